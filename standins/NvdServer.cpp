@@ -6,6 +6,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "pmm_defrec.h"
 
 namespace {
 
@@ -155,4 +156,59 @@ std::uint8_t nvd_owner_restore(std::uint8_t group, std::uint8_t reason) {
             if (o.group == group) restore = o.restore;
     }
     return restore ? restore(reason) : 1;
+}
+
+namespace {
+std::mutex g_sets_lock;
+// Sets may be entered during static initialisation.
+std::vector<const pmm_defrec_set*>& Sets() {
+    static std::vector<const pmm_defrec_set*> sets;
+    return sets;
+}
+
+const pmm_defrec_set* set_of(std::uint8_t group) {
+    std::lock_guard<std::mutex> lock(g_sets_lock);
+    for (const pmm_defrec_set* s : Sets())
+        if (s->group == group) return s;
+    return nullptr;
+}
+}  // namespace
+
+void nvd_set_add(const pmm_defrec_set* set) {
+    if (!set) return;
+    std::lock_guard<std::mutex> lock(g_sets_lock);
+    for (const pmm_defrec_set* s : Sets())
+        if (s == set) return;
+    Sets().push_back(set);
+}
+
+std::vector<const pmm_defrec_set*> nvd_sets() {
+    std::lock_guard<std::mutex> lock(g_sets_lock);
+    return Sets();
+}
+
+std::uint8_t nvd_set_reset(std::uint8_t group) {
+    const pmm_defrec_set* set = set_of(group);
+    if (!set) return 1;
+    if (!set->access) return pmm_defrec_reset(set) == 0 ? 0 : 1;
+    const std::uint8_t answer = set->access(PMM_DEFREC_KIND_RESET, nullptr);
+    if (answer == PMM_DEFREC_RESET_DONE || answer == PMM_DEFREC_RESET_DEFERRED) return 0;
+    if (answer == PMM_DEFREC_RESET_BY_SERVER) return pmm_defrec_reset(set) == 0 ? 0 : 1;
+    return 1;
+}
+
+std::uint8_t nvd_set_write(std::uint32_t record_id, std::uint16_t flags, std::uint16_t length, std::uint16_t offset,
+                           const void* data) {
+    const pmm_defrec_set* set = set_of(static_cast<std::uint8_t>(record_id >> 16));
+    if (!set || !set->access || static_cast<std::uint16_t>(record_id) >= set->record_count) return 1;
+    pmm_defrec_request request{record_id, flags, length, offset, const_cast<void*>(data)};
+    return set->access(PMM_DEFREC_KIND_WRITE, &request) == 0 ? 0 : 1;
+}
+
+std::uint8_t nvd_set_read(std::uint32_t record_id, std::uint16_t flags, std::uint16_t length, std::uint16_t offset,
+                          void* data) {
+    const pmm_defrec_set* set = set_of(static_cast<std::uint8_t>(record_id >> 16));
+    if (!set || !set->access) return 1;
+    pmm_defrec_request request{record_id, flags, length, offset, data};
+    return set->access(PMM_DEFREC_KIND_READ, &request) == 0 ? 0 : 1;
 }

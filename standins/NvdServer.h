@@ -2,7 +2,8 @@
 // it answers a read (0x05) of item 218 with 0x06 carrying the two bytes a
 // test sets, a write (0x07) with 0x08 after storing the written bytes of
 // item 218, and records both; answers may be held until the test releases
-// them; reads and writes of other items get status 1; it keeps the owners' table of the record groups. Deleted by the
+// them; reads and writes of other items get status 1; it keeps the owners' table of the record groups and the list of
+// default-backed record sets. Deleted by the
 // issue that builds the non-volatile data server.
 #pragma once
 
@@ -46,3 +47,21 @@ void nvd_owner_add(const NvdOwner& owner);
 std::vector<NvdOwner> nvd_owners();
 // Runs the restore function of the group's owner; 1 when none is entered.
 std::uint8_t nvd_owner_restore(std::uint8_t group, std::uint8_t reason);
+
+// The list of default-backed record sets whose records the server resets,
+// writes and reads for other parties (a set entered again is entered once).
+// The requests below are the server's handling of one set's request, with
+// the reply status they give (0 success, 1 failure); tests call them.
+struct pmm_defrec_set;
+void nvd_set_add(const pmm_defrec_set* set);
+std::vector<const pmm_defrec_set*> nvd_sets();
+// Reset: the set's callback kind 0; its answer 3 has the server clear the
+// set's group.
+std::uint8_t nvd_set_reset(std::uint8_t group);
+// Write `length` bytes at `offset` of the record (id: group << 16 |
+// record): the callback kind 1 when the record is one of the set's.
+std::uint8_t nvd_set_write(std::uint32_t record_id, std::uint16_t flags, std::uint16_t length, std::uint16_t offset,
+                           const void* data);
+// Read into `data` (the reply's data area): the callback kind 2.
+std::uint8_t nvd_set_read(std::uint32_t record_id, std::uint16_t flags, std::uint16_t length, std::uint16_t offset,
+                          void* data);

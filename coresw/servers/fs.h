@@ -225,8 +225,14 @@ std::uint8_t fs_entry_copy(fs_id source, fs_id* id_out, fs_id destination);
 // the folders holding them, stay).
 std::uint8_t fs_folder_clear(fs_id folder, std::uint8_t flag = 0);
 
-// Declared for the callers that come later; not built yet.
+// The size limit of the fixed folder "java": the data of its whole tree
+// (the installed suites) is to stay within it. No other folder has one.
+constexpr std::uint32_t FS_JAVA_QUOTA_BYTES = 2u << 20;
+// The bytes left under a folder's size limit: the limit less the data of
+// its tree (0 when over it). FS_NO_ENTRY for a folder without a limit.
 std::uint8_t fs_quota_left_get(fs_id folder, std::uint32_t* bytes_out);
+
+// Declared for the callers that come later; not built yet.
 void fs_folder_names_localize(std::uint32_t unused);
 
 // Loads the built-in content under the permanent memory's preload flag.

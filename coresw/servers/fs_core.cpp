@@ -1154,6 +1154,14 @@ std::uint8_t fs_drive_free_get(std::uint8_t drive, std::uint32_t* bytes_out) {
     return FS_OK;
 }
 
+std::uint8_t fs_quota_left_get(fs_id folder, std::uint32_t* bytes_out) {
+    if (folder != FS_JAVA) return FS_NO_ENTRY;
+    std::uint32_t used = 0;
+    if (const std::uint8_t r = fs_tree_size_get(folder, 1, &used); r != FS_OK) return r;
+    if (bytes_out) *bytes_out = used < FS_JAVA_QUOTA_BYTES ? FS_JAVA_QUOTA_BYTES - used : 0;
+    return FS_OK;
+}
+
 std::uint8_t fs_free_get(fs_id id, std::uint32_t* bytes_out) {
     FS_STATE();
     if (!find(s, id)) return FS_BAD_ID;

@@ -73,6 +73,22 @@ extern const OocClass java_info_delegApplication_Class;
 // while another exists or without memory.
 void* java_info_delegApplication_Create(OocWord object, void* owner);
 
+// Child widget ids and the panel (layout 329).
+enum : std::uint16_t {
+    JINFO_CHILD_LAYOUT = 1,
+    JINFO_CHILD_PREV = 2,
+    JINFO_CHILD_NEXT = 3,
+    JINFO_CHILD_TEXT = 4,
+    JINFO_CHILD_ABSORB_1 = 5,
+    JINFO_CHILD_ABSORB_2 = 6,
+};
+constexpr std::uint16_t JINFO_LAYOUT = 329;
+struct PANEL_DEFINITION;
+struct PANEL_CHILD_ENTRY;
+extern const PANEL_DEFINITION java_info_panel;
+// The title's item in the indicator bar, which widget 1 adds.
+extern const PANEL_CHILD_ENTRY java_info_title_indicator;
+
 // ---- Views for tests (the UI task's) ----
 std::uint8_t java_info_wait_state(const void* info);
 std::uint16_t java_info_index(const void* info);

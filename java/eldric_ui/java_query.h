@@ -71,6 +71,32 @@ extern const OocClass java_confquery_delegApplication_Class;
 // A new query for `owner` (`unused` is not read); null without memory.
 void* java_confquery_delegApplication_Create(OocWord unused, void* owner);
 
+// ---- The text widget of the query and wait-note panels ----
+// A text of its own (copied from a text id or a string), cut into the pages
+// that its zone shows; it pages forwards and backwards with wrapping.
+// JAVA_TEXT_SET (text, report): takes a text and, with `report`, tells its
+// panel's owner the page count (PNL_MSG_NUM_PAGES, second value).
+// JAVA_TEXT_CONTENT (content, report): the same with the text of a content
+// record ({count, 0x30040002, text, ...}). JAVA_TEXT_NEXT, JAVA_TEXT_PREV.
+constexpr std::uint16_t JAVA_TEXT_SET = 0x7390;
+constexpr std::uint16_t JAVA_TEXT_CONTENT = 0x7391;
+constexpr std::uint16_t JAVA_TEXT_NEXT = 0x7392;
+constexpr std::uint16_t JAVA_TEXT_PREV = 0x7393;
+struct WidgetClass;
+extern const WidgetClass java_text_widget_class;
+// The shown page (1-based) and the page count of such a widget.
+std::uint16_t java_text_widget_page(const void* widget);
+std::uint16_t java_text_widget_pages(const void* widget);
+// The widget's whole text.
+const ucs2_char* java_text_widget_text(const void* widget);
+
+// Child widget ids of the query panels.
+enum : std::uint16_t { JQ_CHILD_QUESTION = 1, JQ_CHILD_INDEX = 2, JQ_CHILD_TEXT = 3, JQ_CHILD_LEFT = 4, JQ_CHILD_RIGHT = 5 };
+// The query panels (paged and unpaged).
+struct PANEL_DEFINITION;
+extern const PANEL_DEFINITION java_query_panel;
+extern const PANEL_DEFINITION java_query_paged_panel;
+
 // ---- Views for tests (the UI task's) ----
 // The query's state, current page and page count.
 std::uint8_t java_confquery_state(const void* query);

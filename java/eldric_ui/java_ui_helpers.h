@@ -16,7 +16,8 @@
 
 // ---- MIDlet icons ----
 
-// Icons are at most this wide and high; larger images are cut to it.
+// Icons are at most this wide and high; the engine fits larger images into
+// that size.
 constexpr std::uint16_t JAVA_ICON_EDGE_MAX = 17;
 // The graphics library's 16-bit pixmap type of an icon's pixels.
 constexpr std::uint8_t JAVA_ICON_PIXMAP_TYPE = 9;
@@ -44,7 +45,7 @@ enum JavaIconStatus : int {
 
 // The icon of the suite whose descriptor is `jad` and archive `jar`: the
 // image of "MIDlet-Icon", else the icon of "MIDlet-1". Null on failure, with
-// nothing left allocated; `status` (never null) as above.
+// nothing left allocated; `status` as above.
 JavaMidletIcon* java_midlet_icon_load(std::uint32_t jad, std::uint32_t jar, int* status);
 // 10 for none; else frees the pixels and the record and returns 1.
 int java_midlet_icon_free(JavaMidletIcon* icon);
@@ -103,6 +104,9 @@ std::uint8_t java_link_store_nvd_access(std::uint8_t kind, pmm_defrec_request* r
 const pmm_defrec_set* java_link_store_set();
 // Enters the record set in the non-volatile data server's list of sets.
 void java_link_store_nvd_register();
+// Test view: forgets the defaults, as a power-off does (the next access
+// builds them again).
+void java_link_store_defaults_forget();
 
 // The built-in links of a category, settings of the product: 8-bit lists
 // with the entries separated by commas, the n-th title that of the n-th URL.

@@ -50,6 +50,11 @@ extern const OocClass java_waitnote_delegApplication_Class;
 // a wait note exists or without memory.
 void* java_waitnote_delegApplication_Create(std::uint16_t start, void* owner);
 
+// Child widget ids and the panel of the wait note.
+enum : std::uint16_t { JWN_CHILD_TEXT = 6, JWN_CHILD_BACK = 7 };
+struct PANEL_DEFINITION;
+extern const PANEL_DEFINITION java_wait_note_panel;
+
 // ---- Views for tests (the UI task's) ----
 std::uint8_t java_waitnote_state(const void* note);
 // Whether a wait note exists.

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "JamJad.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "fs.h"
 #include "jam_attr_text.h"
+#include "jam_jadjar.h"
 #include "os_mem.h"
 
 namespace {
@@ -143,10 +143,13 @@ std::uint32_t SimMidletInstall() {
     const std::string archive = ArchiveOf(path);
     const std::uint32_t jar = SimJamStoreFile(archive.c_str(), SIM_FILE_JAR, folder);
     if (IsArchive(path)) {
+        // An archive opened alone gets a descriptor made from its manifest
+        // (none when it has no readable one).
         std::uint16_t url[SIM_LAST_URL_BYTES] = {};
         for (std::size_t i = 0; i < archive.size() && i + 1 < SIM_LAST_URL_BYTES; ++i)
             url[i] = static_cast<unsigned char>(archive[i]);
-        jam_jad_from_jar(jar, url, folder);
+        std::uint32_t jad = SIM_NO_FILE;
+        jam_jad_from_jar(jar, folder, url, &jad);
     }
     char rundir[1024] = {};
     if (PhoneConfig* config = SimConfigGet()) config->GetString("rundir", rundir, sizeof rundir);

@@ -18,12 +18,26 @@ namespace {
 
 // ---- JAD and JAR utilities ----
 void add_jad_jar_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // A suite folder without an archive's name; a suite without a vendor.
+    put(texts, 760, "Unknown");
 }
 
 // ---- Java UI helpers (loader and HTTP error texts, links, icons) ----
 void add_helper_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // Loader errors (the rest share texts of the browser's).
+    put(texts, 0x0C07, "Loading failed");
+    put(texts, 0x0C11, "Server error");
+    put(texts, 0x0C06, "Server not responding");
+    put(texts, 0x0BEE, "Not enough storage space");
+    put(texts, 0x04D0, "Invalid content");
+    put(texts, 0x04BC, "Content not supported");
+    put(texts, 0x04C5, "Content too large");
+    // HTTP statuses.
+    put(texts, 0x0C19, "Unexpected server answer");
+    put(texts, 0x0C15, "Request timed out");
+    put(texts, 0x0C0A, "Page no longer available");
+    put(texts, 0x0C0E, "Bad gateway");
+    put(texts, 0x0C16, "Service unavailable");
 }
 
 // ---- Confirmation query, wait note, MIDlet info ----

@@ -188,6 +188,37 @@ TEST_F(FsTest, FilesAndFoldersAreCreatedListedSizedAndDeletedRecursively) {
     EXPECT_EQ(fs_entry_delete(suite), FS_NOT_FOUND);
 }
 
+TEST_F(FsTest, OnlyTheJavaFolderHasASizeLimitAndItsTreeCountsAgainstIt) {
+    std::uint32_t left = 7;
+    EXPECT_EQ(fs_quota_left_get(FS_JAVA, &left), FS_OK);
+    EXPECT_EQ(left, FS_JAVA_QUOTA_BYTES) << "nothing installed";
+    for (fs_id other : {FS_APPLICATIONS, FS_GAMES, FS_PERMANENT_MEMORY, FS_TEMP_MEMORY, fs_make_id(2, 1)}) {
+        left = 7;
+        EXPECT_EQ(fs_quota_left_get(other, &left), FS_NO_ENTRY) << std::hex << other;
+        EXPECT_EQ(left, 7u);
+    }
+    // Suites in both children and a nested folder; files elsewhere do not
+    // count.
+    const fs_id suite = make_folder(FS_APPLICATIONS, "suite");
+    make_file(make_folder(suite, "data"), "rms", FS_TYPE_RECORD_STORE, 5);
+    make_file(FS_RECEIVED, "other", 0x40001, 1000);
+    const fs_id big = make_file(FS_GAMES, "big.jar", FS_TYPE_JAR, FS_JAVA_QUOTA_BYTES - 6);
+    EXPECT_EQ(fs_quota_left_get(FS_JAVA, &left), FS_OK);
+    EXPECT_EQ(left, 1u) << "one byte inside the limit";
+    const fs_id one = make_file(suite, "one.jad", FS_TYPE_JAD, 1);
+    EXPECT_EQ(fs_quota_left_get(FS_JAVA, &left), FS_OK);
+    EXPECT_EQ(left, 0u) << "at the limit";
+    make_file(suite, "two.jad", FS_TYPE_JAD, 1);
+    left = 7;
+    EXPECT_EQ(fs_quota_left_get(FS_JAVA, &left), FS_OK);
+    EXPECT_EQ(left, 0u) << "over the limit";
+    EXPECT_EQ(fs_entry_delete(big), FS_OK);
+    EXPECT_EQ(fs_entry_delete(one), FS_OK);
+    EXPECT_EQ(fs_quota_left_get(FS_JAVA, nullptr), FS_OK);
+    EXPECT_EQ(fs_quota_left_get(FS_JAVA, &left), FS_OK);
+    EXPECT_EQ(left, FS_JAVA_QUOTA_BYTES - 6);
+}
+
 TEST_F(FsTest, NamesIdsAndProtectedEntriesAreChecked) {
     const fs_id a = make_file(FS_RECEIVED, "a", 0x40001, 1);
     fs_id id = 0;

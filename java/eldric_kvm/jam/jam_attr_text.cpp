@@ -1,5 +1,6 @@
 #include "jam_attr_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "os_mem.h"

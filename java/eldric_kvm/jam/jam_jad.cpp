@@ -1,9 +1,11 @@
 #include "jam_jad.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "SimJavaSuite.h"
 #include "fs.h"
+#include "jam_jadjar.h"
 #include "jam_memory.h"
 #include "os_mem.h"
 
@@ -46,22 +48,9 @@ long Decimal(const std::uint16_t* v) {
     return negative ? -value : value;
 }
 
-std::uint16_t Fold(std::uint16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<std::uint16_t>(c + 32) : c; }
-
-// 0 when equal without regard to case; null is the empty text.
-int CompareNoCase(const std::uint16_t* a, const std::uint16_t* b) {
-    static const std::uint16_t kEmpty = 0;
-    if (!a) a = &kEmpty;
-    if (!b) b = &kEmpty;
-    for (;; ++a, ++b) {
-        const int d = Fold(*a) - Fold(*b);
-        if (d || !*a) return d;
-    }
-}
-
 bool EqualsNoCase(const std::uint16_t* a, const char* b) {
     std::uint16_t* u = Ucs2Of(b);
-    const bool same = u && CompareNoCase(a, u) == 0;
+    const bool same = u && jam_wcsicmp(a, u) == 0;
     os_block_dealloc(u);
     return same;
 }
@@ -414,16 +403,16 @@ int jam_jar_validate(std::uint32_t jad, std::uint32_t jar, JadAttributeTable* ta
     }
     bool incomplete = false, mismatch = false, profile = false, size_mismatch = false;
     if (!manifest->value[JAM_ATTR_NAME]) incomplete = true;
-    else if (CompareNoCase(manifest->value[JAM_ATTR_NAME], table->value[JAM_ATTR_NAME]) != 0) mismatch = true;
+    else if (jam_wcsicmp(manifest->value[JAM_ATTR_NAME], table->value[JAM_ATTR_NAME]) != 0) mismatch = true;
     {
         std::uint16_t* zero = Ucs2Of("0.0.0");
         const std::uint16_t* a = manifest->value[JAM_ATTR_VERSION] ? manifest->value[JAM_ATTR_VERSION] : zero;
         const std::uint16_t* b = table->value[JAM_ATTR_VERSION] ? table->value[JAM_ATTR_VERSION] : zero;
-        if (CompareNoCase(a, b) != 0) mismatch = true;
+        if (jam_wcsicmp(a, b) != 0) mismatch = true;
         os_block_dealloc(zero);
     }
     if (!manifest->value[JAM_ATTR_VENDOR]) incomplete = true;
-    else if (CompareNoCase(manifest->value[JAM_ATTR_VENDOR], table->value[JAM_ATTR_VENDOR]) != 0) mismatch = true;
+    else if (jam_wcsicmp(manifest->value[JAM_ATTR_VENDOR], table->value[JAM_ATTR_VENDOR]) != 0) mismatch = true;
     if (!manifest->midlets) incomplete = true;
     if ((manifest->value[JAM_ATTR_PROFILE] && !EqualsNoCase(manifest->value[JAM_ATTR_PROFILE], "MIDP-1.0")) ||
         (manifest->value[JAM_ATTR_CONFIGURATION] &&

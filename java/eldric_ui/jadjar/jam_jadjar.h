@@ -22,7 +22,8 @@ enum jam_jad_from_jar_result : int {
     JAM_JAD_NOT_CREATED = 11,  // the file services refused it
     JAM_JAD_NO_MANIFEST = 12,  // the archive's manifest cannot be read
 };
-// A created descriptor's name holds fewer units than this (".jad" included).
+// A created descriptor's name: at most this many units of "MIDlet-Name",
+// followed by ".jad" only while the whole stays below this many.
 constexpr unsigned JAM_JAD_NAME_UNITS = 99;
 
 // Makes a descriptor file (type JAM_FILE_JAD) in `folder` from the
@@ -43,6 +44,7 @@ const char* jam_install_notify_line(int status);
 // ---- Texts ----
 
 // Case is folded for the ASCII letters only.
+
 // 0 when equal without regard to case, else the difference of the first
 // differing folded units.
 int jam_wcsicmp(const std::uint16_t* a, const std::uint16_t* b);

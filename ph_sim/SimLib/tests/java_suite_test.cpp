@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "JamJad.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "SimJavaSockets.h"
 #include "SimJavaSuite.h"
 #include "fs.h"
 #include "host/winsock.h"
+#include "jam_attr_text.h"
 #include "os_mem.h"
 #include "pmm_test_folder.h"
 
@@ -144,26 +145,69 @@ TEST_F(JavaSuiteTest, ADescriptorInstallsItsArchiveInAFreshFolder) {
     EXPECT_EQ(SimFindFileOfType(SIM_FILE_RECORD_STORE, second), SIM_NO_FILE);
 }
 
+// Runs a command; its standard output, or "exit N" when it failed.
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "no pipe";
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = ::pclose(pipe);
+    return status == 0 ? out : out + "exit " + std::to_string(status);
+}
+
+// The value of an attribute in a descriptor's bytes, "<none>" without it.
+std::string Attribute(const std::vector<std::uint8_t>& data, const char* name) {
+    char* text = jam_attr_text_normalise(reinterpret_cast<const char*>(data.data()),
+                                         static_cast<std::uint32_t>(data.size()));
+    char* value = text ? jam_jad_get_attribute_text(text, name, 0) : nullptr;
+    const std::string out = value ? value : "<none>";
+    os_block_dealloc(value);
+    os_block_dealloc(text);
+    return out;
+}
+
 TEST_F(JavaSuiteTest, AnArchiveGetsADescriptorAndItsRecordStore) {
-    Write("GAME.JAR", 500);
+    // An archive made by the JDK's jar tool with a manifest of a suite.
+    const std::string content = folder_.path + "/content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content + "/readme.txt") << "a file of the suite";
+    std::ofstream(folder_.path + "/manifest.txt") << "MIDlet-Name: Game\nMIDlet-Vendor: Us\nMIDlet-1: Game,,Hello\n";
+    ASSERT_EQ(RunCommand(std::string(R740_JDK_BIN "/jar cfm ") + host_ + "/GAME.JAR " + folder_.path +
+                         "/manifest.txt -C " + content + " ."),
+              "");
+    const auto jar_size = std::filesystem::file_size(host_ + "/GAME.JAR");
     const std::string rundir = folder_.path + "/run";
     std::filesystem::create_directories(rundir + "/jam-apps/GAME.JAR");
     std::ofstream(rundir + "/jam-apps/GAME.JAR/RMS") << "records";
     SimConfigGet()->SetString("rundir", rundir.c_str(), 0);
     Loaded(host_ + "/GAME.JAR");
-    const auto before = jam_jad_from_jar_requests().size();
+    const std::uint32_t folder = SimMidletInstall();
+    std::vector<Stored> files = Files(folder);
+    std::sort(files.begin(), files.end(), [](const Stored& a, const Stored& b) { return a.type < b.type; });
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "Game.jad") << "named after the suite";
+    EXPECT_EQ(files[0].type, SIM_FILE_JAD);
+    EXPECT_EQ(Attribute(files[0].data, "MIDlet-Name"), "Game");
+    EXPECT_EQ(Attribute(files[0].data, "MIDlet-1"), "Game,,Hello");
+    EXPECT_EQ(Attribute(files[0].data, "MIDlet-Jar-URL"), host_ + "/GAME.JAR");
+    EXPECT_EQ(Attribute(files[0].data, "MIDlet-Jar-Size"), std::to_string(jar_size));
+    EXPECT_EQ(files[1].name, "GAME.JAR");
+    EXPECT_EQ(files[1].type, SIM_FILE_JAR);
+    EXPECT_EQ(files[1].data.size(), jar_size);
+    EXPECT_EQ(files[2].name, "RMS");
+    EXPECT_EQ(files[2].type, SIM_FILE_RECORD_STORE);
+    EXPECT_EQ(std::string(files[2].data.begin(), files[2].data.end()), "records");
+}
+
+TEST_F(JavaSuiteTest, AnArchiveWithoutAManifestGetsNoDescriptor) {
+    Write("other.jar", 500);  // not a ZIP file
+    Loaded(host_ + "/other.jar");
     const std::uint32_t folder = SimMidletInstall();
     const auto files = Files(folder);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0].name, "GAME.JAR");
-    EXPECT_EQ(files[1].name, "RMS");
-    EXPECT_EQ(files[1].type, SIM_FILE_RECORD_STORE);
-    EXPECT_EQ(std::string(files[1].data.begin(), files[1].data.end()), "records");
-    const auto requests = jam_jad_from_jar_requests();
-    ASSERT_EQ(requests.size(), before + 1);
-    EXPECT_EQ(requests.back().url, host_ + "/GAME.JAR");
-    EXPECT_EQ(requests.back().folder, folder);
-    EXPECT_EQ(requests.back().jar, SimFindFileOfType(SIM_FILE_JAR, folder));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "other.jar");
+    EXPECT_EQ(SimFindFileOfType(SIM_FILE_JAD, folder), SIM_NO_FILE);
 }
 
 TEST_F(JavaSuiteTest, SizesTypesAndPaths) {
@@ -200,17 +244,6 @@ TEST_F(JavaSuiteTest, SizesTypesAndPaths) {
 }
 
 // ---- Class path source ----
-
-// Runs a command; its standard output, or "exit N" when it failed.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "no pipe";
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : out + "exit " + std::to_string(status);
-}
 
 class ClassPathTest : public JavaSuiteTest {
 protected:

@@ -1,0 +1,11 @@
+// libFuzzer entry of jam_version_compare_fuzz.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "jadjar_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (jam_version_compare_fuzz_one(data, size) < 0) std::abort();
+    return 0;
+}
