@@ -22,10 +22,6 @@
 #include "ucs2.h"
 #include "user_setting.h"
 
-// The size limit of "java" comes with the file services' quota code; while
-// that is not linked in, the query counts as failed.
-[[gnu::weak]] std::uint8_t fs_quota_left_get(fs_id folder, std::uint32_t* bytes_out);
-
 namespace {
 
 constexpr const char* kTrace = "java_manager_appl";
@@ -185,8 +181,7 @@ bool HelpText(java_manager_applApplication* a) {
     std::uint32_t v = 0;
     const std::uint32_t free = read(fs_drive_free_get(JAVA_MANAGER_FLASH_DRIVE, &v), v);
     v = 0;
-    const std::uint32_t left =
-        read(fs_quota_left_get ? fs_quota_left_get(JAVA_MANAGER_FOLDER_JAVA, &v) : FS_NO_ENTRY, v);
+    const std::uint32_t left = read(fs_quota_left_get(JAVA_MANAGER_FOLDER_JAVA, &v), v);
     v = 0;
     const std::uint32_t applications = read(fs_tree_size_get(JAVA_MANAGER_FOLDER_APPLICATIONS, 1, &v), v);
     v = 0;

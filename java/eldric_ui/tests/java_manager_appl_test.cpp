@@ -27,10 +27,6 @@
 #include "text.h"
 #include "user_setting.h"
 
-// Linked in with the file services' quota code; without it the free memory
-// cannot be computed.
-[[gnu::weak]] std::uint8_t fs_quota_left_get(fs_id folder, std::uint32_t* bytes_out);
-
 namespace {
 
 using namespace dialog_test;
@@ -324,7 +320,6 @@ std::u16string Decimal(std::uint32_t n) {
 void MemoryItem() {
     Make(1);
     std::uint32_t a = 0, b = 0, c = 0, d = 0;
-    bool quota = false;
     InUi([&] {
         fs_id folder = 0;
         fs_entry f{};
@@ -335,7 +330,7 @@ void MemoryItem() {
         Put(folder, u"a.jar", 12000);
         Put(JAVA_MANAGER_FOLDER_GAMES, u"g.jar", 2600);
         ASSERT_EQ(fs_drive_free_get(JAVA_MANAGER_FLASH_DRIVE, &a), FS_OK);
-        quota = fs_quota_left_get && fs_quota_left_get(JAVA_MANAGER_FOLDER_JAVA, &b) == FS_OK;
+        ASSERT_EQ(fs_quota_left_get(JAVA_MANAGER_FOLDER_JAVA, &b), FS_OK);
         ASSERT_EQ(fs_tree_size_get(JAVA_MANAGER_FOLDER_APPLICATIONS, 1, &c), FS_OK);
         ASSERT_EQ(fs_tree_size_get(JAVA_MANAGER_FOLDER_GAMES, 1, &d), FS_OK);
         // The line's format is loaded from the language pack, and the
@@ -347,19 +342,6 @@ void MemoryItem() {
     EXPECT_EQ(d, 2600u);
     const unsigned blocks = LiveBlocks();
     Activate(JAVA_MENU_ITEM_MEMORY);
-    if (!quota) {
-        // A size that cannot be read: no delegate, back to the menu at once.
-        EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
-        InUi([] {
-            EXPECT_EQ(J()->infoDeleg, nullptr);
-            EXPECT_EQ(J()->infoStart, nullptr);
-            EXPECT_EQ(J()->text2, nullptr);
-            EXPECT_EQ(J()->stack.depth, 0);
-        });
-        EXPECT_FALSE(java_info_exists());
-        EXPECT_EQ(LiveBlocks(), blocks);
-        return;
-    }
     ASSERT_EQ(State(), JAVA_MANAGER_INFO_DELEG_ACTIVE);
     const std::u16string expected = u"Free memory: " + Decimal(java_manager_appl_free_kb(a, b, c, d)) + u" kB";
     InUi([&] {
