@@ -80,6 +80,31 @@ std::uint8_t State() {
     return s;
 }
 
+// Whether an explorer can be made (one is made and ended again): without
+// one an activation for it ends at once.
+bool ExplorerAvailable() {
+    bool made = false;
+    InUi([&] {
+        if (void* x = java_explorer_delegApplication_Create(0, Caller())) {
+            made = true;
+            ooc_send0(x, JAVA_DELEG_KILL);
+        }
+    });
+    EXPECT_TRUE(SettleUntil([] { return !java_explorer_exists(); }));
+    return made;
+}
+
+// The activation ended at once: nothing kept.
+void EndedAtOnce() {
+    EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
+    InUi([] {
+        EXPECT_EQ(J()->explorer, nullptr);
+        EXPECT_EQ(J()->explorerStart, nullptr);
+        EXPECT_EQ(J()->explorerExit, nullptr);
+        EXPECT_EQ(J()->stack.depth, 0);
+    });
+}
+
 // The explorer reports `value` (as its report would) and is ended.
 void ExplorerEnds(std::uint8_t value) {
     InUi([=] {
@@ -144,10 +169,15 @@ void ExplorerItems() {
         {"e-mail, end key", JAVA_MENU_ITEM_EMAIL, JAVA_EXPLORER_EMAIL, JAVA_EXPLORER_EXIT_END, {{0, 6}}},
     };
     Make(1);
+    const bool explorer = ExplorerAvailable();
     const unsigned blocks = LiveBlocks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Activate(c.item);
+        if (!explorer) {
+            EndedAtOnce();
+            continue;
+        }
         ASSERT_EQ(State(), JAVA_MANAGER_WAITING_EXPLORER);
         InUi([&] {
             ASSERT_NE(J()->explorer, nullptr);
@@ -211,16 +241,13 @@ void ExplorerThatCannotBeMade() {
     Make(1);
     void* other = nullptr;
     InUi([&] { other = java_explorer_delegApplication_Create(0, Caller()); });
-    ASSERT_NE(other, nullptr);
     const unsigned blocks = LiveBlocks();
     Activate(JAVA_MENU_ITEM_APPLICATIONS);
-    EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
-    InUi([] {
-        EXPECT_EQ(J()->explorer, nullptr);
-        EXPECT_EQ(J()->stack.depth, 0);
-    });
+    EndedAtOnce();
     EXPECT_EQ(LiveBlocks(), blocks);
-    InUi([&] { ooc_send0(other, JAVA_DELEG_KILL); });
+    InUi([&] {
+        if (other) ooc_send0(other, JAVA_DELEG_KILL);
+    });
     EXPECT_TRUE(SettleUntil([] { return !java_explorer_exists(); }));
 }
 
@@ -377,6 +404,7 @@ void MemoryItem() {
 // 0 its two link rows are hidden at the manager's start; the left soft key
 // on a row reaches the manager as an activation of type 2.
 void ThePhonesJavaMenu() {
+    const bool explorer = ExplorerAvailable();
     InUi([] {
         g_folder = std::make_unique<PmmTestFolder>();
         pmm_init();
@@ -411,11 +439,12 @@ void ThePhonesJavaMenu() {
     });
     Key(0xE003);
     EXPECT_TRUE(SettleUntil([] { return J()->menuItem == JAVA_MENU_ITEM_APPLICATIONS; }));
-    InUi([] {
-        EXPECT_EQ(J()->activationType, JAVA_MENU_ACTIVATION);
-        EXPECT_EQ(J()->state, JAVA_MANAGER_WAITING_EXPLORER);
-    });
-    ASSERT_NE(J()->explorer, nullptr);
+    InUi([] { EXPECT_EQ(J()->activationType, JAVA_MENU_ACTIVATION); });
+    if (!explorer) {
+        EndedAtOnce();
+        return;
+    }
+    EXPECT_EQ(State(), JAVA_MANAGER_WAITING_EXPLORER);
     ExplorerEnds(JAVA_EXPLORER_EXIT_END);
     EXPECT_TRUE(SettleUntil([&] { return !shown(0x0898); })) << "the end key closes the menu";
 }

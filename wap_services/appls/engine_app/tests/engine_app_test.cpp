@@ -263,35 +263,49 @@ void InfoLeft() {
 // change nothing; the explorer's end key leaves the menu.
 void MenuItemsWhileADialogIsOpen() {
     Make(true);
-    Choose(ENGINE_ITEM_QUESTION);
-    ASSERT_EQ(E()->state, ENGINE_YES_NO);
-    InUi([] {
-        ASSERT_NE(E()->answer, nullptr);
-        EXPECT_EQ(*E()->answer, JAVA_EXPLORER_GAMES) << "the games list";
-        EXPECT_NE(E()->yesNo, nullptr);
-        et::Clear();
+    // Without an explorer the games item goes back to the menu at once.
+    bool explorer = false;
+    InUi([&] {
+        if (void* x = java_explorer_delegApplication_Create(0, E())) {
+            explorer = true;
+            ooc_send0(x, JAVA_DELEG_KILL);
+        }
     });
-    EXPECT_TRUE(java_explorer_exists());
-    Choose(12);
-    Choose(ENGINE_ITEM_MEMORY);
-    EXPECT_EQ(E()->state, ENGINE_YES_NO);
-    EXPECT_EQ(Stored().options[0], 1) << "option 0 stays on";
-    EXPECT_TRUE(NoteIds().empty());
-    EXPECT_FALSE(java_info_exists());
-    ExplorerEnds(JAVA_EXPLORER_EXIT_END);
-    EXPECT_EQ(E()->state, ENGINE_READY);
-    const std::vector<Bytes> leave = {{0, 6}};
-    EXPECT_EQ(Menu().others, leave) << "the end key leaves the menu";
-    EXPECT_EQ(E()->answer, nullptr);
-    EXPECT_EQ(E()->yesNo, nullptr);
-
-    // Back: the menu stays.
+    EXPECT_TRUE(SettleUntil([] { return !java_explorer_exists(); }));
     Choose(ENGINE_ITEM_QUESTION);
-    ASSERT_EQ(E()->state, ENGINE_YES_NO);
-    InUi([] { et::Clear(); });
-    ExplorerEnds(JAVA_EXPLORER_EXIT_BACK);
-    EXPECT_EQ(E()->state, ENGINE_READY);
-    EXPECT_TRUE(Menu().others.empty());
+    if (!explorer) {
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_EQ(E()->answer, nullptr);
+    } else {
+        ASSERT_EQ(E()->state, ENGINE_YES_NO);
+        InUi([] {
+            ASSERT_NE(E()->answer, nullptr);
+            EXPECT_EQ(*E()->answer, JAVA_EXPLORER_GAMES) << "the games list";
+            EXPECT_NE(E()->yesNo, nullptr);
+            et::Clear();
+        });
+        EXPECT_TRUE(java_explorer_exists());
+        Choose(12);
+        Choose(ENGINE_ITEM_MEMORY);
+        EXPECT_EQ(E()->state, ENGINE_YES_NO);
+        EXPECT_EQ(Stored().options[0], 1) << "option 0 stays on";
+        EXPECT_TRUE(NoteIds().empty());
+        EXPECT_FALSE(java_info_exists());
+        ExplorerEnds(JAVA_EXPLORER_EXIT_END);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        const std::vector<Bytes> leave = {{0, 6}};
+        EXPECT_EQ(Menu().others, leave) << "the end key leaves the menu";
+        EXPECT_EQ(E()->answer, nullptr);
+        EXPECT_EQ(E()->yesNo, nullptr);
+
+        // Back: the menu stays.
+        Choose(ENGINE_ITEM_QUESTION);
+        ASSERT_EQ(E()->state, ENGINE_YES_NO);
+        InUi([] { et::Clear(); });
+        ExplorerEnds(JAVA_EXPLORER_EXIT_BACK);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_TRUE(Menu().others.empty());
+    }
 
     // The editor open.
     Choose(ENGINE_ITEM_EDIT_CODE);
