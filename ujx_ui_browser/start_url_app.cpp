@@ -8,7 +8,6 @@
 #include <deque>
 #include <mutex>
 
-#include "JavaLauncherDeleg.h"
 #include "RtcDeleg.h"
 #include "SimDevice.h"
 #include "SimJavaSuite.h"
@@ -17,6 +16,7 @@
 #include "sett_dialogs.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
+#include "java_launcher_deleg.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "rz_widgetif.h"
@@ -482,15 +482,11 @@ const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents
 
 OocWord StartUrlApp_OnInstall(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     const std::uint32_t suite = SimMidletInstall();
-    void* launcher = java_launcher_delegApplication_create(o);
+    // One suite on the screen at a time: no launcher while one runs.
+    void* launcher = java_launcher_delegApplication_Create(0, o);
     if (!launcher) return 0;
-    auto* record = static_cast<JavaLaunchRecord*>(os_block_alloc(sizeof(JavaLaunchRecord)));
-    if (!record) {
-        os_block_dealloc(launcher);
-        return 0;
-    }
-    *record = JavaLaunchRecord{suite, 0, 0};
-    ooc_send1(launcher, JAVA_LAUNCHER_LAUNCH, ooc_ptr(record));
+    const JavaLauncherStart start{suite, 0, 0};
+    ooc_send1(launcher, StartLauncher, ooc_ptr(&start));
     return 0;
 }
 

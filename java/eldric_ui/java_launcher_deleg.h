@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "java_deleg.h"
 #include "panel.h"
@@ -69,7 +71,22 @@ constexpr std::uint16_t JAVA_PANEL_DELAY_TIMER = 10;
 constexpr std::uint16_t JAVA_PANEL_REPEAT_TIMER = 11;
 constexpr std::uint16_t JAVA_PANEL_SPARE_TIMER = 12;
 
+// The error note of the launcher (UI texts 739, 741, 744, 745): its end by
+// the End key, a key or its time-out comes back as PNL_NOTE_NOTELOST (1 by
+// the End key, else 2).
+extern const PANEL_DEFINITION java_launcher_error_note;
+
+// The indicators: IND_JAVA_RUNNING (the Java-running indicator, with a text
+// content) and IND_PATH_LOCATION (the dynamic number indicator the menu
+// server shows too).
+constexpr std::uint16_t JAVA_INDICATOR_RUNNING_ID = 0x3E;
+const PANEL_CHILD_ENTRY* java_ind_running();
+const PANEL_CHILD_ENTRY* java_ind_path_location();
+#define IND_JAVA_RUNNING (java_ind_running())
+#define IND_PATH_LOCATION (java_ind_path_location())
+
 // Commands of the Java panel (argument: the second of the three words).
+// The key events are 8 bytes, the key's code at offset 2.
 constexpr std::uint16_t PNL_STOP_TIMERS = 0x93;
 constexpr std::uint16_t SET_LEFT_SOFTKEY_TEXT = 0x94;   // text
 constexpr std::uint16_t SET_RIGHT_SOFTKEY_TEXT = 0x95;  // text
@@ -88,8 +105,8 @@ constexpr std::uint16_t SET_LAYOUT_TIMED_ALERT = 0xA0;
 // Notifications of the Java panel (first value, second value).
 constexpr std::uint16_t PNL_NOTE_NOTELOST = 0x41;          // note exit reason
 constexpr std::uint16_t PNL_END_KEY_PRESSED = 0x90;
-constexpr std::uint16_t PNL_KEY_RELEASED = 0x91;           // key event
-constexpr std::uint16_t PNL_KEY_PRESSED = 0x92;            // key event
+constexpr std::uint16_t PNL_KEY_RELEASED = 0x91;           // key event, key code
+constexpr std::uint16_t PNL_KEY_PRESSED = 0x92;            // key event, key code
 constexpr std::uint16_t PNL_END_KEY_REPEATED = 0xA1;
 constexpr std::uint16_t PNL_KVM_STARTING = 0xA2;
 constexpr std::uint16_t PNL_KVM_READY = 0xA3;
@@ -119,3 +136,32 @@ enum JavaLauncherState : std::uint8_t {
     STATE_AllowTidyUp = 10,
     STATE_Idle = 11,
 };
+
+// ---- Views (the UI task's) ----
+// The launcher that exists (null none; may be read from any thread), its state and its wait-note status
+// (0 running, 0xFF none created, else the note's exit reason).
+void* java_launcher_deleg_instance();
+std::uint8_t java_launcher_deleg_state(const void* launcher);
+std::uint8_t java_launcher_deleg_wait_note_status(const void* launcher);
+// The panel commands the launchers sent so far, in order (code, argument).
+struct JavaLauncherCommand {
+    std::uint16_t code;
+    OocWord argument;
+};
+std::vector<JavaLauncherCommand> java_launcher_deleg_commands();
+void java_launcher_deleg_commands_clear();
+// The panel notifications the launchers heard, in order, with copies of
+// the texts they carry (soft-key text and title: the second value; an
+// exception: both).
+struct JavaLauncherNotice {
+    std::uint16_t code;
+    OocWord first, second;
+    std::u16string text1, text2;
+};
+std::vector<JavaLauncherNotice> java_launcher_deleg_notices();
+void java_launcher_deleg_notices_clear();
+// The suite folders started so far (StartLauncher), and the handle of the
+// open Java panel (0 none); both may be read from any thread.
+std::vector<std::uint32_t> java_launcher_deleg_started();
+void java_launcher_deleg_started_clear();
+std::uint32_t java_launcher_deleg_panel();

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "JavaLauncherDeleg.h"
+#include "java_launcher_deleg.h"
 #include "fs.h"
 #include "java_display.h"
 #include "jvm_driver.h"
@@ -19,7 +19,7 @@ std::string g_printed;
 // The folder the launcher was given last is "MIDLET" in "Temp_memory":
 // read on the phone.
 std::uint16_t LastSuiteIsMidletFolder(KavoNOS_RPCMsg*) {
-    const std::vector<std::uint32_t> launches = JavaLauncherLaunchesForTest();
+    const std::vector<std::uint32_t> launches = java_launcher_deleg_started();
     if (launches.empty()) return 0;
     void* block = nullptr;
     std::uint32_t size = 0;
@@ -38,7 +38,7 @@ std::uint16_t LastSuiteIsMidletFolder(KavoNOS_RPCMsg*) {
 }  // namespace
 
 jboolean JNICALL MidletLaunched(JNIEnv*, jclass, jint ms) {
-    if (!JvmWaitFor([] { return JavaLauncherPanelForTest() != 0; }, ms)) return JNI_FALSE;
+    if (!JvmWaitFor([] { return java_launcher_deleg_panel() != 0; }, ms)) return JNI_FALSE;
     return KavoNOS_RPC(LastSuiteIsMidletFolder, 0, 0, 0) == 1 ? JNI_TRUE : JNI_FALSE;
 }
 
@@ -59,7 +59,9 @@ jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms) {
 }
 
 jboolean JNICALL MidletClosed(JNIEnv*, jclass, jint ms) {
-    return JvmWaitFor([] { return JavaLauncherPanelForTest() == 0; }, ms) ? JNI_TRUE : JNI_FALSE;
+    return JvmWaitFor([] { return java_launcher_deleg_panel() == 0 && java_launcher_deleg_instance() == nullptr; }, ms)
+               ? JNI_TRUE
+               : JNI_FALSE;
 }
 
 jintArray JNICALL MidletZone(JNIEnv* env, jclass) {

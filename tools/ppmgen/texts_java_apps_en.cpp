@@ -47,7 +47,14 @@ void add_query_info_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java launcher ----
 void add_launcher_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    put(texts, 739, "Application error");
+    put(texts, 741, "Not enough memory for the application");
+    put(texts, 744, "Invalid application file");
+    put(texts, 745, "Application could not be started");
+    put(texts, 747, "Java");
+    put(texts, 787, "Closing application...");
+    put(texts, 789, "Starting application...");
+    put(texts, 2739, "More");
 }
 
 // ---- Suite list, explorer, e-mail MIDlet options ----

@@ -12,7 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "JavaLauncherDeleg.h"
+#include "java_launcher_deleg.h"
+#include "java_wait_note.h"
 #include "RtcDeleg.h"
 #include "SimDevice.h"
 #include "wapsett_test_store.h"
@@ -107,7 +108,6 @@ void Start(bool widgetInterface = false) {
     ASSERT_TRUE(wapsett_test_store_anew());
     ASSERT_EQ(WapSett_WriteString(WapSett_StringId(0, 0), "", WAPSETT_MAX_HOME_PAGE), WAPSETT_OK);
     RtcDelegResetForTest();
-    JavaLauncherResetForTest();
     // The time server's object is routed to the UI task, where the test's
     // stands in its place.
     static std::uint8_t routes[0x140];
@@ -368,20 +368,40 @@ void EnterAddress() {
 
 // The host's Java start: the installed suite goes to the Java launcher,
 // which shows it in a panel with the Java widget; once the widget reports
-// the suite's end the panel closes and the launcher is gone.
+// the suite's exit and end the launcher closes its panel and is gone.
+std::uint32_t LauncherPanel() {
+    void* l = java_launcher_deleg_instance();
+    return l ? static_cast<PanelApp*>(l)->handle : 0;
+}
 void JavaStartGoesToTheLauncher() {
     Start();
+    // The launcher's wait note keeps a block from its first use on.
+    static void* note = nullptr;
+    InUi([] {
+        static const JavaWaitNoteRequest r{TEXT_ID(789), nullptr};
+        note = java_waitnote_delegApplication_Create(0, App());
+        ooc_send1(note, JAVA_WAIT_NOTE_START, ooc_ptr(&r));
+    });
+    Settle();
+    InUi([] { ooc_send0(note, JAVA_WAIT_NOTE_END); });
+    ASSERT_TRUE(SettleUntil([] { return !java_waitnote_exists(); }));
+    Settle();
     const unsigned blocks = LiveBlocks();
     InUi([] { ooc_send0(App(), START_URL_APP_EVENT_INSTALL); });
-    EXPECT_EQ(JavaLauncherLaunchesForTest().size(), 1u);
-    ASSERT_TRUE(SettleUntil([] { return JavaLauncherPanelForTest() != 0; }));
+    InUi([] { EXPECT_NE(java_launcher_deleg_instance(), nullptr); });
+    ASSERT_TRUE(SettleUntil([] { return LauncherPanel() != 0; }));
     InUi([] {
-        auto* panel = static_cast<Panel*>(PanelServer_look_up(JavaLauncherPanelForTest()));
+        auto* panel = static_cast<Panel*>(PanelServer_look_up(LauncherPanel()));
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(ooc_class_of(panel->children[0]), &JavaWidget_Class.base);
+        CoreWidget_Report(panel->children[0], JAVA_NOTE_EXIT_CODE, 0, 0);
         CoreWidget_Report(panel->children[0], JAVA_NOTE_ENDED, 0, 0);
     });
-    EXPECT_TRUE(SettleUntil([] { return JavaLauncherPanelForTest() == 0; }));
+    EXPECT_TRUE(SettleUntil([] {
+        void* l = nullptr;
+        InUi([&l] { l = java_launcher_deleg_instance(); });
+        return l == nullptr;
+    }));
     Settle();
     // The widget's endpoint stays for the Java server's answer to its start,
     // and there is no Java server here.

@@ -23,12 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "JavaLauncherDeleg.h"
 #include "golden.h"
 #include "jam.h"
 #include "jam_jad.h"
 #include "java_display.h"
+#include "indicator_app.h"
+#include "java_launcher_deleg.h"
 #include "java_phone_harness.h"
+#include "text.h"
 #include "java_suite_support.h"
 #include "panel.h"
 #include "panel_server.h"
@@ -44,7 +46,7 @@ using java_test::JavaPhone;
 // Java area's full-screen layout.
 const AttrWord kOpaque[] = {2, attr_short(ATTR_TRANSPARENT, 0)};
 const PANEL_CHILD_ENTRY kCoverChildren[] = {
-    {1, 0, &WidgetEmpty_Class.base, JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
+    {1, 0, &WidgetEmpty_Class.base, java_test::JAVA_PHONE_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
 const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, 824};
 
 // A paint line of the MIDlet: the square's place, blue or not, and the
@@ -152,6 +154,45 @@ TEST(JavaCanvasBoot, ACanvasMidletDrawsTakesKeysAndCommandsAndFollowsTheWidget) 
     const java_test::SuiteFiles square = java_test::MakeSuite(folder.path + "/square", "Square", source);
     if (HasFailure()) return;
     JavaPhone::RunPhone([&](JavaPhone& phone) { Steps(phone, square); });
+}
+
+// The same MIDlet opened from the PC runs through the Java launcher: the
+// Java-running indicator (text 747) while it runs, the same frames, the
+// keys through the launcher; asked to exit, it ends and the indicator goes.
+TEST(JavaCanvasBoot, TheLauncherShowsTheCanvasWithTheJavaRunningIndicator) {
+    PmmTestFolder folder;
+    std::ifstream in(std::filesystem::path(R740_GOLDEN_DIR).parent_path() / "midlets" / "Square.java");
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(source.empty());
+    const java_test::SuiteFiles square =
+        java_test::MakeSuite(folder.path + "/square", "Square", source, false, {}, "launcher_square");
+    if (HasFailure()) return;
+    JavaPhone::RunPhone([&](JavaPhone& phone) {
+        java_test::RemoveMirror(square.jad);
+        const std::uint32_t repaints = java_display_repaint_count();
+        ASSERT_TRUE(phone.OpenFromPc(square.jad));
+        ASSERT_TRUE(phone.Until([&] { return java_display_repaint_count() > repaints && phone.Printed(Paint(phone, 54, 54)); },
+                                "the first frame"));
+        ASSERT_TRUE(phone.Until([] { return IndicatorApp_top_value(JAVA_INDICATOR_RUNNING_ID) != 0; },
+                                "IND_JAVA_RUNNING"));
+        const auto* content = reinterpret_cast<const OocWord*>(IndicatorApp_top_value(JAVA_INDICATOR_RUNNING_ID));
+        EXPECT_EQ(content[1], 0x30040002u);
+        EXPECT_EQ(reinterpret_cast<const ucs2_char*>(content[2]), TEXT_ID(747));
+        EXPECT_TRUE(golden::MatchesGolden("canvas_first", phone.JavaArea()));
+
+        phone.Key('5');
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("key 53 action 8"); }, "'5' as keyPressed(53), FIRE"));
+        const std::uint32_t before = java_display_repaint_count();
+        phone.Key('2');
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("key 50 action 1") && phone.Printed(Paint(phone, 54, 44)) &&
+                                             java_display_repaint_count() > before; },
+                                "'2' as UP, the square moved up"));
+        EXPECT_TRUE(golden::MatchesGolden("canvas_up", phone.JavaArea()));
+
+        EXPECT_TRUE(phone.Close());
+        EXPECT_EQ(IndicatorApp_top_value(JAVA_INDICATOR_RUNNING_ID), 0u);
+        java_test::RemoveMirror(square.jad);
+    });
 }
 
 }  // namespace

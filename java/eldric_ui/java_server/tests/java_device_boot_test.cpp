@@ -26,7 +26,6 @@
 #include "cm_connlayer.h"
 #include "device_natives.h"
 #include "em_srv.h"
-#include "JavaLauncherDeleg.h"
 #include "jam.h"
 #include "jam_jad.h"
 #include "kmf_msg.h"
@@ -45,7 +44,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A panel over the whole screen: it takes the display from the MIDlet.
 const AttrWord kOpaque[] = {2, attr_short(ATTR_TRANSPARENT, 0)};
 const PANEL_CHILD_ENTRY kCoverChildren[] = {
-    {1, 0, &WidgetEmpty_Class.base, JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
+    {1, 0, &WidgetEmpty_Class.base, java_test::JAVA_PHONE_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
 const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, 824};
 
 // The light control requests the light server took, without their

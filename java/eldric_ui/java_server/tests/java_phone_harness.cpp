@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "GroupMember.h"
-#include "JavaLauncherDeleg.h"
 #include "SettingsChanged.h"
 #include "SimBrowserManager.h"
 #include "SimConfig.h"
@@ -35,6 +34,7 @@
 #include "wap_conn_server.h"
 #include "wapsett_store.h"
 #include "jam_jad.h"
+#include "java_launcher_deleg.h"
 #include "java_display.h"
 #include "java_server.h"
 #include "kavo_lcd_color.h"
@@ -103,25 +103,67 @@ void UiStartUse() {
     tasks::ui_task_start_table_use(g_ui_start.data());
 }
 
-// ---- The launcher's panel: its layout, the widget and the keys; every
-// report of the widget to the application ----
+// ---- The test's own Java panel: the launcher's layout, the widget and the
+// keys; every report of the widget to the application ----
 
-JAVA_LAUNCH g_launch = {0, JAVA_LAUNCHER_SOFT_KEYS, 0};
+constexpr std::uint16_t kKeys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '#', '*',
+                                   0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE00C, 0xE00D, 0xE00E, 0};
+#define KEY_TO_WIDGET(kind) \
+    {pa_head(JAVA_PHONE_WIDGET_ID, JAVA_KEY, PA_LAST | PA_FROM_A | 0x100), 0, kind, 0}
+const PanelActionWord kPress[] = KEY_TO_WIDGET(0);
+const PanelActionWord kRepeat[] = KEY_TO_WIDGET(1);
+const PanelActionWord kRelease[] = KEY_TO_WIDGET(2);
+#undef KEY_TO_WIDGET
+// An event delivered to the widget marks it for drawing; the search goes on.
+const PanelActionWord kDrawAgain[] = {pa_head(JAVA_PHONE_WIDGET_ID, JAVA_IGNORE, PA_NONE),
+                                      pa_head(PA_NOT_HANDLED, 0, PA_LAST | PA_NONE)};
+#define KEY_ENTRIES(mask, kind, actions) {mask, UI_KIND_CODE_SET, kKeys}, {0, kind, actions}
+const PANEL_MAP_ENTRY kKeyMap[] = {
+    KEY_ENTRIES(UI_KEY_PRESS, UI_KIND_KEY, kPress),
+    KEY_ENTRIES(UI_KEY_RELEASE, UI_KIND_KEY, kRelease),
+    KEY_ENTRIES(UI_KEY_PRESS, UI_KIND_KEY_LONG, kRepeat),
+    {UI_KEY_RELEASE, UI_KIND_CODE_SET, kKeys},
+    {0, UI_KIND_KEY_LONG, kRepeat},
+    {JAVA_NOTE_STARTED, JAVA_PHONE_WIDGET_ID | PANEL_MAP_LAST, kDrawAgain},
+};
+#undef KEY_ENTRIES
+
+JAVA_LAUNCH g_launch = {0, JAVA_WIDGET_INITIAL_ZONE, 0};
 const AttrWord kJavaAttrs[] = {3, attr_long(ATTR_JAVA_LAUNCH), reinterpret_cast<AttrWord>(&g_launch)};
-const PANEL_CHILD_ENTRY kJavaChildren[] = {{JAVA_LAUNCHER_WIDGET_ID, 0, &JavaWidget_Class.base,
-                                            JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kJavaAttrs, nullptr, 0}};
+const PANEL_CHILD_ENTRY kJavaChildren[] = {{JAVA_PHONE_WIDGET_ID, 0, &JavaWidget_Class.base,
+                                            JAVA_PHONE_ZONE | PANEL_ZONE_LAST, 0, kJavaAttrs, nullptr, 0}};
 #define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000), 0, 0, 0};
 NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(39) NOTIFY(40) NOTIFY(41) NOTIFY(42) NOTIFY(43) NOTIFY(44) NOTIFY(46) NOTIFY(51)
 // The exit texts come as the report's own values.
 const PanelActionWord kNotify45[] = {pa_head(PA_NOTIFY, 45, PA_LAST | PA_FROM_A | PA_FROM_B), 0, 0, 0};
 #undef NOTIFY
-#define ENTRY(code) {code, JAVA_LAUNCHER_WIDGET_ID, kNotify##code}
-const PANEL_MAP_ENTRY kMap[] = {{PANEL_MAP_NESTED, 0, java_launcher_map},
+#define ENTRY(code) {code, JAVA_PHONE_WIDGET_ID, kNotify##code}
+const PANEL_MAP_ENTRY kMap[] = {{PANEL_MAP_NESTED, 0, kKeyMap},
                                 ENTRY(36), ENTRY(37), ENTRY(38), ENTRY(39), ENTRY(40), ENTRY(41), ENTRY(42),
                                 ENTRY(43), ENTRY(44), ENTRY(45), ENTRY(46),
-                                {51, JAVA_LAUNCHER_WIDGET_ID | PANEL_MAP_LAST, kNotify51}};
+                                {51, JAVA_PHONE_WIDGET_ID | PANEL_MAP_LAST, kNotify51}};
 #undef ENTRY
-const PANEL_DEFINITION kJavaPanel = {kJavaChildren, kMap, JAVA_LAUNCHER_LAYOUT};
+const PANEL_DEFINITION kJavaPanel = {kJavaChildren, kMap, JAVA_PHONE_LAYOUT};
+
+// The real launcher's panel notifications as the widget's reports they
+// stand for (0: a notification of the launcher's own).
+std::uint16_t WidgetCodeOf(std::uint16_t notice) {
+    switch (notice) {
+        case PNL_KVM_STARTING: return JAVA_NOTE_START_SENT;
+        case PNL_KVM_START_ERROR: return JAVA_NOTE_FAILED;
+        case PNL_KVM_READY: return JAVA_NOTE_STARTED;
+        case PNL_SET_LAYOUT: return JAVA_NOTE_ZONE;
+        case PNL_SET_SOFTKEY_TEXT: return JAVA_NOTE_SOFT_KEY;
+        case PNL_SET_STATUSBAR_TITLE: return JAVA_NOTE_STATUS;
+        case PNL_SET_INDICATOR: return JAVA_NOTE_INDICATORS;
+        case PNL_SET_STATUSBAR_INDEX: return JAVA_NOTE_VALUE;
+        case PNL_KVM_EXITING: return JAVA_NOTE_EXIT_CODE;
+        case PNL_KVM_RUNTIME_EXCEPTION: return JAVA_NOTE_EXIT_TEXTS;
+        case PNL_KVM_DESTROYED: return JAVA_NOTE_ENDED;
+        case PNL_KVM_DESTROY_DENIED: return JAVA_NOTE_EXIT_REFUSED;
+        default: return 0;
+    }
+}
 
 // ---- The applications in the core low task ----
 
@@ -161,14 +203,30 @@ const OocEvent kAppEvents[] = {
     {PANELAPP_OPENED, Opened}, {PANELAPP_NOTIFIED, Notified}, {PANELAPP_CLOSED, Closed}, {0, nullptr}};
 const OocClass App_Class = {&App_Class, &PanelApp_Class, kAppEvents, 3, sizeof(App), "JavaPhoneApp"};
 
-// The reports of the launcher stand-in's widget, heard on the UI task.
-std::mutex g_pc_lock;
-std::vector<JavaPhone::Note> g_pc_notes;
-void PcNote(std::uint16_t code, OocWord value, OocWord text) {
-    JavaPhone::Note n = NoteOf(code, value, text);
-    std::lock_guard<std::mutex> lock(g_pc_lock);
-    g_pc_notes.push_back(std::move(n));
+// The reports of the launcher's widget, as the launcher heard them, taken
+// (on a phone task: the UI task does not run meanwhile).
+std::vector<JavaPhone::Note> PcNotes() {
+    const std::vector<JavaLauncherNotice> all = java_launcher_deleg_notices();
+    java_launcher_deleg_notices_clear();
+    std::vector<JavaPhone::Note> out;
+    for (const JavaLauncherNotice& n : all) {
+        const std::uint16_t code = WidgetCodeOf(n.code);
+        if (!code) continue;
+        JavaPhone::Note note{code, n.first, {}, {}};
+        if (code == JAVA_NOTE_SOFT_KEY) note.text = n.text2;
+        if (code == JAVA_NOTE_EXIT_TEXTS) {
+            note.text = n.text1;
+            note.text2 = n.text2;
+        }
+        note.at = kvm_port_time_ms();
+        out.push_back(std::move(note));
+    }
+    return out;
 }
+void PcNotesClear() { java_launcher_deleg_notices_clear(); }
+std::uint32_t LauncherPanel() { return java_launcher_deleg_panel(); }
+// The launcher has closed its panel and ended (a next open may start one).
+bool LauncherGone() { return java_launcher_deleg_panel() == 0 && java_launcher_deleg_instance() == nullptr; }
 
 CM_ComMgrDyn g_dyn;
 // Room for the servers a test makes in the core low task beside the
@@ -282,12 +340,8 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool netw
     State state;
     state.steps = steps;
     g_state = &state;
-    {
-        std::lock_guard<std::mutex> lock(g_pc_lock);
-        g_pc_notes.clear();
-    }
-    JavaLauncherResetForTest();
-    JavaLauncherNoteHookForTest(PcNote);
+    PcNotesClear();
+    java_launcher_deleg_started_clear();
     for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) g_groups[i] = cm_group_arr[i];
     g_groups[1] = &kBasic;
     g_groups[2] = &kUiGroup;
@@ -319,7 +373,6 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool netw
     tasks::ui_task_start_table_use(nullptr);
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);
-    JavaLauncherNoteHookForTest(nullptr);
     g_state = nullptr;
     g_network = false;
 }
@@ -333,9 +386,8 @@ bool JavaPhone::Until(const std::function<bool()>& done, const std::string& what
             s_.notes.insert(s_.notes.end(), s_.app.notes.begin(), s_.app.notes.end());
             s_.app.notes.clear();
         }
-        std::lock_guard<std::mutex> lock(g_pc_lock);
-        if (s_.from_pc) s_.notes.insert(s_.notes.end(), g_pc_notes.begin(), g_pc_notes.end());
-        g_pc_notes.clear();
+        const std::vector<Note> pc = PcNotes();
+        if (s_.from_pc) s_.notes.insert(s_.notes.end(), pc.begin(), pc.end());
     };
     take();
     while (!done()) {
@@ -413,15 +465,15 @@ bool JavaPhone::OpenFromPc(const std::string& jad_path, bool shown) {
     // loaded location and posts the install to the UI task, where the
     // start-URL application installs the suite into a fresh "MIDLET" folder
     // and hands it to the Java launcher.
-    const std::size_t launches = JavaLauncherLaunchesForTest().size();
+    const std::size_t launches = java_launcher_deleg_started().size();
     LoadOnPc(jad_path);
     if (ui_event_post(START_URL_APP_EVENT_INSTALL) != 1) {
         ADD_FAILURE() << "the install not posted to the UI task";
         return false;
     }
-    if (!Until([launches] { return JavaLauncherLaunchesForTest().size() > launches; }, "the launch of " + jad_path))
+    if (!Until([launches] { return java_launcher_deleg_started().size() > launches; }, "the launch of " + jad_path))
         return false;
-    if (!Until([] { return JavaLauncherPanelForTest() != 0; }, "the launcher's panel")) return false;
+    if (!Until([] { return LauncherPanel() != 0; }, "the launcher's panel")) return false;
     return WaitStarted(shown);
 }
 
@@ -432,7 +484,7 @@ void JavaPhone::LoadOnPc(const std::string& path) {
 bool JavaPhone::WaitEnded() {
     if (!Until([this] { return Noted(JAVA_NOTE_ENDED); }, "the MIDlet's end")) return false;
     if (!Until([] { return jam_current_midlet_state_get() == 255; }, "the suite stopped")) return false;
-    return !s_.from_pc || Until([] { return JavaLauncherPanelForTest() == 0; }, "the launcher's panel closed");
+    return !s_.from_pc || Until([] { return LauncherGone(); }, "the launcher's panel closed");
 }
 
 bool JavaPhone::Exit(std::uint32_t exit_timeout_ms) {
@@ -455,10 +507,10 @@ bool JavaPhone::Close() {
     if (s_.from_pc) {
         // The launcher closes its panel once the suite has ended; a suite
         // still running is asked to exit through its widget first.
-        if (JavaLauncherPanelForTest() != 0 && !Noted(JAVA_NOTE_ENDED)) {
+        if (LauncherPanel() != 0 && !Noted(JAVA_NOTE_ENDED)) {
             if (const std::uint32_t handle = WidgetHandle()) PanelEvent(JAVA_EXIT, handle, 0, 1000, 0);
         }
-        const bool closed = Until([] { return JavaLauncherPanelForTest() == 0; }, "the launcher's panel closed");
+        const bool closed = Until([] { return LauncherGone(); }, "the launcher's panel closed");
         s_.from_pc = false;
         return closed;
     }
@@ -466,7 +518,7 @@ bool JavaPhone::Close() {
 }
 
 void* JavaPhone::Widget() {
-    const std::uint32_t handle = s_.own_panel ? s_.app.base.handle : s_.from_pc ? JavaLauncherPanelForTest() : 0;
+    const std::uint32_t handle = s_.own_panel ? s_.app.base.handle : s_.from_pc ? LauncherPanel() : 0;
     auto* panel = handle ? static_cast<Panel*>(PanelServer_look_up(handle)) : nullptr;
     return panel && panel->count > 0 ? panel->children[0] : nullptr;
 }
@@ -504,8 +556,7 @@ bool JavaPhone::CloseCover() {
 void JavaPhone::ClearNotes() {
     s_.notes.clear();
     s_.app.notes.clear();
-    std::lock_guard<std::mutex> lock(g_pc_lock);
-    g_pc_notes.clear();
+    PcNotes();
 }
 
 const std::vector<JavaPhone::Note>& JavaPhone::Notes() const { return s_.notes; }
@@ -562,7 +613,7 @@ GDI_DISPLAY JavaPhone::JavaArea() {
     return GDI_DISPLAY{s_.area.data(), w, h, w, h, gdi_lcd_disp.type};
 }
 
-std::vector<std::uint32_t> JavaPhone::LaunchedFromPc() const { return JavaLauncherLaunchesForTest(); }
+std::vector<std::uint32_t> JavaPhone::LaunchedFromPc() const { return java_launcher_deleg_started(); }
 
 std::string MirrorFolder(const std::string& jad_path) {
     std::string root;

@@ -7,7 +7,7 @@
 // are stored in "applications" and shown on the launcher's layout, or opened
 // as the host opens a descriptor file: the file as the last loaded location,
 // the start-URL application's install on the UI task (a fresh "MIDLET"
-// folder with the host's record store mirror) and the launcher stand-in's
+// folder with the host's record store mirror) and the Java launcher's
 // panel. Every wait is bounded and waits on an event: a report of the
 // widget, what the MIDlet prints, a state of the suite.
 #pragma once
@@ -23,6 +23,12 @@
 #include "panel.h"
 
 namespace java_test {
+
+// The test's own Java panel (OpenPanel, Open): the launcher's layout 978
+// with the widget (id 1) in the Java area, zone 575.
+constexpr std::uint16_t JAVA_PHONE_LAYOUT = 978;
+constexpr std::uint16_t JAVA_PHONE_ZONE = 575;
+constexpr std::uint16_t JAVA_PHONE_WIDGET_ID = 1;
 
 // A booted phone as the Java server's tests boot it: the basic group, the UI task's group
 // (panel server, UI services), group 38 (the Java server in the Java task), the keyboard
@@ -43,7 +49,7 @@ class JavaPhone {
   std::uint32_t Install(const SuiteFiles& files);     // into "applications"
   bool Open(std::uint32_t suite);                     // the launcher panel with a JavaWidget; waits for "started"
   bool OpenFromPc(const std::string& jad_path);       // as the host opens a .jad: last loaded location,
-                                                      // SimMidletInstall, launcher stand-in; waits for "started"
+                                                      // SimMidletInstall, Java launcher; waits for "started"
   bool WaitEnded();                                   // the MIDlet's end reported and the suite stopped
   bool Close();                                       // closes the launcher panel
   struct Note {
@@ -108,7 +114,7 @@ class JavaPhone {
   std::vector<std::string> GroupStarts() const;
   // The current zone of the Java display.
   std::uint32_t Zone() const;
-  // The suites the launcher stand-in was given so far by opens from the PC.
+  // The suites the Java launcher was given so far by opens from the PC.
   std::vector<std::uint32_t> LaunchedFromPc() const;
 
   // The phone's own state, for RunPhone.

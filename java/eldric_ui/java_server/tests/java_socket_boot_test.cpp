@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "JavaLauncherDeleg.h"
 #include "SimConfig.h"
 #include "SimStatusCounters.h"
 #include "jam.h"
@@ -428,7 +427,7 @@ public class Off extends MIDlet {
 
 const AttrWord kBlink[] = {4, attr_short(ATTR_BORDER, 1), attr_short(ATTR_TRANSPARENT, 0), attr_short(ATTR_BLINK, 1)};
 const PANEL_CHILD_ENTRY kCoverChildren[] = {
-    {1, 0, &WidgetEmpty_Class.base, JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kBlink, nullptr, 0}};
+    {1, 0, &WidgetEmpty_Class.base, java_test::JAVA_PHONE_ZONE | PANEL_ZONE_LAST, 0, kBlink, nullptr, 0}};
 const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, 824};
 
 // Starts the suite on the launcher's panel; `shown`: waits for its first
