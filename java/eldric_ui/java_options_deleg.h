@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "java_deleg.h"
+#include "java_info_deleg.h"
 #include "ooc.h"
 
 // The start record of JAVA_OPTIONS_START (0x7040), the starter's (copied).
@@ -126,3 +127,9 @@ void* java_options_list_delegApplication_Create(OocWord object, void* owner);
 
 // The wait state of the living delegate (JAVA_OPT_WAIT_NONE without one).
 std::uint8_t java_options_list_deleg_wait_state();
+// What the living delegate hands its sub-dialogs while they run (null
+// otherwise): the Details record and the delete-confirmation text.
+const JavaInfoStartParam* java_options_list_deleg_info_record();
+const ucs2_char* java_options_list_deleg_viewer_text();
+// The living delegate's information URL (null: none or no delegate).
+const ucs2_char* java_options_list_deleg_info_url();

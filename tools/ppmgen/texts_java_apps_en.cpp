@@ -64,7 +64,33 @@ void add_explorer_texts(std::vector<std::u16string>& texts) {
 
 // ---- MIDlet options list and the Java options list application ----
 void add_options_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    put(texts, 511, "Service setting applied");
+    put(texts, 514, "Phone default setting applied");
+    put(texts, 731, "MIDlets:");
+    put(texts, 732, "Version: %U\nSize: %N kB");
+    put(texts, 734, "%U deleted");
+    put(texts, 735, "Net access allowed");
+    put(texts, 736, "Net access: ask first");
+    put(texts, 737, "Net access not allowed");
+    put(texts, 738, "Operation failed");
+    put(texts, 740, "Application not supported");
+    put(texts, 742, "Application too large");
+    put(texts, 743, "Application files missing");
+    put(texts, 744, "Application invalid");
+    put(texts, 751, "Net access");
+    put(texts, 754, "Delete");
+    put(texts, 756, "Allowed");
+    put(texts, 757, "Ask first");
+    put(texts, 758, "Not allowed");
+    put(texts, 759, "Net access");
+    put(texts, 761, "Open");
+    put(texts, 763, "Update");
+    put(texts, 764, "Details");
+    put(texts, 765, "Web page");
+    put(texts, 775, "Delete %U?");
+    put(texts, 795, "Phone default");
+    put(texts, 799, "Choose setting");
+    put(texts, 800, "Service setting");
 }
 
 // ---- Java applications menu ----
