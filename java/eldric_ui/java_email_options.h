@@ -11,6 +11,7 @@
 
 #include "java_suite_list.h"
 #include "ooc.h"
+#include "panel.h"
 
 struct java_explorer_delegApplication;
 
@@ -67,3 +68,24 @@ std::uint32_t java_explorer_deleg_ACT_SetJavaEmailSelectedOption(java_explorer_d
 // Stores a service setting in the suite's Java header (a missing header
 // gets {code, icon status, 1, 0, setting}): 1 stored, 2 failed.
 std::uint32_t java_email_store_setting(const JavaSuiteEntry* entry, std::uint8_t setting);
+
+// The folder whose first child the e-mail mode takes (JAVA_EMAIL_FOLDER
+// unless a test gives its own).
+void java_explorer_email_folder_set(std::uint32_t folder);
+
+// The notes of the explorer (its error note and its confirmation note).
+extern const PANEL_DEFINITION java_explorer_error_note;
+extern const PANEL_DEFINITION java_explorer_confirmation_note;
+
+// ---- The explorer's e-mail states (called from its event handlers) ----
+void java_email_start(java_explorer_delegApplication* e);
+// An answer of the options list in the options or service kinds state.
+void java_email_options_answered(java_explorer_delegApplication* e, std::uint16_t event, OocWord index);
+// The options list has gone; false when the context is none of the mode's.
+bool java_email_options_gone(java_explorer_delegApplication* e, std::uint16_t context);
+void java_email_launcher_exit(java_explorer_delegApplication* e, OocWord report);
+void java_email_info_exit(java_explorer_delegApplication* e, OocWord report);
+void java_email_settings_answer(java_explorer_delegApplication* e, std::uint8_t result, std::uint8_t set);
+void java_email_note_lost(java_explorer_delegApplication* e);
+// Frees every block of the mode still held.
+void java_email_free_blocks(java_explorer_delegApplication* e);

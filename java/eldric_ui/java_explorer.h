@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "gdi.h"
 #include "java_deleg.h"
 #include "java_suite_list.h"
 #include "opt_app.h"
@@ -65,14 +66,6 @@ enum : std::uint8_t {
     JAVA_EXPLORER_STATE_IDLE = 19,
 };
 
-// The 12-byte start record of the suite options delegate as the explorer
-// fills it: start mode (0 options, 1 start at once), kind (1 games), folder.
-struct JavaExplorerJoldStart {
-    std::uint32_t startMode;
-    std::uint32_t kind;
-    std::uint32_t folder;
-};
-
 struct java_explorer_delegApplication {
     PanelApp base;
     SM_StateStackN<6> stack;                // activation contexts
@@ -108,8 +101,12 @@ struct java_explorer_delegApplication {
     std::uint8_t state;
     std::uint8_t panelControl;
     std::uint8_t panelOwner;
-    std::uint32_t noteRecord[3];            // {3, 0x30040002, text id} of the last note
-    AttrWord noteAttrs[4];
+    std::uint8_t endWhenListGone;           // killed while an options list was shown
+    AttrWord noteRecord[4];                 // {3, 0x30040002, text id} of the last note
+    // The loaded icons of the list's items and the pixmaps the list shows
+    // them by (item flag OPT_ITEM_ICON_KIND).
+    struct JavaMidletIcon* iconRecords[JAVA_SUITE_LIST_MAX];
+    GDI_PIXMAP iconPixmaps[JAVA_SUITE_LIST_MAX];
 };
 
 extern const OocClass java_explorer_delegApplication_Class;
@@ -123,3 +120,14 @@ inline void* java_explorer_delegApplication_create(OocWord object, void* owner) 
 }
 // Whether an explorer exists (the single-instance flag).
 bool java_explorer_exists();
+
+// ---- The machine's shared steps (the list and e-mail modes) ----
+// Enters a state (traced).
+void java_explorer_enter(java_explorer_delegApplication* e, std::uint8_t state);
+// Pushes an activation context; pops one (0 from an empty stack).
+void java_explorer_push(java_explorer_delegApplication* e, std::uint16_t context);
+std::uint16_t java_explorer_pop(java_explorer_delegApplication* e);
+// Shows an item block in a new options list.
+void java_explorer_show_options(java_explorer_delegApplication* e, OptionsListParams* block);
+// Reports the exit value to the owner and ends the explorer.
+void java_explorer_exit(java_explorer_delegApplication* e, std::uint8_t value);

@@ -34,11 +34,11 @@ constexpr std::uint32_t JAVA_SUITE_LIST_MAX = 30;
 
 // Validation codes of a suite (beside the check codes of the JAD and JAR
 // utilities, 11, 12, 21 to 26, 31 to 36).
-constexpr std::uint8_t JAVA_SUITE_UNKNOWN = 0;
-constexpr std::uint8_t JAVA_SUITE_VALID = 1;
-constexpr std::uint8_t JAVA_SUITE_NO_JAR = 2;
-constexpr std::uint8_t JAVA_SUITE_NO_JAD_NO_JAR = 3;
-constexpr std::uint8_t JAVA_SUITE_EMPTY = 4;  // provisioning from the PC not finished
+constexpr std::uint8_t JAVA_LIST_CODE_UNKNOWN = 0;
+constexpr std::uint8_t JAVA_LIST_CODE_VALID = 1;
+constexpr std::uint8_t JAVA_LIST_CODE_NO_JAR = 2;
+constexpr std::uint8_t JAVA_LIST_CODE_NO_FILES = 3;
+constexpr std::uint8_t JAVA_LIST_CODE_EMPTY = 4;  // provisioning from the PC not finished
 
 // Built-in images of the list: a valid suite without icon, an invalid suite.
 constexpr std::uint32_t JAVA_SUITE_IMAGE_NO_ICON = 0x80000088;

@@ -49,9 +49,7 @@ void add_query_info_texts(std::vector<std::u16string>& texts) {
 void add_launcher_texts(std::vector<std::u16string>& texts) {
     put(texts, 739, "Application error");
     put(texts, 741, "Not enough memory for the application");
-    put(texts, 744, "Invalid application file");
     put(texts, 745, "Application could not be started");
-    put(texts, 747, "Java");
     put(texts, 787, "Closing application...");
     put(texts, 789, "Starting application...");
     put(texts, 2739, "More");
@@ -59,7 +57,11 @@ void add_launcher_texts(std::vector<std::u16string>& texts) {
 
 // ---- Suite list, explorer, e-mail MIDlet options ----
 void add_explorer_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The suite lists' titles (747 is also the Java-running indicator's).
+    put(texts, 747, "Applications");
+    put(texts, 2057, "Games");
+    // The e-mail MIDlet's options, service setting kinds, details and notes
+    // share their texts with the per-suite options (below).
 }
 
 // ---- MIDlet options list and the Java options list application ----
@@ -75,8 +77,8 @@ void add_options_texts(std::vector<std::u16string>& texts) {
     put(texts, 738, "Operation failed");
     put(texts, 740, "Application not supported");
     put(texts, 742, "Application too large");
-    put(texts, 743, "Application files missing");
-    put(texts, 744, "Application invalid");
+    put(texts, 743, "Application files missing or invalid");
+    put(texts, 744, "Invalid application file");
     put(texts, 751, "Net access");
     put(texts, 754, "Delete");
     put(texts, 756, "Allowed");

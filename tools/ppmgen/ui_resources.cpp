@@ -333,6 +333,16 @@ Picture java_radio(bool chosen) {
     });
 }
 
+// A suite that cannot be run, 13 x 13: a grey frame on white crossed out in
+// red (the explorer's mark of an invalid MIDlet suite).
+Picture java_invalid_suite() {
+    return java_picture(13, 13, [](int x, int y) {
+        if (x == y || x + y == 12 || x == y + 1 || x + 1 == y) return 0x0E22;
+        if (x == 0 || y == 0 || x == 12 || y == 12) return 0x0666;
+        return 0x0FFF;
+    });
+}
+
 }  // namespace
 
 void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
@@ -342,6 +352,8 @@ void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& a
         {0x800000BE, java_arrow(true)},    {0x800000B8, java_arrow(false)},   {0x800000C0, java_heart()},
         {0x80000085, java_ring()},         {0x80000075, java_check_box(false)}, {0x80000076, java_check_box(true)},
         {0x8000007F, java_radio(false)},   {0x80000080, java_radio(true)},
+        // The MIDlet explorer's invalid suite.
+        {0x8000008E, java_invalid_suite()},
     };
     for (const auto& [id, picture] : java) {
         const auto index = static_cast<std::uint16_t>(pictures.size());
