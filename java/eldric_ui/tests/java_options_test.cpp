@@ -20,6 +20,7 @@
 #include "dialog_harness.h"
 #include "fs.h"
 #include "jam_jad.h"
+#include "jam_test_support.h"
 #include "java_info_deleg.h"
 #include "java_launcher_deleg.h"
 #include "java_options_deleg.h"
@@ -43,16 +44,6 @@ using namespace dialog_test;
 
 // ---- Files made at test time ----
 
-std::string Run(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "no pipe";
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : out + "exit " + std::to_string(status);
-}
-
 // A JAR with the manifest and one class entry, written by Python's zipfile.
 std::vector<std::uint8_t> MakeJar(const std::string& manifest) {
     char dir[] = "/tmp/java_options_XXXXXX";
@@ -68,10 +59,9 @@ std::vector<std::uint8_t> MakeJar(const std::string& manifest) {
               "z.writestr('Tetra.class',b'\\xca\\xfe\\xba\\xbe'+bytes(60))\n"
               "z.close()\n";
     }
-    EXPECT_EQ(Run("python3 " + d + "/make.py " + d), "");
-    std::ifstream in(d + "/suite.jar", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Run("rm -rf " + d);
+    EXPECT_EQ(jam_test::RunCommand("python3 " + d + "/make.py " + d), "");
+    std::vector<std::uint8_t> bytes = jam_test::FileBytes(d + "/suite.jar");
+    jam_test::RunCommand("rm -rf " + d);
     return bytes;
 }
 

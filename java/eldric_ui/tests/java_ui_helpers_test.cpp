@@ -19,6 +19,7 @@
 #include "SimJavaSuite.h"
 #include "fs.h"
 #include "jam_jad.h"
+#include "jam_test_support.h"
 #include "java_icon_fuzz.h"
 #include "java_ui_helpers.h"
 #include "os_mem.h"
@@ -37,20 +38,8 @@ std::u16string U(const std::uint16_t* p) {
     return s;
 }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "no pipe";
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : out + "exit " + std::to_string(status);
-}
-
-Bytes FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using jam_test::FileBytes;
+using jam_test::RunCommand;
 
 // ---- Text ids ----
 

@@ -25,6 +25,7 @@
 #include "fs.h"
 #include "host/winsock.h"
 #include "jam_attr_text.h"
+#include "jam_test_support.h"
 #include "os_mem.h"
 #include "pmm_test_folder.h"
 
@@ -145,16 +146,7 @@ TEST_F(JavaSuiteTest, ADescriptorInstallsItsArchiveInAFreshFolder) {
     EXPECT_EQ(SimFindFileOfType(SIM_FILE_RECORD_STORE, second), SIM_NO_FILE);
 }
 
-// Runs a command; its standard output, or "exit N" when it failed.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "no pipe";
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : out + "exit " + std::to_string(status);
-}
+using jam_test::RunCommand;
 
 // The value of an attribute in a descriptor's bytes, "<none>" without it.
 std::string Attribute(const std::vector<std::uint8_t>& data, const char* name) {
