@@ -207,23 +207,7 @@ void java_explorer_email_folder_set(std::uint32_t folder) { g_emailFolder = fold
 
 std::uint32_t java_explorer_deleg_ACT_QueryEmailMidletFolder(java_explorer_delegApplication* e) {
     e->header = JavaSuiteListHeader{1, 0, 0, 0};
-    std::uint32_t count = 0;
-    fs_id* ids = nullptr;
-    if (fs_folder_list_sorted(g_emailFolder, FS_SORT_NEWEST, nullptr, &count, &ids) != FS_OK || !count || !ids) {
-        if (ids) fs_free(ids);
-        return JAVA_SUITE_NONE;
-    }
-    ACT_DeallocateFmanIdList(e);
-    e->entries = static_cast<JavaSuiteEntry*>(os_block_alloc(count * sizeof(JavaSuiteEntry)));
-    if (!e->entries) {
-        fs_free(ids);
-        return JAVA_SUITE_NONE;
-    }
-    for (std::uint32_t i = 0; i < count; ++i)
-        e->entries[i] = JavaSuiteEntry{ids[i], JAVA_SUITE_NO_FILE, JAVA_SUITE_NO_FILE, 0, 0};
-    fs_free(ids);
-    e->entryCount = count;
-    return JAVA_SUITE_OK;
+    return java_suite_entries_list(e, g_emailFolder) ? JAVA_SUITE_OK : JAVA_SUITE_NONE;
 }
 
 std::uint32_t java_explorer_deleg_ACT_FetchEmailJadAndJar(java_explorer_delegApplication* e) {

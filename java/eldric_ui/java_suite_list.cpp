@@ -178,6 +178,25 @@ std::uint32_t java_suite_entry_validate(JavaSuiteEntry* s, std::uint8_t kind) {
     return JAVA_SUITE_OK;
 }
 
+bool java_suite_entries_list(java_explorer_delegApplication* e, std::uint32_t folder) {
+    std::uint32_t count = 0;
+    fs_id* ids = nullptr;
+    if (fs_folder_list_sorted(folder, FS_SORT_NEWEST, nullptr, &count, &ids) != FS_OK || !count || !ids) {
+        if (ids) fs_free(ids);
+        return false;
+    }
+    ACT_DeallocateFmanIdList(e);
+    e->entries = static_cast<JavaSuiteEntry*>(os_block_alloc(count * sizeof(JavaSuiteEntry)));
+    if (!e->entries) {
+        fs_free(ids);
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) e->entries[i] = JavaSuiteEntry{ids[i], JAVA_SUITE_NO_FILE, JAVA_SUITE_NO_FILE, 0, 0};
+    fs_free(ids);
+    e->entryCount = count;
+    return true;
+}
+
 std::uint32_t java_explorer_deleg_ACT_QueryMidletFolders(java_explorer_delegApplication* e) {
     e->header = JavaSuiteListHeader{};
     std::uint32_t folder = 0;
@@ -186,21 +205,8 @@ std::uint32_t java_explorer_deleg_ACT_QueryMidletFolders(java_explorer_delegAppl
         case JAVA_EXPLORER_GAMES: folder = FS_GAMES; e->header.kind = 1; break;
         default: Trace("ERROR: Wrong start parameter"); return JAVA_SUITE_NONE;
     }
-    std::uint32_t count = 0;
-    fs_id* ids = nullptr;
-    if (fs_folder_list_sorted(folder, FS_SORT_NEWEST, nullptr, &count, &ids) != FS_OK || !count || !ids) {
-        if (ids) fs_free(ids);
-        return JAVA_SUITE_NONE;
-    }
-    ACT_DeallocateFmanIdList(e);
-    e->entries = static_cast<JavaSuiteEntry*>(os_block_alloc(count * sizeof(JavaSuiteEntry)));
-    if (!e->entries) {
-        fs_free(ids);
-        return JAVA_SUITE_NONE;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) e->entries[i] = JavaSuiteEntry{ids[i], JAVA_SUITE_NO_FILE, JAVA_SUITE_NO_FILE, 0, 0};
-    fs_free(ids);
-    e->entryCount = count;
+    if (!java_suite_entries_list(e, folder)) return JAVA_SUITE_NONE;
+    const std::uint32_t count = e->entryCount;
     e->header.count = count < JAVA_SUITE_LIST_MAX ? count : JAVA_SUITE_LIST_MAX;
     return JAVA_SUITE_FOUND;
 }

@@ -77,6 +77,10 @@ std::uint32_t java_explorer_deleg_ACT_FormatEmptyList(java_explorer_delegApplica
 std::uint32_t java_explorer_deleg_ACT_DeallocateApplicationsListItems(java_explorer_delegApplication* e);
 // Frees the suite entry array.
 void ACT_DeallocateFmanIdList(java_explorer_delegApplication* e);
+// The folder's subfolders, newest first, as the suite entries (no JAD or
+// JAR found yet); false when it has none or the file services fail (the
+// entries kept), or when the array cannot be had (the entries freed).
+bool java_suite_entries_list(java_explorer_delegApplication* e, std::uint32_t folder);
 // 27 options key, 28 send key, 2 other; (chosen index, key code, first shown item).
 std::uint32_t java_explorer_deleg_ACT_CheckApplicationSelected(java_explorer_delegApplication* e, std::uint8_t index,
                                                                std::uint8_t key, std::uint8_t first);
