@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "SimConfig.h"
+#include "bench_fs_folder.h"
 #include "fs.h"
 #include "java_explorer.h"
 #include "java_suite_list.h"
@@ -39,21 +40,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kSuites = 30;
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string f = (std::filesystem::temp_directory_path() / "r740-suite-list-bench-XXXXXX").string();
-        if (!::mkdtemp(f.data())) std::abort();
-        SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, f.c_str(), 0);
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-        pmm_init();
-        if (!pmm_started()) std::abort();
-        fs_start();
-        return f;
-    }();
-    return folder;
-}
+const std::string& Folder() { return bench_fs_folder("r740-suite-list-bench"); }
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -242,15 +229,4 @@ BENCHMARK(BM_ListAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs_stop();
-    pmm_stop();
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-    std::fflush(stdout);
-    std::_Exit(0);
-}
+int main(int argc, char** argv) { return bench_fs_main(argc, argv, Folder); }

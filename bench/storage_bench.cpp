@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "SimConfig.h"
+#include "bench_fs_folder.h"
 #include "fs.h"
 #include "http_ps.h"
 #include "os_mem.h"
@@ -38,21 +39,7 @@ constexpr std::uint8_t kGroup = 140;  // 256 records, 64 KiB
 constexpr std::uint16_t kRecords = 256;
 constexpr std::size_t kRecordBytes = 100;
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string f = (std::filesystem::temp_directory_path() / "r740-storage-bench-XXXXXX").string();
-        if (!::mkdtemp(f.data())) std::abort();
-        SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, f.c_str(), 0);
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-        pmm_init();
-        if (!pmm_started()) std::abort();
-        fs_start();
-        return f;
-    }();
-    return folder;
-}
+const std::string& Folder() { return bench_fs_folder("r740-storage-bench"); }
 
 // The bytes of write `i`: each write changes the record.
 void Fill(std::uint8_t* bytes, std::uint32_t i) {
@@ -210,15 +197,4 @@ BENCHMARK(BM_CacheStreamRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs_stop();
-    pmm_stop();
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-    std::fflush(stdout);
-    std::_Exit(0);
-}
+int main(int argc, char** argv) { return bench_fs_main(argc, argv, Folder); }
