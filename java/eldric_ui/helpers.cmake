@@ -13,7 +13,7 @@ target_include_directories(java_apps PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 if(TARGET java_apps_tests)
   target_sources(java_apps_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/java_icon_fuzz.cpp)
   target_include_directories(java_apps_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/host/tests/shared)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/coresw/servers/tests ${PROJECT_SOURCE_DIR}/host/tests/shared)
 endif()
 
 # The icon loader over arbitrary archive entries. Needs clang and
@@ -28,6 +28,6 @@ if(R740_FUZZ)
   target_compile_options(java_icon_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(java_icon_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_include_directories(java_icon_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/coresw/servers/tests)
   target_link_libraries(java_icon_fuzz PRIVATE java_apps r740_standins)
 endif()

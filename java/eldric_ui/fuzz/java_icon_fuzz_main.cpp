@@ -5,24 +5,10 @@
 
 #include "fs.h"
 #include "java_icon_fuzz.h"
-#include "pmm_test_folder.h"
-
-namespace {
-struct Files {
-    PmmTestFolder folder;
-    Files() {
-        pmm_test_start();
-        fs_content_preload();
-    }
-    ~Files() {
-        fs_stop();
-        pmm_stop();
-    }
-};
-}  // namespace
+#include "fs_test_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Files files;
+    static FsTestFolder files;
     java_icon_fuzz_one(data, size);
     return 0;
 }

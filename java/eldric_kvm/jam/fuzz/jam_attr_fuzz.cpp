@@ -8,7 +8,7 @@
 #include "jam_jad.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
-#include "pmm_test_folder.h"
+#include "fs_test_folder.h"
 
 int jam_attr_fuzz_one(const std::uint8_t* data, std::size_t size) {
     os_mem_ready_once();
@@ -37,24 +37,8 @@ int jam_attr_fuzz_one(const std::uint8_t* data, std::size_t size) {
     return found > 0;
 }
 
-namespace {
-// The file services on a fresh folder for the process, stopped and removed
-// at its end.
-struct Files {
-    PmmTestFolder folder;
-    Files() {
-        pmm_test_start();
-        fs_content_preload();
-    }
-    ~Files() {
-        fs_stop();
-        pmm_stop();
-    }
-};
-}  // namespace
-
 int jam_install_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    static Files files;
+    static FsTestFolder files;
     if (size < 2) return 0;
     std::size_t jad = static_cast<std::size_t>(data[0]) << 8 | data[1];
     if (jad > size - 2) jad = size - 2;

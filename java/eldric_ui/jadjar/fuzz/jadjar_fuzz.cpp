@@ -7,7 +7,7 @@
 #include "jam_jadjar.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
-#include "pmm_test_folder.h"
+#include "fs_test_folder.h"
 
 namespace {
 
@@ -35,25 +35,11 @@ struct Texts {
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-// The file services on a fresh folder for the process, stopped and removed
-// at its end.
-struct Files {
-    PmmTestFolder folder;
-    Files() {
-        pmm_test_start();
-        fs_content_preload();
-    }
-    ~Files() {
-        fs_stop();
-        pmm_stop();
-    }
-};
-
 }  // namespace
 
 int jam_jad_from_jar_fuzz_one(const std::uint8_t* data, std::size_t size) {
     os_mem_ready_once();
-    static Files files;
+    static FsTestFolder files;
     if (size > 0x10000) return 0;
     fs_entry folder_entry{};
     folder_entry.name[0] = 'f';

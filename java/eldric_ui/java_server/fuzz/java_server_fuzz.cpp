@@ -8,7 +8,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
+#include "fs_test_folder.h"
 
 namespace {
 
@@ -23,24 +23,10 @@ OocWord Take(void*, std::uint16_t id, OocWord, OocWord a2, OocWord a3) {
 const OocEvent kEvents[] = {{CL_SEND_WITH_RESOURCE, Take}, {CL_SEND_RESPONSE, Take}, {0, nullptr}};
 const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 2, sizeof(ConnLayer), "Requester"};
 
-// The file services on a fresh folder for the process (a start looks for
-// its suite there).
-struct Files {
-    PmmTestFolder folder;
-    Files() {
-        pmm_test_start();
-        fs_content_preload();
-    }
-    ~Files() {
-        fs_stop();
-        pmm_stop();
-    }
-};
-
 }  // namespace
 
 int java_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    static Files files;
+    static FsTestFolder files;  // a start looks for its suite there
     static ConnLayer requester{&Requester_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     void* server = java_server_detached_create();
     std::uint8_t* payload = CM_KMFMes_Alloc(static_cast<std::uint32_t>(size ? size : 1));
