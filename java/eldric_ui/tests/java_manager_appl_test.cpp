@@ -39,17 +39,23 @@ java_manager_applApplication* J() { return java_manager_applApplication_get(); }
 
 std::unique_ptr<PmmTestFolder> g_folder;
 
+// A fresh folder for the permanent memory; the menu server and the manager
+// routed to the running (UI) task.
+void FreshFolderAndRoutes() {
+    g_folder = std::make_unique<PmmTestFolder>();
+    pmm_init();
+    const auto here = static_cast<std::uint8_t>(os_running_task_get());
+    std::uint8_t* routes = rec::Routes();
+    routes[MENU_SERVER_OBJECT] = here;
+    routes[JAVA_MANAGER_APPL_OBJECT] = here;
+    rec::UseRoutes();
+}
+
 // A fresh manager; `links` is user setting 22.
 void Make(std::uint8_t links) {
     InUi([=] {
         if (!CM_ComMgr_Record(rec::Object(kMenu))) {
-            g_folder = std::make_unique<PmmTestFolder>();
-            pmm_init();
-            const auto here = static_cast<std::uint8_t>(os_running_task_get());
-            std::uint8_t* routes = rec::Routes();
-            routes[MENU_SERVER_OBJECT] = here;
-            routes[JAVA_MANAGER_APPL_OBJECT] = here;
-            rec::UseRoutes();
+            FreshFolderAndRoutes();
             rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE);
         }
         ASSERT_EQ(user_setting_set(1), 0);
@@ -412,13 +418,7 @@ void MemoryItem() {
 void ThePhonesJavaMenu() {
     const bool explorer = ExplorerAvailable();
     InUi([] {
-        g_folder = std::make_unique<PmmTestFolder>();
-        pmm_init();
-        const auto here = static_cast<std::uint8_t>(os_running_task_get());
-        std::uint8_t* routes = rec::Routes();
-        routes[MENU_SERVER_OBJECT] = here;
-        routes[JAVA_MANAGER_APPL_OBJECT] = here;
-        rec::UseRoutes();
+        FreshFolderAndRoutes();
         ASSERT_EQ(user_setting_set(1), 0);
         ASSERT_EQ(user_setting_field_set(JAVA_MANAGER_LINKS_SETTING, 0, 0, 0), 0);
         MenuServer_tree_use(nullptr, nullptr);
