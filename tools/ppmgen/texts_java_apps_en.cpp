@@ -97,7 +97,10 @@ void add_options_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java applications menu ----
 void add_menu_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    put(texts, 746, "Download applications");
+    put(texts, 750, "Memory");
+    put(texts, 785, "Free memory: %N kB");
+    put(texts, 1340, "Download games");
 }
 
 }  // namespace

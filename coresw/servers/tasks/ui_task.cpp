@@ -10,6 +10,8 @@
 #include "inbox_server.h"
 #include "inbox.h"
 #include "inbox_sett.h"
+#include "java_manager_appl.h"
+#include "java_options_list_app.h"
 #include "v_viewer.h"
 #include "vw_picview.h"
 #include "bcallback_app.h"
@@ -63,7 +65,8 @@
 // browser settings 0x67, the WTA manager application 0x6C, the warranty
 // display 0x91 (made when first addressed), the two-choice setting 0x92,
 // the WAP shortcut 0x93; the push application
-// 0x65 is made at the task's start); then the stand-in for the members of the start-up groups
+// 0x65 is made at the task's start); the Java applications menu 0xE2 and
+// the Java options list application 0xE4; then the stand-in for the members of the start-up groups
 // whose objects are not built yet.
 namespace {
 constexpr auto M = group_member_standin_entry;
@@ -109,8 +112,9 @@ const CM_StartEntry kUiStart[] = {
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
     M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
-    M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225), M(226),
-    M(227), M(228),
+    M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
+    {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create}, M(227),
+    {JAVA_OPTIONS_APP_OBJECT, 0, java_options_list_appApplication_Create},
     {0, 0, nullptr},
 };
 CM_ComMgrDyn g_ui_dyn;

@@ -117,8 +117,64 @@ MENU_ELEMENT g_entries[8] = {
     {&g_states[6], g_item_7, menu_pack(0x0896, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
     {&g_states[7], g_item_8, menu_pack(0x0897, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
 };
+
+// The Java entry of the main menu. Each row shows its text (kind 1) and
+// has a "Select" item for the left soft key and the typed number (kind 2,
+// position 1, the default): the Java entry's enters it (action code 6); its
+// rows' report to their applications (action kind 1) from slot 2, which
+// they read as the activation type. The Java applications menu (object
+// 0xE2) owns the installed applications (31), the e-mail MIDlet (34), the
+// two download-link categories (3 and 32) and the free memory (33); the
+// Java options list application (0xE4) owns 0x0023.
+constexpr std::uint16_t kJavaEntry = 0x0898;
+constexpr std::uint16_t kJavaManager = 0xE2, kJavaOptions = 0xE4;
+constexpr std::uint8_t kJavaSlot = 2;
+constexpr std::uint8_t kEnter = 6 << 2;
+constexpr std::uint8_t kSelectFlags = MENU_ITEM_REPORT | MENU_ITEM_DEFAULT;
+MENU_ITEM_DATA g_java_data = {reinterpret_cast<OocWord>(u"Java"), 0, 0};
+MENU_ITEM_DATA g_java_select = {reinterpret_cast<OocWord>(u"Select"), 0, 0};
+MENU_ITEM g_java_item[] = {
+    {&g_java_data, 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_java_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+struct JavaRow {
+    std::uint16_t id;
+    std::uint16_t owner;
+    const char16_t* text;
+};
+constexpr JavaRow kJavaRows[] = {
+    {31, kJavaManager, u"Applications"},  {34, kJavaManager, u"E-mail"},
+    {3, kJavaManager, u"Download games"}, {32, kJavaManager, u"Download applications"},
+    {33, kJavaManager, u"Memory"},        {0x0023, kJavaOptions, u"Java settings"},
+};
+constexpr unsigned kJavaRowCount = sizeof kJavaRows / sizeof kJavaRows[0];
+MENU_ELEMENT_STATE g_java_states[kJavaRowCount + 1];
+MENU_ITEM_DATA g_java_row_data[kJavaRowCount][2];
+MENU_ITEM g_java_row_items[kJavaRowCount][2];
+MENU_ELEMENT g_java_rows[kJavaRowCount];
+MENU_ELEMENT* g_java_children[kJavaRowCount + 1];
+MENU_ELEMENT g_java_entry = {&g_java_states[kJavaRowCount], g_java_item, menu_pack(kJavaEntry, MENU_TYPE_SUBMENU, 0),
+                             g_java_children, nullptr, nullptr, nullptr, 0};
+// Fills the Java entry's rows (once, before the tree is first used).
+const bool g_java_built = [] {
+    for (unsigned k = 0; k < kJavaRowCount; ++k) {
+        const JavaRow& r = kJavaRows[k];
+        g_java_row_data[k][0] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(r.text), 0, 0};
+        g_java_row_data[k][1] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(u"Select"), r.owner, 0};
+        g_java_row_items[k][0] = MENU_ITEM{&g_java_row_data[k][0], 0, 0, menu_item_kind_byte(1, 1, false),
+                                           menu_item_type_byte(0, 0)};
+        g_java_row_items[k][1] = MENU_ITEM{&g_java_row_data[k][1], kJavaSlot, kSelectFlags,
+                                           menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_java_rows[k] = MENU_ELEMENT{&g_java_states[k], g_java_row_items[k], menu_pack(r.id, MENU_TYPE_ENTRY, 0),
+                                      nullptr,           nullptr,             nullptr,
+                                      nullptr,           0};
+        g_java_children[k] = &g_java_rows[k];
+    }
+    g_java_children[kJavaRowCount] = nullptr;
+    return true;
+}();
+
 MENU_ELEMENT* g_main_children[] = {&g_entries[0], &g_entries[1], &g_entries[2], &g_entries[3],
-                                   &g_entries[4], &g_entries[5], nullptr};
+                                   &g_entries[4], &g_entries[5], &g_java_entry, nullptr};
 MENU_ELEMENT* g_soft_children[] = {&g_entries[6], &g_entries[7], nullptr};
 MENU_ELEMENT g_phone_roots[2] = {
     {&g_states[8], nullptr, menu_pack(MENU_ROOT_MAIN, MENU_TYPE_SUBMENU, 0), g_main_children, nullptr, nullptr, nullptr,

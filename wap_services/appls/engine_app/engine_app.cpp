@@ -1,7 +1,7 @@
 // engine_app_ujxApplication: a generated machine over numbered internal
 // events (7 start, 5 menu selection, 19 editor accepted, 15 query answered,
-// 33 yes/no answered, 16 editor left, 42 note closed), each run between a
-// pushed and a popped return point.
+// 33 explorer ended, 16 editor left, 42 info delegate ended), each run
+// between a pushed and a popped return point.
 #include "engine_app.h"
 
 #include <cstdio>
@@ -9,8 +9,10 @@
 
 #include "wap_companions.h"
 #include "cm_commgr.h"
+#include "dialog_frame.h"
 #include "fs.h"
 #include "host/fatal.h"
+#include "java_explorer.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os_mem.h"
@@ -40,11 +42,15 @@ void FreeAndClear(ucs2_char*& p) {
     p = nullptr;
 }
 
+// The confirmation query is ended by its owner.
 void Terminate(void*& deleg) {
     void* d = deleg;
     deleg = nullptr;
-    if (d) ooc_send0(d, YESNO_NOTE_TERMINATE);
+    if (d) ooc_send0(d, DLG_TERMINATE);
 }
+
+// The Java delegates end themselves once they have reported.
+void Forget(void*& deleg) { deleg = nullptr; }
 
 void ToMenu(engine_app_ujxApplication* a, std::initializer_list<std::uint8_t> bytes) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
@@ -73,8 +79,12 @@ void MemoryNote(engine_app_ujxApplication* a) {
     if (fs_drive_free_get(ENGINE_MEMORY_DRIVE, &free) != FS_OK) free = 0;
     a->noteTexts[0] = Kilobytes(free);
     a->noteTexts[1] = Kilobytes(used);
-    a->note = NoteDelegRecord{TEXT_ID(ENGINE_TEXT_MEMORY), a->noteTexts[0], a->noteTexts[1], 0, 0};
-    a->noteDeleg = NoteDeleg_Create(a);
+    a->note = JavaInfoStartParam{};
+    a->note.title = TEXT_ID(ENGINE_TEXT_MEMORY);
+    a->note.texts[0] = a->noteTexts[0];
+    a->note.texts[1] = a->noteTexts[1];
+    a->note.count = 2;
+    a->noteDeleg = java_info_delegApplication_Create(0, a);
     if (!a->noteDeleg) {
         FreeAndClear(a->noteTexts[0]);
         FreeAndClear(a->noteTexts[1]);
@@ -82,7 +92,7 @@ void MemoryNote(engine_app_ujxApplication* a) {
         return;
     }
     a->state = ENGINE_NOTE;
-    ooc_send1(a->noteDeleg, NOTE_DELEG_SHOW, ooc_ptr(&a->note));
+    ooc_send1(a->noteDeleg, JAVA_INFO_START, ooc_ptr(&a->note));
 }
 
 void StoreCode(engine_app_ujxApplication* a) {
@@ -99,16 +109,16 @@ void Menu(engine_app_ujxApplication* a) {
     const std::uint16_t item = a->item;
     if (item == ENGINE_ITEM_QUESTION) {
         a->answer = static_cast<std::uint8_t*>(os_block_alloc(1));
-        a->yesNo = a->answer ? YesNoDeleg_Create(a) : nullptr;
+        a->yesNo = a->answer ? java_explorer_delegApplication_Create(0, a) : nullptr;
         if (!a->yesNo) {
             if (a->answer) os_block_dealloc(a->answer);
             a->answer = nullptr;
             a->state = ENGINE_READY;
             return;
         }
-        *a->answer = 0;
+        *a->answer = JAVA_EXPLORER_GAMES;
         a->state = ENGINE_YES_NO;
-        ooc_send2(a->yesNo, YESNO_DELEG_OPEN, ooc_ptr(a->answer), ooc_ptr(TEXT_ID(ENGINE_TEXT_QUESTION)));
+        ooc_send1(a->yesNo, JAVA_EXPLORER_START, ooc_ptr(a->answer));
     } else if (item == ENGINE_ITEM_MEMORY) {
         MemoryNote(a);
     } else if (item == ENGINE_ITEM_EDIT_CODE) {
@@ -172,10 +182,11 @@ void Dispatch(engine_app_ujxApplication* a, std::uint16_t step, OocWord value = 
             a->state = ENGINE_READY;
             break;
         case kStepYesNoAnswer:
-            if (value == YESNO_ANSWER_YES) ToMenu(a, {0, kMenuLeave});
+            // The explorer's end key leaves the menu.
+            if (value == JAVA_EXPLORER_EXIT_END) ToMenu(a, {0, kMenuLeave});
             if (a->answer) os_block_dealloc(a->answer);
             a->answer = nullptr;
-            Terminate(a->yesNo);
+            Forget(a->yesNo);
             a->state = ENGINE_READY;
             break;
         case kStepEditorLeft:
@@ -185,7 +196,7 @@ void Dispatch(engine_app_ujxApplication* a, std::uint16_t step, OocWord value = 
         case kStepNoteClosed:
             FreeAndClear(a->noteTexts[0]);
             FreeAndClear(a->noteTexts[1]);
-            Terminate(a->noteDeleg);
+            Forget(a->noteDeleg);
             a->state = ENGINE_READY;
             break;
         default: host::assert_report("FALSE", __FILE__, __LINE__); break;
@@ -235,8 +246,10 @@ OocWord QueryAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 1;
 }
 
+// The explorer's report: a pointer to its exit value.
 OocWord YesNoAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    InState(E(o), ENGINE_YES_NO, kStepYesNoAnswer, a1 & 0xFF, __LINE__);
+    const auto* value = E(o)->state == ENGINE_YES_NO ? ooc_as<const std::uint8_t>(a1) : nullptr;
+    InState(E(o), ENGINE_YES_NO, kStepYesNoAnswer, value ? *value : 0, __LINE__);
     return 1;
 }
 
@@ -306,8 +319,8 @@ const OocEvent kEvents[] = {
     {CL_START, Start},
     {ENGINE_APP_MENU_SELECTION, MenuSelection},
     {CONFQ_DELEG_ANSWER, QueryAnswer},
-    {YESNO_DELEG_ANSWER, YesNoAnswer},
-    {NOTE_DELEG_CLOSED, NoteClosed},
+    {JAVA_EXPLORER_REPORT, YesNoAnswer},
+    {JAVA_INFO_REPORT, NoteClosed},
     {CL_MESSAGE_IN, MessageIn},
     {PANELAPP_NOTIFIED, Notified},
     {PANELAPP_OPENED, Opened},

@@ -1,15 +1,16 @@
 // engine_app_ujxApplication: the browser engine's settings menu. The menu
 // server hands it the chosen item: three on/off options, a code of up to 10
 // characters entered in an editor (confirmed by a query when an address is
-// stored), a note of the memory in use and free, and a yes/no question that
-// can leave the menu. The settings record, the menu texts and the option
-// notes are its companions' share.
+// stored), the memory in use and free shown by the MIDlet info delegate,
+// and the installed games in the MIDlet explorer, whose end key leaves the
+// menu. The settings record, the menu texts and the option notes are its
+// companions' share.
 #pragma once
 
 #include <cstdint>
 
 #include "ConfirmationQuery.h"
-#include "YesNoNoteDeleg.h"
+#include "java_info_deleg.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
 #include "ucs2.h"
@@ -21,7 +22,8 @@ constexpr std::uint16_t ENGINE_APP_MENU_SELECTION = 0x8464;  // (item)
 constexpr std::uint16_t ENGINE_APP_MENU_REQUEST = 0x8462;
 constexpr std::uint16_t ENGINE_APP_MENU_CLOSED = 0x8463;
 
-// Menu items it acts on (beside the option items of its companions).
+// Menu items it acts on (beside the option items of its companions): the
+// games list and the memory.
 constexpr std::uint16_t ENGINE_ITEM_QUESTION = 2;
 constexpr std::uint16_t ENGINE_ITEM_MEMORY = 4;
 constexpr std::uint16_t ENGINE_ITEM_EDIT_CODE = 10;
@@ -46,8 +48,8 @@ enum : std::uint8_t {
     ENGINE_READY = 1,
     ENGINE_EDITING = 2,
     ENGINE_QUERY = 3,
-    ENGINE_YES_NO = 4,
-    ENGINE_NOTE = 5,
+    ENGINE_YES_NO = 4,  // the explorer runs
+    ENGINE_NOTE = 5,    // the info delegate runs
 };
 
 struct engine_app_ujxApplication {
@@ -62,12 +64,12 @@ struct engine_app_ujxApplication {
     ucs2_char code[ENGINE_CODE_LIMIT + 1];
     ConfqDelegQuestion query;
     OocWord queryAnswer;
-    std::uint8_t* answer;            // the yes/no dialog's answer byte
-    NoteDelegRecord note;
+    std::uint8_t* answer;            // the explorer's start parameter (1 byte)
+    JavaInfoStartParam note;         // the memory's texts for the info delegate
     ucs2_char* noteTexts[2];
     void* queryDeleg;
-    void* yesNo;
-    void* noteDeleg;
+    void* yesNo;                     // the explorer
+    void* noteDeleg;                 // the info delegate
 };
 
 extern const OocClass engine_app_ujxApplication_Class;

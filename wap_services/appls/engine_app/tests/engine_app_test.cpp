@@ -1,10 +1,12 @@
 // The engine settings application on a running UI task with the panel
 // server: its start registers and fills the menu, the option items write
 // their own byte and show their note, the code editor's text is cut and
-// stored (after the query when an address is stored), the yes/no question
-// can leave the menu and the memory note closes back to the menu; menu
-// items chosen while a dialog is open change nothing. The menu server is a
-// recorder, the dialogs and the companions stand-ins.
+// stored (after the query when an address is stored), the games list in
+// the MIDlet explorer leaves the menu on its end key and the memory shown by
+// the MIDlet info delegate goes back to the menu; menu items chosen while a
+// dialog is open change nothing. The menu server is a recorder, the query
+// and the companions stand-ins, the explorer and the info delegate the
+// Java applications' own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,11 +16,13 @@
 
 #include "ConfirmationQuery.h"
 #include "wap_companions.h"
-#include "YesNoNoteDeleg.h"
 #include "dialog_harness.h"
 #include "engine_app.h"
 #include "eng_recorder.h"
 #include "host/fatal.h"
+#include "java_deleg.h"
+#include "java_explorer.h"
+#include "java_info_deleg.h"
 #include "menu_server.h"
 #include "pmm.h"
 #include "pmm_defrec.h"
@@ -57,7 +61,6 @@ void Make(bool registered = false) {
         pmm_record_delete(ENGINE_STRINGS_GROUP, 0);
         pmm_record_delete(ENGINE_STRINGS_GROUP, 1);
         engine_menu_set_registered(registered);
-        yesno_note_standin_reset();
         confq_deleg_reset();
         engine_app_ujxApplication_create(ENGINE_APP_OBJECT);
         ooc_send0(E(), CL_START);
@@ -237,32 +240,72 @@ void TheEditorLeft() {
     }
 }
 
-// While the yes/no dialog, the note or the editor is open, menu items
-// change nothing; the yes answer leaves the menu.
+// The explorer reports `value` (as its report would) and is ended.
+void ExplorerEnds(std::uint8_t value) {
+    InUi([=] {
+        void* explorer = E()->yesNo;
+        std::uint8_t v = value;
+        ooc_send1(E(), JAVA_EXPLORER_REPORT, ooc_ptr(&v));
+        if (explorer) ooc_send0(explorer, JAVA_DELEG_KILL);
+    });
+    EXPECT_TRUE(SettleUntil([] { return !java_explorer_exists(); }));
+}
+
+// The info delegate, left with back on its panel, reports and ends itself.
+void InfoLeft() {
+    InUi([] {
+        if (void* info = E()->noteDeleg) ooc_send(info, PANELAPP_NOTIFIED, JINFO_NTF_BACK, 0, 0);
+    });
+    EXPECT_TRUE(SettleUntil([] { return !java_info_exists(); }));
+}
+
+// While the explorer, the info delegate or the editor is open, menu items
+// change nothing; the explorer's end key leaves the menu.
 void MenuItemsWhileADialogIsOpen() {
     Make(true);
+    // Without an explorer the games item goes back to the menu at once.
+    bool explorer = false;
+    InUi([&] {
+        if (void* x = java_explorer_delegApplication_Create(0, E())) {
+            explorer = true;
+            ooc_send0(x, JAVA_DELEG_KILL);
+        }
+    });
+    EXPECT_TRUE(SettleUntil([] { return !java_explorer_exists(); }));
     Choose(ENGINE_ITEM_QUESTION);
-    ASSERT_EQ(E()->state, ENGINE_YES_NO);
-    EXPECT_EQ(yesno_note_standin_seen().question, u"#" + std::u16string(1, char16_t{ENGINE_TEXT_QUESTION}));
-    InUi([] { et::Clear(); });
-    Choose(12);
-    Choose(ENGINE_ITEM_MEMORY);
-    EXPECT_EQ(E()->state, ENGINE_YES_NO);
-    EXPECT_EQ(Stored().options[0], 1) << "option 0 stays on";
-    EXPECT_TRUE(NoteIds().empty());
-    EXPECT_EQ(yesno_note_standin_seen().notes, 0u);
-    InUi([] { EXPECT_TRUE(yesno_standin_answer(YESNO_ANSWER_YES)); });
-    EXPECT_EQ(E()->state, ENGINE_READY);
-    const std::vector<Bytes> leave = {{0, 6}};
-    EXPECT_EQ(Menu().others, leave) << "yes leaves the menu";
-    EXPECT_EQ(E()->answer, nullptr);
-    EXPECT_EQ(yesno_note_standin_seen().alive, 0u);
+    if (!explorer) {
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_EQ(E()->answer, nullptr);
+    } else {
+        ASSERT_EQ(E()->state, ENGINE_YES_NO);
+        InUi([] {
+            ASSERT_NE(E()->answer, nullptr);
+            EXPECT_EQ(*E()->answer, JAVA_EXPLORER_GAMES) << "the games list";
+            EXPECT_NE(E()->yesNo, nullptr);
+            et::Clear();
+        });
+        EXPECT_TRUE(java_explorer_exists());
+        Choose(12);
+        Choose(ENGINE_ITEM_MEMORY);
+        EXPECT_EQ(E()->state, ENGINE_YES_NO);
+        EXPECT_EQ(Stored().options[0], 1) << "option 0 stays on";
+        EXPECT_TRUE(NoteIds().empty());
+        EXPECT_FALSE(java_info_exists());
+        ExplorerEnds(JAVA_EXPLORER_EXIT_END);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        const std::vector<Bytes> leave = {{0, 6}};
+        EXPECT_EQ(Menu().others, leave) << "the end key leaves the menu";
+        EXPECT_EQ(E()->answer, nullptr);
+        EXPECT_EQ(E()->yesNo, nullptr);
 
-    // No: the menu stays.
-    Choose(ENGINE_ITEM_QUESTION);
-    InUi([] { et::Clear(); });
-    InUi([] { EXPECT_TRUE(yesno_standin_answer(YESNO_ANSWER_NO)); });
-    EXPECT_TRUE(Menu().others.empty());
+        // Back: the menu stays.
+        Choose(ENGINE_ITEM_QUESTION);
+        ASSERT_EQ(E()->state, ENGINE_YES_NO);
+        InUi([] { et::Clear(); });
+        ExplorerEnds(JAVA_EXPLORER_EXIT_BACK);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_TRUE(Menu().others.empty());
+    }
 
     // The editor open.
     Choose(ENGINE_ITEM_EDIT_CODE);
@@ -271,12 +314,12 @@ void MenuItemsWhileADialogIsOpen() {
     EXPECT_EQ(Stored().options[2], 0);
     InUi([] { ooc_send(E(), PANELAPP_NOTIFIED, ENGINE_NTF_BACK, 0, 0); });
 
-    // The memory note open.
+    // The memory shown.
     Choose(ENGINE_ITEM_MEMORY);
     ASSERT_EQ(E()->state, ENGINE_NOTE);
     Choose(14);
     EXPECT_EQ(Stored().options[1], 1);
-    InUi([] { EXPECT_TRUE(note_standin_close()); });
+    InfoLeft();
     EXPECT_EQ(E()->state, ENGINE_READY);
     Choose(14);
     EXPECT_EQ(Stored().options[1], 0) << "back in the menu";
@@ -328,31 +371,41 @@ void MarksTextsAndNotes() {
     EXPECT_EQ(Menu().texts, texts);
 }
 
-// The memory note: its title and the two sizes in kilobytes; closed, its
-// texts and its delegate are freed.
+std::u16string Shown(const ucs2_char* t) {
+    std::u16string s;
+    for (; t && *t && s.size() < 200; ++t) s += static_cast<char16_t>(*t);
+    return s;
+}
+
+// The memory in the info delegate: its title and the two sizes in
+// kilobytes; when it has ended, its texts are freed.
 void TheMemoryNote() {
     Make(true);
     Choose(ENGINE_ITEM_MEMORY);
     ASSERT_EQ(E()->state, ENGINE_NOTE);
-    const YesNoNoteSeen seen = yesno_note_standin_seen();
-    EXPECT_EQ(seen.notes, 1u);
-    EXPECT_EQ(seen.noteTitle, u"#" + std::u16string(1, char16_t{ENGINE_TEXT_MEMORY}));
+    EXPECT_TRUE(java_info_exists());
     auto kilobytes = [](const std::u16string& s) {
         return s.size() > 3 && s.substr(s.size() - 3) == u" kB" && s[0] >= u'0' && s[0] <= u'9';
     };
-    EXPECT_TRUE(kilobytes(seen.noteText));
-    EXPECT_TRUE(kilobytes(seen.noteDetail));
-    InUi([] { EXPECT_TRUE(note_standin_close()); });
+    InUi([&] {
+        const JavaInfoStartParam& n = E()->note;
+        EXPECT_EQ(n.title, TEXT_ID(ENGINE_TEXT_MEMORY));
+        EXPECT_EQ(n.count, 2);
+        EXPECT_TRUE(kilobytes(Shown(n.texts[0])));
+        EXPECT_TRUE(kilobytes(Shown(n.texts[1])));
+        EXPECT_EQ(n.texts[2], nullptr);
+    });
+    InfoLeft();
     EXPECT_EQ(E()->state, ENGINE_READY);
     EXPECT_EQ(E()->noteTexts[0], nullptr);
     EXPECT_EQ(E()->noteTexts[1], nullptr);
-    EXPECT_EQ(yesno_note_standin_seen().alive, 0u);
+    EXPECT_EQ(E()->noteDeleg, nullptr);
 }
 
 // Answers no dialog was opened for are reported and change nothing.
 void UnexpectedAnswers() {
     Make(true);
-    for (std::uint16_t event : {CONFQ_DELEG_ANSWER, YESNO_DELEG_ANSWER, NOTE_DELEG_CLOSED}) {
+    for (std::uint16_t event : {CONFQ_DELEG_ANSWER, JAVA_EXPLORER_REPORT, JAVA_INFO_REPORT}) {
         SCOPED_TRACE(event);
         InUi([] { et::Clear(); });
         const unsigned long before = host::assert_report_count();
