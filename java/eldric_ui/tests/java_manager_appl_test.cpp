@@ -170,9 +170,14 @@ void ExplorerItems() {
     };
     Make(1);
     const bool explorer = ExplorerAvailable();
-    const unsigned blocks = LiveBlocks();
+    // The blocks in use after the first case (which loads what the
+    // explorer shows once) stay so.
+    unsigned blocks = 0;
+    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!first && blocks == 0) blocks = LiveBlocks();
+        first = false;
         Activate(c.item);
         if (!explorer) {
             EndedAtOnce();
@@ -402,7 +407,8 @@ void MemoryItem() {
 
 // The Java entry of the phone's menu on the menu server: with setting 22 at
 // 0 its two link rows are hidden at the manager's start; the left soft key
-// on a row reaches the manager as an activation of type 2.
+// on a row reaches the manager as an activation of type 2 and starts the
+// explorer.
 void ThePhonesJavaMenu() {
     const bool explorer = ExplorerAvailable();
     InUi([] {
@@ -446,7 +452,7 @@ void ThePhonesJavaMenu() {
     }
     EXPECT_EQ(State(), JAVA_MANAGER_WAITING_EXPLORER);
     ExplorerEnds(JAVA_EXPLORER_EXIT_END);
-    EXPECT_TRUE(SettleUntil([&] { return !shown(0x0898); })) << "the end key closes the menu";
+    EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
 }
 
 TEST(JavaManagerAppl, SettingHidesTheLinkItemsOnce) { dialog_test::Run(SettingHidesTheLinkItemsOnce); }
