@@ -26,8 +26,11 @@ import javax.imageio.ImageIO;
  *  enters it and selects "Applications" (item 31): the list of the three
  *  suites. The send key starts the highlighted suite, '5' changes its
  *  frame, its own end brings the list back; the options key's Details show
- *  the suite's details; the throwing MIDlet brings the query about its
- *  exception. Whole LCD frames against the goldens R740_JAVA_MENU_GOLDEN_DIR
+ *  the suite's details, its Net access "not allowed" stores 3 in byte 2 of
+ *  the suite's Java header and says so; the throwing MIDlet brings the
+ *  query about its exception. The list's rows are not compared: the
+ *  options list draws no row with an icon yet, so its soft keys show it is
+ *  up and the natives read which row shows which suite. Whole LCD frames against the goldens R740_JAVA_MENU_GOLDEN_DIR
  *  /java_menu_*.png; every wait is bounded. run() returns the failed checks. */
 public final class JavaMenuProbe {
     private static final long STATE_WAIT_MS = 60000;
@@ -298,6 +301,29 @@ public final class JavaMenuProbe {
         if (!expectDisplay("details")) return;
         press(KEY_SOFT_RIGHT);
         if (!expectDisplay("options_details")) return;
+        press(KEY_SOFT_RIGHT);
+        if (!expectList()) return;
+
+        // 5. Abacus's Net access, the third option: "not allowed", the
+        //    third choice, stores 3 in byte 2 of the suite's Java header
+        //    (the listing stored 1, "ask first") and says so (text 0x02E1).
+        BootTest.check(headerByte(abacus, 2) == 1, "byte 2 of Abacus's header is 1 (" + headerByte(abacus, 2) + ")");
+        if (!focusRow("Abacus")) return;
+        press(KEY_SOFT_LEFT);
+        if (!expectDisplay("options")) return;
+        presses(KEY_DOWN, 2);
+        press(KEY_SOFT_LEFT);
+        if (!expectDisplay("net_access")) return;
+        presses(KEY_DOWN, 2);
+        press(KEY_SOFT_LEFT);
+        final long end = System.currentTimeMillis() + WAIT_MS;
+        while (headerByte(abacus, 2) != 3 && System.currentTimeMillis() < end) Thread.sleep(50);
+        BootTest.check(headerByte(abacus, 2) == 3, "\"not allowed\" stores 3 in byte 2 of Abacus's header (" +
+                                                     headerByte(abacus, 2) + ")");
+        if (!expectDisplay("net_not_allowed")) return;
+        // Its OK (the right soft key): the options again.
+        press(KEY_SOFT_RIGHT);
+        if (!expectDisplay("options_net")) return;
         press(KEY_SOFT_RIGHT);
         if (!expectList()) return;
 
