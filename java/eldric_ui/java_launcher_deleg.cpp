@@ -9,6 +9,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "dialog_frame.h"
 #include "fs.h"
 #include "indicator_app.h"
 #include "jam_jad.h"
@@ -974,9 +975,29 @@ OocWord Timer(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// Ended by its owner while a dialog of its own runs: each is ended and
+// reports to no one, since this launcher is freed before its answer comes.
+void EndDialogs(Launcher* l) {
+    if (void* note = l->wait_note) {
+        const bool running = WaitNoteRunning(l);
+        l->wait_note = nullptr;
+        l->wait_status = kWaitNoteNone;
+        DialogFrame_Of(note)->caller = nullptr;
+        if (running) ooc_send0(note, JAVA_WAIT_NOTE_END);  // one already ending ends by itself
+    }
+    for (void** dialog : {&l->query, &l->info}) {
+        void* d = *dialog;
+        if (!d) continue;
+        *dialog = nullptr;
+        DialogFrame_Of(d)->caller = nullptr;
+        ooc_send0(d, JAVA_DELEG_KILL);
+    }
+}
+
 OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     Launcher* l = L(o);
     Trace("kill");
+    EndDialogs(l);
     if (l->timer) CM_Timer_Delete(l->timer);
     l->timer = 0;
     l->killed = 1;

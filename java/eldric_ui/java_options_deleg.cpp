@@ -1025,10 +1025,51 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_send_super(&java_options_list_delegApplication_Class, o, id, a1, a2, a3);
 }
 
+// A sub-dialog ended on this delegate's behalf reports to no one.
+void Detach(void* dialog) {
+    if (dialog) DialogFrame_Of(dialog)->caller = nullptr;
+}
+
+// Ended by its owner while a dialog or delegate it started still runs:
+// each is ended (a shown list withdrawn) and told nothing more of this one,
+// so that no later answer reaches it once it is freed. After its own end
+// nothing is left running here.
+void EndStarted(Deleg* d) {
+    if (void* list = d->list) {
+        d->list = nullptr;
+        Detach(list);
+        ooc_send0(list, OPT_DELEG_WITHDRAW);  // a list already closing ends by itself
+    }
+    if (void* launcher = d->launcher) {
+        d->launcher = nullptr;
+        ooc_send0(launcher, JAVA_DELEG_KILL);  // reports nothing once killed
+    }
+    if (void* info = d->info) {
+        d->info = nullptr;
+        Detach(info);
+        ooc_send0(info, DLG_TERMINATE);
+    }
+    if (void* viewer = d->viewer) {
+        d->viewer = nullptr;
+        Detach(viewer);
+        ooc_send0(viewer, DLG_TERMINATE);
+    }
+    if (void* query = d->query) {
+        d->query = nullptr;
+        ooc_send0(query, DLG_TERMINATE);
+    }
+    if (void* download = d->download) {
+        d->download = nullptr;
+        ooc_send0(download, JAVA_DOWNLOAD_KILL);
+    }
+}
+
 // The instance and every block it still holds are freed.
 OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     Deleg* d = D(o);
     Trace("Kill");
+    d->owner = nullptr;
+    EndStarted(d);
     SM_Free(d->main_list);
     SM_Free(d->delete_note);
     SM_Free(d->net_list);

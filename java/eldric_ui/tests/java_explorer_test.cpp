@@ -199,6 +199,9 @@ void ChosenSuiteAndItsOptions() {
     ASSERT_TRUE(SettleUntil([] { return g_e->state == JAVA_EXPLORER_STATE_OPTIONS_RUNNING; }));
     SuiteOptionsReport(0, JAVA_OPTIONS_CHANGE_NONE);
     EXPECT_EQ(UntilGone(), (std::vector<int>{JAVA_EXPLORER_EXIT_END}));
+    // What the killed options delegate had shown (its list, a note) closes
+    // on its own time.
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
     EXPECT_EQ(dialog_test::LiveBlocks(), blocks) << "every list, entry and start record freed";
     StoreEmptySuites({});
 }

@@ -747,6 +747,96 @@ void OpenScenario() {
     }
 }
 
+// Killed by its owner while something it started runs: the options list
+// withdrawn, the launcher, the details, the viewer and the query ended; no
+// report, nothing of theirs reaches the freed delegate (a key pressed after
+// the kill would end a dialog left running) and every block comes back.
+void KilledByItsOwnerScenario() {
+    g_jar = MakeJar(kManifest);
+    confq_deleg_reset();
+    auto shown = [](const OocClass* cls) {
+        return SettleUntil([cls] {
+            void* v = nullptr;
+            InUi([&] { v = DialogOfClass(cls); });
+            return v && static_cast<DialogFrame*>(v)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        });
+    };
+    struct Case {
+        const char* what;
+        const char* jad_extra;
+        std::uint32_t mode;
+        std::function<void()> reach;  // from the start to the running sub-dialog
+        bool blocks_back = true;
+    } cases[] = {
+        {"the options list", "", JAVA_OPTIONS_MODE_LIST, [] { ASSERT_NE(ShownList(), nullptr); }},
+        {"the net-access list", "", JAVA_OPTIONS_MODE_LIST,
+         [] {
+             Choose(JAVA_OPTION_NET_ACCESS, [] { return Wait() == JAVA_OPT_WAIT_NET_LIST; });
+             ASSERT_NE(ShownList(), nullptr);
+         }},
+        {"the launcher", "", JAVA_OPTIONS_MODE_LAUNCH,
+         [] {
+             ASSERT_EQ(Wait(), JAVA_OPT_WAIT_LAUNCHER);
+             ASSERT_TRUE(SettleUntil([] {
+                 std::vector<std::uint32_t> started;
+                 InUi([&] { started = java_launcher_deleg_started(); });
+                 return !started.empty();
+             }));
+         },
+         // A launcher killed while its suite starts keeps one block of its
+         // own (not this delegate's): left to the launcher.
+         false},
+        {"the details", "", JAVA_OPTIONS_MODE_LIST,
+         [&] {
+             Choose(JAVA_OPTION_DETAILS);
+             ASSERT_EQ(Wait(), JAVA_OPT_WAIT_INFO);
+             ASSERT_TRUE(shown(&java_info_delegApplication_Class));
+         }},
+        {"the delete confirmation", "MIDlet-Delete-Confirm: Scores go too.\n", JAVA_OPTIONS_MODE_LIST,
+         [&] {
+             Choose(JAVA_OPTION_DELETE);
+             ASSERT_EQ(Wait(), JAVA_OPT_WAIT_VIEWER);
+             ASSERT_TRUE(shown(&text_viewer_delegApplication_Class));
+         }},
+        {"the delete query", "", JAVA_OPTIONS_MODE_LIST,
+         [] {
+             confq_deleg_script(true);
+             Choose(JAVA_OPTION_DELETE, [] { return Wait() == JAVA_OPT_WAIT_QUERY; });
+             EXPECT_EQ(confq_deleg_alive(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned blocks = 0;
+        // A first round makes what the dialogs make on first use.
+        for (int round = 0; round < 3; ++round) {
+            Suite s = MakeSuite(Files::both, c.jad_extra);
+            InUi([] { java_launcher_deleg_started_clear(); });
+            Settle();
+            if (round == 1) blocks = LiveBlocks();
+            StartDeleg(c.mode, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+            c.reach();
+            if (::testing::Test::HasFatalFailure()) return;
+            InUi([] {
+                ooc_send0(g_deleg, JAVA_DELEG_KILL);
+                EXPECT_EQ(java_options_list_deleg_wait_state(), JAVA_OPT_WAIT_NONE) << "freed at once";
+            });
+            Key(0xE006);
+            EXPECT_TRUE(SettleUntil([] {
+                void* launcher = nullptr;
+                InUi([&] { launcher = java_launcher_deleg_instance(); });
+                return DialogFrame_LiveCount() == 0 && !launcher && confq_deleg_alive() == 0;
+            })) << "what it started has ended: dialogs " << DialogFrame_LiveCount() << ", launcher "
+                 << (java_launcher_deleg_instance() != nullptr) << ", queries " << confq_deleg_alive();
+            EXPECT_TRUE(g_reports.empty()) << "no report after its owner's kill";
+            InUi([&] { fs_entry_delete(s.folder); });
+            Settle();
+            if (round >= 1 && c.blocks_back) EXPECT_EQ(LiveBlocks(), blocks) << "every block given back " << round;
+        }
+        confq_deleg_reset();
+    }
+}
+
 // The Java options list application: item 0x0023 (type 2, once started)
 // starts the delegate for folder 0 in launch mode, which shows note 0x02E7.
 void MenuAppScenario() {
@@ -800,3 +890,4 @@ TEST(JavaOptions, ServiceSettingWebPageAndLaunchMode) { dialog_test::Run(Service
 TEST(JavaOptions, Details) { dialog_test::Run(DetailsScenario); }
 TEST(JavaOptions, Open) { dialog_test::Run(OpenScenario); }
 TEST(JavaOptions, MenuApplication) { dialog_test::Run(MenuAppScenario); }
+TEST(JavaOptions, KilledByItsOwner) { dialog_test::Run(KilledByItsOwnerScenario); }
