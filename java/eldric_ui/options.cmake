@@ -7,8 +7,8 @@
 target_include_directories(java_apps PRIVATE ${PROJECT_SOURCE_DIR}/standins
   ${PROJECT_SOURCE_DIR}/ujx_ui_browser ${PROJECT_SOURCE_DIR}/coreBrowser/object)
 target_link_libraries(java_apps PUBLIC wap_settings jam)
-# The download stand-in uses the Java delegates' events.
-target_link_libraries(r740_standins PUBLIC java_apps)
+# The download stand-in uses the Java delegates' events (a header only).
+target_include_directories(r740_standins PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 if(TARGET java_apps_tests)
   target_include_directories(java_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/ujx_ui_browser
     ${PROJECT_SOURCE_DIR}/coreBrowser/object)

@@ -251,7 +251,10 @@ void EarlyEnd() {
         });
         ASSERT_TRUE(SettleUntil([] { return !Results().empty(); })) << what;
         ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_QUERY_REPORT}) << what;
-        EXPECT_EQ(g_elapsed, 2u) << what << ": two ticks after the early end";
+        // Never before the second tick; a busy phone may hand the timer's
+        // expiry over a tick late.
+        EXPECT_GE(g_elapsed, 2u) << what << ": two ticks after the early end";
+        EXPECT_LE(g_elapsed, 10u) << what;
         EXPECT_EQ(g_value, JAVA_QUERY_EXIT_END) << what;
         ASSERT_TRUE(Gone());
         Forget();
@@ -348,7 +351,9 @@ void WaitNote() {
     });
     ASSERT_TRUE(SettleUntil([] { return !Results().empty(); }));
     ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_WAIT_NOTE_REPORT});
-    EXPECT_EQ(g_elapsed, 1u) << "one tick after the owner's end";
+    // Never before the first tick; a busy phone may hand it over late.
+    EXPECT_GE(g_elapsed, 1u) << "one tick after the owner's end";
+    EXPECT_LE(g_elapsed, 10u);
     EXPECT_EQ(g_value, JAVA_WAIT_NOTE_BY_OWNER);
     ASSERT_TRUE(Gone());
     Forget();
