@@ -279,6 +279,10 @@ OocWord RelArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         if (one_row) heights[i] = reported;
     }
 
+    // A child taller than the area is cut to it: the row keeps its other
+    // children where the first pass put them.
+    if (one_row) tallest = std::min<int>(tallest, a.height);
+
     // Row fitting.
     if (record_any) {
         const int zh = last_zone_height;

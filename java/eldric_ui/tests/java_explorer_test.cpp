@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "dialog_harness.h"
+#include "dialog_frame.h"
 #include "fs.h"
+#include "gdi.h"
+#include "golden.h"
 #include "java_explorer.h"
 #include "java_explorer_support.h"
 #include "java_options_deleg.h"
@@ -112,6 +115,8 @@ void ListThroughTheWaitPanel() {
     ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_LIST_APPLICATIONS));
     EXPECT_EQ(g_e->stack.depth, 1);
     EXPECT_EQ(g_e->stack.ids[0], 46);
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_Of(g_e->optionsList)->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    EXPECT_TRUE(golden::MatchesGolden("java_explorer_list", gdi_lcd_disp));
     Key(kClearKey);
     EXPECT_EQ(UntilGone(), (std::vector<int>{JAVA_EXPLORER_EXIT_END}));
     StoreEmptySuites({});

@@ -278,6 +278,18 @@ void TerminatedBeforeTheRequest() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// Rows with icons: an image beside each label, a row without one (icon 1)
+// showing only its label.
+void IconRows() {
+    OptListDelegStart r = Record(3, OPT_FLAG_ICONS);
+    r.icons[0] = 0x80000088;
+    r.icons[1] = 0x8000008E;
+    Open(r);
+    EXPECT_TRUE(golden::MatchesGolden("optlist_icons", gdi_lcd_disp));
+    InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
+    UntilGone();
+}
+
 void OptListScenario() {
     ChooseAfterTwoMoves();
     LongListAndWithdrawal();
@@ -285,6 +297,7 @@ void OptListScenario() {
     HashKeyAndKeys();
     SendKeyAndSoftKeyA();
     TerminatedBeforeTheRequest();
+    IconRows();
 }
 
 TEST(OptionsListDialog, ChoicesKeysHelpAndWithdrawalOnTheUiTask) { dialog_test::Run(OptListScenario); }

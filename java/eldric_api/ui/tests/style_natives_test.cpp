@@ -161,7 +161,7 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
             // The Java area's zone on the whole screen (bit 31: not moved).
             {"zone0", Rect(1, 0, 0, 128, 128)},
             {"zone20", Rect(1, 66, 0, 62, 11)},
-            {"zone31", Rect(1, 0, 24, 40, 12)},
+            {"zone31", Rect(1, 2, 0, 13, 13)},
             {"zone36Flags", 0x00222222},
             {"zone39Flags", 0x40224444},
             // Alignment off: nibbles 0 and 1 change places when they differ.

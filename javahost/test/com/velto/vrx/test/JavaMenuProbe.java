@@ -28,9 +28,9 @@ import javax.imageio.ImageIO;
  *  frame, its own end brings the list back; the options key's Details show
  *  the suite's details, its Net access "not allowed" stores 3 in byte 2 of
  *  the suite's Java header and says so; the throwing MIDlet brings the
- *  query about its exception. The list's rows are not compared: the
- *  options list draws no row with an icon yet, so its soft keys show it is
- *  up and the natives read which row shows which suite. Whole LCD frames against the goldens R740_JAVA_MENU_GOLDEN_DIR
+ *  query about its exception. The list shows each suite's name beside its
+ *  icon, the newest first: each suite is stored in a second of its own.
+ *  Whole LCD frames against the goldens R740_JAVA_MENU_GOLDEN_DIR
  *  /java_menu_*.png; every wait is bounded. run() returns the failed checks. */
 public final class JavaMenuProbe {
     private static final long STATE_WAIT_MS = 60000;
@@ -231,6 +231,15 @@ public final class JavaMenuProbe {
         return installSuite(jad.toString(), jad.resolveSibling(name + ".jar").toString());
     }
 
+    /** Returns once the wall clock is well into the next second: the file
+     *  services stamp entries to the second, from a clock that may lag the
+     *  one here by a few milliseconds. */
+    private static void nextSecond() throws InterruptedException {
+        final long second = System.currentTimeMillis() / 1000;
+        for (long now; (now = System.currentTimeMillis()) / 1000 == second || now % 1000 < 100;)
+            Thread.sleep(now / 1000 == second ? 1000 - now % 1000 + 100 : 100 - now % 1000);
+    }
+
     private static void deleteTree(File f) {
         final File[] children = f.listFiles();
         if (children != null) for (File c : children) deleteTree(c);
@@ -248,21 +257,19 @@ public final class JavaMenuProbe {
         press(KEY_SOFT_LEFT);
         if (!expectDisplay("java")) return false;
         press(KEY_SOFT_LEFT);
-        return expectList();
+        return expectDisplay("list");
     }
 
     /** The list of the suites is up: its soft keys, "Options" and "Back",
-     *  the strip at the bottom of the LCD. (Its rows, each a suite's name
-     *  beside its icon, are not drawn yet: the options list's rows with
-     *  icons reach no frame.) */
+     *  the strip at the bottom of the LCD (the first time, the whole list
+     *  is compared). */
     private static boolean expectList() throws InterruptedException {
         return expectPicture(golden("list_keys"), 0, SOFT_KEYS_TOP);
     }
 
     /** Moves the list's focus to the row of the suite `name` with the down
      *  key, one press at a time once the list takes keys and its focus has
-     *  followed. (Suites stored within one second are listed in either
-     *  order.) */
+     *  followed. */
     private static boolean focusRow(String name) {
         int now = listFocusOtherThan(-1, WAIT_MS);
         final int row = listRowOf(name);
@@ -360,10 +367,16 @@ public final class JavaMenuProbe {
             BootTest.check(writeIcon(red, "#D02020", 0) && writeIcon(green, "#20A020", 1) &&
                            writeIcon(blue, "#2040D0", 2), "Pillow writes the three icons");
             final Path a = dir.resolve("abacus"), b = dir.resolve("bingo"), c = dir.resolve("crash");
-            // The list shows the newest first; stored within a second, in either order.
-            crash = store(makeSuite(c, "Fault", "Crash", blue, ""));
-            bingo = store(makeSuite(b, "Dial", "Bingo", green, "MIDlet-Delete-Confirm: Bingo keeps no scores.\n"));
-            abacus = store(makeSuite(a, "Dial", "Abacus", red, ""));
+            // The list shows the newest first by the seconds the suites were
+            // stored in; each gets a second of its own.
+            final Path crashJad = makeSuite(c, "Fault", "Crash", blue, "");
+            final Path bingoJad = makeSuite(b, "Dial", "Bingo", green, "MIDlet-Delete-Confirm: Bingo keeps no scores.\n");
+            final Path abacusJad = makeSuite(a, "Dial", "Abacus", red, "");
+            crash = store(crashJad);
+            nextSecond();
+            bingo = store(bingoJad);
+            nextSecond();
+            abacus = store(abacusJad);
         } catch (IOException e) {
             System.out.println("the suites: " + e);
         }
