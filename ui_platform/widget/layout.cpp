@@ -279,9 +279,9 @@ OocWord RelArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         if (one_row) heights[i] = reported;
     }
 
-    // A child taller than the area is cut to it: the row keeps its other
-    // children where the first pass put them.
-    if (one_row) tallest = std::min<int>(tallest, a.height);
+    // A child taller than the room below the row's zones is cut to that
+    // room, so that the row's children all stay inside the area.
+    if (one_row && any) tallest = std::min<int>(tallest, std::max<int>(0, a.height - last_y));
 
     // Row fitting.
     if (record_any) {

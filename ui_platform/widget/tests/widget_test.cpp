@@ -481,6 +481,25 @@ TEST_F(Widgets, RelZoneLayoutFitsARowToItsTallestChild) {
     ASSERT_NE(a.list.first, nullptr);
     EXPECT_EQ(RectOf(a.list.first), (std::vector<int>{0, 18, 40, 23}));
     ooc_send0(layout, OOC_DELETE);
+
+    // A child taller than the 36 rows below the zones' top (an image in a
+    // short row) counts as 36: every child stays in the row, none is
+    // dropped for leaving the area.
+    for (const int tallest : {36, 37, 50}) {
+        low->reported_height = 20;
+        tall->reported_height = static_cast<std::uint8_t>(tallest);
+        layout = ooc_new(&RelZoneLayout_Class, nullptr, 1, 9);
+        border_list_clear(&a.list);
+        r = reinterpret_cast<const WIDGET_RECT*>(
+            ooc_send(layout, LAYOUT_ARRANGE, ooc_ptr(&area), ooc_ptr(&context), ooc_ptr(&list)));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->height, 36) << tallest;
+        placed.clear();
+        for (const BORDER_ENTRY* e = a.list.first; e; e = e->next) placed.push_back(RectOf(e));
+        EXPECT_EQ(placed, (std::vector<std::vector<int>>{{0, 22, 40, 20}, {40, 14, 44, 36}, {84, 14, 44, 36}}))
+            << tallest;
+        ooc_send0(layout, OOC_DELETE);
+    }
     layout = ooc_new(&RelZoneLayout_Class, nullptr, 1, 77);
     EXPECT_EQ(ooc_send(layout, LAYOUT_ARRANGE, ooc_ptr(&area), ooc_ptr(&context), ooc_ptr(&list)), 0u);
     ooc_send0(layout, OOC_DELETE);
