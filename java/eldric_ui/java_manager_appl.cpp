@@ -264,22 +264,19 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     java_manager_applApplication* a = J(o);
     const auto* p = ooc_as<const std::uint8_t>(a2);
-    const auto key = static_cast<std::uint16_t>(a3);
-    const std::uint32_t n = p ? kmf_payload_available(p) : 0;
-    if (p && key >> 8 == MENU_SERVER_RESOURCE && n >= 2) {
-        const std::uint8_t message = p[1];
-        const std::uint16_t item = n >= 4 ? static_cast<std::uint16_t>(p[2] << 8 | p[3]) : 0;
-        if (message == 0 && n >= 5) {
+    MENU_OWNER_MSG m;
+    if (menu_owner_msg_decode(p, static_cast<std::uint16_t>(a3), p ? kmf_payload_available(p) : 0, &m)) {
+        if (m.kind == MENU_OWNER_ACTIVATED && m.length >= 5) {
             Trace("menu activation");
             if (a->enteredState == JAVA_MANAGER_WAITING_FOR_MENU) {
-                a->menuItem = item;
-                a->activationType = p[4];
+                a->menuItem = m.item;
+                a->activationType = m.activation;
                 CheckMenuId(a);
             }
-        } else if (message == 1 && n >= 6 && p[5] == 1) {
-            ooc_send2(o, JAVA_MANAGER_MENU_REQUEST, item, a2);
-        } else if (message == 2) {
-            ooc_send2(o, JAVA_MANAGER_MENU_CLOSED, item, a2);
+        } else if (m.kind == MENU_OWNER_REQUEST && m.flag == 1) {
+            ooc_send2(o, JAVA_MANAGER_MENU_REQUEST, m.item, a2);
+        } else if (m.kind == MENU_OWNER_CLOSED) {
+            ooc_send2(o, JAVA_MANAGER_MENU_CLOSED, m.item, a2);
         }
     } else {
         Trace("message");

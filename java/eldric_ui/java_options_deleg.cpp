@@ -127,6 +127,7 @@ struct Deleg {
     void* query;
     void* download;
     void* info;
+    void* selection;  // the service setting's selection while it runs
     void* launcher;
     void* list;
     void* viewer;
@@ -629,6 +630,7 @@ void ApplyService(Deleg* d) {
     void* selection = BrowserSett_Activation_Create(d);
     if (!selection) return Failed(d, RP_SERVICE);
     Wait(d, JAVA_OPT_WAIT_SERVICE_SELECTION);
+    d->selection = selection;
     ooc_send1(selection, SETT_ACTIVATION_START, ooc_ptr(&request));
 }
 
@@ -929,6 +931,7 @@ OocWord LauncherDone(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord SelectionDone(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Deleg* d = D(o);
+    d->selection = nullptr;  // it has ended
     if (d->wait != JAVA_OPT_WAIT_SERVICE_SELECTION) return 0;
     d->service_answer[0] = static_cast<std::uint8_t>(a1);
     d->service_answer[1] = static_cast<std::uint8_t>(a2);
@@ -1061,6 +1064,10 @@ void EndStarted(Deleg* d) {
     if (void* download = d->download) {
         d->download = nullptr;
         ooc_send0(download, JAVA_DOWNLOAD_KILL);
+    }
+    if (void* selection = d->selection) {
+        d->selection = nullptr;
+        BrowserSett_Activation_End(selection);
     }
 }
 

@@ -44,17 +44,15 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     java_options_list_appApplication* a = A(o);
     const auto* p = ooc_as<const std::uint8_t>(a2);
-    const auto key = static_cast<std::uint16_t>(a3);
-    const std::uint32_t n = p ? kmf_payload_available(p) : 0;
-    if (p && key >> 8 == MENU_SERVER_RESOURCE && n >= 2) {
-        const std::uint8_t message = p[1];
-        const std::uint16_t item = n >= 4 ? static_cast<std::uint16_t>(p[2] << 8 | p[3]) : 0;
-        if (message == 0 && n >= 5) {
-            if (item == JAVA_OPTIONS_APP_MENU_ITEM && p[4] == JAVA_OPTIONS_APP_ACTIVATION && a->ready == 2) Activate(a);
-        } else if (message == 1 && n >= 6 && p[5] == 1) {
-            ooc_send2(o, JAVA_OPTIONS_APP_MENU_1, item, ooc_ptr(p));
-        } else if (message == 2) {
-            ooc_send2(o, JAVA_OPTIONS_APP_MENU_2, item, ooc_ptr(p));
+    MENU_OWNER_MSG m;
+    if (menu_owner_msg_decode(p, static_cast<std::uint16_t>(a3), p ? kmf_payload_available(p) : 0, &m)) {
+        if (m.kind == MENU_OWNER_ACTIVATED && m.length >= 5) {
+            if (m.item == JAVA_OPTIONS_APP_MENU_ITEM && m.activation == JAVA_OPTIONS_APP_ACTIVATION && a->ready == 2)
+                Activate(a);
+        } else if (m.kind == MENU_OWNER_REQUEST && m.flag == 1) {
+            ooc_send2(o, JAVA_OPTIONS_APP_MENU_1, m.item, ooc_ptr(p));
+        } else if (m.kind == MENU_OWNER_CLOSED) {
+            ooc_send2(o, JAVA_OPTIONS_APP_MENU_2, m.item, ooc_ptr(p));
         }
     }
     return ooc_send_super(&java_options_list_appApplication_Class, o, id, a1, a2, a3);

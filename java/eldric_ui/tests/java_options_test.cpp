@@ -738,7 +738,8 @@ void OpenScenario() {
 }
 
 // Killed by its owner while something it started runs: the options list
-// withdrawn, the launcher, the details, the viewer and the query ended; no
+// withdrawn, the launcher, the details, the viewer, the service selection
+// and the query ended; no
 // report, nothing of theirs reaches the freed delegate (a key pressed after
 // the kill would end a dialog left running) and every block comes back.
 void KilledByItsOwnerScenario() {
@@ -787,6 +788,13 @@ void KilledByItsOwnerScenario() {
              Choose(JAVA_OPTION_DELETE);
              ASSERT_EQ(Wait(), JAVA_OPT_WAIT_VIEWER);
              ASSERT_TRUE(shown(&text_viewer_delegApplication_Class));
+         }},
+        {"the service selection", "", JAVA_OPTIONS_MODE_LIST,
+         [] {
+             Choose(JAVA_OPTION_SERVICE);
+             ASSERT_NE(ShownList(), nullptr);
+             Choose(1, [] { return Wait() == JAVA_OPT_WAIT_SERVICE_SELECTION; });
+             ASSERT_NE(ShownList(), nullptr) << "the settings' own list";
          }},
         {"the delete query", "", JAVA_OPTIONS_MODE_LIST,
          [] {

@@ -56,6 +56,30 @@ struct MENU_CURRENT_REQ {
     std::uint8_t unused[2];
 };
 
+// ---- What a menu item's owner hears ----
+// The menu server's messages to an item's owner arrive with the resource
+// 0x18 in the message key's high byte: byte 1 the kind, bytes 2 and 3 the
+// item (big-endian), byte 4 the activation type, byte 5 the request's flag.
+constexpr std::uint8_t MENU_OWNER_ACTIVATED = 0, MENU_OWNER_REQUEST = 1, MENU_OWNER_CLOSED = 2;
+struct MENU_OWNER_MSG {
+    std::uint8_t kind;
+    std::uint16_t item;       // 0 when the message ends before it
+    std::uint8_t activation;  // byte 4, 0 when the message ends before it
+    std::uint8_t flag;        // byte 5, 0 when the message ends before it
+    std::uint32_t length;     // the bytes the message holds
+};
+// Decodes the message `p` of `length` bytes that came with `key`; false
+// when it is not the menu server's or holds no kind.
+inline bool menu_owner_msg_decode(const std::uint8_t* p, std::uint16_t key, std::uint32_t length, MENU_OWNER_MSG* out) {
+    if (!p || key >> 8 != MENU_SERVER_RESOURCE || length < 2) return false;
+    out->kind = p[1];
+    out->item = length >= 4 ? static_cast<std::uint16_t>(p[2] << 8 | p[3]) : 0;
+    out->activation = length >= 5 ? p[4] : 0;
+    out->flag = length >= 6 ? p[5] : 0;
+    out->length = length;
+    return true;
+}
+
 // Start-table creation (object 0x3F).
 void MenuServer_create(std::uint16_t object);
 // The menu tree and menu sets the server shows from its next construction

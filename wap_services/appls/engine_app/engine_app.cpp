@@ -260,13 +260,11 @@ OocWord NoteClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     const auto* p = ooc_as<const std::uint8_t>(a2);
-    const auto key = static_cast<std::uint16_t>(a3);
-    const std::uint32_t n = p ? kmf_payload_available(p) : 0;
-    if (p && key >> 8 == MENU_SERVER_RESOURCE && n >= 2) {
-        const std::uint8_t message = p[1];
-        if (message == 0 && n >= 4) ooc_send1(o, ENGINE_APP_MENU_SELECTION, p[2] << 8 | p[3]);
-        else if (message == 1 && n >= 6 && p[5] == 1) ooc_send0(o, ENGINE_APP_MENU_REQUEST);
-        else if (message == 2) ooc_send0(o, ENGINE_APP_MENU_CLOSED);
+    MENU_OWNER_MSG m;
+    if (menu_owner_msg_decode(p, static_cast<std::uint16_t>(a3), p ? kmf_payload_available(p) : 0, &m)) {
+        if (m.kind == MENU_OWNER_ACTIVATED && m.length >= 4) ooc_send1(o, ENGINE_APP_MENU_SELECTION, m.item);
+        else if (m.kind == MENU_OWNER_REQUEST && m.flag == 1) ooc_send0(o, ENGINE_APP_MENU_REQUEST);
+        else if (m.kind == MENU_OWNER_CLOSED) ooc_send0(o, ENGINE_APP_MENU_CLOSED);
     }
     return ooc_send_super(&engine_app_ujxApplication_Class, o, id, a1, a2, a3);
 }

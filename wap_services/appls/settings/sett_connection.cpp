@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "brsett.h"
+#include "dialog_frame.h"
 #include "host/fatal.h"
 #include "opt_app.h"
 #include "os_mem.h"
@@ -26,6 +27,7 @@ constexpr std::uint8_t kSetsMax = 10;
 struct Activation {
     const OocClass* cls;
     void* owner;
+    void* dialog;  // the list while it is shown
     std::uint8_t state, type, result, chosen, capacity, activate, activated;
     std::uint8_t count;
     std::uint8_t sets[kSetsMax];  // list position → set index
@@ -82,6 +84,7 @@ void ActList(Activation* a) {
         a->result = SETT_ACTIVATION_BACK;
         return ActGo(a, kActDone);
     }
+    a->dialog = dialog;
     ooc_send1(dialog, OPT_DELEG_START, ooc_ptr(&a->options));
 }
 
@@ -122,6 +125,7 @@ OocWord ActStart(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord ActChosen(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Activation* a = A(o);
     if (a->state != kActList || a1 >= a->count) return Unexpected(__LINE__), 0;
+    a->dialog = nullptr;
     a->chosen = a->sets[a1];
     if (!a->activate) {
         a->result = SETT_ACTIVATION_CHOSEN;
@@ -139,6 +143,7 @@ OocWord ActChosen(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord ActBack(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     Activation* a = A(o);
     if (a->state != kActList) return Unexpected(__LINE__), 0;
+    a->dialog = nullptr;
     a->result = id == OPT_DELEG_BACK ? SETT_ACTIVATION_BACK : SETT_ACTIVATION_EXIT;
     ActGo(a, kActDone);
     return 0;
@@ -291,6 +296,18 @@ void* BrowserSett_Activation_Create(void* owner) {
     Activation* a = New<Activation>(&kActClass);
     if (a) a->owner = owner;
     return a;
+}
+
+void BrowserSett_Activation_End(void* activation) {
+    Activation* a = A(activation);
+    if (!a) return;
+    a->owner = nullptr;
+    if (a->state != kActList || !a->dialog) return;
+    void* dialog = a->dialog;
+    a->dialog = nullptr;
+    DialogFrame_Of(dialog)->caller = nullptr;  // the list tells this one nothing more
+    ooc_send0(dialog, OPT_DELEG_WITHDRAW);
+    ooc_send0(a, OOC_DELETE);
 }
 
 void BrowserSett_Connection_Start(void* owner, BrowserSettConnectionDone done, std::uint8_t type) {

@@ -67,6 +67,9 @@ constexpr std::uint8_t SETT_ACTIVATION_EXIT = 1;
 constexpr std::uint8_t SETT_ACTIVATION_BACK = 2;
 constexpr std::uint8_t SETT_ACTIVATION_CHOSEN = 3;
 void* BrowserSett_Activation_Create(void* owner);
+// Its owner goes: the activation answers no one from now on, and a list it
+// shows is withdrawn, which ends it (a note it shows ends it when closed).
+void BrowserSett_Activation_End(void* activation);
 
 // ---- Validation ----
 

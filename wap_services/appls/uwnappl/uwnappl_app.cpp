@@ -190,23 +190,21 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     auto* p = ooc_as<std::uint8_t>(a2);
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t n = p ? kmf_payload_available(p) : 0;
-    if (p && key >> 8 == MENU_SERVER_RESOURCE && n >= 2) {
-        const std::uint8_t message = p[1];
-        const std::uint16_t item = n >= 4 ? static_cast<std::uint16_t>(p[2] << 8 | p[3]) : 0;
-        const std::uint8_t byte4 = n >= 5 ? p[4] : 0, byte5 = n >= 6 ? p[5] : 0;
-        if (message == 0) {
-            if (a->menuMode == UWNAPPL_MODE_START && item == UWNAPPL_ITEM_EDIT && byte4 == 1 &&
+    MENU_OWNER_MSG m;
+    if (menu_owner_msg_decode(p, key, n, &m)) {
+        if (m.kind == MENU_OWNER_ACTIVATED) {
+            if (a->menuMode == UWNAPPL_MODE_START && m.item == UWNAPPL_ITEM_EDIT && m.activation == 1 &&
                 a->state == UWNAPPL_STARTED) {
                 Dispatch(a, kStepFetch);
-            } else if (a->menuMode == UWNAPPL_MODE_SAVE && item != UWNAPPL_ITEM_EDIT && a->state == UWNAPPL_MENU_WAIT) {
-                a->menuItem = item;
-                a->menuState = byte4;
+            } else if (a->menuMode == UWNAPPL_MODE_SAVE && m.item != UWNAPPL_ITEM_EDIT && a->state == UWNAPPL_MENU_WAIT) {
+                a->menuItem = m.item;
+                a->menuState = m.activation;
                 if (!FreedWhenDone(a)) Dispatch(a, kStepMenuChoice);
             }
-        } else if (message == 1) {
-            ooc_send(a, UWNAPPL_MENU_REQUEST, item, byte5, 0);
-        } else if (message == 2) {
-            ooc_send(a, UWNAPPL_MENU_CLOSED, item, byte5, 0);
+        } else if (m.kind == MENU_OWNER_REQUEST) {
+            ooc_send(a, UWNAPPL_MENU_REQUEST, m.item, m.flag, 0);
+        } else if (m.kind == MENU_OWNER_CLOSED) {
+            ooc_send(a, UWNAPPL_MENU_CLOSED, m.item, m.flag, 0);
         }
     } else if (p && key >> 8 == UWNAPPL_STORE_RESOURCE && n >= 2) {
         if (p[1] == kFetchAnswer && a->state == UWNAPPL_FETCH_WAIT) {
