@@ -28,7 +28,9 @@ import javax.imageio.ImageIO;
  *  frame, its own end brings the list back; the options key's Details show
  *  the suite's details, its Net access "not allowed" stores 3 in byte 2 of
  *  the suite's Java header and says so; the throwing MIDlet brings the
- *  query about its exception. The list shows each suite's name beside its
+ *  query about its exception, whose left key shows the exception's text
+ *  and whose right key ends the MIDlet; Bingo's Delete first shows its
+ *  descriptor's "MIDlet-Delete-Confirm" text. The list shows each suite's name beside its
  *  icon, the newest first: each suite is stored in a second of its own.
  *  Whole LCD frames against the goldens R740_JAVA_MENU_GOLDEN_DIR
  *  /java_menu_*.png; every wait is bounded. run() returns the failed checks. */
@@ -343,6 +345,28 @@ public final class JavaMenuProbe {
         press(KEY_SEND);
         BootTest.check(midletPrinted("throwing", WAIT_MS), "Crash's start throws");
         if (!expectDisplay("exception")) return;
+        // Its left key shows the exception's details; back from them, the
+        // query again; its right key ends the MIDlet, and the list is back.
+        press(KEY_SOFT_LEFT);
+        if (!expectDisplay("exception_details")) return;
+        press(KEY_SOFT_RIGHT);
+        if (!expectDisplay("exception")) return;
+        press(KEY_SOFT_RIGHT);
+        BootTest.check(midletClosed(WAIT_MS), "the launcher's panel closes after the exception");
+        if (!expectList()) return;
+
+        // 6. Bingo's Delete, the second option: its descriptor's
+        //    "MIDlet-Delete-Confirm" text first; back from it, the options.
+        if (!focusRow("Bingo")) return;
+        press(KEY_SOFT_LEFT);
+        if (!expectDisplay("options")) return;
+        press(KEY_DOWN);
+        press(KEY_SOFT_LEFT);
+        if (!expectDisplay("delete_confirm")) return;
+        press(KEY_SOFT_RIGHT);
+        if (!expectDisplay("options_delete")) return;
+        press(KEY_SOFT_RIGHT);
+        if (!expectList()) return;
     }
 
     public static int run() throws InterruptedException {
