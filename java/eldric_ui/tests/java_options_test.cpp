@@ -613,6 +613,26 @@ void ServiceWebLaunchScenario() {
     ASSERT_TRUE(Ended());
     EXPECT_EQ(g_reports.back().result, 0);
 
+    // A suite without a Java header gets a new one holding the setting.
+    {
+        Suite bare = MakeSuite(Files::both);
+        ASSERT_TRUE(Header(bare.jad).empty());
+        StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, bare.folder);
+        Choose(JAVA_OPTION_SERVICE);
+        ASSERT_NE(ShownList(), nullptr);
+        Choose(0);
+        ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_NOTE; }));
+        EXPECT_EQ(LastNote().text, Id(0x0202));
+        const std::vector<std::uint8_t> made = Header(bare.jad);
+        ASSERT_EQ(made.size(), JAVA_HEADER_BYTES);
+        EXPECT_EQ(made[2], JAVA_NET_ACCESS_ASK);
+        EXPECT_EQ(made[JAVA_HEADER_SERVICE_SETTING], 0xFF);
+        EndNote(2);
+        ASSERT_NE(ShownList(), nullptr) << "the options again";
+        Key(0xE006);
+        ASSERT_TRUE(Ended());
+    }
+
     // A folder the file services cannot list (a bad drive): the start fails
     // with the general note, in either mode.
     for (std::uint32_t mode : {JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_MODE_LAUNCH}) {
