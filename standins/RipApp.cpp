@@ -40,14 +40,22 @@ struct LogEntry {
 // The idle screen's application (the idle editor's object number).
 constexpr std::uint16_t kIdleEditorObject = 0x72;
 
-// Whether the log holds a widget the idle screen's application drew: the
-// idle screen is in front then (an application over it hides its widgets).
-// The owners are compared, not read: a log may name any word.
+// Whether the idle screen is in front: the first widget the log holds of an
+// application (the screen's own panels, which the panel server owns, come
+// in any order) is one the idle screen's application drew. A panel in front
+// of it is laid out first; a widget of the idle screen that falls into a
+// zone the front panel leaves free still shows, but does not make the idle
+// screen the front one. The owners are compared, not read: a log may name
+// any word.
 bool IdleScreenDrawn(const LogEntry* log) {
     const void* idle = PanelServer_local_object(kIdleEditorObject);
     if (!idle) return false;
-    for (unsigned i = 0; i < kEntries && log[i].cls; ++i)
-        if (reinterpret_cast<const void*>(log[i].owner) == idle) return true;
+    const void* server = PanelServer_get();
+    for (unsigned i = 0; i < kEntries && log[i].cls; ++i) {
+        const auto* owner = reinterpret_cast<const void*>(log[i].owner);
+        if (!owner || owner == server) continue;
+        return owner == idle;
+    }
     return false;
 }
 
