@@ -99,13 +99,18 @@ jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
 
 // Whether the phone's start-URL application took the host URL within `ms`.
 jboolean JNICALL StartUrlTaken(JNIEnv* env, jclass, jstring url, jint ms) {
-    const char* chars = env->GetStringUTFChars(url, nullptr);
-    const std::string wanted = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(url, chars);
+    const std::string wanted = JvmString(env, url);
     return StartUrlApp_WaitHostUrlForTest(wanted, ms < 0 ? 0 : static_cast<std::uint32_t>(ms)) ? JNI_TRUE : JNI_FALSE;
 }
 
 }  // namespace
+
+std::string JvmString(JNIEnv* env, jstring s) {
+    const char* chars = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
+    std::string out = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(s, chars);
+    return out;
+}
 
 void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
                     std::initializer_list<JvmPhoneCheck> checks, std::initializer_list<JNINativeMethod> extra) {

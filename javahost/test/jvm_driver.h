@@ -34,6 +34,8 @@ JNIEnv* JvmCurrentEnv();
 // Whether the last JNI call threw: the exception is described, cleared and
 // noted in `problems` as "`what` threw".
 bool JvmCallThrew(JNIEnv* env, std::ostringstream& problems, const char* what);
+// The Java string as UTF-8 (modified UTF-8, as JNI gives it); empty for null.
+std::string JvmString(JNIEnv* env, jstring s);
 
 using JvmPhoneCheck = void (*)(std::ostringstream& problems);
 

@@ -148,16 +148,9 @@ std::vector<std::string> SiteLog() {
     return lines;
 }
 
-std::string Text(JNIEnv* env, jstring s) {
-    const char* chars = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
-    std::string text = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(s, chars);
-    return text;
-}
-
 // Whether the server's log holds the line within `ms`.
 jboolean JNICALL SiteSaw(JNIEnv* env, jclass, jstring line, jint ms) {
-    const std::string wanted = Text(env, line);
+    const std::string wanted = JvmString(env, line);
     return JvmWaitFor(
                [&] {
                    for (const std::string& l : SiteLog())
@@ -182,7 +175,7 @@ std::string g_console = "\n";
 // The first whole line the MIDlet printed that begins with `prefix`, within
 // `ms`; null when none came.
 jstring JNICALL MidletLine(JNIEnv* env, jclass, jstring prefix, jint ms) {
-    const std::string wanted = "\n" + Text(env, prefix);
+    const std::string wanted = "\n" + JvmString(env, prefix);
     std::string found;
     const bool ok = JvmWaitFor(
         [&] {

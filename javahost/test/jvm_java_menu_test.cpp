@@ -52,18 +52,11 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Utf(JNIEnv* env, jstring s) {
-    const char* chars = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
-    std::string out = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(s, chars);
-    return out;
-}
-
 // The folder of the suite stored from the descriptor and JAR files; -1
 // when it was not stored.
 jint JNICALL InstallSuite(JNIEnv* env, jclass, jstring jad, jstring jar) {
-    g_jad = ReadFile(Utf(env, jad));
-    g_jar = ReadFile(Utf(env, jar));
+    g_jad = ReadFile(JvmString(env, jad));
+    g_jar = ReadFile(JvmString(env, jar));
     g_installed = JAM_NO_SUITE;
     if (g_jad.empty() || g_jar.empty() || KavoNOS_RPC(StoreSuite, 0, 0, 0) != 1 || g_installed == JAM_NO_SUITE)
         return -1;

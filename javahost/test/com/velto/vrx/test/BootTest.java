@@ -219,8 +219,33 @@ public final class BootTest {
     }
 
     private static void expectState(int state, long waitMs, String when) throws InterruptedException {
-        Integer got = states.poll(waitMs, TimeUnit.MILLISECONDS);
+        expectState(states, state, waitMs, when);
+    }
+
+    /** Checks that the next state `queue` hears within `waitMs` is `state`. */
+    static void expectState(BlockingQueue<Integer> queue, int state, long waitMs, String when)
+        throws InterruptedException {
+        final Integer got = queue.poll(waitMs, TimeUnit.MILLISECONDS);
         check(got != null && got == state, "state " + state + " " + when + " (got " + got + ")");
+    }
+
+    /** Registers the device's listeners, initialises it and powers it on,
+     *  checking states 1 and 2 as `queue` hears them. */
+    static void bootDevice(EmulatorDevice device, BlockingQueue<Integer> queue) throws InterruptedException {
+        device.registerDeviceListener();
+        device.registerDeviceGUIListener();
+        device.registerDeviceLogListener();
+        device.deviceInitialize();
+        expectState(queue, 1, STATE_WAIT_MS, "after deviceInitialize");
+        device.devicePowerOn();
+        expectState(queue, 2, BOOT_WAIT_MS, "after devicePowerOn");
+    }
+
+    /** Deletes a file, or a folder with everything in it. */
+    static void deleteTree(File f) {
+        final File[] children = f.listFiles();
+        if (children != null) for (File c : children) deleteTree(c);
+        f.delete();
     }
 
     public static int run() throws InterruptedException {

@@ -2,12 +2,10 @@ package com.velto.vrx.test;
 
 import com.velto.vrx.emulator.EmulatorBrowser;
 
-import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.concurrent.TimeUnit;
 
 /** HTTP from a MIDlet on the phone booted through the host classes: the
  *  MIDlet below, compiled by the JDK's javac against the phone's class
@@ -27,7 +25,6 @@ import java.util.concurrent.TimeUnit;
  *  loader. run() returns the number of failed checks. */
 public final class HttpMidletTest {
     private static final long STATE_WAIT_MS = 60000;
-    private static final long BOOT_WAIT_MS = 120000;
     private static final int WAIT_MS = 60000;
     private static final int KEY_POUND = 11;
 
@@ -254,11 +251,6 @@ public final class HttpMidletTest {
         return MidletRoad.packSuite(dir, "HttpProbe", "probe", "Http-Base: " + base + "\n");
     }
 
-    private static void expectState(int state, long waitMs, String when) throws InterruptedException {
-        final Integer got = BootTest.states.poll(waitMs, TimeUnit.MILLISECONDS);
-        BootTest.check(got != null && got == state, "state " + state + " " + when + " (got " + got + ")");
-    }
-
     /** The MIDlet printed a line beginning with `prefix` that is `expected`. */
     private static void expectLine(String prefix, String expected, String what) {
         final String line = midletLine(prefix, WAIT_MS);
@@ -282,7 +274,7 @@ public final class HttpMidletTest {
         try {
             if (jad != null) road(device, jad);
         } finally {
-            if (dir != null) deleteTree(dir.toFile());
+            if (dir != null) BootTest.deleteTree(dir.toFile());
         }
     }
 
@@ -340,21 +332,9 @@ public final class HttpMidletTest {
         BootTest.check(loadersGone(WAIT_MS), "the MIDlet's end closes the loader its last connections opened");
     }
 
-    private static void deleteTree(File f) {
-        final File[] children = f.listFiles();
-        if (children != null) for (File c : children) deleteTree(c);
-        f.delete();
-    }
-
     public static int run() throws InterruptedException {
         final BootTest.Device device = new BootTest.Device();
-        device.registerDeviceListener();
-        device.registerDeviceGUIListener();
-        device.registerDeviceLogListener();
-        device.deviceInitialize();
-        expectState(1, STATE_WAIT_MS, "after deviceInitialize");
-        device.devicePowerOn();
-        expectState(2, BOOT_WAIT_MS, "after devicePowerOn");
+        BootTest.bootDevice(device, BootTest.states);
         // The idle screen first: the phone is up when the suite is opened.
         BootTest.expectDisplay(System.getenv("R740_IDLE_GOLDEN"));
 
@@ -363,7 +343,7 @@ public final class HttpMidletTest {
         if (base != null && !base.isEmpty()) midlet(device, base);
 
         device.deviceShutdown();
-        expectState(3, STATE_WAIT_MS, "after deviceShutdown");
+        BootTest.expectState(BootTest.states, 3, STATE_WAIT_MS, "after deviceShutdown");
         return BootTest.failures();
     }
 }

@@ -36,7 +36,6 @@ import javax.imageio.ImageIO;
  *  /java_menu_*.png; every wait is bounded. run() returns the failed checks. */
 public final class JavaMenuProbe {
     private static final long STATE_WAIT_MS = 60000;
-    private static final long BOOT_WAIT_MS = 120000;
     private static final int WAIT_MS = 60000;
     private static final long FRAME_WAIT_MS = 60000;
     private static final long SETTLE_MS = 3000;
@@ -162,11 +161,6 @@ public final class JavaMenuProbe {
         return match || want == null;
     }
 
-    private static void expectState(int state, long waitMs, String when) throws InterruptedException {
-        final Integer got = states.poll(waitMs, TimeUnit.MILLISECONDS);
-        BootTest.check(got != null && got == state, "state " + state + " " + when + " (got " + got + ")");
-    }
-
     // ---- The suites, made at test time ----
 
     private static boolean run(List<String> command, Path log) throws IOException, InterruptedException {
@@ -240,12 +234,6 @@ public final class JavaMenuProbe {
         final long second = System.currentTimeMillis() / 1000;
         for (long now; (now = System.currentTimeMillis()) / 1000 == second || now % 1000 < 100;)
             Thread.sleep(now / 1000 == second ? 1000 - now % 1000 + 100 : 100 - now % 1000);
-    }
-
-    private static void deleteTree(File f) {
-        final File[] children = f.listFiles();
-        if (children != null) for (File c : children) deleteTree(c);
-        f.delete();
     }
 
     // ---- The user's road ----
@@ -371,13 +359,7 @@ public final class JavaMenuProbe {
 
     public static int run() throws InterruptedException {
         device = new Device();
-        device.registerDeviceListener();
-        device.registerDeviceGUIListener();
-        device.registerDeviceLogListener();
-        device.deviceInitialize();
-        expectState(1, STATE_WAIT_MS, "after deviceInitialize");
-        device.devicePowerOn();
-        expectState(2, BOOT_WAIT_MS, "after devicePowerOn");
+        BootTest.bootDevice(device, states);
         // The idle screen, then registered: the network's name is on it
         // before the menu opens.
         final boolean idle = expectPicture(System.getenv("R740_IDLE_GOLDEN")) &&
@@ -410,11 +392,11 @@ public final class JavaMenuProbe {
         try {
             if (idle && abacus >= 0 && bingo >= 0 && crash >= 0) road(abacus);
         } finally {
-            if (dir != null) deleteTree(dir.toFile());
+            if (dir != null) BootTest.deleteTree(dir.toFile());
         }
 
         device.deviceShutdown();
-        expectState(3, STATE_WAIT_MS, "after deviceShutdown");
+        BootTest.expectState(states, 3, STATE_WAIT_MS, "after deviceShutdown");
         return BootTest.failures();
     }
 }

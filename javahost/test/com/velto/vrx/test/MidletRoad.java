@@ -3,7 +3,6 @@ package com.velto.vrx.test;
 import com.velto.vrx.emulator.EmulatorBrowser;
 import com.velto.vrx.emulator.EmulatorDevice;
 
-import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -110,12 +109,6 @@ final class MidletRoad {
 
         press(KEY_POUND);
         BootTest.check(BootTest.midletClosed(WAIT_MS), "'#' ends the MIDlet and the launcher's panel closes");
-        deleteTree(dir.toFile());
-    }
-
-    private static void deleteTree(File f) {
-        final File[] children = f.listFiles();
-        if (children != null) for (File c : children) deleteTree(c);
-        f.delete();
+        BootTest.deleteTree(dir.toFile());
     }
 }
