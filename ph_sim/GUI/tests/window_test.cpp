@@ -658,7 +658,9 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
         CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
         mismatch = LcdBecomes(view, "lcd_picture_12bit");
         CHECK_THAT(mismatch.empty(), "lights off: " << mismatch);
-        CHECK_THAT((kavo_kxp_register(16) & 0x0004) == 0 && (kavo_kxp_register(11) & 0x0020) == 0,
+        CHECK_THAT(PumpUntil([] {
+                       return (kavo_kxp_register(16) & 0x0004) == 0 && (kavo_kxp_register(11) & 0x0020) == 0;
+                   }),
                    "the light supply is off: registers 16 and 11 read " << kavo_kxp_register(16) << ", "
                                                                        << kavo_kxp_register(11));
 
@@ -666,7 +668,10 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
         CHECK_THAT(kavo_input_port_set(LcdLightHandle, 1), "LCD_LIGHT_PORT written");
         mismatch = LcdBecomes(view, "lcd_picture_12bit_lit");
         CHECK_THAT(mismatch.empty(), "display light at 1: " << mismatch);
-        CHECK_THAT((kavo_kxp_register(15) & 0x000F) == 8, "register 15 bits 0..3 read " << (kavo_kxp_register(15) & 0xF));
+        // The light comes on before the driver has written the level, so
+        // the level is waited for.
+        CHECK_THAT(PumpUntil([] { return (kavo_kxp_register(15) & 0x000F) == 8; }),
+                   "register 15 bits 0..3 read " << (kavo_kxp_register(15) & 0xF));
 
         CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
         mismatch = LcdBecomes(view, "lcd_picture_12bit");
