@@ -103,6 +103,26 @@ void add_menu_texts(std::vector<std::u16string>& texts) {
     put(texts, 1340, "Download games");
 }
 
+// ---- Java content loader ----
+void add_loader_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Java installer delegate ----
+void add_installer_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Java download delegate, its operations and flow ----
+void add_download_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Java content subscriber and download links ----
+void add_links_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
 }  // namespace
 
 void add_java_apps_texts(std::vector<std::u16string>& texts) {
@@ -113,6 +133,10 @@ void add_java_apps_texts(std::vector<std::u16string>& texts) {
     add_explorer_texts(texts);
     add_options_texts(texts);
     add_menu_texts(texts);
+    add_loader_texts(texts);
+    add_installer_texts(texts);
+    add_download_texts(texts);
+    add_links_texts(texts);
 }
 
 }  // namespace ppmgen
