@@ -71,6 +71,13 @@ constexpr unsigned JAVA_INSTALL_CANDIDATES_MAX = 32;
 // User setting 24: 1 files suites of the category "Game" into "games".
 constexpr std::uint8_t JAVA_INSTALL_CATEGORY_SETTING = 24;
 
+// The candidates for deletion: the target folder's suites followed by the
+// other folder's, at most JAVA_INSTALL_CANDIDATES_MAX in all, into `out`
+// (room for that many); their count.
+std::uint32_t java_installer_merge_lists(const std::uint32_t* first, std::uint32_t first_count,
+                                         const std::uint32_t* second, std::uint32_t second_count,
+                                         std::uint32_t* out);
+
 // ---- The install marker ----
 // A file "Java marker" of type 0x10001 in the suite folder. Its data is
 // UCS-2 text (in the phone's byte order) without a terminator, the file
@@ -121,3 +128,6 @@ void* java_installer_delegApplication_Create(OocWord object, void* owner);
 
 // The living installer's awaited answer (JAVA_INSTALL_AWAIT_NONE without one).
 std::uint8_t java_installer_deleg_awaited();
+// The body of the details the living installer shows in the text viewer
+// (null when none is shown).
+const std::uint16_t* java_installer_deleg_viewer_text();
