@@ -2,6 +2,12 @@
 # tests in java_apps_tests. It starts the confirmation query, the selection
 # list and the text viewer.
 target_link_libraries(java_apps PUBLIC ui_services)
+# The install marker's text and reader: a library of their own, so that the
+# reader's fuzz target needs nothing but the phone's memory blocks.
+add_library(java_install_marker STATIC ${CMAKE_CURRENT_SOURCE_DIR}/installer/java_install_marker.cpp)
+target_include_directories(java_install_marker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/installer)
+target_link_libraries(java_install_marker PUBLIC phone_os)
+target_link_libraries(java_apps PUBLIC java_install_marker)
 
 # The install marker reader's fuzz seeds replay in java_apps_tests.
 if(TARGET java_apps_tests)
@@ -22,5 +28,5 @@ if(R740_FUZZ)
   target_compile_options(java_installer_marker_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(java_installer_marker_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_include_directories(java_installer_marker_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
-  target_link_libraries(java_installer_marker_fuzz PRIVATE java_apps r740_standins)
+  target_link_libraries(java_installer_marker_fuzz PRIVATE java_install_marker)
 endif()

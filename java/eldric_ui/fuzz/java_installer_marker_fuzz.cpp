@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "java_installer_deleg.h"
+#include "java_install_marker.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
 
