@@ -679,6 +679,7 @@ void FixedFolderNameScenario() {
 }
 
 // Killed while the list is open: the list is closed, nothing reported.
+// The same while the details are shown.
 void KilledScenario() {
     Fresh();
     for (int i = 0; i < 30; ++i) Store(FS_APPLICATIONS, "Tester", "Suite" + std::to_string(i));
@@ -693,6 +694,22 @@ void KilledScenario() {
     EXPECT_EQ(mslist_deleg_alive(), 0);
     EXPECT_TRUE(g_results.empty());
     EXPECT_EQ(Awaited(), JAVA_INSTALL_AWAIT_NONE);
+    // Killed while the real text viewer shows the details: the viewer
+    // closes and answers no one.
+    const fs_id second = NewSuite();
+    Start(second, JAVA_INSTALL_MODE_PREPARE);
+    AnswerQuery(CONFQ_QUESTION_YES, QueryId(782));
+    ShownList();
+    AnswerList(1, 0, MSLIST_KIND_CHOSEN);
+    ShownDetails();
+    InUi([] { ooc_send0(g_installer, JAVA_DELEG_KILL); });
+    EXPECT_TRUE(SettleUntil([] {
+        void* v = nullptr;
+        InUi([&] { v = DialogOfClass(&text_viewer_delegApplication_Class); });
+        return v == nullptr;
+    }));
+    Key(0xE003);
+    EXPECT_TRUE(g_results.empty());
     // A new one may be created again.
     Start(suite, JAVA_INSTALL_MODE_COMPLETE);
     ExpectResult(Ended(), kNone, JAVA_INSTALL_FAILED, JAVA_INSTALL_DETAIL_ERROR);
