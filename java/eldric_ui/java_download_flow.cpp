@@ -766,6 +766,9 @@ void java_download_flow_abandon(java_download_delegApplication* d) {
 }
 
 void java_download_flow_free(java_download_delegApplication* d) {
+    // A run left through an exit outcome from Update_Already_Latest keeps
+    // the old JAD's table until here.
+    if (d->old_jad_table) FreeOldTable(d);
     if (void* v = d->validator) {
         d->validator = nullptr;
         ooc_send0(v, SETT_VALID_END);
