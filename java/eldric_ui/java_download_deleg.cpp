@@ -24,6 +24,9 @@
 #include "wgt_label.h"
 #include "wgt_misc.h"
 
+void* java_download_loader = nullptr;
+ucs2_char java_download_error_text[80] = {};
+
 namespace {
 
 using State = JavaDownloadState;
@@ -504,7 +507,7 @@ void java_download_show_note(java_download_delegApplication* d, std::uint16_t te
         std::lock_guard<std::mutex> lock(g_log_lock);
         g_notes.push_back(text);
     }
-    const ucs2_char* t = text ? TEXT_ID(text) : java_download_deleg_error_text;
+    const ucs2_char* t = text ? TEXT_ID(text) : java_download_error_text;
     const bool twice = text == 743 || text == 744;
     g_note_content[0] = twice ? 5 : 3;
     g_note_content[1] = kTextTag;
