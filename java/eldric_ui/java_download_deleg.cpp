@@ -241,7 +241,8 @@ OocWord LoaderCanned(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (d->awaiting_canned) {
         // Killed while its loader closed: the loader is gone now.
         d->awaiting_canned = 0;
-        if (d->panel_state == SM_PANEL_NONE && d->killed) Destroy(d);
+        if (d->panel_state == SM_PANEL_NONE && d->killed && d->state == static_cast<std::uint8_t>(State::ENDED))
+            Destroy(d);
         return 0;
     }
     if (InState(d, {State::STATE_Wait_for_load_cancel, State::STATE_Wait_for_Loader_to_Stop}))

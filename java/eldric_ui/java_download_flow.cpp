@@ -266,12 +266,11 @@ void QueryAnswered(Deleg* d) {
 
 // ---- Stop_Http ----
 
+// The chart waits before the loader is closed: its FILE_LOADER_CANNED may
+// come during the close itself, and then the chart has gone on already.
 void Stop_Http(Deleg* d) {
-    if (OP(java_download_deleg_Check_URL_Loader_Created) == ActEx__Exit) {
-        Wait(d, State::STATE_Wait_for_Loader_to_Stop);
-        return;
-    }
-    End(d, AEV_OK);
+    if (java_download_loader) Wait(d, State::STATE_Wait_for_Loader_to_Stop);
+    if (OP(java_download_deleg_Check_URL_Loader_Created) != ActEx__Exit) End(d, AEV_OK);
 }
 
 // ---- Loading ----
@@ -287,7 +286,6 @@ void LoadCompletion(Deleg* d) {
 }
 
 void Load_File(Deleg* d) {
-    Trace("Issue_HTTP_Load_Request");
     Issue_HTTP_Load_Request(d);
     LoadCompletion(d);
 }
@@ -324,13 +322,11 @@ void Validate_JAD(Deleg* d) {
 }
 
 void Check_JAD(Deleg* d) {
-    Trace("Save_Current_JAD_attribs");
     Save_Current_JAD_attribs(d);
     CALL(d, RP_CK_VALIDATED, Validate_JAD);
 }
 
 void FreeOldTable(Deleg* d) {
-    Trace("Free_Current_JAD_attrib_table");
     Free_Current_JAD_attrib_table(d);
 }
 
@@ -348,7 +344,6 @@ void SettingsAnswered(Deleg* d) {
 void Validate_ServiceSettings(Deleg* d) {
     d->SettValidDeleg_StartData = static_cast<std::uint8_t*>(os_block_alloc(5));
     if (d->SettValidDeleg_StartData) std::memset(d->SettValidDeleg_StartData, 0xFF, 5);
-    Trace("SetParam_SettValidDeleg");
     SetParam_SettValidDeleg(d);
     d->validator = d->SettValidDeleg_StartData ? SettValidDeleg_Create(d) : nullptr;
     if (!d->validator) {
@@ -405,7 +400,6 @@ void MemoryChecked(Deleg* d) {
 }
 
 void Fetch_JAR(Deleg* d) {
-    Trace("Create_Check_Memory_Start");
     Create_Check_Memory_Start(d);
     if (!StartInstaller(d)) {
         Trace("no installer");
@@ -424,7 +418,6 @@ void Saved(Deleg* d) {
 void JarChecked(Deleg* d) {
     switch (OP(java_download_deleg_JAR_Validation)) {
         case ActEx__Ok:
-            Trace("Save_application");
             Save_application(d);
             if (!StartInstaller(d)) {
                 Trace("no installer");
@@ -441,13 +434,11 @@ void JarChecked(Deleg* d) {
 
 void RunNowQuery(Deleg* d) {
     NewBlock(d->pConfirm_run);
-    Trace("Create_Run_Confirm");
     Create_Run_Confirm(d);
     Query(d, State::STATE_Display_Run_Query, RP_FJ_RUN_QUERY);
 }
 
 void RunApplication(Deleg* d) {
-    Trace("Run_application");
     Run_application(d);
     d->launcher = java_launcher_delegApplication_Create(0, d);
     if (!d->launcher) {
@@ -463,7 +454,6 @@ void RunApplication(Deleg* d) {
 
 void NewVersionQuery(Deleg* d, ReturnPoint rp) {
     NewBlock(d->pDownload_app);
-    Trace("Check_JAR_to_load");
     Check_JAR_to_load(d);
     Query(d, State::STATE_Display_New_Version, rp);
 }
@@ -496,7 +486,6 @@ void Update_Already_Latest(Deleg* d) {
         NewVersionQuery(d, RP_UAL_NEW_VERSION);
         return;
     }
-    Trace("Set_Conf_Query_For_Two");
     Set_Conf_Query_For_Two(d);
     CALL(d, RP_UAL_STOPPED, Stop_Http);
 }
@@ -518,7 +507,6 @@ void Update_Check(Deleg* d) {
 
 void Tidy_Up(Deleg* d) {
     Trace("Activity Tidy_Up");
-    Trace("Free_download_memory");
     Free_download_memory(d);
     CALL(d, RP_TIDY_STOPPED, Stop_Http);
 }
@@ -616,14 +604,12 @@ void Resume(Deleg* d, ReturnPoint rp, JavaActivityEvent e) {
         case RP_CK_NOTE: AfterNote(d, e, AEV_FAIL); return;
         case RP_LJAD_LOADED:
             if (e == AEV_OK) {
-                Trace("Save_JAD_loaded");
                 Save_JAD_loaded(d);
             }
             End(d, e);
             return;
         case RP_LJAR_LOADED:
             if (e == AEV_OK) {
-                Trace("Set_JAR_loaded");
                 Set_JAR_loaded(d);
             }
             End(d, e);
@@ -709,9 +695,9 @@ void java_download_flow_step(java_download_delegApplication* d, JavaFlowEvent ev
             } else if (event == JAVA_FLOW_STOP) {
                 End(d, AEV_EXIT);
             } else if (event == JAVA_FLOW_CANCEL) {
-                Trace("Cancel_HTTP_Load_Request");
-                Cancel_HTTP_Load_Request(d);
+                // Waiting first: the loader may answer during the cancel.
                 Wait(d, State::STATE_Wait_for_load_cancel);
+                Cancel_HTTP_Load_Request(d);
             }
             return;
         case State::STATE_Wait_for_load_cancel:
@@ -761,7 +747,10 @@ void java_download_flow_abandon(java_download_delegApplication* d) {
         ooc_send0(l, JAVA_DELEG_KILL);
     }
     // The download's loader stops; its FILE_LOADER_CANNED is awaited.
-    if (d->loader_exists && OP(java_download_deleg_Check_URL_Loader_Created) == ActEx__Exit) d->awaiting_canned = 1;
+    if (java_download_loader) {
+        d->awaiting_canned = 1;
+        if (OP(java_download_deleg_Check_URL_Loader_Created) != ActEx__Exit) d->awaiting_canned = 0;
+    }
     Free_download_memory(d);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +15,13 @@
 #include "ConfirmationQuery.h"
 #include "dialog_harness.h"
 #include "java_download_deleg.h"
+#include "fs.h"
+#include "http_mem.h"
+#include "jam_test_support.h"
+#include "java_launcher_deleg.h"
 #include "java_download_impl.h"
+#include "java_download_ops.h"
+#include "java_loader_deleg.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "service_recorder.h"
@@ -208,8 +215,14 @@ void ReceivedJadQuestion() {
         void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                            U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
         ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-        const ConfqShown q = confq_deleg_last();
-        EXPECT_EQ(q.message.rfind(u"Install Tetra 1.0.2 (2 kB) from Acme?", 0), 0u) << std::string(q.message.begin(), q.message.end());
+        // The question is the text the delegate built (UI text 773 with the
+        // suite's name, version, size and vendor; this phone's texts are
+        // ids only).
+        InUi([] {
+            auto* d = static_cast<java_download_delegApplication*>(java_download_deleg_instance());
+            ASSERT_NE(d->pDownload_app, nullptr);
+            EXPECT_EQ(d->pDownload_app->question, d->text);
+        });
         InUi([&] { EXPECT_TRUE(confq_deleg_answer(c.answer)); });
         ASSERT_TRUE(Gone());
         ASSERT_EQ(g_exits.size(), 1u);
@@ -274,8 +287,263 @@ void ReceivedRefused() {
     }
 }
 
+// ---- Loading ----
+//
+// The content loader is the real one; its HTTP side stays mute on this
+// phone, so the test gives the loader's answers to the delegate as the
+// loader would (a response, an error, the end of its shutdown).
+
+// A received JAD accepted at the new-version question, the memory checked
+// by the installer, the JAR's load running with the progress panel open.
+void* ToJarLoad(const std::string& extra) {
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    const std::string jad = Jad(extra);
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jad); });
+    Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
+                             U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
+    if (!WaitFor(State::STATE_Display_New_Version)) return nullptr;
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    if (!WaitFor(State::STATE_Wait_For_JAR_File)) return nullptr;
+    EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() != 0; })) << "the progress panel opens";
+    Settle();
+    EXPECT_EQ(java_download_deleg_progress_texts().size(), 1u) << "the text set once the panel opened";
+    InUi([] {
+        auto* d = static_cast<java_download_delegApplication*>(java_download_deleg_instance());
+        EXPECT_EQ(d->progress_text, d->text);
+    });
+    return Instance();
+}
+
+void Notify(void* d, std::uint16_t code) {
+    InUi([&] { ooc_send1(d, PANELAPP_NOTIFIED, code); });
+}
+
+// A complete response as the loader hands it over (its blocks the owner's).
+void Respond(void* d, std::uint32_t status, const std::string& body) {
+    InUi([&] {
+        auto* r = static_cast<JavaLoaderResponse*>(HTTP_Mem_Alloc(sizeof(JavaLoaderResponse)));
+        std::memset(r, 0, sizeof *r);
+        if (!body.empty()) {
+            r->body = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>(body.size())));
+            std::memcpy(r->body, body.data(), body.size());
+        }
+        r->bodyLength = static_cast<std::uint32_t>(body.size());
+        r->httpStatus = status;
+        ooc_send(d, FILE_LOADER_RESP, 0, ooc_ptr(r), 0);
+    });
+}
+
+bool Traced(const std::string& name) {
+    const std::vector<std::string> traces = java_download_deleg_traces();
+    return std::find(traces.begin(), traces.end(), name) != traces.end();
+}
+
+// StopDownload while the JAR loads: the run ends through an exit outcome
+// (reason 2), the loader is closed and awaited, nothing is reported.
+void StopDuringJarLoad() {
+    void* d = ToJarLoad("MIDlet-Install-Notify: http://127.0.0.1:9/notify\n");
+    ASSERT_NE(d, nullptr);
+    Notify(d, StopDownload);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+    EXPECT_TRUE(g_exits.empty()) << "the report waits for the loader";
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_ENDED);
+    EXPECT_EQ(g_exits[0].jar_loaded, 0);
+    EXPECT_EQ(g_exits[0].installed, 0);
+    EXPECT_FALSE(Traced("java_download_deleg_post_load_status")) << "no install-notify report";
+    ExpectOrder({"Entering State STATE_Wait_For_JAR_File", "SET_PROGRESS_TEXT", "StopDownload",
+                 "Return Load_JAR/Load_File AEV_EXIT", "Return Fetch_JAR/Load_JAR AEV_EXIT",
+                 "Return Browser_Check_Installed/Fetch_JAR AEV_EXIT", "Return Root AEV_EXIT",
+                 "java_download_deleg_Set_Exit_Reason_for_END -> ActEx__Ok", "Activity Tidy_Up",
+                 "Free_download_memory", "Entering State STATE_Wait_for_Loader_to_Stop", "FILE_LOADER_CANNED",
+                 "Return Tidy_Up AEV_OK", "Entering State STATE_AllowTidyUp", "JavaDownloadExit", "Destroy"});
+    InUi([] { confq_deleg_reset(); });
+}
+
+// CancelDownload while the JAR loads: the loader cancels (its error and
+// its end come during the cancel), the report is posted and awaited, and
+// the run ends normally (reason 0). Without MIDlet-Install-Notify nothing
+// is posted.
+// (One run per phone: the loader closed by a run ends only when its HTTP
+// side has shut down, which it never does here.)
+void CancelDuringJarLoad(bool notify) {
+    {
+        void* d = ToJarLoad(notify ? "MIDlet-Install-Notify: http://127.0.0.1:9/notify\n" : "");
+        ASSERT_NE(d, nullptr);
+        Notify(d, CancelDownload);
+        if (notify) {
+            ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
+            EXPECT_TRUE(Traced("java_download_deleg_post_load_status"));
+            // The server's answer to the report.
+            Respond(d, 200, "");
+        }
+        ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+        InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+        ASSERT_TRUE(Gone());
+        ASSERT_EQ(g_exits.size(), 1u);
+        EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+        EXPECT_EQ(g_exits[0].jar_loaded, 0);
+        EXPECT_EQ(g_exits[0].installed, 0);
+        std::vector<std::string> order = {"CancelDownload", "Entering State STATE_Wait_for_load_cancel",
+                                          "Cancel_HTTP_Load_Request", "FILE_LOADER_CANNED",
+                                          "Return Load_JAR/Load_File AEV_FAIL", "Return Fetch_JAR/Load_JAR AEV_FAIL"};
+        if (notify) {
+            order.insert(order.end(), {"java_download_deleg_post_load_status -> ActEx__Ok",
+                                       "Entering State STATE_Wait_for_Post_Result", "FILE_LOADER_RESP", "LOAD_DONE",
+                                       "Return Fetch_JAR/Post_Status AEV_OK"});
+        } else {
+            order.insert(order.end(), {"java_download_deleg_post_load_status -> ActEx__No_URL"});
+        }
+        order.insert(order.end(), {"Return Root AEV_OK", "Activity Tidy_Up", "JavaDownloadExit", "Destroy"});
+        ExpectOrder(order);
+        EXPECT_FALSE(Traced("java_download_deleg_Set_Exit_Reason_for_END"));
+        InUi([] { confq_deleg_reset(); });
+    }
+}
+
+// ---- The main road ----
+
+// A JAR with its manifest and one class entry, written by Python's zipfile.
+std::string MakeJar() {
+    char dir[] = "/tmp/java_download_XXXXXX";
+    if (!::mkdtemp(dir)) return {};
+    const std::string d = dir;
+    {
+        std::ofstream m(d + "/MANIFEST.MF", std::ios::binary);
+        m << "Manifest-Version: 1.0\n"
+             "MIDlet-Name: Tetra\n"
+             "MIDlet-Version: 1.0.2\n"
+             "MIDlet-Vendor: Acme\n"
+             "MIDlet-1: Tetra, /t.png, Tetra\n"
+             "MicroEdition-Profile: MIDP-1.0\n"
+             "MicroEdition-Configuration: CLDC-1.0\n";
+        std::ofstream py(d + "/make.py");
+        py << "import zipfile,sys\n"
+              "z=zipfile.ZipFile(sys.argv[1]+'/suite.jar','w',zipfile.ZIP_DEFLATED)\n"
+              "z.write(sys.argv[1]+'/MANIFEST.MF','META-INF/MANIFEST.MF')\n"
+              "z.writestr('Tetra.class',b'\\xca\\xfe\\xba\\xbe'+bytes(60))\n"
+              "z.close()\n";
+    }
+    EXPECT_EQ(jam_test::RunCommand("python3 " + d + "/make.py " + d), "");
+    const std::vector<std::uint8_t> bytes = jam_test::FileBytes(d + "/suite.jar");
+    jam_test::RunCommand("rm -rf " + d);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The JAD of `jar` (its size), with an install-notify URL.
+std::string JadOf(const std::string& jar) {
+    return "MIDlet-Name: Tetra\n"
+           "MIDlet-Version: 1.0.2\n"
+           "MIDlet-Vendor: Acme\n"
+           "MIDlet-Jar-URL: tetra.jar\n"
+           "MIDlet-Jar-Size: " +
+           std::to_string(jar.size()) +
+           "\n"
+           "MIDlet-1: Tetra, /t.png, Tetra\n"
+           "MIDlet-Install-Notify: http://127.0.0.1:9/notify\n"
+           "MicroEdition-Profile: MIDP-1.0\n"
+           "MicroEdition-Configuration: CLDC-1.0\n";
+}
+
+// The installed suites' folders in "applications" (direct children).
+std::vector<fs_id> Applications() {
+    std::vector<fs_id> out;
+    InUi([&] {
+        const std::uint32_t type = FS_TYPE_FOLDER;
+        const fs_criterion c{FS_CRIT_AND, FS_TEST_TYPE, FS_CMP_EQUAL, &type};
+        std::uint32_t count = 0;
+        fs_id* ids = nullptr;
+        if (fs_folder_list(FS_APPLICATIONS, 0, 1, &c, FS_SORT_STORED, nullptr, &count, &ids) == FS_OK && ids)
+            out.assign(ids, ids + count);
+        fs_free(ids);
+    });
+    return out;
+}
+
+// A received JAD accepted, its JAR loaded, checked and stored by the
+// installer, reported, and the run-now question (733) answered: Back ends
+// the run, Ok closes the loader and starts the launcher on the installed
+// folder, whose answer ends the run. The exit record says the JAR was
+// loaded and the suite installed.
+void MainRoad(bool run) {
+    const std::string jar = MakeJar();
+    ASSERT_FALSE(jar.empty());
+    const std::vector<fs_id> before = Applications();
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+        java_launcher_deleg_started_clear();
+    });
+    const std::string jad = JadOf(jar);
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jad); });
+    void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
+                                       U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
+    Respond(d, 200, jar);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result)) << "stored, checked, installed, then reported";
+    Respond(d, 200, "");
+    ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
+    EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(733)));
+    InUi([&] { EXPECT_TRUE(confq_deleg_answer(run ? CONFQ_QUESTION_YES : CONFQ_QUESTION_BACK)); });
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    const std::vector<fs_id> after = Applications();
+    ASSERT_EQ(after.size(), before.size() + 1) << "the suite lies in applications";
+    if (run) {
+        ASSERT_TRUE(WaitFor(State::STATE_Run_App));
+        std::vector<std::uint32_t> started;
+        InUi([&] { started = java_launcher_deleg_started(); });
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_NE(std::find(after.begin(), after.end(), started[0]), after.end()) << "the installed folder";
+        // The launcher's part: it is ended, and its answer given.
+        InUi([&] {
+            if (void* l = java_launcher_deleg_instance()) ooc_send0(l, JAVA_DELEG_KILL);
+            const JavaLauncherExit exit{JAVA_LAUNCHER_EXIT_NORMAL};
+            ooc_send1(d, LAUNCHER_DELEG_EXIT, ooc_ptr(&exit));
+        });
+    }
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+    EXPECT_EQ(g_exits[0].jar_loaded, 1);
+    EXPECT_EQ(g_exits[0].already_latest, 0);
+    EXPECT_EQ(g_exits[0].installed, 1);
+    std::vector<std::string> order = {
+        "Entering State STATE_Wait_For_JAR_File", "FILE_LOADER_RESP", "LOAD_DONE",
+        "java_download_deleg_Check_for_completion -> ActEx__Ok", "Return Load_JAR/Load_File AEV_OK",
+        "Return Fetch_JAR/Load_JAR AEV_OK", "Entering State STATE_Wait_For_InstallerToKill_or_IgnoreLoadDone",
+        "java_download_deleg_Timer_TIMEOUT", "java_download_deleg_JAR_Validation -> ActEx__Ok",
+        "Entering State STATE_Save_App", "INSTALLER_DELEG_EXIT",
+        "java_download_deleg_Check_Save_Exit_Reason -> ActEx__Ok", "java_download_deleg_post_load_status -> ActEx__Ok",
+        "Entering State STATE_Wait_for_Post_Result", "Return Fetch_JAR/Post_Status_run AEV_OK",
+        "Entering State STATE_Display_Run_Query", "CONF_QUERY_EXIT", "Entering State STATE_Wait_for_Loader_to_Stop",
+        "FILE_LOADER_CANNED"};
+    if (run) order.insert(order.end(), {"Entering State STATE_Run_App", "LAUNCHER_DELEG_EXIT"});
+    order.insert(order.end(), {"Return Root AEV_OK", "Activity Tidy_Up", "JavaDownloadExit", "Destroy"});
+    ExpectOrder(order);
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
+TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
+TEST(JavaDownload, MainRoadRunsTheSuite) { dialog_test::Run([] { MainRoad(true); }); }
+TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
+TEST(JavaDownload, CancelDuringTheJarLoadReports) {
+    dialog_test::Run([] { CancelDuringJarLoad(true); });
+}
+TEST(JavaDownload, CancelDuringTheJarLoadWithoutNotifyUrl) {
+    dialog_test::Run([] { CancelDuringJarLoad(false); });
+}
 TEST(JavaDownload, ReceivedJadAsksFirst) { dialog_test::Run(ReceivedJadQuestion); }
 TEST(JavaDownload, ReceivedContentRefused) { dialog_test::Run(ReceivedRefused); }
 TEST(JavaDownload, UnknownStartKind) { dialog_test::Run(UnknownKind); }
