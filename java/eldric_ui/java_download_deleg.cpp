@@ -38,6 +38,17 @@ std::mutex g_log_lock;
 std::vector<std::string> g_traces;
 std::vector<std::u16string> g_progress_texts;
 std::vector<std::uint16_t> g_notes;
+std::vector<JavaDownloadStarted> g_started;
+
+void LogStart(const pJavaDownloadStart& s) {
+    JavaDownloadStarted r{s.installed_folder, s.kind, {}, {}, {}, s.url != nullptr, s.mime != nullptr};
+    if (s.data && s.length) r.data.assign(reinterpret_cast<const char*>(s.data), s.length);
+    for (const ucs2_char* p = s.url; p && *p && r.url.size() < 1024; ++p) r.url += static_cast<char16_t>(*p);
+    if (s.mime) r.mime = s.mime;
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    if (g_started.size() >= 256) g_started.erase(g_started.begin());
+    g_started.push_back(std::move(r));
+}
 
 java_download_delegApplication* D(void* o) { return static_cast<java_download_delegApplication*>(o); }
 
@@ -162,6 +173,7 @@ OocWord Activation(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         return 0;
     }
     d->start = ooc_as<const pJavaDownloadStart>(a1);
+    LogStart(*d->start);
     java_download_flow_step(d, JAVA_FLOW_ACTIVATION);
     return 0;
 }
@@ -549,8 +561,14 @@ std::vector<std::uint16_t> java_download_deleg_notes() {
     return g_notes;
 }
 
+std::vector<JavaDownloadStarted> java_download_deleg_started() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    return g_started;
+}
+
 void java_download_deleg_views_clear() {
     std::lock_guard<std::mutex> lock(g_log_lock);
+    g_started.clear();
     g_traces.clear();
     g_progress_texts.clear();
     g_notes.clear();

@@ -554,6 +554,11 @@ void UpdateScenario() {
         });
         ASSERT_NE(download, nullptr);
         EXPECT_EQ(Wait(), JAVA_OPT_WAIT_DOWNLOAD);
+        std::vector<JavaDownloadStarted> starts;
+        InUi([&] { starts = java_download_deleg_started(); });
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.back().installed_folder, s.folder);
+        EXPECT_EQ(starts.back().kind, JAVA_DOWNLOAD_KIND_UPDATE);
         InUi([&] { ooc_send2(download, PANELAPP_NOTIFIED, 0x41, c.note_end); });
         if (c.back_to_list) {
             ASSERT_NE(ShownList(), nullptr);
