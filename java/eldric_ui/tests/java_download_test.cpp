@@ -533,10 +533,70 @@ void MainRoad(bool run) {
     InUi([] { confq_deleg_reset(); });
 }
 
+// A JAR one byte shorter than MIDlet-Jar-Size: refused, reported (the
+// report waits for its answer), then note 744; nothing is installed.
+void JarOfTheWrongSize() {
+    const std::string jar = MakeJar();
+    ASSERT_FALSE(jar.empty());
+    const std::vector<fs_id> before = Applications();
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    const std::string jad = JadOf(jar + "x");
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jad); });
+    void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
+                                       U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
+    Respond(d, 200, jar);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
+    EXPECT_TRUE(java_download_deleg_notes().empty()) << "the note follows the report";
+    Respond(d, 200, "");
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_For_Note_Response));
+    EXPECT_EQ(java_download_deleg_notes(), std::vector<std::uint16_t>{744});
+    EndNote(d, 2);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+    EXPECT_EQ(g_exits[0].jar_loaded, 1);
+    EXPECT_EQ(g_exits[0].installed, 0);
+    EXPECT_EQ(Applications().size(), before.size()) << "nothing installed";
+    ExpectOrder({"java_download_deleg_JAR_Validation -> ActEx__InvalidJAR", "Activity Post_Status",
+                 "Entering State STATE_Wait_for_Post_Result", "Return Fetch_JAR/Post_Status_744 AEV_OK",
+                 "NOTE_ERROR", "Return Fetch_JAR/note AEV_OK", "Return Root AEV_OK", "JavaDownloadExit"});
+    InUi([] { confq_deleg_reset(); });
+}
+
+// Killed by its owner while the JAR loads: the progress panel closes, the
+// loader is closed, and the delegate is freed only once the loader has
+// ended; nobody hears of the run.
+void KilledDuringJarLoad() {
+    void* d = ToJarLoad("");
+    ASSERT_NE(d, nullptr);
+    InUi([&] { ooc_send0(d, java_download_deleg_Kill); });
+    EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() == 0; })) << "the panel closes";
+    Settle();
+    ASSERT_EQ(Instance(), d) << "waiting for the loader";
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    Settle();
+    EXPECT_TRUE(g_exits.empty());
+    ExpectOrder({"java_download_deleg_Kill", "abandoned", "java_download_deleg_Check_URL_Loader_Created -> ActEx__Exit",
+                 "FILE_LOADER_CANNED", "Destroy"});
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
 TEST(JavaDownload, MainRoadRunsTheSuite) { dialog_test::Run([] { MainRoad(true); }); }
+TEST(JavaDownload, JarOfTheWrongSize) { dialog_test::Run(JarOfTheWrongSize); }
+TEST(JavaDownload, KilledDuringTheJarLoad) { dialog_test::Run(KilledDuringJarLoad); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
