@@ -10,6 +10,7 @@
 #include <fstream>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ConfirmationQuery.h"
@@ -591,12 +592,105 @@ void KilledDuringJarLoad() {
     InUi([] { confq_deleg_reset(); });
 }
 
+// A received JAR ("application/java" counts as a JAR type): a JAD is made
+// from its manifest, then the new-version question comes; Back ends it.
+void ReceivedJar() {
+    const std::string jar = MakeJar();
+    ASSERT_FALSE(jar.empty());
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jar); });
+    Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jar.size()),
+                             U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java"});
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+    ExpectOrder({"java_download_deleg_Check_mime_and_save -> ActEx__JAR_Loaded", "Activity Create_JAD",
+                 "java_download_deleg_Create_JAD_from_JAR -> ActEx__Ok", "Return Browser_Initiated/Create_JAD AEV_OK",
+                 "Activity Validate_JAD", "java_download_deleg_JAD_Validation -> ActEx__Ok",
+                 "Entering State STATE_Display_New_Version", "Return Root AEV_OK", "JavaDownloadExit"});
+    InUi([] { confq_deleg_reset(); });
+}
+
+// ---- Update ----
+
+// An installed suite in "applications": its JAD (with the URL it was
+// downloaded from) and JAR.
+fs_id InstallSuite(const std::string& name, const std::string& jad, const std::string& jar) {
+    fs_id folder = FS_NO_FILE;
+    InUi([&] {
+        fs_entry e{};
+        for (std::size_t i = 0; i < name.size(); ++i) e.name[i] = static_cast<std::uint16_t>(name[i]);
+        e.type = FS_TYPE_FOLDER;
+        ASSERT_EQ(fs_folder_create(&folder, FS_APPLICATIONS, &e), FS_OK);
+        for (const auto& [fname, type, bytes] : {std::tuple<std::string, std::uint32_t, std::string>{"tetra.jad", FS_TYPE_JAD, jad},
+                                                 {"tetra.jar", FS_TYPE_JAR, jar}}) {
+            fs_entry f{};
+            for (std::size_t i = 0; i < fname.size(); ++i) f.name[i] = static_cast<std::uint16_t>(fname[i]);
+            f.type = type;
+            f.size = static_cast<std::uint32_t>(bytes.size());
+            void* data = os_block_alloc(f.size);
+            std::memcpy(data, bytes.data(), bytes.size());
+            fs_id id = FS_NO_FILE;
+            ASSERT_EQ(fs_file_create(&id, folder, &f, f.size, data), FS_OK);
+        }
+    });
+    return folder;
+}
+
+// Update of an installed suite: without a download URL and with the JAR
+// URL "dummy.jar" note 738 ends it before anything is loaded; with a
+// download URL the settings are checked first by the settings validator
+// (this phone has no usable settings: not valid), which ends the run
+// normally, again before any load.
+void UpdateEndsBeforeLoading() {
+    const std::string jar = MakeJar();
+    struct Case {
+        const char* what;
+        std::string jad;
+        int note;
+    } cases[] = {
+        {"dummy.jar without a download URL", "MIDlet-Jar-URL: dummy.jar\n" + JadOf(jar), 738},
+        {"settings not valid", "i05g4jytf23ka: http://127.0.0.1:9/apps/tetra.jad\n" + JadOf(jar), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs_id folder = InstallSuite(std::string("AcmeTetra") + (c.note > 0 ? "1" : "2"), c.jad, jar);
+        void* d = Start(pJavaDownloadStart{folder, JAVA_DOWNLOAD_KIND_UPDATE, nullptr, 0, nullptr, nullptr});
+        if (c.note > 0) {
+            ASSERT_TRUE(WaitFor(State::STATE_Wait_For_Note_Response));
+            EXPECT_EQ(java_download_deleg_notes(), std::vector<std::uint16_t>{static_cast<std::uint16_t>(c.note)});
+            EXPECT_FALSE(Traced("Activity Validate_ServiceSettings"));
+            EndNote(d, 2);
+        }
+        ASSERT_TRUE(Gone());
+        ASSERT_EQ(g_exits.size(), 1u);
+        EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+        EXPECT_EQ(g_exits[0].jar_loaded, 0);
+        EXPECT_EQ(g_exits[0].installed, 0);
+        EXPECT_FALSE(Traced("Issue_HTTP_Load_Request")) << "nothing loaded";
+        if (c.note < 0)
+            ExpectOrder({"java_download_deleg_Find_JAD_and_extract_data -> ActEx__LoadJAD",
+                         "Activity Validate_ServiceSettings", "Entering State STATE_WaitingSettValidDeleg",
+                         "ExitSettValidDeleg", "java_download_deleg_SettValidDeleg_ExitInfo -> ActEx__FAIL",
+                         "Return Update_Check/Validate_ServiceSettings AEV_FAIL", "Return Root AEV_OK",
+                         "JavaDownloadExit", "Destroy"});
+    }
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
 TEST(JavaDownload, MainRoadRunsTheSuite) { dialog_test::Run([] { MainRoad(true); }); }
 TEST(JavaDownload, JarOfTheWrongSize) { dialog_test::Run(JarOfTheWrongSize); }
 TEST(JavaDownload, KilledDuringTheJarLoad) { dialog_test::Run(KilledDuringJarLoad); }
+TEST(JavaDownload, ReceivedJarGetsAJad) { dialog_test::Run(ReceivedJar); }
+TEST(JavaDownload, UpdateEndsBeforeLoading) { dialog_test::Run(UpdateEndsBeforeLoading); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
