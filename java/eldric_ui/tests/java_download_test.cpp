@@ -683,6 +683,28 @@ void UpdateEndsBeforeLoading() {
     }
 }
 
+// The progress panel's keys while the report after a cancelled load waits
+// for its answer: CancelDownload leaves the report (the run ends
+// normally), StopDownload ends the enclosing fetch at once (exit reason 2).
+void KeysDuringTheReport(std::uint16_t key) {
+    void* d = ToJarLoad("MIDlet-Install-Notify: http://127.0.0.1:9/notify\n");
+    ASSERT_NE(d, nullptr);
+    Notify(d, CancelDownload);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
+    Notify(d, key);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    const bool stop = key == StopDownload;
+    EXPECT_EQ(g_exits[0].reason, stop ? JAVA_DOWNLOAD_EXIT_ENDED : JAVA_DOWNLOAD_EXIT_NORMAL);
+    ExpectOrder({"Entering State STATE_Wait_for_Post_Result", stop ? "StopDownload" : "CancelDownload",
+                 std::string("Return Fetch_JAR/Post_Status ") + (stop ? "AEV_EXIT" : "AEV_OK"),
+                 std::string("Return Browser_Check_Installed/Fetch_JAR ") + (stop ? "AEV_EXIT" : "AEV_OK"),
+                 std::string("Return Root ") + (stop ? "AEV_EXIT" : "AEV_OK"), "JavaDownloadExit"});
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
@@ -691,6 +713,8 @@ TEST(JavaDownload, JarOfTheWrongSize) { dialog_test::Run(JarOfTheWrongSize); }
 TEST(JavaDownload, KilledDuringTheJarLoad) { dialog_test::Run(KilledDuringJarLoad); }
 TEST(JavaDownload, ReceivedJarGetsAJad) { dialog_test::Run(ReceivedJar); }
 TEST(JavaDownload, UpdateEndsBeforeLoading) { dialog_test::Run(UpdateEndsBeforeLoading); }
+TEST(JavaDownload, CancelDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(CancelDownload); }); }
+TEST(JavaDownload, StopDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(StopDownload); }); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
