@@ -279,6 +279,15 @@ void ReceivedRefused() {
             ASSERT_TRUE(WaitFor(State::STATE_Wait_For_Note_Response));
             EXPECT_EQ(java_download_deleg_notes(), std::vector<std::uint16_t>{c.note});
             EXPECT_EQ(confq_deleg_started(), 0);
+            // The note's content: its text item, twice for 743 and 744.
+            const auto requests = service_recorder::requests(UI_SERVICE_NOTES);
+            ASSERT_EQ(requests.size(), 1u);
+            const auto* content = reinterpret_cast<const OocWord*>(requests[0].a2);
+            ASSERT_NE(content, nullptr);
+            const bool twice = c.note == 743 || c.note == 744;
+            EXPECT_EQ(content[0], twice ? 5u : 3u);
+            EXPECT_EQ(content[1], 0x30040002u);
+            if (twice) EXPECT_EQ(content[4], content[2]);
             EndNote(d, 2);
         }
         ASSERT_TRUE(Gone());
@@ -493,6 +502,7 @@ void MainRoad(bool run) {
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result)) << "stored, checked, installed, then reported";
     Respond(d, 200, "");
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
+    EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() == 0; })) << "the run-now question gives the panel up";
     EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(733)));
     InUi([&] { EXPECT_TRUE(confq_deleg_answer(run ? CONFQ_QUESTION_YES : CONFQ_QUESTION_BACK)); });
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
