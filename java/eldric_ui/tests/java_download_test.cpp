@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ConfirmationQuery.h"
@@ -26,6 +27,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "service_recorder.h"
+#include "sm_runtime.h"
 #include "ui_services.h"
 
 namespace {
@@ -213,8 +215,8 @@ void ReceivedJadQuestion() {
         const std::string jad = Jad();
         static std::uint8_t* data;
         InUi([&] { data = Content(jad); });
-        void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
-                                           U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
+        Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
+                 U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
         ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
         // The question is the text the delegate built (UI text 773 with the
         // suite's name, version, size and vendor; this phone's texts are
@@ -715,6 +717,50 @@ void KeysDuringTheReport(std::uint16_t key) {
     InUi([] { confq_deleg_reset(); });
 }
 
+// Killed while its progress panel is still opening: the panel is closed as
+// soon as it has opened, and the delegate is freed once it has closed and
+// the loader has ended. (The installer's answer is given by the test in
+// the same turn, so that the kill meets the opening panel.)
+void KilledWhileThePanelOpens() {
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    const std::string jad = Jad();
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jad); });
+    void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
+                                       U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_check_result));
+    std::uint8_t panel_state = 0;
+    InUi([&] {
+        auto* me = static_cast<java_download_delegApplication*>(d);
+        ASSERT_NE(me->installer, nullptr);
+        ooc_send0(std::exchange(me->installer, nullptr), JAVA_DELEG_KILL);
+        const std::uint32_t prepared[3] = {me->download_folder, 3, 0};
+        ooc_send1(d, JAVA_INSTALLER_REPORT, ooc_ptr(prepared));
+        EXPECT_EQ(me->state, static_cast<std::uint8_t>(State::STATE_Wait_For_JAR_File));
+        EXPECT_EQ(me->panel_state, SM_PANEL_OPENING);
+        ooc_send0(d, java_download_deleg_Kill);
+        panel_state = me->panel_state;
+    });
+    EXPECT_EQ(panel_state, SM_PANEL_OPENING_END);
+    ASSERT_TRUE(SettleUntil([&] {
+        std::uint8_t ps = 0xFF;
+        InUi([&] { ps = static_cast<java_download_delegApplication*>(d)->panel_state; });
+        return ps == SM_PANEL_NONE;
+    })) << "opened, then closed";
+    EXPECT_EQ(java_download_deleg_panel(), 0u);
+    ASSERT_EQ(Instance(), d) << "waiting for the loader";
+    EXPECT_EQ(java_download_deleg_progress_texts().size(), 0u) << "an opening after a kill is not filled";
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(g_exits.empty());
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
@@ -725,6 +771,7 @@ TEST(JavaDownload, ReceivedJarGetsAJad) { dialog_test::Run(ReceivedJar); }
 TEST(JavaDownload, UpdateEndsBeforeLoading) { dialog_test::Run(UpdateEndsBeforeLoading); }
 TEST(JavaDownload, CancelDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(CancelDownload); }); }
 TEST(JavaDownload, StopDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(StopDownload); }); }
+TEST(JavaDownload, KilledWhileThePanelOpens) { dialog_test::Run(KilledWhileThePanelOpens); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
