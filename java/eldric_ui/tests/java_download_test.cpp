@@ -761,6 +761,29 @@ void KilledWhileThePanelOpens() {
     InUi([] { confq_deleg_reset(); });
 }
 
+// Killed by its owner while its question shows: the query goes too, and
+// nobody hears of the run.
+void KilledDuringTheQuestion() {
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    const std::string jad = Jad();
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jad); });
+    void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
+                                       U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    EXPECT_EQ(confq_deleg_alive(), 1);
+    InUi([&] { ooc_send0(d, java_download_deleg_Kill); });
+    ASSERT_TRUE(Gone());
+    Settle();
+    EXPECT_EQ(confq_deleg_alive(), 0);
+    InUi([] { EXPECT_FALSE(confq_deleg_answer(CONFQ_QUESTION_YES)) << "no query left to answer"; });
+    EXPECT_TRUE(g_exits.empty());
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
@@ -772,6 +795,7 @@ TEST(JavaDownload, UpdateEndsBeforeLoading) { dialog_test::Run(UpdateEndsBeforeL
 TEST(JavaDownload, CancelDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(CancelDownload); }); }
 TEST(JavaDownload, StopDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(StopDownload); }); }
 TEST(JavaDownload, KilledWhileThePanelOpens) { dialog_test::Run(KilledWhileThePanelOpens); }
+TEST(JavaDownload, KilledDuringTheQuestion) { dialog_test::Run(KilledDuringTheQuestion); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
