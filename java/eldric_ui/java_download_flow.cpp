@@ -20,6 +20,10 @@ namespace {
 using State = JavaDownloadState;
 using Deleg = java_download_delegApplication;
 
+// The installer's records travel as the instance's words.
+static_assert(sizeof(JavaDownloadInstallWords) == sizeof(JavaInstallRequest));
+static_assert(sizeof(JavaDownloadInstallWords) == sizeof(JavaInstallResult));
+
 void Trace(const char* name) { java_download_trace(name); }
 void Trace(const std::string& name) { java_download_trace(name.c_str()); }
 
