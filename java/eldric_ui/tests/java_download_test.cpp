@@ -74,6 +74,9 @@ std::size_t Find(const std::vector<std::string>& traces, const std::string& name
 // The traces hold `names` in this order (others may lie between them).
 void ExpectOrder(const std::vector<std::string>& names) {
     const std::vector<std::string> traces = java_download_deleg_traces();
+    // The chart's own faults never show.
+    for (const char* fault : {"state stack full", "End on an empty stack", "unknown return point"})
+        EXPECT_EQ(Find(traces, fault), std::string::npos) << fault;
     std::size_t at = 0;
     for (const std::string& n : names) {
         const std::size_t found = Find(traces, n, at);
