@@ -27,6 +27,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "service_recorder.h"
+#include "sett_dialogs.h"
 #include "sm_runtime.h"
 #include "ui_services.h"
 
@@ -787,6 +788,71 @@ void KilledDuringTheQuestion() {
     InUi([] { confq_deleg_reset(); });
 }
 
+// The settings validator's part: this phone has no usable settings, so the
+// test ends the validator the chart created and answers for it: valid.
+void SettingsValid(void* d) {
+    InUi([&] {
+        auto* me = static_cast<java_download_delegApplication*>(d);
+        ASSERT_NE(me->validator, nullptr);
+        ooc_send0(std::exchange(me->validator, nullptr), SETT_VALID_END);
+        const std::uint8_t valid[4] = {0, 0, 1, 0};
+        ooc_send1(d, ExitSettValidDeleg, ooc_ptr(valid));
+    });
+}
+
+// Update with valid settings: the JAD is loaded again from its download
+// URL and checked against the installed one. The same version asks the
+// already-latest question (780), after which the run ends normally with
+// the already-latest byte and no JAR load; a later version asks the
+// new-version question, whose Back ends the run without a JAR load.
+void UpdateChecksTheVersion(bool later) {
+    const std::string jar = MakeJar();
+    const std::string jad = JadOf(jar);
+    const fs_id folder = InstallSuite("AcmeTetra", "i05g4jytf23ka: http://127.0.0.1:9/apps/tetra.jad\n" + jad, jar);
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    void* d = Start(pJavaDownloadStart{folder, JAVA_DOWNLOAD_KIND_UPDATE, nullptr, 0, nullptr, nullptr});
+    ASSERT_TRUE(WaitFor(State::STATE_WaitingSettValidDeleg));
+    SettingsValid(d);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File)) << "the JAD loads";
+    std::string fresh = jad;
+    if (later) fresh.replace(fresh.find("1.0.2"), 5, "1.0.3");
+    Respond(d, 200, fresh);
+    if (later) {
+        ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    } else {
+        ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop)) << "the loader stops before the question";
+        InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+        ASSERT_TRUE(WaitFor(State::STATE_Display_Current_Version));
+        EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(780)));
+        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    }
+    if (later) {
+        ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+        InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    }
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+    EXPECT_EQ(g_exits[0].jar_loaded, 0);
+    EXPECT_EQ(g_exits[0].already_latest, later ? 0 : 1);
+    EXPECT_EQ(g_exits[0].installed, 0);
+    EXPECT_FALSE(Traced("Activity Fetch_JAR")) << "no JAR load";
+    ExpectOrder({"Return Update_Check/Validate_ServiceSettings AEV_OK", "Activity Load_JAD",
+                 "Entering State STATE_Wait_For_JAR_File", "FILE_LOADER_RESP", "Return Load_JAD/Load_File AEV_OK",
+                 "Return Update_Check/Load_JAD AEV_OK", "Activity Check_JAD",
+                 "java_download_deleg_Check_JADs_match -> ActEx__Ok", "Return Update_Check/Check_JAD AEV_OK",
+                 "Activity Update_Already_Latest",
+                 later ? "java_download_deleg_Check_latest_already_installed -> ActEx__Ok"
+                       : "java_download_deleg_Check_latest_already_installed -> ActEx__Already_installed",
+                 std::string("Return Update_Check/Update_Already_Latest AEV_BACK"), "Return Root AEV_OK",
+                 "JavaDownloadExit"});
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
@@ -799,6 +865,8 @@ TEST(JavaDownload, CancelDuringTheReport) { dialog_test::Run([] { KeysDuringTheR
 TEST(JavaDownload, StopDuringTheReport) { dialog_test::Run([] { KeysDuringTheReport(StopDownload); }); }
 TEST(JavaDownload, KilledWhileThePanelOpens) { dialog_test::Run(KilledWhileThePanelOpens); }
 TEST(JavaDownload, KilledDuringTheQuestion) { dialog_test::Run(KilledDuringTheQuestion); }
+TEST(JavaDownload, UpdateOfTheSameVersion) { dialog_test::Run([] { UpdateChecksTheVersion(false); }); }
+TEST(JavaDownload, UpdateToALaterVersion) { dialog_test::Run([] { UpdateChecksTheVersion(true); }); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
