@@ -426,7 +426,7 @@ void CancelDuringJarLoad(bool notify) {
 // ---- The main road ----
 
 // A JAR with its manifest and one class entry, written by Python's zipfile.
-std::string MakeJar() {
+std::string MakeJar(const std::string& version = "1.0.2") {
     char dir[] = "/tmp/java_download_XXXXXX";
     if (!::mkdtemp(dir)) return {};
     const std::string d = dir;
@@ -434,7 +434,7 @@ std::string MakeJar() {
         std::ofstream m(d + "/MANIFEST.MF", std::ios::binary);
         m << "Manifest-Version: 1.0\n"
              "MIDlet-Name: Tetra\n"
-             "MIDlet-Version: 1.0.2\n"
+             "MIDlet-Version: " << version << "\n"
              "MIDlet-Vendor: Acme\n"
              "MIDlet-1: Tetra, /t.png, Tetra\n"
              "MicroEdition-Profile: MIDP-1.0\n"
@@ -853,6 +853,50 @@ void UpdateChecksTheVersion(bool later) {
     InUi([] { confq_deleg_reset(); });
 }
 
+// Update to a later version accepted: the JAR is loaded, checked and
+// stored in place of the installed copy, which is gone afterwards.
+void UpdateReplacesTheOldCopy() {
+    const std::string old_jar = MakeJar();
+    const std::string jar = MakeJar("1.0.3");
+    std::string jad = JadOf(jar);
+    jad.replace(jad.find("1.0.2"), 5, "1.0.3");
+    const std::vector<fs_id> before = Applications();
+    const fs_id folder =
+        InstallSuite("AcmeTetra", "i05g4jytf23ka: http://127.0.0.1:9/apps/tetra.jad\n" + JadOf(old_jar), old_jar);
+    ASSERT_EQ(Applications().size(), before.size() + 1);
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    void* d = Start(pJavaDownloadStart{folder, JAVA_DOWNLOAD_KIND_UPDATE, nullptr, 0, nullptr, nullptr});
+    ASSERT_TRUE(WaitFor(State::STATE_WaitingSettValidDeleg));
+    SettingsValid(d);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
+    Respond(d, 200, jad);
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(SettleUntil([] {
+        return StateOf() == static_cast<std::uint8_t>(State::STATE_Wait_For_JAR_File) &&
+               Traced("Activity Fetch_JAR");
+    })) << "the JAR loads";
+    Respond(d, 200, jar);
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
+    Respond(d, 200, "");
+    ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+    EXPECT_EQ(g_exits[0].jar_loaded, 1);
+    EXPECT_EQ(g_exits[0].installed, 1);
+    const std::vector<fs_id> after = Applications();
+    EXPECT_EQ(after.size(), before.size() + 1) << "one copy of the suite";
+    EXPECT_EQ(std::find(after.begin(), after.end(), folder), after.end()) << "the old copy is gone";
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
@@ -867,6 +911,7 @@ TEST(JavaDownload, KilledWhileThePanelOpens) { dialog_test::Run(KilledWhileThePa
 TEST(JavaDownload, KilledDuringTheQuestion) { dialog_test::Run(KilledDuringTheQuestion); }
 TEST(JavaDownload, UpdateOfTheSameVersion) { dialog_test::Run([] { UpdateChecksTheVersion(false); }); }
 TEST(JavaDownload, UpdateToALaterVersion) { dialog_test::Run([] { UpdateChecksTheVersion(true); }); }
+TEST(JavaDownload, UpdateReplacesTheOldCopy) { dialog_test::Run(UpdateReplacesTheOldCopy); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
