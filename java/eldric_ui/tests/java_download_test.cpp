@@ -897,6 +897,41 @@ void UpdateReplacesTheOldCopy() {
     InUi([] { confq_deleg_reset(); });
 }
 
+// A received JAR whose manifest names no install-notify URL is installed
+// from what was received, without a report and without waiting for a load.
+void ReceivedJarInstalled() {
+    const std::string jar = MakeJar();
+    ASSERT_FALSE(jar.empty());
+    const std::vector<fs_id> before = Applications();
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+    static std::uint8_t* data;
+    InUi([&] { data = Content(jar); });
+    void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jar.size()),
+                                       U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java-archive"});
+    ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
+    EXPECT_EQ(Applications().size(), before.size() + 1);
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    // The loader that opened MIDlet-Jar-URL (its answer ignored) is stopped.
+    ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+    InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_exits.size(), 1u);
+    EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
+    EXPECT_EQ(g_exits[0].installed, 1);
+    EXPECT_FALSE(Traced("Activity Load_JAR")) << "the received JAR is used";
+    ExpectOrder({"java_download_deleg_Check_Already_Have_JAR -> ActEx__JAR_Loaded",
+                 "Entering State STATE_Wait_For_InstallerToKill_or_IgnoreLoadDone",
+                 "java_download_deleg_JAR_Validation -> ActEx__Ok", "java_download_deleg_Check_Save_Exit_Reason -> ActEx__Ok",
+                 "java_download_deleg_post_load_status -> ActEx__No_URL", "Entering State STATE_Display_Run_Query",
+                 "Return Root AEV_OK", "JavaDownloadExit"});
+    InUi([] { confq_deleg_reset(); });
+}
+
 }  // namespace
 
 TEST(JavaDownload, MainRoadInstallsAndAsksToRun) { dialog_test::Run([] { MainRoad(false); }); }
@@ -912,6 +947,7 @@ TEST(JavaDownload, KilledDuringTheQuestion) { dialog_test::Run(KilledDuringTheQu
 TEST(JavaDownload, UpdateOfTheSameVersion) { dialog_test::Run([] { UpdateChecksTheVersion(false); }); }
 TEST(JavaDownload, UpdateToALaterVersion) { dialog_test::Run([] { UpdateChecksTheVersion(true); }); }
 TEST(JavaDownload, UpdateReplacesTheOldCopy) { dialog_test::Run(UpdateReplacesTheOldCopy); }
+TEST(JavaDownload, ReceivedJarInstalledWithoutReport) { dialog_test::Run(ReceivedJarInstalled); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
