@@ -13,10 +13,16 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfirmationQuery.h"
+#include "http_mem.h"
 #include "java_download_deleg.h"
+#include "java_download_impl.h"
+#include "java_download_ops.h"
+#include "java_loader_deleg.h"
+#include "sett_dialogs.h"
 #include "dialog_harness.h"
 #include "fs.h"
 #include "jam_jad.h"
@@ -580,6 +586,88 @@ void UpdateScenario() {
     }
 }
 
+// Update through the download delegate to its end: the installed version
+// again ends the options with 1 and no change; a later version, installed,
+// ends them with 1 and "updated". This phone has no usable WAP settings
+// and its loader's HTTP side stays mute: the test answers for the
+// settings validator and gives the loader's responses and ends.
+void* DownloadIn(std::uint8_t state) {
+    void* d = nullptr;
+    SettleUntil([&] {
+        InUi([&] {
+            d = java_download_deleg_instance();
+            if (d && java_download_deleg_state(d) != state) d = nullptr;
+        });
+        return d != nullptr;
+    });
+    return d;
+}
+
+void LoaderResponds(void* d, const std::string& body) {
+    InUi([&] {
+        auto* r = static_cast<JavaLoaderResponse*>(HTTP_Mem_Alloc(sizeof(JavaLoaderResponse)));
+        std::memset(r, 0, sizeof *r);
+        if (!body.empty()) {
+            r->body = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>(body.size())));
+            std::memcpy(r->body, body.data(), body.size());
+        }
+        r->bodyLength = static_cast<std::uint32_t>(body.size());
+        r->httpStatus = 200;
+        ooc_send(d, FILE_LOADER_RESP, 0, ooc_ptr(r), 0);
+    });
+}
+
+// (One run per phone: a closed loader ends only once its HTTP side has shut
+// down, which it never does here.)
+void UpdateToTheEndScenario(bool later) {
+    constexpr std::uint8_t kValidating = 17, kLoading = 7, kStopping = 16;
+    {
+        g_jar = MakeJar(kManifest);
+        std::string manifest = kManifest;
+        manifest.replace(manifest.find("1.0.2"), 5, "1.0.3");
+        const std::vector<std::uint8_t> new_jar = MakeJar(manifest);
+        Suite s = MakeSuite(Files::both, "i05g4jytf23ka: http://127.0.0.1:9/tetra.jad\n");
+        InUi([] { confq_deleg_script(false, CONFQ_QUESTION_YES); });
+        StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+        Choose(JAVA_OPTION_UPDATE, [] { return java_download_deleg_instance() != nullptr; });
+        void* d = DownloadIn(kValidating);
+        ASSERT_NE(d, nullptr);
+        InUi([&] {
+            auto* me = static_cast<java_download_delegApplication*>(d);
+            ooc_send0(std::exchange(me->validator, nullptr), SETT_VALID_END);
+            const std::uint8_t valid[4] = {0, 0, 1, 0};
+            ooc_send1(d, ExitSettValidDeleg, ooc_ptr(valid));
+        });
+        ASSERT_EQ(DownloadIn(kLoading), d) << "the JAD loads";
+        const std::string jad = later ? Jad(new_jar.size(), "MIDlet-Version: 1.0.3\n") : Jad(g_jar.size(), "");
+        LoaderResponds(d, jad);
+        if (later) {
+            // The new-version question was accepted; the JAR loads.
+            ASSERT_TRUE(SettleUntil([&] {
+                bool fetching = false;
+                InUi([&] {
+                    for (const std::string& t : java_download_deleg_traces()) fetching = fetching || t == "Activity Fetch_JAR";
+                });
+                return fetching && DownloadIn(kLoading) == d;
+            }));
+            InUi([] { confq_deleg_script(false, CONFQ_QUESTION_BACK); });  // the run-now question
+            LoaderResponds(d, std::string(new_jar.begin(), new_jar.end()));
+        }
+        ASSERT_EQ(DownloadIn(kStopping), d);
+        InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+        ASSERT_TRUE(Ended());
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_EQ(g_reports[0].result, 1);
+        EXPECT_EQ(g_reports[0].change, later ? JAVA_OPTIONS_CHANGE_UPDATED : JAVA_OPTIONS_CHANGE_NONE);
+        EXPECT_TRUE(SettleUntil([] {
+            void* alive = nullptr;
+            InUi([&] { alive = java_download_deleg_instance(); });
+            return alive == nullptr;
+        }));
+        InUi([] { confq_deleg_reset(); });
+    }
+}
+
 // Service setting "phone default" writes header byte 4 = 0xFF with note
 // 514; Web page without a URL shows "Missing text"; launch mode with a
 // suite gated off shows the gate's note and ends.
@@ -914,6 +1002,8 @@ TEST(JavaOptions, ValidationAndGate) { dialog_test::Run(ValidationScenario); }
 TEST(JavaOptions, NetAccess) { dialog_test::Run(NetAccessScenario); }
 TEST(JavaOptions, Delete) { dialog_test::Run(DeleteScenario); }
 TEST(JavaOptions, Update) { dialog_test::Run(UpdateScenario); }
+TEST(JavaOptions, UpdateOfTheInstalledVersion) { dialog_test::Run([] { UpdateToTheEndScenario(false); }); }
+TEST(JavaOptions, UpdateToALaterVersion) { dialog_test::Run([] { UpdateToTheEndScenario(true); }); }
 TEST(JavaOptions, ServiceSettingWebPageAndLaunchMode) { dialog_test::Run(ServiceWebLaunchScenario); }
 TEST(JavaOptions, Details) { dialog_test::Run(DetailsScenario); }
 TEST(JavaOptions, Open) { dialog_test::Run(OpenScenario); }
