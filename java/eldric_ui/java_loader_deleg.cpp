@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "SslServer.h"
@@ -72,7 +73,9 @@ Loader* g_instance = nullptr;
 // file of the suite it was decided for.
 std::uint32_t g_lastAccessMode = JAVA_ACCESS_UNDECIDED;
 std::uint32_t g_lastAccessSuite = FS_NO_FILE;
-ucs2_char* g_lastUrl = nullptr;  // of the last open, kept afterwards
+// The URL of the last open, kept afterwards: held by the module itself, not
+// in a memory pool, so that it outlives any one phone run.
+std::basic_string<ucs2_char> g_lastUrl;
 JavaLoaderJavaHooks g_hooks{};
 
 void Wake() {
@@ -211,14 +214,6 @@ char* NarrowUrl(const ucs2_char* url) {
     return out;
 }
 
-ucs2_char* Ucs2Copy(const ucs2_char* s) {
-    std::size_t n = 0;
-    while (s[n]) ++n;
-    auto* out = static_cast<ucs2_char*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>((n + 1) * sizeof(ucs2_char))));
-    if (out) std::memcpy(out, s, (n + 1) * sizeof(ucs2_char));
-    return out;
-}
-
 ucs2_char* WideText(const char* s) {
     if (!s) return nullptr;
     const std::size_t n = std::strlen(s);
@@ -336,8 +331,7 @@ OocWord Open(Loader* l, ucs2_char* url) {
     Trace("open");
     FreeResponse(l);
     if (!url) return 0;
-    HTTP_Mem_Free(&g_lastUrl);
-    g_lastUrl = Ucs2Copy(url);
+    g_lastUrl = url;
     char* narrow = NarrowUrl(url);
     HTTP_Mem_Free(&url);
     if (!narrow || !l->request || !l->http || l->closing || l->consentQuery) {
@@ -591,7 +585,7 @@ OocWord LoadResp(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
     http_delegate_response_free(r);
     // Out of memory for the record reads as the HTTP loader's memory error.
     const std::uint32_t code = result == JAVA_LOADER_RESULT_COMPLETE ? 3 : result;
-    ooc_send(l->owner, FILE_LOADER_HTTP_ERROR, ooc_ptr(g_lastUrl), code, 0);
+    ooc_send(l->owner, FILE_LOADER_HTTP_ERROR, ooc_ptr(g_lastUrl.c_str()), code, 0);
     return 0;
 }
 
