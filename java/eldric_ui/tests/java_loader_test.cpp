@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProtocolServers.h"
 #include "SslServer.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -333,6 +334,27 @@ void Revocation() {
     }
 }
 
+// The SSL server of the phone answers the revocation: the loader goes.
+void RevocationAnswered() {
+    InUi([] {
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        routes[kSslObject] = here;
+        routes[kWapConnObject] = here;
+        rec::UseRoutes();
+        ssl_server_create(kSslObject);
+        CM_ComMgr_SetReady(CM_ComMgr_FindServer(SSL_RESOURCE));  // as its group's start makes it
+        rec::Register(kWapConn, kWapConnObject, WAP_CONN_RESOURCE);
+    });
+    const int before = ssl_server_revokes_for_test();
+    Make(Caller());
+    EXPECT_EQ(Send(JAVA_LOADER_OPEN, ooc_ptr(Url("https://h/x"))), 1u);
+    CloseAndShutDown();
+    Settle();
+    EXPECT_EQ(ssl_server_revokes_for_test(), before + 1);
+    ASSERT_TRUE(SettleUntil([] { return !java_loader_delegate_exists(); }, 5));
+}
+
 // ---- The natives' consent query ----
 
 void Consent() {
@@ -376,6 +398,7 @@ void Consent() {
 TEST(JavaLoader, NativesReadStatusTextHeadersAndBody) { dialog_test::Run(NativesRead); }
 TEST(JavaLoader, OwnerHearsResponsesErrorsAndCancels) { dialog_test::Run(OwnerEvents); }
 TEST(JavaLoader, SecureRequestWaitsForTheRevocationAnswer) { dialog_test::Run(Revocation); }
+TEST(JavaLoader, SslServerAnswersTheRevocation) { dialog_test::Run(RevocationAnswered); }
 TEST(JavaLoader, ConsentQueryOfTheNatives) { dialog_test::Run(Consent); }
 
 // ---- Readers alone ----
