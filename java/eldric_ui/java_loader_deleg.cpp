@@ -599,10 +599,13 @@ OocWord ShutdownResp(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
         return 0;
     }
     l->shutdownDone = 1;
-    if (l->owner) ooc_send(l->owner, FILE_LOADER_CANNED, a1, a2, a3);
     FreeResponse(l);
     if (l->http) ooc_send0(std::exchange(l->http, nullptr), OOC_DELETE);
+    // The owner hears the end after the loader has tried to go, so that it
+    // may make the next one at once (nothing more reaches it from here on).
+    void* owner = l->owner;
     TryFinish(l);
+    if (owner) ooc_send(owner, FILE_LOADER_CANNED, a1, a2, a3);
     return 0;
 }
 

@@ -292,9 +292,17 @@ void OwnerEvents() {
     EXPECT_EQ(g_owner[2].a1, 7u);
     EXPECT_EQ(g_wakes + g_errors, 0) << "the natives' hooks are not the owner's";
 
+    // The shutdown passed on once the loader has gone: the owner may make
+    // the next one while it hears it.
+    bool made = false;
+    OnResult([&made](const Result& r) {
+        if (r.event != FILE_LOADER_CANNED) return;
+        void* next = java_loader_delegate_Create(Caller());
+        made = next != nullptr;
+        if (next) ooc_send0(next, JAVA_LOADER_CLOSE);  // without an HTTP delegate it goes at once
+    });
     CloseAndShutDown();
-    ASSERT_EQ(g_owner.size(), 4u);
-    EXPECT_EQ(g_owner[3].id, FILE_LOADER_CANNED) << "the shutdown passed on";
+    EXPECT_TRUE(made);
     EXPECT_FALSE(java_loader_delegate_exists());
     EXPECT_EQ(g_gone, 0);
     OnResult(nullptr);
