@@ -219,7 +219,58 @@ void ProgressText(java_download_delegApplication* me) {
     me->progress_text = me->text;
 }
 
-void ErrorText(std::uint16_t id) { CopyInto(java_download_error_text, TEXT_ID(id), JAVA_DOWNLOAD_TEXT_UNITS); }
+void ErrorText(std::uint16_t id) {
+    CopyInto(java_download_error_text, text_get(TEXT_ID(id), text_current_language), JAVA_DOWNLOAD_TEXT_UNITS);
+}
+
+// Whether the line [p, end) is one of the download-URL attribute (its name,
+// blanks, a colon; carriage returns do not count, as for the parser).
+bool IsReferenceLine(const char* p, const char* end) {
+    const char* name = JAM_REFERENCE_ATTRIBUTE;
+    for (; p < end && *name; ++p) {
+        if (*p == '\r') continue;
+        if (*p != *name++) return false;
+    }
+    if (*name) return false;
+    while (p < end && (*p == ' ' || *p == '\r')) ++p;
+    return p < end && *p == ':';
+}
+
+// Takes every line of the download-URL attribute, with its continuation
+// lines, out of the JAD file: only the phone writes that attribute.
+int StripReference(fs_id jad) {
+    std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    if (const int s = jam_file_read(jad, FS_TYPE_JAD, &data, &size); s != JAM_STATUS_OK) return s;
+    auto* out = static_cast<char*>(os_block_alloc(size ? size : 1));
+    if (!out) {
+        fs_free(data);
+        return JAM_STATUS_NO_FILE;
+    }
+    std::uint32_t kept = 0;
+    bool skipping = false, changed = false;
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* const end = p + size;
+    while (p < end) {
+        const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* line_end = nl ? nl + 1 : end;
+        const bool continuation = *p == ' ' || *p == '\t';
+        if (!(continuation && skipping)) skipping = IsReferenceLine(p, line_end);
+        if (skipping) {
+            changed = true;
+        } else {
+            std::memcpy(out + kept, p, static_cast<std::size_t>(line_end - p));
+            kept += static_cast<std::uint32_t>(line_end - p);
+        }
+        p = line_end;
+    }
+    fs_free(data);
+    if (!changed) {
+        os_block_dealloc(out);
+        return JAM_STATUS_OK;
+    }
+    return fs_file_write(jad, 0, 0, kept, out) == FS_OK ? JAM_STATUS_OK : JAM_STATUS_WRITE_FAILED;
+}
 
 int FindLoadUrl(java_download_delegApplication* me, ucs2_char* url, std::uint32_t type, const char* ending) {
     os_block_dealloc(me->request_url);
@@ -570,11 +621,9 @@ int java_download_deleg_JAD_Validation(java_download_delegApplication* me) {
     if (FileSize(me->jad_file) > JAM_JAD_BYTES_MAX) return ActEx__TooLarge;
     const pJavaDownloadStart* s = me->start;
     // The download URL the phone keeps with the suite. Only the phone writes
-    // it: a value the descriptor or the manifest brings is overwritten (with
-    // an empty one when the phone knows none), so a server cannot choose
-    // where a later update loads from.
+    // it: a value the descriptor or the manifest brings is taken out, so a
+    // server cannot choose where a later update loads from.
     const ucs2_char* reference = nullptr;
-    static const ucs2_char kNone[] = {0};
     if (s && s->kind == JAVA_DOWNLOAD_KIND_INSTALL) {
         if (s->mime && std::strcmp(s->mime, JAVA_DOWNLOAD_MIME_JAD) == 0 && !Empty(s->url)) {
             Trace("JAD_Validation: Append URL from browser to JAD.");
@@ -584,9 +633,10 @@ int java_download_deleg_JAD_Validation(java_download_delegApplication* me) {
         Trace("JAD_Validation: Append URL from old JAD to JAD.");
         reference = Attr(me->old_jad_table, JAM_ATTR_REFERENCE);
     }
-    if (jam_jad_set_attribute(FS_TYPE_JAD, me->jad_file, JAM_REFERENCE_ATTRIBUTE, reference ? reference : kNone) ==
-            JAM_STATUS_NO_FILE &&
-        jam_file_type_check(me->jad_file, FS_TYPE_JAD) == JAM_STATUS_OK)
+    int written = StripReference(me->jad_file);
+    if (written == JAM_STATUS_OK && reference)
+        written = jam_jad_set_attribute(FS_TYPE_JAD, me->jad_file, JAM_REFERENCE_ATTRIBUTE, reference);
+    if (written != JAM_STATUS_OK && jam_file_type_check(me->jad_file, FS_TYPE_JAD) == JAM_STATUS_OK)
         return ActEx__No_Memory;
     int status = 0;
     JadAttributeTable* table = jam_jad_create_attribute_table(me->jad_file, 0, &status);
