@@ -885,6 +885,7 @@ TEST_F(JavaDownloadOps, AFixedFolderIsNoInstalledCopy) {
     const fs_id suite = Installed(Jad(Suite()), FS_APPLICATIONS, "Other");
     const fs_id nested = MakeFolder(suite, "games");
     MakeFile(nested, "x.jad", FS_TYPE_JAD, Jad(games));
+    MakeFile(FS_GAMES, "stray.jad", FS_TYPE_JAD, Jad(games));  // "games" holds one JAD itself
     ASSERT_EQ(ReceiveJad(Jad(games)), ActEx__Ok);
     EXPECT_EQ(java_download_deleg_check_already_installed_app(me_), ActEx__Ok);
     EXPECT_EQ(me_->installed_suite_folder, 0u);
