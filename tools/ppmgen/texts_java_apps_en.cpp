@@ -110,7 +110,19 @@ void add_loader_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java installer delegate ----
 void add_installer_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The selection list of suites to delete: its title.
+    put(texts, 748, "Select an application to delete");
+    put(texts, 749, "Free %N kB: select applications");
+    // A suite's details: version, size and vendor.
+    put(texts, 774, "Application\nVersion: %U\nSize: %N kB\nVendor: %U");
+    put(texts, 779, "Game\nVersion: %U\nSize: %N kB\nVendor: %U");
+    // The delete questions.
+    put(texts, 776, "Delete %N applications?");
+    put(texts, 777, "Folder full. Delete application?");
+    put(texts, 778, "Not enough memory. Delete application?");
+    // The make-room questions.
+    put(texts, 781, "Not enough memory. Delete applications to make room?");
+    put(texts, 782, "Folder full. Delete an application to make room?");
 }
 
 // ---- Java download delegate, its operations and flow ----
