@@ -887,6 +887,12 @@ int java_download_deleg_Check_Save_Exit_Reason(java_download_delegApplication* m
     me->exit_record.installed = 1;
     me->in_games = outcome == 1 ? 1 : 0;
     me->installed_folder = me->installer_result.w[0];
+    // The installer has copied the work folder into "applications" or
+    // "games"; what is left of it in the temporary memory goes now (it would
+    // fill that memory and keep its name from the next download of the
+    // suite). A folder the installer took over itself stays.
+    if (me->download_folder && me->download_folder != FS_NO_FILE && me->download_folder != me->installed_folder)
+        fs_entry_delete(me->download_folder);
     me->download_folder = 0;
     return ActEx__Ok;
 }

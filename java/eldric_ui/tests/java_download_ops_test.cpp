@@ -1013,14 +1013,36 @@ TEST_F(JavaDownloadOps, TheInstallersAnswersAreDecoded) {
     EXPECT_EQ(me_->launch.folder, 0x10077u);
 }
 
-TEST_F(JavaDownloadOps, AStoredSuitesWorkFolderIsLeftAlone) {
+// The installer copies the work folder: its copy in the temporary memory
+// goes once the suite is stored, and only a run that stored nothing has its
+// work folder deleted by the tidy-up.
+TEST_F(JavaDownloadOps, AStoredSuitesWorkFolderIsNotLeftBehind) {
     ASSERT_TRUE(CreateWorkFolderForTest());
     const fs_id work = me_->download_folder;
-    me_->installer_result.w[0] = 0x10055;
+    MakeFile(work, "Game.jad", FS_TYPE_JAD, Jad(Suite()));
+    fs_id stored = 0;
+    ASSERT_EQ(fs_entry_copy(work, &stored, FS_APPLICATIONS), FS_OK);
+    me_->installer_result.w[0] = stored;
     me_->installer_result.w[1] = 0;
     ASSERT_EQ(java_download_deleg_Check_Save_Exit_Reason(me_), ActEx__Ok);
+    EXPECT_FALSE(Exists(work));
+    EXPECT_TRUE(Exists(stored));
     Free_download_memory(me_);
-    EXPECT_TRUE(Exists(work));
+    EXPECT_TRUE(Exists(stored));
+    // A folder the installer reports as its own stays.
+    ASSERT_TRUE(CreateWorkFolderForTest());
+    const fs_id taken = me_->download_folder;
+    me_->installer_result.w[0] = taken;
+    ASSERT_EQ(java_download_deleg_Check_Save_Exit_Reason(me_), ActEx__Ok);
+    Free_download_memory(me_);
+    EXPECT_TRUE(Exists(taken));
+    fs_entry_delete(taken);
+    // A run that stored nothing loses its work folder.
+    ASSERT_TRUE(CreateWorkFolderForTest());
+    const fs_id unused = me_->download_folder;
+    Free_download_memory(me_);
+    EXPECT_FALSE(Exists(unused));
+    EXPECT_EQ(me_->download_folder, 0u);
     me_->download_folder = 0x0FFFFFFF;
     Free_download_memory(me_);
     EXPECT_EQ(me_->download_folder, 0u);
