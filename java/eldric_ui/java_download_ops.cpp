@@ -539,7 +539,8 @@ void java_download_deleg_Loader_Error(java_download_delegApplication* me, const 
     if (java_download_is_file_url(url)) {
         if (java_download_host_files_allowed(me)) {
             if (JavaLoaderResponse* r = LoadHostFile(url)) {
-                java_download_deleg_Loader_Response(me, r);
+                // Answered as a load of the loader's would be.
+                ooc_send(me, FILE_LOADER_RESP, 0, ooc_ptr(r), 0);
                 return;
             }
             // A file that cannot be read ends the load without a text.
@@ -967,8 +968,6 @@ void Free_download_memory(java_download_delegApplication* me) {
     me->old_jad_table = nullptr;
     os_block_dealloc(me->request_url);
     me->request_url = nullptr;
-    os_block_dealloc(me->SettValidDeleg_StartData);
-    me->SettValidDeleg_StartData = nullptr;
     if (me->loader_response) java_loader_response_free(me->loader_response);
     me->loader_response = nullptr;
     if (me->download_folder != 0 && me->download_folder != FS_NO_FILE) {

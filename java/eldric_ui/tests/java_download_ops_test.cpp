@@ -85,8 +85,12 @@ OocWord LoaderHandler(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
 const OocEvent kLoaderEvents[] = {{OOC_DEFAULT, LoaderHandler}, {0, nullptr}};
 const OocClass kLoaderClass = {&kLoaderClass, nullptr, kLoaderEvents, 1, 0, "test loader"};
 
-OocWord DelegHandler(void*, std::uint16_t id, OocWord, OocWord, OocWord) {
+// Records the delegate's events; a response goes on as the delegate's
+// handler takes it.
+OocWord DelegHandler(void* o, std::uint16_t id, OocWord, OocWord a2, OocWord) {
     if (g_deleg_events) g_deleg_events->push_back(id);
+    if (id == FILE_LOADER_RESP)
+        java_download_deleg_Loader_Response(static_cast<java_download_delegApplication*>(o), ooc_as<JavaLoaderResponse>(a2));
     return 0;
 }
 const OocEvent kDelegEvents[] = {{OOC_DEFAULT, DelegHandler}, {0, nullptr}};
@@ -390,6 +394,13 @@ TEST_F(JavaDownloadOps, AnUpdateFindsTheInstalledJad) {
 TEST_F(JavaDownloadOps, TheSettingsValidatorsAnswerIsDecoded) {
     SetParam_SettValidDeleg(me_);
     ASSERT_NE(me_->SettValidDeleg_StartData, nullptr);
+    struct Free {
+        java_download_delegApplication* me;
+        ~Free() {
+            os_block_dealloc(me->SettValidDeleg_StartData);
+            me->SettValidDeleg_StartData = nullptr;
+        }
+    } free_start{me_};
     EXPECT_EQ(Bytes(me_->SettValidDeleg_StartData, me_->SettValidDeleg_StartData + 5), (Bytes{0xFF, 0xFF, 0xFF, 0, 1}));
     EXPECT_EQ(java_download_deleg_Check_if_SettValid_Done(me_), ActEx__FAIL);
     java_download_deleg_Set_SettValid_Responsed(me_);
