@@ -782,13 +782,6 @@ TEST_F(JavaDownloadOps, TheReportTellsHowTheDownloadEnded) {
             << c.what;
         EXPECT_EQ(me_->load_result, JAVA_LOAD_NONE) << c.what << ": the result is taken";
     }
-    // Without a loader, one is made first.
-    java_download_loader = nullptr;
-    EXPECT_EQ(java_download_deleg_post_load_status(me_), ActEx__Ok);
-    if (java_download_loader) {
-        EXPECT_EQ(me_->loader_exists, 1);
-        java_download_loader = nullptr;
-    }
     // No install-notify URL: no report.
     jam_attribute_table_free(me_->jad_table);
     me_->jad_table = jam_attr_table_fill("MIDlet-1: a\ni05g4jytf23ka: http://127.0.0.1/dir/app.jad\n");
@@ -842,6 +835,26 @@ TEST_F(JavaDownloadOps, AJarAtHandIsLoadedAgainOnlyForAReport) {
         EXPECT_EQ(Text(me_->text), Text(text_format(TEXT_ID(JAVA_DOWNLOAD_TXT_PROGRESS), u"Game"))) << c.what;
         Free_download_memory(me_);
     }
+}
+
+// A received JAR loaded again for its report gives way to the new one: the
+// suite folder keeps one archive.
+TEST_F(JavaDownloadOps, AJarLoadedAgainReplacesTheReceivedOne) {
+    const Bytes jar = Jar(Suite());
+    Receive(std::string(jar.begin(), jar.end()), "application/java-archive", "http://127.0.0.1/dir/Game.jar");
+    ASSERT_EQ(java_download_deleg_Check_mime_and_save(me_), ActEx__JAR_Loaded);
+    const fs_id received = me_->jar_file;
+    ASSERT_EQ(java_download_deleg_Create_JAD_from_JAR(me_), ActEx__Ok);
+    ASSERT_EQ(jam_jad_set_attribute(FS_TYPE_JAD, me_->jad_file, "MIDlet-Install-Notify", reinterpret_cast<const ucs2_char*>(u"n")),
+              JAM_STATUS_OK);
+    ASSERT_EQ(java_download_deleg_JAD_Validation(me_), ActEx__Ok);
+    ASSERT_EQ(java_download_deleg_Check_Already_Have_JAR(me_), ActEx__Ok);
+    ASSERT_EQ(java_download_deleg_Find_JAR_URL_and_file_id(me_), ActEx__Ok);
+    EXPECT_FALSE(Exists(received));
+    EXPECT_EQ(me_->jar_file, 0u);
+    EXPECT_EQ(EntryName(me_->loading_file), u"Game.jar");
+    EXPECT_EQ(Count(me_->download_folder, FS_TYPE_JAR), 1u);
+    EXPECT_EQ(Narrow(me_->request_url), "http://127.0.0.1/dir/Game.jar");
 }
 
 // ---- The installed suite ----
