@@ -426,7 +426,7 @@ void CancelDuringJarLoad(bool notify) {
 // ---- The main road ----
 
 // A JAR with its manifest and one class entry, written by Python's zipfile.
-std::string MakeJar(const std::string& version = "1.0.2") {
+std::string MakeJar(const std::string& version = "1.0.2", const std::string& extra = "") {
     char dir[] = "/tmp/java_download_XXXXXX";
     if (!::mkdtemp(dir)) return {};
     const std::string d = dir;
@@ -438,7 +438,8 @@ std::string MakeJar(const std::string& version = "1.0.2") {
              "MIDlet-Vendor: Acme\n"
              "MIDlet-1: Tetra, /t.png, Tetra\n"
              "MicroEdition-Profile: MIDP-1.0\n"
-             "MicroEdition-Configuration: CLDC-1.0\n";
+             "MicroEdition-Configuration: CLDC-1.0\n"
+          << extra;
         std::ofstream py(d + "/make.py");
         py << "import zipfile,sys\n"
               "z=zipfile.ZipFile(sys.argv[1]+'/suite.jar','w',zipfile.ZIP_DEFLATED)\n"
@@ -898,9 +899,13 @@ void UpdateReplacesTheOldCopy() {
 }
 
 // A received JAR whose manifest names no install-notify URL is installed
-// from what was received, without a report and without waiting for a load.
-void ReceivedJarInstalled() {
-    const std::string jar = MakeJar();
+// from what was received, without a report and without waiting for a load;
+// with one, the JAR is loaded again from MIDlet-Jar-URL.
+void ReceivedJarInstalled(bool notify) {
+    const std::string jar =
+        MakeJar("1.0.2", notify ? "MIDlet-Jar-URL: http://127.0.0.1:9/tetra.jar\n"
+                                  "MIDlet-Install-Notify: http://127.0.0.1:9/notify\n"
+                                : "");
     ASSERT_FALSE(jar.empty());
     const std::vector<fs_id> before = Applications();
     InUi([] {
@@ -913,6 +918,21 @@ void ReceivedJarInstalled() {
                                        U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java-archive"});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
     InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    if (notify) {
+        // With an install-notify URL the JAR is loaded again from its URL
+        // (so that the server hears of it); the test stops that load.
+        ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
+        EXPECT_TRUE(Traced("Activity Load_JAR"));
+        Notify(d, StopDownload);
+        ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
+        InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+        ASSERT_TRUE(Gone());
+        ASSERT_EQ(g_exits.size(), 1u);
+        EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_ENDED);
+        EXPECT_EQ(Applications().size(), before.size());
+        InUi([] { confq_deleg_reset(); });
+        return;
+    }
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
     EXPECT_EQ(Applications().size(), before.size() + 1);
     InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
@@ -947,7 +967,8 @@ TEST(JavaDownload, KilledDuringTheQuestion) { dialog_test::Run(KilledDuringTheQu
 TEST(JavaDownload, UpdateOfTheSameVersion) { dialog_test::Run([] { UpdateChecksTheVersion(false); }); }
 TEST(JavaDownload, UpdateToALaterVersion) { dialog_test::Run([] { UpdateChecksTheVersion(true); }); }
 TEST(JavaDownload, UpdateReplacesTheOldCopy) { dialog_test::Run(UpdateReplacesTheOldCopy); }
-TEST(JavaDownload, ReceivedJarInstalledWithoutReport) { dialog_test::Run(ReceivedJarInstalled); }
+TEST(JavaDownload, ReceivedJarInstalledWithoutReport) { dialog_test::Run([] { ReceivedJarInstalled(false); }); }
+TEST(JavaDownload, ReceivedJarWithNotifyUrlLoadedAgain) { dialog_test::Run([] { ReceivedJarInstalled(true); }); }
 TEST(JavaDownload, StopDuringTheJarLoad) { dialog_test::Run(StopDuringJarLoad); }
 TEST(JavaDownload, CancelDuringTheJarLoadReports) {
     dialog_test::Run([] { CancelDuringJarLoad(true); });
