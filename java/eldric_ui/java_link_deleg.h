@@ -127,5 +127,19 @@ void* LinkDelegApplication_Create(void* owner);
 using LinkDelegSenderCreate = void* (*)(void* owner);
 void LinkDeleg_SetSenderCreate(LinkDelegSenderCreate create);
 
-// Instances alive (tests).
+extern const OocClass LinkDelegApplication_Class;
+
+// ---- Test views (the UI task's) ----
 int LinkDeleg_AliveForTest();
+struct LinkDelegView {
+    const ucs2_char* title;
+    std::uint16_t mask;
+    std::uint8_t startFlag;
+    std::uint8_t optMask;
+    std::uint32_t state;
+    std::uint8_t exitValue;
+    void* list;      // the open options list
+    void* parent;
+    std::uint8_t count;  // entries of the link list
+};
+LinkDelegView LinkDeleg_ViewForTest(const void* deleg);
