@@ -142,10 +142,20 @@ struct LinkDeleg {
     std::uint8_t urlPending;   // a Go to waits for the start-URL application
     std::uint8_t confqOpen;    // the open query is a confirmation query
     std::uint16_t replaceIndex;
-    AttrWord note[4];
 };
 
 int g_alive = 0;
+// The live instances (tests look for a child by its parent).
+constexpr int kRegistry = 16;
+void* g_live[kRegistry];
+void Enlist(void* o, bool in) {
+    for (void*& slot : g_live) {
+        if (in ? slot == nullptr : slot == o) {
+            slot = in ? o : nullptr;
+            return;
+        }
+    }
+}
 LinkDelegSenderCreate g_senderCreate = nullptr;
 
 LinkDeleg* L(void* o) { return static_cast<LinkDeleg*>(o); }
@@ -345,12 +355,16 @@ void CloseList(LinkDeleg* d) {
     if (list) ooc_send0(list, OPT_DELEG_WITHDRAW);
 }
 
+// The note's content outlives the instance (the note service may read it
+// after the end): one static record, a note at a time.
+AttrWord g_note[4];
+
 void Note(LinkDeleg* d, std::uint16_t text) {
-    d->note[0] = 3;
-    d->note[1] = attr_long(kAttrText);
-    d->note[2] = ooc_ptr(TEXT_ID(text));
-    d->note[3] = 0;
-    ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(&kNote), ooc_ptr(d->note), 0);
+    g_note[0] = 3;
+    g_note[1] = attr_long(kAttrText);
+    g_note[2] = ooc_ptr(TEXT_ID(text));
+    g_note[3] = 0;
+    ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(&kNote), ooc_ptr(g_note), 0);
 }
 
 void Ask(LinkDeleg* d, const ucs2_char* question) {
@@ -444,7 +458,7 @@ const Category* CategoryOfMask(std::uint16_t mask) {
 // ---- The run function ----
 
 void ShowCategories(LinkDeleg* d) {
-    OptListDelegStart* p = Params(d, d->title, LINK_DELEG_TXT_SOFT_OPTIONS, kFlagsLinks, d->highlighted);
+    OptListDelegStart* p = Params(d, d->title, LINK_DELEG_TXT_SOFT_SELECT, kFlagsLinks, d->highlighted);
     if (!p) return Go(d, ST_END);
     std::uint8_t n = 0;
     for (const Category& c : kCategories)
@@ -483,7 +497,7 @@ void ShowLinks(LinkDeleg* d) {
         if (!d->current) return Go(d, ST_END);
     }
     const std::uint16_t first =
-        d->count && (d->optMask & kMenuRowsMask) ? LINK_DELEG_TXT_SELECT : LINK_DELEG_TXT_SOFT_OPTIONS;
+        d->count && (d->optMask & kMenuRowsMask) ? LINK_DELEG_TXT_SOFT_OPTIONS : LINK_DELEG_TXT_SOFT_SELECT;
     if (d->index != kNoIndex)
         for (std::uint8_t i = 0; i < d->count; ++i)
             if (!d->current[i].from_store && d->current[i].index == d->index) d->highlighted = i;
@@ -491,7 +505,7 @@ void ShowLinks(LinkDeleg* d) {
 }
 
 void ShowMenu(LinkDeleg* d) {
-    OptListDelegStart* p = Params(d, d->title, LINK_DELEG_TXT_SOFT_OPTIONS, kFlagsPlain, d->optHighlighted);
+    OptListDelegStart* p = Params(d, d->title, LINK_DELEG_TXT_SOFT_SELECT, kFlagsPlain, d->optHighlighted);
     if (!p) return Go(d, ST_END);
     std::uint8_t n = 0;
     if (d->count) {
@@ -509,7 +523,7 @@ void ShowMenu(LinkDeleg* d) {
 }
 
 void ShowSendList(LinkDeleg* d) {
-    OptListDelegStart* p = Params(d, TEXT_ID(LINK_DELEG_TXT_SEND_LIST), LINK_DELEG_TXT_SOFT_OPTIONS, kFlagsPlain, 0);
+    OptListDelegStart* p = Params(d, TEXT_ID(LINK_DELEG_TXT_SEND_LIST), LINK_DELEG_TXT_SOFT_SELECT, kFlagsPlain, 0);
     if (!p) return Go(d, ST_END);
     p->items[0] = TEXT_ID(LINK_DELEG_TXT_SEND_OBJECT);
     p->items[1] = TEXT_ID(LINK_DELEG_TXT_SEND_TEXT);
@@ -530,7 +544,7 @@ void ShowOthers(LinkDeleg* d, bool copy) {
         if (!d->others) return Go(d, ST_END);
     }
     ShowEntries(d, d->others, TEXT_ID(copy ? LINK_DELEG_TXT_BOOKMARKS : LINK_DELEG_TXT_REPLACE_LIST),
-                LINK_DELEG_TXT_SOFT_OPTIONS, kFlagsLinks, 0);
+                LINK_DELEG_TXT_SOFT_SELECT, kFlagsLinks, 0);
 }
 
 void Details(LinkDeleg* d) {
@@ -542,11 +556,11 @@ void Details(LinkDeleg* d) {
         d->exitValue = LINK_DELEG_EXIT_END;
         return Go(d, ST_END);
     }
-    CopyCut(d->text, text_format(TEXT_ID(0x0C7F), d->editTitle ? d->editTitle : kHttp + 7), kTextUnits - 2);
+    CopyCut(d->text, text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_NAME), d->editTitle ? d->editTitle : kHttp + 7), kTextUnits - 2);
     std::uint32_t n = Len(d->text);
     d->text[n++] = '\n';
     d->text[n] = 0;
-    CopyCut(d->text + n, text_format(TEXT_ID(0x0C7E), d->editUrl ? d->editUrl : kHttp + 7), kTextUnits - n);
+    CopyCut(d->text + n, text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_URL), d->editUrl ? d->editUrl : kHttp + 7), kTextUnits - n);
     *d->viewerParams = text_viewer_help_req{};
     d->viewerParams->prompt = d->title;
     d->viewerParams->soft_key_a = TEXT_ID(LINK_DELEG_TXT_SOFT_BACK);
@@ -611,7 +625,7 @@ void UrlQuery(LinkDeleg* d) {
     if (d->state == ST_EDIT_URL)
         return Edit(d, LINK_DELEG_TXT_EDIT_URL, 0, d->editUrl, static_cast<std::uint16_t>(kUrlMax), kUrlMode);
     if (d->editUrl[0] == 0 && (bookmarks || d->state == ST_NEW_URL_HTTP)) CopyCut(d->editUrl, kHttp, kUrlUnits);
-    Edit(d, LINK_DELEG_TXT_NEW_URL, bookmarks ? 0 : LINK_DELEG_TXT_SOFT_SEARCH, d->editUrl,
+    Edit(d, LINK_DELEG_TXT_NEW_URL, bookmarks ? 0 : LINK_DELEG_TXT_SOFT_EDIT, d->editUrl,
          static_cast<std::uint16_t>(kUrlMax), kUrlMode);
 }
 
@@ -1166,6 +1180,13 @@ OocWord ChildEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 void Nothing(DialogFrame*, std::uint16_t, OocWord, OocWord, OocWord) {}
 
+// The object at the start-URL application's number is the application
+// (its class by name: its library lies above this one).
+bool IsStartUrlApp(void* o) {
+    const OocClass* cls = *static_cast<const OocClass* const*>(o);
+    return cls && cls->name && std::strcmp(cls->name, "StartUrlApp") == 0;
+}
+
 // The end: whatever is open is closed without an answer to this instance,
 // the owner hears the exit value and the deletion, and every block is
 // freed. The bookmark store taken by an edit start is released.
@@ -1185,9 +1206,12 @@ void Cleanup(DialogFrame* f) {
     d->sender = nullptr;
     if (d->urlPending) {
         void* starter = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, START_URL_APP_OBJECT));
-        if (starter && !CL_IsProxy(starter) && static_cast<StartUrlApp*>(starter)->requester == d)
+        // The start-URL application answers no freed requester.
+        if (starter && CL_IsProxy(starter)) {
+            ooc_send0(starter, CL_RELEASE);
+        } else if (starter && IsStartUrlApp(starter) && static_cast<StartUrlApp*>(starter)->requester == d) {
             static_cast<StartUrlApp*>(starter)->requester = nullptr;
-        if (starter && CL_IsProxy(starter)) ooc_send0(starter, CL_RELEASE);
+        }
     }
     if (d->storeLocked) BookmarkStore_Unlock();
     d->storeLocked = 0;
@@ -1204,6 +1228,7 @@ void Cleanup(DialogFrame* f) {
     FreeText(d->text);
     ForgetEntry(d);
     --g_alive;
+    Enlist(d, false);
     if (owner) {
         ooc_send1(owner, LINK_DELEG_EXIT, exitValue);
         ooc_send0(owner, LINK_DELEG_ENDED);
@@ -1251,6 +1276,7 @@ OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     d->replaceIndex = kNoIndex;
     d->state = ST_NONE;
     ++g_alive;
+    Enlist(o, true);
     return r;
 }
 }  // namespace
@@ -1275,4 +1301,10 @@ LinkDelegView LinkDeleg_ViewForTest(const void* deleg) {
     v.parent = d->parent;
     v.count = d->count;
     return v;
+}
+
+void* LinkDeleg_ChildForTest(const void* parent) {
+    for (void* o : g_live)
+        if (o && static_cast<LinkDeleg*>(o)->parent == parent) return o;
+    return nullptr;
 }

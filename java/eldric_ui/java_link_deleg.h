@@ -111,11 +111,13 @@ enum : std::uint16_t {
     LINK_DELEG_TXT_SEND_LIST = 0x0C76,
     LINK_DELEG_TXT_SEND_OBJECT = 0x0C79,
     LINK_DELEG_TXT_STORE_FULL = 0x0C7D,
-    LINK_DELEG_TXT_SELECT = 0x0ACF,
+    LINK_DELEG_TXT_SOFT_OPTIONS = 0x0ACF,  // a list with a menu
+    LINK_DELEG_TXT_SOFT_SELECT = 0x0AD8,
     LINK_DELEG_TXT_SOFT_OK = 0x0ACD,
     LINK_DELEG_TXT_SOFT_BACK = 0x0AAB,
-    LINK_DELEG_TXT_SOFT_OPTIONS = 0x0AD8,
-    LINK_DELEG_TXT_SOFT_SEARCH = 0x0ABC,
+    LINK_DELEG_TXT_SOFT_EDIT = 0x0ABC,     // the new address outside the bookmarks
+    LINK_DELEG_TXT_DETAILS_NAME = 0x0C7F,
+    LINK_DELEG_TXT_DETAILS_URL = 0x0C7E,
 };
 
 // A new instance owned by `owner` (none when no memory).
@@ -143,3 +145,5 @@ struct LinkDelegView {
     std::uint8_t count;  // entries of the link list
 };
 LinkDelegView LinkDeleg_ViewForTest(const void* deleg);
+// The live instance started by `parent` for a chosen category, or none.
+void* LinkDeleg_ChildForTest(const void* parent);
