@@ -98,6 +98,7 @@ enum : std::uint32_t {
 struct LinkDeleg {
     DialogFrame frame;  // the PanelApp part and the owner (the frame's caller)
     LinkDeleg* parent;
+    LinkDeleg* child;                      // the instance showing a chosen category
     void* list;                            // the open options list
     LinkDelegStartParameter start;         // kept while the category list is shown
     LinkDelegStartParameter* childStart;   // of a child instance (owned)
@@ -263,8 +264,10 @@ JavaLinkEntry* BuildList(LinkDeleg* d, JavaLinkEntry* links, std::uint16_t linkC
     BookmarkListItem* items = nullptr;
     std::uint8_t stored = 0;
     if (BookmarkStore_BuildList(storeMask, include, &items, &stored) != BOOKMARK_STORE_DONE) stored = 0;
+    // At most what a list shows, the last entry included.
+    const std::uint32_t cap = OPT_DELEG_ITEMS_MAX_COUNT - (d->startFlag == 0 ? 1u : 0u);
     std::uint32_t total = linkCount + stored;
-    if (total > OPT_DELEG_ITEMS_MAX_COUNT - 1) total = OPT_DELEG_ITEMS_MAX_COUNT - 1;
+    if (total > cap) total = cap;
     JavaLinkEntry* list = NewEntries(total + 1);
     std::uint32_t n = 0;
     if (list) {
@@ -782,6 +785,7 @@ void ChooseCategory(LinkDeleg* d, OocWord index) {
         return Run(d);
     }
     child->parent = d;
+    d->child = child;
     *d->childStart = LinkDelegStartParameter{TEXT_ID(row->title), row->mask, 1, d->optMask, 0};
     ooc_send1(child, LINK_DELEG_START, ooc_ptr(d->childStart));
 }
@@ -1172,6 +1176,7 @@ OocWord ChildExit(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ChildEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     LinkDeleg* d = L(o);
+    d->child = nullptr;
     if (!d->ending) Run(d);
     return 0;
 }
@@ -1194,6 +1199,14 @@ void Cleanup(DialogFrame* f) {
     LinkDeleg* d = L(f);
     d->ending = 1;
     CloseList(d);
+    // A child still showing its category ends with this instance, telling
+    // no one.
+    if (LinkDeleg* c = d->child) {
+        d->child = nullptr;
+        c->parent = nullptr;
+        c->frame.caller = nullptr;
+        if (!c->ending) ooc_send0(c, LINK_DELEG_KILL);
+    }
     if (void* q = d->query) {
         d->query = nullptr;
         ooc_send0(q, d->confqOpen ? DLG_TERMINATE : QUERY_DELEG_CLOSE);
@@ -1300,6 +1313,7 @@ LinkDelegView LinkDeleg_ViewForTest(const void* deleg) {
     v.list = d->list;
     v.parent = d->parent;
     v.count = d->count;
+    v.text = d->text;
     return v;
 }
 

@@ -143,6 +143,7 @@ struct LinkDelegView {
     void* list;      // the open options list
     void* parent;
     std::uint8_t count;  // entries of the link list
+    const ucs2_char* text;  // the question or details text shown
 };
 LinkDelegView LinkDeleg_ViewForTest(const void* deleg);
 // The live instance started by `parent` for a chosen category, or none.

@@ -30,6 +30,7 @@
 #include "service_recorder.h"
 #include "start_url_app.h"
 #include "text.h"
+#include "text_viewer_deleg.h"
 #include "zn.h"
 
 namespace {
@@ -239,6 +240,20 @@ void MaskFifteenShowsFourCategories() {
     EXPECT_EQ(View(child).mask, LINK_DELEG_MASK_GAMES);
     ASSERT_TRUE(EndKey(child));
     Ended(LINK_DELEG_EXIT_END);
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // The first ended by its starter while a child shows a category (the
+    // browser's menu closing): the child ends with it, reporting to no one.
+    ClearResults();
+    d = Create({title, LINK_DELEG_MASK_DOWNLOADS, 1, 0, 0});
+    ASSERT_TRUE(Choose(d, 0));
+    ASSERT_TRUE(SettleUntil([] { return Alive() == 2; }));
+    child = Child(d);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(ListOf(child).open);
+    InUi([d] { ooc_send0(d, LINK_DELEG_KILL); });
+    Ended(LINK_DELEG_EXIT_DONE);
     EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
     EXPECT_EQ(LiveBlocks(), blocks);
 }
@@ -493,6 +508,112 @@ void TheAddressLimit() {
     }
 }
 
+// Adding to a store of 30 entries asks to replace one: the list of every
+// entry not of kind 32, the question, the entry overwritten with the new
+// link in this category.
+void AFullStoreAsksToReplace() {
+    Start();
+    confq_deleg_script(true);
+    bt::StoreFill(29, BOOKMARK_KIND_BROWSER);
+    bt::StoreFill(1, BOOKMARK_KIND_OTHER_USER);  // not counted, not offered
+    bt::StoreFill(1, BOOKMARK_KIND_BROWSER);
+    void* d = Create(AllOptions(LINK_DELEG_MASK_APPLICATIONS));
+    ASSERT_TRUE(ListOf(d).open);
+    ASSERT_TRUE(Choose(d, 0));
+    ASSERT_TRUE(Choose(d, IndexOf(ListOf(d), Id(LINK_DELEG_TXT_ADD))));
+    Type(u"new.test");
+    Type(u"New");
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
+    EXPECT_EQ(bt::LastQuestion(), LINK_DELEG_TXT_STORE_FULL);
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    const ShownList entries = ListOf(d);
+    ASSERT_TRUE(entries.open);
+    EXPECT_EQ(entries.title, Id(LINK_DELEG_TXT_REPLACE_LIST));
+    ASSERT_EQ(entries.items.size(), 30u) << "all but the one of kind 32";
+    EXPECT_EQ(std::count(entries.items.begin(), entries.items.end(), u"Site 30"), 0);
+    ASSERT_TRUE(Choose(d, 4));  // Site 5
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 2; }));
+    EXPECT_EQ(bt::LastQuestion(), LINK_DELEG_TXT_REPLACE_QUESTION);
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    ASSERT_TRUE(SettleUntil([] { return !bt::Notes().empty(); }));
+    EXPECT_EQ(bt::Notes().back(), LINK_DELEG_TXT_REPLACED);
+    const std::vector<bt::StoredEntry> stored = bt::StoreEntries();
+    ASSERT_EQ(stored.size(), 31u) << "nothing added";
+    EXPECT_EQ(stored[4].url, u"http://new.test");
+    EXPECT_EQ(stored[4].title, u"New");
+    EXPECT_EQ(stored[4].kind, LINK_DELEG_MASK_APPLICATIONS);
+    NoteEnds(d);
+    const ShownList links = ListOf(d);
+    EXPECT_EQ(links.items,
+              (std::vector<std::u16string>{u"Content", u"Shop", u"New", Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));
+    ASSERT_TRUE(EndKey(d));
+    Ended(LINK_DELEG_EXIT_END);
+}
+
+// An empty address outside the bookmarks offers the bookmarks of no
+// category of the mask (not of kind 32) to copy in; with none, the note
+// 0x00DC.
+void AnEmptyAddressCopiesABookmarkIn() {
+    Start();
+    confq_deleg_script(true);
+    bt::StoreFill(1, BOOKMARK_KIND_BROWSER);                                // Site 1
+    bt::StoreFill(1, BOOKMARK_KIND_OTHER_USER);                             // Site 2
+    bt::StoreFill(1, LINK_DELEG_MASK_APPLICATIONS);                        // Site 3: in already
+    void* d = Create(AllOptions(LINK_DELEG_MASK_APPLICATIONS));
+    ASSERT_TRUE(ListOf(d).open);
+    ASSERT_TRUE(Choose(d, 0));
+    ASSERT_TRUE(Choose(d, IndexOf(ListOf(d), Id(LINK_DELEG_TXT_ADD))));
+    Type(u"   ");
+    const ShownList others = ListOf(d);
+    ASSERT_TRUE(others.open);
+    EXPECT_EQ(others.title, Id(LINK_DELEG_TXT_BOOKMARKS));
+    EXPECT_EQ(others.items, (std::vector<std::u16string>{u"Site 1", Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));
+    ASSERT_TRUE(Choose(d, 0));
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
+    EXPECT_EQ(bt::LastQuestion(), LINK_DELEG_TXT_COPY_QUESTION);
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    const ShownList links = ListOf(d);
+    EXPECT_EQ(links.items, (std::vector<std::u16string>{u"Content", u"Shop", u"Site 1", u"Site 3",
+                                                        Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));
+    EXPECT_EQ(bt::StoreEntries()[0].kind, BOOKMARK_KIND_BROWSER | LINK_DELEG_MASK_APPLICATIONS);
+
+    // Nothing left to copy: the note, then the list.
+    ASSERT_TRUE(Choose(d, 0));
+    ASSERT_TRUE(Choose(d, IndexOf(ListOf(d), Id(LINK_DELEG_TXT_ADD))));
+    Type(u"");
+    ASSERT_TRUE(SettleUntil([] { return !bt::Notes().empty(); }));
+    EXPECT_EQ(bt::Notes().back(), LINK_DELEG_TXT_EMPTY);
+    NoteEnds(d);
+    ASSERT_TRUE(ListOf(d).open);
+    ASSERT_TRUE(Back(d));
+    Ended(LINK_DELEG_EXIT_BACK);
+}
+
+// Details: the title and the address in the text viewer; back returns to
+// the menu.
+void DetailsShowTitleAndAddress() {
+    Start();
+    void* d = Create(AllOptions(LINK_DELEG_MASK_GAMES));
+    ASSERT_TRUE(Choose(d, 1));  // Games shop
+    ASSERT_TRUE(Choose(d, IndexOf(ListOf(d), Id(LINK_DELEG_TXT_DETAILS))));
+    ASSERT_TRUE(SettleUntil([&] { return View(d).state == 16u && View(d).text != nullptr; }));
+    InUi([&] {
+        const ucs2_char t[] = {'G', 'a', 'm', 'e', 's', ' ', 's', 'h', 'o', 'p', 0};
+        const ucs2_char u[] = {'h', 't', 't', 'p', ':', '/', '/', 's', 'h', 'o', 'p', '.', 't', 'e', 's', 't',
+                               '/', 'g', 'a', 'm', 'e', 's', 0};
+        std::u16string expected = bt::Str(text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_NAME), t)) + u"\n";
+        expected += bt::Str(text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_URL), u));
+        EXPECT_EQ(bt::Str(LinkDeleg_ViewForTest(d).text), expected);
+        EXPECT_EQ(expected, u"Name: Games shop\nAddress: http://shop.test/games");
+    });
+    InUi([d] { ooc_send1(d, TEXT_VIEWER_RESP, 0); });
+    const ShownList menu = ListOf(d);
+    ASSERT_TRUE(menu.open);
+    EXPECT_EQ(menu.items.back(), Id(LINK_DELEG_TXT_ADD));
+    ASSERT_TRUE(EndKey(d));
+    Ended(LINK_DELEG_EXIT_END);
+}
+
 // A start inside an edit takes the bookmark store's busy flag; its end gives
 // it back.
 void AnEditStartReleasesTheStoreAtItsEnd() {
@@ -548,4 +669,7 @@ TEST(JavaLinkDeleg, GoToOpensTheLinkInTheBrowser) { dialog_test::Run(GoToOpensTh
 TEST(JavaLinkDeleg, AddEditDeleteSend) { dialog_test::Run(AddEditDeleteSend); }
 TEST(JavaLinkDeleg, DeletingFromOneCategoryKeepsTheOthers) { dialog_test::Run(DeletingFromOneCategoryKeepsTheOthers); }
 TEST(JavaLinkDeleg, TheAddressLimit) { dialog_test::Run(TheAddressLimit); }
+TEST(JavaLinkDeleg, AFullStoreAsksToReplace) { dialog_test::Run(AFullStoreAsksToReplace); }
+TEST(JavaLinkDeleg, AnEmptyAddressCopiesABookmarkIn) { dialog_test::Run(AnEmptyAddressCopiesABookmarkIn); }
+TEST(JavaLinkDeleg, DetailsShowTitleAndAddress) { dialog_test::Run(DetailsShowTitleAndAddress); }
 TEST(JavaLinkDeleg, AnEditStartReleasesTheStoreAtItsEnd) { dialog_test::Run(AnEditStartReleasesTheStoreAtItsEnd); }
