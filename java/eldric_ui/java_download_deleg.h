@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "java_deleg.h"
 #include "ooc.h"
@@ -81,3 +83,10 @@ void* java_download_deleg_instance();
 std::uint8_t java_download_deleg_state(const void* deleg);
 // The handle of the open progress panel (0 none).
 std::uint32_t java_download_deleg_panel();
+// The traces so far, oldest first (state entries and exits, events,
+// operations, activity ends), the progress texts the panel was given and
+// the UI texts of the notes shown (0 the load-error note); clearing them.
+std::vector<std::string> java_download_deleg_traces();
+std::vector<std::u16string> java_download_deleg_progress_texts();
+std::vector<std::uint16_t> java_download_deleg_notes();
+void java_download_deleg_views_clear();

@@ -109,8 +109,8 @@ struct java_download_delegApplication {
     std::uint32_t download_folder;       // this download's work folder, 0 none
     std::uint32_t jad_file;
     std::uint32_t jar_file;
-    JavaDownloadInstallWords installer_result;   // copy of the last installer answer
-    JavaDownloadInstallWords installer_request;  // sent to the installer
+    JavaDownloadInstallWords installer_result;   // copy of the last JavaInstallResult
+    JavaDownloadInstallWords installer_request;  // the JavaInstallRequest sent to the installer
     std::uint32_t loading_file;          // receives the body of the running load
     pJavaDownloadExit exit_record;
     std::uint32_t installed_folder;      // reported by the installer after a store
@@ -141,6 +141,12 @@ struct java_download_delegApplication {
     std::uint8_t panel_state;            // SM_PANEL_*
     std::uint8_t panel_kind;             // wait state the progress panel was asked for (4 or 7)
     std::uint8_t panel_wanted;           // SM_PanelRequest's wanted slot
+    // Kill bookkeeping: killed once, and a loader closed by a kill whose
+    // FILE_LOADER_CANNED is still to come (the instance waits for it).
+    std::uint8_t killed;
+    std::uint8_t awaiting_canned;
+    // The load Update_Check chose (ActEx__LoadJAD or ActEx__LoadJAR).
+    std::uint8_t update_load;
 };
 
 // The module's content loader (one at a time, shared by the operations)
@@ -150,3 +156,43 @@ extern ucs2_char java_download_error_text[80];
 
 // The delegate's trace ("java_download_deleg: %s").
 void java_download_trace(const char* name);
+
+extern const OocClass java_download_delegApplication_Class;
+// The warning note the chart's notes open (its end: PNL_NOTE_NOTELOST, 1
+// by the End key, else 2).
+extern const PANEL_DEFINITION java_download_warning_note;
+
+// ---- The class's services to the chart (java_download_deleg.cpp) ----
+const char* java_download_state_name(std::uint8_t state);
+// Leaves the current wait state for `s`, both traced.
+void java_download_enter(java_download_delegApplication* d, JavaDownloadState s);
+// The progress panel, asked for in wait state `kind` (4 or 7), or given up.
+void java_download_request_panel(java_download_delegApplication* d, JavaDownloadState kind);
+void java_download_release_panel(java_download_delegApplication* d);
+// Opens the warning note with UI text `text` (0: the module's error text).
+void java_download_show_note(java_download_delegApplication* d, std::uint16_t text);
+// Starts the one-tick timer for the current state unless it runs for it.
+void java_download_start_timer(java_download_delegApplication* d);
+
+// ---- The chart (java_download_flow.cpp) ----
+// What moved a wait state on.
+enum JavaFlowEvent : std::uint8_t {
+    JAVA_FLOW_ACTIVATION,
+    JAVA_FLOW_QUERY_ANSWER,
+    JAVA_FLOW_INSTALLER_ANSWER,
+    JAVA_FLOW_VALIDATOR_ANSWER,
+    JAVA_FLOW_CANNED,
+    JAVA_FLOW_LOAD_DONE,
+    JAVA_FLOW_LAUNCHER_ANSWER,
+    JAVA_FLOW_TIMER,
+    JAVA_FLOW_NOTE_LOST,
+    JAVA_FLOW_STOP,
+    JAVA_FLOW_CANCEL,
+};
+// Continues the chart from its wait state after `event`.
+void java_download_flow_step(java_download_delegApplication* d, JavaFlowEvent event);
+// Killed during a run: ends what the run started (dialogs, installer,
+// launcher, validator, loader); nobody hears of the run.
+void java_download_flow_abandon(java_download_delegApplication* d);
+// Frees every block the instance still holds.
+void java_download_flow_free(java_download_delegApplication* d);

@@ -110,12 +110,35 @@ void add_loader_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java installer delegate ----
 void add_installer_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The selection list of suites to delete: its title.
+    put(texts, 748, "Select an application to delete");
+    put(texts, 749, "Free %N kB: select applications");
+    // A suite's details: version, size and vendor.
+    put(texts, 774, "Application\nVersion: %U\nSize: %N kB\nVendor: %U");
+    put(texts, 779, "Game\nVersion: %U\nSize: %N kB\nVendor: %U");
+    // The delete questions.
+    put(texts, 776, "Delete %N applications?");
+    put(texts, 777, "Folder full. Delete application?");
+    put(texts, 778, "Not enough memory. Delete application?");
+    // The make-room questions.
+    put(texts, 781, "Not enough memory. Delete applications to make room?");
+    put(texts, 782, "Folder full. Delete an application to make room?");
 }
 
 // ---- Java download delegate, its operations and flow ----
 void add_download_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The run-now query after an installation into "games" or "applications".
+    put(texts, 617, "Game installed. Start now?");
+    put(texts, 733, "Application installed. Start now?");
+    // The installed-version query: the installed version, then the new one.
+    put(texts, 771, "Version %U is already installed. Install version %U again?");
+    put(texts, 783, "Version %U is installed. Replace it with version %U?");
+    // The new-version query: name, version, size and vendor of the suite.
+    put(texts, 773, "Install %U %U (%N kB) from %U?");
+    // The already-latest query of an update.
+    put(texts, 780, "The latest version is already installed");
+    // The progress panel: the suite's name.
+    put(texts, 788, "Downloading %U");
 }
 
 // ---- Java content subscriber and download links ----

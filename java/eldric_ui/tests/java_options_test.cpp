@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "JavaDownloadDeleg.h"
+#include "java_download_deleg.h"
 #include "dialog_harness.h"
 #include "fs.h"
 #include "jam_jad.h"
@@ -523,34 +523,38 @@ void DeleteScenario() {
     confq_deleg_reset();
 }
 
-// Update through the download stand-in: its exit record decides.
+// Update through the download delegate: a suite whose JAD has no download
+// URL and the JAR URL "dummy.jar" cannot be updated; the delegate's note
+// ends the run, with the End key as ended (the options end with 0), with
+// another key normally without an installation (back to the list).
 void UpdateScenario() {
     g_jar = MakeJar(kManifest);
-    Suite s = MakeSuite(Files::both);
+    Suite s = MakeSuite(Files::both, "MIDlet-Jar-URL: dummy.jar\n");
     struct Case {
-        JavaDownloadExit exit;
+        std::uint8_t note_end;
         bool back_to_list;
-        std::uint8_t result, change;
+        std::uint8_t result;
     } cases[] = {
-        {{JAVA_DOWNLOAD_EXIT_NORMAL, 1, 0, 1}, false, 1, JAVA_OPTIONS_CHANGE_UPDATED},
-        {{JAVA_DOWNLOAD_EXIT_NORMAL, 0, 1, 0}, false, 1, JAVA_OPTIONS_CHANGE_NONE},
-        {{JAVA_DOWNLOAD_EXIT_ENDED, 1, 0, 1}, false, 0, JAVA_OPTIONS_CHANGE_NONE},
-        {{JAVA_DOWNLOAD_EXIT_NORMAL, 1, 0, 0}, true, 1, JAVA_OPTIONS_CHANGE_NONE},
+        {1, false, 0},
+        {2, true, 1},
     };
-    // Every block the delegate takes is given back (counted from the end of
+    // Every block the delegates take is given back (counted from the end of
     // the first run, which makes the shared buffers of the texts).
     unsigned blocks = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.exit.reason * 100 + c.exit.already_latest * 10 + c.exit.installed));
-        InUi([] { JavaDownloadResetForTest(); });
-        InUi([&] { JavaDownloadScriptForTest(c.exit); });
+        SCOPED_TRACE(static_cast<int>(c.note_end));
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
-        Choose(JAVA_OPTION_UPDATE, [] { return !JavaDownloadStartsForTest().empty(); });
-        std::vector<JavaDownloadStarted> starts;
-        InUi([&] { starts = JavaDownloadStartsForTest(); });
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].installed_folder, s.folder);
-        EXPECT_EQ(starts[0].kind, JAVA_DOWNLOAD_KIND_UPDATE);
+        void* download = nullptr;
+        Choose(JAVA_OPTION_UPDATE, [&] {
+            InUi([&] {
+                download = java_download_deleg_instance();
+                if (download && java_download_deleg_state(download) != 9) download = nullptr;  // its note
+            });
+            return download != nullptr;
+        });
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(Wait(), JAVA_OPT_WAIT_DOWNLOAD);
+        InUi([&] { ooc_send2(download, PANELAPP_NOTIFIED, 0x41, c.note_end); });
         if (c.back_to_list) {
             ASSERT_NE(ShownList(), nullptr);
             EXPECT_EQ(Wait(), JAVA_OPT_WAIT_MAIN_LIST);
@@ -559,15 +563,16 @@ void UpdateScenario() {
         ASSERT_TRUE(Ended());
         ASSERT_EQ(g_reports.size(), 1u);
         EXPECT_EQ(g_reports[0].result, c.result);
-        EXPECT_EQ(g_reports[0].change, c.change);
-        int alive = 1;
-        InUi([&] { alive = JavaDownloadAliveForTest(); });
-        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(g_reports[0].change, JAVA_OPTIONS_CHANGE_NONE);
+        EXPECT_TRUE(SettleUntil([] {
+            void* alive = nullptr;
+            InUi([&] { alive = java_download_deleg_instance(); });
+            return alive == nullptr;
+        }));
         Settle();
         if (blocks == 0) blocks = LiveBlocks();
         EXPECT_EQ(LiveBlocks(), blocks);
     }
-    InUi([] { JavaDownloadResetForTest(); });
 }
 
 // Service setting "phone default" writes header byte 4 = 0xFF with note
