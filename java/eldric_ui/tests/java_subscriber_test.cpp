@@ -3,7 +3,10 @@
 // Java types are subscribed one after the other; dispatched content starts
 // the download delegate with the content's copies; a second dispatch during
 // an installation is refused and leaves the installation alone; the
-// download delegate's report answers the first dispatch with success.
+// download delegate's report answers the first dispatch with success. The
+// download delegate is the real one: a received JAD holds it at its first
+// question (the confirmation query stand-in holds the answer), whose Back
+// ends it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +17,10 @@
 #include "cont_disp_test_support.h"
 #include "dialog_harness.h"
 #include "java_deleg.h"
-#include "java_download_control.h"
+#include "ConfirmationQuery.h"
+#include "java_download_deleg.h"
+#include "java_download_impl.h"
+#include "panel_app.h"
 #include "java_subscriber_appl.h"
 #include "object_recorder.h"
 #include "os.h"
@@ -27,6 +33,58 @@ namespace rec = object_recorder;
 java_subscriber_applApplication* S() { return java_subscriber_applApplication_Instance(); }
 
 cdt::Client* g_producer = nullptr;
+
+// The download delegate as these tests drive it.
+namespace download_control {
+
+void Hold() {
+    InUi([] {
+        confq_deleg_reset();
+        confq_deleg_script(true);
+    });
+}
+void* Instance() {
+    void* d = nullptr;
+    InUi([&] { d = java_download_deleg_instance(); });
+    return d;
+}
+int Alive() { return Instance() ? 1 : 0; }
+std::uint8_t State() {
+    std::uint8_t s = 0;
+    InUi([&] { s = java_download_deleg_state(java_download_deleg_instance()); });
+    return s;
+}
+bool At(JavaDownloadState s) {
+    return SettleUntil([s] { return State() == static_cast<std::uint8_t>(s); });
+}
+// Ends the waiting delegate: Back on its question, or its note ended.
+bool Finish() {
+    void* d = Instance();
+    if (!d) return false;
+    if (State() == static_cast<std::uint8_t>(JavaDownloadState::STATE_Display_New_Version)) {
+        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    } else {
+        InUi([d] { ooc_send2(d, PANELAPP_NOTIFIED, PNL_NOTE_NOTELOST, 2); });
+    }
+    return SettleUntil([] { return Instance() == nullptr; });
+}
+void Reset() {
+    if (Instance()) Finish();
+    InUi([] { confq_deleg_reset(); });
+}
+
+}  // namespace download_control
+
+// A JAD the download delegate asks about.
+const std::string kJad =
+    "MIDlet-Name: Tetra\n"
+    "MIDlet-Version: 1.0.2\n"
+    "MIDlet-Vendor: Acme\n"
+    "MIDlet-Jar-URL: tetra.jar\n"
+    "MIDlet-Jar-Size: 2048\n"
+    "MIDlet-1: Tetra, /t.png, Tetra\n"
+    "MicroEdition-Profile: MIDP-1.0\n"
+    "MicroEdition-Configuration: CLDC-1.0\n";
 
 // The dispatcher, the producer and the subscriber in the UI task; the
 // subscriber made and started anew.
@@ -136,15 +194,14 @@ void AFailedSubscriptionStopsTheChain() {
     });
     ASSERT_TRUE(SettleUntil([] { return Verdicts().size() == 1; }));
     EXPECT_EQ(Verdicts()[0].status, CONT_DISP_UNSPECIFIED_FAILURE);
-    EXPECT_EQ(download_control::Started(), 0u);
+    EXPECT_EQ(download_control::Alive(), 0);
     Stop();
 }
 
 void ASecondDispatchDuringAnInstallationIsRefused() {
     Start();
     ASSERT_TRUE(SettleUntil([] { return State() == JAVA_SUBSCRIBER_READY; }));
-    const std::string jad = "MIDlet-Name: App\nMIDlet-Jar-URL: app.jar\n";
-    ASSERT_TRUE(Dispatch("text/vnd.sun.j2me.app-descriptor", jad, "http://127.0.0.1/app.jad", 1));
+    ASSERT_TRUE(Dispatch("text/vnd.sun.j2me.app-descriptor", kJad, "http://127.0.0.1/app.jad", 1));
     ASSERT_TRUE(SettleUntil([] { return State() == JAVA_SUBSCRIBER_INSTALLING; }));
     std::uint8_t key = 0;
     void* download = nullptr;
@@ -154,8 +211,9 @@ void ASecondDispatchDuringAnInstallationIsRefused() {
         const pJavaDownloadStart& s = S()->start;
         EXPECT_EQ(s.installed_folder, 0u);
         EXPECT_EQ(s.kind, JAVA_DOWNLOAD_KIND_INSTALL);
-        ASSERT_NE(s.data, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data), s.length), jad);
+        // The data copy is the download delegate's (it may have freed it).
+        EXPECT_NE(s.data, nullptr);
+        EXPECT_EQ(s.length, kJad.size());
         ASSERT_NE(s.url, nullptr);
         std::u16string url;
         for (const ucs2_char* p = s.url; *p; ++p) url += static_cast<char16_t>(*p);
@@ -164,7 +222,10 @@ void ASecondDispatchDuringAnInstallationIsRefused() {
         EXPECT_STREQ(s.mime, "text/vnd.sun.j2me.app-descriptor");
     });
     EXPECT_NE(download, nullptr);
-    EXPECT_EQ(download_control::Started(), 1u);
+    EXPECT_EQ(download_control::Instance(), download);
+    // The delegate has the content: it asks about the suite in it.
+    ASSERT_TRUE(download_control::At(JavaDownloadState::STATE_Display_New_Version));
+    EXPECT_EQ(confq_deleg_last().message.rfind(u"Install Tetra 1.0.2", 0), 0u);
 
     // A JAR while the JAD is installed: refused at once, the installation
     // goes on.
@@ -177,12 +238,12 @@ void ASecondDispatchDuringAnInstallationIsRefused() {
         EXPECT_EQ(S()->key, key);
         EXPECT_EQ(S()->download, download);
     });
-    EXPECT_EQ(download_control::Started(), 1u);
-    EXPECT_EQ(download_control::Alive(), 1);
+    EXPECT_EQ(download_control::Instance(), download);
+    EXPECT_EQ(confq_deleg_started(), 1);
 
     // The download delegate's report, whatever its outcome: success with the
     // kept key.
-    InUi([] { ASSERT_TRUE(download_control::Answer(JAVA_DOWNLOAD_EXIT_NORMAL)); });
+    ASSERT_TRUE(download_control::Finish());
     ASSERT_TRUE(SettleUntil([] { return AnswersTo(1).size() == 1; }));
     EXPECT_EQ(AnswersTo(1)[0], CONT_DISP_SUCCESS);
     const std::vector<cdt::Request> verdicts = Verdicts();
@@ -201,7 +262,7 @@ void ASecondDispatchDuringAnInstallationIsRefused() {
 }
 
 // Content without data still starts the download delegate, with no data
-// and length 0; a failed installation is answered with success too.
+// and length 0; an installation that fails is answered with success too.
 void ContentWithoutData() {
     Start();
     ASSERT_TRUE(SettleUntil([] { return State() == JAVA_SUBSCRIBER_READY; }));
@@ -218,8 +279,9 @@ void ContentWithoutData() {
         ASSERT_NE(S()->start.mime, nullptr);
         EXPECT_STREQ(S()->start.mime, "application/x-java-archive");
         EXPECT_EQ(S()->key, 9);
-        ASSERT_TRUE(download_control::Answer(JAVA_DOWNLOAD_EXIT_ENDED));
     });
+    EXPECT_NE(download_control::Instance(), nullptr);
+    ASSERT_TRUE(download_control::Finish());
     ASSERT_TRUE(SettleUntil([] { return Verdicts().size() == 1; }));
     EXPECT_EQ(Verdicts()[0].transactionId, 9);
     EXPECT_EQ(Verdicts()[0].status, CONT_DISP_SUCCESS);
