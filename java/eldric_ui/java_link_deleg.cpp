@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr const char* kTrace = "LinkDelegApplication";
-
 constexpr std::uint16_t kNoIndex = 0xFFFF;
 constexpr std::uint16_t kPlaceholderIndex = 255;
 constexpr std::uint32_t kUrlUnits = 256;    // 255 characters and the 0
@@ -66,7 +64,6 @@ constexpr Category kCategories[] = {
     {LINK_DELEG_MASK_GAMES, 3, 0x02FA, 0x053B},
     {LINK_DELEG_MASK_BOOKMARKS, 4, LINK_DELEG_TXT_BOOKMARKS, LINK_DELEG_TXT_BOOKMARKS},
 };
-constexpr std::uint8_t kCategoryBookmarks = 4;
 
 // The options menu: mask of the options kind mask, text, action; Add last.
 enum Action : std::uint8_t { ACT_GOTO = 0, ACT_DETAILS, ACT_EDIT, ACT_DELETE, ACT_SEND, ACT_ADD };
@@ -160,7 +157,6 @@ void Enlist(void* o, bool in) {
 LinkDelegSenderCreate g_senderCreate = nullptr;
 
 LinkDeleg* L(void* o) { return static_cast<LinkDeleg*>(o); }
-void Trace(const char* name) { java_sm_trace(kTrace, name); }
 void Run(LinkDeleg* d);
 void Go(LinkDeleg* d, std::uint32_t state) {
     d->state = state;

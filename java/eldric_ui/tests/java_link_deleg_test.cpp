@@ -49,8 +49,6 @@ std::u16string Shown(const ucs2_char* s) {
     return bt::Str(s);
 }
 
-std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 // A fixture start, the link store's built-in links of categories 2 and 3
 // set, and their defaults made (kept for the run, out of the block counts).
 void Start() {
@@ -329,6 +327,36 @@ void GoToOpensTheLinkInTheBrowser() {
     InUi([d] { ooc_send0(d, LINK_DELEG_KILL); });
     Ended(LINK_DELEG_EXIT_DONE);
     InUi([] { EXPECT_EQ(StartUrlApp_Instance()->requester, nullptr) << "no answer to an ended delegate"; });
+}
+
+// A given list (0x74D1): its entries as links of their own, the starter's
+// array copied.
+void AGivenListIsShown() {
+    Start();
+    static const ucs2_char one[] = {'O', 'n', 'e', 0}, two[] = {'T', 'w', 'o', 0};
+    static const ucs2_char oneUrl[] = {'h', 't', 't', 'p', ':', '/', '/', 'o', '/', 0};
+    static const ucs2_char twoUrl[] = {'h', 't', 't', 'p', ':', '/', '/', 't', '/', 0};
+    static const ucs2_char title[] = {'G', 'i', 'v', 'e', 'n', 0};
+    void* d = nullptr;
+    InUi([&] {
+        JavaLinkEntry entries[2] = {
+            {const_cast<std::uint16_t*>(one), const_cast<std::uint16_t*>(oneUrl), 0xFFFF, 0, 0, 0},
+            {const_cast<std::uint16_t*>(two), const_cast<std::uint16_t*>(twoUrl), 0xFFFF, 0, 0, 0},
+        };
+        const LinkDelegListStart start = {1, 2, entries, title};
+        d = LinkDelegApplication_Create(Caller());
+        ASSERT_NE(d, nullptr);
+        ooc_send1(d, LINK_DELEG_START_LIST, ooc_ptr(&start));
+    });
+    const ShownList links = ListOf(d);
+    ASSERT_TRUE(links.open);
+    EXPECT_EQ(links.title, u"Given");
+    EXPECT_EQ(links.items, (std::vector<std::u16string>{u"One", u"Two"}));
+    ASSERT_TRUE(Choose(d, 1));
+    ASSERT_TRUE(SettleUntil([&] { return View(d).state == 4u; }));
+    InUi([&] { EXPECT_EQ(StartUrlApp_Instance()->requester, d); });
+    InUi([d] { ooc_send1(d, START_URL_APP_DONE, 1); });
+    Ended(LINK_DELEG_EXIT_DONE);
 }
 
 // ---- The options menu on the bookmark store ----
@@ -666,6 +694,7 @@ TEST(JavaLinkDeleg, AnUnreadableLinkRecordGivesTheBuiltInLinks) {
     dialog_test::Run(AnUnreadableLinkRecordGivesTheBuiltInLinks);
 }
 TEST(JavaLinkDeleg, GoToOpensTheLinkInTheBrowser) { dialog_test::Run(GoToOpensTheLinkInTheBrowser); }
+TEST(JavaLinkDeleg, AGivenListIsShown) { dialog_test::Run(AGivenListIsShown); }
 TEST(JavaLinkDeleg, AddEditDeleteSend) { dialog_test::Run(AddEditDeleteSend); }
 TEST(JavaLinkDeleg, DeletingFromOneCategoryKeepsTheOthers) { dialog_test::Run(DeletingFromOneCategoryKeepsTheOthers); }
 TEST(JavaLinkDeleg, TheAddressLimit) { dialog_test::Run(TheAddressLimit); }
