@@ -19,6 +19,8 @@
 #include "cm_commgr.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "java_link_deleg.h"
 #include "java_ui_helpers.h"
 #include "object_recorder.h"
@@ -206,6 +208,8 @@ void MaskFifteenShowsFourCategories() {
     EXPECT_EQ(categories.items,
               (std::vector<std::u16string>{Id(0x0331), Id(0x0330), Id(0x026A), Id(0x02FA)}));
     EXPECT_EQ(View(d).state, 1u);
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("java_links_categories", gdi_lcd_disp));
 
     // The applications' category in a child: its own title, start flag 1.
     ASSERT_TRUE(Choose(d, 2));
@@ -220,6 +224,8 @@ void MaskFifteenShowsFourCategories() {
     ASSERT_TRUE(links.open);
     EXPECT_EQ(links.title, Id(0x053C));
     EXPECT_EQ(links.items, (std::vector<std::u16string>{u"Content", u"Shop"})) << "start flag 1: no last entry";
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("java_links_applications", gdi_lcd_disp));
 
     // Back in the child: the categories again, at the chosen row.
     ASSERT_TRUE(Back(child));
