@@ -469,6 +469,65 @@ void AddEditDeleteSend() {
     InUi([] { EXPECT_EQ(confq_deleg_alive(), 0); });
 }
 
+// The bookmark sender's answers, with a recorder as the sender: 0 and 1
+// back to the list, 3 back to the send list, 2 the end, 4 the end at the
+// sender's next answer (the sender still runs until then).
+void TheSendersAnswers() {
+    constexpr int kSender = 4;
+    struct Case {
+        const char* name;
+        std::vector<OocWord> answers;
+        std::uint32_t state;  // 8: ended
+    };
+    const Case cases[] = {
+        {"sent", {BOOKMARK_SEND_RESULT_DONE}, 2},
+        {"failed", {BOOKMARK_SEND_RESULT_FAILED}, 2},
+        {"text sent", {BOOKMARK_SEND_RESULT_TEXT_SENT}, 25},
+        {"cancelled", {BOOKMARK_SEND_RESULT_CANCELLED}, 8},
+        {"stopped, then done", {BOOKMARK_SEND_RESULT_STOPPED, BOOKMARK_SEND_RESULT_DONE}, 8},
+    };
+    Start();
+    InUi([] {
+        LinkDeleg_SetSenderCreate([](void*) -> void* {
+            if (!CM_ComMgr_Record(rec::Object(kSender))) rec::Register(kSender, 0, 0);
+            return rec::Object(kSender);
+        });
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearResults();
+        InUi([] { rec::Clear(); });
+        void* d = Create(AllOptions(LINK_DELEG_MASK_GAMES));
+        ASSERT_TRUE(Choose(d, 0));
+        ASSERT_TRUE(Choose(d, IndexOf(ListOf(d), Id(LINK_DELEG_TXT_SEND))));
+        ASSERT_TRUE(Choose(d, 0));  // as a bookmark
+        std::vector<rec::Event> events;
+        ASSERT_TRUE(SettleUntil([&] {
+            events = rec::Events(kSender);
+            return !events.empty();
+        }));
+        ASSERT_EQ(events[0].id, BOOKMARK_SEND_START);
+        EXPECT_EQ(events[0].a2, BOOKMARK_SEND_MODE_OBJECT);
+        InUi([&] {
+            Bookmark* e = ooc_as<Bookmark>(events[0].a1);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(bt::Str(e->url), u"http://content.test/games");
+            EXPECT_EQ(bt::Str(e->title), u"Games");
+            Bookmark_Delete(e);  // the sender's
+        });
+        for (OocWord a : c.answers) InUi([d, a] { ooc_send1(d, BOOKMARK_SEND_DONE, a); });
+        if (c.state == 8) {
+            Ended(LINK_DELEG_EXIT_DONE);
+            continue;
+        }
+        EXPECT_EQ(View(d).state, c.state);
+        ASSERT_TRUE(ListOf(d).open);
+        ASSERT_TRUE(EndKey(d));
+        Ended(LINK_DELEG_EXIT_END);
+    }
+    InUi([] { CM_ComMgr_Unregister(rec::Object(kSender)); });
+}
+
 // Deleting from one category an entry that also belongs to another only
 // takes this category's bit away.
 void DeletingFromOneCategoryKeepsTheOthers() {
@@ -702,6 +761,7 @@ TEST(JavaLinkDeleg, AnUnreadableLinkRecordGivesTheBuiltInLinks) {
 TEST(JavaLinkDeleg, GoToOpensTheLinkInTheBrowser) { dialog_test::Run(GoToOpensTheLinkInTheBrowser); }
 TEST(JavaLinkDeleg, AGivenListIsShown) { dialog_test::Run(AGivenListIsShown); }
 TEST(JavaLinkDeleg, AddEditDeleteSend) { dialog_test::Run(AddEditDeleteSend); }
+TEST(JavaLinkDeleg, TheSendersAnswers) { dialog_test::Run(TheSendersAnswers); }
 TEST(JavaLinkDeleg, DeletingFromOneCategoryKeepsTheOthers) { dialog_test::Run(DeletingFromOneCategoryKeepsTheOthers); }
 TEST(JavaLinkDeleg, TheAddressLimit) { dialog_test::Run(TheAddressLimit); }
 TEST(JavaLinkDeleg, AFullStoreAsksToReplace) { dialog_test::Run(AFullStoreAsksToReplace); }
