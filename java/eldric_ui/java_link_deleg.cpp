@@ -48,6 +48,7 @@ constexpr std::uint32_t kFlagsLinks = OPT_FLAG_NO_GONE | OPT_FLAG_SEND_CHOOSES |
 const PANEL_DEFINITION kNote = {nullptr, nullptr, 0x180};
 const ucs2_char kHttp[] = {'h', 't', 't', 'p', ':', '/', '/', 0};
 const ucs2_char kScheme[] = {':', '/', '/', 0};
+const ucs2_char kEmpty[] = {0};
 
 // The categories: mask, number, the text of the row in the category list
 // and the title of the category's list.
@@ -555,11 +556,13 @@ void Details(LinkDeleg* d) {
         d->exitValue = LINK_DELEG_EXIT_END;
         return Go(d, ST_END);
     }
-    CopyCut(d->text, text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_NAME), d->editTitle ? d->editTitle : kHttp + 7), kTextUnits - 2);
+    const ucs2_char* title = d->editTitle ? d->editTitle : kEmpty;
+    const ucs2_char* url = d->editUrl ? d->editUrl : kEmpty;
+    CopyCut(d->text, text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_NAME), title), kTextUnits - 2);
     std::uint32_t n = Len(d->text);
     d->text[n++] = '\n';
     d->text[n] = 0;
-    CopyCut(d->text + n, text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_URL), d->editUrl ? d->editUrl : kHttp + 7), kTextUnits - n);
+    CopyCut(d->text + n, text_format(TEXT_ID(LINK_DELEG_TXT_DETAILS_URL), url), kTextUnits - n);
     *d->viewerParams = text_viewer_help_req{};
     d->viewerParams->prompt = d->title;
     d->viewerParams->soft_key_a = TEXT_ID(LINK_DELEG_TXT_SOFT_BACK);

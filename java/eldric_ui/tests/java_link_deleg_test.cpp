@@ -290,7 +290,8 @@ void AnUnreadableLinkRecordGivesTheBuiltInLinks() {
     ASSERT_TRUE(links.open);
     EXPECT_EQ(links.title, Id(0x053C));
     EXPECT_EQ(links.items,
-              (std::vector<std::u16string>{u"Content", u"Shop", u"Site 1", u"Site 3", Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));
+              (std::vector<std::u16string>{u"Content", u"Shop", u"Site 1", u"Site 3",
+                                           Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));
     // Options kind mask 0: the first soft key is the options text.
     EXPECT_EQ(FirstSoftKey(d), TEXT_ID(LINK_DELEG_TXT_SOFT_SELECT));
     // The last entry opens the bookmarks application and ends with 0.
@@ -414,9 +415,9 @@ void AddEditDeleteSend() {
     // Edit: the stored entry's address and title, written back.
     ASSERT_TRUE(Choose(d, 2));
     menu = ListOf(d);
-    EXPECT_EQ(menu.items,
-              (std::vector<std::u16string>{Id(LINK_DELEG_TXT_GOTO), Id(LINK_DELEG_TXT_DETAILS), Id(LINK_DELEG_TXT_EDIT),
-                                           Id(LINK_DELEG_TXT_DELETE), Id(LINK_DELEG_TXT_SEND), Id(LINK_DELEG_TXT_ADD)}));
+    EXPECT_EQ(menu.items, (std::vector<std::u16string>{Id(LINK_DELEG_TXT_GOTO), Id(LINK_DELEG_TXT_DETAILS),
+                                                       Id(LINK_DELEG_TXT_EDIT), Id(LINK_DELEG_TXT_DELETE),
+                                                       Id(LINK_DELEG_TXT_SEND), Id(LINK_DELEG_TXT_ADD)}));
     ASSERT_TRUE(Choose(d, 2));
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     EXPECT_EQ(query_deleg_start_text(), u"http://example.test/a");
