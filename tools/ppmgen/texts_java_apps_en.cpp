@@ -105,7 +105,9 @@ void add_menu_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java content loader ----
 void add_loader_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // A MIDlet's connection while its suite's net access is "ask first"
+    // (the denial note 737 is the options' "Net access not allowed").
+    put(texts, 770, "Allow net access?");
 }
 
 // ---- Java installer delegate ----
