@@ -7,9 +7,7 @@
 
 namespace {
 
-// Children come a few at a time: the list grows by four, so that a box of
-// a few children costs one block of them, not one per child.
-constexpr RZ_Uint16 kChildIncrement = 4;
+constexpr RZ_Uint16 kChildIncrement = 1;
 
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 

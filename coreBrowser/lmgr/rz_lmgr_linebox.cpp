@@ -11,8 +11,7 @@ RZ_LMgr_LineBox_t* AsLine(RZ_Object_t* object) { return reinterpret_cast<RZ_LMgr
 RZ_Status_t LineConstruct(RZ_Object_t* object, va_list* args) {
     const RZ_Status_t status = RZ_LMgr_Box_Construct(object, args);
     if (status != RZ_STAT_SUCCESS) return status;
-    // The line's boxes grow four at a time (one block for a few boxes).
-    AsLine(object)->line = RZ_ADT_ResizableVector_New(sizeof(RZ_LMgr_Box_t*), 0, 4);
+    AsLine(object)->line = RZ_ADT_ResizableVector_New(sizeof(RZ_LMgr_Box_t*), 0, 1);
     return AsLine(object)->line ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
 }
 
