@@ -421,6 +421,24 @@ RZ_Status_t RZ_LMgr_Box_GetStoredProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, R
     return RZ_STAT_SUCCESS;
 }
 
+bool RZ_LMgr_Box_MayHoldAnyOf(RZ_LMgr_Box_t* box, RZ_Uint16 first, RZ_Uint16 count, RZ_Uint16 other) {
+    if (!box || !box->propList) return false;
+    RZ_LMgr_PropertyList_t* list = box->propList;
+    if (list->core.objClass != RZ_Class(&RZ_LMgr_SimplePropertyList_Class)) return true;
+    const RZ_ADT_Map_t* map = Simple(list)->map;
+    if (!map || map->core.objClass != RZ_Class(&RZ_ADT_Map_Class) || map->keySize != kKeySize ||
+        map->vector->super.core.objClass != RZ_Class(&RZ_ADT_ResizableVector_Class))
+        return true;
+    const auto* v = reinterpret_cast<const RZ_ADT_ResizableVector_t*>(map->vector);
+    const RZ_Uint32 step = v->super.elementSize;
+    for (RZ_Int32 i = 0; i < v->super.size; ++i) {
+        RZ_Uint16 token = 0;
+        RZ_Mem_Memcpy(&token, v->array + static_cast<std::size_t>(i) * step, kKeySize);
+        if ((token >= first && token - first < count) || token == other) return true;
+    }
+    return false;
+}
+
 RZ_Status_t RZ_LMgr_Box_GetRawProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
     RZ_LMgr_PropertyValue_t stored{};
     if (RZ_LMgr_Box_GetStoredProperty(box, token, &stored) != RZ_STAT_SUCCESS) return RZ_STAT_NOT_FOUND;
