@@ -4,6 +4,7 @@
 // initialize, box tree, formatting and rendering on the phone's device
 // context), beside libxml2's htmlReadMemory of the same bytes in the same
 // run. Read the pair as a ratio; the goal is a page under 20 ms. The
+// page's teardown is timed apart (FirstFrameAndTeardown20K times both). The
 // browser heap's budget is lifted: the page's boxes pass the phone's.
 #include <benchmark/benchmark.h>
 
