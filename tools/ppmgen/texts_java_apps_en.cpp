@@ -145,7 +145,33 @@ void add_download_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java content subscriber and download links ----
 void add_links_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The category list's rows and the categories' titles.
+    put(texts, 0x0331, "Tones");
+    put(texts, 0x0330, "Graphics");
+    put(texts, 0x026A, "Applications");
+    put(texts, 0x02FA, "Games");
+    put(texts, 0x053E, "Download tones");
+    put(texts, 0x053D, "Download graphics");
+    put(texts, 0x053B, "More downloads");
+    put(texts, 0x0BBE, "Bookmarks");
+    // The link list's last entry (the bookmarks) and its empty placeholder.
+    put(texts, 0x031D, "Bookmarks");
+    put(texts, 0x00DC, "No links");
+    // The options menu and the send list.
+    put(texts, 0x0C2D, "Go to");
+    put(texts, 0x0C3F, "Details");
+    put(texts, 0x0C2C, "Delete");
+    put(texts, 0x0543, "Send");
+    put(texts, 0x00DD, "Add link");
+    put(texts, 0x0541, "Add bookmark");
+    put(texts, 0x0C76, "Send");
+    put(texts, 0x0C79, "As bookmark");
+    put(texts, 0x0542, "As text message");
+    // Notes, questions and the details.
+    put(texts, 0x00DA, "Link saved");
+    put(texts, 0x00DB, "Add to this category?");
+    put(texts, 0x0C7F, "Name: %U");
+    put(texts, 0x0C7E, "Address: %U");
 }
 
 }  // namespace
