@@ -1,5 +1,5 @@
 // A MIDlet's HTTP GETs of 64 KiB per second through the phone's own HTTP
-// stack (HttpConnection, the connection natives, the Java loader delegate,
+// stack (HttpConnection, the connection natives, the Java content loader,
 // the HTTP loader delegate, the HTTP server, the socket server) beside the
 // same GET made straight through an HTTP loader delegate from the same phone
 // task, in the same run, against one server on 127.0.0.1. Items per second
@@ -204,6 +204,8 @@ void StartMidlet() {
     }
     SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
     source->ops->SetFolder(source, suite);
+    // Its net access allowed: the loads go out without a consent query.
+    java_header_set_fields(source->ops->FindFile(source, SIM_CLASS_PATH_FIND_DESCRIPTOR), 0, 0, 2, 0);
     int result = 0;
     g_ended = false;
     g_app = jam_midlet_start(source, 500, "", &result);

@@ -17,6 +17,7 @@ namespace {
 StandinServer g_ssl;
 void* g_clients[256];  // per socket descriptor: the proxy of the object that registered it
 void* g_socketServer = nullptr;
+int g_revokes = 0;  // revocation requests answered
 
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 void Put16(std::uint8_t* p, std::uint32_t v) {
@@ -92,6 +93,16 @@ std::uint16_t Handle(StandinServer*, void* sender, std::uint8_t* p, std::uint16_
             Reply(sender, m);
             return 0;
         }
+        case SSL_RESOURCE << 8 | SSL_REVOKE_SESSION_REQ: {
+            // No secure session is ever made here: there is nothing to drop.
+            if (n < sizeof(SSL_RevokeSessionReq)) return 0;
+            ++g_revokes;
+            auto* m = reinterpret_cast<SSL_RevokeSessionResp*>(CM_KMFMes_Alloc(sizeof(SSL_RevokeSessionResp)));
+            if (!m) return 0;
+            *m = SSL_RevokeSessionResp{p[0], SSL_REVOKE_SESSION_RESP, p[2], 0};
+            Reply(sender, reinterpret_cast<std::uint8_t*>(m));
+            return 0;
+        }
         case SSL_RESOURCE << 8 | SSL_SEND_REQ: {
             if (n < sizeof(SSL_SendReq)) return 0;
             const auto* r = reinterpret_cast<const SSL_SendReq*>(p);
@@ -150,3 +161,5 @@ std::uint16_t Handle(StandinServer*, void* sender, std::uint8_t* p, std::uint16_
 }  // namespace
 
 void ssl_server_create(std::uint16_t object) { standin_server_create(&g_ssl, object, SSL_RESOURCE, Handle); }
+
+int ssl_server_revokes_for_test() { return g_revokes; }

@@ -41,6 +41,8 @@ enum SslMsgId : std::uint8_t {
     SSL_SEND_RESP = 0x08,
     SSL_RECV_REQ = 0x09,
     SSL_RECV_RESP = 0x10,
+    SSL_REVOKE_SESSION_REQ = 0x14,
+    SSL_REVOKE_SESSION_RESP = 0x15,
 };
 constexpr std::uint8_t SSL_RESOURCE = 0x6C;
 // The data is passed by reference: the block passes to the receiver.
@@ -93,3 +95,13 @@ struct SSL_RecvResp {
     std::uint8_t* data;
 };
 static_assert(offsetof(SSL_RecvResp, data) == 8);
+// SSL_REVOKE_SESSION_REQ (3 bytes): the secure sessions of a client are
+// dropped; answered with SSL_REVOKE_SESSION_RESP {tid, id, client, status}.
+struct SSL_RevokeSessionReq {
+    std::uint8_t tid, id, client;
+};
+struct SSL_RevokeSessionResp {
+    std::uint8_t tid, id, client, status;
+};
+// Test view: the revocation requests answered so far.
+int ssl_server_revokes_for_test();

@@ -17,9 +17,18 @@ const RZ_ADT_DynamicVector_Class_t* DynamicClass(const void* vector) {
     return RZ_ClassOf<RZ_ADT_DynamicVector_Class_t>(vector);
 }
 
-void CheckVector(const void* vector) { RZ_ASSERT(RZ_Object_IsInstanceOf(vector, &RZ_ADT_Vector_Class)); }
+// Most vectors are resizable ones: that class passes both checks at once.
+bool IsResizable(const void* vector) {
+    return vector && static_cast<const RZ_Object_t*>(vector)->objClass == RZ_Class(&RZ_ADT_ResizableVector_Class);
+}
 
-void CheckDynamic(const void* vector) { RZ_ASSERT(RZ_Object_IsInstanceOf(vector, &RZ_ADT_DynamicVector_Class)); }
+void CheckVector(const void* vector) {
+    RZ_ASSERT(IsResizable(vector) || RZ_Object_IsInstanceOf(vector, &RZ_ADT_Vector_Class));
+}
+
+void CheckDynamic(const void* vector) {
+    RZ_ASSERT(IsResizable(vector) || RZ_Object_IsInstanceOf(vector, &RZ_ADT_DynamicVector_Class));
+}
 
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "LinkDelegApplication.h"
 #include "cm_commgr.h"
+#include "java_link_deleg.h"
 #include "rz_browser_application.h"
 #include "rz_mvc_ujxshell.h"
 #include "rz_widgetif.h"
@@ -57,8 +57,8 @@ void CarryOut(MenuIF* menu, std::uint16_t item) {
             if (menu->downloadList) break;
             menu->downloadList = LinkDelegApplication_Create(menu);
             if (!menu->downloadList) break;
-            const LinkDelegRequest request = {kMissingText, 15, 1};
-            ooc_send1(menu->downloadList, LINK_DELEG_OPEN, ooc_ptr(&request));
+            const LinkDelegStartParameter request = {kMissingText, LINK_DELEG_MASK_DOWNLOADS, 1, 0, 0};
+            ooc_send1(menu->downloadList, LINK_DELEG_START, ooc_ptr(&request));
             break;
         }
         case MENUIF_ITEM_SETTINGS_9: ToSettings(kSettingsOpen, 9); break;
@@ -114,7 +114,7 @@ OocWord Close(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     CloseMenu(M(o));
     if (void* list = M(o)->downloadList) {
         M(o)->downloadList = nullptr;
-        ooc_send0(list, LINK_DELEG_CLOSE);
+        ooc_send0(list, LINK_DELEG_KILL);
     }
     return 0;
 }

@@ -82,10 +82,9 @@ RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandl
             RZ_STAT_CSS_MORE)
             break;
         if (RZ_CSS_Token_IsEmpty(&name)) continue;
-        RZ_Ucs2* text = RZ_CSS_Token_GetString(&name, parser->reader.encoding);
-        if (!text) continue;
-        const RZ_CSS_PropertyEntry* entry = RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text);
-        RZ_Mem_Free(text);
+        const RZ_CSS_TokenText text(&name, parser->reader.encoding);
+        if (!text.get()) continue;
+        const RZ_CSS_PropertyEntry* entry = RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text.get());
         if (!entry) continue;
         const auto token = static_cast<RZ_Uint16>(entry->token);
         RZ_LMgr_PropertyValue_t values[RZ_CSS_MAX_VALUES]{};
@@ -119,10 +118,10 @@ RZ_Status_t RZ_CSS_DeclarationListHandle_ConvertValue(const RZ_CSS_DeclarationLi
                                                       const RZ_CSS_LexicalValue_t* lexical,
                                                       RZ_LMgr_PropertyValue_t* value, RZ_CSS_TextParser_t* parser,
                                                       RZ_CSS_Processor_t* processor, RZ_LMgr_Box_t* box) {
-    RZ_Ucs2* text = RZ_CSS_Token_GetString(&lexical->token, parser->reader.encoding);
+    RZ_CSS_TokenText scoped(&lexical->token, parser->reader.encoding);
+    RZ_Ucs2* text = scoped.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     RZ_Status_t status = RZ_STAT_FAILURE;
-    bool taken = false;
     RZ_Uint8 kind = lexical->kind;
     if (kind == RZ_CSS_TOKEN_IDENT) {
         RZ_Uint16 keyword = 0;
@@ -144,8 +143,9 @@ RZ_Status_t RZ_CSS_DeclarationListHandle_ConvertValue(const RZ_CSS_DeclarationLi
             status = RZ_CSS_PropVal_SetImage(value, text, processor) ? RZ_STAT_SUCCESS : RZ_STAT_FAILURE;
             break;
         case RZ_CSS_TOKEN_STRING: {
-            taken = true;
-            RZ_Text_Abstract_t* object = RZ_Text_UCS2_New(text, 0, RZ_TEXT_TAKE_OWNERSHIP);
+            RZ_Ucs2* own = scoped.Release();
+            if (!own) return RZ_STAT_OUT_OF_MEMORY;
+            RZ_Text_Abstract_t* object = RZ_Text_UCS2_New(own, 0, RZ_TEXT_TAKE_OWNERSHIP);
             if (!object) return RZ_STAT_OUT_OF_MEMORY;
             *value = RZ_CSS_Value_Object(RZ_CSS_ValueType_Text, object);
             status = RZ_STAT_SUCCESS;
@@ -160,7 +160,6 @@ RZ_Status_t RZ_CSS_DeclarationListHandle_ConvertValue(const RZ_CSS_DeclarationLi
             break;
         }
     }
-    if (!taken) RZ_Mem_Free(text);
     return status;
 }
 

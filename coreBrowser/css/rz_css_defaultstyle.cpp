@@ -1,6 +1,9 @@
 #include "rz_css_defaultstyle.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "rz_css_declaration.h"
 #include "rz_css_matcher.h"
@@ -306,6 +309,37 @@ RZ_Status_t RZ_CSS_DefaultStyleSheet_GetPropertyValue(const RZ_CSS_DefaultStyleS
     }
 }
 
+namespace {
+
+// Where each element token's entries start in the built-in sheet's fixed
+// table, made once: an element's look-up starts there, not at the top.
+struct FirstEntries {
+    std::vector<std::pair<RZ_Uint16, RZ_Uint32>> firsts;  // by token
+    explicit FirstEntries(const RZ_CSS_DefaultStyleSheet_Class_t& cls) {
+        for (RZ_Uint32 i = 0; i < cls.entryCount; ++i) {
+            const RZ_Uint16 token = cls.entries[i].elementToken;
+            if (std::none_of(firsts.begin(), firsts.end(), [token](const auto& f) { return f.first == token; }))
+                firsts.emplace_back(token, i);
+        }
+        std::sort(firsts.begin(), firsts.end());
+    }
+    // The first entry of the token, `none` when the table has none.
+    RZ_Uint32 Of(RZ_Uint16 token, RZ_Uint32 none) const {
+        const auto it = std::lower_bound(firsts.begin(), firsts.end(), std::make_pair(token, RZ_Uint32{0}));
+        return it != firsts.end() && it->first == token ? it->second : none;
+    }
+};
+
+// The entry a token's scan starts at: its first for the built-in table,
+// the top for any other.
+RZ_Uint32 ScanStart(const RZ_CSS_DefaultStyleSheet_Class_t* cls, RZ_Uint16 token) {
+    if (cls != &RZ_CSS_XhtmlDefaultStyleSheet_Class) return 0;
+    static const FirstEntries firsts(RZ_CSS_XhtmlDefaultStyleSheet_Class);
+    return firsts.Of(token, cls->entryCount);
+}
+
+}  // namespace
+
 RZ_Status_t RZ_CSS_DefaultStyleSheet_ApplyStyles(const RZ_CSS_DefaultStyleSheet_t* sheet, RZ_DOM_Node_t* element,
                                                  RZ_LMgr_Box_t* box, const RZ_WBXML_Dictionary_t* dictionary,
                                                  void* event, RZ_HED_ContentHandler_t* owner,
@@ -314,7 +348,7 @@ RZ_Status_t RZ_CSS_DefaultStyleSheet_ApplyStyles(const RZ_CSS_DefaultStyleSheet_
     const auto* cls = RZ_ClassOf<RZ_CSS_DefaultStyleSheet_Class_t>(sheet);
     const RZ_Uint16 token = RZ_DOM_ElementNode_getTagToken(element);
     bool inGroup = false;
-    for (RZ_Uint32 i = 0; i < cls->entryCount; ++i) {
+    for (RZ_Uint32 i = ScanStart(cls, token); i < cls->entryCount; ++i) {
         const RZ_CSS_DefaultStyleEntry& entry = cls->entries[i];
         if (entry.elementToken != token) {
             if (inGroup) break;

@@ -60,19 +60,21 @@ bool HoldsCondition(RZ_DOM_Node_t* element, RZ_Uint8 type, const RZ_CSS_Token_t&
     switch (type) {
         case RZ_CSS_CONDITION_ID:
         case RZ_CSS_CONDITION_CLASS: {
-            RZ_Ucs2* name = RZ_CSS_Token_GetString(&value1, encoding);
+            const RZ_CSS_TokenText nameText(&value1, encoding);
+            RZ_Ucs2* name = nameText.get();
             if (!name) return false;
             RZ_Ucs2* value =
                 AttributeValue(element, dictionary, W(type == RZ_CSS_CONDITION_ID ? u"id" : u"class"), domHelper);
             bool holds = false;
             if (value) holds = type == RZ_CSS_CONDITION_ID ? RZ_Str_Strcmp(value, name) == 0 : HasWord(value, name);
             RZ_Mem_Free(value);
-            RZ_Mem_Free(name);
             return holds;
         }
         case RZ_CSS_CONDITION_ATTRIBUTE: {
-            RZ_Ucs2* name = RZ_CSS_Token_GetString(&value1, encoding);
-            RZ_Ucs2* wanted = RZ_CSS_Token_GetString(&value2, encoding);
+            const RZ_CSS_TokenText nameText(&value1, encoding);
+            const RZ_CSS_TokenText wantedText(&value2, encoding);
+            RZ_Ucs2* name = nameText.get();
+            RZ_Ucs2* wanted = wantedText.get();
             bool holds = false;
             if (name && wanted) {
                 RZ_Ucs2* value = AttributeValue(element, dictionary, name, domHelper);
@@ -80,8 +82,6 @@ bool HoldsCondition(RZ_DOM_Node_t* element, RZ_Uint8 type, const RZ_CSS_Token_t&
                         RZ_Str_Stricmp(value, wanted) == 0;
                 RZ_Mem_Free(value);
             }
-            RZ_Mem_Free(name);
-            RZ_Mem_Free(wanted);
             return holds;
         }
         case RZ_CSS_PSEUDO_FOCUS:
@@ -133,11 +133,10 @@ RZ_Status_t RZ_CSS_PatternMatcher_GetSimpleSelector(const RZ_CSS_PatternMatcher_
     state->conditions = simple.conditions;
     state->elementToken = 0;
     if (!RZ_CSS_Token_IsEmpty(&simple.elementName)) {
-        RZ_Ucs2* name = RZ_CSS_Token_GetString(&simple.elementName, parser->reader.encoding);
-        if (!name) return RZ_STAT_FAILURE;
+        const RZ_CSS_TokenText name(&simple.elementName, parser->reader.encoding);
+        if (!name.get()) return RZ_STAT_FAILURE;
         state->elementToken =
-            dictionary ? RZ_WBXML_Dictionary_getTagToken(dictionary, name, false) : RZ_WBXML_TOKEN_NOT_FOUND;
-        RZ_Mem_Free(name);
+            dictionary ? RZ_WBXML_Dictionary_getTagToken(dictionary, name.get(), false) : RZ_WBXML_TOKEN_NOT_FOUND;
     }
     return RZ_STAT_CSS_MORE;
 }

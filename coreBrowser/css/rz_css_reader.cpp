@@ -527,6 +527,11 @@ bool RZ_CSS_Reader_GetCharset(RZ_CSS_Reader_t* reader) {
 }
 
 RZ_Ucs2* RZ_CSS_Token_GetString(const RZ_CSS_Token_t* token, RZ_Uint32 encoding) {
+    return RZ_CSS_Token_GetStringIn(token, encoding, nullptr, 0);
+}
+
+RZ_Ucs2* RZ_CSS_Token_GetStringIn(const RZ_CSS_Token_t* token, RZ_Uint32 encoding, RZ_Ucs2* room,
+                                  RZ_Uint32 roomUnits) {
     RZ_CSS_Reader_t reader{};
     const bool empty = RZ_CSS_Token_IsEmpty(token);
     if (!empty && RZ_CSS_Reader_Initialize(&reader, token->storage, token->length, encoding) != RZ_STAT_SUCCESS)
@@ -541,13 +546,14 @@ RZ_Ucs2* RZ_CSS_Token_GetString(const RZ_CSS_Token_t* token, RZ_Uint32 encoding)
         if (reader.position < reader.length) return nullptr;
         reader.position = 0;
     }
-    auto* text = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((count + 1) * sizeof(RZ_Ucs2)));
+    const bool inRoom = room && count < roomUnits;
+    auto* text = inRoom ? room : static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((count + 1) * sizeof(RZ_Ucs2)));
     if (!text) return nullptr;
     RZ_Uint32 out = 0;
     for (RZ_Uint32 i = 0; i < count; ++i) {
         RZ_Ucs2 c = 0;
         if (RZ_CSS_Reader_ReadChar(&reader, &c) < 0 || (c == '\\' && RZ_CSS_Reader_ReadEscape(&reader, &c) == 0)) {
-            RZ_Mem_Free(text);
+            if (!inRoom) RZ_Mem_Free(text);
             return nullptr;
         }
         if (c != 0) text[out++] = c;

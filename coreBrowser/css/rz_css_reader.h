@@ -9,6 +9,7 @@
 #pragma once
 
 #include "rz_object.h"
+#include "rzx_mem_ujx.h"
 
 // A view of the buffer: the first byte, the bytes it spans (escapes
 // included) and its characters (an escape counts as one).
@@ -126,3 +127,38 @@ bool RZ_CSS_Reader_GetCharset(RZ_CSS_Reader_t* reader);
 // decoded (freed with RZ_Mem_Free); an empty token gives an empty string;
 // null when out of memory or when the text does not decode.
 RZ_Ucs2* RZ_CSS_Token_GetString(const RZ_CSS_Token_t* token, RZ_Uint32 encoding);
+// The same characters in `room` when they fit in its `roomUnits` units with
+// their terminator, else in a new block as above.
+RZ_Ucs2* RZ_CSS_Token_GetStringIn(const RZ_CSS_Token_t* token, RZ_Uint32 encoding, RZ_Ucs2* room,
+                                  RZ_Uint32 roomUnits);
+
+// A token's characters for the length of a scope: in the scope's own room
+// when they fit, else in a block freed with it; null as GetString.
+class RZ_CSS_TokenText {
+public:
+    RZ_CSS_TokenText(const RZ_CSS_Token_t* token, RZ_Uint32 encoding)
+        : text_(RZ_CSS_Token_GetStringIn(token, encoding, room_, kRoom)) {}
+    ~RZ_CSS_TokenText() {
+        if (text_ != room_) RZ_Mem_Free(text_);
+    }
+    RZ_CSS_TokenText(const RZ_CSS_TokenText&) = delete;
+    RZ_CSS_TokenText& operator=(const RZ_CSS_TokenText&) = delete;
+    RZ_Ucs2* get() const { return text_; }
+    // The characters in a block of their own that the caller takes over.
+    RZ_Ucs2* Release() {
+        RZ_Ucs2* out = text_;
+        if (text_ == room_) {
+            RZ_Uint32 n = 0;
+            while (room_[n]) ++n;
+            out = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((n + 1) * sizeof(RZ_Ucs2)));
+            if (out) RZ_Mem_Memcpy(out, room_, (n + 1) * sizeof(RZ_Ucs2));
+        }
+        text_ = nullptr;
+        return out;
+    }
+
+private:
+    static constexpr RZ_Uint32 kRoom = 64;
+    RZ_Ucs2 room_[kRoom];
+    RZ_Ucs2* text_;
+};

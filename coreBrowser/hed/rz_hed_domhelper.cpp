@@ -248,6 +248,10 @@ RZ_Ucs2 RZ_HED_EntitySet_GetEntityChar(const RZ_HED_EntitySet_t* set, const RZ_U
 
 namespace {
 
+// Every text goes through the resolution, whether it holds a reference or
+// not (what the look for references is checked against).
+bool g_resolveEveryText = false;
+
 // UCS-2 text built from the document: the references in it resolved when
 // the helper says so (or when forced). The text is taken over.
 RZ_Status_t Finish(RZ_HED_DomHelper_t* helper, RZ_Ucs2* text, bool resolve, RZ_String_t* out) {
@@ -261,6 +265,17 @@ RZ_Status_t Finish(RZ_HED_DomHelper_t* helper, RZ_Ucs2* text, bool resolve, RZ_S
     if (!resolve || !helper || (!helper->entitySet && !helper->variableContext)) {
         *out = raw;
         return RZ_STAT_SUCCESS;
+    }
+    // A text with no reference that the resolution would look for comes
+    // out of it as it went in: an owned copy of the same length.
+    if (!g_resolveEveryText && text[0] != 0) {
+        bool references = false;
+        for (const RZ_Ucs2* p = text; *p && !references; ++p)
+            references = (*p == '&' && helper->entitySet) || (*p == '$' && helper->variableContext);
+        if (!references) {
+            *out = raw;
+            return RZ_STAT_SUCCESS;
+        }
     }
     const RZ_Status_t status =
         RZ_HED_DomHelper_ResolveText(&raw, RZ_CHARSET_UCS_2, helper->entitySet, helper->variableContext, out);
@@ -497,3 +512,5 @@ RZ_Status_t RZ_HED_DomHelper_AppendText(RZ_String_t* destination, const RZ_Ucs2*
     *destination = result;
     return RZ_STAT_SUCCESS;
 }
+
+void RZ_HED_DomHelper_ResolveEveryTextForTest(bool every) { g_resolveEveryText = every; }

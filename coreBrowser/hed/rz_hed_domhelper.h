@@ -87,6 +87,9 @@ RZ_Status_t RZ_HED_DomHelper_AppendText(RZ_String_t* destination, const RZ_Ucs2*
 // 10; 189 when the text does not convert.
 RZ_Status_t RZ_HED_DomHelper_ResolveText(const RZ_String_t* text, RZ_Uint32 encoding, const RZ_HED_EntitySet_t* set,
                                          RZ_HED_Context_t* context, RZ_String_t* out);
+// Tests: resolve every text of a node or attribute (true), or only one
+// that holds a reference the resolution looks for (false, the default).
+void RZ_HED_DomHelper_ResolveEveryTextForTest(bool every);
 // Each: 1 with a new UCS-2 string when anything was replaced, 189 when
 // nothing was (out empty), 10.
 RZ_Status_t RZ_HED_DomHelper_ResolveEntities(const RZ_Ucs2* text, const RZ_HED_EntitySet_t* set, RZ_String_t* out);

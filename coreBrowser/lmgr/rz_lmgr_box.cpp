@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
@@ -41,8 +42,8 @@ void DeleteValueObject(const RZ_LMgr_PropertyValue_t& v) {
 RZ_Uint16 EntryCount(const RZ_ADT_Map_t* map) { return RZ_ADT_Vector_GetSize(map->vector); }
 void EntryAt(const RZ_ADT_Map_t* map, RZ_Uint16 index, RZ_Uint16* token, RZ_LMgr_PropertyValue_t* value) {
     const auto* entry = static_cast<const RZ_Uint8*>(RZ_ADT_Vector_ElementAt(map->vector, index));
-    RZ_Mem_Memcpy(token, entry, kKeySize);
-    RZ_Mem_Memcpy(value, entry + kKeySize, map->elementSize);
+    std::memcpy(token, entry, kKeySize);
+    std::memcpy(value, entry + kKeySize, map->elementSize);
 }
 
 // How many entries of each token the simple property lists hold between
@@ -121,7 +122,7 @@ void ListDestruct(RZ_Object_t* object) {
 const RZ_Uint8* FindEntry(const RZ_ADT_Map_t* map, RZ_Uint16 token) {
     const auto* v = reinterpret_cast<const RZ_ADT_ResizableVector_t*>(map->vector);
     RZ_Uint8 key[kKeySize];
-    RZ_Mem_Memcpy(key, &token, kKeySize);
+    std::memcpy(key, &token, kKeySize);
     const RZ_Int32 size = v->super.size;
     const RZ_Uint32 step = v->super.elementSize;
     // The keys' bytes in order, first byte high: one subtraction has the
@@ -155,7 +156,7 @@ RZ_Status_t MapGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_Proper
         map->vector->super.core.objClass == RZ_Class(&RZ_ADT_ResizableVector_Class)) {
         const RZ_Uint8* entry = FindEntry(map, token);
         if (!entry) return RZ_STAT_NOT_FOUND;
-        RZ_Mem_Memcpy(value, entry + kKeySize, map->elementSize);
+        std::memcpy(value, entry + kKeySize, map->elementSize);
         return RZ_STAT_SUCCESS;
     }
     return RZ_ADT_Map_Get(map, &token, value);
@@ -419,6 +420,24 @@ RZ_Status_t RZ_LMgr_Box_GetStoredProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, R
     stored.type &= RZ_CSS_VALUE_TYPE_MASK;
     *value = stored;
     return RZ_STAT_SUCCESS;
+}
+
+bool RZ_LMgr_Box_MayHoldAnyOf(RZ_LMgr_Box_t* box, RZ_Uint16 first, RZ_Uint16 count, RZ_Uint16 other) {
+    if (!box || !box->propList) return false;
+    RZ_LMgr_PropertyList_t* list = box->propList;
+    if (list->core.objClass != RZ_Class(&RZ_LMgr_SimplePropertyList_Class)) return true;
+    const RZ_ADT_Map_t* map = Simple(list)->map;
+    if (!map || map->core.objClass != RZ_Class(&RZ_ADT_Map_Class) || map->keySize != kKeySize ||
+        map->vector->super.core.objClass != RZ_Class(&RZ_ADT_ResizableVector_Class))
+        return true;
+    const auto* v = reinterpret_cast<const RZ_ADT_ResizableVector_t*>(map->vector);
+    const RZ_Uint32 step = v->super.elementSize;
+    for (RZ_Int32 i = 0; i < v->super.size; ++i) {
+        RZ_Uint16 token = 0;
+        std::memcpy(&token, v->array + static_cast<std::size_t>(i) * step, kKeySize);
+        if ((token >= first && token - first < count) || token == other) return true;
+    }
+    return false;
 }
 
 RZ_Status_t RZ_LMgr_Box_GetRawProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {

@@ -192,6 +192,10 @@ RZ_Status_t RZ_LMgr_Box_SetProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr
 RZ_Status_t RZ_LMgr_Box_RemoveProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token);
 // The box's own stored value, type bit 7 cleared, units as stored.
 RZ_Status_t RZ_LMgr_Box_GetStoredProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value);
+// False when the box's own list holds none of the `count` tokens from
+// `first` nor `other` (its entries read in one pass); true when it holds one
+// or is of a kind not read in place.
+bool RZ_LMgr_Box_MayHoldAnyOf(RZ_LMgr_Box_t* box, RZ_Uint16 first, RZ_Uint16 count, RZ_Uint16 other);
 // The box's own value with units resolved; 20 when absent or unresolvable.
 RZ_Status_t RZ_LMgr_Box_GetRawProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value);
 // The value with `inherit` and inherited properties resolved through the

@@ -68,6 +68,14 @@ bool LookEdge(RZ_LMgr_Box_t* box, RZ_Uint16 token, const EdgeKind* kind, bool* i
 // that inherit go on to the parent together. The same answers as one
 // lookup per edge.
 void EdgesOf(RZ_LMgr_Box_t* box, const EdgeKind* kind, unsigned edges, RZ_Int32 answers[4]) {
+    // A box that holds none of the kind's tokens answers its default for
+    // every edge (each lookup would find nothing, nor anything to inherit).
+    if (!RZ_LMgr_Box_MayHoldAnyOf(box, kind->first, 4, kind->shorthand)) {
+        const RZ_Int32 preset = DefaultOf(box, kind);
+        for (unsigned i = 0; i < 4; ++i)
+            if (edges & (1u << i)) answers[i] = preset;
+        return;
+    }
     bool shorthandLooked = false, shorthandDecides = false, shorthandInherits = false;
     RZ_Int32 shorthand = 0;
     bool defaultLooked = false;

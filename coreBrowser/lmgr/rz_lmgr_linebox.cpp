@@ -93,7 +93,10 @@ RZ_Status_t RZ_LMgr_LineBox_AlignVertically(RZ_LMgr_LineBox_t* lineBox, RZ_Int16
                                             RZ_Int16* height) {
     const RZ_Uint16 n = RZ_LMgr_LineBox_GetBoxCount(lineBox);
     lineBox->super.frame.height = 0;
-    auto* offsets = static_cast<RZ_Int16*>(RZ_Mem_Malloc(sizeof(RZ_Int16) * (n > 0 ? n : 1)));
+    // The offsets of a line of a few boxes stay in the frame.
+    RZ_Int16 room[32];
+    const bool onHeap = n > 32;
+    auto* offsets = onHeap ? static_cast<RZ_Int16*>(RZ_Mem_Malloc(sizeof(RZ_Int16) * n)) : room;
     if (!offsets) return RZ_STAT_OUT_OF_MEMORY;
     RZ_Mem_Memset(offsets, 0, sizeof(RZ_Int16) * (n > 0 ? n : 1));
     const RZ_Int32 F = RZ_LMgr_LineBox_GetMaxFontHeight(lineBox);
@@ -157,6 +160,6 @@ RZ_Status_t RZ_LMgr_LineBox_AlignVertically(RZ_LMgr_LineBox_t* lineBox, RZ_Int16
     lineBox->super.frame.height = Clamp16(H);
     *height = Clamp16(H);
     *baseline = Clamp16(B);
-    RZ_Mem_Free(offsets);
+    if (onHeap) RZ_Mem_Free(offsets);
     return RZ_STAT_SUCCESS;
 }

@@ -220,18 +220,18 @@ struct Side {
 };
 enum { kLeft, kRight, kTop, kBottom };
 
+// One side's border, looked up for that side alone (the answers of the
+// four-edge lookups at that side; an invisible style has no width).
 Side SideOf(RZ_LMgr_Box_t* box, int side) {
-    RZ_LMgr_Edges_t w{}, s{}, c{};
-    RZ_LMgr_Box_GetBorderWidth(box, &w);
-    RZ_LMgr_Box_GetBorderStyle(box, &s);
-    RZ_LMgr_Box_GetBorderColor(box, &c);
-    const RZ_Int32* wv = &w.left;
-    const RZ_Int32* sv = &s.left;
-    const RZ_Int32* cv = &c.left;
-    RZ_Uint32 style = static_cast<RZ_Uint32>(sv[side]);
+    const auto edge = [box, side](RZ_Uint16 left) {
+        return RZ_LMgr_Box_GetEdgeProperty(box, static_cast<RZ_Uint16>(left + side));
+    };
+    const RZ_Int32 drawn = edge(RZ_CSS_PROP_BORDER_LEFT_STYLE);
+    const bool invisible = drawn == RZ_CSS_KW_NONE || drawn == RZ_CSS_KW_HIDDEN;
+    const RZ_Int32 width = invisible ? 0 : edge(RZ_CSS_PROP_BORDER_LEFT_WIDTH);
     // Every drawn style counts as one.
-    if (style != RZ_CSS_KW_NONE && style != RZ_CSS_KW_HIDDEN) style = RZ_CSS_KW_SOLID;
-    return {wv[side], style, static_cast<RZ_Uint32>(cv[side])};
+    const RZ_Uint32 style = invisible ? static_cast<RZ_Uint32>(drawn) : RZ_CSS_KW_SOLID;
+    return {width, style, static_cast<RZ_Uint32>(edge(RZ_CSS_PROP_BORDER_LEFT_COLOR))};
 }
 
 void Merge(Side* current, const Side& candidate) {

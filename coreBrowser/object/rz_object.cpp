@@ -71,9 +71,47 @@ const RZ_Object_Class_t* const* InterfaceListOf(const RZ_Object_Class_t* level) 
 
 RZ_Status_t InitializeObject(const RZ_Object_Class_t* objClass, void* object, va_list* args);
 
+// What a class chain holds, read in one walk: every level below the Base
+// class (or the Aggregate class) derives from it, so each level's interface
+// list is the Base part's (or the Aggregate part's) up to that class, none
+// above it. The same answers as InterfaceListOf level by level.
+struct Chain {
+    bool dynamic = false;
+    const RZ_Object_Class_t* lists = nullptr;  // Base, Aggregate, or null: no level has a list
+    explicit Chain(const RZ_Object_Class_t* cls) {
+        for (const RZ_Object_Class_t* c = cls; c; c = c->superclass) {
+            if (c == RZ_Class(&RZ_Object_Dynamic_Class)) dynamic = true;
+            if (c == RZ_Class(&RZ_Object_Base_Class) || c == RZ_Class(&RZ_Object_Aggregate_Class)) {
+                lists = c;
+                return;
+            }
+        }
+    }
+    const RZ_Object_Class_t* const* ListOf(const RZ_Object_Class_t* level) const {
+        if (lists == RZ_Class(&RZ_Object_Base_Class)) return RZ_ClassAs<RZ_Object_BaseClass_t>(level)->interfaceList;
+        return RZ_ClassAs<RZ_Object_AggregateClass_t>(level)->interfaceList;
+    }
+};
+
 // Initializes the secondaries of every class level of the object, most
 // derived level first; a secondary already set is skipped.
-RZ_Status_t InitializeSecondaries(RZ_Object_t* object, va_list* args) {
+RZ_Status_t InitializeSecondaries(RZ_Object_t* object, const Chain& chain, va_list* args) {
+    if (!chain.lists) return RZ_STAT_SUCCESS;
+    for (const RZ_Object_Class_t* level = object->objClass; level; level = level->superclass) {
+        for (const RZ_Object_Class_t* const* list = chain.ListOf(level); list && *list; ++list) {
+            RZ_Object_t* secondary = At(object, OffsetOf(*list));
+            if (secondary->objClass) continue;
+            const RZ_Status_t status = InitializeObject(*list, secondary, args);
+            if (status != RZ_STAT_SUCCESS) return RZ_Status_Fold(status);
+        }
+        if (level == chain.lists) break;
+    }
+    return RZ_STAT_SUCCESS;
+}
+
+// The walk the chain's one pass stands for: every level's list through the
+// class tests, up to the Core class.
+RZ_Status_t InitializeSecondariesByWalk(RZ_Object_t* object, va_list* args) {
     for (const RZ_Object_Class_t* level = object->objClass; level && level != &RZ_Object_Core_Class;
          level = level->superclass) {
         const RZ_Object_Class_t* const* list = InterfaceListOf(level);
@@ -92,23 +130,29 @@ RZ_Status_t RunConstruct(RZ_Object_Construct_f construct, RZ_Object_t* object, v
     return RZ_Status_Fold(construct(object, args));
 }
 
+bool g_walkSecondaries = false;
+
 RZ_Status_t InitializeObject(const RZ_Object_Class_t* objClass, void* memory, va_list* args) {
     auto* object = static_cast<RZ_Object_t*>(memory);
     object->objClass = objClass;
-    if (IsDynamicClass(objClass)) {
+    const Chain chain(objClass);
+    const auto secondaries = [&] {
+        return g_walkSecondaries ? InitializeSecondariesByWalk(object, args) : InitializeSecondaries(object, chain, args);
+    };
+    if (chain.dynamic) {
         const auto* dynamic = RZ_ClassAs<RZ_Object_DynamicClass_t>(objClass);
         RZ_Mem_Memset(object, 0, dynamic->instanceSize);
         object->objClass = objClass;
-        const RZ_Status_t status = InitializeSecondaries(object, args);
+        const RZ_Status_t status = secondaries();
         if (status != RZ_STAT_SUCCESS) return status;
         return RunConstruct(dynamic->construct, object, args);
     }
-    if (IsAggregateClass(objClass)) {
-        const RZ_Status_t status = InitializeSecondaries(object, args);
+    if (chain.lists == RZ_Class(&RZ_Object_Aggregate_Class)) {
+        const RZ_Status_t status = secondaries();
         if (status != RZ_STAT_SUCCESS) return status;
         return RunConstruct(RZ_ClassAs<RZ_Object_AggregateClass_t>(objClass)->construct, object, args);
     }
-    return InitializeSecondaries(object, args);
+    return secondaries();
 }
 
 // Whether an ancestor level (from `superclass` up to the Base class,
@@ -266,13 +310,17 @@ RZ_Object_t* RZ_Object_QuerySecondary(void* object, const RZ_Object_Class_t* int
 
 RZ_Object_t* RZ_Object_Core_QuerySecondary(RZ_Object_t* object, const RZ_Object_Class_t* interfaceClass) {
     if (RZ_Object_IsInstanceOf(object, interfaceClass)) return object;
-    for (const RZ_Object_Class_t* level = object->objClass; level && level != &RZ_Object_Core_Class;
-         level = level->superclass) {
-        for (const RZ_Object_Class_t* const* list = InterfaceListOf(level); list && *list; ++list) {
+    const Chain chain(object->objClass);
+    if (!chain.lists) return nullptr;
+    for (const RZ_Object_Class_t* level = object->objClass; level; level = level->superclass) {
+        for (const RZ_Object_Class_t* const* list = chain.ListOf(level); list && *list; ++list) {
             RZ_Object_t* secondary = At(object, OffsetOf(*list));
             if (!secondary->objClass) break;  // the rest of this list is not initialized
             if (RZ_Object_t* found = secondary->objClass->querySecondary(secondary, interfaceClass)) return found;
         }
+        if (level == chain.lists) break;
     }
     return nullptr;
 }
+
+void RZ_Object_WalkSecondariesForTest(bool walk) { g_walkSecondaries = walk; }

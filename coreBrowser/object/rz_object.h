@@ -174,3 +174,6 @@ RZ_Object_t* RZ_Object_GetPrimary(void* object);
 RZ_Object_t* RZ_Object_GetOuterPrimary(void* object);
 // The default querySecondary slot of every class record.
 RZ_Object_t* RZ_Object_Core_QuerySecondary(RZ_Object_t* object, const RZ_Object_Class_t* interfaceClass);
+// Tests: initialize secondaries by the class tests of every level (true)
+// or by the one walk of the class chain (false, the default).
+void RZ_Object_WalkSecondariesForTest(bool walk);

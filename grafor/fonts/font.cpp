@@ -1,5 +1,6 @@
 #include "font.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +46,7 @@ const bool g_builtin_ready = font_parse(kBuiltinHeader, kBuiltinGlyphs, kBuiltin
 gdi_font_record g_fonts[kMaxFonts];
 std::size_t g_count = 0;
 bool g_loaded = false;
+std::atomic<std::uint32_t> g_generation{0};
 
 // A zero-terminated, non-empty text inside a field.
 const char* FieldText(const std::uint8_t* field, std::size_t size) {
@@ -182,6 +184,7 @@ bool font_parse(const std::uint8_t* header, const std::uint8_t* glyph_table, con
 }
 
 int font_load_all() {
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     g_count = 0;
     PPM_CURSOR cursor{};
     const std::uint8_t* section = nullptr;
@@ -221,6 +224,13 @@ int font_load_all() {
         g_fonts[g_count++] = g_builtin;
     }
     return loaded;
+}
+
+std::uint32_t font_generation() { return g_generation.load(std::memory_order_acquire); }
+
+bool font_in_table(const gdi_font_record* font) {
+    const auto a = reinterpret_cast<std::uintptr_t>(font);
+    return a >= reinterpret_cast<std::uintptr_t>(g_fonts) && a < reinterpret_cast<std::uintptr_t>(g_fonts + kMaxFonts);
 }
 
 std::size_t font_count() {

@@ -57,6 +57,12 @@ struct gdi_font_record {
 // table.
 int font_load_all();
 
+// Counts the loads of the font table: a record read before a load may hold
+// another font after it.
+std::uint32_t font_generation();
+// Whether a record is one of the font table's (not one a caller made).
+bool font_in_table(const gdi_font_record* font);
+
 constexpr int FONT_FOUND = 0;
 constexpr int FONT_NOT_FOUND = 1;
 constexpr int FONT_OTHER_STYLE = 2;

@@ -89,4 +89,15 @@ std::uint32_t java_download_deleg_panel();
 std::vector<std::string> java_download_deleg_traces();
 std::vector<std::u16string> java_download_deleg_progress_texts();
 std::vector<std::uint16_t> java_download_deleg_notes();
+// The start records taken (copies made during APPLICATION_ACTIVATION, the
+// received data too), oldest first.
+struct JavaDownloadStarted {
+    std::uint32_t installed_folder;
+    std::uint32_t kind;
+    std::string data;
+    std::u16string url;
+    std::string mime;
+    bool has_url, has_mime;
+};
+std::vector<JavaDownloadStarted> java_download_deleg_started();
 void java_download_deleg_views_clear();

@@ -7,8 +7,6 @@
 #include <cstdint>
 
 #include "java_download_deleg.h"
-#include "java_download_ops.h"
-#include "java_installer_deleg.h"
 #include "jam_attr_text.h"
 #include "java_launcher_deleg.h"
 #include "panel_app.h"
@@ -40,11 +38,56 @@ enum class JavaDownloadState : std::uint8_t {
     STATE_WaitingSettValidDeleg = 17,
 };
 
-// The operations' outcomes, load results and JAR failures are in
-// java_download_ops.h.
+// The outcomes of the operations, on which the chart branches.
+enum JavaDownloadOutcome : std::uint8_t {
+    ActEx__OK = 1,  // settings valid
+    ActEx__FAIL = 2,
+    ActEx__Current_Appl = 3,
+    ActEx__Ok = 4,
+    ActEx__Back = 5,
+    ActEx__Exit = 6,
+    ActEx__InvalidMIME = 7,
+    ActEx__JAR_Loaded = 8,
+    ActEx__No_Memory = 9,
+    ActEx__InvalidJAR = 12,
+    ActEx__No_URL = 13,
+    ActEx__Browser = 14,
+    ActEx__Update_Check = 15,
+    ActEx__Already_installed = 16,
+    ActEx__InvalidJAD = 17,
+    ActEx__LoadJAD = 18,
+    ActEx__LoadJAR = 19,
+    ActEx__MissingFieldsJAD = 20,
+    ActEx__TooLarge = 21,
+    ActEx__Not_Supported = 22,
+    ActEx__END = 24,
+};
+
+// Load results (the load-result field).
+enum : std::uint32_t {
+    JAVA_LOAD_NONE = 0,         // no result yet
+    JAVA_LOAD_STORED = 1,       // body stored
+    JAVA_LOAD_ERROR_TEXT = 2,   // failed, the error text says why
+    JAVA_LOAD_NOT_STORED = 3,   // body not stored
+    JAVA_LOAD_FAILED = 4,       // failed without text
+};
+
+// JAR failures (select the install-notify line).
+enum : std::uint32_t {
+    JAVA_JAR_FAILURE_NONE = 0,
+    JAVA_JAR_FAILURE_SIZE = 1,
+    JAVA_JAR_FAILURE_ATTRIBUTE = 2,
+    JAVA_JAR_FAILURE_OTHER = 3,
+};
 
 // The timer's purposes are the states that start it (4, 6, 14; 0 none).
 constexpr std::uint8_t JAVA_DOWNLOAD_TIMER_NONE = 0;
+
+// The installer's request and result: {folder id, bytes needed, mode} and
+// {folder id, outcome, detail}, three 32-bit words each.
+struct JavaDownloadInstallWords {
+    std::uint32_t w[3];
+};
 
 // The instance, fields in order.
 struct java_download_delegApplication {
@@ -66,8 +109,8 @@ struct java_download_delegApplication {
     std::uint32_t download_folder;       // this download's work folder, 0 none
     std::uint32_t jad_file;
     std::uint32_t jar_file;
-    JavaInstallResult installer_result;    // copy of the last installer answer
-    JavaInstallRequest installer_request;  // sent to the installer
+    JavaDownloadInstallWords installer_result;   // copy of the last JavaInstallResult
+    JavaDownloadInstallWords installer_request;  // the JavaInstallRequest sent to the installer
     std::uint32_t loading_file;          // receives the body of the running load
     pJavaDownloadExit exit_record;
     std::uint32_t installed_folder;      // reported by the installer after a store
@@ -80,10 +123,10 @@ struct java_download_delegApplication {
     void* loader_owner;                  // this object, the content loader's owner
     std::uint32_t loader_error;          // code of the last FILE_LOADER_HTTP_ERROR
     JavaLoaderResponse* loader_response; // the last FILE_LOADER_RESP
-    std::uint32_t load_result;           // a JavaDownloadLoadResult
+    std::uint32_t load_result;           // JAVA_LOAD_*
     ucs2_char* request_url;              // of the next or last request
     std::uint8_t* validator_exit;        // 4 bytes: problems (2), status, note byte; ours to free
-    std::uint32_t jar_failure;           // a JavaDownloadJarFailure
+    std::uint32_t jar_failure;           // JAVA_JAR_FAILURE_*
     JavaLauncherExit* launcher_exit;     // data of LAUNCHER_DELEG_EXIT
     std::uint16_t query_answer;          // code of the last CONF_QUERY_EXIT
     std::uint8_t installer_answered;
@@ -105,6 +148,11 @@ struct java_download_delegApplication {
     // The load Update_Check chose (ActEx__LoadJAD or ActEx__LoadJAR).
     std::uint8_t update_load;
 };
+
+// The module's content loader (one at a time, shared by the operations)
+// and the text the load-error note shows.
+extern void* java_download_loader;
+extern ucs2_char java_download_error_text[80];
 
 // The delegate's trace ("java_download_deleg: %s").
 void java_download_trace(const char* name);

@@ -7,40 +7,18 @@
 // branches; each is traced under its own name.
 //
 // Everything runs in the UI task. The content loader is one object at a
-// time, shared by the operations (java_download_deleg_loader); the text of
-// the load-error note is java_download_deleg_error_text.
+// time, shared by the operations (java_download_loader); the text of
+// the load-error note is java_download_error_text.
 #pragma once
 
 #include <cstdint>
 
-struct java_download_delegApplication;
+// The instance, the outcomes (ActEx__*), the load results (JAVA_LOAD_*),
+// the JAR failures, the module's loader and error text.
+#include "java_download_impl.h"
+
 struct JadAttributeTable;
 struct JavaLoaderResponse;
-
-// ---- Outcomes (the values the chart compares) ----
-enum JavaDownloadOutcome : int {
-    ActEx__OK = 1,  // the settings are valid
-    ActEx__FAIL = 2,
-    ActEx__Current_Appl = 3,
-    ActEx__Ok = 4,
-    ActEx__Back = 5,
-    ActEx__Exit = 6,
-    ActEx__InvalidMIME = 7,
-    ActEx__JAR_Loaded = 8,
-    ActEx__No_Memory = 9,
-    ActEx__InvalidJAR = 12,
-    ActEx__No_URL = 13,
-    ActEx__Browser = 14,
-    ActEx__Update_Check = 15,
-    ActEx__Already_installed = 16,
-    ActEx__InvalidJAD = 17,
-    ActEx__LoadJAD = 18,
-    ActEx__LoadJAR = 19,
-    ActEx__MissingFieldsJAD = 20,
-    ActEx__TooLarge = 21,
-    ActEx__Not_Supported = 22,
-    ActEx__END = 24,
-};
 
 // ---- Constants ----
 // The MIME types of received content (compared exactly).
@@ -54,28 +32,16 @@ constexpr std::uint32_t JAVA_DOWNLOAD_WORK_PARENT = 0x00001;
 constexpr unsigned JAVA_DOWNLOAD_FILE_NAME_UNITS = 99;
 // Texts being built (query, progress, error): at most 79 characters.
 constexpr unsigned JAVA_DOWNLOAD_TEXT_UNITS = 80;
-// Load results (the instance's load result field).
-enum JavaDownloadLoadResult : std::uint32_t {
-    JAVA_LOAD_NONE = 0,       // no result yet
-    JAVA_LOAD_STORED = 1,     // body stored
-    JAVA_LOAD_ERROR_TEXT = 2, // failed with an error text
-    JAVA_LOAD_NOT_STORED = 3, // body could not be stored
-    JAVA_LOAD_FAILED = 4,     // failed without text
-};
-// JAR failures (select the install-notify line).
-enum JavaDownloadJarFailure : std::uint32_t {
-    JAVA_JAR_FAILURE_NONE = 0,
-    JAVA_JAR_FAILURE_SIZE = 1,
-    JAVA_JAR_FAILURE_ATTRIBUTES = 2,
-    JAVA_JAR_FAILURE_OTHER = 3,
-};
 
-// ---- Module globals ----
-// The content loader (java_loader_delegate) the operations drive; null
-// while none exists.
-extern void* java_download_deleg_loader;
-// The text of the load-error note (at most 79 characters and a terminator).
-extern std::uint16_t java_download_deleg_error_text[JAVA_DOWNLOAD_TEXT_UNITS];
+// UI texts the operations put into the queries and the progress panel.
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_RUN_GAME = 617;        // run the new game now?
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_RUN_APP = 733;         // run the new application now?
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_SAME_VERSION = 771;    // installed %U, new %U (equal)
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_NEW_APP = 773;         // name, version, kB, vendor
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_ALREADY_LATEST = 780;  // the latest version is installed
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_OTHER_VERSION = 783;   // installed %U, new %U (differ)
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_PROGRESS = 788;        // loading %U
+constexpr std::uint16_t JAVA_DOWNLOAD_TXT_OK = 2765;
 
 // ---- Starting ----
 int java_download_deleg_Decode_Request(java_download_delegApplication* me);
@@ -151,6 +117,11 @@ std::uint16_t* java_download_jar_url(const JadAttributeTable* table);
 std::uint16_t* java_download_notify_target(const JadAttributeTable* table);
 // Whether a URL is of the file scheme.
 bool java_download_is_file_url(const std::uint16_t* url);
+// The status of the install-notify report (900, 901, 902, 904, 905 or
+// 906) for the taken load result: a JAR failure picks 904 to 906; a load
+// that never completed or ended cancelled 902; else 900 when installed,
+// 901 when not.
+int java_download_notify_status(const java_download_delegApplication* me, std::uint32_t load_result);
 // Whether this download may read host files for a file: URL: only one that
 // came from the host as a file (received content with a file: URL, or an
 // update whose stored download URL is one).

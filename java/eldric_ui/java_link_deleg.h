@@ -111,11 +111,13 @@ enum : std::uint16_t {
     LINK_DELEG_TXT_SEND_LIST = 0x0C76,
     LINK_DELEG_TXT_SEND_OBJECT = 0x0C79,
     LINK_DELEG_TXT_STORE_FULL = 0x0C7D,
-    LINK_DELEG_TXT_SELECT = 0x0ACF,
+    LINK_DELEG_TXT_SOFT_OPTIONS = 0x0ACF,  // a list with a menu
+    LINK_DELEG_TXT_SOFT_SELECT = 0x0AD8,
     LINK_DELEG_TXT_SOFT_OK = 0x0ACD,
     LINK_DELEG_TXT_SOFT_BACK = 0x0AAB,
-    LINK_DELEG_TXT_SOFT_OPTIONS = 0x0AD8,
-    LINK_DELEG_TXT_SOFT_SEARCH = 0x0ABC,
+    LINK_DELEG_TXT_SOFT_EDIT = 0x0ABC,     // the new address outside the bookmarks
+    LINK_DELEG_TXT_DETAILS_NAME = 0x0C7F,
+    LINK_DELEG_TXT_DETAILS_URL = 0x0C7E,
 };
 
 // A new instance owned by `owner` (none when no memory).
@@ -127,5 +129,22 @@ void* LinkDelegApplication_Create(void* owner);
 using LinkDelegSenderCreate = void* (*)(void* owner);
 void LinkDeleg_SetSenderCreate(LinkDelegSenderCreate create);
 
-// Instances alive (tests).
+extern const OocClass LinkDelegApplication_Class;
+
+// ---- Test views (the UI task's) ----
 int LinkDeleg_AliveForTest();
+struct LinkDelegView {
+    const ucs2_char* title;
+    std::uint16_t mask;
+    std::uint8_t startFlag;
+    std::uint8_t optMask;
+    std::uint32_t state;
+    std::uint8_t exitValue;
+    void* list;      // the open options list
+    void* parent;
+    std::uint8_t count;  // entries of the link list
+    const ucs2_char* text;  // the question or details text shown
+};
+LinkDelegView LinkDeleg_ViewForTest(const void* deleg);
+// The live instance started by `parent` for a chosen category, or none.
+void* LinkDeleg_ChildForTest(const void* parent);

@@ -126,20 +126,28 @@ bool java_loader_delegate_exists();
 // The reason phrase of an HTTP status; "Unknown Response" for codes the
 // table does not know.
 const char* java_loader_reason_phrase(std::uint32_t status);
+// The consent query running for the loader, null when none runs.
+void* java_loader_consent_query();
 
 // The waiting Java thread of the connection natives: woken after a response
 // or an error (java_conn_wake), the next response query failing
-// (java_conn_error_set). The natives register them before they create
-// their loader; none registered: nothing is done.
+// (java_conn_error_set); `gone` is told when an ownerless loader has freed
+// itself, so that a connection waiting for a loader can have one. The
+// natives register them before they create their loader; none registered:
+// nothing is done.
 struct JavaLoaderJavaHooks {
     void (*wake)();
     void (*error_set)();
+    void (*gone)();
 };
 void java_loader_java_hooks_set(const JavaLoaderJavaHooks& hooks);
 
 // ---- The readers of a response, for the natives' events and the fuzz
 // target ----
 struct HTTP_Buffer;
+// The status text of a response: its own text when it has one (not
+// empty), else the reason phrase of its status.
+const char* java_loader_status_text(std::uint32_t status, const char* text);
 // One header line "Name: value" into the buffers (n + 1 bytes each): the
 // name cut to n characters; the value's ","-items (quoted strings whole)
 // appended without separator, the whole cut to n characters.

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "LinkDelegApplication.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "fs.h"
@@ -15,6 +14,7 @@
 #include "java_deleg.h"
 #include "java_explorer.h"
 #include "java_info_deleg.h"
+#include "java_link_deleg.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os_mem.h"
@@ -146,8 +146,8 @@ void StartLinkDeleg(java_manager_applApplication* a) {
     if (start) {
         *start = LinkDelegStartParameter{};
         const bool services = a->linkFlag == 1;
-        start->text = TEXT_ID(services ? JAVA_MANAGER_TEXT_LINKS_SERVICES : JAVA_MANAGER_TEXT_LINKS_OTHER);
-        start->first = services ? JAVA_MANAGER_LINKS_MASK_SERVICES : JAVA_MANAGER_LINKS_MASK_OTHER;
+        start->title = TEXT_ID(services ? JAVA_MANAGER_TEXT_LINKS_SERVICES : JAVA_MANAGER_TEXT_LINKS_OTHER);
+        start->category_mask = services ? JAVA_MANAGER_LINKS_MASK_SERVICES : JAVA_MANAGER_LINKS_MASK_OTHER;
     }
     a->linkDeleg = start ? LinkDelegApplication_Create(a) : nullptr;
     if (!a->linkDeleg) {
@@ -156,7 +156,7 @@ void StartLinkDeleg(java_manager_applApplication* a) {
         return;
     }
     Enter(a, JAVA_MANAGER_WAITING_LINK_DELEG);
-    ooc_send1(a->linkDeleg, LINK_DELEG_OPEN, ooc_ptr(a->linkStart));
+    ooc_send1(a->linkDeleg, LINK_DELEG_START, ooc_ptr(a->linkStart));
 }
 
 // The end of the info activation (also when it could not start).

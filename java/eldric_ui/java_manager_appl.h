@@ -16,9 +16,8 @@
 #include "ucs2.h"
 
 struct JavaInfoStartParam;
-struct LinkDelegRequest;
-// The link delegate's 8-byte start record (its title pointer-sized).
-using LinkDelegStartParameter = LinkDelegRequest;
+// The link delegate's start record (java_link_deleg.h).
+struct LinkDelegStartParameter;
 
 constexpr std::uint16_t JAVA_MANAGER_APPL_OBJECT = 0xE2;
 

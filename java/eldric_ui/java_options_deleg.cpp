@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "ConfirmationQuery.h"
-#include "JavaDownloadDeleg.h"
+#include "java_download_deleg.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -139,8 +139,8 @@ struct Deleg {
     JavaLauncherStart* launcher_start;
     OptListDelegStart* service_list;
     text_viewer_help_req* viewer_request;
-    JavaDownloadExit* download_answer;
-    JavaDownloadStart* download_start;
+    pJavaDownloadExit* download_answer;
+    pJavaDownloadStart* download_start;
     JavaInfoResult* info_answer;
     JavaInfoStartParam* info_start;
     ConfqDelegArgQuestion* query_request;
@@ -555,7 +555,7 @@ void ApplyNetAccess(Deleg* d) {
 }
 
 void Update(Deleg* d) {
-    JavaDownloadStart* s = SM_Alloc(&d->download_start);
+    pJavaDownloadStart* s = SM_Alloc(&d->download_start);
     d->download = s ? java_download_delegApplication_Create(0, d) : nullptr;
     if (!d->download) {
         SM_Free(d->download_start);
@@ -968,10 +968,10 @@ OocWord DownloadDone(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (d->wait != JAVA_OPT_WAIT_DOWNLOAD) return 0;
     d->download = nullptr;
     SM_Free(d->download_start);
-    JavaDownloadExit* answer = SM_Alloc(&d->download_answer);
-    const auto* exit = ooc_as<const JavaDownloadExit>(a1);
-    if (answer) *answer = exit ? *exit : JavaDownloadExit{0xFF, 0, 0, 0};
-    const JavaDownloadExit e = answer ? *answer : JavaDownloadExit{0xFF, 0, 0, 0};
+    pJavaDownloadExit* answer = SM_Alloc(&d->download_answer);
+    const auto* exit = ooc_as<const pJavaDownloadExit>(a1);
+    if (answer) *answer = exit ? *exit : pJavaDownloadExit{0xFF, 0, 0, 0};
+    const pJavaDownloadExit e = answer ? *answer : pJavaDownloadExit{0xFF, 0, 0, 0};
     SM_Free(d->download_answer);
     if (e.reason == JAVA_DOWNLOAD_EXIT_ENDED) return End(d, 0), 0;
     if (e.reason != JAVA_DOWNLOAD_EXIT_NORMAL) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "java_download_deleg.h"
 #include "panel_app.h"
 #include "ucs2.h"
 
@@ -29,26 +30,19 @@ enum : std::uint8_t {
     JAVA_SUBSCRIBER_INSTALLING = 6,
 };
 
-// The download delegate's start record as the subscriber fills it: no
-// suite folder, kind 2 (content handed over), the owned copies of the data,
-// the content's URL and its type. The same layout as the download
-// delegate's start record, which it is handed as.
-struct JavaSubscriberStart {
-    std::uint32_t installed_folder;  // 0
-    std::uint32_t kind;              // 2
-    std::uint8_t* data;              // owned copy (the download delegate's once sent), or none
-    std::uint32_t length;
-    ucs2_char* url;                  // owned UCS-2 copy of the content's name, or none
-    char* mime;                      // owned copy of the content type, or none
-};
-
 struct java_subscriber_applApplication {
     PanelApp base;
     std::uint8_t state;
     std::uint8_t key;        // transaction key of the dispatch being handled
     void* download;          // the download delegate, none when idle
-    JavaSubscriberStart start;
+    // The download delegate's start record: no suite folder, kind 2
+    // (content handed over), the owned copies of the data (the download
+    // delegate's once sent), of the content's name (its URL when the browser
+    // dispatched it) and of its type.
+    pJavaDownloadStart start;
 };
+
+extern const OocClass java_subscriber_applApplication_Class;
 
 // The start-table entry: makes the static instance with the object number.
 void java_subscriber_applApplication_Create(std::uint16_t object);

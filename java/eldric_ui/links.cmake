@@ -6,3 +6,18 @@
 # headers only); the bookmark sender is installed by the UI task's start-up.
 target_include_directories(java_apps PRIVATE ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks)
 target_link_libraries(java_apps PUBLIC wap_content_disp wap_bookmarks)
+target_include_directories(java_apps PRIVATE ${PROJECT_SOURCE_DIR}/wap_services/bookmarks)
+
+# The tests: the subscriber beside the content dispatcher (its test support
+# with a producer) and the real download delegate, held at its first
+# question by the confirmation query stand-in; the links delegate over the bookmark store with the bookmark
+# tests' fixture (the bookmarks application's place, the WDP server and the
+# SMS server stand-in behind the sender).
+if(TARGET java_apps_tests)
+  target_sources(java_apps_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/wap_services/servers/content_disp/tests/cont_disp_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks/tests/bookmark_fixture.cpp)
+  target_include_directories(java_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/wap_services/servers/content_disp/tests
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks/tests ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks
+    ${PROJECT_SOURCE_DIR}/wap_services/bookmarks ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+endif()

@@ -3,7 +3,8 @@
 // window; a MIDlet compiled by the JDK at test time and opened from the host
 // as a .jad file (HttpMidletTest.java) loads from a Python http.server on
 // 127.0.0.1 that this program starts, through the phone's own HTTP stack
-// (the Java loader delegate, the HTTP loader, the HTTP and socket servers).
+// (the Java content loader, the HTTP loader, the HTTP and socket servers);
+// the run's first connection asks for net access and is allowed.
 // The MIDlet prints what it got and draws it on its canvas; the server logs
 // every request line, every "X-" header it was sent and every POST body.
 //
@@ -18,8 +19,8 @@
 // The natives of HttpMidletTest: the MIDlet road's (launched, closed, the
 // Java zone), the MIDlet's printed lines, the server's log, the Java HTTP
 // counters and the MIDP status items 15 and 16 they show (kept by a
-// stand-in for the window's view), and whether a Java loader delegate is
-// left.
+// stand-in for the window's view), whether the consent query is shown and
+// whether a Java content loader is left.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,11 +36,12 @@
 #include <string>
 #include <vector>
 
-#include "JavaLoaderDelegate.h"
 #include "SimStatusCounters.h"
 #include "UIApp.h"
 #include "host/leak_check.h"
 #include "jvm_driver.h"
+#include "java_loader_deleg.h"
+#include "java_query.h"
 #include "jvm_midlet_road.h"
 #include "kavo_rpc.h"
 #include "kvm_port.h"
@@ -232,11 +234,21 @@ jintArray JNICALL JavaHttpCounts(JNIEnv* env, jclass) {
     return out;
 }
 
-std::uint16_t LoaderDelegates(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(JavaLoaderDelegatesForTest()); }
+std::uint16_t LoaderDelegates(KavoNOS_RPCMsg*) { return java_loader_delegate_exists() ? 1 : 0; }
 
-// Whether no Java loader delegate is left within `ms` (counted on the phone).
+// Whether no Java content loader is left within `ms` (asked on the phone).
 jboolean JNICALL LoadersGone(JNIEnv*, jclass, jint ms) {
     return JvmWaitFor([] { return KavoNOS_RPC(LoaderDelegates, 0, 0, 0) == 0; }, ms) ? JNI_TRUE : JNI_FALSE;
+}
+
+std::uint16_t ConsentOpen(KavoNOS_RPCMsg*) {
+    void* q = java_loader_consent_query();
+    return q && java_confquery_state(q) == JQ_STATE_NOT_SCROLLABLE ? 1 : 0;
+}
+
+// Whether the loader's consent query is shown within `ms` (asked on the phone).
+jboolean JNICALL ConsentShown(JNIEnv*, jclass, jint ms) {
+    return JvmWaitFor([] { return KavoNOS_RPC(ConsentOpen, 0, 0, 0) == 1; }, ms) ? JNI_TRUE : JNI_FALSE;
 }
 
 }  // namespace
@@ -258,6 +270,7 @@ int main(int argc, char** argv) {
         {const_cast<char*>("siteLog"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(SiteLogText)},
         {const_cast<char*>("javaHttpCounts"), const_cast<char*>("()[I"), reinterpret_cast<void*>(JavaHttpCounts)},
         {const_cast<char*>("loadersGone"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(LoadersGone)},
+        {const_cast<char*>("consentShown"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(ConsentShown)},
     };
     const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/HttpMidletTest", natives,
                                           static_cast<int>(std::size(natives)), "com/velto/vrx/test/HttpMidletTest");

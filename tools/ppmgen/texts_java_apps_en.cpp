@@ -105,7 +105,9 @@ void add_menu_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java content loader ----
 void add_loader_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // A MIDlet's connection while its suite's net access is "ask first"
+    // (the denial note 737 is the options' "Net access not allowed").
+    put(texts, 770, "Allow net access?");
 }
 
 // ---- Java installer delegate ----
@@ -127,12 +129,49 @@ void add_installer_texts(std::vector<std::u16string>& texts) {
 
 // ---- Java download delegate, its operations and flow ----
 void add_download_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The run-now query after an installation into "games" or "applications".
+    put(texts, 617, "Game installed. Start now?");
+    put(texts, 733, "Application installed. Start now?");
+    // The installed-version query: the installed version, then the new one.
+    put(texts, 771, "Version %U is already installed. Install version %U again?");
+    put(texts, 783, "Version %U is installed. Replace it with version %U?");
+    // The new-version query: name, version, size and vendor of the suite.
+    put(texts, 773, "Install %U %U (%N kB) from %U?");
+    // The already-latest query of an update.
+    put(texts, 780, "The latest version is already installed");
+    // The progress panel: the suite's name.
+    put(texts, 788, "Downloading %U");
 }
 
 // ---- Java content subscriber and download links ----
 void add_links_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The category list's rows and the categories' titles.
+    put(texts, 0x0331, "Tones");
+    put(texts, 0x0330, "Graphics");
+    put(texts, 0x026A, "Applications");
+    put(texts, 0x02FA, "Games");
+    put(texts, 0x053E, "Download tones");
+    put(texts, 0x053D, "Download graphics");
+    put(texts, 0x053B, "More downloads");
+    put(texts, 0x0BBE, "Bookmarks");
+    // The link list's last entry (the bookmarks) and its empty placeholder.
+    put(texts, 0x031D, "Bookmarks");
+    put(texts, 0x00DC, "No links");
+    // The options menu and the send list.
+    put(texts, 0x0C2D, "Go to");
+    put(texts, 0x0C3F, "Details");
+    put(texts, 0x0C2C, "Delete");
+    put(texts, 0x0543, "Send");
+    put(texts, 0x00DD, "Add link");
+    put(texts, 0x0541, "Add bookmark");
+    put(texts, 0x0C76, "Send");
+    put(texts, 0x0C79, "As bookmark");
+    put(texts, 0x0542, "As text message");
+    // Notes, questions and the details.
+    put(texts, 0x00DA, "Link saved");
+    put(texts, 0x00DB, "Add to this category?");
+    put(texts, 0x0C7F, "Name: %U");
+    put(texts, 0x0C7E, "Address: %U");
 }
 
 }  // namespace

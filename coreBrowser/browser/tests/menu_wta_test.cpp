@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkDelegApplication.h"
+#include "java_link_deleg.h"
 #include "rz_wae.h"
 #include "rz_wml_interp.h"
 #include "app_test_support.h"
@@ -136,26 +136,36 @@ TEST(BrowserMenu, ChosenItemsReachTheirApplications) {
 TEST(BrowserMenu, TheDownloadListOpensOnceAndClosesWithTheMenu) {
     const int rc = brt::run([] {
         bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
-        LinkDelegSeen& seen = link_deleg_standin_seen();
-        seen = LinkDelegSeen{};
+        const int alive = LinkDeleg_AliveForTest();
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 26});
+        void* list = Menu()->downloadList;
+        ASSERT_NE(list, nullptr);
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 26});
-        EXPECT_EQ(seen.created, 1u);
-        EXPECT_EQ(seen.text, u"Missing text");
-        EXPECT_EQ(seen.first, 15);
-        EXPECT_EQ(seen.second, 1);
+        EXPECT_EQ(Menu()->downloadList, list);
+        EXPECT_EQ(LinkDeleg_AliveForTest(), alive + 1);
+        // The four download categories to choose from, under the literal title.
+        const LinkDelegView view = LinkDeleg_ViewForTest(list);
+        std::u16string title;
+        for (const ucs2_char* t = view.title; t && *t; ++t) title += static_cast<char16_t>(*t);
+        EXPECT_EQ(title, u"Missing text");
+        EXPECT_EQ(view.mask, 15);
+        EXPECT_EQ(view.startFlag, 1);
+        EXPECT_EQ(view.optMask, 0);
+        EXPECT_EQ(view.state, 1u);
         ooc_send0(Menu(), MENUIF_CLOSE);
-        EXPECT_EQ(seen.closed, 1u);
+        EXPECT_EQ(LinkDeleg_AliveForTest(), alive);
         EXPECT_EQ(Menu()->downloadList, nullptr);
         // One that ends by itself is forgotten: the next close leaves it.
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 26});
-        link_deleg_standin_end();
+        ASSERT_NE(Menu()->downloadList, nullptr);
+        ooc_send0(Menu()->downloadList, LINK_DELEG_KILL);
         EXPECT_EQ(Menu()->downloadList, nullptr);
+        EXPECT_EQ(LinkDeleg_AliveForTest(), alive);
         ooc_send0(Menu(), MENUIF_CLOSE);
-        EXPECT_EQ(seen.closed, 1u);
         // Other items do nothing.
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 27});
-        EXPECT_EQ(seen.created, 2u);
+        EXPECT_EQ(Menu()->downloadList, nullptr);
+        EXPECT_EQ(LinkDeleg_AliveForTest(), alive);
     });
     EXPECT_EQ(rc, 0);
 }

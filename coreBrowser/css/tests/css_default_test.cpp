@@ -80,6 +80,33 @@ TEST_F(CssDefault, ElementsOnTheirOwn) {
     for (const Case& c : cases) EXPECT_EQ(Default(page.Element(c.name, c.index)), c.dump) << c.name << c.index;
 }
 
+// The built-in table's look-up starts at an element's first entry; a copy
+// of its class record is scanned from the top: both give every element the
+// same properties.
+TEST_F(CssDefault, AnElementsEntriesFoundAtOnceAsByTheScan) {
+    ct::Page page(
+        "<html><head><title>t</title></head><body><ul><li>x</li></ul><ol><li>y</li></ol><dl><dt>a</dt><dd>b</dd>"
+        "</dl><dir><li>d</li></dir><q>a <q>b</q></q><h1>h</h1><h2>h</h2><h3>h</h3><h4>h</h4><h5>h</h5><h6>h</h6>"
+        "<p>p</p><span>s</span><pre>p</pre><hr/><blockquote>b</blockquote><address>a</address><center>c</center>"
+        "<form><input type=\"submit\"/><input type=\"radio\"/><input type=\"checkbox\"/><input/><select>"
+        "<option>o</option></select><textarea>t</textarea><button>b</button></form><table><caption>c</caption>"
+        "<tr><td>c</td><th>h</th></tr></table><a href=\"x\">l</a><b>b</b><i>i</i><em>e</em><strong>s</strong>"
+        "<big>b</big><small>s</small><sub>s</sub><sup>s</sup><code>c</code><kbd>k</kbd><var>v</var><cite>c</cite>"
+        "<img src=\"i\"/><br/><div>d</div><marquee>m</marquee><blink>b</blink><u>u</u><s>s</s></body></html>");
+    static const RZ_CSS_DefaultStyleSheet_Class_t copy = RZ_CSS_XhtmlDefaultStyleSheet_Class;
+    const RZ_CSS_DefaultStyleSheet_t scanned{{RZ_Class(&copy)}};
+    int elements = 0;
+    for (RZ_DOM_Node_t* n : page.Elements()) {
+        RZ_LMgr_Box_t* box = ct::NewBox();
+        RZ_CSS_DefaultStyleSheet_ApplyStyles(&scanned, n, box, &RZ_WBXML_XhtmlDictionary, nullptr, nullptr,
+                                             ct::Helper());
+        EXPECT_EQ(Default(n), ct::Dump(box)) << ct::Page::Name(n);
+        RZ_Object_Delete(box);
+        ++elements;
+    }
+    EXPECT_GT(elements, 50);
+}
+
 TEST_F(CssDefault, AfterTheStrongerSources) {
     ct::Page page("<html><body><a href=\"x\">a</a><input type=\"checkbox\"/><h1>h</h1></body></html>");
     // An author rule made the link a block: it stays inline.

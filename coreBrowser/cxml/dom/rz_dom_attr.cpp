@@ -43,6 +43,21 @@ RZ_Status_t Append(RZ_String_t* whole, const RZ_String_t* part, RZ_Uint32 encodi
     return RZ_String_concatenate(whole, part, encoding) == RZ_STAT_SUCCESS ? RZ_STAT_SUCCESS : RZ_STAT_DOM_ERROR;
 }
 
+// The first part of a text value as its whole: what the join of an empty
+// owned string and the part makes (its bytes with their terminator, owned);
+// the whole stays empty when it cannot be made.
+RZ_Status_t FirstPart(RZ_String_t* whole, const RZ_String_t* part) {
+    const RZ_Uint32 added = part->length & RZ_STRING_LENGTH_MASK;
+    if (!RZ_CHECK(part->storage != nullptr && added != 0)) return RZ_STAT_DOM_ERROR;
+    if (!RZ_CHECK(added <= RZ_STRING_MAX_BYTES)) return RZ_STAT_DOM_ERROR;
+    auto* block = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(added));
+    if (!block) return RZ_STAT_OUT_OF_MEMORY;  // as the empty start would have
+    std::memcpy(block, part->storage, added);
+    whole->storage = block;
+    whole->length = added | RZ_STRING_OWNS_STORAGE;
+    return RZ_STAT_SUCCESS;
+}
+
 // The string form of a part: shared for strings and extensions, owned for
 // entities and tokens.
 RZ_Status_t PartToString(const RZ_DOM_AttrVal_t* value, RZ_String_t* out, RZ_Uint32 encoding, bool tokens) {
@@ -530,18 +545,20 @@ RZ_Status_t RZ_DOM_TextNode_getValue(const RZ_DOM_Node_t* textNode, RZ_String_t*
     const RZ_Status_t status = RZ_DOM_TextNode_getTextItemIterator(textNode, &iterator);
     if (status != RZ_STAT_SUCCESS) return status;
     const RZ_Uint32 encoding = EncodingOf(TreeOf(textNode));
-    // An empty string that owns its storage, which the items are added to.
-    RZ_Status_t made = OwnedCopy(nullptr, 0, encoding, value);
-    if (made != RZ_STAT_SUCCESS) return made;
+    // The items are added to an empty string that owns its storage; the
+    // first item and that empty start are one block at once (the bytes and
+    // length the join of the two gives).
+    RZ_Status_t made = RZ_STAT_SUCCESS;
     RZ_DOM_TextItem item{};
     while (RZ_DOM_TextItemIterator_getNextTextItem(&iterator, &item) == RZ_STAT_WBXML_ITERATE_MORE) {
         RZ_String_t text{};
         made = RZ_DOM_TextItem_toString(&item, &text, encoding);
         if (made != RZ_STAT_SUCCESS) return made;
-        const RZ_Status_t appended = Append(value, &text, encoding);
+        const RZ_Status_t appended = value->storage ? Append(value, &text, encoding) : FirstPart(value, &text);
         RZ_String_deleteStorage(&text);
         if (appended != RZ_STAT_SUCCESS) return appended;
     }
+    if (!value->storage) return OwnedCopy(nullptr, 0, encoding, value);
     return RZ_STAT_SUCCESS;
 }
 

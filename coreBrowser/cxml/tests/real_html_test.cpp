@@ -150,6 +150,52 @@ TEST_F(RealHtml, EveryLibxml2DocumentationPage) {
     RecordProperty("tree_limit", outcomes[Outcome::TreeLimit]);
 }
 
+// The one-pass conversion writes the bytes, status and line of the two
+// passes that count the document first, for every page and its UCS-2 copy
+// (a conversion that runs out of the heap's budget in two passes may pass
+// in one, which holds less at once).
+TEST_F(RealHtml, OnePassWritesWhatTwoPassesWrite) {
+    const auto convert = [](Bytes page, RZ_Uint32 encoding, bool twoPasses, std::string* bytes, RZ_Uint32* line) {
+        RZ_HTMLP_SizingPassForTest(twoPasses);
+        RZ_Buffer input{static_cast<std::uint32_t>(page.size()), static_cast<std::uint32_t>(page.size()), page.data()};
+        RZ_Buffer* out = nullptr;
+        const RZ_Status_t status = RZ_HTMLP_ToWbxml(&input, encoding, &out, line, 0x37, RZ_HTMLP_XHTML_ELEMENT_COUNT,
+                                                    RZ_HTMLP_XhtmlElements);
+        RZ_HTMLP_SizingPassForTest(false);
+        bytes->clear();
+        if (out) {
+            EXPECT_EQ(out->length, out->capacity);
+            bytes->assign(out->data, out->data + out->length);
+            RZ_Buffer_Free(out);
+        }
+        return status;
+    };
+    int compared = 0;
+    for (const std::string& path : Pages()) {
+        const Bytes page = cxt::ReadFile(path);
+        for (int copy = 0; copy < 2; ++copy) {
+            Bytes text = page;
+            RZ_Uint32 encoding = DeclaredCharset(page);
+            if (copy == 1) {
+                text = Iconv(page, "UTF-16BE");
+                if (text.empty()) continue;
+                encoding = RZ_CHARSET_UCS_2;
+            }
+            std::string one, two;
+            RZ_Uint32 lineOne = 0, lineTwo = 0;
+            const RZ_Status_t a = convert(text, encoding, false, &one, &lineOne);
+            const RZ_Status_t b = convert(text, encoding, true, &two, &lineTwo);
+            if (b == RZ_STAT_OUT_OF_MEMORY) continue;
+            EXPECT_EQ(a, b) << path << " copy " << copy;
+            EXPECT_EQ(lineOne, lineTwo) << path << " copy " << copy;
+            EXPECT_TRUE(one == two) << path << " copy " << copy << ": " << one.size() << " and " << two.size()
+                                    << " bytes";
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 150);
+}
+
 TEST_F(RealHtml, Ucs2AndLatin1CopiesWalkTheSame) {
     // The largest page declared UTF-8, within Latin-1, whose UCS-2 tree
     // stays within a tree's limit.

@@ -425,6 +425,51 @@ TEST_F(PhoneDeviceContext, SplitPositions) {
     }
 }
 
+// A measure answered from the thread's memory equals the engine's own, for
+// every text, font, limit and option set, again after the font table is
+// loaded anew; texts too long for the memory and a truncation text are
+// measured by the engine.
+TEST_F(PhoneDeviceContext, RememberedMeasuresEqualTheEnginesOwn) {
+    const std::u16string texts[] = {u"a", u"first item", u"Some text with ", u"words, and more words to wrap.",
+                                    u"\u05D0\u05D1 abc", u"x y z ", std::u16string(63, u'm'),
+                                    std::u16string(64, u'm'), std::u16string(90, u'w')};
+    const RZ_Int16 widths[] = {-1, 0, 1, 20, 60, 200};
+    const RZ_Uint16 options[] = {0, RZ_GDI_UJXTEXT_WORDS, RZ_GDI_UJXTEXT_UNDERLINE,
+                                 RZ_GDI_UJXTEXT_WORDS | RZ_GDI_UJXTEXT_DEFAULT_RTL, RZ_GDI_UJXTEXT_TRUNCATE,
+                                 RZ_GDI_UJXTEXT_DIRECTION | RZ_GDI_UJXTEXT_RTL};
+    const char* const fonts[][2] = {{"velto_12", "light"}, {"velto_12", "norm"}, {"pallo4_09p_a12_c12", "pallo4"}};
+    const RZ_Ucs2 dots[] = {'.', '.', 0};
+    for (int load = 0; load < 2; ++load) {
+        if (load == 1) ASSERT_GT(font_load_all(), 0);
+        for (const auto& name : fonts) {
+            const gdi_font_record* font = nullptr;
+            font_find_by_name(name[0], name[1], &font);
+            ASSERT_NE(font, nullptr);
+            for (const std::u16string& text : texts)
+                for (RZ_Int16 width : widths)
+                    for (RZ_Uint16 option : options)
+                        for (const RZ_Ucs2* truncation : {static_cast<const RZ_Ucs2*>(nullptr), dots}) {
+                            const auto* chars = reinterpret_cast<const RZ_Ucs2*>(text.c_str());
+                            const RZ_GDI_UJXText_MeasureRequest_t r{chars, truncation, font, width, 255, option};
+                            RZ_GDI_UJXText_MeasureResult_t fresh{}, first{}, again{};
+                            const RZ_Uint8 f = RZ_GDI_UJXText_MeasureAfresh(&r, &fresh);
+                            const RZ_Uint8 a = RZ_GDI_UJXText_Measure(&r, &first);
+                            const RZ_Uint8 b = RZ_GDI_UJXText_Measure(&r, &again);
+                            const std::string what = bt::S(chars) + " " + std::to_string(width) + " " +
+                                                     std::to_string(option) + (truncation ? " .." : "");
+                            EXPECT_EQ(a, f) << what;
+                            EXPECT_EQ(b, f) << what;
+                            for (const auto* m : {&first, &again}) {
+                                EXPECT_EQ(m->count, fresh.count) << what;
+                                EXPECT_EQ(m->width, fresh.width) << what;
+                                EXPECT_EQ(m->height, fresh.height) << what;
+                                EXPECT_EQ(m->flags, fresh.flags) << what;
+                            }
+                        }
+        }
+    }
+}
+
 TEST_F(PhoneDeviceContext, MeasureAndDrawRequestsWithoutFontOrText) {
     RZ_GDI_UJXText_MeasureResult_t result{};
     const RZ_Ucs2 chars[] = {'a', 0};

@@ -1,6 +1,7 @@
 #include "rz_gdi_ujxdc.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "mtc.h"
 #include "os_mem.h"
@@ -590,8 +591,88 @@ std::uint16_t TruncationWidth(const RZ_Ucs2* truncation, const gdi_font_record* 
 
 }  // namespace
 
+namespace {
+
+// Recent measures of one thread. A measure depends on the characters, the
+// font (its record and the load of the font table), the width limit and
+// the options alone; one with a truncation text or a long text is made
+// afresh, and one that lacked memory is not kept.
+class MeasureMemory {
+public:
+    static constexpr std::size_t kChars = 64;
+    static constexpr std::size_t kEntries = 1024;
+
+    // The slot for a request (null when the request is not kept).
+    struct Entry {
+        const gdi_font_record* font = nullptr;
+        std::uint32_t generation = 0;
+        RZ_Int16 width = 0;
+        RZ_Uint16 options = 0;
+        RZ_Uint16 length = 0xFFFF;  // no measure
+        RZ_GDI_UJXText_MeasureResult_t result{};
+        RZ_Ucs2 chars[kChars]{};
+    };
+
+    Entry* Find(const RZ_GDI_UJXText_MeasureRequest_t& r, std::uint32_t generation, bool* hit) {
+        *hit = false;
+        if (r.truncation || !font_in_table(r.font)) return nullptr;
+        std::size_t n = 0;
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (; r.characters[n]; ++n) {
+            if (n == kChars) return nullptr;
+            h = (h ^ r.characters[n]) * 0x100000001B3ull;
+        }
+        h = (h ^ reinterpret_cast<std::uintptr_t>(r.font)) * 0x100000001B3ull;
+        h = (h ^ static_cast<RZ_Uint16>(r.widthLimit)) * 0x100000001B3ull;
+        h = (h ^ r.options) * 0x100000001B3ull;
+        if (!entries_) entries_.reset(new Entry[kEntries]);
+        Entry& e = entries_[(h ^ (h >> 29)) & (kEntries - 1)];
+        *hit = e.length == n && e.font == r.font && e.generation == generation && e.width == r.widthLimit &&
+               e.options == r.options && std::equal(r.characters, r.characters + n, e.chars);
+        return &e;
+    }
+    static void Keep(Entry* e, const RZ_GDI_UJXText_MeasureRequest_t& r, std::uint32_t generation,
+                     const RZ_GDI_UJXText_MeasureResult_t& result) {
+        std::size_t n = 0;
+        for (; r.characters[n]; ++n) e->chars[n] = r.characters[n];
+        e->font = r.font;
+        e->generation = generation;
+        e->width = r.widthLimit;
+        e->options = r.options;
+        e->length = static_cast<RZ_Uint16>(n);
+        e->result = result;
+    }
+
+    void Forget() { entries_.reset(); }
+
+private:
+    std::unique_ptr<Entry[]> entries_;
+};
+
+thread_local MeasureMemory t_measures;
+
+}  // namespace
+
 RZ_Uint8 RZ_GDI_UJXText_Measure(const RZ_GDI_UJXText_MeasureRequest_t* request,
                                 RZ_GDI_UJXText_MeasureResult_t* result) {
+    RZ_ASSERT(request && result);
+    if (!request->characters || !request->font) return RZ_GDI_UJXText_MeasureAfresh(request, result);
+    const std::uint32_t generation = font_generation();
+    bool hit = false;
+    MeasureMemory::Entry* entry = t_measures.Find(*request, generation, &hit);
+    if (hit) {
+        *result = entry->result;
+        return result->flags;
+    }
+    const RZ_Uint8 flags = RZ_GDI_UJXText_MeasureAfresh(request, result);
+    if (entry && !(flags & RZ_GDI_UJXTEXT_NO_MEMORY)) MeasureMemory::Keep(entry, *request, generation, *result);
+    return flags;
+}
+
+void RZ_GDI_UJXText_ForgetMeasures() { t_measures.Forget(); }
+
+RZ_Uint8 RZ_GDI_UJXText_MeasureAfresh(const RZ_GDI_UJXText_MeasureRequest_t* request,
+                                      RZ_GDI_UJXText_MeasureResult_t* result) {
     RZ_ASSERT(request && result);
     *result = RZ_GDI_UJXText_MeasureResult_t{};
     if (!request->characters || !request->font) {

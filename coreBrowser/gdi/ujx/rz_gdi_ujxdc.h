@@ -96,9 +96,16 @@ struct RZ_GDI_UJXText_DrawRequest_t {
     RZ_Uint16 options;
 };
 
-// The result flags (also stored in the result).
+// The result flags (also stored in the result). A text measured before in
+// the same thread, with the same font, limit and options, is answered from
+// the thread's memory of recent measures.
 RZ_Uint8 RZ_GDI_UJXText_Measure(const RZ_GDI_UJXText_MeasureRequest_t* request,
                                 RZ_GDI_UJXText_MeasureResult_t* result);
+// Forgets the calling thread's remembered measures.
+void RZ_GDI_UJXText_ForgetMeasures();
+// The same measure always made by the text layout engine.
+RZ_Uint8 RZ_GDI_UJXText_MeasureAfresh(const RZ_GDI_UJXText_MeasureRequest_t* request,
+                                      RZ_GDI_UJXText_MeasureResult_t* result);
 // 0 when drawn, else 0x04 or 0x08 as the measure.
 RZ_Uint8 RZ_GDI_UJXText_Draw(const RZ_GDI_UJXText_DrawRequest_t* request);
 // The engine's text model of a terminated text; null when out of memory.

@@ -327,7 +327,8 @@ TestView* NewTestView(RZ_GDI_DC* dc, bool partial) {
 
 void MakeTree(Tree* tree, bool partialListener) {
     tree->dc = NewTestDC(&tree->drawn);
-    tree->view = NewTestView(&tree->dc->super, partialListener);
+    tree->view = tree->dc ? NewTestView(&tree->dc->super, partialListener) : nullptr;
+    if (!tree->view) return;  // out of memory: the caller sees no root
     tree->view->refreshed = &tree->refreshed;
     tree->root = RZ_LMgr_RootBox_New(0);
     if (!tree->root) return;  // out of memory: the caller sees no root

@@ -233,4 +233,36 @@ TEST_F(BrowserObject, AnAggregateListedTwiceIsDestructedOnce) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Shape.destruct", "Counter.destruct"}));
 }
 
+// The one walk of the class chain initializes the same secondaries and
+// aggregates in the same order as the class tests of every level.
+TEST_F(BrowserObject, SecondariesOfOneChainWalkAreThoseOfTheLevelByLevelTests) {
+    struct Case {
+        const RZ_Object_DynamicClass_t* cls;
+        std::size_t size;
+    };
+    const Case cases[] = {{&kShape, sizeof(Shape)}, {&kSquare, sizeof(Square)}, {&kLabelled, sizeof(Labelled)},
+                          {&kPlain, sizeof(Plain)}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> memory[2];
+        std::vector<std::string> calls[2];
+        for (int walk = 0; walk < 2; ++walk) {
+            RZ_Object_WalkSecondariesForTest(walk == 1);
+            g_calls.clear();
+            memory[walk].assign(c.size, 0xA5);
+            ASSERT_EQ(RZ_Object_Initialize(c.cls, memory[walk].data(), 7, 8), RZ_STAT_SUCCESS);
+            calls[walk] = g_calls;
+            auto* object = memory[walk].data();
+            EXPECT_EQ(RZ_Object_QuerySecondary(object, &kResettableInterface) != nullptr, c.cls != &kPlain);
+            std::vector<unsigned char> copy = memory[walk];
+            RZ_Object_Terminate(object);
+            memory[walk] = copy;
+        }
+        RZ_Object_WalkSecondariesForTest(false);
+        EXPECT_EQ(calls[0], calls[1]);
+        EXPECT_EQ(memory[0].size(), memory[1].size());
+        // No field points into its own object: the bytes compare.
+        EXPECT_TRUE(memory[0] == memory[1]);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "rz_hed_domhelper.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
@@ -53,6 +54,38 @@ TEST_F(ContentHandler, ALatin1BodyWithAUtf8MarkIsReadAsUtf8) {
     RZ_Text_Abstract_t* t = RZ_XHTML_ContentHandler_GetTextNodeText(page.handler(), text);
     EXPECT_EQ(xt::TextOf(t), "caf\xC3\xA9");
     RZ_Object_Delete(t);
+}
+
+// A text node without a reference reads the same whether or not it goes
+// through the resolution of references; one with references is resolved.
+TEST_F(ContentHandler, TextsReadTheSameWithoutTheResolutionOfTextsWithoutReferences) {
+    Page page("<html><body><p>plain words</p><p>a &amp; b</p><p>&#x41;&#66;&unknown;</p><p>costs $5 $(x)</p>"
+              "<p>&amp</p><p>; &</p><p> </p><p>caf\xC3\xA9 \xE2\x82\xAC</p><p><b>in</b>side<i>&lt;i&gt;</i></p>"
+              "</body></html>");
+    ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
+    std::vector<std::string> texts[2];
+    for (int every = 0; every < 2; ++every) {
+        RZ_HED_DomHelper_ResolveEveryTextForTest(every == 1);
+        struct Walk {
+            RZ_XHTML_ContentHandler_t* handler;
+            std::vector<std::string>* out;
+            void Run(RZ_DOM_Node_t* at) {
+                for (RZ_DOM_Node_t* n = RZ_DOM_Node_getFirstChild(at); n; n = RZ_DOM_Node_getNextSibling(n)) {
+                    if (RZ_DOM_Node_getNodeType(n) == RZ_DOM_TEXT_NODE) {
+                        RZ_Text_Abstract_t* t = RZ_XHTML_ContentHandler_GetTextNodeText(handler, n);
+                        out->push_back(t ? xt::TextOf(t) : "<none>");
+                        RZ_Object_Delete(t);
+                    }
+                    Run(n);
+                }
+            }
+        };
+        Walk{page.handler(), &texts[every]}.Run(page.DomRoot());
+    }
+    RZ_HED_DomHelper_ResolveEveryTextForTest(false);
+    EXPECT_EQ(texts[0], texts[1]);
+    ASSERT_GE(texts[0].size(), 10u);
+    EXPECT_EQ(texts[0][1], "a & b");
 }
 
 TEST_F(ContentHandler, OneFlowBoxBecomesTheBoxTree) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "CallServer.h"
 #include "GroupMember.h"
@@ -11,6 +12,8 @@
 #include "inbox.h"
 #include "inbox_sett.h"
 #include "java_manager_appl.h"
+#include "java_link_deleg.h"
+#include "java_subscriber_appl.h"
 #include "java_options_list_app.h"
 #include "v_viewer.h"
 #include "vw_picview.h"
@@ -113,7 +116,8 @@ const CM_StartEntry kUiStart[] = {
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
     M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
-    {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create}, M(227),
+    {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
+    {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},
     {JAVA_OPTIONS_APP_OBJECT, 0, java_options_list_appApplication_Create},
     {0, 0, nullptr},
 };
@@ -213,6 +217,9 @@ void UI_TASK_entry() {
     OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
     ScktWs_AnswerWhenIdle(true);
+    // The download links' Send starts the bookmark sender, whose library
+    // lies above the links delegate's.
+    LinkDeleg_SetSenderCreate([](void* owner) -> void* { return BookmarkSender_Create(owner); });
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no

@@ -16,10 +16,10 @@
 #include <cstring>
 #include <string>
 
-#include "JavaLoaderDelegate.h"
 #include "SimStatusCounters.h"
 #include "http_mem.h"
 #include "jam.h"
+#include "java_loader_deleg.h"
 #include "java_api_ops.h"
 #include "kvm_port.h"
 #include "native_fields.h"
@@ -41,6 +41,11 @@ constexpr int kStateExitBegun = 4;
 constexpr int kStateNoSuite = 0;
 constexpr const char* kIoException = "java/io/IOException";
 constexpr const char* kBoundsException = "java/lang/IndexOutOfBoundsException";
+// The blocks of the header reads: a name of up to kHeaderLimit characters,
+// its terminator and room for a UCS-2 copy; a value and its terminator.
+constexpr std::uint32_t kNameBlock = 515;
+constexpr std::uint32_t kValueBlock = 256;
+constexpr std::uint32_t kHeaderLimit = 255;
 
 struct Slot {
     Ref object = 0;  // a global root while the slot is used
@@ -55,6 +60,9 @@ struct Client {
     bool reopen = false;
     bool error_pending = false;
     bool connection_open = false;
+    // open0 found the loader of an earlier connection still ending: the
+    // thread waits, and the new loader is made once that one has gone.
+    bool create_pending = false;
     int current = -1;
     Slot slots[kSlots];
     JavaWaiter waiter;
@@ -74,11 +82,32 @@ char g_empty_text[1] = {0};
 
 // ---- The client layer over the delegate ----
 
+void LoaderGone();
+void java_loader_close();
+
+// 1 with a loader; 2 while the loader of an earlier connection is still
+// ending (the caller waits for it); 0 when none can be made.
 int java_loader_open(bool reopen) {
-    if (!g_client.delegate) g_client.delegate = java_loader_delegate_Create();
+    java_loader_java_hooks_set({java_conn_wake, java_conn_error_set, LoaderGone});
+    if (!g_client.delegate) {
+        if (java_loader_delegate_exists()) return 2;
+        g_client.delegate = java_loader_delegate_Create(nullptr);
+    }
     if (!g_client.delegate) return 0;
-    ooc_send1(g_client.delegate, JAVA_LOADER_OPEN, reopen ? 1 : 0);
+    if (!ooc_send1(g_client.delegate, JAVA_LOADER_INIT, reopen ? 1 : 0)) {
+        java_loader_close();
+        return 0;
+    }
     return 1;
+}
+
+// The loader of an earlier connection has gone: a waiting open0 gets its
+// loader now (none: the connection's first response query fails).
+void LoaderGone() {
+    if (!g_client.create_pending) return;
+    g_client.create_pending = false;
+    if (java_loader_open(true) != 1) g_client.error_pending = true;
+    java_conn_wake();
 }
 
 int java_loader_load(std::uint16_t* url) {
@@ -86,7 +115,7 @@ int java_loader_load(std::uint16_t* url) {
         HTTP_Mem_Free(&url);
         return 0;
     }
-    return static_cast<int>(ooc_send1(g_client.delegate, JAVA_LOADER_LOAD, ooc_ptr(url)));
+    return static_cast<int>(ooc_send1(g_client.delegate, JAVA_LOADER_OPEN, ooc_ptr(url)));
 }
 
 void java_loader_close() {
@@ -96,7 +125,7 @@ void java_loader_close() {
 }
 
 void java_loader_set_method(const char* text) {
-    if (g_client.delegate) ooc_send1(g_client.delegate, JAVA_LOADER_METHOD, ooc_ptr(text));
+    if (g_client.delegate) ooc_send1(g_client.delegate, JAVA_LOADER_SET_METHOD, ooc_ptr(text));
 }
 
 void java_loader_write(const std::uint8_t* data, std::uint32_t length) {
@@ -110,26 +139,26 @@ void java_loader_take_body(std::uint8_t** data, std::uint32_t* size) {
 }
 
 void java_loader_set_property(const char* name, const char* value) {
-    if (g_client.delegate) ooc_send2(g_client.delegate, JAVA_LOADER_PROPERTY, ooc_ptr(name), ooc_ptr(value));
+    if (g_client.delegate) ooc_send2(g_client.delegate, JAVA_LOADER_ADD_HEADER, ooc_ptr(name), ooc_ptr(value));
 }
 
 std::int32_t java_loader_response_code() {
-    return g_client.delegate ? static_cast<std::int32_t>(ooc_send0(g_client.delegate, JAVA_LOADER_STATUS)) : 0;
+    return g_client.delegate ? static_cast<std::int32_t>(ooc_send0(g_client.delegate, JAVA_LOADER_GET_STATUS)) : 0;
 }
 
 const char* java_loader_response_message() {
-    return g_client.delegate ? ooc_as<const char>(ooc_send0(g_client.delegate, JAVA_LOADER_MESSAGE)) : nullptr;
+    return g_client.delegate ? ooc_as<const char>(ooc_send0(g_client.delegate, JAVA_LOADER_GET_STATUS_TEXT)) : nullptr;
 }
 
 // "name: value" in a new block, the shared empty text for an empty name, or
 // null when none was given.
 char* HeaderText(std::uint16_t event) {
     if (!g_client.delegate) return nullptr;
-    char name[JAVA_LOADER_NAME_BLOCK] = {};
-    char value[JAVA_LOADER_VALUE_BLOCK] = {};
-    if (!ooc_send(g_client.delegate, event, ooc_ptr(name), ooc_ptr(value), JAVA_LOADER_HEADER_LIMIT)) return nullptr;
-    name[JAVA_LOADER_HEADER_LIMIT] = 0;
-    value[JAVA_LOADER_HEADER_LIMIT] = 0;
+    char name[kNameBlock] = {};
+    char value[kValueBlock] = {};
+    if (!ooc_send(g_client.delegate, event, ooc_ptr(name), ooc_ptr(value), kHeaderLimit)) return nullptr;
+    name[kHeaderLimit] = 0;
+    value[kHeaderLimit] = 0;
     if (!name[0]) return g_empty_text;
     const std::size_t n = std::strlen(name), v = std::strlen(value);
     auto* t = static_cast<char*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>(n + 2 + v + 1)));
@@ -163,6 +192,7 @@ void FollowVm() {
     g_client.reopen = false;
     g_client.connection_open = false;
     g_client.error_pending = false;
+    g_client.create_pending = false;
     g_client.current = -1;
     g_client.vm = vm;
 }
@@ -287,12 +317,17 @@ void Open0(NativeCall& call) {
     s.object = self;
     kvm::vm_global_root_lock(&s.object);
     g_client.current = free;
-    if (!java_loader_open(g_client.reopen)) {
+    const int opened = java_loader_open(g_client.reopen);
+    if (opened == 0) {
         SlotRelease(s);
         g_client.current = -1;
         return call.raise(kIoException);
     }
     g_client.reopen = true;
+    if (opened == 2) {
+        g_client.create_pending = true;
+        Wait();
+    }
 }
 
 void Connect0(NativeCall& call) {
@@ -509,4 +544,5 @@ void java_conn_app_state_handler(int state) {
     g_client.slots_initialised = false;
     g_client.reopen = false;
     g_client.connection_open = false;
+    g_client.create_pending = false;
 }

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "LinkDelegApplication.h"
 #include "cm_commgr.h"
+#include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "fs.h"
 #include "java_deleg.h"
 #include "java_explorer.h"
 #include "java_info_deleg.h"
+#include "java_link_deleg.h"
 #include "java_manager_appl.h"
 #include "menu_server.h"
 #include "object_recorder.h"
@@ -60,7 +61,6 @@ void Make(std::uint8_t links) {
         }
         ASSERT_EQ(user_setting_set(1), 0);
         ASSERT_EQ(user_setting_field_set(JAVA_MANAGER_LINKS_SETTING, 0, 0, links), 0);
-        link_deleg_standin_seen() = LinkDelegSeen{};
         rec::Clear();
         java_manager_applApplication_Create(JAVA_MANAGER_APPL_OBJECT);
         ooc_send0(J(), CL_START);
@@ -243,7 +243,7 @@ void OtherActivationsAndStrayReports() {
     });
     EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
     EXPECT_TRUE(MenuMessages().empty()) << "no stray end closes the menu";
-    EXPECT_EQ(link_deleg_standin_seen().created, 0u);
+    EXPECT_EQ(LinkDeleg_AliveForTest(), 0);
 }
 
 // When the explorer cannot be made (one exists already) the activation
@@ -264,6 +264,15 @@ void ExplorerThatCannotBeMade() {
 
 // ---- The link delegate ----
 
+// The delegate ended by itself (its kill): both reports reach the manager,
+// and its list dialog is gone once its panel has closed.
+void KillLinkDeleg(void* deleg) {
+    InUi([deleg] {
+        if (deleg) ooc_send0(deleg, LINK_DELEG_KILL);
+    });
+    EXPECT_TRUE(SettleUntil([] { return LinkDeleg_AliveForTest() == 0 && DialogFrame_LiveCount() == 0; }));
+}
+
 void LinkItems() {
     struct Case {
         const char* name;
@@ -276,18 +285,29 @@ void LinkItems() {
         {"item 32", JAVA_MENU_ITEM_LINKS_OTHER, JAVA_MANAGER_TEXT_LINKS_OTHER, JAVA_MANAGER_LINKS_MASK_OTHER},
     };
     Make(1);
+    // The link store's defaults and the text buffers are made at their first
+    // use and kept: made here, they stay out of the block count.
+    InUi([] {
+        java_link_store_build_defaults();
+        text_format(TEXT_ID(JAVA_MANAGER_TEXT_LINKS_OTHER), 0);
+    });
     const unsigned blocks = LiveBlocks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Activate(c.item);
         EXPECT_EQ(State(), JAVA_MANAGER_WAITING_LINK_DELEG);
-        const LinkDelegSeen seen = link_deleg_standin_seen();
-        EXPECT_TRUE(seen.open);
-        EXPECT_EQ(seen.text, u"#" + std::u16string(1, static_cast<char16_t>(c.title)));
-        EXPECT_EQ(seen.first, c.mask);
-        EXPECT_EQ(seen.second, 0);
-        EXPECT_EQ(seen.options, 0);
-        InUi([&] { EXPECT_EQ(J()->linkFlag, c.item == JAVA_MENU_ITEM_LINKS_SERVICES ? 1 : 0); });
+        void* deleg = nullptr;
+        InUi([&] {
+            deleg = J()->linkDeleg;
+            ASSERT_NE(deleg, nullptr);
+            ASSERT_NE(J()->linkStart, nullptr);
+            EXPECT_EQ(J()->linkStart->title, TEXT_ID(c.title));
+            EXPECT_EQ(J()->linkStart->category_mask, c.mask);
+            EXPECT_EQ(J()->linkStart->start_flag, 0);
+            EXPECT_EQ(J()->linkStart->options_mask, 0);
+            EXPECT_EQ(LinkDeleg_ViewForTest(deleg).mask, c.mask);
+            EXPECT_EQ(J()->linkFlag, c.item == JAVA_MENU_ITEM_LINKS_SERVICES ? 1 : 0);
+        });
         // After its exit value the manager waits for its deletion, and
         // activations stay refused.
         InUi([] { ooc_send1(J(), JAVA_LINKS_REPORT, 1); });
@@ -303,12 +323,14 @@ void LinkItems() {
             EXPECT_EQ(J()->linkStart, nullptr);
             EXPECT_EQ(J()->stack.depth, 0);
         });
-        InUi([] { link_deleg_standin_end(); });  // the stand-in's own end: already forgotten
+        KillLinkDeleg(deleg);  // the delegate's own end: already forgotten
         EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
     }
-    // The stand-in's end sends both reports.
+    // The delegate's own end sends both reports.
     Activate(JAVA_MENU_ITEM_LINKS_OTHER);
-    InUi([] { link_deleg_standin_end(); });
+    void* deleg = nullptr;
+    InUi([&] { deleg = J()->linkDeleg; });
+    KillLinkDeleg(deleg);
     EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
     EXPECT_EQ(LiveBlocks(), blocks);
 }
@@ -398,7 +420,7 @@ void MemoryItem() {
     });
     // Refused while it runs.
     Activate(JAVA_MENU_ITEM_LINKS_OTHER);
-    EXPECT_EQ(link_deleg_standin_seen().created, 0u);
+    EXPECT_EQ(LinkDeleg_AliveForTest(), 0);
     InfoLeft();
     EXPECT_EQ(State(), JAVA_MANAGER_WAITING_FOR_MENU);
     InUi([] {

@@ -13,10 +13,16 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "JavaDownloadDeleg.h"
+#include "http_mem.h"
+#include "java_download_deleg.h"
+#include "java_download_impl.h"
+#include "java_download_ops.h"
+#include "java_loader_deleg.h"
+#include "sett_dialogs.h"
 #include "dialog_harness.h"
 #include "fs.h"
 #include "jam_jad.h"
@@ -523,34 +529,43 @@ void DeleteScenario() {
     confq_deleg_reset();
 }
 
-// Update through the download stand-in: its exit record decides.
+// Update through the download delegate: a suite whose JAD has no download
+// URL and the JAR URL "dummy.jar" cannot be updated; the delegate's note
+// ends the run, with the End key as ended (the options end with 0), with
+// another key normally without an installation (back to the list).
 void UpdateScenario() {
     g_jar = MakeJar(kManifest);
-    Suite s = MakeSuite(Files::both);
+    Suite s = MakeSuite(Files::both, "MIDlet-Jar-URL: dummy.jar\n");
     struct Case {
-        JavaDownloadExit exit;
+        std::uint8_t note_end;
         bool back_to_list;
-        std::uint8_t result, change;
+        std::uint8_t result;
     } cases[] = {
-        {{JAVA_DOWNLOAD_EXIT_NORMAL, 1, 0, 1}, false, 1, JAVA_OPTIONS_CHANGE_UPDATED},
-        {{JAVA_DOWNLOAD_EXIT_NORMAL, 0, 1, 0}, false, 1, JAVA_OPTIONS_CHANGE_NONE},
-        {{JAVA_DOWNLOAD_EXIT_ENDED, 1, 0, 1}, false, 0, JAVA_OPTIONS_CHANGE_NONE},
-        {{JAVA_DOWNLOAD_EXIT_NORMAL, 1, 0, 0}, true, 1, JAVA_OPTIONS_CHANGE_NONE},
+        {1, false, 0},
+        {2, true, 1},
     };
-    // Every block the delegate takes is given back (counted from the end of
+    // Every block the delegates take is given back (counted from the end of
     // the first run, which makes the shared buffers of the texts).
     unsigned blocks = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.exit.reason * 100 + c.exit.already_latest * 10 + c.exit.installed));
-        InUi([] { JavaDownloadResetForTest(); });
-        InUi([&] { JavaDownloadScriptForTest(c.exit); });
+        SCOPED_TRACE(static_cast<int>(c.note_end));
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
-        Choose(JAVA_OPTION_UPDATE, [] { return !JavaDownloadStartsForTest().empty(); });
+        void* download = nullptr;
+        Choose(JAVA_OPTION_UPDATE, [&] {
+            InUi([&] {
+                download = java_download_deleg_instance();
+                if (download && java_download_deleg_state(download) != 9) download = nullptr;  // its note
+            });
+            return download != nullptr;
+        });
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(Wait(), JAVA_OPT_WAIT_DOWNLOAD);
         std::vector<JavaDownloadStarted> starts;
-        InUi([&] { starts = JavaDownloadStartsForTest(); });
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].installed_folder, s.folder);
-        EXPECT_EQ(starts[0].kind, JAVA_DOWNLOAD_KIND_UPDATE);
+        InUi([&] { starts = java_download_deleg_started(); });
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.back().installed_folder, s.folder);
+        EXPECT_EQ(starts.back().kind, JAVA_DOWNLOAD_KIND_UPDATE);
+        InUi([&] { ooc_send2(download, PANELAPP_NOTIFIED, 0x41, c.note_end); });
         if (c.back_to_list) {
             ASSERT_NE(ShownList(), nullptr);
             EXPECT_EQ(Wait(), JAVA_OPT_WAIT_MAIN_LIST);
@@ -559,15 +574,98 @@ void UpdateScenario() {
         ASSERT_TRUE(Ended());
         ASSERT_EQ(g_reports.size(), 1u);
         EXPECT_EQ(g_reports[0].result, c.result);
-        EXPECT_EQ(g_reports[0].change, c.change);
-        int alive = 1;
-        InUi([&] { alive = JavaDownloadAliveForTest(); });
-        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(g_reports[0].change, JAVA_OPTIONS_CHANGE_NONE);
+        EXPECT_TRUE(SettleUntil([] {
+            void* alive = nullptr;
+            InUi([&] { alive = java_download_deleg_instance(); });
+            return alive == nullptr;
+        }));
         Settle();
         if (blocks == 0) blocks = LiveBlocks();
         EXPECT_EQ(LiveBlocks(), blocks);
     }
-    InUi([] { JavaDownloadResetForTest(); });
+}
+
+// Update through the download delegate to its end: the installed version
+// again ends the options with 1 and no change; a later version, installed,
+// ends them with 1 and "updated". This phone has no usable WAP settings
+// and its loader's HTTP side stays mute: the test answers for the
+// settings validator and gives the loader's responses and ends.
+void* DownloadIn(std::uint8_t state) {
+    void* d = nullptr;
+    SettleUntil([&] {
+        InUi([&] {
+            d = java_download_deleg_instance();
+            if (d && java_download_deleg_state(d) != state) d = nullptr;
+        });
+        return d != nullptr;
+    });
+    return d;
+}
+
+void LoaderResponds(void* d, const std::string& body) {
+    InUi([&] {
+        auto* r = static_cast<JavaLoaderResponse*>(HTTP_Mem_Alloc(sizeof(JavaLoaderResponse)));
+        std::memset(r, 0, sizeof *r);
+        if (!body.empty()) {
+            r->body = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>(body.size())));
+            std::memcpy(r->body, body.data(), body.size());
+        }
+        r->bodyLength = static_cast<std::uint32_t>(body.size());
+        r->httpStatus = 200;
+        ooc_send(d, FILE_LOADER_RESP, 0, ooc_ptr(r), 0);
+    });
+}
+
+// (One run per phone: a closed loader ends only once its HTTP side has shut
+// down, which it never does here.)
+void UpdateToTheEndScenario(bool later) {
+    constexpr std::uint8_t kValidating = 17, kLoading = 7, kStopping = 16;
+    {
+        g_jar = MakeJar(kManifest);
+        std::string manifest = kManifest;
+        manifest.replace(manifest.find("1.0.2"), 5, "1.0.3");
+        const std::vector<std::uint8_t> new_jar = MakeJar(manifest);
+        Suite s = MakeSuite(Files::both, "i05g4jytf23ka: http://127.0.0.1:9/tetra.jad\n");
+        InUi([] { confq_deleg_script(false, CONFQ_QUESTION_YES); });
+        StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+        Choose(JAVA_OPTION_UPDATE, [] { return java_download_deleg_instance() != nullptr; });
+        void* d = DownloadIn(kValidating);
+        ASSERT_NE(d, nullptr);
+        InUi([&] {
+            auto* me = static_cast<java_download_delegApplication*>(d);
+            ooc_send0(std::exchange(me->validator, nullptr), SETT_VALID_END);
+            const std::uint8_t valid[4] = {0, 0, 1, 0};
+            ooc_send1(d, ExitSettValidDeleg, ooc_ptr(valid));
+        });
+        ASSERT_EQ(DownloadIn(kLoading), d) << "the JAD loads";
+        const std::string jad = later ? Jad(new_jar.size(), "MIDlet-Version: 1.0.3\n") : Jad(g_jar.size(), "");
+        LoaderResponds(d, jad);
+        if (later) {
+            // The new-version question was accepted; the JAR loads.
+            ASSERT_TRUE(SettleUntil([&] {
+                bool fetching = false;
+                InUi([&] {
+                    for (const std::string& t : java_download_deleg_traces()) fetching = fetching || t == "Activity Fetch_JAR";
+                });
+                return fetching && DownloadIn(kLoading) == d;
+            }));
+            InUi([] { confq_deleg_script(false, CONFQ_QUESTION_BACK); });  // the run-now question
+            LoaderResponds(d, std::string(new_jar.begin(), new_jar.end()));
+        }
+        ASSERT_EQ(DownloadIn(kStopping), d);
+        InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+        ASSERT_TRUE(Ended());
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_EQ(g_reports[0].result, 1);
+        EXPECT_EQ(g_reports[0].change, later ? JAVA_OPTIONS_CHANGE_UPDATED : JAVA_OPTIONS_CHANGE_NONE);
+        EXPECT_TRUE(SettleUntil([] {
+            void* alive = nullptr;
+            InUi([&] { alive = java_download_deleg_instance(); });
+            return alive == nullptr;
+        }));
+        InUi([] { confq_deleg_reset(); });
+    }
 }
 
 // Service setting "phone default" writes header byte 4 = 0xFF with note
@@ -904,6 +1002,8 @@ TEST(JavaOptions, ValidationAndGate) { dialog_test::Run(ValidationScenario); }
 TEST(JavaOptions, NetAccess) { dialog_test::Run(NetAccessScenario); }
 TEST(JavaOptions, Delete) { dialog_test::Run(DeleteScenario); }
 TEST(JavaOptions, Update) { dialog_test::Run(UpdateScenario); }
+TEST(JavaOptions, UpdateOfTheInstalledVersion) { dialog_test::Run([] { UpdateToTheEndScenario(false); }); }
+TEST(JavaOptions, UpdateToALaterVersion) { dialog_test::Run([] { UpdateToTheEndScenario(true); }); }
 TEST(JavaOptions, ServiceSettingWebPageAndLaunchMode) { dialog_test::Run(ServiceWebLaunchScenario); }
 TEST(JavaOptions, Details) { dialog_test::Run(DetailsScenario); }
 TEST(JavaOptions, Open) { dialog_test::Run(OpenScenario); }

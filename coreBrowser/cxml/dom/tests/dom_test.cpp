@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cxml_test_support.h"
+#include "rzx_mem_ujx.h"
 #include "rz_dom.h"
 #include "rz_htmlp_parser.h"
 
@@ -377,6 +378,45 @@ TEST_F(Dom, TextItems) {
     ASSERT_EQ(RZ_DOM_TextNode_getValue(text, &value.s), RZ_STAT_SUCCESS);
     EXPECT_EQ(Text(value.s), "abAv");
     EXPECT_EQ(RZ_DOM_TextNode_getTextItemIterator(document, &it), RZ_STAT_DOM_NODE_TYPE_ERR);
+}
+
+// A text node's value is the join of its items onto an empty owned
+// string, item by item: the same bytes and length, for one item and many.
+TEST_F(Dom, TextValuesAreTheJoinOfTheirItems) {
+    const char* const documents[] = {
+        "03 37 6A 00 59 03 61 00 01",
+        "03 37 6A 00 59 03 61 00 03 62 00 02 41 40 76 00 01",
+        "03 37 6A 00 59 02 41 03 78 79 7A 00 01",
+        "03 37 6A 00 59 40 76 00 01",
+    };
+    for (const char* bytes : documents) {
+        RZ_DOM_Node_t* document = Build(bytes);
+        ASSERT_NE(document, nullptr) << bytes;
+        RZ_DOM_Node_t* text = RZ_DOM_Node_getFirstChild(RZ_DOM_DocumentNode_getDocumentElement(document));
+        ASSERT_NE(text, nullptr) << bytes;
+        const RZ_Uint32 encoding = RZ_DOM_DocumentNode_getCharacterEncoding(document);
+        cxt::OwnedString joined;
+        const RZ_Uint32 terminator = encoding == RZ_CHARSET_UCS_2 ? 2 : 1;
+        auto* empty = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(terminator));
+        ASSERT_NE(empty, nullptr);
+        std::memset(empty, 0, terminator);
+        ASSERT_EQ(RZ_String_initialize(&joined.s, empty, encoding), RZ_STAT_SUCCESS);
+        RZ_String_setUserOwnsStorage(&joined.s);
+        RZ_DOM_TextItemIterator it;
+        ASSERT_EQ(RZ_DOM_TextNode_getTextItemIterator(text, &it), RZ_STAT_SUCCESS);
+        RZ_DOM_TextItem item{};
+        while (RZ_DOM_TextItemIterator_getNextTextItem(&it, &item) == RZ_STAT_WBXML_ITERATE_MORE) {
+            RZ_String_t part{};
+            ASSERT_EQ(RZ_DOM_TextItem_toString(&item, &part, encoding), RZ_STAT_SUCCESS) << bytes;
+            EXPECT_EQ(RZ_String_concatenate(&joined.s, &part, encoding), RZ_STAT_SUCCESS) << bytes;
+            RZ_String_deleteStorage(&part);
+        }
+        cxt::OwnedString value;
+        ASSERT_EQ(RZ_DOM_TextNode_getValue(text, &value.s), RZ_STAT_SUCCESS) << bytes;
+        EXPECT_EQ(value.s.length, joined.s.length) << bytes;
+        const RZ_Uint32 n = joined.s.length & RZ_STRING_LENGTH_MASK;
+        EXPECT_EQ(std::memcmp(value.s.storage, joined.s.storage, n), 0) << bytes;
+    }
 }
 
 TEST_F(Dom, StringTableOfADocument) {

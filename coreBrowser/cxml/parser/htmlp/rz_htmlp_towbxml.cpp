@@ -1,7 +1,9 @@
 #include "rz_htmlp_towbxml.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
@@ -326,6 +328,27 @@ RZ_Status_t RZ_HTMLP_OnProcessingInstruction(RZ_HTMLP_Lexer* lexer, const RZ_HTM
 
 // ---- Conversion ----
 
+namespace {
+
+// Counts the document in a first pass and writes it in a second (the way
+// the one pass is checked against).
+bool g_sizingPass = false;
+
+// The working copy of a one-pass conversion (the writer's user data) gets
+// room for `needed` bytes more.
+RZ_Status_t GrowWorkingCopy(RZ_WBXML_Writer_t* writer, RZ_Uint32 needed) {
+    auto* working = static_cast<std::vector<RZ_Uint8>*>(writer->userData);
+    const std::size_t wanted = static_cast<std::size_t>(writer->index) + needed;
+    working->resize(std::max<std::size_t>({wanted, working->size() * 2, 4096}));
+    writer->buffer = working->data();
+    writer->capacity = static_cast<RZ_Uint32>(std::min<std::size_t>(working->size(), 0xFFFFFFFFu));
+    return RZ_STAT_SUCCESS;
+}
+
+}  // namespace
+
+void RZ_HTMLP_SizingPassForTest(bool twoPasses) { g_sizingPass = twoPasses; }
+
 RZ_Status_t RZ_HTMLP_ToWbxml(RZ_Buffer* input, RZ_Uint32 encoding, RZ_Buffer** out, RZ_Uint32* line,
                              RZ_Uint32 publicId, RZ_Uint8 elementCount, const RZ_HTMLP_Element_t* elements) {
     if (line) *line = 0;
@@ -371,22 +394,43 @@ RZ_Status_t RZ_HTMLP_ToWbxml(RZ_Buffer* input, RZ_Uint32 encoding, RZ_Buffer** o
     RZ_HTMLP_Lexer lexer;
     RZ_HTMLP_Lexer_Initialize(&lexer, length, data, elementCount, elements);
     lexer.encoding = encoding;
-    RZ_Status_t status = RZ_HTMLP_Parse(&lexer, &events);
     RZ_Uint8* bytes = nullptr;
     RZ_Uint32 size = 0;
-    if (status == RZ_STAT_SUCCESS) {
-        size = converter->writer.index;
-        bytes = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(size));
-        if (!bytes) {
-            RZ_Buffer_Free(result);
-            RZ_Mem_Free(converter);
-            return RZ_STAT_OUT_OF_MEMORY;
-        }
-        RZ_WBXML_Writer_initializeOutput(&converter->writer, size, bytes);
-        RZ_HTMLP_Lexer_Initialize(&lexer, length, data, elementCount, elements);
-        lexer.encoding = encoding;
+    RZ_Status_t status = RZ_STAT_SUCCESS;
+    if (g_sizingPass) {
         status = RZ_HTMLP_Parse(&lexer, &events);
-        if (status == RZ_STAT_SUCCESS && converter->writer.index != size) status = RZ_STAT_FAILURE;
+        if (status == RZ_STAT_SUCCESS) {
+            size = converter->writer.index;
+            bytes = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(size));
+            if (!bytes) {
+                RZ_Buffer_Free(result);
+                RZ_Mem_Free(converter);
+                return RZ_STAT_OUT_OF_MEMORY;
+            }
+            RZ_WBXML_Writer_initializeOutput(&converter->writer, size, bytes);
+            RZ_HTMLP_Lexer_Initialize(&lexer, length, data, elementCount, elements);
+            lexer.encoding = encoding;
+            status = RZ_HTMLP_Parse(&lexer, &events);
+            if (status == RZ_STAT_SUCCESS && converter->writer.index != size) status = RZ_STAT_FAILURE;
+        }
+    } else {
+        // One pass into a working copy that grows; the document then moves
+        // to a block of its exact size (the bytes the sizing pass counts).
+        std::vector<RZ_Uint8> working;
+        converter->writer.userData = &working;
+        converter->writer.grow = GrowWorkingCopy;
+        RZ_WBXML_Writer_initializeOutput(&converter->writer, 0, nullptr);
+        status = RZ_HTMLP_Parse(&lexer, &events);
+        if (status == RZ_STAT_SUCCESS) {
+            size = converter->writer.index;
+            bytes = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(size));
+            if (!bytes) {
+                RZ_Buffer_Free(result);
+                RZ_Mem_Free(converter);
+                return RZ_STAT_OUT_OF_MEMORY;
+            }
+            std::memcpy(bytes, working.data(), size);
+        }
     }
     RZ_Mem_Free(converter);
     if (status == RZ_STAT_SUCCESS) {

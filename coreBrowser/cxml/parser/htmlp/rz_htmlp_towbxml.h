@@ -32,6 +32,9 @@ struct RZ_HTMLP_Converter_t {
 // the error in `line` (0 otherwise) and a log line.
 RZ_Status_t RZ_HTMLP_ToWbxml(RZ_Buffer* input, RZ_Uint32 encoding, RZ_Buffer** out, RZ_Uint32* line,
                              RZ_Uint32 publicId, RZ_Uint8 elementCount, const RZ_HTMLP_Element_t* elements);
+// Tests: convert in two passes, one counting the document's bytes and one
+// writing them (true), or in one pass (false, the default).
+void RZ_HTMLP_SizingPassForTest(bool twoPasses);
 
 // From the first four bytes: 1000 (UCS-2) or 1001 (UCS-4) with the byte
 // order (1 big-endian, 2 little-endian), else 106 (UTF-8, order 0). 0 for

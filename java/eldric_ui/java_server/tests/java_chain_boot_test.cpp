@@ -298,6 +298,14 @@ TEST(JavaChainBoot, ASuiteLoadsInstallsAndChainsToAnotherAndComesBack) {
     JavaPhone::RunPhone([&](JavaPhone& phone) {
         const std::uint32_t suite = phone.Install(first);
         ASSERT_NE(suite, JAM_NO_SUITE);
+        // Its net access allowed: its connections go out without a consent query.
+        {
+            SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
+            source->ops->SetFolder(source, suite);
+            ASSERT_EQ(java_header_set_fields(source->ops->FindFile(source, SIM_CLASS_PATH_FIND_DESCRIPTOR), 0, 0, 2, 0),
+                      JAM_STATUS_OK);
+            SimClassPathSourceDestroy(&source);
+        }
         const std::vector<Entry> before = TempMemory();
 
         // The first suite loads, stores and chains; the second one runs in

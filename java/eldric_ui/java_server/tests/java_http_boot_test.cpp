@@ -1,10 +1,11 @@
 // HTTP connections of MIDlets over the phone's own HTTP stack: a MIDlet
 // compiled at test time, opened as a .jad file from the PC in a booted phone
-// with its network (the Java loader delegate, the HTTP loader delegate, the
+// with its network (the Java content loader, the HTTP loader delegate, the
 // HTTP server, the socket server), loads from a Python HTTP server on
 // 127.0.0.1 that the test starts and whose log sees every request. The
-// MIDlet prints what it got; every wait is bounded and waits on what it
-// prints or on its end.
+// suite's net access is "ask first": its first connection is allowed on the
+// consent query, the rest of the run asks nothing. The MIDlet prints what
+// it got; every wait is bounded and waits on what it prints or on its end.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -27,9 +28,10 @@
 #include <system_error>
 #include <vector>
 
-#include "JavaLoaderDelegate.h"
 #include "SimStatusCounters.h"
+#include "java_loader_deleg.h"
 #include "java_phone_harness.h"
+#include "java_query.h"
 #include "java_suite_support.h"
 #include "pmm_test_folder.h"
 #include "python_server.h"
@@ -300,14 +302,22 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
         jad << "Refused: http://127.0.0.1:" << ClosedPort() << "\r\n";
     }
     java_test::RemoveMirror(suite.jad);
-    JavaLoaderResetForTest();
     const std::int32_t requests = SimCounterGet(SimCounterSet::Java, 0);
     const std::int32_t responses = SimCounterGet(SimCounterSet::Java, 1);
 
     java_test::JavaPhone::RunPhone(
         [&](java_test::JavaPhone& phone) {
             ASSERT_TRUE(phone.OpenFromPc(suite.jad, false));
+            // The run's first connection asks; allowed, the others go out at once.
+            ASSERT_TRUE(phone.Until(
+                [] {
+                    void* q = java_loader_consent_query();
+                    return q && java_confquery_state(q) == JQ_STATE_NOT_SCROLLABLE;
+                },
+                "the consent query"));
+            phone.Key(0xE003);
             ASSERT_TRUE(phone.Until([&] { return phone.Printed("done"); }, "the MIDlet's loads", 240));
+            EXPECT_EQ(java_loader_consent_query(), nullptr);
             const std::string out = phone.Out();
             EXPECT_EQ(Line(out, "failed"), "") << out;
             // Status, message, a header, type, length, a date and a header
@@ -334,19 +344,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             // A load that fails: the response query throws.
             EXPECT_EQ(Line(out, "refused"), "refused IOException") << out;
             EXPECT_TRUE(phone.WaitEnded());
-            // The delegate is closed with the MIDlet's end.
-            EXPECT_TRUE(phone.Until([] { return JavaLoaderDelegatesForTest() == 0; }, "the delegate closed"));
-            // What the loader was given: method, the cut property, the body.
-            const std::vector<JavaLoaderRequestView> sent = JavaLoaderRequestsForTest();
-            ASSERT_EQ(sent.size(), 11u);
-            const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
-            EXPECT_EQ(sent[0].url, base + "/hello");
-            EXPECT_EQ(sent[0].method, "GET");
-            EXPECT_EQ(sent[1].method, "POST");
-            EXPECT_EQ(sent[1].body, "ping-pong");
-            ASSERT_EQ(sent[4].headers.size(), 2u);
-            EXPECT_EQ(sent[4].headers[0], cut + ": v");
-            EXPECT_EQ(sent[4].headers[0].find(':'), 39u);
+            // The loader is closed with the MIDlet's end.
+            EXPECT_TRUE(phone.Until([] { return !java_loader_delegate_exists(); }, "the loader closed"));
             // The status items count requests and responses.
             EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 11);
             EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 10);
@@ -359,6 +358,11 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
                                 "\"GET /props HTTP/1.1\" 200", "\"GET /missing HTTP/1.1\" 404"})
         EXPECT_NE(log.find(request), std::string::npos) << request << " not in the server's log:\n" << log;
     EXPECT_NE(log.find("\"GET /q?zzz"), std::string::npos) << log;
+    // Ten requests reached it (the refused one went nowhere).
+    std::size_t requests_seen = 0;
+    for (std::size_t at = log.find(" HTTP/1.1\" "); at != std::string::npos; at = log.find(" HTTP/1.1\" ", at + 1))
+        ++requests_seen;
+    EXPECT_EQ(requests_seen, 10u) << log;
 
     java_test::RemoveMirror(suite.jad);
 }

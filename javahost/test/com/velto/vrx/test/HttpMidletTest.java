@@ -21,12 +21,13 @@ import java.nio.file.Path;
  *  picture R740_HTTP_GOLDEN); the server's log shows each request once,
  *  in order, with the phone's x-wap-profile, the 60-character header name
  *  cut to 39 and the posted body; the MIDP status items 15 and 16 show
- *  the five requests and responses. '#' ends the MIDlet, and with it the
- *  loader. run() returns the number of failed checks. */
+ *  the five requests and responses. The run's first connection asks for
+ *  net access and is allowed with the left soft key. '#' ends the MIDlet,
+ *  and with it the loader. run() returns the number of failed checks. */
 public final class HttpMidletTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final int WAIT_MS = 60000;
-    private static final int KEY_POUND = 11;
+    private static final int KEY_POUND = 11, KEY_SOFT_LEFT = 25;
 
     // The MIDlet road's natives (jvm_midlet_road.h); midletPrinted is not
     // used here: midletLine reads the MIDlet's output instead.
@@ -44,8 +45,10 @@ public final class HttpMidletTest {
     /** {status item 15, status item 16, the Java HTTP requests and
      *  responses counted}; an item never shown is -1. */
     static native int[] javaHttpCounts();
-    /** Whether no Java loader delegate is left within `ms`. */
+    /** Whether no Java content loader is left within `ms`. */
     static native boolean loadersGone(int ms);
+    /** Whether the content loader's consent query is shown within `ms`. */
+    static native boolean consentShown(int ms);
 
     /** A request property name of 60 characters. */
     static final String LONG_NAME = "X-Sixty-Characters-Of-Name-abcdefghijklmnopqrstuvwxyz-012345";
@@ -284,6 +287,11 @@ public final class HttpMidletTest {
         new EmulatorBrowser().browserLoad(url, 0);
         BootTest.check(midletLaunched(WAIT_MS),
                        "browserLoad(" + url + ") installs the suite into \"MIDLET\" and the launcher shows it");
+        // The suite's net access is "ask first": the run's first connection
+        // asks, allowed, and the others go out without asking.
+        BootTest.check(consentShown(WAIT_MS), "the first connection asks for net access");
+        device.deviceSetKeyState(KEY_SOFT_LEFT, true);
+        device.deviceSetKeyState(KEY_SOFT_LEFT, false);
 
         expectLine("GET ", "GET 200 Fine Here|hello phone|text/plain|14|Hello, MIDlet!",
                    "GET: status, message, a header, type, length and body");

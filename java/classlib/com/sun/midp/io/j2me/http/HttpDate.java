@@ -14,6 +14,16 @@ final class HttpDate {
             int comma = s.indexOf(',');
             if (comma >= 0) {
                 s = s.substring(comma + 1).trim();
+            } else {
+                // The loader joins a header's comma-separated items: the day's
+                // name runs into the day ("Sun06 Nov 1994 ...").
+                int i = 0;
+                while (i < s.length() && (s.charAt(i) < '0' || s.charAt(i) > '9') && s.charAt(i) != ' ') {
+                    i++;
+                }
+                if (i > 0 && i < s.length() && s.charAt(i) != ' ') {
+                    s = s.substring(i);
+                }
             }
             // dd Mon yyyy hh:mm:ss GMT
             int a = s.indexOf(' ');
