@@ -18,8 +18,8 @@ import java.util.concurrent.TimeUnit;
 import javax.imageio.ImageIO;
 
 /** A MIDlet suite downloaded over the air on the phone booted through the
- *  host classes, as a user meets it. The suite (Dial.java, a canvas whose
- *  bar grows with '5', '#' ends it) is compiled by the JDK against the
+ *  host classes, as a user meets it. The suite (MIDLET below, a canvas
+ *  that counts its starts in a record store, '#' ends it) is compiled by the JDK against the
  *  phone's class library and packed by jar at test time into the folder
  *  that the test's server (ota_server.py on 127.0.0.1, R740_OTA_BASE,
  *  R740_OTA_DIR) serves, as app.jad and app.jar; the descriptor names the
@@ -37,6 +37,12 @@ public final class JavaDownloadProbe {
     private static final int SIZE = 128;
 
     static final String JAD_TYPE = "text/vnd.sun.j2me.app-descriptor";
+    /** The Accept header of the Java content loader's requests. */
+    static final String JAVA_TYPES =
+        "text/vnd.sun.j2me.app-descriptor, application/java, application/java-archive, application/x-java-archive";
+    private static final int QUERY_YES = 1;
+    private static final int KEY_5 = 5, KEY_POUND = 11, KEY_END = 15, KEY_SOFT_RIGHT = 26;
+    private static int queries;  // confirmation queries started so far
 
     // The server's log (ota_site.h).
     static native boolean otaSaw(String line, int ms);
@@ -53,6 +59,32 @@ public final class JavaDownloadProbe {
      *  one a line: "NAME b0 b1 b2 b3 b4" with the first five bytes of the
      *  Java header of its descriptor ("NAME -" without one). */
     static native String suiteFolders(int kind);
+    /** "N|question|first|second" of the last confirmation query once more
+     *  than `after` were started (within `ms`; a text id reads "#ID");
+     *  null when none came. The queries wait for queryAnswer. */
+    static native String queryAfter(int after, int ms);
+    /** Answers the open confirmation query (1 yes, 2 back, other ended);
+     *  false when none was open. */
+    static native boolean queryAnswer(int answer);
+    /** Selects the built-in product settings `variant` (1 to 10; a fresh
+     *  phone has none): whether it was taken. */
+    static native boolean userSettingsVariant(int variant);
+    /** Sets a user setting (index 0) for this run: whether it was taken. */
+    static native boolean userSettingSet(int type, int value);
+    /** Watches the exit records the download delegate reports to the
+     *  content subscriber: false without a subscriber. */
+    static native boolean watchExits();
+    /** Starts a download delegate as the content subscriber does, with the
+     *  bytes of the host file `file`, the content URL `url` and the type
+     *  `mime`; its exit record goes with the subscriber's. */
+    static native boolean startDownload(String file, String url, String mime);
+    /** The UI texts of the download delegate's notes shown so far ("744 0",
+     *  0 the load-error note) on the first line; with `traces` its traces
+     *  after it, one a line. */
+    static native String downloadViews(boolean traces);
+    /** The exit records reported so far, "reason jar-loaded already-latest
+     *  installed" a line, once more than `after` are there (within `ms`). */
+    static native String downloadExits(int after, int ms);
 
     private static final BlockingQueue<Integer> states = new LinkedBlockingQueue<>();
 
@@ -139,6 +171,76 @@ public final class JavaDownloadProbe {
 
     // ---- The suite, made at test time ----
 
+    /** The MIDlet of every suite: on each start it adds a record to its
+     *  record store "tally" and prints how many it holds; its canvas, white
+     *  in a black frame, shows one green bar per record and one more for
+     *  each '5'; '#' ends it. */
+    static final String MIDLET = """
+        import javax.microedition.lcdui.Canvas;
+        import javax.microedition.lcdui.Display;
+        import javax.microedition.lcdui.Graphics;
+        import javax.microedition.midlet.MIDlet;
+        import javax.microedition.rms.RecordStore;
+
+        public class Tally extends MIDlet {
+            private Board board;
+
+            protected void startApp() {
+                int records = -1;
+                try {
+                    RecordStore store = RecordStore.openRecordStore("tally", true);
+                    store.addRecord(new byte[] {1}, 0, 1);
+                    records = store.getNumRecords();
+                    store.closeRecordStore();
+                } catch (Exception e) {
+                    System.out.println("record store: " + e);
+                }
+                System.out.println("records " + records);
+                if (board == null) board = new Board(this, records);
+                Display.getDisplay(this).setCurrent(board);
+            }
+
+            protected void pauseApp() {}
+
+            protected void destroyApp(boolean unconditional) {}
+
+            void end() {
+                System.out.println("ending");
+                notifyDestroyed();
+            }
+        }
+
+        class Board extends Canvas {
+            private final Tally midlet;
+            private final int records;
+            private int presses;
+
+            Board(Tally midlet, int records) {
+                this.midlet = midlet;
+                this.records = records;
+            }
+
+            protected void paint(Graphics g) {
+                g.setColor(0xFFFFFF);
+                g.fillRect(0, 0, getWidth(), getHeight());
+                g.setColor(0x000000);
+                g.drawRect(0, 0, getWidth() - 1, getHeight() - 1);
+                g.setColor(0x00A000);
+                for (int i = 0; i < records + presses; ++i) g.fillRect(10, 10 + 12 * i, 60, 8);
+                System.out.println("paint " + presses);
+            }
+
+            protected void keyPressed(int key) {
+                if (key == KEY_NUM5) {
+                    presses++;
+                    repaint();
+                } else if (key == KEY_POUND) {
+                    midlet.end();
+                }
+            }
+        }
+        """;
+
     private static boolean run(List<String> command, Path log) throws IOException, InterruptedException {
         final Process p = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(log.toFile()).start();
         if (!p.waitFor(120, TimeUnit.SECONDS)) {
@@ -151,38 +253,62 @@ public final class JavaDownloadProbe {
         return p.exitValue() == 0;
     }
 
-    /** A suite of the MIDlet class `cls` (midlets/`cls`.java) named `name`,
-     *  version `version`, compiled in `work` and packed as `file`.jar into
-     *  `site` with its descriptor `file`.jad. `manifest` and `descriptor`
-     *  are further attribute lines ("Name: value\n") of each. The
-     *  descriptor's MIDlet-Jar-Size is the JAR's size plus `sizeDelta`.
-     *  Returns the descriptor's text, or null when a step failed. */
-    static String makeSuite(Path work, Path site, String cls, String name, String version, String file,
-                            String manifest, String descriptor, int sizeDelta)
-        throws IOException, InterruptedException {
+    /** The attributes every suite's manifest and descriptor have. */
+    static String attributes(String name, String version, String profile) {
+        return "MIDlet-Name: " + name + "\nMIDlet-Version: " + version + "\nMIDlet-Vendor: Velto\n"
+            + "MIDlet-1: " + name + ", , Tally\nMicroEdition-Profile: " + profile
+            + "\nMicroEdition-Configuration: CLDC-1.0\n";
+    }
+
+    /** A suite of the MIDlet above compiled in `work` and packed as `file`.jar into
+     *  `site` with its descriptor `file`.jad: the manifest holds
+     *  `manifest`, the descriptor `descriptor` (attribute lines ending in
+     *  "\n"), MIDlet-Jar-URL (`file`.jar, relative) and MIDlet-Jar-Size, the
+     *  JAR's size plus `sizeDelta`. With `padTo` above 0 an attribute of
+     *  filler makes the descriptor exactly `padTo` bytes. Returns the
+     *  descriptor's path, or null when a step failed. */
+    static Path makeSuite(Path work, Path site, String file, String manifest, String descriptor, int sizeDelta,
+                          int padTo) throws IOException, InterruptedException {
         final String jdk = System.getenv("R740_JDK_BIN");
         final Path dir = work.resolve(file);
         final Path classes = dir.resolve("classes");
         Files.createDirectories(classes);
-        final Path source = dir.resolve(cls + ".java");
-        Files.copy(Path.of(System.getenv("R740_OTA_MIDLETS"), cls + ".java"), source);
+        final Path source = dir.resolve("Tally.java");
+        Files.write(source, MIDLET.getBytes(StandardCharsets.US_ASCII));
         final Path log = dir.resolve("build.log");
         if (!run(Arrays.asList(jdk + "/javac", "-nowarn", "-Xlint:-options", "-source", "7", "-target", "7",
                                "-bootclasspath", System.getenv("R740_CLASSLIB_DIR"), "-d", classes.toString(),
                                source.toString()), log))
             return null;
-        final String common = "MIDlet-Name: " + name + "\nMIDlet-Version: " + version + "\nMIDlet-Vendor: Velto\n"
-                              + "MIDlet-1: " + name + ", , " + cls + "\n"
-                              + "MicroEdition-Profile: MIDP-1.0\nMicroEdition-Configuration: CLDC-1.0\n";
-        Files.write(dir.resolve("m.mf"), (common + manifest).getBytes(StandardCharsets.US_ASCII));
+        Files.write(dir.resolve("m.mf"), manifest.getBytes(StandardCharsets.US_ASCII));
         final Path jar = site.resolve(file + ".jar");
         if (!run(Arrays.asList(jdk + "/jar", "cfm", jar.toString(), dir.resolve("m.mf").toString(), "-C",
                                classes.toString(), "."), log))
             return null;
-        final String jad = (common + descriptor + "MIDlet-Jar-URL: " + file + ".jar\nMIDlet-Jar-Size: " +
-                            (Files.size(jar) + sizeDelta) + "\n").replace("\n", "\r\n");
-        Files.write(site.resolve(file + ".jad"), jad.getBytes(StandardCharsets.US_ASCII));
-        return jad;
+        String jad = (descriptor + "MIDlet-Jar-URL: " + file + ".jar\nMIDlet-Jar-Size: " + (Files.size(jar) + sizeDelta)
+                      + "\n").replace("\n", "\r\n");
+        if (padTo > 0) {
+            final String head = "Velto-Filler: ";
+            final int fill = padTo - jad.length() - head.length() - 2;
+            if (fill < 1) return null;
+            jad += head + "x".repeat(fill) + "\r\n";
+        }
+        final Path path = site.resolve(file + ".jad");
+        Files.write(path, jad.getBytes(StandardCharsets.US_ASCII));
+        return path;
+    }
+
+    /** The same attributes in the manifest and the descriptor, which also
+     *  names the server's /notify as its install-notify URL. */
+    static Path makeSuite(Path work, Path site, String base, String file, String name, String version)
+        throws IOException, InterruptedException {
+        final String common = attributes(name, version, "MIDP-1.0");
+        return makeSuite(work, site, file, common, common + "MIDlet-Install-Notify: " + base + "notify\n", 0, 0);
+    }
+
+    /** Sets the server's per-path answers (ota_server.py). */
+    static void overrides(Path site, String json) throws IOException {
+        Files.write(site.resolve("overrides.json"), json.getBytes(StandardCharsets.UTF_8));
     }
 
     // ---- The user's road ----
@@ -206,11 +332,226 @@ public final class JavaDownloadProbe {
     }
 
     private static void road(Path work, Path site, String base) throws IOException, InterruptedException {
-        final String jad = makeSuite(work, site, "Dial", "Abacus", "1.0", "app", "",
-                                     "MIDlet-Install-Notify: " + base + "notify\n", 0);
+        final Path jad = makeSuite(work, site, base, "app", "Abacus", "1.0");
         BootTest.check(jad != null, "the suite compiled and packed into the server's folder");
         if (jad == null) return;
         if (!openDescriptor(base, "app")) return;
+
+        // The download query: UI text 773 with the suite's name, version,
+        // size and vendor; yes loads the JAR.
+        if (!expectQuery("the download query", null, "Abacus", "1.0", "Velto")) return;
+        BootTest.check(queryAnswer(QUERY_YES), "the download query is answered yes");
+        if (!otaSaw("GET /app.jar", WAIT_MS)) {
+            BootTest.check(false, "the JAR is asked for:\n" + otaLog());
+            return;
+        }
+        BootTest.check(JAVA_TYPES.equals(otaHeader("GET /app.jar", 0, "Accept")),
+                       "the JAR's GET accepts the four Java types (" + otaHeader("GET /app.jar", 0, "Accept") + ")");
+        // The install-notify report after the JAR: the status line with its
+        // CR LF as text/plain.
+        BootTest.check(otaSaw("POST /notify", WAIT_MS), "the install-notify report is posted");
+        final String log = otaLog();
+        BootTest.check(log.indexOf("GET /app.jar") >= 0 && log.indexOf("GET /app.jar") < log.indexOf("POST /notify"),
+                       "the report follows the JAR's GET");
+        BootTest.check("\"900 Success\\r\\n\"".equals(otaBody("POST /notify", 0)),
+                       "the report says 900 Success (" + otaBody("POST /notify", 0) + ")");
+        BootTest.check("text/plain".equals(otaHeader("POST /notify", 0, "Content-Type")),
+                       "the report is text/plain (" + otaHeader("POST /notify", 0, "Content-Type") + ")");
+
+        // The run query: UI text 733 (the suite went to "applications").
+        if (!expectQuery("the run query", "#733")) return;
+        final String folders = suiteFolders(0);
+        BootTest.check(folders.matches("[^\n]*Abacus[^\n]* 1 0 1 0 255\n"),
+                       "the suite's folder lies in \"applications\" with the Java header {1, 0, 1, 0, 0xFF} (" + folders + ")");
+        BootTest.check(queryAnswer(QUERY_YES), "the run query is answered yes");
+        BootTest.check(midletPrinted("records 1", WAIT_MS), "the downloaded suite starts with one record");
+        BootTest.check(midletPrinted("paint 0", WAIT_MS), "the downloaded suite paints its first frame");
+        if (!expectDisplay("run")) return;
+        press(KEY_5);
+        BootTest.check(midletPrinted("paint 1", WAIT_MS), "'5' grows its bar");
+        press(KEY_POUND);
+        BootTest.check(midletPrinted("ending", WAIT_MS), "'#' makes it end itself");
+        BootTest.check(midletClosed(WAIT_MS), "the launcher's panel closes");
+        final String exits = downloadExits(0, WAIT_MS);
+        BootTest.check("0 1 0 1\n".equals(exits), "the download's exit record is {0, 1, 0, 1} (" + exits + ")");
+
+        game(work, site, base);
+        failures(work, site, base);
+    }
+
+    /** A suite of the category "Game" with user setting 24 at 1 goes to
+     *  "games" (byte 3 of its Java header 1) and its run query has UI text
+     *  617. */
+    private static void game(Path work, Path site, String base) throws IOException, InterruptedException {
+        // The first product settings have setting 24 at 1; setting 22 at 1
+        // keeps the Java menu's download-link entries, as on a fresh phone.
+        BootTest.check(userSettingsVariant(1) && userSettingSet(22, 1) && userSettingSet(24, 1),
+                       "user setting 24 is 1");
+        final String common = attributes("Bingo", "1.0", "MIDP-1.0");
+        final Path jad = makeSuite(work, site, "game", common,
+                                   common + "Velto-MIDlet-Category: Game\nMIDlet-Install-Notify: " + base + "notify\n",
+                                   0, 0);
+        BootTest.check(jad != null, "the game compiled and packed");
+        if (jad == null || !toIdle()) return;
+        final int posts = reports();
+        if (!openDescriptor(base, "game")) return;
+        if (!expectQuery("the game's download query", null, "Bingo")) return;
+        BootTest.check(queryAnswer(QUERY_YES), "the game's download query is answered yes");
+        BootTest.check(waitCount("GET /game.jar", 1), "the game's JAR is asked for");
+        if (!expectQuery("the game's run query", "#617")) return;
+        BootTest.check(waitCount("POST /notify", posts + 1) &&
+                           "\"900 Success\\r\\n\"".equals(otaBody("POST /notify", posts)),
+                       "the game is reported (" + otaBody("POST /notify", posts) + ")");
+        final String games = suiteFolders(1);
+        BootTest.check(games.matches("[^\n]*Bingo[^\n]* 1 0 1 1 255\n"),
+                       "the game's folder lies in \"games\" (" + games + ")");
+        BootTest.check(queryAnswer(2), "the game's run query is answered no");
+        BootTest.check(userSettingSet(24, 0), "user setting 24 is 0 again");
+    }
+
+    /** Back to the idle screen with the End key (the browser may walk back
+     *  its pages first). */
+    private static boolean toIdle() throws InterruptedException {
+        endOpenQueries();
+        press(KEY_END);
+        return expectPicture(System.getenv("R740_REGISTERED_GOLDEN"));
+    }
+
+    /** Whether the log holds `count` requests beginning with `line` within
+     *  the wait. */
+    private static boolean waitCount(String line, int count) {
+        final long end = System.currentTimeMillis() + WAIT_MS;
+        while (otaRequests(line) < count && System.currentTimeMillis() < end) otaSaw(line, 50);
+        return otaRequests(line) >= count;
+    }
+
+    // ---- The failures ----
+
+    /** A download that fails: the suite `file` on the server, made from
+     *  `manifest` and `descriptor` (null: the suite's own attributes) with
+     *  the JAR's size off by `sizeDelta` and the descriptor padded to
+     *  `padTo` bytes (0 not); the server's answers `overrides` (JSON, null
+     *  none). `asked`: the download query comes and is answered yes.
+     *  `jar`: the JAR is asked for. `report`: the install-notify body (as
+     *  the log has it; null: no report). `note`: the golden of the note
+     *  shown (null: none), which its OK ends. `exit`: the exit record's
+     *  reason.
+     *  `mime`: null when the browser opens the descriptor, else the type
+     *  with which a test starter hands the descriptor's bytes to a new
+     *  download delegate (a case the browser cannot produce). */
+    record Failure(String file, String manifest, String descriptor, int sizeDelta, int padTo, String overrides,
+                   boolean asked, boolean jar, String report, String note, int exit, String mime) {}
+
+    private static int reports() { return otaRequests("POST /notify"); }
+
+    private static void failure(Path work, Path site, String base, Failure f)
+        throws IOException, InterruptedException {
+        final String common = attributes("Delta", "1.0", "MIDP-1.0");
+        final String notify = "MIDlet-Install-Notify: " + base + "notify\n";
+        final Path jad = makeSuite(work, site, f.file(), f.manifest() != null ? f.manifest() : common,
+                                   (f.descriptor() != null ? f.descriptor() : common) + notify, f.sizeDelta(),
+                                   f.padTo());
+        BootTest.check(jad != null, f.file() + ": the suite compiled and packed");
+        if (jad == null || !toIdle()) return;
+        overrides(site, f.overrides() != null ? f.overrides() : "{}");
+        final String folders = suiteFolders(0);
+        final int posts = reports(), exits = downloadExits(-1, 0).split("\n", -1).length - 1;
+        final String jarGet = "GET /" + f.file() + ".jar";
+        if (f.mime() == null) {
+            if (!openDescriptor(base, f.file())) return;
+        } else {
+            BootTest.check(startDownload(jad.toString(), base + f.file() + ".jad", f.mime()),
+                           f.file() + ": the test starter hands the descriptor over as " + f.mime());
+        }
+        if (f.asked()) {
+            if (!expectQuery(f.file() + ": the download query", null, "Delta")) return;
+            BootTest.check(queryAnswer(QUERY_YES), f.file() + ": the download query is answered yes");
+        }
+        if (f.jar()) BootTest.check(otaSaw(jarGet, WAIT_MS), f.file() + ": the JAR is asked for");
+        if (f.report() != null) {
+            final long end = System.currentTimeMillis() + WAIT_MS;
+            while (reports() == posts && System.currentTimeMillis() < end) otaSaw("POST /notify", 50);
+            BootTest.check(f.report().equals(otaBody("POST /notify", posts)),
+                           f.file() + ": the report says " + f.report() + " (" + otaBody("POST /notify", posts) + ")");
+        }
+        if (f.note() != null && expectDisplay(f.note())) press(KEY_SOFT_RIGHT);
+        final String all = downloadExits(exits, WAIT_MS);
+        final String[] lines = all.split("\n");
+        final String last = lines.length > exits ? lines[lines.length - 1] : null;
+        BootTest.check(last != null && last.startsWith(f.exit() + " "),
+                       f.file() + ": the run ends with exit reason " + f.exit() + " (" + last + ")");
+        if (f.report() == null)
+            BootTest.check(reports() == posts, f.file() + ": no report is posted");
+        if (!f.jar()) BootTest.check(otaRequests(jarGet) == 0, f.file() + ": the JAR is not asked for");
+        if (f.mime() != null)
+            BootTest.check(otaRequests("GET /" + f.file() + ".jad") == 0, f.file() + ": nothing is asked for");
+        BootTest.check(folders.equals(suiteFolders(0)), f.file() + ": nothing is installed");
+    }
+
+    private static void failures(Path work, Path site, String base) throws IOException, InterruptedException {
+        final String common = attributes("Delta", "1.0", "MIDP-1.0");
+        final Failure[] table = {
+            // One byte more than MIDlet-Jar-Size.
+            new Failure("size", null, null, -1, 0, null, true, true, "\"904 JAR size mismatch\\r\\n\"", "note_744",
+                        0, null),
+            // The manifest names another suite.
+            new Failure("name", attributes("Echo", "1.0", "MIDP-1.0"), common, 0, 0, null, true, true,
+                        "\"905 Attribute Mismatch\\r\\n\"", "note_744", 0, null),
+            // A profile the phone does not have.
+            new Failure("profile", attributes("Delta", "1.0", "MIDP-2.0"), attributes("Delta", "1.0", "MIDP-2.0"), 0,
+                        0, null, true, true, "\"906 Invalid Descriptor\\r\\n\"", "note_740", 0, null),
+            // A descriptor of 5001 bytes.
+            new Failure("huge", null, null, 0, 5001, null, false, false, null, "note_742", 0, null),
+            // The descriptor's type with a charset (the browser shows such
+            // a descriptor as a page of its own).
+            new Failure("charset", null, null, 0, 0, null, false, false, null, "note_743", 0,
+                        JAD_TYPE + "; charset=utf-8"),
+        };
+        for (Failure f : table) failure(work, site, base, f);
+
+        // A descriptor of 5000 bytes is taken: the download query; back
+        // ends the run without a request.
+        final Path fits = makeSuite(work, site, "fits", common, common + "MIDlet-Install-Notify: " + base + "notify\n",
+                                    0, 5000);
+        BootTest.check(fits != null && Files.size(fits) == 5000, "a descriptor of 5000 bytes");
+        if (fits == null || !toIdle()) return;
+        overrides(site, "{}");
+        final int posts = reports(), exits = downloadExits(-1, 0).split("\n", -1).length - 1;
+        if (!openDescriptor(base, "fits")) return;
+        if (!expectQuery("the 5000-byte descriptor's download query", null, "Delta")) return;
+        BootTest.check(queryAnswer(2), "the download query is answered back");
+        final String[] lines = downloadExits(exits, WAIT_MS).split("\n");
+        BootTest.check(lines.length > exits && lines[lines.length - 1].startsWith("0 0 "),
+                       "back ends the run without a JAR (" + lines[lines.length - 1] + ")");
+        BootTest.check(otaRequests("GET /fits.jar") == 0 && reports() == posts, "back touches the network no more");
+    }
+
+    /** After a failed step: every query still open is ended (as with the
+     *  End key), so that the download delegate ends and the next case
+     *  starts afresh. */
+    private static void endOpenQueries() {
+        for (int i = 0; i < 5 && queryAnswer(5); ++i) queries = Math.max(queries, queryCount());
+    }
+
+    private static int queryCount() {
+        final String q = queryAfter(-1, 0);
+        return q == null ? 0 : Integer.parseInt(q.substring(0, q.indexOf('|')));
+    }
+
+    /** Waits for the next confirmation query: its question is `text`
+     *  (null: any) and holds each of `parts`. */
+    private static boolean expectQuery(String what, String text, String... parts) {
+        final String q = queryAfter(queries, WAIT_MS);
+        if (q == null) {
+            BootTest.check(false, what + " is shown\n" + otaLog() + downloadViews(true));
+            return false;
+        }
+        queries = Integer.parseInt(q.substring(0, q.indexOf('|')));
+        final String question = q.substring(q.indexOf('|') + 1).split("\\|", -1)[0];
+        boolean ok = text == null || text.equals(question);
+        for (String p : parts) ok &= question.contains(p);
+        BootTest.check(ok, what + " is shown (" + q + ")");
+        return ok;
     }
 
     public static int run() throws InterruptedException {
@@ -220,6 +561,7 @@ public final class JavaDownloadProbe {
                              expectPicture(System.getenv("R740_REGISTERED_GOLDEN"));
         final String base = System.getenv("R740_OTA_BASE");
         BootTest.check(base != null && !base.isEmpty(), "the server on 127.0.0.1 runs (" + base + ")");
+        BootTest.check(watchExits(), "the content subscriber's exit records are watched");
         Path work = null;
         try {
             work = Files.createTempDirectory("r740-otasuites");
