@@ -200,6 +200,11 @@ void CheckUiKeys() {
     ASSERT_TRUE(WaitFor(kAccessory, 3));
     PostedDone();
     EXPECT_EQ(Payloads(kAccessory), (std::vector<Bytes>{{0, 0x12, 7, 0}, {0, 0x12, 0, 0}, {0, 0x12, 42, 0}}));
+    // A text that is not a number plugs in accessory 0.
+    EXPECT_EQ(HWOutput(KavoUiAccessoryIdHandle, 3, "abc"), SIM_OK);
+    Press(UIFunctionKeyHandles[1]);
+    ASSERT_TRUE(WaitFor(kAccessory, 4));
+    EXPECT_EQ(Payloads(kAccessory).back(), (Bytes{0, 0x12, 0, 0}));
 }
 
 void CheckCannedMessages() {
