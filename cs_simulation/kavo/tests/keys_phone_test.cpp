@@ -237,8 +237,12 @@ void CheckCannedMessages() {
     }
     // Key 26 sixty-five times: messages 0 to 63 of the zone group, then
     // message 0 again.
-    for (int i = 0; i < 65; ++i) Press(FunctionKeyHandles[26]);
-    ASSERT_TRUE(WaitForUi(3 + 65));
+    // In batches that UI_TASK's queue holds whole: a message the queue
+    // refuses is freed, as the key does.
+    for (int batch = 0; batch < 5; ++batch) {
+        for (int i = 0; i < 13; ++i) Press(FunctionKeyHandles[26]);
+        ASSERT_TRUE(WaitForUi(3 + 13 * (batch + 1)));
+    }
     const std::vector<Bytes> blocks = Locked(g_ui_blocks);
     ASSERT_EQ(blocks.size(), 3u + 65u);
     for (unsigned i = 0; i < 65; ++i) {
@@ -299,7 +303,8 @@ TEST(CellularKeysOnThePhone, PacketDataUiKeysAndCannedMessages) {
     kt::Tables t;
     boot_test::builtin_task_rows(t, GPDS_TASK_ID, "GPDS_TASK");
     t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
-    t.task(kUi, "UI_TASK", UiTask, 25);
+    // UI_TASK's queue as the phone has it.
+    t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
     t.task(kClient, "KEYS_CLIENT", Client, 30);
     t.task(kMtc, "MTC_CTRL_TASK", Driver, 90);
     kt::resume_order({GPDS_TASK_ID, KAVORPC_TASK, kUi, kClient, kMtc});
