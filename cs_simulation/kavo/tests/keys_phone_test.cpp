@@ -182,6 +182,12 @@ void CheckPacketData() {
     EXPECT_EQ(Locked(g_status).back(), "GPDS_CONTEXT_ACTIVATE_IND");
 }
 
+std::uint16_t ToOneObject(KavoNOS_RPCMsg*) {
+    kavo_ui_accessory_indication(true, 9, 0x3FE);
+    kavo_ui_accessory_indication(true, 5, kClientObject);
+    return 1;
+}
+
 void CheckUiKeys() {
     constexpr std::uint16_t kAccessory = KAVO_UI_ACCESSORY_RESOURCE << 8 | KAVO_UI_ACCESSORY_IND;
     EXPECT_EQ(HWOutput(KavoUiAccessoryIdHandle, 1, "7"), SIM_OK);
@@ -200,10 +206,15 @@ void CheckUiKeys() {
     ASSERT_TRUE(WaitFor(kAccessory, 3));
     PostedDone();
     EXPECT_EQ(Payloads(kAccessory), (std::vector<Bytes>{{0, 0x12, 7, 0}, {0, 0x12, 0, 0}, {0, 0x12, 42, 0}}));
+    // To one receiver object: sent to the task that hosts it; an object no
+    // task hosts gets nothing (the block is dropped).
+    EXPECT_EQ(KavoNOS_RPC(ToOneObject, 0, 0, 0), 1);
+    ASSERT_TRUE(WaitFor(kAccessory, 4));
+    EXPECT_EQ(Payloads(kAccessory).back(), (Bytes{0, 0x12, 5, 0}));
     // A text that is not a number plugs in accessory 0.
     EXPECT_EQ(HWOutput(KavoUiAccessoryIdHandle, 3, "abc"), SIM_OK);
     Press(UIFunctionKeyHandles[1]);
-    ASSERT_TRUE(WaitFor(kAccessory, 4));
+    ASSERT_TRUE(WaitFor(kAccessory, 5));
     EXPECT_EQ(Payloads(kAccessory).back(), (Bytes{0, 0x12, 0, 0}));
 }
 
