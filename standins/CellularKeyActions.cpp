@@ -22,9 +22,6 @@ void kavo_cs_ss_operation_reset() { note("ss_operation_reset"); }
 void kavo_cs_ss_state_reset() { note("ss_state_reset"); }
 void kavo_cs_ss_operation_perform() { note("ss_operation_perform"); }
 void kavo_cs_flag_toggle() { note("flag_toggle"); }
-void kavo_cs_message_inject_next() { note("message_inject_next"); }
-void kavo_cs_message_select_next() { note("message_select_next"); }
-void kavo_cs_message_send_selected() { note("message_send_selected"); }
 void kavo_cs_caller_setting_toggle() { note("caller_setting_toggle"); }
 void kavo_cs_network_state_toggle() { note("network_state_toggle"); }
 void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c) {

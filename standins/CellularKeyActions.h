@@ -18,9 +18,6 @@ void kavo_cs_ss_operation_reset();
 void kavo_cs_ss_state_reset();
 void kavo_cs_ss_operation_perform();
 void kavo_cs_flag_toggle();             // key 22
-void kavo_cs_message_inject_next();
-void kavo_cs_message_select_next();
-void kavo_cs_message_send_selected();
 void kavo_cs_caller_setting_toggle();
 void kavo_cs_network_state_toggle();
 void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c);

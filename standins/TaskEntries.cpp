@@ -1,6 +1,5 @@
 #include "TaskEntries.h"
 
-#include "GroupMember.h"
 #include "cm_taskloop.h"
 
 namespace {
@@ -9,9 +8,6 @@ const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 
 // Timer words of a task without framework timers are dropped.
 int DropTimer(std::uint16_t) { return 1; }
-
-// The member of the start-up groups in the GPDS task: object 77 of group 9.
-const CM_StartEntry kGpdsStart[] = {group_member_standin_entry(77), {0, 0, nullptr}};
 
 }  // namespace
 
@@ -37,5 +33,4 @@ STANDIN_TASK(IRDA_MGR_TASK, "CM_IRDA_MGR", 0, 1, 0)
 STANDIN_TASK(IRDA_ZN_TASK, "CM_IRDA_ZN", 0, 1, 0)
 STANDIN_TASK(TERMINAL_ADAPTER_TASK, "CM_TERMINAL_ADAPTER", 0, 1, 0)
 STANDIN_TASK(SMS_TASK, "CM_SMS", 0, 1, 0)
-STANDIN_TASK_START(GPDS_TASK, "CM_GPDS", 21, 1, kGpdsStart, 0)
 STANDIN_TASK(SIM_UPL_TASK, "CM_SIM_UPL", 0, 1, 0)

@@ -9,5 +9,4 @@ void IRDA_MGR_TASK_entry();
 void IRDA_ZN_TASK_entry();
 void TERMINAL_ADAPTER_TASK_entry();
 void SMS_TASK_entry();
-void GPDS_TASK_entry();
 void SIM_UPL_TASK_entry();

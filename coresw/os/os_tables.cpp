@@ -4,6 +4,7 @@
 #include "mtc.h"
 #include "SimL2.h"
 #include "cs_main_task.h"
+#include "gpds_stub.h"
 #include "TaskEntries.h"
 #include "em_srv.h"
 #include "kavo_lcd_color.h"
@@ -59,7 +60,7 @@ constexpr os_task_table_entry kTasks[OS_STATIC_TASK_AMOUNT] = {
     {BCS_TASK_entry, 30080, 86, 20, 0, 0},  // 38 BCS_TASK
     {QN_WAE1_TASK_entry, 4000, 126, 15, 5, 0},  // 39 QN_WAE1_TASK
     {QN_TIMER1_TASK_entry, 1000, 127, 15, 5, 0},  // 40 QN_TIMER1_TASK
-    {GPDS_TASK_entry, 36000, 71, 50, 50, 0},  // 41 GPDS_TASK
+    {gpds_task_entry, 36000, 71, 50, 50, 0},  // 41 GPDS_TASK
     {MESSAGING_TASK_entry, 40000, 87, 40, 20, 0},  // 42 MESSAGING_TASK
     {LCD_LIBRARY_TASK_entry, 12000, 244, 2, 0, 1},  // 43 LCD_LIBRARY_TASK
     {SIM_UPL_TASK_entry, 31040, 90, 30, 5, 0},  // 44 SIM_UPL_TASK

@@ -10,6 +10,7 @@
 #include "SimUiIndications.h"
 #include "atk_test_scripts.h"
 #include "host/fatal.h"
+#include "kavo_cs_messages.h"
 #include "kavo_kxp.h"
 #include "kavo_rtc.h"
 #include "kavo_tool_link.h"

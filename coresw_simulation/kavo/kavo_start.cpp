@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "HwSimulationStart.h"
 #include "gdi.h"
+#include "gpds_stub.h"
 #include "kavo_capture.h"
 #include "kavo_display_palette.h"
 #include "kavo_vexo_trace.h"
@@ -24,6 +24,7 @@
 #include "kavo_mm_simulation.h"
 #include "kavo_interrupt.h"
 #include "kavo_mm_router.h"
+#include "kavo_ui_functionkeys.h"
 #include "net_names.h"
 #include "net_signal.h"
 #include "rm_net.h"
@@ -114,13 +115,14 @@ void kavo_simulation_init() {
         kavo_common_sim_init();
         OSBlockTraces_init();
         kavo_common_sim_start();
+        gpds_stub_rpc_post_set(KavoNOS_RPC_post);
         sim_simulator_create();
         rm_sim_remote_call_set(RmRemoteCallRun);
         rm_net_name_source_set(net_rm_name_source());
         rm_sim_signal_report_set(&kSignalReport);
         kavo_mm_router_start();
         simulation_ext_if_init();
-        kavo_ui_functionkey_init();
+        kavo_ui_functionkeys_init();
     });
 }
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "GpdsStub.h"
 #include "SimL2.h"
 #include "SimOS.h"
 #include "SimServer.h"
 #include "SimSmsSimulation.h"
 #include "SimTrace.h"
+#include "gpds_stub.h"
 #include "host/fatal.h"
 #include "os.h"
 #include "os_mem.h"

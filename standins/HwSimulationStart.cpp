@@ -1,3 +1,0 @@
-#include "HwSimulationStart.h"
-
-void kavo_ui_functionkey_init() {}
