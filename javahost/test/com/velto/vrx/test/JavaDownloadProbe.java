@@ -410,11 +410,25 @@ public final class JavaDownloadProbe {
     }
 
     /** Back to the idle screen with the End key (the browser may walk back
-     *  its pages first). */
+     *  its pages first) unless it shows already. */
     private static boolean toIdle() throws InterruptedException {
         endOpenQueries();
+        // Already there: no key, which could reach what opens next.
+        final String idle = System.getenv("R740_REGISTERED_GOLDEN");
+        try {
+            final BufferedImage want = ImageIO.read(new File(idle));
+            synchronized (frameLock) {
+                if (BootTest.same(lastFrame, want)) {
+                    pending.clear();
+                    return true;
+                }
+            }
+        } catch (IOException e) {
+            System.out.println("cannot read " + idle + ": " + e.getMessage());
+        }
+        // The idle frame the End key brings shows that the key was taken.
         press(KEY_END);
-        return expectPicture(System.getenv("R740_REGISTERED_GOLDEN"));
+        return expectPicture(idle);
     }
 
     /** Whether the log holds `count` requests beginning with `line` within
@@ -474,7 +488,10 @@ public final class JavaDownloadProbe {
             BootTest.check(f.report().equals(otaBody("POST /notify", posts)),
                            f.file() + ": the report says " + f.report() + " (" + otaBody("POST /notify", posts) + ")");
         }
-        if (f.note() != null && expectDisplay(f.note())) press(KEY_SOFT_RIGHT);
+        if (f.note() != null) {
+            if (expectDisplay(f.note())) press(KEY_SOFT_RIGHT);
+            else System.out.println(f.file() + ": the download delegate's notes and traces:\n" + downloadViews(true));
+        }
         final String all = downloadExits(exits, WAIT_MS);
         final String[] lines = all.split("\n");
         final String last = lines.length > exits ? lines[lines.length - 1] : null;
