@@ -482,15 +482,15 @@ public final class JavaDownloadProbe {
             BootTest.check(queryAnswer(QUERY_YES), f.file() + ": the download query is answered yes");
         }
         if (f.jar()) BootTest.check(otaSaw(jarGet, WAIT_MS), f.file() + ": the JAR is asked for");
+        if (f.note() != null) {
+            if (expectDisplay(f.note())) press(KEY_SOFT_RIGHT);
+            else System.out.println(f.file() + ": the download delegate's notes and traces:\n" + downloadViews(true));
+        }
         if (f.report() != null) {
             final long end = System.currentTimeMillis() + WAIT_MS;
             while (reports() == posts && System.currentTimeMillis() < end) otaSaw("POST /notify", 50);
             BootTest.check(f.report().equals(otaBody("POST /notify", posts)),
                            f.file() + ": the report says " + f.report() + " (" + otaBody("POST /notify", posts) + ")");
-        }
-        if (f.note() != null) {
-            if (expectDisplay(f.note())) press(KEY_SOFT_RIGHT);
-            else System.out.println(f.file() + ": the download delegate's notes and traces:\n" + downloadViews(true));
         }
         final String all = downloadExits(exits, WAIT_MS);
         final String[] lines = all.split("\n");
@@ -523,6 +523,10 @@ public final class JavaDownloadProbe {
             // a descriptor as a page of its own).
             new Failure("charset", null, null, 0, 0, null, false, false, null, "note_743", 0,
                         JAD_TYPE + "; charset=utf-8"),
+            // The JAR is not there: the load-error note with the text of
+            // 404 (0x0C09), and the report of a run that installed nothing.
+            new Failure("gone", null, null, 0, 0, "{\"/gone.jar\": {\"status\": 404}}", true, true,
+                        "\"901 Insufficient Memory\\r\\n\"", "note_404", 0, null),
         };
         for (Failure f : table) failure(work, site, base, f);
 
