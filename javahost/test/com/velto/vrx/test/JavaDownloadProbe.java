@@ -17,18 +17,29 @@ import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import javax.imageio.ImageIO;
 
-/** A MIDlet suite downloaded over the air on the phone booted through the
- *  host classes, as a user meets it. The suite (MIDLET below, a canvas
- *  that counts its starts in a record store, '#' ends it) is compiled by the JDK against the
- *  phone's class library and packed by jar at test time into the folder
- *  that the test's server (ota_server.py on 127.0.0.1, R740_OTA_BASE,
- *  R740_OTA_DIR) serves, as app.jad and app.jar; the descriptor names the
- *  JAR relatively and the server's /notify as its install-notify URL. The
- *  host's browser opens the descriptor's http URL (browserLoad); the
- *  server's log shows the phone's GET of the descriptor with the browser's
- *  Accept header, which names the Java descriptor's type. Whole LCD frames
- *  against the goldens R740_OTA_GOLDEN_DIR/ota_*.png; every wait is
- *  bounded. run() returns the failed checks. */
+/** MIDlet suites downloaded over the air on the phone booted through the
+ *  host classes, as a user meets them. Each suite (MIDLET below, a canvas
+ *  that counts its starts in a record store, '#' ends it) is compiled by
+ *  the JDK against the phone's class library and packed by jar at test
+ *  time into the folder that the test's server (ota_server.py on
+ *  127.0.0.1, R740_OTA_BASE, R740_OTA_DIR) serves; each descriptor names
+ *  its JAR relatively and the server's /notify as its install-notify URL.
+ *  The host's browser opens a descriptor's http URL (browserLoad): the
+ *  download query (UI text 773 with name, version, size and vendor) is
+ *  answered yes, the JAR is fetched with the Java types' Accept header,
+ *  "900 Success" is posted as text/plain, the suite's folder lies in
+ *  "applications" with the Java header {1, 0, 1, 0, 0xFF}, the run query
+ *  (733) starts the MIDlet (its frame against the golden) and the
+ *  download's exit record is {0, 1, 0, 1}. A game with user setting 24 at
+ *  1 goes to "games" (run query 617). Then the failures: a JAR one byte
+ *  longer than its size (904, note 744), another name in the manifest
+ *  (905, note 744), profile MIDP-2.0 (906, note 740), a descriptor of 5001
+ *  bytes (note 742, no JAR; 5000 bytes are taken), a type with a charset
+ *  handed over by a test starter (note 743, no request), a JAR answered 404
+ *  (the load-error note with the text of 404, then 901). The confirmation
+ *  queries are the stand-in's, held until the driver answers them. Whole
+ *  LCD frames against the goldens R740_OTA_GOLDEN_DIR/ota_*.png; every
+ *  wait is bounded. run() returns the failed checks. */
 public final class JavaDownloadProbe {
     private static final long STATE_WAIT_MS = 60000;
     private static final int WAIT_MS = 60000;
