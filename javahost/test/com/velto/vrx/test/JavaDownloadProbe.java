@@ -36,7 +36,10 @@ import javax.imageio.ImageIO;
  *  (905, note 744), profile MIDP-2.0 (906, note 740), a descriptor of 5001
  *  bytes (note 742, no JAR; 5000 bytes are taken), a type with a charset
  *  handed over by a test starter (note 743, no request), a JAR answered 404
- *  (the load-error note with the text of 404, then 901). The confirmation
+ *  (the load-error note with the text of 404, then 901). Last, Update from
+ *  the suite's options (through the Java menu test's pictures): version
+ *  1.1 replaces the copy and keeps its record store; the same version
+ *  again asks with UI text 780 and loads no JAR. The confirmation
  *  queries are the stand-in's, held until the driver answers them. Whole
  *  LCD frames against the goldens R740_OTA_GOLDEN_DIR/ota_*.png; every
  *  wait is bounded. run() returns the failed checks. */
@@ -52,7 +55,9 @@ public final class JavaDownloadProbe {
     static final String JAVA_TYPES =
         "text/vnd.sun.j2me.app-descriptor, application/java, application/java-archive, application/x-java-archive";
     private static final int QUERY_YES = 1;
-    private static final int KEY_5 = 5, KEY_POUND = 11, KEY_END = 15, KEY_SOFT_RIGHT = 26;
+    private static final int KEY_5 = 5, KEY_POUND = 11, KEY_END = 15, KEY_DOWN = 24, KEY_SOFT_LEFT = 25,
+                             KEY_SOFT_RIGHT = 26;
+    private static final int ROWS_BEFORE_JAVA = 6, UPDATE_ROW = 3;
     private static int queries;  // confirmation queries started so far
 
     // The server's log (ota_site.h).
@@ -388,6 +393,7 @@ public final class JavaDownloadProbe {
 
         game(work, site, base);
         failures(work, site, base);
+        update(work, site, base);
     }
 
     /** A suite of the category "Game" with user setting 24 at 1 goes to
@@ -440,6 +446,73 @@ public final class JavaDownloadProbe {
         // The idle frame the End key brings shows that the key was taken.
         press(KEY_END);
         return expectPicture(idle);
+    }
+
+    private static String menuGolden(String name) {
+        return System.getenv("R740_JAVA_MENU_GOLDEN_DIR") + "/java_menu_" + name + ".png";
+    }
+
+    /** From the idle screen to the installed applications (the Java menu
+     *  test's pictures up to the Java entry), then the options of the only
+     *  suite and its Update. */
+    private static boolean openUpdate(String list) throws InterruptedException {
+        press(KEY_SOFT_LEFT);
+        if (!expectPicture(menuGolden("main"))) return false;
+        for (int i = 0; i < ROWS_BEFORE_JAVA; ++i) press(KEY_DOWN);
+        if (!expectPicture(menuGolden("main_java"))) return false;
+        press(KEY_SOFT_LEFT);
+        if (!expectPicture(menuGolden("java"))) return false;
+        press(KEY_SOFT_LEFT);
+        if (!expectDisplay(list)) return false;
+        press(KEY_SOFT_LEFT);
+        if (!expectPicture(menuGolden("options"))) return false;
+        for (int i = 0; i < UPDATE_ROW; ++i) press(KEY_DOWN);
+        press(KEY_SOFT_LEFT);
+        return true;
+    }
+
+    /** The suite of the road (Abacus 1.0 from app.jad, one record) is
+     *  updated from its options: version 1.1 on the server is asked for
+     *  (UI text 773 with the new version), its JAR loaded and reported,
+     *  the folder in "applications" replaced, and the new copy keeps the
+     *  record store (its start counts two records). The same version again
+     *  asks with UI text 780 and loads no JAR. */
+    private static void update(Path work, Path site, String base) throws IOException, InterruptedException {
+        final Path jad = makeSuite(work.resolve("v11"), site, base, "app", "Abacus", "1.1");
+        BootTest.check(jad != null, "version 1.1 compiled and packed into the server's folder");
+        if (jad == null || !toIdle()) return;
+        final int jads = otaRequests("GET /app.jad"), jars = otaRequests("GET /app.jar"), posts = reports();
+        if (!openUpdate("update_list")) return;
+        BootTest.check(otaSaw("GET /app.jad", WAIT_MS) && waitCount("GET /app.jad", jads + 1),
+                       "Update asks the server for the descriptor again");
+        if (!expectQuery("the update's download query", null, "Abacus", "1.1")) return;
+        BootTest.check(queryAnswer(QUERY_YES), "the update's download query is answered yes");
+        BootTest.check(waitCount("GET /app.jar", jars + 1), "the new JAR is asked for");
+        BootTest.check(waitCount("POST /notify", posts + 1) &&
+                           "\"900 Success\\r\\n\"".equals(otaBody("POST /notify", posts)),
+                       "the update is reported (" + otaBody("POST /notify", posts) + ")");
+        if (!expectQuery("the update's run query", "#733")) return;
+        final String folders = suiteFolders(0);
+        BootTest.check(folders.matches("[^\n]*Abacus[^\n]* 1 0 1 0 255\n"),
+                       "one folder in \"applications\" after the update (" + folders + ")");
+        BootTest.check(queryAnswer(QUERY_YES), "the update's run query is answered yes");
+        BootTest.check(midletPrinted("records 2", WAIT_MS), "the new copy keeps the record store");
+        if (!expectDisplay("update_run")) return;
+        press(KEY_POUND);
+        BootTest.check(midletClosed(WAIT_MS), "the launcher's panel closes");
+
+        // The same version again, from the list the MIDlet's end brings
+        // back: UI text 780, no JAR.
+        final int jars2 = otaRequests("GET /app.jar"), jads2 = otaRequests("GET /app.jad");
+        if (!expectDisplay("update_list")) return;
+        press(KEY_SOFT_LEFT);
+        if (!expectPicture(menuGolden("options"))) return;
+        for (int i = 0; i < UPDATE_ROW; ++i) press(KEY_DOWN);
+        press(KEY_SOFT_LEFT);
+        BootTest.check(waitCount("GET /app.jad", jads2 + 1), "the same version's descriptor is asked for");
+        if (!expectQuery("the already-latest query", "#780")) return;
+        BootTest.check(queryAnswer(QUERY_YES), "the already-latest query is answered");
+        BootTest.check(otaRequests("GET /app.jar") == jars2, "no JAR is asked for");
     }
 
     /** Whether the log holds `count` requests beginning with `line` within
