@@ -433,11 +433,8 @@ const OocClass java_download_delegApplication_Class = {&java_download_delegAppli
 
 void* java_download_delegApplication_Create(OocWord object, void* owner) {
     if (g_instance.load()) return nullptr;
-    auto* d = static_cast<java_download_delegApplication*>(os_block_alloc(sizeof(java_download_delegApplication)));
+    auto* d = java_deleg_alloc<java_download_delegApplication>(owner);
     if (!d) return nullptr;
-    std::memset(static_cast<void*>(d), 0, sizeof *d);
-    d->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    d->owner = owner;
     g_instance = d;
     ooc_new(&java_download_delegApplication_Class, d, object, 0);
     return d;

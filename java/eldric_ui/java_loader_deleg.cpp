@@ -675,11 +675,8 @@ const OocClass java_loader_delegate_Class = {&java_loader_delegate_Class, &Panel
 
 void* java_loader_delegate_Create(void* owner) {
     if (g_exists) return nullptr;
-    auto* l = static_cast<Loader*>(os_block_alloc(sizeof(Loader)));
+    auto* l = java_deleg_alloc<Loader>(owner);
     if (!l) return nullptr;
-    std::memset(static_cast<void*>(l), 0, sizeof *l);
-    l->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    l->owner = owner;
     g_exists = true;
     g_instance = l;
     ooc_new(&java_loader_delegate_Class, l, 0, 0);

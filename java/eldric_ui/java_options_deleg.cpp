@@ -1110,11 +1110,8 @@ const OocClass java_options_list_delegApplication_Class = {&java_options_list_de
 
 void* java_options_list_delegApplication_Create(OocWord object, void* owner) {
     if (g_exists) return nullptr;
-    auto* memory = static_cast<Deleg*>(os_block_alloc(sizeof(Deleg)));
+    auto* memory = java_deleg_alloc<Deleg>(owner);
     if (!memory) return nullptr;
-    std::memset(static_cast<void*>(memory), 0, sizeof *memory);
-    memory->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    memory->owner = owner;
     g_exists = true;
     void* d = ooc_new(&java_options_list_delegApplication_Class, memory, object, 0);
     if (!d) {
