@@ -13,6 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "cm_connlayer.h"
+#include "os_mem.h"
 
 // ---- Start and report events ----
 // MIDlet explorer and e-mail MIDlet options.
@@ -62,3 +66,16 @@ enum JavaActivityEvent : std::uint8_t { AEV_OK = 0, AEV_FAIL = 1, AEV_EXIT = 2, 
 // ("java_launcher_deleg: %s"). The trace goes to the runtime's debug
 // print, which discards it.
 void java_sm_trace(const char* prefix, const char* name);
+
+// A new delegate instance of type T in phone memory: zeroed, not yet
+// registered with the communication manager, with its owner; null when no
+// memory is left. T has its PanelApp part first and an `owner` field.
+template <class T>
+T* java_deleg_alloc(void* owner) {
+    auto* d = static_cast<T*>(os_block_alloc(sizeof(T)));
+    if (!d) return nullptr;
+    std::memset(static_cast<void*>(d), 0, sizeof *d);
+    d->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    d->owner = owner;
+    return d;
+}

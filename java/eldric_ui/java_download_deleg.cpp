@@ -16,6 +16,7 @@
 #include "java_download_ops.h"
 #include "java_installer_deleg.h"
 #include "java_loader_deleg.h"
+#include "java_note.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "sett_dialogs.h"
@@ -101,37 +102,10 @@ const PANEL_MAP_ENTRY kProgressMap[] = {
     {0, 0, nullptr},
 };
 
-// ---- The warning note ----
-
-constexpr std::uint16_t kNoteLayout = 0x180;
-constexpr std::uint16_t kNoteTextZone = 111, kNoteKeyZone = 25, kNoteKeyText = 2765, kNoteFirstCommand = 66;
-constexpr std::uint16_t kEndKey = 0xE002;
-// The End key ends a note with 1, the other keys with 2.
-const PanelActionWord kNoteByEnd[] = {pa_head(PA_NOTIFY, PNL_NOTE_NOTELOST, PA_LAST | PA_ONE), 1};
-const PanelActionWord kNoteByKey[] = {pa_head(PA_NOTIFY, PNL_NOTE_NOTELOST, PA_LAST | PA_ONE), 2};
-const PanelActionWord kNoteText[] = {pa_head(2, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
-const PANEL_MAP_ENTRY kNoteMap[] = {
-    {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
-    {kEndKey | kPressed, UI_KIND_EVENT, kNoteByEnd},
-    {0xE003 | kPressed, UI_KIND_EVENT, kNoteByKey},
-    {0xE004 | kPressed, UI_KIND_EVENT, kNoteByKey},
-    {0xE006 | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteByKey},
-    {0, 0, nullptr},
-};
-const AttrWord kNoteTextAttrs[] = {3, kTextTag, ooc_ptr(kNoText)};
-const AttrWord* NoteKeyAttrs() {
-    static const AttrWord a[] = {3, kTextTag, ooc_ptr(TEXT_ID(kNoteKeyText))};
-    return a;
-}
-const PANEL_CHILD_ENTRY kNoteChildren[] = {
-    {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, NoteKeyAttrs(), nullptr, 0},
-    {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kNoteTextAttrs, nullptr, 0},
-};
 
 }  // namespace
 
 const PANEL_DEFINITION java_download_progress_panel = {kProgressChildren, kProgressMap, kProgressLayout};
-const PANEL_DEFINITION java_download_warning_note = {kNoteChildren, kNoteMap, kNoteLayout};
 
 namespace {
 
@@ -459,11 +433,8 @@ const OocClass java_download_delegApplication_Class = {&java_download_delegAppli
 
 void* java_download_delegApplication_Create(OocWord object, void* owner) {
     if (g_instance.load()) return nullptr;
-    auto* d = static_cast<java_download_delegApplication*>(os_block_alloc(sizeof(java_download_delegApplication)));
+    auto* d = java_deleg_alloc<java_download_delegApplication>(owner);
     if (!d) return nullptr;
-    std::memset(static_cast<void*>(d), 0, sizeof *d);
-    d->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    d->owner = owner;
     g_instance = d;
     ooc_new(&java_download_delegApplication_Class, d, object, 0);
     return d;
@@ -527,7 +498,7 @@ void java_download_show_note(java_download_delegApplication* d, std::uint16_t te
     g_note_content[2] = ooc_ptr(t);
     g_note_content[3] = twice ? kTextTag : 0;
     g_note_content[4] = twice ? ooc_ptr(t) : 0;
-    ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(&java_download_warning_note), ooc_ptr(g_note_content), 0);
+    ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(&java_note_panel), ooc_ptr(g_note_content), 0);
 }
 
 void java_download_start_timer(java_download_delegApplication* d) {

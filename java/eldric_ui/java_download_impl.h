@@ -160,7 +160,6 @@ void java_download_trace(const char* name);
 extern const OocClass java_download_delegApplication_Class;
 // The warning note the chart's notes open (its end: PNL_NOTE_NOTELOST, 1
 // by the End key, else 2).
-extern const PANEL_DEFINITION java_download_warning_note;
 
 // ---- The class's services to the chart (java_download_deleg.cpp) ----
 const char* java_download_state_name(std::uint8_t state);

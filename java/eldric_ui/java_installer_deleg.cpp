@@ -838,11 +838,8 @@ const OocClass java_installer_delegApplication_Class = {&java_installer_delegApp
 
 void* java_installer_delegApplication_Create(OocWord object, void* owner) {
     if (g_exists) return nullptr;
-    auto* memory = static_cast<Installer*>(os_block_alloc(sizeof(Installer)));
+    auto* memory = java_deleg_alloc<Installer>(owner);
     if (!memory) return nullptr;
-    std::memset(static_cast<void*>(memory), 0, sizeof *memory);
-    memory->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    memory->owner = owner;
     g_exists = true;
     void* d = ooc_new(&java_installer_delegApplication_Class, memory, object, 0);
     if (!d) {

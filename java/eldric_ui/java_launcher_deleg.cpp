@@ -1060,11 +1060,8 @@ const OocClass kClass = {&kClass, &PanelApp_Class, kEvents, 12, sizeof(Launcher)
 
 void* java_launcher_delegApplication_Create(std::uint16_t start, void* owner) {
     if (g_instance.load()) return nullptr;
-    auto* l = static_cast<Launcher*>(os_block_alloc(sizeof(Launcher)));
+    auto* l = java_deleg_alloc<Launcher>(owner);
     if (!l) return nullptr;
-    std::memset(static_cast<void*>(l), 0, sizeof *l);
-    l->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    l->owner = owner;
     g_instance = l;
     ooc_new(&kClass, l, start, 0);
     return l;

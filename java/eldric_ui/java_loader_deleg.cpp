@@ -20,6 +20,7 @@
 #include "jam.h"
 #include "jam_jad.h"
 #include "java_deleg.h"
+#include "java_note.h"
 #include "java_query.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -226,32 +227,7 @@ ucs2_char* WideText(const char* s) {
 
 // ---- The denial note ----
 
-constexpr std::uint16_t kNoteEnded = 0x41;
-constexpr std::uint16_t kNoteLayout = 0x180;
-constexpr std::uint16_t kNoteTextZone = 111, kNoteKeyZone = 25, kNoteKeyText = 2765, kNoteFirstCommand = 66;
 constexpr AttrWord kTextTag = attr_long(0x3004);
-const PanelActionWord kNoteByEnd[] = {pa_head(PA_NOTIFY, kNoteEnded, PA_LAST | PA_ONE), 1};
-const PanelActionWord kNoteByKey[] = {pa_head(PA_NOTIFY, kNoteEnded, PA_LAST | PA_ONE), 2};
-const PanelActionWord kNoteText[] = {pa_head(2, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
-const PANEL_MAP_ENTRY kNoteMap[] = {
-    {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
-    {0xE002 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByEnd},
-    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByKey},
-    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByKey},
-    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteByKey},
-    {0, 0, nullptr},
-};
-const ucs2_char kNoText[] = {0};
-const AttrWord kNoteTextAttrs[] = {3, kTextTag, ooc_ptr(kNoText)};
-const AttrWord* NoteKeyAttrs() {
-    static const AttrWord a[] = {3, kTextTag, ooc_ptr(TEXT_ID(kNoteKeyText))};
-    return a;
-}
-const PANEL_CHILD_ENTRY kNoteChildren[] = {
-    {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, NoteKeyAttrs(), nullptr, 0},
-    {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kNoteTextAttrs, nullptr, 0},
-};
-const PANEL_DEFINITION kWarningNote = {kNoteChildren, kNoteMap, kNoteLayout};
 
 const AttrWord* DenialContent() {
     static const AttrWord content[] = {3, kTextTag, ooc_ptr(TEXT_ID(JAVA_LOADER_TXT_DENIED))};
@@ -283,7 +259,7 @@ OocWord Decided(Loader* l, std::uint32_t mode) {
         if (!l->denialShown) {
             l->notePending = 1;
             l->denialShown = 1;
-            ooc_send(l, PANELAPP_NOTE_1, ooc_ptr(&kWarningNote), ooc_ptr(DenialContent()), 0);
+            ooc_send(l, PANELAPP_NOTE_1, ooc_ptr(&java_note_panel), ooc_ptr(DenialContent()), 0);
         }
         return 0;
     }
@@ -634,7 +610,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Loader* l = L(o);
     ooc_send_super(&java_loader_delegate_Class, o, id, a1, a2, a3);
-    if ((a1 & 0xFFFF) == kNoteEnded && l->notePending) {
+    if ((a1 & 0xFFFF) == JAVA_APP_NOTE_ENDED && l->notePending) {
         l->notePending = 0;
         if (l->closing) TryFinish(l);
     }
@@ -699,11 +675,8 @@ const OocClass java_loader_delegate_Class = {&java_loader_delegate_Class, &Panel
 
 void* java_loader_delegate_Create(void* owner) {
     if (g_exists) return nullptr;
-    auto* l = static_cast<Loader*>(os_block_alloc(sizeof(Loader)));
+    auto* l = java_deleg_alloc<Loader>(owner);
     if (!l) return nullptr;
-    std::memset(static_cast<void*>(l), 0, sizeof *l);
-    l->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    l->owner = owner;
     g_exists = true;
     g_instance = l;
     ooc_new(&java_loader_delegate_Class, l, 0, 0);

@@ -23,6 +23,7 @@
 #include "kmf_msg.h"
 #include "opt_app.h"
 #include "os_mem.h"
+#include "java_note.h"
 #include "panel.h"
 #include "panel_app.h"
 #include "sett_dialogs.h"
@@ -80,41 +81,16 @@ constexpr NoteEnd kNoteEnds[] = {
 };
 
 // ---- The notes ----
-constexpr std::uint16_t kNoteEnded = 0x41;
-constexpr std::uint16_t kNoteLayout = 0x180;
-constexpr std::uint16_t kNoteTextZone = 111, kNoteKeyZone = 25, kNoteKeyText = 2765, kNoteFirstCommand = 66;
-constexpr std::uint16_t kEndKey = 0xE002;
 constexpr AttrWord kTextTag = attr_long(0x3004);
 constexpr AttrWord kImageTag = attr_long(0x3018);
 constexpr AttrWord kDeletedImage = 0x800000B7;
 constexpr AttrWord kDeletedStyle = attr_short(0xC010, 2);
-// The End key ends a note with 1, the other keys with 2.
-const PanelActionWord kNoteByEnd[] = {pa_head(PA_NOTIFY, kNoteEnded, PA_LAST | PA_ONE), 1};
-const PanelActionWord kNoteByKey[] = {pa_head(PA_NOTIFY, kNoteEnded, PA_LAST | PA_ONE), 2};
-const PanelActionWord kNoteText[] = {pa_head(2, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
-const PANEL_MAP_ENTRY kNoteMap[] = {
-    {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
-    {kEndKey | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByEnd},
-    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByKey},
-    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByKey},
-    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteByKey},
-    {0, 0, nullptr},
-};
 const ucs2_char kNoText[] = {0};
-const AttrWord kNoteTextAttrs[] = {3, kTextTag, ooc_ptr(kNoText)};
-const AttrWord* NoteKeyAttrs() {
-    static const AttrWord a[] = {3, kTextTag, ooc_ptr(TEXT_ID(kNoteKeyText))};
-    return a;
-}
-const PANEL_CHILD_ENTRY kNoteChildren[] = {
-    {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, NoteKeyAttrs(), nullptr, 0},
-    {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kNoteTextAttrs, nullptr, 0},
-};
 const ucs2_char kMissingText[] = {'M', 'i', 's', 's', 'i', 'n', 'g', ' ', 't', 'e', 'x', 't', 0};
 const AttrWord kMissingAttrs[] = {3, kTextTag, ooc_ptr(kMissingText)};
 const PANEL_CHILD_ENTRY kMissingChildren[] = {
-    {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, NoteKeyAttrs(), nullptr, 0},
-    {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kMissingAttrs, nullptr, 0},
+    {1, 0, &ButtonWidget_Class.base, JAVA_APP_NOTE_KEY_ZONE, 0, java_note_key_attrs(), nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, JAVA_APP_NOTE_TEXT_ZONE | PANEL_ZONE_LAST, 0, kMissingAttrs, nullptr, 0},
 };
 
 // ---- The instance ----
@@ -251,9 +227,9 @@ void ShowNote(Deleg* d, const PANEL_DEFINITION* panel, const AttrWord* content, 
     ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(panel), ooc_ptr(content), 0);
 }
 
-const PANEL_DEFINITION kWarningNote = {kNoteChildren, kNoteMap, kNoteLayout};
-const PANEL_DEFINITION kConfirmNote = {kNoteChildren, kNoteMap, kNoteLayout};
-const PANEL_DEFINITION kMissingNote = {kMissingChildren, kNoteMap, kNoteLayout};
+const PANEL_DEFINITION& kWarningNote = java_note_panel;
+const PANEL_DEFINITION& kConfirmNote = java_note_panel;
+const PANEL_DEFINITION kMissingNote = {kMissingChildren, java_note_map, JAVA_APP_NOTE_LAYOUT};
 
 void TextNote(Deleg* d, const PANEL_DEFINITION* panel, std::uint16_t text, std::uint16_t point) {
     d->note[0] = 3;
@@ -912,7 +888,7 @@ OocWord UrlTaken(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Deleg* d = D(o);
-    if (d->wait == JAVA_OPT_WAIT_NOTE && (a1 & 0xFFFF) == kNoteEnded) NoteEnded(d, static_cast<std::uint8_t>(a2));
+    if (d->wait == JAVA_OPT_WAIT_NOTE && (a1 & 0xFFFF) == JAVA_APP_NOTE_ENDED) NoteEnded(d, static_cast<std::uint8_t>(a2));
     return 0;
 }
 
@@ -1134,11 +1110,8 @@ const OocClass java_options_list_delegApplication_Class = {&java_options_list_de
 
 void* java_options_list_delegApplication_Create(OocWord object, void* owner) {
     if (g_exists) return nullptr;
-    auto* memory = static_cast<Deleg*>(os_block_alloc(sizeof(Deleg)));
+    auto* memory = java_deleg_alloc<Deleg>(owner);
     if (!memory) return nullptr;
-    std::memset(static_cast<void*>(memory), 0, sizeof *memory);
-    memory->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    memory->owner = owner;
     g_exists = true;
     void* d = ooc_new(&java_options_list_delegApplication_Class, memory, object, 0);
     if (!d) {

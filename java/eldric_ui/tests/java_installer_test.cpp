@@ -220,17 +220,6 @@ void ExpectResult(const JavaInstallResult& r, std::uint32_t folder, std::uint32_
     EXPECT_EQ(r.detail, detail);
 }
 
-// Prepares and completes `suite`: the new folder.
-fs_id Install(fs_id suite, std::uint32_t expected_outcome = JAVA_INSTALL_IN_APPLICATIONS) {
-    Start(suite, JAVA_INSTALL_MODE_PREPARE);
-    const JavaInstallResult p = Ended();
-    EXPECT_EQ(p.outcome, JAVA_INSTALL_PREPARED);
-    Start(suite, JAVA_INSTALL_MODE_COMPLETE);
-    const JavaInstallResult c = Ended();
-    EXPECT_EQ(c.outcome, expected_outcome);
-    return c.folder;
-}
-
 // Waits for the confirmation query (held) and answers it.
 void AnswerQuery(OocWord answer, const std::u16string& question) {
     ASSERT_TRUE(SettleUntil([] { return Awaited() == JAVA_INSTALL_AWAIT_CONFIRMATION; }));
