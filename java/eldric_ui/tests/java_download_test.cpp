@@ -358,12 +358,12 @@ bool Traced(const std::string& name) {
     return std::find(traces.begin(), traces.end(), name) != traces.end();
 }
 
-// StopDownload while the JAR loads: the run ends through an exit outcome
+// The left soft key (StopDownload) while the JAR loads: the run ends through an exit outcome
 // (reason 2), the loader is closed and awaited, nothing is reported.
 void StopDuringJarLoad() {
     void* d = ToJarLoad("MIDlet-Install-Notify: http://127.0.0.1:9/notify\n");
     ASSERT_NE(d, nullptr);
-    Notify(d, StopDownload);
+    dialog_test::Key(0xE003);
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     EXPECT_TRUE(g_exits.empty()) << "the report waits for the loader";
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
