@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "golden_folder.h"
 #include "jam.h"
 #include "jam_jad.h"
 #include "java_display.h"
@@ -156,6 +157,18 @@ TEST(JavaCanvasBoot, ACanvasMidletDrawsTakesKeysAndCommandsAndFollowsTheWidget) 
     JavaPhone::RunPhone([&](JavaPhone& phone) { Steps(phone, square); });
 }
 
+// Waits, bounded, until the Java area shows the golden NAME: the launcher's
+// "Starting application..." note may still cover the canvas for a moment
+// after the MIDlet's first paint. The comparison that follows reports.
+void UntilShowsGolden(JavaPhone& phone, const std::string& name) {
+    golden::Picture want;
+    if (!golden::ReadPng(golden::GoldenFolder() + "/" + name + ".png", &want)) return;
+    phone.Until([&] {
+        const golden::Picture got = golden::FromDisplay(phone.JavaArea());
+        return got.width == want.width && got.height == want.height && got.pixels == want.pixels;
+    }, "the Java area as " + name);
+}
+
 // The same MIDlet opened from the PC runs through the Java launcher: the
 // Java-running indicator (text 747) while it runs, the same frames, the
 // keys through the launcher; asked to exit, it ends and the indicator goes.
@@ -178,6 +191,7 @@ TEST(JavaCanvasBoot, TheLauncherShowsTheCanvasWithTheJavaRunningIndicator) {
         const auto* content = reinterpret_cast<const OocWord*>(IndicatorApp_top_value(JAVA_INDICATOR_RUNNING_ID));
         EXPECT_EQ(content[1], 0x30040002u);
         EXPECT_EQ(reinterpret_cast<const ucs2_char*>(content[2]), TEXT_ID(747));
+        UntilShowsGolden(phone, "canvas_first");
         EXPECT_TRUE(golden::MatchesGolden("canvas_first", phone.JavaArea()));
 
         phone.Key('5');
