@@ -17,6 +17,7 @@
 
 #include "cm_connlayer.h"
 #include "os_mem.h"
+#include "ucs2.h"
 
 // ---- Start and report events ----
 // MIDlet explorer and e-mail MIDlet options.
@@ -78,4 +79,21 @@ T* java_deleg_alloc(void* owner) {
     d->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     d->owner = owner;
     return d;
+}
+
+// A copy of TEXT in phone memory; null for no text or when memory is short.
+inline ucs2_char* java_text_copy(const ucs2_char* text) {
+    if (!text) return nullptr;
+    const std::uint32_t n = ucs2_strlen(text);
+    auto* out = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
+    if (!out) return nullptr;
+    std::memcpy(out, text, n * sizeof(ucs2_char));
+    out[n] = 0;
+    return out;
+}
+
+// Frees TEXT (a block of phone memory, or null) and forgets it.
+inline void java_text_free(ucs2_char*& text) {
+    if (text) os_block_dealloc(text);
+    text = nullptr;
 }

@@ -124,21 +124,6 @@ Installer* I(void* o) { return static_cast<Installer*>(o); }
 
 void Trace(const char* name) { java_sm_trace(kPrefix, name); }
 
-void FreeText(ucs2_char*& text) {
-    if (text) os_block_dealloc(text);
-    text = nullptr;
-}
-
-ucs2_char* Copy(const ucs2_char* text) {
-    if (!text) return nullptr;
-    const std::uint32_t n = ucs2_strlen(text);
-    auto* out = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
-    if (!out) return nullptr;
-    std::memcpy(out, text, n * sizeof(ucs2_char));
-    out[n] = 0;
-    return out;
-}
-
 bool IsSuiteFolder(fs_id parent) { return parent == FS_APPLICATIONS || parent == FS_GAMES; }
 
 // The entry record of an entry; false when it cannot be read.
@@ -179,7 +164,7 @@ std::uint32_t TreeSize(fs_id folder, bool* ok) {
 
 void FreeNames(Installer* d) {
     if (!d->names) return;
-    for (std::uint32_t i = 0; i < JAVA_INSTALL_CANDIDATES_MAX; ++i) FreeText(d->names[i]);
+    for (std::uint32_t i = 0; i < JAVA_INSTALL_CANDIDATES_MAX; ++i) java_text_free(d->names[i]);
     SM_Free(d->names);
 }
 
@@ -188,9 +173,9 @@ void Finish(Installer* d, std::uint32_t folder, std::uint32_t outcome, std::uint
     d->result = JavaInstallResult{folder, outcome, detail};
     SM_Free(d->candidates);
     FreeNames(d);
-    FreeText(d->suite_key);
+    java_text_free(d->suite_key);
     SM_Free(d->list_block);
-    FreeText(d->title);
+    java_text_free(d->title);
     d->awaited = JAVA_INSTALL_AWAIT_FINISHING;
     if (d->timer_state != kTimerFinishing) {
         if (d->timer) CM_Timer_Start(d->timer, 0);
@@ -422,7 +407,7 @@ void Ask(Installer* d, const ucs2_char* question, std::uint16_t point) {
     d->query = q ? confq_delegApplication_create(0, d) : nullptr;
     if (!d->query) {
         SM_Free(d->query_block);
-        FreeText(d->question);
+        java_text_free(d->question);
         return PrepareFailed(d);
     }
     std::memset(q, 0, sizeof *q);
@@ -434,12 +419,12 @@ void Ask(Installer* d, const ucs2_char* question, std::uint16_t point) {
 
 // The list's title: the missing kB, or the folder limit alone.
 bool RenewTitle(Installer* d) {
-    FreeText(d->title);
+    java_text_free(d->title);
     if (d->bytes_missing == 0 && d->full_folder != JAVA_INSTALL_NO_FOLDER) {
         d->list_block->title = TEXT_ID(TXT_LIST_TITLE_LIMIT);
         return true;
     }
-    d->title = Copy(text_format(TEXT_ID(TXT_LIST_TITLE_MEMORY), jam_bytes_to_kb(d->bytes_missing)));
+    d->title = java_text_copy(text_format(TEXT_ID(TXT_LIST_TITLE_MEMORY), jam_bytes_to_kb(d->bytes_missing)));
     d->list_block->title = d->title;
     return d->title != nullptr;
 }
@@ -504,13 +489,13 @@ void ShowDetails(Installer* d) {
     ucs2_char* confirm =
         jad != FS_NO_FILE ? jam_jad_fetch_attribute(JAM_FILE_JAD, jad, "MIDlet-Delete-Confirm", 0, 0, &st) : nullptr;
     const ucs2_char* shown_vendor = vendor ? vendor : text_get(TEXT_ID(TXT_NO_VENDOR), text_current_language);
-    ucs2_char* vendor_copy = vendor ? nullptr : Copy(shown_vendor);  // text_format's buffer is shared
+    ucs2_char* vendor_copy = vendor ? nullptr : java_text_copy(shown_vendor);  // text_format's buffer is shared
     const std::uint16_t format = e.parent == FS_GAMES ? TXT_DETAILS_GAME : TXT_DETAILS_APPLICATION;
     const ucs2_char* details = text_format(TEXT_ID(format), version ? version : kNoVersion, jam_bytes_to_kb(bytes),
                                            vendor ? vendor : vendor_copy);
     const std::uint32_t n = ucs2_strlen(details);
     const std::uint32_t extra = confirm ? 2 + ucs2_strlen(confirm) : 0;
-    FreeText(d->viewer_text);
+    java_text_free(d->viewer_text);
     d->viewer_text = static_cast<ucs2_char*>(os_block_alloc((n + extra + 1) * sizeof(ucs2_char)));
     if (d->viewer_text) {
         std::memcpy(d->viewer_text, details, n * sizeof(ucs2_char));
@@ -521,16 +506,16 @@ void ShowDetails(Installer* d) {
         }
         d->viewer_text[n + extra] = 0;
     }
-    FreeText(version);
-    FreeText(vendor);
-    FreeText(vendor_copy);
-    FreeText(confirm);
+    java_text_free(version);
+    java_text_free(vendor);
+    java_text_free(vendor_copy);
+    java_text_free(confirm);
     if (!d->viewer_text) return PrepareFailed(d);
     text_viewer_help_req* r = SM_Alloc(&d->viewer_block);
     d->viewer = r ? text_viewer_delegApplication_create(0, d) : nullptr;
     if (!d->viewer) {
         SM_Free(d->viewer_block);
-        FreeText(d->viewer_text);
+        java_text_free(d->viewer_text);
         return PrepareFailed(d);
     }
     std::memset(r, 0, sizeof *r);
@@ -566,8 +551,8 @@ void Selected(Installer* d) {
     if (total > d->bytes_needed) {
         const ucs2_char* q;
         if (d->selected_count > 1) {
-            FreeText(d->question);
-            d->question = Copy(text_format(TEXT_ID(TXT_DELETE_SEVERAL), static_cast<std::uint32_t>(d->selected_count)));
+            java_text_free(d->question);
+            d->question = java_text_copy(text_format(TEXT_ID(TXT_DELETE_SEVERAL), static_cast<std::uint32_t>(d->selected_count)));
             if (!d->question) return PrepareFailed(d);
             q = d->question;
         } else {
@@ -690,7 +675,7 @@ OocWord Confirmed(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         ooc_send0(query, DLG_TERMINATE);  // closed by its starter from inside the answer
     }
     SM_Free(d->query_block);
-    FreeText(d->question);
+    java_text_free(d->question);
     d->confirmation_answer = static_cast<std::uint8_t>(a1);
     d->awaited = JAVA_INSTALL_AWAIT_NONE;
     const std::uint16_t from = SM_StatePop(d->stack.stack());
@@ -743,7 +728,7 @@ OocWord ViewerAnswered(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Trace("TEXT_VIEWER_RESP");
     d->viewer = nullptr;
     SM_Free(d->viewer_block);
-    FreeText(d->viewer_text);
+    java_text_free(d->viewer_text);
     d->viewer_answer = static_cast<std::uint8_t>(a1);
     d->awaited = JAVA_INSTALL_AWAIT_NONE;
     switch (d->viewer_answer) {
@@ -794,10 +779,10 @@ OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     d->timer = 0;
     SM_Free(d->candidates);
     FreeNames(d);
-    FreeText(d->suite_key);
-    FreeText(d->question);
-    FreeText(d->title);
-    FreeText(d->viewer_text);
+    java_text_free(d->suite_key);
+    java_text_free(d->question);
+    java_text_free(d->title);
+    java_text_free(d->viewer_text);
     SM_Free(d->list_block);
     SM_Free(d->query_block);
     SM_Free(d->viewer_block);

@@ -159,21 +159,6 @@ Deleg* D(void* o) { return static_cast<Deleg*>(o); }
 
 void Trace(const char* name) { java_sm_trace(kPrefix, name); }
 
-void FreeText(ucs2_char*& text) {
-    if (text) os_block_dealloc(text);
-    text = nullptr;
-}
-
-ucs2_char* Copy(const ucs2_char* text) {
-    if (!text) return nullptr;
-    const std::uint32_t n = ucs2_strlen(text);
-    auto* out = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
-    if (!out) return nullptr;
-    std::memcpy(out, text, n * sizeof(ucs2_char));
-    out[n] = 0;
-    return out;
-}
-
 // Texts joined into a new block.
 ucs2_char* Join(std::initializer_list<const ucs2_char*> parts) {
     std::uint32_t n = 0;
@@ -195,7 +180,7 @@ void Wait(Deleg* d, std::uint8_t state) { d->wait = state; }
 // ---- Ending ----
 
 void FreeInfoTexts(Deleg* d) {
-    for (ucs2_char*& t : d->info_texts) FreeText(t);
+    for (ucs2_char*& t : d->info_texts) java_text_free(t);
 }
 
 // The start-URL application answers the last requester when the page's
@@ -212,8 +197,8 @@ void End(Deleg* d, std::uint8_t result) {
     ForgetUrlRequest(d);
     d->report.result = result;
     SM_Free(d->main_list);
-    FreeText(d->name);
-    FreeText(d->info_url);
+    java_text_free(d->name);
+    java_text_free(d->info_url);
     Wait(d, JAVA_OPT_WAIT_NONE);
     if (d->owner) ooc_send1(d->owner, JAVA_OPTIONS_REPORT, ooc_ptr(&d->report));
     ooc_send0(d, JAVA_DELEG_KILL);
@@ -440,7 +425,7 @@ void AskDelete(Deleg* d) {
 
 void Delete(Deleg* d) {
     int st = 0;
-    FreeText(d->delete_confirm);
+    java_text_free(d->delete_confirm);
     d->delete_confirm = Fetch(d->jad, "MIDlet-Delete-Confirm", &st);
     if (!d->delete_confirm && d->jad != FS_NO_FILE)
         OPT_TRACE("ERROR: Java parser fetching midlet delete-confirm in jad id %#x failed (%d)\n", d->jad, st);
@@ -472,9 +457,9 @@ void Erase(Deleg* d) {
     }
     d->report.change = JAVA_OPTIONS_CHANGE_DELETED;
     d->jad = d->jar = FS_NO_FILE;
-    FreeText(d->deleted_text);
+    java_text_free(d->deleted_text);
     const ucs2_char* name = d->name ? d->name : kNoText;
-    d->deleted_text = Copy(text_format(TEXT_ID(JAVA_OPT_TXT_DELETED), name));
+    d->deleted_text = java_text_copy(text_format(TEXT_ID(JAVA_OPT_TXT_DELETED), name));
     AttrWord* n = SM_Alloc(&d->delete_note, 6 * sizeof(AttrWord));
     if (!n) return Confirmation(d, JAVA_OPT_TXT_DELETED, RP_DELETED);
     n[0] = 6;
@@ -554,11 +539,11 @@ void WebPage(Deleg* d) {
     void* starter = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, START_URL_APP_OBJECT));
     const bool here = starter && !CL_IsProxy(starter);
     if (starter && !here) ooc_send0(starter, CL_RELEASE);
-    ucs2_char* url = here ? Copy(d->info_url) : nullptr;
+    ucs2_char* url = here ? java_text_copy(d->info_url) : nullptr;
     if (!url) return Failed(d, RP_URL_FAILED);
     OpenMainList(d);
     if (d->wait != JAVA_OPT_WAIT_MAIN_LIST) {
-        FreeText(url);
+        java_text_free(url);
         return;
     }
     Wait(d, JAVA_OPT_WAIT_WEB_PAGE);
@@ -632,16 +617,16 @@ bool BuildInfo(Deleg* d) {
     std::uint32_t bytes = 0;
     if (const ucs2_char* size = t->value[JAM_ATTR_JAR_SIZE]) bytes = static_cast<std::uint32_t>(ucs2_atoi(size));
     const ucs2_char* version = t->value[JAM_ATTR_VERSION] ? t->value[JAM_ATTR_VERSION] : kNoVersion;
-    d->info_texts[n++] = Copy(text_format(TEXT_ID(JAVA_OPT_TXT_VERSION), version,
+    d->info_texts[n++] = java_text_copy(text_format(TEXT_ID(JAVA_OPT_TXT_VERSION), version,
                                           static_cast<std::uint32_t>(jam_bytes_to_kb(bytes))));
-    if (t->value[JAM_ATTR_DESCRIPTION]) d->info_texts[n++] = Copy(t->value[JAM_ATTR_DESCRIPTION]);
+    if (t->value[JAM_ATTR_DESCRIPTION]) d->info_texts[n++] = java_text_copy(t->value[JAM_ATTR_DESCRIPTION]);
     unsigned midlets = 0;
     for (const JamMidletEntry* m = t->midlets; m && (m->name || m->icon || m->cls); ++m) ++midlets;
     if (midlets > 1) {
-        ucs2_char* list = Copy(text_get(TEXT_ID(JAVA_OPT_TXT_INFO), text_current_language));
+        ucs2_char* list = java_text_copy(text_get(TEXT_ID(JAVA_OPT_TXT_INFO), text_current_language));
         for (const JamMidletEntry* m = t->midlets; list && m && (m->name || m->icon || m->cls); ++m) {
             ucs2_char* longer = Join({list, kBullet, m->name});
-            FreeText(list);
+            java_text_free(list);
             list = longer;
         }
         d->info_texts[n++] = list;
@@ -695,8 +680,8 @@ void Start(Deleg* d) {
     Trace("Start");
     d->jad = d->jar = FS_NO_FILE;
     d->status = d->carried = 0;
-    FreeText(d->info_url);
-    FreeText(d->name);
+    java_text_free(d->info_url);
+    java_text_free(d->name);
     d->report.change = JAVA_OPTIONS_CHANGE_NONE;
     d->kind_flag = d->start.kind == 1 || d->start.kind == 3 ? 1 : 0;
     const fs_id folder = d->start.folder;
@@ -733,9 +718,9 @@ void Start(Deleg* d) {
     if (ucs2_char* info = Fetch(d->jad, "MIDlet-Info-URL", &st)) {
         ucs2_char* base = Fetch(d->jad, JAM_REFERENCE_ATTRIBUTE, &st);
         ucs2_char* resolved = base ? jam_url_resolve(base, info) : nullptr;
-        FreeText(base);
+        java_text_free(base);
         if (resolved) {
-            FreeText(info);
+            java_text_free(info);
             d->info_url = resolved;
         } else {
             d->info_url = info;
@@ -760,7 +745,7 @@ void BackToMain(Deleg* d) {
 void NoteEnded(Deleg* d, std::uint8_t b) {
     d->note_end = b;
     SM_Free(d->delete_note);
-    FreeText(d->deleted_text);
+    java_text_free(d->deleted_text);
     const std::uint16_t point = SM_StatePop(d->stack.stack());
     for (const NoteEnd& e : kNoteEnds) {
         if (e.point != point) continue;
@@ -929,7 +914,7 @@ OocWord ViewerDone(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (d->wait != JAVA_OPT_WAIT_VIEWER) return 0;
     d->viewer = nullptr;
     SM_Free(d->viewer_request);
-    FreeText(d->delete_confirm);
+    java_text_free(d->delete_confirm);
     d->viewer_answer = static_cast<std::uint8_t>(a1);
     switch (a1 & 0xFFFF) {
         case TV_RESULT_254: BackToMain(d); break;
@@ -1065,10 +1050,10 @@ OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     SM_Free(d->info_answer);
     SM_Free(d->info_start);
     SM_Free(d->query_request);
-    FreeText(d->name);
-    FreeText(d->info_url);
-    FreeText(d->deleted_text);
-    FreeText(d->delete_confirm);
+    java_text_free(d->name);
+    java_text_free(d->info_url);
+    java_text_free(d->deleted_text);
+    java_text_free(d->delete_confirm);
     FreeInfoTexts(d);
     ForgetUrlRequest(d);
     if (d->registered) CM_ComMgr_Unregister(o);
