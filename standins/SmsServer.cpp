@@ -1,10 +1,17 @@
 #include "SmsServer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
 #include "StandinServer.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "sms_sim.h"
 #include "wdp_sms.h"
 
 namespace {
@@ -14,8 +21,66 @@ std::vector<SmsStandinSeen> g_seen;
 unsigned g_failures = 0;
 std::uint8_t g_class = 0, g_value = 0;
 std::uint8_t g_reference = 0;
-std::vector<std::vector<std::uint8_t>> g_blocks;
-constexpr std::size_t kBlockBytesKept = 4;
+
+std::mutex g_primitive_lock;
+std::condition_variable g_primitive_arrived;
+std::vector<SmsStandinPrimitive> g_primitives;
+
+// The first `n` bytes of a block (no more than it holds), which is freed.
+std::vector<std::uint8_t> Take(std::uint8_t* block, std::size_t n) {
+    std::vector<std::uint8_t> bytes;
+    if (!block) return bytes;
+    n = std::min<std::size_t>(n, os_block_requested_size(block));
+    bytes.assign(block, block + n);
+    os_block_dealloc(block);
+    return bytes;
+}
+
+template <class T>
+const T* As(const std::uint8_t* block, std::uint32_t size) {
+    return size >= sizeof(T) ? reinterpret_cast<const T*>(block) : nullptr;
+}
+
+void Record(std::uint8_t* block, SmsStandinPrimitive& p) {
+    const std::uint32_t size = os_block_requested_size(block);
+    if (size < sizeof(SmsLlHeader)) return;
+    std::memcpy(&p.id, block + 2, sizeof p.id);
+    switch (p.id) {
+        case SMS_LL_TPDU_IND:
+            if (const auto* m = As<SmsLlTpduInd>(block, size)) {
+                p.length = m->length;
+                const std::size_t count = os_block_requested_size(m->address) ? m->address[0] + 1u : 0;
+                p.address = Take(m->address, count);
+                p.tpdu = Take(m->tpdu, m->length);
+            }
+            break;
+        case SMS_LL_SUBMIT_FAIL:
+            if (const auto* m = As<SmsLlSubmitFail>(block, size)) {
+                p.cause = m->cause;
+                p.length = m->length;
+                p.tpdu = Take(m->report, m->length);
+            }
+            break;
+        case SMS_LL_SUBMIT_ACK:
+            if (const auto* m = As<SmsLlSubmitAck>(block, size)) {
+                p.length = m->length;
+                p.tpdu = Take(m->report, m->length);
+            }
+            break;
+        case SMS_LL_CB_PAGE_1:
+        case SMS_LL_CB_PAGE_2:
+            if (const auto* m = As<SmsLlCbPage>(block, size)) p.page = Take(m->page, SMS_SIM_CB_PAGE_SIZE);
+            break;
+        case SMS_LL_MEMORY_CNF:
+            if (const auto* m = As<SmsLlMemoryCnf>(block, size)) p.cause = m->one;
+            break;
+        case SMS_LL_REPORT_ERROR:
+            if (const auto* m = As<SmsLlReportError>(block, size)) p.cause = m->cause;
+            break;
+        default:
+            break;
+    }
+}
 
 std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* payload, std::uint16_t key) {
     const std::uint32_t n = kmf_payload_available(payload);
@@ -70,8 +135,24 @@ void sms_standin_inject(const SmsMessage& message) {
 
 void SMS_Server_receive(std::uint8_t* block) {
     if (!block) return;
-    g_blocks.emplace_back(block, block + kBlockBytesKept);
+    SmsStandinPrimitive p{};
+    Record(block, p);
+    p.ms = os_hw_time_ms_get();
     os_block_dealloc(block);
+    {
+        std::lock_guard<std::mutex> lock(g_primitive_lock);
+        g_primitives.push_back(std::move(p));
+    }
+    g_primitive_arrived.notify_all();
 }
 
-std::vector<std::vector<std::uint8_t>> sms_standin_blocks() { return g_blocks; }
+std::vector<SmsStandinPrimitive> sms_standin_primitives() {
+    std::lock_guard<std::mutex> lock(g_primitive_lock);
+    return g_primitives;
+}
+
+bool sms_standin_primitives_wait(std::size_t count, std::uint32_t ms) {
+    std::unique_lock<std::mutex> lock(g_primitive_lock);
+    return g_primitive_arrived.wait_for(lock, std::chrono::milliseconds(ms),
+                                        [count] { return g_primitives.size() >= count; });
+}

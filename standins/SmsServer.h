@@ -3,10 +3,12 @@
 // (0x03): a message reference, or the cause class and value a test sets;
 // it records delivery reports (0x09) and memory-available messages (0x1E);
 // it injects received messages (0x08) into the WDP server; and, as object
-// 0x50 of CS_MAIN_TASK, it takes the lower layer's blocks that the task
-// hands it (recorded and freed).
+// 0x50 of CS_MAIN_TASK, it takes the primitives of the SMS lower layer that
+// the task hands it: each is recorded with the bytes its pointers name, and
+// freed with them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +31,21 @@ void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t
 // Sends a received message to the WDP server; call it in the server's task.
 void sms_standin_inject(const SmsMessage& message);
 
-// A lower-layer block (first byte 1, layer 2) from CS_MAIN_TASK: its first
-// bytes are recorded, the block freed.
+// A lower-layer primitive (first byte 1, layer 2) from CS_MAIN_TASK,
+// recorded and freed as its receiver.
 void SMS_Server_receive(std::uint8_t* block);
-std::vector<std::vector<std::uint8_t>> sms_standin_blocks();
+
+struct SmsStandinPrimitive {
+    std::uint16_t id;
+    std::uint8_t cause;   // 0xC81's RP cause, 0xC89's value
+    std::uint8_t length;  // the TPDU length of 0xC80, 0xC81 and 0xC82
+    std::vector<std::uint8_t> address;  // 0xC80's service-centre address
+    std::vector<std::uint8_t> tpdu;     // 0xC80's TPDU, 0xC81's and 0xC82's report
+    std::vector<std::uint8_t> page;     // 0xC83's and 0xC84's page
+    std::uint32_t ms;                   // the phone's clock when it arrived
+};
+// What arrived so far, in order (safe on any thread).
+std::vector<SmsStandinPrimitive> sms_standin_primitives();
+// Waits until `count` primitives arrived, at most `ms` milliseconds; false
+// at the limit.
+bool sms_standin_primitives_wait(std::size_t count, std::uint32_t ms);

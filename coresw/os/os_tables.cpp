@@ -15,6 +15,7 @@
 #include "rm_sim.h"
 #include "rzx_osu_ujx.h"
 #include "sim_simulator_if.h"
+#include "sms_sim.h"
 #include "tasks.h"
 
 namespace {
@@ -52,7 +53,7 @@ constexpr os_task_table_entry kTasks[OS_STATIC_TASK_AMOUNT] = {
     {kavo_rpc_task_entry, 8000, 233, 20, 0, 0},  // 30 KAVORPC_TASK
     {sim_simulator_phone_task, 8000, 234, 20, 0, 0},  // 31 SIMULATION_SIM_SIMULATOR_TASK
     {rm_control_task_entry, 9280, 82, 32, 0, 0},  // 32 RM_CONTROL_TASK
-    {SMS_TASK_entry, 8800, 80, 32, 2, 0},  // 33 SMS_TASK
+    {sms_sim_task_entry, 8800, 80, 32, 2, 0},  // 33 SMS_TASK
     {cs_main_task_entry, 10000, 83, 32, 0, 0},  // 34 CS_MAIN_TASK
     {kavo_rtc_task, 8000, 100, 20, 0, 0},  // 35 RTC_TASK
     {MTI32_TASK_entry, 24000, 230, 100, 0, 0},  // 36 MTI32_TASK
@@ -138,11 +139,12 @@ constexpr std::uint8_t kToneTimerBlock[2] = {1, 0xC0};
 constexpr std::uint8_t kAscendingRingingBlock[2] = {1, 0x05};
 constexpr std::uint8_t kLrsTimerBlock[2] = {1, 0x06};
 // Records of the network, SMS and SIM owners: the owner recognises the
-// address; the contents name the timer.
+// address; the contents name the timer (the SMS simulation's by its
+// message id 0xDA7, which it reads as it reads the ids of its primitives).
 struct OwnerRecord {
     std::uint16_t timer_id;
 };
-constexpr OwnerRecord kOwnerRecords[6] = {{130}, {131}, {150}, {151}, {152}, {153}};
+constexpr OwnerRecord kOwnerRecords[6] = {{130}, {0x0DA7}, {150}, {151}, {152}, {153}};
 
 constexpr SimWord kAllOnes = ~static_cast<SimWord>(0);
 template <class T>

@@ -9,6 +9,7 @@
 #include "kavo_display_palette.h"
 #include "kavo_vexo_trace.h"
 #include "sim_simulator_if.h"
+#include "sms_sim.h"
 #include "kavo_common_sim.h"
 #include "kavo_hook_states.h"
 #include "em_charging.h"
@@ -116,6 +117,7 @@ void kavo_simulation_init() {
         OSBlockTraces_init();
         kavo_common_sim_start();
         gpds_stub_rpc_post_set(KavoNOS_RPC_post);
+        sms_sim_rpc_post_set(KavoNOS_RPC_post);
         sim_simulator_create();
         rm_sim_remote_call_set(RmRemoteCallRun);
         rm_net_name_source_set(net_rm_name_source());

@@ -8,13 +8,13 @@
 #include "SimL2.h"
 #include "SimOS.h"
 #include "SimServer.h"
-#include "SimSmsSimulation.h"
 #include "SimTrace.h"
 #include "gpds_stub.h"
 #include "host/fatal.h"
 #include "os.h"
 #include "os_mem.h"
 #include "sim_simulator.h"
+#include "sms_sim.h"
 #include "simulation_ext_if.h"
 
 SimHandle sim_simulator_task_handle;

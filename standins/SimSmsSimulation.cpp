@@ -1,3 +1,0 @@
-#include "SimSmsSimulation.h"
-
-void kavo_sms_simulation_init() {}
