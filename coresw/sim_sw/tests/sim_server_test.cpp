@@ -238,8 +238,13 @@ protected:
         server = sim_srv_server();
     }
     // A message from the requester with the key's resource.
+    // The block holds 0xEE after the payload, so that a read past the
+    // payload's length shows in the answer.
     void Message(std::uint8_t resource, const Bytes& b) {
-        std::uint8_t* m = Answer(b);
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size() + 8));
+        std::memset(m, 0xEE, b.size() + 8);
+        if (!b.empty()) std::memcpy(m, b.data(), b.size());
+        CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(b.size()));
         ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&requester), ooc_ptr(m),
                  static_cast<OocWord>(resource << 8 | (b.size() > 1 ? b[1] : 0)));
     }
