@@ -137,6 +137,10 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     CHECK(g_requester.references == (request && resource == 0x5A ? -1 : 0));
     // Each queued indication is its list node, its element and its message.
     CHECK(LiveBlocks() == live + 3u * ReqMsgQueue_Count(server->outgoing));
+    // Built again the server frees what its queues hold; finalised it keeps
+    // no memory block.
+    sim_srv_create(SIM_SRV_OBJECT);
+    ooc_send0(server, OOC_FINALIZE);
     sim_srv_ports_set(nullptr);
     sim_srv_upl_send_set(nullptr);
     return 0;

@@ -223,8 +223,9 @@ protected:
     }
     void TearDown() override {
         // Built again, the server lets go of what its queues still hold of
-        // this case's requester.
+        // this case's requester; finalised, it keeps no memory block.
         Create();
+        ooc_send0(server, OOC_FINALIZE);
         sim_srv_ports_set(nullptr);
         sim_srv_upl_send_set(nullptr);
         sim_srv_card_data_set({});
