@@ -193,15 +193,6 @@ OocWord Fake_Create(void* desc, std::uint16_t e, OocWord storage, OocWord queue,
 
 class SimServerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool memory = [] {
-            os_block_init(os_block_set_table);
-            os_heap_init();
-            return true;
-        }();
-        (void)memory;
-    }
-
     void SetUp() override {
         g_sent.clear();
         g_acks.clear();
