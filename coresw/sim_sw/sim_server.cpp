@@ -437,7 +437,7 @@ void AnswerPlain(Service* service, OocWord a1, OocWord a2, std::uint8_t status, 
     } else if (proxy) {
         ooc_send0(proxy, CL_RELEASE);
     }
-    CM_KMFMes_Free(request);
+    sim_srv_request_free(request);
 }
 
 OocWord Service_Unknown(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
@@ -543,7 +543,7 @@ void DiscardQueues() {
     if (g_requests.list) {
         while (auto* e = static_cast<SimParkedRequest*>(sim_srv_list_take(g_requests.list, AnyElement, 0))) {
             if (e->proxy) ooc_send0(e->proxy, CL_RELEASE);
-            CM_KMFMes_Free(e->request);
+            sim_srv_request_free(e->request);
             os_block_dealloc(e);
         }
         sim_srv_list_free(g_requests.list);
@@ -805,6 +805,20 @@ void* sim_srv_answer_take(Service* service, std::uint8_t** request, std::uint8_t
         sim_srv_status_lookup(context, cause, &answer[3], &type);
     }
     return proxy;
+}
+
+bool sim_srv_request_wipe(std::uint8_t* request) {
+    if (!request) return false;
+    const std::uint32_t n = kmf_payload_available(request);
+    const std::uint8_t id = Byte(request, n, 1);
+    if (id != 0x01 && id != 0x03 && id != 0x05 && id != 0x07) return false;
+    std::memset(request, 0, n);
+    return true;
+}
+
+void sim_srv_request_free(std::uint8_t* request) {
+    sim_srv_request_wipe(request);
+    CM_KMFMes_Free(request);
 }
 
 std::uint8_t sim_srv_status_lookup(std::uint8_t context, std::uint8_t cause, std::uint8_t* status,

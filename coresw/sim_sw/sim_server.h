@@ -290,6 +290,11 @@ void sim_srv_answer_header(const std::uint8_t* request, std::uint8_t* answer, st
 // parked under the key.
 void* sim_srv_answer_take(Service* service, std::uint8_t** request, std::uint8_t* answer, std::uint16_t key,
                           std::uint8_t context, std::uint8_t cause, std::uint8_t answer_id);
+// Frees a request; one that carries a code (PIN or PUK: requests 0x01, 0x03,
+// 0x05 and 0x07) is zeroed first.
+void sim_srv_request_free(std::uint8_t* request);
+// Zeroes a request that carries a code; true when it did.
+bool sim_srv_request_wipe(std::uint8_t* request);
 // The status table lookup; returns the success flag.
 std::uint8_t sim_srv_status_lookup(std::uint8_t context, std::uint8_t cause, std::uint8_t* status,
                                    std::uint8_t* service_type);

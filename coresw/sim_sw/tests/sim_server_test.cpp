@@ -957,6 +957,29 @@ TEST_F(SimServerTest, StringsPackAndUnpack) {
     CM_KMFMes_Free(m);
 }
 
+TEST_F(SimServerTest, CodeRequestsAreWipedBeforeTheyAreFreed) {
+    const struct {
+        Bytes request;
+        bool wiped;
+    } cases[] = {
+        {{1, 0x01, 0x01, '1', '2', '3', '4', 0}, true}, {{1, 0x03, 0x02, '1', 0, '2', 0}, true},
+        {{1, 0x05, 0x01, '1', 0}, true},                {{1, 0x07, 0x01, '8', 0, '1', 0}, true},
+        {{1, 0x09, 0x01, '1'}, false},                  {{1, 0x1D, 0x2D}, false},
+        {{1}, false},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(c.request.size() + 4));
+        std::memset(m, 0xEE, c.request.size() + 4);
+        std::memcpy(m, c.request.data(), c.request.size());
+        CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(c.request.size()));
+        EXPECT_EQ(sim_srv_request_wipe(m), c.wiped);
+        const Bytes after(m, m + c.request.size());
+        EXPECT_EQ(after, c.wiped ? Bytes(c.request.size(), 0) : c.request);
+        EXPECT_EQ(m[c.request.size()], 0xEE);  // nothing past the payload
+        sim_srv_request_free(m);
+    }
+}
+
 TEST_F(SimServerTest, MessageTracesKeepCodesOut) {
     sim_srv_service_install(S::PINCodeReq, &Fake_Class);
     Create();
