@@ -561,7 +561,7 @@ void DiscardQueues() {
 
 OocWord Server_Construct(void*, std::uint16_t, OocWord memory, OocWord, OocWord) {
     auto* server = ooc_as<SIM_Server>(memory);
-    if (!server) server = static_cast<SIM_Server*>(os_block_alloc(32));
+    if (!server) server = static_cast<SIM_Server*>(os_block_alloc(sizeof(SIM_Server)));
     if (!server) return 0;
     std::memset(server, 0, sizeof *server);
     server->cl = ConnLayer{&SIM_Server_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
@@ -774,12 +774,13 @@ void sim_srv_answer_send(Service* service, void* proxy, std::uint8_t* answer, st
         if (proxy) ooc_send0(proxy, CL_RELEASE);
         return;
     }
+    // The length first, so that the trace shows the answer's bytes only.
+    if (proxy) CM_KMFMes_SetLength(answer, length);
     sim_srv_trace_message(SIM_SRV_TRACE_SENT, answer);
     if (!proxy) {
         CM_KMFMes_Free(answer);
         return;
     }
-    CM_KMFMes_SetLength(answer, length);
     ConnLayer_SendResponse(proxy, service->server, answer);
     ooc_send0(proxy, CL_RELEASE);
 }
@@ -837,7 +838,7 @@ std::uint8_t sim_srv_status_lookup(std::uint8_t context, std::uint8_t cause, std
 void sim_srv_status_ind(Service* service, std::uint8_t service_type, std::uint8_t status) {
     SIM_Server* server = service->server;
     const std::uint8_t b[6] = {0, SIM_IND, service_type, status, server->state, 1};
-    if (std::uint8_t* m = NewMessage(b, sizeof b)) SendIndNow(server, m);
+    if (std::uint8_t* m = NewMessage(b, sizeof b)) g_ports->send_ind(server, m);
 }
 
 std::uint8_t sim_srv_status_byte_get() { return g_server.state; }

@@ -581,8 +581,9 @@ TEST_F(SimServerTest, ParkedRequestsAreTakenByKey) {
     EXPECT_EQ(requester.references, 3);
 
     // The first of the key, with the answer's header and status filled.
+    // An answer block larger than the answer: the reply has the given length.
     std::uint8_t* request = nullptr;
-    std::uint8_t* answer = CM_KMFMes_Alloc(4);
+    std::uint8_t* answer = CM_KMFMes_Alloc(10);
     void* proxy = sim_srv_answer_take(svc, &request, answer, 0x0708, 0, UI_SIM_WRONG_OLD_PIN, SIM_PIN_VERIFY_RESP);
     ASSERT_EQ(proxy, &requester);
     ASSERT_NE(request, nullptr);
