@@ -167,7 +167,11 @@ void sim_server_standin_identity_reset() {
     g_identityRequests.clear();
 }
 
-std::uint8_t sim_srv_status_byte_get() { return g_imsi_known.load() ? SIM_STATE_OK : SIM_STATE_INIT_WAIT; }
+// Weak: a program that links the SIM server's own library (its tests) takes
+// the server's state byte from there.
+__attribute__((weak)) std::uint8_t sim_srv_status_byte_get() {
+    return g_imsi_known.load() ? SIM_STATE_OK : SIM_STATE_INIT_WAIT;
+}
 
 int sim_imsi_home_plmn_get(std::uint8_t* plmn) {
     if (!g_imsi_known.load() || !plmn) return 0;

@@ -1,0 +1,100 @@
+// The result causes of the SIM upper layer: the one-byte results that its
+// procedures report to the SIM server task in the simple events, and that the
+// server's status table turns into the status byte of its answers. The
+// unnamed causes 0xC1 to 0xC6 and 0xFE are used as numbers.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint8_t UI_SIM_INIT_NOT_OK = 0x00;
+constexpr std::uint8_t UI_SIM_INIT_OK = 0x01;
+constexpr std::uint8_t UI_SIM_PIN_VERIFY_OK = 0x64;
+constexpr std::uint8_t UI_SIM_WRONG_OLD_PIN = 0x65;
+constexpr std::uint8_t UI_SIM_PIN_DISABLED = 0x66;
+constexpr std::uint8_t UI_SIM_BLOCKED = 0x67;
+constexpr std::uint8_t UI_SIM_PERMANENTLY_BLOCKED = 0x68;
+constexpr std::uint8_t UI_SIM_COMMUNICATION_ERROR = 0x69;
+constexpr std::uint8_t UI_SIM_UPDATE_IMPOSSIBLE = 0x6A;
+constexpr std::uint8_t UI_SIM_NO_SECRET_CODE_IN_SIM = 0x6B;
+constexpr std::uint8_t UI_SIM_PIN_CHANGE_OK = 0x6C;
+constexpr std::uint8_t UI_SIM_PIN_DISABLE_OK = 0x6D;
+constexpr std::uint8_t UI_SIM_PIN_DISABLING_NOT_ALLOW = 0x6E;
+constexpr std::uint8_t UI_SIM_PIN_ENABLE_OK = 0x6F;
+constexpr std::uint8_t UI_SIM_UNBLOCKING_OK = 0x70;
+constexpr std::uint8_t UI_SIM_WRONG_UNBLOCKING_KEY = 0x71;
+constexpr std::uint8_t UI_SIM_PIN_VERIFY_REQUIRED = 0x72;
+constexpr std::uint8_t UI_SIM_PIN_REQUIRED = 0x73;
+constexpr std::uint8_t UI_SIM_DISCONNECTED = 0x74;
+constexpr std::uint8_t UI_SIM_REJECTED = 0x75;
+constexpr std::uint8_t UI_SIM_GSM_ALGOR_FAILURE = 0x76;
+constexpr std::uint8_t SIM_SCM_INIT_OK = 0x77;
+constexpr std::uint8_t SIM_SCM_INIT_NOT_OK = 0x78;
+constexpr std::uint8_t SIM_SCM_NOT_AVAIL = 0x79;
+constexpr std::uint8_t UI_SIM_SMS_STORE_OK = 0x7A;
+constexpr std::uint8_t UI_SIM_SMS_CLEAR_OK = 0x7B;
+constexpr std::uint8_t UI_SIM_INFO_INIT_OK = 0x7C;
+constexpr std::uint8_t UI_SIM_SMS_INIT_OK = 0x7D;
+constexpr std::uint8_t UI_SIM_SMS_INIT_NOT_OK = 0x7E;
+constexpr std::uint8_t UI_SIM_SCM_READ_OK = 0x7F;
+constexpr std::uint8_t UI_SIM_DATA_NOT_AVAIL = 0x80;
+constexpr std::uint8_t UI_SIM_ACM_INC_OK = 0x81;
+constexpr std::uint8_t UI_SIM_ACM_SET_OK = 0x82;
+constexpr std::uint8_t UI_SIM_ACM_MAX_VALUE_INC_OK = 0x83;
+constexpr std::uint8_t UI_SIM_ACM_MAX_VALUE_SET_OK = 0x84;
+constexpr std::uint8_t UI_SIM_PUCT_SET_OK = 0x85;
+constexpr std::uint8_t UI_SIM_PUCT_READ_OK = 0x86;
+constexpr std::uint8_t UI_SIM_MSISDN_STORE_OK = 0x87;
+constexpr std::uint8_t UI_SIM_SMS_STATUS_SET_OK = 0x88;
+constexpr std::uint8_t UI_SIM_FDN_NBR_STORE_OK = 0x89;
+constexpr std::uint8_t UI_SIM_FDN_ACTIVATE_OK = 0x8A;
+constexpr std::uint8_t UI_SIM_FDN_DEACTIVATE_OK = 0x8B;
+constexpr std::uint8_t UI_SIM_SMS_PARAM_STORE_OK = 0x8C;
+constexpr std::uint8_t UI_SIM_SMS_PARAM_READ_OK = 0x8D;
+constexpr std::uint8_t UI_SIM_FDN_NBR_READ_OK = 0x8E;
+constexpr std::uint8_t UI_SIM_FDN_ACTIVATE_NOT_ALLOWED = 0x8F;
+constexpr std::uint8_t UI_SIM_FDN_DEACTIVATE_NOT_ALLOW = 0x90;
+constexpr std::uint8_t UI_SIM_MSISDN_READ_OK = 0x91;
+constexpr std::uint8_t UI_SIM_NBR_TOO_LONG = 0x92;
+constexpr std::uint8_t UI_SIM_SMS_INVALID_LOCATION = 0x93;
+constexpr std::uint8_t UI_SIM_SMS_LOCATION_EMPTY = 0x94;
+constexpr std::uint8_t UI_SIM_SMS_READ_OK = 0x95;
+constexpr std::uint8_t UI_SIM_SMS_MEMORY_FULL = 0x96;
+constexpr std::uint8_t UI_SIM_SMS_UPDATE_OK = 0x97;
+constexpr std::uint8_t UI_SIM_MAILBOX_NBR_STORE_OK = 0x98;
+constexpr std::uint8_t UI_SIM_MAILBOX_NBR_READ_OK = 0x99;
+constexpr std::uint8_t UI_SIM_WELCM_MSG_STORE_OK = 0x9A;
+constexpr std::uint8_t UI_SIM_WELCM_MSG_READ_OK = 0x9B;
+constexpr std::uint8_t UI_SIM_FDN_NOT_AVAIL = 0x9C;
+constexpr std::uint8_t UI_SIM_FDN_INIT_OK = 0x9D;
+constexpr std::uint8_t UI_SIM_FDN_INIT_NOT_OK = 0x9E;
+constexpr std::uint8_t UI_SIM_ACM_MAX_VALUE_REACHED = 0x9F;
+constexpr std::uint8_t UI_SIM_SMS_NOT_AVAIL = 0xA0;
+constexpr std::uint8_t UI_SIM_SCM_NBR_OVERFLOW = 0xA1;
+constexpr std::uint8_t UI_SIM_ILLEGAL_NUMBER = 0xA2;
+constexpr std::uint8_t UI_SIM_MAILBOX_NBR_TOO_LONG = 0xA6;
+constexpr std::uint8_t UI_SIM_INF_NBR_NOT_AVAIL = 0xA7;
+constexpr std::uint8_t UI_SIM_INF_NBR_INIT_OK = 0xA8;
+constexpr std::uint8_t UI_SIM_INF_NBR_INIT_NOT_OK = 0xA9;
+constexpr std::uint8_t UI_SIM_INF_NBR_READ_OK = 0xAA;
+constexpr std::uint8_t UI_SIM_INF_NBR_READ_NOT_OK = 0xAB;
+constexpr std::uint8_t UI_SIM_VAREK_INIT_NOT_OK = 0xAC;
+constexpr std::uint8_t UI_SIM_VAREK_NOT_AVAIL = 0xAD;
+constexpr std::uint8_t UI_SIM_VAREK_INIT_OK = 0xAE;
+constexpr std::uint8_t UI_SIM_VAREK_READ_NOT_OK = 0xAF;
+constexpr std::uint8_t UI_SIM_VAREK_READ_OK = 0xB0;
+constexpr std::uint8_t UI_SIM_AKEY_VALIDATE_OK = 0xB1;
+constexpr std::uint8_t UI_SIM_AKEY_VALIDATE_FAIL = 0xB2;
+constexpr std::uint8_t UI_SIM_INVALID_LOCATION = 0xB3;
+constexpr std::uint8_t UI_SIM_LOCATION_EMPTY = 0xB4;
+constexpr std::uint8_t UI_SIM_MEMORY_PROBLEM = 0xB5;
+constexpr std::uint8_t SIMUPL_SIM_CONNECTED_INDICATION = 0xB6;
+constexpr std::uint8_t SIMUPL_REMOVED_INDICATION = 0xB7;
+constexpr std::uint8_t SIMUPL_SECOND_SIM_REMOVED = 0xB8;
+constexpr std::uint8_t SIMUPL_SECOND_SIM_CONNECTED = 0xB9;
+constexpr std::uint8_t SIMUPL_INIT_STATUS_OK = 0xBA;
+constexpr std::uint8_t SIMUPL_INIT_STATUS_FAIL = 0xBB;
+constexpr std::uint8_t SIMUPL_PIN_RIGHTS_LOST_I = 0xBC;
+constexpr std::uint8_t SIMUPL_PIN_RIGHTS_GRANTED_I = 0xBD;
+constexpr std::uint8_t SIM_UPL_NOT_READY = 0xC0;
+// The cause of an event that carries none.
+constexpr std::uint8_t SIM_CAUSE_NONE = 0xFE;
