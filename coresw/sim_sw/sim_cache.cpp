@@ -6,6 +6,7 @@
 #include "mon_trace.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "sim_msg.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ bool WritebackSend(std::uint8_t source) {
     if (!sim_cache_net_complete()) return false;
     {
         Lock lock;
-        if (g_ctl.writeback_requested) return false;
-        g_ctl.writeback_requested = 1;
+        if (sim_flags.location_sent) return false;
+        sim_flags.location_sent = 1;
     }
     SendUpl(0x119C, source, 0);
     return true;
@@ -218,7 +219,7 @@ void sim_cache_changes_clear(std::uint32_t change_a, std::uint32_t change_b, boo
 
 void sim_cache_writeback_done() {
     Lock lock;
-    g_ctl.writeback_requested = 0;
+    sim_flags.location_sent = 0;
 }
 
 int sim_cache_service_active(unsigned n) { return ServiceActive(n) ? 1 : 0; }
@@ -572,7 +573,7 @@ int sim_cache_hplmn(std::uint8_t* plmn) {
     return HomePlmn(plmn, true);
 }
 
-int sim_imsi_home_plmn_get(std::uint8_t* plmn) { return HomePlmn(plmn, false); }
+int sim_cache_hplmn_keep(std::uint8_t* plmn) { return HomePlmn(plmn, false); }
 
 std::uint8_t sim_cache_fplmn_lookup(const std::uint8_t* plmn) {
     sim_cache_trace(T | 0x12, nullptr);

@@ -138,7 +138,6 @@ struct SimCacheControl {
     std::uint32_t valid_a, valid_b;
     std::uint32_t change_a, change_b;
     std::uint8_t tmsi_time_changed;
-    std::uint8_t writeback_requested;
     std::uint8_t file_sizes[20];
     std::uint8_t range_held[2];
     std::uint8_t info_num_feature;
@@ -160,7 +159,8 @@ void sim_cache_fill(void* item, const void* data, std::size_t length, std::uint3
 // The change marks, and their clearing after the write-back.
 void sim_cache_changes_get(std::uint32_t* change_a, std::uint32_t* change_b, std::uint8_t* tmsi_time);
 void sim_cache_changes_clear(std::uint32_t change_a, std::uint32_t change_b, bool tmsi_time);
-// Clears the write-back requested flag.
+// Clears the write-back requested flag (the location data sent flag of the
+// SIM layer flags).
 void sim_cache_writeback_done();
 // 1 when service `n` (1-based) of the service table is allocated and
 // activated (the service table held).
@@ -257,8 +257,10 @@ int sim_plmn_equal(const std::uint8_t* a, const std::uint8_t* b);
 int sim_lai_equal(const std::uint8_t* a, const std::uint8_t* b);
 // The home PLMN of the IMSI, a two-digit MNC when digit 6 is 0.
 int sim_cache_hplmn(std::uint8_t* plmn);
-// The same keeping a digit 6 of 0 (the network library's variant).
-int sim_imsi_home_plmn_get(std::uint8_t* plmn);
+// The same keeping a digit 6 of 0: the network library's variant. It takes
+// the name sim_imsi_home_plmn_get when the SIM server's stand-in, which
+// defines that name until then, is deleted.
+int sim_cache_hplmn_keep(std::uint8_t* plmn);
 // 6 home PLMN or not listed, 5 forbidden.
 std::uint8_t sim_cache_fplmn_lookup(const std::uint8_t* plmn);
 void sim_cache_fplmn_add(const std::uint8_t* plmn);

@@ -7,6 +7,7 @@
 #include "os_hw.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_msg.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ constexpr std::size_t kWorkBuffer = 200;
 constexpr std::uint8_t kMaxRecord = 255;
 
 UplCardOps g_ops;
-std::uint16_t g_df = UPL_MF;
-std::uint16_t g_ef = 0;
+// The selection cache is the one the card commands keep.
+std::uint16_t& g_df = sim_flags.current_df;
+std::uint16_t& g_ef = sim_flags.current_ef;
 UplExtFile g_ext[3] = {{UPL_EF_EXT1, 0, 0, 0, {}}, {UPL_EF_EXT2, 0, 0, 0, {}}, {UPL_EF_EXT3, 0, 0, 0, {}}};
 UplGeometry g_msisdn{};
 UplGeometry g_mailbox{};
