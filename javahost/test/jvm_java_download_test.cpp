@@ -6,8 +6,8 @@
 // the driver compiles and packs with the JDK at test time. The host's
 // browser opens a descriptor's http URL; the natives read the server's log,
 // the suite folders in "applications" and "games" with their Java headers,
-// and are the MIDlet road's (what the MIDlet printed, whether the
-// launcher's panel is gone).
+// store a suite there as the phone stores one, and are the MIDlet road's
+// (what the MIDlet printed, whether the launcher's panel is gone).
 #include <jni.h>
 
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include "fs.h"
 #include "host/leak_check.h"
 #include "jam_jad.h"
+#include "jam_jar.h"
 #include "java_download_deleg.h"
 #include "java_subscriber_appl.h"
 #include "jvm_driver.h"
@@ -90,6 +91,33 @@ jstring JNICALL SuiteFolders(JNIEnv* env, jclass, jint kind) {
     g_kind_folder = kind == 1 ? FS_GAMES : FS_APPLICATIONS;
     const bool ok = KavoNOS_RPC(ReadFolders, 0, 0, 0) == 1;
     return env->NewStringUTF(ok ? g_folders.c_str() : "(unreadable)\n");
+}
+
+// ---- A suite stored on the phone as it stores one (the gateway's task) ----
+
+std::vector<std::uint8_t> g_jad, g_jar;
+std::uint32_t g_installed = JAM_NO_SUITE;
+
+std::uint16_t StoreSuite(KavoNOS_RPCMsg*) {
+    g_installed = jam_suite_install(FS_APPLICATIONS, g_jad.data(), static_cast<std::uint32_t>(g_jad.size()),
+                                    g_jar.data(), static_cast<std::uint32_t>(g_jar.size()));
+    return 1;
+}
+
+std::vector<std::uint8_t> ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Stores the descriptor and JAR host files in "applications": whether they
+// were stored.
+jboolean JNICALL InstallSuite(JNIEnv* env, jclass, jstring jad, jstring jar) {
+    g_jad = ReadHostFile(JvmString(env, jad));
+    g_jar = ReadHostFile(JvmString(env, jar));
+    g_installed = JAM_NO_SUITE;
+    const bool stored = !g_jad.empty() && !g_jar.empty() && KavoNOS_RPC(StoreSuite, 0, 0, 0) == 1 &&
+                        g_installed != JAM_NO_SUITE;
+    return stored ? JNI_TRUE : JNI_FALSE;
 }
 
 // ---- The confirmation queries ----
@@ -304,6 +332,8 @@ int main(int argc, char** argv) {
          reinterpret_cast<void*>(StartDownload)},
         {const_cast<char*>("downloadExits"), const_cast<char*>("(II)Ljava/lang/String;"),
          reinterpret_cast<void*>(DownloadExits)},
+        {const_cast<char*>("installSuite"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)Z"),
+         reinterpret_cast<void*>(InstallSuite)},
     };
     const JvmDriverRun run =
         JvmRunDriver(argc == 3 ? 3 : argc, argc == 3 ? args : argv, "com/velto/vrx/test/JavaDownloadProbe", natives,
@@ -314,6 +344,10 @@ int main(int argc, char** argv) {
     OtaSiteUse(nullptr);
     g_folders.clear();
     g_folders.shrink_to_fit();
+    g_jad.clear();
+    g_jad.shrink_to_fit();
+    g_jar.clear();
+    g_jar.shrink_to_fit();
     g_exits.clear();
     g_exits.shrink_to_fit();
     g_start_url.clear();

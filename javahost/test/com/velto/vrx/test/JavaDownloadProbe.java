@@ -36,11 +36,17 @@ import javax.imageio.ImageIO;
  *  (905, note 744), profile MIDP-2.0 (906, note 740), a descriptor of 5001
  *  bytes (note 742, no JAR; 5000 bytes are taken), a type with a charset
  *  handed over by a test starter (note 743, no request), a JAR answered 404
- *  (the load-error note with the text of 404, then 901). Last, Update from
- *  the suite's options (through the Java menu test's pictures): version
- *  1.1 replaces the copy and keeps its record store; the same version
- *  again asks with UI text 780 and loads no JAR. The confirmation
- *  queries are the stand-in's, held until the driver answers them. Whole
+ *  (the load-error note with the text of 404, then 901), and with the
+ *  JAR's answer held half sent by the server, the progress panel's Stop
+ *  (exit reason 2, no report) and Cancel (902, exit reason 0). Then Update
+ *  from the suite's options (through the Java menu test's pictures):
+ *  version 1.1 replaces the copy and keeps its record store; the same
+ *  version again asks with UI text 780 and loads no JAR; a suite whose
+ *  descriptor has "dummy.jar" and no download URL gives note 738 and no
+ *  request. Last, with the property "provisioning", a descriptor opened
+ *  as a host file URL installs from the host's files, and one whose JAR
+ *  file is missing ends its run. The confirmation queries are the
+ *  stand-in's, held until the driver answers them. Whole
  *  LCD frames against the goldens R740_OTA_GOLDEN_DIR/ota_*.png; every
  *  wait is bounded. run() returns the failed checks. */
 public final class JavaDownloadProbe {
@@ -101,6 +107,9 @@ public final class JavaDownloadProbe {
     /** The exit records reported so far, "reason jar-loaded already-latest
      *  installed" a line, once more than `after` are there (within `ms`). */
     static native String downloadExits(int after, int ms);
+    /** Stores the descriptor and JAR host files in "applications" as the
+     *  phone stores a suite: whether they were stored. */
+    static native boolean installSuite(String jad, String jar);
 
     private static final BlockingQueue<Integer> states = new LinkedBlockingQueue<>();
 
@@ -394,6 +403,8 @@ public final class JavaDownloadProbe {
         game(work, site, base);
         failures(work, site, base);
         update(work, site, base);
+        updateWithoutUrl(work);
+        provisioning(work);
     }
 
     /** A suite of the category "Game" with user setting 24 at 1 goes to
@@ -443,9 +454,40 @@ public final class JavaDownloadProbe {
         } catch (IOException e) {
             System.out.println("cannot read " + idle + ": " + e.getMessage());
         }
-        // The idle frame the End key brings shows that the key was taken.
-        press(KEY_END);
+        // The idle frame the End key brings shows that the key was taken. A
+        // key walks back one application (the Java menu's lists lie over
+        // the Java menu), so more may be needed.
+        for (int i = 0; i < END_KEYS; ++i) {
+            press(KEY_END);
+            if (showsBeforeSettling(idle)) return true;
+        }
         return expectPicture(idle);
+    }
+
+    private static final int END_KEYS = 4;
+
+    /** Whether a frame after the one the previous check matched shows the
+     *  picture at `path`, before the display settles on another (no new
+     *  frame for SETTLE_MS; all within FRAME_WAIT_MS). */
+    private static boolean showsBeforeSettling(String path) throws InterruptedException {
+        final BufferedImage want;
+        try {
+            want = ImageIO.read(new File(path));
+        } catch (IOException e) {
+            return false;
+        }
+        final long end = System.currentTimeMillis() + FRAME_WAIT_MS;
+        synchronized (frameLock) {
+            while (true) {
+                while (!pending.isEmpty())
+                    if (BootTest.same(pending.removeFirst(), want)) return true;
+                final int seen = frames;
+                final long left = Math.min(SETTLE_MS, end - System.currentTimeMillis());
+                if (left <= 0) return false;
+                frameLock.wait(left);
+                if (frames == seen) return false;
+            }
+        }
     }
 
     private static String menuGolden(String name) {
@@ -453,8 +495,8 @@ public final class JavaDownloadProbe {
     }
 
     /** From the idle screen to the installed applications (the Java menu
-     *  test's pictures up to the Java entry), then the options of the only
-     *  suite and its Update. */
+     *  test's pictures up to the Java entry), then the options of the first
+     *  suite of the list (its golden `list`) and its Update. */
     private static boolean openUpdate(String list) throws InterruptedException {
         press(KEY_SOFT_LEFT);
         if (!expectPicture(menuGolden("main"))) return false;
@@ -515,6 +557,89 @@ public final class JavaDownloadProbe {
         BootTest.check(otaRequests("GET /app.jar") == jars2, "no JAR is asked for");
     }
 
+    /** A suite stored with the descriptor the phone makes for a bare JAR
+     *  (MIDlet-Jar-URL "dummy.jar" and no download URL) has nowhere to be
+     *  updated from: its Update shows note 738 and asks the server for
+     *  nothing. */
+    private static void updateWithoutUrl(Path work) throws IOException, InterruptedException {
+        final String common = attributes("Zulu", "1.0", "MIDP-1.0");
+        final Path files = work.resolve("bare-files");
+        Files.createDirectories(files);
+        final Path made = makeSuite(work.resolve("bare"), files, "bare", common, common, 0, 0);
+        BootTest.check(made != null, "the bare suite compiled and packed");
+        if (made == null) return;
+        final Path jad = files.resolve("dummy.jad");
+        Files.write(jad, new String(Files.readAllBytes(made), StandardCharsets.US_ASCII)
+                             .replace("MIDlet-Jar-URL: bare.jar", "MIDlet-Jar-URL: dummy.jar")
+                             .getBytes(StandardCharsets.US_ASCII));
+        BootTest.check(installSuite(jad.toString(), files.resolve("bare.jar").toString()),
+                       "the suite with \"dummy.jar\" is stored in \"applications\"");
+        if (!toIdle()) return;
+        final String log = otaLog();
+        final String notes = downloadViews(false);
+        // The newest suite comes first.
+        if (!openUpdate("dummy_list")) return;
+        if (expectDisplay("note_738")) press(KEY_SOFT_RIGHT);
+        final String views = downloadViews(true);
+        BootTest.check(views.startsWith(notes.trim() + " 738\n"),
+                       "the update's only note is 738 (" + views.substring(0, views.indexOf('\n')) + ")");
+        BootTest.check(views.contains("java_download_deleg_Find_JAD_and_extract_data -> ActEx__No_URL\n"),
+                       "the stored descriptor gives no URL to load");
+        BootTest.check(log.equals(otaLog()), "nothing is asked of the server");
+    }
+
+    /** With the property "provisioning", a descriptor opened from the host
+     *  as a file URL is taken as one loaded over http: its download query,
+     *  the JAR read from the host's file beside it, the suite in
+     *  "applications" and its run query, and not a request to the server.
+     *  A descriptor whose JAR file is missing ends its run without a JAR
+     *  instead of waiting for one. */
+    private static void provisioning(Path work) throws IOException, InterruptedException {
+        final Path files = work.resolve("host-files");
+        Files.createDirectories(files);
+        final Path kappa = makeSuite(work.resolve("kappa"), files, "kappa", attributes("Kappa", "1.0", "MIDP-1.0"),
+                                     attributes("Kappa", "1.0", "MIDP-1.0"), 0, 0);
+        final Path lambda = makeSuite(work.resolve("lambda"), files, "lambda", attributes("Lambda", "1.0", "MIDP-1.0"),
+                                      attributes("Lambda", "1.0", "MIDP-1.0"), 0, 0);
+        BootTest.check(kappa != null && lambda != null, "the host's suites compiled and packed");
+        if (kappa == null || lambda == null) return;
+        Files.delete(files.resolve("lambda.jar"));
+        device.deviceSetProperty("provisioning", "true");
+        try {
+            if (!toIdle()) return;
+            final String log = otaLog();
+            int exits = downloadExits(-1, 0).split("\n", -1).length - 1;
+            new EmulatorBrowser().browserLoad(kappa.toUri().toString(), 0);
+            if (!expectQuery("the host file's download query", null, "Kappa", "1.0", "Velto")) return;
+            BootTest.check(queryAnswer(QUERY_YES), "the host file's download query is answered yes");
+            if (!expectQuery("the host file's run query", "#733")) return;
+            final String folders = suiteFolders(0);
+            BootTest.check(folders.matches("(?s)(.*\n)?[^\n]*Kappa[^\n]* 1 0 1 0 255\n.*"),
+                           "the host file's suite lies in \"applications\" (" + folders + ")");
+            BootTest.check(queryAnswer(2), "the host file's run query is answered no");
+            String[] lines = downloadExits(exits, WAIT_MS).split("\n");
+            BootTest.check(lines.length > exits && "0 1 0 1".equals(lines[lines.length - 1]),
+                           "the host file's run ends installed (" + lines[lines.length - 1] + ")");
+            BootTest.check(log.equals(otaLog()), "the host file's suite asks nothing of the server");
+
+            // The JAR file is missing.
+            if (!toIdle()) return;
+            exits = lines.length;
+            final String notes = downloadViews(false);
+            new EmulatorBrowser().browserLoad(lambda.toUri().toString(), 0);
+            if (!expectQuery("the download query of the descriptor without its JAR", null, "Lambda")) return;
+            BootTest.check(queryAnswer(QUERY_YES), "the download query is answered yes");
+            lines = downloadExits(exits, WAIT_MS).split("\n");
+            BootTest.check(lines.length > exits && "0 0 0 0".equals(lines[lines.length - 1]),
+                           "a missing JAR file ends the run without a JAR (" + lines[lines.length - 1] + ")");
+            BootTest.check(notes.equals(downloadViews(false)), "the failed file load ends quietly");
+            BootTest.check(folders.equals(suiteFolders(0)), "nothing more is installed");
+            BootTest.check(log.equals(otaLog()), "the descriptor without its JAR asks nothing of the server");
+        } finally {
+            device.deviceSetProperty("provisioning", "false");
+        }
+    }
+
     /** Whether the log holds `count` requests beginning with `line` within
      *  the wait. */
     private static boolean waitCount(String line, int count) {
@@ -536,9 +661,12 @@ public final class JavaDownloadProbe {
      *  reason.
      *  `mime`: null when the browser opens the descriptor, else the type
      *  with which a test starter hands the descriptor's bytes to a new
-     *  download delegate (a case the browser cannot produce). */
+     *  download delegate (a case the browser cannot produce). `key`: 0, or
+     *  the soft key pressed once the progress panel shows (its golden)
+     *  while the server holds the JAR's answer half sent; the server lets
+     *  it go once the run has ended. */
     record Failure(String file, String manifest, String descriptor, int sizeDelta, int padTo, String overrides,
-                   boolean asked, boolean jar, String report, String note, int exit, String mime) {}
+                   boolean asked, boolean jar, String report, String note, int exit, String mime, int key) {}
 
     private static int reports() { return otaRequests("POST /notify"); }
 
@@ -551,6 +679,7 @@ public final class JavaDownloadProbe {
                                    f.padTo());
         BootTest.check(jad != null, f.file() + ": the suite compiled and packed");
         if (jad == null || !toIdle()) return;
+        Files.deleteIfExists(site.resolve("release"));
         overrides(site, f.overrides() != null ? f.overrides() : "{}");
         final String folders = suiteFolders(0);
         final int posts = reports(), exits = downloadExits(-1, 0).split("\n", -1).length - 1;
@@ -566,6 +695,12 @@ public final class JavaDownloadProbe {
             BootTest.check(queryAnswer(QUERY_YES), f.file() + ": the download query is answered yes");
         }
         if (f.jar()) BootTest.check(otaSaw(jarGet, WAIT_MS), f.file() + ": the JAR is asked for");
+        if (f.key() != 0) {
+            // The JAR's answer is held: the panel that shows is the
+            // progress panel of a load still running.
+            if (expectDisplay("progress")) press(f.key());
+            else System.out.println(f.file() + ": the download delegate's traces:\n" + downloadViews(true));
+        }
         if (f.note() != null) {
             if (expectDisplay(f.note())) press(KEY_SOFT_RIGHT);
             else System.out.println(f.file() + ": the download delegate's notes and traces:\n" + downloadViews(true));
@@ -581,6 +716,7 @@ public final class JavaDownloadProbe {
         final String last = lines.length > exits ? lines[lines.length - 1] : null;
         BootTest.check(last != null && last.startsWith(f.exit() + " "),
                        f.file() + ": the run ends with exit reason " + f.exit() + " (" + last + ")");
+        Files.write(site.resolve("release"), new byte[0]);
         if (f.report() == null)
             BootTest.check(reports() == posts, f.file() + ": no report is posted");
         if (!f.jar()) BootTest.check(otaRequests(jarGet) == 0, f.file() + ": the JAR is not asked for");
@@ -594,23 +730,32 @@ public final class JavaDownloadProbe {
         final Failure[] table = {
             // One byte more than MIDlet-Jar-Size.
             new Failure("size", null, null, -1, 0, null, true, true, "\"904 JAR size mismatch\\r\\n\"", "note_744",
-                        0, null),
+                        0, null, 0),
             // The manifest names another suite.
             new Failure("name", attributes("Echo", "1.0", "MIDP-1.0"), common, 0, 0, null, true, true,
-                        "\"905 Attribute Mismatch\\r\\n\"", "note_744", 0, null),
+                        "\"905 Attribute Mismatch\\r\\n\"", "note_744", 0, null, 0),
             // A profile the phone does not have.
             new Failure("profile", attributes("Delta", "1.0", "MIDP-2.0"), attributes("Delta", "1.0", "MIDP-2.0"), 0,
-                        0, null, true, true, "\"906 Invalid Descriptor\\r\\n\"", "note_740", 0, null),
+                        0, null, true, true, "\"906 Invalid Descriptor\\r\\n\"", "note_740", 0, null, 0),
             // A descriptor of 5001 bytes.
-            new Failure("huge", null, null, 0, 5001, null, false, false, null, "note_742", 0, null),
+            new Failure("huge", null, null, 0, 5001, null, false, false, null, "note_742", 0, null, 0),
             // The descriptor's type with a charset (the browser shows such
             // a descriptor as a page of its own).
             new Failure("charset", null, null, 0, 0, null, false, false, null, "note_743", 0,
-                        JAD_TYPE + "; charset=utf-8"),
+                        JAD_TYPE + "; charset=utf-8", 0),
             // The JAR is not there: the load-error note with the text of
-            // 404 (0x0C09), and the report of a run that installed nothing.
+            // 404 (0x0C09), and the report of a run whose load completed
+            // and installed nothing.
             new Failure("gone", null, null, 0, 0, "{\"/gone.jar\": {\"status\": 404}}", true, true,
-                        "\"901 Insufficient Memory\\r\\n\"", "note_404", 0, null),
+                        "\"901 Insufficient Memory\\r\\n\"", "note_404", 0, null, 0),
+            // Stop while the JAR loads: the run ends at once (reason 2),
+            // nothing is reported.
+            new Failure("stop", null, null, 0, 0, "{\"/stop.jar\": {\"hold\": true}}", true, true, null, null, 2,
+                        null, KEY_SOFT_LEFT),
+            // Cancel while the JAR loads: the load is cancelled, the report
+            // says that the user cancelled, the run ends normally.
+            new Failure("cancel", null, null, 0, 0, "{\"/cancel.jar\": {\"hold\": true}}", true, true,
+                        "\"902 User Cancelled\\r\\n\"", null, 0, null, KEY_SOFT_RIGHT),
         };
         for (Failure f : table) failure(work, site, base, f);
 
