@@ -11,19 +11,6 @@ void note(std::string line) {
 }
 }  // namespace
 
-void kavo_cs_mt_call_start() { note("mt_call_start"); }
-void kavo_cs_call_network_event() { note("call_network_event 7"); }
-void kavo_cs_call_network_clear() { note("call_network_clear"); }
-void kavo_cs_call_connected() { note("call_connected"); }
-void kavo_cs_call_release_next_cause() { note("call_release_next_cause"); }
-void kavo_cs_call_release_next_cause_idle() { note("call_release_next_cause_idle"); }
-void kavo_cs_call_end_active() { note("call_end_active"); }
-void kavo_cs_ss_operation_reset() { note("ss_operation_reset"); }
-void kavo_cs_ss_state_reset() { note("ss_state_reset"); }
-void kavo_cs_ss_operation_perform() { note("ss_operation_perform"); }
-void kavo_cs_flag_toggle() { note("flag_toggle"); }
-void kavo_cs_caller_setting_toggle() { note("caller_setting_toggle"); }
-void kavo_cs_network_state_toggle() { note("network_state_toggle"); }
 void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     note("network_release " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
 }

@@ -22,6 +22,7 @@
 #include "atk_test_scripts.h"
 #include "host/fatal.h"
 #include "kavo_common_sim.h"
+#include "kavo_cs_call.h"
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
@@ -50,22 +51,9 @@ TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
         unsigned key;
         std::vector<std::string> actions;
     } cases[] = {
-        {10, {"mt_call_start"}},
-        {11, {"call_network_event 7"}},
-        {12, {"call_network_clear"}},
-        {13, {"call_connected"}},
-        {14, {"call_release_next_cause"}},
-        {15, {"call_release_next_cause_idle"}},
-        {16, {"call_end_active"}},
-        {17, {"ss_operation_reset"}},
-        {18, {"ss_state_reset"}},
-        {19, {"ss_operation_perform"}},
         {21, {}},
-        {22, {"flag_toggle"}},
         {24, {}},
         {25, {}},
-        {29, {"caller_setting_toggle"}},
-        {31, {"network_state_toggle"}},
         {33, {"network_release 3 21 7"}},
         {34, {"ussd USSD notification received"}},
         {35, {"flag2_toggle"}},
@@ -75,6 +63,29 @@ TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
         RunKey(c.key);
         EXPECT_EQ(LogSince(start), c.actions) << "key " << c.key;
     }
+}
+
+// The call network's switches and selectors (its keys that post events run
+// on a booted phone in the call network's own tests).
+TEST(FunctionKeys, CallNetworkSwitchesAndSelectorsOfTheirKeys) {
+    const struct {
+        unsigned key;
+        std::uint8_t CsNetworkState::*field;
+    } toggles[] = {{22, &CsNetworkState::reject}, {29, &CsNetworkState::line}};
+    const std::size_t start = kavo_cs_actions_log().size();
+    for (const auto& t : toggles) {
+        EXPECT_EQ(cs_sim_state().*t.field, 0) << "key " << t.key;
+        RunKey(t.key);
+        EXPECT_EQ(cs_sim_state().*t.field, 1) << "key " << t.key;
+        RunKey(t.key);
+        EXPECT_EQ(cs_sim_state().*t.field, 0) << "key " << t.key;
+    }
+    // Keys 17 and 18 leave their selectors at 0.
+    RunKey(17);
+    RunKey(18);
+    EXPECT_EQ(cs_sim_state().call_type_selector, 0);
+    EXPECT_EQ(cs_sim_state().notify_selector, 0);
+    EXPECT_EQ(LogSince(start), std::vector<std::string>{});
 }
 
 TEST(FunctionKeys, SimStatusSelectorWrapsAndSendsTheSelectedStatus) {
