@@ -29,6 +29,7 @@ std::uint8_t g_dtmf_transaction = 0;
 // The call records made for the simulated network (call ids 1 to 8) and the
 // last id given.
 bool g_calls_made[CS_SIM_CALL_IDS + 1] = {};
+CsCallServerCall g_call_records[CS_SIM_CALL_IDS + 1] = {};
 std::uint8_t g_last_call_id = 0;
 std::vector<CallServerNetEvent> g_net_events;
 
@@ -134,6 +135,7 @@ OocWord CallIdAlloc(void*, std::uint16_t, OocWord, OocWord, OocWord) {
         const auto id = static_cast<std::uint8_t>((g_last_call_id + i - 1) % CS_SIM_CALL_IDS + 1);
         if (g_calls_made[id]) continue;
         g_calls_made[id] = true;
+        g_call_records[id].call_id = id;
         g_last_call_id = id;
         return id;
     }
@@ -277,6 +279,11 @@ void call_server_standin_answer(std::uint8_t call_id) {
 bool call_server_standin_call_exists(std::uint8_t call_id) {
     std::lock_guard<std::mutex> lock(g_lock);
     return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id];
+}
+
+const CsCallServerCall* call_server_standin_call(std::uint8_t call_id) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id] ? &g_call_records[call_id] : nullptr;
 }
 
 bool call_server_standin_indicate(std::uint8_t indication) {

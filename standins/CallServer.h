@@ -99,6 +99,10 @@ std::vector<CallServerNetEvent> call_server_standin_net_events();
 void call_server_standin_answer(std::uint8_t call_id);
 // Whether the server holds a call record of that id.
 bool call_server_standin_call_exists(std::uint8_t call_id);
+// The call record of that id, as the toolkit's call select takes it; null
+// when the server holds none.
+struct CsCallServerCall;
+const CsCallServerCall* call_server_standin_call(std::uint8_t call_id);
 
 // ---- Test view ----
 // The tones of every send request received, in order.

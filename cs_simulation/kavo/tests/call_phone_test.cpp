@@ -368,17 +368,23 @@ void CheckAllIdsTaken() {
 }
 
 void CheckSelectAndClear() {
-    // The toolkit's call select: the record's call becomes current and its
-    // slot busy; key 16 then clears it. Ids outside 1 to 8 touch no flag.
+    // A call the call server makes for itself (a new call id, its record)
+    // and selects, as the toolkit's call module does: the record's call
+    // becomes current and its slot busy; key 16 then clears it, and 0x32A
+    // frees the record. Ids outside 1 to 8 touch no flag.
     const std::size_t from = NetCount();
-    InUi([] {
-        const CsCallServerCall call = {6};
-        kavo_cs_call_select(&call);
+    std::uint8_t id = 0;
+    InUi([&id] {
+        ASSERT_EQ(cs_sim_call_id_alloc(&id), 1);
+        kavo_cs_call_select(call_server_standin_call(id));
     });
-    EXPECT_EQ(State().current_call, 6);
-    EXPECT_EQ(State().slot_busy[5], 1);
+    ASSERT_GE(id, 1);
+    ASSERT_LE(id, 8);
+    EXPECT_EQ(State().current_call, id);
+    EXPECT_EQ(State().slot_busy[id - 1], 1);
     Press(16);
-    EXPECT_EQ(Shape(NetSince(from, 2)), (std::vector<Seen>{Code(CS_CODE_CLEARED, 6), Idle(6)}));
+    EXPECT_EQ(Shape(NetSince(from, 2)), (std::vector<Seen>{Code(CS_CODE_CLEARED, id), Idle(id)}));
+    EXPECT_FALSE(call_server_standin_call_exists(id));
     for (std::uint8_t id : {0, 9, 255}) {
         InUi([id] {
             const CsCallServerCall call = {id};
