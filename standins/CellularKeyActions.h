@@ -1,6 +1,5 @@
-// Stand-in for the cellular network simulation's test actions behind the
-// function keys (calls, supplementary services, test messages): every action
-// is recorded by name, in order.
+// Stand-in for the cellular network simulation's call actions behind the
+// function keys: every action is recorded by name, in order.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +19,6 @@ void kavo_cs_ss_operation_perform();
 void kavo_cs_flag_toggle();             // key 22
 void kavo_cs_caller_setting_toggle();
 void kavo_cs_network_state_toggle();
-void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c);
-void kavo_cs_ussd_notify(const char* text);
-void kavo_cs_flag2_toggle();            // key 35
 
-// What ran so far, as lines ("mt_call_start", "network_release 3 21 7",
-// "ussd <text>", ...).
+// What ran so far, as lines ("mt_call_start", "call_network_event 7", ...).
 std::vector<std::string> kavo_cs_actions_log();

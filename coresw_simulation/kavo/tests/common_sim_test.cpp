@@ -1,5 +1,6 @@
-// The common start and the function keys: the key table run directly, the
-// SIM status selector and the loading of the list's scripts from the run
+// The common start and the function keys: the key table run directly (the
+// supplementary-service keys answering the SS server stand-in), the SIM
+// status selector and the loading of the list's scripts from the run
 // folder, and on a running kernel the keys
 // pressed through their ports: key 9's block reaching task 44, key 20 the
 // charger of the energy-management simulation, and the start's ports.
@@ -19,9 +20,11 @@
 #include "SimConfig.h"
 #include "SimOS.h"
 #include "SimUiIndications.h"
+#include "SsServer.h"
 #include "atk_test_scripts.h"
 #include "host/fatal.h"
 #include "kavo_common_sim.h"
+#include "kavo_cs_ss.h"
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
@@ -66,15 +69,36 @@ TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
         {25, {}},
         {29, {"caller_setting_toggle"}},
         {31, {"network_state_toggle"}},
-        {33, {"network_release 3 21 7"}},
-        {34, {"ussd USSD notification received"}},
-        {35, {"flag2_toggle"}},
     };
     for (const auto& c : cases) {
         const std::size_t start = kavo_cs_actions_log().size();
         RunKey(c.key);
         EXPECT_EQ(LogSince(start), c.actions) << "key " << c.key;
     }
+}
+
+// Keys 33 to 35: the network's SS notification and USSD notification reach
+// the SS server; key 35 switches the network's USSD support off and on.
+TEST(FunctionKeys, SupplementaryServiceKeysAnswerTheSsServer) {
+    ss_server_standin_clear();
+    RunKey(33);
+    RunKey(34);
+    std::vector<SsServerEntry> log = ss_server_standin_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].call, SsServerCall::Notify);
+    EXPECT_EQ(log[0].notify.present, 3u);
+    EXPECT_EQ(log[0].notify.ss_code, 21);
+    EXPECT_EQ(log[0].notify.ss_status, 7);
+    EXPECT_EQ(log[1].call, SsServerCall::Ussd);
+    EXPECT_EQ(log[1].ussd.dcs, 0x0F);
+    EXPECT_EQ(log[1].ussd.type, 1);
+    EXPECT_EQ(log[1].data.size(), 23u);  // 26 septets
+    ASSERT_EQ(ss_sim_state().ussd_support, 1);
+    RunKey(35);
+    EXPECT_EQ(ss_sim_state().ussd_support, 0);
+    RunKey(35);
+    EXPECT_EQ(ss_sim_state().ussd_support, 1);
+    ss_server_standin_clear();
 }
 
 TEST(FunctionKeys, SimStatusSelectorWrapsAndSendsTheSelectedStatus) {
