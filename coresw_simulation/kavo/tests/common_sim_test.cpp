@@ -31,6 +31,7 @@
 #include "kavo_rtc.h"
 #include "kavo_start.h"
 #include "kernel_harness.h"
+#include "os_mem_ready.h"
 #include "simulation_ext_if.h"
 #include "tool_link_ports.h"
 
@@ -80,6 +81,7 @@ TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
 // Keys 33 to 35: the network's SS notification and USSD notification reach
 // the SS server; key 35 switches the network's USSD support off and on.
 TEST(FunctionKeys, SupplementaryServiceKeysAnswerTheSsServer) {
+    os_mem_ready_once();  // the records are phone memory blocks
     ss_server_standin_clear();
     RunKey(33);
     RunKey(34);
