@@ -265,7 +265,7 @@ void Deactivate(std::uint16_t ss_code, const char* password, std::uint8_t basic_
     bool equal = true;
     std::uint8_t first = 0;
     for (unsigned t = 0; t < SS_SIM_FORWARDING_TYPES; ++t) {
-        if (!Covers(ss_code, t) || !IsForwardingCode(ss_code)) continue;
+        if (!Covers(ss_code, t)) continue;
         touched = true;
         state.forwarding[t].active &= clear;
         const std::uint8_t r = ss_sim_registered_groups(kForwardingCodes[t], m);
@@ -562,7 +562,7 @@ void ss_sim_register(std::uint16_t ss_code, std::uint8_t* number, std::uint8_t n
         if (!m) return Error(SS_ERROR_CFU_ACTIVE);
     }
     for (unsigned t = 0; t < SS_SIM_FORWARDING_TYPES; ++t) {
-        if (!IsForwardingCode(ss_code) || !Covers(ss_code, t)) continue;
+        if (!Covers(ss_code, t)) continue;
         SsForwardingState& f = state.forwarding[t];
         f.active |= m;
         for (unsigned g = 0; g < SS_SIM_GROUPS; ++g) {
