@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "CellularKeyActions.h"
 #include "SimDevice.h"
 #include "SimOS.h"
 #include "SimUiIndications.h"
@@ -12,6 +11,7 @@
 #include "host/fatal.h"
 #include "kavo_cs_call.h"
 #include "kavo_cs_messages.h"
+#include "kavo_cs_ss.h"
 #include "kavo_kxp.h"
 #include "kavo_rtc.h"
 #include "kavo_tool_link.h"
@@ -71,8 +71,6 @@ void key_sim_upl_message() {
     if (!os_msg_send_no_wait(KAVO_SIM_UPL_TASK, reinterpret_cast<SimWord>(block))) os_block_dealloc(block);
 }
 
-void key_network_release() { kavo_cs_network_release(3, 21, 7); }
-void key_ussd() { kavo_cs_ussd_notify("USSD notification received"); }
 void nothing() {}
 
 }  // namespace
@@ -88,7 +86,7 @@ const KavoFunctionKeyAction kavo_function_key_table[KAVO_FUNCTION_KEYS] = {
     kavo_cs_reject_toggle, kavo_accessory_toggle, nothing, nothing,                             // 22-25
     kavo_cs_message_inject_next, kavo_cs_message_select_next, kavo_cs_message_send_selected,    // 26-28
     kavo_cs_alt_line_toggle, kavo_kxp_event4_toggle, kavo_cs_network_toggle,                    // 29-31
-    key_sim_toggle_card, key_network_release, key_ussd, kavo_cs_flag2_toggle,                     // 32-35
+    key_sim_toggle_card, kavo_ss_notify_cfu, kavo_ussd_network_notify, kavo_ussd_support_toggle, // 32-35
     NOTHING4, NOTHING4, NOTHING4,                                                               // 36-47
     nothing, nothing, nullptr, nullptr,                                                         // 48-51
 };
