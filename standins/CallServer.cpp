@@ -7,7 +7,10 @@
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "kavo_cs_call.h"
+#include "kavo_cs_ss.h"
 #include "kmf_msg.h"
+#include "os_mem.h"
 #include "StandinServer.h"
 
 namespace {
@@ -23,6 +26,12 @@ std::uint8_t g_dtmf_status = CALL_DTMF_STATUS_OK, g_dtmf_cause = 0, g_stop_statu
 bool g_release_answer = false;
 void* g_dtmf_waiting = nullptr;  // the requester of the tones being sent (a reference of ours)
 std::uint8_t g_dtmf_transaction = 0;
+// The call records made for the simulated network (call ids 1 to 8) and the
+// last id given.
+bool g_calls_made[CS_SIM_CALL_IDS + 1] = {};
+CsCallServerCall g_call_records[CS_SIM_CALL_IDS + 1] = {};
+std::uint8_t g_last_call_id = 0;
+std::vector<CallServerNetEvent> g_net_events;
 
 std::uint8_t* Short(std::uint8_t transaction, std::uint8_t id, std::uint8_t b2, std::uint8_t b3) {
     std::uint8_t* m = CM_KMFMes_Alloc(4);
@@ -118,19 +127,163 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
-const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
+// ---- Towards the simulated call network ----
+
+OocWord CallIdAlloc(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (std::uint8_t i = 1; i <= CS_SIM_CALL_IDS; ++i) {
+        const auto id = static_cast<std::uint8_t>((g_last_call_id + i - 1) % CS_SIM_CALL_IDS + 1);
+        if (g_calls_made[id]) continue;
+        g_calls_made[id] = true;
+        g_call_records[id].call_id = id;
+        g_last_call_id = id;
+        return id;
+    }
+    return 0;
+}
+
+std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+// Reads the record of `code` into `e` and frees it with its texts.
+void TakeRecord(std::uint32_t code, void* record, CallServerNetEvent& e) {
+    e.record = true;
+    switch (code) {
+    case CS_CODE_ALERTING: {
+        const auto* r = static_cast<CsAlertRecord*>(record);
+        e.record_call_id = r->call_id, e.value = r->value;
+        break;
+    }
+    case CS_CODE_NUMBER: {  // the text is in the record's block
+        const auto* r = static_cast<CsNumberRecord*>(record);
+        e.record_call_id = r->call_id, e.call_type = r->call_type, e.flag = r->flag, e.number = Text(r->text);
+        break;
+    }
+    case CS_CODE_RELEASED: {
+        const auto* r = static_cast<CsReleaseRecord*>(record);
+        e.record_call_id = r->call_id, e.cause = r->cause, e.text = r->text != nullptr;
+        os_block_dealloc(r->text);
+        break;
+    }
+    case CS_CODE_INCOMING: {
+        const auto* r = static_cast<CsIncomingCallRecord*>(record);
+        e.record_call_id = r->call_id, e.number = Text(r->number), e.name = Text(r->name),
+        e.extra = Text(r->extra);
+        e.name_absent = r->name_absent, e.mode = r->mode, e.line = r->line, e.call_type = r->call_type,
+        e.entry_flag = r->entry_flag;
+        os_block_dealloc(r->number);
+        os_block_dealloc(r->name);
+        os_block_dealloc(r->extra);
+        break;
+    }
+    case CS_CODE_DISCONNECT: {
+        const auto* r = static_cast<CsDisconnectRecord*>(record);
+        e.record_call_id = r->call_id, e.cause = r->cause, e.text = r->text != nullptr;
+        os_block_dealloc(r->text);
+        break;
+    }
+    case CS_CODE_CLEARED: {
+        const auto* r = static_cast<CsClearRecord*>(record);
+        e.record_call_id = r->call_id, e.text = r->text != nullptr;
+        os_block_dealloc(r->text);
+        break;
+    }
+    case CS_CODE_REJECTED: {
+        const auto* r = static_cast<CsRejectRecord*>(record);
+        e.record_call_id = r->call_id, e.reject_cause = r->cause;
+        break;
+    }
+    case CS_CODE_CYCLE:
+    case CS_CODE_CYCLE_OTHER: {
+        const auto* r = static_cast<CsCycleRecord*>(record);
+        e.record_call_id = r->call_id, e.value = r->value;
+        break;
+    }
+    case CS_CODE_SS_NOTIFY: {  // the notification is in the record's block
+        const auto* r = static_cast<CsSsNotifyCallRecord*>(record);
+        e.record_call_id = r->call_id;
+        if (r->notification) {
+            e.presence = r->notification->present, e.ss_code = r->notification->ss_code,
+            e.ss_status = r->notification->ss_status;
+        }
+        break;
+    }
+    default:  // a code that carries no record: nothing of ours to free
+        e.record = false;
+        return;
+    }
+    os_block_dealloc(record);
+}
+
+OocWord CallEvent(void*, std::uint16_t, OocWord code, OocWord call_id, OocWord record) {
+    CallServerNetEvent e;
+    e.event = CS_CALL_EVENT;
+    e.code = static_cast<std::uint32_t>(code);
+    e.call_id = static_cast<std::uint8_t>(call_id);
+    if (record) TakeRecord(e.code, reinterpret_cast<void*>(record), e);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_net_events.push_back(e);
+    }
+    // A network disconnect is answered by releasing the call.
+    if (e.code == CS_CODE_DISCONNECT) cs_sim_call_release(&e.call_id);
+    return 0;
+}
+
+OocWord CallIdle(void*, std::uint16_t, OocWord call_id, OocWord, OocWord) {
+    CallServerNetEvent e;
+    e.event = CS_CALL_IDLE_EVENT;
+    e.call_id = static_cast<std::uint8_t>(call_id);
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_net_events.push_back(e);
+    if (e.call_id >= 1 && e.call_id <= CS_SIM_CALL_IDS) g_calls_made[e.call_id] = false;
+    return 0;
+}
+
+const std::uint16_t kNetworkEvents[] = {CS_CALL_EVENT, CS_CALL_IDLE_EVENT, 0};
+const std::uint16_t* const kSubscriptions[] = {kNetworkEvents, nullptr};
+
+const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn},
+                            {CS_CALL_ID_ALLOC_EVENT, CallIdAlloc},
+                            {CS_CALL_EVENT, CallEvent},
+                            {CS_CALL_IDLE_EVENT, CallIdle},
+                            {0, nullptr}};
 const OocClass CallStandin_Class = {&CallStandin_Class, &ConnLayer_Class, kEvents, 1, sizeof(ConnLayer),
                                     "CallServer"};
 
 }  // namespace
 
 void* call_server_standin_create(std::uint16_t object) {
-    return standin_conn_start(&g_server, &CallStandin_Class, object, CALL_SERVER_RESOURCE);
+    void* server = standin_conn_start(&g_server, &CallStandin_Class, object, CALL_SERVER_RESOURCE);
+    if (!server) return nullptr;
+    CM_ComMgr_SetSubscriptions(server, kSubscriptions);
+    cs_sim_call_server_set(server);
+    return server;
 }
 
 void call_server_standin_delete() {
     DropWaiting();
+    cs_sim_call_server_set(nullptr);
     standin_conn_stop(&g_server);
+}
+
+std::vector<CallServerNetEvent> call_server_standin_net_events() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_net_events;
+}
+
+void call_server_standin_answer(std::uint8_t call_id) {
+    const CsCallRequest request = {0, call_id};
+    cs_sim_call_connected(&request);
+}
+
+bool call_server_standin_call_exists(std::uint8_t call_id) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id];
+}
+
+const CsCallServerCall* call_server_standin_call(std::uint8_t call_id) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id] ? &g_call_records[call_id] : nullptr;
 }
 
 bool call_server_standin_indicate(std::uint8_t indication) {
@@ -187,6 +340,9 @@ void call_server_standin_reset() {
     g_dtmf_status = g_stop_status = CALL_DTMF_STATUS_OK;
     g_dtmf_cause = 0;
     g_release_answer = false;
+    g_net_events.clear();
+    for (bool& made : g_calls_made) made = false;
+    g_last_call_id = 0;
 }
 
 namespace {

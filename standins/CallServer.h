@@ -10,8 +10,14 @@
 // test set (by default the indication 0x0159, then 0x51 {status 1} when the
 // test finishes the tones), 0x5A (stop) is answered 0x51 with the stop
 // status a test set (1 by default). The release request 0x08 is answered
-// 0x09 only when a test asks for it. Deleted by the issue that builds the
-// call server.
+// 0x09 only when a test asks for it.
+// Towards the simulated call network it is the call server object: event
+// 0x42A1 makes a call record and gives its id, 1 to 8 round robin after
+// the last one given (0 when all eight are in use); it takes the call events
+// 0x32B and 0x32A, records each and frees its record and texts as the code's
+// owner; code 8 is answered by releasing the call (cs_sim_call_release),
+// 0x32A frees the call record. A test's answer of a call calls
+// cs_sim_call_connected. Deleted by the issue that builds the call server.
 #pragma once
 
 #include <array>
@@ -63,6 +69,40 @@ struct CALL_DTMF_RECORD {
 std::uint8_t* call_msg_pack1(std::uint8_t value, const CALL_DTMF_RECORD* record);
 // Reads such a message within its payload; false when it does not fit.
 bool call_msg_unpack1(const std::uint8_t* payload, std::uint8_t* value, CALL_DTMF_RECORD* record);
+
+// ---- Towards the simulated call network ----
+
+// A call event as the server took it: the event (0x32B or 0x32A), its code
+// and call id arguments and what the record held (the fields its code has).
+struct CallServerNetEvent {
+    std::uint16_t event = 0;
+    std::uint32_t code = 0;
+    std::uint8_t call_id = 0;
+    bool record = false;
+    std::uint8_t record_call_id = 0;
+    std::uint8_t value = 0;      // codes 2, 18, 20
+    std::uint8_t cause = 0;      // codes 4, 8
+    std::uint32_t reject_cause = 0;  // code 16
+    std::uint8_t call_type = 0;  // codes 3, 6
+    std::uint32_t flag = 0;      // code 3
+    std::string number;          // codes 3 (its text), 6
+    std::string name, extra;     // code 6
+    std::uint8_t name_absent = 0, mode = 0, line = 0, entry_flag = 0;  // code 6
+    bool text = false;           // codes 4, 8, 9: a text came with it
+    std::uint32_t presence = 0;  // code 23: the notification's presence flags,
+    std::uint16_t ss_code = 0;   // SS code
+    std::uint8_t ss_status = 0;  // and status
+};
+std::vector<CallServerNetEvent> call_server_standin_net_events();
+// The call is answered: cs_sim_call_connected with it. To be called in the
+// server's task.
+void call_server_standin_answer(std::uint8_t call_id);
+// Whether the server holds a call record of that id.
+bool call_server_standin_call_exists(std::uint8_t call_id);
+// The call record of that id, as the toolkit's call select takes it; null
+// when the server holds none.
+struct CsCallServerCall;
+const CsCallServerCall* call_server_standin_call(std::uint8_t call_id);
 
 // ---- Test view ----
 // The tones of every send request received, in order.

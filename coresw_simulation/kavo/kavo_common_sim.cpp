@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "CellularKeyActions.h"
 #include "SimDevice.h"
 #include "SimOS.h"
 #include "SimUiIndications.h"
 #include "atk_test_scripts.h"
 #include "host/fatal.h"
+#include "kavo_cs_call.h"
 #include "kavo_cs_messages.h"
+#include "kavo_cs_ss.h"
 #include "kavo_kxp.h"
 #include "kavo_rtc.h"
 #include "kavo_tool_link.h"
@@ -70,8 +71,6 @@ void key_sim_upl_message() {
     if (!os_msg_send_no_wait(KAVO_SIM_UPL_TASK, reinterpret_cast<SimWord>(block))) os_block_dealloc(block);
 }
 
-void key_network_release() { kavo_cs_network_release(3, 21, 7); }
-void key_ussd() { kavo_cs_ussd_notify("USSD notification received"); }
 void nothing() {}
 
 }  // namespace
@@ -80,14 +79,14 @@ void nothing() {}
 const KavoFunctionKeyAction kavo_function_key_table[KAVO_FUNCTION_KEYS] = {
     key_group_next, key_group_previous, key_item_next, key_item_previous,                        // 0-3
     key_sim_status_send, key_script_folder_next, key_script_next, key_script_run,               // 4-7
-    key_sim_save_data, key_sim_upl_message, kavo_cs_mt_call_start, kavo_cs_call_network_event,  // 8-11
-    kavo_cs_call_network_clear, kavo_cs_call_connected, kavo_cs_call_release_next_cause,        // 12-14
-    kavo_cs_call_release_next_cause_idle, kavo_cs_call_end_active, kavo_cs_ss_operation_reset,  // 15-17
-    kavo_cs_ss_state_reset, kavo_cs_ss_operation_perform, kavo_charger_toggle, nothing,         // 18-21
-    kavo_cs_flag_toggle, kavo_accessory_toggle, nothing, nothing,                               // 22-25
+    key_sim_save_data, key_sim_upl_message, kavo_cs_mt_call_start, kavo_cs_call_connect,        // 8-11
+    kavo_cs_call_alert, kavo_cs_call_number_update, kavo_cs_call_disconnect,                    // 12-14
+    kavo_cs_call_release, kavo_cs_call_clear, kavo_cs_call_type_step,                           // 15-17
+    kavo_cs_notify_kind_step, kavo_cs_notify_send, kavo_charger_toggle, nothing,                // 18-21
+    kavo_cs_reject_toggle, kavo_accessory_toggle, nothing, nothing,                             // 22-25
     kavo_cs_message_inject_next, kavo_cs_message_select_next, kavo_cs_message_send_selected,    // 26-28
-    kavo_cs_caller_setting_toggle, kavo_kxp_event4_toggle, kavo_cs_network_state_toggle,        // 29-31
-    key_sim_toggle_card, key_network_release, key_ussd, kavo_cs_flag2_toggle,                     // 32-35
+    kavo_cs_alt_line_toggle, kavo_kxp_event4_toggle, kavo_cs_network_toggle,                    // 29-31
+    key_sim_toggle_card, kavo_ss_notify_cfu, kavo_ussd_network_notify, kavo_ussd_support_toggle, // 32-35
     NOTHING4, NOTHING4, NOTHING4,                                                               // 36-47
     nothing, nothing, nullptr, nullptr,                                                         // 48-51
 };

@@ -1,5 +1,6 @@
-// The common start and the function keys: the key table run directly, the
-// SIM status selector and the loading of the list's scripts from the run
+// The common start and the function keys: the key table run directly (the
+// supplementary-service keys answering the SS server stand-in), the SIM
+// status selector and the loading of the list's scripts from the run
 // folder, and on a running kernel the keys
 // pressed through their ports: key 9's block reaching task 44, key 20 the
 // charger of the energy-management simulation, and the start's ports.
@@ -15,19 +16,22 @@
 #include <thread>
 #include <vector>
 
-#include "CellularKeyActions.h"
 #include "SimConfig.h"
 #include "SimOS.h"
 #include "SimUiIndications.h"
+#include "SsServer.h"
 #include "atk_test_scripts.h"
 #include "host/fatal.h"
 #include "kavo_common_sim.h"
+#include "kavo_cs_call.h"
+#include "kavo_cs_ss.h"
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
 #include "kavo_start.h"
 #include "kernel_harness.h"
+#include "os_mem_ready.h"
 #include "simulation_ext_if.h"
 #include "tool_link_ports.h"
 
@@ -38,43 +42,64 @@ void RunKey(unsigned key) {
     EXPECT_EQ(kavo_functionkey_run(&m), 1);
 }
 
-std::vector<std::string> LogSince(std::size_t start) {
-    const std::vector<std::string> log = kavo_cs_actions_log();
-    return {log.begin() + static_cast<std::ptrdiff_t>(std::min(start, log.size())), log.end()};
+// What the network keys change: the call network's state, the SS server's
+// answers and the USSD switch.
+std::vector<unsigned> NetworkView() {
+    const CsNetworkState c = cs_sim_state();
+    std::vector<unsigned> v = {c.current_call, c.reject, c.line, c.network, c.call_type_selector,
+                               c.notify_selector, c.answer_counter, c.caller_cursor, c.reject_call_id};
+    v.insert(v.end(), c.slot_busy, c.slot_busy + CS_SIM_CALL_IDS);
+    v.push_back(static_cast<unsigned>(ss_server_standin_log().size()));
+    v.push_back(ss_sim_state().ussd_support);
+    return v;
 }
 
 // ---- The table, run directly ----
 
-TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
+// The call network's switches and selectors (its keys that post events run
+// on a booted phone in the call network's own tests).
+TEST(FunctionKeys, CallNetworkSwitchesAndSelectorsOfTheirKeys) {
     const struct {
         unsigned key;
-        std::vector<std::string> actions;
-    } cases[] = {
-        {10, {"mt_call_start"}},
-        {11, {"call_network_event 7"}},
-        {12, {"call_network_clear"}},
-        {13, {"call_connected"}},
-        {14, {"call_release_next_cause"}},
-        {15, {"call_release_next_cause_idle"}},
-        {16, {"call_end_active"}},
-        {17, {"ss_operation_reset"}},
-        {18, {"ss_state_reset"}},
-        {19, {"ss_operation_perform"}},
-        {21, {}},
-        {22, {"flag_toggle"}},
-        {24, {}},
-        {25, {}},
-        {29, {"caller_setting_toggle"}},
-        {31, {"network_state_toggle"}},
-        {33, {"network_release 3 21 7"}},
-        {34, {"ussd USSD notification received"}},
-        {35, {"flag2_toggle"}},
-    };
-    for (const auto& c : cases) {
-        const std::size_t start = kavo_cs_actions_log().size();
-        RunKey(c.key);
-        EXPECT_EQ(LogSince(start), c.actions) << "key " << c.key;
+        std::uint8_t CsNetworkState::*field;
+    } toggles[] = {{22, &CsNetworkState::reject}, {29, &CsNetworkState::line}};
+    for (const auto& t : toggles) {
+        EXPECT_EQ(cs_sim_state().*t.field, 0) << "key " << t.key;
+        RunKey(t.key);
+        EXPECT_EQ(cs_sim_state().*t.field, 1) << "key " << t.key;
+        RunKey(t.key);
+        EXPECT_EQ(cs_sim_state().*t.field, 0) << "key " << t.key;
     }
+    // Keys 17 and 18 leave their selectors at 0.
+    RunKey(17);
+    RunKey(18);
+    EXPECT_EQ(cs_sim_state().call_type_selector, 0);
+    EXPECT_EQ(cs_sim_state().notify_selector, 0);
+}
+
+// Keys 33 to 35: the network's SS notification and USSD notification reach
+// the SS server; key 35 switches the network's USSD support off and on.
+TEST(FunctionKeys, SupplementaryServiceKeysAnswerTheSsServer) {
+    os_mem_ready_once();  // the records are phone memory blocks
+    ss_server_standin_clear();
+    RunKey(33);
+    RunKey(34);
+    std::vector<SsServerEntry> log = ss_server_standin_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].call, SsServerCall::Notify);
+    EXPECT_EQ(log[0].notify.present, 3u);
+    EXPECT_EQ(log[0].notify.ss_code, 21);
+    EXPECT_EQ(log[0].notify.ss_status, 7);
+    EXPECT_EQ(log[1].call, SsServerCall::Ussd);
+    EXPECT_EQ(log[1].ussd.dcs, 0x0F);
+    EXPECT_EQ(log[1].ussd.type, 1);
+    EXPECT_EQ(log[1].data.size(), 23u);  // 26 septets
+    ASSERT_EQ(ss_sim_state().ussd_support, 1);
+    RunKey(35);
+    EXPECT_EQ(ss_sim_state().ussd_support, 0);
+    RunKey(35);
+    EXPECT_EQ(ss_sim_state().ussd_support, 1);
+    ss_server_standin_clear();
 }
 
 TEST(FunctionKeys, SimStatusSelectorWrapsAndSendsTheSelectedStatus) {
@@ -135,13 +160,14 @@ TEST(FunctionKeys, ScriptKeysLoadTheListsScriptsFromTheRunFolder) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(FunctionKeys, KeysFrom36OnChangeNothing) {
-    const std::size_t start = kavo_cs_actions_log().size();
+TEST(FunctionKeys, KeysWithoutActionChangeNothing) {
+    const auto network = NetworkView();
     const auto indications = ui_sim_indications().size();
     const int group = kavo_sim_status_group();
     const int item = kavo_sim_status_item();
+    for (unsigned key : {21u, 24u, 25u}) RunKey(key);
     for (unsigned key = 36; key <= 52; ++key) RunKey(key);
-    EXPECT_EQ(LogSince(start), std::vector<std::string>{});
+    EXPECT_EQ(NetworkView(), network);
     EXPECT_EQ(ui_sim_indications().size(), indications);
     EXPECT_EQ(kavo_sim_status_group(), group);
     EXPECT_EQ(kavo_sim_status_item(), item);
