@@ -54,6 +54,35 @@ void SyncSend(void* block) {
     os_sem_release(SIM_SYNC_SEMAPHORE);
 }
 
+// The synchronous number record requests: nothing sent while the card is
+// not active; the result byte, the fallback until the upper layer writes it.
+std::uint8_t SyncRecordWrite(std::uint16_t id, sim_number_record* record) {
+    std::uint8_t result = UI_SIM_UPDATE_IMPOSSIBLE;
+    if (!sim_flags.card_active) return result;
+    auto* r = Alloc<sim_upl_record_req>(id);
+    if (!r) return result;
+    r->record = record;
+    r->result = &result;
+    SyncSend(r);
+    return result;
+}
+
+template <class Req>
+std::uint8_t SyncRecordRead(std::uint16_t id, std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha,
+                            std::uint8_t value) {
+    std::uint8_t result = UI_SIM_DATA_NOT_AVAIL;
+    if (!sim_flags.card_active) return result;
+    auto* r = Alloc<Req>(id);
+    if (!r) return result;
+    r->index = index;
+    r->number = number;
+    r->alpha = alpha;
+    r->value = value;
+    r->result = &result;
+    SyncSend(r);
+    return result;
+}
+
 void PostTraced(std::uint16_t id, unsigned args, SimWord a1 = 0, SimWord a2 = 0) {
     if (const std::uint32_t trace = sim_event_trace_id(id)) mon_trace_id(trace);
     sim_event_post(sim_event_word(id, args), a1, a2);
@@ -244,54 +273,15 @@ std::uint8_t sim_sync_msisdn_read(std::uint16_t index, std::uint8_t* number, std
     return 0;
 }
 
-std::uint8_t sim_sync_fdn_write(sim_number_record* record) {
-    std::uint8_t result = UI_SIM_UPDATE_IMPOSSIBLE;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_record_req>(SIM_UPL_FDN_WRITE);
-    if (!r) return result;
-    r->record = record;
-    r->result = &result;
-    SyncSend(r);
-    return result;
-}
-
-std::uint8_t sim_sync_adn_write(sim_number_record* record) {
-    std::uint8_t result = UI_SIM_UPDATE_IMPOSSIBLE;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_record_req>(SIM_UPL_ADN_WRITE);
-    if (!r) return result;
-    r->record = record;
-    r->result = &result;
-    SyncSend(r);
-    return result;
-}
+std::uint8_t sim_sync_fdn_write(sim_number_record* record) { return SyncRecordWrite(SIM_UPL_FDN_WRITE, record); }
+std::uint8_t sim_sync_adn_write(sim_number_record* record) { return SyncRecordWrite(SIM_UPL_ADN_WRITE, record); }
 
 std::uint8_t sim_sync_fdn_read(std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha, std::uint8_t value) {
-    std::uint8_t result = UI_SIM_DATA_NOT_AVAIL;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_fdn_read_req>(SIM_UPL_FDN_READ);
-    if (!r) return result;
-    r->index = index;
-    r->number = number;
-    r->alpha = alpha;
-    r->value = value;
-    r->result = &result;
-    SyncSend(r);
-    return result;
+    return SyncRecordRead<sim_upl_fdn_read_req>(SIM_UPL_FDN_READ, index, number, alpha, value);
 }
 
 std::uint8_t sim_sync_adn_read(std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha, std::uint8_t value) {
-    std::uint8_t result = UI_SIM_DATA_NOT_AVAIL;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_adn_read_req>(SIM_UPL_ADN_READ);
-    if (!r) return result;
-    r->index = index;
-    r->number = number;
-    r->alpha = alpha;
-    r->value = value;
-    r->result = &result;
-    SyncSend(r);
-    return result;
+    return SyncRecordRead<sim_upl_adn_read_req>(SIM_UPL_ADN_READ, index, number, alpha, value);
 }
 
 std::uint8_t sim_sync_sdn_read(std::uint8_t record) {

@@ -312,6 +312,15 @@ std::uint16_t DialWrite(const DialFile& f, std::uint16_t index, const char* numb
 
 bool CardGone(std::uint16_t code) { return code == UPL_ANS_NO_CARD || code == UPL_DF_NO_CARD; }
 
+// DF `df_id` and EF `ef_id` selected; otherwise false, with `gone` when the
+// card went away.
+bool SelectIn(std::uint16_t df_id, std::uint16_t ef_id, bool* gone) {
+    const int df = upl_df_select(df_id);
+    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(ef_id) : 0;
+    *gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    return df == UPL_DF_SELECTED && ef == UPL_EF_SELECTED;
+}
+
 UplOutcome Event(std::uint16_t code, std::uint16_t event, std::uintptr_t arg) { return UplOutcome{code, event, arg}; }
 
 }  // namespace
@@ -614,10 +623,8 @@ UplOutcome upl_msisdn_write(std::uint16_t index, const char* number, const std::
     // The record has no extension: a number over 20 digits does not fit.
     const int n = BuildRecord(record, length, number, alpha, work);
     if (n < 0 || n > 11) return Event(UPL_RC_DONE, UPL_EV_MSISDN_WRITE, UI_SIM_ILLEGAL_NUMBER);
-    const int df = upl_df_select(UPL_DF_TELECOM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MSISDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_TELECOM, UPL_EF_MSISDN, &gone)) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_WRITE, UI_SIM_COMMUNICATION_ERROR);
     }
     const std::uint16_t code = UpdateRecord(index + 1u, length, record);
@@ -630,10 +637,8 @@ UplOutcome upl_msisdn_read(std::uint16_t index, char* number, std::uint8_t* alph
     if (number) number[0] = 0;
     if (alpha) alpha[0] = 0xFF;
     const std::uint8_t length = g_msisdn.record_length;
-    const int df = upl_df_select(UPL_DF_TELECOM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MSISDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED || length < 14) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_TELECOM, UPL_EF_MSISDN, &gone) || length < 14) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_DATA_NOT_AVAIL);
     }
     std::uint8_t record[kMaxRecord];
@@ -676,10 +681,8 @@ UplOutcome upl_mailbox_write(std::uint16_t index, const char* number, const char
     if (error || n > 11) return Event(UPL_RC_DONE, UPL_EV_MAILBOX_WRITE, UI_SIM_ILLEGAL_NUMBER);
     record[alpha_len] = n ? n : 0xFF;
     std::memcpy(record + alpha_len + 1, work, n);
-    const int df = upl_df_select(UPL_DF_GSM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MBDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_GSM, UPL_EF_MBDN, &gone)) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MAILBOX_WRITE, UI_SIM_UPDATE_IMPOSSIBLE);
     }
     const std::uint16_t code = UpdateRecord(index + 1u, length, record);
@@ -691,10 +694,8 @@ UplOutcome upl_mailbox_read(std::uint16_t index, char* number, char* name) {
     if (number) number[0] = 0;
     if (name) name[0] = 0;
     const std::uint8_t length = g_mailbox.record_length;
-    const int df = upl_df_select(UPL_DF_GSM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MBDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED || length < 14) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_GSM, UPL_EF_MBDN, &gone) || length < 14) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_DATA_NOT_AVAIL);
     }
     std::uint8_t record[kMaxRecord];
