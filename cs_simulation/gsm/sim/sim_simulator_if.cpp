@@ -7,7 +7,6 @@
 
 #include "SimL2.h"
 #include "SimOS.h"
-#include "SimServer.h"
 #include "SimTrace.h"
 #include "gpds_stub.h"
 #include "host/fatal.h"
@@ -30,6 +29,7 @@ SimHandle g_sim_semaphore;
 SimHandle g_semaphore;
 std::atomic<SimSimulatorMessageFunc> g_message_func{nullptr};
 std::atomic<std::uint8_t> g_server_state{0};
+std::atomic<SimServerStateFunc> g_server_state_source{nullptr};
 constexpr std::uint16_t kTaskPriority = 1;
 constexpr std::uint16_t kTaskStack = 16384;
 
@@ -184,7 +184,8 @@ void sim_simulator_link_loop() {
 SimResult sim_simulator_if_transfer(std::uint32_t count, const std::uint8_t* bytes, std::uint8_t direction) {
     if (direction == SIM_DIRECTION_TO_CARD) {
         HWOutput(sim_simulator_to_sim_port, count, bytes);
-        g_server_state.store(sim_srv_status_byte_get());
+        const SimServerStateFunc source = g_server_state_source.load();
+        g_server_state.store(source ? source() : 0);
         return Post(SIM_MESSAGE_TRANSFER, count, bytes);
     }
     if (direction != SIM_DIRECTION_TO_PHONE) {
@@ -227,6 +228,8 @@ void sim_simulator_test_input_interrupt(SimWord port_word) {
 }
 
 std::uint8_t sim_simulator_if_last_server_state() { return g_server_state.load(); }
+
+void sim_simulator_server_state_source_set(SimServerStateFunc source) { g_server_state_source.store(source); }
 
 // ---- The simulated SIM hardware ----
 

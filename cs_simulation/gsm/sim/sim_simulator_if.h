@@ -72,8 +72,13 @@ SimResult sim_simulator_if_save_data();
 SimResult sim_simulator_if_toggle_card();
 // "SIMTestInput"'s interrupt: the tool's bytes to the card.
 void sim_simulator_test_input_interrupt(SimWord port);
-// The SIM server's state as last seen before a transfer to the card.
+// The SIM server's state as last seen before a transfer to the card (0
+// while no server has named where its state is read).
 std::uint8_t sim_simulator_if_last_server_state();
+// Where the SIM server's state byte is read: the phone's SIM server names
+// its getter when it is made (null: none).
+using SimServerStateFunc = std::uint8_t (*)();
+void sim_simulator_server_state_source_set(SimServerStateFunc source);
 
 // ---- The simulated SIM hardware (the link layer's interface set-up) ----
 // Each checks its argument; a value outside the allowed ones is an
