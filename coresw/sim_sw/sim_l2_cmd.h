@@ -174,6 +174,8 @@ struct sim_l2_exchange_hooks {
     // upper layer's card-ready flag is cleared by the exchange itself; this
     // is told afterwards.
     void (*card_not_ready)();
+    // Arms the link layer's proactive notice (before a TERMINAL RESPONSE).
+    void (*proactive_arm)();
 };
 void sim_l2_exchange_hooks_set(const sim_l2_exchange_hooks& hooks);
 

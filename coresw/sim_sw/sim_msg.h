@@ -267,6 +267,7 @@ struct sim_upl_zizezu_req {
 // 0x125D, 0x1261, 0x1262: up to four bytes and a pointer taken over.
 struct sim_upl_tr_pointer_req {
     std::uint16_t id;
+    std::uint8_t reserved[2];
     std::uint8_t bytes[4];
     void* pointer;
 };
@@ -274,6 +275,7 @@ struct sim_upl_tr_pointer_req {
 // 0x1267, 0x126C: bytes, a pointer, bytes, a pointer (both taken over).
 struct sim_upl_tr_two_pointer_req {
     std::uint16_t id;
+    std::uint8_t reserved[2];
     std::uint8_t bytes[3];
     void* first;
     std::uint8_t more[2];
@@ -291,14 +293,18 @@ static_assert(sizeof(sim_upl_sms_tr_req) == 90);
 // 0x1269: 8 bytes of the raw APDU request.
 struct sim_upl_apdu_req {
     std::uint16_t id;
+    std::uint8_t reserved[2];
     std::uint8_t data[8];
 };
+static_assert(sizeof(sim_upl_apdu_req) == 12 && offsetof(sim_upl_apdu_req, data) == 4);
 
 // 0x126D: the 32-byte call control record.
 struct sim_upl_call_control_req {
     std::uint16_t id;
+    std::uint8_t reserved[2];
     std::uint8_t data[32];
 };
+static_assert(sizeof(sim_upl_call_control_req) == 36 && offsetof(sim_upl_call_control_req, data) == 4);
 
 // ---- Flags shared by the link layer, the upper layer and the senders ----
 //

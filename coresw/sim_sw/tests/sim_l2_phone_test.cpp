@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "cm_taskloop.h"
 #include "kernel_harness.h"
 #include "mon_trace_capture.h"
 #include "os.h"
@@ -105,13 +106,11 @@ std::vector<std::uint32_t> Events() {
 
 void ServerTask() {
     for (;;) {
-        auto* b = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        if (!os_block_known(b)) continue;
-        std::uint16_t word;
-        std::uint32_t arg;
-        std::memcpy(&word, b + 2, 2);
-        std::memcpy(&arg, b + 4, 4);
-        os_block_dealloc(b);
+        auto* e = reinterpret_cast<CM_SimpleEvent*>(os_msg_receive());
+        if (!os_block_known(e)) continue;
+        const std::uint16_t word = e->word;
+        const auto arg = static_cast<std::uint32_t>(e->args[0]);
+        os_block_dealloc(e);
         if (word != sim_event_word(0x127B, 1)) continue;
         {
             std::lock_guard<std::mutex> lock(g_lock);
@@ -392,7 +391,9 @@ void Exchanges() {
     EXPECT_EQ(sim_flags.card_reachable, 0);
     EXPECT_EQ(g_session_resets, (std::vector<bool>{true}));
     EXPECT_EQ(Code(), 0xFFFF);  // the server's 182
-    EXPECT_EQ(Events(), (std::vector<std::uint32_t>{SIM_CARD_SESSION_DOWN, SIM_CARD_REACHABLE}));
+    // The session's end (183) and the card-removed notice (0xB7, the same
+    // value), then the retry's 182.
+    EXPECT_EQ(Events(), (std::vector<std::uint32_t>{SIM_CARD_SESSION_DOWN, SIM_CARD_REMOVED, SIM_CARD_REACHABLE}));
     EXPECT_EQ(sim_flags.card_active, 1);
     EXPECT_EQ(sim_flags.card_reachable, 1);
     // Card lost (13) in the command loop: the same restart.
@@ -495,7 +496,7 @@ void BadAnswers() {
     EXPECT_EQ(Transmits(), std::vector<Bytes>(8, kReset));
     EXPECT_EQ(sim_l2_view_get().voltage, SIM_L2_VOLT_3V);
     EXPECT_EQ(Code(), 0xFFFF);
-    EXPECT_EQ(Events(), (std::vector<std::uint32_t>{SIM_CARD_SESSION_DOWN, SIM_CARD_REACHABLE}));
+    EXPECT_EQ(Events(), (std::vector<std::uint32_t>{SIM_CARD_SESSION_DOWN, SIM_CARD_REMOVED, SIM_CARD_REACHABLE}));
     Script({{kAtr}});
     Control(SIM_L2_ACTIVATE);
     EXPECT_EQ(Code(), SIM_ANS_OK);
