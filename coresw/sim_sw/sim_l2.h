@@ -153,7 +153,7 @@ std::uint8_t sim_l2_atr_get(std::uint8_t* out);
 // announces (at most 15): its length with the bytes.
 std::uint8_t sim_l2_atr_prefix_get(std::uint8_t* out);
 
-// ---- Pieces of the task (its thread only) ----
+// ---- The task's steps (its thread only) ----
 
 // Evaluates the answer to reset in the received data: 1 good, 6 too short,
 // 30 invalid. Sets the PPS state and request and the waiting value.
@@ -197,7 +197,7 @@ sim_l2_view sim_l2_view_get();
 // normal queue) go; null restores the queues. The sink owns the block.
 using sim_l2_answer_fn = void (*)(void* block, bool fast);
 void sim_l2_answer_sink_use(sim_l2_answer_fn fn);
-// The received data record as the task holds it, for the pieces above:
+// The received data record as the task holds it, for the steps above:
 // {16-bit length, bytes}.
 void sim_l2_received_set(const std::uint8_t* bytes, std::uint16_t length);
 // The command record (280 bytes) the answer building reads, as the task

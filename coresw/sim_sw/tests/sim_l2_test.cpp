@@ -1,4 +1,4 @@
-// The SIM link layer's pieces in this process: the evaluation of the
+// The SIM link layer's steps in this process: the evaluation of the
 // answer to reset, the answers built from the card's status words and
 // data, the decoded STATUS response and the proactive notice.
 #include <gtest/gtest.h>
