@@ -236,9 +236,9 @@ void sim_simulator_server_state_source_set(SimServerStateFunc source) { g_server
 void hw_sim_clock_stop(std::uint8_t level) {
     HOST_CHECK(level == HW_SIM_CLOCK_OFF_LOW || level == HW_SIM_CLOCK_OFF_HI);
 }
-void hw_sim_clock_restart() {}
-void hw_sim_interface_set(std::uint8_t state) { HOST_CHECK(state == HW_SIM_INTERFACE_OFF || state == HW_SIM_INTERFACE_ON); }
-void hw_sim_uart_speed_set(std::uint8_t speed) { HOST_CHECK(speed <= HW_SIM_UART_16E); }
+void hw_sim_clock_start() {}
+void hw_sim_power(std::uint8_t state) { HOST_CHECK(state == HW_SIM_INTERFACE_OFF || state == HW_SIM_INTERFACE_ON); }
+void hw_sim_uart_setup(std::uint8_t speed) { HOST_CHECK(speed <= HW_SIM_UART_16E); }
 void hw_sim_clock_setup(std::uint8_t frequency) {
     HOST_CHECK(frequency == HW_SIM_CLOCK_SETUP_1MHZ || frequency == HW_SIM_CLOCK_SETUP_3MHZ);
 }

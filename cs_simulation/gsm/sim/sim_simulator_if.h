@@ -89,8 +89,8 @@ constexpr std::uint8_t HW_SIM_UART_372E = 0, HW_SIM_UART_64E = 1, HW_SIM_UART_32
 constexpr std::uint8_t HW_SIM_CLOCK_SETUP_1MHZ = 2, HW_SIM_CLOCK_SETUP_3MHZ = 8;
 constexpr std::uint8_t HW_SIM_1V8 = 0, HW_SIM_3V = 1;
 void hw_sim_clock_stop(std::uint8_t level);
-void hw_sim_clock_restart();
-void hw_sim_interface_set(std::uint8_t state);
-void hw_sim_uart_speed_set(std::uint8_t speed);
+void hw_sim_clock_start();
+void hw_sim_power(std::uint8_t state);
+void hw_sim_uart_setup(std::uint8_t speed);
 void hw_sim_clock_setup(std::uint8_t frequency);
 void hw_sim_voltage_set(std::uint8_t voltage);
