@@ -7,6 +7,8 @@
 #include "mon_trace.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "sim_drv.h"
+#include "sim_l2.h"
 #include "sim_msg.h"
 #include "sim_trace.h"
 
@@ -399,31 +401,15 @@ int sim_cache_aoc_get(std::uint8_t* out) {
     return 1;
 }
 
-void sim_cache_card_status_get(std::uint8_t* out) {
-    if (!out) return;
-    Lock lock;
-    std::memcpy(out, I().card_status, sizeof I().card_status);
-}
-
-void sim_cache_card_status_set(const std::uint8_t* status) {
-    if (!status) return;
-    Lock lock;
-    std::memcpy(I().card_status, status, sizeof I().card_status);
+void sim_cache_card_status_get(sim_card_status* out) {
+    if (out) sim_l2_card_status_get(out);
 }
 
 std::uint8_t sim_cache_atr_get(std::uint8_t* out) {
-    Lock lock;
-    std::uint8_t n = I().atr[0];
-    if (n > SIM_ATR_MAX) n = 0;
-    if (out && n) std::memcpy(out, I().atr + 1, n);
+    std::uint8_t atr[SIM_DRV_ATR_MAX];
+    const std::uint8_t n = sim_l2_atr_get(atr);
+    if (out && n) std::memcpy(out, atr, n);
     return n;
-}
-
-void sim_cache_atr_set(const std::uint8_t* atr, std::uint8_t length) {
-    if (length > SIM_ATR_MAX || (length && !atr)) return;
-    Lock lock;
-    I().atr[0] = length;
-    if (length) std::memcpy(I().atr + 1, atr, length);
 }
 
 void sim_cache_file_sizes_get(std::uint8_t* out) {

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct sim_card_status;
+
 // ---- Validity bits ----
 // Word A.
 constexpr std::uint32_t SIM_VA_6F9F = 1u << 0, SIM_VA_6F92 = 1u << 1, SIM_VA_ACM2 = 1u << 2, SIM_VA_6F9B = 1u << 3,
@@ -47,7 +49,6 @@ constexpr std::uint8_t SIM_LP_MAX = 4;
 constexpr std::uint8_t SIM_ONS_MAX = 32;
 constexpr std::uint8_t SIM_HZ_CELLS = 21;
 constexpr std::uint8_t SIM_RANGE_MAX = 7;  // ranges of a 29-byte range record
-constexpr std::uint8_t SIM_ATR_MAX = 33;
 
 // File size table bytes read here.
 constexpr unsigned SIM_FS_RECORDS_LO = 0, SIM_FS_RECORDS_HI = 1, SIM_FS_PLMNSEL = 2, SIM_FS_LP = 7, SIM_FS_ONS = 8,
@@ -123,8 +124,6 @@ struct SimCacheItems {
     std::uint8_t upl_startup;  // a byte the upper layer sets at start-up
     std::uint8_t range_head[4];
     std::uint8_t range[2][29];  // count, then {upper, lower} 16-bit big-endian bounds
-    std::uint8_t card_status[12];
-    std::uint8_t atr[1 + SIM_ATR_MAX];  // length byte and bytes
 };
 
 // The cache record: the table of 8-byte records at its start, then the items.
@@ -222,11 +221,11 @@ int sim_cache_adn_size_get(SimDialSize* out);
 int sim_cache_fdn_size_get(SimDialSize* out);
 int sim_cache_sdn_size_get(SimSdnSize* out);
 int sim_cache_aoc_get(std::uint8_t* out);         // 3
-void sim_cache_card_status_get(std::uint8_t* out);  // 12, always
-void sim_cache_card_status_set(const std::uint8_t* status);
-// The last accepted answer to reset: its length (at most 33) and bytes.
+// The link layer keeps the card status record and the last accepted answer
+// to reset (sim_l2.h); these read its copies, under the interrupt lock.
+void sim_cache_card_status_get(sim_card_status* out);  // always
+// The answer's length (at most SIM_DRV_ATR_MAX) with its bytes.
 std::uint8_t sim_cache_atr_get(std::uint8_t* out);
-void sim_cache_atr_set(const std::uint8_t* atr, std::uint8_t length);
 void sim_cache_file_sizes_get(std::uint8_t* out);  // 20, always
 // A new block (os_block_dealloc) of the table of 8-byte records, with their
 // count; null with a count of 0 when there are none.

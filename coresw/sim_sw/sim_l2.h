@@ -106,10 +106,12 @@ struct sim_l2_answer_status {
 struct sim_l2_answer_ef {
     std::uint16_t code;       // 104
     std::uint8_t rfu[2];      // d1, d2
-    std::uint16_t file_size;  // d3 d4, big-endian on the card
+    std::uint16_t file_size;  // d3 d4, big-endian on the card, host order here
     std::uint8_t bytes[11];   // d5 to d15: file id, type, increase flag, access conditions, status,
                               // length of following data, structure, record length
 };
+// Indexes into sim_l2_answer_ef::bytes (dN is bytes[N - 5]).
+constexpr std::size_t SIM_L2_EF_STRUCTURE = 14 - 5, SIM_L2_EF_RECORD_LENGTH = 15 - 5;
 
 // Message 4620 to the upper layer: a proactive command is pending.
 struct sim_l2_proactive_msg {
@@ -145,7 +147,8 @@ void sim_l2_upper_hooks_set(const sim_l2_upper_hooks& hooks);
 void sim_l2_proactive_arm();
 
 // Copies of what the link layer keeps for the rest of the SIM server, taken
-// under the interrupt lock.
+// under the interrupt lock. The link layer holds the only copy; the data
+// cache's getters of the card status record and the ATR read these.
 void sim_l2_card_status_get(sim_card_status* out);
 // The last accepted answer to reset: its length (at most 33) with the bytes.
 std::uint8_t sim_l2_atr_get(std::uint8_t* out);

@@ -9,6 +9,7 @@
 #include "os_mem.h"
 #include "sim_cache.h"
 #include "sim_cause.h"
+#include "sim_l2.h"
 #include "sim_msg.h"
 
 namespace {
@@ -29,18 +30,15 @@ std::uint16_t CardSelect(void*, std::uint16_t file) {
     return IsDf(file) ? sim_cmd_select_df(file) : sim_cmd_select_ef(file);
 }
 
-// The answer 104 to the GET RESPONSE of an EF: the code, the response's
-// bytes 1 and 2, the file size (16-bit, host order) and the bytes 5 to 15,
-// the last the record length.
-constexpr std::size_t kEfAnswerSize = 4, kEfAnswerRecordLength = 16;
-
+// The answer 104 to the GET RESPONSE of an EF: the link layer's decoded
+// response (sim_l2_answer_ef).
 std::uint16_t CardEfInfo(void*, std::uint16_t* size, std::uint8_t* record_length) {
     void* answer = nullptr;
     const std::uint16_t code = sim_cmd_get_response(&answer);
     if (code == UPL_ANS_EF_RESPONSE && answer) {
-        const auto* a = static_cast<const std::uint8_t*>(answer);
-        std::memcpy(size, a + kEfAnswerSize, sizeof *size);
-        *record_length = a[kEfAnswerRecordLength];
+        const auto* a = static_cast<const sim_l2_answer_ef*>(answer);
+        *size = a->file_size;
+        *record_length = a->bytes[SIM_L2_EF_RECORD_LENGTH];
     }
     if (answer) os_block_dealloc(answer);
     return code;

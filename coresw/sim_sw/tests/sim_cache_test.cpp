@@ -8,6 +8,10 @@
 #include "mon_trace_capture.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_drv.h"
+#include "sim_l2.h"
+#include "sim_l2_cmd.h"
+#include "sim_msg.h"
 #include "sim_trace.h"
 
 namespace {
@@ -430,14 +434,58 @@ TEST_F(SimDataCache, TracesCarryTheirFixedLengthsAndNoKey) {
     EXPECT_EQ(got[3].data.size(), 4u);
 }
 
-TEST_F(SimDataCache, AnswerToResetAndRecordTableStayInsideTheirBounds) {
-    std::uint8_t atr[40];
-    std::memset(atr, 0x3B, sizeof atr);
-    sim_cache_atr_set(atr, 33);
-    std::uint8_t out[40] = {};
-    EXPECT_EQ(sim_cache_atr_get(out), 33);
-    sim_cache_atr_set(atr, 34);  // refused: the kept answer stays
-    EXPECT_EQ(sim_cache_atr_get(out), 33);
+// The card status record and the answer to reset are the link layer's: the
+// cache reads them as the link layer last built them, and its reset does
+// not touch them.
+TEST_F(SimDataCache, CardStatusAndAnswerToResetAreTheLinkLayers) {
+    const std::uint8_t atr[] = {0x3B, 0x92, 0x95, 0x40, 0x10, 0xAA, 0xBB};
+    sim_l2_speed_level_set(3);
+    sim_l2_received_set(atr, sizeof atr);
+    ASSERT_EQ(sim_l2_atr_parse(), 1);
+    // A STATUS answer with CHV1 2 and UNBLOCK CHV1 9 attempts left, clock
+    // stop allowed at the high level (d14 0x04).
+    std::uint8_t command[SIM_L2_RECORD_SIZE] = {};
+    const std::uint16_t length = 5;
+    std::memcpy(command + 2, &length, 2);
+    command[4] = SIM_L2_COMMAND;
+    command[5] = SIM_CLA_GSM;
+    command[6] = SIM_INS_STATUS;
+    command[9] = 20;
+    std::uint8_t received[2 + 23] = {23, 0, SIM_INS_STATUS};
+    std::uint8_t* d = received + 3;  // d1 is d[0]
+    d[4] = 0x7F;
+    d[5] = 0x20;
+    d[12] = 8;
+    d[13] = 0x04;
+    d[18] = 0x82;
+    d[19] = 0x89;
+    received[2 + 21] = 0x90;
+    received[2 + 22] = 0x00;
+    sim_l2_command_set(command);
+    sim_l2_answer_sink_use([](void* block, bool) { os_block_dealloc(block); });
+    EXPECT_EQ(sim_l2_answer(SIM_INS_STATUS, SIM_L2_KIND_PROCEDURE, received), SIM_ANS_STATUS);
+    sim_l2_answer_sink_use(nullptr);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "after the cache's reset" : "as built");
+        sim_card_status link, cache;
+        std::memset(&cache, 0x5A, sizeof cache);
+        sim_l2_card_status_get(&link);
+        sim_cache_card_status_get(&cache);
+        EXPECT_EQ(std::memcmp(&link, &cache, sizeof link), 0);
+        EXPECT_EQ(cache.clock_stop, 3);  // high only
+        EXPECT_EQ(cache.valid, 0x03);
+        EXPECT_EQ(cache.attempts[0], 2);
+        EXPECT_EQ(cache.attempts[1], 9);
+        std::uint8_t out[SIM_DRV_ATR_MAX] = {};
+        ASSERT_EQ(sim_cache_atr_get(out), sizeof atr);
+        EXPECT_EQ(std::memcmp(out, atr, sizeof atr), 0);
+        EXPECT_EQ(sim_cache_atr_get(nullptr), sizeof atr);
+        sim_cache_reset();
+    }
+}
+
+TEST_F(SimDataCache, RecordTableStaysInsideItsArea) {
     // A record-table length beyond the area is cut to the area.
     sim_cache_control()->file_sizes[SIM_FS_RECORDS_LO] = 0xFF;
     sim_cache_control()->file_sizes[SIM_FS_RECORDS_HI] = 0xFF;

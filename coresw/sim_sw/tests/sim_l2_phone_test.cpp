@@ -24,6 +24,7 @@
 #include "sim_l2.h"
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
+#include "upl_number.h"
 
 namespace {
 
@@ -404,6 +405,49 @@ void Exchanges() {
 }
 
 TEST(SimLinkOnThePhone, ExchangesStatusWordsClockStopAndRestart) { EXPECT_EQ(RunPhone(Exchanges), 0); }
+
+// ---- The upper layer's file information through the link layer ----
+
+// The number records' card operations select a record file and read its
+// size and record length from the GET RESPONSE, as the link layer decodes
+// it: SELECT (9F 0F), then GET RESPONSE of 15 bytes.
+void RecordFileInfo() {
+    Script({{kAtr}});
+    Control(SIM_L2_ACTIVATE);
+    EXPECT_EQ(Code(), SIM_ANS_OK);
+    Transmits();
+    const UplCardOps ops = upl_card_ops_default();
+    // EF ADN: 0x0118 bytes (10 records of 28), linear fixed.
+    const Bytes response = {0x00, 0x00, 0x01, 0x18, 0x6F, 0x3A, 0x04, 0x00, 0x11, 0xF0, 0x44,
+                            0x01, 0x02, 0x01, 0x1C};
+    Bytes get = {SIM_INS_GET_RESPONSE};
+    get.insert(get.end(), response.begin(), response.end());
+    get.push_back(0x90);
+    get.push_back(0x00);
+    Script({{{SIM_INS_SELECT}}, {{0x9F, 0x0F}}, {get}});
+    EXPECT_EQ(ops.select(ops.context, UPL_EF_ADN), SIM_ANS_OK);
+    std::uint16_t size = 0;
+    std::uint8_t record_length = 0;
+    EXPECT_EQ(ops.ef_info(ops.context, &size, &record_length), UPL_ANS_EF_RESPONSE);
+    EXPECT_EQ(size, 0x0118);
+    EXPECT_EQ(record_length, 0x1C);
+    EXPECT_EQ(Transmits(), (std::vector<Bytes>{Data(Apdu(SIM_INS_SELECT, 2)), Data({0x6F, 0x3A}),
+                                               Data(Apdu(SIM_INS_GET_RESPONSE, 15))}));
+    // A record length of 0xFF and a size with both bytes set.
+    Bytes big = get;
+    big[3] = 0xFF;
+    big[4] = 0xFE;
+    big[15] = 0xFF;
+    Script({{{SIM_INS_SELECT}}, {{0x9F, 0x0F}}, {big}});
+    sim_flags.current_ef = 0;
+    EXPECT_EQ(ops.select(ops.context, UPL_EF_EXT1), SIM_ANS_OK);
+    EXPECT_EQ(ops.ef_info(ops.context, &size, &record_length), UPL_ANS_EF_RESPONSE);
+    EXPECT_EQ(size, 0xFFFE);
+    EXPECT_EQ(record_length, 0xFF);
+    kt::finish();
+}
+
+TEST(SimLinkOnThePhone, RecordFileInformationForTheNumberRecords) { EXPECT_EQ(RunPhone(RecordFileInfo), 0); }
 
 // ---- Activation: voltage fallback and PPS ----
 

@@ -105,6 +105,26 @@ TEST(SimLinkAtr, PrefixForTheRestOfTheServer) {
     }
 }
 
+// The ATR kept for the rest of the server (the data cache reads it): whole
+// up to 33 bytes, a longer record cut to its first 33.
+TEST(SimLinkAtr, KeptWholeUpToItsLimit) {
+    for (std::size_t length : {33u, 34u}) {
+        SCOPED_TRACE(length);
+        Bytes atr(length);
+        atr[0] = 0x3B;
+        atr[1] = 0x0F;  // no interface bytes, 15 historical bytes
+        for (std::size_t i = 2; i < length; ++i) atr[i] = static_cast<std::uint8_t>(i);
+        sim_l2_speed_level_set(3);
+        sim_l2_received_set(atr.data(), static_cast<std::uint16_t>(atr.size()));
+        ASSERT_EQ(sim_l2_atr_parse(), 1);
+        std::uint8_t kept[40];
+        std::memset(kept, 0xEE, sizeof kept);
+        ASSERT_EQ(sim_l2_atr_get(kept), 33);
+        EXPECT_EQ(Bytes(kept, kept + 33), Bytes(atr.begin(), atr.begin() + 33));
+        EXPECT_EQ(kept[33], 0xEE);
+    }
+}
+
 // ---- Answers ----
 
 struct Sent {
