@@ -77,9 +77,9 @@ bool StatusIs(const std::vector<std::uint8_t>& answer, std::uint8_t sw1) {
 void Start() {
     hw_sim_voltage_set(HW_SIM_3V);
     hw_sim_clock_setup(HW_SIM_CLOCK_SETUP_3MHZ);
-    hw_sim_uart_speed_set(HW_SIM_UART_372E);
-    hw_sim_interface_set(HW_SIM_INTERFACE_ON);
-    hw_sim_clock_restart();
+    hw_sim_uart_setup(HW_SIM_UART_372E);
+    hw_sim_power(HW_SIM_INTERFACE_ON);
+    hw_sim_clock_start();
     Reset();
     NextAnswer();  // the ATR
     if (!StatusIs(Command({0xA0, 0xA4, 0x00, 0x00, 0x02}, {0x7F, 0x20}), 0x9F)) return;

@@ -10,6 +10,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
+#include "sim_simulator_if.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "os_mem.h"
@@ -131,6 +132,7 @@ void sim_server_standin_create(std::uint16_t object) {
     g_server = ConnLayer{&SimServerStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_server, object, SIM_SERVER_RESOURCE) == 0) return;
     CM_ComMgr_SetSubscriptions(&g_server, kSubscriptions);
+    sim_simulator_server_state_source_set(sim_server_standin_state_byte);
     std::uint8_t early[9];
     bool again = false;
     {
@@ -167,9 +169,7 @@ void sim_server_standin_identity_reset() {
     g_identityRequests.clear();
 }
 
-// Weak: a program that links the SIM server's own library (its tests) takes
-// the server's state byte from there.
-__attribute__((weak)) std::uint8_t sim_srv_status_byte_get() {
+std::uint8_t sim_server_standin_state_byte() {
     return g_imsi_known.load() ? SIM_STATE_OK : SIM_STATE_INIT_WAIT;
 }
 

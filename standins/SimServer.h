@@ -22,8 +22,9 @@ constexpr std::uint8_t SIM_CARD_STATUS_READY = 59;
 // Start-table create function.
 void sim_server_standin_create(std::uint16_t object);
 
-// The SIM server's state byte: 1 before the IMSI is read, 8 after.
-std::uint8_t sim_srv_status_byte_get();
+// The SIM server's state byte: 1 before the IMSI is read, 8 after (the card
+// simulator reads it through the source the server names when made).
+std::uint8_t sim_server_standin_state_byte();
 // The home PLMN of the IMSI (MCC digits 1 to 3, MNC digits 4 to 6): 1, or 0
 // while no IMSI is known.
 int sim_imsi_home_plmn_get(std::uint8_t* plmn);

@@ -138,13 +138,22 @@ constexpr EventBlock kUiTimerBlocks[17] = {
 constexpr std::uint8_t kToneTimerBlock[2] = {1, 0xC0};
 constexpr std::uint8_t kAscendingRingingBlock[2] = {1, 0x05};
 constexpr std::uint8_t kLrsTimerBlock[2] = {1, 0x06};
-// Records of the network, SMS and SIM owners: the owner recognises the
-// address; the contents name the timer (the SMS simulation's by its
-// message id 0xDA7, which it reads as it reads the ids of its primitives).
+// Records of the network and SMS owners: the owner recognises the address;
+// the contents name the timer (the SMS simulation's by its message id
+// 0xDA7, which it reads as it reads the ids of its primitives).
 struct OwnerRecord {
     std::uint16_t timer_id;
 };
-constexpr OwnerRecord kOwnerRecords[6] = {{130}, {0x0DA7}, {150}, {151}, {152}, {153}};
+constexpr OwnerRecord kOwnerRecords[2] = {{130}, {0x0DA7}};
+// The SIM tasks' records: the upper layer (44) reads the 16-bit message id
+// (4600 restart, 42 presence poll), the link layer (45) the kind at byte 4
+// (17 time-out, 12 retry).
+struct SimTimerRecord {
+    std::uint16_t id;
+    std::uint8_t unused[2];
+    std::uint8_t kind;
+};
+constexpr SimTimerRecord kSimTimerRecords[4] = {{4600, {}, 0}, {42, {}, 0}, {152, {}, 17}, {153, {}, 12}};
 
 constexpr SimWord kAllOnes = ~static_cast<SimWord>(0);
 template <class T>
@@ -301,10 +310,10 @@ const os_timer_table_entry kTimers[OS_STATIC_TIMER_AMOUNT] = {
     {3, 43, {0, 0}, OS_TIMER_MSG_BASE + 147},  // 147 LCD_REFRESH_TIMER
     {1, 43, {0, 0}, OS_TIMER_MSG_BASE + 148},  // 148 LCD_DATAUPDATE_TIMER
     {3, 43, {0, 0}, OS_TIMER_MSG_BASE + 149},  // 149 LCD_TEMPCOMPENSATION_TIMER
-    {1, 44, {0, 0}, address_of(&kOwnerRecords[2])},  // 150 SIM_CONTACT_LOST_TIMER
-    {3, 44, {0, 0}, address_of(&kOwnerRecords[3])},  // 151 SIM_ALIVE_TIMER
-    {1, 45, {0, 0}, address_of(&kOwnerRecords[4])},  // 152 SIM_LWL_TIMER
-    {1, 45, {0, 0}, address_of(&kOwnerRecords[5])},  // 153 SIM_TIMER
+    {1, 44, {0, 0}, address_of(&kSimTimerRecords[0])},  // 150 SIM_CONTACT_LOST_TIMER
+    {3, 44, {0, 0}, address_of(&kSimTimerRecords[1])},  // 151 SIM_ALIVE_TIMER
+    {1, 45, {0, 0}, address_of(&kSimTimerRecords[2])},  // 152 SIM_LWL_TIMER
+    {1, 45, {0, 0}, address_of(&kSimTimerRecords[3])},  // 153 SIM_TIMER
     {1, 47, {0, 0}, OS_TIMER_MSG_BASE + 154},  // 154 JAVA_TIMER_00
     {1, 47, {0, 0}, OS_TIMER_MSG_BASE + 155},  // 155 JAVA_TIMER_01
     {1, 47, {0, 0}, OS_TIMER_MSG_BASE + 156},  // 156 JAVA_TIMER_02

@@ -3,16 +3,20 @@
 
 #include <cstring>
 
+#include "gsm_lib.h"
 #include "mon_trace.h"
 #include "os_hw.h"
 #include "os_mem.h"
 #include "sim_msg.h"
+#include "sim_trace.h"
 
 namespace {
 
 SimCache g_cache;
 SimCacheControl g_ctl;
-SimCacheHooks g_hooks;
+// The cache's own requests and its event go to the other SIM tasks.
+void PostEvent(std::uint16_t event, std::uintptr_t arg) { sim_event_post(sim_event_word(event, 1), arg); }
+SimCacheHooks g_hooks = sim_cache_hooks_default();
 
 SimCacheItems& I() { return g_cache.items; }
 
@@ -143,15 +147,14 @@ int HomePlmn(std::uint8_t* plmn, bool two_digit_mnc) {
     return 1;
 }
 
-// Sends a 4-byte internal request {id, b2, b3}.
+// Sends a request of two bytes after the id {id, b2, b3}.
 void SendUpl(std::uint16_t id, std::uint8_t b2, std::uint8_t b3) {
     if (!g_hooks.upl_send) return;
-    auto* block = static_cast<std::uint8_t*>(os_block_alloc(4));
-    if (!block) return;
-    std::memcpy(block, &id, 2);
-    block[2] = b2;
-    block[3] = b3;
-    g_hooks.upl_send(block);
+    auto* r = static_cast<sim_upl_byte_req*>(sim_upl_alloc(id, sizeof(sim_upl_byte_req)));
+    if (!r) return;
+    r->bytes[0] = b2;
+    r->bytes[1] = b3;
+    g_hooks.upl_send(r);
 }
 
 // Sends the write-back request when the network data are complete and none
@@ -163,30 +166,11 @@ bool WritebackSend(std::uint8_t source) {
         if (sim_flags.location_sent) return false;
         sim_flags.location_sent = 1;
     }
-    SendUpl(0x119C, source, 0);
+    SendUpl(SIM_UPL_LOCATION_WRITE_BACK, source, 0);
     return true;
 }
 
 }  // namespace
-
-// ---- Trace ----
-
-std::uint32_t sim_cache_trace_length(std::uint32_t id) {
-    if (id <= 0x27005B) return 0;
-    if (id <= 0x270066) return 1;
-    static constexpr struct {
-        std::uint32_t id, length;
-    } kLengths[] = {{0x270068, 4}, {0x270069, 4}, {0x27006A, 1}, {0x27006B, 40}, {0x27006C, 9},
-                    {0x27006D, 4}, {0x27006F, 16}, {0x270070, 9}, {0x270071, 2}};
-    for (const auto& row : kLengths)
-        if (row.id == id) return row.length;
-    return 0;
-}
-
-void sim_cache_trace(std::uint32_t id, const void* data) {
-    const std::uint32_t length = sim_cache_trace_length(id);
-    mon_trace(data ? length : 0, id, length ? data : nullptr);
-}
 
 // ---- Upper layer ----
 
@@ -223,6 +207,13 @@ void sim_cache_writeback_done() {
 }
 
 int sim_cache_service_active(unsigned n) { return ServiceActive(n) ? 1 : 0; }
+
+SimCacheHooks sim_cache_hooks_default() {
+    SimCacheHooks hooks;
+    hooks.upl_send = sim_upl_send;
+    hooks.event_post = PostEvent;
+    return hooks;
+}
 
 void sim_cache_hooks_set(const SimCacheHooks& hooks) { g_hooks = hooks; }
 
@@ -481,7 +472,7 @@ void sim_cache_lai_set(const std::uint8_t* lai) {
     bool changed = false;
     {
         Lock lock;
-        if (!sim_lai_equal(I().lai, lai)) {
+        if (!gsm_lai_equal(I().lai, lai)) {
             std::memcpy(I().lai, lai, 5);
             g_ctl.change_a |= SIM_CA_LAI;
             changed = true;
@@ -557,16 +548,8 @@ void sim_cache_gprs_cksn_set(std::uint8_t value) {
 
 // ---- PLMNs ----
 
-int sim_plmn_equal(const std::uint8_t* a, const std::uint8_t* b) {
-    if (!a || !b || a[0] != b[0] || a[2] != b[2]) return 0;
-    if (a[1] == b[1]) return 1;
-    const auto mnc3_wild = [](std::uint8_t v) { return (v >> 4) == 0x0F || (v >> 4) == 0; };
-    return (a[1] & 0x0F) == (b[1] & 0x0F) && mnc3_wild(a[1]) && mnc3_wild(b[1]) ? 1 : 0;
-}
-
-int sim_lai_equal(const std::uint8_t* a, const std::uint8_t* b) {
-    return sim_plmn_equal(a, b) && a[3] == b[3] && a[4] == b[4] ? 1 : 0;
-}
+// The network library's rule: MNC digit 3 as 0xF or 0 is the same.
+int sim_plmn_equal(const std::uint8_t* a, const std::uint8_t* b) { return a && b && gsm_plmn_equal(a, b) ? 1 : 0; }
 
 int sim_cache_hplmn(std::uint8_t* plmn) {
     sim_cache_trace(T | 0x1B, nullptr);
@@ -792,7 +775,7 @@ void sim_cache_cell_set(std::uint8_t type, std::uint8_t index, const std::uint8_
         std::memcpy(I().cells[type - 1][index - 1], cell, 4);
         g_ctl.change_b |= SIM_CB_CELLS << (type - 1);
     }
-    SendUpl(0x121E, type, index);
+    SendUpl(SIM_UPL_CELL_ITEM_CHANGED, type, index);
 }
 
 // ---- Ciphering indicator, idle test ----
@@ -804,7 +787,7 @@ void sim_cache_cipher_indicator() {
         Lock lock;
         if (HeldB(SIM_VB_ADMIN) && I().phase[0] != 0) state = (I().admin[2] & 0x01) ? 1 : 2;
     }
-    if (g_hooks.event_post) g_hooks.event_post(0x14E8, state);
+    if (g_hooks.event_post) g_hooks.event_post(SIM_EV_CACHE_STATE, state);
 }
 
 int sim_cache_idle() {

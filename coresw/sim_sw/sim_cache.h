@@ -3,7 +3,8 @@
 // writes the changed items back) and the SIM server task (whose services
 // read it and whose network-side callers change it). Every copy and change
 // runs under the interrupt lock where the item can be changed by the other
-// task; the accessors trace through the monitor (component 0x27).
+// task; the accessors trace through the monitor (component 0x27,
+// sim_cache_trace of sim_trace.h).
 //
 // The record keeps the card's bytes: no pointer lives in it, and its items
 // are the EF contents as the card holds them.
@@ -253,8 +254,9 @@ void sim_cache_raus_set(std::uint8_t value);
 void sim_cache_gprs_cksn_set(std::uint8_t value);
 
 // ---- PLMNs ----
+// Two PLMN codes equal by the network library's rule (gsm_plmn_equal; 0
+// for a null one); location areas compare with gsm_lai_equal.
 int sim_plmn_equal(const std::uint8_t* a, const std::uint8_t* b);
-int sim_lai_equal(const std::uint8_t* a, const std::uint8_t* b);
 // The home PLMN of the IMSI, a two-digit MNC when digit 6 is 0.
 int sim_cache_hplmn(std::uint8_t* plmn);
 // The same keeping a digit 6 of 0: the network library's variant. It takes
@@ -294,7 +296,7 @@ int sim_cache_idle();
 // The cache asks the upper layer for work (0x119C write-back, 0x121E cell
 // write) and posts the ciphering-indicator event through these; the idle
 // test asks the upper layer and the link layer. Unset hooks do nothing and
-// answer 0.
+// answer 0. The cache starts with sim_cache_hooks_default().
 struct SimCacheHooks {
     // Sends an internal request block (the callee owns it).
     void (*upl_send)(void* block) = nullptr;
@@ -306,9 +308,8 @@ struct SimCacheHooks {
     std::uint8_t (*clock_stop_mode)() = nullptr;
     int (*clock_stopped)() = nullptr;
 };
+// The requests sent with sim_upl_send and the event posted with
+// sim_event_post (one argument); the upper layer's and the link layer's
+// hooks of the idle test unset until those tasks are built.
+SimCacheHooks sim_cache_hooks_default();
 void sim_cache_hooks_set(const SimCacheHooks& hooks);
-
-// ---- Trace ----
-// A trace of component 0x27: the data length is fixed by the id.
-void sim_cache_trace(std::uint32_t id, const void* data);
-std::uint32_t sim_cache_trace_length(std::uint32_t id);

@@ -146,8 +146,8 @@ ContainerListNode* containerlist_first(ContainerList* list) {
 ContainerListNode* containerlist_next(ContainerList* list) {
     return ooc_as<ContainerListNode>(ooc_send0(list, CONTAINERLIST_NEXT));
 }
-void containerlist_append(ContainerList* list, void* element) {
-    ooc_send1(list, CONTAINERLIST_APPEND, ooc_ptr(element));
+bool containerlist_append(ContainerList* list, void* element) {
+    return ooc_send1(list, CONTAINERLIST_APPEND, ooc_ptr(element)) != 0;
 }
 void* containerlist_remove(ContainerList* list) {
     void* element = nullptr;

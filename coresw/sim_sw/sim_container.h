@@ -52,7 +52,8 @@ void containerlist_delete(ContainerList* list);  // frees the nodes and an alloc
 std::uint16_t container_count(void* container);
 ContainerListNode* containerlist_first(ContainerList* list);
 ContainerListNode* containerlist_next(ContainerList* list);
-void containerlist_append(ContainerList* list, void* element);
+// False when no node could be had (the element stays the caller's).
+bool containerlist_append(ContainerList* list, void* element);
 void* containerlist_remove(ContainerList* list);
 void containerlist_for_each(ContainerList* list, ContainerListFn fn, SimWord user);
 ContainerListNode* containerlist_find(ContainerList* list, ContainerListFn fn, SimWord user);

@@ -115,6 +115,21 @@ std::uint16_t Block(sim_l2_record* r, void** answer) {
     return code;
 }
 
+// A card holder verification command: one code, or two (the second after
+// the first), each padded to 8 bytes; never repeated; the copy of the codes
+// zeroed after the exchange.
+std::uint16_t CodeCommand(std::uint8_t ins, std::uint8_t p2, const char* code, const char* second) {
+    std::uint8_t data[2 * SIM_CODE_DIGITS];
+    PadCode(data, code);
+    const std::uint8_t n = second ? 2 * SIM_CODE_DIGITS : SIM_CODE_DIGITS;
+    if (second) PadCode(data + SIM_CODE_DIGITS, second);
+    sim_flags.never_repeat = 1;
+    const std::uint16_t r = Code(NewCommand(SIM_CLA_GSM, ins, 0, p2, n, data, n));
+    volatile std::uint8_t* p = data;
+    for (std::size_t i = 0; i < sizeof data; ++i) p[i] = 0;
+    return r;
+}
+
 void SetClass(std::uint8_t cls, std::uint16_t expected) {
     sim_flags.command_class = cls;
     sim_flags.expected_length = expected;
@@ -206,50 +221,18 @@ std::uint16_t sim_cmd_select_ef(std::uint16_t file_id) {
 }
 
 std::uint16_t sim_cmd_verify_chv(const char* code, std::uint8_t n) {
-    std::uint8_t data[8];
-    PadCode(data, code);
-    sim_flags.never_repeat = 1;
-    const std::uint16_t r = Code(NewCommand(SIM_CLA_GSM, SIM_INS_VERIFY_CHV, 0, n == 2 ? 2 : 1, 8, data, 8));
-    std::memset(data, 0, sizeof data);
-    return r;
+    return CodeCommand(SIM_INS_VERIFY_CHV, n == 2 ? 2 : 1, code, nullptr);
 }
 
 std::uint16_t sim_cmd_change_chv(const char* old_code, const char* new_code, std::uint8_t n) {
-    std::uint8_t data[16];
-    PadCode(data, old_code);
-    PadCode(data + 8, new_code);
-    sim_flags.never_repeat = 1;
-    const std::uint16_t r = Code(NewCommand(SIM_CLA_GSM, SIM_INS_CHANGE_CHV, 0, n == 2 ? 2 : 1, 16, data, 16));
-    std::memset(data, 0, sizeof data);
-    return r;
+    return CodeCommand(SIM_INS_CHANGE_CHV, n == 2 ? 2 : 1, old_code, new_code);
 }
 
-std::uint16_t sim_cmd_disable_chv1(const char* code) {
-    std::uint8_t data[8];
-    PadCode(data, code);
-    sim_flags.never_repeat = 1;
-    const std::uint16_t r = Code(NewCommand(SIM_CLA_GSM, SIM_INS_DISABLE_CHV, 0, 1, 8, data, 8));
-    std::memset(data, 0, sizeof data);
-    return r;
-}
-
-std::uint16_t sim_cmd_enable_chv1(const char* code) {
-    std::uint8_t data[8];
-    PadCode(data, code);
-    sim_flags.never_repeat = 1;
-    const std::uint16_t r = Code(NewCommand(SIM_CLA_GSM, SIM_INS_ENABLE_CHV, 0, 1, 8, data, 8));
-    std::memset(data, 0, sizeof data);
-    return r;
-}
+std::uint16_t sim_cmd_disable_chv1(const char* code) { return CodeCommand(SIM_INS_DISABLE_CHV, 1, code, nullptr); }
+std::uint16_t sim_cmd_enable_chv1(const char* code) { return CodeCommand(SIM_INS_ENABLE_CHV, 1, code, nullptr); }
 
 std::uint16_t sim_cmd_unblock_chv(const char* unblock_code, const char* new_code, std::uint8_t n) {
-    std::uint8_t data[16];
-    PadCode(data, unblock_code);
-    PadCode(data + 8, new_code);
-    sim_flags.never_repeat = 1;
-    const std::uint16_t r = Code(NewCommand(SIM_CLA_GSM, SIM_INS_UNBLOCK_CHV, 0, n == 17 ? 2 : 0, 16, data, 16));
-    std::memset(data, 0, sizeof data);
-    return r;
+    return CodeCommand(SIM_INS_UNBLOCK_CHV, n == 17 ? 2 : 0, unblock_code, new_code);
 }
 
 std::uint16_t sim_cmd_run_gsm_algorithm(const std::uint8_t* rand16) {

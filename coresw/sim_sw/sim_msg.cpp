@@ -8,14 +8,11 @@
 #include "mon_trace.h"
 #include "os.h"
 #include "os_mem.h"
+#include "sim_cause.h"
 #include "sim_trace.h"
 
 namespace {
 
-// Causes the senders answer with themselves.
-constexpr std::uint8_t kUpdateImpossible = 0x6A;  // UI_SIM_UPDATE_IMPOSSIBLE
-constexpr std::uint8_t kDataNotAvail = 0x80;      // UI_SIM_DATA_NOT_AVAIL
-constexpr std::uint8_t kAcmIncOk = 0x81;          // UI_SIM_ACM_INC_OK
 constexpr std::uint16_t kPpcItem = 0x6D;
 
 const sim_upl_msg kConstMsgs[] = {
@@ -55,6 +52,35 @@ void SyncSend(void* block) {
     sim_upl_send(block);
     os_sem_reserve(SIM_SYNC_SEMAPHORE);
     os_sem_release(SIM_SYNC_SEMAPHORE);
+}
+
+// The synchronous number record requests: nothing sent while the card is
+// not active; the result byte, the fallback until the upper layer writes it.
+std::uint8_t SyncRecordWrite(std::uint16_t id, sim_number_record* record) {
+    std::uint8_t result = UI_SIM_UPDATE_IMPOSSIBLE;
+    if (!sim_flags.card_active) return result;
+    auto* r = Alloc<sim_upl_record_req>(id);
+    if (!r) return result;
+    r->record = record;
+    r->result = &result;
+    SyncSend(r);
+    return result;
+}
+
+template <class Req>
+std::uint8_t SyncRecordRead(std::uint16_t id, std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha,
+                            std::uint8_t value) {
+    std::uint8_t result = UI_SIM_DATA_NOT_AVAIL;
+    if (!sim_flags.card_active) return result;
+    auto* r = Alloc<Req>(id);
+    if (!r) return result;
+    r->index = index;
+    r->number = number;
+    r->alpha = alpha;
+    r->value = value;
+    r->result = &result;
+    SyncSend(r);
+    return result;
 }
 
 void PostTraced(std::uint16_t id, unsigned args, SimWord a1 = 0, SimWord a2 = 0) {
@@ -157,11 +183,11 @@ int sim_upl_acm_max_send(std::uint32_t value) {
 int sim_upl_acm_increase_send(std::uint8_t kind, std::uint32_t increment, int (*meter_held)(std::uint8_t kind)) {
     const bool held = (kind == 0 || kind == 1) && meter_held && meter_held(kind);
     if (!held) {
-        ui_sim_acm_increase_status(kUpdateImpossible);
+        ui_sim_acm_increase_status(UI_SIM_UPDATE_IMPOSSIBLE);
         return 0;
     }
     if (increment == 0) {
-        ui_sim_acm_increase_status(kAcmIncOk);
+        ui_sim_acm_increase_status(UI_SIM_ACM_INC_OK);
         return 0;
     }
     auto* r = Alloc<sim_upl_value_req>(SIM_UPL_ACM_INCREASE);
@@ -231,29 +257,15 @@ int sim_upl_zizezu_send(std::uint16_t value, std::uint8_t* first, std::uint8_t* 
     return Send(r);
 }
 
-int sim_upl_location_cache_send(std::uint8_t argument, bool complete) {
-    if (argument != 3 || !complete || sim_flags.location_sent) return 0;
-    sim_flags.location_sent = 1;
-    return sim_upl_bytes_send(SIM_UPL_LOCATION_WRITE_BACK, 0, 0);
-}
-
-int sim_upl_location_common_send(bool complete) {
-    if (!complete || sim_flags.location_sent) return 0;
-    sim_flags.location_sent = 1;
-    return sim_upl_bytes_send(SIM_UPL_LOCATION_WRITE_BACK, 1, 0);
-}
-
-void sim_upl_location_flag_clear() { sim_flags.location_sent = 0; }
-
 // ---- Synchronous requests ----
 
 std::uint8_t sim_sync_msisdn_read(std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha) {
     if (!sim_flags.card_active) {
-        sim_event_post(sim_event_word(SIM_EV_MSISDN_READ, 1), kDataNotAvail);
-        return kDataNotAvail;
+        sim_event_post(sim_event_word(SIM_EV_MSISDN_READ, 1), UI_SIM_DATA_NOT_AVAIL);
+        return UI_SIM_DATA_NOT_AVAIL;
     }
     auto* r = Alloc<sim_upl_number_req>(SIM_UPL_MSISDN_READ);
-    if (!r) return kDataNotAvail;
+    if (!r) return UI_SIM_DATA_NOT_AVAIL;
     r->index = index;
     r->number = number;
     r->alpha = alpha;
@@ -261,63 +273,24 @@ std::uint8_t sim_sync_msisdn_read(std::uint16_t index, std::uint8_t* number, std
     return 0;
 }
 
-std::uint8_t sim_sync_fdn_write(sim_number_record* record) {
-    std::uint8_t result = kUpdateImpossible;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_record_req>(SIM_UPL_FDN_WRITE);
-    if (!r) return result;
-    r->record = record;
-    r->result = &result;
-    SyncSend(r);
-    return result;
-}
-
-std::uint8_t sim_sync_adn_write(sim_number_record* record) {
-    std::uint8_t result = kUpdateImpossible;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_record_req>(SIM_UPL_ADN_WRITE);
-    if (!r) return result;
-    r->record = record;
-    r->result = &result;
-    SyncSend(r);
-    return result;
-}
+std::uint8_t sim_sync_fdn_write(sim_number_record* record) { return SyncRecordWrite(SIM_UPL_FDN_WRITE, record); }
+std::uint8_t sim_sync_adn_write(sim_number_record* record) { return SyncRecordWrite(SIM_UPL_ADN_WRITE, record); }
 
 std::uint8_t sim_sync_fdn_read(std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha, std::uint8_t value) {
-    std::uint8_t result = kDataNotAvail;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_fdn_read_req>(SIM_UPL_FDN_READ);
-    if (!r) return result;
-    r->index = index;
-    r->number = number;
-    r->alpha = alpha;
-    r->value = value;
-    r->result = &result;
-    SyncSend(r);
-    return result;
+    return SyncRecordRead<sim_upl_fdn_read_req>(SIM_UPL_FDN_READ, index, number, alpha, value);
 }
 
 std::uint8_t sim_sync_adn_read(std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha, std::uint8_t value) {
-    std::uint8_t result = kDataNotAvail;
-    if (!sim_flags.card_active) return result;
-    auto* r = Alloc<sim_upl_adn_read_req>(SIM_UPL_ADN_READ);
-    if (!r) return result;
-    r->index = index;
-    r->number = number;
-    r->alpha = alpha;
-    r->value = value;
-    r->result = &result;
-    SyncSend(r);
-    return result;
+    return SyncRecordRead<sim_upl_adn_read_req>(SIM_UPL_ADN_READ, index, number, alpha, value);
 }
 
 std::uint8_t sim_sync_sdn_read(std::uint8_t record) {
     if (!sim_flags.card_active) {
-        sim_event_post(sim_event_word(SIM_EV_SDN_READ_FAIL, 1), kDataNotAvail);
-        return kDataNotAvail;
+        sim_event_post(sim_event_word(SIM_EV_SDN_READ_FAIL, 1), UI_SIM_DATA_NOT_AVAIL);
+        return UI_SIM_DATA_NOT_AVAIL;
     }
     auto* r = Alloc<sim_upl_byte_req>(SIM_UPL_SDN_READ);
-    if (!r) return kDataNotAvail;
+    if (!r) return UI_SIM_DATA_NOT_AVAIL;
     r->bytes[0] = record;
     SyncSend(r);
     return 0;

@@ -27,6 +27,7 @@
 
 #include "SimTypes.h"
 #include "cm_taskloop.h"
+#include "sim_cause.h"
 
 // ---- Tasks ----
 
@@ -376,13 +377,8 @@ int sim_upl_zizezu_send(std::uint16_t value, std::uint8_t* first, std::uint8_t* 
 // other kind) or 0x81 (increase 0) is posted instead. Returns 1 when sent.
 int sim_upl_acm_increase_send(std::uint8_t kind, std::uint32_t increment, int (*meter_held)(std::uint8_t kind));
 
-// 0x119C: the location data written back. `complete` is the data cache's
-// answer whether the location set is complete. The cache's path sends it
-// only for argument 3; both paths only while the sent flag is clear, which
-// they then set. Return 1 when sent.
-int sim_upl_location_cache_send(std::uint8_t argument, bool complete);
-int sim_upl_location_common_send(bool complete);
-void sim_upl_location_flag_clear();
+// 0x119C, the location data written back, is sent by the data cache
+// (sim_cache_changed, sim_cache_writeback_request), which keeps its flag.
 
 // ---- Synchronous requests (0x11AF, 0x11B9, 0x11BA, 0x11EF, 0x11F0, 0x121D) ----
 //
@@ -469,18 +465,19 @@ enum sim_event_id : std::uint16_t {
     SIM_EV_PROACTIVE_SESSION_END = 0x1778,
 };
 
-// The link layer's card events (0x127B with one argument; the word 0x527B).
+// The card events (0x127B with one argument; the word 0x527B): the session
+// causes of the SIM cause table.
 enum : std::uint8_t {
     SIM_CARD_REACHABLE = 182,  // the retry timer marked the card reachable again
     SIM_CARD_SESSION_DOWN = 183,
-    SIM_CARD_CONNECTED = 0xB6,
-    SIM_CARD_REMOVED = 0xB7,
-    SIM_CARD_SECOND_REMOVED = 0xB8,
-    SIM_CARD_SECOND_CONNECTED = 0xB9,
-    SIM_CARD_STARTUP_OK = 0xBA,
-    SIM_CARD_STARTUP_FAILED = 0xBB,
-    SIM_CARD_PIN_RIGHTS_LOST = 0xBC,
-    SIM_CARD_PIN_RIGHTS_GRANTED = 0xBD,
+    SIM_CARD_CONNECTED = SIMUPL_SIM_CONNECTED_INDICATION,
+    SIM_CARD_REMOVED = SIMUPL_REMOVED_INDICATION,
+    SIM_CARD_SECOND_REMOVED = SIMUPL_SECOND_SIM_REMOVED,
+    SIM_CARD_SECOND_CONNECTED = SIMUPL_SECOND_SIM_CONNECTED,
+    SIM_CARD_STARTUP_OK = SIMUPL_INIT_STATUS_OK,
+    SIM_CARD_STARTUP_FAILED = SIMUPL_INIT_STATUS_FAIL,
+    SIM_CARD_PIN_RIGHTS_LOST = SIMUPL_PIN_RIGHTS_LOST_I,
+    SIM_CARD_PIN_RIGHTS_GRANTED = SIMUPL_PIN_RIGHTS_GRANTED_I,
 };
 
 // The posters that trace first (component 0x28), one argument, the cause.

@@ -9,8 +9,9 @@
 #include "mon_trace.h"
 #include "os_mem.h"
 #include "pmm.h"
-#include "sim_server_list.h"
-#include "sim_server_trace.h"
+#include "sim_cache.h"
+#include "sim_msg.h"
+#include "sim_trace.h"
 #include "ucs2.h"
 
 namespace {
@@ -21,9 +22,6 @@ constexpr unsigned kSlots = static_cast<unsigned>(S::Count);
 constexpr std::uint8_t kToolkitResource = 0x5A;
 constexpr std::uint16_t kMtcStateKey = 0x15C0;
 constexpr std::uint8_t kMtcStateComplete = 4;
-constexpr std::uint16_t kUplStart = 0x119A;
-constexpr std::uint16_t kUplStop = 0x119B;
-constexpr mon_trace_id_t kTraceNotReady = 0x1F0003;
 constexpr std::uint8_t kAnyState = 9;
 constexpr std::uint8_t kKeepState = 10;
 constexpr std::uint8_t kStatusCardConnected = 0x37;
@@ -44,8 +42,14 @@ const OocClass* g_installed[kSlots] = {};
 SIM_Server g_server;
 ReqMsgQueue g_requests;
 ReqMsgQueue g_outgoing;
-SimSrvCardData g_card = {};
-SimSrvUplSend g_upl_send = nullptr;
+// The upper layer's data cache, and its start and stop requests: the
+// constant messages of its queue.
+const SimSrvCardData kCacheCardData = {sim_cache_iccid_get, sim_cache_imsi_get, sim_cache_iccid_compare_get};
+void UplSendConst(std::uint16_t id) {
+    if (const sim_upl_msg* m = sim_upl_const_msg(id)) sim_upl_send(const_cast<sim_upl_msg*>(m));
+}
+SimSrvCardData g_card = kCacheCardData;
+SimSrvUplSend g_upl_send = UplSendConst;
 const SimSrvPorts kFrameworkPorts = {CM_ComMgr_SendInd,         CM_ComMgr_SendToResource,   CM_ComMgr_StateAck,
                                      CM_ComMgr_Register,         CM_ComMgr_SetSubscriptions, CM_ComMgr_Unregister};
 const SimSrvPorts* g_ports = &kFrameworkPorts;
@@ -106,8 +110,13 @@ std::uint8_t* NewMessage(const std::uint8_t* bytes, std::uint16_t n) {
     return m;
 }
 
+// The monitor trace of a message the server received or sends.
+void TraceMessage(const std::uint8_t* payload, bool sent) {
+    if (payload) sim_srv_msg_trace(payload, kmf_payload_available(payload), sent);
+}
+
 void SendIndNow(SIM_Server* server, std::uint8_t* message) {
-    sim_srv_trace_message(SIM_SRV_TRACE_SENT, message);
+    TraceMessage(message, true);
     g_ports->send_ind(server, message);
 }
 
@@ -217,7 +226,7 @@ Target RequestTarget(SIM_Server* server, const std::uint8_t* p, std::uint32_t n,
     const std::uint8_t id = Byte(p, n, 1), type = Byte(p, n, 2);
     if (server->state != SIM_SRV_STATE_READY && !ServedInEveryState(toolkit, id, type)) {
         if (server->not_ready_event != 0) return {fallback, static_cast<std::uint16_t>(server->not_ready_event)};
-        mon_trace_id(kTraceNotReady);
+        mon_trace_id(SIM_TRACE_NOT_READY);
         const bool waiting = server->state == SIM_SRV_STATE_STARTUP || server->state == SIM_SRV_STATE_PIN_REQUIRED;
         return {fallback, waiting ? SERVICE_NOT_READY : SERVICE_NOT_USABLE};
     }
@@ -235,7 +244,7 @@ void Flush(SIM_Server* server) {
     std::uint32_t to_resource = 0;
     std::uint16_t resource = 0;
     while (ReqMsgQueue_Get(server->outgoing, &m, &to_resource, &resource)) {
-        sim_srv_trace_message(SIM_SRV_TRACE_SENT, m);
+        TraceMessage(m, true);
         if (to_resource) {
             g_ports->send_to_resource(static_cast<std::uint8_t>(resource), server, m);
         } else {
@@ -256,7 +265,7 @@ OocWord Server_MessageIn(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWo
     const auto resource = static_cast<std::uint8_t>(key >> 8);
     if (!p) return 0;
     if (proxy && resource != kToolkitResource) proxy = ooc_as<void>(ooc_send0(proxy, CL_DUPLICATE));
-    sim_srv_trace_message(SIM_SRV_TRACE_RECEIVED, p);
+    TraceMessage(p, false);
     if (resource == SIM_SRV_RESOURCE || resource == kToolkitResource) {
         const Target t = RequestTarget(server, p, kmf_payload_available(p), resource == kToolkitResource);
         ooc_send2(t.object, t.event, ooc_ptr(proxy), ooc_ptr(p));
@@ -278,13 +287,13 @@ OocWord Server_MessageIn(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWo
 }
 
 OocWord Server_Start(void*, std::uint16_t, OocWord, OocWord, OocWord) {
-    UplSend(kUplStart);
+    UplSend(SIM_UPL_START);
     return 0;
 }
 
 OocWord Server_Deactivate(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* server = static_cast<SIM_Server*>(obj);
-    UplSend(kUplStop);
+    UplSend(SIM_UPL_STOP);
     g_ports->state_ack(server, 2);
     server->deactivation_pending = 1;
     return 0;
@@ -315,7 +324,7 @@ OocWord Server_StatusEvent(void* obj, std::uint16_t id, OocWord a1, OocWord, Ooc
     sim_srv_status_lookup(SIM_STATUS_CTX_CAUSE, cause, &status, &type);
     const bool card = status >= 0x35 && status <= 0x3C;
     std::uint8_t b[6] = {0, card ? SIM_IND_CARD : SIM_IND, type, status, server->state, Reason(cause)};
-    if (status == kStatusCardConnected) UplSend(kUplStart);
+    if (status == kStatusCardConnected) UplSend(SIM_UPL_START);
     // Whether the step will flag this event: its start-up report waits for
     // the phone's start when sending is not yet enabled.
     const bool quiet_cause = cause == SIM_SCM_INIT_OK || cause == UI_SIM_FDN_INIT_OK || cause == 0xC1;
@@ -465,19 +474,29 @@ const OocEvent kServiceEvents[] = {
 
 // ---- Request queue events ----
 
+// The queues' lists: an element appended (false when no node could be had,
+// the element staying the caller's), and the first element `match` accepts
+// taken out (null when none).
+bool ListAppend(ReqMsgQueue* q, void* element) { return q->list && containerlist_append(q->list, element); }
+
+void* ListTake(ReqMsgQueue* q, ContainerListFn match, SimWord user) {
+    if (!q->list || !containerlist_find(q->list, match, user)) return nullptr;
+    return containerlist_remove(q->list);
+}
+
 OocWord Queue_New(void*, std::uint16_t, OocWord storage, OocWord, OocWord) {
     auto* q = ooc_as<ReqMsgQueue>(storage);
     if (!q) q = static_cast<ReqMsgQueue*>(os_block_alloc(sizeof(ReqMsgQueue)));
     if (!q) return 0;
     q->cls = &ReqMsgQueue_Class;
-    q->list = sim_srv_list_new();
+    q->list = containerlist_new(nullptr);
     return ooc_ptr(q);
 }
 
 OocWord Queue_Free(void*, std::uint16_t, OocWord queue, OocWord, OocWord) {
     auto* q = ooc_as<ReqMsgQueue>(queue);
     if (!q) return 0;
-    sim_srv_list_free(q->list);
+    containerlist_delete(q->list);
     q->list = nullptr;
     return 0;
 }
@@ -489,12 +508,12 @@ OocWord Queue_Park(void* obj, std::uint16_t, OocWord proxy, OocWord key, OocWord
     e->proxy = ooc_as<void>(proxy);
     e->key = static_cast<std::uint16_t>(key);
     e->request = ooc_as<std::uint8_t>(request);
-    if (sim_srv_list_append(q->list, e)) return 1;
+    if (ListAppend(q, e)) return 1;
     os_block_dealloc(e);
     return 0;
 }
 
-bool KeyEquals(void* element, SimWord key) {
+SimWord KeyEquals(void* element, SimWord key) {
     return static_cast<SimParkedRequest*>(element)->key == static_cast<std::uint16_t>(key);
 }
 
@@ -502,7 +521,7 @@ OocWord Queue_Take(void* obj, std::uint16_t, OocWord out, OocWord key, OocWord) 
     auto* q = static_cast<ReqMsgQueue*>(obj);
     auto** request = ooc_as<std::uint8_t*>(out);
     if (request) *request = nullptr;
-    auto* e = static_cast<SimParkedRequest*>(sim_srv_list_take(q->list, KeyEquals, key));
+    auto* e = static_cast<SimParkedRequest*>(ListTake(q, KeyEquals, key));
     if (!e) return 0;
     void* proxy = e->proxy;
     if (request) *request = e->request;
@@ -535,26 +554,26 @@ void CreateServices(SIM_Server* server) {
     }
 }
 
-bool AnyElement(void*, SimWord) { return true; }
+SimWord AnyElement(void*, SimWord) { return 1; }
 
 // A server built again over its static storage: what the old queues still
 // hold is answered by nobody, so it is freed with them.
 void DiscardQueues() {
     if (g_requests.list) {
-        while (auto* e = static_cast<SimParkedRequest*>(sim_srv_list_take(g_requests.list, AnyElement, 0))) {
+        while (auto* e = static_cast<SimParkedRequest*>(ListTake(&g_requests, AnyElement, 0))) {
             if (e->proxy) ooc_send0(e->proxy, CL_RELEASE);
             sim_srv_request_free(e->request);
             os_block_dealloc(e);
         }
-        sim_srv_list_free(g_requests.list);
+        containerlist_delete(g_requests.list);
         g_requests.list = nullptr;
     }
     if (g_outgoing.list) {
-        while (auto* e = static_cast<SimOutgoingMessage*>(sim_srv_list_take(g_outgoing.list, AnyElement, 0))) {
+        while (auto* e = static_cast<SimOutgoingMessage*>(ListTake(&g_outgoing, AnyElement, 0))) {
             CM_KMFMes_Free(e->message);
             os_block_dealloc(e);
         }
-        sim_srv_list_free(g_outgoing.list);
+        containerlist_delete(g_outgoing.list);
         g_outgoing.list = nullptr;
     }
 }
@@ -707,9 +726,13 @@ void sim_srv_ports_set(const SimSrvPorts* ports) { g_ports = ports ? ports : &kF
 
 const std::uint16_t* const* sim_srv_subscriptions() { return kSubscriptions; }
 
-void sim_srv_card_data_set(const SimSrvCardData& hooks) { g_card = hooks; }
+void sim_srv_card_data_set(const SimSrvCardData& hooks) {
+    g_card.iccid = hooks.iccid ? hooks.iccid : kCacheCardData.iccid;
+    g_card.imsi = hooks.imsi ? hooks.imsi : kCacheCardData.imsi;
+    g_card.iccid_comparison = hooks.iccid_comparison ? hooks.iccid_comparison : kCacheCardData.iccid_comparison;
+}
 
-void sim_srv_upl_send_set(SimSrvUplSend send) { g_upl_send = send; }
+void sim_srv_upl_send_set(SimSrvUplSend send) { g_upl_send = send ? send : UplSendConst; }
 
 bool sim_srv_card_identity_value(std::uint8_t out[8]) {
     std::uint8_t imsi[9];
@@ -731,13 +754,13 @@ void ReqMsgQueue_Put(ReqMsgQueue* queue, std::uint8_t* message, std::uint32_t to
     e->to_resource = to_resource;
     e->resource = resource;
     e->message = message;
-    if (sim_srv_list_append(queue->list, e)) return;
+    if (ListAppend(queue, e)) return;
     os_block_dealloc(e);
     CM_KMFMes_Free(message);
 }
 
 int ReqMsgQueue_Get(ReqMsgQueue* queue, std::uint8_t** message, std::uint32_t* to_resource, std::uint16_t* resource) {
-    auto* e = static_cast<SimOutgoingMessage*>(sim_srv_list_take(queue->list, AnyElement, 0));
+    auto* e = static_cast<SimOutgoingMessage*>(ListTake(queue, AnyElement, 0));
     if (!e) {
         *message = nullptr;
         *resource = 0;
@@ -750,7 +773,7 @@ int ReqMsgQueue_Get(ReqMsgQueue* queue, std::uint8_t** message, std::uint32_t* t
     return 1;
 }
 
-std::uint16_t ReqMsgQueue_Count(const ReqMsgQueue* queue) { return sim_srv_list_count(queue->list); }
+std::uint16_t ReqMsgQueue_Count(const ReqMsgQueue* queue) { return queue->list ? container_count(queue->list) : 0; }
 
 // ---- Helpers ----
 
@@ -761,7 +784,7 @@ void sim_srv_send_or_queue(SIM_Server* server, std::uint32_t to_resource, std::u
         ReqMsgQueue_Put(server->outgoing, message, to_resource, resource);
         return;
     }
-    sim_srv_trace_message(SIM_SRV_TRACE_SENT, message);
+    TraceMessage(message, true);
     if (to_resource) {
         g_ports->send_to_resource(resource, server, message);
     } else {
@@ -776,7 +799,7 @@ void sim_srv_answer_send(Service* service, void* proxy, std::uint8_t* answer, st
     }
     // The length first, so that the trace shows the answer's bytes only.
     if (proxy) CM_KMFMes_SetLength(answer, length);
-    sim_srv_trace_message(SIM_SRV_TRACE_SENT, answer);
+    TraceMessage(answer, true);
     if (!proxy) {
         CM_KMFMes_Free(answer);
         return;

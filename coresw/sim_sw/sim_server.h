@@ -12,6 +12,7 @@
 #include "cm_connlayer.h"
 #include "ooc.h"
 #include "sim_cause.h"
+#include "sim_container.h"
 
 constexpr std::uint16_t SIM_SRV_OBJECT = 0x32;
 constexpr std::uint8_t SIM_SRV_RESOURCE = 9;
@@ -112,7 +113,7 @@ struct SIM_Server {
 // The request queue: its elements are memory blocks of three fields.
 struct ReqMsgQueue {
     const OocClass* cls;
-    void* list;  // a ContainerList
+    ContainerList* list;
 };
 struct SimParkedRequest {
     void* proxy;
@@ -341,9 +342,12 @@ struct SimSrvCardData {
     // The ICCID comparison byte (0x49, 0x4A), 0 when no ICCID is held.
     std::uint8_t (*iccid_comparison)();
 };
-// Null hooks read as "not held".
+// A null hook reads the data cache (sim_cache_iccid_get, sim_cache_imsi_get,
+// sim_cache_iccid_compare_get), as the server does until hooks are set.
 void sim_srv_card_data_set(const SimSrvCardData& hooks);
 // Sends an internal message (start 0x119A, stop 0x119B) to the upper layer.
+// Null, and until one is set: the upper layer's constant message sent with
+// sim_upl_send.
 using SimSrvUplSend = void (*)(std::uint16_t message_id);
 void sim_srv_upl_send_set(SimSrvUplSend send);
 

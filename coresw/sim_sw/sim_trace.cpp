@@ -208,7 +208,7 @@ void sim_trace_cmd(const void* answer, const std::uint8_t* second) {
 }
 
 void sim_srv_msg_trace(const std::uint8_t* payload, std::size_t length, bool sent) {
-    if (!payload || length == 0) return;
+    if (!payload) return;
     const std::uint32_t id = sent ? SIM_TRACE_MSG_OUT : SIM_TRACE_MSG_IN;
     if (mon_trace_data_enabled(id)) {
         std::size_t n = std::min<std::size_t>(length, 255);

@@ -40,7 +40,11 @@ std::uint32_t sim_trace_msg_id(const void* record);
 // codes 30, 51 and 105 read from (may be null).
 void sim_trace_cmd(const void* answer, const std::uint8_t* second);
 
-// A KMF message of the SIM server: received (sent = false) or sent.
+// A KMF message of the SIM server: received (sent = false) or sent. With
+// the data trace of the id on, the payload (at most 255 bytes; of the code
+// messages 0x01, 0x03, 0x05 and 0x07 bytes 0 to 3 only; an empty one as the
+// id alone); else, with the plain trace on, the message id and the next
+// byte (received) or two (sent).
 void sim_srv_msg_trace(const std::uint8_t* payload, std::size_t length, bool sent);
 
 // A trace of the data cache (component 0x27) with its data; the length is

@@ -1,40 +1,69 @@
 // The upper layer's dialling-number records, extension chains and BCD coding.
 #include "upl_number.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gsm_lib.h"
 #include "os_hw.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_cause.h"
 #include "sim_msg.h"
 
 namespace {
 
-// Causes of the SIM cause table reported here.
-constexpr std::uint8_t UI_SIM_COMMUNICATION_ERROR = 0x69;
-constexpr std::uint8_t UI_SIM_UPDATE_IMPOSSIBLE = 0x6A;
-constexpr std::uint8_t UI_SIM_SMS_STORE_OK = 0x7A;
-constexpr std::uint8_t UI_SIM_SMS_INIT_NOT_OK = 0x7E;
-constexpr std::uint8_t UI_SIM_SCM_READ_OK = 0x7F;
-constexpr std::uint8_t UI_SIM_DATA_NOT_AVAIL = 0x80;
-constexpr std::uint8_t UI_SIM_MSISDN_STORE_OK = 0x87;
-constexpr std::uint8_t UI_SIM_FDN_NBR_STORE_OK = 0x89;
-constexpr std::uint8_t UI_SIM_MSISDN_READ_OK = 0x91;
-constexpr std::uint8_t UI_SIM_MAILBOX_NBR_STORE_OK = 0x98;
-constexpr std::uint8_t UI_SIM_MAILBOX_NBR_READ_OK = 0x99;
-constexpr std::uint8_t UI_SIM_ILLEGAL_NUMBER = 0xA2;
-constexpr std::uint8_t UI_SIM_MAILBOX_NBR_TOO_LONG = 0xA6;
-constexpr std::uint8_t UI_SIM_VAREK_INIT_NOT_OK = 0xAC;
-constexpr std::uint8_t UI_SIM_VAREK_NOT_AVAIL = 0xAD;
-constexpr std::uint8_t UI_SIM_AKEY_VALIDATE_FAIL = 0xB2;
-constexpr std::uint8_t UI_SIM_INVALID_LOCATION = 0xB3;
-constexpr std::uint8_t UI_SIM_LOCATION_EMPTY = 0xB4;
-
 constexpr std::size_t kWorkBuffer = 200;
 constexpr std::uint8_t kMaxRecord = 255;
 
-UplCardOps g_ops;
+// ---- The card operations of the card exchange ----
+
+constexpr std::uint8_t kAbsolute = 4;  // READ and UPDATE RECORD mode
+
+bool IsDf(std::uint16_t file) {
+    const unsigned high = file >> 8;
+    return high == 0x3F || high == 0x5F || high == 0x7F;
+}
+
+std::uint16_t CardSelect(void*, std::uint16_t file) {
+    return IsDf(file) ? sim_cmd_select_df(file) : sim_cmd_select_ef(file);
+}
+
+// The answer 104 to the GET RESPONSE of an EF: the code, the response's
+// bytes 1 and 2, the file size (16-bit, host order) and the bytes 5 to 15,
+// the last the record length.
+constexpr std::size_t kEfAnswerSize = 4, kEfAnswerRecordLength = 16;
+
+std::uint16_t CardEfInfo(void*, std::uint16_t* size, std::uint8_t* record_length) {
+    void* answer = nullptr;
+    const std::uint16_t code = sim_cmd_get_response(&answer);
+    if (code == UPL_ANS_EF_RESPONSE && answer) {
+        const auto* a = static_cast<const std::uint8_t*>(answer);
+        std::memcpy(size, a + kEfAnswerSize, sizeof *size);
+        *record_length = a[kEfAnswerRecordLength];
+    }
+    if (answer) os_block_dealloc(answer);
+    return code;
+}
+
+std::uint16_t CardReadRecord(void*, std::uint8_t record, std::uint8_t length, std::uint8_t* data, std::uint8_t* got) {
+    void* answer = nullptr;
+    const std::uint16_t code = sim_cmd_read_record(record, kAbsolute, length, &answer);
+    *got = 0;
+    if (code == UPL_ANS_RECORD && answer) {
+        const auto* a = static_cast<const sim_l2_answer_data*>(answer);
+        *got = std::min(a->length, length);
+        std::memcpy(data, a->data ? a->data : a->bytes, *got);
+    }
+    if (answer) os_block_dealloc(answer);
+    return code;
+}
+
+std::uint16_t CardUpdateRecord(void*, std::uint8_t record, std::uint8_t length, const std::uint8_t* data) {
+    return sim_cmd_update_record(record, kAbsolute, length, data);
+}
+
+UplCardOps g_ops = upl_card_ops_default();
 // The selection cache is the one the card commands keep.
 std::uint16_t& g_df = sim_flags.current_df;
 std::uint16_t& g_ef = sim_flags.current_ef;
@@ -86,38 +115,14 @@ int Nibble(char c) {
 bool IsStarHash(char c) { return c == '*' || c == '#'; }
 bool IsDigitOrWild(char c) { return (c >= '0' && c <= '9') || c == '?'; }
 
-// Decodes `bytes` digit bytes low nibble first, stopping at a filler; with
-// `plus` the '+' of an international number is placed.
-std::size_t DecodeDigits(const std::uint8_t* digits, std::size_t bytes, bool plus, char* text) {
-    std::size_t n = 0;
-    const bool first_star = bytes > 0 && ((digits[0] & 0x0F) == 10 || (digits[0] & 0x0F) == 11);
-    if (plus && !first_star) text[n++] = '+';
-    bool inserting = plus && first_star;
-    int state = 0;
-    for (std::size_t i = 0; i < 2 * bytes; ++i) {
-        const std::uint8_t v = (i & 1) ? digits[i / 2] >> 4 : digits[i / 2] & 0x0F;
-        if (v == 15) break;
-        const char c = kDigits[v];
-        if (inserting) {
-            switch (state) {
-            case 0:
-                if (IsDigitOrWild(c)) state = 1;
-                else if (!IsStarHash(c)) inserting = false;
-                break;
-            case 1:
-                if (IsStarHash(c)) state = 2;
-                else if (!IsDigitOrWild(c)) inserting = false;
-                break;
-            default:
-                if (!IsStarHash(c)) {
-                    text[n++] = '+';
-                    inserting = false;
-                }
-                break;
-            }
-        }
-        text[n++] = c;
-    }
+// A number part {length, TON/NPI, digit bytes} as text, through the
+// network library's dial string decoder: digits low nibble first up to a
+// filler, with the '+' of an international number in front, or after a
+// leading service code.
+std::size_t DecodeNumber(const std::uint8_t* part, char* text) {
+    gsm_ucs2 wide[24];
+    const std::uint16_t n = gsm_bcd_to_dial_string(part, wide, sizeof wide / sizeof *wide);
+    for (std::uint16_t i = 0; i < n; ++i) text[i] = static_cast<char>(wide[i]);
     text[n] = 0;
     return n;
 }
@@ -307,11 +312,29 @@ std::uint16_t DialWrite(const DialFile& f, std::uint16_t index, const char* numb
 
 bool CardGone(std::uint16_t code) { return code == UPL_ANS_NO_CARD || code == UPL_DF_NO_CARD; }
 
+// DF `df_id` and EF `ef_id` selected; otherwise false, with `gone` when the
+// card went away.
+bool SelectIn(std::uint16_t df_id, std::uint16_t ef_id, bool* gone) {
+    const int df = upl_df_select(df_id);
+    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(ef_id) : 0;
+    *gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    return df == UPL_DF_SELECTED && ef == UPL_EF_SELECTED;
+}
+
 UplOutcome Event(std::uint16_t code, std::uint16_t event, std::uintptr_t arg) { return UplOutcome{code, event, arg}; }
 
 }  // namespace
 
 // ---- Card operations, selection ----
+
+UplCardOps upl_card_ops_default() {
+    UplCardOps ops;
+    ops.select = CardSelect;
+    ops.ef_info = CardEfInfo;
+    ops.read_record = CardReadRecord;
+    ops.update_record = CardUpdateRecord;
+    return ops;
+}
 
 void upl_card_ops_set(const UplCardOps& ops) { g_ops = ops; }
 
@@ -443,9 +466,10 @@ std::uint8_t upl_bcd_to_number(const std::uint8_t* number, char* text) {
     std::uint8_t n = number[0];
     if (n == 0xFF || n == 0) return 0;
     if (n > 11) n = 11;
-    const std::uint8_t ton = number[1];
-    const bool international = ton != 0xFF && ((ton >> 4) & 0x07) == 1;
-    return static_cast<std::uint8_t>(DecodeDigits(number + 2, n - 1u, international, text));
+    std::uint8_t part[12];
+    part[0] = n;
+    std::memcpy(part + 1, number + 1, n);
+    return static_cast<std::uint8_t>(DecodeNumber(part, text));
 }
 
 std::uint8_t upl_ext_digits_to_text(const std::uint8_t* ext, char* text) {
@@ -453,7 +477,11 @@ std::uint8_t upl_ext_digits_to_text(const std::uint8_t* ext, char* text) {
     text[0] = 0;
     if (!ext || ext[2] == 0xFF) return 0;
     const std::uint8_t n = ext[1] < 10 ? ext[1] : 10;
-    return static_cast<std::uint8_t>(DecodeDigits(ext + 2, n, false, text));
+    std::uint8_t part[12];
+    part[0] = static_cast<std::uint8_t>(n + 1);
+    part[1] = GSM_TON_NONE;
+    std::memcpy(part + 2, ext + 2, n);
+    return static_cast<std::uint8_t>(DecodeNumber(part, text));
 }
 
 // ---- Extension files ----
@@ -595,10 +623,8 @@ UplOutcome upl_msisdn_write(std::uint16_t index, const char* number, const std::
     // The record has no extension: a number over 20 digits does not fit.
     const int n = BuildRecord(record, length, number, alpha, work);
     if (n < 0 || n > 11) return Event(UPL_RC_DONE, UPL_EV_MSISDN_WRITE, UI_SIM_ILLEGAL_NUMBER);
-    const int df = upl_df_select(UPL_DF_TELECOM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MSISDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_TELECOM, UPL_EF_MSISDN, &gone)) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_WRITE, UI_SIM_COMMUNICATION_ERROR);
     }
     const std::uint16_t code = UpdateRecord(index + 1u, length, record);
@@ -611,10 +637,8 @@ UplOutcome upl_msisdn_read(std::uint16_t index, char* number, std::uint8_t* alph
     if (number) number[0] = 0;
     if (alpha) alpha[0] = 0xFF;
     const std::uint8_t length = g_msisdn.record_length;
-    const int df = upl_df_select(UPL_DF_TELECOM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MSISDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED || length < 14) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_TELECOM, UPL_EF_MSISDN, &gone) || length < 14) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_DATA_NOT_AVAIL);
     }
     std::uint8_t record[kMaxRecord];
@@ -657,10 +681,8 @@ UplOutcome upl_mailbox_write(std::uint16_t index, const char* number, const char
     if (error || n > 11) return Event(UPL_RC_DONE, UPL_EV_MAILBOX_WRITE, UI_SIM_ILLEGAL_NUMBER);
     record[alpha_len] = n ? n : 0xFF;
     std::memcpy(record + alpha_len + 1, work, n);
-    const int df = upl_df_select(UPL_DF_GSM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MBDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_GSM, UPL_EF_MBDN, &gone)) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MAILBOX_WRITE, UI_SIM_UPDATE_IMPOSSIBLE);
     }
     const std::uint16_t code = UpdateRecord(index + 1u, length, record);
@@ -672,10 +694,8 @@ UplOutcome upl_mailbox_read(std::uint16_t index, char* number, char* name) {
     if (number) number[0] = 0;
     if (name) name[0] = 0;
     const std::uint8_t length = g_mailbox.record_length;
-    const int df = upl_df_select(UPL_DF_GSM);
-    const std::uint16_t ef = df == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_MBDN) : 0;
-    if (df != UPL_DF_SELECTED || ef != UPL_EF_SELECTED || length < 14) {
-        const bool gone = df == UPL_DF_NO_CARD || (df == UPL_DF_SELECTED && CardGone(ef));
+    bool gone = false;
+    if (!SelectIn(UPL_DF_GSM, UPL_EF_MBDN, &gone) || length < 14) {
         return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_DATA_NOT_AVAIL);
     }
     std::uint8_t record[kMaxRecord];

@@ -14,14 +14,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sim_l2_cmd.h"
+#include "sim_msg.h"
+
 // ---- Files ----
 constexpr std::uint16_t UPL_MF = 0x3F00, UPL_DF_TELECOM = 0x7F10, UPL_DF_GSM = 0x7F20;
 constexpr std::uint16_t UPL_EF_ADN = 0x6F3A, UPL_EF_FDN = 0x6F3B, UPL_EF_SDN = 0x6F49, UPL_EF_MSISDN = 0x6F40,
                         UPL_EF_EXT1 = 0x6F4A, UPL_EF_EXT2 = 0x6F4B, UPL_EF_EXT3 = 0x6F4C, UPL_EF_MBDN = 0x6F17;
 
 // ---- Answer codes of the link layer used here ----
-constexpr std::uint16_t UPL_ANS_OK = 2, UPL_ANS_NOT_FOUND = 11, UPL_ANS_NO_CARD = 31, UPL_ANS_TECHNICAL = 40,
-                        UPL_ANS_RECORD = 101, UPL_ANS_EF_RESPONSE = 104, UPL_ANS_NONE = 30;
+constexpr std::uint16_t UPL_ANS_OK = SIM_ANS_OK, UPL_ANS_NOT_FOUND = SIM_ANS_NOT_FOUND,
+                        UPL_ANS_NO_CARD = SIM_ANS_NO_CARD, UPL_ANS_TECHNICAL = SIM_ANS_TECHNICAL,
+                        UPL_ANS_RECORD = SIM_ANS_READ_RECORD, UPL_ANS_EF_RESPONSE = SIM_ANS_SELECT_EF,
+                        UPL_ANS_NONE = SIM_ANS_ERROR;
 
 // ---- Results of the selection primitives ----
 constexpr int UPL_DF_SELECTED = 1, UPL_DF_MF_INSTEAD = 51, UPL_DF_NO_CARD = 50, UPL_DF_FAILED = 0;
@@ -35,9 +40,9 @@ constexpr std::uint16_t UPL_RC_ADN_FAILED = 610, UPL_RC_ADN_READ = 611, UPL_RC_D
                         UPL_RC_SDN_MORE = 674, UPL_RC_SDN_READ = 675;
 
 // ---- Events reported to the SIM server ----
-constexpr std::uint16_t UPL_EV_MAILBOX_WRITE = 0x0715, UPL_EV_MAILBOX_READ = 0x0716,
-                        UPL_EV_MSISDN_READ = 0x0720, UPL_EV_MSISDN_WRITE = 0x0721, UPL_EV_SDN_RECORD = 0x14E6,
-                        UPL_EV_SDN_FAILED = 0x14E7;
+constexpr std::uint16_t UPL_EV_MAILBOX_WRITE = SIM_EV_MAILBOX_WRITE, UPL_EV_MAILBOX_READ = SIM_EV_MAILBOX_READ,
+                        UPL_EV_MSISDN_READ = SIM_EV_MSISDN_READ, UPL_EV_MSISDN_WRITE = SIM_EV_MSISDN_WRITE,
+                        UPL_EV_SDN_RECORD = SIM_EV_SDN_READ_OK, UPL_EV_SDN_FAILED = SIM_EV_SDN_READ_FAIL;
 
 // Errors of upl_number_to_bcd.
 constexpr std::uint8_t UPL_BCD_OK = 0, UPL_BCD_PLUS = 1, UPL_BCD_CHARACTER = 2, UPL_BCD_TOO_LONG = 3;
@@ -58,6 +63,11 @@ struct UplCardOps {
     std::uint16_t (*update_record)(void* context, std::uint8_t record, std::uint8_t length,
                                    const std::uint8_t* data) = nullptr;
 };
+// The upper layer's own: the card commands of sim_l2_cmd.h through the card
+// exchange (SELECT of a DF for the ids 3Fxx, 5Fxx and 7Fxx, of an EF for the
+// others; READ and UPDATE RECORD in absolute mode). The procedures start
+// with these.
+UplCardOps upl_card_ops_default();
 // Installs the operations (copied); without them every command answers
 // UPL_ANS_NONE.
 void upl_card_ops_set(const UplCardOps& ops);

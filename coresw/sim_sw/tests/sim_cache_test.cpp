@@ -8,6 +8,7 @@
 #include "mon_trace_capture.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_trace.h"
 
 namespace {
 
@@ -427,12 +428,6 @@ TEST_F(SimDataCache, TracesCarryTheirFixedLengthsAndNoKey) {
     EXPECT_EQ(got[2].data, std::vector<std::uint8_t>(kImsi, kImsi + 9));
     EXPECT_EQ(got[3].id, 0x270068u);
     EXPECT_EQ(got[3].data.size(), 4u);
-    struct Case {
-        std::uint32_t id, length;
-    };
-    const Case lengths[] = {{0x27005B, 0}, {0x27005C, 1}, {0x270066, 1}, {0x270067, 0},
-                            {0x27006B, 40}, {0x27006E, 0}, {0x270071, 2}, {0x270072, 0}};
-    for (const Case& c : lengths) EXPECT_EQ(sim_cache_trace_length(c.id), c.length) << std::hex << c.id;
 }
 
 TEST_F(SimDataCache, AnswerToResetAndRecordTableStayInsideTheirBounds) {

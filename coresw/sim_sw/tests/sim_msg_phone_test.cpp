@@ -17,9 +17,11 @@
 #include "mon_trace_capture.h"
 #include "os.h"
 #include "os_mem.h"
+#include "sim_cache.h"
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
 #include "sim_trace.h"
+#include "upl_number.h"
 
 namespace {
 
@@ -160,6 +162,27 @@ void CardCommands() {
     EXPECT_EQ(sim_cmd_terminal_profile(profile), SIM_ANS_OK);
     EXPECT_EQ(Apdu(Records()[0]), (Bytes{0xA0, 0x10, 0, 0, 9, 0x5F, 0x67, 0xFF, 0xFF, 0, 0, 0, 4, 4}));
 
+    // The number records' card operations are these commands through the
+    // exchange: SELECT of a DF or an EF by its id, READ RECORD in absolute
+    // mode with the bytes the card sent.
+    const UplCardOps ops = upl_card_ops_default();
+    upl_card_ops_set(ops);
+    upl_selection_reset();
+    ScriptAnswers({SIM_ANS_OK, SIM_ANS_OK, SIM_ANS_READ_RECORD});
+    EXPECT_EQ(upl_df_select(UPL_DF_TELECOM), UPL_DF_SELECTED);
+    EXPECT_EQ(upl_ef_select(UPL_EF_ADN), UPL_EF_SELECTED);
+    std::uint8_t record[4] = {};
+    std::uint8_t got = 0;
+    EXPECT_EQ(ops.read_record(ops.context, 3, sizeof record, record, &got), SIM_ANS_READ_RECORD);
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(record[0], 0x42);
+    ASSERT_EQ(Records().size(), 3u);
+    EXPECT_EQ(Apdu(Records()[0]), (Bytes{0xA0, 0xA4, 0, 0, 2, 0x7F, 0x10}));
+    EXPECT_EQ(Apdu(Records()[1]), (Bytes{0xA0, 0xA4, 0, 0, 2, 0x6F, 0x3A}));
+    EXPECT_EQ(Apdu(Records()[2]), (Bytes{0xA0, 0xB2, 3, 4, 4}));
+    EXPECT_EQ(sim_flags.current_df, UPL_DF_TELECOM);
+    EXPECT_EQ(sim_flags.current_ef, UPL_EF_ADN);
+
     // RUN GSM ALGORITHM and INCREASE record their classes for the link layer.
     ScriptAnswers({SIM_ANS_OK, SIM_ANS_OK});
     const std::uint8_t rand[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -265,14 +288,22 @@ void ServerTask() {
     EXPECT_EQ(refused[0].word, 0x4000 | SIM_EV_ACM_INCREASE);
     EXPECT_EQ(refused[0].args[0], 0x6Au);
     EXPECT_EQ(refused[1].args[0], 0x81u);
-    // 0x119C once until the flag is cleared; the cache's path only for 3.
-    sim_upl_location_flag_clear();
-    EXPECT_EQ(sim_upl_location_cache_send(2, true), 0);
-    EXPECT_EQ(sim_upl_location_cache_send(3, false), 0);
-    EXPECT_EQ(sim_upl_location_cache_send(3, true), 1);
-    EXPECT_EQ(sim_upl_location_common_send(true), 0);
-    sim_upl_location_flag_clear();
-    EXPECT_EQ(sim_upl_location_common_send(true), 1);
+    // 0x119C from the data cache through its own senders: only for reason 3
+    // with the network data set held, and once until the flag is cleared;
+    // the cache's path with byte 2 = 0, CommonGSM's with 1.
+    sim_cache_hooks_set(sim_cache_hooks_default());
+    sim_cache_reset();
+    sim_cache_writeback_done();
+    EXPECT_EQ(sim_cache_writeback_request(3), 0);
+    SimCacheItems& items = sim_cache_record()->items;
+    sim_cache_fill(items.imsi, items.imsi, 0, SIM_VA_SST | SIM_VA_IMSI | SIM_VA_LOCI | SIM_VA_KC | SIM_VA_ACC | SIM_VA_FPLMN,
+                   0);
+    sim_cache_changed(2);
+    sim_cache_changed(3);
+    EXPECT_EQ(sim_cache_writeback_request(3), 0);
+    sim_cache_writeback_done();
+    EXPECT_EQ(sim_cache_writeback_request(2), 0);
+    EXPECT_EQ(sim_cache_writeback_request(3), 1);
 
     // Synchronous requests: nothing sent while the card is not active.
     sim_flags.card_active = 0;
@@ -317,10 +348,11 @@ void ServerTask() {
     std::uint32_t increment;
     std::memcpy(&increment, acm.data() + 4, 4);
     EXPECT_EQ(increment, 0x10203u);
-    EXPECT_EQ(find(SIM_UPL_LOCATION_WRITE_BACK)[2], 0);
-    std::size_t locations = 0;
-    for (const Bytes& b : got) locations += (b[0] == 0x9C && b[1] == 0x11);
-    EXPECT_EQ(locations, 2u);
+    Bytes locations;
+    for (const Bytes& b : got) {
+        if (b[0] == 0x9C && b[1] == 0x11) locations.push_back(b[2]);
+    }
+    EXPECT_EQ(locations, (Bytes{0, 1}));
     // 0x11BA and 0x11F0 carry their byte and result in swapped places.
     const Bytes adn = find(SIM_UPL_ADN_READ);
     const Bytes fdn = find(SIM_UPL_FDN_READ);

@@ -197,6 +197,11 @@ TEST_F(SimTrace, ServerMessagesWithDataOrTheirFirstBytes) {
     t = One();
     EXPECT_EQ(t.id, SIM_TRACE_MSG_OUT);
     EXPECT_EQ(t.data, other);
+    // An empty message still shows that it came.
+    sim_srv_msg_trace(other.data(), 0, false);
+    t = One();
+    EXPECT_EQ(t.id, SIM_TRACE_MSG_IN);
+    EXPECT_TRUE(t.data.empty());
     // Plain traces only: the id and one (received) or two (sent) bytes more.
     mon_capture_component(0x24, true, false);
     sim_srv_msg_trace(verify.data(), verify.size(), false);

@@ -7,7 +7,6 @@
 
 #include "SimL2.h"
 #include "SimOS.h"
-#include "SimServer.h"
 #include "SimTrace.h"
 #include "gpds_stub.h"
 #include "host/fatal.h"
@@ -30,6 +29,7 @@ SimHandle g_sim_semaphore;
 SimHandle g_semaphore;
 std::atomic<SimSimulatorMessageFunc> g_message_func{nullptr};
 std::atomic<std::uint8_t> g_server_state{0};
+std::atomic<SimServerStateFunc> g_server_state_source{nullptr};
 constexpr std::uint16_t kTaskPriority = 1;
 constexpr std::uint16_t kTaskStack = 16384;
 
@@ -184,7 +184,8 @@ void sim_simulator_link_loop() {
 SimResult sim_simulator_if_transfer(std::uint32_t count, const std::uint8_t* bytes, std::uint8_t direction) {
     if (direction == SIM_DIRECTION_TO_CARD) {
         HWOutput(sim_simulator_to_sim_port, count, bytes);
-        g_server_state.store(sim_srv_status_byte_get());
+        const SimServerStateFunc source = g_server_state_source.load();
+        g_server_state.store(source ? source() : 0);
         return Post(SIM_MESSAGE_TRANSFER, count, bytes);
     }
     if (direction != SIM_DIRECTION_TO_PHONE) {
@@ -228,14 +229,16 @@ void sim_simulator_test_input_interrupt(SimWord port_word) {
 
 std::uint8_t sim_simulator_if_last_server_state() { return g_server_state.load(); }
 
+void sim_simulator_server_state_source_set(SimServerStateFunc source) { g_server_state_source.store(source); }
+
 // ---- The simulated SIM hardware ----
 
 void hw_sim_clock_stop(std::uint8_t level) {
     HOST_CHECK(level == HW_SIM_CLOCK_OFF_LOW || level == HW_SIM_CLOCK_OFF_HI);
 }
-void hw_sim_clock_restart() {}
-void hw_sim_interface_set(std::uint8_t state) { HOST_CHECK(state == HW_SIM_INTERFACE_OFF || state == HW_SIM_INTERFACE_ON); }
-void hw_sim_uart_speed_set(std::uint8_t speed) { HOST_CHECK(speed <= HW_SIM_UART_16E); }
+void hw_sim_clock_start() {}
+void hw_sim_power(std::uint8_t state) { HOST_CHECK(state == HW_SIM_INTERFACE_OFF || state == HW_SIM_INTERFACE_ON); }
+void hw_sim_uart_setup(std::uint8_t speed) { HOST_CHECK(speed <= HW_SIM_UART_16E); }
 void hw_sim_clock_setup(std::uint8_t frequency) {
     HOST_CHECK(frequency == HW_SIM_CLOCK_SETUP_1MHZ || frequency == HW_SIM_CLOCK_SETUP_3MHZ);
 }

@@ -72,8 +72,13 @@ SimResult sim_simulator_if_save_data();
 SimResult sim_simulator_if_toggle_card();
 // "SIMTestInput"'s interrupt: the tool's bytes to the card.
 void sim_simulator_test_input_interrupt(SimWord port);
-// The SIM server's state as last seen before a transfer to the card.
+// The SIM server's state as last seen before a transfer to the card (0
+// while no server has named where its state is read).
 std::uint8_t sim_simulator_if_last_server_state();
+// Where the SIM server's state byte is read: the phone's SIM server names
+// its getter when it is made (null: none).
+using SimServerStateFunc = std::uint8_t (*)();
+void sim_simulator_server_state_source_set(SimServerStateFunc source);
 
 // ---- The simulated SIM hardware (the link layer's interface set-up) ----
 // Each checks its argument; a value outside the allowed ones is an
@@ -84,8 +89,8 @@ constexpr std::uint8_t HW_SIM_UART_372E = 0, HW_SIM_UART_64E = 1, HW_SIM_UART_32
 constexpr std::uint8_t HW_SIM_CLOCK_SETUP_1MHZ = 2, HW_SIM_CLOCK_SETUP_3MHZ = 8;
 constexpr std::uint8_t HW_SIM_1V8 = 0, HW_SIM_3V = 1;
 void hw_sim_clock_stop(std::uint8_t level);
-void hw_sim_clock_restart();
-void hw_sim_interface_set(std::uint8_t state);
-void hw_sim_uart_speed_set(std::uint8_t speed);
+void hw_sim_clock_start();
+void hw_sim_power(std::uint8_t state);
+void hw_sim_uart_setup(std::uint8_t speed);
 void hw_sim_clock_setup(std::uint8_t frequency);
 void hw_sim_voltage_set(std::uint8_t voltage);

@@ -567,15 +567,15 @@ TEST(SimLink, MailboxMessagesBecomeFrames) {
 TEST(SimHardware, InterfaceSetUpValuesAreChecked) {
     const unsigned long before = host::assert_report_count();
     hw_sim_clock_stop(HW_SIM_CLOCK_OFF_HI);
-    hw_sim_clock_restart();
-    hw_sim_interface_set(HW_SIM_INTERFACE_ON);
-    hw_sim_uart_speed_set(HW_SIM_UART_16E);
+    hw_sim_clock_start();
+    hw_sim_power(HW_SIM_INTERFACE_ON);
+    hw_sim_uart_setup(HW_SIM_UART_16E);
     hw_sim_clock_setup(HW_SIM_CLOCK_SETUP_1MHZ);
     hw_sim_voltage_set(HW_SIM_1V8);
     EXPECT_EQ(host::assert_report_count(), before);
     hw_sim_clock_stop(2);
-    hw_sim_interface_set(2);
-    hw_sim_uart_speed_set(4);
+    hw_sim_power(2);
+    hw_sim_uart_setup(4);
     hw_sim_clock_setup(3);
     hw_sim_voltage_set(2);
     EXPECT_EQ(host::assert_report_count(), before + 5);

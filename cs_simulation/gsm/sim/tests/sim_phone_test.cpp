@@ -238,7 +238,7 @@ void PcSide() {
     EXPECT_EQ(id.mnc, 10);
     EXPECT_TRUE(id.mnc_3_digits);
 #endif
-    EXPECT_EQ(sim_srv_status_byte_get(), SIM_STATE_OK);
+    EXPECT_EQ(sim_server_standin_state_byte(), SIM_STATE_OK);
     EXPECT_EQ(sim_name_services_available(), 1);
     // The client that subscribed at start-up heard the card ready.
     ASSERT_TRUE(kt::wait_until(
