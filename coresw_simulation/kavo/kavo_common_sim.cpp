@@ -6,7 +6,6 @@
 
 #include "SimDevice.h"
 #include "SimOS.h"
-#include "SimUiIndications.h"
 #include "atk_test_scripts.h"
 #include "host/fatal.h"
 #include "kavo_cs_call.h"
@@ -18,6 +17,7 @@
 #include "os.h"
 #include "os_mem.h"
 #include "sim_atktest.h"
+#include "sim_msg.h"
 #include "sim_simulator_if.h"
 
 SimHandle MenuTracesHandle;

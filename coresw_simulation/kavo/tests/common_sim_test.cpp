@@ -1,9 +1,10 @@
 // The common start and the function keys: the key table run directly (the
-// supplementary-service keys answering the SS server stand-in), the SIM
-// status selector and the loading of the list's scripts from the run
-// folder, and on a running kernel the keys
-// pressed through their ports: key 9's block reaching task 44, key 20 the
-// charger of the energy-management simulation, and the start's ports.
+// supplementary-service keys answering the SS server stand-in, the SIM
+// status values and the loading of the list's scripts from the run folder),
+// and on a running kernel the SIM status selector, whose key 4 posts the
+// SIM layer's indications to the SIM server task, and the keys pressed
+// through their ports: key 9's block reaching task 44, key 20 the charger of
+// the energy-management simulation, and the start's ports.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,15 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SimConfig.h"
 #include "SimOS.h"
-#include "SimUiIndications.h"
 #include "SsServer.h"
 #include "atk_test_scripts.h"
+#include "cm_taskloop.h"
 #include "host/fatal.h"
 #include "kavo_common_sim.h"
 #include "kavo_cs_call.h"
@@ -32,6 +34,7 @@
 #include "kavo_start.h"
 #include "kernel_harness.h"
 #include "os_mem_ready.h"
+#include "sim_msg.h"
 #include "simulation_ext_if.h"
 #include "tool_link_ports.h"
 
@@ -102,28 +105,7 @@ TEST(FunctionKeys, SupplementaryServiceKeysAnswerTheSsServer) {
     ss_server_standin_clear();
 }
 
-TEST(FunctionKeys, SimStatusSelectorWrapsAndSendsTheSelectedStatus) {
-    ASSERT_EQ(kavo_sim_status_group(), 0);
-    ASSERT_EQ(kavo_sim_status_item(), 0);
-    const auto seen = ui_sim_indications().size();
-    RunKey(1);  // before group 0 comes 10
-    EXPECT_EQ(kavo_sim_status_group(), 10);
-    RunKey(4);
-    RunKey(3);  // before item 0 comes 92
-    EXPECT_EQ(kavo_sim_status_item(), 92);
-    RunKey(4);
-    RunKey(0);  // after 10 comes 0
-    RunKey(2);  // after 92 comes 0
-    RunKey(2);
-    RunKey(4);
-    RunKey(0);
-    RunKey(0);
-    for (int i = 0; i < 90; ++i) RunKey(2);
-    RunKey(4);
-    const auto all = ui_sim_indications();
-    const std::vector<std::pair<int, std::uint8_t>> sent(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
-    EXPECT_EQ(sent, (std::vector<std::pair<int, std::uint8_t>>{{10, 0}, {10, 192}, {0, 1}, {2, 189}}));
-    // The status values in order.
+TEST(FunctionKeys, SimStatusValuesInOrder) {
     EXPECT_EQ(kavo_sim_status_value(0), 0);
     EXPECT_EQ(kavo_sim_status_value(1), 1);
     EXPECT_EQ(kavo_sim_status_value(2), 100);
@@ -161,23 +143,93 @@ TEST(FunctionKeys, ScriptKeysLoadTheListsScriptsFromTheRunFolder) {
 }
 
 TEST(FunctionKeys, KeysWithoutActionChangeNothing) {
+    // That they post no SIM indication is checked on the phone, below.
     const auto network = NetworkView();
-    const auto indications = ui_sim_indications().size();
     const int group = kavo_sim_status_group();
     const int item = kavo_sim_status_item();
     for (unsigned key : {21u, 24u, 25u}) RunKey(key);
     for (unsigned key = 36; key <= 52; ++key) RunKey(key);
     EXPECT_EQ(NetworkView(), network);
-    EXPECT_EQ(ui_sim_indications().size(), indications);
     EXPECT_EQ(kavo_sim_status_group(), group);
     EXPECT_EQ(kavo_sim_status_item(), item);
     EXPECT_EQ(kavo_function_key_table[50], nullptr);
     EXPECT_EQ(kavo_function_key_table[51], nullptr);
 }
 
-// ---- Keys pressed through their ports on a running kernel ----
+// ---- The SIM status selector on the phone ----
 
 constexpr os_task_id kStarter = 3;
+
+// What reached the SIM server task's place: the event word (id and argument
+// count) and the first argument, the status.
+struct Posted {
+    std::uint16_t word;
+    SimWord status;
+    bool operator==(const Posted&) const = default;
+};
+void PrintTo(const Posted& p, std::ostream* os) { *os << "{0x" << std::hex << p.word << std::dec << ", " << p.status << "}"; }
+constexpr SimWord kKeysDone = 1000;
+
+void RunKeys(std::initializer_list<unsigned> keys) {
+    for (unsigned key : keys) RunKey(key);
+}
+
+void SelectorKeys() {
+    // Keys without action post nothing.
+    RunKeys({21, 24, 25});
+    for (unsigned key = 36; key <= 52; ++key) RunKey(key);
+
+    EXPECT_EQ(kavo_sim_status_group(), 0);
+    EXPECT_EQ(kavo_sim_status_item(), 0);
+    RunKey(1);  // before group 0 comes 10
+    EXPECT_EQ(kavo_sim_status_group(), 10);
+    RunKey(4);
+    RunKey(3);  // before item 0 comes 92
+    EXPECT_EQ(kavo_sim_status_item(), 92);
+    RunKey(4);
+    RunKeys({0, 2});  // after 10 comes 0, after 92 comes 0
+    EXPECT_EQ(kavo_sim_status_group(), 0);
+    EXPECT_EQ(kavo_sim_status_item(), 0);
+    RunKeys({2, 4, 0, 0});
+    for (int i = 0; i < 90; ++i) RunKey(2);
+    RunKey(4);
+    // Behind the events in the server's queue.
+    os_msg_send_wait(SIM_SERVER_TASK, kKeysDone);
+    for (;;) os_msg_receive();
+}
+
+void SimServerPlace() {
+    std::vector<Posted> posted;
+    for (SimWord w; (w = os_msg_receive()) != kKeysDone;) {
+        auto* e = reinterpret_cast<CM_SimpleEvent*>(w);
+        EXPECT_EQ(e->kind, CM_SIMPLE_EVENT_KIND);
+        posted.push_back({e->word, e->args[0]});
+        os_block_dealloc(e);
+    }
+    // Group 10's sender follows its event with 0x1281 (no argument).
+    const std::uint16_t iccid = sim_event_word(SIM_EV_ICCID_KNOWN, 0);
+    EXPECT_EQ(posted, (std::vector<Posted>{{sim_event_word(SIM_EV_INFO_INIT, 1), 0},
+                                           {iccid, 0},
+                                           {sim_event_word(SIM_EV_INFO_INIT, 1), 192},
+                                           {iccid, 0},
+                                           {sim_event_word(SIM_EV_INIT, 1), 1},
+                                           {sim_event_word(SIM_EV_PIN_CHANGE, 1), 189}}));
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
+// The selector wraps both ways; key 4 sends the selected group's indication
+// with the selected status.
+TEST(FunctionKeysOnThePhone, KeysWithoutActionPostNothingAndKey4SendsTheSelectedStatus) {
+    kt::Tables t;
+    t.task(SIM_SERVER_TASK, "SIM_SERVER_TASK", SimServerPlace, 20, 16, 4);
+    t.task(kStarter, "STARTER", SelectorKeys, 30);
+    kt::resume_order({SIM_SERVER_TASK, kStarter});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Keys pressed through their ports on a running kernel ----
+
 std::atomic<int> upl_blocks{0};
 std::atomic<std::uint16_t> upl_code{0};
 std::atomic<std::uint32_t> upl_size{0};
