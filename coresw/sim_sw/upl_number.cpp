@@ -630,29 +630,51 @@ UplOutcome upl_msisdn_write(std::uint16_t index, const char* number, const std::
     return Event(CardGone(code) ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_WRITE, UI_SIM_UPDATE_IMPOSSIBLE);
 }
 
+// A number record without extension (MSISDN, mailbox): the alpha
+// identifier, then 14 bytes from the number's length on. Reads record
+// `index` + 1 of `ef` in `df` into `record` and its number into `number`
+// (when given); `done` is the event's cause for a read record (or a
+// technical problem, which the procedures report as read), and
+// `*alpha_len` the alpha identifier's length. False with `*outcome` set
+// when nothing was read.
+static bool ReadNumberRecord(std::uint16_t df, std::uint16_t ef, std::uint16_t index, std::uint8_t length,
+                      std::uint16_t event, std::uint8_t done, std::uint8_t* record, char* number,
+                      std::uint8_t* alpha_len, UplOutcome* outcome) {
+    bool gone = false;
+    if (!SelectIn(df, ef, &gone) || length < 14) {
+        *outcome = Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, event, UI_SIM_DATA_NOT_AVAIL);
+        return false;
+    }
+    const std::uint16_t code = ReadRecord(index + 1u, length, record);
+    if (code == UPL_ANS_RECORD) {
+        *alpha_len = static_cast<std::uint8_t>(length - 14);
+        if (number) {
+            char text[24];
+            upl_bcd_to_number(record + *alpha_len, text);
+            std::strcpy(number, text);
+        }
+        return true;
+    }
+    if (code == UPL_ANS_TECHNICAL) {
+        *outcome = Event(UPL_RC_DONE, event, done);
+    } else {
+        *outcome = Event(CardGone(code) ? UPL_RC_CARD_LOST : UPL_RC_DONE, event, UI_SIM_DATA_NOT_AVAIL);
+    }
+    return false;
+}
+
 UplOutcome upl_msisdn_read(std::uint16_t index, char* number, std::uint8_t* alpha) {
     if (index >= g_msisdn.count) return Event(UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_INVALID_LOCATION);
     if (number) number[0] = 0;
     if (alpha) alpha[0] = 0xFF;
-    const std::uint8_t length = g_msisdn.record_length;
-    bool gone = false;
-    if (!SelectIn(UPL_DF_TELECOM, UPL_EF_MSISDN, &gone) || length < 14) {
-        return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_DATA_NOT_AVAIL);
-    }
     std::uint8_t record[kMaxRecord];
-    const std::uint16_t code = ReadRecord(index + 1u, length, record);
-    if (code == UPL_ANS_RECORD) {
-        const std::uint8_t alpha_len = static_cast<std::uint8_t>(length - 14);
-        if (number) {
-            char text[24];
-            upl_bcd_to_number(record + alpha_len, text);
-            std::strcpy(number, text);
-        }
-        AlphaCopy(alpha, record, alpha_len, alpha_len);
-        return Event(UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_MSISDN_READ_OK);
-    }
-    if (code == UPL_ANS_TECHNICAL) return Event(UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_MSISDN_READ_OK);
-    return Event(CardGone(code) ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_DATA_NOT_AVAIL);
+    std::uint8_t alpha_len = 0;
+    UplOutcome outcome{};
+    if (!ReadNumberRecord(UPL_DF_TELECOM, UPL_EF_MSISDN, index, g_msisdn.record_length, UPL_EV_MSISDN_READ,
+                          UI_SIM_MSISDN_READ_OK, record, number, &alpha_len, &outcome))
+        return outcome;
+    AlphaCopy(alpha, record, alpha_len, alpha_len);
+    return Event(UPL_RC_DONE, UPL_EV_MSISDN_READ, UI_SIM_MSISDN_READ_OK);
 }
 
 // ---- Mailbox numbers ----
@@ -691,31 +713,20 @@ UplOutcome upl_mailbox_write(std::uint16_t index, const char* number, const char
 UplOutcome upl_mailbox_read(std::uint16_t index, char* number, char* name) {
     if (number) number[0] = 0;
     if (name) name[0] = 0;
-    const std::uint8_t length = g_mailbox.record_length;
-    bool gone = false;
-    if (!SelectIn(UPL_DF_GSM, UPL_EF_MBDN, &gone) || length < 14) {
-        return Event(gone ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_DATA_NOT_AVAIL);
-    }
     std::uint8_t record[kMaxRecord];
-    const std::uint16_t code = ReadRecord(index + 1u, length, record);
-    if (code == UPL_ANS_RECORD) {
-        const std::uint8_t alpha_len = static_cast<std::uint8_t>(length - 14);
-        if (number) {
-            char text[24];
-            upl_bcd_to_number(record + alpha_len, text);
-            std::strcpy(number, text);
-        }
-        if (name) {
-            gsm_alphabet_convert(GSM_CONVERT_TO_PHONE, record, alpha_len);
-            std::size_t n = 0;
-            while (n < alpha_len && record[n] != 0 && record[n] != 0xFF) ++n;
-            std::memcpy(name, record, n);
-            name[n] = 0;
-        }
-        return Event(UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_MAILBOX_NBR_READ_OK);
+    std::uint8_t alpha_len = 0;
+    UplOutcome outcome{};
+    if (!ReadNumberRecord(UPL_DF_GSM, UPL_EF_MBDN, index, g_mailbox.record_length, UPL_EV_MAILBOX_READ,
+                          UI_SIM_MAILBOX_NBR_READ_OK, record, number, &alpha_len, &outcome))
+        return outcome;
+    if (name) {
+        gsm_alphabet_convert(GSM_CONVERT_TO_PHONE, record, alpha_len);
+        std::size_t n = 0;
+        while (n < alpha_len && record[n] != 0 && record[n] != 0xFF) ++n;
+        std::memcpy(name, record, n);
+        name[n] = 0;
     }
-    if (code == UPL_ANS_TECHNICAL) return Event(UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_MAILBOX_NBR_READ_OK);
-    return Event(CardGone(code) ? UPL_RC_CARD_LOST : UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_DATA_NOT_AVAIL);
+    return Event(UPL_RC_DONE, UPL_EV_MAILBOX_READ, UI_SIM_MAILBOX_NBR_READ_OK);
 }
 
 // ---- FDN and SDN initialisation ----
