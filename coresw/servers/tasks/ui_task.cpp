@@ -7,6 +7,7 @@
 #include "bookmarks_app.h"
 #include "CallServer.h"
 #include "GroupMember.h"
+#include "SimToolkitServer.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -97,7 +98,9 @@ const CM_StartEntry kUiStart[] = {
     // The user profile server (0x42) and the call server (0x46): stand-ins
     // until they are built.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }}, M(68),
-    {0x46, 0, [](std::uint16_t o) { call_server_standin_create(o); }}, M(71), M(72), M(73), M(76),
+    {0x46, 0, [](std::uint16_t o) { call_server_standin_create(o); }}, M(71), M(72),
+    // The SIM toolkit server (0x49): a stand-in until it is built.
+    {SIM_TOOLKIT_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_toolkit_standin_create(o); }}, M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
