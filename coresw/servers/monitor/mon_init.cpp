@@ -70,11 +70,24 @@ void SocketCredentialsBlank(std::uint8_t* header, std::uint32_t bytes) {
     }
 }
 
+constexpr std::uint8_t kSimResource = 9;
+
+// The SIM server's code requests (verify, change, enable or disable,
+// unblock) carry PIN and PUK digits from byte 4 on: the copy keeps the
+// transaction, the message id, the service type and byte 3.
+void SimCodesBlank(std::uint8_t* header, std::uint32_t bytes) {
+    if (bytes <= KMF_HEADER_SIZE + 4 || zn_resource(header) != kSimResource) return;
+    const std::uint8_t id = zn_msg_id(header);
+    if (id != 0x01 && id != 0x03 && id != 0x05 && id != 0x07) return;
+    std::memset(header + KMF_HEADER_SIZE + 4, 0, bytes - (KMF_HEADER_SIZE + 4));
+}
+
 }  // namespace
 
 void mon_spy_credentials_blank(std::uint8_t* header, std::uint32_t bytes) {
     if (!header) return;
     SocketCredentialsBlank(header, bytes);
+    SimCodesBlank(header, bytes);
     http_msg_trace_blank(header, bytes);
 }
 

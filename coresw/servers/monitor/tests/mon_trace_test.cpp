@@ -261,7 +261,7 @@ std::vector<std::uint8_t> SpyCopy(std::uint8_t resource, const std::vector<std::
     return m;
 }
 
-TEST(MonitorSpy, CredentialsOfSocketLinksAreZeroedInTheCopy) {
+TEST(MonitorSpy, CredentialsAndSimCodesAreZeroedInTheCopy) {
     using Bytes = std::vector<std::uint8_t>;
     struct Case {
         const char* name;
@@ -282,6 +282,15 @@ TEST(MonitorSpy, CredentialsOfSocketLinksAreZeroedInTheCopy) {
         {"another socket message", 0x2B, {1, 30, 4, 1, 6, 0}, {1, 30, 4, 1, 6, 0}},
         {"another resource", 0x2C, {1, 18, 3, 1, 17, 8, 1, 1, 2, 'u', 'p', 'w'},
          {1, 18, 3, 1, 17, 8, 1, 1, 2, 'u', 'p', 'w'}},
+        {"PIN verification", 9, {7, 0x01, 0x01, 0, '1', '2', '3', '4', 0}, {7, 0x01, 0x01, 0, 0, 0, 0, 0, 0}},
+        {"PIN change", 9, {7, 0x03, 0x01, 0, '1', 0, 0, 0, 0, 0, 0, 0, 0, '9', 0},
+         {7, 0x03, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"PIN disabling", 9, {7, 0x05, 0x01, 0, 2, '1', '2', 0}, {7, 0x05, 0x01, 0, 0, 0, 0, 0}},
+        {"PUK with a new PIN", 9, {7, 0x07, 0x01, 0, '8', '7', 0, 0, 0, 0, 0, 0, 0, '5', 0},
+         {7, 0x07, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a code request of four bytes", 9, {7, 0x01, 0x01, 0}, {7, 0x01, 0x01, 0}},
+        {"the code state query", 9, {7, 0x09, 0x01, 0, 5}, {7, 0x09, 0x01, 0, 5}},
+        {"a code answer", 9, {7, 0x02, 0x01, 0x01, 3}, {7, 0x02, 0x01, 0x01, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
