@@ -949,7 +949,10 @@ TEST_F(UplFiles, UnreadableFilesAreWrittenWithErasedBytesOfTheirExpectedLength) 
             ASSERT_EQ(writes.size(), 1u);
             EXPECT_EQ(writes[0], (Command{'U', df, ef, 0, Fill(length, 0xFF)}));
             // Read again after the write, from a new selection.
-            EXPECT_EQ(card.Ops('S').back().ef, ef);
+            std::size_t selections = 0;
+            for (const Command& c : card.Ops('S')) selections += c.ef == ef;
+            EXPECT_EQ(selections, 2u);
+            EXPECT_EQ(card.Ops('R').size(), 2u);
             EXPECT_EQ(f.data, Fill(length, 0xFF));
         }
     }
