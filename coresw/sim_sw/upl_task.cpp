@@ -415,7 +415,12 @@ void upl_task_start() { upl_task_start_mode(startup_mode_get()); }
 
 std::uint16_t upl_card_stop() {
     if (upl_card_active()) {
-        sim_write_back(true);
+        bool sms_store;
+        {
+            IrqLock lock;
+            sms_store = (sim_cache_control()->valid_a & kSmsStoreValid) != 0;
+        }
+        sim_write_back(sms_store);
         upl_card_ready_set(false);
         g_session.init_level = 0;
         sim_cmd_deactivate();

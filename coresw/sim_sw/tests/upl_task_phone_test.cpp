@@ -812,8 +812,117 @@ void TaskStartScenario() {
     kt::finish();
 }
 
+// ---- Scheduling: when a round runs a job, and the idle step ----
+
+struct ScheduleCase {
+    const char* what;
+    std::function<void()> given;  // from a started, usable card with every job done
+    bool message;                 // a request waits in the queue
+    bool poll;                    // the round ends in the idle step's presence poll
+    bool idle_after;
+};
+
+void ScheduleScenario() {
+    upl_task_start_mode(1);
+    const auto fdn_on = [] {
+        upl_service_state()->fdn_active = 1;
+        upl_service_state()->adn_readable_invalidated = 0;
+    };
+    const ScheduleCase cases[] = {
+        {"nothing left: idle, then the poll", [] {}, false, true, true},
+        {"a waiting request goes first", [] {}, true, false, false},
+        {"idle: the round waits for a message", [] { upl_session().idle = 1; }, true, false, true},
+        {"card not ready: no job", [] { upl_card_ready_set(false); }, true, false, false},
+        {"card lost: no job", [] { upl_session().card_lost = 1; }, true, false, false},
+        {"ADN pending under fixed dialling: not run",
+         [fdn_on] {
+             fdn_on();
+             upl_session().jobs = UPL_JOB_ADN;
+         },
+         false, true, true},
+        {"EXT1 scan pending without EXT1: not run",
+         [] {
+             upl_ext(UPL_EXT1)->available = 0;
+             upl_session().jobs = UPL_JOB_EXT1_SCAN;
+         },
+         false, true, true},
+        {"EXT1 scan pending under fixed dialling: not run",
+         [fdn_on] {
+             fdn_on();
+             upl_ext(UPL_EXT1)->available = 1;
+             upl_session().jobs = UPL_JOB_EXT1_SCAN;
+         },
+         false, true, true},
+    };
+    for (const ScheduleCase& c : cases) {
+        sim_flags.card_active = 1;
+        sim_flags.card_reachable = 1;
+        sim_flags.current_df = 0x7F20;
+        upl_card_ready_set(true);
+        UplSession& s = upl_session();
+        s.card_lost = 0;
+        s.idle = 0;
+        s.init_level = 1;
+        s.card_files_read = 1;
+        s.jobs = 0;
+        upl_service_state()->fdn_active = 0;
+        c.given();
+        const std::uint32_t jobs = s.jobs;
+        if (c.message) RoundWith(SIM_UPL_TR_65);
+        else upl_task_round();
+        LinkSync();
+        std::size_t statuses = 0;
+        for (const Record& r : Records())
+            if (r.kind == SIM_L2_COMMAND && r.apdu.size() > 1 && r.apdu[1] == SIM_INS_STATUS) ++statuses;
+        EXPECT_EQ(statuses, c.poll ? 1u : 0u) << c.what;
+        EXPECT_EQ(s.idle, c.idle_after) << c.what;
+        EXPECT_EQ(s.jobs, jobs) << c.what;
+        os_timer_stop(SIM_ALIVE_TIMER);
+    }
+    upl_service_state()->fdn_active = 0;
+    kt::finish();
+}
+
+// ---- Requests without a procedure in this phone ----
+
+void UnservedScenario() {
+    upl_task_start_mode(1);
+    sim_flags.card_active = 1;
+    sim_flags.card_reachable = 1;
+    sim_flags.current_df = 0x7F20;
+    mon_capture_begin();
+    mon_capture_component(0x1F, true, true);
+    // The short message records (4511, 4513, 4514) and the rest of the
+    // short message, toolkit and direct card access requests, and ids no
+    // request has.
+    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603, 4609, 4620, 4622, 4623,
+                                      4635, 4713, 4714, 4716, 4717, 4719, 4734, 4510, 4590, 4735};
+    for (std::uint16_t id = 4700; id <= 4711; ++id) ids.push_back(id);
+    for (std::uint16_t id : ids) {
+        Records();
+        Events();
+        mon_capture_take();
+        auto* m = static_cast<std::uint8_t*>(sim_upl_alloc(id, 300));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(upl_message_handle(m), UPL_RC_DONE) << id;
+        LinkSync();
+        for (const Record& r : Records())
+            EXPECT_TRUE(r.kind == SIM_L2_COMMAND && r.apdu.size() > 1 && r.apdu[1] == SIM_INS_STATUS) << id;
+        EXPECT_EQ(Events(), std::vector<Ev>{}) << id;
+        std::vector<Bytes> traced;
+        for (const MonCaptured& c : mon_capture_take())
+            if (c.id == UPL_TRACE_UNKNOWN_REQUEST) traced.push_back(c.data);
+        EXPECT_EQ(traced, (std::vector<Bytes>{Code(id)})) << id;
+    }
+    mon_capture_end();
+    os_timer_stop(SIM_ALIVE_TIMER);
+    kt::finish();
+}
+
 }  // namespace
 
+TEST(SimUpperLayerOnThePhone, RequestsWithoutAProcedureAreTracedAndDone) { EXPECT_EQ(RunPhone(UnservedScenario), 0); }
+TEST(SimUpperLayerOnThePhone, JobScheduling) { EXPECT_EQ(RunPhone(ScheduleScenario), 0); }
 TEST(SimUpperLayerOnThePhone, LostCardRequests) { EXPECT_EQ(RunPhone(LoopTask, LostCardRequester), 0); }
 TEST(SimUpperLayerOnThePhone, TaskStartByMode) { EXPECT_EQ(RunPhone(TaskStartScenario), 0); }
 TEST(SimUpperLayerOnThePhone, ResultDispatcherTable) { EXPECT_EQ(RunPhone(DispatcherScenario), 0); }
