@@ -790,6 +790,7 @@ void TaskStartScenario() {
         s.init_level = 1;
         s.jobs = kPrimaryJobs;
         upl_chv1_state_set(UPL_CHV1_VERIFIED);
+        upl_card_ready_set(true);
         sim_flags.current_df = 0x7F20;
         upl_task_start_mode(c.mode);
         ++starts;
@@ -802,6 +803,7 @@ void TaskStartScenario() {
         EXPECT_EQ(s.card_lost + s.session_verified + s.startup_needed + s.auto_reverify + s.init_level, 0) << c.what;
         EXPECT_EQ(s.jobs, 0u) << c.what;
         EXPECT_EQ(upl_chv1_state(), UPL_CHV1_NO_CODE) << c.what;
+        EXPECT_FALSE(upl_card_ready()) << c.what;
         EXPECT_EQ(sim_flags.current_df, UPL_MF) << c.what;
         EXPECT_EQ(s.df_gsm, UPL_DF_GSM) << c.what;
         EXPECT_EQ(upl_poll_period_presence(), UPL_POLL_DEFAULT) << c.what;
