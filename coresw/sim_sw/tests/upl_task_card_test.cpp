@@ -14,6 +14,7 @@
 #include "os.h"
 #include "os_mem.h"
 #include "sim_card_phone.h"
+#include "sim_l2_cmd.h"
 #include "sim_msg.h"
 #include "upl_number.h"
 #include "upl_service.h"
@@ -94,6 +95,41 @@ void Mode13Body() {
         EXPECT_FALSE(Has(e, SIM_EV_PIN_VERIFY, UI_SIM_PIN_VERIFY_OK));
         EXPECT_TRUE(Has(e, SIM_EV_INIT, UI_SIM_INIT_OK));
         EXPECT_TRUE(Has(e, SIM_EV_PIN_ENABLE, UI_SIM_PIN_ENABLE_OK));
+    }
+
+    // The card lost and restarted, by the contact-lost timer's message
+    // (4600) or by the start request that follows the link layer's retry:
+    // the link layer's error restart tears the session down through the
+    // upper hooks, and the verified session is verified again the same way.
+    static const sim_l2_record kLost = [] {
+        sim_l2_record r{};
+        r.kind = SIM_L2_CARD_LOST;
+        return r;
+    }();
+    const sim_upl_msg restart = {4600};
+    for (bool by_timer : {true, false}) {
+        mark = simcard::server_events().size();
+        ASSERT_EQ(s.session_verified, 1);
+        // No initialisation job in between: the round waits for the link
+        // layer's card-lost message.
+        s.idle = 1;
+        os_msg_send_wait(SIM_L2_TASK, reinterpret_cast<SimWord>(&kLost));
+        EXPECT_EQ(upl_task_round(), UPL_RC_DONE);
+        EXPECT_EQ(s.card_lost, 1) << by_timer;
+        EXPECT_EQ(s.startup_needed, 1) << by_timer;
+        EXPECT_EQ(s.card_status, UPL_CARD_UNKNOWN) << by_timer;
+        EXPECT_FALSE(upl_card_ready()) << by_timer;
+        EXPECT_TRUE(Settle([mark] { return Has(EventsFrom(mark), SIM_EV_CARD, SIM_CARD_REACHABLE); })) << by_timer;
+        if (by_timer) sim_upl_send(const_cast<sim_upl_msg*>(&restart));
+        else Start();
+        EXPECT_EQ(upl_task_round(), UPL_RC_DONE) << by_timer;
+        EXPECT_EQ(s.card_lost, 0) << by_timer;
+        EXPECT_EQ(s.auto_reverify, 1) << by_timer;
+        EXPECT_EQ(upl_task_round(), UPL_RC_VERIFIED) << by_timer;
+        EXPECT_EQ(upl_chv1_state(), UPL_CHV1_VERIFIED) << by_timer;
+        EXPECT_TRUE(Settle([mark] { return Has(EventsFrom(mark), SIM_EV_PIN_ENABLE, UI_SIM_PIN_ENABLE_OK); }));
+        EXPECT_FALSE(Has(EventsFrom(mark), SIM_EV_INIT, UI_SIM_PIN_VERIFY_REQUIRED)) << by_timer;
+        s.startup_needed = 0;
     }
 
     // Another restart in mode 13 before any code was accepted again: the
