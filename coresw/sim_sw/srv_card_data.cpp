@@ -352,12 +352,11 @@ OocWord Net_PlmnList(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 }
 
 // The 3-byte code goes to the upper layer as the 16-bit value (its first
-// two bytes, in memory order) and the byte.
+// two bytes, the first one high) and the byte.
 OocWord Net_PlmnTop(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Request r;
     if (!Accept(o, a1, a2, kPlmnRequest, &r)) return 0;
-    std::uint16_t value = 0;
-    std::memcpy(&value, r.bytes + 4, sizeof value);
+    const auto value = static_cast<std::uint16_t>(r.bytes[4] << 8 | r.bytes[5]);
     g_upl.network_value(value, r.bytes[6]);
     std::uint8_t* a = NewAnswer(r.bytes, 4, kNetworkAnswerId);
     if (a) a[3] = 0xFF;

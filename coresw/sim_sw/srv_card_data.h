@@ -42,7 +42,9 @@ void srv_card_data_install();
 // (0x11AE, the own number written; the number and alpha copies become the
 // upper layer's), sim_sync_msisdn_read (0x11AF, synchronous: the buffers are
 // filled when it returns, the answer event 0x0720 follows) and
-// sim_upl_network_value_send (0x11EA, a network to the PLMN selector's top).
+// sim_upl_network_value_send (0x11EA, a network to the PLMN selector's top:
+// the code's first two bytes as the value, the first one high, and its
+// third).
 struct SrvCardDataUpl {
     int (*number)(std::uint16_t id, std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha) = nullptr;
     std::uint8_t (*msisdn_read)(std::uint16_t index, std::uint8_t* number, std::uint8_t* alpha) = nullptr;

@@ -307,11 +307,8 @@ TEST_F(SrvCardDataTest, NetworkToTheSelectorsTop) {
     EXPECT_EQ(NextReply(), (Bytes{1, 0x1A, 0x31, 0xFF}));
     ASSERT_EQ(g_upl.size(), 1u);
     EXPECT_EQ(g_upl[0].id, SIM_UPL_NETWORK_VALUE);
-    // The request's first two code bytes lie in the value as in memory.
-    std::uint8_t value[2];
-    std::memcpy(value, &g_upl[0].value, 2);
-    EXPECT_EQ(value[0], 0x22);
-    EXPECT_EQ(value[1], 0xF6);
+    // The code's first two bytes are the value, the first one high.
+    EXPECT_EQ(g_upl[0].value, 0x22F6);
     EXPECT_EQ(g_upl[0].byte, 0x20);
     // One byte short: 0xFA, nothing sent.
     Request({2, 0x19, 0x31, 0, 0x22, 0xF6});

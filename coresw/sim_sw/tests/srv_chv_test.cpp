@@ -253,15 +253,20 @@ TEST_F(SrvChvTest, StateQueriesTranslateTheCachedStates) {
 // ---- Codes are gone with their requests ----
 
 // Host memory that remembers each block's size and, at its release, whether
-// it still held one of the codes.
+// it still held one of the codes. Blocks start cleared, so that only what
+// was written into a block while it lived counts (the process heap reuses
+// memory the test's own strings held).
 std::mutex g_heap_lock;
 std::map<void*, std::size_t> g_sizes;
 std::vector<std::string> g_secrets;
 int g_leaks = 0;
 void* HeapAlloc(std::size_t bytes) {
-    void* p = std::aligned_alloc(16, (bytes + 15) & ~static_cast<std::size_t>(15));
+    const std::size_t size = (bytes + 15) & ~static_cast<std::size_t>(15);
+    void* p = std::aligned_alloc(16, size);
+    if (!p) return nullptr;
+    std::memset(p, 0, size);
     std::lock_guard<std::mutex> l(g_heap_lock);
-    if (p) g_sizes[p] = bytes;
+    g_sizes[p] = bytes;
     return p;
 }
 void HeapFree(void* p) {
