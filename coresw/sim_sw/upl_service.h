@@ -67,6 +67,11 @@ struct UplHomeZone {
 };
 static_assert(sizeof(UplHomeZone) == 148 && offsetof(UplHomeZone, zone) == 20 && sizeof(UplHomeZoneEntry) == 32);
 
+// The card's parameters file: zones, two numbers, four 26-byte zones.
+constexpr std::size_t UPL_HOME_ZONE_FILE = 1 + 8 + 8 + 4 * 26;
+// The parameters file's first `length` bytes (the rest read as 0).
+void upl_home_zone_parse(const std::uint8_t* data, std::size_t length, UplHomeZone* out);
+
 // ---- The TERMINAL PROFILE ----
 constexpr std::uint8_t UPL_TERMINAL_PROFILE_LENGTH = 9;
 extern const std::uint8_t upl_terminal_profile[1 + UPL_TERMINAL_PROFILE_LENGTH];
@@ -158,6 +163,11 @@ struct UplNetworkName {
     std::uint8_t* short_name;
 };
 void upl_network_name_free(UplNetworkName* name);
+// A record of the PLMN network name file (`length` bytes) into `out`,
+// whose names are freed first: the first object (tag, length, bytes) and,
+// when it lies inside the record too, the second. False when the first
+// does not fit (then `out` holds nothing).
+bool upl_network_name_parse(const std::uint8_t* record, std::size_t length, UplNetworkName* out);
 
 // TERMINAL PROFILE: 1 sent, 50 no card, 0 other failure.
 std::uint16_t upl_terminal_profile_send();

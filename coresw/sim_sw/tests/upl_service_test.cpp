@@ -627,7 +627,7 @@ void ServiceDataFdn() {
         EXPECT_EQ(upl_service_state()->fdn_active, c.fdn) << c.name;
         EXPECT_EQ(upl_service_state()->fdn_check_pending, c.phase && c.loci_status == 0 ? 1 : 0) << c.name;
         EXPECT_EQ(upl_service_state()->adn_readable_invalidated, c.readable) << c.name;
-        EXPECT_EQ(sim_cache_record()->items.adn_after, c.readable ? 1 : 0xFF) << c.name;
+        EXPECT_EQ(sim_cache_record()->items.adn_after, c.readable) << c.name;
         EXPECT_EQ(upl_file_change_refresh_pending(), c.refresh_after) << c.name;
         std::uint8_t fdn = 0xEE;
         EXPECT_EQ(sim_cache_fdn_state_get(&fdn), 1) << c.name;
