@@ -486,6 +486,10 @@ std::uint8_t upl_chv_status_read() {
 
 int upl_service_data_read() {
     g_state.fdn_check_pending = 0;
+    // What the fixed-dialling decision finds about EF ADN.
+    g_state.adn_readable_invalidated = 0;
+    const std::uint8_t no = 0;
+    sim_cache_fill(&Items().adn_after, &no, 1, 0, 0);
     // The phase.
     if (upl_df_select(DfGsm()) != UPL_DF_SELECTED) return 0;
     std::uint8_t phase = UPL_PHASE_1;
@@ -768,7 +772,9 @@ std::uint16_t upl_card_reinit() {
             const int p = upl_df_select(UPL_DF_PROPRIETARY);
             const std::uint16_t ef = p == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_6F98) : 0;
             if (p == UPL_DF_NO_CARD || ef == SIM_ANS_NO_CARD) gone = true;
-            upl_files_state()->proprietary_df = p == UPL_DF_SELECTED && ef == UPL_EF_SELECTED ? 1 : 0;
+            const std::uint8_t present = p == UPL_DF_SELECTED && ef == UPL_EF_SELECTED ? 1 : 0;
+            upl_files_state()->proprietary_df = present;
+            sim_cache_fill(&Items().phase[3], &present, 1, 0, 0);
         }
     }
     if (gone) {

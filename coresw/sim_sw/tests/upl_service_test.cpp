@@ -45,6 +45,8 @@ struct Ef {
     std::uint8_t record_length = 0;  // 0 transparent
     std::uint8_t status = 0x01;    // bit 0 not invalidated, bit 2 readable while invalidated
     std::uint8_t access = 0x00;    // first access-condition byte: UPDATE in the low nibble
+    std::uint16_t response_answer = 0;  // GET RESPONSE answered with this code (0: the file's information)
+    std::size_t fail_from = 0;     // READ RECORD of this record and later ones answers 40 (0: none)
 };
 
 struct Card {
@@ -166,6 +168,7 @@ void* Command(const std::uint8_t* apdu, std::size_t length) {
     case SIM_INS_GET_RESPONSE: {
         Ef* e = CurrentEf();
         if (!e) return StatusAnswer();
+        if (e->response_answer) return NewAnswer(e->response_answer);
         auto* a = static_cast<sim_l2_answer_ef*>(NewAnswer(SIM_ANS_SELECT_EF));
         a->file_size = static_cast<std::uint16_t>(e->data.size());
         a->bytes[0] = static_cast<std::uint8_t>(g_card.ef >> 8);
@@ -191,6 +194,7 @@ void* Command(const std::uint8_t* apdu, std::size_t length) {
         const std::uint8_t r = (p1 == 0 && p2 == 4) ? g_card.current_record : p1;
         const std::size_t count = e->data.size() / e->record_length;
         if (r == 0 || r > count) return NewAnswer(SIM_ANS_OUT_OF_RANGE);
+        if (e->fail_from && r >= e->fail_from) return NewAnswer(SIM_ANS_TECHNICAL);
         g_card.current_record = r;
         return DataAnswer(SIM_ANS_READ_RECORD, e->data.data() + (r - 1) * e->record_length,
                           std::min<std::size_t>(p3, e->record_length));
@@ -333,6 +337,7 @@ void Fresh(void (*setup)(Card&) = nullptr) {
         if (setup) setup(g_card);
     }
     sim_cache_reset();
+    upl_files_reset();
     upl_service_reset();
     upl_session() = UplSession{};
     upl_session().df_gsm = UPL_DF_GSM;
@@ -662,11 +667,17 @@ void ServiceDataFdn() {
          {}},
         {"no MSISDN information", [](Card& c) {
              c.efs[{0x7F20, 0x6F38}].data = Sst({9});
-             AddEf(0x7F10, 0x6F40, Bytes(28, 0xFF), 28);
-             c.ins_answer[SIM_INS_GET_RESPONSE] = SIM_ANS_TECHNICAL;
+             AddEf(0x7F10, 0x6F40, Bytes(28, 0xFF), 28).response_answer = SIM_ANS_TECHNICAL;
          },
          {{kEvError, UI_SIM_COMMUNICATION_ERROR, 0}}},
         {"no ADN information under FDN", [](Card& c) {
+             c.efs[{0x7F20, 0x6F38}].data = Sst({2, 3});
+             c.efs[{0x7F20, 0x6F7E}].status = 0;
+             c.efs[{0x7F20, 0x6F07}].status = 0;
+             AddEf(0x7F10, 0x6F3A, Bytes(30, 0xFF), 30).response_answer = SIM_ANS_TECHNICAL;
+         },
+         {{kEvError, UI_SIM_COMMUNICATION_ERROR, 0}}},
+        {"no EF ADN under FDN", [](Card& c) {
              c.efs[{0x7F20, 0x6F38}].data = Sst({2, 3});
              c.efs[{0x7F20, 0x6F7E}].status = 0;
              c.efs[{0x7F20, 0x6F07}].status = 0;
@@ -681,6 +692,7 @@ void ServiceDataFdn() {
         }
         EXPECT_EQ(upl_service_data_read(), 0) << f.name;
         EXPECT_EQ(Events(), f.events) << f.name;
+        Apdus();
     }
     // Files that may be missing: access classes, service provider name,
     // operator name, the operator PLMN list.
@@ -728,12 +740,8 @@ void OperatorPlmnList() {
     // A read that fails halfway keeps nothing.
     Fresh([](Card& card) {
         GsmFiles(card, 2, {});
-        AddEf(0x7F20, 0x6FC6, Bytes(24, 0x11), 8);
+        AddEf(0x7F20, 0x6FC6, Bytes(24, 0x11), 8).fail_from = 3;
     });
-    {
-        std::lock_guard<std::mutex> l(g_lock);
-        g_card.efs[{0x7F20, 0x6FC6}].data.resize(20);  // the third record is short: not there
-    }
     ASSERT_EQ(upl_service_data_read(), 1);
     EXPECT_EQ(upl_service_state()->opl_size, 0);
 }
@@ -1126,7 +1134,10 @@ void Reinit() {
         EXPECT_EQ(s.auto_reverify, c.result == 100 ? 1 : 0) << c.name;
         EXPECT_EQ(upl_service_state()->mandatory_state, 0) << c.name;
         EXPECT_EQ(sim_cache_control()->valid_b & (SIM_VB_HOME_ZONE | SIM_VB_CELLS), 0u) << c.name;
-        if (c.result != 605) EXPECT_EQ(upl_files_state()->proprietary_df, c.proprietary) << c.name;
+        if (c.result != 605) {
+            EXPECT_EQ(upl_files_state()->proprietary_df, c.proprietary) << c.name;
+            EXPECT_EQ(sim_cache_record()->items.phase[3], c.proprietary) << c.name;
+        }
         // The CHV states stay.
         EXPECT_EQ(upl_chv1_state(), c.chv1) << c.name;
         const std::vector<Bytes> apdus = Apdus();
@@ -1244,7 +1255,7 @@ void HomeZone() {
          UPL_RC_HZ_DONE},
         {"a short parameters file: the rest reads as 0", [](Card& c) {
              HomeZoneCard(c);
-             c.efs[{0x7F43, 0x6F60}].data.resize(17 + 26 + 13);  // zone 1 without its byte B
+             c.efs[{0x7F43, 0x6F60}].data.resize(17 + 13);  // zone 1 without its byte B
          },
          UPL_RC_HZ_DONE},
     };
