@@ -22,7 +22,6 @@
 namespace {
 
 UplServiceState g_state{};
-UplServiceCalls g_calls{};
 bool g_refresh_pending = false;
 
 // The phone supplies 1.8 V cards (a fixed configuration value).
@@ -356,6 +355,16 @@ std::uint8_t ZoneByteB(unsigned zone) {
 constexpr std::uint8_t kVarekOptions = 0x10 | 0x20;
 constexpr std::uint8_t kVarekMinRecord = 5;
 
+// The proprietary option word the card start-up fills from EFs 0x6F93 and
+// 0x6F9F (the cache keeps it in host order).
+std::uint32_t ProprietaryOptions() {
+    std::uint32_t w;
+    os_irq_disable();
+    std::memcpy(&w, Items().rec_6f9f, sizeof w);
+    os_irq_enable();
+    return w;
+}
+
 void VarekFree() {
     if (g_state.varek) os_block_dealloc(g_state.varek);
     g_state.varek = nullptr;
@@ -382,8 +391,7 @@ std::uint8_t upl_card_phase() { return g_state.phase; }
 
 int upl_service_active(unsigned n) { return sim_cache_service_active(n); }
 
-UplServiceCalls upl_service_calls_default() { return UplServiceCalls{}; }
-void upl_service_calls_set(const UplServiceCalls& calls) { g_calls = calls; }
+
 
 // ---- DF GSM and the supply voltage ----
 
@@ -570,7 +578,10 @@ std::uint16_t upl_mandatory_files_read() {
             }
         }
         if (upl_files_state()->proprietary_df) {
-            if (g_calls.mode_6f91_reset) g_calls.mode_6f91_reset();
+            // The mode value EF 0x6F91 gives, read again below.
+            os_irq_disable();
+            Items().phase[2] = 0;
+            os_irq_enable();
             const int p = upl_df_select(UPL_DF_PROPRIETARY);
             if (p != UPL_DF_SELECTED) {
                 g_state.mandatory_state = static_cast<std::uint8_t>(p);
@@ -848,7 +859,7 @@ std::uint16_t upl_home_zone_cell_write(std::uint8_t type, std::uint8_t index) {
 // ---- Varek ----
 
 std::uint16_t upl_varek_list_read() {
-    if (!g_calls.proprietary_options || (g_calls.proprietary_options() & kVarekOptions) != kVarekOptions) return UPL_RC_VAREK_NONE;
+    if ((ProprietaryOptions() & kVarekOptions) != kVarekOptions) return UPL_RC_VAREK_NONE;
     if (upl_df_select(UPL_DF_PROPRIETARY) != UPL_DF_SELECTED) return UPL_RC_VAREK_NONE;
     if (upl_ef_select(UPL_EF_VAREK) != UPL_EF_SELECTED) return UPL_RC_VAREK_FAILED;
     if (g_state.varek_next == 0) {

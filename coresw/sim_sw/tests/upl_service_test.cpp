@@ -948,8 +948,12 @@ void Mandatory() {
         Fresh(c.setup);
         CardIccidSet(kIccidA, UPL_ICCID_SAME);
         ServicesSet(c.services);
-        upl_files_state()->proprietary_df = std::string(c.name) == "proprietary DF";
+        const bool proprietary = std::string(c.name) == "proprietary DF";
+        upl_files_state()->proprietary_df = proprietary;
+        sim_cache_record()->items.phase[2] = 2;
         EXPECT_EQ(upl_mandatory_files_read(), c.result) << c.name;
+        // EF 0x6F91's mode value is read again: bit 2 gives 1.
+        if (proprietary) EXPECT_EQ(sim_cache_record()->items.phase[2], 1) << c.name;
         EXPECT_EQ(upl_service_state()->mandatory_state, c.state) << c.name;
         // Read once: a second call reports the state.
         const std::size_t sent = Apdus().size();
@@ -1297,7 +1301,9 @@ TEST(UplService, HomeZoneReadOneRecordPerCall) { EXPECT_EQ(RunPhone(HomeZone), 0
 
 // ---- Varek list ----
 
-std::uint16_t g_options = 0;
+void OptionsSet(std::uint32_t options) {
+    std::memcpy(sim_cache_record()->items.rec_6f9f, &options, sizeof options);
+}
 
 void VarekCard(Card& c) {
     c.dfs.insert(0x7F40);
@@ -1306,11 +1312,8 @@ void VarekCard(Card& c) {
 }
 
 void Varek() {
-    UplServiceCalls calls;
-    calls.proprietary_options = [] { return g_options; };
-    upl_service_calls_set(calls);
-    g_options = 0x30;
     Fresh(VarekCard);
+    OptionsSet(0x30);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_MORE);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_MORE);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_DONE);
@@ -1321,6 +1324,7 @@ void Varek() {
     // A request between two steps selects another file: each step selects
     // the list's file again.
     Fresh(VarekCard);
+    OptionsSet(0x30);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_MORE);
     sim_flags.current_ef = 0;
     Apdus();
@@ -1371,13 +1375,12 @@ void Varek() {
          UPL_RC_VAREK_FAILED},
     };
     for (const auto& o : others) {
-        g_options = o.options;
         Fresh(o.setup);
+        OptionsSet(o.options);
         EXPECT_EQ(upl_varek_list_read(), o.result) << o.name;
         std::uint8_t a, b;
         EXPECT_EQ(upl_varek_record_read(1, &a, &b), UPL_RC_VAREK_READ_FAILED) << o.name;
     }
-    upl_service_calls_set(upl_service_calls_default());
 }
 
 TEST(UplService, VarekListAndRecords) { EXPECT_EQ(RunPhone(Varek), 0); }
