@@ -145,8 +145,10 @@ bool ProprietaryDf() { return upl_files_state()->proprietary_df != 0; }
 
 // ---- CHV1 ----
 
-// Below initialisation level 1 the unblocking's result becomes one of the
-// start-up's by the CHV1 state.
+// Below initialisation level 1 a change or an unblocking that did not end
+// with the new value accepted gives the start-up's result for the CHV1
+// state: `if_required` for verification required, 0xFFFF (the caller's
+// choice) for verified or disabled, 604 for blocked, 0 for the rest.
 std::uint16_t ByChv1State(std::uint16_t if_required) {
     switch (upl_chv1_state()) {
         case UPL_CHV1_REQUIRED:
