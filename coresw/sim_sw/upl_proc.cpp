@@ -882,7 +882,7 @@ std::uint16_t upl_adn_init() {
     record_length = 0;
     if (upl_ef_select(UPL_EF_ADN) != UPL_EF_SELECTED || !EfInfo(&size, &record_length))
         return UPL_RC_ADN_INIT_NOT_OK;
-    // A record shorter than its number part has no room for an alpha.
+    // A record shorter than the 14 bytes of its number part holds no number.
     if (record_length < 14 || size == 0) return UPL_RC_SCM_NOT_AVAIL;
     g_adn.count = static_cast<std::uint8_t>(std::min<unsigned>(size / record_length, 255));
     g_adn.alpha_length = static_cast<std::uint8_t>(record_length - 14);
