@@ -365,6 +365,21 @@ std::uint32_t ProprietaryOptions() {
     return w;
 }
 
+// The mode value of EF 0x6F91: the card phase record's mode byte.
+void Mode6f91Reset() {
+    os_irq_disable();
+    Items().phase[2] = 0;
+    os_irq_enable();
+}
+
+UplServiceCalls CallsDefault() {
+    UplServiceCalls calls;
+    calls.proprietary_options = ProprietaryOptions;
+    calls.mode_6f91_reset = Mode6f91Reset;
+    return calls;
+}
+UplServiceCalls g_calls = CallsDefault();
+
 void VarekFree() {
     if (g_state.varek) os_block_dealloc(g_state.varek);
     g_state.varek = nullptr;
@@ -390,6 +405,9 @@ void upl_service_reset() {
 std::uint8_t upl_card_phase() { return g_state.phase; }
 
 int upl_service_active(unsigned n) { return sim_cache_service_active(n); }
+
+UplServiceCalls upl_service_calls_default() { return CallsDefault(); }
+void upl_service_calls_set(const UplServiceCalls& calls) { g_calls = calls; }
 
 
 
@@ -579,9 +597,7 @@ std::uint16_t upl_mandatory_files_read() {
         }
         if (upl_files_state()->proprietary_df) {
             // The mode value EF 0x6F91 gives, read again below.
-            os_irq_disable();
-            Items().phase[2] = 0;
-            os_irq_enable();
+            if (g_calls.mode_6f91_reset) g_calls.mode_6f91_reset();
             const int p = upl_df_select(UPL_DF_PROPRIETARY);
             if (p != UPL_DF_SELECTED) {
                 g_state.mandatory_state = static_cast<std::uint8_t>(p);
@@ -859,7 +875,8 @@ std::uint16_t upl_home_zone_cell_write(std::uint8_t type, std::uint8_t index) {
 // ---- Varek ----
 
 std::uint16_t upl_varek_list_read() {
-    if ((ProprietaryOptions() & kVarekOptions) != kVarekOptions) return UPL_RC_VAREK_NONE;
+    const std::uint32_t options = g_calls.proprietary_options ? g_calls.proprietary_options() : 0;
+    if ((options & kVarekOptions) != kVarekOptions) return UPL_RC_VAREK_NONE;
     if (upl_df_select(UPL_DF_PROPRIETARY) != UPL_DF_SELECTED) return UPL_RC_VAREK_NONE;
     if (upl_ef_select(UPL_EF_VAREK) != UPL_EF_SELECTED) return UPL_RC_VAREK_FAILED;
     if (g_state.varek_next == 0) {

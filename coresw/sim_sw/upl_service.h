@@ -172,6 +172,18 @@ bool upl_network_name_parse(const std::uint8_t* record, std::size_t length, UplN
 // TERMINAL PROFILE: 1 sent, 50 no card, 0 other failure.
 std::uint16_t upl_terminal_profile_send();
 
+// ---- What these procedures read of the card files' state ----
+// The proprietary option word the card start-up fills from EFs 0x6F93 and
+// 0x6F9F, and the reset of the mode value of EF 0x6F91 before the mandatory
+// files read it again. The defaults use the data cache, where the start-up
+// keeps both; null ones read as 0 and do nothing.
+struct UplServiceCalls {
+    std::uint32_t (*proprietary_options)() = nullptr;
+    void (*mode_6f91_reset)() = nullptr;
+};
+UplServiceCalls upl_service_calls_default();
+void upl_service_calls_set(const UplServiceCalls& calls);
+
 // ---- Further upper-layer state read here ----
 // The file-change refresh is pending (set by a REFRESH with qualifier 1).
 bool upl_file_change_refresh_pending();
