@@ -34,6 +34,9 @@ constexpr std::uint8_t kCurrent = 4;   // with P1 0: the current record
 constexpr unsigned kSvcAdn = 2, kSvcFdn = 3, kSvcPlmnSel = 7, kSvcMsisdn = 9,
                    kSvcSpn = 17, kSvcGprs = 38;
 
+// Validity word A: the short message store was counted.
+constexpr std::uint32_t kSmsStoreAvailable = 0x1000000;
+
 // The user setting of the information-number feature.
 constexpr std::uint8_t kInfoNumSetting = 4;
 
@@ -757,9 +760,13 @@ std::uint16_t upl_fdn_disable() {
 
 std::uint16_t upl_card_reinit() {
     JobsReinit();
+    // The home zone to be read again, the PLMN selector list emptied, the
+    // short message store to be counted again.
     os_irq_disable();
     Control().valid_b &= ~(SIM_VB_HOME_ZONE | (0xFu * SIM_VB_CELLS));
-    Control().valid_a &= ~SIM_VA_PLMNSEL;
+    Control().valid_a &= ~(SIM_VA_PLMNSEL | kSmsStoreAvailable);
+    std::memset(Items().plmn_sel, 0xFF, sizeof Items().plmn_sel);
+    Control().file_sizes[SIM_FS_PLMNSEL] = 0;
     os_irq_enable();
     upl_number_files_reset();
     upl_ext_reset();

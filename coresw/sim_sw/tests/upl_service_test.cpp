@@ -1127,8 +1127,13 @@ void Reinit() {
         upl_chv1_state_set(c.chv1);
         upl_service_state()->mandatory_state = 1;
         sim_cache_control()->valid_b |= SIM_VB_HOME_ZONE | SIM_VB_CELLS;
+        sim_cache_control()->valid_a |= SIM_VA_PLMNSEL | 0x1000000;
+        sim_cache_control()->file_sizes[SIM_FS_PLMNSEL] = 2;
+        std::memset(sim_cache_record()->items.plmn_sel, 0x21, 6);
         sim_flags.card_ready = 0;
         EXPECT_EQ(upl_card_reinit(), c.result) << c.name;
+        EXPECT_EQ(sim_cache_control()->valid_a & (SIM_VA_PLMNSEL | 0x1000000), 0u) << c.name;
+        EXPECT_EQ(sim_cache_plmnsel_count(), 0) << c.name;
         EXPECT_EQ(s.init_level, 0) << c.name;
         EXPECT_EQ(s.card_files_read, 0) << c.name;
         EXPECT_EQ(s.jobs, UPL_JOB_HOME_ZONE | UPL_JOB_SDN) << c.name;
