@@ -412,8 +412,6 @@ int upl_service_active(unsigned n) { return sim_cache_service_active(n); }
 UplServiceCalls upl_service_calls_default() { return CallsDefault(); }
 void upl_service_calls_set(const UplServiceCalls& calls) { g_calls = calls; }
 
-
-
 // ---- DF GSM and the supply voltage ----
 
 std::uint16_t upl_df_gsm_select_voltage() {

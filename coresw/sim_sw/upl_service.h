@@ -81,7 +81,7 @@ struct UplServiceState {
     std::uint8_t phase;                 // 0 phase 1, 2 phase 2, 3 phase 2+ (also the cache's phase record)
     std::uint8_t fdn_active;            // fixed dialling on
     std::uint8_t fdn_check_pending;     // EF LOCI was found invalidated
-    std::uint8_t adn_readable_invalidated;
+    std::uint8_t adn_readable_invalidated;  // EF ADN readable while invalidated (phase 2 or later)
     std::uint8_t info_num_feature;      // user setting 4 is non-zero
     std::uint8_t mandatory_state;       // 0 not read, 1 all read, else the failing read's result
     std::uint8_t gprs_loci_held;        // the location is kept in permanent memory
@@ -92,7 +92,7 @@ struct UplServiceState {
     std::uint16_t varek_next;           // the next record the varek job reads (0 not started)
     std::uint8_t varek_record_length;
     std::uint16_t* varek;               // os_block_alloc'd, one value per record
-    std::uint16_t opl_size;             // the kept OPL file size, 0 when unusable
+    std::uint16_t opl_size;             // the kept OPL file size (at most 8 bytes per entry read), 0 when unusable
     std::uint8_t opl[UPL_OPL_MAX][UPL_OPL_ENTRY];
 };
 UplServiceState* upl_service_state();
