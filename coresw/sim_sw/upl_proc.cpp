@@ -145,8 +145,10 @@ bool ProprietaryDf() { return upl_files_state()->proprietary_df != 0; }
 
 // ---- CHV1 ----
 
-// Below initialisation level 1 the unblocking's result becomes one of the
-// start-up's by the CHV1 state.
+// Below initialisation level 1 a change or an unblocking that did not end
+// with the new value accepted gives the start-up's result for the CHV1
+// state: `if_required` for verification required, 0xFFFF (the caller's
+// choice) for verified or disabled, 604 for blocked, 0 for the rest.
 std::uint16_t ByChv1State(std::uint16_t if_required) {
     switch (upl_chv1_state()) {
         case UPL_CHV1_REQUIRED:
@@ -880,7 +882,7 @@ std::uint16_t upl_adn_init() {
     record_length = 0;
     if (upl_ef_select(UPL_EF_ADN) != UPL_EF_SELECTED || !EfInfo(&size, &record_length))
         return UPL_RC_ADN_INIT_NOT_OK;
-    // A record shorter than its number part has no room for an alpha.
+    // A record shorter than the 14 bytes of its number part holds no number.
     if (record_length < 14 || size == 0) return UPL_RC_SCM_NOT_AVAIL;
     g_adn.count = static_cast<std::uint8_t>(std::min<unsigned>(size / record_length, 255));
     g_adn.alpha_length = static_cast<std::uint8_t>(record_length - 14);

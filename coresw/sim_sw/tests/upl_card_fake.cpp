@@ -14,7 +14,10 @@
 #include "sim_l2.h"
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
+#include "sim_cache.h"
+#include "upl_files.h"
 #include "upl_number.h"
+#include "upl_service.h"
 
 namespace fake {
 namespace {
@@ -478,6 +481,14 @@ int run(void (*scenario)()) {
         t.timer_names[i] = os_builtin_tables.timer_names[i];
     }
     kt::resume_order({SIM_SERVER_TASK, kCardTask, SIM_L2_TASK, SIM_UPL_TASK});
+    // The upper layer's own seams, whatever other tests of this process left
+    // in them.
+    upl_card_ops_set(upl_card_ops_default());
+    upl_file_ops_set(upl_file_ops_default());
+    upl_start_calls_set(upl_start_calls_default());
+    upl_service_calls_set(upl_service_calls_default());
+    sim_l2_exchange_hooks_set({});
+    sim_cache_hooks_set(sim_cache_hooks_default());
     sim_drv_reset_for_test();
     sim_drv_transmit_use(Transmit);
     sim_drv_event_sink_use(nullptr);

@@ -46,6 +46,9 @@ Event E(std::uint16_t id, std::uintptr_t a1, std::uintptr_t a2 = 0) { return {id
 const Event kRightsLost = E(SIM_EV_CARD, SIMUPL_PIN_RIGHTS_LOST_I);
 const Event kRightsGranted = E(SIM_EV_CARD, SIMUPL_PIN_RIGHTS_GRANTED_I);
 const Event kStartupOk = E(SIM_EV_CARD, SIMUPL_INIT_STATUS_OK);
+// The service data read ends with the fixed-dialling state (off on these
+// cards).
+const Event kFdnOff = E(SIM_EV_FDN_DISABLE, UI_SIM_FDN_DEACTIVATE_OK);
 
 
 // The service table bytes of the fake card (services 1, 2, 5, 7, 10).
@@ -266,6 +269,21 @@ void Chv1Cases() {
              EXPECT_FALSE(fake::card().chv1_enabled);
              EXPECT_EQ(upl_session().enable_to_verify, 0);
          }},
+        {"verify below level 1: the service data are read",
+         [] {
+             Required();
+             upl_session().init_level = 0;
+         },
+         [] { return upl_chv1_verify("1234"); }, UPL_RC_VERIFIED, {kRightsGranted, kFdnOff}, kAny, kAny, kAny,
+         "1234", nullptr, [](const std::vector<fake::Apdu>&) { EXPECT_EQ(upl_session().verified_pending, 0); }},
+        {"verify below level 1: the service data cannot be read",
+         [] {
+             Required();
+             upl_session().init_level = 0;
+             fake::card().efs.erase({0x7F20, 0x6F07});
+         },
+         [] { return upl_chv1_verify("1234"); }, UPL_RC_REJECTED, {kRightsGranted}, kAny, kAny, kAny, "1234",
+         nullptr, [](const std::vector<fake::Apdu>&) { EXPECT_EQ(upl_session().verified_pending, 1); }},
     };
     RunChvCases(verify, false);
 
@@ -318,6 +336,13 @@ void Chv1Cases() {
          },
          [] { return upl_chv1_change("1234", "4321"); }, UPL_RC_CHANGE_FAILED,
          {E(SIM_EV_PIN_CHANGE, UI_SIM_COMMUNICATION_ERROR)}, UPL_CHV1_NO_CODE},
+        {"change below level 1: the service data are read",
+         [] {
+             Verified();
+             upl_session().init_level = 0;
+         },
+         [] { return upl_chv1_change("1234", "4321"); }, UPL_RC_DONE,
+         {kRightsGranted, kFdnOff, E(SIM_EV_PIN_CHANGE, UI_SIM_PIN_CHANGE_OK)}, UPL_CHV1_VERIFIED, kAny, 1, "4321"},
     };
     RunChvCases(change, false);
 
@@ -462,6 +487,13 @@ void Chv1Cases() {
          },
          [] { return upl_chv1_unblock("12345678", "4321"); }, UPL_RC_UNBLOCK_FAILED,
          {E(SIM_EV_PIN_UNBLOCK, UI_SIM_COMMUNICATION_ERROR)}},
+        {"unblock below level 1: the service data are read",
+         [] {
+             Session(UPL_CHV1_BLOCKED, false);
+             upl_session().init_level = 0;
+             fake::card().chv1.attempts = 0;
+         },
+         [] { return upl_chv1_unblock("12345678", "4321"); }, UPL_RC_UNBLOCKED, {kFdnOff}, UPL_CHV1_VERIFIED},
     };
     RunChvCases(unblock, false);
 }
@@ -956,6 +988,26 @@ void PlmnCases() {
              EXPECT_EQ(Bytes(file.begin(), file.begin() + 3), n);
              EXPECT_EQ(Bytes(file.begin() + 30, file.begin() + 33), Plmn(9));
              EXPECT_EQ(Bytes(file.begin() + 33, file.end()), Bytes(270 - 33, 0xFF));
+         }},
+        {"a file of more than 90 entries: the first 90 are read and written",
+         [n] {
+             Bytes file = ten;
+             file.resize(270, 0xFF);
+             file.insert(file.end(), n.begin(), n.end());
+             Selector(ten, file);
+         },
+         top, UPL_RC_DONE, {},
+         [n](const std::vector<fake::Apdu>& commands) {
+             EXPECT_EQ(Count(commands, SIM_INS_UPDATE_BINARY), 2u);
+             const Bytes& file = FileData(0x7F20, 0x6F30);
+             EXPECT_EQ(Bytes(file.begin(), file.begin() + 3), n);
+             EXPECT_EQ(Bytes(file.begin() + 270, file.end()), n);  // beyond what the phone reads
+         }},
+        {"a file shorter than the cache is not the one it was read from: nothing",
+         [] { Selector(List({Plmn(1), Plmn(2), Plmn(3)}), List({Plmn(1), Plmn(2)})); }, top, UPL_RC_DONE, {},
+         [](const std::vector<fake::Apdu>& commands) {
+             EXPECT_EQ(Count(commands, SIM_INS_UPDATE_BINARY), 0u);
+             EXPECT_EQ(Cached(), List({Plmn(1), Plmn(2), Plmn(3)}));
          }},
         {"the cache not held: nothing", [] { FileData(0x7F20, 0x6F30) = List({Plmn(1), kFree}); }, top, UPL_RC_DONE,
          {}, [](const std::vector<fake::Apdu>& commands) { EXPECT_TRUE(commands.empty()); }},
