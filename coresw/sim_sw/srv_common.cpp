@@ -45,18 +45,18 @@ Request Incoming(void* obj, OocWord proxy, OocWord message) {
     return {static_cast<Service*>(obj), ooc_as<void>(proxy), m, m ? kmf_payload_available(m) : 0};
 }
 
-// True when the request holds `bytes` bytes; a shorter one is answered as
-// unknown by the default service, which frees it and lets the proxy go.
-bool Holds(const Request& r, std::uint32_t bytes) {
-    if (r.message && r.length >= bytes) return true;
-    ooc_send2(sim_srv_service(S::Default), SERVICE_UNKNOWN_REQUEST, ooc_ptr(r.proxy), ooc_ptr(r.message));
-    return false;
-}
-
-// The request handed on as unknown although it is long enough (a service
-// type this system does not serve).
+// The request answered as unknown (0xFA) by the default service, which frees
+// it and lets the proxy go.
 void Unknown(const Request& r) {
     ooc_send2(sim_srv_service(S::Default), SERVICE_UNKNOWN_REQUEST, ooc_ptr(r.proxy), ooc_ptr(r.message));
+}
+
+// True when the request holds `bytes` bytes; a shorter one is answered as
+// unknown.
+bool Holds(const Request& r, std::uint32_t bytes) {
+    if (r.message && r.length >= bytes) return true;
+    Unknown(r);
+    return false;
 }
 
 // A new answer of `size` bytes: zeroed, the request's header with the answer

@@ -5,6 +5,7 @@
 // with the card data it needs. Every case builds the server afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -638,6 +639,36 @@ TEST_F(SimCommonServices, ShortRequestsAreAnsweredUnknown) {
     // A request of two bytes routes as service type 0 and holds no header.
     EXPECT_EQ(Ask({1, 0xC0}), (Bytes{1, 0xC1, 0x00, 0xFA}));
     EXPECT_EQ(Ask({1, 0xC0, 0x00}).size(), SIM_COMMON_PRESENCE_SIZE);
+}
+
+// ---- Routes ----
+
+TEST_F(SimCommonServices, EveryRouteOfTheseServicesReachesAHandler) {
+    // A handler of its own for each request and internal event routed to the
+    // four services and to the plain ones: the server's routing ends in an
+    // object that acts on it, never in the no-op of an unknown event.
+    const OocHandler none = ooc_method_find(sim_srv_service(S::Default), 0x4242);
+    std::vector<S> slots(sim_srv_plain_slots, sim_srv_plain_slots + sim_srv_plain_slot_count);
+    for (S s : {S::CommonGSM, S::CommonPCN, S::Zizezu, S::talvik}) slots.push_back(s);
+    auto ours = [&](S slot) { return std::find(slots.begin(), slots.end(), slot) != slots.end(); };
+    unsigned requests = 0, events = 0;
+    for (const SimReqRouteRow* r = SimReqRoute; r->request != 0; ++r) {
+        if (!ours(r->service)) continue;
+        ++requests;
+        EXPECT_NE(ooc_method_find(sim_srv_service(r->service), static_cast<std::uint16_t>(r->event)), none)
+            << std::hex << +r->request << " " << +r->service_type;
+    }
+    for (const SimEvtRouteRow* r = SimEvtRoute; r->id != 0; ++r) {
+        if (!ours(r->service)) continue;
+        ++events;
+        EXPECT_NE(ooc_method_find(sim_srv_service(r->service), static_cast<std::uint16_t>(r->event)), none)
+            << std::hex << r->id;
+    }
+    // Requests: 66 rows of the plain services and 31 of the four. Internal
+    // events: 32 rows of the plain services, and the four answers that
+    // CommonGSM and Zizezu wait for.
+    EXPECT_EQ(requests, 97u);
+    EXPECT_EQ(events, 36u);
 }
 
 // ---- Plain services ----
