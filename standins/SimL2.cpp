@@ -119,7 +119,8 @@ std::uint32_t sim_l2_receive(const std::uint8_t* block, std::uint32_t size) {
     return length;
 }
 
-void SIM_L2_TASK_entry() {
+void sim_l2_standin_entry() {
+    sim_simulator_receiver_set(sim_l2_receive);
     Start();
     for (;;) NextAnswer();
 }

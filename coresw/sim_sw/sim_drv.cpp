@@ -8,6 +8,7 @@
 #include "os_mem.h"
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
+#include "sim_simulator_if.h"
 
 const sim_drv_event sim_drv_sent_event = {0, 0, 0, SIM_DRV_EV_SENT, {0}};
 
@@ -194,6 +195,7 @@ std::uint32_t sim_drv_receive(const std::uint8_t* block, std::uint32_t length) {
     d.input[2] = block[2];
     std::memcpy(d.input + kBlockHead, block + kBlockHead, count);
     sim_card_rx_set(d.input, static_cast<std::uint16_t>(count + kBlockHead));
+    sim_card_captured(SIM_DIRECTION_TO_PHONE, d.input[2], d.input + kBlockHead, count);
     for (std::uint16_t i = 0; i < count; ++i) sim_drv_rx_byte(d.input[kBlockHead + i]);
     return count;
 }

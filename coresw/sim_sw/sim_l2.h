@@ -143,6 +143,11 @@ void sim_l2_upper_hooks_set(const sim_l2_upper_hooks& hooks);
 
 // The task: runs forever.
 [[noreturn]] void sim_l2_task();
+// The entry of SIM_L2_TASK: names the character driver's receive
+// (sim_drv_receive) as the card simulator's receiver, waits until the SIM
+// interface's start flag is set (the card has registered its link), then
+// runs sim_l2_task; a start flag other than 1 ends the task at once.
+[[noreturn]] void SIM_L2_TASK_entry();
 // The next proactive status 91 XX sends message 4620 (once).
 void sim_l2_proactive_arm();
 

@@ -3,6 +3,7 @@
 #include "sim_l2_cmd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "gsm_lib.h"
@@ -30,6 +31,7 @@ const sim_upl_msg kPresencePoll = {SIM_MSG_PRESENCE_POLL};
 
 const std::uint8_t* g_rx = nullptr;
 std::uint16_t g_rx_length = 0;
+std::atomic<sim_card_capture_fn> g_capture{nullptr};
 
 void Free(void* block) { os_block_dealloc(block); }
 
@@ -387,6 +389,7 @@ std::uint16_t sim_cmd_switch_3v() { return Control(&kSwitch3V, true); }
 void sim_card_transmit(const std::uint8_t* record, std::uint32_t length) {
     if (!record || length < 3) return;
     const std::uint8_t kind = record[2];
+    sim_card_captured(SIM_DIRECTION_TO_CARD, kind, record + 3, length - 3);
     if (kind == 1) {
         sim_simulator_if_transfer(length - 3, record + 3, SIM_DIRECTION_TO_CARD);
     } else if (kind == 3 && length > 3 && record[3] == 1) {
@@ -407,4 +410,10 @@ void sim_card_rx_set(const std::uint8_t* block, std::uint16_t length) {
 int sim_card_aux_get(std::uint32_t* out) {
     if (out) *out = 0;
     return 0;
+}
+
+void sim_card_capture_use(sim_card_capture_fn fn) { g_capture.store(fn); }
+
+void sim_card_captured(std::uint8_t direction, std::uint8_t kind, const std::uint8_t* bytes, std::uint32_t count) {
+    if (const sim_card_capture_fn fn = g_capture.load()) fn(direction, kind, bytes, count);
 }

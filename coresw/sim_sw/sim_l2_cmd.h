@@ -255,3 +255,14 @@ const std::uint8_t* sim_card_rx_get(std::uint16_t* length);
 void sim_card_rx_set(const std::uint8_t* block, std::uint16_t length);
 // The driver's further hook: returns 0 and sets its output to 0.
 int sim_card_aux_get(std::uint32_t* out);
+
+// ---- Test view: the card's traffic ----
+// Sees every record sim_card_transmit is handed (direction 1, to the card:
+// the record's kind and bytes) and every block of card bytes sim_drv_receive
+// takes (direction 0, to the phone: kind 1 and the bytes taken), on the task
+// that moves them; null (the default): nobody.
+using sim_card_capture_fn = void (*)(std::uint8_t direction, std::uint8_t kind, const std::uint8_t* bytes,
+                                     std::uint32_t count);
+void sim_card_capture_use(sim_card_capture_fn fn);
+// Hands the bytes to the capture when one is set (the two hooks' call).
+void sim_card_captured(std::uint8_t direction, std::uint8_t kind, const std::uint8_t* bytes, std::uint32_t count);

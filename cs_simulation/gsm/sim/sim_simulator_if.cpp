@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "SimL2.h"
 #include "SimOS.h"
 #include "SimTrace.h"
 #include "gpds_stub.h"
@@ -30,6 +29,8 @@ SimHandle g_semaphore;
 std::atomic<SimSimulatorMessageFunc> g_message_func{nullptr};
 std::atomic<std::uint8_t> g_server_state{0};
 std::atomic<SimServerStateFunc> g_server_state_source{nullptr};
+std::atomic<SimCardReceiveFunc> g_receiver{nullptr};
+std::atomic<std::uint8_t> g_start_flag{0};
 constexpr std::uint16_t kTaskPriority = 1;
 constexpr std::uint16_t kTaskStack = 16384;
 
@@ -116,21 +117,31 @@ void sim_simulator_phone_task() {
             os_block_dealloc(message);
             continue;
         }
-        auto* copy = static_cast<std::uint8_t*>(os_block_alloc(length + SIM_MESSAGE_HEAD));
+        const SimCardReceiveFunc receiver = g_receiver.load();
+        auto* copy = receiver ? static_cast<std::uint8_t*>(os_block_alloc(length + SIM_MESSAGE_HEAD)) : nullptr;
         if (copy) {
             std::memcpy(copy, &length, sizeof length);
             copy[2] = 1;
             std::memcpy(copy + SIM_MESSAGE_HEAD, message + SIM_MESSAGE_HEAD, length);
-            sim_l2_receive(copy, static_cast<std::uint32_t>(length + SIM_MESSAGE_HEAD));
+            receiver(copy, static_cast<std::uint32_t>(length + SIM_MESSAGE_HEAD));
             os_block_dealloc(copy);
+        } else if (!receiver) {
+            Refused("a card answer before the link layer named its receiver");
         }
         os_block_dealloc(message);
     }
 }
 
+void sim_simulator_receiver_set(SimCardReceiveFunc receiver) { g_receiver.store(receiver); }
+
 // ---- Link ----
 
-void sim_simulator_link_register(const char*, SimSimulatorMessageFunc func) { g_message_func.store(func); }
+void sim_simulator_link_register(const char*, SimSimulatorMessageFunc func) {
+    g_message_func.store(func);
+    g_start_flag.store(1);
+}
+
+std::uint8_t sim_simulator_start_flag() { return g_start_flag.load(); }
 
 void sim_simulator_link_send(const char*, const std::uint8_t* frame, unsigned size) {
     if (!frame || size < SIM_FRAME_HEAD || sim_link_frame_type(frame) != SIM_FRAME_ANSWER) return;

@@ -49,12 +49,22 @@ void kavo_sim_simulator_task(SimWord);
 void sim_simulator_if_create_ports();
 // The next mailbox message, waiting without a time-out.
 std::uint8_t* sim_simulator_mailbox_read();
-// Entry of SIMULATION_SIM_SIMULATOR_TASK.
+// Entry of SIMULATION_SIM_SIMULATOR_TASK: every answer of the card, as a
+// block {16-bit count, kind 1, bytes}, goes to the phone's receiver.
 void sim_simulator_phone_task();
+// The phone's receiver of the card's bytes: takes a block and its total
+// size, returns the count taken. The SIM link layer names it when its task
+// starts; answers that come while none is named are dropped.
+using SimCardReceiveFunc = std::uint32_t (*)(const std::uint8_t* block, std::uint32_t size);
+void sim_simulator_receiver_set(SimCardReceiveFunc receiver);
 
 // ---- Link ----
 using SimSimulatorMessageFunc = void (*)(const std::uint8_t* frame);
+// Stores the card's message function and sets the start flag to 1.
 void sim_simulator_link_register(const char* name, SimSimulatorMessageFunc func);
+// The SIM interface's start flag: 0 until the card has registered its link,
+// then 1. The SIM link layer waits for it before its first activation.
+std::uint8_t sim_simulator_start_flag();
 // The card's outgoing frames: only answers (type 2) go on to the phone.
 void sim_simulator_link_send(const char* name, const std::uint8_t* frame, unsigned size);
 // The receive loop: a frame per mailbox message to the card. Never returns.

@@ -392,7 +392,7 @@ TEST(SimCardOnThePhone, TheLinkLayerReadsTheCardAndThePcSideDrivesIt) {
     t.task(SIMULATION_SIM_SIMULATOR_TASK, "SIMULATION_SIM_SIMULATOR_TASK", sim_simulator_phone_task, 22);
     t.task(kClient, "SIM_CLIENT", Client, 30);
     t.task(SIM_SERVER_TASK_ID, "SIM_SERVER_TASK", SimServerTask, 35);
-    t.task(SIM_L2_TASK_ID, "SIM_L2_TASK", SIM_L2_TASK_entry, 40);
+    t.task(SIM_L2_TASK_ID, "SIM_L2_TASK", sim_l2_standin_entry, 40);
     kt::resume_order({KAVORPC_TASK, SIMULATION_SIM_SIMULATOR_TASK, kClient, SIM_SERVER_TASK_ID, SIM_L2_TASK_ID});
     const int result = [&] {
         SimConfigSetProperty("rundir", rundir.c_str());
