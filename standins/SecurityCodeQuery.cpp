@@ -8,6 +8,7 @@
 #include "ui_types.h"
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
+#include "zn.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ constexpr std::uint8_t kServiceTypePin = 0x01;
 // ---- The code panel ----
 
 // The common dialogs' prompt and value layout: the prompt in zone 0x01, the
-// code on the value line 0x02, the left soft key in zone 21.
+// code on the value line 0x02, the left soft key in zone 21 and an empty
+// right one in zone 25 (over the soft key of what lies behind).
 constexpr std::uint16_t kLayout = 0x1C0;
-constexpr std::uint16_t kPromptZone = 0x01, kCodeZone = 0x02, kSoftKeyZone = 21;
+constexpr std::uint16_t kPromptZone = 0x01, kCodeZone = 0x02, kSoftKeyZone = 21, kRightSoftKeyZone = 25;
 constexpr std::uint16_t kCmdCode = 1;
 constexpr std::uint16_t kNtfDigit = 1, kNtfConfirm = 2;
 constexpr std::uint16_t kCentred = 4;
@@ -36,6 +38,9 @@ constexpr std::uint16_t kCentred = 4;
 DIGIT(0) DIGIT(1) DIGIT(2) DIGIT(3) DIGIT(4) DIGIT(5) DIGIT(6) DIGIT(7) DIGIT(8) DIGIT(9)
 #undef DIGIT
 const PanelActionWord kConfirm[] = {pa_head(PA_NOTIFY, kNtfConfirm, PA_LAST | PA_NONE)};
+// The other keys of the keypad and the right soft key go nowhere while the
+// entry is open: nothing behind it takes them.
+const PanelActionWord kSwallow[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
 // The command's first value becomes the code widget's text.
 const PanelActionWord kSetCode[] = {
     pa_head(SECURITY_CODE_QUERY_CODE, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
@@ -44,24 +49,30 @@ const PanelActionWord kSetCode[] = {
 const PANEL_MAP_ENTRY kMap[] = {
     {kCmdCode, UI_KIND_COMMAND, kSetCode},
     KEY(0), KEY(1), KEY(2), KEY(3), KEY(4), KEY(5), KEY(6), KEY(7), KEY(8), KEY(9),
-    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kConfirm},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kConfirm},
+    {'*' | UI_KEY_PRESS, UI_KIND_EVENT, kSwallow},
+    {'#' | UI_KEY_PRESS, UI_KIND_EVENT, kSwallow},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kSwallow},
     {0, 0, nullptr},
 };
 #undef KEY
 
 const ucs2_char kStars[] = {'*', '*', '*', '*', '*', '*', '*', '*', 0};
 static_assert(sizeof kStars / sizeof kStars[0] == SECURITY_CODE_QUERY_MAX_DIGITS + 1);
+const ucs2_char kEmpty[] = {0};
 const ucs2_char kOk[] = {'O', 'K', 0};
 const AttrWord kPromptAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SECURITY_CODE_QUERY_PROMPT_TEXT)),
                                  attr_short(ATTR_TEXT_ALIGN, kCentred)};
-const AttrWord kCodeAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kStars + SECURITY_CODE_QUERY_MAX_DIGITS),
+const AttrWord kCodeAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty),
                                attr_short(ATTR_TEXT_ALIGN, kCentred)};
 const AttrWord kSoftKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kOk)};
+const AttrWord kRightSoftKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {SECURITY_CODE_QUERY_PROMPT, 0, &LabelWidget_Class.base, kPromptZone, 0, kPromptAttrs, nullptr, 0},
     {SECURITY_CODE_QUERY_CODE, 0, &LabelWidget_Class.base, kCodeZone, 0, kCodeAttrs, nullptr, 0},
-    {SECURITY_CODE_QUERY_SOFT_KEY, 0, &ButtonWidget_Class.base, kSoftKeyZone | PANEL_ZONE_LAST, 0, kSoftKeyAttrs,
-     nullptr, 0},
+    {SECURITY_CODE_QUERY_SOFT_KEY, 0, &ButtonWidget_Class.base, kSoftKeyZone, 0, kSoftKeyAttrs, nullptr, 0},
+    {SECURITY_CODE_QUERY_RIGHT_SOFT_KEY, 0, &ButtonWidget_Class.base, kRightSoftKeyZone | PANEL_ZONE_LAST, 0,
+     kRightSoftKeyAttrs, nullptr, 0},
 };
 
 // ---- Steps ----
@@ -111,8 +122,21 @@ void Digit(SecurityCodeQuery* q, char digit) {
     ShowCode(q);
 }
 
+// The entry starts again: nobody serves the SIM, or the verification was
+// refused.
+void Restart(SecurityCodeQuery* q) {
+    q->waiting = 0;
+    Wipe(q);
+    ShowCode(q);
+}
+
 void Confirm(SecurityCodeQuery* q) {
     if (q->state != SECURITY_CODE_QUERY_OPEN || q->waiting || q->count < SECURITY_CODE_QUERY_MIN_DIGITS) return;
+    // Without a server the send would free the digits' message unwiped.
+    if (zn_name_query(SECURITY_CODE_QUERY_SIM_RESOURCE) == 0) {
+        Restart(q);
+        return;
+    }
     std::uint8_t* m = CM_KMFMes_Alloc(SECURITY_CODE_QUERY_REQUEST_SIZE);
     if (!m) return;
     std::memset(m, 0, SECURITY_CODE_QUERY_REQUEST_SIZE);
@@ -122,12 +146,7 @@ void Confirm(SecurityCodeQuery* q) {
     m[2] = kServiceTypePin;
     std::memcpy(m + 4, q->digits, q->count);
     q->waiting = 1;
-    if (CM_ComMgr_SendToResource(SECURITY_CODE_QUERY_SIM_RESOURCE, q, m) != 0) {
-        // Nobody serves the SIM: the entry starts again.
-        q->waiting = 0;
-        Wipe(q);
-        ShowCode(q);
-    }
+    if (CM_ComMgr_SendToResource(SECURITY_CODE_QUERY_SIM_RESOURCE, q, m) != 0) Restart(q);
 }
 
 bool IsPinRequired(const std::uint8_t* p, std::uint32_t n) {
@@ -137,12 +156,10 @@ bool IsPinRequired(const std::uint8_t* p, std::uint32_t n) {
 // The answer to the verification sent last.
 void Answer(SecurityCodeQuery* q, const std::uint8_t* p, std::uint32_t n) {
     if (n < 4 || !q->waiting || p[0] != q->transaction || p[2] != kServiceTypePin) return;
-    q->waiting = 0;
     if (p[3] == SECURITY_CODE_QUERY_VERIFIED) {
         Close(q);
     } else {
-        Wipe(q);
-        ShowCode(q);
+        Restart(q);
     }
 }
 

@@ -21,10 +21,12 @@ constexpr std::uint16_t SECURITY_CODE_QUERY_PROMPT_TEXT = 2385;
 constexpr unsigned SECURITY_CODE_QUERY_MIN_DIGITS = 4;
 constexpr unsigned SECURITY_CODE_QUERY_MAX_DIGITS = 8;
 
-// The code panel's widgets: the prompt, the masked code and the soft key.
+// The code panel's widgets: the prompt, the masked code and the two soft
+// keys (the right one without a text).
 constexpr std::uint16_t SECURITY_CODE_QUERY_PROMPT = 1;
 constexpr std::uint16_t SECURITY_CODE_QUERY_CODE = 2;
 constexpr std::uint16_t SECURITY_CODE_QUERY_SOFT_KEY = 3;
+constexpr std::uint16_t SECURITY_CODE_QUERY_RIGHT_SOFT_KEY = 4;
 
 // The SIM server's messages it reads and sends.
 constexpr std::uint8_t SECURITY_CODE_QUERY_SIM_RESOURCE = 9;

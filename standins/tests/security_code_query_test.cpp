@@ -16,6 +16,7 @@
 #include "kmf_msg.h"
 #include "text.h"
 #include "wgt_label.h"
+#include "zn.h"
 
 namespace {
 
@@ -91,14 +92,46 @@ void Indicate(const Bytes& b, std::uint8_t beyond = 0) {
 
 SecurityCodeQuery* Query() { return security_code_query_instance(); }
 
+// What the stand-in and its panel hold, read in the UI task.
+template <class F>
+auto InUiValue(F f) {
+    decltype(f()) value{};
+    InUi([&] { value = f(); });
+    return value;
+}
+std::uint8_t State() {
+    return InUiValue([] { return Query()->state; });
+}
+bool HasPanel() {
+    return InUiValue([] { return PanelOf(Query()) != nullptr; });
+}
 // The masked code shown: its '*' count, -1 without a panel or text.
 int Stars() {
-    auto* code = static_cast<LabelWidget*>(ChildOf(Query(), SECURITY_CODE_QUERY_CODE));
-    if (!code || !code->base.text.text) return -1;
-    const ucs2_char* t = code->base.text.text;
-    int n = 0;
-    while (t[n] == '*') ++n;
-    return t[n] == 0 ? n : -1;
+    return InUiValue([] {
+        auto* code = static_cast<LabelWidget*>(ChildOf(Query(), SECURITY_CODE_QUERY_CODE));
+        if (!code || !code->base.text.text) return -1;
+        const ucs2_char* t = code->base.text.text;
+        int n = 0;
+        while (t[n] == '*') ++n;
+        return t[n] == 0 ? n : -1;
+    });
+}
+const ucs2_char* Prompt() {
+    return InUiValue([] {
+        auto* prompt = static_cast<LabelWidget*>(ChildOf(Query(), SECURITY_CODE_QUERY_PROMPT));
+        return prompt ? prompt->base.text.text : nullptr;
+    });
+}
+bool DigitsWiped() {
+    return InUiValue([] {
+        const SecurityCodeQuery* q = Query();
+        for (char c : q->digits)
+            if (c != 0) return false;
+        return q->count == 0;
+    });
+}
+bool OpenSoon() {
+    return SettleUntil([] { return State() == SECURITY_CODE_QUERY_OPEN; });
 }
 
 void Type(const std::string& keys) {
@@ -114,13 +147,6 @@ Bytes Verify(std::uint8_t transaction, const std::string& digits) {
     b[2] = 0x01;
     std::memcpy(b.data() + 4, digits.data(), digits.size());
     return b;
-}
-
-bool DigitsWiped() {
-    const SecurityCodeQuery* q = Query();
-    for (char c : q->digits)
-        if (c != 0) return false;
-    return q->count == 0;
 }
 
 // Only the state change to "PIN required" opens the panel, and only an
@@ -142,14 +168,12 @@ void OpensOnPinRequired() {
     };
     for (const auto& c : ignored) {
         Indicate(c.indication, 3);
-        EXPECT_EQ(Query()->state, SECURITY_CODE_QUERY_CLOSED) << c.what;
-        EXPECT_EQ(PanelOf(Query()), nullptr) << c.what;
+        EXPECT_EQ(State(), SECURITY_CODE_QUERY_CLOSED) << c.what;
+        EXPECT_FALSE(HasPanel()) << c.what;
     }
     Indicate({0, 0xEF, 5, 0x27, 3});
-    ASSERT_TRUE(SettleUntil([] { return Query()->state == SECURITY_CODE_QUERY_OPEN; }));
-    auto* prompt = static_cast<LabelWidget*>(ChildOf(Query(), SECURITY_CODE_QUERY_PROMPT));
-    ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->base.text.text, TEXT_ID(SECURITY_CODE_QUERY_PROMPT_TEXT));
+    ASSERT_TRUE(OpenSoon());
+    EXPECT_EQ(Prompt(), TEXT_ID(SECURITY_CODE_QUERY_PROMPT_TEXT));
     EXPECT_EQ(Stars(), 0);
     // A second indication leaves the open panel as it is.
     Type("12");
@@ -164,11 +188,12 @@ TEST(SecurityCodeQuery, OpensOnlyOnTheStateChangeToPinRequired) { dialog_test::R
 // nothing below 4 digits and the digits at byte 4 from 4 on; answers that
 // are not the verification's (another transaction, PIN2, too short) change
 // nothing; every status but 0x01 empties the entry, 0x01 closes it; the
-// digits are wiped both ways, and the next indication opens it anew.
+// digits are wiped both ways, and the next indication opens it anew. Without
+// a SIM server the soft key only empties the entry.
 void DigitsAndAnswers() {
     Start();
     Indicate({0, 0xEF, 5, 0x27, 3, 1});
-    ASSERT_TRUE(SettleUntil([] { return Query()->state == SECURITY_CODE_QUERY_OPEN; }));
+    ASSERT_TRUE(OpenSoon());
 
     Type("123");
     EXPECT_EQ(Stars(), 3);
@@ -184,8 +209,12 @@ void DigitsAndAnswers() {
         {"a wrong PIN", {{T, 0x02, 0x01, 0x0D}}},
         {"the PIN blocked", {{T, 0x02, 0x01, 0x04}}},
         {"the server not ready", {{T, 0x02, 0x01, 0xFB, 3, 1}}},
-        {"another transaction's and PIN2's answers first",
-         {{static_cast<std::uint8_t>(T + 1), 0x02, 0x01, 0x01}, {T, 0x02, 0x02, 0x01}, {T, 0x02, 0x01}, {T, 0x02, 0x01, 0x0D}}},
+        // Each of the first three would close the entry if it were taken.
+        {"another transaction's, PIN2's and a short answer first",
+         {{static_cast<std::uint8_t>(T + 1), 0x02, 0x01, 0x01},
+          {T, 0x02, 0x02, 0x01},
+          {T, 0x02, 0x01},
+          {T, 0x02, 0x01, 0x0D}}},
     };
     for (const auto& c : refused) {
         Type(Stars() == 3 ? "4" : "1234");
@@ -197,7 +226,7 @@ void DigitsAndAnswers() {
         EXPECT_EQ(sent[0], Verify(sent[0][0], "1234")) << c.what;
         EXPECT_NE(sent[0][0], last) << c.what << ": a transaction id of its own";
         last = sent[0][0];
-        EXPECT_EQ(Query()->state, SECURITY_CODE_QUERY_OPEN) << c.what;
+        EXPECT_EQ(State(), SECURITY_CODE_QUERY_OPEN) << c.what;
         EXPECT_EQ(Stars(), 0) << c.what;
         EXPECT_TRUE(DigitsWiped()) << c.what;
     }
@@ -227,15 +256,24 @@ void DigitsAndAnswers() {
     const std::vector<Bytes> sent = TakeRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Verify(sent[0][0], "12345678"));
-    ASSERT_TRUE(SettleUntil([] { return Query()->state == SECURITY_CODE_QUERY_CLOSED; }));
-    EXPECT_EQ(PanelOf(Query()), nullptr);
+    ASSERT_TRUE(SettleUntil([] { return State() == SECURITY_CODE_QUERY_CLOSED; }));
+    EXPECT_FALSE(HasPanel());
     EXPECT_TRUE(DigitsWiped());
 
     // Closed, keys go elsewhere; the next indication opens it empty.
     Type("12");
     Indicate({0, 0xEF, 5, 0x27, 3, 1});
-    ASSERT_TRUE(SettleUntil([] { return Query()->state == SECURITY_CODE_QUERY_OPEN; }));
+    ASSERT_TRUE(OpenSoon());
     EXPECT_EQ(Stars(), 0);
+
+    // With nobody serving the SIM the soft key empties the entry and sends
+    // nothing.
+    InUi([] { zn_name_remove(SECURITY_CODE_QUERY_SIM_RESOURCE); });
+    Type("1234");
+    Key(kLeftSoftKey);
+    EXPECT_EQ(Stars(), 0);
+    EXPECT_TRUE(DigitsWiped());
+    EXPECT_TRUE(TakeRequests().empty());
 }
 
 TEST(SecurityCodeQuery, DigitsTheSoftKeyAndTheAnswers) { dialog_test::Run(DigitsAndAnswers); }
