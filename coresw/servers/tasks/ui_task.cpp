@@ -7,6 +7,7 @@
 #include "bookmarks_app.h"
 #include "CallServer.h"
 #include "GroupMember.h"
+#include "SecurityCodeQuery.h"
 #include "SimToolkitServer.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
@@ -117,7 +118,11 @@ const CM_StartEntry kUiStart[] = {
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
-    M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
+    M(197),
+    // The security code query (0xC6): the PIN entry's stand-in until it is
+    // built.
+    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200), M(201), M(202), M(203), M(204),
+    M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},
