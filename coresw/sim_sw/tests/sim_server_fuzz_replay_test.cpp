@@ -1,6 +1,8 @@
 // The SIM server's fuzz entry under the regular sanitizer build: one seed per
 // request route row in every state and on every resource, each cut short at
-// every length, then a fixed series of pseudo-random inputs.
+// every length, the same with zeros after the service type (empty codes and
+// records that the services take), then a fixed series of pseudo-random
+// inputs.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,6 +22,9 @@ TEST(SimServerFuzzReplay, RouteRowsAndPseudoRandomInputsRunClean) {
             for (std::size_t n = 1; n <= whole.size(); ++n) {
                 ASSERT_EQ(sim_server_fuzz_one(whole.data(), n), 0);
             }
+            std::vector<std::uint8_t> zeros(whole.begin(), whole.begin() + 5);
+            zeros.resize(5 + 24, 0);
+            ASSERT_EQ(sim_server_fuzz_one(zeros.data(), zeros.size()), 0);
         }
     }
     std::mt19937 random(740);
