@@ -34,6 +34,14 @@ constexpr std::size_t UPL_EF_LENGTH_ROWS = 25;
 extern const UplEfLength upl_ef_lengths[UPL_EF_LENGTH_ROWS + 1];
 // The expected length of `file`, 0 when the table has no row for it.
 std::uint16_t upl_ef_length(std::uint16_t file);
+// True for the files the reader reads and parses.
+bool upl_ef_known(std::uint16_t file);
+
+// ---- Bytes of the data cache's file size table filled here ----
+// (besides SIM_FS_PLMNSEL, SIM_FS_LP, SIM_FS_ONS and SIM_FS_ECC of
+// sim_cache.h): the short message parameter records and their alpha
+// length, the CBMID identifiers.
+constexpr unsigned UPL_FS_SMSP_COUNT = 5, UPL_FS_SMSP_ALPHA = 6, UPL_FS_CBMID = 18;
 
 // ---- Results ----
 // sim_file_read: 1 read and parsed; else the link layer's answer for the
@@ -70,6 +78,9 @@ struct UplFileOps {
 UplFileOps upl_file_ops_default();
 // Installs the operations (copied); without them every command answers 30.
 void upl_file_ops_set(const UplFileOps& ops);
+const UplFileOps& upl_file_ops_get();
+// The activation through the operations.
+std::uint16_t upl_file_activate();
 
 // ---- What the start-up and the file read sequence call elsewhere ----
 // The card service data procedures and the upper layer's own requests; the
@@ -90,6 +101,7 @@ struct UplStartCalls {
 };
 UplStartCalls upl_start_calls_default();
 void upl_start_calls_set(const UplStartCalls& calls);
+const UplStartCalls& upl_start_calls_get();
 
 // ---- The session values kept here ----
 struct UplFilesState {

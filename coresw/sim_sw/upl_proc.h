@@ -90,7 +90,8 @@ std::uint16_t upl_puct_set(const std::uint8_t* puct8);
 // the PLMN selector.
 std::uint16_t upl_plmn_selector_top(const std::uint8_t* plmn);
 // The PLMN code request 0x11EA carries: the 16-bit value holds its first
-// two bytes (high byte first), the byte its third.
+// two bytes in memory order (the request's bytes 2 and 3), the byte its
+// third.
 void upl_plmn_from_request(std::uint16_t value, std::uint8_t byte, std::uint8_t* plmn);
 
 // Job 7: the ADN initialisation; 119 (ADN initialised), 120 or 121.

@@ -50,6 +50,23 @@ constexpr std::uint16_t UPL_GPRS_PTMSI_RECORD = 0, UPL_GPRS_PTMSI_SIG_RECORD = 1
 // ---- The operator PLMN list and the varek list ----
 constexpr std::size_t UPL_OPL_MAX = 50, UPL_OPL_ENTRY = 8;
 
+// ---- The home zone parameters as the data cache keeps them ----
+// The card's file holds the same fields packed, the three values
+// big-endian.
+struct UplHomeZoneEntry {
+    std::uint8_t byte_a;
+    std::uint32_t x, y, radius;  // host order
+    std::uint8_t byte_b;         // non-zero: the zone is in use
+    std::uint8_t name[12];       // GSM default alphabet
+};
+struct UplHomeZone {
+    std::uint8_t zones;
+    std::uint8_t first_number[8];   // octet count with the TON/NPI, TON/NPI, BCD octets
+    std::uint8_t second_number[8];  // digit count, TON/NPI, BCD digits
+    UplHomeZoneEntry zone[4];
+};
+static_assert(sizeof(UplHomeZone) == 148 && offsetof(UplHomeZone, zone) == 20 && sizeof(UplHomeZoneEntry) == 32);
+
 // ---- The TERMINAL PROFILE ----
 constexpr std::uint8_t UPL_TERMINAL_PROFILE_LENGTH = 9;
 extern const std::uint8_t upl_terminal_profile[1 + UPL_TERMINAL_PROFILE_LENGTH];
@@ -68,6 +85,7 @@ struct UplServiceState {
     std::uint8_t hz_counter;            // the next cell record (1 to 21) of the home zone job
     std::uint16_t varek_count;          // entries of the varek list (0 none)
     std::uint16_t varek_next;           // the next record the varek job reads (0 not started)
+    std::uint8_t varek_record_length;
     std::uint16_t* varek;               // os_block_alloc'd, one value per record
     std::uint16_t opl_size;             // the kept OPL file size, 0 when unusable
     std::uint8_t opl[UPL_OPL_MAX][UPL_OPL_ENTRY];
@@ -119,8 +137,8 @@ std::uint16_t upl_home_zone_read();
 std::uint16_t upl_home_zone_cell_write(std::uint8_t type, std::uint8_t index);
 // Job 5, one record per call: 4612, 4613, 4614 or 4617.
 std::uint16_t upl_varek_list_read();
-// Request 0x120A: bytes 4 and 5 of record `record` into `first` and
-// `second`: 4615 or 4616.
+// Request 0x120A: bytes 3 and 4 (from 0) of record `record` into `first`
+// and `second`: 4615 or 4616.
 std::uint16_t upl_varek_record_read(std::uint16_t record, std::uint8_t* first, std::uint8_t* second);
 // Request 0x11E8: the proprietary name (20 characters and a terminator)
 // into `buffer` (21 bytes). 628.
@@ -143,6 +161,17 @@ void upl_network_name_free(UplNetworkName* name);
 
 // TERMINAL PROFILE: 1 sent, 50 no card, 0 other failure.
 std::uint16_t upl_terminal_profile_send();
+
+// ---- What these procedures read of the card files' state ----
+// The proprietary option word the start-up fills from the card, and the
+// reset of the mode value of EF 0x6F91 before the mandatory files read it.
+// Null ones read as 0 and do nothing.
+struct UplServiceCalls {
+    std::uint16_t (*proprietary_options)() = nullptr;
+    void (*mode_6f91_reset)() = nullptr;
+};
+UplServiceCalls upl_service_calls_default();
+void upl_service_calls_set(const UplServiceCalls& calls);
 
 // ---- Further upper-layer state read here ----
 // The file-change refresh is pending (set by a REFRESH with qualifier 1).
