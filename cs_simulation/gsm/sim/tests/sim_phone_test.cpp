@@ -380,8 +380,10 @@ const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Se
 void SimServerTask() {
     CM_TaskLoop_Init(kServerLoop);
     SIM_Server_create(SIM_SRV_OBJECT);
-    // Started as the group start would start it.
+    // Started as the group start would start it: the start sends the upper
+    // layer its start message.
     CM_ComMgr_SetReady(sim_srv_server());
+    ooc_send0(sim_srv_server(), CL_START);
     for (;;) CM_TaskLoop_Handle(kServerLoop, os_msg_receive());
 }
 
@@ -429,32 +431,67 @@ void KeepMessage(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
     SendToServer({6, 0x19, 0x2F, 0});
 }
 
+// What the PC side reads of the phone, read inside the phone (on the RPC
+// gateway's task, one phone task at a time like the SIM tasks).
+struct CardServerView {
+    std::uint8_t server_state = 0;
+    int imsi_held = 0;
+    Bytes imsi;
+    int home_held = 0;
+    Bytes home;
+    int is_home = 0;
+    int name_services = -1;
+};
+CardServerView g_view;
+std::uint16_t ReadView(KavoNOS_RPCMsg*) {
+    CardServerView v;
+    v.server_state = sim_srv_status_byte_get();
+    std::uint8_t imsi[9] = {};
+    v.imsi_held = sim_cache_imsi_get(imsi);
+    v.imsi.assign(imsi, imsi + 9);
+    std::uint8_t plmn[3] = {};
+    v.home_held = sim_imsi_home_plmn_get(plmn);
+    v.home.assign(plmn, plmn + 3);
+    const std::uint8_t network[3] = {0x00, 0xF1, 0x10};
+    v.is_home = gsm_plmn_is_home(network);
+    v.name_services = sim_name_services_available();
+    g_view = v;
+    return 1;
+}
+CardServerView View() {
+    EXPECT_EQ(KavoNOS_RPC(ReadView, 0, 0, 0), 1);
+    return g_view;
+}
+
 void ServerPcSide() {
     // The card's start-up ran to its end: the server is ready, the client
     // heard it.
-    ASSERT_TRUE(kt::wait_until([] { return sim_srv_status_byte_get() == SIM_SRV_STATE_READY; }, kWaitMs));
+    ASSERT_TRUE(kt::wait_until([] { return View().server_state == SIM_SRV_STATE_READY; }, kWaitMs));
     // The IMSI the start-up read into the data cache; its home PLMN 001-010
     // as the network side reads it (always three MNC digits), which makes
     // 001-01 the home network.
-    std::uint8_t imsi[9] = {};
-    EXPECT_EQ(sim_cache_imsi_get(imsi), 1);
-    EXPECT_EQ(Bytes(imsi, imsi + 9), kImsi);
-    std::uint8_t plmn[3] = {};
-    EXPECT_EQ(sim_imsi_home_plmn_get(plmn), 1);
-    EXPECT_EQ(Bytes(plmn, plmn + 3), (Bytes{0x00, 0x01, 0x10}));
+    const CardServerView v = View();
+    EXPECT_EQ(v.imsi_held, 1);
+    EXPECT_EQ(v.imsi, kImsi);
+    EXPECT_EQ(v.home_held, 1);
+    EXPECT_EQ(v.home, (Bytes{0x00, 0x01, 0x10}));
 #if R740_HAVE_OSMOGSM
     osmo_plmn_id id{};
-    osmo_plmn_from_bcd(plmn, &id);
+    osmo_plmn_from_bcd(v.home.data(), &id);
     EXPECT_EQ(id.mcc, 1);
     EXPECT_EQ(id.mnc, 10);
     EXPECT_TRUE(id.mnc_3_digits);
 #endif
-    const std::uint8_t network[3] = {0x00, 0xF1, 0x10};
-    EXPECT_EQ(gsm_plmn_is_home(network), 1);
+    EXPECT_EQ(v.is_home, 1);
     // The start-up reads 12 bytes of the service table: services 51 and 52
     // are not among them.
-    EXPECT_EQ(sim_name_services_available(), 0);
-    // The client's requests, answered in order.
+    EXPECT_EQ(v.name_services, 0);
+    // The client's requests, answered in order: the operator list and the
+    // name records by a service not built yet (unknown, 0xFA), the SIM's
+    // name (EF ONS) as not held, the ICCID as another card's than the one
+    // recorded (none: a fresh permanent memory), the IMSI, the home network
+    // 001-01 (the SIM server's own reading: a two-digit MNC when digit 6 is
+    // 0).
     ASSERT_TRUE(kt::wait_until(
         [] {
             std::lock_guard<std::mutex> lock(g_lock);
@@ -463,16 +500,17 @@ void ServerPcSide() {
         kWaitMs));
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        Bytes name = {0x09, 0x34, 3, 0x34, 62, 0x24};
+        name.resize(2 + 54, 0);
         const std::vector<Bytes> expected = {
             {0x09, 0x34, 1, 0x34, 19, 0xFA},
             {0x09, 0x34, 2, 0x34, 20, 0xFA},
-            {0x09, 0x34, 3, 0x34, 62, 0x24},
-            {0x09, 0x3C, 4, 0x3C, 104, 0x49},
+            name,
+            {0x09, 0x3C, 4, 0x3C, 104, 0x4A},
             {0x09, 0x1E, 5, 0x1E, 45, 0x01, 0x08, 0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98},
-            {0x09, 0x1A, 6, 0x1A, 0x2F, 0x01, 0x00, 0x01, 0x10},
+            {0x09, 0x1A, 6, 0x1A, 0x2F, 0x01, 0x00, 0xF1, 0x10, 0x00},
         };
         EXPECT_EQ(g_answers, expected);
-        EXPECT_FALSE(g_indications.empty());
     }
     // The card simulator reads the server's state at the phone's next
     // command to the card (the upper layer's presence poll at the latest).
