@@ -139,6 +139,8 @@ constexpr Entry kEnglish[] = {
     {0x0333, "Downloading..."},
     {0x0334, "Cancelling..."},
     {0x0AA7, "Accept"},
+    // The security code query's prompt for the PIN.
+    {2385, "Enter PIN"},
     // The engine settings application (its options off and on, the code
     // item without a code, the code's note and query, the memory note's
     // title, the question) and the text setting application's notes.

@@ -7,6 +7,7 @@
 #include "bookmarks_app.h"
 #include "CallServer.h"
 #include "GroupMember.h"
+#include "SecurityCodeQuery.h"
 #include "SimToolkitServer.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
@@ -58,7 +59,9 @@
 #include "rz_optionslist.h"
 #include "rz_selectlist.h"
 #include "rz_widgetif.h"
-#include "SimServer.h"
+#include "InfoNumService.h"
+#include "sim_server.h"
+#include "sim_start.h"
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
@@ -117,7 +120,11 @@ const CM_StartEntry kUiStart[] = {
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
-    M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
+    M(197),
+    // The security code query (0xC6): the PIN entry's stand-in until it is
+    // built.
+    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200), M(201), M(202), M(203), M(204),
+    M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},
@@ -131,9 +138,14 @@ std::uint16_t g_ui_numbers[] = {246, 247, 248, 249, 250, 251, 252, 253, 254, 255
                                 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0};
 CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "CM_UI", 206, 0, 17};
 }  // namespace
-// The SIM server (object 50) of group 4, "SIM".
+// The SIM server (object 50) of group 4, "SIM", with its services; the
+// information numbers service among them is a stand-in of its own.
 namespace {
-const CM_StartEntry kSimServerStart[] = {{SIM_SERVER_OBJECT, 0, sim_server_standin_create}, {0, 0, nullptr}};
+void SimServerCreate(std::uint16_t object) {
+    info_num_service_standin_install();
+    SIM_Server_create(object);
+}
+const CM_StartEntry kSimServerStart[] = {{SIM_SRV_OBJECT, 0, SimServerCreate}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, kSimServerStart, 0)
 

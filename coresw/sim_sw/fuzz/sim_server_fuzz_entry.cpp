@@ -1,17 +1,21 @@
 // Any payload to the SIM server, as another task or a tool may send it: byte
 // 0 picks the server's state (through the upper layer's status events) and
-// the message's resource, byte 1 a further internal event and whether the
-// data cache holds a card; the rest is the payload, whose byte 1 is the
-// request id. The code and card data services are installed, their requests
-// to the upper layer taken by fakes (the own-number read fills its buffers
-// from the payload), and every internal answer they wait for is delivered
-// after the message; the other services are plain ones. So each request on
-// resource 9 or 0x5A is answered exactly once (but the NVTMem clear, which
-// has no answer), with the request's transaction id and the answer id of
-// the route table, and by a plain service with 0xFA, 0xFB or 0xFC; the
-// requester's references come back to where they were; the state stays one
-// of the server's states; no phone memory block is left behind but the
-// queued indications.
+// the message's resource, byte 1 a further internal event, the cause of the
+// upper layer's answers and whether the data cache holds a card; the rest is
+// the payload, whose byte 1 is the request id. The services of the common
+// GSM, CPHS and operator functions, the code services and the card data
+// services are the real ones and all others plain ones; the upper layer's
+// requests are taken by fakes (the own-number read fills its buffers from
+// the payload), the data cache's events go back to the server, every
+// internal answer the code and card data services wait for is delivered
+// after the message, and a request a service still parks gets the internal
+// answer it waits for. So each request on resource 9 or 0x5A is answered
+// exactly once (but an authentication that asks for nothing and the NVTMem
+// clear, which have no answer), with the request's transaction id and the
+// answer id of the route table, and by a plain service with 0xFA, 0xFB or
+// 0xFC; the requester's references come back to where they were; the state
+// stays one of the server's states; no phone memory block is left behind but
+// the queued indications.
 #include "sim_server_fuzz_entry.h"
 
 #include <cstdio>
@@ -26,6 +30,8 @@
 #include "sim_server.h"
 #include "srv_card_data.h"
 #include "srv_chv.h"
+#include "srv_common.h"
+#include "srv_plain.h"
 
 namespace {
 
@@ -84,6 +90,30 @@ void Subscriptions(void*, const std::uint16_t* const*) {}
 std::uint16_t Unregister(void*) { return 0; }
 const SimSrvPorts kPorts = {Ind, ToResource, Ack, Register, Subscriptions, Unregister};
 void UplSend(std::uint16_t) {}
+// The upper layer's requests: freed (a constant message is not a block).
+void UplBlock(void* block) { os_block_dealloc(block); }
+std::uint8_t CardPresent() { return 1; }
+// The data cache's events, delivered to the server after the message.
+struct Posted {
+    std::uint16_t event;
+    std::uintptr_t arg;
+};
+Posted g_posted[4];
+unsigned g_posted_count = 0;
+void Post(std::uint16_t event, std::uintptr_t arg) {
+    if (g_posted_count < 4) g_posted[g_posted_count++] = {event, arg};
+}
+
+// The shared request queue of the services.
+ReqMsgQueue* Requests() { return static_cast<Service*>(sim_srv_service(SimSrvSlot::CommonGSM))->queue; }
+// The key of the first parked request, 0 when none is parked.
+std::uint16_t FirstParkedKey() {
+    ReqMsgQueue* q = Requests();
+    if (!q || !q->list) return 0;
+    ContainerListNode* node = containerlist_first(q->list);
+    return node ? static_cast<SimParkedRequest*>(node->element)->key : 0;
+}
+
 
 // ---- The services with classes of their own ----
 
@@ -91,8 +121,9 @@ using S = SimSrvSlot;
 const S kOwnServices[] = {S::PINCodeReq,   S::PINCodeResp,  S::PIN2CodeReq,      S::PIN2CodeResp,
                           S::PUKCodeReq,   S::PUKCodeResp,  S::PUK2CodeReq,      S::PUK2CodeResp,
                           S::SimImsi,      S::SimServiceTable, S::SimServiceProviderName,
-                          S::SimPreferredLanguage, S::SimDataSizes, S::Network, S::NVTMem};
-// The internal answers they wait for.
+                          S::SimPreferredLanguage, S::SimDataSizes, S::Network, S::NVTMem,
+                          S::CommonGSM,    S::CommonPCN,    S::Zizezu,           S::talvik};
+// The internal answers the code and card data services wait for.
 const std::uint16_t kAnswers[] = {0x0708, 0x0709, 0x070A, 0x070B, 0x070C, 0x0712, 0x0713, 0x0714, 0x0720, 0x0721};
 
 bool OwnService(S slot) {
@@ -177,7 +208,14 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     sim_srv_ports_set(&kPorts);
     sim_srv_upl_send_set(UplSend);
-    for (S slot : kOwnServices) sim_srv_service_install(slot, nullptr);
+    sim_srv_common_upper_set({UplBlock, CardPresent});
+    SimCacheHooks cache;
+    cache.upl_send = UplBlock;
+    cache.event_post = Post;
+    sim_cache_hooks_set(cache);
+    g_posted_count = 0;
+    sim_srv_plain_install();
+    sim_srv_common_install();
     srv_chv_install();
     srv_card_data_install();
     srv_chv_upl_set(&kChvUpl);
@@ -215,21 +253,31 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const bool toolkit = resource == 0x5A;
     const SimReqRouteRow* row = resource == SIM_SRV_RESOURCE || toolkit ? Route(id, type) : nullptr;
     const bool own = row && OwnService(row->service);
-    // The NVTMem clear answers nothing when it reaches its service.
-    const bool silent = own && row->event == 0x3A12 && (toolkit || server->state == SIM_SRV_STATE_READY);
+    // The NVTMem clear, and an authentication with service type 0xFA, answer
+    // nothing when they reach their service (in the ready state, or from the
+    // toolkit in any).
+    const bool reaches = toolkit || server->state == SIM_SRV_STATE_READY;
+    const bool silent = own && reaches && (row->event == 0x3A12 || (id == 0x64 && type == 0xFA));
     g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0, 0, n ? payload[0] : std::uint8_t{0},
                             sim_srv_answer_id(id), own, true};
     const std::uint16_t key = static_cast<std::uint16_t>(resource << 8 | id);
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&g_requester), ooc_ptr(m), n > 1 ? key : 0);
-    // What the request waits for arrives.
+    // What the request waits for arrives: the data cache's events, the code
+    // and card data services' answers, then the internal answer a request
+    // still parked waits for.
+    for (unsigned i = 0; i < g_posted_count; ++i) ooc_send(server, g_posted[i].event, g_posted[i].arg, 0, 0);
+    g_posted_count = 0;
     for (std::uint16_t answer : kAnswers) ooc_send(server, answer, data[1], 0, 0);
+    if (const std::uint16_t parked = FirstParkedKey()) ooc_send(server, parked, data[1], data[1], 0);
+    CHECK(IsState(server->state));
 
     // A message too short for its id has key 0: no request, dropped.
     const bool request = n > 1 && (resource == SIM_SRV_RESOURCE || resource == 0x5A);
     CHECK(g_requester.ok);
+    CHECK(ReqMsgQueue_Count(Requests()) == 0);
     CHECK(g_requester.replies == (request && !silent ? 1 : 0));
-    // The toolkit's messages take no reference; the default service still
-    // releases the one it was given.
+    // The toolkit's messages take no reference; the service still releases
+    // the one it was given.
     CHECK(g_requester.references == (request && resource == 0x5A ? -1 : 0));
     // Each queued indication is its list node, its element and its message.
     CHECK(LiveBlocks() == live + 3u * ReqMsgQueue_Count(server->outgoing));
@@ -237,11 +285,13 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // no memory block.
     sim_srv_create(SIM_SRV_OBJECT);
     ooc_send0(server, OOC_FINALIZE);
+    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    sim_srv_common_upper_set({});
+    sim_cache_hooks_set(SimCacheHooks{});
     sim_srv_ports_set(nullptr);
     sim_srv_upl_send_set(nullptr);
     srv_chv_upl_set(nullptr);
     srv_card_data_upl_set(nullptr);
-    for (S slot : kOwnServices) sim_srv_service_install(slot, nullptr);
     sim_cache_reset();
     return 0;
 }

@@ -66,6 +66,7 @@
 #include "page_site.h"
 #include "phone_display_routines.h"
 #include "sim_test_env.h"
+#include "test_sim_server_routines.h"
 
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
 // test preset's options replace these and check for leaks with the
@@ -969,6 +970,73 @@ TEST_F(WindowTest, APageOpenedFromTheNavigateDialogShowsOnTheLcd) {
             }, true);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- The PIN entry ----
+
+// A key of the phone's keyboard matrix pressed through its port, held until
+// the LCD changes (the phone has taken it: every key below changes it), then
+// released. False when the key is not in the matrix or the LCD stayed.
+bool MatrixKey(PhoneView* view, std::uint16_t key) {
+    for (std::uint8_t scan = 1; scan < 26; ++scan) {
+        if (kbd_key_of_scan(scan) != key) continue;
+        SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
+        const QImage before = LcdShown(view);
+        if (!kavo_input_port_set(port, 1)) return false;
+        const bool taken = PumpUntil([&] { return LcdShown(view) != before; });
+        return kavo_input_port_set(port, 0) && taken;
+    }
+    return false;
+}
+
+bool TypeOnTheMatrix(PhoneView* view, const std::string& keys) {
+    for (char c : keys)
+        if (!MatrixKey(view, static_cast<std::uint8_t>(c))) return false;
+    return true;
+}
+
+// The booted phone on its registered idle screen, with a SIM server of the
+// test's own in place of the phone's (resource 9 taken over): its
+// indication of the state change to "PIN required" opens the PIN entry over
+// the idle screen; digits typed on the keyboard matrix show as '*'; the
+// left soft key sends the PIN verification {t, 0x01, 0x01, 0, the digits,
+// zeros to 13 bytes}; the answer with status 0x0D (wrong PIN) empties the
+// entry, the answer 0x01 closes it and the idle screen shows again.
+TEST_F(WindowTest, ThePinEntryOpensOnThePinRequiredIndicationAndClosesOnceThePinIsVerified) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = RegisteredIdleScreen();
+        CHECK_THAT(InPhone(TestSimServerTakeOver) == 1, "the test's SIM server takes resource 9");
+        TestSimServerVerifyStatusSet(0x0D);
+        CHECK_THAT(InPhone(TestSimServerIndicatePinRequired) == 1, "the indication sent");
+        std::string mismatch = LcdBecomes(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "the PIN entry: " << mismatch);
+
+        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "1234 typed");
+        mismatch = LcdBecomes(view, "pin_entry_4_digits");
+        CHECK_THAT(mismatch.empty(), "four digits typed: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed");
+        mismatch = LcdBecomes(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "a wrong PIN empties the entry: " << mismatch);
+
+        TestSimServerVerifyStatusSet(0x01);
+        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "1234 typed again");
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed again");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the PIN verified, the idle screen: " << mismatch);
+
+        std::vector<std::vector<std::uint8_t>> verifications;
+        for (const auto& r : TestSimServerRequests())
+            if (r.size() > 1 && r[1] == 0x01) verifications.push_back(r);
+        CHECK_THAT(verifications.size() == 2, verifications.size() << " PIN verifications sent");
+        for (const auto& r : verifications) {
+            const std::vector<std::uint8_t> expected = {r[0], 0x01, 0x01, 0, '1', '2', '3', '4', 0, 0, 0, 0, 0};
+            CHECK_THAT(r == expected, "the verification holds the digits at byte 4 in 13 bytes, " << r.size()
+                                                                                               << " bytes sent");
+        }
+        if (verifications.size() == 2)
+            CHECK_THAT(verifications[0][0] != verifications[1][0], "each verification has its transaction id");
+    }, true),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {

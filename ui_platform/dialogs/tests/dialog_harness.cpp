@@ -140,8 +140,10 @@ void (*g_scenario)() = nullptr;
 void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
-    // 0x4A: the tone server, for a test that starts the stand-in in the UI task.
-    for (std::uint16_t o : {17, 0x40, 0x4A, 0x6E, 0x6F, 0x70, 0x71, static_cast<int>(kCallerObject)}) g_objects[o] = kUi;
+    // 0x4A: the tone server, for a test that starts the stand-in in the UI
+    // task; 0xC6: the security code query, for the PIN entry's stand-in.
+    for (std::uint16_t o : {17, 0x40, 0x4A, 0x6E, 0x6F, 0x70, 0x71, 0xC6, static_cast<int>(kCallerObject)})
+        g_objects[o] = kUi;
     // The UI task's dynamic object numbers, which the dialogs take.
     for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
     for (std::uint16_t o : {10, static_cast<int>(kDriverObject), static_cast<int>(kKeyboard), static_cast<int>(kSettings)})
