@@ -506,77 +506,53 @@ std::uint16_t upl_chv1_unblock(const char* key_value, const char* new_value) {
 
 // ---- CHV2 ----
 
-std::uint16_t upl_chv2_verify(const char* value) {
-    const Code code(value);
-    std::uint16_t result = UPL_RC_CHV2_VERIFY_FAILED;
-    std::uint8_t cause = UI_SIM_COMMUNICATION_ERROR;
-    switch (sim_cmd_verify_chv(code.c_str(), 2)) {
-        case SIM_ANS_OK:
-            return UPL_RC_CHV2_VERIFIED;  // the result dispatcher reports it
+namespace {
+
+// What a refused CHV2 verification or change does to the CHV2 state, and
+// the cause it reports.
+std::uint8_t Chv2Refused(std::uint16_t answer) {
+    switch (answer) {
         case SIM_ANS_NO_CHV:
             Chv2(UPL_CHV2_NONE);
-            cause = UI_SIM_NO_SECRET_CODE_IN_SIM;
-            break;
+            return UI_SIM_NO_SECRET_CODE_IN_SIM;
         case SIM_ANS_ACCESS:
             ChvStatusReread();
             if (upl_chv2_state() != UPL_CHV2_BLOCKED && upl_chv2_state() != UPL_CHV2_PERM_BLOCKED) {
                 upl_chv2_state_set(UPL_CHV2_REQUIRED);
-                cause = UI_SIM_WRONG_OLD_PIN;
-            } else {
-                cause = UI_SIM_BLOCKED;
+                return UI_SIM_WRONG_OLD_PIN;
             }
-            result = UPL_RC_CHV2_VERIFY_WRONG;
-            break;
+            return UI_SIM_BLOCKED;
         case SIM_ANS_CHV_BLOCKED:
             Chv2(UPL_CHV2_BLOCKED);
-            cause = UI_SIM_BLOCKED;
-            break;
+            return UI_SIM_BLOCKED;
         case SIM_ANS_MEMORY:
-            cause = UI_SIM_UPDATE_IMPOSSIBLE;
-            break;
+            return UI_SIM_UPDATE_IMPOSSIBLE;
         default:
-            break;
+            return UI_SIM_COMMUNICATION_ERROR;
     }
-    ui_sim_pin2_verify_status(cause);
-    return result;
+}
+
+}  // namespace
+
+std::uint16_t upl_chv2_verify(const char* value) {
+    const Code code(value);
+    const std::uint16_t answer = sim_cmd_verify_chv(code.c_str(), 2);
+    if (answer == SIM_ANS_OK) return UPL_RC_CHV2_VERIFIED;  // the result dispatcher reports it
+    ui_sim_pin2_verify_status(Chv2Refused(answer));
+    return answer == SIM_ANS_ACCESS ? UPL_RC_CHV2_VERIFY_WRONG : UPL_RC_CHV2_VERIFY_FAILED;
 }
 
 std::uint16_t upl_chv2_change(const char* old_value, const char* new_value) {
     const Code old_code(old_value);
     const Code new_code(new_value);
-    std::uint16_t result = UPL_RC_CHV2_CHANGE_FAILED;
-    std::uint8_t cause = UI_SIM_COMMUNICATION_ERROR;
-    switch (sim_cmd_change_chv(old_code.c_str(), new_code.c_str(), 2)) {
-        case SIM_ANS_OK:
-            cause = UI_SIM_PIN_CHANGE_OK;
-            Chv2(UPL_CHV2_VERIFIED);
-            result = UPL_RC_DONE;
-            break;
-        case SIM_ANS_NO_CHV:
-            Chv2(UPL_CHV2_NONE);
-            cause = UI_SIM_NO_SECRET_CODE_IN_SIM;
-            break;
-        case SIM_ANS_ACCESS:
-            ChvStatusReread();
-            if (upl_chv2_state() != UPL_CHV2_BLOCKED && upl_chv2_state() != UPL_CHV2_PERM_BLOCKED) {
-                upl_chv2_state_set(UPL_CHV2_REQUIRED);
-                cause = UI_SIM_WRONG_OLD_PIN;
-            } else {
-                cause = UI_SIM_BLOCKED;
-            }
-            break;
-        case SIM_ANS_CHV_BLOCKED:
-            Chv2(UPL_CHV2_BLOCKED);
-            cause = UI_SIM_BLOCKED;
-            break;
-        case SIM_ANS_MEMORY:
-            cause = UI_SIM_UPDATE_IMPOSSIBLE;
-            break;
-        default:
-            break;
+    const std::uint16_t answer = sim_cmd_change_chv(old_code.c_str(), new_code.c_str(), 2);
+    if (answer != SIM_ANS_OK) {
+        ui_sim_pin2_change_status(Chv2Refused(answer));
+        return UPL_RC_CHV2_CHANGE_FAILED;
     }
-    ui_sim_pin2_change_status(cause);
-    return result;
+    Chv2(UPL_CHV2_VERIFIED);
+    ui_sim_pin2_change_status(UI_SIM_PIN_CHANGE_OK);
+    return UPL_RC_DONE;
 }
 
 std::uint16_t upl_chv2_unblock(const char* key_value, const char* new_value) {
