@@ -35,8 +35,7 @@ struct Lock {
 
 // ---- The card operations of the card exchange ----
 
-std::uint16_t CardReadBinary(void*, std::uint16_t offset, std::uint8_t length, std::uint8_t* data,
-                             std::uint8_t* got) {
+std::uint16_t CardReadBinary(void*, std::uint16_t offset, std::uint8_t length, std::uint8_t* data, std::uint8_t* got) {
     void* answer = nullptr;
     const std::uint16_t code = sim_cmd_read_binary(offset, length, &answer);
     *got = 0;
@@ -539,9 +538,9 @@ bool ReadAmount(std::uint16_t file, std::uint16_t* amount, std::uint16_t* result
         std::uint16_t read;
     };
     static constexpr BySize kBySize[] = {
-        {UPL_EF_LP, 4, 4},       {UPL_EF_VMWF, 3, 4},   {UPL_EF_ONS, 24, 24}, {UPL_EF_CSP, 21, 22},
-        {UPL_EF_PCN, 7, 8},      {UPL_EF_PLMNSEL, 270, 270}, {UPL_EF_SST, 12, 12}, {UPL_EF_CBMI, 29, 30},
-        {UPL_EF_CBMID, 9, 10},   {UPL_EF_AD, 0xFFFF, 0xFFFF}, {UPL_EF_ECC, 14, 15},
+        {UPL_EF_LP, 4, 4},     {UPL_EF_VMWF, 3, 4},         {UPL_EF_ONS, 24, 24}, {UPL_EF_CSP, 21, 22},
+        {UPL_EF_PCN, 7, 8},    {UPL_EF_PLMNSEL, 270, 270},  {UPL_EF_SST, 12, 12}, {UPL_EF_CBMI, 29, 30},
+        {UPL_EF_CBMID, 9, 10}, {UPL_EF_AD, 0xFFFF, 0xFFFF}, {UPL_EF_ECC, 14, 15},
     };
     if (file == UPL_EF_ECC && upl_current_df() != UPL_DF_GSM) {
         *result = SIM_ANS_NOT_FOUND;
@@ -596,9 +595,9 @@ void Copy(void* out, const void* item, std::size_t size) {
 // ---- Table ----
 
 const UplEfLength upl_ef_lengths[UPL_EF_LENGTH_ROWS + 1] = {
-    {0x2FE2, 10}, {0x6FAD, 3},  {0x6F07, 9},  {0x6F74, 16}, {0x6F78, 2},  {0x6F7E, 11}, {0x6F20, 9},
-    {0x6F7B, 12}, {0x6FAE, 1},  {0x6F31, 1},  {0x6F37, 3},  {0x6F41, 5},  {0x6F43, 2},  {0x6F46, 17},
-    {0x6F13, 1},  {0x6F98, 22}, {0x6F9B, 37}, {0x6F91, 1},  {0x6F93, 1},  {0x6F95, 29}, {0x6F96, 29},
+    {0x2FE2, 10}, {0x6FAD, 3},  {0x6F07, 9},  {0x6F74, 16}, {0x6F78, 2}, {0x6F7E, 11}, {0x6F20, 9},
+    {0x6F7B, 12}, {0x6FAE, 1},  {0x6F31, 1},  {0x6F37, 3},  {0x6F41, 5}, {0x6F43, 2},  {0x6F46, 17},
+    {0x6F13, 1},  {0x6F98, 22}, {0x6F9B, 37}, {0x6F91, 1},  {0x6F93, 1}, {0x6F95, 29}, {0x6F96, 29},
     {0x6F9F, 1},  {0x6F92, 1},  {0x6F53, 14}, {0x6F52, 9},  {0, 0}};
 
 std::uint16_t upl_ef_length(std::uint16_t file) {
@@ -608,9 +607,8 @@ std::uint16_t upl_ef_length(std::uint16_t file) {
 }
 
 bool upl_ef_known(std::uint16_t file) {
-    static constexpr std::uint16_t kBySize[] = {UPL_EF_LP,      UPL_EF_VMWF, UPL_EF_ONS,   UPL_EF_CSP,
-                                                UPL_EF_PCN,     UPL_EF_PLMNSEL, UPL_EF_SST, UPL_EF_CBMI,
-                                                UPL_EF_CBMID,   UPL_EF_ECC};
+    static constexpr std::uint16_t kBySize[] = {UPL_EF_LP,      UPL_EF_VMWF, UPL_EF_ONS,  UPL_EF_CSP,   UPL_EF_PCN,
+                                                UPL_EF_PLMNSEL, UPL_EF_SST,  UPL_EF_CBMI, UPL_EF_CBMID, UPL_EF_ECC};
     for (const std::uint16_t f : kBySize)
         if (f == file) return true;
     return upl_ef_length(file) != 0;

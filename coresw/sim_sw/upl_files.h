@@ -19,9 +19,9 @@
 // ---- Files read here (besides those of upl_number.h and upl_service.h) ----
 constexpr std::uint16_t UPL_EF_LP = 0x6F05, UPL_EF_VMWF = 0x6F11, UPL_EF_CFF = 0x6F13, UPL_EF_CSP = 0x6F15,
                         UPL_EF_PCN = 0x6F16, UPL_EF_HPLMN = 0x6F31, UPL_EF_SMSP = 0x6F42, UPL_EF_SMSS = 0x6F43,
-                        UPL_EF_CBMI = 0x6F45, UPL_EF_CBMID = 0x6F48, UPL_EF_ACC_CLASS = 0x6F78,
-                        UPL_EF_ECC = 0x6FB7, UPL_EF_6F92 = 0x6F92, UPL_EF_6F93 = 0x6F93, UPL_EF_6F95 = 0x6F95,
-                        UPL_EF_6F96 = 0x6F96, UPL_EF_6F9F = 0x6F9F;
+                        UPL_EF_CBMI = 0x6F45, UPL_EF_CBMID = 0x6F48, UPL_EF_ACC_CLASS = 0x6F78, UPL_EF_ECC = 0x6FB7,
+                        UPL_EF_6F92 = 0x6F92, UPL_EF_6F93 = 0x6F93, UPL_EF_6F95 = 0x6F95, UPL_EF_6F96 = 0x6F96,
+                        UPL_EF_6F9F = 0x6F9F;
 
 // ---- Expected EF lengths ----
 // Used when no file size is asked of the card, and to initialise a file the
@@ -54,10 +54,10 @@ constexpr std::uint16_t UPL_SIZE_TRANSPARENT = 1, UPL_SIZE_OTHER = 11, UPL_SIZE_
 // The decoded GET RESPONSE of the selected EF.
 struct UplEfInfo {
     std::uint16_t size;
-    std::uint8_t structure;      // 0 transparent, 1 linear fixed, 3 cyclic
+    std::uint8_t structure;  // 0 transparent, 1 linear fixed, 3 cyclic
     std::uint8_t record_length;
-    std::uint8_t status;         // file status (bit 0 clear: invalidated)
-    std::uint8_t access[3];      // the access condition bytes
+    std::uint8_t status;     // file status (bit 0 clear: invalidated)
+    std::uint8_t access[3];  // the access condition bytes
 };
 struct UplFileOps {
     void* context = nullptr;
@@ -105,9 +105,9 @@ const UplStartCalls& upl_start_calls_get();
 
 // ---- The session values kept here ----
 struct UplFilesState {
-    std::uint8_t iccid_compare;    // 73 same card, 74 another
-    std::uint8_t proprietary_df;   // DF 0x7F40 with EF 0x6F98 present
-    std::uint8_t card_mode;        // from the administrative data: 0 normal, 1 manufacturer, 2 cell test
+    std::uint8_t iccid_compare;   // 73 same card, 74 another
+    std::uint8_t proprietary_df;  // DF 0x7F40 with EF 0x6F98 present
+    std::uint8_t card_mode;       // from the administrative data: 0 normal, 1 manufacturer, 2 cell test
     // The raw service table and the raw customer service profiles (DF GSM,
     // the proprietary DF), as the card sent them, with their counts.
     std::uint8_t sst_raw[20];

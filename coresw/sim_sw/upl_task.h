@@ -63,7 +63,6 @@ struct UplSession {
     std::uint32_t reverify_marker;  // UPL_REVERIFY_MARKER when set
     char chv1[9];                   // the last accepted CHV1 (8 digits, terminated); RAM only, never traced
     std::uint8_t auto_reverify;     // an automatic re-verification with the stored CHV1 is running
-    std::uint8_t auto_reverify_on;  // the automatic re-verification is allowed (kept in mode 13)
     std::uint8_t verified_pending;  // CHV1 accepted while the service data are still to be read
     std::uint8_t enable_to_verify;  // CHV1 must be verified with ENABLE CHV
     std::uint8_t enable_ind_pending;  // the enable indication goes out after the service data
@@ -114,6 +113,9 @@ constexpr std::uint16_t UPL_RC_REJECTED = 0, UPL_RC_NO_CARD = 31, UPL_RC_NOT_REA
 
 // The trace of a request id without a procedure (its 16-bit id as data).
 constexpr std::uint32_t UPL_TRACE_UNKNOWN_REQUEST = 0x1F0001;
+// The trace before a synchronous requester is let go on a read result (the
+// result's cause as one byte: 105 ADN read failed, 127 read, 161 truncated).
+constexpr std::uint32_t UPL_TRACE_SYNC_RESULT = 0x1F0004;
 
 // ---- Presence poll ----
 // Ticks (5 ms).
@@ -131,9 +133,14 @@ std::uint16_t upl_poll_period_toolkit();
 std::uint16_t upl_poll_period_presence();
 
 // ---- The task ----
-// Task start: markers by start-up mode, session and cache cleared,
-// semaphore 77 taken once, one count of the sleep block taken.
+// Task start: markers by start-up mode, session and cache cleared, the
+// hooks installed, one count of the sleep block taken. Semaphore 77 is left
+// free: the synchronous requesters take it before they send and give it
+// back after their wait (sim_msg.h), so it rests free between requests.
 void upl_task_start();
+// The same for a given start-up mode (upl_task_start passes
+// startup_mode_get()).
+void upl_task_start_mode(std::uint8_t mode);
 // One round of the loop: a job or one message, then the result dispatcher.
 // Returns the round's result code. Blocks in the receive when no job is
 // due.
@@ -157,7 +164,8 @@ std::uint16_t upl_card_stop();
 std::uint16_t upl_card_restart();
 std::uint16_t upl_presence_poll();
 
-// Lets a requester waiting on semaphore 77 go on.
+// Lets a requester waiting on semaphore 77 go on (nothing when the
+// semaphore is free: no requester holds it).
 void upl_sync_release();
 
 // ---- Hooks ----

@@ -20,12 +20,11 @@ bool Terminated(const void* text, std::size_t size) { return std::memchr(text, 0
 }  // namespace
 
 const std::uint16_t upl_files_fuzz_files[] = {
-    UPL_EF_ICCID, UPL_EF_LP,   UPL_EF_IMSI,  UPL_EF_VMWF,      UPL_EF_CFF,      UPL_EF_ONS,    UPL_EF_CSP,
-    UPL_EF_PCN,   UPL_EF_KC,   UPL_EF_PLMNSEL, UPL_EF_HPLMN,   UPL_EF_ACMMAX,   UPL_EF_SST,    UPL_EF_PUCT,
-    UPL_EF_SMSS,  UPL_EF_CBMI, UPL_EF_SPN,   UPL_EF_CBMID,     UPL_EF_GPRS_KC,  UPL_EF_GPRS_LOCI,
-    UPL_EF_BCCH,  UPL_EF_ACC,  UPL_EF_FPLMN, UPL_EF_LOCI,      UPL_EF_6F91,     UPL_EF_6F92,   UPL_EF_6F93,
-    UPL_EF_6F95,  UPL_EF_6F96, UPL_EF_6F98,  UPL_EF_6F9B,      UPL_EF_6F9F,     UPL_EF_AD,     UPL_EF_PHASE,
-    UPL_EF_ECC,
+    UPL_EF_ICCID, UPL_EF_LP,    UPL_EF_IMSI,    UPL_EF_VMWF,  UPL_EF_CFF,     UPL_EF_ONS,       UPL_EF_CSP,
+    UPL_EF_PCN,   UPL_EF_KC,    UPL_EF_PLMNSEL, UPL_EF_HPLMN, UPL_EF_ACMMAX,  UPL_EF_SST,       UPL_EF_PUCT,
+    UPL_EF_SMSS,  UPL_EF_CBMI,  UPL_EF_SPN,     UPL_EF_CBMID, UPL_EF_GPRS_KC, UPL_EF_GPRS_LOCI, UPL_EF_BCCH,
+    UPL_EF_ACC,   UPL_EF_FPLMN, UPL_EF_LOCI,    UPL_EF_6F91,  UPL_EF_6F92,    UPL_EF_6F93,      UPL_EF_6F95,
+    UPL_EF_6F96,  UPL_EF_6F98,  UPL_EF_6F9B,    UPL_EF_6F9F,  UPL_EF_AD,      UPL_EF_PHASE,     UPL_EF_ECC,
 };
 const std::size_t upl_files_fuzz_file_count = sizeof upl_files_fuzz_files / sizeof *upl_files_fuzz_files;
 
@@ -63,7 +62,8 @@ int upl_files_fuzz_one(const std::uint8_t* data, std::size_t size) {
     Check(c.file_sizes[SIM_FS_ECC] <= SIM_ECC_MAX && c.file_sizes[UPL_FS_CBMID] <= 5);
     for (unsigned i = 0; i < SIM_ECC_MAX; ++i) {
         Check(st.ecc_digits[i] <= 6);
-        if (c.valid_b & SIM_VB_ECC) Check(Terminated(it.ecc_text[i], 8) && std::strlen(it.ecc_text[i]) == st.ecc_digits[i]);
+        if (c.valid_b & SIM_VB_ECC)
+            Check(Terminated(it.ecc_text[i], 8) && std::strlen(it.ecc_text[i]) == st.ecc_digits[i]);
     }
     Check(st.cbmi_count <= 15 && st.vmwf_length <= 4);
     Check(st.sst_raw_count <= sizeof st.sst_raw && st.csp_raw_count[0] <= 20 && st.csp_raw_count[1] <= 20);

@@ -361,7 +361,8 @@ std::vector<ParseRow> ParseRows() {
                         EXPECT_TRUE(Control().valid_a & SIM_VA_CFF);
                     },
                     0});
-    rows.push_back({"operator name", UPL_DF_GSM, UPL_EF_ONS, Cat({'O', 'p', 0x00, 'r', 'a', 't', 'o', 'r'}, Fill(16, 0xFF)),
+    rows.push_back({"operator name", UPL_DF_GSM, UPL_EF_ONS,
+                    Cat({'O', 'p', 0x00, 'r', 'a', 't', 'o', 'r'}, Fill(16, 0xFF)),
                     [](const Bytes& b) {
                         // Converted from the SIM alphabet: its 0x00 is '@'.
                         std::string text;
@@ -603,7 +604,7 @@ std::vector<ParseRow> ParseRows() {
                     },
                     4, [] { upl_files_state()->proprietary_df = 1; }});
     rows.push_back({"0x6F9B", UPL_DF_PROPRIETARY, UPL_EF_6F9B,
-                    Cat(Cat(Cat({0x42}, Cat({'N', 'a', 'm', 'e'}, Fill(16, 0xFF))), {'T', 'e', 'x', 't', 'O', 'n', 'e', '1'}),
+                    Cat(Cat(Cat({0x42, 'N', 'a', 'm', 'e'}, Fill(16, 0xFF)), {'T', 'e', 'x', 't', 'O', 'n', 'e', '1'}),
                         {'T', 'w', 'o', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
                     [](const Bytes& b) {
                         std::uint8_t first = 0;
@@ -949,7 +950,10 @@ TEST_F(UplFiles, UnreadableFilesAreWrittenWithErasedBytesOfTheirExpectedLength) 
             ASSERT_EQ(writes.size(), 1u);
             EXPECT_EQ(writes[0], (Command{'U', df, ef, 0, Fill(length, 0xFF)}));
             // Read again after the write, from a new selection.
-            EXPECT_EQ(card.Ops('S').back().ef, ef);
+            std::size_t selections = 0;
+            for (const Command& c : card.Ops('S')) selections += c.ef == ef;
+            EXPECT_EQ(selections, 2u);
+            EXPECT_EQ(card.Ops('R').size(), 2u);
             EXPECT_EQ(f.data, Fill(length, 0xFF));
         }
     }
@@ -1304,6 +1308,12 @@ TEST_F(UplStart, ResultCodes) {
         std::uint8_t started;  // card status byte 1
     };
     const auto none = [](Card&, Calls&, UplSession&) {};
+    const auto read_fails = [](std::uint16_t df, std::uint16_t ef, std::uint16_t code) {
+        return [=](Card& c, Calls&, UplSession&) { c.File(df, ef).read_answers = {code}; };
+    };
+    const auto df_fails = [](std::uint16_t df, std::deque<std::uint16_t> codes) {
+        return [=](Card& c, Calls&, UplSession&) { c.df_answers[df] = codes; };
+    };
     const Case cases[] = {
         {"no card", [](Card& c, Calls&, UplSession&) { c.activation = {SIM_ANS_NO_CARD}; }, UPL_RC_DISCONNECTED,
          UPL_PRESENT_NO, 0},
@@ -1317,19 +1327,19 @@ TEST_F(UplStart, ResultCodes) {
          UPL_PRESENT_YES, 0},
         {"lost at the voltage", [](Card&, Calls& k, UplSession&) { k.voltage = {UPL_RC_DISCONNECTED}; },
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
-        {"MF lost", [](Card& c, Calls&, UplSession&) { c.df_answers[UPL_MF] = {SIM_ANS_NO_CARD}; },
+        {"MF lost", df_fails(UPL_MF, {SIM_ANS_NO_CARD}),
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
-        {"ICCID lost", [](Card& c, Calls&, UplSession&) { c.File(UPL_MF, UPL_EF_ICCID).read_answers = {SIM_ANS_NO_CARD}; },
+        {"ICCID lost", read_fails(UPL_MF, UPL_EF_ICCID, SIM_ANS_NO_CARD),
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
         {"no ICCID", [](Card& c, Calls&, UplSession&) { c.efs.erase({UPL_MF, UPL_EF_ICCID}); },
          UPL_RC_VERIFY_REQUIRED, UPL_PRESENT_YES, 1},
-        {"DF GSM refused", [](Card& c, Calls&, UplSession&) { c.df_answers[UPL_DF_GSM] = {SIM_ANS_ACCESS, SIM_ANS_ACCESS}; },
+        {"DF GSM refused", df_fails(UPL_DF_GSM, {SIM_ANS_ACCESS, SIM_ANS_ACCESS}),
          UPL_RC_REJECTED, UPL_PRESENT_YES, 0},
-        {"DF GSM lost", [](Card& c, Calls&, UplSession&) { c.df_answers[UPL_DF_GSM] = {SIM_ANS_NO_CARD}; },
+        {"DF GSM lost", df_fails(UPL_DF_GSM, {SIM_ANS_NO_CARD}),
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
-        {"ECC lost", [](Card& c, Calls&, UplSession&) { c.File(UPL_DF_GSM, UPL_EF_ECC).read_answers = {SIM_ANS_NO_CARD}; },
+        {"ECC lost", read_fails(UPL_DF_GSM, UPL_EF_ECC, SIM_ANS_NO_CARD),
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
-        {"ECC unreadable", [](Card& c, Calls&, UplSession&) { c.File(UPL_DF_GSM, UPL_EF_ECC).read_answers = {SIM_ANS_ACCESS}; },
+        {"ECC unreadable", read_fails(UPL_DF_GSM, UPL_EF_ECC, SIM_ANS_ACCESS),
          UPL_RC_REJECTED, UPL_PRESENT_YES, 0},
         {"no ECC", [](Card& c, Calls&, UplSession&) { c.efs.erase({UPL_DF_GSM, UPL_EF_ECC}); },
          UPL_RC_VERIFY_REQUIRED, UPL_PRESENT_YES, 1},
@@ -1341,11 +1351,11 @@ TEST_F(UplStart, ResultCodes) {
          UPL_RC_REJECTED, UPL_PRESENT_YES, 0},
         {"card not answering", [](Card&, Calls& k, UplSession&) { k.chv1_after_status = UPL_CHV1_NO_ANSWER; },
          UPL_RC_REJECTED, UPL_PRESENT_YES, 1},
-        {"language lost", [](Card& c, Calls&, UplSession&) { c.File(UPL_DF_GSM, UPL_EF_LP).read_answers = {SIM_ANS_NO_CARD}; },
+        {"language lost", read_fails(UPL_DF_GSM, UPL_EF_LP, SIM_ANS_NO_CARD),
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
-        {"language unreadable", [](Card& c, Calls&, UplSession&) { c.File(UPL_DF_GSM, UPL_EF_LP).read_answers = {SIM_ANS_ACCESS}; },
+        {"language unreadable", read_fails(UPL_DF_GSM, UPL_EF_LP, SIM_ANS_ACCESS),
          UPL_RC_REJECTED, UPL_PRESENT_YES, 0},
-        {"proprietary DF lost", [](Card& c, Calls&, UplSession&) { c.df_answers[UPL_DF_PROPRIETARY] = {SIM_ANS_NO_CARD}; },
+        {"proprietary DF lost", df_fails(UPL_DF_PROPRIETARY, {SIM_ANS_NO_CARD}),
          UPL_RC_DISCONNECTED, UPL_PRESENT_YES, 0},
         {"verification required", none, UPL_RC_VERIFY_REQUIRED, UPL_PRESENT_YES, 1},
         {"blocked", [](Card&, Calls& k, UplSession&) { k.chv1_after_status = UPL_CHV1_BLOCKED; }, UPL_RC_BLOCKED,
