@@ -22,7 +22,6 @@
 namespace {
 
 UplServiceState g_state{};
-UplServiceCalls g_calls{};
 bool g_refresh_pending = false;
 
 // The phone supplies 1.8 V cards (a fixed configuration value).
@@ -34,6 +33,9 @@ constexpr std::uint8_t kCurrent = 4;   // with P1 0: the current record
 // SIM services (GSM 11.11 numbering).
 constexpr unsigned kSvcAdn = 2, kSvcFdn = 3, kSvcPlmnSel = 7, kSvcMsisdn = 9,
                    kSvcSpn = 17, kSvcGprs = 38;
+
+// Validity word A: the short message store was counted.
+constexpr std::uint32_t kSmsStoreAvailable = 0x1000000;
 
 // The user setting of the information-number feature.
 constexpr std::uint8_t kInfoNumSetting = 4;
@@ -186,16 +188,21 @@ void BackupIccidWrite() {
 }
 
 // The IMSI and LOCI check: EF LOCI valid, or rehabilitated together with
-// EF IMSI.
-bool LociCheck() {
-    if (!SelectIn(DfGsm(), UPL_EF_LOCI)) return false;
+// EF IMSI. 0 when passed, else the failing answer (50 for a card gone at
+// the DF).
+std::uint16_t LociCheck() {
+    const int df = upl_df_select(DfGsm());
+    if (df != UPL_DF_SELECTED) return df == UPL_DF_NO_CARD ? SIM_ANS_MAX_REACHED : SIM_ANS_ERROR;
+    std::uint16_t r = upl_ef_select(UPL_EF_LOCI);
+    if (r != UPL_EF_SELECTED) return r;
     sim_l2_answer_ef ef;
-    if (EfResponse(&ef) != SIM_ANS_SELECT_EF) return false;
-    if (EfStatus(ef) & 0x01) return true;
+    if ((r = EfResponse(&ef)) != SIM_ANS_SELECT_EF) return r;
+    if (EfStatus(ef) & 0x01) return 0;
     g_state.fdn_check_pending = 1;
-    if (sim_cmd_rehabilitate() != SIM_ANS_OK) return false;
-    if (upl_ef_select(UPL_EF_IMSI) != UPL_EF_SELECTED) return false;
-    return sim_cmd_rehabilitate() == SIM_ANS_OK;
+    if ((r = sim_cmd_rehabilitate()) != SIM_ANS_OK) return r;
+    if ((r = upl_ef_select(UPL_EF_IMSI)) != UPL_EF_SELECTED) return r;
+    if ((r = sim_cmd_rehabilitate()) != SIM_ANS_OK) return r;
+    return 0;
 }
 
 // The operator PLMN list: never fails the sequence.
@@ -334,31 +341,8 @@ void GprsFileRead(std::uint16_t file, void (*backup)()) {
 
 // ---- The home zone ----
 
-constexpr std::size_t kHzFile = 1 + 8 + 8 + 4 * 26;
-
 std::uint32_t Be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-// The parameters file (its bytes; those not read are 0) into the cache's
-// record.
-void HomeZoneParse(const std::uint8_t* file) {
-    UplHomeZone hz{};
-    hz.zones = file[0];
-    std::memcpy(hz.first_number, file + 1, sizeof hz.first_number);
-    std::memcpy(hz.second_number, file + 9, sizeof hz.second_number);
-    for (unsigned i = 0; i < 4; ++i) {
-        const std::uint8_t* z = file + 17 + 26 * i;
-        UplHomeZoneEntry& e = hz.zone[i];
-        e.byte_a = z[0];
-        e.x = Be32(z + 1);
-        e.y = Be32(z + 5);
-        e.radius = Be32(z + 9);
-        e.byte_b = z[13];
-        std::memcpy(e.name, z + 14, sizeof e.name);
-    }
-    static_assert(sizeof hz == sizeof(SimCacheItems::home_zone));
-    sim_cache_fill(Items().home_zone, &hz, sizeof hz, 0, SIM_VB_HOME_ZONE);
 }
 
 std::uint8_t ZoneByteB(unsigned zone) {
@@ -373,6 +357,31 @@ std::uint8_t ZoneByteB(unsigned zone) {
 
 constexpr std::uint8_t kVarekOptions = 0x10 | 0x20;
 constexpr std::uint8_t kVarekMinRecord = 5;
+
+// The proprietary option word the card start-up fills from EFs 0x6F93 and
+// 0x6F9F (the cache keeps it in host order).
+std::uint32_t ProprietaryOptions() {
+    std::uint32_t w;
+    os_irq_disable();
+    std::memcpy(&w, Items().rec_6f9f, sizeof w);
+    os_irq_enable();
+    return w;
+}
+
+// The mode value of EF 0x6F91: the card phase record's mode byte.
+void Mode6f91Reset() {
+    os_irq_disable();
+    Items().phase[2] = 0;
+    os_irq_enable();
+}
+
+UplServiceCalls CallsDefault() {
+    UplServiceCalls calls;
+    calls.proprietary_options = ProprietaryOptions;
+    calls.mode_6f91_reset = Mode6f91Reset;
+    return calls;
+}
+UplServiceCalls g_calls = CallsDefault();
 
 void VarekFree() {
     if (g_state.varek) os_block_dealloc(g_state.varek);
@@ -392,13 +401,15 @@ UplServiceState* upl_service_state() { return &g_state; }
 void upl_service_reset() {
     VarekFree();
     std::memset(&g_state, 0, sizeof g_state);
+    const std::uint8_t no = 0;
+    sim_cache_fill(&Items().adn_after, &no, 1, 0, 0);
 }
 
 std::uint8_t upl_card_phase() { return g_state.phase; }
 
 int upl_service_active(unsigned n) { return sim_cache_service_active(n); }
 
-UplServiceCalls upl_service_calls_default() { return UplServiceCalls{}; }
+UplServiceCalls upl_service_calls_default() { return CallsDefault(); }
 void upl_service_calls_set(const UplServiceCalls& calls) { g_calls = calls; }
 
 // ---- DF GSM and the supply voltage ----
@@ -502,6 +513,10 @@ std::uint8_t upl_chv_status_read() {
 
 int upl_service_data_read() {
     g_state.fdn_check_pending = 0;
+    // What the fixed-dialling decision finds about EF ADN.
+    g_state.adn_readable_invalidated = 0;
+    const std::uint8_t no = 0;
+    sim_cache_fill(&Items().adn_after, &no, 1, 0, 0);
     // The phase.
     if (upl_df_select(DfGsm()) != UPL_DF_SELECTED) return 0;
     std::uint8_t phase = UPL_PHASE_1;
@@ -517,7 +532,7 @@ int upl_service_data_read() {
     if (phase > UPL_PHASE_2 && upl_terminal_profile_send() != 1) PhaseSet(UPL_PHASE_2);
     // The service table, the IMSI and LOCI, the administrative data.
     if (sim_file_read(UPL_EF_SST) != 1) return 0;
-    if (g_state.phase != UPL_PHASE_1 && !LociCheck()) return 0;
+    if (g_state.phase != UPL_PHASE_1 && LociCheck() != 0) return 0;
     if (upl_df_select(DfGsm()) != UPL_DF_SELECTED || sim_file_read(UPL_EF_AD) != 1) return 0;
     os_irq_disable();
     Control().valid_a |= 0x4000;
@@ -582,6 +597,7 @@ std::uint16_t upl_mandatory_files_read() {
             }
         }
         if (upl_files_state()->proprietary_df) {
+            // The mode value EF 0x6F91 gives, read again below.
             if (g_calls.mode_6f91_reset) g_calls.mode_6f91_reset();
             const int p = upl_df_select(UPL_DF_PROPRIETARY);
             if (p != UPL_DF_SELECTED) {
@@ -691,14 +707,14 @@ std::uint16_t upl_fdn_enable() {
         if (df != UPL_DF_SELECTED) {
             ok = false;
             if (df == UPL_DF_NO_CARD) last = SIM_ANS_NO_CARD;
-        } else if ((last = upl_ef_select(UPL_EF_ADN)) != UPL_EF_SELECTED || (last = sim_cmd_invalidate()) != SIM_ANS_OK ||
-                   !LociCheck()) {
+        } else if ((last = upl_ef_select(UPL_EF_ADN)) != UPL_EF_SELECTED ||
+                   (last = sim_cmd_invalidate()) != SIM_ANS_OK || (last = LociCheck()) != 0) {
             ok = false;
         }
     }
     if (!ok) {
         ui_sim_fdn_enable_status(UI_SIM_FDN_ACTIVATE_NOT_ALLOWED);
-        return CardGone(last) || sim_flags.card_active == 0 ? UPL_RC_CARD_LOST : UPL_RC_DONE;
+        return CardGone(last) ? UPL_RC_CARD_LOST : UPL_RC_DONE;
     }
     sim_flags.current_df = 0;
     sim_l2_answer_ef ef;
@@ -742,9 +758,13 @@ std::uint16_t upl_fdn_disable() {
 
 std::uint16_t upl_card_reinit() {
     JobsReinit();
+    // The home zone to be read again, the PLMN selector list emptied, the
+    // short message store to be counted again.
     os_irq_disable();
     Control().valid_b &= ~(SIM_VB_HOME_ZONE | (0xFu * SIM_VB_CELLS));
-    Control().valid_a &= ~SIM_VA_PLMNSEL;
+    Control().valid_a &= ~(SIM_VA_PLMNSEL | kSmsStoreAvailable);
+    std::memset(Items().plmn_sel, 0xFF, sizeof Items().plmn_sel);
+    Control().file_sizes[SIM_FS_PLMNSEL] = 0;
     os_irq_enable();
     upl_number_files_reset();
     upl_ext_reset();
@@ -784,7 +804,9 @@ std::uint16_t upl_card_reinit() {
             const int p = upl_df_select(UPL_DF_PROPRIETARY);
             const std::uint16_t ef = p == UPL_DF_SELECTED ? upl_ef_select(UPL_EF_6F98) : 0;
             if (p == UPL_DF_NO_CARD || ef == SIM_ANS_NO_CARD) gone = true;
-            upl_files_state()->proprietary_df = p == UPL_DF_SELECTED && ef == UPL_EF_SELECTED ? 1 : 0;
+            const std::uint8_t present = p == UPL_DF_SELECTED && ef == UPL_EF_SELECTED ? 1 : 0;
+            upl_files_state()->proprietary_df = present;
+            sim_cache_fill(&Items().phase[3], &present, 1, 0, 0);
         }
     }
     if (gone) {
@@ -809,12 +831,14 @@ std::uint16_t upl_home_zone_read() {
         if (upl_ef_select(UPL_EF_HZ_PARAMS) != UPL_EF_SELECTED) return UPL_RC_HZ_FAILED;
         std::uint16_t size = 0;
         if (sim_file_size(&size) != 1) return UPL_RC_HZ_FAILED;
-        std::uint8_t file[sizeof(SimCacheItems::home_zone)] = {};
+        std::uint8_t file[sizeof(UplHomeZone)];
         const auto want = static_cast<std::uint8_t>(std::min<std::size_t>(size, sizeof file));
         std::uint8_t got = 0;
         if (ReadBinary(0, want, file, &got) != SIM_ANS_READ_BINARY) return UPL_RC_HZ_FAILED;
-        static_assert(sizeof file >= kHzFile);
-        HomeZoneParse(file);
+        UplHomeZone hz;
+        upl_home_zone_parse(file, got, &hz);
+        static_assert(sizeof hz == sizeof(SimCacheItems::home_zone));
+        sim_cache_fill(Items().home_zone, &hz, sizeof hz, 0, SIM_VB_HOME_ZONE);
         g_state.hz_counter = 1;
     }
     for (unsigned zone = 0; zone < 4; ++zone) {
@@ -856,7 +880,8 @@ std::uint16_t upl_home_zone_cell_write(std::uint8_t type, std::uint8_t index) {
 // ---- Varek ----
 
 std::uint16_t upl_varek_list_read() {
-    if (!g_calls.proprietary_options || (g_calls.proprietary_options() & kVarekOptions) != kVarekOptions) return UPL_RC_VAREK_NONE;
+    const std::uint32_t options = g_calls.proprietary_options ? g_calls.proprietary_options() : 0;
+    if ((options & kVarekOptions) != kVarekOptions) return UPL_RC_VAREK_NONE;
     if (upl_df_select(UPL_DF_PROPRIETARY) != UPL_DF_SELECTED) return UPL_RC_VAREK_NONE;
     if (upl_ef_select(UPL_EF_VAREK) != UPL_EF_SELECTED) return UPL_RC_VAREK_FAILED;
     if (g_state.varek_next == 0) {
@@ -919,43 +944,14 @@ std::uint16_t upl_network_name_read(std::uint8_t number) {
     bool ok = false;
     sim_flags.current_df = 0;
     sim_l2_answer_ef ef;
-    std::uint8_t record[255];
-    std::uint8_t got = 0;
     if (number != 0 && SelectIn(UPL_DF_GSM, UPL_EF_PNN) && EfResponse(&ef) == SIM_ANS_SELECT_EF) {
         const std::uint8_t length = EfRecordLength(ef);
         const unsigned count = length ? ef.file_size / length : 0;
+        std::uint8_t record[255];
+        std::uint8_t got = 0;
         ok = count != 0 && count >= number &&
-             ReadRecord(number, kAbsolute, length, record, &got) == SIM_ANS_READ_RECORD && got >= 2;
-    }
-    if (ok) {
-        // The full name: its bytes must lie inside the record.
-        const std::uint8_t full = record[1];
-        ok = 2u + full <= got;
-        std::uint8_t* bytes = ok && full ? static_cast<std::uint8_t*>(os_block_alloc(full)) : nullptr;
-        if (ok && full && !bytes) ok = false;
-        if (ok) {
-            name->full_tag = record[0];
-            name->full_length = full;
-            if (full) std::memcpy(bytes, record + 2, full);
-            name->full = bytes;
-            // The short name, when it follows inside the record.
-            const unsigned at = 2u + full;
-            if (at + 2 <= got && 2u + record[at + 1] + at <= got) {
-                const std::uint8_t length = record[at + 1];
-                std::uint8_t* s = length ? static_cast<std::uint8_t*>(os_block_alloc(length)) : nullptr;
-                if (!length || s) {
-                    name->short_tag = record[at];
-                    name->short_length = length;
-                    if (length) std::memcpy(s, record + at + 2, length);
-                    name->short_name = s;
-                }
-            }
-        }
-    }
-    if (!ok) {
-        upl_network_name_free(name);
-        name = static_cast<UplNetworkName*>(os_block_alloc(sizeof(UplNetworkName)));
-        if (name) std::memset(name, 0, sizeof *name);
+             ReadRecord(number, kAbsolute, length, record, &got) == SIM_ANS_READ_RECORD &&
+             upl_network_name_parse(record, got, name);
     }
     if (!sim_event_post(sim_event_word(SIM_EV_PLMN, 2), ok ? 1 : 0, reinterpret_cast<SimWord>(name)))
         upl_network_name_free(name);
@@ -967,6 +963,62 @@ void upl_network_name_free(UplNetworkName* name) {
     if (name->full) os_block_dealloc(name->full);
     if (name->short_name) os_block_dealloc(name->short_name);
     os_block_dealloc(name);
+}
+
+// ---- Parsers of the card's bytes ----
+
+void upl_home_zone_parse(const std::uint8_t* data, std::size_t length, UplHomeZone* out) {
+    std::uint8_t file[UPL_HOME_ZONE_FILE] = {};
+    if (data) std::memcpy(file, data, std::min(length, sizeof file));
+    UplHomeZone hz{};
+    hz.zones = file[0];
+    std::memcpy(hz.first_number, file + 1, sizeof hz.first_number);
+    std::memcpy(hz.second_number, file + 9, sizeof hz.second_number);
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::uint8_t* z = file + 17 + 26 * i;
+        UplHomeZoneEntry& e = hz.zone[i];
+        e.byte_a = z[0];
+        e.x = Be32(z + 1);
+        e.y = Be32(z + 5);
+        e.radius = Be32(z + 9);
+        e.byte_b = z[13];
+        std::memcpy(e.name, z + 14, sizeof e.name);
+    }
+    std::memcpy(out, &hz, sizeof hz);
+}
+
+bool upl_network_name_parse(const std::uint8_t* record, std::size_t length, UplNetworkName* out) {
+    if (out->full) os_block_dealloc(out->full);
+    if (out->short_name) os_block_dealloc(out->short_name);
+    std::memset(out, 0, sizeof *out);
+    if (!record || length < 2) return false;
+    // The full name: its bytes must lie inside the record.
+    const std::uint8_t full = record[1];
+    if (2u + full > length) return false;
+    std::uint8_t* bytes = nullptr;
+    if (full) {
+        bytes = static_cast<std::uint8_t*>(os_block_alloc(full));
+        if (!bytes) return false;
+        std::memcpy(bytes, record + 2, full);
+    }
+    out->full_tag = record[0];
+    out->full_length = full;
+    out->full = bytes;
+    // The short name, when it follows inside the record.
+    const std::size_t at = 2u + full;
+    if (at + 2 > length) return true;
+    const std::uint8_t n = record[at + 1];
+    if (at + 2 + n > length) return true;
+    std::uint8_t* s = nullptr;
+    if (n) {
+        s = static_cast<std::uint8_t*>(os_block_alloc(n));
+        if (!s) return true;
+        std::memcpy(s, record + at + 2, n);
+    }
+    out->short_tag = record[at];
+    out->short_length = n;
+    out->short_name = s;
+    return true;
 }
 
 // ---- TERMINAL PROFILE ----

@@ -67,6 +67,11 @@ struct UplHomeZone {
 };
 static_assert(sizeof(UplHomeZone) == 148 && offsetof(UplHomeZone, zone) == 20 && sizeof(UplHomeZoneEntry) == 32);
 
+// The card's parameters file: zones, two numbers, four 26-byte zones.
+constexpr std::size_t UPL_HOME_ZONE_FILE = 1 + 8 + 8 + 4 * 26;
+// The parameters file's first `length` bytes (the rest read as 0).
+void upl_home_zone_parse(const std::uint8_t* data, std::size_t length, UplHomeZone* out);
+
 // ---- The TERMINAL PROFILE ----
 constexpr std::uint8_t UPL_TERMINAL_PROFILE_LENGTH = 9;
 extern const std::uint8_t upl_terminal_profile[1 + UPL_TERMINAL_PROFILE_LENGTH];
@@ -76,7 +81,7 @@ struct UplServiceState {
     std::uint8_t phase;                 // 0 phase 1, 2 phase 2, 3 phase 2+ (also the cache's phase record)
     std::uint8_t fdn_active;            // fixed dialling on
     std::uint8_t fdn_check_pending;     // EF LOCI was found invalidated
-    std::uint8_t adn_readable_invalidated;
+    std::uint8_t adn_readable_invalidated;  // EF ADN readable while invalidated (phase 2 or later)
     std::uint8_t info_num_feature;      // user setting 4 is non-zero
     std::uint8_t mandatory_state;       // 0 not read, 1 all read, else the failing read's result
     std::uint8_t gprs_loci_held;        // the location is kept in permanent memory
@@ -87,7 +92,7 @@ struct UplServiceState {
     std::uint16_t varek_next;           // the next record the varek job reads (0 not started)
     std::uint8_t varek_record_length;
     std::uint16_t* varek;               // os_block_alloc'd, one value per record
-    std::uint16_t opl_size;             // the kept OPL file size, 0 when unusable
+    std::uint16_t opl_size;             // the kept OPL file size (at most 8 bytes per entry read), 0 when unusable
     std::uint8_t opl[UPL_OPL_MAX][UPL_OPL_ENTRY];
 };
 UplServiceState* upl_service_state();
@@ -158,16 +163,22 @@ struct UplNetworkName {
     std::uint8_t* short_name;
 };
 void upl_network_name_free(UplNetworkName* name);
+// A record of the PLMN network name file (`length` bytes) into `out`,
+// whose names are freed first: the first object (tag, length, bytes) and,
+// when it lies inside the record too, the second. False when the first
+// does not fit (then `out` holds nothing).
+bool upl_network_name_parse(const std::uint8_t* record, std::size_t length, UplNetworkName* out);
 
 // TERMINAL PROFILE: 1 sent, 50 no card, 0 other failure.
 std::uint16_t upl_terminal_profile_send();
 
 // ---- What these procedures read of the card files' state ----
-// The proprietary option word the start-up fills from the card, and the
-// reset of the mode value of EF 0x6F91 before the mandatory files read it.
-// Null ones read as 0 and do nothing.
+// The proprietary option word the card start-up fills from EFs 0x6F93 and
+// 0x6F9F, and the reset of the mode value of EF 0x6F91 before the mandatory
+// files read it again. The defaults use the data cache, where the start-up
+// keeps both; null ones read as 0 and do nothing.
 struct UplServiceCalls {
-    std::uint16_t (*proprietary_options)() = nullptr;
+    std::uint32_t (*proprietary_options)() = nullptr;
     void (*mode_6f91_reset)() = nullptr;
 };
 UplServiceCalls upl_service_calls_default();

@@ -45,6 +45,8 @@ struct Ef {
     std::uint8_t record_length = 0;  // 0 transparent
     std::uint8_t status = 0x01;    // bit 0 not invalidated, bit 2 readable while invalidated
     std::uint8_t access = 0x00;    // first access-condition byte: UPDATE in the low nibble
+    std::uint16_t response_answer = 0;  // GET RESPONSE answered with this code (0: the file's information)
+    std::size_t fail_from = 0;     // READ RECORD of this record and later ones answers 40 (0: none)
 };
 
 struct Card {
@@ -166,6 +168,7 @@ void* Command(const std::uint8_t* apdu, std::size_t length) {
     case SIM_INS_GET_RESPONSE: {
         Ef* e = CurrentEf();
         if (!e) return StatusAnswer();
+        if (e->response_answer) return NewAnswer(e->response_answer);
         auto* a = static_cast<sim_l2_answer_ef*>(NewAnswer(SIM_ANS_SELECT_EF));
         a->file_size = static_cast<std::uint16_t>(e->data.size());
         a->bytes[0] = static_cast<std::uint8_t>(g_card.ef >> 8);
@@ -191,6 +194,7 @@ void* Command(const std::uint8_t* apdu, std::size_t length) {
         const std::uint8_t r = (p1 == 0 && p2 == 4) ? g_card.current_record : p1;
         const std::size_t count = e->data.size() / e->record_length;
         if (r == 0 || r > count) return NewAnswer(SIM_ANS_OUT_OF_RANGE);
+        if (e->fail_from && r >= e->fail_from) return NewAnswer(SIM_ANS_TECHNICAL);
         g_card.current_record = r;
         return DataAnswer(SIM_ANS_READ_RECORD, e->data.data() + (r - 1) * e->record_length,
                           std::min<std::size_t>(p3, e->record_length));
@@ -333,6 +337,7 @@ void Fresh(void (*setup)(Card&) = nullptr) {
         if (setup) setup(g_card);
     }
     sim_cache_reset();
+    upl_files_reset();
     upl_service_reset();
     upl_session() = UplSession{};
     upl_session().df_gsm = UPL_DF_GSM;
@@ -627,7 +632,7 @@ void ServiceDataFdn() {
         EXPECT_EQ(upl_service_state()->fdn_active, c.fdn) << c.name;
         EXPECT_EQ(upl_service_state()->fdn_check_pending, c.phase && c.loci_status == 0 ? 1 : 0) << c.name;
         EXPECT_EQ(upl_service_state()->adn_readable_invalidated, c.readable) << c.name;
-        EXPECT_EQ(sim_cache_record()->items.adn_after, c.readable ? 1 : 0xFF) << c.name;
+        EXPECT_EQ(sim_cache_record()->items.adn_after, c.readable) << c.name;
         EXPECT_EQ(upl_file_change_refresh_pending(), c.refresh_after) << c.name;
         std::uint8_t fdn = 0xEE;
         EXPECT_EQ(sim_cache_fdn_state_get(&fdn), 1) << c.name;
@@ -662,11 +667,17 @@ void ServiceDataFdn() {
          {}},
         {"no MSISDN information", [](Card& c) {
              c.efs[{0x7F20, 0x6F38}].data = Sst({9});
-             AddEf(0x7F10, 0x6F40, Bytes(28, 0xFF), 28);
-             c.ins_answer[SIM_INS_GET_RESPONSE] = SIM_ANS_TECHNICAL;
+             AddEf(0x7F10, 0x6F40, Bytes(28, 0xFF), 28).response_answer = SIM_ANS_TECHNICAL;
          },
          {{kEvError, UI_SIM_COMMUNICATION_ERROR, 0}}},
         {"no ADN information under FDN", [](Card& c) {
+             c.efs[{0x7F20, 0x6F38}].data = Sst({2, 3});
+             c.efs[{0x7F20, 0x6F7E}].status = 0;
+             c.efs[{0x7F20, 0x6F07}].status = 0;
+             AddEf(0x7F10, 0x6F3A, Bytes(30, 0xFF), 30).response_answer = SIM_ANS_TECHNICAL;
+         },
+         {{kEvError, UI_SIM_COMMUNICATION_ERROR, 0}}},
+        {"no EF ADN under FDN", [](Card& c) {
              c.efs[{0x7F20, 0x6F38}].data = Sst({2, 3});
              c.efs[{0x7F20, 0x6F7E}].status = 0;
              c.efs[{0x7F20, 0x6F07}].status = 0;
@@ -681,6 +692,7 @@ void ServiceDataFdn() {
         }
         EXPECT_EQ(upl_service_data_read(), 0) << f.name;
         EXPECT_EQ(Events(), f.events) << f.name;
+        Apdus();
     }
     // Files that may be missing: access classes, service provider name,
     // operator name, the operator PLMN list.
@@ -728,12 +740,8 @@ void OperatorPlmnList() {
     // A read that fails halfway keeps nothing.
     Fresh([](Card& card) {
         GsmFiles(card, 2, {});
-        AddEf(0x7F20, 0x6FC6, Bytes(24, 0x11), 8);
+        AddEf(0x7F20, 0x6FC6, Bytes(24, 0x11), 8).fail_from = 3;
     });
-    {
-        std::lock_guard<std::mutex> l(g_lock);
-        g_card.efs[{0x7F20, 0x6FC6}].data.resize(20);  // the third record is short: not there
-    }
     ASSERT_EQ(upl_service_data_read(), 1);
     EXPECT_EQ(upl_service_state()->opl_size, 0);
 }
@@ -940,8 +948,12 @@ void Mandatory() {
         Fresh(c.setup);
         CardIccidSet(kIccidA, UPL_ICCID_SAME);
         ServicesSet(c.services);
-        upl_files_state()->proprietary_df = std::string(c.name) == "proprietary DF";
+        const bool proprietary = std::string(c.name) == "proprietary DF";
+        upl_files_state()->proprietary_df = proprietary;
+        sim_cache_record()->items.phase[2] = 2;
         EXPECT_EQ(upl_mandatory_files_read(), c.result) << c.name;
+        // EF 0x6F91's mode value is read again: bit 2 gives 1.
+        if (proprietary) EXPECT_EQ(sim_cache_record()->items.phase[2], 1) << c.name;
         EXPECT_EQ(upl_service_state()->mandatory_state, c.state) << c.name;
         // Read once: a second call reports the state.
         const std::size_t sent = Apdus().size();
@@ -1115,8 +1127,13 @@ void Reinit() {
         upl_chv1_state_set(c.chv1);
         upl_service_state()->mandatory_state = 1;
         sim_cache_control()->valid_b |= SIM_VB_HOME_ZONE | SIM_VB_CELLS;
+        sim_cache_control()->valid_a |= SIM_VA_PLMNSEL | 0x1000000;
+        sim_cache_control()->file_sizes[SIM_FS_PLMNSEL] = 2;
+        std::memset(sim_cache_record()->items.plmn_sel, 0x21, 6);
         sim_flags.card_ready = 0;
         EXPECT_EQ(upl_card_reinit(), c.result) << c.name;
+        EXPECT_EQ(sim_cache_control()->valid_a & (SIM_VA_PLMNSEL | 0x1000000), 0u) << c.name;
+        EXPECT_EQ(sim_cache_plmnsel_count(), 0) << c.name;
         EXPECT_EQ(s.init_level, 0) << c.name;
         EXPECT_EQ(s.card_files_read, 0) << c.name;
         EXPECT_EQ(s.jobs, UPL_JOB_HOME_ZONE | UPL_JOB_SDN) << c.name;
@@ -1126,7 +1143,10 @@ void Reinit() {
         EXPECT_EQ(s.auto_reverify, c.result == 100 ? 1 : 0) << c.name;
         EXPECT_EQ(upl_service_state()->mandatory_state, 0) << c.name;
         EXPECT_EQ(sim_cache_control()->valid_b & (SIM_VB_HOME_ZONE | SIM_VB_CELLS), 0u) << c.name;
-        if (c.result != 605) EXPECT_EQ(upl_files_state()->proprietary_df, c.proprietary) << c.name;
+        if (c.result != 605) {
+            EXPECT_EQ(upl_files_state()->proprietary_df, c.proprietary) << c.name;
+            EXPECT_EQ(sim_cache_record()->items.phase[3], c.proprietary) << c.name;
+        }
         // The CHV states stay.
         EXPECT_EQ(upl_chv1_state(), c.chv1) << c.name;
         const std::vector<Bytes> apdus = Apdus();
@@ -1244,7 +1264,7 @@ void HomeZone() {
          UPL_RC_HZ_DONE},
         {"a short parameters file: the rest reads as 0", [](Card& c) {
              HomeZoneCard(c);
-             c.efs[{0x7F43, 0x6F60}].data.resize(17 + 26 + 13);  // zone 1 without its byte B
+             c.efs[{0x7F43, 0x6F60}].data.resize(17 + 13);  // zone 1 without its byte B
          },
          UPL_RC_HZ_DONE},
     };
@@ -1286,7 +1306,9 @@ TEST(UplService, HomeZoneReadOneRecordPerCall) { EXPECT_EQ(RunPhone(HomeZone), 0
 
 // ---- Varek list ----
 
-std::uint16_t g_options = 0;
+void OptionsSet(std::uint32_t options) {
+    std::memcpy(sim_cache_record()->items.rec_6f9f, &options, sizeof options);
+}
 
 void VarekCard(Card& c) {
     c.dfs.insert(0x7F40);
@@ -1295,11 +1317,8 @@ void VarekCard(Card& c) {
 }
 
 void Varek() {
-    UplServiceCalls calls;
-    calls.proprietary_options = [] { return g_options; };
-    upl_service_calls_set(calls);
-    g_options = 0x30;
     Fresh(VarekCard);
+    OptionsSet(0x30);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_MORE);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_MORE);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_DONE);
@@ -1310,6 +1329,7 @@ void Varek() {
     // A request between two steps selects another file: each step selects
     // the list's file again.
     Fresh(VarekCard);
+    OptionsSet(0x30);
     EXPECT_EQ(upl_varek_list_read(), UPL_RC_VAREK_MORE);
     sim_flags.current_ef = 0;
     Apdus();
@@ -1360,13 +1380,12 @@ void Varek() {
          UPL_RC_VAREK_FAILED},
     };
     for (const auto& o : others) {
-        g_options = o.options;
         Fresh(o.setup);
+        OptionsSet(o.options);
         EXPECT_EQ(upl_varek_list_read(), o.result) << o.name;
         std::uint8_t a, b;
         EXPECT_EQ(upl_varek_record_read(1, &a, &b), UPL_RC_VAREK_READ_FAILED) << o.name;
     }
-    upl_service_calls_set(upl_service_calls_default());
 }
 
 TEST(UplService, VarekListAndRecords) { EXPECT_EQ(RunPhone(Varek), 0); }
