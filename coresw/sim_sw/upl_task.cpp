@@ -389,13 +389,19 @@ void upl_task_start_mode(std::uint8_t mode) {
     }
     char chv1[sizeof g_session.chv1];
     std::memcpy(chv1, g_session.chv1, sizeof chv1);
+    const std::uint8_t was_active = g_session.was_active;
     Zero(&g_session, sizeof g_session);
     g_session.verified_marker = verified;
     g_session.reverify_marker = reverify;
-    // The remembered CHV1 serves only the re-verification after the restart.
-    if (reverify == UPL_REVERIFY_MARKER) std::memcpy(g_session.chv1, chv1, sizeof chv1);
+    // The remembered CHV1, and the card-active flag it was accepted with,
+    // serve only the re-verification after the restart.
+    if (reverify == UPL_REVERIFY_MARKER) {
+        std::memcpy(g_session.chv1, chv1, sizeof chv1);
+        g_session.was_active = was_active;
+    }
     Zero(chv1, sizeof chv1);
 
+    upl_card_ready_set(false);
     upl_files_cache_clear();
     upl_chv1_state_set(UPL_CHV1_NO_CODE);
     upl_chv2_state_set(UPL_CHV2_NONE);

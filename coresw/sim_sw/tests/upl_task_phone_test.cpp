@@ -790,6 +790,7 @@ void TaskStartScenario() {
         s.init_level = 1;
         s.jobs = kPrimaryJobs;
         upl_chv1_state_set(UPL_CHV1_VERIFIED);
+        upl_card_ready_set(true);
         sim_flags.current_df = 0x7F20;
         upl_task_start_mode(c.mode);
         ++starts;
@@ -802,6 +803,7 @@ void TaskStartScenario() {
         EXPECT_EQ(s.card_lost + s.session_verified + s.startup_needed + s.auto_reverify + s.init_level, 0) << c.what;
         EXPECT_EQ(s.jobs, 0u) << c.what;
         EXPECT_EQ(upl_chv1_state(), UPL_CHV1_NO_CODE) << c.what;
+        EXPECT_FALSE(upl_card_ready()) << c.what;
         EXPECT_EQ(sim_flags.current_df, UPL_MF) << c.what;
         EXPECT_EQ(s.df_gsm, UPL_DF_GSM) << c.what;
         EXPECT_EQ(upl_poll_period_presence(), UPL_POLL_DEFAULT) << c.what;
@@ -919,8 +921,58 @@ void UnservedScenario() {
     kt::finish();
 }
 
+// ---- The write-back request and its answer to the server ----
+
+struct WriteBackCase {
+    const char* what;
+    std::uint8_t tell;   // the byte after the id
+    std::uint16_t level;
+    std::uint8_t chv1;
+    std::vector<Bytes> script;  // the card's answers
+    std::vector<Ev> events;
+};
+
+void WriteBackScenario() {
+    upl_task_start_mode(1);
+    sim_flags.card_active = 1;
+    sim_flags.card_reachable = 1;
+    const WriteBackCase cases[] = {
+        {"nothing to write before the mandatory files", 1, 0, UPL_CHV1_VERIFIED, {},
+         {Server(SIM_EV_LOCATION_WRITTEN, 1)}},
+        {"no answer wanted", 0, 0, UPL_CHV1_VERIFIED, {}, {}},
+        {"written (nothing changed)", 1, 1, UPL_CHV1_VERIFIED, {Code(SIM_ANS_OK)},
+         {Server(SIM_EV_LOCATION_WRITTEN, 1)}},
+        // 630: with CHV1 blocked the dispatcher reports no error.
+        {"CHV1 blocked", 1, 1, UPL_CHV1_BLOCKED, {}, {Server(SIM_EV_LOCATION_WRITTEN, 16)}},
+        {"the card gone", 1, 1, UPL_CHV1_VERIFIED, {Code(SIM_ANS_NO_CARD)},
+         {Server(SIM_EV_LOCATION_WRITTEN, 6), Card(SIMUPL_REMOVED_INDICATION)}},
+    };
+    for (const WriteBackCase& c : cases) {
+        UplSession& s = upl_session();
+        s.card_lost = 0;
+        s.init_level = c.level;
+        s.df_gsm = UPL_DF_GSM;
+        upl_chv1_state_set(c.chv1);
+        sim_flags.current_df = UPL_MF;
+        sim_flags.current_ef = 0;
+        sim_card_removed_notice_reset();
+        Script({});
+        for (const Bytes& b : c.script) g_script.push_back(b);
+        Events();
+        auto* m = static_cast<sim_upl_byte_req*>(sim_upl_alloc(SIM_UPL_LOCATION_WRITE_BACK, sizeof(sim_upl_byte_req)));
+        m->bytes[0] = c.tell;
+        sim_upl_send(m);
+        upl_task_round();
+        EXPECT_EQ(Events(), c.events) << c.what;
+        os_timer_stop(SIM_ALIVE_TIMER);
+        os_timer_stop(SIM_TIMER);
+    }
+    kt::finish();
+}
+
 }  // namespace
 
+TEST(SimUpperLayerOnThePhone, WriteBackRequestTellsTheServer) { EXPECT_EQ(RunPhone(WriteBackScenario), 0); }
 TEST(SimUpperLayerOnThePhone, RequestsWithoutAProcedureAreTracedAndDone) { EXPECT_EQ(RunPhone(UnservedScenario), 0); }
 TEST(SimUpperLayerOnThePhone, JobScheduling) { EXPECT_EQ(RunPhone(ScheduleScenario), 0); }
 TEST(SimUpperLayerOnThePhone, LostCardRequests) { EXPECT_EQ(RunPhone(LoopTask, LostCardRequester), 0); }
