@@ -60,6 +60,9 @@ struct Ef {
 struct Card {
     Bytes atr;
     bool chv1_enabled = false;
+    // 3 V technology in the MF's file characteristics; without it the card
+    // is a 5 V card, which the phone's upper layer refuses.
+    bool three_volt = false;
     // Attempts left, each below 16.
     std::uint8_t chv1_attempts = 3, unblock_chv1_attempts = 10, chv2_attempts = 3, unblock_chv2_attempts = 10;
     std::string chv1, chv2, unblock_chv1, unblock_chv2;  // at most 8 digits each
