@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "sim_l2.h"
 #include "sim_msg.h"
 #include "sim_server.h"
+#include "sim_simulator_if.h"
 #include "srv_card_data.h"
 #include "srv_chv.h"
 #include "srv_common.h"
@@ -284,6 +288,7 @@ void PinScript() {
     EXPECT_EQ(status.attempts[0], 2);
     sim_cache_card_status_get(&status);  // the server's copy
     EXPECT_EQ(status.attempts[0], 2);
+    EXPECT_STREQ(upl_session().chv1, "");  // nothing remembered of a refused code
     EXPECT_EQ(Ask(Code(3, 0x01, "0000")), (Bytes{3, 0x02, 0x01, 0x0D}));
     sim_l2_card_status_get(&status);
     EXPECT_EQ(status.attempts[0], 1);
@@ -295,6 +300,8 @@ void PinScript() {
     EXPECT_EQ(Ask(Code(5, 0x07, "12345678", "2580")), (Bytes{5, 0x08, 0x01, 0x01}));
     EXPECT_TRUE(AwaitInd({0, 0xEF, 5, 0x27, 8, 1}));
     EXPECT_EQ(sim_srv_status_byte_get(), 8);
+    // The new PIN is the one a restart presents again.
+    EXPECT_STREQ(upl_session().chv1, "2580");
     // The card is ready: its identity reported, the IMSI served.
     EXPECT_TRUE(AwaitInd({0, 0xEF, 5, 0x2B, 8, 1}));
     Bytes imsi = {6, 0x1E, 0x2D, 0x01};
@@ -592,7 +599,7 @@ TEST(SimServerWithTheCard, ALocationAreaSetInTheCacheReachesEfLoci) {
 const Bytes kRand = Bytes(16, 0x5A);
 const Bytes kKc = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
 const Bytes kSres = {0x11, 0x22, 0x33, 0x44};
-const char* const kSecretCodes[] = {"2468", "9753", "1111", "2222", "86427531", "1357", "7531"};
+const char* const kSecretCodes[] = {"2468", "9753", "3917", "5371", "86427531", "1357", "7531"};
 
 Bytes Ascii(const char* digits) { return Bytes(digits, digits + std::strlen(digits)); }
 
@@ -601,6 +608,45 @@ bool Holds(const Bytes& data, const Bytes& secret) {
 }
 
 std::vector<MonCaptured> g_traces;
+
+// The phone's memory blocks from host memory that remembers each block's
+// size and, at its release, whether it still held one of the codes. Blocks
+// start cleared, so that only what was written into a block while it lived
+// counts. What the card simulator frees (its host task the messages it
+// was sent, its phone-side task the answers it delivered) is the card's side
+// of the contacts, which keeps the codes anyway.
+std::mutex g_heap_lock;
+std::map<void*, std::size_t> g_sizes;
+std::vector<std::string> g_leaks;
+void* HeapAlloc(std::size_t bytes) {
+    const std::size_t size = (bytes + 15) & ~static_cast<std::size_t>(15);
+    void* p = std::aligned_alloc(16, size ? size : 16);
+    if (!p) return nullptr;
+    std::memset(p, 0, size);
+    std::lock_guard<std::mutex> l(g_heap_lock);
+    g_sizes[p] = bytes;
+    return p;
+}
+void HeapFree(void* p) {
+    if (!p) return;
+    {
+        std::lock_guard<std::mutex> l(g_heap_lock);
+        const auto it = g_sizes.find(p);
+        const bool phone = os_caller_is_running_task() && os_current_task_get() != SIMULATION_SIM_SIMULATOR_TASK;
+        if (it != g_sizes.end() && phone) {
+            const std::string bytes(static_cast<const char*>(p), it->second);
+            for (const char* code : kSecretCodes)
+                if (bytes.find(code) != std::string::npos) {
+                    g_leaks.push_back(code + std::string(" in a freed block of ") + std::to_string(it->second) +
+                                      " bytes: " + ::testing::PrintToString(Bytes(bytes.begin(), bytes.end())));
+                }
+        }
+        if (it != g_sizes.end()) g_sizes.erase(it);
+    }
+    std::free(p);
+}
+const os_mem_host_heap kHeap = {HeapAlloc, HeapFree};
+void CountingHeap() { os_mem_host_heap_set(&kHeap); }
 
 void SecretsScript() {
     mon_capture_begin();
@@ -611,8 +657,8 @@ void SecretsScript() {
     ASSERT_TRUE(AwaitInd({0, 0xEF, 5, 0x27, 3, 1}));
     // Three wrong PINs, the unblocking key with a new PIN, a change.
     EXPECT_EQ(Ask(Code(1, 0x01, "9753")), (Bytes{1, 0x02, 0x01, 0x0D}));
-    EXPECT_EQ(Ask(Code(2, 0x01, "1111")), (Bytes{2, 0x02, 0x01, 0x0D}));
-    EXPECT_EQ(Ask(Code(3, 0x01, "2222")), (Bytes{3, 0x02, 0x01, 0x04}));
+    EXPECT_EQ(Ask(Code(2, 0x01, "3917")), (Bytes{2, 0x02, 0x01, 0x0D}));
+    EXPECT_EQ(Ask(Code(3, 0x01, "5371")), (Bytes{3, 0x02, 0x01, 0x04}));
     EXPECT_EQ(Ask(Code(4, 0x07, "86427531", "1357")), (Bytes{4, 0x08, 0x01, 0x01}));
     EXPECT_TRUE(AwaitInd({0, 0xEF, 5, 0x2B, 8, 1}));
     EXPECT_EQ(Ask(Code(5, 0x03, "1357", "7531")), (Bytes{5, 0x04, 0x01, 0x01}));
@@ -656,6 +702,8 @@ void SecretsScript() {
     EXPECT_TRUE(kc_written);
     EXPECT_TRUE(auth_traced);
     EXPECT_TRUE(kc_read);
+    std::lock_guard<std::mutex> l(g_heap_lock);
+    EXPECT_TRUE(g_leaks.empty()) << ::testing::PrintToString(g_leaks);
 }
 
 TEST(SimServerWithTheCard, NoCodeOrKeyInAnyTraceOfTheSimCardServer) {
@@ -668,6 +716,7 @@ TEST(SimServerWithTheCard, NoCodeOrKeyInAnyTraceOfTheSimCardServer) {
         card.key.push_back(static_cast<std::uint8_t>(kRand[i] ^ (i < 4 ? kSres[i] : kKc[i - 4])));
     simcard::Phone phone(card);
     Prepare(phone, SecretsScript);
+    phone.before_start(CountingHeap);
     EXPECT_EQ(phone.run(), 0);
 }
 
