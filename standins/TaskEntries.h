@@ -8,4 +8,3 @@ void IRDA_TASK_entry();
 void IRDA_MGR_TASK_entry();
 void IRDA_ZN_TASK_entry();
 void TERMINAL_ADAPTER_TASK_entry();
-void SIM_UPL_TASK_entry();

@@ -18,6 +18,7 @@
 #include "product_config.h"
 #include "st_server.h"
 #include "time_server.h"
+#include "upl_task.h"
 #include "zn.h"
 
 namespace {
@@ -136,6 +137,7 @@ std::uint8_t startup_mode_decide() {
     mon_config_load();
     em_srv_startup_mode_source_set(startup_mode_get);
     time_server_startup_mode_use(startup_mode_get);
+    upl_startup_mode_source_set(startup_mode_get);
     em_adc_init();
     em_battery_startup_precharge();
     startup_flash_id_check();

@@ -2,7 +2,6 @@
 #include "os.h"
 
 #include "mtc.h"
-#include "SimL2.h"
 #include "cs_main_task.h"
 #include "gpds_stub.h"
 #include "TaskEntries.h"
@@ -14,7 +13,9 @@
 #include "pmm.h"
 #include "rm_sim.h"
 #include "rzx_osu_ujx.h"
+#include "sim_l2.h"
 #include "sim_simulator_if.h"
+#include "sim_start.h"
 #include "sms_sim.h"
 #include "tasks.h"
 
@@ -65,7 +66,7 @@ constexpr os_task_table_entry kTasks[OS_STATIC_TASK_AMOUNT] = {
     {MESSAGING_TASK_entry, 40000, 87, 40, 20, 0},  // 42 MESSAGING_TASK
     {LCD_LIBRARY_TASK_entry, 12000, 244, 2, 0, 1},  // 43 LCD_LIBRARY_TASK
     {SIM_UPL_TASK_entry, 31040, 90, 30, 5, 0},  // 44 SIM_UPL_TASK
-    {sim_l2_standin_entry, 22720, 91, 30, 5, 0},  // 45 SIM_L2_TASK
+    {SIM_L2_TASK_entry, 22720, 91, 30, 5, 0},  // 45 SIM_L2_TASK
     {SIM_SERVER_TASK_entry, 22720, 92, 30, 5, 0},  // 46 SIM_SERVER_TASK
     {JAVA_TASK_entry, 7000, 245, 50, 10, 0},  // 47 JAVA_TASK
     {os_idle_task, 21120, 255, 0, 0, 0},  // 48 OS_IDLE_TASK

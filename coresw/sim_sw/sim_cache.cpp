@@ -542,7 +542,7 @@ int sim_cache_hplmn(std::uint8_t* plmn) {
     return HomePlmn(plmn, true);
 }
 
-int sim_cache_hplmn_keep(std::uint8_t* plmn) { return HomePlmn(plmn, false); }
+int sim_imsi_home_plmn_get(std::uint8_t* plmn) { return HomePlmn(plmn, false); }
 
 std::uint8_t sim_cache_fplmn_lookup(const std::uint8_t* plmn) {
     sim_cache_trace(T | 0x12, nullptr);

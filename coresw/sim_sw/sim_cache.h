@@ -258,10 +258,10 @@ void sim_cache_gprs_cksn_set(std::uint8_t value);
 int sim_plmn_equal(const std::uint8_t* a, const std::uint8_t* b);
 // The home PLMN of the IMSI, a two-digit MNC when digit 6 is 0.
 int sim_cache_hplmn(std::uint8_t* plmn);
-// The same keeping a digit 6 of 0: the network library's variant. It takes
-// the name sim_imsi_home_plmn_get when the SIM server's stand-in, which
-// defines that name until then, is deleted.
-int sim_cache_hplmn_keep(std::uint8_t* plmn);
+// The same keeping a digit 6 of 0 (always three MNC digits): the variant
+// the network side reads, through the GSM library's home PLMN source. 1
+// with the PLMN while the IMSI is held, else 0.
+int sim_imsi_home_plmn_get(std::uint8_t* plmn);
 // 6 home PLMN or not listed, 5 forbidden.
 std::uint8_t sim_cache_fplmn_lookup(const std::uint8_t* plmn);
 void sim_cache_fplmn_add(const std::uint8_t* plmn);

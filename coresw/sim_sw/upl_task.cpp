@@ -3,6 +3,7 @@
 // result dispatcher.
 #include "upl_task.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "mon_trace.h"
@@ -10,7 +11,6 @@
 #include "os_cpu.h"
 #include "os_hw.h"
 #include "os_mem.h"
-#include "os_startup.h"
 #include "sim_cache.h"
 #include "sim_drv.h"
 #include "sim_l2.h"
@@ -28,6 +28,8 @@ UplSession g_session{};
 std::uint16_t g_period_toolkit = UPL_POLL_DEFAULT;
 std::uint16_t g_period_presence = UPL_POLL_DEFAULT;
 bool g_waiting = false;
+// Where the task start takes the phone's start-up mode from.
+std::atomic<UplStartupModeSource> g_startup_mode{nullptr};
 
 // Validity word A: the short message store is available.
 constexpr std::uint32_t kSmsStoreValid = 0x1000000;
@@ -415,7 +417,12 @@ void upl_task_start_mode(std::uint8_t mode) {
     g_session.idle = 1;
 }
 
-void upl_task_start() { upl_task_start_mode(startup_mode_get()); }
+void upl_startup_mode_source_set(UplStartupModeSource source) { g_startup_mode.store(source); }
+
+void upl_task_start() {
+    const UplStartupModeSource source = g_startup_mode.load();
+    upl_task_start_mode(source ? source() : 0);
+}
 
 // ---- Stop, restart, presence poll ----
 

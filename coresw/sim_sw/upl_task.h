@@ -138,9 +138,14 @@ std::uint16_t upl_poll_period_presence();
 // free: the synchronous requesters take it before they send and give it
 // back after their wait (sim_msg.h), so it rests free between requests.
 void upl_task_start();
-// The same for a given start-up mode (upl_task_start passes
-// startup_mode_get()).
+// The same for a given start-up mode (upl_task_start passes the mode of its
+// source).
 void upl_task_start_mode(std::uint8_t mode);
+// Where upl_task_start takes the phone's start-up mode from: the phone's
+// start names startup_mode_get (the SIM card server lies below it); until
+// then, and with null, mode 0.
+using UplStartupModeSource = std::uint8_t (*)();
+void upl_startup_mode_source_set(UplStartupModeSource source);
 // One round of the loop: a job or one message, then the result dispatcher.
 // Returns the round's result code. Blocks in the receive when no job is
 // due.

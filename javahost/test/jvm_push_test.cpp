@@ -52,9 +52,9 @@
 #include "RipApp.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
-#include "SimServer.h"
 #include "SimUrlLoading.h"
 #include "brsett.h"
+#include "sim_server.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -517,11 +517,16 @@ void CheckProvisioning(std::ostringstream& problems) {
     const Bytes doc = Compile(problems, "settings.prov", kBrowsingDoc);
     if (doc.empty()) return;
     // The network PIN: the key made of the subscriber identity the SIM
-    // gives, as the browser settings make it.
-    const std::uint8_t identity[] = {0x29, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65};
+    // server gives, as the browser settings make it: EF IMSI after its
+    // length byte, of the emulator's test card (IMSI 001010123456789), once
+    // the SIM server is ready.
+    const std::uint8_t identity[] = {0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98};
     std::uint8_t key[32];
     const unsigned keyLength = BrowserSett_NetworkPinKey(identity, sizeof identity, 0, key, sizeof key);
-    sim_server_standin_identity_set(1, identity, sizeof identity);
+    if (!WaitFor([] { return sim_srv_status_byte_get() == SIM_SRV_STATE_READY; })) {
+        problems << "the SIM server is not ready: state " << int(sim_srv_status_byte_get()) << "\n";
+        return;
+    }
     const std::string mac = HmacHex(Bytes(key, key + keyLength), doc);
     if (keyLength == 0 || mac.size() != 40) {
         problems << "no MAC for the document\n";

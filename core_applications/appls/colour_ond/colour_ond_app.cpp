@@ -342,10 +342,18 @@ void ItemChosen(colour_ondApplication* a) {
 // ---- Answers and indications ----
 
 void Home(colour_ondApplication* a, const std::uint8_t* p, std::uint32_t length) {
-    if (length < 7) return;
-    a->home[0] = p[4];
-    a->home[1] = p[5] & 0x0F;
-    a->home[2] = p[6];
+    // An answer too short for the code (the SIM server's answer while the
+    // card is not ready ends at byte 5) leaves it unknown, a code no
+    // network has; the start goes on.
+    if (length >= 7) {
+        a->home[0] = p[4];
+        a->home[1] = p[5] & 0x0F;
+        a->home[2] = p[6];
+    } else {
+        a->home[0] = 0xFF;
+        a->home[1] = 0x0F;
+        a->home[2] = 0xFF;
+    }
     if (Pop(a) == kRpStart) {
         Push(a, kRpServices);
         QueryServices(a);

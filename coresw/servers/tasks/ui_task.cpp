@@ -59,7 +59,9 @@
 #include "rz_optionslist.h"
 #include "rz_selectlist.h"
 #include "rz_widgetif.h"
-#include "SimServer.h"
+#include "InfoNumService.h"
+#include "sim_server.h"
+#include "sim_start.h"
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
@@ -136,9 +138,14 @@ std::uint16_t g_ui_numbers[] = {246, 247, 248, 249, 250, 251, 252, 253, 254, 255
                                 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0};
 CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "CM_UI", 206, 0, 17};
 }  // namespace
-// The SIM server (object 50) of group 4, "SIM".
+// The SIM server (object 50) of group 4, "SIM", with its services; the
+// information numbers service among them is a stand-in of its own.
 namespace {
-const CM_StartEntry kSimServerStart[] = {{SIM_SERVER_OBJECT, 0, sim_server_standin_create}, {0, 0, nullptr}};
+void SimServerCreate(std::uint16_t object) {
+    info_num_service_standin_install();
+    SIM_Server_create(object);
+}
+const CM_StartEntry kSimServerStart[] = {{SIM_SRV_OBJECT, 0, SimServerCreate}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, kSimServerStart, 0)
 

@@ -193,7 +193,7 @@ TEST_F(SimDataCache, PlmnComparison) {
 TEST_F(SimDataCache, HomePlmnFromTheImsi) {
     std::uint8_t plmn[3] = {};
     EXPECT_EQ(sim_cache_hplmn(plmn), 0);
-    EXPECT_EQ(sim_cache_hplmn_keep(plmn), 0);
+    EXPECT_EQ(sim_imsi_home_plmn_get(plmn), 0);
     // 262 01 9...: digit 6 is 9.
     sim_cache_fill(items().imsi, kImsi, 9, SIM_VA_IMSI, 0);
     ASSERT_EQ(sim_cache_hplmn(plmn), 1);
@@ -205,7 +205,7 @@ TEST_F(SimDataCache, HomePlmnFromTheImsi) {
     sim_cache_fill(items().imsi, imsi0, 9, 0, 0);
     ASSERT_EQ(sim_cache_hplmn(plmn), 1);
     EXPECT_EQ(plmn[1], 0xF2);
-    ASSERT_EQ(sim_cache_hplmn_keep(plmn), 1);
+    ASSERT_EQ(sim_imsi_home_plmn_get(plmn), 1);
     EXPECT_EQ(plmn[1], 0x02);
 }
 

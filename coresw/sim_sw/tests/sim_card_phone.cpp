@@ -103,7 +103,8 @@ std::string Card::file_text() const {
 
 std::string Card::data_text() const {
     std::string s = "! the card of the test: MF (file characteristics, code states), DFs, EFs, ATR, codes, key\n";
-    const unsigned characteristics = (chv1_enabled ? 0x01 : 0x81) | (three_volt ? 0x10 : 0x00);
+    // Clock stop allowed, a 3 V technology card, CHV1 disabled unless enabled.
+    const unsigned characteristics = chv1_enabled ? 0x11 : 0x91;
     s += Line({0x3F00, characteristics, 0x80u | chv1_attempts, 0x80u | unblock_chv1_attempts, 0x80u | chv2_attempts,
                0x80u | unblock_chv2_attempts});
     for (std::uint16_t df : dfs) s += Line({df, 0, 0, 0});
@@ -159,7 +160,7 @@ Card test_card() {
         {0x6F30, 0x7F20, 0, 24, 0, {0x11, 0xFF, 0x44}, "", 0},   // PLMNsel
         {0x6F31, 0x7F20, 0, 1, 0, {0x14, 0xFF, 0x44}, "0A", 0},  // HPLMN
         {0x6F37, 0x7F20, 0, 3, 0, {0x12, 0xFF, 0x44}, "000000", 0},  // ACMmax
-        {0x6F38, 0x7F20, 0, 12, 0, {0x14, 0xFF, 0x44}, "FF33C30F0300000000000000", 0},  // SST
+        {0x6F38, 0x7F20, 0, 12, 0, {0x14, 0xFF, 0x44}, "FF33C30F0000000000000000", 0},  // SST
         {0x6F39, 0x7F20, 3, 3, 5, {0x11, 0x1F, 0x44}, "000000000000000000000000000000", 0x80},  // ACM
         {0x6F41, 0x7F20, 0, 5, 0, {0x12, 0xFF, 0x44}, "", 0},    // PUCT
         {0x6F45, 0x7F20, 0, 10, 0, {0x11, 0xFF, 0x44}, "", 0},   // CBMI

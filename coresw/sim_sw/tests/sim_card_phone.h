@@ -60,9 +60,6 @@ struct Ef {
 struct Card {
     Bytes atr;
     bool chv1_enabled = false;
-    // 3 V technology in the MF's file characteristics; without it the card
-    // is a 5 V card, which the phone's upper layer refuses.
-    bool three_volt = false;
     // Attempts left, each below 16.
     std::uint8_t chv1_attempts = 3, unblock_chv1_attempts = 10, chv2_attempts = 3, unblock_chv2_attempts = 10;
     std::string chv1, chv2, unblock_chv1, unblock_chv2;  // at most 8 digits each
@@ -80,9 +77,9 @@ struct Card {
     std::string data_text() const;  // sim_data.txt
 };
 
-// A card with the files of the emulator's test card: DF GSM and DF
-// TELECOM, ICCID 98 10 10 10 32 54 76 98 10 F0, IMSI 001010123456789,
-// service table FF 33 C3 0F 03, EF Phase 3 (phase 2+), the codes 1234
+// A card with the files of the emulator's test card: a 3 V card with DF GSM
+// and DF TELECOM, ICCID 98 10 10 10 32 54 76 98 10 F0, IMSI 001010123456789,
+// service table FF 33 C3 0F 00, EF Phase 3 (phase 2+), the codes 1234
 // (CHV1, disabled), 5678, 12345678 and 87654321, the key 00 11 22 ... BB
 // and the ATR 3B 15 11 52 37 34 30 53.
 Card test_card();

@@ -34,10 +34,7 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "sim_simulator_if.h"
-#include "srv_card_data.h"
-#include "srv_chv.h"
-#include "srv_common.h"
-#include "srv_plain.h"
+#include "sim_start.h"
 #include "upl_task.h"
 #include "zn.h"
 
@@ -87,18 +84,16 @@ void Routes() {
     zn_object_table_use(table, sizeof table);
 }
 
-// The SIM server task as the phone runs it: the services installed before
-// the server's creation, the start (0xC012) once the client is there.
+// The SIM server task as the phone runs it: the server created by the
+// create function of the phone's start table, with the information numbers
+// service's stand-in installed first as the phone does; the start (0xC012)
+// once the client is there.
 void ServerPlace() {
     Routes();
     zn_init();
     CM_TaskLoop_Init(kServerLoop);
-    sim_srv_plain_install();
-    sim_srv_common_install();
-    srv_chv_install();
-    srv_card_data_install();
     info_num_service_standin_install();
-    sim_srv_create(SIM_SRV_OBJECT);
+    SIM_Server_create(SIM_SRV_OBJECT);
     CM_ComMgr_SetReady(sim_srv_server());
     CM_ComMgr_UpdateSubscriptions();
     interrupt_nest_enter();
@@ -230,20 +225,17 @@ void ClientTask() {
     for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
 }
 
-// The card of the scenarios: the fixture's, with 3 V technology in the
-// MF's file characteristics (a card without it is a 5 V card that the phone
-// does not supply).
-simcard::Card ThreeVoltCard(bool chv1) {
+// The fixture's card (the emulator's test card), its CHV1 enabled or not.
+simcard::Card TestCard(bool chv1) {
     simcard::Card c = simcard::test_card();
     c.chv1_enabled = chv1;
-    c.three_volt = true;
     return c;
 }
 
 // A phone with the three SIM tasks and the client running `script`.
 void Prepare(simcard::Phone& phone, void (*script)()) {
     g_script = script;
-    phone.upper(upl_task);
+    phone.upper(SIM_UPL_TASK_entry);
     phone.server(ServerPlace);
     phone.task(kClientTask, "CLIENT", ClientTask, 100, 32, 4);
     phone.tables().timer(kClientTimer, "CLIENT_TIMER", kClientTask);
@@ -313,7 +305,7 @@ void PinScript() {
 }
 
 TEST(SimServerWithTheCard, PinVerificationBlockingAndUnblocking) {
-    simcard::Phone phone(ThreeVoltCard(true));
+    simcard::Phone phone(TestCard(true));
     Prepare(phone, PinScript);
     EXPECT_EQ(phone.run(), 0);
 }
@@ -337,7 +329,7 @@ void PinlessScript() {
 }
 
 TEST(SimServerWithTheCard, APinlessCardIsReadyAndKnownAgainAtTheNextStart) {
-    simcard::Phone phone(ThreeVoltCard(false));
+    simcard::Phone phone(TestCard(false));
     phone.permanent_memory(true);
     Prepare(phone, PinlessScript);
     g_expected_identity = 0x2B;  // another card than the last (none)
@@ -410,7 +402,7 @@ const Apdu kStartUp[] = {
     {"0x10", "", "", "", "TERMINAL PROFILE"},
     {kSelect, "0x6f38", kEf, "", "SST"},
     {kGetResponse, "", kOk, "*", "SST size"},
-    {kRead, "", kOk, "ff33c30f0300000000000000", "SST"},
+    {kRead, "", kOk, "ff33c30f0000000000000000", "SST"},
     // The IMSI and LOCI check: LOCI's file status.
     {kSelect, "0x6f7e", kEf, "", "LOCI status"},
     {kGetResponse, "", kOk, "*", "LOCI status"},
@@ -421,9 +413,7 @@ const Apdu kStartUp[] = {
     {kRead, "", kOk, "080910101032547698", "IMSI"},
     {kSelect, "0x6f78", kEf, "", "ACC"},
     {kRead, "", kOk, "0001", "ACC"},
-    // Service 17: the service provider name.
-    {kSelect, "0x6f46", kEf, "", "SPN"},
-    {kRead, "", kOk, "00523734302054657374ffffffffffffff", "SPN"},
+    // No service 17: no service provider name.
     {kSelect, "0x6f14", kNotFound, "", "operator name string"},
     {kSelect, "0x6fc6", kNotFound, "", "OPL"},
     // Service 9: the own number's records.
@@ -489,7 +479,7 @@ const Apdu kStartUp[] = {
 
 TEST(SimServerWithTheCard, TheStartUpsCommandsDecodeAsTheirInstructionsAndFiles) {
     if (!sim_apdu::tshark_available()) GTEST_SKIP() << "tshark is not installed";
-    simcard::Phone phone(ThreeVoltCard(false));
+    simcard::Phone phone(TestCard(false));
     phone.capture(true);
     Prepare(phone, ReadyScript);
     ASSERT_EQ(phone.run(), 0);
@@ -583,7 +573,7 @@ void LocationReadScript() {
 }
 
 TEST(SimServerWithTheCard, ALocationAreaSetInTheCacheReachesEfLoci) {
-    simcard::Phone phone(ThreeVoltCard(false));
+    simcard::Phone phone(TestCard(false));
     phone.permanent_memory(true);
     Prepare(phone, LocationScript);
     phone.pc(SaveCard);
@@ -707,7 +697,7 @@ void SecretsScript() {
 }
 
 TEST(SimServerWithTheCard, NoCodeOrKeyInAnyTraceOfTheSimCardServer) {
-    simcard::Card card = ThreeVoltCard(true);
+    simcard::Card card = TestCard(true);
     card.chv1 = "2468";
     card.unblock_chv1 = "86427531";
     // RAND XOR key: SRES 11 22 33 44, Kc C1 to C8.

@@ -212,6 +212,24 @@ TEST_F(ColourOnd, StartReadsHomeServicesOptionAndNamesThenShowsTheNetworkName) {
     ASSERT_EQ(Requests().back(), "9: 0 33 44 0");
 }
 
+// The home network answer while the SIM's card is not ready: too short for
+// the code, which stays unknown (a stored logo does not match it); the start
+// goes on to the service table, answered not ready too, and on.
+TEST_F(ColourOnd, ANotReadyHomeNetworkAnswerLeavesTheCodeUnknownAndTheStartGoesOn) {
+    ooc_new(&kClass, &app, COLOUR_OND_APP_OBJECT, 0);
+    ooc_send0(&app, CL_START);
+    In(0x091A, {0, 0x1A, 0x2F, 0xFB, 1, 1});
+    EXPECT_EQ(Bytes(app.home, app.home + 3), (Bytes{0xFF, 0x0F, 0xFF}));
+    ASSERT_EQ(Requests().back(), "9: 0 19 19 0");
+    In(0x0914, {0, 0x14, 0x13, 0xFB, 1, 1});
+    ASSERT_EQ(Requests().back(), "67: 0 5 0 0 0 231 0 0 249 0 0 8 255 255 0 0");
+    In(0x4306, OptionAnswer(0, 0x1234, 0, {0x00, 0x01, 0x10}));
+    In(0x0A01, Names(0x01, 0, {RegEntry(0), NameEntry(1, "Test Network")}));
+    EXPECT_EQ(Text(colour_ond_line_a), "Test Network");
+    EXPECT_EQ(colour_ond_logo.flag, 0xFFFF) << "the stored logo's network is not the unknown one";
+    EXPECT_EQ(app.wait, COLOUR_OND_IDLE);
+}
+
 // The name-line rules 1 to 5 with the indications they lead to.
 TEST_F(ColourOnd, NameLineRules) {
     struct Case {

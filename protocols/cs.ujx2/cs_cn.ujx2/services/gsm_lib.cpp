@@ -1,13 +1,13 @@
 #include "gsm_lib.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "SimServer.h"
 #include "coding.h"
 #include "cs_radio_stubs.h"
 #include "gsm_alphabet.h"
@@ -959,9 +959,17 @@ int gsm_plmn_same_country(const std::uint8_t* a, const std::uint8_t* b) {
     return mcc_a == mcc_b || (mcc_a >= 310 && mcc_a <= 316 && mcc_b >= 310 && mcc_b <= 316);
 }
 
+namespace {
+// Named by the SIM card server's task, read by the network server's.
+std::atomic<gsm_home_plmn_source> g_home_plmn{nullptr};
+}  // namespace
+
+void gsm_home_plmn_source_set(gsm_home_plmn_source source) { g_home_plmn.store(source); }
+
 int gsm_plmn_is_home(const std::uint8_t* p) {
     std::uint8_t h[3];
-    if (!sim_imsi_home_plmn_get(h)) return 0;
+    const gsm_home_plmn_source source = g_home_plmn.load();
+    if (!source || !source(h)) return 0;
     if (p[2] != h[2] || p[0] != h[0] || (p[1] & 0xF) != (h[1] & 0xF)) return 0;
     if ((p[1] >> 4) == 0xF) {
         const bool pcs = (p[0] == 0x13 && (p[1] & 0xF) <= 6) || (p[0] == 0x03 && (p[1] & 0xF) == 2);

@@ -145,7 +145,15 @@ std::uint8_t gsm_plmn_to_mcc_mnc(const std::uint8_t* plmn, std::uint16_t* countr
                                  std::uint16_t* network_code);
 int gsm_mcc_is_pcs1900(std::uint16_t mcc);
 int gsm_plmn_same_country(const std::uint8_t* a, const std::uint8_t* b);
+// 1 when the PLMN is the home PLMN of the SIM's IMSI (as the home PLMN
+// source gives it), 0 otherwise and while no IMSI is known.
 int gsm_plmn_is_home(const std::uint8_t* plmn);
+// Where gsm_plmn_is_home takes the home PLMN from: a function that gives 1
+// with the 3-byte PLMN of the IMSI (MCC digits 1 to 3, MNC digits 4 to 6),
+// 0 while no IMSI is known. The SIM card server names its own at its start
+// (the library lies below it); until then, and with null, no IMSI is known.
+using gsm_home_plmn_source = int (*)(std::uint8_t* plmn);
+void gsm_home_plmn_source_set(gsm_home_plmn_source source);
 
 // ---- Other helpers ----
 

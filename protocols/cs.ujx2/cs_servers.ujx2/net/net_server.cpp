@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "NvdServer.h"
-#include "SimServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cs_radio_stubs.h"
@@ -24,6 +23,7 @@
 #include "pmm.h"
 #include "rm_net.h"
 #include "rm_sim.h"
+#include "sim_start.h"
 #include "zn.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The browser settings application on a running UI task with the panel
 // server: the opening codes and the pages' results, the top list's answers,
 // the dial code, the provisioning documents a test producer dispatches
-// through the content dispatcher with the SIM server's stand-in answering
-// the identity request, and the note service. The pages, the panel and the
+// through the content dispatcher, the SIM's identity request held in the
+// SIM server's place or answered by the SIM server from the card's IMSI,
+// and the note service. The pages, the panel and the
 // reset flow are stand-ins the test ends with the result it chooses.
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "sett_dialogs.h"
-#include "SimServer.h"
 #include "BrowserSettStore.h"
 #include "prov_entries.h"
 #include "prov_test_support.h"
@@ -43,16 +43,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 BrowserSett* A() { return BrowserSett_Get(); }
 
-// A phone with the recorders, the SIM server and the content dispatcher in
-// the UI task, and the application made and (with `begin`) started.
+// A phone with the recorders, the SIM server's place and the content
+// dispatcher in the UI task, and the application made and (with `begin`)
+// started.
 void Start(bool begin = true) {
     InUi([begin] {
         st::Setup();
-        sim_server_standin_create(SIM_SERVER_OBJECT);
-        CM_ComMgr_SetReady(CM_ComMgr_FindServer(SIM_SERVER_RESOURCE));
-        sim_server_standin_identity_reset();
         // The tests answer the identity requests themselves.
-        sim_server_standin_identity_hold(true);
+        st::SimServerHold();
         st::StartDispatcher();
         BrowserSettStoreResetForTest();
         BrowserSett_PagesStarted().clear();
@@ -530,8 +528,6 @@ void ProvisioningDocuments() {
             cdt::Requests().clear();
             ASSERT_EQ(user_setting_field_set(19, 0, 0, c.limited ? 1 : 0), 0);
             LimitSettingsAccessSetUnlockedForTest(c.unlocked);
-            sim_server_standin_identity_reset();
-            sim_server_standin_identity_hold(true);
             st::Clear();
         });
         const unsigned blocks = LiveBlocks();
@@ -539,8 +535,9 @@ void ProvisioningDocuments() {
         if (!c.parses) offer.data = kUnparsable;
         Push(offer);
         EXPECT_EQ(Verdicts(), std::vector<std::uint32_t>{c.verdict});
-        EXPECT_EQ(sim_server_standin_identity_requests().size(), c.simAsked ? 1u : 0u);
-        if (c.simAsked) EXPECT_EQ(sim_server_standin_identity_requests()[0], (Bytes{0, 29, 45}));
+        const std::vector<st::Message> asked = st::Messages(st::kSim);
+        EXPECT_EQ(asked.size(), c.simAsked ? 1u : 0u);
+        if (c.simAsked && !asked.empty()) EXPECT_EQ(asked[0].payload, (Bytes{0, 29, 45}));
         EXPECT_EQ(Panel() != nullptr, c.panel);
         EXPECT_EQ(st::NoteTexts(), c.note ? std::vector<int>{0x0576} : std::vector<int>{});
         const bool pending = c.panel || c.simAsked;
@@ -648,16 +645,14 @@ void TheNetworkPinKey() {
         EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
         EndPanel();
     }
-    // The SIM server's stand-in answering the request itself.
-    InUi([] {
-        const std::uint8_t identity[2] = {0x12, 0x34};
-        sim_server_standin_identity_set(1, identity, 2);
-        sim_server_standin_identity_hold(false);
-    });
+    // The SIM server answering the request itself, with the card's IMSI
+    // 262011234567890: the identity is EF IMSI after its length byte.
+    const std::uint8_t imsi[9] = {0x08, 0x29, 0x26, 0x10, 0x21, 0x43, 0x65, 0x87, 0x09};
+    InUi([&] { st::SimServerReady(imsi); });
     Push(Offer(Headers(Join(Sec(0), Mac()))));
     ASSERT_NE(Panel(), nullptr);
     const ProvSecurityInfo* s = A()->pending->security;
-    EXPECT_EQ(Bytes(s->key, s->key + s->keyLength), (Bytes{0x11, 0x32, 0xF4}));
+    EXPECT_EQ(Bytes(s->key, s->key + s->keyLength), (Bytes{0x21, 0x29, 0x16, 0x20, 0x41, 0x63, 0x85, 0x07, 0xF9}));
     EndPanel();
     // An answer without a pending document changes nothing.
     InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 1, 1, 0x21}); });

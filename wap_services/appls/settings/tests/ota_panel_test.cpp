@@ -13,7 +13,6 @@
 
 #include "ConfirmationQuery.h"
 #include "QueryDialog.h"
-#include "SimServer.h"
 #include "ToneServer.h"
 #include "prov_entries.h"
 #include "prov_browsing_doc.h"
@@ -143,11 +142,12 @@ void Push(const Bytes& document, const std::string& headers) {
     InUi([&] { ASSERT_TRUE(st::Producer().Dispatch(o)); });
 }
 
-// The SIM's subscriber identity and the network-PIN key it gives.
-const std::uint8_t kIdentity[] = {0x29, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65};
+// The card's EF IMSI (IMSI 234567890123456), whose identity after the
+// length byte the SIM server gives, and the network-PIN key it makes.
+const std::uint8_t kEfImsi[] = {0x08, 0x29, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65};
 Bytes NetworkKey() {
     std::uint8_t key[16];
-    const unsigned n = BrowserSett_NetworkPinKey(kIdentity, sizeof kIdentity, 0, key, sizeof key);
+    const unsigned n = BrowserSett_NetworkPinKey(kEfImsi + 1, sizeof kEfImsi - 1, 0, key, sizeof key);
     return Bytes(key, key + n);
 }
 
@@ -159,11 +159,7 @@ void Start() {
     InUi([] {
         st::Setup();
         WapSett_Init();
-        sim_server_standin_create(SIM_SERVER_OBJECT);
-        CM_ComMgr_SetReady(CM_ComMgr_FindServer(SIM_SERVER_RESOURCE));
-        sim_server_standin_identity_reset();
-        sim_server_standin_identity_set(1, kIdentity, sizeof kIdentity);
-        sim_server_standin_identity_hold(false);
+        st::SimServerReady(kEfImsi);
         st::StartDispatcher();
         tone_server_standin_reset();
         tone_server_standin_create();

@@ -1,8 +1,12 @@
 #include "settings_recorder.h"
 
-#include "SimServer.h"
+#include "cm_commgr.h"
 #include "os.h"
 #include "pmm_test_folder.h"
+#include "sim_cache.h"
+#include "sim_cause.h"
+#include "sim_server.h"
+#include "sim_start.h"
 #include "zn.h"
 
 namespace settings_test {
@@ -30,7 +34,7 @@ void Setup() {
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = object_recorder::Routes();
     for (int w = 0; w < kWho; ++w) routes[NumberOf(static_cast<Who>(w))] = here;
-    routes[0x67] = routes[0x92] = routes[SIM_SERVER_OBJECT] = here;
+    routes[0x67] = routes[0x92] = routes[SIM_SRV_OBJECT] = here;
     routes[cdt::ServerObject()] = routes[cdt::kTestProducer] = here;
     object_recorder::UseRoutes();
     object_recorder::SetHooks(nullptr, nullptr);
@@ -40,7 +44,30 @@ void Setup() {
 
 namespace {
 cdt::Client* g_producer = nullptr;
+bool g_sim_held = false;
+void NoUpperLayer(std::uint16_t) {}
 }  // namespace
+
+void SimServerHold() {
+    if (g_sim_held) return;
+    if (CM_ComMgr_Record(sim_srv_server())) CM_ComMgr_Unregister(sim_srv_server());
+    object_recorder::Register(kSim, SIM_SRV_OBJECT, SIM_SRV_RESOURCE);
+    g_sim_held = true;
+}
+
+void SimServerReady(const std::uint8_t* ef_imsi) {
+    if (g_sim_held) CM_ComMgr_Unregister(Object(kSim));
+    g_sim_held = false;
+    sim_srv_upl_send_set(NoUpperLayer);
+    sim_server_services_install();
+    sim_cache_reset();
+    sim_cache_fill(sim_cache_record()->items.imsi, ef_imsi, 9, SIM_VA_IMSI, 0);
+    sim_srv_create(SIM_SRV_OBJECT);
+    CM_ComMgr_SetReady(sim_srv_server());
+    // The upper layer's report of the card's start, as the server's task
+    // delivers it.
+    ooc_send1(sim_srv_server(), SIM_EVT_INIT, UI_SIM_INIT_OK);
+}
 
 void StartDispatcher() {
     cdt::StartServer();

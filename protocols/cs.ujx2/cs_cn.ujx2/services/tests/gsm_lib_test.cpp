@@ -510,6 +510,47 @@ TEST(GsmPlmn, EqualityAndNumbers) {
     EXPECT_EQ(gsm_plmn_same_country(us310, ca302), 0);
 }
 
+// The home PLMN as the SIM side gives it: three MNC digits, digit 6 kept.
+Bytes g_home;
+int HomePlmn(std::uint8_t* plmn) {
+    if (g_home.empty()) return 0;
+    std::memcpy(plmn, g_home.data(), 3);
+    return 1;
+}
+
+TEST(GsmPlmn, TheHomePlmnFromTheSource) {
+    const std::uint8_t home262[] = {0x62, 0x02, 0x20};
+    gsm_home_plmn_source_set(nullptr);
+    EXPECT_EQ(gsm_plmn_is_home(home262), 0) << "no source: no IMSI known";
+    gsm_home_plmn_source_set(HomePlmn);
+    g_home.clear();
+    EXPECT_EQ(gsm_plmn_is_home(home262), 0) << "the source knows no IMSI";
+    struct Case {
+        Bytes home, plmn;
+        int is_home;
+    };
+    const Case cases[] = {
+        {{0x62, 0x02, 0x20}, {0x62, 0x02, 0x20}, 1},  // 262-020 against itself
+        {{0x62, 0x02, 0x20}, {0x62, 0xF2, 0x20}, 1},  // the network's two-digit MNC 02
+        {{0x62, 0x12, 0x20}, {0x62, 0xF2, 0x20}, 1},  // a two-digit network matches any digit 6
+        {{0x62, 0x02, 0x20}, {0x62, 0x02, 0x21}, 0},  // another MNC
+        {{0x62, 0x02, 0x20}, {0x63, 0x02, 0x20}, 0},  // another MCC
+        {{0x62, 0x02, 0x20}, {0x62, 0x12, 0x20}, 0},  // three digits, digit 6 differs
+        {{0x13, 0x00, 0x21}, {0x13, 0xF0, 0x21}, 1},  // PCS 310: the home's digit 6 must be 0
+        {{0x13, 0x10, 0x21}, {0x13, 0xF0, 0x21}, 0},
+        {{0x03, 0x02, 0x21}, {0x03, 0xF2, 0x21}, 1},  // PCS 302
+        {{0x03, 0x12, 0x21}, {0x03, 0xF2, 0x21}, 0},
+    };
+    for (const Case& c : cases) {
+        g_home = c.home;
+        EXPECT_EQ(gsm_plmn_is_home(c.plmn.data()), c.is_home)
+            << std::hex << int(c.home[0]) << " " << int(c.home[1]) << " " << int(c.home[2]) << " / "
+            << int(c.plmn[0]) << " " << int(c.plmn[1]) << " " << int(c.plmn[2]);
+    }
+    gsm_home_plmn_source_set(nullptr);
+    g_home.clear();
+}
+
 TEST(GsmPlmnDeathTest, NullPointersAssert) {
     std::uint16_t mcc, mnc;
     const std::uint8_t plmn[3] = {};
