@@ -28,6 +28,14 @@ constexpr SimWord kFirstRecordWord = 0x10000;
 // Offsets in the upper layer's command record.
 constexpr std::size_t kCmdLength = 2, kCmdKind = 4, kCmdCla = 5, kCmdIns = 6, kCmdP3 = 9, kCmdData = 10;
 
+// Frees a block that held bytes of a command, which may be a code (VERIFY,
+// CHANGE, DISABLE, ENABLE, UNBLOCK CHV): zeroed first.
+void FreeZeroed(void* block, std::size_t size) {
+    volatile std::uint8_t* p = static_cast<std::uint8_t*>(block);
+    for (std::size_t i = 0; i < size; ++i) p[i] = 0;
+    os_block_dealloc(block);
+}
+
 const std::uint8_t kPpsDefault[3] = {0xFF, 0x00, 0xFF};
 const std::uint8_t kPps64[4] = {0xFF, 0x10, 0x94, 0x7B};
 const std::uint8_t kPps32[4] = {0xFF, 0x10, 0x95, 0x7A};
@@ -1016,7 +1024,14 @@ std::uint8_t sim_l2_receive() {
         case SIM_L2_KIND_SENT: break;  // the character wait goes on
         default: os_timer_stop(SIM_LWL_TIMER); break;
         }
-        if (size) os_block_dealloc(m);
+        if (size) {
+            // The command was copied: its record goes, with what its data held.
+            if (kind == SIM_L2_COMMAND) {
+                FreeZeroed(m, size);
+            } else {
+                os_block_dealloc(m);
+            }
+        }
         if (!again) break;
     }
     if (release) {
@@ -1041,7 +1056,7 @@ std::uint8_t sim_l2_transmit(std::uint8_t count, const std::uint8_t* bytes, std:
         os_fastmsg_select();
         kind = sim_l2_receive();
     }
-    os_block_dealloc(copy);
+    FreeZeroed(copy, count + 1u);
     return kind;
 }
 

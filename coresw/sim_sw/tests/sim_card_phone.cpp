@@ -20,8 +20,11 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "sim_apdu_capture.h"
+#include "sim_cache.h"
 #include "sim_l2.h"
+#include "sim_l2_cmd.h"
 #include "sim_msg.h"
+#include "sim_server.h"
 #include "sim_simulator_if.h"
 #include "simulation_ext_if.h"
 
@@ -235,11 +238,26 @@ void ServerPlace() {
     }
 }
 
+// The SIM layer's shared state and seams as a phone starts with them: the
+// run is a child of the test program, whose other tests may have left their
+// own values in them.
+void SimLayerFresh() {
+    sim_flags = {};
+    sim_l2_upper_hooks_set({});
+    sim_l2_exchange_hooks_set({});
+    sim_cache_hooks_set(sim_cache_hooks_default());
+    sim_cache_reset();
+    sim_srv_ports_set(nullptr);
+    sim_srv_upl_send_set(nullptr);
+    sim_srv_card_data_set({});
+}
+
 // SIMULATION_SIM_SIMULATOR_TASK's place: the run's start (the folder, the
 // permanent memory, the capture, the card and the ways into the phone),
 // the tasks resumed, then the card's delivery.
 void CardPlace() {
     const Config& c = g_config;
+    SimLayerFresh();
     EXPECT_EQ(::chdir(c.folder.c_str()), 0) << c.folder;  // where function key 8 saves the card
     SimConfigSetProperty("rundir", (c.folder + "/").c_str());
     if (c.pmm) {
