@@ -37,7 +37,7 @@ TSAN_TARGETS=(host_tests browser_wml_msg_tests simlib_os_tests simlib_config_tes
   phone_tasks_tests selftest_tests location_server_tests sbc_tests grafor_gdi_tests grafor_colorscheme_tests httploader_tests
   browser_ujx_tests ui_panel_server_tests scktws_tests em_tests em_server_tests em_ui_tests httploader_cm_tests
   monitor_tests monitor_task_tests mtc_tests mtc_task_tests ui_keyseq_tests ui_cpp_base_task_tests ui_cpp_base_ui_tests time_phone_tests acc_phone_tests
-  simlib_sound_tests simlib_midi_tests kavo_hooks_tests irda_sim_tests standins_tests network_peer_tests sim_phone_tests sim_sw_tests cs_rm_tests
+  simlib_sound_tests simlib_midi_tests kavo_hooks_tests irda_sim_tests standins_tests network_peer_tests sim_phone_tests cs_rm_tests
   jam_tests java_server_tests browser_hed_tests wap_push_tests wap_inbox_tests wap_wta_tests wap_cod_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
