@@ -7,6 +7,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "sim_server.h"
 #include "zn.h"
 
 namespace {
@@ -68,3 +69,5 @@ std::vector<std::vector<std::uint8_t>> TestSimServerRequests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
 }
+
+std::uint16_t PhoneSimServerState(KavoNOS_RPCMsg*) { return sim_srv_status_byte_get(); }

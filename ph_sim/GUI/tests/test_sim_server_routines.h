@@ -24,3 +24,7 @@ std::uint16_t TestSimServerIndicatePinRequired(KavoNOS_RPCMsg*);
 // (0x01 until set), and the requests received so far.
 void TestSimServerVerifyStatusSet(std::uint8_t status);
 std::vector<std::vector<std::uint8_t>> TestSimServerRequests();
+
+// The state byte of the phone's own SIM server (8 ready, 3 waiting for the
+// PIN), read inside the phone.
+std::uint16_t PhoneSimServerState(KavoNOS_RPCMsg*);

@@ -302,12 +302,13 @@ bool Running() {
 
 // Powers on with the window, runs `scenario` in it, and checks that the
 // close shut the simulation down once. Exits the child with 0 on success.
-void PowerOnChild(std::function<void()> scenario, bool phone = false) {
+// The phone software, when it runs, finds its files in `home`.
+void PowerOnChild(std::function<void()> scenario, bool phone = false, const std::string& home = R740_RUN_DIR) {
     if (phone) {
         // The phone software boots on a fresh data folder.
         const std::string dir = std::getenv("R740_TEST_SCRATCH");
         ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-        ::setenv("R740_HOME", R740_RUN_DIR, 1);
+        ::setenv("R740_HOME", home.c_str(), 1);
         if (::chdir(dir.c_str()) != 0) g_failures.push_back("no scratch folder");
         SimPhoneEntrySet(kavo_phone_main);
     }
@@ -1036,6 +1037,78 @@ TEST_F(WindowTest, ThePinEntryOpensOnThePinRequiredIndicationAndClosesOnceThePin
         if (verifications.size() == 2)
             CHECK_THAT(verifications[0][0] != verifications[1][0], "each verification has its transaction id");
     }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// A home of the phone's files of the test's own: the run folder's files
+// linked, the card's data a copy in which the MF shows CHV1 enabled (bit 8
+// of its file characteristics clear). "" when the run folder's card shows it
+// enabled already or has no MF.
+std::string PinCardHome() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(std::getenv("R740_TEST_SCRATCH")) / "pin-card-home";
+    std::error_code ec;
+    fs::create_directories(home, ec);
+    for (const auto& entry : fs::directory_iterator(R740_RUN_DIR, ec)) {
+        if (entry.path().filename() == "sim_data.txt") continue;
+        fs::create_symlink(entry.path(), home / entry.path().filename(), ec);
+    }
+    std::ifstream in(std::string(R740_RUN_DIR) + "/sim_data.txt");
+    std::ostringstream out;
+    bool enabled = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("3F00,", 0) == 0 && line.size() >= 7) {
+            const unsigned characteristics = std::stoul(line.substr(5, 2), nullptr, 16);
+            if (characteristics & 0x80) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02X", characteristics & 0x7F);
+                line.replace(5, 2, hex);
+                enabled = true;
+            }
+        }
+        out << line << "\n";
+    }
+    if (!enabled) return "";
+    std::ofstream(home / "sim_data.txt", std::ios::binary) << out.str();
+    return home.string();
+}
+
+// The booted phone with the real SIM card server and a card whose CHV1 is
+// enabled: the card's start-up leaves the server waiting for the PIN and
+// the PIN entry opens at power-on; a wrong PIN (4321) typed on the keyboard
+// matrix leaves it open and empty; the right one (1234) and the left soft key
+// verify CHV1, the server is ready (state 8) and the phone goes on to its
+// registered idle screen.
+TEST_F(WindowTest, ACardWhoseChv1IsEnabledAsksForThePinAtPowerOnAndGoesOnOnceItIsVerified) {
+    const std::string home = PinCardHome();
+    ASSERT_FALSE(home.empty()) << "the run folder's card has CHV1 disabled";
+    EXPECT_EXIT(PowerOnChild([] {
+        UIFrameReaderSet(nullptr);
+        UIKeySinkSet(nullptr, nullptr);
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
+        CHECK_THAT(UiAtRest(), "the UI task comes to rest");
+        std::string mismatch = LcdBecomes(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "the PIN entry at power-on: " << mismatch);
+        CHECK_THAT(InPhone(PhoneSimServerState) == 3, "the SIM server waits for the PIN");
+
+        // No key twice in a row: one pressed again at once, released only
+        // for the moment between two presses here, is not seen again.
+        CHECK_THAT(TypeOnTheMatrix(view, "4321"), "4321 typed");
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed");
+        mismatch = LcdBecomes(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "a wrong PIN leaves the entry open and empty: " << mismatch);
+        CHECK_THAT(InPhone(PhoneSimServerState) == 3, "the SIM server still waits for the PIN");
+
+        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "1234 typed");
+        mismatch = LcdBecomes(view, "pin_entry_4_digits");
+        CHECK_THAT(mismatch.empty(), "four digits typed: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed again");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the PIN verified, the registered idle screen: " << mismatch);
+        CHECK_THAT(InPhone(PhoneSimServerState) == 8, "the SIM server is ready");
+    }, true, home),
                 ::testing::ExitedWithCode(0), "");
 }
 
