@@ -432,8 +432,11 @@ void CheckWarned(std::ostringstream& problems) {
         if (blocks.size() < 2) problems << c.what << ": " << blocks.size() << " blocks made\n";
         if (!WaitFor([&] { return watched_blocks::AllFreed(blocks); }))
             problems << c.what << ": a block of the post is still in use\n";
-        const unsigned after = SettledLiveBlocks();
-        if (after != live) problems << c.what << ": " << after << " live blocks, " << live << " before\n";
+        // The phone's other tasks (the card's presence poll among them) make
+        // and free blocks of their own meanwhile: a block the post left
+        // behind keeps the count above the one before for good.
+        if (!WaitFor([&] { return LiveBlocks() <= live; }))
+            problems << c.what << ": " << LiveBlocks() << " live blocks, " << live << " before\n";
         if (Sis() != sis) problems << c.what << ": it reached the inbox\n";
     }
     watched_blocks::Stop();
