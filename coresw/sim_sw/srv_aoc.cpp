@@ -167,17 +167,25 @@ void SendFailed(Service* s, std::uint8_t* answer) {
 
 // ---- AOCReq: writes ----
 
+// An increase that needs no card command is answered at once: by 0 with
+// UI_SIM_ACM_INC_OK, of a meter the cache does not hold with
+// UI_SIM_UPDATE_IMPOSSIBLE. Neither goes through an internal answer: one
+// posted for it would take the answer of an earlier increase still parked
+// for the card, and the server's state would step on its cause.
 OocWord Aoc_Increase(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Request r;
     if (!Accept(o, a1, a2, kMeterWriteNeed, &r)) return 0;
     const std::uint32_t increment = Get32(r.bytes + kValueAt);
     const std::uint8_t kind = r.bytes[kKindAt];
+    if (!srv_aoc_meter_held(kind) || increment == 0) {
+        std::uint8_t* a = NewAnswer(r.bytes, kWriteAnswer, kAcmAnswerId);
+        if (a) a[3] = CauseStatus(srv_aoc_meter_held(kind) ? UI_SIM_ACM_INC_OK : UI_SIM_UPDATE_IMPOSSIBLE);
+        Reply(r, a, kWriteAnswer);
+        return 0;
+    }
     std::uint8_t* a = ParkAnswer(r, kIncreaseKey, kAcmAnswerId);
     if (!a) return 0;
-    // Without a card command the upper layer's answer is posted at once;
-    // not sent otherwise means the request could not be built.
-    const bool answered_at_once = increment == 0 || !srv_aoc_meter_held(kind);
-    if (!g_upl.acm_increase(kind, increment, srv_aoc_meter_held) && !answered_at_once) SendFailed(r.service, a);
+    if (!g_upl.acm_increase(kind, increment, srv_aoc_meter_held)) SendFailed(r.service, a);
     return 0;
 }
 

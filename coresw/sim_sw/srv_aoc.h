@@ -6,7 +6,8 @@
 // cache (0x01 held, 0x24 not held yet); writes park their answer in the
 // server's request queue and go to the upper layer, and `AOCResp` sends the
 // parked answer with the upper layer's result when its internal answer
-// arrives.
+// arrives. An increase by 0 (0x01) or of a meter the cache does not hold
+// (0x10) is answered at once.
 //
 // Requests (resource 9; byte 0 transaction id, byte 1 message id, byte 2
 // service type; values big-endian):
@@ -38,8 +39,8 @@ void srv_aoc_install();
 // the data cache's test whether it holds the meter), sim_upl_acm_set_send,
 // sim_upl_acm_max_send and sim_upl_puct_send (sim_msg.h). Each returns 1
 // when sent. An increase that needs no card command (increment 0, or a
-// meter the cache does not hold) is not sent: its internal answer is
-// posted instead.
+// meter the cache does not hold) is answered by the service at once and
+// never reaches them.
 struct SrvAocUpl {
     int (*acm_increase)(std::uint8_t kind, std::uint32_t increment, int (*meter_held)(std::uint8_t kind)) = nullptr;
     int (*acm_set)(std::uint8_t kind, const std::uint8_t* value4) = nullptr;

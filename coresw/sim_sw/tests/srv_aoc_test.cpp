@@ -31,10 +31,7 @@ std::vector<Write> g_writes;
 int g_sent = 1;  // 0: the request cannot be built
 
 int Increase(std::uint8_t kind, std::uint32_t increment, int (*meter_held)(std::uint8_t)) {
-    const int held = meter_held(kind);
-    g_writes.push_back({SIM_UPL_ACM_INCREASE, kind, increment, held});
-    // As the upper layer's sender: nothing is sent without a card command.
-    if (!held || increment == 0) return 0;
+    g_writes.push_back({SIM_UPL_ACM_INCREASE, kind, increment, meter_held(kind)});
     return g_sent;
 }
 int Set(std::uint8_t kind, const std::uint8_t* value4) {
@@ -150,22 +147,26 @@ TEST_F(SrvAocTest, WritesAreAnsweredWithTheUpperLayersResult) {
     }
 }
 
-TEST_F(SrvAocTest, IncreasesThatNeedNoCardCommand) {
+TEST_F(SrvAocTest, IncreasesThatNeedNoCardCommandAreAnsweredAtOnce) {
     Ready();
     Meters(10, 100);  // no second meter
-    // By 0: the upper layer posts 0x81 at once, nothing goes to the card.
-    Request({1, 0x15, 0x12, 0, 0, 0, 0, 0, 0});
+    // A real increase waits for the card.
+    Request({1, 0x15, 0x12, 0, 0, 0, 0, 9, 0});
     ASSERT_EQ(g_writes.size(), 1u);
-    EXPECT_EQ(g_writes[0].meter_held, 1);
     EXPECT_TRUE(replies.empty());
-    Event(0x0722, UI_SIM_ACM_INC_OK);
-    EXPECT_EQ(NextReply(), (Bytes{1, 0x16, 0x12, 0x01}));
-    // The second meter, which the cache does not hold: 0x6A posted.
-    Request({2, 0x15, 0x12, 0, 0, 0, 0, 5, 1});
-    ASSERT_EQ(g_writes.size(), 2u);
-    EXPECT_EQ(g_writes[1].meter_held, 0);
-    Event(0x0722, UI_SIM_UPDATE_IMPOSSIBLE);
-    EXPECT_EQ(NextReply(), (Bytes{2, 0x16, 0x12, 0x10}));
+    // By 0, and of the second meter, which the cache does not hold: answered
+    // at once, nothing for the upper layer, the parked answer left alone.
+    Request({2, 0x15, 0x12, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(NextReply(), (Bytes{2, 0x16, 0x12, 0x01}));
+    Request({3, 0x15, 0x12, 0, 0, 0, 0, 5, 1});
+    EXPECT_EQ(NextReply(), (Bytes{3, 0x16, 0x12, 0x10}));
+    Request({4, 0x15, 0x12, 0, 0, 0, 0, 0, 1});
+    EXPECT_EQ(NextReply(), (Bytes{4, 0x16, 0x12, 0x10}));
+    EXPECT_EQ(g_writes.size(), 1u);
+    // The server stays ready.
+    EXPECT_EQ(server->state, SIM_SRV_STATE_READY);
+    Event(0x0722, UI_SIM_ACM_MAX_VALUE_REACHED);
+    EXPECT_EQ(NextReply(), (Bytes{1, 0x16, 0x12, 0x19}));
     EXPECT_EQ(srv_aoc_meter_held(0), 1);
     EXPECT_EQ(srv_aoc_meter_held(1), 0);
     EXPECT_EQ(srv_aoc_meter_held(2), 0);
