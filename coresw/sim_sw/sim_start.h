@@ -22,7 +22,8 @@ void SIM_Server_create(std::uint16_t object);
 
 // The service classes of SIM_Server_create, alone: the plain class in the
 // slots of the functions not served yet, then the common GSM, CPHS and
-// operator services, the code services and the card data services.
+// operator services, the code services, the card data services and the
+// advice-of-charge services.
 void sim_server_services_install();
 
 // 1 when the raw service table that the card start-up read shows services 51

@@ -1,7 +1,7 @@
 // The SIM server's service objects whose functions this system does not
 // serve yet: the toolkit services, call control and the fixed-dialling
 // check, card read, PLMN, GPRS and common information, the SMS services,
-// APDU and home zone, the dialling number services and advice of charge.
+// APDU and home zone and the dialling number services.
 // Each stands in its slot as an object of the plain class below, so that the
 // server's routing reaches an object for every route: a request routed to
 // it goes to the default service as an unknown request (answer 0xFA), and

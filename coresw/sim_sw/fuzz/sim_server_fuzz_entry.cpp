@@ -3,11 +3,12 @@
 // the message's resource, byte 1 a further internal event, the cause of the
 // upper layer's answers and whether the data cache holds a card; the rest is
 // the payload, whose byte 1 is the request id. The services of the common
-// GSM, CPHS and operator functions, the code services and the card data
-// services are the real ones and all others plain ones; the upper layer's
+// GSM, CPHS and operator functions, the code services, the card data
+// services and the advice-of-charge services are the real ones and all
+// others plain ones; the upper layer's
 // requests are taken by fakes (the own-number read fills its buffers from
 // the payload), the data cache's events go back to the server, every
-// internal answer the code and card data services wait for is delivered
+// internal answer the code, card data and charge services wait for is delivered
 // after the message, and a request a service still parks gets the internal
 // answer it waits for. So each request on resource 9 or 0x5A is answered
 // exactly once (but an authentication that asks for nothing and the NVTMem
@@ -28,6 +29,7 @@
 #include "sim_cache.h"
 #include "sim_msg.h"
 #include "sim_server.h"
+#include "srv_aoc.h"
 #include "srv_card_data.h"
 #include "srv_chv.h"
 #include "srv_common.h"
@@ -122,9 +124,11 @@ const S kOwnServices[] = {S::PINCodeReq,   S::PINCodeResp,  S::PIN2CodeReq,     
                           S::PUKCodeReq,   S::PUKCodeResp,  S::PUK2CodeReq,      S::PUK2CodeResp,
                           S::SimImsi,      S::SimServiceTable, S::SimServiceProviderName,
                           S::SimPreferredLanguage, S::SimDataSizes, S::Network, S::NVTMem,
-                          S::CommonGSM,    S::CommonPCN,    S::Zizezu,           S::talvik};
+                          S::CommonGSM,    S::CommonPCN,    S::Zizezu,           S::talvik,
+                          S::AOCReq,       S::AOCResp};
 // The internal answers the code and card data services wait for.
-const std::uint16_t kAnswers[] = {0x0708, 0x0709, 0x070A, 0x070B, 0x070C, 0x0712, 0x0713, 0x0714, 0x0720, 0x0721};
+const std::uint16_t kAnswers[] = {0x0708, 0x0709, 0x070A, 0x070B, 0x070C, 0x0712, 0x0713, 0x0714,
+                                  0x0720, 0x0721, 0x0722, 0x0717, 0x0718, 0x071A};
 
 bool OwnService(S slot) {
     for (S s : kOwnServices) {
@@ -162,17 +166,28 @@ std::uint8_t MsisdnRead(std::uint16_t, std::uint8_t* number, std::uint8_t* alpha
 int NetworkValue(std::uint16_t, std::uint8_t) { return 1; }
 const SrvChvUpl kChvUpl{Code, CodeChange};
 const SrvCardDataUpl kDataUpl{Number, MsisdnRead, NetworkValue};
+int AcmIncrease(std::uint8_t, std::uint32_t, int (*)(std::uint8_t)) { return 1; }
+int AcmSet(std::uint8_t, const std::uint8_t*) { return 1; }
+int AcmMax(std::uint32_t) { return 1; }
+int Puct(const std::uint8_t*) { return 1; }
+const SrvAocUpl kAocUpl{AcmIncrease, AcmSet, AcmMax, Puct};
 
 // A card in the data cache: every item the services read, held.
 void CacheCard() {
     SimCacheItems& items = sim_cache_record()->items;
     const std::uint32_t all = SIM_VA_IMSI | SIM_VA_SST | SIM_VA_ICCID | SIM_VA_LP | SIM_VA_PLMNSEL | SIM_VA_CHV1 |
-                              SIM_VA_CHV2;
+                              SIM_VA_CHV2 | SIM_VA_ACM | SIM_VA_ACM2 | SIM_VA_ACMMAX | SIM_VA_PUCT | SIM_VA_6F9B;
     const std::uint8_t imsi[9] = {8, 0x29, 0x62, 0x20, 0x00, 0x10, 0x32, 0x54, 0x76};
     std::memcpy(items.imsi, imsi, sizeof imsi);
     std::memset(items.sst, 0xFF, sizeof items.sst);
     const std::uint8_t spn[18] = {1, 'N', 'e', 't', 0xFF};
     std::memcpy(items.spn, spn, sizeof spn);
+    items.acm1 = 0x10;
+    items.acm2 = 0x20;
+    items.acm_max = 0xFFFFFF;
+    const std::uint8_t puct[8] = {'E', 'U', 'R', 0, 0x23, 0x01, 0xFE, 0};
+    std::memcpy(items.puct, puct, sizeof puct);
+    items.byte_6f9b = 0x5A;
     items.adn_size = {250, 14, 60};
     items.fdn_size = {10, 12, 20};
     items.iccid_compare = 0x49;
@@ -218,8 +233,10 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     sim_srv_common_install();
     srv_chv_install();
     srv_card_data_install();
+    srv_aoc_install();
     srv_chv_upl_set(&kChvUpl);
     srv_card_data_upl_set(&kDataUpl);
+    srv_aoc_upl_set(&kAocUpl);
     sim_cache_reset();
     if (data[1] & 1) CacheCard();
     sim_srv_create(SIM_SRV_OBJECT);
@@ -292,6 +309,7 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     sim_srv_upl_send_set(nullptr);
     srv_chv_upl_set(nullptr);
     srv_card_data_upl_set(nullptr);
+    srv_aoc_upl_set(nullptr);
     sim_cache_reset();
     return 0;
 }
