@@ -212,15 +212,21 @@ unsigned LineLength(unsigned size) {
     return 32;
 }
 
+// A cyclic EF is read back with its last record as the newest: its records
+// are written turned so that the newest one comes last and the order of the
+// others is kept.
 void WriteContents(std::FILE* f, const SimDatafield& d) {
     const unsigned size = d.size;
     const unsigned line = size > 40 ? LineLength(size) : 0;
+    std::size_t turn = 0;
+    if (d.structure == SIM_EF_CYCLIC && d.records > 0 && d.newest >= 1 && d.newest <= d.records)
+        turn = static_cast<std::size_t>(d.newest % d.records) * size;
     for (std::size_t i = 0; i < d.data.size(); ++i) {
         if (i > 0) {
             if (i % size == 0) std::fputs(",\n", f);
             else if (line && i % line == 0) std::fputs("\n", f);
         }
-        std::fprintf(f, "%02X", d.data[i]);
+        std::fprintf(f, "%02X", d.data[(i + turn) % d.data.size()]);
     }
     std::fputs("\n", f);
 }

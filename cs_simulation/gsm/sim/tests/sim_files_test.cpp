@@ -153,6 +153,35 @@ TEST_F(FilesTest, TheRunFoldersCardReadsBackAsItWasWritten) {
               (Bytes{0xB0, 0x08, 0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98, 0x90, 0x00}));
 }
 
+// A cyclic file's newest record stays its first record after the card is
+// written and read back: two UPDATE RECORD PREVIOUS, then the save.
+TEST_F(FilesTest, ACyclicFilesNewestRecordReadsBackFirst) {
+    Load("01,3F00\n02,7F10\n04,6F3C,7F10,03,05,03\n",
+         "3F00,00,83,8A,83,8A\n7F10,00,00,00\n6F3C,00,00,00,01,00,00,00,00\n"
+         "0101010101,\n0202020202,\n0303030303\n");
+    const auto records = [&] {
+        std::vector<Bytes> out;
+        for (std::uint8_t r = 1; r <= 3; ++r) out.push_back(Command(H(0xB2, r, 4, 5)));
+        return out;
+    };
+    const auto answer = [](std::uint8_t b) { return Bytes{0xB2, b, b, b, b, b, 0x90, 0x00}; };
+    EXPECT_EQ(Select(0x7F10), (Bytes{0x9F, 0x17}));
+    EXPECT_EQ(Select(0x6F3C), (Bytes{0x9F, 0x0F}));
+    // As read: the last record is the newest.
+    EXPECT_EQ(records(), (std::vector<Bytes>{answer(3), answer(1), answer(2)}));
+    for (std::uint8_t b : {0x0A, 0x0B}) {
+        Command(H(0xDC, 0, 3, 5));
+        EXPECT_EQ(Command(Bytes(5, b)), (Bytes{0x90, 0x00}));
+    }
+    const std::vector<Bytes> before = records();
+    ASSERT_EQ(before, (std::vector<Bytes>{answer(0x0B), answer(0x0A), answer(3)}));
+    folder_.Write("sim_data.txt", Written());
+    sim_simulator_reset(folder_.path().c_str());
+    EXPECT_EQ(Select(0x7F10), (Bytes{0x9F, 0x17}));
+    EXPECT_EQ(Select(0x6F3C), (Bytes{0x9F, 0x0F}));
+    EXPECT_EQ(records(), before);
+}
+
 TEST_F(FilesTest, ACrLfFileReadsAsItsLfTwin) {
     std::string files = kSmallFiles;
     std::string data = "! codes\n3F00,00,83,8A,83,8A\n7F20,01,92,40\n6F3A,00,00,00,01,11,00,44,00\n"
