@@ -353,14 +353,16 @@ OocWord Server_IccidComparison(void* obj, std::uint16_t, OocWord, OocWord, OocWo
 }
 
 // Every other subscribed internal event: the state step, then the service.
+// An update the card refused is the answer of the service's request (a
+// meter, a number or a parameter written without the right code): it goes
+// to the requester and leaves the server in service.
 OocWord Server_InternalEvent(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
     auto* server = static_cast<SIM_Server*>(obj);
-    sim_srv_state_step(server, id, sim_srv_event_cause(id, a1));
-    for (const SimEvtRouteRow* r = server->evt_route; r->id != 0; ++r) {
-        if (r->id != id) continue;
-        ooc_send(sim_srv_service(r->service), static_cast<std::uint16_t>(r->event), id, a1, a2);
-        break;
-    }
+    const SimEvtRouteRow* route = server->evt_route;
+    while (route->id != 0 && route->id != id) ++route;
+    const std::uint8_t cause = sim_srv_event_cause(id, a1);
+    sim_srv_state_step(server, id, route->id != 0 && cause == UI_SIM_UPDATE_IMPOSSIBLE ? SIM_CAUSE_NONE : cause);
+    if (route->id != 0) ooc_send(sim_srv_service(route->service), static_cast<std::uint16_t>(route->event), id, a1, a2);
     return 0;
 }
 

@@ -655,6 +655,21 @@ TEST_F(SimServerTest, StateTableRows) {
     }
 }
 
+// A write the card refused reaches its service and leaves the server in
+// service; a communication error puts it out of service.
+TEST_F(SimServerTest, ARefusedUpdateIsTheRequestersAnswerOnly) {
+    Create();
+    FirstEventDone();
+    Status(SIM_EVT_INIT, UI_SIM_INIT_OK);
+    ASSERT_EQ(server->state, SIM_SRV_STATE_READY);
+    for (std::uint16_t answer : {0x0722, 0x0717, 0x0718, 0x071A}) {
+        Event(answer, UI_SIM_UPDATE_IMPOSSIBLE);
+        EXPECT_EQ(server->state, SIM_SRV_STATE_READY) << std::hex << answer;
+    }
+    Event(0x0722, UI_SIM_COMMUNICATION_ERROR);
+    EXPECT_EQ(server->state, SIM_SRV_STATE_FAILED);
+}
+
 TEST_F(SimServerTest, StateChangesAreIndicated) {
     Create();
     FirstEventDone();

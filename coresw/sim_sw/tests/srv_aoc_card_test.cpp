@@ -319,7 +319,7 @@ Bytes SavedEf(const std::string& text, std::uint16_t id) {
     return out;
 }
 
-// The three-byte records of a cyclic meter file, in the card's order.
+// The three-byte records of a cyclic meter file, in the order of its lines.
 Bytes Records(std::initializer_list<std::uint32_t> values) {
     Bytes b;
     for (std::uint32_t v : values) {
@@ -425,10 +425,10 @@ TEST(AdviceOfChargeWithTheCard, MeterIncreasesAcmMaxAndPuct) {
     ASSERT_EQ(phone.run(), 0);
     // Two increases reached the card: the refused one and the one by 5.
     EXPECT_EQ(Increases(phone.capture_file()), (std::vector<Bytes>{{0xFF, 0xFF, 0xF0}, {0x00, 0x00, 0x05}}));
-    // The card's meter: the increase went into the record before the
-    // newest, which it made the newest; the refused one changed nothing.
+    // The card's meter, saved with its newest record last: the increase
+    // made a new newest record; the refused one changed nothing.
     const std::string saved = phone.card_data();
-    EXPECT_EQ(SavedEf(saved, 0x6F39), Records({0, 0, 0, 0x15, 0x10})) << saved;
+    EXPECT_EQ(SavedEf(saved, 0x6F39), Records({0x10, 0, 0, 0, 0x15})) << saved;
     EXPECT_EQ(SavedEf(saved, 0x6F37), (Bytes{0x00, 0x01, 0x00}));
     // "EUR" in the GSM alphabet, the price 0x123 in 12 bits, exponent 2
     // (bits 7 to 5) with its sign (bit 4).
@@ -481,11 +481,11 @@ TEST(AdviceOfChargeWithTheCard, KindTwoSetsBothMetersOfACardWithTheSecond) {
     Prepare(phone, SecondMeterScript);
     phone.pc(SaveCard);
     ASSERT_EQ(phone.run(), 0);
-    // The set wrote the record before the newest of each file and made it
-    // the newest; the increase of the second meter the one before that.
+    // Saved with the newest record last: the set made a new newest record in
+    // each file, the increase of the second meter one more after it.
     const std::string saved = phone.card_data();
-    EXPECT_EQ(SavedEf(saved, 0x6F39), Records({0, 0, 0, 0x42, 0x10})) << saved;
-    EXPECT_EQ(SavedEf(saved, 0x6F9C), Records({0, 0, 0x45, 0x42, 7})) << saved;
+    EXPECT_EQ(SavedEf(saved, 0x6F39), Records({0x10, 0, 0, 0, 0x42})) << saved;
+    EXPECT_EQ(SavedEf(saved, 0x6F9C), Records({0x42, 7, 0, 0, 0x45})) << saved;
 }
 
 // ---- A card whose advice of charge is not activated ----
