@@ -7,6 +7,7 @@
 #include "srv_card_data.h"
 #include "srv_chv.h"
 #include "srv_common.h"
+#include "srv_dial.h"
 #include "srv_plain.h"
 #include "upl_files.h"
 #include "upl_task.h"
@@ -32,6 +33,7 @@ void sim_server_services_install() {
     sim_srv_common_install();
     srv_chv_install();
     srv_card_data_install();
+    srv_dial_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {
