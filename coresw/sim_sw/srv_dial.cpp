@@ -20,6 +20,8 @@ constexpr std::uint16_t kShortAnswer = 4;
 constexpr std::uint32_t kLocationAt = offsetof(sim_dn_record, location);
 constexpr std::uint32_t kNameLengthAt = offsetof(sim_dn_record, name_length);
 constexpr std::uint32_t kNumberLengthAt = offsetof(sim_dn_record, number_length);
+// The status table's context of the fixed-dialling state: 1 on, 0 off.
+constexpr std::uint8_t kFdnStateContext = 6;
 
 // The internal answers the parked requests wait for.
 constexpr std::uint16_t kFdnOnAnswer = SIM_EV_FDN_ENABLE;          // 0x071B
@@ -361,7 +363,7 @@ OocWord Fdn_State(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     std::uint8_t* a = NewAnswer(r.bytes, kShortAnswer, SIM_FDN_STATE_RESP);
     if (a) {
         std::uint8_t state = 0;
-        a[3] = sim_cache_fdn_state_get(&state) ? Translate(6, state) : SIM_DN_NOT_KNOWN;
+        a[3] = sim_cache_fdn_state_get(&state) ? Translate(kFdnStateContext, state) : SIM_DN_NOT_KNOWN;
     }
     Reply(r, a, kShortAnswer);
     return 0;
