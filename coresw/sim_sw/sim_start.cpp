@@ -8,6 +8,7 @@
 #include "srv_aoc.h"
 #include "srv_chv.h"
 #include "srv_common.h"
+#include "srv_dial.h"
 #include "srv_plain.h"
 #include "upl_files.h"
 #include "upl_task.h"
@@ -34,6 +35,7 @@ void sim_server_services_install() {
     srv_chv_install();
     srv_card_data_install();
     srv_aoc_install();
+    srv_dial_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {

@@ -24,8 +24,7 @@ const OocClass SimPlainService_Class = {&SimPlainService_Class, &Service_Class, 
                                         "PlainService"};
 
 const SimSrvSlot sim_srv_plain_slots[] = {
-    S::ADN_NumberReq, S::FDN_NumberReq, S::FDN_NumberResp, S::SDN,    S::VMBX_NumberReq,   S::VMBX_NumberResp,
-    S::ATKinf,         S::ATKCons, S::VIAGHomeZone,    S::SimSMS,
+    S::ATKinf,        S::ATKCons,       S::VIAGHomeZone,   S::SimSMS,
     S::SMS_PP,        S::APDU,          S::SIM_COMMON_Class, S::SimRead, S::SimPlmn,       S::GPRS,
     S::SimCC,         S::SimFDNCheck,
 };

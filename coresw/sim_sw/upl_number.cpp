@@ -239,7 +239,10 @@ int BuildRecord(std::uint8_t* record, std::uint8_t length, const char* number, c
     const std::uint8_t alpha_len = static_cast<std::uint8_t>(length - 14);
     std::memset(record, 0xFF, length);
     if (alpha && alpha_len) {
+        // The copy ends at the alpha identifier's end mark: the rest of the
+        // field is 0xFF as the card keeps unused bytes.
         std::uint8_t copy[kMaxRecord + 2];
+        std::memset(copy, 0xFF, sizeof copy);
         gsm_alpha_id_copy(copy, alpha, alpha_len);
         std::memcpy(record, copy, alpha_len);
     }

@@ -664,11 +664,11 @@ TEST_F(SimCommonServices, EveryRouteOfTheseServicesReachesAHandler) {
         EXPECT_NE(ooc_method_find(sim_srv_service(r->service), static_cast<std::uint16_t>(r->event)), none)
             << std::hex << r->id;
     }
-    // Requests: 55 rows of the plain services and 31 of the four. Internal
-    // events: 28 rows of the plain services, and the four answers that
+    // Requests: 46 rows of the plain services and 31 of the four. Internal
+    // events: 22 rows of the plain services, and the four answers that
     // CommonGSM and Zizezu wait for.
-    EXPECT_EQ(requests, 86u);
-    EXPECT_EQ(events, 32u);
+    EXPECT_EQ(requests, 77u);
+    EXPECT_EQ(events, 26u);
 }
 
 // ---- Plain services ----
@@ -686,7 +686,7 @@ TEST_F(SimCommonServices, PlainServicesAnswerEveryRouteUnknownAndDropTheirEvents
         const Bytes request = {0x42, r->request, r->service_type, 1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_EQ(Ask(request), (Bytes{0x42, r->answer, r->service_type, 0xFA})) << std::hex << +r->request;
     }
-    EXPECT_EQ(routes, 55u);
+    EXPECT_EQ(routes, 46u);
     // Their internal events and the answers of other servers are dropped.
     for (const SimEvtRouteRow* r = SimEvtRoute; r->id != 0; ++r) {
         bool plain = false;

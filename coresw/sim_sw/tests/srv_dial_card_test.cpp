@@ -1,0 +1,519 @@
+// The dialling-number services against the simulated card (sim_card_phone.h):
+// the real link layer, the upper layer's loop and in SIM_SERVER_TASK the SIM
+// server with its services as the phone installs them; a client task sends
+// resource 9 requests through the communication manager. Each scenario is a
+// process of its own on a fresh data folder with a card the test writes;
+// every wait is bounded (a minute at most). The card the phone leaves is
+// saved by function key 8 and read back here; its number records decode
+// with libosmocore where it is installed.
+#include <gtest/gtest.h>
+
+#if SIM_SW_HAVE_OSMOGSM
+extern "C" {
+#include <osmocom/gsm/gsm48_ie.h>
+}
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "InfoNumService.h"
+#include "cm_taskloop.h"
+#include "fw_test_support.h"
+#include "gsm_lib.h"
+#include "kmf_msg.h"
+#include "os.h"
+#include "os_cpu.h"
+#include "os_mem.h"
+#include "sim_cache.h"
+#include "sim_card_phone.h"
+#include "sim_msg.h"
+#include "sim_server.h"
+#include "sim_start.h"
+#include "srv_dial.h"
+#include "zn.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr os_task_id kClientTask = fwt::kTaskY;
+constexpr std::uint16_t kClient = 0x31;
+constexpr std::uint16_t kMtc = 0x28;
+constexpr std::uint8_t kMtcResource = 0x15;
+// The client's bound on every wait: 12000 ticks of 5 ms, a minute.
+constexpr os_timer_id kClientTimer = 112;
+constexpr std::uint16_t kMinute = 12000;
+constexpr SimWord kGo = 1000;  // the client has subscribed: the server starts
+
+// ---- The server's place ----
+
+CM_ComMgrDyn g_server_dyn, g_client_dyn;
+CM_ComMgrRecord g_server_records[8], g_client_records[4];
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kServerInstance = {&g_server_dyn, g_server_records, kNoStart, nullptr,
+                                           "CM_SIM_SERVER", 8, 0, fwt::kCmX};
+const CM_ComMgrInstance kClientInstance = {&g_client_dyn, g_client_records, kNoStart, nullptr, "CM_CLIENT", 4, 0,
+                                           fwt::kCmY};
+
+int Broadcast(CM_SimpleEvent* e) {
+    const std::uint16_t id = CM_SimpleEvent_Id(e);
+    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
+    os_block_dealloc(e);
+    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
+    return 1;
+}
+const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Broadcast, nullptr};
+const CM_TaskLoopConfig kClientLoop = {&kClientInstance, nullptr, 0, nullptr, nullptr, nullptr};
+
+void Routes() {
+    static std::uint8_t table[128];
+    std::memset(table, ZN_TASK_NONE, sizeof table);
+    table[fwt::kCmX] = SIM_SERVER_TASK;
+    table[fwt::kCmY] = kClientTask;
+    table[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
+    table[kClient] = kClientTask;
+    table[kMtc] = kClientTask;
+    zn_object_table_use(table, sizeof table);
+}
+
+// The SIM server task as the phone runs it; the start (0xC012) once the
+// client is there.
+void ServerPlace() {
+    Routes();
+    zn_init();
+    CM_TaskLoop_Init(kServerLoop);
+    info_num_service_standin_install();
+    SIM_Server_create(SIM_SRV_OBJECT);
+    CM_ComMgr_SetReady(sim_srv_server());
+    CM_ComMgr_UpdateSubscriptions();
+    interrupt_nest_enter();
+    for (;;) {
+        interrupt_nest_leave();
+        const SimWord m = os_msg_receive();
+        interrupt_nest_enter();
+        if (m == kGo) {
+            ooc_send0(sim_srv_server(), CL_START);
+            continue;
+        }
+        CM_TaskLoop_Handle(kServerLoop, m);
+    }
+}
+
+// ---- The client ----
+
+struct Got {
+    std::uint16_t key;
+    Bytes bytes;
+};
+std::deque<Got> g_got;
+std::vector<Bytes> g_inds;  // every indication, in order
+fwt::TestObj g_client_mem, g_mtc_mem;
+fwt::TestObj* g_client = nullptr;
+fwt::TestObj* g_mtc = nullptr;
+const std::uint16_t kIndKeys[] = {0xFFFF, 0x09EF, 0x09EE, 0x09ED, 0};
+const std::uint16_t* const kClientSubscriptions[] = {kIndKeys, nullptr};
+void (*g_script)() = nullptr;
+
+void Keep(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
+    Bytes b(p, p + kmf_payload_available(p));
+    if (key >> 8 == SIM_SRV_RESOURCE && b.size() >= 2 && b[0] == 0 && b[1] >= 0xED) g_inds.push_back(b);
+    g_got.push_back({key, std::move(b)});
+    CM_KMFMes_Free(p);
+}
+
+bool Next(Got* out, std::uint16_t ticks = kMinute) {
+    if (g_got.empty()) {
+        os_timer_start(kClientTimer, ticks);
+        while (g_got.empty()) {
+            const SimWord w = os_msg_receive();
+            if (w == os_timeoutmsg_ptr(kClientTimer)) return false;
+            CM_TaskLoop_Handle(kClientLoop, w);
+        }
+        os_timer_stop(kClientTimer);
+    }
+    *out = std::move(g_got.front());
+    g_got.pop_front();
+    return true;
+}
+
+// Waits (bounded) for an indication that begins with `head`.
+bool AwaitInd(const Bytes& head) {
+    for (;;) {
+        for (const Bytes& ind : g_inds)
+            if (ind.size() >= head.size() && std::equal(head.begin(), head.end(), ind.begin())) return true;
+        Got g;
+        if (!Next(&g)) {
+            ADD_FAILURE() << "no indication " << ::testing::PrintToString(head) << " within a minute";
+            return false;
+        }
+    }
+}
+
+// Sends the request and returns its answer (indications that come first
+// are kept).
+Bytes Ask(const Bytes& request) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+    std::memcpy(m, request.data(), request.size());
+    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
+    for (;;) {
+        Got g;
+        if (!Next(&g)) {
+            ADD_FAILURE() << "no answer to " << ::testing::PrintToString(request) << " within a minute";
+            return {};
+        }
+        if (g.key == (SIM_SRV_RESOURCE << 8 | request.at(1) + 1) && !g.bytes.empty() && g.bytes[0] == request[0])
+            return g.bytes;
+    }
+}
+
+void StartUpComplete() {
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    const std::uint8_t b[4] = {0, 0xC0, 0, 4};
+    std::memcpy(m, b, sizeof b);
+    CM_ComMgr_SendInd(g_mtc, m);
+}
+
+void ClientTask() {
+    CM_TaskLoop_Init(kClientLoop);
+    g_client = fwt::make_obj(&g_client_mem, kClient, 0, nullptr);
+    g_client->hook = Keep;
+    CM_ComMgr_SetReady(g_client);
+    CM_ComMgr_SetSubscriptions(g_client, kClientSubscriptions);
+    g_mtc = fwt::make_obj(&g_mtc_mem, kMtc, kMtcResource, nullptr);
+    g_mtc->hook = Keep;
+    CM_ComMgr_SetReady(g_mtc);
+    CM_ComMgr_UpdateSubscriptions();
+    g_script();
+    simcard::finish();
+    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
+}
+
+// The phone's character table (phone to GSM codes, then back), which the
+// phone takes from its language pack at its start: the mailbox names go
+// through it. Letters and digits have the same codes in both.
+void AlphabetLoad() {
+    static std::uint8_t table[512];
+    for (unsigned i = 0; i < 256; ++i) table[i] = table[256 + i] = static_cast<std::uint8_t>(i);
+    gsm_alphabet_table_set(table);
+}
+
+void Prepare(simcard::Phone& phone, void (*script)()) {
+    g_script = script;
+    phone.before_start(AlphabetLoad);
+    phone.upper(SIM_UPL_TASK_entry);
+    phone.server(ServerPlace);
+    phone.task(kClientTask, "CLIENT", ClientTask, 100, 32, 4);
+    phone.tables().timer(kClientTimer, "CLIENT_TIMER", kClientTask);
+}
+
+// ---- Records ----
+
+Bytes Ucs2Be(const std::u16string& text) {
+    Bytes b;
+    for (char16_t c : text) {
+        b.push_back(static_cast<std::uint8_t>(c >> 8));
+        b.push_back(static_cast<std::uint8_t>(c));
+    }
+    b.push_back(0);
+    b.push_back(0);
+    return b;
+}
+
+Bytes Record(std::uint8_t tid, std::uint8_t id, std::uint8_t type, std::uint8_t status, std::uint16_t location,
+             const std::u16string& name, const std::u16string& number) {
+    Bytes b = {tid, id, type, status, static_cast<std::uint8_t>(location >> 8), static_cast<std::uint8_t>(location),
+               0, 0, static_cast<std::uint8_t>(name.size() + 1), static_cast<std::uint8_t>(number.size() + 1)};
+    const Bytes n = Ucs2Be(name), d = Ucs2Be(number);
+    b.insert(b.end(), n.begin(), n.end());
+    b.insert(b.end(), d.begin(), d.end());
+    return b;
+}
+
+Bytes Write(std::uint8_t tid, std::uint8_t type, std::uint16_t location, const std::u16string& name,
+            const std::u16string& number) {
+    return Record(tid, SIM_DN_WRITE_REQ, type, 0, location, name, number);
+}
+
+Bytes ReadRequest(std::uint8_t tid, std::uint8_t type, std::uint16_t location) {
+    return {tid, SIM_DN_READ_REQ, type, 0, static_cast<std::uint8_t>(location >> 8),
+            static_cast<std::uint8_t>(location)};
+}
+
+Bytes Bare(std::uint8_t tid, std::uint8_t type, std::uint8_t status, std::uint16_t location) {
+    return {tid, SIM_DN_READ_RESP, type, status, static_cast<std::uint8_t>(location >> 8),
+            static_cast<std::uint8_t>(location), 0, 0, 0, 0};
+}
+
+// The second code's verification: the code at 4 in a field of 9 bytes.
+Bytes Pin2(std::uint8_t tid, const char* code) {
+    Bytes b = {tid, 0x01, 0x02, 0};
+    Bytes field(9, 0);
+    std::memcpy(field.data(), code, std::strlen(code));
+    b.insert(b.end(), field.begin(), field.end());
+    return b;
+}
+
+// Lets the phone run until the predicate holds (bounded: a minute).
+template <class F>
+bool Until(F done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        os_timer_start(kClientTimer, 4);
+        for (;;) {
+            const SimWord w = os_msg_receive();
+            if (w == os_timeoutmsg_ptr(kClientTimer)) break;
+            CM_TaskLoop_Handle(kClientLoop, w);
+        }
+    }
+    return done();
+}
+
+// ---- The card ----
+
+constexpr std::uint8_t kAlphaLength = 16;  // ADN, FDN and mailbox records of 30 bytes
+constexpr std::uint8_t kExt1Records = 4;
+const std::u16string kThirtyDigits = u"123456789012345678901234567890";
+// Three characters too far apart for a shared base: the 0x80 form, 7 bytes.
+const std::u16string kUcs2Name = u"\u4E2D\u6587\u5B57";
+// Eight: 17 bytes, one more than the alpha length.
+const std::u16string kUcs2NameTooLong = u"\u4E2D\u6587\u5B57\u4E2D\u6587\u5B57\u4E2D\u6587";
+const std::u16string kMailbox = u"+12345678901234567890";  // 21 characters with '+'
+
+// A linear fixed EF of DF TELECOM or DF GSM, empty, read and updated
+// under CHV1.
+simcard::Ef Records(std::uint16_t id, std::uint16_t parent, std::uint16_t length, std::uint8_t count) {
+    simcard::Ef e;
+    e.id = id;
+    e.parent = parent;
+    e.structure = 1;
+    e.size = length;
+    e.records = count;
+    e.access = {0x11, 0xFF, 0x44};
+    return e;
+}
+
+// The emulator's test card with EXT1 (service 10) and CPHS mailbox numbers;
+// EF ADN readable and updatable while invalidated, so that fixed dialling
+// can be switched on with ADN still in use.
+simcard::Card DialCard() {
+    simcard::Card c = simcard::test_card();
+    c.ef(0x6F38)->data[2] = 0xCF;  // services 9 to 12: 9, 10 and 12
+    c.ef(0x6F3A)->status = 0x05;
+    c.put(Records(0x6F4A, 0x7F10, 13, kExt1Records));  // EXT1
+    c.ef(0x6F16)->data = {0x02, 0x30, 0x00};  // CPHS information: mailbox numbers
+    c.put(Records(0x6F17, 0x7F20, 30, 2));  // mailbox numbers
+    return c;
+}
+
+// ---- Saved card data ----
+
+std::atomic<bool> g_save{false};
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Function key 8 once the script has asked for it: the card simulator
+// writes its files into the folder; then the run ends.
+void SaveCard() {
+    ASSERT_TRUE(kt::wait_until([] { return g_save.load(); }));
+    simcard::press(8);
+    const std::string path = simcard::folder() + "/sim_data.txt";
+    EXPECT_TRUE(kt::wait_until([&] {
+        const std::string text = FileText(path);
+        const std::string end = "\n! END OF FILE\n";
+        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }));
+}
+
+Bytes FromHex(const std::string& hex) {
+    Bytes b;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+// The records of EF `id` in the saved card data: the lines after its
+// header line.
+std::vector<Bytes> SavedRecords(const std::string& data, const char* id, unsigned count) {
+    std::istringstream in(data);
+    std::string line;
+    std::vector<Bytes> records;
+    while (std::getline(in, line)) {
+        if (line.rfind(std::string(id) + ",", 0) != 0) continue;
+        for (unsigned i = 0; i < count && std::getline(in, line); ++i) records.push_back(FromHex(line));
+        break;
+    }
+    return records;
+}
+
+// ---- Records on the card ----
+
+SimDialSize AdnSize() {
+    SimDialSize d{};
+    sim_cache_adn_size_get(&d);
+    return d;
+}
+
+void RecordsScript() {
+    StartUpComplete();
+    os_msg_send_wait(SIM_SERVER_TASK, kGo);
+    ASSERT_TRUE(AwaitInd({0, 0xEF, 5, 0x2B, 8, 1}));
+    // ADN and its extension file scanned, FDN known.
+    ASSERT_TRUE(AwaitInd({0, 0xEF, SIM_DN_ADN, 0x0B, 8}));
+    ASSERT_TRUE(AwaitInd({0, 0xEF, SIM_DN_FDN, 0x0B, 8}));
+    // Location 256 is refused, the card not asked; location 0 is empty (the
+    // upper layer reads a blank record as empty texts and takes the count
+    // of free extension records from then on).
+    EXPECT_EQ(Ask(ReadRequest(1, SIM_DN_ADN, 256)), Bare(1, SIM_DN_ADN, 0x2C, 256));
+    EXPECT_EQ(Ask(ReadRequest(1, SIM_DN_ADN, 0)), Record(1, 0x10, SIM_DN_ADN, 0x01, 0, u"", u""));
+    const SimDialSize before = AdnSize();
+    EXPECT_EQ(before.alpha_len, kAlphaLength);
+    EXPECT_EQ(before.max_number_len, 21 + 20 * kExt1Records);
+    // Thirty digits with a UCS-2 name: the main record and one EXT1 record.
+    EXPECT_EQ(Ask(Write(2, SIM_DN_ADN, 0, kUcs2Name, kThirtyDigits)), (Bytes{2, 0x12, SIM_DN_ADN, 0x01}));
+    EXPECT_EQ(AdnSize().max_number_len, before.max_number_len - 20);
+    EXPECT_EQ(Ask(ReadRequest(3, SIM_DN_ADN, 0)), Record(3, 0x10, SIM_DN_ADN, 0x01, 0, kUcs2Name, kThirtyDigits));
+    // A name one byte too long: refused, record 2 left as it was.
+    EXPECT_EQ(Ask(Write(4, SIM_DN_ADN, 1, kUcs2NameTooLong, u"0123")), (Bytes{4, 0x12, SIM_DN_ADN, 0x32}));
+    EXPECT_EQ(Ask(ReadRequest(5, SIM_DN_ADN, 1)), Record(5, 0x10, SIM_DN_ADN, 0x01, 1, u"", u""));
+
+    // FDN: the card's update condition is the second code.
+    const Bytes refused = Ask(Write(6, SIM_DN_FDN, 0, u"Home", u"0123"));
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_NE(refused[3], 0x01);
+    EXPECT_EQ(Ask(Pin2(7, "5678")), (Bytes{7, 0x02, 0x02, 0x01}));
+    EXPECT_EQ(Ask(Write(8, SIM_DN_FDN, 0, u"Home", u"0123")), (Bytes{8, 0x12, SIM_DN_FDN, 0x01}));
+    EXPECT_EQ(Ask(ReadRequest(9, SIM_DN_FDN, 0)), Record(9, 0x10, SIM_DN_FDN, 0x01, 0, u"Home", u"0123"));
+
+    // The mailbox: 21 characters with '+'.
+    EXPECT_EQ(Ask(Write(10, SIM_DN_MAILBOX, 0, u"Voice", kMailbox)), (Bytes{10, 0x12, SIM_DN_MAILBOX, 0x01}));
+    EXPECT_EQ(Ask(ReadRequest(11, SIM_DN_MAILBOX, 0)),
+              Record(11, 0x10, SIM_DN_MAILBOX, 0x01, 0, u"Voice", kMailbox));
+
+    // Fixed dialling on, after PIN2 (the card's condition for invalidating
+    // EF ADN): the answer, then the indication.
+    EXPECT_EQ(Ask({12, 0x58, SIM_DN_FDN}), (Bytes{12, 0x59, SIM_DN_FDN, 0x2F}));
+    g_inds.clear();
+    EXPECT_EQ(Ask({13, 0x0B, SIM_DN_FDN, 0, 1}), (Bytes{13, 0x0C, SIM_DN_FDN, 0x1E}));
+    EXPECT_TRUE(AwaitInd({0, 0xEF, 9, 0x1E, 8, 1}));
+    EXPECT_EQ(Ask({14, 0x58, SIM_DN_FDN}), (Bytes{14, 0x59, SIM_DN_FDN, 0x2E}));
+    EXPECT_EQ(sim_srv_status_byte_get(), SIM_SRV_STATE_READY);
+
+    // The PC side saves the card and ends the run.
+    g_save.store(true);
+    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
+}
+
+TEST(DiallingNumbersWithTheCard, RecordsWrittenThroughTheServerAreTheCardsAfterASave) {
+    simcard::Phone phone(DialCard());
+    Prepare(phone, RecordsScript);
+    phone.pc(SaveCard);
+    ASSERT_EQ(phone.run(), 0);
+    const std::string data = phone.card_data();
+    SCOPED_TRACE(data);
+
+    const std::vector<Bytes> adn = SavedRecords(data, "6F3A", 10);
+    const std::vector<Bytes> ext1 = SavedRecords(data, "6F4A", kExt1Records);
+    ASSERT_EQ(adn.size(), 10u);
+    ASSERT_EQ(ext1.size(), kExt1Records);
+    const Bytes& first = adn[0];
+    ASSERT_EQ(first.size(), 30u);
+    // The alpha identifier in the 0x80 form, filled up with 0xFF.
+    Bytes alpha = {0x80, 0x4E, 0x2D, 0x65, 0x87, 0x5B, 0x57};
+    alpha.resize(kAlphaLength, 0xFF);
+    EXPECT_EQ(Bytes(first.begin(), first.begin() + kAlphaLength), alpha);
+    // The main number part: length byte 11, TON/NPI, twenty digits; the
+    // extension record's identifier last.
+    EXPECT_EQ(first[kAlphaLength], 11);
+    EXPECT_EQ(first[kAlphaLength + 1], 0x81);
+    const std::uint8_t ext_id = first[kAlphaLength + 13];
+    ASSERT_GE(ext_id, 1);
+    ASSERT_LE(ext_id, kExt1Records);
+    const Bytes& ext = ext1[ext_id - 1u];
+    ASSERT_EQ(ext.size(), 13u);
+    EXPECT_EQ(ext[0], 0x02);  // additional data
+    EXPECT_EQ(ext[1], 5);     // ten more digits in five bytes
+    EXPECT_EQ(ext[12], 0xFF);  // the chain ends
+    // No other extension record in use; the second ADN record untouched.
+    for (unsigned i = 0; i < kExt1Records; ++i)
+        if (i + 1u != ext_id) EXPECT_EQ(ext1[i], Bytes(13, 0xFF)) << i;
+    EXPECT_EQ(adn[1], Bytes(30, 0xFF));
+
+    // The whole number as an LV of the network's coding: length, TON/NPI,
+    // the main record's ten bytes and the extension's five.
+    Bytes lv = {16, first[kAlphaLength + 1]};
+    lv.insert(lv.end(), first.begin() + kAlphaLength + 2, first.begin() + kAlphaLength + 12);
+    lv.insert(lv.end(), ext.begin() + 2, ext.begin() + 2 + ext[1]);
+#if SIM_SW_HAVE_OSMOGSM
+    char digits[64];
+    ASSERT_EQ(gsm48_decode_bcd_number2(digits, sizeof digits, lv.data(), lv.size(), 1), 0);
+    EXPECT_STREQ(digits, "123456789012345678901234567890");
+    // The mailbox number: 11 bytes, international, twenty digits.
+    const std::vector<Bytes> mailbox = SavedRecords(data, "6F17", 2);
+    ASSERT_EQ(mailbox.size(), 2u);
+    ASSERT_EQ(mailbox[0].size(), 30u);
+    EXPECT_EQ(Bytes(mailbox[0].begin(), mailbox[0].begin() + 5), (Bytes{'V', 'o', 'i', 'c', 'e'}));
+    EXPECT_EQ(mailbox[0][kAlphaLength], 11);
+    EXPECT_EQ(mailbox[0][kAlphaLength + 1], 0x91);
+    EXPECT_EQ(gsm48_decode_bcd_number2(digits, sizeof digits, mailbox[0].data() + kAlphaLength, 12, 1), 0);
+    EXPECT_STREQ(digits, "12345678901234567890");
+#else
+    std::printf("libosmogsm not installed: the saved numbers are not decoded by it\n");
+#endif
+    // FDN holds its record; EF ADN is invalidated (fixed dialling on).
+    const std::vector<Bytes> fdn = SavedRecords(data, "6F3B", 5);
+    ASSERT_EQ(fdn.size(), 5u);
+    EXPECT_EQ(Bytes(fdn[0].begin(), fdn[0].begin() + 4), (Bytes{'H', 'o', 'm', 'e'}));
+    EXPECT_EQ(Bytes(fdn[0].begin() + kAlphaLength, fdn[0].begin() + kAlphaLength + 4),
+              (Bytes{0x03, 0x81, 0x10, 0x32}));
+}
+
+// ---- Files not known ----
+
+// The test card without fixed dialling (service 3 off) and, as the test
+// card is, without service dialling numbers (service 18): their size
+// records never become known. One ADN record holds a number.
+simcard::Card NoFdnCard() {
+    simcard::Card c = simcard::test_card();
+    c.ef(0x6F38)->data[0] = 0xCF;
+    Bytes adn(30, 0xFF);
+    std::memcpy(adn.data(), "Bob", 3);
+    const std::uint8_t number[] = {0x03, 0x81, 0x21, 0xF3};
+    std::memcpy(adn.data() + kAlphaLength, number, sizeof number);
+    c.ef(0x6F3A)->data = adn;
+    return c;
+}
+
+void UnknownFilesScript() {
+    StartUpComplete();
+    os_msg_send_wait(SIM_SERVER_TASK, kGo);
+    ASSERT_TRUE(AwaitInd({0, 0xEF, 5, 0x2B, 8, 1}));
+    ASSERT_TRUE(Until([] { return AdnSize().count != 0; }));
+    EXPECT_EQ(Ask(ReadRequest(1, SIM_DN_FDN, 0)), Bare(1, SIM_DN_FDN, 0x24, 0));
+    EXPECT_EQ(Ask(ReadRequest(2, SIM_DN_SDN, 0)), Bare(2, SIM_DN_SDN, 0x24, 0));
+    EXPECT_EQ(Ask({3, 0x58, SIM_DN_FDN}).at(3), 0x2F);
+    EXPECT_EQ(Ask(ReadRequest(4, SIM_DN_ADN, 0)), Record(4, 0x10, SIM_DN_ADN, 0x01, 0, u"Bob", u"123"));
+    EXPECT_EQ(Ask(Write(5, SIM_DN_FDN, 0, u"A", u"1")), (Bytes{5, 0x12, SIM_DN_FDN, 0x10}));
+}
+
+TEST(DiallingNumbersWithTheCard, FdnAndSdnReadsBeforeTheirFilesAreKnownAnswer0x24AndAnAdnReadGoesAhead) {
+    simcard::Phone phone(NoFdnCard());
+    Prepare(phone, UnknownFilesScript);
+    EXPECT_EQ(phone.run(), 0);
+}
+
+}  // namespace
