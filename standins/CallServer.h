@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "call_msg.h"
+
 constexpr std::uint8_t CALL_SERVER_RESOURCE = 0x01;
 constexpr std::size_t CALL_SERVER_RECORD_SIZE = 212;
 using CallRecord = std::array<std::uint8_t, CALL_SERVER_RECORD_SIZE>;
@@ -45,10 +47,7 @@ bool call_server_standin_indicate(std::uint8_t indication);
 bool call_server_standin_call_indicate(bool start);
 
 // ---- DTMF messages ----
-constexpr std::uint8_t CALL_DTMF_SEND_REQ = 0x50;
 constexpr std::uint8_t CALL_DTMF_RESP = 0x51;        // {transaction, 0x51, status, cause}
-constexpr std::uint8_t CALL_DTMF_SENDING_IND = 0x59;  // key 0x0159
-constexpr std::uint8_t CALL_DTMF_STOP_REQ = 0x5A;     // {0, 0x5A}
 constexpr std::uint8_t CALL_DTMF_STATUS_OK = 1;
 constexpr std::uint8_t CALL_CAUSE_NO_CALL = 105;
 constexpr std::size_t CALL_DTMF_TONES_MAX = 255;
