@@ -14,6 +14,10 @@ std::vector<std::vector<std::uint8_t>> g_requests;
 StandinServer g_server{};
 bool g_registered = false;
 
+// Registered in the running task (a phone run of a test before leaves its
+// index behind).
+bool Registered() { return g_registered && CM_ComMgr_Record(&g_server) != nullptr; }
+
 constexpr std::uint16_t kMessageSize = 2 + SECURITY_STATE_BYTES;
 
 std::uint8_t* StateMessage(std::uint8_t transaction, std::uint8_t id, const SecurityState& state) {
@@ -41,7 +45,7 @@ std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std:
 }  // namespace
 
 void* security_server_standin_create(std::uint16_t object) {
-    if (g_registered && g_server.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) return &g_server;
+    if (Registered()) return &g_server;
     g_server = StandinServer{};
     standin_server_create(&g_server, object, SECURITY_SERVER_RESOURCE, MessageIn);
     if (g_server.cl.app_index == COMMMGR_NOT_REGISTERED_INDEX) return nullptr;
@@ -51,7 +55,7 @@ void* security_server_standin_create(std::uint16_t object) {
 }
 
 void security_server_standin_delete() {
-    if (g_registered && g_server.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
+    if (Registered()) CM_ComMgr_Unregister(&g_server);
     g_registered = false;
 }
 
@@ -62,7 +66,7 @@ void security_server_standin_state_set(const SecurityState& state) {
 
 bool security_server_standin_indicate(std::uint8_t id, const SecurityState& state) {
     if (id != SECURITY_STATE_CHANGE_IND && id != SECURITY_STATE_RESP) return false;
-    if (!g_registered || g_server.cl.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    if (!Registered()) return false;
     security_server_standin_state_set(state);
     std::uint8_t* m = StateMessage(0, id, state);
     if (!m) return false;

@@ -13,7 +13,9 @@ std::vector<std::vector<std::uint8_t>> g_requests;
 StandinServer g_server{};
 bool g_registered = false;
 
-bool Registered() { return g_registered && g_server.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX; }
+// Registered in the running task (a phone run of a test before leaves its
+// index behind).
+bool Registered() { return g_registered && CM_ComMgr_Record(&g_server) != nullptr; }
 
 std::uint8_t* Message(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
     std::uint8_t* m = CM_KMFMes_Alloc(4);
