@@ -44,15 +44,30 @@ void Answer(void* caller, OocWord result) {
     if (caller) ooc_send1(caller, DIAL_GSM_RESULT, result);
 }
 
-// The call request to the call server; false when it could not be sent.
-bool Create(Dialler* d, const std::u16string& number) {
+// The call request to the call server; false when it could not be sent. A
+// name goes along as CALL_SB_NAME after a CALL_SB_CREATE_INFO of the network
+// defaults; one the message has no room for is left out.
+bool Create(Dialler* d, const std::u16string& number, const std::u16string& name) {
     if (number.empty() || number.size() > 0xFF) return false;
     ucs2_char text[0x100] = {};
     std::memcpy(text, number.data(), number.size() * sizeof(ucs2_char));
     d->transaction = static_cast<std::uint8_t>(d->transaction == 0xFF ? 1 : d->transaction + 1);
-    const CallMsgCreate request{d->transaction, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size()), text,
-                                DIAL_GSM_CALL_MODE, 0};
-    std::uint8_t* m = call_msg_pack1(0, &request);
+    CallMsgCreate request{d->transaction, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size()), text,
+                          DIAL_GSM_CALL_MODE, 0};
+    std::uint8_t* m = nullptr;
+    ucs2_char nameText[0x100] = {};
+    const std::size_t n = name.size() < 0x80 ? name.size() : 0;  // a longer one has no room anyway
+    if (n) {
+        std::memcpy(nameText, name.data(), n * sizeof(ucs2_char));
+        const CallSbCreateInfo info{CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, 0, CALL_PRESENTATION_DEFAULT, 0, 0,
+                                    0};
+        const CallSbName sb{CALL_SB_NAME, static_cast<std::uint8_t>(call_sb_name_len(static_cast<std::uint32_t>(n))),
+                            0, static_cast<std::uint8_t>(n), nameText};
+        request.sb_count = 2;
+        m = call_msg_pack2(0, &request, &info, &sb);
+        request.sb_count = 0;
+    }
+    if (!m) m = call_msg_pack1(0, &request);
     return m && CM_ComMgr_SendToResource(CALL_RESOURCE, d, m) == 0;
 }
 
@@ -72,7 +87,7 @@ OocWord Call(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     Dialler* d = D(o);
     if (Registered(d)) {
         // One request at a time: the server's answer names its transaction.
-        if (d->waiting || !r || !Create(d, Copy(r->number))) {
+        if (d->waiting || !r || !Create(d, Copy(r->number), Copy(r->name))) {
             Answer(caller, DIAL_GSM_REFUSED);
         } else {
             d->waiting = caller ? caller : d;

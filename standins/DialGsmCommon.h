@@ -9,7 +9,9 @@
 // registered it dials nothing.
 // Registered (dial_gsm_common_create, object 0xB7 of the UI task) it dials a
 // call request through the call server (resource 0x01): CALL_CREATE_REQ
-// with the number, call mode 5 and no sub-block; at the server's
+// with the number, call mode 5 and, when the request has a name, the
+// network defaults (CALL_SB_CREATE_INFO) and the name (CALL_SB_NAME), else
+// no sub-block; at the server's
 // CALL_CREATE_INITIATED_IND for it the idle editor's text is cleared (0x6054)
 // and the caller gets 0x6082 with 1; a refusal (CALL_TERMINATED_RESP for it),
 // a request that cannot be sent, or one made while another waits for the

@@ -378,12 +378,29 @@ void DialFromIdle() {
     Indicate(Initiated(waiting, CreateRequest(0, "0456")));
     EXPECT_EQ(DialResults().size(), 4u);
 
+    // A request with a name (as a page's call link makes it) carries the
+    // network defaults and the name.
+    InUi([] {
+        static const ucs2_char number[] = {'0', '5', 0}, name[] = {'A', 'n', 'n', 0};
+        const DIAL_GSM_CALL_REQ r{number, name, DIAL_GSM_TYPE_PAGE, 0};
+        ooc_send(dial_gsm_common_object(), DIAL_GSM_CALL, ooc_ptr(&r), 0, ooc_ptr(dial_gsm_app_object()));
+    });
+    Settle();
+    requests = TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], (Bytes{requests[0][0], CALL_CREATE_REQ, 2, 0, '0', 0, '5', DIAL_GSM_CALL_MODE, 2,
+                                  CALL_SB_CREATE_INFO, 8, 0, 0, 0, 0, 0, 0,
+                                  CALL_SB_NAME, 10, 0, 3, 0, 'A', 0, 'n', 0, 'n'}));
+    Indicate(Initiated(requests[0][0], CreateRequest(0, "05")));
+    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 5; }));
+    EXPECT_EQ(DialResults().back(), DIAL_GSM_DIALLED);
+
     // Unregistered, the dialler is the test's scripted one again.
     InUi([] { dial_gsm_common_delete(); });
     Type("0789");
     CallKey();
     EXPECT_TRUE(TakeRequests().empty());
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 5; }));
+    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 6; }));
     EXPECT_EQ(DialResults().back(), DIAL_GSM_DIALLED);
     EXPECT_EQ(EditorText(), u"0789") << "the scripted dialler clears nothing";
 }
