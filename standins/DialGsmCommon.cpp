@@ -1,13 +1,20 @@
 #include "DialGsmCommon.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "CallServer.h"
+#include "call_msg.h"
+#include "cm_commgr.h"
+#include "editor_app.h"
+#include "kmf_msg.h"
 
 namespace {
 
 struct Dialler {
-    const OocClass* cls;
+    ConnLayer cl;
+    std::uint8_t transaction;  // of the last call request sent
+    void* waiting;             // the caller of the request the server has not answered, or null
 };
 
 std::mutex g_lock;
@@ -25,7 +32,46 @@ std::u16string Copy(const ucs2_char* s) {
     return out;
 }
 
-OocWord Call(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+Dialler* D(void* o) { return static_cast<Dialler*>(o); }
+// Registered in the running task (a phone run of a test before leaves its
+// index behind).
+bool Registered(Dialler* d) {
+    return d->cl.app_index != COMMMGR_NOT_REGISTERED_INDEX && CM_ComMgr_Record(d) != nullptr;
+}
+constexpr std::uint16_t Key(std::uint8_t id) { return static_cast<std::uint16_t>(CALL_RESOURCE << 8 | id); }
+
+void Answer(void* caller, OocWord result) {
+    if (caller) ooc_send1(caller, DIAL_GSM_RESULT, result);
+}
+
+// The call request to the call server; false when it could not be sent. A
+// name goes along as CALL_SB_NAME after a CALL_SB_CREATE_INFO of the network
+// defaults; one the message has no room for is left out.
+bool Create(Dialler* d, const std::u16string& number, const std::u16string& name) {
+    if (number.empty() || number.size() > 0xFF) return false;
+    ucs2_char text[0x100] = {};
+    std::memcpy(text, number.data(), number.size() * sizeof(ucs2_char));
+    d->transaction = static_cast<std::uint8_t>(d->transaction == 0xFF ? 1 : d->transaction + 1);
+    CallMsgCreate request{d->transaction, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size()), text,
+                          DIAL_GSM_CALL_MODE, 0};
+    std::uint8_t* m = nullptr;
+    ucs2_char nameText[0x100] = {};
+    const std::size_t n = name.size() < 0x80 ? name.size() : 0;  // a longer one has no room anyway
+    if (n) {
+        std::memcpy(nameText, name.data(), n * sizeof(ucs2_char));
+        const CallSbCreateInfo info{CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, 0, CALL_PRESENTATION_DEFAULT, 0, 0,
+                                    0};
+        const CallSbName sb{CALL_SB_NAME, static_cast<std::uint8_t>(call_sb_name_len(static_cast<std::uint32_t>(n))),
+                            0, static_cast<std::uint8_t>(n), nameText};
+        request.sb_count = 2;
+        m = call_msg_pack2(0, &request, &info, &sb);
+        request.sb_count = 0;
+    }
+    if (!m) m = call_msg_pack1(0, &request);
+    return m && CM_ComMgr_SendToResource(CALL_RESOURCE, d, m) == 0;
+}
+
+OocWord Call(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const auto* r = ooc_as<const DIAL_GSM_CALL_REQ>(a1);
     void* caller = ooc_as<void>(a3);
     bool hold;
@@ -36,10 +82,42 @@ OocWord Call(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
                             : DialGsmSeen{});
         hold = g_hold;
         result = g_result;
-        g_waiting = hold ? caller : nullptr;
+        if (!Registered(D(o))) g_waiting = hold ? caller : nullptr;
     }
-    if (!hold && caller) ooc_send1(caller, DIAL_GSM_RESULT, result);
+    Dialler* d = D(o);
+    if (Registered(d)) {
+        // One request at a time: the server's answer names its transaction.
+        if (d->waiting || !r || !Create(d, Copy(r->number), Copy(r->name))) {
+            Answer(caller, DIAL_GSM_REFUSED);
+        } else {
+            d->waiting = caller ? caller : d;
+        }
+        return 1;
+    }
+    if (!hold) Answer(caller, result);
     return 1;
+}
+
+// The call server's answers to the request that waits: the set-up started
+// clears the idle editor and reports the call dialled, a refusal reports it
+// refused. Everything else is dropped.
+OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    Dialler* d = D(o);
+    const auto key = static_cast<std::uint16_t>(a3);
+    const bool ours = p && kmf_payload_available(p) >= 2 && d->waiting && p[0] == d->transaction;
+    if (ours && (key == Key(CALL_CREATE_INITIATED_IND) || key == Key(CALL_TERMINATED_RESP))) {
+        void* caller = d->waiting == d ? nullptr : d->waiting;
+        d->waiting = nullptr;
+        if (key == Key(CALL_CREATE_INITIATED_IND)) {
+            if (void* editor = EditorApp_object()) ooc_send1(editor, EDITOR_CLEAR_TEXT, 0);
+            Answer(caller, DIAL_GSM_DIALLED);
+        } else {
+            Answer(caller, DIAL_GSM_REFUSED);
+        }
+    }
+    CM_KMFMes_Free(p);
+    return 0;
 }
 
 OocWord Dial(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -72,13 +150,33 @@ OocWord Dial(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 1;
 }
 
-const OocEvent kEvents[] = {{DIAL_GSM_CALL, Call}, {DIAL_GSM_DIAL, Dial}, {0, nullptr}};
-const OocClass kClass = {&kClass, &Object_Class, kEvents, 1, sizeof(Dialler), "Dial GSM Common"};
-Dialler g_dialler = {&kClass};
+const OocEvent kEvents[] = {{DIAL_GSM_CALL, Call}, {DIAL_GSM_DIAL, Dial}, {CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
+const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 3, sizeof(Dialler), "Dial GSM Common"};
+Dialler g_dialler = {{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX}, 0, nullptr};
+
+const std::uint16_t kIndicationKeys[] = {0xFFFF, Key(CALL_CREATE_INITIATED_IND), Key(CALL_TERMINATED_RESP), 0};
+const std::uint16_t* const kSubscriptions[] = {kIndicationKeys, nullptr};
 
 }  // namespace
 
 void* dial_gsm_common_object() { return &g_dialler; }
+
+void dial_gsm_common_create(std::uint16_t object) {
+    if (Registered(&g_dialler)) return;
+    g_dialler = Dialler{{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX}, 0, nullptr};
+    if (CM_ComMgr_Register(&g_dialler, object, 0) == 0) {
+        g_dialler.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+        return;
+    }
+    CM_ComMgr_SetSubscriptions(&g_dialler, kSubscriptions);
+    CM_ComMgr_SetReady(&g_dialler);
+}
+
+void dial_gsm_common_delete() {
+    if (Registered(&g_dialler)) CM_ComMgr_Unregister(&g_dialler);
+    g_dialler.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    g_dialler.waiting = nullptr;
+}
 
 std::vector<DialGsmSeen> dial_gsm_standin_calls() {
     std::lock_guard<std::mutex> lock(g_lock);

@@ -5,8 +5,17 @@
 // takes the dial request 0x6080 with its dial record: it records it and, as
 // a test set, lets the call server stand-in indicate the set-up (0x0153)
 // and the connection (0x0103), or refuses with 0x6082 to the record's reply
-// object. It dials nothing. A static object (no start-table entry), so it
-// is there in every phone. Deleted by the issue that builds the call
+// object. A static object, so it is there in every phone; until it is
+// registered it dials nothing.
+// Registered (dial_gsm_common_create, object 0xB7 of the UI task) it dials a
+// call request through the call server (resource 0x01): CALL_CREATE_REQ
+// with the number, call mode 5 and, when the request has a name, the
+// network defaults (CALL_SB_CREATE_INFO) and the name (CALL_SB_NAME), else
+// no sub-block; at the server's
+// CALL_CREATE_INITIATED_IND for it the idle editor's text is cleared (0x6054)
+// and the caller gets 0x6082 with 1; a refusal (CALL_TERMINATED_RESP for it),
+// a request that cannot be sent, or one made while another waits for the
+// server, gets 0x6082 with 2. Deleted by the issue that builds the call
 // applications.
 #pragma once
 
@@ -23,6 +32,9 @@ constexpr std::uint16_t DIAL_GSM_CALL = 0x608F;
 // (result) to the caller: 1 dialled, others failed.
 constexpr std::uint16_t DIAL_GSM_RESULT = 0x6082;
 constexpr OocWord DIAL_GSM_DIALLED = 1;
+constexpr OocWord DIAL_GSM_REFUSED = 2;
+constexpr std::uint16_t DIAL_GSM_COMMON_OBJECT = 0xB7;
+constexpr std::uint8_t DIAL_GSM_CALL_MODE = 5;  // the call mode of its CALL_CREATE_REQ
 
 struct DIAL_GSM_CALL_REQ {
     const ucs2_char* number;
@@ -45,6 +57,12 @@ struct DIAL_GSM_DIAL_RECORD {
 
 // The dialler object of the running task.
 void* dial_gsm_common_object();
+// The start-table entry's create function: registers the dialler in the
+// running task, from then on a client of the call server; a second call
+// while it is registered does nothing.
+void dial_gsm_common_create(std::uint16_t object);
+// Unregisters it: it dials nothing again.
+void dial_gsm_common_delete();
 
 // ---- Test view ----
 struct DialGsmSeen {

@@ -99,6 +99,8 @@ struct Answers {
     std::vector<std::u16string> names;  // several entries, when set
     bool several = false;
     std::uint8_t writeFailure = 0;
+    std::vector<PbNameEntry> table;
+    std::vector<std::u16string> fdn;
 };
 Answers g_answers;
 std::vector<PbRequestSeen> g_requests;
@@ -155,6 +157,76 @@ std::uint8_t* ReadAnswer(std::uint8_t tid, const Answers& a) {
     return Build(msg);
 }
 
+// The number of the request's first number sub-block at the top level.
+const PbField* NumberOf(const PbRequestSeen& seen) {
+    for (const PbField& f : seen.fields)
+        if (f.type == PB_FT_NUMBER) return &f;
+    return nullptr;
+}
+
+bool IsFdnSearch(const PbRequestSeen& seen) { return seen.header.size() > 7 && seen.header[7] == PB_MEM_FDN; }
+
+// One record: the sequence with its memory, location and the caller data,
+// holding one text field.
+std::uint8_t* RecordAnswer(std::uint8_t tid, std::uint8_t memory, const PbNameEntry& e, std::uint8_t fieldType,
+                           const std::u16string& text) {
+    kmf_msg_node* msg = kmf_msg_node_new(PB_READ_RESP);
+    if (!msg) return nullptr;
+    msg->header[0] = tid;
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    if (!seq) {
+        kmf_msg_node_free(msg);
+        return nullptr;
+    }
+    std::uint8_t* b = kmf_sb_bytes(seq);
+    b[5] = memory;
+    Put16(b + 6, e.location);
+    b[8] = e.data8;
+    b[9] = e.data9;
+    Put16(b + 10, e.data10);
+    const auto* units = reinterpret_cast<const ucs2_char*>(text.c_str());
+    if (kmf_sb_node* field = FieldSb(fieldType, 1, units, static_cast<std::uint32_t>(text.size()), 0))
+        kmf_sb_seq_append(seq, field);
+    kmf_sb_append(msg, seq);
+    return Build(msg);
+}
+
+std::uint8_t* StatusAnswer(std::uint8_t tid, std::uint8_t status) {
+    kmf_msg_node* msg = kmf_msg_node_new(PB_READ_RESP);
+    if (!msg) return nullptr;
+    msg->header[0] = tid;
+    if (kmf_sb_node* st = kmf_sb_new(PB_SB_STATUS)) {
+        kmf_sb_bytes(st)[4] = status;
+        kmf_sb_append(msg, st);
+    }
+    return Build(msg);
+}
+
+// The fixed-dialling search: the number, exactly, in the list.
+std::uint8_t* FdnAnswer(const PbRequestSeen& seen, const Answers& a) {
+    const PbField* number = NumberOf(seen);
+    for (std::size_t i = 0; number && i < a.fdn.size(); ++i)
+        if (a.fdn[i] == number->text) {
+            PbNameEntry e;
+            e.location = static_cast<std::uint16_t>(i + 1);
+            return RecordAnswer(seen.tid, PB_MEM_FDN, e, PB_FT_NUMBER, number->text);
+        }
+    return StatusAnswer(seen.tid, PB_STATUS_NOT_FOUND);
+}
+
+// The name of a number from the table; null when the table does not know it.
+std::uint8_t* NameAnswer(const PbRequestSeen& seen, const Answers& a, bool* known) {
+    *known = false;
+    const PbField* number = NumberOf(seen);
+    if (!number) return nullptr;
+    for (const PbNameEntry& e : a.table)
+        if (e.number == number->text) {
+            *known = true;
+            return RecordAnswer(seen.tid, PB_MEM_CONTACTS, e, PB_FT_NAME, e.name);
+        }
+    return nullptr;
+}
+
 std::uint8_t* WriteAnswer(std::uint8_t tid, std::uint16_t location, const Answers& a) {
     kmf_msg_node* msg = kmf_msg_node_new(PB_WRITE_RESP);
     if (!msg) return nullptr;
@@ -184,7 +256,13 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
     }
     kmf_msg_node_free(tree);
     std::uint8_t* answer = nullptr;
-    if (parsed && seen.id == PB_READ_REQ) answer = ReadAnswer(seen.tid, a);
+    if (parsed && seen.id == PB_READ_REQ) {
+        bool known = false;
+        if (IsFdnSearch(seen))
+            answer = FdnAnswer(seen, a);
+        else if (!(answer = NameAnswer(seen, a, &known)) && !known)
+            answer = ReadAnswer(seen.tid, a);
+    }
     if (parsed && seen.id == PB_WRITE_REQ) answer = WriteAnswer(seen.tid, seen.location, a);
     standin_server_answer(self, sender, answer);
     return 0;
@@ -408,6 +486,16 @@ void phonebook_server_standin_read_entries(const std::vector<std::u16string>& na
 void phonebook_server_standin_write_answer(std::uint8_t failure) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_answers.writeFailure = failure;
+}
+
+void phonebook_server_standin_names(const std::vector<PbNameEntry>& entries) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.table = entries;
+}
+
+void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& numbers) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.fdn = numbers;
 }
 
 std::vector<PbRequestSeen> phonebook_server_standin_requests() {

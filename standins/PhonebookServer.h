@@ -3,7 +3,11 @@
 //    whose memory-release event (0xC019) takes the message;
 //  - the server on resource 0x03 as the applications reach it: it records
 //    every request and answers the read (find) request 0x07 with 0x0308 and
-//    the write request 0x0B with 0x030C as a test sets.
+//    the write request 0x0B with 0x030C as a test sets. A read request for
+//    the name of a number (a number sub-block) is answered from a test's
+//    name table when the number is in it; one that searches the fixed
+//    dialling numbers (memory 7 in its header) gets a record when the
+//    number is in a test's list, else the status 0x3B (not acceptable).
 // With them the phonebook entry packing the applications use (PbEntry_*).
 //
 // Phonebook messages are built and read with the KMF message parameters
@@ -56,6 +60,7 @@ constexpr std::uint8_t PB_FT_NUMBER = 11;
 constexpr std::uint8_t PB_FT_URL = 44;
 
 constexpr std::uint8_t PB_MEM_DEFAULT = 0xFE;
+constexpr std::uint8_t PB_MEM_FDN = 0x07;  // header byte 7 of a fixed-dialling search
 constexpr std::uint8_t PB_MEM_CONTACTS = 0x05;
 constexpr std::uint16_t PB_LOCATION_NEW = 0xFFFF;  // write: the first free location
 constexpr std::uint8_t PB_STATUS_END = 0x31;
@@ -178,6 +183,27 @@ void phonebook_server_standin_read_entries(const std::vector<std::u16string>& na
 // location written (the request's, 1 for a new entry); else one sub-block
 // of the id `failure` (PB_SB_STATUS or PB_SB_WRITE_FAILED). Default: 0.
 void phonebook_server_standin_write_answer(std::uint8_t failure);
+
+// The name table: a read request whose first number sub-block carries
+// `number` exactly is answered with one record (memory PB_MEM_CONTACTS,
+// `location`) holding the name and, at bytes 8 to 11 of the record
+// sub-block, the caller data (bytes 8 and 9, the host-order 16-bit value at
+// 10) that the call server passes on. A number not in the table gets the
+// answer set above. Default: empty.
+struct PbNameEntry {
+    std::u16string number;
+    std::u16string name;
+    std::uint16_t location = 1;
+    std::uint8_t data8 = 0, data9 = 0;
+    std::uint16_t data10 = 0;
+};
+void phonebook_server_standin_names(const std::vector<PbNameEntry>& entries);
+// The fixed dialling numbers: a read request with memory PB_MEM_FDN whose
+// number sub-block carries one of them exactly (any prefix such as "*31#"
+// included) gets one record (memory PB_MEM_FDN, location its place in the
+// list from 1, the number); any other, or one without a number, one status
+// sub-block PB_SB_STATUS (PB_STATUS_NOT_FOUND). Default: empty.
+void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& numbers);
 
 // A request as it came, read with the message parameters.
 struct PbField {

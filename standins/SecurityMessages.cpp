@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kmf_msg.h"
+
 namespace {
 
 // The unit's value written as two bytes, high byte first, in its place.
@@ -36,4 +38,12 @@ ucs2_char* kmf_ustr_from_be(ucs2_char* text) {
 void kmf_ustr_swap(ucs2_char* buffer, std::uint16_t count) {
     if (!buffer) return;
     for (std::uint16_t i = 0; i < count; ++i) ToBigEndian(buffer + i);
+}
+
+void sec_msg_unpack7(const std::uint8_t* message, std::uint8_t out[SEC_MSG_SIZE7]) {
+    if (!out) return;
+    std::memset(out, 0, SEC_MSG_SIZE7);
+    if (!message) return;
+    const std::uint32_t available = kmf_payload_available(message);
+    std::memcpy(out, message, available < SEC_MSG_SIZE7 ? available : SEC_MSG_SIZE7);
 }

@@ -1,0 +1,396 @@
+// The servers the call server asks at its start and for names and fixed
+// dialling: the security server (resource 8), the terminal state (resource
+// 7) and the phonebook (resource 3), on a running UI task with a client of
+// the test's own that sends the requests, subscribes to their indications
+// and keeps everything that reaches it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PhonebookServer.h"
+#include "SecurityMessages.h"
+#include "SecurityServer.h"
+#include "TerminalState.h"
+#include "cm_commgr.h"
+#include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "kmf_name.h"
+#include "kmf_params.h"
+#include "os_mem.h"
+
+namespace {
+
+using namespace dialog_test;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kPhonebookObject = 0x45, kSecurityObject = 0x47, kTerminalObject = 0x4B;
+
+// ---- The test's client ----
+
+struct Got {
+    std::uint16_t key;
+    Bytes payload;
+};
+std::mutex g_lock;
+std::vector<Got> g_got;
+ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_got.push_back({static_cast<std::uint16_t>(a3), Bytes(p, p + kmf_payload_available(p))});
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "TestClient"};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x071C, 0x071D, 0};
+const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
+
+std::vector<Got> Take() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return std::exchange(g_got, {});
+}
+
+void StartClient() {
+    InUi([] {
+        g_client = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_client, 0x7D, 0), 0);
+        CM_ComMgr_SetSubscriptions(&g_client, kSubscriptions);
+        CM_ComMgr_SetReady(&g_client);
+    });
+    Take();
+}
+
+std::uint8_t* Message(const Bytes& b) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    std::memcpy(m, b.data(), b.size());
+    return m;
+}
+
+// Sends a message to a resource from the client; what came back once the UI
+// task is idle again.
+std::vector<Got> Ask(std::uint8_t resource, std::uint8_t* m) {
+    InUi([&] { EXPECT_EQ(CM_ComMgr_SendToResource(resource, &g_client, m), 0); });
+    Settle();
+    return Take();
+}
+std::vector<Got> Ask(std::uint8_t resource, const Bytes& b) {
+    std::uint8_t* m = nullptr;
+    InUi([&] { m = Message(b); });
+    return Ask(resource, m);
+}
+
+// ---- Security server and terminal state ----
+
+void SecurityAndTerminalState() {
+    StartClient();
+    security_server_standin_reset();
+    terminal_state_standin_reset();
+    InUi([] {
+        EXPECT_FALSE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {}))
+            << "nothing to send from before the start";
+        ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
+        ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
+    });
+    const unsigned blocks = LiveBlocks();
+
+    // The start queries, answered with the state a test set.
+    security_server_standin_state_set({SECURITY_STATE_LOCKED, 1, 0, 0, 9});
+    std::vector<Got> got = Ask(SECURITY_SERVER_RESOURCE, {0x21, 0x11, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x0810);
+    EXPECT_EQ(got[0].payload, (Bytes{0x21, 0x10, 1, 1, 0, 0, 9}));
+    got = Ask(TERMINAL_STATE_RESOURCE, {0x22, 0x07, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x071C);
+    EXPECT_EQ(got[0].payload, (Bytes{0x22, 0x1C, TERMINAL_STATE_CALLS_ALLOWED, 0})) << "calls allowed at first";
+    terminal_state_standin_set(TERMINAL_STATE_CALLS_REFUSED);
+    got = Ask(TERMINAL_STATE_RESOURCE, {0x23, 0x07, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, (Bytes{0x23, 0x1C, TERMINAL_STATE_CALLS_REFUSED, 0}));
+
+    // Other requests, and the query's id as an answer, are only recorded.
+    const struct {
+        std::uint8_t resource;
+        Bytes request;
+    } unanswered[] = {
+        {SECURITY_SERVER_RESOURCE, {1, 0x10, 0, 0}}, {SECURITY_SERVER_RESOURCE, {2, 0x13}},
+        {SECURITY_SERVER_RESOURCE, {3}},             {TERMINAL_STATE_RESOURCE, {4, 0x1C, 0x19, 0}},
+        {TERMINAL_STATE_RESOURCE, {5}},
+    };
+    for (const auto& c : unanswered) EXPECT_TRUE(Ask(c.resource, c.request).empty()) << int(c.request[0]);
+    const auto security = security_server_standin_requests();
+    ASSERT_EQ(security.size(), 4u);
+    EXPECT_EQ(security[0], (Bytes{0x21, 0x11, 0, 0}));
+    EXPECT_EQ(security[3], (Bytes{3}));
+    const auto terminal = terminal_state_standin_requests();
+    ASSERT_EQ(terminal.size(), 4u);
+    EXPECT_EQ(terminal[1], (Bytes{0x23, 0x07, 0, 0}));
+
+    // Changes on demand go to the subscribers, and later answers carry them.
+    InUi([] {
+        EXPECT_TRUE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {SECURITY_STATE_CODE_GIVEN, 0, 0, 0, 0}));
+        EXPECT_FALSE(security_server_standin_indicate(0x13, {})) << "no such indication";
+        EXPECT_TRUE(terminal_state_standin_change(TERMINAL_STATE_CALLS_ALLOWED));
+    });
+    Settle();
+    got = Take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].key, 0x0812);
+    EXPECT_EQ(got[0].payload, (Bytes{0, 0x12, 5, 0, 0, 0, 0}));
+    EXPECT_EQ(got[1].key, 0x071D);
+    EXPECT_EQ(got[1].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
+    got = Ask(SECURITY_SERVER_RESOURCE, {0x24, 0x11, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, (Bytes{0x24, 0x10, 5, 0, 0, 0, 0}));
+    got = Ask(TERMINAL_STATE_RESOURCE, {0x25, 0x07, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, (Bytes{0x25, 0x1C, 0x1A, 0}));
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // Gone, they send nothing more.
+    InUi([] {
+        security_server_standin_delete();
+        terminal_state_standin_delete();
+        EXPECT_FALSE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {}));
+        EXPECT_FALSE(terminal_state_standin_change(TERMINAL_STATE_CALLS_REFUSED));
+    });
+}
+
+TEST(CallStandins, SecurityServerAndTerminalStateAnswerTheirQueries) { dialog_test::Run(SecurityAndTerminalState); }
+
+// ---- Reading a security message ----
+
+void UnpackSeven() {
+    const struct {
+        const char* what;
+        Bytes message;
+        Bytes expected;
+    } cases[] = {
+        {"seven bytes", {1, 0x10, 1, 1, 3, 4, 5}, {1, 0x10, 1, 1, 3, 4, 5}},
+        {"longer: seven taken", {2, 0x12, 5, 0, 0, 0, 7, 0xEE, 0xEE}, {2, 0x12, 5, 0, 0, 0, 7}},
+        {"one byte short", {3, 0x10, 1, 1, 3, 4}, {3, 0x10, 1, 1, 3, 4, 0}},
+        {"the header only", {4, 0x12}, {4, 0x12, 0, 0, 0, 0, 0}},
+    };
+    InUi([&] {
+        for (const auto& c : cases) {
+            // The block goes on past the payload: a read past it sees 0xEE.
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(c.message.size() + 8));
+            std::memset(m, 0xEE, c.message.size() + 8);
+            std::memcpy(m, c.message.data(), c.message.size());
+            CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(c.message.size()));
+            Bytes out(SEC_MSG_SIZE7, 0xAA);
+            sec_msg_unpack7(m, out.data());
+            EXPECT_EQ(out, c.expected) << c.what;
+            CM_KMFMes_Free(m);
+        }
+        Bytes out(SEC_MSG_SIZE7, 0xAA);
+        sec_msg_unpack7(nullptr, out.data());
+        EXPECT_EQ(out, Bytes(SEC_MSG_SIZE7, 0)) << "no message";
+    });
+}
+
+TEST(CallStandins, SecurityMessageUnpackReadsInsideThePayload) { dialog_test::Run(UnpackSeven); }
+
+// ---- The phonebook's names and fixed-dialling check ----
+
+// The fixed-dialling search as the call server builds it: header bytes 1, 3,
+// 0, 1, 0, 7 after the message id, four zeros and 0xFFFF, and one number
+// sub-block (size byte 0).
+std::uint8_t* FdnSearch(std::uint8_t tid, const std::u16string* number) {
+    kmf_msg_node* msg = kmf_msg_node_new(PB_READ_REQ);
+    const std::uint8_t header[] = {tid, PB_READ_REQ, 1, 3, 0, 1, 0, PB_MEM_FDN, 0, 0, 0, 0, 0xFF, 0xFF};
+    std::memcpy(msg->header, header, sizeof header);
+    if (number) {
+        kmf_sb_node* sb = kmf_sb_new(PB_FT_NUMBER);
+        std::memcpy(kmf_sb_bytes(sb) + 10, number->data(), number->size() * 2);
+        kmf_sb_append(msg, sb);
+    }
+    std::uint8_t* payload = nullptr;
+    EXPECT_TRUE(kmf_msg_build(msg, &payload));
+    kmf_msg_node_free(msg);
+    return payload;
+}
+
+std::uint8_t* NameRequest(std::uint8_t tid, const std::u16string& number) {
+    std::uint8_t* m = kmf_name_msg_build(reinterpret_cast<const ucs2_char*>(number.c_str()));
+    m[0] = tid;
+    return m;
+}
+
+// What an answer holds: the name of its record (kmf_name_msg_parse), the
+// record's memory, location and caller data, its status sub-block.
+struct Read {
+    std::uint8_t tid = 0xFF;
+    bool parsed = false;
+    std::u16string name;
+    bool record = false;
+    std::uint8_t memory = 0;
+    std::uint16_t location = 0;
+    Bytes data;  // record bytes 8 to 11
+    std::u16string number;
+    int status = -1;
+};
+Read ReadOf(const Got& g) {
+    Read r;
+    std::uint8_t* m = Message(g.payload);
+    r.tid = m[0];
+    if (kmf_name_record* n = kmf_name_msg_parse(m, false, false)) {
+        for (const ucs2_char* t = n->name; t && *t; ++t) r.name += static_cast<char16_t>(*t);
+        kmf_name_record_free(n);
+    }
+    kmf_msg_node* tree = nullptr;
+    r.parsed = kmf_msg_parse(m, &tree);
+    if (r.parsed) {
+        if (kmf_sb_node* seq = kmf_sb_find(tree, PB_SB_RECORD, nullptr)) {
+            const std::uint8_t* b = kmf_sb_bytes(seq);
+            r.record = true;
+            r.memory = b[5];
+            std::memcpy(&r.location, b + 6, 2);
+            r.data.assign(b + 8, b + 12);
+            if (kmf_sb_node* f = kmf_sb_seq_find(seq, PB_FT_NUMBER))
+                for (const std::uint8_t* t = kmf_sb_bytes(f) + 10; t[0] | t[1]; t += 2)
+                    r.number += static_cast<char16_t>(t[0] | t[1] << 8);
+        }
+        if (kmf_sb_node* st = kmf_sb_find(tree, PB_SB_STATUS, nullptr)) r.status = kmf_sb_bytes(st)[4];
+    }
+    kmf_msg_node_free(tree);
+    CM_KMFMes_Free(m);
+    return r;
+}
+
+void NamesAndFixedDialling() {
+    StartClient();
+    phonebook_server_standin_reset();
+    InUi([] { ASSERT_NE(phonebook_server_standin_create(kPhonebookObject), nullptr); });
+    phonebook_server_standin_names({{u"0123", u"Ann", 4, 0x11, 0x22, 0x3344}, {u"+4420", u"Bo", 9, 0, 0, 0}});
+    phonebook_server_standin_fdn_list({u"0123", u"*31#0456"});
+    const unsigned blocks = LiveBlocks();
+
+    // Name requests: the table's entry, or the answer set for the rest (not
+    // found by default; a number that is only a fixed dialling number is
+    // no name).
+    const struct {
+        const char* what;
+        std::u16string number;
+        std::u16string name;
+        std::uint16_t location;
+        Bytes data;
+    } names[] = {
+        {"known", u"0123", u"Ann", 4, {0x11, 0x22, 0x44, 0x33}},
+        {"known with +", u"+4420", u"Bo", 9, {0, 0, 0, 0}},
+        {"a prefix of a known one", u"012", u"", 0, {}},
+        {"longer than a known one", u"01234", u"", 0, {}},
+        {"a fixed dialling number only", u"*31#0456", u"", 0, {}},
+    };
+    std::uint8_t tid = 2;
+    for (const auto& c : names) {
+        std::uint8_t* m = nullptr;
+        InUi([&] { m = NameRequest(tid, c.number); });
+        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        EXPECT_EQ(got[0].key, PB_KEY_READ_RESP) << c.what;
+        Read r;
+        InUi([&] { r = ReadOf(got[0]); });
+        EXPECT_EQ(r.tid, tid) << c.what;
+        ASSERT_TRUE(r.parsed) << c.what;
+        EXPECT_EQ(r.name, c.name) << c.what;
+        EXPECT_EQ(r.record, !c.name.empty()) << c.what;
+        if (!c.name.empty()) {
+            EXPECT_EQ(r.memory, PB_MEM_CONTACTS) << c.what;
+            EXPECT_EQ(r.location, c.location) << c.what;
+            EXPECT_EQ(r.data, c.data) << c.what << ": the caller data";
+            EXPECT_EQ(r.status, -1) << c.what;
+        } else {
+            EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND) << c.what;
+        }
+        ++tid;
+    }
+    // The answer a test set still serves the numbers the table lacks.
+    phonebook_server_standin_read_answer(true, 7, u"Cy");
+    {
+        std::uint8_t* m = nullptr;
+        InUi([&] { m = NameRequest(3, u"0999"); });
+        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
+        ASSERT_EQ(got.size(), 1u);
+        Read r;
+        InUi([&] { r = ReadOf(got[0]); });
+        EXPECT_EQ(r.name, u"Cy");
+        EXPECT_EQ(r.location, 7);
+    }
+
+    // The fixed-dialling search: a record for a listed number, exactly as
+    // sent; else the status 0x3B.
+    const struct {
+        const char* what;
+        const char16_t* number;  // null: no number sub-block
+        bool allowed;
+        std::uint16_t location;
+    } fdn[] = {
+        {"listed", u"0123", true, 1},
+        {"listed with its prefix", u"*31#0456", true, 2},
+        {"the listed number without its prefix", u"0456", false, 0},
+        {"a prefix of a listed one", u"012", false, 0},
+        {"one digit more", u"01234", false, 0},
+        {"a name but no fixed dialling number", u"+4420", false, 0},
+        {"no number", nullptr, false, 0},
+    };
+    for (const auto& c : fdn) {
+        std::uint8_t* m = nullptr;
+        InUi([&] {
+            const std::u16string number = c.number ? c.number : u"";
+            m = FdnSearch(1, c.number ? &number : nullptr);
+        });
+        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        Read r;
+        InUi([&] { r = ReadOf(got[0]); });
+        EXPECT_EQ(r.tid, 1) << c.what;
+        ASSERT_TRUE(r.parsed) << c.what;
+        EXPECT_EQ(r.record, c.allowed) << c.what;
+        EXPECT_EQ(r.status, c.allowed ? -1 : PB_STATUS_NOT_FOUND) << c.what;
+        if (c.allowed) {
+            EXPECT_EQ(r.memory, PB_MEM_FDN) << c.what;
+            EXPECT_EQ(r.location, c.location) << c.what;
+            EXPECT_EQ(r.number, c.number) << c.what;
+        }
+    }
+    const auto requests = phonebook_server_standin_requests();
+    ASSERT_EQ(requests.size(), std::size(names) + 1 + std::size(fdn));
+    const PbRequestSeen& last = requests.back();
+    EXPECT_EQ(last.header, (Bytes{1, PB_READ_REQ, 1, 3, 0, 1, 0, 7, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0})) << "as it came";
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // Without a list every number is refused; reset forgets table and list.
+    phonebook_server_standin_reset();
+    {
+        std::uint8_t* m = nullptr;
+        InUi([&] {
+            const std::u16string number = u"0123";
+            m = FdnSearch(1, &number);
+        });
+        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
+        ASSERT_EQ(got.size(), 1u);
+        Read r;
+        InUi([&] { r = ReadOf(got[0]); });
+        EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND);
+        InUi([&] { m = NameRequest(2, u"0123"); });
+        const std::vector<Got> named = Ask(PHONEBOOK_RESOURCE, m);
+        ASSERT_EQ(named.size(), 1u);
+        InUi([&] { r = ReadOf(named[0]); });
+        EXPECT_EQ(r.name, u"");
+        EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND);
+    }
+    InUi([] { phonebook_server_standin_delete(); });
+}
+
+TEST(CallStandins, PhonebookAnswersNamesAndTheFixedDiallingCheck) { dialog_test::Run(NamesAndFixedDialling); }
+
+}  // namespace
