@@ -22,6 +22,7 @@
 namespace {
 
 UplAdnDims g_adn{};
+UplSmsStore g_sms{};
 
 constexpr std::uint8_t kModeAbsolute = 4;   // READ and UPDATE RECORD
 constexpr std::uint8_t kModePrevious = 3;   // UPDATE RECORD of a cyclic file
@@ -836,6 +837,27 @@ std::uint16_t upl_plmn_selector_top(const std::uint8_t* plmn) {
     std::memcpy(sim_cache_record()->items.plmn_sel, cache, 3 * count);
     os_irq_enable();
     return UPL_RC_DONE;
+}
+
+// ---- The short message store ----
+
+const UplSmsStore& upl_sms_store() { return g_sms; }
+void upl_sms_store_reset() { g_sms = {}; }
+
+std::uint16_t upl_sms_store_count() {
+    // SIM service 4: short message storage.
+    if (!sim_cache_service_active(4)) return UPL_RC_SMS_NOT_AVAIL;
+    if (upl_df_select(UPL_DF_TELECOM) != UPL_DF_SELECTED || upl_ef_select(UPL_EF_SMS) != UPL_EF_SELECTED)
+        return UPL_RC_SMS_STORE_NOT_OK;
+    if (g_sms.counted) return UPL_RC_SMS_STORE_OK;
+    std::uint16_t size = 0;
+    std::uint8_t record_length = 0;
+    if (!EfInfo(&size, &record_length)) return UPL_RC_SMS_STORE_NOT_OK;
+    const unsigned count = size / UPL_SMS_RECORD;
+    g_sms.count = static_cast<std::uint8_t>(std::min(count, 255u));
+    ui_sim_sms_event(SIM_EV_SMS_7A, g_sms.count);
+    g_sms.counted = 1;
+    return UPL_RC_SMS_STORE_OK;
 }
 
 // ---- ADN and the extension files ----
