@@ -35,6 +35,7 @@
 #include "sim_server.h"
 #include "sim_simulator_if.h"
 #include "sim_start.h"
+#include "srv_two_tasks.h"
 #include "upl_task.h"
 #include "zn.h"
 
@@ -55,34 +56,12 @@ const Bytes kImsi = {0x08, 0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98};
 
 // ---- The server's place ----
 
-CM_ComMgrDyn g_server_dyn, g_client_dyn;
-CM_ComMgrRecord g_server_records[8], g_client_records[4];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kServerInstance = {&g_server_dyn, g_server_records, kNoStart, nullptr,
-                                           "CM_SIM_SERVER", 8, 0, fwt::kCmX};
-const CM_ComMgrInstance kClientInstance = {&g_client_dyn, g_client_records, kNoStart, nullptr, "CM_CLIENT", 4, 0,
-                                           fwt::kCmY};
+// The server's manager holds the server and its services.
+srv_tasks::Pair<8> g_tasks;
+const CM_TaskLoopConfig& kServerLoop = g_tasks.server.loop;
+const CM_TaskLoopConfig& kClientLoop = g_tasks.client.loop;
 
-int Broadcast(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
-    os_block_dealloc(e);
-    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
-    return 1;
-}
-const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Broadcast, nullptr};
-const CM_TaskLoopConfig kClientLoop = {&kClientInstance, nullptr, 0, nullptr, nullptr, nullptr};
-
-void Routes() {
-    static std::uint8_t table[128];
-    std::memset(table, ZN_TASK_NONE, sizeof table);
-    table[fwt::kCmX] = SIM_SERVER_TASK;
-    table[fwt::kCmY] = kClientTask;
-    table[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
-    table[kClient] = kClientTask;
-    table[kMtc] = kClientTask;
-    zn_object_table_use(table, sizeof table);
-}
+void Routes() { srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc}); }
 
 // The SIM server task as the phone runs it: the server created by the
 // create function of the phone's start table, with the information numbers
