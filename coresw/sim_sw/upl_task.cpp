@@ -171,7 +171,6 @@ bool AdnUsable() {
     return !s.fdn_active || s.adn_readable_invalidated;
 }
 
-
 // ---- Requests ----
 
 std::uint16_t WriteBack(void* message) {
