@@ -11,6 +11,9 @@
 #include "sim_cause.h"
 #include "sim_l2.h"
 #include "sim_msg.h"
+#include "upl_files.h"
+#include "upl_service.h"
+#include "upl_task.h"
 
 namespace {
 
@@ -73,6 +76,17 @@ std::uint8_t g_adn_under_fdn = 0;
 // SDN initialisation: 0 not started, else the scan position + 1.
 bool g_sdn_started = false;
 std::uint8_t g_sdn_position = 0;
+
+// The information numbers: the record geometry, the level table
+// (os_block_alloc'd once the job has read the geometry) and the next record
+// the job reads.
+struct InfoNumbers {
+    std::uint8_t count;
+    std::uint8_t record_length;
+    std::uint8_t next;
+    std::uint8_t* levels;
+};
+InfoNumbers g_info{};
 
 std::uint16_t Select(std::uint16_t file) {
     return g_ops.select ? g_ops.select(g_ops.context, file) : UPL_ANS_NONE;
@@ -574,6 +588,8 @@ void upl_number_files_reset() {
     g_adn_under_fdn = 0;
     g_sdn_started = false;
     g_sdn_position = 0;
+    if (g_info.levels) os_block_dealloc(g_info.levels);
+    g_info = {};
 }
 
 std::uint8_t upl_adn_under_fdn() { return g_adn_under_fdn; }
@@ -851,3 +867,120 @@ void upl_sdn_record_free(UplSdnRecord* record) {
     if (record->number) os_block_dealloc(record->number);
     os_block_dealloc(record);
 }
+
+// ---- Information numbers ----
+
+namespace {
+
+// The PCN information word's flags that name EF 0x6F19 of DF GSM.
+constexpr std::uint32_t kInfoNumInDfGsm = 0x4000 | 0x8000;
+
+bool InfoNumInDfGsm() {
+    std::uint32_t word;
+    os_irq_disable();
+    std::memcpy(&word, sim_cache_record()->items.pcn_info + 4, sizeof word);
+    os_irq_enable();
+    return (word & kInfoNumInDfGsm) == kInfoNumInDfGsm;
+}
+
+// The information numbers file selected: no selection while it is the
+// current EF.
+bool InfoNumSelect() {
+    const std::uint16_t ef = upl_current_ef();
+    if (ef == UPL_EF_INFO_NUM || ef == UPL_EF_INFO_NUM_ALT) return true;
+    if (InfoNumInDfGsm()) {
+        const std::uint16_t df = upl_session().df_gsm ? upl_session().df_gsm : UPL_DF_GSM;
+        if (upl_df_select(df) == UPL_DF_SELECTED && upl_ef_select(UPL_EF_INFO_NUM) == UPL_EF_SELECTED) return true;
+    }
+    return SelectTelecom(UPL_EF_INFO_NUM_ALT);
+}
+
+// The alpha length of an information-number record when the record is
+// well formed (its alpha and number part inside the record), else -1.
+int InfoNumAlpha(const std::uint8_t* record, std::uint8_t record_length) {
+    const int length = record_length;
+    const int alpha = record[0];
+    if (alpha == 0xFF || alpha > length - 5) return -1;
+    const int number = record[alpha + 2];
+    if (number != 0xFF && number > length - alpha - 4) return -1;
+    return alpha;
+}
+
+}  // namespace
+
+std::uint16_t upl_info_numbers_step() {
+    if (!upl_service_state()->info_num_feature || !upl_files_state()->info_numbers) return UPL_RC_INFO_NUM_NONE;
+    if (!InfoNumSelect()) return UPL_RC_INFO_NUM_FAILED;
+    if (!g_info.levels) {
+        std::uint16_t size = 0;
+        std::uint8_t record_length = 0;
+        if (EfInfo(&size, &record_length) != UPL_ANS_EF_RESPONSE) return UPL_RC_INFO_NUM_FAILED;
+        if (record_length == 0 || size == 0 || size / record_length == 0) return UPL_RC_INFO_NUM_NONE;
+        const unsigned count = size / record_length;
+        g_info.count = static_cast<std::uint8_t>(count > kMaxRecord ? kMaxRecord : count);
+        g_info.record_length = record_length;
+        g_info.levels = static_cast<std::uint8_t*>(os_block_alloc(g_info.count));
+        if (!g_info.levels) {
+            g_info = {};
+            return UPL_RC_INFO_NUM_FAILED;
+        }
+        std::memset(g_info.levels, 0, g_info.count);
+        g_info.next = 1;
+    }
+    if (g_info.next == 0 || g_info.next > g_info.count) return UPL_RC_INFO_NUM_OK;
+    std::uint8_t record[kMaxRecord];
+    if (ReadRecord(g_info.next, g_info.record_length, record) != UPL_ANS_RECORD) return UPL_RC_INFO_NUM_FAILED;
+    if (InfoNumAlpha(record, g_info.record_length) >= 0) g_info.levels[g_info.next - 1] = record[1];
+    if (g_info.next == g_info.count) {
+        g_info.next = 0;
+        return UPL_RC_INFO_NUM_OK;
+    }
+    ++g_info.next;
+    return UPL_RC_INFO_NUM_MORE;
+}
+
+std::uint16_t upl_info_number_read(std::uint16_t entry, std::uint8_t* name_length, std::uint8_t* name,
+                                   std::uint8_t* number_length, char* number) {
+    if (!name_length || !name || !number_length || !number || entry == 0 || entry > g_info.count || !g_info.levels)
+        return UPL_RC_INFO_READ_FAILED;
+    if (g_info.levels[entry - 1] == 0) {
+        *name_length = 0;
+        *number_length = 0;
+        return UPL_RC_INFO_READ_OK;
+    }
+    // The number part is read 12 bytes long: room behind the longest record.
+    std::uint8_t record[kMaxRecord + 12];
+    std::memset(record, 0xFF, sizeof record);
+    if (!InfoNumSelect() || ReadRecord(entry, g_info.record_length, record) != UPL_ANS_RECORD)
+        return UPL_RC_INFO_READ_FAILED;
+    // The record may have changed since the job read it.
+    const int alpha = InfoNumAlpha(record, g_info.record_length);
+    if (alpha < 0) return UPL_RC_INFO_READ_FAILED;
+
+    std::uint8_t n = static_cast<std::uint8_t>(std::min<int>(*name_length, alpha));
+    std::memcpy(name, record + 2, n);
+    gsm_alphabet_convert(GSM_CONVERT_TO_PHONE, name, n);
+    const std::uint8_t* cut = static_cast<const std::uint8_t*>(std::memchr(name, 0, n));
+    if (cut) n = static_cast<std::uint8_t>(cut - name);
+    *name_length = n;
+
+    const std::uint8_t* part = record + 2 + alpha;
+    const std::uint8_t size = *number_length;
+    *number_length = 0;
+    if (part[0] == 0xFF) {
+        if (size >= 1) {
+            number[0] = static_cast<char>(0xFF);
+            *number_length = 1;
+        }
+    } else if (size >= 2 * part[0] - 1) {
+        char text[24];
+        const std::uint8_t digits = std::min(upl_bcd_to_number(part, text), size);
+        std::memcpy(number, text, digits);
+        if (digits < size) number[digits] = 0;
+        *number_length = digits;
+    }
+    return UPL_RC_INFO_READ_OK;
+}
+
+std::uint8_t upl_info_num_count() { return g_info.count; }
+const std::uint8_t* upl_info_num_levels() { return g_info.levels; }

@@ -124,7 +124,8 @@ struct UplGeometry {
 };
 void upl_msisdn_geometry_set(UplGeometry geometry);
 void upl_mailbox_geometry_set(UplGeometry geometry);
-// The FDN and SDN geometries are known (reset at card start-up).
+// The FDN and SDN geometries are known; the information numbers' level
+// table is freed (card start-up, re-initialisation).
 void upl_number_files_reset();
 
 // ---- Procedures ----
@@ -179,3 +180,27 @@ struct UplSdnRecord {
 // SDN read (0x121D): index 0-based. The event 0x14E6 carries the record.
 UplOutcome upl_sdn_read(std::uint8_t index);
 void upl_sdn_record_free(UplSdnRecord* record);
+
+// ---- Information numbers ----
+// The operator's information numbers: EF 0x6F19 of DF GSM when both flags
+// 0x4000 and 0x8000 of the PCN information word are set (and it can be
+// selected), else EF 0xEA01 of DF TELECOM. A record: alpha length L, the
+// entry's level and flags, L alpha bytes, then a number part {length N,
+// TON/NPI, digits}.
+constexpr std::uint16_t UPL_EF_INFO_NUM = 0x6F19, UPL_EF_INFO_NUM_ALT = 0xEA01;
+// Job 6, one record per call: 4608 while records are left, then 4606; 4605
+// without the feature (user setting 4) or the card's flag (customer service
+// profile), or with an empty file; 4607 when the file cannot be selected or
+// read.
+std::uint16_t upl_info_numbers_step();
+// The read request 0x1201: entry 1-based; the name buffer holds
+// *name_length bytes, the number buffer *number_length (the sizes in, the
+// lengths out; neither text is terminated when it fills its buffer). 4611
+// read (a level of 0: both lengths 0); 4610 without a buffer, for entry 0,
+// an entry above the record count, or a failed read.
+std::uint16_t upl_info_number_read(std::uint16_t entry, std::uint8_t* name_length, std::uint8_t* name,
+                                   std::uint8_t* number_length, char* number);
+// The record count and the level table, one byte per record (level and
+// flags, 0 for a record not in use); null before the job's first call.
+std::uint8_t upl_info_num_count();
+const std::uint8_t* upl_info_num_levels();

@@ -22,6 +22,7 @@
 namespace {
 
 UplAdnDims g_adn{};
+UplSmsStore g_sms{};
 
 constexpr std::uint8_t kModeAbsolute = 4;   // READ and UPDATE RECORD
 constexpr std::uint8_t kModePrevious = 3;   // UPDATE RECORD of a cyclic file
@@ -163,6 +164,46 @@ std::uint16_t ByChv1State(std::uint16_t if_required) {
     }
 }
 
+// CHV1 is blocked (98 40, or the state the card shows after 98 04): card
+// ready := 0, start-up needed := 0, with `state` CHV1 state := 3, the PIN
+// rights lost. The cause to report.
+std::uint8_t Chv1Blocked(bool state = true) {
+    NotReady();
+    if (state) upl_chv1_state_set(UPL_CHV1_BLOCKED);
+    RightsLost();
+    return UI_SIM_BLOCKED;
+}
+
+// 98 04, a wrong value: the card refused it, and the CHV states are read
+// again. True when CHV1 is now blocked (state 3 or 4).
+bool Chv1Wrong(const Code& code) {
+    Chv1Refused(code);
+    ChvStatusReread();
+    const std::uint8_t state = upl_chv1_state();
+    return state == UPL_CHV1_BLOCKED || state == UPL_CHV1_PERM_BLOCKED;
+}
+
+// The refusals of a disabling or an enabling of CHV1, 98 04 (`answer`
+// SIM_ANS_ACCESS) and 98 40 (SIM_ANS_CHV_BLOCKED): the cause to report. A
+// wrong value on a card that is not usable wants the verification again
+// (with `enable_to_verify`, by ENABLE CHV while CHV1 is disabled).
+std::uint8_t Chv1SwitchRefused(std::uint16_t answer, const Code& code, bool enable_to_verify) {
+    if (answer == SIM_ANS_CHV_BLOCKED) {
+        Chv1Refused(code);
+        return Chv1Blocked();
+    }
+    if (Chv1Wrong(code)) return Chv1Blocked();
+    if (!CardUsable()) {
+        UplSession& s = upl_session();
+        s.init_level = 0;
+        NotReady();
+        if (enable_to_verify && upl_chv1_state() == UPL_CHV1_DISABLED) s.enable_to_verify = 1;
+        ui_sim_init_status(UI_SIM_PIN_VERIFY_REQUIRED);
+        RightsLost();
+    }
+    return UI_SIM_WRONG_OLD_PIN;
+}
+
 }  // namespace
 
 void upl_puct_encode(const UplPuct& puct, std::uint8_t* out5) {
@@ -202,13 +243,8 @@ std::uint16_t upl_chv1_verify(const char* value) {
             result = UPL_RC_VERIFIED;
             break;
         case SIM_ANS_ACCESS:
-            Chv1Refused(code);
-            ChvStatusReread();
-            if (upl_chv1_state() == UPL_CHV1_BLOCKED || upl_chv1_state() == UPL_CHV1_PERM_BLOCKED) {
-                NotReady();
-                upl_chv1_state_set(UPL_CHV1_BLOCKED);
-                RightsLost();
-                cause = UI_SIM_BLOCKED;
+            if (Chv1Wrong(code)) {
+                cause = Chv1Blocked();
             } else {
                 cause = UI_SIM_WRONG_OLD_PIN;
                 if (s.auto_reverify) ui_sim_init_status(UI_SIM_PIN_VERIFY_REQUIRED);
@@ -219,10 +255,9 @@ std::uint16_t upl_chv1_verify(const char* value) {
             cause = UI_SIM_PIN_DISABLED;
             break;
         case SIM_ANS_CHV_BLOCKED:
+            // The CHV1 state stays until the card is asked again.
             Chv1Refused(code);
-            cause = UI_SIM_BLOCKED;
-            NotReady();
-            RightsLost();
+            cause = Chv1Blocked(false);
             break;
         case SIM_ANS_TECHNICAL:
             cause = UI_SIM_WRONG_OLD_PIN;
@@ -275,8 +310,7 @@ std::uint16_t upl_chv1_change(const char* old_value, const char* new_value) {
             upl_chv1_state_set(UPL_CHV1_NO_CODE);
             break;
         case SIM_ANS_ACCESS:
-            Chv1Refused(old_code);
-            ChvStatusReread();
+            Chv1Wrong(old_code);
             if (upl_chv1_state() == UPL_CHV1_BLOCKED || !CardUsable()) {
                 RightsLost();
                 NotReady();
@@ -297,10 +331,7 @@ std::uint16_t upl_chv1_change(const char* old_value, const char* new_value) {
             break;
         case SIM_ANS_CHV_BLOCKED:
             Chv1Refused(old_code);
-            upl_chv1_state_set(UPL_CHV1_BLOCKED);
-            cause = UI_SIM_BLOCKED;
-            RightsLost();
-            NotReady();
+            cause = Chv1Blocked();
             s.idle = 1;
             break;
         case SIM_ANS_TECHNICAL:
@@ -326,13 +357,13 @@ std::uint16_t upl_chv1_change(const char* old_value, const char* new_value) {
 
 std::uint16_t upl_chv1_disable(const char* value) {
     const Code code(value);
-    UplSession& s = upl_session();
     std::uint8_t cause = UI_SIM_COMMUNICATION_ERROR;
     if (!sim_cache_service_active(1)) {
         ui_sim_pin_disable_status(UI_SIM_PIN_DISABLING_NOT_ALLOW);
         return UPL_RC_DONE;
     }
-    switch (sim_cmd_disable_chv1(code.c_str())) {
+    const std::uint16_t answer = sim_cmd_disable_chv1(code.c_str());
+    switch (answer) {
         case SIM_ANS_OK:
         case SIM_ANS_CHV_CONTRADICTION:
             upl_chv1_state_set(UPL_CHV1_DISABLED);
@@ -342,29 +373,8 @@ std::uint16_t upl_chv1_disable(const char* value) {
             upl_chv1_state_set(UPL_CHV1_NO_CODE);
             break;
         case SIM_ANS_ACCESS:
-            Chv1Refused(code);
-            ChvStatusReread();
-            if (upl_chv1_state() == UPL_CHV1_BLOCKED || upl_chv1_state() == UPL_CHV1_PERM_BLOCKED) {
-                NotReady();
-                RightsLost();
-                upl_chv1_state_set(UPL_CHV1_BLOCKED);
-                cause = UI_SIM_BLOCKED;
-            } else {
-                cause = UI_SIM_WRONG_OLD_PIN;
-                if (!CardUsable()) {
-                    NotReady();
-                    ui_sim_init_status(UI_SIM_PIN_VERIFY_REQUIRED);
-                    RightsLost();
-                    s.init_level = 0;
-                }
-            }
-            break;
         case SIM_ANS_CHV_BLOCKED:
-            Chv1Refused(code);
-            upl_chv1_state_set(UPL_CHV1_BLOCKED);
-            cause = UI_SIM_BLOCKED;
-            NotReady();
-            RightsLost();
+            cause = Chv1SwitchRefused(answer, code, false);
             break;
         case SIM_ANS_MEMORY:
             cause = UI_SIM_UPDATE_IMPOSSIBLE;
@@ -378,7 +388,6 @@ std::uint16_t upl_chv1_disable(const char* value) {
 
 std::uint16_t upl_chv1_enable(const char* value) {
     const Code code(value);
-    UplSession& s = upl_session();
     const std::uint16_t answer = sim_cmd_enable_chv1(code.c_str());
     std::uint16_t result = UPL_RC_DONE;
     std::uint8_t cause = UI_SIM_COMMUNICATION_ERROR;
@@ -395,30 +404,8 @@ std::uint16_t upl_chv1_enable(const char* value) {
         case SIM_ANS_ERROR:
             break;
         case SIM_ANS_ACCESS:
-            Chv1Refused(code);
-            ChvStatusReread();
-            if (upl_chv1_state() != UPL_CHV1_BLOCKED && upl_chv1_state() != UPL_CHV1_PERM_BLOCKED) {
-                cause = UI_SIM_WRONG_OLD_PIN;
-                if (!CardUsable()) {
-                    s.init_level = 0;
-                    NotReady();
-                    if (upl_chv1_state() == UPL_CHV1_DISABLED) s.enable_to_verify = 1;
-                    ui_sim_init_status(UI_SIM_PIN_VERIFY_REQUIRED);
-                    RightsLost();
-                }
-            } else {
-                NotReady();
-                RightsLost();
-                upl_chv1_state_set(UPL_CHV1_BLOCKED);
-                cause = UI_SIM_BLOCKED;
-            }
-            break;
         case SIM_ANS_CHV_BLOCKED:
-            Chv1Refused(code);
-            upl_chv1_state_set(UPL_CHV1_BLOCKED);
-            cause = UI_SIM_BLOCKED;
-            NotReady();
-            RightsLost();
+            cause = Chv1SwitchRefused(answer, code, true);
             break;
         case SIM_ANS_MEMORY:
             cause = UI_SIM_UPDATE_IMPOSSIBLE;
@@ -836,6 +823,27 @@ std::uint16_t upl_plmn_selector_top(const std::uint8_t* plmn) {
     std::memcpy(sim_cache_record()->items.plmn_sel, cache, 3 * count);
     os_irq_enable();
     return UPL_RC_DONE;
+}
+
+// ---- The short message store ----
+
+const UplSmsStore& upl_sms_store() { return g_sms; }
+void upl_sms_store_reset() { g_sms = {}; }
+
+std::uint16_t upl_sms_store_count() {
+    // SIM service 4: short message storage.
+    if (!sim_cache_service_active(4)) return UPL_RC_SMS_NOT_AVAIL;
+    if (upl_df_select(UPL_DF_TELECOM) != UPL_DF_SELECTED || upl_ef_select(UPL_EF_SMS) != UPL_EF_SELECTED)
+        return UPL_RC_SMS_STORE_NOT_OK;
+    if (g_sms.counted) return UPL_RC_SMS_STORE_OK;
+    std::uint16_t size = 0;
+    std::uint8_t record_length = 0;
+    if (!EfInfo(&size, &record_length)) return UPL_RC_SMS_STORE_NOT_OK;
+    const unsigned count = size / UPL_SMS_RECORD;
+    g_sms.count = static_cast<std::uint8_t>(std::min(count, 255u));
+    ui_sim_sms_event(SIM_EV_SMS_7A, g_sms.count);
+    g_sms.counted = 1;
+    return UPL_RC_SMS_STORE_OK;
 }
 
 // ---- ADN and the extension files ----

@@ -94,6 +94,22 @@ std::uint16_t upl_plmn_selector_top(const std::uint8_t* plmn);
 // third.
 void upl_plmn_from_request(std::uint16_t value, std::uint8_t byte, std::uint8_t* plmn);
 
+// ---- The short message store ----
+constexpr std::uint16_t UPL_EF_SMS = 0x6F3C;
+constexpr std::uint8_t UPL_SMS_RECORD = 176;
+struct UplSmsStore {
+    std::uint8_t counted;  // the record count was reported to the UI
+    std::uint8_t count;    // records of EF SMS (file size / 176, at most 255)
+};
+const UplSmsStore& upl_sms_store();
+// The store to be counted again (task start, stop, re-initialisation).
+void upl_sms_store_reset();
+// Job 2: the record count of EF SMS, reported to the UI task's short
+// message store (event 0x077A with the count) once; 125 counted (now or
+// before), 126 EF SMS not selectable or without file information, 612
+// without SIM service 4.
+std::uint16_t upl_sms_store_count();
+
 // Job 7: the ADN initialisation; 119 (ADN initialised), 120 or 121.
 std::uint16_t upl_adn_init();
 // Jobs 8, 10, 12: one step of the usage scan of EXT1, EXT2 or EXT3: the

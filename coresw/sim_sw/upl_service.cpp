@@ -16,6 +16,7 @@
 #include "sim_msg.h"
 #include "upl_files.h"
 #include "upl_number.h"
+#include "upl_proc.h"
 #include "upl_task.h"
 #include "user_setting.h"
 
@@ -768,6 +769,7 @@ std::uint16_t upl_card_reinit() {
     os_irq_enable();
     upl_number_files_reset();
     upl_ext_reset();
+    upl_sms_store_reset();
     VarekFree();
     g_state.mandatory_state = 0;
     g_state.hz_counter = 0;

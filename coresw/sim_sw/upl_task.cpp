@@ -171,12 +171,6 @@ bool AdnUsable() {
     return !s.fdn_active || s.adn_readable_invalidated;
 }
 
-// The short message store count (job 2) and the information numbers (job
-// 6) have no procedure in this phone yet: the store reports itself not
-// available, the information numbers likewise.
-std::uint16_t SmsStoreCount() { return UPL_RC_SMS_NOT_AVAIL; }
-std::uint16_t InfoNumbersStep() { return UPL_RC_INFO_NUM_NONE; }
-
 // ---- Requests ----
 
 std::uint16_t WriteBack(void* message) {
@@ -234,6 +228,13 @@ std::uint16_t SdnRead(void* message) {
     const UplOutcome outcome = upl_sdn_read(static_cast<sim_upl_byte_req*>(message)->bytes[0]);
     OutcomePost(outcome);
     return outcome.code;
+}
+
+std::uint16_t InfoNumberRead(void* message) {
+    auto* r = static_cast<sim_upl_info_num_req*>(message);
+    return upl_info_number_read(r->value, static_cast<std::uint8_t*>(r->pointers[0]),
+                                static_cast<std::uint8_t*>(r->pointers[1]), static_cast<std::uint8_t*>(r->pointers[2]),
+                                static_cast<char*>(r->pointers[3]));
 }
 
 std::uint16_t VarekRead(void* message) {
@@ -405,6 +406,7 @@ void upl_task_start_mode(std::uint8_t mode) {
 
     upl_card_ready_set(false);
     upl_files_cache_clear();
+    upl_sms_store_reset();
     upl_chv1_state_set(UPL_CHV1_NO_CODE);
     upl_chv2_state_set(UPL_CHV2_NONE);
     g_session.startup_pending = 1;
@@ -439,6 +441,7 @@ std::uint16_t upl_card_stop() {
         sim_cmd_deactivate();
         upl_files_reset();
         upl_ext_reset();
+        upl_sms_store_reset();
         upl_card_active_set(false);
     }
     Post0(SIM_EV_STOPPED);
@@ -494,7 +497,7 @@ std::uint16_t upl_job_run(bool* ran) {
     if (ran) *ran = true;
     UplSession& s = g_session;
     if (s.init_level == 0) return upl_mandatory_files_read();
-    if (Job(UPL_JOB_SMS_STORE)) return SmsStoreCount();
+    if (Job(UPL_JOB_SMS_STORE)) return upl_sms_store_count();
     if (!s.card_files_read) {
         const std::uint16_t r = sim_card_files_read();
         s.card_files_read = 1;
@@ -506,7 +509,7 @@ std::uint16_t upl_job_run(bool* ran) {
         return r;
     }
     if (Job(UPL_JOB_VAREK)) return upl_varek_list_read();
-    if (Job(UPL_JOB_INFO_NUM)) return InfoNumbersStep();
+    if (Job(UPL_JOB_INFO_NUM)) return upl_info_numbers_step();
     if (Job(UPL_JOB_ADN) && AdnUsable()) return upl_adn_init();
     if (Job(UPL_JOB_EXT1_SCAN) && upl_ext(UPL_EXT1)->available && AdnUsable()) return upl_ext_usage_scan(UPL_EXT1);
     if (Job(UPL_JOB_FDN)) return upl_fdn_init(upl_service_state()->adn_readable_invalidated != 0);
@@ -538,6 +541,7 @@ std::uint16_t upl_request_dispatch(void* message) {
     case SIM_UPL_FDN_DISABLE: return upl_fdn_disable();
     case SIM_UPL_SHORT_MSG_2:
         return upl_proprietary_name_read(static_cast<std::uint8_t*>(static_cast<sim_upl_pointer_req*>(message)->pointer));
+    case SIM_UPL_INFO_NUM: return InfoNumberRead(message);
     case SIM_UPL_ZIZEZU: return VarekRead(message);
     case SIM_UPL_TOOLKIT: return upl_card_reinit();
     case SIM_UPL_CELL_ITEM_CHANGED: {

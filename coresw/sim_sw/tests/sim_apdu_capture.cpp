@@ -1,5 +1,7 @@
 #include "sim_apdu_capture.h"
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +159,7 @@ namespace {
 std::mutex g_lock;
 std::FILE* g_file = nullptr;
 Assembler g_assembler;
+std::vector<Bytes> g_seen;  // every APDU of the capture
 
 void Write(const Bytes& apdu) {
     const Bytes packet = gsmtap_packet(apdu);
@@ -181,7 +184,10 @@ void Captured(std::uint8_t direction, std::uint8_t kind, const std::uint8_t* byt
     } else {
         g_assembler.to_phone(bytes, count);
     }
-    for (const Bytes& apdu : g_assembler.take()) Write(apdu);
+    for (const Bytes& apdu : g_assembler.take()) {
+        Write(apdu);
+        g_seen.push_back(apdu);
+    }
 }
 
 }  // namespace
@@ -192,6 +198,7 @@ bool capture_begin(const std::string& path) {
     g_file = std::fopen(path.c_str(), "wb");
     if (!g_file) return false;
     g_assembler = Assembler{};
+    g_seen.clear();
     // The pcap header: magic, version 2.4, no zone, no accuracy, snap length, link type.
     Bytes header;
     PutLe32(header, 0xA1B2C3D4);
@@ -211,6 +218,11 @@ void capture_end() {
     std::lock_guard<std::mutex> lock(g_lock);
     if (g_file) std::fclose(g_file);
     g_file = nullptr;
+}
+
+bool capture_holds(const Bytes& apdu) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return std::find(g_seen.begin(), g_seen.end(), apdu) != g_seen.end();
 }
 
 // ---- tshark ----

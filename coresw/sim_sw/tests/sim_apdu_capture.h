@@ -50,6 +50,9 @@ Bytes gsmtap_packet(const Bytes& apdu);
 bool capture_begin(const std::string& path);
 // Ends it: the hooks let go, the file closed.
 void capture_end();
+// True once the capture holds `apdu` (header, data, SW1 SW2): the card has
+// answered that command.
+bool capture_holds(const Bytes& apdu);
 
 // True when tshark can be run.
 bool tshark_available();

@@ -35,6 +35,7 @@
 #include "sim_server.h"
 #include "sim_simulator_if.h"
 #include "sim_start.h"
+#include "srv_two_tasks.h"
 #include "upl_task.h"
 #include "zn.h"
 
@@ -55,34 +56,12 @@ const Bytes kImsi = {0x08, 0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98};
 
 // ---- The server's place ----
 
-CM_ComMgrDyn g_server_dyn, g_client_dyn;
-CM_ComMgrRecord g_server_records[8], g_client_records[4];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kServerInstance = {&g_server_dyn, g_server_records, kNoStart, nullptr,
-                                           "CM_SIM_SERVER", 8, 0, fwt::kCmX};
-const CM_ComMgrInstance kClientInstance = {&g_client_dyn, g_client_records, kNoStart, nullptr, "CM_CLIENT", 4, 0,
-                                           fwt::kCmY};
+// The server's manager holds the server and its services.
+srv_tasks::Pair<8> g_tasks;
+const CM_TaskLoopConfig& kServerLoop = g_tasks.server.loop;
+const CM_TaskLoopConfig& kClientLoop = g_tasks.client.loop;
 
-int Broadcast(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
-    os_block_dealloc(e);
-    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
-    return 1;
-}
-const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Broadcast, nullptr};
-const CM_TaskLoopConfig kClientLoop = {&kClientInstance, nullptr, 0, nullptr, nullptr, nullptr};
-
-void Routes() {
-    static std::uint8_t table[128];
-    std::memset(table, ZN_TASK_NONE, sizeof table);
-    table[fwt::kCmX] = SIM_SERVER_TASK;
-    table[fwt::kCmY] = kClientTask;
-    table[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
-    table[kClient] = kClientTask;
-    table[kMtc] = kClientTask;
-    zn_object_table_use(table, sizeof table);
-}
+void Routes() { srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc}); }
 
 // The SIM server task as the phone runs it: the server created by the
 // create function of the phone's start table, with the information numbers
@@ -434,8 +413,13 @@ const Apdu kStartUp[] = {
     {kRead, "", kOk, "ffffffffffffffff07", "Kc"},
     {kSelect, "0x6f7b", kEf, "", "FPLMN"},
     {kRead, "", kOk, "ffffffffffffffffffffffff", "FPLMN"},
-    // Job 3, the card's files. Service 5: the update conditions of the
-    // call meters.
+    // Job 2, service 4: the short message store's record count.
+    {kSelect, "0x7f10", kDf, "", "DF TELECOM"},
+    {kSelect, "0x6f3c", kEf, "", "SMS"},
+    {kGetResponse, "", kOk, "*", "SMS size"},
+    // Job 3, the card's files, from DF GSM. Service 5: the update
+    // conditions of the call meters.
+    {kSelect, "0x7f20", kDf, "", "DF GSM"},
     {kSelect, "0x6f39", kEf, "", "ACM access"},
     {kGetResponse, "", kOk, "*", "ACM access"},
     {kSelect, "0x6f37", kEf, "", "ACMmax access"},
@@ -511,14 +495,19 @@ const Bytes kLai = {0x00, 0xF1, 0x10, 0x12, 0x34};
 const char* const kLociText = "FFFFFFFF00F1101234FF00";
 std::atomic<bool> g_location_written{false};
 
-// Waits (bounded) until the upper layer has written the cache's location
-// data back to the card: no write-back asked for, no change mark left.
+// The write-back's two UPDATE BINARY commands to EF LOCI, as the card
+// answered them: the location area at offset 4, then the update status at
+// offset 10.
+const Bytes kLaiUpdate = {0xA0, 0xD6, 0x00, 0x04, 0x05, 0x00, 0xF1, 0x10, 0x12, 0x34, 0x90, 0x00};
+const Bytes kLusUpdate = {0xA0, 0xD6, 0x00, 0x0A, 0x01, 0x00, 0x90, 0x00};
+
+// Waits (bounded, a minute) until the card has answered the write-back's
+// updates of EF LOCI. The cache's change marks go before the updates are
+// sent (a change meanwhile asks for a write-back of its own), so only the
+// card's answers tell that the card holds the location area.
 bool LocationWritten() {
-    for (int i = 0; i < 3000; ++i) {
-        std::uint32_t change_a = 0, change_b = 0;
-        std::uint8_t tmsi_time = 0;
-        sim_cache_changes_get(&change_a, &change_b, &tmsi_time);
-        if (sim_flags.location_sent == 0 && (change_a & (SIM_CA_LAI | SIM_CA_LUS)) == 0) return true;
+    for (int i = 0; i < 6000; ++i) {
+        if (sim_apdu::capture_holds(kLaiUpdate) && sim_apdu::capture_holds(kLusUpdate)) return true;
         Pause(2);
     }
     return false;
@@ -575,6 +564,8 @@ void LocationReadScript() {
 TEST(SimServerWithTheCard, ALocationAreaSetInTheCacheReachesEfLoci) {
     simcard::Phone phone(TestCard(false));
     phone.permanent_memory(true);
+    // The capture shows when the card has answered the updates.
+    phone.capture(true);
     Prepare(phone, LocationScript);
     phone.pc(SaveCard);
     ASSERT_EQ(phone.run(), 0);

@@ -24,6 +24,7 @@
 #include "sim_server.h"
 #include "srv_card_data.h"
 #include "srv_chv.h"
+#include "srv_two_tasks.h"
 #include "zn.h"
 
 namespace {
@@ -108,31 +109,11 @@ void UplTask() {
 
 // ---- The server's place ----
 
-CM_ComMgrDyn dyn_x, dyn_y;
-CM_ComMgrRecord rec_x[4], rec_y[4];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstX = {&dyn_x, rec_x, kNoStart, nullptr, "CM_SIM", 4, 0, kCmX};
-const CM_ComMgrInstance kInstY = {&dyn_y, rec_y, kNoStart, nullptr, "CM_CLIENT", 4, 0, kCmY};
+srv_tasks::Pair<> g_tasks;
+const CM_TaskLoopConfig& kLoopX = g_tasks.server.loop;
+const CM_TaskLoopConfig& kLoopY = g_tasks.client.loop;
 
-int Event(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
-    os_block_dealloc(e);
-    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
-    return 1;
-}
-const CM_TaskLoopConfig kLoopX = {&kInstX, nullptr, 0, nullptr, Event, nullptr};
-const CM_TaskLoopConfig kLoopY = {&kInstY, nullptr, 0, nullptr, nullptr, nullptr};
-
-void Routes() {
-    static std::uint8_t table[128];
-    std::memset(table, ZN_TASK_NONE, sizeof table);
-    table[kCmX] = SIM_SERVER_TASK;
-    table[kCmY] = kTaskY;
-    table[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
-    table[kClient] = kTaskY;
-    zn_object_table_use(table, sizeof table);
-}
+void Routes() { srv_tasks::Routes(SIM_SERVER_TASK, kTaskY, {kClient}); }
 
 void ServerTask() {
     Routes();

@@ -356,7 +356,9 @@ void CardTask() {
     }
 }
 
-void ServerTask() {
+// The server task's and the UI task's place: both keep the simple events
+// they take.
+void EventTask() {
     for (;;) {
         auto* e = reinterpret_cast<CM_SimpleEvent*>(os_msg_receive());
         if (!os_block_known(e)) continue;
@@ -453,11 +455,20 @@ std::vector<Apdu> commands_take() {
 }
 
 std::vector<Event> events_take() {
+    // A marker through each of the two tasks.
     sim_event_post(sim_event_word(kMarkerEvent, 0));
-    for (;;) {
+    auto* ui = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
+    std::memset(ui, 0, sizeof *ui);
+    ui->kind = CM_SIMPLE_EVENT_KIND;
+    ui->word = sim_event_word(kMarkerEvent, 0);
+    EXPECT_TRUE(os_msg_send_no_wait(SIM_UI_TASK, reinterpret_cast<SimWord>(ui)));
+    for (int replies = 0; replies < 2;) {
         os_fastmsg_select();
         const SimWord w = os_msg_receive();
-        if (w == kMarkerReply) break;
+        if (w == kMarkerReply) {
+            ++replies;
+            continue;
+        }
         if (os_block_known(reinterpret_cast<void*>(w))) os_block_dealloc(reinterpret_cast<void*>(w));
     }
     std::lock_guard<std::mutex> lock(g_lock);
@@ -472,7 +483,8 @@ int run(void (*scenario)()) {
     kt::Tables t;
     t.task(SIM_UPL_TASK, "SIM_UPL_TASK", UplTask, 90, 30, 8);
     t.task(SIM_L2_TASK, "SIM_L2_TASK", sim_l2_task, 91, 30, 5);
-    t.task(SIM_SERVER_TASK, "SIM_SERVER_TASK", ServerTask, 92, 60, 5);
+    t.task(SIM_SERVER_TASK, "SIM_SERVER_TASK", EventTask, 92, 60, 5);
+    t.task(SIM_UI_TASK, "UI_TASK", EventTask, 93, 60, 5);
     t.task(kCardTask, "SIM_CARD", CardTask, 95, 30, 5);
     for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
         const os_timer_table_entry& row = os_builtin_tables.timers[i];
@@ -480,7 +492,7 @@ int run(void (*scenario)()) {
         t.timers[i] = row;
         t.timer_names[i] = os_builtin_tables.timer_names[i];
     }
-    kt::resume_order({SIM_SERVER_TASK, kCardTask, SIM_L2_TASK, SIM_UPL_TASK});
+    kt::resume_order({SIM_SERVER_TASK, SIM_UI_TASK, kCardTask, SIM_L2_TASK, SIM_UPL_TASK});
     // The upper layer's own seams, whatever other tests of this process left
     // in them.
     upl_card_ops_set(upl_card_ops_default());

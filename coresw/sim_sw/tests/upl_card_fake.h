@@ -9,7 +9,7 @@
 // The card and the phone tasks of a scenario (the upper layer's place runs
 // the scenario, the link layer is the real one, the server task's place
 // keeps the simple events) run on a kernel of the test's own in a child
-// process.
+// process. The UI task's place keeps the events that go there.
 #pragma once
 
 #include <cstdint>
@@ -76,8 +76,8 @@ void card_reset();
 void force(std::uint8_t ins, Bytes sw);
 std::vector<Apdu> commands_take();
 
-// The scenario's events: the simple events the server task's place took,
-// as {event id, argument 1, argument 2}.
+// The scenario's events: the simple events the server task's and the UI
+// task's places took, as {event id, argument 1, argument 2}.
 struct Event {
     std::uint16_t id;
     std::uintptr_t a1, a2;

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "gsm_lib.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "upl_files.h"
 #include "upl_number.h"
+#include "upl_service.h"
+#include "upl_task.h"
 
 namespace {
 
@@ -558,6 +562,211 @@ TEST_F(UplNumber, FdnAndSdnInitialisationAndSdnReads) {
     EXPECT_EQ(record->number[12], 0x21);
     EXPECT_EQ(record->alpha[0], 'S');
     upl_sdn_record_free(record);
+}
+
+// ---- Information numbers ----
+
+// A record of `length` bytes: alpha length, level, the alpha, the number
+// part.
+std::vector<std::uint8_t> InfoRecord(std::uint8_t length, int alpha_length, std::uint8_t level,
+                                     std::vector<std::uint8_t> alpha, std::vector<std::uint8_t> part) {
+    std::vector<std::uint8_t> r(length, 0xFF);
+    r[0] = static_cast<std::uint8_t>(alpha_length);
+    r[1] = level;
+    std::copy(alpha.begin(), alpha.end(), r.begin() + 2);
+    if (alpha_length != 0xFF) {
+        for (std::size_t i = 0; i < part.size() && 2 + alpha_length + i < r.size(); ++i)
+            r[2 + alpha_length + i] = part[i];
+    }
+    return r;
+}
+
+class UplInfoNumbers : public UplNumber {
+protected:
+    void SetUp() override {
+        UplNumber::SetUp();
+        upl_service_state()->info_num_feature = 1;
+        upl_files_state()->info_numbers = 1;
+        Flags(0xC000);
+    }
+    void TearDown() override {
+        upl_number_files_reset();
+        upl_service_state()->info_num_feature = 0;
+        upl_files_state()->info_numbers = 0;
+        Flags(0);
+        UplNumber::TearDown();
+    }
+    // The PCN information word.
+    static void Flags(std::uint32_t word) { std::memcpy(sim_cache_record()->items.pcn_info + 4, &word, 4); }
+    // Runs the job to its end; the results of its steps.
+    std::vector<std::uint16_t> Job() {
+        std::vector<std::uint16_t> steps;
+        for (int i = 0; i < 300; ++i) {
+            steps.push_back(upl_info_numbers_step());
+            if (steps.back() != UPL_RC_INFO_NUM_MORE) break;
+        }
+        return steps;
+    }
+    std::vector<std::uint8_t> Levels() {
+        const std::uint8_t* l = upl_info_num_levels();
+        return l ? std::vector<std::uint8_t>(l, l + upl_info_num_count()) : std::vector<std::uint8_t>{};
+    }
+};
+
+constexpr std::uint8_t kInfoLength = 20;
+
+TEST_F(UplInfoNumbers, FileChoiceAndNoSelectionWhileCurrent) {
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool in_gsm, in_telecom;
+        std::uint16_t result;
+        std::vector<std::uint16_t> selects;
+    };
+    const Case cases[] = {
+        {"both flags: DF GSM", 0xC000, true, true, UPL_RC_INFO_NUM_MORE, {UPL_DF_GSM, UPL_EF_INFO_NUM}},
+        {"both flags, no 6F19: DF TELECOM", 0xC000, false, true, UPL_RC_INFO_NUM_MORE,
+         {UPL_DF_GSM, UPL_EF_INFO_NUM, UPL_DF_TELECOM, UPL_EF_INFO_NUM_ALT}},
+        {"one flag: DF TELECOM", 0x4000, true, true, UPL_RC_INFO_NUM_MORE, {UPL_DF_TELECOM, UPL_EF_INFO_NUM_ALT}},
+        {"the other flag: DF TELECOM", 0x8000, true, true, UPL_RC_INFO_NUM_MORE,
+         {UPL_DF_TELECOM, UPL_EF_INFO_NUM_ALT}},
+        {"no file", 0xC000, false, false, UPL_RC_INFO_NUM_FAILED,
+         {UPL_DF_GSM, UPL_EF_INFO_NUM, UPL_DF_TELECOM, UPL_EF_INFO_NUM_ALT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        upl_number_files_reset();
+        upl_selection_reset();
+        card.efs.erase(UPL_EF_INFO_NUM);
+        card.efs.erase(UPL_EF_INFO_NUM_ALT);
+        for (const std::uint16_t ef : {UPL_EF_INFO_NUM, UPL_EF_INFO_NUM_ALT}) {
+            if (!(ef == UPL_EF_INFO_NUM ? c.in_gsm : c.in_telecom)) continue;
+            card.Add(ef, kInfoLength, 3);
+            card.Record(ef, 1) = InfoRecord(kInfoLength, 1, 0x01, {'I'}, {0x02, 0x81, 0x21});
+        }
+        card.selects.clear();
+        Flags(c.flags);
+        EXPECT_EQ(upl_info_numbers_step(), c.result);
+        EXPECT_EQ(card.selects, c.selects);
+        if (c.result != UPL_RC_INFO_NUM_MORE) continue;
+        // The file is current: the next steps and a read select nothing.
+        card.selects.clear();
+        EXPECT_EQ(upl_info_numbers_step(), UPL_RC_INFO_NUM_MORE);
+        EXPECT_EQ(upl_info_numbers_step(), UPL_RC_INFO_NUM_OK);
+        std::uint8_t name_length = 4, number_length = 4;
+        std::uint8_t name[4];
+        char number[4];
+        EXPECT_EQ(upl_info_number_read(1, &name_length, name, &number_length, number), UPL_RC_INFO_READ_OK);
+        EXPECT_TRUE(card.selects.empty());
+    }
+}
+
+TEST_F(UplInfoNumbers, NothingWithoutTheFeatureTheCardsFlagOrRecords) {
+    card.Add(UPL_EF_INFO_NUM, kInfoLength, 3);
+    upl_service_state()->info_num_feature = 0;
+    EXPECT_EQ(upl_info_numbers_step(), UPL_RC_INFO_NUM_NONE);
+    upl_service_state()->info_num_feature = 1;
+    upl_files_state()->info_numbers = 0;
+    EXPECT_EQ(upl_info_numbers_step(), UPL_RC_INFO_NUM_NONE);
+    EXPECT_TRUE(card.selects.empty());
+    upl_files_state()->info_numbers = 1;
+    card.Add(UPL_EF_INFO_NUM, kInfoLength, 0);
+    EXPECT_EQ(upl_info_numbers_step(), UPL_RC_INFO_NUM_NONE);
+    EXPECT_EQ(upl_info_num_levels(), nullptr);
+}
+
+TEST_F(UplInfoNumbers, LevelTableOfWellFormedRecords) {
+    card.Add(UPL_EF_INFO_NUM, kInfoLength, 7);
+    const std::vector<std::uint8_t> taxi = {'T', 'a', 'x', 'i'};
+    const std::vector<std::uint8_t> number = {0x03, 0x81, 0x21, 0xF3};
+    card.Record(UPL_EF_INFO_NUM, 1) = InfoRecord(kInfoLength, 4, 0x01, taxi, number);
+    card.Record(UPL_EF_INFO_NUM, 2) = InfoRecord(kInfoLength, 0xFF, 0x01, {}, {});
+    // The alpha at its longest (record length - 5) with no number.
+    card.Record(UPL_EF_INFO_NUM, 3) = InfoRecord(kInfoLength, kInfoLength - 5, 0x12, {}, {0xFF});
+    card.Record(UPL_EF_INFO_NUM, 4) = InfoRecord(kInfoLength, kInfoLength - 4, 0x13, {}, {0xFF});
+    // The number part at its longest (record length - alpha - 4) and one over.
+    card.Record(UPL_EF_INFO_NUM, 5) = InfoRecord(kInfoLength, 4, 0x23, taxi, {kInfoLength - 4 - 4, 0x81});
+    card.Record(UPL_EF_INFO_NUM, 6) = InfoRecord(kInfoLength, 4, 0x24, taxi, {kInfoLength - 4 - 3, 0x81});
+    card.Record(UPL_EF_INFO_NUM, 7) = InfoRecord(kInfoLength, 0, 0x02, {}, {0x02, 0x81, 0x99});
+    EXPECT_EQ(Job(), (std::vector<std::uint16_t>{UPL_RC_INFO_NUM_MORE, UPL_RC_INFO_NUM_MORE, UPL_RC_INFO_NUM_MORE,
+                                                 UPL_RC_INFO_NUM_MORE, UPL_RC_INFO_NUM_MORE, UPL_RC_INFO_NUM_MORE,
+                                                 UPL_RC_INFO_NUM_OK}));
+    EXPECT_EQ(upl_info_num_count(), 7);
+    EXPECT_EQ(Levels(), (std::vector<std::uint8_t>{0x01, 0, 0x12, 0, 0x23, 0, 0x02}));
+
+    // A record that cannot be read ends the job; the next card start-up (or
+    // re-initialisation) frees the table.
+    upl_number_files_reset();
+    EXPECT_EQ(upl_info_num_levels(), nullptr);
+    EXPECT_EQ(upl_info_num_count(), 0);
+    card.read_fails.insert({UPL_EF_INFO_NUM, 3});
+    EXPECT_EQ(Job(), (std::vector<std::uint16_t>{UPL_RC_INFO_NUM_MORE, UPL_RC_INFO_NUM_MORE, UPL_RC_INFO_NUM_FAILED}));
+}
+
+TEST_F(UplInfoNumbers, ReadsOfEntries) {
+    // A table of the language pack's kind: codes stay, but the GSM code 0x11
+    // is the phone's '_'.
+    std::vector<std::uint8_t> table(512);
+    for (int i = 0; i < 256; ++i) table[i] = table[256 + i] = static_cast<std::uint8_t>(i);
+    table[256 + 0x11] = '_';
+    const std::uint8_t* before = gsm_alphabet_table();
+    gsm_alphabet_table_set(table.data());
+
+    card.Add(UPL_EF_INFO_NUM, kInfoLength, 5);
+    card.Record(UPL_EF_INFO_NUM, 1) = InfoRecord(kInfoLength, 4, 0x01, {'T', 'a', 'x', 'i'}, {0x03, 0x81, 0x21, 0xF3});
+    card.Record(UPL_EF_INFO_NUM, 2) = InfoRecord(kInfoLength, 0xFF, 0x01, {}, {});
+    card.Record(UPL_EF_INFO_NUM, 3) = InfoRecord(kInfoLength, 6, 0x02, {'A', 0x11, 'B', 0x00, 'C', 'D'}, {0xFF});
+    card.Record(UPL_EF_INFO_NUM, 4) =
+        InfoRecord(kInfoLength, 3, 0x02, {'S', 'O', 'S'}, {0x04, 0x91, 0x44, 0x33, 0xF2});
+    card.Record(UPL_EF_INFO_NUM, 5) = InfoRecord(kInfoLength, 2, 0x02, {'N', 'o'}, {0x03, 0x81, 0x21, 0xF3});
+    ASSERT_EQ(Job().back(), UPL_RC_INFO_NUM_OK);
+
+    struct Case {
+        const char* what;
+        std::uint16_t entry;
+        int name_size, number_size;  // -1: no buffer
+        std::uint16_t result;
+        std::string name, number;    // the lengths given back are theirs
+    };
+    const Case cases[] = {
+        {"a name and a number", 1, 10, 10, UPL_RC_INFO_READ_OK, "Taxi", "123"},
+        {"no name buffer", 1, -1, 10, UPL_RC_INFO_READ_FAILED, "", ""},
+        {"no number buffer", 1, 10, -1, UPL_RC_INFO_READ_FAILED, "", ""},
+        {"entry 0", 0, 10, 10, UPL_RC_INFO_READ_FAILED, "", ""},
+        {"the last entry", 5, 10, 10, UPL_RC_INFO_READ_OK, "No", "123"},
+        {"an entry above the count", 6, 10, 10, UPL_RC_INFO_READ_FAILED, "", ""},
+        {"level 0: nothing read", 2, 10, 10, UPL_RC_INFO_READ_OK, "", ""},
+        {"the name cut to the buffer", 1, 2, 10, UPL_RC_INFO_READ_OK, "Ta", "123"},
+        {"converted and cut at 0x00", 3, 10, 10, UPL_RC_INFO_READ_OK, "A_B", "\xFF"},
+        {"number of 3 bytes, buffer of 2 x 3 - 1", 1, 10, 5, UPL_RC_INFO_READ_OK, "Taxi", "123"},
+        {"... one less: no number", 1, 10, 4, UPL_RC_INFO_READ_OK, "Taxi", ""},
+        {"international, buffer of 2 x 4 - 1", 4, 10, 7, UPL_RC_INFO_READ_OK, "SOS", "+44332"},
+        {"... one less: no number", 4, 10, 6, UPL_RC_INFO_READ_OK, "SOS", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t name[32];
+        char number[32];
+        std::memset(name, 0xEE, sizeof name);
+        std::memset(number, 0xEE, sizeof number);
+        std::uint8_t name_length = static_cast<std::uint8_t>(c.name_size < 0 ? 0 : c.name_size);
+        std::uint8_t number_length = static_cast<std::uint8_t>(c.number_size < 0 ? 0 : c.number_size);
+        EXPECT_EQ(upl_info_number_read(c.entry, &name_length, c.name_size < 0 ? nullptr : name, &number_length,
+                                       c.number_size < 0 ? nullptr : number),
+                  c.result);
+        if (c.result != UPL_RC_INFO_READ_OK) continue;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name), name_length), c.name);
+        EXPECT_EQ(std::string(number, number_length), c.number);
+        // Nothing written beyond the buffers.
+        EXPECT_EQ(name[c.name_size], 0xEE);
+        EXPECT_EQ(static_cast<std::uint8_t>(number[c.number_size]), 0xEE);
+    }
+    // The card refuses the read.
+    card.read_fails.insert({UPL_EF_INFO_NUM, 1});
+    std::uint8_t name_length = 10, number_length = 10, name[10];
+    char number[10];
+    EXPECT_EQ(upl_info_number_read(1, &name_length, name, &number_length, number), UPL_RC_INFO_READ_FAILED);
+    gsm_alphabet_table_set(before);
 }
 
 }  // namespace

@@ -635,6 +635,7 @@ void RunCases(const std::vector<Case>& cases) {
         Session(UPL_CHV1_VERIFIED, true);
         fake::card().chv1.verified = true;
         upl_proc_reset();
+        upl_sms_store_reset();
         upl_ext_reset();
         c.setup();
         fake::events_take();
@@ -1223,6 +1224,78 @@ void AdnCases() {
 }
 
 TEST(SimCardProcedures, AdnInitialisationAndExtensionScans) { EXPECT_EQ(fake::run(AdnCases), 0); }
+
+// ---- The short message store ----
+
+// The fake card's services and 4 (short message storage); EF SMS with
+// `size` bytes.
+void SmsStore(std::size_t size) {
+    const std::uint8_t sst[12] = {0xCF, 0x33, 0x0C};
+    sim_cache_fill(sim_cache_record()->items.sst, sst, 12, SIM_VA_SST, 0);
+    fake::File f;
+    f.structure = fake::Structure::kLinear;
+    f.record_length = 176;
+    f.data.assign(size, 0xFF);
+    f.needs_chv1 = true;
+    fake::card().efs[{0x7F10, 0x6F3C}] = f;
+}
+
+void SmsStoreCases() {
+    const auto counted = [](std::uint8_t count) {
+        return [count](const std::vector<fake::Apdu>&) {
+            EXPECT_EQ(upl_sms_store().counted, 1);
+            EXPECT_EQ(upl_sms_store().count, count);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"without service 4", [] { fake::card().efs[{0x7F10, 0x6F3C}].data.assign(176 * 10, 0xFF); },
+         [] { return upl_sms_store_count(); }, UPL_RC_SMS_NOT_AVAIL, {},
+         [](const std::vector<fake::Apdu>& commands) {
+             EXPECT_TRUE(commands.empty());
+             EXPECT_EQ(upl_sms_store().counted, 0);
+         }},
+        {"EF SMS cannot be selected",
+         [] {
+             SmsStore(176 * 10);
+             fake::card().efs.erase({0x7F10, 0x6F3C});
+         },
+         [] { return upl_sms_store_count(); }, UPL_RC_SMS_STORE_NOT_OK, {},
+         [](const std::vector<fake::Apdu>& commands) {
+             EXPECT_FALSE(Sent(commands, SIM_INS_GET_RESPONSE));
+             EXPECT_EQ(upl_sms_store().counted, 0);
+         }},
+        {"no file information", [] {
+             SmsStore(176 * 10);
+             Force(SIM_INS_GET_RESPONSE, 0x6F, 0x00);
+         },
+         [] { return upl_sms_store_count(); }, UPL_RC_SMS_STORE_NOT_OK, {},
+         [](const std::vector<fake::Apdu>&) { EXPECT_EQ(upl_sms_store().counted, 0); }},
+        {"counted: 10 records reported to the UI's store", [] { SmsStore(176 * 10); },
+         [] { return upl_sms_store_count(); }, UPL_RC_SMS_STORE_OK, {E(SIM_EV_SMS_7A, 10)}, counted(10)},
+        {"a part record does not count", [] { SmsStore(176 * 3 + 175); }, [] { return upl_sms_store_count(); },
+         UPL_RC_SMS_STORE_OK, {E(SIM_EV_SMS_7A, 3)}, counted(3)},
+        {"already counted: nothing reported again",
+         [] {
+             SmsStore(176 * 10);
+             EXPECT_EQ(upl_sms_store_count(), UPL_RC_SMS_STORE_OK);
+         },
+         [] { return upl_sms_store_count(); }, UPL_RC_SMS_STORE_OK, {},
+         [counted](const std::vector<fake::Apdu>& commands) {
+             EXPECT_FALSE(Sent(commands, SIM_INS_GET_RESPONSE));
+             counted(10)(commands);
+         }},
+        {"counted again after the reset of a stop or re-initialisation",
+         [] {
+             SmsStore(176 * 10);
+             EXPECT_EQ(upl_sms_store_count(), UPL_RC_SMS_STORE_OK);
+             upl_sms_store_reset();
+         },
+         [] { return upl_sms_store_count(); }, UPL_RC_SMS_STORE_OK, {E(SIM_EV_SMS_7A, 10)}, counted(10)},
+    };
+    RunCases(cases);
+}
+
+TEST(SimCardProcedures, ShortMessageStoreCount) { EXPECT_EQ(fake::run(SmsStoreCases), 0); }
 
 // ---- The GSM algorithm, and the traces of everything ----
 

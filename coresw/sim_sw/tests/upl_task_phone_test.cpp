@@ -897,7 +897,7 @@ void UnservedScenario() {
     // The short message records (4511, 4513, 4514) and the rest of the
     // short message, toolkit and direct card access requests, and ids no
     // request has.
-    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603, 4609, 4620, 4622, 4623,
+    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603, 4620, 4622, 4623,
                                       4635, 4713, 4714, 4716, 4717, 4719, 4734, 4510, 4590, 4735};
     for (std::uint16_t id = 4700; id <= 4711; ++id) ids.push_back(id);
     for (std::uint16_t id : ids) {
@@ -916,6 +916,14 @@ void UnservedScenario() {
             if (c.id == UPL_TRACE_UNKNOWN_REQUEST) traced.push_back(c.data);
         EXPECT_EQ(traced, (std::vector<Bytes>{Code(id)})) << id;
     }
+    // The information number read (4609) has its procedure: without buffers
+    // it fails, and nothing is traced.
+    mon_capture_take();
+    auto* m = static_cast<sim_upl_info_num_req*>(sim_upl_alloc(SIM_UPL_INFO_NUM, sizeof(sim_upl_info_num_req)));
+    ASSERT_NE(m, nullptr);
+    m->value = 1;
+    EXPECT_EQ(upl_message_handle(m), UPL_RC_INFO_READ_FAILED);
+    for (const MonCaptured& c : mon_capture_take()) EXPECT_NE(c.id, UPL_TRACE_UNKNOWN_REQUEST);
     mon_capture_end();
     os_timer_stop(SIM_ALIVE_TIMER);
     kt::finish();
