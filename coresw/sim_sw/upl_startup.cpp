@@ -6,6 +6,7 @@
 #include "sim_cause.h"
 #include "sim_msg.h"
 #include "upl_files.h"
+#include "upl_proc.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ std::uint16_t sim_card_start() {
     upl_ext_reset();
     upl_number_files_reset();
     upl_service_reset();
+    upl_proc_reset();
     if (!upl_card_ready()) upl_files_cache_clear();
 
     // 2., 3. Activation.

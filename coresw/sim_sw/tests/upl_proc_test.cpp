@@ -1092,6 +1092,13 @@ void AdnCases() {
         {"ADN initialisation once", [] { EXPECT_EQ(upl_adn_init(), UPL_RC_ADN_INIT_OK); },
          [] { return upl_adn_init(); }, UPL_RC_ADN_INIT_OK, {},
          [](const std::vector<fake::Apdu>& commands) { EXPECT_FALSE(Sent(commands, SIM_INS_GET_RESPONSE)); }},
+        {"ADN initialisation again after the card started again",
+         [] {
+             EXPECT_EQ(upl_adn_init(), UPL_RC_ADN_INIT_OK);
+             sim_card_start();
+         },
+         [] { return upl_adn_init(); }, UPL_RC_ADN_INIT_OK, {},
+         [](const std::vector<fake::Apdu>& commands) { EXPECT_TRUE(Sent(commands, SIM_INS_GET_RESPONSE)); }},
         {"ADN initialisation without service 2",
          [] {
              const std::uint8_t sst[12] = {0x03, 0x33, 0x0C};
