@@ -22,7 +22,7 @@ std::atomic<std::uint8_t> g_active{0};
 ConnLayer g_server;
 std::vector<std::string> g_dtmf;
 bool g_dtmf_sending = true;
-std::uint8_t g_dtmf_status = CALL_DTMF_STATUS_OK, g_dtmf_cause = 0, g_stop_status = CALL_DTMF_STATUS_OK;
+std::uint8_t g_dtmf_status = CALL_DTMF_STATUS_SENT, g_dtmf_cause = 0, g_stop_status = CALL_DTMF_STATUS_SENT;
 bool g_release_answer = false;
 void* g_dtmf_waiting = nullptr;  // the requester of the tones being sent (a reference of ours)
 std::uint8_t g_dtmf_transaction = 0;
@@ -50,21 +50,23 @@ void DropWaiting() {
     g_dtmf_waiting = nullptr;
 }
 
-void Dtmf(void* sender, const std::uint8_t* p) {
-    std::uint8_t value = 0;
-    CALL_DTMF_RECORD r{};
-    const bool ok = call_msg_unpack1(p, &value, &r);
+void Dtmf(void* sender, const std::uint8_t* p, std::uint32_t length) {
+    CallMsgRecord r;
+    const bool ok = call_msg_handle_forward(p, length, &r, 0);
+    std::string tones;
+    if (ok && r.dtmf_send.digits) tones.assign(r.dtmf_send.digits, r.dtmf_send.digit_count);
+    if (ok) call_msg_texts_free(&r);
     bool sending;
     std::uint8_t status, cause;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_dtmf.emplace_back(ok ? std::string(r.tones, r.count) : std::string());
+        g_dtmf.emplace_back(tones);
         sending = g_dtmf_sending;
         status = g_dtmf_status;
         cause = g_dtmf_cause;
     }
     if (!ok || !sending) {
-        Reply(sender, Short(p[0], CALL_DTMF_RESP, ok ? status : 0, ok ? cause : 0));
+        Reply(sender, Short(p[0], CALL_DTMF_SEND_RESP, ok ? status : 0, ok ? cause : 0));
         return;
     }
     DropWaiting();
@@ -105,7 +107,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     if (length >= 2 && p[1] == 0x20 && a1) {
         if (std::uint8_t* answer = CallList(p[0])) ConnLayer_SendResponse(sender, o, answer);
     }
-    if (length >= 2 && p[1] == CALL_DTMF_SEND_REQ) Dtmf(sender, p);
+    if (length >= 2 && p[1] == CALL_DTMF_SEND_REQ) Dtmf(sender, p, length);
     if (length >= 2 && p[1] == CALL_DTMF_STOP_REQ) {
         DropWaiting();
         std::uint8_t status;
@@ -113,7 +115,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             std::lock_guard<std::mutex> lock(g_lock);
             status = g_stop_status;
         }
-        Reply(sender, Short(p[0], CALL_DTMF_RESP, status, 0));
+        Reply(sender, Short(p[0], CALL_DTMF_SEND_RESP, status, 0));
     }
     if (length >= 2 && p[1] == 0x08) {
         bool answer;
@@ -337,55 +339,12 @@ void call_server_standin_reset() {
     g_active.store(0);
     g_dtmf.clear();
     g_dtmf_sending = true;
-    g_dtmf_status = g_stop_status = CALL_DTMF_STATUS_OK;
+    g_dtmf_status = g_stop_status = CALL_DTMF_STATUS_SENT;
     g_dtmf_cause = 0;
     g_release_answer = false;
     g_net_events.clear();
     for (bool& made : g_calls_made) made = false;
     g_last_call_id = 0;
-}
-
-namespace {
-constexpr std::uint32_t kSubBlockAt = 2;
-constexpr std::uint32_t kSubBlockHead = 4;  // id, 0, u16 length
-}  // namespace
-
-std::uint8_t* call_msg_pack1(std::uint8_t value, const CALL_DTMF_RECORD* record) {
-    if (!record) return nullptr;
-    const std::uint32_t count = std::min<std::uint32_t>(record->count, CALL_DTMF_TONES_MAX);
-    const auto length = static_cast<std::uint16_t>(kSubBlockHead + 1 + count + 1);
-    std::uint8_t* m = CM_KMFMes_Alloc(kSubBlockAt + length);
-    if (!m) return nullptr;
-    m[0] = record->transaction;
-    m[1] = record->id;
-    std::uint8_t* sb = m + kSubBlockAt;
-    sb[0] = value;
-    sb[1] = 0;
-    std::memcpy(sb + 2, &length, 2);
-    sb[4] = static_cast<std::uint8_t>(count);
-    std::memcpy(sb + 5, record->tones, count);
-    sb[5 + count] = record->flag;
-    return m;
-}
-
-bool call_msg_unpack1(const std::uint8_t* payload, std::uint8_t* value, CALL_DTMF_RECORD* record) {
-    if (!payload || !record) return false;
-    const std::uint32_t n = kmf_payload_available(payload);
-    if (n < kSubBlockAt + kSubBlockHead + 2) return false;
-    const std::uint8_t* sb = payload + kSubBlockAt;
-    std::uint16_t length;
-    std::memcpy(&length, sb + 2, 2);
-    const std::uint32_t count = sb[4];
-    if (count > CALL_DTMF_TONES_MAX || length != kSubBlockHead + 1 + count + 1 || kSubBlockAt + length > n)
-        return false;
-    *record = CALL_DTMF_RECORD{};
-    record->transaction = payload[0];
-    record->id = payload[1];
-    record->count = static_cast<std::uint8_t>(count);
-    std::memcpy(record->tones, sb + 5, count);
-    record->flag = sb[5 + count];
-    if (value) *value = sb[0];
-    return true;
 }
 
 std::vector<std::string> call_server_standin_dtmf_sent() {
@@ -404,7 +363,7 @@ bool call_server_standin_dtmf_finish(std::uint8_t status, std::uint8_t cause) {
     void* to = g_dtmf_waiting;
     if (!to) return false;
     g_dtmf_waiting = nullptr;
-    Reply(to, Short(g_dtmf_transaction, CALL_DTMF_RESP, status, cause));
+    Reply(to, Short(g_dtmf_transaction, CALL_DTMF_SEND_RESP, status, cause));
     ooc_send0(to, CL_RELEASE);
     return true;
 }

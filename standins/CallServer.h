@@ -46,28 +46,10 @@ bool call_server_standin_indicate(std::uint8_t indication);
 // task; false when the server is not registered.
 bool call_server_standin_call_indicate(bool start);
 
-// ---- DTMF messages ----
-constexpr std::uint8_t CALL_DTMF_RESP = 0x51;        // {transaction, 0x51, status, cause}
-constexpr std::uint8_t CALL_DTMF_STATUS_OK = 1;
-constexpr std::uint8_t CALL_CAUSE_NO_CALL = 105;
-constexpr std::size_t CALL_DTMF_TONES_MAX = 255;
-// The value call_msg_pack1 gets for the send request.
-constexpr std::uint8_t CALL_DTMF_SEND_VALUE = 12;
-
-// The header record of the send request.
-struct CALL_DTMF_RECORD {
-    std::uint8_t transaction;
-    std::uint8_t id;     // CALL_DTMF_SEND_REQ
-    std::uint8_t count;  // number of tones (at most CALL_DTMF_TONES_MAX)
-    char tones[CALL_DTMF_TONES_MAX];  // 8-bit text, `count` of them
-    std::uint8_t flag;   // 1
-};
-// A call server message from a header record and one sub-block of id
-// `value`: {transaction, id, value, 0, u16 sub-block length (host order),
-// count, the tones, flag}. Null without memory.
-std::uint8_t* call_msg_pack1(std::uint8_t value, const CALL_DTMF_RECORD* record);
-// Reads such a message within its payload; false when it does not fit.
-bool call_msg_unpack1(const std::uint8_t* payload, std::uint8_t* value, CALL_DTMF_RECORD* record);
+// ---- DTMF messages (call_msg.h) ----
+// The send request 0x50 is read with the call message codec; both DTMF
+// requests are answered CALL_DTMF_SEND_RESP {transaction, 0x51, status,
+// cause}.
 
 // ---- Towards the simulated call network ----
 
@@ -109,11 +91,11 @@ std::vector<std::string> call_server_standin_dtmf_sent();
 // How a send request is answered: `sending` gives the indication 0x0159
 // and leaves the answer to call_server_standin_dtmf_finish; otherwise 0x51
 // {status, cause} goes back at once. Default: sending.
-void call_server_standin_dtmf_script(bool sending, std::uint8_t status = CALL_DTMF_STATUS_OK,
+void call_server_standin_dtmf_script(bool sending, std::uint8_t status = CALL_DTMF_STATUS_SENT,
                                      std::uint8_t cause = 0);
 // Answers the last send request 0x51 {status, cause}; false when none waits.
 // To be called in the server's task.
-bool call_server_standin_dtmf_finish(std::uint8_t status = CALL_DTMF_STATUS_OK, std::uint8_t cause = 0);
+bool call_server_standin_dtmf_finish(std::uint8_t status = CALL_DTMF_STATUS_SENT, std::uint8_t cause = 0);
 // The status of the answer to a stop request (byte 2; 1 by default).
 void call_server_standin_dtmf_stop_status_set(std::uint8_t status);
 // Whether the release request 0x08 is answered 0x09 (no by default).

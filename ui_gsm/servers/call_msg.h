@@ -411,6 +411,12 @@ union CallSbRecord {
 };
 
 // ---- Packing ----
+// The fixed parts packed from the records above: 0x01, 0x67, 0x03, 0x05,
+// 0x53 (for call modes 12 and 13 with no number: one more 0 byte after the
+// count), 0x50, 0x55, 0x61, 0x62; the sub-blocks packed from records: 0x01,
+// 0x03, 0x04, 0x06, 0x07, 0x08. Every other id, 0x04, 0x54 and 0x09 among
+// them, is the caller's wire image. A record whose text count is not 0
+// but whose text pointer is null is not packed.
 // `fixed_length` is the payload length of the fixed part the codec uses for
 // a message id it does not handle: it then copies that many bytes of the
 // host record (the wire image the caller supplies). A sub-block of an id the
@@ -450,7 +456,9 @@ std::uint32_t call_sb_pack(std::uint8_t* buffer, std::uint32_t capacity, std::ui
 // and its pointers are null, so the caller frees nothing.
 
 // The fixed part of message id `id`; the bytes consumed (at least 2), 0 on
-// failure.
+// failure (also when the payload's own id has another record layout than
+// `id`: 0x67 reads as 0x01, 0x54 as 0x04, 0x53 as 0x05, unhandled ids as
+// one another).
 std::uint32_t call_msg_unpack_fixed(std::uint8_t id, const std::uint8_t* payload, std::uint32_t length,
                                     CallMsgRecord* msg, std::uint32_t raw_length);
 // The fixed part of any message, by the message id in byte 1.

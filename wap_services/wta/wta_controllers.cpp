@@ -3,10 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "CallServer.h"
 #include "DialGsmCommon.h"
 #include "MemSaveApplication.h"
 #include "PhonebookServer.h"
+#include "call_msg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -41,6 +41,11 @@ constexpr std::uint8_t kCauseReleasedByUs = 133;
 constexpr std::uint8_t kCauseNoCall = 105;
 constexpr std::uint8_t kCauseUnknown = 0xFF;  // a cause the message did not hold
 constexpr std::uint8_t kCallTypePage = 5;
+// The send-tones request: the fixed part's length handed to the packer and
+// the pause selector (pauses of one second).
+constexpr std::uint32_t kDtmfSendValue = 12;
+constexpr std::uint8_t kDtmfPauseSelector = 1;
+constexpr std::uint32_t kTonesMax = 255;  // the count is one byte
 
 void Trace(const char* text) { wtai_trace(text); }
 
@@ -531,20 +536,17 @@ std::uint32_t ToneStarting(void* owner, void* c, std::uint32_t kind, OocWord, Oo
     auto* ctx = static_cast<ToneContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        CALL_DTMF_RECORD r{};
-        r.transaction = 0;
-        r.id = CALL_DTMF_SEND_REQ;
-        r.flag = 1;
         const std::uint32_t n = ctx->tones ? ucs2_strlen(ctx->tones) : 0;
-        if (n > CALL_DTMF_TONES_MAX) {
+        if (n > kTonesMax) {
             Trace("tone string too long");
             wta_tel_done(tel, WTA_TEL_SEND_DTMF, WTA_TEL_DTMF_FAILED);
             return 0;
         }
+        char tones[kTonesMax + 1] = {};
         for (std::uint32_t i = 0; i < n; ++i)
-            r.tones[i] = ctx->tones[i] < 0x80 ? static_cast<char>(ctx->tones[i]) : '?';
-        r.count = static_cast<std::uint8_t>(n);
-        if (!SendTo(tel, kCallResource, call_msg_pack1(CALL_DTMF_SEND_VALUE, &r))) {
+            tones[i] = ctx->tones[i] < 0x80 ? static_cast<char>(ctx->tones[i]) : '?';
+        const CallMsgDtmfSend r{0, CALL_DTMF_SEND_REQ, static_cast<std::uint8_t>(n), tones, kDtmfPauseSelector};
+        if (!SendTo(tel, kCallResource, call_msg_pack1(kDtmfSendValue, &r))) {
             Trace("no call server for tones");
             wta_tel_done(tel, WTA_TEL_SEND_DTMF, WTA_TEL_DTMF_FAILED);
             return 0;

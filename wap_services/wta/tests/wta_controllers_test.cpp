@@ -608,16 +608,15 @@ void TonesSent() {
     EXPECT_EQ(call_server_standin_dtmf_sent(), (std::vector<std::string>{"1p2"}));
     const auto sent = call_server_standin_requests();
     ASSERT_FALSE(sent.empty());
-    std::uint8_t value = 0;
-    CALL_DTMF_RECORD r{};
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(sent.back().size()));
-    std::memcpy(m, sent.back().data(), sent.back().size());
-    ASSERT_TRUE(call_msg_unpack1(m, &value, &r));
-    CM_KMFMes_Free(m);
-    EXPECT_EQ(value, CALL_DTMF_SEND_VALUE);
-    EXPECT_EQ(r.id, CALL_DTMF_SEND_REQ);
-    EXPECT_EQ(r.count, 3);
-    EXPECT_EQ(r.flag, 1);
+    // The request as the call message codec reads it: the tones with the
+    // pauses of one second.
+    EXPECT_EQ(sent.back(), (std::vector<std::uint8_t>{0, CALL_DTMF_SEND_REQ, 3, '1', 'p', '2', 0, 1}));
+    CallMsgRecord r;
+    ASSERT_TRUE(call_msg_handle_forward(sent.back().data(), static_cast<std::uint32_t>(sent.back().size()), &r, 0));
+    EXPECT_EQ(r.dtmf_send.digit_count, 3);
+    EXPECT_STREQ(r.dtmf_send.digits, "1p2");
+    EXPECT_EQ(r.dtmf_send.pause_selector, 1);
+    call_msg_texts_free(&r);
     EXPECT_EQ(wta_tel_machine_state(WTA_TEL_SEND_DTMF), 2u);
     // A call end indication while sending is taken; the answer ends it.
     EXPECT_TRUE(Offer(0x0104, {0, 0x04, 0, 0}));
