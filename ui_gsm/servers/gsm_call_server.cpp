@@ -1145,15 +1145,6 @@ OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
     return Super(o, id, a1, a2, a3);
 }
 
-// The DTMF requests the base hands over, with what the checks need of the
-// active call.
-void DtmfRequest(CallServer* server, void* requester, std::uint8_t* payload, std::uint16_t key) {
-    CallServerCall* call = server->active_call ? server->calls[server->active_call] : nullptr;
-    gsm_call_dtmf_request(server, requester, payload, Length(payload), key, call ? call->call_id : 0,
-                          call ? call->call_mode : 0, call ? call->audio_ready : 0);
-    CM_KMFMes_Free(payload);
-}
-
 const OocEvent kEvents[] = {
     {GSM_CALL_EV_DTMF_REPORT1, gsm_call_dtmf_report_event},
     {GSM_CALL_EV_DTMF_REPORT2, gsm_call_dtmf_report_status},
@@ -1239,8 +1230,7 @@ bool gsm_call_server_init(GSMCallServer* server, const OocClass* cls, std::uint1
     server->network_service = 1;
     CM_ComMgr_SetSubscriptions(server, kSubscriptions);
     ooc_send0(server, GSM_CALL_EV_REPEAT_CLEAR);
-    call_server_dtmf_set(gsm_call_dtmf_create(server));
-    call_server_dtmf_handler_set(DtmfRequest);
+    gsm_call_dtmf_create(server);
     return true;
 }
 
