@@ -185,15 +185,18 @@ void IncomingInd(GSMCallServer* s, const PhonebookAnswer* answer) {
     info.from_network = 1;
     info.phonebook_byte = answer && answer->has_record ? answer->data[0] : 0;
     info.call_attribute = call->call_attribute;
-    CallSbCallerInfo caller{};
-    caller.id = CALL_SB_CALLER_INFO;
-    caller.length = CALL_SB_CALLER_INFO_LEN;
+    // The caller information as its wire image (8 bytes with the two fill
+    // bytes), which the codec copies as it is.
+    std::uint8_t caller[CALL_SB_CALLER_INFO_LEN] = {CALL_SB_CALLER_INFO, CALL_SB_CALLER_INFO_LEN};
     if (answer && answer->has_record) {
-        caller.bytes[0] = answer->data[0];
-        caller.bytes[1] = answer->data[1];
-        std::memcpy(&caller.value, answer->data + 2, 2);
+        std::uint16_t value;
+        std::memcpy(&value, answer->data + 2, 2);
+        caller[2] = answer->data[0];
+        caller[3] = answer->data[1];
+        caller[4] = static_cast<std::uint8_t>(value >> 8);
+        caller[5] = static_cast<std::uint8_t>(value);
     }
-    call_server_indicate(Base(s), call_msg_pack2(0, &m, &info, &caller));
+    call_server_indicate(Base(s), call_msg_pack2(0, &m, &info, caller));
 }
 
 // CALL_CONNECTED_IND of a call of the phone (with the dialled extension).
@@ -636,8 +639,10 @@ void IncomingCall(GSMCallServer* s, std::uint8_t id, CsIncomingCallRecord* r) {
     for (std::uint8_t i = 1; i <= CALL_SRV_CALLS; ++i)
         if (i != id && b->calls[i]) others = true;
     if (!others) call_server_status_ind(b, 1);
-    call->call_mode = r->line == 1 ? kLine2Mode : r->mode;
-    call->caller_number_attribute = r->call_type;
+    // The network's record: `call_type` is the call mode (5 for speech),
+    // `mode` the caller number attribute.
+    call->call_mode = r->line == 1 ? kLine2Mode : r->call_type;
+    call->caller_number_attribute = r->mode;
     call->call_attribute = r->entry_flag;
     call->from_network = 1;
     if (r->name_absent == 0 && r->name) {

@@ -132,8 +132,8 @@ const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1
 
 TestObj g_client_obj, g_sim, g_security, g_terminal;
 
-const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B,
-                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0x0154, 0};
+const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
+                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0};
 const std::uint16_t* const kClientSubscriptions[] = {kCallIndications, nullptr};
 
 void Make(TestObj* o, const OocClass* cls, std::uint16_t object, std::uint8_t resource) {
@@ -352,7 +352,8 @@ void CheckCallThroughAlertingAndConnection() {
     // Release of the active call.
     from = Client().size();
     Send({11, CALL_RELEASE_REQ, CALL_ID_ACTIVE, 0});
-    got = Until(from, 0x010C);
+    Until(from, 0x010C);
+    got = Until(from, 0x0109);
     EXPECT_NE(Find(got, 0x010A), nullptr);
     EXPECT_NE(Find(got, 0x0109), nullptr);
 }
@@ -421,7 +422,7 @@ void CheckEmergencyDuringACall() {
 }
 
 void CheckFixedDialling() {
-    SimIndication(9, 0x1E);
+    InUi([] { CM_ComMgr_SendInd(&g_sim, Msg({0, 0xEF, 9, 0x1E, 8, 1})); });
     EXPECT_TRUE(kt::wait_until([] {
         bool on = false;
         InUi([&on] { on = gsm_call_server()->fixed_dialling == 1; });
@@ -452,6 +453,161 @@ void CheckFixedDialling() {
     SimIndication(9, 0x1F);
 }
 
+Bytes Ucs2Be(const std::string& text) {
+    Bytes b;
+    for (char c : text) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
+    return b;
+}
+
+// The reply of `key` to a request of the client.
+Bytes Ask(const Bytes& request, std::uint16_t key) {
+    const std::size_t from = Client().size();
+    Send(request);
+    const auto got = Until(from, key);
+    const Got* g = Find(got, key);
+    return g ? g->bytes : Bytes{};
+}
+
+void CheckIncomingCallsAndAnswer() {
+    phonebook_server_standin_reset();
+    phonebook_server_standin_read_answer(false, 0, u"");
+    std::size_t from = Client().size();
+    Press(10);
+    auto got = Until(from, 0x0105);
+    EXPECT_EQ(Keys(got), (std::vector<std::uint16_t>{0x010C, 0x0105}));
+    const Got* in = Find(got, 0x0105);
+    ASSERT_NE(in, nullptr);
+    const std::uint8_t first = in->bytes[2];
+    EXPECT_EQ(NumberOf(in->bytes, 4), cs_sim_callers[0].number);
+    EXPECT_EQ(NumberOf(in->bytes, 4 + 1 + 2 * std::strlen(cs_sim_callers[0].number)), CS_SIM_CALLER_NAME);
+    std::uint8_t state = 0;
+    InUi([&state, first] { state = gsm_call_server()->base.calls[first]->state; });
+    EXPECT_EQ(state, 4);
+    // The phonebook was asked for the caller's name.
+    const auto asked = phonebook_server_standin_requests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().tid, GSM_CALL_PB_CALLER_NAME);
+    // Answered: the network connects it at once.
+    from = Client().size();
+    Send({20, CALL_ANSWER_REQ});
+    got = Until(from, 0x0103);
+    EXPECT_EQ(Find(got, 0x0107)->bytes, (Bytes{20, CALL_ANSWER_RESP, first}));
+    EXPECT_EQ(Find(got, 0x0103)->bytes[0], 20);
+    EXPECT_EQ(Find(got, 0x0103)->bytes[3], 5);
+    // A second call waits.
+    from = Client().size();
+    Press(10);
+    got = Until(from, 0x0105);
+    const std::uint8_t second = Find(got, 0x0105)->bytes[2];
+    EXPECT_NE(second, first);
+    InUi([&state, second] { state = gsm_call_server()->base.calls[second]->state; });
+    EXPECT_EQ(state, 1);
+    // Answering the waiting call holds the active one first.
+    from = Client().size();
+    Send({21, CALL_ANSWER_REQ});
+    got = Until(from, 0x0103);
+    EXPECT_EQ(Find(got, 0x0107)->bytes, (Bytes{21, CALL_ANSWER_RESP, second}));
+    EXPECT_EQ(Find(got, 0x0103)->bytes[2], second);
+    std::uint8_t active = 0, held = 0;
+    InUi([&] {
+        active = gsm_call_server()->base.active_call;
+        held = gsm_call_server()->base.held_call;
+    });
+    EXPECT_EQ(active, second);
+    EXPECT_EQ(held, first);
+    from = Client().size();
+    Send({22, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+}
+
+void CheckSecurityAndTerminalState() {
+    InUi([] { CM_ComMgr_SendInd(&g_security, Msg({0, 0x10, 1, 1, 0, 0, 0})); });
+    EXPECT_TRUE(kt::wait_until([] { return (Restriction() & GSM_CALL_RESTRICT_LOCKED) != 0; }, kWaitMs));
+    EXPECT_EQ(Ask(Create(23, "0123", 5), 0x0104)[4], 0x8F);
+    EXPECT_EQ(Ask(Create(24, "112", 5), 0x0153)[3], 11);  // an emergency call all the same
+    std::size_t from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    InUi([] { CM_ComMgr_SendInd(&g_security, Msg({0, 0x10, 5, 0, 0, 0, 0})); });
+    EXPECT_TRUE(kt::wait_until([] { return (Restriction() & GSM_CALL_RESTRICT_LOCKED) == 0; }, kWaitMs));
+    // Once given, the code is not asked again.
+    InUi([] { CM_ComMgr_SendInd(&g_security, Msg({0, 0x10, 1, 1, 0, 0, 0})); });
+    InUi([] {});
+    EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_LOCKED, 0);
+
+    InUi([] { CM_ComMgr_SendInd(&g_terminal, Msg({0, 0x1C, GSM_CALL_TERMINAL_REFUSES, 0})); });
+    EXPECT_TRUE(kt::wait_until([] {
+        std::uint8_t t = 0;
+        InUi([&t] { t = gsm_call_server()->terminal_state; });
+        return t == GSM_CALL_TERMINAL_REFUSES;
+    }, kWaitMs));
+    EXPECT_EQ(Ask(Create(25, "0123", 5), 0x0104)[4], 0x82);
+    InUi([] { CM_ComMgr_SendInd(&g_terminal, Msg({0, 0x1C, GSM_CALL_TERMINAL_OK, 0})); });
+    EXPECT_TRUE(kt::wait_until([] {
+        std::uint8_t t = 0;
+        InUi([&t] { t = gsm_call_server()->terminal_state; });
+        return t == GSM_CALL_TERMINAL_OK;
+    }, kWaitMs));
+}
+
+void CheckRepeatListThroughTheServer() {
+    // The network releases an outgoing call (cause 1): the number must wait,
+    // and after its wait one more failure bars it; clearing the list lets it
+    // through again.
+    EXPECT_NE(Ask(Create(26, "0777", 5), 0x0153).size(), 0u);
+    std::size_t from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    EXPECT_EQ(Ask(Create(27, "0777", 5), 0x0104)[4], 0x71);
+    EXPECT_EQ(Ask({28, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F), (Bytes{28, CALL_REPEAT_LIST_CLEAR_RESP}));
+    EXPECT_EQ(Ask(Create(29, "0777", 5), 0x0153)[0], 29);
+    from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    EXPECT_EQ(Ask({30, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+}
+
+void CheckEmergencyRequests() {
+    // The SIM's emergency codes, asked at its status 1 with detail 0x47.
+    SimIndication(0x47, 1);
+    EXPECT_TRUE(kt::wait_until([] {
+        bool got = false;
+        InUi([&got] { got = std::strcmp(gsm_call_server()->sim_codes[0], "118") == 0; });
+        return got;
+    }, kWaitMs));
+    Bytes check = {31, CALL_EMERGENCY_CHECK_REQ, 3};
+    for (std::uint8_t b : Ucs2Be("118")) check.push_back(b);
+    check.push_back(0);
+    Bytes expected = {31, CALL_EMERGENCY_CHECK_RESP, 1, 3};
+    for (std::uint8_t b : Ucs2Be("118")) expected.push_back(b);
+    EXPECT_EQ(Ask(check, 0x0162), expected);
+    check = {32, CALL_EMERGENCY_CHECK_REQ, 7};
+    for (std::uint8_t b : Ucs2Be("0049112")) check.push_back(b);
+    check.push_back(1);
+    expected = {32, CALL_EMERGENCY_CHECK_RESP, 1, 3};
+    for (std::uint8_t b : Ucs2Be("112")) expected.push_back(b);
+    EXPECT_EQ(Ask(check, 0x0162), expected);
+    check.back() = 0;  // the whole string: not an emergency number
+    check[0] = 33;
+    EXPECT_EQ(Ask(check, 0x0162), (Bytes{33, CALL_EMERGENCY_CHECK_RESP, 0, 0}));
+    // A list of 11 sub-blocks, or a number of 7 characters, is refused.
+    const auto list = [](std::uint8_t tid, int count, const std::string& number) {
+        Bytes b = {tid, CALL_EMERGENCY_LIST_SET_REQ, static_cast<std::uint8_t>(count)};
+        for (int i = 0; i < count; ++i) {
+            b.push_back(CALL_SB_EMERGENCY_NUMBER);
+            b.push_back(static_cast<std::uint8_t>(call_sb_emergency_number_len(number.size())));
+            for (std::uint8_t x : {0xFF, 0xFF, 0xFF}) b.push_back(x);
+            b.push_back(static_cast<std::uint8_t>(number.size()));
+            for (std::uint8_t x : Ucs2Be(number)) b.push_back(x);
+        }
+        return b;
+    };
+    EXPECT_EQ(Ask(list(34, 11, "110"), 0x0164), (Bytes{34, CALL_EMERGENCY_LIST_SET_RESP, 0}));
+    EXPECT_EQ(Ask(list(35, 1, "1234567"), 0x0164), (Bytes{35, CALL_EMERGENCY_LIST_SET_RESP, 0}));
+    // Without a readable stored list the get request answers count 0.
+    EXPECT_EQ(Ask({36, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), (Bytes{36, CALL_EMERGENCY_LIST_GET_RESP, 0}));
+}
+
 void PcSide() {
     CheckBeforeFixedDiallingState();
     CheckFixedDiallingStateFromTheSim();
@@ -460,6 +616,10 @@ void PcSide() {
     CheckNoCallIdAfterEightAllocations();
     CheckEmergencyDuringACall();
     CheckFixedDialling();
+    CheckIncomingCallsAndAnswer();
+    CheckSecurityAndTerminalState();
+    CheckRepeatListThroughTheServer();
+    CheckEmergencyRequests();
     kt::finish();
 }
 
