@@ -745,7 +745,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         break;
     }
     CM_KMFMes_Free(p);
-    if (!keep_reference && requester) ooc_send0(requester, CL_RELEASE);
+    if (!keep_reference && !s->internal_dispatch && requester) ooc_send0(requester, CL_RELEASE);
     return 0;
 }
 

@@ -745,6 +745,52 @@ TEST_F(CallServerTest, NetworkServerStatusSetsTheCauseFlagAndTheNetworkCode) {
     }
 }
 
+// ---- What the server does not serve ----
+
+TEST_F(CallServerTest, ShortOrUnknownRequestsGetTheNotSupportedReply) {
+    struct Case {
+        const char* name;
+        Bytes request;
+        std::uint16_t key;
+        Bytes reply;  // empty: none
+    };
+    const Case cases[] = {
+        {"a release without its cause", {7, CALL_RELEASE_REQ, 1}, 0x0108, {7, CALL_COMMON_MSG, 1, 0x08, 0, 0, 0, 0}},
+        {"an operation without its value", {7, CALL_OPERATION_REQ, 1}, 0x0110,
+         {7, CALL_COMMON_MSG, 1, 0x10, 0, 0, 0, 0}},
+        {"a conference without its call id", {7, CALL_CONFERENCE_REQ}, 0x0128,
+         {7, CALL_COMMON_MSG, 1, 0x28, 0, 0, 0, 0}},
+        {"a split without its call id", {7, CALL_SPLIT_REQ}, 0x012A, {7, CALL_COMMON_MSG, 1, 0x2A, 0, 0, 0, 0}},
+        {"an unknown id", {7, 0x99, 1, 2}, 0x0199, {7, CALL_COMMON_MSG, 1, 0x99, 0, 0, 0, 0}},
+        {"an answer the base does not serve", {7, CALL_ANSWER_REQ}, 0x0106,
+         {7, CALL_COMMON_MSG, 1, 0x06, 0, 0, 0, 0}},
+        {"an unknown common message", {7, CALL_COMMON_MSG, 5}, 0x01F0, {7, CALL_COMMON_MSG, 1, 0xF0, 0, 5, 0, 0}},
+        {"a not-supported reply itself", {7, CALL_COMMON_MSG, 1, 0x33}, 0x01F0, {}},
+        {"another resource's indication", {0, 0x44, 1}, 0x0944, {}},
+    };
+    for (const Case& k : cases) {
+        Reset();
+        SCOPED_TRACE(k.name);
+        Make(CALL_STATE_ACTIVE);
+        s.active_call = 1;
+        Deliver(k.request, k.key);
+        if (k.reply.empty()) EXPECT_TRUE(Replies().empty());
+        else EXPECT_EQ(Replies(), (std::vector<Bytes>{k.reply}));
+        EXPECT_TRUE(net.empty());
+        EXPECT_TRUE(Indications().empty());
+        EXPECT_EQ(s.calls[1]->pending, CALL_OP_NONE);
+    }
+}
+
+TEST_F(CallServerTest, ServerInformation) {
+    Request({9, CALL_COMMON_MSG, CALL_COMMON_SERVER_INFO_REQ});
+    const auto r = Replies();
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].size(), CALL_SERVER_INFO_RESP_SIZE);
+    EXPECT_EQ(Bytes(r[0].begin(), r[0].begin() + 10), (Bytes{9, CALL_COMMON_MSG, 3, 0, 2, 0, 0, 0x0B, 9, 26}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r[0].data() + 10), 17), "(GSM) Call server");
+}
+
 // ---- Internal dispatch ----
 
 TEST_F(CallServerTest, ADeferredAnswerIsHandledWhenTheOtherCallIsGone) {
