@@ -441,6 +441,23 @@ TEST_F(CallServerTest, NetworkDisconnect) {
     EXPECT_EQ(Indications(), (std::vector<Bytes>{{0, CALL_RELEASING_IND, id, 0x10, 1, 0, 0}}));
 }
 
+TEST_F(CallServerTest, DisconnectOfACallUnderTheGuardKeepsIt) {
+    const std::uint8_t id = Make(CALL_STATE_ACTIVE);
+    s.active_call = id;
+    s.network_cause_flag = 1;
+    Net(CS_CODE_RELEASED, id, cst::Released(id, 0x11));
+    const std::uint32_t first = s.guard_timer;
+    Net(CS_CODE_DISCONNECT, id, cst::Disconnect(id, 0x12, 0));
+    ASSERT_NE(s.calls[id], nullptr);  // not taken for the older releasing call
+    EXPECT_EQ(timer_deleted, (std::vector<std::uint32_t>{first}));
+    EXPECT_NE(s.guard_timer, 0);
+    EXPECT_EQ(s.guard_cause, 0x12);
+    Expire(s.guard_timer);
+    EXPECT_EQ(s.calls[id], nullptr);
+    EXPECT_EQ(Indications().back(), (Bytes{0, CALL_TERMINATED_RESP, id, CALL_CAUSE_TYPE_NETWORK, 0x12, 0, 1,
+                                           CALL_SB_DIAGNOSTIC, 4, 0, 0}));
+}
+
 TEST_F(CallServerTest, SlotIdleDeletesOnlyANewRecord) {
     Make(CALL_STATE_NEW);
     Make(CALL_STATE_ACTIVE);
