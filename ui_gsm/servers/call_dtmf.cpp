@@ -16,10 +16,21 @@ CallDtmfSender g_sender;
 
 // ---- What the sender uses outside itself ----
 
-void DefaultIndicate(void* server, std::uint8_t* msg) { CM_ComMgr_SendInd(server, msg); }
+// Whether the reports go to a CallServer, whose sends the replies and
+// indications then take.
+bool g_call_server_sends = false;
+
+void DefaultIndicate(void* server, std::uint8_t* msg) {
+    if (g_call_server_sends) call_server_indicate(static_cast<CallServer*>(server), msg);
+    else CM_ComMgr_SendInd(server, msg);
+}
+void DefaultReply(void* server, void* requester, std::uint8_t* msg) {
+    if (g_call_server_sends) call_server_reply(static_cast<CallServer*>(server), requester, msg);
+    else ConnLayer_SendWithResource(requester, server, CALL_RESOURCE, msg);
+}
 
 CallDtmfPort g_port = {kavo_cs_dtmf_start, kavo_cs_dtmf_stop, CM_Timer_Create, CM_Timer_Start, CM_Timer_Delete,
-                       DefaultIndicate};
+                       DefaultIndicate,    DefaultReply};
 
 void ToneStart() { g_port.tone_start(); }
 void ToneStop() { g_port.tone_stop(); }
@@ -308,17 +319,17 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {
-    {CALL_DTMF_EV_ADD, Add},
-    {CALL_DTMF_EV_NEXT, NextEvent},
-    {CALL_DTMF_EV_STOP, Stop},
-    {CALL_DTMF_EV_RESET, Stop},
+    {DTMF_EV_ADD, Add},
+    {DTMF_EV_NEXT, NextEvent},
+    {DTMF_EV_STOP, Stop},
+    {DTMF_EV_RESET, Stop},
     {CL_DEACTIVATE, Stop},
-    {CALL_DTMF_EV_TONE_STOP, ToneStopEvent},
-    {CALL_DTMF_EV_IS_IDLE, IsIdle},
+    {DTMF_EV_TONE_STOP, ToneStopEvent},
+    {DTMF_EV_IS_IDLE, IsIdle},
     {CS_DTMF_STARTED_EVENT, ToneStarted},
     {CS_DTMF_REJECTED_EVENT, ToneNotSent},
     {CS_DTMF_STOPPED_EVENT, ToneStopped},
-    {CALL_DTMF_EV_NET_STRING, NetString},
+    {DTMF_EV_NET_STRING, NetString},
     {CM_TIMER_EXPIRY, TimerExpiry},
     {CL_SEND_REQUEST, AnswerIn},
     {CL_SEND_RESPONSE, AnswerIn},
@@ -348,7 +359,7 @@ void Reply(void* server, void* requester, std::uint8_t* msg) {
         CM_KMFMes_Free(msg);
         return;
     }
-    ConnLayer_SendWithResource(requester, server, CALL_RESOURCE, msg);
+    g_port.reply(server, requester, msg);
 }
 
 std::uint8_t* Short(std::initializer_list<std::uint8_t> bytes) {
@@ -395,12 +406,44 @@ CallDtmfSender* call_dtmf_create(void* call_server) {
     s->base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     s->state = DTMF_STATE_IDLE;
     s->call_server = call_server;
+    g_call_server_sends = false;
     return s;
+}
+
+CallDtmfSender* call_dtmf_attach(CallServer* server) {
+    CallDtmfSender* s = call_dtmf_create(server);
+    g_call_server_sends = server != nullptr;
+    call_server_dtmf_set(server ? s : nullptr);
+    call_server_dtmf_handler_set(server ? call_dtmf_server_request : nullptr);
+    return s;
+}
+
+void call_dtmf_server_request(CallServer* server, void* requester, std::uint8_t* payload, std::uint16_t key) {
+    if (!payload) {
+        if (requester) ooc_send0(requester, CL_RELEASE);
+        return;
+    }
+    // The active call as the checks see it.
+    CallDtmfActiveCall view{};
+    const CallDtmfActiveCall* active = nullptr;
+    if (server && server->active_call >= 1 && server->active_call <= CALL_SRV_CALLS) {
+        if (const CallServerCall* c = server->calls[server->active_call]) {
+            view = {c->call_id, c->call_mode, c->audio_ready};
+            active = &view;
+        }
+    }
+    // The requester as it came may live only as long as this call (a proxy
+    // of the dispatch): the DTMF side keeps a reference of its own.
+    void* ref = requester ? ooc_as<void>(ooc_send0(requester, CL_DUPLICATE)) : nullptr;
+    if (requester) ooc_send0(requester, CL_RELEASE);
+    const std::uint32_t length = call_server_payload_length(payload);
+    if (!call_dtmf_request(key, server, ref, payload, length, active) || !call_dtmf_keeps_requester(key)) Release(ref);
+    CM_KMFMes_Free(payload);
 }
 
 void call_dtmf_port_set(const CallDtmfPort* port) {
     const CallDtmfPort defaults = {kavo_cs_dtmf_start, kavo_cs_dtmf_stop, CM_Timer_Create, CM_Timer_Start,
-                                   CM_Timer_Delete,    DefaultIndicate};
+                                   CM_Timer_Delete,    DefaultIndicate,   DefaultReply};
     g_port = defaults;
     if (!port) return;
     if (port->tone_start) g_port.tone_start = port->tone_start;
@@ -409,6 +452,7 @@ void call_dtmf_port_set(const CallDtmfPort* port) {
     if (port->timer_start) g_port.timer_start = port->timer_start;
     if (port->timer_delete) g_port.timer_delete = port->timer_delete;
     if (port->indicate) g_port.indicate = port->indicate;
+    if (port->reply) g_port.reply = port->reply;
 }
 
 void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
@@ -427,7 +471,7 @@ void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* p
     const CallMsgDtmfSend& req = rec.dtmf_send;
     const std::uint8_t transaction = payload[0];
     CallDtmfSender* s = call_dtmf_sender();
-    const bool idle = ooc_send0(s, CALL_DTMF_EV_IS_IDLE) != 0;
+    const bool idle = ooc_send0(s, DTMF_EV_IS_IDLE) != 0;
     const bool accepted = !too_long && active && active->audio_ready == 1 && ModeAllowsDtmf(active->call_mode) &&
                           idle && req.digit_count >= 1 && req.digit_count <= CALL_DTMF_MAX_DIGITS && req.digits &&
                           IsDtmfCharacter(static_cast<std::uint8_t>(req.digits[0]));
@@ -445,7 +489,7 @@ void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* p
     for (std::uint32_t i = 0; i < req.digit_count; ++i) {
         const auto c = static_cast<std::uint8_t>(req.digits[i]);
         if (!IsDtmfCharacter(c)) break;
-        ooc_send(s, CALL_DTMF_EV_ADD, active->call_id, c, ooc_ptr(&info));
+        ooc_send(s, DTMF_EV_ADD, active->call_id, c, ooc_ptr(&info));
     }
     // The first digit's request holds the reference; when it could not be
     // taken the string cannot be answered later.
@@ -466,7 +510,7 @@ void call_dtmf_stop_request(void* server, void* requester, const std::uint8_t* p
         return;
     }
     CallDtmfInfo info = {requester, transaction, CALL_DTMF_STOP_REQ, 0};
-    if (ooc_send(call_dtmf_sender(), CALL_DTMF_EV_STOP, 0, 0, ooc_ptr(&info)) == 0)
+    if (ooc_send(call_dtmf_sender(), DTMF_EV_STOP, 0, 0, ooc_ptr(&info)) == 0)
         SendResp(server, requester, transaction, CALL_DTMF_STATUS_FAILED, CALL_CAUSE_DTMF_FAILED);
 }
 
@@ -488,7 +532,7 @@ void call_dtmf_tone_start_request(void* server, void* requester, const std::uint
         return;
     }
     CallDtmfInfo info = {requester, transaction, CALL_DTMF_TONE_START_REQ, DTMF_PAUSE_TONE};
-    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_ADD, active->call_id, digit, ooc_ptr(&info));
+    ooc_send(call_dtmf_sender(), DTMF_EV_ADD, active->call_id, digit, ooc_ptr(&info));
     // Not taken (no memory): cancelled, as the sender would have said.
     if (info.proxy) {
         ToneResp(server, requester, transaction, digit, CALL_DTMF_EVENT_CANCELLED, CALL_CAUSE_DTMF_FAILED);
@@ -509,7 +553,7 @@ void call_dtmf_tone_stop_request(void* server, void* requester, const std::uint8
         return;
     }
     CallDtmfInfo info = {requester, transaction, CALL_DTMF_TONE_STOP_REQ, 0};
-    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_TONE_STOP, 0, 0, ooc_ptr(&info));
+    ooc_send(call_dtmf_sender(), DTMF_EV_TONE_STOP, 0, 0, ooc_ptr(&info));
     // Answered at once (refused) or kept: either way the reference is gone
     // from `info`; anything left is ours to give back.
     Release(info.proxy);

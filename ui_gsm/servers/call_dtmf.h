@@ -15,17 +15,18 @@
 #include <cstdint>
 
 #include "call_msg.h"
+#include "call_server.h"
 #include "cm_connlayer.h"
 #include "ooc.h"
 
 // ---- Events of the DTMF sender ----
-constexpr std::uint16_t CALL_DTMF_EV_ADD = 0x90A1;        // (call id, digit, CallDtmfInfo*)
-constexpr std::uint16_t CALL_DTMF_EV_NEXT = 0x90A2;       // send the next digit
-constexpr std::uint16_t CALL_DTMF_EV_STOP = 0x90A3;       // (0, 0, CallDtmfInfo* or null) -> 1 when it applied
-constexpr std::uint16_t CALL_DTMF_EV_TONE_STOP = 0x90A4;  // (0, 0, CallDtmfInfo*)
-constexpr std::uint16_t CALL_DTMF_EV_IS_IDLE = 0x90A5;    // -> 1 when idle
-constexpr std::uint16_t CALL_DTMF_EV_RESET = 0x90A6;      // the last call is gone
-constexpr std::uint16_t CALL_DTMF_EV_NET_STRING = 0x0352; // (0, CALL_DTMF_SEND_REQ payload, 0)
+constexpr std::uint16_t DTMF_EV_ADD = 0x90A1;        // (call id, digit, CallDtmfInfo*)
+constexpr std::uint16_t DTMF_EV_NEXT = 0x90A2;       // send the next digit
+constexpr std::uint16_t DTMF_EV_STOP = 0x90A3;       // (0, 0, CallDtmfInfo* or null) -> 1 when it applied
+constexpr std::uint16_t DTMF_EV_TONE_STOP = 0x90A4;  // (0, 0, CallDtmfInfo*)
+constexpr std::uint16_t DTMF_EV_IS_IDLE = 0x90A5;    // -> 1 when idle
+constexpr std::uint16_t DTMF_EV_RESET = 0x90A6;      // the last call is gone
+constexpr std::uint16_t DTMF_EV_NET_STRING = 0x0352; // (0, CALL_DTMF_SEND_REQ payload, 0)
 // The network's tone events (0x0353 started, 0x0354 not sent, 0x0356
 // stopped) are those of cs_call_event.h; the call server passes them to the
 // sender unchanged (call_dtmf_network_event). Its pause timer expires with
@@ -118,7 +119,9 @@ CallDtmfSender* call_dtmf_create(void* call_server);
 // ---- What the sender uses outside itself ----
 // Tests replace them; null fields (or a null port) take the network
 // simulation's kavo_cs_dtmf_start / kavo_cs_dtmf_stop, the framework timers
-// and the communication manager's indication send.
+// and the call server's sends (call_server_indicate and call_server_reply
+// once the sender is attached to a CallServer, else the communication
+// manager's indication send and the requester's send-with-resource).
 struct CallDtmfPort {
     void (*tone_start)();
     void (*tone_stop)();
@@ -127,10 +130,27 @@ struct CallDtmfPort {
     int (*timer_delete)(std::uint32_t handle);
     // An indication from the call server to every subscriber of resource 0x01.
     void (*indicate)(void* server, std::uint8_t* msg);
+    // A reply from the call server to a requester through its proxy, with
+    // resource 0x01.
+    void (*reply)(void* server, void* requester, std::uint8_t* msg);
 };
 void call_dtmf_port_set(const CallDtmfPort* port);
 
 // ---- The call server's side ----
+
+// Makes the sender the DTMF sender of the call server `server` (a
+// CallServer or a class derived from it): call_dtmf_create, then the server
+// stops and resets it (call_server_dtmf_set) and hands it the DTMF requests
+// (call_server_dtmf_handler_set with call_dtmf_server_request); replies and
+// indications go out through the server's sends. The GSM call server calls
+// it when it is created; its event table takes the reports (0x42AB,
+// 0x42AC: call_dtmf_report_event, call_dtmf_report_status) and passes the
+// network's tone events on (call_dtmf_network_event).
+CallDtmfSender* call_dtmf_attach(CallServer* server);
+// The call server's handler of the DTMF requests (a CallServerDtmfHandler):
+// takes the message and the requester's reference over, reads the active
+// call from the server's call table and runs the check of the key.
+void call_dtmf_server_request(CallServer* server, void* requester, std::uint8_t* payload, std::uint16_t key);
 
 // What the checks need of the active call; the call server fills it from
 // its call table (null when there is no active call).

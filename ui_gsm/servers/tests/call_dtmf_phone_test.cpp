@@ -96,7 +96,7 @@ OocWord SrvCallEvent(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         // The active call goes: its DTMF sending stops.
         if (g_active && call_id == g_active_call.call_id) {
             g_active = false;
-            ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);
+            ooc_send0(call_dtmf_sender(), DTMF_EV_STOP);
         }
     }
     return 0;
@@ -105,7 +105,7 @@ OocWord SrvCallEvent(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord SrvCallIdle(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (static_cast<std::uint8_t>(a1) == g_call.call_id) {
         g_call_made = false;
-        ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_RESET);  // no call is left
+        ooc_send0(call_dtmf_sender(), DTMF_EV_RESET);  // no call is left
     }
     return 0;
 }

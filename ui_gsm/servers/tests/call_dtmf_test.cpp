@@ -14,6 +14,7 @@
 
 #include "call_dtmf.h"
 #include "call_msg.h"
+#include "call_server.h"
 #include "cm_connlayer.h"
 #include "cs_call_event.h"
 #include "kmf_msg.h"
@@ -156,7 +157,7 @@ protected:
     }
     void TearDown() override {
         // Whatever is left goes: the sender's reset answers it.
-        ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_RESET);
+        ooc_send0(call_dtmf_sender(), DTMF_EV_RESET);
         EXPECT_EQ(a_.references, 0);
         EXPECT_EQ(b_.references, 0);
         EXPECT_TRUE(g_live_timers.empty());
@@ -260,7 +261,7 @@ TEST_F(DtmfTest, SendRequestChecks) {
             EXPECT_EQ(a_.references, 1);
             EXPECT_EQ(call_dtmf_sender()->call_id, 3);
             EXPECT_EQ(call_dtmf_sender()->write_pos, c.digits.size());
-            ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);  // the call goes
+            ooc_send0(call_dtmf_sender(), DTMF_EV_STOP);  // the call goes
             EXPECT_EQ(Take().front(), "A 21 51 03 70");
             EXPECT_EQ(a_.references, 0);
         }
@@ -377,10 +378,10 @@ TEST_F(DtmfTest, StopString) {
         Log want;
     };
     const Case cases[] = {
-        {"release in state 2", CALL_DTMF_EV_STOP, 0, false, {"A 0C 51 03 70", "net stop"}},
-        {"release in state 3", CALL_DTMF_EV_STOP, 0, true, {"A 0C 51 03 70"}},
-        {"release in a pause", CALL_DTMF_EV_STOP, 1, false, {"A 0C 51 03 70", "timer delete"}},
-        {"last call gone", CALL_DTMF_EV_RESET, 0, false, {"A 0C 51 03 70", "net stop"}},
+        {"release in state 2", DTMF_EV_STOP, 0, false, {"A 0C 51 03 70", "net stop"}},
+        {"release in state 3", DTMF_EV_STOP, 0, true, {"A 0C 51 03 70"}},
+        {"release in a pause", DTMF_EV_STOP, 1, false, {"A 0C 51 03 70", "timer delete"}},
+        {"last call gone", DTMF_EV_RESET, 0, false, {"A 0C 51 03 70", "net stop"}},
         {"deactivation", CL_DEACTIVATE, 1, false, {"A 0C 51 03 70", "timer delete"}},
     };
     for (const Case& c : cases) {
@@ -399,7 +400,7 @@ TEST_F(DtmfTest, StopString) {
         EXPECT_TRUE(Take().empty());
     }
     // Stops while idle change nothing.
-    EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP), 0u);
+    EXPECT_EQ(ooc_send0(call_dtmf_sender(), DTMF_EV_STOP), 0u);
     EXPECT_TRUE(Take().empty());
 }
 
@@ -487,7 +488,7 @@ TEST_F(DtmfTest, QueuedTonesAndReset) {
     EXPECT_EQ(State(), DTMF_STATE_TONE_ON);
     // The held tone has its answer; the queued one has none.
     EXPECT_EQ(b_.references, 1);
-    ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_RESET);
+    ooc_send0(call_dtmf_sender(), DTMF_EV_RESET);
     EXPECT_EQ(Take(), (Log{"net stop", "ind 03 5E 00 06 70", "B 03 5D 00 06 70"}));
     EXPECT_EQ(b_.references, 0);
 
@@ -496,7 +497,7 @@ TEST_F(DtmfTest, QueuedTonesAndReset) {
     Request(a_, {4, CALL_DTMF_TONE_START_REQ, '1'}, &call_);
     Request(b_, {5, CALL_DTMF_TONE_STOP_REQ}, &call_);
     Take();
-    ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);
+    ooc_send0(call_dtmf_sender(), DTMF_EV_STOP);
     EXPECT_EQ(Take(), (Log{"net stop", "ind 04 5E 31 06 70", "A 04 5D 31 06 70", "ind 05 5E 00 07 70",
                            "B 05 5D 00 07 70"}));
 
@@ -573,7 +574,7 @@ TEST_F(DtmfTest, NetworkStringEvent) {
     const Bytes b = SendReq(0, "12", 1);
     std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
     std::memcpy(msg, b.data(), b.size());
-    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_NET_STRING, 0, ooc_ptr(msg), 0);
+    ooc_send(call_dtmf_sender(), DTMF_EV_NET_STRING, 0, ooc_ptr(msg), 0);
     EXPECT_EQ(Take(), (Log{"in sender 336 00 50 02 31 32 00 01"}));
 }
 
@@ -581,9 +582,130 @@ TEST_F(DtmfTest, NetworkStringEvent) {
 TEST_F(DtmfTest, IdleQueryAndClass) {
     EXPECT_STREQ(CallDtmfSender_Class.name, "Call Server dtmf class");
     EXPECT_EQ(CallDtmfSender_Class.super, &ConnLayer_Class);
-    EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_IS_IDLE), 1u);
+    EXPECT_EQ(ooc_send0(call_dtmf_sender(), DTMF_EV_IS_IDLE), 1u);
     Request(a_, SendReq(1, "1", 1), &call_);
-    EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_IS_IDLE), 0u);
+    EXPECT_EQ(ooc_send0(call_dtmf_sender(), DTMF_EV_IS_IDLE), 0u);
+}
+
+// ---- Through the call server ----
+
+// The call server's own dispatch of the DTMF requests to the checks, with
+// the active call read from its call table, the server's sends, and a class
+// derived from it that takes the sender's reports and the network's tone
+// events as the GSM call server does.
+const OocEvent kDerivedEvents[] = {{CALL_DTMF_REPORT_EVENT, call_dtmf_report_event},
+                                   {CALL_DTMF_REPORT_STATUS, call_dtmf_report_status},
+                                   {CS_DTMF_STARTED_EVENT, call_dtmf_network_event},
+                                   {CS_DTMF_REJECTED_EVENT, call_dtmf_network_event},
+                                   {CS_DTMF_STOPPED_EVENT, call_dtmf_network_event},
+                                   {0, nullptr}};
+const OocClass kDerivedClass = {&kDerivedClass, &CallServer_Class, kDerivedEvents, 0, sizeof(CallServer),
+                                "test GSM call server"};
+
+void SrvPortIndicate(CallServer*, std::uint8_t* msg) {
+    g_log.push_back("ind " + Hex(msg, kmf_payload_available(msg)));
+    CM_KMFMes_Free(msg);
+}
+void SrvPortReply(CallServer*, void* to, std::uint8_t* msg) {
+    auto* r = static_cast<Requester*>(to);
+    g_log.push_back(std::string(r->name) + " " + Hex(msg, kmf_payload_available(msg)));
+    CM_KMFMes_Free(msg);
+}
+std::uint32_t SrvPortTimerCreate(CallServer*, std::uint8_t) { return 0; }
+void SrvPortTimerStart(std::uint32_t, std::uint16_t) {}
+void SrvPortTimerDelete(std::uint32_t) {}
+const CallServerPort kServerPort = {SrvPortIndicate, SrvPortReply, SrvPortTimerCreate, SrvPortTimerStart,
+                                    SrvPortTimerDelete};
+
+class DtmfCallServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        blocks_ = LiveBlocks();
+        g_log.clear();
+        call_dtmf_port_set(&kPort);
+        // The sends go through the call server's port here.
+        CallDtmfPort port = kPort;
+        port.indicate = nullptr;
+        call_dtmf_port_set(&port);
+        call_server_port_set(&kServerPort);
+        call_server_init(&cs_, &kDerivedClass);
+        call_dtmf_attach(&cs_);
+        a_ = {{&kReqClass, 0xA0, 0, COMMMGR_NOT_REGISTERED_INDEX}, "A", 0};
+    }
+    void TearDown() override {
+        for (std::uint8_t id = 1; id <= CALL_SRV_CALLS; ++id) {
+            if (cs_.calls[id]) call_server_call_delete(&cs_, id);
+        }
+        EXPECT_EQ(a_.references, 0);
+        call_dtmf_attach(nullptr);
+        call_dtmf_create(nullptr);
+        call_server_port_set(nullptr);
+        call_dtmf_port_set(nullptr);
+        EXPECT_EQ(LiveBlocks(), blocks_) << "phone memory blocks left";
+    }
+    std::uint8_t ActiveCall(std::uint8_t mode, std::uint8_t audio) {
+        const std::uint8_t id = call_server_call_alloc(&cs_);
+        CallServerCall* c = cs_.calls[id];
+        c->state = 5;
+        c->call_mode = mode;
+        c->audio_ready = audio;
+        cs_.active_call = id;
+        return id;
+    }
+    // A request through the server's message-in, with a reference of the
+    // requester as the dispatch hands it.
+    void Request(const Bytes& b) {
+        std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(msg, b.data(), b.size());
+        void* ref = ooc_as<void>(ooc_send0(&a_, CL_DUPLICATE));
+        ooc_send(&cs_, CL_MESSAGE_IN, ooc_ptr(ref), ooc_ptr(msg), 0x0100 | b[1]);
+    }
+    Log Take() {
+        Log l = g_log;
+        g_log.clear();
+        return l;
+    }
+    std::uint32_t blocks_ = 0;
+    CallServer cs_{};
+    Requester a_{};
+};
+
+TEST_F(DtmfCallServerTest, ChecksReadTheCallTable) {
+    EXPECT_EQ(call_server_dtmf(), call_dtmf_sender());
+    Request(SendReq(1, "1", 1));
+    EXPECT_EQ(Take(), (Log{"A 01 51 02 69"}));
+    const std::uint8_t id = ActiveCall(5, 0);
+    Request(SendReq(2, "1", 1));
+    Request({3, CALL_DTMF_TONE_START_REQ, '1'});
+    EXPECT_EQ(Take(), (Log{"A 02 51 02 70", "A 03 5D 31 06 AC"}));
+    cs_.calls[id]->audio_ready = 1;
+    Request(SendReq(4, "1", 1));
+    EXPECT_EQ(Take(), (Log{"net start", "ind 00 59 00"}));
+    EXPECT_EQ(call_dtmf_sender()->call_id, id);
+    EXPECT_EQ(a_.references, 1);
+    ooc_send0(&cs_, CS_DTMF_STARTED_EVENT);
+    ooc_send0(&cs_, CS_DTMF_STOPPED_EVENT);
+    EXPECT_EQ(Take(), (Log{"ind 04 5E 31 04 8C", "net stop", "ind 00 5E 31 05 8C", "A 04 51 01 8C"}));
+    EXPECT_EQ(a_.references, 0);
+}
+
+// The requester's own stop, and the last call going while a string is
+// sent: status 3 each time.
+TEST_F(DtmfCallServerTest, StopsThroughTheServer) {
+    const std::uint8_t id = ActiveCall(6, 1);
+    Request(SendReq(5, "12", 0));
+    Take();
+    Request({6, CALL_DTMF_STOP_REQ});
+    EXPECT_EQ(Take(), (Log{"A 05 51 03 70", "net stop"}));
+    EXPECT_EQ(a_.references, 0);
+    Request(SendReq(7, "12", 0));
+    Take();
+    call_server_call_delete(&cs_, id);
+    const Log got = Take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), "A 07 51 03 70");
+    EXPECT_EQ(a_.references, 0);
+    EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
 }
 
 }  // namespace
