@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "call_dtmf.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
@@ -97,8 +98,16 @@ CallServerCall* Active(CallServer* s) { return Call(s, s->active_call); }
 CallServerCall* Held(CallServer* s) { return Call(s, s->held_call); }
 CallServerCall* Waiting(CallServer* s) { return Call(s, s->waiting_call); }
 
+// The DTMF sender: the one set, else the one beside the call server once it
+// is made.
+void* Dtmf() {
+    if (g_dtmf) return g_dtmf;
+    CallDtmfSender* sender = call_dtmf_sender();
+    return sender->base.cls ? sender : nullptr;
+}
+
 void DtmfStop() {
-    if (g_dtmf) ooc_send(g_dtmf, CALL_DTMF_EV_STOP, 0, 0, 0);
+    if (void* d = Dtmf()) ooc_send(d, CALL_DTMF_EV_STOP, 0, 0, 0);
 }
 
 void TimerDelete(std::uint16_t& handle) {
@@ -715,8 +724,13 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         if (g_dtmf_handler) {
             g_dtmf_handler(s, requester, p, key);  // the message and the reference are its own now
             return 0;
+        } else {
+            const CallServerCall* a = Active(s);
+            const CallDtmfActiveCall active = {a ? a->call_id : std::uint8_t{0}, a ? a->call_mode : std::uint8_t{0},
+                                               a ? a->audio_ready : std::uint8_t{0}};
+            call_dtmf_request(key, s, requester, p, length, a ? &active : nullptr);
+            keep_reference = keep_reference || call_dtmf_keeps_requester(key);
         }
-        NotSupported(s, requester, p, length);
         break;
     case 0x0100 | CALL_COMMON_MSG:
         if (length >= 3 && p[2] == CALL_COMMON_SERVER_INFO_REQ) {
@@ -898,7 +912,7 @@ void call_server_network_set(const CallServerNetwork* network) { g_network = net
 const CallServerPort& call_server_port() { return *g_port; }
 void call_server_port_set(const CallServerPort* port) { g_port = port ? port : &kFramework; }
 void call_server_dtmf_set(void* dtmf_sender) { g_dtmf = dtmf_sender; }
-void* call_server_dtmf() { return g_dtmf; }
+void* call_server_dtmf() { return Dtmf(); }
 void call_server_dtmf_handler_set(CallServerDtmfHandler handler) { g_dtmf_handler = handler; }
 
 // ---- Creation ----
@@ -1035,7 +1049,7 @@ void call_server_call_delete(CallServer* server, std::uint8_t call_id) {
     os_block_dealloc(c);
     os_sem_release(kCallTableSem);
     if (call_server_call_count(server) == 0) {
-        if (g_dtmf) ooc_send0(g_dtmf, CALL_DTMF_EV_RESET);
+        if (void* d = Dtmf()) ooc_send0(d, CALL_DTMF_EV_RESET);
         call_server_status_ind(server, 0);
     }
 }

@@ -49,9 +49,8 @@ constexpr std::uint16_t CALL_SRV_EV_TID_TAKE = 0x42B5;    // {message id} -> tra
 // handler frees the message.
 constexpr std::uint16_t CALL_SRV_EV_INTERNAL_HOLD_REFUSED = 0x42B8;
 
-// Events of the DTMF sender that the base sends it.
-constexpr std::uint16_t CALL_DTMF_EV_STOP = 0x90A3;   // {0, 0, request information or 0}
-constexpr std::uint16_t CALL_DTMF_EV_RESET = 0x90A6;
+// The DTMF sender's events the base sends it: CALL_DTMF_EV_STOP (0x90A3)
+// and CALL_DTMF_EV_RESET (0x90A6), call_dtmf.h.
 
 // ---- Values ----
 
@@ -211,12 +210,14 @@ void call_server_port_set(const CallServerPort* port);
 // ---- The DTMF sender ----
 
 // The DTMF sender object that the server stops (0x90A3) and resets
-// (0x90A6); null: none. Its owner sets it.
+// (0x90A6): by default the one of call_dtmf.h once it is made; tests set
+// their own (null: the default again).
 void call_server_dtmf_set(void* dtmf_sender);
 void* call_server_dtmf();
-// The handler of the DTMF requests (keys 0x0150, 0x015A, 0x015B, 0x015C);
-// it owns the message and the requester's reference from then on. Without a
-// handler those requests get the not-supported reply.
+// The DTMF requests (keys 0x0150, 0x015A, 0x015B, 0x015C) go to
+// call_dtmf_request with the active call. A handler set here takes them
+// instead, with the message and the requester's reference (null: the
+// default again).
 using CallServerDtmfHandler = void (*)(CallServer* server, void* requester, std::uint8_t* payload,
                                        std::uint16_t key);
 void call_server_dtmf_handler_set(CallServerDtmfHandler handler);

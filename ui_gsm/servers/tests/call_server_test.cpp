@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "call_dtmf.h"
 #include "call_server.h"
 #include "call_server_test_support.h"
 #include "kmf_msg.h"

@@ -1,5 +1,7 @@
 #include "call_server_test_support.h"
 
+#include "call_dtmf.h"
+
 #include <cstring>
 
 #include "cm_timer.h"
