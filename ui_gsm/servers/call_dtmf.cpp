@@ -319,17 +319,17 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {
-    {DTMF_EV_ADD, Add},
-    {DTMF_EV_NEXT, NextEvent},
-    {DTMF_EV_STOP, Stop},
-    {DTMF_EV_RESET, Stop},
+    {CALL_DTMF_EV_ADD, Add},
+    {CALL_DTMF_EV_NEXT, NextEvent},
+    {CALL_DTMF_EV_STOP, Stop},
+    {CALL_DTMF_EV_RESET, Stop},
     {CL_DEACTIVATE, Stop},
-    {DTMF_EV_TONE_STOP, ToneStopEvent},
-    {DTMF_EV_IS_IDLE, IsIdle},
+    {CALL_DTMF_EV_TONE_STOP, ToneStopEvent},
+    {CALL_DTMF_EV_IS_IDLE, IsIdle},
     {CS_DTMF_STARTED_EVENT, ToneStarted},
     {CS_DTMF_REJECTED_EVENT, ToneNotSent},
     {CS_DTMF_STOPPED_EVENT, ToneStopped},
-    {DTMF_EV_NET_STRING, NetString},
+    {CALL_DTMF_EV_NET_STRING, NetString},
     {CM_TIMER_EXPIRY, TimerExpiry},
     {CL_SEND_REQUEST, AnswerIn},
     {CL_SEND_RESPONSE, AnswerIn},
@@ -380,6 +380,26 @@ void Indicate(void* server, std::uint8_t* msg) {
     if (msg) g_port.indicate(server, msg);
 }
 
+// Whether the object is a CallServer (of its class or one derived from it).
+bool IsCallServer(const void* o) {
+    if (!o) return false;
+    for (const OocClass* c = ooc_class_of(o); c; c = c->super) {
+        if (c == &CallServer_Class) return true;
+    }
+    return false;
+}
+
+// The requester of a request whose answer comes later: the reference the
+// call server hands over is given back and one of the DTMF side's own is
+// taken (the one handed over may be a proxy that lives only as long as the
+// dispatch).
+void* Adopt(void* requester) {
+    if (!requester) return nullptr;
+    void* own = ooc_as<void>(ooc_send0(requester, CL_DUPLICATE));
+    ooc_send0(requester, CL_RELEASE);
+    return own;
+}
+
 void NotSupported(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length) {
     Reply(server, requester, call_msg_not_supported_pack(payload, length));
 }
@@ -406,39 +426,14 @@ CallDtmfSender* call_dtmf_create(void* call_server) {
     s->base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     s->state = DTMF_STATE_IDLE;
     s->call_server = call_server;
-    g_call_server_sends = false;
+    g_call_server_sends = IsCallServer(call_server);
     return s;
 }
 
 CallDtmfSender* call_dtmf_attach(CallServer* server) {
     CallDtmfSender* s = call_dtmf_create(server);
-    g_call_server_sends = server != nullptr;
     call_server_dtmf_set(server ? s : nullptr);
-    call_server_dtmf_handler_set(server ? call_dtmf_server_request : nullptr);
     return s;
-}
-
-void call_dtmf_server_request(CallServer* server, void* requester, std::uint8_t* payload, std::uint16_t key) {
-    if (!payload) {
-        if (requester) ooc_send0(requester, CL_RELEASE);
-        return;
-    }
-    // The active call as the checks see it.
-    CallDtmfActiveCall view{};
-    const CallDtmfActiveCall* active = nullptr;
-    if (server && server->active_call >= 1 && server->active_call <= CALL_SRV_CALLS) {
-        if (const CallServerCall* c = server->calls[server->active_call]) {
-            view = {c->call_id, c->call_mode, c->audio_ready};
-            active = &view;
-        }
-    }
-    // The requester as it came may live only as long as this call (a proxy
-    // of the dispatch): the DTMF side keeps a reference of its own.
-    void* ref = requester ? ooc_as<void>(ooc_send0(requester, CL_DUPLICATE)) : nullptr;
-    if (requester) ooc_send0(requester, CL_RELEASE);
-    const std::uint32_t length = call_server_payload_length(payload);
-    if (!call_dtmf_request(key, server, ref, payload, length, active) || !call_dtmf_keeps_requester(key)) Release(ref);
-    CM_KMFMes_Free(payload);
 }
 
 void call_dtmf_port_set(const CallDtmfPort* port) {
@@ -457,6 +452,7 @@ void call_dtmf_port_set(const CallDtmfPort* port) {
 
 void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                             const CallDtmfActiveCall* active) {
+    requester = Adopt(requester);
     CallMsgRecord rec;
     std::memset(&rec, 0, sizeof rec);
     // A string of more digits than a request may carry is refused whole, as
@@ -471,7 +467,7 @@ void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* p
     const CallMsgDtmfSend& req = rec.dtmf_send;
     const std::uint8_t transaction = payload[0];
     CallDtmfSender* s = call_dtmf_sender();
-    const bool idle = ooc_send0(s, DTMF_EV_IS_IDLE) != 0;
+    const bool idle = ooc_send0(s, CALL_DTMF_EV_IS_IDLE) != 0;
     const bool accepted = !too_long && active && active->audio_ready == 1 && ModeAllowsDtmf(active->call_mode) &&
                           idle && req.digit_count >= 1 && req.digit_count <= CALL_DTMF_MAX_DIGITS && req.digits &&
                           IsDtmfCharacter(static_cast<std::uint8_t>(req.digits[0]));
@@ -489,7 +485,7 @@ void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* p
     for (std::uint32_t i = 0; i < req.digit_count; ++i) {
         const auto c = static_cast<std::uint8_t>(req.digits[i]);
         if (!IsDtmfCharacter(c)) break;
-        ooc_send(s, DTMF_EV_ADD, active->call_id, c, ooc_ptr(&info));
+        ooc_send(s, CALL_DTMF_EV_ADD, active->call_id, c, ooc_ptr(&info));
     }
     // The first digit's request holds the reference; when it could not be
     // taken the string cannot be answered later.
@@ -510,12 +506,13 @@ void call_dtmf_stop_request(void* server, void* requester, const std::uint8_t* p
         return;
     }
     CallDtmfInfo info = {requester, transaction, CALL_DTMF_STOP_REQ, 0};
-    if (ooc_send(call_dtmf_sender(), DTMF_EV_STOP, 0, 0, ooc_ptr(&info)) == 0)
+    if (ooc_send(call_dtmf_sender(), CALL_DTMF_EV_STOP, 0, 0, ooc_ptr(&info)) == 0)
         SendResp(server, requester, transaction, CALL_DTMF_STATUS_FAILED, CALL_CAUSE_DTMF_FAILED);
 }
 
 void call_dtmf_tone_start_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                                   const CallDtmfActiveCall* active) {
+    requester = Adopt(requester);
     if (!payload || length < 3) {
         if (payload && length >= 2) NotSupported(server, requester, payload, length);
         Release(requester);
@@ -532,7 +529,7 @@ void call_dtmf_tone_start_request(void* server, void* requester, const std::uint
         return;
     }
     CallDtmfInfo info = {requester, transaction, CALL_DTMF_TONE_START_REQ, DTMF_PAUSE_TONE};
-    ooc_send(call_dtmf_sender(), DTMF_EV_ADD, active->call_id, digit, ooc_ptr(&info));
+    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_ADD, active->call_id, digit, ooc_ptr(&info));
     // Not taken (no memory): cancelled, as the sender would have said.
     if (info.proxy) {
         ToneResp(server, requester, transaction, digit, CALL_DTMF_EVENT_CANCELLED, CALL_CAUSE_DTMF_FAILED);
@@ -542,6 +539,7 @@ void call_dtmf_tone_start_request(void* server, void* requester, const std::uint
 
 void call_dtmf_tone_stop_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                                  const CallDtmfActiveCall* active) {
+    requester = Adopt(requester);
     if (!payload || length < 2) {
         Release(requester);
         return;
@@ -553,7 +551,7 @@ void call_dtmf_tone_stop_request(void* server, void* requester, const std::uint8
         return;
     }
     CallDtmfInfo info = {requester, transaction, CALL_DTMF_TONE_STOP_REQ, 0};
-    ooc_send(call_dtmf_sender(), DTMF_EV_TONE_STOP, 0, 0, ooc_ptr(&info));
+    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_TONE_STOP, 0, 0, ooc_ptr(&info));
     // Answered at once (refused) or kept: either way the reference is gone
     // from `info`; anything left is ours to give back.
     Release(info.proxy);

@@ -20,13 +20,13 @@
 #include "ooc.h"
 
 // ---- Events of the DTMF sender ----
-constexpr std::uint16_t DTMF_EV_ADD = 0x90A1;        // (call id, digit, CallDtmfInfo*)
-constexpr std::uint16_t DTMF_EV_NEXT = 0x90A2;       // send the next digit
-constexpr std::uint16_t DTMF_EV_STOP = 0x90A3;       // (0, 0, CallDtmfInfo* or null) -> 1 when it applied
-constexpr std::uint16_t DTMF_EV_TONE_STOP = 0x90A4;  // (0, 0, CallDtmfInfo*)
-constexpr std::uint16_t DTMF_EV_IS_IDLE = 0x90A5;    // -> 1 when idle
-constexpr std::uint16_t DTMF_EV_RESET = 0x90A6;      // the last call is gone
-constexpr std::uint16_t DTMF_EV_NET_STRING = 0x0352; // (0, CALL_DTMF_SEND_REQ payload, 0)
+constexpr std::uint16_t CALL_DTMF_EV_ADD = 0x90A1;        // (call id, digit, CallDtmfInfo*)
+constexpr std::uint16_t CALL_DTMF_EV_NEXT = 0x90A2;       // send the next digit
+constexpr std::uint16_t CALL_DTMF_EV_STOP = 0x90A3;       // (0, 0, CallDtmfInfo* or null) -> 1 when it applied
+constexpr std::uint16_t CALL_DTMF_EV_TONE_STOP = 0x90A4;  // (0, 0, CallDtmfInfo*)
+constexpr std::uint16_t CALL_DTMF_EV_IS_IDLE = 0x90A5;    // -> 1 when idle
+constexpr std::uint16_t CALL_DTMF_EV_RESET = 0x90A6;      // the last call is gone
+constexpr std::uint16_t CALL_DTMF_EV_NET_STRING = 0x0352; // (0, CALL_DTMF_SEND_REQ payload, 0)
 // The network's tone events (0x0353 started, 0x0354 not sent, 0x0356
 // stopped) are those of cs_call_event.h; the call server passes them to the
 // sender unchanged (call_dtmf_network_event). Its pause timer expires with
@@ -111,16 +111,17 @@ extern const OocClass CallDtmfSender_Class;  // "Call Server dtmf class"
 // The one DTMF sender object beside the call server.
 CallDtmfSender* call_dtmf_sender();
 // Initialises the sender (state 1, no buffer, empty lists) for the call
-// server `call_server`, to which it reports; returns it. The GSM call
-// server calls it when it is created. Anything the sender still held is
-// dropped without reports (as at a fresh start).
+// server `call_server`, to which it reports; returns it. When that is a
+// CallServer, replies and indications go out through its sends. The GSM
+// call server calls it (or call_dtmf_attach) when it is created. Anything
+// the sender still held is dropped without reports (as at a fresh start).
 CallDtmfSender* call_dtmf_create(void* call_server);
 
 // ---- What the sender uses outside itself ----
 // Tests replace them; null fields (or a null port) take the network
 // simulation's kavo_cs_dtmf_start / kavo_cs_dtmf_stop, the framework timers
 // and the call server's sends (call_server_indicate and call_server_reply
-// once the sender is attached to a CallServer, else the communication
+// when the sender reports to a CallServer, else the communication
 // manager's indication send and the requester's send-with-resource).
 struct CallDtmfPort {
     void (*tone_start)();
@@ -139,18 +140,13 @@ void call_dtmf_port_set(const CallDtmfPort* port);
 // ---- The call server's side ----
 
 // Makes the sender the DTMF sender of the call server `server` (a
-// CallServer or a class derived from it): call_dtmf_create, then the server
-// stops and resets it (call_server_dtmf_set) and hands it the DTMF requests
-// (call_server_dtmf_handler_set with call_dtmf_server_request); replies and
-// indications go out through the server's sends. The GSM call server calls
-// it when it is created; its event table takes the reports (0x42AB,
-// 0x42AC: call_dtmf_report_event, call_dtmf_report_status) and passes the
-// network's tone events on (call_dtmf_network_event).
+// CallServer or a class derived from it): call_dtmf_create, and the server
+// stops and resets it (call_server_dtmf_set). The call server hands it the
+// DTMF requests through call_dtmf_request; the GSM call server's event
+// table takes the reports (0x42AB, 0x42AC: call_dtmf_report_event,
+// call_dtmf_report_status) and passes the network's tone events on
+// (call_dtmf_network_event). Null detaches it.
 CallDtmfSender* call_dtmf_attach(CallServer* server);
-// The call server's handler of the DTMF requests (a CallServerDtmfHandler):
-// takes the message and the requester's reference over, reads the active
-// call from the server's call table and runs the check of the key.
-void call_dtmf_server_request(CallServer* server, void* requester, std::uint8_t* payload, std::uint16_t key);
 
 // What the checks need of the active call; the call server fills it from
 // its call table (null when there is no active call).
@@ -162,10 +158,11 @@ struct CallDtmfActiveCall {
 
 // The checks of the DTMF requests. `server` is the call server (the
 // replies' sender); `requester` the requester's proxy. For the string, the
-// tone start and the tone stop the call server hands over a reference of
-// the requester (it does not release it after the handler): it is released
-// here when the request is refused, else when its answer is sent. For the
-// stop request the reference stays the call server's. `payload` and
+// tone start and the tone stop the call server hands over its reference of
+// the requester (it does not release it after the handler): the DTMF side
+// gives it back at once and keeps one of its own (CL_DUPLICATE), released
+// when the request is refused or its answer sent. For the stop request the
+// reference stays the call server's. `payload` and
 // `length` are the received message, which stays the caller's.
 void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                             const CallDtmfActiveCall* active);

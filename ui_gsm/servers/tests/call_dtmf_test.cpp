@@ -157,7 +157,7 @@ protected:
     }
     void TearDown() override {
         // Whatever is left goes: the sender's reset answers it.
-        ooc_send0(call_dtmf_sender(), DTMF_EV_RESET);
+        ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_RESET);
         EXPECT_EQ(a_.references, 0);
         EXPECT_EQ(b_.references, 0);
         EXPECT_TRUE(g_live_timers.empty());
@@ -261,7 +261,7 @@ TEST_F(DtmfTest, SendRequestChecks) {
             EXPECT_EQ(a_.references, 1);
             EXPECT_EQ(call_dtmf_sender()->call_id, 3);
             EXPECT_EQ(call_dtmf_sender()->write_pos, c.digits.size());
-            ooc_send0(call_dtmf_sender(), DTMF_EV_STOP);  // the call goes
+            ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);  // the call goes
             EXPECT_EQ(Take().front(), "A 21 51 03 70");
             EXPECT_EQ(a_.references, 0);
         }
@@ -378,10 +378,10 @@ TEST_F(DtmfTest, StopString) {
         Log want;
     };
     const Case cases[] = {
-        {"release in state 2", DTMF_EV_STOP, 0, false, {"A 0C 51 03 70", "net stop"}},
-        {"release in state 3", DTMF_EV_STOP, 0, true, {"A 0C 51 03 70"}},
-        {"release in a pause", DTMF_EV_STOP, 1, false, {"A 0C 51 03 70", "timer delete"}},
-        {"last call gone", DTMF_EV_RESET, 0, false, {"A 0C 51 03 70", "net stop"}},
+        {"release in state 2", CALL_DTMF_EV_STOP, 0, false, {"A 0C 51 03 70", "net stop"}},
+        {"release in state 3", CALL_DTMF_EV_STOP, 0, true, {"A 0C 51 03 70"}},
+        {"release in a pause", CALL_DTMF_EV_STOP, 1, false, {"A 0C 51 03 70", "timer delete"}},
+        {"last call gone", CALL_DTMF_EV_RESET, 0, false, {"A 0C 51 03 70", "net stop"}},
         {"deactivation", CL_DEACTIVATE, 1, false, {"A 0C 51 03 70", "timer delete"}},
     };
     for (const Case& c : cases) {
@@ -400,7 +400,7 @@ TEST_F(DtmfTest, StopString) {
         EXPECT_TRUE(Take().empty());
     }
     // Stops while idle change nothing.
-    EXPECT_EQ(ooc_send0(call_dtmf_sender(), DTMF_EV_STOP), 0u);
+    EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP), 0u);
     EXPECT_TRUE(Take().empty());
 }
 
@@ -488,7 +488,7 @@ TEST_F(DtmfTest, QueuedTonesAndReset) {
     EXPECT_EQ(State(), DTMF_STATE_TONE_ON);
     // The held tone has its answer; the queued one has none.
     EXPECT_EQ(b_.references, 1);
-    ooc_send0(call_dtmf_sender(), DTMF_EV_RESET);
+    ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_RESET);
     EXPECT_EQ(Take(), (Log{"net stop", "ind 03 5E 00 06 70", "B 03 5D 00 06 70"}));
     EXPECT_EQ(b_.references, 0);
 
@@ -497,7 +497,7 @@ TEST_F(DtmfTest, QueuedTonesAndReset) {
     Request(a_, {4, CALL_DTMF_TONE_START_REQ, '1'}, &call_);
     Request(b_, {5, CALL_DTMF_TONE_STOP_REQ}, &call_);
     Take();
-    ooc_send0(call_dtmf_sender(), DTMF_EV_STOP);
+    ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);
     EXPECT_EQ(Take(), (Log{"net stop", "ind 04 5E 31 06 70", "A 04 5D 31 06 70", "ind 05 5E 00 07 70",
                            "B 05 5D 00 07 70"}));
 
@@ -574,7 +574,7 @@ TEST_F(DtmfTest, NetworkStringEvent) {
     const Bytes b = SendReq(0, "12", 1);
     std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
     std::memcpy(msg, b.data(), b.size());
-    ooc_send(call_dtmf_sender(), DTMF_EV_NET_STRING, 0, ooc_ptr(msg), 0);
+    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_NET_STRING, 0, ooc_ptr(msg), 0);
     EXPECT_EQ(Take(), (Log{"in sender 336 00 50 02 31 32 00 01"}));
 }
 
@@ -582,9 +582,9 @@ TEST_F(DtmfTest, NetworkStringEvent) {
 TEST_F(DtmfTest, IdleQueryAndClass) {
     EXPECT_STREQ(CallDtmfSender_Class.name, "Call Server dtmf class");
     EXPECT_EQ(CallDtmfSender_Class.super, &ConnLayer_Class);
-    EXPECT_EQ(ooc_send0(call_dtmf_sender(), DTMF_EV_IS_IDLE), 1u);
+    EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_IS_IDLE), 1u);
     Request(a_, SendReq(1, "1", 1), &call_);
-    EXPECT_EQ(ooc_send0(call_dtmf_sender(), DTMF_EV_IS_IDLE), 0u);
+    EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_IS_IDLE), 0u);
 }
 
 // ---- Through the call server ----
