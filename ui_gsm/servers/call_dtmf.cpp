@@ -258,7 +258,9 @@ OocWord ToneStarted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord ToneStopped(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* s = static_cast<CallDtmfSender*>(o);
     CallDtmfNode* current = s->requests_first;
-    if (!current) return 0;
+    // Only a stop asked of the network is answered so; in any other state
+    // this is the late answer to a stop asked before a reset.
+    if (!current || s->state != DTMF_STATE_STOP_ASKED) return 0;
     ReportEvent(s, CALL_DTMF_EVENT_STOPPED, s->current_digit, s->stops_first ? &s->stops_first->info : nullptr);
     if (IsToneStart(current)) {
         NodeFree(PopFirst(s->requests_first, s->requests_last));
@@ -273,7 +275,8 @@ OocWord ToneStopped(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord ToneNotSent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* s = static_cast<CallDtmfSender*>(o);
     CallDtmfNode* current = s->requests_first;
-    if (!current) return 0;
+    // Only a tone start asked of the network is refused so.
+    if (!current || s->state != DTMF_STATE_START_ASKED) return 0;
     if (IsString(current) && !s->answered) {
         ReportStatus(s, CALL_DTMF_STATUS_FAILED, &current->info);
         s->answered = 1;

@@ -349,6 +349,28 @@ TEST_F(DtmfTest, ToneNotSent) {
     EXPECT_EQ(Take(), (Log{"net stop"}));
 }
 
+// The network's late answers to a tone stopped by a reset (its stop, or the
+// refusal of its start) do not act on the next string: the pause goes on
+// and the string's tone is asked when the pause is over.
+TEST_F(DtmfTest, LateAnswersAfterAReset) {
+    Request(a_, SendReq(1, "1", 1), &call_);
+    ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);
+    Request(a_, SendReq(2, "p1", 1), &call_);
+    Take();
+    EXPECT_EQ(State(), DTMF_STATE_PAUSE);
+    Net(CS_DTMF_STOPPED_EVENT);
+    Net(CS_DTMF_REJECTED_EVENT);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(State(), DTMF_STATE_PAUSE);
+    Expire();
+    EXPECT_EQ(Take(), (Log{"timer delete", "net start"}));
+    // Asked to start, the tone's stop answer cannot come before it started.
+    Net(CS_DTMF_STOPPED_EVENT);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(State(), DTMF_STATE_START_ASKED);
+    EXPECT_EQ(DigitRound(), (Log{"ind 02 5E 31 04 8C", "net stop", "ind 00 5E 31 05 8C", "A 02 51 01 8C"}));
+}
+
 // Stops of the string: by its requester (status 3 to the string's
 // transaction), by another requester (refused, the string goes on), while
 // idle or without a call (refused), by the call server when the call goes
