@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "call_server.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "host/fatal.h"

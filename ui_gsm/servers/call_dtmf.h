@@ -15,9 +15,10 @@
 #include <cstdint>
 
 #include "call_msg.h"
-#include "call_server.h"
 #include "cm_connlayer.h"
 #include "ooc.h"
+
+struct CallServer;
 
 // ---- Events of the DTMF sender ----
 constexpr std::uint16_t CALL_DTMF_EV_ADD = 0x90A1;        // (call id, digit, CallDtmfInfo*)
@@ -162,8 +163,8 @@ struct CallDtmfActiveCall {
 // the requester (it does not release it after the handler): the DTMF side
 // gives it back at once and keeps one of its own (CL_DUPLICATE), released
 // when the request is refused or its answer sent. For the stop request the
-// reference stays the call server's. `payload` and
-// `length` are the received message, which stays the caller's.
+// reference stays the call server's. `payload` and `length` are the
+// received message, which stays the caller's.
 void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                             const CallDtmfActiveCall* active);
 void call_dtmf_stop_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
