@@ -8,8 +8,8 @@
 // the call server through the network simulation, which acts on it; the
 // test connects it as the GSM call server would (state 5, call mode 5, the
 // active call) and the audio-ready event arrives as the network posts it.
-// The network's release goes through the call server, which stops the
-// sending. Every wait is for a message of the task, bounded by the phone's
+// With the network's reject switch on a string fails (status 2); the
+// network's release goes through the call server, which stops the sending. Every wait is for a message of the task, bounded by the phone's
 // clock.
 #include <gtest/gtest.h>
 
@@ -225,6 +225,21 @@ void CheckString(std::uint8_t transaction, std::uint8_t selector, std::uint16_t 
     EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
 }
 
+// With the network's reject switch on, the tone cannot be sent: status 2.
+void CheckNotSent() {
+    const std::size_t from = g_got.size(), net_from = g_net.size();
+    kavo_cs_reject_toggle();
+    SendString(0x35, "12", 1);
+    ASSERT_TRUE(RunUntil([&] { return Find(from, CALL_DTMF_SEND_RESP) >= 0; }));
+    kavo_cs_reject_toggle();
+    EXPECT_EQ(g_got[Find(from, CALL_DTMF_SEND_RESP)].bytes,
+              (std::vector<std::uint8_t>{0x35, CALL_DTMF_SEND_RESP, 2, 0x70}));
+    EXPECT_EQ(Find(from, CALL_DTMF_STATUS_IND), -1);
+    ASSERT_EQ(g_net.size(), net_from + 1);
+    EXPECT_EQ(g_net[net_from].event, CS_DTMF_REJECTED_EVENT);
+    EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
+}
+
 void CheckReleaseWhileSending() {
     const std::size_t from = g_got.size();
     SendString(0x33, "123456", 1);
@@ -287,6 +302,7 @@ void UiTask() {
     // are made: what else is taken must come back.
     const std::uint32_t live = kt::live_blocks();
     CheckString(0x32, 0, DTMF_PAUSE_LONG_TICKS);
+    CheckNotSent();
     CheckReleaseWhileSending();
 
     // Every block went back.

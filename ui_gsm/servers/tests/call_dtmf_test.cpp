@@ -341,6 +341,13 @@ TEST_F(DtmfTest, ToneNotSent) {
     EXPECT_EQ(State(), DTMF_STATE_IDLE);
     EXPECT_EQ(call_dtmf_sender()->digits, nullptr);
     EXPECT_EQ(call_dtmf_sender()->requests_first, nullptr);
+    // A tone start the network cannot send is cancelled.
+    Request(b_, {7, CALL_DTMF_TONE_START_REQ, '4'}, &call_);
+    Take();
+    Net(CS_DTMF_REJECTED_EVENT);
+    EXPECT_EQ(Take(), (Log{"ind 07 5E 34 06 70", "B 07 5D 34 06 70"}));
+    EXPECT_EQ(b_.references, 0);
+    EXPECT_EQ(State(), DTMF_STATE_IDLE);
     // A tone event without a request: a started tone is stopped, the rest
     // is ignored.
     Net(CS_DTMF_REJECTED_EVENT);
@@ -629,8 +636,8 @@ void SrvPortIndicate(CallServer*, std::uint8_t* msg) {
     CM_KMFMes_Free(msg);
 }
 void SrvPortReply(CallServer*, void* to, std::uint8_t* msg) {
-    auto* r = static_cast<Requester*>(to);
-    g_log.push_back(std::string(r->name) + " " + Hex(msg, kmf_payload_available(msg)));
+    const std::string name = to == call_dtmf_sender() ? "sender" : static_cast<Requester*>(to)->name;
+    g_log.push_back(name + " " + Hex(msg, kmf_payload_available(msg)));
     CM_KMFMes_Free(msg);
 }
 std::uint32_t SrvPortTimerCreate(CallServer*, std::uint8_t) { return 0; }
@@ -728,6 +735,20 @@ TEST_F(DtmfCallServerTest, StopsThroughTheServer) {
     EXPECT_EQ(got.front(), "A 07 51 03 70");
     EXPECT_EQ(a_.references, 0);
     EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
+}
+
+// The network's DTMF string through the call server: the sender is the
+// requester, and takes the answer itself.
+TEST_F(DtmfCallServerTest, NetworkStringThroughTheServer) {
+    ActiveCall(5, 1);
+    const Bytes b = SendReq(0, "7", 1);
+    std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    std::memcpy(msg, b.data(), b.size());
+    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_NET_STRING, 0, ooc_ptr(msg), 0);
+    EXPECT_EQ(Take(), (Log{"net start", "ind 00 59 00"}));
+    ooc_send0(&cs_, CS_DTMF_STARTED_EVENT);
+    ooc_send0(&cs_, CS_DTMF_STOPPED_EVENT);
+    EXPECT_EQ(Take(), (Log{"ind 00 5E 37 04 8C", "net stop", "ind 00 5E 37 05 8C", "sender 00 51 01 8C"}));
 }
 
 }  // namespace
