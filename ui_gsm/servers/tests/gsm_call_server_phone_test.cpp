@@ -44,6 +44,7 @@ constexpr std::uint16_t kClientObject = 0x50;
 constexpr std::uint16_t kTerminalObject = 0x51;
 constexpr std::uint16_t kSecurityObject = 0x52;
 constexpr std::uint16_t kSimObject = 0x32;
+constexpr std::uint16_t kNetworkObject = 0x53;
 constexpr std::uint16_t kJobEvent = 0x1F00;
 constexpr std::uint32_t kWaitMs = 30000;
 
@@ -130,7 +131,7 @@ const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
 const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(TestObj), "TestServer"};
 
-TestObj g_client_obj, g_sim, g_security, g_terminal;
+TestObj g_client_obj, g_sim, g_security, g_terminal, g_network;
 
 const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
                                           0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0};
@@ -179,7 +180,7 @@ void UiTask() {
     static std::array<std::uint8_t, 256> routes = [] {
         std::array<std::uint8_t, 256> t{};
         t.fill(ZN_TASK_NONE);
-        for (std::uint16_t o : {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject,
+        for (std::uint16_t o : {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject, kNetworkObject,
                                 PHONEBOOK_SERVER_OBJECT})
             t[o] = kUi;
         return t;
@@ -191,6 +192,7 @@ void UiTask() {
     Make(&g_sim, &kServerClass, kSimObject, 9);
     Make(&g_security, &kServerClass, kSecurityObject, 8);
     Make(&g_terminal, &kServerClass, kTerminalObject, 7);
+    Make(&g_network, &kServerClass, kNetworkObject, 0x0A);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
     ASSERT_NE(server, nullptr);
@@ -461,6 +463,7 @@ Bytes Ucs2Be(const std::string& text) {
 
 // The reply of `key` to a request of the client.
 Bytes Ask(const Bytes& request, std::uint16_t key) {
+    SCOPED_TRACE(::testing::Message() << "request " << int(request[0]) << " answered by 0x" << std::hex << key);
     const std::size_t from = Client().size();
     Send(request);
     const auto got = Until(from, key);
@@ -608,6 +611,87 @@ void CheckEmergencyRequests() {
     EXPECT_EQ(Ask({36, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), (Bytes{36, CALL_EMERGENCY_LIST_GET_RESP, 0}));
 }
 
+// The network server's status 0x0A02 with one sub-block 9: the network code
+// at its bytes 8 to 10, its bytes 14 and 15 the service (3, 0: none).
+void NetworkStatus(std::array<std::uint8_t, 3> code, bool service) {
+    Bytes m = {0, 0x02, 0, 1, 9, 16};
+    m.resize(4 + 16, 0);
+    std::memcpy(m.data() + 4 + 8, code.data(), 3);
+    m[4 + 14] = service ? 0 : 3;
+    InUi([m] { CM_ComMgr_SendInd(&g_network, Msg(m)); });
+    InUi([] {});
+}
+
+void CheckNetworkCodeAndService() {
+    NetworkStatus({0x32, 0xF4, 0x51}, true);  // 234 15
+    Bytes i = Ask(Create(40, "999", 5), 0x0153);
+    EXPECT_EQ(i[3], 11);
+    std::size_t from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    NetworkStatus({0x62, 0xF2, 0x10}, true);  // 262 01: 999 is an ordinary number
+    // The released emergency call left its number in the repeat list, which
+    // holds it back now that it is an ordinary number.
+    EXPECT_EQ(Ask(Create(50, "999", 5), 0x0104)[4], 0x71);
+    EXPECT_EQ(Ask({51, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+    i = Ask(Create(41, "999", 5), 0x0153);
+    EXPECT_EQ(i[3], 5);
+    from = Client().size();
+    Send({42, CALL_RELEASE_REQ, CALL_ID_ACTIVE, 0});
+    Until(from, 0x010C);
+    EXPECT_EQ(Ask({43, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+    NetworkStatus({0x62, 0xF2, 0x10}, false);
+    EXPECT_EQ(Ask(Create(44, "0123", 5), 0x0104)[4], 0xAD);
+    EXPECT_EQ(Ask(Create(45, "112", 5), 0x0153)[3], 11);
+    from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    NetworkStatus({0x62, 0xF2, 0x10}, true);
+}
+
+void CheckSecondCalls() {
+    // A second call of mode 5 during an active call of mode 5 holds it first.
+    EXPECT_EQ(Ask(Create(46, "0123", 5), 0x0153)[0], 46);
+    std::size_t from = Client().size();
+    Press(12);
+    Press(11);
+    Until(from, 0x0103);
+    from = Client().size();
+    Send(Create(47, "0456", 5));
+    auto got = Until(from, 0x0153);
+    EXPECT_EQ(Find(got, 0x0153)->bytes[0], 47);
+    std::uint8_t active = 0, held = 0, held_state = 0;
+    InUi([&] {
+        active = gsm_call_server()->base.active_call;
+        held = gsm_call_server()->base.held_call;
+        held_state = held ? gsm_call_server()->base.calls[held]->state : 0;
+    });
+    EXPECT_EQ(active, Find(got, 0x0153)->bytes[2]);
+    EXPECT_NE(held, 0);
+    EXPECT_EQ(held_state, 6);
+    // A call from the network while the new call alerts the other party is
+    // refused 0x68 and deleted.
+    from = Client().size();
+    Press(12);
+    Until(from, 0x0102);
+    from = Client().size();
+    Press(10);
+    got = Until(from, 0x0104);
+    const Got* t = Find(got, 0x0104);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->bytes[0], 0);
+    EXPECT_EQ(t->bytes[3], CALL_CAUSE_TYPE_PHONE);
+    EXPECT_EQ(t->bytes[4], 0x68);
+    const std::uint8_t refused = t->bytes[2];
+    bool kept = true;
+    InUi([&kept, refused] { kept = gsm_call_server()->base.calls[refused] != nullptr; });
+    EXPECT_FALSE(kept);
+    from = Client().size();
+    Send({48, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+    EXPECT_EQ(Ask({49, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+}
+
 void PcSide() {
     CheckBeforeFixedDiallingState();
     CheckFixedDiallingStateFromTheSim();
@@ -620,6 +704,8 @@ void PcSide() {
     CheckSecurityAndTerminalState();
     CheckRepeatListThroughTheServer();
     CheckEmergencyRequests();
+    CheckNetworkCodeAndService();
+    CheckSecondCalls();
     kt::finish();
 }
 
