@@ -1007,7 +1007,11 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     if (!p) return 0;
     const std::uint32_t n = Length(p);
     if (n < 2) return Super(o, id, a1, a2, a3);
-    const std::uint16_t key = static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 | p[1]);
+    // The message key the framework gives, else the one of the header.
+    const std::uint16_t key =
+        a3 ? static_cast<std::uint16_t>(a3)
+           : static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 |
+                                        p[1]);
     void* requester = sender;
     if ((key >> 8) == CALL_RESOURCE && p[1] != CALL_STATUS_REQ && !b->internal_dispatch && sender)
         requester = ooc_as<void>(ooc_send0(sender, CL_DUPLICATE));

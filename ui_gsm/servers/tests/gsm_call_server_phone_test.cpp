@@ -108,6 +108,16 @@ OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             g_sim_requests.push_back(got);
         }
         if (got.size() >= 2 && got[1] == 0x58) answer = {got[0], 0x59, 9, g_fdn_state};
+        if (got.size() >= 3 && got[1] == 0x2F) {  // CPHS information: both lines' profiles may be read
+            answer = {got[0], 0x30, 0x3F, 1};
+            answer.resize(16, 0);
+            answer[15] = 3;
+        }
+        if (got.size() >= 5 && got[1] == 0x31) {  // customer service profile: line 1 hides the caller
+            answer = {got[0], 0x32, 0x3B, 1};
+            answer.resize(40, 0);
+            answer[39] = got[4] == 0 ? 0x00 : 0x20;
+        }
         if (got.size() >= 2 && got[1] == 0x3D) {
             answer = {got[0], 0x3E, 0xFA, 1};
             answer.resize(4 + 40, 0);
@@ -134,7 +144,7 @@ const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1
 TestObj g_client_obj, g_sim, g_security, g_terminal, g_network;
 
 const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
-                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0};
+                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0x0159, 0x015E, 0};
 const std::uint16_t* const kClientSubscriptions[] = {kCallIndications, nullptr};
 
 void Make(TestObj* o, const OocClass* cls, std::uint16_t object, std::uint8_t resource) {
@@ -692,7 +702,44 @@ void CheckSecondCalls() {
     EXPECT_EQ(Ask({49, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
 }
 
+void CheckDtmfOnAConnectedCall() {
+    EXPECT_EQ(Ask(Create(52, "0123", 5), 0x0153)[0], 52);
+    std::size_t from = Client().size();
+    Press(12);
+    Press(11);
+    Until(from, 0x0103);
+    const Bytes reply = Ask({53, CALL_DTMF_SEND_REQ, 3, '1', '2', '3', 0, 1}, 0x0151);
+    EXPECT_EQ(reply, (Bytes{53, CALL_DTMF_SEND_RESP, CALL_DTMF_STATUS_SENT, CALL_CAUSE_DTMF_OK}));
+    from = Client().size();
+    Send({54, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+}
+
+void CheckCallingNumberDisplay() {
+    // Status 0x0B with detail 0x0D: the fixed-dialling state and the CPHS
+    // information are asked; the profile of line 1 hides the calling number.
+    SimIndication(0x0D, 0x0B);
+    EXPECT_TRUE(kt::wait_until([] {
+        std::uint8_t d0 = 1, d1 = 0;
+        InUi([&] {
+            d0 = gsm_call_server()->display[0];
+            d1 = gsm_call_server()->display[1];
+        });
+        return d0 == 0 && d1 == 1;
+    }, kWaitMs));
+    std::size_t from = Client().size();
+    Press(10);
+    auto got = Until(from, 0x0105);
+    const Got* in = Find(got, 0x0105);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->bytes[4], 0);  // no number
+    from = Client().size();
+    Send({55, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+}
+
 void PcSide() {
+    const std::uint32_t live = kt::live_blocks();
     CheckBeforeFixedDiallingState();
     CheckFixedDiallingStateFromTheSim();
     CheckCallThroughAlertingAndConnection();
@@ -706,6 +753,12 @@ void PcSide() {
     CheckEmergencyRequests();
     CheckNetworkCodeAndService();
     CheckSecondCalls();
+    CheckDtmfOnAConnectedCall();
+    CheckCallingNumberDisplay();
+    // Every call record, text, request and message went back (a message in
+    // flight at the start may have gone as well).
+    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
+        << kt::live_blocks() << " blocks live, " << live << " at the start";
     kt::finish();
 }
 
