@@ -446,6 +446,11 @@ std::uint32_t call_msg_pack_fixed(std::uint8_t* buffer, std::uint32_t capacity, 
 std::uint32_t call_sb_pack(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t at, const void* sb);
 
 // ---- Unpacking ----
+// The fixed parts read into the records above: 0x01, 0x67, 0x03, 0x04,
+// 0x05, 0x09, 0x50, 0x53, 0x54, 0x55, 0x61, 0x62; the sub-blocks: 0x01,
+// 0x03, 0x04, 0x06, 0x07, 0x08, 0x09 (a sub-block is read only within its
+// length byte). Every other id is copied raw. The sub-block count is the
+// last byte of the fixed part.
 // Each reads `payload` of `length` bytes (the received payload length, e.g.
 // kmf_payload_available) into caller-owned records and allocates the texts.
 // `raw_length` is the fixed part's length for a message id the codec does
