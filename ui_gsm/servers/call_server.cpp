@@ -217,8 +217,10 @@ void ReleaseIndication(CallServer* s, CallServerCall* c, std::uint8_t cause, std
     if (c->sub_state == CALL_SUB_NONE) return;
     if (c->sub_state == CALL_SUB_GUARDED) {
         if (s->guard_timer) {
+            // The older releasing call; the call itself may be releasing
+            // already (a disconnect after the network's release).
             for (std::uint8_t i = CALL_ID_MIN; i <= CALL_ID_MAX; ++i) {
-                if (s->calls[i] && s->calls[i]->state == CALL_STATE_RELEASING) {
+                if (s->calls[i] && s->calls[i] != c && s->calls[i]->state == CALL_STATE_RELEASING) {
                     call_server_terminate(s, i, s->guard_cause);
                     break;
                 }
@@ -745,7 +747,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         break;
     }
     CM_KMFMes_Free(p);
-    if (!keep_reference && requester) ooc_send0(requester, CL_RELEASE);
+    if (!keep_reference && !s->internal_dispatch && requester) ooc_send0(requester, CL_RELEASE);
     return 0;
 }
 

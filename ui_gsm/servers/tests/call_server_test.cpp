@@ -441,6 +441,23 @@ TEST_F(CallServerTest, NetworkDisconnect) {
     EXPECT_EQ(Indications(), (std::vector<Bytes>{{0, CALL_RELEASING_IND, id, 0x10, 1, 0, 0}}));
 }
 
+TEST_F(CallServerTest, DisconnectOfACallUnderTheGuardKeepsIt) {
+    const std::uint8_t id = Make(CALL_STATE_ACTIVE);
+    s.active_call = id;
+    s.network_cause_flag = 1;
+    Net(CS_CODE_RELEASED, id, cst::Released(id, 0x11));
+    const std::uint32_t first = s.guard_timer;
+    Net(CS_CODE_DISCONNECT, id, cst::Disconnect(id, 0x12, 0));
+    ASSERT_NE(s.calls[id], nullptr);  // not taken for the older releasing call
+    EXPECT_EQ(timer_deleted, (std::vector<std::uint32_t>{first}));
+    EXPECT_NE(s.guard_timer, 0);
+    EXPECT_EQ(s.guard_cause, 0x12);
+    Expire(s.guard_timer);
+    EXPECT_EQ(s.calls[id], nullptr);
+    EXPECT_EQ(Indications().back(), (Bytes{0, CALL_TERMINATED_RESP, id, CALL_CAUSE_TYPE_NETWORK, 0x12, 0, 1,
+                                           CALL_SB_DIAGNOSTIC, 4, 0, 0}));
+}
+
 TEST_F(CallServerTest, SlotIdleDeletesOnlyANewRecord) {
     Make(CALL_STATE_NEW);
     Make(CALL_STATE_ACTIVE);
@@ -743,6 +760,52 @@ TEST_F(CallServerTest, NetworkServerStatusSetsTheCauseFlagAndTheNetworkCode) {
         EXPECT_EQ(Bytes(s.network_code, s.network_code + 3), k.code);
         EXPECT_TRUE(sent.empty());
     }
+}
+
+// ---- What the server does not serve ----
+
+TEST_F(CallServerTest, ShortOrUnknownRequestsGetTheNotSupportedReply) {
+    struct Case {
+        const char* name;
+        Bytes request;
+        std::uint16_t key;
+        Bytes reply;  // empty: none
+    };
+    const Case cases[] = {
+        {"a release without its cause", {7, CALL_RELEASE_REQ, 1}, 0x0108, {7, CALL_COMMON_MSG, 1, 0x08, 0, 0, 0, 0}},
+        {"an operation without its value", {7, CALL_OPERATION_REQ, 1}, 0x0110,
+         {7, CALL_COMMON_MSG, 1, 0x10, 0, 0, 0, 0}},
+        {"a conference without its call id", {7, CALL_CONFERENCE_REQ}, 0x0128,
+         {7, CALL_COMMON_MSG, 1, 0x28, 0, 0, 0, 0}},
+        {"a split without its call id", {7, CALL_SPLIT_REQ}, 0x012A, {7, CALL_COMMON_MSG, 1, 0x2A, 0, 0, 0, 0}},
+        {"an unknown id", {7, 0x99, 1, 2}, 0x0199, {7, CALL_COMMON_MSG, 1, 0x99, 0, 0, 0, 0}},
+        {"an answer the base does not serve", {7, CALL_ANSWER_REQ}, 0x0106,
+         {7, CALL_COMMON_MSG, 1, 0x06, 0, 0, 0, 0}},
+        {"an unknown common message", {7, CALL_COMMON_MSG, 5}, 0x01F0, {7, CALL_COMMON_MSG, 1, 0xF0, 0, 5, 0, 0}},
+        {"a not-supported reply itself", {7, CALL_COMMON_MSG, 1, 0x33}, 0x01F0, {}},
+        {"another resource's indication", {0, 0x44, 1}, 0x0944, {}},
+    };
+    for (const Case& k : cases) {
+        Reset();
+        SCOPED_TRACE(k.name);
+        Make(CALL_STATE_ACTIVE);
+        s.active_call = 1;
+        Deliver(k.request, k.key);
+        if (k.reply.empty()) EXPECT_TRUE(Replies().empty());
+        else EXPECT_EQ(Replies(), (std::vector<Bytes>{k.reply}));
+        EXPECT_TRUE(net.empty());
+        EXPECT_TRUE(Indications().empty());
+        EXPECT_EQ(s.calls[1]->pending, CALL_OP_NONE);
+    }
+}
+
+TEST_F(CallServerTest, ServerInformation) {
+    Request({9, CALL_COMMON_MSG, CALL_COMMON_SERVER_INFO_REQ});
+    const auto r = Replies();
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].size(), CALL_SERVER_INFO_RESP_SIZE);
+    EXPECT_EQ(Bytes(r[0].begin(), r[0].begin() + 10), (Bytes{9, CALL_COMMON_MSG, 3, 0, 2, 0, 0, 0x0B, 9, 26}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r[0].data() + 10), 17), "(GSM) Call server");
 }
 
 // ---- Internal dispatch ----
