@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "call_server.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "host/fatal.h"
@@ -16,10 +17,21 @@ CallDtmfSender g_sender;
 
 // ---- What the sender uses outside itself ----
 
-void DefaultIndicate(void* server, std::uint8_t* msg) { CM_ComMgr_SendInd(server, msg); }
+// Whether the reports go to a CallServer, whose sends the replies and
+// indications then take.
+bool g_call_server_sends = false;
+
+void DefaultIndicate(void* server, std::uint8_t* msg) {
+    if (g_call_server_sends) call_server_indicate(static_cast<CallServer*>(server), msg);
+    else CM_ComMgr_SendInd(server, msg);
+}
+void DefaultReply(void* server, void* requester, std::uint8_t* msg) {
+    if (g_call_server_sends) call_server_reply(static_cast<CallServer*>(server), requester, msg);
+    else ConnLayer_SendWithResource(requester, server, CALL_RESOURCE, msg);
+}
 
 CallDtmfPort g_port = {kavo_cs_dtmf_start, kavo_cs_dtmf_stop, CM_Timer_Create, CM_Timer_Start, CM_Timer_Delete,
-                       DefaultIndicate};
+                       DefaultIndicate,    DefaultReply};
 
 void ToneStart() { g_port.tone_start(); }
 void ToneStop() { g_port.tone_stop(); }
@@ -247,7 +259,9 @@ OocWord ToneStarted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord ToneStopped(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* s = static_cast<CallDtmfSender*>(o);
     CallDtmfNode* current = s->requests_first;
-    if (!current) return 0;
+    // Only a stop asked of the network is answered so; in any other state
+    // this is the late answer to a stop asked before a reset.
+    if (!current || s->state != DTMF_STATE_STOP_ASKED) return 0;
     ReportEvent(s, CALL_DTMF_EVENT_STOPPED, s->current_digit, s->stops_first ? &s->stops_first->info : nullptr);
     if (IsToneStart(current)) {
         NodeFree(PopFirst(s->requests_first, s->requests_last));
@@ -262,7 +276,8 @@ OocWord ToneStopped(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord ToneNotSent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* s = static_cast<CallDtmfSender*>(o);
     CallDtmfNode* current = s->requests_first;
-    if (!current) return 0;
+    // Only a tone start asked of the network is refused so.
+    if (!current || s->state != DTMF_STATE_START_ASKED) return 0;
     if (IsString(current) && !s->answered) {
         ReportStatus(s, CALL_DTMF_STATUS_FAILED, &current->info);
         s->answered = 1;
@@ -348,7 +363,7 @@ void Reply(void* server, void* requester, std::uint8_t* msg) {
         CM_KMFMes_Free(msg);
         return;
     }
-    ConnLayer_SendWithResource(requester, server, CALL_RESOURCE, msg);
+    g_port.reply(server, requester, msg);
 }
 
 std::uint8_t* Short(std::initializer_list<std::uint8_t> bytes) {
@@ -367,6 +382,26 @@ void ToneResp(void* server, void* requester, std::uint8_t transaction, std::uint
 }
 void Indicate(void* server, std::uint8_t* msg) {
     if (msg) g_port.indicate(server, msg);
+}
+
+// Whether the object is a CallServer (of its class or one derived from it).
+bool IsCallServer(const void* o) {
+    if (!o) return false;
+    for (const OocClass* c = ooc_class_of(o); c; c = c->super) {
+        if (c == &CallServer_Class) return true;
+    }
+    return false;
+}
+
+// The requester of a request whose answer comes later: the reference the
+// call server hands over is given back and one of the DTMF side's own is
+// taken (the one handed over may be a proxy that lives only as long as the
+// dispatch).
+void* Adopt(void* requester) {
+    if (!requester) return nullptr;
+    void* own = ooc_as<void>(ooc_send0(requester, CL_DUPLICATE));
+    ooc_send0(requester, CL_RELEASE);
+    return own;
 }
 
 void NotSupported(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length) {
@@ -395,12 +430,19 @@ CallDtmfSender* call_dtmf_create(void* call_server) {
     s->base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     s->state = DTMF_STATE_IDLE;
     s->call_server = call_server;
+    g_call_server_sends = IsCallServer(call_server);
+    return s;
+}
+
+CallDtmfSender* call_dtmf_attach(CallServer* server) {
+    CallDtmfSender* s = call_dtmf_create(server);
+    call_server_dtmf_set(server ? s : nullptr);
     return s;
 }
 
 void call_dtmf_port_set(const CallDtmfPort* port) {
     const CallDtmfPort defaults = {kavo_cs_dtmf_start, kavo_cs_dtmf_stop, CM_Timer_Create, CM_Timer_Start,
-                                   CM_Timer_Delete,    DefaultIndicate};
+                                   CM_Timer_Delete,    DefaultIndicate,   DefaultReply};
     g_port = defaults;
     if (!port) return;
     if (port->tone_start) g_port.tone_start = port->tone_start;
@@ -409,10 +451,12 @@ void call_dtmf_port_set(const CallDtmfPort* port) {
     if (port->timer_start) g_port.timer_start = port->timer_start;
     if (port->timer_delete) g_port.timer_delete = port->timer_delete;
     if (port->indicate) g_port.indicate = port->indicate;
+    if (port->reply) g_port.reply = port->reply;
 }
 
 void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                             const CallDtmfActiveCall* active) {
+    requester = Adopt(requester);
     CallMsgRecord rec;
     std::memset(&rec, 0, sizeof rec);
     // A string of more digits than a request may carry is refused whole, as
@@ -472,6 +516,7 @@ void call_dtmf_stop_request(void* server, void* requester, const std::uint8_t* p
 
 void call_dtmf_tone_start_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                                   const CallDtmfActiveCall* active) {
+    requester = Adopt(requester);
     if (!payload || length < 3) {
         if (payload && length >= 2) NotSupported(server, requester, payload, length);
         Release(requester);
@@ -498,6 +543,7 @@ void call_dtmf_tone_start_request(void* server, void* requester, const std::uint
 
 void call_dtmf_tone_stop_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                                  const CallDtmfActiveCall* active) {
+    requester = Adopt(requester);
     if (!payload || length < 2) {
         Release(requester);
         return;

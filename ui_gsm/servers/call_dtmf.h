@@ -18,6 +18,8 @@
 #include "cm_connlayer.h"
 #include "ooc.h"
 
+struct CallServer;
+
 // ---- Events of the DTMF sender ----
 constexpr std::uint16_t CALL_DTMF_EV_ADD = 0x90A1;        // (call id, digit, CallDtmfInfo*)
 constexpr std::uint16_t CALL_DTMF_EV_NEXT = 0x90A2;       // send the next digit
@@ -110,15 +112,18 @@ extern const OocClass CallDtmfSender_Class;  // "Call Server dtmf class"
 // The one DTMF sender object beside the call server.
 CallDtmfSender* call_dtmf_sender();
 // Initialises the sender (state 1, no buffer, empty lists) for the call
-// server `call_server`, to which it reports; returns it. The GSM call
-// server calls it when it is created. Anything the sender still held is
-// dropped without reports (as at a fresh start).
+// server `call_server`, to which it reports; returns it. When that is a
+// CallServer, replies and indications go out through its sends. The GSM
+// call server calls it (or call_dtmf_attach) when it is created. Anything
+// the sender still held is dropped without reports (as at a fresh start).
 CallDtmfSender* call_dtmf_create(void* call_server);
 
 // ---- What the sender uses outside itself ----
 // Tests replace them; null fields (or a null port) take the network
 // simulation's kavo_cs_dtmf_start / kavo_cs_dtmf_stop, the framework timers
-// and the communication manager's indication send.
+// and the call server's sends (call_server_indicate and call_server_reply
+// when the sender reports to a CallServer, else the communication
+// manager's indication send and the requester's send-with-resource).
 struct CallDtmfPort {
     void (*tone_start)();
     void (*tone_stop)();
@@ -127,10 +132,22 @@ struct CallDtmfPort {
     int (*timer_delete)(std::uint32_t handle);
     // An indication from the call server to every subscriber of resource 0x01.
     void (*indicate)(void* server, std::uint8_t* msg);
+    // A reply from the call server to a requester through its proxy, with
+    // resource 0x01.
+    void (*reply)(void* server, void* requester, std::uint8_t* msg);
 };
 void call_dtmf_port_set(const CallDtmfPort* port);
 
 // ---- The call server's side ----
+
+// Makes the sender the DTMF sender of the call server `server` (a
+// CallServer or a class derived from it): call_dtmf_create, and the server
+// stops and resets it (call_server_dtmf_set). The call server hands it the
+// DTMF requests through call_dtmf_request; the GSM call server's event
+// table takes the reports (0x42AB, 0x42AC: call_dtmf_report_event,
+// call_dtmf_report_status) and passes the network's tone events on
+// (call_dtmf_network_event). Null detaches it.
+CallDtmfSender* call_dtmf_attach(CallServer* server);
 
 // What the checks need of the active call; the call server fills it from
 // its call table (null when there is no active call).
@@ -142,11 +159,12 @@ struct CallDtmfActiveCall {
 
 // The checks of the DTMF requests. `server` is the call server (the
 // replies' sender); `requester` the requester's proxy. For the string, the
-// tone start and the tone stop the call server hands over a reference of
-// the requester (it does not release it after the handler): it is released
-// here when the request is refused, else when its answer is sent. For the
-// stop request the reference stays the call server's. `payload` and
-// `length` are the received message, which stays the caller's.
+// tone start and the tone stop the call server hands over its reference of
+// the requester (it does not release it after the handler): the DTMF side
+// gives it back at once and keeps one of its own (CL_DUPLICATE), released
+// when the request is refused or its answer sent. For the stop request the
+// reference stays the call server's. `payload` and `length` are the
+// received message, which stays the caller's.
 void call_dtmf_send_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,
                             const CallDtmfActiveCall* active);
 void call_dtmf_stop_request(void* server, void* requester, const std::uint8_t* payload, std::uint32_t length,

@@ -1,13 +1,16 @@
 // DTMF sending on a running kernel, in a process of its own: a task in
-// UI_TASK's place hosts a small call server of the test's own (object 0x46,
-// resource 0x01) with the real DTMF sender, the real framework timers and
-// the simulated call network, and a client (object 0xC2) that sends the
-// DTMF requests and keeps what comes back with the phone's clock. The call
-// is made through the network simulation (call id, select, connected); the
-// test's call server passes the requests to the real checks, the network's
-// tone events to the sender and its reports to the real report handlers,
-// and stops the sending when the network releases the active call. Every
-// wait is for a message of the task, bounded by the phone's clock.
+// UI_TASK's place hosts the call server (object 0x46, resource 0x01, as an
+// object of a class derived from it that takes the DTMF sender's reports
+// and the network's tone events as the GSM call server does) with the real
+// DTMF sender attached, the real framework timers and the simulated call
+// network, and a client (object 0xC2) that sends the DTMF requests and
+// keeps what comes back with the phone's clock. The call gets its id from
+// the call server through the network simulation, which acts on it; the
+// test connects it as the GSM call server would (state 5, call mode 5, the
+// active call) and the audio-ready event arrives as the network posts it.
+// With the network's reject switch on a string fails (status 2); the
+// network's release goes through the call server, which stops the sending. Every wait is for a message of the task, bounded by the phone's
+// clock.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "StandinServer.h"
 #include "call_dtmf.h"
 #include "call_msg.h"
+#include "call_server.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "cs_call_event.h"
@@ -30,7 +34,7 @@ namespace {
 
 constexpr os_task_id kUi = 28;
 constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3, kGuardTimer = 4;
-constexpr std::uint16_t kServerObject = 0x46, kClientObject = 0xC2;
+constexpr std::uint16_t kClientObject = 0xC2;
 constexpr std::uint8_t kClientResource = 0x7E;
 constexpr std::uint32_t kWaitMs = 20000;  // on the phone's clock
 
@@ -59,56 +63,21 @@ const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, UiTimer, UiSimpleEv
 
 std::uint32_t NowMs() { return os_hw_time_ms_get(); }
 
-// ---- The test's call server ----
+// ---- The call server ----
+// The real call server, as an object of a class derived from it that takes
+// the DTMF sender's reports and passes the network's tone events on, as the
+// GSM call server does; the test notes the time of each tone event and the
+// pause timer's ticks right after it.
 
 struct NetSeen {
     std::uint16_t event;
-    std::uint32_t at_ms;          // before the sender took it
-    std::uint32_t pause_left;     // the pause timer's ticks right after, 0 when none runs
+    std::uint32_t at_ms;        // before the sender took it
+    std::uint32_t pause_left;   // the pause timer's ticks right after, 0 when none runs
 };
 std::vector<NetSeen> g_net;
-CsCallServerCall g_call = {0};
-bool g_call_made = false;
-bool g_active = false;
-CallDtmfActiveCall g_active_call = {0, 5, 1};
 
-ConnLayer g_server;
+CallServer g_server;
 ConnLayer g_client;
-
-OocWord SrvCallId(void*, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (g_call_made) return 0;
-    g_call_made = true;
-    g_call.call_id = 1;
-    return 1;
-}
-
-OocWord SrvCallEvent(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    const auto code = static_cast<std::uint32_t>(a1);
-    const auto call_id = static_cast<std::uint8_t>(a2);
-    if (code == CS_CODE_CONNECTED && call_id == g_call.call_id) {
-        g_active = true;
-        g_active_call.call_id = call_id;
-    }
-    if (code == CS_CODE_RELEASED) {
-        auto* r = ooc_as<CsReleaseRecord>(a3);
-        if (r && r->text) os_block_dealloc(r->text);
-        if (r) os_block_dealloc(r);
-        // The active call goes: its DTMF sending stops.
-        if (g_active && call_id == g_active_call.call_id) {
-            g_active = false;
-            ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);
-        }
-    }
-    return 0;
-}
-
-OocWord SrvCallIdle(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    if (static_cast<std::uint8_t>(a1) == g_call.call_id) {
-        g_call_made = false;
-        ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_RESET);  // no call is left
-    }
-    return 0;
-}
 
 OocWord SrvTone(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     NetSeen seen = {id, NowMs(), 0};
@@ -119,35 +88,38 @@ OocWord SrvTone(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     return 0;
 }
 
-OocWord SrvMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    auto* payload = ooc_as<std::uint8_t>(a2);
-    const auto key = static_cast<std::uint16_t>(a3);
-    void* ref = ooc_as<void>(ooc_send0(ooc_as<void>(a1), CL_DUPLICATE));
-    const std::uint32_t length = kmf_payload_available(payload);
-    if (!call_dtmf_request(key, o, ref, payload, length, g_active ? &g_active_call : nullptr) ||
-        !call_dtmf_keeps_requester(key))
-        ooc_send0(ref, CL_RELEASE);
-    CM_KMFMes_Free(payload);
-    return 0;
-}
-
 const OocEvent kServerEvents[] = {
-    {CS_CALL_ID_ALLOC_EVENT, SrvCallId},
-    {CS_CALL_EVENT, SrvCallEvent},
-    {CS_CALL_IDLE_EVENT, SrvCallIdle},
     {CS_DTMF_STARTED_EVENT, SrvTone},
     {CS_DTMF_REJECTED_EVENT, SrvTone},
     {CS_DTMF_STOPPED_EVENT, SrvTone},
     {CALL_DTMF_REPORT_EVENT, call_dtmf_report_event},
     {CALL_DTMF_REPORT_STATUS, call_dtmf_report_status},
-    {CL_MESSAGE_IN, SrvMessageIn},
     {0, nullptr},
 };
-const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 0, sizeof(ConnLayer),
-                               "test call server"};
-const std::uint16_t kServerUiEvents[] = {CS_CALL_EVENT,         CS_CALL_IDLE_EVENT,     CS_DTMF_STARTED_EVENT,
-                                         CS_DTMF_STOPPED_EVENT, CS_DTMF_REJECTED_EVENT, 0};
-const std::uint16_t* const kServerLists[] = {kServerUiEvents, nullptr};
+const OocClass kServerClass = {&kServerClass, &CallServer_Class, kServerEvents, 0, sizeof(CallServer),
+                               "test GSM call server"};
+const std::uint16_t kServerUiEvents[] = {CS_CALL_EVENT,         CS_CALL_IDLE_EVENT,    0x032C,
+                                         CS_DTMF_STARTED_EVENT, CS_DTMF_STOPPED_EVENT, CS_DTMF_REJECTED_EVENT,
+                                         0};
+const std::uint16_t* const kServerLists[] = {kServerUiEvents, call_srv_indications, nullptr};
+
+CallServerCall* ActiveCall() {
+    return g_server.active_call ? g_server.calls[g_server.active_call] : nullptr;
+}
+
+// A UI event posted to the task as the network posts its events.
+bool PostUiEvent(std::uint16_t word) {
+    auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
+    if (!e) return false;
+    std::memset(e, 0, sizeof *e);
+    e->kind = CM_SIMPLE_EVENT_KIND;
+    e->word = word;
+    if (!os_msg_send_no_wait(kUi, reinterpret_cast<SimWord>(e))) {
+        os_block_dealloc(e);
+        return false;
+    }
+    return true;
+}
 
 // ---- The client ----
 
@@ -189,17 +161,8 @@ bool RunUntil(Pred done) {
 // A marker event queued behind everything posted to the task so far, and
 // the wait for it.
 bool Marker() {
-    auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
-    if (!e) return false;
-    std::memset(e, 0, sizeof *e);
-    e->kind = CM_SIMPLE_EVENT_KIND;
-    e->word = kMarkerEvent;
     g_marker_seen = false;
-    if (!os_msg_send_no_wait(kUi, reinterpret_cast<SimWord>(e))) {
-        os_block_dealloc(e);
-        return false;
-    }
-    return RunUntil([] { return g_marker_seen; });
+    return PostUiEvent(kMarkerEvent) && RunUntil([] { return g_marker_seen; });
 }
 
 void SendString(std::uint8_t transaction, const char* digits, std::uint8_t selector) {
@@ -210,7 +173,7 @@ void SendString(std::uint8_t transaction, const char* digits, std::uint8_t selec
     std::memcpy(m + 3, digits, n);
     m[3 + n] = 0;
     m[4 + n] = selector;
-    CM_ComMgr_SendToResource(CALL_RESOURCE, &g_client, m);
+    CM_ComMgr_SendToResource(CALL_SRV_RESOURCE, &g_client, m);
 }
 
 // The index of the first message from `from` on with id `id` (and, when
@@ -262,16 +225,33 @@ void CheckString(std::uint8_t transaction, std::uint8_t selector, std::uint16_t 
     EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
 }
 
+// With the network's reject switch on, the tone cannot be sent: status 2.
+void CheckNotSent() {
+    const std::size_t from = g_got.size(), net_from = g_net.size();
+    kavo_cs_reject_toggle();
+    SendString(0x35, "12", 1);
+    ASSERT_TRUE(RunUntil([&] { return Find(from, CALL_DTMF_SEND_RESP) >= 0; }));
+    kavo_cs_reject_toggle();
+    EXPECT_EQ(g_got[Find(from, CALL_DTMF_SEND_RESP)].bytes,
+              (std::vector<std::uint8_t>{0x35, CALL_DTMF_SEND_RESP, 2, 0x70}));
+    EXPECT_EQ(Find(from, CALL_DTMF_STATUS_IND), -1);
+    ASSERT_EQ(g_net.size(), net_from + 1);
+    EXPECT_EQ(g_net[net_from].event, CS_DTMF_REJECTED_EVENT);
+    EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
+}
+
 void CheckReleaseWhileSending() {
     const std::size_t from = g_got.size();
     SendString(0x33, "123456", 1);
     ASSERT_TRUE(RunUntil([&] { return Find(from, CALL_DTMF_STATUS_IND, '2', 4) >= 0; }));
-    // The network releases the call: code 4, then its slot is idle.
-    cs_sim_call_release(&g_call.call_id);
-    ASSERT_TRUE(RunUntil([&] { return Find(from, CALL_DTMF_SEND_RESP) >= 0 && !g_call_made; }));
+    // The network releases the call: code 4, then its slot is idle and the
+    // call server deletes the call.
+    const std::uint8_t id = g_server.active_call;
+    cs_sim_call_release(&id);
+    ASSERT_TRUE(RunUntil([&] { return Find(from, CALL_DTMF_SEND_RESP) >= 0 && call_server_call_count(&g_server) == 0; }));
     const int answer = Find(from, CALL_DTMF_SEND_RESP);
     EXPECT_EQ(g_got[answer].bytes, (std::vector<std::uint8_t>{0x33, CALL_DTMF_SEND_RESP, 3, 0x70}));
-    EXPECT_FALSE(g_active);
+    EXPECT_EQ(ActiveCall(), nullptr);
     EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
     EXPECT_EQ(call_dtmf_sender()->digits, nullptr);
     // Nothing of the string goes on: no digit after the second, and a new
@@ -296,33 +276,39 @@ void CheckReleaseWhileSending() {
 
 void UiTask() {
     CM_TaskLoop_Init(kLoop);
-    ASSERT_NE(standin_conn_start(&g_server, &kServerClass, kServerObject, CALL_RESOURCE), nullptr);
+    ASSERT_TRUE(call_server_create(&g_server, &kServerClass, CALL_SRV_OBJECT));
     CM_ComMgr_SetSubscriptions(&g_server, kServerLists);
     ASSERT_NE(standin_conn_start(&g_client, &kClientClass, kClientObject, kClientResource), nullptr);
     CM_ComMgr_SetSubscriptions(&g_client, kClientLists);
     CM_ComMgr_UpdateSubscriptions();
-    call_dtmf_create(&g_server);
-    cs_sim_call_server_set(&g_server);
+    call_dtmf_attach(&g_server);
 
-    // A call through the network simulation: an id from the call server,
-    // the network acts on it, and connects it.
+    // A call through the network simulation: a call id from the call
+    // server, the network acts on it; it is connected (state 5, call mode
+    // 5, the active call, as the GSM call server makes it) and the network
+    // reports its audio path ready.
     std::uint8_t id = 0;
     ASSERT_EQ(cs_sim_call_id_alloc(&id), 1);
-    kavo_cs_call_select(&g_call);
-    const CsCallRequest connect = {0, id};
-    cs_sim_call_connected(&connect);
-    ASSERT_TRUE(RunUntil([] { return g_active; }));
+    ASSERT_NE(g_server.calls[id], nullptr);
+    kavo_cs_call_select(g_server.calls[id]);
+    g_server.calls[id]->state = 5;
+    g_server.calls[id]->call_mode = 5;
+    g_server.active_call = id;
+    ASSERT_TRUE(PostUiEvent(0x032C));
+    ASSERT_TRUE(RunUntil([] { return ActiveCall() && ActiveCall()->audio_ready == 1; }));
 
     CheckString(0x31, 1, DTMF_PAUSE_SHORT_TICKS);
     // From here on the framework's timer store and the task's queue nodes
     // are made: what else is taken must come back.
     const std::uint32_t live = kt::live_blocks();
     CheckString(0x32, 0, DTMF_PAUSE_LONG_TICKS);
+    CheckNotSent();
     CheckReleaseWhileSending();
 
     // Every block went back.
     EXPECT_EQ(kt::live_blocks(), live);
-    cs_sim_call_server_set(nullptr);
+    call_dtmf_attach(nullptr);
+    call_server_destroy(&g_server);
     kt::finish();
     for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
 }

@@ -14,6 +14,7 @@
 
 #include "call_dtmf.h"
 #include "call_msg.h"
+#include "call_server.h"
 #include "cm_connlayer.h"
 #include "cs_call_event.h"
 #include "kmf_msg.h"
@@ -340,12 +341,41 @@ TEST_F(DtmfTest, ToneNotSent) {
     EXPECT_EQ(State(), DTMF_STATE_IDLE);
     EXPECT_EQ(call_dtmf_sender()->digits, nullptr);
     EXPECT_EQ(call_dtmf_sender()->requests_first, nullptr);
+    // A tone start the network cannot send is cancelled.
+    Request(b_, {7, CALL_DTMF_TONE_START_REQ, '4'}, &call_);
+    Take();
+    Net(CS_DTMF_REJECTED_EVENT);
+    EXPECT_EQ(Take(), (Log{"ind 07 5E 34 06 70", "B 07 5D 34 06 70"}));
+    EXPECT_EQ(b_.references, 0);
+    EXPECT_EQ(State(), DTMF_STATE_IDLE);
     // A tone event without a request: a started tone is stopped, the rest
     // is ignored.
     Net(CS_DTMF_REJECTED_EVENT);
     Net(CS_DTMF_STOPPED_EVENT);
     Net(CS_DTMF_STARTED_EVENT);
     EXPECT_EQ(Take(), (Log{"net stop"}));
+}
+
+// The network's late answers to a tone stopped by a reset (its stop, or the
+// refusal of its start) do not act on the next string: the pause goes on
+// and the string's tone is asked when the pause is over.
+TEST_F(DtmfTest, LateAnswersAfterAReset) {
+    Request(a_, SendReq(1, "1", 1), &call_);
+    ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_STOP);
+    Request(a_, SendReq(2, "p1", 1), &call_);
+    Take();
+    EXPECT_EQ(State(), DTMF_STATE_PAUSE);
+    Net(CS_DTMF_STOPPED_EVENT);
+    Net(CS_DTMF_REJECTED_EVENT);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(State(), DTMF_STATE_PAUSE);
+    Expire();
+    EXPECT_EQ(Take(), (Log{"timer delete", "net start"}));
+    // Asked to start, the tone's stop answer cannot come before it started.
+    Net(CS_DTMF_STOPPED_EVENT);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(State(), DTMF_STATE_START_ASKED);
+    EXPECT_EQ(DigitRound(), (Log{"ind 02 5E 31 04 8C", "net stop", "ind 00 5E 31 05 8C", "A 02 51 01 8C"}));
 }
 
 // Stops of the string: by its requester (status 3 to the string's
@@ -584,6 +614,141 @@ TEST_F(DtmfTest, IdleQueryAndClass) {
     EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_IS_IDLE), 1u);
     Request(a_, SendReq(1, "1", 1), &call_);
     EXPECT_EQ(ooc_send0(call_dtmf_sender(), CALL_DTMF_EV_IS_IDLE), 0u);
+}
+
+// ---- Through the call server ----
+
+// The call server's own dispatch of the DTMF requests to the checks, with
+// the active call read from its call table, the server's sends, and a class
+// derived from it that takes the sender's reports and the network's tone
+// events as the GSM call server does.
+const OocEvent kDerivedEvents[] = {{CALL_DTMF_REPORT_EVENT, call_dtmf_report_event},
+                                   {CALL_DTMF_REPORT_STATUS, call_dtmf_report_status},
+                                   {CS_DTMF_STARTED_EVENT, call_dtmf_network_event},
+                                   {CS_DTMF_REJECTED_EVENT, call_dtmf_network_event},
+                                   {CS_DTMF_STOPPED_EVENT, call_dtmf_network_event},
+                                   {0, nullptr}};
+const OocClass kDerivedClass = {&kDerivedClass, &CallServer_Class, kDerivedEvents, 0, sizeof(CallServer),
+                                "test GSM call server"};
+
+void SrvPortIndicate(CallServer*, std::uint8_t* msg) {
+    g_log.push_back("ind " + Hex(msg, kmf_payload_available(msg)));
+    CM_KMFMes_Free(msg);
+}
+void SrvPortReply(CallServer*, void* to, std::uint8_t* msg) {
+    const std::string name = to == call_dtmf_sender() ? "sender" : static_cast<Requester*>(to)->name;
+    g_log.push_back(name + " " + Hex(msg, kmf_payload_available(msg)));
+    CM_KMFMes_Free(msg);
+}
+std::uint32_t SrvPortTimerCreate(CallServer*, std::uint8_t) { return 0; }
+void SrvPortTimerStart(std::uint32_t, std::uint16_t) {}
+void SrvPortTimerDelete(std::uint32_t) {}
+const CallServerPort kServerPort = {SrvPortIndicate, SrvPortReply, SrvPortTimerCreate, SrvPortTimerStart,
+                                    SrvPortTimerDelete};
+
+class DtmfCallServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        blocks_ = LiveBlocks();
+        g_log.clear();
+        call_dtmf_port_set(&kPort);
+        // The sends go through the call server's port here.
+        CallDtmfPort port = kPort;
+        port.indicate = nullptr;
+        call_dtmf_port_set(&port);
+        call_server_port_set(&kServerPort);
+        call_server_init(&cs_, &kDerivedClass);
+        call_dtmf_attach(&cs_);
+        a_ = {{&kReqClass, 0xA0, 0, COMMMGR_NOT_REGISTERED_INDEX}, "A", 0};
+    }
+    void TearDown() override {
+        for (std::uint8_t id = 1; id <= CALL_SRV_CALLS; ++id) {
+            if (cs_.calls[id]) call_server_call_delete(&cs_, id);
+        }
+        EXPECT_EQ(a_.references, 0);
+        call_dtmf_attach(nullptr);
+        call_dtmf_create(nullptr);
+        call_server_port_set(nullptr);
+        call_dtmf_port_set(nullptr);
+        EXPECT_EQ(LiveBlocks(), blocks_) << "phone memory blocks left";
+    }
+    std::uint8_t ActiveCall(std::uint8_t mode, std::uint8_t audio) {
+        const std::uint8_t id = call_server_call_alloc(&cs_);
+        CallServerCall* c = cs_.calls[id];
+        c->state = 5;
+        c->call_mode = mode;
+        c->audio_ready = audio;
+        cs_.active_call = id;
+        return id;
+    }
+    // A request through the server's message-in, with a reference of the
+    // requester as the dispatch hands it.
+    void Request(const Bytes& b) {
+        std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(msg, b.data(), b.size());
+        void* ref = ooc_as<void>(ooc_send0(&a_, CL_DUPLICATE));
+        ooc_send(&cs_, CL_MESSAGE_IN, ooc_ptr(ref), ooc_ptr(msg), 0x0100 | b[1]);
+    }
+    Log Take() {
+        Log l = g_log;
+        g_log.clear();
+        return l;
+    }
+    std::uint32_t blocks_ = 0;
+    CallServer cs_{};
+    Requester a_{};
+};
+
+TEST_F(DtmfCallServerTest, ChecksReadTheCallTable) {
+    EXPECT_EQ(call_server_dtmf(), call_dtmf_sender());
+    Request(SendReq(1, "1", 1));
+    EXPECT_EQ(Take(), (Log{"A 01 51 02 69"}));
+    const std::uint8_t id = ActiveCall(5, 0);
+    Request(SendReq(2, "1", 1));
+    Request({3, CALL_DTMF_TONE_START_REQ, '1'});
+    EXPECT_EQ(Take(), (Log{"A 02 51 02 70", "A 03 5D 31 06 AC"}));
+    cs_.calls[id]->audio_ready = 1;
+    Request(SendReq(4, "1", 1));
+    EXPECT_EQ(Take(), (Log{"net start", "ind 00 59 00"}));
+    EXPECT_EQ(call_dtmf_sender()->call_id, id);
+    EXPECT_EQ(a_.references, 1);
+    ooc_send0(&cs_, CS_DTMF_STARTED_EVENT);
+    ooc_send0(&cs_, CS_DTMF_STOPPED_EVENT);
+    EXPECT_EQ(Take(), (Log{"ind 04 5E 31 04 8C", "net stop", "ind 00 5E 31 05 8C", "A 04 51 01 8C"}));
+    EXPECT_EQ(a_.references, 0);
+}
+
+// The requester's own stop, and the last call going while a string is
+// sent: status 3 each time.
+TEST_F(DtmfCallServerTest, StopsThroughTheServer) {
+    const std::uint8_t id = ActiveCall(6, 1);
+    Request(SendReq(5, "12", 0));
+    Take();
+    Request({6, CALL_DTMF_STOP_REQ});
+    EXPECT_EQ(Take(), (Log{"A 05 51 03 70", "net stop"}));
+    EXPECT_EQ(a_.references, 0);
+    Request(SendReq(7, "12", 0));
+    Take();
+    call_server_call_delete(&cs_, id);
+    const Log got = Take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), "A 07 51 03 70");
+    EXPECT_EQ(a_.references, 0);
+    EXPECT_EQ(call_dtmf_sender()->state, DTMF_STATE_IDLE);
+}
+
+// The network's DTMF string through the call server: the sender is the
+// requester, and takes the answer itself.
+TEST_F(DtmfCallServerTest, NetworkStringThroughTheServer) {
+    ActiveCall(5, 1);
+    const Bytes b = SendReq(0, "7", 1);
+    std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    std::memcpy(msg, b.data(), b.size());
+    ooc_send(call_dtmf_sender(), CALL_DTMF_EV_NET_STRING, 0, ooc_ptr(msg), 0);
+    EXPECT_EQ(Take(), (Log{"net start", "ind 00 59 00"}));
+    ooc_send0(&cs_, CS_DTMF_STARTED_EVENT);
+    ooc_send0(&cs_, CS_DTMF_STOPPED_EVENT);
+    EXPECT_EQ(Take(), (Log{"ind 00 5E 37 04 8C", "net stop", "ind 00 5E 37 05 8C", "sender 00 51 01 8C"}));
 }
 
 }  // namespace
