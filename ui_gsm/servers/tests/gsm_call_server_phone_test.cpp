@@ -32,6 +32,8 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
@@ -183,7 +185,12 @@ const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, UiSimpleEv
 
 void PcSide();
 
+std::string g_folder;  // the permanent memory's folder of the run
+
 void UiTask() {
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
     simulation_ext_if_init();
     kavo_rpc_init();
     kavo_functionkey_buttons_init();
@@ -617,8 +624,39 @@ void CheckEmergencyRequests() {
     };
     EXPECT_EQ(Ask(list(34, 11, "110"), 0x0164), (Bytes{34, CALL_EMERGENCY_LIST_SET_RESP, 0}));
     EXPECT_EQ(Ask(list(35, 1, "1234567"), 0x0164), (Bytes{35, CALL_EMERGENCY_LIST_SET_RESP, 0}));
-    // Without a readable stored list the get request answers count 0.
+    // Without a stored list the get request answers count 0.
     EXPECT_EQ(Ask({36, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), (Bytes{36, CALL_EMERGENCY_LIST_GET_RESP, 0}));
+    // Two entries stored (group 0x58), read back and checked per network;
+    // an empty list deletes them.
+    Bytes set = {37, CALL_EMERGENCY_LIST_SET_REQ, 2};
+    const auto entry = [&set](std::array<std::uint8_t, 3> code, const std::string& number) {
+        set.push_back(CALL_SB_EMERGENCY_NUMBER);
+        set.push_back(static_cast<std::uint8_t>(call_sb_emergency_number_len(number.size())));
+        set.insert(set.end(), code.begin(), code.end());
+        set.push_back(static_cast<std::uint8_t>(number.size()));
+        for (std::uint8_t x : Ucs2Be(number)) set.push_back(x);
+    };
+    entry({0x62, 0xF2, 0xFF}, "110");
+    entry({0xFF, 0xFF, 0xFF}, "19222");
+    EXPECT_EQ(Ask(set, 0x0164), (Bytes{37, CALL_EMERGENCY_LIST_SET_RESP, 1}));
+    Bytes expected_get = set;
+    expected_get[0] = 38;
+    expected_get[1] = CALL_EMERGENCY_LIST_GET_RESP;
+    EXPECT_EQ(Ask({38, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), expected_get);
+    check = {39, CALL_EMERGENCY_CHECK_REQ, 5};
+    for (std::uint8_t b : Ucs2Be("19222")) check.push_back(b);
+    check.push_back(0);
+    EXPECT_EQ(Ask(check, 0x0162)[2], 1);
+    check = {40, CALL_EMERGENCY_CHECK_REQ, 3};
+    for (std::uint8_t b : Ucs2Be("110")) check.push_back(b);
+    check.push_back(0);
+    EXPECT_EQ(Ask(check, 0x0162)[2], 0);  // the network code is not known yet
+    EXPECT_EQ(Ask({41, CALL_EMERGENCY_LIST_SET_REQ, 0}, 0x0164), (Bytes{41, CALL_EMERGENCY_LIST_SET_RESP, 1}));
+    std::uint32_t size = 0;
+    std::uint8_t status = 0;
+    InUi([&] { status = pmm_record_size_get(CALL_EMERGENCY_PMM_GROUP, 0, &size); });
+    EXPECT_NE(status, PMM_OK);
+    EXPECT_EQ(Ask({42, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), (Bytes{42, CALL_EMERGENCY_LIST_GET_RESP, 0}));
 }
 
 // The network server's status 0x0A02 with one sub-block 9: the network code
@@ -763,6 +801,9 @@ void PcSide() {
 }
 
 TEST(GsmCallServerOnThePhone, SetUpRefusalsEmergencyAndFixedDialling) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    g_folder = folder.path;
     kt::Tables t;
     t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
     t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
