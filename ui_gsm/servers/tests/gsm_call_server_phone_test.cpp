@@ -260,14 +260,17 @@ Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int
     return b;
 }
 
-// The messages the client got since `from`, once one of key `key` is among
-// them.
-std::vector<Got> Until(std::size_t from, std::uint16_t key) {
+// The messages the client got since `from`, once one of key `key` (and of
+// transaction `tid` when given) is among them.
+bool Matches(const Got& g, std::uint16_t key, int tid) {
+    return g.key == key && (tid < 0 || (!g.bytes.empty() && g.bytes[0] == tid));
+}
+std::vector<Got> Until(std::size_t from, std::uint16_t key, int tid = -1) {
     EXPECT_TRUE(kt::wait_until(
         [&] {
             const auto all = Client();
             for (std::size_t i = from; i < all.size(); ++i)
-                if (all[i].key == key) return true;
+                if (Matches(all[i], key, tid)) return true;
             return false;
         },
         kWaitMs))
@@ -280,9 +283,9 @@ std::vector<std::uint16_t> Keys(const std::vector<Got>& got) {
     for (const Got& g : got) k.push_back(g.key);
     return k;
 }
-const Got* Find(const std::vector<Got>& got, std::uint16_t key) {
+const Got* Find(const std::vector<Got>& got, std::uint16_t key, int tid = -1) {
     for (const Got& g : got)
-        if (g.key == key) return &g;
+        if (Matches(g, key, tid)) return &g;
     return nullptr;
 }
 std::string NumberOf(const Bytes& b, std::size_t at) {  // count byte, then big-endian UCS-2
@@ -290,6 +293,22 @@ std::string NumberOf(const Bytes& b, std::size_t at) {  // count byte, then big-
     if (at >= b.size()) return s;
     for (std::size_t i = 0; i < b[at] && at + 2 + 2 * i < b.size() + 1; ++i) s.push_back(static_cast<char>(b[at + 2 + 2 * i]));
     return s;
+}
+
+Bytes Ucs2Be(const std::string& text) {
+    Bytes b;
+    for (char c : text) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
+    return b;
+}
+
+// The reply of `key` to a request of the client.
+Bytes Ask(const Bytes& request, std::uint16_t key) {
+    SCOPED_TRACE(::testing::Message() << "request " << int(request[0]) << " answered by 0x" << std::hex << key);
+    const std::size_t from = Client().size();
+    Send(request);
+    const auto got = Until(from, key, request[0]);
+    const Got* g = Find(got, key, request[0]);
+    return g ? g->bytes : Bytes{};
 }
 
 void SimIndication(std::uint8_t detail, std::uint8_t status) {
@@ -308,8 +327,8 @@ void CheckBeforeFixedDiallingState() {
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_FDN_UNKNOWN, GSM_CALL_RESTRICT_FDN_UNKNOWN);
     std::size_t from = Client().size();
     Send(Create(7, "0123", 5));
-    auto got = Until(from, 0x0104);
-    const Got* t = Find(got, 0x0104);
+    auto got = Until(from, 0x0104, 7);
+    const Got* t = Find(got, 0x0104, 7);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->bytes, (Bytes{7, CALL_TERMINATED_RESP, 0, CALL_CAUSE_TYPE_PHONE, 0x6F, 0, 0}));
     EXPECT_EQ(Find(got, 0x0153), nullptr);
@@ -390,11 +409,9 @@ void CheckDialledExtensionAndBadNumbers() {
     Press(15);
     Until(from, 0x010C);
 
+    std::uint8_t tid = 60;
     for (const char* bad : {"p12", "w1", ""}) {
-        from = Client().size();
-        Send(Create(13, bad, 5));
-        got = Until(from, 0x0104);
-        EXPECT_EQ(Find(got, 0x0104)->bytes[4], 0x99) << bad;
+        EXPECT_EQ(Ask(Create(++tid, bad, 5), 0x0104)[4], 0x99) << bad;
     }
 }
 
@@ -407,8 +424,8 @@ void CheckNoCallIdAfterEightAllocations() {
     });
     std::size_t from = Client().size();
     Send(Create(14, "0123", 5));
-    auto got = Until(from, 0x0104);
-    EXPECT_EQ(Find(got, 0x0104)->bytes[4], 0x80);
+    auto got = Until(from, 0x0104, 14);
+    EXPECT_EQ(Find(got, 0x0104, 14)->bytes[4], 0x80);
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_NO_ID, 0);  // cleared by the refusal
     InUi([] {
         for (std::uint8_t id = 1; id <= 8; ++id) call_server_call_delete(&gsm_call_server()->base, id);
@@ -451,8 +468,8 @@ void CheckFixedDialling() {
     phonebook_server_standin_read_answer(false, 0, u"");
     std::size_t from = Client().size();
     Send(Create(17, "0123", 5));
-    auto got = Until(from, 0x0104);
-    EXPECT_EQ(Find(got, 0x0104)->bytes[4], 0xA0);
+    auto got = Until(from, 0x0104, 17);
+    EXPECT_EQ(Find(got, 0x0104, 17)->bytes[4], 0xA0);
     // A listed number is set up; presentation 4 puts "*31#" before it.
     phonebook_server_standin_read_answer(true, 1, u"Anna");
     from = Client().size();
@@ -470,22 +487,6 @@ void CheckFixedDialling() {
     Press(15);
     Until(from, 0x010C);
     SimIndication(9, 0x1F);
-}
-
-Bytes Ucs2Be(const std::string& text) {
-    Bytes b;
-    for (char c : text) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
-    return b;
-}
-
-// The reply of `key` to a request of the client.
-Bytes Ask(const Bytes& request, std::uint16_t key) {
-    SCOPED_TRACE(::testing::Message() << "request " << int(request[0]) << " answered by 0x" << std::hex << key);
-    const std::size_t from = Client().size();
-    Send(request);
-    const auto got = Until(from, key);
-    const Got* g = Find(got, key);
-    return g ? g->bytes : Bytes{};
 }
 
 void CheckIncomingCallsAndAnswer() {
@@ -729,7 +730,7 @@ void CheckSecondCalls() {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->bytes[0], 0);
     EXPECT_EQ(t->bytes[3], CALL_CAUSE_TYPE_PHONE);
-    EXPECT_EQ(t->bytes[4], 0x68);
+    EXPECT_EQ(t->bytes[4], 0x68) << ::testing::PrintToString(Keys(got));
     const std::uint8_t refused = t->bytes[2];
     bool kept = true;
     InUi([&kept, refused] { kept = gsm_call_server()->base.calls[refused] != nullptr; });
