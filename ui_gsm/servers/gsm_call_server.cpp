@@ -241,8 +241,6 @@ void Connected(GSMCallServer* s, CallServerCall* call, bool with_number) {
 
 // ---- Set-up ----
 
-std::uint8_t ModeOf(std::uint8_t mode) { return mode; }
-
 // The set-up record to the network (event 0x42B7), then CALL_CREATE_INITIATED_IND.
 void StartCall(GSMCallServer* s, void* requester, const CallMsgCreate& m, const CallSbCreateInfo* info,
                const CallSbName* name, std::uint32_t number_length, bool emergency) {

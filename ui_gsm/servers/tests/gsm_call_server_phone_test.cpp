@@ -777,6 +777,29 @@ void CheckCallingNumberDisplay() {
     Until(from, 0x010C);
 }
 
+void CheckMalformedAndIdleRequests() {
+    // A set-up whose number runs past the message is refused 0x99.
+    EXPECT_EQ(Ask({70, CALL_CREATE_REQ, 5, 0, '1'}, 0x0104), (Bytes{70, CALL_TERMINATED_RESP, 0, 0x64, 0x99, 0, 0}));
+    EXPECT_EQ(Ask({71, CALL_CREATE_REQ}, 0x0104)[4], 0x99);
+    // A check whose number runs past the message finds nothing.
+    EXPECT_EQ(Ask({72, CALL_EMERGENCY_CHECK_REQ, 10, 0, '1'}, 0x0162), (Bytes{72, CALL_EMERGENCY_CHECK_RESP, 0, 0}));
+    EXPECT_EQ(Ask({73, CALL_EMERGENCY_CHECK_REQ, 0, 1}, 0x0162), (Bytes{73, CALL_EMERGENCY_CHECK_RESP, 0, 0}));
+    // A list whose sub-block runs past the message stores nothing.
+    EXPECT_EQ(Ask({74, CALL_EMERGENCY_LIST_SET_REQ, 2, CALL_SB_EMERGENCY_NUMBER, 200, 0xFF, 0xFF}, 0x0164),
+              (Bytes{74, CALL_EMERGENCY_LIST_SET_RESP, 0}));
+    EXPECT_EQ(Ask({75, CALL_EMERGENCY_LIST_SET_REQ}, 0x0164), (Bytes{75, CALL_EMERGENCY_LIST_SET_RESP, 0}));
+    // Nothing to release: refused 0xAB with the request's call id.
+    EXPECT_EQ(Ask({76, CALL_RELEASE_ALL_REQ, CALL_ID_ALL}, 0x0104),
+              (Bytes{76, CALL_TERMINATED_RESP, CALL_ID_ALL, 0x64, 0xAB, 0, 0}));
+    // An answer without a call is dropped: the next request's reply comes
+    // first and alone.
+    const std::size_t from = Client().size();
+    Send({77, CALL_ANSWER_REQ});
+    Send({78, CALL_STATUS_REQ});
+    const auto got = Until(from, 0x0121, 78);
+    for (const Got& g : got) EXPECT_NE(g.bytes[0], 77) << std::hex << g.key;
+}
+
 void PcSide() {
     const std::uint32_t live = kt::live_blocks();
     CheckBeforeFixedDiallingState();
@@ -794,6 +817,7 @@ void PcSide() {
     CheckSecondCalls();
     CheckDtmfOnAConnectedCall();
     CheckCallingNumberDisplay();
+    CheckMalformedAndIdleRequests();
     // Every call record, text, request and message went back (a message in
     // flight at the start may have gone as well).
     EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
