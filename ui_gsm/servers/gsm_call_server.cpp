@@ -241,8 +241,6 @@ void Connected(GSMCallServer* s, CallServerCall* call, bool with_number) {
 
 // ---- Set-up ----
 
-std::uint8_t ModeOf(std::uint8_t mode) { return mode; }
-
 // The set-up record to the network (event 0x42B7), then CALL_CREATE_INITIATED_IND.
 void StartCall(GSMCallServer* s, void* requester, const CallMsgCreate& m, const CallSbCreateInfo* info,
                const CallSbName* name, std::uint32_t number_length, bool emergency) {
@@ -1007,7 +1005,11 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     if (!p) return 0;
     const std::uint32_t n = Length(p);
     if (n < 2) return Super(o, id, a1, a2, a3);
-    const std::uint16_t key = static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 | p[1]);
+    // The message key the framework gives, else the one of the header.
+    const std::uint16_t key =
+        a3 ? static_cast<std::uint16_t>(a3)
+           : static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 |
+                                        p[1]);
     void* requester = sender;
     if ((key >> 8) == CALL_RESOURCE && p[1] != CALL_STATUS_REQ && !b->internal_dispatch && sender)
         requester = ooc_as<void>(ooc_send0(sender, CL_DUPLICATE));

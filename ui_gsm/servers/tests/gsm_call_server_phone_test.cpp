@@ -32,6 +32,8 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
@@ -44,6 +46,7 @@ constexpr std::uint16_t kClientObject = 0x50;
 constexpr std::uint16_t kTerminalObject = 0x51;
 constexpr std::uint16_t kSecurityObject = 0x52;
 constexpr std::uint16_t kSimObject = 0x32;
+constexpr std::uint16_t kNetworkObject = 0x53;
 constexpr std::uint16_t kJobEvent = 0x1F00;
 constexpr std::uint32_t kWaitMs = 30000;
 
@@ -107,6 +110,16 @@ OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             g_sim_requests.push_back(got);
         }
         if (got.size() >= 2 && got[1] == 0x58) answer = {got[0], 0x59, 9, g_fdn_state};
+        if (got.size() >= 3 && got[1] == 0x2F) {  // CPHS information: both lines' profiles may be read
+            answer = {got[0], 0x30, 0x3F, 1};
+            answer.resize(16, 0);
+            answer[15] = 3;
+        }
+        if (got.size() >= 5 && got[1] == 0x31) {  // customer service profile: line 1 hides the caller
+            answer = {got[0], 0x32, 0x3B, 1};
+            answer.resize(40, 0);
+            answer[39] = got[4] == 0 ? 0x00 : 0x20;
+        }
         if (got.size() >= 2 && got[1] == 0x3D) {
             answer = {got[0], 0x3E, 0xFA, 1};
             answer.resize(4 + 40, 0);
@@ -130,10 +143,10 @@ const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
 const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(TestObj), "TestServer"};
 
-TestObj g_client_obj, g_sim, g_security, g_terminal;
+TestObj g_client_obj, g_sim, g_security, g_terminal, g_network;
 
 const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
-                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0};
+                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0x0159, 0x015E, 0};
 const std::uint16_t* const kClientSubscriptions[] = {kCallIndications, nullptr};
 
 void Make(TestObj* o, const OocClass* cls, std::uint16_t object, std::uint8_t resource) {
@@ -172,14 +185,19 @@ const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, UiSimpleEv
 
 void PcSide();
 
+std::string g_folder;  // the permanent memory's folder of the run
+
 void UiTask() {
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
     simulation_ext_if_init();
     kavo_rpc_init();
     kavo_functionkey_buttons_init();
     static std::array<std::uint8_t, 256> routes = [] {
         std::array<std::uint8_t, 256> t{};
         t.fill(ZN_TASK_NONE);
-        for (std::uint16_t o : {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject,
+        for (std::uint16_t o : {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject, kNetworkObject,
                                 PHONEBOOK_SERVER_OBJECT})
             t[o] = kUi;
         return t;
@@ -191,6 +209,7 @@ void UiTask() {
     Make(&g_sim, &kServerClass, kSimObject, 9);
     Make(&g_security, &kServerClass, kSecurityObject, 8);
     Make(&g_terminal, &kServerClass, kTerminalObject, 7);
+    Make(&g_network, &kServerClass, kNetworkObject, 0x0A);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
     ASSERT_NE(server, nullptr);
@@ -241,14 +260,17 @@ Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int
     return b;
 }
 
-// The messages the client got since `from`, once one of key `key` is among
-// them.
-std::vector<Got> Until(std::size_t from, std::uint16_t key) {
+// The messages the client got since `from`, once one of key `key` (and of
+// transaction `tid` when given) is among them.
+bool Matches(const Got& g, std::uint16_t key, int tid) {
+    return g.key == key && (tid < 0 || (!g.bytes.empty() && g.bytes[0] == tid));
+}
+std::vector<Got> Until(std::size_t from, std::uint16_t key, int tid = -1) {
     EXPECT_TRUE(kt::wait_until(
         [&] {
             const auto all = Client();
             for (std::size_t i = from; i < all.size(); ++i)
-                if (all[i].key == key) return true;
+                if (Matches(all[i], key, tid)) return true;
             return false;
         },
         kWaitMs))
@@ -261,9 +283,9 @@ std::vector<std::uint16_t> Keys(const std::vector<Got>& got) {
     for (const Got& g : got) k.push_back(g.key);
     return k;
 }
-const Got* Find(const std::vector<Got>& got, std::uint16_t key) {
+const Got* Find(const std::vector<Got>& got, std::uint16_t key, int tid = -1) {
     for (const Got& g : got)
-        if (g.key == key) return &g;
+        if (Matches(g, key, tid)) return &g;
     return nullptr;
 }
 std::string NumberOf(const Bytes& b, std::size_t at) {  // count byte, then big-endian UCS-2
@@ -271,6 +293,22 @@ std::string NumberOf(const Bytes& b, std::size_t at) {  // count byte, then big-
     if (at >= b.size()) return s;
     for (std::size_t i = 0; i < b[at] && at + 2 + 2 * i < b.size() + 1; ++i) s.push_back(static_cast<char>(b[at + 2 + 2 * i]));
     return s;
+}
+
+Bytes Ucs2Be(const std::string& text) {
+    Bytes b;
+    for (char c : text) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
+    return b;
+}
+
+// The reply of `key` to a request of the client.
+Bytes Ask(const Bytes& request, std::uint16_t key) {
+    SCOPED_TRACE(::testing::Message() << "request " << int(request[0]) << " answered by 0x" << std::hex << key);
+    const std::size_t from = Client().size();
+    Send(request);
+    const auto got = Until(from, key, request[0]);
+    const Got* g = Find(got, key, request[0]);
+    return g ? g->bytes : Bytes{};
 }
 
 void SimIndication(std::uint8_t detail, std::uint8_t status) {
@@ -289,8 +327,8 @@ void CheckBeforeFixedDiallingState() {
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_FDN_UNKNOWN, GSM_CALL_RESTRICT_FDN_UNKNOWN);
     std::size_t from = Client().size();
     Send(Create(7, "0123", 5));
-    auto got = Until(from, 0x0104);
-    const Got* t = Find(got, 0x0104);
+    auto got = Until(from, 0x0104, 7);
+    const Got* t = Find(got, 0x0104, 7);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->bytes, (Bytes{7, CALL_TERMINATED_RESP, 0, CALL_CAUSE_TYPE_PHONE, 0x6F, 0, 0}));
     EXPECT_EQ(Find(got, 0x0153), nullptr);
@@ -371,11 +409,9 @@ void CheckDialledExtensionAndBadNumbers() {
     Press(15);
     Until(from, 0x010C);
 
+    std::uint8_t tid = 60;
     for (const char* bad : {"p12", "w1", ""}) {
-        from = Client().size();
-        Send(Create(13, bad, 5));
-        got = Until(from, 0x0104);
-        EXPECT_EQ(Find(got, 0x0104)->bytes[4], 0x99) << bad;
+        EXPECT_EQ(Ask(Create(++tid, bad, 5), 0x0104)[4], 0x99) << bad;
     }
 }
 
@@ -388,8 +424,8 @@ void CheckNoCallIdAfterEightAllocations() {
     });
     std::size_t from = Client().size();
     Send(Create(14, "0123", 5));
-    auto got = Until(from, 0x0104);
-    EXPECT_EQ(Find(got, 0x0104)->bytes[4], 0x80);
+    auto got = Until(from, 0x0104, 14);
+    EXPECT_EQ(Find(got, 0x0104, 14)->bytes[4], 0x80);
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_NO_ID, 0);  // cleared by the refusal
     InUi([] {
         for (std::uint8_t id = 1; id <= 8; ++id) call_server_call_delete(&gsm_call_server()->base, id);
@@ -432,8 +468,8 @@ void CheckFixedDialling() {
     phonebook_server_standin_read_answer(false, 0, u"");
     std::size_t from = Client().size();
     Send(Create(17, "0123", 5));
-    auto got = Until(from, 0x0104);
-    EXPECT_EQ(Find(got, 0x0104)->bytes[4], 0xA0);
+    auto got = Until(from, 0x0104, 17);
+    EXPECT_EQ(Find(got, 0x0104, 17)->bytes[4], 0xA0);
     // A listed number is set up; presentation 4 puts "*31#" before it.
     phonebook_server_standin_read_answer(true, 1, u"Anna");
     from = Client().size();
@@ -451,21 +487,6 @@ void CheckFixedDialling() {
     Press(15);
     Until(from, 0x010C);
     SimIndication(9, 0x1F);
-}
-
-Bytes Ucs2Be(const std::string& text) {
-    Bytes b;
-    for (char c : text) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
-    return b;
-}
-
-// The reply of `key` to a request of the client.
-Bytes Ask(const Bytes& request, std::uint16_t key) {
-    const std::size_t from = Client().size();
-    Send(request);
-    const auto got = Until(from, key);
-    const Got* g = Find(got, key);
-    return g ? g->bytes : Bytes{};
 }
 
 void CheckIncomingCallsAndAnswer() {
@@ -604,11 +625,183 @@ void CheckEmergencyRequests() {
     };
     EXPECT_EQ(Ask(list(34, 11, "110"), 0x0164), (Bytes{34, CALL_EMERGENCY_LIST_SET_RESP, 0}));
     EXPECT_EQ(Ask(list(35, 1, "1234567"), 0x0164), (Bytes{35, CALL_EMERGENCY_LIST_SET_RESP, 0}));
-    // Without a readable stored list the get request answers count 0.
+    // Without a stored list the get request answers count 0.
     EXPECT_EQ(Ask({36, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), (Bytes{36, CALL_EMERGENCY_LIST_GET_RESP, 0}));
+    // Two entries stored (group 0x58), read back and checked per network;
+    // an empty list deletes them.
+    Bytes set = {37, CALL_EMERGENCY_LIST_SET_REQ, 2};
+    const auto entry = [&set](std::array<std::uint8_t, 3> code, const std::string& number) {
+        set.push_back(CALL_SB_EMERGENCY_NUMBER);
+        set.push_back(static_cast<std::uint8_t>(call_sb_emergency_number_len(number.size())));
+        set.insert(set.end(), code.begin(), code.end());
+        set.push_back(static_cast<std::uint8_t>(number.size()));
+        for (std::uint8_t x : Ucs2Be(number)) set.push_back(x);
+    };
+    entry({0x62, 0xF2, 0xFF}, "110");
+    entry({0xFF, 0xFF, 0xFF}, "19222");
+    EXPECT_EQ(Ask(set, 0x0164), (Bytes{37, CALL_EMERGENCY_LIST_SET_RESP, 1}));
+    Bytes expected_get = set;
+    expected_get[0] = 38;
+    expected_get[1] = CALL_EMERGENCY_LIST_GET_RESP;
+    EXPECT_EQ(Ask({38, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), expected_get);
+    check = {39, CALL_EMERGENCY_CHECK_REQ, 5};
+    for (std::uint8_t b : Ucs2Be("19222")) check.push_back(b);
+    check.push_back(0);
+    EXPECT_EQ(Ask(check, 0x0162)[2], 1);
+    check = {40, CALL_EMERGENCY_CHECK_REQ, 3};
+    for (std::uint8_t b : Ucs2Be("110")) check.push_back(b);
+    check.push_back(0);
+    EXPECT_EQ(Ask(check, 0x0162)[2], 0);  // the network code is not known yet
+    EXPECT_EQ(Ask({41, CALL_EMERGENCY_LIST_SET_REQ, 0}, 0x0164), (Bytes{41, CALL_EMERGENCY_LIST_SET_RESP, 1}));
+    std::uint32_t size = 0;
+    std::uint8_t status = 0;
+    InUi([&] { status = pmm_record_size_get(CALL_EMERGENCY_PMM_GROUP, 0, &size); });
+    EXPECT_NE(status, PMM_OK);
+    EXPECT_EQ(Ask({42, CALL_EMERGENCY_LIST_GET_REQ}, 0x0166), (Bytes{42, CALL_EMERGENCY_LIST_GET_RESP, 0}));
+}
+
+// The network server's status 0x0A02 with one sub-block 9: the network code
+// at its bytes 8 to 10, its bytes 14 and 15 the service (3, 0: none).
+void NetworkStatus(std::array<std::uint8_t, 3> code, bool service) {
+    Bytes m = {0, 0x02, 0, 1, 9, 16};
+    m.resize(4 + 16, 0);
+    std::memcpy(m.data() + 4 + 8, code.data(), 3);
+    m[4 + 14] = service ? 0 : 3;
+    InUi([m] { CM_ComMgr_SendInd(&g_network, Msg(m)); });
+    InUi([] {});
+}
+
+void CheckNetworkCodeAndService() {
+    NetworkStatus({0x32, 0xF4, 0x51}, true);  // 234 15
+    Bytes i = Ask(Create(40, "999", 5), 0x0153);
+    EXPECT_EQ(i[3], 11);
+    std::size_t from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    NetworkStatus({0x62, 0xF2, 0x10}, true);  // 262 01: 999 is an ordinary number
+    // The released emergency call left its number in the repeat list, which
+    // holds it back now that it is an ordinary number.
+    EXPECT_EQ(Ask(Create(50, "999", 5), 0x0104)[4], 0x71);
+    EXPECT_EQ(Ask({51, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+    i = Ask(Create(41, "999", 5), 0x0153);
+    EXPECT_EQ(i[3], 5);
+    from = Client().size();
+    Send({42, CALL_RELEASE_REQ, CALL_ID_ACTIVE, 0});
+    Until(from, 0x010C);
+    EXPECT_EQ(Ask({43, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+    NetworkStatus({0x62, 0xF2, 0x10}, false);
+    EXPECT_EQ(Ask(Create(44, "0123", 5), 0x0104)[4], 0xAD);
+    EXPECT_EQ(Ask(Create(45, "112", 5), 0x0153)[3], 11);
+    from = Client().size();
+    Press(15);
+    Until(from, 0x010C);
+    NetworkStatus({0x62, 0xF2, 0x10}, true);
+}
+
+void CheckSecondCalls() {
+    // A second call of mode 5 during an active call of mode 5 holds it first.
+    EXPECT_EQ(Ask(Create(46, "0123", 5), 0x0153)[0], 46);
+    std::size_t from = Client().size();
+    Press(12);
+    Press(11);
+    Until(from, 0x0103);
+    from = Client().size();
+    Send(Create(47, "0456", 5));
+    auto got = Until(from, 0x0153);
+    EXPECT_EQ(Find(got, 0x0153)->bytes[0], 47);
+    std::uint8_t active = 0, held = 0, held_state = 0;
+    InUi([&] {
+        active = gsm_call_server()->base.active_call;
+        held = gsm_call_server()->base.held_call;
+        held_state = held ? gsm_call_server()->base.calls[held]->state : 0;
+    });
+    EXPECT_EQ(active, Find(got, 0x0153)->bytes[2]);
+    EXPECT_NE(held, 0);
+    EXPECT_EQ(held_state, 6);
+    // A call from the network while the new call alerts the other party is
+    // refused 0x68 and deleted.
+    from = Client().size();
+    Press(12);
+    Until(from, 0x0102);
+    from = Client().size();
+    Press(10);
+    got = Until(from, 0x0104);
+    const Got* t = Find(got, 0x0104);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->bytes[0], 0);
+    EXPECT_EQ(t->bytes[3], CALL_CAUSE_TYPE_PHONE);
+    EXPECT_EQ(t->bytes[4], 0x68) << ::testing::PrintToString(Keys(got));
+    const std::uint8_t refused = t->bytes[2];
+    bool kept = true;
+    InUi([&kept, refused] { kept = gsm_call_server()->base.calls[refused] != nullptr; });
+    EXPECT_FALSE(kept);
+    from = Client().size();
+    Send({48, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+    EXPECT_EQ(Ask({49, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+}
+
+void CheckDtmfOnAConnectedCall() {
+    EXPECT_EQ(Ask(Create(52, "0123", 5), 0x0153)[0], 52);
+    std::size_t from = Client().size();
+    Press(12);
+    Press(11);
+    Until(from, 0x0103);
+    const Bytes reply = Ask({53, CALL_DTMF_SEND_REQ, 3, '1', '2', '3', 0, 1}, 0x0151);
+    EXPECT_EQ(reply, (Bytes{53, CALL_DTMF_SEND_RESP, CALL_DTMF_STATUS_SENT, CALL_CAUSE_DTMF_OK}));
+    from = Client().size();
+    Send({54, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+}
+
+void CheckCallingNumberDisplay() {
+    // Status 0x0B with detail 0x0D: the fixed-dialling state and the CPHS
+    // information are asked; the profile of line 1 hides the calling number.
+    SimIndication(0x0D, 0x0B);
+    EXPECT_TRUE(kt::wait_until([] {
+        std::uint8_t d0 = 1, d1 = 0;
+        InUi([&] {
+            d0 = gsm_call_server()->display[0];
+            d1 = gsm_call_server()->display[1];
+        });
+        return d0 == 0 && d1 == 1;
+    }, kWaitMs));
+    std::size_t from = Client().size();
+    Press(10);
+    auto got = Until(from, 0x0105);
+    const Got* in = Find(got, 0x0105);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->bytes[4], 0);  // no number
+    from = Client().size();
+    Send({55, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
+}
+
+void CheckMalformedAndIdleRequests() {
+    // A set-up whose number runs past the message is refused 0x99.
+    EXPECT_EQ(Ask({70, CALL_CREATE_REQ, 5, 0, '1'}, 0x0104), (Bytes{70, CALL_TERMINATED_RESP, 0, 0x64, 0x99, 0, 0}));
+    EXPECT_EQ(Ask({71, CALL_CREATE_REQ}, 0x0104)[4], 0x99);
+    // A check whose number runs past the message finds nothing.
+    EXPECT_EQ(Ask({72, CALL_EMERGENCY_CHECK_REQ, 10, 0, '1'}, 0x0162), (Bytes{72, CALL_EMERGENCY_CHECK_RESP, 0, 0}));
+    EXPECT_EQ(Ask({73, CALL_EMERGENCY_CHECK_REQ, 0, 1}, 0x0162), (Bytes{73, CALL_EMERGENCY_CHECK_RESP, 0, 0}));
+    // A list whose sub-block runs past the message stores nothing.
+    EXPECT_EQ(Ask({74, CALL_EMERGENCY_LIST_SET_REQ, 2, CALL_SB_EMERGENCY_NUMBER, 200, 0xFF, 0xFF}, 0x0164),
+              (Bytes{74, CALL_EMERGENCY_LIST_SET_RESP, 0}));
+    EXPECT_EQ(Ask({75, CALL_EMERGENCY_LIST_SET_REQ}, 0x0164), (Bytes{75, CALL_EMERGENCY_LIST_SET_RESP, 0}));
+    // Nothing to release: refused 0xAB with the request's call id.
+    EXPECT_EQ(Ask({76, CALL_RELEASE_ALL_REQ, CALL_ID_ALL}, 0x0104),
+              (Bytes{76, CALL_TERMINATED_RESP, CALL_ID_ALL, 0x64, 0xAB, 0, 0}));
+    // An answer without a call is dropped: the next request's reply comes
+    // first and alone.
+    const std::size_t from = Client().size();
+    Send({77, CALL_ANSWER_REQ});
+    Send({78, CALL_STATUS_REQ});
+    const auto got = Until(from, 0x0121, 78);
+    for (const Got& g : got) EXPECT_NE(g.bytes[0], 77) << std::hex << g.key;
 }
 
 void PcSide() {
+    const std::uint32_t live = kt::live_blocks();
     CheckBeforeFixedDiallingState();
     CheckFixedDiallingStateFromTheSim();
     CheckCallThroughAlertingAndConnection();
@@ -620,10 +813,22 @@ void PcSide() {
     CheckSecurityAndTerminalState();
     CheckRepeatListThroughTheServer();
     CheckEmergencyRequests();
+    CheckNetworkCodeAndService();
+    CheckSecondCalls();
+    CheckDtmfOnAConnectedCall();
+    CheckCallingNumberDisplay();
+    CheckMalformedAndIdleRequests();
+    // Every call record, text, request and message went back (a message in
+    // flight at the start may have gone as well).
+    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
+        << kt::live_blocks() << " blocks live, " << live << " at the start";
     kt::finish();
 }
 
 TEST(GsmCallServerOnThePhone, SetUpRefusalsEmergencyAndFixedDialling) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    g_folder = folder.path;
     kt::Tables t;
     t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
     t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
