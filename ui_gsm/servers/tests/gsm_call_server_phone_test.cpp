@@ -791,6 +791,7 @@ void CheckMalformedAndIdleRequests() {
     // Nothing to release: refused 0xAB with the request's call id.
     EXPECT_EQ(Ask({76, CALL_RELEASE_ALL_REQ, CALL_ID_ALL}, 0x0104),
               (Bytes{76, CALL_TERMINATED_RESP, CALL_ID_ALL, 0x64, 0xAB, 0, 0}));
+    EXPECT_EQ(Ask({79, CALL_RELEASE_ALL_REQ, 0xFF}, 0x0104), (Bytes{79, CALL_TERMINATED_RESP, 0xFF, 0x64, 0xAB, 0, 0}));
     // An answer without a call is dropped: the next request's reply comes
     // first and alone.
     const std::size_t from = Client().size();
