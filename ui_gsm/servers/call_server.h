@@ -45,8 +45,8 @@ constexpr std::uint16_t CALL_SRV_EV_NO_CALLS = 0x42B3;
 constexpr std::uint16_t CALL_SRV_EV_TID_STORE = 0x42B4;   // {message id, transaction id}
 constexpr std::uint16_t CALL_SRV_EV_TID_TAKE = 0x42B5;    // {message id} -> transaction id
 // Of the derived class: the refusal of a hold the server asked of itself
-// {CALL_HOLD_RESP payload}. The base sends it to itself; the base's own
-// handler frees the message.
+// {CALL_HOLD_RESP payload}, sent by the base to itself; the handler takes
+// the message over (the base's own, without a derived class, frees it).
 constexpr std::uint16_t CALL_SRV_EV_INTERNAL_HOLD_REFUSED = 0x42B8;
 
 // The DTMF sender's events the base sends it: CALL_DTMF_EV_STOP (0x90A3)
