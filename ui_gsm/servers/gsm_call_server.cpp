@@ -18,6 +18,7 @@ namespace {
 GSMCallServer g_server;
 bool g_created = false;
 const CallRepeatTimerOps* g_repeat_timers = nullptr;
+int (*g_send)(std::uint8_t resource, void* sender, std::uint8_t* msg) = CM_ComMgr_SendToResource;
 
 // The static default values the set-up record points to.
 const std::uint8_t kNormalDefault = 0;
@@ -44,7 +45,7 @@ std::uint8_t* Raw(std::initializer_list<std::uint8_t> bytes) {
 }
 
 void SendTo(GSMCallServer* s, std::uint8_t resource, std::uint8_t* m) {
-    if (m) CM_ComMgr_SendToResource(resource, s, m);
+    if (m) g_send(resource, s, m);
 }
 
 void Release(void* requester) {
@@ -501,7 +502,9 @@ void ReleaseAllReleasing(GSMCallServer* s, void* requester, std::uint8_t transac
     CallServer* b = Base(s);
     bool found = false;
     const bool all = call_id == CALL_ID_ACTIVE || call_id == CALL_ID_MPTY || call_id == CALL_ID_ALL;
-    for (std::uint8_t id = all ? 1 : call_id; id <= (all ? CALL_SRV_CALLS : call_id); ++id) {
+    const unsigned first = all ? 1u : call_id, last = all ? CALL_SRV_CALLS : call_id;
+    for (unsigned n = first; n <= last; ++n) {
+        std::uint8_t id = static_cast<std::uint8_t>(n);
         CallServerCall* call = Call(s, id);
         if (!call || call->state != CALL_STATE_RELEASING) continue;
         found = true;
@@ -527,7 +530,7 @@ void ReleaseAllReleasing(GSMCallServer* s, void* requester, std::uint8_t transac
         return;
     }
     if (b->guard_timer) {
-        CM_Timer_Delete(b->guard_timer);
+        call_server_port().timer_delete(b->guard_timer);
         b->guard_timer = 0;
     }
     if (!internal) Release(requester);
@@ -1223,10 +1226,12 @@ std::uint8_t gsm_call_restriction_cause(std::uint16_t restriction) {
     return 0;
 }
 
-bool gsm_call_server_init(GSMCallServer* server, const OocClass* cls, std::uint16_t object) {
+namespace {
+
+// The fields of the GSM call server after the base's, as creation leaves them.
+void FieldsInit(GSMCallServer* server) {
     std::memset(reinterpret_cast<std::uint8_t*>(server) + sizeof(CallServer), 0,
                 sizeof(GSMCallServer) - sizeof(CallServer));
-    if (!call_server_create(&server->base, cls, object)) return false;
     server->base.restriction = GSM_CALL_RESTRICT_FDN_UNKNOWN;
     call_repeat_list_init(&server->repeat, server, g_repeat_timers);
     server->repeat.state = CALL_REPEAT_STATE_EMPTY;
@@ -1235,10 +1240,35 @@ bool gsm_call_server_init(GSMCallServer* server, const OocClass* cls, std::uint1
     server->terminal_state = GSM_CALL_TERMINAL_OK;
     server->display[0] = server->display[1] = 1;
     server->network_service = 1;
+}
+
+}  // namespace
+
+bool gsm_call_server_init(GSMCallServer* server, const OocClass* cls, std::uint16_t object) {
+    std::memset(reinterpret_cast<std::uint8_t*>(server) + sizeof(CallServer), 0,
+                sizeof(GSMCallServer) - sizeof(CallServer));
+    if (!call_server_create(&server->base, cls, object)) return false;
+    FieldsInit(server);
     CM_ComMgr_SetSubscriptions(server, kSubscriptions);
     ooc_send0(server, GSM_CALL_EV_REPEAT_CLEAR);
     gsm_call_dtmf_create(server);
     return true;
+}
+
+void gsm_call_server_setup(GSMCallServer* server, const OocClass* cls) {
+    call_server_init(&server->base, cls ? cls : &GSMCallServer_Class);
+    FieldsInit(server);
+    ooc_send0(server, GSM_CALL_EV_REPEAT_CLEAR);
+}
+
+void gsm_call_server_teardown(GSMCallServer* server) {
+    call_repeat_list_delete(&server->repeat);
+    ExtensionFree(server);
+    call_server_destroy(&server->base);
+}
+
+void gsm_call_server_send_set(int (*send)(std::uint8_t resource, void* sender, std::uint8_t* msg)) {
+    g_send = send ? send : CM_ComMgr_SendToResource;
 }
 
 GSMCallServer* gsm_call_server_create(std::uint16_t object) {

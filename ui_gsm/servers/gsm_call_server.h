@@ -132,6 +132,14 @@ GSMCallServer* gsm_call_server_create(std::uint16_t object);
 // The same on an object of a derived class (`cls` derives from
 // GSMCallServer_Class) in the caller's memory.
 bool gsm_call_server_init(GSMCallServer* server, const OocClass* cls, std::uint16_t object);
+// Tests and fuzzing: the object filled as creation fills it but neither
+// registered nor subscribed (outside any task; no DTMF sender), and its end
+// (every call, request and entry freed).
+void gsm_call_server_setup(GSMCallServer* server, const OocClass* cls = nullptr);
+void gsm_call_server_teardown(GSMCallServer* server);
+// What the server sends to the other servers (by default the communication
+// manager's send to a resource; null puts it back). It takes the message.
+void gsm_call_server_send_set(int (*send)(std::uint8_t resource, void* sender, std::uint8_t* msg));
 // The static object (tests); null before creation.
 GSMCallServer* gsm_call_server();
 // The repeat list's timers (tests step them); null puts the framework's back.

@@ -739,6 +739,28 @@ void CheckSecondCalls() {
     Send({48, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
     Until(from, 0x010C);
     EXPECT_EQ(Ask({49, CALL_REPEAT_LIST_CLEAR_REQ}, 0x011F).size(), 2u);
+    // With the network's reject switch on, the hold a new call needs fails:
+    // the set-up is refused 0x98 and the active call stays.
+    EXPECT_EQ(Ask(Create(56, "0123", 5), 0x0153)[0], 56);
+    from = Client().size();
+    Press(12);
+    Press(11);
+    Until(from, 0x0103);
+    Press(22);
+    EXPECT_EQ(Ask(Create(57, "0456", 5), 0x0104), (Bytes{57, CALL_TERMINATED_RESP, 0, 0x64, 0x98, 0, 0}));
+    Press(22);
+    std::uint8_t phase = 0, internal = 1;
+    InUi([&] {
+        phase = gsm_call_server()->base.phase;
+        internal = gsm_call_server()->base.internal_dispatch;
+        active = gsm_call_server()->base.active_call;
+    });
+    EXPECT_EQ(phase, 1);
+    EXPECT_EQ(internal, 0);
+    EXPECT_NE(active, 0);
+    from = Client().size();
+    Send({58, CALL_RELEASE_REQ, CALL_ID_ALL, 0});
+    Until(from, 0x010C);
 }
 
 void CheckDtmfOnAConnectedCall() {
@@ -791,6 +813,7 @@ void CheckMalformedAndIdleRequests() {
     // Nothing to release: refused 0xAB with the request's call id.
     EXPECT_EQ(Ask({76, CALL_RELEASE_ALL_REQ, CALL_ID_ALL}, 0x0104),
               (Bytes{76, CALL_TERMINATED_RESP, CALL_ID_ALL, 0x64, 0xAB, 0, 0}));
+    EXPECT_EQ(Ask({79, CALL_RELEASE_ALL_REQ, 0xFF}, 0x0104), (Bytes{79, CALL_TERMINATED_RESP, 0xFF, 0x64, 0xAB, 0, 0}));
     // An answer without a call is dropped: the next request's reply comes
     // first and alone.
     const std::size_t from = Client().size();
