@@ -353,13 +353,17 @@ struct CallSbText3 {
     char* text_c;
 };
 
-// CALL_SB_CALLER_INFO.
+// CALL_SB_CALLER_INFO as unpacked (the value in host order). It is packed
+// from its wire image; the record has the sub-block's eight bytes, so that
+// handing it to the packer reads nothing beyond it.
 struct CallSbCallerInfo {
     std::uint8_t id;
     std::uint8_t length;  // CALL_SB_CALLER_INFO_LEN
     std::uint8_t bytes[2];
     std::uint16_t value;  // big-endian on the wire
+    std::uint8_t fill[2];
 };
+static_assert(sizeof(CallSbCallerInfo) == CALL_SB_CALLER_INFO_LEN);
 
 // CALL_SB_STATUS: the wire image itself (212 bytes, texts in host order),
 // packed and unpacked raw. Byte 4 is the call state, byte 7 the call mode.

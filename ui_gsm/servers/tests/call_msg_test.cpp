@@ -672,6 +672,10 @@ TEST(CallMsgIncomingInd, TwoSubBlocks) {
     EXPECT_EQ(a.call_info.from_network, 1);
     EXPECT_EQ(b.head.id, CALL_SB_CALLER_INFO);
     EXPECT_EQ(b.caller_info.value, 7);
+    // The unpacked caller record handed back to the packer: its eight
+    // bytes, nothing read beyond them.
+    const CallSbCallerInfo unpacked = b.caller_info;
+    EXPECT_EQ(Take(call_msg_pack2(0, &r, &a, &unpacked)).size(), wire.size());
     call_msg_texts_free(&r);
     // With one sub-block the second record gets id 0; with the second cut
     // off the whole unpacking fails and leaves no text.
