@@ -471,7 +471,7 @@ void CheckFixedDialling() {
     auto got = Until(from, 0x0104, 17);
     EXPECT_EQ(Find(got, 0x0104, 17)->bytes[4], 0xA0);
     // A listed number is set up; presentation 4 puts "*31#" before it.
-    phonebook_server_standin_read_answer(true, 1, u"Anna");
+    phonebook_server_standin_fdn_list({u"*31#0456"});
     from = Client().size();
     Send(Create(18, "0456", 5, CALL_PRESENTATION_SHOWN_CALL));
     got = Until(from, 0x0153);
