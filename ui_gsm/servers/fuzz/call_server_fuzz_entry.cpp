@@ -1,19 +1,17 @@
 #include "call_server_fuzz_entry.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "call_msg.h"
 #include "call_server.h"
+#include "call_server_fuzz_support.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using namespace csfuzz;
 
 // The ids a step's message takes: every CALL id the server may receive,
 // handled or not.
@@ -29,53 +27,17 @@ std::uint32_t g_next_handle = 1000;
 std::uint32_t g_handles[16];
 unsigned g_handle_count = 0;
 
-// What the server sends: its payload length must be what it allocated.
-void Sent(std::uint8_t* msg) {
-    Check(msg != nullptr);
-    const std::uint32_t n = call_server_payload_length(msg);
-    Check(n >= 2);
-    volatile std::uint8_t sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i) sum = static_cast<std::uint8_t>(sum + msg[i]);
-    CM_KMFMes_Free(msg);
-}
-void Indicate(CallServer*, std::uint8_t* msg) { Sent(msg); }
-void Reply(CallServer*, void*, std::uint8_t* msg) { Sent(msg); }
 std::uint32_t TimerCreate(CallServer*, std::uint8_t) {
     const std::uint32_t h = g_next_handle++;
     g_handles[g_handle_count++ % 16] = h;
     return h;
 }
-void TimerStart(std::uint32_t, std::uint16_t) {}
-void TimerDelete(std::uint32_t) {}
 const CallServerPort kPort = {Indicate, Reply, TimerCreate, TimerStart, TimerDelete};
 
-void NetId(const std::uint8_t* id) { Check(id != nullptr); }
-bool NetRequest(std::uint8_t, std::uint8_t) { return true; }
-void NetOperation(std::uint8_t) {}
 void NetSelect(const CsCallServerCall*) {}
-void NetConnected(const CsCallRequest*) {}
 const CallServerNetwork kNet = {NetId, NetId, NetRequest, NetOperation, NetSelect, NetConnected};
 
-// The DTMF requests end here: their checks are the DTMF sender's.
-void DtmfRequest(CallServer*, void* requester, std::uint8_t* payload, std::uint16_t) {
-    CM_KMFMes_Free(payload);
-    if (requester) ooc_send0(requester, CL_RELEASE);
-}
-
 ConnLayer g_requester = {&ConnLayer_Class, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX};
-
-std::size_t LiveBlocks() {
-    std::size_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size, at;
-    bool more() const { return at < size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-};
 
 // A count-prefixed diagnostic of up to 7 bytes, or none.
 std::uint8_t* Diagnostic(Reader& r) {
@@ -85,21 +47,6 @@ std::uint8_t* Diagnostic(Reader& r) {
     t[0] = n;
     for (std::uint8_t i = 0; i < n; ++i) t[1 + i] = r.byte();
     return t;
-}
-
-char* Text(Reader& r) {
-    const std::uint8_t n = r.byte() % 8;
-    auto* t = static_cast<char*>(os_block_alloc(1u + n));
-    for (std::uint8_t i = 0; i < n; ++i) t[i] = static_cast<char>(r.byte() | 1);
-    t[n] = 0;
-    return t;
-}
-
-template <class R>
-R* NewRecord() {
-    auto* rec = static_cast<R*>(os_block_alloc(sizeof(R)));
-    std::memset(static_cast<void*>(rec), 0, sizeof(R));
-    return rec;
 }
 
 void NetworkEvent(CallServer& s, Reader& r) {
@@ -172,11 +119,8 @@ void Expiry(CallServer& s, Reader& r) {
 
 int call_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const std::size_t live = LiveBlocks();
-    call_server_port_set(&kPort);
-    call_server_network_set(&kNet);
-    call_server_dtmf_handler_set(DtmfRequest);
     ConnLayer dtmf = {&ConnLayer_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    call_server_dtmf_set(&dtmf);
+    SeamsSet(&kPort, &kNet, &dtmf);
     g_handle_count = 0;
     CallServer s;
     call_server_init(&s, nullptr);
@@ -213,10 +157,7 @@ int call_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
         Check(call_server_call_count(&s) <= CALL_SRV_CALLS);
     }
     call_server_destroy(&s);
-    call_server_port_set(nullptr);
-    call_server_network_set(nullptr);
-    call_server_dtmf_handler_set(nullptr);
-    call_server_dtmf_set(nullptr);
+    SeamsClear();
     Check(LiveBlocks() == live);
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "gsm_call_server_fuzz_entry.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "call_msg.h"
+#include "call_server_fuzz_support.h"
 #include "cm_timer.h"
 #include "cs_call_event.h"
 #include "gsm_call_server.h"
@@ -12,9 +12,7 @@
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using namespace csfuzz;
 
 // Every CALL id the server may receive, and the other servers' keys.
 const std::uint8_t kIds[] = {CALL_CREATE_REQ, CALL_ANSWER_REQ, CALL_REPEAT_LIST_CLEAR_REQ, CALL_HOLD_RESP,
@@ -24,37 +22,16 @@ const std::uint8_t kIds[] = {CALL_CREATE_REQ, CALL_ANSWER_REQ, CALL_REPEAT_LIST_
 const std::uint16_t kOtherKeys[] = {0x0308, 0x071C, 0x071D, 0x0810, 0x0812, 0x0930, 0x0932,
                                     0x093E, 0x0959, 0x09EF, 0x0A02, 0x0333};
 
-void Sent(std::uint8_t* msg) {
-    Check(msg != nullptr);
-    const std::uint32_t n = call_server_payload_length(msg);
-    Check(n >= 2);
-    volatile std::uint8_t sum = 0;
-    for (std::uint32_t i = 0; i < n; ++i) sum = static_cast<std::uint8_t>(sum + msg[i]);
-    CM_KMFMes_Free(msg);
-}
-void Indicate(CallServer*, std::uint8_t* msg) { Sent(msg); }
-void Reply(CallServer*, void*, std::uint8_t* msg) { Sent(msg); }
 std::uint32_t g_next_handle = 1000;
 std::uint32_t TimerCreate(CallServer*, std::uint8_t) { return g_next_handle++; }
-void TimerStart(std::uint32_t, std::uint16_t) {}
-void TimerDelete(std::uint32_t) {}
 const CallServerPort kPort = {Indicate, Reply, TimerCreate, TimerStart, TimerDelete};
 int SendToServer(std::uint8_t, void*, std::uint8_t* msg) {
     Sent(msg);
     return 0;
 }
 
-void NetId(const std::uint8_t* id) { Check(id != nullptr); }
-bool NetRequest(std::uint8_t, std::uint8_t) { return true; }
-void NetOperation(std::uint8_t) {}
 void NetSelect(const CsCallServerCall* call) { Check(call && call->call_id >= 1 && call->call_id <= 8); }
-void NetConnected(const CsCallRequest*) {}
 const CallServerNetwork kNet = {NetId, NetId, NetRequest, NetOperation, NetSelect, NetConnected};
-
-void DtmfRequest(CallServer*, void* requester, std::uint8_t* payload, std::uint16_t) {
-    CM_KMFMes_Free(payload);
-    if (requester) ooc_send0(requester, CL_RELEASE);
-}
 
 std::uint32_t RepeatCreate(std::uint8_t user, void*) { return 500u + user; }
 int RepeatStart(std::uint32_t, std::uint16_t) { return 0; }
@@ -62,34 +39,6 @@ int RepeatRemove(std::uint32_t) { return 0; }
 const CallRepeatTimerOps kRepeatTimers = {RepeatCreate, RepeatStart, RepeatRemove};
 
 ConnLayer g_requester = {&ConnLayer_Class, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX};
-
-std::size_t LiveBlocks() {
-    std::size_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size, at;
-    bool more() const { return at < size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-};
-
-char* Text(Reader& r) {
-    const std::uint8_t n = r.byte() % 8;
-    auto* t = static_cast<char*>(os_block_alloc(1u + n));
-    for (std::uint8_t i = 0; i < n; ++i) t[i] = static_cast<char>(r.byte() | 1);
-    t[n] = 0;
-    return t;
-}
-
-template <class R>
-R* NewRecord() {
-    auto* rec = static_cast<R*>(os_block_alloc(sizeof(R)));
-    std::memset(static_cast<void*>(rec), 0, sizeof(R));
-    return rec;
-}
 
 void NetworkEvent(GSMCallServer& s, Reader& r) {
     static const std::uint32_t kCodes[] = {2, 3, 4, 6, 7, 8, 9, 16, 17, 18, 19, 20, 10, 12};
@@ -151,11 +100,8 @@ void Message(GSMCallServer& s, Reader& r, std::uint16_t key) {
 
 int gsm_call_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const std::size_t live = LiveBlocks();
-    call_server_port_set(&kPort);
-    call_server_network_set(&kNet);
-    call_server_dtmf_handler_set(DtmfRequest);
     ConnLayer dtmf = {&ConnLayer_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    call_server_dtmf_set(&dtmf);
+    SeamsSet(&kPort, &kNet, &dtmf);
     gsm_call_server_send_set(SendToServer);
     gsm_call_server_repeat_timers_set(&kRepeatTimers);
     static GSMCallServer s;
@@ -192,10 +138,7 @@ int gsm_call_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     gsm_call_server_teardown(&s);
     gsm_call_server_repeat_timers_set(nullptr);
     gsm_call_server_send_set(nullptr);
-    call_server_port_set(nullptr);
-    call_server_network_set(nullptr);
-    call_server_dtmf_handler_set(nullptr);
-    call_server_dtmf_set(nullptr);
+    SeamsClear();
     Check(LiveBlocks() == live);
     return 0;
 }

@@ -9,15 +9,14 @@
 // request, which the GSM call server does in the phone.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "call_msg.h"
 #include "call_server.h"
+#include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "kavo_cs_call.h"
@@ -38,8 +37,7 @@ constexpr os_task_id kUi = 28;
 constexpr os_timer_id kUiTimer = 112;
 constexpr std::uint16_t kClientObject = 0x60;
 constexpr std::uint8_t kClientResource = 0x70;
-constexpr std::uint16_t kJobEvent = 0x1F00;
-constexpr std::uint32_t kWaitMs = 30000;
+using csp::kWaitMs;
 
 // ---- What the client receives ----
 
@@ -50,8 +48,6 @@ struct Got {
 };
 std::mutex g_lock;
 std::vector<Got> g_got;
-std::function<void()> g_job;
-std::atomic<int> g_jobs_done{0};
 
 std::vector<Got> GotAll() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -161,16 +157,7 @@ int UiSimpleEvent(CM_SimpleEvent* e) {
     const std::uint16_t id = CM_SimpleEvent_Id(e);
     const SimWord a[3] = {e->args[0], e->args[1], e->args[2]};
     os_block_dealloc(e);
-    if (id == kJobEvent) {
-        std::function<void()> job;
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            job = g_job;
-        }
-        job();
-        g_jobs_done.fetch_add(1);
-        return 1;
-    }
+    if (csp::RunJob(id)) return 1;
     CM_ComMgr_BroadcastEvent(id, a[0], a[1], a[2]);
     return 1;
 }
@@ -195,22 +182,8 @@ void UiTask() {
 
 // ---- The PC side ----
 
-std::uint16_t PostJob(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(ui_event_post(kJobEvent)); }
-
-void InUi(std::function<void()> job) {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_job = std::move(job);
-    }
-    const int before = g_jobs_done.load();
-    ASSERT_EQ(KavoNOS_RPC(PostJob, 0, 0, 0), 1);
-    ASSERT_TRUE(kt::wait_until([before] { return g_jobs_done.load() > before; }, kWaitMs));
-}
-
-void Press(unsigned key) {
-    EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 1));
-    EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 0));
-}
+using csp::InUi;
+using csp::Press;
 
 // The client sends a request to the CALL resource.
 void Send(const Bytes& payload) {

@@ -246,11 +246,7 @@ TEST_F(CallServerTest, ReleaseOfACallReleasedAtOnceAsksTheNetwork) {
 }
 
 TEST_F(CallServerTest, UserReleaseOfTheActiveCallRetrievesTheHeldCall) {
-    Make(CALL_STATE_ACTIVE);
-    Make(CALL_STATE_HELD);
-    s.active_call = 1, s.held_call = 2;
-    Request({9, CALL_RELEASE_REQ, 1, 0x10});
-    Net(CS_CODE_CLEARED, 1, cst::Cleared(1, 0x10));
+    ReleaseActiveBeside(CALL_STATE_HELD, &CallServer::held_call, 9, 0x10);
     EXPECT_EQ(s.active_call, 0);
     EXPECT_EQ(net, (std::vector<NetCall>{{"clear", 1, 0}, {"request", CALL_RETRIEVE_REQ, 2}}));
     EXPECT_EQ(s.calls[2]->pending, CALL_OP_RETRIEVE);
@@ -477,11 +473,7 @@ TEST_F(CallServerTest, AudioReady) {
 }
 
 TEST_F(CallServerTest, TheWaitingCallBecomesTheActiveCallWhenTheOtherIsGone) {
-    Make(CALL_STATE_ACTIVE);
-    Make(CALL_STATE_WAITING);
-    s.active_call = 1, s.waiting_call = 2;
-    Request({1, CALL_RELEASE_REQ, 1, 0x10});
-    Net(CS_CODE_CLEARED, 1, cst::Cleared(1, 0));
+    ReleaseActiveBeside(CALL_STATE_WAITING, &CallServer::waiting_call, 1, 0);
     EXPECT_EQ(s.active_call, 2);
     EXPECT_EQ(s.calls[2]->state, CALL_STATE_INCOMING);
     EXPECT_EQ(s.waiting_call, 2);

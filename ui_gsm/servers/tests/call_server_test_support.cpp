@@ -160,6 +160,15 @@ void Fixture::Deliver(const Bytes& payload, std::uint16_t key) {
     ooc_send(&s, CL_MESSAGE_IN, ooc_ptr(&requester), ooc_ptr(Payload(payload)), key);
 }
 
+void Fixture::ReleaseActiveBeside(std::uint8_t other_state, std::uint8_t CallServer::*other_slot, std::uint8_t tid,
+                                  std::uint8_t cause) {
+    Make(CALL_STATE_ACTIVE);
+    Make(other_state);
+    s.active_call = 1, s.*other_slot = 2;
+    Request({tid, CALL_RELEASE_REQ, 1, 0x10});
+    Net(CS_CODE_CLEARED, 1, Cleared(1, cause));
+}
+
 void Fixture::Net(std::uint32_t code, std::uint8_t id, void* record) {
     ooc_send(&s, CALL_SRV_EV_NETWORK, code, id, ooc_ptr(record));
 }

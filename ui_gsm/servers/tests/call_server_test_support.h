@@ -66,6 +66,11 @@ protected:
     void Deliver(const Bytes& payload, std::uint16_t key);
     void Net(std::uint32_t code, std::uint8_t id, void* record = nullptr);
     void Expire(std::uint32_t handle);
+    // An active call 1 beside call 2 in `other_state`, which `other_slot`
+    // names; the requester releases call 1 (transaction `tid`) and the
+    // network clears it with `cause`.
+    void ReleaseActiveBeside(std::uint8_t other_state, std::uint8_t CallServer::*other_slot, std::uint8_t tid,
+                             std::uint8_t cause);
 
     std::vector<Bytes> Indications() const;
     std::vector<Bytes> Replies() const;

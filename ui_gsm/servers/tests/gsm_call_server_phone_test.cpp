@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +19,7 @@
 
 #include "PhonebookServer.h"
 #include "call_msg.h"
+#include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "cm_timer.h"
@@ -47,14 +46,11 @@ constexpr std::uint16_t kTerminalObject = 0x51;
 constexpr std::uint16_t kSecurityObject = 0x52;
 constexpr std::uint16_t kSimObject = 0x32;
 constexpr std::uint16_t kNetworkObject = 0x53;
-constexpr std::uint16_t kJobEvent = 0x1F00;
-constexpr std::uint32_t kWaitMs = 30000;
+using csp::kWaitMs;
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::mutex g_lock;
-std::function<void()> g_job;
-std::atomic<int> g_jobs_done{0};
 
 // ---- What the client saw, and what the SIM server was asked ----
 
@@ -166,16 +162,7 @@ int UiSimpleEvent(CM_SimpleEvent* e) {
     const std::uint16_t id = CM_SimpleEvent_Id(e);
     const SimWord a[3] = {e->args[0], e->args[1], e->args[2]};
     os_block_dealloc(e);
-    if (id == kJobEvent) {
-        std::function<void()> job;
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            job = g_job;
-        }
-        job();
-        g_jobs_done.fetch_add(1);
-        return 1;
-    }
+    if (csp::RunJob(id)) return 1;
     CM_ComMgr_BroadcastEvent(id, a[0], a[1], a[2]);
     return 1;
 }
@@ -220,22 +207,8 @@ void UiTask() {
 
 // ---- The PC side ----
 
-std::uint16_t PostJob(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(ui_event_post(kJobEvent)); }
-
-void InUi(std::function<void()> job) {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_job = std::move(job);
-    }
-    const int before = g_jobs_done.load();
-    ASSERT_EQ(KavoNOS_RPC(PostJob, 0, 0, 0), 1);
-    ASSERT_TRUE(kt::wait_until([before] { return g_jobs_done.load() > before; }, kWaitMs));
-}
-
-void Press(unsigned key) {
-    EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 1));
-    EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 0));
-}
+using csp::InUi;
+using csp::Press;
 
 // A CALL request of the client.
 void Send(const Bytes& b) {
