@@ -1,11 +1,11 @@
 // The SIM card server whole on a kernel of the test's own with the simulated
-// card (sim_card_phone.h): the real link layer entry in SIM_L2_TASK, the
-// upper layer's loop in SIM_UPL_TASK, and in SIM_SERVER_TASK the SIM server
-// with its services, installed as the phone installs them. A client task
-// sends resource 9 requests through the communication manager, subscribes
-// to the server's indications and plays terminal control. Each scenario is
-// a process of its own on a fresh data folder with a card the test writes;
-// every wait is bounded (a minute at most).
+// card (sim_card_phone.h): the real link layer entry in SIM_L2_TASK, the upper
+// layer's loop in SIM_UPL_TASK, and in SIM_SERVER_TASK the SIM server with its
+// services, installed as the phone installs them. A client task
+// (sim_card_client.h) sends resource 9 requests through the communication
+// manager, subscribes to the server's indications and plays terminal control.
+// Each scenario is a process of its own on a fresh data folder with a card the
+// test writes; every wait is bounded (a minute at most).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,159 +13,32 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "InfoNumService.h"
 #include "cm_taskloop.h"
 #include "fw_test_support.h"
-#include "kmf_msg.h"
 #include "mon_trace_capture.h"
 #include "os.h"
-#include "os_cpu.h"
 #include "os_mem.h"
 #include "sim_apdu_capture.h"
 #include "sim_cache.h"
+#include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_l2.h"
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "sim_simulator_if.h"
-#include "sim_start.h"
-#include "srv_two_tasks.h"
 #include "upl_task.h"
-#include "zn.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr os_task_id kClientTask = fwt::kTaskY;
-constexpr std::uint16_t kClient = 0x31;
-constexpr std::uint16_t kMtc = 0x28;
-constexpr std::uint8_t kMtcResource = 0x15;
-// The client's bound on every wait: 12000 ticks of 5 ms, a minute.
-constexpr os_timer_id kClientTimer = 112;
-constexpr std::uint16_t kMinute = 12000;
-constexpr SimWord kGo = 1000;  // the client has subscribed: the server starts
+using namespace simclient;
 
 const Bytes kImsi = {0x08, 0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98};
-
-// ---- The server's place ----
-
-// The server's manager holds the server and its services.
-srv_tasks::Pair<8> g_tasks;
-const CM_TaskLoopConfig& kServerLoop = g_tasks.server.loop;
-const CM_TaskLoopConfig& kClientLoop = g_tasks.client.loop;
-
-void Routes() { srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc}); }
-
-// The SIM server task as the phone runs it: the server created by the
-// create function of the phone's start table, with the information numbers
-// service's stand-in installed first as the phone does; the start (0xC012)
-// once the client is there.
-void ServerPlace() {
-    Routes();
-    zn_init();
-    CM_TaskLoop_Init(kServerLoop);
-    info_num_service_standin_install();
-    SIM_Server_create(SIM_SRV_OBJECT);
-    CM_ComMgr_SetReady(sim_srv_server());
-    CM_ComMgr_UpdateSubscriptions();
-    interrupt_nest_enter();
-    for (;;) {
-        interrupt_nest_leave();
-        const SimWord m = os_msg_receive();
-        interrupt_nest_enter();
-        if (m == kGo) {
-            ooc_send0(sim_srv_server(), CL_START);
-            continue;
-        }
-        CM_TaskLoop_Handle(kServerLoop, m);
-    }
-}
-
-// ---- The client ----
-
-struct Got {
-    std::uint16_t key;
-    Bytes bytes;
-};
-std::deque<Got> g_got;
-std::vector<Bytes> g_inds;  // every indication, in order
-fwt::TestObj g_client_mem, g_mtc_mem;
-fwt::TestObj* g_client = nullptr;
-fwt::TestObj* g_mtc = nullptr;
-const std::uint16_t kIndKeys[] = {0xFFFF, 0x09EF, 0x09EE, 0x09ED, 0};
-const std::uint16_t* const kClientSubscriptions[] = {kIndKeys, nullptr};
-void (*g_script)() = nullptr;
-
-void Keep(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
-    Bytes b(p, p + kmf_payload_available(p));
-    if (key >> 8 == SIM_SRV_RESOURCE && b.size() >= 2 && b[0] == 0 && b[1] >= 0xED) g_inds.push_back(b);
-    g_got.push_back({key, std::move(b)});
-    CM_KMFMes_Free(p);
-}
-
-// The next message for the client; false when none came within the bound.
-bool Next(Got* out, std::uint16_t ticks = kMinute) {
-    if (g_got.empty()) {
-        os_timer_start(kClientTimer, ticks);
-        while (g_got.empty()) {
-            const SimWord w = os_msg_receive();
-            if (w == os_timeoutmsg_ptr(kClientTimer)) {
-                return false;
-            }
-            CM_TaskLoop_Handle(kClientLoop, w);
-        }
-        os_timer_stop(kClientTimer);
-    }
-    *out = std::move(g_got.front());
-    g_got.pop_front();
-    return true;
-}
-
-// Lets the phone run for `ticks`, keeping what reaches the client.
-void Pause(std::uint16_t ticks) {
-    os_timer_start(kClientTimer, ticks);
-    for (;;) {
-        const SimWord w = os_msg_receive();
-        if (w == os_timeoutmsg_ptr(kClientTimer)) return;
-        CM_TaskLoop_Handle(kClientLoop, w);
-    }
-}
-
-// Waits (bounded) for the indication; the ones before it stay in g_inds.
-bool AwaitInd(const Bytes& ind) {
-    for (;;) {
-        if (std::find(g_inds.begin(), g_inds.end(), ind) != g_inds.end()) return true;
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no indication " << ::testing::PrintToString(ind) << " within a minute";
-            return false;
-        }
-    }
-}
-
-// Sends the request and returns its answer (indications that come first
-// are kept).
-Bytes Ask(const Bytes& request) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-    std::memcpy(m, request.data(), request.size());
-    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
-    for (;;) {
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no answer to " << ::testing::PrintToString(request) << " within a minute";
-            return {};
-        }
-        if (g.key == (SIM_SRV_RESOURCE << 8 | request.at(1) + 1) && !g.bytes.empty() && g.bytes[0] == request[0])
-            return g.bytes;
-    }
-}
 
 // A code request: the first code at 4, the second at 13, each in a field of
 // 9 bytes.
@@ -180,44 +53,11 @@ Bytes Code(std::uint8_t tid, std::uint8_t id, const char* first, const char* sec
     return b;
 }
 
-// Terminal control reports the phone's start-up complete: the server sends
-// what it kept and sends at once from then on.
-void StartUpComplete() {
-    std::uint8_t* m = CM_KMFMes_Alloc(4);
-    const std::uint8_t b[4] = {0, 0xC0, 0, 4};
-    std::memcpy(m, b, sizeof b);
-    CM_ComMgr_SendInd(g_mtc, m);
-}
-
-void ClientTask() {
-    CM_TaskLoop_Init(kClientLoop);
-    g_client = fwt::make_obj(&g_client_mem, kClient, 0, nullptr);
-    g_client->hook = Keep;
-    CM_ComMgr_SetReady(g_client);
-    CM_ComMgr_SetSubscriptions(g_client, kClientSubscriptions);
-    g_mtc = fwt::make_obj(&g_mtc_mem, kMtc, kMtcResource, nullptr);
-    g_mtc->hook = Keep;
-    CM_ComMgr_SetReady(g_mtc);
-    CM_ComMgr_UpdateSubscriptions();
-    g_script();
-    simcard::finish();
-    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
-}
-
 // The fixture's card (the emulator's test card), its CHV1 enabled or not.
 simcard::Card TestCard(bool chv1) {
     simcard::Card c = simcard::test_card();
     c.chv1_enabled = chv1;
     return c;
-}
-
-// A phone with the three SIM tasks and the client running `script`.
-void Prepare(simcard::Phone& phone, void (*script)()) {
-    g_script = script;
-    phone.upper(SIM_UPL_TASK_entry);
-    phone.server(ServerPlace);
-    phone.task(kClientTask, "CLIENT", ClientTask, 100, 32, 4);
-    phone.tables().timer(kClientTimer, "CLIENT_TIMER", kClientTask);
 }
 
 // ---- A card whose CHV1 is enabled ----
@@ -522,31 +362,11 @@ void LocationScript() {
     ASSERT_TRUE(LocationWritten());
     g_location_written.store(true);
     // The PC side saves the card and ends the run.
-    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
-}
-
-std::string FileText(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
+    Serve();
 }
 
 // Function key 8: the card simulator writes its files into the folder.
-void SaveCard() {
-    ASSERT_TRUE(kt::wait_until([] { return g_location_written.load(); }));
-    simcard::press(8);
-    const std::string path = simcard::folder() + "/sim_data.txt";
-    EXPECT_TRUE(kt::wait_until([&] {
-        const std::string text = FileText(path);
-        const std::string end = "\n! END OF FILE\n";
-        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }));
-}
+void SaveCard() { SaveCardWhen(g_location_written); }
 
 // The next start reads the location area back from the card.
 void LocationReadScript() {
@@ -570,7 +390,7 @@ TEST(SimServerWithTheCard, ALocationAreaSetInTheCacheReachesEfLoci) {
     phone.pc(SaveCard);
     ASSERT_EQ(phone.run(), 0);
     EXPECT_NE(phone.card_data().find(kLociText), std::string::npos) << phone.card_data();
-    g_script = LocationReadScript;
+    SetScript(LocationReadScript);
     phone.pc(nullptr);
     EXPECT_EQ(phone.run(), 0);
 }

@@ -67,9 +67,7 @@ struct Got {
     Bytes bytes;
 };
 std::deque<Got> g_got;
-fwt::TestObj g_client_mem, g_mtc_mem;
-fwt::TestObj* g_client = nullptr;
-fwt::TestObj* g_mtc = nullptr;
+srv_tasks::ClientObjects g_objects;  // the client and terminal control
 const std::uint16_t kIndKeys[] = {0xFFFF, 0x09EF, 0x09EE, 0};
 const std::uint16_t* const kClientSubscriptions[] = {kIndKeys, nullptr};
 
@@ -88,7 +86,7 @@ Got Next() {
 Bytes Ask(const Bytes& request) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
     std::memcpy(m, request.data(), request.size());
-    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
+    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_objects.client, m), 0);
     const Got g = Next();
     EXPECT_EQ(g.key, SIM_SRV_RESOURCE << 8 | g.bytes.at(1));
     return g.bytes;
@@ -130,7 +128,7 @@ void Script() {
         std::uint8_t* m = CM_KMFMes_Alloc(4);
         const std::uint8_t b[4] = {0, 0xC0, 0, state};
         std::memcpy(m, b, sizeof b);
-        CM_ComMgr_SendInd(g_mtc, m);
+        CM_ComMgr_SendInd(g_objects.mtc, m);
     }
     EXPECT_EQ(Indications(2), (std::vector<Bytes>{{0, 0xEF, 5, 0x27, 8, 1}, {0, 0xEF, 5, 0x0B, 8, 1}}));
     // A card event: 0xEE, and the start message to the upper layer again.
@@ -147,14 +145,7 @@ void Script() {
 
 void TaskY() {
     CM_TaskLoop_Init(kLoopY);
-    g_client = fwt::make_obj(&g_client_mem, kClient, 0, nullptr);
-    g_client->hook = Keep;
-    CM_ComMgr_SetReady(g_client);
-    CM_ComMgr_SetSubscriptions(g_client, kClientSubscriptions);
-    g_mtc = fwt::make_obj(&g_mtc_mem, kMtc, kMtcResource, nullptr);
-    g_mtc->hook = Keep;
-    CM_ComMgr_SetReady(g_mtc);
-    CM_ComMgr_UpdateSubscriptions();
+    g_objects.Make(kClient, kMtc, kMtcResource, kClientSubscriptions, Keep);
     Script();
     kt::finish();
     for (;;) CM_TaskLoop_Handle(kLoopY, os_msg_receive());

@@ -1,11 +1,11 @@
 // The advice-of-charge services against the simulated card (sim_card_phone.h):
 // the real link layer, the upper layer's loop and the SIM server with its
-// services as the phone installs them; a client task asks resource 9 for
-// the call meters, ACMmax and PUCT. Each scenario is a process of its own
-// on a fresh data folder with a card the test writes; the card's commands
-// are captured and what the card holds afterwards is read from the file the
-// card simulator saves at function key 8. Every wait is bounded (a minute at
-// most).
+// services as the phone installs them; a client task (sim_card_client.h) asks
+// resource 9 for the call meters, ACMmax and PUCT. Each scenario is a process
+// of its own on a fresh data folder with a card the test writes; the card's
+// commands are captured and what the card holds afterwards is read from the
+// file the card simulator saves at function key 8. Every wait is bounded (a
+// minute at most).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,208 +13,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "InfoNumService.h"
 #include "SimConfig.h"
 #include "cm_taskloop.h"
 #include "fw_test_support.h"
 #include "gsm_lib.h"
 #include "language_pack.h"
-#include "kmf_msg.h"
 #include "os.h"
-#include "os_cpu.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
 #include "sim_server.h"
-#include "sim_start.h"
-#include "zn.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr os_task_id kClientTask = fwt::kTaskY;
-constexpr std::uint16_t kClient = 0x31;
-constexpr std::uint16_t kMtc = 0x28;
-constexpr std::uint8_t kMtcResource = 0x15;
-// The client's bound on every wait: 12000 ticks of 5 ms, a minute.
-constexpr os_timer_id kClientTimer = 112;
-constexpr std::uint16_t kMinute = 12000;
-constexpr SimWord kGo = 1000;  // the client has subscribed: the server starts
-
-// ---- The server's place ----
-
-CM_ComMgrDyn g_server_dyn, g_client_dyn;
-CM_ComMgrRecord g_server_records[8], g_client_records[4];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kServerInstance = {&g_server_dyn, g_server_records, kNoStart, nullptr,
-                                           "CM_SIM_SERVER", 8, 0, fwt::kCmX};
-const CM_ComMgrInstance kClientInstance = {&g_client_dyn, g_client_records, kNoStart, nullptr, "CM_CLIENT", 4, 0,
-                                           fwt::kCmY};
-
-int Broadcast(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
-    os_block_dealloc(e);
-    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
-    return 1;
-}
-const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Broadcast, nullptr};
-const CM_TaskLoopConfig kClientLoop = {&kClientInstance, nullptr, 0, nullptr, nullptr, nullptr};
-
-void Routes() {
-    static std::uint8_t table[128];
-    std::memset(table, ZN_TASK_NONE, sizeof table);
-    table[fwt::kCmX] = SIM_SERVER_TASK;
-    table[fwt::kCmY] = kClientTask;
-    table[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
-    table[kClient] = kClientTask;
-    table[kMtc] = kClientTask;
-    zn_object_table_use(table, sizeof table);
-}
-
-// The SIM server task as the phone runs it: the server created by the
-// create function of the phone's start table, with the information numbers
-// service's stand-in installed first as the phone does; the start (0xC012)
-// once the client is there.
-void ServerPlace() {
-    Routes();
-    zn_init();
-    CM_TaskLoop_Init(kServerLoop);
-    info_num_service_standin_install();
-    SIM_Server_create(SIM_SRV_OBJECT);
-    CM_ComMgr_SetReady(sim_srv_server());
-    CM_ComMgr_UpdateSubscriptions();
-    interrupt_nest_enter();
-    for (;;) {
-        interrupt_nest_leave();
-        const SimWord m = os_msg_receive();
-        interrupt_nest_enter();
-        if (m == kGo) {
-            ooc_send0(sim_srv_server(), CL_START);
-            continue;
-        }
-        CM_TaskLoop_Handle(kServerLoop, m);
-    }
-}
-
-// ---- The client ----
-
-struct Got {
-    std::uint16_t key;
-    Bytes bytes;
-};
-std::deque<Got> g_got;
-std::vector<Bytes> g_inds;  // every indication, in order
-fwt::TestObj g_client_mem, g_mtc_mem;
-fwt::TestObj* g_client = nullptr;
-fwt::TestObj* g_mtc = nullptr;
-const std::uint16_t kIndKeys[] = {0xFFFF, 0x09EF, 0x09EE, 0x09ED, 0};
-const std::uint16_t* const kClientSubscriptions[] = {kIndKeys, nullptr};
-void (*g_script)() = nullptr;
-
-void Keep(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
-    Bytes b(p, p + kmf_payload_available(p));
-    if (key >> 8 == SIM_SRV_RESOURCE && b.size() >= 2 && b[0] == 0 && b[1] >= 0xED) g_inds.push_back(b);
-    g_got.push_back({key, std::move(b)});
-    CM_KMFMes_Free(p);
-}
-
-// The next message for the client; false when none came within the bound.
-bool Next(Got* out, std::uint16_t ticks = kMinute) {
-    if (g_got.empty()) {
-        os_timer_start(kClientTimer, ticks);
-        while (g_got.empty()) {
-            const SimWord w = os_msg_receive();
-            if (w == os_timeoutmsg_ptr(kClientTimer)) {
-                return false;
-            }
-            CM_TaskLoop_Handle(kClientLoop, w);
-        }
-        os_timer_stop(kClientTimer);
-    }
-    *out = std::move(g_got.front());
-    g_got.pop_front();
-    return true;
-}
-
-// Lets the phone run for `ticks`, keeping what reaches the client.
-void Pause(std::uint16_t ticks) {
-    os_timer_start(kClientTimer, ticks);
-    for (;;) {
-        const SimWord w = os_msg_receive();
-        if (w == os_timeoutmsg_ptr(kClientTimer)) return;
-        CM_TaskLoop_Handle(kClientLoop, w);
-    }
-}
-
-// Waits (bounded) for the indication; the ones before it stay in g_inds.
-bool AwaitInd(const Bytes& ind) {
-    for (;;) {
-        if (std::find(g_inds.begin(), g_inds.end(), ind) != g_inds.end()) return true;
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no indication " << ::testing::PrintToString(ind) << " within a minute";
-            return false;
-        }
-    }
-}
-
-// Sends the request and returns its answer (indications that come first
-// are kept).
-Bytes Ask(const Bytes& request) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-    std::memcpy(m, request.data(), request.size());
-    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
-    for (;;) {
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no answer to " << ::testing::PrintToString(request) << " within a minute";
-            return {};
-        }
-        if (g.key == (SIM_SRV_RESOURCE << 8 | request.at(1) + 1) && !g.bytes.empty() && g.bytes[0] == request[0])
-            return g.bytes;
-    }
-}
-
-// Terminal control reports the phone's start-up complete: the server sends
-// what it kept and sends at once from then on.
-void StartUpComplete() {
-    std::uint8_t* m = CM_KMFMes_Alloc(4);
-    const std::uint8_t b[4] = {0, 0xC0, 0, 4};
-    std::memcpy(m, b, sizeof b);
-    CM_ComMgr_SendInd(g_mtc, m);
-}
-
-void ClientTask() {
-    CM_TaskLoop_Init(kClientLoop);
-    g_client = fwt::make_obj(&g_client_mem, kClient, 0, nullptr);
-    g_client->hook = Keep;
-    CM_ComMgr_SetReady(g_client);
-    CM_ComMgr_SetSubscriptions(g_client, kClientSubscriptions);
-    g_mtc = fwt::make_obj(&g_mtc_mem, kMtc, kMtcResource, nullptr);
-    g_mtc->hook = Keep;
-    CM_ComMgr_SetReady(g_mtc);
-    CM_ComMgr_UpdateSubscriptions();
-    g_script();
-    simcard::finish();
-    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
-}
-
-// A phone with the three SIM tasks and the client running `script`.
-void Prepare(simcard::Phone& phone, void (*script)()) {
-    g_script = script;
-    phone.upper(SIM_UPL_TASK_entry);
-    phone.server(ServerPlace);
-    phone.task(kClientTask, "CLIENT", ClientTask, 100, 32, 4);
-    phone.tables().timer(kClientTimer, "CLIENT_TIMER", kClientTask);
-}
-
+using namespace simclient;
 
 // ---- Waiting for the card's files ----
 
@@ -263,34 +81,14 @@ void Pin2() {
 
 std::atomic<bool> g_done{false};
 
-std::string FileText(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 // The PC side: once the script is done, function key 8 has the card
 // simulator write its files into the folder; the run ends with it.
-void SaveCard() {
-    ASSERT_TRUE(kt::wait_until([] { return g_done.load(); }));
-    simcard::press(8);
-    const std::string path = simcard::folder() + "/sim_data.txt";
-    EXPECT_TRUE(kt::wait_until([&] {
-        const std::string text = FileText(path);
-        const std::string end = "\n! END OF FILE\n";
-        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }));
-}
+void SaveCard() { SaveCardWhen(g_done); }
 
 // The script's end when the PC side saves the card.
 void Done() {
     g_done.store(true);
-    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
+    Serve();
 }
 
 // The contents of an EF in the saved card file: the hex bytes of the lines
@@ -433,7 +231,7 @@ TEST(AdviceOfChargeWithTheCard, MeterIncreasesAcmMaxAndPuct) {
     // "EUR" in the GSM alphabet, the price 0x123 in 12 bits, exponent 2
     // (bits 7 to 5) with its sign (bit 4).
     EXPECT_EQ(SavedEf(saved, 0x6F41), (Bytes{'E', 'U', 'R', 0x12, 0x53}));
-    g_script = MeterReadBackScript;
+    SetScript(MeterReadBackScript);
     phone.pc(nullptr);
     phone.capture(false);
     EXPECT_EQ(phone.run(), 0);

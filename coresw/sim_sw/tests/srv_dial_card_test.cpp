@@ -1,11 +1,11 @@
 // The dialling-number services against the simulated card (sim_card_phone.h):
 // the real link layer, the upper layer's loop and in SIM_SERVER_TASK the SIM
-// server with its services as the phone installs them; a client task sends
-// resource 9 requests through the communication manager. Each scenario is a
-// process of its own on a fresh data folder with a card the test writes;
-// every wait is bounded (a minute at most). The card the phone leaves is
-// saved by function key 8 and read back here; its number records decode
-// with libosmocore where it is installed.
+// server with its services as the phone installs them; a client task
+// (sim_card_client.h) sends resource 9 requests through the communication
+// manager. Each scenario is a process of its own on a fresh data folder with a
+// card the test writes; every wait is bounded (a minute at most). The card the
+// phone leaves is saved by function key 8 and read back here; its number
+// records decode with libosmocore where it is installed.
 #include <gtest/gtest.h>
 
 #if SIM_SW_HAVE_OSMOGSM
@@ -18,182 +18,27 @@ extern "C" {
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "InfoNumService.h"
 #include "cm_taskloop.h"
 #include "fw_test_support.h"
 #include "gsm_lib.h"
-#include "kmf_msg.h"
 #include "os.h"
-#include "os_cpu.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
 #include "sim_server.h"
-#include "sim_start.h"
 #include "srv_dial.h"
-#include "zn.h"
+#include "srv_dial_records.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr os_task_id kClientTask = fwt::kTaskY;
-constexpr std::uint16_t kClient = 0x31;
-constexpr std::uint16_t kMtc = 0x28;
-constexpr std::uint8_t kMtcResource = 0x15;
-// The client's bound on every wait: 12000 ticks of 5 ms, a minute.
-constexpr os_timer_id kClientTimer = 112;
-constexpr std::uint16_t kMinute = 12000;
-constexpr SimWord kGo = 1000;  // the client has subscribed: the server starts
-
-// ---- The server's place ----
-
-CM_ComMgrDyn g_server_dyn, g_client_dyn;
-CM_ComMgrRecord g_server_records[8], g_client_records[4];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kServerInstance = {&g_server_dyn, g_server_records, kNoStart, nullptr,
-                                           "CM_SIM_SERVER", 8, 0, fwt::kCmX};
-const CM_ComMgrInstance kClientInstance = {&g_client_dyn, g_client_records, kNoStart, nullptr, "CM_CLIENT", 4, 0,
-                                           fwt::kCmY};
-
-int Broadcast(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
-    os_block_dealloc(e);
-    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
-    return 1;
-}
-const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Broadcast, nullptr};
-const CM_TaskLoopConfig kClientLoop = {&kClientInstance, nullptr, 0, nullptr, nullptr, nullptr};
-
-void Routes() {
-    static std::uint8_t table[128];
-    std::memset(table, ZN_TASK_NONE, sizeof table);
-    table[fwt::kCmX] = SIM_SERVER_TASK;
-    table[fwt::kCmY] = kClientTask;
-    table[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
-    table[kClient] = kClientTask;
-    table[kMtc] = kClientTask;
-    zn_object_table_use(table, sizeof table);
-}
-
-// The SIM server task as the phone runs it; the start (0xC012) once the
-// client is there.
-void ServerPlace() {
-    Routes();
-    zn_init();
-    CM_TaskLoop_Init(kServerLoop);
-    info_num_service_standin_install();
-    SIM_Server_create(SIM_SRV_OBJECT);
-    CM_ComMgr_SetReady(sim_srv_server());
-    CM_ComMgr_UpdateSubscriptions();
-    interrupt_nest_enter();
-    for (;;) {
-        interrupt_nest_leave();
-        const SimWord m = os_msg_receive();
-        interrupt_nest_enter();
-        if (m == kGo) {
-            ooc_send0(sim_srv_server(), CL_START);
-            continue;
-        }
-        CM_TaskLoop_Handle(kServerLoop, m);
-    }
-}
-
-// ---- The client ----
-
-struct Got {
-    std::uint16_t key;
-    Bytes bytes;
-};
-std::deque<Got> g_got;
-std::vector<Bytes> g_inds;  // every indication, in order
-fwt::TestObj g_client_mem, g_mtc_mem;
-fwt::TestObj* g_client = nullptr;
-fwt::TestObj* g_mtc = nullptr;
-const std::uint16_t kIndKeys[] = {0xFFFF, 0x09EF, 0x09EE, 0x09ED, 0};
-const std::uint16_t* const kClientSubscriptions[] = {kIndKeys, nullptr};
-void (*g_script)() = nullptr;
-
-void Keep(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
-    Bytes b(p, p + kmf_payload_available(p));
-    if (key >> 8 == SIM_SRV_RESOURCE && b.size() >= 2 && b[0] == 0 && b[1] >= 0xED) g_inds.push_back(b);
-    g_got.push_back({key, std::move(b)});
-    CM_KMFMes_Free(p);
-}
-
-bool Next(Got* out, std::uint16_t ticks = kMinute) {
-    if (g_got.empty()) {
-        os_timer_start(kClientTimer, ticks);
-        while (g_got.empty()) {
-            const SimWord w = os_msg_receive();
-            if (w == os_timeoutmsg_ptr(kClientTimer)) return false;
-            CM_TaskLoop_Handle(kClientLoop, w);
-        }
-        os_timer_stop(kClientTimer);
-    }
-    *out = std::move(g_got.front());
-    g_got.pop_front();
-    return true;
-}
-
-// Waits (bounded) for an indication that begins with `head`.
-bool AwaitInd(const Bytes& head) {
-    for (;;) {
-        for (const Bytes& ind : g_inds)
-            if (ind.size() >= head.size() && std::equal(head.begin(), head.end(), ind.begin())) return true;
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no indication " << ::testing::PrintToString(head) << " within a minute";
-            return false;
-        }
-    }
-}
-
-// Sends the request and returns its answer (indications that come first
-// are kept).
-Bytes Ask(const Bytes& request) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-    std::memcpy(m, request.data(), request.size());
-    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
-    for (;;) {
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no answer to " << ::testing::PrintToString(request) << " within a minute";
-            return {};
-        }
-        if (g.key == (SIM_SRV_RESOURCE << 8 | request.at(1) + 1) && !g.bytes.empty() && g.bytes[0] == request[0])
-            return g.bytes;
-    }
-}
-
-void StartUpComplete() {
-    std::uint8_t* m = CM_KMFMes_Alloc(4);
-    const std::uint8_t b[4] = {0, 0xC0, 0, 4};
-    std::memcpy(m, b, sizeof b);
-    CM_ComMgr_SendInd(g_mtc, m);
-}
-
-void ClientTask() {
-    CM_TaskLoop_Init(kClientLoop);
-    g_client = fwt::make_obj(&g_client_mem, kClient, 0, nullptr);
-    g_client->hook = Keep;
-    CM_ComMgr_SetReady(g_client);
-    CM_ComMgr_SetSubscriptions(g_client, kClientSubscriptions);
-    g_mtc = fwt::make_obj(&g_mtc_mem, kMtc, kMtcResource, nullptr);
-    g_mtc->hook = Keep;
-    CM_ComMgr_SetReady(g_mtc);
-    CM_ComMgr_UpdateSubscriptions();
-    g_script();
-    simcard::finish();
-    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
-}
+using namespace simclient;
 
 // The phone's character table (phone to GSM codes, then back), which the
 // phone takes from its language pack at its start: the mailbox names go
@@ -204,51 +49,15 @@ void AlphabetLoad() {
     gsm_alphabet_table_set(table);
 }
 
-void Prepare(simcard::Phone& phone, void (*script)()) {
-    g_script = script;
-    phone.before_start(AlphabetLoad);
-    phone.upper(SIM_UPL_TASK_entry);
-    phone.server(ServerPlace);
-    phone.task(kClientTask, "CLIENT", ClientTask, 100, 32, 4);
-    phone.tables().timer(kClientTimer, "CLIENT_TIMER", kClientTask);
-}
-
 // ---- Records ----
 
-Bytes Ucs2Be(const std::u16string& text) {
-    Bytes b;
-    for (char16_t c : text) {
-        b.push_back(static_cast<std::uint8_t>(c >> 8));
-        b.push_back(static_cast<std::uint8_t>(c));
-    }
-    b.push_back(0);
-    b.push_back(0);
-    return b;
-}
-
-Bytes Record(std::uint8_t tid, std::uint8_t id, std::uint8_t type, std::uint8_t status, std::uint16_t location,
-             const std::u16string& name, const std::u16string& number) {
-    Bytes b = {tid, id, type, status, static_cast<std::uint8_t>(location >> 8), static_cast<std::uint8_t>(location),
-               0, 0, static_cast<std::uint8_t>(name.size() + 1), static_cast<std::uint8_t>(number.size() + 1)};
-    const Bytes n = Ucs2Be(name), d = Ucs2Be(number);
-    b.insert(b.end(), n.begin(), n.end());
-    b.insert(b.end(), d.begin(), d.end());
-    return b;
-}
+using srv_dial_records::Bare;
+using srv_dial_records::ReadRequest;
+using srv_dial_records::Record;
 
 Bytes Write(std::uint8_t tid, std::uint8_t type, std::uint16_t location, const std::u16string& name,
             const std::u16string& number) {
     return Record(tid, SIM_DN_WRITE_REQ, type, 0, location, name, number);
-}
-
-Bytes ReadRequest(std::uint8_t tid, std::uint8_t type, std::uint16_t location) {
-    return {tid, SIM_DN_READ_REQ, type, 0, static_cast<std::uint8_t>(location >> 8),
-            static_cast<std::uint8_t>(location)};
-}
-
-Bytes Bare(std::uint8_t tid, std::uint8_t type, std::uint8_t status, std::uint16_t location) {
-    return {tid, SIM_DN_READ_RESP, type, status, static_cast<std::uint8_t>(location >> 8),
-            static_cast<std::uint8_t>(location), 0, 0, 0, 0};
 }
 
 // The second code's verification: the code at 4 in a field of 9 bytes.
@@ -316,29 +125,9 @@ simcard::Card DialCard() {
 
 std::atomic<bool> g_save{false};
 
-std::string FileText(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 // Function key 8 once the script has asked for it: the card simulator
 // writes its files into the folder; then the run ends.
-void SaveCard() {
-    ASSERT_TRUE(kt::wait_until([] { return g_save.load(); }));
-    simcard::press(8);
-    const std::string path = simcard::folder() + "/sim_data.txt";
-    EXPECT_TRUE(kt::wait_until([&] {
-        const std::string text = FileText(path);
-        const std::string end = "\n! END OF FILE\n";
-        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }));
-}
+void SaveCard() { SaveCardWhen(g_save); }
 
 Bytes FromHex(const std::string& hex) {
     Bytes b;
@@ -371,10 +160,10 @@ SimDialSize AdnSize() {
 void RecordsScript() {
     StartUpComplete();
     os_msg_send_wait(SIM_SERVER_TASK, kGo);
-    ASSERT_TRUE(AwaitInd({0, 0xEF, 5, 0x2B, 8, 1}));
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
     // ADN and its extension file scanned, FDN known.
-    ASSERT_TRUE(AwaitInd({0, 0xEF, SIM_DN_ADN, 0x0B, 8}));
-    ASSERT_TRUE(AwaitInd({0, 0xEF, SIM_DN_FDN, 0x0B, 8}));
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, SIM_DN_ADN, 0x0B, 8}));
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, SIM_DN_FDN, 0x0B, 8}));
     // Location 256 is refused, the card not asked; location 0 is empty (the
     // upper layer reads a blank record as empty texts and takes the count
     // of free extension records from then on).
@@ -409,18 +198,18 @@ void RecordsScript() {
     EXPECT_EQ(Ask({12, 0x58, SIM_DN_FDN}), (Bytes{12, 0x59, SIM_DN_FDN, 0x2F}));
     g_inds.clear();
     EXPECT_EQ(Ask({13, 0x0B, SIM_DN_FDN, 0, 1}), (Bytes{13, 0x0C, SIM_DN_FDN, 0x1E}));
-    EXPECT_TRUE(AwaitInd({0, 0xEF, 9, 0x1E, 8, 1}));
+    EXPECT_TRUE(AwaitIndHead({0, 0xEF, 9, 0x1E, 8, 1}));
     EXPECT_EQ(Ask({14, 0x58, SIM_DN_FDN}), (Bytes{14, 0x59, SIM_DN_FDN, 0x2E}));
     EXPECT_EQ(sim_srv_status_byte_get(), SIM_SRV_STATE_READY);
 
     // The PC side saves the card and ends the run.
     g_save.store(true);
-    for (;;) CM_TaskLoop_Handle(kClientLoop, os_msg_receive());
+    Serve();
 }
 
 TEST(DiallingNumbersWithTheCard, RecordsWrittenThroughTheServerAreTheCardsAfterASave) {
     simcard::Phone phone(DialCard());
-    Prepare(phone, RecordsScript);
+    Prepare(phone, RecordsScript, AlphabetLoad);
     phone.pc(SaveCard);
     ASSERT_EQ(phone.run(), 0);
     const std::string data = phone.card_data();
@@ -501,7 +290,7 @@ simcard::Card NoFdnCard() {
 void UnknownFilesScript() {
     StartUpComplete();
     os_msg_send_wait(SIM_SERVER_TASK, kGo);
-    ASSERT_TRUE(AwaitInd({0, 0xEF, 5, 0x2B, 8, 1}));
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
     ASSERT_TRUE(Until([] { return AdnSize().count != 0; }));
     EXPECT_EQ(Ask(ReadRequest(1, SIM_DN_FDN, 0)), Bare(1, SIM_DN_FDN, 0x24, 0));
     EXPECT_EQ(Ask(ReadRequest(2, SIM_DN_SDN, 0)), Bare(2, SIM_DN_SDN, 0x24, 0));
@@ -512,7 +301,7 @@ void UnknownFilesScript() {
 
 TEST(DiallingNumbersWithTheCard, FdnAndSdnReadsBeforeTheirFilesAreKnownAnswer0x24AndAnAdnReadGoesAhead) {
     simcard::Phone phone(NoFdnCard());
-    Prepare(phone, UnknownFilesScript);
+    Prepare(phone, UnknownFilesScript, AlphabetLoad);
     EXPECT_EQ(phone.run(), 0);
 }
 

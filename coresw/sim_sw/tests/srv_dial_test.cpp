@@ -13,6 +13,7 @@
 #include "sim_cache.h"
 #include "sim_msg.h"
 #include "srv_dial.h"
+#include "srv_dial_records.h"
 #include "srv_harness.h"
 #include "upl_number.h"
 
@@ -122,38 +123,10 @@ void SdnSize(std::uint8_t alpha_len) {
 
 // ---- Records ----
 
-Bytes Ucs2Be(const std::u16string& text) {
-    Bytes b;
-    for (char16_t c : text) {
-        b.push_back(static_cast<std::uint8_t>(c >> 8));
-        b.push_back(static_cast<std::uint8_t>(c));
-    }
-    b.push_back(0);
-    b.push_back(0);
-    return b;
-}
-
-// A write request (or a read answer) in the record layout.
-Bytes Record(std::uint8_t tid, std::uint8_t id, std::uint8_t type, std::uint8_t status, std::uint16_t location,
-             const std::u16string& name, const std::u16string& number) {
-    Bytes b = {tid, id, type, status, static_cast<std::uint8_t>(location >> 8), static_cast<std::uint8_t>(location),
-               0, 0, static_cast<std::uint8_t>(name.size() + 1), static_cast<std::uint8_t>(number.size() + 1)};
-    const Bytes n = Ucs2Be(name), d = Ucs2Be(number);
-    b.insert(b.end(), n.begin(), n.end());
-    b.insert(b.end(), d.begin(), d.end());
-    return b;
-}
-
-Bytes ReadRequest(std::uint8_t tid, std::uint8_t type, std::uint16_t location) {
-    return {tid, SIM_DN_READ_REQ, type, 0, static_cast<std::uint8_t>(location >> 8),
-            static_cast<std::uint8_t>(location)};
-}
-
-// A 10-byte read answer without texts.
-Bytes Bare(std::uint8_t tid, std::uint8_t type, std::uint8_t status, std::uint16_t location) {
-    return {tid, SIM_DN_READ_RESP, type, status, static_cast<std::uint8_t>(location >> 8),
-            static_cast<std::uint8_t>(location), 0, 0, 0, 0};
-}
+using srv_dial_records::Bare;
+using srv_dial_records::ReadRequest;
+using srv_dial_records::Record;
+using srv_dial_records::Ucs2Be;
 
 class SrvDialTest : public srvt::SrvTest {
 protected:

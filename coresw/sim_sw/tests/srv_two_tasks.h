@@ -68,4 +68,26 @@ inline void Routes(os_task_id server_task, os_task_id client_task, std::initiali
     zn_object_table_use(table, sizeof table);
 }
 
+// The client task's objects: the client, subscribed to `subscriptions`,
+// and terminal control's object on its resource, each handing what reaches
+// it to `keep`; both made ready and the subscriptions updated. Called on
+// the client task after its loop's initialisation.
+struct ClientObjects {
+    fwt::TestObj client_mem{}, mtc_mem{};
+    fwt::TestObj* client = nullptr;
+    fwt::TestObj* mtc = nullptr;
+    void Make(std::uint16_t client_object, std::uint16_t mtc_object, std::uint8_t mtc_resource,
+              const std::uint16_t* const* subscriptions,
+              void (*keep)(fwt::TestObj*, void*, std::uint8_t*, std::uint16_t)) {
+        client = fwt::make_obj(&client_mem, client_object, 0, nullptr);
+        client->hook = keep;
+        CM_ComMgr_SetReady(client);
+        CM_ComMgr_SetSubscriptions(client, subscriptions);
+        mtc = fwt::make_obj(&mtc_mem, mtc_object, mtc_resource, nullptr);
+        mtc->hook = keep;
+        CM_ComMgr_SetReady(mtc);
+        CM_ComMgr_UpdateSubscriptions();
+    }
+};
+
 }  // namespace srv_tasks
