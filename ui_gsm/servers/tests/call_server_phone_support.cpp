@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "kavo_cs_call.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
 #include "kavo_start.h"
@@ -48,6 +49,17 @@ void InUi(std::function<void()> job) {
 void Press(unsigned key) {
     EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 1));
     EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 0));
+}
+
+void RejectSwitch(std::uint8_t to) {
+    Press(22);
+    EXPECT_TRUE(kt::wait_until(
+        [to] {
+            std::uint8_t reject = 0xFF;
+            InUi([&reject] { reject = cs_sim_state().reject; });
+            return reject == to;
+        },
+        kWaitMs));
 }
 
 }  // namespace csp

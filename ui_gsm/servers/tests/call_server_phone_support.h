@@ -23,5 +23,7 @@ void InUi(std::function<void()> job);
 
 // On the PC side: presses and releases the function key `key`.
 void Press(unsigned key);
+// Key 22, once the network has taken it: its reject switch is `to` (0 or 1).
+void RejectSwitch(std::uint8_t to);
 
 }  // namespace csp

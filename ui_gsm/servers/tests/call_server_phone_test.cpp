@@ -183,6 +183,7 @@ void UiTask() {
 // ---- The PC side ----
 
 using csp::InUi;
+using csp::RejectSwitch;
 using csp::Press;
 
 // The client sends a request to the CALL resource.
@@ -298,18 +299,6 @@ void CheckIncomingHoldSwapConferenceSplit() {
     Send({0x16, CALL_SPLIT_REQ, 2, 0});
     EXPECT_EQ(Until(from, CALL_SPLIT_RESP).back().bytes, (Bytes{0x16, CALL_SPLIT_RESP, 2, 1}));
     EXPECT_EQ(States(), (std::vector<std::pair<int, int>>{{1, CALL_STATE_HELD}, {2, CALL_STATE_ACTIVE}}));
-}
-
-// Key 22, once the network has taken it.
-void RejectSwitch(std::uint8_t to) {
-    Press(22);
-    EXPECT_TRUE(kt::wait_until(
-        [to] {
-            std::uint8_t reject = 0xFF;
-            InUi([&reject] { reject = cs_sim_state().reject; });
-            return reject == to;
-        },
-        kWaitMs));
 }
 
 void CheckRejectSwitchAndTransfer() {

@@ -719,9 +719,9 @@ void CheckSecondCalls() {
     Press(12);
     Press(11);
     Until(from, 0x0103);
-    Press(22);
+    csp::RejectSwitch(1);
     EXPECT_EQ(Ask(Create(57, "0456", 5), 0x0104), (Bytes{57, CALL_TERMINATED_RESP, 0, 0x64, 0x98, 0, 0}));
-    Press(22);
+    csp::RejectSwitch(0);
     std::uint8_t phase = 0, internal = 1;
     InUi([&] {
         phase = gsm_call_server()->base.phase;
