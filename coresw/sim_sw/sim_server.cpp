@@ -847,6 +847,41 @@ void sim_srv_request_free(std::uint8_t* request) {
     CM_KMFMes_Free(request);
 }
 
+bool sim_srv_request_accept(void* service, OocWord proxy, OocWord request, std::uint32_t need, SimSrvRequest* r) {
+    r->service = static_cast<Service*>(service);
+    r->proxy = ooc_as<void>(proxy);
+    r->bytes = ooc_as<std::uint8_t>(request);
+    if (!r->bytes) {
+        if (r->proxy) ooc_send0(r->proxy, CL_RELEASE);
+        return false;
+    }
+    r->size = kmf_payload_available(r->bytes);
+    if (r->size < need) {
+        ooc_send2(service, SERVICE_UNKNOWN_REQUEST, proxy, request);
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t* sim_srv_answer_new(const std::uint8_t* request, std::uint16_t length, std::uint8_t answer_id) {
+    std::uint8_t* a = CM_KMFMes_Alloc(length);
+    if (!a) return nullptr;
+    std::memset(a, 0, length);
+    sim_srv_answer_header(request, a, answer_id);
+    return a;
+}
+
+void sim_srv_request_reply(const SimSrvRequest& r, std::uint8_t* answer, std::uint16_t length) {
+    sim_srv_request_free(r.bytes);
+    sim_srv_answer_send(r.service, r.proxy, answer, length);
+}
+
+std::uint8_t sim_srv_known_status(bool held) {
+    std::uint8_t status = 0;
+    sim_srv_status_lookup(SIM_STATUS_CTX_YES_NO, held ? 1 : 0, &status, nullptr);
+    return status;
+}
+
 std::uint8_t sim_srv_status_lookup(std::uint8_t context, std::uint8_t cause, std::uint8_t* status,
                                    std::uint8_t* service_type) {
     for (const SimStatusRow* r = SimStatusMap; r->cause != 0xFF; ++r) {

@@ -296,6 +296,24 @@ void* sim_srv_answer_take(Service* service, std::uint8_t** request, std::uint8_t
 void sim_srv_request_free(std::uint8_t* request);
 // Zeroes a request that carries a code; true when it did.
 bool sim_srv_request_wipe(std::uint8_t* request);
+// A request as a service's handler sees it.
+struct SimSrvRequest {
+    Service* service;
+    void* proxy;
+    std::uint8_t* bytes;
+    std::uint32_t size;
+};
+// False when the request was dealt with here: none given (the proxy is
+// released), or shorter than the `need` bytes its service reads (answered
+// 0xFA by `Service`).
+bool sim_srv_request_accept(void* service, OocWord proxy, OocWord request, std::uint32_t need, SimSrvRequest* r);
+// An answer of `length` bytes, zeroed, with the request's header; null
+// without memory.
+std::uint8_t* sim_srv_answer_new(const std::uint8_t* request, std::uint16_t length, std::uint8_t answer_id);
+// Frees the request and sends the answer.
+void sim_srv_request_reply(const SimSrvRequest& r, std::uint8_t* answer, std::uint16_t length);
+// 0x01 for a value the cache holds, 0x24 for one it does not.
+std::uint8_t sim_srv_known_status(bool held);
 // The status table lookup; returns the success flag.
 std::uint8_t sim_srv_status_lookup(std::uint8_t context, std::uint8_t cause, std::uint8_t* status,
                                    std::uint8_t* service_type);

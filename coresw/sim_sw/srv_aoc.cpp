@@ -57,53 +57,12 @@ SrvAocUpl g_upl = kDefaultUpl;
 
 // ---- Helpers ----
 
-struct Request {
-    Service* service;
-    void* proxy;
-    std::uint8_t* bytes;
-    std::uint32_t size;
-};
-
-// False when the request was dealt with here: none given (the proxy is
-// released), or shorter than the `need` bytes its service reads (answered
-// 0xFA by `Service`).
-bool Accept(void* obj, OocWord a1, OocWord a2, std::uint32_t need, Request* r) {
-    r->service = static_cast<Service*>(obj);
-    r->proxy = ooc_as<void>(a1);
-    r->bytes = ooc_as<std::uint8_t>(a2);
-    if (!r->bytes) {
-        if (r->proxy) ooc_send0(r->proxy, CL_RELEASE);
-        return false;
-    }
-    r->size = kmf_payload_available(r->bytes);
-    if (r->size < need) {
-        ooc_send2(obj, SERVICE_UNKNOWN_REQUEST, a1, a2);
-        return false;
-    }
-    return true;
-}
-
-// An answer of `length` bytes, zeroed, with the request's header.
-std::uint8_t* NewAnswer(const std::uint8_t* request, std::uint16_t length, std::uint8_t answer_id) {
-    std::uint8_t* a = CM_KMFMes_Alloc(length);
-    if (!a) return nullptr;
-    std::memset(a, 0, length);
-    sim_srv_answer_header(request, a, answer_id);
-    return a;
-}
-
-// Frees the request and sends the answer.
-void Reply(const Request& r, std::uint8_t* answer, std::uint16_t length) {
-    sim_srv_request_free(r.bytes);
-    sim_srv_answer_send(r.service, r.proxy, answer, length);
-}
-
-// 0x01 for a value the cache holds, 0x24 for one it does not.
-std::uint8_t Known(bool held) {
-    std::uint8_t status = 0;
-    sim_srv_status_lookup(SIM_STATUS_CTX_YES_NO, held ? 1 : 0, &status, nullptr);
-    return status;
-}
+// The server's request helpers.
+using Request = SimSrvRequest;
+constexpr auto Accept = sim_srv_request_accept;
+constexpr auto NewAnswer = sim_srv_answer_new;
+constexpr auto Reply = sim_srv_request_reply;
+constexpr auto Known = sim_srv_known_status;
 
 std::uint8_t CauseStatus(std::uint8_t cause) {
     std::uint8_t status = 0;

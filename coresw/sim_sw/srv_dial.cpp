@@ -80,32 +80,9 @@ SrvDialUpl g_upl = kDefaultUpl;
 
 // ---- Helpers ----
 
-// A request as a handler sees it.
-struct Request {
-    Service* service;
-    void* proxy;
-    std::uint8_t* bytes;
-    std::uint32_t size;
-};
-
-// False when the request was dealt with here: none given (the proxy is
-// released), or shorter than the `need` bytes its service reads (answered
-// 0xFA by `Service`).
-bool Accept(void* obj, OocWord a1, OocWord a2, std::uint32_t need, Request* r) {
-    r->service = static_cast<Service*>(obj);
-    r->proxy = ooc_as<void>(a1);
-    r->bytes = ooc_as<std::uint8_t>(a2);
-    if (!r->bytes) {
-        if (r->proxy) ooc_send0(r->proxy, CL_RELEASE);
-        return false;
-    }
-    r->size = kmf_payload_available(r->bytes);
-    if (r->size < need) {
-        ooc_send2(obj, SERVICE_UNKNOWN_REQUEST, a1, a2);
-        return false;
-    }
-    return true;
-}
+// The server's request helpers.
+using Request = SimSrvRequest;
+constexpr auto Accept = sim_srv_request_accept;
 
 // A write request: its head and both texts as their lengths give them.
 bool AcceptRecord(void* obj, OocWord a1, OocWord a2, Request* r) {
@@ -122,20 +99,8 @@ std::uint16_t Location(const std::uint8_t* m) {
     return static_cast<std::uint16_t>(m[kLocationAt] << 8 | m[kLocationAt + 1]);
 }
 
-// An answer of `length` bytes, zeroed, with the request's header.
-std::uint8_t* NewAnswer(const std::uint8_t* request, std::uint16_t length, std::uint8_t answer_id) {
-    std::uint8_t* a = CM_KMFMes_Alloc(length);
-    if (!a) return nullptr;
-    std::memset(a, 0, length);
-    sim_srv_answer_header(request, a, answer_id);
-    return a;
-}
-
-// Frees the request and sends the answer.
-void Reply(const Request& r, std::uint8_t* answer, std::uint16_t length) {
-    sim_srv_request_free(r.bytes);
-    sim_srv_answer_send(r.service, r.proxy, answer, length);
-}
+constexpr auto NewAnswer = sim_srv_answer_new;
+constexpr auto Reply = sim_srv_request_reply;
 
 std::uint8_t Translate(std::uint8_t context, std::uint8_t cause) {
     std::uint8_t status = 0;
