@@ -876,6 +876,22 @@ void sim_srv_request_reply(const SimSrvRequest& r, std::uint8_t* answer, std::ui
     sim_srv_answer_send(r.service, r.proxy, answer, length);
 }
 
+void sim_srv_ucs2_put_be(std::uint8_t* at, const ucs2_char* text, std::size_t units) {
+    for (std::size_t i = 0; i < units; ++i) {
+        at[2 * i] = static_cast<std::uint8_t>(text[i] >> 8);
+        at[2 * i + 1] = static_cast<std::uint8_t>(text[i]);
+    }
+}
+
+void sim_srv_ucs2_get_be(const std::uint8_t* at, std::size_t units, ucs2_char* out) {
+    std::size_t i = 0;
+    for (; i < units; ++i) {
+        out[i] = static_cast<ucs2_char>(at[2 * i] << 8 | at[2 * i + 1]);
+        if (out[i] == 0) break;
+    }
+    out[i] = 0;
+}
+
 std::uint8_t sim_srv_known_status(bool held) {
     std::uint8_t status = 0;
     sim_srv_status_lookup(SIM_STATUS_CTX_YES_NO, held ? 1 : 0, &status, nullptr);

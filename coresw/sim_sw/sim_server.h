@@ -7,12 +7,14 @@
 // request queue and the helpers declared here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cm_connlayer.h"
 #include "ooc.h"
 #include "sim_cause.h"
 #include "sim_container.h"
+#include "ucs2.h"
 
 constexpr std::uint16_t SIM_SRV_OBJECT = 0x32;
 constexpr std::uint8_t SIM_SRV_RESOURCE = 9;
@@ -314,6 +316,11 @@ std::uint8_t* sim_srv_answer_new(const std::uint8_t* request, std::uint16_t leng
 void sim_srv_request_reply(const SimSrvRequest& r, std::uint8_t* answer, std::uint16_t length);
 // 0x01 for a value the cache holds, 0x24 for one it does not.
 std::uint8_t sim_srv_known_status(bool held);
+// A UCS-2 text big-endian into a message.
+void sim_srv_ucs2_put_be(std::uint8_t* at, const ucs2_char* text, std::size_t units);
+// A big-endian UCS-2 text of at most `units` units from a message, ended at
+// its first terminator; `out` holds units + 1.
+void sim_srv_ucs2_get_be(const std::uint8_t* at, std::size_t units, ucs2_char* out);
 // The status table lookup; returns the success flag.
 std::uint8_t sim_srv_status_lookup(std::uint8_t context, std::uint8_t cause, std::uint8_t* status,
                                    std::uint8_t* service_type);

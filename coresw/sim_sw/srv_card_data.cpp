@@ -39,24 +39,8 @@ constexpr auto NewAnswer = sim_srv_answer_new;
 constexpr auto Reply = sim_srv_request_reply;
 constexpr auto Known = sim_srv_known_status;
 
-// A UCS-2 text big-endian into a message.
-void PutBigEndian(std::uint8_t* at, const ucs2_char* text, std::size_t units) {
-    for (std::size_t i = 0; i < units; ++i) {
-        at[2 * i] = static_cast<std::uint8_t>(text[i] >> 8);
-        at[2 * i + 1] = static_cast<std::uint8_t>(text[i]);
-    }
-}
-
-// A big-endian UCS-2 text of at most `units` units from a message, ended at
-// its first terminator; `out` holds units + 1.
-void GetBigEndian(const std::uint8_t* at, std::size_t units, ucs2_char* out) {
-    std::size_t i = 0;
-    for (; i < units; ++i) {
-        out[i] = static_cast<ucs2_char>(at[2 * i] << 8 | at[2 * i + 1]);
-        if (out[i] == 0) break;
-    }
-    out[i] = 0;
-}
+constexpr auto PutBigEndian = sim_srv_ucs2_put_be;
+constexpr auto GetBigEndian = sim_srv_ucs2_get_be;
 
 // ---- SimImsi ----
 

@@ -109,24 +109,8 @@ std::uint8_t Translate(std::uint8_t context, std::uint8_t cause) {
 }
 std::uint8_t MemoryProblem() { return Translate(SIM_STATUS_CTX_CAUSE, UI_SIM_MEMORY_PROBLEM); }
 
-// A UCS-2 text big-endian into a message.
-void PutBigEndian(std::uint8_t* at, const ucs2_char* text, std::size_t units) {
-    for (std::size_t i = 0; i < units; ++i) {
-        at[2 * i] = static_cast<std::uint8_t>(text[i] >> 8);
-        at[2 * i + 1] = static_cast<std::uint8_t>(text[i]);
-    }
-}
-
-// A big-endian UCS-2 text of at most `units` units from a message, ended at
-// its first terminator; `out` holds units + 1.
-void GetBigEndian(const std::uint8_t* at, std::size_t units, ucs2_char* out) {
-    std::size_t i = 0;
-    for (; i < units; ++i) {
-        out[i] = static_cast<ucs2_char>(at[2 * i] << 8 | at[2 * i + 1]);
-        if (out[i] == 0) break;
-    }
-    out[i] = 0;
-}
+constexpr auto PutBigEndian = sim_srv_ucs2_put_be;
+constexpr auto GetBigEndian = sim_srv_ucs2_get_be;
 
 // The name and number of a write request in host order.
 void RecordTexts(const std::uint8_t* m, ucs2_char* name, ucs2_char* number) {
@@ -251,16 +235,25 @@ OocWord DialWrite(void* o, OocWord a1, OocWord a2, bool fdn) {
     return 0;
 }
 
+// A read request taken and its answer of `size` bytes begun, with the
+// request's location in it; null when the request was dealt with here (none
+// given, too short, or no memory for the answer).
+std::uint8_t* ReadBegin(void* o, OocWord a1, OocWord a2, std::uint16_t size, Request* r) {
+    if (!Accept(o, a1, a2, SIM_DN_READ_REQ_SIZE, r)) return nullptr;
+    std::uint8_t* a = NewAnswer(r->bytes, size, SIM_DN_READ_RESP);
+    if (!a) {
+        Reply(*r, nullptr, SIM_DN_HEAD);
+        return nullptr;
+    }
+    a[kLocationAt] = r->bytes[kLocationAt];
+    a[kLocationAt + 1] = r->bytes[kLocationAt + 1];
+    return a;
+}
+
 OocWord DialRead(void* o, OocWord a1, OocWord a2, bool fdn) {
     Request r;
-    if (!Accept(o, a1, a2, SIM_DN_READ_REQ_SIZE, &r)) return 0;
-    std::uint8_t* a = NewAnswer(r.bytes, SIM_DN_ROOM, SIM_DN_READ_RESP);
-    if (!a) {
-        Reply(r, nullptr, SIM_DN_HEAD);
-        return 0;
-    }
-    a[kLocationAt] = r.bytes[kLocationAt];
-    a[kLocationAt + 1] = r.bytes[kLocationAt + 1];
+    std::uint8_t* a = ReadBegin(o, a1, a2, SIM_DN_ROOM, &r);
+    if (!a) return 0;
     const std::uint16_t location = Location(r.bytes);
     SimDialSize size{};
     if (fdn && !sim_cache_fdn_size_get(&size)) {
@@ -405,15 +398,9 @@ OocWord VmbxResp_Write(void* o, std::uint16_t, OocWord, OocWord cause, OocWord) 
 
 OocWord Vmbx_Read(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Request r;
-    if (!Accept(o, a1, a2, SIM_DN_READ_REQ_SIZE, &r)) return 0;
-    std::uint8_t* a = NewAnswer(r.bytes, kMailboxReadBlock, SIM_DN_READ_RESP);
-    if (!a) {
-        Reply(r, nullptr, SIM_DN_HEAD);
-        return 0;
-    }
+    std::uint8_t* a = ReadBegin(o, a1, a2, kMailboxReadBlock, &r);
+    if (!a) return 0;
     a[3] = SIM_SRV_STATUS_UNKNOWN;
-    a[kLocationAt] = r.bytes[kLocationAt];
-    a[kLocationAt + 1] = r.bytes[kLocationAt + 1];
     const std::uint16_t location = Location(r.bytes);
     if (location > SIM_DN_LOCATION_MAX) {
         a[3] = SIM_DN_BAD_LOCATION;
@@ -459,15 +446,9 @@ OocWord VmbxResp_Read(void* o, std::uint16_t, OocWord, OocWord cause, OocWord) {
 
 OocWord Sdn_Read(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Request r;
-    if (!Accept(o, a1, a2, SIM_DN_READ_REQ_SIZE, &r)) return 0;
-    std::uint8_t* a = NewAnswer(r.bytes, SIM_DN_ROOM, SIM_DN_READ_RESP);
-    if (!a) {
-        Reply(r, nullptr, SIM_DN_HEAD);
-        return 0;
-    }
+    std::uint8_t* a = ReadBegin(o, a1, a2, SIM_DN_ROOM, &r);
+    if (!a) return 0;
     a[3] = SIM_DN_OK;
-    a[kLocationAt] = r.bytes[kLocationAt];
-    a[kLocationAt + 1] = r.bytes[kLocationAt + 1];
     const std::uint16_t location = Location(r.bytes);
     SimSdnSize size{};
     if (!sim_cache_sdn_size_get(&size)) {
