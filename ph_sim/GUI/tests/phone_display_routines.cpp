@@ -21,20 +21,33 @@ std::uint16_t TestPicture(int x, int y) {
     }
 }
 
-std::uint16_t DrawAndFlush(KavoNOS_RPCMsg*) {
+namespace {
+
+// The test picture as 128 x 128 little-endian 12-bit pixels.
+void PutTestPicture(std::uint8_t* pixels) {
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
             const std::uint16_t p = TestPicture(x, y);
-            gdi_lcd_disp.pixels[2 * (y * 128 + x)] = static_cast<std::uint8_t>(p & 0xFF);
-            gdi_lcd_disp.pixels[2 * (y * 128 + x) + 1] = static_cast<std::uint8_t>(p >> 8);
+            pixels[2 * (y * 128 + x)] = static_cast<std::uint8_t>(p & 0xFF);
+            pixels[2 * (y * 128 + x) + 1] = static_cast<std::uint8_t>(p >> 8);
         }
+}
+
+}  // namespace
+
+std::uint16_t DrawAndFlush(KavoNOS_RPCMsg*) {
+    PutTestPicture(gdi_lcd_disp.pixels);
     gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, 128, 128, 0);
     return 1;
 }
 
+// Renders the test picture from a buffer of its own: the UI task may redraw
+// a line of its idle screen into the graphics library's buffer at any time.
 std::uint16_t DetectRenderRefresh(KavoNOS_RPCMsg*) {
+    static std::uint8_t picture[128 * 128 * 2];
+    PutTestPicture(picture);
     kavo_lcd_detect();
-    kavo_lcd_frame_render(gdi_lcd_disp.pixels, 0, 0, 128, 128, 0, 0, 0);
+    kavo_lcd_frame_render(picture, 0, 0, 128, 128, 0, 0, 0);
     kavo_lcd_refresh(nullptr, 0);
     return 1;
 }
