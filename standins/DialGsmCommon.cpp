@@ -3,7 +3,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "CallServer.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "editor_app.h"
@@ -15,6 +14,7 @@ struct Dialler {
     ConnLayer cl;
     std::uint8_t transaction;  // of the last call request sent
     void* waiting;             // the caller of the request the server has not answered, or null
+    bool dial_record;          // the waiting request came with a dial record: only a refusal is answered
 };
 
 std::mutex g_lock;
@@ -23,7 +23,7 @@ bool g_hold = false;
 OocWord g_result = DIAL_GSM_DIALLED;
 void* g_waiting = nullptr;
 std::vector<DialGsmDialSeen> g_dials;
-DialGsmOutcome g_outcome = DialGsmOutcome::Connect;
+DialGsmOutcome g_outcome = DialGsmOutcome::Dial;
 OocWord g_reason = 0;
 
 std::u16string Copy(const ucs2_char* s) {
@@ -91,6 +91,7 @@ OocWord Call(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
             Answer(caller, DIAL_GSM_REFUSED);
         } else {
             d->waiting = caller ? caller : d;
+            d->dial_record = false;
         }
         return 1;
     }
@@ -111,7 +112,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
         d->waiting = nullptr;
         if (key == Key(CALL_CREATE_INITIATED_IND)) {
             if (void* editor = EditorApp_object()) ooc_send1(editor, EDITOR_CLEAR_TEXT, 0);
-            Answer(caller, DIAL_GSM_DIALLED);
+            if (!d->dial_record) Answer(caller, DIAL_GSM_DIALLED);
         } else {
             Answer(caller, DIAL_GSM_REFUSED);
         }
@@ -120,7 +121,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return 0;
 }
 
-OocWord Dial(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+OocWord Dial(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* r = ooc_as<const DIAL_GSM_DIAL_RECORD>(a1);
     DialGsmOutcome outcome;
     OocWord reason;
@@ -133,13 +134,17 @@ OocWord Dial(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
         reason = g_reason;
     }
     if (!r) return 0;
+    Dialler* d = D(o);
     switch (outcome) {
-    case DialGsmOutcome::Connect:
-        call_server_standin_indicate(0x53);
-        call_server_standin_indicate(0x03);
-        break;
-    case DialGsmOutcome::SetUp:
-        call_server_standin_indicate(0x53);
+    case DialGsmOutcome::Dial:
+        // One request at a time; a refusal goes to the record's reply object.
+        if (!Registered(d)) break;
+        if (d->waiting || !Create(d, Copy(r->number), Copy(r->name))) {
+            if (r->reply) ooc_send1(r->reply, DIAL_GSM_RESULT, DIAL_GSM_REFUSED);
+        } else {
+            d->waiting = r->reply ? r->reply : d;
+            d->dial_record = true;
+        }
         break;
     case DialGsmOutcome::Silent:
         break;
@@ -152,7 +157,7 @@ OocWord Dial(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 const OocEvent kEvents[] = {{DIAL_GSM_CALL, Call}, {DIAL_GSM_DIAL, Dial}, {CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
 const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 3, sizeof(Dialler), "Dial GSM Common"};
-Dialler g_dialler = {{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX}, 0, nullptr};
+Dialler g_dialler = {{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX}, 0, nullptr, false};
 
 const std::uint16_t kIndicationKeys[] = {0xFFFF, Key(CALL_CREATE_INITIATED_IND), Key(CALL_TERMINATED_RESP), 0};
 const std::uint16_t* const kSubscriptions[] = {kIndicationKeys, nullptr};
@@ -163,7 +168,7 @@ void* dial_gsm_common_object() { return &g_dialler; }
 
 void dial_gsm_common_create(std::uint16_t object) {
     if (Registered(&g_dialler)) return;
-    g_dialler = Dialler{{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX}, 0, nullptr};
+    g_dialler = Dialler{{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX}, 0, nullptr, false};
     if (CM_ComMgr_Register(&g_dialler, object, 0) == 0) {
         g_dialler.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
         return;
@@ -208,7 +213,7 @@ void dial_gsm_standin_reset() {
     g_result = DIAL_GSM_DIALLED;
     g_waiting = nullptr;
     g_dials.clear();
-    g_outcome = DialGsmOutcome::Connect;
+    g_outcome = DialGsmOutcome::Dial;
     g_reason = 0;
 }
 

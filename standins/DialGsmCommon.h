@@ -3,9 +3,9 @@
 // would dial and answers the caller 0x6082 with the result a test set (1,
 // dialled, by default) at once, unless the test holds the answer. It also
 // takes the dial request 0x6080 with its dial record: it records it and, as
-// a test set, lets the call server stand-in indicate the set-up (0x0153)
-// and the connection (0x0103), or refuses with 0x6082 to the record's reply
-// object. A static object, so it is there in every phone; until it is
+// a test set, dials the record's number through the call server as below
+// (only a refusal is answered, 0x6082 with 2 to the record's reply object),
+// does nothing, or refuses with 0x6082 (reason) to the reply object. A static object, so it is there in every phone; until it is
 // registered it dials nothing.
 // Registered (dial_gsm_common_create, object 0xB7 of the UI task) it dials a
 // call request through the call server (resource 0x01): CALL_CREATE_REQ
@@ -79,8 +79,7 @@ void dial_gsm_standin_script(bool hold, OocWord result = DIAL_GSM_DIALLED);
 bool dial_gsm_standin_answer(OocWord result);
 // What a dial request 0x6080 gets.
 enum class DialGsmOutcome {
-    Connect,  // the call server stand-in indicates 0x0153, then 0x0103 (default)
-    SetUp,    // 0x0153 only
+    Dial,     // a call request to the call server, when registered (default)
     Silent,   // nothing
     Refuse,   // 0x6082 (reason) to the reply object, during the request
 };

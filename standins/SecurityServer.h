@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+constexpr std::uint16_t SECURITY_SERVER_OBJECT = 0x47;  // of the UI task
 constexpr std::uint8_t SECURITY_SERVER_RESOURCE = 8;
 constexpr std::uint8_t SECURITY_STATE_REQ = 0x11;
 constexpr std::uint8_t SECURITY_STATE_RESP = 0x10;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+constexpr std::uint16_t TERMINAL_STATE_OBJECT = 0x44;  // of the UI task
 constexpr std::uint8_t TERMINAL_STATE_RESOURCE = 7;
 constexpr std::uint8_t TERMINAL_STATE_REQ = 0x07;
 constexpr std::uint8_t TERMINAL_STATE_RESP = 0x1C;

@@ -6,11 +6,12 @@
 //   - The link wtai://wp/mc;0123456!r, confirmed at the first question and
 //     answered at the second with its second choice (the browser stays):
 //     the phonebook is asked for the number's name (it has none), the
-//     dial application gets 0123456 as a call a page asked for, the call
-//     server is asked for its call list and (the dial stand-in asks it to)
-//     reports the call set up (0x0153) and connected (0x0103); the deck's
-//     variable r becomes the empty text (result 0), and the card showing
-//     $(r) says so.
+//     dial application gets 0123456 as a call a page asked for and dials
+//     it through the phone's call server, which sets the call up in the
+//     simulated network; the network's keys 12 and 11 (alerting,
+//     connected) connect it; the deck's variable r becomes the empty text
+//     (result 0); the red key ends the call, and the card showing $(r)
+//     says so.
 //   - The same link declined at the first question: r becomes -200 and
 //     nothing is dialled.
 //   - WTAPublic.makeCall from a WMLScript unit (compiled by Kannel's wmlsc),
@@ -36,11 +37,15 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
 #include "ConfirmationQuery.h"
 #include "DialGsmCommon.h"
 #include "PhonebookServer.h"
 #include "brsett.h"
+#include "call_msg.h"
+#include "gsm_call_server.h"
+#include "kavo_ports.h"
+#include "kavo_kxp.h"
+#include "kavo_start.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "jvm_driver.h"
@@ -281,7 +286,29 @@ std::string Answer(std::ostringstream& problems, int n, OocWord key, const char*
 int g_questions = 0;  // questions asked so far
 
 std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
-std::size_t CallServerRequests() { return call_server_standin_requests().size(); }
+// The calls the phone's call server holds, and the number of the first.
+struct Calls {
+    unsigned count = 0;
+    std::u16string number;
+};
+Calls CallsHeld() {
+    auto calls = std::make_shared<Calls>();
+    OnUiTask([calls] {
+        GSMCallServer* server = gsm_call_server();
+        if (!server) return;
+        calls->count = call_server_call_count(&server->base);
+        for (std::uint8_t id = 1; id <= CALL_SRV_CALLS && calls->number.empty(); ++id)
+            if (const CallServerCall* call = call_server_call(&server->base, id))
+                for (std::uint8_t i = 0; call->number && i < call->number_length; ++i)
+                    calls->number += static_cast<char16_t>(call->number[i]);
+    });
+    return *calls;
+}
+// Presses and releases a function key of the simulated network.
+void NetworkKey(unsigned key) {
+    kavo_input_port_set(FunctionKeyHandles[key], 1);
+    kavo_input_port_set(FunctionKeyHandles[key], 0);
+}
 std::size_t Lookups() {
     std::size_t n = 0;
     for (const PbRequestSeen& r : phonebook_server_standin_requests()) n += r.id == PB_READ_REQ;
@@ -304,7 +331,9 @@ void CheckPhone(std::ostringstream& problems) {
         if (!CM_ComMgr_Record(WTA_Manager_Application_get()) || !registered)
             found->push_back("the WTA manager application (0x6C) as the UI client");
         if (!dial_gsm_common_object()) found->push_back("the dial application");
-        if (!CM_ComMgr_FindServer(CALL_SERVER_RESOURCE)) found->push_back("the call server (0x01)");
+        GSMCallServer* calls = gsm_call_server();
+        if (!calls || CM_ComMgr_FindServer(CALL_RESOURCE) != static_cast<void*>(calls))
+            found->push_back("the GSM call server (0x01)");
         if (!CM_ComMgr_FindServer(PHONEBOOK_RESOURCE)) found->push_back("the phonebook server (0x03)");
     });
     if (!ran) problems << "the UI task did not look at its objects\n";
@@ -313,7 +342,6 @@ void CheckPhone(std::ostringstream& problems) {
     // The questions wait for the test's answers.
     g_questions = confq_deleg_started();
     confq_deleg_script(true);
-    dial_gsm_standin_dial_script(DialGsmOutcome::Connect);
     // The phonebook has no entry for the number: the question names it.
     phonebook_server_standin_read_entries({});
     Listen(problems);
@@ -323,7 +351,7 @@ void CheckPhone(std::ostringstream& problems) {
 void CheckCallConfirmed(std::ostringstream& problems) {
     if (g_base.empty() || !Open(problems, "call.wml")) return;
     DisplayShows(problems, "wta_call.png");
-    const std::size_t dialled = Dialled(), asked = CallServerRequests(), looked = Lookups();
+    const std::size_t dialled = Dialled(), looked = Lookups();
     const int mark = Mark();
     Press(kKeySelect);
     const std::string first = Answer(problems, ++g_questions, 1, "the call");
@@ -339,20 +367,25 @@ void CheckCallConfirmed(std::ostringstream& problems) {
         !seen.reply)
         problems << "dialled \"" << Narrow(seen.number) << "\" (named " << seen.named << ", type "
                  << int(seen.callType) << ", " << int(seen.zero) << ", reply " << seen.reply << ")\n";
-    // The call list was asked for before the call (none is up, nothing to
-    // release); the dial stand-in has the call server indicate the set-up
-    // (0x0153) and the connection (0x0103).
-    const auto requests = call_server_standin_requests();
-    bool listed = false;
-    for (std::size_t i = asked; i < requests.size(); ++i) {
-        if (requests[i].size() >= 2 && requests[i][1] == 0x20) listed = true;
-        if (requests[i].size() >= 2 && requests[i][1] == 0x08) problems << "the call server was asked to release\n";
+    // The call server holds the call and the network sets it up; it rings
+    // (key 12) and is answered (key 11).
+    if (!WaitFor([] { return CallsHeld().count == 1; })) {
+        problems << "the call server holds " << CallsHeld().count << " calls\n";
+        return;
     }
-    if (!listed) problems << "the call server was not asked for its call list\n";
+    if (CallsHeld().number != u"0123456") problems << "the call server holds \"" << Narrow(CallsHeld().number) << "\"\n";
+    NetworkKey(12);
+    NetworkKey(11);
     // The number's name was looked up in the phonebook first (it has none).
     if (Lookups() != looked + 1) problems << Lookups() - looked << " phonebook lookups\n";
     if (!Heard(problems, mark, "r=")) problems << "r did not become empty (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled + 1) problems << Dialled() - dialled << " calls dialled\n";
+    // The in-call screen lies over the browser while the call lasts; the
+    // red key (a short press of the power key) ends it.
+    kavo_input_port_set(KavoPowerKeyHandle, 1);
+    kavo_input_port_set(KavoPowerKeyHandle, 0);
+    if (!WaitFor([] { return CallsHeld().count == 0; }))
+        problems << "the red key left " << CallsHeld().count << " calls\n";
     Press(kKeyDown);
     Press(kKeySelect);
     DisplayShows(problems, "wta_connected.png");
@@ -363,13 +396,14 @@ void CheckCallDeclined(std::ostringstream& problems) {
     if (g_base.empty()) return;
     // The same deck once more (its own URL: a new history entry).
     if (!Open(problems, "call.wml?again")) return;
-    const std::size_t dialled = Dialled(), asked = CallServerRequests();
+    const std::size_t dialled = Dialled();
+    const unsigned held = CallsHeld().count;
     const int mark = Mark();
     Press(kKeySelect);
     Answer(problems, ++g_questions, 2, "the declined call");
     if (!Heard(problems, mark, "r=-200")) problems << "declined: r did not become -200 (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled) problems << "declined: a call was dialled\n";
-    if (CallServerRequests() != asked) problems << "declined: the call server was asked\n";
+    if (CallsHeld().count != held) problems << "declined: the call server holds " << CallsHeld().count << " calls\n";
     if (confq_deleg_started() != g_questions) problems << "declined: " << confq_deleg_started() << " questions\n";
     Press(kKeyDown);
     Press(kKeySelect);

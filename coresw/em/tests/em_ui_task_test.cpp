@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "ToneServer.h"
 #include "em_ui.h"
 #include "sm_runtime.h"
@@ -93,10 +93,10 @@ void Run() {
     CM_ComMgr_SetReady(terminal);
     CM_ComMgr_SetReady(energy);
     ASSERT_NE(tone_server_standin_create(0x4A), nullptr);
-    void* call = call_server_standin_create(0x46);
+    void* call = call_test_server_create(0x46);
     ASSERT_NE(call, nullptr);
     tone_server_standin_reset();
-    call_server_standin_reset();
+    call_test_server_reset();
 
     em_app_uiApplication* app = em_ui_create(0x2C, StartupMode);
     ASSERT_NE(app, nullptr);
@@ -126,10 +126,10 @@ void Run() {
     EXPECT_EQ(m->state(), 6);
 
     // A call begins: the call server is asked and answers "active".
-    call_server_standin_active_set(1);
+    call_test_server_active_set(1);
     CM_ComMgr_SendInd(call, Payload({0, 0x05, 0, 0}));
     Settle();
-    const auto calls = call_server_standin_requests();
+    const auto calls = call_test_server_requests();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (std::vector<std::uint8_t>{0, 0x20}));
     EXPECT_EQ(m->call_flag(), 11);
@@ -141,7 +141,7 @@ void Run() {
     EXPECT_EQ(tone_server_standin_requests().size(), 1u);
 
     ooc_send0(app, OOC_FINALIZE);
-    call_server_standin_delete();
+    call_test_server_delete();
     tone_server_standin_delete();
 }
 

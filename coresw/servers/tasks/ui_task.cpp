@@ -5,7 +5,12 @@
 
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
-#include "CallServer.h"
+#include "DialGsmApp.h"
+#include "DialGsmCommon.h"
+#include "InCallApp.h"
+#include "SecurityServer.h"
+#include "TerminalState.h"
+#include "gsm_call_server.h"
 #include "GroupMember.h"
 #include "SecurityCodeQuery.h"
 #include "SimToolkitServer.h"
@@ -98,10 +103,14 @@ const CM_StartEntry kUiStart[] = {
     {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create},
     // The WTA manager server (resource 0x88), made at start.
     {WTA_MANAGER_SERVER_OBJECT, 0, WTA_Manager_Server_create}, M(65),
-    // The user profile server (0x42) and the call server (0x46): stand-ins
-    // until they are built.
-    {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }}, M(68),
-    {0x46, 0, [](std::uint16_t o) { call_server_standin_create(o); }}, M(71), M(72),
+    // The user profile server (0x42): a stand-in until it is built. The
+    // call server of resource 0x01 (0x46), after the stand-ins of the
+    // servers it asks at its start: the terminal state of resource 7 (0x44)
+    // and the security server of resource 8 (0x47).
+    {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
+    {TERMINAL_STATE_OBJECT, 0, [](std::uint16_t o) { terminal_state_standin_create(o); }},
+    {SECURITY_SERVER_OBJECT, 0, [](std::uint16_t o) { security_server_standin_create(o); }},
+    {CALL_SRV_OBJECT, 0, [](std::uint16_t o) { gsm_call_server_create(o); }}, M(72),
     // The SIM toolkit server (0x49): a stand-in until it is built.
     {SIM_TOOLKIT_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_toolkit_standin_create(o); }}, M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
@@ -118,8 +127,12 @@ const CM_StartEntry kUiStart[] = {
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), M(149), {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
-    M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
-    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
+    M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181),
+    // The idle screen's dial application (0xB6), the dialler (0xB7) and the
+    // in-call screen (0xC2): stand-ins until the call applications are built.
+    {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
+    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    M(195),
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is
     // built.

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "kavo_cs_call.h"
@@ -90,7 +90,7 @@ void UiTask() {
     kavo_rpc_init();
     kavo_functionkey_buttons_init();
     CM_TaskLoop_Init(kLoop);
-    ASSERT_NE(call_server_standin_create(kCallServerObject), nullptr);
+    ASSERT_NE(call_test_server_create(kCallServerObject), nullptr);
     std::thread(PcSide).detach();
     for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
 }
@@ -121,12 +121,12 @@ CsNetworkState State() {
 // The call events the server took since `from`, once `count` of them are
 // there.
 std::vector<CallServerNetEvent> NetSince(std::size_t from, std::size_t count) {
-    EXPECT_TRUE(kt::wait_until([&] { return call_server_standin_net_events().size() >= from + count; }, kWaitMs))
+    EXPECT_TRUE(kt::wait_until([&] { return call_test_server_net_events().size() >= from + count; }, kWaitMs))
         << "waiting for " << count << " call events";
-    const auto all = call_server_standin_net_events();
+    const auto all = call_test_server_net_events();
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
-std::size_t NetCount() { return call_server_standin_net_events().size(); }
+std::size_t NetCount() { return call_test_server_net_events().size(); }
 
 void Press(unsigned key) {
     EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 1));
@@ -231,7 +231,7 @@ void CheckFirstCall() {
 
     // The user answers: code 7.
     from = NetCount();
-    InUi([] { call_server_standin_answer(1); });
+    InUi([] { call_test_server_answer(1); });
     EXPECT_EQ(Shape(NetSince(from, 1)), (std::vector<Seen>{Code(CS_CODE_CONNECTED, 1)}));
 
     // Alerting: without forwarding only code 2; with forwarding on busy
@@ -283,7 +283,7 @@ void CheckFirstCall() {
     EXPECT_FALSE(got[2].text);
     EXPECT_EQ(got[3].cause, CS_SIM_RELEASE_CAUSE);
     EXPECT_EQ(State().slot_busy[0], 0);
-    EXPECT_FALSE(call_server_standin_call_exists(1));
+    EXPECT_FALSE(call_test_server_call_exists(1));
 
     // Key 16 for a call whose slot is free: nothing.
     from = NetCount();
@@ -364,7 +364,7 @@ void CheckAllIdsTaken() {
     }
     EXPECT_EQ(Shape(ended), expected);
     for (std::uint8_t busy : State().slot_busy) EXPECT_EQ(busy, 0);
-    for (std::uint8_t id = 1; id <= 8; ++id) EXPECT_FALSE(call_server_standin_call_exists(id));
+    for (std::uint8_t id = 1; id <= 8; ++id) EXPECT_FALSE(call_test_server_call_exists(id));
 }
 
 void CheckSelectAndClear() {
@@ -376,7 +376,7 @@ void CheckSelectAndClear() {
     std::uint8_t id = 0;
     InUi([&id] {
         ASSERT_EQ(cs_sim_call_id_alloc(&id), 1);
-        kavo_cs_call_select(call_server_standin_call(id));
+        kavo_cs_call_select(call_test_server_call(id));
     });
     ASSERT_GE(id, 1);
     ASSERT_LE(id, 8);
@@ -384,7 +384,7 @@ void CheckSelectAndClear() {
     EXPECT_EQ(State().slot_busy[id - 1], 1);
     Press(16);
     EXPECT_EQ(Shape(NetSince(from, 2)), (std::vector<Seen>{Code(CS_CODE_CLEARED, id), Idle(id)}));
-    EXPECT_FALSE(call_server_standin_call_exists(id));
+    EXPECT_FALSE(call_test_server_call_exists(id));
     for (std::uint8_t id : {0, 9, 255}) {
         InUi([id] {
             const CsCallServerCall call = {id};

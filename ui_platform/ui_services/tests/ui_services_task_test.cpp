@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "RipApp.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
@@ -692,9 +692,9 @@ TEST(UiServicesOnTheUiTask, SoftNotificationsByStatePriorityAndCall) { RunScenar
 // byte 24 and the soft notifications' call screen follow it.
 void CallChangesScenario() {
     Start();
-    call_server_standin_reset();
-    ASSERT_NE(call_server_standin_create(kCallServer), nullptr);
-    EXPECT_FALSE(call_server_standin_indicate(0x06)) << "not a call change";
+    call_test_server_reset();
+    ASSERT_NE(call_test_server_create(kCallServer), nullptr);
+    EXPECT_FALSE(call_test_server_indicate(0x06)) << "not a call change";
 
     struct Case {
         std::uint8_t indication;
@@ -711,17 +711,17 @@ void CallChangesScenario() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.indication);
         std::vector<CallRecord> calls;
-        for (std::uint8_t k : c.kinds) calls.push_back(call_server_standin_record(k));
-        call_server_standin_calls_set(calls);
-        const std::size_t asked = call_server_standin_requests().size();
+        for (std::uint8_t k : c.kinds) calls.push_back(call_test_server_record(k));
+        call_test_server_calls_set(calls);
+        const std::size_t asked = call_test_server_requests().size();
         const std::size_t ind = Count(SoftIndAppl_log(), c.ind_log);
         const std::size_t notif = Count(SoftNotifAppl_log(), c.notif_log);
-        ASSERT_TRUE(call_server_standin_indicate(c.indication));
+        ASSERT_TRUE(call_test_server_indicate(c.indication));
         Until([&] {
             return Count(SoftIndAppl_log(), c.ind_log) > ind && Count(SoftNotifAppl_log(), c.notif_log) > notif;
         }, "both call states");
         EXPECT_EQ(SoftIndAppl_call_state(), c.kinds.size());
-        const auto requests = call_server_standin_requests();
+        const auto requests = call_test_server_requests();
         ASSERT_EQ(requests.size(), asked + 2) << "one query from each service";
         EXPECT_EQ(requests[asked], (Bytes{0, 0x20}));
         EXPECT_EQ(requests[asked + 1], (Bytes{0, 0x20}));
@@ -731,8 +731,8 @@ void CallChangesScenario() {
     // notification added during the call comes up on the call screen.
     ScreenState(UI_SERVICE_SOFT_INDICATIONS, {24});
     Until([] { return SoftIndAppl_modes() == (1 | 4); }, "mode 3 in the call");
-    call_server_standin_calls_set({call_server_standin_record(2)});
-    ASSERT_TRUE(call_server_standin_indicate(0x03));
+    call_test_server_calls_set({call_test_server_record(2)});
+    ASSERT_TRUE(call_test_server_indicate(0x03));
     Until([] { return Count(SoftNotifAppl_log(), "call 1 0") >= 2; }, "a kind-2 call");
     ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {28});
     Notification(kA, 0x7320, N(17), NoteBlock());
@@ -740,12 +740,12 @@ void CallChangesScenario() {
     EXPECT_EQ(SoftNotifAppl_queue().front().call_time, 1);
 
     // The call ends: without a call byte 24 gives mode 4.
-    call_server_standin_calls_set({});
-    ASSERT_TRUE(call_server_standin_indicate(0x09));
+    call_test_server_calls_set({});
+    ASSERT_TRUE(call_test_server_indicate(0x09));
     Until([] { return SoftIndAppl_call_state() == 0 && Count(SoftNotifAppl_log(), "call 0 0") >= 2; }, "the end");
     ScreenState(UI_SERVICE_SOFT_INDICATIONS, {24});
     Until([] { return SoftIndAppl_modes() == (1 | 8); }, "mode 4 after the call");
-    call_server_standin_delete();
+    call_test_server_delete();
     kt::finish();
 }
 

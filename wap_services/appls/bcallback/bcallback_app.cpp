@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "CallServer.h"
+#include "call_msg.h"
 #include "SmsMoApp.h"
 #include "SmsMsg.h"
 #include "wapsett_store.h"
@@ -20,9 +20,9 @@ namespace {
 
 constexpr std::uint8_t kCallList = 0x20;
 constexpr std::uint8_t kEndCall = 0x08;
-constexpr std::uint16_t kCallListAnswer = CALL_SERVER_RESOURCE << 8 | 0x21;
-constexpr std::uint16_t kCallReleased[] = {CALL_SERVER_RESOURCE << 8 | 0x04, CALL_SERVER_RESOURCE << 8 | 0x09,
-                                           CALL_SERVER_RESOURCE << 8 | 0x54};
+constexpr std::uint16_t kCallListAnswer = CALL_RESOURCE << 8 | 0x21;
+constexpr std::uint16_t kCallReleased[] = {CALL_RESOURCE << 8 | 0x04, CALL_RESOURCE << 8 | 0x09,
+                                           CALL_RESOURCE << 8 | 0x54};
 // An active data call of the call list: record bytes 4 and 7.
 constexpr std::uint8_t kCallActive = 5, kCallData = 1;
 
@@ -45,7 +45,7 @@ void ToCallServer(bcallbackApplication* a, std::initializer_list<std::uint8_t> b
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
     if (!m) return;
     std::memcpy(m, bytes.begin(), bytes.size());
-    CM_ComMgr_SendToResource(CALL_SERVER_RESOURCE, a, m);
+    CM_ComMgr_SendToResource(CALL_RESOURCE, a, m);
 }
 
 bool CircuitSwitched() {
@@ -58,8 +58,8 @@ bool ActiveDataCall(const std::uint8_t* p, std::uint32_t n) {
     if (n < 4) return false;
     const std::uint32_t count = p[2];
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t at = 4 + i * CALL_SERVER_RECORD_SIZE;
-        if (at + CALL_SERVER_RECORD_SIZE > n) break;  // a short answer lists no more calls
+        const std::uint32_t at = 4 + i * CALL_SB_STATUS_LEN;
+        if (at + CALL_SB_STATUS_LEN > n) break;  // a short answer lists no more calls
         if (p[at + 4] == kCallActive && p[at + 7] == kCallData) return true;
     }
     return false;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "CallServer.h"
+#include "call_msg.h"
 #include "cm_commgr.h"
 #include "editor_app.h"
 #include "host/fatal.h"
@@ -52,7 +52,7 @@ void AskCalls(wapshortcut_appApplication* a) {
     if (!m) return;
     std::memset(m, 0, 4);
     m[1] = kCallList;
-    CM_ComMgr_SendToResource(CALL_SERVER_RESOURCE, a, m);
+    CM_ComMgr_SendToResource(CALL_RESOURCE, a, m);
 }
 
 // Waiting: the panel is asked for unless it is (being) opened already.

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "CallServer.h"
+#include "call_msg.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "editor_app.h"
@@ -151,7 +151,7 @@ void StartIndication(wrmApplication* a, const std::uint8_t* p, std::uint32_t n) 
     }
     ToObject(EDITOR_APP_OBJECT, EDITOR_CLEAR_TEXT, 0);
     a->wait = WRM_CALLS;
-    Send(CALL_SERVER_RESOURCE, a, {0, kCallList, 0, 0});
+    Send(CALL_RESOURCE, a, {0, kCallList, 0, 0});
 }
 
 void CallList(wrmApplication* a, const std::uint8_t* p, std::uint32_t n) {
@@ -375,7 +375,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         case WRM_DIAL_CODE_GONE:
             if (wait == WRM_IDLE) ooc_send0(a, WRM_END);
             break;
-        case CALL_SERVER_RESOURCE << 8 | 0x21:
+        case CALL_RESOURCE << 8 | 0x21:
             if (wait == WRM_CALLS) CallList(a, p, n);
             break;
         case WRM_SERVICE_MODE_RESOURCE << 8 | WRM_SERVICE_MODE_RESP:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "DialGsmCommon.h"
 #include "MemSaveApplication.h"
 #include "PhonebookServer.h"
@@ -156,7 +156,7 @@ void ClearSeen() {
 // Everything made anew in the UI task; `client`: the UI client registered.
 void Make(bool client = true) {
     ClearSeen();
-    call_server_standin_reset();
+    call_test_server_reset();
     phonebook_server_standin_reset();
     dial_gsm_standin_reset();
     mem_save_standin_reset();
@@ -164,7 +164,8 @@ void Make(bool client = true) {
     InUi([client, routes] {
         // The objects of this test live in the UI task.
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
-        for (std::uint16_t o : {kServerObject, kClientObject, kCallObject, PHONEBOOK_SERVER_OBJECT}) routes[o] = ui;
+        for (std::uint16_t o : {kServerObject, kClientObject, kCallObject, PHONEBOOK_SERVER_OBJECT, DIAL_GSM_COMMON_OBJECT})
+            routes[o] = ui;
         object_recorder::UseRoutes();
         g_server = ConnLayer{&kServerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_server, kServerObject, 0), 0);
@@ -173,8 +174,9 @@ void Make(bool client = true) {
         g_client = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
         CM_ComMgr_SetReady(&g_client);
-        ASSERT_NE(call_server_standin_create(kCallObject), nullptr);
+        ASSERT_NE(call_test_server_create(kCallObject), nullptr);
         ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
         g_tel = static_cast<WTA_Telephony_Controller*>(
             ooc_new(&WTA_Telephony_Controller_Class, nullptr, ooc_ptr(&g_dispatcher), ooc_ptr(&g_server)));
         g_ui = WTA_Ui_Controller_new(&g_dispatcher, &g_server);
@@ -195,8 +197,9 @@ void Unmake() {
         g_ui = nullptr;
         CM_ComMgr_Unregister(&g_server);
         CM_ComMgr_Unregister(&g_client);
-        call_server_standin_delete();
+        call_test_server_delete();
         phonebook_server_standin_delete();
+        dial_gsm_common_delete();
     });
 }
 
@@ -402,7 +405,7 @@ void UiWithoutClient() {
 // ======================= Call machine =======================
 
 CallRecord Call(std::uint8_t kind, std::uint8_t state) {
-    CallRecord r = call_server_standin_record(kind);
+    CallRecord r = call_test_server_record(kind);
     r[7] = state;
     return r;
 }
@@ -425,19 +428,19 @@ void CallStatus() {
     };
     for (const Case& c : cases) {
         ClearSeen();
-        call_server_standin_calls_set(c.calls);
+        call_test_server_calls_set(c.calls);
         TelRequest(WTA_TEL_CALL_STATUS, nullptr);
         ASSERT_TRUE(DoneCount(1));
         EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_CALL_STATUS, c.status)})) << c.calls.size();
         EXPECT_EQ(wta_tel_machine_state(WTA_TEL_CALL_STATUS), 0u);
     }
-    const auto sent = call_server_standin_requests();
+    const auto sent = call_test_server_requests();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (std::vector<std::uint8_t>{0, 0x20}));
     // A list whose count runs past the message reads only its whole
     // records: here the second, cut short, would say an active voice call.
     ClearSeen();
-    call_server_standin_calls_set({});
+    call_test_server_calls_set({});
     InUi([] {
         wta_tel_request(g_tel, &g_requester, WTA_TEL_CALL_STATUS, nullptr);
         // The stand-in's answer is still queued: this one comes first.
@@ -514,7 +517,8 @@ void MakeCallEnds() {
     };
     static ucs2_char number[] = {'5', 0};
     static WTA_CALL_BLOCK block{nullptr, number};
-    dial_gsm_standin_dial_script(DialGsmOutcome::SetUp);
+    // The dialler's call request is set up, not connected.
+    call_test_server_create_script(false);
     for (const Case& c : cases) {
         ClearSeen();
         TelRequest(WTA_TEL_MAKE_CALL, &block);
@@ -535,12 +539,12 @@ void MakeCallEnds() {
 
 void ReleaseCall() {
     Make();
-    call_server_standin_release_answer_set(true);
+    call_test_server_release_answer_set(true);
     TelRequest(WTA_TEL_RELEASE_CALL, nullptr);
     ASSERT_TRUE(DoneCount(1));
     EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_RELEASE_CALL, 0)}));
-    ASSERT_FALSE(call_server_standin_requests().empty());
-    EXPECT_EQ(call_server_standin_requests().back(), (std::vector<std::uint8_t>{0, 0x08, 0x7C, 0x85}));
+    ASSERT_FALSE(call_test_server_requests().empty());
+    EXPECT_EQ(call_test_server_requests().back(), (std::vector<std::uint8_t>{0, 0x08, 0x7C, 0x85}));
     Unmake();
 }
 
@@ -605,8 +609,8 @@ void TonesSent() {
     ASSERT_TRUE(DoneCount(1));
     EXPECT_EQ(DoneList(), (std::vector<Done>{TelProgress(WTA_TEL_SEND_DTMF, WTA_TEL_DTMF_SENDING)}));
     EXPECT_EQ(Str(tones), u"1p2") << "the comma is the pause";
-    EXPECT_EQ(call_server_standin_dtmf_sent(), (std::vector<std::string>{"1p2"}));
-    const auto sent = call_server_standin_requests();
+    EXPECT_EQ(call_test_server_dtmf_sent(), (std::vector<std::string>{"1p2"}));
+    const auto sent = call_test_server_requests();
     ASSERT_FALSE(sent.empty());
     // The request as the call message codec reads it: the tones with the
     // pauses of one second.
@@ -620,7 +624,7 @@ void TonesSent() {
     EXPECT_EQ(wta_tel_machine_state(WTA_TEL_SEND_DTMF), 2u);
     // A call end indication while sending is taken; the answer ends it.
     EXPECT_TRUE(Offer(0x0104, {0, 0x04, 0, 0}));
-    InUi([] { ASSERT_TRUE(call_server_standin_dtmf_finish(1, 0)); });
+    InUi([] { ASSERT_TRUE(call_test_server_dtmf_finish(1, 0)); });
     ASSERT_TRUE(DoneCount(2));
     EXPECT_EQ(DoneList()[1], TelDone(WTA_TEL_SEND_DTMF, WTA_TEL_DTMF_SENT));
     EXPECT_EQ(wta_tel_machine_state(WTA_TEL_SEND_DTMF), 0u);
@@ -645,11 +649,11 @@ void ToneAnswers() {
     static ucs2_char tones[] = {'#', 0};
     for (const Case& c : cases) {
         ClearSeen();
-        call_server_standin_dtmf_script(c.sending, c.status, c.cause);
+        call_test_server_dtmf_script(c.sending, c.status, c.cause);
         TelRequest(WTA_TEL_SEND_DTMF, tones);
         if (c.sending) {
             ASSERT_TRUE(DoneCount(1));
-            InUi([&] { ASSERT_TRUE(call_server_standin_dtmf_finish(c.status, c.cause)); });
+            InUi([&] { ASSERT_TRUE(call_test_server_dtmf_finish(c.status, c.cause)); });
         }
         const std::size_t n = c.sending ? 2 : 1;
         ASSERT_TRUE(DoneCount(n));
@@ -664,16 +668,16 @@ void TonesStopped() {
     static ucs2_char tones[] = {'9', '9', 0};
     for (std::uint8_t status : {1, 2, 3, 0}) {
         ClearSeen();
-        call_server_standin_dtmf_script(true);
-        call_server_standin_dtmf_stop_status_set(status);
+        call_test_server_dtmf_script(true);
+        call_test_server_dtmf_stop_status_set(status);
         TelRequest(WTA_TEL_SEND_DTMF, tones);
         ASSERT_TRUE(DoneCount(1));
         TelRequest(WTA_TEL_STOP_DTMF, nullptr);
         ASSERT_TRUE(DoneCount(2));
         const std::uint32_t r = status == 2 || status == 3 ? WTA_TEL_STOP_FAILED : WTA_TEL_STOP_DONE;
         EXPECT_EQ(DoneList()[1], TelDone(WTA_TEL_STOP_DTMF, r)) << int(status);
-        ASSERT_FALSE(call_server_standin_requests().empty());
-        EXPECT_EQ(call_server_standin_requests().back(), (std::vector<std::uint8_t>{0, 0x5A}));
+        ASSERT_FALSE(call_test_server_requests().empty());
+        EXPECT_EQ(call_test_server_requests().back(), (std::vector<std::uint8_t>{0, 0x5A}));
     }
     Unmake();
 }
@@ -690,8 +694,8 @@ void TonesIdle() {
     EXPECT_FALSE(g_done_in_request);
     // While starting, only its keys are taken: others go back to the server.
     static ucs2_char tones[] = {'1', 0};
-    call_server_standin_dtmf_script(true);
-    InUi([] { call_server_standin_delete(); });  // so that nothing answers
+    call_test_server_dtmf_script(true);
+    InUi([] { call_test_server_delete(); });  // so that nothing answers
     ClearSeen();
     TelRequest(WTA_TEL_SEND_DTMF, tones);
     ASSERT_TRUE(DoneCount(1));
@@ -769,7 +773,7 @@ void UnknownTypes() {
     TelRequest(0xFFFF, nullptr);
     for (int i = 0; i < 3; ++i) Settle();
     EXPECT_TRUE(DoneList().empty());
-    EXPECT_TRUE(call_server_standin_requests().empty());
+    EXPECT_TRUE(call_test_server_requests().empty());
     Unmake();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "DialGsmCommon.h"
 #include "MemSaveApplication.h"
 #include "object_recorder.h"
@@ -289,18 +289,19 @@ void SaveResults() {
     EXPECT_EQ(seen[0].number, u"+4912");
 }
 
-// makeCall confirmed twice: dialled through the dial application, connected
-// on the call server: result 0. Kept at the second question, the browser
+// makeCall confirmed twice: dialled through the dial application, whose
+// call request the test's call server sets up and connects: result 0. Kept at the second question, the browser
 // stays; with the first key it is closed first (its value: script mode).
 void MakeCallConnected() {
     Start();
     dial_gsm_standin_reset();
-    call_server_standin_reset();
+    call_test_server_reset();
     std::uint8_t* routes = object_recorder::Routes();
     dialog_test::InUi([routes] {
-        routes[0x46] = static_cast<std::uint8_t>(os_running_task_get());
+        routes[0x46] = routes[DIAL_GSM_COMMON_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
         object_recorder::UseRoutes();
-        ASSERT_NE(call_server_standin_create(0x46), nullptr);
+        ASSERT_NE(call_test_server_create(0x46), nullptr);
+        dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
     });
     struct Case {
         bool script;
@@ -336,7 +337,10 @@ void MakeCallConnected() {
         EXPECT_EQ(dials[0].number, u"0123456");
         ASSERT_TRUE(WaitIdle());
     }
-    dialog_test::InUi([] { call_server_standin_delete(); });
+    dialog_test::InUi([] {
+        call_test_server_delete();
+        dial_gsm_common_delete();
+    });
 }
 
 TEST(WtaiLibrary, ArgumentChecks) { dialog_test::Run(Checks); }

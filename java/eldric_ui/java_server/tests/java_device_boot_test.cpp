@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "UPfServer.h"
 #include "acc_server.h"
 #include "cm_commgr.h"
@@ -185,9 +185,9 @@ TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
         // blocks the vibrator until it reports what it found.
         ASSERT_EQ(acc_server_view().mode, ACC_MODE_STARTUP);
         ASSERT_NE(upf_server_standin_create(), nullptr);
-        ASSERT_NE(call_server_standin_create(0x46), nullptr);
+        ASSERT_NE(call_test_server_create(0x46), nullptr);
         upf_server_standin_reset();
-        call_server_standin_reset();
+        call_test_server_reset();
         upf_server_standin_setting_set(UPF_SETTING_VIBRATING_ALERT, 1);
         light_server_observer_set(SeeLight);
 
@@ -216,7 +216,7 @@ TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
 
         // The device states were read once: the call list, the profile's
         // vibrating alert for the active profile.
-        EXPECT_EQ(Taken(call_server_standin_requests(), 0x20), (std::vector<Bytes>{{0x20}}));
+        EXPECT_EQ(Taken(call_test_server_requests(), 0x20), (std::vector<Bytes>{{0x20}}));
         EXPECT_EQ(Taken(upf_server_standin_requests(), 0x01),
                   (std::vector<Bytes>{{0x01, 1, 1, 1, 4, 0xFF, UPF_SETTING_VIBRATING_ALERT}}));
         EXPECT_EQ(eldric_ui::device_control_view().block_flags & 0x0F, 0x08) << "only the accessory blocks";
@@ -237,7 +237,7 @@ TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
         EXPECT_NE(acc_server_view().vibra, 0) << "the accessory server runs the vibrator";
 
         // A call starts: the vibrator is refused.
-        ASSERT_TRUE(call_server_standin_call_indicate(true));
+        ASSERT_TRUE(call_test_server_call_indicate(true));
         ASSERT_TRUE(phone.Until([] { return (eldric_ui::device_control_view().block_flags & 0x01) != 0; },
                                 "the call heard"));
         phone.Key('5');
@@ -246,7 +246,7 @@ TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
 
         // The call ends; the charger's change heard twice leaves its bit as
         // it was.
-        ASSERT_TRUE(call_server_standin_call_indicate(false));
+        ASSERT_TRUE(call_test_server_call_indicate(false));
         ASSERT_TRUE(phone.Until([] { return (eldric_ui::device_control_view().block_flags & 0x01) == 0; },
                                 "the call's end heard"));
         const std::uint8_t charger = eldric_ui::device_control_view().block_flags & 0x02;
@@ -279,7 +279,7 @@ TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
         EXPECT_TRUE(phone.WaitEnded());
         EXPECT_TRUE(phone.Close());
         light_server_observer_set(nullptr);
-        call_server_standin_delete();
+        call_test_server_delete();
         upf_server_standin_delete();
         LightServer_delete();
         ACCServer_delete();

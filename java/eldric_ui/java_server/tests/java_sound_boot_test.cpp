@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "ToneServer.h"
 #include "UPfServer.h"
 #include "java_phone_harness.h"
@@ -120,7 +120,7 @@ Bytes Tone(std::uint16_t frequency, std::uint8_t length) {
 
 void Steps(JavaPhone& phone, const java_test::SuiteFiles& suite) {
     ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
-    ASSERT_NE(call_server_standin_create(0x46), nullptr);
+    ASSERT_NE(call_test_server_create(0x46), nullptr);
     ASSERT_NE(upf_server_standin_create(UPF_SERVER_OBJECT), nullptr);
     ToneStandinScript script;
     script.answer_play = true;
@@ -145,7 +145,7 @@ void Steps(JavaPhone& phone, const java_test::SuiteFiles& suite) {
     ASSERT_EQ(upf.size(), 2u);
     EXPECT_EQ(Tail(upf[0]), (Bytes{0x01, 1, 1, 1, 4, 0xFF, 2}));
     EXPECT_EQ(Tail(upf[1]), (Bytes{0x01, 1, 1, 1, 4, 0xFF, 5}));
-    EXPECT_EQ(Tail(call_server_standin_requests().at(0)), (Bytes{0x20}));
+    EXPECT_EQ(Tail(call_test_server_requests().at(0)), (Bytes{0x20}));
     // The tone's end (indication 0x06, finished) wakes the status thread with 0.
     ASSERT_TRUE(tone_server_standin_indicate(0x0D, 16, 0x7FFD, 3));
     ASSERT_TRUE(phone.Until([&] { return phone.Printed("event 0 state 1") && phone.Printed("step 1 done"); },
@@ -187,13 +187,13 @@ void Steps(JavaPhone& phone, const java_test::SuiteFiles& suite) {
     from = tone_server_standin_requests().size();
     phone.Key('4');
     ASSERT_TRUE(phone.Until([&] { return phone.Printed("call played true state 0"); }, "the tone before the call"));
-    ASSERT_TRUE(call_server_standin_call_indicate(true));
+    ASSERT_TRUE(call_test_server_call_indicate(true));
     ASSERT_TRUE(phone.Until([&] { return phone.Printed("step 4 done"); }, "the tone stopped by the call"));
     ASSERT_EQ(ToneRequests(from).size(), 2u);
     EXPECT_EQ(ToneRequests(from)[0], SequencePlay(1, 0, 255, Tone(1000, 200)));
     EXPECT_EQ(ToneRequests(from)[1], (Bytes{0x04, 0, 0, 16, 0, 0, 0}));
     EXPECT_EQ(phone.Out().find("event 0 state 1", phone.Out().find("call played")) != std::string::npos, true);
-    ASSERT_TRUE(call_server_standin_call_indicate(false));
+    ASSERT_TRUE(call_test_server_call_indicate(false));
     ASSERT_TRUE(phone.Until([&] { return phone.Printed("event 2 state 1"); }, "sounds allowed after the call"));
 
     // Alert index 2: tone id 12, type 6, volume 255, no sub-block; its stop
@@ -227,7 +227,7 @@ TEST(JavaSoundBoot, TonesRingingTonesAndAlertsThroughTheToneServer) {
         java_test::MakeSuite(folder.path + "/snd", "SndBoot", kMidlet, false, {}, "sound_boot");
     if (HasFailure()) return;
     tone_server_standin_reset();
-    call_server_standin_reset();
+    call_test_server_reset();
     upf_server_standin_reset();
     JavaPhone::RunPhone([&](JavaPhone& phone) { Steps(phone, suite); });
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "SettingsChanged.h"
 #include "SimConfig.h"
 #include "service_recorder.h"
@@ -277,7 +277,7 @@ void Start() {
         o->hook = Keep;
         CM_ComMgr_SetReady(o);
     }
-    ASSERT_NE(call_server_standin_create(kCallObject), nullptr);
+    ASSERT_NE(call_test_server_create(kCallObject), nullptr);
     ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
     Until([] { return g_group_done; }, "the group");
@@ -340,12 +340,12 @@ void RequestsScenario() {
         EXPECT_EQ(Ask(kRequesterA, c.request), c.answer);
         EXPECT_EQ(helpApplication_get()->state, HELP_STATE_IDLE);
     }
-    EXPECT_EQ(call_server_standin_requests().size(), 0u) << "no text came as far as the call server";
+    EXPECT_EQ(call_test_server_requests().size(), 0u) << "no text came as far as the call server";
     // The call server refuses.
-    call_server_standin_active_set(1);
+    call_test_server_active_set(1);
     EXPECT_EQ(Ask(kRequesterA, Index(5, 1)), Answer(HELP_INDEX_RESP, HELP_CODE_CALL_REFUSED));
-    EXPECT_EQ(call_server_standin_requests().back(), (Bytes{0, 0x20}));
-    call_server_standin_active_set(0);
+    EXPECT_EQ(call_test_server_requests().back(), (Bytes{0, 0x20}));
+    call_test_server_active_set(0);
     EXPECT_EQ(kt::live_blocks(), blocks) << "the requests' blocks are freed";
 
     // A shown index text; a request of another requester while it is being

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "ConfirmationQuery.h"
 #include "DialGsmCommon.h"
 #include "DtmfDeleg.h"
@@ -97,11 +97,11 @@ std::vector<std::uint16_t> BrowserEvents() {
 std::vector<std::uint16_t> NoteTexts() { return object_recorder::NoteTextIds(); }
 
 // The requests the call server got, by message id.
-std::vector<std::vector<std::uint8_t>> CallRequests() { return call_server_standin_requests(); }
+std::vector<std::vector<std::uint8_t>> CallRequests() { return call_test_server_requests(); }
 
 void Start() {
     g_browser.clear();
-    call_server_standin_reset();
+    call_test_server_reset();
     phonebook_server_standin_reset();
     confq_deleg_reset();
     confq_deleg_script(true);
@@ -123,7 +123,7 @@ void Start() {
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_browserObject, RZ_BROWSER_APPLICATION_OBJECT, 0), 0);
         CM_ComMgr_SetReady(&g_browserObject);
-        ASSERT_NE(call_server_standin_create(kCallServerObject), nullptr);
+        ASSERT_NE(call_test_server_create(kCallServerObject), nullptr);
         ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         EditorApp_create(EDITOR_APP_OBJECT);
         // The text service's result buffers are made at their first use and
@@ -144,7 +144,7 @@ void Answer(OocWord answer) {
     InUi([&] { EXPECT_TRUE(confq_deleg_answer(answer)); });
 }
 void Indicate(std::uint8_t nn) {
-    InUi([&] { EXPECT_TRUE(call_server_standin_indicate(nn)); });
+    InUi([&] { EXPECT_TRUE(call_test_server_indicate(nn)); });
     Settle();
 }
 void NoteClosed() {
@@ -252,9 +252,9 @@ void PauseStaysInTheDtmfPart() {
 void DataCallReleasedBeforeTheQuestion() {
     const unsigned blocks = LiveBlocks();
     SetBearer(1);
-    CallRecord data = call_server_standin_record(5);
+    CallRecord data = call_test_server_record(5);
     data[7] = 1;
-    call_server_standin_calls_set({call_server_standin_record(2), data});
+    call_test_server_calls_set({call_test_server_record(2), data});
     phonebook_server_standin_read_answer(true, 3, u"Ann");
     Link(u"0123");
     ASSERT_TRUE(SettleUntil([] { return CallRequests().size() == 2; }));
@@ -283,9 +283,9 @@ void DataCallReleasedBeforeTheQuestion() {
 void NoDataCallNoRelease() {
     const unsigned long asserted = host::assert_report_count();
     for (std::uint8_t bearer : {240, 7}) {
-        call_server_standin_reset();
+        call_test_server_reset();
         SetBearer(bearer);
-        call_server_standin_calls_set({call_server_standin_record(5)});
+        call_test_server_calls_set({call_test_server_record(5)});
         const int before = confq_deleg_started();
         Link(u"555");
         EXPECT_EQ(QueryShown(before + 1), Formatted(IMODE_TXT_CALL_NUMBER, u"555")) << int(bearer);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "SmsMoApp.h"
 #include "wapsett_store.h"
 #include "bcallback_app.h"
@@ -30,7 +30,7 @@ const Bytes kCallList = {0, 0x20};
 const Bytes kEndDataCall = {0, 0x08, 0x7C, 0x85};
 
 CallRecord Call(std::uint8_t state, std::uint8_t kind) {
-    CallRecord r = call_server_standin_record(state);
+    CallRecord r = call_test_server_record(state);
     r[7] = kind;
     return r;
 }
@@ -40,7 +40,7 @@ void Make(std::uint8_t bearer, const std::vector<CallRecord>& calls) {
         et::Begin();
         ASSERT_EQ(WapSett_SetActiveSet(0, 2), WAPSETT_OK);
         ASSERT_EQ(WapSett_WriteSetState(0, 2, bearer), WAPSETT_OK);
-        call_server_standin_calls_set(calls);
+        call_test_server_calls_set(calls);
         smsmo_standin_reset();
         bcallbackApplication_create(BCALLBACK_APP_OBJECT);
         B()->state = BCALLBACK_IDLE;
@@ -71,15 +71,15 @@ void Starts() {
         SCOPED_TRACE(c.name);
         Make(c.bearer, c.calls);
         InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
-        EXPECT_EQ(call_server_standin_requests(), c.requests);
+        EXPECT_EQ(call_test_server_requests(), c.requests);
         if (c.waitsForRelease) {
             EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS_2});
             EXPECT_EQ(B()->state, BCALLBACK_ENDING_CALL);
             EXPECT_EQ(smsmo_standin_seen().created, 0u) << "no editor before the call ended";
             // Another indication is no release.
-            InUi([] { call_server_standin_indicate(0x03); });
+            InUi([] { call_test_server_indicate(0x03); });
             EXPECT_EQ(B()->state, BCALLBACK_ENDING_CALL);
-            InUi([] { call_server_standin_indicate(0x54); });
+            InUi([] { call_test_server_indicate(0x54); });
         }
         EXPECT_EQ(B()->state, BCALLBACK_EDITOR_OPEN);
         const SmsMoSeen seen = smsmo_standin_seen();
@@ -90,7 +90,7 @@ void Starts() {
         EXPECT_EQ(seen.text, u"0123\n4567\n") << "the page text converted for the editor";
         EXPECT_EQ(et::EventIds(et::kBrowser),
                   (std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS_2, RZ_BROWSER_EV_PHONE_NUMBERS}));
-        EXPECT_EQ(call_server_standin_requests(), c.requests) << "nothing more to the call server";
+        EXPECT_EQ(call_test_server_requests(), c.requests) << "nothing more to the call server";
         InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_ENDED_CLOSED)); });
         EXPECT_EQ(B()->state, BCALLBACK_IDLE);
     }
@@ -103,7 +103,7 @@ void TheReleaseIndications() {
         Make(1, {Call(5, 1)});
         InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
         ASSERT_EQ(B()->state, BCALLBACK_ENDING_CALL);
-        InUi([=] { call_server_standin_indicate(indication); });
+        InUi([=] { call_test_server_indicate(indication); });
         EXPECT_EQ(B()->state, BCALLBACK_EDITOR_OPEN);
         EXPECT_EQ(smsmo_standin_seen().created, 1u);
     }
@@ -115,9 +115,9 @@ void BusyAndTheEditorsEnd() {
     Make(1, {Call(5, 1)});
     InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
     InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
-    EXPECT_EQ(call_server_standin_requests(), (std::vector<Bytes>{kCallList, kEndDataCall}));
+    EXPECT_EQ(call_test_server_requests(), (std::vector<Bytes>{kCallList, kEndDataCall}));
     EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS_2});
-    InUi([] { call_server_standin_indicate(0x04); });
+    InUi([] { call_test_server_indicate(0x04); });
     InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
     EXPECT_EQ(smsmo_standin_seen().created, 1u) << "busy while the editor is open";
     for (std::uint16_t end : {SMSMO_ENDED_SENT, SMSMO_ENDED_CLOSED}) {

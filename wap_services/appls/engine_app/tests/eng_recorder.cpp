@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "cm_commgr.h"
 #include "os.h"
 #include "pmm_test_folder.h"
@@ -65,8 +65,8 @@ void Setup() {
     object_recorder::UseRoutes();
     object_recorder::SetHooks(nullptr, PageText);
     for (int w = 0; w < kWho; ++w) object_recorder::Register(w, NumberOf(static_cast<Who>(w)), ResourceOf(static_cast<Who>(w)));
-    call_server_standin_reset();
-    call_server_standin_create(kCallObject);
+    call_test_server_reset();
+    call_test_server_create(kCallObject);
     Clear();
 }
 
@@ -75,7 +75,7 @@ void Begin() {
         Setup();
         return;
     }
-    call_server_standin_reset();
+    call_test_server_reset();
     Clear();
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "ConfirmationQuery.h"
 #include "SettingsChanged.h"
 #include "ToneServer.h"
@@ -86,7 +86,7 @@ const WarrantyPorts kPorts = {Read, Write};
 
 void Start() {
     tone_server_standin_reset();
-    call_server_standin_reset();
+    call_test_server_reset();
     confq_deleg_reset();
     settings_store_standin_reset();
     service_recorder::reset();
@@ -119,7 +119,7 @@ void Start() {
         g_peer = ConnLayer{&kPeerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_peer, kPeerObject, 0), 0);
         CM_ComMgr_SetReady(&g_peer);
-        ASSERT_NE(call_server_standin_create(kCallServerObject), nullptr);
+        ASSERT_NE(call_test_server_create(kCallServerObject), nullptr);
         ASSERT_NE(tone_server_standin_create(), nullptr);
         war_create(WARRANTY_SERVER_OBJECT);
     });

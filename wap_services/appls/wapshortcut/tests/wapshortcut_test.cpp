@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "ToneServer.h"
 #include "editor_app.h"
 #include "service_fixture.h"
@@ -36,7 +36,7 @@ void Make(bool allowed = true) {
         InUi([] {
             A()->callActive = 0;
             A()->state = WAPSHORTCUT_WAITING;
-            call_server_standin_reset();
+            call_test_server_reset();
             tone_server_standin_reset();
         });
     }
@@ -83,20 +83,20 @@ void Triggers() {
     for (const TriggerCase& c : cases) {
         SCOPED_TRACE(c.name);
         Make(c.allowed);
-        call_server_standin_active_set(c.calls);
+        call_test_server_active_set(c.calls);
         InUi([&] {
-            for (std::uint8_t i : c.indications) ASSERT_TRUE(call_server_standin_indicate(i));
+            for (std::uint8_t i : c.indications) ASSERT_TRUE(call_test_server_indicate(i));
         });
         // A call's end asks for the call list; its answer sets the flag.
         const bool ended = !c.indications.empty() && (c.indications.back() == 0x04 || c.indications.back() == 0x09);
         if (ended) {
-            ASSERT_TRUE(SettleUntil([] { return !call_server_standin_requests().empty(); }));
+            ASSERT_TRUE(SettleUntil([] { return !call_test_server_requests().empty(); }));
             Settle();
             EXPECT_EQ(A()->state, WAPSHORTCUT_ASKING_CALLS);
         }
         EXPECT_EQ(A()->callActive, c.starts || !c.allowed ? 0 : 1);
         const std::uint32_t handle = A()->base.handle;
-        const unsigned requests = static_cast<unsigned>(call_server_standin_requests().size());
+        const unsigned requests = static_cast<unsigned>(call_test_server_requests().size());
         Trigger();
         Settle();
         EXPECT_EQ(Started(), c.starts);
@@ -104,7 +104,7 @@ void Triggers() {
         // Only the panel asked for again: the same panel stays open.
         EXPECT_EQ(A()->panel, SM_PANEL_OPEN_REPLACEABLE);
         EXPECT_EQ(A()->base.handle, handle);
-        EXPECT_EQ(call_server_standin_requests().size(), requests);
+        EXPECT_EQ(call_test_server_requests().size(), requests);
         EXPECT_TRUE(tone_server_standin_requests().empty());
     }
 }
@@ -112,11 +112,11 @@ void Triggers() {
 // The call list is asked for when a call ends, not when one comes up.
 void CallListAsked() {
     Make();
-    InUi([] { ASSERT_TRUE(call_server_standin_indicate(0x03)); });
-    EXPECT_TRUE(call_server_standin_requests().empty());
-    InUi([] { ASSERT_TRUE(call_server_standin_indicate(0x04)); });
-    ASSERT_TRUE(SettleUntil([] { return !call_server_standin_requests().empty(); }));
-    const std::vector<std::uint8_t> r = call_server_standin_requests()[0];
+    InUi([] { ASSERT_TRUE(call_test_server_indicate(0x03)); });
+    EXPECT_TRUE(call_test_server_requests().empty());
+    InUi([] { ASSERT_TRUE(call_test_server_indicate(0x04)); });
+    ASSERT_TRUE(SettleUntil([] { return !call_test_server_requests().empty(); }));
+    const std::vector<std::uint8_t> r = call_test_server_requests()[0];
     ASSERT_GE(r.size(), 2u);
     EXPECT_EQ(r[1], 0x20);
     EXPECT_EQ(A()->callActive, 0);

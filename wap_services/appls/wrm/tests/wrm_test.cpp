@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CallServer.h"
+#include "call_test_server.h"
 #include "ConfirmationQuery.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
@@ -87,8 +87,8 @@ void Opening() {
     EXPECT_TRUE(Registered());
     EXPECT_EQ(text_current_language, 35) << "the first of 1 and 35 in the pack";
     // Asked in order: the call list, the service mode, the life timer.
-    ASSERT_EQ(call_server_standin_requests().size(), 1u);
-    EXPECT_EQ(call_server_standin_requests()[0][1], 0x20);
+    ASSERT_EQ(call_test_server_requests().size(), 1u);
+    EXPECT_EQ(call_test_server_requests()[0][1], 0x20);
     const std::vector<Message> mtc = Messages(kMtc);
     ASSERT_EQ(mtc.size(), 1u);
     EXPECT_EQ(mtc[0].payload, (std::vector<std::uint8_t>{0, WRM_SERVICE_MODE_REQ, WRM_SERVICE_MODE}));
@@ -153,16 +153,16 @@ void Endings() {
     LifeTimer(60, 0);
     Address(WRM_DIAL_CODE, 5);
     EXPECT_FALSE(Registered()) << "another code kind";
-    EXPECT_TRUE(call_server_standin_requests().empty());
+    EXPECT_TRUE(call_test_server_requests().empty());
     Address(WRM_DIAL_CODE_GONE, 0);
     EXPECT_FALSE(Registered()) << "0x0E67 while waiting";
-    call_server_standin_active_set(1);
+    call_test_server_active_set(1);
     Address(WRM_DIAL_CODE, WRM_CODE_KIND);
-    ASSERT_TRUE(SettleUntil([] { return !call_server_standin_requests().empty(); }));
+    ASSERT_TRUE(SettleUntil([] { return !call_test_server_requests().empty(); }));
     Settle();
     EXPECT_FALSE(Registered()) << "a call up";
     EXPECT_TRUE(Messages(kMtc).empty());
-    call_server_standin_active_set(0);
+    call_test_server_active_set(0);
     Open();
     // The end asked for with the menu open: closed first, then gone.
     InUi([] { ooc_send0(A(), WRM_END); });

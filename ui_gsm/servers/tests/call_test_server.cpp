@@ -1,4 +1,4 @@
-#include "CallServer.h"
+#include "call_test_server.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +24,7 @@ std::vector<std::string> g_dtmf;
 bool g_dtmf_sending = true;
 std::uint8_t g_dtmf_status = CALL_DTMF_STATUS_SENT, g_dtmf_cause = 0, g_stop_status = CALL_DTMF_STATUS_SENT;
 bool g_release_answer = false;
+bool g_create_connects = true;  // a call request is followed by CALL_CONNECTED_IND
 void* g_dtmf_waiting = nullptr;  // the requester of the tones being sent (a reference of ours)
 std::uint8_t g_dtmf_transaction = 0;
 // The call records made for the simulated network (call ids 1 to 8) and the
@@ -72,7 +73,20 @@ void Dtmf(void* sender, const std::uint8_t* p, std::uint32_t length) {
     DropWaiting();
     if (sender) g_dtmf_waiting = ooc_as<void>(ooc_send0(sender, CL_DUPLICATE));
     g_dtmf_transaction = p[0];
-    call_server_standin_indicate(CALL_DTMF_SENDING_IND);
+    call_test_server_indicate(CALL_DTMF_SENDING_IND);
+}
+
+// {transaction, indication, 0, 0} to the subscribers; false when the server
+// is not registered.
+bool Indicate(std::uint8_t transaction, std::uint8_t indication) {
+    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (!m) return false;
+    std::memset(m, 0, 4);
+    m[0] = transaction;
+    m[1] = indication;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
 }
 
 constexpr std::uint32_t kListHeader = 4;
@@ -116,6 +130,15 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             status = g_stop_status;
         }
         Reply(sender, Short(p[0], CALL_DTMF_SEND_RESP, status, 0));
+    }
+    if (length >= 2 && p[1] == CALL_CREATE_REQ) {
+        bool connects;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            connects = g_create_connects;
+        }
+        Indicate(p[0], CALL_CREATE_INITIATED_IND);
+        if (connects) Indicate(0, CALL_CONNECTED_IND);
     }
     if (length >= 2 && p[1] == 0x08) {
         bool answer;
@@ -254,7 +277,7 @@ const OocClass CallStandin_Class = {&CallStandin_Class, &ConnLayer_Class, kEvent
 
 }  // namespace
 
-void* call_server_standin_create(std::uint16_t object) {
+void* call_test_server_create(std::uint16_t object) {
     void* server = standin_conn_start(&g_server, &CallStandin_Class, object, CALL_SERVER_RESOURCE);
     if (!server) return nullptr;
     CM_ComMgr_SetSubscriptions(server, kSubscriptions);
@@ -262,47 +285,41 @@ void* call_server_standin_create(std::uint16_t object) {
     return server;
 }
 
-void call_server_standin_delete() {
+void call_test_server_delete() {
     DropWaiting();
     cs_sim_call_server_set(nullptr);
     standin_conn_stop(&g_server);
 }
 
-std::vector<CallServerNetEvent> call_server_standin_net_events() {
+std::vector<CallServerNetEvent> call_test_server_net_events() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_net_events;
 }
 
-void call_server_standin_answer(std::uint8_t call_id) {
+void call_test_server_answer(std::uint8_t call_id) {
     const CsCallRequest request = {0, call_id};
     cs_sim_call_connected(&request);
 }
 
-bool call_server_standin_call_exists(std::uint8_t call_id) {
+bool call_test_server_call_exists(std::uint8_t call_id) {
     std::lock_guard<std::mutex> lock(g_lock);
     return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id];
 }
 
-const CsCallServerCall* call_server_standin_call(std::uint8_t call_id) {
+const CsCallServerCall* call_test_server_call(std::uint8_t call_id) {
     std::lock_guard<std::mutex> lock(g_lock);
     return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id] ? &g_call_records[call_id] : nullptr;
 }
 
-bool call_server_standin_indicate(std::uint8_t indication) {
+bool call_test_server_indicate(std::uint8_t indication) {
     switch (indication) {
     case 0x03: case 0x04: case 0x05: case 0x09: case 0x53: case 0x54: case 0x59: case 0x5E: break;
     default: return false;
     }
-    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
-    std::uint8_t* m = CM_KMFMes_Alloc(4);
-    if (!m) return false;
-    std::memset(m, 0, 4);
-    m[1] = indication;
-    CM_ComMgr_SendInd(&g_server, m);
-    return true;
+    return Indicate(0, indication);
 }
 
-bool call_server_standin_call_indicate(bool start) {
+bool call_test_server_call_indicate(bool start) {
     if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
     std::uint8_t* m = CM_KMFMes_Alloc(4);
     if (!m) return false;
@@ -314,25 +331,25 @@ bool call_server_standin_call_indicate(bool start) {
     return true;
 }
 
-void call_server_standin_active_set(std::uint8_t active) { g_active.store(active); }
+void call_test_server_active_set(std::uint8_t active) { g_active.store(active); }
 
-void call_server_standin_calls_set(const std::vector<CallRecord>& calls) {
+void call_test_server_calls_set(const std::vector<CallRecord>& calls) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_calls = calls;
 }
 
-CallRecord call_server_standin_record(std::uint8_t kind) {
+CallRecord call_test_server_record(std::uint8_t kind) {
     CallRecord r{};
     r[4] = kind;
     return r;
 }
 
-std::vector<std::vector<std::uint8_t>> call_server_standin_requests() {
+std::vector<std::vector<std::uint8_t>> call_test_server_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
 }
 
-void call_server_standin_reset() {
+void call_test_server_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
     g_calls.clear();
@@ -342,24 +359,25 @@ void call_server_standin_reset() {
     g_dtmf_status = g_stop_status = CALL_DTMF_STATUS_SENT;
     g_dtmf_cause = 0;
     g_release_answer = false;
+    g_create_connects = true;
     g_net_events.clear();
     for (bool& made : g_calls_made) made = false;
     g_last_call_id = 0;
 }
 
-std::vector<std::string> call_server_standin_dtmf_sent() {
+std::vector<std::string> call_test_server_dtmf_sent() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_dtmf;
 }
 
-void call_server_standin_dtmf_script(bool sending, std::uint8_t status, std::uint8_t cause) {
+void call_test_server_dtmf_script(bool sending, std::uint8_t status, std::uint8_t cause) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_dtmf_sending = sending;
     g_dtmf_status = status;
     g_dtmf_cause = cause;
 }
 
-bool call_server_standin_dtmf_finish(std::uint8_t status, std::uint8_t cause) {
+bool call_test_server_dtmf_finish(std::uint8_t status, std::uint8_t cause) {
     void* to = g_dtmf_waiting;
     if (!to) return false;
     g_dtmf_waiting = nullptr;
@@ -368,12 +386,17 @@ bool call_server_standin_dtmf_finish(std::uint8_t status, std::uint8_t cause) {
     return true;
 }
 
-void call_server_standin_dtmf_stop_status_set(std::uint8_t status) {
+void call_test_server_dtmf_stop_status_set(std::uint8_t status) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_stop_status = status;
 }
 
-void call_server_standin_release_answer_set(bool answer) {
+void call_test_server_release_answer_set(bool answer) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_release_answer = answer;
+}
+
+void call_test_server_create_script(bool connects) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_create_connects = connects;
 }
