@@ -22,7 +22,14 @@ namespace {
 // The server's manager holds the server and its services.
 srv_tasks::Pair<8> g_tasks;
 
-void Routes() { srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc}); }
+os_task_id g_other_task = 0;
+std::vector<std::uint16_t> g_other_objects;
+
+void Routes() {
+    std::uint8_t* table = srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc});
+    for (const std::uint16_t object : g_other_objects)
+        if (object < srv_tasks::kRoutes) table[object] = g_other_task;
+}
 
 srv_tasks::ClientObjects g_objects;
 const std::uint16_t kIndKeys[] = {0xFFFF, 0x09EF, 0x09EE, 0x09ED, 0};
@@ -160,6 +167,19 @@ void Prepare(simcard::Phone& phone, void (*script)(), void (*before_start)()) {
 }
 
 void SetScript(void (*script)()) { g_script = script; }
+
+Bytes Pin2(std::uint8_t tid, const char* code) {
+    Bytes b = {tid, 0x01, 0x02, 0};
+    Bytes field(9, 0);
+    std::memcpy(field.data(), code, std::min<std::size_t>(std::strlen(code), field.size()));
+    b.insert(b.end(), field.begin(), field.end());
+    return b;
+}
+
+void RouteToTask(os_task_id task, std::vector<std::uint16_t> objects) {
+    g_other_task = task;
+    g_other_objects = std::move(objects);
+}
 
 std::string FileText(const std::string& path) {
     std::string text;

@@ -80,6 +80,15 @@ void StartUpComplete();
 // run's end to the PC side).
 [[noreturn]] void Serve();
 
+// The second code's verification request: the code at 4 in a field of 9
+// bytes.
+Bytes Pin2(std::uint8_t tid, const char* code);
+
+// A task of the test's own beside the client's: the server place's object
+// table routes `objects` (each below srv_tasks::kRoutes) to `task` from the
+// next run on; an empty list routes none.
+void RouteToTask(os_task_id task, std::vector<std::uint16_t> objects);
+
 // A phone with the three SIM tasks and the client running `script`;
 // `before_start` as simcard::Phone::before_start when given.
 void Prepare(simcard::Phone& phone, void (*script)(), void (*before_start)() = nullptr);

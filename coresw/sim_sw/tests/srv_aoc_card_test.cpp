@@ -73,8 +73,7 @@ Bytes Answer(std::uint8_t tid, std::uint8_t id, std::uint8_t type, std::uint8_t 
 
 // PIN2, which the card's ACMmax and PUCT ask for their update.
 void Pin2() {
-    Bytes b = {1, 0x01, 0x02, 0, '5', '6', '7', '8', 0, 0, 0, 0, 0};
-    ASSERT_EQ(Ask(b), (Bytes{1, 0x02, 0x02, 0x01}));
+    ASSERT_EQ(Ask(simclient::Pin2(1, "5678")), (Bytes{1, 0x02, 0x02, 0x01}));
 }
 
 // ---- The saved card ----

@@ -60,15 +60,6 @@ Bytes Write(std::uint8_t tid, std::uint8_t type, std::uint16_t location, const s
     return Record(tid, SIM_DN_WRITE_REQ, type, 0, location, name, number);
 }
 
-// The second code's verification: the code at 4 in a field of 9 bytes.
-Bytes Pin2(std::uint8_t tid, const char* code) {
-    Bytes b = {tid, 0x01, 0x02, 0};
-    Bytes field(9, 0);
-    std::memcpy(field.data(), code, std::strlen(code));
-    b.insert(b.end(), field.begin(), field.end());
-    return b;
-}
-
 // Lets the phone run until the predicate holds (bounded: a minute).
 template <class F>
 bool Until(F done) {

@@ -56,9 +56,12 @@ struct Pair {
 };
 
 // The object table: the server's manager and the SIM server on
-// `server_task`, the client's manager and `client_objects` on `client_task`.
-inline void Routes(os_task_id server_task, os_task_id client_task, std::initializer_list<std::uint16_t> client_objects) {
-    static std::uint8_t table[128];
+// `server_task`, the client's manager and `client_objects` on `client_task`;
+// the table in use, which a test may route more objects with.
+inline constexpr std::uint16_t kRoutes = 128;
+inline std::uint8_t* Routes(os_task_id server_task, os_task_id client_task,
+                            std::initializer_list<std::uint16_t> client_objects) {
+    static std::uint8_t table[kRoutes];
     std::memset(table, ZN_TASK_NONE, sizeof table);
     table[fwt::kCmX] = server_task;
     table[fwt::kCmY] = client_task;
@@ -66,6 +69,7 @@ inline void Routes(os_task_id server_task, os_task_id client_task, std::initiali
     for (const std::uint16_t object : client_objects)
         if (object < sizeof table) table[object] = client_task;
     zn_object_table_use(table, sizeof table);
+    return table;
 }
 
 // The client task's objects: the client, subscribed to `subscriptions`,

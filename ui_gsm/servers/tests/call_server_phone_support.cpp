@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
+#include "call_msg.h"
+#include "cm_commgr.h"
 #include "kavo_cs_call.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
 #include "kavo_start.h"
 #include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "os_hw.h"
 #include "tasks.h"
 
 namespace csp {
@@ -19,6 +25,7 @@ namespace {
 std::mutex g_lock;
 std::function<void()> g_job;
 std::atomic<int> g_jobs_done{0};
+std::vector<Got> g_kept;
 
 std::uint16_t PostJob(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(ui_event_post(kJobEvent)); }
 
@@ -60,6 +67,93 @@ void RejectSwitch(std::uint8_t to) {
             return reject == to;
         },
         kWaitMs));
+}
+
+void Keep(std::uint16_t key, Bytes bytes) {
+    const std::uint32_t tick = os_hw_time_ms_get() / OS_TICK_MS;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_kept.push_back({key, std::move(bytes), tick});
+}
+
+std::vector<Got> Kept() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_kept;
+}
+
+std::uint8_t* Msg(const Bytes& b) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    std::memcpy(m, b.data(), b.size());
+    return m;
+}
+
+void Send(void* client, const Bytes& b) {
+    InUi([client, b] { CM_ComMgr_SendToResource(CALL_RESOURCE, client, Msg(b)); });
+}
+
+Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation) {
+    Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
+    for (char c : number) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
+    b.push_back(mode);
+    if (presentation < 0) {
+        b.push_back(0);
+    } else {
+        b.push_back(1);
+        for (std::uint8_t x : {CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, std::uint8_t{0},
+                               static_cast<std::uint8_t>(presentation), std::uint8_t{0}, std::uint8_t{0},
+                               std::uint8_t{0}, std::uint8_t{0}})
+            b.push_back(x);
+    }
+    return b;
+}
+
+namespace {
+
+bool Matches(const Got& g, std::uint16_t key, int tid) {
+    return g.key == key && (tid < 0 || (!g.bytes.empty() && g.bytes[0] == tid));
+}
+
+}  // namespace
+
+std::vector<Got> Until(std::size_t from, std::uint16_t key, int tid) {
+    EXPECT_TRUE(kt::wait_until(
+        [&] {
+            const auto all = Kept();
+            for (std::size_t i = from; i < all.size(); ++i)
+                if (Matches(all[i], key, tid)) return true;
+            return false;
+        },
+        kWaitMs))
+        << "waiting for 0x" << std::hex << key;
+    const auto all = Kept();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+std::vector<std::uint16_t> Keys(const std::vector<Got>& got) {
+    std::vector<std::uint16_t> k;
+    for (const Got& g : got) k.push_back(g.key);
+    return k;
+}
+
+const Got* Find(const std::vector<Got>& got, std::uint16_t key, int tid) {
+    for (const Got& g : got)
+        if (Matches(g, key, tid)) return &g;
+    return nullptr;
+}
+
+std::string NumberOf(const Bytes& b, std::size_t at) {
+    std::string s;
+    if (at >= b.size()) return s;
+    for (std::size_t i = 0; i < b[at] && at + 2 + 2 * i < b.size(); ++i) s.push_back(static_cast<char>(b[at + 2 + 2 * i]));
+    return s;
+}
+
+Bytes Ask(void* client, const Bytes& request, std::uint16_t key) {
+    SCOPED_TRACE(::testing::Message() << "request " << int(request[0]) << " answered by 0x" << std::hex << key);
+    const std::size_t from = Kept().size();
+    Send(client, request);
+    const auto got = Until(from, key, request[0]);
+    const Got* g = Find(got, key, request[0]);
+    return g ? g->bytes : Bytes{};
 }
 
 }  // namespace csp

@@ -1,13 +1,20 @@
 // What the call servers' phone scenarios share: a host thread (the PC side)
 // has jobs run in UI_TASK's place through the runtime's remote-call task and
 // waits for them, bounded, and presses the network's function keys through
-// their ports.
+// their ports; a test client's replies and indications are kept in order
+// with the phone's tick they came in, and the PC side sends CALL requests
+// through the client and waits for what comes back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace csp {
+
+using Bytes = std::vector<std::uint8_t>;
 
 // The simple event that carries a job into UI_TASK's place.
 constexpr std::uint16_t kJobEvent = 0x1F00;
@@ -25,5 +32,39 @@ void InUi(std::function<void()> job);
 void Press(unsigned key);
 // Key 22, once the network has taken it: its reject switch is `to` (0 or 1).
 void RejectSwitch(std::uint8_t to);
+
+// ---- The test client ----
+
+// A message that reached the client: its resource and id (resource << 8 |
+// id), its payload and the phone's tick it came in at.
+struct Got {
+    std::uint16_t key;
+    Bytes bytes;
+    std::uint32_t tick = 0;
+};
+
+// In the client's handler: keeps what came.
+void Keep(std::uint16_t key, Bytes bytes);
+// Everything kept so far, in order.
+std::vector<Got> Kept();
+
+// A KMF message holding `b`.
+std::uint8_t* Msg(const Bytes& b);
+// Sends the CALL request `b` from `client`, in UI_TASK's place.
+void Send(void* client, const Bytes& b);
+// CALL_CREATE_REQ of an 8-bit number with a call mode and, when given, an
+// identity presentation (CALL_SB_CREATE_INFO).
+Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation = -1);
+
+// The messages kept since `from`, once one of key `key` (and of transaction
+// `tid` when given) is among them (a failure when none came in the bound).
+std::vector<Got> Until(std::size_t from, std::uint16_t key, int tid = -1);
+std::vector<std::uint16_t> Keys(const std::vector<Got>& got);
+const Got* Find(const std::vector<Got>& got, std::uint16_t key, int tid = -1);
+// The number at `at`: its count byte, then big-endian UCS-2.
+std::string NumberOf(const Bytes& b, std::size_t at);
+// The reply of `key` to `client`'s request (empty, with a failure, when none
+// came in the bound).
+Bytes Ask(void* client, const Bytes& request, std::uint16_t key);
 
 }  // namespace csp

@@ -46,26 +46,24 @@ constexpr std::uint16_t kTerminalObject = 0x51;
 constexpr std::uint16_t kSecurityObject = 0x52;
 constexpr std::uint16_t kSimObject = 0x32;
 constexpr std::uint16_t kNetworkObject = 0x53;
+using csp::Bytes;
+using csp::Create;
+using csp::Find;
+using csp::Got;
+using csp::Keys;
 using csp::kWaitMs;
-
-using Bytes = std::vector<std::uint8_t>;
+using csp::Msg;
+using csp::NumberOf;
+using csp::Until;
 
 std::mutex g_lock;
 
-// ---- What the client saw, and what the SIM server was asked ----
+// ---- What the SIM server was asked ----
 
-struct Got {
-    std::uint16_t key;
-    Bytes bytes;
-};
-std::vector<Got> g_client;
 std::vector<Bytes> g_sim_requests;
 std::uint8_t g_fdn_state = 0x2F;  // the answer to the fixed-dialling state query: 0x2E on
 
-std::vector<Got> Client() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_client;
-}
+std::vector<Got> Client() { return csp::Kept(); }
 
 // ---- Objects of the UI task ----
 
@@ -75,19 +73,10 @@ struct TestObj {
 
 Bytes PayloadOf(const std::uint8_t* p) { return Bytes(p, p + kmf_payload_available(p)); }
 
-std::uint8_t* Msg(const Bytes& b) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
-    std::memcpy(m, b.data(), b.size());
-    return m;
-}
-
 OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
     const std::uint16_t key = static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 | p[1]);
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_client.push_back({key, PayloadOf(p)});
-    }
+    csp::Keep(key, PayloadOf(p));
     CM_KMFMes_Free(p);
     return 0;
 }
@@ -210,78 +199,14 @@ void UiTask() {
 using csp::InUi;
 using csp::Press;
 
-// A CALL request of the client.
-void Send(const Bytes& b) {
-    InUi([b] { CM_ComMgr_SendToResource(CALL_RESOURCE, &g_client_obj, Msg(b)); });
-}
-
-// CALL_CREATE_REQ of an 8-bit number with a call mode and, when given, an
-// identity presentation (CALL_SB_CREATE_INFO).
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation = -1) {
-    Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
-    for (char c : number) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
-    b.push_back(mode);
-    if (presentation < 0) {
-        b.push_back(0);
-    } else {
-        b.push_back(1);
-        for (std::uint8_t x : {CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, std::uint8_t{0},
-                               static_cast<std::uint8_t>(presentation), std::uint8_t{0}, std::uint8_t{0},
-                               std::uint8_t{0}, std::uint8_t{0}})
-            b.push_back(x);
-    }
-    return b;
-}
-
-// The messages the client got since `from`, once one of key `key` (and of
-// transaction `tid` when given) is among them.
-bool Matches(const Got& g, std::uint16_t key, int tid) {
-    return g.key == key && (tid < 0 || (!g.bytes.empty() && g.bytes[0] == tid));
-}
-std::vector<Got> Until(std::size_t from, std::uint16_t key, int tid = -1) {
-    EXPECT_TRUE(kt::wait_until(
-        [&] {
-            const auto all = Client();
-            for (std::size_t i = from; i < all.size(); ++i)
-                if (Matches(all[i], key, tid)) return true;
-            return false;
-        },
-        kWaitMs))
-        << "waiting for 0x" << std::hex << key;
-    const auto all = Client();
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
-}
-std::vector<std::uint16_t> Keys(const std::vector<Got>& got) {
-    std::vector<std::uint16_t> k;
-    for (const Got& g : got) k.push_back(g.key);
-    return k;
-}
-const Got* Find(const std::vector<Got>& got, std::uint16_t key, int tid = -1) {
-    for (const Got& g : got)
-        if (Matches(g, key, tid)) return &g;
-    return nullptr;
-}
-std::string NumberOf(const Bytes& b, std::size_t at) {  // count byte, then big-endian UCS-2
-    std::string s;
-    if (at >= b.size()) return s;
-    for (std::size_t i = 0; i < b[at] && at + 2 + 2 * i < b.size() + 1; ++i) s.push_back(static_cast<char>(b[at + 2 + 2 * i]));
-    return s;
-}
+// A CALL request of the client, and the reply of `key` to one.
+void Send(const Bytes& b) { csp::Send(&g_client_obj, b); }
+Bytes Ask(const Bytes& request, std::uint16_t key) { return csp::Ask(&g_client_obj, request, key); }
 
 Bytes Ucs2Be(const std::string& text) {
     Bytes b;
     for (char c : text) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
     return b;
-}
-
-// The reply of `key` to a request of the client.
-Bytes Ask(const Bytes& request, std::uint16_t key) {
-    SCOPED_TRACE(::testing::Message() << "request " << int(request[0]) << " answered by 0x" << std::hex << key);
-    const std::size_t from = Client().size();
-    Send(request);
-    const auto got = Until(from, key, request[0]);
-    const Got* g = Find(got, key, request[0]);
-    return g ? g->bytes : Bytes{};
 }
 
 void SimIndication(std::uint8_t detail, std::uint8_t status) {
