@@ -1175,8 +1175,12 @@ const OocEvent kEvents[] = {
 
 const std::uint16_t kUiEvents[] = {CS_CALL_EVENT, 0x032C, CS_DTMF_STARTED_EVENT, CS_DTMF_STOPPED_EVENT,
                                    CS_DTMF_REJECTED_EVENT, CS_CALL_IDLE_EVENT, 0};
+// The state changes of resource 7 (0x1D) and of the security server (0x12)
+// are subscribed too: the handlers above act on them, and only indications
+// reach the server after its start.
 const std::uint16_t kIndications[] = {0xFFFF, GSM_CALL_SIM_RESOURCE << 8 | 0xEF, GSM_CALL_SECURITY_RESOURCE << 8 | 0x10,
-                                      GSM_CALL_NETWORK_RESOURCE << 8 | 0x02, GSM_CALL_TERMINAL_RESOURCE << 8 | 0x1C, 0};
+                                      GSM_CALL_SECURITY_RESOURCE << 8 | 0x12, GSM_CALL_NETWORK_RESOURCE << 8 | 0x02,
+                                      GSM_CALL_TERMINAL_RESOURCE << 8 | 0x1C, GSM_CALL_TERMINAL_RESOURCE << 8 | 0x1D, 0};
 const std::uint16_t* const kSubscriptions[] = {kUiEvents, kIndications, nullptr};
 
 }  // namespace

@@ -447,7 +447,8 @@ void CheckSecurityAndTerminalState() {
     std::size_t from = Client().size();
     Press(15);
     Until(from, 0x010C);
-    InUi([] { CM_ComMgr_SendInd(&g_security, Msg({0, 0x10, 5, 0, 0, 0, 0})); });
+    // The security server's later report of the code given unlocks.
+    InUi([] { CM_ComMgr_SendInd(&g_security, Msg({0, 0x12, 5, 0})); });
     EXPECT_TRUE(kt::wait_until([] { return (Restriction() & GSM_CALL_RESTRICT_LOCKED) == 0; }, kWaitMs));
     // Once given, the code is not asked again.
     InUi([] { CM_ComMgr_SendInd(&g_security, Msg({0, 0x10, 1, 1, 0, 0, 0})); });
@@ -462,6 +463,22 @@ void CheckSecurityAndTerminalState() {
     }, kWaitMs));
     EXPECT_EQ(Ask(Create(25, "0123", 5), 0x0104)[4], 0x82);
     InUi([] { CM_ComMgr_SendInd(&g_terminal, Msg({0, 0x1C, GSM_CALL_TERMINAL_OK, 0})); });
+    EXPECT_TRUE(kt::wait_until([] {
+        std::uint8_t t = 0;
+        InUi([&t] { t = gsm_call_server()->terminal_state; });
+        return t == GSM_CALL_TERMINAL_OK;
+    }, kWaitMs));
+
+    // The state changes that come later: resource 7's 0x1D (kind 0x10) and
+    // the security server's report 0x12 of the code given.
+    InUi([] { CM_ComMgr_SendInd(&g_terminal, Msg({0, 0x1D, 0x10, GSM_CALL_TERMINAL_REFUSES})); });
+    EXPECT_TRUE(kt::wait_until([] {
+        std::uint8_t t = 0;
+        InUi([&t] { t = gsm_call_server()->terminal_state; });
+        return t == GSM_CALL_TERMINAL_REFUSES;
+    }, kWaitMs)) << "the state change of resource 7";
+    EXPECT_EQ(Ask(Create(0x60, "0123", 5), 0x0104)[4], 0x82);
+    InUi([] { CM_ComMgr_SendInd(&g_terminal, Msg({0, 0x1D, 0x10, GSM_CALL_TERMINAL_OK})); });
     EXPECT_TRUE(kt::wait_until([] {
         std::uint8_t t = 0;
         InUi([&t] { t = gsm_call_server()->terminal_state; });
