@@ -274,10 +274,10 @@ int cs_sim_call_id_alloc(std::uint8_t* call_id) {
     return id != 0 ? 1 : 0;
 }
 
-void kavo_cs_call_select(const CsCallServerCall* call) {
-    if (!call) return;
-    g_state.current_call = call->call_id;
-    SlotSet(call->call_id, 1);
+void kavo_cs_call_select(const CsCallSetupRecord* setup) {
+    if (!setup) return;
+    g_state.current_call = setup->call_id;
+    SlotSet(setup->call_id, 1);
 }
 
 void cs_sim_call_release(const std::uint8_t* call_id) {

@@ -42,6 +42,23 @@ struct CsCallServerCall {
     std::uint8_t call_id;
 };
 
+// The set-up record of a call of the phone, as the GSM call server hands it
+// to the network; the simulation reads its call id.
+struct CsCallSetupRecord {
+    char* number;                  // zero-terminated 8-bit text (memory block)
+    const void* default_value;     // the normal or the emergency default
+    const void* toolkit[2];        // set by the SIM toolkit's call module
+    std::uint16_t network_value;   // from CALL_SB_CREATE_INFO (0 → 0xFFFF, 0x8000 → 0xFFFE)
+    std::uint8_t network_byte;
+    std::uint8_t call_id;
+    std::uint8_t presentation;     // 0 network default, 1 shown, 2 withheld
+    std::uint8_t call_type;        // network call type
+    std::uint8_t line;             // 3 line 1, 4 line 2
+    const std::uint8_t* bearer[2];  // length byte, then the bytes
+    std::uint8_t bearer_length[2];
+    std::uint8_t repeat_indicator;
+};
+
 // A call server request as cs_sim_call_connected reads it: the call id is
 // the low byte of the second word.
 struct CsCallRequest {
@@ -69,8 +86,8 @@ void kavo_cs_network_toggle();      // key 31: 0x32E when it became 1, 0x32D whe
 // Asks the call server for a new call record; 1 with its id (1 to 8) in
 // `call_id`, else 0 (`call_id` 0).
 int cs_sim_call_id_alloc(std::uint8_t* call_id);
-// The record's call becomes the current one and its slot busy.
-void kavo_cs_call_select(const CsCallServerCall* call);
+// The set-up record's call becomes the current one and its slot busy.
+void kavo_cs_call_select(const CsCallSetupRecord* setup);
 // That call becomes current, then kavo_cs_call_release.
 void cs_sim_call_release(const std::uint8_t* call_id);
 // When that call's slot is busy: code 9, then kavo_cs_call_idle.

@@ -186,7 +186,7 @@ struct CallServerNetwork {
     // 0x28 conference, 0x2A split, 0x2C transfer) for the call.
     bool (*request)(std::uint8_t message, std::uint8_t call_id);
     void (*operation)(std::uint8_t value);                  // CALL_OPERATION_REQ
-    void (*select)(const CsCallServerCall* call);           // set-up of a call of the phone
+    void (*select)(const CsCallSetupRecord* setup);           // set-up of a call of the phone
     void (*connected)(const CsCallRequest* request);        // answer of a call of the network
 };
 const CallServerNetwork& call_server_network();

@@ -1108,8 +1108,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord SetupEvent(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* rec = ooc_as<GsmCallSetupRecord>(a1);
     if (!rec) return 0;
-    const CsCallServerCall call{rec->call_id};
-    call_server_network().select(&call);
+    call_server_network().select(rec);
     return 0;
 }
 

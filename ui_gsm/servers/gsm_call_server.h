@@ -76,20 +76,7 @@ constexpr std::uint8_t GSM_CALL_SIM_RESOURCE = 9;
 constexpr std::uint8_t GSM_CALL_NETWORK_RESOURCE = 0x0A;
 
 // ---- The MO set-up record handed to the network (event 0x42B7) ----
-struct GsmCallSetupRecord {
-    char* number;                  // zero-terminated 8-bit text (memory block)
-    const void* default_value;     // the normal or the emergency default
-    const void* toolkit[2];        // set by the SIM toolkit's call module
-    std::uint16_t network_value;   // from CALL_SB_CREATE_INFO (0 → 0xFFFF, 0x8000 → 0xFFFE)
-    std::uint8_t network_byte;
-    std::uint8_t call_id;
-    std::uint8_t presentation;     // 0 network default, 1 shown, 2 withheld
-    std::uint8_t call_type;        // network call type
-    std::uint8_t line;             // 3 line 1, 4 line 2
-    const std::uint8_t* bearer[2];  // length byte, then the bytes
-    std::uint8_t bearer_length[2];
-    std::uint8_t repeat_indicator;
-};
+using GsmCallSetupRecord = CsCallSetupRecord;
 
 // The network call type of a CALL_CREATE_REQ call mode; 0 when the mode has
 // none (restriction bit 0x0001).

@@ -376,7 +376,9 @@ void CheckSelectAndClear() {
     std::uint8_t id = 0;
     InUi([&id] {
         ASSERT_EQ(cs_sim_call_id_alloc(&id), 1);
-        kavo_cs_call_select(call_test_server_call(id));
+        CsCallSetupRecord setup{};
+        setup.call_id = id;
+        kavo_cs_call_select(&setup);
     });
     ASSERT_GE(id, 1);
     ASSERT_LE(id, 8);
@@ -387,8 +389,9 @@ void CheckSelectAndClear() {
     EXPECT_FALSE(call_test_server_call_exists(id));
     for (std::uint8_t id : {0, 9, 255}) {
         InUi([id] {
-            const CsCallServerCall call = {id};
-            kavo_cs_call_select(&call);
+            CsCallSetupRecord setup{};
+            setup.call_id = id;
+            kavo_cs_call_select(&setup);
         });
         EXPECT_EQ(State().current_call, id);
         for (std::uint8_t busy : State().slot_busy) EXPECT_EQ(busy, 0);
@@ -463,8 +466,9 @@ void CheckCycleAnswers() {
     // Seven answers with value 2, then seven with value 1, for the current
     // call.
     InUi([] {
-        const CsCallServerCall call = {2};
-        kavo_cs_call_select(&call);
+        CsCallSetupRecord setup{};
+        setup.call_id = 2;
+        kavo_cs_call_select(&setup);
     });
     for (std::uint8_t value : {2, 1}) {
         SCOPED_TRACE(int(value));

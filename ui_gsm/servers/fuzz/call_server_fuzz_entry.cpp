@@ -34,7 +34,7 @@ std::uint32_t TimerCreate(CallServer*, std::uint8_t) {
 }
 const CallServerPort kPort = {Indicate, Reply, TimerCreate, TimerStart, TimerDelete};
 
-void NetSelect(const CsCallServerCall*) {}
+void NetSelect(const CsCallSetupRecord*) {}
 const CallServerNetwork kNet = {NetId, NetId, NetRequest, NetOperation, NetSelect, NetConnected};
 
 ConnLayer g_requester = {&ConnLayer_Class, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX};

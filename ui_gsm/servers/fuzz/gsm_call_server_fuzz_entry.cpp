@@ -30,7 +30,7 @@ int SendToServer(std::uint8_t, void*, std::uint8_t* msg) {
     return 0;
 }
 
-void NetSelect(const CsCallServerCall* call) { Check(call && call->call_id >= 1 && call->call_id <= 8); }
+void NetSelect(const CsCallSetupRecord* setup) { Check(setup && setup->call_id >= 1 && setup->call_id <= 8); }
 const CallServerNetwork kNet = {NetId, NetId, NetRequest, NetOperation, NetSelect, NetConnected};
 
 std::uint32_t RepeatCreate(std::uint8_t user, void*) { return 500u + user; }

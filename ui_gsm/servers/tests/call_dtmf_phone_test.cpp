@@ -290,7 +290,9 @@ void UiTask() {
     std::uint8_t id = 0;
     ASSERT_EQ(cs_sim_call_id_alloc(&id), 1);
     ASSERT_NE(g_server.calls[id], nullptr);
-    kavo_cs_call_select(g_server.calls[id]);
+    CsCallSetupRecord setup{};
+    setup.call_id = id;
+    kavo_cs_call_select(&setup);
     g_server.calls[id]->state = 5;
     g_server.calls[id]->call_mode = 5;
     g_server.active_call = id;

@@ -49,7 +49,7 @@ bool NetRequest(std::uint8_t message, std::uint8_t id) {
     return true;
 }
 void NetOperation(std::uint8_t value) { g_fixture->net.push_back({"operation", value, 0}); }
-void NetSelect(const CsCallServerCall* call) { g_fixture->net.push_back({"select", call->call_id, 0}); }
+void NetSelect(const CsCallSetupRecord* setup) { g_fixture->net.push_back({"select", setup->call_id, 0}); }
 void NetConnected(const CsCallRequest* r) {
     g_fixture->net.push_back({"connected", static_cast<std::uint8_t>(r->call & 0xFF), 0});
 }

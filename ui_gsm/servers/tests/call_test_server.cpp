@@ -27,10 +27,9 @@ bool g_release_answer = false;
 bool g_create_connects = true;  // a call request is followed by CALL_CONNECTED_IND
 void* g_dtmf_waiting = nullptr;  // the requester of the tones being sent (a reference of ours)
 std::uint8_t g_dtmf_transaction = 0;
-// The call records made for the simulated network (call ids 1 to 8) and the
+// The call ids given to the simulated network (1 to 8) and the
 // last id given.
 bool g_calls_made[CS_SIM_CALL_IDS + 1] = {};
-CsCallServerCall g_call_records[CS_SIM_CALL_IDS + 1] = {};
 std::uint8_t g_last_call_id = 0;
 std::vector<CallServerNetEvent> g_net_events;
 
@@ -160,7 +159,6 @@ OocWord CallIdAlloc(void*, std::uint16_t, OocWord, OocWord, OocWord) {
         const auto id = static_cast<std::uint8_t>((g_last_call_id + i - 1) % CS_SIM_CALL_IDS + 1);
         if (g_calls_made[id]) continue;
         g_calls_made[id] = true;
-        g_call_records[id].call_id = id;
         g_last_call_id = id;
         return id;
     }
@@ -304,11 +302,6 @@ void call_test_server_answer(std::uint8_t call_id) {
 bool call_test_server_call_exists(std::uint8_t call_id) {
     std::lock_guard<std::mutex> lock(g_lock);
     return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id];
-}
-
-const CsCallServerCall* call_test_server_call(std::uint8_t call_id) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return call_id >= 1 && call_id <= CS_SIM_CALL_IDS && g_calls_made[call_id] ? &g_call_records[call_id] : nullptr;
 }
 
 bool call_test_server_indicate(std::uint8_t indication) {

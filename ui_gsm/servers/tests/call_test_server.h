@@ -83,10 +83,6 @@ std::vector<CallServerNetEvent> call_test_server_net_events();
 void call_test_server_answer(std::uint8_t call_id);
 // Whether the server holds a call record of that id.
 bool call_test_server_call_exists(std::uint8_t call_id);
-// The call record of that id, as the toolkit's call select takes it; null
-// when the server holds none.
-struct CsCallServerCall;
-const CsCallServerCall* call_test_server_call(std::uint8_t call_id);
 
 // ---- Test view ----
 // The tones of every send request received, in order.
