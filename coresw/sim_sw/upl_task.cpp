@@ -17,6 +17,7 @@
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
 #include "sim_trace.h"
+#include "upl_atk_response.h"
 #include "upl_files.h"
 #include "upl_number.h"
 #include "upl_proc.h"
@@ -126,6 +127,7 @@ void FreeIf(void* block) {
 // The copies a request carries for the upper layer to free (MSISDN write,
 // mailbox write: number and alpha; FDN write: the record and its two).
 void RequestBuffersFree(void* message) {
+    upl_atk_request_buffers_free(message);
     const std::uint16_t id = MessageId(message);
     if (id == SIM_UPL_MSISDN_WRITE || id == SIM_UPL_MAILBOX_WRITE) {
         auto* r = static_cast<sim_upl_number_req*>(message);
@@ -518,6 +520,8 @@ std::uint16_t upl_job_run(bool* ran) {
     if (Job(UPL_JOB_EXT3_SCAN)) return upl_ext_usage_scan(UPL_EXT3);
     if (ran) *ran = false;
     s.idle = 1;
+    // The re-reading of a toolkit refresh is done.
+    if (upl_refresh_progress(UPL_REFRESH_READ_DONE) == UPL_RC_CARD_LOST) return UPL_RC_CARD_LOST;
     if (os_msg_count_read() == 0) return upl_presence_poll();
     return UPL_RC_DONE;
 }
@@ -552,7 +556,9 @@ std::uint16_t upl_request_dispatch(void* message) {
     default: break;
     }
     bool handled = false;
-    const std::uint16_t r = upl_proc_request(message, &handled);
+    std::uint16_t r = upl_atk_request(message, &handled);
+    if (handled) return r;
+    r = upl_proc_request(message, &handled);
     return handled ? r : Unknown(id);
 }
 
@@ -635,7 +641,7 @@ void upl_result_dispatch(std::uint16_t result) {
     UplSession& s = g_session;
     switch (result) {
     case UPL_RC_REJECTED: Rejected(UI_SIM_REJECTED); break;
-    case 2: case 11: case UPL_RC_CHV1_CHANGED: case 613: case UPL_RC_DONE: case 629:
+    case 1: case 2: case 11: case UPL_RC_CHV1_CHANGED: case 613: case UPL_RC_DONE: case 629:
     case UPL_RC_CHV2_VERIFY_FAILED: case UPL_RC_CHV2_VERIFY_WRONG: case UPL_RC_CHV2_CHANGE_FAILED:
     case UPL_RC_CHV2_UNBLOCKED: case UPL_RC_CHV2_UNBLOCK_FAILED: case UPL_RC_CHV2_UNBLOCK_WRONG:
     case 638: case 641: case 646: case 663: case 669: case UPL_RC_SDN_MORE: case UPL_RC_HZ_DONE:
