@@ -641,7 +641,7 @@ void upl_result_dispatch(std::uint16_t result) {
     UplSession& s = g_session;
     switch (result) {
     case UPL_RC_REJECTED: Rejected(UI_SIM_REJECTED); break;
-    case 1: case 2: case 11: case UPL_RC_CHV1_CHANGED: case 613: case UPL_RC_DONE: case 629:
+    case 2: case 11: case UPL_RC_CHV1_CHANGED: case 613: case UPL_RC_DONE: case 629:
     case UPL_RC_CHV2_VERIFY_FAILED: case UPL_RC_CHV2_VERIFY_WRONG: case UPL_RC_CHV2_CHANGE_FAILED:
     case UPL_RC_CHV2_UNBLOCKED: case UPL_RC_CHV2_UNBLOCK_FAILED: case UPL_RC_CHV2_UNBLOCK_WRONG:
     case 638: case 641: case 646: case 663: case 669: case UPL_RC_SDN_MORE: case UPL_RC_HZ_DONE:

@@ -447,6 +447,11 @@ void force(std::uint8_t ins, Bytes sw) {
     g_card.forced[ins].push_back(std::move(sw));
 }
 
+void response_set(Bytes data) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_response = std::move(data);
+}
+
 std::vector<Apdu> commands_take() {
     std::lock_guard<std::mutex> lock(g_lock);
     std::vector<Apdu> c;

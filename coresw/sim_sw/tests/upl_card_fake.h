@@ -74,6 +74,9 @@ Card& card();
 // "12345678", CHV2 "5678" / "87654321".
 void card_reset();
 void force(std::uint8_t ins, Bytes sw);
+// The data the next GET RESPONSE answers (as after a command that ended
+// with 9F XX).
+void response_set(Bytes data);
 std::vector<Apdu> commands_take();
 
 // The scenario's events: the simple events the server task's and the UI

@@ -602,6 +602,9 @@ void LinkAnswer() {
     sim_l2_answer(SIM_INS_STATUS, SIM_L2_KIND_STATUS, record);
 }
 
+// A request id without a procedure: a request that needs no card.
+constexpr std::uint16_t kNoProcedure = 4590;
+
 // Runs the task's own rounds until `request` (in its queue) was handled.
 void RoundWith(std::uint16_t request) {
     sim_upl_send(sim_upl_alloc(request, sizeof(sim_upl_byte_req)));
@@ -620,7 +623,7 @@ void PollTimingScenario() {
         EXPECT_EQ(os_timer_read(SIM_ALIVE_TIMER), 4700);
         EXPECT_EQ(upl_poll_period_presence(), 5000);
         // After a request, 300 ticks.
-        RoundWith(SIM_UPL_TR_65);
+        RoundWith(kNoProcedure);
         EXPECT_EQ(upl_poll_period_presence(), 600);
         EXPECT_EQ(os_timer_read(SIM_ALIVE_TIMER), 300);
         // The next answer sets B to 5000 again.
@@ -651,7 +654,7 @@ void PollTimingScenario() {
         upl_session().card_lost = 0;
         // A request while nothing waits: 300 ticks from its handling.
         Records();
-        RoundWith(SIM_UPL_TR_65);
+        RoundWith(kNoProcedure);
         EXPECT_EQ(os_timer_read(SIM_ALIVE_TIMER), 300);
     }
     const std::uint32_t handled_at = os_hw_time_ms_get();
@@ -870,7 +873,7 @@ void ScheduleScenario() {
         upl_service_state()->fdn_active = 0;
         c.given();
         const std::uint32_t jobs = s.jobs;
-        if (c.message) RoundWith(SIM_UPL_TR_65);
+        if (c.message) RoundWith(kNoProcedure);
         else upl_task_round();
         LinkSync();
         std::size_t statuses = 0;
@@ -896,10 +899,10 @@ void UnservedScenario() {
     mon_capture_component(0x1F, true, true);
     // The short message records (4511, 4513, 4514) and the rest of the
     // short message, toolkit and direct card access requests, and ids no
-    // request has.
-    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603, 4620, 4622, 4623,
-                                      4635, 4713, 4714, 4716, 4717, 4719, 4734, 4510, 4590, 4735};
-    for (std::uint16_t id = 4700; id <= 4711; ++id) ids.push_back(id);
+    // request has. (The toolkit's answers, envelopes and refresh steps have
+    // their procedures: upl_atk_card_test.cpp.)
+    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603, 4620,
+                                      4713, 4714, 4734, 4510, 4590, 4735};
     for (std::uint16_t id : ids) {
         Records();
         Events();
