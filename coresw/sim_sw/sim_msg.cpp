@@ -221,7 +221,10 @@ int sim_upl_data_send(std::uint16_t id, const std::uint8_t* data, std::size_t le
         case SIM_UPL_SMS_WRITE: room = 255; break;
         case SIM_UPL_SMS_PP: room = 254; break;
         case SIM_UPL_APDU: room = 8; at = offsetof(sim_upl_apdu_req, data); break;
-        case SIM_UPL_CALL_CONTROL: room = 32; at = offsetof(sim_upl_call_control_req, data); break;
+        case SIM_UPL_CALL_CONTROL:
+            room = sizeof(UplCallControlRequest);
+            at = offsetof(sim_upl_call_control_req, request);
+            break;
         default: return 0;
     }
     auto* r = static_cast<std::uint8_t*>(sim_upl_alloc(id, at + room + (at + room) % 2));

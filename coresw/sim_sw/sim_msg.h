@@ -28,6 +28,7 @@
 #include "SimTypes.h"
 #include "cm_taskloop.h"
 #include "sim_cause.h"
+#include "upl_atk_envelope.h"
 
 // ---- Tasks ----
 
@@ -299,13 +300,13 @@ struct sim_upl_apdu_req {
 };
 static_assert(sizeof(sim_upl_apdu_req) == 12 && offsetof(sim_upl_apdu_req, data) == 4);
 
-// 0x126D: the 32-byte call control record.
+// 0x126D: the call-control request record (upl_atk_envelope.h; it carries
+// pointers, so it is larger than 32 bytes on a 64-bit host).
 struct sim_upl_call_control_req {
     std::uint16_t id;
     std::uint8_t reserved[2];
-    std::uint8_t data[32];
+    UplCallControlRequest request;
 };
-static_assert(sizeof(sim_upl_call_control_req) == 36 && offsetof(sim_upl_call_control_req, data) == 4);
 
 // ---- Flags shared by the link layer, the upper layer and the senders ----
 //

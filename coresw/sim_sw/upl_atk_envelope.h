@@ -57,7 +57,8 @@ std::uint16_t upl_sms_pp_download(const std::uint8_t* record, std::size_t size);
 // Request types.
 constexpr std::uint8_t UPL_CC_ADDRESS = 1, UPL_CC_SS_STRING = 2, UPL_CC_USSD_STRING = 3;
 
-// The request (message 0x126D after its id and two bytes). Every pointer is
+// The request (message 0x126D after its id and two bytes, at the record's
+// alignment). Every pointer is
 // a memory block (os_block_alloc) that the upper layer frees when done.
 struct UplCallControlRequest {
     std::uint8_t* value;   // address: TON/NPI and BCD digits; SS string: TON/NPI and BCD; USSD: coding byte and string
@@ -73,11 +74,7 @@ struct UplCallControlRequest {
     std::uint8_t type;         // UPL_CC_*
     std::uint8_t keep;         // keep a modifying response for the next TERMINAL RESPONSE
 };
-struct UplCallControlMsg {
-    std::uint16_t id;  // 0x126D
-    std::uint8_t reserved[2];
-    UplCallControlRequest request;
-};
+// Message 0x126D carries it (sim_upl_call_control_req of sim_msg.h).
 
 // Value kinds of the result.
 constexpr std::uint8_t UPL_CC_KIND_ADDRESS = 0, UPL_CC_KIND_SS = 1, UPL_CC_KIND_USSD = 2;

@@ -470,7 +470,7 @@ std::uint16_t upl_atk_request(void* message, bool* handled) {
         return upl_sms_pp_download(m->data, sizeof m->data);
     }
     case SIM_UPL_CALL_CONTROL:
-        return upl_call_control(&static_cast<UplCallControlMsg*>(message)->request, g_context ? &g_context() : nullptr);
+        return upl_call_control(&static_cast<sim_upl_call_control_req*>(message)->request, g_context ? &g_context() : nullptr);
     case SIM_UPL_TR_6F: return upl_refresh_progress(UPL_REFRESH_PHONEBOOK_READY);
     case SIM_UPL_TR_5C: case SIM_UPL_TR_5D: case SIM_UPL_TR_5E: case SIM_UPL_TR_5F: case SIM_UPL_TR_60:
     case SIM_UPL_TR_61: case SIM_UPL_TR_62: case SIM_UPL_TR_63: case SIM_UPL_TR_64: case SIM_UPL_TR_67:
@@ -507,7 +507,7 @@ void upl_atk_request_buffers_free(void* message) {
         break;
     }
     case SIM_UPL_CALL_CONTROL: {
-        UplCallControlRequest& r = static_cast<UplCallControlMsg*>(message)->request;
+        UplCallControlRequest& r = static_cast<sim_upl_call_control_req*>(message)->request;
         Drop(r.value);
         Drop(r.second);
         Drop(r.ccp1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "os.h"
 #include "os_mem.h"
 #include "sim_cache.h"
 #include "sim_l2_cmd.h"
@@ -437,7 +438,7 @@ TEST(UplAtkCard, EnvelopesOfMenuSelectionCellBroadcastAndSmsPp) { EXPECT_EQ(fake
 // ---- Call control ----
 
 void* CcRequest(std::uint8_t type, const Bytes& value, bool keep) {
-    auto* m = Request<UplCallControlMsg>(SIM_UPL_CALL_CONTROL);
+    auto* m = Request<sim_upl_call_control_req>(SIM_UPL_CALL_CONTROL);
     m->request.value = Block(value);
     m->request.value_length = static_cast<std::uint8_t>(value.size());
     m->request.second = Block({0x01});
@@ -469,6 +470,23 @@ void CallControl() {
     EXPECT_EQ(r->outcome, UPL_CC_ALLOWED);
     EXPECT_EQ(r->value, nullptr);
     upl_call_control_result_free(r);
+    // The request as the SIM server sends it: the whole record arrives.
+    UplCallControlRequest sent_record{};
+    sent_record.value = Block(number);
+    sent_record.value_length = 3;
+    sent_record.type = UPL_CC_ADDRESS;
+    sent_record.keep = 1;
+    sent_record.location[6] = 0x2A;
+    ASSERT_EQ(sim_upl_data_send(SIM_UPL_CALL_CONTROL, reinterpret_cast<const std::uint8_t*>(&sent_record),
+                                sizeof sent_record),
+              1);
+    auto* arrived = reinterpret_cast<sim_upl_call_control_req*>(os_msg_receive());
+    ASSERT_EQ(arrived->id, SIM_UPL_CALL_CONTROL);
+    EXPECT_EQ(arrived->request.value, sent_record.value);
+    EXPECT_EQ(arrived->request.location[6], 0x2A);
+    EXPECT_EQ(arrived->request.keep, 1);
+    EXPECT_EQ(upl_message_handle(arrived), UPL_RC_DONE);
+    upl_call_control_result_free(Record<UplCallControlResult>(UPL_ATK_EV_CALL_CONTROL));
 
     Session({28});
     struct Case {
