@@ -244,3 +244,15 @@ std::uint16_t upl_proactive_fetch(std::uint8_t length);
 // general result left in the context.
 std::uint8_t upl_proactive_decode(const std::uint8_t* data, std::size_t size);
 
+
+// ---- Where the decoder's events go ----
+// sim_event_post unless another poster is set (null: sim_event_post again);
+// the tests keep the events themselves.
+using ProactiveEventPost = int (*)(std::uint16_t word, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3);
+void upl_proactive_poster_set(ProactiveEventPost post);
+
+// The decoder's traces (component 0x1F): a TERMINAL RESPONSE dropped for
+// want of a responder (the command type as data), a decoded record that
+// could not be handed over (its event id as data; the record and its
+// buffers are freed and the command is answered 0x20).
+constexpr std::uint32_t UPL_TRACE_ATK_NO_RESPONDER = 0x1F0010, UPL_TRACE_ATK_NOT_POSTED = 0x1F0011;
