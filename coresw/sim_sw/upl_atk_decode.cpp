@@ -769,3 +769,57 @@ std::uint16_t upl_proactive_fetch(std::uint8_t length) {
     if (answer) os_block_dealloc(answer);
     return lost ? UPL_RC_CARD_LOST : UPL_RC_DONE;
 }
+
+void upl_proactive_record_free(std::uint16_t event, void* record) {
+    if (!record) return;
+    switch (event) {
+    case UPL_ATK_EV_DISPLAY_TEXT:
+    case UPL_ATK_EV_GET_INKEY: {
+        auto* r = static_cast<ProactiveDisplayText*>(record);
+        FreeRecord(r, {r->text});
+        break;
+    }
+    case UPL_ATK_EV_GET_INPUT: {
+        auto* r = static_cast<ProactiveGetInput*>(record);
+        FreeRecord(r, {r->text, r->default_text});
+        break;
+    }
+    case UPL_ATK_EV_PLAY_TONE: {
+        auto* r = static_cast<ProactivePlayTone*>(record);
+        FreeRecord(r, {r->alpha});
+        break;
+    }
+    case UPL_ATK_EV_SELECT_ITEM: {
+        auto* r = static_cast<ProactiveSelectItem*>(record);
+        FreeRecord(r, {r->alpha, r->item_list});
+        break;
+    }
+    case UPL_ATK_EV_SET_UP_MENU: {
+        auto* r = static_cast<ProactiveSetUpMenu*>(record);
+        FreeRecord(r, {r->alpha, r->item_list});
+        break;
+    }
+    case UPL_ATK_EV_SEND_SMS: {
+        auto* r = static_cast<ProactiveSendSms*>(record);
+        FreeRecord(r, {r->alpha, r->address, r->tpdu});
+        break;
+    }
+    case UPL_ATK_EV_SEND_SS: {
+        auto* r = static_cast<ProactiveSendSs*>(record);
+        FreeRecord(r, {r->alpha, r->ss});
+        break;
+    }
+    case UPL_ATK_EV_SEND_USSD: {
+        auto* r = static_cast<ProactiveSendUssd*>(record);
+        FreeRecord(r, {r->alpha, r->ussd});
+        break;
+    }
+    case UPL_ATK_EV_SET_UP_CALL: {
+        auto* r = static_cast<ProactiveSetUpCall*>(record);
+        FreeRecord(r, {r->alpha, r->address, r->capability});
+        break;
+    }
+    case UPL_ATK_EV_LOCAL_INFO: os_block_dealloc(record); break;
+    default: break;
+    }
+}

@@ -256,3 +256,8 @@ void upl_proactive_poster_set(ProactiveEventPost post);
 // could not be handed over (its event id as data; the record and its
 // buffers are freed and the command is answered 0x20).
 constexpr std::uint32_t UPL_TRACE_ATK_NO_RESPONDER = 0x1F0010, UPL_TRACE_ATK_NOT_POSTED = 0x1F0011;
+
+// Frees a decoded command record posted with `event` together with every
+// buffer it points to (for a receiver that drops it; REFRESH and the other
+// events without a record are ignored).
+void upl_proactive_record_free(std::uint16_t event, void* record);
