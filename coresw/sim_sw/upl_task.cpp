@@ -17,6 +17,7 @@
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
 #include "sim_trace.h"
+#include "upl_atk_decode.h"
 #include "upl_atk_response.h"
 #include "upl_files.h"
 #include "upl_number.h"
@@ -374,6 +375,11 @@ void upl_hooks_install() {
     upl_card_ops_set(upl_card_ops_default());
     upl_file_ops_set(upl_file_ops_default());
     upl_start_calls_set(upl_start_calls_default());
+
+    // The open proactive command is answered by the TERMINAL RESPONSE side,
+    // which finds its context with the decoder.
+    upl_proactive_responder_set(upl_terminal_response_send);
+    upl_atk_context_source_set(upl_proactive_context);
 }
 
 void upl_sync_release() {
@@ -553,6 +559,8 @@ std::uint16_t upl_request_dispatch(void* message) {
         return upl_home_zone_cell_write(r->bytes[0], r->bytes[1]);
     }
     case SIM_UPL_PLMN: return upl_network_name_read(static_cast<const sim_upl_byte_req*>(message)->bytes[0]);
+    case SIM_MSG_PROACTIVE_FETCH:
+        return upl_proactive_fetch(static_cast<const sim_l2_proactive_msg*>(message)->length);
     default: break;
     }
     bool handled = false;

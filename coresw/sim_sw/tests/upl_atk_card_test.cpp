@@ -20,6 +20,7 @@
 #include "upl_atk_decode.h"
 #include "upl_atk_envelope.h"
 #include "upl_atk_response.h"
+#include "sim_l2.h"
 #include "upl_card_fake.h"
 #include "upl_files.h"
 #include "upl_number.h"
@@ -596,3 +597,65 @@ void CallControl() {
 TEST(UplAtkCard, CallControlBySimAndTheKeptResponse) { EXPECT_EQ(fake::run(CallControl), 0); }
 
 }  // namespace
+
+// ---- With the decoder ----
+
+namespace {
+
+// Fetches `command` as the link layer's notice makes the task do.
+std::uint16_t Fetch(const Bytes& command) {
+    fake::card().proactive = command;
+    auto* m = static_cast<sim_l2_proactive_msg*>(sim_upl_alloc(SIM_MSG_PROACTIVE_FETCH, sizeof(sim_l2_proactive_msg)));
+    m->length = static_cast<std::uint8_t>(command.size());
+    return upl_message_handle(m);
+}
+
+void Decoded() {
+    Session();
+    upl_service_state()->phase = UPL_PHASE_2PLUS;
+    upl_proactive_responder_set(upl_terminal_response_send);
+    upl_atk_context_source_set(upl_proactive_context);
+    fake::commands_take();
+    fake::events_take();
+
+    // DISPLAY TEXT goes to the server; its answer closes it.
+    EXPECT_EQ(Fetch(Hex("d00f 810301218082028102 8d040448 6921")), UPL_RC_DONE);
+    auto events = fake::events_take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, UPL_ATK_EV_DISPLAY_TEXT);
+    upl_proactive_record_free(events[0].id, reinterpret_cast<void*>(events[0].a1));
+    EXPECT_TRUE(Sent(SIM_INS_TERMINAL_RESPONSE).empty());
+    fake::force(SIM_INS_TERMINAL_RESPONSE, {0x90, 0x00});
+    EXPECT_EQ(upl_message_handle(Bytes2(SIM_UPL_TR_60, 0, 0)), UPL_RC_PROACTIVE_END);
+    EXPECT_EQ(Sent(SIM_INS_TERMINAL_RESPONSE), std::vector<std::string>{"8103012180" "02028281" "030100"});
+
+    // A command the phone does not know is answered at once.
+    fake::force(SIM_INS_TERMINAL_RESPONSE, {0x90, 0x00});
+    EXPECT_EQ(Fetch(Hex("d00c 810302140082028183 ac0121")), UPL_RC_DONE);
+    EXPECT_EQ(Sent(SIM_INS_TERMINAL_RESPONSE), std::vector<std::string>{"8103021400" "02028281" "030131"});
+    EXPECT_EQ(fake::events_take(), std::vector<fake::Event>{E(SIM_EV_PROACTIVE_SESSION_END)});
+
+    // POLL INTERVAL of 3 seconds: 10 seconds answered and set.
+    fake::force(SIM_INS_TERMINAL_RESPONSE, {0x91, 0x10});
+    EXPECT_EQ(Fetch(Hex("d00d 810303030082028182 8402 0103")), UPL_RC_DONE);
+    EXPECT_EQ(Sent(SIM_INS_TERMINAL_RESPONSE),
+              std::vector<std::string>{"8103030300" "02028281" "030100" "0402010a"});
+    EXPECT_EQ(upl_poll_period_toolkit(), 2000);
+    fake::events_take();
+
+    // GET INPUT answered with an empty text: 0D 00.
+    EXPECT_EQ(Fetch(Hex("d015 810304230082028182 8d0604456e746572 91020005")), UPL_RC_DONE);
+    events = fake::events_take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, UPL_ATK_EV_GET_INPUT);
+    upl_proactive_record_free(events[0].id, reinterpret_cast<void*>(events[0].a1));
+    fake::force(SIM_INS_TERMINAL_RESPONSE, {0x90, 0x00});
+    EXPECT_EQ(upl_message_handle(Pointer(SIM_UPL_TR_62, {0, 0, 0x04, 0}, {})), UPL_RC_PROACTIVE_END);
+    EXPECT_EQ(Sent(SIM_INS_TERMINAL_RESPONSE), std::vector<std::string>{"8103042300" "02028281" "030100" "0d00"});
+    upl_proactive_context_clear(upl_proactive_context());
+    upl_proactive_responder_set(nullptr);
+}
+
+}  // namespace
+
+TEST(UplAtkCard, DecodedCommandsAnsweredThroughTheResponseSide) { EXPECT_EQ(fake::run(Decoded), 0); }

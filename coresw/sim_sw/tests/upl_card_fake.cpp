@@ -271,6 +271,12 @@ Result Run(const Bytes& h, const Bytes& d) {
         }
         case SIM_INS_TERMINAL_PROFILE:
             return {};
+        case SIM_INS_FETCH: {
+            Result r;
+            r.data.assign(g_card.proactive.begin(),
+                          g_card.proactive.begin() + static_cast<std::ptrdiff_t>(std::min(p3, g_card.proactive.size())));
+            return r;
+        }
         default:
             return Sw(0x6D, 0x00);
     }

@@ -55,6 +55,8 @@ struct Card {
     // The next command with this instruction answers these status words
     // (after taking its data), once.
     std::map<std::uint8_t, std::vector<Bytes>> forced;
+    // FETCH answers this proactive command (at most P3 bytes of it).
+    Bytes proactive;
 };
 
 // Every command the card took: the header and the data.

@@ -901,7 +901,7 @@ void UnservedScenario() {
     // short message, toolkit and direct card access requests, and ids no
     // request has. (The toolkit's answers, envelopes and refresh steps have
     // their procedures: upl_atk_card_test.cpp.)
-    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603, 4620,
+    std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603,
                                       4713, 4714, 4734, 4510, 4590, 4735};
     for (std::uint16_t id : ids) {
         Records();
@@ -926,6 +926,17 @@ void UnservedScenario() {
     ASSERT_NE(m, nullptr);
     m->value = 1;
     EXPECT_EQ(upl_message_handle(m), UPL_RC_INFO_READ_FAILED);
+    for (const MonCaptured& c : mon_capture_take()) EXPECT_NE(c.id, UPL_TRACE_UNKNOWN_REQUEST);
+    // The proactive notice (4620) has its procedure too: below phase 2+ no
+    // FETCH goes to the card, and nothing is traced.
+    Records();
+    auto* notice = static_cast<sim_l2_proactive_msg*>(sim_upl_alloc(SIM_MSG_PROACTIVE_FETCH, sizeof(sim_l2_proactive_msg)));
+    ASSERT_NE(notice, nullptr);
+    notice->length = 0x20;
+    EXPECT_EQ(upl_message_handle(notice), UPL_RC_DONE);
+    LinkSync();
+    for (const Record& r : Records())
+        EXPECT_TRUE(r.kind == SIM_L2_COMMAND && r.apdu.size() > 1 && r.apdu[1] == SIM_INS_STATUS);
     for (const MonCaptured& c : mon_capture_take()) EXPECT_NE(c.id, UPL_TRACE_UNKNOWN_REQUEST);
     mon_capture_end();
     os_timer_stop(SIM_ALIVE_TIMER);

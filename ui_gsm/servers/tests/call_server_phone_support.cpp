@@ -9,6 +9,7 @@
 
 #include "call_msg.h"
 #include "cm_commgr.h"
+#include "os_mem.h"
 #include "kavo_cs_call.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
@@ -41,6 +42,15 @@ bool RunJob(std::uint16_t id) {
     job();
     g_jobs_done.fetch_add(1);
     return true;
+}
+
+int UiSimpleEvent(CM_SimpleEvent* e) {
+    const std::uint16_t id = CM_SimpleEvent_Id(e);
+    const SimWord a[3] = {e->args[0], e->args[1], e->args[2]};
+    os_block_dealloc(e);
+    if (RunJob(id)) return 1;
+    CM_ComMgr_BroadcastEvent(id, a[0], a[1], a[2]);
+    return 1;
 }
 
 void InUi(std::function<void()> job) {

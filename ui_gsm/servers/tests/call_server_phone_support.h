@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "cm_taskloop.h"
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ constexpr std::uint32_t kWaitMs = 30000;
 // In UI_TASK's simple-event handler: runs the job that InUi posted when `id`
 // is the job event. True if it was.
 bool RunJob(std::uint16_t id);
+// UI_TASK's simple-event handler of the scenarios: frees the event, runs
+// the job it carries (RunJob), else delivers it to the task's subscribers.
+int UiSimpleEvent(CM_SimpleEvent* e);
 
 // On the PC side: runs `job` in UI_TASK's place and waits for it.
 void InUi(std::function<void()> job);

@@ -153,15 +153,7 @@ const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 3, 0, 17};
 const CM_TimerPair kTimers[] = {{kUiTimer, CM_TIMER_KIND_SHORT}};
 
-int UiSimpleEvent(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a[3] = {e->args[0], e->args[1], e->args[2]};
-    os_block_dealloc(e);
-    if (csp::RunJob(id)) return 1;
-    CM_ComMgr_BroadcastEvent(id, a[0], a[1], a[2]);
-    return 1;
-}
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, UiSimpleEvent, nullptr};
+const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, csp::UiSimpleEvent, nullptr};
 
 void PcSide();
 

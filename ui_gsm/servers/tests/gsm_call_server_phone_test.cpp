@@ -147,17 +147,9 @@ CM_ComMgrRecord g_records[8];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 8, 0, 17};
 
-int UiSimpleEvent(CM_SimpleEvent* e) {
-    const std::uint16_t id = CM_SimpleEvent_Id(e);
-    const SimWord a[3] = {e->args[0], e->args[1], e->args[2]};
-    os_block_dealloc(e);
-    if (csp::RunJob(id)) return 1;
-    CM_ComMgr_BroadcastEvent(id, a[0], a[1], a[2]);
-    return 1;
-}
 constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
 const CM_TimerPair kTimerPairs[] = {{kShortTimer, CM_TIMER_KIND_SHORT}, {kMediumTimer, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, UiSimpleEvent, nullptr};
+const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, csp::UiSimpleEvent, nullptr};
 
 void PcSide();
 
