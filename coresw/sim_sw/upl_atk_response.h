@@ -51,7 +51,7 @@ struct UplRefreshState {
     std::uint8_t pending;  // the response waits for both completion bits
     std::uint16_t bits;
 };
-// Survives the next FETCH; the toolkit reset clears it.
+// Not part of the context: it survives the next FETCH.
 UplRefreshState& upl_refresh_state();
 // 0x121B: the user side's answer (`accepted` byte 2 = 1, `info` byte 3).
 std::uint16_t upl_refresh_consultation_answer(ProactiveCommandContext& ctx, std::uint8_t accepted,

@@ -8,6 +8,7 @@
 // control with a modifying answer kept for the next TERMINAL RESPONSE.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "upl_atk_envelope.h"
 #include "upl_atk_response.h"
 #include "sim_l2.h"
+#include "upl_atk_etsi_cat.h"
 #include "upl_card_fake.h"
 #include "upl_files.h"
 #include "upl_number.h"
@@ -189,8 +191,11 @@ const Answer kAnswers[] = {
      "8103012602 02028281 030100 1610 3f3f3f3f3f3f3f3f3f3f3f3f3f3f3f3f 1d020040", 0, 2},
 };
 
+std::string AnswersPcap() { return ::testing::TempDir() + "/atk_card_answers.pcap"; }
+
 void Answers() {
     Session();
+    std::vector<Bytes> bodies;
     for (const Answer& a : kAnswers) {
         SCOPED_TRACE(a.name);
         Command(a.type, a.qualifier);
@@ -209,7 +214,10 @@ void Answers() {
         if (a.type == UPL_ATK_SET_UP_CALL) EXPECT_EQ(g_ctx.capability, nullptr);
         CtxFree();
         fake::events_take();
+        bodies.push_back(Hex(sent[0]));
     }
+    // For tshark, run by the test after this process.
+    EXPECT_TRUE(etsi_cat::pcap_write(AnswersPcap(), bodies));
     // An answer while the card is not active is not run; its buffers go.
     upl_card_active_set(false);
     Command(UPL_ATK_SEND_USSD);
@@ -224,7 +232,37 @@ void Answers() {
     upl_atk_context_source_set(Ctx);
 }
 
-TEST(UplAtkCard, AnswersBecomeTerminalResponses) { EXPECT_EQ(fake::run(Answers), 0); }
+TEST(UplAtkCard, AnswersBecomeTerminalResponses) {
+    std::remove(AnswersPcap().c_str());
+    ASSERT_EQ(fake::run(Answers), 0);
+    if (!etsi_cat::tshark_available()) GTEST_SKIP() << "tshark not installed";
+    // What etsi_cat reads in the responses the card took: the command
+    // details and device identities, and the result of the row.
+    const auto rows = etsi_cat::fields(AnswersPcap(), {"etsi_cat.comp_tlv.cmd_type", "etsi_cat.comp_tlv.cmd_qual",
+                                                       "etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev",
+                                                       "etsi_cat.comp_tlv.result", "_ws.malformed",
+                                                       // the qualifier's field of these command types
+                                                       "etsi_cat.comp_tlv.cmd_qual.send_short_msg",
+                                                       "etsi_cat.comp_tlv.cmd_qual.loci"});
+    ASSERT_EQ(rows.size(), std::size(kAnswers));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Answer& a = kAnswers[i];
+        SCOPED_TRACE(a.name);
+        const Bytes sent = Hex(a.sent);
+        char type[8], result[8];
+        std::snprintf(type, sizeof type, "0x%02x", a.type);
+        // The result object after the nine bytes of details and identities.
+        std::snprintf(result, sizeof result, "0x%02x", sent[10] == 0x81 ? sent[12] : sent[11]);
+        EXPECT_EQ(rows[i][0], type);
+        const std::string q = rows[i][1] + rows[i][6] + rows[i][7];
+        ASSERT_FALSE(q.empty());
+        EXPECT_EQ(std::stoul(q.substr(0, q.find('|')), nullptr, 0), a.qualifier);
+        EXPECT_EQ(rows[i][2], "0x82");
+        EXPECT_EQ(rows[i][3], "0x81");
+        EXPECT_EQ(rows[i][4].substr(0, 4), result);
+        EXPECT_EQ(rows[i][5], "");
+    }
+}
 
 // ---- REFRESH ----
 

@@ -7,8 +7,6 @@
 // response parser's records and failures.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "upl_atk_decode.h"
 #include "upl_atk_envelope.h"
 #include "upl_atk_response.h"
+#include "upl_atk_etsi_cat.h"
 
 #ifdef SIM_SW_HAVE_OSMOGSM
 extern "C" {
@@ -74,67 +73,13 @@ Bytes Build(ProactiveCommandContext& c) {
     return Bytes(out, out + n);
 }
 
-// ---- tshark over bodies of comprehension TLVs ----
+bool TsharkAvailable() { return etsi_cat::tshark_available(); }
 
-bool TsharkAvailable() { return std::system("tshark --version >/dev/null 2>&1") == 0; }
-
-// One pcap of link type USER0 (147), one body a packet; tshark maps the
-// link type to etsi_cat. A row per packet, a text per field (every
-// occurrence, joined by '|').
 std::vector<std::vector<std::string>> EtsiCat(const std::vector<Bytes>& bodies, const std::vector<std::string>& fields,
                                               const std::string& name) {
     const std::string path = ::testing::TempDir() + "/" + name + ".pcap";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (!f) return {};
-    auto le32 = [f](std::uint32_t v) {
-        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-        std::fwrite(b, 1, 4, f);
-    };
-    le32(0xA1B2C3D4);
-    const std::uint8_t version[4] = {2, 0, 4, 0};
-    std::fwrite(version, 1, 4, f);
-    le32(0);
-    le32(0);
-    le32(0xFFFF);
-    le32(147);
-    for (const Bytes& b : bodies) {
-        le32(0);
-        le32(0);
-        le32(static_cast<std::uint32_t>(b.size()));
-        le32(static_cast<std::uint32_t>(b.size()));
-        std::fwrite(b.data(), 1, b.size(), f);
-    }
-    std::fclose(f);
-    std::string command = "tshark -o 'uat:user_dlts:\"User 0 (DLT=147)\",\"etsi_cat\",\"0\",\"\",\"0\",\"\"' -r '" + path +
-                          "' -T fields -E separator=/t -E occurrence=a -E aggregator='|'";
-    for (const std::string& field : fields) command += " -e " + field;
-    command += " 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe) return {};
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> row;
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t tab = line.find('\t', from);
-            row.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-            if (tab == std::string::npos) break;
-            from = tab + 1;
-        }
-        row.resize(fields.size());
-        rows.push_back(std::move(row));
-    }
+    EXPECT_TRUE(etsi_cat::pcap_write(path, bodies));
+    const auto rows = etsi_cat::fields(path, fields);
     EXPECT_EQ(rows.size(), bodies.size());
     return rows;
 }
