@@ -432,7 +432,7 @@ void upl_call_control_parse(const std::uint8_t* p, std::size_t n, std::uint8_t r
         if (r->value_kind == UPL_CC_KIND_SS && vlen >= 1) {
             char text[UPL_CC_TEXT_MAX + 1];
             if (BcdToText(v + 1, vlen - 1, text, sizeof text) && text[0] != '\0' &&
-                !(g_calls.dial_string_parsed && g_calls.dial_string_parsed(text))) {
+                g_calls.dial_string_parsed && !g_calls.dial_string_parsed(text)) {
                 // Not a supplementary service string: it goes on as USSD.
                 const std::size_t chars = std::strlen(text);
                 std::uint8_t packed[1 + UPL_CC_TEXT_MAX];

@@ -599,7 +599,14 @@ TEST(UplAtkCallControl, ResponsesParsedIntoTheResultRecord) {
         EXPECT_EQ(Field(r.ccp2, r.ccp2_length), p.ccp2);
         upl_call_control_result_clear(&r);
     }
+    // Without a dial-string parser an SS string stays one.
     upl_call_control_calls_set({});
+    const Bytes ss = Hex("02 06 09 04 ff 1a 00 fb");
+    UplCallControlResult r{};
+    upl_call_control_parse(ss.data(), ss.size(), UPL_CC_KIND_ADDRESS, &r);
+    EXPECT_EQ(r.value_kind, UPL_CC_KIND_SS);
+    EXPECT_EQ(Field(r.value, r.value_length), "ff1a00fb");
+    upl_call_control_result_clear(&r);
 }
 
 TEST(UplAtkCallControl, UssdStringsDecodedByTheirAlphabet) {
