@@ -1,5 +1,6 @@
 // The proactive command decoder of the SIM upper layer (upl_atk_decode.h).
 #include "upl_atk_decode.h"
+#include "upl_atk_response.h"
 
 #include <algorithm>
 #include <cstring>
@@ -606,35 +607,18 @@ void Respond() {
 }
 
 void PollInterval(std::size_t pos) {
-    ProactiveCommandContext& c = g_ctx;
     Then([&] { return ReadDuration(pos, Absent::kRequired); });
     RestCheck(pos);
-    if (c.general_result > UPL_ATK_PARTIAL) return;  // answered by the common path
-    std::uint16_t ticks = 0;
-    switch (c.duration_unit) {
-    case 0:  // minutes: the longest interval there is
-        ticks = 5000;
-        c.duration_unit = 1;
-        c.duration_interval = 25;
-        break;
-    case 1:
-        c.duration_interval = std::clamp<std::uint8_t>(c.duration_interval, 10, 25);
-        ticks = static_cast<std::uint16_t>(c.duration_interval * 1000 / 5);
-        break;
-    case 2:
-        c.duration_interval = std::clamp<std::uint8_t>(c.duration_interval, 100, 250);
-        ticks = static_cast<std::uint16_t>(c.duration_interval * 100 / 5);
-        break;
-    default: c.general_result = UPL_ATK_DATA_NOT_UNDERSTOOD; return;
-    }
-    upl_poll_period_set(ticks, UPL_POLL_KIND_TOOLKIT);
+    if (g_ctx.general_result > UPL_ATK_PARTIAL) return;  // answered by the common path
+    upl_poll_interval_apply(g_ctx);
+    if (g_ctx.general_result > UPL_ATK_PARTIAL) return;
     Respond();
 }
 
 void PollingOff(std::size_t pos) {
     RestCheck(pos);
     if (g_ctx.general_result > UPL_ATK_PARTIAL) return;
-    upl_poll_period_set(UPL_POLL_DEFAULT, UPL_POLL_KIND_TOOLKIT);
+    upl_polling_off_apply(g_ctx);
     Respond();
 }
 
