@@ -229,11 +229,7 @@ bool capture_holds(const Bytes& apdu) {
 
 bool tshark_available() { return std::system("tshark --version >/dev/null 2>&1") == 0; }
 
-std::optional<std::vector<std::vector<std::string>>> tshark_fields(const std::string& path,
-                                                                   const std::vector<std::string>& fields) {
-    std::string command = "tshark -r '" + path + "' -T fields -E separator=/t -E occurrence=f";
-    for (const std::string& f : fields) command += " -e " + f;
-    command += " 2>/dev/null";
+std::optional<std::vector<std::vector<std::string>>> tshark_rows(const std::string& command, std::size_t columns) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return std::nullopt;
     std::string out;
@@ -254,10 +250,18 @@ std::optional<std::vector<std::vector<std::string>>> tshark_fields(const std::st
             if (tab == std::string::npos) break;
             from = tab + 1;
         }
-        row.resize(fields.size());
+        row.resize(columns);
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::optional<std::vector<std::vector<std::string>>> tshark_fields(const std::string& path,
+                                                                   const std::vector<std::string>& fields) {
+    std::string command = "tshark -r '" + path + "' -T fields -E separator=/t -E occurrence=f";
+    for (const std::string& f : fields) command += " -e " + f;
+    command += " 2>/dev/null";
+    return tshark_rows(command, fields.size());
 }
 
 }  // namespace sim_apdu

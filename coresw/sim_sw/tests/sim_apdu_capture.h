@@ -56,6 +56,9 @@ bool capture_holds(const Bytes& apdu);
 
 // True when tshark can be run.
 bool tshark_available();
+// Runs a tshark `command` printing tab-separated fields: a row per line,
+// `columns` texts each; nothing when it did not run or failed.
+std::optional<std::vector<std::vector<std::string>>> tshark_rows(const std::string& command, std::size_t columns);
 // Runs tshark over the capture with one -e per field: a row per packet, a
 // text per field (empty when the packet has none; the first occurrence of
 // a field that occurs more than once). None when tshark did not run.

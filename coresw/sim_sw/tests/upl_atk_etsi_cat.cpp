@@ -1,14 +1,13 @@
 #include "upl_atk_etsi_cat.h"
 
-#include <sys/wait.h>
+#include "sim_apdu_capture.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace etsi_cat {
 
-bool tshark_available() { return std::system("tshark --version >/dev/null 2>&1") == 0; }
+bool tshark_available() { return sim_apdu::tshark_available(); }
 
 bool pcap_write(const std::string& path, const std::vector<std::vector<std::uint8_t>>& bodies) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -41,30 +40,7 @@ std::vector<std::vector<std::string>> fields(const std::string& path, const std:
                           path + "' -T fields -E separator=/t -E occurrence=a -E aggregator='|'";
     for (const std::string& n : names) command += " -e " + n;
     command += " 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> row;
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t tab = line.find('\t', from);
-            row.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-            if (tab == std::string::npos) break;
-            from = tab + 1;
-        }
-        row.resize(names.size());
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return sim_apdu::tshark_rows(command, names.size()).value_or(std::vector<std::vector<std::string>>{});
 }
 
 }  // namespace etsi_cat

@@ -18,6 +18,7 @@
 #include "upl_atk_envelope.h"
 #include "upl_atk_response.h"
 #include "upl_atk_etsi_cat.h"
+#include "upl_atk_test_bytes.h"
 
 #ifdef SIM_SW_HAVE_OSMOGSM
 extern "C" {
@@ -27,7 +28,7 @@ extern "C" {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using atk_test::Bytes;
 
 void HeapOnce() {
     static const bool ready = [] {
@@ -38,30 +39,9 @@ void HeapOnce() {
     (void)ready;
 }
 
-Bytes Hex(const std::string& text) {
-    Bytes b;
-    std::string digits;
-    for (const char c : text)
-        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-std::string HexOf(const Bytes& b) {
-    std::string s;
-    char x[3];
-    for (const std::uint8_t v : b) {
-        std::snprintf(x, sizeof x, "%02x", v);
-        s += x;
-    }
-    return s;
-}
-
-std::uint8_t* Block(const Bytes& b) {
-    auto* p = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(b.empty() ? 1 : b.size())));
-    if (!b.empty()) std::memcpy(p, b.data(), b.size());
-    return p;
-}
+using atk_test::Block;
+using atk_test::Hex;
+using atk_test::HexOf;
 
 Bytes Build(ProactiveCommandContext& c) {
     std::uint8_t out[UPL_TR_BLOCK + 16];
