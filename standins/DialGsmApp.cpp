@@ -15,6 +15,8 @@ std::vector<OocWord> g_results;
 ConnLayer g_app{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 bool g_created = false;
 
+extern const OocClass kClass;
+
 // The idle editor tells its key subscribers of a press as notification 15.
 constexpr OocWord kKeyPressed = 15;
 
@@ -41,14 +43,29 @@ OocWord Result(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// The idle editor's start empties its key subscribers, and a group creates
+// all its members before it starts them: the subscription is made again at
+// the start (which comes after the editor's), once.
+void Subscribe(void* self) {
+    void* editor = EditorApp_object();
+    if (!editor) return;
+    ooc_send(editor, EDITOR_REMOVE_SUBSCRIBER, ooc_ptr(self), 0, 0);
+    ooc_send(editor, EDITOR_ADD_SUBSCRIBER, ooc_ptr(self), 0, 0);
+}
+
+OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Subscribe(o);
+    return ooc_send_super(&kClass, o, id, a1, a2, a3);
+}
+
 OocWord MessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
     CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
     return 0;
 }
 
-const OocEvent kEvents[] = {
-    {PANELAPP_NOTIFIED, Notified}, {DIAL_GSM_RESULT, Result}, {CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
-const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 3, sizeof(ConnLayer), "Dial GSM App"};
+const OocEvent kEvents[] = {{PANELAPP_NOTIFIED, Notified}, {DIAL_GSM_RESULT, Result}, {CL_MESSAGE_IN, MessageIn},
+                            {CL_START, Start},           {0, nullptr}};
+const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 4, sizeof(ConnLayer), "Dial GSM App"};
 
 }  // namespace
 
@@ -57,7 +74,7 @@ void dial_gsm_app_create(std::uint16_t object) {
     g_app = ConnLayer{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_app, object, 0) == 0) return;
     CM_ComMgr_SetReady(&g_app);
-    if (void* editor = EditorApp_object()) ooc_send(editor, EDITOR_ADD_SUBSCRIBER, ooc_ptr(&g_app), 0, 0);
+    Subscribe(&g_app);
     g_created = true;
 }
 

@@ -18,7 +18,8 @@ constexpr std::uint16_t DIAL_GSM_APP_CALL_KEY = 0xE005;
 
 // The start-table entry's create function: registers the application in
 // the running task and subscribes it to the idle editor (which the start
-// table makes first); a second call while it is registered does nothing.
+// table makes first), and again at its start, as the editor's start empties
+// its subscribers; a second call while it is registered does nothing.
 void dial_gsm_app_create(std::uint16_t object);
 // The application object once created, else null.
 void* dial_gsm_app_object();

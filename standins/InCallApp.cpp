@@ -1,6 +1,7 @@
 #include "InCallApp.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "cm_commgr.h"
 #include "kmf_msg.h"
@@ -12,6 +13,14 @@ namespace {
 
 InCallApp g_app;
 bool g_created = false;
+
+std::mutex g_heard_lock;
+std::vector<std::vector<std::uint8_t>> g_heard;
+
+void Hear(const std::uint8_t* p, std::uint32_t n) {
+    std::lock_guard<std::mutex> lock(g_heard_lock);
+    g_heard.emplace_back(p, p + n);
+}
 
 InCallApp* A(void* o) { return static_cast<InCallApp*>(o); }
 
@@ -148,6 +157,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     if (key == Key(CALL_STATUS_RESP)) {
         StatusAnswer(A(o), p, n);
     } else if (IsCallIndication(key)) {
+        Hear(p, n);
         AskStatus(A(o));
     }
     CM_KMFMes_Free(p);
@@ -214,3 +224,13 @@ void incall_app_create(std::uint16_t object) {
 }
 
 InCallApp* incall_app_instance() { return g_created ? &g_app : nullptr; }
+
+std::vector<std::vector<std::uint8_t>> incall_app_heard() {
+    std::lock_guard<std::mutex> lock(g_heard_lock);
+    return g_heard;
+}
+
+void incall_app_heard_reset() {
+    std::lock_guard<std::mutex> lock(g_heard_lock);
+    g_heard.clear();
+}

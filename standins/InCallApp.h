@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "call_msg.h"
 #include "panel.h"
@@ -50,3 +51,9 @@ extern const PANEL_DEFINITION incall_app_panel;
 void incall_app_create(std::uint16_t object);
 // The instance once created, else null (tests).
 InCallApp* incall_app_instance();
+
+// ---- Test view (any thread) ----
+// The call server's indications heard so far, each its payload as it came
+// ({transaction, message id, ...}).
+std::vector<std::vector<std::uint8_t>> incall_app_heard();
+void incall_app_heard_reset();

@@ -39,6 +39,7 @@
 
 #include "ConfirmationQuery.h"
 #include "DialGsmCommon.h"
+#include "InCallApp.h"
 #include "PhonebookServer.h"
 #include "brsett.h"
 #include "call_msg.h"
@@ -49,6 +50,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "jvm_driver.h"
+#include "kbd_server.h"
 #include "page_site.h"
 #include "tasks.h"
 #include "ui_task_runner.h"
@@ -304,6 +306,15 @@ Calls CallsHeld() {
     });
     return *calls;
 }
+// The in-call screen's state (INCALL_APP_*), 0xFF when the UI task did not
+// tell.
+std::uint8_t InCallState() {
+    auto state = std::make_shared<std::uint8_t>(0xFF);
+    OnUiTask([state] {
+        if (const InCallApp* app = incall_app_instance()) *state = app->state;
+    });
+    return *state;
+}
 // Presses and releases a function key of the simulated network.
 void NetworkKey(unsigned key) {
     kavo_input_port_set(FunctionKeyHandles[key], 1);
@@ -381,11 +392,21 @@ void CheckCallConfirmed(std::ostringstream& problems) {
     if (!Heard(problems, mark, "r=")) problems << "r did not become empty (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled + 1) problems << Dialled() - dialled << " calls dialled\n";
     // The in-call screen lies over the browser while the call lasts; the
-    // red key (a short press of the power key) ends it.
+    // red key (a short press of the power key) ends it, and the screen
+    // closes: the keys after it are the browser's again, once the phone has
+    // seen the red key released (a key pressed while it is held is taken as
+    // pressed with it).
+    if (!WaitFor([] { return InCallState() == INCALL_APP_OPEN; }))
+        problems << "the in-call screen is not open (state " << int(InCallState()) << ")\n";
+    const unsigned released = kbd_power_key_releases();
     kavo_input_port_set(KavoPowerKeyHandle, 1);
     kavo_input_port_set(KavoPowerKeyHandle, 0);
     if (!WaitFor([] { return CallsHeld().count == 0; }))
         problems << "the red key left " << CallsHeld().count << " calls\n";
+    if (!WaitFor([] { return InCallState() == INCALL_APP_CLOSED; }))
+        problems << "the in-call screen did not close (state " << int(InCallState()) << ")\n";
+    if (!WaitFor([released] { return kbd_power_key_releases() > released; }))
+        problems << "the red key's release was not seen\n";
     Press(kKeyDown);
     Press(kKeySelect);
     DisplayShows(problems, "wta_connected.png");

@@ -284,13 +284,9 @@ Bytes CreateRequest(std::uint8_t tid, const std::string& number) {
 }
 std::vector<OocWord> DialResults() { return dial_gsm_app_results(); }
 
-// The call key as the idle editor tells its key subscribers of a press:
-// notification 15 with the key code. (Its editing panel keeps the control
-// keys to itself for now, so the key is told here as the editor tells it.)
-void CallKey() {
-    InUi([] { ooc_send(dial_gsm_app_object(), PANELAPP_NOTIFIED, 15, DIAL_GSM_APP_CALL_KEY, 0); });
-    Settle();
-}
+// The call key pressed and released: the idle editor tells its key
+// subscribers of the press as notification 15 with the key code.
+void CallKey() { Key(DIAL_GSM_APP_CALL_KEY); }
 
 void DialFromIdle() {
     dial_gsm_app_reset();

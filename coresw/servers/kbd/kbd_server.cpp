@@ -111,6 +111,7 @@ constexpr std::uint32_t kRetryUs = 100;
 
 std::atomic<unsigned> g_keypad_interrupts{0};
 std::atomic<unsigned> g_power_key_interrupts{0};
+std::atomic<unsigned> g_power_key_releases{0};
 
 // The notice {1, id} to the server's own object, copied by the router.
 bool NoticeSend(std::uint8_t id) {
@@ -259,6 +260,7 @@ void PowerPress() {
 void PowerRelease() {
     PowerOffFirst();
     kbd_server_key_event(g.power_code, KBD_RELEASED);
+    g_power_key_releases.fetch_add(1, std::memory_order_relaxed);
     g.power_code = KBD_KEY_NONE;
     g_ports->timer_stop(KBD_TIMER_POWER_LONG);
     g_ports->timer_stop(KBD_TIMER_POWER_REPEAT);
@@ -425,6 +427,7 @@ void kbd_server_reset() { g = State{}; }
 std::uint16_t kbd_key_of_scan(std::uint8_t scan) { return scan < kMatrix.size() ? kMatrix[scan] : KBD_KEY_NONE; }
 bool kbd_keypad_down() { return !g.keypad.empty(); }
 bool kbd_power_key_held() { return g.power_code != KBD_KEY_NONE; }
+unsigned kbd_power_key_releases() { return g_power_key_releases.load(std::memory_order_relaxed); }
 
 void kbd_server_key_event(std::uint16_t key, std::uint8_t type) {
     LogRecord(key, type);

@@ -85,6 +85,9 @@ std::uint16_t kbd_key_of_scan(std::uint8_t scan);
 bool kbd_mailbox_read(std::uint16_t* key, std::uint8_t* pressed);
 bool kbd_keypad_down();
 bool kbd_power_key_held();
+// How many releases of the power key the server has sent (any thread): a
+// key pressed while the power key is still held is another key's press.
+unsigned kbd_power_key_releases();
 
 // The interrupt handlers. Each only touches the hardware and sends the
 // server a notice ({1, 0x09} keypad, {1, 0x07} power key); the server scans.

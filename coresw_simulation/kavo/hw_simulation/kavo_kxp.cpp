@@ -29,6 +29,12 @@ std::atomic<std::uint16_t> channels[KAVO_AD_CHANNELS + 1];  // index 0 unused
 std::atomic<bool> accessory{false};
 std::atomic<KavoNetChargeSet> net_charge_set{nullptr};
 std::atomic<KavoCbusObserver> cbus_observer{nullptr};
+// A press of the power key not yet read by the phone: a press of a host's
+// button or a test's port can end at once, before the phone's debounced
+// look, whereas a finger's press always outlasts it. The first control-bus
+// read of the status register after a press shows the key down even when it
+// is up again, and clears this.
+std::atomic<bool> power_press_unread{false};
 
 constexpr unsigned kChannelTemperature = 1;
 constexpr unsigned kChannelAccessory = 5;
@@ -175,6 +181,7 @@ void kavo_ad_init() {
 void kavo_kxp_reset() {
     for (unsigned n = 1; n < KAVO_KXP_REGISTERS; ++n) registers[n].store(0);
     for (const ResetValue& r : kResetValues) registers[r.number].store(r.value);
+    power_press_unread.store(false);
 }
 
 void kavo_cbus_transaction() {
@@ -183,7 +190,9 @@ void kavo_cbus_transaction() {
     const bool read = (a & UIF_CBAR_READ) != 0;
     std::uint16_t data = 0;
     if (read) {
-        data = registers[read_register_of(address)].load();
+        const unsigned number = read_register_of(address);
+        data = registers[number].load();
+        if (number == KXP_REG_STATUS && power_press_unread.exchange(false)) data |= KXP_STATUS_POWER_KEY;
         asic_cell_put(UIFCBLDR, data);
     } else {
         data = asic_cell_get(UIFCBLDR);
@@ -209,10 +218,12 @@ void kavo_cbus_transaction() {
 }
 
 void kavo_pwr_interrupt(SimWord) {
-    if (kavo_input_port_read(KavoPowerKeyHandle) == 1)
+    if (kavo_input_port_read(KavoPowerKeyHandle) == 1) {
         registers[KXP_REG_STATUS].fetch_or(KXP_STATUS_POWER_KEY);
-    else
+        power_press_unread.store(true);
+    } else {
         registers[KXP_REG_STATUS].fetch_and(static_cast<std::uint16_t>(~KXP_STATUS_POWER_KEY));
+    }
     event_signal(KXP_INT_POWER_KEY);
 }
 

@@ -62,7 +62,9 @@ void kavo_kxp_reset();
 // bit at the end.
 void kavo_cbus_transaction();
 
-// The vectors' interrupt functions.
+// The vectors' interrupt functions. A press of the power key shows in the
+// first control-bus read of the status register after it even when the key
+// is up again by then: the phone sees a press however short.
 void kavo_pwr_interrupt(SimWord port);
 void kavo_hook_toggle(SimWord port);
 void kavo_ad_interrupt(SimWord port);

@@ -171,6 +171,44 @@ TEST_F(KxpSimulation, PowerKeyDownSetsItsStatusBit) {
     EXPECT_EQ(kavo_kxp_register(31) & 0x0002, 0);
 }
 
+// The phone looks at the key a debounce after the press's interrupt: a
+// press already over by then shows down in that first read, once. A key
+// held shows down in every read, and a reset forgets an unread press.
+TEST_F(KxpSimulation, APowerKeyPressShowsInTheFirstStatusReadEvenWhenOverAlready) {
+    struct Case {
+        const char* what;
+        bool held;     // still down at the reads
+        bool reset;    // a reset between the press and the reads
+        std::vector<std::uint16_t> reads;  // the key bit of three reads
+    };
+    const Case cases[] = {
+        {"pressed and released at once", false, false, {0x0002, 0, 0}},
+        {"held", true, false, {0x0002, 0x0002, 0x0002}},
+        {"pressed and released, then a reset", false, true, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavo_kxp_register_set(21, 0);
+        const unsigned long irqs = Irqs();
+        kavo_input_port_set(KavoPowerKeyHandle, 1);
+        if (!c.held) kavo_input_port_set(KavoPowerKeyHandle, 0);
+        EXPECT_EQ(Irqs(), irqs + (c.held ? 1 : 2)) << "each edge interrupts";
+        EXPECT_EQ(kavo_kxp_register(31) & 0x0002, c.held ? 0x0002 : 0) << "the register as it is";
+        if (c.reset) simulation_access(ASIC_RESET, nullptr, 0);
+        std::vector<std::uint16_t> reads;
+        for (int k = 0; k < 3; ++k) reads.push_back(static_cast<std::uint16_t>(BusRead(31) & 0x0002));
+        EXPECT_EQ(reads, c.reads);
+        kavo_input_port_set(KavoPowerKeyHandle, 0);
+        BusRead(31);
+    }
+    // Another register's read leaves the unread press as it is.
+    kavo_input_port_set(KavoPowerKeyHandle, 1);
+    kavo_input_port_set(KavoPowerKeyHandle, 0);
+    BusRead(7);
+    EXPECT_EQ(BusRead(31) & 0x0002, 0x0002);
+    EXPECT_EQ(BusRead(31) & 0x0002, 0);
+}
+
 TEST_F(KxpSimulation, HookKeyWithoutAccessoryChangesNothing) {
     ASSERT_FALSE(kavo_accessory_connected());
     kavo_kxp_register_set(21, 0);

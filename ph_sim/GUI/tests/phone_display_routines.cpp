@@ -1,11 +1,14 @@
 #include "phone_display_routines.h"
 
+#include "InCallApp.h"
 #include "gdi.h"
 #include "hw_kbd.h"
 #include "kbd_server.h"
 #include "simulation.h"
 #include "uif.h"
 #include "kavo_lcd_color.h"
+#include "kavo_ports.h"
+#include "kavo_start.h"
 #include "panel_server.h"
 #include "tasks.h"
 
@@ -71,3 +74,10 @@ std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) { return static_cast<std::uint
 
 unsigned long UiUpdateCycles() { return PanelServer_cycle_count(); }
 unsigned long UiFlushes() { return PanelServer_flush_count(); }
+
+std::vector<std::vector<std::uint8_t>> InCallHeard() { return incall_app_heard(); }
+
+bool NetworkKey(unsigned key) {
+    if (key >= KAVO_FUNCTIONKEY_COUNT) return false;
+    return kavo_input_port_set(FunctionKeyHandles[key], 1) && kavo_input_port_set(FunctionKeyHandles[key], 0);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kavo_rpc.h"
 
@@ -33,3 +34,10 @@ std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*);
 // The panel server's update cycles and flushes so far.
 unsigned long UiUpdateCycles();
 unsigned long UiFlushes();
+
+// The call server's indications the in-call screen has heard so far, each
+// {transaction, message id, ...} (any thread).
+std::vector<std::vector<std::uint8_t>> InCallHeard();
+// Presses and releases a function key of the simulated network; false when
+// its port could not be written.
+bool NetworkKey(unsigned key);

@@ -1112,6 +1112,82 @@ TEST_F(WindowTest, ACardWhoseChv1IsEnabledAsksForThePinAtPowerOnAndGoesOnOnceItI
                 ::testing::ExitedWithCode(0), "");
 }
 
+// ---- A call dialled on the keypad ----
+
+constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
+                       kCallReleaseInd = 0x0A;
+
+// The first indication of the in-call screen with that message id heard
+// from the `from`th on, within a minute; empty when none came.
+std::vector<std::uint8_t> InCallHears(std::uint8_t id, std::size_t from = 0) {
+    std::vector<std::uint8_t> found;
+    PumpUntil([&] {
+        const auto heard = InCallHeard();
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (heard[i].size() > 1 && heard[i][1] == id) {
+                found = heard[i];
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& b) {
+    std::ostringstream out;
+    for (std::uint8_t x : b) out << " " << std::hex << static_cast<int>(x);
+    return out.str();
+}
+
+// The booted phone on its registered idle screen with the default card and
+// the simulated network: "0123" typed on the keyboard matrix and the call
+// key (0xE005) dial it: the call server's CALL_CREATE_INITIATED_IND (mode
+// 5, the number) reaches the in-call screen. The network's keys 12
+// (alerting) and 11 (connected) connect the call, and the LCD shows the
+// in-call screen with the number and "Connected". A short press of the
+// power key, the red key, releases the call: CALL_RELEASE_IND with cause
+// 0x85, and the idle screen shows again and takes the keys.
+TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCall) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = RegisteredIdleScreen();
+        const std::size_t before = InCallHeard().size();
+        CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed");
+        CHECK_THAT(MatrixKey(view, 0xE005), "the call key pressed");
+        const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
+        const std::vector<std::uint8_t> number = {4, 0, '0', 0, '1', 0, '2', 0, '3'};
+        CHECK_THAT(initiated.size() >= 4 + number.size() && initiated[3] == 5 &&
+                       std::equal(number.begin(), number.end(), initiated.begin() + 4),
+                   "CALL_CREATE_INITIATED_IND of mode 5 for 0123, heard" << Bytes(initiated));
+        const std::uint8_t call = initiated.size() > 2 ? initiated[2] : 0;
+
+        CHECK_THAT(NetworkKey(12), "network key 12");
+        CHECK_THAT(!InCallHears(kCallAlertingInd, before).empty(), "CALL_ALERTING_IND");
+        CHECK_THAT(NetworkKey(11), "network key 11");
+        CHECK_THAT(!InCallHears(kCallConnectedInd, before).empty(), "CALL_CONNECTED_IND");
+        std::string mismatch = LcdBecomes(view, "incall_connected");
+        CHECK_THAT(mismatch.empty(), "the in-call screen of the connected call: " << mismatch);
+
+        // The red key: a short press of the power key, pressed and released
+        // at once.
+        const std::size_t connected = InCallHeard().size();
+        const unsigned releases = kbd_power_key_releases();
+        CHECK_THAT(kavo_input_port_set(KavoPowerKeyHandle, 1) && kavo_input_port_set(KavoPowerKeyHandle, 0),
+                   "the power key pressed and released");
+        const std::vector<std::uint8_t> released = InCallHears(kCallReleaseInd, connected);
+        CHECK_THAT(released.size() >= 5 && released[2] == call && released[3] == 0x85 &&
+                       released[4] == 0x10,
+                   "CALL_RELEASE_IND of the call with cause 0x85, heard" << Bytes(released));
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the call ended, the idle screen: " << mismatch);
+        // Once the phone has seen the red key released, a digit opens the
+        // number entry again.
+        CHECK_THAT(PumpUntil([releases] { return kbd_power_key_releases() > releases; }),
+                   "the red key's release seen");
+        CHECK_THAT(TypeOnTheMatrix(view, "5"), "5 typed after the call");
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {
     EXPECT_EXIT(
         {

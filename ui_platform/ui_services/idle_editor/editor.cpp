@@ -431,7 +431,7 @@ const PANEL_MAP_ENTRY kIdleMap[] = {
 // reports each change of its text, which goes to the editor as notification
 // 6 with the length and the text. The clear key deletes the last character
 // and, held, the whole text; the other control keys are not characters and
-// stay out of the field.
+// stay out of the field; the call key goes to the key subscribers.
 constexpr std::uint16_t kField = 2, kFieldZone = 0x6F;
 const PanelActionWord kSetField[] = {pa_head(kField, EDITBOX_SET_TEXT, PA_LAST | kFromR), 0, 0, 0};
 const PanelActionWord kClearField[] = {pa_head(kField, EDITBOX_CLEAR, PA_LAST | PA_NONE)};
@@ -448,6 +448,12 @@ constexpr std::uint16_t kFieldView = 3;
 const PanelActionWord kFieldChanged[] = {pa_head(kFieldView, WGT_SET_DIRTY, PA_ONE), 1,
                                          pa_head(PA_NOTIFY, 6, PA_LAST | kFromR), 0, 0, 0};
 const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
+// The call key is no character either, but the key subscribers hear of its
+// press and release (notifications 15 and 16 with the key): the dial
+// application dials the typed number at the press.
+constexpr std::uint16_t kCallKey = 0xE005;
+const PanelActionWord kCallKeyPressed[] = {pa_head(PA_NOTIFY, 15, PA_LAST | PA_ONE), kCallKey};
+const PanelActionWord kCallKeyReleased[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), kCallKey};
 const std::uint16_t kControlKeys[] = {0xE001, 0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE009, 0xE00A,
                                       0xE00B, 0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
 const PANEL_MAP_ENTRY kEditingMap[] = {
@@ -460,6 +466,8 @@ const PANEL_MAP_ENTRY kEditingMap[] = {
     {kPcPressed, UI_KIND_CODE_SET, kPcCharArray.data()}, {0, UI_KIND_EVENT, kPcTypedNote},
     {0xE006 | kPressed, UI_KIND_EVENT, kDeleteChar},
     {0xE006 | kPressed, UI_KIND_KEY_LONG, kClearField},
+    {kCallKey | kPressed, UI_KIND_EVENT, kCallKeyPressed},
+    {kCallKey | UI_KEY_RELEASE, UI_KIND_EVENT, kCallKeyReleased},
     {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT, kIgnored},
     {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_KEY_LONG, kIgnored},
     {kPressed | 0x0400, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kIgnored},

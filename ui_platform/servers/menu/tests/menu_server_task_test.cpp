@@ -26,6 +26,8 @@
 #include "cm_connlayer.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
+#include "DialGsmApp.h"
+#include "DialGsmCommon.h"
 #include "fw_test_support.h"
 #include "gdi.h"
 #include "host/fatal.h"
@@ -182,7 +184,7 @@ std::uint8_t g_objects[0x140];
 void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
-    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F}) g_objects[o] = kUi;
+    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6}) g_objects[o] = kUi;
     for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
@@ -190,11 +192,13 @@ void Start(bool idle_screen = false) {
     NoteApp_log_hook_set(OnLogged);
     IndicatorApp_log_hook_set(OnLogged);
     // The idle screen: the idle editor starts before the menu server, which
-    // hands it the soft key's label.
+    // hands it the soft key's label; the dial application subscribes to the
+    // editor's keys.
     if (idle_screen) {
         ui_scenario::use_group("TEST_IDLE",
-                               {PANEL_SERVER_OBJECT, EDITOR_APP_OBJECT, MENU_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
-                                UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                               {PANEL_SERVER_OBJECT, EDITOR_APP_OBJECT, DIAL_GSM_APP_OBJECT, MENU_SERVER_OBJECT,
+                                UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES,
+                                UI_SERVICE_INDICATORS},
                                kGroupDone);
     } else {
         ui_scenario::use_group("TEST_UI",
@@ -493,6 +497,27 @@ void IdleScreenScenario() {
     // The field took the key from the initial key command and reported it.
     Until([] { return EditorApp_text() == u"5"; }, "the typed text");
     Settle();
+    EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
+
+    // The call key is no character: the field keeps "5", and the key
+    // subscribers hear of its press and release. The dial application
+    // hands the typed number to the dialler (the test's, which clears
+    // nothing) at the press; the key tone starts and stops.
+    ASSERT_NE(dial_gsm_app_object(), nullptr);
+    EXPECT_EQ(EditorApp_subscriber_count(), 1u) << "the dial application hears the editor's keys";
+    dial_gsm_standin_reset();
+    tone_server_standin_reset();
+    Press(DIAL_GSM_APP_CALL_KEY);
+    Until([] { return tone_server_standin_requests().size() >= 2; }, "the call key's tones");
+    EXPECT_EQ(tone_server_standin_requests()[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0x05, 0, 0, 0, 0}));
+    EXPECT_EQ(tone_server_standin_requests()[1], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0}));
+    Settle();
+    const auto dialled = dial_gsm_standin_calls();
+    ASSERT_EQ(dialled.size(), 1u) << "the press dials, the release does not";
+    EXPECT_EQ(dialled[0].number, u"5");
+    EXPECT_EQ(dialled[0].type, DIAL_GSM_TYPE_PAGE);
+    EXPECT_EQ(EditorApp_text(), u"5");
+    EXPECT_EQ(EditorApp_panel_state(), 2);
     EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
 
     // The field holds 48 characters: the two typed after them are refused.
