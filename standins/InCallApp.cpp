@@ -17,8 +17,12 @@ bool g_created = false;
 std::mutex g_heard_lock;
 std::vector<std::vector<std::uint8_t>> g_heard;
 
+// The last indications only: the emulator may run many calls.
+constexpr std::size_t kHeardKept = 256;
+
 void Hear(const std::uint8_t* p, std::uint32_t n) {
     std::lock_guard<std::mutex> lock(g_heard_lock);
+    if (g_heard.size() >= kHeardKept) g_heard.erase(g_heard.begin());
     g_heard.emplace_back(p, p + n);
 }
 

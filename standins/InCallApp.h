@@ -53,7 +53,7 @@ void incall_app_create(std::uint16_t object);
 InCallApp* incall_app_instance();
 
 // ---- Test view (any thread) ----
-// The call server's indications heard so far, each its payload as it came
-// ({transaction, message id, ...}).
+// The call server's indications heard so far (the last 256), each its
+// payload as it came ({transaction, message id, ...}).
 std::vector<std::vector<std::uint8_t>> incall_app_heard();
 void incall_app_heard_reset();
