@@ -315,6 +315,16 @@ std::uint8_t InCallState() {
     });
     return *state;
 }
+// The call server's restriction word, with 0x8000 while the network gives
+// no service (0xFFFF when there is no server): 0 when it takes calls.
+std::uint16_t CallServerRestriction() {
+    auto restriction = std::make_shared<std::uint16_t>(0xFFFF);
+    OnUiTask([restriction] {
+        if (GSMCallServer* server = gsm_call_server())
+            *restriction = static_cast<std::uint16_t>(server->base.restriction | (server->network_service ? 0 : 0x8000));
+    });
+    return *restriction;
+}
 // Presses and releases a function key of the simulated network.
 void NetworkKey(unsigned key) {
     kavo_input_port_set(FunctionKeyHandles[key], 1);
@@ -349,6 +359,11 @@ void CheckPhone(std::ostringstream& problems) {
     });
     if (!ran) problems << "the UI task did not look at its objects\n";
     for (const std::string& missing : *found) problems << missing << " is not in the booted phone\n";
+    // The call server takes calls once the SIM has told it its fixed
+    // dialling state (before, it refuses all but emergency calls) and while
+    // the network gives service.
+    if (!WaitFor([] { return CallServerRestriction() == 0; }))
+        problems << "the call server's restrictions stay " << std::hex << CallServerRestriction() << std::dec << "\n";
     g_base = SiteStart(problems);
     // The questions wait for the test's answers.
     g_questions = confq_deleg_started();

@@ -2,6 +2,7 @@
 
 #include "InCallApp.h"
 #include "gdi.h"
+#include "gsm_call_server.h"
 #include "hw_kbd.h"
 #include "kbd_server.h"
 #include "simulation.h"
@@ -76,6 +77,11 @@ unsigned long UiUpdateCycles() { return PanelServer_cycle_count(); }
 unsigned long UiFlushes() { return PanelServer_flush_count(); }
 
 std::vector<std::vector<std::uint8_t>> InCallHeard() { return incall_app_heard(); }
+
+std::uint16_t CallServerReady(KavoNOS_RPCMsg*) {
+    const GSMCallServer* server = gsm_call_server();
+    return server && server->base.restriction == 0 && server->network_service ? 1 : 0;
+}
 
 bool NetworkKey(unsigned key) {
     if (key >= KAVO_FUNCTIONKEY_COUNT) return false;

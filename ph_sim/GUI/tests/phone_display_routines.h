@@ -41,3 +41,6 @@ std::vector<std::vector<std::uint8_t>> InCallHeard();
 // Presses and releases a function key of the simulated network; false when
 // its port could not be written.
 bool NetworkKey(unsigned key);
+// In the phone: whether the call server takes calls (no restriction left:
+// the SIM has told it its fixed-dialling state; the network gives service).
+std::uint16_t CallServerReady(KavoNOS_RPCMsg*);

@@ -1150,6 +1150,9 @@ std::string Bytes(const std::vector<std::uint8_t>& b) {
 TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCall) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
+        // The call server takes calls once the SIM has told it its fixed
+        // dialling state, which may come after the network's name shows.
+        CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
         const std::size_t before = InCallHeard().size();
         CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed");
         CHECK_THAT(MatrixKey(view, 0xE005), "the call key pressed");
@@ -1158,6 +1161,7 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(initiated.size() >= 4 + number.size() && initiated[3] == 5 &&
                        std::equal(number.begin(), number.end(), initiated.begin() + 4),
                    "CALL_CREATE_INITIATED_IND of mode 5 for 0123, heard" << Bytes(initiated));
+        if (initiated.empty()) return;  // no call: the rest would only wait
         const std::uint8_t call = initiated.size() > 2 ? initiated[2] : 0;
 
         CHECK_THAT(NetworkKey(12), "network key 12");
