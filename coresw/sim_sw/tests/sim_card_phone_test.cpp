@@ -21,6 +21,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "sim_apdu_capture.h"
+#include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_l2.h"
 #include "sim_l2_cmd.h"
@@ -206,22 +207,7 @@ void WriteBody() {
     for (;;) os_msg_receive();  // the PC side ends the run
 }
 
-void SaveCard() {
-    ASSERT_TRUE(kt::wait_until([] { return g_written.load(); }));
-    simcard::press(8);
-    const std::string path = simcard::folder() + "/sim_data.txt";
-    EXPECT_TRUE(kt::wait_until([&] {
-        std::string text;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-            std::fclose(f);
-        }
-        const std::string end = "\n! END OF FILE\n";
-        return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }));
-}
+void SaveCard() { simclient::SaveCardWhen(g_written); }
 
 void ReadBody() {
     ASSERT_EQ(sim_cmd_activate(), SIM_ANS_OK);
