@@ -126,7 +126,7 @@ protected:
 
     // Navigations of 34,000-byte URLs, 2,000 of them as fast as the port
     // carries them out: once the queue has drained, the phone's memory blocks
-    // in use and the resident size are back within 10 % of before.
+    // in use and the resident size are back within a quarter of before.
     void NavigateFloodChild() {
         FakeHostBridge bridge;
         CHECK_THAT(Boot(), "the phone runs with its command port");
@@ -157,15 +157,18 @@ protected:
                 // A quarter for the blocks: the flood's last error notes
                 // may still be on their way (a block or more each), while
                 // a block kept by each of its 2,000 navigations would be
-                // five times as many.
+                // five times as many. A quarter for the resident size too:
+                // the heap's own pieces left behind come to a few
+                // megabytes, while a URL kept by each navigation would be
+                // 68 MB, about the whole size before.
                 return Within(blocks, blocksBefore, 0.25) &&
-                       Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.10);
+                       Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.25);
             },
             // Every navigation of the flood ends in an error note; on a
             // loaded machine the UI task is still working off the last of
             // them when the queue has drained.
             std::chrono::seconds(120));
-        CHECK_THAT(back, "memory back (blocks within 25 %, resident size within 10 %): blocks " << blocksBefore << " -> " << blocks << ", resident "
+        CHECK_THAT(back, "memory back (blocks and resident size within 25 %): blocks " << blocksBefore << " -> " << blocks << ", resident "
                                                             << residentBefore << " -> " << resident);
         CHECK_THAT(StartUrlApp_HostUrlsForTest().size() <= START_URL_APP_URLS_KEPT, "the start-URL application keeps the latest URLs for the tests");
         // The navigations' lines are folded: the log stays small and counts
