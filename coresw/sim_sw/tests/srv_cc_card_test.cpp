@@ -3,12 +3,14 @@
 // server with its services as the phone installs them; a client task
 // (sim_card_client.h) sends SIM_SAT_REQ on resource 9 as the toolkit server
 // does. The card has call control (service 28) and a stored reply, which
-// the card simulator gives to the next CALL CONTROL envelope. Each scenario
-// is a process of its own; every wait is bounded (a minute at most).
+// the card simulator gives to the next CALL CONTROL envelope. The FDN check
+// asks the phonebook's stand-in on the client's task. Each scenario is a
+// process of its own; every wait is bounded (a minute at most).
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "PhonebookServer.h"
 #include "os.h"
 #include "sim_apdu_capture.h"
 #include "sim_card_client.h"
@@ -91,6 +93,79 @@ TEST(CallControlWithTheCard, AStoredModificationAnswersTheRequestWithTheCardsNum
     phone.capture(true);
     Prepare(phone, ModifiedScript);
     EXPECT_EQ(phone.run(), 0);
+}
+
+// ---- The FDN check with the phonebook ----
+
+// A number sub-block of the check: id, length, state, characters, two
+// carried bytes, the characters.
+Bytes NumberSb(const std::u16string& number) {
+    Bytes b = {0, 0x0B, 0, static_cast<std::uint8_t>(8 + 2 * number.size()), 0,
+               static_cast<std::uint8_t>(number.size()), 0x12, 0x34};
+    for (char16_t c : number) {
+        b.push_back(static_cast<std::uint8_t>(c >> 8));
+        b.push_back(static_cast<std::uint8_t>(c));
+    }
+    return b;
+}
+
+Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers) {
+    Bytes b = {tid, SIM_FDN_CHECK_REQ, 0xFA, static_cast<std::uint8_t>(numbers.size())};
+    for (const std::u16string& n : numbers) {
+        const Bytes sb = NumberSb(n);
+        b.insert(b.end(), sb.begin(), sb.end());
+    }
+    return b;
+}
+
+// The test card with EF ADN readable and updatable while invalidated, so
+// that fixed dialling can be switched on after the second code.
+simcard::Card FdnCard() {
+    simcard::Card c = simcard::test_card();
+    c.ef(0x6F3A)->status = 0x05;
+    return c;
+}
+
+void FdnScript() {
+    // The phonebook on the client's task, resource 3.
+    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    phonebook_server_standin_fdn_list({u"0123"});
+    StartUpComplete();
+    os_msg_send_wait(SIM_SERVER_TASK, kGo);
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 9, 0x0B, 8}));
+    // Fixed dialling off: no phonebook query.
+    EXPECT_EQ(Ask(FdnCheck(1, {u"0123"})), (Bytes{1, SIM_FDN_CHECK_RESP, 0xFA, SIM_FDN_CHECK_OFF, 0, 0, 0, 0}));
+    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_EQ(Ask(Pin2(2, "5678")), (Bytes{2, 0x02, 0x02, 0x01}));
+    EXPECT_EQ(Ask({3, 0x0B, 9, 0, 1}), (Bytes{3, 0x0C, 9, 0x1E}));
+    // A listed and an unlisted number: the listed one comes back passed.
+    Bytes passed = {4, SIM_FDN_CHECK_RESP, 0xFA, SIM_FDN_CHECK_PASSED, 1, 0, 0, 0};
+    Bytes sb = NumberSb(u"0123");
+    sb[4] = SIM_FDN_NUMBER_PASSED;
+    passed.insert(passed.end(), sb.begin(), sb.end());
+    EXPECT_EQ(Ask(FdnCheck(4, {u"0123", u"0456"})), passed);
+    // The phonebook was asked for the fixed dialling numbers, last number
+    // first.
+    const std::vector<PbRequestSeen> seen = phonebook_server_standin_requests();
+    ASSERT_EQ(seen.size(), 2u);
+    const char16_t* expected[] = {u"0456", u"0123"};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].id, PB_READ_REQ);
+        ASSERT_GT(seen[i].header.size(), 7u);
+        EXPECT_EQ(seen[i].header[7], PB_MEM_FDN);
+        ASSERT_FALSE(seen[i].fields.empty());
+        EXPECT_EQ(seen[i].fields[0].type, PB_FT_NUMBER);
+        EXPECT_EQ(seen[i].fields[0].text, expected[i]);
+    }
+}
+
+TEST(CallControlWithTheCard, AnFdnCheckOfAListedAndAnUnlistedNumberReturnsTheListedOne) {
+    simcard::Phone phone(FdnCard());
+    RouteToTask(kClientTask, {PHONEBOOK_SERVER_OBJECT});
+    Prepare(phone, FdnScript);
+    EXPECT_EQ(phone.run(), 0);
+    RouteToTask(kClientTask, {});
 }
 
 }  // namespace
