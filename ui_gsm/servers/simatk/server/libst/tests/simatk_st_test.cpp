@@ -71,12 +71,17 @@ protected:
         g_local.clear();
         simatk_st_port_set(&kPort);
         global_uiprovider = &g_ui_object;
+        live_ = LiveBlocks();
     }
     void TearDown() override {
         simatk_st_port_set(nullptr);
         global_uiprovider = nullptr;
         for (void* st : states_) ooc_send0(st, OOC_DELETE);
+        // The states keep no block beyond their life (the call-control
+        // state's alpha identifier among them).
+        EXPECT_EQ(LiveBlocks(), live_);
     }
+    std::uint32_t live_ = 0;
     template <class T>
     T* New(const OocClass& cls, std::uint8_t tid = 0xB3) {
         auto* st = static_cast<T*>(ooc_new(&cls, nullptr, tid, 0));
