@@ -1,0 +1,4 @@
+// The SIM toolkit requests.
+#include <gtest/gtest.h>
+
+#include "simatk_test_support.h"
