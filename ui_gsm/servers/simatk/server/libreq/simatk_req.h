@@ -18,11 +18,8 @@
 
 #include "ooc.h"
 
-// The server object (a ConnLayer; set when the server is created) and the
-// registered toolkit UI's proxy (null while none is registered). The
-// requests and states send through them.
-extern void* global_server;
-extern void* global_uiprovider;
+// global_server and global_uiprovider, which the requests send through.
+#include "simatk_globals.h"
 
 // Requests that may be in progress at one time.
 constexpr std::uint8_t SIMATK_CONCURRENT_REQ = 4;
@@ -66,7 +63,7 @@ extern const OocClass class_req_uireg_Class;
 extern const OocClass class_req_unreg_Class;
 extern const OocClass class_req_unknown_Class;
 // The classes with check states; their objects are laid out in
-// simatk_req_states.h.
+// simatk_req_classes.h.
 extern const OocClass class_req_pcmdother_Class;     // consultations 0x41 to 0x46, 0x49, 0x4A
 extern const OocClass class_req_cc_Class;            // SIMATK_CALL_CONTROL_REQ
 extern const OocClass class_req_pcmd_cc_Class;       // abstract

@@ -6,6 +6,9 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "simatk_server.h"
+#include "simatk_st.h"
+
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,23 @@ const SimatkServerPort kPort{ToResource, Indicate};
 void Respond(void*, std::uint8_t* msg) { CM_KMFMes_Free(msg); }
 const SimatkReqPort kReqPort{Respond};
 
+std::vector<std::uint8_t*> g_local;  // the states' local answers, header pointers
+void StToServer(std::uint8_t, std::uint8_t* msg) { CM_KMFMes_Free(msg); }
+void StToUi(std::uint8_t* msg) { CM_KMFMes_Free(msg); }
+void StLocal(std::uint8_t* header) { g_local.push_back(header); }
+const SimatkStPort kStPort{StToServer, StToUi, StLocal};
+
+// The local answers reach the server after the message that caused them.
+void DeliverLocal(class_serv_simatk* server, void* from) {
+    while (!g_local.empty()) {
+        std::uint8_t* h = g_local.front();
+        g_local.erase(g_local.begin());
+        std::uint8_t* p = h + KMF_HEADER_SIZE;
+        const std::uint16_t key = kmf_message_key(h);
+        ooc_send(server, CL_MESSAGE_IN, ooc_ptr(from), ooc_ptr(p), key);
+    }
+}
+
 std::uint32_t LiveBlocks() {
     std::uint32_t n = 0;
     for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
@@ -69,6 +89,7 @@ int simatk_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t blocks = LiveBlocks();
     simatk_server_port_set(&kPort);
     simatk_req_port_set(&kReqPort);
+    simatk_st_port_set(&kStPort);
     static class_serv_simatk server;
     simatk_server_setup(&server);
     ooc_send0(&server, CL_START);
@@ -97,11 +118,15 @@ int simatk_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
         zn_resource_set(reinterpret_cast<std::uint8_t*>(CM_KMFMes_Header(m)), resource);
         const std::uint16_t key = take >= 2 ? static_cast<std::uint16_t>(resource << 8 | m[1]) : 0;
         ooc_send(&server, CL_MESSAGE_IN, ooc_ptr(from), ooc_ptr(m), key);
+        DeliverLocal(&server, &senders[3]);
     }
+    for (std::uint8_t* h : g_local) kmf_block_free(h);
+    g_local.clear();
 
     simatk_server_teardown(&server);
     simatk_server_port_set(nullptr);
     simatk_req_port_set(nullptr);
+    simatk_st_port_set(nullptr);
     for (const Sender& s : senders)
         if (s.live != 0) std::abort();
     if (LiveBlocks() != blocks) std::abort();

@@ -5,6 +5,7 @@
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "simatk_st.h"
 
 namespace sst {
 
@@ -75,6 +76,13 @@ void Respond(void* requester, std::uint8_t* msg) {
 }
 const SimatkReqPort kReqPort{Respond};
 
+void StToServer(std::uint8_t resource, std::uint8_t* msg) {
+    g_fixture->log.push_back({"res" + std::to_string(resource), resource, Take(msg)});
+}
+void StToUi(std::uint8_t* msg) { g_fixture->log.push_back({"ui", 0x5A, Take(msg)}); }
+void StLocal(std::uint8_t* header) { g_fixture->local_answers.push_back(header); }
+const SimatkStPort kStPort{StToServer, StToUi, StLocal};
+
 }  // namespace
 
 std::uint32_t LiveBlocks() {
@@ -90,6 +98,7 @@ const char* NameOf(const Fixture* f, const void* party) {
     if (party == &f->ui2) return "ui2";
     if (party == &f->phone) return "phone";
     if (party == &f->sim) return "simsrv";
+    if (party == &f->net) return "net";
     return "?";
 }
 
@@ -101,6 +110,8 @@ void Fixture::SetUp() {
     ui2 = MakeParty(0x00CA);
     phone = MakeParty(0x0046);
     sim = MakeParty(0x0032);
+    net = MakeParty(0x0048);
+    simatk_st_port_set(&kStPort);
     blocks_at_start = LiveBlocks();
     simatk_server_port_set(&kPort);
     simatk_req_port_set(&kReqPort);
@@ -111,6 +122,9 @@ void Fixture::TearDown() {
     simatk_server_teardown(&s);
     simatk_server_port_set(nullptr);
     simatk_req_port_set(nullptr);
+    simatk_st_port_set(nullptr);
+    for (std::uint8_t* h : local_answers) kmf_block_free(h);
+    local_answers.clear();
     EXPECT_EQ(ui.live_duplicates, 0);
     EXPECT_EQ(ui2.live_duplicates, 0);
     EXPECT_EQ(phone.live_duplicates, 0);
@@ -122,9 +136,23 @@ void Fixture::TearDown() {
 void Fixture::Deliver(Party* from, std::uint8_t resource, const Bytes& payload) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
     if (!payload.empty()) std::memcpy(m, payload.data(), payload.size());
+    DeliverNow(from, resource, m);
+}
+
+void Fixture::DeliverNow(Party* from, std::uint8_t resource, std::uint8_t* m) {
     zn_resource_set(reinterpret_cast<std::uint8_t*>(CM_KMFMes_Header(m)), resource);
-    const std::uint16_t key = payload.size() >= 2 ? static_cast<std::uint16_t>(resource << 8 | payload[1]) : 0;
+    const std::uint32_t n = kmf_payload_available(m);
+    const std::uint16_t key = n >= 2 ? static_cast<std::uint16_t>(resource << 8 | m[1]) : 0;
     ooc_send(&s, CL_MESSAGE_IN, ooc_ptr(from), ooc_ptr(m), key);
+    while (!local_answers.empty()) {
+        std::uint8_t* h = local_answers.front();
+        local_answers.erase(local_answers.begin());
+        std::uint8_t* p = h + KMF_HEADER_SIZE;
+        // The status answer (operation 0) reports the test's network service.
+        if (kmf_payload_available(p) >= 8 && p[1] == 0x01 && p[2] == 0 && p[4] == 0) p[6] = gss_status;
+        const std::uint16_t k = static_cast<std::uint16_t>(zn_resource(h) << 8 | p[1]);
+        ooc_send(&s, CL_MESSAGE_IN, ooc_ptr(&net), ooc_ptr(p), k);
+    }
 }
 
 void Fixture::Activate() {

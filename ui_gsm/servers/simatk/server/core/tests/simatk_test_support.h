@@ -44,6 +44,12 @@ protected:
     void FromUi(const Bytes& p) { Deliver(&ui, 0x5A, p); }
     void FromPhone(const Bytes& p) { Deliver(&phone, 0x5A, p); }
     void FromSim(const Bytes& p) { Deliver(&sim, 9, p); }
+    void FromCallServer(const Bytes& p) { Deliver(&net, 1, p); }
+    void FromPhonebook(const Bytes& p) { Deliver(&net, 3, p); }
+    // A message to the server as it arrives: its message-in, then the
+    // local answers of the GSM stack services it caused, each in turn, as
+    // the task's mailbox would deliver them.
+    void DeliverNow(Party* from, std::uint8_t resource, std::uint8_t* payload);
     // The server started and active (0xC012, 0xC013).
     void Activate();
     // The UI registered (0x00), its answer taken from the log.
@@ -54,7 +60,11 @@ protected:
 
 public:
     class_serv_simatk s{};
-    Party ui{}, ui2{}, phone{}, sim{};
+    Party ui{}, ui2{}, phone{}, sim{}, net{};
+    // The network service the local answer reports (byte 2 of its status
+    // sub-block): bit 7 in service.
+    std::uint8_t gss_status = 0x81;
+    std::vector<std::uint8_t*> local_answers;  // header pointers, not yet delivered
     std::vector<Sent> log;
     std::uint32_t blocks_at_start = 0;
     unsigned long asserts_at_start = 0;
