@@ -44,6 +44,8 @@ protected:
     void FromUi(const Bytes& p) { Deliver(&ui, 0x5A, p); }
     void FromPhone(const Bytes& p) { Deliver(&phone, 0x5A, p); }
     void FromSim(const Bytes& p) { Deliver(&sim, 9, p); }
+    // The SIM server's toolkit service: its commands on resource 0x5A.
+    void FromSimAtk(const Bytes& p) { Deliver(&sim, 0x5A, p); }
     void FromCallServer(const Bytes& p) { Deliver(&net, 1, p); }
     void FromPhonebook(const Bytes& p) { Deliver(&net, 3, p); }
     // A message to the server as it arrives: its message-in, then the

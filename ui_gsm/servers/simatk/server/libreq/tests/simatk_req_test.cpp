@@ -177,21 +177,27 @@ protected:
 // ---- Consultations ----
 
 TEST_F(SimatkReq, ConsultationWithoutUiIsAnsweredAtOnce) {
-    FromSim({0x05, 0x43, 0xFA, 0x01, 0x02});
+    FromSimAtk({0x05, 0x43, 0xFA, 0x01, 0x02});
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x05, 0x4D, 0xFA, 0x20, 0x00}}));
     EXPECT_EQ(s.active_requests, 0);
 }
 
 TEST_F(SimatkReq, ConsultationGoesToTheUiAndItsAnswerBackUnchanged) {
     RegisterUi();  // took 0xB0
-    FromSim({0x05, 0x43, 0xFA, 0x01, 0x02});
+    FromSimAtk({0x05, 0x43, 0xFA, 0x01, 0x02});
     ASSERT_EQ(BytesTo("ui").size(), 1u);
     EXPECT_EQ(BytesTo("ui")[0], (Bytes{0xB1, 0x43, 0xFA, 0x01, 0x02})) << "a copy with the own id";
     EXPECT_TRUE(BytesTo("simsrv").empty());
-    FromUi({0xB1, 0x44, 0xFA, 0x00, 0x00});  // not the expected answer id
     log.clear();
     FromUi({0xB1, 0x4D, 0xFA, 0x00, 0x07, 0x09});
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x05, 0x4D, 0xFA, 0x00, 0x07, 0x09}}));
+    EXPECT_EQ(s.active_requests, 0);
+
+    // An answer of another id ends the consultation without the UI's result.
+    FromSimAtk({0x06, 0x43, 0xFA});
+    log.clear();
+    FromUi({0xB2, 0x4C, 0xFA, 0x00, 0x00});
+    EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x06, 0x4D, 0xFA, 0x20, 0x00}}));
     EXPECT_EQ(s.active_requests, 0);
 }
 
@@ -201,7 +207,7 @@ TEST_F(SimatkReq, TheUiSeesTheTransactionIdsInTurn) {
     std::vector<std::uint8_t> seen = {0xB0};
     for (int i = 1; i < 34; ++i) {
         log.clear();
-        FromSim({0x05, 0x41, 0xFA});
+        FromSimAtk({0x05, 0x41, 0xFA});
         const auto ui = BytesTo("ui");
         ASSERT_EQ(ui.size(), 1u);
         seen.push_back(ui[0][0]);
@@ -217,13 +223,13 @@ TEST_F(SimatkReq, TheUiSeesTheTransactionIdsInTurn) {
 // no slot and is answered as failed; once one finishes, a slot is free.
 TEST_F(SimatkReq, FifthRequestWhileFourWaitIsRefusedAndNoSlotIsOverwritten) {
     RegisterUi();
-    for (std::uint8_t i = 0; i < 4; ++i) FromSim({static_cast<std::uint8_t>(0x10 + i), 0x41, 0xFA});
+    for (std::uint8_t i = 0; i < 4; ++i) FromSimAtk({static_cast<std::uint8_t>(0x10 + i), 0x41, 0xFA});
     ASSERT_EQ(s.active_requests, 4);
     class_req* before[SIMATK_CONCURRENT_REQ];
     std::memcpy(before, s.req_table, sizeof before);
     log.clear();
     const unsigned long asserts = host::assert_report_count();
-    FromSim({0x20, 0x48, 0xFA});
+    FromSimAtk({0x20, 0x48, 0xFA});
     FromPhone(CallControlReq(0x21, SIMATK_CC_KIND_CALL, "0123"));
     EXPECT_EQ(host::assert_report_count(), asserts + 2);
     EXPECT_NE(assertion_texts.back().find("REQUEST TABLE OVERRUN"), std::string::npos);
@@ -236,7 +242,7 @@ TEST_F(SimatkReq, FifthRequestWhileFourWaitIsRefusedAndNoSlotIsOverwritten) {
     FromUi({0xB2, 0x4B, 0xFA, 0x00, 0x00});
     EXPECT_EQ(s.active_requests, 3);
     log.clear();
-    FromSim({0x22, 0x42, 0xFA});
+    FromSimAtk({0x22, 0x42, 0xFA});
     EXPECT_EQ(s.active_requests, 4);
     EXPECT_EQ(Last("ui").at(0), 0xB5);
     for (std::uint8_t u : {0xB1, 0xB3, 0xB4, 0xB5}) FromUi({u, 0x4B, 0xFA, 0x00, 0x00});
@@ -260,7 +266,7 @@ TEST_F(SimatkReq, StoppingServerServesOnlyWhatIsInProgress) {
 
 TEST_F(SimatkReq, StoppingServerLeavesARequestWaitingForTheUi) {
     RegisterUi();
-    FromSim({0x05, 0x43, 0xFA});
+    FromSimAtk({0x05, 0x43, 0xFA});
     ooc_send0(&s, CL_DEACTIVATE);
     log.clear();
     FromUi({0xB1, 0x4D, 0xFA, 0x00, 0x00});
@@ -453,7 +459,7 @@ using SimatkPcmd = PcmdFixture;
 TEST_F(SimatkPcmd, SetUpCallWithCallControlGoesToTheUiAndItsResultToTheCard) {
     RegisterUi();
     const std::uint8_t u = 0xB1;
-    FromSim(SetupCallReq(0x07, "0123"));
+    FromSimAtk(SetupCallReq(0x07, "0123"));
     ASSERT_EQ(BytesTo("res9").size(), 1u) << "call control by SIM";
     EXPECT_EQ(BytesTo("res9")[0][3], 1) << "for a proactive command";
     FromSim(SatResp(u, 0x51, {}));
@@ -468,7 +474,7 @@ TEST_F(SimatkPcmd, SetUpCallWithCallControlGoesToTheUiAndItsResultToTheCard) {
 
 TEST_F(SimatkPcmd, SetUpCallTo112SkipsCallControl) {
     RegisterUi();
-    FromSim(SetupCallReq(0x07, "112"));
+    FromSimAtk(SetupCallReq(0x07, "112"));
     EXPECT_TRUE(BytesTo("res9").empty());
     EXPECT_EQ(Last("ui").at(1), SIMATK_SETUP_CALL_REQ);
     log.clear();
@@ -483,7 +489,7 @@ TEST_F(SimatkPcmd, SetUpCallNotAllowedShowsTheAlpha) {
         log.clear();
         if (!global_uiprovider) RegisterUi();
         const std::uint8_t u = static_cast<std::uint8_t>(s.tid_counter + 1);
-        FromSim(SetupCallReq(0x07, "0123"));
+        FromSimAtk(SetupCallReq(0x07, "0123"));
         FromSim(SatResp(u, 0x52, {AlphaSb(u"Barred")}));
         const Bytes ntf = Last("ui");
         ASSERT_GE(ntf.size(), 6u);
@@ -514,7 +520,7 @@ TEST_F(SimatkPcmd, CallControlFailuresGiveTheirResults) {
     for (const Case& c : cases) {
         log.clear();
         const std::uint8_t u = static_cast<std::uint8_t>(s.tid_counter + 1);
-        FromSim(SetupCallReq(0x07, "0123"));
+        FromSimAtk(SetupCallReq(0x07, "0123"));
         if (c.subaddress) FromSim(SatResp(u, c.status, {AddressSb("0987"), SubaddressSb()}));
         else FromSim(SatResp(u, c.status, {}));
         Bytes expected = {0x07, 0x52, 0xFA};
@@ -526,15 +532,15 @@ TEST_F(SimatkPcmd, CallControlFailuresGiveTheirResults) {
 
 TEST_F(SimatkPcmd, WithoutServiceOrUiTheCommandIsRefused) {
     gss_status = 0x01;
-    FromSim(SetupCallReq(0x07, "0123"));
+    FromSimAtk(SetupCallReq(0x07, "0123"));
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x07, 0x52, 0xFA, 0x20, 0x04}}));
     log.clear();
     gss_status = 0x81;
     s.cc_status = 0;
-    FromSim(SetupCallReq(0x08, "0123"));
+    FromSimAtk(SetupCallReq(0x08, "0123"));
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x08, 0x52, 0xFA, 0x20, 0x00}}));
     log.clear();
-    FromSim(SendSsReq(0x09, "*21#"));
+    FromSimAtk(SendSsReq(0x09, "*21#"));
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x09, 0x51, 0xFA, 0x20, 0x01, 0x00}}));
 }
 
@@ -542,7 +548,7 @@ TEST_F(SimatkPcmd, WithoutServiceOrUiTheCommandIsRefused) {
 TEST_F(SimatkPcmd, WrongUiAnswerGivesUnable) {
     RegisterUi();
     s.cc_status = 0;
-    FromSim(SendUssdReq(0x09, "*100#"));
+    FromSimAtk(SendUssdReq(0x09, "*100#"));
     ASSERT_EQ(Last("ui").at(1), SIMATK_SEND_USSD_REQ);
     log.clear();
     FromUi({0xB1, 0x52, 0xFA, 0x00, 0x00});
@@ -554,7 +560,7 @@ TEST_F(SimatkPcmd, WrongUiAnswerGivesUnable) {
 TEST_F(SimatkPcmd, SendSsChangedIntoACallAnswersAsASetUpCall) {
     RegisterUi();
     const std::uint8_t u = 0xB1;
-    FromSim(SendSsReq(0x09, "*21#"));
+    FromSimAtk(SendSsReq(0x09, "*21#"));
     ASSERT_EQ(BytesTo("res9").size(), 1u);
     FromSim(SatResp(u, 0x53, {AddressSb("0800")}));
     const Bytes req = Last("ui");
@@ -574,7 +580,7 @@ TEST_F(SimatkPcmd, SendSsChangedIntoACallAnswersAsASetUpCall) {
 TEST_F(SimatkPcmd, SendSsAndUssdWithoutCallControlGoStraightToTheUi) {
     RegisterUi();
     s.cc_status = 0;
-    FromSim(SendSsReq(0x09, "*21#"));
+    FromSimAtk(SendSsReq(0x09, "*21#"));
     EXPECT_TRUE(BytesTo("res9").empty());
     EXPECT_EQ(Last("ui").at(1), SIMATK_SEND_SS_REQ);
     log.clear();
@@ -584,7 +590,7 @@ TEST_F(SimatkPcmd, SendSsAndUssdWithoutCallControlGoStraightToTheUi) {
 
 TEST_F(SimatkPcmd, UnreadableCommandIsRefused) {
     RegisterUi();
-    FromSim({0x07, 0x48, 0xFA});
+    FromSimAtk({0x07, 0x48, 0xFA});
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x07, 0x52, 0xFA, 0x39, 0x00}}));
 }
 
