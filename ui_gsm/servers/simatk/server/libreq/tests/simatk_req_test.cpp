@@ -446,6 +446,67 @@ TEST_F(SimatkReq, AlphaOfTheSimIsShownOnTheUi) {
     EXPECT_EQ(Responses(), (std::vector<Bytes>{{0x61, 0x05, 0x01, 0x00}}));
 }
 
+
+// The requester's reference is kept while its request waits and given
+// back when it finishes; finalising the server gives back those of the
+// requests still in progress.
+TEST_F(SimatkReq, RequesterIsLockedWhileItsRequestWaits) {
+    RegisterUi();
+    FromSimAtk({0x05, 0x43, 0xFA});
+    EXPECT_EQ(sim.live_duplicates, 1);
+    FromUi({0xB1, 0x4D, 0xFA, 0x00, 0x00});
+    EXPECT_EQ(sim.live_duplicates, 0);
+    FromSimAtk({0x06, 0x43, 0xFA});
+    FromPhone(CallControlReq(0x61, SIMATK_CC_KIND_CALL, "0123"));
+    EXPECT_EQ(sim.live_duplicates, 1);
+    EXPECT_EQ(phone.live_duplicates, 1);
+    ooc_send0(&s, OOC_FINALIZE);
+    EXPECT_EQ(sim.live_duplicates, 0);
+    EXPECT_EQ(phone.live_duplicates, 0);
+    EXPECT_EQ(ui.live_duplicates, 1) << "the provider keeps its registration";
+    for (class_req* r : s.req_table) EXPECT_EQ(r, nullptr);
+}
+
+// An SS string: the location, then the SIM with the location and the SS
+// string; an SS string the SIM turns into a call.
+TEST_F(SimatkReq, SsStringGoesToTheSimWithTheLocation) {
+    const std::uint8_t u = static_cast<std::uint8_t>(s.tid_counter + 1);
+    FromPhone(CallControlReq(0x61, SIMATK_CC_KIND_SS, "*21*0123#"));
+    FromCallServer({u, 0x62, 0x00});
+    const Bytes sat = Last("res9");
+    ASSERT_GE(sat.size(), 8u + 12u);
+    EXPECT_EQ(sat[4], 2) << "two sub-blocks";
+    EXPECT_EQ((Bytes{sat[8], sat[9], sat[10], sat[11]}), (Bytes{0x00, 0x27, 0x00, 0x0C}));
+    EXPECT_EQ((Bytes{sat[12], sat[13], sat[14]}), (Bytes{0x00, 0xF1, 0x20})) << "the emulator's MCC/MNC";
+    EXPECT_EQ((Bytes{sat[20], sat[21]}), (Bytes{0x00, 0x28}));
+    FromSim(SatResp(u, 0x53, {AddressSb("0800"), CcpSb(0x25, {0xA0, 0x02})}));
+    const auto r = Responses();
+    ASSERT_EQ(r.size(), 1u);
+    SimatkCallControl cc{};
+    ASSERT_TRUE(simatk_call_control_resp_unpack(r[0].data(), static_cast<std::uint32_t>(r[0].size()), &cc));
+    EXPECT_EQ(cc.result, 3);
+    EXPECT_EQ(cc.kind, SIMATK_CC_KIND_CALL);
+    EXPECT_EQ(cc.info.bcc.ccp1_length, 2);
+    EXPECT_EQ(cc.info.call_mode, 0) << "the simulated network's bearer check";
+}
+
+// A call without a capability gets the network's speech bearer for the
+// SIM; a bearer the SIM gives is checked and its call mode returned.
+TEST_F(SimatkReq, CallWithoutCapabilityTakesTheSpeechBearer) {
+    const std::uint8_t u = CallUpToSim("0123");
+    const Bytes sat = Last("res9");
+    const Bytes ccp1 = {0x00, 0x25};
+    EXPECT_NE(std::search(sat.begin(), sat.end(), ccp1.begin(), ccp1.end()), sat.end()) << "a CCP1 sub-block";
+    FromSim(SatResp(u, 0x53, {CcpSb(0x25, {0xA0, 0x04, 0x01})}));
+    const auto r = Responses();
+    ASSERT_EQ(r.size(), 1u);
+    SimatkCallControl cc{};
+    ASSERT_TRUE(simatk_call_control_resp_unpack(r[0].data(), static_cast<std::uint32_t>(r[0].size()), &cc));
+    EXPECT_EQ(cc.result, 2);
+    EXPECT_EQ(cc.info.bcc.ccp1_length, 3);
+    EXPECT_EQ(cc.info.call_mode, 0);
+}
+
 // ---- Proactive commands ----
 
 struct PcmdFixture : SimatkReq {
@@ -470,6 +531,34 @@ TEST_F(SimatkPcmd, SetUpCallWithCallControlGoesToTheUiAndItsResultToTheCard) {
     log.clear();
     FromUi({u, 0x52, 0xFA, 0x00, 0x00});
     EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x07, 0x52, 0xFA, 0x00, 0x00}}));
+}
+
+// Without call control a capability is checked by the network at once and
+// the UI gets the call mode it gives; with call control a call without one
+// asks the network for the speech bearer first.
+TEST_F(SimatkPcmd, CapabilityIsCheckedBeforeTheUi) {
+    RegisterUi();
+    s.cc_status = 0;
+    FromSimAtk(SetupCallReq(0x07, "0123", true));
+    EXPECT_TRUE(BytesTo("res9").empty());
+    const Bytes req = Last("ui");
+    SimatkSetupCall call{};
+    tlv_text_init(&call.alpha);
+    ASSERT_TRUE(simatk_setup_call_req_unpack(req.data(), static_cast<std::uint32_t>(req.size()), &call));
+    EXPECT_EQ(call.call_mode, 0);
+    EXPECT_EQ(call.bcc.ccp1_length, 3);
+    tlv_text_free(&call.alpha);
+    FromUi({0xB1, 0x52, 0xFA, 0x00, 0x00});
+
+    s.cc_status = 1;
+    log.clear();
+    FromSimAtk(SetupCallReq(0x08, "0123"));
+    const Bytes sat = Last("res9");
+    const Bytes ccp1 = {0x00, 0x25};
+    EXPECT_NE(std::search(sat.begin(), sat.end(), ccp1.begin(), ccp1.end()), sat.end());
+    FromSim(SatResp(0xB2, 0x51, {}));
+    EXPECT_EQ(Last("ui").at(1), SIMATK_SETUP_CALL_REQ);
+    FromUi({0xB2, 0x52, 0xFA, 0x00, 0x00});
 }
 
 TEST_F(SimatkPcmd, SetUpCallTo112SkipsCallControl) {
