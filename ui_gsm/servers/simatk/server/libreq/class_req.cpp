@@ -60,7 +60,7 @@ bool SameObject(void* a, void* b) {
 
 OocWord UiRegTake(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* r = static_cast<class_req_uireg*>(o);
-    if (!global_uiprovider) {
+    if (!global_uiprovider && r->base.locked_requester) {
         global_uiprovider = r->base.locked_requester;
         r->reg_status = SIMATK_UI_REG_DONE;
     } else {

@@ -5,7 +5,10 @@
 // back, and the request table when it is full.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host/fatal.h"
+#include "kmf_msg.h"
 #include "simatk_test_support.h"
 #include "srv_simatk_msg.h"
 
@@ -102,6 +105,24 @@ TEST_F(SimatkServer, FixedDiallingStateFromAnswerAndIndication) {
         FromSim(c.msg);
         EXPECT_EQ(s.fdn_status, c.after) << ::testing::PrintToString(c.msg);
     }
+    EXPECT_TRUE(log.empty());
+}
+
+// A message whose length says fewer bytes than the status needs is
+// dropped, whatever lies behind it in its block.
+TEST_F(SimatkServer, ShortSimMessagesAreDropped) {
+    Activate();
+    s.fdn_status = 1;
+    const Bytes full[] = {{0x00, 0xEF, 0x09, 0x1F}, {0xD0, 0x59, 0x09, 0x2F}, {0xD0, 0x14, 0x74, 0x01},
+                          {0x00, 0xEF, 0x0D, 0x0B}};
+    for (const Bytes& b : full) {
+        std::uint8_t* m = CM_KMFMes_Alloc(4);
+        std::memcpy(m, b.data(), 4);
+        CM_KMFMes_SetLength(m, 3);
+        DeliverNow(&sim, 9, m);
+    }
+    EXPECT_EQ(s.fdn_status, 1);
+    EXPECT_EQ(s.cc_status, 0);
     EXPECT_TRUE(log.empty());
 }
 
