@@ -117,7 +117,14 @@ void* ToLocalInfoOrCsInfo(class_req_cc* r) {
         class_st_local_info_setup(r->st_local_info);
         return r->st_local_info;
     }
-    class_st_csinfo_setup(r->st_csinfo, r->req.info.call_mode);
+    // The cs information state knows the call modes 0 to 8 and 16; for any
+    // other it has no result, so the request fails here without running it.
+    const std::uint8_t mode = r->req.info.call_mode;
+    if (mode > 8 && mode != CALLMODE_BEARER_CHECK_FAILED) {
+        Fail(r, SIMATK_REQ_CC_CAUSE_CSINFO);
+        return nullptr;
+    }
+    class_st_csinfo_setup(r->st_csinfo, mode);
     return r->st_csinfo;
 }
 

@@ -197,7 +197,14 @@ OocWord Next(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
                 return ooc_ptr(r->st_local_info);
             }
             auto* call = reinterpret_cast<class_req_pcmd_cc_call*>(r);
-            class_st_csinfo_setup(r->st_csinfo, call->record.call_mode);
+            // The card's call mode: the cs information state knows 0 to 8
+            // and 16 and has no result for any other.
+            const std::uint8_t mode = call->record.call_mode;
+            if (mode > 8 && mode != CALLMODE_BEARER_CHECK_FAILED) {
+                Fail(r, SIMATK_REQ_PCMD_CAUSE_CSINFO);
+                return 0;
+            }
+            class_st_csinfo_setup(r->st_csinfo, mode);
             return ooc_ptr(r->st_csinfo);
         }
         if (ccp1) {

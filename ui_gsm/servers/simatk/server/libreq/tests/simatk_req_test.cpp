@@ -35,8 +35,9 @@ void DestSet(SimatkDest* d, const std::string& s, std::uint8_t ton = SIMATK_TON_
 
 // SIMATK_CALL_CONTROL_REQ of the call and SS modules.
 Bytes CallControlReq(std::uint8_t tid, std::uint8_t kind, const std::string& dest, std::uint8_t dcs = 0x0F,
-                     bool capability = false) {
+                     bool capability = false, std::uint8_t call_mode = 0) {
     SimatkCallControl cc{};
+    cc.info.call_mode = call_mode;
     cc.transaction = tid;
     cc.message_id = SIMATK_CALL_CONTROL_REQ;
     cc.kind = kind;
@@ -51,8 +52,10 @@ Bytes CallControlReq(std::uint8_t tid, std::uint8_t kind, const std::string& des
 }
 
 // SIMATK_SETUP_CALL_REQ of the SIM server's toolkit service.
-Bytes SetupCallReq(std::uint8_t tid, const std::string& number, bool capability = false) {
+Bytes SetupCallReq(std::uint8_t tid, const std::string& number, bool capability = false,
+                   std::uint8_t call_mode = 0) {
     SimatkSetupCall c{};
+    c.call_mode = call_mode;
     c.transaction = tid;
     c.message_id = SIMATK_SETUP_CALL_REQ;
     c.command = 0;
@@ -505,6 +508,20 @@ TEST_F(SimatkReq, CallWithoutCapabilityTakesTheSpeechBearer) {
     EXPECT_EQ(cc.result, 2);
     EXPECT_EQ(cc.info.bcc.ccp1_length, 3);
     EXPECT_EQ(cc.info.call_mode, 0);
+}
+
+// A call mode the cs information state does not know fails the request
+// (result 8, 0x39 for the card) instead of reaching the state.
+TEST_F(SimatkReq, CallModeWithoutSpeechBearerFailsTheRequest) {
+    const std::uint8_t u = static_cast<std::uint8_t>(s.tid_counter + 1);
+    FromPhone(CallControlReq(0x61, SIMATK_CC_KIND_CALL, "0123", 0, false, 9));
+    FromCallServer({u, 0x62, 0x00});
+    EXPECT_EQ(Responses(), (std::vector<Bytes>{{0x61, 0x05, 0x08, 0x00}}));
+    log.clear();
+    RegisterUi();
+    s.cc_status = 1;
+    FromSimAtk(SetupCallReq(0x07, "0123", false, 0x20));
+    EXPECT_EQ(BytesTo("simsrv"), (std::vector<Bytes>{{0x07, 0x52, 0xFA, 0x39, 0x00}}));
 }
 
 // ---- Proactive commands ----
