@@ -432,6 +432,8 @@ simatk_call_module* simatk_call_module_create(std::uint16_t object) {
     return &g_module;
 }
 
+simatk_call_module* simatk_call_module_get() { return g_created ? &g_module : nullptr; }
+
 void simatk_call_module_setup(simatk_call_module* module) {
     gsm_call_server_setup(&module->base, &simatk_call_module_Class);
     FieldsInit(module);

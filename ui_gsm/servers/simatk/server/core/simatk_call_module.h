@@ -67,6 +67,9 @@ extern const OocClass simatk_call_module_Class;
 // subscribed to the GSM call server's lists and 0x5A56. Null when it could
 // not register.
 simatk_call_module* simatk_call_module_create(std::uint16_t object);
+// The created object; null before creation. (The GSM call server's own
+// getter, gsm_call_server(), knows only an object it created itself.)
+simatk_call_module* simatk_call_module_get();
 // Tests and fuzzing: the object filled as creation fills it, neither
 // registered nor subscribed; and its end (every slot, the set-up data and
 // the GSM call server's records freed).
