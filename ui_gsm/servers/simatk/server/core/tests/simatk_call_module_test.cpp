@@ -232,16 +232,18 @@ TEST_F(CallModule, TheEightSlotsAtTheLimit) {
     EXPECT_EQ(releases, 9);  // each slot's reference, none for the refused set-up
 }
 
-// With two checks pending the second's answer comes first: the network gets
-// the number the card gave for that one.
+// With two checks pending the first's answer comes while the second was
+// taken last: the network gets the number the card gave for the first, and
+// the second's set-up is refused (a call exists) without a number of it.
 TEST_F(CallModule, TheModifiedNumberIsTheAnsweredSlots) {
     CallControl(true);
     ToCall(Create(1, "0111", 5));
     ToCall(Create(2, "0222", 5));
-    Answer(1, CcAnswer(2, SIMATK_CC_KIND_CALL, "0777", 0));
+    Answer(0, CcAnswer(2, SIMATK_CC_KIND_CALL, "0777", 0));
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(setups[0].number, Bcd("0777"));
-    Answer(0, CcAnswer(4));
+    Answer(1, CcAnswer(4));
+    EXPECT_EQ(setups.size(), 1u);
 }
 
 TEST_F(CallModule, TheAnswersCapabilitiesAndCallModeGoToTheNetwork) {

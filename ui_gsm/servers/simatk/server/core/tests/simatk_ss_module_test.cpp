@@ -194,6 +194,16 @@ TEST_F(SsModule, TheFixedDiallingStateIsLeftToTheToolkitWhileCallControlRuns) {
     EXPECT_FALSE(ss_server_standin_served()[0].fdn_checked);
 }
 
+TEST_F(SsModule, APendingCheckIsAnsweredAfterCallControlWentOff) {
+    CallControl(true);
+    ToSs(SsReq(1, 5, 43, 0));
+    CallControl(false);
+    Answer(0, CcAnswer(1), true);
+    EXPECT_EQ(ServedKeys(), (std::vector<std::uint16_t>{0x0601}));
+    EXPECT_EQ(simatk_ss_slot(0), nullptr);
+    EXPECT_EQ(releases, 1);
+}
+
 TEST_F(SsModule, UssdRecordToRequestRefusesTheSchemesItCannotCarry) {
     struct Row {
         std::uint8_t dcs;
