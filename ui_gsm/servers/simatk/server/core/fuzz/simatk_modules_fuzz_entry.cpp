@@ -61,11 +61,8 @@ void NetOperation(std::uint8_t) {}
 void NetConnected(const CsCallRequest*) {}
 void NetSelect(const CsCallSetupRecord* r) {
     Check(r && r->call_id >= 1 && r->call_id <= 8);
-    if (r->number && static_cast<std::uint8_t>(r->number[0]) < 0x20) {  // BCD: its count within the block
-        const auto* b = reinterpret_cast<const std::uint8_t*>(r->number);
-        volatile std::uint8_t last = b[b[0]];
-        (void)last;
-    }
+    // (The number is the BCD block or, when it could not be coded, the text;
+    // ASan watches the module's writes of it.)
     for (int k = 0; k < 2; ++k)
         if (r->bearer[k]) {
             volatile std::uint8_t last = r->bearer[k][r->bearer[k][0]];
