@@ -1,0 +1,237 @@
+// The SIM toolkit on the running phone: the real SIM tasks on the simulated
+// card (sim_card_client.h: the link layer, the upper layer and the SIM
+// server with its services, the toolkit's among them), and a task in
+// UI_TASK's place with the toolkit server (object 0x49, resource 0x5A), the
+// test UI provider (simatk_test_ui.h) and the stand-ins the servers ask. The
+// card's toolkit queue gets its proactive commands from the PC side; what
+// reaches the provider is kept with the phone's tick, what reaches the card
+// is read from the capture of its APDUs. Each scenario is a process of its
+// own; every wait is for an event, bounded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PhonebookServer.h"
+#include "SimConfig.h"
+#include "SecurityServer.h"
+#include "TerminalState.h"
+#include "call_server_phone_support.h"
+#include "cm_commgr.h"
+#include "cm_taskloop.h"
+#include "cm_timer.h"
+#include "gsm_lib.h"
+#include "kernel_harness.h"
+#include "language_pack.h"
+#include "ooc.h"
+#include "sim_apdu_capture.h"
+#include "sim_card_client.h"
+#include "sim_card_phone.h"
+#include "sim_msg.h"
+#include "sim_server.h"
+#include "sim_simulator.h"
+#include "sim_simulator_if.h"
+#include "simatk_server.h"
+#include "simatk_test_ui.h"
+#include "srv_simatk_msg.h"
+#include "tasks.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace ui = simatk_test_ui;
+
+constexpr os_task_id kUi = 28;
+constexpr std::uint16_t kUiManager = 17;
+constexpr std::uint16_t kSecurityObject = 0x47;
+constexpr std::uint16_t kTerminalObject = 0x52;
+constexpr std::uint16_t kProviderObject = 0x53;
+constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
+
+// The SIM server's start reads the card: its waits are longer.
+constexpr std::uint32_t kSimWaitMs = 60000;
+constexpr std::uint32_t kWaitMs = 30000;
+
+std::atomic<bool> g_sim_ready{false};
+std::atomic<bool> g_ui_ready{false};
+
+// ---- The SIM server's client: starts the server, then serves ----
+
+void SimScript() {
+    using namespace simclient;
+    StartUpComplete();
+    os_msg_send_wait(SIM_SERVER_TASK, kGo);
+    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
+    g_sim_ready.store(true);
+    Serve();
+}
+
+// ---- UI_TASK's place ----
+
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_records[12];
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 12, 0, kUiManager};
+const CM_TimerPair kTimerPairs[] = {{kShortTimer, CM_TIMER_KIND_SHORT}, {kMediumTimer, CM_TIMER_KIND_SHORT}};
+const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, csp::UiSimpleEvent, nullptr};
+
+void UiTask() {
+    EXPECT_NE(sim_srv_server(), nullptr);
+    CM_TaskLoop_Init(kLoop);
+    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
+    ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
+    class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);
+    ASSERT_NE(server, nullptr);
+    ooc_send0(server, CL_START);
+    ooc_send0(server, CL_ACTIVATION_COMPLETE);
+    CM_ComMgr_UpdateSubscriptions();
+    ASSERT_NE(ui::create(kProviderObject), nullptr);
+    g_ui_ready.store(true);
+    for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
+}
+
+// ---- The PC side ----
+
+// What the provider kept of `key` from index `from` on, once `count` of
+// them came (a failure when they did not within the bound).
+std::vector<ui::Got> UntilProvider(std::size_t from, std::uint16_t key, std::size_t count = 1) {
+    std::vector<ui::Got> got;
+    const bool came = kt::wait_until(
+        [&] {
+            const auto kept = ui::kept();
+            got.assign(kept.begin() + static_cast<std::ptrdiff_t>(std::min(from, kept.size())), kept.end());
+            std::size_t n = 0;
+            for (const ui::Got& g : got) n += g.key == key;
+            return n >= count;
+        },
+        kWaitMs);
+    EXPECT_TRUE(came) << "no " << count << " of " << std::hex << key << " at the provider";
+    return got;
+}
+
+const ui::Got* FindKey(const std::vector<ui::Got>& got, std::uint16_t key) {
+    for (const ui::Got& g : got)
+        if (g.key == key) return &g;
+    return nullptr;
+}
+
+std::size_t IndexOf(const std::vector<ui::Got>& got, std::uint16_t key) {
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i].key == key) return i;
+    return got.size();
+}
+
+// Queues the proactive command on the card (from the UI task, as the
+// function key's script would).
+void Queue(const Bytes& command) {
+    csp::InUi([command] {
+        EXPECT_EQ(sim_simulator_if_atk_command(static_cast<std::uint32_t>(command.size()), command.data()), SIM_OK);
+    });
+}
+
+// True once the card took the APDU and answered it as given.
+bool CardAnswered(const Bytes& apdu) {
+    return kt::wait_until([&] { return sim_apdu::capture_holds(apdu); }, kWaitMs);
+}
+
+// The card's queue holds no command, neither announced nor fetched.
+bool QueueEmpty() {
+    return kt::wait_until(
+        [] {
+            const SimCard& c = sim_card();
+            return c.queue_count == 0 && c.pending_slot == 0 && c.fetched_slot == 0;
+        },
+        kWaitMs);
+}
+
+// The PC side waits for the phone: the UI task's objects and the card read.
+void PhoneUp() {
+    ASSERT_TRUE(kt::wait_until([] { return g_ui_ready.load(); }, kWaitMs));
+    ASSERT_TRUE(kt::wait_until([] { return g_sim_ready.load(); }, kSimWaitMs));
+    // The provider is registered.
+    const auto got = UntilProvider(0, ZN_SIM_ATK << 8 | SIMATK_UI_REG_RESP);
+    const ui::Got* reg = FindKey(got, ZN_SIM_ATK << 8 | SIMATK_UI_REG_RESP);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->bytes, (Bytes{1, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE}));
+}
+
+// The phone's character table of the language pack, which the SIM server
+// decodes the card's texts with; a copy of it, which the runs' processes
+// inherit.
+void AlphabetLoad() {
+    static std::uint8_t table[GSM_ALPHABET_TABLE_SIZE];
+    if (gsm_alphabet_table() == table) return;
+    const char* home = std::getenv("R740_HOME");
+    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+    SimConfigSetProperty("language_pack", "mos_data.ppm");
+    ppm_unload_for_test();
+    gsm_alphabet_table_load();
+    ASSERT_NE(gsm_alphabet_table(), nullptr);
+    std::memcpy(table, gsm_alphabet_table(), sizeof table);
+    gsm_alphabet_table_set(table);
+    ppm_unload_for_test();
+}
+
+// The phone with the SIM tasks on `card`, the UI task's place and the PC
+// side `pc`; the card's APDUs captured.
+int RunPhone(const simcard::Card& card, void (*pc)()) {
+    AlphabetLoad();
+    simcard::Phone phone(card);
+    phone.capture(true);
+    simclient::Prepare(phone, SimScript);
+    simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, kProviderObject, kTerminalObject, kSecurityObject,
+                                 PHONEBOOK_SERVER_OBJECT});
+    phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
+    phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);
+    phone.tables().timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
+    phone.pc(pc);
+    const int rc = phone.run(240000);
+    simclient::RouteToTask(0, {});
+    return rc;
+}
+
+constexpr std::uint16_t Key(std::uint8_t id) { return static_cast<std::uint16_t>(ZN_SIM_ATK << 8 | id); }
+
+// ---- a. DISPLAY TEXT ----
+
+// DISPLAY TEXT "Hi!", GSM default alphabet 8-bit, to the display.
+const Bytes kDisplayText = {0xD0, 0x0F, 0x81, 0x03, 0x01, 0x21, 0x80, 0x82, 0x02, 0x81,
+                            0x02, 0x8D, 0x04, 0x04, 0x48, 0x69, 0x21};
+
+void DisplayTextPc() {
+    PhoneUp();
+    const std::size_t from = ui::kept().size();
+    Queue(kDisplayText);
+    // The consultation: the text "Hi!" in UCS-2 with its terminator, its
+    // count with it, the priority bit of the qualifier.
+    const auto got = UntilProvider(from, Key(SIMATK_CC_STATUS_IND));
+    const std::size_t cons = IndexOf(got, Key(0x41));
+    const std::size_t end = IndexOf(got, Key(SIMATK_CC_STATUS_IND));
+    ASSERT_LT(cons, got.size());
+    ASSERT_LT(end, got.size());
+    EXPECT_LT(cons, end);
+    EXPECT_LE(got[cons].tick, got[end].tick);
+    const Bytes& c = got[cons].bytes;
+    ASSERT_GE(c.size(), 14u);
+    EXPECT_EQ(c[1], 0x41);
+    EXPECT_EQ(c[2], SIMATK_NO_SERVICE_TYPE);
+    EXPECT_EQ(c[3], 0x80);  // the qualifier
+    EXPECT_EQ(Bytes(c.begin() + 4, c.begin() + 14), (Bytes{4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0}));
+    // The provider's 0x4B (result 0) became the TERMINAL RESPONSE the card
+    // answered 90 00, and the card's slot is empty.
+    EXPECT_TRUE(CardAnswered({0xA0, 0x14, 0x00, 0x00, 0x0C, 0x81, 0x03, 0x01, 0x21, 0x80, 0x02, 0x02, 0x82, 0x81,
+                              0x03, 0x01, 0x00, 0x90, 0x00}));
+    EXPECT_TRUE(QueueEmpty());
+    EXPECT_EQ(got[end].bytes.size() >= 2 ? got[end].bytes[1] : 0, SIMATK_CC_STATUS_IND);
+}
+
+TEST(SimToolkitOnThePhone, DisplayTextReachesTheProviderAndItsAnswerTheCard) {
+    EXPECT_EQ(RunPhone(simcard::test_card(), DisplayTextPc), 0);
+}
+
+}  // namespace
