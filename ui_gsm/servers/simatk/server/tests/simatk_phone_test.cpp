@@ -9,7 +9,11 @@
 // own; every wait is for an event, bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,8 @@
 #include "SimConfig.h"
 #include "SecurityServer.h"
 #include "TerminalState.h"
+#include "call_msg.h"
+#include "call_server.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
@@ -35,10 +41,14 @@
 #include "sim_server.h"
 #include "sim_simulator.h"
 #include "sim_simulator_if.h"
+#include "simatk_call_module.h"
 #include "simatk_server.h"
+#include "simatk_ss_module.h"
 #include "simatk_test_ui.h"
 #include "srv_simatk_msg.h"
 #include "tasks.h"
+#include "zn.h"
+#include "kmf_msg.h"
 
 namespace {
 
@@ -50,6 +60,7 @@ constexpr std::uint16_t kUiManager = 17;
 constexpr std::uint16_t kSecurityObject = 0x47;
 constexpr std::uint16_t kTerminalObject = 0x52;
 constexpr std::uint16_t kProviderObject = 0x53;
+constexpr std::uint16_t kClientObject = 0x54;
 constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
 
 // The SIM server's start reads the card: its waits are longer.
@@ -72,6 +83,55 @@ void SimScript() {
 
 // ---- UI_TASK's place ----
 
+// The call client: sends CALL requests, keeps the call server's replies and
+// indications (csp::Kept).
+struct TestObj {
+    ConnLayer cl;
+};
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const auto* header = reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p));
+    csp::Keep(static_cast<std::uint16_t>(zn_resource(header) << 8 | p[1]), Bytes(p, p + kmf_payload_available(p)));
+    CM_KMFMes_Free(p);
+    return 0;
+}
+
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TestClient"};
+TestObj g_client;
+
+const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
+                                          0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0x0159, 0x015E, 0};
+const std::uint16_t* const kClientSubscriptions[] = {kCallIndications, nullptr};
+
+// The network's set-up records: the number block as the network got it
+// (BCD: its octet count, TON/NPI, the digits), then the simulation's own
+// set-up.
+std::mutex g_net_lock;
+std::vector<Bytes> g_setups;
+CallServerNetwork g_real_network;
+CallServerNetwork g_network;
+
+void NetSelect(const CsCallSetupRecord* r) {
+    Bytes number;
+    if (r && r->number) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(r->number);
+        const std::size_t n = b[0] < 0x20 ? b[0] + 1u : std::strlen(r->number);
+        number.assign(b, b + n);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_net_lock);
+        g_setups.push_back(number);
+    }
+    if (g_real_network.select) g_real_network.select(r);
+}
+
+std::vector<Bytes> Setups() {
+    std::lock_guard<std::mutex> lock(g_net_lock);
+    return g_setups;
+}
+
 CM_ComMgrDyn g_dyn;
 CM_ComMgrRecord g_records[12];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
@@ -89,6 +149,20 @@ void UiTask() {
     ASSERT_NE(server, nullptr);
     ooc_send0(server, CL_START);
     ooc_send0(server, CL_ACTIVATION_COMPLETE);
+    g_real_network = call_server_network();
+    g_network = g_real_network;
+    g_network.select = NetSelect;
+    call_server_network_set(&g_network);
+    simatk_call_module* call = simatk_call_module_create(SIMATK_CALL_MODULE_OBJECT);
+    ASSERT_NE(call, nullptr);
+    ooc_send0(call, CL_START);
+    simatk_ss_module* ss = simatk_ss_module_create(SIMATK_SS_MODULE_OBJECT);
+    ASSERT_NE(ss, nullptr);
+    ooc_send0(ss, CL_START);
+    g_client.cl = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
+    CM_ComMgr_SetReady(&g_client);
+    CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
     CM_ComMgr_UpdateSubscriptions();
     ASSERT_NE(ui::create(kProviderObject), nullptr);
     g_ui_ready.store(true);
@@ -184,7 +258,8 @@ int RunPhone(const simcard::Card& card, void (*pc)()) {
     simcard::Phone phone(card);
     phone.capture(true);
     simclient::Prepare(phone, SimScript);
-    simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, kProviderObject, kTerminalObject, kSecurityObject,
+    simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT,
+                                 kProviderObject, kClientObject, kTerminalObject, kSecurityObject,
                                  PHONEBOOK_SERVER_OBJECT});
     phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
     phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);
@@ -232,6 +307,157 @@ void DisplayTextPc() {
 
 TEST(SimToolkitOnThePhone, DisplayTextReachesTheProviderAndItsAnswerTheCard) {
     EXPECT_EQ(RunPhone(simcard::test_card(), DisplayTextPc), 0);
+}
+
+// ---- b. Call control by the SIM ----
+
+// The APDUs of the capture: the header, the data, SW1 SW2 (GSMTAP over UDP
+// over IPv4 in a pcap file of raw IP packets).
+std::vector<Bytes> Apdus() {
+    std::ifstream f(simcard::folder() + "/apdu.pcap", std::ios::binary);
+    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<Bytes> out;
+    constexpr std::size_t kHeads = 20 + 8 + 16;
+    for (std::size_t at = 24; at + 16 <= d.size();) {
+        const std::size_t length = d[at + 8] | d[at + 9] << 8 | d[at + 10] << 16 | static_cast<std::size_t>(d[at + 11]) << 24;
+        at += 16;
+        if (at + length > d.size()) break;
+        if (length > kHeads) out.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at + kHeads),
+                                              d.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    return out;
+}
+
+std::size_t Envelopes() {
+    const auto apdus = Apdus();
+    return static_cast<std::size_t>(
+        std::count_if(apdus.begin(), apdus.end(), [](const Bytes& a) { return a.size() > 1 && a[1] == 0xC2; }));
+}
+
+Bytes LastEnvelope() {
+    const auto apdus = Apdus();
+    for (auto it = apdus.rbegin(); it != apdus.rend(); ++it)
+        if (it->size() > 1 && (*it)[1] == 0xC2) return *it;
+    return {};
+}
+
+bool Holds(const Bytes& b, const Bytes& part) {
+    return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
+}
+
+// The test card with call control by the SIM (service 28).
+simcard::Card CallControlCard() {
+    simcard::Card c = simcard::test_card();
+    c.ef(0x6F38)->data[6] = 0xC0;  // services 25 to 28: 28
+    return c;
+}
+
+// The call module has heard from the toolkit server that call control is
+// in service.
+bool CallControlOn() {
+    return kt::wait_until(
+        [] {
+            bool on = false;
+            csp::InUi([&on] { on = simatk_call_module_get()->call_control == 1; });
+            return on;
+        },
+        kWaitMs);
+}
+
+void StoreReply(const Bytes& reply) {
+    csp::InUi([reply] {
+        EXPECT_EQ(sim_simulator_if_call_control_reply(static_cast<std::uint32_t>(reply.size()), reply.data()), SIM_OK);
+    });
+}
+
+void NetworkReleases() {
+    const std::size_t from = csp::Kept().size();
+    csp::Press(15);
+    csp::Until(from, 0x010C);
+}
+
+void CallControlPc() {
+    PhoneUp();
+    ASSERT_TRUE(CallControlOn());
+    // "Allowed with modifications": the card's number 1234.
+    StoreReply({0x02, 0x05, 0x86, 0x03, 0x81, 0x21, 0x43});
+    std::size_t from = csp::Kept().size();
+    csp::Send(&g_client, csp::Create(1, "0123", 5));
+    auto got = csp::Until(from, 0x0153, 1);
+    const csp::Got* initiated = csp::Find(got, 0x0153, 1);
+    ASSERT_NE(initiated, nullptr);
+    // The indication keeps the number the client dialled; the network gets
+    // the card's.
+    EXPECT_EQ(csp::NumberOf(initiated->bytes, 4), "0123");
+    EXPECT_EQ(csp::Find(got, 0x0104, 1), nullptr);
+    // The card was asked: a CALL CONTROL envelope from the phone to the card
+    // with the address 0123, answered with the reply's 9F.
+    const Bytes envelope = LastEnvelope();
+    EXPECT_TRUE(Holds(envelope, {0xD4})) << ::testing::PrintToString(envelope);
+    EXPECT_TRUE(Holds(envelope, {0x02, 0x82, 0x81, 0x06, 0x03, 0x81, 0x10, 0x32}));
+    EXPECT_TRUE(Holds(envelope, {0x9F, 0x07}));
+    std::vector<Bytes> setups = Setups();
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_EQ(setups[0], (Bytes{3, 0x81, 0x21, 0x43}));
+    EXPECT_EQ(Envelopes(), 1u);
+    NetworkReleases();
+
+    // "Not allowed": the request is refused 0xA0, the network gets nothing.
+    StoreReply({0x01, 0x00});
+    from = csp::Kept().size();
+    csp::Send(&g_client, csp::Create(2, "0123", 5));
+    got = csp::Until(from, 0x0104, 2);
+    const csp::Got* refused = csp::Find(got, 0x0104, 2);
+    ASSERT_NE(refused, nullptr);
+    ASSERT_GE(refused->bytes.size(), 5u);
+    EXPECT_EQ(refused->bytes[1], CALL_TERMINATED_RESP);
+    EXPECT_EQ(refused->bytes[4], SIMATK_CALL_CAUSE_NOT_ALLOWED);
+    EXPECT_EQ(csp::Find(got, 0x0153), nullptr);
+    EXPECT_EQ(Envelopes(), 2u);
+    EXPECT_EQ(Setups().size(), 1u);
+
+    // An emergency number passes with no card exchange.
+    from = csp::Kept().size();
+    csp::Send(&g_client, csp::Create(3, "112", 5));
+    got = csp::Until(from, 0x0153, 3);
+    const csp::Got* emergency = csp::Find(got, 0x0153, 3);
+    ASSERT_NE(emergency, nullptr);
+    EXPECT_EQ(csp::NumberOf(emergency->bytes, 4), "112");
+    EXPECT_EQ(Envelopes(), 2u);
+    EXPECT_EQ(Setups().size(), 2u);
+    NetworkReleases();
+}
+
+TEST(SimToolkitOnThePhone, CallControlModifiesRefusesAndLetsEmergencyCallsThrough) {
+    EXPECT_EQ(RunPhone(CallControlCard(), CallControlPc), 0);
+}
+
+// SET UP CALL to 1234 (no alpha), only if no other call is busy.
+const Bytes kSetUpCall = {0xD0, 0x0E, 0x81, 0x03, 0x01, 0x10, 0x00, 0x82, 0x02,
+                          0x81, 0x83, 0x86, 0x03, 0x81, 0x21, 0x43};
+
+void SetUpCallPc() {
+    PhoneUp();
+    const std::size_t from = ui::kept().size();
+    Queue(kSetUpCall);
+    const auto got = UntilProvider(from, Key(SIMATK_SETUP_CALL_REQ));
+    const ui::Got* request = FindKey(got, Key(SIMATK_SETUP_CALL_REQ));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->bytes.at(2), SIMATK_NO_SERVICE_TYPE);
+    // The provider's 0x52 (result 0) reached the card as the TERMINAL
+    // RESPONSE of SET UP CALL; the card was never asked for call control.
+    EXPECT_TRUE(CardAnswered({0xA0, 0x14, 0x00, 0x00, 0x0C, 0x81, 0x03, 0x01, 0x10, 0x00, 0x02, 0x02, 0x82, 0x81,
+                              0x03, 0x01, 0x00, 0x90, 0x00}));
+    EXPECT_TRUE(QueueEmpty());
+    EXPECT_EQ(Envelopes(), 0u);
+    bool call_control = true;
+    csp::InUi([&call_control] { call_control = simatk_call_module_get()->call_control != 0; });
+    EXPECT_FALSE(call_control);
+}
+
+TEST(SimToolkitOnThePhone, WithoutCallControlSetUpCallReachesTheProviderAndItsAnswerTheCard) {
+    EXPECT_EQ(RunPhone(simcard::test_card(), SetUpCallPc), 0);
 }
 
 }  // namespace
