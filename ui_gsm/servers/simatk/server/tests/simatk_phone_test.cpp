@@ -45,6 +45,7 @@
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "simatk_test_ui.h"
+#include "srv_atk.h"
 #include "srv_simatk_msg.h"
 #include "tasks.h"
 #include "zn.h"
@@ -458,6 +459,76 @@ void SetUpCallPc() {
 
 TEST(SimToolkitOnThePhone, WithoutCallControlSetUpCallReachesTheProviderAndItsAnswerTheCard) {
     EXPECT_EQ(RunPhone(simcard::test_card(), SetUpCallPc), 0);
+}
+
+// ---- c. The dialogues, the menu and a command the phone cannot run ----
+
+// The TERMINAL RESPONSE APDU of `body` (header A0 14 00 00, the length) as
+// the card answers it, 90 00.
+Bytes TerminalResponse(const Bytes& body) {
+    Bytes apdu = {0xA0, 0x14, 0x00, 0x00, static_cast<std::uint8_t>(body.size())};
+    apdu.insert(apdu.end(), body.begin(), body.end());
+    apdu.push_back(0x90);
+    apdu.push_back(0x00);
+    return apdu;
+}
+
+// GET INPUT "Name", digits only, packed, 7 characters.
+const Bytes kGetInput = {0xD0, 0x14, 0x81, 0x03, 0x01, 0x23, 0x08, 0x82, 0x02, 0x81, 0x82,
+                         0x8D, 0x05, 0x04, 'N', 'a', 'm', 'e', 0x91, 0x02, 0x07, 0x07};
+// SELECT ITEM of two items, "A" (1) and "B" (2).
+const Bytes kSelectItem = {0xD0, 0x11, 0x81, 0x03, 0x01, 0x24, 0x00, 0x82, 0x02, 0x81,
+                           0x82, 0x8F, 0x02, 0x01, 'A', 0x8F, 0x02, 0x02, 'B'};
+// SET UP MENU "Menu" with the items "A" (1) and "B" (2).
+const Bytes kSetUpMenu = {0xD0, 0x17, 0x81, 0x03, 0x01, 0x25, 0x00, 0x82, 0x02, 0x81, 0x82, 0x85, 0x04,
+                          'M',  'e',  'n',  'u',  0x8F, 0x02, 0x01, 'A',  0x8F, 0x02, 0x02, 'B'};
+// LAUNCH BROWSER with an empty URL.
+const Bytes kLaunchBrowser = {0xD0, 0x0B, 0x81, 0x03, 0x01, 0x15, 0x00, 0x82, 0x02, 0x81, 0x82, 0x31, 0x00};
+
+// Queues `command` and waits for the provider's message `id` (none: no
+// wait) and then for the card's answer to `response`.
+void Run(const Bytes& command, int id, const Bytes& response) {
+    const std::size_t from = ui::kept().size();
+    Queue(command);
+    if (id >= 0) {
+        const auto got = UntilProvider(from, Key(static_cast<std::uint8_t>(id)));
+        EXPECT_NE(FindKey(got, Key(static_cast<std::uint8_t>(id))), nullptr);
+    }
+    EXPECT_TRUE(CardAnswered(TerminalResponse(response))) << ::testing::PrintToString(response);
+    EXPECT_TRUE(QueueEmpty());
+}
+
+void DialoguesPc() {
+    PhoneUp();
+    // GET INPUT: the provider's "1234567" reaches the card packed: 7 bytes,
+    // the eighth septet a CR.
+    Run(kGetInput, 0x43,
+        {0x81, 0x03, 0x01, 0x23, 0x08, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00, 0x0D, 0x08, 0x00, 0x31, 0xD9, 0x8C,
+         0x56, 0xB3, 0xDD, 0x1A});
+    // SELECT ITEM: the provider chooses item 2.
+    Run(kSelectItem, 0x45,
+        {0x81, 0x03, 0x01, 0x24, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00, 0x10, 0x01, 0x02});
+    // SET UP MENU, taken by the provider.
+    Run(kSetUpMenu, 0x49, {0x81, 0x03, 0x01, 0x25, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00});
+    // The user selects item 2 of the menu: the provider's selection to the
+    // SIM server (resource 9) becomes MENU SELECTION to the card.
+    const std::size_t envelopes = Envelopes();
+    csp::InUi([] { ui::send_to(SIM_SRV_RESOURCE, {0x21, SIMATK_MENU_SELECTION_REQ, SIMATK_NO_SERVICE_TYPE, 0x02, 0x00}); });
+    ASSERT_TRUE(kt::wait_until([envelopes] { return Envelopes() > envelopes; }, kWaitMs));
+    const Bytes selection = LastEnvelope();
+    EXPECT_EQ(selection, (Bytes{0xA0, 0xC2, 0x00, 0x00, 0x09, 0xD3, 0x07, 0x02, 0x02, 0x01, 0x81, 0x10, 0x01,
+                                0x02, 0x90, 0x00}));
+    // LAUNCH BROWSER: beyond the phone's capabilities, answered without the
+    // provider.
+    const std::size_t before = ui::kept().size();
+    Run(kLaunchBrowser, -1, {0x81, 0x03, 0x01, 0x15, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x30});
+    const auto after = ui::kept();
+    for (std::size_t i = before; i < after.size(); ++i)
+        EXPECT_TRUE(after[i].key == Key(SIMATK_CC_STATUS_IND)) << std::hex << after[i].key;
+}
+
+TEST(SimToolkitOnThePhone, GetInputSelectItemMenuSelectionAndLaunchBrowser) {
+    EXPECT_EQ(RunPhone(simcard::test_card(), DialoguesPc), 0);
 }
 
 }  // namespace

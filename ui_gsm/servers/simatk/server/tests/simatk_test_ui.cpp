@@ -86,7 +86,11 @@ void script_reset() {
     g_scripts.clear();
 }
 
-void send(const Bytes& payload) { CM_ComMgr_SendToResource(ZN_SIM_ATK, &g_provider, Msg(payload)); }
+void send(const Bytes& payload) { send_to(ZN_SIM_ATK, payload); }
+
+void send_to(std::uint8_t resource, const Bytes& payload) {
+    CM_ComMgr_SendToResource(resource, &g_provider, Msg(payload));
+}
 
 Bytes response(std::uint8_t tid, std::uint8_t id, std::uint8_t result, std::uint8_t info) {
     return {tid, id, SIMATK_NO_SERVICE_TYPE, result, info};

@@ -2,7 +2,7 @@
 // 0x5A): an object of the UI task that registers with the server
 // (SIMATK_UI_REG_REQ), keeps every message that reaches it with the phone's
 // tick it came at, and answers each consultation or request as the test
-// scripts it. Without a script of its own an id gets the default answer:
+// scripts it; the menu selection it sends when the test says so. Without a script of its own an id gets the default answer:
 //   0x41 DISPLAY TEXT   → 0x4B, result 0
 //   0x42 GET INKEY      → 0x4C, result 0, "1"
 //   0x43 GET INPUT      → 0x4D, result 0, "1234567"
@@ -49,8 +49,10 @@ ConnLayer* provider();
 void script(std::uint8_t id, Answer answer);
 // Every script removed (the defaults again).
 void script_reset();
-// Sends `payload` to resource 0x5A from the provider (in the UI task).
+// Sends `payload` to resource 0x5A (or `resource`) from the provider, in
+// the UI task: the menu selection (0x57) goes to the SIM server, resource 9.
 void send(const Bytes& payload);
+void send_to(std::uint8_t resource, const Bytes& payload);
 
 // The default answer of a consultation: {tid, id + 10, 0xFA, result, 0};
 // SELECT ITEM's item is its information byte, GET INKEY's and GET INPUT's
