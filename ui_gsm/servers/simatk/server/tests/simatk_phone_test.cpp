@@ -45,7 +45,10 @@
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "simatk_test_ui.h"
+#include "SsServer.h"
 #include "srv_atk.h"
+#include "srv_cc.h"
+#include "srv_dial.h"
 #include "srv_simatk_msg.h"
 #include "tasks.h"
 #include "zn.h"
@@ -70,15 +73,40 @@ constexpr std::uint32_t kWaitMs = 30000;
 
 std::atomic<bool> g_sim_ready{false};
 std::atomic<bool> g_ui_ready{false};
+// The turns of the PC side and the SIM server's client (scenarios with
+// work for the client).
+std::atomic<int> g_pc_done{0};
+std::atomic<int> g_sim_done{0};
 
 // ---- The SIM server's client: starts the server, then serves ----
+
+// What the client does once the card is read, before the PC side starts
+// (null: nothing); and after the PC side's first turn.
+void (*g_sim_first)() = nullptr;
+void (*g_sim_then)() = nullptr;
+
+// Lets the client task run until `done` holds (bounded: a minute).
+template <class F>
+bool ClientAwait(F done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        simclient::Pause(4);
+    }
+    return done();
+}
 
 void SimScript() {
     using namespace simclient;
     StartUpComplete();
     os_msg_send_wait(SIM_SERVER_TASK, kGo);
     ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
+    if (g_sim_first) g_sim_first();
     g_sim_ready.store(true);
+    if (g_sim_then) {
+        ASSERT_TRUE(ClientAwait([] { return g_pc_done.load() >= 1; }));
+        g_sim_then();
+        g_sim_done.store(1);
+    }
     Serve();
 }
 
@@ -104,7 +132,8 @@ TestObj g_client;
 
 const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
                                           0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0x0159, 0x015E, 0};
-const std::uint16_t* const kClientSubscriptions[] = {kCallIndications, nullptr};
+const std::uint16_t kSsIndications[] = {0xFFFF, 0x0602, 0x0603, 0x0604, 0x0606, 0};
+const std::uint16_t* const kClientSubscriptions[] = {kCallIndications, kSsIndications, nullptr};
 
 // The network's set-up records: the number block as the network got it
 // (BCD: its octet count, TON/NPI, the digits), then the simulation's own
@@ -529,6 +558,97 @@ void DialoguesPc() {
 
 TEST(SimToolkitOnThePhone, GetInputSelectItemMenuSelectionAndLaunchBrowser) {
     EXPECT_EQ(RunPhone(simcard::test_card(), DialoguesPc), 0);
+}
+
+// ---- d. Fixed dialling with call control ----
+
+// A number sub-block of the SIM server's FDN check: id, length, state,
+// characters, two carried bytes, the characters.
+Bytes NumberSb(const std::u16string& number) {
+    Bytes b = {0, 0x0B, 0, static_cast<std::uint8_t>(8 + 2 * number.size()), 0,
+               static_cast<std::uint8_t>(number.size()), 0x12, 0x34};
+    for (char16_t c : number) {
+        b.push_back(static_cast<std::uint8_t>(c >> 8));
+        b.push_back(static_cast<std::uint8_t>(c));
+    }
+    return b;
+}
+
+// Fixed dialling on: the second code, then the activation; the
+// indication follows.
+void FdnOn() {
+    using namespace simclient;
+    EXPECT_EQ(Ask(Pin2(1, "5678")), (Bytes{1, 0x02, 0x02, 0x01}));
+    EXPECT_EQ(Ask({2, 0x0B, SIM_DN_FDN, 0, 1}), (Bytes{2, 0x0C, SIM_DN_FDN, 0x1E}));
+    EXPECT_TRUE(AwaitIndHead({0, 0xEF, SIM_DN_FDN, 0x1E, 8, 1}));
+}
+
+// The SMS server's check of two numbers, the first in FDN: the answer
+// 0x59 with the listed number, passed.
+void SmsFdnCheck() {
+    Bytes check = {3, SIM_FDN_CHECK_REQ, 0xFA, 2};
+    for (const std::u16string& n : {std::u16string(u"0123"), std::u16string(u"0456")}) {
+        const Bytes sb = NumberSb(n);
+        check.insert(check.end(), sb.begin(), sb.end());
+    }
+    Bytes passed = {3, SIM_FDN_CHECK_RESP, 0xFA, SIM_FDN_CHECK_PASSED, 1, 0, 0, 0};
+    Bytes sb = NumberSb(u"0123");
+    sb[4] = SIM_FDN_NUMBER_PASSED;
+    passed.insert(passed.end(), sb.begin(), sb.end());
+    EXPECT_EQ(simclient::Ask(check), passed);
+}
+
+// SS_USSD_REQ of "*100#" (GSM default alphabet, packed; scheme 0x0F), a
+// new dialogue.
+Bytes UssdRequest(std::uint8_t tid) {
+    Bytes b(SS_USSD_REQ_LEN, 0);
+    const Bytes packed = {0xAA, 0x18, 0x0C, 0x36, 0x02};
+    b[0] = tid, b[1] = SS_USSD_REQ, b[2] = 0x0F, b[3] = 2, b[4] = static_cast<std::uint8_t>(packed.size());
+    std::copy(packed.begin(), packed.end(), b.begin() + 5);
+    return b;
+}
+
+void FixedDiallingPc() {
+    PhoneUp();
+    csp::InUi([] { phonebook_server_standin_fdn_list({u"0123"}); });
+    ASSERT_TRUE(CallControlOn());
+    ASSERT_TRUE(kt::wait_until(
+        [] {
+            std::uint8_t fdn = 0;
+            csp::InUi([&fdn] { fdn = simatk_server()->fdn_status; });
+            return fdn == 1;
+        },
+        kWaitMs));
+    // "*100#" is not a fixed dialling number: refused (the SS module's
+    // indication names its slot, 0, not the client's transaction), the card
+    // not asked, the SS server not reached.
+    const std::size_t from = csp::Kept().size();
+    csp::InUi([] { CM_ComMgr_SendToResource(SS_RESOURCE, &g_client, csp::Msg(UssdRequest(7))); });
+    const auto got = csp::Until(from, 0x0604);
+    const csp::Got* refused = csp::Find(got, 0x0604);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->bytes, (Bytes{0, SS_ERROR_RESP, 1, SIMATK_SS_REFUSED, SIMATK_SS_TAKEN_OVER, 0, 0, 0}));
+    bool served = true;
+    csp::InUi([&served] { served = !ss_server_standin_served().empty(); });
+    EXPECT_FALSE(served);
+    EXPECT_EQ(Envelopes(), 0u);
+    bool fdn_asked = false;
+    csp::InUi([&fdn_asked] {
+        for (const PbRequestSeen& r : phonebook_server_standin_requests())
+            fdn_asked = fdn_asked || r.header.at(7) == PB_MEM_FDN;
+    });
+    EXPECT_TRUE(fdn_asked);
+    // The SMS server's check, from the SIM server's client.
+    g_pc_done.store(1);
+    ASSERT_TRUE(kt::wait_until([] { return g_sim_done.load() >= 1; }, kSimWaitMs));
+}
+
+TEST(SimToolkitOnThePhone, FixedDiallingRefusesAnUnlistedUssdStringAndPassesTheListedSmsNumber) {
+    g_sim_first = FdnOn;
+    g_sim_then = SmsFdnCheck;
+    EXPECT_EQ(RunPhone(CallControlCard(), FixedDiallingPc), 0);
+    g_sim_first = nullptr;
+    g_sim_then = nullptr;
 }
 
 }  // namespace
