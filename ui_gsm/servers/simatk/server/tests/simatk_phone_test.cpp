@@ -31,7 +31,9 @@
 #include "cm_taskloop.h"
 #include "cm_timer.h"
 #include "gsm_lib.h"
+#include "info_server.h"
 #include "kernel_harness.h"
+#include "mon_prod.h"
 #include "language_pack.h"
 #include "ooc.h"
 #include "sim_apdu_capture.h"
@@ -157,6 +159,9 @@ void NetSelect(const CsCallSetupRecord* r) {
     if (g_real_network.select) g_real_network.select(r);
 }
 
+// The info server in this task too (PROVIDE LOCAL INFORMATION).
+bool g_with_device_servers = false;
+
 std::vector<Bytes> Setups() {
     std::lock_guard<std::mutex> lock(g_net_lock);
     return g_setups;
@@ -189,6 +194,13 @@ void UiTask() {
     simatk_ss_module* ss = simatk_ss_module_create(SIMATK_SS_MODULE_OBJECT);
     ASSERT_NE(ss, nullptr);
     ooc_send0(ss, CL_START);
+    if (g_with_device_servers) {
+        mon_ppc_start();  // the production block of the settings: the IMEI
+        void* info = Info_SrvMgr_new(INFO_SERVER_OBJECT);
+        ASSERT_NE(info, nullptr);
+        ooc_send0(info, CL_START);
+        ooc_send0(info, CL_ACTIVATION_COMPLETE);
+    }
     g_client.cl = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
     CM_ComMgr_SetReady(&g_client);
@@ -290,7 +302,7 @@ int RunPhone(const simcard::Card& card, void (*pc)()) {
     simclient::Prepare(phone, SimScript);
     simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT,
                                  kProviderObject, kClientObject, kTerminalObject, kSecurityObject,
-                                 PHONEBOOK_SERVER_OBJECT});
+                                 PHONEBOOK_SERVER_OBJECT, INFO_SERVER_OBJECT});
     phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
     phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);
     phone.tables().timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
@@ -649,6 +661,27 @@ TEST(SimToolkitOnThePhone, FixedDiallingRefusesAnUnlistedUssdStringAndPassesTheL
     EXPECT_EQ(RunPhone(CallControlCard(), FixedDiallingPc), 0);
     g_sim_first = nullptr;
     g_sim_then = nullptr;
+}
+
+// ---- c. PROVIDE LOCAL INFORMATION 1 from the info server ----
+
+const Bytes kLocalImei = {0xD0, 0x09, 0x81, 0x03, 0x01, 0x26, 0x01, 0x82, 0x02, 0x81, 0x82};
+
+void LocalImeiPc() {
+    PhoneUp();
+    // The info server's IMEI (its first 14 digits, packed behind the
+    // identity type A) in the TERMINAL RESPONSE.
+    Run(kLocalImei, -1,
+        {0x81, 0x03, 0x01, 0x26, 0x01, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00, 0x14, 0x08, 0x4A, 0x09, 0x51, 0x24,
+         0x30, 0x32, 0x57, 0x01});
+}
+
+TEST(SimToolkitOnThePhone, ProvideLocalInformationGivesTheInfoServersImei) {
+    g_with_device_servers = true;
+    SimConfigGet()->SetString("ProductImei", "490154203237518", 0);
+    EXPECT_EQ(RunPhone(simcard::test_card(), LocalImeiPc), 0);
+    SimConfigGet()->SetString("ProductImei", "", 0);
+    g_with_device_servers = false;
 }
 
 }  // namespace
