@@ -310,6 +310,35 @@ TEST(SrvAtkCoding, BcdDigitsToAscii) {
     }
 }
 
+// ---- Routes ----
+
+TEST_F(SrvAtkTest, EveryRouteToTheToolkitServicesReachesAHandler) {
+    using S = SimSrvSlot;
+    const OocHandler none = ooc_method_find(sim_srv_service(S::Default), 0x4242);
+    unsigned requests = 0, events = 0, answers = 0;
+    for (const SimReqRouteRow* r = SimReqRoute; r->request != 0; ++r) {
+        if (r->service != S::ATKinf) continue;
+        ++requests;
+        EXPECT_NE(ooc_method_find(sim_srv_service(S::ATKinf), static_cast<std::uint16_t>(r->event)), none)
+            << std::hex << +r->request;
+    }
+    for (const SimEvtRouteRow* r = SimEvtRoute; r->id != 0; ++r) {
+        if (r->service != S::ATKCons) continue;
+        ++events;
+        EXPECT_NE(ooc_method_find(sim_srv_service(S::ATKCons), static_cast<std::uint16_t>(r->event)), none)
+            << std::hex << r->id;
+    }
+    for (const SimResRouteRow* r = SimResRoute; r->key != 0; ++r) {
+        if (r->target != S::ATKinf) continue;
+        ++answers;
+        EXPECT_TRUE(r->to_class);
+        EXPECT_NE(ooc_method_find(&ATKinf_Class, static_cast<std::uint16_t>(r->event)), none) << std::hex << r->key;
+    }
+    EXPECT_EQ(requests, 13u);
+    EXPECT_EQ(events, 14u);
+    EXPECT_EQ(answers, 6u);
+}
+
 // ---- Consultations built from the decoded records ----
 
 TEST_F(SrvAtkTest, DisplayTextAndSessionEnd) {
@@ -414,6 +443,21 @@ TEST_F(SrvAtkTest, GetInkeyCodingParkedAndTakenBack) {
         EXPECT_EQ(u.block[7], row.length);
         EXPECT_EQ(u.first, row.coded);
     }
+}
+
+TEST_F(SrvAtkTest, ACodingLeftByAnUnansweredCommandMakesWayForTheNext) {
+    ReqMsgQueue* queue = static_cast<Service*>(sim_srv_service(SimSrvSlot::ATKCons))->queue;
+    auto* first = Record<ProactiveGetInkey>();
+    first->qualifier = 0x02;  // UCS-2, never answered
+    Event(UPL_ATK_EV_GET_INKEY, ooc_ptr(first));
+    auto* second = Record<ProactiveGetInkey>();
+    Event(UPL_ATK_EV_GET_INKEY, ooc_ptr(second));
+    EXPECT_EQ(ReqMsgQueue_Count(queue), 1u);
+    g_sent.clear();
+    Toolkit(Cat({0, 0x4C, 0xFA, 0x00, 0x00, 0}, {0, 'y'}));
+    Upl u = TakeUpl();
+    EXPECT_EQ(u.block[6], 0x04);  // the second command's coding
+    EXPECT_EQ(ReqMsgQueue_Count(queue), 0u);
 }
 
 TEST_F(SrvAtkTest, EnteredTextWithoutParkedCodingIsDroppedWithATrace) {
