@@ -8,7 +8,8 @@
 // in the ready state; the upper layer's messages are taken by a fake.
 //
 // Checked: every internal message's lengths stay within the buffers it
-// carries; the requester's references come back (below for resource 0x5A); no memory block is left
+// carries; the requester's references come back (one release more on
+// resource 0x5A, whose senders the server takes no reference of); no memory block is left
 // behind once the server lets go of what it still holds.
 #include "srv_atk_fuzz_entry.h"
 
@@ -169,16 +170,12 @@ int srv_atk_fuzz_one(const std::uint8_t* data, std::size_t size) {
     g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0};
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&g_requester), ooc_ptr(m),
              static_cast<OocWord>(pick.resource << 8 | pick.id));
-    // The server takes no reference of a sender on resource 0x5A (those
-    // come from other tasks as the framework's automatic proxies, whose
-    // release does nothing); ATKinf releases none of them, while the
-    // default service's refusal of a message with another byte 2 gives one
-    // back.
-    if (pick.resource == 0x5A) {
-        CHECK(g_requester.references == 0 || g_requester.references == -1);
-    } else {
-        CHECK(g_requester.references == 0);
-    }
+    // The server takes no reference of a sender on resource 0x5A (the
+    // framework's automatic proxy of another task, whose release does
+    // nothing), and every handler, the default service's refusal among
+    // them, lets the sender go once: one release more there. Elsewhere the
+    // server's duplicate is let go.
+    CHECK(g_requester.references == (pick.resource == 0x5A ? -1 : 0));
 
     // Built again, the server lets go of what it still holds.
     sim_srv_create(SIM_SRV_OBJECT);
