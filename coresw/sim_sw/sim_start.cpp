@@ -5,6 +5,7 @@
 #include "sim_server.h"
 #include "sim_simulator_if.h"
 #include "srv_card_data.h"
+#include "srv_cc.h"
 #include "srv_aoc.h"
 #include "srv_atk.h"
 #include "srv_chv.h"
@@ -37,6 +38,7 @@ void sim_server_services_install() {
     srv_card_data_install();
     srv_aoc_install();
     srv_dial_install();
+    srv_cc_install();
     srv_atk_install();
 }
 

@@ -11,9 +11,9 @@
 #include "SecurityServer.h"
 #include "TerminalState.h"
 #include "gsm_call_server.h"
+#include "simatk_server.h"
 #include "GroupMember.h"
 #include "SecurityCodeQuery.h"
-#include "SimToolkitServer.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -111,8 +111,8 @@ const CM_StartEntry kUiStart[] = {
     {TERMINAL_STATE_OBJECT, 0, [](std::uint16_t o) { terminal_state_standin_create(o); }},
     {SECURITY_SERVER_OBJECT, 0, [](std::uint16_t o) { security_server_standin_create(o); }},
     {CALL_SRV_OBJECT, 0, [](std::uint16_t o) { gsm_call_server_create(o); }}, M(72),
-    // The SIM toolkit server (0x49): a stand-in until it is built.
-    {SIM_TOOLKIT_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_toolkit_standin_create(o); }}, M(76),
+    // The SIM toolkit server (0x49, resource 0x5A).
+    {SIMATK_SRV_OBJECT, 0, [](std::uint16_t o) { simatk_server_create(o); }}, M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
