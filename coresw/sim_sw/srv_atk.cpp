@@ -522,9 +522,17 @@ Incoming In(OocWord message) {
     return {p, p ? kmf_payload_available(p) : 0};
 }
 
-// The toolkit server's responses arrive on resource 0x5A, whose proxy the
-// server does not duplicate: the handlers free the message only.
-OocWord Inf_Simple(void*, std::uint16_t event, OocWord, OocWord message, OocWord) {
+// Every request handler lets the sender's proxy go. A message on resource 9
+// comes with the server's duplicate of it; on resource 0x5A the server takes
+// none, and the sender is then the framework's automatic proxy of another
+// task or an object of this one, whose release does nothing. Keeping it
+// instead would lose the duplicate of every response sent on resource 9.
+void LetGo(OocWord proxy) {
+    if (void* p = ooc_as<void>(proxy)) ooc_send0(p, CL_RELEASE);
+}
+
+OocWord Inf_Simple(void*, std::uint16_t event, OocWord proxy, OocWord message, OocWord) {
+    LetGo(proxy);
     const Incoming in = In(message);
     if (!in.p) return 0;
     std::uint16_t id = 0;
@@ -542,7 +550,8 @@ OocWord Inf_Simple(void*, std::uint16_t event, OocWord, OocWord message, OocWord
     return 0;
 }
 
-OocWord Inf_SelectItem(void*, std::uint16_t, OocWord, OocWord message, OocWord) {
+OocWord Inf_SelectItem(void*, std::uint16_t, OocWord proxy, OocWord message, OocWord) {
+    LetGo(proxy);
     const Incoming in = In(message);
     if (!in.p) return 0;
     if (auto* m = UplAlloc<sim_upl_byte3_req>(SIM_UPL_TR_63)) {
@@ -579,7 +588,8 @@ std::size_t FitChars(std::size_t count, std::uint8_t coding) {
     return (coding & kDcsMask) == kDcsUcs2 ? std::min<std::size_t>(count, kMaxChars / 2) : count;
 }
 
-OocWord Inf_Entered(void* obj, std::uint16_t event, OocWord, OocWord message, OocWord) {
+OocWord Inf_Entered(void* obj, std::uint16_t event, OocWord proxy, OocWord message, OocWord) {
+    LetGo(proxy);
     auto* service = static_cast<Service*>(obj);
     const Incoming in = In(message);
     if (!in.p) return 0;
@@ -612,7 +622,8 @@ OocWord Inf_Entered(void* obj, std::uint16_t event, OocWord, OocWord message, Oo
     return 0;
 }
 
-OocWord Inf_SendSs(void*, std::uint16_t, OocWord, OocWord message, OocWord) {
+OocWord Inf_SendSs(void*, std::uint16_t, OocWord proxy, OocWord message, OocWord) {
+    LetGo(proxy);
     const Incoming in = In(message);
     if (!in.p) return 0;
     const std::size_t n = std::min<std::size_t>(in.at(4), in.n > 5 ? in.n - 5 : 0);
@@ -626,7 +637,8 @@ OocWord Inf_SendSs(void*, std::uint16_t, OocWord, OocWord message, OocWord) {
     return 0;
 }
 
-OocWord Inf_SendUssd(void*, std::uint16_t, OocWord, OocWord message, OocWord) {
+OocWord Inf_SendUssd(void*, std::uint16_t, OocWord proxy, OocWord message, OocWord) {
+    LetGo(proxy);
     const Incoming in = In(message);
     if (!in.p) return 0;
     const std::uint8_t coding = in.at(6);
@@ -654,10 +666,8 @@ OocWord Inf_SendUssd(void*, std::uint16_t, OocWord, OocWord message, OocWord) {
     return 0;
 }
 
-// The menu selection comes on resource 9: its proxy is the server's
-// duplicate, let go here.
 OocWord Inf_MenuSelection(void*, std::uint16_t, OocWord proxy, OocWord message, OocWord) {
-    if (void* p = ooc_as<void>(proxy)) ooc_send0(p, CL_RELEASE);
+    LetGo(proxy);
     const Incoming in = In(message);
     if (!in.p) return 0;
     SendBytes(SIM_UPL_TR_65, in.at(3), in.at(4));
@@ -666,7 +676,7 @@ OocWord Inf_MenuSelection(void*, std::uint16_t, OocWord proxy, OocWord message, 
 }
 
 OocWord Inf_Ignored(void*, std::uint16_t, OocWord proxy, OocWord message, OocWord) {
-    if (void* p = ooc_as<void>(proxy)) ooc_send0(p, CL_RELEASE);
+    LetGo(proxy);
     CM_KMFMes_Free(ooc_as<std::uint8_t>(message));
     return 0;
 }

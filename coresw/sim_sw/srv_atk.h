@@ -9,8 +9,11 @@
 //
 // The only state kept between events is the text coding a pending GET
 // INKEY or GET INPUT wants its answer in: parked in the server's request
-// queue under the command's event id, its proxy field holding the same id,
-// its message a 1-byte block with the coding.
+// queue under the command's event id (0x1780, 0x1781), its message a 1-byte
+// block with the coding. Its proxy field stays empty, as the server lets go
+// of the proxies its queue still holds when it is built again; a coding
+// left by an earlier command of the same kind whose answer never came is
+// let go when the next one is parked.
 //
 // Texts inside the KMF messages are UCS-2, big-endian, ended by a zero
 // character counted in their length byte.

@@ -116,6 +116,24 @@ Bytes Cat(Bytes a, const Bytes& b) {
     return a;
 }
 
+// The framework's automatic proxy of a sender in another task: a release
+// does nothing (counted here), a duplicate is a copy of its own.
+struct AutoSender {
+    ConnLayer cl;
+    int releases;
+};
+OocWord Auto_Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++static_cast<AutoSender*>(o)->releases;
+    return 0;
+}
+OocWord Auto_Duplicate(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    ADD_FAILURE() << "a reference taken of a sender on resource 0x5A";
+    return 0;
+}
+const OocEvent kAutoEvents[] = {{CL_RELEASE, Auto_Release}, {CL_DUPLICATE, Auto_Duplicate}, {0, nullptr}};
+const OocClass AutoSender_Class = {&AutoSender_Class, &ConnLayer_Class, kAutoEvents, 0, sizeof(AutoSender),
+                                   "AutoSender"};
+
 class SrvAtkTest : public srvt::SrvTest {
 protected:
     void SetUp() override {
@@ -153,8 +171,18 @@ protected:
         g_upl.erase(g_upl.begin());
         return u;
     }
-    // A toolkit server message on resource 0x5A.
-    void Toolkit(const Bytes& b) { Message(ZN_SIM_ATK, b); }
+    // A toolkit server message on resource 0x5A, from another task: the
+    // server takes no reference of the framework's automatic proxy, whose
+    // release does nothing.
+    void Toolkit(const Bytes& b) {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size() + 8));
+        std::memset(m, 0xEE, b.size() + 8);
+        if (!b.empty()) std::memcpy(m, b.data(), b.size());
+        CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(b.size()));
+        ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&auto_sender_), ooc_ptr(m),
+                 static_cast<OocWord>(ZN_SIM_ATK << 8 | (b.size() > 1 ? b[1] : 0)));
+    }
+    AutoSender auto_sender_{{&AutoSender_Class, 0x49, 0, 0}, 0};
 
     const std::uint8_t* saved_table_ = nullptr;
     std::uint32_t live_ = 0;
@@ -310,6 +338,35 @@ TEST(SrvAtkCoding, BcdDigitsToAscii) {
     }
 }
 
+// ---- Routes ----
+
+TEST_F(SrvAtkTest, EveryRouteToTheToolkitServicesReachesAHandler) {
+    using S = SimSrvSlot;
+    const OocHandler none = ooc_method_find(sim_srv_service(S::Default), 0x4242);
+    unsigned requests = 0, events = 0, answers = 0;
+    for (const SimReqRouteRow* r = SimReqRoute; r->request != 0; ++r) {
+        if (r->service != S::ATKinf) continue;
+        ++requests;
+        EXPECT_NE(ooc_method_find(sim_srv_service(S::ATKinf), static_cast<std::uint16_t>(r->event)), none)
+            << std::hex << +r->request;
+    }
+    for (const SimEvtRouteRow* r = SimEvtRoute; r->id != 0; ++r) {
+        if (r->service != S::ATKCons) continue;
+        ++events;
+        EXPECT_NE(ooc_method_find(sim_srv_service(S::ATKCons), static_cast<std::uint16_t>(r->event)), none)
+            << std::hex << r->id;
+    }
+    for (const SimResRouteRow* r = SimResRoute; r->key != 0; ++r) {
+        if (r->target != S::ATKinf) continue;
+        ++answers;
+        EXPECT_TRUE(r->to_class);
+        EXPECT_NE(ooc_method_find(&ATKinf_Class, static_cast<std::uint16_t>(r->event)), none) << std::hex << r->key;
+    }
+    EXPECT_EQ(requests, 13u);
+    EXPECT_EQ(events, 14u);
+    EXPECT_EQ(answers, 6u);
+}
+
 // ---- Consultations built from the decoded records ----
 
 TEST_F(SrvAtkTest, DisplayTextAndSessionEnd) {
@@ -414,6 +471,21 @@ TEST_F(SrvAtkTest, GetInkeyCodingParkedAndTakenBack) {
         EXPECT_EQ(u.block[7], row.length);
         EXPECT_EQ(u.first, row.coded);
     }
+}
+
+TEST_F(SrvAtkTest, ACodingLeftByAnUnansweredCommandMakesWayForTheNext) {
+    ReqMsgQueue* queue = static_cast<Service*>(sim_srv_service(SimSrvSlot::ATKCons))->queue;
+    auto* first = Record<ProactiveGetInkey>();
+    first->qualifier = 0x02;  // UCS-2, never answered
+    Event(UPL_ATK_EV_GET_INKEY, ooc_ptr(first));
+    auto* second = Record<ProactiveGetInkey>();
+    Event(UPL_ATK_EV_GET_INKEY, ooc_ptr(second));
+    EXPECT_EQ(ReqMsgQueue_Count(queue), 1u);
+    g_sent.clear();
+    Toolkit(Cat({0, 0x4C, 0xFA, 0x00, 0x00, 0}, {0, 'y'}));
+    Upl u = TakeUpl();
+    EXPECT_EQ(u.block[6], 0x04);  // the second command's coding
+    EXPECT_EQ(ReqMsgQueue_Count(queue), 0u);
 }
 
 TEST_F(SrvAtkTest, EnteredTextWithoutParkedCodingIsDroppedWithATrace) {
@@ -592,6 +664,22 @@ TEST_F(SrvAtkTest, ResponsesBecomeTheirInternalMessages) {
         EXPECT_EQ(Bytes(u.block.begin() + 2, u.block.begin() + 2 + r.fields.size()), r.fields) << std::hex << r.id;
     }
     EXPECT_EQ(requester.references, 0);
+}
+
+TEST_F(SrvAtkTest, ResponsesOnResourceNineLetTheServersDuplicateGo) {
+    // Every response handler, sent on resource 9 as another task may: the
+    // server's reference of the sender is let go (else a proxy copy a
+    // message would be lost).
+    for (std::uint8_t id : {0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x54, 0x66}) {
+        Request({0, id, 0xFA, 0, 0, 0, 0, 0});
+        EXPECT_EQ(requester.references, 0) << std::hex << +id;
+    }
+    g_upl.clear();
+    // On resource 0x5A the sender is let go once too (a release of an
+    // automatic proxy does nothing).
+    Toolkit({0, 0x4B, 0xFA, 0, 0});
+    EXPECT_EQ(auto_sender_.releases, 1);
+    TakeUpl();
 }
 
 TEST_F(SrvAtkTest, SendSsAndUssdResponsesCarryCopies) {

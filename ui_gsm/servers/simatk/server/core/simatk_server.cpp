@@ -238,20 +238,21 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     return ooc_send_super(&class_serv_simatk_Class, o, id, a1, a2, a3);
 }
 
-OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+// The state changes; the base's handling of each event follows.
+OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     class_serv_simatk* s = Self(o);
     if (s->state == SIMATK_SRV_IDLE) s->state = SIMATK_SRV_STARTED;
-    return 0;
+    return ooc_send_super(&class_serv_simatk_Class, o, id, a1, a2, a3);
 }
-OocWord ActivationComplete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+OocWord ActivationComplete(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     class_serv_simatk* s = Self(o);
     if (s->state == SIMATK_SRV_STARTED) s->state = SIMATK_SRV_ACTIVE;
-    return 0;
+    return ooc_send_super(&class_serv_simatk_Class, o, id, a1, a2, a3);
 }
-OocWord Deactivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     class_serv_simatk* s = Self(o);
     if (s->state == SIMATK_SRV_ACTIVE) s->state = SIMATK_SRV_STOPPING;
-    return 0;
+    return ooc_send_super(&class_serv_simatk_Class, o, id, a1, a2, a3);
 }
 
 const OocEvent kEvents[] = {

@@ -5,6 +5,7 @@
 // of a bearer the SIM changed and the SIM's alpha identifier on the UI.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "SimTrace.h"
 #include "host/fatal.h"

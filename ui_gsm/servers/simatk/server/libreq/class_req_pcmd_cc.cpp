@@ -4,6 +4,7 @@
 // result goes back to the card; or the terminal-response result of a
 // command refused on the way.
 #include <cstring>
+#include <initializer_list>
 
 #include "host/fatal.h"
 #include "kmf_msg.h"
