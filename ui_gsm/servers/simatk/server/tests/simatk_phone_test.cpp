@@ -11,18 +11,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SimConfig.h"
 #include "SecurityServer.h"
+#include "SimConfig.h"
+#include "SsServer.h"
 #include "TerminalState.h"
 #include "call_msg.h"
 #include "call_server.h"
@@ -33,8 +34,9 @@
 #include "gsm_lib.h"
 #include "info_server.h"
 #include "kernel_harness.h"
-#include "mon_prod.h"
+#include "kmf_msg.h"
 #include "language_pack.h"
+#include "mon_prod.h"
 #include "ooc.h"
 #include "sim_apdu_capture.h"
 #include "sim_card_client.h"
@@ -47,14 +49,12 @@
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "simatk_test_ui.h"
-#include "SsServer.h"
 #include "srv_atk.h"
 #include "srv_cc.h"
 #include "srv_dial.h"
 #include "srv_simatk_msg.h"
 #include "tasks.h"
 #include "zn.h"
-#include "kmf_msg.h"
 
 namespace {
 
@@ -159,18 +159,18 @@ void NetSelect(const CsCallSetupRecord* r) {
     if (g_real_network.select) g_real_network.select(r);
 }
 
-// The info server in this task too (PROVIDE LOCAL INFORMATION).
-bool g_with_device_servers = false;
-
 std::vector<Bytes> Setups() {
     std::lock_guard<std::mutex> lock(g_net_lock);
     return g_setups;
 }
 
+// The info server in this task too (PROVIDE LOCAL INFORMATION).
+bool g_with_device_servers = false;
+
 CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[12];
+CM_ComMgrRecord g_records[16];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 12, 0, kUiManager};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 16, 0, kUiManager};
 const CM_TimerPair kTimerPairs[] = {{kShortTimer, CM_TIMER_KIND_SHORT}, {kMediumTimer, CM_TIMER_KIND_SHORT}};
 const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, csp::UiSimpleEvent, nullptr};
 
