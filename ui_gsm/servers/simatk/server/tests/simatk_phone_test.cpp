@@ -566,6 +566,19 @@ void DialoguesPc() {
     const auto after = ui::kept();
     for (std::size_t i = before; i < after.size(); ++i)
         EXPECT_TRUE(after[i].key == Key(SIMATK_CC_STATUS_IND)) << std::hex << after[i].key;
+    // Each command after the first was queued once the last session had
+    // ended: the card announced it at the STATUS that follows the last
+    // request (the TERMINAL RESPONSE) by 300 ticks, so the provider saw it
+    // no earlier than that after the session's end (a few ticks' slack for
+    // the end's way through the SIM server).
+    for (const std::uint8_t id : {std::uint8_t{0x45}, std::uint8_t{0x49}}) {
+        const std::size_t at = IndexOf(after, Key(id));
+        ASSERT_LT(at, after.size());
+        ASSERT_GT(at, 0u);
+        const ui::Got& end = after[at - 1];
+        EXPECT_EQ(end.key, Key(SIMATK_CC_STATUS_IND));
+        EXPECT_GE(after[at].tick, end.tick + 290) << std::hex << int(id);
+    }
 }
 
 TEST(SimToolkitOnThePhone, GetInputSelectItemMenuSelectionAndLaunchBrowser) {
