@@ -295,7 +295,7 @@ void AlphabetLoad() {
 
 // The phone with the SIM tasks on `card`, the UI task's place and the PC
 // side `pc`; the card's APDUs captured.
-int RunPhone(const simcard::Card& card, void (*pc)()) {
+int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcard::Phone&) = nullptr) {
     AlphabetLoad();
     simcard::Phone phone(card);
     phone.capture(true);
@@ -309,6 +309,7 @@ int RunPhone(const simcard::Card& card, void (*pc)()) {
     phone.pc(pc);
     const int rc = phone.run(240000);
     simclient::RouteToTask(0, {});
+    if (rc == 0 && after) after(phone);
     return rc;
 }
 
@@ -581,8 +582,31 @@ void DialoguesPc() {
     }
 }
 
+// What tshark's etsi_cat dissector reads in the TERMINAL RESPONSEs the card
+// took: the command types and results, GET INPUT's text in the packed
+// coding with its CR fill (tshark writes it escaped), the devices. (The
+// envelope's bytes are checked above.)
+void DialoguesDecode(const simcard::Phone& phone) {
+    if (!sim_apdu::tshark_available()) GTEST_SKIP() << "tshark is not installed";
+    const auto rows = sim_apdu::tshark_fields(
+        phone.capture_file(), {"gsm_sim.apdu.ins", "etsi_cat.comp_tlv.cmd_type", "etsi_cat.comp_tlv.result",
+                               "etsi_cat.comp_tlv.text_encoding", "etsi_cat.comp_tlv.text",
+                               "etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev", "_ws.malformed"});
+    ASSERT_TRUE(rows.has_value());
+    std::vector<std::vector<std::string>> toolkit;
+    for (const auto& r : *rows)
+        if (r[0] == "0x14") toolkit.push_back(r);
+    const std::vector<std::vector<std::string>> expected = {
+        {"0x14", "0x23", "0x00", "0x00", "1234567\\r", "0x82", "0x81", ""},
+        {"0x14", "0x24", "0x00", "", "", "0x82", "0x81", ""},
+        {"0x14", "0x25", "0x00", "", "", "0x82", "0x81", ""},
+        {"0x14", "0x15", "0x30", "", "", "0x82", "0x81", ""},
+    };
+    EXPECT_EQ(toolkit, expected);
+}
+
 TEST(SimToolkitOnThePhone, GetInputSelectItemMenuSelectionAndLaunchBrowser) {
-    EXPECT_EQ(RunPhone(simcard::test_card(), DialoguesPc), 0);
+    EXPECT_EQ(RunPhone(simcard::test_card(), DialoguesPc, DialoguesDecode), 0);
 }
 
 // ---- d. Fixed dialling with call control ----
