@@ -321,31 +321,51 @@ constexpr std::uint16_t Key(std::uint8_t id) { return static_cast<std::uint16_t>
 const Bytes kDisplayText = {0xD0, 0x0F, 0x81, 0x03, 0x01, 0x21, 0x80, 0x82, 0x02, 0x81,
                             0x02, 0x8D, 0x04, 0x04, 0x48, 0x69, 0x21};
 
+// The card's slot of the fetched command, waiting for its response.
+bool FetchedAndWaiting() {
+    return kt::wait_until(
+        [] {
+            const SimCard& c = sim_card();
+            return c.fetched_slot != 0 && c.queue_count == 1;
+        },
+        kWaitMs);
+}
+
 void DisplayTextPc() {
+    // The provider holds its answer until the test gives it.
+    ui::script(0x41, [](const Bytes&) { return Bytes{}; });
     PhoneUp();
     const std::size_t from = ui::kept().size();
     Queue(kDisplayText);
-    // The consultation: the text "Hi!" in UCS-2 with its terminator, its
-    // count with it, the priority bit of the qualifier.
-    const auto got = UntilProvider(from, Key(SIMATK_CC_STATUS_IND));
-    const std::size_t cons = IndexOf(got, Key(0x41));
-    const std::size_t end = IndexOf(got, Key(SIMATK_CC_STATUS_IND));
-    ASSERT_LT(cons, got.size());
-    ASSERT_LT(end, got.size());
-    EXPECT_LT(cons, end);
-    EXPECT_LE(got[cons].tick, got[end].tick);
-    const Bytes& c = got[cons].bytes;
+    // The consultation: the qualifier, the text "Hi!" in UCS-2 with its
+    // terminator, its count with it.
+    auto got = UntilProvider(from, Key(0x41));
+    const ui::Got* cons = FindKey(got, Key(0x41));
+    ASSERT_NE(cons, nullptr);
+    const Bytes c = cons->bytes;
     ASSERT_GE(c.size(), 14u);
     EXPECT_EQ(c[1], 0x41);
     EXPECT_EQ(c[2], SIMATK_NO_SERVICE_TYPE);
     EXPECT_EQ(c[3], 0x80);  // the qualifier
     EXPECT_EQ(Bytes(c.begin() + 4, c.begin() + 14), (Bytes{4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0}));
-    // The provider's 0x4B (result 0) became the TERMINAL RESPONSE the card
-    // answered 90 00, and the card's slot is empty.
+    // Fetched, the card's slot waits for the response; the session goes on.
+    EXPECT_TRUE(FetchedAndWaiting());
+    EXPECT_EQ(FindKey(got, Key(SIMATK_CC_STATUS_IND)), nullptr);
+    // The provider's 0x4B (result 0) becomes the TERMINAL RESPONSE the card
+    // answers 90 00; the slot is emptied, then the session's end reaches
+    // the provider.
+    const std::uint8_t tid = c[0];
+    csp::InUi([tid] { ui::send(ui::response(tid, 0x4B, 0)); });
     EXPECT_TRUE(CardAnswered({0xA0, 0x14, 0x00, 0x00, 0x0C, 0x81, 0x03, 0x01, 0x21, 0x80, 0x02, 0x02, 0x82, 0x81,
                               0x03, 0x01, 0x00, 0x90, 0x00}));
     EXPECT_TRUE(QueueEmpty());
-    EXPECT_EQ(got[end].bytes.size() >= 2 ? got[end].bytes[1] : 0, SIMATK_CC_STATUS_IND);
+    got = UntilProvider(from, Key(SIMATK_CC_STATUS_IND));
+    const std::size_t at = IndexOf(got, Key(0x41));
+    const std::size_t end = IndexOf(got, Key(SIMATK_CC_STATUS_IND));
+    ASSERT_LT(end, got.size());
+    EXPECT_LT(at, end);
+    EXPECT_LE(got[at].tick, got[end].tick);
+    EXPECT_EQ(got[end].bytes, (Bytes{0, SIMATK_CC_STATUS_IND, SIMATK_NO_SERVICE_TYPE}));
 }
 
 TEST(SimToolkitOnThePhone, DisplayTextReachesTheProviderAndItsAnswerTheCard) {
