@@ -11,6 +11,7 @@
 #include "srv_common.h"
 #include "srv_dial.h"
 #include "srv_plain.h"
+#include "srv_sms.h"
 #include "upl_files.h"
 #include "upl_task.h"
 
@@ -38,6 +39,7 @@ void sim_server_services_install() {
     srv_aoc_install();
     srv_dial_install();
     srv_cc_install();
+    srv_sms_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {
