@@ -7,6 +7,7 @@
 #include "srv_card_data.h"
 #include "srv_cc.h"
 #include "srv_aoc.h"
+#include "srv_atk.h"
 #include "srv_chv.h"
 #include "srv_common.h"
 #include "srv_dial.h"
@@ -40,6 +41,7 @@ void sim_server_services_install() {
     srv_dial_install();
     srv_cc_install();
     srv_sms_install();
+    srv_atk_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {
