@@ -170,11 +170,7 @@ void Answer(simatk_call_module* m, std::uint8_t* p, std::uint32_t n) {
         return;
     }
     SimatkCallSlot* slot = g_slots[i];
-    if (!simatk_call_control_resp_unpack(p, n, &slot->cc_answer)) {
-        std::memset(static_cast<void*>(&slot->cc_answer), 0, sizeof slot->cc_answer);
-        slot->cc_answer.result = SIMATK_CC_ALLOWED;
-        slot->cc_answer.kind = SIMATK_CC_KIND_NONE;
-    }
+    simatk_cc_answer_read(p, n, &slot->cc_answer);
     CM_KMFMes_Free(p);
     const SimatkCallControl& a = slot->cc_answer;
     switch (a.result) {
@@ -450,6 +446,13 @@ void simatk_modules_send_set(SimatkModuleSend send) { g_send = send ? send : CM_
 int simatk_modules_send(std::uint8_t resource, void* sender, std::uint8_t* msg) {
     if (!msg) return -1;
     return g_send(resource, sender, msg);
+}
+
+void simatk_cc_answer_read(const std::uint8_t* payload, std::uint32_t length, SimatkCallControl* answer) {
+    if (simatk_call_control_resp_unpack(payload, length, answer)) return;
+    std::memset(static_cast<void*>(answer), 0, sizeof *answer);
+    answer->result = SIMATK_CC_ALLOWED;
+    answer->kind = SIMATK_CC_KIND_NONE;
 }
 
 // ---- Tables ----

@@ -114,11 +114,7 @@ void Answer(simatk_ss_module* m, std::uint8_t* p, std::uint32_t n) {
         return;
     }
     SimatkSsSlot* slot = g_slots[i];
-    if (!simatk_call_control_resp_unpack(p, n, &slot->cc_answer)) {
-        std::memset(static_cast<void*>(&slot->cc_answer), 0, sizeof slot->cc_answer);
-        slot->cc_answer.result = SIMATK_CC_ALLOWED;
-        slot->cc_answer.kind = SIMATK_CC_KIND_NONE;
-    }
+    simatk_cc_answer_read(p, n, &slot->cc_answer);
     CM_KMFMes_Free(p);
     const SimatkCallControl& a = slot->cc_answer;
     switch (a.result) {
