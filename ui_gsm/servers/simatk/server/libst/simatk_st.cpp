@@ -879,7 +879,7 @@ std::uint8_t* class_st_cc_request_build(const class_st_cc* st) {
     if (call && (st->bcc->ccp1_length > SIMATK_MAX_LEN_BCC || st->bcc->ccp2_length > SIMATK_MAX_LEN_BCC))
         return nullptr;
     if (st->type != SIMATK_USSD && d->length > SIMATK_MAX_LEN_DEST) return nullptr;
-    std::uint32_t size = SIM_SAT_HEADER + 12;
+    std::uint32_t size = SIM_SAT_HEAD + 12;
     std::uint8_t count = 2;
     std::uint32_t dest_length = 0;
     switch (st->type) {
@@ -903,7 +903,7 @@ std::uint8_t* class_st_cc_request_build(const class_st_cc* st) {
     m[2] = SIM_SAT_CALL_CONTROL;
     m[3] = st->proactive;
     m[4] = count;
-    std::uint8_t* sb = m + SIM_SAT_HEADER;
+    std::uint8_t* sb = m + SIM_SAT_HEAD;
     PutBe16(sb, SIM_SB_LOCATION);
     PutBe16(sb + 2, 12);
     std::memcpy(sb + 4, st->loc, sizeof(SimatkLocation));
@@ -931,14 +931,14 @@ void class_st_cc_response_read(class_st_cc* st, const std::uint8_t* p, std::uint
     tlv_bcc_clear(&st->new_bcc);
     tlv_text_free(&st->alpha);
     std::memset(&st->cc_result, 0, sizeof st->cc_result);
-    if (key != SIM_SAT_RESP_KEY || !p || length < SIM_SAT_HEADER || p[2] != SIM_SAT_CALL_CONTROL) {
+    if (key != SIM_SAT_RESP_KEY || !p || length < SIM_SAT_HEAD || p[2] != SIM_SAT_CALL_CONTROL) {
         st->cause = SIM_SERV_CC_UNKNOWN_ERROR;
         return;
     }
     std::uint8_t flags = 0;
     std::uint32_t set = 0;
     bool alpha = false;
-    std::uint32_t at = SIM_SAT_HEADER;
+    std::uint32_t at = SIM_SAT_HEAD;
     for (std::uint32_t i = 0; i < p[5] && at + 4 <= length; ++i) {
         const std::uint32_t sblen = GetBe16(p + at + 2);
         if (sblen < 4 || at + sblen > length) break;
