@@ -100,7 +100,7 @@ void Send(void* client, const Bytes& b) {
     InUi([client, b] { CM_ComMgr_SendToResource(CALL_RESOURCE, client, Msg(b)); });
 }
 
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation) {
+Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation, std::uint8_t last) {
     Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
     for (char c : number) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
     b.push_back(mode);
@@ -110,7 +110,7 @@ Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int
         b.push_back(1);
         for (std::uint8_t x : {CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, std::uint8_t{0},
                                static_cast<std::uint8_t>(presentation), std::uint8_t{0}, std::uint8_t{0},
-                               std::uint8_t{0}, std::uint8_t{0}})
+                               std::uint8_t{0}, last})
             b.push_back(x);
     }
     return b;

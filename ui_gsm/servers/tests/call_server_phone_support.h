@@ -58,8 +58,9 @@ std::uint8_t* Msg(const Bytes& b);
 // Sends the CALL request `b` from `client`, in UI_TASK's place.
 void Send(void* client, const Bytes& b);
 // CALL_CREATE_REQ of an 8-bit number with a call mode and, when given, an
-// identity presentation (CALL_SB_CREATE_INFO).
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation = -1);
+// identity presentation (CALL_SB_CREATE_INFO, its last byte `last`).
+Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation = -1,
+             std::uint8_t last = 0);
 
 // The messages kept since `from`, once one of key `key` (and of transaction
 // `tid` when given) is among them (a failure when none came in the bound).

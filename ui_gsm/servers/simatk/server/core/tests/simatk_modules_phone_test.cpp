@@ -228,7 +228,7 @@ void PcSide() {
     // the network gets the card's number.
     Script(smt::CcAnswer(SIMATK_CC_MODIFIED, SIMATK_CC_KIND_CALL, "0456", 0));
     std::size_t from = csp::Kept().size();
-    SendTo(CALL_RESOURCE, smt::Create(9, "0123", 5));
+    SendTo(CALL_RESOURCE, csp::Create(9, "0123", 5));
     auto got = Until(from, 0x0153, 9);
     const Got* i = Find(got, 0x0153, 9);
     ASSERT_NE(i, nullptr);
@@ -242,7 +242,7 @@ void PcSide() {
     // Not allowed: CALL_TERMINATED_RESP 0xA0.
     Script(smt::CcAnswer(SIMATK_CC_NOT_ALLOWED));
     from = csp::Kept().size();
-    SendTo(CALL_RESOURCE, smt::Create(12, "0123", 5));
+    SendTo(CALL_RESOURCE, csp::Create(12, "0123", 5));
     got = Until(from, 0x0104, 12);
     EXPECT_EQ(Find(got, 0x0104, 12)->bytes, (Bytes{12, CALL_TERMINATED_RESP, 0, CALL_CAUSE_TYPE_PHONE, 0xA0, 0, 0}));
     EXPECT_EQ(Asked(), 2u);

@@ -6,7 +6,6 @@
 #include "call_msg.h"
 #include "call_repeat.h"
 #include "kmf_msg.h"
-#include "os_mem.h"
 
 namespace smt {
 
@@ -186,22 +185,6 @@ std::vector<Bytes> Fixture::Of(Sent::Kind kind, int resource) const {
     return out;
 }
 
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation, std::uint8_t last) {
-    Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
-    for (char c : number) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
-    b.push_back(mode);
-    if (presentation < 0) {
-        b.push_back(0);
-    } else {
-        b.push_back(1);
-        for (std::uint8_t x : {CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, std::uint8_t{0},
-                               static_cast<std::uint8_t>(presentation), std::uint8_t{0}, std::uint8_t{0},
-                               std::uint8_t{0}, last})
-            b.push_back(x);
-    }
-    return b;
-}
-
 Bytes SsReq(std::uint8_t tid, std::uint8_t op, std::uint16_t code, std::uint8_t bs, std::uint8_t kind,
             const Bytes& info) {
     Bytes b(SS_SERVICE_REQ_LEN, 0);
@@ -238,12 +221,6 @@ Bytes Bcd(const std::string& number) {
     for (std::size_t i = 0; i < digits.size(); i += 2)
         b.push_back(static_cast<std::uint8_t>(nib(digits[i]) | (i + 1 < digits.size() ? nib(digits[i + 1]) : 0xF) << 4));
     return b;
-}
-
-std::size_t LiveBlocks() {
-    std::size_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
 }
 
 }  // namespace smt
