@@ -90,6 +90,22 @@ std::vector<Got> Kept() {
     return g_kept;
 }
 
+namespace {
+
+OocWord RequesterRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++*static_cast<Requester*>(o)->releases;
+    return 0;
+}
+const OocEvent kRequesterEvents[] = {{CL_RELEASE, RequesterRelease}, {0, nullptr}};
+const OocClass kRequesterClass = {&kRequesterClass, &ConnLayer_Class, kRequesterEvents, 1, sizeof(Requester),
+                                  "TestRequester"};
+
+}  // namespace
+
+Requester CountingRequester(int* releases) {
+    return Requester{{&kRequesterClass, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX}, releases};
+}
+
 std::uint8_t* Msg(const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
     std::memcpy(m, b.data(), b.size());

@@ -3,13 +3,15 @@
 // waits for them, bounded, and presses the network's function keys through
 // their ports; a test client's replies and indications are kept in order
 // with the phone's tick they came in, and the PC side sends CALL requests
-// through the client and waits for what comes back.
+// through the client and waits for what comes back. The off-task fixtures of
+// the call servers and the toolkit modules share a requester object.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
+#include "cm_connlayer.h"
 #include "cm_taskloop.h"
 #include <string>
 #include <vector>
@@ -37,6 +39,17 @@ void InUi(std::function<void()> job);
 void Press(unsigned key);
 // Key 22, once the network has taken it: its reject switch is `to` (0 or 1).
 void RejectSwitch(std::uint8_t to);
+
+// ---- The off-task fixtures' requester ----
+
+// A requester object: counts the references released on it.
+struct Requester {
+    ConnLayer cl;
+    int* releases;
+};
+// A requester (object 0x99, device 0x20, not registered) that counts into
+// `*releases`.
+Requester CountingRequester(int* releases);
 
 // ---- The test client ----
 

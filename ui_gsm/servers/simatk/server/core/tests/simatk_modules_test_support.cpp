@@ -83,13 +83,6 @@ int ServerSend(std::uint8_t, void*, std::uint8_t* m) {
     return 0;
 }
 
-OocWord RequesterRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++*static_cast<Requester*>(o)->releases;
-    return 0;
-}
-const OocEvent kRequesterEvents[] = {{CL_RELEASE, RequesterRelease}, {0, nullptr}};
-const OocClass kRequesterClass = {&kRequesterClass, &ConnLayer_Class, kRequesterEvents, 1, sizeof(Requester),
-                                  "TestRequester"};
 OocWord DtmfEvent(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 1; }
 const OocEvent kDtmfEvents[] = {{CALL_DTMF_EV_STOP, DtmfEvent}, {CALL_DTMF_EV_RESET, DtmfEvent}, {0, nullptr}};
 const OocClass kDtmfClass = {&kDtmfClass, &ConnLayer_Class, kDtmfEvents, 2, sizeof(ConnLayer), "TestDtmf"};
@@ -121,7 +114,7 @@ void Fixture::SetUp() {
     ss_server_port_set(&kSsPort);
     simatk_modules_send_set(Send);
     ss_server_standin_reset();
-    requester = Requester{{&kRequesterClass, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX}, &releases};
+    requester = csp::CountingRequester(&releases);
     simatk_call_module_setup(&call);
     call.base.base.restriction = 0;  // the SIM has told its fixed-dialling state
     simatk_ss_module_setup(&ss);

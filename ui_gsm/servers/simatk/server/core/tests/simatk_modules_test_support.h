@@ -42,10 +42,7 @@ struct NetSetup {
 };
 
 // A requester object: counts the references released on it.
-struct Requester {
-    ConnLayer cl;
-    int* releases;
-};
+using csp::Requester;
 
 class Fixture : public ::testing::Test {
 protected:
