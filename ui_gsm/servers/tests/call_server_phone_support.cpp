@@ -18,6 +18,7 @@
 #include "kmf_msg.h"
 #include "os_hw.h"
 #include "tasks.h"
+#include "zn.h"
 
 namespace csp {
 
@@ -104,6 +105,14 @@ const OocClass kRequesterClass = {&kRequesterClass, &ConnLayer_Class, kRequester
 
 Requester CountingRequester(int* releases) {
     return Requester{{&kRequesterClass, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX}, releases};
+}
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const auto* header = reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p));
+    Keep(static_cast<std::uint16_t>(zn_resource(header) << 8 | p[1]), Bytes(p, p + kmf_payload_available(p)));
+    CM_KMFMes_Free(p);
+    return 0;
 }
 
 std::uint8_t* Msg(const Bytes& b) {

@@ -63,6 +63,9 @@ struct Got {
 
 // In the client's handler: keeps what came.
 void Keep(std::uint16_t key, Bytes bytes);
+// The client's message-in event: keeps the message (Keep, its key the
+// resource it came from << 8 | its id) and frees it.
+OocWord ClientIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
 // Everything kept so far, in order.
 std::vector<Got> Kept();
 

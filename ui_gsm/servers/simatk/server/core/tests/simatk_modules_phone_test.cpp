@@ -62,14 +62,6 @@ struct TestObj {
 
 Bytes PayloadOf(const std::uint8_t* p) { return Bytes(p, p + kmf_payload_available(p)); }
 
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const auto key = static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 | p[1]);
-    csp::Keep(key, PayloadOf(p));
-    CM_KMFMes_Free(p);
-    return 0;
-}
-
 OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* self = static_cast<TestObj*>(o);
     auto* p = ooc_as<std::uint8_t>(a2);
@@ -111,7 +103,7 @@ OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, csp::ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TestClient"};
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
 const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(TestObj), "TestServer"};
