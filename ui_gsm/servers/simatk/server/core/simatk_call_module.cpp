@@ -10,6 +10,7 @@
 #include "gsm_lib.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "simatk_module_slots.h"
 #include "simatk_ss_module.h"
 
 namespace {
@@ -36,35 +37,16 @@ OocWord Super(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 
 void Trace(const char* text) { std::fprintf(stderr, "SRVSIMATK : call module: %s\n", text); }
 
-void Release(void* requester) {
-    if (requester) ooc_send0(requester, CL_RELEASE);
-}
-
 // ---- Slots ----
 
 int SlotTake(void* requester, std::uint8_t* request, std::uint16_t key) {
-    for (int i = 0; i < SIMATK_CALL_SLOTS; ++i) {
-        if (g_slots[i]) continue;
-        auto* slot = static_cast<SimatkCallSlot*>(os_block_alloc(sizeof(SimatkCallSlot)));
-        if (!slot) return -1;
-        std::memset(static_cast<void*>(slot), 0, sizeof *slot);
-        slot->requester = requester ? ooc_as<void>(ooc_send0(requester, CL_DUPLICATE)) : nullptr;
-        slot->request = request;
-        slot->key = key;
-        g_slots[i] = slot;
-        g_last_taken = i;
-        return i;
-    }
-    return -1;
+    const int i = simatk_slot_take(g_slots, requester, request, key);
+    if (i >= 0) g_last_taken = i;
+    return i;
 }
 
 void SlotFree(int i) {
-    SimatkCallSlot* slot = g_slots[i];
-    if (!slot) return;
-    Release(slot->requester);
-    if (slot->request) CM_KMFMes_Free(slot->request);
-    os_block_dealloc(slot);
-    g_slots[i] = nullptr;
+    simatk_slot_free(g_slots, i);
     if (g_last_taken == i) g_last_taken = -1;
 }
 
