@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,9 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_hw.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
 
@@ -89,6 +93,19 @@ void Keep(std::uint16_t key, Bytes bytes) {
 std::vector<Got> Kept() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_kept;
+}
+
+void UiPlaceStart(const std::string& folder, os_task_id ui, std::initializer_list<std::uint16_t> objects) {
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder.c_str(), 0);
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
+    simulation_ext_if_init();
+    kavo_rpc_init();
+    kavo_functionkey_buttons_init();
+    static std::array<std::uint8_t, 256> routes;
+    routes.fill(ZN_TASK_NONE);
+    for (std::uint16_t o : objects) routes[o] = ui;
+    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
 }
 
 namespace {

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
+#include "os.h"
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ bool RunJob(std::uint16_t id);
 // UI_TASK's simple-event handler of the scenarios: frees the event, runs
 // the job it carries (RunJob), else delivers it to the task's subscribers.
 int UiSimpleEvent(CM_SimpleEvent* e);
+
+// At the start of UI_TASK's place: the permanent memory started in
+// `folder`, the simulation's interfaces, its remote calls and function keys,
+// and the objects `objects` routed to task `ui`.
+void UiPlaceStart(const std::string& folder, os_task_id ui, std::initializer_list<std::uint16_t> objects);
 
 // On the PC side: runs `job` in UI_TASK's place and waits for it.
 void InUi(std::function<void()> job);

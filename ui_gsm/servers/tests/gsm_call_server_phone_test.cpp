@@ -148,21 +148,9 @@ void PcSide();
 std::string g_folder;  // the permanent memory's folder of the run
 
 void UiTask() {
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    simulation_ext_if_init();
-    kavo_rpc_init();
-    kavo_functionkey_buttons_init();
-    static std::array<std::uint8_t, 256> routes = [] {
-        std::array<std::uint8_t, 256> t{};
-        t.fill(ZN_TASK_NONE);
-        for (std::uint16_t o : {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject, kNetworkObject,
-                                PHONEBOOK_SERVER_OBJECT})
-            t[o] = kUi;
-        return t;
-    }();
-    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
+    csp::UiPlaceStart(g_folder, kUi,
+                      {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject, kNetworkObject,
+                       PHONEBOOK_SERVER_OBJECT});
     CM_TaskLoop_Init(kLoop);
     Make(&g_client_obj, &kClientClass, kClientObject, 0x60);
     CM_ComMgr_SetSubscriptions(&g_client_obj, kClientSubscriptions);

@@ -142,20 +142,9 @@ void PcSide();
 std::string g_folder;
 
 void UiTask() {
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
-    pmm_init();
-    simulation_ext_if_init();
-    kavo_rpc_init();
-    kavo_functionkey_buttons_init();
-    static std::array<std::uint8_t, 256> routes = [] {
-        std::array<std::uint8_t, 256> t{};
-        t.fill(ZN_TASK_NONE);
-        for (std::uint16_t o : {SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT, kClientObject, kTerminalObject,
-                                kSecurityObject, kSimObject, kNetworkObject, kToolkitObject, PHONEBOOK_SERVER_OBJECT})
-            t[o] = kUi;
-        return t;
-    }();
-    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
+    csp::UiPlaceStart(g_folder, kUi,
+                      {SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT, kClientObject, kTerminalObject,
+                       kSecurityObject, kSimObject, kNetworkObject, kToolkitObject, PHONEBOOK_SERVER_OBJECT});
     CM_TaskLoop_Init(kLoop);
     Make(&g_client, kClientObject, 0x60, &kClientClass);
     CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
