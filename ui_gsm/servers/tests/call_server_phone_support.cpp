@@ -108,6 +108,27 @@ void UiPlaceStart(const std::string& folder, os_task_id ui, std::initializer_lis
     zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
 }
 
+int RunUiPhone(os_task_id ui, void (*ui_entry)(), os_timer_id short_timer, os_timer_id medium_timer,
+               std::string* folder) {
+    PmmTestFolder pmm_folder;
+    EXPECT_FALSE(pmm_folder.path.empty());
+    if (pmm_folder.path.empty()) return -1;
+    *folder = pmm_folder.path;
+    kt::Tables t;
+    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
+    t.task(ui, "UI_TASK", ui_entry, 25, 100, 10);
+    t.timer(short_timer, "UI_TIMER_SHORT", ui);
+    t.timer(medium_timer, "UI_TIMER_MEDIUM", ui);
+    kt::resume_order({KAVORPC_TASK, ui});
+    return kt::run_phone(t);
+}
+
+void FinishWithBlocksBack(std::uint32_t live) {
+    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
+        << kt::live_blocks() << " blocks live, " << live << " at the start";
+    kt::finish();
+}
+
 namespace {
 
 OocWord RequesterRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {

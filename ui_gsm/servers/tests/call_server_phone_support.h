@@ -39,6 +39,16 @@ int UiSimpleEvent(CM_SimpleEvent* e);
 // and the objects `objects` routed to task `ui`.
 void UiPlaceStart(const std::string& folder, os_task_id ui, std::initializer_list<std::uint16_t> objects);
 
+// Runs a scenario on the kernel: the remote-call task and UI_TASK's place
+// `ui_entry` (task `ui` with its short and medium timers), the permanent
+// memory in a fresh folder whose path is written to `*folder` first. 0 when
+// the scenario passed.
+int RunUiPhone(os_task_id ui, void (*ui_entry)(), os_timer_id short_timer, os_timer_id medium_timer,
+               std::string* folder);
+// At a scenario's end on the PC side: waits (bounded) until no more memory
+// blocks are live than `live`, the count at its start, then ends the run.
+void FinishWithBlocksBack(std::uint32_t live);
+
 // On the PC side: runs `job` in UI_TASK's place and waits for it.
 void InUi(std::function<void()> job);
 

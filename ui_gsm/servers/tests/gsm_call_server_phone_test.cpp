@@ -32,7 +32,6 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
@@ -730,22 +729,11 @@ void PcSide() {
     CheckMalformedAndIdleRequests();
     // Every call record, text, request and message went back (a message in
     // flight at the start may have gone as well).
-    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << live << " at the start";
-    kt::finish();
+    csp::FinishWithBlocksBack(live);
 }
 
 TEST(GsmCallServerOnThePhone, SetUpRefusalsEmergencyAndFixedDialling) {
-    PmmTestFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    g_folder = folder.path;
-    kt::Tables t;
-    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
-    t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
-    t.timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    t.timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
-    kt::resume_order({KAVORPC_TASK, kUi});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(csp::RunUiPhone(kUi, UiTask, kShortTimer, kMediumTimer, &g_folder), 0);
 }
 
 }  // namespace

@@ -31,7 +31,6 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
 #include "simatk_call_module.h"
 #include "simatk_modules_test_support.h"
 #include "simatk_ss_module.h"
@@ -247,22 +246,11 @@ void PcSide() {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_asked[2].info.dest.chars), g_asked[2].info.dest.length),
                   "*#43#");
     }
-    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << live << " at the start";
-    kt::finish();
+    csp::FinishWithBlocksBack(live);
 }
 
 TEST(SimatkModulesOnThePhone, CallControlOfASetUpAndOfSsRequests) {
-    PmmTestFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    g_folder = folder.path;
-    kt::Tables t;
-    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
-    t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
-    t.timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    t.timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
-    kt::resume_order({KAVORPC_TASK, kUi});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(csp::RunUiPhone(kUi, UiTask, kShortTimer, kMediumTimer, &g_folder), 0);
 }
 
 }  // namespace
