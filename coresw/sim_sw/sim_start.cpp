@@ -12,6 +12,7 @@
 #include "srv_common.h"
 #include "srv_dial.h"
 #include "srv_plain.h"
+#include "srv_sms.h"
 #include "upl_files.h"
 #include "upl_task.h"
 
@@ -39,6 +40,7 @@ void sim_server_services_install() {
     srv_aoc_install();
     srv_dial_install();
     srv_cc_install();
+    srv_sms_install();
     srv_atk_install();
 }
 

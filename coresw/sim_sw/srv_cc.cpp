@@ -488,13 +488,13 @@ void srv_cc_upl_set(const SrvCcUpl* senders) {
 
 std::uint8_t srv_cc_status(std::uint8_t outcome) {
     switch (outcome) {
-    case UPL_CC_ALLOWED: return SIM_SERV_CC_ALLOWED;
-    case UPL_CC_NOT_ALLOWED: return SIM_SERV_CC_NOT_ALLOWED;
-    case UPL_CC_MODIFIED: return SIM_SERV_CC_MODIFIED;
-    case UPL_CC_USSD_REFUSED: return SIM_SERV_CC_USSD_NOT_SUPPORTED;
-    case UPL_CC_TOO_LONG: return SIM_SERV_CC_INVALID_PARAMETER;
-    case UPL_CC_BUSY: return SIM_SERV_CC_BUSY;
-    default: return SIM_SERV_CC_UNKNOWN_ERROR;
+    case UPL_CC_ALLOWED: return SIM_SAT_ALLOWED;
+    case UPL_CC_NOT_ALLOWED: return SIM_SAT_NOT_ALLOWED;
+    case UPL_CC_MODIFIED: return SIM_SAT_MODIFIED;
+    case UPL_CC_USSD_REFUSED: return SIM_SAT_USSD_NOT_SUPPORTED;
+    case UPL_CC_TOO_LONG: return SIM_SAT_INVALID_PARAMETER;
+    case UPL_CC_BUSY: return SIM_SAT_BUSY;
+    default: return SIM_SAT_UNKNOWN_ERROR;
     }
 }
 

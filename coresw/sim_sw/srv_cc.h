@@ -37,6 +37,7 @@
 #include <cstdint>
 
 #include "ooc.h"
+#include "sim_sat_msg.h"
 #include "upl_atk_envelope.h"
 
 extern const OocClass SimCC_Class;
@@ -48,30 +49,8 @@ void srv_cc_install();
 
 // ---- SIM_SAT_REQ and SIM_SAT_RESP ----
 
-constexpr std::uint8_t SIM_SAT_REQ = 0xD0;  // the answer is SIM_SAT_RESP (sim_server.h)
-constexpr std::uint8_t SIM_SAT_CALL_CONTROL = 0x75;
-constexpr std::size_t SIM_SAT_HEAD = 8;
-constexpr std::size_t SIM_SB_HEAD = 4;
-
-// Sub-block ids.
-constexpr std::uint16_t SIM_SB_ADDRESS = 0x22;
-constexpr std::uint16_t SIM_SB_ALPHA_ID = 0x23;
-constexpr std::uint16_t SIM_SB_BC_REPEAT_INDICATOR = 0x24;
-constexpr std::uint16_t SIM_SB_CCP1 = 0x25;
-constexpr std::uint16_t SIM_SB_CCP2 = 0x26;
-constexpr std::uint16_t SIM_SB_LOCATION = 0x27;
-constexpr std::uint16_t SIM_SB_SS_STRING = 0x28;
-constexpr std::uint16_t SIM_SB_SUBADDRESS = 0x29;
-constexpr std::uint16_t SIM_SB_USSD_STRING = 0x2A;
-
-// Status of SIM_SAT_RESP by the upper layer's outcome (UPL_CC_*).
-constexpr std::uint8_t SIM_SERV_CC_ALLOWED = 0x51;
-constexpr std::uint8_t SIM_SERV_CC_NOT_ALLOWED = 0x52;
-constexpr std::uint8_t SIM_SERV_CC_MODIFIED = 0x53;
-constexpr std::uint8_t SIM_SERV_CC_USSD_NOT_SUPPORTED = 0x54;
-constexpr std::uint8_t SIM_SERV_CC_UNKNOWN_ERROR = 0x55;
-constexpr std::uint8_t SIM_SERV_CC_INVALID_PARAMETER = 0x56;
-constexpr std::uint8_t SIM_SERV_CC_BUSY = 0x57;
+// The message, its sub-block ids and the status values: sim_sat_msg.h.
+// The status of SIM_SAT_RESP by the upper layer's outcome (UPL_CC_*).
 std::uint8_t srv_cc_status(std::uint8_t outcome);
 
 // The request's sub-blocks read into `out` (zeroed first; its buffers are

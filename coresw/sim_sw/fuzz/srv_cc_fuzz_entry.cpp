@@ -173,7 +173,7 @@ void CheckRecord(const UplCallControlRequest& r) {
 void CheckSatResp(const Bytes& a, std::uint8_t tid) {
     CHECK(a.size() >= 8);
     CHECK(a[0] == tid && a[1] == SIM_SAT_RESP && a[2] == SIM_SAT_CALL_CONTROL);
-    CHECK(a[3] >= SIM_SERV_CC_ALLOWED && a[3] <= SIM_SERV_CC_BUSY);
+    CHECK(a[3] >= SIM_SAT_ALLOWED && a[3] <= SIM_SAT_BUSY);
     CHECK(a[4] <= 1 && a[6] == 0 && a[7] == 0);
     std::size_t at = 8;
     unsigned blocks = 0;

@@ -64,7 +64,7 @@ void ModifiedScript() {
     // SIM_SAT_RESP: allowed with modifications, the card's number as the
     // address sub-block (TON/NPI 0x81, 5 characters with the terminator).
     const Bytes answer = Ask(Request(1, u"0123"));
-    const Bytes expected = {1, SIM_SAT_RESP, SIM_SAT_CALL_CONTROL, SIM_SERV_CC_MODIFIED, 0, 1, 0, 0,
+    const Bytes expected = {1, SIM_SAT_RESP, SIM_SAT_CALL_CONTROL, SIM_SAT_MODIFIED, 0, 1, 0, 0,
                             0, 0x22, 0, 20, 1, 0x81, 5, 0,
                             0, '1', 0, '2', 0, '3', 0, '4', 0, 0, 0, 0};
     EXPECT_EQ(answer, expected);
@@ -79,13 +79,13 @@ void ModifiedScript() {
     // The reply was the card's once: without one the card refuses the next
     // envelope (6F 00), an error of the card.
     EXPECT_EQ(Ask(Request(2, u"0123")),
-              (Bytes{2, SIM_SAT_RESP, SIM_SAT_CALL_CONTROL, SIM_SERV_CC_UNKNOWN_ERROR, 0, 0, 0, 0}));
+              (Bytes{2, SIM_SAT_RESP, SIM_SAT_CALL_CONTROL, SIM_SAT_UNKNOWN_ERROR, 0, 0, 0, 0}));
     // A request without location goes to the card as an empty record: the
     // upper layer refuses it.
     Bytes no_location = Request(3, u"0123");
     no_location[4] = 1;
     EXPECT_EQ(Ask(no_location),
-              (Bytes{3, SIM_SAT_RESP, SIM_SAT_CALL_CONTROL, SIM_SERV_CC_INVALID_PARAMETER, 0, 0, 0, 0}));
+              (Bytes{3, SIM_SAT_RESP, SIM_SAT_CALL_CONTROL, SIM_SAT_INVALID_PARAMETER, 0, 0, 0, 0}));
 }
 
 TEST(CallControlWithTheCard, AStoredModificationAnswersTheRequestWithTheCardsNumber) {

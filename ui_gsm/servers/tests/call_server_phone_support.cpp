@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -17,7 +18,11 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_hw.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "simulation_ext_if.h"
 #include "tasks.h"
+#include "zn.h"
 
 namespace csp {
 
@@ -90,6 +95,64 @@ std::vector<Got> Kept() {
     return g_kept;
 }
 
+void UiPlaceStart(const std::string& folder, os_task_id ui, std::initializer_list<std::uint16_t> objects) {
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder.c_str(), 0);
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
+    simulation_ext_if_init();
+    kavo_rpc_init();
+    kavo_functionkey_buttons_init();
+    static std::array<std::uint8_t, 256> routes;
+    routes.fill(ZN_TASK_NONE);
+    for (std::uint16_t o : objects) routes[o] = ui;
+    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
+}
+
+int RunUiPhone(os_task_id ui, void (*ui_entry)(), os_timer_id short_timer, os_timer_id medium_timer,
+               std::string* folder) {
+    PmmTestFolder pmm_folder;
+    EXPECT_FALSE(pmm_folder.path.empty());
+    if (pmm_folder.path.empty()) return -1;
+    *folder = pmm_folder.path;
+    kt::Tables t;
+    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
+    t.task(ui, "UI_TASK", ui_entry, 25, 100, 10);
+    t.timer(short_timer, "UI_TIMER_SHORT", ui);
+    t.timer(medium_timer, "UI_TIMER_MEDIUM", ui);
+    kt::resume_order({KAVORPC_TASK, ui});
+    return kt::run_phone(t);
+}
+
+void FinishWithBlocksBack(std::uint32_t live) {
+    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
+        << kt::live_blocks() << " blocks live, " << live << " at the start";
+    kt::finish();
+}
+
+namespace {
+
+OocWord RequesterRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++*static_cast<Requester*>(o)->releases;
+    return 0;
+}
+const OocEvent kRequesterEvents[] = {{CL_RELEASE, RequesterRelease}, {0, nullptr}};
+const OocClass kRequesterClass = {&kRequesterClass, &ConnLayer_Class, kRequesterEvents, 1, sizeof(Requester),
+                                  "TestRequester"};
+
+}  // namespace
+
+Requester CountingRequester(int* releases) {
+    return Requester{{&kRequesterClass, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX}, releases};
+}
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const auto* header = reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p));
+    Keep(static_cast<std::uint16_t>(zn_resource(header) << 8 | p[1]), Bytes(p, p + kmf_payload_available(p)));
+    CM_KMFMes_Free(p);
+    return 0;
+}
+
 std::uint8_t* Msg(const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
     std::memcpy(m, b.data(), b.size());
@@ -100,7 +163,7 @@ void Send(void* client, const Bytes& b) {
     InUi([client, b] { CM_ComMgr_SendToResource(CALL_RESOURCE, client, Msg(b)); });
 }
 
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation) {
+Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation, std::uint8_t last) {
     Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
     for (char c : number) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
     b.push_back(mode);
@@ -110,7 +173,7 @@ Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int
         b.push_back(1);
         for (std::uint8_t x : {CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, std::uint8_t{0},
                                static_cast<std::uint8_t>(presentation), std::uint8_t{0}, std::uint8_t{0},
-                               std::uint8_t{0}, std::uint8_t{0}})
+                               std::uint8_t{0}, last})
             b.push_back(x);
     }
     return b;

@@ -55,13 +55,6 @@ void NetConnected(const CsCallRequest* r) {
 }
 const CallServerNetwork kNet = {NetRelease, NetClear, NetRequest, NetOperation, NetSelect, NetConnected};
 
-OocWord RequesterRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++*static_cast<Requester*>(o)->releases;
-    return 0;
-}
-const OocEvent kRequesterEvents[] = {{CL_RELEASE, RequesterRelease}, {0, nullptr}};
-const OocClass kRequesterClass = {&kRequesterClass, &ConnLayer_Class, kRequesterEvents, 1, sizeof(Requester),
-                                  "TestRequester"};
 
 OocWord DtmfEvent(void*, std::uint16_t id, OocWord, OocWord, OocWord) {
     g_fixture->dtmf_events.push_back(id);
@@ -120,7 +113,7 @@ void Fixture::SetUp() {
     call_server_network_set(&kNet);
     dtmf = ConnLayer{&kDtmfClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     call_server_dtmf_set(&dtmf);
-    requester = Requester{{&kRequesterClass, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX}, &requester_releases};
+    requester = csp::CountingRequester(&requester_releases);
     call_server_init(&s, nullptr);
 }
 

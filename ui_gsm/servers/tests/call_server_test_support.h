@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "call_server.h"
+#include "call_server_phone_support.h"
 
 namespace cst {
 
@@ -44,10 +45,7 @@ struct DerivedSeen {
 };
 
 // A requester object: counts the references released on it.
-struct Requester {
-    ConnLayer cl;
-    int* releases;
-};
+using csp::Requester;
 
 class Fixture : public ::testing::Test {
 protected:

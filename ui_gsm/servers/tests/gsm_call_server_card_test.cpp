@@ -133,15 +133,7 @@ struct TestObj {
     ConnLayer cl;
 };
 
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const auto* header = reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p));
-    csp::Keep(static_cast<std::uint16_t>(zn_resource(header) << 8 | p[1]), Bytes(p, p + kmf_payload_available(p)));
-    CM_KMFMes_Free(p);
-    return 0;
-}
-
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, csp::ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TestClient"};
 TestObj g_client;
 

@@ -32,7 +32,6 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
@@ -72,14 +71,6 @@ struct TestObj {
 };
 
 Bytes PayloadOf(const std::uint8_t* p) { return Bytes(p, p + kmf_payload_available(p)); }
-
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const std::uint16_t key = static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 | p[1]);
-    csp::Keep(key, PayloadOf(p));
-    CM_KMFMes_Free(p);
-    return 0;
-}
 
 OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* self = static_cast<TestObj*>(o);
@@ -123,7 +114,7 @@ OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, csp::ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TestClient"};
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
 const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(TestObj), "TestServer"};
@@ -156,21 +147,9 @@ void PcSide();
 std::string g_folder;  // the permanent memory's folder of the run
 
 void UiTask() {
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    simulation_ext_if_init();
-    kavo_rpc_init();
-    kavo_functionkey_buttons_init();
-    static std::array<std::uint8_t, 256> routes = [] {
-        std::array<std::uint8_t, 256> t{};
-        t.fill(ZN_TASK_NONE);
-        for (std::uint16_t o : {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject, kNetworkObject,
-                                PHONEBOOK_SERVER_OBJECT})
-            t[o] = kUi;
-        return t;
-    }();
-    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
+    csp::UiPlaceStart(g_folder, kUi,
+                      {kCallServerObject, kClientObject, kTerminalObject, kSecurityObject, kSimObject, kNetworkObject,
+                       PHONEBOOK_SERVER_OBJECT});
     CM_TaskLoop_Init(kLoop);
     Make(&g_client_obj, &kClientClass, kClientObject, 0x60);
     CM_ComMgr_SetSubscriptions(&g_client_obj, kClientSubscriptions);
@@ -750,22 +729,11 @@ void PcSide() {
     CheckMalformedAndIdleRequests();
     // Every call record, text, request and message went back (a message in
     // flight at the start may have gone as well).
-    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << live << " at the start";
-    kt::finish();
+    csp::FinishWithBlocksBack(live);
 }
 
 TEST(GsmCallServerOnThePhone, SetUpRefusalsEmergencyAndFixedDialling) {
-    PmmTestFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    g_folder = folder.path;
-    kt::Tables t;
-    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
-    t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
-    t.timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    t.timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
-    kt::resume_order({KAVORPC_TASK, kUi});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(csp::RunUiPhone(kUi, UiTask, kShortTimer, kMediumTimer, &g_folder), 0);
 }
 
 }  // namespace

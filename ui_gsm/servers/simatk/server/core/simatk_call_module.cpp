@@ -10,6 +10,7 @@
 #include "gsm_lib.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "simatk_module_slots.h"
 #include "simatk_ss_module.h"
 
 namespace {
@@ -36,35 +37,16 @@ OocWord Super(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 
 void Trace(const char* text) { std::fprintf(stderr, "SRVSIMATK : call module: %s\n", text); }
 
-void Release(void* requester) {
-    if (requester) ooc_send0(requester, CL_RELEASE);
-}
-
 // ---- Slots ----
 
 int SlotTake(void* requester, std::uint8_t* request, std::uint16_t key) {
-    for (int i = 0; i < SIMATK_CALL_SLOTS; ++i) {
-        if (g_slots[i]) continue;
-        auto* slot = static_cast<SimatkCallSlot*>(os_block_alloc(sizeof(SimatkCallSlot)));
-        if (!slot) return -1;
-        std::memset(static_cast<void*>(slot), 0, sizeof *slot);
-        slot->requester = requester ? ooc_as<void>(ooc_send0(requester, CL_DUPLICATE)) : nullptr;
-        slot->request = request;
-        slot->key = key;
-        g_slots[i] = slot;
-        g_last_taken = i;
-        return i;
-    }
-    return -1;
+    const int i = simatk_slot_take(g_slots, requester, request, key);
+    if (i >= 0) g_last_taken = i;
+    return i;
 }
 
 void SlotFree(int i) {
-    SimatkCallSlot* slot = g_slots[i];
-    if (!slot) return;
-    Release(slot->requester);
-    if (slot->request) CM_KMFMes_Free(slot->request);
-    os_block_dealloc(slot);
-    g_slots[i] = nullptr;
+    simatk_slot_free(g_slots, i);
     if (g_last_taken == i) g_last_taken = -1;
 }
 
@@ -170,11 +152,7 @@ void Answer(simatk_call_module* m, std::uint8_t* p, std::uint32_t n) {
         return;
     }
     SimatkCallSlot* slot = g_slots[i];
-    if (!simatk_call_control_resp_unpack(p, n, &slot->cc_answer)) {
-        std::memset(static_cast<void*>(&slot->cc_answer), 0, sizeof slot->cc_answer);
-        slot->cc_answer.result = SIMATK_CC_ALLOWED;
-        slot->cc_answer.kind = SIMATK_CC_KIND_NONE;
-    }
+    simatk_cc_answer_read(p, n, &slot->cc_answer);
     CM_KMFMes_Free(p);
     const SimatkCallControl& a = slot->cc_answer;
     switch (a.result) {
@@ -450,6 +428,13 @@ void simatk_modules_send_set(SimatkModuleSend send) { g_send = send ? send : CM_
 int simatk_modules_send(std::uint8_t resource, void* sender, std::uint8_t* msg) {
     if (!msg) return -1;
     return g_send(resource, sender, msg);
+}
+
+void simatk_cc_answer_read(const std::uint8_t* payload, std::uint32_t length, SimatkCallControl* answer) {
+    if (simatk_call_control_resp_unpack(payload, length, answer)) return;
+    std::memset(static_cast<void*>(answer), 0, sizeof *answer);
+    answer->result = SIMATK_CC_ALLOWED;
+    answer->kind = SIMATK_CC_KIND_NONE;
 }
 
 // ---- Tables ----

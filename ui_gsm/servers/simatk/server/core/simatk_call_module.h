@@ -83,6 +83,11 @@ using SimatkModuleSend = int (*)(std::uint8_t resource, void* sender, std::uint8
 void simatk_modules_send_set(SimatkModuleSend send);
 int simatk_modules_send(std::uint8_t resource, void* sender, std::uint8_t* msg);
 
+// The call-control answer of a SIMATK_CALL_CONTROL_RESP payload of
+// `length` bytes into `answer`; one that cannot be read is taken as
+// allowed with no kind, so that call control fails open.
+void simatk_cc_answer_read(const std::uint8_t* payload, std::uint32_t length, SimatkCallControl* answer);
+
 // ---- Operations ----
 
 // The call information of a CALL_CREATE_REQ payload of `length` bytes: the

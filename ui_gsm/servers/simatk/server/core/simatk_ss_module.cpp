@@ -8,6 +8,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "simatk_call_module.h"
+#include "simatk_module_slots.h"
 
 namespace {
 
@@ -23,33 +24,11 @@ OocWord Super(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 
 void Trace(const char* text) { std::fprintf(stderr, "SRVSIMATK : SS module: %s\n", text); }
 
-void Release(void* requester) {
-    if (requester) ooc_send0(requester, CL_RELEASE);
-}
-
 int SlotTake(void* requester, std::uint8_t* request, std::uint16_t key) {
-    for (int i = 0; i < SIMATK_SS_SLOTS; ++i) {
-        if (g_slots[i]) continue;
-        auto* slot = static_cast<SimatkSsSlot*>(os_block_alloc(sizeof(SimatkSsSlot)));
-        if (!slot) return -1;
-        std::memset(static_cast<void*>(slot), 0, sizeof *slot);
-        slot->requester = requester ? ooc_as<void>(ooc_send0(requester, CL_DUPLICATE)) : nullptr;
-        slot->request = request;
-        slot->key = key;
-        g_slots[i] = slot;
-        return i;
-    }
-    return -1;
+    return simatk_slot_take(g_slots, requester, request, key);
 }
 
-void SlotFree(int i) {
-    SimatkSsSlot* slot = g_slots[i];
-    if (!slot) return;
-    Release(slot->requester);
-    if (slot->request) CM_KMFMes_Free(slot->request);
-    os_block_dealloc(slot);
-    g_slots[i] = nullptr;
-}
+void SlotFree(int i) { simatk_slot_free(g_slots, i); }
 
 void SlotsFree() {
     for (int i = 0; i < SIMATK_SS_SLOTS; ++i) SlotFree(i);
@@ -114,11 +93,7 @@ void Answer(simatk_ss_module* m, std::uint8_t* p, std::uint32_t n) {
         return;
     }
     SimatkSsSlot* slot = g_slots[i];
-    if (!simatk_call_control_resp_unpack(p, n, &slot->cc_answer)) {
-        std::memset(static_cast<void*>(&slot->cc_answer), 0, sizeof slot->cc_answer);
-        slot->cc_answer.result = SIMATK_CC_ALLOWED;
-        slot->cc_answer.kind = SIMATK_CC_KIND_NONE;
-    }
+    simatk_cc_answer_read(p, n, &slot->cc_answer);
     CM_KMFMes_Free(p);
     const SimatkCallControl& a = slot->cc_answer;
     switch (a.result) {

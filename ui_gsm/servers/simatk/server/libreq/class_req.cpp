@@ -6,6 +6,7 @@
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "simatk_req.h"
+#include "simatk_req_classes.h"
 #include "srv_simatk_msg.h"
 
 namespace {
@@ -128,6 +129,13 @@ const OocClass class_req_unknown_Class = {&class_req_unknown_Class, &class_req_C
                                           sizeof(class_req_unknown), "class_req_unknown"};
 
 // ---- The protocol ----
+
+void class_req_states_delete(std::initializer_list<void**> states) {
+    for (void** st : states) {
+        if (*st) ooc_send0(*st, OOC_DELETE);
+        *st = nullptr;
+    }
+}
 
 bool class_req_start(class_req* req, std::uint8_t* msg, std::uint16_t key) {
     ooc_send2(req, SIMATK_REQ_EV_TAKE, ooc_ptr(msg), key);

@@ -5,7 +5,6 @@
 // of a bearer the SIM changed and the SIM's alpha identifier on the UI.
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "SimTrace.h"
 #include "host/fatal.h"
@@ -18,27 +17,18 @@ SimatkUssdDecoder g_ussd_decoder = nullptr;
 
 class_req_cc* Self(void* o) { return static_cast<class_req_cc*>(o); }
 
-template <class T>
-T* NewState(const OocClass* cls, std::uint8_t tid) {
-    return static_cast<T*>(ooc_new(cls, nullptr, tid, 0));
-}
-
-void Delete(void* st) {
-    if (st) ooc_send0(st, OOC_DELETE);
-}
-
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&class_req_cc_Class, o, id, a1, a2, a3);
     class_req_cc* r = Self(o);
     const std::uint8_t t = r->base.own_tid;
-    r->st_fdn = NewState<class_st_fdn>(&class_st_fdn_Class, t);
-    r->st_alpha = NewState<class_st_alpha>(&class_st_alpha_Class, t);
-    r->st_csinfo = NewState<class_st_csinfo>(&class_st_csinfo_Class, t);
-    r->st_cc = NewState<class_st_cc>(&class_st_cc_Class, t);
-    r->st_local_info = NewState<class_st_local_info>(&class_st_local_info_Class, t);
-    r->st_cschk = NewState<class_st_cschk>(&class_st_cschk_Class, t);
-    r->st_chkemerg = NewState<class_st_chkemerg>(&class_st_chkemerg_Class, t);
-    r->st_service = NewState<class_st_service>(&class_st_service_Class, t);
+    r->st_fdn = class_req_state_new<class_st_fdn>(&class_st_fdn_Class, t);
+    r->st_alpha = class_req_state_new<class_st_alpha>(&class_st_alpha_Class, t);
+    r->st_csinfo = class_req_state_new<class_st_csinfo>(&class_st_csinfo_Class, t);
+    r->st_cc = class_req_state_new<class_st_cc>(&class_st_cc_Class, t);
+    r->st_local_info = class_req_state_new<class_st_local_info>(&class_st_local_info_Class, t);
+    r->st_cschk = class_req_state_new<class_st_cschk>(&class_st_cschk_Class, t);
+    r->st_chkemerg = class_req_state_new<class_st_chkemerg>(&class_st_chkemerg_Class, t);
+    r->st_service = class_req_state_new<class_st_service>(&class_st_service_Class, t);
     r->error = 0;
     r->cause = 0;
     r->alpha_set = 0;
@@ -56,13 +46,10 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     class_req_cc* r = Self(o);
-    for (void** st : {reinterpret_cast<void**>(&r->st_fdn), reinterpret_cast<void**>(&r->st_alpha),
-                      reinterpret_cast<void**>(&r->st_csinfo), reinterpret_cast<void**>(&r->st_cc),
-                      reinterpret_cast<void**>(&r->st_local_info), reinterpret_cast<void**>(&r->st_cschk),
-                      reinterpret_cast<void**>(&r->st_chkemerg), reinterpret_cast<void**>(&r->st_service)}) {
-        Delete(*st);
-        *st = nullptr;
-    }
+    class_req_states_delete({reinterpret_cast<void**>(&r->st_fdn), reinterpret_cast<void**>(&r->st_alpha),
+                            reinterpret_cast<void**>(&r->st_csinfo), reinterpret_cast<void**>(&r->st_cc),
+                            reinterpret_cast<void**>(&r->st_local_info), reinterpret_cast<void**>(&r->st_cschk),
+                            reinterpret_cast<void**>(&r->st_chkemerg), reinterpret_cast<void**>(&r->st_service)});
     return ooc_send_super(&class_req_cc_Class, o, id, a1, a2, a3);
 }
 

@@ -4,7 +4,6 @@
 // result goes back to the card; or the terminal-response result of a
 // command refused on the way.
 #include <cstring>
-#include <initializer_list>
 
 #include "host/fatal.h"
 #include "kmf_msg.h"
@@ -13,15 +12,6 @@
 namespace {
 
 class_req_pcmd_cc* Self(void* o) { return static_cast<class_req_pcmd_cc*>(o); }
-
-template <class T>
-T* NewState(const OocClass* cls, std::uint8_t tid) {
-    return static_cast<T*>(ooc_new(cls, nullptr, tid, 0));
-}
-
-void Delete(void* st) {
-    if (st) ooc_send0(st, OOC_DELETE);
-}
 
 void Fail(class_req_pcmd_cc* r, std::uint8_t cause) {
     if (r->error) return;  // the first failure decides
@@ -41,14 +31,14 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     ooc_send_super(&class_req_pcmd_cc_Class, o, id, a1, a2, a3);
     class_req_pcmd_cc* r = Self(o);
     const std::uint8_t t = r->base.own_tid;
-    r->st_service = NewState<class_st_service>(&class_st_service_Class, t);
-    r->st_cc = NewState<class_st_cc>(&class_st_cc_Class, t);
-    r->st_cschk = NewState<class_st_cschk>(&class_st_cschk_Class, t);
-    r->st_alpha = NewState<class_st_alpha>(&class_st_alpha_Class, t);
-    r->st_pcmdcall = NewState<class_st_pcmdcall>(&class_st_pcmdcall_Class, t);
-    r->st_pcmdss = NewState<class_st_pcmdss>(&class_st_pcmdss_Class, t);
-    r->st_pcmdussd = NewState<class_st_pcmdussd>(&class_st_pcmdussd_Class, t);
-    r->st_local_info = NewState<class_st_local_info>(&class_st_local_info_Class, t);
+    r->st_service = class_req_state_new<class_st_service>(&class_st_service_Class, t);
+    r->st_cc = class_req_state_new<class_st_cc>(&class_st_cc_Class, t);
+    r->st_cschk = class_req_state_new<class_st_cschk>(&class_st_cschk_Class, t);
+    r->st_alpha = class_req_state_new<class_st_alpha>(&class_st_alpha_Class, t);
+    r->st_pcmdcall = class_req_state_new<class_st_pcmdcall>(&class_st_pcmdcall_Class, t);
+    r->st_pcmdss = class_req_state_new<class_st_pcmdss>(&class_st_pcmdss_Class, t);
+    r->st_pcmdussd = class_req_state_new<class_st_pcmdussd>(&class_st_pcmdussd_Class, t);
+    r->st_local_info = class_req_state_new<class_st_local_info>(&class_st_local_info_Class, t);
     r->st_csinfo = nullptr;
     r->cc_copy = r->base.status ? r->base.status[0] : 0;
     std::memset(&r->m_par, 0, sizeof r->m_par);
@@ -85,14 +75,11 @@ void ParSet(class_req_pcmd_cc* r, std::uint8_t type, SimatkDest* dest, SimatkBcc
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     class_req_pcmd_cc* r = Self(o);
-    for (void** st : {reinterpret_cast<void**>(&r->st_service), reinterpret_cast<void**>(&r->st_cc),
-                      reinterpret_cast<void**>(&r->st_cschk), reinterpret_cast<void**>(&r->st_alpha),
-                      reinterpret_cast<void**>(&r->st_pcmdcall), reinterpret_cast<void**>(&r->st_pcmdss),
-                      reinterpret_cast<void**>(&r->st_pcmdussd), reinterpret_cast<void**>(&r->st_local_info),
-                      reinterpret_cast<void**>(&r->st_csinfo)}) {
-        Delete(*st);
-        *st = nullptr;
-    }
+    class_req_states_delete({reinterpret_cast<void**>(&r->st_service), reinterpret_cast<void**>(&r->st_cc),
+                            reinterpret_cast<void**>(&r->st_cschk), reinterpret_cast<void**>(&r->st_alpha),
+                            reinterpret_cast<void**>(&r->st_pcmdcall), reinterpret_cast<void**>(&r->st_pcmdss),
+                            reinterpret_cast<void**>(&r->st_pcmdussd), reinterpret_cast<void**>(&r->st_local_info),
+                            reinterpret_cast<void**>(&r->st_csinfo)});
     return ooc_send_super(&class_req_pcmd_cc_Class, o, id, a1, a2, a3);
 }
 
@@ -351,7 +338,7 @@ OocWord CallConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     auto* r = static_cast<class_req_pcmd_cc_call*>(o);
     std::memset(&r->record, 0, sizeof r->record);
     tlv_text_init(&r->record.alpha);
-    r->pcmd.st_csinfo = NewState<class_st_csinfo>(&class_st_csinfo_Class, r->pcmd.base.own_tid);
+    r->pcmd.st_csinfo = class_req_state_new<class_st_csinfo>(&class_st_csinfo_Class, r->pcmd.base.own_tid);
     if (!r->pcmd.st_csinfo) Fail(&r->pcmd, SIMATK_REQ_PCMD_CAUSE_READ);
     ParSet(&r->pcmd, SIMATK_TYPE_CALL, &r->record.number, &r->record.bcc, &r->record.alpha);
     return ooc_ptr(o);

@@ -13,15 +13,14 @@ class_req_pcmdother* Self(void* o) { return static_cast<class_req_pcmdother*>(o)
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&class_req_pcmdother_Class, o, id, a1, a2, a3);
     class_req_pcmdother* r = Self(o);
-    r->st_pcmdother = static_cast<class_st_pcmdother*>(ooc_new(&class_st_pcmdother_Class, nullptr, r->base.own_tid, 0));
+    r->st_pcmdother = class_req_state_new<class_st_pcmdother>(&class_st_pcmdother_Class, r->base.own_tid);
     r->message_id = 0;
     return ooc_ptr(o);
 }
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     class_req_pcmdother* r = Self(o);
-    if (r->st_pcmdother) ooc_send0(r->st_pcmdother, OOC_DELETE);
-    r->st_pcmdother = nullptr;
+    class_req_states_delete({reinterpret_cast<void**>(&r->st_pcmdother)});
     return ooc_send_super(&class_req_pcmdother_Class, o, id, a1, a2, a3);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "simatk_req.h"
 #include "simatk_st.h"
@@ -112,6 +113,17 @@ struct class_req_pcmd_cc_ussd {
     class_req_pcmd_cc pcmd;
     SimatkSendUssd record;
 };
+
+// ---- For the request classes ----
+
+// A check state of class `cls` with the request's transaction id `tid`;
+// null without memory.
+template <class T>
+T* class_req_state_new(const OocClass* cls, std::uint8_t tid) {
+    return static_cast<T*>(ooc_new(cls, nullptr, tid, 0));
+}
+// Deletes each of the states (null ones are skipped) and nulls its pointer.
+void class_req_states_delete(std::initializer_list<void**> states);
 
 // The decoding of a USSD string for the FDN check of a call-control request
 // (the SS services' ussd_string_to_ucs2): the record {1, data coding

@@ -98,6 +98,28 @@ void SuperConstruct(const OocClass* cls, void* obj, OocWord a1, OocWord a2, OocW
 
 std::uint8_t AnswerDone(bool ok) { return ok ? SIMATK_ERROR_NONE : SIMATK_ERROR_NO_RESULT; }
 
+// A proactive command's message `m` for the UI sent; when it could not be
+// built (null) the trace `failed` and the state is done without a result.
+OocWord SendToUiOrFail(class_st* st, std::uint8_t* m, const char* failed) {
+    if (!m) {
+        Trace(failed);
+        st->m_error = SIMATK_ERROR_NO_RESULT;
+        return 1;
+    }
+    class_st_send_to_ui(st, m);
+    return 0;
+}
+
+// The UI's answer (a1, key a2) to a proactive command: read by `unpack`
+// into `result` when it is the answer `resp_id`.
+template <class R>
+std::uint8_t UiAnswerRead(OocWord a1, OocWord a2, std::uint8_t resp_id,
+                          bool (*unpack)(const std::uint8_t*, std::uint32_t, R*), R* result) {
+    const auto* p = ooc_as<const std::uint8_t>(a1);
+    const bool ok = a2 == (ZN_SIM_ATK << 8 | resp_id) && p && unpack(p, Available(p), result);
+    return AnswerDone(ok);
+}
+
 // ---- class_st_service ----
 
 OocWord Service_Construct(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
@@ -879,7 +901,7 @@ std::uint8_t* class_st_cc_request_build(const class_st_cc* st) {
     if (call && (st->bcc->ccp1_length > SIMATK_MAX_LEN_BCC || st->bcc->ccp2_length > SIMATK_MAX_LEN_BCC))
         return nullptr;
     if (st->type != SIMATK_USSD && d->length > SIMATK_MAX_LEN_DEST) return nullptr;
-    std::uint32_t size = SIM_SAT_HEADER + 12;
+    std::uint32_t size = SIM_SAT_HEAD + 12;
     std::uint8_t count = 2;
     std::uint32_t dest_length = 0;
     switch (st->type) {
@@ -903,7 +925,7 @@ std::uint8_t* class_st_cc_request_build(const class_st_cc* st) {
     m[2] = SIM_SAT_CALL_CONTROL;
     m[3] = st->proactive;
     m[4] = count;
-    std::uint8_t* sb = m + SIM_SAT_HEADER;
+    std::uint8_t* sb = m + SIM_SAT_HEAD;
     PutBe16(sb, SIM_SB_LOCATION);
     PutBe16(sb + 2, 12);
     std::memcpy(sb + 4, st->loc, sizeof(SimatkLocation));
@@ -931,14 +953,14 @@ void class_st_cc_response_read(class_st_cc* st, const std::uint8_t* p, std::uint
     tlv_bcc_clear(&st->new_bcc);
     tlv_text_free(&st->alpha);
     std::memset(&st->cc_result, 0, sizeof st->cc_result);
-    if (key != SIM_SAT_RESP_KEY || !p || length < SIM_SAT_HEADER || p[2] != SIM_SAT_CALL_CONTROL) {
+    if (key != SIM_SAT_RESP_KEY || !p || length < SIM_SAT_HEAD || p[2] != SIM_SAT_CALL_CONTROL) {
         st->cause = SIM_SERV_CC_UNKNOWN_ERROR;
         return;
     }
     std::uint8_t flags = 0;
     std::uint32_t set = 0;
     bool alpha = false;
-    std::uint32_t at = SIM_SAT_HEADER;
+    std::uint32_t at = SIM_SAT_HEAD;
     for (std::uint32_t i = 0; i < p[5] && at + 4 <= length; ++i) {
         const std::uint32_t sblen = GetBe16(p + at + 2);
         if (sblen < 4 || at + sblen > length) break;
@@ -1066,23 +1088,13 @@ OocWord PcmdCall_Run(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     }
     if (st->dest) call.number = *st->dest;
     else call.number.ton_npi = SIMATK_TON_NPI_NONE;
-    std::uint8_t* m = simatk_setup_call_req_pack(&call);
-    if (!m) {
-        Trace("Could not create SETUP_CALL_REQ message\n");
-        st->base.m_error = SIMATK_ERROR_NO_RESULT;
-        return 1;
-    }
-    class_st_send_to_ui(&st->base, m);
-    return 0;
+    return SendToUiOrFail(&st->base, simatk_setup_call_req_pack(&call), "Could not create SETUP_CALL_REQ message\n");
 }
 
 OocWord PcmdCall_Answer(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* st = As<class_st_pcmdcall>(obj);
     HOST_ASSERT(SIMATK_ERROR_UNINITIALIZED == st->base.m_error && "class_st_pcmdcall: setup has not been called");
-    const auto* p = ooc_as<const std::uint8_t>(a1);
-    const bool ok = a2 == (ZN_SIM_ATK << 8 | SIMATK_SETUP_CALL_RESP) && p &&
-                    simatk_setup_call_resp_unpack(p, Available(p), &st->result);
-    st->base.m_error = AnswerDone(ok);
+    st->base.m_error = UiAnswerRead(a1, a2, SIMATK_SETUP_CALL_RESP, simatk_setup_call_resp_unpack, &st->result);
     return 1;
 }
 
@@ -1110,23 +1122,13 @@ OocWord PcmdSs_Run(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     if (st->alpha) ss.alpha = *st->alpha;
     if (st->dest) ss.ss = *st->dest;
     else ss.ss.ton_npi = SIMATK_TON_NPI_NONE;
-    std::uint8_t* m = simatk_send_ss_req_pack(&ss);
-    if (!m) {
-        Trace("Could not create SEND_SS_REQ message\n");
-        st->base.m_error = SIMATK_ERROR_NO_RESULT;
-        return 1;
-    }
-    class_st_send_to_ui(&st->base, m);
-    return 0;
+    return SendToUiOrFail(&st->base, simatk_send_ss_req_pack(&ss), "Could not create SEND_SS_REQ message\n");
 }
 
 OocWord PcmdSs_Answer(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* st = As<class_st_pcmdss>(obj);
     HOST_ASSERT(SIMATK_ERROR_UNINITIALIZED == st->base.m_error && "class_st_pcmdss: setup has not been called");
-    const auto* p = ooc_as<const std::uint8_t>(a1);
-    const bool ok = a2 == (ZN_SIM_ATK << 8 | SIMATK_SEND_SS_RESP) && p &&
-                    simatk_send_ss_resp_unpack(p, Available(p), &st->result);
-    st->base.m_error = AnswerDone(ok);
+    st->base.m_error = UiAnswerRead(a1, a2, SIMATK_SEND_SS_RESP, simatk_send_ss_resp_unpack, &st->result);
     return 1;
 }
 
@@ -1151,23 +1153,13 @@ OocWord PcmdUssd_Run(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     SimatkSendUssd ussd{};
     if (st->alpha) ussd.alpha = *st->alpha;
     if (st->dest) ussd.ussd = *st->dest;
-    std::uint8_t* m = simatk_send_ussd_req_pack(&ussd);
-    if (!m) {
-        Trace("Could not create SEND_USSD_REQ message\n");
-        st->base.m_error = SIMATK_ERROR_NO_RESULT;
-        return 1;
-    }
-    class_st_send_to_ui(&st->base, m);
-    return 0;
+    return SendToUiOrFail(&st->base, simatk_send_ussd_req_pack(&ussd), "Could not create SEND_USSD_REQ message\n");
 }
 
 OocWord PcmdUssd_Answer(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* st = As<class_st_pcmdussd>(obj);
     HOST_ASSERT(SIMATK_ERROR_UNINITIALIZED == st->base.m_error && "class_st_pcmdussd: setup has not been called");
-    const auto* p = ooc_as<const std::uint8_t>(a1);
-    const bool ok = a2 == (ZN_SIM_ATK << 8 | SIMATK_SEND_USSD_RESP) && p &&
-                    simatk_send_ussd_resp_unpack(p, Available(p), &st->result);
-    st->base.m_error = AnswerDone(ok);
+    st->base.m_error = UiAnswerRead(a1, a2, SIMATK_SEND_USSD_RESP, simatk_send_ussd_resp_unpack, &st->result);
     return 1;
 }
 

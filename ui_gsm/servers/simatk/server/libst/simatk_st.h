@@ -24,6 +24,7 @@
 
 #include "ooc.h"
 #include "sat_libtlv.h"
+#include "sim_sat_msg.h"
 #include "simatk_globals.h"
 #include "srv_simatk_msg.h"
 
@@ -91,29 +92,9 @@ constexpr std::uint16_t GSS_KEY_RESP = 0x3201;
 constexpr std::uint16_t GSS_KEY_FAIL_RESP = 0x3202;
 constexpr std::uint16_t CSD_KEY_REQ = 0x1600;
 
-// SIM server (resource 9): the call-control request and its answer.
-constexpr std::uint8_t SIM_SAT_REQ = 0xD0;
-constexpr std::uint8_t SIM_SAT_CALL_CONTROL = 0x75;  // byte 2 (service type)
+// SIM server (resource 9): the call-control request and its answer
+// (sim_sat_msg.h).
 constexpr std::uint16_t SIM_SAT_RESP_KEY = 0x09D1;
-constexpr std::uint8_t SIM_SAT_ALLOWED = 0x51;
-constexpr std::uint8_t SIM_SAT_NOT_ALLOWED = 0x52;
-constexpr std::uint8_t SIM_SAT_MODIFIED = 0x53;
-constexpr std::uint8_t SIM_SAT_USSD_NOT_SUPPORTED = 0x54;
-constexpr std::uint8_t SIM_SAT_UNKNOWN_ERROR = 0x55;
-constexpr std::uint8_t SIM_SAT_INVALID_PARAMETER = 0x56;
-constexpr std::uint8_t SIM_SAT_BUSY = 0x57;
-// Sub-blocks of SIM_SAT_REQ and SIM_SAT_RESP: 16-bit id and 16-bit length,
-// both big-endian; the length covers the whole sub-block.
-constexpr std::uint16_t SIM_SB_ADDRESS = 0x22;
-constexpr std::uint16_t SIM_SB_ALPHA_ID = 0x23;
-constexpr std::uint16_t SIM_SB_BC_REPEAT_INDICATOR = 0x24;
-constexpr std::uint16_t SIM_SB_CCP1 = 0x25;
-constexpr std::uint16_t SIM_SB_CCP2 = 0x26;
-constexpr std::uint16_t SIM_SB_LOCATION = 0x27;
-constexpr std::uint16_t SIM_SB_SS_STRING = 0x28;
-constexpr std::uint16_t SIM_SB_SUBADDRESS = 0x29;
-constexpr std::uint16_t SIM_SB_USSD_STRING = 0x2A;
-constexpr std::uint32_t SIM_SAT_HEADER = 8;  // sub-blocks from byte 8
 
 // Call server (resource 1).
 constexpr std::uint16_t CALL_EMERGENCY_CHECK_RESP_KEY = 0x0162;

@@ -9,6 +9,7 @@
 #include "call_dtmf.h"
 #include "call_msg.h"
 #include "call_repeat.h"
+#include "call_server_fuzz_support.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "simatk_call_module.h"
@@ -23,12 +24,13 @@ void CheckAt(bool ok, int line) {
 }
 #define Check(ok) CheckAt((ok), __LINE__)
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size, at;
-    bool more() const { return at < size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-};
+using csfuzz::LiveBlocks;
+using csfuzz::NetConnected;
+using csfuzz::NetOperation;
+using csfuzz::NetRequest;
+using csfuzz::Reader;
+using csfuzz::TimerDelete;
+using csfuzz::TimerStart;
 
 // A pending call-control request: its slot and whether the SS module sent it.
 struct PendingCc {
@@ -49,16 +51,11 @@ void CallIndicate(CallServer*, std::uint8_t* m) { Sent(m); }
 void CallReply(CallServer*, void*, std::uint8_t* m) { Sent(m); }
 std::uint32_t g_handle = 1000;
 std::uint32_t TimerCreate(CallServer*, std::uint8_t) { return g_handle++; }
-void TimerStart(std::uint32_t, std::uint16_t) {}
-void TimerDelete(std::uint32_t) {}
 const CallServerPort kCallPort = {CallIndicate, CallReply, TimerCreate, TimerStart, TimerDelete};
 void SsIndicate(void*, std::uint8_t* m) { Sent(m); }
 void SsReply(void*, void*, std::uint8_t* m) { Sent(m); }
 const SsServerPort kSsPort = {SsIndicate, SsReply};
 void NetId(const std::uint8_t*) {}
-bool NetRequest(std::uint8_t, std::uint8_t) { return true; }
-void NetOperation(std::uint8_t) {}
-void NetConnected(const CsCallRequest*) {}
 void NetSelect(const CsCallSetupRecord* r) {
     Check(r && r->call_id >= 1 && r->call_id <= 8);
     // (The number is the BCD block or, when it could not be coded, the text;
@@ -163,12 +160,6 @@ void Strings(Reader& r) {
         if (std::uint8_t* m = ss_req_new(parsed)) CM_KMFMes_Free(m);
         os_block_dealloc(parsed);
     }
-}
-
-std::size_t LiveBlocks() {
-    std::size_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
 }
 
 }  // namespace

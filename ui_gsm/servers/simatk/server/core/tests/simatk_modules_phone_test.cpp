@@ -31,7 +31,6 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
 #include "simatk_call_module.h"
 #include "simatk_modules_test_support.h"
 #include "simatk_ss_module.h"
@@ -61,14 +60,6 @@ struct TestObj {
 };
 
 Bytes PayloadOf(const std::uint8_t* p) { return Bytes(p, p + kmf_payload_available(p)); }
-
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const auto key = static_cast<std::uint16_t>(zn_resource(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))) << 8 | p[1]);
-    csp::Keep(key, PayloadOf(p));
-    CM_KMFMes_Free(p);
-    return 0;
-}
 
 OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* self = static_cast<TestObj*>(o);
@@ -111,7 +102,7 @@ OocWord ServerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, csp::ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TestClient"};
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
 const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(TestObj), "TestServer"};
@@ -150,20 +141,9 @@ void PcSide();
 std::string g_folder;
 
 void UiTask() {
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
-    pmm_init();
-    simulation_ext_if_init();
-    kavo_rpc_init();
-    kavo_functionkey_buttons_init();
-    static std::array<std::uint8_t, 256> routes = [] {
-        std::array<std::uint8_t, 256> t{};
-        t.fill(ZN_TASK_NONE);
-        for (std::uint16_t o : {SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT, kClientObject, kTerminalObject,
-                                kSecurityObject, kSimObject, kNetworkObject, kToolkitObject, PHONEBOOK_SERVER_OBJECT})
-            t[o] = kUi;
-        return t;
-    }();
-    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
+    csp::UiPlaceStart(g_folder, kUi,
+                      {SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT, kClientObject, kTerminalObject,
+                       kSecurityObject, kSimObject, kNetworkObject, kToolkitObject, PHONEBOOK_SERVER_OBJECT});
     CM_TaskLoop_Init(kLoop);
     Make(&g_client, kClientObject, 0x60, &kClientClass);
     CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
@@ -228,7 +208,7 @@ void PcSide() {
     // the network gets the card's number.
     Script(smt::CcAnswer(SIMATK_CC_MODIFIED, SIMATK_CC_KIND_CALL, "0456", 0));
     std::size_t from = csp::Kept().size();
-    SendTo(CALL_RESOURCE, smt::Create(9, "0123", 5));
+    SendTo(CALL_RESOURCE, csp::Create(9, "0123", 5));
     auto got = Until(from, 0x0153, 9);
     const Got* i = Find(got, 0x0153, 9);
     ASSERT_NE(i, nullptr);
@@ -242,7 +222,7 @@ void PcSide() {
     // Not allowed: CALL_TERMINATED_RESP 0xA0.
     Script(smt::CcAnswer(SIMATK_CC_NOT_ALLOWED));
     from = csp::Kept().size();
-    SendTo(CALL_RESOURCE, smt::Create(12, "0123", 5));
+    SendTo(CALL_RESOURCE, csp::Create(12, "0123", 5));
     got = Until(from, 0x0104, 12);
     EXPECT_EQ(Find(got, 0x0104, 12)->bytes, (Bytes{12, CALL_TERMINATED_RESP, 0, CALL_CAUSE_TYPE_PHONE, 0xA0, 0, 0}));
     EXPECT_EQ(Asked(), 2u);
@@ -266,22 +246,11 @@ void PcSide() {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_asked[2].info.dest.chars), g_asked[2].info.dest.length),
                   "*#43#");
     }
-    EXPECT_TRUE(kt::wait_until([live] { return kt::live_blocks() <= live; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << live << " at the start";
-    kt::finish();
+    csp::FinishWithBlocksBack(live);
 }
 
 TEST(SimatkModulesOnThePhone, CallControlOfASetUpAndOfSsRequests) {
-    PmmTestFolder folder;
-    ASSERT_FALSE(folder.path.empty());
-    g_folder = folder.path;
-    kt::Tables t;
-    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
-    t.task(kUi, "UI_TASK", UiTask, 25, 100, 10);
-    t.timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    t.timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
-    kt::resume_order({KAVORPC_TASK, kUi});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(csp::RunUiPhone(kUi, UiTask, kShortTimer, kMediumTimer, &g_folder), 0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "call_msg.h"
 #include "call_repeat.h"
 #include "kmf_msg.h"
-#include "os_mem.h"
 
 namespace smt {
 
@@ -84,13 +83,6 @@ int ServerSend(std::uint8_t, void*, std::uint8_t* m) {
     return 0;
 }
 
-OocWord RequesterRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++*static_cast<Requester*>(o)->releases;
-    return 0;
-}
-const OocEvent kRequesterEvents[] = {{CL_RELEASE, RequesterRelease}, {0, nullptr}};
-const OocClass kRequesterClass = {&kRequesterClass, &ConnLayer_Class, kRequesterEvents, 1, sizeof(Requester),
-                                  "TestRequester"};
 OocWord DtmfEvent(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 1; }
 const OocEvent kDtmfEvents[] = {{CALL_DTMF_EV_STOP, DtmfEvent}, {CALL_DTMF_EV_RESET, DtmfEvent}, {0, nullptr}};
 const OocClass kDtmfClass = {&kDtmfClass, &ConnLayer_Class, kDtmfEvents, 2, sizeof(ConnLayer), "TestDtmf"};
@@ -122,7 +114,7 @@ void Fixture::SetUp() {
     ss_server_port_set(&kSsPort);
     simatk_modules_send_set(Send);
     ss_server_standin_reset();
-    requester = Requester{{&kRequesterClass, 0x99, 0x20, COMMMGR_NOT_REGISTERED_INDEX}, &releases};
+    requester = csp::CountingRequester(&releases);
     simatk_call_module_setup(&call);
     call.base.base.restriction = 0;  // the SIM has told its fixed-dialling state
     simatk_ss_module_setup(&ss);
@@ -186,22 +178,6 @@ std::vector<Bytes> Fixture::Of(Sent::Kind kind, int resource) const {
     return out;
 }
 
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation, std::uint8_t last) {
-    Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
-    for (char c : number) b.push_back(0), b.push_back(static_cast<std::uint8_t>(c));
-    b.push_back(mode);
-    if (presentation < 0) {
-        b.push_back(0);
-    } else {
-        b.push_back(1);
-        for (std::uint8_t x : {CALL_SB_CREATE_INFO, CALL_SB_CREATE_INFO_LEN, std::uint8_t{0},
-                               static_cast<std::uint8_t>(presentation), std::uint8_t{0}, std::uint8_t{0},
-                               std::uint8_t{0}, last})
-            b.push_back(x);
-    }
-    return b;
-}
-
 Bytes SsReq(std::uint8_t tid, std::uint8_t op, std::uint16_t code, std::uint8_t bs, std::uint8_t kind,
             const Bytes& info) {
     Bytes b(SS_SERVICE_REQ_LEN, 0);
@@ -238,12 +214,6 @@ Bytes Bcd(const std::string& number) {
     for (std::size_t i = 0; i < digits.size(); i += 2)
         b.push_back(static_cast<std::uint8_t>(nib(digits[i]) | (i + 1 < digits.size() ? nib(digits[i + 1]) : 0xF) << 4));
     return b;
-}
-
-std::size_t LiveBlocks() {
-    std::size_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
 }
 
 }  // namespace smt

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SsServer.h"
+#include "call_server_phone_support.h"
 #include "simatk_call_module.h"
 #include "simatk_ss_module.h"
 
@@ -41,10 +42,7 @@ struct NetSetup {
 };
 
 // A requester object: counts the references released on it.
-struct Requester {
-    ConnLayer cl;
-    int* releases;
-};
+using csp::Requester;
 
 class Fixture : public ::testing::Test {
 protected:
@@ -79,10 +77,8 @@ public:
     ConnLayer dtmf{};
 };
 
-// A CALL_CREATE_REQ of an 8-bit number, with CALL_SB_CREATE_INFO when
-// `presentation` is given (its last byte `last`).
-Bytes Create(std::uint8_t tid, const std::string& number, std::uint8_t mode, int presentation = -1,
-             std::uint8_t last = 0);
+// A CALL_CREATE_REQ (the call servers' phone support).
+using csp::Create;
 // An SS_SERVICE_REQ.
 Bytes SsReq(std::uint8_t tid, std::uint8_t op, std::uint16_t code, std::uint8_t bs, std::uint8_t kind = 0,
             const Bytes& info = {});
@@ -93,6 +89,5 @@ SimatkCallControl CcAnswer(std::uint8_t result, std::uint8_t kind = SIMATK_CC_KI
                            std::uint8_t mode_or_dcs = 0);
 // The BCD number block of a text as the network gets it.
 Bytes Bcd(const std::string& number);
-std::size_t LiveBlocks();
 
 }  // namespace smt

@@ -30,12 +30,6 @@ Party* Root(void* o) {
     return p->original ? p->original : p;
 }
 
-Bytes Take(std::uint8_t* m) {
-    Bytes b(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return b;
-}
-
 OocWord PartySend(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     auto* m = ooc_as<std::uint8_t>(a3);
     g_fixture->log.push_back({NameOf(g_fixture, Root(o)), static_cast<std::uint8_t>(a2), Take(m)});
@@ -92,6 +86,20 @@ std::uint32_t LiveBlocks() {
 }
 
 Party MakeParty(std::uint16_t address) { return Party{&kPartyClass, address, nullptr, 0}; }
+
+Bytes Take(std::uint8_t* m) {
+    if (!m) return {};
+    Bytes b(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return b;
+}
+
+void DestSet(SimatkDest* dest, const std::string& s, std::uint8_t ton) {
+    tlv_dest_clear(dest);
+    dest->ton_npi = ton;
+    dest->length = static_cast<std::uint8_t>(s.size());
+    std::memcpy(dest->chars, s.data(), s.size());
+}
 
 const char* NameOf(const Fixture* f, const void* party) {
     if (party == &f->ui) return "ui";

@@ -12,6 +12,7 @@
 
 #include "cm_connlayer.h"
 #include "simatk_server.h"
+#include "srv_simatk_msg.h"
 
 namespace sst {
 
@@ -75,6 +76,10 @@ public:
 
 std::uint32_t LiveBlocks();
 Party MakeParty(std::uint16_t address);
+// The bytes of a KMF message, which is freed (empty for none).
+Bytes Take(std::uint8_t* m);
+// `dest` holding the characters of `s` with TON/NPI `ton`.
+void DestSet(SimatkDest* dest, const std::string& s, std::uint8_t ton = SIMATK_TON_NPI_NONE);
 const char* NameOf(const Fixture* f, const void* party);
 
 }  // namespace sst

@@ -15,20 +15,8 @@
 namespace {
 
 using sst::Bytes;
-
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes b(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return b;
-}
-
-void DestSet(SimatkDest* d, const std::string& s) {
-    tlv_dest_clear(d);
-    d->ton_npi = SIMATK_TON_NPI_NONE;
-    d->length = static_cast<std::uint8_t>(s.size());
-    std::memcpy(d->chars, s.data(), s.size());
-}
+using sst::DestSet;
+using sst::Take;
 
 class SimatkReqResult : public sst::Fixture {
 public:

@@ -18,20 +18,8 @@
 namespace {
 
 using sst::Bytes;
-
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes b(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return b;
-}
-
-void DestSet(SimatkDest* d, const std::string& s, std::uint8_t ton = SIMATK_TON_NPI_NONE) {
-    tlv_dest_clear(d);
-    d->ton_npi = ton;
-    d->length = static_cast<std::uint8_t>(s.size());
-    std::memcpy(d->chars, s.data(), s.size());
-}
+using sst::DestSet;
+using sst::Take;
 
 // SIMATK_CALL_CONTROL_REQ of the call and SS modules.
 Bytes CallControlReq(std::uint8_t tid, std::uint8_t kind, const std::string& dest, std::uint8_t dcs = 0x0F,

@@ -14,6 +14,7 @@
 #include "call_msg.h"
 #include "kavo_cs_bearer_check.h"
 #include "kmf_msg.h"
+#include "kernel_harness.h"
 #include "kmf_params.h"
 #include "os_mem.h"
 #include "simatk_st.h"
@@ -22,21 +23,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
-// Phone memory blocks in use (pool and heap).
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
+using kt::live_blocks;
 
 // ---- What the states send ----
 
@@ -71,7 +58,7 @@ protected:
         g_local.clear();
         simatk_st_port_set(&kPort);
         global_uiprovider = &g_ui_object;
-        live_ = LiveBlocks();
+        live_ = live_blocks();
     }
     void TearDown() override {
         simatk_st_port_set(nullptr);
@@ -79,7 +66,7 @@ protected:
         for (void* st : states_) ooc_send0(st, OOC_DELETE);
         // The states keep no block beyond their life (the call-control
         // state's alpha identifier among them).
-        EXPECT_EQ(LiveBlocks(), live_);
+        EXPECT_EQ(live_blocks(), live_);
     }
     std::uint32_t live_ = 0;
     template <class T>
@@ -558,15 +545,15 @@ TEST_F(SimatkSt, LocalAnswersOfTheGsmStackServicesAndTheCsdServer) {
         auto* st = New<class_st_service>(class_st_service_Class, c.request[0]);
         std::uint8_t* copy = CM_KMFMes_Alloc(static_cast<std::uint32_t>(c.request.size()));
         std::memcpy(copy, c.request.data(), c.request.size());
-        const std::uint32_t live = LiveBlocks();
+        const std::uint32_t live = live_blocks();
         class_st_send_to_server(&st->base, c.resource, copy);
         EXPECT_TRUE(g_sent.empty());
         if (c.answer.empty()) {
             EXPECT_TRUE(g_local.empty());
-            EXPECT_EQ(LiveBlocks(), live - 1);
+            EXPECT_EQ(live_blocks(), live - 1);
         } else {
             EXPECT_EQ(LocalPayload(c.resource), c.answer);
-            EXPECT_EQ(LiveBlocks(), live - 1);
+            EXPECT_EQ(live_blocks(), live - 1);
         }
     }
 }
