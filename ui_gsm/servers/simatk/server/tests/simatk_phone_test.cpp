@@ -265,6 +265,8 @@ bool QueueEmpty() {
         kWaitMs);
 }
 
+std::uint32_t g_live_at_start = 0;
+
 // The PC side waits for the phone: the UI task's objects and the card read.
 void PhoneUp() {
     ASSERT_TRUE(kt::wait_until([] { return g_ui_ready.load(); }, kWaitMs));
@@ -274,6 +276,14 @@ void PhoneUp() {
     const ui::Got* reg = FindKey(got, ZN_SIM_ATK << 8 | SIMATK_UI_REG_RESP);
     ASSERT_NE(reg, nullptr);
     EXPECT_EQ(reg->bytes, (Bytes{1, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE}));
+    g_live_at_start = kt::live_blocks();
+}
+
+// At a scenario's end: no more memory blocks live than once the phone was
+// up (every command's copies, requests and answers given back).
+void BlocksBack() {
+    EXPECT_TRUE(kt::wait_until([] { return kt::live_blocks() <= g_live_at_start; }, kWaitMs))
+        << kt::live_blocks() << " blocks live, " << g_live_at_start << " once the phone was up";
 }
 
 // The phone's character table of the language pack, which the SIM server
@@ -366,6 +376,7 @@ void DisplayTextPc() {
     EXPECT_LT(at, end);
     EXPECT_LE(got[at].tick, got[end].tick);
     EXPECT_EQ(got[end].bytes, (Bytes{0, SIMATK_CC_STATUS_IND, SIMATK_NO_SERVICE_TYPE}));
+    BlocksBack();
 }
 
 TEST(SimToolkitOnThePhone, DisplayTextReachesTheProviderAndItsAnswerTheCard) {
@@ -490,6 +501,7 @@ void CallControlPc() {
     EXPECT_EQ(Envelopes(), 2u);
     EXPECT_EQ(Setups().size(), 2u);
     NetworkReleases();
+    BlocksBack();
 }
 
 TEST(SimToolkitOnThePhone, CallControlModifiesRefusesAndLetsEmergencyCallsThrough) {
@@ -517,6 +529,7 @@ void SetUpCallPc() {
     bool call_control = true;
     csp::InUi([&call_control] { call_control = simatk_call_module_get()->call_control != 0; });
     EXPECT_FALSE(call_control);
+    BlocksBack();
 }
 
 TEST(SimToolkitOnThePhone, WithoutCallControlSetUpCallReachesTheProviderAndItsAnswerTheCard) {
@@ -600,6 +613,7 @@ void DialoguesPc() {
         EXPECT_EQ(end.key, Key(SIMATK_CC_STATUS_IND));
         EXPECT_GE(after[at].tick, end.tick + 290) << std::hex << int(id);
     }
+    BlocksBack();
 }
 
 // What tshark's etsi_cat dissector reads in the TERMINAL RESPONSEs the card
@@ -710,6 +724,7 @@ void FixedDiallingPc() {
     // The SMS server's check, from the SIM server's client.
     g_pc_done.store(1);
     ASSERT_TRUE(kt::wait_until([] { return g_sim_done.load() >= 1; }, kSimWaitMs));
+    BlocksBack();
 }
 
 TEST(SimToolkitOnThePhone, FixedDiallingRefusesAnUnlistedUssdStringAndPassesTheListedSmsNumber) {
@@ -731,6 +746,7 @@ void LocalImeiPc() {
     Run(kLocalImei, -1,
         {0x81, 0x03, 0x01, 0x26, 0x01, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00, 0x14, 0x08, 0x4A, 0x09, 0x51, 0x24,
          0x30, 0x32, 0x57, 0x01});
+    BlocksBack();
 }
 
 TEST(SimToolkitOnThePhone, ProvideLocalInformationGivesTheInfoServersImei) {
