@@ -298,6 +298,34 @@ struct sim_upl_apdu_req {
     std::uint8_t reserved[2];
     std::uint8_t data[8];
 };
+
+// The record the events 0x127D (raw APDU) and 0x127F (read by path) carry:
+// the data's length and a new block (os_block_dealloc) holding the data,
+// null when there is none. The receiver frees the data and the record.
+struct sim_upl_data_record {
+    std::uint16_t length;
+    std::uint8_t* data;
+};
+
+// 0x1269 as the APDU service sends it: the command record (pointer-sized),
+// whose bytes are a new block that the upper layer frees.
+struct sim_upl_apdu_cmd {
+    std::uint16_t id;
+    std::uint8_t reserved[2];
+    sim_upl_data_record command;
+};
+
+// 0x126A: a path of up to four 16-bit file ids (big-endian; 0 or 0xFFFF
+// ends it), the offset's high byte or record number, its low byte or the
+// offset within the record, and the length wanted (host order).
+struct sim_upl_path_req {
+    std::uint16_t id;
+    std::uint8_t path[8];
+    std::uint8_t offset_high;
+    std::uint8_t offset_low;
+    std::uint16_t length;
+};
+static_assert(sizeof(sim_upl_path_req) == 14);
 static_assert(sizeof(sim_upl_apdu_req) == 12 && offsetof(sim_upl_apdu_req, data) == 4);
 
 // 0x126D: the call-control request record (upl_atk_envelope.h; it carries

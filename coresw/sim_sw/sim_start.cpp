@@ -5,7 +5,9 @@
 #include "sim_server.h"
 #include "sim_simulator_if.h"
 #include "srv_card_data.h"
+#include "srv_apdu.h"
 #include "srv_cc.h"
+#include "srv_info.h"
 #include "srv_aoc.h"
 #include "srv_chv.h"
 #include "srv_common.h"
@@ -38,6 +40,8 @@ void sim_server_services_install() {
     srv_aoc_install();
     srv_dial_install();
     srv_cc_install();
+    srv_info_install();
+    srv_apdu_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {
