@@ -900,9 +900,10 @@ void UnservedScenario() {
     // The short message records (4511, 4513, 4514) and the rest of the
     // short message, toolkit and direct card access requests, and ids no
     // request has. (The toolkit's answers, envelopes and refresh steps have
-    // their procedures: upl_atk_card_test.cpp.)
+    // their procedures: upl_atk_card_test.cpp; so has the GPRS
+    // authentication, 4734: srv_info_card_test.cpp.)
     std::vector<std::uint16_t> ids = {4511, 4513, 4514, 4528, 4529, 4544, 4582, 4603,
-                                      4713, 4714, 4734, 4510, 4590, 4735};
+                                      4713, 4714, 4510, 4590, 4735};
     for (std::uint16_t id : ids) {
         Records();
         Events();
