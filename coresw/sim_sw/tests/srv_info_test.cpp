@@ -10,6 +10,7 @@
 
 #include "gsm_lib.h"
 #include "kmf_msg.h"
+#include "net_sim_names.h"
 #include "os_mem.h"
 #include "sim_cache.h"
 #include "sim_msg.h"
@@ -78,6 +79,15 @@ UplNetworkName* Name(const Bytes& full, const Bytes& short_name) {
     return n;
 }
 
+// The data cache's requests to the upper layer (the cell write 0x121E).
+std::vector<std::uint16_t> g_cache_requests;
+void CacheUplSend(void* block) {
+    std::uint16_t id;
+    std::memcpy(&id, block, sizeof id);
+    g_cache_requests.push_back(id);
+    os_block_dealloc(block);
+}
+
 Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -96,6 +106,10 @@ protected:
         srv_info_install();
         srv_apdu_install();
         upl_service_reset();
+        g_cache_requests.clear();
+        SimCacheHooks hooks{};
+        hooks.upl_send = CacheUplSend;
+        sim_cache_hooks_set(hooks);
         live = srvt::LiveBlocks();
         Ready();
     }
@@ -103,6 +117,7 @@ protected:
         SrvTest::TearDown();
         srv_info_upl_set(nullptr);
         srv_apdu_upl_set(nullptr);
+        sim_cache_hooks_set(sim_cache_hooks_default());
         upl_service_reset();
         EXPECT_EQ(srvt::LiveBlocks(), live);
     }
@@ -212,6 +227,46 @@ TEST_F(SrvInfoTest, PlmnListAndNameRecords) {
     replies.clear();
     Event(SIM_EV_PLMN, 1, ooc_ptr(Name(full, {})));
     EXPECT_TRUE(replies.empty());
+}
+
+// The network server's reads (services 19 and 20) as its own parsers of
+// the 0x0934 answer take them.
+TEST_F(SrvInfoTest, TheNetworkServersListAndNameRecordReads) {
+    UplServiceState* st = upl_service_state();
+    const std::uint8_t entries[2][8] = {{0x62, 0xF2, 0x20, 0x00, 0x01, 0xFF, 0xFE, 1},
+                                        {0x62, 0xD2, 0x20, 0x00, 0x00, 0xFF, 0xFF, 2}};
+    std::memcpy(st->opl, entries, sizeof entries);
+    st->opl_size = 16;
+    const Bytes list = Ask({0, 0x33, NET_SIM_SERVICE_OPER_LIST, 0});
+    NET_OPER_LIST_ENTRY parsed[NET_OPER_LIST_MAX] = {};
+    ASSERT_EQ(net_sim_oper_list_parse(list.data(), list.size(), parsed), 2u);
+    EXPECT_EQ(Bytes(parsed[1].plmn, parsed[1].plmn + 3), (Bytes{0x62, 0xD2, 0x20}));
+    EXPECT_EQ(parsed[0].record, 1);
+    EXPECT_EQ(parsed[1].record, 2);
+    // No list kept: the status it reads as empty, no entries.
+    st->opl_size = 0;
+    const Bytes none = Ask({0, 0x33, NET_SIM_SERVICE_OPER_LIST, 0});
+    EXPECT_EQ(none[3], NET_SIM_STATUS_EMPTY);
+    EXPECT_EQ(net_sim_oper_list_parse(none.data(), none.size(), parsed), 0u);
+
+    // A name record: the record number read back; a failed read is the
+    // empty status with the record asked for.
+    Ask({0, 0x33, NET_SIM_SERVICE_NAME_RECORD, 0, 3});
+    replies.clear();
+    Event(SIM_EV_PLMN, 1, ooc_ptr(Name({0x80, 'A', 'b', 'c'}, {})));
+    ASSERT_EQ(replies.size(), 1u);
+    NET_SIM_NAME_RECORD r = net_sim_name_record_parse(replies[0].data(), replies[0].size(), 0x262, 9);
+    EXPECT_EQ(r.record, 3);
+    if (r.full_name) os_block_dealloc(r.full_name);
+    if (r.short_name) os_block_dealloc(r.short_name);
+    Ask({0, 0x33, NET_SIM_SERVICE_NAME_RECORD, 0, 4});
+    replies.clear();
+    Event(SIM_EV_PLMN, 0, ooc_ptr(Name({0x80, 'A'}, {})));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0][3], NET_SIM_STATUS_EMPTY);
+    r = net_sim_name_record_parse(replies[0].data(), replies[0].size(), 0x262, 9);
+    EXPECT_EQ(r.record, 4);
+    EXPECT_EQ(r.full_name, nullptr);
 }
 
 TEST_F(SrvInfoTest, LongNamesKeepTheirSubBlockLengthsWhole) {
@@ -441,6 +496,7 @@ TEST_F(SrvInfoTest, HomeZoneParametersAndCells) {
     sim_cache_fill(Items().cells[1][0], cell1, 4, 0, SIM_VB_CELLS << 1);
     EXPECT_EQ(Ask({4, 0x62, 0x4E, 2, 0x12, 0x34, 0x56, 0x78, 1}), (Bytes{4, 0x63, 0x4E, 0x01}));
     EXPECT_EQ(Ask({5, 0x62, 0x4D, 2, 1}), (Bytes{5, 0x63, 0x4D, 0x01, 0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(g_cache_requests, (std::vector<std::uint16_t>{SIM_UPL_CELL_ITEM_CHANGED}));
     // An index outside the table is accepted and stores nothing.
     EXPECT_EQ(Ask({6, 0x62, 0x4E, 2, 0x12, 0x34, 0x56, 0x78, 22}), (Bytes{6, 0x63, 0x4E, 0x01}));
     EXPECT_EQ(Ask({7, 0x62, 0x4D, 2, 22})[3], 0x24);
