@@ -794,6 +794,12 @@ void sim_srv_send_or_queue(SIM_Server* server, std::uint32_t to_resource, std::u
     }
 }
 
+void sim_srv_send_to_resource_now(SIM_Server* server, std::uint8_t resource, std::uint8_t* message) {
+    if (!message) return;
+    TraceMessage(message, true);
+    g_ports->send_to_resource(resource, server, message);
+}
+
 void sim_srv_answer_send(Service* service, void* proxy, std::uint8_t* answer, std::uint16_t length) {
     if (!answer) {
         if (proxy) ooc_send0(proxy, CL_RELEASE);

@@ -283,6 +283,8 @@ std::uint16_t ReqMsgQueue_Count(const ReqMsgQueue* queue);
 // Sends at once once sending is enabled, else keeps it in the outgoing queue.
 void sim_srv_send_or_queue(SIM_Server* server, std::uint32_t to_resource, std::uint8_t resource,
                            std::uint8_t* message);
+// Sends at once, whether sending is enabled or not.
+void sim_srv_send_to_resource_now(SIM_Server* server, std::uint8_t resource, std::uint8_t* message);
 // Replies with the answer through the proxy (which it releases); with no
 // proxy the answer is freed.
 void sim_srv_answer_send(Service* service, void* proxy, std::uint8_t* answer, std::uint16_t length);

@@ -9,10 +9,12 @@
 #include "srv_cc.h"
 #include "srv_info.h"
 #include "srv_aoc.h"
+#include "srv_atk.h"
 #include "srv_chv.h"
 #include "srv_common.h"
 #include "srv_dial.h"
 #include "srv_plain.h"
+#include "srv_sms.h"
 #include "upl_files.h"
 #include "upl_task.h"
 
@@ -42,6 +44,8 @@ void sim_server_services_install() {
     srv_cc_install();
     srv_info_install();
     srv_apdu_install();
+    srv_sms_install();
+    srv_atk_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {

@@ -23,6 +23,8 @@
 #include "upl_number.h"
 #include "upl_proc.h"
 #include "upl_service.h"
+#include "upl_direct.h"
+#include "upl_sms.h"
 
 namespace {
 
@@ -564,7 +566,11 @@ std::uint16_t upl_request_dispatch(void* message) {
     default: break;
     }
     bool handled = false;
-    std::uint16_t r = upl_atk_request(message, &handled);
+    std::uint16_t r = upl_sms_request(message, &handled);
+    if (handled) return r;
+    r = upl_direct_request(message, &handled);
+    if (handled) return r;
+    r = upl_atk_request(message, &handled);
     if (handled) return r;
     r = upl_proc_request(message, &handled);
     return handled ? r : Unknown(id);

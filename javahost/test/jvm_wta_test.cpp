@@ -43,7 +43,7 @@
 #include "PhonebookServer.h"
 #include "brsett.h"
 #include "call_msg.h"
-#include "gsm_call_server.h"
+#include "simatk_call_module.h"
 #include "kavo_ports.h"
 #include "kavo_kxp.h"
 #include "kavo_start.h"
@@ -293,10 +293,15 @@ struct Calls {
     unsigned count = 0;
     std::u16string number;
 };
+// The phone's call server: the GSM call server with call control by SIM.
+GSMCallServer* PhoneCallServer() {
+    simatk_call_module* module = simatk_call_module_get();
+    return module ? &module->base : nullptr;
+}
 Calls CallsHeld() {
     auto calls = std::make_shared<Calls>();
     OnUiTask([calls] {
-        GSMCallServer* server = gsm_call_server();
+        GSMCallServer* server = PhoneCallServer();
         if (!server) return;
         calls->count = call_server_call_count(&server->base);
         for (std::uint8_t id = 1; id <= CALL_SRV_CALLS && calls->number.empty(); ++id)
@@ -320,7 +325,7 @@ std::uint8_t InCallState() {
 std::uint16_t CallServerRestriction() {
     auto restriction = std::make_shared<std::uint16_t>(0xFFFF);
     OnUiTask([restriction] {
-        if (GSMCallServer* server = gsm_call_server())
+        if (GSMCallServer* server = PhoneCallServer())
             *restriction = static_cast<std::uint16_t>(server->base.restriction | (server->network_service ? 0 : 0x8000));
     });
     return *restriction;
@@ -352,7 +357,7 @@ void CheckPhone(std::ostringstream& problems) {
         if (!CM_ComMgr_Record(WTA_Manager_Application_get()) || !registered)
             found->push_back("the WTA manager application (0x6C) as the UI client");
         if (!dial_gsm_common_object()) found->push_back("the dial application");
-        GSMCallServer* calls = gsm_call_server();
+        GSMCallServer* calls = PhoneCallServer();
         if (!calls || CM_ComMgr_FindServer(CALL_RESOURCE) != static_cast<void*>(calls))
             found->push_back("the GSM call server (0x01)");
         if (!CM_ComMgr_FindServer(PHONEBOOK_RESOURCE)) found->push_back("the phonebook server (0x03)");

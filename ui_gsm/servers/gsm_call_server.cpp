@@ -1184,6 +1184,15 @@ const std::uint16_t* const kSubscriptions[] = {kUiEvents, kIndications, nullptr}
 
 }  // namespace
 
+const std::uint16_t gsm_call_srv_ui_events[] = {CS_CALL_EVENT, 0x032C, CS_DTMF_STARTED_EVENT, CS_DTMF_STOPPED_EVENT,
+                                               CS_DTMF_REJECTED_EVENT, CS_CALL_IDLE_EVENT, 0};
+const std::uint16_t gsm_call_srv_indications[] = {0xFFFF, GSM_CALL_SIM_RESOURCE << 8 | 0xEF,
+                                                  GSM_CALL_SECURITY_RESOURCE << 8 | 0x10,
+                                                  GSM_CALL_SECURITY_RESOURCE << 8 | 0x12,
+                                                  GSM_CALL_NETWORK_RESOURCE << 8 | 0x02,
+                                                  GSM_CALL_TERMINAL_RESOURCE << 8 | 0x1C,
+                                                  GSM_CALL_TERMINAL_RESOURCE << 8 | 0x1D, 0};
+
 const OocClass GSMCallServer_Class = {&GSMCallServer_Class, &CallServer_Class, kEvents, 9, sizeof(GSMCallServer),
                                       "GSMCallServer"};
 

@@ -127,6 +127,10 @@ void gsm_call_server_teardown(GSMCallServer* server);
 // What the server sends to the other servers (by default the communication
 // manager's send to a resource; null puts it back). It takes the message.
 void gsm_call_server_send_set(int (*send)(std::uint8_t resource, void* sender, std::uint8_t* msg));
+// The GSM call server's subscription lists (UI events, then indication
+// keys), for a derived class that adds its own.
+extern const std::uint16_t gsm_call_srv_ui_events[];
+extern const std::uint16_t gsm_call_srv_indications[];
 // The static object (tests); null before creation.
 GSMCallServer* gsm_call_server();
 // The repeat list's timers (tests step them); null puts the framework's back.

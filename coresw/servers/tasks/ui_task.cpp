@@ -10,10 +10,16 @@
 #include "InCallApp.h"
 #include "SecurityServer.h"
 #include "TerminalState.h"
-#include "gsm_call_server.h"
+#include "CbDcsAlphabet.h"
+#include "DialStringParse.h"
+#include "SsServer.h"
+#include "simatk_call_module.h"
+#include "simatk_req_classes.h"
+#include "simatk_server.h"
+#include "simatk_ss_module.h"
+#include "upl_atk_envelope.h"
 #include "GroupMember.h"
 #include "SecurityCodeQuery.h"
-#include "SimToolkitServer.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -104,15 +110,24 @@ const CM_StartEntry kUiStart[] = {
     // The WTA manager server (resource 0x88), made at start.
     {WTA_MANAGER_SERVER_OBJECT, 0, WTA_Manager_Server_create}, M(65),
     // The user profile server (0x42): a stand-in until it is built. The
-    // call server of resource 0x01 (0x46), after the stand-ins of the
-    // servers it asks at its start: the terminal state of resource 7 (0x44)
-    // and the security server of resource 8 (0x47).
+    // call server of resource 0x01 (0x46, the GSM call server with call
+    // control by SIM), after the stand-ins of the servers it asks at its
+    // start: the terminal state of resource 7 (0x44) and the security
+    // server of resource 8 (0x47); the SS server of resource 6 with call
+    // control by SIM (0x48); the SIM toolkit server (0x49, resource 0x5A),
+    // which checks USSD strings against fixed dialling as the SS server
+    // decodes them.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
     {TERMINAL_STATE_OBJECT, 0, [](std::uint16_t o) { terminal_state_standin_create(o); }},
     {SECURITY_SERVER_OBJECT, 0, [](std::uint16_t o) { security_server_standin_create(o); }},
-    {CALL_SRV_OBJECT, 0, [](std::uint16_t o) { gsm_call_server_create(o); }}, M(72),
-    // The SIM toolkit server (0x49): a stand-in until it is built.
-    {SIM_TOOLKIT_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_toolkit_standin_create(o); }}, M(76),
+    {SIMATK_CALL_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_call_module_create(o); }},
+    {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},
+    {SIMATK_SRV_OBJECT, 0,
+     [](std::uint16_t o) {
+         simatk_req_ussd_decoder_set(ussd_string_to_ucs2);
+         simatk_server_create(o);
+     }},
+    M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
@@ -154,8 +169,21 @@ CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "
 // The SIM server (object 50) of group 4, "SIM", with its services; the
 // information numbers service among them is a stand-in of its own.
 namespace {
+// Call control by the SIM reads USSD strings by their cell broadcast
+// coding and tells SS strings by the dial-string parser.
+bool DialStringParsed(const char* text) {
+    SsRequest* record = nullptr;
+    gsm_dial_string_parse(text, &record);
+    if (!record) return false;
+    os_block_dealloc(record);
+    return true;
+}
 void SimServerCreate(std::uint16_t object) {
     info_num_service_standin_install();
+    UplCallControlCalls calls;
+    calls.dcs_alphabet = cb_dcs_alphabet;
+    calls.dial_string_parsed = DialStringParsed;
+    upl_call_control_calls_set(calls);
     SIM_Server_create(object);
 }
 const CM_StartEntry kSimServerStart[] = {{SIM_SRV_OBJECT, 0, SimServerCreate}, {0, 0, nullptr}};

@@ -115,6 +115,42 @@ void CardInformationScript() {
     EXPECT_EQ(acc[3], 0x01);
 }
 
+void DirectAccessScript() {
+    ASSERT_TRUE(CardReady());
+    // A STATUS of a length the card refuses reaches it as it is: its
+    // answer 67 17 (the length it wants) comes back.
+    const Bytes wrong = Ask({4, 0xBE, 0x4F, 0, 1, 0, 0, 5, 0xA0, 0xF2, 0x00, 0x00, 0x16});
+    ASSERT_EQ(wrong.size(), 264u);
+    EXPECT_EQ(Bytes(wrong.begin() + 3, wrong.begin() + 8), (Bytes{0x3D, 0x00, 0x02, 0x67, 0x17}));
+    // A raw STATUS: the card's bytes with 90 00 at their end.
+    const Bytes status = Ask({1, 0xBE, 0x4F, 0, 1, 0, 0, 5, 0xA0, 0xF2, 0x00, 0x00, 0x17});
+    ASSERT_EQ(status.size(), 264u);
+    EXPECT_EQ(status[3], 0x3D);
+    const unsigned n = static_cast<unsigned>(status[4] << 8 | status[5]);
+    ASSERT_EQ(n, 23u + 2);
+    ASSERT_LE(n, 258u);
+    EXPECT_EQ(status[6 + n - 2], 0x90);
+    EXPECT_EQ(status[6 + n - 1], 0x00);
+    // The directory the STATUS names: DF GSM or the MF.
+    EXPECT_TRUE(status[6 + 4] == 0x7F || status[6 + 4] == 0x3F) << std::hex << +status[6 + 4];
+    // A command of no command case never reaches the card.
+    EXPECT_EQ(Ask({2, 0xBE, 0x4F, 0, 1, 0, 0, 3, 0xA0, 0xF2, 0x00}), (Bytes{2, 0xBF, 0x4F, 0x43, 0, 0}));
+
+    // EF IMSI read by its path, the bytes the data cache holds.
+    const Bytes read = Ask({3, 0xBA, 0x64, 0, 0x00, 0x09, 0, 0, 0x3F, 0x00, 0x7F, 0x20, 0x6F, 0x07, 0, 0, 0, 0});
+    std::uint8_t imsi[9] = {};
+    ASSERT_TRUE(sim_cache_imsi_get(imsi));
+    ASSERT_EQ(read.size(), 19u);
+    EXPECT_EQ(Bytes(read.begin(), read.begin() + 8), (Bytes{3, 0xBB, 0x64, 0x01, 0, 0, 0, 9}));
+    EXPECT_EQ(Bytes(read.begin() + 8, read.begin() + 17), Bytes(imsi, imsi + 9));
+}
+
+TEST(InfoServicesWithTheCard, RawStatusAndReadByPath) {
+    simcard::Phone phone(simcard::test_card());
+    Prepare(phone, DirectAccessScript);
+    EXPECT_EQ(phone.run(), 0);
+}
+
 TEST(InfoServicesWithTheCard, VersionItemsAndTheAnswerToReset) {
     simcard::Phone phone(simcard::test_card());
     Prepare(phone, CardInformationScript);

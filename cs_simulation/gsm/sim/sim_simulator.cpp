@@ -821,7 +821,8 @@ void DataPhase(const std::uint8_t* b, unsigned n) {
             c.call_control_available = 0;
             return SendStatus(SW_RESPONSE, c.call_control_length);
         }
-        if (n >= 1 && b[0] == 0xD3) return SendStatus(SW_OK, 0x00);
+        // Menu selection and cell broadcast download: done, nothing to say.
+        if (n >= 1 && (b[0] == 0xD3 || b[0] == 0xD2)) return SendStatus(SW_OK, 0x00);
         if (n >= 1 && b[0] == 0xD1) return SendStatus(SW_RESPONSE, 0x00);
         return SendSw(SW_STATE, 0x00);
     case INS_TERMINAL_RESPONSE:

@@ -2,7 +2,7 @@
 
 #include "InCallApp.h"
 #include "gdi.h"
-#include "gsm_call_server.h"
+#include "simatk_call_module.h"
 #include "hw_kbd.h"
 #include "kbd_server.h"
 #include "simulation.h"
@@ -78,8 +78,13 @@ unsigned long UiFlushes() { return PanelServer_flush_count(); }
 
 std::vector<std::vector<std::uint8_t>> InCallHeard() { return incall_app_heard(); }
 
+// The phone's call server: the GSM call server with call control by SIM.
+static GSMCallServer* PhoneCallServer() {
+    simatk_call_module* module = simatk_call_module_get();
+    return module ? &module->base : nullptr;
+}
 std::uint16_t CallServerReady(KavoNOS_RPCMsg*) {
-    const GSMCallServer* server = gsm_call_server();
+    const GSMCallServer* server = PhoneCallServer();
     return server && server->base.restriction == 0 && server->network_service ? 1 : 0;
 }
 

@@ -158,6 +158,7 @@ TEST_F(CardTest, EveryCommandsChecksInTheirOrder) {
         {"ENVELOPE P2", {{H(0xC2, 0, 1, 4), SW(0x6B, 0x00)}}},
         {"ENVELOPE menu selection", {{H(0xC2, 0, 0, 4), {0xC2}}, {{0xD3, 0x02, 0x90, 0x01}, SW(0x90, 0x00)}}},
         {"ENVELOPE SMS-PP download", {{H(0xC2, 0, 0, 2), {0xC2}}, {{0xD1, 0x00}, SW(0x9F, 0x00)}}},
+        {"ENVELOPE cell broadcast download", {{H(0xC2, 0, 0, 2), {0xC2}}, {{0xD2, 0x00}, SW(0x90, 0x00)}}},
         {"FETCH P1", {{H(0x12, 1, 0, 0), SW(0x6B, 0x00)}}},
         {"FETCH with nothing announced", {{H(0x12, 0, 0, 0), SW(0x6F, 0x00)}}},
         {"TERMINAL RESPONSE P1", {{H(0x14, 1, 0, 12), SW(0x6B, 0x00)}}},
