@@ -257,6 +257,8 @@ TEST_F(SrvInfoTest, TheNetworkServersListAndNameRecordReads) {
     ASSERT_EQ(replies.size(), 1u);
     NET_SIM_NAME_RECORD r = net_sim_name_record_parse(replies[0].data(), replies[0].size(), 0x262, 9);
     EXPECT_EQ(r.record, 3);
+    // The network server finds the full name in it.
+    EXPECT_NE(r.full_name, nullptr);
     if (r.full_name) os_block_dealloc(r.full_name);
     if (r.short_name) os_block_dealloc(r.short_name);
     Ask({0, 0x33, NET_SIM_SERVICE_NAME_RECORD, 0, 4});
