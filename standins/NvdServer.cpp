@@ -6,6 +6,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "nvd_items.h"
 #include "pmm_defrec.h"
 
 namespace {
@@ -174,6 +175,20 @@ const pmm_defrec_set* set_of(std::uint8_t group) {
 }
 }  // namespace
 
+// The items of the server's own table that other subsystems define (the
+// display and browser settings items), in the list from the start.
+const bool g_items_entered = [] {
+    unsigned n = 0;
+    const pmm_defrec_set* const* sets = nvd_items_sets(&n);
+    for (unsigned i = 0; i < n; ++i) nvd_set_add(sets[i]);
+    return true;
+}();
+
+namespace {
+// The request's 16-bit offset 0xFFFF is -1: the whole record.
+std::int32_t Offset(std::uint16_t offset) { return offset == 0xFFFF ? -1 : offset; }
+}  // namespace
+
 void nvd_set_add(const pmm_defrec_set* set) {
     if (!set) return;
     std::lock_guard<std::mutex> lock(g_sets_lock);
@@ -201,7 +216,7 @@ std::uint8_t nvd_set_write(std::uint32_t record_id, std::uint16_t flags, std::ui
                            const void* data) {
     const pmm_defrec_set* set = set_of(static_cast<std::uint8_t>(record_id >> 16));
     if (!set || !set->access || static_cast<std::uint16_t>(record_id) >= set->record_count) return 1;
-    pmm_defrec_request request{record_id, flags, length, offset, const_cast<void*>(data)};
+    pmm_defrec_request request{record_id, flags, length, Offset(offset), const_cast<void*>(data)};
     return set->access(PMM_DEFREC_KIND_WRITE, &request) == 0 ? 0 : 1;
 }
 
@@ -209,6 +224,6 @@ std::uint8_t nvd_set_read(std::uint32_t record_id, std::uint16_t flags, std::uin
                           void* data) {
     const pmm_defrec_set* set = set_of(static_cast<std::uint8_t>(record_id >> 16));
     if (!set || !set->access) return 1;
-    pmm_defrec_request request{record_id, flags, length, offset, data};
+    pmm_defrec_request request{record_id, flags, length, Offset(offset), data};
     return set->access(PMM_DEFREC_KIND_READ, &request) == 0 ? 0 : 1;
 }

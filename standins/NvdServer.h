@@ -59,7 +59,8 @@ std::vector<const pmm_defrec_set*> nvd_sets();
 // set's group.
 std::uint8_t nvd_set_reset(std::uint8_t group);
 // Write `length` bytes at `offset` of the record (id: group << 16 |
-// record): the callback kind 1 when the record is one of the set's.
+// record; offset 0xFFFF: the whole record): the callback kind 1 when the
+// record is one of the set's.
 std::uint8_t nvd_set_write(std::uint32_t record_id, std::uint16_t flags, std::uint16_t length, std::uint16_t offset,
                            const void* data);
 // Read into `data` (the reply's data area): the callback kind 2.

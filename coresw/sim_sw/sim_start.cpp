@@ -5,7 +5,9 @@
 #include "sim_server.h"
 #include "sim_simulator_if.h"
 #include "srv_card_data.h"
+#include "srv_apdu.h"
 #include "srv_cc.h"
+#include "srv_info.h"
 #include "srv_aoc.h"
 #include "srv_atk.h"
 #include "srv_chv.h"
@@ -40,6 +42,8 @@ void sim_server_services_install() {
     srv_aoc_install();
     srv_dial_install();
     srv_cc_install();
+    srv_info_install();
+    srv_apdu_install();
     srv_sms_install();
     srv_atk_install();
 }

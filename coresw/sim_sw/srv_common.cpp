@@ -127,7 +127,7 @@ bool ParkAnswer(const Request& r, std::uint16_t key, std::uint8_t* answer) {
 constexpr std::uint8_t kCodesAnswer = 0x3E, kCbmiAnswer = 0x40, kAuthAnswer = 0x65, kCipherAnswer = 0x61,
                        kWritebackAnswer = 0xC3, kClockAnswer = 0xC5, kRestartAnswer = 0xC7,
                        kPresenceAnswer = 0xC1, kItemsAnswer = 0xDF;
-constexpr std::uint8_t kAuthGsm = 0x62, kAuthNone = 0xFA;
+constexpr std::uint8_t kAuthGsm = 0x62, kAuthGprs = 0x61, kAuthNone = 0xFA;
 constexpr std::uint32_t kCodesBytes = SIM_ECC_MAX * 8;
 constexpr std::uint32_t kCbmiBytes = 30;
 constexpr std::uint32_t kRandBytes = 16;
@@ -185,7 +185,8 @@ OocWord Gsm_CbmiWrite(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord)
     return 0;
 }
 
-// 0x3502: GSM authentication with the 16-byte challenge at 4. Service type
+// 0x3502: GSM (0x62) or GPRS (0x61) authentication with the 16-byte
+// challenge at 4. Service type
 // 0xFA asks for nothing: it gets no answer and is not parked, so that it
 // cannot take the answer of another requester's authentication.
 OocWord Gsm_Auth(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
@@ -196,12 +197,14 @@ OocWord Gsm_Auth(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         Drop(r);
         return 0;
     }
-    if (type != kAuthGsm) {
+    if (type != kAuthGsm && type != kAuthGprs) {
         Unknown(r);
         return 0;
     }
     if (!Holds(r, 4 + kRandBytes)) return 0;
-    auto* q = static_cast<sim_upl_challenge_req*>(sim_upl_alloc(SIM_UPL_GSM_AUTH, sizeof(sim_upl_challenge_req)));
+    // GSM keeps the key in the upper layer's first slot, GPRS in its second.
+    const std::uint16_t id = type == kAuthGprs ? SIM_UPL_GSM_AUTH_2 : SIM_UPL_GSM_AUTH;
+    auto* q = static_cast<sim_upl_challenge_req*>(sim_upl_alloc(id, sizeof(sim_upl_challenge_req)));
     if (!q) {
         ReplyStatus(r, kAuthAnswer, SIM_COMMON_AUTH_SIZE, UI_SIM_GSM_ALGOR_FAILURE);
         return 0;

@@ -1,12 +1,10 @@
-// The SIM server's service objects whose functions this system does not
-// serve yet: the toolkit services, call control and the fixed-dialling
-// check, card read, PLMN, GPRS and common information, the SMS services,
-// APDU and home zone and the dialling number services.
-// Each stands in its slot as an object of the plain class below, so that the
-// server's routing reaches an object for every route: a request routed to
-// it goes to the default service as an unknown request (answer 0xFA), and
-// every other event it gets (internal answers of the upper layer, answers
-// of other servers) is dropped.
+// The plain service class: a service that answers every request routed to
+// it as unknown (answer 0xFA) and drops every other event it gets (internal
+// answers of the upper layer, answers of other servers). The SIM server's
+// start installs it first in the slots below, each of which a service of
+// its own then takes over, so that no route can end in an empty slot; the
+// routing tests and the server's fuzz target run with it in the slots of the
+// services they leave out.
 #pragma once
 
 #include <cstddef>

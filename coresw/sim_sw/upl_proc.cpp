@@ -580,7 +580,17 @@ std::uint16_t upl_chv2_unblock(const char* key_value, const char* new_value) {
 
 // ---- The GSM algorithm ----
 
-std::uint16_t upl_gsm_algorithm_run(const std::uint8_t* rand16) {
+namespace {
+std::uint16_t AlgorithmRun(const std::uint8_t* rand16, bool gprs);
+}  // namespace
+
+std::uint16_t upl_gsm_algorithm_run(const std::uint8_t* rand16) { return AlgorithmRun(rand16, false); }
+std::uint16_t upl_gprs_algorithm_run(const std::uint8_t* rand16) { return AlgorithmRun(rand16, true); }
+
+namespace {
+// The key goes into the cached Kc (GSM) or the first 8 bytes of the cached
+// GPRS Kc.
+std::uint16_t AlgorithmRun(const std::uint8_t* rand16, bool gprs) {
     std::uint8_t rand[16] = {};
     if (rand16) std::memcpy(rand, rand16, sizeof rand);
     std::uint16_t answer = SelectDf(DfGsm());
@@ -594,7 +604,8 @@ std::uint16_t upl_gsm_algorithm_run(const std::uint8_t* rand16) {
                 std::uint32_t sres;
                 std::memcpy(&sres, a->sres, sizeof sres);
                 os_irq_disable();
-                std::memcpy(sim_cache_record()->items.kc, a->kc, sizeof a->kc);
+                std::memcpy(gprs ? sim_cache_record()->items.gprs_kc : sim_cache_record()->items.kc, a->kc,
+                            sizeof a->kc);
                 os_irq_enable();
                 Wipe(a->kc, sizeof a->kc);
                 os_block_dealloc(block);
@@ -610,6 +621,7 @@ std::uint16_t upl_gsm_algorithm_run(const std::uint8_t* rand16) {
     sim_event_post(sim_event_word(SIM_EV_GSM_AUTH, 2), UI_SIM_GSM_ALGOR_FAILURE, 0);
     return answer;
 }
+}  // namespace
 
 // ---- Advice of charge ----
 
@@ -972,6 +984,9 @@ std::uint16_t upl_proc_request(void* message, bool* handled) {
         }
         case SIM_UPL_GSM_AUTH:
             result = upl_gsm_algorithm_run(static_cast<sim_upl_challenge_req*>(message)->rand);
+            break;
+        case SIM_UPL_GSM_AUTH_2:
+            result = upl_gprs_algorithm_run(static_cast<sim_upl_challenge_req*>(message)->rand);
             break;
         case SIM_UPL_ACM_INCREASE:
             result = upl_acm_increase(value->kind, value->value);

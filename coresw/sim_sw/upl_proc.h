@@ -79,6 +79,9 @@ std::uint16_t upl_chv2_unblock(const char* key, const char* new_code);
 // 4509 (0x119D): RUN GSM ALGORITHM with the 16-byte challenge; event 0x127A
 // with (1, SRES) or (UI_SIM_GSM_ALGOR_FAILURE, 0).
 std::uint16_t upl_gsm_algorithm_run(const std::uint8_t* rand16);
+// 4734 (0x127E): the same for GPRS; the key goes into the first 8 bytes of
+// the cached GPRS Kc.
+std::uint16_t upl_gprs_algorithm_run(const std::uint8_t* rand16);
 
 // 4521 to 4524 (0x11A9 to 0x11AC): the advice-of-charge files.
 std::uint16_t upl_acm_increase(std::uint8_t kind, std::uint32_t amount);

@@ -54,7 +54,8 @@ TEST_F(SimStart, TheCreateFunctionInstallsTheServicesAndNamesTheHomePlmnSource) 
         {"SimImsi", {1, 0x1D, 0x2D, 0}, 0x1E, false},
         {"PINCodeReq", {2, 0x09, 0x01, 0}, 0x0A, false},
         {"CommonPCN", {3, 0x33, 0x3E, 0}, 0x34, false},
-        {"SimPlmn (plain)", {4, 0x33, 0x13, 0}, 0x34, true},
+        {"SimPlmn", {4, 0x33, 0x13, 0}, 0x34, false},
+        {"APDU", {5, 0xBE, 0x51, 0}, 0xBF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.service);

@@ -280,9 +280,18 @@ TEST_F(SimCommonServices, AuthenticationParksUntilTheUpperLayersResult) {
     replies.clear();
     Event(SIM_EV_GSM_AUTH, 1, word);
     EXPECT_EQ(replies, (std::vector<Bytes>{{4, 0x65, 0x62, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}}));
-    // GPRS authentication is not served here.
-    EXPECT_EQ(Ask(Concat({5, 0x64, 0x61, 0}, rand)), (Bytes{5, 0x65, 0x61, 0xFA}));
-    EXPECT_EQ(g_upl.size(), 3u);
+    // GPRS authentication asks the upper layer with 0x127E (the key goes
+    // into its second slot) and is answered the same way.
+    EXPECT_EQ(Ask(Concat({5, 0x64, 0x61, 0}, rand)), Bytes{});
+    ASSERT_EQ(UplIds().back(), SIM_UPL_GSM_AUTH_2);
+    const auto* q2 = static_cast<const sim_upl_challenge_req*>(g_upl.back());
+    EXPECT_EQ(Bytes(q2->rand, q2->rand + 16), rand);
+    replies.clear();
+    Event(SIM_EV_GSM_AUTH, 1, word);
+    EXPECT_EQ(replies, (std::vector<Bytes>{{5, 0x65, 0x61, 0x01, 0xA1, 0xB2, 0xC3, 0xD4}}));
+    // Without its challenge it is refused as unknown and not sent.
+    EXPECT_EQ(Ask({6, 0x64, 0x61, 0, 1, 2}), (Bytes{6, 0x65, 0x61, 0xFA}));
+    EXPECT_EQ(g_upl.size(), 4u);
 }
 
 TEST_F(SimCommonServices, CipheringIndicatorFromTheAdministrativeData) {

@@ -897,11 +897,11 @@ void UnservedScenario() {
     sim_flags.current_df = 0x7F20;
     mon_capture_begin();
     mon_capture_component(0x1F, true, true);
-    // The GPRS authentication and ids no request has. (The toolkit's
-    // answers, envelopes and refresh steps have their procedures:
-    // upl_atk_card_test.cpp; the short message records and parameters:
-    // upl_sms_test.cpp; the direct card access: upl_direct_test.cpp.)
-    std::vector<std::uint16_t> ids = {4734, 4510, 4590, 4735};
+    // Ids no request has. (The toolkit's answers, envelopes and refresh
+    // steps have their procedures: upl_atk_card_test.cpp; the short message
+    // records and parameters: upl_sms_test.cpp; the direct card access:
+    // upl_direct_test.cpp; the GPRS authentication: srv_info_card_test.cpp.)
+    std::vector<std::uint16_t> ids = {4510, 4590, 4735};
     for (std::uint16_t id : ids) {
         Records();
         Events();

@@ -27,8 +27,10 @@ NET_SIM_NAME_RECORD net_sim_name_record_parse(const std::uint8_t* payload, std::
     std::size_t at = 8;
     for (unsigned i = 0; i < count && at + 5 <= length; ++i) {
         const std::uint8_t* sb = payload + at;
-        const std::uint16_t id = static_cast<std::uint16_t>(sb[0] << 8 | sb[1]);
-        const std::size_t size = static_cast<std::size_t>(sb[2] << 8 | sb[3]);
+        // The SIM server writes the sub-block's id and length low byte
+        // first.
+        const std::uint16_t id = static_cast<std::uint16_t>(sb[1] << 8 | sb[0]);
+        const std::size_t size = static_cast<std::size_t>(sb[3] << 8 | sb[2]);
         if (size < 5 || at + size > length) break;
         // The element from the sixth byte on, whole within the sub-block.
         if (sb[4] == 1 && size >= 7 && sb[5] + 6u <= size) {

@@ -369,8 +369,8 @@ TEST_F(NetServer, SearchResultsTakeTheSimsNames) {
     EXPECT_EQ(g_out[0].bytes, (Bytes{9, 0, 0x33, 20, 0, 2}));
     // A request of lower priority meanwhile is busy.
     EXPECT_EQ(Send({2, NET_INFO_QUERY_REQ, 1}, &g_other)[0].bytes, (Bytes{2, NET_INFO_QUERY_RESP, 8, 0, 0}));
-    // Record 2: full name "Zed" (UCS-2).
-    const Bytes full = {0x00, 0x85, 0x00, 13, 1, 7, 0x90, 0, 'Z', 0, 'e', 0, 'd'};
+    // Record 2: full name "Zed" (UCS-2); the sub-block head low byte first.
+    const Bytes full = {0x85, 0x00, 13, 0x00, 1, 7, 0x90, 0, 'Z', 0, 'e', 0, 'd'};
     Bytes answer = {0, 0x34, 20, 1, 2, 1, 0, 0};
     answer.insert(answer.end(), full.begin(), full.end());
     g_rm.clear();

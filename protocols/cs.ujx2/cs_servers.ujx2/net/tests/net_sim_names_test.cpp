@@ -30,10 +30,11 @@ TEST(NetSimNames, OperatorListWithinThePayload) {
 }
 
 TEST(NetSimNames, NameRecordsConvertTheirNames) {
-    // Full name "Test" (UCS-2), short name "T" (UCS-2).
+    // Full name "Test" (UCS-2), short name "T" (UCS-2); the sub-blocks' ids
+    // and lengths low byte first, as the SIM server writes them.
     Bytes answer = {0, 0x34, 20, 1, 1, 2, 0, 0};
-    const Bytes full = {0x00, 0x85, 0x00, 15, 1, 9, 0x90, 0, 'T', 0, 'e', 0, 's', 0, 't'};
-    const Bytes brief = {0x00, 0x86, 0x00, 9, 1, 3, 0x90, 0, 'T'};
+    const Bytes full = {0x85, 0x00, 15, 0x00, 1, 9, 0x90, 0, 'T', 0, 'e', 0, 's', 0, 't'};
+    const Bytes brief = {0x86, 0x00, 9, 0x00, 1, 3, 0x90, 0, 'T'};
     answer.insert(answer.end(), full.begin(), full.end());
     answer.insert(answer.end(), brief.begin(), brief.end());
     NET_SIM_NAME_RECORD r = net_sim_name_record_parse(answer.data(), answer.size(), 1, 7);
@@ -53,7 +54,7 @@ TEST(NetSimNames, NameRecordsConvertTheirNames) {
     EXPECT_EQ(r.short_name, nullptr);
     os_block_dealloc(r.full_name);
     // An element longer than its sub-block: no name.
-    Bytes lying = {0, 0x34, 20, 1, 3, 1, 0, 0, 0x00, 0x85, 0x00, 9, 1, 40, 0x90, 0, 'T'};
+    Bytes lying = {0, 0x34, 20, 1, 3, 1, 0, 0, 0x85, 0x00, 9, 0x00, 1, 40, 0x90, 0, 'T'};
     r = net_sim_name_record_parse(lying.data(), lying.size(), 1, 7);
     EXPECT_EQ(r.record, 3);
     EXPECT_EQ(r.full_name, nullptr);

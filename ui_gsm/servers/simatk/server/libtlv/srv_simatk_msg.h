@@ -300,3 +300,11 @@ constexpr std::uint8_t SIMATK_CALL_EMERGENCY_CHECK_REQ = 0x61;
 constexpr std::uint32_t SIMATK_EMERG_CHECK_CHARS = 6;
 constexpr std::uint32_t SIMATK_EMERG_CHECK_REQ_SIZE = 16;
 std::uint8_t* simatk_emerg_check_req_build(const std::uint8_t* be_chars);
+
+// An SS server request of a parsed SS string (the SS server's request
+// builder), with the message id 0x0F with which the toolkit SS module
+// passes it on without call control, and transaction id `transaction`;
+// null without memory. (In a source file of its own: only the programs
+// that call it need the SS server.)
+struct SsRequest;
+std::uint8_t* simatk_ss_req_from_parsed(const SsRequest* parsed, std::uint8_t transaction);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "DialStringParse.h"
+#include "SsServer.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -686,6 +688,31 @@ TEST(SimatkEmergencyCheck, SixCharactersBigEndianWithSearchMode1) {
 }
 
 // ---- Text, address and UCS-2 helpers ----
+
+// A parsed SS string becomes the SS server's request with the id that
+// passes call control by, carrying the caller's transaction and the
+// parsed record field for field.
+TEST(SimatkSsRequest, ParsedStringWithTheBypassIdAndTheTransaction) {
+    SsRequest* parsed = nullptr;
+    ASSERT_EQ(gsm_dial_string_parse("**21*0123#", &parsed), DIAL_STRING_NETWORK);
+    ASSERT_NE(parsed, nullptr);
+    for (const std::uint8_t transaction : {std::uint8_t{0}, std::uint8_t{99}}) {
+        std::uint8_t* m = simatk_ss_req_from_parsed(parsed, transaction);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m[0], transaction);
+        EXPECT_EQ(m[1], SS_SAT_SERVICE_REQ);
+        std::uint8_t read_transaction = 0xEE;
+        SsRequest back{};
+        EXPECT_TRUE(ss_req_unpack(m, kmf_payload_available(m), &read_transaction, &back));
+        EXPECT_EQ(read_transaction, transaction);
+        EXPECT_EQ(back.operation, parsed->operation);
+        EXPECT_EQ(back.ss_code, parsed->ss_code);
+        EXPECT_EQ(0, std::memcmp(back.info, parsed->info, SS_INFO_SIZE));
+        CM_KMFMes_Free(m);
+    }
+    EXPECT_EQ(simatk_ss_req_from_parsed(nullptr, 0), nullptr);
+    os_block_dealloc(parsed);
+}
 
 TEST(SimatkText, SetAssignCopyAndFree) {
     SimatkText t, u;
