@@ -17,6 +17,8 @@
 //     simulator reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #if R740_HAVE_OSMOGSM
@@ -486,12 +488,14 @@ void ServerPcSide() {
     // The start-up reads 12 bytes of the service table: services 51 and 52
     // are not among them.
     EXPECT_EQ(v.name_services, 0);
-    // The client's requests, answered in order: the operator list and the
-    // name records by a service not built yet (unknown, 0xFA), the SIM's
-    // name (EF ONS) as not held, the ICCID as another card's than the one
-    // recorded (none: a fresh permanent memory), the IMSI, the home network
-    // 001-01 (the SIM server's own reading: a two-digit MNC when digit 6 is
-    // 0).
+    // The client's requests, answered in order: the operator list as empty
+    // (the test card has none), the SIM's name (EF ONS) as not held, the
+    // ICCID as another card's than the one recorded (none: a fresh
+    // permanent memory), the IMSI, the home network 001-01 (the SIM server's
+    // own reading: a two-digit MNC when digit 6 is 0); the name record 5,
+    // which the upper layer reads from the card, as empty, when the card has
+    // answered (after the answers from the data cache as a rule, so it is
+    // looked for on its own).
     ASSERT_TRUE(kt::wait_until(
         [] {
             std::lock_guard<std::mutex> lock(g_lock);
@@ -502,9 +506,12 @@ void ServerPcSide() {
         std::lock_guard<std::mutex> lock(g_lock);
         Bytes name = {0x09, 0x34, 3, 0x34, 62, 0x24};
         name.resize(2 + 54, 0);
+        const Bytes record = {0x09, 0x34, 2, 0x34, 20, 0x24, 5, 0, 0, 0};
+        const auto at = std::find(g_answers.begin(), g_answers.end(), record);
+        EXPECT_NE(at, g_answers.end());
+        if (at != g_answers.end()) g_answers.erase(at);
         const std::vector<Bytes> expected = {
-            {0x09, 0x34, 1, 0x34, 19, 0xFA},
-            {0x09, 0x34, 2, 0x34, 20, 0xFA},
+            {0x09, 0x34, 1, 0x34, 19, 0x24, 0, 0, 0, 0},
             name,
             {0x09, 0x3C, 4, 0x3C, 104, 0x4A},
             {0x09, 0x1E, 5, 0x1E, 45, 0x01, 0x08, 0x09, 0x10, 0x10, 0x10, 0x32, 0x54, 0x76, 0x98},
