@@ -33,6 +33,7 @@
 #include "srv_card_data.h"
 #include "srv_chv.h"
 #include "srv_common.h"
+#include "srv_fuzz_support.h"
 #include "srv_plain.h"
 
 namespace {
@@ -43,55 +44,31 @@ namespace {
 }
 #define CHECK(cond) ((cond) ? static_cast<void>(0) : Fail(__LINE__))
 
-struct Requester {
-    ConnLayer cl;
-    int references;
+// What the request's answer must be, and what came.
+struct Expect {
     int replies;
     std::uint8_t tid, answer_id;
     bool any_status;  // a service of its own may answer any status
     bool ok;
 };
-Requester g_requester;
+Expect g_expect;
+SrvFuzzRequester g_requester;
 
-OocWord Reply(void* o, std::uint16_t, OocWord, OocWord msg, OocWord) {
-    auto* r = static_cast<Requester*>(o);
-    auto* m = ooc_as<std::uint8_t>(msg);
-    const std::uint16_t n = CM_KMFMes_GetLength(m);
+void Reply(const std::uint8_t* m, std::uint16_t n) {
+    Expect* r = &g_expect;
     if (n < 4 || m[0] != r->tid || m[1] != r->answer_id) r->ok = false;
     if (n >= 4 && !r->any_status && m[3] != SIM_SRV_STATUS_UNKNOWN && m[3] != SIM_SRV_STATUS_NOT_READY &&
         m[3] != SIM_SRV_STATUS_NOT_USABLE) {
         r->ok = false;
     }
     ++r->replies;
-    CM_KMFMes_Free(m);
-    return 0;
 }
-OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++static_cast<Requester*>(o)->references;
-    return ooc_ptr(o);
-}
-OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    --static_cast<Requester*>(o)->references;
-    return 0;
-}
-const OocEvent kEvents[] = {
-    {CL_SEND_RESPONSE, Reply}, {CL_DUPLICATE, Duplicate}, {CL_RELEASE, Release}, {0, nullptr}};
-const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 0, sizeof(Requester), "Requester"};
 
 void Ind(void*, std::uint8_t* m) {
     CHECK(CM_KMFMes_GetLength(m) >= 6 && m[0] == 0);
     CM_KMFMes_Free(m);
 }
-int ToResource(std::uint8_t, void*, std::uint8_t* m) {
-    CM_KMFMes_Free(m);
-    return 0;
-}
-void Ack(void*, int) {}
-std::uint16_t Register(void*, std::uint16_t, std::uint8_t) { return 1; }
-void Subscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t Unregister(void*) { return 0; }
-const SimSrvPorts kPorts = {Ind, ToResource, Ack, Register, Subscriptions, Unregister};
-void UplSend(std::uint16_t) {}
+const SimSrvPorts kPorts = srv_fuzz_ports(Ind);
 // The upper layer's requests: freed (a constant message is not a block).
 void UplBlock(void* block) { os_block_dealloc(block); }
 std::uint8_t CardPresent() { return 1; }
@@ -110,10 +87,8 @@ void Post(std::uint16_t event, std::uintptr_t arg) {
 ReqMsgQueue* Requests() { return static_cast<Service*>(sim_srv_service(SimSrvSlot::CommonGSM))->queue; }
 // The key of the first parked request, 0 when none is parked.
 std::uint16_t FirstParkedKey() {
-    ReqMsgQueue* q = Requests();
-    if (!q || !q->list) return 0;
-    ContainerListNode* node = containerlist_first(q->list);
-    return node ? static_cast<SimParkedRequest*>(node->element)->key : 0;
+    const SimParkedRequest* parked = srv_fuzz_first_parked(SimSrvSlot::CommonGSM);
+    return parked ? parked->key : 0;
 }
 
 
@@ -209,12 +184,6 @@ const struct {
 const std::uint8_t kResources[] = {SIM_SRV_RESOURCE, SIM_SRV_RESOURCE, SIM_SRV_RESOURCE, 0x5A,
                                    0x15,             0x03,             0x0A,             0x30};
 
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
 bool IsState(std::uint8_t s) { return s == 1 || (s >= 3 && s <= 8); }
 
 }  // namespace
@@ -222,7 +191,7 @@ bool IsState(std::uint8_t s) { return s == 1 || (s >= 3 && s <= 8); }
 int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     sim_srv_ports_set(&kPorts);
-    sim_srv_upl_send_set(UplSend);
+    sim_srv_upl_send_set(srv_fuzz_upl_send);
     sim_srv_common_upper_set({UplBlock, CardPresent});
     SimCacheHooks cache;
     cache.upl_send = UplBlock;
@@ -241,7 +210,7 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (data[1] & 1) CacheCard();
     sim_srv_create(SIM_SRV_OBJECT);
     SIM_Server* server = sim_srv_server();
-    const std::uint32_t live = LiveBlocks() - 3u * ReqMsgQueue_Count(server->outgoing);
+    const std::uint32_t live = srv_fuzz_live_blocks() - 3u * ReqMsgQueue_Count(server->outgoing);
 
     // The state: none, one or two status events.
     const unsigned steps = data[0] & 3;
@@ -275,8 +244,8 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // toolkit in any).
     const bool reaches = toolkit || server->state == SIM_SRV_STATE_READY;
     const bool silent = own && reaches && (row->event == 0x3A12 || (id == 0x64 && type == 0xFA));
-    g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0, 0, n ? payload[0] : std::uint8_t{0},
-                            sim_srv_answer_id(id), own, true};
+    g_expect = Expect{0, n ? payload[0] : std::uint8_t{0}, sim_srv_answer_id(id), own, true};
+    g_requester = srv_fuzz_requester(Reply);
     const std::uint16_t key = static_cast<std::uint16_t>(resource << 8 | id);
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&g_requester), ooc_ptr(m), n > 1 ? key : 0);
     // What the request waits for arrives: the data cache's events, the code
@@ -290,19 +259,19 @@ int sim_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
 
     // A message too short for its id has key 0: no request, dropped.
     const bool request = n > 1 && (resource == SIM_SRV_RESOURCE || resource == 0x5A);
-    CHECK(g_requester.ok);
+    CHECK(g_expect.ok);
     CHECK(ReqMsgQueue_Count(Requests()) == 0);
-    CHECK(g_requester.replies == (request && !silent ? 1 : 0));
+    CHECK(g_expect.replies == (request && !silent ? 1 : 0));
     // The toolkit's messages take no reference; the service still releases
     // the one it was given.
     CHECK(g_requester.references == (request && resource == 0x5A ? -1 : 0));
     // Each queued indication is its list node, its element and its message.
-    CHECK(LiveBlocks() == live + 3u * ReqMsgQueue_Count(server->outgoing));
+    CHECK(srv_fuzz_live_blocks() == live + 3u * ReqMsgQueue_Count(server->outgoing));
     // Built again the server frees what its queues hold; finalised it keeps
     // no memory block.
     sim_srv_create(SIM_SRV_OBJECT);
     ooc_send0(server, OOC_FINALIZE);
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_common_upper_set({});
     sim_cache_hooks_set(SimCacheHooks{});
     sim_srv_ports_set(nullptr);

@@ -22,6 +22,7 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "srv_atk.h"
+#include "srv_fuzz_support.h"
 #include "upl_atk_decode.h"
 #include "upl_atk_response.h"
 
@@ -35,39 +36,10 @@ namespace {
 
 using S = SimSrvSlot;
 
-struct Requester {
-    ConnLayer cl;
-    int references;
-};
-Requester g_requester;
+SrvFuzzRequester g_requester;
 
-OocWord Reply(void*, std::uint16_t, OocWord, OocWord msg, OocWord) {
-    CM_KMFMes_Free(ooc_as<std::uint8_t>(msg));
-    return 0;
-}
-OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++static_cast<Requester*>(o)->references;
-    return ooc_ptr(o);
-}
-OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    --static_cast<Requester*>(o)->references;
-    return 0;
-}
-const OocEvent kEvents[] = {
-    {CL_SEND_RESPONSE, Reply}, {CL_DUPLICATE, Duplicate}, {CL_RELEASE, Release}, {0, nullptr}};
-const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 0, sizeof(Requester), "Requester"};
 
-void Ind(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
-int ToResource(std::uint8_t, void*, std::uint8_t* m) {
-    CM_KMFMes_Free(m);
-    return 0;
-}
-void Ack(void*, int) {}
-std::uint16_t Register(void*, std::uint16_t, std::uint8_t) { return 1; }
-void Subscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t Unregister(void*) { return 0; }
-const SimSrvPorts kPorts = {Ind, ToResource, Ack, Register, Subscriptions, Unregister};
-void UplConstNone(std::uint16_t) {}
+const SimSrvPorts kPorts = srv_fuzz_ports();
 
 std::uint32_t Room(const void* p) { return p ? os_block_requested_size(p) : 0; }
 
@@ -99,7 +71,7 @@ void UplTake(void* block) {
     upl_atk_request_buffers_free(block);
     os_block_dealloc(block);
 }
-const SrvAtkUpl kUpl = {UplTake, UplConstNone};
+const SrvAtkUpl kUpl = {UplTake, srv_fuzz_upl_send};
 
 struct Pick {
     std::uint8_t resource;
@@ -130,26 +102,16 @@ void Park(SIM_Server* server, std::uint16_t event, std::uint8_t qualifier) {
     ooc_send(server, event, ooc_ptr(record), 0, 0);
 }
 
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-void Uninstall() {
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
-}
-
 }  // namespace
 
 int srv_atk_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    Uninstall();
+    srv_fuzz_services_clear();
     sim_srv_ports_set(&kPorts);
-    sim_srv_upl_send_set(UplConstNone);
+    sim_srv_upl_send_set(srv_fuzz_upl_send);
     srv_atk_install();
     srv_atk_upl_set(&kUpl);
-    const std::uint32_t live = LiveBlocks();
+    const std::uint32_t live = srv_fuzz_live_blocks();
     sim_srv_create(SIM_SRV_OBJECT);
     SIM_Server* server = sim_srv_server();
     ooc_send1(server, SIM_EVT_INIT, UI_SIM_INIT_OK);
@@ -167,7 +129,7 @@ int srv_atk_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (n) std::memcpy(m, payload, n);
     m[1] = pick.id;
     CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(length));
-    g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0};
+    g_requester = srv_fuzz_requester(nullptr);
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&g_requester), ooc_ptr(m),
              static_cast<OocWord>(pick.resource << 8 | pick.id));
     // The server takes no reference of a sender on resource 0x5A (the
@@ -180,8 +142,8 @@ int srv_atk_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // Built again, the server lets go of what it still holds.
     sim_srv_create(SIM_SRV_OBJECT);
     ooc_send0(server, OOC_FINALIZE);
-    CHECK(LiveBlocks() == live);
-    Uninstall();
+    CHECK(srv_fuzz_live_blocks() == live);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(nullptr);
     sim_srv_upl_send_set(nullptr);
     srv_atk_upl_set(nullptr);

@@ -31,6 +31,7 @@
 #include "sim_cache.h"
 #include "sim_server.h"
 #include "srv_cc.h"
+#include "srv_fuzz_support.h"
 
 namespace {
 
@@ -43,46 +44,19 @@ namespace {
 using S = SimSrvSlot;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Requester {
-    ConnLayer cl;
-    int references;
-    std::vector<Bytes>* replies;
-};
 std::vector<Bytes> g_replies;
-Requester g_requester;
+SrvFuzzRequester g_requester;
+void Keep(const std::uint8_t* m, std::uint16_t n) { g_replies.push_back(Bytes(m, m + n)); }
 
-OocWord Reply(void* o, std::uint16_t, OocWord, OocWord msg, OocWord) {
-    auto* m = ooc_as<std::uint8_t>(msg);
-    static_cast<Requester*>(o)->replies->push_back(Bytes(m, m + CM_KMFMes_GetLength(m)));
-    CM_KMFMes_Free(m);
-    return 0;
-}
-OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++static_cast<Requester*>(o)->references;
-    return ooc_ptr(o);
-}
-OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    --static_cast<Requester*>(o)->references;
-    return 0;
-}
-const OocEvent kEvents[] = {
-    {CL_SEND_RESPONSE, Reply}, {CL_DUPLICATE, Duplicate}, {CL_RELEASE, Release}, {0, nullptr}};
-const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 0, sizeof(Requester), "Requester"};
 
 std::vector<Bytes> g_queries;
-void Ind(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
 int ToResource(std::uint8_t resource, void*, std::uint8_t* m) {
     CHECK(resource == 3);
     g_queries.push_back(Bytes(m, m + kmf_payload_available(m)));
     CM_KMFMes_Free(m);
     return 0;
 }
-void Ack(void*, int) {}
-std::uint16_t Register(void*, std::uint16_t, std::uint8_t) { return 1; }
-void Subscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t Unregister(void*) { return 0; }
-const SimSrvPorts kPorts = {Ind, ToResource, Ack, Register, Subscriptions, Unregister};
-void UplSend(std::uint16_t) {}
+const SimSrvPorts kPorts = srv_fuzz_ports(nullptr, ToResource);
 
 std::vector<UplCallControlRequest> g_sent;
 int CallControl(const UplCallControlRequest& r) {
@@ -91,18 +65,9 @@ int CallControl(const UplCallControlRequest& r) {
 }
 const SrvCcUpl kUpl{CallControl};
 
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
 std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
-bool NothingParked() {
-    ReqMsgQueue* q = static_cast<Service*>(sim_srv_service(S::SimCC))->queue;
-    return !q || !q->list || containerlist_first(q->list) == nullptr;
-}
+bool NothingParked() { return srv_fuzz_first_parked(S::SimCC) == nullptr; }
 
 void Deliver(SIM_Server* server, std::uint8_t resource, const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
@@ -294,9 +259,9 @@ void FdnOne(SIM_Server* server, std::uint8_t selector, std::uint8_t answers, Byt
 
 int srv_cc_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(&kPorts);
-    sim_srv_upl_send_set(UplSend);
+    sim_srv_upl_send_set(srv_fuzz_upl_send);
     srv_cc_install();
     srv_cc_upl_set(&kUpl);
     sim_cache_reset();
@@ -305,11 +270,11 @@ int srv_cc_fuzz_one(const std::uint8_t* data, std::size_t size) {
     g_sent.clear();
     sim_srv_create(SIM_SRV_OBJECT);
     SIM_Server* server = sim_srv_server();
-    g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0, &g_replies};
+    g_requester = srv_fuzz_requester(Keep);
     ooc_send1(server, SIM_EVT_INIT, UI_SIM_INIT_OK);
     Deliver(server, 0x15, {0, 0xC0, 0, 4});  // the phone has started: sending enabled
     CHECK(server->state == SIM_SRV_STATE_READY && server->sending_enabled);
-    const std::uint32_t live = LiveBlocks();
+    const std::uint32_t live = srv_fuzz_live_blocks();
 
     Bytes request(data + 2, data + size);
     if (request.size() < 3) request.resize(3, 0);
@@ -319,11 +284,11 @@ int srv_cc_fuzz_one(const std::uint8_t* data, std::size_t size) {
         CallControlOne(server, data[1], request);
     CHECK(g_requester.references == 0);
     CHECK(NothingParked());
-    CHECK(LiveBlocks() == live);
+    CHECK(srv_fuzz_live_blocks() == live);
 
     sim_srv_create(SIM_SRV_OBJECT);
     ooc_send0(server, OOC_FINALIZE);
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(nullptr);
     sim_srv_upl_send_set(nullptr);
     srv_cc_upl_set(nullptr);

@@ -30,6 +30,7 @@
 #include "sim_server.h"
 #include "srv_card_data.h"
 #include "srv_dial.h"
+#include "srv_fuzz_support.h"
 #include "upl_number.h"
 
 namespace {
@@ -42,14 +43,14 @@ namespace {
 
 using S = SimSrvSlot;
 
-struct Requester {
-    ConnLayer cl;
-    int references;
+// What the request's answer must be, and what came.
+struct Expect {
     int replies;
     std::uint8_t tid, answer_id;
     bool ok;
 };
-Requester g_requester;
+Expect g_expect;
+SrvFuzzRequester g_requester;
 
 // A read answer's texts as its length bytes give them.
 bool RecordSound(const std::uint8_t* m, std::uint16_t n) {
@@ -62,41 +63,16 @@ bool RecordSound(const std::uint8_t* m, std::uint16_t n) {
     return true;
 }
 
-OocWord Reply(void* o, std::uint16_t, OocWord, OocWord msg, OocWord) {
-    auto* r = static_cast<Requester*>(o);
-    auto* m = ooc_as<std::uint8_t>(msg);
-    const std::uint16_t n = CM_KMFMes_GetLength(m);
+void Reply(const std::uint8_t* m, std::uint16_t n) {
+    Expect* r = &g_expect;
     if (n < 4 || m[0] != r->tid || m[1] != r->answer_id) r->ok = false;
     if (n >= 4 && m[1] == SIM_DN_WRITE_RESP && n != 4) r->ok = false;
     // A read answered by the server itself (not ready, unknown) has 4 bytes.
     if (n > 4 && m[1] == SIM_DN_READ_RESP && (n < SIM_DN_HEAD || !RecordSound(m, n))) r->ok = false;
     ++r->replies;
-    CM_KMFMes_Free(m);
-    return 0;
 }
-OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++static_cast<Requester*>(o)->references;
-    return ooc_ptr(o);
-}
-OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    --static_cast<Requester*>(o)->references;
-    return 0;
-}
-const OocEvent kEvents[] = {
-    {CL_SEND_RESPONSE, Reply}, {CL_DUPLICATE, Duplicate}, {CL_RELEASE, Release}, {0, nullptr}};
-const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 0, sizeof(Requester), "Requester"};
 
-void Ind(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
-int ToResource(std::uint8_t, void*, std::uint8_t* m) {
-    CM_KMFMes_Free(m);
-    return 0;
-}
-void Ack(void*, int) {}
-std::uint16_t Register(void*, std::uint16_t, std::uint8_t) { return 1; }
-void Subscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t Unregister(void*) { return 0; }
-const SimSrvPorts kPorts = {Ind, ToResource, Ack, Register, Subscriptions, Unregister};
-void UplSend(std::uint16_t) {}
+const SimSrvPorts kPorts = srv_fuzz_ports();
 
 // ---- What the card gives back, from the payload ----
 
@@ -189,27 +165,18 @@ void CacheFill(std::uint8_t selector) {
 const std::uint8_t kTypes[] = {SIM_DN_ADN, SIM_DN_FDN, SIM_DN_MAILBOX, SIM_DN_SDN,
                                SIM_DN_OWN_NUMBER, SIM_DN_ADN, SIM_DN_FDN, SIM_DN_MAILBOX};
 
-ReqMsgQueue* Requests() { return static_cast<Service*>(sim_srv_service(S::FDN_NumberReq))->queue; }
 std::uint16_t FirstParkedKey() {
-    ReqMsgQueue* q = Requests();
-    if (!q || !q->list) return 0;
-    ContainerListNode* node = containerlist_first(q->list);
-    return node ? static_cast<SimParkedRequest*>(node->element)->key : 0;
-}
-
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
+    const SimParkedRequest* parked = srv_fuzz_first_parked(S::FDN_NumberReq);
+    return parked ? parked->key : 0;
 }
 
 }  // namespace
 
 int srv_dial_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(&kPorts);
-    sim_srv_upl_send_set(UplSend);
+    sim_srv_upl_send_set(srv_fuzz_upl_send);
     srv_dial_install();
     srv_card_data_install();
     srv_dial_upl_set(&kDialUpl);
@@ -222,7 +189,7 @@ int srv_dial_fuzz_one(const std::uint8_t* data, std::size_t size) {
     SIM_Server* server = sim_srv_server();
     ooc_send1(server, SIM_EVT_INIT, UI_SIM_INIT_OK);
     CHECK(server->state == SIM_SRV_STATE_READY);
-    const std::uint32_t live = LiveBlocks();
+    const std::uint32_t live = srv_fuzz_live_blocks();
 
     const std::uint8_t* payload = data + 3;
     const std::size_t n = size - 3;
@@ -237,8 +204,8 @@ int srv_dial_fuzz_one(const std::uint8_t* data, std::size_t size) {
     m[2] = type;
     const std::size_t length = n > 3 ? n : 3;
     CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(length));
-    g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0, 0, n ? payload[0] : std::uint8_t{0},
-                            static_cast<std::uint8_t>(id + 1), true};
+    g_expect = Expect{0, n ? payload[0] : std::uint8_t{0}, static_cast<std::uint8_t>(id + 1), true};
+    g_requester = srv_fuzz_requester(Reply);
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&g_requester), ooc_ptr(m),
              static_cast<OocWord>(SIM_SRV_RESOURCE << 8 | id));
     // The internal answers the parked requests wait for.
@@ -253,15 +220,15 @@ int srv_dial_fuzz_one(const std::uint8_t* data, std::size_t size) {
             ooc_send(server, key, data[1], 0, 0);
         }
     }
-    CHECK(g_requester.ok);
-    CHECK(g_requester.replies == 1);
+    CHECK(g_expect.ok);
+    CHECK(g_expect.replies == 1);
     CHECK(g_requester.references == 0);
     CHECK(FirstParkedKey() == 0);
-    CHECK(LiveBlocks() == live);
+    CHECK(srv_fuzz_live_blocks() == live);
 
     sim_srv_create(SIM_SRV_OBJECT);
     ooc_send0(server, OOC_FINALIZE);
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(nullptr);
     sim_srv_upl_send_set(nullptr);
     srv_dial_upl_set(nullptr);

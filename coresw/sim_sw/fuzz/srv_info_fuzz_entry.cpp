@@ -27,6 +27,7 @@
 #include "sim_cache.h"
 #include "sim_server.h"
 #include "srv_apdu.h"
+#include "srv_fuzz_support.h"
 #include "srv_info.h"
 
 namespace {
@@ -40,43 +41,12 @@ namespace {
 using S = SimSrvSlot;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Requester {
-    ConnLayer cl;
-    int references;
-    std::vector<Bytes>* replies;
-};
 std::vector<Bytes> g_replies;
-Requester g_requester;
+SrvFuzzRequester g_requester;
+void Keep(const std::uint8_t* m, std::uint16_t n) { g_replies.push_back(Bytes(m, m + n)); }
 
-OocWord Reply(void* o, std::uint16_t, OocWord, OocWord msg, OocWord) {
-    auto* m = ooc_as<std::uint8_t>(msg);
-    static_cast<Requester*>(o)->replies->push_back(Bytes(m, m + CM_KMFMes_GetLength(m)));
-    CM_KMFMes_Free(m);
-    return 0;
-}
-OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ++static_cast<Requester*>(o)->references;
-    return ooc_ptr(o);
-}
-OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    --static_cast<Requester*>(o)->references;
-    return 0;
-}
-const OocEvent kEvents[] = {
-    {CL_SEND_RESPONSE, Reply}, {CL_DUPLICATE, Duplicate}, {CL_RELEASE, Release}, {0, nullptr}};
-const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 0, sizeof(Requester), "Requester"};
 
-void Ind(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
-int ToResource(std::uint8_t, void*, std::uint8_t* m) {
-    CM_KMFMes_Free(m);
-    return 0;
-}
-void Ack(void*, int) {}
-std::uint16_t Register(void*, std::uint16_t, std::uint8_t) { return 1; }
-void Subscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t Unregister(void*) { return 0; }
-const SimSrvPorts kPorts = {Ind, ToResource, Ack, Register, Subscriptions, Unregister};
-void UplSend(std::uint16_t) {}
+const SimSrvPorts kPorts = srv_fuzz_ports();
 
 std::vector<sim_upl_path_req> g_paths;
 Bytes g_command;
@@ -97,16 +67,7 @@ void Command(void* block) {
 const SrvInfoUpl kInfoUpl{PathRead, NameRead};
 const SrvApduUpl kApduUpl{Command};
 
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-bool NothingParked(S slot) {
-    ReqMsgQueue* q = static_cast<Service*>(sim_srv_service(slot))->queue;
-    return !q || !q->list || containerlist_first(q->list) == nullptr;
-}
+bool NothingParked(S slot) { return srv_fuzz_first_parked(slot) == nullptr; }
 
 void Deliver(SIM_Server* server, const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
@@ -204,9 +165,9 @@ void ItemsOne(SIM_Server* server, Bytes request) {
 
 int srv_info_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(&kPorts);
-    sim_srv_upl_send_set(UplSend);
+    sim_srv_upl_send_set(srv_fuzz_upl_send);
     srv_info_install();
     srv_apdu_install();
     srv_info_upl_set(&kInfoUpl);
@@ -218,12 +179,12 @@ int srv_info_fuzz_one(const std::uint8_t* data, std::size_t size) {
     g_commands = 0;
     sim_srv_create(SIM_SRV_OBJECT);
     SIM_Server* server = sim_srv_server();
-    g_requester = Requester{{&Requester_Class, 0x31, 0, 0}, 0, &g_replies};
+    g_requester = srv_fuzz_requester(Keep);
     ooc_send1(server, SIM_EVT_INIT, UI_SIM_INIT_OK);
     Deliver(server, {0, 0xC0, 0, 4});
     g_replies.clear();
     CHECK(server->state == SIM_SRV_STATE_READY);
-    const std::uint32_t live = LiveBlocks();
+    const std::uint32_t live = srv_fuzz_live_blocks();
 
     Bytes request(data + 1, data + size);
     if (request.size() < 3) request.resize(3, 0);
@@ -235,11 +196,11 @@ int srv_info_fuzz_one(const std::uint8_t* data, std::size_t size) {
     }
     CHECK(g_requester.references == 0);
     CHECK(NothingParked(S::SimRead) && NothingParked(S::APDU));
-    CHECK(LiveBlocks() == live);
+    CHECK(srv_fuzz_live_blocks() == live);
 
     sim_srv_create(SIM_SRV_OBJECT);
     ooc_send0(server, OOC_FINALIZE);
-    for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) sim_srv_service_install(static_cast<S>(i), nullptr);
+    srv_fuzz_services_clear();
     sim_srv_ports_set(nullptr);
     sim_srv_upl_send_set(nullptr);
     srv_info_upl_set(nullptr);
