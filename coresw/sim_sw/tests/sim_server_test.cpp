@@ -16,6 +16,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "sim_server.h"
+#include "srv_fuzz_support.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ std::vector<int> g_acks;        // state acknowledgements
 std::vector<std::uint16_t> g_upl;  // messages to the upper layer
 std::uint16_t g_registered = 0;
 const std::uint16_t* const* g_subscriptions = nullptr;
-
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
 
 Bytes Payload(const std::uint8_t* m) { return Bytes(m, m + kmf_payload_available(m)); }
 
@@ -599,13 +594,13 @@ TEST_F(SimServerTest, ParkedRequestsAreTakenByKey) {
     CM_KMFMes_Free(request);
     ooc_send0(proxy, CL_RELEASE);
     // Nothing left under the key: no proxy, no request, the answer freed.
-    const std::uint32_t live = LiveBlocks();
+    const std::uint32_t live = srv_fuzz_live_blocks();
     answer = CM_KMFMes_Alloc(4);
     proxy = sim_srv_answer_take(svc, &request, answer, 0x0708, 0, UI_SIM_PIN_VERIFY_OK, SIM_PIN_VERIFY_RESP);
     EXPECT_EQ(proxy, nullptr);
     EXPECT_EQ(request, nullptr);
     sim_srv_answer_send(svc, proxy, answer, 4);
-    EXPECT_EQ(LiveBlocks(), live);
+    EXPECT_EQ(srv_fuzz_live_blocks(), live);
     EXPECT_TRUE(replies.empty());
 
     proxy = sim_srv_answer_take(svc, &request, nullptr, 0x0709, 0, 0, 0);

@@ -17,6 +17,7 @@
 #include "os_mem.h"
 #include "sim_msg.h"
 #include "srv_atk.h"
+#include "srv_fuzz_support.h"
 #include "srv_harness.h"
 #include "srv_simatk_msg.h"
 #include "upl_atk_decode.h"
@@ -34,17 +35,12 @@ struct Sent {
 };
 std::vector<Sent> g_sent;
 
-void PortInd(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
 int PortToResource(std::uint8_t resource, void*, std::uint8_t* m) {
     g_sent.push_back({resource, Bytes(m, m + kmf_payload_available(m))});
     CM_KMFMes_Free(m);
     return 0;
 }
-void PortAck(void*, int) {}
-std::uint16_t PortRegister(void*, std::uint16_t, std::uint8_t) { return 1; }
-void PortSubscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t PortUnregister(void*) { return 0; }
-const SimSrvPorts kPorts = {PortInd, PortToResource, PortAck, PortRegister, PortSubscriptions, PortUnregister};
+const SimSrvPorts kPorts = srv_fuzz_ports(nullptr, PortToResource);
 
 // An internal message the upper layer got: its bytes (as far as the block
 // goes) and the buffers it points to.

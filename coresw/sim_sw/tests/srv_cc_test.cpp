@@ -16,6 +16,7 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "srv_cc.h"
+#include "srv_fuzz_support.h"
 #include "srv_harness.h"
 
 namespace {
@@ -236,18 +237,13 @@ int CallControl(const UplCallControlRequest& r) {
 }
 
 Bytes Payload(const std::uint8_t* m) { return Bytes(m, m + kmf_payload_available(m)); }
-void PortInd(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
 int PortToResource(std::uint8_t resource, void*, std::uint8_t* m) {
     EXPECT_EQ(resource, 3);
     g_queries.push_back(Payload(m));
     CM_KMFMes_Free(m);
     return 0;
 }
-void PortAck(void*, int) {}
-std::uint16_t PortRegister(void*, std::uint16_t, std::uint8_t) { return 1; }
-void PortSubscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t PortUnregister(void*) { return 0; }
-const SimSrvPorts kPorts = {PortInd, PortToResource, PortAck, PortRegister, PortSubscriptions, PortUnregister};
+const SimSrvPorts kPorts = srv_fuzz_ports(nullptr, PortToResource);
 
 class SimCcService : public srvt::SrvTest {
 protected:

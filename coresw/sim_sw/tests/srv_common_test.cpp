@@ -15,6 +15,7 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "srv_common.h"
+#include "srv_fuzz_support.h"
 #include "srv_plain.h"
 #include "upl_service.h"
 #include "upl_task.h"
@@ -33,25 +34,11 @@ std::uint8_t g_present = 0;
 int g_upl_waiting = 0, g_clock_stopped = 0;
 std::uint8_t g_clock_mode = 0;
 
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
 void PortInd(void*, std::uint8_t* m) {
     g_inds.emplace_back(m, m + kmf_payload_available(m));
     CM_KMFMes_Free(m);
 }
-int PortToResource(std::uint8_t, void*, std::uint8_t* m) {
-    CM_KMFMes_Free(m);
-    return 0;
-}
-void PortAck(void*, int) {}
-std::uint16_t PortRegister(void*, std::uint16_t, std::uint8_t) { return 1; }
-void PortSubscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t PortUnregister(void*) { return 0; }
-const SimSrvPorts kPorts = {PortInd, PortToResource, PortAck, PortRegister, PortSubscriptions, PortUnregister};
+const SimSrvPorts kPorts = srv_fuzz_ports(PortInd);
 
 void UplCatch(void* block) { g_upl.push_back(block); }
 std::uint16_t UplId(const void* block) { return static_cast<const sim_upl_msg*>(block)->id; }
@@ -126,7 +113,7 @@ protected:
         sim_srv_common_install();
         sim_srv_plain_install();
         requester = Requester{{&Requester_Class, 0x31, 0, 0}, &replies, 0};
-        live = LiveBlocks();
+        live = srv_fuzz_live_blocks();
         Create();
     }
     void TearDown() override {
@@ -138,7 +125,7 @@ protected:
         g_upl.clear();
         upl_service_reset();
         EXPECT_EQ(requester.references, 0);
-        EXPECT_EQ(LiveBlocks(), live);
+        EXPECT_EQ(srv_fuzz_live_blocks(), live);
         for (unsigned i = 1; i < static_cast<unsigned>(S::Server); ++i) {
             sim_srv_service_install(static_cast<S>(i), nullptr);
         }

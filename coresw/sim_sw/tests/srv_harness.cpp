@@ -1,4 +1,5 @@
 #include "srv_harness.h"
+#include "srv_fuzz_support.h"
 
 #include <cstring>
 
@@ -30,15 +31,7 @@ void PortInd(void*, std::uint8_t* m) {
     g_inds.push_back(Payload(m));
     CM_KMFMes_Free(m);
 }
-int PortToResource(std::uint8_t, void*, std::uint8_t* m) {
-    CM_KMFMes_Free(m);
-    return 0;
-}
-void PortAck(void*, int) {}
-std::uint16_t PortRegister(void*, std::uint16_t, std::uint8_t) { return 1; }
-void PortSubscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t PortUnregister(void*) { return 0; }
-const SimSrvPorts kPorts = {PortInd, PortToResource, PortAck, PortRegister, PortSubscriptions, PortUnregister};
+const SimSrvPorts kPorts = srv_fuzz_ports(PortInd);
 void UplConst(std::uint16_t) {}
 
 // ---- The upper layer's fakes ----
@@ -109,11 +102,7 @@ void UninstallAll() {
 
 }  // namespace
 
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
+std::uint32_t LiveBlocks() { return srv_fuzz_live_blocks(); }
 
 void CacheClear() { sim_cache_reset(); }
 

@@ -14,6 +14,7 @@
 #include "sim_cause.h"
 #include "sim_msg.h"
 #include "sim_server.h"
+#include "srv_fuzz_support.h"
 #include "srv_harness.h"
 #include "srv_sms.h"
 #include "upl_files.h"
@@ -112,18 +113,13 @@ int Pointer(void* image) {
     return 1;
 }
 
-void PortInd(void*, std::uint8_t* m) { CM_KMFMes_Free(m); }
 int PortToResource(std::uint8_t resource, void*, std::uint8_t* m) {
     EXPECT_EQ(resource, SIM_SMS_SERVER_RESOURCE);
     g_to_sms.push_back(Bytes(m, m + kmf_payload_available(m)));
     CM_KMFMes_Free(m);
     return 0;
 }
-void PortAck(void*, int) {}
-std::uint16_t PortRegister(void*, std::uint16_t, std::uint8_t) { return 1; }
-void PortSubscriptions(void*, const std::uint16_t* const*) {}
-std::uint16_t PortUnregister(void*) { return 0; }
-const SimSrvPorts kPorts = {PortInd, PortToResource, PortAck, PortRegister, PortSubscriptions, PortUnregister};
+const SimSrvPorts kPorts = srv_fuzz_ports(nullptr, PortToResource);
 
 // Services 25, 26 (set: allocated and activated) and 29.
 void Services(std::uint8_t byte6, std::uint8_t byte7 = 0x03) {
