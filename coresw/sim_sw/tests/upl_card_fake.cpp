@@ -18,6 +18,7 @@
 #include "upl_files.h"
 #include "upl_number.h"
 #include "upl_service.h"
+#include "upl_task.h"
 
 namespace fake {
 namespace {
@@ -520,6 +521,18 @@ int run(void (*scenario)()) {
     const int rc = kt::run_phone(t, 120000);
     sim_drv_transmit_use(nullptr);
     return rc;
+}
+
+void session_running() {
+    card_reset();
+    upl_session() = UplSession{};
+    upl_session().init_level = 1;
+    upl_session().df_gsm = UPL_DF_GSM;
+    upl_chv1_state_set(UPL_CHV1_VERIFIED);
+    upl_card_ready_set(true);
+    upl_card_active_set(true);
+    card().chv1.verified = true;
+    sim_cache_reset();
 }
 
 }  // namespace fake

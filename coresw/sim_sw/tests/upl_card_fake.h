@@ -75,6 +75,10 @@ Card& card();
 // (cyclic), ACMmax, PUCT; DF TELECOM with ADN, EXT1. CHV1 "1234" / PUK
 // "12345678", CHV2 "5678" / "87654321".
 void card_reset();
+// A new card (card_reset) and the upper layer's session running on it: level
+// 1 on the GSM directory, CHV1 verified on both sides, the card ready and
+// active; the data cache emptied.
+void session_running();
 void force(std::uint8_t ins, Bytes sw);
 // The data the next GET RESPONSE answers (as after a command that ended
 // with 9F XX).

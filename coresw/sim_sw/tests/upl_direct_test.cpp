@@ -62,15 +62,7 @@ TEST(UplApdu, AnswerRecordEndsWithTheStatusWords) {
 }
 
 void Setup() {
-    fake::card_reset();
-    upl_session() = UplSession{};
-    upl_session().init_level = 1;
-    upl_session().df_gsm = UPL_DF_GSM;
-    upl_chv1_state_set(UPL_CHV1_VERIFIED);
-    upl_card_ready_set(true);
-    upl_card_active_set(true);
-    fake::card().chv1.verified = true;
-    sim_cache_reset();
+    fake::session_running();
     upl_selection_reset();
     fake::events_take();
     fake::commands_take();

@@ -493,15 +493,7 @@ Bytes& SmsFile() { return fake::card().efs[{0x7F10, 0x6F3C}].data; }
 Bytes CardRecord(std::size_t n) { return Slice(SmsFile(), (n - 1) * UPL_SMS_CARD, UPL_SMS_CARD); }
 
 void Setup() {
-    fake::card_reset();
-    upl_session() = UplSession{};
-    upl_session().init_level = 1;
-    upl_session().df_gsm = UPL_DF_GSM;
-    upl_chv1_state_set(UPL_CHV1_VERIFIED);
-    upl_card_ready_set(true);
-    upl_card_active_set(true);
-    fake::card().chv1.verified = true;
-    sim_cache_reset();
+    fake::session_running();
     const std::uint8_t sst[12] = {0xCF, 0x33, 0x0C};
     sim_cache_fill(sim_cache_record()->items.sst, sst, 12, SIM_VA_SST, 0);
     *upl_files_state() = UplFilesState{};
