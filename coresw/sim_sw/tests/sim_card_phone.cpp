@@ -7,15 +7,18 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "SimConfig.h"
 #include "cm_taskloop.h"
+#include "gsm_lib.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
 #include "kavo_start.h"
+#include "language_pack.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -375,6 +378,20 @@ std::string Phone::card_data() const {
         std::fclose(f);
     }
     return text;
+}
+
+void alphabet_load() {
+    static std::uint8_t table[GSM_ALPHABET_TABLE_SIZE];
+    if (gsm_alphabet_table() == table) return;
+    const char* home = std::getenv("R740_HOME");
+    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+    SimConfigSetProperty("language_pack", "mos_data.ppm");
+    ppm_unload_for_test();
+    gsm_alphabet_table_load();
+    ASSERT_NE(gsm_alphabet_table(), nullptr);
+    std::memcpy(table, gsm_alphabet_table(), sizeof table);
+    gsm_alphabet_table_set(table);
+    ppm_unload_for_test();
 }
 
 }  // namespace simcard

@@ -163,5 +163,9 @@ std::vector<Event> server_events();
 void press(unsigned key);
 // Ends the run (kt::finish).
 void finish();
+// The phone's character table from its language pack (R740_HOME's
+// mos_data.ppm), which the SIM server codes the card's texts with; a copy of
+// it, which the runs' processes inherit. Loaded once.
+void alphabet_load();
 
 }  // namespace simcard

@@ -198,23 +198,8 @@ void MeterReadBackScript() {
     EXPECT_EQ(Ask({2, 0x15, 0x16}), (Bytes{2, 0x16, 0x16, 0x01, 0x00, 0x00, 0x01, 0x00}));
 }
 
-// The phone's character table of the language pack, which codes the
-// currency for the card; a copy of it, which the runs' processes inherit.
-void AlphabetLoad() {
-    static std::uint8_t table[GSM_ALPHABET_TABLE_SIZE];
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    SimConfigSetProperty("language_pack", "mos_data.ppm");
-    ppm_unload_for_test();
-    gsm_alphabet_table_load();
-    ASSERT_NE(gsm_alphabet_table(), nullptr);
-    std::memcpy(table, gsm_alphabet_table(), sizeof table);
-    gsm_alphabet_table_set(table);
-    ppm_unload_for_test();
-}
-
 TEST(AdviceOfChargeWithTheCard, MeterIncreasesAcmMaxAndPuct) {
-    AlphabetLoad();
+    simcard::alphabet_load();
     simcard::Phone phone(MeterCard());
     phone.capture(true);
     Prepare(phone, MeterScript);

@@ -70,21 +70,6 @@ bool AwaitToolkit(std::uint8_t id, Bytes* out) {
     }
 }
 
-// The phone's character table of the language pack, through which the
-// card's 8-bit texts go; a copy of it, which the run's process inherits.
-void AlphabetLoad() {
-    static std::uint8_t table[GSM_ALPHABET_TABLE_SIZE];
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    SimConfigSetProperty("language_pack", "mos_data.ppm");
-    ppm_unload_for_test();
-    gsm_alphabet_table_load();
-    ASSERT_NE(gsm_alphabet_table(), nullptr);
-    std::memcpy(table, gsm_alphabet_table(), sizeof table);
-    gsm_alphabet_table_set(table);
-    ppm_unload_for_test();
-}
-
 // DISPLAY TEXT "Hi!" (command 1, qualifier 0x81, to the display, 8-bit).
 const Bytes kDisplayText = {0xD0, 0x0F, 0x81, 0x03, 0x01, 0x21, 0x81, 0x82, 0x02,
                             0x81, 0x02, 0x8D, 0x04, 0x04, 'H',  'i',  '!'};
@@ -118,7 +103,7 @@ void DisplayTextScript() {
 }
 
 TEST(SrvAtkWithTheCard, DisplayTextReachesTheToolkitServerAndItsAnswerTheCard) {
-    AlphabetLoad();
+    simcard::alphabet_load();
     simcard::Phone phone(simcard::test_card());
     phone.capture(true);
     RouteToTask(kClientTask, {kToolkitObject});

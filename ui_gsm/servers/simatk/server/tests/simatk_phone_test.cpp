@@ -286,27 +286,10 @@ void BlocksBack() {
         << kt::live_blocks() << " blocks live, " << g_live_at_start << " once the phone was up";
 }
 
-// The phone's character table of the language pack, which the SIM server
-// decodes the card's texts with; a copy of it, which the runs' processes
-// inherit.
-void AlphabetLoad() {
-    static std::uint8_t table[GSM_ALPHABET_TABLE_SIZE];
-    if (gsm_alphabet_table() == table) return;
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    SimConfigSetProperty("language_pack", "mos_data.ppm");
-    ppm_unload_for_test();
-    gsm_alphabet_table_load();
-    ASSERT_NE(gsm_alphabet_table(), nullptr);
-    std::memcpy(table, gsm_alphabet_table(), sizeof table);
-    gsm_alphabet_table_set(table);
-    ppm_unload_for_test();
-}
-
 // The phone with the SIM tasks on `card`, the UI task's place and the PC
 // side `pc`; the card's APDUs captured.
 int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcard::Phone&) = nullptr) {
-    AlphabetLoad();
+    simcard::alphabet_load();
     simcard::Phone phone(card);
     phone.capture(true);
     simclient::Prepare(phone, SimScript);
