@@ -848,6 +848,12 @@ bool sim_srv_request_wipe(std::uint8_t* request) {
     return true;
 }
 
+void sim_srv_data_record_free(sim_upl_data_record* record) {
+    if (!record) return;
+    if (record->data) os_block_dealloc(record->data);
+    os_block_dealloc(record);
+}
+
 void sim_srv_request_free(std::uint8_t* request) {
     sim_srv_request_wipe(request);
     CM_KMFMes_Free(request);

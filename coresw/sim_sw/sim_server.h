@@ -295,6 +295,10 @@ void sim_srv_answer_header(const std::uint8_t* request, std::uint8_t* answer, st
 // parked under the key.
 void* sim_srv_answer_take(Service* service, std::uint8_t** request, std::uint8_t* answer, std::uint16_t key,
                           std::uint8_t context, std::uint8_t cause, std::uint8_t answer_id);
+struct sim_upl_data_record;
+// Frees the data record of the upper layer's events 0x127D and 0x127F and
+// its data block (null: nothing).
+void sim_srv_data_record_free(sim_upl_data_record* record);
 // Frees a request; one that carries a code (PIN or PUK: requests 0x01, 0x03,
 // 0x05 and 0x07) is zeroed first.
 void sim_srv_request_free(std::uint8_t* request);

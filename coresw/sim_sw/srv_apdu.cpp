@@ -91,10 +91,7 @@ OocWord Apdu_Result(void* obj, std::uint16_t, OocWord, OocWord status, OocWord r
     } else if (proxy) {
         ooc_send0(proxy, CL_RELEASE);
     }
-    if (rec) {
-        if (rec->data) os_block_dealloc(rec->data);
-        os_block_dealloc(rec);
-    }
+    sim_srv_data_record_free(rec);
     return 0;
 }
 

@@ -204,10 +204,7 @@ OocWord ReadPathResult(void* obj, std::uint16_t, OocWord, OocWord status, OocWor
         }
         sim_srv_request_reply(r, a, size);
     }
-    if (rec) {
-        if (rec->data) os_block_dealloc(rec->data);
-        os_block_dealloc(rec);
-    }
+    sim_srv_data_record_free(rec);
     return 0;
 }
 
