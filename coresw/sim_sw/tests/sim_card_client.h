@@ -66,6 +66,16 @@ extern fwt::TestObj* g_mtc;  // terminal control's object
 bool Next(Got* out, std::uint16_t ticks = kMinute);
 // Lets the phone run for `ticks`, keeping what reaches the client.
 void Pause(std::uint16_t ticks);
+// Lets the phone run until `done` holds (bounded: a minute), keeping what
+// reaches the client; whether it held.
+template <class F>
+bool AwaitUntil(F done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        Pause(4);
+    }
+    return done();
+}
 // Waits (bounded) for the indication; the ones before it stay in g_inds.
 bool AwaitInd(const Bytes& ind);
 // Waits (bounded) for an indication that begins with `head`.

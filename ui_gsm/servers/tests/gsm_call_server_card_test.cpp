@@ -86,28 +86,18 @@ bool HasHead(const Bytes& b, const Bytes& head) {
 
 // ---- The SIM server's client (its task) ----
 
-// Lets the client task run until `done` holds (bounded: a minute).
-template <class F>
-bool ClientAwait(F done) {
-    for (int i = 0; i < 3000; ++i) {
-        if (done()) return true;
-        simclient::Pause(4);
-    }
-    return done();
-}
-
 void SimScript() {
     using namespace simclient;
     // The SIM server starts once the PC side has seen the call server
     // without the fixed-dialling state.
-    ASSERT_TRUE(ClientAwait([] { return g_pc_done.load() >= 1; }));
+    ASSERT_TRUE(simclient::AwaitUntil([] { return g_pc_done.load() >= 1; }));
     StartUpComplete();
     os_msg_send_wait(SIM_SERVER_TASK, kGo);
     ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
     ASSERT_TRUE(AwaitIndHead({0, 0xEF, SIM_DN_FDN, 0x0B, 8}));
     g_sim_done.store(1);
 
-    ASSERT_TRUE(ClientAwait([] { return g_pc_done.load() >= 2; }));
+    ASSERT_TRUE(simclient::AwaitUntil([] { return g_pc_done.load() >= 2; }));
     EXPECT_EQ(Ask({1, 0x58, SIM_DN_FDN}), (Bytes{1, 0x59, SIM_DN_FDN, 0x2F}));
     // Without the second code the card keeps EF ADN valid: refused 0x16
     // (activation not allowed), no indication.

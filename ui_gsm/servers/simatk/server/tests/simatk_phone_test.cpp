@@ -87,16 +87,6 @@ std::atomic<int> g_sim_done{0};
 void (*g_sim_first)() = nullptr;
 void (*g_sim_then)() = nullptr;
 
-// Lets the client task run until `done` holds (bounded: a minute).
-template <class F>
-bool ClientAwait(F done) {
-    for (int i = 0; i < 3000; ++i) {
-        if (done()) return true;
-        simclient::Pause(4);
-    }
-    return done();
-}
-
 void SimScript() {
     using namespace simclient;
     StartUpComplete();
@@ -105,7 +95,7 @@ void SimScript() {
     if (g_sim_first) g_sim_first();
     g_sim_ready.store(true);
     if (g_sim_then) {
-        ASSERT_TRUE(ClientAwait([] { return g_pc_done.load() >= 1; }));
+        ASSERT_TRUE(simclient::AwaitUntil([] { return g_pc_done.load() >= 1; }));
         g_sim_then();
         g_sim_done.store(1);
     }
