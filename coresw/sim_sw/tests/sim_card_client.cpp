@@ -12,6 +12,7 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "sim_start.h"
+#include "srv_cc.h"
 #include "srv_two_tasks.h"
 #include "zn.h"
 
@@ -173,6 +174,25 @@ Bytes Pin2(std::uint8_t tid, const char* code) {
     Bytes field(9, 0);
     std::memcpy(field.data(), code, std::min<std::size_t>(std::strlen(code), field.size()));
     b.insert(b.end(), field.begin(), field.end());
+    return b;
+}
+
+Bytes FdnNumberSb(const std::u16string& number, std::uint8_t state) {
+    Bytes b = {0, 0x0B, 0, static_cast<std::uint8_t>(8 + 2 * number.size()), state,
+               static_cast<std::uint8_t>(number.size()), 0x12, 0x34};
+    for (char16_t c : number) {
+        b.push_back(static_cast<std::uint8_t>(c >> 8));
+        b.push_back(static_cast<std::uint8_t>(c));
+    }
+    return b;
+}
+
+Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers) {
+    Bytes b = {tid, SIM_FDN_CHECK_REQ, 0xFA, static_cast<std::uint8_t>(numbers.size())};
+    for (const std::u16string& n : numbers) {
+        const Bytes sb = FdnNumberSb(n);
+        b.insert(b.end(), sb.begin(), sb.end());
+    }
     return b;
 }
 

@@ -93,6 +93,11 @@ void StartUpComplete();
 // The second code's verification request: the code at 4 in a field of 9
 // bytes.
 Bytes Pin2(std::uint8_t tid, const char* code);
+// A number sub-block of the FDN check: id, length, `state`, characters, two
+// carried bytes, the characters.
+Bytes FdnNumberSb(const std::u16string& number, std::uint8_t state = 0);
+// The FDN check of `numbers`, one sub-block each.
+Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers);
 
 // A task of the test's own beside the client's: the server place's object
 // table routes `objects` (each below srv_tasks::kRoutes) to `task` from the

@@ -97,27 +97,6 @@ TEST(CallControlWithTheCard, AStoredModificationAnswersTheRequestWithTheCardsNum
 
 // ---- The FDN check with the phonebook ----
 
-// A number sub-block of the check: id, length, state, characters, two
-// carried bytes, the characters.
-Bytes NumberSb(const std::u16string& number) {
-    Bytes b = {0, 0x0B, 0, static_cast<std::uint8_t>(8 + 2 * number.size()), 0,
-               static_cast<std::uint8_t>(number.size()), 0x12, 0x34};
-    for (char16_t c : number) {
-        b.push_back(static_cast<std::uint8_t>(c >> 8));
-        b.push_back(static_cast<std::uint8_t>(c));
-    }
-    return b;
-}
-
-Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers) {
-    Bytes b = {tid, SIM_FDN_CHECK_REQ, 0xFA, static_cast<std::uint8_t>(numbers.size())};
-    for (const std::u16string& n : numbers) {
-        const Bytes sb = NumberSb(n);
-        b.insert(b.end(), sb.begin(), sb.end());
-    }
-    return b;
-}
-
 // The test card with EF ADN readable and updatable while invalidated, so
 // that fixed dialling can be switched on after the second code.
 simcard::Card FdnCard() {
@@ -141,8 +120,7 @@ void FdnScript() {
     EXPECT_EQ(Ask({3, 0x0B, 9, 0, 1}), (Bytes{3, 0x0C, 9, 0x1E}));
     // A listed and an unlisted number: the listed one comes back passed.
     Bytes passed = {4, SIM_FDN_CHECK_RESP, 0xFA, SIM_FDN_CHECK_PASSED, 1, 0, 0, 0};
-    Bytes sb = NumberSb(u"0123");
-    sb[4] = SIM_FDN_NUMBER_PASSED;
+    const Bytes sb = FdnNumberSb(u"0123", SIM_FDN_NUMBER_PASSED);
     passed.insert(passed.end(), sb.begin(), sb.end());
     EXPECT_EQ(Ask(FdnCheck(4, {u"0123", u"0456"})), passed);
     // The phonebook was asked for the fixed dialling numbers, last number

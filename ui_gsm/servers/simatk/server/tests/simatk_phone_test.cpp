@@ -618,18 +618,6 @@ TEST(SimToolkitOnThePhone, GetInputSelectItemMenuSelectionAndLaunchBrowser) {
 
 // ---- d. Fixed dialling with call control ----
 
-// A number sub-block of the SIM server's FDN check: id, length, state,
-// characters, two carried bytes, the characters.
-Bytes NumberSb(const std::u16string& number) {
-    Bytes b = {0, 0x0B, 0, static_cast<std::uint8_t>(8 + 2 * number.size()), 0,
-               static_cast<std::uint8_t>(number.size()), 0x12, 0x34};
-    for (char16_t c : number) {
-        b.push_back(static_cast<std::uint8_t>(c >> 8));
-        b.push_back(static_cast<std::uint8_t>(c));
-    }
-    return b;
-}
-
 // Fixed dialling on: the second code, then the activation; the
 // indication follows.
 void FdnOn() {
@@ -642,16 +630,10 @@ void FdnOn() {
 // The SMS server's check of two numbers, the first in FDN: the answer
 // 0x59 with the listed number, passed.
 void SmsFdnCheck() {
-    Bytes check = {3, SIM_FDN_CHECK_REQ, 0xFA, 2};
-    for (const std::u16string& n : {std::u16string(u"0123"), std::u16string(u"0456")}) {
-        const Bytes sb = NumberSb(n);
-        check.insert(check.end(), sb.begin(), sb.end());
-    }
     Bytes passed = {3, SIM_FDN_CHECK_RESP, 0xFA, SIM_FDN_CHECK_PASSED, 1, 0, 0, 0};
-    Bytes sb = NumberSb(u"0123");
-    sb[4] = SIM_FDN_NUMBER_PASSED;
+    const Bytes sb = simclient::FdnNumberSb(u"0123", SIM_FDN_NUMBER_PASSED);
     passed.insert(passed.end(), sb.begin(), sb.end());
-    EXPECT_EQ(simclient::Ask(check), passed);
+    EXPECT_EQ(simclient::Ask(simclient::FdnCheck(3, {u"0123", u"0456"})), passed);
 }
 
 // SS_USSD_REQ of "*100#" (GSM default alphabet, packed; scheme 0x0F), a
