@@ -132,7 +132,9 @@ bool AwaitIndHead(const Bytes& head) {
     });
 }
 
-Bytes Ask(const Bytes& request) {
+Bytes Ask(const Bytes& request) { return AskFor(request, static_cast<std::uint8_t>(request.at(1) + 1)); }
+
+Bytes AskFor(const Bytes& request, std::uint8_t answer_id) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
     std::memcpy(m, request.data(), request.size());
     EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
@@ -142,7 +144,7 @@ Bytes Ask(const Bytes& request) {
             ADD_FAILURE() << "no answer to " << ::testing::PrintToString(request) << " within a minute";
             return {};
         }
-        if (g.key == (SIM_SRV_RESOURCE << 8 | request.at(1) + 1) && !g.bytes.empty() && g.bytes[0] == request[0])
+        if (g.key == (SIM_SRV_RESOURCE << 8 | answer_id) && !g.bytes.empty() && g.bytes[0] == request[0])
             return g.bytes;
     }
 }

@@ -83,6 +83,8 @@ bool AwaitIndHead(const Bytes& head);
 // Sends the request and returns its answer (indications that come first
 // are kept); empty, with a failure, when none came within the bound.
 Bytes Ask(const Bytes& request);
+// The same for a request whose answer has the id `answer_id`.
+Bytes AskFor(const Bytes& request, std::uint8_t answer_id);
 // Terminal control reports the phone's start-up complete: the server sends
 // what it kept and sends at once from then on.
 void StartUpComplete();

@@ -25,18 +25,7 @@ using namespace simclient;
 // A request whose answer has the request's own id (0xF0): sent, and its
 // answer awaited (bounded).
 Bytes AskSameId(const Bytes& request) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-    std::memcpy(m, request.data(), request.size());
-    EXPECT_EQ(CM_ComMgr_SendToResource(SIM_SRV_RESOURCE, g_client, m), 0);
-    for (;;) {
-        Got g;
-        if (!Next(&g)) {
-            ADD_FAILURE() << "no answer within a minute";
-            return {};
-        }
-        if (g.key == (SIM_SRV_RESOURCE << 8 | request.at(1)) && !g.bytes.empty() && g.bytes[0] == request[0])
-            return g.bytes;
-    }
+    return AskFor(request, request.at(1));
 }
 
 bool CardReady() {
