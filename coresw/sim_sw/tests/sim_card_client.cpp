@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "InfoNumService.h"
 #include "kmf_msg.h"
@@ -25,11 +26,15 @@ srv_tasks::Pair<8> g_tasks;
 
 os_task_id g_other_task = 0;
 std::vector<std::uint16_t> g_other_objects;
+std::vector<std::pair<os_task_id, std::vector<std::uint16_t>>> g_more_routes;
 
 void Routes() {
     std::uint8_t* table = srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc});
     for (const std::uint16_t object : g_other_objects)
         if (object < srv_tasks::kRoutes) table[object] = g_other_task;
+    for (const auto& [task, objects] : g_more_routes)
+        for (const std::uint16_t object : objects)
+            if (object < srv_tasks::kRoutes) table[object] = task;
 }
 
 srv_tasks::ClientObjects g_objects;
@@ -201,6 +206,11 @@ Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers) {
 void RouteToTask(os_task_id task, std::vector<std::uint16_t> objects) {
     g_other_task = task;
     g_other_objects = std::move(objects);
+    g_more_routes.clear();
+}
+
+void RouteAlsoToTask(os_task_id task, std::vector<std::uint16_t> objects) {
+    g_more_routes.emplace_back(task, std::move(objects));
 }
 
 std::string FileText(const std::string& path) {
