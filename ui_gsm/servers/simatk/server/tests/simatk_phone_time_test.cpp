@@ -4,8 +4,9 @@
 // provider and a client of the time server, and the time server "TIME
 // Server" where the phone has it: in CORE_HI_TASK, made and started by the
 // basic group's start from terminal control's task, as the phone's start
-// does. The card's toolkit queue gets the command from the PC side; what
-// reaches the card is read from the capture of its APDUs. The clock's
+// does. The card's toolkit queue gets the command from the PC side, once
+// before the clock is set and once after the network's time with its zone;
+// what reaches the card is read from the capture of its APDUs. The clock's
 // counter stands still (no RTC_TASK): the time the server gives is the one
 // the network set, to the second. Every wait is for an event, bounded.
 #include <gtest/gtest.h>
@@ -265,13 +266,20 @@ constexpr std::uint8_t kZone = 4;
 
 void LocalDateTimePc() {
     PhoneUp();
+    // The clock not set since the server's first start (no time of its
+    // own, no zone): the phone cannot give the date, the card gets
+    // "currently unable to process command", no specific cause.
+    Queue(kLocalDateTime);
+    EXPECT_TRUE(CardAnswered(TerminalResponse(
+        {0x81, 0x03, 0x01, 0x26, 0x03, 0x02, 0x02, 0x82, 0x81, 0x03, 0x02, 0x20, 0x00})));
+    EXPECT_TRUE(QueueEmpty());
     // The clock follows the network's time on its own (setting 8, 1). The
     // start-up complete in the normal state reached the time server before
     // the card was read, ahead of these requests in its task's mailbox.
     const Bytes set = TimeAsk({1, TIME_SETTING_SET_REQ, 8, 0, 0, 1});
     ASSERT_GE(set.size(), 3u);
     EXPECT_EQ(set[2], TIME_OK);
-    std::size_t from = csp::Kept().size();
+    const std::size_t from = csp::Kept().size();
     NetworkTime(kUtc, kZone);
     const auto changed = csp::Until(from, TimeKey(TIME_CHANGED_IND));
     const csp::Got* ind = csp::Find(changed, TimeKey(TIME_CHANGED_IND));
@@ -291,10 +299,10 @@ void LocalDateTimePc() {
     BlocksBack();
 }
 
-// What tshark's etsi_cat dissector reads in the TERMINAL RESPONSE the card
-// took: the command, the result, and the date, time and time zone object's
-// fields one by one (tshark gives each as its byte, in the swapped BCD of
-// the object).
+// What tshark's etsi_cat dissector reads in the TERMINAL RESPONSEs the card
+// took, with the clock unset and then set: the command, the result, and the
+// date, time and time zone object's fields one by one (tshark gives each as
+// its byte, in the object's swapped BCD).
 void LocalDateTimeDecode(const simcard::Phone& phone) {
     if (!sim_apdu::tshark_available()) GTEST_SKIP() << "tshark is not installed";
     const auto rows = sim_apdu::tshark_fields(
@@ -308,6 +316,7 @@ void LocalDateTimeDecode(const simcard::Phone& phone) {
     for (const auto& r : *rows)
         if (r[0] == "0x14") toolkit.push_back(r);
     const std::vector<std::vector<std::string>> expected = {
+        {"0x14", "0x26", "0x20", "", "", "", "", "", "", "", ""},
         {"0x14", "0x26", "0x00", "0x62", "0x21", "0x82", "0x71", "0x54", "0x00", "0x40", ""},
     };
     EXPECT_EQ(toolkit, expected);
