@@ -108,6 +108,15 @@ std::uint8_t SwappedBcd(unsigned v) {
     return static_cast<std::uint8_t>((v % 10) << 4 | (v / 10));
 }
 
+// The time server's zone byte (quarter hours, bit 7 for a zone west of
+// Greenwich, 0xFF unknown) as the card's time zone: the quarter hours in
+// swapped BCD, bit 3 for west; 0xFF stays "unknown". Below ten quarter hours
+// this is the byte with its nibbles exchanged.
+std::uint8_t ZoneOctet(std::uint8_t zone) {
+    if (zone == 0xFF) return 0xFF;
+    return static_cast<std::uint8_t>(SwappedBcd(zone & 0x7Fu) | ((zone & 0x80) ? 0x08 : 0x00));
+}
+
 }  // namespace
 
 std::uint8_t srv_atk_pending_coding(std::uint16_t event, std::uint8_t qualifier) {
@@ -799,7 +808,7 @@ OocWord Inf_DateTime(void*, std::uint16_t, OocWord, OocWord message, OocWord) {
             const unsigned year = static_cast<unsigned>(date[4] << 8 | date[5]);
             data[0] = SwappedBcd(year >= 2000 ? year - 2000 : 0);
             for (int i = 0; i < 5; ++i) data[1 + i] = SwappedBcd(date[6 + i]);
-            data[6] = static_cast<std::uint8_t>(zone[3] << 4 | zone[3] >> 4);
+            data[6] = ZoneOctet(zone[3]);
             r.result = 0;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gsm_lib.h"
@@ -847,6 +848,20 @@ TEST_F(SrvAtkTest, DateTimeAndTimeZone) {
     LocalAnswer a = Local(TakeUpl());
     EXPECT_EQ(a.result, 0);
     EXPECT_EQ(a.data, (Bytes{0x62, 0x21, 0x82, 0x51, 0x40, 0x95, 0x40}));
+    // The zone in the card's coding: quarter hours in swapped BCD, bit 3 west
+    // of Greenwich; from ten quarter hours on the digits are not the byte's
+    // nibbles.
+    const std::pair<std::uint8_t, std::uint8_t> zones[] = {
+        {0x00, 0x00}, {0x09, 0x90}, {0x0A, 0x01}, {0x0C, 0x21}, {0x16, 0x22}, {0x20, 0x23}, {0x38, 0x65},
+        {0x84, 0x48}, {0x89, 0x98}, {0x8A, 0x09}, {0x94, 0x0A}, {0xB0, 0x8C}, {0xFF, 0xFF},
+    };
+    for (const auto& [server, card] : zones) {
+        Message(0x19, Cat(Cat({0, 0x20, 1, 3}, date), Cat({6, 4, 0, 0}, {7, 4, 5, server})));
+        a = Local(TakeUpl());
+        EXPECT_EQ(a.result, 0) << std::hex << int(server);
+        ASSERT_EQ(a.data.size(), 7u);
+        EXPECT_EQ(a.data[6], card) << std::hex << int(server);
+    }
     struct Row {
         const char* what;
         Bytes answer;
