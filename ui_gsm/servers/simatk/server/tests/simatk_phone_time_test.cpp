@@ -258,11 +258,11 @@ void BlocksBack() {
 // PROVIDE LOCAL INFORMATION, date, time and time zone.
 const Bytes kLocalDateTime = {0xD0, 0x09, 0x81, 0x03, 0x01, 0x26, 0x03, 0x82, 0x02, 0x81, 0x82};
 
-// The network's time: 2026-12-28 16:45:00 universal time, zone +1 hour
-// (4 quarters); the phone's local time 17:45:00. (A time with seconds would
+// The network's time: 2026-12-28 12:15:00 universal time, zone +5:30 (22
+// quarter hours); the phone's local time 17:45:00. (A time with seconds would
 // be taken as its minute, the next minute once the seconds have passed.)
-constexpr std::array<std::uint8_t, 6> kUtc = {26, 12, 28, 16, 45, 0};
-constexpr std::uint8_t kZone = 4;
+constexpr std::array<std::uint8_t, 6> kUtc = {26, 12, 28, 12, 15, 0};
+constexpr std::uint8_t kZone = 22;
 
 void LocalDateTimePc() {
     PhoneUp();
@@ -290,11 +290,11 @@ void LocalDateTimePc() {
               (Bytes{TIME_SB_TIME, 12, TIME_KIND_CURRENT, TIME_FMT_DATE_TIME, 0x07, 0xEA, 12, 28, 17, 45, 0}));
     // The SIM server's query goes to the time server; its answer becomes
     // the TERMINAL RESPONSE with the date, time and time zone object (tag
-    // 0x26, 7 bytes, swapped BCD: 26-12-28 17:45:00, zone 04) that the card
+    // 0x26, 7 bytes, swapped BCD: 26-12-28 17:45:00, zone 22) that the card
     // takes with 90 00.
     Queue(kLocalDateTime);
     EXPECT_TRUE(CardAnswered(TerminalResponse({0x81, 0x03, 0x01, 0x26, 0x03, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01,
-                                               0x00, 0x26, 0x07, 0x62, 0x21, 0x82, 0x71, 0x54, 0x00, 0x40})));
+                                               0x00, 0x26, 0x07, 0x62, 0x21, 0x82, 0x71, 0x54, 0x00, 0x22})));
     EXPECT_TRUE(QueueEmpty());
     BlocksBack();
 }
@@ -317,7 +317,7 @@ void LocalDateTimeDecode(const simcard::Phone& phone) {
         if (r[0] == "0x14") toolkit.push_back(r);
     const std::vector<std::vector<std::string>> expected = {
         {"0x14", "0x26", "0x20", "", "", "", "", "", "", "", ""},
-        {"0x14", "0x26", "0x00", "0x62", "0x21", "0x82", "0x71", "0x54", "0x00", "0x40", ""},
+        {"0x14", "0x26", "0x00", "0x62", "0x21", "0x82", "0x71", "0x54", "0x00", "0x22", ""},
     };
     EXPECT_EQ(toolkit, expected);
 }
