@@ -13,7 +13,6 @@ namespace {
 
 std::mutex g_lock;
 std::vector<std::vector<std::uint8_t>> g_requests;
-std::uint8_t g_item[2] = {0, 0};
 bool g_hold = false;
 struct Held {
     void* to;
@@ -27,34 +26,46 @@ std::uint32_t Key(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[6]) << 8 | p[7];
 }
 
+// The request's 16-bit offset 0xFFFF is -1: the whole record.
+std::int32_t Offset(std::uint16_t offset) { return offset == 0xFFFF ? -1 : offset; }
+
 OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = reinterpret_cast<std::uint8_t*>(a2);
     const std::uint32_t n = kmf_payload_available(p);
     const std::uint8_t id = n >= 2 ? p[1] : 0;
     if (n >= 16 && (id == 0x05 || id == 0x07)) {
-        const bool item = Key(p) == NVD_ITEM_CONTRAST;
-        const unsigned length = static_cast<unsigned>(p[10] << 8 | p[11]);
-        const unsigned offset = static_cast<unsigned>(p[12] << 8 | p[13]);
+        // Item 0xDA (the contrast's item 218 is its record 0) is served by
+        // its handler; every other item answers status 1.
+        const std::uint32_t key = Key(p);
+        const bool item = key >> 16 == NVD_ITEM_SCHEME;
+        const auto flags = static_cast<std::uint16_t>(p[8] << 8 | p[9]);
+        const auto length = static_cast<std::uint16_t>(p[10] << 8 | p[11]);
+        const auto offset = static_cast<std::uint16_t>(p[12] << 8 | p[13]);
+        std::uint8_t status = 1;
         std::uint8_t* m = nullptr;
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_requests.emplace_back(p, p + n);
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_requests.emplace_back(p, p + n);
+        }
         if (id == 0x05) {
-            m = CM_KMFMes_Alloc(16 + length);
+            m = CM_KMFMes_Alloc(16u + length);
             if (m) {
                 std::memcpy(m, p, 16);
                 std::memset(m + 16, 0, length);
-                for (unsigned i = 0; item && i < length && offset + i < 2; ++i) m[16 + i] = g_item[offset + i];
+                if (item) status = nvd_set_read(key, flags, length, offset, m + 16);
             }
         } else {
-            for (unsigned i = 0; item && i < length && offset + i < 2 && 16 + i < n; ++i) g_item[offset + i] = p[16 + i];
+            // The written bytes must lie inside the request.
+            if (item && 16u + length <= n) status = nvd_set_write(key, flags, length, offset, p + 16);
             m = CM_KMFMes_Alloc(16);
             if (m) std::memcpy(m, p, 16);
         }
         if (m) {
             m[1] = static_cast<std::uint8_t>(id + 1);
-            m[2] = item ? 0 : 1;
+            m[2] = status;
             m[3] = 0;
             void* to = reinterpret_cast<void*>(ooc_send0(reinterpret_cast<void*>(a1), CL_DUPLICATE));
+            std::lock_guard<std::mutex> lock(g_lock);
             if (g_hold) {
                 g_held.push_back({to, m});
             } else {
@@ -89,17 +100,6 @@ void nvd_server_standin_delete() {
     if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
 }
 
-void nvd_server_standin_item_set(std::uint8_t first, std::uint8_t second) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_item[0] = first;
-    g_item[1] = second;
-}
-void nvd_server_standin_item(std::uint8_t* first, std::uint8_t* second) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    *first = g_item[0];
-    *second = g_item[1];
-}
-
 void nvd_server_standin_hold(bool hold) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_hold = hold;
@@ -124,7 +124,6 @@ std::vector<std::vector<std::uint8_t>> nvd_server_standin_requests() {
 void nvd_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
-    g_item[0] = g_item[1] = 0;
     g_hold = false;
 }
 
@@ -184,11 +183,6 @@ const bool g_items_entered = [] {
     return true;
 }();
 
-namespace {
-// The request's 16-bit offset 0xFFFF is -1: the whole record.
-std::int32_t Offset(std::uint16_t offset) { return offset == 0xFFFF ? -1 : offset; }
-}  // namespace
-
 void nvd_set_add(const pmm_defrec_set* set) {
     if (!set) return;
     std::lock_guard<std::mutex> lock(g_sets_lock);
@@ -227,3 +221,4 @@ std::uint8_t nvd_set_read(std::uint32_t record_id, std::uint16_t flags, std::uin
     pmm_defrec_request request{record_id, flags, length, Offset(offset), data};
     return set->access(PMM_DEFREC_KIND_READ, &request) == 0 ? 0 : 1;
 }
+

@@ -1,10 +1,12 @@
 // Stand-in for the non-volatile data server (resource 0x43, object 0x1C):
-// it answers a read (0x05) of item 218 with 0x06 carrying the two bytes a
-// test sets, a write (0x07) with 0x08 after storing the written bytes of
-// item 218, and records both; answers may be held until the test releases
-// them; reads and writes of other items get status 1; it keeps the owners' table of the record groups and the list of
-// default-backed record sets. Deleted by the
-// issue that builds the non-volatile data server.
+// it serves the reads (0x05, answered 0x06 with the bytes read) and writes
+// (0x07, answered 0x08) of item 0xDA's records (item 218, the contrast's
+// offset and level, is its record 0) through that item's handler
+// (nvd_items.h) on permanent memory, the answer's status the handler's, and
+// records every request; answers may be held until the test releases them;
+// reads and writes of other items get status 1; it keeps the owners' table
+// of the record groups and the list of default-backed record sets. Deleted
+// by the issue that builds the non-volatile data server.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +21,9 @@ constexpr std::uint32_t NVD_ITEM_CONTRAST = 0x00DA0000;
 // not be registered.
 void* nvd_server_standin_create(std::uint16_t object = NVD_STANDIN_OBJECT);
 // The start-table entry's form (object 0x1C of CORE_HI_TASK): reads of
-// other items, option 231 among them, get status 1.
+// items other than 0xDA, option 231 among them, get status 1.
 void nvd_server_standin_start(std::uint16_t object);
 void nvd_server_standin_delete();
-// The two bytes of item 218.
-void nvd_server_standin_item_set(std::uint8_t first, std::uint8_t second);
-void nvd_server_standin_item(std::uint8_t* first, std::uint8_t* second);
 // With `hold` the answers wait for nvd_server_standin_release (from the
 // stand-in's task), which sends them in order.
 void nvd_server_standin_hold(bool hold);

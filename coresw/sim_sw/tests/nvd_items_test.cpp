@@ -1,7 +1,8 @@
 // The four settings items of the non-volatile data server's table, called
 // through the data server stand-in's handling of its record sets on the
 // real permanent memory of a fresh folder; the colour scheme's announcement
-// and the file deletion recorded.
+// and the file deletion recorded, and once the file services' own deletion
+// of a real file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "NvdServer.h"
+#include "fs.h"
 #include "nvd_items.h"
 #include "pmm.h"
 #include "pmm_defrec.h"
@@ -172,6 +174,31 @@ TEST_F(NvdItems, FileReferenceResetDeletesTheFileItNames) {
     EXPECT_EQ(nvd_item_file_ref.access(NVD_OP_RESET, nullptr), 3);
     EXPECT_EQ(g_deleted, (std::vector<std::uint32_t>{id}));
     EXPECT_EQ(Read(Key(0xE7, 0), 8), rec) << "the record stays as it is";
+}
+
+TEST_F(NvdItems, FileReferenceResetThroughTheServerDeletesTheFileOfTheFileServices) {
+    // The item's own neighbours: the file services' deletion.
+    nvd_items_calls_set(nullptr);
+    fs_start();
+    fs_entry e{};
+    const char name[] = "logo.png";
+    for (std::size_t i = 0; name[i]; ++i) e.name[i] = static_cast<std::uint8_t>(name[i]);
+    e.type = 0x20006;
+    std::uint8_t data[3] = {1, 2, 3};
+    fs_id id = FS_NO_FILE;
+    ASSERT_EQ(fs_file_create(&id, FS_GRAPHICS, &e, sizeof data, data), FS_OK);
+    std::uint32_t size = 0;
+    ASSERT_EQ(fs_file_size_get(id, &size), FS_OK);
+    Bytes rec(8, 0);
+    std::memcpy(rec.data(), &id, 4);
+    rec[4] = 1;
+    ASSERT_EQ(Write(Key(0xE7, 0), rec), 0);
+    // The handler deletes the file and leaves the record to the server,
+    // which resets the item's group: the record reads its default again.
+    EXPECT_EQ(nvd_set_reset(0xE7), 0);
+    EXPECT_NE(fs_file_size_get(id, &size), FS_OK);
+    EXPECT_EQ(Read(Key(0xE7, 0), 8), (Bytes{0, 0, 0, 0, 0xFF, 0, 0, 0}));
+    fs_stop();
 }
 
 }  // namespace

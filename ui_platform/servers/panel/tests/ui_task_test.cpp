@@ -23,6 +23,7 @@
 #include "mtc.h"
 #include "light_server.h"
 #include "NvdServer.h"
+#include "nvd_items.h"
 #include "SettingsChanged.h"
 #include "service_recorder.h"
 #include "cm_commgr.h"
@@ -571,21 +572,70 @@ void ClosingScenario() {
 
 TEST(PanelServerOnTheUiTask, ClosesWithoutLeaksAndRefusesForeignOpens) { RunScenario(ClosingScenario, 1); }
 
+// ---- Permanent memory ----
+
+// The manager on a fresh folder of the scenario's, and its end.
+std::string g_pmm_folder;
+void PmmOn() {
+    g_pmm_folder = (std::filesystem::temp_directory_path() / "r740-txt-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(g_pmm_folder.data()), nullptr);
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_pmm_folder.c_str(), 0);
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+}
+void PmmOff() {
+    pmm_stop();
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, "", 0);
+    std::error_code ec;
+    std::filesystem::remove_all(g_pmm_folder, ec);
+}
+
 // ---- The contrast object ----
 
 // A client of the contrast object in the application's task: it records
 // the answers (the payload bytes) that reach it.
 std::vector<std::vector<std::uint8_t>> g_contrast_answers;
+// The data server's write answers (0x4308) and the colour schemes its item
+// 0xDA announced.
+std::vector<std::vector<std::uint8_t>> g_written;
+std::vector<int> g_announced;
 OocWord ContrastAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     auto* p = reinterpret_cast<std::uint8_t*>(a2);
-    if ((a3 & 0xFFFF) == 0x0E05) g_contrast_answers.emplace_back(p, p + kmf_payload_available(p));
+    const std::vector<std::uint8_t> bytes(p, p + kmf_payload_available(p));
+    if ((a3 & 0xFFFF) == 0x0E05) g_contrast_answers.push_back(bytes);
+    if ((a3 & 0xFFFF) == 0x4308) g_written.push_back(bytes);
     CM_KMFMes_Free(p);
     return 0;
 }
+
 const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ContrastAnswer}, {0, nullptr}};
 const OocClass ContrastClient_Class = {&ContrastClient_Class, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer),
                                        "ContrastClient"};
 ConnLayer g_client;
+
+// A write (0x07) of item 0xDA's record to the data server, as a client
+// sends it, its length `claimed` (default: the data's); waits for its answer
+// and returns its status.
+int SchemeItemWrite(std::uint8_t tid, std::uint16_t record, const std::vector<std::uint8_t>& data, int claimed = -1) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(16 + data.size()));
+    std::memset(m, 0, 16);
+    m[0] = tid;
+    m[1] = 0x07;
+    m[5] = NVD_ITEM_SCHEME;
+    m[6] = static_cast<std::uint8_t>(record >> 8);
+    m[7] = static_cast<std::uint8_t>(record);
+    m[11] = static_cast<std::uint8_t>(claimed < 0 ? data.size() : static_cast<std::size_t>(claimed));
+    m[12] = m[13] = 0xFF;  // the whole record
+    if (!data.empty()) std::memcpy(m + 16, data.data(), data.size());
+    const std::size_t before = g_written.size();
+    // The data server shares the task: its request and answer go through
+    // the local queue.
+    EXPECT_EQ(CM_ComMgr_SendToResource(NVD_STANDIN_RESOURCE, &g_client, m), 0);
+    CM_ComMgr_DrainLocalQueue();
+    Pump([&] { return g_written.size() > before; });
+    EXPECT_EQ(g_written.back()[0], tid);
+    return g_written.back()[2];
+}
 
 void ContrastRequest(std::uint8_t tid, std::uint8_t operation, std::int8_t argument) {
     std::uint8_t* m = CM_KMFMes_Alloc(4);
@@ -608,10 +658,11 @@ std::vector<int> Ask(std::uint8_t tid, std::uint8_t operation, std::int8_t argum
     std::vector<int> out(a.begin() + 2, a.begin() + (all ? 7 : 4));
     return out;
 }
+// Item 218 (record 0 of item 0xDA) as its handler reads it.
 std::vector<int> Item() {
-    std::uint8_t first = 0, second = 0;
-    nvd_server_standin_item(&first, &second);
-    return {first, second};
+    std::uint8_t bytes[2] = {0xEE, 0xEE};
+    EXPECT_EQ(nvd_set_read(NVD_ITEM_CONTRAST, 0, 2, 0, bytes), 0);
+    return {bytes[0], bytes[1]};
 }
 
 void ContrastServers() {
@@ -619,13 +670,17 @@ void ContrastServers() {
     ASSERT_NE(CM_ComMgr_Register(&g_client, 0x30, 0), 0);
     CM_ComMgr_SetReady(&g_client);
     nvd_server_standin_reset();
-    nvd_server_standin_item_set(3, 20);
+    // The stored offset and level, written through the item's handler.
+    const std::uint8_t stored[2] = {3, 20};
+    ASSERT_EQ(nvd_set_write(NVD_ITEM_CONTRAST, 0, 2, 0, stored), 0);
     nvd_server_standin_hold(true);
     ASSERT_NE(nvd_server_standin_create(), nullptr);
 }
 
 void ContrastScenario() {
     const std::uint8_t start = kavo_lcd_driver_call(0);
+    // The data server's item lives in permanent memory.
+    PmmOn();
     StartScenario(ContrastServers);
 
     // The start-up read of item 218 (transaction 11); a client's read of
@@ -690,8 +745,28 @@ void ContrastScenario() {
         EXPECT_EQ(g_contrast_answers[i][0], 40 + (i - answered));
         EXPECT_EQ(g_contrast_answers[i][2], 0);
     }
+
+    // The colour scheme's record 1 written through the data server's
+    // messages is announced (the test's layout set names no schemes, so the
+    // announcement is recorded); record 0 is not.
+    NvdItemCalls calls;
+    calls.scheme_announce = [](std::uint8_t index) { g_announced.push_back(index); };
+    nvd_items_calls_set(&calls);
+    EXPECT_EQ(SchemeItemWrite(60, 0, {0, 0xD3}), 0);
+    EXPECT_TRUE(g_announced.empty());
+    EXPECT_EQ(SchemeItemWrite(61, 1, {2}), 0);
+    EXPECT_EQ(g_announced, (std::vector<int>{2}));
+    // A length beyond the request's bytes: refused, nothing written.
+    EXPECT_EQ(SchemeItemWrite(62, 1, {}, 1), 1);
+    EXPECT_EQ(g_announced, (std::vector<int>{2}));
+    nvd_items_calls_set(nullptr);
+    std::uint8_t scheme = 0xEE;
+    EXPECT_EQ(nvd_set_read(NVD_ITEM_SCHEME << 16 | 1, 0, 1, 0xFFFF, &scheme), 0);
+    EXPECT_EQ(scheme, 2);
+
     nvd_server_standin_delete();
     CM_ComMgr_Unregister(&g_client);
+    PmmOff();
     kt::finish();
 }
 
@@ -1074,24 +1149,13 @@ NOTIFY(3) NOTIFY(7)
 const PANEL_MAP_ENTRY kMapT[] = {{3, UI_KIND_EVENT, kNotifyT3}, {7, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyT7}};
 const PANEL_DEFINITION kTextPanel = {kTextChildren, kMapT, kTextLayout};
 
-std::string g_settings_folder;
-
 void GroupingOn() {
-    g_settings_folder = (std::filesystem::temp_directory_path() / "r740-txt-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(g_settings_folder.data()), nullptr);
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_settings_folder.c_str(), 0);
-    pmm_init();
-    ASSERT_TRUE(pmm_started());
+    PmmOn();
     ASSERT_EQ(user_setting_set(1), 0);
     ASSERT_EQ(user_setting_field_set(13, 0, 0, 1), 0);
 }
 
-void GroupingOff() {
-    pmm_stop();
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, "", 0);
-    std::error_code ec;
-    std::filesystem::remove_all(g_settings_folder, ec);
-}
+void GroupingOff() { PmmOff(); }
 
 void TextPanelScenario() {
     uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&kAnimTable));
