@@ -25,11 +25,16 @@ srv_tasks::Pair<8> g_tasks;
 
 os_task_id g_other_task = 0;
 std::vector<std::uint16_t> g_other_objects;
+// A further task's objects (RouteAlsoToTask).
+os_task_id g_also_task = 0;
+std::vector<std::uint16_t> g_also_objects;
 
 void Routes() {
     std::uint8_t* table = srv_tasks::Routes(SIM_SERVER_TASK, kClientTask, {kClient, kMtc});
     for (const std::uint16_t object : g_other_objects)
         if (object < srv_tasks::kRoutes) table[object] = g_other_task;
+    for (const std::uint16_t object : g_also_objects)
+        if (object < srv_tasks::kRoutes) table[object] = g_also_task;
 }
 
 srv_tasks::ClientObjects g_objects;
@@ -201,6 +206,11 @@ Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers) {
 void RouteToTask(os_task_id task, std::vector<std::uint16_t> objects) {
     g_other_task = task;
     g_other_objects = std::move(objects);
+}
+
+void RouteAlsoToTask(os_task_id task, std::vector<std::uint16_t> objects) {
+    g_also_task = task;
+    g_also_objects = std::move(objects);
 }
 
 std::string FileText(const std::string& path) {

@@ -105,6 +105,8 @@ Bytes FdnCheck(std::uint8_t tid, const std::vector<std::u16string>& numbers);
 // table routes `objects` (each below srv_tasks::kRoutes) to `task` from the
 // next run on; an empty list routes none.
 void RouteToTask(os_task_id task, std::vector<std::uint16_t> objects);
+// The same for a second task of the test's.
+void RouteAlsoToTask(os_task_id task, std::vector<std::uint16_t> objects);
 
 // A phone with the three SIM tasks and the client running `script`;
 // `before_start` as simcard::Phone::before_start when given.
