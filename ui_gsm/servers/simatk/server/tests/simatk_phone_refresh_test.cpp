@@ -484,38 +484,62 @@ TEST(SimToolkitNetworkOnThePhone, RefreshWithAFileListRespondsAfterTheRereadingA
     EXPECT_EQ(RunPhone(NamedCard(), RefreshPc, RefreshDecode), 0);
 }
 
-// ---- PROVIDE LOCAL INFORMATION 2 without service ----
+// ---- PROVIDE LOCAL INFORMATION 0 and 2 without service ----
 
-// PROVIDE LOCAL INFORMATION, network measurement results.
-const Bytes kLocalMeasurements = {0xD0, 0x09, 0x81, 0x03, 0x01, 0x26, 0x02, 0x82, 0x02, 0x81, 0x82};
+constexpr std::uint8_t kMeasurementSb = 14;  // network measurement results
 
-void MeasurementsPc() {
+// PROVIDE LOCAL INFORMATION with `qualifier`.
+Bytes LocalInformation(std::uint8_t qualifier) {
+    return {0xD0, 0x09, 0x81, 0x03, 0x01, 0x26, qualifier, 0x82, 0x02, 0x81, 0x82};
+}
+
+void NoServicePc() {
     PhoneUp();
-    const std::size_t net_from = NetKept().size();
-    Queue(kLocalMeasurements);
-    // No network: result 0x20, additional information 0x04 (no service).
-    EXPECT_TRUE(CardAnswered(TerminalResponse(
-        {0x81, 0x03, 0x01, 0x26, 0x02, 0x02, 0x02, 0x82, 0x81, 0x03, 0x02, 0x20, 0x04})))
-        << Seen();
-    EXPECT_TRUE(QueueEmpty());
-    // The network server was asked (0x1A), asked the RM side (5569) and
-    // answered from its block: 0x1B, success, no sub-block.
-    const auto kept = NetKept();
-    const NetSent* answer = NetFind(kept, net_from, 0, NET_INFO_QUERY_RESP);
-    ASSERT_NE(answer, nullptr);
-    EXPECT_LT(RmAt(kept, net_from, RM_INFO_REQ), IndexIn(kept, answer));
-    EXPECT_EQ(answer->sent.bytes, (Bytes{0, NET_INFO_QUERY_RESP, 0, 0}));
-    // The RM side had the mobile in no cell all the while.
+    // Location information, then network measurement results: the query to
+    // the network server, the RM request it makes (none for the first: the
+    // server answers from its registration state) and its answer, without
+    // a cell sub-block (id 9) or a measurement one (id 14).
+    const struct {
+        std::uint8_t qualifier;
+        std::uint8_t answer_id;
+        int rm_request;  // -1: none
+    } cases[] = {
+        {0, NET_REG_QUERY_RESP, -1},
+        {2, NET_INFO_QUERY_RESP, RM_INFO_REQ},
+    };
+    for (const auto& c : cases) {
+        const std::size_t net_from = NetKept().size();
+        Queue(LocalInformation(c.qualifier));
+        // No network: result 0x20, additional information 0x04 (no service).
+        EXPECT_TRUE(CardAnswered(TerminalResponse(
+            {0x81, 0x03, 0x01, 0x26, c.qualifier, 0x02, 0x02, 0x82, 0x81, 0x03, 0x02, 0x20, 0x04})))
+            << int(c.qualifier) << "\n" << Seen();
+        EXPECT_TRUE(QueueEmpty());
+        const auto kept = NetKept();
+        const NetSent* answer = NetFind(kept, net_from, 0, c.answer_id);
+        ASSERT_NE(answer, nullptr) << int(c.qualifier);
+        const Bytes& a = answer->sent.bytes;
+        ASSERT_GE(a.size(), 4u);
+        EXPECT_EQ(a[2], 0) << int(c.qualifier);
+        std::size_t at = 4;
+        for (unsigned i = 0; i < a[3] && at + 1 < a.size() && a[at + 1] >= 2; ++i, at += a[at + 1])
+            EXPECT_TRUE(a[at] != NET_SB_CELL && a[at] != kMeasurementSb) << int(c.qualifier) << ": sub-block " << int(a[at]);
+        if (c.qualifier == 2) EXPECT_EQ(a, (Bytes{0, NET_INFO_QUERY_RESP, 0, 0}));
+        if (c.rm_request >= 0)
+            EXPECT_LT(RmAt(kept, net_from, static_cast<std::uint16_t>(c.rm_request)), IndexIn(kept, answer));
+    }
+    // The RM side has the mobile in no cell.
     EXPECT_EQ(rm_net_current().bytes[RM_REC_NO_CELL], 1);
     BlocksBack();
 }
 
-void MeasurementsDecode(const simcard::Phone& phone) {
-    DecodedResponses(phone, {{"0x14", "0x26", "", "0x02", "0x20", "0x04", "0x82", "0x81", ""}});
+void NoServiceDecode(const simcard::Phone& phone) {
+    DecodedResponses(phone, {{"0x14", "0x26", "", "0x00", "0x20", "0x04", "0x82", "0x81", ""},
+                             {"0x14", "0x26", "", "0x02", "0x20", "0x04", "0x82", "0x81", ""}});
 }
 
-TEST(SimToolkitNetworkOnThePhone, ProvideLocalInformationTwoWithoutServiceAnswersNoService) {
-    EXPECT_EQ(RunPhone(simcard::test_card(), MeasurementsPc, MeasurementsDecode), 0);
+TEST(SimToolkitNetworkOnThePhone, ProvideLocalInformationWithoutServiceAnswersNoService) {
+    EXPECT_EQ(RunPhone(simcard::test_card(), NoServicePc, NoServiceDecode), 0);
 }
 
 }  // namespace
