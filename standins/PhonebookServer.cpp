@@ -468,6 +468,16 @@ void phonebook_server_standin_delete() {
     if (g_pb.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_pb);
 }
 
+bool phonebook_server_standin_reread_indicate() {
+    if (g_pb.cl.cls != &StandinServer_Class || !CM_ComMgr_Record(&g_pb)) return false;
+    std::uint8_t* m = CM_KMFMes_Alloc(2);
+    if (!m) return false;
+    m[0] = 0;
+    m[1] = PB_REREAD_IND;
+    CM_ComMgr_SendInd(&g_pb, m);
+    return true;
+}
+
 void phonebook_server_standin_read_answer(bool found, std::uint16_t location, const std::u16string& name) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_answers.found = found;

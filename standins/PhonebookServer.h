@@ -161,6 +161,11 @@ bool PbAnswer_Location(const std::uint8_t* payload, std::uint16_t* location);
 // not be registered.
 void* phonebook_server_standin_create(std::uint16_t object);
 void phonebook_server_standin_delete();
+// The indication 0x3C (key 0x033C) to every subscriber: the phonebook has
+// read the card again after a refresh. From the server's task; false when
+// the server is not registered.
+constexpr std::uint8_t PB_REREAD_IND = 0x3C;
+bool phonebook_server_standin_reread_indicate();
 
 // ---- Test view ----
 struct PndReleaseSeen {

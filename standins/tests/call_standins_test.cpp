@@ -50,7 +50,7 @@ OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 }
 const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "TestClient"};
-const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x071C, 0x071D, 0};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x071C, 0x071D, 0x033C, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 
 std::vector<Got> Take() {
@@ -269,7 +269,10 @@ Read ReadOf(const Got& g) {
 void NamesAndFixedDialling() {
     StartClient();
     phonebook_server_standin_reset();
-    InUi([] { ASSERT_NE(phonebook_server_standin_create(kPhonebookObject), nullptr); });
+    InUi([] {
+        EXPECT_FALSE(phonebook_server_standin_reread_indicate()) << "nothing to send from before the start";
+        ASSERT_NE(phonebook_server_standin_create(kPhonebookObject), nullptr);
+    });
     phonebook_server_standin_names({{u"0123", u"Ann", 4, 0x11, 0x22, 0x3344}, {u"+4420", u"Bo", 9, 0, 0, 0}});
     phonebook_server_standin_fdn_list({u"0123", u"*31#0456"});
     const unsigned blocks = LiveBlocks();
@@ -388,7 +391,19 @@ void NamesAndFixedDialling() {
         EXPECT_EQ(r.name, u"");
         EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND);
     }
-    InUi([] { phonebook_server_standin_delete(); });
+
+    // The card read again after a refresh, on demand: 0x3C to the
+    // subscribers; gone, the server sends nothing more.
+    InUi([] { EXPECT_TRUE(phonebook_server_standin_reread_indicate()); });
+    Settle();
+    const std::vector<Got> reread = Take();
+    ASSERT_EQ(reread.size(), 1u);
+    EXPECT_EQ(reread[0].key, 0x033C);
+    EXPECT_EQ(reread[0].payload, (Bytes{0, PB_REREAD_IND}));
+    InUi([] {
+        phonebook_server_standin_delete();
+        EXPECT_FALSE(phonebook_server_standin_reread_indicate());
+    });
 }
 
 TEST(CallStandins, PhonebookAnswersNamesAndTheFixedDiallingCheck) { dialog_test::Run(NamesAndFixedDialling); }
