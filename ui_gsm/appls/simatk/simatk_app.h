@@ -122,8 +122,10 @@ constexpr std::uint8_t SIMATK_GR_BEYOND = 0x30;
 constexpr std::uint8_t SIMATK_GR_NOT_UNDERSTOOD = 0x32;
 
 // ---- Records read from the toolkit messages ----
-// Texts are host-order UCS-2 in a buffer the record owns, without a
-// terminator; a count of 0 gives a null text. Every count a reader keeps
+// Texts are host-order UCS-2 in a buffer the record owns: `count`
+// characters as the message gives them (the card server's texts end with
+// a zero counted in their count) and one zero more; a count of 0 gives a
+// null text. Every count a reader keeps
 // lies inside the message it read.
 
 struct SimatkAppDisplayText {  // 0x41
@@ -236,10 +238,29 @@ void simatk_app_record_free(std::uint16_t event, void* record);
 // The internal event of a toolkit message id, 0 for none.
 std::uint16_t simatk_app_event_of(std::uint8_t message_id);
 
-// Copies `count` host-order characters into the text buffer `buffer`
-// (room SIMATK_TEXT_BUFFER_CHARS + 1), cut to its room, terminated; the
-// characters copied.
+// Copies `count` host-order characters (up to the first zero) into the
+// text buffer `buffer` (room SIMATK_TEXT_BUFFER_CHARS + 1), cut to its
+// room, terminated; the characters copied.
 std::uint32_t simatk_app_text_to_buffer(ucs2_char* buffer, const ucs2_char* text, std::uint32_t count);
+// The same into `out` of room + 1 characters.
+std::uint32_t simatk_app_text_copy(ucs2_char* out, const ucs2_char* text, std::uint32_t count, std::uint32_t room);
+
+// ---- Menu server messages of the card menu ----
+// Message 0x88 (the semi-dynamic list data of item 862 with the
+// acknowledgement bit): the menu server's MENU_RUNTIME_HEADER with n items
+// of SIMATK_MENU_ENTRY_VALUES value pairs each: the item's text, text 2776,
+// text 2731 (each pair holds the text pointer twice, for a slot of either
+// kind), and an empty pair.
+constexpr std::uint8_t SIMATK_MENU_ENTRY_VALUES = 4;
+// Message 0x0D (help title of item 862): the title pointer is
+// pointer-sized here (a copy of the menu title, or null).
+struct SIMATK_MENU_HELP_TITLE_REQ {
+    std::uint8_t transaction;
+    std::uint8_t id;        // 0x0D
+    std::uint8_t item[2];   // big-endian
+    std::uint8_t unused[4];
+    OocWord title;
+};
 
 // ---- The instance ----
 
@@ -249,7 +270,8 @@ struct ujx2_simatkApplication {
     std::uint16_t outcome_selector;
     void* pending_descriptor;          // SM_PanelRequest's pending panel
     OocWord pending_argument;
-    void* proxy;                       // the toolkit server's proxy of the last message read
+    void* proxy;                       // the toolkit server's proxy of the last message read (during its event)
+    void* held_proxy;                  // the reference the current command holds (0xC00A), or null
     // Dialog objects of other subsystems and the text display delegate.
     void* options_list;
     void* scnum_app;
@@ -386,5 +408,23 @@ void simatk_app_command_end(ujx2_simatkApplication* a);
 bool simatk_app_screen_usable(ujx2_simatkApplication* a, std::uint8_t selector);
 // Enters `state` (with its timer, when it has one).
 void simatk_app_enter(ujx2_simatkApplication* a, std::uint8_t state);
-// Runs transition `id` of the machine.
+// Runs transition `id` of the machine (ids it does not run go to
+// simatk_cmd_transition).
 void simatk_app_transition(ujx2_simatkApplication* a, std::uint16_t id);
+// Builds the card menu from a SET UP MENU record (items without text
+// dropped, the item id list, the title, single_item_menu, menu_has_help):
+// true when there are items, the install message 0x88 then in
+// `menu_submenu_msg`; false when the card removes its menu, the removal
+// message 0x89 there instead. The record must stay while the menu shows
+// its item texts.
+bool simatk_app_menu_build(ujx2_simatkApplication* a, SimatkAppItemList* record);
+// Sends message 0x0D (help title) and 0x03 (title) of item 862.
+void simatk_app_menu_title_send(ujx2_simatkApplication* a);
+// Sends a menu server message (taken over).
+void simatk_app_menu_send(ujx2_simatkApplication* a, std::uint8_t* msg);
+// Message 0x05 for `item` (1 hide, 0 show).
+void simatk_app_menu_visibility(ujx2_simatkApplication* a, std::uint16_t item, std::uint8_t hide);
+// Message 0x06: the menu given back to the menu server.
+void simatk_app_menu_give_back(ujx2_simatkApplication* a);
+// SM_PanelRequest for the application's panel of `state` (kind 1, 2 or 3).
+void simatk_app_panel_request(ujx2_simatkApplication* a, std::uint8_t kind, std::uint8_t state, OocWord argument = 0);

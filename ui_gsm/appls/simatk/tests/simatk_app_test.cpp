@@ -1,0 +1,345 @@
+// The SIM toolkit application on a running UI task with the panel server:
+// the real toolkit server on resource 0x5A, recorders in the places of the
+// menu server, the SIM card server and the network server. The card's
+// commands reach the toolkit server from the SIM card server's place, as
+// the card server sends them; the application's answers come back there
+// through the server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cm_commgr.h"
+#include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "menu_server.h"
+#include "object_recorder.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "simatk_app.h"
+#include "simatk_globals.h"
+#include "simatk_server.h"
+#include "srv_atk.h"
+#include "text.h"
+#include "zn.h"
+
+namespace {
+
+using namespace dialog_test;
+namespace rec = object_recorder;
+using Bytes = std::vector<std::uint8_t>;
+
+enum Slot { kMenu, kSim, kNetwork, kToolkit };
+constexpr std::uint16_t kSimObject = 0x32;
+
+std::uint16_t ObjectOf(std::uint8_t resource) { return static_cast<std::uint16_t>(zn_name_query(resource) & 0x3FF); }
+
+ujx2_simatkApplication* App() {
+    simatkApplication* s = simatkApplication_get();
+    return s ? &s->base : nullptr;
+}
+
+// The phone's objects: the recorders, the toolkit server (or a recorder in
+// its place) and the application, started.
+void Make(bool real_server = true) {
+    InUi([real_server] {
+        pmm_test_folder_anew();
+        pmm_init();
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        routes[ObjectOf(MENU_SERVER_RESOURCE)] = routes[kSimObject] = routes[ObjectOf(0x0A)] = here;
+        routes[SIMATK_SRV_OBJECT] = routes[SIMATK_APP_OBJECT] = here;
+        rec::UseRoutes();
+        rec::SetHooks(nullptr, nullptr);
+        rec::Register(kMenu, ObjectOf(MENU_SERVER_RESOURCE), MENU_SERVER_RESOURCE);
+        rec::Register(kSim, kSimObject, 9);
+        rec::Register(kNetwork, ObjectOf(0x0A), 0x0A);
+        if (real_server) {
+            class_serv_simatk* s = simatk_server_create(SIMATK_SRV_OBJECT);
+            ASSERT_NE(s, nullptr);
+            ooc_send0(s, CL_START);
+            ooc_send0(s, CL_ACTIVATION_COMPLETE);
+        } else {
+            rec::Register(kToolkit, SIMATK_SRV_OBJECT, ZN_SIM_ATK);
+        }
+        rec::Clear();
+        simatkApplication_create(SIMATK_APP_OBJECT);
+        ooc_send0(simatkApplication_get(), CL_START);
+    });
+}
+
+std::uint8_t* Msg(const Bytes& b) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    std::memcpy(m, b.data(), b.size());
+    return m;
+}
+
+// A message of the SIM card server to resource 0x5A (a consultation, the
+// end of the session).
+void FromCard(const Bytes& b) {
+    InUi([&] { CM_ComMgr_SendToResource(ZN_SIM_ATK, rec::Object(kSim), Msg(b)); });
+}
+// A message of `slot`'s server to the application.
+void ToApp(Slot slot, std::uint8_t resource, const Bytes& b) {
+    InUi([&] { rec::SendFrom(rec::Object(slot), resource, SIMATK_APP_OBJECT, b); });
+}
+
+// The messages a recorder got with message id `id`.
+std::vector<Bytes> Got(Slot slot, std::uint8_t id) {
+    std::vector<Bytes> out;
+    for (const rec::Message& m : rec::Messages(slot))
+        if (m.payload.size() >= 2 && m.payload[1] == id) out.push_back(m.payload);
+    return out;
+}
+
+bool WaitState(std::uint8_t state) {
+    return SettleUntil([state] { return App() && App()->state == state; });
+}
+
+// A command finished: state 1 with its 1-tick timer run.
+bool WaitCommandDone() {
+    return SettleUntil([] { return App() && App()->state == SIMATK_ST_COMMAND_DONE && App()->timer_tag == 0; });
+}
+
+// A DISPLAY TEXT answered and finished: the session may end.
+void ACommandDone(std::uint8_t tid = 0x60) {
+    FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
+    ASSERT_TRUE(WaitCommandDone());
+}
+
+// The application registered and idle, the first session end not yet.
+void Registered() {
+    Make();
+    ASSERT_TRUE(WaitState(SIMATK_ST_IDLE));
+}
+
+// ---- Registration ----
+
+void RegistrationAccepted() {
+    Make();
+    ASSERT_TRUE(WaitState(SIMATK_ST_IDLE)) << "state " << int(App()->state);
+    EXPECT_EQ(App()->registration, 2);
+    EXPECT_EQ(App()->registered_idle, 1);
+    EXPECT_EQ(App()->stack.depth, 0) << "the registration's junction popped";
+    EXPECT_NE(global_uiprovider, nullptr) << "the toolkit server took the application as its UI provider";
+}
+
+// Without an answer the application waits in state 38; a refusal leaves it
+// there, and a command is dropped there without an answer.
+void RegistrationRefused() {
+    Make(false);
+    Settle();
+    ASSERT_NE(App(), nullptr);
+    EXPECT_EQ(App()->state, SIMATK_ST_REGISTERING);
+    const std::vector<rec::Message> sent = rec::Messages(kToolkit);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, (Bytes{0, SIMATK_UI_REG_REQ}));
+    ToApp(kToolkit, ZN_SIM_ATK, {0, SIMATK_UI_REG_RESP, SIMATK_UI_REG_REFUSED});
+    EXPECT_EQ(App()->state, SIMATK_ST_REGISTERING);
+    EXPECT_EQ(App()->registration, 0);
+    ToApp(kToolkit, ZN_SIM_ATK, {0, SIMATK_UI_REG_RESP});  // cut: dropped
+    EXPECT_EQ(App()->state, SIMATK_ST_REGISTERING);
+    rec::Clear();
+    ToApp(kToolkit, ZN_SIM_ATK, {5, 0x41, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_REGISTERING);
+    EXPECT_TRUE(rec::Messages(kToolkit).empty()) << "no response";
+    ToApp(kToolkit, ZN_SIM_ATK, {0, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+}
+
+// ---- Commands through the minimal command path ----
+
+// DISPLAY TEXT answered as beyond the terminal's capabilities, with the
+// card's transaction id, through the toolkit server; the first session end
+// reads the confirmation setting, the answer updates item 980, later
+// session ends go straight to idle.
+void DisplayTextAndTheFirstSessionEnd() {
+    Registered();
+    rec::Clear();
+    FromCard({0x21, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
+    std::vector<Bytes> answers = Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], (Bytes{0x21, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_BEYOND, 0}));
+    ASSERT_TRUE(WaitCommandDone());
+    EXPECT_EQ(App()->held_proxy, nullptr) << "the proxy reference given back";
+
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_SETTING_READ);
+    EXPECT_EQ(Got(kSim, 0x5C), (std::vector<Bytes>{{0, 0x5C, 0x4A}}));
+    rec::Clear();
+    ToApp(kSim, 9, {0, 0x5D, 0x4A, 0x01, 1});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_EQ(App()->setting, 1);
+    EXPECT_EQ(Got(kMenu, 0x05), (std::vector<Bytes>{{0, 0x05, 0x03, 0xD4, 0}}));
+    const std::vector<Bytes> texts = Got(kMenu, MENU_REQ_ITEM_VALUE);
+    ASSERT_EQ(texts.size(), 1u);
+    MENU_ITEM_VALUE_REQ r;
+    std::memcpy(&r, texts[0].data(), sizeof r);
+    EXPECT_EQ(r.item[0] << 8 | r.item[1], SIMATK_ITEM_SETTING);
+    EXPECT_EQ(r.slot, 1);
+    EXPECT_EQ(r.value_type, 1);
+    EXPECT_EQ(ooc_as<const ucs2_char>(r.value), TEXT_ID(SIMATK_TXT_SETTING_ON));
+    EXPECT_EQ(Got(kMenu, MENU_REQ_CURRENT), (std::vector<Bytes>{{0, 0x0C, 0x03, 0xD6, 0, 0}}));
+
+    // The next session: no second read.
+    rec::Clear();
+    FromCard({0x22, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
+    ASSERT_TRUE(WaitCommandDone());
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_TRUE(Got(kSim, 0x5C).empty());
+}
+
+// The answer of the setting read decides the setting: byte 4 = 1 on,
+// anything else off (item 980 then reads text 2545 and 981 is current).
+void TheSettingReadOff() {
+    Registered();
+    ACommandDone();
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    ASSERT_EQ(App()->state, SIMATK_ST_SETTING_READ);
+    rec::Clear();
+    ToApp(kSim, 9, {0, 0x5D, 0x4A, 0x01});  // cut before byte 4: dropped
+    EXPECT_EQ(App()->state, SIMATK_ST_SETTING_READ);
+    ToApp(kSim, 9, {0, 0x5D, 0x4A, 0x01, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_EQ(App()->setting, 0);
+    EXPECT_EQ(Got(kMenu, MENU_REQ_CURRENT), (std::vector<Bytes>{{0, 0x0C, 0x03, 0xD5, 0, 0}}));
+}
+
+// NVTMem's indication 0xEF of type 0x4B (byte 3 its write status) makes
+// the application read the setting again; other types change nothing.
+void TheWriteIndicationReadsTheSettingAgain() {
+    Registered();
+    App()->setting_read = 1;
+    App()->setting = 1;
+    rec::Clear();
+    ToApp(kSim, 9, {0, 0xEF, 0x4C, 0x01});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_TRUE(Got(kSim, 0x5C).empty());
+    ToApp(kSim, 9, {0, 0xEF, 0x4B, 0x01});  // written
+    EXPECT_EQ(App()->state, SIMATK_ST_SETTING_READ);
+    EXPECT_EQ(App()->setting, 1) << "not taken from the write status";
+    EXPECT_EQ(Got(kSim, 0x5C), (std::vector<Bytes>{{0, 0x5C, 0x4A}}));
+    ToApp(kSim, 9, {0, 0x5D, 0x4A, 0x01, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_EQ(App()->setting, 0);
+}
+
+// Items 981 and 982 write the setting and show its note; item 980 before
+// the first read shows the not-ready note.
+void TheSettingChosenInTheMenu() {
+    Registered();
+    rec::Clear();
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x00, 0x03, 0xD4, 2});
+    EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_NOT_READY}));
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    rec::Clear();
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x00, 0x03, 0xD5, 1});
+    EXPECT_EQ(App()->state, SIMATK_ST_SETTING_WRITE);
+    EXPECT_EQ(App()->setting, 0);
+    EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_SETTING_OFF_NOTE}));
+    EXPECT_EQ(Got(kSim, 0x5A), (std::vector<Bytes>{{0, 0x5A, 0x4A, 0, 0}}));
+    ToApp(kSim, 9, {0, 0x5B, 0x4A, 0x01});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    rec::Clear();
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x00, 0x03, 0xD6, 1});
+    EXPECT_EQ(App()->setting, 1);
+    EXPECT_EQ(Got(kSim, 0x5A), (std::vector<Bytes>{{0, 0x5A, 0x4A, 0, 1}}));
+    EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_SETTING_ON_NOTE}));
+}
+
+// SET UP MENU: three items of which the second has no text install two
+// items (menu ids 863 and 864) under 862; the acknowledgement answers
+// 0x00 and sends the titles; choosing the second item sends the menu
+// selection with its card identifier.
+void SetUpMenuAndASelection() {
+    Registered();
+    rec::Clear();
+    FromCard({0x30, SIMATK_SETUP_MENU_CONS, 0xFA, 0, 0, 3, 3, 0, 0, 'S', 0, 'I', 0, 0,
+              1, 2, 0, 'A', 0, 0, 2, 0, 3, 2, 0, 'C', 0, 0});
+    EXPECT_EQ(App()->state, 22);
+    EXPECT_EQ(Got(kMenu, 0x05), (std::vector<Bytes>{{App()->transaction, 0x05, 0x03, 0x5E, 0}}));
+    const std::vector<Bytes> installs = Got(kMenu, 0x88);
+    ASSERT_EQ(installs.size(), 1u);
+    MENU_RUNTIME_HEADER h;
+    ASSERT_GE(installs[0].size(), sizeof h + 2 * SIMATK_MENU_ENTRY_VALUES * sizeof(MENU_RUNTIME_VALUE));
+    std::memcpy(&h, installs[0].data(), sizeof h);
+    EXPECT_EQ(h.element[0] << 8 | h.element[1], SIMATK_ITEM_CARD_MENU);
+    EXPECT_EQ(h.count, 2);
+    EXPECT_EQ(h.items, SIMATK_MENU_ENTRY_VALUES);
+    MENU_RUNTIME_VALUE v;
+    std::memcpy(&v, installs[0].data() + sizeof h + SIMATK_MENU_ENTRY_VALUES * sizeof v, sizeof v);
+    EXPECT_EQ(ooc_as<const ucs2_char>(v.first)[0], u'C');
+    ASSERT_NE(App()->item_ids, nullptr);
+    EXPECT_EQ(App()->item_ids[0], 863u << 16 | 1);
+    EXPECT_EQ(App()->item_ids[1], 864u << 16 | 3);
+    EXPECT_EQ(App()->item_ids[2], 0u);
+
+    rec::Clear();
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {h.transaction, 0x0A, 0x03, 0x5E, 0x01, 0x80});
+    EXPECT_EQ(Got(kMenu, 0x0D).size(), 1u);
+    EXPECT_EQ(Got(kMenu, MENU_REQ_ITEM_VALUE).size(), 1u);
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_MENU_CONS_RESP),
+              (std::vector<Bytes>{{0x30, SIMATK_SETUP_MENU_CONS_RESP, 0xFA, 0, 0}}));
+    ASSERT_TRUE(WaitCommandDone());
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    ToApp(kSim, 9, {0, 0x5D, 0x4A, 0x01, 1});
+    ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
+
+    rec::Clear();
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x00, 0x03, 0x60, 0});  // 864
+    EXPECT_EQ(Got(kSim, SIMATK_MENU_SELECTION_REQ),
+              (std::vector<Bytes>{{0, SIMATK_MENU_SELECTION_REQ, 0xFA, 3, 0}}));
+    EXPECT_EQ(App()->menu_item_selected, 1);
+    EXPECT_EQ(App()->state, SIMATK_ST_COMMAND_DONE);
+}
+
+// SELECT ITEM with 31 items answers 0x30 (more than the options list
+// holds); SEND SS, after the network check, likewise.
+void SelectItemAndSendSsAnswered() {
+    Registered();
+    Bytes select = {0x40, SIMATK_SELECT_ITEM_CONS, 0xFA, 0, 0, 0, 31, 1};
+    for (std::uint8_t i = 1; i <= 31; ++i) {
+        select.insert(select.end(), {i, 1, 0, static_cast<std::uint8_t>('a' + i % 26)});
+    }
+    rec::Clear();
+    FromCard(select);
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+              (std::vector<Bytes>{{0x40, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BEYOND, 0}}));
+    ASSERT_TRUE(WaitCommandDone());
+
+    // SEND SS straight from the card server's place (the toolkit server's
+    // call control is not this test's).
+    rec::Clear();
+    ToApp(kSim, ZN_SIM_ATK, {0x41, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 4, 0, 0, '*', '2', '1', '#'});
+    EXPECT_EQ(App()->state, SIMATK_ST_NETWORK_CHECK);
+    EXPECT_EQ(Got(kNetwork, 0x00), (std::vector<Bytes>{{0, 0x00}}));
+    ToApp(kNetwork, 0x0A, {0, 0x01, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_COMMAND_DONE);
+    EXPECT_EQ(App()->stack.depth, 0);
+}
+
+// A command arriving in a state that does not take commands is dropped
+// without an answer.
+void ACommandInABusyStateIsDropped() {
+    Registered();
+    ACommandDone();
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    ASSERT_EQ(App()->state, SIMATK_ST_SETTING_READ);
+    rec::Clear();
+    FromCard({0x50, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_SETTING_READ);
+    EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
+}
+
+TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
+TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
+TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
+TEST(SimatkApp, TheSettingReadOff) { dialog_test::Run(TheSettingReadOff); }
+TEST(SimatkApp, TheWriteIndicationReadsTheSettingAgain) { dialog_test::Run(TheWriteIndicationReadsTheSettingAgain); }
+TEST(SimatkApp, TheSettingChosenInTheMenu) { dialog_test::Run(TheSettingChosenInTheMenu); }
+TEST(SimatkApp, SetUpMenuAndASelection) { dialog_test::Run(SetUpMenuAndASelection); }
+TEST(SimatkApp, SelectItemAndSendSsAnswered) { dialog_test::Run(SelectItemAndSendSsAnswered); }
+TEST(SimatkApp, ACommandInABusyStateIsDropped) { dialog_test::Run(ACommandInABusyStateIsDropped); }
+
+}  // namespace
