@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cm_commgr.h"
+#include "cm_timer.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -332,6 +333,72 @@ void ACommandInABusyStateIsDropped() {
     EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
 }
 
+// After a command of a card menu session the application waits in state
+// 6 with its 60 s timer. An expiry of another timer of the application
+// (SET UP CALL's duration timer has a handle of its own) leaves it there;
+// its own timer's expiry ends the session. The toolkit server's 0x56 in
+// state 6 ends the session at once.
+void TimerExpiriesToldApartByHandle() {
+    Registered();
+    ACommandDone();
+    App()->setting_read = 1;  // the session ends straight in idle
+    App()->menu_item_selected = 1;
+    App()->state = SIMATK_ST_COMMAND_DONE;
+    InUi([] { ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0); });
+    EXPECT_EQ(App()->state, SIMATK_ST_COMMAND_DONE) << "no tag: a stale expiry";
+    InUi([] {
+        App()->timer_tag = 1;
+        ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
+    });
+    ASSERT_EQ(App()->state, SIMATK_ST_WAIT_NEXT_PANEL);
+    ASSERT_EQ(App()->timer_tag, SIMATK_ST_WAIT_NEXT_PANEL);
+    InUi([] {
+        App()->call_timer = CM_Timer_Create(CM_TIMER_ONESHOT, 99, App());
+        ooc_send(App(), CM_TIMER_EXPIRY, App()->call_timer, 99, 0);
+    });
+    EXPECT_EQ(App()->state, SIMATK_ST_WAIT_NEXT_PANEL) << "the duration timer's expiry is not the tag's";
+    EXPECT_EQ(App()->timer_tag, SIMATK_ST_WAIT_NEXT_PANEL);
+    // The 60 s timer's expiry, as the framework delivers it.
+    InUi([] { ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0); });
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE) << "the application's own timer ends the session";
+    EXPECT_EQ(App()->timer_tag, 0);
+
+    // The toolkit server's 0x56 in state 6.
+    ACommandDone(0x61);
+    App()->menu_item_selected = 1;
+    InUi([] {
+        App()->timer_tag = 1;
+        ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
+    });
+    ASSERT_EQ(App()->state, SIMATK_ST_WAIT_NEXT_PANEL);
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_EQ(App()->timer_tag, 0);
+}
+
+// List message 0x06 of resource 0x5A: answered {transaction id, 0x08,
+// 0x01}, by the application itself or (byte 2 = 5, byte 4 = 5) by its
+// machine; one too short to hold a transaction id is dropped.
+void ListMessagesAnswered() {
+    Registered();
+    for (const Bytes& list : {Bytes{9, 0x06, 0, 0, 12}, Bytes{9, 0x06, 6, 0, 12}, Bytes{9, 0x06, 5, 0, 5},
+                              Bytes{9, 0x06}}) {
+        SCOPED_TRACE(int(list[2 % list.size()]));
+        rec::Clear();
+        ToApp(kSim, ZN_SIM_ATK, list);
+        std::vector<Bytes> answers;
+        for (const rec::Message& m : rec::Messages(kSim)) answers.push_back(m.payload);
+        for (const rec::Event& e : rec::Events(kSim)) {
+            if (e.id != CL_SEND_WITH_RESOURCE) continue;
+            const auto* p = ooc_as<std::uint8_t>(e.a3);
+            answers.emplace_back(p, p + kmf_payload_available(p));
+            CM_KMFMes_Free(ooc_as<std::uint8_t>(e.a3));
+        }
+        EXPECT_EQ(answers, (std::vector<Bytes>{{9, 0x08, 0x01}}));
+        EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    }
+}
+
 TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
 TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
 TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
@@ -341,5 +408,7 @@ TEST(SimatkApp, TheSettingChosenInTheMenu) { dialog_test::Run(TheSettingChosenIn
 TEST(SimatkApp, SetUpMenuAndASelection) { dialog_test::Run(SetUpMenuAndASelection); }
 TEST(SimatkApp, SelectItemAndSendSsAnswered) { dialog_test::Run(SelectItemAndSendSsAnswered); }
 TEST(SimatkApp, ACommandInABusyStateIsDropped) { dialog_test::Run(ACommandInABusyStateIsDropped); }
+TEST(SimatkApp, TimerExpiriesToldApartByHandle) { dialog_test::Run(TimerExpiriesToldApartByHandle); }
+TEST(SimatkApp, ListMessagesAnswered) { dialog_test::Run(ListMessagesAnswered); }
 
 }  // namespace
