@@ -15,13 +15,18 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "object_recorder.h"
+#include "panel_app.h"
+#include "panel_server.h"
 #include "pmm.h"
+#include "service_recorder.h"
 #include "pmm_test_folder.h"
 #include "simatk_app.h"
 #include "simatk_globals.h"
 #include "simatk_server.h"
 #include "srv_atk.h"
 #include "text.h"
+#include "ui_services.h"
+#include "ui_types.h"
 #include "zn.h"
 
 namespace {
@@ -399,6 +404,102 @@ void ListMessagesAnswered() {
     }
 }
 
+// The panel server's display status with the bytes `on` set (52 bytes).
+void DisplayStatus(const std::vector<unsigned>& on) {
+    Bytes b(PANEL_MSG_AREAS_SIZE, 0);
+    b[1] = 0x54;
+    for (unsigned n : on) b[n] = 1;
+    ToApp(kSim, 0x0E, b);
+}
+
+// Asking before acting: with display status bit 2 set (byte 30) GET
+// INKEY always asks (general notification, text 2559), SEND SMS only with
+// the setting on (action, 2555), after the network check; a negative
+// answer gives the command's not-accepted result, a positive one sets
+// display status bit 1 and goes on.
+void AskingBeforeActing() {
+    struct Case {
+        const char* name;
+        Bytes command;
+        std::uint8_t setting;
+        bool network;
+        int text;  // of the soft notification, -1 none
+        OocWord code;
+        std::uint8_t response_id, result;
+    };
+    const Case cases[] = {
+        {"get inkey refused", {0x70, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 1, false, 2559, 60, 0x4C, 0x10},
+        {"get inkey accepted", {0x71, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 0, false, 2559, 59, 0x4C, 0x30},
+        {"send sms, setting on, refused", {0x72, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 1, true, 2555, 62,
+         0x50, 0x20},
+        {"send sms, setting off", {0x73, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 0, true, -1, 0, 0x50, 0x30},
+    };
+    Registered();
+    DisplayStatus({30});
+    ASSERT_EQ(App()->ds_bits, SIMATK_DS_ASK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App()->setting = c.setting;
+        App()->ds_bits = SIMATK_DS_ASK;
+        service_recorder::reset();
+        rec::Clear();
+        FromCard(c.command);
+        if (c.network) {
+            ASSERT_EQ(App()->state, SIMATK_ST_NETWORK_CHECK);
+            ToApp(kNetwork, 0x0A, {0, 0x01, 0});
+        }
+        const std::vector<PANEL_MSG_SERVICE> asked = service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS);
+        if (c.text >= 0) {
+            ASSERT_EQ(asked.size(), 1u);
+            const auto* note = ooc_as<const AttrWord>(asked[0].a2);
+            EXPECT_EQ(note[0], 3u);
+            EXPECT_EQ(note[1], 0x30040002u);
+            EXPECT_EQ(ooc_as<const ucs2_char>(note[2]), TEXT_ID(static_cast<std::uint16_t>(c.text)));
+            EXPECT_EQ(App()->state, SIMATK_ST_SOFT_NOTIFICATION);
+            const OocWord descriptor = asked[0].a1;
+            InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, c.code, descriptor, 0); });
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        const std::vector<Bytes> answers = Got(kSim, c.response_id);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0][0], c.command[0]);
+        EXPECT_EQ(answers[0][3], c.result);
+        EXPECT_EQ(bool(App()->ds_bits & SIMATK_DS_CONFIRMED), c.code == 59);
+        ASSERT_TRUE(WaitCommandDone());
+    }
+}
+
+// The screen busy check: which display status bits let a dialog take the
+// display, by selector; a menu session always may.
+void ScreenBusyCheck() {
+    struct Case {
+        std::uint8_t selector, bits, menu_session;
+        bool usable;
+    };
+    const Case cases[] = {
+        {31, 0, 0, false}, {31, SIMATK_DS_FOCUS, 0, true}, {31, SIMATK_DS_ASK, 0, true},
+        {31, SIMATK_DS_BIT3, 0, false}, {32, SIMATK_DS_BIT3, 0, true}, {32, SIMATK_DS_BIT4, 0, false},
+        {33, SIMATK_DS_CONFIRMED, 0, true}, {33, 0, 1, true}, {33, SIMATK_DS_BIT4, 0, false},
+    };
+    Registered();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.selector) * 1000 + c.bits * 10 + c.menu_session);
+        App()->ds_bits = c.bits;
+        App()->menu_item_selected = c.menu_session;
+        App()->add_info = 0;
+        App()->user_outcome = 0;
+        EXPECT_EQ(simatk_app_screen_usable(App(), c.selector), c.usable);
+        EXPECT_EQ(App()->add_info, c.usable ? 0 : 1);
+        EXPECT_EQ(App()->user_outcome, c.usable ? 0 : 5);
+    }
+    // The bits come from the display status bytes 40, 27, 30, 5 and 34.
+    DisplayStatus({40, 27, 30, 5, 34});
+    EXPECT_EQ(App()->ds_bits, 0x1F);
+    DisplayStatus({5});
+    EXPECT_EQ(App()->ds_bits, SIMATK_DS_BIT3);
+}
+
 TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
 TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
 TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
@@ -410,5 +511,7 @@ TEST(SimatkApp, SelectItemAndSendSsAnswered) { dialog_test::Run(SelectItemAndSen
 TEST(SimatkApp, ACommandInABusyStateIsDropped) { dialog_test::Run(ACommandInABusyStateIsDropped); }
 TEST(SimatkApp, TimerExpiriesToldApartByHandle) { dialog_test::Run(TimerExpiriesToldApartByHandle); }
 TEST(SimatkApp, ListMessagesAnswered) { dialog_test::Run(ListMessagesAnswered); }
+TEST(SimatkApp, AskingBeforeActing) { dialog_test::Run(AskingBeforeActing); }
+TEST(SimatkApp, ScreenBusyCheck) { dialog_test::Run(ScreenBusyCheck); }
 
 }  // namespace
