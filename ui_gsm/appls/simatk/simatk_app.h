@@ -304,6 +304,7 @@ struct ujx2_simatkApplication {
     SimatkAppSendSms* send_sms;
     SimatkSendSs* send_ss;
     SimatkAppItemList* setup_menu;
+    SimatkAppItemList* installed_menu; // the SET UP MENU record whose item texts the menu shows
     SimatkSetupCall* setup_call;
     SimatkAppItemList* select_item;
     SimatkSendUssd* send_ussd;

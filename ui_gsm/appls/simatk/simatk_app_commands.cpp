@@ -96,6 +96,13 @@ void FreeMenuRecord(App* a) {
     SM_Free(a->setup_menu);
 }
 
+// The menu shows the new record's texts from its acknowledgement on: the
+// previous record goes then, not before.
+void FreeInstalledMenu(App* a) {
+    if (a->installed_menu) simatk_app_free_item_list(a->installed_menu);
+    SM_Free(a->installed_menu);
+}
+
 void MenuInstall(App* a) {
     a->state = kStInstall;
     std::uint8_t* m = a->menu_submenu_msg;
@@ -105,8 +112,6 @@ void MenuInstall(App* a) {
 
 void SetupMenu(App* a) {
     SimatkAppItemList* r = a->setup_menu;
-    // The card's previous menu record, whose texts the menu showed, was
-    // freed when this one took its slot.
     simatk_app_menu_visibility(a, SIMATK_ITEM_CARD_MENU, r->item_count == 0 ? 1 : 0);
     if (simatk_app_menu_build(a, r)) {
         if (a->card_menu_open || a->item_found) {
@@ -184,6 +189,9 @@ bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWor
         if (value & 1) {
             simatk_app_menu_title_send(a);
             a->setup_menu_outcome = kInstalled;
+            FreeInstalledMenu(a);
+            a->installed_menu = a->setup_menu;
+            a->setup_menu = nullptr;
         } else {
             FreeMenuRecord(a);
             a->setup_menu_outcome = kNotInstalled;
@@ -194,6 +202,7 @@ bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWor
     case 310:
         a->setup_menu_outcome = kRemoved;
         FreeMenuRecord(a);
+        FreeInstalledMenu(a);
         SetupMenuRespond(a, AckValue(m));
         return true;
     default: return false;
