@@ -500,6 +500,47 @@ void ScreenBusyCheck() {
     EXPECT_EQ(App()->ds_bits, SIMATK_DS_BIT3);
 }
 
+// SET UP MENU while the card menu is open polls every 400 ticks until the
+// menu server reports it closed, then installs; a SET UP MENU without
+// items hides item 862 and removes the menu.
+void SetUpMenuWhileOpenAndRemoved() {
+    Registered();
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x02, 0x03, 0x5E, 0, 2});
+    ASSERT_EQ(App()->card_menu_open, 1);
+    rec::Clear();
+    FromCard({0x31, SIMATK_SETUP_MENU_CONS, 0xFA, 0, 0, 0, 1, 0, 7, 1, 0, 'Z'});
+    EXPECT_EQ(App()->state, 25);
+    EXPECT_EQ(App()->timer_tag, 25);
+    EXPECT_EQ(App()->menu_busy, 1);
+    EXPECT_EQ(Got(kMenu, 0x06), (std::vector<Bytes>{{0, 0x06}}));
+    EXPECT_TRUE(Got(kMenu, 0x88).empty());
+    InUi([] { ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0); });
+    EXPECT_EQ(App()->state, 25) << "still open: polled again";
+    EXPECT_EQ(App()->timer_tag, 25);
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x02, 0x03, 0x5E, 0, 8});
+    EXPECT_EQ(App()->card_menu_open, 0);
+    InUi([] { ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0); });
+    EXPECT_EQ(App()->state, 22);
+    ASSERT_EQ(Got(kMenu, 0x88).size(), 1u);
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {App()->transaction, 0x0A, 0x03, 0x5E, 0x01, 0x80});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_MENU_CONS_RESP),
+              (std::vector<Bytes>{{0x31, SIMATK_SETUP_MENU_CONS_RESP, 0xFA, 0, 0}}));
+    EXPECT_EQ(Got(kMenu, 0x04).size(), 1u) << "the menu notified of 863 after a busy menu";
+    EXPECT_NE(App()->installed_menu, nullptr);
+    ASSERT_TRUE(WaitCommandDone());
+
+    rec::Clear();
+    FromCard({0x32, SIMATK_SETUP_MENU_CONS, 0xFA, 0, 0, 0, 0, 0});
+    EXPECT_EQ(App()->state, 24);
+    EXPECT_EQ(Got(kMenu, 0x05), (std::vector<Bytes>{{App()->transaction, 0x05, 0x03, 0x5E, 1}}));
+    EXPECT_EQ(Got(kMenu, 0x89).size(), 1u);
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {App()->transaction, 0x0A, 0x03, 0x5E, 0x20, 0x80});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_MENU_CONS_RESP),
+              (std::vector<Bytes>{{0x32, SIMATK_SETUP_MENU_CONS_RESP, 0xFA, 0, 0}}));
+    EXPECT_EQ(App()->installed_menu, nullptr);
+    EXPECT_EQ(App()->item_ids, nullptr);
+}
+
 TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
 TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
 TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
@@ -513,5 +554,6 @@ TEST(SimatkApp, TimerExpiriesToldApartByHandle) { dialog_test::Run(TimerExpiries
 TEST(SimatkApp, ListMessagesAnswered) { dialog_test::Run(ListMessagesAnswered); }
 TEST(SimatkApp, AskingBeforeActing) { dialog_test::Run(AskingBeforeActing); }
 TEST(SimatkApp, ScreenBusyCheck) { dialog_test::Run(ScreenBusyCheck); }
+TEST(SimatkApp, SetUpMenuWhileOpenAndRemoved) { dialog_test::Run(SetUpMenuWhileOpenAndRemoved); }
 
 }  // namespace
