@@ -25,6 +25,7 @@
 #include "simatk_server.h"
 #include "srv_atk.h"
 #include "text.h"
+#include "user_setting.h"
 #include "ui_services.h"
 #include "ui_types.h"
 #include "zn.h"
@@ -47,10 +48,14 @@ ujx2_simatkApplication* App() {
 
 // The phone's objects: the recorders, the toolkit server (or a recorder in
 // its place) and the application, started.
-void Make(bool real_server = true) {
-    InUi([real_server] {
+void Make(bool real_server = true, int setting27 = -1) {
+    InUi([real_server, setting27] {
         pmm_test_folder_anew();
         pmm_init();
+        if (setting27 >= 0) {
+            ASSERT_EQ(user_setting_set(1), 0);
+            ASSERT_EQ(user_setting_field_set(27, 0, 0, static_cast<std::uint8_t>(setting27)), 0);
+        }
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
         routes[ObjectOf(MENU_SERVER_RESOURCE)] = routes[kSimObject] = routes[ObjectOf(0x0A)] = here;
@@ -541,6 +546,26 @@ void SetUpMenuWhileOpenAndRemoved() {
     EXPECT_EQ(App()->item_ids, nullptr);
 }
 
+// User setting 27 = 0 at start hides item 980, and the menu updates
+// after the setting read leave it hidden; 1 leaves it alone.
+void UserSetting27HidesTheSettingEntry() {
+    for (const int value : {0, 1}) {
+        SCOPED_TRACE(value);
+        Make(true, value);
+        ASSERT_TRUE(WaitState(SIMATK_ST_IDLE));
+        EXPECT_EQ(App()->item980_hidden, value == 0 ? 1 : 0);
+        // The start's hide message went before the recorders were cleared
+        // in Make: the menu update now.
+        rec::Clear();
+        ACommandDone();
+        FromCard({0, SIMATK_CC_STATUS_IND, 0});
+        ToApp(kSim, 9, {0, 0x5D, 0x4A, 0x01, 1});
+        EXPECT_EQ(Got(kMenu, 0x05).size(), value == 0 ? 0u : 1u);
+        EXPECT_EQ(Got(kMenu, MENU_REQ_ITEM_VALUE).size(), 1u);
+        InUi([] { simatkApplication_destroy(); });
+    }
+}
+
 TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
 TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
 TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
@@ -554,6 +579,7 @@ TEST(SimatkApp, TimerExpiriesToldApartByHandle) { dialog_test::Run(TimerExpiries
 TEST(SimatkApp, ListMessagesAnswered) { dialog_test::Run(ListMessagesAnswered); }
 TEST(SimatkApp, AskingBeforeActing) { dialog_test::Run(AskingBeforeActing); }
 TEST(SimatkApp, ScreenBusyCheck) { dialog_test::Run(ScreenBusyCheck); }
+TEST(SimatkApp, UserSetting27HidesTheSettingEntry) { dialog_test::Run(UserSetting27HidesTheSettingEntry); }
 TEST(SimatkApp, SetUpMenuWhileOpenAndRemoved) { dialog_test::Run(SetUpMenuWhileOpenAndRemoved); }
 
 }  // namespace
