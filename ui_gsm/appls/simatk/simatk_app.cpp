@@ -316,6 +316,15 @@ bool NeedsNetworkCheck(std::uint8_t command) {
 // or the command's flow at once.
 void CommandGoOn(App* a, std::uint8_t command) {
     SM_StatePop(a->stack.stack());
+    // More items than the options list holds: beyond the terminal's
+    // capabilities, before anything is shown.
+    if (command == SIMATK_CMD_SELECT_ITEM && a->select_item && a->select_item->item_count > SIMATK_SELECT_ITEM_MAX) {
+        simatk_app_respond(a, SIMATK_SELECT_ITEM_CONS_RESP, SIMATK_GR_BEYOND, 0);
+        simatk_app_free_item_list(a->select_item);
+        SM_Free(a->select_item);
+        simatk_app_command_end(a);
+        return;
+    }
     if (NeedsNetworkCheck(command)) {
         SM_StatePush(a->stack.stack(), kJnNetworkWait);
         std::uint8_t* m = NewMsg(2);

@@ -305,19 +305,34 @@ void SetUpMenuAndASelection() {
     EXPECT_EQ(App()->state, SIMATK_ST_COMMAND_DONE);
 }
 
-// SELECT ITEM with 31 items answers 0x30 (more than the options list
-// holds); SEND SS, after the network check, likewise.
+// SELECT ITEM with 31 items answers 0x30 at once (more than the options
+// list holds), without asking first; 30 items go on to asking before
+// acting. SEND SS, after the network check, is answered too.
 void SelectItemAndSendSsAnswered() {
     Registered();
-    Bytes select = {0x40, SIMATK_SELECT_ITEM_CONS, 0xFA, 0, 0, 0, 31, 1};
-    for (std::uint8_t i = 1; i <= 31; ++i) {
-        select.insert(select.end(), {i, 1, 0, static_cast<std::uint8_t>('a' + i % 26)});
+    for (const std::uint8_t items : {30, 31}) {
+        SCOPED_TRACE(int(items));
+        Bytes select = {0x40, SIMATK_SELECT_ITEM_CONS, 0xFA, 0, 0, 0, items, 1};
+        for (std::uint8_t i = 1; i <= items; ++i) select.insert(select.end(), {i, 1, 0, static_cast<std::uint8_t>('a' + i % 26)});
+        App()->ds_bits = SIMATK_DS_ASK;
+        service_recorder::reset();
+        rec::Clear();
+        FromCard(select);
+        const std::vector<PANEL_MSG_SERVICE> asked = service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS);
+        if (items == 30) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty());
+            const OocWord descriptor = asked[0].a1;
+            InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, 59, descriptor, 0); });
+        } else {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+                      (std::vector<Bytes>{{0x40, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BEYOND, 0}}));
+        }
+        ASSERT_TRUE(WaitCommandDone());
+        EXPECT_EQ(App()->select_item, nullptr);
     }
-    rec::Clear();
-    FromCard(select);
-    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
-              (std::vector<Bytes>{{0x40, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BEYOND, 0}}));
-    ASSERT_TRUE(WaitCommandDone());
+    App()->ds_bits = 0;
 
     // SEND SS straight from the card server's place (the toolkit server's
     // call control is not this test's).
