@@ -156,9 +156,6 @@ void Note(App* a, const PANEL_DEFINITION* panel, std::uint16_t text) {
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(panel), ooc_ptr(g_note), 0);
 }
 
-// The command kept while a soft notification or the network check runs.
-std::uint8_t g_asking = 0;
-
 }  // namespace
 
 // ---- Shared flows ----
@@ -291,7 +288,7 @@ void Ask(App* a, std::uint8_t command) {
     g_soft_note[0] = 3;
     g_soft_note[1] = 0x30040002;
     g_soft_note[2] = ooc_ptr(TEXT_ID(text));
-    g_asking = command;
+    a->command = command;
     ooc_send(a, PANELAPP_SOFT_NOTIF_1, ooc_ptr(d), ooc_ptr(g_soft_note), 0);
     a->state = SIMATK_ST_SOFT_NOTIFICATION;
 }
@@ -304,7 +301,7 @@ void SoftAnswer(App* a, OocWord code, OocWord descriptor) {
         a->ds_bits |= SIMATK_DS_CONFIRMED;
         a->call_confirmed = 1;
     }
-    simatk_cmd_run(a, g_asking, positive);
+    simatk_cmd_run(a, a->command, positive);
 }
 
 bool NeedsNetworkCheck(std::uint8_t command) {
@@ -329,7 +326,7 @@ void CommandGoOn(App* a, std::uint8_t command) {
         SM_StatePush(a->stack.stack(), kJnNetworkWait);
         std::uint8_t* m = NewMsg(2);
         if (m) ToResource(a, kNetworkResource, m);
-        g_asking = command;
+        a->command = command;
         a->state = SIMATK_ST_NETWORK_CHECK;
         return;
     }
@@ -345,6 +342,7 @@ void CommandGoOn(App* a, std::uint8_t command) {
 // The command start: a proxy reference, the junction, a REFRESH panel
 // still up cancelled first.
 void CommandStart(App* a, std::uint8_t command) {
+    a->command = command;
     if (a->held_proxy) ooc_send0(a->held_proxy, CL_RELEASE);
     a->held_proxy = a->proxy ? ooc_as<void>(ooc_send0(a->proxy, CL_DUPLICATE)) : nullptr;
     a->registered_idle = 0;
@@ -352,7 +350,6 @@ void CommandStart(App* a, std::uint8_t command) {
     if (NeedsNetworkCheck(command)) SM_StatePush(a->stack.stack(), kJnNetwork);
     if (a->dialog_mark == 2) {
         a->dialog_mark = 0;
-        g_asking = command;
         a->state = SIMATK_ST_CANCEL_PANEL;
         PanelCancel(a);
         return;
@@ -506,12 +503,12 @@ void simatk_app_transition(App* a, std::uint16_t id) {
     case 132: MenuSelection(a); return;
     case 130: a->card_menu_open = 1; return;
     case 131: a->card_menu_open = 0; return;
-    case 199: CommandGoOn(a, g_asking); return;  // the REFRESH panel is gone
+    case 199: CommandGoOn(a, a->command); return;  // the REFRESH panel is gone
     case 586:  // the network server answered (not evaluated)
         SM_StatePop(a->stack.stack());
         SM_StatePush(a->stack.stack(), kJnAsk);
         SM_StatePop(a->stack.stack());
-        Ask(a, g_asking);
+        Ask(a, a->command);
         return;
     case 574:  // the text display panel is shown
         if (a->display_time == 0 && !a->waits_for_user) {

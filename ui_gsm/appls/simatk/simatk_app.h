@@ -369,6 +369,7 @@ struct ujx2_simatkApplication {
     std::uint8_t list06_tid;
     std::uint8_t deleg_tid, deleg_outcome;
     std::uint8_t transaction;          // of the last toolkit message read
+    std::uint8_t command;              // SIMATK_CMD_* of the command in progress
     std::uint16_t timer;               // framework timer handle (type 0, user byte 1)
     std::uint8_t timer_tag;            // the state that started the timer, 0 none
     std::uint8_t state;
