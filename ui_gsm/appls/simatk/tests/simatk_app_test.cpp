@@ -581,6 +581,28 @@ void UserSetting27HidesTheSettingEntry() {
     }
 }
 
+// Toolkit messages whose counts run past their payload are dropped before
+// they reach the machine: no record kept, the state unchanged.
+void CutCommandsAreDropped() {
+    Registered();
+    const Bytes cut[] = {
+        {1, 0x41, 0xFA, 0, 5, 0, 0, 'a'},
+        {2, 0x49, 0xFA, 0, 0, 0, 2, 0, 1, 1, 0, 'x'},
+        {3, 0x45, 0xFA},
+        {4, 0x43, 0xFA, 0, 1, 2, 0, 9, 0, 'a'},
+    };
+    for (const Bytes& b : cut) {
+        SCOPED_TRACE(int(b[1]));
+        ToApp(kSim, ZN_SIM_ATK, b);
+        EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+        EXPECT_EQ(App()->display_text, nullptr);
+        EXPECT_EQ(App()->setup_menu, nullptr);
+        EXPECT_EQ(App()->select_item, nullptr);
+        EXPECT_EQ(App()->get_input, nullptr);
+        EXPECT_EQ(App()->transaction, 0) << "a message not read sets no transaction id";
+    }
+}
+
 TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
 TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
 TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
@@ -595,6 +617,7 @@ TEST(SimatkApp, ListMessagesAnswered) { dialog_test::Run(ListMessagesAnswered); 
 TEST(SimatkApp, AskingBeforeActing) { dialog_test::Run(AskingBeforeActing); }
 TEST(SimatkApp, ScreenBusyCheck) { dialog_test::Run(ScreenBusyCheck); }
 TEST(SimatkApp, UserSetting27HidesTheSettingEntry) { dialog_test::Run(UserSetting27HidesTheSettingEntry); }
+TEST(SimatkApp, CutCommandsAreDropped) { dialog_test::Run(CutCommandsAreDropped); }
 TEST(SimatkApp, SetUpMenuWhileOpenAndRemoved) { dialog_test::Run(SetUpMenuWhileOpenAndRemoved); }
 
 }  // namespace
