@@ -646,14 +646,14 @@ bool simatk_app_menu_build(App* a, SimatkAppItemList* r) {
 
 void simatk_app_menu_title_send(App* a) {
     const ucs2_char* title = a->menu_title ? a->menu_title : TEXT_ID(SIMATK_TXT_MENU_TITLE);
-    auto* h = reinterpret_cast<SIMATK_MENU_HELP_TITLE_REQ*>(NewMsg(sizeof(SIMATK_MENU_HELP_TITLE_REQ)));
-    if (h) {
-        h->transaction = a->transaction;
-        h->id = 0x0D;
-        h->item[0] = static_cast<std::uint8_t>(SIMATK_ITEM_CARD_MENU >> 8);
-        h->item[1] = static_cast<std::uint8_t>(SIMATK_ITEM_CARD_MENU);
-        h->title = ooc_ptr(a->menu_title);
-        ToResource(a, kMenuResource, reinterpret_cast<std::uint8_t*>(h));
+    if (std::uint8_t* h = NewMsg(MENU_TITLE_REQ_SIZE)) {
+        h[0] = a->transaction;
+        h[1] = MENU_REQ_TITLE;
+        h[2] = static_cast<std::uint8_t>(SIMATK_ITEM_CARD_MENU >> 8);
+        h[3] = static_cast<std::uint8_t>(SIMATK_ITEM_CARD_MENU);
+        const OocWord copy = ooc_ptr(a->menu_title);
+        std::memcpy(h + 4, &copy, sizeof copy);
+        ToResource(a, kMenuResource, h);
     }
     MenuValue(a, SIMATK_ITEM_CARD_MENU, 3, title, 2, a->transaction);
 }

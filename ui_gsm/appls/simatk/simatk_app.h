@@ -252,15 +252,8 @@ std::uint32_t simatk_app_text_copy(ucs2_char* out, const ucs2_char* text, std::u
 // text 2731 (each pair holds the text pointer twice, for a slot of either
 // kind), and an empty pair.
 constexpr std::uint8_t SIMATK_MENU_ENTRY_VALUES = 4;
-// Message 0x0D (help title of item 862): the title pointer is
-// pointer-sized here (a copy of the menu title, or null).
-struct SIMATK_MENU_HELP_TITLE_REQ {
-    std::uint8_t transaction;
-    std::uint8_t id;        // 0x0D
-    std::uint8_t item[2];   // big-endian
-    std::uint8_t unused[4];
-    OocWord title;
-};
+// Message 0x0D (help title of item 862) is the menu server's
+// MENU_REQ_TITLE with a copy of the menu title, or null.
 
 // ---- The instance ----
 
@@ -420,7 +413,8 @@ void simatk_app_transition(ujx2_simatkApplication* a, std::uint16_t id);
 // message 0x89 there instead. The record must stay while the menu shows
 // its item texts.
 bool simatk_app_menu_build(ujx2_simatkApplication* a, SimatkAppItemList* record);
-// Sends message 0x0D (help title) and 0x03 (title) of item 862.
+// Sends message 0x0D (help title: the title copy, or null) and 0x03
+// (title: the copy, or text 2542) of item 862.
 void simatk_app_menu_title_send(ujx2_simatkApplication* a);
 // Sends a menu server message (taken over).
 void simatk_app_menu_send(ujx2_simatkApplication* a, std::uint8_t* msg);

@@ -288,7 +288,14 @@ void SetUpMenuAndASelection() {
 
     rec::Clear();
     ToApp(kMenu, MENU_SERVER_RESOURCE, {h.transaction, 0x0A, 0x03, 0x5E, 0x01, 0x80});
-    EXPECT_EQ(Got(kMenu, 0x0D).size(), 1u);
+    const std::vector<Bytes> help = Got(kMenu, MENU_REQ_TITLE);
+    ASSERT_EQ(help.size(), 1u);
+    ASSERT_EQ(help[0].size(), MENU_TITLE_REQ_SIZE);
+    OocWord title = 0;
+    std::memcpy(&title, help[0].data() + 4, sizeof title);
+    ASSERT_NE(title, 0u);
+    EXPECT_EQ(ooc_as<const ucs2_char>(title)[0], u'S');
+    EXPECT_EQ(ooc_as<const ucs2_char>(title)[2], 0) << "the copy of the alpha \"SI\", terminated";
     EXPECT_EQ(Got(kMenu, MENU_REQ_ITEM_VALUE).size(), 1u);
     EXPECT_EQ(Got(kSim, SIMATK_SETUP_MENU_CONS_RESP),
               (std::vector<Bytes>{{0x30, SIMATK_SETUP_MENU_CONS_RESP, 0xFA, 0, 0}}));
