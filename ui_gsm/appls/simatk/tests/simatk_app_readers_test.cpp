@@ -3,9 +3,14 @@
 // payloads (counts past the payload) refused with nothing kept.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "kmf_msg.h"
+#include "menu_server.h"
 #include "simatk_app.h"
+#include "srvms.h"
+#include "text.h"
 #include "srv_atk.h"
 
 namespace {
@@ -135,6 +140,55 @@ TEST(SimatkAppReaders, TextsEnterTheBufferCutToItsRoom) {
     EXPECT_EQ(buffer[SIMATK_TEXT_BUFFER_CHARS - 1], 0);
     text[2] = 0;
     EXPECT_EQ(simatk_app_text_to_buffer(buffer.data(), text.data(), 10), 2u) << "up to the card's terminator";
+}
+
+// The card menu's install message, as the menu server's run-time children
+// take it under node 862 with a template child of four items: the items
+// with text become the children 863 and 864 with the item text, text 2776
+// and text 2731.
+TEST(SimatkAppReaders, TheCardMenuInstallsAsRunTimeChildrenOf862) {
+    SimatkAppItemList record;
+    const Bytes setup = {2, 0x49, 0xFA, 0, 0, 2, 3, 0, 0, 'M', 0, 0, 1, 2, 0, 'A', 0, 0, 2, 0, 3, 2, 0, 'C', 0, 0};
+    ASSERT_TRUE(simatk_app_read_item_list(setup.data(), static_cast<std::uint32_t>(setup.size()), &record));
+    static ujx2_simatkApplication app;
+    std::memset(static_cast<void*>(&app), 0, sizeof app);
+    ASSERT_TRUE(simatk_app_menu_build(&app, &record));
+    ASSERT_NE(app.menu_submenu_msg, nullptr);
+    EXPECT_EQ(app.single_item_menu, 0);
+    ASSERT_NE(app.menu_title, nullptr);
+    EXPECT_EQ(app.menu_title[0], u'M');
+
+    MENU_ELEMENT_STATE states[2] = {};
+    MENU_ITEM_DATA data[4] = {};
+    MENU_ITEM items[4];
+    for (int i = 0; i < 4; ++i)
+        items[i] = MENU_ITEM{&data[i], static_cast<std::uint8_t>(i), 0, menu_item_kind_byte(1, 1, i == 3),
+                             menu_item_type_byte(0, 1)};
+    MENU_ELEMENT templ = {&states[1], items, menu_pack(870, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
+    MENU_ELEMENT* constant[] = {&templ, nullptr};
+    MENU_ELEMENT node = {&states[0], nullptr, menu_pack(SIMATK_ITEM_CARD_MENU, MENU_TYPE_RUNTIME, 0), constant,
+                         nullptr, nullptr, nullptr, 0};
+    const std::uint32_t n = kmf_payload_available(app.menu_submenu_msg);
+    // The menu server keeps the message's entries; the message itself is
+    // the sender's to free here.
+    EXPECT_EQ(menu_runtime_children(&node, app.menu_submenu_msg, n) & 0x8001, 0x8001);
+    ASSERT_EQ(menu_child_count(&node), 2u);
+    for (unsigned i = 1; i <= 2; ++i) {
+        MENU_ELEMENT* c = menu_runtime_child_at(&node, i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(menu_id(c), SIMATK_ITEM_CARD_MENU + i);
+        EXPECT_EQ(ooc_as<const ucs2_char>(c->items[0].data->value)[0], i == 1 ? u'A' : u'C');
+        EXPECT_EQ(ooc_as<const ucs2_char>(c->items[1].data->value), TEXT_ID(SIMATK_TXT_ITEM_SELECT));
+        EXPECT_EQ(ooc_as<const ucs2_char>(c->items[2].data->value), TEXT_ID(SIMATK_TXT_ITEM_BACK));
+    }
+    EXPECT_EQ(app.item_ids[0], 863u << 16 | 1);
+    EXPECT_EQ(app.item_ids[1], 864u << 16 | 3);
+    EXPECT_EQ(app.item_ids[2], 0u);
+    menu_restore_children(&node);
+    CM_KMFMes_Free(app.menu_submenu_msg);
+    SM_Free(app.item_ids);
+    SM_Free(app.menu_title);
+    simatk_app_free_item_list(&record);
 }
 
 }  // namespace
