@@ -689,7 +689,7 @@ namespace {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     App* a = A(o);
     ooc_send_super(&ujx2_simatkApplication_Class, o, id, a1, a2, a3);
-    // The command data after the PanelApp part, all cleared.
+    // The command data after the PanelApp base, all cleared.
     std::memset(reinterpret_cast<std::uint8_t*>(a) + sizeof(PanelApp), 0, sizeof(App) - sizeof(PanelApp));
     a->stack = SM_StateStackN<4>{};
     a->state = SIMATK_ST_CONSTRUCTED;
