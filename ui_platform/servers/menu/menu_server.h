@@ -56,6 +56,13 @@ struct MENU_CURRENT_REQ {
     std::uint8_t unused[2];
 };
 
+// Request 0x0D: the title of a menu: a text reference (a text id or a
+// string, as text_get tells them apart; kept by the sender while the menu
+// may show it), pointer-sized in host order from byte 4 on; from this
+// device only.
+constexpr std::uint8_t MENU_REQ_TITLE = 0x0D;
+constexpr std::uint32_t MENU_TITLE_REQ_SIZE = 4 + sizeof(OocWord);
+
 // ---- What a menu item's owner hears ----
 // The menu server's messages to an item's owner arrive with the resource
 // 0x18 in the message key's high byte: byte 1 the kind, bytes 2 and 3 the

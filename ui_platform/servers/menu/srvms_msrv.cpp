@@ -1008,9 +1008,6 @@ void Acknowledge(void* to, const std::uint8_t* request, std::uint16_t status) {
 }
 
 std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
 OocWord LeWord(const std::uint8_t* p) {
     OocWord w = 0;
     for (unsigned k = 0; k < sizeof(OocWord); ++k) w |= static_cast<OocWord>(p[k]) << (8 * k);
@@ -1033,7 +1030,7 @@ std::uint32_t NeededLength(std::uint8_t id) {
         case MENU_REQ_ITEM_VALUE: return offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1;
         case 0x05: return 5;
         case 0x0C: return 6;
-        case 0x0D: return 8;
+        case MENU_REQ_TITLE: return MENU_TITLE_REQ_SIZE;
         case 0x11: return 12;
         case 0x12: return 4 + sizeof(OocWord);
         case 0x14: return 6;
@@ -1193,11 +1190,12 @@ void ProcessOne(QueueNode* node) {
             case 0x0D:
             case 0x12: {
                 MENU_ELEMENT* target = child && child != menu ? child : menu;
-                if (id == 0x12 && !FromThisDevice(node->sender)) {
+                // Both carry a pointer of this device's memory.
+                if (!FromThisDevice(node->sender)) {
                     DroppedForeign(id);
                     break;
                 }
-                menu_set_value(target, id == 0x0D ? Le32(p + 4) : LeWord(p + 4), id == 0x12 ? 1 : 0);
+                menu_set_value(target, LeWord(p + 4), id == 0x12 ? 1 : 0);
                 if (target == s->current && IsShown()) TitleRefresh();
                 status = 0x8000;
                 break;

@@ -296,6 +296,19 @@ void RequestsScenario() {
     EXPECT_EQ(To(kClient), (std::vector<Bytes>{{0x60, 0x0A, 0x0A, 0x05, 0x00, 0x80}, {0x62, 0x10, 0x07, 0x0A}}));
     EXPECT_FALSE(fifth->flags & MENU_STATE_HIDDEN);
 
+    // Request 0x0D sets a menu's title from the pointer-sized reference at
+    // byte 4 on.
+    GotClear();
+    static const std::uint16_t kTitle[] = {'T', 0};
+    Bytes title = {0x63, 0x8D, 0x0A, 0x05};
+    const OocWord reference = reinterpret_cast<OocWord>(kTitle);
+    for (unsigned k = 0; k < sizeof reference; ++k) title.push_back(static_cast<std::uint8_t>(reference >> (8 * k)));
+    Request(title);
+    Until([] { return !To(kClient).empty(); }, "the title's acknowledgement");
+    EXPECT_EQ(To(kClient), (std::vector<Bytes>{{0x63, 0x0A, 0x0A, 0x05, 0x00, 0x80}}));
+    EXPECT_EQ(fifth->value, reference);
+    EXPECT_EQ(fifth->value_kind, 0);
+
     // Type 2 goes out once per open; type 3 to the server-wide table when
     // no menu was shown.
     CloseMenu();
