@@ -15,6 +15,7 @@ struct ScnumApp {
 ScnumApp g_app;
 ScnumSeen g_seen;
 std::u16string g_script;
+std::uint16_t g_script_event = 0;
 bool g_failCreate = false;
 std::u16string g_number;
 
@@ -34,7 +35,7 @@ void Answer(std::uint16_t event, const std::u16string& number) {
 OocWord Start(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (const auto* r = ooc_as<const ScnumRequest>(a1)) g_seen.request = *r;
     g_seen.started = true;
-    if (!g_script.empty()) Answer(SCNUM_NUMBER, g_script);
+    if (g_script_event != 0) Answer(g_script_event, g_script);
     return 0;
 }
 
@@ -64,12 +65,21 @@ bool scnum_standin_answer(std::uint16_t event, const std::u16string& number) {
     return true;
 }
 
-void scnum_standin_script(const std::u16string& number) { g_script = number; }
+void scnum_standin_script(const std::u16string& number) {
+    g_script = number;
+    g_script_event = number.empty() ? 0 : SCNUM_NUMBER;
+}
+
+void scnum_standin_script_answer(std::uint16_t event, const std::u16string& number) {
+    g_script = number;
+    g_script_event = event;
+}
 void scnum_standin_fail_create(bool fail) { g_failCreate = fail; }
 
 void scnum_standin_reset() {
     if (g_seen.open) End();
     g_seen = ScnumSeen{};
     g_script.clear();
+    g_script_event = 0;
     g_failCreate = false;
 }

@@ -3,7 +3,7 @@
 // at a time (a second create answers null). Its owner starts it with 0x99B0
 // and a two-word request; it answers the owner with 0x99B3 (the number,
 // UCS-2, the owner's to copy), 0x99B1 (back) or 0x99B2 (cancel) when the
-// test says so, and is gone after its answer.
+// test says so, at once or later, and is gone after its answer.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +40,8 @@ ScnumSeen scnum_standin_seen();
 bool scnum_standin_answer(std::uint16_t event, const std::u16string& number = u"");
 // With a number set, a started application answers it at once.
 void scnum_standin_script(const std::u16string& number);
+// A started application answers at once with `event` (SCNUM_NUMBER with
+// the number, SCNUM_BACK or SCNUM_CANCEL); 0 makes it wait again.
+void scnum_standin_script_answer(std::uint16_t event, const std::u16string& number = u"");
 void scnum_standin_fail_create(bool fail);
 void scnum_standin_reset();

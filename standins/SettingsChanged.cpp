@@ -17,11 +17,13 @@ struct Item {
 
 std::mutex g_lock;
 Item g_text, g_timer;
+Item g_caller_identity{{0}, 0};
 std::vector<std::vector<std::uint8_t>> g_requests;
 
 Item* ItemOf(std::uint8_t item) {
     if (item == GARBAGE_ITEM_TEXT) return &g_text;
     if (item == GARBAGE_ITEM_LIFE_TIMER) return &g_timer;
+    if (item == GARBAGE_ITEM_CALLER_IDENTITY) return &g_caller_identity;
     return nullptr;
 }
 
@@ -106,5 +108,6 @@ void settings_store_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_text = Item{};
     g_timer = Item{};
+    g_caller_identity = Item{{0}, 0};
     g_requests.clear();
 }

@@ -21,6 +21,9 @@ std::vector<SmsStandinSeen> g_seen;
 unsigned g_failures = 0;
 std::uint8_t g_class = 0, g_value = 0;
 std::uint8_t g_reference = 0;
+// The cause sub-block of the answer: its kind and cause are bytes 6 and 7.
+constexpr std::uint8_t kSmsCauseBlock = 12;
+static_assert(SMS_RESULT_CLASS == 6 && SMS_RESULT_VALUE == 7 && SMS_RESULT_FLAG == 3);
 
 std::mutex g_primitive_lock;
 std::condition_variable g_primitive_arrived;
@@ -94,7 +97,9 @@ std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* payload, s
         for (int i = 0; i < 12; ++i) answer[i] = 0;
         answer[0] = payload[0];
         answer[1] = SMS_SEND_RESULT;
-        answer[SMS_RESULT_FLAG] = 1;
+        answer[SMS_RESULT_FLAG] = 1;  // also the count of sub-blocks
+        answer[4] = kSmsCauseBlock;
+        answer[5] = 4;
         if (g_failures) {
             --g_failures;
             answer[SMS_RESULT_CLASS] = g_class;

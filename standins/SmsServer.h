@@ -1,6 +1,10 @@
 // Stand-in for the SMS server (resource 0x02) as the WDP server uses it: it
 // records every send request (0x02) and answers it with its send result
 // (0x03): a message reference, or the cause class and value a test sets;
+// the answer also carries them as the SIM toolkit reads it, one sub-block
+// 12 {12, 4, cause kind, cause} at byte 4 with byte 3 its count (the WDP
+// server's flag, byte 3, is 1 either way, and its cause class and value,
+// bytes 6 and 7, are the sub-block's kind and cause);
 // it records delivery reports (0x09) and memory-available messages (0x1E);
 // it injects received messages (0x08) into the WDP server; and, as object
 // 0x50 of CS_MAIN_TASK, it takes the primitives of the SMS lower layer that
@@ -26,7 +30,7 @@ struct SmsStandinSeen {
 };
 // What the server received, in order.
 std::vector<SmsStandinSeen>& sms_standin_seen();
-// The next `count` send requests fail with the cause class and value.
+// The next `count` send requests fail with the cause class (kind) and value.
 void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t causeValue);
 // Sends a received message to the WDP server; call it in the server's task.
 void sms_standin_inject(const SmsMessage& message);

@@ -605,6 +605,46 @@ std::u16string placeholder_text(unsigned id) {
     return std::u16string(text.begin(), text.end());
 }
 
+// The SIM toolkit application: the card menu's default title, its
+// confirmation setting entry and notes, the soft keys and default prompts
+// of its dialogs, the length notes of text entry (%0N minimum, %1N maximum)
+// and the confirmations and default alpha texts of the card's actions.
+void AddSimToolkitTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(2542, "SIM services");
+    put(2547, "Confirmations on");
+    put(2545, "Confirmations off");
+    put(2548, "Confirmations turned on");
+    put(2546, "Confirmations turned off");
+    put(1001, "Setting not available");
+    put(2551, "Send");
+    put(2536, "Call");
+    put(2550, "Cancel");
+    put(2538, "Enter a character");
+    put(2540, "Enter a digit");
+    put(2539, "Enter text");
+    put(2541, "Enter number");
+    put(2552, "Enter %0N to %1N characters");
+    put(2553, "Enter %0N characters");
+    put(2554, "Enter 1 character");
+    put(2560, "Select item");
+    put(2559, "SIM card asks for input. Allow?");
+    put(2555, "Send message?");
+    put(2556, "Sending message");
+    put(2518, "Message sent");
+    put(2557, "Send service request?");
+    put(2558, "Sending request");
+    put(2537, "Make call?");
+    put(1992, "Calling");
+    put(2462, "Invalid number");
+    // The soft keys shared with other dialogs.
+    put(2765, "OK");
+    put(2795, "Yes");
+    put(2763, "No");
+    put(2731, "Back");
+    put(2776, "Select");
+}
+
 std::vector<std::u16string> english_texts() {
     std::vector<std::u16string> texts(kTextIds);
     for (unsigned id = 0; id < kTextIds; ++id) texts[id] = placeholder_text(id);
@@ -622,6 +662,7 @@ std::vector<std::u16string> english_texts() {
     AddSettingsDialogTexts(texts);
     AddJavaUiTexts(texts);
     add_java_apps_texts(texts);
+    AddSimToolkitTexts(texts);
     return texts;
 }
 

@@ -92,6 +92,8 @@ void MenuServer_create(std::uint16_t object);
 // The menu tree and menu sets the server shows from its next construction
 // on; null restores the phone's own.
 void MenuServer_tree_use(MENU_ELEMENT* const* roots, const MENU_SET* sets);
+// The phone's own menu tree (its roots, null-terminated).
+MENU_ELEMENT* const* MenuServer_phone_tree();
 
 // Request 0x11 (open flags 0) for the item, to resource 0x18.
 void srvms_open_menu_request(std::uint16_t item, std::uint16_t flags);

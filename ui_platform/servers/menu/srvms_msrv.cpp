@@ -173,8 +173,58 @@ const bool g_java_built = [] {
     return true;
 }();
 
+// The SIM toolkit application's entries (object 0xC9, action kind 1): the
+// card menu's node in the main menu (862), a run-time node whose items the
+// application installs (request 8) and which stays hidden while the card
+// has no menu; and under Settings the confirmation setting (980) with its
+// choices off (981) and on (982). The application sets their texts.
+constexpr std::uint16_t kSimatkApp = 0xC9;
+constexpr std::uint16_t kSimatkMenu = 862, kSimatkSetting = 980, kSimatkOff = 981, kSimatkOn = 982;
+MENU_ITEM_DATA g_simatk_data[4] = {{reinterpret_cast<OocWord>(u"SIM services"), kSimatkApp, 0},
+                                   {reinterpret_cast<OocWord>(u"Confirmations on"), kSimatkApp, 0},
+                                   {reinterpret_cast<OocWord>(u"Off"), kSimatkApp, 0},
+                                   {reinterpret_cast<OocWord>(u"On"), kSimatkApp, 0}};
+MENU_ITEM_DATA g_simatk_select[4] = {{reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
+                                     {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
+                                     {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
+                                     {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0}};
+// Each: its text (kind 1) and a "Select" item (kind 2, position 1, the
+// default) reporting to the application; the two nodes' also enter them.
+#define SIMATK_ITEM(n, enter)                                                                                   \
+    {{&g_simatk_data[n], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},     \
+     {&g_simatk_select[n], 1, static_cast<std::uint8_t>(kSelectFlags | (enter ? kEnter : 0)),                   \
+      menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}
+MENU_ITEM g_simatk_items[4][2] = {SIMATK_ITEM(0, true), SIMATK_ITEM(1, true), SIMATK_ITEM(2, false),
+                                  SIMATK_ITEM(3, false)};
+#undef SIMATK_ITEM
+MENU_ELEMENT_STATE g_simatk_states[4] = {{0, MENU_STATE_HIDDEN, 0, 0, 0, 0}, {}, {}, {}};
+MENU_ELEMENT* g_simatk_menu_children[] = {nullptr};
+MENU_ELEMENT g_simatk_menu = {&g_simatk_states[0], g_simatk_items[0], menu_pack(kSimatkMenu, MENU_TYPE_RUNTIME, 0),
+                              g_simatk_menu_children, nullptr, nullptr, nullptr, 0};
+MENU_ELEMENT g_simatk_choices[2] = {
+    {&g_simatk_states[2], g_simatk_items[2], menu_pack(kSimatkOff, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+    {&g_simatk_states[3], g_simatk_items[3], menu_pack(kSimatkOn, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+};
+MENU_ELEMENT* g_simatk_choice_children[] = {&g_simatk_choices[0], &g_simatk_choices[1], nullptr};
+MENU_ELEMENT g_simatk_setting = {&g_simatk_states[1], g_simatk_items[1], menu_pack(kSimatkSetting, MENU_TYPE_SUBMENU, 0),
+                                 g_simatk_choice_children, nullptr, nullptr, nullptr, 0};
+MENU_ELEMENT* g_settings_children[] = {&g_simatk_setting, nullptr};
+// Settings holds the toolkit's setting; its "Select" item enters it.
+MENU_ITEM_DATA g_settings_select = {reinterpret_cast<OocWord>(u"Select"), 0, 0};
+MENU_ITEM g_settings_item[] = {
+    {&g_data_4, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_settings_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+const bool g_settings_built = [] {
+    g_entries[3].items = g_settings_item;
+    g_entries[3].packed = menu_pack(0x0893, MENU_TYPE_SUBMENU, 0);
+    g_entries[3].children = g_settings_children;
+    return true;
+}();
+
 MENU_ELEMENT* g_main_children[] = {&g_entries[0], &g_entries[1], &g_entries[2], &g_entries[3],
-                                   &g_entries[4], &g_entries[5], &g_java_entry, nullptr};
+                                   &g_entries[4], &g_entries[5], &g_java_entry, &g_simatk_menu, nullptr};
 MENU_ELEMENT* g_soft_children[] = {&g_entries[6], &g_entries[7], nullptr};
 MENU_ELEMENT g_phone_roots[2] = {
     {&g_states[8], nullptr, menu_pack(MENU_ROOT_MAIN, MENU_TYPE_SUBMENU, 0), g_main_children, nullptr, nullptr, nullptr,
@@ -1614,6 +1664,8 @@ std::uint8_t* MenuServer_item_value_request(std::uint16_t item, std::uint8_t slo
     m->value_type = 1;
     return reinterpret_cast<std::uint8_t*>(m);
 }
+
+MENU_ELEMENT* const* MenuServer_phone_tree() { return g_phone_root_list; }
 
 void MenuServer_tree_use(MENU_ELEMENT* const* roots, const MENU_SET* sets) {
     g_roots_override = roots;

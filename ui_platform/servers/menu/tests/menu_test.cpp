@@ -96,6 +96,50 @@ TEST(MenuTree, SearchFindsTheTenthLevelAndStopsAtTheEleventh) {
     }
 }
 
+// The SIM toolkit application's items in the phone's tree: the card menu's
+// run-time node at the end of the main menu, hidden until the card has a
+// menu, and the confirmation setting with its two choices under Settings;
+// their items report to the application (object 0xC9).
+TEST(MenuTree, PhoneTreeHoldsTheSimToolkitItems) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id, parent;
+        std::uint8_t type;
+        bool hidden;
+    };
+    const Row rows[] = {{862, MENU_ROOT_MAIN, MENU_TYPE_RUNTIME, true},
+                        {980, 0x0893, MENU_TYPE_SUBMENU, false},
+                        {981, 980, MENU_TYPE_ENTRY, false},
+                        {982, 980, MENU_TYPE_ENTRY, false}};
+    for (const Row& r : rows) {
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);
+        srvms_stack_free(&path);
+        ASSERT_NE(parent, nullptr) << r.id;
+        EXPECT_EQ(menu_id(parent), r.parent) << r.id;
+        const MENU_ELEMENT* e = menu_child_by_id(parent, r.id);
+        ASSERT_NE(e, nullptr) << r.id;
+        EXPECT_EQ(menu_type(e), r.type) << r.id;
+        EXPECT_EQ(e->state && (e->state->flags & MENU_STATE_HIDDEN) != 0, r.hidden) << r.id;
+        unsigned reporting = 0;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == 0xC9)
+                ++reporting;
+            if (menu_item_last(i)) break;
+        }
+        EXPECT_EQ(reporting, 2u) << r.id;
+    }
+    // The card menu's node is the main menu's last child.
+    MENU_ELEMENT* main = nullptr;
+    for (MENU_ELEMENT* const* root = roots; *root; ++root)
+        if (menu_id(*root) == MENU_ROOT_MAIN) main = *root;
+    ASSERT_NE(main, nullptr);
+    unsigned n = 0;
+    while (main->children[n]) ++n;
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(menu_id(main->children[n - 1]), 862);
+}
+
 TEST(MenuTree, DigitShortcutMovesTheFocusToTheShownChildOfThatNumber) {
     struct Case {
         std::uint8_t display;

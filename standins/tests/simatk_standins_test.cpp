@@ -1,0 +1,278 @@
+// The stand-ins the SIM toolkit application meets: the service-centre
+// address packer and the SS message readers (tables), and on a running UI
+// task the USSD dialog and the message-centre-number application with the
+// answers a test sets, the settings store's caller identity item and the
+// SMS server's send answer with its cause sub-block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ScnumApp.h"
+#include "SettingsChanged.h"
+#include "SmsAddress.h"
+#include "SmsServer.h"
+#include "SsMessages.h"
+#include "SsServer.h"
+#include "UssdDeleg.h"
+#include "cm_commgr.h"
+#include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "zn.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- Address packer ----
+
+TEST(SmsAddressPack, ServiceCentreAddresses) {
+    struct Row {
+        std::u16string number;
+        std::uint8_t kind;
+        Bytes out;  // empty: refused
+    };
+    const Row rows[] = {
+        {u"+4412345", 2, {5, 0x91, 0x44, 0x21, 0x43, 0xF5}},
+        {u"0123", 2, {3, 0x81, 0x10, 0x32}},
+        {u"*#1", 2, {3, 0x81, 0xBA, 0xF1}},
+        {u"12345678901234567890", 2, {11, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}},
+        {u"123456789012345678901", 2, {}},  // one digit beyond the address's room
+        {u"+", 2, {}},
+        {u"", 2, {}},
+        {u"12a", 2, {}},
+        {u"1+2", 2, {}},
+        {u"123", 1, {}},
+    };
+    for (const Row& r : rows) {
+        std::uint8_t out[SMS_ADDRESS_MAX + 4];
+        std::memset(out, 0xEE, sizeof out);
+        const std::uint32_t n = sms_address_pack(out, reinterpret_cast<const ucs2_char*>(r.number.c_str()), r.kind);
+        const std::string what(r.number.begin(), r.number.end());
+        ASSERT_EQ(n, r.out.size()) << what;
+        EXPECT_EQ(Bytes(out, out + n), r.out) << what;
+        EXPECT_EQ(out[n], 0xEE) << what << ": nothing written behind the address";
+    }
+}
+
+// ---- SS message readers ----
+
+TEST(SsMessages, ReadersKeepInsideThePayload) {
+    // 0x02: the message from byte 2 on.
+    Bytes resp(SS_SERVICE_RESP_LEN, 0);
+    resp[0] = 7, resp[1] = SS_SERVICE_RESP, resp[2] = 0x2A, resp[3] = 0x21, resp[463] = 0x55;
+    SsMsg2Record r2;
+    ASSERT_TRUE(ss_msg_unpack2(resp.data(), static_cast<std::uint32_t>(resp.size()), &r2));
+    EXPECT_EQ(r2.bytes[0], 0x2A) << "the result code first";
+    EXPECT_EQ(r2.bytes[1], 0x21);
+    EXPECT_EQ(r2.bytes[461], 0x55);
+    EXPECT_EQ(r2.bytes[462], 0);
+    EXPECT_TRUE(ss_msg_unpack2(resp.data(), 3, &r2));
+    EXPECT_EQ(r2.bytes[1], 0) << "bytes the message does not carry are zero";
+    EXPECT_FALSE(ss_msg_unpack2(resp.data(), 2, &r2));
+    resp[1] = SS_ERROR_RESP;
+    EXPECT_FALSE(ss_msg_unpack2(resp.data(), static_cast<std::uint32_t>(resp.size()), &r2));
+
+    // 0x03: byte 3, the length of byte 2 and its bytes, inside the payload.
+    struct Row3 {
+        Bytes payload;
+        bool read;
+    };
+    const Row3 rows3[] = {
+        {{1, 0x03, 4, 0x99, 1, 2, 3, 4}, true},
+        {{1, 0x03, 5, 0x99, 1, 2, 3, 4}, false},  // one byte beyond the payload
+        {{1, 0x03, 0, 0x99}, true},
+        {{1, 0x03, 0}, false},
+        {{1, 0x02, 0, 0x99}, false},
+    };
+    for (const Row3& r : rows3) {
+        SsMsg3Record r3;
+        EXPECT_EQ(ss_msg_unpack3(r.payload.data(), static_cast<std::uint32_t>(r.payload.size()), &r3), r.read)
+            << r.payload.size();
+        if (r.read) {
+            EXPECT_EQ(r3.value, 0x99);
+            EXPECT_EQ(r3.length, r.payload[2]);
+            EXPECT_EQ(Bytes(r3.data, r3.data + r3.length), Bytes(r.payload.begin() + 4, r.payload.end()));
+        }
+    }
+
+    // 0x04: kind, value and the two bytes after them.
+    const Bytes error = {3, SS_ERROR_RESP, 1, 2, 13, 0x41, 0x42, 0};
+    SsMsg4Record r4;
+    ASSERT_TRUE(ss_msg_unpack4(error.data(), static_cast<std::uint32_t>(error.size()), &r4));
+    EXPECT_EQ(r4.kind, 2);
+    EXPECT_EQ(r4.value, 13);
+    EXPECT_EQ(r4.extra[0], 0x41);
+    EXPECT_EQ(r4.extra[1], 0x42);
+    ASSERT_TRUE(ss_msg_unpack4(error.data(), 5, &r4));
+    EXPECT_EQ(r4.extra[0], 0);
+    EXPECT_FALSE(ss_msg_unpack4(error.data(), 4, &r4));
+}
+
+// ---- On the UI task ----
+
+using namespace dialog_test;
+
+std::mutex g_lock;
+std::vector<std::pair<std::uint16_t, Bytes>> g_got;
+ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_got.emplace_back(static_cast<std::uint16_t>(a3), Bytes(p, p + kmf_payload_available(p)));
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "TestClient"};
+
+void* g_settings = nullptr;
+void* g_sms = nullptr;
+
+// Hands a request from the client to a server object of the UI task (as
+// its message-in with the request's key) and waits for its answer.
+std::vector<std::pair<std::uint16_t, Bytes>> Ask(void** server, std::uint16_t key, const Bytes& b) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(m, b.data(), b.size());
+        ooc_send(*server, CL_MESSAGE_IN, ooc_ptr(&g_client), ooc_ptr(m), key);
+    });
+    EXPECT_TRUE(SettleUntil([] {
+        std::lock_guard<std::mutex> lock(g_lock);
+        return !g_got.empty();
+    })) << "an answer";
+    std::lock_guard<std::mutex> lock(g_lock);
+    return std::exchange(g_got, {});
+}
+
+void UssdDialog() {
+    ussd_deleg_standin_reset();
+    UssdDelegAnswer result;
+    result.event = USSD_DELEG_RESULT;
+    std::memcpy(result.result, "\x01\x02\x09\x04", 4);
+    UssdDelegAnswer text;
+    text.event = USSD_DELEG_TEXT;
+    text.text = u"Balance 5";
+    text.dcs = 0x0F;
+    for (std::uint16_t event :
+         {USSD_DELEG_RESULT, USSD_DELEG_ENDED_1, USSD_DELEG_ENDED_2, USSD_DELEG_ENDED_3, USSD_DELEG_TEXT}) {
+        UssdDelegAnswer a = event == USSD_DELEG_RESULT ? result : event == USSD_DELEG_TEXT ? text : UssdDelegAnswer{};
+        a.event = event;
+        ussd_deleg_standin_script(a);
+        ClearResults();
+        Bytes result_bytes;
+        std::u16string got_text;
+        OnResult([&](const Result& r) {
+            if (r.event == USSD_DELEG_RESULT) result_bytes.assign(ooc_as<std::uint8_t>(r.a1), ooc_as<std::uint8_t>(r.a1) + 4);
+            if (r.event == USSD_DELEG_TEXT) got_text = reinterpret_cast<const char16_t*>(r.a1);
+        });
+        InUi([] {
+            void* d = ussd_delegApplication_create(nullptr, Caller());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(ussd_delegApplication_create(nullptr, Caller()), nullptr) << "one at a time";
+            UssdDelegParams p{};
+            std::strcpy(p.text, "*100#");
+            p.dcs = 0x0F, p.value = 1, p.length = 5, p.no_confirmation = 1;
+            ooc_send1(d, USSD_DELEG_START, ooc_ptr(&p));
+        });
+        OnResult(nullptr);
+        const auto events = Events();
+        ASSERT_EQ(events, std::vector<std::uint16_t>{event});
+        if (event == USSD_DELEG_RESULT) EXPECT_EQ(result_bytes, (Bytes{1, 2, 9, 4}));
+        if (event == USSD_DELEG_TEXT) {
+            EXPECT_EQ(got_text, u"Balance 5");
+            EXPECT_EQ(Results()[0].a2, 0x0Fu);
+        }
+        const UssdDelegSeen seen = ussd_deleg_standin_seen();
+        EXPECT_FALSE(seen.open) << "gone after its answer";
+        EXPECT_STREQ(seen.params.text, "*100#");
+        EXPECT_EQ(seen.params.no_confirmation, 1);
+    }
+    // Without a scripted answer it waits for the test's.
+    ussd_deleg_standin_reset();
+    ClearResults();
+    InUi([] { ooc_send1(ussd_delegApplication_create(nullptr, Caller()), USSD_DELEG_START, 0); });
+    EXPECT_TRUE(Events().empty());
+    InUi([] { EXPECT_TRUE(ussd_deleg_standin_answer(UssdDelegAnswer{USSD_DELEG_ENDED_3, {}, u"", 0})); });
+    EXPECT_EQ(Events(), std::vector<std::uint16_t>{USSD_DELEG_ENDED_3});
+    ussd_deleg_standin_fail_create(true);
+    InUi([] { EXPECT_EQ(ussd_delegApplication_create(nullptr, Caller()), nullptr); });
+    ussd_deleg_standin_reset();
+}
+
+void MessageCentreNumber() {
+    for (std::uint16_t event : {SCNUM_BACK, SCNUM_CANCEL, SCNUM_NUMBER}) {
+        scnum_standin_reset();
+        scnum_standin_script_answer(event, event == SCNUM_NUMBER ? u"+4412345" : u"");
+        ClearResults();
+        std::u16string number;
+        OnResult([&](const Result& r) {
+            if (r.event == SCNUM_NUMBER) number = reinterpret_cast<const char16_t*>(r.a1);
+        });
+        InUi([] {
+            static const ScnumRequest request{0, 1};
+            void* app = scnumApplication_create(0, Caller());
+            ASSERT_NE(app, nullptr);
+            ooc_send1(app, SCNUM_START, ooc_ptr(&request));
+        });
+        OnResult(nullptr);
+        EXPECT_EQ(Events(), std::vector<std::uint16_t>{event});
+        if (event == SCNUM_NUMBER) EXPECT_EQ(number, u"+4412345");
+        EXPECT_EQ(scnum_standin_seen().request.second, 1u);
+    }
+    scnum_standin_reset();
+}
+
+void CallerIdentityAndSmsAnswers() {
+    InUi([] {
+        g_client = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_client, 0x7D, 0), 0);
+        CM_ComMgr_SetReady(&g_client);
+        g_settings = settings_changed_standin_create(0x41);
+        ASSERT_NE(g_settings, nullptr);
+        sms_server_standin_create(0x50);
+        g_sms = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, 0x50));
+        ASSERT_NE(g_sms, nullptr);
+    });
+    settings_store_standin_reset();
+    auto got = Ask(&g_settings, 0x7A02, {0x31, 0x02, 0x09});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].second, (Bytes{0x31, 0x03, 9, 0, 0})) << "a new phone's caller identity setting";
+    settings_store_standin_item_set(GARBAGE_ITEM_CALLER_IDENTITY, {2});
+    got = Ask(&g_settings, 0x7A02, {0x32, 0x02, 0x09});
+    ASSERT_EQ(got.size(), 1u) << settings_store_standin_requests().size();
+    EXPECT_EQ(got[0].second, (Bytes{0x32, 0x03, 9, 0, 2}));
+
+    // The send answer: sub-block 12 {12, 4, kind, cause} at byte 4.
+    sms_standin_seen().clear();
+    sms_standin_fail_next(1, 1, 21);
+    got = Ask(&g_sms, 0x0202, {0x33, 0x02, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_GE(got[0].second.size(), 8u);
+    EXPECT_EQ(Bytes(got[0].second.begin(), got[0].second.begin() + 8), (Bytes{0x33, 0x03, 0, 1, 12, 4, 1, 21}));
+    got = Ask(&g_sms, 0x0202, {0x34, 0x02, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Bytes(got[0].second.begin(), got[0].second.begin() + 8), (Bytes{0x34, 0x03, 0, 1, 12, 4, 0, 0}));
+    ASSERT_EQ(sms_standin_seen().size(), 2u);
+    EXPECT_EQ(sms_standin_seen()[0].bytes, (Bytes{0x33, 0x02, 0, 0})) << "the requests recorded";
+    InUi([] {
+        settings_changed_standin_delete();
+        CM_ComMgr_Unregister(&g_client);
+    });
+}
+
+void Scenario() {
+    UssdDialog();
+    MessageCentreNumber();
+    CallerIdentityAndSmsAnswers();
+}
+
+TEST(SimatkStandins, DialogsAndServersOnTheUiTask) { dialog_test::Run(Scenario); }
+
+}  // namespace
