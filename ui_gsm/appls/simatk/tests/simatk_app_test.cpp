@@ -73,8 +73,9 @@ void RegistrationRefused() {
 
 // ---- Commands through the minimal command path ----
 
-// DISPLAY TEXT answered as beyond the terminal's capabilities, with the
-// card's transaction id, through the toolkit server; the first session end
+// DISPLAY TEXT of normal priority with the display taken answered 0x20
+// (screen busy), with the card's transaction id, through the toolkit
+// server; the first session end
 // reads the confirmation setting, the answer updates item 980, later
 // session ends go straight to idle.
 void DisplayTextAndTheFirstSessionEnd() {
@@ -83,7 +84,7 @@ void DisplayTextAndTheFirstSessionEnd() {
     FromCard({0x21, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
     std::vector<Bytes> answers = Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP);
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0], (Bytes{0x21, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_BEYOND, 0}));
+    EXPECT_EQ(answers[0], (Bytes{0x21, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_UNABLE, 1}));
     ASSERT_TRUE(WaitCommandDone());
     EXPECT_EQ(App()->held_proxy, nullptr) << "the proxy reference given back";
 
@@ -244,6 +245,12 @@ void SelectItemAndSendSsAnswered() {
             EXPECT_TRUE(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty());
             const OocWord descriptor = asked[0].a1;
             InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, 59, descriptor, 0); });
+            // Accepted: the options list shows the 30 items; back leaves it.
+            ASSERT_EQ(App()->state, 52);
+            Key(0xE004);
+            ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty(); }));
+            EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+                      (std::vector<Bytes>{{0x40, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BACKWARD, 1}}));
         } else {
             EXPECT_TRUE(asked.empty());
             EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
@@ -369,7 +376,9 @@ void AskingBeforeActing() {
     };
     const Case cases[] = {
         {"get inkey refused", {0x70, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 1, false, 2559, 60, 0x4C, 0x10},
-        {"get inkey accepted", {0x71, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 0, false, 2559, 59, 0x4C, 0x30},
+        // Accepted, it goes on to its own checks: a maximum below the
+        // minimum is not understood.
+        {"get input accepted", {0x71, 0x43, 0xFA, 0, 3, 2, 0, 0}, 0, false, 2559, 59, 0x4D, 0x32},
         {"send sms, setting on, refused", {0x72, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 1, true, 2555, 62,
          0x50, 0x20},
         {"send sms, setting off", {0x73, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 0, true, -1, 0, 0x50, 0x30},
