@@ -15,6 +15,9 @@
 #include "srv_atk.h"
 #include "text.h"
 #include "ui_types.h"
+#include "panel.h"
+#include "wgt_core.h"
+#include "wgt_editbox.h"
 #include "wgt_label.h"
 #include "wgt_text.h"
 
@@ -196,8 +199,9 @@ void LengthCheck(App* a) {
     a->state = 13;
 }
 
+// The accepted text (null: the text the editor last reported).
 void Accept(App* a, const ucs2_char* text, std::uint32_t count) {
-    if (a->text_buffer) simatk_app_text_copy(a->text_buffer, text, count, a->max_length);
+    if (a->text_buffer && text) simatk_app_text_copy(a->text_buffer, text, count, a->max_length);
     a->user_outcome = 0;
     PanelApp_SendPanelCommand0(a, SIMATK_PCMD_PAUSE);
     LengthCheck(a);
@@ -275,6 +279,8 @@ void GetInput(App* a, bool accepted) {
 
 // Code 171: the editor's text after a change.
 void InputChanged(App* a, std::uint32_t length, const ucs2_char* text) {
+    if (!text) length = 0;
+    if (a->text_buffer) simatk_app_text_copy(a->text_buffer, text, length, a->max_length);
     if (a->single_key_expected && length == 1 && text && text[0] != '*' && text[0] != '+') {
         Accept(a, text, 1);
         return;
@@ -425,11 +431,14 @@ constexpr std::uint16_t kChildText = 1, kChildPrompt = 2;
 NOTIFY(kAccept, 145)
 NOTIFY(kBack, 163)
 NOTIFY(kEnd, 146)
+NOTIFY(kShown, 165)
 #undef NOTIFY
 const PanelActionWord kSetText[] = {pa_head(kChildText, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 const PanelActionWord kSetPrompt[] = {pa_head(kChildPrompt, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 
+// Every panel reports itself shown (code 165) once it is built.
 const PANEL_MAP_ENTRY kTextMap[] = {
+    {8, UI_KIND_INTERNAL, kShown},
     {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetText},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kAccept},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
@@ -437,14 +446,8 @@ const PANEL_MAP_ENTRY kTextMap[] = {
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
-const PANEL_MAP_ENTRY kEditorMap[] = {
-    {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetText},
-    {SIMATK_PCMD_PROMPT, UI_KIND_COMMAND, kSetPrompt},
-    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
-    {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
-    {0, 0, nullptr},
-};
 const PANEL_MAP_ENTRY kToneMap[] = {
+    {8, UI_KIND_INTERNAL, kShown},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kAccept},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
@@ -454,16 +457,80 @@ const TEXTWIDGET_FONT kFont = {nullptr, 0};
 const PANEL_CHILD_ENTRY kTextChildren[] = {
     textwidget_entry(kChildText, kTextZone | PANEL_ZONE_LAST, nullptr, 1, &kFont),
 };
-const PANEL_CHILD_ENTRY kEditorChildren[] = {
-    textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
-    textwidget_entry(kChildText, kTextZone | PANEL_ZONE_LAST, nullptr, 1, &kFont),
+// The waiting panel: nothing of its own but the report that it is shown
+// and the end key.
+const PANEL_MAP_ENTRY kWaitMap[] = {
+    {8, UI_KIND_INTERNAL, kShown},
+    {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
+    {0, 0, nullptr},
 };
 const PANEL_CHILD_ENTRY kToneChildren[] = {
     textwidget_entry(kChildText, kTextZone | PANEL_ZONE_LAST, nullptr, 1, &kFont),
 };
+
+// The editor: the prompt above the input field. The field (an edit box)
+// takes the character keys; each change of its text redraws the field's
+// view and goes to the application as code 171 with the length and the
+// text; the left soft key accepts the text (170), the clear key deletes,
+// the right soft key goes back.
+constexpr std::uint16_t kChildField = 5, kChildFieldView = 6, kFieldZone = 0x6F;
+constexpr std::uint32_t kFromAll = PA_FROM_A | PA_FROM_B | PA_FROM_C;
+constexpr std::uint32_t kOrderBA = 0x100;
+const PanelActionWord kSetField[] = {pa_head(kChildField, EDITBOX_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
+const PanelActionWord kFieldLimit[] = {
+    pa_head(kChildField, EDITBOX_SET_LIMIT, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B | kOrderBA), 0, 0};
+const PanelActionWord kFieldHidden[] = {pa_head(kChildField, EDITBOX_MASKED_ON, PA_LAST | PA_NONE)};
+const PanelActionWord kDeleteChar[] = {pa_head(kChildField, EDITBOX_DELETE_CHAR, PA_LAST | kFromAll), 0, 0, 0};
+const PanelActionWord kFieldChanged[] = {pa_head(kChildFieldView, WGT_SET_DIRTY, PA_ONE), 1,
+                                         pa_head(PA_NOTIFY, 171, PA_LAST | kFromAll), 0, 0, 0};
+const PanelActionWord kTextAccepted[] = {pa_head(PA_NOTIFY, 170, PA_LAST | PA_NONE)};
+const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
+const std::uint16_t kControlKeys[] = {0xE001, 0xE005, 0xE007, 0xE008, 0xE009, 0xE00A, 0xE00B,
+                                      0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
+const PANEL_MAP_ENTRY kEditorMap[] = {
+    {8, UI_KIND_INTERNAL, kShown},
+    {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetField},
+    {SIMATK_PCMD_PROMPT, UI_KIND_COMMAND, kSetPrompt},
+    {SIMATK_PCMD_MAX_LENGTH, UI_KIND_COMMAND, kFieldLimit},
+    {SIMATK_PCMD_HIDDEN, UI_KIND_COMMAND, kFieldHidden},
+    {6, kChildField, kFieldChanged},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kTextAccepted},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kDeleteChar},
+    {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT, kEnd},
+    {UI_KEY_PRESS, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kIgnored},
+    {0, 0, nullptr},
+};
+
+// The edit box draws itself into the rectangle of a drawable view that
+// holds the field's zone.
+OocWord FieldViewDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    auto* panel = static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent);
+    void* field = panel ? panel_child_by_id(panel, kChildField) : nullptr;
+    if (!field || !a1) return ooc_ptr(&widget_rect_none);
+    return ooc_send(field, WGT_DRAW, a1, a2, a3);
+}
+extern const WidgetClass SimatkFieldView_Class;
+OocWord FieldViewConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    return DrawableWidget_ConstructFrom(&SimatkFieldView_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
+                                        reinterpret_cast<const PANEL_CREATION*>(a3));
+}
+const OocEvent kFieldViewEvents[] = {{OOC_CONSTRUCT, FieldViewConstruct}, {WGT_DRAW, FieldViewDraw}, {0, nullptr}};
+const WidgetClass SimatkFieldView_Class = {
+    {&SimatkFieldView_Class.base, &DrawableWidget_Class.base, kFieldViewEvents, 2, sizeof(DrawableWidget),
+     "SimatkFieldView"},
+    nullptr, FieldViewDraw, 0, 4, DrawableWidget_styles};
+
+const PANEL_CHILD_ENTRY kEditorChildren[] = {
+    textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
+    editbox_entry(kChildField, 0, kMaxInput, 0),
+    {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+};
+
 const PANEL_DEFINITION kTextPanel = {kTextChildren, kTextMap, kLayout};
 const PANEL_DEFINITION kEditorPanel = {kEditorChildren, kEditorMap, kLayout};
 const PANEL_DEFINITION kTonePanel = {kToneChildren, kToneMap, kLayout};
+const PANEL_DEFINITION kWaitPanel = {kToneChildren, kWaitMap, kLayout};
 
 }  // namespace
 
@@ -587,6 +654,7 @@ const PANEL_DEFINITION* simatk_dlg_panel(std::uint8_t state) {
     case 4: case 5: case 14: case SIMATK_ST_TEXT_DIALOG_A: case SIMATK_ST_TEXT_DIALOG_B: return &kTextPanel;
     case 7: case 8: case 9: case 10: case 11: case 12: return &kEditorPanel;
     case 47: return &kTonePanel;
+    case SIMATK_ST_WAIT_NEXT_PANEL: case 23: return &kWaitPanel;
     default: return nullptr;
     }
 }
@@ -600,6 +668,7 @@ bool simatk_dlg_panel_fill(App* a, std::uint8_t state) {
     case 7: case 8: case 9: case 10: case 11: case 12: {
         const OocWord mode = state <= 8 ? 10 : state <= 10 ? 25 : 18;
         PanelApp_SendPanelCommand2(a, SIMATK_PCMD_INPUT_MODE, mode, 0);
+        if (mode == 25) PanelApp_SendPanelCommand0(a, SIMATK_PCMD_HIDDEN);
         PanelApp_SendPanelCommand2(a, SIMATK_PCMD_MAX_LENGTH, 0, a->max_length);
         PanelApp_SendPanelCommand2(a, SIMATK_PCMD_REMAINING, 0, ooc_ptr(a->remaining_note));
         PanelApp_SendPanelCommand1(a, SIMATK_PCMD_PROMPT, ooc_ptr(g_prompt ? g_prompt : kEmpty));

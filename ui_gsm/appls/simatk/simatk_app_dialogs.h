@@ -23,7 +23,8 @@ bool simatk_dlg_transition(ujx2_simatkApplication* a, std::uint16_t id, OocWord 
 // The end of a dialog run by the shared machine; false when the current
 // command is not one of these.
 bool simatk_dlg_dialog_done(ujx2_simatkApplication* a);
-// The panel of `state` (text display, editor, tone), or null.
+// The panel of `state` (text display, editor, tone, the waiting panel of
+// states 6 and 23), or null.
 const PANEL_DEFINITION* simatk_dlg_panel(std::uint8_t state);
 // Fills the panel opened for `state`; false when it is not one of these.
 bool simatk_dlg_panel_fill(ujx2_simatkApplication* a, std::uint8_t state);
@@ -44,4 +45,5 @@ enum : std::uint16_t {
     SIMATK_PCMD_INPUT_MODE = 167, // (10 alphabet, 18 digits, 25 hidden)
     SIMATK_PCMD_REMAINING = 168,  // (0, note record): the remaining-characters counter
     SIMATK_PCMD_PROMPT = 172,     // (prompt): the editor's prompt
+    SIMATK_PCMD_HIDDEN = 173,     // the input field masked
 };

@@ -1,8 +1,9 @@
 // The dialog commands of the SIM toolkit application on the running phone
 // of simatk_app_fixture.h: DISPLAY TEXT, GET INKEY, GET INPUT, SELECT ITEM
 // and PLAY TONE from the card's command to the answer the card gets. The
-// panels' reports (shown, accepted, the editor's text) come as the panel
-// notifications the application takes.
+// application's panels open on the panel server and report themselves
+// shown; keys go through the keyboard server, other reports of the panels
+// come as the panel notifications the application takes.
 #include <gtest/gtest.h>
 
 #include "RipApp.h"
@@ -91,11 +92,9 @@ void DisplayTextOutcomes() {
         SCOPED_TRACE(int(c.qualifier) * 1000 + int(c.code));
         rec::Clear();
         FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, c.qualifier, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
-        ASSERT_TRUE(App()->state == 4 || App()->state == 5) << int(App()->state);
+        ASSERT_TRUE(App()->panel_state == 4 || App()->panel_state == 5) << int(App()->panel_state);
         EXPECT_EQ(Text(App()->text_buffer), U("Hi!"));
-        EXPECT_EQ(App()->panel_state, App()->state) << "the text display panel requested";
-        Notify(165);
-        EXPECT_EQ(App()->state, c.timer_state);
+        EXPECT_EQ(App()->state, c.timer_state) << "the text display panel shown";
         Expire();
         EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
         EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
@@ -128,7 +127,8 @@ void DisplayTextScreenTaken() {
     Status({30});
     rec::Clear();
     FromCard({0x22, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
-    EXPECT_TRUE(App()->state == 4 || App()->state == 5);
+    EXPECT_TRUE(App()->panel_state == 4 || App()->panel_state == 5);
+    EXPECT_EQ(App()->state, 41);
     EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
 }
 
@@ -139,10 +139,9 @@ void DisplayTextScreenTaken() {
 void GetInkeyDigitsCompleteOnOneKey() {
     Ready();
     FromCard({0x51, SIMATK_GET_INKEY_CONS, 0xFA, 0x00, 0, 0});
-    ASSERT_TRUE(App()->state == 11 || App()->state == 12) << int(App()->state);
+    ASSERT_TRUE(App()->panel_state == 11 || App()->panel_state == 12) << int(App()->panel_state);
     EXPECT_EQ(Text(App()->number_text), U("1")) << "one character left";
-    Notify(165);
-    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE) << "the editor shown";
     for (const char* key : {"*", "+"}) {
         SCOPED_TRACE(key);
         const std::vector<ucs2_char> t = U(key);
@@ -153,8 +152,10 @@ void GetInkeyDigitsCompleteOnOneKey() {
     const std::vector<ucs2_char> two = U("12");
     Notify(171, 2, ooc_ptr(two.data()));
     EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE) << "only a single key completes";
-    const std::vector<ucs2_char> five = U("5");
-    Notify(171, 1, ooc_ptr(five.data()));
+    // The clear key empties the field again; the key 5 typed completes.
+    Key(0xE006);
+    Key(0xE006);
+    Key('5');
     EXPECT_EQ(Got(kSim, SIMATK_GET_INKEY_CONS_RESP),
               (std::vector<Bytes>{{0x51, SIMATK_GET_INKEY_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 0, 0, '5'}}));
     EXPECT_EQ(App()->get_inkey, nullptr);
@@ -166,26 +167,26 @@ void GetInkeyDigitsCompleteOnOneKey() {
 void GetInputLengthNote() {
     Ready();
     FromCard({0x52, SIMATK_GET_INPUT_CONS, 0xFA, 0x00, 2, 4, 0, 0});
-    ASSERT_TRUE(App()->state == 11 || App()->state == 12) << int(App()->state);
+    ASSERT_TRUE(App()->panel_state == 11 || App()->panel_state == 12) << int(App()->panel_state);
     EXPECT_EQ(Text(App()->number_text), U("4"));
-    Notify(165);
     ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
-    const std::vector<ucs2_char> one = U("1");
-    Notify(171, 1, ooc_ptr(one.data()));
+    Key('1');
     EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
     EXPECT_EQ(Text(App()->number_text), U("3")) << "the counter follows the text";
-    Notify(170, 0, ooc_ptr(one.data()));
+    EXPECT_EQ(Text(App()->text_buffer), U("1"));
+    Key(0xE003);  // OK
     EXPECT_EQ(App()->state, 13);
     ASSERT_NE(App()->length_note, nullptr);
     const auto* note = static_cast<const AttrWord*>(App()->length_note);
     EXPECT_EQ(Text(ooc_as<const ucs2_char>(note[2])), U("Enter 2 to 4 characters"));
     EXPECT_TRUE(Got(kSim, SIMATK_GET_INPUT_CONS_RESP).empty());
     Notify(65);
-    ASSERT_TRUE(App()->state == 11 || App()->state == 12) << "the editor again";
-    Notify(165);
-    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
-    const std::vector<ucs2_char> text = U("1234");
-    Notify(170, 0, ooc_ptr(text.data()));
+    ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_DIALOG_ACTIVE; })) << "the editor again";
+    EXPECT_TRUE(App()->panel_state == 11 || App()->panel_state == 12);
+    EXPECT_EQ(Text(App()->text_buffer), U("1")) << "the editor shows the text again";
+    for (char c : {'2', '3', '4', '5'}) Key(static_cast<std::uint16_t>(c));
+    EXPECT_EQ(Text(App()->text_buffer), U("1234")) << "no more than the maximum";
+    Key(0xE003);
     EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
               (std::vector<Bytes>{{0x52, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 4, 0, '1', 0, '2',
                                    0, '3', 0, '4'}}));
@@ -211,11 +212,10 @@ void GetInputEdges() {
     }
     rec::Clear();
     FromCard({0x55, SIMATK_GET_INPUT_CONS, 0xFA, 0x00, 0, 0, 3, 0, 0, 'O', 0, 'k', 0, 0});
-    EXPECT_EQ(App()->state, 14);
+    EXPECT_EQ(App()->panel_state, 14);
     EXPECT_EQ(Text(App()->text_buffer), U("Ok"));
-    Notify(165);
     EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
-    Notify(145);
+    Key(0xE003);
     EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
               (std::vector<Bytes>{{0x55, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 0}}));
 }
@@ -306,9 +306,7 @@ void PlayToneWithoutDuration() {
     });
     rec::Clear();
     FromCard({0x71, SIMATK_PLAY_TONE_CONS, 0xFA, 0x10, 0, 0, 0, 0});
-    EXPECT_EQ(App()->state, 47);
-    EXPECT_TRUE(rec::Messages(kTone).empty()) << "nothing played before the panel is shown";
-    Notify(165);
+    EXPECT_EQ(App()->panel_state, 47) << "the tone panel";
     EXPECT_EQ(App()->state, 17);
     EXPECT_EQ(App()->timer_tag, 17);
     EXPECT_EQ(App()->tone_ticks, 600);
@@ -327,7 +325,7 @@ void PlayToneWithoutDuration() {
     ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }));
     rec::Clear();
     FromCard({0x72, SIMATK_PLAY_TONE_CONS, 0xFA, 0x01, 1, 2, 0, 0});
-    Notify(165);
+    EXPECT_EQ(App()->state, 17);
     EXPECT_EQ(App()->tone_ticks, 400);
     Notify(146);
     EXPECT_EQ(Got(kSim, SIMATK_PLAY_TONE_CONS_RESP),
