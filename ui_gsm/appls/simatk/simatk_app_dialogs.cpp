@@ -454,8 +454,16 @@ const PANEL_MAP_ENTRY kToneMap[] = {
 };
 
 const TEXTWIDGET_FONT kFont = {nullptr, 0};
+// The soft keys: OK on the left, Back on the right.
+constexpr std::uint16_t kChildLeft = 3, kChildRight = 4, kLeftZone = 21, kRightZone = 25;
+constexpr std::uint16_t kTxtOk = 2774;
+const AttrWord kOkAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtOk)), attr_short(ATTR_SHOWN, 1)};
+const AttrWord kBackAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SIMATK_TXT_ITEM_BACK)),
+                               attr_short(ATTR_SHOWN, 1)};
 const PANEL_CHILD_ENTRY kTextChildren[] = {
-    textwidget_entry(kChildText, kTextZone | PANEL_ZONE_LAST, nullptr, 1, &kFont),
+    textwidget_entry(kChildText, kTextZone, nullptr, 1, &kFont),
+    {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
 };
 // The waiting panel: nothing of its own but the report that it is shown
 // and the end key.
@@ -473,7 +481,7 @@ const PANEL_CHILD_ENTRY kToneChildren[] = {
 // view and goes to the application as code 171 with the length and the
 // text; the left soft key accepts the text (170), the clear key deletes,
 // the right soft key goes back.
-constexpr std::uint16_t kChildField = 5, kChildFieldView = 6, kFieldZone = 0x6F;
+constexpr std::uint16_t kChildField = 5, kChildFieldView = 6, kFieldZone = kTextZone;
 constexpr std::uint32_t kFromAll = PA_FROM_A | PA_FROM_B | PA_FROM_C;
 constexpr std::uint32_t kOrderBA = 0x100;
 const PanelActionWord kSetField[] = {pa_head(kChildField, EDITBOX_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
@@ -524,7 +532,9 @@ const WidgetClass SimatkFieldView_Class = {
 const PANEL_CHILD_ENTRY kEditorChildren[] = {
     textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
     editbox_entry(kChildField, 0, kMaxInput, 0),
-    {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+    {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone, 0, nullptr, nullptr, 0},
+    {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
 };
 
 const PANEL_DEFINITION kTextPanel = {kTextChildren, kTextMap, kLayout};

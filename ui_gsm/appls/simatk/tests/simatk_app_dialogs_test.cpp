@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "RipApp.h"
+#include "gdi.h"
+#include "golden.h"
 #include "opt_app.h"
 #include "simatk_app_dialogs.h"
 #include "simatk_app_fixture.h"
@@ -95,6 +97,7 @@ void DisplayTextOutcomes() {
         ASSERT_TRUE(App()->panel_state == 4 || App()->panel_state == 5) << int(App()->panel_state);
         EXPECT_EQ(Text(App()->text_buffer), U("Hi!"));
         EXPECT_EQ(App()->state, c.timer_state) << "the text display panel shown";
+        if (tid == 0x70) EXPECT_TRUE(golden::MatchesGolden("simatk_display_text", gdi_lcd_disp));
         Expire();
         EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
         EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
@@ -172,6 +175,7 @@ void GetInputLengthNote() {
     ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
     Key('1');
     EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    EXPECT_TRUE(golden::MatchesGolden("simatk_get_input_digit", gdi_lcd_disp));
     EXPECT_EQ(Text(App()->number_text), U("3")) << "the counter follows the text";
     EXPECT_EQ(Text(App()->text_buffer), U("1"));
     Key(0xE003);  // OK
@@ -242,6 +246,7 @@ void SelectItemDefaultAndChoice() {
     EXPECT_EQ(p->title, TEXT_ID(2560));
     ASSERT_NE(App()->options_list, nullptr);
     EXPECT_EQ(static_cast<opt_delegApplication*>(App()->options_list)->selected, 1) << "the list opened on index 1";
+    EXPECT_TRUE(golden::MatchesGolden("simatk_select_item", gdi_lcd_disp));
     Key(0xE008);
     EXPECT_EQ(App()->state, 52) << "a focus move keeps the list";
     EXPECT_EQ(App()->timer_tag, 52);
