@@ -18,7 +18,9 @@
 #include "panel.h"
 #include "wgt_core.h"
 #include "wgt_editbox.h"
+#include "note_app.h"
 #include "wgt_label.h"
+#include "wgt_timer.h"
 #include "wgt_text.h"
 
 namespace {
@@ -47,8 +49,8 @@ AttrWord g_length_note[3];
 ucs2_char* g_note_text = nullptr;
 const ucs2_char kEmpty[] = {0};
 
-// The note panel of the input length (image 0x800000B8, 3 s).
-const PANEL_DEFINITION kLengthNotePanel = {nullptr, nullptr, 0x180};
+// The note panel of the input length (below).
+extern const PANEL_DEFINITION kLengthNotePanel;
 
 bool EnsureTextBuffer(App* a) {
     if (!a->text_buffer)
@@ -536,6 +538,28 @@ const PANEL_CHILD_ENTRY kEditorChildren[] = {
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
 };
+
+// The note of the input length, shown by the note service: the note
+// record's text in a label, ended after 3 s or by the right soft key
+// (code 65 to the note service, which then tells the application).
+constexpr std::uint16_t kChildNoteText = 7, kChildNoteTimer = 8;
+constexpr AttrWord kNoteMs = 3000;
+const AttrWord kNoteTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kNoteMs};
+const PanelActionWord kNoteStart[] = {pa_head(kChildNoteTimer, TIMER_START, PA_LAST | PA_NONE)};
+const PanelActionWord kNoteSet[] = {pa_head(kChildNoteText, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PanelActionWord kNoteEnd[] = {pa_head(PA_NOTIFY, NOTE_FINISHED, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kNoteMap[] = {
+    {8, UI_KIND_INTERNAL, kNoteStart},
+    {NOTE_COMMAND_FIRST, UI_KIND_COMMAND, kNoteSet},
+    {TIMER_NOTIFY_FIRST, kChildNoteTimer, kNoteEnd},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteEnd},
+    {0, 0, nullptr},
+};
+const PANEL_CHILD_ENTRY kNoteChildren[] = {
+    {kChildNoteText, 0, &LabelWidget_Class.base, kTextZone, 0, nullptr, nullptr, 0},
+    {kChildNoteTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kNoteTimerAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kLengthNotePanel = {kNoteChildren, kNoteMap, kLayout};
 
 const PANEL_DEFINITION kTextPanel = {kTextChildren, kTextMap, kLayout};
 const PANEL_DEFINITION kEditorPanel = {kEditorChildren, kEditorMap, kLayout};

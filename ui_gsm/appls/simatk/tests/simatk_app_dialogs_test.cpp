@@ -9,6 +9,7 @@
 #include "RipApp.h"
 #include "gdi.h"
 #include "golden.h"
+#include "note_app.h"
 #include "opt_app.h"
 #include "simatk_app_dialogs.h"
 #include "simatk_app_fixture.h"
@@ -178,13 +179,18 @@ void GetInputLengthNote() {
     EXPECT_TRUE(golden::MatchesGolden("simatk_get_input_digit", gdi_lcd_disp));
     EXPECT_EQ(Text(App()->number_text), U("3")) << "the counter follows the text";
     EXPECT_EQ(Text(App()->text_buffer), U("1"));
+    service_recorder::reset();
     Key(0xE003);  // OK
     EXPECT_EQ(App()->state, 13);
     ASSERT_NE(App()->length_note, nullptr);
     const auto* note = static_cast<const AttrWord*>(App()->length_note);
     EXPECT_EQ(Text(ooc_as<const ucs2_char>(note[2])), U("Enter 2 to 4 characters"));
     EXPECT_TRUE(Got(kSim, SIMATK_GET_INPUT_CONS_RESP).empty());
-    Notify(65);
+    const std::vector<PANEL_MSG_SERVICE> notes = service_recorder::requests(UI_SERVICE_NOTES);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].a2, ooc_ptr(note)) << "the note service shows the note record";
+    // The note service tells its end.
+    Notify(NOTE_FINISHED);
     ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_DIALOG_ACTIVE; })) << "the editor again";
     EXPECT_TRUE(App()->panel_state == 11 || App()->panel_state == 12);
     EXPECT_EQ(Text(App()->text_buffer), U("1")) << "the editor shows the text again";

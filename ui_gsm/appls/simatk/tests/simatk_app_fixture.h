@@ -112,7 +112,9 @@ inline bool WaitCommandDone() {
     return SettleUntil([] { return App() && App()->state == SIMATK_ST_COMMAND_DONE && App()->timer_tag == 0; });
 }
 
-// A DISPLAY TEXT answered and finished: the session may end.
+// A DISPLAY TEXT answered and finished: the session may end. Of normal
+// priority with the display not free (no display status bits), it is
+// answered at once (0x20, screen busy) without a panel.
 inline void ACommandDone(std::uint8_t tid = 0x60) {
     FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
     ASSERT_TRUE(WaitCommandDone());
