@@ -344,6 +344,33 @@ void PlayToneWithoutDuration() {
     EXPECT_EQ(rec::Messages(kTone).size(), 2u);
 }
 
+// With an alpha the tone plays under the text on the text display panel;
+// the left soft key stops it: 0x00.
+void PlayToneWithAlpha() {
+    Ready();
+    InUi([] {
+        rec::Routes()[ObjectOf(0x1F)] = static_cast<std::uint8_t>(os_running_task_get());
+        rec::UseRoutes();
+        rec::Register(kTone, ObjectOf(0x1F), 0x1F);
+    });
+    rec::Clear();
+    FromCard({0x73, SIMATK_PLAY_TONE_CONS, 0xFA, 0x02, 2, 1, 3, 0, 0, 'B', 0, 'e', 0, 0});
+    EXPECT_TRUE(App()->panel_state == SIMATK_ST_TEXT_DIALOG_A || App()->panel_state == SIMATK_ST_TEXT_DIALOG_B);
+    EXPECT_EQ(Text(App()->text_buffer), U("Be"));
+    EXPECT_EQ(App()->dialog_kind, 158);
+    EXPECT_EQ(App()->state, 17);
+    EXPECT_EQ(App()->tone_ticks, 20) << "100 ms";
+    std::vector<rec::Message> sent = rec::Messages(kTone);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, (Bytes{0, 0x01, 0, 48, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}));
+    Key(0xE003);
+    sent = rec::Messages(kTone);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].payload, (Bytes{0, 0x04, 0, 48, 0, 0, 0, 0}));
+    EXPECT_EQ(Got(kSim, SIMATK_PLAY_TONE_CONS_RESP),
+              (std::vector<Bytes>{{0x73, SIMATK_PLAY_TONE_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0}}));
+}
+
 TEST(SimatkDialogs, DisplayTextOutcomes) { RunScenario(DisplayTextOutcomes); }
 TEST(SimatkDialogs, DisplayTextScreenTaken) { RunScenario(DisplayTextScreenTaken); }
 TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }
@@ -352,5 +379,6 @@ TEST(SimatkDialogs, GetInputEdges) { RunScenario(GetInputEdges); }
 TEST(SimatkDialogs, SelectItemDefaultAndChoice) { RunScenario(SelectItemDefaultAndChoice); }
 TEST(SimatkDialogs, PlayToneTable) { PlayToneTable(); }
 TEST(SimatkDialogs, PlayToneWithoutDuration) { RunScenario(PlayToneWithoutDuration); }
+TEST(SimatkDialogs, PlayToneWithAlpha) { RunScenario(PlayToneWithAlpha); }
 
 }  // namespace
