@@ -206,6 +206,7 @@ void Accept(App* a, const ucs2_char* text, std::uint32_t count) {
     if (a->text_buffer && text) simatk_app_text_copy(a->text_buffer, text, count, a->max_length);
     a->user_outcome = 0;
     PanelApp_SendPanelCommand0(a, SIMATK_PCMD_PAUSE);
+    SM_StatePop(a->stack.stack());  // the editor's junction
     LengthCheck(a);
 }
 

@@ -182,6 +182,7 @@ void GetInputLengthNote() {
     service_recorder::reset();
     Key(0xE003);  // OK
     EXPECT_EQ(App()->state, 13);
+    EXPECT_EQ(App()->stack.depth, 0) << "the editor's junction taken back for the note";
     ASSERT_NE(App()->length_note, nullptr);
     const auto* note = static_cast<const AttrWord*>(App()->length_note);
     EXPECT_EQ(Text(ooc_as<const ucs2_char>(note[2])), U("Enter 2 to 4 characters"));
