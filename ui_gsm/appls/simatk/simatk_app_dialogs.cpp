@@ -7,6 +7,7 @@
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "note_app.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
@@ -18,7 +19,6 @@
 #include "panel.h"
 #include "wgt_core.h"
 #include "wgt_editbox.h"
-#include "note_app.h"
 #include "wgt_label.h"
 #include "wgt_timer.h"
 #include "wgt_text.h"
@@ -141,6 +141,8 @@ void EnterEditor(App* a) {
 void InputRespond(App* a, std::uint8_t preset = 0xFF) {
     a->remaining_note = nullptr;
     a->length_note = nullptr;
+    if (g_note_text) os_block_dealloc(g_note_text);
+    g_note_text = nullptr;
     if (IsInput(a)) {
         std::uint8_t extra[1 + 2 * kMaxInput] = {};
         std::uint32_t n = 0;
