@@ -17,6 +17,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "simatk_app.h"
+#include "simatk_app_dialogs.h"
 #include "srv_atk.h"
 
 namespace {
@@ -167,10 +168,11 @@ void simatk_cmd_run(App* a, std::uint8_t command, bool accepted) {
         SetupMenu(a);
         return;
     }
+    if (simatk_dlg_run(a, command, accepted)) return;
     Unsupported(a, command, accepted);
 }
 
-bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWord) {
+bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, OocWord x3) {
     const auto* m = ooc_as<const std::uint8_t>(x1);
     switch (id) {
     case 290:  // the waiting panel is up: poll until the card menu closes
@@ -205,17 +207,17 @@ bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWor
         FreeInstalledMenu(a);
         SetupMenuRespond(a, AckValue(m));
         return true;
-    default: return false;
+    default: return simatk_dlg_transition(a, id, x1, x2, x3);
     }
 }
 
-void simatk_cmd_dialog_done(App*, std::uint16_t) {}
+void simatk_cmd_dialog_done(App* a, std::uint16_t) { simatk_dlg_dialog_done(a); }
 
 void simatk_cmd_call_timer(App*) {}
 
-const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t) { return nullptr; }
+const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t state) { return simatk_dlg_panel(state); }
 
-void simatk_cmd_panel_fill(App*, std::uint8_t) {}
+void simatk_cmd_panel_fill(App* a, std::uint8_t state) { simatk_dlg_panel_fill(a, state); }
 
 void simatk_cmd_alpha(App* a) {
     if (a->alpha) tlv_text_free(&a->alpha->alpha);
