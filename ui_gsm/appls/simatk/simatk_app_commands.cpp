@@ -17,6 +17,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "simatk_app.h"
+#include "simatk_app_actions.h"
 #include "srv_atk.h"
 
 namespace {
@@ -167,10 +168,11 @@ void simatk_cmd_run(App* a, std::uint8_t command, bool accepted) {
         SetupMenu(a);
         return;
     }
+    if (simatk_act_run(a, command, accepted)) return;
     Unsupported(a, command, accepted);
 }
 
-bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWord) {
+bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, OocWord x3) {
     const auto* m = ooc_as<const std::uint8_t>(x1);
     switch (id) {
     case 290:  // the waiting panel is up: poll until the card menu closes
@@ -205,13 +207,13 @@ bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWor
         FreeInstalledMenu(a);
         SetupMenuRespond(a, AckValue(m));
         return true;
-    default: return false;
+    default: return simatk_act_transition(a, id, x1, x2, x3);
     }
 }
 
-void simatk_cmd_dialog_done(App*, std::uint16_t) {}
+void simatk_cmd_dialog_done(App* a, std::uint16_t junction) { simatk_act_dialog_done(a, junction); }
 
-void simatk_cmd_call_timer(App*) {}
+void simatk_cmd_call_timer(App* a) { simatk_act_call_timer(a); }
 
 const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t) { return nullptr; }
 
