@@ -382,8 +382,9 @@ void SsParseAndSend(App* a) {
     SsRequest copy;
     std::memcpy(&copy, parsed, sizeof copy);
     os_block_dealloc(parsed);
-    // A forwarded-to number takes the card's TON/NPI.
-    if (copy.info_kind == 3 && copy.operation == 1) copy.info[0] = r->ss.ton_npi;
+    // The registration of a forwarded-to number takes the card's TON/NPI
+    // (the number's first byte).
+    if (copy.operation == SS_REQ_OP_REGISTER && copy.info_kind == SS_INFO_FORWARDING) copy.info[0] = r->ss.ton_npi;
     if (a->ss_request) CM_KMFMes_Free(a->ss_request);
     a->ss_request = simatk_ss_req_from_parsed(&copy, a->setting ? 0 : 99);
     if (!a->ss_request) {
@@ -672,13 +673,11 @@ void CallStatusRequest(App* a, std::uint8_t state) {
     a->state = state;
 }
 
-// The first call of a CALL_STATUS_RESP whose state is not 0, 6, 7 or 9
-// (its call id), 0 for none; `any` whether the list has a call at all.
-std::uint8_t BusyCall(const std::uint8_t* m, bool* any) {
+}  // namespace
+
+std::uint8_t simatk_act_call_busy(const std::uint8_t* m, std::uint32_t n, bool* any) {
     *any = false;
-    if (!m) return 0;
-    const std::uint32_t n = kmf_payload_available(m);
-    if (n < 4) return 0;
+    if (!m || n < 4) return 0;
     const std::uint8_t count = m[2];
     for (std::uint32_t i = 0, at = 4; i < count && at + CALL_SB_STATUS_LEN <= n; ++i, at += CALL_SB_STATUS_LEN) {
         if (m[at] != CALL_SB_STATUS) continue;
@@ -687,6 +686,12 @@ std::uint8_t BusyCall(const std::uint8_t* m, bool* any) {
         if (state != 0 && state != 6 && state != 7 && state != 9) return m[at + 2];
     }
     return 0;
+}
+
+namespace {
+
+std::uint8_t BusyCall(const std::uint8_t* m, bool* any) {
+    return simatk_act_call_busy(m, m ? kmf_payload_available(m) : 0, any);
 }
 
 // Step 5 on: the number, the duration timer, the status check.
@@ -810,19 +815,24 @@ void CallConnected(App* a) {
     CallRespond(a, SIMATK_GR_PERFORMED);
 }
 
-// The cause type, cause and the diagnostic sub-block's byte of a
-// CALL_TERMINATED_RESP (0 without the sub-block).
-void Terminated(const std::uint8_t* m, std::uint8_t* type, std::uint8_t* cause, std::uint8_t* diagnostic) {
+}  // namespace
+
+void simatk_act_call_terminated(const std::uint8_t* m, std::uint32_t n, std::uint8_t* type, std::uint8_t* cause,
+                                std::uint8_t* diagnostic) {
     *type = *cause = *diagnostic = 0;
-    if (!m) return;
-    const std::uint32_t n = kmf_payload_available(m);
-    if (n < 6) return;
+    if (!m || n < 6) return;
     *type = m[3];
     *cause = m[4];
     const std::uint32_t at = 6u + m[5];  // after the diagnostic bytes of the fixed part
     if (at >= n) return;
     const std::uint8_t* sb = simatk_sb_find(m + at + 1, n - at - 1, m[at], CALL_SB_DIAGNOSTIC);
     if (sb && sb + 3 <= m + n && sb[1] >= 3) *diagnostic = sb[2];
+}
+
+namespace {
+
+void Terminated(const std::uint8_t* m, std::uint8_t* type, std::uint8_t* cause, std::uint8_t* diagnostic) {
+    simatk_act_call_terminated(m, m ? kmf_payload_available(m) : 0, type, cause, diagnostic);
 }
 
 bool RedialCause(std::uint8_t cause) {

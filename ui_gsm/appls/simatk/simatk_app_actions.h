@@ -65,3 +65,11 @@ bool simatk_act_ussd_dcs_acceptable(std::uint8_t dcs);
 // The result pair {general result, additional information} of the SMS
 // server's answer 0x03 of `length` bytes.
 void simatk_act_sms_result(const std::uint8_t* answer, std::uint32_t length, std::uint8_t pair[2]);
+// The first call of a CALL_STATUS_RESP of `length` bytes whose state is
+// not 0, 6, 7 or 9 (its call id), 0 for none; `*any` whether the list has a
+// call at all.
+std::uint8_t simatk_act_call_busy(const std::uint8_t* answer, std::uint32_t length, bool* any);
+// The cause type, the cause and the byte of the CALL_SB_DIAGNOSTIC
+// sub-block (0 without one) of a CALL_TERMINATED_RESP of `length` bytes.
+void simatk_act_call_terminated(const std::uint8_t* answer, std::uint32_t length, std::uint8_t* type,
+                                std::uint8_t* cause, std::uint8_t* diagnostic);

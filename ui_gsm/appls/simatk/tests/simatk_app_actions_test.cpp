@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <random>
+
 #include "ScnumApp.h"
+#include "SsServer.h"
 #include "UssdDeleg.h"
 #include "call_msg.h"
 #include "simatk_app_actions.h"
 #include "simatk_app_commands.h"
+#include "simatk_act_fuzz_entry.h"
 #include "simatk_app_fixture.h"
 
 namespace {
@@ -295,8 +299,8 @@ TEST(SimatkActions, SmsAnswerResults) {
 
 // ---- SEND SS ----
 
-Bytes SendSs(std::uint8_t tid, const std::string& ss) {
-    Bytes b = {tid, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, static_cast<std::uint8_t>(ss.size() + 1), 1, 0};
+Bytes SendSs(std::uint8_t tid, const std::string& ss, std::uint8_t ton = 0x81) {
+    Bytes b = {tid, SIMATK_SEND_SS_REQ, 0xFA, ton, 0, static_cast<std::uint8_t>(ss.size() + 1), 1, 0};
     b.insert(b.end(), ss.begin(), ss.end());
     b.push_back(0);
     return b;
@@ -331,6 +335,21 @@ void SendSsToTheModule() {
         ASSERT_TRUE(WaitEnded());
         EXPECT_EQ(App()->send_ss, nullptr);
     }
+    // A registration of a forwarded-to number takes the card's TON/NPI.
+    rec::Clear();
+    Command(SendSs(0x42, "**21*123#", 0x91));
+    const std::vector<rec::Message> registration = rec::Messages(kSs);
+    ASSERT_EQ(registration.size(), 1u);
+    std::uint8_t tid = 0;
+    SsRequest parsed{};
+    ASSERT_TRUE(ss_req_unpack(registration[0].payload.data(), static_cast<std::uint32_t>(registration[0].payload.size()),
+                              &tid, &parsed));
+    EXPECT_EQ(parsed.operation, SS_REQ_OP_REGISTER);
+    EXPECT_EQ(parsed.info_kind, SS_INFO_FORWARDING);
+    EXPECT_EQ(parsed.info[0], 0x91);
+    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    ASSERT_TRUE(WaitEnded());
+
     rec::Clear();
     Command(SendSs(0x41, "123"));
     EXPECT_TRUE(rec::Messages(kSs).empty());
@@ -608,6 +627,58 @@ void SetUpCallReleased() {
 }
 
 }  // namespace
+
+// The fuzz entry of the action readers: well-formed inputs cut short at
+// every length and with every byte changed, then pseudo-random inputs.
+TEST(SimatkActions, FuzzEntryRunsClean) {
+    Bytes status = {2, 0, CALL_STATUS_RESP, 1, 0xFF};
+    status.resize(5 + CALL_SB_STATUS_LEN, 0);
+    status[5] = CALL_SB_STATUS, status[6] = CALL_SB_STATUS_LEN, status[7] = 1, status[9] = 2;
+    const std::vector<Bytes> inputs = {
+        {0, 0, 0x11, 0x00, 0x03, 0x81, 0x21, 0xF3, 0x00, 0x00, 0xAA, 0x02, 'H', 'i'},
+        {0, 1, 0x01, 0x07, 0x01, 0x81, 0xF1, 0x00, 0x04, 0x02, 'H', 'i'},
+        {0, 0, 0x02, 0x05, 0x00, 0x01, 0x09, 0x01, 0x81, 0xF1, 0x01, 0x55},
+        {1, 0, 0x03, 0, 2, 9, 2, 12, 4, 1, 21},
+        status,
+        {3, 0, CALL_TERMINATED_RESP, 1, 0x65, 1, 1, 0xEE, 1, CALL_SB_DIAGNOSTIC, 4, 0x11, 0},
+    };
+    for (const Bytes& in : inputs) {
+        for (std::size_t n = 0; n <= in.size(); ++n) ASSERT_EQ(simatk_act_fuzz_one(in.data(), n), 0);
+        for (std::size_t i = 1; i < in.size(); ++i)
+            for (int v : {0, 1, 0x7F, 0xFF}) {
+                Bytes changed = in;
+                changed[i] = static_cast<std::uint8_t>(v);
+                ASSERT_EQ(simatk_act_fuzz_one(changed.data(), changed.size()), 0);
+            }
+    }
+    std::mt19937 random(124);
+    Bytes input;
+    for (int i = 0; i < 3000; ++i) {
+        input.resize(i % 10 == 0 ? random() % 300 : random() % 40);
+        for (auto& b : input) b = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 8 : random());
+        ASSERT_EQ(simatk_act_fuzz_one(input.data(), input.size()), 0);
+    }
+}
+
+// The readers of the call server's answers.
+TEST(SimatkActions, CallAnswerReaders) {
+    std::uint8_t type, cause, diagnostic;
+    const Bytes with = {0, CALL_TERMINATED_RESP, 1, 0x65, 17, 1, 0xEE, 1, CALL_SB_DIAGNOSTIC, 4, 0x11, 0};
+    simatk_act_call_terminated(with.data(), with.size(), &type, &cause, &diagnostic);
+    EXPECT_EQ(type, 0x65);
+    EXPECT_EQ(cause, 17);
+    EXPECT_EQ(diagnostic, 0x11) << "after the fixed part's diagnostic bytes";
+    const Bytes cut(with.begin(), with.end() - 2);
+    simatk_act_call_terminated(cut.data(), cut.size(), &type, &cause, &diagnostic);
+    EXPECT_EQ(diagnostic, 0) << "a sub-block cut short is none";
+    bool any = true;
+    Bytes status = OneCall(2);
+    EXPECT_EQ(simatk_act_call_busy(status.data(), status.size(), &any), 1);
+    EXPECT_TRUE(any);
+    status.pop_back();
+    EXPECT_EQ(simatk_act_call_busy(status.data(), status.size(), &any), 0) << "a status record cut short";
+    EXPECT_FALSE(any);
+}
 
 TEST(SimatkActions, SendSmsConfirmedAndAnswered) { dialog_test::Run(SendSmsConfirmedAndAnswered); }
 TEST(SimatkActions, SendSmsTpduLimits) { dialog_test::Run(SendSmsTpduLimits); }
