@@ -1172,7 +1172,7 @@ bool simatk_act_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, Ooc
     case 411: if (a->setup_call) CallTerminated(a, m); return true;
     case 477:  // CALL_HOLD_RESP
         if (!a->setup_call) return true;
-        if (m && kmf_payload_available(m) >= 4 && m[3] == CALL_OP_RESULT_DONE) CallStatusRequest(a, kStCallCheck);
+        if (m && kmf_payload_available(m) >= 3 && m[2] == CALL_OP_RESULT_DONE) CallStatusRequest(a, kStCallCheck);
         else CallRespond(a, kGrNetworkUnable);
         return true;
     case 480:  // the other calls released
@@ -1190,9 +1190,12 @@ bool simatk_act_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, Ooc
         a->proceed_at_once = 0;
         CallStatusRequest(a, kStCallCheck);
         return true;
-    case 402: if (a->setup_call) CallRespond(a, SIMATK_GR_UNABLE); return true;  // an incoming call
-    case 404: if (a->setup_call) { a->user_outcome = 2; CallRespond(a, SIMATK_GR_TERMINATED); } return true;
-    case 405: if (a->setup_call) CallRespond(a, kGrUserCleared); return true;
+    case 402: case 404: case 405:  // an incoming call, the user's end or backward move during the wait
+        if (!a->setup_call) return true;
+        a->add_info = 0;
+        if (id == 404) a->user_outcome = 2;
+        CallRespond(a, id == 402 ? SIMATK_GR_UNABLE : id == 404 ? SIMATK_GR_TERMINATED : kGrUserCleared);
+        return true;
     default: return false;
     }
 }

@@ -461,9 +461,9 @@ struct Created {
     std::uint8_t mode = 0, presentation = 0, ton = 0, network_byte = 0;
 };
 
-// The call through the confirmation and the alpha to CALL_CREATE_NO_CC_REQ.
-Created CallUntilCreated(const Bytes& command) {
-    Created out;
+// The call through the confirmation and the alpha to the second status
+// request (state 35).
+void CallUntilChecked(const Bytes& command) {
     Command(command);
     EXPECT_EQ(GotAt(kCall, CALL_STATUS_REQ).size(), 1u);
     From(kCall, 0x01, kNoCalls);
@@ -474,6 +474,12 @@ Created CallUntilCreated(const Bytes& command) {
     Code(169);
     EXPECT_EQ(App()->state, 35);
     EXPECT_EQ(GotAt(kCall, CALL_STATUS_REQ).size(), 2u);
+}
+
+// The call through the confirmation and the alpha to CALL_CREATE_NO_CC_REQ.
+Created CallUntilCreated(const Bytes& command) {
+    Created out;
+    CallUntilChecked(command);
     From(kCall, 0x01, kNoCalls);
     EXPECT_EQ(App()->state, 36) << "a second's pause";
     EXPECT_TRUE(WaitState(32));
@@ -558,6 +564,47 @@ void SetUpCallDuringAnotherCall() {
     Code(165);
     Code(146);  // the user ends the session
     EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x62, SIMATK_SETUP_CALL_RESP, 0xFA, 0x10, 0}}));
+    ASSERT_TRUE(WaitEnded());
+}
+
+// Command byte 2 puts the other call on hold first (a refused hold
+// answers 0x21); command byte 4 releases every other call and then calls
+// without the second's pause.
+void SetUpCallHoldsOrReleasesTheOthers() {
+    MakeActions(1);
+    CallUntilChecked(SetupCall(0x65, 2, {'8'}));
+    rec::Clear();
+    From(kCall, 0x01, OneCall(2));
+    EXPECT_EQ(GotAt(kCall, CALL_HOLD_REQ), (std::vector<Bytes>{{0, CALL_HOLD_REQ, 1, 0}}));
+    EXPECT_EQ(App()->state, 33);
+    From(kCall, 0x01, {0, CALL_HOLD_RESP, CALL_OP_RESULT_DONE, 0});
+    EXPECT_EQ(App()->state, 35);
+    EXPECT_EQ(GotAt(kCall, CALL_STATUS_REQ).size(), 1u);
+    From(kCall, 0x01, OneCall(2));
+    From(kCall, 0x01, {0, CALL_HOLD_RESP, CALL_OP_RESULT_FAILED, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x65, SIMATK_SETUP_CALL_RESP, 0xFA, 0x21, 0}}));
+    ASSERT_TRUE(WaitEnded());
+
+    rec::Clear();
+    CallUntilChecked(SetupCall(0x66, 4, {'8'}));
+    rec::Clear();
+    From(kCall, 0x01, OneCall(6));
+    EXPECT_EQ(GotAt(kCall, CALL_RELEASE_REQ), (std::vector<Bytes>{{0, CALL_RELEASE_REQ, CALL_ID_ALL, 0x85}}));
+    EXPECT_EQ(App()->state, 34);
+    From(kCall, 0x01, {0, CALL_RELEASE_RESP, 1, 0x10, 0, 0});
+    EXPECT_EQ(App()->proceed_at_once, 1);
+    From(kCall, 0x01, kNoCalls);
+    EXPECT_EQ(App()->state, 32) << "no pause after the release";
+    From(kSettings, 0x7A, {0, 0x03, 9, 0, 2});
+    const std::vector<Bytes> created = GotAt(kCall, CALL_CREATE_NO_CC_REQ);
+    ASSERT_EQ(created.size(), 1u);
+    CallMsgCreate msg{};
+    CallSbCreateInfo info{};
+    ASSERT_TRUE(call_msg_unpack_create(created[0].data(), created[0].size(), &msg, &info, nullptr));
+    EXPECT_EQ(info.presentation, 2) << "the caller identity setting";
+    call_msg_create_texts_free(&msg);
+    From(kCall, 0x01, {0, CALL_RELEASE_RESP, 1, 0x10, 0, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x66, SIMATK_SETUP_CALL_RESP, 0xFA, 0x23, 0}}));
     ASSERT_TRUE(WaitEnded());
 }
 
@@ -687,5 +734,6 @@ TEST(SimatkActions, SendSsToTheModule) { dialog_test::Run(SendSsToTheModule); }
 TEST(SimatkActions, SendUssdThroughTheDialog) { dialog_test::Run(SendUssdThroughTheDialog); }
 TEST(SimatkActions, SetUpCallCreatesAndConnects) { dialog_test::Run(SetUpCallCreatesAndConnects); }
 TEST(SimatkActions, SetUpCallDuringAnotherCall) { dialog_test::Run(SetUpCallDuringAnotherCall); }
+TEST(SimatkActions, SetUpCallHoldsOrReleasesTheOthers) { dialog_test::Run(SetUpCallHoldsOrReleasesTheOthers); }
 TEST(SimatkActions, SetUpCallRedials) { dialog_test::Run(SetUpCallRedials); }
 TEST(SimatkActions, SetUpCallReleased) { dialog_test::Run(SetUpCallReleased); }
