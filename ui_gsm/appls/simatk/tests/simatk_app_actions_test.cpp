@@ -419,6 +419,52 @@ void SendUssdThroughTheDialog() {
     ASSERT_TRUE(WaitEnded());
 }
 
+// With the setting on SEND SS and SEND USSD ask first (text 2557, waits)
+// and show the card's alpha for 1000 ms before they act; the USSD dialog
+// then knows the user was asked. A refused confirmation answers 0x20.
+void SsAndUssdConfirmed() {
+    MakeActions(1);
+    Bytes ss = {0x43, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 3, 6, 1, 0, 0, 'S', 0, 'S', 0, 0};
+    for (char c : std::string("*#21#")) ss.push_back(static_cast<std::uint8_t>(c));
+    ss.push_back(0);
+    Command(ss);
+    Dialog(157, TextOf(SIMATK_TXT_SS_CONFIRM), true);
+    Dialog(160, u"SS", false);
+    ASSERT_TRUE(WaitState(SIMATK_ST_DIALOG_ACTIVE));
+    EXPECT_TRUE(rec::Messages(kSs).empty()) << "not before the alpha's time";
+    Code(169);
+    ASSERT_EQ(rec::Messages(kSs).size(), 1u);
+    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x43, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0}}));
+    ASSERT_TRUE(WaitEnded());
+
+    UssdDelegAnswer answer;
+    answer.event = USSD_DELEG_ENDED_2;
+    ussd_deleg_standin_script(answer);
+    rec::Clear();
+    Bytes ussd = {0x53, SIMATK_SEND_USSD_REQ, 0xFA, 1, 3, 0x44, 5, 0, 0, 'U', 0, 'S', 0, 0};
+    for (char c : std::string("*100#")) ussd.push_back(static_cast<std::uint8_t>(c));
+    Command(ussd);
+    Dialog(157, TextOf(SIMATK_TXT_SS_CONFIRM), true);
+    Dialog(160, u"US", false);
+    ASSERT_TRUE(WaitState(SIMATK_ST_DIALOG_ACTIVE));
+    EXPECT_FALSE(ussd_deleg_standin_seen().started);
+    Code(169);
+    ASSERT_TRUE(ussd_deleg_standin_seen().started);
+    EXPECT_EQ(ussd_deleg_standin_seen().params.no_confirmation, 0);
+    EXPECT_EQ(Got(kSim, SIMATK_SEND_USSD_RESP), (std::vector<Bytes>{{0x53, SIMATK_SEND_USSD_RESP, 0xFA, 0x14, 0, 0, 0, 0}}));
+    ASSERT_TRUE(WaitEnded());
+
+    rec::Clear();
+    Command(ss);
+    ASSERT_EQ(App()->dialog_kind, 157);
+    Code(165);
+    Code(146);  // the user ends the session
+    EXPECT_TRUE(rec::Messages(kSs).empty());
+    EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x43, SIMATK_SEND_SS_RESP, 0xFA, 0x20, 1, 0}}));
+    ASSERT_TRUE(WaitEnded());
+}
+
 TEST(SimatkActions, UssdSchemesAcceptable) {
     struct Case {
         std::uint8_t dcs;
@@ -732,6 +778,7 @@ TEST(SimatkActions, SendSmsTpduLimits) { dialog_test::Run(SendSmsTpduLimits); }
 TEST(SimatkActions, SendSmsAsksForTheMessageCentre) { dialog_test::Run(SendSmsAsksForTheMessageCentre); }
 TEST(SimatkActions, SendSsToTheModule) { dialog_test::Run(SendSsToTheModule); }
 TEST(SimatkActions, SendUssdThroughTheDialog) { dialog_test::Run(SendUssdThroughTheDialog); }
+TEST(SimatkActions, SsAndUssdConfirmed) { dialog_test::Run(SsAndUssdConfirmed); }
 TEST(SimatkActions, SetUpCallCreatesAndConnects) { dialog_test::Run(SetUpCallCreatesAndConnects); }
 TEST(SimatkActions, SetUpCallDuringAnotherCall) { dialog_test::Run(SetUpCallDuringAnotherCall); }
 TEST(SimatkActions, SetUpCallHoldsOrReleasesTheOthers) { dialog_test::Run(SetUpCallHoldsOrReleasesTheOthers); }
