@@ -594,6 +594,36 @@ void SetUpCallCreatesAndConnects() {
     }
 }
 
+// A capability block goes to the call server as the toolkit call's set-up
+// data (0x82) before the call: tag 0xC0 with both configurations, tag
+// 0x80 with the first alone.
+void SetUpCallSendsTheCapabilities() {
+    struct Case {
+        Bytes block;
+        Bytes setup;
+    };
+    const Case cases[] = {
+        {{0xC0, 2, 0xA1, 0xA2, 1, 1, 0xB1}, {0, CALL_SAT_SETUP_DATA, 2, 1, 1, 0xA1, 0xA2, 0xB1}},
+        {{0x80, 1, 0xA1}, {0, CALL_SAT_SETUP_DATA, 1, 0, 0, 0xA1}},
+    };
+    MakeActions(1);
+    for (const Case& c : cases) {
+        rec::Clear();
+        Bytes command = SetupCall(0x67, 0, {'9'});
+        command[11] = static_cast<std::uint8_t>(c.block.size());
+        command.insert(command.end(), c.block.begin(), c.block.end());
+        CallUntilCreated(command);
+        std::vector<Bytes> order;
+        for (const rec::Message& m : rec::Messages(kCall))
+            if (m.payload[1] == CALL_SAT_SETUP_DATA || m.payload[1] == CALL_CREATE_NO_CC_REQ) order.push_back(m.payload);
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0], c.setup);
+        EXPECT_EQ(order[1][1], CALL_CREATE_NO_CC_REQ);
+        From(kCall, 0x01, {0, CALL_RELEASE_RESP, 1, 0x10, 0, 0});
+        ASSERT_TRUE(WaitEnded());
+    }
+}
+
 // Command byte 0 during another call answers 0x20, 0x02; a call that is
 // being released (state 7) is no other call.
 void SetUpCallDuringAnotherCall() {
@@ -780,6 +810,7 @@ TEST(SimatkActions, SendSsToTheModule) { dialog_test::Run(SendSsToTheModule); }
 TEST(SimatkActions, SendUssdThroughTheDialog) { dialog_test::Run(SendUssdThroughTheDialog); }
 TEST(SimatkActions, SsAndUssdConfirmed) { dialog_test::Run(SsAndUssdConfirmed); }
 TEST(SimatkActions, SetUpCallCreatesAndConnects) { dialog_test::Run(SetUpCallCreatesAndConnects); }
+TEST(SimatkActions, SetUpCallSendsTheCapabilities) { dialog_test::Run(SetUpCallSendsTheCapabilities); }
 TEST(SimatkActions, SetUpCallDuringAnotherCall) { dialog_test::Run(SetUpCallDuringAnotherCall); }
 TEST(SimatkActions, SetUpCallHoldsOrReleasesTheOthers) { dialog_test::Run(SetUpCallHoldsOrReleasesTheOthers); }
 TEST(SimatkActions, SetUpCallRedials) { dialog_test::Run(SetUpCallRedials); }
