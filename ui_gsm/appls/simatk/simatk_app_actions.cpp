@@ -729,7 +729,8 @@ void CallPrepare(App* a) {
 
 void CallAlpha(App* a) {
     SimatkSetupCall* r = a->setup_call;
-    ShowDialog(a, SIMATK_JN_CALL_ALPHA, r->alpha.text, r->alpha.length, SIMATK_TXT_CALL_CALLING, 160, 1000, false, true);
+    ShowDialog(a, SIMATK_JN_CALL_ALPHA, r->alpha.text, r->alpha.length, SIMATK_TXT_CALL_CALLING, 160, 1000, false,
+               true);
 }
 
 // Steps 10 and 11: the caller identity default asked for, then the call.
