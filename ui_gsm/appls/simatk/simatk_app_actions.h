@@ -51,7 +51,7 @@ bool simatk_act_dialog_done(ujx2_simatkApplication* a, std::uint16_t junction);
 // Expiry of SET UP CALL's duration timer.
 void simatk_act_call_timer(ujx2_simatkApplication* a);
 
-// ---- Pieces with a defined result (also for tests) ----
+// ---- The request builder and the answer readers (also for tests) ----
 // The SMS server's send request (message 0x02 of resource 2) for the
 // TPDU `tpdu` of `tpdu_length` bytes and the service-centre address
 // `address` (its length byte first, `address_length` bytes); `packing`
