@@ -17,6 +17,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "simatk_app.h"
+#include "simatk_app_actions.h"
 #include "simatk_app_dialogs.h"
 #include "srv_atk.h"
 
@@ -169,6 +170,7 @@ void simatk_cmd_run(App* a, std::uint8_t command, bool accepted) {
         return;
     }
     if (simatk_dlg_run(a, command, accepted)) return;
+    if (simatk_act_run(a, command, accepted)) return;
     Unsupported(a, command, accepted);
 }
 
@@ -207,13 +209,16 @@ bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, Ooc
         FreeInstalledMenu(a);
         SetupMenuRespond(a, AckValue(m));
         return true;
-    default: return simatk_dlg_transition(a, id, x1, x2, x3);
+    default:
+        return simatk_dlg_transition(a, id, x1, x2, x3) || simatk_act_transition(a, id, x1, x2, x3);
     }
 }
 
-void simatk_cmd_dialog_done(App* a, std::uint16_t) { simatk_dlg_dialog_done(a); }
+void simatk_cmd_dialog_done(App* a, std::uint16_t junction) {
+    if (!simatk_dlg_dialog_done(a)) simatk_act_dialog_done(a, junction);
+}
 
-void simatk_cmd_call_timer(App*) {}
+void simatk_cmd_call_timer(App* a) { simatk_act_call_timer(a); }
 
 const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t state) { return simatk_dlg_panel(state); }
 

@@ -264,7 +264,8 @@ void SelectItemAndSendSsAnswered() {
     // SEND SS straight from the card server's place (the toolkit server's
     // call control is not this test's).
     rec::Clear();
-    ToApp(kSim, ZN_SIM_ATK, {0x41, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 4, 0, 0, '*', '2', '1', '#'});
+    // An empty alpha shows nothing; "*21" is no SS string.
+    ToApp(kSim, ZN_SIM_ATK, {0x41, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 4, 1, 0, '*', '2', '1', '#'});
     EXPECT_EQ(App()->state, SIMATK_ST_NETWORK_CHECK);
     EXPECT_EQ(Got(kNetwork, 0x00), (std::vector<Bytes>{{0, 0x00}}));
     ToApp(kNetwork, 0x0A, {0, 0x01, 0});
@@ -381,7 +382,8 @@ void AskingBeforeActing() {
         {"get input accepted", {0x71, 0x43, 0xFA, 0, 3, 2, 0, 0}, 0, false, 2559, 59, 0x4D, 0x32},
         {"send sms, setting on, refused", {0x72, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 1, true, 2555, 62,
          0x50, 0x20},
-        {"send sms, setting off", {0x73, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 0, true, -1, 0, 0x50, 0x30},
+        // Without an alpha to show, the one-byte TPDU is refused at once.
+        {"send sms, setting off", {0x73, 0x46, 0xFA, 1, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 0, true, -1, 0, 0x50, 0x32},
     };
     Registered();
     DisplayStatus({30});
