@@ -120,8 +120,13 @@ void ShowDialog(App* a, std::uint16_t junction, const ucs2_char* text, std::uint
     a->display_time = time;
     a->waits_for_user = waits ? 1 : 0;
     SM_StatePush(a->stack.stack(), junction);
-    a->state = kStTextDialog;
-    simatk_app_panel_request(a, SM_REQUEST_OPEN_ANEW, kStTextDialog);
+    // A dialog following another on the text display panel opens it anew
+    // under the other of its two states: a request for the state the
+    // panel is already open for is no new opening, and its code 165 would
+    // never come.
+    const std::uint8_t state = a->panel_state == kStTextDialog ? SIMATK_ST_TEXT_DIALOG_B : kStTextDialog;
+    a->state = state;
+    simatk_app_panel_request(a, SM_REQUEST_OPEN_ANEW, state);
 }
 
 // Whether a dialog outcome lets an action go on: accepted, help, or (for

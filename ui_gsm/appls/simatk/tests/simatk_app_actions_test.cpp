@@ -12,6 +12,7 @@
 
 #include <random>
 
+#include "RipApp.h"
 #include "ScnumApp.h"
 #include "SsServer.h"
 #include "UssdDeleg.h"
@@ -43,6 +44,9 @@ void MakeActions(std::uint8_t setting) {
     });
     App()->setting = setting;
     App()->setting_read = 1;
+    // The display focus, as the panel server reports it whenever one of
+    // the application's panels opens.
+    rip_app_flags_set({40});
     App()->ds_bits = SIMATK_DS_FOCUS;
     ussd_deleg_standin_reset();
     scnum_standin_reset();
@@ -93,10 +97,14 @@ bool WaitEnded() {
 // A dialog on the text display panel of `kind` showing `text`: shown
 // (code 165) and, when it waits for the user, accepted (code 145).
 void Dialog(std::uint16_t kind, const std::u16string& text, bool accept) {
-    ASSERT_EQ(App()->state, SIMATK_ST_TEXT_DIALOG_A);
+    // The text display panel opened for state 45 reports itself shown
+    // (code 165) at once, moving the dialog on.
+    // (a dialog following another opens it under state 46).
+    ASSERT_TRUE(App()->panel_state == SIMATK_ST_TEXT_DIALOG_A || App()->panel_state == SIMATK_ST_TEXT_DIALOG_B)
+        << int(App()->panel_state);
+    ASSERT_NE(App()->state, App()->panel_state) << "the panel shown";
     EXPECT_EQ(App()->dialog_kind, kind);
     EXPECT_EQ(Buffer(), text);
-    Code(165);
     if (accept) {
         ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
         Code(145);
@@ -150,8 +158,12 @@ void SendSmsConfirmedAndAnswered() {
         service_recorder::reset();
         rec::Clear();
         Command(SendSms(0x30, 0, kTpdu));
-        if (c.setting) Dialog(157, TextOf(SIMATK_TXT_SMS_CONFIRM), true);
-        EXPECT_TRUE(GotAt(kSms, 0x02).empty()) << "nothing sent before the sending text shows";
+        if (c.setting) {
+            Dialog(157, TextOf(SIMATK_TXT_SMS_CONFIRM), false);
+            ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+            EXPECT_TRUE(GotAt(kSms, 0x02).empty()) << "nothing sent while the confirmation waits";
+            Code(145);
+        }
         Dialog(160, TextOf(SIMATK_TXT_SMS_SENDING), false);
         EXPECT_EQ(App()->dialog_mark, 1);
         ASSERT_EQ(GotAt(kSms, 0x02), std::vector<Bytes>{kSmsRequest});
@@ -803,15 +815,21 @@ TEST(SimatkActions, CallAnswerReaders) {
     EXPECT_FALSE(any);
 }
 
-TEST(SimatkActions, SendSmsConfirmedAndAnswered) { dialog_test::Run(SendSmsConfirmedAndAnswered); }
-TEST(SimatkActions, SendSmsTpduLimits) { dialog_test::Run(SendSmsTpduLimits); }
-TEST(SimatkActions, SendSmsAsksForTheMessageCentre) { dialog_test::Run(SendSmsAsksForTheMessageCentre); }
-TEST(SimatkActions, SendSsToTheModule) { dialog_test::Run(SendSsToTheModule); }
-TEST(SimatkActions, SendUssdThroughTheDialog) { dialog_test::Run(SendUssdThroughTheDialog); }
-TEST(SimatkActions, SsAndUssdConfirmed) { dialog_test::Run(SsAndUssdConfirmed); }
-TEST(SimatkActions, SetUpCallCreatesAndConnects) { dialog_test::Run(SetUpCallCreatesAndConnects); }
-TEST(SimatkActions, SetUpCallSendsTheCapabilities) { dialog_test::Run(SetUpCallSendsTheCapabilities); }
-TEST(SimatkActions, SetUpCallDuringAnotherCall) { dialog_test::Run(SetUpCallDuringAnotherCall); }
-TEST(SimatkActions, SetUpCallHoldsOrReleasesTheOthers) { dialog_test::Run(SetUpCallHoldsOrReleasesTheOthers); }
-TEST(SimatkActions, SetUpCallRedials) { dialog_test::Run(SetUpCallRedials); }
-TEST(SimatkActions, SetUpCallReleased) { dialog_test::Run(SetUpCallReleased); }
+// A scenario, the display status flags back to their start after it.
+void RunActions(void (*scenario)()) {
+    dialog_test::Run(scenario);
+    rip_app_reset();
+}
+
+TEST(SimatkActions, SendSmsConfirmedAndAnswered) { RunActions(SendSmsConfirmedAndAnswered); }
+TEST(SimatkActions, SendSmsTpduLimits) { RunActions(SendSmsTpduLimits); }
+TEST(SimatkActions, SendSmsAsksForTheMessageCentre) { RunActions(SendSmsAsksForTheMessageCentre); }
+TEST(SimatkActions, SendSsToTheModule) { RunActions(SendSsToTheModule); }
+TEST(SimatkActions, SendUssdThroughTheDialog) { RunActions(SendUssdThroughTheDialog); }
+TEST(SimatkActions, SsAndUssdConfirmed) { RunActions(SsAndUssdConfirmed); }
+TEST(SimatkActions, SetUpCallCreatesAndConnects) { RunActions(SetUpCallCreatesAndConnects); }
+TEST(SimatkActions, SetUpCallSendsTheCapabilities) { RunActions(SetUpCallSendsTheCapabilities); }
+TEST(SimatkActions, SetUpCallDuringAnotherCall) { RunActions(SetUpCallDuringAnotherCall); }
+TEST(SimatkActions, SetUpCallHoldsOrReleasesTheOthers) { RunActions(SetUpCallHoldsOrReleasesTheOthers); }
+TEST(SimatkActions, SetUpCallRedials) { RunActions(SetUpCallRedials); }
+TEST(SimatkActions, SetUpCallReleased) { RunActions(SetUpCallReleased); }
