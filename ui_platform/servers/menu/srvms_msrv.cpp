@@ -198,7 +198,25 @@ MENU_ITEM g_simatk_items[4][2] = {SIMATK_ITEM(0, true), SIMATK_ITEM(1, true), SI
                                   SIMATK_ITEM(3, false)};
 #undef SIMATK_ITEM
 MENU_ELEMENT_STATE g_simatk_states[4] = {{0, MENU_STATE_HIDDEN, 0, 0, 0, 0}, {}, {}, {}};
-MENU_ELEMENT* g_simatk_menu_children[] = {nullptr};
+// The template of the card's items (863 on), which the application's
+// install (request 8) copies once per item with four values each: the
+// item's text (kind 1) reporting slot 0; "Select" (kind 2, position 1, the
+// default) reporting slot 2; "Back" (kind 2, position 2) reporting slot 1
+// and going back a level; and an unused fourth item. Their texts come with
+// the install.
+constexpr std::uint8_t kBackLevel = 3 << 2;
+MENU_ITEM_DATA g_simatk_card_data[4] = {{0, kSimatkApp, 0}, {0, kSimatkApp, 0}, {0, kSimatkApp, 0}, {0, 0, 0}};
+MENU_ITEM g_simatk_card_items[4] = {
+    {&g_simatk_card_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_simatk_card_data[1], 2, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    {&g_simatk_card_data[2], 1, MENU_ITEM_REPORT | kBackLevel, menu_item_kind_byte(2, 2, false),
+     menu_item_type_byte(0, 1)},
+    {&g_simatk_card_data[3], 3, 0, menu_item_kind_byte(3, 1, true), menu_item_type_byte(0, 0)}};
+MENU_ELEMENT_STATE g_simatk_card_state = {};
+MENU_ELEMENT g_simatk_card_template = {&g_simatk_card_state, g_simatk_card_items,
+                                       menu_pack(kSimatkMenu + 1, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+                                       nullptr, 0};
+MENU_ELEMENT* g_simatk_menu_children[] = {&g_simatk_card_template, nullptr};
 MENU_ELEMENT g_simatk_menu = {&g_simatk_states[0], g_simatk_items[0], menu_pack(kSimatkMenu, MENU_TYPE_RUNTIME, 0),
                               g_simatk_menu_children, nullptr, nullptr, nullptr, 0};
 MENU_ELEMENT g_simatk_choices[2] = {
