@@ -189,7 +189,9 @@ MENU_ITEM_DATA g_simatk_select[4] = {{reinterpret_cast<OocWord>(u"Select"), kSim
                                      {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
                                      {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0}};
 // Each: its text (kind 1) and a "Select" item (kind 2, position 1, the
-// default) reporting to the application; the two nodes' also enter them.
+// default) reporting to the application; the setting's also enters it.
+// The card menu's node is opened by the application (request 4 for 863),
+// which decides between the card's menu and its single item.
 // The slots are where the application sets the texts and what it reads
 // as the event of a selection: 862's title in slot 3 (a text), its
 // "Select" slot 2; 980's text in slot 1 (a text by value type 1), its
@@ -199,7 +201,7 @@ MENU_ITEM_DATA g_simatk_select[4] = {{reinterpret_cast<OocWord>(u"Select"), kSim
       menu_item_type_byte(text_type, 1)},                                                                       \
      {&g_simatk_select[n], select_slot, static_cast<std::uint8_t>(kSelectFlags | (enter ? kEnter : 0)),         \
       menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}
-MENU_ITEM g_simatk_items[4][2] = {SIMATK_ITEM(0, 3, 0, 2, true), SIMATK_ITEM(1, 1, 4, 2, true),
+MENU_ITEM g_simatk_items[4][2] = {SIMATK_ITEM(0, 3, 0, 2, false), SIMATK_ITEM(1, 1, 4, 2, true),
                                   SIMATK_ITEM(2, 0, 0, 1, false), SIMATK_ITEM(3, 0, 0, 1, false)};
 #undef SIMATK_ITEM
 MENU_ELEMENT_STATE g_simatk_states[4] = {{0, MENU_STATE_HIDDEN, 0, 0, 0, 0}, {}, {}, {}};
