@@ -41,6 +41,7 @@ extern "C" {
 #include "srv_sms.h"
 #include "srv_two_tasks.h"
 #include "upl_atk_etsi_cat.h"
+#include "upl_atk_test_bytes.h"
 #include "upl_sms.h"
 
 namespace {
@@ -81,28 +82,8 @@ void Ready() {
 
 // ---- Short-message records through the storage's stand-in ----
 
-// {digits, TON/NPI 0x91, BCD} of a digit text.
-Bytes Address(const std::string& digits) {
-    Bytes a = {static_cast<std::uint8_t>(digits.size()), 0x91};
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const unsigned lo = static_cast<unsigned>(digits[i] - '0');
-        const unsigned hi = i + 1 < digits.size() ? static_cast<unsigned>(digits[i + 1] - '0') : 0xF;
-        a.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-    }
-    return a;
-}
-
-// GSM 7-bit packing of a text of ASCII letters (the same codes).
-Bytes Pack7(const std::string& text) {
-    Bytes out((text.size() * 7 + 7) / 8, 0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned bit = static_cast<unsigned>(i * 7);
-        const unsigned v = static_cast<unsigned char>(text[i]) & 0x7F;
-        out[bit / 8] |= static_cast<std::uint8_t>(v << (bit % 8));
-        if (bit % 8 > 1 && bit / 8 + 1 < out.size()) out[bit / 8 + 1] |= static_cast<std::uint8_t>(v >> (8 - bit % 8));
-    }
-    return out;
-}
+using atk_test::Address;
+using atk_test::Pack7;
 
 const Bytes kSca = {0x07, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50};  // +447785016005
 const Bytes kScts = {0x20, 0x21, 0x30, 0x41, 0x52, 0x63, 0x40};

@@ -13,6 +13,7 @@
 #include "net_sim_names.h"
 #include "os_mem.h"
 #include "sim_cache.h"
+#include "sim_l2.h"
 #include "sim_msg.h"
 #include "srv_apdu.h"
 #include "srv_harness.h"
@@ -361,7 +362,13 @@ TEST_F(SrvInfoTest, InformationItems) {
     ASSERT_EQ(a.size(), 4u + 12 + 8 + 8 + 16 + 16);
     EXPECT_EQ(a[3], 5);
     EXPECT_EQ(Bytes(a.begin() + 4, a.begin() + 16), (Bytes{0x32, 1, 12, 5, '3', ' ', ' ', ' ', ' ', 0, 0, 0}));
-    EXPECT_EQ(Bytes(a.begin() + 16, a.begin() + 24), (Bytes{0x32, 2, 8, 0, 0, 32, 0, 0}));  // no card status: 32
+    // The clocks per etu of the link's last card status: 32 before any card
+    // answered (a card run earlier in this process leaves its own).
+    sim_card_status st{};
+    sim_l2_card_status_get(&st);
+    const std::uint16_t clocks = st.speed == 1 ? 372 : st.speed == 2 ? 64 : 32;
+    EXPECT_EQ(Bytes(a.begin() + 16, a.begin() + 24),
+              (Bytes{0x32, 2, 8, 0, static_cast<std::uint8_t>(clocks >> 8), static_cast<std::uint8_t>(clocks), 0, 0}));
     EXPECT_EQ(Bytes(a.begin() + 24, a.begin() + 32), (Bytes{0x32, 3, 8, 2, 'Y', 0, 0, 0}));
     // Services 1 to 4 all set: F; 1 and 3: 5; 2: 2; 1 allocated only: 0.
     EXPECT_EQ(Bytes(a.begin() + 32, a.begin() + 48),

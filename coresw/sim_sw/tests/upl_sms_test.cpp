@@ -29,6 +29,7 @@ extern "C" {
 #include "sim_cause.h"
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
+#include "upl_atk_test_bytes.h"
 #include "upl_card_fake.h"
 #include "upl_files.h"
 #include "upl_number.h"
@@ -48,28 +49,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- Building images ----
 
-// Packs GSM 7-bit characters (the text's ASCII letters are the same codes).
-Bytes Pack7(const std::string& text) {
-    Bytes out((text.size() * 7 + 7) / 8, 0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned bit = static_cast<unsigned>(i * 7);
-        const unsigned v = static_cast<unsigned char>(text[i]) & 0x7F;
-        out[bit / 8] |= static_cast<std::uint8_t>(v << (bit % 8));
-        if (bit % 8 > 1 && bit / 8 + 1 < out.size()) out[bit / 8 + 1] |= static_cast<std::uint8_t>(v >> (8 - bit % 8));
-    }
-    return out;
-}
-
-// {digits, TON/NPI, BCD} of a digit text, international.
-Bytes Address(const std::string& digits) {
-    Bytes a = {static_cast<std::uint8_t>(digits.size()), 0x91};
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const unsigned lo = digits[i] - '0';
-        const unsigned hi = i + 1 < digits.size() ? static_cast<unsigned>(digits[i + 1] - '0') : 0xF;
-        a.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-    }
-    return a;
-}
+using atk_test::Address;
+using atk_test::Pack7;
 
 void Put(Bytes& b, std::size_t at, const Bytes& what) { std::copy(what.begin(), what.end(), b.begin() + at); }
 

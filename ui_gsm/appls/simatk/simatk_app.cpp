@@ -449,6 +449,8 @@ void DialogOutcome(App* a, std::uint8_t outcome) {
 
 }  // namespace
 
+void simatk_app_run_dialog(App* a) { RunDialog(a); }
+
 // Transitions of the shared machine; the others are the command flows'.
 void simatk_app_transition(App* a, std::uint16_t id) {
     const std::uint8_t* kept = a->aux;

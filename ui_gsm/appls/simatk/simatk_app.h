@@ -423,5 +423,8 @@ void simatk_app_menu_send(ujx2_simatkApplication* a, std::uint8_t* msg);
 void simatk_app_menu_visibility(ujx2_simatkApplication* a, std::uint16_t item, std::uint8_t hide);
 // Message 0x06: the menu given back to the menu server.
 void simatk_app_menu_give_back(ujx2_simatkApplication* a);
+// Running a dialog (by the display time; then state 43 or 44) for a panel
+// that reported itself shown; its outcome reaches simatk_cmd_dialog_done.
+void simatk_app_run_dialog(ujx2_simatkApplication* a);
 // SM_PanelRequest for the application's panel of `state` (kind 1, 2 or 3).
 void simatk_app_panel_request(ujx2_simatkApplication* a, std::uint8_t kind, std::uint8_t state, OocWord argument = 0);

@@ -19,6 +19,8 @@
 #include "cm_connlayer.h"
 #include "os_mem.h"
 #include "simatk_app.h"
+#include "simatk_app_actions.h"
+#include "simatk_app_dialogs.h"
 #include "simatk_text_deleg.h"
 #include "srv_atk.h"
 #include "srv_simatk_msg.h"
@@ -172,10 +174,12 @@ void simatk_cmd_run(App* a, std::uint8_t command, bool accepted) {
         SetupMenu(a);
         return;
     }
+    if (simatk_dlg_run(a, command, accepted)) return;
+    if (simatk_act_run(a, command, accepted)) return;
     Unsupported(a, command, accepted);
 }
 
-bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWord) {
+bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, OocWord x3) {
     const auto* m = ooc_as<const std::uint8_t>(x1);
     switch (id) {
     case 290:  // the waiting panel is up: poll until the card menu closes
@@ -210,17 +214,20 @@ bool simatk_cmd_transition(App* a, std::uint16_t id, OocWord x1, OocWord, OocWor
         FreeInstalledMenu(a);
         SetupMenuRespond(a, AckValue(m));
         return true;
-    default: return false;
+    default:
+        return simatk_dlg_transition(a, id, x1, x2, x3) || simatk_act_transition(a, id, x1, x2, x3);
     }
 }
 
-void simatk_cmd_dialog_done(App*, std::uint16_t) {}
+void simatk_cmd_dialog_done(App* a, std::uint16_t junction) {
+    if (!simatk_dlg_dialog_done(a)) simatk_act_dialog_done(a, junction);
+}
 
-void simatk_cmd_call_timer(App*) {}
+void simatk_cmd_call_timer(App* a) { simatk_act_call_timer(a); }
 
-const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t) { return nullptr; }
+const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t state) { return simatk_dlg_panel(state); }
 
-void simatk_cmd_panel_fill(App*, std::uint8_t) {}
+void simatk_cmd_panel_fill(App* a, std::uint8_t state) { simatk_dlg_panel_fill(a, state); }
 
 // ---- The alpha display ----
 

@@ -20,6 +20,7 @@
 #include "pmm.h"
 #include "service_recorder.h"
 #include "pmm_test_folder.h"
+#include "simatk_app_fixture.h"
 #include "simatk_app.h"
 #include "simatk_globals.h"
 #include "simatk_server.h"
@@ -34,97 +35,9 @@
 
 namespace {
 
+using namespace simatk_test;
 using namespace dialog_test;
 namespace rec = object_recorder;
-using Bytes = std::vector<std::uint8_t>;
-
-enum Slot { kMenu, kSim, kNetwork, kToolkit };
-constexpr std::uint16_t kSimObject = 0x32;
-
-std::uint16_t ObjectOf(std::uint8_t resource) { return static_cast<std::uint16_t>(zn_name_query(resource) & 0x3FF); }
-
-ujx2_simatkApplication* App() {
-    simatkApplication* s = simatkApplication_get();
-    return s ? &s->base : nullptr;
-}
-
-// The phone's objects: the recorders, the toolkit server (or a recorder in
-// its place) and the application, started.
-void Make(bool real_server = true, int setting27 = -1) {
-    InUi([real_server, setting27] {
-        pmm_test_folder_anew();
-        pmm_init();
-        if (setting27 >= 0) {
-            ASSERT_EQ(user_setting_set(1), 0);
-            ASSERT_EQ(user_setting_field_set(27, 0, 0, static_cast<std::uint8_t>(setting27)), 0);
-        }
-        const auto here = static_cast<std::uint8_t>(os_running_task_get());
-        std::uint8_t* routes = rec::Routes();
-        routes[ObjectOf(MENU_SERVER_RESOURCE)] = routes[kSimObject] = routes[ObjectOf(0x0A)] = here;
-        routes[SIMATK_SRV_OBJECT] = routes[SIMATK_APP_OBJECT] = here;
-        rec::UseRoutes();
-        rec::SetHooks(nullptr, nullptr);
-        rec::Register(kMenu, ObjectOf(MENU_SERVER_RESOURCE), MENU_SERVER_RESOURCE);
-        rec::Register(kSim, kSimObject, 9);
-        rec::Register(kNetwork, ObjectOf(0x0A), 0x0A);
-        if (real_server) {
-            class_serv_simatk* s = simatk_server_create(SIMATK_SRV_OBJECT);
-            ASSERT_NE(s, nullptr);
-            ooc_send0(s, CL_START);
-            ooc_send0(s, CL_ACTIVATION_COMPLETE);
-        } else {
-            rec::Register(kToolkit, SIMATK_SRV_OBJECT, ZN_SIM_ATK);
-        }
-        rec::Clear();
-        simatkApplication_create(SIMATK_APP_OBJECT);
-        ooc_send0(simatkApplication_get(), CL_START);
-    });
-}
-
-std::uint8_t* Msg(const Bytes& b) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
-    std::memcpy(m, b.data(), b.size());
-    return m;
-}
-
-// A message of the SIM card server to resource 0x5A (a consultation, the
-// end of the session).
-void FromCard(const Bytes& b) {
-    InUi([&] { CM_ComMgr_SendToResource(ZN_SIM_ATK, rec::Object(kSim), Msg(b)); });
-}
-// A message of `slot`'s server to the application.
-void ToApp(Slot slot, std::uint8_t resource, const Bytes& b) {
-    InUi([&] { rec::SendFrom(rec::Object(slot), resource, SIMATK_APP_OBJECT, b); });
-}
-
-// The messages a recorder got with message id `id`.
-std::vector<Bytes> Got(Slot slot, std::uint8_t id) {
-    std::vector<Bytes> out;
-    for (const rec::Message& m : rec::Messages(slot))
-        if (m.payload.size() >= 2 && m.payload[1] == id) out.push_back(m.payload);
-    return out;
-}
-
-bool WaitState(std::uint8_t state) {
-    return SettleUntil([state] { return App() && App()->state == state; });
-}
-
-// A command finished: state 1 with its 1-tick timer run.
-bool WaitCommandDone() {
-    return SettleUntil([] { return App() && App()->state == SIMATK_ST_COMMAND_DONE && App()->timer_tag == 0; });
-}
-
-// A DISPLAY TEXT answered and finished: the session may end.
-void ACommandDone(std::uint8_t tid = 0x60) {
-    FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
-    ASSERT_TRUE(WaitCommandDone());
-}
-
-// The application registered and idle, the first session end not yet.
-void Registered() {
-    Make();
-    ASSERT_TRUE(WaitState(SIMATK_ST_IDLE));
-}
 
 // ---- Registration ----
 
@@ -162,8 +75,9 @@ void RegistrationRefused() {
 
 // ---- Commands through the minimal command path ----
 
-// DISPLAY TEXT answered as beyond the terminal's capabilities, with the
-// card's transaction id, through the toolkit server; the first session end
+// DISPLAY TEXT of normal priority with the display taken answered 0x20
+// (screen busy), with the card's transaction id, through the toolkit
+// server; the first session end
 // reads the confirmation setting, the answer updates item 980, later
 // session ends go straight to idle.
 void DisplayTextAndTheFirstSessionEnd() {
@@ -172,7 +86,7 @@ void DisplayTextAndTheFirstSessionEnd() {
     FromCard({0x21, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
     std::vector<Bytes> answers = Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP);
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0], (Bytes{0x21, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_BEYOND, 0}));
+    EXPECT_EQ(answers[0], (Bytes{0x21, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_UNABLE, 1}));
     ASSERT_TRUE(WaitCommandDone());
     EXPECT_EQ(App()->held_proxy, nullptr) << "the proxy reference given back";
 
@@ -333,6 +247,12 @@ void SelectItemAndSendSsAnswered() {
             EXPECT_TRUE(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty());
             const OocWord descriptor = asked[0].a1;
             InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, 59, descriptor, 0); });
+            // Accepted: the options list shows the 30 items; back leaves it.
+            ASSERT_EQ(App()->state, 52);
+            Key(0xE004);
+            ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty(); }));
+            EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+                      (std::vector<Bytes>{{0x40, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BACKWARD, 1}}));
         } else {
             EXPECT_TRUE(asked.empty());
             EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
@@ -346,7 +266,8 @@ void SelectItemAndSendSsAnswered() {
     // SEND SS straight from the card server's place (the toolkit server's
     // call control is not this test's).
     rec::Clear();
-    ToApp(kSim, ZN_SIM_ATK, {0x41, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 4, 0, 0, '*', '2', '1', '#'});
+    // An empty alpha shows nothing; "*21" is no SS string.
+    ToApp(kSim, ZN_SIM_ATK, {0x41, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 4, 1, 0, '*', '2', '1', '#'});
     EXPECT_EQ(App()->state, SIMATK_ST_NETWORK_CHECK);
     EXPECT_EQ(Got(kNetwork, 0x00), (std::vector<Bytes>{{0, 0x00}}));
     ToApp(kNetwork, 0x0A, {0, 0x01, 0});
@@ -458,10 +379,13 @@ void AskingBeforeActing() {
     };
     const Case cases[] = {
         {"get inkey refused", {0x70, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 1, false, 2559, 60, 0x4C, 0x10},
-        {"get inkey accepted", {0x71, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 0, false, 2559, 59, 0x4C, 0x30},
+        // Accepted, it goes on to its own checks: a maximum below the
+        // minimum is not understood.
+        {"get input accepted", {0x71, 0x43, 0xFA, 0, 3, 2, 0, 0}, 0, false, 2559, 59, 0x4D, 0x32},
         {"send sms, setting on, refused", {0x72, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 1, true, 2555, 62,
          0x50, 0x20},
-        {"send sms, setting off", {0x73, 0x46, 0xFA, 0, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 0, true, -1, 0, 0x50, 0x30},
+        // Without an alpha to show, the one-byte TPDU is refused at once.
+        {"send sms, setting off", {0x73, 0x46, 0xFA, 1, 0, 0x91, 0, 1, 1, 0, 0x21, 0x00}, 0, true, -1, 0, 0x50, 0x32},
     };
     Registered();
     DisplayStatus({30});

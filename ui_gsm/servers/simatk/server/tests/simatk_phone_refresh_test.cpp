@@ -1,30 +1,24 @@
 // The SIM toolkit's commands that reach the network server, on the running
-// phone: the real SIM tasks on the simulated card, a task in UI_TASK's place
-// with the toolkit server, its call and SS modules, the test UI provider and
-// the stand-ins they ask, and the network server on CS_MAIN_TASK with the
-// radio-resource side's RM_CONTROL_TASK, which answers its service-mode and
-// information requests itself. What the network server sends is kept with
-// the phone's tick, what reaches the card is read from the capture of its
-// APDUs. Each scenario is a process of its own; every wait is for an event,
-// bounded.
+// phone (simatk_phone_harness.h): the real SIM tasks on the simulated card,
+// UI_TASK's place with the toolkit server, its call and SS modules, the test
+// UI provider and the stand-ins they ask, and the network server on
+// CS_MAIN_TASK with the radio-resource side's RM_CONTROL_TASK, which answers
+// its service-mode and information requests itself. What the network server
+// sends is kept with the phone's tick, what reaches the card is read from
+// the capture of its APDUs. Each scenario is a process of its own; every
+// wait is for an event, bounded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SecurityServer.h"
-#include "TerminalState.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
-#include "cm_taskloop.h"
-#include "cm_timer.h"
 #include "cs_main_task.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
@@ -33,16 +27,12 @@
 #include "os.h"
 #include "rm_net.h"
 #include "rm_sim.h"
-#include "sim_apdu_capture.h"
 #include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "sim_simulator.h"
-#include "sim_simulator_if.h"
-#include "simatk_call_module.h"
-#include "simatk_server.h"
-#include "simatk_ss_module.h"
+#include "simatk_phone_harness.h"
 #include "simatk_test_ui.h"
 #include "srv_atk.h"
 #include "srv_simatk_msg.h"
@@ -52,37 +42,15 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace simatk_phone;
 namespace ui = simatk_test_ui;
 
-constexpr os_task_id kUi = 28;
 constexpr os_task_id kRm = RM_CONTROL_TASK_ID;
 constexpr os_task_id kCs = CS_MAIN_TASK_ID;
-constexpr std::uint16_t kUiManager = 17;
 constexpr std::uint16_t kCsManager = 24;  // CS_MAIN_TASK's communication manager
-constexpr std::uint16_t kSecurityObject = 0x47;
-constexpr std::uint16_t kTerminalObject = 0x52;
-constexpr std::uint16_t kProviderObject = 0x53;
-constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
 constexpr os_timer_id kCsTimer = 132;  // CM_SMS_SRV_TIMER1
 
-constexpr std::uint32_t kSimWaitMs = 60000;
-constexpr std::uint32_t kWaitMs = 30000;
-
-std::atomic<bool> g_sim_ready{false};
-std::atomic<bool> g_ui_ready{false};
 std::atomic<bool> g_cs_ready{false};
-
-// ---- The SIM server's client: starts the server, then serves ----
-
-void SimScript() {
-    using namespace simclient;
-    StartUpComplete();
-    os_msg_send_wait(SIM_SERVER_TASK, kGo);
-    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
-    g_sim_ready.store(true);
-    Serve();
-}
 
 // ---- What the network server sends ----
 
@@ -173,33 +141,6 @@ void CsTask() {
 
 // ---- UI_TASK's place ----
 
-CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[16];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 16, 0, kUiManager};
-const CM_TimerPair kTimerPairs[] = {{kShortTimer, CM_TIMER_KIND_SHORT}, {kMediumTimer, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, csp::UiSimpleEvent, nullptr};
-
-void UiTask() {
-    CM_TaskLoop_Init(kLoop);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-    ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
-    ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
-    class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);
-    ASSERT_NE(server, nullptr);
-    ooc_send0(server, CL_START);
-    ooc_send0(server, CL_ACTIVATION_COMPLETE);
-    simatk_call_module* call = simatk_call_module_create(SIMATK_CALL_MODULE_OBJECT);
-    ASSERT_NE(call, nullptr);
-    ooc_send0(call, CL_START);
-    simatk_ss_module* ss = simatk_ss_module_create(SIMATK_SS_MODULE_OBJECT);
-    ASSERT_NE(ss, nullptr);
-    ooc_send0(ss, CL_START);
-    ASSERT_NE(ui::create(kProviderObject), nullptr);
-    g_ui_ready.store(true);
-    for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
-}
-
 // The phonebook server's indication that it has read the card again
 // (0x033C), in the UI task; the tick it went at.
 std::uint32_t PhonebookReady() {
@@ -212,72 +153,6 @@ std::uint32_t PhonebookReady() {
 }
 
 // ---- The PC side ----
-
-constexpr std::uint16_t Key(std::uint8_t id) { return static_cast<std::uint16_t>(ZN_SIM_ATK << 8 | id); }
-
-std::vector<ui::Got> UntilProvider(std::size_t from, std::uint16_t key) {
-    std::vector<ui::Got> got;
-    const bool came = kt::wait_until(
-        [&] {
-            const auto kept = ui::kept();
-            got.assign(kept.begin() + static_cast<std::ptrdiff_t>(std::min(from, kept.size())), kept.end());
-            return std::any_of(got.begin(), got.end(), [key](const ui::Got& g) { return g.key == key; });
-        },
-        kWaitMs);
-    EXPECT_TRUE(came) << "no " << std::hex << key << " at the provider";
-    return got;
-}
-
-const ui::Got* FindKey(const std::vector<ui::Got>& got, std::uint16_t key) {
-    for (const ui::Got& g : got)
-        if (g.key == key) return &g;
-    return nullptr;
-}
-
-void Queue(const Bytes& command) {
-    csp::InUi([command] {
-        EXPECT_EQ(sim_simulator_if_atk_command(static_cast<std::uint32_t>(command.size()), command.data()), SIM_OK);
-    });
-}
-
-Bytes TerminalResponse(const Bytes& body) {
-    Bytes apdu = {0xA0, 0x14, 0x00, 0x00, static_cast<std::uint8_t>(body.size())};
-    apdu.insert(apdu.end(), body.begin(), body.end());
-    apdu.push_back(0x90);
-    apdu.push_back(0x00);
-    return apdu;
-}
-
-bool CardAnswered(const Bytes& apdu) {
-    return kt::wait_until([&] { return sim_apdu::capture_holds(apdu); }, kWaitMs);
-}
-
-bool QueueEmpty() {
-    return kt::wait_until(
-        [] {
-            const SimCard& c = sim_card();
-            return c.queue_count == 0 && c.pending_slot == 0 && c.fetched_slot == 0;
-        },
-        kWaitMs);
-}
-
-// The APDUs of the capture in order: the header, the data, SW1 SW2 (GSMTAP
-// over UDP over IPv4 in a pcap file of raw IP packets).
-std::vector<Bytes> Apdus() {
-    std::ifstream f(simcard::folder() + "/apdu.pcap", std::ios::binary);
-    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<Bytes> out;
-    constexpr std::size_t kHeads = 20 + 8 + 16;
-    for (std::size_t at = 24; at + 16 <= d.size();) {
-        const std::size_t length = d[at + 8] | d[at + 9] << 8 | d[at + 10] << 16 | static_cast<std::size_t>(d[at + 11]) << 24;
-        at += 16;
-        if (at + length > d.size()) break;
-        if (length > kHeads) out.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at + kHeads),
-                                              d.begin() + static_cast<std::ptrdiff_t>(at + length));
-        at += length;
-    }
-    return out;
-}
 
 // The index of the first APDU from `from` on with instruction `ins` (and,
 // when given, whose data begins with `data`); the count when none.
@@ -308,46 +183,27 @@ std::string Seen() {
     return out;
 }
 
-std::uint32_t g_live_at_start = 0;
-
-void PhoneUp() {
-    ASSERT_TRUE(kt::wait_until([] { return g_ui_ready.load() && g_cs_ready.load(); }, kWaitMs));
-    ASSERT_TRUE(kt::wait_until([] { return g_sim_ready.load(); }, kSimWaitMs));
-    const auto got = UntilProvider(0, Key(SIMATK_UI_REG_RESP));
-    const ui::Got* reg = FindKey(got, Key(SIMATK_UI_REG_RESP));
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg->bytes, (Bytes{1, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE}));
-    g_live_at_start = kt::live_blocks();
+// The network server's and the RM side's tasks (ahead of UI_TASK's) and
+// the SMS server's timer in CS_MAIN_TASK.
+void NetworkTasks(simcard::Phone& phone) {
+    simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
+    phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
+    phone.task(kCs, "CS_MAIN_TASK", CsTask, 83, 32, 5);
 }
 
-void BlocksBack() {
-    EXPECT_TRUE(kt::wait_until([] { return kt::live_blocks() <= g_live_at_start; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << g_live_at_start << " once the phone was up";
-}
+void NetworkTimer(simcard::Phone& phone) { phone.tables().timer(kCsTimer, "CM_SMS_SRV_TIMER1", kCs); }
+
+bool NetworkUp() { return kt::wait_until([] { return g_cs_ready.load(); }, kWaitMs); }
 
 // The phone with the SIM tasks on `card`, the UI task's place, the network
 // server's and the RM side's tasks, and the PC side `pc`; the card's APDUs
 // captured.
 int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcard::Phone&) = nullptr) {
-    simcard::alphabet_load();
-    simcard::Phone phone(card);
-    phone.capture(true);
-    simclient::Prepare(phone, SimScript);
-    simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT,
-                                 kProviderObject, kTerminalObject, kSecurityObject, PHONEBOOK_SERVER_OBJECT});
-    simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
-    phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
-    phone.task(kCs, "CS_MAIN_TASK", CsTask, 83, 32, 5);
-    phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
-    phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    phone.tables().timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
-    phone.tables().timer(kCsTimer, "CM_SMS_SRV_TIMER1", kCs);
-    phone.pc(pc);
-    const int rc = phone.run(240000);
-    simclient::RouteToTask(0, {});
-    simclient::RouteAlsoToTask(0, {});
-    if (rc == 0 && after) after(phone);
-    return rc;
+    Extras x;
+    x.before_ui = NetworkTasks;
+    x.after_ui = NetworkTimer;
+    x.up = NetworkUp;
+    return simatk_phone::RunPhone(x, card, pc, after);
 }
 
 // What tshark's etsi_cat dissector reads in the TERMINAL RESPONSEs the card
@@ -355,17 +211,12 @@ int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcar
 // INFORMATION, the result and the additional information of a terminal
 // that cannot process the command now, the devices.
 void DecodedResponses(const simcard::Phone& phone, const std::vector<std::vector<std::string>>& expected) {
-    if (!sim_apdu::tshark_available()) GTEST_SKIP() << "tshark is not installed";
-    const auto rows = sim_apdu::tshark_fields(
-        phone.capture_file(),
+    ExpectTerminalResponsesDecoded(
+        phone,
         {"gsm_sim.apdu.ins", "etsi_cat.comp_tlv.cmd_type", "etsi_cat.comp_tlv.cmd_qual.refresh",
          "etsi_cat.comp_tlv.cmd_qual.loci", "etsi_cat.comp_tlv.result", "etsi_cat.comp_tlv.result.term",
-         "etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev", "_ws.malformed"});
-    ASSERT_TRUE(rows.has_value());
-    std::vector<std::vector<std::string>> toolkit;
-    for (const auto& r : *rows)
-        if (r[0] == "0x14") toolkit.push_back(r);
-    EXPECT_EQ(toolkit, expected);
+         "etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev", "_ws.malformed"},
+        expected);
 }
 
 // ---- REFRESH with a file list ----

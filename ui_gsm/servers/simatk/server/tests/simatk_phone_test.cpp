@@ -1,36 +1,24 @@
-// The SIM toolkit on the running phone: the real SIM tasks on the simulated
-// card (sim_card_client.h: the link layer, the upper layer and the SIM
-// server with its services, the toolkit's among them), and a task in
-// UI_TASK's place with the toolkit server (object 0x49, resource 0x5A), the
-// test UI provider (simatk_test_ui.h) and the stand-ins the servers ask. The
-// card's toolkit queue gets its proactive commands from the PC side; what
-// reaches the provider is kept with the phone's tick, what reaches the card
-// is read from the capture of its APDUs. Each scenario is a process of its
-// own; every wait is for an event, bounded.
+// The SIM toolkit on the running phone (simatk_phone_harness.h): the real
+// SIM tasks on the simulated card and UI_TASK's place with the toolkit
+// server, its call and SS modules, the test UI provider, the stand-ins the
+// servers ask and a call client; the network's set-ups are recorded, the
+// info server joins for PROVIDE LOCAL INFORMATION. Each scenario is a
+// process of its own; every wait is for an event, bounded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SecurityServer.h"
 #include "SimConfig.h"
 #include "SsServer.h"
-#include "TerminalState.h"
 #include "call_msg.h"
 #include "call_server.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
-#include "cm_taskloop.h"
-#include "cm_timer.h"
 #include "gsm_lib.h"
 #include "info_server.h"
 #include "kernel_harness.h"
@@ -38,7 +26,6 @@
 #include "language_pack.h"
 #include "mon_prod.h"
 #include "ooc.h"
-#include "sim_apdu_capture.h"
 #include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
@@ -46,6 +33,7 @@
 #include "sim_simulator.h"
 #include "sim_simulator_if.h"
 #include "simatk_call_module.h"
+#include "simatk_phone_harness.h"
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "simatk_test_ui.h"
@@ -58,70 +46,13 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace simatk_phone;
 namespace ui = simatk_test_ui;
 
-constexpr os_task_id kUi = 28;
-constexpr std::uint16_t kUiManager = 17;
-constexpr std::uint16_t kSecurityObject = 0x47;
-constexpr std::uint16_t kTerminalObject = 0x52;
-constexpr std::uint16_t kProviderObject = 0x53;
-constexpr std::uint16_t kClientObject = 0x54;
-constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
+// ---- UI_TASK's place: the call client and the network's set-ups ----
 
-// The SIM server's start reads the card: its waits are longer.
-constexpr std::uint32_t kSimWaitMs = 60000;
-constexpr std::uint32_t kWaitMs = 30000;
-
-std::atomic<bool> g_sim_ready{false};
-std::atomic<bool> g_ui_ready{false};
-// The turns of the PC side and the SIM server's client (scenarios with
-// work for the client).
-std::atomic<int> g_pc_done{0};
-std::atomic<int> g_sim_done{0};
-
-// ---- The SIM server's client: starts the server, then serves ----
-
-// What the client does once the card is read, before the PC side starts
-// (null: nothing); and after the PC side's first turn.
-void (*g_sim_first)() = nullptr;
-void (*g_sim_then)() = nullptr;
-
-void SimScript() {
-    using namespace simclient;
-    StartUpComplete();
-    os_msg_send_wait(SIM_SERVER_TASK, kGo);
-    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
-    if (g_sim_first) g_sim_first();
-    g_sim_ready.store(true);
-    if (g_sim_then) {
-        ASSERT_TRUE(simclient::AwaitUntil([] { return g_pc_done.load() >= 1; }));
-        g_sim_then();
-        g_sim_done.store(1);
-    }
-    Serve();
-}
-
-// ---- UI_TASK's place ----
-
-// The call client: sends CALL requests, keeps the call server's replies and
-// indications (csp::Kept).
-struct TestObj {
-    ConnLayer cl;
-};
-
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const auto* header = reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p));
-    csp::Keep(static_cast<std::uint16_t>(zn_resource(header) << 8 | p[1]), Bytes(p, p + kmf_payload_available(p)));
-    CM_KMFMes_Free(p);
-    return 0;
-}
-
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TestClient"};
-TestObj g_client;
-
+// The call client's subscriptions: the call server's indications and the
+// SS server's.
 const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0107, 0x0109, 0x010A, 0x010B, 0x0154,
                                           0x010C, 0x0111, 0x0112, 0x0113, 0x0123, 0x0153, 0x0159, 0x015E, 0};
 const std::uint16_t kSsIndications[] = {0xFFFF, 0x0602, 0x0603, 0x0604, 0x0606, 0};
@@ -154,149 +85,37 @@ std::vector<Bytes> Setups() {
     return g_setups;
 }
 
-// The info server in this task too (PROVIDE LOCAL INFORMATION).
-bool g_with_device_servers = false;
+void SimServerThere() { EXPECT_NE(sim_srv_server(), nullptr); }
 
-CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[16];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 16, 0, kUiManager};
-const CM_TimerPair kTimerPairs[] = {{kShortTimer, CM_TIMER_KIND_SHORT}, {kMediumTimer, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, csp::UiSimpleEvent, nullptr};
-
-void UiTask() {
-    EXPECT_NE(sim_srv_server(), nullptr);
-    CM_TaskLoop_Init(kLoop);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-    ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
-    ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
-    class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);
-    ASSERT_NE(server, nullptr);
-    ooc_send0(server, CL_START);
-    ooc_send0(server, CL_ACTIVATION_COMPLETE);
+// Once the toolkit server is started: the network's set-ups recorded.
+void NetworkRecorded() {
     g_real_network = call_server_network();
     g_network = g_real_network;
     g_network.select = NetSelect;
     call_server_network_set(&g_network);
-    simatk_call_module* call = simatk_call_module_create(SIMATK_CALL_MODULE_OBJECT);
-    ASSERT_NE(call, nullptr);
-    ooc_send0(call, CL_START);
-    simatk_ss_module* ss = simatk_ss_module_create(SIMATK_SS_MODULE_OBJECT);
-    ASSERT_NE(ss, nullptr);
-    ooc_send0(ss, CL_START);
-    if (g_with_device_servers) {
-        mon_ppc_start();  // the production block of the settings: the IMEI
-        void* info = Info_SrvMgr_new(INFO_SERVER_OBJECT);
-        ASSERT_NE(info, nullptr);
-        ooc_send0(info, CL_START);
-        ooc_send0(info, CL_ACTIVATION_COMPLETE);
-    }
-    g_client.cl = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
-    CM_ComMgr_SetReady(&g_client);
-    CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
-    CM_ComMgr_UpdateSubscriptions();
-    ASSERT_NE(ui::create(kProviderObject), nullptr);
-    g_ui_ready.store(true);
-    for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
 }
 
-// ---- The PC side ----
-
-// What the provider kept of `key` from index `from` on, once `count` of
-// them came (a failure when they did not within the bound).
-std::vector<ui::Got> UntilProvider(std::size_t from, std::uint16_t key, std::size_t count = 1) {
-    std::vector<ui::Got> got;
-    const bool came = kt::wait_until(
-        [&] {
-            const auto kept = ui::kept();
-            got.assign(kept.begin() + static_cast<std::ptrdiff_t>(std::min(from, kept.size())), kept.end());
-            std::size_t n = 0;
-            for (const ui::Got& g : got) n += g.key == key;
-            return n >= count;
-        },
-        kWaitMs);
-    EXPECT_TRUE(came) << "no " << count << " of " << std::hex << key << " at the provider";
-    return got;
+// The info server in this task too (PROVIDE LOCAL INFORMATION).
+void DeviceServers() {
+    mon_ppc_start();  // the production block of the settings: the IMEI
+    void* info = Info_SrvMgr_new(INFO_SERVER_OBJECT);
+    ASSERT_NE(info, nullptr);
+    ooc_send0(info, CL_START);
+    ooc_send0(info, CL_ACTIVATION_COMPLETE);
 }
 
-const ui::Got* FindKey(const std::vector<ui::Got>& got, std::uint16_t key) {
-    for (const ui::Got& g : got)
-        if (g.key == key) return &g;
-    return nullptr;
+Extras PhoneExtras() {
+    Extras x;
+    x.ui_first = SimServerThere;
+    x.ui_server_started = NetworkRecorded;
+    x.client_subscriptions = kClientSubscriptions;
+    x.ui_routes = {INFO_SERVER_OBJECT};
+    return x;
 }
 
-std::size_t IndexOf(const std::vector<ui::Got>& got, std::uint16_t key) {
-    for (std::size_t i = 0; i < got.size(); ++i)
-        if (got[i].key == key) return i;
-    return got.size();
-}
-
-// Queues the proactive command on the card (from the UI task, as the
-// function key's script would).
-void Queue(const Bytes& command) {
-    csp::InUi([command] {
-        EXPECT_EQ(sim_simulator_if_atk_command(static_cast<std::uint32_t>(command.size()), command.data()), SIM_OK);
-    });
-}
-
-// True once the card took the APDU and answered it as given.
-bool CardAnswered(const Bytes& apdu) {
-    return kt::wait_until([&] { return sim_apdu::capture_holds(apdu); }, kWaitMs);
-}
-
-// The card's queue holds no command, neither announced nor fetched.
-bool QueueEmpty() {
-    return kt::wait_until(
-        [] {
-            const SimCard& c = sim_card();
-            return c.queue_count == 0 && c.pending_slot == 0 && c.fetched_slot == 0;
-        },
-        kWaitMs);
-}
-
-std::uint32_t g_live_at_start = 0;
-
-// The PC side waits for the phone: the UI task's objects and the card read.
-void PhoneUp() {
-    ASSERT_TRUE(kt::wait_until([] { return g_ui_ready.load(); }, kWaitMs));
-    ASSERT_TRUE(kt::wait_until([] { return g_sim_ready.load(); }, kSimWaitMs));
-    // The provider is registered.
-    const auto got = UntilProvider(0, ZN_SIM_ATK << 8 | SIMATK_UI_REG_RESP);
-    const ui::Got* reg = FindKey(got, ZN_SIM_ATK << 8 | SIMATK_UI_REG_RESP);
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg->bytes, (Bytes{1, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE}));
-    g_live_at_start = kt::live_blocks();
-}
-
-// At a scenario's end: no more memory blocks live than once the phone was
-// up (every command's copies, requests and answers given back).
-void BlocksBack() {
-    EXPECT_TRUE(kt::wait_until([] { return kt::live_blocks() <= g_live_at_start; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << g_live_at_start << " once the phone was up";
-}
-
-// The phone with the SIM tasks on `card`, the UI task's place and the PC
-// side `pc`; the card's APDUs captured.
 int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcard::Phone&) = nullptr) {
-    simcard::alphabet_load();
-    simcard::Phone phone(card);
-    phone.capture(true);
-    simclient::Prepare(phone, SimScript);
-    simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT,
-                                 kProviderObject, kClientObject, kTerminalObject, kSecurityObject,
-                                 PHONEBOOK_SERVER_OBJECT, INFO_SERVER_OBJECT});
-    phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
-    phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    phone.tables().timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
-    phone.pc(pc);
-    const int rc = phone.run(240000);
-    simclient::RouteToTask(0, {});
-    if (rc == 0 && after) after(phone);
-    return rc;
+    return simatk_phone::RunPhone(PhoneExtras(), card, pc, after);
 }
-
-constexpr std::uint16_t Key(std::uint8_t id) { return static_cast<std::uint16_t>(ZN_SIM_ATK << 8 | id); }
 
 // ---- a. DISPLAY TEXT ----
 
@@ -358,24 +177,6 @@ TEST(SimToolkitOnThePhone, DisplayTextReachesTheProviderAndItsAnswerTheCard) {
 
 // ---- b. Call control by the SIM ----
 
-// The APDUs of the capture: the header, the data, SW1 SW2 (GSMTAP over UDP
-// over IPv4 in a pcap file of raw IP packets).
-std::vector<Bytes> Apdus() {
-    std::ifstream f(simcard::folder() + "/apdu.pcap", std::ios::binary);
-    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<Bytes> out;
-    constexpr std::size_t kHeads = 20 + 8 + 16;
-    for (std::size_t at = 24; at + 16 <= d.size();) {
-        const std::size_t length = d[at + 8] | d[at + 9] << 8 | d[at + 10] << 16 | static_cast<std::size_t>(d[at + 11]) << 24;
-        at += 16;
-        if (at + length > d.size()) break;
-        if (length > kHeads) out.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at + kHeads),
-                                              d.begin() + static_cast<std::ptrdiff_t>(at + length));
-        at += length;
-    }
-    return out;
-}
-
 std::size_t Envelopes() {
     const auto apdus = Apdus();
     return static_cast<std::size_t>(
@@ -430,7 +231,7 @@ void CallControlPc() {
     // "Allowed with modifications": the card's number 1234.
     StoreReply({0x02, 0x05, 0x86, 0x03, 0x81, 0x21, 0x43});
     std::size_t from = csp::Kept().size();
-    csp::Send(&g_client, csp::Create(1, "0123", 5));
+    csp::Send(Client(), csp::Create(1, "0123", 5));
     auto got = csp::Until(from, 0x0153, 1);
     const csp::Got* initiated = csp::Find(got, 0x0153, 1);
     ASSERT_NE(initiated, nullptr);
@@ -453,7 +254,7 @@ void CallControlPc() {
     // "Not allowed": the request is refused 0xA0, the network gets nothing.
     StoreReply({0x01, 0x00});
     from = csp::Kept().size();
-    csp::Send(&g_client, csp::Create(2, "0123", 5));
+    csp::Send(Client(), csp::Create(2, "0123", 5));
     got = csp::Until(from, 0x0104, 2);
     const csp::Got* refused = csp::Find(got, 0x0104, 2);
     ASSERT_NE(refused, nullptr);
@@ -466,7 +267,7 @@ void CallControlPc() {
 
     // An emergency number passes with no card exchange.
     from = csp::Kept().size();
-    csp::Send(&g_client, csp::Create(3, "112", 5));
+    csp::Send(Client(), csp::Create(3, "112", 5));
     got = csp::Until(from, 0x0153, 3);
     const csp::Got* emergency = csp::Find(got, 0x0153, 3);
     ASSERT_NE(emergency, nullptr);
@@ -510,16 +311,6 @@ TEST(SimToolkitOnThePhone, WithoutCallControlSetUpCallReachesTheProviderAndItsAn
 }
 
 // ---- c. The dialogues, the menu and a command the phone cannot run ----
-
-// The TERMINAL RESPONSE APDU of `body` (header A0 14 00 00, the length) as
-// the card answers it, 90 00.
-Bytes TerminalResponse(const Bytes& body) {
-    Bytes apdu = {0xA0, 0x14, 0x00, 0x00, static_cast<std::uint8_t>(body.size())};
-    apdu.insert(apdu.end(), body.begin(), body.end());
-    apdu.push_back(0x90);
-    apdu.push_back(0x00);
-    return apdu;
-}
 
 // GET INPUT "Name", digits only, packed, 7 characters.
 const Bytes kGetInput = {0xD0, 0x14, 0x81, 0x03, 0x01, 0x23, 0x08, 0x82, 0x02, 0x81, 0x82,
@@ -594,22 +385,16 @@ void DialoguesPc() {
 // coding with its CR fill (tshark writes it escaped), the devices. (The
 // envelope's bytes are checked above.)
 void DialoguesDecode(const simcard::Phone& phone) {
-    if (!sim_apdu::tshark_available()) GTEST_SKIP() << "tshark is not installed";
-    const auto rows = sim_apdu::tshark_fields(
-        phone.capture_file(), {"gsm_sim.apdu.ins", "etsi_cat.comp_tlv.cmd_type", "etsi_cat.comp_tlv.result",
-                               "etsi_cat.comp_tlv.text_encoding", "etsi_cat.comp_tlv.text",
-                               "etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev", "_ws.malformed"});
-    ASSERT_TRUE(rows.has_value());
-    std::vector<std::vector<std::string>> toolkit;
-    for (const auto& r : *rows)
-        if (r[0] == "0x14") toolkit.push_back(r);
-    const std::vector<std::vector<std::string>> expected = {
-        {"0x14", "0x23", "0x00", "0x00", "1234567\\r", "0x82", "0x81", ""},
-        {"0x14", "0x24", "0x00", "", "", "0x82", "0x81", ""},
-        {"0x14", "0x25", "0x00", "", "", "0x82", "0x81", ""},
-        {"0x14", "0x15", "0x30", "", "", "0x82", "0x81", ""},
-    };
-    EXPECT_EQ(toolkit, expected);
+    ExpectTerminalResponsesDecoded(
+        phone,
+        {"gsm_sim.apdu.ins", "etsi_cat.comp_tlv.cmd_type", "etsi_cat.comp_tlv.result", "etsi_cat.comp_tlv.text_encoding",
+         "etsi_cat.comp_tlv.text", "etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev", "_ws.malformed"},
+        {
+            {"0x14", "0x23", "0x00", "0x00", "1234567\\r", "0x82", "0x81", ""},
+            {"0x14", "0x24", "0x00", "", "", "0x82", "0x81", ""},
+            {"0x14", "0x25", "0x00", "", "", "0x82", "0x81", ""},
+            {"0x14", "0x15", "0x30", "", "", "0x82", "0x81", ""},
+        });
 }
 
 TEST(SimToolkitOnThePhone, GetInputSelectItemMenuSelectionAndLaunchBrowser) {
@@ -661,7 +446,7 @@ void FixedDiallingPc() {
     // indication names its slot, 0, not the client's transaction), the card
     // not asked, the SS server not reached.
     const std::size_t from = csp::Kept().size();
-    csp::InUi([] { CM_ComMgr_SendToResource(SS_RESOURCE, &g_client, csp::Msg(UssdRequest(7))); });
+    csp::InUi([] { CM_ComMgr_SendToResource(SS_RESOURCE, Client(), csp::Msg(UssdRequest(7))); });
     const auto got = csp::Until(from, 0x0604);
     const csp::Got* refused = csp::Find(got, 0x0604);
     ASSERT_NE(refused, nullptr);
@@ -677,17 +462,16 @@ void FixedDiallingPc() {
     });
     EXPECT_TRUE(fdn_asked);
     // The SMS server's check, from the SIM server's client.
-    g_pc_done.store(1);
-    ASSERT_TRUE(kt::wait_until([] { return g_sim_done.load() >= 1; }, kSimWaitMs));
+    PcTurnDone();
+    ASSERT_TRUE(SimTurnDone());
     BlocksBack();
 }
 
 TEST(SimToolkitOnThePhone, FixedDiallingRefusesAnUnlistedUssdStringAndPassesTheListedSmsNumber) {
-    g_sim_first = FdnOn;
-    g_sim_then = SmsFdnCheck;
-    EXPECT_EQ(RunPhone(CallControlCard(), FixedDiallingPc), 0);
-    g_sim_first = nullptr;
-    g_sim_then = nullptr;
+    Extras x = PhoneExtras();
+    x.sim_first = FdnOn;
+    x.sim_then = SmsFdnCheck;
+    EXPECT_EQ(simatk_phone::RunPhone(x, CallControlCard(), FixedDiallingPc), 0);
 }
 
 // ---- c. PROVIDE LOCAL INFORMATION 1 from the info server ----
@@ -705,11 +489,11 @@ void LocalImeiPc() {
 }
 
 TEST(SimToolkitOnThePhone, ProvideLocalInformationGivesTheInfoServersImei) {
-    g_with_device_servers = true;
+    Extras x = PhoneExtras();
+    x.ui_modules_started = DeviceServers;
     SimConfigGet()->SetString("ProductImei", "490154203237518", 0);
-    EXPECT_EQ(RunPhone(simcard::test_card(), LocalImeiPc), 0);
+    EXPECT_EQ(simatk_phone::RunPhone(x, simcard::test_card(), LocalImeiPc), 0);
     SimConfigGet()->SetString("ProductImei", "", 0);
-    g_with_device_servers = false;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// PROVIDE LOCAL INFORMATION (date, time and time zone) on the running phone:
-// the real SIM tasks on the simulated card (sim_card_client.h), a task in
+// PROVIDE LOCAL INFORMATION (date, time and time zone) on the running phone
+// (simatk_phone_harness.h): the real SIM tasks on the simulated card,
 // UI_TASK's place with the toolkit server, its modules, the test UI
 // provider and a client of the time server, and the time server "TIME
 // Server" where the phone has it: in CORE_HI_TASK, made and started by the
@@ -18,28 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
-#include "SecurityServer.h"
-#include "TerminalState.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
-#include "cm_taskloop.h"
-#include "cm_timer.h"
 #include "kernel_harness.h"
 #include "os.h"
-#include "sim_apdu_capture.h"
 #include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
-#include "sim_server.h"
-#include "sim_simulator.h"
-#include "sim_simulator_if.h"
-#include "simatk_call_module.h"
-#include "simatk_server.h"
-#include "simatk_ss_module.h"
-#include "simatk_test_ui.h"
-#include "srv_simatk_msg.h"
+#include "simatk_phone_harness.h"
 #include "tasks.h"
 #include "time_msg.h"
 #include "time_server.h"
@@ -48,30 +35,16 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-namespace ui = simatk_test_ui;
+using namespace simatk_phone;
 
-constexpr os_task_id kUi = 28;
 constexpr os_task_id kMtcCtrl = CM_MTC_TASK;  // the group answers come to its mailbox
 constexpr os_task_id kCoreHi = 17;
 constexpr std::uint16_t kCoreHiManager = 14;  // CM_CORE_HI
-constexpr std::uint16_t kUiManager = 17;
-constexpr std::uint16_t kSecurityObject = 0x47;
-constexpr std::uint16_t kTerminalObject = 0x52;
-constexpr std::uint16_t kProviderObject = 0x53;
-constexpr std::uint16_t kClientObject = 0x54;
-constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
 constexpr std::uint8_t kNetworkResource = 0x0A;
 constexpr std::uint8_t kNetworkTimeInd = 0x27;
 constexpr std::uint8_t kNormalState = 1;  // terminal control's state of a normal start
 
-// The SIM server's start reads the card: its waits are longer.
-constexpr std::uint32_t kSimWaitMs = 60000;
-constexpr std::uint32_t kWaitMs = 30000;
-
 std::atomic<bool> g_time_up{false};
-std::atomic<bool> g_sim_ready{false};
-std::atomic<bool> g_ui_ready{false};
 
 // ---- The basic group with the time server, started as the phone does ----
 
@@ -123,61 +96,18 @@ void StartUpCompleteNormal() {
     CM_ComMgr_SendInd(simclient::g_mtc, m);
 }
 
-void SimScript() {
-    using namespace simclient;
-    // The basic group is up before the phone reports its start complete.
-    ASSERT_TRUE(AwaitUntil([] { return g_time_up.load(); }));
+// The basic group is up before the phone reports its start complete.
+void StartUpOnceTheGroupIsUp() {
+    ASSERT_TRUE(simclient::AwaitUntil([] { return g_time_up.load(); }));
     StartUpCompleteNormal();
-    os_msg_send_wait(SIM_SERVER_TASK, kGo);
-    ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
-    g_sim_ready.store(true);
-    Serve();
 }
 
 // ---- UI_TASK's place ----
 
-// The time server's client: keeps its answers and its changed-time
-// indications (csp::Kept).
-struct TestObj {
-    ConnLayer cl;
-};
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, csp::ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(TestObj), "TimeClient"};
-TestObj g_client;
+// The time server's client (Client()): keeps its answers and its
+// changed-time indications (csp::Kept).
 const std::uint16_t kTimeIndications[] = {0xFFFF, TIME_RESOURCE << 8 | TIME_CHANGED_IND, 0};
 const std::uint16_t* const kClientSubscriptions[] = {kTimeIndications, nullptr};
-
-CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[16];
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_UI", 16, 0, kUiManager};
-const CM_TimerPair kTimerPairs[] = {{kShortTimer, CM_TIMER_KIND_SHORT}, {kMediumTimer, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimerPairs, 2, nullptr, csp::UiSimpleEvent, nullptr};
-
-void UiTask() {
-    CM_TaskLoop_Init(kLoop);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-    ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
-    ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
-    class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);
-    ASSERT_NE(server, nullptr);
-    ooc_send0(server, CL_START);
-    ooc_send0(server, CL_ACTIVATION_COMPLETE);
-    simatk_call_module* call = simatk_call_module_create(SIMATK_CALL_MODULE_OBJECT);
-    ASSERT_NE(call, nullptr);
-    ooc_send0(call, CL_START);
-    simatk_ss_module* ss = simatk_ss_module_create(SIMATK_SS_MODULE_OBJECT);
-    ASSERT_NE(ss, nullptr);
-    ooc_send0(ss, CL_START);
-    g_client.cl = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
-    CM_ComMgr_SetReady(&g_client);
-    CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
-    CM_ComMgr_UpdateSubscriptions();
-    ASSERT_NE(ui::create(kProviderObject), nullptr);
-    g_ui_ready.store(true);
-    for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
-}
 
 // ---- The PC side ----
 
@@ -186,7 +116,7 @@ constexpr std::uint16_t TimeKey(std::uint8_t id) { return static_cast<std::uint1
 // The time server's answer (id + 1) to the client's request.
 Bytes TimeAsk(const Bytes& request) {
     const std::size_t from = csp::Kept().size();
-    csp::InUi([request] { CM_ComMgr_SendToResource(TIME_RESOURCE, &g_client, csp::Msg(request)); });
+    csp::InUi([request] { CM_ComMgr_SendToResource(TIME_RESOURCE, Client(), csp::Msg(request)); });
     const auto got = csp::Until(from, TimeKey(static_cast<std::uint8_t>(request[1] + 1)), request[0]);
     const csp::Got* answer = csp::Find(got, TimeKey(static_cast<std::uint8_t>(request[1] + 1)), request[0]);
     return answer ? answer->bytes : Bytes{};
@@ -198,61 +128,7 @@ void NetworkTime(const std::array<std::uint8_t, 6>& utc, std::uint8_t zone) {
     Bytes b = {0, kNetworkTimeInd, 0, 0, 0, 0};
     b.insert(b.end(), utc.begin(), utc.end());
     b.push_back(zone);
-    csp::InUi([b] { CM_ComMgr_SendIndWithResource(&g_client, kNetworkResource, csp::Msg(b)); });
-}
-
-// Queues the proactive command on the card (from the UI task, as the
-// function key's script would).
-void Queue(const Bytes& command) {
-    csp::InUi([command] {
-        EXPECT_EQ(sim_simulator_if_atk_command(static_cast<std::uint32_t>(command.size()), command.data()), SIM_OK);
-    });
-}
-
-// The TERMINAL RESPONSE APDU of `body` as the card answers it, 90 00.
-Bytes TerminalResponse(const Bytes& body) {
-    Bytes apdu = {0xA0, 0x14, 0x00, 0x00, static_cast<std::uint8_t>(body.size())};
-    apdu.insert(apdu.end(), body.begin(), body.end());
-    apdu.push_back(0x90);
-    apdu.push_back(0x00);
-    return apdu;
-}
-
-bool CardAnswered(const Bytes& apdu) {
-    return kt::wait_until([&] { return sim_apdu::capture_holds(apdu); }, kWaitMs);
-}
-
-bool QueueEmpty() {
-    return kt::wait_until(
-        [] {
-            const SimCard& c = sim_card();
-            return c.queue_count == 0 && c.pending_slot == 0 && c.fetched_slot == 0;
-        },
-        kWaitMs);
-}
-
-std::uint32_t g_live_at_start = 0;
-
-// The PC side waits for the phone: the basic group, the UI task's objects,
-// the card read and the provider registered.
-void PhoneUp() {
-    ASSERT_TRUE(kt::wait_until([] { return g_time_up.load(); }, kWaitMs));
-    ASSERT_TRUE(kt::wait_until([] { return g_ui_ready.load(); }, kWaitMs));
-    ASSERT_TRUE(kt::wait_until([] { return g_sim_ready.load(); }, kSimWaitMs));
-    constexpr std::uint16_t reg = ZN_SIM_ATK << 8 | SIMATK_UI_REG_RESP;
-    ASSERT_TRUE(kt::wait_until(
-        [] {
-            for (const ui::Got& g : ui::kept())
-                if (g.key == reg) return true;
-            return false;
-        },
-        kWaitMs));
-    g_live_at_start = kt::live_blocks();
-}
-
-void BlocksBack() {
-    EXPECT_TRUE(kt::wait_until([] { return kt::live_blocks() <= g_live_at_start; }, kWaitMs))
-        << kt::live_blocks() << " blocks live, " << g_live_at_start << " once the phone was up";
+    csp::InUi([b] { CM_ComMgr_SendIndWithResource(Client(), kNetworkResource, csp::Msg(b)); });
 }
 
 // PROVIDE LOCAL INFORMATION, date, time and time zone.
@@ -304,47 +180,47 @@ void LocalDateTimePc() {
 // date, time and time zone object's fields one by one (tshark gives each as
 // its byte, in the object's swapped BCD).
 void LocalDateTimeDecode(const simcard::Phone& phone) {
-    if (!sim_apdu::tshark_available()) GTEST_SKIP() << "tshark is not installed";
-    const auto rows = sim_apdu::tshark_fields(
-        phone.capture_file(),
+    ExpectTerminalResponsesDecoded(
+        phone,
         {"gsm_sim.apdu.ins", "etsi_cat.comp_tlv.cmd_type", "etsi_cat.comp_tlv.result",
          "etsi_cat.comp_tlv.date_time.yr", "etsi_cat.comp_tlv.date_time.mo", "etsi_cat.comp_tlv.date_time.day",
          "etsi_cat.comp_tlv.date_time.hr", "etsi_cat.comp_tlv.date_time.min", "etsi_cat.comp_tlv.date_time.sec",
-         "etsi_cat.comp_tlv.date_time.tz", "_ws.malformed"});
-    ASSERT_TRUE(rows.has_value());
-    std::vector<std::vector<std::string>> toolkit;
-    for (const auto& r : *rows)
-        if (r[0] == "0x14") toolkit.push_back(r);
-    const std::vector<std::vector<std::string>> expected = {
-        {"0x14", "0x26", "0x20", "", "", "", "", "", "", "", ""},
-        {"0x14", "0x26", "0x00", "0x62", "0x21", "0x82", "0x71", "0x54", "0x00", "0x22", ""},
-    };
-    EXPECT_EQ(toolkit, expected);
+         "etsi_cat.comp_tlv.date_time.tz", "_ws.malformed"},
+        {
+            {"0x14", "0x26", "0x20", "", "", "", "", "", "", "", ""},
+            {"0x14", "0x26", "0x00", "0x62", "0x21", "0x82", "0x71", "0x54", "0x00", "0x22", ""},
+        });
 }
 
-int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcard::Phone&)) {
-    simcard::alphabet_load();
-    simcard::Phone phone(card);
-    phone.capture(true);
-    phone.permanent_memory(true);
-    simclient::Prepare(phone, SimScript);
-    simclient::RouteToTask(kUi, {kUiManager, SIMATK_SRV_OBJECT, SIMATK_CALL_MODULE_OBJECT, SIMATK_SS_MODULE_OBJECT,
-                                 kProviderObject, kClientObject, kTerminalObject, kSecurityObject,
-                                 PHONEBOOK_SERVER_OBJECT});
+// Ahead of UI_TASK's task: the time server's routes to CORE_HI_TASK and the
+// group table with the basic group; after it CORE_HI_TASK and terminal
+// control's task, which starts the group.
+void TimeRoutes(simcard::Phone&) {
     simclient::RouteAlsoToTask(kCoreHi, {kCoreHiManager, TIME_SERVER_OBJECT});
     BasicGroupUse();
-    phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
-    phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);
-    phone.tables().timer(kMediumTimer, "UI_TIMER_MEDIUM", kUi);
+}
+
+void TimeTasks(simcard::Phone& phone) {
     phone.task(kCoreHi, "CORE_HI_TASK", CORE_HI_TASK_entry, 130);
     CoreHiRows(phone.tables());
     phone.task(kMtcCtrl, "MTC_CTRL_TASK", GroupStart, 100);
-    phone.pc(pc);
-    const int rc = phone.run(240000);
-    CM_Group_TableUse(nullptr, 0);
-    simclient::RouteToTask(0, {});
-    if (rc == 0 && after) after(phone);
-    return rc;
+}
+
+void GroupTableBack() { CM_Group_TableUse(nullptr, 0); }
+
+bool TimeUp() { return kt::wait_until([] { return g_time_up.load(); }, kWaitMs); }
+
+int RunPhone(const simcard::Card& card, void (*pc)(), void (*after)(const simcard::Phone&)) {
+    Extras x;
+    x.start_up = StartUpOnceTheGroupIsUp;
+    x.client_subscriptions = kClientSubscriptions;
+    x.client_name = "TimeClient";
+    x.permanent_memory = true;
+    x.before_ui = TimeRoutes;
+    x.after_ui = TimeTasks;
+    x.after_run = GroupTableBack;
+    x.up = TimeUp;
+    return simatk_phone::RunPhone(x, card, pc, after);
 }
 
 TEST(SimToolkitTimeOnThePhone, ProvideLocalInformationGivesTheTimeServersDateTimeAndZone) {

@@ -1,0 +1,49 @@
+// The dialog commands of the SIM toolkit application: DISPLAY TEXT, GET
+// INKEY, GET INPUT, PLAY TONE and SELECT ITEM, carried out with the
+// application's own panels (the text display panel, the editor, the tone
+// panel), the input length note, the options list dialog and the tone
+// server. simatk_app_commands.cpp's dispatch calls these for the commands
+// they own; each ends with its response and the end of the command.
+#pragma once
+
+#include <cstdint>
+
+#include "ooc.h"
+
+struct ujx2_simatkApplication;
+struct PANEL_DEFINITION;
+
+// The command's flow after the command start (`accepted` false when the
+// user refused it at the soft notification); false when `command` is not
+// one of these.
+bool simatk_dlg_run(ujx2_simatkApplication* a, std::uint8_t command, bool accepted);
+// A transition of these flows (panel notifications, the options list's
+// results, the tone timer); false when `id` is not theirs.
+bool simatk_dlg_transition(ujx2_simatkApplication* a, std::uint16_t id, OocWord x1, OocWord x2, OocWord x3);
+// The end of a dialog run by the shared machine; false when the current
+// command is not one of these.
+bool simatk_dlg_dialog_done(ujx2_simatkApplication* a);
+// The panel of `state` (text display, editor, tone, the waiting panel of
+// states 6 and 23), or null.
+const PANEL_DEFINITION* simatk_dlg_panel(std::uint8_t state);
+// Fills the panel opened for `state`; false when it is not one of these.
+bool simatk_dlg_panel_fill(ujx2_simatkApplication* a, std::uint8_t state);
+
+// The tone id the tone server plays for the card's tone byte.
+std::uint16_t simatk_dlg_tone_id(std::uint8_t card_tone);
+// The duration of PLAY TONE in timer ticks (5 ms) from its unit and
+// interval: 600 without an interval or with an unknown unit; at most
+// 0xFFFF.
+std::uint16_t simatk_dlg_tone_ticks(std::uint8_t unit, std::uint8_t interval);
+
+// Panel commands of the application's panels.
+enum : std::uint16_t {
+    SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off)
+    SIMATK_PCMD_ACTIVE = 148,     // the dialog active
+    SIMATK_PCMD_TEXT = 161,       // (text): the shown text or the edited text
+    SIMATK_PCMD_MAX_LENGTH = 166, // (0, maximum characters)
+    SIMATK_PCMD_INPUT_MODE = 167, // (10 alphabet, 18 digits, 25 hidden)
+    SIMATK_PCMD_REMAINING = 168,  // (0, note record): the remaining-characters counter
+    SIMATK_PCMD_PROMPT = 172,     // (prompt): the editor's prompt
+    SIMATK_PCMD_HIDDEN = 173,     // the input field masked
+};

@@ -1,0 +1,385 @@
+// The dialog commands of the SIM toolkit application on the running phone
+// of simatk_app_fixture.h: DISPLAY TEXT, GET INKEY, GET INPUT, SELECT ITEM
+// and PLAY TONE from the card's command to the answer the card gets. The
+// application's panels open on the panel server and report themselves
+// shown; keys go through the keyboard server, other reports of the panels
+// come as the panel notifications the application takes.
+#include <gtest/gtest.h>
+
+#include "RipApp.h"
+#include "gdi.h"
+#include "golden.h"
+#include "note_app.h"
+#include "opt_app.h"
+#include "simatk_app_dialogs.h"
+#include "simatk_app_fixture.h"
+
+namespace {
+
+using namespace simatk_test;
+using namespace dialog_test;
+namespace rec = object_recorder;
+
+constexpr int kTone = 4;
+
+void Notify(OocWord code, OocWord x2 = 0, OocWord x3 = 0) {
+    InUi([=] { ooc_send(App(), PANELAPP_NOTIFIED, code, x2, x3); });
+}
+void Expire() {
+    InUi([] { ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0); });
+}
+
+// The display status the panel server reports (bytes of 0x0E54: 40 the
+// focus, 30 ask, 5 bit 3), from now on and at once.
+void Status(const std::vector<unsigned>& bytes) {
+    rip_app_flags_set(bytes);
+    std::uint8_t bits = 0;
+    for (unsigned b : bytes)
+        bits |= b == 40 ? SIMATK_DS_FOCUS : b == 30 ? SIMATK_DS_ASK : b == 5 ? SIMATK_DS_BIT3 : 0;
+    App()->ds_bits = bits;
+}
+
+// Registered, with the display focus the application's dialogs may take.
+void Ready() {
+    Registered();
+    Status({40});
+    rec::Clear();
+}
+
+// A scenario, the display status flags back to their start after it.
+void RunScenario(void (*scenario)()) {
+    dialog_test::Run(scenario);
+    rip_app_reset();
+}
+
+bool OptionsListGone() {
+    return SettleUntil([] { return DialogOfClass(&opt_delegApplication_Class) == nullptr; });
+}
+
+std::vector<ucs2_char> U(const char* s) {
+    std::vector<ucs2_char> v;
+    for (; *s; ++s) v.push_back(static_cast<ucs2_char>(*s));
+    v.push_back(0);
+    return v;
+}
+
+std::vector<ucs2_char> Text(const ucs2_char* t) {
+    std::vector<ucs2_char> v;
+    if (t)
+        for (; *t; ++t) v.push_back(*t);
+    v.push_back(0);
+    return v;
+}
+
+// ---- DISPLAY TEXT ----
+
+// High priority shows the text at once; the dialog's outcome decides the
+// answer: OK 0x00; the time-out 0x12 when the text waits for the user,
+// 0x00 when it clears itself.
+void DisplayTextOutcomes() {
+    struct Case {
+        std::uint8_t qualifier;
+        OocWord code;
+        std::uint8_t timer_state, result;
+    };
+    const Case cases[] = {
+        {0x81, 145, 41, SIMATK_GR_PERFORMED},
+        {0x81, 169, 41, SIMATK_GR_NO_RESPONSE},
+        {0x01, 169, 40, SIMATK_GR_PERFORMED},
+        {0x81, 163, 41, SIMATK_GR_BACKWARD},
+    };
+    Ready();
+    App()->setting_read = 1;  // each session's end goes straight to idle
+    std::uint8_t tid = 0x70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.qualifier) * 1000 + int(c.code));
+        rec::Clear();
+        FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, c.qualifier, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
+        ASSERT_TRUE(App()->panel_state == 4 || App()->panel_state == 5) << int(App()->panel_state);
+        EXPECT_EQ(Text(App()->text_buffer), U("Hi!"));
+        EXPECT_EQ(App()->state, c.timer_state) << "the text display panel shown";
+        if (tid == 0x70) EXPECT_TRUE(golden::MatchesGolden("simatk_display_text", gdi_lcd_disp));
+        Expire();
+        EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+        EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
+        Notify(c.code);
+        EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
+                  (std::vector<Bytes>{{tid, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, c.result, 0}}));
+        EXPECT_EQ(App()->display_text, nullptr);
+        ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }))
+            << "the dialog's panel stays up: the waiting panel next";
+        FromCard({0, SIMATK_CC_STATUS_IND, 0});
+        ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
+        ++tid;
+    }
+}
+
+// Normal priority while another application has the display (display
+// status bits 0 to 2 clear, no menu session): 0x20 with additional
+// information 1, nothing shown. The same with the focus is shown.
+void DisplayTextScreenTaken() {
+    Ready();
+    Status({5});
+    FromCard({0x21, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
+              (std::vector<Bytes>{{0x21, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_UNABLE, 0x01}}));
+    EXPECT_EQ(App()->panel_status, SM_PANEL_NONE) << "nothing shown";
+    EXPECT_EQ(App()->dialog_mark, 0);
+    ASSERT_TRUE(WaitCommandDone());
+    EXPECT_EQ(App()->stack.depth, 0);
+
+    Status({30});
+    rec::Clear();
+    FromCard({0x22, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x80, 2, 0, 0, 'A', 0, 0});
+    EXPECT_TRUE(App()->panel_state == 4 || App()->panel_state == 5);
+    EXPECT_EQ(App()->state, 41);
+    EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
+}
+
+// ---- GET INKEY and GET INPUT ----
+
+// GET INKEY with digits only completes on the first key other than '*'
+// and '+', and answers that key.
+void GetInkeyDigitsCompleteOnOneKey() {
+    Ready();
+    FromCard({0x51, SIMATK_GET_INKEY_CONS, 0xFA, 0x00, 0, 0});
+    ASSERT_TRUE(App()->panel_state == 11 || App()->panel_state == 12) << int(App()->panel_state);
+    EXPECT_EQ(Text(App()->number_text), U("1")) << "one character left";
+    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE) << "the editor shown";
+    for (const char* key : {"*", "+"}) {
+        SCOPED_TRACE(key);
+        const std::vector<ucs2_char> t = U(key);
+        Notify(171, 1, ooc_ptr(t.data()));
+        EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+        EXPECT_TRUE(Got(kSim, SIMATK_GET_INKEY_CONS_RESP).empty());
+    }
+    const std::vector<ucs2_char> two = U("12");
+    Notify(171, 2, ooc_ptr(two.data()));
+    EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE) << "only a single key completes";
+    // The clear key empties the field again; the key 5 typed completes.
+    Key(0xE006);
+    Key(0xE006);
+    Key('5');
+    EXPECT_EQ(Got(kSim, SIMATK_GET_INKEY_CONS_RESP),
+              (std::vector<Bytes>{{0x51, SIMATK_GET_INKEY_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 0, 0, '5'}}));
+    EXPECT_EQ(App()->get_inkey, nullptr);
+}
+
+// GET INPUT digits, minimum 2, maximum 4: one digit accepted shows the
+// note of text 2552 with 2 and 4 and returns to the editor; "1234" is
+// answered.
+void GetInputLengthNote() {
+    Ready();
+    FromCard({0x52, SIMATK_GET_INPUT_CONS, 0xFA, 0x00, 2, 4, 0, 0});
+    ASSERT_TRUE(App()->panel_state == 11 || App()->panel_state == 12) << int(App()->panel_state);
+    EXPECT_EQ(Text(App()->number_text), U("4"));
+    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    Key('1');
+    EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    EXPECT_TRUE(golden::MatchesGolden("simatk_get_input_digit", gdi_lcd_disp));
+    EXPECT_EQ(Text(App()->number_text), U("3")) << "the counter follows the text";
+    EXPECT_EQ(Text(App()->text_buffer), U("1"));
+    service_recorder::reset();
+    Key(0xE003);  // OK
+    EXPECT_EQ(App()->state, 13);
+    EXPECT_EQ(App()->stack.depth, 0) << "the editor's junction taken back for the note";
+    ASSERT_NE(App()->length_note, nullptr);
+    const auto* note = static_cast<const AttrWord*>(App()->length_note);
+    EXPECT_EQ(Text(ooc_as<const ucs2_char>(note[2])), U("Enter 2 to 4 characters"));
+    EXPECT_TRUE(Got(kSim, SIMATK_GET_INPUT_CONS_RESP).empty());
+    const std::vector<PANEL_MSG_SERVICE> notes = service_recorder::requests(UI_SERVICE_NOTES);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].a2, ooc_ptr(note)) << "the note service shows the note record";
+    // The note service tells its end.
+    Notify(NOTE_FINISHED);
+    ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_DIALOG_ACTIVE; })) << "the editor again";
+    EXPECT_TRUE(App()->panel_state == 11 || App()->panel_state == 12);
+    EXPECT_EQ(Text(App()->text_buffer), U("1")) << "the editor shows the text again";
+    for (char c : {'2', '3', '4', '5'}) Key(static_cast<std::uint16_t>(c));
+    EXPECT_EQ(Text(App()->text_buffer), U("1234")) << "no more than the maximum";
+    Key(0xE003);
+    EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
+              (std::vector<Bytes>{{0x52, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 4, 0, '1', 0, '2',
+                                   0, '3', 0, '4'}}));
+    EXPECT_EQ(App()->get_input, nullptr);
+}
+
+// GET INPUT that cannot be honoured: alphabet with hidden entry, or a
+// maximum below the minimum, answers 0x32 without a dialog; maximum 0
+// shows the prompt alone and answers 0x00 with no characters.
+void GetInputEdges() {
+    Ready();
+    const Bytes bad[] = {
+        {0x53, SIMATK_GET_INPUT_CONS, 0xFA, 0x05, 1, 4, 0, 0},
+        {0x54, SIMATK_GET_INPUT_CONS, 0xFA, 0x00, 3, 2, 0, 0},
+    };
+    for (const Bytes& b : bad) {
+        SCOPED_TRACE(int(b[0]));
+        rec::Clear();
+        FromCard(b);
+        EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
+                  (std::vector<Bytes>{{b[0], SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_NOT_UNDERSTOOD, 0, 0}}));
+        ASSERT_TRUE(WaitCommandDone());
+    }
+    rec::Clear();
+    FromCard({0x55, SIMATK_GET_INPUT_CONS, 0xFA, 0x00, 0, 0, 3, 0, 0, 'O', 0, 'k', 0, 0});
+    EXPECT_EQ(App()->panel_state, 14);
+    EXPECT_EQ(Text(App()->text_buffer), U("Ok"));
+    EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    Key(0xE003);
+    EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
+              (std::vector<Bytes>{{0x55, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 0}}));
+}
+
+// ---- SELECT ITEM ----
+
+Bytes Select(std::uint8_t tid, std::uint8_t qualifier) {
+    return {tid, SIMATK_SELECT_ITEM_CONS, 0xFA, qualifier, 0, 0, 3, 5, 3, 1, 0, 'a', 5, 1, 0, 'b', 7, 1, 0, 'c'};
+}
+
+// The default item 5 among 3, 5 and 7 opens the options list on index 1;
+// the choice (down, soft key A) answers its identifier; without a choice
+// the list is closed after 60 s and answers 0x12; back answers 0x11.
+void SelectItemDefaultAndChoice() {
+    Ready();
+    FromCard(Select(0x60, 0));
+    ASSERT_EQ(App()->state, 52);
+    EXPECT_EQ(App()->timer_tag, 52);
+    const auto* p = static_cast<const OptListDelegStart*>(App()->options_params);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->count, 3);
+    EXPECT_EQ(p->selected, 1);
+    EXPECT_EQ(Text(p->items[2]), U("c"));
+    EXPECT_EQ(p->title, TEXT_ID(2560));
+    ASSERT_NE(App()->options_list, nullptr);
+    EXPECT_EQ(static_cast<opt_delegApplication*>(App()->options_list)->selected, 1) << "the list opened on index 1";
+    EXPECT_TRUE(golden::MatchesGolden("simatk_select_item", gdi_lcd_disp));
+    Key(0xE008);
+    EXPECT_EQ(App()->state, 52) << "a focus move keeps the list";
+    EXPECT_EQ(App()->timer_tag, 52);
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty(); }));
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+              (std::vector<Bytes>{{0x60, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 7}}));
+    ASSERT_TRUE(WaitCommandDone());
+    EXPECT_EQ(App()->select_item, nullptr);
+    EXPECT_EQ(App()->options_params, nullptr);
+    ASSERT_TRUE(OptionsListGone());
+
+    rec::Clear();
+    FromCard(Select(0x61, 0));
+    ASSERT_EQ(App()->state, 52);
+    Expire();
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+              (std::vector<Bytes>{{0x61, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_NO_RESPONSE, 5}}));
+    ASSERT_TRUE(WaitCommandDone());
+    ASSERT_TRUE(OptionsListGone()) << "closed at the time-out";
+
+    // Back from the list.
+    rec::Clear();
+    FromCard(Select(0x62, 0x80));
+    ASSERT_EQ(App()->state, 51) << "with help";
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty(); }));
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+              (std::vector<Bytes>{{0x62, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BACKWARD, 5}}));
+}
+
+// ---- PLAY TONE ----
+
+void PlayToneTable() {
+    struct Case {
+        std::uint8_t unit, interval;
+        std::uint16_t ticks;
+    };
+    const Case cases[] = {
+        {0, 0, 600}, {3, 5, 600}, {2, 1, 20}, {1, 1, 200}, {0, 1, 12000}, {0, 5, 60000}, {0, 6, 0xFFFF},
+        {1, 255, 51000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.unit) * 1000 + c.interval);
+        EXPECT_EQ(simatk_dlg_tone_ticks(c.unit, c.interval), c.ticks);
+    }
+    EXPECT_EQ(simatk_dlg_tone_id(0x10), 13);
+    EXPECT_EQ(simatk_dlg_tone_id(0x01), 46);
+    EXPECT_EQ(simatk_dlg_tone_id(0x11), 16);
+    EXPECT_EQ(simatk_dlg_tone_id(0x09), 12);
+}
+
+// Card tone 0x10 without a duration: the play request with tone id 13 once
+// the tone panel is shown, the stop request when the 600-tick timer runs
+// out, then 0x00.
+void PlayToneWithoutDuration() {
+    Ready();
+    InUi([] {
+        rec::Routes()[ObjectOf(0x1F)] = static_cast<std::uint8_t>(os_running_task_get());
+        rec::UseRoutes();
+        rec::Register(kTone, ObjectOf(0x1F), 0x1F);
+    });
+    rec::Clear();
+    FromCard({0x71, SIMATK_PLAY_TONE_CONS, 0xFA, 0x10, 0, 0, 0, 0});
+    EXPECT_EQ(App()->panel_state, 47) << "the tone panel";
+    EXPECT_EQ(App()->state, 17);
+    EXPECT_EQ(App()->timer_tag, 17);
+    EXPECT_EQ(App()->tone_ticks, 600);
+    std::vector<rec::Message> sent = rec::Messages(kTone);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, (Bytes{0, 0x01, 0, 13, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(Got(kSim, SIMATK_PLAY_TONE_CONS_RESP).empty());
+    Expire();
+    sent = rec::Messages(kTone);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].payload, (Bytes{0, 0x04, 0, 13, 0, 0, 0, 0}));
+    EXPECT_EQ(Got(kSim, SIMATK_PLAY_TONE_CONS_RESP),
+              (std::vector<Bytes>{{0x71, SIMATK_PLAY_TONE_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0}}));
+
+    // The end key while the tone plays: 0x10.
+    ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }));
+    rec::Clear();
+    FromCard({0x72, SIMATK_PLAY_TONE_CONS, 0xFA, 0x01, 1, 2, 0, 0});
+    EXPECT_EQ(App()->state, 17);
+    EXPECT_EQ(App()->tone_ticks, 400);
+    Notify(146);
+    EXPECT_EQ(Got(kSim, SIMATK_PLAY_TONE_CONS_RESP),
+              (std::vector<Bytes>{{0x72, SIMATK_PLAY_TONE_CONS_RESP, 0xFA, SIMATK_GR_TERMINATED, 0}}));
+    EXPECT_EQ(rec::Messages(kTone).size(), 2u);
+}
+
+// With an alpha the tone plays under the text on the text display panel;
+// the left soft key stops it: 0x00.
+void PlayToneWithAlpha() {
+    Ready();
+    InUi([] {
+        rec::Routes()[ObjectOf(0x1F)] = static_cast<std::uint8_t>(os_running_task_get());
+        rec::UseRoutes();
+        rec::Register(kTone, ObjectOf(0x1F), 0x1F);
+    });
+    rec::Clear();
+    FromCard({0x73, SIMATK_PLAY_TONE_CONS, 0xFA, 0x02, 2, 1, 3, 0, 0, 'B', 0, 'e', 0, 0});
+    EXPECT_TRUE(App()->panel_state == SIMATK_ST_TEXT_DIALOG_A || App()->panel_state == SIMATK_ST_TEXT_DIALOG_B);
+    EXPECT_EQ(Text(App()->text_buffer), U("Be"));
+    EXPECT_EQ(App()->dialog_kind, 158);
+    EXPECT_EQ(App()->state, 17);
+    EXPECT_EQ(App()->tone_ticks, 20) << "100 ms";
+    std::vector<rec::Message> sent = rec::Messages(kTone);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, (Bytes{0, 0x01, 0, 48, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}));
+    Key(0xE003);
+    sent = rec::Messages(kTone);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].payload, (Bytes{0, 0x04, 0, 48, 0, 0, 0, 0}));
+    EXPECT_EQ(Got(kSim, SIMATK_PLAY_TONE_CONS_RESP),
+              (std::vector<Bytes>{{0x73, SIMATK_PLAY_TONE_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0}}));
+}
+
+TEST(SimatkDialogs, DisplayTextOutcomes) { RunScenario(DisplayTextOutcomes); }
+TEST(SimatkDialogs, DisplayTextScreenTaken) { RunScenario(DisplayTextScreenTaken); }
+TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }
+TEST(SimatkDialogs, GetInputLengthNote) { RunScenario(GetInputLengthNote); }
+TEST(SimatkDialogs, GetInputEdges) { RunScenario(GetInputEdges); }
+TEST(SimatkDialogs, SelectItemDefaultAndChoice) { RunScenario(SelectItemDefaultAndChoice); }
+TEST(SimatkDialogs, PlayToneTable) { PlayToneTable(); }
+TEST(SimatkDialogs, PlayToneWithoutDuration) { RunScenario(PlayToneWithoutDuration); }
+TEST(SimatkDialogs, PlayToneWithAlpha) { RunScenario(PlayToneWithAlpha); }
+
+}  // namespace
