@@ -13,6 +13,7 @@
 #include "CbDcsAlphabet.h"
 #include "DialStringParse.h"
 #include "SsServer.h"
+#include "simatk_app.h"
 #include "simatk_call_module.h"
 #include "simatk_req_classes.h"
 #include "simatk_server.h"
@@ -151,7 +152,9 @@ const CM_StartEntry kUiStart[] = {
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is
     // built.
-    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200), M(201), M(202), M(203), M(204),
+    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
+    // The SIM toolkit application (0xC9): the toolkit server's UI provider.
+    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203), M(204),
     M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "SimDevice.h"
@@ -14,6 +15,9 @@
 namespace {
 
 SimCard g_card;
+std::mutex g_selection_lock;
+std::vector<std::uint8_t> g_selection;
+unsigned g_selections = 0;
 std::atomic<SimCard*> g_located{nullptr};
 std::atomic<SimAnswerSink> g_sink{nullptr};
 
@@ -822,6 +826,11 @@ void DataPhase(const std::uint8_t* b, unsigned n) {
             return SendStatus(SW_RESPONSE, c.call_control_length);
         }
         // Menu selection and cell broadcast download: done, nothing to say.
+        if (n >= 1 && b[0] == 0xD3) {
+            std::lock_guard<std::mutex> lock(g_selection_lock);
+            g_selection.assign(b, b + n);
+            ++g_selections;
+        }
         if (n >= 1 && (b[0] == 0xD3 || b[0] == 0xD2)) return SendStatus(SW_OK, 0x00);
         if (n >= 1 && b[0] == 0xD1) return SendStatus(SW_RESPONSE, 0x00);
         return SendSw(SW_STATE, 0x00);
@@ -919,3 +928,13 @@ void sim_simulator_handle_message(const std::uint8_t* frame) {
 }
 
 void sim_simulator_answer_sink_set(SimAnswerSink sink) { g_sink.store(sink); }
+
+std::vector<std::uint8_t> sim_simulator_last_menu_selection() {
+    std::lock_guard<std::mutex> lock(g_selection_lock);
+    return g_selection;
+}
+
+unsigned sim_simulator_menu_selections() {
+    std::lock_guard<std::mutex> lock(g_selection_lock);
+    return g_selections;
+}

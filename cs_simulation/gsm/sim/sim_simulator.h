@@ -172,3 +172,7 @@ bool search_datafield(std::uint16_t id, unsigned* index);
 // included.
 using SimAnswerSink = void (*)(const std::uint8_t* frame, unsigned size);
 void sim_simulator_answer_sink_set(SimAnswerSink sink);
+// The data of the last ENVELOPE of a menu selection (D3) the card took,
+// empty before the first; and how many it has taken (any thread).
+std::vector<std::uint8_t> sim_simulator_last_menu_selection();
+unsigned sim_simulator_menu_selections();

@@ -66,6 +66,7 @@
 #include "page_site.h"
 #include "phone_display_routines.h"
 #include "sim_test_env.h"
+#include "simatk_routines.h"
 #include "test_sim_server_routines.h"
 
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
@@ -1188,6 +1189,67 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(PumpUntil([releases] { return kbd_power_key_releases() > releases; }),
                    "the red key's release seen");
         CHECK_THAT(TypeOnTheMatrix(view, "5"), "5 typed after the call");
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// ---- The SIM toolkit's card menu ----
+
+// The booted phone with the default card: the toolkit application
+// registers with the toolkit server (state 38, then 2). Function key 6
+// twice loads the third script of the list (stk_scripts/00_Custom/
+// script_03.tkt: SET UP MENU "Toolkit" with "News" and "Games"), key 7
+// queues it on the card; the phone fetches it and the application installs
+// the card's two items under item 862 (863 and 864). The session's end
+// reads the confirmation setting, on for a new phone: item 980 shows text
+// 2547. The left soft key opens the main menu, up moves to the card's
+// entry, the left soft key shows the card's menu; down and up come back
+// to "News", and the left soft key chooses it: the card gets the menu
+// selection ENVELOPE of item 1. (A DISPLAY
+// TEXT the card answers with is not part of this.)
+TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(PumpUntil([] { return InPhone(ToolkitRegistering) == 1 || InPhone(ToolkitRegistered) == 1; }),
+                   "the toolkit application made");
+        CHECK_THAT(PumpUntil([] { return InPhone(ToolkitRegistered) == 1; }), "the toolkit application registered");
+        view = RegisteredIdleScreen();
+        CHECK_THAT(NetworkKey(6) && NetworkKey(6) && NetworkKey(7), "function keys 6, 6 and 7");
+        CHECK_THAT(PumpUntil([] { return InPhone(CardMenuItems) == 2; }), "863 and 864 installed under 862");
+        CHECK_THAT(PumpUntil([] { return InPhone(ConfirmationSettingOn) == 1; }),
+                   "the setting read at the session's end, item 980 with text 2547");
+        CHECK_THAT(UiAtRest(), "the UI task at rest after the install");
+
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key");
+        CHECK_THAT(MatrixKey(view, 0xE007), "up to the card's entry");
+        std::string mismatch = LcdBecomes(view, "simatk_main_menu");
+        CHECK_THAT(mismatch.empty(), "the main menu with the card's entry: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key on the card's entry");
+        mismatch = LcdBecomes(view, "simatk_card_menu");
+        CHECK_THAT(mismatch.empty(), "the card's menu: " << mismatch);
+
+        // The left soft key on "News", held until the phone has taken it
+        // (the card hears of it, or the LCD changes).
+        CHECK_THAT(MatrixKey(view, 0xE008) && MatrixKey(view, 0xE007), "down to \"Games\" and up to \"News\"");
+        CHECK_THAT(UiAtRest(), "the UI task at rest on the card's menu");
+        const unsigned before = CardMenuSelections();
+        for (std::uint8_t scan = 1; scan < 26; ++scan) {
+            if (kbd_key_of_scan(scan) != 0xE003) continue;
+            SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
+            const QImage shown = LcdShown(view);
+            CHECK_THAT(kavo_input_port_set(port, 1), "the left soft key down");
+            PumpUntil([&] { return CardMenuSelections() > before || LcdShown(view) != shown; });
+            CHECK_THAT(kavo_input_port_set(port, 0), "the left soft key up");
+            break;
+        }
+        CHECK_THAT(PumpUntil([before] { return CardMenuSelections() > before; }), "a menu selection ENVELOPE");
+        // Device identities keypad to SIM, item identifier 1 (the tags
+        // with or without the comprehension bit).
+        std::vector<std::uint8_t> selection = CardMenuSelection();
+        if (selection.size() == 9) selection[2] &= 0x7F, selection[6] &= 0x7F;
+        const std::vector<std::uint8_t> expected = {0xD3, 0x07, 0x02, 0x02, 0x01, 0x81, 0x10, 0x01, 0x01};
+        CHECK_THAT(selection == expected, "ENVELOPE D3 of item 1, got" << Bytes(CardMenuSelection()));
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -1214,6 +1214,7 @@ void simatkApplication_destroy() {
     TimerStop(a);
     CM_Timer_Delete(a->timer);
     if (a->held_proxy) ooc_send0(a->held_proxy, CL_RELEASE);
+    if (a->alpha_proxy) ooc_send0(a->alpha_proxy, CL_RELEASE);
     if (CM_ComMgr_Record(&g_app)) CM_ComMgr_Unregister(&g_app);
     g_created = false;
 }

@@ -270,6 +270,7 @@ struct ujx2_simatkApplication {
     void* scnum_app;
     void* ussd_dialog;
     void* text_deleg;
+    void* alpha_proxy;                 // the alpha notification's proxy reference until its answer, or null
     // Messages kept between a request and its answer.
     std::uint8_t* setting_request;
     std::uint8_t* setting_answer;

@@ -16,10 +16,15 @@
 
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "cm_connlayer.h"
+#include "os_mem.h"
 #include "simatk_app.h"
 #include "simatk_app_actions.h"
 #include "simatk_app_dialogs.h"
+#include "simatk_text_deleg.h"
 #include "srv_atk.h"
+#include "srv_simatk_msg.h"
+#include "zn.h"
 
 namespace {
 
@@ -224,9 +229,61 @@ const PANEL_DEFINITION* simatk_cmd_panel(std::uint8_t state) { return simatk_dlg
 
 void simatk_cmd_panel_fill(App* a, std::uint8_t state) { simatk_dlg_panel_fill(a, state); }
 
-void simatk_cmd_alpha(App* a) {
-    if (a->alpha) tlv_text_free(&a->alpha->alpha);
-    SM_Free(a->alpha);
+// ---- The alpha display ----
+
+namespace {
+
+// The answer to the toolkit server's alpha notification: through the proxy
+// of the notification while one is held, else to the server's resource.
+void AlphaResult(App* a, std::uint8_t transaction, std::uint8_t result) {
+    const SimatkResultNtf ntf{transaction, SIMATK_RESULT_NTF, result};
+    std::uint8_t* m = simatk_result_ntf_pack(&ntf);
+    void* proxy = a->alpha_proxy;
+    a->alpha_proxy = nullptr;
+    if (m) {
+        if (proxy)
+            ConnLayer_SendWithResource(proxy, a, ZN_SIM_ATK, m);
+        else
+            CM_ComMgr_SendToResource(ZN_SIM_ATK, a, m);
+    }
+    if (proxy) ooc_send0(proxy, CL_RELEASE);
 }
 
-void simatk_cmd_alpha_done(App*) {}
+// The parameter block alone: the delegate took over its text and icon
+// record with its copy.
+void FreeDelegParams(App* a) {
+    if (a->text_deleg_params) os_block_dealloc(a->text_deleg_params);
+    a->text_deleg_params = nullptr;
+}
+
+}  // namespace
+
+void simatk_cmd_alpha(App* a) {
+    SimatkTextDelegParams* params = a->alpha ? simatk_text_deleg_params_new(a->alpha) : nullptr;
+    const std::uint8_t transaction = a->alpha ? a->alpha->transaction : a->transaction;
+    if (a->alpha) tlv_text_free(&a->alpha->alpha);
+    SM_Free(a->alpha);
+    a->alpha = nullptr;
+    if (a->alpha_proxy) ooc_send0(a->alpha_proxy, CL_RELEASE);
+    a->alpha_proxy = a->proxy ? ooc_as<void>(ooc_send0(a->proxy, CL_DUPLICATE)) : nullptr;
+    simatk_text_deleg_Instance* d = params ? simatk_text_deleg_create(0, a) : nullptr;
+    if (!d) {
+        AlphaResult(a, transaction, 0);
+        simatk_text_deleg_params_free(params);
+        return;
+    }
+    // A notification while a display is up replaces the reference; the
+    // earlier block is no longer needed by its delegate.
+    FreeDelegParams(a);
+    a->text_deleg = d;
+    a->text_deleg_params = params;
+    ooc_send1(d, SIMATK_TEXT_DELEG_START, ooc_ptr(params));
+}
+
+void simatk_cmd_alpha_done(App* a) {
+    const std::uint8_t result = a->deleg_outcome == SIMATK_TEXT_OUTCOME_OTHER ? 0 : 1;
+    if (a->text_deleg) ooc_send0(a->text_deleg, SIMATK_TEXT_DELEG_CLOSE);
+    a->text_deleg = nullptr;
+    AlphaResult(a, a->deleg_tid, result);
+    FreeDelegParams(a);
+}

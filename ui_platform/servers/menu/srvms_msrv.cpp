@@ -189,16 +189,41 @@ MENU_ITEM_DATA g_simatk_select[4] = {{reinterpret_cast<OocWord>(u"Select"), kSim
                                      {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
                                      {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0}};
 // Each: its text (kind 1) and a "Select" item (kind 2, position 1, the
-// default) reporting to the application; the two nodes' also enter them.
-#define SIMATK_ITEM(n, enter)                                                                                   \
-    {{&g_simatk_data[n], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},     \
-     {&g_simatk_select[n], 1, static_cast<std::uint8_t>(kSelectFlags | (enter ? kEnter : 0)),                   \
+// default) reporting to the application; the setting's also enters it.
+// The card menu's node is opened by the application (request 4 for 863),
+// which decides between the card's menu and its single item.
+// The slots are where the application sets the texts and what it reads
+// as the event of a selection: 862's title in slot 3 (a text), its
+// "Select" slot 2; 980's text in slot 1 (a text by value type 1), its
+// "Select" slot 2; the choices' texts slot 0, their "Select" slot 1.
+#define SIMATK_ITEM(n, text_slot, text_type, select_slot, enter)                                                \
+    {{&g_simatk_data[n], text_slot, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),                         \
+      menu_item_type_byte(text_type, 1)},                                                                       \
+     {&g_simatk_select[n], select_slot, static_cast<std::uint8_t>(kSelectFlags | (enter ? kEnter : 0)),         \
       menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}
-MENU_ITEM g_simatk_items[4][2] = {SIMATK_ITEM(0, true), SIMATK_ITEM(1, true), SIMATK_ITEM(2, false),
-                                  SIMATK_ITEM(3, false)};
+MENU_ITEM g_simatk_items[4][2] = {SIMATK_ITEM(0, 3, 0, 2, false), SIMATK_ITEM(1, 1, 4, 2, true),
+                                  SIMATK_ITEM(2, 0, 0, 1, false), SIMATK_ITEM(3, 0, 0, 1, false)};
 #undef SIMATK_ITEM
 MENU_ELEMENT_STATE g_simatk_states[4] = {{0, MENU_STATE_HIDDEN, 0, 0, 0, 0}, {}, {}, {}};
-MENU_ELEMENT* g_simatk_menu_children[] = {nullptr};
+// The template of the card's items (863 on), which the application's
+// install (request 8) copies once per item with four values each: the
+// item's text (kind 1) reporting slot 0; "Select" (kind 2, position 1, the
+// default) reporting slot 2; "Back" (kind 2, position 2) reporting slot 1
+// and going back a level; and an unused fourth item. Their texts come with
+// the install.
+constexpr std::uint8_t kBackLevel = 3 << 2;
+MENU_ITEM_DATA g_simatk_card_data[4] = {{0, kSimatkApp, 0}, {0, kSimatkApp, 0}, {0, kSimatkApp, 0}, {0, 0, 0}};
+MENU_ITEM g_simatk_card_items[4] = {
+    {&g_simatk_card_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_simatk_card_data[1], 2, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    {&g_simatk_card_data[2], 1, MENU_ITEM_REPORT | kBackLevel, menu_item_kind_byte(2, 2, false),
+     menu_item_type_byte(0, 1)},
+    {&g_simatk_card_data[3], 3, 0, menu_item_kind_byte(3, 1, true), menu_item_type_byte(0, 0)}};
+MENU_ELEMENT_STATE g_simatk_card_state = {};
+MENU_ELEMENT g_simatk_card_template = {&g_simatk_card_state, g_simatk_card_items,
+                                       menu_pack(kSimatkMenu + 1, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+                                       nullptr, 0};
+MENU_ELEMENT* g_simatk_menu_children[] = {&g_simatk_card_template, nullptr};
 MENU_ELEMENT g_simatk_menu = {&g_simatk_states[0], g_simatk_items[0], menu_pack(kSimatkMenu, MENU_TYPE_RUNTIME, 0),
                               g_simatk_menu_children, nullptr, nullptr, nullptr, 0};
 MENU_ELEMENT g_simatk_choices[2] = {

@@ -24,11 +24,13 @@
 #include "simatk_app.h"
 #include "simatk_globals.h"
 #include "simatk_server.h"
+#include "simatk_text_deleg.h"
 #include "srv_atk.h"
 #include "text.h"
 #include "user_setting.h"
 #include "ui_services.h"
 #include "ui_types.h"
+#include "wgt_text.h"
 #include "zn.h"
 
 namespace {
@@ -534,6 +536,71 @@ void CutCommandsAreDropped() {
     }
 }
 
+// ---- The alpha display ----
+
+// The application registered with a recorder in the toolkit server's place.
+void RegisteredWithARecorder() {
+    Make(false);
+    Settle();
+    ToApp(kToolkit, ZN_SIM_ATK, {0, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE});
+    ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
+    rec::Clear();
+}
+
+std::vector<Bytes> Results() {
+    std::vector<Bytes> out;
+    for (const rec::Message& m : rec::Messages(kToolkit))
+        if (m.payload.size() >= 3 && m.payload[1] == SIMATK_RESULT_NTF) out.emplace_back(m.payload.begin(), m.payload.begin() + 3);
+    return out;
+}
+
+auto* Deleg() { return static_cast<simatk_text_deleg_Instance*>(App()->text_deleg); }
+
+// The toolkit server's own notification (kind 4, no soft keys, duration
+// kind 1): the delegate shows the text for 3000 ms (600 ticks); at its
+// time-out the application closes it and answers 1 with the notification's
+// transaction id. A report of another end (outcome 6) answers 0. Nothing
+// is left behind.
+void AlphaNotificationShownAndAnswered() {
+    RegisteredWithARecorder();
+    const unsigned blocks = LiveBlocks();
+    const Bytes hi = {0xB3, SIMATK_ALPHA_NTF, 4, 0, 0, 0, 1, 0, 3, 0, 0, 'H', 0, 'i', 0, '!'};
+    ToApp(kToolkit, ZN_SIM_ATK, hi);
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE) << "any state, unchanged";
+    ASSERT_NE(Deleg(), nullptr);
+    EXPECT_EQ(simatk_text_deleg_live(), 1u);
+    ASSERT_TRUE(SettleUntil([] { return Deleg()->state == SIMATK_TEXT_SHOWN; }));
+    Settle();
+    auto* w = static_cast<TextWidget*>(ChildOf(Deleg(), SIMATK_TEXT_CHILD_TEXT));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->text, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(w->text)), u"Hi!");
+    std::uint32_t ticks = 0;
+    InUi([&] { ticks = Deleg()->timer ? CM_Timer_Remaining(Deleg()->timer) : 0; });
+    EXPECT_LE(ticks, 3000u / 5);
+    EXPECT_GT(ticks, 3000u / 10);
+    EXPECT_TRUE(Results().empty()) << "no answer while the text shows";
+
+    ASSERT_TRUE(SettleUntil([] { return !Results().empty(); }));
+    EXPECT_EQ(Results(), (std::vector<Bytes>{{0xB3, SIMATK_RESULT_NTF, 1}}));
+    EXPECT_EQ(App()->text_deleg, nullptr);
+    ASSERT_TRUE(SettleUntil([] { return simatk_text_deleg_live() == 0; })) << "closed by the application";
+    EXPECT_EQ(App()->alpha_proxy, nullptr);
+    EXPECT_EQ(App()->text_deleg_params, nullptr);
+
+    // Another end of the display answers 0.
+    rec::Clear();
+    Bytes other = hi;
+    other[0] = 0xB4;
+    ToApp(kToolkit, ZN_SIM_ATK, other);
+    ASSERT_NE(Deleg(), nullptr);
+    InUi([] { ooc_send2(App(), SIMATK_EV_TEXT_DELEG_DONE, SIMATK_TEXT_OUTCOME_OTHER, 0xB4); });
+    EXPECT_EQ(Results(), (std::vector<Bytes>{{0xB4, SIMATK_RESULT_NTF, 0}}));
+    ASSERT_TRUE(SettleUntil([] { return simatk_text_deleg_live() == 0; }));
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks) << "the records, parameters and texts freed";
+}
+
 TEST(SimatkApp, RegistrationAccepted) { dialog_test::Run(RegistrationAccepted); }
 TEST(SimatkApp, RegistrationRefused) { dialog_test::Run(RegistrationRefused); }
 TEST(SimatkApp, DisplayTextAndTheFirstSessionEnd) { dialog_test::Run(DisplayTextAndTheFirstSessionEnd); }
@@ -550,5 +617,6 @@ TEST(SimatkApp, ScreenBusyCheck) { dialog_test::Run(ScreenBusyCheck); }
 TEST(SimatkApp, UserSetting27HidesTheSettingEntry) { dialog_test::Run(UserSetting27HidesTheSettingEntry); }
 TEST(SimatkApp, CutCommandsAreDropped) { dialog_test::Run(CutCommandsAreDropped); }
 TEST(SimatkApp, SetUpMenuWhileOpenAndRemoved) { dialog_test::Run(SetUpMenuWhileOpenAndRemoved); }
+TEST(SimatkApp, AlphaNotificationShownAndAnswered) { dialog_test::Run(AlphaNotificationShownAndAnswered); }
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include "kmf_msg.h"
 #include "editor_app.h"
 #include "menu_server.h"
+#include "srvms.h"
+#include "text.h"
 #include "ToneServer.h"
 #include "os.h"
 #include "os_hw.h"
@@ -593,6 +595,77 @@ void FullStackScenario() {
     EXPECT_EQ(srvms_stack_pop(s), menu_stack_entry(3, 255));
     srvms_stack_free(&s);
     kt::finish();
+}
+
+// ---- The phone's own tree: the SIM toolkit card menu ----
+
+// The toolkit application's install (request 8 for node 862) of two items
+// with four values each makes the node's template child into items 863
+// and 864 with the card's texts, "Select" and "Back" reporting to object
+// 0xC9; the removal (request 9) gives the node its template back.
+void CardMenuScenario() {
+    Start();
+    static const char16_t kFirst[] = u"News", kSecond[] = u"Games";
+    const OocWord texts[2] = {reinterpret_cast<OocWord>(kFirst), reinterpret_cast<OocWord>(kSecond)};
+    const MENU_RUNTIME_HEADER h{0x71, 0x88, {0x03, 0x5E}, 2, 4, {0, 0}};
+    Bytes install(reinterpret_cast<const std::uint8_t*>(&h), reinterpret_cast<const std::uint8_t*>(&h) + sizeof h);
+    const OocWord select = ooc_ptr(TEXT_ID(2776)), back = ooc_ptr(TEXT_ID(2731));
+    for (const OocWord t : texts) {
+        const MENU_RUNTIME_VALUE v[4] = {{t, t}, {select, select}, {back, back}, {0, 0}};
+        install.insert(install.end(), reinterpret_cast<const std::uint8_t*>(v),
+                       reinterpret_cast<const std::uint8_t*>(v) + sizeof v);
+    }
+    GotClear();
+    Request(install);
+    Until([] { return !To(kClient).empty(); }, "the install's acknowledgement");
+    EXPECT_EQ(To(kClient), (std::vector<Bytes>{{0x71, 0x0A, 0x03, 0x5E, 0x01, 0x80}})) << "installed";
+
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* main = menu_find_parent(roots, 862, path);
+    srvms_stack_free(&path);
+    ASSERT_NE(main, nullptr);
+    MENU_ELEMENT* node = menu_child_by_id(main, 862);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->children, nullptr);
+    for (unsigned c = 0; c < 2; ++c) {
+        const MENU_ELEMENT* e = node->children[c];
+        ASSERT_NE(e, nullptr) << c;
+        EXPECT_EQ(menu_id(e), 863 + c);
+        const MENU_ITEM* i = e->items;
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i[0].data->value, texts[c]) << "the card's text";
+        EXPECT_EQ(menu_item_kind(&i[0]), 1);
+        EXPECT_EQ(i[1].data->value, select);
+        EXPECT_TRUE(i[1].flags & MENU_ITEM_DEFAULT);
+        EXPECT_EQ(i[2].data->value, back);
+        EXPECT_TRUE(menu_item_last(&i[3]));
+        for (unsigned k = 0; k < 3; ++k) {
+            EXPECT_TRUE(i[k].flags & MENU_ITEM_REPORT) << k;
+            EXPECT_EQ(i[k].data->object, 0xC9) << k;
+        }
+        EXPECT_EQ(i[0].slot, 0);
+        EXPECT_EQ(i[1].slot, 2) << "the selection";
+        EXPECT_EQ(i[2].slot, 1) << "leaving the card's menu";
+    }
+    EXPECT_EQ(node->children[2], nullptr);
+
+    GotClear();
+    Request({0x72, 0x89, 0x03, 0x5E});
+    Until([] { return !To(kClient).empty(); }, "the removal's acknowledgement");
+    EXPECT_EQ(node->saved, nullptr);
+    ASSERT_NE(node->children, nullptr);
+    EXPECT_EQ(menu_id(node->children[0]), 863) << "the template back";
+    EXPECT_EQ(node->children[1], nullptr);
+    kt::finish();
+}
+
+TEST(MenuServerOnThePhoneTree, SimToolkitCardMenuInstalledUnderItsNode) {
+    rip_app_reset();
+    MenuServer_tree_use(nullptr, nullptr);
+    pack_test::PackFile::UseRunDirectoryPack();
+    kavo_lcd_detect();
+    EXPECT_EQ(ui_scenario::run(CardMenuScenario, 1, ui_scenario::group_start()), 0);
 }
 
 TEST(MenuElementStack, APushOntoAFullStackIsRefusedAfterTheAssertion) {
