@@ -451,6 +451,10 @@ void DialogOutcome(App* a, std::uint8_t outcome) {
 
 void simatk_app_run_dialog(App* a) { RunDialog(a); }
 
+std::uint8_t* simatk_app_msg_new(std::uint32_t length) { return NewMsg(length); }
+
+void simatk_app_to_resource(App* a, std::uint8_t resource, std::uint8_t* msg) { ToResource(a, resource, msg); }
+
 // Transitions of the shared machine; the others are the command flows'.
 void simatk_app_transition(App* a, std::uint16_t id) {
     const std::uint8_t* kept = a->aux;

@@ -417,6 +417,10 @@ bool simatk_app_menu_build(ujx2_simatkApplication* a, SimatkAppItemList* record)
 // Sends message 0x0D (help title: the title copy, or null) and 0x03
 // (title: the copy, or text 2542) of item 862.
 void simatk_app_menu_title_send(ujx2_simatkApplication* a);
+// A zeroed KMF message of `length` bytes (null when there is no memory).
+std::uint8_t* simatk_app_msg_new(std::uint32_t length);
+// Sends `msg` (taken over; null sends nothing) to `resource`.
+void simatk_app_to_resource(ujx2_simatkApplication* a, std::uint8_t resource, std::uint8_t* msg);
 // Sends a menu server message (taken over).
 void simatk_app_menu_send(ujx2_simatkApplication* a, std::uint8_t* msg);
 // Message 0x05 for `item` (1 hide, 0 show).

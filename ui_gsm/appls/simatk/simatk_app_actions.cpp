@@ -53,15 +53,8 @@ constexpr std::uint8_t kGrSmsProblem = 0x35, kGrNetworkUnable = 0x21, kGrUserCle
 // bytes and those bytes (an SS answer's raw result has up to 256).
 constexpr std::uint32_t kResponseRoom = 2 + 256;
 
-std::uint8_t* NewMsg(std::uint32_t length) {
-    std::uint8_t* m = CM_KMFMes_Alloc(length);
-    if (m) std::memset(m, 0, length);
-    return m;
-}
-
-void ToResource(App* a, std::uint8_t resource, std::uint8_t* m) {
-    if (m) CM_ComMgr_SendToResource(resource, a, m);
-}
+constexpr auto NewMsg = simatk_app_msg_new;
+constexpr auto ToResource = simatk_app_to_resource;
 
 std::uint8_t* Response(App* a) {
     if (!a->response) a->response = static_cast<std::uint8_t*>(SM_ZeroedAlloc(kResponseRoom));
