@@ -306,10 +306,8 @@ void PlayToneTable() {
     EXPECT_EQ(simatk_dlg_tone_id(0x09), 12);
 }
 
-// Card tone 0x10 without a duration: the play request with tone id 13 once
-// the tone panel is shown, the stop request when the 600-tick timer runs
-// out, then 0x00.
-void PlayToneWithoutDuration() {
+// The phone up with a recorder in the tone server's place (resource 0x1F).
+void ToneServerRecorded() {
     Ready();
     InUi([] {
         rec::Routes()[ObjectOf(0x1F)] = static_cast<std::uint8_t>(os_running_task_get());
@@ -317,6 +315,13 @@ void PlayToneWithoutDuration() {
         rec::Register(kTone, ObjectOf(0x1F), 0x1F);
     });
     rec::Clear();
+}
+
+// Card tone 0x10 without a duration: the play request with tone id 13 once
+// the tone panel is shown, the stop request when the 600-tick timer runs
+// out, then 0x00.
+void PlayToneWithoutDuration() {
+    ToneServerRecorded();
     FromCard({0x71, SIMATK_PLAY_TONE_CONS, 0xFA, 0x10, 0, 0, 0, 0});
     EXPECT_EQ(App()->panel_state, 47) << "the tone panel";
     EXPECT_EQ(App()->state, 17);
@@ -348,13 +353,7 @@ void PlayToneWithoutDuration() {
 // With an alpha the tone plays under the text on the text display panel;
 // the left soft key stops it: 0x00.
 void PlayToneWithAlpha() {
-    Ready();
-    InUi([] {
-        rec::Routes()[ObjectOf(0x1F)] = static_cast<std::uint8_t>(os_running_task_get());
-        rec::UseRoutes();
-        rec::Register(kTone, ObjectOf(0x1F), 0x1F);
-    });
-    rec::Clear();
+    ToneServerRecorded();
     FromCard({0x73, SIMATK_PLAY_TONE_CONS, 0xFA, 0x02, 2, 1, 3, 0, 0, 'B', 0, 'e', 0, 0});
     EXPECT_TRUE(App()->panel_state == SIMATK_ST_TEXT_DIALOG_A || App()->panel_state == SIMATK_ST_TEXT_DIALOG_B);
     EXPECT_EQ(Text(App()->text_buffer), U("Be"));
