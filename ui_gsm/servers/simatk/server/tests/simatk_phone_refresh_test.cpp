@@ -266,8 +266,11 @@ void RefreshPc() {
             kept = NetKept();
             answers = NetGotKept();
             step = IndexIn(kept, NetFind(kept, net_from, 0, NET_SERVICE_MODE_RESP));
+            if (step >= kept.size()) return false;
+            // The re-read follows the indications, not the step: either
+            // may come first.
             reread = kept.size();
-            for (std::size_t i = step; i < kept.size(); ++i)
+            for (std::size_t i = net_from; i < kept.size(); ++i)
                 if (kept[i].sent.kind == 2 && kept[i].sent.resource == SIM_SRV_RESOURCE &&
                     kept[i].sent.bytes == Bytes{0, 0x33, kNameStringService, 0}) {
                     reread = i;
