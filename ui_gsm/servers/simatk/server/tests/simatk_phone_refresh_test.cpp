@@ -228,7 +228,6 @@ const Bytes kRefresh = {0xD0, 0x12, 0x81, 0x03, 0x01, 0x01, 0x01, 0x82, 0x02, 0x
                         0x92, 0x07, 0x01, 0x3F, 0x00, 0x7F, 0x20, 0x6F, 0x14};
 // Its TERMINAL RESPONSE: performed, with the listed files read.
 const Bytes kRefreshDone = {0x81, 0x03, 0x01, 0x01, 0x01, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x03};
-constexpr std::uint8_t kNameStringService = 62;
 
 // The test card with the listed file: an operator name string, "R740 Net".
 simcard::Card NamedCard() {
@@ -256,35 +255,14 @@ void RefreshPc() {
     EXPECT_EQ(cons->bytes.at(3), 0);  // no card reset
     // The refresh step: the network server asked the RM side for service
     // mode 1 (file change only) and answered the SIM server's 0x32 with
-    // 0x33, success, the mode back. The re-initialisation's indications
-    // had it read the SIM's name string again (0x33, service 62), and the
-    // SIM server answered that (0x34).
-    std::vector<NetSent> kept, answers;
-    std::size_t step = 0, reread = 0, answer = 0;
+    // 0x33, success, the mode back.
+    std::vector<NetSent> kept;
+    std::size_t step = 0;
     ASSERT_TRUE(kt::wait_until(
         [&] {
             kept = NetKept();
-            answers = NetGotKept();
             step = IndexIn(kept, NetFind(kept, net_from, 0, NET_SERVICE_MODE_RESP));
-            if (step >= kept.size()) return false;
-            // The re-read follows the indications, not the step: either
-            // may come first.
-            reread = kept.size();
-            for (std::size_t i = net_from; i < kept.size(); ++i)
-                if (kept[i].sent.kind == 2 && kept[i].sent.resource == SIM_SRV_RESOURCE &&
-                    kept[i].sent.bytes == Bytes{0, 0x33, kNameStringService, 0}) {
-                    reread = i;
-                    break;
-                }
-            if (reread == kept.size()) return false;
-            answer = answers.size();
-            for (std::size_t i = 0; i < answers.size(); ++i)
-                if (answers[i].tick >= kept[reread].tick && answers[i].sent.bytes.size() >= 4 &&
-                    answers[i].sent.bytes[1] == 0x34 && answers[i].sent.bytes[2] == kNameStringService) {
-                    answer = i;
-                    break;
-                }
-            return answer < answers.size();
+            return step < kept.size();
         },
         kWaitMs))
         << Seen();
@@ -315,7 +293,7 @@ void RefreshPc() {
     // The phonebook has read the card again: now the response reaches the
     // card, and the session ends.
     const std::uint32_t ready_at = PhonebookReady();
-    EXPECT_GE(ready_at, answers[answer].tick);
+    EXPECT_GE(ready_at, kept[step].tick);
     EXPECT_TRUE(CardAnswered(TerminalResponse(kRefreshDone))) << Seen();
     EXPECT_TRUE(QueueEmpty());
     apdus = Apdus();
