@@ -1,0 +1,39 @@
+// The SIM toolkit on the booted phone: the window's phone on its registered
+// idle screen with the toolkit application registered, the card's APDUs
+// captured into the scratch folder (tshark reads the capture), proactive
+// commands queued on the simulated card as a function key's script would.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "UIView.h"
+
+namespace simatk_window {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Starts the capture, waits for the registered idle screen and for the
+// toolkit application registered and idle, the UI task at rest. A failed
+// step is recorded as the test's (CHECK_THAT).
+PhoneView* ToolkitUp();
+
+// Queues `command` (D0 ...) on the card from inside the phone; false when
+// the card refused it.
+bool Queue(const Bytes& command);
+
+// The capture file.
+std::string CaptureFile();
+// The APDUs of the capture in order: the header, the data, SW1 SW2.
+std::vector<Bytes> Apdus();
+// The data of the APDUs with instruction `ins` (0x14 TERMINAL RESPONSE,
+// 0xC2 ENVELOPE) in order.
+std::vector<Bytes> DataOf(std::uint8_t ins);
+// Keeps the window handling events until the capture holds at least
+// `count` APDUs with `ins` (a minute at most); their data.
+std::vector<Bytes> UntilData(std::uint8_t ins, std::size_t count);
+// Text of `b` in hex, for failure messages.
+std::string Hex(const Bytes& b);
+
+}  // namespace simatk_window
