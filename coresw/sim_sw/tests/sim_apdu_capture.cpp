@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -218,6 +220,23 @@ void capture_end() {
     std::lock_guard<std::mutex> lock(g_lock);
     if (g_file) std::fclose(g_file);
     g_file = nullptr;
+}
+
+std::vector<Bytes> capture_read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<Bytes> out;
+    constexpr std::size_t kHeads = 20 + 8 + 16;  // IPv4, UDP, GSMTAP
+    for (std::size_t at = 24; at + 16 <= d.size();) {
+        const std::size_t length = d[at + 8] | d[at + 9] << 8 | d[at + 10] << 16 | static_cast<std::size_t>(d[at + 11]) << 24;
+        at += 16;
+        if (at + length > d.size()) break;
+        if (length > kHeads)
+            out.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at + kHeads),
+                             d.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    return out;
 }
 
 bool capture_holds(const Bytes& apdu) {

@@ -54,6 +54,10 @@ void capture_end();
 // answered that command.
 bool capture_holds(const Bytes& apdu);
 
+// The APDUs of the capture file `path` in order (header, data, SW1 SW2),
+// as capture_begin wrote them; empty when there is no file.
+std::vector<Bytes> capture_read(const std::string& path);
+
 // True when tshark can be run.
 bool tshark_available();
 // Runs a tshark `command` printing tab-separated fields: a row per line,

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "phone_display_routines.h"
@@ -49,22 +47,7 @@ bool Queue(const Bytes& command) {
     return InPhone(QueueQueued) == 1;
 }
 
-std::vector<Bytes> Apdus() {
-    std::ifstream f(CaptureFile(), std::ios::binary);
-    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<Bytes> out;
-    constexpr std::size_t kHeads = 20 + 8 + 16;  // IPv4, UDP, GSMTAP
-    for (std::size_t at = 24; at + 16 <= d.size();) {
-        const std::size_t length = d[at + 8] | d[at + 9] << 8 | d[at + 10] << 16 | static_cast<std::size_t>(d[at + 11]) << 24;
-        at += 16;
-        if (at + length > d.size()) break;
-        if (length > kHeads)
-            out.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at + kHeads),
-                             d.begin() + static_cast<std::ptrdiff_t>(at + length));
-        at += length;
-    }
-    return out;
-}
+std::vector<Bytes> Apdus() { return sim_apdu::capture_read(CaptureFile()); }
 
 std::vector<Bytes> DataOf(std::uint8_t ins) {
     std::vector<Bytes> out;

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <iterator>
 
 #include "PhonebookServer.h"
 #include "SecurityServer.h"
@@ -232,21 +230,7 @@ bool QueueEmpty() {
         kWaitMs);
 }
 
-std::vector<Bytes> Apdus() {
-    std::ifstream f(simcard::folder() + "/apdu.pcap", std::ios::binary);
-    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<Bytes> out;
-    constexpr std::size_t kHeads = 20 + 8 + 16;
-    for (std::size_t at = 24; at + 16 <= d.size();) {
-        const std::size_t length = d[at + 8] | d[at + 9] << 8 | d[at + 10] << 16 | static_cast<std::size_t>(d[at + 11]) << 24;
-        at += 16;
-        if (at + length > d.size()) break;
-        if (length > kHeads) out.emplace_back(d.begin() + static_cast<std::ptrdiff_t>(at + kHeads),
-                                              d.begin() + static_cast<std::ptrdiff_t>(at + length));
-        at += length;
-    }
-    return out;
-}
+std::vector<Bytes> Apdus() { return sim_apdu::capture_read(simcard::folder() + "/apdu.pcap"); }
 
 void ExpectTerminalResponsesDecoded(const simcard::Phone& phone, const std::vector<std::string>& fields,
                                     const std::vector<std::vector<std::string>>& expected) {
