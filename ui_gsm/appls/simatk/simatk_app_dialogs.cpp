@@ -624,7 +624,8 @@ const PANEL_DEFINITION kRefreshPanel = {kRefreshChildren, kRefreshMap, kLayout};
 // The redial panel: "Calling" above a bar of 100 steps that the
 // application moves on (panel command 172) at each step of the wait; the
 // right soft key goes back (163), the end key ends the session (146).
-constexpr std::uint16_t kChildBar = 10, kBarZone = kTextZone;
+// Layout 0x1C0: the prompt's zone, the value line below it for the bar.
+constexpr std::uint16_t kChildBar = 10, kBarLayout = 0x1C0, kBarZone = 0x02;
 constexpr std::uint16_t kTxtCalling = 1992;
 const AttrWord kCallingAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtCalling))};
 const AttrWord kBarAttrs[] = {6, attr_short(ATTR_PROGRESS_VALUE, 0), attr_short(ATTR_PROGRESS_MAX, 100),
@@ -643,7 +644,7 @@ const PANEL_MAP_ENTRY kRedialMap[] = {
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
-const PANEL_DEFINITION kRedialPanel = {kRedialChildren, kRedialMap, kLayout};
+const PANEL_DEFINITION kRedialPanel = {kRedialChildren, kRedialMap, kBarLayout};
 
 // SET UP CALL's number editor: the number with its wild digits shown as
 // '*' in an edit box the digit keys type into; up and down move the
