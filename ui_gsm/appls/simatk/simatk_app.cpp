@@ -343,7 +343,9 @@ void CommandGoOn(App* a, std::uint8_t command) {
 }
 
 // The command start: a proxy reference, the junction, a REFRESH panel
-// still up cancelled first.
+// still up cancelled first. A REFRESH takes the panel down too: its own
+// request for the refresh panel already open would not open it anew, and
+// the report that it is shown would never come.
 void CommandStart(App* a, std::uint8_t command) {
     a->command = command;
     if (a->held_proxy) ooc_send0(a->held_proxy, CL_RELEASE);

@@ -445,7 +445,8 @@ void RefreshRespond(App* a) {
 }
 
 // The screen busy check, then the refresh panel. A card reset was asked
-// for before (`accepted` false: refused).
+// for before (`accepted` false: refused). The panel opens on the display's
+// root like the application's other panels: no panel holds slot 3 here.
 void Refresh(App* a, bool accepted) {
     if (!accepted || !simatk_app_screen_usable(a, 33)) {
         a->outcome_selector = kSelRefreshRefused;
