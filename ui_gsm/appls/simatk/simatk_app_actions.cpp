@@ -41,9 +41,9 @@ constexpr std::uint8_t kCallResource = 0x01, kSmsResource = 0x02, kSsResource = 
 constexpr std::uint8_t kSmsResponse = SIMATK_SEND_SMS_CONS_RESP;
 
 // States of the action flows.
-constexpr std::uint8_t kStSmsWait = 20, kStSsWait = 21, kStNumberEditor = 27, kStRedial = 29, kStCall = 30, kStCallStatus = 31,
-                       kStCallerId = 32, kStHold = 33, kStRelease = 34, kStCallCheck = 35, kStCallPause = 36,
-                       kStSsSent = 37, kStSmsSent = 53, kStScnum = 54, kStUssd = 55;
+constexpr std::uint8_t kStSmsWait = 20, kStSsWait = 21, kStNumberEditor = 27, kStRedial = 29, kStCall = 30,
+                       kStCallStatus = 31, kStCallerId = 32, kStHold = 33, kStRelease = 34, kStCallCheck = 35,
+                       kStCallPause = 36, kStSsSent = 37, kStSmsSent = 53, kStScnum = 54, kStUssd = 55;
 constexpr std::uint8_t kStTextDialog = SIMATK_ST_TEXT_DIALOG_A;
 
 // The general results.

@@ -831,7 +831,8 @@ void SetUpCallRedialPanel() {
         CallUntilCreated(SetupCall(tid, 1, {'5'}, 1, 30));
         From(kCall, 0x01, {0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 1, 0, 0});
         ASSERT_EQ(App()->state, 29);
-        ASSERT_TRUE(SettleUntil([] { return App()->panel_state == 29 && App()->panel_status == SM_PANEL_OPEN_REPLACEABLE; }));
+        ASSERT_TRUE(SettleUntil(
+            [] { return App()->panel_state == 29 && App()->panel_status == SM_PANEL_OPEN_REPLACEABLE; }));
         // Three steps of the wait, the step timer held between them.
         InUi([] {
             CM_Timer_Stop(App()->timer);
@@ -846,7 +847,8 @@ void SetUpCallRedialPanel() {
         if (c.code == 163) EXPECT_TRUE(golden::MatchesGolden("simatk_redial", gdi_lcd_disp));
         EXPECT_TRUE(Got(kSim, SIMATK_SETUP_CALL_RESP).empty());
         Code(c.code);
-        EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{tid, SIMATK_SETUP_CALL_RESP, 0xFA, c.result, 0}}));
+        EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP),
+                  (std::vector<Bytes>{{tid, SIMATK_SETUP_CALL_RESP, 0xFA, c.result, 0}}));
         ASSERT_TRUE(WaitEnded());
         EXPECT_EQ(App()->call_timer, 0u);
         FromCard({0, SIMATK_CC_STATUS_IND, 0});
@@ -864,6 +866,8 @@ std::u16string NumberShown() {
     });
     return out;
 }
+
+std::string Ascii(const std::u16string& t) { return std::string(t.begin(), t.end()); }
 
 // The call through the confirmation and the alpha to the number editor.
 void CallUntilEditor(const Bytes& command) {
@@ -886,7 +890,7 @@ void SetUpCallNumberEditor() {
     MakeActions(1);
     service_recorder::reset();
     CallUntilEditor(SetupCall(0x70, 0, {'1', 0x0D, '3'}));
-    ASSERT_TRUE(SettleUntil([] { return NumberShown() == u"1*3"; })) << std::string(NumberShown().begin(), NumberShown().end());
+    ASSERT_TRUE(SettleUntil([] { return NumberShown() == u"1*3"; })) << Ascii(NumberShown());
     EXPECT_EQ(App()->panel_status, SM_PANEL_OPEN_RELEASABLE);
     EXPECT_TRUE(GotAt(kCall, CALL_CREATE_NO_CC_REQ).empty());
     EXPECT_TRUE(golden::MatchesGolden("simatk_call_number_editor", gdi_lcd_disp));
@@ -902,7 +906,7 @@ void SetUpCallNumberEditor() {
     Key(0xE007);
     Key(0xE006);
     Key('2');
-    ASSERT_TRUE(SettleUntil([] { return NumberShown() == u"123"; })) << std::string(NumberShown().begin(), NumberShown().end());
+    ASSERT_TRUE(SettleUntil([] { return NumberShown() == u"123"; })) << Ascii(NumberShown());
     Key(0xE003);
     EXPECT_EQ(App()->state, 35) << "on to the call";
     EXPECT_EQ(rec::NoteTextIds().size(), 1u);
@@ -931,7 +935,8 @@ void SetUpCallNumberEditor() {
         rec::Clear();
         CallUntilEditor(SetupCall(0x71, 0, {0x0D}));
         Code(c.code);
-        EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x71, SIMATK_SETUP_CALL_RESP, 0xFA, c.result, 0}}));
+        EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP),
+                  (std::vector<Bytes>{{0x71, SIMATK_SETUP_CALL_RESP, 0xFA, c.result, 0}}));
         EXPECT_TRUE(GotAt(kCall, CALL_CREATE_NO_CC_REQ).empty());
         ASSERT_TRUE(WaitEnded());
         FromCard({0, SIMATK_CC_STATUS_IND, 0});
