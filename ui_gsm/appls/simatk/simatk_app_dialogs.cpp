@@ -652,9 +652,8 @@ const PANEL_DEFINITION kRedialPanel = {kRedialChildren, kRedialMap, kBarLayout};
 // cursor, the clear key deletes, the left soft key hands the text over
 // (code 145, the text as the third argument), the right soft key goes back
 // (163), the end key ends the session (146).
-constexpr std::uint16_t kTxtNumberPrompt2 = kTxtNumberPrompt;
-constexpr std::uint16_t kNumberMax = 100;
-const AttrWord kNumberPromptAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtNumberPrompt2))};
+constexpr std::uint16_t kNumberMax = 100;  // the characters of a toolkit number
+const AttrWord kNumberPromptAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtNumberPrompt))};
 const PanelActionWord kSetNumber[] = {
     pa_head(kChildField, EDITBOX_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B | kOrderBA), 0, 0};
 const PanelActionWord kNumberDirty[] = {pa_head(kChildFieldView, WGT_SET_DIRTY, PA_LAST | PA_ONE), 1};
