@@ -13,7 +13,9 @@
 #include "menu_server.h"
 #include "os_mem.h"
 #include "panel.h"
+#include "simatk_app_actions.h"
 #include "simatk_app_commands.h"
+#include "simatk_app_dialogs.h"
 #include "srv_atk.h"
 #include "srv_card_data.h"
 #include "text.h"
@@ -244,10 +246,11 @@ void SessionEnd(App* a) {
     a->state = SIMATK_ST_SETTING_READ;
 }
 
-// 280: after the end of a command.
+// 280: after the end of a command. The REFRESH panel stays up while the
+// application waits for the card's next command: its mark stays 2, so
+// that the next command takes it down before it shows anything.
 void AfterCommand(App* a) {
     if (a->dialog_mark == 2) {
-        a->dialog_mark = 1;
         simatk_app_enter(a, SIMATK_ST_WAIT_NEXT);
     } else if (a->dialog_mark == 1 || a->menu_item_selected) {
         a->dialog_mark = 1;
@@ -340,7 +343,9 @@ void CommandGoOn(App* a, std::uint8_t command) {
 }
 
 // The command start: a proxy reference, the junction, a REFRESH panel
-// still up cancelled first.
+// still up cancelled first. A REFRESH takes the panel down too: its own
+// request for the refresh panel already open would not open it anew, and
+// the report that it is shown would never come.
 void CommandStart(App* a, std::uint8_t command) {
     a->command = command;
     if (a->held_proxy) ooc_send0(a->held_proxy, CL_RELEASE);
@@ -352,7 +357,9 @@ void CommandStart(App* a, std::uint8_t command) {
         a->dialog_mark = 0;
         a->state = SIMATK_ST_CANCEL_PANEL;
         PanelCancel(a);
-        return;
+        // The command goes on once the panel is closed (Closed); a panel
+        // already gone leaves nothing to wait for.
+        if (a->panel_status != SM_PANEL_NONE) return;
     }
     CommandGoOn(a, command);
 }
@@ -940,6 +947,7 @@ OocWord FlowEvent(void* o, std::uint16_t event, OocWord a1, OocWord a2, OocWord 
     case SIMATK_EV_SS_03: if (s == 37) id = 492; break;
     case SIMATK_EV_SMS_03: if (s == 53) id = 657; break;
     case 0x9052: case 0x9053: case 0x9054: case 0x9055: case 0x9056:
+        if (!simatk_dlg_list_event_is_current(a, event)) break;
         if (s == 51 || s == 52) {
             TimerStop(a);
             id = event == 0x9056 ? 629 : 630;
@@ -1029,7 +1037,10 @@ OocWord Notified(void* o, std::uint16_t, OocWord code, OocWord x2, OocWord x3) {
     case 59: case 60: case 61: case 62:
         if (s == SIMATK_ST_SOFT_NOTIFICATION) SoftAnswer(a, code, x2);
         break;
-    case 65: if (s == 13) Flow(58); break;
+    case 65:
+        if (s == 13) Flow(58);
+        else if (s == 27) Flow(SIMATK_TR_NUMBER_NOTE_END);
+        break;
     case 144: if (s == 44) simatk_app_transition(a, 537); break;
     case 145:
         if (s == 17) { TimerStop(a); Flow(176); }
@@ -1071,7 +1082,12 @@ OocWord Notified(void* o, std::uint16_t, OocWord code, OocWord x2, OocWord x3) {
 OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     App* a = A(o);
     switch (a->panel_status) {
-    case SM_PANEL_CLOSING: a->panel_status = SM_PANEL_NONE; break;
+    case SM_PANEL_CLOSING:
+        a->panel_status = SM_PANEL_NONE;
+        // The REFRESH panel taken down before a new command: the command
+        // goes on.
+        if (a->state == SIMATK_ST_CANCEL_PANEL) simatk_app_transition(a, 199);
+        break;
     case SM_PANEL_CLOSING_REOPEN:
         ooc_send(a, PANELAPP_OPEN, ooc_ptr(a->pending_descriptor), 1, a->pending_argument);
         a->pending_descriptor = nullptr;

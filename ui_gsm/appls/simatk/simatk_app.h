@@ -267,6 +267,7 @@ struct ujx2_simatkApplication {
     void* held_proxy;                  // the reference the current command holds (0xC00A), or null
     // Dialog objects of other subsystems and the text display delegate.
     void* options_list;
+    std::uint8_t options_lists_ending; // lists that answered and have not yet reported their end (0x9055)
     void* scnum_app;
     void* ussd_dialog;
     void* text_deleg;

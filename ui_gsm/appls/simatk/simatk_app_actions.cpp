@@ -27,6 +27,7 @@
 #include "panel_app.h"
 #include "simatk_app.h"
 #include "simatk_app_commands.h"
+#include "simatk_app_dialogs.h"
 #include "srv_atk.h"
 #include "text.h"
 #include "ui_types.h"
@@ -40,9 +41,9 @@ constexpr std::uint8_t kCallResource = 0x01, kSmsResource = 0x02, kSsResource = 
 constexpr std::uint8_t kSmsResponse = SIMATK_SEND_SMS_CONS_RESP;
 
 // States of the action flows.
-constexpr std::uint8_t kStSmsWait = 20, kStSsWait = 21, kStRedial = 29, kStCall = 30, kStCallStatus = 31,
-                       kStCallerId = 32, kStHold = 33, kStRelease = 34, kStCallCheck = 35, kStCallPause = 36,
-                       kStSsSent = 37, kStSmsSent = 53, kStScnum = 54, kStUssd = 55;
+constexpr std::uint8_t kStSmsWait = 20, kStSsWait = 21, kStNumberEditor = 27, kStRedial = 29, kStCall = 30,
+                       kStCallStatus = 31, kStCallerId = 32, kStHold = 33, kStRelease = 34, kStCallCheck = 35,
+                       kStCallPause = 36, kStSsSent = 37, kStSmsSent = 53, kStScnum = 54, kStUssd = 55;
 constexpr std::uint8_t kStTextDialog = SIMATK_ST_TEXT_DIALOG_A;
 
 // The general results.
@@ -692,25 +693,10 @@ std::uint8_t BusyCall(const std::uint8_t* m, bool* any) {
     return simatk_act_call_busy(m, m ? kmf_payload_available(m) : 0, any);
 }
 
-// Step 5 on: the number, the duration timer, the status check.
-void CallPrepare(App* a) {
+// Step 6 on: the duration timer, the status check.
+void CallDuration(App* a) {
     SimatkSetupCall* r = a->setup_call;
-    const std::uint32_t n = r->number.length < SIMATK_MAX_LEN_DEST ? r->number.length : SIMATK_MAX_LEN_DEST;
-    SM_Free(a->call_number);
-    a->call_number = static_cast<ucs2_char*>(SM_ZeroedAlloc((n + 1) * sizeof(ucs2_char)));
-    if (!a->call_number) {
-        CallRespond(a, SIMATK_GR_UNABLE);
-        return;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (r->number.chars[i] == '?') {
-            // A wild digit asks the user for the number: not offered here.
-            CallRespond(a, SIMATK_GR_BEYOND);
-            return;
-        }
-        a->call_number[i] = r->number.chars[i];
-    }
-    // Step 6: the call duration of a command that allows redial.
+    // The call duration of a command that allows redial.
     CallTimerDelete(a);
     if (r->command == 1 || r->command == 3 || r->command == 5) {
         a->redial_count = 0;
@@ -723,6 +709,61 @@ void CallPrepare(App* a) {
     }
     a->proceed_at_once = 0;
     CallStatusRequest(a, kStCallCheck);
+}
+
+// The number editor (always opened anew) with the number as edited so far.
+void CallNumberEditor(App* a) {
+    a->state = kStNumberEditor;
+    simatk_app_panel_request(a, SM_REQUEST_OPEN, kStNumberEditor);
+}
+
+// Step 5: the number in UCS-2; its wild digits (the message library reads
+// them as '?') shown as '*' for the user to fill in on the number editor.
+void CallPrepare(App* a) {
+    SimatkSetupCall* r = a->setup_call;
+    const std::uint32_t n = r->number.length < SIMATK_MAX_LEN_DEST ? r->number.length : SIMATK_MAX_LEN_DEST;
+    SM_Free(a->call_number);
+    SM_Free(a->edited_number);
+    a->call_number = static_cast<ucs2_char*>(SM_ZeroedAlloc((n + 1) * sizeof(ucs2_char)));
+    if (!a->call_number) {
+        CallRespond(a, SIMATK_GR_UNABLE);
+        return;
+    }
+    bool wild = false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const bool w = r->number.chars[i] == '?';
+        wild = wild || w;
+        a->call_number[i] = w ? static_cast<ucs2_char>('*') : r->number.chars[i];
+    }
+    if (wild) {
+        CallNumberEditor(a);
+        return;
+    }
+    CallDuration(a);
+}
+
+// Code 145 of the number editor: the edited text kept; with a '*' left in
+// it the note of text 2462 and the editor again at the note's end.
+void CallNumberEdited(App* a, const ucs2_char* text) {
+    std::uint32_t n = 0;
+    while (text && n < SIMATK_MAX_LEN_DEST && text[n]) ++n;
+    SM_Free(a->edited_number);
+    a->edited_number = static_cast<ucs2_char*>(SM_ZeroedAlloc((n + 1) * sizeof(ucs2_char)));
+    if (!a->edited_number) {
+        CallRespond(a, SIMATK_GR_UNABLE);
+        return;
+    }
+    bool star = false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        a->edited_number[i] = text[i];
+        star = star || text[i] == '*';
+    }
+    if (star) {
+        simatk_dlg_note(a, SIMATK_TXT_INVALID_NUMBER);
+        a->state = kStNumberEditor;
+        return;
+    }
+    CallDuration(a);
 }
 
 void CallAlpha(App* a) {
@@ -1131,7 +1172,7 @@ bool simatk_act_dialog_done(App* a, std::uint16_t junction) {
     return true;
 }
 
-bool simatk_act_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, OocWord) {
+bool simatk_act_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, OocWord x3) {
     const auto* m = ooc_as<const std::uint8_t>(x1);
     switch (id) {
     // SEND SHORT MESSAGE
@@ -1156,6 +1197,17 @@ bool simatk_act_transition(App* a, std::uint16_t id, OocWord x1, OocWord x2, Ooc
     // SEND USSD
     case 688: if (a->send_ussd) UssdAnswer(a, x1, x2); return true;
     // SET UP CALL
+    case 373:  // the number editor's text
+        if (a->setup_call && a->state == kStNumberEditor) CallNumberEdited(a, ooc_as<const ucs2_char>(x3));
+        return true;
+    case 374: case 367:  // the number editor left: the end key or back
+        if (!a->setup_call) return true;
+        if (id == 374) a->user_outcome = 2;
+        CallRespond(a, kGrUserRefused);
+        return true;
+    case SIMATK_TR_NUMBER_NOTE_END:
+        if (a->setup_call && a->state == kStNumberEditor) CallNumberEditor(a);
+        return true;
     case 437: if (a->setup_call) CallFirstStatus(a, m); return true;
     case 476: if (a->setup_call) CallCheck(a, m); return true;
     case 465: if (a->setup_call) CallIdentity(a); return true;

@@ -26,6 +26,10 @@ enum : std::uint16_t {
     SIMATK_JN_USSD_ALPHA = 91,
 };
 
+// The end of the invalid-number note of SET UP CALL's number editor
+// (code 65 in state 27): the editor again.
+constexpr std::uint16_t SIMATK_TR_NUMBER_NOTE_END = 372;
+
 // The user data of SET UP CALL's duration timer.
 constexpr std::uint8_t SIMATK_CALL_TIMER_USER = 99;
 
@@ -37,6 +41,7 @@ constexpr std::uint16_t SIMATK_TXT_SS_CONFIRM = 2557;
 constexpr std::uint16_t SIMATK_TXT_SS_SENDING = 2558;
 constexpr std::uint16_t SIMATK_TXT_CALL_CONFIRM = 2537;
 constexpr std::uint16_t SIMATK_TXT_CALL_CALLING = 1992;
+constexpr std::uint16_t SIMATK_TXT_INVALID_NUMBER = 2462;
 
 // The flow of `command` (SIMATK_CMD_SEND_SMS, _SEND_SS, _SEND_USSD,
 // _SETUP_CALL) after the command start; `accepted` false when the user

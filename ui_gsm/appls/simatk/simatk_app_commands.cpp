@@ -5,9 +5,10 @@
 // SELECT ITEM, REFRESH) with the application's panels, the options list
 // and the tone server, and the action commands (SEND SHORT MESSAGE, SEND
 // SS, SEND USSD, SET UP CALL) through the SMS, SS, USSD and call servers.
-// Until they are built, each of them answers the card at once that the
-// command is beyond the terminal's capabilities (0x30), or with its
-// not-accepted result when the user refused it at the soft notification.
+// A command whose flow cannot run (its record missing) answers the card at
+// once that the command is beyond the terminal's capabilities (0x30), or
+// with its not-accepted result when the user refused it at the soft
+// notification.
 // SET UP MENU is built here whole: it installs the card's menu under item
 // 862 through the menu server.
 #include "simatk_app_commands.h"

@@ -20,6 +20,7 @@
 #include "wgt_core.h"
 #include "wgt_editbox.h"
 #include "wgt_label.h"
+#include "wgt_progress.h"
 #include "wgt_timer.h"
 #include "wgt_text.h"
 
@@ -38,7 +39,7 @@ constexpr std::uint16_t kTxtCharPrompt = 2538, kTxtTextPrompt = 2539, kTxtDigitP
                         kTxtNumberPrompt = 2541, kTxtRange = 2552, kTxtExactly = 2553, kTxtOne = 2554,
                         kTxtSelectTitle = 2560;
 // Outcome selectors of SELECT ITEM and PLAY TONE.
-constexpr std::uint16_t kSelBack = 8, kSelHelp = 9, kSelChosen = 11, kSelTerminated = 12,
+constexpr std::uint16_t kSelBack = 8, kSelHelp = 9, kSelGone = 10, kSelChosen = 11, kSelTerminated = 12,
                         kSelUnable = 13, kSelNoResponse = 29, kSelToneDone = 0, kSelToneUnable = 7;
 
 // The prompt of the editor (the card's text or a text id) and the note
@@ -366,6 +367,9 @@ void SelectRespond(App* a) {
     default: result = SIMATK_GR_UNABLE; break;
     }
     simatk_app_respond(a, SIMATK_SELECT_ITEM_CONS_RESP, result, info);
+    // The list that answered (or was withdrawn) still reports its end
+    // (0x9055) once it is freed, perhaps while the next list is open.
+    if (a->options_list && a->options_lists_ending < 0xFF) ++a->options_lists_ending;
     a->options_list = nullptr;
     if (a->select_item) simatk_app_free_item_list(a->select_item);
     SM_Free(a->select_item);
@@ -424,6 +428,42 @@ void SelectTimeOut(App* a, std::uint16_t selector) {
     if (a->options_list) ooc_send0(a->options_list, OPT_DELEG_WITHDRAW);
     a->outcome_selector = selector;
     SelectRespond(a);
+}
+
+// ---- REFRESH ----
+
+constexpr std::uint8_t kStRefresh = 18;
+constexpr std::uint16_t kSelRefreshOn = 0, kSelRefreshRefused = 7;
+
+// Byte 3 says whether the refresh may go on; refused, byte 4 is 1.
+void RefreshRespond(App* a) {
+    const bool on = a->outcome_selector == kSelRefreshOn;
+    simatk_app_respond(a, SIMATK_REFRESH_CONS_RESP, on ? 1 : 0, on ? 0 : 1);
+    if (a->refresh) simatk_app_free_refresh(a->refresh);
+    SM_Free(a->refresh);
+    Finish(a);
+}
+
+// The screen busy check, then the refresh panel. A card reset was asked
+// for before (`accepted` false: refused). The panel opens on the display's
+// root like the application's other panels: no panel holds slot 3 here.
+void Refresh(App* a, bool accepted) {
+    if (!accepted || !simatk_app_screen_usable(a, 33)) {
+        a->outcome_selector = kSelRefreshRefused;
+        RefreshRespond(a);
+        return;
+    }
+    Show(a, kStRefresh);
+}
+
+// The refresh panel shown: the menu given back and the answer; the panel
+// stays up (dialog mark 2) until the session ends or the next command
+// takes it down.
+void RefreshShown(App* a) {
+    simatk_app_menu_give_back(a);
+    a->dialog_mark = 2;
+    a->outcome_selector = kSelRefreshOn;
+    RefreshRespond(a);
 }
 
 // ---- Panels ----
@@ -569,6 +609,86 @@ const PANEL_DEFINITION kEditorPanel = {kEditorChildren, kEditorMap, kLayout};
 const PANEL_DEFINITION kTonePanel = {kToneChildren, kToneMap, kLayout};
 const PANEL_DEFINITION kWaitPanel = {kToneChildren, kWaitMap, kLayout};
 
+// The refresh panel: "Please wait" while the card refreshes its files.
+constexpr std::uint16_t kTxtPleaseWait = 0x00AF;
+constexpr std::uint16_t kChildLabel = 9;
+const AttrWord kPleaseWaitAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtPleaseWait))};
+const PANEL_CHILD_ENTRY kRefreshChildren[] = {
+    {kChildLabel, 0, &LabelWidget_Class.base, kTextZone | PANEL_ZONE_LAST, 0, kPleaseWaitAttrs, nullptr, 0},
+};
+const PANEL_MAP_ENTRY kRefreshMap[] = {
+    {8, UI_KIND_INTERNAL | PANEL_MAP_LAST, kShown},
+    {0, 0, nullptr},
+};
+const PANEL_DEFINITION kRefreshPanel = {kRefreshChildren, kRefreshMap, kLayout};
+
+// The redial panel: "Calling" above a bar of 100 steps that the
+// application moves on (panel command 172) at each step of the wait; the
+// right soft key goes back (163), the end key ends the session (146).
+// Layout 0x1C0: the prompt's zone, the value line below it for the bar.
+constexpr std::uint16_t kChildBar = 10, kBarLayout = 0x1C0, kBarZone = 0x02;
+constexpr std::uint16_t kTxtCalling = 1992;
+const AttrWord kCallingAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtCalling))};
+const AttrWord kBarAttrs[] = {6, attr_short(ATTR_PROGRESS_VALUE, 0), attr_short(ATTR_PROGRESS_MAX, 100),
+                              attr_short(ATTR_PROGRESS_STEP, 1), attr_short(ATTR_PROGRESS_HORIZONTAL, 1),
+                              attr_short(ATTR_PROGRESS_FRAME, 1)};
+const PANEL_CHILD_ENTRY kRedialChildren[] = {
+    {kChildLabel, 0, &LabelWidget_Class.base, kPromptZone, 0, kCallingAttrs, nullptr, 0},
+    {kChildBar, 0, &ProgressbarWidget_Class.base, kBarZone, 0, kBarAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
+};
+const PanelActionWord kBarStep[] = {pa_head(kChildBar, PROGRESS_STEP_UP, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kRedialMap[] = {
+    {8, UI_KIND_INTERNAL, kShown},
+    {SIMATK_PCMD_REDIAL_STEP, UI_KIND_COMMAND, kBarStep},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
+    {0, 0, nullptr},
+};
+const PANEL_DEFINITION kRedialPanel = {kRedialChildren, kRedialMap, kBarLayout};
+
+// SET UP CALL's number editor: the number with its wild digits shown as
+// '*' in an edit box the digit keys type into; up and down move the
+// cursor, the clear key deletes, the left soft key hands the text over
+// (code 145, the text as the third argument), the right soft key goes back
+// (163), the end key ends the session (146).
+constexpr std::uint16_t kNumberMax = 100;  // the characters of a toolkit number
+const AttrWord kNumberPromptAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtNumberPrompt))};
+const PanelActionWord kSetNumber[] = {
+    pa_head(kChildField, EDITBOX_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B | kOrderBA), 0, 0};
+const PanelActionWord kNumberDirty[] = {pa_head(kChildFieldView, WGT_SET_DIRTY, PA_LAST | PA_ONE), 1};
+const PanelActionWord kNumberSubmit[] = {pa_head(kChildField, EDITBOX_SUBMIT, PA_LAST | PA_NONE)};
+// The edit box's submit {5, text}: the text goes on as the third argument.
+const PanelActionWord kNumberDone[] = {pa_head(PA_NOTIFY, 145, PA_LAST | PA_FROM_A | PA_FROM_B | kOrderBA), 0, 0, 0};
+const PanelActionWord kCursorLeft[] = {pa_head(kChildField, EDITBOX_CURSOR_LEFT, PA_NONE),
+                                       pa_head(kChildFieldView, WGT_SET_DIRTY, PA_LAST | PA_ONE), 1};
+const PanelActionWord kCursorRight[] = {pa_head(kChildField, EDITBOX_CURSOR_RIGHT, PA_NONE),
+                                        pa_head(kChildFieldView, WGT_SET_DIRTY, PA_LAST | PA_ONE), 1};
+const PANEL_MAP_ENTRY kNumberMap[] = {
+    {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetNumber},
+    {6, kChildField, kNumberDirty},
+    {5, kChildField, kNumberDone},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kNumberSubmit},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kDeleteChar},
+    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kCursorLeft},
+    {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kCursorRight},
+    {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT, kEnd},
+    {UI_KEY_PRESS, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kIgnored},
+    {0, 0, nullptr},
+};
+const PANEL_CHILD_ENTRY kNumberChildren[] = {
+    {kChildLabel, 0, &LabelWidget_Class.base, kPromptZone, 0, kNumberPromptAttrs, nullptr, 0},
+    editbox_entry(kChildField, 0, kNumberMax, 0),
+    {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone, 0, nullptr, nullptr, 0},
+    {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kNumberPanel = {kNumberChildren, kNumberMap, kLayout};
+
+// The notes of the flows: image 0x800000B8, 3 s (the length note's panel).
+AttrWord g_flow_note[3];
+
 }  // namespace
 
 std::uint16_t simatk_dlg_tone_id(std::uint8_t card_tone) {
@@ -609,6 +729,7 @@ bool simatk_dlg_run(App* a, std::uint8_t command, bool accepted) {
     case SIMATK_CMD_GET_INPUT: if (!a->get_input) return false; GetInput(a, accepted); return true;
     case SIMATK_CMD_PLAY_TONE: if (!a->play_tone) return false; PlayTone(a); return true;
     case SIMATK_CMD_SELECT_ITEM: if (!a->select_item) return false; SelectItem(a, accepted); return true;
+    case SIMATK_CMD_REFRESH: if (!a->refresh) return false; Refresh(a, accepted); return true;
     default: return false;
     }
 }
@@ -658,7 +779,14 @@ bool simatk_dlg_transition(App* a, std::uint16_t id, OocWord, OocWord x2, OocWor
     case 629:  // the options list's focus moved
         SelectEnter(a);
         return true;
-    case 630: SelectRespond(a); return true;
+    case 630:
+        // A list gone without a result reports nothing more.
+        if (a->outcome_selector == kSelGone) a->options_list = nullptr;
+        SelectRespond(a);
+        return true;
+    case 187:  // the refresh panel shown
+        if (a->command == SIMATK_CMD_REFRESH && a->refresh) RefreshShown(a);
+        return true;
     case 625: SelectTimeOut(a, kSelNoResponse); return true;
     case 626: SelectTimeOut(a, kSelHelp); return true;
     default: return false;
@@ -691,7 +819,10 @@ const PANEL_DEFINITION* simatk_dlg_panel(std::uint8_t state) {
     case 4: case 5: case 14: case SIMATK_ST_TEXT_DIALOG_A: case SIMATK_ST_TEXT_DIALOG_B: return &kTextPanel;
     case 7: case 8: case 9: case 10: case 11: case 12: return &kEditorPanel;
     case 47: return &kTonePanel;
-    case SIMATK_ST_WAIT_NEXT_PANEL: case 23: return &kWaitPanel;
+    case SIMATK_ST_WAIT_NEXT_PANEL: case 20: case 21: case 23: case 30: return &kWaitPanel;
+    case kStRefresh: return &kRefreshPanel;
+    case 27: return &kNumberPanel;
+    case 29: return &kRedialPanel;
     default: return nullptr;
     }
 }
@@ -716,7 +847,28 @@ bool simatk_dlg_panel_fill(App* a, std::uint8_t state) {
         PanelApp_SendPanelCommand2(a, a->dialog_kind, 0, 0);
         PanelApp_SendPanelCommand1(a, SIMATK_PCMD_TEXT, ooc_ptr(a->text_buffer ? a->text_buffer : kEmpty));
         return true;
-    case 47: return true;
+    case 27: {
+        // The number (as edited so far) in the edit box.
+        const ucs2_char* number = a->edited_number ? a->edited_number : a->call_number;
+        PanelApp_SendPanelCommand2(a, SIMATK_PCMD_TEXT, 12301, ooc_ptr(number ? number : kEmpty));
+        return true;
+    }
+    case 47: case kStRefresh: case 20: case 21: case 29: case 30: return true;
     default: return false;
     }
+}
+
+void simatk_dlg_note(App* a, std::uint16_t text) {
+    g_flow_note[0] = 3;
+    g_flow_note[1] = kNoteText;
+    g_flow_note[2] = ooc_ptr(TEXT_ID(text));
+    ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&kLengthNotePanel), ooc_ptr(g_flow_note), 0);
+}
+
+bool simatk_dlg_list_event_is_current(App* a, std::uint16_t event) {
+    if (event != OPT_DELEG_GONE || a->options_lists_ending == 0) return true;
+    // The lists are freed in the order they answered: the oldest one that
+    // answered is the one gone.
+    --a->options_lists_ending;
+    return false;
 }

@@ -17,6 +17,13 @@
 #include "SsServer.h"
 #include "UssdDeleg.h"
 #include "call_msg.h"
+#include "gdi.h"
+#include "golden.h"
+#include "note_app.h"
+#include "panel.h"
+#include "panel_server.h"
+#include "wgt_editbox.h"
+#include "wgt_progress.h"
 #include "simatk_app_actions.h"
 #include "simatk_app_commands.h"
 #include "simatk_act_fuzz_entry.h"
@@ -761,6 +768,181 @@ void SetUpCallReleased() {
     }
 }
 
+// A short alpha (present, fewer than 2 characters) shows nothing of the
+// card's: SEND SMS and SEND SS send once the waiting panel (states 20 and
+// 21) is shown, SET UP CALL waits for the call on it (state 30).
+void ShortAlphaWaitsOnTheWaitingPanel() {
+    MakeActions(0);
+    Command(SendSms(0x35, 1, kTpdu));
+    EXPECT_EQ(App()->panel_state, 20);
+    EXPECT_EQ(App()->panel_status, SM_PANEL_OPEN_REPLACEABLE);
+    EXPECT_EQ(App()->dialog_mark, 1);
+    EXPECT_EQ(App()->state, 53);
+    ASSERT_EQ(GotAt(kSms, 0x02).size(), 1u) << "sent once the panel is shown";
+    EXPECT_TRUE(golden::MatchesGolden("simatk_waiting_panel", gdi_lcd_disp));
+    From(kSms, 0x02, {0, 0x03, 0, 0});
+    ASSERT_TRUE(WaitEnded());
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+
+    rec::Clear();
+    Command(SendSs(0x44, "*#21#"));
+    EXPECT_EQ(App()->panel_state, 21);
+    EXPECT_EQ(App()->dialog_mark, 1);
+    EXPECT_EQ(App()->state, 37);
+    ASSERT_EQ(rec::Messages(kSs).size(), 1u);
+    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    ASSERT_TRUE(WaitEnded());
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+
+    App()->setting = 1;
+    rec::Clear();
+    CallUntilCreated(SetupCall(0x69, 0, {'4'}));
+    EXPECT_EQ(App()->panel_state, 30) << "the waiting panel while the call is set up";
+    EXPECT_EQ(App()->panel_status, SM_PANEL_OPEN_REPLACEABLE);
+    From(kCall, 0x01, {0, CALL_CONNECTED_IND, 1, 0, 0, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x69, SIMATK_SETUP_CALL_RESP, 0xFA, 0x00, 0}}));
+    ASSERT_TRUE(WaitEnded());
+}
+
+// The progress of the redial wait's bar (0 to 100), -1 without the panel.
+int RedialBar() {
+    int value = -1;
+    InUi([&] {
+        auto* panel = static_cast<Panel*>(PanelServer_look_up(App()->base.handle));
+        void* bar = panel ? panel_child_by_id(panel, 10) : nullptr;
+        if (bar) value = static_cast<int>(CoreWidget_GetAttribute(bar, ATTR_PROGRESS_VALUE));
+    });
+    return value;
+}
+
+// The redial wait on the redial panel (state 29): each step's expiry moves
+// its bar on (panel command 172); back there answers 0x23, the end key
+// 0x10.
+void SetUpCallRedialPanel() {
+    struct Case {
+        OocWord code;
+        std::uint8_t result;
+    };
+    MakeActions(1);
+    std::uint8_t tid = 0x6A;
+    for (const Case& c : {Case{163, 0x23}, Case{146, 0x10}}) {
+        SCOPED_TRACE(int(c.code));
+        rec::Clear();
+        CallUntilCreated(SetupCall(tid, 1, {'5'}, 1, 30));
+        From(kCall, 0x01, {0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 1, 0, 0});
+        ASSERT_EQ(App()->state, 29);
+        ASSERT_TRUE(SettleUntil(
+            [] { return App()->panel_state == 29 && App()->panel_status == SM_PANEL_OPEN_REPLACEABLE; }));
+        // Three steps of the wait, the step timer held between them.
+        InUi([] {
+            CM_Timer_Stop(App()->timer);
+            for (int i = 0; i < 3; ++i) {
+                ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
+                CM_Timer_Stop(App()->timer);
+            }
+        });
+        EXPECT_EQ(App()->redial_steps, 3);
+        EXPECT_EQ(App()->state, 29);
+        ASSERT_TRUE(SettleUntil([] { return RedialBar() == 3; })) << RedialBar();
+        if (c.code == 163) EXPECT_TRUE(golden::MatchesGolden("simatk_redial", gdi_lcd_disp));
+        EXPECT_TRUE(Got(kSim, SIMATK_SETUP_CALL_RESP).empty());
+        Code(c.code);
+        EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP),
+                  (std::vector<Bytes>{{tid, SIMATK_SETUP_CALL_RESP, 0xFA, c.result, 0}}));
+        ASSERT_TRUE(WaitEnded());
+        EXPECT_EQ(App()->call_timer, 0u);
+        FromCard({0, SIMATK_CC_STATUS_IND, 0});
+        ++tid;
+    }
+}
+
+// The text in the number editor's edit box.
+std::u16string NumberShown() {
+    std::u16string out;
+    InUi([&] {
+        auto* panel = static_cast<Panel*>(PanelServer_look_up(App()->base.handle));
+        auto* box = panel ? static_cast<EditBoxWidget*>(panel_child_by_id(panel, 5)) : nullptr;
+        if (box) out = U16(box->text);
+    });
+    return out;
+}
+
+std::string Ascii(const std::u16string& t) { return std::string(t.begin(), t.end()); }
+
+// The call through the confirmation and the alpha to the number editor.
+void CallUntilEditor(const Bytes& command) {
+    Command(command);
+    From(kCall, 0x01, kNoCalls);
+    Dialog(159, TextOf(SIMATK_TXT_CALL_CONFIRM), true);
+    Dialog(160, u"Call", false);
+    EXPECT_TRUE(WaitState(SIMATK_ST_DIALOG_ACTIVE));
+    Code(169);
+    EXPECT_EQ(App()->state, 27);
+    EXPECT_EQ(App()->panel_state, 27);
+}
+
+// A wild digit (0x0D) shows the number with '*' in its place on the
+// number editor (state 27); handed over with a '*' left, the note of text
+// 2462 shows and, at its end, the editor again; the digit typed in the
+// star's place goes on to the call of "123". Back answers 0x22, the end
+// key 0x10.
+void SetUpCallNumberEditor() {
+    MakeActions(1);
+    service_recorder::reset();
+    CallUntilEditor(SetupCall(0x70, 0, {'1', 0x0D, '3'}));
+    ASSERT_TRUE(SettleUntil([] { return NumberShown() == u"1*3"; })) << Ascii(NumberShown());
+    EXPECT_EQ(App()->panel_status, SM_PANEL_OPEN_RELEASABLE);
+    EXPECT_TRUE(GotAt(kCall, CALL_CREATE_NO_CC_REQ).empty());
+    EXPECT_TRUE(golden::MatchesGolden("simatk_call_number_editor", gdi_lcd_disp));
+    Key(0xE003);  // handed over as it is
+    EXPECT_EQ(App()->state, 27) << "a '*' left";
+    EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_INVALID_NUMBER}));
+    EXPECT_EQ(U16(App()->edited_number), u"1*3");
+    EXPECT_TRUE(GotAt(kCall, CALL_STATUS_REQ).size() == 1u) << "nothing more asked of the call server";
+    Code(NOTE_FINISHED);
+    ASSERT_TRUE(SettleUntil([] { return App()->panel_state == 27 && NumberShown() == u"1*3"; }))
+        << "the editor again with the number as handed over";
+    // The cursor back over the '3', the star deleted, 2 typed.
+    Key(0xE007);
+    Key(0xE006);
+    Key('2');
+    ASSERT_TRUE(SettleUntil([] { return NumberShown() == u"123"; })) << Ascii(NumberShown());
+    Key(0xE003);
+    EXPECT_EQ(App()->state, 35) << "on to the call";
+    EXPECT_EQ(rec::NoteTextIds().size(), 1u);
+    From(kCall, 0x01, kNoCalls);
+    EXPECT_TRUE(WaitState(32));
+    From(kSettings, 0x7A, {0, 0x03, 9, 0, 0});
+    const std::vector<Bytes> created = GotAt(kCall, CALL_CREATE_NO_CC_REQ);
+    ASSERT_EQ(created.size(), 1u);
+    CallMsgCreate msg{};
+    CallSbCreateInfo info{};
+    ASSERT_TRUE(call_msg_unpack_create(created[0].data(), created[0].size(), &msg, &info, nullptr));
+    EXPECT_EQ(U16(msg.number), u"123");
+    call_msg_create_texts_free(&msg);
+    From(kCall, 0x01, {0, CALL_CONNECTED_IND, 1, 0, 0, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x70, SIMATK_SETUP_CALL_RESP, 0xFA, 0x00, 0}}));
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(App()->edited_number, nullptr);
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+
+    struct Case {
+        OocWord code;
+        std::uint8_t result;
+    };
+    for (const Case& c : {Case{163, 0x22}, Case{146, 0x10}}) {
+        SCOPED_TRACE(int(c.code));
+        rec::Clear();
+        CallUntilEditor(SetupCall(0x71, 0, {0x0D}));
+        Code(c.code);
+        EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP),
+                  (std::vector<Bytes>{{0x71, SIMATK_SETUP_CALL_RESP, 0xFA, c.result, 0}}));
+        EXPECT_TRUE(GotAt(kCall, CALL_CREATE_NO_CC_REQ).empty());
+        ASSERT_TRUE(WaitEnded());
+        FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    }
+}
+
 }  // namespace
 
 // The fuzz entry of the action readers: well-formed inputs cut short at
@@ -833,3 +1015,6 @@ TEST(SimatkActions, SetUpCallDuringAnotherCall) { RunActions(SetUpCallDuringAnot
 TEST(SimatkActions, SetUpCallHoldsOrReleasesTheOthers) { RunActions(SetUpCallHoldsOrReleasesTheOthers); }
 TEST(SimatkActions, SetUpCallRedials) { RunActions(SetUpCallRedials); }
 TEST(SimatkActions, SetUpCallReleased) { RunActions(SetUpCallReleased); }
+TEST(SimatkActions, ShortAlphaWaitsOnTheWaitingPanel) { RunActions(ShortAlphaWaitsOnTheWaitingPanel); }
+TEST(SimatkActions, SetUpCallRedialPanel) { RunActions(SetUpCallRedialPanel); }
+TEST(SimatkActions, SetUpCallNumberEditor) { RunActions(SetUpCallNumberEditor); }

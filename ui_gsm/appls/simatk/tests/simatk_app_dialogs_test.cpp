@@ -285,6 +285,137 @@ void SelectItemDefaultAndChoice() {
               (std::vector<Bytes>{{0x62, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_BACKWARD, 5}}));
 }
 
+// The end (0x9055) of a list whose choice was answered reaches the
+// application only after the next SELECT ITEM opened its own list: the new
+// list stays open and answers its own choice.
+void SelectItemEarlierListGone() {
+    Ready();
+    FromCard(Select(0x63, 0));
+    ASSERT_EQ(App()->state, 52);
+    void* first = App()->options_list;
+    ASSERT_NE(first, nullptr);
+    // The first list's choice (index 2) before the list is freed.
+    InUi([] { ooc_send(App(), OPT_DELEG_CHOSEN, 2, 0, 0); });
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+              (std::vector<Bytes>{{0x63, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 7}}));
+    ASSERT_TRUE(WaitCommandDone());
+    rec::Clear();
+    FromCard(Select(0x64, 0));
+    ASSERT_EQ(App()->state, 52);
+    void* second = App()->options_list;
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    // The first list goes now and reports its end.
+    InUi([first] { ooc_send0(first, OPT_DELEG_WITHDRAW); });
+    ASSERT_TRUE(SettleUntil([] { return App()->options_lists_ending == 0; })) << "the first list's end came";
+    EXPECT_EQ(App()->state, 52) << "the second list stays open";
+    EXPECT_EQ(App()->options_list, second);
+    EXPECT_TRUE(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty());
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).empty(); }));
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP),
+              (std::vector<Bytes>{{0x64, SIMATK_SELECT_ITEM_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 5}}));
+    ASSERT_TRUE(OptionsListGone());
+    // The second list's own end, with no command left to answer, changes
+    // nothing.
+    EXPECT_EQ(App()->options_lists_ending, 0);
+    EXPECT_EQ(Got(kSim, SIMATK_SELECT_ITEM_CONS_RESP).size(), 1u);
+}
+
+// ---- REFRESH ----
+
+Bytes Refresh(std::uint8_t tid, std::uint8_t kind) { return {tid, SIMATK_REFRESH_CONS, 0xFA, kind, 0, 0}; }
+
+// REFRESH shows the refresh panel; shown, it gives the menu back and
+// answers that the refresh may go on (byte 3 = 1). The panel stays up
+// while the application waits for the card's next command (state 3, 60 s),
+// and that command takes it down before it goes on: a SET UP MENU, which
+// shows nothing of its own, leaves no panel up.
+void RefreshPanelUntilTheNextCommand() {
+    Ready();
+    FromCard(Refresh(0x80, 0));
+    EXPECT_EQ(App()->panel_state, 18);
+    EXPECT_EQ(Got(kSim, SIMATK_REFRESH_CONS_RESP),
+              (std::vector<Bytes>{{0x80, SIMATK_REFRESH_CONS_RESP, 0xFA, 1, 0}}));
+    EXPECT_EQ(Got(kMenu, 0x06).size(), 1u) << "the menu given back";
+    EXPECT_EQ(App()->dialog_mark, 2);
+    EXPECT_EQ(App()->refresh, nullptr);
+    EXPECT_TRUE(golden::MatchesGolden("simatk_refresh", gdi_lcd_disp));
+    ASSERT_TRUE(WaitState(SIMATK_ST_WAIT_NEXT));
+    EXPECT_EQ(App()->timer_tag, SIMATK_ST_WAIT_NEXT);
+    EXPECT_EQ(App()->dialog_mark, 2);
+    EXPECT_EQ(App()->panel_state, 18);
+    EXPECT_EQ(App()->panel_status, SM_PANEL_OPEN_REPLACEABLE) << "the refresh panel still up";
+
+    rec::Clear();
+    FromCard({0x81, SIMATK_SETUP_MENU_CONS, 0xFA, 0, 0, 3, 3, 0, 0, 'S', 0, 'I', 0, 0,
+              1, 2, 0, 'A', 0, 0, 2, 0, 3, 2, 0, 'C', 0, 0});
+    EXPECT_EQ(App()->state, 22) << "installing";
+    EXPECT_EQ(App()->panel_status, SM_PANEL_NONE) << "the refresh panel taken down first";
+    EXPECT_EQ(App()->dialog_mark, 0);
+    EXPECT_EQ(Got(kMenu, 0x88).size(), 1u);
+    ToApp(kMenu, MENU_SERVER_RESOURCE, {App()->transaction, 0x0A, 0x03, 0x5E, 0x01, 0x00});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_MENU_CONS_RESP),
+              (std::vector<Bytes>{{0x81, SIMATK_SETUP_MENU_CONS_RESP, 0xFA, 0, 0}}));
+    ASSERT_TRUE(WaitCommandDone());
+    EXPECT_EQ(App()->stack.depth, 0);
+
+    // A REFRESH after a REFRESH: the first panel down, the second shown.
+    FromCard(Refresh(0x82, 0));
+    ASSERT_TRUE(WaitState(SIMATK_ST_WAIT_NEXT));
+    rec::Clear();
+    FromCard(Refresh(0x83, 0));
+    EXPECT_EQ(Got(kSim, SIMATK_REFRESH_CONS_RESP),
+              (std::vector<Bytes>{{0x83, SIMATK_REFRESH_CONS_RESP, 0xFA, 1, 0}}));
+    EXPECT_EQ(App()->panel_state, 18);
+    // The session's end takes the panel down.
+    ASSERT_TRUE(WaitState(SIMATK_ST_WAIT_NEXT));
+    App()->setting_read = 1;
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
+    EXPECT_EQ(App()->dialog_mark, 0);
+    EXPECT_EQ(App()->panel_status, SM_PANEL_NONE);
+}
+
+// Refused: with the display not free (display status bits 0 to 2 clear, no
+// menu session), or a card reset the user refuses at the soft
+// notification: byte 3 = 0, byte 4 = 1, no panel.
+void RefreshRefused() {
+    Ready();
+    Status({5});
+    FromCard(Refresh(0x84, 0));
+    EXPECT_EQ(Got(kSim, SIMATK_REFRESH_CONS_RESP),
+              (std::vector<Bytes>{{0x84, SIMATK_REFRESH_CONS_RESP, 0xFA, 0, 1}}));
+    EXPECT_EQ(App()->panel_status, SM_PANEL_NONE);
+    ASSERT_TRUE(WaitCommandDone());
+    EXPECT_EQ(App()->dialog_mark, 0);
+
+    Status({30});
+    service_recorder::reset();
+    rec::Clear();
+    FromCard(Refresh(0x85, 1));
+    const std::vector<PANEL_MSG_SERVICE> asked = service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(ooc_as<const ucs2_char>(ooc_as<const AttrWord>(asked[0].a2)[2]), TEXT_ID(2559));
+    ASSERT_EQ(App()->state, SIMATK_ST_SOFT_NOTIFICATION);
+    const OocWord descriptor = asked[0].a1;
+    Notify(60, descriptor);
+    EXPECT_EQ(Got(kSim, SIMATK_REFRESH_CONS_RESP),
+              (std::vector<Bytes>{{0x85, SIMATK_REFRESH_CONS_RESP, 0xFA, 0, 1}}));
+    EXPECT_EQ(App()->panel_status, SM_PANEL_NONE);
+    ASSERT_TRUE(WaitCommandDone());
+
+    // Accepted, the card reset shows the panel.
+    rec::Clear();
+    service_recorder::reset();
+    FromCard(Refresh(0x86, 1));
+    ASSERT_EQ(App()->state, SIMATK_ST_SOFT_NOTIFICATION);
+    Notify(59, service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS).at(0).a1);
+    EXPECT_EQ(App()->panel_state, 18);
+    EXPECT_EQ(Got(kSim, SIMATK_REFRESH_CONS_RESP),
+              (std::vector<Bytes>{{0x86, SIMATK_REFRESH_CONS_RESP, 0xFA, 1, 0}}));
+}
+
 // ---- PLAY TONE ----
 
 void PlayToneTable() {
@@ -377,6 +508,9 @@ TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigits
 TEST(SimatkDialogs, GetInputLengthNote) { RunScenario(GetInputLengthNote); }
 TEST(SimatkDialogs, GetInputEdges) { RunScenario(GetInputEdges); }
 TEST(SimatkDialogs, SelectItemDefaultAndChoice) { RunScenario(SelectItemDefaultAndChoice); }
+TEST(SimatkDialogs, SelectItemEarlierListGone) { RunScenario(SelectItemEarlierListGone); }
+TEST(SimatkDialogs, RefreshPanelUntilTheNextCommand) { RunScenario(RefreshPanelUntilTheNextCommand); }
+TEST(SimatkDialogs, RefreshRefused) { RunScenario(RefreshRefused); }
 TEST(SimatkDialogs, PlayToneTable) { PlayToneTable(); }
 TEST(SimatkDialogs, PlayToneWithoutDuration) { RunScenario(PlayToneWithoutDuration); }
 TEST(SimatkDialogs, PlayToneWithAlpha) { RunScenario(PlayToneWithAlpha); }
