@@ -4,6 +4,8 @@
 #include "window_harness.h"
 
 #include "page_site.h"
+#include "sim_apdu_capture.h"
+#include "simatk_window_support.h"
 
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
 // test preset's options replace these and check for leaks with the
@@ -830,11 +832,14 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
 // 2547. The left soft key opens the main menu, up moves to the card's
 // entry, the left soft key shows the card's menu with "News" highlighted,
 // and the left soft key chooses it: the card gets the menu selection
-// ENVELOPE of item 1. (A DISPLAY TEXT the card answers with is not part of
-// this.)
+// ENVELOPE of item 1. Function key 6 then loads the next script
+// (script_04.tkt: DISPLAY TEXT "Hi!"), key 7 queues it: the text shows and
+// the left soft key answers it performed (the TERMINAL RESPONSE read from
+// the capture of the card's APDUs).
 TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = UIWindowView();
+        CHECK_THAT(sim_apdu::capture_begin(simatk_window::CaptureFile()), "the capture of the card's APDUs");
         CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
         CHECK_THAT(PumpUntil([] { return InPhone(ToolkitRegistering) == 1 || InPhone(ToolkitRegistered) == 1; }),
                    "the toolkit application made");
@@ -865,6 +870,20 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
         if (selection.size() == 9) selection[2] &= 0x7F, selection[6] &= 0x7F;
         const std::vector<std::uint8_t> expected = {0xD3, 0x07, 0x02, 0x02, 0x01, 0x81, 0x10, 0x01, 0x01};
         CHECK_THAT(selection == expected, "ENVELOPE D3 of item 1, got" << Bytes(CardMenuSelection()));
+
+        // The next script, DISPLAY TEXT "Hi!", queued; the left soft key
+        // answers it: command 1, DISPLAY TEXT 0x81, terminal to SIM,
+        // performed (the tags without the comprehension bit).
+        const std::size_t answered = simatk_window::DataOf(0x14).size();
+        CHECK_THAT(NetworkKey(6) && NetworkKey(7), "function keys 6 and 7");
+        mismatch = LcdBecomes(view, "simatk_display_text_hi");
+        CHECK_THAT(mismatch.empty(), "the script's text shown: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key on the text");
+        const auto responses = simatk_window::UntilData(0x14, answered + 1);
+        const simatk_window::Bytes performed = {0x81, 0x03, 0x01, 0x21, 0x81, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00};
+        CHECK_THAT(responses.size() == answered + 1 && responses.back() == performed,
+                   "TERMINAL RESPONSE performed, got "
+                       << (responses.size() <= answered ? "none" : simatk_window::Hex(responses.back())));
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }
