@@ -9,6 +9,7 @@
 #include "sim_apdu_capture.h"
 #include "sim_simulator_if.h"
 #include "simatk_routines.h"
+#include "simatk_window_routines.h"
 #include "window_harness.h"
 
 namespace simatk_window {
@@ -28,6 +29,9 @@ std::uint16_t QueueQueued(KavoNOS_RPCMsg*) {
 }
 
 }  // namespace
+
+bool DialogTimesOut() { return InPhone(ToolkitDialogTimeOut) == 1; }
+unsigned ToolkitState() { return InPhone(::ToolkitState); }
 
 std::string CaptureFile() { return std::string(std::getenv("R740_TEST_SCRATCH")) + "/apdu.pcap"; }
 
@@ -67,6 +71,34 @@ std::vector<Bytes> UntilData(std::uint8_t ins, std::size_t count) {
         return got.size() >= count;
     });
     return got;
+}
+
+std::optional<std::vector<std::vector<std::string>>> EtsiCatFields(const Bytes& object,
+                                                                   const std::vector<std::string>& fields) {
+    if (object.size() < 2 || object[1] >= 0x80 || object.size() != 2u + object[1]) return std::nullopt;
+    const auto le16 = [](Bytes& b, unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    const auto le32 = [&](Bytes& b, std::uint32_t v) { le16(b, v & 0xFFFF), le16(b, v >> 16); };
+    Bytes file;
+    le32(file, 0xA1B2C3D4);
+    le16(file, 2), le16(file, 4);
+    le32(file, 0), le32(file, 0), le32(file, 65535);
+    le32(file, 252);  // exported PDUs: tags naming the dissector, then the PDU
+    for (std::size_t at = 2; at < object.size();) {
+        if (at + 2 > object.size() || object[at + 1] >= 0x80 || at + 2 + object[at + 1] > object.size())
+            return std::nullopt;
+        const std::size_t n = 2u + object[at + 1];
+        Bytes packet = {0x00, 0x0C, 0x00, 0x08, 'e', 't', 's', 'i', '_', 'c', 'a', 't', 0, 0, 0, 0};
+        packet.insert(packet.end(), object.begin() + static_cast<std::ptrdiff_t>(at),
+                      object.begin() + static_cast<std::ptrdiff_t>(at + n));
+        le32(file, 0), le32(file, 0);
+        le32(file, static_cast<std::uint32_t>(packet.size())), le32(file, static_cast<std::uint32_t>(packet.size()));
+        file.insert(file.end(), packet.begin(), packet.end());
+        at += n;
+    }
+    const std::string path = std::string(std::getenv("R740_TEST_SCRATCH")) + "/etsi_cat.pcap";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    return sim_apdu::tshark_fields(path, fields);
 }
 
 std::string Hex(const Bytes& b) {

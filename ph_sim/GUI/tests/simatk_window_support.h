@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,21 @@ std::vector<Bytes> DataOf(std::uint8_t ins);
 // Keeps the window handling events until the capture holds at least
 // `count` APDUs with `ins` (a minute at most); their data.
 std::vector<Bytes> UntilData(std::uint8_t ins, std::size_t count);
+// The comprehension TLVs of a BER-TLV `object` the card got (an ENVELOPE's
+// data: tag, length, then the TLVs) decoded by tshark's etsi_cat, whose
+// gsm_sim does not hand an ENVELOPE's data on: each TLV one packet of a
+// capture of exported PDUs for the etsi_cat dissector (in the scratch
+// folder); the `fields` of each packet in order. None when tshark did not
+// run or the object's lengths do not add up.
+std::optional<std::vector<std::vector<std::string>>> EtsiCatFields(const Bytes& object,
+                                                                   const std::vector<std::string>& fields);
+
+// The toolkit application's panel reports the dialog's time-out (code 169)
+// to the application, from inside the phone, as the panel server sends a
+// panel's notification; false when there is no application or no panel.
+bool DialogTimesOut();
+// The toolkit application's state (255 without an application).
+unsigned ToolkitState();
 // Text of `b` in hex, for failure messages.
 std::string Hex(const Bytes& b);
 

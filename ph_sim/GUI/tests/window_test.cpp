@@ -4,6 +4,8 @@
 #include "window_harness.h"
 
 #include "page_site.h"
+#include "sim_apdu_capture.h"
+#include "simatk_window_support.h"
 
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
 // test preset's options replace these and check for leaks with the
@@ -828,13 +830,16 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
 // the card's two items under item 862 (863 and 864). The session's end
 // reads the confirmation setting, on for a new phone: item 980 shows text
 // 2547. The left soft key opens the main menu, up moves to the card's
-// entry, the left soft key shows the card's menu; down and up come back
-// to "News", and the left soft key chooses it: the card gets the menu
-// selection ENVELOPE of item 1. (A DISPLAY
-// TEXT the card answers with is not part of this.)
+// entry, the left soft key shows the card's menu with "News" highlighted,
+// and the left soft key chooses it: the card gets the menu selection
+// ENVELOPE of item 1. Function key 6 then loads the next script
+// (script_04.tkt: DISPLAY TEXT "Hi!"), key 7 queues it: the text shows and
+// the left soft key answers it performed (the TERMINAL RESPONSE read from
+// the capture of the card's APDUs).
 TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = UIWindowView();
+        CHECK_THAT(sim_apdu::capture_begin(simatk_window::CaptureFile()), "the capture of the card's APDUs");
         CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
         CHECK_THAT(PumpUntil([] { return InPhone(ToolkitRegistering) == 1 || InPhone(ToolkitRegistered) == 1; }),
                    "the toolkit application made");
@@ -854,20 +859,10 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
         mismatch = LcdBecomes(view, "simatk_card_menu");
         CHECK_THAT(mismatch.empty(), "the card's menu: " << mismatch);
 
-        // The left soft key on "News", held until the phone has taken it
-        // (the card hears of it, or the LCD changes).
-        CHECK_THAT(MatrixKey(view, 0xE008) && MatrixKey(view, 0xE007), "down to \"Games\" and up to \"News\"");
-        CHECK_THAT(UiAtRest(), "the UI task at rest on the card's menu");
+        // The left soft key on "News", held until the card hears of it.
         const unsigned before = CardMenuSelections();
-        for (std::uint8_t scan = 1; scan < 26; ++scan) {
-            if (kbd_key_of_scan(scan) != 0xE003) continue;
-            SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
-            const QImage shown = LcdShown(view);
-            CHECK_THAT(kavo_input_port_set(port, 1), "the left soft key down");
-            PumpUntil([&] { return CardMenuSelections() > before || LcdShown(view) != shown; });
-            CHECK_THAT(kavo_input_port_set(port, 0), "the left soft key up");
-            break;
-        }
+        CHECK_THAT(MatrixKeyUntil(0xE003, [before] { return CardMenuSelections() > before; }),
+                   "the left soft key on \"News\"");
         CHECK_THAT(PumpUntil([before] { return CardMenuSelections() > before; }), "a menu selection ENVELOPE");
         // Device identities keypad to SIM, item identifier 1 (the tags
         // with or without the comprehension bit).
@@ -875,6 +870,20 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
         if (selection.size() == 9) selection[2] &= 0x7F, selection[6] &= 0x7F;
         const std::vector<std::uint8_t> expected = {0xD3, 0x07, 0x02, 0x02, 0x01, 0x81, 0x10, 0x01, 0x01};
         CHECK_THAT(selection == expected, "ENVELOPE D3 of item 1, got" << Bytes(CardMenuSelection()));
+
+        // The next script, DISPLAY TEXT "Hi!", queued; the left soft key
+        // answers it: command 1, DISPLAY TEXT 0x81, terminal to SIM,
+        // performed (the tags without the comprehension bit).
+        const std::size_t answered = simatk_window::DataOf(0x14).size();
+        CHECK_THAT(NetworkKey(6) && NetworkKey(7), "function keys 6 and 7");
+        mismatch = LcdBecomes(view, "simatk_display_text_hi");
+        CHECK_THAT(mismatch.empty(), "the script's text shown: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key on the text");
+        const auto responses = simatk_window::UntilData(0x14, answered + 1);
+        const simatk_window::Bytes performed = {0x81, 0x03, 0x01, 0x21, 0x81, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00};
+        CHECK_THAT(responses.size() == answered + 1 && responses.back() == performed,
+                   "TERMINAL RESPONSE performed, got "
+                       << (responses.size() <= answered ? "none" : simatk_window::Hex(responses.back())));
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }
