@@ -36,3 +36,8 @@ std::uint16_t ToolkitState(KavoNOS_RPCMsg*) {
     const ujx2_simatkApplication* a = App();
     return a ? a->state : 255;
 }
+
+std::uint16_t ToolkitPanelOpen(KavoNOS_RPCMsg*) {
+    const ujx2_simatkApplication* a = App();
+    return a && (a->base.handle != 0 || a->panel_status != SM_PANEL_NONE) ? 1 : 0;
+}

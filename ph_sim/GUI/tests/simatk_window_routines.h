@@ -12,3 +12,5 @@
 std::uint16_t ToolkitDialogTimeOut(KavoNOS_RPCMsg*);
 // The toolkit application's state, 255 without the application.
 std::uint16_t ToolkitState(KavoNOS_RPCMsg*);
+// 1 while the toolkit application has a panel open or opening.
+std::uint16_t ToolkitPanelOpen(KavoNOS_RPCMsg*);

@@ -32,6 +32,7 @@ std::uint16_t QueueQueued(KavoNOS_RPCMsg*) {
 
 bool DialogTimesOut() { return InPhone(ToolkitDialogTimeOut) == 1; }
 unsigned ToolkitState() { return InPhone(::ToolkitState); }
+bool ToolkitPanelOpen() { return InPhone(::ToolkitPanelOpen) == 1; }
 
 std::string CaptureFile() { return std::string(std::getenv("R740_TEST_SCRATCH")) + "/apdu.pcap"; }
 

@@ -47,6 +47,8 @@ std::optional<std::vector<std::vector<std::string>>> EtsiCatFields(const Bytes& 
 // to the application, from inside the phone, as the panel server sends a
 // panel's notification; false when there is no application or no panel.
 bool DialogTimesOut();
+// Whether the toolkit application has a panel open or opening.
+bool ToolkitPanelOpen();
 // The toolkit application's state (255 without an application).
 unsigned ToolkitState();
 // Text of `b` in hex, for failure messages.

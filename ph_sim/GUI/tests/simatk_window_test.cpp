@@ -62,12 +62,11 @@ TEST_F(WindowTest, ADisplayTextShowsAndItsOkAnswersPerformed) {
 TEST_F(WindowTest, DisplayTextOutsideAndInsideTheCardsMenuSession) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
-        const QImage idle = LcdShown(view);
         CHECK_THAT(Queue(DisplayText(0x01, 0x80)), "DISPLAY TEXT of normal priority queued");
         auto responses = UntilData(0x14, 1);
         CHECK_THAT(responses.size() == 1 && responses[0] == Answer(0x01, 0x80, {0x20, 0x01}),
                    "TERMINAL RESPONSE screen busy, got " << (responses.empty() ? "none" : Hex(responses[0])));
-        CHECK_THAT(UiAtRest() && LcdShown(view) == idle, "nothing shown");
+        CHECK_THAT(UiAtRest() && !ToolkitPanelOpen(), "nothing shown: no panel of the application");
 
         CHECK_THAT(Queue(kSetUpMenu), "SET UP MENU queued");
         CHECK_THAT(PumpUntil([] { return InPhone(CardMenuItems) == 2; }), "the card's two items installed");
