@@ -25,3 +25,11 @@ std::uint16_t ToolkitDisplayBits(KavoNOS_RPCMsg*) {
     const ujx2_simatkApplication* a = App();
     return a ? a->ds_bits : 0;
 }
+
+std::uint16_t ToolkitEditorText(KavoNOS_RPCMsg*) {
+    const ujx2_simatkApplication* a = App();
+    if (!a || !a->text_buffer) return 0;
+    std::uint16_t n = 0;
+    while (n < 0xFF && a->text_buffer[n]) ++n;
+    return static_cast<std::uint16_t>(n << 8 | (n ? a->text_buffer[0] & 0xFF : 0));
+}

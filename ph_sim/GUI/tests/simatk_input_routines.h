@@ -13,3 +13,6 @@ std::uint16_t ToolkitDialogStates(KavoNOS_RPCMsg*);
 std::uint16_t ToolkitToneTicks(KavoNOS_RPCMsg*);
 // The application's display status bits (SIMATK_DS_*).
 std::uint16_t ToolkitDisplayBits(KavoNOS_RPCMsg*);
+// The text the application's editor last reported: its length in the high
+// byte, its first character in the low byte (0 when empty).
+std::uint16_t ToolkitEditorText(KavoNOS_RPCMsg*);

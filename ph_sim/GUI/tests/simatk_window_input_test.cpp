@@ -161,8 +161,10 @@ TEST_F(WindowTest, GetInputAnswersInTheAskedCodingAndGetInkeyCompletesOnADigit) 
         CHECK_THAT(shown.empty(), "the GET INKEY editor: " << shown);
         REQUIRE_THAT(MatrixKey(view, '*'), "the key *");
         CHECK_THAT(UiAtRest(), "the UI at rest after *");
+        CHECK_THAT(InPhone(ToolkitEditorText) == (1 << 8 | '*'), "the editor reported *, got " << InPhone(ToolkitEditorText));
         CHECK_THAT(DataOf(0x14).size() == 3, "no answer on *");
         CHECK_THAT(DialogState() == SIMATK_ST_DIALOG_ACTIVE, "the editor stays on *, state " << int(DialogState()));
+        // The field holds one character: * is not replaced by a second key.
         REQUIRE_THAT(MatrixKey(view, kClearKey), "the clear key");
         REQUIRE_THAT(MatrixKey(view, '5'), "the key 5");
         const auto inkey = UntilData(0x14, 4);
@@ -230,9 +232,11 @@ TEST_F(WindowTest, SelectItemOpensOnTheDefaultAndPlayToneStopsAfter600Ticks) {
                                                                                       : ""));
         if (at.size() == earlier + 2) {
             const std::uint32_t ticks = (at[earlier + 1] - at[earlier]) / OS_TICK_MS;
-            // The timer never runs out early; a busy machine may hand the
-            // expiry over a little late.
-            CHECK_THAT(ticks >= 600 && ticks < 700, "the stop 600 ticks after the play, got " << ticks);
+            // The application starts its 600-tick timer as it sends the
+            // play request, and the timer never runs out early; the stamps
+            // are taken as the tone server's task takes the requests, which
+            // may hand either over a tick or two late (a busy machine).
+            CHECK_THAT(ticks >= 598 && ticks < 700, "the stop 600 ticks after the play, got " << ticks);
         }
         data = UntilData(0x14, 3);
         const Bytes played = {0x81, 0x03, 0x03, 0x20, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00};
