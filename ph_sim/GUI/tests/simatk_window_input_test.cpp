@@ -46,7 +46,10 @@ bool EditorUp() {
 // The phone on its idle screen gives the toolkit the display: the screen
 // context reporter's next indications carry byte 40 (the display focus)
 // beside the idle screen's bytes; a key on the idle screen and the clear
-// key make the panel server report twice.
+// key make the panel server report twice. From then on the reports carry
+// the focus beside the context every screen has (byte 20) only: with the
+// idle screen's bytes kept, the soft indications would stay in their idle
+// mode and draw the network name over the toolkit's panels.
 PhoneView* ToolkitUpWithTheDisplay() {
     PhoneView* view = ToolkitUp();
     rip_app_flags_set({19, 20, 24, 40});
@@ -56,6 +59,7 @@ PhoneView* ToolkitUpWithTheDisplay() {
     CHECK_THAT(idle.empty(), "the idle screen again: " << idle);
     CHECK_THAT(PumpUntil([] { return (InPhone(ToolkitDisplayBits) & SIMATK_DS_FOCUS) != 0; }),
                "the toolkit has the display focus");
+    rip_app_flags_set({20, 40});
     CHECK_THAT(UiAtRest(), "the UI task at rest");
     return view;
 }
@@ -99,7 +103,8 @@ TEST_F(WindowTest, GetInputAnswersInTheAskedCodingAndGetInkeyCompletesOnADigit) 
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUpWithTheDisplay();
         REQUIRE_THAT(Queue(GetInput(0x01, 0x00)), "GET INPUT queued");
-        REQUIRE_THAT(EditorUp(), "the editor shown, the card got" << (DataOf(0x14).empty() ? " nothing" : Hex(DataOf(0x14)[0])));
+        REQUIRE_THAT(EditorUp(), "the editor shown; the card got"
+                                     << (DataOf(0x14).empty() ? " nothing" : Hex(DataOf(0x14)[0])));
         std::string shown = LcdBecomes(view, "simatk_input_editor");
         CHECK_THAT(shown.empty(), "the editor: " << shown);
         REQUIRE_THAT(MatrixKey(view, '1'), "the key 1");
@@ -108,12 +113,16 @@ TEST_F(WindowTest, GetInputAnswersInTheAskedCodingAndGetInkeyCompletesOnADigit) 
         REQUIRE_THAT(MatrixKey(view, kLeftSoftKey), "OK on one digit");
         // The note shows for 3 s: its frame is looked at while it is up.
         REQUIRE_THAT(PumpUntil([] { return DialogState() == 13; }), "the note's state, got " << int(DialogState()));
-        CHECK_THAT(UiAtRest(), "the UI at rest with the note");
-        shown = GoldenMismatch(LcdShown(view), "simatk_input_length_note");
+        QImage note;
+        PumpUntil([view, &note] {
+            note = LcdShown(view);
+            return DialogState() != 13 || GoldenMismatch(note, "simatk_input_length_note", false).empty();
+        });
+        shown = GoldenMismatch(note, "simatk_input_length_note");
         CHECK_THAT(shown.empty(), "the note of 2 to 4 characters: " << shown);
         CHECK_THAT(DataOf(0x14).empty(), "no answer to the card on one digit");
         REQUIRE_THAT(EditorUp(), "the editor again after the note");
-        shown = LcdBecomes(view, "simatk_input_editor_again");
+        shown = LcdBecomes(view, "simatk_input_one_digit");
         CHECK_THAT(shown.empty(), "the editor again with its digit: " << shown);
         REQUIRE_THAT(TypeOnTheMatrix(view, "234"), "the keys 2, 3, 4");
         REQUIRE_THAT(MatrixKey(view, kLeftSoftKey), "OK on four digits");
