@@ -19,12 +19,12 @@ using namespace simatk_window;
 
 // A step the rest of the scenario builds on: when it fails, the failure is
 // noted and the scenario ends (the window closes, the child reports).
-#define REQUIRE_THAT(cond, what)   \
-    do {                           \
-        if (!(cond)) {             \
+#define REQUIRE_THAT(cond, what)     \
+    do {                             \
+        if (!(cond)) {               \
             CHECK_THAT(false, what); \
-            return;                \
-        }                          \
+            return;                  \
+        }                            \
     } while (0)
 
 constexpr std::uint16_t kLeftSoftKey = 0xE003;
@@ -170,10 +170,10 @@ TEST_F(WindowTest, GetInputAnswersInTheAskedCodingAndGetInkeyCompletesOnADigit) 
         CHECK_THAT(shown.empty(), "the GET INKEY editor: " << shown);
         REQUIRE_THAT(MatrixKey(view, '*'), "the key *");
         CHECK_THAT(UiAtRest(), "the UI at rest after *");
-        CHECK_THAT(InPhone(ToolkitEditorText) == (1 << 8 | '*'), "the editor reported *, got " << InPhone(ToolkitEditorText));
+        CHECK_THAT(InPhone(ToolkitEditorText) == (1 << 8 | '*'),
+                   "the editor reported *, got " << InPhone(ToolkitEditorText));
         CHECK_THAT(DataOf(0x14).size() == 3, "no answer on *");
         CHECK_THAT(DialogState() == SIMATK_ST_DIALOG_ACTIVE, "the editor stays on *, state " << int(DialogState()));
-        // The field holds one character: * is not replaced by a second key.
         REQUIRE_THAT(MatrixKey(view, kClearKey), "the clear key");
         REQUIRE_THAT(MatrixKey(view, '5'), "the key 5");
         const auto inkey = UntilData(0x14, 4);
