@@ -186,7 +186,8 @@ TEST_F(WindowTest, GetInputAnswersInTheAskedCodingAndGetInkeyCompletesOnADigit) 
 }
 
 // SELECT ITEM of items 3, 5, 7 with default item 5 opens on index 1; the
-// choice of the next item answers its identifier 7; 31 items answer 0x30.
+// choice of the next item answers its identifier 7; 30 items are listed,
+// 31 answer 0x30.
 // PLAY TONE of card tone 0x10 without a duration: the tone server gets the
 // play request of tone 13 and its stop 600 ticks later (the phone's clock
 // at both), then the card 0x00.
@@ -206,28 +207,39 @@ TEST_F(WindowTest, SelectItemOpensOnTheDefaultAndPlayToneStopsAfter600Ticks) {
         CHECK_THAT(data.size() == 1 && data[0] == chosen,
                    "item 7 answered, got " << (data.empty() ? "none" : Hex(data[0])));
 
-        // 31 items: beyond the terminal's capabilities.
+        // 30 items fill the list: the first is chosen; 31 are beyond the
+        // terminal's capabilities.
+        const auto items = [](std::uint8_t number, std::uint8_t count) {
+            Bytes c = {0xD0, 0x81, 0x00, 0x81, 0x03, number, 0x24, 0x00, 0x82, 0x02, 0x81, 0x82};
+            for (std::uint8_t id = 1; id <= count; ++id)
+                for (std::uint8_t b : {std::uint8_t{0x8F}, std::uint8_t{0x02}, id, std::uint8_t{'A'}}) c.push_back(b);
+            c[2] = static_cast<std::uint8_t>(c.size() - 3);  // above 127: the length in two bytes
+            return c;
+        };
         REQUIRE_THAT(PumpUntil([] { return DialogState() == SIMATK_ST_IDLE; }), "the application idle again");
-        Bytes many = {0xD0, 0x81, 0x00, 0x81, 0x03, 0x02, 0x24, 0x00, 0x82, 0x02, 0x81, 0x82};
-        for (std::uint8_t id = 1; id <= 31; ++id) {
-            for (std::uint8_t b : {std::uint8_t{0x8F}, std::uint8_t{0x02}, id, std::uint8_t{'A'}}) many.push_back(b);
-        }
-        many[2] = static_cast<std::uint8_t>(many.size() - 3);  // above 127: the length in two bytes
-        REQUIRE_THAT(Queue(many), "SELECT ITEM of 31 items queued");
+        REQUIRE_THAT(Queue(items(0x02, 30)), "SELECT ITEM of 30 items queued");
+        REQUIRE_THAT(PumpUntil([] { return DialogState() == 52; }), "the list of 30 items");
+        REQUIRE_THAT(MatrixKey(view, kLeftSoftKey), "the first of 30 chosen");
         data = UntilData(0x14, 2);
-        const Bytes beyond = {0x81, 0x03, 0x02, 0x24, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x30};
-        CHECK_THAT(data.size() == 2 && data[1] == beyond,
-                   "31 items answered 0x30, got " << (data.size() < 2 ? "none" : Hex(data[1])));
+        const Bytes first = {0x81, 0x03, 0x02, 0x24, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00, 0x10, 0x01, 0x01};
+        CHECK_THAT(data.size() == 2 && data[1] == first,
+                   "item 1 of 30 answered, got " << (data.size() < 2 ? "none" : Hex(data[1])));
+        REQUIRE_THAT(PumpUntil([] { return DialogState() == SIMATK_ST_IDLE; }), "the application idle again");
+        REQUIRE_THAT(Queue(items(0x03, 31)), "SELECT ITEM of 31 items queued");
+        data = UntilData(0x14, 3);
+        const Bytes beyond = {0x81, 0x03, 0x03, 0x24, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x30};
+        CHECK_THAT(data.size() == 3 && data[2] == beyond,
+                   "31 items answered 0x30, got " << (data.size() < 3 ? "none" : Hex(data[2])));
 
         // PLAY TONE 0x10 to the earpiece, no duration.
         REQUIRE_THAT(PumpUntil([] { return DialogState() == SIMATK_ST_IDLE; }), "the application idle again");
         const std::size_t earlier = tone_server_standin_requests().size();
-        REQUIRE_THAT(Queue({0xD0, 0x0C, 0x81, 0x03, 0x03, 0x20, 0x00, 0x82, 0x02, 0x81, 0x03, 0x8E, 0x01, 0x10}),
+        REQUIRE_THAT(Queue({0xD0, 0x0C, 0x81, 0x03, 0x04, 0x20, 0x00, 0x82, 0x02, 0x81, 0x03, 0x8E, 0x01, 0x10}),
                    "PLAY TONE queued");
         REQUIRE_THAT(PumpUntil([earlier] { return tone_server_standin_requests().size() >= earlier + 1; }),
                    "the play request");
         CHECK_THAT(InPhone(ToolkitToneTicks) == 600, "600 ticks to play, got " << InPhone(ToolkitToneTicks));
-        CHECK_THAT(DataOf(0x14).size() == 2, "no answer while the tone plays");
+        CHECK_THAT(DataOf(0x14).size() == 3, "no answer while the tone plays");
         REQUIRE_THAT(PumpUntil([earlier] { return tone_server_standin_requests().size() >= earlier + 2; }),
                    "the stop request");
         const auto requests = tone_server_standin_requests();
@@ -247,10 +259,10 @@ TEST_F(WindowTest, SelectItemOpensOnTheDefaultAndPlayToneStopsAfter600Ticks) {
             // may hand either over a tick or two late (a busy machine).
             CHECK_THAT(ticks >= 598 && ticks < 700, "the stop 600 ticks after the play, got " << ticks);
         }
-        data = UntilData(0x14, 3);
-        const Bytes played = {0x81, 0x03, 0x03, 0x20, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00};
-        CHECK_THAT(data.size() == 3 && data[2] == played,
-                   "PLAY TONE answered 0x00, got " << (data.size() < 3 ? "none" : Hex(data[2])));
+        data = UntilData(0x14, 4);
+        const Bytes played = {0x81, 0x03, 0x04, 0x20, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, 0x01, 0x00};
+        CHECK_THAT(data.size() == 4 && data[3] == played,
+                   "PLAY TONE answered 0x00, got " << (data.size() < 4 ? "none" : Hex(data[3])));
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }
