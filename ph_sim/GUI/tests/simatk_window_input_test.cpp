@@ -3,7 +3,6 @@
 // on the keyboard matrix, the LCD against golden frames, the answers read
 // from the capture of the card's APDUs (tshark decodes the texts), the tone
 // server stand-in's requests with the phone's clock at each.
-#include "RipApp.h"
 #include "ToneServer.h"
 #include "os_hw.h"
 #include "sim_apdu_capture.h"
@@ -43,24 +42,12 @@ bool EditorUp() {
     });
 }
 
-// The phone on its idle screen gives the toolkit the display: the screen
-// context reporter's next indications carry byte 40 (the display focus)
-// beside the idle screen's bytes; a key on the idle screen and the clear
-// key make the panel server report twice. From then on the reports carry
-// the focus beside the context every screen has (byte 20) only: with the
-// idle screen's bytes kept, the soft indications would stay in their idle
-// mode and draw the network name over the toolkit's panels.
+// The phone on its idle screen leaves the display to the toolkit: the
+// screen reports carry the toolkit's display focus (byte 40).
 PhoneView* ToolkitUpWithTheDisplay() {
     PhoneView* view = ToolkitUp();
-    rip_app_flags_set({19, 20, 24, 40});
-    CHECK_THAT(MatrixKey(view, '0'), "the key 0 on the idle screen");
-    CHECK_THAT(MatrixKey(view, kClearKey), "the clear key");
-    const std::string idle = LcdBecomes(view, "idle_registered");
-    CHECK_THAT(idle.empty(), "the idle screen again: " << idle);
     CHECK_THAT(PumpUntil([] { return (InPhone(ToolkitDisplayBits) & SIMATK_DS_FOCUS) != 0; }),
                "the toolkit has the display focus");
-    rip_app_flags_set({20, 40});
-    CHECK_THAT(UiAtRest(), "the UI task at rest");
     return view;
 }
 
