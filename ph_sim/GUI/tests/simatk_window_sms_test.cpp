@@ -13,6 +13,8 @@ namespace {
 using namespace window_test;
 using namespace simatk_window;
 
+constexpr std::uint16_t kLeftSoftKey = 0xE003, kUp = 0xE007, kDown = 0xE008;
+
 // SET UP MENU "Menu" with the one item "News": answered by the phone on its
 // own; the session's end reads the confirmation setting.
 const Bytes kSetUpMenu = {0xD0, 0x16, 0x81, 0x03, 0x01, 0x25, 0x00, 0x82, 0x02, 0x81, 0x82, 0x85, 0x04, 'M',
@@ -99,7 +101,7 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
         CHECK_THAT(SmsRequests().empty(), "nothing sent while the confirmation waits");
         CHECK_THAT(DataOf(0x14).size() == 1, "no answer while the confirmation waits");
         before = LcdShown(view);
-        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key on the confirmation");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on the confirmation");
         shown = LcdLeavesFor(view, before, "simatk_sms_sent");
         CHECK_THAT(shown.empty(), "the note of text 2518: " << shown);
         auto responses = UntilData(0x14, 2);
@@ -120,17 +122,27 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
         shown = LcdLeavesFor(view, before, "simatk_sms_confirm");
         CHECK_THAT(shown.empty(), "the second confirmation: " << shown);
         CHECK_THAT(UiAtRest(), "the UI at rest on the second confirmation");
-        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key on the second confirmation");
+        before = LcdShown(view);
+        bool noted = false;
+        const auto seen = [&] {
+            noted = noted || GoldenMismatch(LcdShown(view), "simatk_sms_sent", false).empty();
+            return false;
+        };
+        CHECK_THAT(MatrixKeyUntil(kLeftSoftKey, [&] { return seen() || LcdShown(view) != before; }),
+                   "the left soft key on the second confirmation");
+        PumpUntil([&] { return seen() || DataOf(0x14).size() >= 3; });
         responses = UntilData(0x14, 3);
         CHECK_THAT(responses.size() == 3 && responses[2] == SmsResponse(2, {0x35, 0x15}),
                    "TERMINAL RESPONSE 0x35 0x15, got " << (responses.size() < 3 ? "none" : Hex(responses[2])));
         requests = SmsRequests();
         CHECK_THAT(requests.size() == 2 && requests[1] == kSmsRequest, "the second request 0x02");
+        PumpUntil([&] { return seen() || GoldenMismatch(LcdShown(view), "idle_registered", false).empty(); });
+        CHECK_THAT(UiAtRest(), "the UI at rest after the refusal");
+        shown = GoldenMismatch(LcdShown(view), "idle_registered");
+        CHECK_THAT(shown.empty() && !noted, "the idle screen after the refusal, no note of 2518: " << shown);
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }
-
-constexpr std::uint16_t kLeftSoftKey = 0xE003, kUp = 0xE007, kDown = 0xE008;
 
 // The setting turned off in the phone's menu: the left soft key opens the
 // main menu, down three times to Settings, the left soft key shows item
