@@ -145,8 +145,8 @@ const PANEL_DEFINITION kSoftGeneral = {nullptr, nullptr, 0x180};
 const PANEL_DEFINITION kSoftAction = {nullptr, nullptr, 0x180};
 const PANEL_DEFINITION kSoftCall = {nullptr, nullptr, 0x180};
 // The note panels of the confirmation setting.
-const PANEL_DEFINITION kNoteNotReady = {nullptr, nullptr, 0x180};  // image 0x800000B9, 3 s
-const PANEL_DEFINITION kNoteSetting = {nullptr, nullptr, 0x180};   // image 0x800000BE, 1.5 s
+const PANEL_DEFINITION& kNoteNotReady = simatk_note_panel_long;  // image 0x800000B9, 3 s
+const PANEL_DEFINITION& kNoteSetting = simatk_note_panel_short;  // image 0x800000BE, 1.5 s
 
 AttrWord g_note[3];
 AttrWord g_soft_note[3];

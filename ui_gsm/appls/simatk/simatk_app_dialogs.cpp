@@ -603,6 +603,13 @@ const PANEL_CHILD_ENTRY kNoteChildren[] = {
     {kChildNoteTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kNoteTimerAttrs, nullptr, 0},
 };
 const PANEL_DEFINITION kLengthNotePanel = {kNoteChildren, kNoteMap, kLayout};
+// The same note ended after 1.5 s.
+constexpr AttrWord kShortNoteMs = 1500;
+const AttrWord kShortNoteTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kShortNoteMs};
+const PANEL_CHILD_ENTRY kShortNoteChildren[] = {
+    {kChildNoteText, 0, &LabelWidget_Class.base, kTextZone, 0, nullptr, nullptr, 0},
+    {kChildNoteTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kShortNoteTimerAttrs, nullptr, 0},
+};
 
 const PANEL_DEFINITION kTextPanel = {kTextChildren, kTextMap, kLayout};
 const PANEL_DEFINITION kEditorPanel = {kEditorChildren, kEditorMap, kLayout};
@@ -690,6 +697,9 @@ const PANEL_DEFINITION kNumberPanel = {kNumberChildren, kNumberMap, kLayout};
 AttrWord g_flow_note[3];
 
 }  // namespace
+
+const PANEL_DEFINITION simatk_note_panel_short = {kShortNoteChildren, kNoteMap, kLayout};
+const PANEL_DEFINITION simatk_note_panel_long = {kNoteChildren, kNoteMap, kLayout};
 
 std::uint16_t simatk_dlg_tone_id(std::uint8_t card_tone) {
     switch (card_tone) {

@@ -48,6 +48,12 @@ std::uint16_t simatk_dlg_tone_id(std::uint8_t card_tone);
 // 0xFFFF.
 std::uint16_t simatk_dlg_tone_ticks(std::uint8_t unit, std::uint8_t interval);
 
+// The note panels the application has the note service show: the note
+// record's text in a label, ended after 1.5 s (short) or 3 s (long) or by
+// the right soft key.
+extern const PANEL_DEFINITION simatk_note_panel_short;
+extern const PANEL_DEFINITION simatk_note_panel_long;
+
 // Panel commands of the application's panels.
 enum : std::uint16_t {
     SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off)

@@ -178,6 +178,7 @@ void SendSmsConfirmedAndAnswered() {
         From(kSms, 0x02, {0, 0x03, 0, 1, 12, 4, c.kind, c.cause});
         EXPECT_EQ(Got(kSim, SIMATK_SEND_SMS_CONS_RESP), std::vector<Bytes>{c.response});
         EXPECT_EQ(rec::NoteTextIds(), c.notes);
+        EXPECT_TRUE(NotesShowTheirText()) << "the note on a panel that shows its text";
         ASSERT_TRUE(WaitEnded());
         EXPECT_EQ(App()->send_sms, nullptr);
         EXPECT_EQ(App()->stack.depth, 0);
