@@ -23,8 +23,12 @@ std::atomic<unsigned long> g_count{0};
 // drawn also the screen at rest, so that the signal indicator may draw a new
 // level and the phone counts as idle (byte 19), and the soft indications'
 // idle mode, which becomes the call mode while a call is up (byte 24).
+// While a panel of the SIM toolkit application is in front, also the
+// screen area of the toolkit's dialogs (byte 40): its dialog has the display
+// focus and takes the keys.
 const std::vector<unsigned> kEveryScreen = {20};
 const std::vector<unsigned> kIdleScreen = {19, 20, 24};
+const std::vector<unsigned> kToolkitScreen = {20, 40};
 std::vector<unsigned> g_flags;  // the indication's bytes a test set to 1
 bool g_flags_set = false;       // whether a test set them
 
@@ -37,26 +41,34 @@ struct LogEntry {
     const void* widget;
 };
 
-// The idle screen's application (the idle editor's object number).
+// The idle screen's application (the idle editor's object number) and the
+// SIM toolkit application's.
 constexpr std::uint16_t kIdleEditorObject = 0x72;
+constexpr std::uint16_t kToolkitObject = 0xC9;
 
-// Whether the idle screen is in front: the first widget the log holds of an
-// application (the screen's own panels, which the panel server owns, come
-// in any order) is one the idle screen's application drew. A panel in front
+// Whether the application of object number `object` is in front: the first
+// widget the log holds of an application (the screen's own panels, which the
+// panel server owns, come in any order) is one that application drew. A panel in front
 // of it is laid out first; a widget of the idle screen that falls into a
 // zone the front panel leaves free still shows, but does not make the idle
 // screen the front one. The owners are compared, not read: a log may name
 // any word.
-bool IdleScreenDrawn(const LogEntry* log) {
-    const void* idle = PanelServer_local_object(kIdleEditorObject);
-    if (!idle) return false;
+bool InFront(const LogEntry* log, std::uint16_t object) {
+    const void* application = PanelServer_local_object(object);
+    if (!application) return false;
     const void* server = PanelServer_get();
     for (unsigned i = 0; i < kEntries && log[i].cls; ++i) {
         const auto* owner = reinterpret_cast<const void*>(log[i].owner);
         if (!owner || owner == server) continue;
-        return owner == idle;
+        return owner == application;
     }
     return false;
+}
+
+const std::vector<unsigned>& FlagsOf(const LogEntry* log) {
+    if (InFront(log, kIdleEditorObject)) return kIdleScreen;
+    if (InFront(log, kToolkitObject)) return kToolkitScreen;
+    return kEveryScreen;
 }
 
 OocWord Wish(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return static_cast<RipAppStandin*>(o)->changed; }
@@ -89,7 +101,7 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     m[1] = 0x54;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        const std::vector<unsigned>& flags = g_flags_set ? g_flags : IdleScreenDrawn(log) ? kIdleScreen : kEveryScreen;
+        const std::vector<unsigned>& flags = g_flags_set ? g_flags : FlagsOf(log);
         for (unsigned n : flags)
             if (n >= 2 && n < 2 + kFlags) m[n] = 1;
     }

@@ -2,8 +2,8 @@
 // applications): the panel server hands it each change log (message 0x0E2F),
 // and it answers with the screen area indication 0x0E54 in the panel
 // server's name with 50 flags: byte 20 always, bytes 19 and 24 too when the
-// log holds a widget of the idle screen's application (EditorApp), or those
-// a test set. Its refresh wish (events 0x7400 and 0x7401) is whatever a test
+// idle screen's application (EditorApp) is in front, byte 40 too when the SIM
+// toolkit application (object 0xC9) is, or those a test set. Its refresh wish (events 0x7400 and 0x7401) is whatever a test
 // sets. Deleted by the issue that builds the tools applications.
 #pragma once
 

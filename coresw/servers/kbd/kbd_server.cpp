@@ -112,6 +112,7 @@ constexpr std::uint32_t kRetryUs = 100;
 std::atomic<unsigned> g_keypad_interrupts{0};
 std::atomic<unsigned> g_power_key_interrupts{0};
 std::atomic<unsigned> g_power_key_releases{0};
+std::atomic<unsigned> g_keypad_releases{0};
 
 // The notice {1, id} to the server's own object, copied by the router.
 bool NoticeSend(std::uint8_t id) {
@@ -218,6 +219,7 @@ void ScanStep(const std::uint8_t* codes, std::uint8_t count) {
         g_ports->timer_stop(KBD_TIMER_LONG);
         g_ports->timer_stop(KBD_TIMER_REPEAT);
         kbd_server_key_event(key, KBD_RELEASED);
+        g_keypad_releases.fetch_add(1, std::memory_order_relaxed);
         if (!g.keypad.empty() && g.keypad.front().state == kSeen) {
             kbd_server_key_event(g.keypad.front().key, KBD_PRESSED);
             StartHeldTimers();
@@ -428,6 +430,7 @@ std::uint16_t kbd_key_of_scan(std::uint8_t scan) { return scan < kMatrix.size() 
 bool kbd_keypad_down() { return !g.keypad.empty(); }
 bool kbd_power_key_held() { return g.power_code != KBD_KEY_NONE; }
 unsigned kbd_power_key_releases() { return g_power_key_releases.load(std::memory_order_relaxed); }
+unsigned kbd_keypad_releases() { return g_keypad_releases.load(std::memory_order_relaxed); }
 
 void kbd_server_key_event(std::uint16_t key, std::uint8_t type) {
     LogRecord(key, type);

@@ -88,6 +88,10 @@ bool kbd_power_key_held();
 // How many releases of the power key the server has sent (any thread): a
 // key pressed while the power key is still held is another key's press.
 unsigned kbd_power_key_releases();
+// How many releases of keypad keys the server has sent (any thread): a key of
+// the matrix let go and pressed again before the scan has seen it go up is
+// still the same press.
+unsigned kbd_keypad_releases();
 
 // The interrupt handlers. Each only touches the hardware and sends the
 // server a notice ({1, 0x09} keypad, {1, 0x07} power key); the server scans.

@@ -369,19 +369,32 @@ inline PhoneView* RegisteredIdleScreen() {
     return view;
 }
 
-// A key of the phone's keyboard matrix pressed through its port, held until
-// the LCD changes (the phone has taken it: every key below changes it), then
-// released. False when the key is not in the matrix or the LCD stayed.
-inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
+// A key of the keyboard matrix pressed through its port and held until
+// `taken` holds (a minute at most), then released; the call returns once the
+// keyboard server's scan has seen the key go up, so that the next press of
+// the same key is a press of its own (a key let go and pressed again between
+// two scans is one long press). False when the key is not in the matrix,
+// `taken` never held or the release was not seen.
+template <typename Pred>
+inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
     for (std::uint8_t scan = 1; scan < 26; ++scan) {
         if (kbd_key_of_scan(scan) != key) continue;
         SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
-        const QImage before = LcdShown(view);
         if (!kavo_input_port_set(port, 1)) return false;
-        const bool taken = PumpUntil([&] { return LcdShown(view) != before; });
-        return kavo_input_port_set(port, 0) && taken;
+        const bool held = PumpUntil(taken);
+        const unsigned releases = kbd_keypad_releases();
+        if (!kavo_input_port_set(port, 0)) return false;
+        return PumpUntil([releases] { return kbd_keypad_releases() > releases; }) && held;
     }
     return false;
+}
+
+// A key of the matrix held until the LCD changes (the phone has taken it:
+// every key below changes it), then released as above. False when the key
+// is not in the matrix or the LCD stayed.
+inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
+    const QImage before = LcdShown(view);
+    return MatrixKeyUntil(key, [&] { return LcdShown(view) != before; });
 }
 
 inline bool TypeOnTheMatrix(PhoneView* view, const std::string& keys) {

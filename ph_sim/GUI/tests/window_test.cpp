@@ -828,10 +828,10 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
 // the card's two items under item 862 (863 and 864). The session's end
 // reads the confirmation setting, on for a new phone: item 980 shows text
 // 2547. The left soft key opens the main menu, up moves to the card's
-// entry, the left soft key shows the card's menu; down and up come back
-// to "News", and the left soft key chooses it: the card gets the menu
-// selection ENVELOPE of item 1. (A DISPLAY
-// TEXT the card answers with is not part of this.)
+// entry, the left soft key shows the card's menu with "News" highlighted,
+// and the left soft key chooses it: the card gets the menu selection
+// ENVELOPE of item 1. (A DISPLAY TEXT the card answers with is not part of
+// this.)
 TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = UIWindowView();
@@ -854,20 +854,10 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
         mismatch = LcdBecomes(view, "simatk_card_menu");
         CHECK_THAT(mismatch.empty(), "the card's menu: " << mismatch);
 
-        // The left soft key on "News", held until the phone has taken it
-        // (the card hears of it, or the LCD changes).
-        CHECK_THAT(MatrixKey(view, 0xE008) && MatrixKey(view, 0xE007), "down to \"Games\" and up to \"News\"");
-        CHECK_THAT(UiAtRest(), "the UI task at rest on the card's menu");
+        // The left soft key on "News", held until the card hears of it.
         const unsigned before = CardMenuSelections();
-        for (std::uint8_t scan = 1; scan < 26; ++scan) {
-            if (kbd_key_of_scan(scan) != 0xE003) continue;
-            SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
-            const QImage shown = LcdShown(view);
-            CHECK_THAT(kavo_input_port_set(port, 1), "the left soft key down");
-            PumpUntil([&] { return CardMenuSelections() > before || LcdShown(view) != shown; });
-            CHECK_THAT(kavo_input_port_set(port, 0), "the left soft key up");
-            break;
-        }
+        CHECK_THAT(MatrixKeyUntil(0xE003, [before] { return CardMenuSelections() > before; }),
+                   "the left soft key on \"News\"");
         CHECK_THAT(PumpUntil([before] { return CardMenuSelections() > before; }), "a menu selection ENVELOPE");
         // Device identities keypad to SIM, item identifier 1 (the tags
         // with or without the comprehension bit).

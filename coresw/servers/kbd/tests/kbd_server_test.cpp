@@ -175,6 +175,28 @@ TEST_F(KeyboardServer, HeldKeyGivesLongPressAt160AndRepeatsEvery100) {
     EXPECT_TRUE(fake.due.empty());
 }
 
+// A key let go and pressed again between two follow-up scans is one press:
+// the scans never see it up. The release count grows only with a release
+// the scan has seen, after which the next press is a press of its own.
+TEST_F(KeyboardServer, AKeyUpBetweenTwoScansStaysOnePressAndOnlyASeenReleaseCounts) {
+    const unsigned before = kbd_keypad_releases();
+    fake.scans = {{14}};  // '5' down at every scan
+    Send({1, 0x09});
+    RunTo(60);
+    EXPECT_EQ(Events(), (Ev{{6, '5', 1}}));
+    EXPECT_EQ(kbd_keypad_releases(), before);
+    fake.scans = {{}};
+    fake.scan_at = 0;
+    RunTo(70);  // the follow-up scan at 66
+    EXPECT_EQ(Events(), (Ev{{6, '5', 1}, {66, '5', 0}}));
+    EXPECT_EQ(kbd_keypad_releases(), before + 1);
+    fake.scans = {{14}};
+    fake.scan_at = 0;
+    Send({1, 0x09});
+    RunTo(80);
+    EXPECT_EQ(Events(), (Ev{{6, '5', 1}, {66, '5', 0}, {76, '5', 1}}));
+}
+
 TEST_F(KeyboardServer, ReleasingTheLaterOfTwoKeysPressesTheEarlierAgain) {
     fake.scans = {{14}};
     Send({1, 0x09});

@@ -136,6 +136,25 @@ void DisplayTextScreenTaken() {
     EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
 }
 
+// The display status as the screen stand-in reports it from the change
+// logs, as on the booted phone (no flags set): with the text display panel
+// in front the dialog has the focus (state 44) and takes the left soft key
+// through the keyboard server: 0x00.
+void DisplayTextFocusFromTheScreenReport() {
+    Registered();
+    rip_app_reset();
+    App()->setting_read = 1;
+    rec::Clear();
+    FromCard({0x23, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x81, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
+    ASSERT_TRUE(App()->panel_state == 4 || App()->panel_state == 5) << int(App()->panel_state);
+    Expire();
+    EXPECT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_DIALOG_ACTIVE; }))
+        << "the dialog in front has the focus, state " << int(App()->state);
+    Key(0xE003);
+    EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
+              (std::vector<Bytes>{{0x23, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0}}));
+}
+
 // ---- GET INKEY and GET INPUT ----
 
 // GET INKEY with digits only completes on the first key other than '*'
@@ -373,6 +392,7 @@ void PlayToneWithAlpha() {
 
 TEST(SimatkDialogs, DisplayTextOutcomes) { RunScenario(DisplayTextOutcomes); }
 TEST(SimatkDialogs, DisplayTextScreenTaken) { RunScenario(DisplayTextScreenTaken); }
+TEST(SimatkDialogs, DisplayTextFocusFromTheScreenReport) { RunScenario(DisplayTextFocusFromTheScreenReport); }
 TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }
 TEST(SimatkDialogs, GetInputLengthNote) { RunScenario(GetInputLengthNote); }
 TEST(SimatkDialogs, GetInputEdges) { RunScenario(GetInputEdges); }
