@@ -477,6 +477,25 @@ void SsAndUssdConfirmed() {
     ASSERT_TRUE(WaitEnded());
 }
 
+// The alpha shown for 1000 ms ends by the text display panel's own
+// time-out (its timer reports code 169): SEND SS goes to the module only
+// then, and its answer reaches the card.
+void SsAlphaEndsByThePanelsTimeOut() {
+    MakeActions(0);
+    Bytes ss = {0x44, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 3, 6, 1, 0, 0, 'S', 0, 'S', 0, 0};
+    for (char c : std::string("*#21#")) ss.push_back(static_cast<std::uint8_t>(c));
+    ss.push_back(0);
+    Command(ss);
+    Dialog(160, u"SS", false);
+    ASSERT_TRUE(WaitState(SIMATK_ST_DIALOG_ACTIVE));
+    EXPECT_TRUE(rec::Messages(kSs).empty()) << "not before the alpha's time";
+    ASSERT_TRUE(SettleUntil([] { return !rec::Messages(kSs).empty(); })) << "the alpha's time ran out";
+    EXPECT_EQ(rec::Messages(kSs).size(), 1u);
+    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x44, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0}}));
+    ASSERT_TRUE(WaitEnded());
+}
+
 TEST(SimatkActions, UssdSchemesAcceptable) {
     struct Case {
         std::uint8_t dcs;
@@ -827,6 +846,7 @@ TEST(SimatkActions, SendSmsAsksForTheMessageCentre) { RunActions(SendSmsAsksForT
 TEST(SimatkActions, SendSsToTheModule) { RunActions(SendSsToTheModule); }
 TEST(SimatkActions, SendUssdThroughTheDialog) { RunActions(SendUssdThroughTheDialog); }
 TEST(SimatkActions, SsAndUssdConfirmed) { RunActions(SsAndUssdConfirmed); }
+TEST(SimatkActions, SsAlphaEndsByThePanelsTimeOut) { RunActions(SsAlphaEndsByThePanelsTimeOut); }
 TEST(SimatkActions, SetUpCallCreatesAndConnects) { RunActions(SetUpCallCreatesAndConnects); }
 TEST(SimatkActions, SetUpCallSendsTheCapabilities) { RunActions(SetUpCallSendsTheCapabilities); }
 TEST(SimatkActions, SetUpCallDuringAnotherCall) { RunActions(SetUpCallDuringAnotherCall); }
