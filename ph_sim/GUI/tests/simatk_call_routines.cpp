@@ -4,7 +4,9 @@
 
 #include "SsServer.h"
 #include "UssdDeleg.h"
+#include "call_dtmf.h"
 #include "call_server.h"
+#include "kavo_cs_call.h"
 #include "cm_timer.h"
 #include "os_hw.h"
 #include "simatk_app.h"
@@ -42,6 +44,24 @@ void Select(const CsCallSetupRecord* setup) {
     g_simulation->select(setup);
 }
 
+std::vector<NetworkTone> g_tones;
+
+void ToneStart() {
+    const CallDtmfSender* sender = call_dtmf_sender();
+    NetworkTone t;
+    t.at_ms = os_hw_time_ms_get();
+    if (sender) {
+        t.digit = static_cast<char>(sender->current_digit);
+        if (sender->digits)
+            for (std::size_t i = 0; i < sender->write_pos && i < DTMF_BUFFER_SIZE; ++i) t.given += sender->digits[i];
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_tones.push_back(t);
+    }
+    kavo_cs_dtmf_start();
+}
+
 ujx2_simatkApplication* App() {
     simatkApplication* s = simatkApplication_get();
     return s ? &s->base : nullptr;
@@ -56,12 +76,20 @@ std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*) {
         g_watched.select = Select;
     }
     call_server_network_set(&g_watched);
+    CallDtmfPort tones{};
+    tones.tone_start = ToneStart;
+    call_dtmf_port_set(&tones);
     return 1;
 }
 
 std::vector<NetworkSetup> NetworkSetups() {
     std::lock_guard<std::mutex> guard(g_lock);
     return g_setups;
+}
+
+std::vector<NetworkTone> NetworkTones() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_tones;
 }
 
 std::uint32_t PhoneMs() { return os_hw_time_ms_get(); }

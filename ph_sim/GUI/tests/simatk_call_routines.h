@@ -21,10 +21,21 @@ struct NetworkSetup {
 };
 
 // In the phone: the call server's network operations wrapped so that each
-// set-up is recorded before it goes to the simulation.
+// set-up is recorded before it goes to the simulation, and the DTMF
+// sender's tone starts likewise.
 std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*);
 // The set-ups recorded so far (any thread).
 std::vector<NetworkSetup> NetworkSetups();
+
+// A DTMF tone the call server asked of the network: its digit, the digits
+// the DTMF sender had been given so far, and the phone's time then (ms).
+struct NetworkTone {
+    char digit = 0;
+    std::string given;
+    std::uint32_t at_ms = 0;
+};
+// The tones recorded so far (any thread); WatchCallSetups records them too.
+std::vector<NetworkTone> NetworkTones();
 
 // The phone's clock in ms (any thread).
 std::uint32_t PhoneMs();

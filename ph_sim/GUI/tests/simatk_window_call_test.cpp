@@ -17,8 +17,7 @@ using namespace simatk_window;
 constexpr std::uint16_t kLeftSoftKey = 0xE003;
 constexpr std::uint8_t kTerminalResponse = 0x14;
 constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
-                       kCallTerminatedResp = 0x04, kDtmfSendingInd = 0x59, kDtmfStatusInd = 0x5E;
-constexpr std::uint8_t kDtmfStarted = 4;
+                       kCallTerminatedResp = 0x04;
 // The application's state while it waits to redial.
 constexpr std::uint16_t kRedialWait = 29;
 
@@ -126,14 +125,17 @@ Bytes NetworkReleases(std::size_t from) {
     return InCallHears(kCallTerminatedResp, from);
 }
 
-// SEND SS "*#21#" with the alpha "SS": the confirmation (the setting is on
-// for a new phone) taken with the left soft key, the request goes to the SS
-// module as the toolkit's own (0x0F, no second call control) and the SS
-// server's answer 0x02 reaches the card as the TERMINAL RESPONSE performed.
-// SEND USSD "*100#" (8-bit, coding scheme 0x44) with the alpha "USSD": the
-// same confirmation, the USSD dialog started with the decoded text, and its
-// text answer (0x934A "OK 5") goes back to the card as the USSD string.
-// SEND USSD in coding scheme 0x48 answers 0x30 at once, without the dialog.
+// SEND SS "*#21#" with the alpha "SS": the application reads its
+// confirmation setting at the end of the first session, so this first
+// command goes without asking; the alpha shows for its time, the request
+// goes to the SS module as the toolkit's own (0x0F, no second call
+// control) and the SS server's answer 0x02 reaches the card as the
+// TERMINAL RESPONSE performed. SEND USSD "*100#" (8-bit, coding scheme
+// 0x44) with the alpha "USSD": the confirmation (the setting is on for a
+// new phone) taken with the left soft key, the USSD dialog started with the
+// decoded text, and its text answer (0x934A "OK 5") goes back to the card
+// as the text string. SEND USSD in coding scheme 0x48 answers 0x30 at
+// once, without the dialog.
 TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCard) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
@@ -149,9 +151,15 @@ TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCa
         CHECK_THAT(responses.size() == 1 && responses[0] == ss_done,
                    "SEND SS performed, got " << HexOr(responses, 0));
         const auto served = SsRequestsServed();
-        CHECK_THAT(served.size() == 1 && served[0].key == 0x060F,
-                   "one toolkit SS request (0x0F) served, got " << served.size() << ": key "
-                                                                 << (served.empty() ? 0 : served[0].key));
+        // The SS module takes the toolkit's request (0x0F) past call control
+        // and hands it to the SS server as its service request (0x01): the
+        // card is asked no call control (no ENVELOPE D4).
+        CHECK_THAT(served.size() == 1 && served[0].key == 0x0601,
+                   "one SS request served, got " << served.size() << ": key "
+                                                 << (served.empty() ? 0 : served[0].key));
+        bool call_control = false;
+        for (const Bytes& e : DataOf(0xC2)) call_control = call_control || (!e.empty() && e[0] == 0xD4);
+        CHECK_THAT(!call_control, "no call control asked of the card");
         CHECK_THAT(UiAtRest(), "the UI task at rest after SEND SS");
 
         CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND SS");
@@ -235,22 +243,25 @@ TEST_F(WindowTest, SetUpCallConfirmedCallsConnectsAndSendsTheDtmfAfterThePause) 
         setups = UntilSetups(2);
         CHECK_THAT(setups.size() == 2 && setups[1].number == "12",
                    "the network handed 12, got" << Numbers(setups));
+        CHECK_THAT(NetworkTones().empty(), "no tone before the connection");
+        const std::uint32_t connecting_ms = PhoneMs();
         NetworkConnects(before);
         responses = UntilData(kTerminalResponse, 3);
         CHECK_THAT(responses.size() == 3 && responses[2] == Response(3, 0x10, 0x00, {0x00}),
                    "SET UP CALL of 12 performed, got " << HexOr(responses, 2));
-        // The DTMF string sent, then the tones of 3 and 4 started in order.
-        const Bytes sending = InCallHears(kDtmfSendingInd, before);
-        CHECK_THAT(!sending.empty(), "CALL_DTMF_SENDING_IND");
-        std::string tones;
+        // Once connected the call server is given "p34": the pause, then
+        // the tones of 3 and 4 asked of the network in order.
+        std::vector<NetworkTone> tones;
         PumpUntil([&] {
-            tones.clear();
-            const auto heard = InCallHeard();
-            for (std::size_t i = before; i < heard.size(); ++i)
-                if (const Bytes& h = heard[i]; h.size() > 3 && h[1] == kDtmfStatusInd && h[3] == kDtmfStarted) tones += static_cast<char>(h[2]);
+            tones = NetworkTones();
             return tones.size() >= 2;
         });
-        CHECK_THAT(tones == "34", "the tones 3 and 4 started, got \"" << tones << "\"");
+        std::string digits;
+        for (const NetworkTone& t : tones) digits += t.digit;
+        CHECK_THAT(digits == "34" && tones[0].given == "p34",
+                   "the tones 3 and 4 of \"p34\", got \"" << digits << "\" of \""
+                                                         << (tones.empty() ? "" : tones[0].given) << "\"");
+        CHECK_THAT(!tones.empty() && tones[0].at_ms >= connecting_ms, "the tones after the connection");
         CHECK_THAT(!NetworkReleases(InCallHeard().size()).empty(), "the call to 12 released");
     }, true),
                 ::testing::ExitedWithCode(0), "");
