@@ -706,9 +706,16 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     std::memset(reinterpret_cast<std::uint8_t*>(a) + sizeof(PanelApp), 0, sizeof(App) - sizeof(PanelApp));
     a->stack = SM_StateStackN<4>{};
     a->state = SIMATK_ST_CONSTRUCTED;
+    // The call server and the SS server send the answers the action
+    // commands wait for (the call connected, terminated, released, an
+    // incoming call; the SS results and errors) to their subscribers.
     static const std::uint16_t kIndications[] = {
         0xFFFF, static_cast<std::uint16_t>(kSimResource << 8 | kSimIndication),
-        static_cast<std::uint16_t>(kPanelResource << 8 | 0x54), 0};
+        static_cast<std::uint16_t>(kPanelResource << 8 | 0x54),
+        static_cast<std::uint16_t>(kCallResource << 8 | 0x03), static_cast<std::uint16_t>(kCallResource << 8 | 0x04),
+        static_cast<std::uint16_t>(kCallResource << 8 | 0x05), static_cast<std::uint16_t>(kCallResource << 8 | 0x09),
+        static_cast<std::uint16_t>(kSsResource << 8 | 0x02), static_cast<std::uint16_t>(kSsResource << 8 | 0x03),
+        static_cast<std::uint16_t>(kSsResource << 8 | 0x04), 0};
     static const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);

@@ -481,10 +481,35 @@ NOTIFY(kShown, 165)
 const PanelActionWord kSetText[] = {pa_head(kChildText, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 const PanelActionWord kSetPrompt[] = {pa_head(kChildPrompt, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 
+// The text display panel's time-out: its timer child, started by the
+// dialog's timing commands (151: 1 s, 153: 15 s, 154: 60 s, 155: 3 s; a
+// start while the timer runs is ignored, so the first of two commands
+// decides), reports the time run out as code 169.
+constexpr std::uint16_t kChildTimer = 9;
+const AttrWord kTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), 3000};
+const AttrWord kTime1s[] = {3, attr_long(ATTR_TIMER_FIRST), 1000};
+const AttrWord kTime3s[] = {3, attr_long(ATTR_TIMER_FIRST), 3000};
+const AttrWord kTime15s[] = {3, attr_long(ATTR_TIMER_FIRST), 15000};
+const AttrWord kTime60s[] = {3, attr_long(ATTR_TIMER_FIRST), 60000};
+#define TIME_OUT(name, attrs)                                                                   \
+    const PanelActionWord name[] = {pa_head(kChildTimer, WGT_SET_ATTRIBUTES, PA_ONE), ooc_ptr(attrs), \
+                                    pa_head(kChildTimer, TIMER_START, PA_LAST | PA_NONE)};
+TIME_OUT(kTimeOut1s, kTime1s)
+TIME_OUT(kTimeOut3s, kTime3s)
+TIME_OUT(kTimeOut15s, kTime15s)
+TIME_OUT(kTimeOut60s, kTime60s)
+#undef TIME_OUT
+const PanelActionWord kTimedOut[] = {pa_head(PA_NOTIFY, 169, PA_LAST | PA_NONE)};
+
 // Every panel reports itself shown (code 165) once it is built.
 const PANEL_MAP_ENTRY kTextMap[] = {
     {8, UI_KIND_INTERNAL, kShown},
     {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetText},
+    {151, UI_KIND_COMMAND, kTimeOut1s},
+    {153, UI_KIND_COMMAND, kTimeOut15s},
+    {154, UI_KIND_COMMAND, kTimeOut60s},
+    {155, UI_KIND_COMMAND, kTimeOut3s},
+    {TIMER_NOTIFY_FIRST, kChildTimer, kTimedOut},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kAccept},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
@@ -508,7 +533,8 @@ const AttrWord kBackAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SIMATK_T
 const PANEL_CHILD_ENTRY kTextChildren[] = {
     textwidget_entry(kChildText, kTextZone, nullptr, 1, &kFont),
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
-    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, kBackAttrs, nullptr, 0},
+    {kChildTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kTimerAttrs, nullptr, 0},
 };
 // The waiting panel: nothing of its own but the report that it is shown
 // and the end key.
