@@ -94,11 +94,6 @@ std::vector<NetworkTone> NetworkTones() {
 
 std::uint32_t PhoneMs() { return os_hw_time_ms_get(); }
 
-std::uint16_t ToolkitState(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
-    return a ? a->state : 0xFF;
-}
-
 std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*) {
     const ujx2_simatkApplication* a = App();
     if (!a || !a->call_timer) return 0xFFFF;

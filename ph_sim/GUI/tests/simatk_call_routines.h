@@ -40,8 +40,6 @@ std::vector<NetworkTone> NetworkTones();
 // The phone's clock in ms (any thread).
 std::uint32_t PhoneMs();
 
-// In the phone: the toolkit application's state (0xFF without one).
-std::uint16_t ToolkitState(KavoNOS_RPCMsg*);
 // In the phone: the time left of SET UP CALL's duration in ms (capped at
 // 0xFFFE), 0 when it has run out; 0xFFFF without a duration timer.
 std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*);

@@ -77,12 +77,6 @@ std::uint32_t AlphaTicksLeft() {
     return g_ticks_left;
 }
 
-std::uint16_t ReadPhoneClock(KavoNOS_RPCMsg*) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_ms = os_hw_time_ms_get();
-    return 1;
-}
-
 std::uint32_t PhoneClockRead() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_ms;

@@ -31,6 +31,5 @@ std::uint16_t StoreCallControlReply(KavoNOS_RPCMsg*);
 // the text's timer.
 std::uint16_t AlphaShown(KavoNOS_RPCMsg*);
 std::uint32_t AlphaTicksLeft();
-// Reads the phone's clock (ms).
-std::uint16_t ReadPhoneClock(KavoNOS_RPCMsg*);
+// The phone's clock (ms) as the last AlphaShown read it.
 std::uint32_t PhoneClockRead();

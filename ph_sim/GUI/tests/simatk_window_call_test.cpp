@@ -6,6 +6,7 @@
 // call server's network operations, the redial's wait in the phone's own
 // time.
 #include "simatk_call_routines.h"
+#include "simatk_window_routines.h"
 #include "simatk_window_support.h"
 #include "window_harness.h"
 

@@ -252,10 +252,7 @@ TEST_F(WindowTest, TheToolkitServersAlphaNotificationShowsForItsTimeAndIsAnswere
         std::vector<Bytes> responses;
         std::uint32_t gone_at = 0;
         PumpUntil([&] {
-            if (!gone_at && InPhone(AlphaShown) == 0) {
-                InPhone(ReadPhoneClock);
-                gone_at = PhoneClockRead();
-            }
+            if (!gone_at && InPhone(AlphaShown) == 0) gone_at = PhoneClockRead();
             responses = DataOf(0x14);
             return responses.size() > answered;
         });
