@@ -147,7 +147,8 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
 // The setting turned off in the phone's menu: the left soft key opens the
 // main menu, down three times to Settings, the left soft key shows item
 // 980 ("Confirmations on", text 2547) and then its choices "Off" (981) and
-// "On" (982) on the current one (on); up to "Off" (the scroll bar at the
+// "On" (982) with the highlight on the current one (on, the scroll bar at
+// the bottom); up moves the highlight to "Off" (the scroll bar at the
 // top) and the left soft key: the note of text 2546 (golden), item 980
 // reads text 2545. SEND SHORT MESSAGE then goes without
 // a confirmation and without the note (0x00). The same data folder booted

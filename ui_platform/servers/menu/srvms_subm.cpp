@@ -349,8 +349,11 @@ void menu_fill_step(const MENU_FILL* fill) {
         SendFill(next);
         return;
     }
+    // The list takes the focused entry from it, unless the open placed the
+    // list already (flags 2 and 4 send its last, focus and top): a fresh
+    // list would otherwise keep its first row highlighted.
     if (MENU_ELEMENT* focus = menu_child_at(parent, next.focus_index))
-        menu_show_items(parent, focus, next.focus_position, next.focus_id, false, false, next.flags == 0);
+        menu_show_items(parent, focus, next.focus_position, next.focus_id, false, false, (next.flags & 6) == 0);
     if (void* server = MenuServer_object()) {
         menu_command(server, 177, 0xC070, next.filled ? next.filled - 1u : 0, 0);
         menu_command(server, 153, ooc_ptr(parent), 0, 0);

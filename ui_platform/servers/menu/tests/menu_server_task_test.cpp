@@ -46,6 +46,9 @@
 #include "pack_file.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "panel.h"
+#include "pnl_list.h"
+#include "srvms_panel.h"
 #include "tasks.h"
 #include "ybus_drv.h"
 #include "zn.h"
@@ -450,6 +453,58 @@ void NavigationScenario() {
 }
 
 TEST(MenuServerOnTheUiTask, DownWrapsBackClosesStarReachesTheKeyguard) { RunScenario(NavigationScenario); }
+
+// The rows of the menu list drawn highlighted, by their list index.
+std::vector<long> HighlightedRows() {
+    std::vector<long> rows;
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(static_cast<PanelApp*>(MenuServer_object())->handle));
+    auto* list = panel ? static_cast<ListPanel*>(panel_child_by_id(panel, MENU_LIST_ID)) : nullptr;
+    if (!list) return rows;
+    for (int s = 0; s < list->base.count; ++s) {
+        void* w = list->base.children[s];
+        if (!list_slot_empty(w) && (static_cast<CoreWidget*>(w)->style & 1)) rows.push_back(list->slots[s].index);
+    }
+    return rows;
+}
+
+// A list opened on an entry other than its first draws its highlight on
+// that entry, whether the menu panel opens with it or was showing another
+// menu, and the highlight follows each move up and down.
+void OpenedHighlightScenario() {
+    Start();
+    struct Case {
+        const char* what;
+        std::uint16_t menu, entry;
+    };
+    const Case cases[] = {
+        {"the panel opens on entry 3", kMain, 0x0A03},
+        {"the shown panel changes to entry 5 of another menu", kNine, 0x0B05},
+    };
+    for (const Case& c : cases) {
+        const std::size_t filled = Count("filled " + std::to_string(c.menu));
+        Request({0x50, 0x04, static_cast<std::uint8_t>(c.entry >> 8), static_cast<std::uint8_t>(c.entry)});
+        Until([&] { return Count("filled " + std::to_string(c.menu)) > filled; }, c.what);
+        const long row = (c.entry & 0xFF) - 1;
+        // Each step: the server's focus, then the rows once the UI task has
+        // handled what the server sent the list.
+        const auto step = [&](std::uint16_t entry, long at, const char* where) {
+            Until([&] { return Highlighted() == entry; }, where);
+            for (int round = 0; round < 3; ++round) UiRound(kLoop);
+            EXPECT_EQ(HighlightedRows(), std::vector<long>{at}) << c.what << ", " << where;
+        };
+        step(c.entry, row, "opened");
+        Press(0xE007);
+        step(static_cast<std::uint16_t>(c.entry - 1), row - 1, "up");
+        Press(0xE008);
+        Press(0xE008);
+        step(static_cast<std::uint16_t>(c.entry + 1), row + 1, "down twice");
+    }
+    kt::finish();
+}
+
+TEST(MenuServerOnTheUiTask, AListOpenedOnALaterEntryHighlightsItAndFollowsTheMoves) {
+    RunScenario(OpenedHighlightScenario);
+}
 
 void LongSelectScenario() {
     Start();
