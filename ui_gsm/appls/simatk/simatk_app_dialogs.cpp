@@ -11,6 +11,7 @@
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "panel_server.h"
 #include "simatk_app.h"
 #include "simatk_app_commands.h"
 #include "srv_atk.h"
@@ -481,9 +482,43 @@ NOTIFY(kShown, 165)
 const PanelActionWord kSetText[] = {pa_head(kChildText, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 const PanelActionWord kSetPrompt[] = {pa_head(kChildPrompt, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 
+// The time-out of the dialog panels (the text display panel, the editor):
+// two timers of the panel, each reporting its end as code 169 (the dialog
+// not answered). Panel command 154 starts the long one (60 s), 155 the
+// short one (3 s); 153 shortens the long one to 15 s and 151 the short one
+// to 1 s for the start that follows. 147 (the dialog paused or over) stops
+// both: a dialog without the display has no time-out of its own. Keys
+// leave them running.
+constexpr std::uint16_t kChildLongTimer = SIMATK_CHILD_LONG_TIMER, kChildShortTimer = SIMATK_CHILD_SHORT_TIMER;
+constexpr AttrWord kLongMs = 60000, kMediumMs = 15000, kShortMs = 3000, kQuickMs = 1000;
+const AttrWord kLongTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kLongMs};
+const AttrWord kShortTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kShortMs};
+const AttrWord kMediumAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kMediumMs};
+const AttrWord kQuickAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kQuickMs};
+const PanelActionWord kLongStart[] = {pa_head(kChildLongTimer, TIMER_START, PA_LAST | PA_NONE)};
+const PanelActionWord kShortStart[] = {pa_head(kChildShortTimer, TIMER_START, PA_LAST | PA_NONE)};
+const PanelActionWord kLongMedium[] = {pa_head(kChildLongTimer, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE),
+                                       ooc_ptr(kMediumAttrs)};
+const PanelActionWord kShortQuick[] = {pa_head(kChildShortTimer, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE),
+                                       ooc_ptr(kQuickAttrs)};
+const PanelActionWord kTimersStop[] = {pa_head(kChildLongTimer, TIMER_STOP, PA_NONE),
+                                       pa_head(kChildShortTimer, TIMER_STOP, PA_LAST | PA_NONE)};
+const PanelActionWord kTimedOut[] = {pa_head(PA_NOTIFY, 169, PA_LAST | PA_NONE)};
+#define SIMATK_TIMEOUT_ENTRIES                                                                             \
+    {SIMATK_PCMD_LONG_TIMEOUT, UI_KIND_COMMAND, kLongStart},                                               \
+        {SIMATK_PCMD_SHORT_TIMEOUT, UI_KIND_COMMAND, kShortStart},                                         \
+        {SIMATK_PCMD_LONG_MEDIUM, UI_KIND_COMMAND, kLongMedium},                                           \
+        {SIMATK_PCMD_SHORT_QUICK, UI_KIND_COMMAND, kShortQuick},                                           \
+        {SIMATK_PCMD_PAUSE, UI_KIND_COMMAND, kTimersStop}, {TIMER_NOTIFY_FIRST, kChildLongTimer, kTimedOut}, \
+        {TIMER_NOTIFY_FIRST, kChildShortTimer, kTimedOut}
+#define SIMATK_TIMEOUT_CHILDREN                                                                      \
+    {kChildLongTimer, 0, &TimerWidget_Class.base, 0, 0, kLongTimerAttrs, nullptr, 0},                \
+        {kChildShortTimer, 0, &TimerWidget_Class.base, 0, 0, kShortTimerAttrs, nullptr, 0}
+
 // Every panel reports itself shown (code 165) once it is built.
 const PANEL_MAP_ENTRY kTextMap[] = {
     {8, UI_KIND_INTERNAL, kShown},
+    SIMATK_TIMEOUT_ENTRIES,
     {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetText},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kAccept},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
@@ -506,6 +541,7 @@ const AttrWord kOkAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtOk)), 
 const AttrWord kBackAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SIMATK_TXT_ITEM_BACK)),
                                attr_short(ATTR_SHOWN, 1)};
 const PANEL_CHILD_ENTRY kTextChildren[] = {
+    SIMATK_TIMEOUT_CHILDREN,
     textwidget_entry(kChildText, kTextZone, nullptr, 1, &kFont),
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
@@ -542,6 +578,7 @@ const std::uint16_t kControlKeys[] = {0xE001, 0xE005, 0xE007, 0xE008, 0xE009, 0x
                                       0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
 const PANEL_MAP_ENTRY kEditorMap[] = {
     {8, UI_KIND_INTERNAL, kShown},
+    SIMATK_TIMEOUT_ENTRIES,
     {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetField},
     {SIMATK_PCMD_PROMPT, UI_KIND_COMMAND, kSetPrompt},
     {SIMATK_PCMD_MAX_LENGTH, UI_KIND_COMMAND, kFieldLimit},
@@ -575,6 +612,7 @@ const WidgetClass SimatkFieldView_Class = {
     nullptr, FieldViewDraw, 0, 4, DrawableWidget_styles};
 
 const PANEL_CHILD_ENTRY kEditorChildren[] = {
+    SIMATK_TIMEOUT_CHILDREN,
     textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
     editbox_entry(kChildField, 0, kMaxInput, 0),
     {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone, 0, nullptr, nullptr, 0},
@@ -871,4 +909,14 @@ bool simatk_dlg_list_event_is_current(App* a, std::uint16_t event) {
     // answered is the one gone.
     --a->options_lists_ending;
     return false;
+}
+
+void* simatk_dlg_timeout_timer(App* a) {
+    auto* panel = a && a->base.handle ? static_cast<Panel*>(PanelServer_look_up(a->base.handle)) : nullptr;
+    if (!panel) return nullptr;
+    for (std::uint16_t id : {kChildLongTimer, kChildShortTimer}) {
+        auto* t = static_cast<TimerWidget*>(panel_child_by_id(panel, id));
+        if (t && ooc_class_of(t) == &TimerWidget_Class.base && t->running) return t;
+    }
+    return nullptr;
 }

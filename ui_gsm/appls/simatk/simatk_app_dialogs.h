@@ -50,8 +50,12 @@ std::uint16_t simatk_dlg_tone_ticks(std::uint8_t unit, std::uint8_t interval);
 
 // Panel commands of the application's panels.
 enum : std::uint16_t {
-    SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off)
+    SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off; its time-out stopped)
     SIMATK_PCMD_ACTIVE = 148,     // the dialog active
+    SIMATK_PCMD_SHORT_QUICK = 151,   // the short time-out 1 s instead of 3 s (before 155)
+    SIMATK_PCMD_LONG_MEDIUM = 153,   // the long time-out 15 s instead of 60 s (before 154)
+    SIMATK_PCMD_LONG_TIMEOUT = 154,  // the long time-out started (60 s): code 169 at its end
+    SIMATK_PCMD_SHORT_TIMEOUT = 155, // the short time-out started (3 s): code 169 at its end
     SIMATK_PCMD_TEXT = 161,       // (text): the shown text or the edited text
     SIMATK_PCMD_MAX_LENGTH = 166, // (0, maximum characters)
     SIMATK_PCMD_INPUT_MODE = 167, // (10 alphabet, 18 digits, 25 hidden)
@@ -60,3 +64,9 @@ enum : std::uint16_t {
     SIMATK_PCMD_REDIAL_STEP = 172, // the redial panel's progress one step on
     SIMATK_PCMD_HIDDEN = 173,     // the input field masked
 };
+
+// The dialog panels' time-out timers (TimerWidget children).
+enum : std::uint16_t { SIMATK_CHILD_LONG_TIMER = 11, SIMATK_CHILD_SHORT_TIMER = 12 };
+// The running time-out timer (a TimerWidget) of the application's open
+// dialog panel, or null; in the UI task.
+void* simatk_dlg_timeout_timer(ujx2_simatkApplication* a);

@@ -11,6 +11,8 @@
 #include "golden.h"
 #include "note_app.h"
 #include "opt_app.h"
+#include "os_hw.h"
+#include "wgt_timer.h"
 #include "simatk_app_dialogs.h"
 #include "simatk_app_fixture.h"
 
@@ -108,6 +110,73 @@ void DisplayTextOutcomes() {
         EXPECT_EQ(App()->display_text, nullptr);
         ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }))
             << "the dialog's panel stays up: the waiting panel next";
+        FromCard({0, SIMATK_CC_STATUS_IND, 0});
+        ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
+        ++tid;
+    }
+}
+
+// The dialog panel's own time-out. The display time's timer of the
+// application (tags 39 to 42) sends the panel its time-out commands; the
+// panel's timer then runs for the display time (3 s, 60 s, 15 s, 1 s in
+// 5 ms ticks): read on the phone's clock right after the start, it has
+// run no more than the ticks gone by and expires no earlier than the
+// display time. Until it expires nothing is answered; its expiry (the
+// framework timer's expiry to the panel's timer, stepped here instead of
+// waited for) reports code 169, and a text that waits for the user
+// answers 0x12. The outcome stops the panel's timers.
+void DialogPanelTimesOutByItself() {
+    struct Case {
+        std::uint8_t tag;
+        std::uint16_t child;
+        std::uint32_t ticks;
+    };
+    const Case cases[] = {
+        {41, SIMATK_CHILD_LONG_TIMER, 12000},
+        {40, SIMATK_CHILD_SHORT_TIMER, 600},
+        {39, SIMATK_CHILD_LONG_TIMER, 3000},
+        {42, SIMATK_CHILD_SHORT_TIMER, 200},
+    };
+    Ready();
+    App()->setting_read = 1;
+    std::uint8_t tid = 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.tag));
+        rec::Clear();
+        FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x81, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
+        ASSERT_EQ(App()->state, 41) << "a text that waits for the user: 60 s";
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "no time-out before the display time's timer";
+        std::uint32_t before = 0;
+        InUi([&] {
+            // The display time's timer of the case.
+            App()->state = App()->timer_tag = c.tag;
+            before = os_hw_time_get();
+            ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
+        });
+        TimerWidget* timer = nullptr;
+        std::uint32_t remaining = 0, gone = 0;
+        InUi([&] {
+            timer = static_cast<TimerWidget*>(simatk_dlg_timeout_timer(App()));
+            if (!timer) return;
+            remaining = CM_Timer_Remaining(timer->timer);
+            gone = os_hw_time_get() - before;
+        });
+        ASSERT_NE(timer, nullptr) << "the panel's time-out running";
+        EXPECT_EQ(timer->core.id, c.child);
+        EXPECT_LE(remaining, c.ticks) << "started for the display time, " << gone << " ticks gone";
+        EXPECT_GE(remaining + gone + 1, c.ticks) << "not shorter than the display time, " << gone << " ticks gone";
+        EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+        EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty()) << "nothing answered before the time-out";
+
+        InUi([&] {
+            CM_Timer_Stop(timer->timer);
+            ooc_send(timer, CM_TIMER_EXPIRY, timer->timer, 1, 0);
+        });
+        ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty(); }));
+        EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
+                  (std::vector<Bytes>{{tid, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_NO_RESPONSE, 0}}));
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "the outcome stops the panel's time-out";
+        ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }));
         FromCard({0, SIMATK_CC_STATUS_IND, 0});
         ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
         ++tid;
@@ -522,6 +591,7 @@ void PlayToneWithAlpha() {
 }
 
 TEST(SimatkDialogs, DisplayTextOutcomes) { RunScenario(DisplayTextOutcomes); }
+TEST(SimatkDialogs, DialogPanelTimesOutByItself) { RunScenario(DialogPanelTimesOutByItself); }
 TEST(SimatkDialogs, DisplayTextScreenTaken) { RunScenario(DisplayTextScreenTaken); }
 TEST(SimatkDialogs, DisplayTextFocusFromTheScreenReport) { RunScenario(DisplayTextFocusFromTheScreenReport); }
 TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }
