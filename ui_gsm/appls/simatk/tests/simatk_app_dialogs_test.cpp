@@ -119,12 +119,13 @@ void DisplayTextOutcomes() {
 // The dialog panel's own time-out. The display time's timer of the
 // application (tags 39 to 42) sends the panel its time-out commands; the
 // panel's timer then runs for the display time (3 s, 60 s, 15 s, 1 s in
-// 5 ms ticks): read on the phone's clock right after the start, it has
-// run no more than the ticks gone by and expires no earlier than the
-// display time. Until it expires nothing is answered; its expiry (the
-// framework timer's expiry to the panel's timer, stepped here instead of
-// waited for) reports code 169, and a text that waits for the user
-// answers 0x12. The outcome stops the panel's timers.
+// 5 ms ticks), its period exactly that: read on the phone's clock right
+// after the start, it has run no more than the ticks gone by and expires no
+// earlier than the display time. The test then holds the framework timer
+// and steps it: until it expires nothing is answered and a key starts
+// nothing anew; its expiry (the framework timer's expiry to the panel's
+// timer) reports code 169, and a text that waits for the user answers
+// 0x12. The outcome stops the panel's timers.
 void DialogPanelTimesOutByItself() {
     struct Case {
         std::uint8_t tag;
@@ -155,21 +156,31 @@ void DialogPanelTimesOutByItself() {
         });
         TimerWidget* timer = nullptr;
         std::uint32_t remaining = 0, gone = 0;
+        OocWord period = 0;
         InUi([&] {
             timer = static_cast<TimerWidget*>(simatk_dlg_timeout_timer(App()));
             if (!timer) return;
+            period = widget_attribute(timer, ATTR_TIMER_FIRST);
             remaining = CM_Timer_Remaining(timer->timer);
             gone = os_hw_time_get() - before;
+            // Held where it is: from here on the test steps it.
+            CM_Timer_Stop(timer->timer);
         });
         ASSERT_NE(timer, nullptr) << "the panel's time-out running";
         EXPECT_EQ(timer->core.id, c.child);
+        EXPECT_EQ(period, c.ticks * OS_TICK_MS) << "its period in ms, exactly the display time";
         EXPECT_LE(remaining, c.ticks) << "started for the display time, " << gone << " ticks gone";
         EXPECT_GE(remaining + gone + 1, c.ticks) << "not shorter than the display time, " << gone << " ticks gone";
         EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
         EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty()) << "nothing answered before the time-out";
+        // A key the panel does not take starts nothing anew.
+        Key('5');
+        std::uint32_t after_key = 1;
+        InUi([&] { after_key = CM_Timer_Remaining(timer->timer); });
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), timer);
+        EXPECT_EQ(after_key, 0u) << "a key leaves the time-out as it was (not started anew)";
 
         InUi([&] {
-            CM_Timer_Stop(timer->timer);
             ooc_send(timer, CM_TIMER_EXPIRY, timer->timer, 1, 0);
         });
         ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty(); }));
