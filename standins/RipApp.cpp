@@ -23,11 +23,13 @@ std::atomic<unsigned long> g_count{0};
 // drawn also the screen at rest, so that the signal indicator may draw a new
 // level and the phone counts as idle (byte 19), and the soft indications'
 // idle mode, which becomes the call mode while a call is up (byte 24).
-// While a panel of the SIM toolkit application is in front, also the
-// screen area of the toolkit's dialogs (byte 40): its dialog has the display
-// focus and takes the keys.
+// The screen area of the toolkit's dialogs (byte 40) is free while the idle
+// screen is drawn (the card's texts and questions may come up over it) and
+// while a panel of the SIM toolkit application is in front (its dialog has
+// the display focus and takes the keys); any other application in front
+// keeps the display.
 const std::vector<unsigned> kEveryScreen = {20};
-const std::vector<unsigned> kIdleScreen = {19, 20, 24};
+const std::vector<unsigned> kIdleScreen = {19, 20, 24, 40};
 const std::vector<unsigned> kToolkitScreen = {20, 40};
 std::vector<unsigned> g_flags;  // the indication's bytes a test set to 1
 bool g_flags_set = false;       // whether a test set them

@@ -7,12 +7,15 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "StandinServer.h"
+#include "os_hw.h"
 #include "os_mem.h"
 
 namespace {
 
 std::mutex g_lock;
 std::vector<std::vector<std::uint8_t>> g_requests;
+// The phone's clock (milliseconds) when each request came in.
+std::vector<std::uint32_t> g_request_ms;
 std::vector<std::vector<std::uint8_t>> g_indications;
 ToneStandinScript g_script;
 // The tone the server plays (after a 0x02 answer, until it ends or stops).
@@ -50,6 +53,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.emplace_back(p, p + length);
+        g_request_ms.push_back(os_hw_time_ms_get());
         script = g_script;
     }
     if (length >= 5 && p[1] == 0x01 && script.answer_play) {
@@ -164,9 +168,14 @@ std::vector<std::vector<std::uint8_t>> tone_server_standin_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
 }
+std::vector<std::uint32_t> tone_server_standin_request_ms() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_request_ms;
+}
 void tone_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
+    g_request_ms.clear();
     g_indications.clear();
     g_script = ToneStandinScript{};
     g_started = false;

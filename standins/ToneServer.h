@@ -81,6 +81,8 @@ bool tone_server_standin_indicate(std::uint8_t event, std::uint8_t type, std::ui
 
 // ---- Test view ----
 std::vector<std::vector<std::uint8_t>> tone_server_standin_requests();
+// The phone's clock (os_hw_time_ms_get) when each of them came in.
+std::vector<std::uint32_t> tone_server_standin_request_ms();
 // The indications 0x06 it sent so far.
 std::vector<std::vector<std::uint8_t>> tone_server_standin_indications();
 // Forgets the requests, the indications, the started tone and the script.

@@ -12,6 +12,7 @@
 #include "TerminalState.h"
 #include "CbDcsAlphabet.h"
 #include "DialStringParse.h"
+#include "SettingsChanged.h"
 #include "SsServer.h"
 #include "simatk_app.h"
 #include "simatk_call_module.h"
@@ -109,7 +110,11 @@ const CM_StartEntry kUiStart[] = {
     {INBOX_SERVER_OBJECT, 0, INBOXServer_Create},
     {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create},
     // The WTA manager server (resource 0x88), made at start.
-    {WTA_MANAGER_SERVER_OBJECT, 0, WTA_Manager_Server_create}, M(65),
+    {WTA_MANAGER_SERVER_OBJECT, 0, WTA_Manager_Server_create},
+    // The settings store (0x41, resource 0x7A, a member of the start-up
+    // groups): a stand-in until it is built; the SIM toolkit's SET UP CALL
+    // asks it for the caller identity setting before the call.
+    {0x41, 0, [](std::uint16_t o) { settings_changed_standin_create(o); }},
     // The user profile server (0x42): a stand-in until it is built. The
     // call server of resource 0x01 (0x46, the GSM call server with call
     // control by SIM), after the stand-ins of the servers it asks at its

@@ -48,5 +48,14 @@ std::uint16_t ConfirmationSettingOn(KavoNOS_RPCMsg*) {
     return e->items[0].data->value == ooc_ptr(TEXT_ID(SIMATK_TXT_SETTING_ON)) ? 1 : 0;
 }
 
+std::uint16_t ConfirmationSettingOff(KavoNOS_RPCMsg*) {
+    const ujx2_simatkApplication* a = App();
+    const MENU_ELEMENT* e = Element(SIMATK_ITEM_SETTING);
+    if (!a || !a->setting_read || a->setting != 0 || a->state != SIMATK_ST_IDLE || !e || !e->items ||
+        !e->items[0].data)
+        return 0;
+    return e->items[0].data->value == ooc_ptr(TEXT_ID(SIMATK_TXT_SETTING_OFF)) ? 1 : 0;
+}
+
 std::vector<std::uint8_t> CardMenuSelection() { return sim_simulator_last_menu_selection(); }
 unsigned CardMenuSelections() { return sim_simulator_menu_selections(); }

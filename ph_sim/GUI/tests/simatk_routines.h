@@ -23,3 +23,6 @@ std::uint16_t ConfirmationSettingOn(KavoNOS_RPCMsg*);
 // it has taken (any thread).
 std::vector<std::uint8_t> CardMenuSelection();
 unsigned CardMenuSelections();
+// 1 when the confirmation setting has been read (off) and item 980 shows
+// text 2545, else 0.
+std::uint16_t ConfirmationSettingOff(KavoNOS_RPCMsg*);

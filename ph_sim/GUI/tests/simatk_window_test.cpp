@@ -51,9 +51,9 @@ TEST_F(WindowTest, ADisplayTextShowsAndItsOkAnswersPerformed) {
                 ::testing::ExitedWithCode(0), "");
 }
 
-// Normal priority with the idle screen in front (another application has
-// the display, no menu session): 0x20 with additional information 0x01,
-// nothing shown. Then the card's menu: its second item chosen on the
+// Normal priority with the idle screen in front: the idle screen leaves the
+// display to the card's texts, the text shows and OK answers 0x00. Then the
+// card's menu: its second item chosen on the
 // keyboard matrix sends ENVELOPE D3 with the card's identifier 9 (tshark
 // decodes it). In that menu session a DISPLAY TEXT of normal priority that
 // waits for the user shows and the left soft key answers 0x00; the next one
@@ -65,10 +65,13 @@ TEST_F(WindowTest, DisplayTextOutsideAndInsideTheCardsMenuSession) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
         CHECK_THAT(Queue(DisplayText(0x01, 0x80)), "DISPLAY TEXT of normal priority queued");
+        const std::string over_idle = LcdBecomes(view, "simatk_display_text_hi");
+        CHECK_THAT(over_idle.empty(), "the text shown over the idle screen: " << over_idle);
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key on the text");
         auto responses = UntilData(0x14, 1);
-        CHECK_THAT(responses.size() == 1 && responses[0] == Answer(0x01, 0x80, {0x20, 0x01}),
-                   "TERMINAL RESPONSE screen busy, got " << (responses.empty() ? "none" : Hex(responses[0])));
-        CHECK_THAT(UiAtRest() && !ToolkitPanelOpen(), "nothing shown: no panel of the application");
+        CHECK_THAT(responses.size() == 1 && responses[0] == Answer(0x01, 0x80, {0x00}),
+                   "TERMINAL RESPONSE performed, got " << (responses.empty() ? "none" : Hex(responses[0])));
+        CHECK_THAT(UiAtRest() && !ToolkitPanelOpen(), "the text gone");
 
         CHECK_THAT(Queue(kSetUpMenu), "SET UP MENU queued");
         CHECK_THAT(PumpUntil([] { return InPhone(CardMenuItems) == 2; }), "the card's two items installed");
@@ -131,6 +134,25 @@ TEST_F(WindowTest, DisplayTextOutsideAndInsideTheCardsMenuSession) {
                    "TERMINAL RESPONSE no response from the user, got "
                        << (responses.size() < 4 ? "none" : Hex(responses[3])));
         CHECK_THAT(DialogTimeOutTicks() == 0, "no time-out of the panel left running after the answer");
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// Normal priority while another application has the display (the main menu
+// in front, no menu session of the card): 0x20 with additional information
+// 0x01, and nothing shown: the main menu stays as it was.
+TEST_F(WindowTest, ADisplayTextOfNormalPriorityWhileTheMainMenuIsInFrontAnswersScreenBusy) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = ToolkitUp();
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key opens the main menu");
+        CHECK_THAT(UiAtRest(), "the UI task at rest on the main menu");
+        const QImage menu = LcdShown(view);
+        CHECK_THAT(Queue(DisplayText(0x01, 0x80)), "DISPLAY TEXT of normal priority queued");
+        const auto responses = UntilData(0x14, 1);
+        CHECK_THAT(responses.size() == 1 && responses[0] == Answer(0x01, 0x80, {0x20, 0x01}),
+                   "TERMINAL RESPONSE screen busy, got " << (responses.empty() ? "none" : Hex(responses[0])));
+        CHECK_THAT(UiAtRest() && !ToolkitPanelOpen(), "nothing shown: no panel of the application");
+        CHECK_THAT(LcdShown(view) == menu, "the main menu as it was");
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -145,8 +145,8 @@ const PANEL_DEFINITION kSoftGeneral = {nullptr, nullptr, 0x180};
 const PANEL_DEFINITION kSoftAction = {nullptr, nullptr, 0x180};
 const PANEL_DEFINITION kSoftCall = {nullptr, nullptr, 0x180};
 // The note panels of the confirmation setting.
-const PANEL_DEFINITION kNoteNotReady = {nullptr, nullptr, 0x180};  // image 0x800000B9, 3 s
-const PANEL_DEFINITION kNoteSetting = {nullptr, nullptr, 0x180};   // image 0x800000BE, 1.5 s
+const PANEL_DEFINITION& kNoteNotReady = simatk_note_panel_long;  // image 0x800000B9, 3 s
+const PANEL_DEFINITION& kNoteSetting = simatk_note_panel_short;  // image 0x800000BE, 1.5 s
 
 AttrWord g_note[3];
 AttrWord g_soft_note[3];
@@ -533,16 +533,16 @@ void simatk_app_transition(App* a, std::uint16_t id) {
         RunDialog(a);
         return;
     // The display time over the panel's time-out: 3 s, 60 s, 15 s, 1 s.
-    case 553: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_SHORT_TIMEOUT); DialogGoOn(a); return;
-    case 552: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_LONG_TIMEOUT); DialogGoOn(a); return;
+    case 553: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_3S); DialogGoOn(a); return;
+    case 552: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_60S); DialogGoOn(a); return;
     case 555:
-        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_LONG_MEDIUM);
-        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_LONG_TIMEOUT);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_15S);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_60S);
         DialogGoOn(a);
         return;
     case 556:
-        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_SHORT_QUICK);
-        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_SHORT_TIMEOUT);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_1S);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_3S);
         DialogGoOn(a);
         return;
     case 539:
@@ -707,9 +707,16 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     std::memset(reinterpret_cast<std::uint8_t*>(a) + sizeof(PanelApp), 0, sizeof(App) - sizeof(PanelApp));
     a->stack = SM_StateStackN<4>{};
     a->state = SIMATK_ST_CONSTRUCTED;
+    // The call server and the SS server send the answers the action
+    // commands wait for (the call connected, terminated, released, an
+    // incoming call; the SS results and errors) to their subscribers.
     static const std::uint16_t kIndications[] = {
         0xFFFF, static_cast<std::uint16_t>(kSimResource << 8 | kSimIndication),
-        static_cast<std::uint16_t>(kPanelResource << 8 | 0x54), 0};
+        static_cast<std::uint16_t>(kPanelResource << 8 | 0x54),
+        static_cast<std::uint16_t>(kCallResource << 8 | 0x03), static_cast<std::uint16_t>(kCallResource << 8 | 0x04),
+        static_cast<std::uint16_t>(kCallResource << 8 | 0x05), static_cast<std::uint16_t>(kCallResource << 8 | 0x09),
+        static_cast<std::uint16_t>(kSsResource << 8 | 0x02), static_cast<std::uint16_t>(kSsResource << 8 | 0x03),
+        static_cast<std::uint16_t>(kSsResource << 8 | 0x04), 0};
     static const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);

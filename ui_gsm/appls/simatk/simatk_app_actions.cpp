@@ -290,7 +290,7 @@ void SendSms(App* a, bool accepted, bool soft_notification) {
     SmsAlpha(a);
 }
 
-const PANEL_DEFINITION kNoteSent = {nullptr, nullptr, 0x180};  // image 0x800000BE, 1.5 s
+const PANEL_DEFINITION& kNoteSent = simatk_note_panel_short;  // image 0x800000BE, 1.5 s
 AttrWord g_sent_note[3];
 
 void SmsAnswer(App* a, const std::uint8_t* m) {
@@ -299,7 +299,7 @@ void SmsAnswer(App* a, const std::uint8_t* m) {
     simatk_act_sms_result(m, kmf_payload_available(m), pair);
     if (pair[0] == SIMATK_GR_PERFORMED) {
         if (a->setting) {
-            g_sent_note[0] = 5;
+            g_sent_note[0] = 3;  // the record's words: the count, the text attribute
             g_sent_note[1] = 0x30040002;
             g_sent_note[2] = ooc_ptr(TEXT_ID(SIMATK_TXT_SMS_SENT));
             ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&kNoteSent), ooc_ptr(g_sent_note), 0);

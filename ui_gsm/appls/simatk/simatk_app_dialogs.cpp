@@ -483,37 +483,35 @@ const PanelActionWord kSetText[] = {pa_head(kChildText, TEXTWIDGET_SET_TEXT, PA_
 const PanelActionWord kSetPrompt[] = {pa_head(kChildPrompt, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 
 // The time-out of the dialog panels (the text display panel, the editor):
-// two timers of the panel, each reporting its end as code 169 (the dialog
-// not answered). Panel command 154 starts the long one (60 s), 155 the
-// short one (3 s); 153 shortens the long one to 15 s and 151 the short one
-// to 1 s for the start that follows. 147 (the dialog paused or over) stops
-// both: a dialog without the display has no time-out of its own. Keys
-// leave them running.
-constexpr std::uint16_t kChildLongTimer = SIMATK_CHILD_LONG_TIMER, kChildShortTimer = SIMATK_CHILD_SHORT_TIMER;
-constexpr AttrWord kLongMs = 60000, kMediumMs = 15000, kShortMs = 3000, kQuickMs = 1000;
-const AttrWord kLongTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kLongMs};
-const AttrWord kShortTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kShortMs};
-const AttrWord kMediumAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kMediumMs};
-const AttrWord kQuickAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kQuickMs};
-const PanelActionWord kLongStart[] = {pa_head(kChildLongTimer, TIMER_START, PA_LAST | PA_NONE)};
-const PanelActionWord kShortStart[] = {pa_head(kChildShortTimer, TIMER_START, PA_LAST | PA_NONE)};
-const PanelActionWord kLongMedium[] = {pa_head(kChildLongTimer, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE),
-                                       ooc_ptr(kMediumAttrs)};
-const PanelActionWord kShortQuick[] = {pa_head(kChildShortTimer, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE),
-                                       ooc_ptr(kQuickAttrs)};
-const PanelActionWord kTimersStop[] = {pa_head(kChildLongTimer, TIMER_STOP, PA_NONE),
-                                       pa_head(kChildShortTimer, TIMER_STOP, PA_LAST | PA_NONE)};
+// their timer child, started by the dialog's timing commands (151: 1 s,
+// 153: 15 s, 154: 60 s, 155: 3 s; a start while the timer runs is ignored,
+// so the first of two commands decides: 153 then 154 is 15 s, 151 then 155
+// is 1 s), reports the time run out as code 169. 147 (the dialog paused or
+// over) stops it: a dialog without the display has no time-out of its own,
+// and none is left to report after the outcome. Keys leave it running.
+constexpr std::uint16_t kChildTimer = SIMATK_CHILD_TIMEOUT_TIMER;
+const AttrWord kTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), 3000};
+const AttrWord kTime1s[] = {3, attr_long(ATTR_TIMER_FIRST), 1000};
+const AttrWord kTime3s[] = {3, attr_long(ATTR_TIMER_FIRST), 3000};
+const AttrWord kTime15s[] = {3, attr_long(ATTR_TIMER_FIRST), 15000};
+const AttrWord kTime60s[] = {3, attr_long(ATTR_TIMER_FIRST), 60000};
+#define TIME_OUT(name, attrs)                                                                   \
+    const PanelActionWord name[] = {pa_head(kChildTimer, WGT_SET_ATTRIBUTES, PA_ONE), ooc_ptr(attrs), \
+                                    pa_head(kChildTimer, TIMER_START, PA_LAST | PA_NONE)};
+TIME_OUT(kTimeOut1s, kTime1s)
+TIME_OUT(kTimeOut3s, kTime3s)
+TIME_OUT(kTimeOut15s, kTime15s)
+TIME_OUT(kTimeOut60s, kTime60s)
+#undef TIME_OUT
+const PanelActionWord kTimeOutStop[] = {pa_head(kChildTimer, TIMER_STOP, PA_LAST | PA_NONE)};
 const PanelActionWord kTimedOut[] = {pa_head(PA_NOTIFY, 169, PA_LAST | PA_NONE)};
-#define SIMATK_TIMEOUT_ENTRIES                                                                             \
-    {SIMATK_PCMD_LONG_TIMEOUT, UI_KIND_COMMAND, kLongStart},                                               \
-        {SIMATK_PCMD_SHORT_TIMEOUT, UI_KIND_COMMAND, kShortStart},                                         \
-        {SIMATK_PCMD_LONG_MEDIUM, UI_KIND_COMMAND, kLongMedium},                                           \
-        {SIMATK_PCMD_SHORT_QUICK, UI_KIND_COMMAND, kShortQuick},                                           \
-        {SIMATK_PCMD_PAUSE, UI_KIND_COMMAND, kTimersStop}, {TIMER_NOTIFY_FIRST, kChildLongTimer, kTimedOut}, \
-        {TIMER_NOTIFY_FIRST, kChildShortTimer, kTimedOut}
-#define SIMATK_TIMEOUT_CHILDREN                                                                      \
-    {kChildLongTimer, 0, &TimerWidget_Class.base, 0, 0, kLongTimerAttrs, nullptr, 0},                \
-        {kChildShortTimer, 0, &TimerWidget_Class.base, 0, 0, kShortTimerAttrs, nullptr, 0}
+#define SIMATK_TIMEOUT_ENTRIES                                                                 \
+    {SIMATK_PCMD_TIMEOUT_1S, UI_KIND_COMMAND, kTimeOut1s},                                     \
+        {SIMATK_PCMD_TIMEOUT_15S, UI_KIND_COMMAND, kTimeOut15s},                               \
+        {SIMATK_PCMD_TIMEOUT_60S, UI_KIND_COMMAND, kTimeOut60s},                               \
+        {SIMATK_PCMD_TIMEOUT_3S, UI_KIND_COMMAND, kTimeOut3s},                                 \
+        {SIMATK_PCMD_PAUSE, UI_KIND_COMMAND, kTimeOutStop}, {TIMER_NOTIFY_FIRST, kChildTimer, kTimedOut}
+#define SIMATK_TIMEOUT_CHILD {kChildTimer, 0, &TimerWidget_Class.base, 0, 0, kTimerAttrs, nullptr, 0}
 
 // Every panel reports itself shown (code 165) once it is built.
 const PANEL_MAP_ENTRY kTextMap[] = {
@@ -541,10 +539,10 @@ const AttrWord kOkAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtOk)), 
 const AttrWord kBackAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SIMATK_TXT_ITEM_BACK)),
                                attr_short(ATTR_SHOWN, 1)};
 const PANEL_CHILD_ENTRY kTextChildren[] = {
-    SIMATK_TIMEOUT_CHILDREN,
     textwidget_entry(kChildText, kTextZone, nullptr, 1, &kFont),
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
-    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, kBackAttrs, nullptr, 0},
+    {kChildTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kTimerAttrs, nullptr, 0},
 };
 // The waiting panel: nothing of its own but the report that it is shown
 // and the end key.
@@ -612,7 +610,7 @@ const WidgetClass SimatkFieldView_Class = {
     nullptr, FieldViewDraw, 0, 4, DrawableWidget_styles};
 
 const PANEL_CHILD_ENTRY kEditorChildren[] = {
-    SIMATK_TIMEOUT_CHILDREN,
+    SIMATK_TIMEOUT_CHILD,
     textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
     editbox_entry(kChildField, 0, kMaxInput, 0),
     {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone, 0, nullptr, nullptr, 0},
@@ -641,6 +639,13 @@ const PANEL_CHILD_ENTRY kNoteChildren[] = {
     {kChildNoteTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kNoteTimerAttrs, nullptr, 0},
 };
 const PANEL_DEFINITION kLengthNotePanel = {kNoteChildren, kNoteMap, kLayout};
+// The same note ended after 1.5 s.
+constexpr AttrWord kShortNoteMs = 1500;
+const AttrWord kShortNoteTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kShortNoteMs};
+const PANEL_CHILD_ENTRY kShortNoteChildren[] = {
+    {kChildNoteText, 0, &LabelWidget_Class.base, kTextZone, 0, nullptr, nullptr, 0},
+    {kChildNoteTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kShortNoteTimerAttrs, nullptr, 0},
+};
 
 const PANEL_DEFINITION kTextPanel = {kTextChildren, kTextMap, kLayout};
 const PANEL_DEFINITION kEditorPanel = {kEditorChildren, kEditorMap, kLayout};
@@ -728,6 +733,9 @@ const PANEL_DEFINITION kNumberPanel = {kNumberChildren, kNumberMap, kLayout};
 AttrWord g_flow_note[3];
 
 }  // namespace
+
+const PANEL_DEFINITION simatk_note_panel_short = {kShortNoteChildren, kNoteMap, kLayout};
+const PANEL_DEFINITION simatk_note_panel_long = {kNoteChildren, kNoteMap, kLayout};
 
 std::uint16_t simatk_dlg_tone_id(std::uint8_t card_tone) {
     switch (card_tone) {
@@ -914,9 +922,6 @@ bool simatk_dlg_list_event_is_current(App* a, std::uint16_t event) {
 void* simatk_dlg_timeout_timer(App* a) {
     auto* panel = a && a->base.handle ? static_cast<Panel*>(PanelServer_look_up(a->base.handle)) : nullptr;
     if (!panel) return nullptr;
-    for (std::uint16_t id : {kChildLongTimer, kChildShortTimer}) {
-        auto* t = static_cast<TimerWidget*>(panel_child_by_id(panel, id));
-        if (t && ooc_class_of(t) == &TimerWidget_Class.base && t->running) return t;
-    }
-    return nullptr;
+    auto* t = static_cast<TimerWidget*>(panel_child_by_id(panel, kChildTimer));
+    return t && ooc_class_of(t) == &TimerWidget_Class.base && t->running ? t : nullptr;
 }

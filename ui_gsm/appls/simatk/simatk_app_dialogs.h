@@ -48,14 +48,22 @@ std::uint16_t simatk_dlg_tone_id(std::uint8_t card_tone);
 // 0xFFFF.
 std::uint16_t simatk_dlg_tone_ticks(std::uint8_t unit, std::uint8_t interval);
 
+// The note panels the application has the note service show: the note
+// record's text in a label, ended after 1.5 s (short) or 3 s (long) or by
+// the right soft key.
+extern const PANEL_DEFINITION simatk_note_panel_short;
+extern const PANEL_DEFINITION simatk_note_panel_long;
+
 // Panel commands of the application's panels.
 enum : std::uint16_t {
     SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off; its time-out stopped)
     SIMATK_PCMD_ACTIVE = 148,     // the dialog active
-    SIMATK_PCMD_SHORT_QUICK = 151,   // the short time-out 1 s instead of 3 s (before 155)
-    SIMATK_PCMD_LONG_MEDIUM = 153,   // the long time-out 15 s instead of 60 s (before 154)
-    SIMATK_PCMD_LONG_TIMEOUT = 154,  // the long time-out started (60 s): code 169 at its end
-    SIMATK_PCMD_SHORT_TIMEOUT = 155, // the short time-out started (3 s): code 169 at its end
+    // The dialog's time-out started (code 169 at its end); while one runs a
+    // second start changes nothing.
+    SIMATK_PCMD_TIMEOUT_1S = 151,
+    SIMATK_PCMD_TIMEOUT_15S = 153,
+    SIMATK_PCMD_TIMEOUT_60S = 154,
+    SIMATK_PCMD_TIMEOUT_3S = 155,
     SIMATK_PCMD_TEXT = 161,       // (text): the shown text or the edited text
     SIMATK_PCMD_MAX_LENGTH = 166, // (0, maximum characters)
     SIMATK_PCMD_INPUT_MODE = 167, // (10 alphabet, 18 digits, 25 hidden)
@@ -65,8 +73,8 @@ enum : std::uint16_t {
     SIMATK_PCMD_HIDDEN = 173,     // the input field masked
 };
 
-// The dialog panels' time-out timers (TimerWidget children).
-enum : std::uint16_t { SIMATK_CHILD_LONG_TIMER = 11, SIMATK_CHILD_SHORT_TIMER = 12 };
+// The dialog panels' time-out timer (a TimerWidget child).
+enum : std::uint16_t { SIMATK_CHILD_TIMEOUT_TIMER = 9 };
 // The running time-out timer (a TimerWidget) of the application's open
 // dialog panel, or null; in the UI task.
 void* simatk_dlg_timeout_timer(ujx2_simatkApplication* a);

@@ -96,7 +96,9 @@ bool g_network = false;
 std::vector<CM_StartEntry> g_ui_start;
 void UiStartUse() {
     g_ui_start.clear();
-    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) g_ui_start.push_back(*e);
+    // The settings store is the harness's own, made in its task.
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e)
+        if (e->object != kSettings) g_ui_start.push_back(*e);
     for (std::uint16_t m : g_ui_members) {
         const bool held = std::any_of(g_ui_start.begin(), g_ui_start.end(),
                                       [m](const CM_StartEntry& e) { return e.object == m; });

@@ -178,6 +178,7 @@ void SendSmsConfirmedAndAnswered() {
         From(kSms, 0x02, {0, 0x03, 0, 1, 12, 4, c.kind, c.cause});
         EXPECT_EQ(Got(kSim, SIMATK_SEND_SMS_CONS_RESP), std::vector<Bytes>{c.response});
         EXPECT_EQ(rec::NoteTextIds(), c.notes);
+        EXPECT_TRUE(NotesShowTheirText()) << "the note on a panel that shows its text";
         ASSERT_TRUE(WaitEnded());
         EXPECT_EQ(App()->send_sms, nullptr);
         EXPECT_EQ(App()->stack.depth, 0);
@@ -482,6 +483,35 @@ void SsAndUssdConfirmed() {
     EXPECT_TRUE(rec::Messages(kSs).empty());
     EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x43, SIMATK_SEND_SS_RESP, 0xFA, 0x20, 1, 0}}));
     ASSERT_TRUE(WaitEnded());
+}
+
+// The alpha shown for 1000 ms ends by the text display panel's own
+// time-out (its timer reports code 169): SEND SS goes to the module only
+// then, and its answer reaches the card.
+void SsAlphaEndsByThePanelsTimeOut() {
+    MakeActions(0);
+    Bytes ss = {0x44, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 3, 6, 1, 0, 0, 'S', 0, 'S', 0, 0};
+    for (char c : std::string("*#21#")) ss.push_back(static_cast<std::uint8_t>(c));
+    ss.push_back(0);
+    Command(ss);
+    Dialog(160, u"SS", false);
+    ASSERT_TRUE(WaitState(SIMATK_ST_DIALOG_ACTIVE));
+    EXPECT_TRUE(rec::Messages(kSs).empty()) << "not before the alpha's time";
+    ASSERT_TRUE(SettleUntil([] { return !rec::Messages(kSs).empty(); })) << "the alpha's time ran out";
+    EXPECT_EQ(rec::Messages(kSs).size(), 1u);
+    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x44, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0}}));
+    ASSERT_TRUE(WaitEnded());
+}
+
+// An indication of the recorder of `slot` to its subscribers, as the SS
+// server and the call server send their answers.
+void IndicateFrom(int slot, const Bytes& b) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(m, b.data(), b.size());
+        CM_ComMgr_SendInd(rec::Object(slot), m);
+    });
 }
 
 TEST(SimatkActions, UssdSchemesAcceptable) {
@@ -943,6 +973,25 @@ void SetUpCallNumberEditor() {
     }
 }
 
+// The SS server's answer and the call server's CALL_CONNECTED_IND reach
+// the application as indications to the subscribers of their resources.
+void AnswersAsIndications() {
+    MakeActions(1);
+    App()->setting = 0;
+    Command(SendSs(0x45, "*#21#"));
+    ASSERT_EQ(rec::Messages(kSs).size(), 1u);
+    IndicateFrom(kSs, {0, 0x02, 0x07, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x45, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0x07}}));
+    ASSERT_TRUE(WaitEnded());
+
+    App()->setting = 1;
+    rec::Clear();
+    CallUntilCreated(SetupCall(0x68, 0, {'1'}));
+    IndicateFrom(kCall, {0, CALL_CONNECTED_IND, 1, 0, 0, 0});
+    EXPECT_EQ(Got(kSim, SIMATK_SETUP_CALL_RESP), (std::vector<Bytes>{{0x68, SIMATK_SETUP_CALL_RESP, 0xFA, 0x00, 0}}));
+    ASSERT_TRUE(WaitEnded());
+}
+
 }  // namespace
 
 // The fuzz entry of the action readers: well-formed inputs cut short at
@@ -1009,6 +1058,8 @@ TEST(SimatkActions, SendSmsAsksForTheMessageCentre) { RunActions(SendSmsAsksForT
 TEST(SimatkActions, SendSsToTheModule) { RunActions(SendSsToTheModule); }
 TEST(SimatkActions, SendUssdThroughTheDialog) { RunActions(SendUssdThroughTheDialog); }
 TEST(SimatkActions, SsAndUssdConfirmed) { RunActions(SsAndUssdConfirmed); }
+TEST(SimatkActions, SsAlphaEndsByThePanelsTimeOut) { RunActions(SsAlphaEndsByThePanelsTimeOut); }
+TEST(SimatkActions, AnswersAsIndications) { RunActions(AnswersAsIndications); }
 TEST(SimatkActions, SetUpCallCreatesAndConnects) { RunActions(SetUpCallCreatesAndConnects); }
 TEST(SimatkActions, SetUpCallSendsTheCapabilities) { RunActions(SetUpCallSendsTheCapabilities); }
 TEST(SimatkActions, SetUpCallDuringAnotherCall) { RunActions(SetUpCallDuringAnotherCall); }

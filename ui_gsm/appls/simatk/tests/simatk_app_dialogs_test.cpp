@@ -11,7 +11,7 @@
 #include "golden.h"
 #include "note_app.h"
 #include "opt_app.h"
-#include "os_hw.h"
+#include "kernel_harness.h"
 #include "wgt_timer.h"
 #include "simatk_app_dialogs.h"
 #include "simatk_app_fixture.h"
@@ -119,9 +119,8 @@ void DisplayTextOutcomes() {
 // The dialog panel's own time-out. The display time's timer of the
 // application (tags 39 to 42) sends the panel its time-out commands; the
 // panel's timer then runs for the display time (3 s, 60 s, 15 s, 1 s in
-// 5 ms ticks), its period exactly that: read on the phone's clock right
-// after the start, it has run no more than the ticks gone by and expires no
-// earlier than the display time. The test then holds the framework timer
+// 5 ms ticks): read with the phone's clock held from before the start, it
+// has exactly those ticks left. The test then holds the framework timer
 // and steps it: until it expires nothing is answered and a key starts
 // nothing anew; its expiry (the framework timer's expiry to the panel's
 // timer) reports code 169, and a text that waits for the user answers
@@ -129,15 +128,9 @@ void DisplayTextOutcomes() {
 void DialogPanelTimesOutByItself() {
     struct Case {
         std::uint8_t tag;
-        std::uint16_t child;
         std::uint32_t ticks;
     };
-    const Case cases[] = {
-        {41, SIMATK_CHILD_LONG_TIMER, 12000},
-        {40, SIMATK_CHILD_SHORT_TIMER, 600},
-        {39, SIMATK_CHILD_LONG_TIMER, 3000},
-        {42, SIMATK_CHILD_SHORT_TIMER, 200},
-    };
+    const Case cases[] = {{41, 12000}, {40, 600}, {39, 3000}, {42, 200}};
     Ready();
     App()->setting_read = 1;
     std::uint8_t tid = 0x40;
@@ -147,30 +140,27 @@ void DialogPanelTimesOutByItself() {
         FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x81, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
         ASSERT_EQ(App()->state, 41) << "a text that waits for the user: 60 s";
         EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "no time-out before the display time's timer";
-        std::uint32_t before = 0;
-        InUi([&] {
-            // The display time's timer of the case.
-            App()->state = App()->timer_tag = c.tag;
-            before = os_hw_time_get();
-            ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
-        });
         TimerWidget* timer = nullptr;
-        std::uint32_t remaining = 0, gone = 0;
-        OocWord period = 0;
-        InUi([&] {
-            timer = static_cast<TimerWidget*>(simatk_dlg_timeout_timer(App()));
-            if (!timer) return;
-            period = widget_attribute(timer, ATTR_TIMER_FIRST);
-            remaining = CM_Timer_Remaining(timer->timer);
-            gone = os_hw_time_get() - before;
-            // Held where it is: from here on the test steps it.
-            CM_Timer_Stop(timer->timer);
-        });
+        std::uint32_t remaining = 0;
+        {
+            // The phone's clock held: the panel's timer is read at the
+            // instant it was started.
+            kt::ClockHold hold;
+            InUi([&] {
+                // The display time's timer of the case.
+                App()->state = App()->timer_tag = c.tag;
+                ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
+            });
+            InUi([&] {
+                timer = static_cast<TimerWidget*>(simatk_dlg_timeout_timer(App()));
+                if (!timer) return;
+                remaining = CM_Timer_Remaining(timer->timer);
+                // Held where it is: from here on the test steps it.
+                CM_Timer_Stop(timer->timer);
+            });
+        }
         ASSERT_NE(timer, nullptr) << "the panel's time-out running";
-        EXPECT_EQ(timer->core.id, c.child);
-        EXPECT_EQ(period, c.ticks * OS_TICK_MS) << "its period in ms, exactly the display time";
-        EXPECT_LE(remaining, c.ticks) << "started for the display time, " << gone << " ticks gone";
-        EXPECT_GE(remaining + gone + 1, c.ticks) << "not shorter than the display time, " << gone << " ticks gone";
+        EXPECT_EQ(remaining, c.ticks) << "the display time to the tick";
         EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
         EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty()) << "nothing answered before the time-out";
         // A key the panel does not take starts nothing anew.

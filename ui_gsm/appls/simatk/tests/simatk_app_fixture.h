@@ -15,6 +15,7 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "object_recorder.h"
+#include "panel.h"
 #include "panel_app.h"
 #include "panel_server.h"
 #include "pmm.h"
@@ -124,6 +125,22 @@ inline void ACommandDone(std::uint8_t tid = 0x60) {
 inline void Registered() {
     Make();
     ASSERT_TRUE(WaitState(SIMATK_ST_IDLE));
+}
+
+// Whether every note that reached the note service so far comes on a panel
+// that shows it (a label and a timer; the record's text goes to the label)
+// with a record whose count covers its words (3: the count, the text
+// attribute, the text).
+inline bool NotesShowTheirText() {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
+        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        const auto* panel = ooc_as<const PANEL_DEFINITION>(m.a1);
+        const auto* record = ooc_as<const AttrWord>(m.a2);
+        if (!panel || !panel->children || !panel->map || !record || (record[0] & 0xFFFF) != 3) return false;
+    }
+    return true;
 }
 
 }  // namespace simatk_test

@@ -159,12 +159,14 @@ void TheSettingChosenInTheMenu() {
     rec::Clear();
     ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x00, 0x03, 0xD4, 2});
     EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_NOT_READY}));
+    EXPECT_TRUE(NotesShowTheirText()) << "the note on a panel that shows its text";
     EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
     rec::Clear();
     ToApp(kMenu, MENU_SERVER_RESOURCE, {0, 0x00, 0x03, 0xD5, 1});
     EXPECT_EQ(App()->state, SIMATK_ST_SETTING_WRITE);
     EXPECT_EQ(App()->setting, 0);
     EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_SETTING_OFF_NOTE}));
+    EXPECT_TRUE(NotesShowTheirText()) << "the note on a panel that shows its text";
     EXPECT_EQ(Got(kSim, 0x5A), (std::vector<Bytes>{{0, 0x5A, 0x4A, 0, 0}}));
     ToApp(kSim, 9, {0, 0x5B, 0x4A, 0x01});
     EXPECT_EQ(App()->state, SIMATK_ST_IDLE);
@@ -173,6 +175,7 @@ void TheSettingChosenInTheMenu() {
     EXPECT_EQ(App()->setting, 1);
     EXPECT_EQ(Got(kSim, 0x5A), (std::vector<Bytes>{{0, 0x5A, 0x4A, 0, 1}}));
     EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{SIMATK_TXT_SETTING_ON_NOTE}));
+    EXPECT_TRUE(NotesShowTheirText()) << "the note on a panel that shows its text";
 }
 
 // SET UP MENU: three items of which the second has no text install two

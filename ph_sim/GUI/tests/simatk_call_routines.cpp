@@ -1,0 +1,128 @@
+#include "simatk_call_routines.h"
+
+#include <mutex>
+
+#include "SsServer.h"
+#include "UssdDeleg.h"
+#include "call_dtmf.h"
+#include "call_server.h"
+#include "kavo_cs_call.h"
+#include "cm_timer.h"
+#include "os_hw.h"
+#include "simatk_app.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<NetworkSetup> g_setups;
+const CallServerNetwork* g_simulation = nullptr;
+CallServerNetwork g_watched;
+
+// The digits of the set-up's number in BCD {octets that follow, TON/NPI,
+// digits two to an octet, the first in the low half, 0xF after an odd
+// count}.
+std::string Digits(const std::uint8_t* bcd) {
+    std::string out;
+    if (!bcd || bcd[0] < 1) return out;
+    static const char kDigit[] = "0123456789*#pw?";
+    for (std::uint8_t i = 2; i <= bcd[0]; ++i)
+        for (const int half : {bcd[i] & 0xF, bcd[i] >> 4})
+            if (half != 0xF) out += kDigit[half];
+    return out;
+}
+
+void Select(const CsCallSetupRecord* setup) {
+    if (setup) {
+        NetworkSetup s;
+        s.number = Digits(reinterpret_cast<const std::uint8_t*>(setup->number));
+        s.presentation = setup->presentation;
+        s.call_type = setup->call_type;
+        s.at_ms = os_hw_time_ms_get();
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_setups.push_back(s);
+    }
+    g_simulation->select(setup);
+}
+
+std::vector<NetworkTone> g_tones;
+
+void ToneStart() {
+    const CallDtmfSender* sender = call_dtmf_sender();
+    NetworkTone t;
+    t.at_ms = os_hw_time_ms_get();
+    if (sender) {
+        t.digit = static_cast<char>(sender->current_digit);
+        if (sender->digits)
+            for (std::size_t i = 0; i < sender->write_pos && i < DTMF_BUFFER_SIZE; ++i) t.given += sender->digits[i];
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_tones.push_back(t);
+    }
+    kavo_cs_dtmf_start();
+}
+
+ujx2_simatkApplication* App() {
+    simatkApplication* s = simatkApplication_get();
+    return s ? &s->base : nullptr;
+}
+
+}  // namespace
+
+std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*) {
+    if (!g_simulation) {
+        g_simulation = &call_server_network();
+        g_watched = *g_simulation;
+        g_watched.select = Select;
+    }
+    call_server_network_set(&g_watched);
+    CallDtmfPort tones{};
+    tones.tone_start = ToneStart;
+    call_dtmf_port_set(&tones);
+    return 1;
+}
+
+std::vector<NetworkSetup> NetworkSetups() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_setups;
+}
+
+std::vector<NetworkTone> NetworkTones() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_tones;
+}
+
+std::uint32_t PhoneMs() { return os_hw_time_ms_get(); }
+
+std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*) {
+    const ujx2_simatkApplication* a = App();
+    if (!a || !a->call_timer) return 0xFFFF;
+    const std::uint64_t left = std::uint64_t{CM_Timer_Remaining(a->call_timer)} * 5 + a->call_duration_left;
+    return static_cast<std::uint16_t>(left > 0xFFFE ? 0xFFFE : left);
+}
+
+std::uint16_t UssdAnswersWithText(KavoNOS_RPCMsg*) {
+    ussd_deleg_standin_reset();
+    UssdDelegAnswer answer;
+    answer.event = USSD_DELEG_TEXT;
+    answer.text = u"OK 5";
+    answer.dcs = 0x0F;
+    ussd_deleg_standin_script(answer);
+    return 1;
+}
+
+UssdStart UssdStarted() {
+    const UssdDelegSeen seen = ussd_deleg_standin_seen();
+    UssdStart out;
+    out.created = seen.created;
+    out.started = seen.started;
+    out.text = seen.params.text;
+    out.dcs = seen.params.dcs;
+    return out;
+}
+
+std::vector<SsRequestServed> SsRequestsServed() {
+    std::vector<SsRequestServed> out;
+    for (const SsServed& s : ss_server_standin_served()) out.push_back({s.key, s.bytes});
+    return out;
+}

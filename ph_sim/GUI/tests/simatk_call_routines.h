@@ -1,0 +1,67 @@
+// Routines the SIM toolkit's call scenarios run inside the phone: what the
+// network simulation is handed for a call of the phone, the toolkit
+// application's SET UP CALL state, the USSD dialog stand-in and the SS
+// module's record, the phone's own clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kavo_rpc.h"
+
+// A call set-up the network simulation was handed: the number's digits,
+// its presentation (0 network default, 1 shown, 2 withheld), the network
+// call type, and the phone's time then (ms).
+struct NetworkSetup {
+    std::string number;
+    std::uint8_t presentation = 0;
+    std::uint8_t call_type = 0;
+    std::uint32_t at_ms = 0;
+};
+
+// In the phone: the call server's network operations wrapped so that each
+// set-up is recorded before it goes to the simulation, and the DTMF
+// sender's tone starts likewise.
+std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*);
+// The set-ups recorded so far (any thread).
+std::vector<NetworkSetup> NetworkSetups();
+
+// A DTMF tone the call server asked of the network: its digit, the digits
+// the DTMF sender had been given so far, and the phone's time then (ms).
+struct NetworkTone {
+    char digit = 0;
+    std::string given;
+    std::uint32_t at_ms = 0;
+};
+// The tones recorded so far (any thread); WatchCallSetups records them too.
+std::vector<NetworkTone> NetworkTones();
+
+// The phone's clock in ms (any thread).
+std::uint32_t PhoneMs();
+
+// In the phone: the time left of SET UP CALL's duration in ms (capped at
+// 0xFFFE), 0 when it has run out; 0xFFFF without a duration timer.
+std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*);
+
+// In the phone: the USSD dialog stand-in reset and set to answer its start
+// with 0x934A "OK 5" of coding scheme 0x0F.
+std::uint16_t UssdAnswersWithText(KavoNOS_RPCMsg*);
+// What the USSD dialog stand-in was started with: whether it was, the text
+// and the coding scheme (any thread, once the card has its answer).
+struct UssdStart {
+    unsigned created = 0;
+    bool started = false;
+    std::string text;
+    std::uint8_t dcs = 0;
+};
+UssdStart UssdStarted();
+
+// The SS requests the SS module served so far: each the key it came
+// with (resource 6, message id) and its payload as the SS server took it
+// (any thread).
+struct SsRequestServed {
+    std::uint16_t key = 0;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<SsRequestServed> SsRequestsServed();

@@ -1,0 +1,318 @@
+// The SIM toolkit's SEND SS, SEND USSD and SET UP CALL on the booted phone
+// with the simulated card and the simulated network: the card's proactive
+// commands queued from the PC side, the confirmations taken on the keyboard
+// matrix, the LCD against golden frames, what the card gets read from the
+// capture of its APDUs, what the network simulation is handed read at the
+// call server's network operations, the redial's wait in the phone's own
+// time.
+#include "simatk_call_routines.h"
+#include "simatk_window_routines.h"
+#include "simatk_window_support.h"
+#include "window_harness.h"
+
+namespace {
+
+using namespace window_test;
+using namespace simatk_window;
+
+constexpr std::uint16_t kLeftSoftKey = 0xE003;
+constexpr std::uint8_t kTerminalResponse = 0x14;
+constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
+                       kCallTerminatedResp = 0x04;
+// The application's state while it waits to redial.
+constexpr std::uint16_t kRedialWait = 29;
+
+// A proactive command numbered `number` (each of a boot its own) of `type`
+// and `qualifier` from the card to the network, its objects after the
+// device identities.
+Bytes Command(std::uint8_t number, std::uint8_t type, std::uint8_t qualifier, const Bytes& objects) {
+    Bytes b = {0xD0, 0, 0x81, 0x03, number, type, qualifier, 0x82, 0x02, 0x81, 0x83};
+    b.insert(b.end(), objects.begin(), objects.end());
+    b[1] = static_cast<std::uint8_t>(b.size() - 2);
+    return b;
+}
+
+Bytes Alpha(const std::string& text) {
+    Bytes b = {0x85, static_cast<std::uint8_t>(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The TERMINAL RESPONSE the card expects for the command (tags without the
+// comprehension bit, as the phone sends them): its details, the device
+// identities, the result bytes, then `more`.
+Bytes Response(std::uint8_t number, std::uint8_t type, std::uint8_t qualifier, const Bytes& result,
+               const Bytes& more = {}) {
+    Bytes b = {0x81, 0x03, number, type, qualifier, 0x02, 0x02, 0x82, 0x81, 0x03, static_cast<std::uint8_t>(result.size())};
+    b.insert(b.end(), result.begin(), result.end());
+    return b + more;
+}
+
+std::string HexOr(const std::vector<Bytes>& got, std::size_t i) { return got.size() > i ? Hex(got[i]) : "none"; }
+
+std::string Numbers(const std::vector<NetworkSetup>& setups) {
+    std::string out;
+    for (const NetworkSetup& s : setups)
+        out += " \"" + s.number + "\" (presentation " + std::to_string(s.presentation) + ")";
+    return out.empty() ? " none" : out;
+}
+
+// The first indication of the in-call screen with that message id heard
+// from the `from`th on, within a minute; empty when none came.
+Bytes InCallHears(std::uint8_t id, std::size_t from) {
+    Bytes found;
+    PumpUntil([&] {
+        const auto heard = InCallHeard();
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (heard[i].size() > 1 && heard[i][1] == id) {
+                found = heard[i];
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+// Waits (a minute at most) for the `count`th call set-up the network
+// simulation is handed.
+std::vector<NetworkSetup> UntilSetups(std::size_t count) {
+    std::vector<NetworkSetup> got;
+    PumpUntil([&] {
+        got = NetworkSetups();
+        return got.size() >= count;
+    });
+    return got;
+}
+
+bool ToolkitIdle() { return InPhone(ToolkitState) == 2; }
+
+// The phone with the toolkit up and the call server taking calls, its
+// network operations watched.
+PhoneView* CallsUp() {
+    PhoneView* view = ToolkitUp();
+    CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
+    CHECK_THAT(InPhone(WatchCallSetups) == 1, "the call set-ups watched");
+    return view;
+}
+
+// The confirmation and the alpha of a call the card sets up, each shown
+// and the confirmation taken with the left soft key.
+void ConfirmTheCall(PhoneView* view) {
+    std::string shown = LcdBecomes(view, "simatk_call_confirm");
+    CHECK_THAT(shown.empty(), "the call's confirmation: " << shown);
+    CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on the confirmation");
+    shown = LcdBecomes(view, "simatk_call_alpha");
+    CHECK_THAT(shown.empty(), "the card's alpha \"Call\" while the call is made: " << shown);
+}
+
+// The network's keys 12 (alerting) and 11 (connected) for the current call,
+// each heard by the in-call screen.
+void NetworkConnects(std::size_t from) {
+    CHECK_THAT(NetworkKey(12), "network key 12");
+    CHECK_THAT(!InCallHears(kCallAlertingInd, from).empty(), "CALL_ALERTING_IND");
+    CHECK_THAT(NetworkKey(11), "network key 11");
+    CHECK_THAT(!InCallHears(kCallConnectedInd, from).empty(), "CALL_CONNECTED_IND");
+}
+
+// The network releases the current call (key 15, cause 1); the in-call
+// screen hears CALL_TERMINATED_RESP.
+Bytes NetworkReleases(std::size_t from) {
+    CHECK_THAT(NetworkKey(15), "network key 15");
+    return InCallHears(kCallTerminatedResp, from);
+}
+
+// SEND SS "*#21#" with the alpha "SS": the application reads its
+// confirmation setting at the end of the first session, so this first
+// command goes without asking; the alpha shows for its time, the request
+// goes to the SS module as the toolkit's own (0x0F, no second call
+// control) and the SS server's answer 0x02 reaches the card as the
+// TERMINAL RESPONSE performed. SEND USSD "*100#" (8-bit, coding scheme
+// 0x44) with the alpha "USSD": the confirmation (the setting is on for a
+// new phone) taken with the left soft key, the USSD dialog started with the
+// decoded text, and its text answer (0x934A "OK 5") goes back to the card
+// as the text string. SEND USSD in coding scheme 0x48 answers 0x30 at
+// once, without the dialog.
+TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCard) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = ToolkitUp();
+        // "*#21#" in BCD: * = A, # = B.
+        CHECK_THAT(Queue(Command(1, 0x11, 0x00, Alpha("SS") + Bytes{0x89, 0x04, 0x81, 0xBA, 0x12, 0xFB})),
+                   "SEND SS queued");
+        std::string shown = LcdBecomes(view, "simatk_call_ss_alpha");
+        CHECK_THAT(shown.empty(), "SEND SS's alpha: " << shown);
+        auto responses = UntilData(kTerminalResponse, 1);
+        // Performed, with the operation of the SS server's result (0x05,
+        // interrogation) as the additional information.
+        const Bytes ss_done = Response(1, 0x11, 0x00, {0x00, 0x05});
+        CHECK_THAT(responses.size() == 1 && responses[0] == ss_done,
+                   "SEND SS performed, got " << HexOr(responses, 0));
+        const auto served = SsRequestsServed();
+        // The SS module takes the toolkit's request (0x0F) past call control
+        // and hands it to the SS server as its service request (0x01): the
+        // card is asked no call control (no ENVELOPE D4).
+        CHECK_THAT(served.size() == 1 && served[0].key == 0x0601,
+                   "one SS request served, got " << served.size() << ": key "
+                                                 << (served.empty() ? 0 : served[0].key));
+        bool call_control = false;
+        for (const Bytes& e : DataOf(0xC2)) call_control = call_control || (!e.empty() && e[0] == 0xD4);
+        CHECK_THAT(!call_control, "no call control asked of the card");
+        CHECK_THAT(UiAtRest(), "the UI task at rest after SEND SS");
+
+        CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND SS");
+        CHECK_THAT(InPhone(UssdAnswersWithText) == 1, "the USSD dialog set to answer with a text");
+        CHECK_THAT(Queue(Command(2, 0x12, 0x00, Alpha("USSD") + Bytes{0x8A, 0x06, 0x44, '*', '1', '0', '0', '#'})),
+                   "SEND USSD queued");
+        shown = LcdBecomes(view, "simatk_call_ussd_confirm");
+        CHECK_THAT(shown.empty(), "SEND USSD's confirmation: " << shown);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on SEND USSD's confirmation");
+        responses = UntilData(kTerminalResponse, 2);
+        // The text string: "OK 5" in the packed default alphabet (scheme 0).
+        const Bytes ussd_done = Response(2, 0x12, 0x00, {0x00}, {0x0D, 0x05, 0x00, 0xCF, 0x25, 0xA8, 0x06});
+        CHECK_THAT(responses.size() == 2 && responses[1] == ussd_done,
+                   "SEND USSD performed with the dialog's text, got " << HexOr(responses, 1));
+        const UssdStart start = UssdStarted();
+        CHECK_THAT(start.started && start.text == "*100#" && start.dcs == 0x44,
+                   "the USSD dialog started with \"*100#\" of scheme 0x44, got " << start.started << " \""
+                                                                                << start.text << "\" "
+                                                                                << int(start.dcs));
+        CHECK_THAT(UiAtRest(), "the UI task at rest after SEND USSD");
+
+        CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND USSD");
+        const unsigned created = UssdStarted().created;
+        CHECK_THAT(Queue(Command(3, 0x12, 0x00, Bytes{0x8A, 0x06, 0x48, '*', '1', '0', '0', '#'})),
+                   "SEND USSD of scheme 0x48 queued");
+        responses = UntilData(kTerminalResponse, 3);
+        CHECK_THAT(responses.size() == 3 && responses[2].size() >= 12 && responses[2][11] == 0x30,
+                   "scheme 0x48: beyond the phone's capabilities (0x30), got " << HexOr(responses, 2));
+        CHECK_THAT(UssdStarted().created == created, "no USSD dialog for scheme 0x48");
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// SET UP CALL "*31#123" with the alpha "Call", only while no other call is
+// busy: the confirmation, the alpha, and CALL_CREATE_NO_CC_REQ for 123 in
+// mode 12 (the in-call screen hears the toolkit call's
+// CALL_CREATE_INITIATED_IND) with presentation 4 (the network is handed
+// 123, the identity shown); key 11 connects and the card gets 0x00. A
+// second SET UP CALL of command byte 0 during that call answers 0x20, 0x02
+// at once. "12", 0x0C, "34": the call to 12, and once it is connected the
+// call server sends "p34" (a pause, then the tones 3 and 4).
+TEST_F(WindowTest, SetUpCallConfirmedCallsConnectsAndSendsTheDtmfAfterThePause) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = CallsUp();
+        std::size_t before = InCallHeard().size();
+        // "*31#123" in BCD: * = A, # = B.
+        CHECK_THAT(Queue(Command(1, 0x10, 0x00, Alpha("Call") + Bytes{0x86, 0x05, 0x81, 0x3A, 0xB1, 0x21, 0xF3})),
+                   "SET UP CALL queued");
+        ConfirmTheCall(view);
+        const Bytes initiated = InCallHears(kCallCreateInitiatedInd, before);
+        CHECK_THAT(initiated.size() > 3 && initiated[3] == 12,
+                   "CALL_CREATE_INITIATED_IND of the toolkit's mode 12, heard " << Hex(initiated));
+        auto setups = UntilSetups(1);
+        CHECK_THAT(setups.size() == 1 && setups[0].number == "123" && setups[0].presentation == 1,
+                   "the network handed 123 with the identity shown, got" << Numbers(setups));
+        if (initiated.empty()) return;  // no call: the rest would only wait
+        CHECK_THAT(DataOf(kTerminalResponse).empty(), "no answer before the connection");
+        NetworkConnects(before);
+        auto responses = UntilData(kTerminalResponse, 1);
+        CHECK_THAT(responses.size() == 1 && responses[0] == Response(1, 0x10, 0x00, {0x00}),
+                   "SET UP CALL performed, got " << HexOr(responses, 0));
+
+        // Command byte 0 while that call is connected.
+        CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after the call");
+        CHECK_THAT(Queue(Command(2, 0x10, 0x00, Alpha("Call") + Bytes{0x86, 0x02, 0x81, 0xF9})), "a second SET UP CALL");
+        responses = UntilData(kTerminalResponse, 2);
+        CHECK_THAT(responses.size() == 2 && responses[1] == Response(2, 0x10, 0x00, {0x20, 0x02}),
+                   "busy on another call (0x20, 0x02), got " << HexOr(responses, 1));
+        CHECK_THAT(UntilSetups(1).size() == 1, "no second call made");
+        before = InCallHeard().size();
+        const Bytes released = NetworkReleases(before);
+        CHECK_THAT(!released.empty(), "the first call released");
+        CHECK_THAT(UiAtRest(), "the UI task at rest after the call");
+
+        // "12", pause, "34".
+        CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after the refusal");
+        before = InCallHeard().size();
+        CHECK_THAT(Queue(Command(3, 0x10, 0x00, Alpha("Call") + Bytes{0x86, 0x04, 0x81, 0x21, 0x3C, 0xF4})),
+                   "SET UP CALL of 12 with DTMF queued");
+        ConfirmTheCall(view);
+        setups = UntilSetups(2);
+        CHECK_THAT(setups.size() == 2 && setups[1].number == "12",
+                   "the network handed 12, got" << Numbers(setups));
+        CHECK_THAT(NetworkTones().empty(), "no tone before the connection");
+        const std::uint32_t connecting_ms = PhoneMs();
+        NetworkConnects(before);
+        responses = UntilData(kTerminalResponse, 3);
+        CHECK_THAT(responses.size() == 3 && responses[2] == Response(3, 0x10, 0x00, {0x00}),
+                   "SET UP CALL of 12 performed, got " << HexOr(responses, 2));
+        // Once connected the call server is given "p34": the pause, then
+        // the tones of 3 and 4 asked of the network in order.
+        std::vector<NetworkTone> tones;
+        PumpUntil([&] {
+            tones = NetworkTones();
+            return tones.size() >= 2;
+        });
+        std::string digits;
+        for (const NetworkTone& t : tones) digits += t.digit;
+        CHECK_THAT(digits == "34" && tones[0].given == "p34",
+                   "the tones 3 and 4 of \"p34\", got \"" << digits << "\" of \""
+                                                         << (tones.empty() ? "" : tones[0].given) << "\"");
+        CHECK_THAT(!tones.empty() && tones[0].at_ms >= connecting_ms, "the tones after the connection");
+        CHECK_THAT(!NetworkReleases(InCallHeard().size()).empty(), "the call to 12 released");
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// SET UP CALL of command byte 1 (redial allowed) with a duration of 12 s:
+// the network releases the call within the duration (cause type 0x65,
+// cause 1); the application waits and calls again 5500 ms later in the
+// phone's time. The duration runs out during the wait: the wait goes on
+// unchanged. The redialled call connects and the card gets 0x00.
+TEST_F(WindowTest, SetUpCallRedialsANetworkReleaseAfterItsWait) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = CallsUp();
+        const std::size_t before = InCallHeard().size();
+        CHECK_THAT(Queue(Command(1, 0x10, 0x01, Alpha("Call") + Bytes{0x86, 0x02, 0x81, 0x55, 0x84, 0x02, 0x01, 12})),
+                   "SET UP CALL with redial queued");
+        ConfirmTheCall(view);
+        auto setups = UntilSetups(1);
+        CHECK_THAT(setups.size() == 1 && setups[0].number == "55", "the network handed 55, got" << Numbers(setups));
+        if (setups.empty()) return;
+        // Released within the duration, less than the wait before its end.
+        const std::uint16_t left = InPhone(CallDurationLeft);
+        CHECK_THAT(left != 0 && left != 0xFFFF, "the duration runs when the call is made, left " << left);
+        PumpUntil([] { return InPhone(CallDurationLeft) <= 3000; });
+        const std::uint16_t left_at_release = InPhone(CallDurationLeft);
+        CHECK_THAT(left_at_release > 0 && left_at_release <= 3000, "released with " << left_at_release << " ms left");
+        const std::uint32_t release_ms = PhoneMs();
+        const Bytes terminated = NetworkReleases(before);
+        CHECK_THAT(terminated.size() > 4 && terminated[3] == 0x65 && terminated[4] == 1,
+                   "CALL_TERMINATED_RESP of the network with cause 1, heard " << Hex(terminated));
+        CHECK_THAT(PumpUntil([] { return InPhone(ToolkitState) == kRedialWait; }), "the redial's wait");
+        // The duration's end during the wait leaves it waiting.
+        CHECK_THAT(PumpUntil([] { return InPhone(CallDurationLeft) == 0; }), "the duration run out");
+        const std::uint16_t state = InPhone(ToolkitState);
+        const std::size_t setups_then = NetworkSetups().size();
+        CHECK_THAT(state == kRedialWait && setups_then == 1,
+                   "still waiting when the duration ran out: state " << state << ", " << setups_then << " set-ups");
+        CHECK_THAT(PhoneMs() - release_ms < 5500, "the duration ended within the wait");
+        setups = UntilSetups(2);
+        CHECK_THAT(setups.size() == 2 && setups[1].number == "55", "the call made again, got" << Numbers(setups));
+        if (setups.size() < 2) return;
+        CHECK_THAT(setups[1].at_ms - release_ms >= 5500,
+                   "redialled " << setups[1].at_ms - release_ms << " ms after the release, not before 5500");
+        CHECK_THAT(DataOf(kTerminalResponse).empty(), "no answer to the card during the redial");
+        NetworkConnects(before);
+        const auto responses = UntilData(kTerminalResponse, 1);
+        CHECK_THAT(responses.size() == 1 && responses[0] == Response(1, 0x10, 0x01, {0x00}),
+                   "the redialled call performed, got " << HexOr(responses, 0));
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
