@@ -108,6 +108,8 @@ void DisplayTextOutcomes() {
         EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
                   (std::vector<Bytes>{{tid, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, c.result, 0}}));
         EXPECT_EQ(App()->display_text, nullptr);
+        EXPECT_NE(App()->base.handle, 0u);
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "the panel up, its time-out stopped by the outcome";
         ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }))
             << "the dialog's panel stays up: the waiting panel next";
         FromCard({0, SIMATK_CC_STATUS_IND, 0});
