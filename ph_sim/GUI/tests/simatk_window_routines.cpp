@@ -1,11 +1,14 @@
 #include "simatk_window_routines.h"
 
-#include <cstring>
-
-#include "cm_commgr.h"
-#include "kmf_msg.h"
+#include "cm_connlayer.h"
+#include "cm_timer.h"
+#include "os_hw.h"
+#include "panel.h"
 #include "panel_server.h"
 #include "simatk_app.h"
+#include "simatk_app_dialogs.h"
+#include "ui_types.h"
+#include "wgt_timer.h"
 #include "zn.h"
 
 namespace {
@@ -17,20 +20,29 @@ ujx2_simatkApplication* App() {
 
 }  // namespace
 
-std::uint16_t ToolkitDialogTimeOut(KavoNOS_RPCMsg*) {
+std::uint16_t ToolkitDialogTimeOutTicks(KavoNOS_RPCMsg*) {
+    const auto* t = static_cast<const TimerWidget*>(simatk_dlg_timeout_timer(App()));
+    return t ? static_cast<std::uint16_t>(CM_Timer_Remaining(t->timer)) : 0;
+}
+
+std::uint16_t ToolkitDialogTimeOutExpire(KavoNOS_RPCMsg*) {
+    // The forward record: the panel hands event a3 to its child a2.
+    static const UI_EVENT_REC kForward = {WGT_FORWARD_TO_ID, 0, 0, 0, 0};
     ujx2_simatkApplication* a = App();
     void* server = PanelServer_get();
-    if (!a || !server || a->base.handle == 0) return 0;
-    auto* m = reinterpret_cast<PANEL_MSG_NOTIFY*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_NOTIFY)));
+    const auto* t = static_cast<const TimerWidget*>(simatk_dlg_timeout_timer(a));
+    if (!t || !server) return 0;
+    std::uint8_t* m = panel_msg_event_new(PANEL_HANDLE_EVENT, a->base.handle, ooc_ptr(&kForward), t->core.id,
+                                          TIMER_DEFERRED);
     if (!m) return 0;
-    std::memset(m, 0, sizeof *m);
-    m->id = PANEL_MSG_ID_NOTIFY;
-    ps_put16(m->code, 169);
-    ps_put32(m->handle, a->base.handle);
-    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, SIMATK_APP_OBJECT), server, PANEL_SERVER_RESOURCE,
-                            reinterpret_cast<std::uint8_t*>(m));
+    // To the panel server's queue, as the timer widget's own deferred expiry.
+    CLProxy proxy;
+    CLProxy_Init(&proxy, &CLProxyAuto_Class, PANEL_SERVER_OBJECT, PANEL_SERVER_RESOURCE, 0, ZN_DEV_OWN);
+    ConnLayer_SendWithResource(&proxy, server, PANEL_SERVER_RESOURCE, m);
     return 1;
 }
+
+std::uint16_t PhoneTicks(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(os_hw_time_get()); }
 
 std::uint16_t ToolkitState(KavoNOS_RPCMsg*) {
     const ujx2_simatkApplication* a = App();

@@ -30,7 +30,9 @@ std::uint16_t QueueQueued(KavoNOS_RPCMsg*) {
 
 }  // namespace
 
-bool DialogTimesOut() { return InPhone(ToolkitDialogTimeOut) == 1; }
+unsigned DialogTimeOutTicks() { return InPhone(ToolkitDialogTimeOutTicks); }
+bool ExpireDialogTimeOut() { return InPhone(ToolkitDialogTimeOutExpire) == 1; }
+std::uint16_t PhoneTicks() { return InPhone(::PhoneTicks); }
 unsigned ToolkitState() { return InPhone(::ToolkitState); }
 bool ToolkitPanelOpen() { return InPhone(::ToolkitPanelOpen) == 1; }
 

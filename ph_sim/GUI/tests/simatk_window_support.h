@@ -43,10 +43,14 @@ std::vector<Bytes> UntilData(std::uint8_t ins, std::size_t count);
 std::optional<std::vector<std::vector<std::string>>> EtsiCatFields(const Bytes& object,
                                                                    const std::vector<std::string>& fields);
 
-// The toolkit application's panel reports the dialog's time-out (code 169)
-// to the application, from inside the phone, as the panel server sends a
-// panel's notification; false when there is no application or no panel.
-bool DialogTimesOut();
+// The ticks left of the time-out timer running on the toolkit
+// application's open dialog panel (0 when none runs), read inside the phone.
+unsigned DialogTimeOutTicks();
+// Steps that timer to its end from inside the phone (the panel then reports
+// the time-out to the application itself); false when none runs.
+bool ExpireDialogTimeOut();
+// The phone's kernel tick count (5 ms ticks), its low 16 bits.
+std::uint16_t PhoneTicks();
 // Whether the toolkit application has a panel open or opening.
 bool ToolkitPanelOpen();
 // The toolkit application's state (255 without an application).

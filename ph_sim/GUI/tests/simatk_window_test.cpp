@@ -57,8 +57,10 @@ TEST_F(WindowTest, ADisplayTextShowsAndItsOkAnswersPerformed) {
 // keyboard matrix sends ENVELOPE D3 with the card's identifier 9 (tshark
 // decodes it). In that menu session a DISPLAY TEXT of normal priority that
 // waits for the user shows and the left soft key answers 0x00; the next one
-// left alone answers 0x12 at the dialog's time-out (its panel's report 169,
-// sent from inside the phone).
+// left alone answers 0x12 at the dialog's time-out: its panel's 60 s timer
+// (12000 ticks, started no earlier than the command was queued, read on the
+// phone's tick count) is stepped to its end from inside the phone, and the
+// panel reports the time-out itself.
 TEST_F(WindowTest, DisplayTextOutsideAndInsideTheCardsMenuSession) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
@@ -115,16 +117,23 @@ TEST_F(WindowTest, DisplayTextOutsideAndInsideTheCardsMenuSession) {
         CHECK_THAT(responses.size() == 3 && responses[2] == Answer(0x02, 0x80, {0x00}),
                    "TERMINAL RESPONSE performed, got " << (responses.size() < 3 ? "none" : Hex(responses[2])));
 
+        const std::uint16_t queued = PhoneTicks();
         CHECK_THAT(Queue(DisplayText(0x03, 0x80)), "the next DISPLAY TEXT");
         mismatch = LcdBecomes(view, "simatk_display_text_hi");
         CHECK_THAT(mismatch.empty(), "the next text shown: " << mismatch);
-        CHECK_THAT(PumpUntil([] { return ToolkitState() == 44; }), "its dialog running, state " << ToolkitState());
+        CHECK_THAT(PumpUntil([] { return ToolkitState() == 44 && DialogTimeOutTicks() != 0; }),
+                   "its dialog running with its time-out, state " << ToolkitState());
+        const unsigned left = DialogTimeOutTicks();
+        const unsigned gone = static_cast<std::uint16_t>(PhoneTicks() - queued);
+        CHECK_THAT(left <= 12000 && left + gone >= 12000,
+                   "the panel's time-out of 60 s: " << left << " ticks left, " << gone << " gone since the command");
         CHECK_THAT(DataOf(0x14).size() == 3, "no answer before the time-out");
-        CHECK_THAT(DialogTimesOut(), "the dialog's time-out");
+        CHECK_THAT(ExpireDialogTimeOut(), "the panel's time-out stepped to its end");
         responses = UntilData(0x14, 4);
         CHECK_THAT(responses.size() == 4 && responses[3] == Answer(0x03, 0x80, {0x12}),
                    "TERMINAL RESPONSE no response from the user, got "
                        << (responses.size() < 4 ? "none" : Hex(responses[3])));
+        CHECK_THAT(DialogTimeOutTicks() == 0, "no time-out of the panel left running after the answer");
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

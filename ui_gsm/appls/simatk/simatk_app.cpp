@@ -532,16 +532,17 @@ void simatk_app_transition(App* a, std::uint16_t id) {
         SM_StatePush(a->stack.stack(), kJnDialog);
         RunDialog(a);
         return;
-    case 553: PanelApp_SendPanelCommand0(a, 155); DialogGoOn(a); return;
-    case 552: PanelApp_SendPanelCommand0(a, 154); DialogGoOn(a); return;
+    // The display time over the panel's time-out: 3 s, 60 s, 15 s, 1 s.
+    case 553: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_3S); DialogGoOn(a); return;
+    case 552: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_60S); DialogGoOn(a); return;
     case 555:
-        PanelApp_SendPanelCommand0(a, 153);
-        PanelApp_SendPanelCommand0(a, 154);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_15S);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_60S);
         DialogGoOn(a);
         return;
     case 556:
-        PanelApp_SendPanelCommand0(a, 151);
-        PanelApp_SendPanelCommand0(a, 155);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_1S);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_3S);
         DialogGoOn(a);
         return;
     case 539:

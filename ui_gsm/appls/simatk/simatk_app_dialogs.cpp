@@ -11,6 +11,7 @@
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "panel_server.h"
 #include "simatk_app.h"
 #include "simatk_app_commands.h"
 #include "srv_atk.h"
@@ -481,11 +482,14 @@ NOTIFY(kShown, 165)
 const PanelActionWord kSetText[] = {pa_head(kChildText, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 const PanelActionWord kSetPrompt[] = {pa_head(kChildPrompt, TEXTWIDGET_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 
-// The text display panel's time-out: its timer child, started by the
-// dialog's timing commands (151: 1 s, 153: 15 s, 154: 60 s, 155: 3 s; a
-// start while the timer runs is ignored, so the first of two commands
-// decides), reports the time run out as code 169.
-constexpr std::uint16_t kChildTimer = 9;
+// The time-out of the dialog panels (the text display panel, the editor):
+// their timer child, started by the dialog's timing commands (151: 1 s,
+// 153: 15 s, 154: 60 s, 155: 3 s; a start while the timer runs is ignored,
+// so the first of two commands decides: 153 then 154 is 15 s, 151 then 155
+// is 1 s), reports the time run out as code 169. 147 (the dialog paused or
+// over) stops it: a dialog without the display has no time-out of its own,
+// and none is left to report after the outcome. Keys leave it running.
+constexpr std::uint16_t kChildTimer = SIMATK_CHILD_TIMEOUT_TIMER;
 const AttrWord kTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), 3000};
 const AttrWord kTime1s[] = {3, attr_long(ATTR_TIMER_FIRST), 1000};
 const AttrWord kTime3s[] = {3, attr_long(ATTR_TIMER_FIRST), 3000};
@@ -499,17 +503,21 @@ TIME_OUT(kTimeOut3s, kTime3s)
 TIME_OUT(kTimeOut15s, kTime15s)
 TIME_OUT(kTimeOut60s, kTime60s)
 #undef TIME_OUT
+const PanelActionWord kTimeOutStop[] = {pa_head(kChildTimer, TIMER_STOP, PA_LAST | PA_NONE)};
 const PanelActionWord kTimedOut[] = {pa_head(PA_NOTIFY, 169, PA_LAST | PA_NONE)};
+#define SIMATK_TIMEOUT_ENTRIES                                                                 \
+    {SIMATK_PCMD_TIMEOUT_1S, UI_KIND_COMMAND, kTimeOut1s},                                     \
+        {SIMATK_PCMD_TIMEOUT_15S, UI_KIND_COMMAND, kTimeOut15s},                               \
+        {SIMATK_PCMD_TIMEOUT_60S, UI_KIND_COMMAND, kTimeOut60s},                               \
+        {SIMATK_PCMD_TIMEOUT_3S, UI_KIND_COMMAND, kTimeOut3s},                                 \
+        {SIMATK_PCMD_PAUSE, UI_KIND_COMMAND, kTimeOutStop}, {TIMER_NOTIFY_FIRST, kChildTimer, kTimedOut}
+#define SIMATK_TIMEOUT_CHILD {kChildTimer, 0, &TimerWidget_Class.base, 0, 0, kTimerAttrs, nullptr, 0}
 
 // Every panel reports itself shown (code 165) once it is built.
 const PANEL_MAP_ENTRY kTextMap[] = {
     {8, UI_KIND_INTERNAL, kShown},
+    SIMATK_TIMEOUT_ENTRIES,
     {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetText},
-    {151, UI_KIND_COMMAND, kTimeOut1s},
-    {153, UI_KIND_COMMAND, kTimeOut15s},
-    {154, UI_KIND_COMMAND, kTimeOut60s},
-    {155, UI_KIND_COMMAND, kTimeOut3s},
-    {TIMER_NOTIFY_FIRST, kChildTimer, kTimedOut},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kAccept},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
@@ -568,6 +576,7 @@ const std::uint16_t kControlKeys[] = {0xE001, 0xE005, 0xE007, 0xE008, 0xE009, 0x
                                       0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
 const PANEL_MAP_ENTRY kEditorMap[] = {
     {8, UI_KIND_INTERNAL, kShown},
+    SIMATK_TIMEOUT_ENTRIES,
     {SIMATK_PCMD_TEXT, UI_KIND_COMMAND, kSetField},
     {SIMATK_PCMD_PROMPT, UI_KIND_COMMAND, kSetPrompt},
     {SIMATK_PCMD_MAX_LENGTH, UI_KIND_COMMAND, kFieldLimit},
@@ -601,6 +610,7 @@ const WidgetClass SimatkFieldView_Class = {
     nullptr, FieldViewDraw, 0, 4, DrawableWidget_styles};
 
 const PANEL_CHILD_ENTRY kEditorChildren[] = {
+    SIMATK_TIMEOUT_CHILD,
     textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
     editbox_entry(kChildField, 0, kMaxInput, 0),
     {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone, 0, nullptr, nullptr, 0},
@@ -907,4 +917,11 @@ bool simatk_dlg_list_event_is_current(App* a, std::uint16_t event) {
     // answered is the one gone.
     --a->options_lists_ending;
     return false;
+}
+
+void* simatk_dlg_timeout_timer(App* a) {
+    auto* panel = a && a->base.handle ? static_cast<Panel*>(PanelServer_look_up(a->base.handle)) : nullptr;
+    if (!panel) return nullptr;
+    auto* t = static_cast<TimerWidget*>(panel_child_by_id(panel, kChildTimer));
+    return t && ooc_class_of(t) == &TimerWidget_Class.base && t->running ? t : nullptr;
 }

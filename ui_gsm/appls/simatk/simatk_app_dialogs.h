@@ -56,8 +56,14 @@ extern const PANEL_DEFINITION simatk_note_panel_long;
 
 // Panel commands of the application's panels.
 enum : std::uint16_t {
-    SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off)
+    SIMATK_PCMD_PAUSE = 147,      // the dialog paused (keys off; its time-out stopped)
     SIMATK_PCMD_ACTIVE = 148,     // the dialog active
+    // The dialog's time-out started (code 169 at its end); while one runs a
+    // second start changes nothing.
+    SIMATK_PCMD_TIMEOUT_1S = 151,
+    SIMATK_PCMD_TIMEOUT_15S = 153,
+    SIMATK_PCMD_TIMEOUT_60S = 154,
+    SIMATK_PCMD_TIMEOUT_3S = 155,
     SIMATK_PCMD_TEXT = 161,       // (text): the shown text or the edited text
     SIMATK_PCMD_MAX_LENGTH = 166, // (0, maximum characters)
     SIMATK_PCMD_INPUT_MODE = 167, // (10 alphabet, 18 digits, 25 hidden)
@@ -66,3 +72,9 @@ enum : std::uint16_t {
     SIMATK_PCMD_REDIAL_STEP = 172, // the redial panel's progress one step on
     SIMATK_PCMD_HIDDEN = 173,     // the input field masked
 };
+
+// The dialog panels' time-out timer (a TimerWidget child).
+enum : std::uint16_t { SIMATK_CHILD_TIMEOUT_TIMER = 9 };
+// The running time-out timer (a TimerWidget) of the application's open
+// dialog panel, or null; in the UI task.
+void* simatk_dlg_timeout_timer(ujx2_simatkApplication* a);

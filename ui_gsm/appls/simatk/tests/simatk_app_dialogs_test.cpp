@@ -11,6 +11,8 @@
 #include "golden.h"
 #include "note_app.h"
 #include "opt_app.h"
+#include "kernel_harness.h"
+#include "wgt_timer.h"
 #include "simatk_app_dialogs.h"
 #include "simatk_app_fixture.h"
 
@@ -106,8 +108,78 @@ void DisplayTextOutcomes() {
         EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
                   (std::vector<Bytes>{{tid, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, c.result, 0}}));
         EXPECT_EQ(App()->display_text, nullptr);
+        EXPECT_NE(App()->base.handle, 0u);
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "the panel up, its time-out stopped by the outcome";
         ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }))
             << "the dialog's panel stays up: the waiting panel next";
+        FromCard({0, SIMATK_CC_STATUS_IND, 0});
+        ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
+        ++tid;
+    }
+}
+
+// The dialog panel's own time-out. The display time's timer of the
+// application (tags 39 to 42) sends the panel its time-out commands; the
+// panel's timer then runs for the display time (3 s, 60 s, 15 s, 1 s in
+// 5 ms ticks): read with the phone's clock held from before the start, it
+// has exactly those ticks left. The test then holds the framework timer
+// and steps it: until it expires nothing is answered and a key starts
+// nothing anew; its expiry (the framework timer's expiry to the panel's
+// timer) reports code 169, and a text that waits for the user answers
+// 0x12. The outcome stops the panel's timers.
+void DialogPanelTimesOutByItself() {
+    struct Case {
+        std::uint8_t tag;
+        std::uint32_t ticks;
+    };
+    const Case cases[] = {{41, 12000}, {40, 600}, {39, 3000}, {42, 200}};
+    Ready();
+    App()->setting_read = 1;
+    std::uint8_t tid = 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.tag));
+        rec::Clear();
+        FromCard({tid, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x81, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
+        ASSERT_EQ(App()->state, 41) << "a text that waits for the user: 60 s";
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "no time-out before the display time's timer";
+        TimerWidget* timer = nullptr;
+        std::uint32_t remaining = 0;
+        {
+            // The phone's clock held: the panel's timer is read at the
+            // instant it was started.
+            kt::ClockHold hold;
+            InUi([&] {
+                // The display time's timer of the case.
+                App()->state = App()->timer_tag = c.tag;
+                ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, SIMATK_TIMER_USER, 0);
+            });
+            InUi([&] {
+                timer = static_cast<TimerWidget*>(simatk_dlg_timeout_timer(App()));
+                if (!timer) return;
+                remaining = CM_Timer_Remaining(timer->timer);
+                // Held where it is: from here on the test steps it.
+                CM_Timer_Stop(timer->timer);
+            });
+        }
+        ASSERT_NE(timer, nullptr) << "the panel's time-out running";
+        EXPECT_EQ(remaining, c.ticks) << "the display time to the tick";
+        EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+        EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty()) << "nothing answered before the time-out";
+        // A key the panel does not take starts nothing anew.
+        Key('5');
+        std::uint32_t after_key = 1;
+        InUi([&] { after_key = CM_Timer_Remaining(timer->timer); });
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), timer);
+        EXPECT_EQ(after_key, 0u) << "a key leaves the time-out as it was (not started anew)";
+
+        InUi([&] {
+            ooc_send(timer, CM_TIMER_EXPIRY, timer->timer, 1, 0);
+        });
+        ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty(); }));
+        EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
+                  (std::vector<Bytes>{{tid, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_NO_RESPONSE, 0}}));
+        EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "the outcome stops the panel's time-out";
+        ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }));
         FromCard({0, SIMATK_CC_STATUS_IND, 0});
         ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
         ++tid;
@@ -522,6 +594,7 @@ void PlayToneWithAlpha() {
 }
 
 TEST(SimatkDialogs, DisplayTextOutcomes) { RunScenario(DisplayTextOutcomes); }
+TEST(SimatkDialogs, DialogPanelTimesOutByItself) { RunScenario(DialogPanelTimesOutByItself); }
 TEST(SimatkDialogs, DisplayTextScreenTaken) { RunScenario(DisplayTextScreenTaken); }
 TEST(SimatkDialogs, DisplayTextFocusFromTheScreenReport) { RunScenario(DisplayTextFocusFromTheScreenReport); }
 TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }
