@@ -62,22 +62,6 @@ std::string Numbers(const std::vector<NetworkSetup>& setups) {
     return out.empty() ? " none" : out;
 }
 
-// The first indication of the in-call screen with that message id heard
-// from the `from`th on, within a minute; empty when none came.
-Bytes InCallHears(std::uint8_t id, std::size_t from) {
-    Bytes found;
-    PumpUntil([&] {
-        const auto heard = InCallHeard();
-        for (std::size_t i = from; i < heard.size(); ++i)
-            if (heard[i].size() > 1 && heard[i][1] == id) {
-                found = heard[i];
-                return true;
-            }
-        return false;
-    });
-    return found;
-}
-
 // Waits (a minute at most) for the `count`th call set-up the network
 // simulation is handed.
 std::vector<NetworkSetup> UntilSetups(std::size_t count) {

@@ -397,6 +397,22 @@ inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
     return MatrixKeyUntil(key, [&] { return LcdShown(view) != before; });
 }
 
+// The first indication of the in-call screen with that message id heard
+// from the `from`th on, within a minute; empty when none came.
+inline std::vector<std::uint8_t> InCallHears(std::uint8_t id, std::size_t from = 0) {
+    std::vector<std::uint8_t> found;
+    PumpUntil([&] {
+        const auto heard = InCallHeard();
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (heard[i].size() > 1 && heard[i][1] == id) {
+                found = heard[i];
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
 inline bool TypeOnTheMatrix(PhoneView* view, const std::string& keys) {
     for (char c : keys)
         if (!MatrixKey(view, static_cast<std::uint8_t>(c))) return false;

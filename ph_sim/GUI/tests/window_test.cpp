@@ -745,22 +745,6 @@ TEST_F(WindowTest, ACardWhoseChv1IsEnabledAsksForThePinAtPowerOnAndGoesOnOnceItI
 constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
                        kCallReleaseInd = 0x0A;
 
-// The first indication of the in-call screen with that message id heard
-// from the `from`th on, within a minute; empty when none came.
-std::vector<std::uint8_t> InCallHears(std::uint8_t id, std::size_t from = 0) {
-    std::vector<std::uint8_t> found;
-    PumpUntil([&] {
-        const auto heard = InCallHeard();
-        for (std::size_t i = from; i < heard.size(); ++i)
-            if (heard[i].size() > 1 && heard[i][1] == id) {
-                found = heard[i];
-                return true;
-            }
-        return false;
-    });
-    return found;
-}
-
 std::string Bytes(const std::vector<std::uint8_t>& b) {
     std::ostringstream out;
     for (std::uint8_t x : b) out << " " << std::hex << static_cast<int>(x);
