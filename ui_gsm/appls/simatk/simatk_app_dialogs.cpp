@@ -6,6 +6,8 @@
 
 #include "ToneServer.h"
 #include "cm_commgr.h"
+#include "cm_timer.h"
+#include "im_multitap.h"
 #include "kmf_msg.h"
 #include "note_app.h"
 #include "opt_app.h"
@@ -561,12 +563,14 @@ const PANEL_CHILD_ENTRY kToneChildren[] = {
 // text; the left soft key accepts the text (170), the clear key deletes,
 // the right soft key goes back.
 constexpr std::uint16_t kChildField = 5, kChildFieldView = 6, kFieldZone = kTextZone;
+constexpr std::uint16_t kFieldModeEvent = 0x70A0;  // to the field: (input mode)
 constexpr std::uint32_t kFromAll = PA_FROM_A | PA_FROM_B | PA_FROM_C;
 constexpr std::uint32_t kOrderBA = 0x100;
 const PanelActionWord kSetField[] = {pa_head(kChildField, EDITBOX_SET_TEXT, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 const PanelActionWord kFieldLimit[] = {
     pa_head(kChildField, EDITBOX_SET_LIMIT, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B | kOrderBA), 0, 0};
 const PanelActionWord kFieldHidden[] = {pa_head(kChildField, EDITBOX_MASKED_ON, PA_LAST | PA_NONE)};
+const PanelActionWord kFieldMode[] = {pa_head(kChildField, kFieldModeEvent, PA_LAST | PA_TWO | PA_FROM_A), 0, 0};
 const PanelActionWord kDeleteChar[] = {pa_head(kChildField, EDITBOX_DELETE_CHAR, PA_LAST | kFromAll), 0, 0, 0};
 const PanelActionWord kFieldChanged[] = {pa_head(kChildFieldView, WGT_SET_DIRTY, PA_ONE), 1,
                                          pa_head(PA_NOTIFY, 171, PA_LAST | kFromAll), 0, 0, 0};
@@ -581,6 +585,7 @@ const PANEL_MAP_ENTRY kEditorMap[] = {
     {SIMATK_PCMD_PROMPT, UI_KIND_COMMAND, kSetPrompt},
     {SIMATK_PCMD_MAX_LENGTH, UI_KIND_COMMAND, kFieldLimit},
     {SIMATK_PCMD_HIDDEN, UI_KIND_COMMAND, kFieldHidden},
+    {SIMATK_PCMD_INPUT_MODE, UI_KIND_COMMAND, kFieldMode},
     {6, kChildField, kFieldChanged},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kTextAccepted},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
@@ -609,10 +614,126 @@ const WidgetClass SimatkFieldView_Class = {
      "SimatkFieldView"},
     nullptr, FieldViewDraw, 0, 4, DrawableWidget_styles};
 
+// The input field: the edit box, which types the character of a key, with
+// the keypad's letters on top when the card asks for an alphabet text
+// (input mode 10). Then the digit keys write multi-tap the way the phone's
+// letter editors do: the first press of a key types the first letter of the
+// key's group ("abc2" on key 2), each further press of the same key within
+// the key time-out replaces it with the next one; the time-out, another key
+// or the clear key ends the letter. A long press types the key's digit.
+// The other modes (digits, hidden digits) leave the edit box as it is.
+constexpr std::uint8_t kFieldKeyTimerUser = 2;
+constexpr std::uint16_t kFieldKeyTicks = 1000 / 5;  // 1 s of 5 ms ticks
+struct SimatkField {
+    EditBoxWidget box;
+    std::uint32_t key_timer;
+    std::uint16_t composing;  // the key of the letter being chosen, 0 none
+    std::uint16_t tap;        // its position in the key's group
+    std::uint8_t letters;
+};
+SimatkField* F(void* o) { return static_cast<SimatkField*>(o); }
+extern const WidgetClass SimatkField_Class;
+
+void FieldEndLetter(SimatkField* f) {
+    if (f->composing && f->key_timer) CM_Timer_Stop(f->key_timer);
+    f->composing = 0;
+    f->tap = 0;
+}
+
+OocWord FieldBoxKey(void* o, std::uint8_t replace, std::uint16_t code, OocWord a2, OocWord type) {
+    IM_KEY_RECORD r{replace, 0, code};
+    return ooc_send_super(&SimatkField_Class.base, o, WGT_KEY, ooc_ptr(&r), a2, type);
+}
+
+OocWord FieldKey(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    SimatkField* f = F(o);
+    const auto* r = ooc_as<const IM_KEY_RECORD>(a1);
+    if (!f->letters || !r) return ooc_send_super(&SimatkField_Class.base, o, id, a1, a2, a3);
+    const auto type = static_cast<std::uint8_t>(a3);
+    std::uint16_t group[32];
+    const int n = r->code >= '0' && r->code <= '9'
+                      ? key_sequence(roman_letters_common, r->code, false, group, 32, text_current_language)
+                      : 0;
+    if (n == 0) {
+        // Not a letter key: the letter being chosen is ended, the edit
+        // box takes the key (the clear key deletes).
+        if (type != KEY_EV_RELEASE) FieldEndLetter(f);
+        return ooc_send_super(&SimatkField_Class.base, o, id, a1, a2, a3);
+    }
+    switch (type) {
+    case KEY_EV_PRESS: {
+        const bool again = f->composing == r->code;
+        if (!again) FieldEndLetter(f);
+        f->tap = again ? static_cast<std::uint16_t>((f->tap + 1) % n) : 0;
+        const std::uint16_t before = f->box.length;
+        FieldBoxKey(o, again ? 1 : 0, group[f->tap], a2, a3);
+        // A full field takes no new letter: nothing is being chosen then.
+        f->composing = again || f->box.length > before ? r->code : 0;
+        if (f->composing && f->key_timer) CM_Timer_Start(f->key_timer, kFieldKeyTicks);
+        return 1;
+    }
+    case KEY_EV_LONG: {
+        // The digit in place of the letter the press typed.
+        const bool replace = f->composing == r->code;
+        FieldEndLetter(f);
+        FieldBoxKey(o, replace ? 1 : 0, r->code, a2, KEY_EV_PRESS);
+        return 1;
+    }
+    default: return 1;
+    }
+}
+
+OocWord FieldMode(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    SimatkField* f = F(o);
+    FieldEndLetter(f);
+    f->letters = a1 == 10 ? 1 : 0;
+    return 0;
+}
+
+OocWord FieldExpiry(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    SimatkField* f = F(o);
+    if (a2 != kFieldKeyTimerUser) return ooc_send_super(&SimatkField_Class.base, o, id, a1, a2, a3);
+    f->composing = 0;
+    f->tap = 0;
+    return 0;
+}
+
+OocWord FieldConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord result = ooc_send_super(&SimatkField_Class.base, o, id, a1, a2, a3);
+    SimatkField* f = F(o);
+    f->key_timer = CM_Timer_Create(CM_TIMER_ONESHOT, kFieldKeyTimerUser, o);
+    f->composing = f->tap = 0;
+    f->letters = 0;
+    return result;
+}
+
+OocWord FieldFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    SimatkField* f = F(o);
+    if (f->key_timer) {
+        CM_Timer_Stop(f->key_timer);
+        CM_Timer_Delete(f->key_timer);
+        f->key_timer = 0;
+    }
+    return ooc_send_super(&SimatkField_Class.base, o, id, a1, a2, a3);
+}
+
+const OocEvent kFieldEvents[] = {{OOC_CONSTRUCT, FieldConstruct}, {OOC_FINALIZE, FieldFinalize},
+                                 {WGT_KEY, FieldKey},             {kFieldModeEvent, FieldMode},
+                                 {CM_TIMER_EXPIRY, FieldExpiry},  {0, nullptr}};
+const WidgetClass SimatkField_Class = {
+    {&SimatkField_Class.base, &EditBoxWidget_Class.base, kFieldEvents, 5, sizeof(SimatkField), "SimatkField"},
+    nullptr, nullptr, 0, 0, nullptr};
+
+PANEL_CHILD_ENTRY FieldEntry() {
+    PANEL_CHILD_ENTRY e = editbox_entry(kChildField, 0, kMaxInput, 0);
+    e.cls = &SimatkField_Class.base;
+    return e;
+}
+
 const PANEL_CHILD_ENTRY kEditorChildren[] = {
     SIMATK_TIMEOUT_CHILD,
     textwidget_entry(kChildPrompt, kPromptZone, nullptr, 1, &kFont),
-    editbox_entry(kChildField, 0, kMaxInput, 0),
+    FieldEntry(),
     {kChildFieldView, 0, &SimatkFieldView_Class.base, kFieldZone, 0, nullptr, nullptr, 0},
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kOkAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},

@@ -12,6 +12,9 @@
 #include "note_app.h"
 #include "opt_app.h"
 #include "kernel_harness.h"
+#include "panel.h"
+#include "panel_server.h"
+#include "wgt_editbox.h"
 #include "wgt_timer.h"
 #include "simatk_app_dialogs.h"
 #include "simatk_app_fixture.h"
@@ -293,6 +296,75 @@ void GetInputLengthNote() {
               (std::vector<Bytes>{{0x52, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 4, 0, '1', 0, '2',
                                    0, '3', 0, '4'}}));
     EXPECT_EQ(App()->get_input, nullptr);
+}
+
+// The editor's input field (the edit box, child 5 of the editor panel).
+EditBoxWidget* Field() {
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(App()->base.handle));
+    return panel ? static_cast<EditBoxWidget*>(panel_child_by_id(panel, 5)) : nullptr;
+}
+// The end of the field's key time-out, as its timer (user 2) reports it.
+void FieldKeyTimeOut() {
+    InUi([] {
+        if (EditBoxWidget* f = Field()) ooc_send(f, CM_TIMER_EXPIRY, 0, 2, 0);
+    });
+}
+
+// GET INPUT alphabet (qualifier 0x01): the digit keys write the keypad's
+// letters multi-tap ("abc2" on key 2, "def3" on key 3): a second press of
+// the same key replaces the letter with the next one, another key or the
+// key time-out starts a new letter; the field's limit holds for the letter
+// being chosen too, and OK answers the text. The same keys in a digits
+// GET INPUT type the digits (GetInputDigitsNoLetters).
+void GetInputLetters() {
+    Ready();
+    FromCard({0x56, SIMATK_GET_INPUT_CONS, 0xFA, 0x01, 1, 4, 0, 0});
+    ASSERT_TRUE(App()->panel_state == 7 || App()->panel_state == 8) << int(App()->panel_state);
+    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    {
+        // The phone's clock held: no key time-out between the presses
+        // however slow the machine.
+        kt::ClockHold hold;
+        Key('2');
+        EXPECT_EQ(Text(App()->text_buffer), U("a"));
+        Key('2');
+        EXPECT_EQ(Text(App()->text_buffer), U("b")) << "the second press replaces the letter";
+        Key('3');
+        EXPECT_EQ(Text(App()->text_buffer), U("bd")) << "another key starts a new letter";
+    }
+    FieldKeyTimeOut();
+    {
+        kt::ClockHold hold;
+        Key('3');
+        EXPECT_EQ(Text(App()->text_buffer), U("bdd")) << "after the time-out the same key starts a new letter";
+        for (int i = 0; i < 4; ++i) Key('2');
+        EXPECT_EQ(Text(App()->text_buffer), U("bdd2")) << "the group goes round to the digit";
+        Key('2');
+        EXPECT_EQ(Text(App()->text_buffer), U("bdda")) << "and on to its first letter, in the last place";
+        Key('3');
+        EXPECT_EQ(Text(App()->text_buffer), U("bdda")) << "the field full: no new letter";
+        Key('3');
+        EXPECT_EQ(Text(App()->text_buffer), U("bdda")) << "nor a letter in place of the last";
+    }
+    EXPECT_TRUE(golden::MatchesGolden("simatk_get_input_letters", gdi_lcd_disp));
+    Key(0xE003);  // OK
+    EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
+              (std::vector<Bytes>{{0x56, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 4, 0, 'b', 0, 'd',
+                                   0, 'd', 0, 'a'}}));
+}
+void GetInputDigitsNoLetters() {
+    Ready();
+    FromCard({0x57, SIMATK_GET_INPUT_CONS, 0xFA, 0x00, 1, 4, 0, 0});
+    ASSERT_TRUE(App()->panel_state == 11 || App()->panel_state == 12) << int(App()->panel_state);
+    {
+        kt::ClockHold hold;
+        for (char c : {'2', '2', '3'}) Key(static_cast<std::uint16_t>(c));
+    }
+    EXPECT_EQ(Text(App()->text_buffer), U("223")) << "digits only";
+    Key(0xE003);
+    EXPECT_EQ(Got(kSim, SIMATK_GET_INPUT_CONS_RESP),
+              (std::vector<Bytes>{{0x57, SIMATK_GET_INPUT_CONS_RESP, 0xFA, SIMATK_GR_PERFORMED, 0, 3, 0, '2', 0, '2',
+                                   0, '3'}}));
 }
 
 // GET INPUT that cannot be honoured: alphabet with hidden entry, or a
@@ -600,6 +672,8 @@ TEST(SimatkDialogs, DisplayTextFocusFromTheScreenReport) { RunScenario(DisplayTe
 TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }
 TEST(SimatkDialogs, GetInputLengthNote) { RunScenario(GetInputLengthNote); }
 TEST(SimatkDialogs, GetInputEdges) { RunScenario(GetInputEdges); }
+TEST(SimatkDialogs, GetInputLetters) { RunScenario(GetInputLetters); }
+TEST(SimatkDialogs, GetInputDigitsNoLetters) { RunScenario(GetInputDigitsNoLetters); }
 TEST(SimatkDialogs, SelectItemDefaultAndChoice) { RunScenario(SelectItemDefaultAndChoice); }
 TEST(SimatkDialogs, SelectItemEarlierListGone) { RunScenario(SelectItemEarlierListGone); }
 TEST(SimatkDialogs, RefreshPanelUntilTheNextCommand) { RunScenario(RefreshPanelUntilTheNextCommand); }
