@@ -349,7 +349,33 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool netw
     RunPhone(steps, options);
 }
 
+// The phone's storage goes to a data folder of this process's own (made at
+// its first boot, kept across the boots of one test program), never to the
+// user's data folder, which an emulator of the user's may hold.
+void UseOwnDataFolder() {
+    // Kept as plain characters: the folder is removed at exit, after the
+    // program's objects are gone.
+    static char folder[512] = "";
+    if (!folder[0]) {
+        const std::string pattern = ::testing::TempDir() + "r740_java_phone_XXXXXX";
+        if (pattern.size() < sizeof folder) {
+            std::memcpy(folder, pattern.c_str(), pattern.size() + 1);
+            if (::mkdtemp(folder)) {
+                std::atexit([] {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(folder, ignored);
+                });
+            } else {
+                folder[0] = '\0';
+            }
+        }
+    }
+    if (!folder[0]) ADD_FAILURE() << "no data folder of the test's own";
+    else ::setenv("XDG_DATA_HOME", folder, 1);
+}
+
 void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, const Options& options) {
+    UseOwnDataFolder();
     const bool network = options.network;
     g_options = options;
     g_ui_members.assign(std::begin(kUiMembers), std::end(kUiMembers));
