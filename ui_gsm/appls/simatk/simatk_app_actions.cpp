@@ -188,12 +188,16 @@ void SmsEnd(App* a, std::uint8_t selector) {
     SmsRespond(a);
 }
 
-void SmsSend(App* a) {
-    std::uint8_t* m = a->sms_request;
-    a->sms_request = nullptr;
-    ToResource(a, kSmsResource, m);
-    a->state = kStSmsSent;
+// A request built and held until it may go: sent (the slot given up) and
+// the answer waited for in `state`.
+void SendHeld(App* a, std::uint8_t*& held, std::uint8_t resource, std::uint8_t state) {
+    std::uint8_t* m = held;
+    held = nullptr;
+    ToResource(a, resource, m);
+    a->state = state;
 }
+
+void SmsSend(App* a) { SendHeld(a, a->sms_request, kSmsResource, kStSmsSent); }
 
 // Steps 6 and 7: the request built with the service-centre address kept in
 // the record, sent (after the waiting panel when no alpha is shown).
@@ -357,12 +361,7 @@ void SsEnd(App* a, std::uint8_t selector) {
     SsRespond(a);
 }
 
-void SsSend(App* a) {
-    std::uint8_t* m = a->ss_request;
-    a->ss_request = nullptr;
-    ToResource(a, kSsResource, m);
-    a->state = kStSsSent;
-}
+void SsSend(App* a) { SendHeld(a, a->ss_request, kSsResource, kStSsSent); }
 
 // Steps 4 and 5: the SS string parsed, the request built and sent.
 void SsParseAndSend(App* a) {
