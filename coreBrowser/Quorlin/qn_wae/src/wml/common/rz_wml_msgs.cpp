@@ -99,8 +99,8 @@ RZ_Status_t Reply(RZ_Msg_t* msg, RZ_Uint16 type, RZ_Status_t status, void (*free
 // The common shape of a synchronous request: `serve` runs with the proxy
 // and gives the proxy's status; on 162 the request is dropped, otherwise it
 // is answered with `replyType`.
-template <class Serve>
-RZ_Status_t Serve(RZ_Msg_t* msg, RZ_Uint16 replyType, void (*freeData)(void*), Serve serve) {
+template <class ServeFn>
+RZ_Status_t Serve(RZ_Msg_t* msg, RZ_Uint16 replyType, void (*freeData)(void*), ServeFn serve) {
     RZ_ScrProxy_t* proxy = Proxy();
     if (!proxy) return Drop(msg, freeData, RZ_STAT_SCR_NOT_RUNNING);
     const RZ_Status_t status = serve(proxy);
