@@ -320,6 +320,10 @@ void Start() {
     HWOutputHandlerSet(SMS_SIM_STATUS_PORT_NAME, Status);
     sms_sim_rpc_post_set(KavoNOS_RPC_post);
     kavo_sms_simulation_init();
+    // The ports are made once a process: when an earlier case of this
+    // program made them, their start showed the result in force to that
+    // case's handler, so it is shown again for this one's.
+    sms_sim_result_select(0);
     // The phone's start loads the language pack's alphabet.
     sms_test::AlphabetLoad();
     std::thread(PcSide).detach();
