@@ -310,6 +310,10 @@ protected:
         if (!RZ_Object_IsInstanceOf(marker, &RZ_LMgr_TextBox_Class)) return "<no text marker>";
         return Shown(marker);
     }
+    // Counts the deletions of an image that a box of the tree owns. A member,
+    // not a local of the case: the tree, and so the image, is deleted in
+    // TearDown, after the case's own frame is gone.
+    int imagesDeleted_ = 0;
 };
 
 TEST_F(Lists, NumbersRestartAfterNinetyNine) {
@@ -401,8 +405,7 @@ TEST_F(Lists, BulletsAreBuiltInImagesInTheMiddle) {
 }
 
 TEST_F(Lists, AnOutsideMarkerHangsLeftOfThePadding) {
-    int deleted = 0;
-    TestImage* image = NewTestImage(6, 6, &deleted);
+    TestImage* image = NewTestImage(6, 6, &imagesDeleted_);
     RZ_LMgr_Box_t* item = Px(Item(u"text"), RZ_CSS_PROP_PADDING_LEFT, 10);
     RZ_LMgr_Box_SetProperty(item, RZ_CSS_PROP_LIST_STYLE_IMAGE, RZ_CSS_Value_Object(RZ_CSS_ValueType_Image, image));
     In(120, {Block(Flow({item}))});
@@ -426,8 +429,11 @@ TEST_F(Lists, AnOutsideMarkerHangsLeftOfThePadding) {
     ASSERT_EQ(RZ_LMgr_Box_GetStoredProperty(marker, RZ_CSS_PROP_MARGIN_RIGHT, &v), RZ_STAT_SUCCESS);
     EXPECT_EQ(v.value.integer, 2);
     EXPECT_EQ(Child(item, 1)->frame.x, 10 + 6 + 2);
-    // The markers own virtual images over the item's image.
-    EXPECT_EQ(deleted, 0);
+    // The markers own virtual images over the item's image: the item's image
+    // stays until the item goes, and goes once.
+    EXPECT_EQ(imagesDeleted_, 0);
+    DeleteTree(&tree_);
+    EXPECT_EQ(imagesDeleted_, 1);
 }
 
 TEST_F(Lists, AnImageTooWideForTheRoomGivesWayToTheBullet) {
