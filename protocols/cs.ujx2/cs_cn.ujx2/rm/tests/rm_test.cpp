@@ -297,18 +297,27 @@ TEST_F(RouterTest, ConnectionIdsAndPhoneNumberChanges) {
     const std::string other = "555123";
     HWOutput(kavo_mm_router_port_phone_number(), static_cast<std::uint32_t>(other.size()), other.data());
     ASSERT_TRUE(g.wait([&] { return CountOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK) == registrations + 1; }));
-    std::lock_guard<std::mutex> l(g.lock);
-    EXPECT_EQ(CountOut(KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK), leaves + 1);
-    const Bytes* reg = LastOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg->data() + 28)), "555123");
-    // 1050 goes before 1000 and keeps the mobile id.
-    std::size_t leave = 0, again = 0;
-    for (std::size_t i = 0; i < g.out.size(); ++i) {
-        if (IsOut(g.out[i], KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK)) leave = i;
-        if (IsOut(g.out[i], KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK)) again = i;
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        EXPECT_EQ(CountOut(KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK), leaves + 1);
+        const Bytes* reg = LastOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg->data() + 28)), "555123");
+        // 1050 goes before 1000 and keeps the mobile id.
+        std::size_t leave = 0, again = 0;
+        for (std::size_t i = 0; i < g.out.size(); ++i) {
+            if (IsOut(g.out[i], KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK)) leave = i;
+            if (IsOut(g.out[i], KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK)) again = i;
+        }
+        EXPECT_LT(leave, again);
+        EXPECT_EQ(HeaderOf(g.out[leave]).ConnectionId, kMobile);
     }
-    EXPECT_LT(leave, again);
-    EXPECT_EQ(HeaderOf(g.out[leave]).ConnectionId, kMobile);
+    // The start number back for the cases after this one: the router's
+    // last registration is of its start number again.
+    HWOutput(kavo_mm_router_port_phone_number(), static_cast<std::uint32_t>(same.size()), same.data());
+    ASSERT_TRUE(g.wait([&] { return CountOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK) == registrations + 2; }));
+    std::lock_guard<std::mutex> l(g.lock);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(LastOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK)->data() + 28)),
+              same);
 }
 
 std::vector<int> g_module_calls;  // under g.lock: which module took "XX"
