@@ -175,4 +175,12 @@ void hw_call_timer_tick() {
     locks_give();
 }
 
+void hw_call_timer_reset_for_test() {
+    for (Entry& e : timers) e = {nullptr, 0, 0, 0, HW_CALL_TIMER_NONE};
+    active = 0;
+    registered = false;
+    programmed_clock = 0;
+    fixed_handle = HW_CALL_TIMER_NONE;
+}
+
 const hw_call_timer_entries hw_call_timer_table = {hw_call_timer_start, hw_call_timer_count_get, hw_call_timer_stop};

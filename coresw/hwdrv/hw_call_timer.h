@@ -30,6 +30,10 @@ void hw_call_timer_fixed_stop();
 // The tick (handler of source 1039).
 void hw_call_timer_tick();
 
+// Test hook: forgets the timers, the fixed client's handle and the tick
+// handler's registration (for a test that clears the IRQ tables).
+void hw_call_timer_reset_for_test();
+
 // The entry points, as the services reach them.
 struct hw_call_timer_entries {
     std::uint8_t (*start)(std::uint8_t, hw_call_timer_callback, std::uint8_t);

@@ -72,6 +72,10 @@ public:
 [[maybe_unused]] ::testing::Environment* const g_folder_removal =
     ::testing::AddGlobalTestEnvironment(new FolderRemoval);
 
+// The start-up's own reports, taken from the recorder by the start: every
+// later case takes (and drops) what the recorder holds.
+std::vector<Record> g_start_reports;
+
 void Start() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -79,6 +83,7 @@ void Start() {
         ASSERT_EQ(chdir(g_folder), 0);
         kavo_os_hooks_recorder_set(&kRecorder);
         kavo_hook_states_init();
+        g_start_reports = Take();
     });
 }
 
@@ -146,7 +151,7 @@ TEST(HookStartUp, CreatesTheReportObjectsOnceAndAFullBlocksLeftPerSet) {
     EXPECT_STREQ(kavo_os_hook_task_name(22), "TaskMIDI_TASK");
     EXPECT_EQ(kavo_os_hook_task_name(49), nullptr);
 
-    const std::vector<Record> reports = Take();
+    const std::vector<Record>& reports = g_start_reports;
     ASSERT_EQ(reports.size(), 17u);
     for (unsigned n = 0; n < 17; ++n) {
         EXPECT_EQ(reports[n].object, "BlockSet" + std::to_string(n));
@@ -157,6 +162,7 @@ TEST(HookStartUp, CreatesTheReportObjectsOnceAndAFullBlocksLeftPerSet) {
     EXPECT_EQ(kavo_block_set_descriptors[0].count, 787);
     EXPECT_EQ(kavo_block_set_descriptors[16].size, 2052);
 
+    Take();
     const std::size_t before = g_objects.size();
     kavo_os_hooks_init();
     kavo_hook_states_init();

@@ -60,6 +60,7 @@ protected:
         simulation_access(ASIC_RESET, nullptr, 0);
         hw_irq_tables_clear_for_test();
         hw_dma_reset_for_test();
+        hw_call_timer_reset_for_test();
         kavo_lcd_reset_for_test();
         hw_lcd_reset_for_test();
         g_texts.clear();
@@ -79,8 +80,11 @@ protected:
         trace_capture_stop();
         HWOutputHandlerSet("MatrixDisplay", nullptr);
         hw_vexo_puts_hook_set(nullptr);
+        // The IRQ tables are cleared: the DMA and the call timer register
+        // their handlers again at their next start (in a kernel case too).
         hw_irq_tables_clear_for_test();
         hw_dma_reset_for_test();
+        hw_call_timer_reset_for_test();
     }
 
     Tokens Panel() const {

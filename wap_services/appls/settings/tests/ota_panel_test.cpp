@@ -673,43 +673,44 @@ void TheServerGivesTheProvisionedProxy() {
 
 // A messaging entry is stored only over GPRS: with both types in the
 // document no default set is written; over a data call the document is
-// not valid and only the reduced menu is left.
-void MessagingEntriesNeedGprs() {
-    for (const bool gprs : {true, false}) {
-        SCOPED_TRACE(gprs ? "GPRS" : "data call");
-        Start();
-        const Bytes doc = prov_test::CompileXml(TwoApplicationsDoc(gprs));
-        ASSERT_FALSE(doc.empty());
-        Push(doc, Headers(-1, ""));
-        ASSERT_NE(Panel(), nullptr);
-        EXPECT_EQ(Panel()->counts[0], 1);
-        EXPECT_EQ(Panel()->counts[1], 1);
-        Notified(OTA_SETTINGS_KEY_OPTIONS);
-        ASSERT_FALSE(ListShown().empty());
-        Choose(1);
-        if (gprs) {
-            EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_SAVED});
-            EXPECT_EQ(Read(0, 5).name, u"Operator");
-            EXPECT_EQ(Read(1, 5).name, u"Operator");
-            EXPECT_EQ(Read(1, 5).proxy, u"127.0.0.1") << "the messaging entry's own set, not a default";
-            CloseNote();
-            Confirmation();
-            Answer(false);
-        } else {
-            EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_INVALID});
-            CloseNote();
-            EXPECT_EQ(Confirmation(), TextId(OTA_TXT_INVALID_QUESTION));
-            Answer(false);
-            EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_DISCARD}));
-            EXPECT_EQ(Read(1, 5).name, u"") << "nothing stored";
-            Key(kBack);
-            Confirmation();
-            Answer(true);
-            CloseNote();
-        }
-        EXPECT_EQ(Panel(), nullptr);
+// not valid and only the reduced menu is left. Each bearer on a phone of
+// its own (the start registers the application and the recorders).
+void MessagingEntries(bool gprs) {
+    SCOPED_TRACE(gprs ? "GPRS" : "data call");
+    Start();
+    const Bytes doc = prov_test::CompileXml(TwoApplicationsDoc(gprs));
+    ASSERT_FALSE(doc.empty());
+    Push(doc, Headers(-1, ""));
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->counts[0], 1);
+    EXPECT_EQ(Panel()->counts[1], 1);
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(1);
+    if (gprs) {
+        EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_SAVED});
+        EXPECT_EQ(Read(0, 5).name, u"Operator");
+        EXPECT_EQ(Read(1, 5).name, u"Operator");
+        EXPECT_EQ(Read(1, 5).proxy, u"127.0.0.1") << "the messaging entry's own set, not a default";
+        CloseNote();
+        Confirmation();
+        Answer(false);
+    } else {
+        EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_INVALID});
+        CloseNote();
+        EXPECT_EQ(Confirmation(), TextId(OTA_TXT_INVALID_QUESTION));
+        Answer(false);
+        EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_DISCARD}));
+        EXPECT_EQ(Read(1, 5).name, u"") << "nothing stored";
+        Key(kBack);
+        Confirmation();
+        Answer(true);
+        CloseNote();
     }
+    EXPECT_EQ(Panel(), nullptr);
 }
+void MessagingEntriesOverGprs() { MessagingEntries(true); }
+void MessagingEntriesOverADataCall() { MessagingEntries(false); }
 
 // ---- The settings lock ----
 
@@ -743,7 +744,10 @@ TEST(OtaPanel, ASecondDocumentIsDiscarded) { dialog_test::Run(ASecondDocumentIsD
 TEST(OtaPanel, ReplacingASet) { dialog_test::Run(ReplacingASet); }
 TEST(OtaPanel, DecliningTheOverwrite) { dialog_test::Run(DecliningTheOverwrite); }
 TEST(OtaPanel, TheDetails) { dialog_test::Run(TheDetails); }
-TEST(OtaPanel, MessagingEntriesNeedGprs) { dialog_test::Run(MessagingEntriesNeedGprs); }
+TEST(OtaPanel, MessagingEntriesNeedGprs) {
+    dialog_test::Run(MessagingEntriesOverGprs);
+    dialog_test::Run(MessagingEntriesOverADataCall);
+}
 TEST(OtaPanel, SettingsBusy) { dialog_test::Run(SettingsBusy); }
 TEST(OtaPanel, TheDelegateReadsTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
 

@@ -394,6 +394,15 @@ protected:
     void TearDown() override {
         LimitSettingsAccess_Delete();
         bt::BrowserLeakTest::TearDown();
+        // The program's kernel cases fork from this process and start from
+        // its first state: the user settings' cache read again from an empty
+        // store (no variant), and the manager stopped (a child only forgets
+        // the store's connection it inherits).
+        pmm_stop();
+        pmm_test_folder_anew();
+        pmm_init();
+        EXPECT_EQ(user_settings_load(), 0);
+        pmm_stop();
     }
     // Settings access limited or not (user setting 19), and the limiter's
     // unlock sequence entered or not.

@@ -93,15 +93,22 @@ KavoNWHeader HeaderOf(const Bytes& m) {
     return h;
 }
 
-std::size_t CountOut(std::uint16_t id) {
+// A message id is its module's own: the router's 1050 (NUMBER_CHANGED) is
+// also RM's 0x41A (CS_POWER_ON).
+bool IsOut(const Bytes& m, std::uint16_t id, const char* module) {
+    const KavoNWHeader h = HeaderOf(m);
+    return h.MessageId == id && KavoNWModuleIs(h, module);
+}
+
+std::size_t CountOut(std::uint16_t id, const char* module) {
     std::size_t n = 0;
-    for (const Bytes& m : g.out) n += HeaderOf(m).MessageId == id;
+    for (const Bytes& m : g.out) n += IsOut(m, id, module);
     return n;
 }
 
-const Bytes* LastOut(std::uint16_t id) {
+const Bytes* LastOut(std::uint16_t id, const char* module) {
     for (auto it = g.out.rbegin(); it != g.out.rend(); ++it)
-        if (HeaderOf(*it).MessageId == id) return &*it;
+        if (IsOut(*it, id, module)) return &*it;
     return nullptr;
 }
 
@@ -163,7 +170,7 @@ protected:
     // Registers the mobile as 5 (once).
     static void Registered() {
         if (kavo_mm_router_mobile_id() == kMobile) return;
-        ASSERT_TRUE(g.wait([] { return CountOut(KAVO_NW_REGISTER) >= 1; }));
+        ASSERT_TRUE(g.wait([] { return CountOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK) >= 1; }));
         Bytes wrong(4, 0);
         const std::uint32_t bad = kavo_mm_router_key() ^ 1;
         std::memcpy(wrong.data(), &bad, 4);
@@ -175,7 +182,7 @@ protected:
         const std::uint32_t k = kavo_mm_router_key();
         std::memcpy(key.data(), &k, 4);
         ToMobile(FromNetwork(KAVO_NW_MODULE_NETWORK, KAVO_NW_REGISTERED, kMobile, key));
-        ASSERT_TRUE(g.wait([] { return CountOut(KAVO_NW_GROUP) >= 1; }));
+        ASSERT_TRUE(g.wait([] { return CountOut(KAVO_NW_GROUP, KAVO_NW_MODULE_NETWORK) >= 1; }));
         EXPECT_EQ(kavo_mm_router_mobile_id(), kMobile);
     }
 
@@ -216,7 +223,7 @@ protected:
 TEST_F(RouterTest, RegistersWithTheKeyAndAnnouncesTheGroup) {
     Registered();
     std::lock_guard<std::mutex> l(g.lock);
-    const Bytes* reg = LastOut(KAVO_NW_REGISTER);
+    const Bytes* reg = LastOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK);
     ASSERT_NE(reg, nullptr);
     ASSERT_EQ(reg->size(), KAVO_NW_REGISTER_PAYLOAD_BYTES + KAVO_NW_EMPTY_LENGTH);
     std::uint32_t key = 0;
@@ -225,7 +232,7 @@ TEST_F(RouterTest, RegistersWithTheKeyAndAnnouncesTheGroup) {
     EXPECT_NE(key & 0xFFFF, 0u);
     EXPECT_NE(key >> 16, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg->data() + 28)), "740740");
-    const Bytes* group = LastOut(KAVO_NW_GROUP);
+    const Bytes* group = LastOut(KAVO_NW_GROUP, KAVO_NW_MODULE_NETWORK);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(HeaderOf(*group).ConnectionId, kMobile);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(group->data() + 24)), "GSM");
@@ -270,35 +277,47 @@ TEST_F(RouterTest, IntakeDropsWhatIsNotForThisMobileOrMalformed) {
 
 TEST_F(RouterTest, ConnectionIdsAndPhoneNumberChanges) {
     Registered();
-    KavoNWMessage* m = kavo_net_message_new(0x777, 3, 0, "CALL");
-    kavo_mm_router_send(m);
-    ASSERT_TRUE(g.wait([] { return CountOut(0x777) == 1; }));
+    // The messages of earlier cases stay in the capture: counted from here.
+    std::size_t calls = 0, registrations = 0, leaves = 0;
     {
         std::lock_guard<std::mutex> l(g.lock);
-        EXPECT_EQ(HeaderOf(*LastOut(0x777)).ConnectionId, kMobile + 512);
+        calls = CountOut(0x777, KAVO_NW_MODULE_CALL);
+        registrations = CountOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK);
+        leaves = CountOut(KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK);
     }
-    std::size_t registrations = 0;
+    KavoNWMessage* m = kavo_net_message_new(0x777, 3, 0, KAVO_NW_MODULE_CALL);
+    kavo_mm_router_send(m);
+    ASSERT_TRUE(g.wait([&] { return CountOut(0x777, KAVO_NW_MODULE_CALL) == calls + 1; }));
     {
         std::lock_guard<std::mutex> l(g.lock);
-        registrations = CountOut(KAVO_NW_REGISTER);
+        EXPECT_EQ(HeaderOf(*LastOut(0x777, KAVO_NW_MODULE_CALL)).ConnectionId, kMobile + 512);
     }
     const std::string same = "740740";
     HWOutput(kavo_mm_router_port_phone_number(), static_cast<std::uint32_t>(same.size()), same.data());
     const std::string other = "555123";
     HWOutput(kavo_mm_router_port_phone_number(), static_cast<std::uint32_t>(other.size()), other.data());
-    ASSERT_TRUE(g.wait([&] { return CountOut(KAVO_NW_REGISTER) == registrations + 1; }));
-    std::lock_guard<std::mutex> l(g.lock);
-    EXPECT_EQ(CountOut(KAVO_NW_NUMBER_CHANGED), 1u);
-    const Bytes* reg = LastOut(KAVO_NW_REGISTER);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg->data() + 28)), "555123");
-    // 1050 goes before 1000 and keeps the mobile id.
-    std::size_t leave = 0, again = 0;
-    for (std::size_t i = 0; i < g.out.size(); ++i) {
-        if (HeaderOf(g.out[i]).MessageId == KAVO_NW_NUMBER_CHANGED) leave = i;
-        if (HeaderOf(g.out[i]).MessageId == KAVO_NW_REGISTER) again = i;
+    ASSERT_TRUE(g.wait([&] { return CountOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK) == registrations + 1; }));
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        EXPECT_EQ(CountOut(KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK), leaves + 1);
+        const Bytes* reg = LastOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg->data() + 28)), "555123");
+        // 1050 goes before 1000 and keeps the mobile id.
+        std::size_t leave = 0, again = 0;
+        for (std::size_t i = 0; i < g.out.size(); ++i) {
+            if (IsOut(g.out[i], KAVO_NW_NUMBER_CHANGED, KAVO_NW_MODULE_NETWORK)) leave = i;
+            if (IsOut(g.out[i], KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK)) again = i;
+        }
+        EXPECT_LT(leave, again);
+        EXPECT_EQ(HeaderOf(g.out[leave]).ConnectionId, kMobile);
     }
-    EXPECT_LT(leave, again);
-    EXPECT_EQ(HeaderOf(g.out[leave]).ConnectionId, kMobile);
+    // The start number back for the cases after this one: the router's
+    // last registration is of its start number again.
+    HWOutput(kavo_mm_router_port_phone_number(), static_cast<std::uint32_t>(same.size()), same.data());
+    ASSERT_TRUE(g.wait([&] { return CountOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK) == registrations + 2; }));
+    std::lock_guard<std::mutex> l(g.lock);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(LastOut(KAVO_NW_REGISTER, KAVO_NW_MODULE_NETWORK)->data() + 28)),
+              same);
 }
 
 std::vector<int> g_module_calls;  // under g.lock: which module took "XX"
@@ -350,7 +369,7 @@ TEST_F(RouterTest, FirstModuleOfANameTakesItsMessagesAndTheTableHoldsTen) {
 TEST_F(RouterTest, SuspendCarriesItsTransactionToBlockZero) {
     Registered();
     Request(CS_SUSPEND, 7);
-    ASSERT_TRUE(g.wait([] { return CountOut(RM_NW_CS_SUSPEND) >= 1; }));
+    ASSERT_TRUE(g.wait([] { return CountOut(RM_NW_CS_SUSPEND, KAVO_NW_MODULE_RM) >= 1; }));
     ASSERT_TRUE(g.wait([] { return !g.traces.empty(); }));
     {
         std::lock_guard<std::mutex> l(g.lock);
@@ -387,14 +406,14 @@ TEST_F(RouterTest, ForwardedRequestsAndTheirNetworkMessages) {
         TearDown();
         const std::size_t before = [&] {
             std::lock_guard<std::mutex> l(g.lock);
-            return CountOut(c.message);
+            return CountOut(c.message, KAVO_NW_MODULE_RM);
         }();
         Request(c.request, ++transaction, c.params);
         EXPECT_EQ(rm_sim_transaction(), transaction);
         EXPECT_EQ(rm_sim_state(), c.state);
-        ASSERT_TRUE(g.wait([&] { return CountOut(c.message) == before + 1; })) << c.trace;
+        ASSERT_TRUE(g.wait([&] { return CountOut(c.message, KAVO_NW_MODULE_RM) == before + 1; })) << c.trace;
         std::lock_guard<std::mutex> l(g.lock);
-        const Bytes& m = *LastOut(c.message);
+        const Bytes& m = *LastOut(c.message, KAVO_NW_MODULE_RM);
         EXPECT_EQ(std::string(HeaderOf(m).ModuleName), "RM");
         EXPECT_EQ(HeaderOf(m).ConnectionId, kMobile);
         EXPECT_EQ(Bytes(m.begin() + 24, m.end() - 4), c.payload);
@@ -448,7 +467,7 @@ TEST_F(RouterTest, SearchReportsTheFoundNetworksInOrder) {
     Request(NET_RM_USER_RESELECTION_REQ, 3);
     const std::size_t next = [] {
         std::lock_guard<std::mutex> l(g.lock);
-        return CountOut(RM_SEARCH_NEXT_NETWORK_REQ);
+        return CountOut(RM_SEARCH_NEXT_NETWORK_REQ, KAVO_NW_MODULE_RM);
     }();
     const char* networks[] = {"00101?", "00102?", "310260"};
     for (const char* plmn : networks) {
@@ -465,7 +484,7 @@ TEST_F(RouterTest, SearchReportsTheFoundNetworksInOrder) {
     EXPECT_EQ(b->transaction, 3);
     EXPECT_EQ(rm_sim_found_count(), 3u);
     // Each network found asks for the next.
-    EXPECT_TRUE(g.wait([&] { return CountOut(RM_SEARCH_NEXT_NETWORK_REQ) == next + 3; }));
+    EXPECT_TRUE(g.wait([&] { return CountOut(RM_SEARCH_NEXT_NETWORK_REQ, KAVO_NW_MODULE_RM) == next + 3; }));
     ASSERT_EQ(b->count, 6);
     const std::uint8_t* p = b->data;
     for (int i = 0; i < 3; ++i) {
