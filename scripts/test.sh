@@ -30,15 +30,30 @@ cmake --preset asan
 phase "asan build" cmake --build --preset asan -j "$jobs"
 phase "asan tests" ctest --preset asan -j "$test_jobs"
 
-# The threaded runtime, kernel and compiler under ThreadSanitizer.
-TSAN_TARGETS=(host_tests browser_wml_msg_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests simlib_java_tests simgui_tests
-  asicsim_tests asic_blocks_tests kavo_access_tests kavo_devices_tests lcd_tests os_kernel_tests os_mem_tests hwdrv_tests tessaly_tests
-  pmm_tests pmm_task_tests fileserv_tests framework_tests kavo_start_tests kavo_rtc_tests os_startup_tests
-  phone_tasks_tests selftest_tests location_server_tests sbc_tests grafor_gdi_tests grafor_colorscheme_tests httploader_tests
-  browser_ujx_tests ui_panel_server_tests scktws_tests em_tests em_server_tests em_ui_tests httploader_cm_tests
-  monitor_tests monitor_task_tests mtc_tests mtc_task_tests ui_keyseq_tests ui_cpp_base_task_tests ui_cpp_base_ui_tests time_phone_tests acc_phone_tests
-  simlib_sound_tests simlib_midi_tests kavo_hooks_tests irda_sim_tests standins_tests network_peer_tests sim_phone_tests cs_rm_tests
-  jam_tests java_server_tests browser_hed_tests wap_push_tests wap_inbox_tests wap_wta_tests wap_cod_tests)
+# Under ThreadSanitizer: every test program whose cases run threads of the
+# runtime (the phone's tasks, the kernel, the PC side of the simulation),
+# and the compiler. Left out: the Qt window programs (simgui_window_tests,
+# simatk_window_tests, grafor_window_tests), as Qt is not built with the
+# sanitizer and its own threads' work shows as races, and the launchers'
+# program, which is not built under it (it starts a Java VM).
+TSAN_TARGETS=(host_tests browser_wml_msg_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests
+  simlib_java_tests simgui_tests asicsim_tests asic_blocks_tests kavo_access_tests kavo_devices_tests lcd_tests
+  os_kernel_tests os_mem_tests hwdrv_tests tessaly_tests pmm_tests pmm_task_tests fileserv_tests framework_tests
+  kavo_start_tests kavo_rtc_tests os_startup_tests phone_tasks_tests selftest_tests location_server_tests sbc_tests
+  grafor_gdi_tests grafor_colorscheme_tests httploader_tests browser_ujx_tests ui_panel_server_tests scktws_tests
+  em_tests em_server_tests em_ui_tests httploader_cm_tests monitor_tests monitor_task_tests mtc_tests mtc_task_tests
+  ui_keyseq_tests ui_cpp_base_task_tests ui_cpp_base_ui_tests time_phone_tests acc_phone_tests simlib_sound_tests
+  simlib_midi_tests kavo_hooks_tests irda_sim_tests standins_tests network_peer_tests sim_phone_tests cs_rm_tests
+  jam_tests java_server_tests browser_hed_tests wap_push_tests wap_inbox_tests wap_wta_tests wap_cod_tests
+  browser_app_tests browser_layout_runtime_tests browser_wml_tests browser_xhtml_runtime_tests call_server_tests
+  cardread_server_tests cs_keys_phone_tests cs_sms_tests eldric_ui_api_tests httploader_core_tests info_server_tests
+  java_apps_tests java_display_tests kbd_task_tests kvm_tests product_config_tests sim_sw_tests simatk_app_tests
+  simatk_modules_tests simatk_phone_refresh_tests simatk_phone_tests simatk_phone_time_tests simatk_st_tests
+  simatk_text_deleg_tests simlib_phone_tests simlib_start_tests ui_dialog_flow_tests ui_dialog_tests ui_help_tests
+  ui_idle_screen_boot_tests ui_menu_server_tests ui_menu_tree_tests ui_predictive_task_tests ui_services_tests
+  ui_text_entry_task_tests ujx_ui_browser_tests wap_bookmark_tests wap_content_disp_tests wap_engine_tests
+  wap_httpui_tests wap_imodeext_tests wap_inbox_srv_tests wap_service_tests wap_settings_tests wap_viewer_tests
+  wapset_tests warranty_server_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
