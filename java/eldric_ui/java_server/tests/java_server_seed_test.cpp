@@ -57,6 +57,7 @@ TEST(JavaServerFuzzSeeds, RequestsRunClean) {
         data_folder = files.folder.path;
         // Answers come for the start, MIDlet start, destroy and common messages.
         EXPECT_GT(ReplaySeeds(), 10u);
+        EXPECT_EQ(pmm_data_folder(), data_folder) << "the replay on the case's file services";
     }
     // The phones this program boots after the replay start a Java server of
     // their own on their own data folder: no detached server is left in the
