@@ -29,6 +29,7 @@ constexpr std::uint32_t kBufferStep = 32;
 struct TextBuffer {
     ucs2_char* units = nullptr;
     std::uint32_t capacity = 0;
+    std::uint32_t generation = 0;  // of the phone memory `units` came from
 };
 
 TextBuffer text_get_buffer;
@@ -42,10 +43,15 @@ ucs2_char* NewUnits(std::uint32_t count) {
 // terminator included). False when memory is short; the buffer then keeps
 // what it had.
 bool text_buffer_reserve(TextBuffer& b, std::uint32_t request) {
+    // The buffers outlive a start of the phone's memory, which takes their
+    // blocks with it: one of an earlier memory is forgotten, never used.
+    const std::uint32_t generation = os_mem_generation();
+    if (b.units && b.generation != generation) b = TextBuffer{};
     if (!b.units) {
         b.units = NewUnits(kBufferStart);
         if (!b.units) return false;
         b.capacity = kBufferStart;
+        b.generation = generation;
         b.units[0] = 0;
     }
     if (b.capacity < request) {

@@ -41,6 +41,7 @@ bool pool_call_refused() {
 
 // A count that nothing increments; reported with the others.
 std::atomic<std::uint16_t> g_unused_count{0};
+std::atomic<std::uint32_t> g_generation{0};
 
 // ---- Pool and heap state (allocator lock) ----
 
@@ -897,6 +898,7 @@ void os_mem_host_heap_set(const os_mem_host_heap* heap) {
 
 void os_block_init(const os_block_set_row* table) {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_generation.fetch_add(1, std::memory_order_release);
     drop_live_locked(+[](std::uintptr_t a) { return in_pool(a); });
     std::size_t total = 0;
     for (int i = 0; i < OS_BLOCK_SET_COUNT; ++i) total += table[i].count;
@@ -923,13 +925,17 @@ void os_block_init(const os_block_set_row* table) {
 
 void os_heap_init() {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_generation.fetch_add(1, std::memory_order_release);
     heap_build_locked(kHeapA, OS_HEAP_A_WORDS);
 }
 
 void os_heap_b_init() {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_generation.fetch_add(1, std::memory_order_release);
     heap_build_locked(kHeapB, OS_HEAP_B_WORDS);
 }
+
+std::uint32_t os_mem_generation() { return g_generation.load(std::memory_order_acquire); }
 
 // ---- Pool operations ----
 

@@ -150,6 +150,9 @@ void os_heap_counters_clear();
 void os_block_init(const os_block_set_row* table);
 void os_heap_init();
 void os_heap_b_init();
+// Counts the runs of the three above: a block kept across a change of it (a
+// library's own buffer) may have been dropped with the memory it lay in.
+std::uint32_t os_mem_generation();
 
 // Per-set allocated count and peak (phone-side statistics).
 struct os_block_set_stats {

@@ -12,6 +12,7 @@
 #include "SimConfig.h"
 #include "corelibs_test_env.h"
 #include "language_pack.h"
+#include "os_mem.h"
 #include "ppm_writer.h"
 #include "text.h"
 #include "text_ids.h"
@@ -275,6 +276,24 @@ TEST_F(TextTest, FormatBufferGrowsAndShrinksWithoutLosingCharacters) {
     EXPECT_EQ(S(text_format(short_format.data(), 1)), u"x1");
     EXPECT_EQ(text_format_buffer_capacity(), 256u);
     EXPECT_EQ(S(text_format(format.data(), arg.data(), arg.data())).size(), 404u);
+}
+
+// Both result buffers are kept from call to call; a start of the phone's
+// memory (a phone booted in the same process) takes their blocks with it,
+// and the next call makes them anew in the new memory.
+TEST_F(TextTest, ResultBuffersAreMadeAnewInANewPhoneMemory) {
+    const std::vector<ucs2_char> format = U(u"x%N");
+    for (int start = 0; start < 2; ++start) {
+        const ucs2_char* formatted = text_format(format.data(), 7);
+        EXPECT_EQ(S(formatted), u"x7") << start;
+        EXPECT_TRUE(os_block_known(formatted)) << start;
+        const ucs2_char* got = text_get(TEXT_ID(TXT_DATE_FORMAT), 35);
+        EXPECT_EQ(S(got), u"MM/DD/YYYY") << start;
+        EXPECT_TRUE(os_block_known(got)) << start;
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        os_heap_b_init();
+    }
 }
 
 // ---- Digits and numbers ----

@@ -371,6 +371,9 @@ const OocClass JavaServer_Class = {&JavaServer_Class, &ConnLayer_Class, kEvents,
 namespace {
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     java_api_pending_clear_all();
+    // A refused start keeps its argument until the next start.
+    os_block_dealloc(g_server.argument);
+    g_server.argument = nullptr;
     jam_notify_sink_set(nullptr);
     eldric_ui::java_api_ops_set(nullptr);
     if (g_server.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);

@@ -8,7 +8,6 @@
 #include "jam_jad.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
-#include "fs_test_folder.h"
 
 int jam_attr_fuzz_one(const std::uint8_t* data, std::size_t size) {
     os_mem_ready_once();
@@ -38,7 +37,6 @@ int jam_attr_fuzz_one(const std::uint8_t* data, std::size_t size) {
 }
 
 int jam_install_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    static FsTestFolder files;
     if (size < 2) return 0;
     std::size_t jad = static_cast<std::size_t>(data[0]) << 8 | data[1];
     if (jad > size - 2) jad = size - 2;

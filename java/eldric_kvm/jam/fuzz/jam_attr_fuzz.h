@@ -11,6 +11,6 @@
 int jam_attr_fuzz_one(const std::uint8_t* data, std::size_t size);
 // Arbitrary bytes as a suite: the first two bytes give the descriptor's
 // length, the rest is split into descriptor and archive, stored in the
-// phone's file system (started once, on a fresh folder) and checked; the
-// suite is deleted again.
+// phone's file system (which the caller starts, on a fresh folder) and
+// checked; the suite is deleted again.
 int jam_install_fuzz_one(const std::uint8_t* data, std::size_t size);

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "SimConfig.h"
 #include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "fs.h"
+#include "fs_test_folder.h"
 #include "jam_attr_fuzz.h"
 #include "jam_jad.h"
 #include "jam_test_support.h"
@@ -406,7 +408,17 @@ TEST(JamFuzzSeeds, InstallSeedsRunClean) {
     }
     seeds.push_back({0, 3, 'a', ':', 'b'});
     seeds.push_back({0xFF, 0xFF});
-    EXPECT_EQ(fuzz_seeds_replay(seeds, "jam_install", jam_install_fuzz_one), 1u) << "only the matching suite is valid";
+    std::string data_folder;
+    {
+        FsTestFolder files;
+        data_folder = files.folder.path;
+        EXPECT_EQ(fuzz_seeds_replay(seeds, "jam_install", jam_install_fuzz_one), 1u) << "only the matching suite is valid";
+        EXPECT_EQ(pmm_data_folder(), data_folder) << "the replay on the case's file services";
+    }
+    // A phone booted later in this program (in a child process) starts its
+    // file services on its own folder: none stay open on the replay's.
+    EXPECT_FALSE(pmm_started());
+    EXPECT_NE(SimConfigGet()->GetString(PMM_FOLDER_PROPERTY), data_folder);
 }
 
 }  // namespace

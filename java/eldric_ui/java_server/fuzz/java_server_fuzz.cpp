@@ -7,8 +7,8 @@
 #include "java_server.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ooc.h"
 #include "pmm.h"
-#include "fs_test_folder.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ const OocClass Requester_Class = {&Requester_Class, &ConnLayer_Class, kEvents, 2
 }  // namespace
 
 int java_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    static FsTestFolder files;  // a start looks for its suite there
     static ConnLayer requester{&Requester_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     void* server = java_server_detached_create();
     std::uint8_t* payload = CM_KMFMes_Alloc(static_cast<std::uint32_t>(size ? size : 1));
@@ -41,5 +40,8 @@ int java_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t req[4] = {0, JAVA_SERVER_STOP_REQ, 0, 1};
     std::memcpy(stop, req, sizeof req);
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&requester), ooc_ptr(stop), JAVA_SERVER_RESOURCE << 8 | JAVA_SERVER_STOP_REQ);
+    // Each input on a server of its own: the detached server holds the
+    // server's one place, which the Java task's start would find taken.
+    ooc_send0(server, OOC_DELETE);
     return g_answers > before;
 }

@@ -128,6 +128,9 @@ void Scenario() {
     // (no memory limit yet).
     pmm_init();
     fs_content_preload();
+    // The console from this phone's MIDlet on: what the process traced
+    // before (a case's suites run in the test program itself) is not its.
+    kvm_port_console_take();
     const std::uint32_t suite = java_test::InstallSuite(g_suite);
     ASSERT_NE(suite, JAM_NO_SUITE);
     // The display the widget creates for a started suite.
@@ -181,6 +184,7 @@ void Boot() {
     g_groups[1] = &kBasic;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
     java_test::BootPortsUse(kStateLists, kCoreLo, kGroupDone);
+    // The events traced for this case's phone only.
     ::setenv("KVM-traceevents", "1", 1);
 
     kt::Tables t;
@@ -190,6 +194,7 @@ void Boot() {
     ASSERT_NE(java, 0);
     kt::resume_order({kCoreLo, java, MTC_TASK_ID});
     EXPECT_EQ(kt::run_phone(t, 120000), 0);
+    ::unsetenv("KVM-traceevents");
     java_test::BootPortsDone();
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);

@@ -252,8 +252,9 @@ void Steps(JavaPhone& phone) {
 
 void Boot() {
     uilayout_set_install(&kSet);
-    ::setenv("KVM-traceevents", "1", 1);
+    ::setenv("KVM-traceevents", "1", 1);  // for this case's phone only
     JavaPhone::RunPhone(Steps);
+    ::unsetenv("KVM-traceevents");
     uilayout_set_install(nullptr);
 }
 
