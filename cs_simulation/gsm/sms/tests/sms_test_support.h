@@ -13,6 +13,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -63,17 +64,26 @@ inline Bytes TextSubmit(std::uint8_t reference, const std::string& number, const
     return Submit(static_cast<std::uint8_t>(0x01 | (report ? 0x20 : 0)), reference, number, 0, 0, {}, Packed(text));
 }
 
-// libosmocore's reading of a time stamp: the local clock as UTC (it leaves
-// the zone octet aside).
+// libosmocore's reading of a time stamp. The installed libosmocore (1.7)
+// reads eight octets: the six of the date and time, the zone octet into
+// tm_gmtoff (which mktime leaves aside), and then the octet after the stamp
+// as quarters of an hour that it takes off mktime's result. So the stamp
+// goes to it with a zero octet behind it: a 7-octet copy had it read a heap
+// octet past the copy, and the reading moved by whatever that octet held
+// (hours off under ThreadSanitizer, whose heap hands out used blocks). What
+// it reads is then the stamp's clock in the local zone, as standard time.
 inline std::time_t Stamp(const std::uint8_t* scts) {
-    Bytes copy(scts, scts + 7);
-    return gsm340_scts(copy.data());
+    std::uint8_t copy[8] = {};
+    std::memcpy(copy, scts, 7);
+    return gsm340_scts(copy);
 }
-// What the stamp of a local time `t` reads as.
+// What the stamp of a local time `t` reads as: its local clock taken as
+// standard time, as libosmocore's mktime takes it (tm_isdst 0).
 inline std::time_t StampOf(std::time_t t) {
     std::tm local{};
     localtime_r(&t, &local);
-    return timegm(&local);
+    local.tm_isdst = 0;
+    return mktime(&local);
 }
 // A stamp made between `before` and `after`.
 inline ::testing::AssertionResult StampWithin(const std::uint8_t* scts, std::time_t before, std::time_t after) {

@@ -152,6 +152,16 @@ std::uint32_t PhonebookReady() {
     return at;
 }
 
+// The upper layer's refresh state, read in the phone: SIM_UPL_TASK keeps it
+// without a lock (no other task touches it), so the PC side, a host thread
+// of its own, reads it in UI_TASK's place, which runs only once the upper
+// layer's task has handed the processor over.
+UplRefreshState RefreshState() {
+    UplRefreshState state{};
+    csp::InUi([&state] { state = upl_refresh_state(); });
+    return state;
+}
+
 // ---- The PC side ----
 
 // The index of the first APDU from `from` on with instruction `ins` (and,
@@ -273,7 +283,7 @@ void RefreshPc() {
     // The upper layer has read the card again (EF ONS among the files); the
     // response waits for the phonebook, still when the card's next STATUS
     // poll (the idle period, 5000 ticks) has come and gone.
-    ASSERT_TRUE(kt::wait_until([] { return (upl_refresh_state().bits & UPL_REFRESH_READ_DONE) != 0; }, kWaitMs));
+    ASSERT_TRUE(kt::wait_until([] { return (RefreshState().bits & UPL_REFRESH_READ_DONE) != 0; }, kWaitMs));
     std::vector<Bytes> apdus = Apdus();
     const std::size_t fetched = ApduAt(apdus, 0, 0x12);
     ASSERT_LT(fetched, apdus.size());
@@ -288,7 +298,7 @@ void RefreshPc() {
             return polled < apdus.size();
         },
         kSimWaitMs));
-    EXPECT_EQ(upl_refresh_state().pending, 1);
+    EXPECT_EQ(RefreshState().pending, 1);
     EXPECT_EQ(ApduAt(apdus, fetched, 0x14), apdus.size()) << "the TERMINAL RESPONSE went before the phonebook was ready";
     // The phonebook has read the card again: now the response reaches the
     // card, and the session ends.
