@@ -173,9 +173,13 @@ enum Command { kNone, kStartMidlet, kStopMidlet, kBareGets };
 std::atomic<int> g_command{kNone};
 host::Semaphore g_done(0, 1);
 host::Semaphore g_ready(0, 1);
-std::atomic<std::int32_t> g_target{0};  // the responses count that ends a wait; 0 none
+// The responses count that ends a wait; 0 none. The MIDlet's first GET is
+// armed by the Java task when it has started the MIDlet, so that the end of
+// the MIDlet before never ends that wait.
+std::atomic<std::int32_t> g_target{0};
 std::atomic<bool> g_ended{false};
 std::atomic<bool> g_failed{false};
+bool g_stopping = false;  // a stop was taken and waits for the MIDlet's end (Java task only)
 std::string g_jar;
 std::uint16_t g_app = 0;
 
@@ -266,7 +270,10 @@ void JavaTask() {
         if (g_ended && g_app) {
             jam_midlet_exit(&g_app);
             g_app = 0;
-            if (g_command.load() == kStopMidlet) g_done.post();
+            if (g_stopping) {
+                g_stopping = false;
+                g_done.post();
+            }
         }
         if (!kvm_port_started()) os_timer_start(kTick, 1);
         const SimWord w = os_msg_receive();
@@ -278,12 +285,14 @@ void JavaTask() {
             case kStartMidlet:
                 StartMidlet();
                 if (g_failed) {
-                    g_target.store(0);
                     g_done.post();
+                } else {
+                    g_target.store(Responses() + 1);
                 }
                 break;
             case kStopMidlet:
                 if (g_app) {
+                    g_stopping = true;
                     std::int32_t timeout = 500;
                     jam_key_event(g_app, 6, &timeout);
                 } else {
@@ -311,8 +320,7 @@ int NoOther(SimWord) { return 0; }
 
 std::uint8_t g_objects[0x140];
 
-bool Send(int command, std::int32_t responses = 0) {
-    if (responses) g_target.store(Responses() + responses);
+bool Send(int command) {
     g_command.store(command);
     bench::Request(kJavaTask);
     if (g_done.wait(kWaitMs)) return true;
@@ -390,7 +398,7 @@ void BM_GetsOfAMidlet(benchmark::State& state) {
         return;
     }
     g_failed = false;
-    if (!Send(kStartMidlet, 1) || g_failed || g_ended) {
+    if (!Send(kStartMidlet) || g_failed || g_ended) {
         state.SkipWithError("the MIDlet's first GET does not come");
         Send(kStopMidlet);
         return;

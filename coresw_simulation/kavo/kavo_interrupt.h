@@ -39,7 +39,9 @@ void kavo_threads_init();
 
 // Raises the interrupt line of the port "IRQ" or "FIQ" (any other handle is
 // a failed assertion). May be called on any thread. Before kavo_threads_init
-// there is no interrupt thread: the raise is only counted.
+// there is no interrupt thread: the raise is only counted. While the line's
+// mailbox is full (1024 raises not yet taken) the raise is counted and adds
+// no message: the runs queued already come after it and serve it.
 void kavo_interrupt_raise(SimHandle port, int unused);
 // A raise whose run the caller makes itself: counted and seen by the hook
 // as kavo_interrupt_raise, without the message to the line's thread.

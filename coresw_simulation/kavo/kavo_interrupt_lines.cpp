@@ -1,4 +1,5 @@
-// The two interrupt lines: a raise is one message to the line's mailbox.
+// The two interrupt lines: a raise is one message to the line's mailbox (none
+// while the mailbox is full: the runs it holds serve the raise).
 #include <atomic>
 
 #include "kavo_ports.h"
@@ -21,14 +22,27 @@ void kavo_interrupt_lines_ready() { lines_ready.store(true, std::memory_order_re
 
 namespace {
 
+// The line's thread takes one message per run, and a run serves every source
+// pending when it runs. A full mailbox holds runs still to come, each after
+// this raise, so the raise is pending already: its message is left out. A
+// source that raises faster than the line's thread is granted its runs (the
+// YBUS receiver's FIQ posts several IRQs per frame on a loaded machine) thus
+// costs nothing but the runs already queued. A line without its mailbox is a
+// fault.
+void post_to_line(SimHandle mailbox) {
+    const SimResult result = OSMboxWrite(mailbox, 0, 0, 0);
+    if (result == SIM_MBOX_FULL) return;
+    HOST_ASSERT(result == SIM_OK);
+}
+
 void raise(SimHandle port, bool post) {
     const bool ready = post && lines_ready.load(std::memory_order_acquire);
     if (port != 0 && port == IRQInterruptHandle) {
         irq_raised.fetch_add(1);
-        if (ready) HOST_ASSERT(SIM_OK==OSMboxWrite(IRQMailbox, 0, 0, 0 ));
+        if (ready) post_to_line(IRQMailbox);
     } else if (port != 0 && port == FIQInterruptHandle) {
         fiq_raised.fetch_add(1);
-        if (ready) HOST_ASSERT(SIM_OK==OSMboxWrite(FIQMailbox, 0, 0, 0 ));
+        if (ready) post_to_line(FIQMailbox);
     } else {
         HOST_CHECK(0);
         return;

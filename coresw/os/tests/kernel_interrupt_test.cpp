@@ -1,9 +1,11 @@
 // Simulated interrupts on a running kernel: delivery at scheduling points,
 // after register accesses and nesting levels, from device threads, and the
-// interrupt context the handler sees.
+// interrupt context the handler sees, and raises beyond the room of a
+// line's mailbox.
 #include <atomic>
 #include <thread>
 
+#include "SimOS.h"
 #include "kavo_ports.h"
 #include "ctsi.h"
 #include "hw_irq.h"
@@ -134,6 +136,61 @@ void irq_and_fiq_together() {
     kt::finish();
 }
 
+// More raises than a line's mailbox holds while the running task keeps the
+// phone and the line's thread waits for its grant: the raises beyond the
+// room are pending already, so the phone goes on and the handler runs once
+// at the next scheduling point; the queued runs find its source served.
+// (They are not waited for: each is a turn of the line's thread, and a
+// thousand of them take a minute on a loaded machine.)
+struct Line {
+    const char* name;
+    void (*take)();    // puts the test handler on the line's source
+    void (*raise)();   // sets the source's bit and raises the line
+    SimHandle (*mailbox)();
+    std::atomic<int>* runs;
+};
+
+void take_fiq_source() {
+    hw_fiq_handler_register(2, on_fiq, kFiqSource);
+    hw_irq_enable(kFiqSource);
+}
+void raise_fiq_source() {
+    asic_cell_set_bits(CTSIIIDR1, 0x0080);
+    kavo_interrupt_raise(FIQInterruptHandle, 1);
+}
+
+const Line kLines[] = {
+    {"IRQ", take_timer_slot, raise_timer_source, [] { return IRQMailbox; }, &handler_runs},
+    {"FIQ", take_fiq_source, raise_fiq_source, [] { return FIQMailbox; }, &fiq_runs},
+};
+std::atomic<const Line*> line_under_test{nullptr};
+
+bool line_holds(std::uint16_t position) {  // a message at `position` waits
+    SimWord location;
+    std::uint16_t length, priority, code, sender;
+    std::uint32_t stamp;
+    return OSMboxPeek(line_under_test.load()->mailbox(), position, &location, &length, &stamp, &priority, &code,
+                      &sender) == SIM_OK;
+}
+
+void raises_beyond_the_line_mailbox() {
+    const Line& line = *line_under_test.load();
+    SCOPED_TRACE(line.name);
+    line.take();
+    // The line's thread takes the first raise and waits for its grant; until
+    // then it takes no other, so the mailbox fills with the next raises.
+    line.raise();
+    ASSERT_TRUE(request_queued());
+    for (unsigned i = 0; i < SIM_MBOX_CAPACITY + 1; ++i) line.raise();
+    EXPECT_TRUE(line_holds(SIM_MBOX_CAPACITY - 1));  // full: the last raise was beyond the room
+    EXPECT_EQ(line.runs->load(), 0);
+    os_schedule();
+    EXPECT_EQ(line.runs->load(), 1);
+    os_schedule();  // a queued run, when its request has come, runs nothing
+    EXPECT_EQ(line.runs->load(), 1);
+    kt::finish();
+}
+
 // A handler that wakes a task: the task runs at the next scheduling point
 // after the handler, never inside it.
 constexpr os_task_id kReceiver = 3;
@@ -188,4 +245,13 @@ TEST(KernelInterrupts, HandlerWakesATaskThatRunsAfterTheHandler) {
     tables.task(kReceiver, "RECEIVER", receiver, 10);
     kt::resume_order({kTask});
     EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, RaisesBeyondTheLineMailboxArePendingAndTheHandlerRunsOnce) {
+    for (const Line& line : kLines) {
+        SCOPED_TRACE(line.name);
+        line_under_test.store(&line);
+        auto tables = one_task(raises_beyond_the_line_mailbox);
+        EXPECT_EQ(kt::run_phone(tables), 0);
+    }
 }
