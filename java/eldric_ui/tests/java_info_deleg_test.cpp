@@ -10,6 +10,7 @@
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
+#include "kernel_harness.h"
 #include "gdi.h"
 #include "golden.h"
 #include "java_info_deleg.h"
@@ -89,13 +90,24 @@ void NothingToShow() {
     static const JavaInfoStartParam none = {U(u"Title"), {U(u"One"), U(u"Two"), nullptr, nullptr, nullptr}, 0};
     static const JavaInfoStartParam blank = {nullptr, {U(u""), U(u"Two"), nullptr, nullptr, nullptr}, 2};
     for (const JavaInfoStartParam* r : {&empty, &none, &blank}) {
-        Start(JAVA_INFO_START, r);
-        EXPECT_EQ(java_info_wait_state(g_info), JINFO_WAIT_TIMER);
+        std::uint32_t delay = 0;
+        {
+            // The phone's clock held: the report's tick and the test's
+            // clock start at the same instant, and the tick cannot run out
+            // meanwhile.
+            kt::ClockHold hold;
+            Start(JAVA_INFO_START, r);
+            EXPECT_EQ(java_info_wait_state(g_info), JINFO_WAIT_TIMER);
+            InUi([&] { delay = CM_Timer_Remaining(DialogFrame_Of(g_info)->timer); });
+            Settle();
+            EXPECT_TRUE(Results().empty()) << "nothing before the tick has run out";
+        }
+        EXPECT_EQ(delay, 1u) << "the report waits one tick";
         ASSERT_TRUE(SettleUntil([] { return !Results().empty(); }));
         ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_INFO_REPORT});
-        // Never before the first tick; a busy phone may hand it over late.
+        // With the tick's expiry, never before it; how much later a loaded
+        // machine hands the expiry over is the host's: no bound above.
         EXPECT_GE(g_elapsed, 1u) << "one tick after the start";
-        EXPECT_LE(g_elapsed, 10u);
         EXPECT_EQ(g_result.reason, 0);
         EXPECT_EQ(g_result.status, 1);
         EXPECT_EQ(Results()[0].panel_state, SM_PANEL_NONE) << "no panel was ever requested";

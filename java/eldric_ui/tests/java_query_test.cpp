@@ -15,6 +15,7 @@
 #include "golden.h"
 #include "java_query.h"
 #include "java_wait_note.h"
+#include "kernel_harness.h"
 #include "panel_app.h"
 #include "text.h"
 #include "wgt_core.h"
@@ -239,22 +240,32 @@ void EarlyEnd() {
         const char* what = notPaged ? "unpaged" : "paged";
         const JavaQueryRequest q = {U(u"Question"), U(u"Text"), U(u"OK"), U(u"Back"), notPaged, 1};
         StartQuery(&q);
-        InUi([&] {
-            StartClock();
-            ooc_send0(g_dialog, JAVA_QUERY_END);
-            EXPECT_TRUE(Results().empty()) << what << ": not from inside the call";
-            EXPECT_EQ(java_confquery_state(g_dialog), notPaged ? JQ_STATE_SIGNAL_SEPARATOR : JQ_STATE_SECOND_SEPARATOR);
-            ooc_send0(g_dialog, JAVA_QUERY_END);
-            // Keys no longer end it.
-            ooc_send(g_dialog, PANELAPP_NOTIFIED, PNL_MSG_OTHER_SKEY, 0, 0);
-            EXPECT_TRUE(Results().empty());
-        });
+        std::uint32_t delay = 0;
+        {
+            // The phone's clock held: the delay and the test's clock start
+            // at the same instant, and the delay cannot run out meanwhile.
+            kt::ClockHold hold;
+            InUi([&] {
+                StartClock();
+                ooc_send0(g_dialog, JAVA_QUERY_END);
+                EXPECT_TRUE(Results().empty()) << what << ": not from inside the call";
+                EXPECT_EQ(java_confquery_state(g_dialog), notPaged ? JQ_STATE_SIGNAL_SEPARATOR : JQ_STATE_SECOND_SEPARATOR);
+                ooc_send0(g_dialog, JAVA_QUERY_END);
+                // Keys no longer end it.
+                ooc_send(g_dialog, PANELAPP_NOTIFIED, PNL_MSG_OTHER_SKEY, 0, 0);
+                EXPECT_TRUE(Results().empty());
+                delay = CM_Timer_Remaining(DialogFrame_Of(g_dialog)->timer);
+            });
+            Settle();
+            EXPECT_TRUE(Results().empty()) << what << ": nothing before the delay has run out";
+        }
+        EXPECT_EQ(delay, 2u) << what << ": the delay's timer runs two ticks";
         ASSERT_TRUE(SettleUntil([] { return !Results().empty(); })) << what;
         ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_QUERY_REPORT}) << what;
-        // Never before the second tick; a busy phone may hand the timer's
-        // expiry over a tick late.
+        // The report comes with the delay's expiry, never before its two
+        // ticks of the phone's clock. How much later a loaded machine hands
+        // the expiry over is the host's, not the query's: no bound above.
         EXPECT_GE(g_elapsed, 2u) << what << ": two ticks after the early end";
-        EXPECT_LE(g_elapsed, 10u) << what;
         EXPECT_EQ(g_value, JAVA_QUERY_EXIT_END) << what;
         ASSERT_TRUE(Gone());
         Forget();
@@ -341,19 +352,28 @@ void WaitNote() {
 
     // The owner's end: reason 3 one tick later, not inside the call.
     StartNote(&noBack);
-    InUi([] {
-        StartClock();
-        ooc_send0(g_dialog, JAVA_WAIT_NOTE_END);
-        EXPECT_TRUE(Results().empty());
-        EXPECT_EQ(java_waitnote_state(g_dialog), JWN_STATE_SEPARATOR);
-        ooc_send(g_dialog, PANELAPP_NOTIFIED, PNL_LIB_MSG_END, 0, 0);
-        EXPECT_TRUE(Results().empty()) << "End no longer ends it";
-    });
+    std::uint32_t delay = 0;
+    {
+        // The phone's clock held, as for the query's early end.
+        kt::ClockHold hold;
+        InUi([&] {
+            StartClock();
+            ooc_send0(g_dialog, JAVA_WAIT_NOTE_END);
+            EXPECT_TRUE(Results().empty());
+            EXPECT_EQ(java_waitnote_state(g_dialog), JWN_STATE_SEPARATOR);
+            ooc_send(g_dialog, PANELAPP_NOTIFIED, PNL_LIB_MSG_END, 0, 0);
+            EXPECT_TRUE(Results().empty()) << "End no longer ends it";
+            delay = CM_Timer_Remaining(DialogFrame_Of(g_dialog)->timer);
+        });
+        Settle();
+        EXPECT_TRUE(Results().empty()) << "nothing before the tick has run out";
+    }
+    EXPECT_EQ(delay, 1u) << "the owner's end waits one tick";
     ASSERT_TRUE(SettleUntil([] { return !Results().empty(); }));
     ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_WAIT_NOTE_REPORT});
-    // Never before the first tick; a busy phone may hand it over late.
+    // With the tick's expiry, never before it; no bound above (the host's
+    // hand-over).
     EXPECT_GE(g_elapsed, 1u) << "one tick after the owner's end";
-    EXPECT_LE(g_elapsed, 10u);
     EXPECT_EQ(g_value, JAVA_WAIT_NOTE_BY_OWNER);
     ASSERT_TRUE(Gone());
     Forget();

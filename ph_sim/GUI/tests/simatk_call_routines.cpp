@@ -9,7 +9,10 @@
 #include "kavo_cs_call.h"
 #include "cm_timer.h"
 #include "os_hw.h"
+#include "os.h"
 #include "simatk_app.h"
+#include "simatk_call_module.h"
+#include "tasks.h"
 
 namespace {
 
@@ -62,6 +65,45 @@ void ToneStart() {
     kavo_cs_dtmf_start();
 }
 
+std::vector<CallIndication> g_indications;
+const CallServerPort* g_port = nullptr;
+CallServerPort g_watched_port;
+
+void Indicate(CallServer* server, std::uint8_t* msg) {
+    if (msg) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_indications.push_back({msg[1], os_hw_time_ms_get()});
+    }
+    g_port->indicate(server, msg);
+}
+
+CallServer* PhoneCallServer() {
+    simatk_call_module* module = simatk_call_module_get();
+    return module ? &module->base.base : nullptr;
+}
+
+// The UI task's OS timers that carry its framework timer lists
+// (DUNMOR_UI_TIMER_1 to the low-power DUNMOR_UI_REGEVE_TIMER), and the
+// UI events that hand out their expiries on the UI task.
+constexpr std::uint16_t kUiListTimerFirst = 112, kUiListTimerLast = 120;
+
+// Steps the UI task's framework timer `handle` to its end when it is the
+// next of its list to expire: the list's OS timer is stopped and its expiry
+// posted to the UI task, which expires the list's first timer and runs the
+// OS timer again for the next one (the list's time moves on to the stepped
+// timer's end). The check and the stop run with the interrupts locked: no
+// expiry and no other task comes between them.
+bool StepUiTimer(std::uint32_t handle) {
+    const std::uint16_t os = CM_Timer_OsTimerOf(handle);
+    if (os < kUiListTimerFirst || os > kUiListTimerLast) return false;
+    os_irq_disable();
+    const std::uint32_t left = CM_Timer_Remaining(handle);
+    const bool first = os_timer_records[os].state == OS_TIMER_RUNNING && left != 0 && left == os_timer_read(os);
+    if (first) os_timer_stop(os);
+    os_irq_enable();
+    return first && ui_event_post(static_cast<std::uint16_t>(UI_EVENT_TIMER_FIRST + (os - kUiListTimerFirst))) == 1;
+}
+
 ujx2_simatkApplication* App() {
     simatkApplication* s = simatkApplication_get();
     return s ? &s->base : nullptr;
@@ -76,6 +118,12 @@ std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*) {
         g_watched.select = Select;
     }
     call_server_network_set(&g_watched);
+    if (!g_port) {
+        g_port = &call_server_port();
+        g_watched_port = *g_port;
+        g_watched_port.indicate = Indicate;
+    }
+    call_server_port_set(&g_watched_port);
     CallDtmfPort tones{};
     tones.tone_start = ToneStart;
     call_dtmf_port_set(&tones);
@@ -92,7 +140,34 @@ std::vector<NetworkTone> NetworkTones() {
     return g_tones;
 }
 
+std::vector<CallIndication> CallIndications() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_indications;
+}
+
 std::uint32_t PhoneMs() { return os_hw_time_ms_get(); }
+
+std::uint16_t ReleaseGuardTicks(KavoNOS_RPCMsg*) {
+    const CallServer* server = PhoneCallServer();
+    return server && server->guard_timer ? static_cast<std::uint16_t>(CM_Timer_Remaining(server->guard_timer)) : 0;
+}
+
+std::uint16_t StepReleaseGuard(KavoNOS_RPCMsg*) {
+    const CallServer* server = PhoneCallServer();
+    return server && server->guard_timer && StepUiTimer(server->guard_timer) ? 1 : 0;
+}
+
+std::uint16_t StepDurationInTheRedialWait(KavoNOS_RPCMsg*) {
+    const ujx2_simatkApplication* a = App();
+    if (!a || a->state != 29 || a->redial_steps >= 100 || !a->call_timer) return 0;
+    return StepUiTimer(a->call_timer) ? 1 : 0;
+}
+
+std::uint16_t RedialWaitState(KavoNOS_RPCMsg*) {
+    const ujx2_simatkApplication* a = App();
+    if (!a) return 0xFFFF;
+    return static_cast<std::uint16_t>((a->state & 0xFF) << 8 | a->redial_steps);
+}
 
 std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*) {
     const ujx2_simatkApplication* a = App();

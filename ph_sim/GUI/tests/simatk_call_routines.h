@@ -37,8 +37,36 @@ struct NetworkTone {
 // The tones recorded so far (any thread); WatchCallSetups records them too.
 std::vector<NetworkTone> NetworkTones();
 
+// An indication the call server sent its subscribers (the toolkit
+// application among them): its message id and the phone's time then (ms).
+// WatchCallSetups records them too.
+struct CallIndication {
+    std::uint8_t id = 0;
+    std::uint32_t at_ms = 0;
+};
+// The indications recorded so far (any thread).
+std::vector<CallIndication> CallIndications();
+
 // The phone's clock in ms (any thread).
 std::uint32_t PhoneMs();
+
+// In the phone: the ticks left of the call server's guard of a network
+// release (0 when none runs).
+std::uint16_t ReleaseGuardTicks(KavoNOS_RPCMsg*);
+// In the phone: steps the guard of the network release to its end; 0 when
+// it could not be stepped (see StepDurationInTheRedialWait).
+std::uint16_t StepReleaseGuard(KavoNOS_RPCMsg*);
+// In the phone, while the application waits to redial (state 29, its
+// steps not done): steps SET UP CALL's duration timer to its end. The UI
+// task's framework timer list that holds it has its time moved on to the
+// timer's end (the list's other timers keep their distances to it) and the
+// UI task hands out the expiry itself, as the list's own OS timer would.
+// 1 when stepped; 0 outside the wait or when the timer is not the next of
+// its list to expire.
+std::uint16_t StepDurationInTheRedialWait(KavoNOS_RPCMsg*);
+// In the phone: the application's redial wait read at once, its state in
+// the high byte and the steps of the wait done (0 to 100) in the low one.
+std::uint16_t RedialWaitState(KavoNOS_RPCMsg*);
 
 // In the phone: the time left of SET UP CALL's duration in ms (capped at
 // 0xFFFE), 0 when it has run out; 0xFFFF without a duration timer.

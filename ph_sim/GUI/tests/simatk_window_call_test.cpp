@@ -254,9 +254,25 @@ TEST_F(WindowTest, SetUpCallConfirmedCallsConnectsAndSendsTheDtmfAfterThePause) 
 
 // SET UP CALL of command byte 1 (redial allowed) with a duration of 12 s:
 // the network releases the call within the duration (cause type 0x65,
-// cause 1); the application waits and calls again 5500 ms later in the
-// phone's time. The duration runs out during the wait: the wait goes on
-// unchanged. The redialled call connects and the card gets 0x00.
+// cause 1); the application waits and calls again no earlier than 5500 ms
+// of the phone's time after it heard the release. The duration runs out
+// during the wait: the wait goes on unchanged. The redialled call connects
+// and the card gets 0x00.
+//
+// The phone's timers are not waited for against the window's clock: they
+// count 5 ms ticks of the kernel's timer lists, which fall behind the
+// phone's millisecond clock (the host's) on a busy machine: the simulated
+// MCU timer runs out only in the idle task's wait, so its interrupt comes
+// as late as the idle thread gets the processor back, and the kernel counts
+// the timers behind the one that expired from that late interrupt on (the
+// framework's lists likewise); each reprogramming of the MCU timer also
+// drops the milliseconds short of a tick. Under stress-ng --cpu 30 the
+// call's duration ran at 0.4 to 0.9 of the window's clock, and the wait for
+// 3 s of it left ran out of its minute on a busier machine. So the
+// call server's 5 s guard of the network release and the duration are
+// stepped to their ends from inside the phone (each the next of the UI
+// task's list to expire), and the redial's own wait of 100 steps of 55 ms
+// is waited for as long as its steps go on.
 TEST_F(WindowTest, SetUpCallRedialsANetworkReleaseAfterItsWait) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = CallsUp();
@@ -267,33 +283,57 @@ TEST_F(WindowTest, SetUpCallRedialsANetworkReleaseAfterItsWait) {
         auto setups = UntilSetups(1);
         CHECK_THAT(setups.size() == 1 && setups[0].number == "55", "the network handed 55, got" << Numbers(setups));
         if (setups.empty()) return;
-        // Released within the duration, less than the wait before its end.
         const std::uint16_t left = InPhone(CallDurationLeft);
-        CHECK_THAT(left != 0 && left != 0xFFFF, "the duration runs when the call is made, left " << left);
-        // The phone's time may run slower than the window's on a busy
-        // machine: the wait for 3 s left is given two of the window's
-        // minutes; any time left under the redial's wait does.
-        const auto three_seconds_left = [] { return InPhone(CallDurationLeft) <= 3000; };
-        if (!PumpUntil(three_seconds_left)) PumpUntil(three_seconds_left);
-        const std::uint16_t left_at_release = InPhone(CallDurationLeft);
-        CHECK_THAT(left_at_release > 0 && left_at_release < 5500, "released with " << left_at_release << " ms left");
-        const std::uint32_t release_ms = PhoneMs();
-        const Bytes terminated = NetworkReleases(before);
+        CHECK_THAT(left != 0 && left <= 12000, "the duration runs when the call is made, left " << left);
+
+        // The network releases the call; the call server holds the release
+        // under its guard (5 s), stepped to its end here.
+        CHECK_THAT(NetworkKey(15), "network key 15");
+        CHECK_THAT(PumpUntil([] { return InPhone(ReleaseGuardTicks) != 0; }), "the release under the call server's guard");
+        CHECK_THAT(InPhone(StepReleaseGuard) == 1, "the guard stepped to its end");
+        const Bytes terminated = InCallHears(kCallTerminatedResp, before);
         CHECK_THAT(terminated.size() > 4 && terminated[3] == 0x65 && terminated[4] == 1,
                    "CALL_TERMINATED_RESP of the network with cause 1, heard " << Hex(terminated));
+        std::uint32_t release_ms = 0;
+        for (const CallIndication& i : CallIndications())
+            if (i.id == kCallTerminatedResp) release_ms = i.at_ms;
+        CHECK_THAT(release_ms != 0, "the release's time in the phone");
+
+        // Released within the duration: the wait runs with time of the
+        // duration left, which is stepped to its end during the wait.
         CHECK_THAT(PumpUntil([] { return InPhone(ToolkitState) == kRedialWait; }), "the redial's wait");
-        // The duration's end during the wait leaves it waiting.
+        const std::uint16_t left_in_wait = InPhone(CallDurationLeft);
+        CHECK_THAT(left_in_wait != 0 && left_in_wait < left,
+                   "the duration runs on in the wait, " << left_in_wait << " ms left of " << left);
+        CHECK_THAT(InPhone(StepDurationInTheRedialWait) == 1, "the duration stepped to its end during the wait");
         CHECK_THAT(PumpUntil([] { return InPhone(CallDurationLeft) == 0; }), "the duration run out");
-        const std::uint16_t state = InPhone(ToolkitState);
+        const std::uint16_t wait = InPhone(RedialWaitState);
         const std::size_t setups_then = NetworkSetups().size();
-        CHECK_THAT(state == kRedialWait && setups_then == 1,
-                   "still waiting when the duration ran out: state " << state << ", " << setups_then << " set-ups");
-        CHECK_THAT(PhoneMs() - release_ms < 5500, "the duration ended within the wait");
-        setups = UntilSetups(2);
-        CHECK_THAT(setups.size() == 2 && setups[1].number == "55", "the call made again, got" << Numbers(setups));
+        CHECK_THAT(wait >> 8 == kRedialWait && (wait & 0xFF) < 100 && setups_then == 1,
+                   "still waiting when the duration ran out: state " << (wait >> 8) << " after " << (wait & 0xFF)
+                                                                     << " steps, " << setups_then << " set-ups");
+
+        // The wait's steps (a framework timer of 11 ticks, run again at
+        // each) are waited for as long as they go on.
+        std::uint16_t steps = wait & 0xFF;
+        bool stalled = false;
+        while (NetworkSetups().size() < 2 && !stalled) {
+            stalled = !PumpUntil([&] {
+                if (NetworkSetups().size() >= 2) return true;
+                const std::uint16_t now = InPhone(RedialWaitState);
+                if ((now & 0xFF) == steps) return false;
+                steps = now & 0xFF;
+                return true;
+            });
+        }
+        setups = NetworkSetups();
+        CHECK_THAT(setups.size() == 2 && setups[1].number == "55",
+                   "the call made again, got" << Numbers(setups) << " (the wait stopped after " << steps
+                                              << " steps, the card answered " << HexOr(DataOf(kTerminalResponse), 0)
+                                              << ")");
         if (setups.size() < 2) return;
         CHECK_THAT(setups[1].at_ms - release_ms >= 5500,
-                   "redialled " << setups[1].at_ms - release_ms << " ms after the release, not before 5500");
+                   "redialled " << setups[1].at_ms - release_ms << " ms of the phone's time after the release, not before 5500");
         CHECK_THAT(DataOf(kTerminalResponse).empty(), "no answer to the card during the redial");
         NetworkConnects(before);
         const auto responses = UntilData(kTerminalResponse, 1);

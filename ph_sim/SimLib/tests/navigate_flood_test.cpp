@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +126,9 @@ protected:
     }
 
     // Navigations of 34,000-byte URLs, 2,000 of them as fast as the port
-    // carries them out: once the queue has drained, the phone's memory blocks
-    // in use and the resident size are back within a quarter of before.
+    // carries them out: once the queue has drained and the phone has worked
+    // off the flood, the phone's memory blocks in use are back within a
+    // tenth of before and the resident size within a quarter.
     void NavigateFloodChild() {
         FakeHostBridge bridge;
         CHECK_THAT(Boot(), "the phone runs with its command port");
@@ -148,28 +150,31 @@ protected:
         CHECK_THAT(taken > 0, "URLs of the flood reach the phone");
         std::fprintf(stderr, "%llu URLs of the flood taken, %llu datagrams dropped\n",
                      static_cast<unsigned long long>(taken), static_cast<unsigned long long>(flood.dropped));
+        // The blocks are counted as before the flood: once they have held
+        // still for a second. Every navigation of the flood ends in an
+        // error note; on a loaded machine the UI task is still working off
+        // the last of them when the queue has drained, and a count taken
+        // meanwhile holds the notes on their way; a count that holds still
+        // while the UI task waits for the processor is counted again.
+        // Within a tenth of before: a block kept by each of the flood's
+        // 2,000 navigations would be five times as many. A quarter for the
+        // resident size: the heap's own pieces left behind come to a few
+        // megabytes, while a URL kept by each navigation would be 68 MB,
+        // about the whole size before.
         std::uint32_t blocks = 0;
         std::uint64_t resident = 0;
-        const bool back = WaitUntil(
-            [&] {
-                blocks = PhoneBlocksInUse();
-                resident = ResidentBytes();
-                // A quarter for the blocks: the flood's last error notes
-                // may still be on their way (a block or more each), while
-                // a block kept by each of its 2,000 navigations would be
-                // five times as many. A quarter for the resident size too:
-                // the heap's own pieces left behind come to a few
-                // megabytes, while a URL kept by each navigation would be
-                // 68 MB, about the whole size before.
-                return Within(blocks, blocksBefore, 0.25) &&
-                       Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.25);
-            },
-            // Every navigation of the flood ends in an error note; on a
-            // loaded machine the UI task is still working off the last of
-            // them when the queue has drained.
-            std::chrono::seconds(120));
-        CHECK_THAT(back, "memory back (blocks and resident size within 25 %): blocks " << blocksBefore << " -> " << blocks << ", resident "
-                                                            << residentBefore << " -> " << resident);
+        bool back = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        do {
+            blocks = SettledPhoneBlocks(std::chrono::duration_cast<std::chrono::seconds>(
+                std::max(end - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(std::chrono::seconds(2)))));
+            resident = ResidentBytes();
+            back = blocks != 0 && Within(blocks, blocksBefore, 0.10) &&
+                   Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.25);
+        } while (!back && std::chrono::steady_clock::now() < end);
+        CHECK_THAT(back, "memory back (blocks held still within 10 %, resident size within 25 %): blocks "
+                             << blocksBefore << " -> " << blocks << ", resident " << residentBefore << " -> "
+                             << resident);
         CHECK_THAT(StartUrlApp_HostUrlsForTest().size() <= START_URL_APP_URLS_KEPT, "the start-URL application keeps the latest URLs for the tests");
         // The navigations' lines are folded: the log stays small and counts
         // what it left out.
