@@ -7,6 +7,7 @@
 
 #include "kavo_ports.h"
 #include "SimOS.h"
+#include "SimStatusCounters.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "host/thread.h"
@@ -340,6 +341,10 @@ void kavo_idle_wait() {
     if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) return;
     idle_sleeping.store(true);
     timing_stopped.store(false);
+    // Every task waits and nothing is pending: the phone has carried out all
+    // it was given (the runtime's key presses wait for this). Under the lock,
+    // so no handler starts before the report.
+    SimPhoneAtRest();
     lock.unlock();
 
     bool timing = true;
