@@ -341,11 +341,11 @@ void kavo_idle_wait() {
     if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) return;
     idle_sleeping.store(true);
     timing_stopped.store(false);
-    // Every task waits and nothing is pending: the phone has carried out all
-    // it was given (the runtime's key presses wait for this). Under the lock,
-    // so no handler starts before the report.
-    SimPhoneAtRest();
     lock.unlock();
+    // Every task waits and nothing is pending: the phone has carried out all
+    // it was given (the runtime's key presses wait for this). No task runs
+    // before this thread goes on.
+    SimPhoneAtRest();
 
     bool timing = true;
     // Set once a handler run on this thread has ended the wait: the commands

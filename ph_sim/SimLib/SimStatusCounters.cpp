@@ -1,5 +1,6 @@
 #include "SimStatusCounters.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,16 +26,20 @@ std::atomic<std::int32_t> g_phoneIdle{1};
 constexpr std::uint16_t kDeviceInfoEvent = 0xDB56;
 constexpr std::uint8_t kClearKey = 15;
 constexpr std::uint32_t kCheckDelayMs = 200;
+constexpr std::chrono::milliseconds kPress{600};
+constexpr std::chrono::milliseconds kRelease{200};
 constexpr std::chrono::milliseconds kBudget{5000};
 
 // The phone's moments of rest, as its idle wait reports them: how many, and
 // the last one at which the keyboard mailbox was empty (every key posted
-// before it read, and all the phone did for them done).
+// before it read, and all the phone did for them done). The mailbox is
+// looked at only while a key waits to be carried out.
 struct Rest {
     std::mutex lock;
     std::condition_variable reported;
     std::uint64_t count = 0;
     std::uint64_t keysDone = 0;
+    unsigned waiting = 0;
 };
 Rest& PhoneRest() {
     static Rest rest;
@@ -47,16 +52,17 @@ bool KeyboardEmpty() {
 }
 
 // Posts the clear key's press or release and waits until the phone has read
-// it and come to rest after it; false when that did not come by `deadline`
-// (the key is posted either way).
-bool ClearKeyCarriedOut(int pressed, std::chrono::steady_clock::time_point deadline) {
+// it and come to rest after it; false when that did not come by `limit`.
+bool ClearKeyCarriedOut(int pressed, std::chrono::steady_clock::time_point limit) {
+    SimKeyPost(kClearKey, pressed);
     Rest& rest = PhoneRest();
     std::unique_lock<std::mutex> lock(rest.lock);
-    // Posted under the lock: a rest counted after `before` looked at the
-    // mailbox with the key in it.
-    const std::uint64_t before = rest.count;
-    SimKeyPost(kClearKey, pressed);
-    return rest.reported.wait_until(lock, deadline, [&] { return rest.keysDone > before; });
+    // A rest counted after this looked at the mailbox after the post.
+    const std::uint64_t after = rest.count;
+    ++rest.waiting;
+    const bool done = rest.reported.wait_until(lock, limit, [&] { return rest.keysDone > after; });
+    --rest.waiting;
+    return done;
 }
 
 std::atomic<std::int32_t>* Set(SimCounterSet set) { return set == SimCounterSet::Browser ? g_browser : g_java; }
@@ -136,10 +142,17 @@ std::int32_t SimPhoneIdle() { return g_phoneIdle.load(); }
 
 void SimPhoneAtRest() {
     Rest& rest = PhoneRest();
+    std::uint64_t moment = 0;
     {
         std::lock_guard<std::mutex> lock(rest.lock);
-        ++rest.count;
-        if (KeyboardEmpty()) rest.keysDone = rest.count;
+        moment = ++rest.count;
+        if (rest.waiting == 0) return;
+    }
+    // Outside the lock: the look may stop this thread at a task checkpoint.
+    if (!KeyboardEmpty()) return;
+    {
+        std::lock_guard<std::mutex> lock(rest.lock);
+        rest.keysDone = std::max(rest.keysDone, moment);
     }
     rest.reported.notify_all();
 }
@@ -158,24 +171,27 @@ int QLNSDK_CancelApp() {
             return 0;
         }
     }
-    // Each press goes in as the user's would, down and then up, each once the
-    // phone has carried out the one before: by then its screen report has
-    // said whether it is idle. A press that left the screen as it was will
-    // not be followed by one that changes it: the application in front takes
-    // the clear key for something else (the browser's page does), and the
-    // phone stays where it is.
-    const auto deadline = std::chrono::steady_clock::now() + kBudget;
+    // Each press goes in as the user's would, down and then up, the next
+    // once the phone has carried out the one before: by then its screen
+    // report has said whether it is idle. A press that left the screen as it
+    // was will not be followed by one that changes it: the application in
+    // front takes the clear key for something else (the browser's page
+    // does), and the phone stays where it is. A phone that does not come to
+    // rest (a task that keeps running) gets the keys at the pace of a hand,
+    // held 600 ms and 200 ms apart, until the budget is spent.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kBudget;
     const char* outcome = "*STILL BUSY*";
     for (;;) {
+        if (Clock::now() >= deadline) break;
         const std::uint64_t frames = SimDisplayFrameChanges();
-        const bool down = ClearKeyCarriedOut(1, deadline);
-        const bool up = ClearKeyCarriedOut(0, deadline);
-        if (!down || !up) break;
+        const bool down = ClearKeyCarriedOut(1, std::min(Clock::now() + kPress, deadline));
+        const bool up = ClearKeyCarriedOut(0, std::min(Clock::now() + kRelease, deadline));
         if (SimPhoneIdle()) {
             outcome = "idle";
             break;
         }
-        if (SimDisplayFrameChanges() == frames) {
+        if (down && up && SimDisplayFrameChanges() == frames) {
             outcome = "*STILL BUSY* (the clear key changed nothing)";
             break;
         }
@@ -193,4 +209,5 @@ void SimStatusCountersResetForTest() {
     Rest& rest = PhoneRest();
     std::lock_guard<std::mutex> lock(rest.lock);
     rest.count = rest.keysDone = 0;
+    rest.waiting = 0;
 }
