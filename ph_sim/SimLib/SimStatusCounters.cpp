@@ -26,8 +26,6 @@ std::atomic<std::int32_t> g_phoneIdle{1};
 constexpr std::uint16_t kDeviceInfoEvent = 0xDB56;
 constexpr std::uint8_t kClearKey = 15;
 constexpr std::uint32_t kCheckDelayMs = 200;
-constexpr std::chrono::milliseconds kPress{600};
-constexpr std::chrono::milliseconds kRelease{200};
 constexpr std::chrono::milliseconds kBudget{5000};
 
 // The phone's moments of rest, as its idle wait reports them: how many, and
@@ -177,21 +175,20 @@ int QLNSDK_CancelApp() {
     // was will not be followed by one that changes it: the application in
     // front takes the clear key for something else (the browser's page
     // does), and the phone stays where it is. A phone that does not come to
-    // rest (a task that keeps running) gets the keys at the pace of a hand,
-    // held 600 ms and 200 ms apart, until the budget is spent.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + kBudget;
+    // rest within the budget gets no further press; its release goes in all
+    // the same.
+    const auto deadline = std::chrono::steady_clock::now() + kBudget;
     const char* outcome = "*STILL BUSY*";
     for (;;) {
-        if (Clock::now() >= deadline) break;
         const std::uint64_t frames = SimDisplayFrameChanges();
-        const bool down = ClearKeyCarriedOut(1, std::min(Clock::now() + kPress, deadline));
-        const bool up = ClearKeyCarriedOut(0, std::min(Clock::now() + kRelease, deadline));
+        const bool down = ClearKeyCarriedOut(1, deadline);
+        const bool up = ClearKeyCarriedOut(0, deadline);
         if (SimPhoneIdle()) {
             outcome = "idle";
             break;
         }
-        if (down && up && SimDisplayFrameChanges() == frames) {
+        if (!down || !up) break;
+        if (SimDisplayFrameChanges() == frames) {
             outcome = "*STILL BUSY* (the clear key changed nothing)";
             break;
         }

@@ -1,7 +1,7 @@
 // The application cancel before a host's load: the clear key pressed and
 // released until the phone reports idle, each key once the phone has taken it
-// and come to rest; no press more once one left the screen as it was; at a
-// hand's pace while the phone does not come to rest.
+// and come to rest; no press more once one left the screen as it was, or
+// once the phone did not come to rest within the budget.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,16 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Script{"TwoChangesThenNothing", false, 2, false, 3, false}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
-// No phone comes to rest: the keys go at a hand's pace until the budget is
-// spent, each press followed by its release, so that no clear key stays held.
-TEST_F(CancelAppWithoutPhoneTest, WithoutARestTheKeysGoAtAHandsPaceAndEachPressIsReleased) {
+// No phone comes to rest: the cancel ends at its budget after one press,
+// and the release follows the press all the same, so that no clear key stays
+// held.
+TEST_F(CancelAppWithoutPhoneTest, WithoutARestOnePressIsReleasedAndTheCancelEnds) {
     SimSetPhoneIdle(0);
     EXPECT_EQ(QLNSDK_CancelApp(), 0);
-    const Keys keys = KeyboardMessages();
-    ASSERT_GE(keys.size(), 2u);
-    ASSERT_LE(keys.size(), 2u * 7);  // 600 ms down and 200 ms up within 5 s
-    EXPECT_EQ(keys, Presses(static_cast<int>(keys.size() / 2)));
-    EXPECT_EQ(keys.size() % 2, 0u);
+    EXPECT_EQ(KeyboardMessages(), Presses(1));
     EXPECT_EQ(SimPhoneIdle(), 0);
 }
 
