@@ -28,16 +28,16 @@ constexpr std::uint8_t kClearKey = 15;
 constexpr std::uint32_t kCheckDelayMs = 200;
 constexpr std::chrono::milliseconds kBudget{5000};
 
-// The phone's moments of rest, as its idle wait reports them: how many, and
-// the last one at which the keyboard mailbox was empty (every key posted
-// before it read, and all the phone did for them done). The mailbox is
-// looked at only while a key waits to be carried out.
+// The phone's moments of rest while a key waits to be carried out, as its
+// idle wait reports them: how many, and the last one at which the keyboard
+// mailbox was empty (every key posted before it read, and all the phone did
+// for them done). While no key waits a report costs one load.
 struct Rest {
     std::mutex lock;
     std::condition_variable reported;
     std::uint64_t count = 0;
     std::uint64_t keysDone = 0;
-    unsigned waiting = 0;
+    std::atomic<unsigned> waiting{0};
 };
 Rest& PhoneRest() {
     static Rest rest;
@@ -56,10 +56,10 @@ bool ClearKeyCarriedOut(int pressed, std::chrono::steady_clock::time_point limit
     Rest& rest = PhoneRest();
     std::unique_lock<std::mutex> lock(rest.lock);
     // A rest counted after this looked at the mailbox after the post.
+    rest.waiting.fetch_add(1);
     const std::uint64_t after = rest.count;
-    ++rest.waiting;
     const bool done = rest.reported.wait_until(lock, limit, [&] { return rest.keysDone > after; });
-    --rest.waiting;
+    rest.waiting.fetch_sub(1);
     return done;
 }
 
@@ -140,11 +140,11 @@ std::int32_t SimPhoneIdle() { return g_phoneIdle.load(); }
 
 void SimPhoneAtRest() {
     Rest& rest = PhoneRest();
+    if (rest.waiting.load() == 0) return;
     std::uint64_t moment = 0;
     {
         std::lock_guard<std::mutex> lock(rest.lock);
         moment = ++rest.count;
-        if (rest.waiting == 0) return;
     }
     // Outside the lock: the look may stop this thread at a task checkpoint.
     if (!KeyboardEmpty()) return;
@@ -206,5 +206,5 @@ void SimStatusCountersResetForTest() {
     Rest& rest = PhoneRest();
     std::lock_guard<std::mutex> lock(rest.lock);
     rest.count = rest.keysDone = 0;
-    rest.waiting = 0;
+    rest.waiting.store(0);
 }
