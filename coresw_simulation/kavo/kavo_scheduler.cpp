@@ -7,6 +7,7 @@
 
 #include "kavo_ports.h"
 #include "SimOS.h"
+#include "SimStatusCounters.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "host/thread.h"
@@ -341,6 +342,10 @@ void kavo_idle_wait() {
     idle_sleeping.store(true);
     timing_stopped.store(false);
     lock.unlock();
+    // Every task waits and nothing is pending: the phone has carried out all
+    // it was given (the runtime's key presses wait for this). No task runs
+    // before this thread goes on.
+    SimPhoneAtRest();
 
     bool timing = true;
     // Set once a handler run on this thread has ended the wait: the commands

@@ -32,6 +32,7 @@ DisplayState& Display() {
 }
 
 std::atomic<std::uint8_t> g_light{0};
+std::atomic<std::uint64_t> g_frameChanges{0};
 std::atomic<SimHandle> g_keyboard{0};
 std::once_flag g_keyboardOnce;
 
@@ -54,10 +55,14 @@ void FrameUpdate(DisplayState& d, std::uint16_t depth, const std::uint8_t* pixel
             return;
         }
         SimFrameBitmapStore(d.frame, pixels);
+        g_frameChanges.fetch_add(1);
     } else {
         const bool same = SimFrameBitmapEquals(d.frame, kWidth, kHeight, depth, pixels) != 0;
         if (same && (factor == d.lastFactor || !SimSimulateLight())) return;
-        if (!same) SimFrameBitmapStore(d.frame, pixels);
+        if (!same) {
+            SimFrameBitmapStore(d.frame, pixels);
+            g_frameChanges.fetch_add(1);
+        }
     }
     CCommManager_DisplayChanged(d.frame, factor);
     d.lastFactor = factor;
@@ -134,6 +139,8 @@ void SimDisplayFrameReshow(float light) {
     if (d.frame) CCommManager_DisplayChanged(d.frame, light);
 }
 
+std::uint64_t SimDisplayFrameChanges() { return g_frameChanges.load(); }
+
 SimFrameBitmap* SimDisplayFrameGet() {
     DisplayState& d = Display();
     std::lock_guard<std::mutex> guard(d.lock);
@@ -187,4 +194,5 @@ void SimDisplayPortResetForTest() {
     d.port = 0;
     d.lastFactor = 0.0f;
     g_light.store(0);
+    g_frameChanges.store(0);
 }

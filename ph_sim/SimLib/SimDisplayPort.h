@@ -30,6 +30,8 @@ void SimDisplayFrameSubmit(const void* frame);
 // Reports the current frame again with the light factor (nothing before the
 // first frame).
 void SimDisplayFrameReshow(float light);
+// Frames whose pixels differed from the one before (the first frame counts).
+std::uint64_t SimDisplayFrameChanges();
 // The frame the display port holds (null before the first frame). Only for
 // the display's own thread and tests.
 SimFrameBitmap* SimDisplayFrameGet();

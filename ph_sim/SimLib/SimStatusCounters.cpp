@@ -1,10 +1,15 @@
 #include "SimStatusCounters.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "SimCommManager.h"
 #include "SimDisplayPort.h"
 #include "SimHostBridge.h"
+#include "SimOS.h"
 #include "SimPhoneServices.h"
 #include "SimTrace.h"
 #include "host/thread.h"
@@ -21,9 +26,42 @@ std::atomic<std::int32_t> g_phoneIdle{1};
 constexpr std::uint16_t kDeviceInfoEvent = 0xDB56;
 constexpr std::uint8_t kClearKey = 15;
 constexpr std::uint32_t kCheckDelayMs = 200;
-constexpr std::uint32_t kPressMs = 600;
-constexpr std::uint32_t kReleaseMs = 200;
-constexpr std::uint32_t kBudgetMs = 5000;
+constexpr std::chrono::milliseconds kBudget{5000};
+
+// The phone's moments of rest while a key waits to be carried out, as its
+// idle wait reports them: how many, and the last one at which the keyboard
+// mailbox was empty (every key posted before it read, and all the phone did
+// for them done). While no key waits a report costs one load.
+struct Rest {
+    std::mutex lock;
+    std::condition_variable reported;
+    std::uint64_t count = 0;
+    std::uint64_t keysDone = 0;
+    std::atomic<unsigned> waiting{0};
+};
+Rest& PhoneRest() {
+    static Rest rest;
+    return rest;
+}
+
+bool KeyboardEmpty() {
+    const SimHandle mbox = SimKeyboardMailbox();
+    return !mbox || OSMboxPeek(mbox, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != SIM_OK;
+}
+
+// Posts the clear key's press or release and waits until the phone has read
+// it and come to rest after it; false when that did not come by `limit`.
+bool ClearKeyCarriedOut(int pressed, std::chrono::steady_clock::time_point limit) {
+    SimKeyPost(kClearKey, pressed);
+    Rest& rest = PhoneRest();
+    std::unique_lock<std::mutex> lock(rest.lock);
+    // A rest counted after this looked at the mailbox after the post.
+    rest.waiting.fetch_add(1);
+    const std::uint64_t after = rest.count;
+    const bool done = rest.reported.wait_until(lock, limit, [&] { return rest.keysDone > after; });
+    rest.waiting.fetch_sub(1);
+    return done;
+}
 
 std::atomic<std::int32_t>* Set(SimCounterSet set) { return set == SimCounterSet::Browser ? g_browser : g_java; }
 
@@ -100,35 +138,62 @@ void SimPaintDelay() {
 void SimSetPhoneIdle(std::int32_t value) { g_phoneIdle.store(value); }
 std::int32_t SimPhoneIdle() { return g_phoneIdle.load(); }
 
-int QLNSDK_CancelApp() {
-    std::uint32_t elapsed = 0;
-    std::uint32_t checkDelay = kCheckDelayMs;
-    bool wasIdle = false;
-    bool idleAtEnd = false;
-    for (;;) {
-        // Check: a phone that stays idle over the check delay is done.
-        if (SimPhoneIdle()) {
-            host::sleep_ms(checkDelay);
-            if (SimPhoneIdle()) {
-                elapsed += checkDelay;
-                idleAtEnd = true;
-                break;
-            }
-            if (wasIdle) elapsed = 0;
-        } else if (wasIdle) {
-            elapsed = 0;
-        }
-        if (elapsed >= kBudgetMs) break;
-        SimKeyPost(kClearKey, 1);
-        host::sleep_ms(kPressMs);
-        elapsed += kPressMs;
-        wasIdle = SimPhoneIdle() != 0;
-        checkDelay = wasIdle ? 0 : kCheckDelayMs;
-        SimKeyPost(kClearKey, 0);
-        host::sleep_ms(kReleaseMs);
-        elapsed += kReleaseMs;
+void SimPhoneAtRest() {
+    Rest& rest = PhoneRest();
+    if (rest.waiting.load() == 0) return;
+    std::uint64_t moment = 0;
+    {
+        std::lock_guard<std::mutex> lock(rest.lock);
+        moment = ++rest.count;
     }
-    SimErrorPrintf("QLNSDK_CancelApp() %s after %u milliseconds\n", idleAtEnd ? "idle" : "*STILL BUSY*", elapsed);
+    // Outside the lock: the look may stop this thread at a task checkpoint.
+    if (!KeyboardEmpty()) return;
+    {
+        std::lock_guard<std::mutex> lock(rest.lock);
+        rest.keysDone = std::max(rest.keysDone, moment);
+    }
+    rest.reported.notify_all();
+}
+
+int QLNSDK_CancelApp() {
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return static_cast<unsigned>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    // A phone that stays idle over the check delay is done.
+    if (SimPhoneIdle()) {
+        host::sleep_ms(kCheckDelayMs);
+        if (SimPhoneIdle()) {
+            SimErrorPrintf("QLNSDK_CancelApp() idle after %u milliseconds\n", elapsed());
+            return 0;
+        }
+    }
+    // Each press goes in as the user's would, down and then up, the next
+    // once the phone has carried out the one before: by then its screen
+    // report has said whether it is idle. A press that left the screen as it
+    // was will not be followed by one that changes it: the application in
+    // front takes the clear key for something else (the browser's page
+    // does), and the phone stays where it is. A phone that does not come to
+    // rest within the budget gets no further press; its release goes in all
+    // the same.
+    const auto deadline = std::chrono::steady_clock::now() + kBudget;
+    const char* outcome = "*STILL BUSY*";
+    for (;;) {
+        const std::uint64_t frames = SimDisplayFrameChanges();
+        const bool down = ClearKeyCarriedOut(1, deadline);
+        const bool up = ClearKeyCarriedOut(0, deadline);
+        if (SimPhoneIdle()) {
+            outcome = "idle";
+            break;
+        }
+        if (!down || !up) break;
+        if (SimDisplayFrameChanges() == frames) {
+            outcome = "*STILL BUSY* (the clear key changed nothing)";
+            break;
+        }
+    }
+    SimErrorPrintf("QLNSDK_CancelApp() %s after %u milliseconds\n", outcome, elapsed());
     return 0;
 }
 
@@ -138,4 +203,8 @@ void SimStatusCountersResetForTest() {
     g_javaHeapSize.store(0);
     g_paintDelay.store(0);
     g_phoneIdle.store(1);
+    Rest& rest = PhoneRest();
+    std::lock_guard<std::mutex> lock(rest.lock);
+    rest.count = rest.keysDone = 0;
+    rest.waiting.store(0);
 }

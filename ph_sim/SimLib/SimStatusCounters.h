@@ -54,8 +54,14 @@ void SimPaintDelay();
 
 void SimSetPhoneIdle(std::int32_t value);
 std::int32_t SimPhoneIdle();
-// Brings the phone back to its idle screen with the clear key; returns 0.
+// The phone at rest: its idle task found every phone task waiting and
+// nothing left to run. Called by the phone's idle wait, on the idle task's
+// thread, while no phone task can run.
+void SimPhoneAtRest();
+// Brings the phone back to its idle screen with the clear key, pressed until
+// the phone reports idle, a press leaves its screen as it was, or 5 s have
+// gone; returns 0.
 int QLNSDK_CancelApp();
 
-// Test hook: counters, delay and idle flag back to their state at load.
+// Test hook: counters, delay, idle flag and rests back to their state at load.
 void SimStatusCountersResetForTest();

@@ -362,9 +362,10 @@ final class BrowserRoad {
                               + "[\"tags\", \"hot\"], [\"size\", \"M\"], [\"go\", \"Send\"]]";
         BootTest.check(sent("GET", chosen), "the chosen options sent by GET: " + chosen);
 
-        // The host opens another page while the select list is open: the
-        // phone is first brought back to its idle screen (the list closed
-        // unanswered), then the new page comes.
+        // The host opens another page while the select list is open: its
+        // clear key first closes the list unanswered (the page under it
+        // takes the next press without a change, so the presses end there),
+        // then the new page comes.
         openForm("form.html", skipped);
         presses(KEY_DOWN, TO_CITY);
         press(KEY_SELECT);
@@ -373,7 +374,8 @@ final class BrowserRoad {
         BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the select list is open");
         BootTest.expectDisplay(golden("next.png"));
 
-        // Last: the same with the editor, four digits typed.
+        // Last: the same with the editor, four digits typed: the clear
+        // presses take them and close it.
         openForm("form.html", skipped);
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_editor.png"));
