@@ -219,8 +219,22 @@ void StoreReply(const Bytes& reply) {
     });
 }
 
-void NetworkReleases() {
-    const std::size_t from = csp::Kept().size();
+// The remote party answers the call `initiated` announced, then the
+// network releases it. (Released unanswered, the call has failed: the GSM
+// call server keeps its number in the repeat-call list, a block, and starts
+// the list's timer, whose record takes the framework's first block of timer
+// records. They stay, as they should, and the case's blocks would not all
+// come back.)
+void AnsweredThenReleased(const csp::Got& initiated) {
+    ASSERT_GE(initiated.bytes.size(), 3u);
+    std::size_t from = csp::Kept().size();
+    csp::Press(11);
+    const auto got = csp::Until(from, 0x0103);
+    const csp::Got* connected = csp::Find(got, 0x0103);
+    ASSERT_NE(connected, nullptr);
+    ASSERT_GE(connected->bytes.size(), 3u);
+    EXPECT_EQ(connected->bytes[2], initiated.bytes[2]);  // the call id
+    from = csp::Kept().size();
     csp::Press(15);
     csp::Until(from, 0x010C);
 }
@@ -249,7 +263,7 @@ void CallControlPc() {
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(setups[0], (Bytes{3, 0x81, 0x21, 0x43}));
     EXPECT_EQ(Envelopes(), 1u);
-    NetworkReleases();
+    AnsweredThenReleased(*initiated);
 
     // "Not allowed": the request is refused 0xA0, the network gets nothing.
     StoreReply({0x01, 0x00});
@@ -274,7 +288,7 @@ void CallControlPc() {
     EXPECT_EQ(csp::NumberOf(emergency->bytes, 4), "112");
     EXPECT_EQ(Envelopes(), 2u);
     EXPECT_EQ(Setups().size(), 2u);
-    NetworkReleases();
+    AnsweredThenReleased(*emergency);
     BlocksBack();
 }
 
