@@ -187,10 +187,12 @@ protected:
 
 TEST_F(FloodTest, ANavigateFloodLeavesNoMemoryBehind) {
     // The resident size tells what is kept only when freed memory is used
-    // again: the child's address checker keeps none aside.
+    // again: the child's address checker keeps none aside, neither freed
+    // heap memory nor the frames of returned functions (the threads' fake
+    // stacks grow the resident size by tens of megabytes over the flood).
     const char* options = std::getenv("ASAN_OPTIONS");
     const std::string quarantine = std::string(options ? options : "") + (options && *options ? ":" : "") +
-                                   "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+                                   "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_stack_use_after_return=0";
     ::setenv("ASAN_OPTIONS", quarantine.c_str(), 1);
     EXPECT_EXIT(NavigateFloodChild(), ::testing::ExitedWithCode(0), "");
     if (options) ::setenv("ASAN_OPTIONS", options, 1);
