@@ -7,6 +7,8 @@
 #include "sim_apdu_capture.h"
 #include "simatk_window_support.h"
 
+#include <future>
+
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
 // test preset's options replace these and check for leaks with the
 // suppressions of scripts/lsan.supp.
@@ -884,6 +886,42 @@ TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {
             host::exit_now(started && running && !UIWindowFrame() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- The harness's bounds ----
+
+// A call that never returns ends the child once the wait bound has run
+// out, and a child still running at its own bound ends itself: either way
+// the case fails with what it waited for and the failures noted before,
+// instead of running into CTest's timeout, which shows nothing of the
+// child. (The bounds are shortened here.)
+TEST_F(WindowTest, TheChildEndsWithWhatItWaitedForOnceAWaitOrTheCaseRunsOutOfTime) {
+    EXPECT_EXIT(
+        {
+            g_waitBoundMs = 1000;
+            PowerOnChild([] {
+                CHECK_THAT(false, "noted before");
+                std::promise<void> never;
+                OnRuntimeThread([&] { never.get_future().wait(); });
+            });
+        },
+        ::testing::ExitedWithCode(1),
+        "FAILED [0-9]+: noted before\n"
+        "FAILED the call on a runtime thread did not return within 1 s \\(the check begun last: line [0-9]+, "
+        "false\\)\n$");
+    EXPECT_EXIT(
+        {
+            g_childBoundMs = 2000;
+            PowerOnChild([] {
+                CHECK_THAT(false, "noted before");
+                CHECK_THAT(PumpUntil([] { return false; }), "never");
+            });
+        },
+        ::testing::ExitedWithCode(1),
+        "FAILED [0-9]+: noted before\n"
+        "FAILED the case did not end within 2 s, waiting for the power-on with the window; within it the "
+        "scenario; within it a condition \\(the check begun last: line [0-9]+, PumpUntil\\(\\[\\] \\{ "
+        "return false; \\}\\)\\)\n$");
 }
 
 }  // namespace
