@@ -404,6 +404,25 @@ inline bool UiAtRest() {
     return quiet == 2;
 }
 
+// Whether the phone has drawn the last of its start-up on the idle screen.
+// The SIM server sends the indication that the card's information is read
+// once the card's start-up job has read the card's files, at a time of its
+// own (after the registration on a loaded machine; while the phone's start
+// is not complete it holds a copy of it back until it is); the operator
+// name application then reads the card's services and the names again
+// and redraws the name lines, with the UI task at rest while it waits for
+// the answers. So: the indication sent (queued for the UI task), the UI
+// task at rest (it has taken the indication), the name application done
+// with its reads, and the UI task at rest again (the redraw flushed).
+inline bool StartUpDrawn() {
+    Waiting waiting("the card's information on the idle screen");
+    if (!PumpUntil([] { return (InPhone(CardInformationShown) & kCardInformationSent) != 0; })) return false;
+    if (!UiAtRest()) return false;
+    if (!PumpUntil([] { return InPhone(CardInformationShown) == (kCardInformationSent | kOperatorNamesIdle); }))
+        return false;
+    return UiAtRest();
+}
+
 inline bool Running() {
     std::lock_guard<std::mutex> lock(g_bridge->lock);
     return std::find(g_bridge->states.begin(), g_bridge->states.end(), SIM_DEVICE_RUNNING) != g_bridge->states.end();

@@ -306,11 +306,12 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
                    "the LCD shows the phone's first screen, not the loading text");
         CHECK_THAT(UiAtRest(), "the UI task comes to rest");
         // The phone registers meanwhile and shows the network on its idle
-        // screen: the pictures below are drawn once it has, so that no
-        // redraw of the idle screen comes between them and the LCD.
+        // screen, and the card's information redraws the network's name:
+        // the pictures below are drawn once both have, so that no redraw of
+        // the idle screen comes between them and the LCD.
         const std::string registered = LcdBecomes(view, "idle_registered");
         CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
-        CHECK_THAT(UiAtRest(), "the UI task comes to rest on the registered idle screen");
+        CHECK_THAT(StartUpDrawn(), "the card's information shown on the idle screen, the UI task at rest");
         CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
 
         const unsigned long asserts = host::assert_report_count();
