@@ -1,6 +1,7 @@
 #include "phone_display_routines.h"
 
 #include "InCallApp.h"
+#include "colour_ond_app.h"
 #include "gdi.h"
 #include "simatk_call_module.h"
 #include "hw_kbd.h"
@@ -11,6 +12,7 @@
 #include "kavo_ports.h"
 #include "kavo_start.h"
 #include "panel_server.h"
+#include "sim_server.h"
 #include "tasks.h"
 
 std::uint16_t TestPicture(int x, int y) {
@@ -72,6 +74,17 @@ std::uint16_t ScanKeys(KavoNOS_RPCMsg*) {
 std::uint16_t Nothing(KavoNOS_RPCMsg*) { return 1; }
 
 std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(ui_event_post(UI_EVENT_IGNORED)); }
+
+std::uint16_t CardInformationShown(KavoNOS_RPCMsg*) {
+    const SIM_Server* server = sim_srv_server();
+    const colour_ondApplication* names = colour_ondApplication_get();
+    std::uint16_t shown = 0;
+    if (server->state == SIM_SRV_STATE_READY && server->card_identity != 0 && server->sending_enabled &&
+        ReqMsgQueue_Count(server->outgoing) == 0)
+        shown |= kCardInformationSent;
+    if (names && names->wait == COLOUR_OND_IDLE) shown |= kOperatorNamesIdle;
+    return shown;
+}
 
 unsigned long UiUpdateCycles() { return PanelServer_cycle_count(); }
 unsigned long UiFlushes() { return PanelServer_flush_count(); }

@@ -30,6 +30,18 @@ std::uint16_t ScanKeys(KavoNOS_RPCMsg*);
 std::uint16_t Nothing(KavoNOS_RPCMsg*);
 // Posts the UI task an event it ignores, which makes it run an update cycle.
 std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*);
+// How far the card's information has reached the idle screen. Bit 0 once
+// the SIM server has sent the indication that the card's information is
+// read: the server is ready, it has taken the end of the card's start-up
+// job (the card identity is known then; the indication goes out just
+// before) and has sent what it held back (until the phone's start is
+// complete it holds a copy of that indication back). Bit 1 while the
+// operator name application waits for no answer (after that indication it
+// reads the card's services and the names again and redraws the name
+// lines).
+constexpr std::uint16_t kCardInformationSent = 1;
+constexpr std::uint16_t kOperatorNamesIdle = 2;
+std::uint16_t CardInformationShown(KavoNOS_RPCMsg*);
 
 // The panel server's update cycles and flushes so far.
 unsigned long UiUpdateCycles();

@@ -31,14 +31,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -153,6 +158,67 @@ inline std::vector<std::pair<int, int>> TakeChars() {
     return std::exchange(g_chars, {});
 }
 
+// ---- the child's bounds ----
+// CTest ends a case after 240 s (TIMEOUT in CMakeLists.txt), and a death
+// test's child killed with its parent shows nothing of what it noted. So
+// every wait below is bounded, and so is their sum: a child still running
+// after g_childBoundMs ends itself with its failures so far and what it was
+// waiting for. (The harness's own case shortens them.)
+inline int g_childBoundMs = 180000;
+inline int g_waitBoundMs = 60000;
+constexpr int kHostCallBoundMs = 10000;
+
+// What the child waits for at the moment, the outermost first. Waits are
+// made on the window's thread only, so they nest.
+inline std::mutex g_waitsLock;
+inline std::vector<std::string> g_waits;
+
+class Waiting {
+public:
+    explicit Waiting(std::string what) {
+        std::lock_guard<std::mutex> lock(g_waitsLock);
+        g_waits.push_back(std::move(what));
+    }
+    ~Waiting() {
+        std::lock_guard<std::mutex> lock(g_waitsLock);
+        g_waits.pop_back();
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
+
+// The waits, and the check of the scenario begun last (a wait's own call
+// names no line: the scenario is an argument of EXPECT_EXIT).
+inline std::string WaitingFor() {
+    std::lock_guard<std::mutex> lock(g_waitsLock);
+    std::string text;
+    for (const std::string& w : g_waits) text += (text.empty() ? "" : "; within it ") + w;
+    return (text.empty() ? "nothing the harness knows of" : text) + " (" + LastCheckText() + ")";
+}
+
+// Ends the child at once with the failures so far and `why`: a thread still
+// runs what was waited for (with the caller's frame), so the scenario cannot
+// go on, and the leak check would only list what that thread holds.
+[[noreturn]] inline void AbandonChild(const std::string& why) {
+    const std::string text = FailuresText() + "FAILED " + why + "\n";
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(2, text.data() + at, text.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    ::_exit(1);
+}
+
+// The bound of the whole child (above), on a thread of its own.
+inline void StartChildBound() {
+    const int bound = g_childBoundMs;
+    std::thread([bound] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(bound));
+        AbandonChild("the case did not end within " + std::to_string(bound / 1000) + " s, waiting for " +
+                     WaitingFor());
+    }).detach();
+}
+
 // ---- the child's scenario ----
 inline std::function<void()> g_scenario;
 inline FakeHostBridge* g_bridge = nullptr;
@@ -164,29 +230,57 @@ inline std::string Hex(QRgb c) {
 }
 
 inline void RunScenarioHook() {
-    g_scenario();
+    {
+        Waiting waiting("the scenario");
+        g_scenario();
+    }
+    Waiting waiting("the window's close and the simulation's shutdown");
     UIWindowFrame()->close();
 }
 
-// Runs on a thread of its own, as the runtime's tasks do.
+// Runs on a thread of its own, as the runtime's tasks do; the window's
+// thread waits for it. A call that has not returned within the wait bound
+// (a minute) ends the child.
 template <typename Fn>
 inline void OnRuntimeThread(Fn fn) {
-    std::thread(fn).join();
+    struct Call {
+        std::mutex lock;
+        std::condition_variable returned;
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
+    Waiting waiting("a call on a runtime thread");
+    std::thread thread([call, &fn] {
+        fn();
+        std::lock_guard<std::mutex> lock(call->lock);
+        call->done = true;
+        call->returned.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(call->lock);
+        if (!call->returned.wait_for(lock, std::chrono::milliseconds(g_waitBoundMs), [&] { return call->done; }))
+            AbandonChild("the call on a runtime thread did not return within " +
+                         std::to_string(g_waitBoundMs / 1000) + " s (" + LastCheckText() + ")");
+    }
+    thread.join();
 }
 
 // A host thread whose call waits for the window's thread: the window keeps
-// handling events until the call has returned (up to 10 s).
+// handling events until the call has returned. True once it has; a call
+// that has not within 10 s ends the child.
 template <typename Fn>
 inline bool OnHostThreadPumping(Fn fn) {
     std::atomic<bool> done{false};
+    Waiting waiting("a call on a host thread");
     std::thread thread([&] {
         fn();
         done.store(true);
     });
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kHostCallBoundMs);
     while (!done.load() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done.load()) AbandonChild("the call on a host thread did not return within 10 s (" + LastCheckText() + ")");
     thread.join();
-    return done.load();
+    return true;
 }
 
 inline void Click(QWidget* view, QPoint at) {
@@ -210,7 +304,8 @@ inline void Key(QWidget* view, int key, Qt::KeyboardModifiers modifiers, const Q
 // Keeps the window handling events until `done` holds, up to a minute.
 template <typename Pred>
 inline bool PumpUntil(Pred done) {
-    QDeadlineTimer deadline(60000);
+    Waiting waiting("a condition");
+    QDeadlineTimer deadline(g_waitBoundMs);
     while (!done()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -219,17 +314,29 @@ inline bool PumpUntil(Pred done) {
 }
 
 // Runs a routine inside the phone (on KAVORPC_TASK) from a host thread while
-// the window keeps handling events; its result.
+// the window keeps handling events; its result. A routine that has not
+// returned within the wait bound is a failure of its own, and the result is
+// KAVO_RPC_FAILED (the gateway may wait for the phone without end: its
+// thread is left to it).
 inline std::uint16_t InPhone(KavoNOS_RPCFunction routine) {
-    std::atomic<bool> done{false};
-    std::uint16_t result = KAVO_RPC_FAILED;
-    std::thread caller([&] {
-        result = KavoNOS_RPC(routine, 0, 0, 0);
-        done.store(true);
+    struct Call {
+        std::atomic<bool> done{false};
+        std::uint16_t result = KAVO_RPC_FAILED;
+    };
+    auto call = std::make_shared<Call>();
+    Waiting waiting("a routine in the phone");
+    std::thread caller([call, routine] {
+        call->result = KavoNOS_RPC(routine, 0, 0, 0);
+        call->done.store(true);
     });
-    PumpUntil([&] { return done.load(); });
+    if (!PumpUntil([&] { return call->done.load(); })) {
+        caller.detach();
+        NoteFailure("the routine in the phone did not return within " + std::to_string(g_waitBoundMs / 1000) +
+                    " s (" + LastCheckText() + ")");
+        return KAVO_RPC_FAILED;
+    }
     caller.join();
-    return result;
+    return call->result;
 }
 
 // The LCD rectangle at the default scale.
@@ -276,6 +383,7 @@ inline std::string GoldenMismatch(const QImage& shown, const std::string& name, 
 // Waits (a minute at most) until the LCD shows the golden picture; the
 // mismatch at the end, or "".
 inline std::string LcdBecomes(PhoneView* view, const std::string& name, const std::string& folder = R740_GOLDEN_DIR) {
+    Waiting waiting("the LCD to show " + name);
     PumpUntil([&] { return GoldenMismatch(LcdShown(view), name, false, folder).empty(); });
     return GoldenMismatch(LcdShown(view), name, true, folder);
 }
@@ -284,6 +392,7 @@ inline std::string LcdBecomes(PhoneView* view, const std::string& name, const st
 // event flushes nothing, twice in a row (the services open their panels one
 // after another while the phone starts).
 inline bool UiAtRest() {
+    Waiting waiting("the UI task to come to rest");
     int quiet = 0;
     for (int round = 0; round < 400 && quiet < 2; ++round) {
         const unsigned long flushes = UiFlushes();
@@ -293,6 +402,25 @@ inline bool UiAtRest() {
         quiet = UiFlushes() == flushes ? quiet + 1 : 0;
     }
     return quiet == 2;
+}
+
+// Whether the phone has drawn the last of its start-up on the idle screen.
+// The SIM server sends the indication that the card's information is read
+// once the card's start-up job has read the card's files, at a time of its
+// own (after the registration on a loaded machine; while the phone's start
+// is not complete it holds a copy of it back until it is); the operator
+// name application then reads the card's services and the names again
+// and redraws the name lines, with the UI task at rest while it waits for
+// the answers. So: the indication sent (queued for the UI task), the UI
+// task at rest (it has taken the indication), the name application done
+// with its reads, and the UI task at rest again (the redraw flushed).
+inline bool StartUpDrawn() {
+    Waiting waiting("the card's information on the idle screen");
+    if (!PumpUntil([] { return (InPhone(CardInformationShown) & kCardInformationSent) != 0; })) return false;
+    if (!UiAtRest()) return false;
+    if (!PumpUntil([] { return InPhone(CardInformationShown) == (kCardInformationSent | kOperatorNamesIdle); }))
+        return false;
+    return UiAtRest();
 }
 
 inline bool Running() {
@@ -309,7 +437,7 @@ inline void PowerOnChild(std::function<void()> scenario, bool phone = false, con
         const std::string dir = std::getenv("R740_TEST_SCRATCH");
         ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
         ::setenv("R740_HOME", home.c_str(), 1);
-        if (::chdir(dir.c_str()) != 0) g_failures.push_back("no scratch folder");
+        if (::chdir(dir.c_str()) != 0) NoteFailure("no scratch folder");
         SimPhoneEntrySet(kavo_phone_main);
     }
     FakeHostBridge bridge;
@@ -327,7 +455,11 @@ inline void PowerOnChild(std::function<void()> scenario, bool phone = false, con
     g_scenario = std::move(scenario);
     UIWindowSetStartHook(RunScenarioHook);
 
+    StartChildBound();
+    std::optional<Waiting> waiting;
+    waiting.emplace("the power-on with the window");
     const bool started = CUIApp_InitInstance();
+    waiting.reset();
     CHECK_THAT(started, "the start with the window returns true after the close");
     CHECK_THAT(SimShutdownCount() == 1, "one shutdown, got " << SimShutdownCount());
     CHECK_THAT(DeviceStateGet() == SIM_DEVICE_SHUT_DOWN, "device state 3 after the close");
@@ -341,6 +473,7 @@ inline void PowerOnChild(std::function<void()> scenario, bool phone = false, con
     TestFrame frame = MakeFrame();
     UIDisplayFrame(&frame, 2.0f);
     UIVibrationSet(1);
+    waiting.emplace("the child's end");
     FinishChild();
 }
 
@@ -358,6 +491,7 @@ protected:
 // The window's view once the phone has started in it, lit, at rest and on
 // its registered idle screen; a failed step is recorded as the test's.
 inline PhoneView* RegisteredIdleScreen() {
+    Waiting waiting("the registered idle screen");
     UIFrameReaderSet(nullptr);
     UIKeySinkSet(nullptr, nullptr);
     PhoneView* view = UIWindowView();
@@ -377,6 +511,9 @@ inline PhoneView* RegisteredIdleScreen() {
 // `taken` never held or the release was not seen.
 template <typename Pred>
 inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%04x", key);
+    Waiting waiting("key 0x" + std::string(name) + " of the matrix");
     for (std::uint8_t scan = 1; scan < 26; ++scan) {
         if (kbd_key_of_scan(scan) != key) continue;
         SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
@@ -400,6 +537,7 @@ inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
 // The first indication of the in-call screen with that message id heard
 // from the `from`th on, within a minute; empty when none came.
 inline std::vector<std::uint8_t> InCallHears(std::uint8_t id, std::size_t from = 0) {
+    Waiting waiting("the in-call screen to hear message " + std::to_string(id));
     std::vector<std::uint8_t> found;
     PumpUntil([&] {
         const auto heard = InCallHeard();

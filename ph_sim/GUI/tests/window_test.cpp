@@ -7,6 +7,8 @@
 #include "sim_apdu_capture.h"
 #include "simatk_window_support.h"
 
+#include <future>
+
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
 // test preset's options replace these and check for leaks with the
 // suppressions of scripts/lsan.supp.
@@ -304,11 +306,12 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
                    "the LCD shows the phone's first screen, not the loading text");
         CHECK_THAT(UiAtRest(), "the UI task comes to rest");
         // The phone registers meanwhile and shows the network on its idle
-        // screen: the pictures below are drawn once it has, so that no
-        // redraw of the idle screen comes between them and the LCD.
+        // screen, and the card's information redraws the network's name:
+        // the pictures below are drawn once both have, so that no redraw of
+        // the idle screen comes between them and the LCD.
         const std::string registered = LcdBecomes(view, "idle_registered");
         CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
-        CHECK_THAT(UiAtRest(), "the UI task comes to rest on the registered idle screen");
+        CHECK_THAT(StartUpDrawn(), "the card's information shown on the idle screen, the UI task at rest");
         CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
 
         const unsigned long asserts = host::assert_report_count();
@@ -884,6 +887,42 @@ TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {
             host::exit_now(started && running && !UIWindowFrame() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- The harness's bounds ----
+
+// A call that never returns ends the child once the wait bound has run
+// out, and a child still running at its own bound ends itself: either way
+// the case fails with what it waited for and the failures noted before,
+// instead of running into CTest's timeout, which shows nothing of the
+// child. (The bounds are shortened here.)
+TEST_F(WindowTest, TheChildEndsWithWhatItWaitedForOnceAWaitOrTheCaseRunsOutOfTime) {
+    EXPECT_EXIT(
+        {
+            g_waitBoundMs = 1000;
+            PowerOnChild([] {
+                CHECK_THAT(false, "noted before");
+                std::promise<void> never;
+                OnRuntimeThread([&] { never.get_future().wait(); });
+            });
+        },
+        ::testing::ExitedWithCode(1),
+        "FAILED [0-9]+: noted before\n"
+        "FAILED the call on a runtime thread did not return within 1 s \\(the check begun last: line [0-9]+, "
+        "false\\)\n$");
+    EXPECT_EXIT(
+        {
+            g_childBoundMs = 2000;
+            PowerOnChild([] {
+                CHECK_THAT(false, "noted before");
+                CHECK_THAT(PumpUntil([] { return false; }), "never");
+            });
+        },
+        ::testing::ExitedWithCode(1),
+        "FAILED [0-9]+: noted before\n"
+        "FAILED the case did not end within 2 s, waiting for the power-on with the window; within it the "
+        "scenario; within it a condition \\(the check begun last: line [0-9]+, PumpUntil\\(\\[\\] \\{ "
+        "return false; \\}\\)\\)\n$");
 }
 
 }  // namespace
