@@ -41,6 +41,18 @@ struct TimerSet {
 
 TimerRecord* g_blocks[kBlocks];
 unsigned g_hint = 0;
+// The phone's memory the record blocks were taken from: a start of the
+// memory takes the blocks with it, so those of an earlier one are forgotten,
+// never used.
+std::uint32_t g_blocks_generation = 0;
+
+void ForgetBlocksOfAnEarlierMemory() {
+    const std::uint32_t generation = os_mem_generation();
+    if (generation == g_blocks_generation) return;
+    for (TimerRecord*& b : g_blocks) b = nullptr;
+    g_hint = 0;
+    g_blocks_generation = generation;
+}
 TimerSet g_set_pool[kSetPool];
 unsigned g_sets_used = 0;
 TimerSet* CM_Timer_Instance_Array[OS_TASK_AMOUNT];
@@ -52,6 +64,7 @@ TimerSet* RunningSet() {
 
 TimerRecord* Record(std::uint32_t handle) {
     if (handle < CM_TIMER_HANDLE_BASE) return nullptr;
+    if (os_mem_generation() != g_blocks_generation) return nullptr;
     const std::uint32_t v = handle - CM_TIMER_HANDLE_BASE;
     const std::uint32_t block = v / 256, index = v % 256;
     if (block >= kBlocks || index >= kPerBlock || !g_blocks[block]) return nullptr;
@@ -188,6 +201,7 @@ void CM_Timer_ShareTask(std::uint8_t task_id) {
 std::uint32_t CM_Timer_Create(std::uint8_t type, std::uint8_t user, void* client) {
     TimerRecord* found = nullptr;
     os_sem_reserve(kTimerSem);
+    ForgetBlocksOfAnEarlierMemory();
     while (!found && g_hint < kBlocks) {
         TimerRecord* b = g_blocks[g_hint];
         if (b) {
@@ -267,6 +281,7 @@ int CM_Timer_Delete(std::uint32_t handle) {
 }
 
 void CM_Timer_DeleteAll(void* client) {
+    if (os_mem_generation() != g_blocks_generation) return;
     for (unsigned b = 0; b < kBlocks && g_blocks[b]; ++b) {
         for (unsigned i = 0; i < kPerBlock; ++i) {
             if (g_blocks[b][i].client == client) CM_Timer_Delete(HandleOf(&g_blocks[b][i]));

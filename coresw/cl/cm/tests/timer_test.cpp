@@ -225,6 +225,27 @@ TEST(FrameworkTimers, OneOsTimerCarriesAllLists) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// The record blocks lie in the phone's memory: a new start of that memory
+// (a phone booted again in the same process) takes them with it, and the
+// timers made after it are recorded in blocks of the new memory.
+TEST(FrameworkTimers, RecordsAreMadeAnewInANewPhoneMemory) {
+    std::uint32_t first = 0;
+    for (int start = 0; start < 2; ++start) {
+        os_block_init(os_block_set_table);
+        const std::uint32_t a = CM_Timer_Create(CM_TIMER_ONESHOT, 1, &client);
+        const std::uint32_t b = CM_Timer_Create(CM_TIMER_ONESHOT, 2, &client);
+        EXPECT_NE(a, 0u) << start;
+        EXPECT_NE(b, a) << start;
+        if (start == 0) first = a;
+        // The new memory's first record, though the earlier memory's
+        // timers were never deleted.
+        EXPECT_EQ(a, first) << start;
+    }
+    CM_Timer_DeleteAll(&client);
+    EXPECT_EQ(CM_Timer_Create(CM_TIMER_ONESHOT, 1, &client), first);
+    CM_Timer_DeleteAll(&client);
+}
+
 // The task loop takes the words 192 to 355 as timer expiries, the words
 // next to them for nothing.
 std::vector<std::uint16_t> timer_words;
