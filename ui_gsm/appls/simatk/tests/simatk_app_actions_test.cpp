@@ -17,6 +17,7 @@
 #include "SsServer.h"
 #include "UssdDeleg.h"
 #include "call_msg.h"
+#include "kernel_harness.h"
 #include "gdi.h"
 #include "golden.h"
 #include "note_app.h"
@@ -745,14 +746,20 @@ void SetUpCallRedials() {
     const std::uint32_t duration_ticks = 30000 / 5;
     EXPECT_LE(CM_Timer_Remaining(App()->call_timer), duration_ticks);
     rec::Clear();
-    From(kCall, 0x01, {0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 1, 0, 0});
-    ASSERT_EQ(App()->state, 29);
-    EXPECT_EQ(App()->redial_count, 1);
-    EXPECT_EQ(App()->redial_wait, 5500u);
-    EXPECT_EQ(App()->timer_tag, 29);
-    const std::uint32_t step = CM_Timer_Remaining(App()->timer);
-    EXPECT_GE(step, 1u);
-    EXPECT_LE(step, 11u) << "a hundredth of 5500 ms in 5 ms ticks";
+    std::uint32_t step = 0;
+    {
+        // The phone's clock held from the release on: the wait's first step
+        // is read before any of its 11 ticks can run out, however slow the
+        // machine.
+        kt::ClockHold hold;
+        From(kCall, 0x01, {0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 1, 0, 0});
+        ASSERT_EQ(App()->state, 29);
+        EXPECT_EQ(App()->redial_count, 1);
+        EXPECT_EQ(App()->redial_wait, 5500u);
+        EXPECT_EQ(App()->timer_tag, 29);
+        step = CM_Timer_Remaining(App()->timer);
+    }
+    EXPECT_EQ(step, 11u) << "a hundredth of 5500 ms in 5 ms ticks";
     EXPECT_TRUE(Got(kSim, SIMATK_SETUP_CALL_RESP).empty());
     // The duration timer's expiry in the middle changes nothing.
     InUi([] { ooc_send(App(), CM_TIMER_EXPIRY, App()->call_timer, SIMATK_CALL_TIMER_USER, 0); });
