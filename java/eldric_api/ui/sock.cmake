@@ -15,7 +15,7 @@ add_custom_command(
   COMMAND ${R740_JAVAC} -Xlint:-options -source 7 -target 7 -bootclasspath ${R740_CLASSLIB_DIR}
     -d ${sock_harness_dir} ${CMAKE_CURRENT_LIST_DIR}/fuzz/WireHarness.java
   COMMAND kvmimagec --name wire_harness_image --unverified ${sock_harness_dir} ${sock_harness_image}
-  DEPENDS kvmimagec ${R740_CLASSLIB_STAMP} ${CMAKE_CURRENT_LIST_DIR}/fuzz/WireHarness.java
+  DEPENDS kvmimagec kvm_classlib ${R740_CLASSLIB_STAMP} ${CMAKE_CURRENT_LIST_DIR}/fuzz/WireHarness.java
   COMMENT "Compiling the wire-mode HTTP fuzz harness"
   VERBATIM)
 set(ELDRIC_UI_SOCK_FUZZ_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/socket_name_fuzz.cpp
