@@ -60,7 +60,9 @@ labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
 # These tests spend most of their time waiting on the phone's timers under
 # the sanitizer's slower threads (about half the cores busy even at four
 # times the cores' count, their cases run in batches): six times the cores,
-# at most 60 (each holds the sanitizer's shadow memory).
-tsan_jobs=$((jobs * 6 < 60 ? jobs * 6 : 60))
+# at most 40. Each holds the sanitizer's shadow memory, and the SIM card
+# scenarios' start (some 260 card exchanges, each a round of several tasks)
+# ran past its minute with 60 of the programs at once on 13 cores.
+tsan_jobs=$((jobs * 6 < 40 ? jobs * 6 : 40))
 tsan_jobs=${R740_TEST_JOBS:-$tsan_jobs}
 phase "tsan tests" ctest --preset tsan -j "$tsan_jobs" -L "^($labels)\$"
