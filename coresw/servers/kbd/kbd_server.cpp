@@ -428,6 +428,7 @@ void kbd_server_reset() { g = State{}; }
 
 std::uint16_t kbd_key_of_scan(std::uint8_t scan) { return scan < kMatrix.size() ? kMatrix[scan] : KBD_KEY_NONE; }
 bool kbd_keypad_down() { return !g.keypad.empty(); }
+bool kbd_keypad_scan_due() { return std::find(g.pending.begin(), g.pending.end(), kKindKeypad) != g.pending.end(); }
 bool kbd_power_key_held() { return g.power_code != KBD_KEY_NONE; }
 unsigned kbd_power_key_releases() { return g_power_key_releases.load(std::memory_order_relaxed); }
 unsigned kbd_keypad_releases() { return g_keypad_releases.load(std::memory_order_relaxed); }

@@ -84,6 +84,9 @@ std::uint16_t kbd_key_of_scan(std::uint8_t scan);
 // waiting; false when it is empty.
 bool kbd_mailbox_read(std::uint16_t* key, std::uint8_t* pressed);
 bool kbd_keypad_down();
+// Whether a keypad notice waits for its scan (the server's task, or a task
+// the phone runs in its place).
+bool kbd_keypad_scan_due();
 bool kbd_power_key_held();
 // How many releases of the power key the server has sent (any thread): a
 // key pressed while the power key is still held is another key's press.

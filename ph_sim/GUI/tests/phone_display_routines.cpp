@@ -2,6 +2,7 @@
 
 #include "InCallApp.h"
 #include "colour_ond_app.h"
+#include "ctsi.h"
 #include "gdi.h"
 #include "simatk_call_module.h"
 #include "hw_kbd.h"
@@ -62,6 +63,12 @@ std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*) {
     kbd_server_interrupts_install();
     hw_kbd_int_mask(0, 1);
     return 1;
+}
+
+std::uint16_t KeypadReady(KavoNOS_RPCMsg*) {
+    if (kbd_keypad_down()) return 1;
+    const bool masked = (simulation_reg_read16(CTSIMCUIMSR3) & CTSI_IIDR3_KEYBOARD) != 0;
+    return !masked && !kbd_keypad_scan_due() ? 1 : 0;
 }
 
 std::uint16_t ScanKeys(KavoNOS_RPCMsg*) {

@@ -22,6 +22,12 @@ std::uint16_t DetectRenderRefresh(KavoNOS_RPCMsg*);
 // Installs the keyboard server's interrupt handlers and enables the keypad
 // interrupt.
 std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*);
+// 1 while a key pressed on the matrix now cannot be missed: a key is held
+// (the server scans the matrix again every 10 ticks), or the keypad
+// interrupt is enabled and no notice waits for its scan. (A scan masks the
+// interrupt and acknowledges it at its end: a key pressed during the scan,
+// after its column was read, is lost when nothing is held.)
+std::uint16_t KeypadReady(KavoNOS_RPCMsg*);
 // Scans the key matrix: the scan code when exactly one key is down, 0x100
 // plus the count otherwise, 0xFFFF when the key status of the keyboard
 // interface was left unacknowledged.

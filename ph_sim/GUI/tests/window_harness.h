@@ -507,8 +507,11 @@ inline PhoneView* RegisteredIdleScreen() {
 // `taken` holds (a minute at most), then released; the call returns once the
 // keyboard server's scan has seen the key go up, so that the next press of
 // the same key is a press of its own (a key let go and pressed again between
-// two scans is one long press). False when the key is not in the matrix,
-// `taken` never held or the release was not seen.
+// two scans is one long press). The key is pressed only once the keypad is
+// ready for it (KeypadReady): the release of the key before sends a notice
+// of its own, and a press during the scan it brings is lost. False when the
+// key is not in the matrix, the keypad was not ready, `taken` never held or
+// the release was not seen.
 template <typename Pred>
 inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
     char name[8];
@@ -517,6 +520,7 @@ inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
     for (std::uint8_t scan = 1; scan < 26; ++scan) {
         if (kbd_key_of_scan(scan) != key) continue;
         SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
+        if (!PumpUntil([] { return InPhone(KeypadReady) == 1; })) return false;
         if (!kavo_input_port_set(port, 1)) return false;
         const bool held = PumpUntil(taken);
         const unsigned releases = kbd_keypad_releases();

@@ -197,6 +197,27 @@ TEST_F(KeyboardServer, AKeyUpBetweenTwoScansStaysOnePressAndOnlyASeenReleaseCoun
     EXPECT_EQ(Events(), (Ev{{6, '5', 1}, {66, '5', 0}, {76, '5', 1}}));
 }
 
+// A keypad notice is due until its debounce scan has run, also behind the
+// power key's notice. (A key's release sends one too; a key pressed while
+// that scan runs, after the scan has read its column, is read by no scan:
+// the keypad interrupt is masked until the scan's end. The window tests
+// press a key of the matrix only while no scan is due.)
+TEST_F(KeyboardServer, AKeypadNoticeIsDueUntilItsScanHasRun) {
+    fake.power_down = 1;
+    EXPECT_FALSE(kbd_keypad_scan_due());
+    Send({1, 0x07});
+    Send({1, 0x09});
+    Send({1, 0x09});  // a second notice before the scan is the same one
+    EXPECT_TRUE(kbd_keypad_scan_due());
+    RunTo(6);  // the power key's turn
+    EXPECT_TRUE(kbd_keypad_scan_due());
+    EXPECT_EQ(fake.scan_at, 0u);
+    fake.scans = {{}};
+    RunTo(12);  // the keypad's scan
+    EXPECT_FALSE(kbd_keypad_scan_due());
+    EXPECT_EQ(fake.scan_at, 1u);
+}
+
 TEST_F(KeyboardServer, ReleasingTheLaterOfTwoKeysPressesTheEarlierAgain) {
     fake.scans = {{14}};
     Send({1, 0x09});
