@@ -49,6 +49,7 @@
 #include "kavo_start.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "host_probe.h"
 #include "jvm_driver.h"
 #include "kbd_server.h"
 #include "page_site.h"
@@ -145,105 +146,24 @@ std::string SiteStart(std::ostringstream& problems) {
 
 // ---- The host side, through JNI ----
 
-jclass Probe(JNIEnv* env) { return env->FindClass("com/velto/vrx/test/WtaProbe"); }
+using host_probe::HeardSince;
+using host_probe::Listen;
+using host_probe::Mark;
+using host_probe::Press;
 
-bool Listen(std::ostringstream& problems) {
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = env ? Probe(env) : nullptr;
-    if (!probe) {
-        problems << "no WtaProbe class\n";
-        return false;
-    }
-    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "listen", "()V"));
-    return !JvmCallThrew(env, problems, "WtaProbe.listen");
-}
+constexpr int kKeySelect = host_probe::kKeySend, kKeyDown = host_probe::kKeyDown;
 
-// How many listener calls the host heard so far.
-int Mark() {
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = Probe(env);
-    const jint n = env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        env->ExceptionClear();
-        return -1;
-    }
-    return n;
-}
-
-// Whether the host hears `what` ("name=value", "pushed URL") after `mark`.
 bool Heard(std::ostringstream& problems, int mark, const std::string& what) {
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = Probe(env);
-    jstring w = env->NewStringUTF(what.c_str());
-    const jboolean got = env->CallStaticBooleanMethod(
-        probe, env->GetStaticMethodID(probe, "waitHeard", "(ILjava/lang/String;I)Z"), mark, w, kWaitMs);
-    env->DeleteLocalRef(w);
-    return !JvmCallThrew(env, problems, "WtaProbe.waitHeard") && got;
+    return host_probe::Heard(problems, mark, what, kWaitMs);
 }
 
-std::string HeardSince(int mark) {
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = Probe(env);
-    auto text = static_cast<jstring>(
-        env->CallStaticObjectMethod(probe, env->GetStaticMethodID(probe, "heardSince", "(I)Ljava/lang/String;"), mark));
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        env->ExceptionClear();
-        return "";
-    }
-    if (!text) return "";
-    const char* chars = env->GetStringUTFChars(text, nullptr);
-    std::string out = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(text, chars);
-    env->DeleteLocalRef(text);
-    return out;
-}
-
-void Load(std::ostringstream& problems, const std::string& url) {
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = Probe(env);
-    jstring u = env->NewStringUTF(url.c_str());
-    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "load", "(Ljava/lang/String;)V"), u);
-    JvmCallThrew(env, problems, "WtaProbe.load");
-    env->DeleteLocalRef(u);
-}
-
-// The phone's keys by the host's key numbers.
-constexpr int kKeySelect = 14, kKeyDown = 24;
-
-void Press(int key) {
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = Probe(env);
-    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "press", "(I)V"), key);
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        env->ExceptionClear();
-    }
-}
-
-// Whether the display comes to show the golden picture `name` (a mismatch
-// writes the last frame beside it).
 bool DisplayShows(std::ostringstream& problems, const char* name) {
-    const std::string path = Env("R740_WTA_GOLDEN_DIR") + "/" + name;
-    JNIEnv* env = JvmCurrentEnv();
-    jclass probe = Probe(env);
-    jstring p = env->NewStringUTF(path.c_str());
-    const jboolean same =
-        env->CallStaticBooleanMethod(probe, env->GetStaticMethodID(probe, "expectDisplay", "(Ljava/lang/String;)Z"), p);
-    env->DeleteLocalRef(p);
-    if (JvmCallThrew(env, problems, "WtaProbe.expectDisplay")) return false;
-    if (!same) problems << "the display never showed " << path << "\n";
-    return same;
+    return host_probe::DisplayShows(problems, Env("R740_WTA_GOLDEN_DIR"), name);
 }
 
 // A deck opened from the host: its history entry heard.
 bool Open(std::ostringstream& problems, const std::string& name) {
-    const int mark = Mark();
-    Load(problems, g_base + name);
-    if (Heard(problems, mark, "pushed " + g_base + name)) return true;
-    problems << name << ": no history entry (" << HeardSince(mark) << ")\n";
-    return false;
+    return host_probe::Open(problems, g_base + name, kWaitMs);
 }
 
 // ---- Calls on the UI task ----

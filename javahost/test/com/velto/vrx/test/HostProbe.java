@@ -7,13 +7,13 @@ import com.velto.vrx.emulator.EmulatorWMLBrowser;
 import java.util.ArrayList;
 import java.util.List;
 
-/** The host's side of the WTAI checks: opens decks in the browser, presses
- *  the phone's keys as the user does, and hears the WML context listener's
- *  variables and the history listener's entries. The WTA test's phone-side
- *  checks call these through JNI; they check the display through
- *  BootTest's. */
-final class WtaProbe {
-    private WtaProbe() {}
+/** The host's side of the booted-phone page checks: opens pages and decks
+ *  in the browser, presses the phone's keys as the user does, and hears the
+ *  WML context listener's variables and the history listener's entries.
+ *  The tests' phone-side checks call these through JNI (host_probe.h); they
+ *  check the display through BootTest's. */
+final class HostProbe {
+    private HostProbe() {}
 
     private static final Object lock = new Object();
     // "name=value" of each variable change, "cleared" of each new context,

@@ -1,0 +1,92 @@
+// Boots the phone through the Java host in a Java VM of its own, on fresh
+// folders and without the window, and types into pages, decks and their
+// scripts as a content developer does: the pages from a Python http.server
+// on 127.0.0.1, opened by the host (browserLoad), worked with the phone's
+// keys from the host (deviceSetKeyState) and characters typed on the PC
+// (the command port); the display against golden pictures.
+
+#include <jni.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "host_probe.h"
+#include "jvm_driver.h"
+#include "page_site.h"
+#include "typing/typing.h"
+#include "ui_task_runner.h"
+
+namespace typing {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+Site g_site;
+
+// The site in a fresh folder, served by the page server.
+void SiteStart(std::ostringstream& problems) {
+    const std::string script = Env("R740_PAGE_SERVER");
+    std::string folder = "/tmp/r740-typing-pages-XXXXXX";
+    if (script.empty() || !::mkdtemp(folder.data())) {
+        problems << "no page server\n";
+        return;
+    }
+    pid_t pid = -1;
+    const std::string log = folder + ".log";
+    const std::string port = PythonServerStart({script, folder, log}, &pid);
+    if (port.empty()) {
+        problems << "the page server did not start\n";
+        return;
+    }
+    g_site = {"http://127.0.0.1:" + port + "/", folder, log};
+}
+
+void CheckStart(std::ostringstream& problems) {
+    SiteStart(problems);
+    host_probe::Listen(problems);
+}
+
+// A check whose problems are also printed as soon as it ends (a run cut
+// short by its time limit still tells them).
+template <void (*check)(std::ostringstream&)>
+void Told(std::ostringstream& problems) {
+    std::ostringstream found;
+    check(found);
+    if (!found.str().empty()) std::printf("%s", found.str().c_str());
+    std::fflush(stdout);
+    problems << found.str();
+}
+
+}  // namespace
+
+const Site& TheSite() { return g_site; }
+
+void Put(const std::string& name, const std::string& text) { std::ofstream(g_site.folder + "/" + name) << text; }
+
+std::string ServerLog() {
+    std::ifstream in(g_site.log);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string GoldenDir() { return Env("R740_TYPING_GOLDEN_DIR"); }
+
+bool OnUiTask(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
+
+}  // namespace typing
+
+int main(int argc, char** argv) {
+    using namespace typing;
+    jvm_ui_runner::Use("TypingTestRunner", 0x1E75);
+    JvmBootTestRun(argc, argv, "r740-typingtest", "",
+                   {Told<CheckStart>, Told<CheckWmlFields>, Told<CheckXhtmlFields>, Told<CheckPcCharacters>,
+                    Told<CheckOptionsAndScripts>, Told<CheckOpenWhileShowing>});
+}
