@@ -66,6 +66,29 @@ void Told(std::ostringstream& problems) {
     problems << found.str();
 }
 
+// The checks by name; R740_TYPING_ONLY (names joined by commas) runs only
+// those named (after the start).
+struct Named {
+    const char* name;
+    void (*check)(std::ostringstream&);
+};
+const Named kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtmlFields},
+                         {"pc", CheckPcCharacters},         {"options", CheckOptionsAndScripts},
+                         {"cancel", CheckOpenWhileShowing}};
+
+void CheckAll(std::ostringstream& problems) {
+    Told<CheckStart>(problems);
+    const std::string only = "," + Env("R740_TYPING_ONLY") + ",";
+    for (const Named& c : kChecks) {
+        if (only != ",," && only.find(std::string(",") + c.name + ",") == std::string::npos) continue;
+        std::ostringstream found;
+        c.check(found);
+        if (!found.str().empty()) std::printf("%s: %s", c.name, found.str().c_str());
+        std::fflush(stdout);
+        problems << found.str();
+    }
+}
+
 }  // namespace
 
 const Site& TheSite() { return g_site; }
@@ -86,7 +109,5 @@ bool OnUiTask(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::
 int main(int argc, char** argv) {
     using namespace typing;
     jvm_ui_runner::Use("TypingTestRunner", 0x1E75);
-    JvmBootTestRun(argc, argv, "r740-typingtest", "",
-                   {Told<CheckStart>, Told<CheckWmlFields>, Told<CheckXhtmlFields>, Told<CheckPcCharacters>,
-                    Told<CheckOptionsAndScripts>, Told<CheckOpenWhileShowing>});
+    JvmBootTestRun(argc, argv, "r740-typingtest", "", {CheckAll});
 }
