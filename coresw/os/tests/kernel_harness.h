@@ -70,7 +70,7 @@ inline std::uint32_t live_blocks() {
     return n + os_heap_statistics_get().allocations;
 }
 
-// Waits (bounded, yielding) until `done` returns true; false at the limit.
+// Waits (bounded, polling) until `done` returns true; false at the limit.
 template <class Pred>
 bool wait_until(Pred done, std::uint32_t limit_ms = 60000);
 

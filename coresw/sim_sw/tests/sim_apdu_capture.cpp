@@ -223,8 +223,15 @@ void capture_end() {
 }
 
 std::vector<Bytes> capture_read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    const Bytes d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Tests read the capture again and again while they wait: in one read,
+    // not a character at a time.
+    Bytes d;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t chunk[65536];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) d.insert(d.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
     std::vector<Bytes> out;
     constexpr std::size_t kHeads = 20 + 8 + 16;  // IPv4, UDP, GSMTAP
     for (std::size_t at = 24; at + 16 <= d.size();) {
