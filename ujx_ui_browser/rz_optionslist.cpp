@@ -277,13 +277,16 @@ OocWord Change(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     return 1;
 }
 
+// The list opens on the first entry, or, while the page shows the focused
+// box's action (a shown item of id -1, the view's item 0), on that action:
+// the first page entry.
 OocWord Show(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     OptionsList* l = O(o);
     if (l->state != kIdle) return 0;
     l->state = kList;
     l->chosenId = 0;
     for (RZ_Uint16 i = 0; l->items && i < l->itemCount; ++i)
-        if (l->items[i].flag && static_cast<RZ_Int32>(l->items[i].id) == -1) l->state = kLeaveQuery;
+        if (l->items[i].flag && static_cast<RZ_Int32>(l->items[i].id) == -1) l->chosenId = kFirstPageEntry;
     Run(l);
     return 0;
 }

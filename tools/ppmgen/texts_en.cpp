@@ -404,11 +404,19 @@ void AddBrowserListTexts(std::vector<std::u16string>& texts) {
     put(2733, "Cancel");
 }
 
-// The browser application: the page options list's fixed item and the
-// error notes of the WAE context's text ids.
+// The browser application: the page options list's fixed item, the
+// focused box's action at the head of the page's entries (by the kind of
+// box, and the call link's second entry), and the error notes of the WAE
+// context's text ids.
 void AddBrowserAppTexts(std::vector<std::u16string>& texts) {
     auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
     put(1313, "Browser options");
+    put(3129, "Open link");
+    put(1660, "Call");
+    put(1444, "Save number");
+    put(3121, "Edit");
+    put(1309, "Choose");
+    put(620, "Press");
     put(3001, "Page cannot be shown");
     put(3003, "Not enough memory");
     put(3004, "Page not found");

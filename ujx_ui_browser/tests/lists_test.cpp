@@ -526,6 +526,59 @@ void LeaveAndConfirmClosing() {
     }
 }
 
+// The page's items as the content handler and the view leave them: item 0
+// the focused box's action (id -1, shown while a box has the focus), the
+// engine's hidden items -2 and -3, then a do element's entry. The list
+// opens on the focused box's action when it is shown (the first page entry,
+// 12), else on the first entry; either way no question is asked and the
+// browser stays. The entry chosen there goes to the browser with its id.
+void TheListOpensOnTheFocusedBoxsAction() {
+    Create();
+    struct Case {
+        RZ_Uint8 actionShown;
+        RZ_Word actionId;
+        std::uint8_t selected;   // where the list opens
+        std::uint8_t chosen;     // the position chosen
+        std::int32_t sent;       // the id the browser gets
+    };
+    static const Case kCases[] = {
+        {1, static_cast<RZ_Word>(-1), 2, 2, -1},  // a link has the focus: its action
+        {1, static_cast<RZ_Word>(-1), 2, 3, 4},   // the do below it
+        {0, static_cast<RZ_Word>(-1), 0, 2, 4},   // no focused box: the do is the first page entry
+        {1, 7, 0, 2, 7},                          // a shown item of another id is no focused box
+    };
+    for (const Case& c : kCases) {
+        const std::string what = "shown " + std::to_string(c.actionShown) + " id " +
+                                 std::to_string(static_cast<std::int32_t>(c.actionId)) + " chosen " +
+                                 std::to_string(c.chosen);
+        InUi([c] {
+            uib::Clear(g_app);
+            confq_deleg_reset();
+            ooc_send2(O(), OPTIONSLIST_START, 1, 2);
+            ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(T(u"Open link")), c.actionId, c.actionShown);
+            ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(TEXT_ID(0x0521)), static_cast<RZ_Word>(-2), 0);
+            ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(TEXT_ID(0x05A4)), static_cast<RZ_Word>(-3), 0);
+            ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(T(u"Go")), 4, 1);
+            ooc_send0(O(), OPTIONSLIST_SHOW);
+        });
+        EXPECT_EQ(confq_deleg_started(), 0) << what << ": no question";
+        EXPECT_EQ(O()->state, 1u) << what;
+        ASSERT_NE(O()->request, nullptr) << what;
+        ASSERT_NE(O()->dialog, nullptr) << what;
+        EXPECT_EQ(O()->request->selected, c.selected) << what;
+        EXPECT_EQ(O()->request->count, c.actionShown ? 14 : 13) << what;
+        Send(O(), OPT_DELEG_FOCUS, c.chosen);
+        Send(O(), OPT_DELEG_CHOSEN, c.chosen, OPT_DELEG_SOFTKEY_A, 0);
+        Send(O()->dialog, OPT_DELEG_WITHDRAW);
+        ASSERT_TRUE(SettleUntil([] { return O()->state == 0; })) << what;
+        const auto ids = uib::Ids(g_app);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x4215), 0) << what << ": the browser stays";
+        ASSERT_FALSE(ids.empty()) << what;
+        EXPECT_EQ(g_app->events->back().id, 0x4223) << what;
+        EXPECT_EQ(static_cast<std::int32_t>(g_app->events->back().a1), c.sent) << what;
+    }
+}
+
 // Each fixed entry's action, chosen from the shown list.
 void TheFixedEntries() {
     Create();
@@ -614,6 +667,7 @@ TEST(BrowserSelectList, ScrollingAndAGroup) { dialog_test::Run(ScrollingAndAGrou
 TEST(BrowserOptionsList, NineteenItems) { dialog_test::Run(NineteenItems); }
 TEST(BrowserOptionsList, TheListAsShown) { dialog_test::Run(TheListAsShown); }
 TEST(BrowserOptionsList, LeaveAndConfirmClosing) { dialog_test::Run(LeaveAndConfirmClosing); }
+TEST(BrowserOptionsList, TheListOpensOnTheFocusedBoxsAction) { dialog_test::Run(TheListOpensOnTheFocusedBoxsAction); }
 TEST(BrowserOptionsList, TheFixedEntries) { dialog_test::Run(TheFixedEntries); }
 
 }  // namespace
