@@ -8,7 +8,18 @@ namespace host_probe {
 
 namespace {
 
-jclass Probe(JNIEnv* env) { return env ? env->FindClass("com/velto/vrx/test/HostProbe") : nullptr; }
+// The class, found once and kept (a local reference per call would pile up
+// in the native check that makes the calls).
+jclass Probe(JNIEnv* env) {
+    static jclass probe = nullptr;
+    if (!probe && env) {
+        jclass local = env->FindClass("com/velto/vrx/test/HostProbe");
+        if (!local) return nullptr;
+        probe = static_cast<jclass>(env->NewGlobalRef(local));
+        env->DeleteLocalRef(local);
+    }
+    return probe;
+}
 
 // Clears an exception of the last call without a problem noted.
 void Clear(JNIEnv* env) {
