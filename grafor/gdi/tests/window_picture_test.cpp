@@ -99,8 +99,10 @@ void Scenario() {
     std::atomic<int> answer{-1};
     std::thread caller([&] { answer.store(KavoNOS_RPC(DrawAndFlush, 0, 0, 0)); });
     QDeadlineTimer call_deadline(60000);
-    while (answer.load() < 0 && !call_deadline.hasExpired())
+    while (answer.load() < 0 && !call_deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     caller.join();
     if (answer.load() != 0) problems << "the routine in the phone answered " << answer.load() << "; ";
 
@@ -112,7 +114,8 @@ void Scenario() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         bad = Differences(expected, LightLevel(), &shown, &want);
         if (bad == 0) break;
-        std::this_thread::yield();
+        // A pause between looks leaves the cores to the phone's threads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (bad != 0) {
         char text[200];

@@ -265,6 +265,14 @@ inline void OnRuntimeThread(Fn fn) {
     thread.join();
 }
 
+// Handles the window's events that are due, then pauses a millisecond: a
+// wait that only handled events would return at once with none due and
+// take a whole core from the phone's threads it waits for.
+inline void PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // A host thread whose call waits for the window's thread: the window keeps
 // handling events until the call has returned. True once it has; a call
 // that has not within 10 s ends the child.
@@ -277,7 +285,7 @@ inline bool OnHostThreadPumping(Fn fn) {
         done.store(true);
     });
     QDeadlineTimer deadline(kHostCallBoundMs);
-    while (!done.load() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done.load() && !deadline.hasExpired()) PumpEvents();
     if (!done.load()) AbandonChild("the call on a host thread did not return within 10 s (" + LastCheckText() + ")");
     thread.join();
     return true;
@@ -308,7 +316,7 @@ inline bool PumpUntil(Pred done) {
     QDeadlineTimer deadline(g_waitBoundMs);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpEvents();
     }
     return true;
 }
