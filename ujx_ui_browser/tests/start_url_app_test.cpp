@@ -437,8 +437,9 @@ void DialogsThroughTheWidgetInterface() {
         {"an entry", EDIT_DELEG_OPTION, 0, u"typed.example/a b", true},
         {"the back key", EDIT_DELEG_ENDED, 2, u"ignored.example", false},
     };
-    // The first editor leaves what the editor keeps for the system's life;
-    // every later one leaves nothing.
+    // The first editor leaves what the editor keeps for the system's life
+    // (the text library's two result buffers: its input method reads its
+    // key texts and labels through both); every later one leaves nothing.
     unsigned editorBlocks = 0;
     for (const auto& c : answers) {
         ClearResults();
@@ -462,7 +463,7 @@ void DialogsThroughTheWidgetInterface() {
         EXPECT_EQ(App()->state, START_URL_IDLE) << c.what;
         if (editorBlocks == 0) editorBlocks = LiveBlocks();
         EXPECT_EQ(LiveBlocks(), editorBlocks) << c.what;
-        EXPECT_LE(editorBlocks, blocks + 1) << c.what;
+        EXPECT_LE(editorBlocks, blocks + 2) << c.what;
     }
 }
 

@@ -8,6 +8,16 @@
 #include "ConfirmationQuery.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
+#include "im_editor_panel.h"
+#include "im_form.h"
+#include "im_manager.h"
+#include "im_modes.h"
+#include "im_numeric.h"
+#include "im_roman.h"
+#include "kbd_server.h"
+#include "panel.h"
+#include "rz_browser_appservices.h"
+#include "wgt_editor.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "start_url_app.h"
@@ -441,11 +451,136 @@ void CallbacksSavedRestoredAndForgotten() {
     EXPECT_TRUE(g_calls.empty()) << "no callback left";
 }
 
+// ---- A form field's format on the phone's keys ----
+
+// The editor dialog's text editor panel (child 5 of its panel), and in it
+// the text model, the mode manager and the input method; in the UI task.
+Panel* TextEditor() {
+    auto* panel = static_cast<Panel*>(W()->editDelegate ? PanelOf(W()->editDelegate) : nullptr);
+    void* child = panel ? panel_child_by_id(panel, 5) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+void* Method() {
+    Panel* editor = TextEditor();
+    auto* mode = static_cast<Panel*>(editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr);
+    return mode ? panel_child_by_id(mode, IM_WIDGET_ID) : nullptr;
+}
+const void* MethodClass() {
+    void* m = Method();
+    return m ? widget_class_of(m) : nullptr;
+}
+std::u16string EditorText() {
+    std::u16string out;
+    InUi([&] {
+        Panel* editor = TextEditor();
+        void* model = editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
+        const auto* t = model ? reinterpret_cast<const char16_t*>(ooc_send0(model, VE_GET_TEXT)) : nullptr;
+        out = t ? t : u"";
+    });
+    return out;
+}
+int ModeCount() {
+    int n = -1;
+    InUi([&] {
+        Panel* editor = TextEditor();
+        auto* manager = static_cast<InputModeManager*>(editor ? panel_child_by_id(editor, EDP_MANAGER_ID) : nullptr);
+        n = manager && manager->list ? manager->list->mode_count : 0;
+    });
+    return n;
+}
+
+// A form field opened as the input skin opens it (the format's analysis,
+// the form input record) and typed on the phone's keys: the input method
+// of the mode the format asks for takes them. A format that leaves the
+// choice offers the letters first and the digits as the second mode; one
+// that fixes the kind of character offers only its own.
+void FormFormatsTypeInTheirModes() {
+    Create();
+    WarmEditor();
+    Register(uib::RecordResult);
+    const struct {
+        const char* what;
+        const char16_t* format;  // null: none
+        std::uint8_t password;
+        const void* method;
+        int modes;
+        const char* keys;
+        std::u16string text;
+    } cases[] = {
+        {"no format: letters by multi-tap", nullptr, 0, &RomanIM_Class, 2, "2", u"A"},
+        {"*M: letters", u"*M", 0, &RomanIM_Class, 2, "2", u"A"},
+        {"*N: digits only", u"*N", 0, &InpFormIM_Class, 1, "42", u"42"},
+        {"NNN: three digits", u"NNN", 0, &InpFormIM_Class, 1, "123", u"123"},
+        {"*a: lower-case letters", u"*a", 0, &InpFormIM_Class, 1, "2", u"a"},
+        {"*A: upper-case letters", u"*A", 0, &InpFormIM_Class, 1, "2", u"A"},
+        {"a password: letters", nullptr, 1, &RomanIM_Class, 2, "2", u"a"},
+        {"a password of digits", u"*N", 1, &NalvoNumericIM_Class, 1, "42", u"42"},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        RZ_FBox_EditorRequest_t q{};
+        q.format = c.format ? reinterpret_cast<const RZ_Ucs2*>(c.format) : nullptr;
+        q.password = c.password;
+        q.maxChars = 10;
+        RZ_Browser_InputAnalysis_t analysis{};
+        ASSERT_TRUE(RZ_Browser_AnalyseInput(&q, &analysis)) << c.what;
+        RZWidgetIF_EditorRecord* r = EditorRecord(u"", 10, analysis.flags, u"");
+        r->kind = 1;
+        r->mask = analysis.mask;
+        Send(RZWIDGETIF_EDITOR, ooc_ptr(r), RZWIDGETIF_KIND_INPUT);
+        ASSERT_TRUE(SettleUntil([] {
+            bool made = false;
+            InUi([&] { made = Method() != nullptr; });
+            return made;
+        })) << c.what << ": no input method";
+        const void* method = nullptr;
+        InUi([&] { method = MethodClass(); });
+        EXPECT_EQ(method, c.method) << c.what;
+        EXPECT_EQ(ModeCount(), c.modes) << c.what;
+        for (const char* k = c.keys; *k; ++k) Key(static_cast<std::uint16_t>(*k));
+        EXPECT_EQ(EditorText(), c.text) << c.what;
+        Key(0xE005);  // the send key: the second accept key
+        ASSERT_TRUE(SettleUntil([] { return !g_calls.empty(); })) << c.what;
+        EXPECT_EQ(g_calls[0].text, c.text) << c.what << ": the form gets what was typed";
+        ASSERT_TRUE(SettleUntil([] { return W()->editDelegate == nullptr; }));
+    }
+    // Where the format leaves the choice, the next mode (what the held hash
+    // key asks the mode manager for) gives the digits.
+    g_calls.clear();
+    RZ_FBox_EditorRequest_t q{};
+    q.maxChars = 10;
+    RZ_Browser_InputAnalysis_t analysis{};
+    ASSERT_TRUE(RZ_Browser_AnalyseInput(&q, &analysis));
+    RZWidgetIF_EditorRecord* r = EditorRecord(u"", 10, analysis.flags, u"");
+    r->kind = 1;
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(r), RZWIDGETIF_KIND_INPUT);
+    ASSERT_TRUE(SettleUntil([] {
+        const void* m = nullptr;
+        InUi([&] { m = MethodClass(); });
+        return m == &RomanIM_Class;
+    }));
+    InUi([] {
+        Panel* editor = TextEditor();
+        if (void* manager = editor ? panel_child_by_id(editor, EDP_MANAGER_ID) : nullptr) ooc_send0(manager, IMM_NEXT);
+    });
+    EXPECT_TRUE(SettleUntil([] {
+        const void* m = nullptr;
+        InUi([&] { m = MethodClass(); });
+        return m == &NalvoNumericIM_Class;
+    })) << "the second mode: digits";
+    Key('4');
+    Key('2');
+    EXPECT_EQ(EditorText(), u"42");
+    Send(EDIT_DELEG_ENDED, 1, 0);
+    ASSERT_TRUE(SettleUntil([] { return W()->editDelegate == nullptr; }));
+}
+
 TEST(BrowserWidgetInterface, QueriesThroughTheConfirmationDialog) { dialog_test::Run(QueriesAndTheirAnswers); }
 TEST(BrowserWidgetInterface, NotesAndTheirEnd) { dialog_test::Run(NotesAndTheirEnd); }
 TEST(BrowserWidgetInterface, TheThreeTextPanel) { dialog_test::Run(TheThreeTextPanel); }
 TEST(BrowserWidgetInterface, PromptsCancelAndAccept) { dialog_test::Run(PromptsCancelAndAccept); }
 TEST(BrowserWidgetInterface, EditorModesAndFormInput) { dialog_test::Run(EditorModesAndFormInput); }
+TEST(BrowserWidgetInterface, FormFormatsTypeInTheirModes) { dialog_test::Run(FormFormatsTypeInTheirModes); }
 TEST(BrowserWidgetInterface, EditorAnswerOneThenTheOneTickTimer) { dialog_test::Run(TheOneTickTimer); }
 TEST(BrowserWidgetInterface, TheStartUrlApplicationKeepsItsBuffer) { dialog_test::Run(TheStartUrlApplicationKeepsItsBuffer); }
 TEST(BrowserWidgetInterface, CallbacksSavedRestoredAndForgotten) { dialog_test::Run(CallbacksSavedRestoredAndForgotten); }

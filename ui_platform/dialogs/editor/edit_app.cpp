@@ -3,11 +3,16 @@
 #include <cstring>
 
 #include "edit_app.h"
+#include "im_abstr.h"
+#include "im_editor_panel.h"
+#include "im_modes.h"
+#include "im_multitap.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_server.h"
 #include "text.h"
 #include "wgt_dto.h"
+#include "wgt_editor.h"
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
@@ -39,7 +44,13 @@ void CopyToBuffer(edit_delegApplication* e, const ucs2_char* text) {
 // ---- The editor panel's text widget ----
 //
 // An invisible child of the editor panel that holds the text, takes the
-// dialog's commands and the typing keys, and reports the changes.
+// dialog's commands, shows the text in the label and reports the changes.
+// The typing is the text editor panel's (child 5, added by the dialog with
+// the editor's attributes; it takes no zone of its own): its input method
+// takes the keys in the modes of the editor type, and this widget keeps a
+// copy of its text for the dialog and the label. An editor type without
+// input modes has no input method: this widget then takes the digit, star
+// and hash keys as they are.
 
 constexpr unsigned kCapacity = EDIT_DELEG_TEXT_MAX;
 struct EditKeys {
@@ -49,7 +60,11 @@ struct EditKeys {
     ucs2_char text[kCapacity + 1];
 };
 constexpr std::uint16_t kKeyEvent = 0x7F02;
+// The text editor panel's text changed: the copy is taken again.
+constexpr std::uint16_t kSyncEvent = 0x7F03;
 constexpr std::uint16_t kChildLeft = 1, kChildRight = 2, kChildKeys = 3, kChildText = 4, kChildEditor = 5;
+// The text editor panel's commands: start (EDP_CMD_START) and set text.
+constexpr std::uint16_t kEditorSetText = 174;
 
 // The editor's own entries: none offered.
 const std::uint8_t kNoEntryFlags[EDIT_DELEG_ENTRIES] = {};
@@ -60,6 +75,31 @@ const ucs2_char kEmpty[] = {0};
 EditKeys* K(void* o) { return static_cast<EditKeys*>(o); }
 Panel* ParentOf(void* o) { return static_cast<Panel*>(K(o)->core.parent); }
 void Notify(void* o, std::uint16_t code, OocWord a, OocWord b) { panel_notify_owner(ParentOf(o), code, a, b, 0); }
+
+// The text editor panel, its text model and its input method (none before
+// the dialog added the panel, or without input modes).
+Panel* EditorPanel(void* o) {
+    Panel* p = ParentOf(o);
+    void* child = p ? panel_child_by_id(p, kChildEditor) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+void* TextModel(void* o) {
+    Panel* editor = EditorPanel(o);
+    return editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
+}
+void* InputMethod(void* o) {
+    Panel* editor = EditorPanel(o);
+    void* mode = editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr;
+    return mode && panel_is_panel(mode) ? panel_child_by_id(static_cast<Panel*>(mode), IM_WIDGET_ID) : nullptr;
+}
+// A command record to the text editor panel.
+void ToEditor(void* o, std::uint16_t code, OocWord a) {
+    if (Panel* editor = EditorPanel(o)) {
+        UI_EVENT_REC r{code, UI_KIND_COMMAND, a, 0, 0};
+        ooc_send(editor, PANEL_HANDLE_EVENT, ooc_ptr(&r), 0, 0);
+    }
+}
+
 void Show(void* o) {
     if (Panel* p = ParentOf(o)) {
         if (void* label = panel_child_by_id(p, kChildText)) {
@@ -73,7 +113,7 @@ void Changed(void* o) {
     Show(o);
     Notify(o, EDIT_NTF_CHANGED, static_cast<OocWord>(kCapacity) << 16 | K(o)->length, ooc_ptr(K(o)->text));
 }
-void SetText(void* o, const ucs2_char* t, std::uint32_t units) {
+void Copy(void* o, const ucs2_char* t, std::uint32_t units) {
     EditKeys* k = K(o);
     std::uint16_t n = 0;
     while (t && n < units && t[n] && n < kCapacity) {
@@ -82,6 +122,30 @@ void SetText(void* o, const ucs2_char* t, std::uint32_t units) {
     }
     k->text[n] = 0;
     k->length = n;
+}
+// The text set by the dialog: the input method gets it too.
+void SetText(void* o, const ucs2_char* t, std::uint32_t units) {
+    Copy(o, t, units);
+    if (InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(K(o)->text));
+    Changed(o);
+}
+// The copy of the text model's text, taken again.
+void Sync(void* o) {
+    if (void* model = TextModel(o)) Copy(o, ooc_as<const ucs2_char>(ooc_send0(model, VE_GET_TEXT)), kCapacity);
+}
+// The character before the cursor deleted by the input method's own clear
+// key (pressed and released).
+void DeleteBack(void* method) {
+    const std::uint16_t event = widget_class_of(method) == &MULTILIM_Class ? MT_CLEAR_KEY : IM_SOFT_KEY;
+    ooc_send2(method, event, KEY_CLEAR, KEY_EV_PRESS);
+    ooc_send2(method, event, KEY_CLEAR, KEY_EV_RELEASE);
+}
+// Without an input method, a digit, star or hash press is its character.
+void Type(void* o, std::uint16_t key) {
+    EditKeys* k = K(o);
+    if (k->length >= k->maximum) return;
+    k->text[k->length++] = static_cast<ucs2_char>(key);
+    k->text[k->length] = 0;
     Changed(o);
 }
 
@@ -98,9 +162,18 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
     EditKeys* k = K(o);
     Panel* parent = ParentOf(o);
     switch (id) {
-        case EDIT_CMD_GET_TEXT: Notify(o, EDIT_NTF_TEXT, 0, ooc_ptr(k->text)); break;
+        case EDIT_CMD_GET_TEXT:
+            if (InputMethod(o)) Sync(o);
+            Notify(o, EDIT_NTF_TEXT, 0, ooc_ptr(k->text));
+            break;
         case EDIT_CMD_145:
+            if (InputMethod(o)) Sync(o);
             if (k->length != 0) SetText(o, kEmpty, 0);
+            break;
+        case EDP_CMD_START: ToEditor(o, EDP_CMD_START, a1); break;
+        case kSyncEvent:
+            Sync(o);
+            Changed(o);
             break;
         case EDIT_CMD_GET_ENTRIES: Notify(o, EDIT_NTF_ENTRIES, ooc_ptr(&kEntries), 0); break;
         case EDIT_CMD_MAXIMUM: k->maximum = static_cast<std::uint16_t>(std::min<OocWord>(a2, kCapacity)); break;
@@ -123,27 +196,42 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
             if (void* b = parent ? panel_child_by_id(parent, kChildRight) : nullptr)
                 ooc_send2(b, WGT_SET_ATTRIBUTE, ATTR_TEXT, id == EDIT_CMD_SOFT_KEY && a1 ? a1 : ooc_ptr(kEmpty));
             break;
-        case kKeyEvent:
-            if (a1 == 0xE006) {
-                if (k->length == 0) {
-                    Notify(o, EDIT_NTF_CANCEL, 0, 0);
-                } else {
-                    k->text[--k->length] = 0;
-                    Changed(o);
-                }
-            } else if (k->length < k->maximum) {
-                k->text[k->length++] = static_cast<ucs2_char>(a1);
-                k->text[k->length] = 0;
+        case kKeyEvent: {
+            // The end key deletes the character before the cursor; on an
+            // empty text it cancels.
+            void* method = InputMethod(o);
+            if (method) Sync(o);
+            if (k->length == 0) {
+                Notify(o, EDIT_NTF_CANCEL, 0, 0);
+            } else if (method) {
+                DeleteBack(method);
+            } else {
+                k->text[--k->length] = 0;
                 Changed(o);
             }
             break;
+        }
         default: return 0;
     }
     return 1;
 }
 
+// The keys the children of the editor panel are offered: without an input
+// method this widget types the digits, star and hash as they are.
+OocWord KeysKey(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
+    const auto* info = ooc_as<const PS_KEY_INFO>(a1);
+    if (!info || (a3 & 0xFF) != KEY_EV_PRESS || InputMethod(o)) return 0;
+    const std::uint16_t key = info->key;
+    if (!((key >= '0' && key <= '9') || key == '*' || key == '#')) return 0;
+    Type(o, key);
+    return 1;
+}
+
 const OocEvent kKeysEvents[] = {
     {OOC_CONSTRUCT, KeysConstruct},
+    {WGT_KEY, KeysKey},
+    {EDP_CMD_START, KeysCommand},
+    {kSyncEvent, KeysCommand},
     {EDIT_CMD_GET_TEXT, KeysCommand},
     {EDIT_CMD_145, KeysCommand},
     {EDIT_CMD_GET_ENTRIES, KeysCommand},
@@ -161,7 +249,7 @@ const OocEvent kKeysEvents[] = {
 }  // namespace
 
 const WidgetClass EditKeys_Class = {
-    {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 12, sizeof(EditKeys), "EditKeys"},
+    {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 15, sizeof(EditKeys), "EditKeys"},
     nullptr, nullptr, 0, 0, nullptr};
 
 namespace {
@@ -170,7 +258,7 @@ constexpr std::uint16_t kPressed = UI_KEY_PRESS;
 constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
 // Each command goes to the text widget under its own code.
 #define CMD(code) const PanelActionWord kCmd_##code[] = {pa_head(kChildKeys, code, PA_LAST | kFromR), 0, 0, 0};
-CMD(144) CMD(145) CMD(146) CMD(148) CMD(153) CMD(154) CMD(166) CMD(167) CMD(171) CMD(172)
+CMD(144) CMD(145) CMD(146) CMD(148) CMD(153) CMD(154) CMD(166) CMD(167) CMD(171) CMD(172) CMD(280) CMD(0x7F03)
 #undef CMD
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_NONE)};
 NOTIFY(kOptionsKey, EDIT_NTF_OPTIONS_KEY)
@@ -179,7 +267,7 @@ NOTIFY(kAccept2, EDIT_NTF_ACCEPT_2)
 #undef NOTIFY
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
 #define KEY(c) const PanelActionWord kKey_##c[] = {pa_head(kChildKeys, kKeyEvent, PA_LAST | PA_ONE), c};
-KEY(48) KEY(49) KEY(50) KEY(51) KEY(52) KEY(53) KEY(54) KEY(55) KEY(56) KEY(57) KEY(42) KEY(35) KEY(0xE006)
+KEY(0xE006)
 #undef KEY
 #define PRESS(c) {static_cast<std::uint16_t>((c) | kPressed), UI_KIND_EVENT, kKey_##c}
 #define COMMAND(c) {c, UI_KIND_COMMAND, kCmd_##c}
@@ -187,14 +275,13 @@ KEY(48) KEY(49) KEY(50) KEY(51) KEY(52) KEY(53) KEY(54) KEY(55) KEY(56) KEY(57) 
 
 const PANEL_MAP_ENTRY kMap[] = {
     COMMAND(144), COMMAND(145), COMMAND(146), COMMAND(148), COMMAND(153), COMMAND(154), COMMAND(166),
-    COMMAND(167), COMMAND(171), COMMAND(172),
+    COMMAND(167), COMMAND(171), COMMAND(172), COMMAND(280), COMMAND(0x7F03),
     IGNORED(147), IGNORED(149), IGNORED(150), IGNORED(152), IGNORED(155), IGNORED(168), IGNORED(169),
     IGNORED(180), IGNORED(181),
     {0xE003 | kPressed, UI_KIND_EVENT, kOptionsKey},
     {0xE004 | kPressed, UI_KIND_EVENT, kAccept},
     {0xE005 | kPressed, UI_KIND_EVENT, kAccept2},
-    PRESS(48), PRESS(49), PRESS(50), PRESS(51), PRESS(52), PRESS(53), PRESS(54), PRESS(55), PRESS(56), PRESS(57),
-    PRESS(42), PRESS(35),
+    // The typing keys go to the children (the default map's offer).
     {0xE006 | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kKey_0xE006},
     {0, 0, nullptr},
 };
@@ -212,9 +299,10 @@ const PANEL_CHILD_ENTRY kChildren[] = {
     {kChildText, 0, &LabelWidget_Class.base, 30, 0, kTextAttrs, nullptr, 0},
     {kChildKeys, 0, &EditKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
-// The editor widget's defaults: the entry the dialog adds holds the
-// editor's attributes.
-const PANEL_DEFINITION kEditorDefaults = {nullptr, nullptr, 19};
+// The editor widget's defaults: the text editor panel (text model, input
+// mode manager and the input panel of the current mode); the entry the
+// dialog adds holds the editor's attributes.
+const PANEL_DEFINITION& kEditorDefaults = text_editor_panel;
 
 }  // namespace
 
@@ -652,7 +740,12 @@ void Dispatch(DialogFrame* d, std::uint16_t event, OocWord a1, OocWord a2, OocWo
 void Configure(DialogFrame* d, std::uint8_t) {
     edit_delegApplication* e = E(d);
     EditDelegStart& r = *e->request;
-    if (e->editor_entry) ooc_send(d, PANELAPP_ADD_WIDGET, 0, ooc_ptr(e->editor_entry), 0);
+    if (e->editor_entry) {
+        ooc_send(d, PANELAPP_ADD_WIDGET, 0, ooc_ptr(e->editor_entry), 0);
+        // The text editor panel takes its attributes and loads the modes of
+        // the editor type.
+        Command(d, EDP_CMD_START, ooc_ptr(e->editor_attrs));
+    }
     if (r.options_at_start != 0xFF) {
         Command(d, EDIT_CMD_GET_ENTRIES);
         r.options_at_start = 0xFF;
@@ -693,6 +786,11 @@ void Notified(DialogFrame* d, std::uint16_t code, OocWord a, OocWord b) {
             if (s == EDIT_STATE_EDITING) Dispatch(d, 192, 0, 0, 0);
             break;
         case EDIT_NTF_CHANGED: Dispatch(d, s == EDIT_STATE_EDITING ? 173 : 55, a, b, 0); break;
+        case IM_NOTE_LENGTH:
+            // The input method's text changed: the text widget takes its
+            // copy and reports it as a change.
+            Command(d, kSyncEvent);
+            break;
         case EDIT_NTF_ENTRIES:
             if (s == EDIT_STATE_EDITING || s == EDIT_STATE_ENTRIES) Dispatch(d, 94, a, 0, 0);
             else if (s == EDIT_STATE_ENTRIES_REOPEN) Dispatch(d, 150, a, 0, 0);

@@ -201,13 +201,14 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         EXPECT_EQ(v.input_mode, 2);
         EXPECT_EQ(v.predictive, 1);
         EXPECT_TRUE(v.labels.empty());
+        // Any text: letters by multi-tap (7 then 8, two keys: two letters).
         phone.Key('7');
         phone.Key('8');
-        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"78"; },
-                                "C's digits"));
-        EXPECT_FALSE(phone.Printed("C resumed 78"));
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"pt"; },
+                                "C's letters"));
+        EXPECT_FALSE(phone.Printed("C resumed pt"));
         phone.Key(kAcceptKey);
-        ASSERT_TRUE(phone.Until([&] { return phone.Printed("C resumed 78"); }, "the end resuming C's thread"));
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("C resumed pt"); }, "the end resuming C's thread"));
         EXPECT_TRUE(phone.WaitEnded());
         EXPECT_FALSE(eldric_ui::ctb_view(&v)) << "no editor is left";
         EXPECT_TRUE(phone.Close());

@@ -2,6 +2,8 @@
 // options and option groups become the select form box and its children.
 #include "rz_wml1x_select.h"
 
+#include "AppServices.h"
+
 #include <cstdint>
 
 #include "rz_fbox_select.h"
@@ -38,7 +40,9 @@ const void* AppServices(RZ_Wml1x_ContentHandler_t* ch) {
     auto* node = reinterpret_cast<RZ_HED_DocumentNode_t*>(ch);
     RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(node);
     if (!root || root == node || !RZ_HED_DocumentRoot_IsRoot(root)) return nullptr;
-    return reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->appServices;
+    // The browser's table, which the select skin opens its list through.
+    const RZ_HED_AppServices_t* services = reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->appServices;
+    return services ? services->table : nullptr;
 }
 
 // The attribute as a new string (none when absent or unreadable).
