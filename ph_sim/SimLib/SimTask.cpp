@@ -81,12 +81,19 @@ SimTaskRecord* FindTask(SimHandle handle) {
 
 const char* TypeText(std::uint16_t status) { return status == TASK_STATUS_SUSPENDED ? "SUSPEND" : "RUN"; }
 
-// Task priority (1 lowest .. 8 highest) to the host's priority scale.
+// Task priority (1 lowest .. 8 highest) to the host's priority scale. The
+// lower priorities keep the host's normal level: below it, a thread of the
+// emulator gets a small part of a core that any other program on a busy
+// host wants (at nice 15 about a thirtieth), and the SIM card, the RPC
+// gateway and the phone's main task are among them; a phone waiting on its
+// card then runs many times slower than the host's load alone would make it.
+// Their order among the emulator's own threads is the phone's: its tasks
+// wait on each other, not on the host's priorities.
 int PriorityLevel(std::uint16_t priority) {
     switch (priority) {
-        case 1: return -15;
-        case 2: return -2;
-        case 3: return -1;
+        case 1:
+        case 2:
+        case 3:
         case 4: return 0;
         case 5:
         case 6: return 1;

@@ -2,7 +2,10 @@
 // suspend and terminate, the enter-task marker, user parameters.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -197,6 +200,45 @@ TEST(Task, SuspendTakesEffectAtTheNextRuntimeCallAndResumeContinues) {
     EXPECT_EQ(status, TASK_STATUS_READY);
     EXPECT_EQ(ReadValue(boxes.out, kMustHappenMs, &r), 11u);
     EXPECT_EQ(r, SIM_OK);
+}
+
+// A task that tells its thread and then waits for good.
+struct Waiter {
+    Signal ran;
+    std::atomic<std::uint32_t> tid{0};
+    SimHandle box = 0;
+};
+
+void WaiterEntry(SimWord parameter) {
+    auto* waiter = reinterpret_cast<Waiter*>(parameter);
+    waiter->tid.store(host::current_thread_id());
+    waiter->ran.post();
+    for (;;) {
+        SimWord value = 0;
+        OSMboxRead(waiter->box, KAVO_FOREVER, &value, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// The emulator's low-priority threads (the SIM card, the RPC gateway, the
+// phone's main task) keep the host's normal level: below it, a busy host
+// starves them. Priorities 1 to 4 at the process's level.
+TEST(Task, LowPrioritiesKeepTheHostsNormalLevel) {
+    StartRuntime();
+    auto& waiter = *new Waiter;  // outlives the waiting task
+    ASSERT_EQ(OSMboxCreate("level_box", MBOX_TYPE_FIFO, &waiter.box), SIM_OK);
+    SimHandle task = 0;
+    ASSERT_EQ(OSTaskCreateWithParameter("level_probe", &WaiterEntry, 4, 0, TASK_STATUS_READY,
+                                        reinterpret_cast<SimWord>(&waiter), &task),
+              SIM_OK);
+    ASSERT_TRUE(waiter.ran.wait());
+    const int base = ::getpriority(PRIO_PROCESS, 0);
+    for (std::uint16_t p : {1, 2, 3, 4}) {
+        ASSERT_EQ(OSTaskSetPriority(task, p), SIM_OK);
+        errno = 0;
+        const int level = ::getpriority(PRIO_PROCESS, static_cast<id_t>(waiter.tid.load()));
+        ASSERT_EQ(errno, 0);
+        EXPECT_EQ(level, base) << "priority " << p;
+    }
 }
 
 TEST(Task, TaskCreatedSuspendedRunsOnResume) {
