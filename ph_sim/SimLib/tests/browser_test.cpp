@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
+#include "SimStatusCounters.h"
 #include "ui_event_recorder.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
@@ -182,6 +184,26 @@ TEST_F(BrowserTest, NavigationPostsTheUrlToThePhone) {
     WapSett_WriteString(WapSettWord(set.data(), WAPSETT_HOME_PAGE_ID), "http://home.invalid/", 100);
     browser.NavigateHome();
     EXPECT_EQ(LastPostedUrl(), "http://home.invalid/");
+}
+
+// A navigation goes to the phone once the phone has carried out the one
+// before: while the browser still loads that one, the next would cut it off.
+TEST_F(BrowserTest, ANavigationWaitsForTheOneBeforeToBeCarriedOut) {
+    SimStatusCountersResetForTest();
+    SimHostNavigationsFollow();
+    SimBrowserInterface browser;
+    browser.NavigateTo("http://example.invalid/first");
+    EXPECT_EQ(LastPostedUrl(), "http://example.invalid/first");
+    std::thread second([&browser] { browser.NavigateTo("http://example.invalid/second"); });
+    const bool waited = SimHostNavigationWaitSeenForTest(60000);
+    EXPECT_TRUE(waited) << "the second navigation did not wait for the first";
+    EXPECT_EQ(UiEventsPosted().size(), 0u);
+    SimBrowserLoadingSet(true);
+    SimHostNavigationTaken();
+    SimBrowserLoadingSet(false);
+    second.join();
+    EXPECT_EQ(LastPostedUrl(), "http://example.invalid/second");
+    SimStatusCountersResetForTest();
 }
 
 TEST_F(BrowserTest, PropertiesWriteTheActiveSettingsSet) {
