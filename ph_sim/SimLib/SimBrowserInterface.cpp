@@ -203,7 +203,17 @@ namespace {
 // would look for a request the server never saw.
 constexpr std::uint32_t kNavigationWaitMs = 5000;
 
+// A navigation with a later one queued behind it (the host opened pages
+// faster than the phone shows them) is dropped for that one, and the host
+// told so: carried out, it would only be cut off or, failing, leave its note
+// under the later one's.
 void HandOn(const char* url) {
+    if (CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO) > 0) {
+        std::string text = std::string("Navigation dropped for a later one: ") + url;
+        if (text.size() > 255) text.resize(255);
+        Device_Warning(text.c_str());
+        return;
+    }
     SimHostNavigationsCarriedOut(kNavigationWaitMs);
     SimHostNavigationHanded();
     if (SimTextMsgPost(url) != 0) SimHostNavigationNotHanded();

@@ -1,12 +1,16 @@
 // Opens from the host while content shows: a page opened while another
 // shows (the host's open closes the one in front with the clear key first)
 // reaches the server and its history entry is heard, and the display shows
-// it; five pages opened at once one after another each reach the server,
-// and every history entry the host hears of was asked for there.
+// it; of five pages opened at once one after another, every history entry
+// the host hears of was asked for at the server, every other one of the
+// five the host is told was dropped, and the last one shows.
+#include <algorithm>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "SimDevice.h"
 #include "SimStatusCounters.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
@@ -40,6 +44,20 @@ std::vector<std::string> PushedSince(int mark) {
     return urls;
 }
 
+// The host's warnings while the five opens run.
+std::mutex g_warningsLock;
+std::vector<std::string> g_warnings;
+void Warned(const char* text) {
+    std::lock_guard<std::mutex> lock(g_warningsLock);
+    g_warnings.emplace_back(text);
+}
+bool WarnedOf(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_warningsLock);
+    for (const std::string& w : g_warnings)
+        if (w == text) return true;
+    return false;
+}
+
 }  // namespace
 
 void CheckOpenWhileShowing(std::ostringstream& problems) {
@@ -71,21 +89,35 @@ void CheckOpenWhileShowing(std::ostringstream& problems) {
     host_probe::DisplayShows(problems, GoldenDir(), "cancel_second.png");
 
     // Five opens in a row, each queued as soon as the one before: every
-    // history entry the host hears of was asked for at the server, and each
-    // of the five is, in order.
+    // history entry the host hears of was asked for at the server; each of
+    // the five either comes in order or the host is told it was dropped for
+    // a later one; the last comes, and shows.
+    {
+        std::lock_guard<std::mutex> lock(g_warningsLock);
+        g_warnings.clear();
+    }
+    DeviceWarningSetHook(Warned);
     mark = host_probe::Mark();
-    for (int i = 1; i <= kFive; ++i) host_probe::Load(problems, site.base + "cancel_" + std::to_string(i) + ".html");
-    const std::string last = site.base + "cancel_" + std::to_string(kFive) + ".html";
-    if (!host_probe::Heard(problems, mark, "pushed " + last, kWaitMs))
+    std::vector<std::string> five;
+    for (int i = 1; i <= kFive; ++i) five.push_back(site.base + "cancel_" + std::to_string(i) + ".html");
+    for (const std::string& url : five) host_probe::Load(problems, url);
+    if (!host_probe::Heard(problems, mark, "pushed " + five.back(), kWaitMs))
         problems << "five opens: no history entry of the last (" << host_probe::HeardSince(mark) << ")\n";
+    DeviceWarningSetHook(nullptr);
     const std::vector<std::string> pushed = PushedSince(mark);
     for (const std::string& url : pushed) {
         if (url.compare(0, site.base.size(), site.base) != 0 || !Logged("GET /" + url.substr(site.base.size())))
             problems << "five opens: the host heard of " << url << ", which the server never saw asked for\n";
     }
-    std::vector<std::string> five;
-    for (int i = 1; i <= kFive; ++i) five.push_back(site.base + "cancel_" + std::to_string(i) + ".html");
-    if (pushed != five) problems << "five opens: the history entries heard: " << host_probe::HeardSince(mark) << "\n";
+    std::vector<std::string> shown;
+    for (const std::string& url : five) {
+        const bool heard = std::find(pushed.begin(), pushed.end(), url) != pushed.end();
+        if (heard) shown.push_back(url);
+        else if (!WarnedOf("Navigation dropped for a later one: " + url))
+            problems << "five opens: " << url << " neither came nor was told dropped\n";
+    }
+    if (pushed != shown) problems << "five opens: the history entries heard: " << host_probe::HeardSince(mark) << "\n";
+    host_probe::DisplayShows(problems, GoldenDir(), "cancel_last.png");
 
     // The phone back on its idle screen for what comes after.
     host_probe::Press(host_probe::kKeyEnd);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
@@ -204,6 +205,24 @@ TEST_F(BrowserTest, ANavigationWaitsForTheOneBeforeToBeCarriedOut) {
     second.join();
     EXPECT_EQ(LastPostedUrl(), "http://example.invalid/second");
     SimStatusCountersResetForTest();
+}
+
+// A navigation with a later one queued behind it is dropped for that one,
+// and the host told so; once none is queued behind, it goes to the phone.
+TEST_F(BrowserTest, ANavigationWithALaterOneQueuedIsDroppedAndTheHostTold) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    DeviceWarningSetHook([](const char* text) { warnings.emplace_back(text); });
+    SimBrowserInterface browser;
+    ASSERT_EQ(SimNavigatePacketQueue("http://example.invalid/later"), 0);
+    browser.NavigateTo("http://example.invalid/earlier");
+    EXPECT_EQ(LastPostedUrl(), "(none)");
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Navigation dropped for a later one: http://example.invalid/earlier"}));
+    ResetCommandPort();
+    ASSERT_EQ(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO), 0u);
+    browser.NavigateTo("http://example.invalid/earlier");
+    EXPECT_EQ(LastPostedUrl(), "http://example.invalid/earlier");
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST_F(BrowserTest, PropertiesWriteTheActiveSettingsSet) {
