@@ -266,8 +266,8 @@ int QLNSDK_CancelApp() {
     // once the phone has carried out the one before: by then its screen
     // report has said whether it is idle. A press that left the screen as it
     // was will not be followed by one that changes it: the application in
-    // front takes the clear key for something else (the browser's page
-    // does), and the phone stays where it is. A phone that does not come to
+    // front takes the clear key for something else, and the phone stays
+    // where it is. A phone that does not come to
     // rest within the budget gets no further press; its release goes in all
     // the same.
     const char* outcome = "*STILL BUSY*";

@@ -128,7 +128,7 @@ TEST_P(CancelAppTest, PressesTheClearKeyWhileItBringsThePhoneNearerToIdle) {
 }
 
 // Before, a phone whose front application takes the clear key without a
-// change (the browser's page) got seven presses over 5.6 s at every load.
+// change got seven presses over 5.6 s at every load.
 INSTANTIATE_TEST_SUITE_P(
     Phones, CancelAppTest,
     ::testing::Values(Script{"IdleAlready", true, 0, false, 0, true},
