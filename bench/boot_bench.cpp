@@ -12,10 +12,15 @@
 // tests' page (served on 127.0.0.1) to the flush of the display frame that
 // shows the page with its picture (the browser's golden picture of it),
 // median and 99th percentile over 50 loads, beside libcurl fetching the
-// same page and picture from the same server in the same run. Run by hand;
-// CTest's smoke run makes 5 loads.
+// same page and picture from the same server in the same run; then an open
+// from the host while a page shows, from the load to the page's request at
+// the server, as a ratio against the same open from the idle screen in the
+// same run (20 rounds). Run by hand; CTest's smoke run makes 5 loads and 2
+// rounds.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimStatusCounters.h"
 #include "bench_curl.h"
 #include "gdi.h"
 #include "golden.h"
@@ -342,6 +348,150 @@ void BM_BrowserLoadToPageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserLoadToPageFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- An open from the host while a page shows ----
+//
+// The time from the host's load to the page's request at the server, for an
+// open while a page shows (the application cancel closes the browser with
+// the clear key first) beside the same open from the idle screen (the
+// cancel only sees the phone idle), in the same run: rounds of the clear
+// key to the idle screen, an open from there, and an open while that page
+// shows; each open's page is shown before the next step.
+
+// Rounds per run (CTest's smoke run: 2).
+int g_open_rounds = 20;
+
+// The server's log watched with inotify: a request line is seen as soon as
+// the server has written it.
+class ServerLogWatch {
+public:
+    explicit ServerLogWatch(const std::string& path) : path_(path) {
+        // The server appends to this same file.
+        std::ofstream(path, std::ios::app);
+        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_MODIFY) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~ServerLogWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ServerLogWatch(const ServerLogWatch&) = delete;
+    ServerLogWatch& operator=(const ServerLogWatch&) = delete;
+    bool Ready() const { return fd_ >= 0; }
+
+    // Waits until the log holds `line`; the moment it was seen goes to
+    // *seen. False when it did not come by `limit`.
+    bool WaitFor(const std::string& line, Clock::time_point limit, Clock::time_point* seen) {
+        for (;;) {
+            if (Holds(line)) {
+                *seen = Clock::now();
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, static_cast<int>(left)) > 0) {
+                char events[4096];
+                while (::read(fd_, events, sizeof events) > 0) {
+                }
+            }
+        }
+    }
+
+private:
+    bool Holds(const std::string& line) const {
+        std::ifstream in(path_);
+        for (std::string l; std::getline(in, l);)
+            if (l == line) return true;
+        return false;
+    }
+    std::string path_;
+    int fd_ = -1;
+};
+
+// One open of the site's `path` through the host's entry: the milliseconds
+// from the call to the request line at the server, after which the page's
+// frame is waited for; negative when either did not come within a minute.
+double OpenToRequest(const PageSite& site, ServerLogWatch& log, const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(g_frames.lock);
+        g_frames.left_page = false;
+        g_frames.page_shown = false;
+    }
+    const Clock::time_point start = Clock::now();
+    SimBrowserLoad((site.base + path).c_str());
+    Clock::time_point requested;
+    if (!log.WaitFor("GET /" + path, start + std::chrono::seconds(60), &requested)) return -1;
+    std::unique_lock<std::mutex> frames(g_frames.lock);
+    if (!g_frames.shown.wait_until(frames, start + std::chrono::seconds(60), [] { return g_frames.page_shown; }))
+        return -1;
+    return std::chrono::duration<double, std::milli>(requested - start).count();
+}
+
+// The clear key pressed and released from the host until the phone reports
+// its idle screen (a minute at most); whether it did.
+bool ToIdle() {
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end) {
+        SimDeviceSetKeyState(15, 1);
+        SimDeviceSetKeyState(15, 0);
+        for (int i = 0; i < 1000 && !SimPhoneIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (SimPhoneIdle()) return true;
+    }
+    return false;
+}
+
+void BM_HostOpenWhileAPageShowsToRequest(benchmark::State& state) {
+    if (!g_running) {
+        state.SkipWithError("the device is not running");
+        return;
+    }
+    const PageSite site = PageSiteStart(R740_PAGE_SERVER, R740_PBMTOWBMP);
+    if (site.base.empty()) {
+        state.SkipWithError("the page server did not start");
+        return;
+    }
+    if (g_frames.page.pixels.empty() && !golden::ReadPng(R740_PAGE_GOLDEN, &g_frames.page)) {
+        state.SkipWithError("the page's golden picture was not read");
+        return;
+    }
+    ServerLogWatch log(site.log);
+    if (!log.Ready()) {
+        state.SkipWithError("the server's log cannot be watched");
+        return;
+    }
+    PanelServer_flush_hook_set(FrameFlushed);
+    std::vector<double> fromIdle, whileShown;
+    for (auto _ : state) {
+        for (int i = 0; i < g_open_rounds; ++i) {
+            if (!ToIdle()) {
+                state.SkipWithError("the clear key did not bring the idle screen");
+                break;
+            }
+            const double idle = OpenToRequest(site, log, "page.html?open=idle" + std::to_string(i));
+            const double shown = OpenToRequest(site, log, "page.html?open=shown" + std::to_string(i));
+            if (idle < 0 || shown < 0) {
+                state.SkipWithError("an open's request or page did not come");
+                break;
+            }
+            fromIdle.push_back(idle);
+            whileShown.push_back(shown);
+        }
+    }
+    PanelServer_flush_hook_set(nullptr);
+    if (fromIdle.empty()) return;
+    const double idleMedian = bench::Percentile(fromIdle, 50), shownMedian = bench::Percentile(whileShown, 50);
+    state.counters["opens"] = static_cast<double>(whileShown.size());
+    state.counters["idle_median_ms"] = idleMedian;
+    state.counters["idle_p99_ms"] = bench::Percentile(fromIdle, 99);
+    state.counters["shown_median_ms"] = shownMedian;
+    state.counters["shown_p99_ms"] = bench::Percentile(whileShown, 99);
+    state.counters["median_shown_over_idle"] = shownMedian / idleMedian;
+    state.SetLabel("from the host's load to the request line at the server");
+}
+BENCHMARK(BM_HostOpenWhileAPageShowsToRequest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // CTest's smoke run asks for a minimum time under a tenth of a second.
 void SmokeRunSet(int argc, char** argv) {
     const char flag[] = "--benchmark_min_time=";
@@ -349,6 +499,7 @@ void SmokeRunSet(int argc, char** argv) {
         if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0 && std::atof(argv[i] + sizeof flag - 1) < 0.1) {
             g_loads = 5;
             g_idle_thread_seconds = 1;
+            g_open_rounds = 2;
         }
     }
 }

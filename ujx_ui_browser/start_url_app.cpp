@@ -378,11 +378,14 @@ OocWord HostUrl(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* url = ooc_as<RZ_Ucs2>(a1);
     if (!url) {
         SimTraceWrite("StartUrlApp: a host URL without text dropped\n");
+        SimHostNavigationTaken();
         return 0;
     }
     RememberHostUrl(url);
     TakeUrl(a, url);
     Start(a, ooc_ptr(a), 0, START_URL_GIVEN);
+    // Handed on to the browser (whose load has begun) or ended in a note.
+    SimHostNavigationTaken();
     return 0;
 }
 
@@ -496,6 +499,8 @@ OocWord StartUrlApp_OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, 
 }
 
 void StartUrlApp_Create(std::uint16_t object) {
+    // The host's navigations are carried out here, each told when done.
+    SimHostNavigationsFollow();
     // A second creation leaves the registered instance alone.
     if (g_created && CM_ComMgr_Record(&g_app)) return;
     std::memset(&g_app, 0, sizeof g_app);

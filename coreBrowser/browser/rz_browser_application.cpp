@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BrowserMimeTable.h"
+#include "SimStatusCounters.h"
 #include "rz_wae.h"
 #include "rz_wml1x_contenthandler.h"
 #include "rz_wml_msgs.h"
@@ -338,6 +339,7 @@ OocWord Stop(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     }
     RZ_Browser_SendEvent(WAIT_NOTE_APP_OBJECT, WAIT_NOTE_HIDE);
     app->state.loadDepth = 0;
+    SimBrowserLoadingSet(false);
     CloseBrowserAndMenu(app);
     return 0;
 }
@@ -376,6 +378,7 @@ OocWord Close(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     app->savedBrowserState = nullptr;
     app->state.pageShown = 0;
     app->state.loadDepth = 0;
+    SimBrowserLoadingSet(false);
     RZ_Browser_SendEvent(OPTIONSLIST_OBJECT, OPTIONSLIST_CLEAR);
     RZ_Browser_SendEvent(SELECTLIST_OBJECT, SELECTLIST_CLOSE);
     ooc_send0(&app->panel, PANELAPP_CLOSE);

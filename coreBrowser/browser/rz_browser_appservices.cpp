@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AppServices.h"
+#include "SimStatusCounters.h"
 #include "imode_ext_events.h"
 #include "wta_sm.h"
 #include "cm_commgr.h"
@@ -301,6 +302,7 @@ RZ_Status_t RZ_Browser_LoadStarted(void*, const RZ_Ucs2*) {
                              reinterpret_cast<std::uintptr_t>(panel));
     }
     if (state->loadDepth < 0xFF) ++state->loadDepth;
+    SimBrowserLoadingSet(true);
     return RZ_STAT_SUCCESS;
 }
 
@@ -308,6 +310,7 @@ RZ_Status_t RZ_Browser_LoadStopped(void*, const RZ_Ucs2*) {
     RZ_Browser_AppState_t* state = g_state;
     if (state->loadDepth == 1) RZ_Browser_SendEvent(WAIT_NOTE_APP_OBJECT, WAIT_NOTE_HIDE);
     if (state->loadDepth > 0) --state->loadDepth;
+    SimBrowserLoadingSet(state->loadDepth > 0);
     return RZ_STAT_SUCCESS;
 }
 

@@ -46,6 +46,11 @@ void OpenOptions() {
     RZ_Browser_SendEvent(OPTIONSLIST_OBJECT, OPTIONSLIST_SHOW);
 }
 
+// The clear key the page leaves alone closes the browser, as the phone's
+// other screens close on it toward the idle screen (the red key's way out,
+// the panel's end-key notification): its menu goes with it.
+void CloseTowardIdle() { RZ_Browser_Close(0); }
+
 // The back key's query: the first answer leaves the browser.
 RZ_Word QueryAnswered(RZ_Word, RZ_Word status, RZ_Word code, RZ_Word) {
     if (status == RZ_STAT_SUCCESS && code == 1) RZ_Browser_Close(0);
@@ -176,6 +181,7 @@ OocWord KeyPress(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
             if (!RZ_MVC_View_CallDispatchEvent(view, &activate.super) && App()->state.loadDepth == 0) OpenOptions();
             break;
         }
+        case 1: CloseTowardIdle(); break;
         case 9: OpenOptions(); break;
         case 10: GoBack(o); break;
         default: break;

@@ -55,7 +55,7 @@ constexpr std::uint16_t kJavaZone = 575;
 // Zones the Java layout does not place: the status bar and soft-key
 // widgets take no room on the Java screen.
 constexpr std::uint16_t kStatusZone = 3, kLeftZone = 21, kRightZone = 25;
-constexpr std::uint16_t kEndKey = 0xE002;
+constexpr std::uint16_t kEndKey = 0xE002, kClearKey = 0xE006;
 constexpr std::uint16_t kKeys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '#', '*',
                                    0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE00C, 0xE00D, 0xE00E};
 constexpr unsigned kKeyCount = sizeof kKeys / sizeof kKeys[0];
@@ -139,6 +139,9 @@ const PANEL_MAP_ENTRY kMap[] = {
     KEYS(0), KEYS(1), KEYS(2), KEYS(3), KEYS(4), KEYS(5), KEYS(6), KEYS(7), KEYS(8), KEYS(9),
     KEYS(10), KEYS(11), KEYS(12), KEYS(13), KEYS(14), KEYS(15), KEYS(16), KEYS(17), KEYS(18), KEYS(19),
     {kEndKey | UI_KEY_PRESS, UI_KIND_KEY, kEndPressed},
+    // The clear key ends the MIDlet as the End key does, as the phone's
+    // other screens close on it toward the idle screen.
+    {kClearKey | UI_KEY_PRESS, UI_KIND_KEY, kEndPressed},
     {kEndKey | UI_KEY_PRESS, UI_KIND_KEY_LONG, kEndRepeated},
     {JAVA_NOTE_START_SENT, JAVA_PANEL_WIDGET, kStarting},
     {JAVA_NOTE_FAILED, JAVA_PANEL_WIDGET, kStartError},

@@ -299,8 +299,11 @@ bool WriteScripts(const std::string& folder, Compile compile) {
     return true;
 }
 
-std::string SmallPage(const std::string& title, const std::string& line) {
-    return "<html><head><title>" + title + "</title></head><body><p>" + line + "</p></body></html>\n";
+// A page of one line; with `link`, a link to it under the line.
+std::string SmallPage(const std::string& title, const std::string& line, const std::string& link = "",
+                      const std::string& linkText = "") {
+    const std::string a = link.empty() ? "" : "<p><a href=\"" + link + "\">" + linkText + "</a></p>";
+    return "<html><head><title>" + title + "</title></head><body><p>" + line + "</p>" + a + "</body></html>\n";
 }
 
 }  // namespace
@@ -313,7 +316,9 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp) {
     std::ofstream(folder + "/next.html") << kPageSiteNext;
     for (int n = 1; n <= 13; ++n)
         std::ofstream(folder + "/n" + std::to_string(n) + ".html")
-            << SmallPage("Page " + std::to_string(n), "Page number " + std::to_string(n) + ".");
+            << SmallPage("Page " + std::to_string(n), "Page number " + std::to_string(n) + ".",
+                         n < 13 ? "n" + std::to_string(n + 1) + ".html" : "missing.html",
+                         n < 13 ? "Page " + std::to_string(n + 1) : "Gone page");
     std::ofstream(folder + "/caf\xC3\xA9.html") << SmallPage("Caf\xC3\xA9", "A page with an accent in its name.");
     std::ofstream(folder + "/pictures.html") << kPageSitePictures;
     std::ofstream(folder + "/form.html") << PageSiteForm("get");

@@ -22,7 +22,8 @@
 //   deck.wmlc    the same deck compiled by libwbxml2's xml2wbxml (WBXML 1.3)
 //   fresh.wml    a deck whose card starts a new context (newcontext="true")
 //   next.html    the second page
-//   n1.html ...  n13.html: small pages of their own, one line each
+//   n1.html ...  n13.html: small pages of their own, one line each and a
+//                link under it, each to the next; n13's to missing.html
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"
 //   /held/...    any page, answered once /release has been asked for
 //   /hold/KEY/...  any page, answered once /release/KEY has been asked for

@@ -12,6 +12,7 @@
 #include "SimDevice.h"
 #include "SimHostBridge.h"
 #include "SimPhoneServices.h"
+#include "SimStatusCounters.h"
 
 namespace {
 
@@ -194,15 +195,41 @@ void SimBrowserInterface::NavigateHome() {
     if (!home.empty()) NavigateTo(home.c_str());
 }
 
+namespace {
+
+// A navigation handed to the phone once the one before it is carried out
+// (within the application cancel's 5 s): one the browser is still loading
+// would be cut off by the next, and the host, told of its history entry,
+// would look for a request the server never saw.
+constexpr std::uint32_t kNavigationWaitMs = 5000;
+
+// A navigation with a later one queued behind it (the host opened pages
+// faster than the phone shows them) is dropped for that one, and the host
+// told so: carried out, it would only be cut off or, failing, leave its note
+// under the later one's.
+void HandOn(const char* url) {
+    if (CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO) > 0) {
+        std::string text = std::string("Navigation dropped for a later one: ") + url;
+        if (text.size() > 255) text.resize(255);
+        Device_Warning(text.c_str());
+        return;
+    }
+    SimHostNavigationsCarriedOut(kNavigationWaitMs);
+    SimHostNavigationHanded();
+    if (SimTextMsgPost(url) != 0) SimHostNavigationNotHanded();
+}
+
+}  // namespace
+
 void SimBrowserInterface::NavigateTo(const char* url) {
     if (!url) return;
     std::string fileUrl;
     switch (SimPseudoHostRewrite(url, &fileUrl)) {
     case SimRewrite::NotPseudoHost:
-        SimTextMsgPost(url);
+        HandOn(url);
         break;
     case SimRewrite::Rewritten:
-        SimTextMsgPost(fileUrl.c_str());
+        HandOn(fileUrl.c_str());
         break;
     case SimRewrite::Refused:
         Device_Warning((std::string("Invalid local URL: ") + url).c_str());

@@ -63,6 +63,40 @@ bool ClearKeyCarriedOut(int pressed, std::chrono::steady_clock::time_point limit
     return done;
 }
 
+// The host's navigations: handed to the phone, handed on by the start-URL
+// application, and the last one carried out; whether the browser loads.
+struct Navigations {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::uint64_t handed = 0;
+    std::uint64_t taken = 0;
+    std::uint64_t carriedOut = 0;
+    bool loading = false;
+    bool followed = false;
+    unsigned waiting = 0;  // waits in progress
+};
+Navigations& HostNavigations() {
+    static Navigations navigations;
+    return navigations;
+}
+
+// Under the lock: what has been handed on is carried out once nothing loads.
+void NavigationsSettle(Navigations& n) {
+    if (!n.loading) n.carriedOut = n.taken;
+}
+
+bool NavigationsCarriedOut(std::chrono::steady_clock::time_point limit) {
+    Navigations& n = HostNavigations();
+    std::unique_lock<std::mutex> lock(n.lock);
+    const std::uint64_t handed = n.handed;
+    if (n.carriedOut >= handed) return true;
+    ++n.waiting;
+    n.changed.notify_all();
+    const bool done = n.changed.wait_until(lock, limit, [&] { return n.carriedOut >= handed; });
+    --n.waiting;
+    return done;
+}
+
 std::atomic<std::int32_t>* Set(SimCounterSet set) { return set == SimCounterSet::Browser ? g_browser : g_java; }
 
 std::int32_t Add(SimCounterSet set, int index, std::int32_t n) {
@@ -155,12 +189,71 @@ void SimPhoneAtRest() {
     rest.reported.notify_all();
 }
 
+void SimHostNavigationsFollow() {
+    Navigations& n = HostNavigations();
+    std::lock_guard<std::mutex> lock(n.lock);
+    n.followed = true;
+}
+
+void SimHostNavigationHanded() {
+    Navigations& n = HostNavigations();
+    std::lock_guard<std::mutex> lock(n.lock);
+    if (n.followed) ++n.handed;
+}
+
+void SimHostNavigationNotHanded() {
+    Navigations& n = HostNavigations();
+    {
+        std::lock_guard<std::mutex> lock(n.lock);
+        if (n.handed > n.taken) --n.handed;
+    }
+    n.changed.notify_all();
+}
+
+void SimHostNavigationTaken() {
+    Navigations& n = HostNavigations();
+    {
+        std::lock_guard<std::mutex> lock(n.lock);
+        // A navigation the phone took without one handed (the start-up's, a
+        // test's post) counts as handed.
+        n.handed = std::max(n.handed, ++n.taken);
+        NavigationsSettle(n);
+    }
+    n.changed.notify_all();
+}
+
+void SimBrowserLoadingSet(bool loading) {
+    Navigations& n = HostNavigations();
+    {
+        std::lock_guard<std::mutex> lock(n.lock);
+        n.loading = loading;
+        NavigationsSettle(n);
+    }
+    n.changed.notify_all();
+}
+
+bool SimHostNavigationsCarriedOut(std::uint32_t limitMs) {
+    return NavigationsCarriedOut(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs));
+}
+
+bool SimHostNavigationWaitSeenForTest(std::uint32_t limitMs) {
+    Navigations& n = HostNavigations();
+    std::unique_lock<std::mutex> lock(n.lock);
+    return n.changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return n.waiting > 0; });
+}
+
 int QLNSDK_CancelApp() {
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return static_cast<unsigned>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     };
+    const auto deadline = start + kBudget;
+    // A navigation handed to the phone just before is carried out first: a
+    // press while it loads would close the browser under it (the clear key
+    // closes the screen in front), and the host was told of its history
+    // entry but the server never saw its request.
+    NavigationsCarriedOut(deadline);
     // A phone that stays idle over the check delay is done.
     if (SimPhoneIdle()) {
         host::sleep_ms(kCheckDelayMs);
@@ -173,11 +266,10 @@ int QLNSDK_CancelApp() {
     // once the phone has carried out the one before: by then its screen
     // report has said whether it is idle. A press that left the screen as it
     // was will not be followed by one that changes it: the application in
-    // front takes the clear key for something else (the browser's page
-    // does), and the phone stays where it is. A phone that does not come to
+    // front takes the clear key for something else, and the phone stays
+    // where it is. A phone that does not come to
     // rest within the budget gets no further press; its release goes in all
     // the same.
-    const auto deadline = std::chrono::steady_clock::now() + kBudget;
     const char* outcome = "*STILL BUSY*";
     for (;;) {
         const std::uint64_t frames = SimDisplayFrameChanges();
@@ -207,4 +299,8 @@ void SimStatusCountersResetForTest() {
     std::lock_guard<std::mutex> lock(rest.lock);
     rest.count = rest.keysDone = 0;
     rest.waiting.store(0);
+    Navigations& n = HostNavigations();
+    std::lock_guard<std::mutex> navigations(n.lock);
+    n.handed = n.taken = n.carriedOut = 0;
+    n.loading = n.followed = false;
 }

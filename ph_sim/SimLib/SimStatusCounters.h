@@ -60,8 +60,31 @@ std::int32_t SimPhoneIdle();
 void SimPhoneAtRest();
 // Brings the phone back to its idle screen with the clear key, pressed until
 // the phone reports idle, a press leaves its screen as it was, or 5 s have
-// gone; returns 0.
+// gone; returns 0. The presses wait until the phone has carried out the
+// host's navigations handed to it before (within the same 5 s), so that
+// they do not cut one off before its request has left.
 int QLNSDK_CancelApp();
 
-// Test hook: counters, delay, idle flag and rests back to their state at load.
+// The host's navigations on their way through the phone. The command thread
+// counts each one it hands the phone (and takes back one whose post
+// failed); the start-URL application tells when it has handed one on to the
+// browser (or dropped it), and the browser tells whether it is loading. A
+// navigation is carried out once it has been handed on and the browser's
+// loads have ended after that (at once when it started none). Navigations
+// are counted once the start-URL application follows them (its creation
+// says so): a phone without one would never carry one out.
+void SimHostNavigationsFollow();
+void SimHostNavigationHanded();
+void SimHostNavigationNotHanded();
+void SimHostNavigationTaken();
+void SimBrowserLoadingSet(bool loading);
+// Waits until the phone has carried out every navigation handed to it so
+// far, up to `limitMs`; whether it had.
+bool SimHostNavigationsCarriedOut(std::uint32_t limitMs);
+
+// Test hook: whether a wait for the host's navigations is in progress, or
+// one begins within `limitMs`.
+bool SimHostNavigationWaitSeenForTest(std::uint32_t limitMs);
+// Test hook: counters, delay, idle flag, rests and navigations back to their
+// state at load.
 void SimStatusCountersResetForTest();

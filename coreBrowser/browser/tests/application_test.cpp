@@ -621,6 +621,29 @@ TEST(BrowserViewWidget, KeysDigitsAndTheUnusedControlKeys) {
     EXPECT_EQ(rc, 0);
 }
 
+// The clear key the page leaves alone closes the browser, as the red key
+// does: the screen closes toward the idle screen. While the browser does not
+// have the focus (a list of its own in front) the key is the view's to drop.
+TEST(BrowserViewWidget, TheClearKeyClosesTheBrowserThatHasTheFocus) {
+    static bool focused = false;
+    for (const bool f : {true, false}) {
+        focused = f;
+        const int rc = brt::run([] {
+            BeginWatch();
+            Open();
+            RZ_MVC_ViewWidget* w = NewWidget();
+            ASSERT_NE(w, nullptr);
+            ASSERT_NE(App()->shell, nullptr);
+            ooc_send0(App(), focused ? RZ_BROWSER_EV_GAIN_FOCUS : RZ_BROWSER_EV_LOSE_FOCUS);
+            ooc_send1(w, RZ_MVC_VIEWWIDGET_KEY_PRESS, 0xE006);
+            EXPECT_EQ(App()->shell == nullptr, focused) << "focused " << focused;
+            ooc_send0(w, OOC_DELETE);
+            EndWatch();
+        });
+        EXPECT_EQ(rc, 0) << "focused " << focused;
+    }
+}
+
 TEST(BrowserViewWidget, BackWithoutHistoryAsksTheQuery) {
     const int rc = brt::run([] {
         BeginWatch();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SimStatusCounters.h"
 #include "rz_wml_scrproxy.h"
 #include "rz_wae.h"
 #include "browser_test_support.h"
@@ -417,12 +418,21 @@ TEST_F(AppServices, PictureViewerGetsTheRequestTwiceAndValues) {
 
 TEST_F(AppServices, NestedLoadsShowTheWaitNoteOnceAndHideItAtTheLastStop) {
     const auto app = reinterpret_cast<std::uintptr_t>(bat::RecorderOf(RZ_BROWSER_OBJECT_APPLICATION));
+    // A navigation of the host, handed on while the first load starts, is
+    // carried out at the last stop.
+    SimStatusCountersResetForTest();
+    SimHostNavigationsFollow();
+    SimHostNavigationHanded();
     RZ_Browser_LoadStarted(nullptr, nullptr);
+    SimHostNavigationTaken();
     RZ_Browser_LoadStarted(nullptr, nullptr);
     EXPECT_EQ(state_.loadDepth, 2);
     RZ_Browser_LoadStopped(nullptr, nullptr);
     EXPECT_TRUE(bat::SentTo(WAIT_NOTE_APP_OBJECT).size() == 1);
+    EXPECT_FALSE(SimHostNavigationsCarriedOut(0));
     RZ_Browser_LoadStopped(nullptr, nullptr);
+    EXPECT_TRUE(SimHostNavigationsCarriedOut(0));
+    SimStatusCountersResetForTest();
     RZ_Browser_LoadStopped(nullptr, nullptr);  // one stop too many changes nothing
     EXPECT_EQ(state_.loadDepth, 0);
     state_.pageShown = 1;

@@ -329,6 +329,24 @@ void EndKeyHeldGivesExitValue3() {
 }
 TEST(JavaLauncher, EndKeyHeldGivesExitValue3) { dialog_test::Run(EndKeyHeldGivesExitValue3); }
 
+// The clear key on the Java panel asks the VM to stop as the End key's press
+// does (the phone's screens close on it toward the idle screen), and the
+// MIDlet does not get it.
+void ClearKeyEndsTheMidlet() {
+    ASSERT_TRUE(Launch());
+    Notify(PNL_KVM_READY);
+    java_launcher_deleg_commands_clear();
+    Key(0xE006);
+    const std::vector<JavaLauncherCommand> d = Commands(DESTROY_KVM);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].argument, 5000u);
+    EXPECT_TRUE(Commands(FWD_KEYACT_PRESS).empty());
+    Notify(PNL_KVM_EXITING);
+    EndRun();
+    EXPECT_EQ(g_exits, (std::vector<std::uint32_t>{JAVA_LAUNCHER_EXIT_NORMAL}));
+}
+TEST(JavaLauncher, ClearKeyEndsTheMidlet) { dialog_test::Run(ClearKeyEndsTheMidlet); }
+
 // ---- Start errors and exceptions ----
 
 void StartErrorsShowTheirNote() {

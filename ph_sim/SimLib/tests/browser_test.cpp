@@ -3,11 +3,14 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
+#include "SimStatusCounters.h"
 #include "ui_event_recorder.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
@@ -182,6 +185,44 @@ TEST_F(BrowserTest, NavigationPostsTheUrlToThePhone) {
     WapSett_WriteString(WapSettWord(set.data(), WAPSETT_HOME_PAGE_ID), "http://home.invalid/", 100);
     browser.NavigateHome();
     EXPECT_EQ(LastPostedUrl(), "http://home.invalid/");
+}
+
+// A navigation goes to the phone once the phone has carried out the one
+// before: while the browser still loads that one, the next would cut it off.
+TEST_F(BrowserTest, ANavigationWaitsForTheOneBeforeToBeCarriedOut) {
+    SimStatusCountersResetForTest();
+    SimHostNavigationsFollow();
+    SimBrowserInterface browser;
+    browser.NavigateTo("http://example.invalid/first");
+    EXPECT_EQ(LastPostedUrl(), "http://example.invalid/first");
+    std::thread second([&browser] { browser.NavigateTo("http://example.invalid/second"); });
+    const bool waited = SimHostNavigationWaitSeenForTest(60000);
+    EXPECT_TRUE(waited) << "the second navigation did not wait for the first";
+    EXPECT_EQ(UiEventsPosted().size(), 0u);
+    SimBrowserLoadingSet(true);
+    SimHostNavigationTaken();
+    SimBrowserLoadingSet(false);
+    second.join();
+    EXPECT_EQ(LastPostedUrl(), "http://example.invalid/second");
+    SimStatusCountersResetForTest();
+}
+
+// A navigation with a later one queued behind it is dropped for that one,
+// and the host told so; once none is queued behind, it goes to the phone.
+TEST_F(BrowserTest, ANavigationWithALaterOneQueuedIsDroppedAndTheHostTold) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    DeviceWarningSetHook([](const char* text) { warnings.emplace_back(text); });
+    SimBrowserInterface browser;
+    ASSERT_EQ(SimNavigatePacketQueue("http://example.invalid/later"), 0);
+    browser.NavigateTo("http://example.invalid/earlier");
+    EXPECT_EQ(LastPostedUrl(), "(none)");
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Navigation dropped for a later one: http://example.invalid/earlier"}));
+    ResetCommandPort();
+    ASSERT_EQ(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO), 0u);
+    browser.NavigateTo("http://example.invalid/earlier");
+    EXPECT_EQ(LastPostedUrl(), "http://example.invalid/earlier");
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST_F(BrowserTest, PropertiesWriteTheActiveSettingsSet) {

@@ -1,7 +1,8 @@
 // The application cancel before a host's load: the clear key pressed and
 // released until the phone reports idle, each key once the phone has taken it
 // and come to rest; no press more once one left the screen as it was, or
-// once the phone did not come to rest within the budget.
+// once the phone did not come to rest within the budget; no press at all
+// before the phone has carried out the host's navigation handed to it before.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@ namespace {
 
 using Keys = std::vector<std::pair<SimWord, std::uint16_t>>;
 constexpr SimWord kClear = 0xE006;
+constexpr std::uint32_t kWaitMs = 60000;
 
 // What the phone does with the clear presses: the first `changing` each
 // change the screen; after them the phone goes idle when `idleAfter`, else
@@ -126,7 +128,7 @@ TEST_P(CancelAppTest, PressesTheClearKeyWhileItBringsThePhoneNearerToIdle) {
 }
 
 // Before, a phone whose front application takes the clear key without a
-// change (the browser's page) got seven presses over 5.6 s at every load.
+// change got seven presses over 5.6 s at every load.
 INSTANTIATE_TEST_SUITE_P(
     Phones, CancelAppTest,
     ::testing::Values(Script{"IdleAlready", true, 0, false, 0, true},
@@ -135,6 +137,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Script{"KeyChangesNothing", false, 0, false, 1, false},
                       Script{"TwoChangesThenNothing", false, 2, false, 3, false}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+// A navigation handed to the phone just before the cancel: no press goes in
+// until the phone has handed it on and the browser's loads have ended (a
+// press while the browser loads would close it under the navigation, whose
+// request then never leaves); then the presses go on as before.
+TEST_F(CancelAppWithoutPhoneTest, ThePressesWaitForTheNavigationHandedBefore) {
+    SimSetPhoneIdle(0);
+    SimHostNavigationsFollow();
+    SimHostNavigationHanded();
+    FakePhone phone(Script{"IdleAfterOne", false, 1, true, 1, true});
+    std::thread cancel([] { QLNSDK_CancelApp(); });
+    const bool waited = SimHostNavigationWaitSeenForTest(kWaitMs);
+    EXPECT_TRUE(waited) << "the cancel did not wait for the navigation";
+    EXPECT_TRUE(phone.Seen().empty());
+    SimBrowserLoadingSet(true);
+    SimHostNavigationTaken();
+    SimBrowserLoadingSet(false);
+    cancel.join();
+    EXPECT_EQ(phone.Seen(), Presses(1));
+    EXPECT_EQ(SimPhoneIdle(), 1);
+}
+
+// What the phone has carried out of the host's navigations.
+TEST(HostNavigations, OneIsCarriedOutOnceHandedOnAndTheBrowsersLoadsHaveEnded) {
+    struct Step {
+        const char* what;
+        void (*step)();
+        bool carriedOut;
+    };
+    const Step steps[] = {
+        {"not followed: nothing is counted", [] { SimHostNavigationHanded(); }, true},
+        {"followed", [] { SimHostNavigationsFollow(); }, true},
+        {"handed", [] { SimHostNavigationHanded(); }, false},
+        {"its post failed", [] { SimHostNavigationNotHanded(); }, true},
+        {"handed again", [] { SimHostNavigationHanded(); }, false},
+        {"a load of the user's", [] { SimBrowserLoadingSet(true); }, false},
+        {"handed on while it loads", [] { SimHostNavigationTaken(); }, false},
+        {"the loads end", [] { SimBrowserLoadingSet(false); }, true},
+        {"handed", [] { SimHostNavigationHanded(); }, false},
+        {"handed on, no load started", [] { SimHostNavigationTaken(); }, true},
+        {"one taken that was not handed (the start-up's)", [] { SimHostNavigationTaken(); }, true},
+        {"the next one handed", [] { SimHostNavigationHanded(); }, false},
+        {"and handed on", [] { SimHostNavigationTaken(); }, true},
+    };
+    SimStatusCountersResetForTest();
+    for (const Step& s : steps) {
+        s.step();
+        EXPECT_EQ(SimHostNavigationsCarriedOut(0), s.carriedOut) << s.what;
+    }
+    SimStatusCountersResetForTest();
+}
 
 // No phone comes to rest: the cancel ends at its budget after one press,
 // and the release follows the press all the same, so that no clear key stays
