@@ -344,6 +344,30 @@ void KeysBody() {
     }
     EXPECT_EQ(s->key_down, 0);
 
+    // A character typed on the PC keyboard is typed, not held: its press
+    // alone leaves no key down, so the next key is no other key's event;
+    // while a phone key is held it is not flagged either, and its release
+    // leaves the held key down.
+    const struct {
+        std::uint16_t key;
+        std::uint8_t event;
+        std::uint16_t code;
+        std::uint8_t down;
+    } typed[] = {
+        {0xA041, 1, 0xB041, 0}, {'7', 1, 0x1037, 1},    {0xA06E, 1, 0xB06E, 1}, {0xA06E, 0, 0xA86E, 1},
+        {'7', 0, 0x0837, 0},    {0xA01F, 1, 0xB01F, 1}, {0xA07F, 1, 0xB47F, 1}, {0xA01F, 0, 0xA81F, 0},
+    };
+    for (const auto& t : typed) {
+        g_root_seen.clear();
+        Key(t.key, t.event);
+        ASSERT_EQ(g_root_seen.size(), 1u) << std::hex << t.key << " " << int(t.event);
+        EXPECT_EQ(g_root_seen[0].code, t.code) << std::hex << t.key << " " << int(t.event);
+        EXPECT_EQ(s->key_down, t.down) << std::hex << t.key << " " << int(t.event);
+    }
+    // 0xA07F (after the last character) was pressed while 0xA01F (before the
+    // first) was down: both are keys as any other.
+    Key(0xA07F, 0);
+
     // A roller sub-block of 3 steps up: three presses of 0xF007.
     g_root_seen.clear();
     const std::uint8_t roller[] = {0, 0, 0, 1, 0, 4, 1, 3};
@@ -538,6 +562,16 @@ void MapsBody() {
     g_root_seen.clear();
     panel_post(p, 0xF035, UI_KIND_KEY_LONG);
     EXPECT_TRUE(g_root_seen.empty()) << "released: no longer held";
+    // A character typed on the PC keyboard is not held: its release reaches
+    // no panel below the root. The code after the last character is a key.
+    ASSERT_EQ(p->held, nullptr);
+    panel_post(p, 0xB07E, UI_KIND_KEY, 0, 0, 3);
+    EXPECT_EQ(p->held, nullptr);
+    panel_post(p, 0xB07F, UI_KIND_KEY, 0, 0, 3);
+    ASSERT_NE(p->held, nullptr);
+    EXPECT_EQ(p->held->key, 0xA07F);
+    panel_post(p, 0xA87F, UI_KIND_KEY, 0, 0, 6);
+    EXPECT_EQ(p->held, nullptr);
 
     // A disabled panel takes nothing but codes 22 and 23.
     panel_post(p, 23, UI_KIND_EVENT);
