@@ -512,6 +512,68 @@ void PanelsBody() {
 
 TEST(PanelServerParts, PanelsTheirChildrenAndOrder) { RunParts(PanelsBody); }
 
+// ---- The panel in front ----
+
+const PANEL_CHILD_ENTRY kOneWidget[] = {{1, 0, &TestWidget_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0}};
+const PANEL_DEFINITION kShows{kOneWidget, nullptr, 0};
+const PANEL_DEFINITION kEmpty{nullptr, nullptr, 0};
+
+// A panel of `owner` at the end of `parent` (or on its own without one).
+Panel* PanelOf(void* owner, Panel* parent, const PANEL_DEFINITION* def) {
+    const std::uint16_t id = parent ? static_cast<std::uint16_t>(ooc_send0(parent, PANEL_NEXT_CHILD_ID)) : 1;
+    const PANEL_CHILD_ENTRY entry{id, 0, &Panel_Class.base, 0, 0, nullptr, def, 0};
+    const PANEL_CREATION creation{owner, parent, 0, 0, 0};
+    return static_cast<Panel*>(ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation)));
+}
+
+void FrontBody() {
+    const std::uint32_t live = fwt::live_blocks();
+    Dummy x{&kDummyClass}, y{&kDummyClass};
+    void* server = S();
+    // What lies before application Y's panel: a panel (of an owner, showing
+    // a widget or not), or one of the server's containers holding either.
+    struct Before {
+        void* owner;
+        const PANEL_DEFINITION* def;
+        void* inner;  // the container's panel's owner, or null
+        const PANEL_DEFINITION* inner_def;
+    };
+    const struct {
+        const char* what;
+        std::vector<Before> before;
+        bool nested;  // Y's panel in a container of the server's
+        bool front;
+    } cases[] = {
+        {"nothing before it", {}, false, true},
+        {"another application's panel showing a widget", {{&x, &kShows, nullptr, nullptr}}, false, false},
+        {"another application's panel without widgets", {{&x, &kEmpty, nullptr, nullptr}}, false, true},
+        {"a panel of its own application", {{&y, &kShows, nullptr, nullptr}}, false, true},
+        {"the server's panel of widgets", {{server, &kShows, nullptr, nullptr}}, false, true},
+        {"a container with another application's panel", {{server, &kEmpty, &x, &kShows}}, false, false},
+        {"a container with an empty panel", {{server, &kEmpty, &x, &kEmpty}}, false, true},
+        {"before its container", {{&x, &kShows, nullptr, nullptr}}, true, false},
+        {"a key catcher, then another application", {{&x, &kEmpty, nullptr, nullptr}, {&x, &kShows, nullptr, nullptr}},
+         false, false},
+    };
+    for (const auto& c : cases) {
+        Panel* root = PanelOf(server, nullptr, &kEmpty);
+        for (const Before& b : c.before) {
+            Panel* p = PanelOf(b.owner, root, b.def);
+            if (b.inner) PanelOf(b.inner, p, b.inner_def);
+        }
+        Panel* mine = PanelOf(&y, c.nested ? PanelOf(server, root, &kEmpty) : root, &kShows);
+        // Whatever comes after it is behind it.
+        PanelOf(&x, root, &kShows);
+        EXPECT_EQ(panel_in_front(mine), c.front) << c.what;
+        ooc_send0(root, OOC_DELETE);
+    }
+    EXPECT_FALSE(panel_in_front(nullptr));
+    Drain();
+    EXPECT_EQ(fwt::live_blocks(), live);
+}
+
+TEST(PanelServerParts, ThePanelInFront) { RunParts(FrontBody); }
+
 // ---- Event maps and actions ----
 
 #define TO_ROOT(n) const PanelActionWord kToRoot##n[] = {pa_head(PA_TO_ROOT, n, PA_NONE), pa_head(PA_SEARCH_ON, 0, PA_LAST | PA_NONE)};
