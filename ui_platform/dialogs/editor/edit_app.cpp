@@ -1,5 +1,6 @@
 // The text editor dialog and its editor panel.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "edit_app.h"
@@ -49,6 +50,10 @@ struct EditKeys {
     ucs2_char text[kCapacity + 1];
 };
 constexpr std::uint16_t kKeyEvent = 0x7F02;
+// A character typed on the PC keyboard: the key information record of the
+// key 0xA000 plus the character, 0xA020 to 0xA07E.
+constexpr std::uint16_t kPcKeyEvent = 0x7F03;
+constexpr std::uint16_t kPcFirst = 0xA020, kPcLast = 0xA07E, kPcBase = 0xA000;
 constexpr std::uint16_t kChildLeft = 1, kChildRight = 2, kChildKeys = 3, kChildText = 4, kChildEditor = 5;
 
 // The editor's own entries: none offered.
@@ -137,6 +142,17 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
                 Changed(o);
             }
             break;
+        case kPcKeyEvent: {
+            // The field takes the character itself, not its key code.
+            const auto* info = ooc_as<const PS_KEY_INFO>(a1);
+            if (!info || info->key < kPcFirst || info->key > kPcLast) break;
+            if (k->length < k->maximum) {
+                k->text[k->length++] = static_cast<ucs2_char>(info->key - kPcBase);
+                k->text[k->length] = 0;
+                Changed(o);
+            }
+            break;
+        }
         default: return 0;
     }
     return 1;
@@ -155,13 +171,14 @@ const OocEvent kKeysEvents[] = {
     {EDIT_CMD_SOFT_KEY, KeysCommand},
     {EDIT_CMD_NO_SOFT_KEY, KeysCommand},
     {kKeyEvent, KeysCommand},
+    {kPcKeyEvent, KeysCommand},
     {0, nullptr},
 };
 
 }  // namespace
 
 const WidgetClass EditKeys_Class = {
-    {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 12, sizeof(EditKeys), "EditKeys"},
+    {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 13, sizeof(EditKeys), "EditKeys"},
     nullptr, nullptr, 0, 0, nullptr};
 
 namespace {
@@ -181,6 +198,17 @@ const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)}
 #define KEY(c) const PanelActionWord kKey_##c[] = {pa_head(kChildKeys, kKeyEvent, PA_LAST | PA_ONE), c};
 KEY(48) KEY(49) KEY(50) KEY(51) KEY(52) KEY(53) KEY(54) KEY(55) KEY(56) KEY(57) KEY(42) KEY(35) KEY(0xE006)
 #undef KEY
+// The characters typed on the PC keyboard, 0x20 to 0x7E but 0x60, under the
+// mask of a press of 0xA000 plus the character: the key information record
+// goes to the text widget, which reads the character from it.
+constexpr auto kPcCharacters = [] {
+    std::array<std::uint16_t, kPcLast - kPcFirst + 1> codes{};
+    unsigned n = 0;
+    for (std::uint16_t c = kPcFirst; c <= kPcLast; ++c)
+        if (c != kPcBase + 0x60) codes[n++] = static_cast<std::uint16_t>(c - kPcBase);
+    return codes;
+}();
+const PanelActionWord kPcKey[] = {pa_head(kChildKeys, kPcKeyEvent, PA_LAST | kFromR), 0, 0, 0};
 #define PRESS(c) {static_cast<std::uint16_t>((c) | kPressed), UI_KIND_EVENT, kKey_##c}
 #define COMMAND(c) {c, UI_KIND_COMMAND, kCmd_##c}
 #define IGNORED(c) {c, UI_KIND_COMMAND, kNothing}
@@ -195,6 +223,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE005 | kPressed, UI_KIND_EVENT, kAccept2},
     PRESS(48), PRESS(49), PRESS(50), PRESS(51), PRESS(52), PRESS(53), PRESS(54), PRESS(55), PRESS(56), PRESS(57),
     PRESS(42), PRESS(35),
+    {kPcBase | kPressed, UI_KIND_CODE_SET, kPcCharacters.data()}, {0, UI_KIND_EVENT, kPcKey},
     {0xE006 | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kKey_0xE006},
     {0, 0, nullptr},
 };
