@@ -109,5 +109,5 @@ bool OnUiTask(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::
 int main(int argc, char** argv) {
     using namespace typing;
     jvm_ui_runner::Use("TypingTestRunner", 0x1E75);
-    JvmBootTestRun(argc, argv, "r740-typingtest", "", {CheckAll});
+    JvmBootTestRun(argc, argv, "r740-typingtest", CommandPortIni().c_str(), {CheckAll});
 }

@@ -67,6 +67,7 @@ struct Manager {
     std::mutex queueLock;
     std::deque<Packet> queue;
     std::size_t queuedCancels = 0;  // cancel packets in the queue
+    std::size_t queuedKeyBytes = 0; // the bytes of the keys in the queue
     SimCommandQueueStats stats;     // length and bytes: the queue's
     // Notified after every packet queued. A wait point, not a condition
     // variable: the processing task still waits on it when the process
@@ -126,6 +127,11 @@ bool PhoneMessage(std::uint8_t type, std::int16_t id, const std::uint8_t* first,
     return true;
 }
 
+// A key or a character (packets 1 and 9), from the socket or the window.
+bool IsKey(const Packet& packet) {
+    return packet.length() >= 1 && (packet.bytes[0] == PCKT_KEY_EVENT || packet.bytes[0] == PCKT_CHARACTER);
+}
+
 bool IsCancel(const Packet& packet) {
     return packet.internal && packet.length() >= SIM_PHONE_HEADER_BYTES && packet.bytes[0] == PCKT_INTERNAL &&
            IdOf(host::ByteReader(packet.bytes.data(), packet.length())) == SIM_INTERNAL_CANCEL_APP;
@@ -136,14 +142,21 @@ bool IsCancel(const Packet& packet) {
 // that one: it would cancel the same application before the same packets.
 bool AppendLocked(Manager& m, Packet* packets, std::size_t count) {
     bool skip[2] = {false, false};
-    std::size_t more = 0, bytes = 0;
+    std::size_t more = 0, bytes = 0, keys = 0, keyBytes = 0;
     for (std::size_t i = 0; i < count; ++i) {
         skip[i] = IsCancel(packets[i]) && m.queuedCancels > 0;
         if (skip[i]) continue;
         ++more;
         bytes += packets[i].bytes.size();
+        if (IsKey(packets[i])) {
+            ++keys;
+            keyBytes += packets[i].bytes.size();
+        }
     }
-    if (m.stats.length + more > SIM_COMMAND_QUEUE_PACKETS || m.stats.bytes + bytes > SIM_COMMAND_QUEUE_BYTES) {
+    // Keys count against their own bound, the other packets against theirs.
+    const std::size_t others = m.stats.length - m.stats.keys, otherBytes = m.stats.bytes - m.queuedKeyBytes;
+    if (others + more - keys > SIM_COMMAND_QUEUE_PACKETS ||
+        otherBytes + bytes - keyBytes > SIM_COMMAND_QUEUE_BYTES || m.stats.keys + keys > SIM_COMMAND_QUEUE_KEYS) {
         m.stats.dropped += more;
         return false;
     }
@@ -157,6 +170,8 @@ bool AppendLocked(Manager& m, Packet* packets, std::size_t count) {
     }
     m.stats.length += more;
     m.stats.bytes += bytes;
+    m.stats.keys += keys;
+    m.queuedKeyBytes += keyBytes;
     m.stats.peakLength = std::max(m.stats.peakLength, m.stats.length);
     m.stats.peakBytes = std::max(m.stats.peakBytes, m.stats.bytes);
     return true;
@@ -618,6 +633,10 @@ int CCommManager_ProcessPending(std::uint32_t waitMs) {
             m.stats.length -= 1;
             m.stats.bytes -= packet.bytes.size();
             if (IsCancel(packet)) m.queuedCancels -= 1;
+            if (IsKey(packet)) {
+                m.stats.keys -= 1;
+                m.queuedKeyBytes -= packet.bytes.size();
+            }
         }
         // After the shut-down message the packets are taken out unused.
         if (m.exitFlag.load()) continue;
@@ -862,6 +881,7 @@ void CCommManagerResetForTest() {
         std::lock_guard<std::mutex> guard(m.queueLock);
         m.queue.clear();
         m.queuedCancels = 0;
+        m.queuedKeyBytes = 0;
         m.stats = SimCommandQueueStats{};
     }
     m.udpEnabled.store(false);

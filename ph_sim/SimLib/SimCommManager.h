@@ -47,14 +47,22 @@ constexpr std::uint16_t SIM_DEFAULT_COMMAND_PORT = 4445;
 constexpr std::size_t SIM_FILE_PUSH_MAX = 46080;
 
 // The command queue's bounds. A packet that would pass either of them is
-// dropped with a trace line and counted; a key or other small packet still
-// finds room while bulky datagrams fill the bytes.
+// dropped with a trace line and counted; a small packet still finds room
+// while bulky datagrams fill the bytes. Keys and characters (packets 1 and
+// 9) are bound by their own number only: they wait their turn behind
+// whatever fills the queue (navigations and the cancel requests they bring
+// take the processing task for seconds each), and a key's release is not
+// lost after its press. Their bound is half the keyboard mailbox, so that
+// the keys let out at once after a long command fit into it beside those
+// the keyboard server has not read yet.
 constexpr std::size_t SIM_COMMAND_QUEUE_PACKETS = 256;
 constexpr std::size_t SIM_COMMAND_QUEUE_BYTES = 2 * 1024 * 1024;
+constexpr std::size_t SIM_COMMAND_QUEUE_KEYS = SIM_MBOX_CAPACITY / 2;
 
 struct SimCommandQueueStats {
     std::size_t length = 0;        // packets queued now
     std::size_t bytes = 0;         // their bytes
+    std::size_t keys = 0;          // of them keys and characters
     std::size_t peakLength = 0;    // the most packets queued at once
     std::size_t peakBytes = 0;     // the most bytes queued at once
     std::uint64_t dropped = 0;     // packets dropped because the queue was full

@@ -29,6 +29,11 @@ std::string GoldenDir();
 // Runs `call` on the UI task; false when it did not run within the wait.
 bool OnUiTask(std::function<void()> call);
 
+// The settings file's text that opens the command port (typing_pc.cpp):
+// the standard UI on any free port, the UI process's port a socket of the
+// test's own. Called once, before the phone starts.
+std::string CommandPortIni();
+
 // The checks, in the order they run.
 void CheckWmlFields(std::ostringstream& problems);        // typing_wml.cpp
 void CheckXhtmlFields(std::ostringstream& problems);      // typing_xhtml.cpp

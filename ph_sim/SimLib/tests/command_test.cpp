@@ -492,19 +492,36 @@ TEST_F(CommandTest, TheQueueIsBoundedAndCancelRequestsCoalesce) {
     EXPECT_NE(ReadFile(LogPath()).find("command queue full; packet of type 4 dropped"), std::string::npos);
 
     // Small packets still fit, up to the number of packets.
-    std::size_t keys = 0;
+    std::size_t small = 0;
     for (int i = 0; i < 400; ++i) {
-        const Bytes key = {1, 5, 1};
-        if (CCommManager_AcceptDatagram(key.data(), key.size())) ++keys;
+        const Bytes lcd = {5};
+        if (CCommManager_AcceptDatagram(lcd.data(), lcd.size())) ++small;
     }
-    EXPECT_EQ(keys, SIM_COMMAND_QUEUE_PACKETS - fit - 1);
+    EXPECT_EQ(small, SIM_COMMAND_QUEUE_PACKETS - fit - 1);
     stats = CCommManager_QueueStats();
     EXPECT_EQ(stats.peakLength, SIM_COMMAND_QUEUE_PACKETS);
-    // The window's press and release go in together or not at all.
+    // Keys wait behind them, up to their own number: the last place, then
+    // one key too many is dropped. The window's press and release go in
+    // together or not at all.
+    std::size_t keys = 0;
+    for (std::size_t i = 0; i + 1 < SIM_COMMAND_QUEUE_KEYS; ++i) {
+        const Bytes key = {1, 5, static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 0)};
+        if (CCommManager_AcceptDatagram(key.data(), key.size())) ++keys;
+    }
+    EXPECT_EQ(keys, SIM_COMMAND_QUEUE_KEYS - 1);
     CCommManager_QueueKey(5, 1, 1);
-    EXPECT_EQ(CCommManager_QueueStats().length, SIM_COMMAND_QUEUE_PACKETS);
+    EXPECT_EQ(CCommManager_QueueStats().keys, SIM_COMMAND_QUEUE_KEYS - 1);
+    const Bytes last = {9, 0x41, 0xA0, 0};
+    EXPECT_TRUE(CCommManager_AcceptDatagram(last.data(), last.size()));
+    ++keys;
+    const Bytes beyond = {1, 5, 1};
+    EXPECT_FALSE(CCommManager_AcceptDatagram(beyond.data(), beyond.size()));
+    stats = CCommManager_QueueStats();
+    EXPECT_EQ(stats.keys, SIM_COMMAND_QUEUE_KEYS);
+    EXPECT_EQ(stats.length, SIM_COMMAND_QUEUE_PACKETS + SIM_COMMAND_QUEUE_KEYS);
     ProcessAll();
     EXPECT_EQ(WaitKeys(keys).size(), keys);
+    EXPECT_EQ(CCommManager_QueueStats().keys, 0u);
     // Each navigation carried out wakes the command port with two datagrams
     // of its own, which the receive thread queues when they arrive: the
     // queue is empty once they have all come and been taken out.
@@ -517,6 +534,48 @@ TEST_F(CommandTest, TheQueueIsBoundedAndCancelRequestsCoalesce) {
     const Bytes d = NavigateDatagram(100, 0);
     ASSERT_TRUE(CCommManager_AcceptDatagram(d.data(), d.size()));
     EXPECT_EQ(CCommManager_QueueStats().length, 2u);
+}
+
+// While navigations and their cancel request fill the queue (the cancel
+// holds the processing task for up to five seconds), the keys and
+// characters the peer sends are queued behind them and carried out in the
+// order sent, each press with its release.
+TEST_F(CommandTest, KeysSentWhileTheQueueIsFullWaitTheirTurn) {
+    StartCommandPort();
+    NavigationRecorder* browser = Recorder();
+    int navigations = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Bytes d = NavigateDatagram(34000, i);
+        if (CCommManager_AcceptDatagram(d.data(), d.size())) ++navigations;
+    }
+    for (int i = 0; i < 400; ++i) {
+        const Bytes lcd = {5};
+        CCommManager_AcceptDatagram(lcd.data(), lcd.size());
+    }
+    ASSERT_EQ(CCommManager_QueueStats().length, SIM_COMMAND_QUEUE_PACKETS);
+    const std::uint64_t dropped = CCommManager_QueueStats().dropped;
+    // "Ann" typed as characters, press and release each, then the send key.
+    const Keys sent = {{0xA041, 1}, {0xA041, 0}, {0xA06E, 1}, {0xA06E, 0},
+                       {0xA06E, 1}, {0xA06E, 0}, {0xE005, 1}, {0xE005, 0}};
+    const std::uint64_t before = CCommManager_QueueStats().received;
+    for (const auto& [code, pressed] : sent) {
+        if (code == 0xE005)
+            Send({1, 14, static_cast<std::uint8_t>(pressed)});
+        else
+            Send({9, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8),
+                  static_cast<std::uint8_t>(pressed)});
+    }
+    // The receive thread takes them in; nothing is carried out meanwhile.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CCommManager_QueueStats().received < before + sent.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(CCommManager_QueueStats().received, before + sent.size());
+    EXPECT_EQ(CCommManager_QueueStats().dropped, dropped) << "a key was dropped";
+    EXPECT_EQ(CCommManager_QueueStats().keys, sent.size());
+    ProcessAll();
+    Keys keys = WaitKeys(sent.size());
+    EXPECT_EQ(keys, sent);
+    EXPECT_EQ(browser->Urls().size(), static_cast<std::size_t>(navigations));
 }
 
 TEST_F(CommandTest, AKeyAfterANavigationFloodIsCarriedOutSoon) {

@@ -1,5 +1,6 @@
 // The text editor dialog and its editor panel.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "edit_app.h"
@@ -62,6 +63,10 @@ struct EditKeys {
 constexpr std::uint16_t kKeyEvent = 0x7F02;
 // The text editor panel's text changed: the copy is taken again.
 constexpr std::uint16_t kSyncEvent = 0x7F03;
+// A character typed on the PC keyboard: the key information record of the
+// key 0xA000 plus the character, 0xA020 to 0xA07E.
+constexpr std::uint16_t kPcKeyEvent = 0x7F04;
+constexpr std::uint16_t kPcFirst = 0xA020, kPcLast = 0xA07E, kPcBase = 0xA000;
 constexpr std::uint16_t kChildLeft = 1, kChildRight = 2, kChildKeys = 3, kChildText = 4, kChildEditor = 5;
 // The text editor panel's commands: start (EDP_CMD_START) and set text.
 constexpr std::uint16_t kEditorSetText = 174;
@@ -211,6 +216,23 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
             }
             break;
         }
+        case kPcKeyEvent: {
+            // The field takes the character itself, not its key code, at
+            // the end of the text (the input method's text gets it too).
+            const auto* info = ooc_as<const PS_KEY_INFO>(a1);
+            if (!info || info->key < kPcFirst || info->key > kPcLast) break;
+            if (!InputMethod(o)) {
+                Type(o, static_cast<std::uint16_t>(info->key - kPcBase));
+                break;
+            }
+            Sync(o);
+            if (k->length >= k->maximum) break;
+            ucs2_char typed[kCapacity + 1];
+            std::copy(k->text, k->text + k->length, typed);
+            typed[k->length] = static_cast<ucs2_char>(info->key - kPcBase);
+            SetText(o, typed, k->length + 1u);
+            break;
+        }
         default: return 0;
     }
     return 1;
@@ -243,13 +265,14 @@ const OocEvent kKeysEvents[] = {
     {EDIT_CMD_SOFT_KEY, KeysCommand},
     {EDIT_CMD_NO_SOFT_KEY, KeysCommand},
     {kKeyEvent, KeysCommand},
+    {kPcKeyEvent, KeysCommand},
     {0, nullptr},
 };
 
 }  // namespace
 
 const WidgetClass EditKeys_Class = {
-    {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 15, sizeof(EditKeys), "EditKeys"},
+    {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 16, sizeof(EditKeys), "EditKeys"},
     nullptr, nullptr, 0, 0, nullptr};
 
 namespace {
@@ -269,6 +292,17 @@ const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)}
 #define KEY(c) const PanelActionWord kKey_##c[] = {pa_head(kChildKeys, kKeyEvent, PA_LAST | PA_ONE), c};
 KEY(0xE006)
 #undef KEY
+// The characters typed on the PC keyboard, 0x20 to 0x7E but 0x60, under the
+// mask of a press of 0xA000 plus the character: the key information record
+// goes to the text widget, which reads the character from it.
+constexpr auto kPcCharacters = [] {
+    std::array<std::uint16_t, kPcLast - kPcFirst + 1> codes{};
+    unsigned n = 0;
+    for (std::uint16_t c = kPcFirst; c <= kPcLast; ++c)
+        if (c != kPcBase + 0x60) codes[n++] = static_cast<std::uint16_t>(c - kPcBase);
+    return codes;
+}();
+const PanelActionWord kPcKey[] = {pa_head(kChildKeys, kPcKeyEvent, PA_LAST | kFromR), 0, 0, 0};
 #define PRESS(c) {static_cast<std::uint16_t>((c) | kPressed), UI_KIND_EVENT, kKey_##c}
 #define COMMAND(c) {c, UI_KIND_COMMAND, kCmd_##c}
 #define IGNORED(c) {c, UI_KIND_COMMAND, kNothing}
@@ -282,6 +316,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE004 | kPressed, UI_KIND_EVENT, kAccept},
     {0xE005 | kPressed, UI_KIND_EVENT, kAccept2},
     // The typing keys go to the children (the default map's offer).
+    {kPcBase | kPressed, UI_KIND_CODE_SET, kPcCharacters.data()}, {0, UI_KIND_EVENT, kPcKey},
     {0xE006 | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kKey_0xE006},
     {0, 0, nullptr},
 };

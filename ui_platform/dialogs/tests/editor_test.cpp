@@ -16,6 +16,7 @@
 #include "edit_app.h"
 #include "gdi.h"
 #include "golden.h"
+#include "kbd_server.h"
 #include "opt_app.h"
 #include "panel_server.h"
 #include "text.h"
@@ -293,9 +294,41 @@ void FinalTextStaysInTheBuffer() {
     for (int i = 901; i < 910; ++i) EXPECT_EQ(g_buffer[i], 0x7777) << i;
 }
 
+// Characters typed on the PC keyboard come as 0xA000 plus the character
+// and are typed as themselves, 0x20 to 0x7E but 0x60; a press without its
+// release holds nothing up: the phone's keys still type after it.
+void CharactersFromThePcKeyboard() {
+    const unsigned blocks = LiveBlocks();
+    std::memset(g_buffer, 0, sizeof g_buffer);
+    EditDelegStart r = Request(0, 100);
+    r.text = g_buffer;
+    r.copy_back = 1;
+    Open(&r);
+    Key(0xA041);
+    Key(0xA06E);
+    kbd_server_key_event(0xA06E, 1);  // the press alone
+    Settle();
+    Key('2');
+    Key(0xA07E);
+    Key(0xA07F);  // after the last character: no character
+    Key(0xA060);
+    Key(0xA01F);  // before the first
+    Key(0xA020);
+    EXPECT_EQ(g_editor->length, 6);
+    Key(0xE004);
+    const auto res = UntilGone();
+    ASSERT_FALSE(res.empty());
+    EXPECT_EQ(res[0].event, EDIT_DELEG_ENDED);
+    EXPECT_EQ(res[0].a1, EDIT_END_ACCEPT);
+    EXPECT_EQ(S(g_buffer), u"Ann2~ ");
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
 void EditorScenario() {
     CounterTexts();
     TypingWithTheCounter();
+    CharactersFromThePcKeyboard();
     OptionsKeyHiddenWhenNothingIsOffered();
     ThirdOfferedOptionKeepsItsIndex();
     ReportingEditorAndItsOwnMaximum();

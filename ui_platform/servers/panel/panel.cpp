@@ -436,3 +436,34 @@ void* panel_child_by_id(const Panel* panel, std::uint16_t id) {
     const int i = IndexById(panel, id, false);
     return i >= 0 ? panel->children[i] : nullptr;
 }
+
+namespace {
+
+// Whether the panel shows something of an application other than `owner`:
+// a widget of such an application's panel, at any depth. The panel server's
+// own panels (the root and its containers) show nothing of their own, and
+// a panel that holds no widget (a key catcher) covers nothing.
+bool ShowsOther(const void* object, const void* owner, const void* server) {
+    if (!panel_is_panel(object)) return false;
+    const auto* p = static_cast<const Panel*>(object);
+    if (p->owner == owner) return false;
+    const bool application = p->owner != server;
+    for (unsigned i = 0; i < p->count; ++i) {
+        const void* child = p->children[i];
+        if (panel_is_panel(child) ? ShowsOther(child, owner, server) : application) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool panel_in_front(const Panel* panel) {
+    if (!panel) return false;
+    const void* server = PanelServer_get();
+    for (const Panel* at = panel; at->base.core.parent; at = static_cast<const Panel*>(at->base.core.parent)) {
+        const auto* parent = static_cast<const Panel*>(at->base.core.parent);
+        for (unsigned i = 0; i < parent->count && parent->children[i] != at; ++i)
+            if (ShowsOther(parent->children[i], panel->owner, server)) return false;
+    }
+    return true;
+}

@@ -148,6 +148,11 @@ bool panel_is_panel(const void* object);
 OocWord panel_post(void* panel, std::uint16_t code, std::uint16_t kind, OocWord a = 0, OocWord b = 0, OocWord c = 0);
 // The child with that widget id, or null.
 void* panel_child_by_id(const Panel* panel, std::uint16_t id);
+// Whether the panel is the one in front: no panel before it or before one
+// of its ancestors shows a widget of another application (the panel
+// server's containers and panels that hold no widget cover nothing). False
+// for null.
+bool panel_in_front(const Panel* panel);
 
 // The root panel's entry and the default map of every panel.
 extern const PANEL_CHILD_ENTRY panel_root_entry;

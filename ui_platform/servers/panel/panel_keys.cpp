@@ -15,6 +15,13 @@ KeySource g_keyboard{}, g_accessory{}, g_injected{};
 
 constexpr std::uint16_t kAlwaysKey = 0xE001;
 
+// A character typed on the PC keyboard (0xA000 plus the character) is typed,
+// not held: it never becomes the key held down, and a key held meanwhile
+// does not make it another key's event. A peer that sends the press alone
+// leaves no key down behind it, and the characters typed while a phone key
+// is held still reach the field.
+bool PcCharacter(std::uint16_t key) { return key >= 0xA020 && key <= 0xA07E; }
+
 void Post(MessageParser* s, KeySource& src, std::uint16_t code, std::uint16_t kind, OocWord value, unsigned count = 1) {
     for (unsigned i = 0; i < count && s->root; ++i)
         panel_post(s->root, code, kind, ooc_ptr(&src.info), ooc_ptr(&src.second), value);
@@ -46,13 +53,14 @@ void ps_keyboard_key(MessageParser* s, const std::uint8_t* p, std::uint32_t leng
             }
         } else {
             std::uint16_t k = key;
+            const bool typed = PcCharacter(key);
             const auto other = [&] {
-                if (key != kAlwaysKey) k |= UI_KEY_OTHER;
+                if (key != kAlwaysKey && !typed) k |= UI_KEY_OTHER;
             };
             switch (event) {
                 case 0:
                     value = 6;
-                    if (key == s->pressed_key) {
+                    if (!typed && key == s->pressed_key) {
                         s->key_down = 0;
                     } else {
                         other();
@@ -61,7 +69,7 @@ void ps_keyboard_key(MessageParser* s, const std::uint8_t* p, std::uint32_t leng
                     break;
                 case 1:
                     value = 3;
-                    if (!s->key_down) {
+                    if (!typed && !s->key_down) {
                         s->pressed_key = key;
                         s->key_down = 1;
                     } else {

@@ -23,10 +23,12 @@ bool Holds(const Panel* p, std::uint16_t key) {
 }
 
 // At depth 0: a press adds the key to the panel's held keys, a release
-// removes it.
+// removes it. A character typed on the PC keyboard is not held: its release
+// reaches no panel below the root, and it has no long press.
 void TrackKeys(Panel* p, const UI_EVENT_REC* r) {
     if (r->kind != UI_KIND_KEY) return;
     const std::uint16_t key = r->code & static_cast<std::uint16_t>(~UI_KEY_FLAGS);
+    if (key >= 0xA020 && key <= 0xA07E) return;
     if (r->code & UI_KEY_PRESS) {
         if (Holds(p, key)) return;
         auto* k = static_cast<PANEL_HELD_KEY*>(os_block_alloc(sizeof(PANEL_HELD_KEY)));

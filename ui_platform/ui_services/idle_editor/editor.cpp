@@ -209,6 +209,15 @@ std::uint16_t PcCharacter(OocWord record) {
     return static_cast<std::uint16_t>(r->key - kPcBase);
 }
 
+// Whether the editor's open panel is the one in front. A character typed on
+// the PC keyboard that the application in front did not take reaches the
+// panels behind it; the idle screen types it only when it is itself in
+// front.
+bool InFront() {
+    const std::uint32_t handle = E()->base.handle;
+    return handle != 0 && panel_in_front(static_cast<const Panel*>(PanelServer_look_up(handle)));
+}
+
 // The first key on the idle panel: its tone, and the editing panel that
 // opens with it.
 void FirstKey(std::uint16_t key) {
@@ -254,11 +263,12 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
             // The key record is the keyboard's: the editing panel gets a copy
             // with the PC code, which its own map turns into the character.
             const auto* record = reinterpret_cast<const KeyRecord*>(a2);
-            if (PcCharacter(a2) != 0) FirstKey(record->key);
+            if (PcCharacter(a2) != 0 && InFront()) FirstKey(record->key);
             break;
         }
         case kPcTyped:
-            if (const std::uint16_t c = PcCharacter(a2)) PanelApp_SendPanelCommand1(o, kInsertChar, c);
+            if (const std::uint16_t c = PcCharacter(a2); c != 0 && InFront())
+                PanelApp_SendPanelCommand1(o, kInsertChar, c);
             break;
         case 147:
             StoreText(nullptr);

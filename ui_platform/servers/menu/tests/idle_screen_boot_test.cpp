@@ -353,6 +353,17 @@ void Scenario() {
     EXPECT_EQ(Highlighted(), id(soft->children[1]));
     EXPECT_TRUE(MenuServer_open());
     ExpectPictures("boot_soft_key_menu_down");
+
+    // A character typed on the PC keyboard while the menu is in front is not
+    // the idle screen's: the number entry behind the menu stays closed, and
+    // the menu takes the next key.
+    Press(0xA037);
+    Press(0xE007);
+    UntilIdle([&] { return MenuServer_focused_index() == 1; }, "the move back after a PC character");
+    EXPECT_EQ(EditorApp_panel_state(), 1);
+    EXPECT_TRUE(EditorApp_text().empty());
+    EXPECT_TRUE(MenuServer_open());
+    ExpectPictures("boot_soft_key_menu");
     kt::finish();
 }
 

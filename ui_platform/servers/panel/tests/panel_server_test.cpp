@@ -344,6 +344,30 @@ void KeysBody() {
     }
     EXPECT_EQ(s->key_down, 0);
 
+    // A character typed on the PC keyboard is typed, not held: its press
+    // alone leaves no key down, so the next key is no other key's event;
+    // while a phone key is held it is not flagged either, and its release
+    // leaves the held key down.
+    const struct {
+        std::uint16_t key;
+        std::uint8_t event;
+        std::uint16_t code;
+        std::uint8_t down;
+    } typed[] = {
+        {0xA041, 1, 0xB041, 0}, {'7', 1, 0x1037, 1},    {0xA06E, 1, 0xB06E, 1}, {0xA06E, 0, 0xA86E, 1},
+        {'7', 0, 0x0837, 0},    {0xA01F, 1, 0xB01F, 1}, {0xA07F, 1, 0xB47F, 1}, {0xA01F, 0, 0xA81F, 0},
+    };
+    for (const auto& t : typed) {
+        g_root_seen.clear();
+        Key(t.key, t.event);
+        ASSERT_EQ(g_root_seen.size(), 1u) << std::hex << t.key << " " << int(t.event);
+        EXPECT_EQ(g_root_seen[0].code, t.code) << std::hex << t.key << " " << int(t.event);
+        EXPECT_EQ(s->key_down, t.down) << std::hex << t.key << " " << int(t.event);
+    }
+    // 0xA07F (after the last character) was pressed while 0xA01F (before the
+    // first) was down: both are keys as any other.
+    Key(0xA07F, 0);
+
     // A roller sub-block of 3 steps up: three presses of 0xF007.
     g_root_seen.clear();
     const std::uint8_t roller[] = {0, 0, 0, 1, 0, 4, 1, 3};
@@ -488,6 +512,68 @@ void PanelsBody() {
 
 TEST(PanelServerParts, PanelsTheirChildrenAndOrder) { RunParts(PanelsBody); }
 
+// ---- The panel in front ----
+
+const PANEL_CHILD_ENTRY kOneWidget[] = {{1, 0, &TestWidget_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0}};
+const PANEL_DEFINITION kShows{kOneWidget, nullptr, 0};
+const PANEL_DEFINITION kEmpty{nullptr, nullptr, 0};
+
+// A panel of `owner` at the end of `parent` (or on its own without one).
+Panel* PanelOf(void* owner, Panel* parent, const PANEL_DEFINITION* def) {
+    const std::uint16_t id = parent ? static_cast<std::uint16_t>(ooc_send0(parent, PANEL_NEXT_CHILD_ID)) : 1;
+    const PANEL_CHILD_ENTRY entry{id, 0, &Panel_Class.base, 0, 0, nullptr, def, 0};
+    const PANEL_CREATION creation{owner, parent, 0, 0, 0};
+    return static_cast<Panel*>(ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation)));
+}
+
+void FrontBody() {
+    const std::uint32_t live = fwt::live_blocks();
+    Dummy x{&kDummyClass}, y{&kDummyClass};
+    void* server = S();
+    // What lies before application Y's panel: a panel (of an owner, showing
+    // a widget or not), or one of the server's containers holding either.
+    struct Before {
+        void* owner;
+        const PANEL_DEFINITION* def;
+        void* inner;  // the container's panel's owner, or null
+        const PANEL_DEFINITION* inner_def;
+    };
+    const struct {
+        const char* what;
+        std::vector<Before> before;
+        bool nested;  // Y's panel in a container of the server's
+        bool front;
+    } cases[] = {
+        {"nothing before it", {}, false, true},
+        {"another application's panel showing a widget", {{&x, &kShows, nullptr, nullptr}}, false, false},
+        {"another application's panel without widgets", {{&x, &kEmpty, nullptr, nullptr}}, false, true},
+        {"a panel of its own application", {{&y, &kShows, nullptr, nullptr}}, false, true},
+        {"the server's panel of widgets", {{server, &kShows, nullptr, nullptr}}, false, true},
+        {"a container with another application's panel", {{server, &kEmpty, &x, &kShows}}, false, false},
+        {"a container with an empty panel", {{server, &kEmpty, &x, &kEmpty}}, false, true},
+        {"before its container", {{&x, &kShows, nullptr, nullptr}}, true, false},
+        {"a key catcher, then another application", {{&x, &kEmpty, nullptr, nullptr}, {&x, &kShows, nullptr, nullptr}},
+         false, false},
+    };
+    for (const auto& c : cases) {
+        Panel* root = PanelOf(server, nullptr, &kEmpty);
+        for (const Before& b : c.before) {
+            Panel* p = PanelOf(b.owner, root, b.def);
+            if (b.inner) PanelOf(b.inner, p, b.inner_def);
+        }
+        Panel* mine = PanelOf(&y, c.nested ? PanelOf(server, root, &kEmpty) : root, &kShows);
+        // Whatever comes after it is behind it.
+        PanelOf(&x, root, &kShows);
+        EXPECT_EQ(panel_in_front(mine), c.front) << c.what;
+        ooc_send0(root, OOC_DELETE);
+    }
+    EXPECT_FALSE(panel_in_front(nullptr));
+    Drain();
+    EXPECT_EQ(fwt::live_blocks(), live);
+}
+
+TEST(PanelServerParts, ThePanelInFront) { RunParts(FrontBody); }
+
 // ---- Event maps and actions ----
 
 #define TO_ROOT(n) const PanelActionWord kToRoot##n[] = {pa_head(PA_TO_ROOT, n, PA_NONE), pa_head(PA_SEARCH_ON, 0, PA_LAST | PA_NONE)};
@@ -538,6 +624,16 @@ void MapsBody() {
     g_root_seen.clear();
     panel_post(p, 0xF035, UI_KIND_KEY_LONG);
     EXPECT_TRUE(g_root_seen.empty()) << "released: no longer held";
+    // A character typed on the PC keyboard is not held: its release reaches
+    // no panel below the root. The code after the last character is a key.
+    ASSERT_EQ(p->held, nullptr);
+    panel_post(p, 0xB07E, UI_KIND_KEY, 0, 0, 3);
+    EXPECT_EQ(p->held, nullptr);
+    panel_post(p, 0xB07F, UI_KIND_KEY, 0, 0, 3);
+    ASSERT_NE(p->held, nullptr);
+    EXPECT_EQ(p->held->key, 0xA07F);
+    panel_post(p, 0xA87F, UI_KIND_KEY, 0, 0, 6);
+    EXPECT_EQ(p->held, nullptr);
 
     // A disabled panel takes nothing but codes 22 and 23.
     panel_post(p, 23, UI_KIND_EVENT);
