@@ -188,12 +188,20 @@ OocWord Note(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         return 0;
     }
     const auto type = static_cast<RZ_Uint32>(a2 & 3);
+    // One dialog at a time: the note asked for before this one gives way to
+    // it, whether it is shown or still waits in the note service's queue
+    // (which keeps every note until its key is pressed: notes of loads that
+    // fail one after another would pile up there, each in a block of its
+    // own). A note that has ended is not there any more: withdrawing it
+    // does nothing. A shown one closes and its end comes back as usual.
+    if (w->noteAsked) ooc_send(w, PANELAPP_NOTE_3, ooc_ptr(w->noteAsked), 0, 0);
     w->kind = type;
     w->noteText = text;
     w->noteArgs[0] = 3;
     w->noteArgs[1] = attr_long(kTextAttr);
     w->noteArgs[2] = ooc_ptr(text);
     w->noteArgs[3] = 0;
+    w->noteAsked = &kNotes[type];
     ooc_send(w, PANELAPP_NOTE_1, ooc_ptr(&kNotes[type]), ooc_ptr(w->noteArgs), 0);
     return 0;
 }

@@ -113,6 +113,7 @@ struct RZWidgetIF {
     const RZ_Ucs2* noteText;      // the note's text
     RZ_Word noteArgs[4];          // the note argument record
     RZ_Word indicatorArgs[4];     // the indicator record
+    const void* noteAsked;        // the note panel descriptor last asked of the note service
 };
 
 extern const OocClass RZWidgetIF_Class;

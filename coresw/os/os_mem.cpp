@@ -160,6 +160,11 @@ public:
         lengths_[i] = 0;
         --used_;
     }
+    template <typename Visit>
+    void for_each(Visit visit) const {
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i]) visit(keys_[i], lengths_[i]);
+    }
     // Erases every pointer for which `take` says yes, after handing it over.
     template <typename Take>
     void erase_if(Take take) {
@@ -1013,6 +1018,22 @@ std::uint32_t os_block_requested_size(const void* p) {
     if (!p) return 0;
     const std::uint32_t* length = g_live.find(p);
     return length ? *length : 0;
+}
+
+std::vector<os_live_block> os_live_blocks_for_test() {
+    std::vector<os_live_block> out;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_live.for_each([&out](const void* p, std::uint32_t length) {
+        const std::uintptr_t a = shadow_address_of(p);
+        std::uint8_t owner = kNoTask;
+        if (heap_of(a) >= 0) {
+            owner = static_cast<std::uint8_t>(heap_block_from_shadow(a)[OS_HEAP_W_OWNER]);
+        } else if (in_pool(a)) {
+            owner = g_pool[(a - reinterpret_cast<std::uintptr_t>(g_pool.data())) / sizeof(os_block)].owner;
+        }
+        out.push_back({p, length, owner});
+    });
+    return out;
 }
 
 int os_block_pointer_valid(const void* p) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---- Block sets ----
 
@@ -113,6 +114,15 @@ bool os_block_known(const void* p);
 // The bytes asked for when the live block p was allocated (a pool block may
 // hold more); 0 when p is no live block.
 std::uint32_t os_block_requested_size(const void* p);
+// Every live block of either kind with the bytes asked for and the task
+// that allocated it (os_current_task_get then), in no order: tests find
+// who holds the blocks still in use.
+struct os_live_block {
+    const void* p;
+    std::uint32_t length;
+    std::uint8_t owner;
+};
+std::vector<os_live_block> os_live_blocks_for_test();
 
 // Heap A; a negative length asks for the no-wait form with -length.
 void* os_heap_alloc(std::int32_t length);

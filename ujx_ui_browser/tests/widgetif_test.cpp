@@ -5,6 +5,8 @@
 // callbacks. A recorder stands in the browser application's place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ConfirmationQuery.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
@@ -20,6 +22,7 @@
 #include "wgt_editor.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
+#include "service_recorder.h"
 #include "start_url_app.h"
 #include "text.h"
 #include "ui_browser_recorder.h"
@@ -124,6 +127,59 @@ void NotesAndTheirEnd() {
     EXPECT_EQ(W()->noteText, nullptr);
     Send(PANELAPP_NOTIFIED, 65, 1, 0);
     EXPECT_EQ(g_calls.size(), 1u) << "no note open";
+}
+
+// The notes the note service holds for the widget interface after the
+// requests that reached it, in queue order: a show queues its descriptor, a
+// withdrawal takes the first note with that descriptor out (the service's
+// own rule for one owner).
+std::vector<OocWord> NotesHeld() {
+    std::vector<OocWord> held;
+    for (const PANEL_MSG_SERVICE& r : service_recorder::requests(UI_SERVICE_NOTES)) {
+        const std::uint16_t code = ps_get16(r.code);
+        if (code == 1) held.push_back(r.a1);
+        const auto it = std::find(held.begin(), held.end(), r.a1);
+        if (code == 3 && it != held.end()) held.erase(it);
+    }
+    return held;
+}
+
+// Notes asked one after another while none has ended (loads that fail one
+// after another with the last note still up): each gives way to the next,
+// so the note service holds one note of the widget interface, the last one
+// asked, with its text; of either type. Its end calls back once; a note
+// asked after that finds nothing of its own to replace and is the one held.
+void EachNoteGivesWayToTheNext() {
+    Create();
+    Register();
+    service_recorder::reset();
+    const struct {
+        std::uint16_t text;
+        OocWord type;
+    } notes[] = {{3013, 1}, {3014, 1}, {3015, 1}, {3016, 3}, {3017, 1}};
+    OocWord shown = 0;
+    for (const auto& n : notes) {
+        Send(RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(n.text)), n.type);
+        const std::vector<PANEL_MSG_SERVICE> asked = service_recorder::requests(UI_SERVICE_NOTES);
+        ASSERT_FALSE(asked.empty());
+        ASSERT_EQ(ps_get16(asked.back().code), 1) << "the note " << n.text << " is asked for";
+        const std::vector<OocWord> held = NotesHeld();
+        ASSERT_EQ(held.size(), 1u) << "notes held after the note " << n.text;
+        EXPECT_EQ(held[0], asked.back().a1);
+        EXPECT_EQ(W()->noteArgs[2], ooc_ptr(TEXT_ID(n.text)));
+        EXPECT_EQ(W()->kind, n.type);
+        if (n.type == 3) EXPECT_NE(held[0], shown) << "the other type's descriptor";
+        shown = held[0];
+    }
+    EXPECT_TRUE(g_calls.empty());
+    Send(PANELAPP_NOTIFIED, 65, 0, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
+    Send(PANELAPP_NOTIFIED, 65, 0, 0);
+    EXPECT_EQ(g_calls.size(), 1u) << "one end, one call";
+    service_recorder::reset();
+    Send(RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(3013)), 1);
+    EXPECT_EQ(NotesHeld().size(), 1u);
 }
 
 RZWidgetIF_FourTextRecord* FourText(bool first) {
@@ -577,6 +633,7 @@ void FormFormatsTypeInTheirModes() {
 
 TEST(BrowserWidgetInterface, QueriesThroughTheConfirmationDialog) { dialog_test::Run(QueriesAndTheirAnswers); }
 TEST(BrowserWidgetInterface, NotesAndTheirEnd) { dialog_test::Run(NotesAndTheirEnd); }
+TEST(BrowserWidgetInterface, EachNoteGivesWayToTheNext) { dialog_test::Run(EachNoteGivesWayToTheNext); }
 TEST(BrowserWidgetInterface, TheThreeTextPanel) { dialog_test::Run(TheThreeTextPanel); }
 TEST(BrowserWidgetInterface, PromptsCancelAndAccept) { dialog_test::Run(PromptsCancelAndAccept); }
 TEST(BrowserWidgetInterface, EditorModesAndFormInput) { dialog_test::Run(EditorModesAndFormInput); }

@@ -92,6 +92,32 @@ TEST_F(MemTest, RequestsComeFromTheFirstFittingSetOrHeapA) {
     EXPECT_EQ(s.free_bytes, (OS_HEAP_A_WORDS - OS_HEAP_END_BLOCK_WORDS) * 4);
 }
 
+// The listing of the blocks in use: each pool and heap block (both heaps)
+// once, with the bytes asked for and the allocating task; a released block
+// leaves it.
+TEST_F(MemTest, TheBlocksInUseAreListedWithTheirRequestAndTask) {
+    const std::uint8_t task = static_cast<std::uint8_t>(os_current_task_get());
+    void* pool = os_block_alloc(13);
+    void* heap_a = os_block_alloc(5000);
+    void* heap_b = os_heap_alloc_wait(100);
+    ASSERT_TRUE(pool && heap_a && heap_b);
+    auto listed = [] {
+        std::vector<std::pair<const void*, std::uint32_t>> out;
+        for (const os_live_block& b : os_live_blocks_for_test()) out.emplace_back(b.p, b.length);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::pair<const void*, std::uint32_t>> expected = {{pool, 13}, {heap_a, 5000}, {heap_b, 100}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed(), expected);
+    for (const os_live_block& b : os_live_blocks_for_test()) EXPECT_EQ(b.owner, task) << b.p;
+    os_block_dealloc(heap_a);
+    os_heap_free(heap_b);
+    EXPECT_EQ(listed(), (std::vector<std::pair<const void*, std::uint32_t>>{{pool, 13}}));
+    os_block_dealloc(pool);
+    EXPECT_TRUE(os_live_blocks_for_test().empty());
+}
+
 TEST_F(MemTest, FullSetOverflowsIntoTheNextWithANotice) {
     std::vector<void*> blocks;
     for (std::uint32_t i = 0; i < os_block_set_table[0].count; ++i) {

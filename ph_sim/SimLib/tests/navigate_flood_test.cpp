@@ -10,10 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#define FLOOD_TEST_ALLOCATION_SITES 1
+#endif
+#endif
 
 #include "SimCommManager.h"
 #include "SimDevice.h"
@@ -63,6 +73,63 @@ std::uint32_t SettledPhoneBlocks(std::chrono::seconds bound = std::chrono::secon
         if (still >= 50) return now;
     }
     return 0;
+}
+
+// Who holds the blocks in use: the blocks counted by allocating task, bytes
+// asked for and, under the address checker, the allocation's call stack.
+struct Holder {
+    std::uint8_t task;
+    std::uint32_t bytes;
+    std::vector<void*> stack;
+    bool operator<(const Holder& o) const {
+        return std::tie(task, bytes, stack) < std::tie(o.task, o.bytes, o.stack);
+    }
+};
+using Holders = std::map<Holder, int>;
+
+Holders BlockHolders() {
+    Holders holders;
+    for (const os_live_block& b : os_live_blocks_for_test()) {
+        Holder h{b.owner, b.length, {}};
+#ifdef FLOOD_TEST_ALLOCATION_SITES
+        void* frames[16];
+        int thread = 0;
+        void* host = const_cast<unsigned char*>(static_cast<const unsigned char*>(b.p) - OS_BLOCK_HOST_HEADER);
+        h.stack.assign(frames, frames + __asan_get_alloc_stack(host, frames, 16, &thread));
+#endif
+        ++holders[h];
+    }
+    return holders;
+}
+
+// The holders with more blocks than before, the most first, for a failure's
+// message: the task, the bytes and the callers past the phone's memory code.
+std::string HoldersGrown(const Holders& before) {
+    std::vector<std::pair<int, const Holder*>> grown;
+    const Holders now = BlockHolders();
+    for (const auto& [holder, count] : now) {
+        const auto was = before.find(holder);
+        const int more = count - (was == before.end() ? 0 : was->second);
+        if (more > 0) grown.emplace_back(more, &holder);
+    }
+    std::sort(grown.begin(), grown.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::ostringstream out;
+    for (std::size_t i = 0; i < grown.size() && i < 6; ++i) {
+        const Holder& h = *grown[i].second;
+        out << "\n  +" << grown[i].first << ": task " << unsigned(h.task) << ", " << h.bytes << " bytes";
+#ifdef FLOOD_TEST_ALLOCATION_SITES
+        int shown = 0;
+        for (void* pc : h.stack) {
+            char frame[256];
+            __sanitizer_symbolize_pc(pc, "%f %s:%l", frame, sizeof frame);
+            const std::string text = frame;
+            if (text.find("os_mem.cpp") != std::string::npos || text.rfind("aligned_alloc", 0) == 0) continue;
+            out << "\n      " << text;
+            if (++shown == 4) break;
+        }
+#endif
+    }
+    return out.str();
 }
 
 // The process's resident size in bytes.
@@ -141,6 +208,7 @@ protected:
         const std::uint32_t blocksBefore = SettledPhoneBlocks();
         CHECK_THAT(blocksBefore != 0, "the first round's blocks settle");
         const std::uint64_t residentBefore = ResidentBytes();
+        const Holders holdersBefore = BlockHolders();
 
         SendPaced(Peer(), 2000, 34000, 100);
         const SimCommandQueueStats flood = CCommManager_QueueStats();
@@ -174,7 +242,7 @@ protected:
         } while (!back && std::chrono::steady_clock::now() < end);
         CHECK_THAT(back, "memory back (blocks held still within 10 %, resident size within 25 %): blocks "
                              << blocksBefore << " -> " << blocks << ", resident " << residentBefore << " -> "
-                             << resident);
+                             << resident << "; blocks held beyond before:" << (back ? "" : HoldersGrown(holdersBefore)));
         CHECK_THAT(StartUrlApp_HostUrlsForTest().size() <= START_URL_APP_URLS_KEPT, "the start-URL application keeps the latest URLs for the tests");
         // The navigations' lines are folded: the log stays small and counts
         // what it left out.
