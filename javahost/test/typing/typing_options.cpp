@@ -2,6 +2,8 @@
 
 namespace typing {
 
-void CheckOptionsAndScripts(std::ostringstream& problems) { (void)problems; }
+void CheckOptionsAndScripts(std::ostringstream& problems) {
+    CheckScriptNotes(problems);
+}
 
 }  // namespace typing
