@@ -5,6 +5,7 @@
 // handler tells the document layer that its content changed.
 #include "rz_wml1x_cardend.h"
 
+#include "AppServices.h"
 #include "rz_fbox_input.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
@@ -93,7 +94,8 @@ RZ_LMgr_Box_t* NewNoBreakSpaceBox() {
 const void* AppServices(RZ_Wml1x_ContentHandler_t* ch) {
     RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(Node(ch));
     if (!root || root == Node(ch) || !RZ_HED_DocumentRoot_IsRoot(root)) return nullptr;
-    return reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->appServices;
+    const RZ_HED_AppServices_t* services = reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->appServices;
+    return services ? services->table : nullptr;
 }
 
 RZ_DOM_Node_t* ControlId(RZ_Int16 id) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "AppServices.h"
 #include "rz_fbox_select.h"
 #include "rz_hed_documentroot.h"
 #include "rz_lmgr_container.h"
@@ -38,7 +39,8 @@ const void* AppServices(RZ_Wml1x_ContentHandler_t* ch) {
     auto* node = reinterpret_cast<RZ_HED_DocumentNode_t*>(ch);
     RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(node);
     if (!root || root == node || !RZ_HED_DocumentRoot_IsRoot(root)) return nullptr;
-    return reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->appServices;
+    const RZ_HED_AppServices_t* services = reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->appServices;
+    return services ? services->table : nullptr;
 }
 
 // The attribute as a new string (none when absent or unreadable).
