@@ -446,15 +446,26 @@ RZ_Status_t RZ_Wml1x_LoadImage(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id) {
     RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(urlText, 0, nullptr, nullptr, kImageRequestReason, 0);
     auto* key = static_cast<RZ_Int16*>(RZ_Mem_Malloc(sizeof(RZ_Int16)));
     RZ_Status_t status = RZ_STAT_OUT_OF_MEMORY;
+    bool started = false;
     if (request && key) {
         *key = id;
-        RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(Node(ch));
-        status = root && root != Node(ch) && RZ_HED_DocumentRoot_IsRoot(root)
-                     ? RZ_HED_DocumentRoot_StartRequest(reinterpret_cast<RZ_HED_DocumentRoot_t*>(root), Node(ch),
-                                                        request, reinterpret_cast<RZ_Word>(key))
-                     : RZ_STAT_UNEXPECTED_ERROR;
+        RZ_HED_DocumentNode_t* node = RZ_HED_DocumentNode_GetRootNode(Node(ch));
+        auto* root = node && node != Node(ch) && RZ_HED_DocumentRoot_IsRoot(node)
+                         ? reinterpret_cast<RZ_HED_DocumentRoot_t*>(node)
+                         : nullptr;
+        if (!root) {
+            status = RZ_STAT_UNEXPECTED_ERROR;
+        } else if (root->cancelling) {
+            // While the root cancels every load it drops an embedded request
+            // and never answers it: the key would go with nobody. The image
+            // is not loaded.
+            status = RZ_STAT_SUCCESS;
+        } else {
+            status = RZ_HED_DocumentRoot_StartRequest(root, Node(ch), request, reinterpret_cast<RZ_Word>(key));
+            started = status == RZ_STAT_SUCCESS;
+        }
     }
-    if (status == RZ_STAT_SUCCESS) {
+    if (started) {
         ++ch->interp.pendingImageLoads;
     } else {
         RZ_Mem_Free(key);
