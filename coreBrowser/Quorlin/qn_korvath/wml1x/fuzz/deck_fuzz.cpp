@@ -25,6 +25,7 @@
 #include "rzx_buffer.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
+#include "rzx_osu_ujx.h"
 #include "test_loader_client.h"
 
 namespace {
@@ -366,6 +367,10 @@ void wml_deck_fuzz_one(const std::uint8_t* data, std::size_t size) {
             0x03, 0x0a, 0x6a, 0x00, 0x7f, 0x7b, 0xe8, 0x46, 0x01, 0x32, 0x01, 0x01, 0xe7, 0x26, 0x03, 0x23, 0x62,
             0x00, 0x01, 0xbc, 0x4d, 0x03, 0x35, 0x00, 0x01, 0x01, 0xa7, 0x55, 0x03, 0x62, 0x00, 0x01, 0x01};
         wml_deck_fuzz_one(kFirstDeck, sizeof kFirstDeck);
+        // The browser's critical section, made on its first use (a card's
+        // image placed) and kept.
+        RZ_Osu_EnterCriticalSection();
+        RZ_Osu_LeaveCriticalSection();
     }
     if (!data) return;
     Seed(data, size);
