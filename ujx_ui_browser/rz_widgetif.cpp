@@ -154,6 +154,18 @@ OocWord Query(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     LoseFocus();
     w->kind = static_cast<RZ_Uint32>(a2);
     w->request = r;
+    // A query of one button (a script's alert) is a message the user reads
+    // and confirms: it shows as the widget interface's note, its OK the
+    // first button, the end key a dismissal.
+    if (r && r->message && !r->secondText) {
+        w->noteText = r->message;
+        w->noteArgs[0] = 3;
+        w->noteArgs[1] = attr_long(kTextAttr);
+        w->noteArgs[2] = ooc_ptr(r->message);
+        w->noteArgs[3] = 0;
+        ooc_send(w, PANELAPP_NOTE_1, ooc_ptr(&kNotes[RZWIDGETIF_KIND_NOTE_1]), ooc_ptr(w->noteArgs), 0);
+        return 0;
+    }
     w->queryDelegate = confq_delegApplication_create(0, w);
     auto* q = static_cast<ConfqDelegStart*>(RZ_Mem_Malloc(sizeof(ConfqDelegStart)));
     if (!w->queryDelegate || !q) {
@@ -458,6 +470,7 @@ OocWord Result(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
             if (source != kSrcQuery) break;
             auto* r = static_cast<RZWidgetIF_MessageRecord*>(w->request);
             w->request = nullptr;
+            w->noteText = nullptr;
             w->kind = 0;
             CloseDelegate(w->queryDelegate);
             FreeBlock(w->queryRequest);
@@ -533,6 +546,12 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     const auto code = static_cast<std::uint16_t>(a1);
     if (w->kind <= RZWIDGETIF_KIND_NOTE_3 && w->noteText) {
         if (code == kNtfNoteEnded) ooc_send(w, RZWIDGETIF_RESULT, kSrcNote, a2 == 1 ? 6 : 2, ooc_ptr(w->noteText));
+        return 0;
+    }
+    // A one-button query shown as a note: OK is its first button (code 1),
+    // the end key dismisses it (code 2).
+    if ((w->kind == RZWIDGETIF_KIND_QUERY || w->kind == RZWIDGETIF_KIND_QUERY_2) && w->noteText) {
+        if (code == kNtfNoteEnded) ooc_send(w, RZWIDGETIF_RESULT, kSrcQuery, a2 == 1 ? 2 : 1, 0);
         return 0;
     }
     if (w->kind != RZWIDGETIF_KIND_PANEL || !w->request) return 0;

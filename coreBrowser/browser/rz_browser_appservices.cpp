@@ -8,12 +8,14 @@
 #include "wta_sm.h"
 #include "cm_commgr.h"
 #include "rz_hed_header.h"
+#include "rz_hed_loader.h"
 #include "rz_mvc_ujxshell.h"
 #include "rz_selectlist.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 #include "text.h"
+#include "text_ids.h"
 #include "wait_note_app.h"
 
 // The WAE user agent's texts of a browser status and of an HTTP status
@@ -128,6 +130,40 @@ RZ_Status_t SoftKey(std::uint16_t command, RZ_Word kind) {
     return RZ_STAT_SUCCESS;
 }
 
+// The notes of script errors: the statuses of the script engine's error
+// notifications (and of a script that is not compiled) that have a text of
+// their own, by their entry of the language's list of script notes.
+struct ScriptNote {
+    RZ_Uint32 status;
+    unsigned entry;
+};
+constexpr ScriptNote kScriptNotes[] = {
+    {140, 0},  // the function is not in the unit
+    {137, 1},  // a library function that does not exist
+    {139, 2},  // the unit cannot be verified
+    {141, 3},  // the unit could not be loaded
+    {RZ_STAT_SCRIPT_NOT_COMPILED, 4},
+};
+constexpr unsigned kScriptNoteChars = 64;
+
+// The note of a script error in the phone's language (it lives as long as
+// the program); none for another status, or when the language has no text.
+const RZ_Ucs2* ScriptNoteText(RZ_Uint32 status) {
+    static RZ_Ucs2 texts[sizeof kScriptNotes / sizeof kScriptNotes[0]][kScriptNoteChars];
+    for (unsigned i = 0; i < sizeof kScriptNotes / sizeof kScriptNotes[0]; ++i) {
+        if (kScriptNotes[i].status != status) continue;
+        const ucs2_char* list = text_get(TEXT_ID(TXT_SCRIPT_NOTES), text_current_language);
+        unsigned at = 0, n = 0;
+        for (const ucs2_char* p = list; p && *p && at <= kScriptNotes[i].entry; ++p) {
+            if (*p == '|') ++at;
+            else if (at == kScriptNotes[i].entry && n + 1 < kScriptNoteChars) texts[i][n++] = *p;
+        }
+        texts[i][n] = 0;
+        return n ? texts[i] : nullptr;
+    }
+    return nullptr;
+}
+
 // Index 9 and 10: not offered by the phone.
 void NotProvided() { RZ_ASSERT(!"an application service the phone does not provide was called"); }
 
@@ -183,8 +219,11 @@ RZ_Status_t RZ_Browser_ShowPrompt(void*, const RZ_Ucs2* message, const RZ_Ucs2* 
 RZ_Status_t RZ_Browser_ShowErrorNote(void*, RZ_Uint32 status, RZ_Word callbackObject,
                                      RZ_Browser_DialogCallback_f callback) {
     Register(callbackObject, callback);
-    if (const RZ_Uint16 id = RZ_Wae_GetErrorTextId(static_cast<RZ_Int32>(status)))
-        RZ_Browser_SendEvent(RZ_BROWSER_OBJECT_WIDGET_IF, RZWIDGETIF_NOTE, reinterpret_cast<std::uintptr_t>(TEXT_ID(id)),
+    const RZ_Ucs2* text = ScriptNoteText(status);
+    if (!text)
+        if (const RZ_Uint16 id = RZ_Wae_GetErrorTextId(static_cast<RZ_Int32>(status))) text = TEXT_ID(id);
+    if (text)
+        RZ_Browser_SendEvent(RZ_BROWSER_OBJECT_WIDGET_IF, RZWIDGETIF_NOTE, reinterpret_cast<std::uintptr_t>(text),
                              RZWIDGETIF_KIND_NOTE_1);
     return RZ_STAT_SUCCESS;
 }

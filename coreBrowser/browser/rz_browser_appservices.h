@@ -81,6 +81,11 @@ RZ_Status_t RZ_Browser_ShowConfirm(void* context, const RZ_Ucs2* message, const 
                                    RZ_Browser_DialogCallback_f callback);
 RZ_Status_t RZ_Browser_ShowPrompt(void* context, const RZ_Ucs2* message, const RZ_Ucs2* defaultText,
                                   RZ_Word callbackObject, RZ_Browser_DialogCallback_f callback);
+// The note of a browser status: the script engine's notifications of a
+// function not in the unit (140), a library function that does not exist
+// (137), a unit that cannot be verified (139) or loaded (141), and a script
+// that is not compiled (146), have notes of their own; other statuses the
+// WAE user agent's text.
 RZ_Status_t RZ_Browser_ShowErrorNote(void* context, RZ_Uint32 status, RZ_Word callbackObject,
                                      RZ_Browser_DialogCallback_f callback);
 RZ_Status_t RZ_Browser_ShowHttpErrorNote(void* context, RZ_Uint32 httpStatus, const RZ_Ucs2* url,

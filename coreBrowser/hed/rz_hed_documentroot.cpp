@@ -1,16 +1,22 @@
 #include "rz_hed_documentroot.h"
 
 #include <cstddef>
+#include <string>
 
 #include "AppServices.h"
 #include "rzx_evlog.h"
 #include "SimDevice.h"
+#include "SimTrace.h"
 #include "rz_hed_mimetable.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
+#include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
+
+// The WSP content type of WMLScript as text (text/vnd.wap.wmlscript).
+constexpr RZ_Uint16 kTextWmlScript = 0x09;
 
 RZ_HED_DocumentRoot_t* Of(RZ_HED_DocumentNode_t* node) { return reinterpret_cast<RZ_HED_DocumentRoot_t*>(node); }
 RZ_HED_DocumentRoot_t* OfSecondary(RZ_Object_t* secondary) {
@@ -121,6 +127,16 @@ bool DispatchResponse(RZ_HED_DocumentRoot_t* root, RZ_HED_DocumentNode_t* owner,
 
 RZ_Status_t ProcessResponse(RZ_HED_DocumentRoot_t* root, RZ_HED_DocumentNode_t* owner, RZ_Status_t status,
                             RZ_HED_UrlResponse_t* response, RZ_HED_UrlRequest_t* request, RZ_Word clientData) {
+    // WMLScript as text (text/vnd.wap.wmlscript): the phone runs compiled
+    // units only. It fails with a status of its own, which the log and the
+    // error note tell.
+    if (status == RZ_STAT_SUCCESS && response && RZ_HED_UrlResponse_GetContentType(response) == kTextWmlScript) {
+        std::string line = "Browser: a WMLScript unit that is not compiled: ";
+        if (const RZ_Ucs2* url = RZ_HED_UrlRequest_GetRawUrl(request)) RZ_Logger_AppendUtf8(line, url);
+        line += "\n";
+        SimTraceWrite(line.c_str());
+        status = RZ_STAT_SCRIPT_NOT_COMPILED;
+    }
     if (response && RZ_HED_UrlResponse_GetContentType(response) == 0x15) {
         if (owner == &root->super)
             status = RZ_STAT_LOAD_CANCELLED;

@@ -20,6 +20,7 @@
 // Statuses of loads and hand-overs.
 constexpr RZ_Status_t RZ_STAT_LOAD_CANCELLED = 39;   // cancelled, or handed to another application
 constexpr RZ_Status_t RZ_STAT_NOT_DISPATCHED = 147;  // no handler and no application took it
+constexpr RZ_Status_t RZ_STAT_SCRIPT_NOT_COMPILED = 146;  // WMLScript as text: only compiled units run
 constexpr RZ_Status_t RZ_STAT_DISPATCHED = 205;      // handed to another phone application
 constexpr RZ_Status_t RZ_STAT_LOAD_QUEUED = 206;     // a queue state only
 

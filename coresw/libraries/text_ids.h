@@ -23,7 +23,7 @@ constexpr std::uint16_t TXT_TIME_AM = 3230;
 constexpr std::uint16_t TXT_TIME_PM = 3231;
 // Date format of the language, e.g. "MM/DD/YYYY": the order of its fields
 // and its separator give the default date order and separator. It is the
-// phone's own date format text (outside the range); 3232 is free again.
+// phone's own date format text (outside the range).
 constexpr std::uint16_t TXT_DATE_FORMAT = 1839;
 // The security information of a page: the text for no information, and
 // three lists of the texts of the security details, their entries separated
@@ -36,4 +36,10 @@ constexpr std::uint16_t TXT_SECINFO_LABELS = 3235;
 constexpr std::uint16_t TXT_SECINFO_FORMATS = 3236;
 // The idle screen's soft key that opens the menu of item 0x0886.
 constexpr std::uint16_t TXT_MENU_SOFT_KEY = 3237;
-// Free in the range: 3232.
+// The browser's notes of script errors, entries separated by '|' (the
+// browser's application services give their order): a function the unit
+// does not have, a library function that does not exist, a unit that cannot
+// be verified, a unit that could not be loaded, a script that is not
+// compiled.
+constexpr std::uint16_t TXT_SCRIPT_NOTES = 3232;
+// The range is full.

@@ -38,6 +38,9 @@ constexpr Entry kEnglish[] = {
     {TXT_TIME_PM, " pm"},
     {TXT_DATE_FORMAT, "MM/DD/YYYY"},
     {TXT_MENU_SOFT_KEY, "Menu"},
+    {TXT_SCRIPT_NOTES,
+     "Script function not found|Script library function not found|Script cannot be verified|"
+     "Script could not be loaded|Script is not compiled"},
     {TXT_SECINFO_NONE, "No security information is available for this page."},
     // Levels 1, 2 and 5, 3, 4, 6, 7 and any other.
     {TXT_SECINFO_LEVELS,

@@ -182,6 +182,53 @@ void EachNoteGivesWayToTheNext() {
     EXPECT_EQ(NotesHeld().size(), 1u);
 }
 
+// A query of one button (a script's alert): shown as the widget
+// interface's note with its message, not through the confirmation dialog;
+// the note's end by its OK (notification 65 with 0) answers the first
+// button (code 1), by the end key (65 with 1) a dismissal (code 2); the
+// record goes with the answer.
+void AOneButtonQueryIsANoteThatWaitsForItsKey() {
+    Create();
+    Register();
+    const unsigned blocks = LiveBlocks();
+    const struct {
+        OocWord how;
+        RZ_Word code;
+    } cases[] = {{0, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        g_calls.clear();
+        auto* r = Message(u"hi");
+        RZWidgetIF_FreeText(r->secondText);
+        r->secondText = nullptr;
+        Send(RZWIDGETIF_QUERY, ooc_ptr(r), RZWIDGETIF_KIND_QUERY_2);
+        EXPECT_EQ(confq_deleg_started(), 0) << "not the confirmation dialog";
+        EXPECT_EQ(W()->queryDelegate, nullptr);
+        EXPECT_TRUE(g_calls.empty()) << "it waits for its key";
+        EXPECT_EQ(W()->noteText, r->message);
+        EXPECT_EQ(W()->noteArgs[2], ooc_ptr(r->message));
+        Send(PANELAPP_NOTIFIED, 64, 0, 0);
+        EXPECT_TRUE(g_calls.empty()) << "another notification";
+        Send(PANELAPP_NOTIFIED, 65, c.how, 0);
+        ASSERT_EQ(g_calls.size(), 1u) << c.how;
+        EXPECT_EQ(g_calls[0].a1, kObject);
+        EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
+        EXPECT_EQ(g_calls[0].a3, c.code) << c.how;
+        EXPECT_EQ(W()->request, nullptr);
+        EXPECT_EQ(W()->noteText, nullptr);
+        EXPECT_EQ(W()->kind, 0u);
+        Send(PANELAPP_NOTIFIED, 65, 0, 0);
+        EXPECT_EQ(g_calls.size(), 1u) << "answered once";
+    }
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+    // A query of two buttons still goes to the confirmation dialog.
+    g_calls.clear();
+    Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
+    EXPECT_EQ(confq_deleg_started(), 1);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a3, 1u);
+}
+
 RZWidgetIF_FourTextRecord* FourText(bool first) {
     auto* r = static_cast<RZWidgetIF_FourTextRecord*>(RZ_Mem_Malloc(sizeof(RZWidgetIF_FourTextRecord)));
     *r = {first ? uib::HeapText(u"Yes") : nullptr, TEXT_ID(2731), uib::HeapText(u"Certificate"), TEXT_ID(3110)};
@@ -634,6 +681,9 @@ void FormFormatsTypeInTheirModes() {
 TEST(BrowserWidgetInterface, QueriesThroughTheConfirmationDialog) { dialog_test::Run(QueriesAndTheirAnswers); }
 TEST(BrowserWidgetInterface, NotesAndTheirEnd) { dialog_test::Run(NotesAndTheirEnd); }
 TEST(BrowserWidgetInterface, EachNoteGivesWayToTheNext) { dialog_test::Run(EachNoteGivesWayToTheNext); }
+TEST(BrowserWidgetInterface, AOneButtonQueryIsANoteThatWaitsForItsKey) {
+    dialog_test::Run(AOneButtonQueryIsANoteThatWaitsForItsKey);
+}
 TEST(BrowserWidgetInterface, TheThreeTextPanel) { dialog_test::Run(TheThreeTextPanel); }
 TEST(BrowserWidgetInterface, PromptsCancelAndAccept) { dialog_test::Run(PromptsCancelAndAccept); }
 TEST(BrowserWidgetInterface, EditorModesAndFormInput) { dialog_test::Run(EditorModesAndFormInput); }

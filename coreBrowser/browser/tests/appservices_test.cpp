@@ -6,12 +6,16 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "SimConfig.h"
+#include "language_pack.h"
+#include "rz_hed_loader.h"
 #include "SimStatusCounters.h"
 #include "rz_wml_scrproxy.h"
 #include "rz_wae.h"
@@ -197,6 +201,63 @@ TEST_F(AppServices, ErrorNotesShowTheirTextOrNothing) {
     EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
     EXPECT_EQ(sent[2].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(0x0C09)));
     EXPECT_EQ(sent[3].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(0x0C11)));
+}
+
+// The script errors' notes, in the English texts of the language pack: the
+// notification of a function not in the unit, of a library function that
+// does not exist, of a unit that cannot be verified or loaded, and a script
+// that is not compiled, each its own text; the other statuses, those next
+// to them among them, the WAE user agent's.
+class ScriptErrorNotes : public AppServices {
+protected:
+    void SetUp() override {
+        AppServices::SetUp();
+        text_current_language = 35;
+        text_records_use_for_test(nullptr, 0);
+        const char* home = std::getenv("R740_HOME");
+        SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+        SimConfigSetProperty("language_pack", "mos_data.ppm");
+        ppm_unload_for_test();
+        text_cache_reset_for_test();
+        text_buffers_forget_for_test();
+        // The text library keeps its buffers once made.
+        text_get(TEXT_ID(3096), text_current_language);
+        TakeBaseline();
+    }
+};
+
+TEST_F(ScriptErrorNotes, EachScriptErrorHasItsOwnNote) {
+    const struct {
+        RZ_Uint32 status;
+        const char* note;  // null: the WAE text id
+        RZ_Uint16 id;
+    } cases[] = {
+        {140, "Script function not found", 0},
+        {137, "Script library function not found", 0},
+        {139, "Script cannot be verified", 0},
+        {141, "Script could not be loaded", 0},
+        {RZ_STAT_SCRIPT_NOT_COMPILED, "Script is not compiled", 0},
+        {138, nullptr, 3096},
+        {142, nullptr, 3088},
+        {147, nullptr, 3096},
+        {136, nullptr, 3096},
+        {RZ_STAT_SCR_TERMINATED, nullptr, 3096},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RZ_Browser_ShowErrorNote(nullptr, c.status, 0, nullptr), RZ_STAT_SUCCESS);
+        const std::vector<bat::Sent> sent = bat::SentTo(RZ_BROWSER_OBJECT_WIDGET_IF);
+        ASSERT_EQ(sent.size(), 1u) << c.status << ": " << bat::Describe(sent);
+        EXPECT_EQ(sent[0].id, RZWIDGETIF_NOTE);
+        EXPECT_EQ(sent[0].a2, 1u);
+        const auto* text = reinterpret_cast<const RZ_Ucs2*>(sent[0].a1);
+        if (c.note) {
+            ASSERT_FALSE(text_is_id(text)) << c.status;
+            EXPECT_EQ(S(text), c.note) << c.status;
+        } else {
+            EXPECT_EQ(text, TEXT_ID(c.id)) << c.status;
+        }
+        bat::SentEvents().clear();
+    }
 }
 
 TEST_F(AppServices, TextAndSelectListGoToTheWidgetInterface) {

@@ -537,6 +537,22 @@ TEST_F(HedRoot, ResponsesWithoutAPageHandler) {
     EXPECT_EQ(Events(), (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",
                                                   "ReportError(1, 39)", "LoadComplete(1, 39)"}));
     EXPECT_EQ(root_->childNode, nullptr);
+    // WMLScript as text (text/vnd.wap.wmlscript, 9) is not run and not
+    // handed on: it fails with 146, which the log tells with its URL.
+    bt::DebugOutputCapture log;
+    const std::size_t dispatched = dispatcher_->dispatched->size();
+    ht::LoaderAnswer source = Page();
+    source.contentType = 0x09;
+    source.contentTypeText = "text/vnd.wap.wmlscript";
+    ASSERT_EQ(Load("http://h.test/s.wmls#f()"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/s.wmls#f()", source), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",
+                                                  "ReportError(1, 146)", "LoadComplete(1, 146)"}));
+    EXPECT_EQ(dispatcher_->dispatched->size(), dispatched) << "not given to the dispatcher";
+    EXPECT_EQ(root_->childNode, nullptr);
+    EXPECT_NE(log.Text().find("Browser: a WMLScript unit that is not compiled: http://h.test/s.wmls#f()\n"),
+              std::string::npos)
+        << log.Text();
 }
 
 TEST_F(HedRoot, RefusedRequestsStayWithTheCaller) {

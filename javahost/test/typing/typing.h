@@ -39,6 +39,9 @@ void CheckWmlFields(std::ostringstream& problems);        // typing_wml.cpp
 void CheckXhtmlFields(std::ostringstream& problems);      // typing_xhtml.cpp
 void CheckPcCharacters(std::ostringstream& problems);     // typing_pc.cpp
 void CheckOptionsAndScripts(std::ostringstream& problems);  // typing_options.cpp
+// The script notes (Dialogs.alert, Lang.abort, the script errors), run at
+// the end of CheckOptionsAndScripts.
+void CheckScriptNotes(std::ostringstream& problems);  // typing_scripts.cpp
 void CheckOpenWhileShowing(std::ostringstream& problems);   // typing_cancel.cpp
 
 }  // namespace typing

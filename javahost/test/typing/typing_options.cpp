@@ -114,6 +114,7 @@ void CheckOptionsAndScripts(std::ostringstream& problems) {
     OptionsOfAPage(problems);
     ADoAction(problems);
     LeaveToIdle(problems);
+    CheckScriptNotes(problems);
 }
 
 }  // namespace typing

@@ -1,7 +1,8 @@
 // The deck fuzz target's seeds replayed: every seed whole (each shows its
 // card, but the guarded deck opened first) and cut short, then with bytes
-// changed, through the content handler's deck response with every element
-// activated; phone memory in use afterwards as before.
+// changed, through the content handler's deck response with every box
+// worked by the keys (inputs typed into, selects' lists picked from) and
+// every element activated; phone memory in use afterwards as before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@ TEST_F(WmlDeckSeeds, EverySeedWholeAndCutShort) {
     const auto seeds = Seeds();
     ASSERT_GE(seeds.size(), 8u);
     const std::size_t cards = wml_deck_fuzz_cards(), activations = wml_deck_fuzz_activations();
+    const std::size_t editors = wml_deck_fuzz_editors(), lists = wml_deck_fuzz_lists();
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
         const std::size_t before = wml_deck_fuzz_cards();
@@ -65,6 +67,10 @@ TEST_F(WmlDeckSeeds, EverySeedWholeAndCutShort) {
     }
     EXPECT_GT(wml_deck_fuzz_activations(), activations + seeds.size()) << "the seeds' elements were activated";
     EXPECT_GE(wml_deck_fuzz_cards(), cards + seeds.size() - 2);
+    // boxes.wml and selects.wml have inputs and selects: the select key
+    // opened their editors and lists.
+    EXPECT_GE(wml_deck_fuzz_editors(), editors + 4);
+    EXPECT_GE(wml_deck_fuzz_lists(), lists + 4);
 }
 
 // Decks the fuzzer found: each leaves phone memory as it was.

@@ -185,9 +185,6 @@ RZ_Status_t CompleteImage(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Bo
 
 RZ_Status_t CompleteInput(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Box_t* placeholder,
                           RZ_LMgr_Box_t** removalMark) {
-    RZ_LMgr_EventHandler_t* handler = RZ_Wml1x_EventHandler_New(ch);
-    if (!handler) return RZ_STAT_SUCCESS;  // the input is left out
-
     RZ_Int32 size = 8;
     {
         Attribute sizeText(ch, id, RZ_WML_ATTR_SIZE);
@@ -199,13 +196,20 @@ RZ_Status_t CompleteInput(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Bo
         password = type.value && RZ_Str_StrcmpConst(type.value, "password") == 0;
     }
     const void* services = AppServices(ch);
+    // The box gets its handler once it is made: a box that cannot be
+    // allocated at all would not take (nor delete) a handler it was given.
     RZ_FBox_InputBox_t* input =
-        password ? RZ_FBox_PasswordBox_New(0, handler, ControlId(id), ch->formLiaison, static_cast<RZ_Uint16>(size),
+        password ? RZ_FBox_PasswordBox_New(0, nullptr, ControlId(id), ch->formLiaison, static_cast<RZ_Uint16>(size),
                                            services)
-                 : RZ_FBox_InputBox_New(0, handler, ControlId(id), ch->formLiaison, static_cast<RZ_Uint16>(size),
+                 : RZ_FBox_InputBox_New(0, nullptr, ControlId(id), ch->formLiaison, static_cast<RZ_Uint16>(size),
                                         services);
-    // A box whose construction failed has deleted the handler it was given.
     if (!input) return password ? RZ_STAT_FAILURE : RZ_STAT_OUT_OF_MEMORY;
+    RZ_LMgr_EventHandler_t* handler = RZ_Wml1x_EventHandler_New(ch);
+    if (!handler) {
+        RZ_Object_Delete(input);
+        return RZ_STAT_SUCCESS;  // the input is left out
+    }
+    reinterpret_cast<RZ_LMgr_ActiveBox_t*>(input)->eventHandler = handler;
     RZ_LMgr_Box_t* box = AsBox(input);
 
     RZ_Status_t status = ApplyAccessKey(ch, id, box);
@@ -449,15 +453,26 @@ RZ_Status_t RZ_Wml1x_LoadImage(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id) {
     RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(urlText, 0, nullptr, nullptr, kImageRequestReason, 0);
     auto* key = static_cast<RZ_Int16*>(RZ_Mem_Malloc(sizeof(RZ_Int16)));
     RZ_Status_t status = RZ_STAT_OUT_OF_MEMORY;
+    bool started = false;
     if (request && key) {
         *key = id;
-        RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(Node(ch));
-        status = root && root != Node(ch) && RZ_HED_DocumentRoot_IsRoot(root)
-                     ? RZ_HED_DocumentRoot_StartRequest(reinterpret_cast<RZ_HED_DocumentRoot_t*>(root), Node(ch),
-                                                        request, reinterpret_cast<RZ_Word>(key))
-                     : RZ_STAT_UNEXPECTED_ERROR;
+        RZ_HED_DocumentNode_t* node = RZ_HED_DocumentNode_GetRootNode(Node(ch));
+        auto* root = node && node != Node(ch) && RZ_HED_DocumentRoot_IsRoot(node)
+                         ? reinterpret_cast<RZ_HED_DocumentRoot_t*>(node)
+                         : nullptr;
+        if (!root) {
+            status = RZ_STAT_UNEXPECTED_ERROR;
+        } else if (root->cancelling) {
+            // While the root cancels every load it drops an embedded request
+            // and never answers it: the key would go with nobody. The image
+            // is not loaded.
+            status = RZ_STAT_SUCCESS;
+        } else {
+            status = RZ_HED_DocumentRoot_StartRequest(root, Node(ch), request, reinterpret_cast<RZ_Word>(key));
+            started = status == RZ_STAT_SUCCESS;
+        }
     }
-    if (status == RZ_STAT_SUCCESS) {
+    if (started) {
         ++ch->interp.pendingImageLoads;
     } else {
         RZ_Mem_Free(key);

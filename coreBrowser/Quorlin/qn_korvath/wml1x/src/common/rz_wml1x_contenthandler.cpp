@@ -559,6 +559,9 @@ RZ_Status_t RZ_Wml1x_PlaceImage(RZ_Wml1x_ContentHandler_t* ch, RZ_HED_DocumentNo
 RZ_Status_t RZ_Wml1x_StartImageLoad(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id) {
     RZ_HED_DocumentRoot_t* root = RootOf(ch);
     if (!root) return RZ_STAT_UNEXPECTED_ERROR;
+    // While the root cancels every load it drops an embedded request and
+    // never answers it: the image's key would go with nobody.
+    if (root->cancelling) return RZ_STAT_SUCCESS;
     RZ_Ucs2* src = nullptr;
     const RZ_Status_t got = RZ_Wml_GetImgSrc(&ch->interp, id, &src);
     if (got != RZ_STAT_SUCCESS || !src) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "AppServices.h"
 #include "rz_fbox_select.h"
 #include "rz_hed_documentroot.h"
 #include "rz_lmgr_container.h"

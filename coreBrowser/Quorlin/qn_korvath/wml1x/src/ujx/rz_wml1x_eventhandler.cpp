@@ -42,11 +42,13 @@ RZ_Uint8 RZ_Wml1x_EventHandler_ProcessEvent(RZ_LMgr_EventHandler_t* handler, RZ_
     auto* wml = reinterpret_cast<RZ_Wml1x_EventHandler_t*>(handler);
     if (RZ_LMgr_Box_IsExactly(event, &RZ_Evt_ActivateEvent_Class) ||
         RZ_LMgr_Box_IsExactly(event, &RZ_Evt_AccessKeyEvent_Class)) {
+        // The activation may show another card: the box and this handler go
+        // with the old card's tree, the content handler stays.
+        RZ_Wml1x_ContentHandler_t* ch = wml->ch;
         RZ_Int32 id = 0;
         RZ_Status_t status = RZ_LMgr_Box_GetPropertyValue(box, RZ_WML1X_PROP_ELEMENT_ID, RZ_CSS_ValueType_Integer, &id);
-        if (status == RZ_STAT_SUCCESS)
-            status = RZ_Wml_ActivateElement(&wml->ch->interp, static_cast<RZ_Int16>(id), nullptr);
-        if (status != RZ_STAT_SUCCESS) ReportError(wml->ch, status);
+        if (status == RZ_STAT_SUCCESS) status = RZ_Wml_ActivateElement(&ch->interp, static_cast<RZ_Int16>(id), nullptr);
+        if (status != RZ_STAT_SUCCESS) ReportError(ch, status);
         return 1;
     }
     if (RZ_LMgr_Box_IsExactly(event, &RZ_Evt_FocusEvent_Class))

@@ -1,12 +1,16 @@
 #include "rz_wml_scrproxy.h"
 
 #include <atomic>
+#include <string>
 
 #include "rz_hed_header.h"
 #include "rz_wae.h"
 #include "rz_wml_msgs.h"
+#include "SimTrace.h"
 #include "rzx_ctx_ujx.h"
+#include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
+#include "rzx_string.h"
 #include "rz_object.h"
 
 namespace {
@@ -14,7 +18,16 @@ namespace {
 const RZ_ScrProxy_SvrApi_t kSvrApi = {RZ_Wml_RunScript, RZ_Wml_AbortScript};
 std::atomic<const RZ_ScrProxy_SvrApi_t*> g_testSvrApi{nullptr};
 
+// One line of the log: what happened to the script, and its URL.
+void Log(const RZ_ScrProxy_t* proxy, const std::string& what) {
+    std::string line = "WMLScript: " + what + ": ";
+    if (proxy->scriptUrl) RZ_Logger_AppendUtf8(line, proxy->scriptUrl);
+    line += "\n";
+    SimTraceWrite(line.c_str());
+}
+
 void NotifyError(RZ_ScrProxy_t* proxy, RZ_Status_t status) {
+    Log(proxy, std::string(RZ_ScrProxy_ErrorText(status)) + " (" + std::to_string(status) + ")");
     if (proxy->scrErrorFn->notify) proxy->scrErrorFn->notify(proxy->owner, static_cast<RZ_Uint32>(status), 0, nullptr);
 }
 
@@ -77,7 +90,27 @@ RZ_Status_t RZ_ScrProxy_Init(RZ_ScrProxy_t* proxy, void* owner, const RZ_ScrProx
 
 void RZ_ScrProxy_SetTestSvrApi(const RZ_ScrProxy_SvrApi_t* api) { g_testSvrApi.store(api); }
 
-void RZ_ScrProxy_Delete(RZ_ScrProxy_t* proxy) { RZ_Mem_Free(proxy); }
+void RZ_ScrProxy_Delete(RZ_ScrProxy_t* proxy) {
+    if (!proxy) return;
+    RZ_Mem_Free(proxy->scriptUrl);
+    RZ_Mem_Free(proxy);
+}
+
+const char* RZ_ScrProxy_ErrorText(RZ_Status_t status) {
+    switch (status) {
+        case 135: return "stack underflow";
+        case 136: return "stack overflow";
+        case 137: return "a library function not found";
+        case 138: return "an invalid argument";
+        case 139: return "the unit cannot be verified";
+        case 140: return "the function is not in the unit";
+        case 141: return "the unit could not be loaded";
+        case 142: return "the unit refuses the caller";
+        case RZ_STAT_SCR_ABORTED: return "Lang.abort";
+        case RZ_STAT_SCR_TERMINATED: return "terminated";
+        default: return "an error";
+    }
+}
 
 void* RZ_ScrProxy_GetOwner(RZ_ScrProxy_t* proxy) { return proxy ? proxy->owner : nullptr; }
 
@@ -88,6 +121,8 @@ RZ_Status_t RZ_ScrProxy_RunScript(RZ_ScrProxy_t* proxy, const RZ_Ucs2* url, cons
     const RZ_Status_t sent = proxy->scrSvrApi->runScript(url, query, referer, content, length, charset);
     if (sent != RZ_STAT_SUCCESS) return sent;
     proxy->state = SCR_STATE_RUN_REQ;
+    RZ_Mem_Free(proxy->scriptUrl);
+    proxy->scriptUrl = RZ_Str_Strdup(url);
     const RZ_ScrProxy_ListenerApi_t* listener = proxy->scrListenerApi;
     return listener && listener->started ? listener->started(proxy->owner, reinterpret_cast<RZ_Word>(url))
                                          : RZ_STAT_SUCCESS;
@@ -122,6 +157,15 @@ RZ_Status_t RZ_ScrProxy_ScriptFinished(RZ_ScrProxy_t* proxy, RZ_Status_t status,
     if (!proxy) return RZ_STAT_BAD_INPUT_PARAM;
     if (proxy->state != SCR_STATE_RUNNING) return RZ_STAT_SUCCESS;
     proxy->state = SCR_STATE_FINISHED;
+    if (status == RZ_STAT_SCR_ABORTED) {
+        // The reason before the listener: the end takes the owner and this
+        // proxy with it.
+        const auto* reason = reinterpret_cast<const RZ_Ucs2*>(result);
+        std::string text = "Lang.abort(\"";
+        if (reason) RZ_Logger_AppendUtf8(text, reason);
+        Log(proxy, text + "\")");
+        if (reason && *reason && proxy->scrDlgApi->alert) proxy->scrDlgApi->alert(proxy->owner, reason, 0, nullptr);
+    }
     return Finished(proxy, status, result);
 }
 

@@ -26,6 +26,8 @@ enum : RZ_Uint8 {
 constexpr RZ_Status_t RZ_STAT_SCR_NOT_RUNNING = 162;
 constexpr RZ_Status_t RZ_STAT_SCR_ALREADY_RUNNING = 163;
 constexpr RZ_Status_t RZ_STAT_SCR_TERMINATED = 164;
+// The end of a script that called Lang.abort (its result is the reason).
+constexpr RZ_Status_t RZ_STAT_SCR_ABORTED = 134;
 
 // A dialog's completion as the application services call it: the first word
 // is the object given with the request (the user agent's request message),
@@ -95,6 +97,7 @@ struct RZ_ScrProxy_t {
     RZ_Uint8 state;
     const RZ_ScrProxy_BrowserApi_t* scrBrowserApi;
     const RZ_ScrProxy_AppApi_t* scrAppApi;  // or none
+    RZ_Ucs2* scriptUrl;  // the URL of the last call run, owned (the log names it)
 };
 
 // ---- Life cycle ----
@@ -119,7 +122,8 @@ void RZ_ScrProxy_SetTestSvrApi(const RZ_ScrProxy_SvrApi_t* api);
 // URL, content and referer are required (15). 163 while a call runs (the
 // request is not sent); the sender's failure is returned with the state
 // unchanged; otherwise state 1 and the listener's started entry (its status,
-// 1 without one). The content is the sender's from then on.
+// 1 without one). The content is the sender's from then on; the proxy keeps
+// a copy of the URL for its log lines.
 RZ_Status_t RZ_ScrProxy_RunScript(RZ_ScrProxy_t* proxy, const RZ_Ucs2* url, const RZ_Ucs2* query,
                                   const RZ_Ucs2* referer, RZ_Uint8* content, RZ_Uint32 length, RZ_Uint16 charset);
 // In state 1 or 2 the abort request; state 4 when it went out. 1 in any
@@ -129,6 +133,9 @@ RZ_Status_t RZ_ScrProxy_IsRunning(RZ_ScrProxy_t* proxy, RZ_Bool* running);
 
 // ---- The engine's answers (each ignored with 1 in the wrong state) ----
 RZ_Status_t RZ_ScrProxy_RunResponse(RZ_ScrProxy_t* proxy, RZ_Status_t status);
+// A script that ended through Lang.abort (status 134) shows its reason (the
+// result, a UCS-2 text) through the dialogs' alert, without a reply, and
+// the log gets it with the script's URL; then the listener hears the end.
 RZ_Status_t RZ_ScrProxy_ScriptFinished(RZ_ScrProxy_t* proxy, RZ_Status_t status, RZ_Word result);
 RZ_Status_t RZ_ScrProxy_AbortResponse(RZ_ScrProxy_t* proxy, RZ_Status_t status);
 // A reply that cannot reach the engine: in states 1, 2 and 4 state 5, the
@@ -142,7 +149,12 @@ RZ_Status_t RZ_ScrProxy_DialogConfirm(RZ_ScrProxy_t* proxy, const RZ_Ucs2* messa
                                       const RZ_Ucs2* cancelText, RZ_Word object, RZ_ScrProxy_Reply_f reply);
 RZ_Status_t RZ_ScrProxy_DialogPrompt(RZ_ScrProxy_t* proxy, const RZ_Ucs2* message, const RZ_Ucs2* defaultInput,
                                      RZ_Word object, RZ_ScrProxy_Reply_f reply);
+// The error notifier with the status; the log gets the error with the
+// script's URL.
 RZ_Status_t RZ_ScrProxy_NotifyError(RZ_ScrProxy_t* proxy, RZ_Status_t status);
+// What the log says of a script's error notification or end status
+// ("an error" for a status it does not know).
+const char* RZ_ScrProxy_ErrorText(RZ_Status_t status);
 // The WAE context's generic dialogs with the dialog record and the request
 // (162 also without a WAE context; the context's status when it has no
 // dialog table).

@@ -1,6 +1,7 @@
 // The script proxy on its own: what it accepts at initialisation, which
-// states refuse which calls, and what its WTAI and continuation entries
-// give when the tables lack them.
+// states refuse which calls, what its WTAI and continuation entries give
+// when the tables lack them, and how a script's faults reach the user and
+// the log.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,6 +28,11 @@ RZ_Status_t GetVar(void*, const RZ_Ucs2*, RZ_Ucs2** value) {
 RZ_Status_t Plain(void*) { return RZ_STAT_SUCCESS; }
 const RZ_ScrProxy_BrowserApi_t kBrowser = {GetVar, nullptr, nullptr, Plain, Plain, Plain};
 const RZ_ScrProxy_DlgApi_t kDialogs = {nullptr, nullptr, nullptr};
+RZ_Status_t Alert(void*, const RZ_Ucs2* message, RZ_Word object, RZ_ScrProxy_Reply_f reply) {
+    g_calls.push_back("alert " + bt::S(message) + (object || reply ? " with a reply" : ""));
+    return RZ_STAT_SUCCESS;
+}
+const RZ_ScrProxy_DlgApi_t kAlerts = {Alert, nullptr, nullptr};
 RZ_Status_t Note(void*, RZ_Uint32 status, RZ_Word, RZ_ScrProxy_Reply_f) {
     g_calls.push_back("error " + std::to_string(status));
     return RZ_STAT_SUCCESS;
@@ -48,8 +54,9 @@ protected:
         RZ_ScrProxy_Delete(proxy_);
         bt::BrowserTest::TearDown();
     }
-    RZ_Status_t Init(const RZ_ScrProxy_WtaiApi_t* wtai = nullptr, const RZ_ScrProxy_AppApi_t* app = nullptr) {
-        return RZ_ScrProxy_Init(proxy_, this, &kBrowser, &kListener, &kDialogs, wtai, app, &kError);
+    RZ_Status_t Init(const RZ_ScrProxy_WtaiApi_t* wtai = nullptr, const RZ_ScrProxy_AppApi_t* app = nullptr,
+                     const RZ_ScrProxy_DlgApi_t* dialogs = &kDialogs) {
+        return RZ_ScrProxy_Init(proxy_, this, &kBrowser, &kListener, dialogs, wtai, app, &kError);
     }
     RZ_Status_t Run() {
         static RZ_Uint8 byte = 1;
@@ -141,6 +148,61 @@ TEST_F(ScrProxy, RequestsOutsideStateTwoAndWithoutTablesAreRefused) {
     EXPECT_EQ(RZ_ScrProxy_Terminate(nullptr), 15);
     EXPECT_EQ(RZ_ScrProxy_ContinueCheck(nullptr), 15);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"getVar"}));
+}
+
+// Lang.abort's reason goes to the user through the dialogs' alert (no
+// reply is asked for) before the listener hears the end, which takes the
+// proxy's owner with it; an empty reason and the other ends show nothing.
+// Errors go to the error notifier. Each goes to the log with the script's
+// URL.
+TEST_F(ScrProxy, AbortReasonsAndErrorsReachTheUserAndTheLog) {
+    ASSERT_EQ(Init(nullptr, nullptr, &kAlerts), RZ_STAT_SUCCESS);
+    const struct {
+        RZ_Status_t status;
+        std::u16string reason;
+        std::vector<std::string> calls;
+        const char* logged;  // null: no line
+    } ends[] = {
+        {134, u"stop", {"alert stop", "finished 134"}, "WMLScript: Lang.abort(\"stop\"): http://h.test/s.wmlsc#f()\n"},
+        {134, u"", {"finished 134"}, "WMLScript: Lang.abort(\"\"): http://h.test/s.wmlsc#f()\n"},
+        {133, u"", {"finished 133"}, nullptr},
+        {1, u"", {"finished 1"}, nullptr},
+    };
+    for (const auto& e : ends) {
+        bt::DebugOutputCapture log;
+        g_calls.clear();
+        ASSERT_EQ(Run(), RZ_STAT_SUCCESS);
+        spt::Accept(proxy_);
+        const std::u16string reason = e.reason;
+        EXPECT_EQ(RZ_ScrProxy_ScriptFinished(proxy_, e.status, reinterpret_cast<RZ_Word>(bt::P(reason))),
+                  RZ_STAT_SUCCESS);
+        EXPECT_EQ(g_calls, e.calls) << e.status;
+        if (e.logged)
+            EXPECT_NE(log.Text().find(e.logged), std::string::npos) << e.status << ": " << log.Text();
+        else
+            EXPECT_EQ(log.Text().find("WMLScript"), std::string::npos) << e.status << ": " << log.Text();
+    }
+    const struct {
+        RZ_Status_t status;
+        const char* logged;
+    } errors[] = {
+        {140, "WMLScript: the function is not in the unit (140): "},
+        {139, "WMLScript: the unit cannot be verified (139): "},
+        {141, "WMLScript: the unit could not be loaded (141): "},
+        {137, "WMLScript: a library function not found (137): "},
+        {132, "WMLScript: an error (132): "},
+    };
+    for (const auto& e : errors) {
+        bt::DebugOutputCapture log;
+        g_calls.clear();
+        ASSERT_EQ(Run(), RZ_STAT_SUCCESS);
+        spt::Accept(proxy_);
+        EXPECT_EQ(RZ_ScrProxy_NotifyError(proxy_, e.status), RZ_STAT_SUCCESS);
+        EXPECT_EQ(g_calls, std::vector<std::string>{"error " + std::to_string(e.status)});
+        const std::string line = std::string(e.logged) + "http://h.test/s.wmlsc#f()\n";
+        EXPECT_NE(log.Text().find(line), std::string::npos) << log.Text();
+        EXPECT_EQ(spt::Finish(proxy_, e.status), RZ_STAT_SUCCESS);
+    }
 }
 
 }  // namespace
