@@ -50,9 +50,19 @@ void SiteStart(std::ostringstream& problems) {
     g_site = {"http://127.0.0.1:" + port + "/", folder, log};
 }
 
+// The site, the host's listeners, and the phone registered on the network
+// (the idle screen with the network's name and full signal), so that every
+// check starts from the same screen.
 void CheckStart(std::ostringstream& problems) {
     SiteStart(problems);
     host_probe::Listen(problems);
+    const std::string registered = Env("R740_TYPING_REGISTERED");
+    const std::size_t slash = registered.rfind('/');
+    if (slash == std::string::npos) {
+        problems << "no picture of the registered idle screen\n";
+        return;
+    }
+    host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
 }
 
 // A check whose problems are also printed as soon as it ends (a run cut

@@ -71,8 +71,13 @@ inline std::uint32_t live_blocks() {
 }
 
 // Waits (bounded, polling) until `done` returns true; false at the limit.
+// The default bound is two minutes: the phone's work is a chain of hand-overs
+// between the simulation's threads, each of which waits for the host's
+// scheduler when the host has more work than cores (a SIM card's start and
+// record writes, two seconds alone, took over a minute with twice the cores'
+// load beside the suite).
 template <class Pred>
-bool wait_until(Pred done, std::uint32_t limit_ms = 60000);
+bool wait_until(Pred done, std::uint32_t limit_ms = 120000);
 
 }  // namespace kt
 

@@ -34,9 +34,15 @@ inline constexpr std::uint16_t kProviderObject = 0x53;
 inline constexpr std::uint16_t kClientObject = 0x54;
 inline constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
 
-// The SIM server's start reads the card: its waits are longer.
-inline constexpr std::uint32_t kSimWaitMs = 60000;
-inline constexpr std::uint32_t kWaitMs = 30000;
+// The SIM server's start reads the card: its waits are longer. Each card
+// exchange is a round of several of the simulation's threads, and on a host
+// with more work than cores each hand-over waits for the host's scheduler:
+// a card's start and the card work of these cases, a few seconds alone,
+// took over a minute with twice the cores' load beside the suite. A command
+// queued while the phone is idle waits for the next STATUS poll (the idle
+// period, 25 s of the phone's time) besides.
+inline constexpr std::uint32_t kSimWaitMs = 120000;
+inline constexpr std::uint32_t kWaitMs = 60000;
 
 // What a program adds to the phone; a step left null is none.
 struct Extras {
