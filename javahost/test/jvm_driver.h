@@ -7,6 +7,7 @@
 #include <jni.h>
 
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -58,4 +59,21 @@ bool JvmWaitFor(Pred done, int limit_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Runs `check`; what it finds wrong goes to `problems` and is printed at once
+// (a run cut short by its time limit still tells it), after `label` when
+// one is given.
+template <class Check>
+void JvmToldCheck(std::ostringstream& problems, Check check, const char* label = nullptr) {
+    std::ostringstream found;
+    check(found);
+    if (!found.str().empty()) std::printf("%s%s%s", label ? label : "", label ? ": " : "", found.str().c_str());
+    std::fflush(stdout);
+    problems << found.str();
+}
+// The same as a check of its own.
+template <JvmPhoneCheck check>
+void JvmTold(std::ostringstream& problems) {
+    JvmToldCheck(problems, check);
 }

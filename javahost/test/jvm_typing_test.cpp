@@ -65,16 +65,6 @@ void CheckStart(std::ostringstream& problems) {
     host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
 }
 
-// A check whose problems are also printed as soon as it ends (a run cut
-// short by its time limit still tells them).
-template <void (*check)(std::ostringstream&)>
-void Told(std::ostringstream& problems) {
-    std::ostringstream found;
-    check(found);
-    if (!found.str().empty()) std::printf("%s", found.str().c_str());
-    std::fflush(stdout);
-    problems << found.str();
-}
 
 // The checks by name; R740_TYPING_ONLY (names joined by commas) runs only
 // those named (after the start).
@@ -87,15 +77,11 @@ const Named kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtml
                          {"cancel", CheckOpenWhileShowing}};
 
 void CheckAll(std::ostringstream& problems) {
-    Told<CheckStart>(problems);
+    JvmTold<CheckStart>(problems);
     const std::string only = "," + Env("R740_TYPING_ONLY") + ",";
     for (const Named& c : kChecks) {
         if (only != ",," && only.find(std::string(",") + c.name + ",") == std::string::npos) continue;
-        std::ostringstream found;
-        c.check(found);
-        if (!found.str().empty()) std::printf("%s: %s", c.name, found.str().c_str());
-        std::fflush(stdout);
-        problems << found.str();
+        JvmToldCheck(problems, c.check, c.name);
     }
 }
 

@@ -386,21 +386,11 @@ void CheckScriptDeclined(std::ostringstream& problems) {
     DisplayShows(problems, "wta_script_declined.png");
 }
 
-// A check whose problems are also printed as soon as it ends (a run cut
-// short by its time limit still tells them).
-template <JvmPhoneCheck check>
-void Told(std::ostringstream& problems) {
-    std::ostringstream found;
-    check(found);
-    if (!found.str().empty()) std::printf("%s", found.str().c_str());
-    std::fflush(stdout);
-    problems << found.str();
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     UiStartUse();
     JvmBootTestRun(argc, argv, "r740-wtatest", "",
-                   {Told<CheckPhone>, Told<CheckCallConfirmed>, Told<CheckCallDeclined>, Told<CheckScriptDeclined>});
+                   {JvmTold<CheckPhone>, JvmTold<CheckCallConfirmed>, JvmTold<CheckCallDeclined>, JvmTold<CheckScriptDeclined>});
 }
