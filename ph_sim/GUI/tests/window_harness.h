@@ -519,9 +519,10 @@ inline PhoneView* RegisteredIdleScreen() {
 // ready for it (KeypadReady): the release of the key before sends a notice
 // of its own, and a press during the scan it brings is lost. False when the
 // key is not in the matrix, the keypad was not ready, `taken` never held or
-// the release was not seen.
-template <typename Pred>
-inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
+// the release was not seen. `pressing` runs right before the press, once the
+// keypad is ready.
+template <typename Pred, typename Pressing = void (*)()>
+inline bool MatrixKeyUntil(std::uint16_t key, Pred taken, Pressing pressing = [] {}) {
     char name[8];
     std::snprintf(name, sizeof name, "%04x", key);
     Waiting waiting("key 0x" + std::string(name) + " of the matrix");
@@ -529,6 +530,7 @@ inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
         if (kbd_key_of_scan(scan) != key) continue;
         SimHandle port = SimulatorKeyHandle[(scan - 1) / 5][(scan - 1) % 5];
         if (!PumpUntil([] { return InPhone(KeypadReady) == 1; })) return false;
+        pressing();
         if (!kavo_input_port_set(port, 1)) return false;
         const bool held = PumpUntil(taken);
         const unsigned releases = kbd_keypad_releases();
@@ -540,10 +542,13 @@ inline bool MatrixKeyUntil(std::uint16_t key, Pred taken) {
 
 // A key of the matrix held until the LCD changes (the phone has taken it:
 // every key below changes it), then released as above. False when the key
-// is not in the matrix or the LCD stayed.
+// is not in the matrix or the LCD stayed. The picture the change is told
+// from is the one of the moment of the press: a redraw while the keypad
+// got ready is not the key's.
 inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
-    const QImage before = LcdShown(view);
-    return MatrixKeyUntil(key, [&] { return LcdShown(view) != before; });
+    QImage before;
+    return MatrixKeyUntil(
+        key, [&] { return LcdShown(view) != before; }, [&] { before = LcdShown(view); });
 }
 
 // The first indication of the in-call screen with that message id heard
