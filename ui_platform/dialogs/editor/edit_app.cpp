@@ -269,15 +269,24 @@ const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)}
 #define KEY(c) const PanelActionWord kKey_##c[] = {pa_head(kChildKeys, kKeyEvent, PA_LAST | PA_ONE), c};
 KEY(0xE006)
 #undef KEY
+// The input panel's requests that replace the input mode (next 98, back
+// 100, select 194, and the renamed 184, 186, 188, 190) are queued to the
+// highest panel of the dialog, this one: they go on to the text editor
+// panel, whose map gives them to the mode manager.
+#define TO_EDITOR(c) const PanelActionWord kToEditor_##c[] = {pa_head(kChildEditor, c, PA_LAST | kFromR), 0, 0, 0};
+TO_EDITOR(98) TO_EDITOR(100) TO_EDITOR(184) TO_EDITOR(186) TO_EDITOR(188) TO_EDITOR(190) TO_EDITOR(194)
+#undef TO_EDITOR
 #define PRESS(c) {static_cast<std::uint16_t>((c) | kPressed), UI_KIND_EVENT, kKey_##c}
 #define COMMAND(c) {c, UI_KIND_COMMAND, kCmd_##c}
 #define IGNORED(c) {c, UI_KIND_COMMAND, kNothing}
+#define MODE(c) {c, UI_KIND_EVENT, kToEditor_##c}
 
 const PANEL_MAP_ENTRY kMap[] = {
     COMMAND(144), COMMAND(145), COMMAND(146), COMMAND(148), COMMAND(153), COMMAND(154), COMMAND(166),
     COMMAND(167), COMMAND(171), COMMAND(172), COMMAND(280), COMMAND(0x7F03),
     IGNORED(147), IGNORED(149), IGNORED(150), IGNORED(152), IGNORED(155), IGNORED(168), IGNORED(169),
     IGNORED(180), IGNORED(181),
+    MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
     {0xE003 | kPressed, UI_KIND_EVENT, kOptionsKey},
     {0xE004 | kPressed, UI_KIND_EVENT, kAccept},
     {0xE005 | kPressed, UI_KIND_EVENT, kAccept2},
@@ -288,6 +297,7 @@ const PANEL_MAP_ENTRY kMap[] = {
 #undef PRESS
 #undef COMMAND
 #undef IGNORED
+#undef MODE
 
 const ucs2_char kOptionsText[] = {'O', 'p', 't', 'i', 'o', 'n', 's', 0};
 const AttrWord kLeftAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kOptionsText)};
