@@ -62,6 +62,9 @@ struct EditKeys {
 constexpr std::uint16_t kKeyEvent = 0x7F02;
 // The text editor panel's text changed: the copy is taken again.
 constexpr std::uint16_t kSyncEvent = 0x7F03;
+// To the dialog: the text editor panel has started (its input method, if
+// the editor type has one, takes keys from now on).
+constexpr std::uint16_t kStartedNote = 0x7F04;
 constexpr std::uint16_t kChildLeft = 1, kChildRight = 2, kChildKeys = 3, kChildText = 4, kChildEditor = 5;
 // The text editor panel's commands: start (EDP_CMD_START) and set text.
 constexpr std::uint16_t kEditorSetText = 174;
@@ -170,7 +173,10 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
             if (InputMethod(o)) Sync(o);
             if (k->length != 0) SetText(o, kEmpty, 0);
             break;
-        case EDP_CMD_START: ToEditor(o, EDP_CMD_START, a1); break;
+        case EDP_CMD_START:
+            ToEditor(o, EDP_CMD_START, a1);
+            Notify(o, kStartedNote, 0, 0);
+            break;
         case kSyncEvent:
             Sync(o);
             Changed(o);
@@ -775,6 +781,18 @@ void Configure(DialogFrame* d, std::uint8_t) {
     if (e->reporting) ++e->echo;
 }
 
+// The key that opened the caller's box, pressed and released as from the
+// keyboard: the panel in front, this dialog's, gives it to the editor. It
+// comes after the editor's start and before the keys the keyboard has
+// indicated meanwhile, which wait in the task's queue.
+void TypeFirstKey(edit_delegApplication* e) {
+    const std::uint16_t key = e->first_key;
+    if (key == 0 || !e->editor_started) return;
+    e->first_key = 0;
+    PanelServer_keyboard_key(key, 1);
+    PanelServer_keyboard_key(key, 0);
+}
+
 void Notified(DialogFrame* d, std::uint16_t code, OocWord a, OocWord b) {
     edit_delegApplication* e = E(d);
     const std::uint8_t s = d->state;
@@ -796,6 +814,10 @@ void Notified(DialogFrame* d, std::uint16_t code, OocWord a, OocWord b) {
             if (s == EDIT_STATE_EDITING) Dispatch(d, 192, 0, 0, 0);
             break;
         case EDIT_NTF_CHANGED: Dispatch(d, s == EDIT_STATE_EDITING ? 173 : 55, a, b, 0); break;
+        case kStartedNote:
+            e->editor_started = 1;
+            TypeFirstKey(e);
+            break;
         case IM_NOTE_LENGTH:
             // The input method's text changed: the text widget takes its
             // copy and reports it as a change.
@@ -957,6 +979,11 @@ OocWord Request(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
             if (d->state != EDIT_STATE_REPORTED) return 0;
             ShowEditor(d);
             return 1;
+        case EDIT_DELEG_FIRST_KEY:
+            if (!e->request || a1 == 0 || a1 > 0xFFFF) return 0;
+            e->first_key = static_cast<std::uint16_t>(a1);
+            TypeFirstKey(e);
+            return 1;
         default: return 0;
     }
 }
@@ -1019,6 +1046,7 @@ const OocEvent kEvents[] = {
     {EDIT_DELEG_REOPEN, Request},
     {EDIT_DELEG_RESUME_145, Request},
     {EDIT_DELEG_RESUME, Request},
+    {EDIT_DELEG_FIRST_KEY, Request},
     {OPT_DELEG_CHOSEN, OptionsAnswer},
     {OPT_DELEG_BACK, OptionsAnswer},
     {OPT_DELEG_KEY, OptionsAnswer},
@@ -1031,7 +1059,7 @@ const OocEvent kEvents[] = {
 const PANEL_DEFINITION edit_deleg_panel = {kChildren, kMap, 0x143};
 const PANEL_CHILD_ENTRY edit_deleg_counter_indicator = {33, 0, &LabelWidget_Class.base, 15, 0, nullptr, nullptr, 0};
 
-const OocClass edit_delegApplication_Class = {&edit_delegApplication_Class, &PanelApp_Class, kEvents, 24,
+const OocClass edit_delegApplication_Class = {&edit_delegApplication_Class, &PanelApp_Class, kEvents, 25,
                                               sizeof(edit_delegApplication), "edit_delegApplication"};
 
 void* edit_delegApplication_create(OocWord, void* caller) {
