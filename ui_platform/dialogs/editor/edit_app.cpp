@@ -46,11 +46,13 @@ void CopyToBuffer(edit_delegApplication* e, const ucs2_char* text) {
 // An invisible child of the editor panel that holds the text, takes the
 // dialog's commands, shows the text in the label and reports the changes.
 // The typing is the text editor panel's (child 5, added by the dialog with
-// the editor's attributes; it takes no zone of its own): its input method
-// takes the keys in the modes of the editor type, and this widget keeps a
-// copy of its text for the dialog and the label. An editor type without
-// input modes has no input method: this widget then takes the digit, star
-// and hash keys as they are.
+// the editor's attributes; it takes no zone of its own, and its input
+// method draws the text and the cursor in the text zone of the dialog's
+// layout, the text editor's): its input method takes the keys in the modes
+// of the editor type, and this widget keeps a copy of its text for the
+// dialog. An editor type without input modes has no input method: this
+// widget then takes the digit, star and hash keys as they are, and the
+// label shows the text.
 
 constexpr unsigned kCapacity = EDIT_DELEG_TEXT_MAX;
 struct EditKeys {
