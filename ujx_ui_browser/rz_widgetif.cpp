@@ -7,6 +7,7 @@
 #include "ConfirmationQuery.h"
 #include "cm_commgr.h"
 #include "panel.h"
+#include "panel_server.h"
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "edit_app.h"
@@ -293,6 +294,16 @@ void CopyBack(RZWidgetIF* w) {
     RZ_Uint32 n = 0;
     for (; n < r->maxLength && e->text[n]; ++n) r->buffer[n] = e->text[n];
     r->buffer[n] = 0;
+}
+
+OocWord FirstKey(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RZWidgetIF* w = W(o);
+    if (a1 == 0 || a1 > 0xFFFF) return 0;
+    if (w->editDelegate && ooc_send1(w->editDelegate, EDIT_DELEG_FIRST_KEY, a1) == 1) return 1;
+    const auto key = static_cast<std::uint16_t>(a1);
+    PanelServer_keyboard_key(key, 1);
+    PanelServer_keyboard_key(key, 0);
+    return 1;
 }
 
 OocWord Editor(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
@@ -607,6 +618,7 @@ const OocEvent kEvents[] = {
     {RZWIDGETIF_EDITOR, Editor},
     {RZWIDGETIF_PANEL, Panel},
     {RZWIDGETIF_RESULT, Result},
+    {RZWIDGETIF_FIRST_KEY, FirstKey},
     {CONFQ_DELEG_ANSWER, QueryAnswer},
     {EDIT_DELEG_ENDED, EditorEnded},
     {EDIT_DELEG_OPTION, EditorOption},
@@ -621,7 +633,7 @@ const OocEvent kEvents[] = {
 
 }  // namespace
 
-const OocClass RZWidgetIF_Class = {&RZWidgetIF_Class, &PanelApp_Class, kEvents, 16, sizeof(RZWidgetIF), "RZWidgetIF"};
+const OocClass RZWidgetIF_Class = {&RZWidgetIF_Class, &PanelApp_Class, kEvents, 17, sizeof(RZWidgetIF), "RZWidgetIF"};
 
 void RZWidgetIF_FreeText(const RZ_Ucs2* text) {
     if (text && !text_is_id(text)) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));

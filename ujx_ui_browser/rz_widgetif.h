@@ -26,6 +26,10 @@ constexpr std::uint16_t RZWIDGETIF_VIEWER = 0x4203;   // (text, kind 9)
 constexpr std::uint16_t RZWIDGETIF_EDITOR = 0x4204;   // (editor record or none, kind 5 or 8)
 constexpr std::uint16_t RZWIDGETIF_PANEL = 0x4205;    // (four-text record or none, kind 12)
 constexpr std::uint16_t RZWIDGETIF_RESULT = 0x4206;   // internal: (source, code, record)
+// Ours: (key code) the digit that opened an empty form box, passed on by
+// the view: the editor the box opened types it as its first key; without
+// an editor the panels get it at once.
+constexpr std::uint16_t RZWIDGETIF_FIRST_KEY = 0x4207;
 
 // Dialog kinds.
 enum : RZ_Uint32 {

@@ -10,6 +10,7 @@
 #include "rz_mvc_ujxshell.h"
 #include "rz_optionslist.h"
 #include "rz_system_timer_ujx.h"
+#include "rz_widgetif.h"
 #include "text.h"
 
 namespace {
@@ -269,14 +270,12 @@ const WidgetClass RZ_MVC_ViewWidget_Class = {
     nullptr, Draw, 0, 4, DrawableWidget_styles};
 
 void RZ_MVC_ViewWidget_SendKey(std::uint16_t keyValue) {
-    std::uint8_t* m = CM_KMFMes_AllocNoWait(20);
-    if (!m) return;
-    const auto hi = static_cast<std::uint8_t>(keyValue >> 8), lo = static_cast<std::uint8_t>(keyValue);
-    const std::uint8_t payload[20] = {1, 0x11, 0, 2, 1, 8, hi, lo, 1, 0, 0, 0, 1, 8, hi, lo, 0, 0, 0, 0};
-    std::memcpy(m, payload, sizeof payload);
-    // Sent with the browser application as sender: the widget is no
-    // framework object of its own.
-    CM_ComMgr_SendToResource(RZ_MVC_VIEWWIDGET_KEYBOARD_RESOURCE, RZ_Browser_Application_Get(), m);
+    // To the editor the box opened, which types it once it has started,
+    // before the keys pressed after it. Sent round through the keyboard
+    // server instead, the key came back behind the keys the server had read
+    // from the keypad meanwhile: the digit that opened an empty box reached
+    // its editor after the next one (4 then 2 typed "24").
+    RZ_Browser_SendEvent(RZ_BROWSER_OBJECT_WIDGET_IF, RZWIDGETIF_FIRST_KEY, keyValue);
 }
 
 RZ_Status_t RZ_MVC_ViewWidget_ReportOutOfMemory() {

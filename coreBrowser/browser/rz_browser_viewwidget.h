@@ -43,8 +43,8 @@ constexpr std::uint8_t RZ_MVC_VIEWWIDGET_KEYBOARD_RESOURCE = 0x0C;
 
 // The key value a digit activates with: the character code itself.
 inline std::uint16_t RZ_MVC_ViewWidget_DigitKeyValue(std::uint16_t key) { return key; }
-// A press and a release of the key to the keyboard server (not awaited);
-// nothing when no message can be made.
+// The key a box let through (the digit that opened it) to the widget
+// interface: the editor the box opened types it as its first key.
 void RZ_MVC_ViewWidget_SendKey(std::uint16_t keyValue);
 // Browser message 414 to the address of dispatcher key 1: 1, or 10 when no
 // message can be made.

@@ -107,6 +107,15 @@ void Press(int key) {
     Clear(env);
 }
 
+void Key(int key, bool down) {
+    JNIEnv* env = JvmCurrentEnv();
+    jclass probe = Probe(env);
+    if (!probe) return;
+    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "key", "(IZ)V"), key,
+                              static_cast<jboolean>(down ? JNI_TRUE : JNI_FALSE));
+    Clear(env);
+}
+
 bool DisplayShows(std::ostringstream& problems, const std::string& dir, const char* name) {
     const std::string path = dir + "/" + name;
     JNIEnv* env = JvmCurrentEnv();

@@ -11,7 +11,7 @@
 namespace host_probe {
 
 // The phone's keys by the host's key numbers.
-constexpr int kKeySend = 14, kKeyEnd = 15, kKeyUp = 23, kKeyDown = 24, kKeyLeftSoft = 25, kKeyRightSoft = 26,
+constexpr int kKeyHash = 11, kKeyStar = 12, kKeySend = 14, kKeyEnd = 15, kKeyUp = 23, kKeyDown = 24, kKeyLeftSoft = 25, kKeyRightSoft = 26,
               kKeyLeft = 27, kKeyRight = 28;
 // The digit keys: 1 to 9 and 10 the digits 1 to 9 and 0.
 constexpr int KeyDigit(int digit) { return digit == 0 ? 10 : digit; }
@@ -33,6 +33,9 @@ void Load(std::ostringstream& problems, const std::string& url);
 bool Open(std::ostringstream& problems, const std::string& url, int waitMs);
 // A press and release of the key with the host's number `key`.
 void Press(int key);
+// The key pressed (`down`) or released alone: between the two it is held,
+// and the phone's own timers tell a long press.
+void Key(int key, bool down);
 // Whether the display comes to show the golden picture `dir`/`name` (a
 // mismatch writes the last frame beside it, and the picture goes to
 // `problems`).

@@ -19,6 +19,7 @@
 #include "kbd_server.h"
 #include "panel.h"
 #include "rz_browser_appservices.h"
+#include "rz_browser_viewwidget.h"
 #include "wgt_editor.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
@@ -678,6 +679,45 @@ void FormFormatsTypeInTheirModes() {
     ASSERT_TRUE(SettleUntil([] { return W()->editDelegate == nullptr; }));
 }
 
+// The digit that opens an empty box is its editor's first key: the view
+// widget passes it on once the box has asked for the editor. By then the
+// keyboard server may have indicated the keys typed after it (it reads the
+// keys of the host's keyboard in one go): they wait in the UI task's queue
+// while the editor opens. The digit still comes first.
+void TheOpeningDigitComesBeforeTheKeysAfterIt() {
+    Create();
+    WarmEditor();
+    Register(uib::RecordResult);
+    RZ_FBox_EditorRequest_t q{};
+    static const char16_t kDigits[] = u"*N";
+    q.format = reinterpret_cast<const RZ_Ucs2*>(kDigits);
+    q.maxChars = 10;
+    RZ_Browser_InputAnalysis_t analysis{};
+    ASSERT_TRUE(RZ_Browser_AnalyseInput(&q, &analysis));
+    RZWidgetIF_EditorRecord* r = EditorRecord(u"", 10, analysis.flags, u"");
+    r->kind = 1;
+    r->mask = analysis.mask;
+    InUiWith(
+        [r] {
+            // The 4's release: the box opens the editor, the view passes the
+            // 4 on.
+            ooc_send(W(), RZWIDGETIF_EDITOR, ooc_ptr(r), RZWIDGETIF_KIND_INPUT, 0);
+            RZ_MVC_ViewWidget_SendKey(RZ_MVC_ViewWidget_DigitKeyValue('4'));
+        },
+        [] {
+            // The 2 pressed right after it, indicated meanwhile.
+            kbd_server_key_event('2', KBD_PRESSED);
+            kbd_server_key_event('2', KBD_RELEASED);
+        });
+    EXPECT_TRUE(SettleUntil([] { return EditorText().size() >= 2; }));
+    EXPECT_EQ(EditorText(), u"42");
+    const void* method = nullptr;
+    InUi([&] { method = MethodClass(); });
+    EXPECT_EQ(method, &InpFormIM_Class) << "typed by the mode of the format";
+    Send(EDIT_DELEG_ENDED, 1, 0);
+    ASSERT_TRUE(SettleUntil([] { return W()->editDelegate == nullptr; }));
+}
+
 TEST(BrowserWidgetInterface, QueriesThroughTheConfirmationDialog) { dialog_test::Run(QueriesAndTheirAnswers); }
 TEST(BrowserWidgetInterface, NotesAndTheirEnd) { dialog_test::Run(NotesAndTheirEnd); }
 TEST(BrowserWidgetInterface, EachNoteGivesWayToTheNext) { dialog_test::Run(EachNoteGivesWayToTheNext); }
@@ -688,6 +728,9 @@ TEST(BrowserWidgetInterface, TheThreeTextPanel) { dialog_test::Run(TheThreeTextP
 TEST(BrowserWidgetInterface, PromptsCancelAndAccept) { dialog_test::Run(PromptsCancelAndAccept); }
 TEST(BrowserWidgetInterface, EditorModesAndFormInput) { dialog_test::Run(EditorModesAndFormInput); }
 TEST(BrowserWidgetInterface, FormFormatsTypeInTheirModes) { dialog_test::Run(FormFormatsTypeInTheirModes); }
+TEST(BrowserWidgetInterface, TheOpeningDigitComesBeforeTheKeysAfterIt) {
+    dialog_test::Run(TheOpeningDigitComesBeforeTheKeysAfterIt);
+}
 TEST(BrowserWidgetInterface, EditorAnswerOneThenTheOneTickTimer) { dialog_test::Run(TheOneTickTimer); }
 TEST(BrowserWidgetInterface, TheStartUrlApplicationKeepsItsBuffer) { dialog_test::Run(TheStartUrlApplicationKeepsItsBuffer); }
 TEST(BrowserWidgetInterface, CallbacksSavedRestoredAndForgotten) { dialog_test::Run(CallbacksSavedRestoredAndForgotten); }

@@ -2,7 +2,7 @@
 // shell made on demand, the options-list choices and timer ticks as panel
 // commands, stop, close, resume, the light request, the library-call
 // answers, the deferred close of message 501; the view widget's display
-// bounds, key translation, digit activation and the keyboard server's key,
+// bounds, key translation, digit activation and the key it passes on,
 // the unused control keys and the back key's query, a widget without view.
 #include <gtest/gtest.h>
 
@@ -591,10 +591,16 @@ TEST(BrowserViewWidget, KeysDigitsAndTheUnusedControlKeys) {
         EXPECT_EQ(v->lastKey, '7');
         ooc_send0(w, RZ_MVC_VIEWWIDGET_KEY_RELEASE);
         EXPECT_EQ(v->keyPending, 0);
-        // The key a box took: a press and a release of 0x0035.
+        // The key a box let through goes to the widget interface, whose
+        // editor types it first, not round through the keyboard server (the
+        // order against the keys typed after it: the widget interface's
+        // tests).
+        g_watch->widgetEvents.clear();
         RZ_MVC_ViewWidget_SendKey(RZ_MVC_ViewWidget_DigitKeyValue('5'));
-        EXPECT_EQ(SentTo(RZ_MVC_VIEWWIDGET_KEYBOARD_RESOURCE),
-                  (std::vector<Bytes>{{1, 0x11, 0, 2, 1, 8, 0x00, 0x35, 1, 0, 0, 0, 1, 8, 0x00, 0x35, 0, 0, 0, 0}}));
+        ASSERT_EQ(g_watch->widgetEvents.size(), 1u);
+        EXPECT_EQ(g_watch->widgetEvents[0].id, RZWIDGETIF_FIRST_KEY);
+        EXPECT_EQ(g_watch->widgetEvents[0].a1, static_cast<OocWord>('5'));
+        EXPECT_TRUE(SentTo(RZ_MVC_VIEWWIDGET_KEYBOARD_RESOURCE).empty());
         CM_ComMgr_SetTraceCallback(nullptr);
 
         // Control key 0 (0xE005) on a page without focused box opens the

@@ -47,11 +47,13 @@ void CopyToBuffer(edit_delegApplication* e, const ucs2_char* text) {
 // An invisible child of the editor panel that holds the text, takes the
 // dialog's commands, shows the text in the label and reports the changes.
 // The typing is the text editor panel's (child 5, added by the dialog with
-// the editor's attributes; it takes no zone of its own): its input method
-// takes the keys in the modes of the editor type, and this widget keeps a
-// copy of its text for the dialog and the label. An editor type without
-// input modes has no input method: this widget then takes the digit, star
-// and hash keys as they are.
+// the editor's attributes; it takes no zone of its own, and its input
+// method draws the text and the cursor in the text zone of the dialog's
+// layout, the text editor's): its input method takes the keys in the modes
+// of the editor type, and this widget keeps a copy of its text for the
+// dialog. An editor type without input modes has no input method: this
+// widget then takes the digit, star and hash keys as they are, and the
+// label shows the text.
 
 constexpr unsigned kCapacity = EDIT_DELEG_TEXT_MAX;
 struct EditKeys {
@@ -65,8 +67,11 @@ constexpr std::uint16_t kKeyEvent = 0x7F02;
 constexpr std::uint16_t kSyncEvent = 0x7F03;
 // A character typed on the PC keyboard: the key information record of the
 // key 0xA000 plus the character, 0xA020 to 0xA07E.
-constexpr std::uint16_t kPcKeyEvent = 0x7F04;
+constexpr std::uint16_t kPcKeyEvent = 0x7F05;
 constexpr std::uint16_t kPcFirst = 0xA020, kPcLast = 0xA07E, kPcBase = 0xA000;
+// To the dialog: the text editor panel has started (its input method, if
+// the editor type has one, takes keys from now on).
+constexpr std::uint16_t kStartedNote = 0x7F04;
 constexpr std::uint16_t kChildLeft = 1, kChildRight = 2, kChildKeys = 3, kChildText = 4, kChildEditor = 5;
 // The text editor panel's commands: start (EDP_CMD_START) and set text.
 constexpr std::uint16_t kEditorSetText = 174;
@@ -175,7 +180,13 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
             if (InputMethod(o)) Sync(o);
             if (k->length != 0) SetText(o, kEmpty, 0);
             break;
-        case EDP_CMD_START: ToEditor(o, EDP_CMD_START, a1); break;
+        case EDP_CMD_START:
+            ToEditor(o, EDP_CMD_START, a1);
+            // With an input method the editor shows its text itself.
+            if (void* label = parent ? panel_child_by_id(parent, kChildText) : nullptr)
+                ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_SHOWN, InputMethod(o) ? 0 : 1);
+            Notify(o, kStartedNote, 0, 0);
+            break;
         case kSyncEvent:
             Sync(o);
             Changed(o);
@@ -303,15 +314,24 @@ constexpr auto kPcCharacters = [] {
     return codes;
 }();
 const PanelActionWord kPcKey[] = {pa_head(kChildKeys, kPcKeyEvent, PA_LAST | kFromR), 0, 0, 0};
+// The input panel's requests that replace the input mode (next 98, back
+// 100, select 194, and the renamed 184, 186, 188, 190) are queued to the
+// highest panel of the dialog, this one: they go on to the text editor
+// panel, whose map gives them to the mode manager.
+#define TO_EDITOR(c) const PanelActionWord kToEditor_##c[] = {pa_head(kChildEditor, c, PA_LAST | kFromR), 0, 0, 0};
+TO_EDITOR(98) TO_EDITOR(100) TO_EDITOR(184) TO_EDITOR(186) TO_EDITOR(188) TO_EDITOR(190) TO_EDITOR(194)
+#undef TO_EDITOR
 #define PRESS(c) {static_cast<std::uint16_t>((c) | kPressed), UI_KIND_EVENT, kKey_##c}
 #define COMMAND(c) {c, UI_KIND_COMMAND, kCmd_##c}
 #define IGNORED(c) {c, UI_KIND_COMMAND, kNothing}
+#define MODE(c) {c, UI_KIND_EVENT, kToEditor_##c}
 
 const PANEL_MAP_ENTRY kMap[] = {
     COMMAND(144), COMMAND(145), COMMAND(146), COMMAND(148), COMMAND(153), COMMAND(154), COMMAND(166),
     COMMAND(167), COMMAND(171), COMMAND(172), COMMAND(280), COMMAND(0x7F03),
     IGNORED(147), IGNORED(149), IGNORED(150), IGNORED(152), IGNORED(155), IGNORED(168), IGNORED(169),
     IGNORED(180), IGNORED(181),
+    MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
     {0xE003 | kPressed, UI_KIND_EVENT, kOptionsKey},
     {0xE004 | kPressed, UI_KIND_EVENT, kAccept},
     {0xE005 | kPressed, UI_KIND_EVENT, kAccept2},
@@ -323,6 +343,7 @@ const PANEL_MAP_ENTRY kMap[] = {
 #undef PRESS
 #undef COMMAND
 #undef IGNORED
+#undef MODE
 
 const ucs2_char kOptionsText[] = {'O', 'p', 't', 'i', 'o', 'n', 's', 0};
 const AttrWord kLeftAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kOptionsText)};
@@ -331,7 +352,7 @@ const AttrWord kTextAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kChildLeft, 0, &ButtonWidget_Class.base, 21, 0, kLeftAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, 25, 0, kRightAttrs, nullptr, 0},
-    {kChildText, 0, &LabelWidget_Class.base, 30, 0, kTextAttrs, nullptr, 0},
+    {kChildText, 0, &LabelWidget_Class.base, IM_ZONE, 0, kTextAttrs, nullptr, 0},
     {kChildKeys, 0, &EditKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 // The editor widget's defaults: the text editor panel (text model, input
@@ -800,6 +821,18 @@ void Configure(DialogFrame* d, std::uint8_t) {
     if (e->reporting) ++e->echo;
 }
 
+// The key that opened the caller's box, pressed and released as from the
+// keyboard: the panel in front, this dialog's, gives it to the editor. It
+// comes after the editor's start and before the keys the keyboard has
+// indicated meanwhile, which wait in the task's queue.
+void TypeFirstKey(edit_delegApplication* e) {
+    const std::uint16_t key = e->first_key;
+    if (key == 0 || !e->editor_started) return;
+    e->first_key = 0;
+    PanelServer_keyboard_key(key, 1);
+    PanelServer_keyboard_key(key, 0);
+}
+
 void Notified(DialogFrame* d, std::uint16_t code, OocWord a, OocWord b) {
     edit_delegApplication* e = E(d);
     const std::uint8_t s = d->state;
@@ -821,6 +854,10 @@ void Notified(DialogFrame* d, std::uint16_t code, OocWord a, OocWord b) {
             if (s == EDIT_STATE_EDITING) Dispatch(d, 192, 0, 0, 0);
             break;
         case EDIT_NTF_CHANGED: Dispatch(d, s == EDIT_STATE_EDITING ? 173 : 55, a, b, 0); break;
+        case kStartedNote:
+            e->editor_started = 1;
+            TypeFirstKey(e);
+            break;
         case IM_NOTE_LENGTH:
             // The input method's text changed: the text widget takes its
             // copy and reports it as a change.
@@ -982,6 +1019,11 @@ OocWord Request(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
             if (d->state != EDIT_STATE_REPORTED) return 0;
             ShowEditor(d);
             return 1;
+        case EDIT_DELEG_FIRST_KEY:
+            if (!e->request || a1 == 0 || a1 > 0xFFFF) return 0;
+            e->first_key = static_cast<std::uint16_t>(a1);
+            TypeFirstKey(e);
+            return 1;
         default: return 0;
     }
 }
@@ -1044,6 +1086,7 @@ const OocEvent kEvents[] = {
     {EDIT_DELEG_REOPEN, Request},
     {EDIT_DELEG_RESUME_145, Request},
     {EDIT_DELEG_RESUME, Request},
+    {EDIT_DELEG_FIRST_KEY, Request},
     {OPT_DELEG_CHOSEN, OptionsAnswer},
     {OPT_DELEG_BACK, OptionsAnswer},
     {OPT_DELEG_KEY, OptionsAnswer},
@@ -1053,10 +1096,10 @@ const OocEvent kEvents[] = {
 
 }  // namespace
 
-const PANEL_DEFINITION edit_deleg_panel = {kChildren, kMap, 0x143};
+const PANEL_DEFINITION edit_deleg_panel = {kChildren, kMap, EDP_LAYOUT};
 const PANEL_CHILD_ENTRY edit_deleg_counter_indicator = {33, 0, &LabelWidget_Class.base, 15, 0, nullptr, nullptr, 0};
 
-const OocClass edit_delegApplication_Class = {&edit_delegApplication_Class, &PanelApp_Class, kEvents, 24,
+const OocClass edit_delegApplication_Class = {&edit_delegApplication_Class, &PanelApp_Class, kEvents, 25,
                                               sizeof(edit_delegApplication), "edit_delegApplication"};
 
 void* edit_delegApplication_create(OocWord, void* caller) {

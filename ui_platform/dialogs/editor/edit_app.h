@@ -116,6 +116,10 @@ struct edit_delegApplication {
     std::uint8_t list_index[EDIT_DELEG_LIST_MAX];  // its option index or entry slot
     std::uint8_t list_count;
     std::uint8_t chosen_option;          // the caller option being reported
+    // The key that opened the caller's box (EDIT_DELEG_FIRST_KEY), typed as
+    // the first key once the editor has started; 0 none.
+    std::uint16_t first_key;
+    std::uint8_t editor_started;
 };
 
 // Requests.
@@ -133,6 +137,9 @@ constexpr std::uint16_t EDIT_DELEG_SET_TEXT = 0x9068;
 constexpr std::uint16_t EDIT_DELEG_REOPEN = 0x9061;
 constexpr std::uint16_t EDIT_DELEG_RESUME_145 = 0x9062;
 constexpr std::uint16_t EDIT_DELEG_RESUME = 0x9067;
+// Ours: (key code) the key that opened the caller's box; the editor types
+// it before the keys pressed after it, once it has started.
+constexpr std::uint16_t EDIT_DELEG_FIRST_KEY = 0x907E;
 // Results.
 constexpr std::uint16_t EDIT_DELEG_OPTION = 0x906F;    // (option index, reduced flag)
 constexpr std::uint16_t EDIT_DELEG_ENDED = 0x9064;     // (end reason, reduced flag)

@@ -217,7 +217,9 @@ void Run(void (*scenario)()) {
               0);
 }
 
-void InUi(const std::function<void()>& action) {
+void InUi(const std::function<void()>& action) { InUiWith(action, [] {}); }
+
+void InUiWith(const std::function<void()>& action, const std::function<void()>& meanwhile) {
     std::uint8_t* m = CM_KMFMes_Alloc(8 + sizeof(void*));
     std::memset(m, 0, 8 + sizeof(void*));
     m[1] = 1;
@@ -225,6 +227,7 @@ void InUi(const std::function<void()>& action) {
     std::memcpy(m + 8, &p, sizeof p);
     const unsigned target = g_ran + 1;
     CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kCallerObject), &g_driver, 0x31, m);
+    meanwhile();
     Pump([&] { return g_ran >= target; });
     Settle();
 }

@@ -40,6 +40,10 @@ void Run(void (*scenario)());
 // Runs `action` in the UI task and waits until it has run and the UI task
 // is idle again.
 void InUi(const std::function<void()>& action);
+// As InUi, and `meanwhile` runs in the driving task once the action is on
+// its way: what it sends the UI task waits behind the action (and behind
+// what the action leaves in the UI task's own queue).
+void InUiWith(const std::function<void()>& action, const std::function<void()>& meanwhile);
 // Rounds through the UI task until it is idle.
 void Settle();
 // A key pressed and released through the keyboard server, then Settle.

@@ -16,11 +16,18 @@
 #include "edit_app.h"
 #include "gdi.h"
 #include "golden.h"
+#include "im_editor_panel.h"
+#include "im_modes.h"
+#include "im_numeric.h"
+#include "im_roman.h"
+#include "im_special.h"
 #include "kbd_server.h"
 #include "opt_app.h"
+#include "panel.h"
 #include "panel_server.h"
 #include "text.h"
 #include "wgt_core.h"
+#include "wgt_editor.h"
 
 namespace {
 
@@ -325,6 +332,84 @@ void CharactersFromThePcKeyboard() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// ---- The phone's own mode change ----
+
+// The text editor panel the dialog adds (child 5), its text and the class
+// of its input method; in the UI task.
+Panel* TextEditor() {
+    void* child = ChildOf(g_editor, 5);
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+const void* MethodClass() {
+    const void* cls = nullptr;
+    InUi([&] {
+        Panel* editor = TextEditor();
+        auto* mode = static_cast<Panel*>(editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr);
+        void* method = mode ? panel_child_by_id(mode, IM_WIDGET_ID) : nullptr;
+        cls = method ? widget_class_of(method) : nullptr;
+    });
+    return cls;
+}
+std::u16string EditorText() {
+    std::u16string out;
+    InUi([&] {
+        Panel* editor = TextEditor();
+        void* model = editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
+        const auto* t = model ? reinterpret_cast<const char16_t*>(ooc_send0(model, VE_GET_TEXT)) : nullptr;
+        out = t ? t : u"";
+    });
+    return out;
+}
+
+// The requests of the input panel that replace the mode are queued to the
+// dialog's own panel, the highest of its panels: they reach the text
+// editor panel's mode manager. Letters (input type 2): the hash key held
+// past the key time-out goes to the next mode, the digits, and the text
+// typed so far stays; the star key opens the special characters.
+void TheInputPanelChangesTheMode() {
+    struct Case {
+        const char* what;
+        std::uint16_t key;
+        const void* mode;  // the method after the key
+        const char* then;  // keys typed in that mode
+        std::u16string text;
+        const char* golden;  // the screen then, or null
+    };
+    // The digits' screen: the text editor panel draws the text and its
+    // cursor in the dialog (the dialog's label stays hidden).
+    const Case cases[] = {
+        {"the hash key held: the digits", '#', &NalvoNumericIM_Class, "42", u"A42", "editor_mode_digits"},
+        {"the star key: the special characters", '*', &SpecialCharIM_Class, "", u"A", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::memset(g_buffer, 0, sizeof g_buffer);
+        EditDelegStart r = Request(0, 20);
+        r.text = g_buffer;
+        r.input_type = 2;
+        r.copy_back = 1;
+        Open(&r);
+        ASSERT_TRUE(SettleUntil([] { return MethodClass() == &RomanIM_Class; })) << c.what;
+        Key('2');
+        ASSERT_TRUE(SettleUntil([] { return EditorText() == u"A"; })) << c.what;
+        // Pressed, held on the phone's clock until the mode changes (the
+        // method's own timers tell a long press), then released.
+        kbd_server_key_event(c.key, KBD_PRESSED);
+        const bool changed = SettleUntil([&] { return MethodClass() == c.mode; });
+        kbd_server_key_event(c.key, KBD_RELEASED);
+        Settle();
+        EXPECT_TRUE(changed) << c.what;
+        for (const char* k = c.then; *k; ++k) Key(static_cast<std::uint16_t>(*k));
+        EXPECT_EQ(EditorText(), c.text) << c.what;
+        if (c.golden) EXPECT_TRUE(golden::MatchesGolden(c.golden, gdi_lcd_disp)) << c.what;
+        ClearResults();
+        Key(0xE004);  // the right soft key accepts
+        const auto res = UntilGone();
+        ASSERT_FALSE(res.empty()) << c.what;
+        EXPECT_EQ(res[0].event, EDIT_DELEG_ENDED) << c.what;
+        EXPECT_EQ(S(g_buffer), c.text) << c.what << ": the caller gets what was typed";
+    }
+}
+
 void EditorScenario() {
     CounterTexts();
     TypingWithTheCounter();
@@ -333,6 +418,7 @@ void EditorScenario() {
     ThirdOfferedOptionKeepsItsIndex();
     ReportingEditorAndItsOwnMaximum();
     FinalTextStaysInTheBuffer();
+    TheInputPanelChangesTheMode();
 }
 
 TEST(TextEditorDialog, CounterOptionsReportsAndTheCallersBufferOnTheUiTask) { dialog_test::Run(EditorScenario); }

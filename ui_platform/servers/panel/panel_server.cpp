@@ -628,6 +628,14 @@ void MessageParser_SendKey(std::uint16_t key, OocWord count, std::uint16_t flags
     if (g_server && ps_state() != 0) ooc_send(g_server, PS_SEND_KEY, key, count, flags);
 }
 
+void PanelServer_keyboard_key(std::uint16_t key, std::uint8_t event) {
+    if (!g_server || ps_state() == 0) return;
+    // The keyboard server's key indication: one key sub-block.
+    const std::uint8_t payload[] = {0,    0x00, 0, 1, 1, 8, static_cast<std::uint8_t>(key >> 8),
+                                    static_cast<std::uint8_t>(key), event, 0, 0, 0};
+    ps_keyboard_key(g_server, payload, sizeof payload);
+}
+
 std::uint32_t PanelServer_handle_of(const void* object) {
     const MessageParser* s = g_server;
     if (!s || !object) return 0;

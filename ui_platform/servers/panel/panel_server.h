@@ -198,6 +198,11 @@ void PanelServer_idle_update();
 void PanelServer_startup_mode_use(std::uint8_t (*query)());
 // Injects a key (event 0x704C of the server): key code, count, flags.
 void MessageParser_SendKey(std::uint16_t key, OocWord count, std::uint16_t flags);
+// A key event as the keyboard server indicates it (event 0 released, 1
+// pressed, 2 long press, 3 repeat), handled at once in the UI task: the
+// panels get the records of a key from the keyboard, ahead of the keyboard
+// indications still queued for the server.
+void PanelServer_keyboard_key(std::uint16_t key, std::uint8_t event);
 
 // Events of the server.
 constexpr std::uint16_t PS_REGISTER = 0x7048;

@@ -85,6 +85,10 @@ final class HostProbe {
         device.deviceSetKeyState(key, false);
     }
 
+    /** The key with the host's number `key` pressed (`down`) or released:
+     *  between the two the key is held. */
+    static void key(int key, boolean down) { device.deviceSetKeyState(key, down); }
+
     /** Waits until a frame after the last one matched shows the golden
      *  picture `path` (BootTest.expectDisplay); whether it did. */
     static boolean expectDisplay(String path) throws InterruptedException {
