@@ -32,13 +32,18 @@ constexpr const char* kSchema =
 
 // How long a checkpoint from another thread waits for a store in use.
 constexpr auto kLockWait = std::chrono::seconds(2);
+// How long the write-back at the host's end waits: nothing waits on it but
+// the end itself, and on a loaded host the log writer's own write-back or a
+// phone task's change holds the store past kLockWait (the log was then left
+// behind by a shutdown).
+constexpr auto kEndWait = std::chrono::seconds(30);
 
 // Writes the log back into the store and empties it. While another
 // connection writes the log back (the writer thread's), the checkpoint lock
 // is its and the answer is BUSY at once, without the busy handler: tried
 // again for up to kLockWait.
-int truncate_log(sqlite3* db) {
-    const auto end = std::chrono::steady_clock::now() + kLockWait;
+int truncate_log(sqlite3* db, std::chrono::steady_clock::duration wait = kLockWait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
     for (;;) {
         const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= end) return rc;
@@ -898,14 +903,9 @@ bool PmmStore::checkpoint() {
     return rc == SQLITE_OK;
 }
 
-bool pmm_store_write_back_at_end() {
-    g_write_through.store(true);
-    return pmm_store_checkpoint_all();
-}
+namespace {
 
-void pmm_store_write_through_end() { g_write_through.store(false); }
-
-bool pmm_store_checkpoint_all() {
+bool checkpoint_all(std::chrono::steady_clock::duration wait) {
     std::vector<std::shared_ptr<PmmStore::Impl>> stores;
     {
         std::lock_guard<std::mutex> guard(g_registry_lock);
@@ -915,12 +915,23 @@ bool pmm_store_checkpoint_all() {
     bool ok = true;
     for (const auto& impl : stores) {
         std::unique_lock<RecursiveTimedLock> guard(impl->lock, std::defer_lock);
-        if (!guard.try_lock_for(kLockWait)) {
+        if (!guard.try_lock_for(wait)) {
             ok = false;
             continue;
         }
         if (!impl->kept || !impl->ours() || impl->in_transaction) continue;
-        ok = truncate_log(impl->db) == SQLITE_OK && ok;
+        ok = truncate_log(impl->db, wait) == SQLITE_OK && ok;
     }
     return ok;
 }
+
+}  // namespace
+
+bool pmm_store_write_back_at_end() {
+    g_write_through.store(true);
+    return checkpoint_all(kEndWait);
+}
+
+void pmm_store_write_through_end() { g_write_through.store(false); }
+
+bool pmm_store_checkpoint_all() { return checkpoint_all(kLockWait); }

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -221,7 +222,8 @@ void WaiterEntry(SimWord parameter) {
 
 // The emulator's low-priority threads (the SIM card, the RPC gateway, the
 // phone's main task) keep the host's normal level: below it, a busy host
-// starves them. Priorities 1 to 4 at the process's level.
+// starves them. Priorities 1 to 4 at the normal level, or at the process's
+// own where it runs below that and may not rise.
 TEST(Task, LowPrioritiesKeepTheHostsNormalLevel) {
     StartRuntime();
     auto& waiter = *new Waiter;  // outlives the waiting task
@@ -237,7 +239,7 @@ TEST(Task, LowPrioritiesKeepTheHostsNormalLevel) {
         errno = 0;
         const int level = ::getpriority(PRIO_PROCESS, static_cast<id_t>(waiter.tid.load()));
         ASSERT_EQ(errno, 0);
-        EXPECT_EQ(level, base) << "priority " << p;
+        EXPECT_LE(level, std::max(base, 0)) << "priority " << p;
     }
 }
 

@@ -176,6 +176,10 @@ bool SimTurnDone() {
     return kt::wait_until([] { return g_sim_done.load() >= 1; }, kSimWaitMs);
 }
 
+// A command queued while the phone is idle reaches the provider once the
+// phone fetches it, at the next STATUS poll: the idle period, 25 s of the
+// phone's time, whose 5 ms ticks fall behind the host's clock on a loaded
+// host (the SIM's wait bound).
 std::vector<ui::Got> UntilProvider(std::size_t from, std::uint16_t key, std::size_t count) {
     std::vector<ui::Got> got;
     const bool came = kt::wait_until(
@@ -186,7 +190,7 @@ std::vector<ui::Got> UntilProvider(std::size_t from, std::uint16_t key, std::siz
             for (const ui::Got& g : got) n += g.key == key;
             return n >= count;
         },
-        kWaitMs);
+        kSimWaitMs);
     EXPECT_TRUE(came) << "no " << count << " of " << std::hex << key << " at the provider";
     return got;
 }

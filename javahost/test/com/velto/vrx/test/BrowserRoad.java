@@ -611,7 +611,8 @@ final class BrowserRoad {
         calls.clear();
         press(KEY_SELECT);
         BootTest.check(serverSaw("GET /tessaly/bad.wmlsc"), "the server logged GET /tessaly/bad.wmlsc");
-        BootTest.expectDisplay(golden("script_error_note.png"));
+        // The unit lacks the function it calls: the note says so.
+        BootTest.expectDisplay(golden("script_function_note.png"));
         press(KEY_BACK);
         BootTest.expectDisplay(golden("script_error_start.png"));
         final List<Call> after = new ArrayList<>();
