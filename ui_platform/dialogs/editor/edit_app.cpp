@@ -182,9 +182,6 @@ OocWord KeysCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
             break;
         case EDP_CMD_START:
             ToEditor(o, EDP_CMD_START, a1);
-            // With an input method the editor shows its text itself.
-            if (void* label = parent ? panel_child_by_id(parent, kChildText) : nullptr)
-                ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_SHOWN, InputMethod(o) ? 0 : 1);
             Notify(o, kStartedNote, 0, 0);
             break;
         case kSyncEvent:
@@ -352,7 +349,7 @@ const AttrWord kTextAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kChildLeft, 0, &ButtonWidget_Class.base, 21, 0, kLeftAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, 25, 0, kRightAttrs, nullptr, 0},
-    {kChildText, 0, &LabelWidget_Class.base, IM_ZONE, 0, kTextAttrs, nullptr, 0},
+    {kChildText, 0, &LabelWidget_Class.base, 30, 0, kTextAttrs, nullptr, 0},
     {kChildKeys, 0, &EditKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 // The editor widget's defaults: the text editor panel (text model, input
@@ -1096,7 +1093,7 @@ const OocEvent kEvents[] = {
 
 }  // namespace
 
-const PANEL_DEFINITION edit_deleg_panel = {kChildren, kMap, EDP_LAYOUT};
+const PANEL_DEFINITION edit_deleg_panel = {kChildren, kMap, 0x143};
 const PANEL_CHILD_ENTRY edit_deleg_counter_indicator = {33, 0, &LabelWidget_Class.base, 15, 0, nullptr, nullptr, 0};
 
 const OocClass edit_delegApplication_Class = {&edit_delegApplication_Class, &PanelApp_Class, kEvents, 25,

@@ -373,13 +373,10 @@ void TheInputPanelChangesTheMode() {
         const void* mode;  // the method after the key
         const char* then;  // keys typed in that mode
         std::u16string text;
-        const char* golden;  // the screen then, or null
     };
-    // The digits' screen: the text editor panel draws the text and its
-    // cursor in the dialog (the dialog's label stays hidden).
     const Case cases[] = {
-        {"the hash key held: the digits", '#', &NalvoNumericIM_Class, "42", u"A42", "editor_mode_digits"},
-        {"the star key: the special characters", '*', &SpecialCharIM_Class, "", u"A", nullptr},
+        {"the hash key held: the digits", '#', &NalvoNumericIM_Class, "42", u"A42"},
+        {"the star key: the special characters", '*', &SpecialCharIM_Class, "", u"A"},
     };
     for (const Case& c : cases) {
         std::memset(g_buffer, 0, sizeof g_buffer);
@@ -400,7 +397,6 @@ void TheInputPanelChangesTheMode() {
         EXPECT_TRUE(changed) << c.what;
         for (const char* k = c.then; *k; ++k) Key(static_cast<std::uint16_t>(*k));
         EXPECT_EQ(EditorText(), c.text) << c.what;
-        if (c.golden) EXPECT_TRUE(golden::MatchesGolden(c.golden, gdi_lcd_disp)) << c.what;
         ClearResults();
         Key(0xE004);  // the right soft key accepts
         const auto res = UntilGone();

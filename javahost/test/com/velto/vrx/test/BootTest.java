@@ -47,9 +47,7 @@ public final class BootTest {
     private static byte[] lastFrame;
     private static int lastDepth;
     // Every frame the listener got, in order (a frame that passes by while
-    // a check waits is not missed); at most FRAMES_KEPT not yet checked (a
-    // blinking cursor sends two frames a second: the frames the checks have
-    // looked at make room).
+    // a check waits is not missed); at most FRAMES_KEPT.
     private static final int FRAMES_KEPT = 256;
     private static final List<byte[]> frameList = new ArrayList<>();
     private static final List<Integer> depthList = new ArrayList<>();
@@ -71,11 +69,6 @@ public final class BootTest {
                 ++frames;
                 lastDepth = depth;
                 lastFrame = frame.clone();
-                if (frameList.size() >= FRAMES_KEPT && framesChecked > 0) {
-                    frameList.subList(0, framesChecked).clear();
-                    depthList.subList(0, framesChecked).clear();
-                    framesChecked = 0;
-                }
                 if (frameList.size() < FRAMES_KEPT) {
                     frameList.add(lastFrame);
                     depthList.add(depth);
