@@ -98,6 +98,10 @@ std::string ServerLog() {
 
 std::string GoldenDir() { return Env("R740_TYPING_GOLDEN_DIR"); }
 
+bool Shows(std::ostringstream& problems, const char* name) {
+    return host_probe::DisplayShows(problems, GoldenDir(), name);
+}
+
 bool OnUiTask(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
 
 }  // namespace typing

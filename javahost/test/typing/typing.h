@@ -25,6 +25,8 @@ void Put(const std::string& name, const std::string& text);
 std::string ServerLog();
 // Where the test's golden pictures are.
 std::string GoldenDir();
+// Whether the display comes to show the test's golden picture `name`.
+bool Shows(std::ostringstream& problems, const char* name);
 
 // Runs `call` on the UI task; false when it did not run within the wait.
 bool OnUiTask(std::function<void()> call);

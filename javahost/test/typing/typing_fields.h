@@ -10,6 +10,7 @@
 #include "im_editor_panel.h"
 #include "im_modes.h"
 #include "im_roman.h"
+#include "host_probe.h"
 #include "jvm_driver.h"
 #include "panel.h"
 #include "panel_server.h"
@@ -77,6 +78,22 @@ inline bool EditorHolds(std::ostringstream& problems, const std::string& text) {
         return true;
     problems << "the editor holds \"" << Editor().text << "\", not \"" << text << "\"\n";
     return false;
+}
+
+// Opens the focused box's editor with the send key and types "Ann" by
+// multi-tap in letters: 2, 66, the tap's time-out, 66 (sentence case: the
+// first letter upper case); false (with what was seen) when the editor or
+// a letter did not come.
+inline bool TypeAnnInLetters(std::ostringstream& problems) {
+    host_probe::Press(host_probe::kKeySend);
+    if (!EditorOpens(problems, "RomanIM")) return false;
+    host_probe::Press(2);
+    host_probe::Press(6);
+    host_probe::Press(6);
+    if (!EditorHolds(problems, "An")) return false;
+    host_probe::Press(6);
+    host_probe::Press(6);
+    return EditorHolds(problems, "Ann");
 }
 
 }  // namespace typing

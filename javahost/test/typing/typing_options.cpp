@@ -23,9 +23,6 @@ using host_probe::kKeyLeftSoft;
 using host_probe::kKeyRightSoft;
 using host_probe::Press;
 
-bool Shows(std::ostringstream& problems, const char* name) {
-    return host_probe::DisplayShows(problems, GoldenDir(), name);
-}
 
 bool Open(std::ostringstream& problems, const std::string& name) {
     return host_probe::Open(problems, TheSite().base + name, kWaitMs);

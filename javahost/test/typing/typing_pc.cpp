@@ -92,9 +92,6 @@ std::string IdleText() {
     return out;
 }
 
-bool Shows(std::ostringstream& problems, const char* name) {
-    return host_probe::DisplayShows(problems, GoldenDir(), name);
-}
 
 }  // namespace
 

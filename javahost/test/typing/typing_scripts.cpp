@@ -78,9 +78,6 @@ bool Compiled(std::ostringstream& problems) {
     return true;
 }
 
-bool Shows(std::ostringstream& problems, const char* name) {
-    return host_probe::DisplayShows(problems, GoldenDir(), name);
-}
 
 bool Open(std::ostringstream& problems, const char* name) {
     return host_probe::Open(problems, TheSite().base + name, kWaitMs);

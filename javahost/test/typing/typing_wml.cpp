@@ -41,9 +41,6 @@ using host_probe::kKeyDown;
 using host_probe::kKeySend;
 using host_probe::Press;
 
-bool Shows(std::ostringstream& problems, const char* name) {
-    return host_probe::DisplayShows(problems, GoldenDir(), name);
-}
 
 bool Heard(std::ostringstream& problems, int mark, const std::string& what) {
     if (host_probe::Heard(problems, mark, what, kWaitMs)) return true;
@@ -79,15 +76,7 @@ void CheckWmlFields(std::ostringstream& problems) {
 
     // The input: letters by multi-tap, accepted with the send key.
     const int mark = host_probe::Mark();
-    Press(kKeySend);
-    if (!EditorOpens(problems, "RomanIM")) return;
-    Press(2);
-    Press(6);
-    Press(6);
-    if (!EditorHolds(problems, "An")) return;
-    Press(6);
-    Press(6);
-    if (!EditorHolds(problems, "Ann")) return;
+    if (!TypeAnnInLetters(problems)) return;
     Shows(problems, "wml_name_typed.png");
     Press(kKeySend);
     if (!Heard(problems, mark, "name=Ann")) return;

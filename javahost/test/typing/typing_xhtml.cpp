@@ -42,9 +42,6 @@ using host_probe::kKeyHash;
 using host_probe::kKeySend;
 using host_probe::Press;
 
-bool Shows(std::ostringstream& problems, const char* name) {
-    return host_probe::DisplayShows(problems, GoldenDir(), name);
-}
 
 // The second form: "Ann" in letters, the hash key held until the editor
 // has changed to the digits (the phone's timers tell the long press), then
@@ -55,15 +52,7 @@ void ModesAndFirstDigits(std::ostringstream& problems) {
     if (!host_probe::Open(problems, TheSite().base + "codes.html", kWaitMs)) return;
     if (!Shows(problems, "xhtml_codes.png")) return;
 
-    Press(kKeySend);
-    if (!EditorOpens(problems, "RomanIM")) return;
-    Press(2);
-    Press(6);
-    Press(6);
-    if (!EditorHolds(problems, "An")) return;
-    Press(6);
-    Press(6);
-    if (!EditorHolds(problems, "Ann")) return;
+    if (!TypeAnnInLetters(problems)) return;
     host_probe::Key(kKeyHash, true);
     const bool changed = EditorOpens(problems, "New Nalvo Numeric Mode");
     host_probe::Key(kKeyHash, false);
@@ -101,15 +90,7 @@ void NameAndAge(std::ostringstream& problems) {
 
     // The name: the send key opens the editor in letters; 2, 66, a pause,
     // 66 is "Ann" (sentence case: the first letter upper case).
-    Press(kKeySend);
-    if (!EditorOpens(problems, "RomanIM")) return;
-    Press(2);
-    Press(6);
-    Press(6);
-    if (!EditorHolds(problems, "An")) return;
-    Press(6);
-    Press(6);
-    if (!EditorHolds(problems, "Ann")) return;
+    if (!TypeAnnInLetters(problems)) return;
     Shows(problems, "xhtml_name_typed.png");
     Press(kKeySend);
     if (!Shows(problems, "xhtml_name_filled.png")) return;
