@@ -574,14 +574,7 @@ const void* MethodClass() {
     return m ? widget_class_of(m) : nullptr;
 }
 std::u16string EditorText() {
-    std::u16string out;
-    InUi([&] {
-        Panel* editor = TextEditor();
-        void* model = editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
-        const auto* t = model ? reinterpret_cast<const char16_t*>(ooc_send0(model, VE_GET_TEXT)) : nullptr;
-        out = t ? t : u"";
-    });
-    return out;
+    return dialog_test::EditorPanelText([] { return static_cast<void*>(TextEditor()); });
 }
 int ModeCount() {
     int n = -1;

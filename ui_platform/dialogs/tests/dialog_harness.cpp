@@ -14,6 +14,7 @@
 #include "kavo_lcd_color.h"
 #include "kbd_server.h"
 #include "kernel_harness.h"
+#include "im_editor_panel.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "outdev.h"
@@ -21,6 +22,7 @@
 #include "panel.h"
 #include "panel_server.h"
 #include "tasks.h"
+#include "wgt_editor.h"
 #include "ui_types.h"
 #include "text.h"
 #include "ui_scenario.h"
@@ -307,6 +309,17 @@ void* DialogOfClass(const OocClass* cls) {
         if (found) return d;
     }
     return nullptr;
+}
+
+std::u16string EditorPanelText(const std::function<void*()>& find) {
+    std::u16string out;
+    InUi([&] {
+        void* editor = find();
+        void* model = editor ? panel_child_by_id(static_cast<Panel*>(editor), EDP_EDITOR_ID) : nullptr;
+        const auto* t = model ? reinterpret_cast<const char16_t*>(ooc_send0(model, VE_GET_TEXT)) : nullptr;
+        out = t ? t : u"";
+    });
+    return out;
 }
 
 }  // namespace dialog_test

@@ -44,6 +44,9 @@ void InUi(const std::function<void()>& action);
 // its way: what it sends the UI task waits behind the action (and behind
 // what the action leaves in the UI task's own queue).
 void InUiWith(const std::function<void()>& action, const std::function<void()>& meanwhile);
+// The text of a text editor panel's model, read in the UI task: `find`
+// (run there) gives the panel; empty without one.
+std::u16string EditorPanelText(const std::function<void*()>& find);
 // Rounds through the UI task until it is idle.
 void Settle();
 // A key pressed and released through the keyboard server, then Settle.

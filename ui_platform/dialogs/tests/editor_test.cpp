@@ -351,14 +351,7 @@ const void* MethodClass() {
     return cls;
 }
 std::u16string EditorText() {
-    std::u16string out;
-    InUi([&] {
-        Panel* editor = TextEditor();
-        void* model = editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
-        const auto* t = model ? reinterpret_cast<const char16_t*>(ooc_send0(model, VE_GET_TEXT)) : nullptr;
-        out = t ? t : u"";
-    });
-    return out;
+    return dialog_test::EditorPanelText([] { return static_cast<void*>(TextEditor()); });
 }
 
 // The requests of the input panel that replace the mode are queued to the
