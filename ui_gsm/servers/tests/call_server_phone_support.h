@@ -25,7 +25,11 @@ using Bytes = std::vector<std::uint8_t>;
 // The simple event that carries a job into UI_TASK's place.
 constexpr std::uint16_t kJobEvent = 0x1F00;
 // The bound of every wait of the PC side.
-constexpr std::uint32_t kWaitMs = 30000;
+// A minute: each step on the phone is a round of hand-overs between the
+// simulation's threads, and each waits for the host's scheduler when the
+// host has more work than cores (a toolkit call-control case, under 4 s
+// alone, ran past 30 s with eight tests at a time on two cores).
+constexpr std::uint32_t kWaitMs = 60000;
 
 // In UI_TASK's simple-event handler: runs the job that InUi posted when `id`
 // is the job event. True if it was.

@@ -221,8 +221,10 @@ Bytes TerminalResponse(const Bytes& body) {
     return apdu;
 }
 
+// A command's answer: the command queued while the phone is idle is fetched
+// at the next STATUS poll first (the SIM's wait bound, as UntilProvider).
 bool CardAnswered(const Bytes& apdu) {
-    return kt::wait_until([&] { return sim_apdu::capture_holds(apdu); }, kWaitMs);
+    return kt::wait_until([&] { return sim_apdu::capture_holds(apdu); }, kSimWaitMs);
 }
 
 bool QueueEmpty() {
