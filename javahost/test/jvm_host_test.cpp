@@ -184,6 +184,17 @@ jint JNICALL KeyPosts(JNIEnv*, jclass) {
         ++position;
     return position;
 }
+// Whether the phone's keyboard server has read every key in the mailbox
+// within `ms`: it looks on a timer of the phone's, which runs late on a
+// loaded host.
+jboolean JNICALL WaitKeysTaken(JNIEnv* env, jclass cls, jint ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (KeyPosts(env, cls) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return JNI_FALSE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return JNI_TRUE;
+}
 jint JNICALL ContentPushes(JNIEnv*, jclass) {
     return static_cast<jint>(CCommManager_QueuedPhoneMessages(PHMSG_PUSH_CONTENT));
 }
@@ -246,6 +257,7 @@ const JNINativeMethod kProbe[] = {
     {const_cast<char*>("loadCalls"), const_cast<char*>("()I"), reinterpret_cast<void*>(LoadCalls)},
     {const_cast<char*>("keyPosts"), const_cast<char*>("()I"), reinterpret_cast<void*>(KeyPosts)},
     {const_cast<char*>("contentPushes"), const_cast<char*>("()I"), reinterpret_cast<void*>(ContentPushes)},
+    {const_cast<char*>("waitKeysTaken"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(WaitKeysTaken)},
     {const_cast<char*>("wapProxy"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(WapProxy)},
     {const_cast<char*>("wapGateway"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(WapGateway)},
     {const_cast<char*>("shutdowns"), const_cast<char*>("()I"), reinterpret_cast<void*>(Shutdowns)},

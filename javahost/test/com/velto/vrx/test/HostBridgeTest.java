@@ -412,6 +412,10 @@ public final class HostBridgeTest {
 
         // The phone took the content pushed in above and told the host.
         check(hostPushReported.await(WAIT_MS, TimeUnit.MILLISECONDS), "the pushed content is reported as received");
+        // And read the key posted above: its keyboard server looks on a
+        // timer of the phone's, late on a loaded host, and a key read between
+        // the counts below would pass for an effect of the calls.
+        check(RuntimeProbe.waitKeysTaken((int) WAIT_MS), "the phone read the key posted above");
 
         // Shut down: state 3 is reported; afterwards the calls do nothing.
         // The page opened above loads in the phone's browser meanwhile: what
@@ -438,7 +442,10 @@ public final class HostBridgeTest {
                 new PushData("text/plain", null, "H: 1", null, new byte[] {1})));
         expectQuiet("deviceSetProperty after shutdown", () -> device.deviceSetProperty("title", "Later"));
         check(RuntimeProbe.loadCalls() == loads && RuntimeProbe.keyPosts() == keys
-                      && RuntimeProbe.contentPushes() == pushes, "calls after shutdown have no effect");
+                      && RuntimeProbe.contentPushes() == pushes,
+              "calls after shutdown have no effect: loads " + loads + " -> " + RuntimeProbe.loadCalls() + ", keys "
+                      + keys + " -> " + RuntimeProbe.keyPosts() + ", pushes " + pushes + " -> "
+                      + RuntimeProbe.contentPushes());
         check("Bridge".equals(RuntimeProbe.configString("title")), "the configuration is unchanged after shutdown");
         expectUnsupported("Error : BrowserBack not supported!", browser::browserBack);
 

@@ -25,6 +25,7 @@ final class RuntimeProbe {
     static native String configString(String name);
     static native int loadCalls();
     static native int keyPosts();
+    static native boolean waitKeysTaken(int ms);
     static native int contentPushes();
     static native String wapProxy();
     static native String wapGateway();
