@@ -169,6 +169,12 @@ std::int32_t HTTP_Headers_GetAge(HTTP_Headers* list) { return FieldNumber(list, 
 
 std::int32_t HTTP_Headers_GetContentLength(HTTP_Headers* list) { return FieldNumber(list, "Content-Length", -1); }
 
+bool HTTP_Headers_ContentLengthUnreadable(HTTP_Headers* list) {
+    const char* item;
+    std::uint32_t length;
+    return FirstItem(list, "Content-Length", &item, &length) && HTTP_Headers_GetContentLength(list) < 0;
+}
+
 std::int32_t HTTP_Headers_GetDateField(HTTP_Headers* list, const char* name) {
     char* item = FieldItem(list, name, 0, ';');
     if (!item) return HTTP_HEADER_ABSENT;

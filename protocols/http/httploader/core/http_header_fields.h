@@ -52,6 +52,9 @@ char* HTTP_Headers_GetCharset(HTTP_Headers* list);
 std::int32_t HTTP_Headers_GetAge(HTTP_Headers* list);
 // The same for "Content-Length"; -1 when absent or not wholly digits.
 std::int32_t HTTP_Headers_GetContentLength(HTTP_Headers* list);
+// Whether a Content-Length is given that is no whole number up to 2^31 - 1
+// (GetContentLength reads it as absent).
+bool HTTP_Headers_ContentLengthUnreadable(HTTP_Headers* list);
 // The first ";"-item of the named line as a date (seconds since
 // 2000-01-01); HTTP_HEADER_ABSENT when absent or unreadable.
 std::int32_t HTTP_Headers_GetDateField(HTTP_Headers* list, const char* name);

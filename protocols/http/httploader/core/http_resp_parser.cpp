@@ -260,6 +260,12 @@ std::uint32_t HTTP_Core_Trans_ResponseBodyEncoding(const HttpRespHandlers* event
         if (length >= 0) HTTP_RespParser_SetFraming(state, 0, static_cast<std::uint32_t>(length), 0);
         if (HTTP_Headers_FirstItemIs(headers, "Transfer-Encoding", "chunked")) {
             HTTP_RespParser_SetFraming(state, 1, 0, 0);
+        } else if (HTTP_Headers_ContentLengthUnreadable(headers)) {
+            // A length that is no number (or none this loader can hold) says
+            // nothing of where the body ends: reading until the close would
+            // show a part as the whole (RFC 9112, section 6.3).
+            HTTP_Headers_Delete(headers);
+            return Fail(events, state, HTTP_PARSE_BAD_LENGTH);
         }
     }
     if (events && events->headers) return events->headers(state->trans, headers);

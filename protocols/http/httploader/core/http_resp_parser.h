@@ -24,6 +24,7 @@ inline constexpr std::uint32_t HTTP_PARSE_DONE = 1;
 inline constexpr std::uint32_t HTTP_PARSE_MORE = 100;
 inline constexpr std::uint32_t HTTP_PARSE_BAD_STATUS_LINE = 102;  // malformed or longer than 2048 bytes
 inline constexpr std::uint32_t HTTP_PARSE_BAD_CHUNK = 0;          // malformed chunk framing
+inline constexpr std::uint32_t HTTP_PARSE_BAD_LENGTH = 0;         // a Content-Length that frames nothing
 inline constexpr std::uint32_t HTTP_PARSE_NO_MEMORY = 3;
 
 inline constexpr std::uint32_t HTTP_STATUS_LINE_MAX = 2048;

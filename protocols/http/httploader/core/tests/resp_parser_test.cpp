@@ -284,8 +284,6 @@ TEST_F(RespParser, BodiesByStatusMethodAndHeaders) {
          "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "ab", 1,
          "bshdc", 0},
         {"until the close", get, "HTTP/1.1 200 OK\r\nServer: x\r\n\r\nall of it", "all of it", 0, "bshdm", 0},
-        {"a length too large reads as absent", get,
-         "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\nrest", "rest", 0, "bshdm", 0},
         {"a length still waiting", get, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", "abc", 0, "bshdm", 0},
     };
     for (const auto& c : cases) {
@@ -306,6 +304,37 @@ TEST_F(RespParser, BodiesByStatusMethodAndHeaders) {
     HTTP_Core_Trans_Dispose(head, 8);
     HTTP_Core_Trans_Dispose(get, 8);
     HTTP_Core_Ctx_Destroy(ctx);
+}
+
+// A Content-Length that frames nothing fails the response at its headers:
+// read as "until the close", a response that declared more than it sent
+// would load as a success, shown as the whole.
+TEST_F(RespParser, ALengthThatIsNoNumberFailsTheResponse) {
+    const struct {
+        const char* length;
+        bool fails;
+        const char* order;
+    } cases[] = {
+        {"2147483647", false, "bshdm"},  // the largest this loader holds: the rest still to come
+        {"2147483648", true, "bse"},
+        {"99999999999999999999", true, "bse"},
+        {"-5", true, "bse"},
+        {"10 bytes", true, "bse"},
+        {"+10", false, "bshdc"},
+    };
+    for (const auto& c : cases) {
+        g_records.clear();
+        HttpCoreTrans* t = Fake(7);
+        HTTP_RespParser_RemoveState(&parser_->states, t);
+        const std::string response = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + c.length + "\r\n\r\n0123456789";
+        const std::uint32_t r = Feed(t, response);
+        const Record& rec = g_records[t];
+        EXPECT_EQ(rec.errors, c.fails ? 1 : 0) << c.length;
+        EXPECT_EQ(rec.order, c.order) << c.length;
+        EXPECT_EQ(rec.body, c.fails ? "" : "0123456789") << c.length;
+        if (c.fails) EXPECT_EQ(r, HTTP_PARSE_BAD_LENGTH) << c.length;
+        if (c.fails) EXPECT_EQ(rec.error, HTTP_PARSE_BAD_LENGTH) << c.length;
+    }
 }
 
 TEST_F(RespParser, ALengthBodyInPiecesAndAPipelinedSecondResponse) {
