@@ -238,6 +238,30 @@ TEST(Loader, EveryClassOfTheImageLoadsAndVerifies) {
     }
 }
 
+// The throwables the VM raises by name: a missing one would leave the VM's
+// error with nowhere to go.
+TEST(Loader, EveryThrowableTheVmRaisesByNameIsInTheImage) {
+    kvm::Options o;
+    o.image = &kvm::system_image();
+    kvm::Vm vm(o);
+    ASSERT_TRUE(vm.ok()) << vm.error();
+    for (const char* name :
+         {"java/io/IOException", "java/lang/AbstractMethodError", "java/lang/ArithmeticException",
+          "java/lang/ArrayIndexOutOfBoundsException", "java/lang/ArrayStoreException", "java/lang/ClassCastException",
+          "java/lang/ClassCircularityError", "java/lang/ClassFormatError", "java/lang/ClassNotFoundException",
+          "java/lang/Error", "java/lang/ExceptionInInitializerError", "java/lang/IllegalAccessError",
+          "java/lang/IllegalAccessException", "java/lang/IllegalArgumentException",
+          "java/lang/IllegalMonitorStateException", "java/lang/IllegalThreadStateException",
+          "java/lang/IncompatibleClassChangeError", "java/lang/InstantiationError", "java/lang/InstantiationException",
+          "java/lang/InternalError", "java/lang/NegativeArraySizeException", "java/lang/NoClassDefFoundError",
+          "java/lang/NoSuchFieldError", "java/lang/NoSuchMethodError", "java/lang/NullPointerException",
+          "java/lang/OutOfMemoryError", "java/lang/SecurityException", "java/lang/StackOverflowError",
+          "java/lang/UnsatisfiedLinkError", "java/lang/VerifyError"}) {
+        std::string error;
+        EXPECT_TRUE(vm.link_class(name, &error)) << name << ": " << error;
+    }
+}
+
 TEST(Loader, TheImageComesFirstAndMemoryClassesOfSystemPackagesAreRefused) {
     // A class of the image's name and one of a system package, both as
     // class-path classes: the first is the image's, the second refused.
