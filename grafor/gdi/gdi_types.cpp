@@ -148,7 +148,9 @@ std::uint32_t gdi_rgb_to_color(std::uint8_t type, std::uint8_t r, std::uint8_t g
     case GDI_TYPE_MONO_VER:
     case GDI_TYPE_MONO_HOR:
     case GDI_TYPE_MONO_ALPHA:
-        return (10u * r + 19u * g + 3u * b) >> 12;
+        // 1 is black, as gdi_color_to_rgb reads it: the darker half of the
+        // grey scale.
+        return ((10u * r + 19u * g + 3u * b) >> 12) ^ 1u;
     case GDI_TYPE_GREY2_VER:
     case GDI_TYPE_GREY2:
         return GreyLevel(r, g, b, 4);

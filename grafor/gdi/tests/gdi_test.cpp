@@ -76,7 +76,8 @@ TEST(GdiTypes, ColourConversionsBothWays) {
         std::uint32_t value;
     };
     const Back to_colour[] = {
-        {0, 255, 255, 255, 1},  {0, 0, 0, 0, 0},          {0, 127, 127, 127, 0},   {3, 255, 255, 255, 0xFF},
+        {0, 255, 255, 255, 0},  {0, 0, 0, 0, 1},          {0, 127, 127, 127, 1},   {0, 128, 128, 128, 0},
+        {10, 255, 255, 255, 0}, {10, 0, 0, 0, 1},         {3, 255, 255, 255, 0xFF},
         {3, 255, 0, 0, 0xE0},   {3, 0, 255, 0, 0x1C},     {3, 0, 0, 255, 0x03},    {3, 100, 150, 200, 0x73},
         {6, 255, 136, 0, 0xF80}, {8, 255, 255, 255, 0xFFF}, {8, 17, 34, 51, 0x123}, {8, 16, 33, 50, 0x012},
         {9, 0, 255, 0, 0xF0F0}, {13, 255, 255, 255, 0xFFFF}, {13, 132, 130, 132, 0x8410},
@@ -96,13 +97,16 @@ TEST(GdiTypes, ColourConversionsBothWays) {
         gdi_color_to_rgb(3, v, &r, &g, &b);
         ASSERT_EQ(gdi_rgb_to_color(3, r, g, b), v);
     }
-    // Monochrome: the two directions invert each other (1 is black one way,
-    // white the other).
-    for (std::uint32_t v : {0u, 1u}) {
-        std::uint8_t r, g, b;
-        gdi_color_to_rgb(0, v, &r, &g, &b);
-        EXPECT_EQ(gdi_rgb_to_color(0, r, g, b), 1 - v);
-    }
+    // Monochrome: both directions read 1 as black, so both values survive a
+    // round trip, and a colour pixmap converts to mono without inverting.
+    for (std::uint8_t type : {std::uint8_t{0}, std::uint8_t{10}})
+        for (std::uint32_t v : {0u, 1u}) {
+            std::uint8_t r, g, b;
+            gdi_color_to_rgb(type, v, &r, &g, &b);
+            EXPECT_EQ(gdi_rgb_to_color(type, r, g, b), v) << int(type);
+        }
+    EXPECT_EQ(gdi_convert_colour(8, 0x0FFF, 0), 0u);
+    EXPECT_EQ(gdi_convert_colour(8, 0x0000, 0), 1u);
 }
 
 TEST(GdiTypes, TypeOneAndUnknownTypesAreReportedAndGiveBlack) {
