@@ -289,8 +289,13 @@ bool lzw(GifContext& c, GIF_PUBLIC* out, std::uint32_t min_size, bool wanted) {
     const bool ok = wanted ? lzw_write(c, out, min_size, reader) : lzw_check(min_size, reader);
     if (!ok) return false;
     c.transparent = -1;
-    if (reader.left_in_block != 0) c.ragged = true;
     if (reader.terminated) return true;
+    // The rest of the sub-block the end code came in is data, not the next
+    // sub-block's length.
+    if (reader.left_in_block != 0) {
+        c.ragged = true;
+        if (!skip(c, reader.left_in_block)) return false;
+    }
     return skip_sub_blocks(c);
 }
 

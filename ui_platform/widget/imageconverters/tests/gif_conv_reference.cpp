@@ -210,6 +210,7 @@ bool lzw(GifContext& c, GIF_PUBLIC* out, std::uint32_t min_size, bool wanted) {
     }
     c.transparent = -1;
     if (reader.terminated) return true;
+    if (reader.left_in_block != 0 && !skip(c, reader.left_in_block)) return false;
     return skip_sub_blocks(c);
 }
 

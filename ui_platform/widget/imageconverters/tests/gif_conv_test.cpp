@@ -205,6 +205,16 @@ TEST(GifDecoder, EdgeCases) {
         f.resize(f.size() - 1);  // no trailer
         cases.push_back({"no trailer", f, 0, -1});
     }
+    {
+        // Codes after the end code in its sub-block whose bytes, read as a
+        // sub-block's length, would skip past the end of the file.
+        conv_files::RawImage image;
+        image.width = 4;
+        image.height = 4;
+        image.codes = conv_files::literal_codes(ramp(16, 4), 2);
+        for (int i = 0; i < 8; ++i) image.codes.push_back(7);
+        cases.push_back({"bytes of 0xFF after the end code", conv_files::raw_gif(4, 4, 4, image), 1, 0});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Decoded d = decode(c.file, 0);
