@@ -28,6 +28,9 @@ void StartOnce() {
 void BM_BareCellStore(benchmark::State& state) {
     AsicCell cell{0};
     std::uint16_t v = 0;
+    // The cell's address escapes, so the clobber keeps each store.
+    AsicCell* escaped = &cell;
+    benchmark::DoNotOptimize(escaped);
     for (auto _ : state) {
         cell.store(++v);
         benchmark::ClobberMemory();

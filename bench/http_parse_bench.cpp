@@ -66,8 +66,13 @@ void ParseBlocks(benchmark::State& state, std::vector<std::vector<std::uint8_t>>
 void BM_Memcpy(benchmark::State& state) {
     const std::vector<std::uint8_t> body = Body();
     std::vector<std::uint8_t> copy(kBody);
+    // Both buffers' addresses escape, so the clobber keeps each copy.
+    std::uint8_t* to = copy.data();
+    const std::uint8_t* from = body.data();
+    benchmark::DoNotOptimize(to);
+    benchmark::DoNotOptimize(from);
     for (auto _ : state) {
-        std::memcpy(copy.data(), body.data(), kBody);
+        std::memcpy(to, from, kBody);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBody));
