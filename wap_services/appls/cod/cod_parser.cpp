@@ -54,7 +54,8 @@ bool LineEnd(Cursor& in, ucs2_char c) {
 
 // Skips layout: line ends, spaces and byte-order marks, or with `spacesOnly`
 // spaces and tabs alone. The reader goes back before the first other
-// character, unless that character ended the descriptor.
+// character, also when it is the descriptor's last (a value of one
+// character at the very end is a value).
 void SkipLayout(Cursor& in, bool spacesOnly) {
     while (!in.AtEnd()) {
         const RZ_Uint32 before = in.Position();
@@ -62,7 +63,7 @@ void SkipLayout(Cursor& in, bool spacesOnly) {
         if (!in.Read(&c)) return;
         if (IsSpace(c)) continue;
         if (!spacesOnly && (IsMark(c) || LineEnd(in, c))) continue;
-        if (!in.AtEnd()) in.Back(before);
+        in.Back(before);
         return;
     }
 }
@@ -136,7 +137,9 @@ std::uint8_t Cod_ParseDescriptor(CodInfo* pCodInfo, const CodContentHandle* cont
     bool error = false;
     ucs2_char name[COD_NAME_MAX + 1];
     ucs2_char value[COD_VALUE_MAX + 1];
-    while (!error && !in.AtEnd()) {
+    // A size that is no size makes the descriptor unusable, but the lines
+    // after it are still read: the notify URL among them gets the report.
+    while (!in.AtEnd()) {
         SkipLayout(in, false);
         ReadWhile(in, name, COD_NAME_MAX, [](ucs2_char c) { return !IsControl(c) && !IsSeparator(c); });
         const int slot = LookUp(name);
@@ -150,7 +153,8 @@ std::uint8_t Cod_ParseDescriptor(CodInfo* pCodInfo, const CodContentHandle* cont
         if (slot < 0) continue;
         if (slot == COD_SIZE && (n == 0 || ucs2_atoi(value) <= 0)) {
             error = true;
-            break;
+            Store(pCodInfo, slot, nullptr);
+            continue;
         }
         if (n == 0) {
             Store(pCodInfo, slot, nullptr);

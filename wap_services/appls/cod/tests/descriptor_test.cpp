@@ -64,9 +64,11 @@ void Lines() {
         {"LF line ends, no end at the last line", "COD-URL: u\nCOD-Size: 1\nCOD-Type: tt", 1,
          {{COD_URL, "u"}, {COD_SIZE, "1"}, {COD_TYPE, "tt"}}},
         // The blanks before a value are skipped up to its first character,
-        // which is kept unless it is the descriptor's last.
-        {"a value of one character at the very end", "COD-URL: u\nCOD-Size: 1\nCOD-Type: t", 0,
-         {{COD_URL, "u"}, {COD_SIZE, "1"}}},
+        // which is kept also when it is the descriptor's last.
+        {"a value of one character at the very end", "COD-URL: u\nCOD-Size: 1\nCOD-Type: t", 1,
+         {{COD_URL, "u"}, {COD_SIZE, "1"}, {COD_TYPE, "t"}}},
+        {"a size of one character at the very end", "COD-URL: u\nCOD-Type: t\nCOD-Size: 7", 1,
+         {{COD_URL, "u"}, {COD_TYPE, "t"}, {COD_SIZE, "7"}}},
         {"lower-case name unknown", "cod-name: x\r\n" + kFour.substr(18), 1,
          {{COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
         {"unknown attributes skipped", "X-Thing: 1\r\nCOD-URL: u\r\nCOD-Size: 1\r\nMIDlet-Name: m\r\nCOD-Type: t\r\n", 1,
@@ -77,7 +79,12 @@ void Lines() {
         {"size empty", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size:\r\n", 0, {{COD_URL, "u"}, {COD_TYPE, "t"}}},
         {"size with blanks and sign", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size:   +12\r\n", 1,
          {{COD_URL, "u"}, {COD_TYPE, "t"}, {COD_SIZE, "+12"}}},
-        {"the size error ends the reading", "COD-Size: -1\r\nCOD-URL: u\r\nCOD-Type: t\r\n", 0, {}},
+        // A bad size makes the descriptor unusable; the lines after it are
+        // still read, so that the report reaches the notify URL.
+        {"a bad size: the lines after it still read", "COD-Size: -1\r\nCOD-URL: u\r\nCOD-Type: t\r\nCOD-Install-Notify: n\r\n", 0,
+         {{COD_URL, "u"}, {COD_TYPE, "t"}, {COD_INSTALL_NOTIFY, "n"}}},
+        {"a bad size drops an earlier one", "COD-Size: 5\r\nCOD-Size: x\r\nCOD-URL: u\r\nCOD-Type: t\r\n", 0,
+         {{COD_URL, "u"}, {COD_TYPE, "t"}}},
         {"missing colon", "COD-Name Sunset\r\n", 0, {{COD_NAME, "unset"}}},
         {"blanks before the colon", "COD-Name \t: Sunset\r\n", 0, {{COD_NAME, "Sunset"}}},
         {"next URLs", "COD-Next-URL: bAcK\r\nCOD-Next-URLatError: Local\r\nCOD-Info-URL: back\r\n", 0,
