@@ -57,11 +57,19 @@ TEST_F(RealWbxml, CompiledDecksParseIntoTheirSourceTree) {
     for (const char* deck : decks) {
         const std::vector<std::string> expected = Tree("", Deck(deck));
         ASSERT_GT(expected.size(), 40u) << deck;
-        for (const bool table : {true, false}) {
-            const std::string out = folder / (std::string(deck) + (table ? ".wbxml" : ".n.wbxml"));
+        // With a string table and without, and in each WBXML version
+        // libwbxml writes (1.3 by default).
+        const struct {
+            bool table;
+            const char* version;
+        } forms[] = {{true, "1.3"}, {false, "1.3"}, {true, "1.0"}, {true, "1.1"}, {true, "1.2"}};
+        for (const auto& [table, version] : forms) {
+            SCOPED_TRACE(std::string("WBXML ") + version);
+            const std::string out =
+                folder / (std::string(deck) + (table ? "" : ".n") + "." + version + ".wbxml");
             bool ok = false;
-            cxt::Run(std::string("xml2wbxml -k ") + (table ? "" : "-n ") + "-o " + out + " " + Deck(deck) +
-                         " 2>/dev/null",
+            cxt::Run(std::string("xml2wbxml -k -v ") + version + " " + (table ? "" : "-n ") + "-o " + out + " " +
+                         Deck(deck) + " 2>/dev/null",
                      &ok);
             ASSERT_TRUE(ok) << "xml2wbxml " << deck;
             Bytes bytes = cxt::ReadFile(out);
