@@ -789,6 +789,10 @@ TEST(ContDispClient, ContentTypeMatches) {
     onlyBinary.binaryTypeLength = 1;
     ContDispDispatchInd both = onlyBinary;
     both.mimeType = mime;
+    std::uint8_t vcardLonger[] = {0x07, 0x01};
+    ContDispDispatchInd longerBinary{};
+    longerBinary.binaryType = vcardLonger;
+    longerBinary.binaryTypeLength = 2;
     ContDispDispatchInd emptyBinary{};
     emptyBinary.binaryType = &vcard;
     emptyBinary.binaryTypeLength = 0;
@@ -808,6 +812,12 @@ TEST(ContDispClient, ContentTypeMatches) {
         {"equal strings", &both, "text/x-vCard", nullptr, 0, 1},
         {"case differs", &both, "text/x-vcard", nullptr, 0, 0},
         {"other string, equal binary", &both, "text/vcard", &vcard, 1, 1},
+        // Types of other lengths that share a prefix.
+        {"a longer string", &both, "text/x-vCardX", nullptr, 0, 0},
+        {"a shorter string", &both, "text/x-vCar", nullptr, 0, 0},
+        {"a longer binary", &onlyBinary, nullptr, vcardLonger, 2, 0},
+        {"a shorter binary", &longerBinary, nullptr, &vcard, 1, 0},
+        {"the longer binary itself", &longerBinary, nullptr, vcardLonger, 2, 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
