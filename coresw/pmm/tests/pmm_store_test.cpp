@@ -79,6 +79,18 @@ bool in_child_left_open(const std::string& path, const std::function<bool(PmmSto
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs `sql` on the closed store at `path` as another program would,
+// leaving the rows' checks as they were.
+void sql_on(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    EXPECT_EQ(sqlite3_changes(db), 1) << sql;
+    sqlite3_close(db);
+}
+
 std::size_t find(const std::vector<std::uint8_t>& hay, const std::vector<std::uint8_t>& needle) {
     const auto at = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
     return at == hay.end() ? std::string::npos : static_cast<std::size_t>(at - hay.begin());
@@ -195,6 +207,16 @@ TEST(PmmStore, ADamagedStoreIsMovedAsideAndItsReadableRowsRecovered) {
          0, 0, nullptr},
         {"a row its owner refuses", [](const std::string&) {}, kRows - 1, kRows - 1,
          [](const pmm_store_row& r) { return r.sub != 7; }},
+        // Each field the row's check covers, changed in row 7 of key 1 (its
+        // position 2^32 + 7) without its check: that row alone is damaged.
+        {"a row's sub-key changed", [](const std::string& path) { sql_on(path, "UPDATE rows SET pos = 4294967296 + 1000 WHERE pos = 4294967303"); },
+         kRows - 1, kRows - 1, nullptr},
+        {"a row's key changed", [](const std::string& path) { sql_on(path, "UPDATE rows SET pos = 8589934592 + 7 WHERE pos = 4294967303"); },
+         kRows - 1, kRows - 1, nullptr},
+        {"a row's flags changed", [](const std::string& path) { sql_on(path, "UPDATE rows SET flags = 1 WHERE pos = 4294967303"); },
+         kRows - 1, kRows - 1, nullptr},
+        {"a row's data changed", [](const std::string& path) { sql_on(path, "UPDATE rows SET data = zeroblob(100) WHERE pos = 4294967303"); },
+         kRows - 1, kRows - 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
