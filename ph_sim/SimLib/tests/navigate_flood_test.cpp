@@ -214,8 +214,13 @@ protected:
         const SimCommandQueueStats flood = CCommManager_QueueStats();
         CHECK_THAT(flood.peakBytes <= SIM_COMMAND_QUEUE_BYTES, "the queue's bound held: " << flood.peakBytes);
         CHECK_THAT(WaitUntil(QueueEmpty, std::chrono::seconds(120)), "the flood drained");
+        // The queue drained: the navigations are handed to the phone. The
+        // start-URL application takes them on the UI task, which on a loaded
+        // machine is still behind them.
+        CHECK_THAT(WaitUntil([takenBefore] { return StartUrlApp_HostUrlsTakenForTest() > takenBefore; },
+                             std::chrono::seconds(120)),
+                   "URLs of the flood reach the phone");
         const std::uint64_t taken = StartUrlApp_HostUrlsTakenForTest() - takenBefore;
-        CHECK_THAT(taken > 0, "URLs of the flood reach the phone");
         std::fprintf(stderr, "%llu URLs of the flood taken, %llu datagrams dropped\n",
                      static_cast<unsigned long long>(taken), static_cast<unsigned long long>(flood.dropped));
         // The blocks are counted as before the flood: once they have held
