@@ -359,8 +359,9 @@ RZ_Status_t RZ_HED_HttpHeader_AddDefaults(HTTP_Headers* list) {
     if (status == 1) status = HTTP_Headers_AddAcceptCharset(list, "US-ASCII", 1000);
     if (status == 1) status = HTTP_Headers_AddAcceptCharset(list, "UTF-8", 800);
     if (status == 1) status = HTTP_Headers_AddAcceptCharset(list, "ISO-10646-UCS-2", 600);
-    if (status == 1) status = HTTP_Headers_AddAcceptLanguage(list, "English", 1000);
-    if (status == 1) status = HTTP_Headers_AddAcceptLanguage(list, "Finnish", 1000);
+    // Language tags, as servers match them (English, then Finnish).
+    if (status == 1) status = HTTP_Headers_AddAcceptLanguage(list, "en", 1000);
+    if (status == 1) status = HTTP_Headers_AddAcceptLanguage(list, "fi", 1000);
     return status == 1 ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
 }
 

@@ -302,6 +302,18 @@ bool IsRightToLeft(std::uint8_t language) { return language == 16 || language ==
 
 }  // namespace
 
+std::uint8_t text_language_choose(std::int32_t requested) {
+    const auto held = [](std::int32_t id) {
+        return id >= 1 && id <= TEXT_LANGUAGE_LAST && FindRecord(static_cast<std::uint8_t>(id)) != nullptr;
+    };
+    std::int32_t chosen = held(requested) ? requested : held(text_current_language) ? text_current_language : -1;
+    if (chosen < 0 && held(35)) chosen = 35;
+    for (std::int32_t id = 1; chosen < 0 && id <= 32; ++id)
+        if (held(id)) chosen = id;
+    if (chosen > 0) text_current_language = static_cast<std::uint8_t>(chosen);
+    return text_current_language;
+}
+
 bool text_is_id(const ucs2_char* p) {
     if (!p) return false;
     const auto address = reinterpret_cast<std::uintptr_t>(p);

@@ -29,6 +29,13 @@ inline const ucs2_char* TEXT_ID(std::uint16_t n) { return &text_id_table[n]; }
 // The language of texts and digits; set by the language selection.
 extern std::uint8_t text_current_language;
 
+// The phone's language at start: `requested` (the host's "language_id")
+// when the pack holds its texts; otherwise the current language when the
+// pack holds it, else 35 when the pack holds it, else the lowest of 1 to 32
+// the pack holds; with none of them the current language stays. Sets and
+// returns text_current_language.
+std::uint8_t text_language_choose(std::int32_t requested);
+
 bool text_is_id(const ucs2_char* p);
 // Null for null; `text` itself when it is not a text id; else the text of
 // that language (empty when it does not exist).

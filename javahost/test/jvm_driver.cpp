@@ -90,6 +90,7 @@ bool JvmCallThrew(JNIEnv* env, std::ostringstream& problems, const char* what) {
 namespace {
 
 std::vector<JvmPhoneCheck> g_phone_checks;
+bool (*g_prepare)(const std::string&) = nullptr;
 
 jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
     std::ostringstream problems;
@@ -112,6 +113,8 @@ std::string JvmString(JNIEnv* env, jstring s) {
     return out;
 }
 
+void JvmBootTestPrepare(bool (*prepare)(const std::string& scratch)) { g_prepare = prepare; }
+
 void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
                     std::initializer_list<JvmPhoneCheck> checks, std::initializer_list<JNINativeMethod> extra) {
     g_phone_checks.assign(checks);
@@ -124,6 +127,7 @@ void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
     natives.insert(natives.end(), extra.begin(), extra.end());
     const std::string scratch = JvmTestScratch(prefix, ini);
     if (scratch.empty()) std::_Exit(2);
+    if (g_prepare && !g_prepare(scratch)) std::_Exit(2);
     const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", natives.data(),
                                           static_cast<int>(natives.size()), "com/velto/vrx/test/BootTest");
     std::error_code ec;

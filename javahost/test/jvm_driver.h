@@ -46,6 +46,10 @@ using JvmPhoneCheck = void (*)(std::ostringstream& problems);
 // folder removed; then the process ends (the phone's threads run for its
 // life): 0 when every check passed, 1 when one failed, 2 when no VM could run.
 // `extra` are natives of BootTest that only this program has.
+// A program's own preparation of the scratch folder, run by JvmBootTestRun
+// once the folder is made and is the current folder, before the VM starts
+// (e.g. a run folder or options of its own); false stops the run (exit 2).
+void JvmBootTestPrepare(bool (*prepare)(const std::string& scratch));
 [[noreturn]] void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
                                  std::initializer_list<JvmPhoneCheck> checks,
                                  std::initializer_list<JNINativeMethod> extra = {});

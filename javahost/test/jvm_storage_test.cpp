@@ -356,6 +356,14 @@ void StorageRuns(char** argv, const std::string& scratch) {
             Check(Finish(console) == 1, "Dorvcon on the data folder in use ends with exit code 1", &console);
             Check(Contains(ReadFile(console.err), expected) && Contains(ReadFile(console.err), "The device did not start"),
                   "Dorvcon says why it did not start", &console);
+            // Once, and with what a user can do: no option sets an instance id.
+            const std::string err = ReadFile(console.err);
+            const std::size_t first = err.find(expected);
+            Check(first != std::string::npos && err.find(expected, first + 1) == std::string::npos,
+                  "Dorvcon's refusal is printed once", &console);
+            Check(Contains(err, "Close that emulator, or start this one with another XDG_DATA_HOME.") &&
+                      !Contains(err, "instance id"),
+                  "the refusal names what a user can do", &console);
             Check(!Contains(ReadFile(console.out), "Device state: 2"), "Dorvcon's device never ran", &console);
         }
         if (const char* dorvane = std::getenv("R740_DORVANE")) {

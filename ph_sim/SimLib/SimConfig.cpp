@@ -568,12 +568,37 @@ void SimUiSwitchesResetForTest() {
     g_iniPath.clear();
 }
 
+std::string SimIniRunFolderPath() {
+    std::string path;
+    if (PhoneConfig* config = SimConfigGet()) path = config->GetString("rundir");
+    if (path.empty()) return std::string();
+    if (path.back() != '/') path += '/';
+    return path + "simulation.ini";
+}
+
 void SimIniSettingsRead() {
+    bool ownPath;
+    {
+        std::lock_guard<std::mutex> lock(g_iniPathLock);
+        ownPath = !g_iniPathSet;
+    }
     const std::string path = SimIniFilePath();
     host::IniFile ini(path);
-    // Logging is on exactly when the settings file can be read.
-    const bool readable = !path.empty() && ini.load();
-    SimLogEnable(readable);
+    // The log is written only while a settings file can be read. The user's
+    // own file writes it unless its [General] Log is OFF; without one, the
+    // run folder's (shipped with every switch commented out) is read, and
+    // writes the log only where its Log line is ON.
+    bool logOn = false;
+    if (!path.empty() && ini.load()) {
+        logOn = SimIniIsOn(ini.get("General", "Log", "ON").c_str()) != 0;
+    } else if (const std::string shipped = ownPath ? SimIniRunFolderPath() : std::string(); !shipped.empty()) {
+        host::IniFile runFolder(shipped);
+        if (runFolder.load()) {
+            ini = runFolder;
+            logOn = SimIniIsOn(ini.get("General", "Log", "OFF").c_str()) != 0;
+        }
+    }
+    SimLogEnable(logOn);
 
     bool logTime = SimTraceLogTime();
     ReadSwitch(ini, "General", "LogTime", "OFF", logTime);

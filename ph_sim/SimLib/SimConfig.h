@@ -110,6 +110,11 @@ void SimNetworkSignalLevelSet(std::uint8_t level);
 // folder); tests may point it elsewhere. An empty path means no file.
 std::string SimIniFilePath();
 void SimIniSetFilePath(const std::string& path);
+// The run folder's simulation.ini (empty without a run folder): read in
+// place of the configuration folder's when that one is missing and no test
+// has pointed the path elsewhere. Its [General] Log is OFF by default, so
+// the shipped file, every switch commented out, changes nothing.
+std::string SimIniRunFolderPath();
 
 // Test hook: the arguments the next parse works on (argument 0 is the
 // program's path), in place of the process's own. Resets the parsed object.

@@ -60,9 +60,11 @@ bool SimStartDataFolderCheck(std::string* refusal) {
         return true;
     }
     FirstReport(problem);
+    // The folder follows XDG_DATA_HOME; no option of the front ends names
+    // another one.
     const std::string text = "The emulator does not start: its data folder " + SimDataFolder() +
-                             " is in use by another emulator. Close that emulator, or give this one another "
-                             "instance id.";
+                             " is in use by another emulator. Close that emulator, or start this one with "
+                             "another XDG_DATA_HOME.";
     SimWarning("%s", text.c_str());
     if (refusal) *refusal = text;
     return false;

@@ -20,6 +20,7 @@
 #include "SimDisplayPort.h"
 #include "SimPhoneServices.h"
 #include "SimStatusCounters.h"
+#include "SimTrace.h"
 #include "SimUrlLoading.h"
 #include "SimulationStart.h"
 
@@ -159,7 +160,16 @@ int DeviceStateSet(int state) {
     do {
         if (current == SIM_DEVICE_SHUT_DOWN) return 0;
     } while (!g_state.compare_exchange_weak(current, state));
+    SimDeviceStateLog(state);
     return SimHost().deviceStateChanged(state);
+}
+
+void SimDeviceStateLog(int state) {
+    const char* name = state == SIM_DEVICE_INITIALIZED ? "initialised"
+                       : state == SIM_DEVICE_RUNNING   ? "running"
+                       : state == SIM_DEVICE_SHUT_DOWN ? "shut down"
+                                                       : "none";
+    SimTraceWritef("Device state: %d (%s)\n", state, name);
 }
 
 int DeviceStateGet() { return g_state.load(); }

@@ -18,6 +18,10 @@ constexpr int SIM_DEVICE_INITIALIZED = 1;
 constexpr int SIM_DEVICE_RUNNING = 2;
 constexpr int SIM_DEVICE_SHUT_DOWN = 3;
 
+// Writes "Device state: N (name)" to the log (a state change; the start
+// writes the state it found once the settings turned the log on).
+void SimDeviceStateLog(int state);
+
 bool DeviceIsShutDown();
 // Stores the state and reports it to the host on the calling thread, also
 // when it does not change; returns the report's result.

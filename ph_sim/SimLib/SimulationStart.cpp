@@ -171,6 +171,8 @@ std::uint8_t SimulationInit() {
     SimEncodersStart();
     SimLogFolderInit();
     SimIniSettingsRead();
+    // The state set before the log could be on (initialised).
+    SimDeviceStateLog(DeviceStateGet());
     SimTrace("SimulationInit");
     return SimUIUseNative() ? 1 : 0;
 }

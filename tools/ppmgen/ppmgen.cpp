@@ -2,8 +2,9 @@
 //
 //   ppmgen OUTPUT
 //
-// The pack holds the texts of the common table and of American English
-// (language 35), the 8-bit code table, the GSM alphabet table between the
+// The pack holds the texts of the common table, of American English
+// (language 35) and of American Spanish (36, the English texts with a few of
+// ours in Spanish), the 8-bit code table, the GSM alphabet table between the
 // 8-bit code table and the GSM default alphabet, the operator name tables,
 // the fonts (an empty kerning section beside them), the colour schemes with
 // their pixmap palettes, the animations and pictures, and the predictive
@@ -20,12 +21,14 @@
 #include "gsm_alphabet.h"
 #include "ppm_writer.h"
 #include "texts_en.h"
+#include "texts_es.h"
 #include "ui_resources.h"
 #include "wordlist.h"
 
 namespace {
 
 constexpr std::uint32_t kAmericanEnglish = 35;
+constexpr std::uint32_t kAmericanSpanish = 36;
 constexpr std::uint32_t kAmericanEnglishEngine = 9;
 
 // The GSM alphabet chunk's data: 8 reserved bytes, then each 8-bit character
@@ -133,6 +136,10 @@ ppmgen::Bytes build_pack() {
         options.group_size = 32;
         options.long_count = true;
         pack.add_raw_chunk(text_record(kAmericanEnglish, language, options, code_table));
+        const std::vector<std::u16string> spanish = spanish_texts();
+        pack.add_raw_chunk(text_record(kAmericanSpanish,
+                                       std::vector<std::u16string>(spanish.begin() + kCommonCount, spanish.end()),
+                                       options, code_table));
     }
 
     pack.begin_section(fourcc('L', 'P', 'C', 'S'), "CODES");

@@ -202,7 +202,7 @@ TEST_F(HedHttpLoaderClient, LoadsReachTheServerAndComeBackAsResponses) {
             }
             RZ_Object_Delete(defaults);
             EXPECT_EQ(HeaderValue(head, "Accept-Charset"), "ISO-8859-1, US-ASCII, UTF-8;q=0.800, ISO-10646-UCS-2;q=0.600");
-            EXPECT_EQ(HeaderValue(head, "Accept-Language"), "English, Finnish");
+            EXPECT_EQ(HeaderValue(head, "Accept-Language"), "en, fi");
         }
 
         const Got& wide = Fetch(Base() + "/\u00e9\u4e2d");

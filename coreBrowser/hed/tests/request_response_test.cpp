@@ -142,7 +142,7 @@ TEST_F(HedRequest, TheDefaultRequestHeaderHasThreeFields) {
         "audio/x-midi, audio/sp-midi";
     EXPECT_EQ(lines[0], accept);
     EXPECT_EQ(lines[1], "Accept-Charset: ISO-8859-1, US-ASCII, UTF-8;q=0.800, ISO-10646-UCS-2;q=0.600");
-    EXPECT_EQ(lines[2], "Accept-Language: English, Finnish");
+    EXPECT_EQ(lines[2], "Accept-Language: en, fi");
     EXPECT_EQ(RZ_HED_Header_CountField(&header->super, 128), 1);
     EXPECT_EQ(RZ_HED_Header_CountField(&header->super, 145), 0);
     EXPECT_EQ(RZ_HED_Header_CountField(&header->super, 174), 0) << "no name past WWW-Authenticate";

@@ -190,7 +190,7 @@ void PageWithTwoImages() {
             RZ_Object_Delete(defaults);
             EXPECT_NE(HeaderValue(head, "Accept"), "(none)");
             EXPECT_EQ(HeaderValue(head, "Accept-Charset"), "ISO-8859-1, US-ASCII, UTF-8;q=0.800, ISO-10646-UCS-2;q=0.600");
-            EXPECT_EQ(HeaderValue(head, "Accept-Language"), "English, Finnish");
+            EXPECT_EQ(HeaderValue(head, "Accept-Language"), "en, fi");
         }
 
         // A redirect: the history and the host hook carry the final URL.

@@ -62,6 +62,11 @@ TEST_F(TextTest, GeneratedPackGivesOurTextsAndPlaceholders) {
     EXPECT_EQ(text_get(plain, 35), plain);
     EXPECT_EQ(text_get(nullptr, 35), nullptr);
     EXPECT_EQ(Get(176, 2), u"");  // no such language
+    // The second language of the pack, American Spanish.
+    EXPECT_EQ(Get(TXT_MENU_SOFT_KEY, 35), u"Menu");
+    EXPECT_EQ(Get(TXT_MENU_SOFT_KEY, 36), u"Men\u00FA");
+    EXPECT_EQ(Get(TXT_DATE_FORMAT, 36), u"MM/DD/YYYY");  // the English text where ours is not translated
+    EXPECT_EQ(text_language_choose(36), 36);
 }
 
 TEST_F(TextTest, TextIdsAreTheTableEntriesOnly) {
@@ -210,6 +215,42 @@ TEST_F(TextTest, OtherLanguageValuesFallBackToTheLastOfLanguagesOneAnd35) {
         const std::uint8_t* list[] = {r35.data(), r1.data()};
         text_records_use_for_test(list, 2);
         EXPECT_EQ(Get(176, 0), u"one");
+    }
+}
+
+// The start's choice of language: the host's language when the pack has it,
+// else the current one, 35, or the lowest of 1 to 32.
+TEST_F(TextTest, StartLanguageIsTheHostsWhenThePackHoldsIt) {
+    const ppmgen::CodeTable table = ppmgen::default_code_table();
+    ppmgen::TextRecordOptions options;
+    const std::vector<std::u16string> texts(3256, u"t");
+    const Bytes r7 = ppmgen::text_record(7, texts, options, table);
+    const Bytes r33 = ppmgen::text_record(33, texts, options, table);
+    const Bytes r35 = ppmgen::text_record(35, texts, options, table);
+    const Bytes r36 = ppmgen::text_record(36, texts, options, table);
+    const Bytes r53 = ppmgen::text_record(53, texts, options, table);
+    struct Case {
+        const char* what;
+        std::vector<const std::uint8_t*> records;
+        std::uint8_t current;
+        std::int32_t requested;
+        std::uint8_t chosen;
+    };
+    const Case cases[] = {
+        {"the host's language", {r35.data(), r36.data()}, 35, 36, 36},
+        {"not in the pack: the current one", {r35.data(), r36.data()}, 36, 38, 36},
+        {"neither: 35", {r7.data(), r35.data()}, 36, 38, 35},
+        {"no 35: the lowest of 1 to 32", {r33.data(), r7.data()}, 36, 0, 7},
+        {"only languages beyond 32 and the common table", {r33.data(), r53.data()}, 36, 53, 36},
+        {"out of range", {r35.data(), r36.data()}, 35, 36 + 256, 35},
+        {"the last language", {r35.data()}, 35, 51, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_records_use_for_test(c.records.data(), c.records.size());
+        text_current_language = c.current;
+        EXPECT_EQ(text_language_choose(c.requested), c.chosen);
+        EXPECT_EQ(text_current_language, c.chosen);
     }
 }
 

@@ -376,6 +376,65 @@ TEST_F(ConfigTest, SettingsFileSwitches) {
     }
 }
 
+// The run folder's simulation.ini, read when the configuration folder has
+// none: as shipped (every switch commented out) it changes nothing and
+// writes no log; its Log line turned on writes the log. The user's own file
+// wins over it, and writes the log unless its Log is OFF.
+TEST_F(ConfigTest, RunFolderSettingsFile) {
+    const std::string shipped = ReadFile(R740_SHIPPED_INI);
+    ASSERT_NE(shipped.find("\n;Log=ON\n"), std::string::npos) << "the shipped file has its log line, commented";
+    std::string logOn = shipped;
+    logOn.replace(logOn.find(";Log=ON"), 7, "Log=ON");
+    const Switches defaults = {false, true, true, false, false, false, false};
+    struct Case {
+        const char* what;
+        std::string runFolder;  // empty: no file there
+        const char* own;        // null: no file in the configuration folder
+        bool logging;
+        bool uiNative;
+    };
+    const Case cases[] = {
+        {"as shipped", shipped, nullptr, false, true},
+        {"shipped, the log line on", logOn, nullptr, true, true},
+        {"a run folder switch", "[UI]\nUIUseNative=OFF\n", nullptr, false, false},
+        {"Log=OFF in the run folder", "[General]\nLog=OFF\n", nullptr, false, true},
+        {"no file anywhere", "", nullptr, false, true},
+        {"the user's own file wins", logOn + "[UI]\nUIUseNative=OFF\n", "", true, true},
+        {"the user's own file, Log=OFF", logOn, "[General]\nLog=OFF\n", false, true},
+    };
+    const std::string run = Dir() + "/run";
+    std::filesystem::create_directories(run);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRuntime();
+        SimConfigGet()->SetString("rundir", (run + "/").c_str(), 0);
+        std::filesystem::remove(run + "/simulation.ini");
+        std::filesystem::remove(IniPath());
+        if (!c.runFolder.empty()) std::ofstream(run + "/simulation.ini") << c.runFolder;
+        if (c.own) WriteIni(c.own);
+        EXPECT_EQ(SimIniRunFolderPath(), run + "/simulation.ini");
+        SimIniSettingsRead();
+        EXPECT_EQ(SimLogEnabled(), c.logging);
+        EXPECT_EQ(SimUIUseNative(), c.uiNative);
+        if (c.uiNative) {
+            const Switches s = ReadSwitches();
+            EXPECT_EQ(s.uiStandard, defaults.uiStandard);
+            EXPECT_EQ(s.light, defaults.light);
+            EXPECT_EQ(s.vibration, defaults.vibration);
+            EXPECT_EQ(s.logTime, defaults.logTime);
+            EXPECT_EQ(s.threadName, defaults.threadName);
+            EXPECT_EQ(s.traceCalls, defaults.traceCalls);
+        }
+    }
+    // A settings path a test points elsewhere reads no run folder file.
+    ResetRuntime();
+    SimConfigGet()->SetString("rundir", (run + "/").c_str(), 0);
+    std::ofstream(run + "/simulation.ini") << logOn;
+    SimIniSetFilePath("");
+    SimIniSettingsRead();
+    EXPECT_FALSE(SimLogEnabled());
+}
+
 // How long a socket connect and a name lookup may hold the phone.
 TEST_F(ConfigTest, NetworkBoundsComeFromTheSettingsFile) {
     const struct {

@@ -15,6 +15,8 @@
 #include "os.h"
 #include "services.h"
 #include "simulation.h"
+#include "SimDevice.h"
+#include "text.h"
 #include "uif.h"
 #include "zn.h"
 
@@ -74,6 +76,10 @@ void product_start_steps() {
     // pack: it is loaded and verified here, and the emulator does not go on
     // without a sound one.
     ppm_start_load();
+    // The phone's language: the host's (-language, the window's language
+    // setting) when the pack holds its texts.
+    std::int32_t language = 0;
+    text_language_choose(SimPropertyGetInt("language_id", &language) == 0 ? language : 0);
     gsm_alphabet_table_load();
     gdi_wrapper_startup();
 }

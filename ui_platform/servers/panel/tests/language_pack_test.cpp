@@ -102,6 +102,9 @@ TEST_F(LanguagePackTest, EveryChunkOfTheGeneratedPackIsReachable) {
     c = PPM_CURSOR{};
     slot = nullptr;
     EXPECT_NE(ppm_find_chunk(&c, &slot, PPM_ID_TEXT, nullptr, 53, 0), nullptr);
+    c = PPM_CURSOR{};
+    slot = nullptr;
+    EXPECT_NE(ppm_find_chunk(&c, &slot, PPM_ID_TEXT, nullptr, 36, 0), nullptr) << "the second language";
 }
 
 // ---- Walks ----

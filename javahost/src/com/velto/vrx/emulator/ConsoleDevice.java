@@ -22,13 +22,14 @@ public class ConsoleDevice extends EmulatorDevice {
     }
 
     /** An error of the emulator; before the device runs, it is why the
-     *  start was refused. */
+     *  start was refused. The emulator has written it on standard error and
+     *  into its log already, so it is not printed again; a refused start is
+     *  remembered. */
     @Override
     public void deviceError(String text) {
         synchronized (this) {
             if (state < 2) refused = true;
         }
-        System.err.println("Error: " + text);
     }
 
     /** Whether the emulator refused to start (it said why as an error). */
