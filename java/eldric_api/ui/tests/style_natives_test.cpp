@@ -184,7 +184,8 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
             {"toGdi444", 0xF73},
             {"toGdi8888", 0x3456},
             // Type 10 converts as monochrome by the luminance: black 0, white 1.
-            {"toGdiMonoAlpha", 1},
+            // Black is 1 and white 0 on the one-bit types, as fromGdi reads them.
+            {"toGdiMonoAlpha", 10},
             // 0x000080 is 0x007 and 0x800000 0x700 on RGB 444: the larger red
             // and the larger blue, 0x707, is 0x770077.
             {"brighter", 0x770077},
