@@ -140,6 +140,25 @@ public class ListMidlet extends MIDlet implements CommandListener {
                         }
                     }
                     System.out.println("timed alert ended " + exclusive.isShown());
+                    // A time-out set while the alert shows starts it anew:
+                    // one that waited for the user ends by itself.
+                    Alert changed = new Alert("Changed", "Goes after all", null, AlertType.INFO);
+                    changed.setTimeout(Alert.FOREVER);
+                    display.setCurrent(changed, multiple);
+                    for (int i = 0; i < 3000 && !changed.isShown(); i++) {
+                        try {
+                            Thread.sleep(20);
+                        } catch (InterruptedException e) {
+                        }
+                    }
+                    changed.setTimeout(300);
+                    for (int i = 0; i < 3000 && !multiple.isShown(); i++) {
+                        try {
+                            Thread.sleep(20);
+                        } catch (InterruptedException e) {
+                        }
+                    }
+                    System.out.println("changed alert ended " + multiple.isShown());
                 }
             }.start();
         } else if (c == step) {
@@ -462,6 +481,7 @@ TEST(ListGolden, ListsAlertAndTickerAsTheUserMeetsThem) {
             << "the ticker moved on";
         d.Press(kSoftLeft);
         EXPECT_TRUE(d.UntilPrinted("timed alert ended true"));
+        EXPECT_TRUE(d.UntilPrinted("changed alert ended true"));
     });
 }
 

@@ -64,6 +64,10 @@ public class Alert extends Screen {
         }
         timeout = time;
         updateDismiss();
+        // While it shows, the new time-out counts from now.
+        if (isShown()) {
+            restartTimeout();
+        }
     }
 
     public AlertType getType() {
@@ -164,17 +168,20 @@ public class Alert extends Screen {
         if (type != null && d != null) {
             type.playSound(d);
         }
-        synchronized (this) {
-            cancelPending();
-            if (!dismissShown) {
-                final TimerTask t = new TimerTask() {
-                    public void run() {
-                        timedOut(this);
-                    }
-                };
-                pending = t;
-                schedule(t, timeout);
-            }
+        restartTimeout();
+    }
+
+    // The time-out runs from now, unless the alert waits for the user.
+    private synchronized void restartTimeout() {
+        cancelPending();
+        if (!dismissShown) {
+            final TimerTask t = new TimerTask() {
+                public void run() {
+                    timedOut(this);
+                }
+            };
+            pending = t;
+            schedule(t, timeout);
         }
     }
 
