@@ -1,5 +1,6 @@
 #include "ConfirmationQuery.h"
 
+#include <deque>
 #include <mutex>
 
 #include "dialog_frame.h"
@@ -17,6 +18,7 @@ ConfqDeleg* g_open = nullptr;
 bool g_hold = false;
 OocWord g_answer = CONFQ_ANSWER_CONFIRM;
 ConfqShown g_last;
+std::deque<ConfqShown> g_kept;  // the last kConfqKept started, oldest first
 int g_started = 0;
 int g_alive = 0;
 int g_cancelled = 0;
@@ -44,6 +46,8 @@ void Show(ConfqDeleg* d, const ConfqShown& shown, OocWord yes) {
         std::lock_guard<std::mutex> lock(g_lock);
         g_last = shown;
         ++g_started;
+        g_kept.push_back(shown);
+        if (g_kept.size() > static_cast<std::size_t>(kConfqKept)) g_kept.pop_front();
         g_open = d;
         hold = g_hold;
         answer = g_answer;
@@ -156,6 +160,14 @@ int confq_deleg_started() {
     return g_started;
 }
 
+bool confq_deleg_nth(int nth, ConfqShown* shown) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    const int first = g_started - static_cast<int>(g_kept.size()) + 1;
+    if (nth < first || nth > g_started) return false;
+    if (shown) *shown = g_kept[static_cast<std::size_t>(nth - first)];
+    return true;
+}
+
 int confq_deleg_cancelled() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_cancelled;
@@ -172,6 +184,7 @@ void confq_deleg_reset() {
     g_hold = false;
     g_answer = CONFQ_ANSWER_CONFIRM;
     g_last = {};
+    g_kept.clear();
     g_started = 0;
     g_cancelled = 0;
 }

@@ -91,6 +91,10 @@ struct ConfqShown {
 };
 ConfqShown confq_deleg_last();
 int confq_deleg_started();
+// The `nth` query started (from 1, as confq_deleg_started counts them) while
+// it is among the last kConfqKept; false when it is not (or not yet) there.
+constexpr int kConfqKept = 16;
+bool confq_deleg_nth(int nth, ConfqShown* shown);
 // Queries ended by the cancel notification.
 int confq_deleg_cancelled();
 // Dialogs alive (created and not yet freed).

@@ -1,7 +1,8 @@
 // The confirmation query stand-in answers a query that no test holds with
 // the yes of the event that started it: 0x9080 counts its first button as
 // 2, 0x9081 and 0x9082 count yes as 1 (their 2 is no and back). An answer
-// a test scripts goes out as given, whatever the start event.
+// a test scripts goes out as given, whatever the start event. The last
+// queries started are kept by their number.
 #include <gtest/gtest.h>
 
 #include "ConfirmationQuery.h"
@@ -18,6 +19,7 @@ OocWord AnswerTo(std::uint16_t start) {
     ClearResults();
     ConfqDelegStart full{};
     full.message = kText;
+    full.flag = 1;
     ConfqDelegQuestion question{};
     question.question = kText;
     ConfqDelegArgQuestion arg{};
@@ -61,5 +63,26 @@ void ConfirmsWithTheYesOfItsStart() {
 }
 
 TEST(ConfirmationQueryStandIn, ConfirmsWithTheYesOfItsStartUnlessScripted) { dialog_test::Run(ConfirmsWithTheYesOfItsStart); }
+
+// One query more than are kept: the first is gone, the second is the
+// oldest kept, the last is there, the next is not yet.
+void KeepsTheLastQueries() {
+    confq_deleg_reset();
+    for (int i = 0; i <= kConfqKept; ++i) AnswerTo(i % 2 ? CONFQ_DELEG_QUESTION : CONFQ_DELEG_START);
+    const int last = kConfqKept + 1;
+    ASSERT_EQ(confq_deleg_started(), last);
+    ConfqShown shown;
+    EXPECT_FALSE(confq_deleg_nth(1, &shown));
+    ASSERT_TRUE(confq_deleg_nth(2, &shown));
+    EXPECT_EQ(shown.message, u"Q");
+    EXPECT_EQ(shown.flag, 0);  // a 0x9082 question
+    ASSERT_TRUE(confq_deleg_nth(last, &shown));
+    EXPECT_EQ(shown.message, u"Q");
+    EXPECT_FALSE(confq_deleg_nth(last + 1, &shown));
+    confq_deleg_reset();
+    EXPECT_FALSE(confq_deleg_nth(last, &shown));
+}
+
+TEST(ConfirmationQueryStandIn, KeepsTheLastQueriesByTheirNumber) { dialog_test::Run(KeepsTheLastQueries); }
 
 }  // namespace
