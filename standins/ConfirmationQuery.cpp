@@ -1,5 +1,6 @@
 #include "ConfirmationQuery.h"
 
+#include <deque>
 #include <mutex>
 
 #include "dialog_frame.h"
@@ -15,8 +16,9 @@ struct ConfqDeleg {
 std::mutex g_lock;
 ConfqDeleg* g_open = nullptr;
 bool g_hold = false;
-OocWord g_answer = CONFQ_ANSWER_YES;
+OocWord g_answer = CONFQ_ANSWER_CONFIRM;
 ConfqShown g_last;
+std::deque<ConfqShown> g_kept;  // the last kConfqKept started, oldest first
 int g_started = 0;
 int g_alive = 0;
 int g_cancelled = 0;
@@ -36,20 +38,22 @@ void Answer(ConfqDeleg* d, OocWord answer) {
 }
 
 // Records what the query shows and answers it at once, unless a test
-// holds the answer.
-void Show(ConfqDeleg* d, const ConfqShown& shown) {
+// holds the answer; `yes` is the confirming answer of its start event.
+void Show(ConfqDeleg* d, const ConfqShown& shown, OocWord yes) {
     bool hold;
     OocWord answer;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_last = shown;
         ++g_started;
+        g_kept.push_back(shown);
+        if (g_kept.size() > static_cast<std::size_t>(kConfqKept)) g_kept.pop_front();
         g_open = d;
         hold = g_hold;
         answer = g_answer;
         if (!hold) g_open = nullptr;
     }
-    if (!hold) Answer(d, answer);
+    if (!hold) Answer(d, answer == CONFQ_ANSWER_CONFIRM ? yes : answer);
 }
 
 OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -57,7 +61,8 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     d->request = ooc_as<const ConfqDelegStart>(a1);
     Show(d, d->request ? ConfqShown{Text(d->request->message), Text(d->request->first), Text(d->request->second),
                                     d->request->flag}
-                       : ConfqShown{});
+                       : ConfqShown{},
+         CONFQ_ANSWER_YES);
     return 1;
 }
 
@@ -65,7 +70,8 @@ OocWord Question(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* d = static_cast<ConfqDeleg*>(o);
     d->request = nullptr;
     const auto* q = ooc_as<const ConfqDelegQuestion>(a1);
-    Show(d, q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0, q->zero} : ConfqShown{});
+    Show(d, q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0, q->zero} : ConfqShown{},
+         CONFQ_QUESTION_YES);
     return 1;
 }
 
@@ -81,7 +87,7 @@ OocWord ArgQuestion(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         shown.argument = Text(q->argument);
         shown.style = q->style;
     }
-    Show(d, shown);
+    Show(d, shown, CONFQ_ARG_QUESTION_YES);
     return 1;
 }
 
@@ -154,6 +160,14 @@ int confq_deleg_started() {
     return g_started;
 }
 
+bool confq_deleg_nth(int nth, ConfqShown* shown) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    const int first = g_started - static_cast<int>(g_kept.size()) + 1;
+    if (nth < first || nth > g_started) return false;
+    if (shown) *shown = g_kept[static_cast<std::size_t>(nth - first)];
+    return true;
+}
+
 int confq_deleg_cancelled() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_cancelled;
@@ -168,8 +182,9 @@ void confq_deleg_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_open = nullptr;
     g_hold = false;
-    g_answer = CONFQ_ANSWER_YES;
+    g_answer = CONFQ_ANSWER_CONFIRM;
     g_last = {};
+    g_kept.clear();
     g_started = 0;
     g_cancelled = 0;
 }

@@ -2,7 +2,8 @@
 // (confq_delegApplication; the real one comes later): a caller creates it
 // for itself and starts it with 0x9080, 0x9081 or 0x9082 and a request
 // record (the caller's, kept while the dialog lives); it answers 0x9085 (answer) to the caller,
-// 2 (confirmed) at once unless a test holds the answer, and is freed by
+// confirmed at once (the start event's yes: 2 for 0x9080, 1 for 0x9081 and
+// 0x9082) unless a test holds the answer or scripts another, and is freed by
 // 0x8460. The cancel notification (0x7227 with 244) to an open query ends
 // it with the answer 5.
 #pragma once
@@ -69,9 +70,15 @@ constexpr OocWord CONFQ_NOTIFY_CANCEL = 244;
 
 void* confq_delegApplication_create(OocWord unused, void* caller);
 
+// The answer of a query not held: the yes of its start event (0x9080
+// CONFQ_ANSWER_YES, 0x9081 CONFQ_ARG_QUESTION_YES, 0x9082
+// CONFQ_QUESTION_YES).
+constexpr OocWord CONFQ_ANSWER_CONFIRM = ~OocWord{0};
+
 // With `hold`, started queries wait for confq_deleg_answer; without, they
-// answer the given answer at once (the default: CONFQ_ANSWER_YES).
-void confq_deleg_script(bool hold, OocWord answer = CONFQ_ANSWER_YES);
+// answer the given answer at once (the default: each confirmed, with the yes
+// of its start event).
+void confq_deleg_script(bool hold, OocWord answer = CONFQ_ANSWER_CONFIRM);
 // Answers the open query; false when none is open. The UI task's.
 bool confq_deleg_answer(OocWord answer);
 // The request of the open (or last answered) query as started.
@@ -84,6 +91,10 @@ struct ConfqShown {
 };
 ConfqShown confq_deleg_last();
 int confq_deleg_started();
+// The `nth` query started (from 1, as confq_deleg_started counts them) while
+// it is among the last kConfqKept; false when it is not (or not yet) there.
+constexpr int kConfqKept = 16;
+bool confq_deleg_nth(int nth, ConfqShown* shown);
 // Queries ended by the cancel notification.
 int confq_deleg_cancelled();
 // Dialogs alive (created and not yet freed).
