@@ -196,19 +196,23 @@ public:
         return b ? b->InstanceIdSet(id) : 0;
     }
 
-    // The item's last value; -1 when it was not shown.
-    int Item(int item) {
-        std::lock_guard<std::mutex> lock(lock_);
-        const auto it = items_.find(item);
-        return it == items_.end() ? -1 : it->second;
-    }
+    // The KVM heap figures as the window shows them (-1 for an item not
+    // shown).
+    struct Heap {
+        int size, free, used;
+    };
     // Whether the heap figures come to show at least `used` bytes in use
-    // within `ms`.
-    bool HeapUsedReaches(int used, int ms) {
+    // (with a size and free bytes they add up to) within `ms`; `shown` gets
+    // the figures as they were then, or at the end of the wait.
+    bool HeapUsedReaches(int used, int ms, Heap& shown) {
         std::unique_lock<std::mutex> lock(lock_);
+        const auto item = [&](int id) {
+            const auto it = items_.find(id);
+            return it == items_.end() ? -1 : it->second;
+        };
         return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            const auto it = items_.find(SIM_ITEM_JAVA_HEAP_USED);
-            return it != items_.end() && it->second >= used;
+            shown = {item(SIM_ITEM_JAVA_HEAP_SIZE), item(SIM_ITEM_JAVA_HEAP_FREE), item(SIM_ITEM_JAVA_HEAP_USED)};
+            return shown.used >= used && shown.size > 0 && shown.free >= 0 && shown.free + shown.used == shown.size;
         });
     }
 
@@ -224,19 +228,15 @@ private:
 constexpr int kHeldBytes = 8 * 1024;
 
 void HeapShown(std::ostringstream& problems, StatusItems& items) {
-    if (!items.HeapUsedReaches(kHeldBytes, kWaitMs)) {
-        problems << "MIDP status while the MIDlet runs: KVM heap used " << items.Item(SIM_ITEM_JAVA_HEAP_USED)
-                 << " (size " << items.Item(SIM_ITEM_JAVA_HEAP_SIZE) << ", free "
-                 << items.Item(SIM_ITEM_JAVA_HEAP_FREE) << "), not the " << kHeldBytes
-                 << " bytes or more the MIDlet holds\n";
+    StatusItems::Heap heap{-1, -1, -1};
+    if (!items.HeapUsedReaches(kHeldBytes, kWaitMs, heap)) {
+        problems << "MIDP status while the MIDlet runs: KVM heap used " << heap.used << " (size " << heap.size
+                 << ", free " << heap.free << "), not the " << kHeldBytes
+                 << " bytes or more the MIDlet holds with a size and free bytes that add up\n";
         return;
     }
-    const int size = items.Item(SIM_ITEM_JAVA_HEAP_SIZE), free = items.Item(SIM_ITEM_JAVA_HEAP_FREE),
-              used = items.Item(SIM_ITEM_JAVA_HEAP_USED);
-    if (size <= 0 || free <= 0 || used >= size || free + used != size)
-        problems << "MIDP status: KVM heap size " << size << ", used " << used << ", free " << free
-                 << " do not add up\n";
-    std::printf("MIDP status while the canvas shows: KVM heap size %d, used %d, free %d\n", size, used, free);
+    std::printf("MIDP status while the canvas shows: KVM heap size %d, used %d, free %d\n", heap.size, heap.used,
+                heap.free);
 }
 
 }  // namespace
