@@ -17,6 +17,7 @@
 #include "java_query.h"
 #include "java_wait_note.h"
 #include "kmf_msg.h"
+#include "layout.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -50,11 +51,14 @@ constexpr std::uint32_t kContentText = 0x30040002;  // attr_long(ATTR_TEXT)
 
 // ---- The Java panel ----
 
-constexpr std::uint16_t kLayout = 978;
+// The panel's layouts, one for each zone of the Java area a MIDlet asks
+// for: 978 with the title strip above the Java area and the soft keys'
+// labels below it (a screen, a timed alert), 826 with the labels only (a
+// canvas), 824 the Java area alone (a full-screen canvas). A widget whose
+// zone the layout lacks takes no room.
+constexpr std::uint16_t kLayout = 978, kCanvasLayout = 826, kFullLayout = 824;
 constexpr std::uint16_t kJavaZone = 575;
-// Zones the Java layout does not place: the status bar and soft-key
-// widgets take no room on the Java screen.
-constexpr std::uint16_t kStatusZone = 3, kLeftZone = 21, kRightZone = 25;
+constexpr std::uint16_t kStatusZone = 3, kTitleZone = 3, kLeftZone = 21, kRightZone = 25;
 constexpr std::uint16_t kEndKey = 0xE002, kClearKey = 0xE006;
 constexpr std::uint16_t kKeys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '#', '*',
                                    0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE00C, 0xE00D, 0xE00E};
@@ -63,6 +67,18 @@ constexpr unsigned kKeyCount = sizeof kKeys / sizeof kKeys[0];
 const AttrWord kJavaAttrs[] = {3, attr_long(ATTR_JAVA_LAUNCH), reinterpret_cast<AttrWord>(&JavaWidgetParams)};
 const ucs2_char kNoText[] = {0};
 const AttrWord kLabelAttrs[] = {3, attr_long(0x3004), reinterpret_cast<AttrWord>(kNoText)};
+// The title and the soft keys' labels in the small font of their strips:
+// the title centred, the left label at the left, the right one at the right.
+const FontSpec kStripFont = {"velto_9", "light"};
+const AttrWord kTitleAttrs[] = {6, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kNoText),
+                                attr_long(ATTR_TEXT_FONTSPEC), reinterpret_cast<AttrWord>(&kStripFont),
+                                attr_short(ATTR_TEXT_ALIGN, 4)};
+const AttrWord kLeftAttrs[] = {6, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kNoText),
+                               attr_long(ATTR_TEXT_FONTSPEC), reinterpret_cast<AttrWord>(&kStripFont),
+                               attr_short(ATTR_TEXT_ALIGN, 1)};
+const AttrWord kRightAttrs[] = {6, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kNoText),
+                                attr_long(ATTR_TEXT_FONTSPEC), reinterpret_cast<AttrWord>(&kStripFont),
+                                attr_short(ATTR_TEXT_ALIGN, 2)};
 // The delay before the first repeat of a held key, then the repeat period.
 const AttrWord kRepeatAttrs[] = {5, attr_long(ATTR_TIMER_FIRST), 500, attr_long(ATTR_TIMER_REPEAT), 200};
 const AttrWord kSpareTimerAttrs[] = {1};
@@ -70,8 +86,9 @@ const AttrWord kSpareTimerAttrs[] = {1};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {JAVA_PANEL_WIDGET, 0, &JavaWidget_Class.base, kJavaZone, 0, kJavaAttrs, nullptr, 0},
     {JAVA_PANEL_STATUS_BAR, 0, &WidgetLA_Class.base, kStatusZone, 0, nullptr, nullptr, 0},
-    {JAVA_PANEL_LEFT_SOFTKEY, 0, &ButtonWidget_Class.base, kLeftZone, 0, kLabelAttrs, nullptr, 0},
-    {JAVA_PANEL_RIGHT_SOFTKEY, 0, &ButtonWidget_Class.base, kRightZone, 0, kLabelAttrs, nullptr, 0},
+    {JAVA_PANEL_TITLE, 0, &LabelWidget_Class.base, kTitleZone, 0, kTitleAttrs, nullptr, 0},
+    {JAVA_PANEL_LEFT_SOFTKEY, 0, &ButtonWidget_Class.base, kLeftZone, 0, kLeftAttrs, nullptr, 0},
+    {JAVA_PANEL_RIGHT_SOFTKEY, 0, &ButtonWidget_Class.base, kRightZone, 0, kRightAttrs, nullptr, 0},
     {JAVA_PANEL_DELAY_TIMER, 0, &TimerWidget_Class.base, 0, 0, kRepeatAttrs, nullptr, 0},
     {JAVA_PANEL_REPEAT_TIMER, 0, &TimerWidget_Class.base, 0, 0, kSpareTimerAttrs, nullptr, 0},
     {JAVA_PANEL_SPARE_TIMER, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kSpareTimerAttrs, nullptr, 0},
@@ -116,6 +133,7 @@ NOTIFY(kEndRepeated, PNL_END_KEY_REPEATED)
 #undef NOTIFY
 
 // The launcher's commands to the widgets.
+constexpr std::uint32_t kSecondFirst = 0x100;  // the action's first argument is the record's second
 #define TO_CHILD(name, child, event, ...) const PanelActionWord name[] = {pa_head(child, event, PA_LAST | __VA_ARGS__)
 TO_CHILD(kPress, JAVA_PANEL_WIDGET, JAVA_KEY, PA_FROM_B), 0, 0, 0};
 TO_CHILD(kRepeat, JAVA_PANEL_WIDGET, JAVA_KEY, PA_FROM_B), 1, 0, 0};
@@ -125,9 +143,20 @@ TO_CHILD(kStartTimer, JAVA_PANEL_DELAY_TIMER, TIMER_START, PA_NONE)};
 TO_CHILD(kStopTimer, JAVA_PANEL_DELAY_TIMER, TIMER_STOP, PA_NONE)};
 TO_CHILD(kLeftText, JAVA_PANEL_LEFT_SOFTKEY, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_B), 0x3004, 0};
 TO_CHILD(kRightText, JAVA_PANEL_RIGHT_SOFTKEY, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_B), 0x3004, 0};
+// The status bar text's content {3, text attribute, text} is the command's
+// second argument: the title label takes it as its attribute list.
+TO_CHILD(kTitleText, JAVA_PANEL_TITLE, WGT_SET_ATTRIBUTES, PA_ONE | PA_FROM_B | kSecondFirst), 0};
 #undef TO_CHILD
-// The widget follows the display's zones and its own visibility: the
-// layout, status bar and hide commands change nothing more on the panel.
+// The layout commands move the panel to the layout of the MIDlet's zone.
+#define LAYOUT(name, id) \
+    const PanelActionWord name[] = {pa_head(PA_SELF, PANEL_CHANGE_LAYOUT, PA_LAST | PA_TWO), \
+                                    reinterpret_cast<PanelActionWord>(&ZoneLayout_Class), id};
+LAYOUT(kScreenLayout, kLayout)
+LAYOUT(kCanvasLayoutAction, kCanvasLayout)
+LAYOUT(kFullLayoutAction, kFullLayout)
+#undef LAYOUT
+// The widget follows the display's zones and its own visibility: the hide
+// command changes nothing more on the panel.
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
 
 constexpr PANEL_MAP_ENTRY KeyEntry(unsigned i, bool press) {
@@ -166,11 +195,11 @@ const PANEL_MAP_ENTRY kMap[] = {
     {SET_LEFT_SOFTKEY_TEXT, UI_KIND_COMMAND, kLeftText},
     {SET_RIGHT_SOFTKEY_TEXT, UI_KIND_COMMAND, kRightText},
     {HIDE_JAVA_WIDGET, UI_KIND_COMMAND, kNothing},
-    {SET_STATUSBAR_TEXT, UI_KIND_COMMAND, kNothing},
-    {SET_LAYOUT_FULL_CANVAS, UI_KIND_COMMAND, kNothing},
-    {SET_LAYOUT_CANVAS, UI_KIND_COMMAND, kNothing},
-    {SET_LAYOUT_SCREEN, UI_KIND_COMMAND, kNothing},
-    {SET_LAYOUT_TIMED_ALERT, UI_KIND_COMMAND | PANEL_MAP_LAST, kNothing},
+    {SET_STATUSBAR_TEXT, UI_KIND_COMMAND, kTitleText},
+    {SET_LAYOUT_FULL_CANVAS, UI_KIND_COMMAND, kFullLayoutAction},
+    {SET_LAYOUT_CANVAS, UI_KIND_COMMAND, kCanvasLayoutAction},
+    {SET_LAYOUT_SCREEN, UI_KIND_COMMAND, kScreenLayout},
+    {SET_LAYOUT_TIMED_ALERT, UI_KIND_COMMAND | PANEL_MAP_LAST, kScreenLayout},
     {0, 0, nullptr},
 };
 #undef KEYS

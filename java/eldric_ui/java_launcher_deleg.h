@@ -60,11 +60,14 @@ extern JAVA_LAUNCH JavaWidgetParams;
 constexpr std::uint32_t JAVA_WIDGET_INITIAL_ZONE = 2;
 constexpr std::uint16_t JAVA_WIDGET_START_VALUE = 5000;
 
-// The Java panel: 1 JavaWidget, 4 WidgetLA (the status bar), 6 and 8 the
-// soft-key buttons, 10 to 12 the key timers.
+// The Java panel: 1 JavaWidget, 4 WidgetLA (the status bar), 5 the title
+// label, 6 and 8 the soft-key buttons, 10 to 12 the key timers. Its layout
+// follows the zone the MIDlet asks for (978 with the title and the soft
+// keys, 826 with the soft keys, 824 the whole screen).
 extern const PANEL_DEFINITION java_launcher_panel;
 constexpr std::uint16_t JAVA_PANEL_WIDGET = 1;
 constexpr std::uint16_t JAVA_PANEL_STATUS_BAR = 4;
+constexpr std::uint16_t JAVA_PANEL_TITLE = 5;
 constexpr std::uint16_t JAVA_PANEL_LEFT_SOFTKEY = 6;
 constexpr std::uint16_t JAVA_PANEL_RIGHT_SOFTKEY = 8;
 constexpr std::uint16_t JAVA_PANEL_DELAY_TIMER = 10;

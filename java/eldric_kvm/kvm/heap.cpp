@@ -40,7 +40,14 @@ void VmState::init_heap() {
     ReportHeap();
 }
 
-void VmState::ReportHeap() const { SimJavaHeapReport(static_cast<std::int32_t>(free_bytes)); }
+void VmState::ReportHeap() {
+    reported_free = free_bytes;
+    SimJavaHeapReport(static_cast<std::int32_t>(free_bytes));
+}
+
+void VmState::ReportHeapChanged() {
+    if (heap && free_bytes != reported_free) ReportHeap();
+}
 
 std::uint32_t VmState::object_size(Ref r) const {
     const std::uint32_t w = load32(r, 0);

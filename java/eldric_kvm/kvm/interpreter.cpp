@@ -1576,6 +1576,10 @@ RunResult VmState::interpret(std::uint64_t max_points) {
         }
         if (!current) {
             if (threads.empty()) return main_uncaught ? RunResult::kUncaught : RunResult::kFinished;
+            // Every thread waits: the heap the MIDlet holds now is what the
+            // status window shows while it waits (collections alone may be
+            // far apart). So at a turn's end with no thread ready.
+            ReportHeapChanged();
             const std::int64_t wake = earliest_wake();
             if (h.wait) {
                 if (h.wait(h.context, wake) == kWaitYield) return RunResult::kYield;
@@ -1605,6 +1609,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
         }
         if (fatal) return RunResult::kFatal;
         if (yield) return RunResult::kYield;
+        if (!threads.empty() && !any_runnable()) ReportHeapChanged();
         if (h.wait && h.wait(h.context, earliest_wake()) == kWaitYield) return RunResult::kYield;
     }
 }

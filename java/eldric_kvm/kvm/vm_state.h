@@ -229,6 +229,8 @@ public:
     std::uint8_t* heap = nullptr;
     std::uint32_t heap_size = 0;
     std::uint32_t free_bytes = 0;
+    // The free bytes the status window was last told of.
+    std::uint32_t reported_free = 0;
     std::uint32_t small_free[kSmallLists] = {};
     std::uint32_t large_free = 0;
     std::uint64_t collections = 0;
@@ -455,7 +457,10 @@ private:
     void Sweep();
     void FileChunk(Ref r, std::uint32_t size, Ref* tails);
     Ref TakeFree(std::uint32_t size);
-    void ReportHeap() const;
+    // The heap figures to the status window: after set-up and collections,
+    // and when the VM waits with figures that changed since the last ones.
+    void ReportHeap();
+    void ReportHeapChanged();
     Init Initialize(ClassInfo* c, Ref& ex);
     MethodInfo* SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex);
     void TraceInstruction(const MethodInfo* m, std::uint32_t pc) const;

@@ -693,4 +693,43 @@ TEST_F(Interface, AtAHeapOf64KbLiveDataBeyondItGetOutOfMemoryAndEveryCollectionI
     EXPECT_GE(static_cast<std::size_t>(items.updates[last].second), free_bytes);
 }
 
+// Threads that sleep leave the VM waiting with nothing to run: the heap
+// they hold by then is reported, though no collection ran; a wait with the
+// figures unchanged reports nothing new.
+TEST_F(Interface, TheHeapInUseIsReportedWhenEveryThreadWaits) {
+    HeapItems items;
+    HeapItems::Self() = &items;
+    SimHostBridge bridge{};
+    bridge.statusItemUpdate = [](int item, int value) { HeapItems::Self()->updates.emplace_back(item, value); };
+    SimHostBridgeRegister(&bridge);
+    std::size_t collections = 0;
+    std::size_t waits = 0;
+    {
+        kvm::Options o = MakeOptions();
+        o.heap_size = 65536;
+        kvm::Vm vm(o);
+        const Run r = Start(vm, "sleepers", "()I");
+        EXPECT_EQ(r.interpreted, 2);
+        collections = vm.collections();
+        waits = port.waits.size();
+    }
+    SimHostBridgeRegister(nullptr);
+    HeapItems::Self() = nullptr;
+    ASSERT_EQ(collections, 0u) << "the figures after set-up and collections alone would tell";
+    // After the set-up's three items (8 bytes used), at least one report of
+    // the threads' heap, each as free, size and used that add up.
+    ASSERT_GE(items.updates.size(), 6u);
+    ASSERT_EQ(items.updates.size() % 3, 0u);
+    EXPECT_EQ(items.updates[2], (std::pair<int, int>{SIM_ITEM_JAVA_HEAP_USED, 8}));
+    for (std::size_t i = 3; i < items.updates.size(); i += 3) {
+        EXPECT_EQ(items.updates[i].first, SIM_ITEM_JAVA_HEAP_FREE);
+        EXPECT_EQ(items.updates[i + 1], (std::pair<int, int>{SIM_ITEM_JAVA_HEAP_SIZE, 65536}));
+        EXPECT_EQ(items.updates[i + 2].first, SIM_ITEM_JAVA_HEAP_USED);
+        EXPECT_GT(items.updates[i + 2].second, 8) << "the threads and their objects are in use";
+        EXPECT_EQ(items.updates[i].second + items.updates[i + 2].second, 65536);
+        if (i > 3) EXPECT_NE(items.updates[i].second, items.updates[i - 3].second) << "a report only on a change";
+    }
+    EXPECT_LT(items.updates.size() / 3 - 1, waits) << "at most one report a wait";
+}
+
 }  // namespace

@@ -15,12 +15,17 @@
 #include "java_launcher_deleg.h"
 #include "java_query.h"
 #include "java_wait_note.h"
+#include "layout.h"
 #include "os_mem.h"
+#include "panel.h"
 #include "panel_app.h"
 #include "service_recorder.h"
 #include "sm_runtime.h"
 #include "text.h"
 #include "ucs2.h"
+#include "ui_types.h"
+#include "wgt_core.h"
+#include "wgt_label.h"
 
 namespace {
 
@@ -346,6 +351,65 @@ void ClearKeyEndsTheMidlet() {
     EXPECT_EQ(g_exits, (std::vector<std::uint32_t>{JAVA_LAUNCHER_EXIT_NORMAL}));
 }
 TEST(JavaLauncher, ClearKeyEndsTheMidlet) { dialog_test::Run(ClearKeyEndsTheMidlet); }
+
+// ---- The panel's title, soft keys and layouts ----
+
+// The layout the Java panel has now; 0 without a panel. In the UI task.
+std::uint16_t PanelLayout() {
+    const auto* panel = static_cast<const Panel*>(PanelOf(g_launcher));
+    return panel && panel->layout ? static_cast<std::uint16_t>(ooc_send0(panel->layout, LAYOUT_GET_ID)) : 0;
+}
+
+// A widget's text; empty without the widget or a text. In the UI task.
+std::u16string TextOf(std::uint16_t child) {
+    void* w = ChildOf(g_launcher, child);
+    const OocWord t = w ? CoreWidget_GetWord(w, ATTR_TEXT) : 0;
+    if (!t || t == ATTR_MISSING) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(t));
+}
+
+// The MIDlet's zone moves the panel to its layout (a screen and a timed
+// alert with the title strip and the soft keys, a canvas with the soft keys,
+// a full canvas alone); the title and the soft keys' labels reach their
+// widgets; a refused layout leaves the panel where it is.
+void TitleSoftKeysAndLayoutsReachThePanel() {
+    ASSERT_TRUE(Launch());
+    Notify(PNL_KVM_READY);
+    std::uint16_t layout = 0;
+    InUi([&layout] { layout = PanelLayout(); });
+    EXPECT_EQ(layout, 978);
+    static const ucs2_char kNext[] = {'N', 'e', 'x', 't', 0}, kQuit[] = {'Q', 'u', 'i', 't', 0},
+                           kTitle[] = {'S', 'c', 'r', 'e', 'e', 'n', 's', 0};
+    Notify(PNL_SET_SOFTKEY_TEXT, 0, ooc_ptr(kNext));
+    Notify(PNL_SET_SOFTKEY_TEXT, 2, ooc_ptr(kQuit));
+    Notify(PNL_SET_STATUSBAR_TITLE, 0, ooc_ptr(kTitle));
+    std::u16string left, right, title;
+    InUi([&] {
+        left = TextOf(JAVA_PANEL_LEFT_SOFTKEY);
+        right = TextOf(JAVA_PANEL_RIGHT_SOFTKEY);
+        title = TextOf(JAVA_PANEL_TITLE);
+    });
+    EXPECT_EQ(left, u"Next");
+    EXPECT_EQ(right, u"Quit");
+    EXPECT_EQ(title, u"Screens");
+    const struct {
+        OocWord zone;
+        std::uint16_t layout;
+    } cases[] = {{2, 826}, {3, 824}, {4, 824}, {1, 978}, {3, 824}, {0, 978}};
+    for (const auto& c : cases) {
+        Notify(PNL_SET_LAYOUT, c.zone);
+        Settle();
+        InUi([&layout] { layout = PanelLayout(); });
+        EXPECT_EQ(layout, c.layout) << "zone " << c.zone;
+    }
+    // The canvas's status bar text is the suite's name.
+    Notify(PNL_SET_LAYOUT, 2);
+    InUi([&title] { title = TextOf(JAVA_PANEL_TITLE); });
+    EXPECT_EQ(title, u"...");
+    Notify(PNL_KVM_EXITING);
+    EndRun();
+}
+TEST(JavaLauncher, TitleSoftKeysAndLayoutsReachThePanel) { dialog_test::Run(TitleSoftKeysAndLayoutsReachThePanel); }
 
 // ---- Start errors and exceptions ----
 

@@ -264,13 +264,14 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
     EXPECT_FALSE(java_display_layout_change_pending());
 
     // The labels: the command on the left soft key (its text taken from the
-    // string's offset), the right one empty (length 0, no text).
+    // string's offset), the right one (the phone's label 2, as the launcher
+    // takes it) empty (length 0, no text).
     std::vector<Note> labels = Notes(JAM_NOTIFY_SOFT_LABEL);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].word0, 0);
     EXPECT_EQ(labels[0].length, 2);
     EXPECT_EQ(labels[0].text, u"Go");
-    EXPECT_EQ(labels[1].word0, 1);
+    EXPECT_EQ(labels[1].word0, 2);
     EXPECT_EQ(labels[1].length, 0);
     EXPECT_TRUE(labels[1].null_text);
 

@@ -74,7 +74,8 @@ public:
             if (n.type == type) out.push_back(n);
         return out;
     }
-    // The soft key label last sent for index (0 left, 1 right).
+    // The soft key label last sent for the phone's label index (0 left, 2
+    // right).
     std::u16string Label(int index) const {
         std::u16string label;
         for (const ui_test::Notification& n : Notes(JAM_NOTIFY_SOFT_LABEL))
@@ -189,7 +190,7 @@ TEST(ScreenForm, KeysMoveFocusChangeItemsScrollAndReachOptions) {
 
         // Four commands: the most important on the left, Options on the right.
         EXPECT_EQ(Utf8(run.Label(0)), "Ok");
-        EXPECT_EQ(Utf8(run.Label(1)), "Options");
+        EXPECT_EQ(Utf8(run.Label(2)), "Options");
 
         // The focus starts on the gauge: right up to its maximum (a step
         // beyond changes nothing), then left.
@@ -238,32 +239,32 @@ TEST(ScreenForm, KeysMoveFocusChangeItemsScrollAndReachOptions) {
         // second, select fires it on the form, shown again first.
         run.Key(-7);
         ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(0)) == "Select"; })) << run.Out();
-        EXPECT_EQ(Utf8(run.Label(1)), "Back");
+        EXPECT_EQ(Utf8(run.Label(2)), "Back");
         run.Key(-2);
         run.Key(-5);
         ASSERT_TRUE(run.UntilPrinted("command Help true true")) << run.Out();
-        EXPECT_EQ(Utf8(run.Label(1)), "Options");
+        EXPECT_EQ(Utf8(run.Label(2)), "Options");
         // Options and back leaves the form without a command; the left
         // soft key fires Ok, the left one in the options the first option.
         run.Key(-7);
-        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back"; })) << run.Out();
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(2)) == "Back"; })) << run.Out();
         run.Key(-7);
-        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Options"; })) << run.Out();
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(2)) == "Options"; })) << run.Out();
         run.Key(-6);
         ASSERT_TRUE(run.UntilPrinted("command Ok true true")) << run.Out();
         run.Key(-7);
-        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back"; })) << run.Out();
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(2)) == "Back"; })) << run.Out();
         run.Key(-6);
         ASSERT_TRUE(run.UntilPrinted("back 1")) << run.Out();
         EXPECT_EQ(run.Out().find("command Stop"), std::string::npos) << run.Out();
         // Three commands still have the options (Back and Help in them);
         // with two both soft keys take a command.
-        EXPECT_EQ(Utf8(run.Label(1)), "Options");
+        EXPECT_EQ(Utf8(run.Label(2)), "Options");
         run.Key(-7);
-        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back"; })) << run.Out();
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(2)) == "Back"; })) << run.Out();
         run.Key(-5);
         ASSERT_TRUE(run.UntilPrinted("back 2")) << run.Out();
-        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back" && Utf8(run.Label(0)) == "Ok"; })) << run.Out();
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(2)) == "Back" && Utf8(run.Label(0)) == "Ok"; })) << run.Out();
         run.Key(-7);
         ASSERT_TRUE(run.UntilPrinted("back 3")) << run.Out();
         EXPECT_EQ(Utf8(run.Label(0)), "Ok");

@@ -51,7 +51,8 @@ const char kMidlet[] =
     " protected void destroyApp(boolean u) {}\n"
     "}\n";
 
-// The label the widget last reported for a soft key (0 left, 1 right).
+// The label the widget last reported for a soft key (the phone's labels: 0
+// left, 2 right).
 std::u16string Label(const JavaPhone& phone, OocWord index) {
     std::u16string label;
     for (const JavaPhone::Note& n : phone.Notes())
@@ -79,7 +80,7 @@ TEST(JavaScreenBoot, AFormsCommandsAndScrollingReachTheWidget) {
 
         // Three commands: the most important on the left soft key, the
         // options on the right.
-        ASSERT_TRUE(phone.Until([&] { return Label(phone, 0) == u"Open" && Label(phone, 1) == u"Options"; },
+        ASSERT_TRUE(phone.Until([&] { return Label(phone, 0) == u"Open" && Label(phone, 2) == u"Options"; },
                                 "the form's soft key labels"));
         // The long form at its top.
         ASSERT_TRUE(phone.Until([&] { return !ScrollNumbers(phone).empty(); }, "the first scroll number"));
@@ -102,7 +103,7 @@ TEST(JavaScreenBoot, AFormsCommandsAndScrollingReachTheWidget) {
         // option (Quit, after Next) and select fires it on the form, shown
         // again first; the MIDlet ends.
         phone.Key(kRightSoftKey);
-        ASSERT_TRUE(phone.Until([&] { return Label(phone, 0) == u"Select" && Label(phone, 1) == u"Back"; },
+        ASSERT_TRUE(phone.Until([&] { return Label(phone, 0) == u"Select" && Label(phone, 2) == u"Back"; },
                                 "the options' soft key labels"));
         phone.Key(kDownKey);
         phone.Key(kLeftSoftKey);
