@@ -238,6 +238,22 @@ Target RequestTarget(SIM_Server* server, const std::uint8_t* p, std::uint32_t n,
     return {fallback, SERVICE_UNKNOWN_REQUEST};
 }
 
+// A query to another server for the toolkit that no server took (none is
+// registered on its resource): its answer will never come, so the toolkit's
+// handler of that answer runs as for an answer it cannot read, and the card
+// gets its response with the item unavailable instead of waiting for it.
+void SendQuery(SIM_Server* server, std::uint8_t resource, std::uint8_t* message) {
+    const std::uint8_t id = Byte(message, kmf_payload_available(message), 1);
+    if (g_ports->send_to_resource(resource, server, message) == 0) return;
+    const auto key = static_cast<std::uint16_t>(resource << 8 | static_cast<std::uint8_t>(id + 1));
+    for (const SimResRouteRow* r = SimResRoute; r->key != 0; ++r) {
+        if (r->key != key || r->target != S::ATKinf) continue;
+        void* target = r->to_class ? const_cast<OocClass*>(ClassOf(r->target)) : sim_srv_service(r->target);
+        ooc_send2(target, static_cast<std::uint16_t>(r->event), 0, 0);
+        return;
+    }
+}
+
 void Flush(SIM_Server* server) {
     server->sending_enabled = 1;
     std::uint8_t* m = nullptr;
@@ -246,7 +262,7 @@ void Flush(SIM_Server* server) {
     while (ReqMsgQueue_Get(server->outgoing, &m, &to_resource, &resource)) {
         TraceMessage(m, true);
         if (to_resource) {
-            g_ports->send_to_resource(static_cast<std::uint8_t>(resource), server, m);
+            SendQuery(server, static_cast<std::uint8_t>(resource), m);
         } else {
             g_ports->send_ind(server, m);
         }
@@ -788,7 +804,7 @@ void sim_srv_send_or_queue(SIM_Server* server, std::uint32_t to_resource, std::u
     }
     TraceMessage(message, true);
     if (to_resource) {
-        g_ports->send_to_resource(resource, server, message);
+        SendQuery(server, resource, message);
     } else {
         g_ports->send_ind(server, message);
     }

@@ -148,6 +148,23 @@ TEST(SimCardOnTheKernel, TheLinkLayerWaitsForTheCardsLink) {
     EXPECT_EQ(phone.run(), 0);
 }
 
+// A card that lacks one of its files is not inserted: its ATR (in
+// sim_data.txt) is not given, and the link layer's activation ends with
+// no card after its silent tries.
+void NoCardFiles() {
+    std::remove((simcard::folder() + "/sim_file.txt").c_str());
+    sim_simulator_create();
+    EXPECT_EQ(sim_cmd_activate(), SIM_ANS_NO_CARD);
+    EXPECT_EQ(sim_l2_view_get().no_answer, 4);
+}
+
+TEST(SimCardOnTheKernel, ACardWithoutItsFilesIsNotInserted) {
+    simcard::Phone phone(simcard::test_card());
+    phone.card_at_start(false);
+    phone.upper(NoCardFiles);
+    EXPECT_EQ(phone.run(), 0);
+}
+
 // The card's answers before the link layer has named its receiver (here
 // the link layer's place never does) are dropped: the delivering task frees
 // them and goes on.

@@ -35,8 +35,15 @@ struct Sent {
     Bytes bytes;
 };
 std::vector<Sent> g_sent;
+// A resource on which no server is registered: the communication manager
+// frees what is sent to it and answers -6.
+std::uint8_t g_unserved = 0;
 
 int PortToResource(std::uint8_t resource, void*, std::uint8_t* m) {
+    if (g_unserved != 0 && resource == g_unserved) {
+        CM_KMFMes_Free(m);
+        return -6;
+    }
     g_sent.push_back({resource, Bytes(m, m + kmf_payload_available(m))});
     CM_KMFMes_Free(m);
     return 0;
@@ -142,6 +149,7 @@ protected:
         AlphabetIdentity();
         g_sent.clear();
         g_upl.clear();
+        g_unserved = 0;
         Ready();
         live_ = srvt::LiveBlocks();
     }
@@ -758,6 +766,37 @@ LocalAnswer Local(const Upl& u) {
     const auto* m = reinterpret_cast<const sim_upl_tr_two_pointer_req*>(u.block.data());
     EXPECT_EQ(u.id, SIM_UPL_TR_6C);
     return {m->bytes[0], m->bytes[1], m->bytes[2], u.first, u.second, u.has_first, u.has_second};
+}
+
+// A query that no server takes (none on its resource) is answered to the
+// card at once with the item unavailable, as an answer that gives nothing:
+// the card is not left waiting for its TERMINAL RESPONSE. Also when the
+// query was held until the start-up's end.
+TEST_F(SrvAtkTest, LocalInformationWithoutItsServerIsAnsweredUnavailable) {
+    struct Row {
+        std::uint8_t qualifier, resource, info;
+        Bytes data;
+    };
+    const Row rows[] = {{0, 0x0A, 0x04, {}}, {1, 0x1B, 0x00, {}}, {2, 0x0A, 0x04, {}},
+                        {3, 0x19, 0x00, Bytes(7, 0xFF)}};
+    for (bool held : {false, true}) {
+        for (const Row& r : rows) {
+            g_unserved = r.resource;
+            if (held) server->sending_enabled = 0;
+            Event(UPL_ATK_EV_LOCAL_INFO, ooc_ptr(Qualifier(r.qualifier)));
+            if (held) {
+                EXPECT_TRUE(g_upl.empty()) << +r.qualifier;
+                Message(0x15, {0, 0xC0, 0, 4});
+            }
+            EXPECT_TRUE(g_sent.empty()) << +r.qualifier;
+            ASSERT_EQ(g_upl.size(), 1u) << +r.qualifier << (held ? " held" : "");
+            const LocalAnswer a = Local(TakeUpl());
+            EXPECT_EQ(a.result, 0x20) << +r.qualifier;
+            EXPECT_EQ(a.info, r.info) << +r.qualifier;
+            EXPECT_EQ(a.has_data, !r.data.empty()) << +r.qualifier;
+            EXPECT_EQ(a.data, r.data) << +r.qualifier;
+        }
+    }
 }
 
 TEST_F(SrvAtkTest, LocationInformation) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -867,6 +868,16 @@ SimCard& sim_card() { return g_card; }
 void sim_simulator_data_locate() { g_located.store(&g_card); }
 SimCard* sim_simulator_data() { return g_located.load(); }
 
+// A card file that opens and reads without an error (an empty one too).
+static bool CardFileReadable(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    std::fgetc(f);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
 bool search_datafield(std::uint16_t id, unsigned* index) {
     const SimCard& c = g_card;
     for (unsigned i = 0; i < c.files.size(); ++i) {
@@ -886,8 +897,18 @@ void sim_simulator_reset(const char* folder) {
     c.atr_record = 0;
     std::memcpy(c.instructions, kInstructionTable, sizeof kInstructionTable);
     const std::string base = folder ? folder : "";
-    sim_file_txt_read((base + "sim_file.txt").c_str());
-    sim_data_txt_read((base + "sim_data.txt").c_str());
+    const std::string files = base + "sim_file.txt", data = base + "sim_data.txt";
+    // Without both of its files there is no card: it is not inserted, and
+    // the phone finds no card in the slot (no answer to reset), until the
+    // card is inserted by hand.
+    for (const std::string* path : {&files, &data}) {
+        if (CardFileReadable(*path)) continue;
+        SimWarning("The SIM card's file %s could not be read (%s): the card is not inserted", path->c_str(),
+                   std::strerror(errno));
+        c.connected = 0;
+    }
+    sim_file_txt_read(files.c_str());
+    sim_data_txt_read(data.c_str());
     c.call_control_available = 0;
     c.queue_count = 0;
     c.queue_active = 0;

@@ -15,7 +15,7 @@ namespace {
 using namespace window_test;
 using namespace simatk_window;
 
-constexpr std::uint16_t kLeftSoftKey = 0xE003;
+constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004;
 constexpr std::uint8_t kTerminalResponse = 0x14;
 constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
                        kCallTerminatedResp = 0x04;
@@ -110,31 +110,50 @@ Bytes NetworkReleases(std::size_t from) {
     return InCallHears(kCallTerminatedResp, from);
 }
 
-// SEND SS "*#21#" with the alpha "SS": the application reads its
-// confirmation setting at the end of the first session, so this first
-// command goes without asking; the alpha shows for its time, the request
-// goes to the SS module as the toolkit's own (0x0F, no second call
-// control) and the SS server's answer 0x02 reaches the card as the
-// TERMINAL RESPONSE performed. SEND USSD "*100#" (8-bit, coding scheme
-// 0x44) with the alpha "USSD": the confirmation (the setting is on for a
-// new phone) taken with the left soft key, the USSD dialog started with the
-// decoded text, and its text answer (0x934A "OK 5") goes back to the card
-// as the text string. SEND USSD in coding scheme 0x48 answers 0x30 at
-// once, without the dialog.
+// The card's first SEND SS after power-on, "*#21#" with the alpha "SS",
+// asks first: the application reads its confirmation setting only at the
+// end of the first session and takes it as on until then. The question
+// (golden) declined with the right soft key sends nothing to the SS server
+// and the card gets 0x20 with 0x00. The same SEND SS again, accepted: the
+// alpha shows for its time, the request goes to the SS module as the
+// toolkit's own (0x0F, no second call control) and the SS server's answer
+// 0x02 reaches the card as the TERMINAL RESPONSE performed. SEND USSD
+// "*100#" (8-bit, coding scheme 0x44) with the alpha "USSD": the
+// confirmation (the setting is on for a new phone) taken with the left
+// soft key, the USSD dialog started with the decoded text, and its text
+// answer (0x934A "OK 5") goes back to the card as the text string. SEND
+// USSD in coding scheme 0x48 answers 0x30 at once, without the dialog.
 TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCard) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
         // "*#21#" in BCD: * = A, # = B.
-        CHECK_THAT(Queue(Command(1, 0x11, 0x00, Alpha("SS") + Bytes{0x89, 0x04, 0x81, 0xBA, 0x12, 0xFB})),
-                   "SEND SS queued");
-        std::string shown = LcdBecomes(view, "simatk_call_ss_alpha");
-        CHECK_THAT(shown.empty(), "SEND SS's alpha: " << shown);
+        const Bytes ss = Alpha("SS") + Bytes{0x89, 0x04, 0x81, 0xBA, 0x12, 0xFB};
+        CHECK_THAT(Queue(Command(1, 0x11, 0x00, ss)), "the first SEND SS queued");
+        std::string shown = LcdBecomes(view, "simatk_call_ss_confirm");
+        CHECK_THAT(shown.empty(), "the first SEND SS asks: " << shown);
+        CHECK_THAT(UiAtRest(), "the UI task at rest on the question");
+        CHECK_THAT(SsRequestsServed().empty(), "nothing sent while the question waits");
+        CHECK_THAT(DataOf(kTerminalResponse).empty(), "no answer while the question waits");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "the right soft key declines");
         auto responses = UntilData(kTerminalResponse, 1);
+        CHECK_THAT(responses.size() == 1 && responses[0] == Response(1, 0x11, 0x00, {0x20, 0x00}),
+                   "declined: 0x20 with 0x00, got " << HexOr(responses, 0));
+        CHECK_THAT(UiAtRest(), "the UI task at rest after the refusal");
+        CHECK_THAT(SsRequestsServed().empty(), "nothing sent to the network after the refusal");
+        CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after the refusal");
+
+        CHECK_THAT(Queue(Command(2, 0x11, 0x00, ss)), "SEND SS queued again");
+        shown = LcdBecomes(view, "simatk_call_ss_confirm");
+        CHECK_THAT(shown.empty(), "SEND SS asks again: " << shown);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key accepts");
+        shown = LcdBecomes(view, "simatk_call_ss_alpha");
+        CHECK_THAT(shown.empty(), "SEND SS's alpha: " << shown);
+        responses = UntilData(kTerminalResponse, 2);
         // Performed, with the operation of the SS server's result (0x05,
         // interrogation) as the additional information.
-        const Bytes ss_done = Response(1, 0x11, 0x00, {0x00, 0x05});
-        CHECK_THAT(responses.size() == 1 && responses[0] == ss_done,
-                   "SEND SS performed, got " << HexOr(responses, 0));
+        const Bytes ss_done = Response(2, 0x11, 0x00, {0x00, 0x05});
+        CHECK_THAT(responses.size() == 2 && responses[1] == ss_done,
+                   "SEND SS performed, got " << HexOr(responses, 1));
         const auto served = SsRequestsServed();
         // The SS module takes the toolkit's request (0x0F) past call control
         // and hands it to the SS server as its service request (0x01): the
@@ -149,16 +168,16 @@ TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCa
 
         CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND SS");
         CHECK_THAT(InPhone(UssdAnswersWithText) == 1, "the USSD dialog set to answer with a text");
-        CHECK_THAT(Queue(Command(2, 0x12, 0x00, Alpha("USSD") + Bytes{0x8A, 0x06, 0x44, '*', '1', '0', '0', '#'})),
+        CHECK_THAT(Queue(Command(3, 0x12, 0x00, Alpha("USSD") + Bytes{0x8A, 0x06, 0x44, '*', '1', '0', '0', '#'})),
                    "SEND USSD queued");
         shown = LcdBecomes(view, "simatk_call_ussd_confirm");
         CHECK_THAT(shown.empty(), "SEND USSD's confirmation: " << shown);
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on SEND USSD's confirmation");
-        responses = UntilData(kTerminalResponse, 2);
+        responses = UntilData(kTerminalResponse, 3);
         // The text string: "OK 5" in the packed default alphabet (scheme 0).
-        const Bytes ussd_done = Response(2, 0x12, 0x00, {0x00}, {0x0D, 0x05, 0x00, 0xCF, 0x25, 0xA8, 0x06});
-        CHECK_THAT(responses.size() == 2 && responses[1] == ussd_done,
-                   "SEND USSD performed with the dialog's text, got " << HexOr(responses, 1));
+        const Bytes ussd_done = Response(3, 0x12, 0x00, {0x00}, {0x0D, 0x05, 0x00, 0xCF, 0x25, 0xA8, 0x06});
+        CHECK_THAT(responses.size() == 3 && responses[2] == ussd_done,
+                   "SEND USSD performed with the dialog's text, got " << HexOr(responses, 2));
         const UssdStart start = UssdStarted();
         CHECK_THAT(start.started && start.text == "*100#" && start.dcs == 0x44,
                    "the USSD dialog started with \"*100#\" of scheme 0x44, got " << start.started << " \""
@@ -168,11 +187,11 @@ TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCa
 
         CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND USSD");
         const unsigned created = UssdStarted().created;
-        CHECK_THAT(Queue(Command(3, 0x12, 0x00, Bytes{0x8A, 0x06, 0x48, '*', '1', '0', '0', '#'})),
+        CHECK_THAT(Queue(Command(4, 0x12, 0x00, Bytes{0x8A, 0x06, 0x48, '*', '1', '0', '0', '#'})),
                    "SEND USSD of scheme 0x48 queued");
-        responses = UntilData(kTerminalResponse, 3);
-        CHECK_THAT(responses.size() == 3 && responses[2].size() >= 12 && responses[2][11] == 0x30,
-                   "scheme 0x48: beyond the phone's capabilities (0x30), got " << HexOr(responses, 2));
+        responses = UntilData(kTerminalResponse, 4);
+        CHECK_THAT(responses.size() == 4 && responses[3].size() >= 12 && responses[3][11] == 0x30,
+                   "scheme 0x48: beyond the phone's capabilities (0x30), got " << HexOr(responses, 3));
         CHECK_THAT(UssdStarted().created == created, "no USSD dialog for scheme 0x48");
     }, true),
                 ::testing::ExitedWithCode(0), "");

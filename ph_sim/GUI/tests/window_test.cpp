@@ -704,6 +704,37 @@ std::string PinCardHome() {
     return home.string();
 }
 
+// A home of the phone's files of the test's own without the card's files.
+std::string NoCardHome() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(std::getenv("R740_TEST_SCRATCH")) / "no-card-home";
+    std::error_code ec;
+    fs::create_directories(home, ec);
+    for (const auto& entry : fs::directory_iterator(R740_RUN_DIR, ec)) {
+        const auto name = entry.path().filename();
+        if (name == "sim_data.txt" || name == "sim_file.txt") continue;
+        fs::create_symlink(entry.path(), home / name, ec);
+    }
+    return home.string();
+}
+
+// The booted phone without the card's files: the card is not inserted, it
+// gives no answer to reset, the link layer gives up after its silent tries
+// and the SIM server takes the card as disconnected (state 5); the phone
+// goes on starting and comes to rest.
+TEST_F(WindowTest, WithoutTheCardsFilesThePhoneStartsWithoutACard) {
+    const std::string home = NoCardHome();
+    EXPECT_EXIT(PowerOnChild([] {
+        UIFrameReaderSet(nullptr);
+        UIKeySinkSet(nullptr, nullptr);
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(PumpUntil([] { return InPhone(PhoneSimServerState) == 5; }),
+                   "the SIM server takes the card as not inserted, state " << InPhone(PhoneSimServerState));
+        CHECK_THAT(UiAtRest(), "the UI task comes to rest");
+    }, true, home),
+                ::testing::ExitedWithCode(0), "");
+}
+
 // The booted phone with the real SIM card server and a card whose CHV1 is
 // enabled: the card's start-up leaves the server waiting for the PIN and
 // the PIN entry opens at power-on; a wrong PIN (4321) typed on the keyboard

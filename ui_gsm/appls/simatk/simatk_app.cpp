@@ -467,7 +467,11 @@ void simatk_app_transition(App* a, std::uint16_t id) {
     const std::uint8_t* kept = a->aux;
     switch (id) {
     case 497:  // start: registration
-        a->setting = 0;
+        // The confirmation setting is read at the first session's end; until
+        // then it is taken as on (a new phone's), so that a SEND SHORT
+        // MESSAGE or SEND SS the card asks for before that is not sent
+        // without the user's confirmation.
+        a->setting = 1;
         a->setting_read = 0;
         SM_StatePush(a->stack.stack(), kJnRegister);
         a->state = SIMATK_ST_REGISTERING;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,52 @@ TEST(SimLines, PairsCommasAndOddCharacters) {
     EXPECT_EQ(a, (Bytes{0x6F, 0x07, 0xAB}));
     EXPECT_FALSE(sim_line_bytes("6F 07", 5, &a));  // a space counts as a character of a pair
     EXPECT_FALSE(sim_line_bytes("6G07", 4, &a));
+}
+
+// Without both of its files (missing, or a folder in a file's place that
+// opens but does not read) the card is not inserted: the reset and the
+// commands get no answer, as when the card is taken out; inserted by hand
+// it answers. With both, even an empty one, it answers the reset.
+TEST_F(FilesTest, WithoutItsFilesTheCardIsNotInserted) {
+    const Bytes atr = {0x3B, 0x02, 0x14, 0x50};
+    const std::string data = "0000,04,3B,02,14,50\n";
+    const Bytes control_reset = {1}, toggle = {2};
+    auto reset = [&] {
+        answers_.clear();
+        const Bytes frame = sim_link_frame_make(SIM_FRAME_CONTROL, control_reset);
+        sim_simulator_handle_message(frame.data());
+        return answers_.empty() ? Bytes{} : answers_.back();
+    };
+    struct Row {
+        const char* what;
+        bool files, data, files_a_folder;
+        bool inserted;
+    };
+    const Row rows[] = {
+        {"both", true, true, false, true},
+        {"no sim_file.txt", false, true, false, false},
+        {"no sim_data.txt", true, false, false, false},
+        {"neither", false, false, false, false},
+        {"a folder for sim_file.txt", false, true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(folder_.path() + "sim_file.txt");
+        std::filesystem::remove_all(folder_.path() + "sim_data.txt");
+        if (r.files) folder_.Write("sim_file.txt", "");
+        if (r.files_a_folder) std::filesystem::create_directory(folder_.path() + "sim_file.txt");
+        if (r.data) folder_.Write("sim_data.txt", data);
+        sim_simulator_reset(folder_.path().c_str());
+        EXPECT_EQ(sim_card().connected, r.inserted ? 1 : 0);
+        EXPECT_EQ(reset(), r.inserted ? atr : Bytes{});
+        EXPECT_EQ(Command(H(0xF2, 0, 0, 23)).empty(), !r.inserted);
+    }
+    // Inserted by hand (the card's toggle), the card read without its
+    // sim_file.txt answers: every SELECT with 94 04.
+    const Bytes frame = sim_link_frame_make(SIM_FRAME_CONTROL, toggle);
+    sim_simulator_handle_message(frame.data());
+    EXPECT_EQ(reset(), atr);
+    EXPECT_EQ(Select(0x3F00), (Bytes{0x94, 0x04}));
 }
 
 TEST_F(FilesTest, ABlankLineEndsTheReading) {

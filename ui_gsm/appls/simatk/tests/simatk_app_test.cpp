@@ -267,7 +267,9 @@ void SelectItemAndSendSsAnswered() {
     App()->ds_bits = 0;
 
     // SEND SS straight from the card server's place (the toolkit server's
-    // call control is not this test's).
+    // call control is not this test's), with the setting off: no
+    // confirmation.
+    App()->setting = 0;
     rec::Clear();
     // An empty alpha shows nothing; "*21" is no SS string.
     ToApp(kSim, ZN_SIM_ATK, {0x41, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 4, 1, 0, '*', '2', '1', '#'});
@@ -369,8 +371,10 @@ void DisplayStatus(const std::vector<unsigned>& on) {
 // INKEY always asks (general notification, text 2559), SEND SMS only with
 // the setting on (action, 2555), after the network check; a negative
 // answer gives the command's not-accepted result, a positive one sets
-// display status bit 1 and goes on.
+// display status bit 1 and goes on. Before the first session's end has
+// read the setting, SEND SS asks as with the setting on.
 void AskingBeforeActing() {
+    constexpr std::uint8_t kUnread = 0xFF;  // the setting as the registration leaves it
     struct Case {
         const char* name;
         Bytes command;
@@ -381,6 +385,9 @@ void AskingBeforeActing() {
         std::uint8_t response_id, result;
     };
     const Case cases[] = {
+        {"send ss, setting not read yet, refused",
+         {0x6F, SIMATK_SEND_SS_REQ, 0xFA, 0x81, 0, 6, 1, 0, '*', '#', '2', '1', '#', 0}, kUnread, true, 2557, 60,
+         SIMATK_SEND_SS_RESP, 0x20},
         {"get inkey refused", {0x70, 0x42, 0xFA, 0, 2, 0, 0, 'K', 0, 0}, 1, false, 2559, 60, 0x4C, 0x10},
         // Accepted, it goes on to its own checks: a maximum below the
         // minimum is not understood.
@@ -395,7 +402,7 @@ void AskingBeforeActing() {
     ASSERT_EQ(App()->ds_bits, SIMATK_DS_ASK);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        App()->setting = c.setting;
+        if (c.setting != kUnread) App()->setting = c.setting;
         App()->ds_bits = SIMATK_DS_ASK;
         service_recorder::reset();
         rec::Clear();
