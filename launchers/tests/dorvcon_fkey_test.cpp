@@ -175,9 +175,10 @@ public:
 private:
     void Read() {
         std::vector<std::uint8_t> buffer(65536);
+        // A receive ends every 100 ms, so that the reader sees the stop.
+        const timeval tick{0, 100000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
         while (!stop_) {
-            timeval tick{0, 100000};
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
             const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
             if (got != 2 + 2 * kSize * kSize || buffer[0] != 7 || buffer[1] != 12) continue;
             Rgb frame = FromFrame(buffer.data() + 2);
