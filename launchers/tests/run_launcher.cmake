@@ -8,7 +8,8 @@
 #   moment, whether the phone has started by then or not.
 # MODE help: Dorvcon -help lists the options and the commands without
 #   starting the phone; the README's list of Dorvcon's commands is the one
-#   Dorvcon gives, and every option the README names is one Dorvcon lists
+#   Dorvcon gives, every option the README names is one Dorvcon lists, and
+#   the README's table of the function keys is Dorvcon's list of them
 #   (README names the file).
 # In every mode the process ends by itself with exit code 0 and reports state
 # 3 once, as its last state.
@@ -53,6 +54,10 @@ if(MODE STREQUAL "commands")
     "open deck.wml\n"
     "open ftp://example.invalid/x\n"
     "open\n"
+    "fkey 52\n"
+    "fkey -1\n"
+    "fkey ten\n"
+    "fkey 51\n"
     "bogus\n"
     "quit\n")
   set(input ${scratch}/input.txt)
@@ -63,10 +68,14 @@ if(MODE STREQUAL "commands")
     "Warning: The filename or path could not be found: file://${scratch}/missing.wml"
     "Warning: The filename or path could not be found: file:///nonexistent.wml"
     "Warning: Unsupported URL: ftp://example.invalid/x"
-    "open needs a URL or a file path")
+    "open needs a URL or a file path"
+    "Function keys are 0 to 51: 52"
+    "Function keys are 0 to 51: -1"
+    "Not a function key number: ten")
   # The deck is found and goes to the phone (whose browser cannot show a
   # deck yet).
-  list(APPEND unexpected "could not be found: file://${scratch}/deck.wml" "Unsupported content type" "Command failed")
+  list(APPEND unexpected "could not be found: file://${scratch}/deck.wml" "Unsupported content type" "Command failed"
+    "was not pressed")
 endif()
 execute_process(COMMAND ${PROGRAM} ${arguments} INPUT_FILE ${input} WORKING_DIRECTORY ${scratch} TIMEOUT 90
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -141,6 +150,35 @@ if(MODE STREQUAL "help")
       message(FATAL_ERROR "the README names ${option}, which Dorvcon -help does not list")
     endif()
   endforeach()
-  message("README: the commands ${documented}; the options ${named}")
+  # The function keys: Dorvcon's lines "  KEY<TAB>what it does" (KEY a
+  # number or a range), the README's rows "| KEY | what it does |" of the
+  # table after "The function keys of the simulated network".
+  string(REGEX MATCHALL "\n  [0-9]+(-[0-9]+)?\t[^\n]*" key_lines "${out}")
+  set(keys_listed)
+  foreach(line IN LISTS key_lines)
+    string(REGEX REPLACE "^\n  ([0-9-]+)\t(.*)$" "\\1 = \\2" key "${line}")
+    list(APPEND keys_listed "${key}")
+  endforeach()
+  string(FIND "${readme}" "\nThe function keys of the simulated network" from)
+  if(from EQUAL -1)
+    message(FATAL_ERROR "the README has no table of the function keys")
+  endif()
+  string(SUBSTRING "${readme}" ${from} -1 table)
+  string(FIND "${table}" "|\n\n" to)
+  string(SUBSTRING "${table}" 0 ${to} table)
+  string(REGEX MATCHALL "\n\\| [0-9]+(-[0-9]+)? \\| [^\n]*" key_rows "${table}|")
+  set(keys_documented)
+  foreach(row IN LISTS key_rows)
+    string(REGEX REPLACE "^\n\\| ([0-9-]+) \\| (.*) \\|$" "\\1 = \\2" key "${row}")
+    list(APPEND keys_documented "${key}")
+  endforeach()
+  list(LENGTH keys_listed listed_count)
+  if(NOT listed_count EQUAL 37)
+    message(FATAL_ERROR "Dorvcon -help lists ${listed_count} lines of function keys, not 37 (0 to 35, 36-51)")
+  endif()
+  if(NOT keys_documented STREQUAL keys_listed)
+    message(FATAL_ERROR "the README's function keys \"${keys_documented}\" are not Dorvcon's \"${keys_listed}\"")
+  endif()
+  message("README: the commands ${documented}; the options ${named}; ${listed_count} lines of function keys")
 endif()
 file(REMOVE_RECURSE ${scratch})

@@ -615,6 +615,12 @@ JNI_EXPORT void JNICALL DEVICE(deviceSetKeyState)(JNIEnv* env, jobject, jint key
 
 JNI_EXPORT void JNICALL DEVICE(deviceShowSettings)(JNIEnv*, jobject) { SimDeviceShowSettings(); }
 
+// The console front end's press of a function key of the simulated network:
+// 0 when it is queued (or the device is shut down), -1 when it is not.
+JNI_EXPORT jint JNICALL Java_com_velto_vrx_emulator_ConsoleDevice_pressFunctionKey(JNIEnv*, jobject, jint key) {
+    return SimDeviceFunctionKey(key);
+}
+
 JNI_EXPORT void JNICALL DEVICE(deviceDebugViewsShowing)(JNIEnv*, jobject, jboolean shown) {
     SimDeviceDebugViewsShowing(shown ? 1 : 0);
 }

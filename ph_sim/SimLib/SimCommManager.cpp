@@ -435,6 +435,11 @@ void ProcessMessage(const Packet& packet) {
         if (length < 4) return;
         OSMboxWrite(SimKeyboardMailboxCreate(), host::ByteReader(p, length).le16(1), p[3] != 0 ? 1 : 0, 0);
         return;
+    case PCKT_FUNCTION_KEY:
+        if (length < 2) return;
+        SimTraceWritef("PCKT_FUNCTION_KEY (%d): Function key %d\n", p[0], p[1]);
+        SimFunctionKeyPress(p[1]);
+        return;
     case PCKT_INTERNAL:
         if (packet.internal && length >= SIM_PHONE_HEADER_BYTES) {
             InternalDispatch(packet);
@@ -456,6 +461,9 @@ const char* DatagramFault(const std::uint8_t* p, std::size_t length) {
         return length < 3 ? "too short" : nullptr;
     case PCKT_CHARACTER:
         return length < 4 ? "too short" : nullptr;
+    case PCKT_FUNCTION_KEY:
+        if (length < 2) return "too short";
+        return p[1] >= SIM_FUNCTION_KEYS ? "no such function key" : nullptr;
     case PCKT_PHONE_MESSGE: {
         if (length < SIM_PHONE_HEADER_BYTES) return "too short";
         host::ByteReader in(p, length);
@@ -862,6 +870,30 @@ int SimPushContentPacketQueue(const char* headers, std::size_t headerLength, con
         return -1;
     }
     return Enqueue(std::move(packet)) ? 0 : -1;
+}
+
+int SimFunctionKeyPacketQueue(int key) {
+    if (key < 0 || key >= static_cast<int>(SIM_FUNCTION_KEYS)) return -1;
+    return Enqueue(Packet{{PCKT_FUNCTION_KEY, static_cast<std::uint8_t>(key)}, true}) ? 0 : -1;
+}
+
+bool SimFunctionKeyPress(int key) {
+    if (key < 0 || key >= static_cast<int>(SIM_FUNCTION_KEYS)) {
+        TraceFolded("Function key: out of range", "Function key %d: there are keys 0 to %u only\n", key,
+                    SIM_FUNCTION_KEYS - 1);
+        return false;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "FunctionKey%02d", key);
+    const SimHandle port = HWFind(name);
+    if (port == 0) {
+        TraceFolded("Function key: no port", "Function key %d: the phone has no port %s\n", key, name);
+        return false;
+    }
+    // The key's interrupt runs its action on the change to 1; the change
+    // back to 0 readies the port for the next press.
+    const std::uint8_t set = 1, clear = 0;
+    return HWOutput(port, 1, &set) == SIM_OK && HWOutput(port, 1, &clear) == SIM_OK;
 }
 
 void CCommManager_SetMidiReplyHandler(SimMidiReplyHandler handler) { M().midiHandler.store(handler); }

@@ -23,6 +23,9 @@ constexpr std::uint8_t PCKT_CHANGE_wUIPort = 6;
 constexpr std::uint8_t PCKT_WAKE_UP = 7;
 constexpr std::uint8_t PCKT_WINDOW_COMMAND = 8;
 constexpr std::uint8_t PCKT_CHARACTER = 9;
+// The remote party's function key (the byte after the type): its port
+// "FunctionKeyNN" is set, then cleared.
+constexpr std::uint8_t PCKT_FUNCTION_KEY = 10;
 // Made only inside the process; never accepted from the socket.
 constexpr std::uint8_t PCKT_INTERNAL = 254;
 
@@ -38,6 +41,9 @@ constexpr std::int16_t SIM_INTERNAL_JAVA_INSTALL = 250;
 constexpr std::int16_t SIM_INTERNAL_CANCEL_APP = 251;
 constexpr std::int16_t SIM_INTERNAL_STATUS = 253;
 constexpr std::int16_t SIM_INTERNAL_PROPERTY = 254;
+
+// The function keys of the simulated network: 0 to 51.
+constexpr unsigned SIM_FUNCTION_KEYS = 52;
 
 // Size of the phone message header in front of the data.
 constexpr std::size_t SIM_PHONE_HEADER_BYTES = 8;
@@ -135,6 +141,12 @@ int SimFilePushPacketQueue(const char* path, const char* contentType);
 int SimPushContentPacketQueue(const char* headers, std::size_t headerLength, const std::uint8_t* data,
                               std::size_t dataLength);
 int SimMidiReplyPacketQueue(void* message);
+// A press of function key `key` (0 to 51; -1 for any other).
+int SimFunctionKeyPacketQueue(int key);
+// Sets and clears the port of function key `key`, as the command queue does
+// for its packet; false (with a trace line) for a key outside 0 to 51 or a
+// port the phone has not made.
+bool SimFunctionKeyPress(int key);
 // Queues a packet made inside the process (the bytes are copied).
 int CCommManager_EnqueueInternal(const std::uint8_t* packet, std::size_t length);
 

@@ -233,6 +233,12 @@ int SimDeviceSetKeyState(int key, int pressed) {
     return 0;
 }
 
+int SimDeviceFunctionKey(int key) {
+    if (key < 0 || key >= static_cast<int>(SIM_FUNCTION_KEYS)) return -1;
+    if (DeviceIsShutDown()) return 0;
+    return SimFunctionKeyPacketQueue(key);
+}
+
 int SimLoaderPushContent(const char*, const char*, const char* headers, std::size_t headerLength,
                          const std::uint8_t* data, std::size_t dataLength) {
     if (DeviceIsShutDown()) return 0;

@@ -42,6 +42,10 @@ int SimDeviceDebugViewsShowing(int shown);
 int SimDeviceSetProperty(const char* name, const char* value);
 // -1 while the emulator's own window is used, in every state.
 int SimDeviceSetKeyState(int key, int pressed);
+// Presses function key `key` of the simulated network (0 to 51) through the
+// command queue, window or not; -1 for a key outside that range or a full
+// queue.
+int SimDeviceFunctionKey(int key);
 int SimLoaderPushContent(const char* type, const char* encoding, const char* headers,
                          std::size_t headerLength, const std::uint8_t* data, std::size_t dataLength);
 int SimBrowserLoad(const char* url);

@@ -414,6 +414,17 @@ SimResult HWOutputHandlerSet(const char* portName, SimPortOutput output) {
     return SIM_OK;
 }
 
+SimHandle HWFind(const char* name) {
+    if (!name || !*name) return 0;
+    HWTables& t = Tables();
+    const unsigned count = std::min<unsigned>(t.nextPort.load(), SIM_HW_MAX_ENTRIES);
+    for (unsigned i = 0; i < count; ++i) {
+        const PortRecord& rec = t.ports[i];
+        if (rec.ready.load(std::memory_order_acquire) && rec.name == name) return static_cast<SimHandle>(SIM_HW_BASE + i);
+    }
+    return 0;
+}
+
 SimResult HWDelete(SimHandle) {
     SimTaskCheckpoint();
     SimTrace("HWDelete");

@@ -119,6 +119,8 @@ SimResult HWCheck(SimHandle port, std::uint32_t* length, void* buffer);
 // sub-port are raised.
 SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data);
 SimResult HWDelete(SimHandle port);
+// The handle of the first port created with `name`; 0 when there is none.
+SimHandle HWFind(const char* name);
 // Hands every write to the ports named `portName`, created before or after,
 // to `output` (on the writer's thread, before the port's vector is raised);
 // null takes the handler away. Without a handler a write is traced. Set at

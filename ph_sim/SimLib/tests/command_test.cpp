@@ -462,6 +462,111 @@ TEST_F(CommandTest, LengthChecksCountTheHeaderAndStopAtTheirLimits) {
         EXPECT_EQ(CCommManager_AcceptDatagram(c.datagram.data(), c.datagram.size()), c.accepted) << c.what;
 }
 
+// ---- Function keys ----
+
+// What the function keys' interrupt read from their ports, in order: the
+// key's port handle and the byte it read.
+std::mutex g_keyLock;
+std::vector<std::pair<SimWord, std::uint8_t>> g_keyReads;
+
+void FunctionKeyInterrupt(SimWord port) {
+    std::uint8_t value = 0xEE;
+    std::uint32_t length = 1;
+    HWInput(static_cast<SimHandle>(port), &length, &value);
+    std::lock_guard<std::mutex> guard(g_keyLock);
+    g_keyReads.emplace_back(port, value);
+}
+
+std::vector<std::pair<SimWord, std::uint8_t>> KeyReads() {
+    std::lock_guard<std::mutex> guard(g_keyLock);
+    std::vector<std::pair<SimWord, std::uint8_t>> reads;
+    reads.swap(g_keyReads);
+    return reads;
+}
+
+// The ports of keys 0, 51 and (outside the range, which the phone does not
+// make) 52, made as the phone makes its keys: one-bit inputs on one vector,
+// raised on any change. Made once per process; the handles in key order.
+const std::vector<SimHandle>& FunctionKeyPorts() {
+    static const std::vector<SimHandle> ports = [] {
+        constexpr std::uint32_t kVector = 914;
+        std::vector<SimHandle> made;
+        EXPECT_EQ(IntVectorCreate(kVector), SIM_OK);
+        IntVectorAttach(kVector, FunctionKeyInterrupt);
+        EXPECT_EQ(IntVectorEnable(kVector), SIM_OK);
+        for (const char* name : {"FunctionKey00", "FunctionKey51", "FunctionKey52"}) {
+            SimHandle port = 0;
+            EXPECT_EQ(HWCreate(name, "FunctionKey", KAVO_HW_DIRECTION_INPUT, 1, 1, 0, 0, nullptr, &port), SIM_OK);
+            EXPECT_EQ(HWSetInterruptVector(port, kVector, KAVO_INT_RANGE_ANY_CHANGE, 0, 0, 0, 0, KAVO_INT_TYPE_EDGE),
+                      SIM_OK);
+            made.push_back(port);
+        }
+        return made;
+    }();
+    return ports;
+}
+
+// A function key's datagram sets its port, then clears it: the interrupt
+// reads 1, then 0. Keys 0 and 51 are taken; 52 and beyond, and a datagram
+// without the key, are dropped with a line in the log, from the socket and
+// from inside the process alike. A key whose port the phone has not made
+// is logged and changes nothing.
+TEST_F(CommandTest, FunctionKeyDatagramsSetThenClearTheKeysPortForKeys0To51) {
+    const std::vector<SimHandle>& ports = FunctionKeyPorts();
+    ASSERT_EQ(ports.size(), 3u);
+    KeyReads();
+    StartCommandPort();
+    using Reads = std::vector<std::pair<SimWord, std::uint8_t>>;
+    struct Case {
+        const char* what;
+        Bytes datagram;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"key 0", {10, 0}, true},
+        {"key 51", {10, 51}, true},
+        {"key 52", {10, 52}, false},
+        {"key 255", {10, 255}, false},
+        {"no key", {10}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CCommManager_AcceptDatagram(c.datagram.data(), c.datagram.size()), c.accepted) << c.what;
+    ProcessAll();
+    EXPECT_EQ(KeyReads(), (Reads{{ports[0], 1}, {ports[0], 0}, {ports[1], 1}, {ports[1], 0}}));
+
+    // Over the socket: 52 dropped, 51 behind it pressed.
+    Send({10, 52});
+    Send({10, 51});
+    ProcessUntil([] {
+        std::lock_guard<std::mutex> guard(g_keyLock);
+        return g_keyReads.size() >= 2;
+    });
+    ProcessAll();
+    EXPECT_EQ(KeyReads(), (Reads{{ports[1], 1}, {ports[1], 0}}));
+    std::string log;
+    for (const std::string& line : ReadLines(LogPath())) log += line + "\n";
+    EXPECT_NE(log.find("(type 10) dropped: no such function key"), std::string::npos) << log;
+    EXPECT_NE(log.find("PCKT_FUNCTION_KEY (10): Function key 51"), std::string::npos) << log;
+
+    // The host's road: the same packet, the same bounds.
+    EXPECT_EQ(SimFunctionKeyPacketQueue(52), -1);
+    EXPECT_EQ(SimFunctionKeyPacketQueue(-1), -1);
+    EXPECT_EQ(SimDeviceFunctionKey(52), -1);
+    EXPECT_EQ(SimDeviceFunctionKey(-1), -1);
+    EXPECT_EQ(SimFunctionKeyPacketQueue(51), 0);
+    EXPECT_EQ(SimDeviceFunctionKey(0), 0);
+    ProcessAll();
+    EXPECT_EQ(KeyReads(), (Reads{{ports[1], 1}, {ports[1], 0}, {ports[0], 1}, {ports[0], 0}}));
+    EXPECT_FALSE(SimFunctionKeyPress(52));
+    EXPECT_TRUE(KeyReads().empty());
+
+    // Key 30 has no port here.
+    EXPECT_FALSE(SimFunctionKeyPress(30));
+    log.clear();
+    for (const std::string& line : ReadLines(LogPath())) log += line + "\n";
+    EXPECT_NE(log.find("Function key 30: the phone has no port FunctionKey30"), std::string::npos) << log;
+}
+
 // A navigate datagram of `bytes` bytes.
 Bytes NavigateDatagram(std::size_t bytes, int serial) {
     std::string url = "http://flood.invalid/" + std::to_string(serial) + "/";

@@ -37,6 +37,11 @@ public class ConsoleDevice extends EmulatorDevice {
         return refused;
     }
 
+    /** Presses and releases function key `key` (0 to 51) of the simulated
+     *  network, the remote party's keys: 0 when the press is on its way, -1
+     *  when it is not (a key outside 0 to 51, or a full command queue). */
+    public native int pressFunctionKey(int key);
+
     public synchronized int state() {
         return state;
     }
