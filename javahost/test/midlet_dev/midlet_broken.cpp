@@ -6,7 +6,9 @@
 // install-notify report the server hears (the descriptor names the site's
 // /notify) carries the status line, the note the phone shows is the
 // refusal's (one against its golden), and no suite folder is left behind
-// in "applications", "games" or the download's work folders.
+// in "applications", "games" or the download's work folders. Last, a
+// suite whose MIDlet class is missing is installed and shows the VM's reason
+// when it starts.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +231,34 @@ void Refused(std::ostringstream& problems, const Broken& b) {
     if (after != before) problems << b.file << ": the suite folders were\n" << before << "and are\n" << after;
 }
 
+// A suite whose MIDlet class is not in its JAR: the checks take it (they
+// do not look into the classes), it is installed and started, and the VM's
+// reason shows: the launcher's query, then in its details the exception
+// with the class that could not be found.
+void MissingClass(std::ostringstream& problems, const std::string& work, const std::string& classes) {
+    std::string attributes = Sound("Eta");
+    attributes.replace(attributes.find(", , Broken"), 10, ", , Missing");
+    const Broken missing{"missing", attributes, attributes, -1, true, 0, "", 0, nullptr};
+    if (!MakeSuite(problems, work, classes, missing)) return;
+    const std::size_t reports = Reports().size();
+    host_probe::Load(problems, TheSite().base + "missing.jad");
+    if (!Shows(problems, "broken_missing_class.png")) {
+        problems << "missing: the delegate's traces:\n" << Traces();
+        return;
+    }
+    const std::vector<std::string> now = Reports();
+    if (now.size() != reports + 1 || now.back() != R"("900 Success\r\n")")
+        problems << "missing: the suite is reported installed, the server heard "
+                 << (now.size() > reports ? now.back() : std::string("none")) << "\n";
+    // The left soft key opens the details; End goes back to the query,
+    // whose right soft key ends the suite.
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!Shows(problems, "broken_missing_details.png")) return;
+    host_probe::Press(host_probe::kKeyEnd);
+    if (!Shows(problems, "broken_missing_class.png")) return;
+    host_probe::Press(host_probe::kKeyRightSoft);
+}
+
 }  // namespace
 
 void CheckBrokenSuites(std::ostringstream& problems) {
@@ -288,6 +318,7 @@ void CheckBrokenSuites(std::ostringstream& problems) {
         if (!MakeSuite(problems, work, classes, b)) continue;
         Refused(problems, b);
     }
+    MissingClass(problems, work, classes);
     // None of the JARs of the descriptors refused was fetched.
     const std::string log = ServerLog();
     for (const char* file : {"novendor", "nourl", "bigjar", "bigdata", "bigjad"})
@@ -296,7 +327,6 @@ void CheckBrokenSuites(std::ostringstream& problems) {
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     // The idle screen again.
-    host_probe::Press(host_probe::kKeyEnd);
     const std::string registered = Env("R740_MIDLET_DEV_REGISTERED");
     const std::size_t slash = registered.rfind('/');
     if (slash != std::string::npos)
