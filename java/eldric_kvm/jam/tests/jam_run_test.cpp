@@ -354,6 +354,9 @@ void JavaTask() {
     EXPECT_EQ(g_notes[1].text2, "java.lang.IllegalArgumentException\nbad");
     EXPECT_EQ(g_notes.back().type, JAM_NOTIFY_ENDED);
     EXPECT_FALSE(g_notes.back().record);
+    // The console tells what ended it, not only that no thread is left.
+    out = kvm_port_console_take();
+    EXPECT_NE(out.find("Uncaught exception java.lang.IllegalArgumentException: bad\n"), std::string::npos) << out;
     Stop(app);
 
     // An endless loop: keys queue up to 40, a destroy with 200 ms is
