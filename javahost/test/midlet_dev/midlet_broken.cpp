@@ -7,8 +7,8 @@
 // /notify) carries the status line, the note the phone shows is the
 // refusal's (one against its golden), and no suite folder is left behind
 // in "applications", "games" or the download's work folders. Last, a
-// suite whose MIDlet class is missing is installed and shows the VM's reason
-// when it starts.
+// suite whose MIDlet class is missing, and one with a class of version 52,
+// are installed and show the VM's reason when they start.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +231,17 @@ void Refused(std::ostringstream& problems, const Broken& b) {
     if (after != before) problems << b.file << ": the suite folders were\n" << before << "and are\n" << after;
 }
 
+// Whether the display comes back to the registered idle screen.
+bool Idle(std::ostringstream& problems) {
+    const std::string registered = Env("R740_MIDLET_DEV_REGISTERED");
+    const std::size_t slash = registered.rfind('/');
+    if (slash == std::string::npos) {
+        problems << "no picture of the registered idle screen\n";
+        return false;
+    }
+    return host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
+}
+
 // A suite whose MIDlet class is not in its JAR: the checks take it (they
 // do not look into the classes), it is installed and started, and the VM's
 // reason shows: the launcher's query, then in its details the exception
@@ -257,6 +268,43 @@ void MissingClass(std::ostringstream& problems, const std::string& work, const s
     host_probe::Press(host_probe::kKeyEnd);
     if (!Shows(problems, "broken_missing_class.png")) return;
     host_probe::Press(host_probe::kKeyRightSoft);
+    Idle(problems);
+}
+
+// A suite with a class of version 52 (javac's -target 8) beside its MIDlet:
+// installed (900), but the VM refuses to start it; the launcher's query
+// says the application could not be started, and its details name the
+// class and its version.
+bool LaterClass(std::ostringstream& problems, const std::string& work, const std::string& classes) {
+    const std::string later = work + "/later-classes";
+    std::filesystem::create_directories(later);
+    std::ofstream(work + "/Later.java") << "public class Later {\n    public static int seven() { return 7; }\n}\n";
+    if (!Run(Env("R740_JDK_BIN") + "/javac -nowarn -Xlint:-options -source 8 -target 8 -bootclasspath " +
+                 Env("R740_CLASSLIB_DIR") + " -d " + later + " " + work + "/Later.java",
+             work + "/javac8.log")) {
+        problems << "later: the class of version 52 does not compile: " << Slurp(work + "/javac8.log") << "\n";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::copy(classes, later, std::filesystem::copy_options::recursive, ec);
+    const Broken b{"later", Sound("Theta"), Sound("Theta"), -1, true, 0, "", 0, nullptr};
+    if (ec || !MakeSuite(problems, work, later, b)) return false;
+    const std::size_t reports = Reports().size();
+    host_probe::Load(problems, TheSite().base + "later.jad");
+    if (!Shows(problems, "broken_later_class.png")) {
+        problems << "later: the delegate's traces:\n" << Traces();
+        return false;
+    }
+    const std::vector<std::string> now = Reports();
+    if (now.size() != reports + 1 || now.back() != R"("900 Success\r\n")")
+        problems << "later: the suite is reported installed, the server heard "
+                 << (now.size() > reports ? now.back() : std::string("none")) << "\n";
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!Shows(problems, "broken_later_details.png")) return false;
+    host_probe::Press(host_probe::kKeyEnd);
+    if (!Shows(problems, "broken_later_class.png")) return false;
+    host_probe::Press(host_probe::kKeyRightSoft);
+    return Idle(problems);
 }
 
 }  // namespace
@@ -319,6 +367,7 @@ void CheckBrokenSuites(std::ostringstream& problems) {
         Refused(problems, b);
     }
     MissingClass(problems, work, classes);
+    const bool idle = LaterClass(problems, work, classes);
     // None of the JARs of the descriptors refused was fetched.
     const std::string log = ServerLog();
     for (const char* file : {"novendor", "nourl", "bigjar", "bigdata", "bigjad"})
@@ -326,11 +375,11 @@ void CheckBrokenSuites(std::ostringstream& problems) {
             problems << file << ": its JAR was fetched\n";
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
-    // The idle screen again.
-    const std::string registered = Env("R740_MIDLET_DEV_REGISTERED");
-    const std::size_t slash = registered.rfind('/');
-    if (slash != std::string::npos)
-        host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
+    // The idle screen again where the last case could not get there.
+    if (!idle) {
+        host_probe::Press(host_probe::kKeyEnd);
+        Idle(problems);
+    }
 }
 
 }  // namespace midlet_dev
