@@ -12,6 +12,7 @@
 #include "dialog_frame.h"
 #include "fs.h"
 #include "indicator_app.h"
+#include "jam.h"
 #include "jam_jad.h"
 #include "java_info_deleg.h"
 #include "java_query.h"
@@ -282,6 +283,7 @@ struct Launcher {
     std::int16_t destroy_timeout;
     std::uint16_t indicator_visible, indicator_id, layout_id, softkey_id;
     std::uint8_t repeat_seen;
+    std::uint8_t start_refused;  // the query is of a refused start (text 745)
     std::uint8_t wait_status;  // 0 running, else its exit reason
     std::uint32_t timer;
     std::uint8_t timer_state;
@@ -328,6 +330,15 @@ void Enter(Launcher* l, std::uint8_t s) {
 void FreeText(ucs2_char*& t) {
     os_block_dealloc(t);
     t = nullptr;
+}
+
+// 8-bit text as a new UCS-2 block (bytes from 0x80 as they are).
+ucs2_char* Ascii16(const char* t) {
+    const std::size_t n = std::strlen(t);
+    auto* c = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((n + 1) * sizeof(ucs2_char))));
+    if (!c) return nullptr;
+    for (std::size_t i = 0; i <= n; ++i) c[i] = static_cast<unsigned char>(t[i]);
+    return c;
 }
 
 ucs2_char* CopyText(const ucs2_char* t) {
@@ -624,7 +635,8 @@ void OpenQuery(Launcher* l) {
         StartExit(l);
         return;
     }
-    *l->query_start = JavaQueryRequest{TEXT_ID(kTextQuery), l->suite_name ? l->suite_name : kDots,
+    *l->query_start = JavaQueryRequest{TEXT_ID(l->start_refused ? kTextStartFailed : kTextQuery),
+                                       l->suite_name ? l->suite_name : kDots,
                                        TEXT_ID(kTextExit), TEXT_ID(kTextDetails), 1, 1};
     Enter(l, STATE_WaitingForConfQuery);
     ooc_send1(l->query, JAVA_QUERY_START, ooc_ptr(l->query_start));
@@ -696,6 +708,16 @@ void InWaitingForKvm(Launcher* l, std::uint16_t code, OocWord a, OocWord b) {
             Trace("PNL_KVM_START_ERROR");
             EndWaitNote(l);
             l->fail_reason = static_cast<std::uint32_t>(a);
+            // A start the VM refused with its reason (a class it could not
+            // take: the class, its version, the verifier's error): the
+            // reason goes to the details.
+            if (l->fail_reason != 9 && l->fail_reason != 10 && jam_start_failure_text()[0]) {
+                FreeExceptionTexts(l);
+                l->details = Ascii16(jam_start_failure_text());
+                l->start_refused = 1;
+                OpenQuery(l);
+                break;
+            }
             ShowNote(l, l->fail_reason == 9 || l->fail_reason == 10 ? kTextInvalidSuite : kTextStartFailed);
             Enter(l, STATE_WaitingForErrorNote);
             break;

@@ -64,6 +64,10 @@ struct JamUiRecord {
 std::uint16_t jam_midlet_start(SimClassPathSource* source, std::uint32_t exit_timeout, const char* argument,
                                int* start_result);
 bool jam_midlet_start_event(std::uint16_t app, std::uint16_t display);
+// Why the last start was refused, as the VM told it ("Class refused: ..."
+// with the class and the loader's or verifier's reason); empty after a
+// start that was taken. For the launcher's details of a refused start.
+const char* jam_start_failure_text();
 bool jam_key_event(std::uint16_t app, int type, std::int32_t* value);
 void jam_midlet_exit(std::uint16_t* app);
 bool jam_run_vm_slice();

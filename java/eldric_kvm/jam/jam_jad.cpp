@@ -55,6 +55,40 @@ bool EqualsNoCase(const std::uint16_t* a, const char* b) {
     return same;
 }
 
+// A suite's version as MIDP writes it: two or three runs of digits joined
+// by dots ("1.0", "1.0.2"). A missing version is "0.0.0", which is one.
+bool VersionWellFormed(const std::uint16_t* v) {
+    if (!v) return true;
+    int runs = 0;
+    while (true) {
+        if (*v < '0' || *v > '9') return false;
+        while (*v >= '0' && *v <= '9') ++v;
+        ++runs;
+        if (*v == 0) return runs >= 2 && runs <= 3;
+        if (*v++ != '.') return false;
+    }
+}
+
+// Whether every line of the manifest `jar` holds a header (a name, a colon,
+// a value; continuation lines are joined by then) or is empty. A manifest
+// that cannot be read counts as well formed here: the table's read fails
+// on it first.
+bool ManifestLinesAreHeaders(std::uint32_t jar) {
+    int status = 0;
+    char* text = NormalisedText(JAM_FILE_JAR, jar, &status);
+    if (!text) return true;
+    bool ok = true;
+    for (const char* line = text; *line && ok;) {
+        const char* end = std::strchr(line, '\n');
+        const std::size_t n = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+        const void* colon = std::memchr(line, ':', n);
+        if (n != 0 && (!colon || colon == line)) ok = false;
+        line += n + (end ? 1 : 0);
+    }
+    os_block_dealloc(text);
+    return ok;
+}
+
 // Marks the file (and the folder's first JAR) as having extra records.
 void MarkExtraRecords(std::uint32_t file) {
     auto mark = [](std::uint32_t id) {
@@ -414,6 +448,11 @@ int jam_jar_validate(std::uint32_t jad, std::uint32_t jar, JadAttributeTable* ta
     if (!manifest->value[JAM_ATTR_VENDOR]) incomplete = true;
     else if (jam_wcsicmp(manifest->value[JAM_ATTR_VENDOR], table->value[JAM_ATTR_VENDOR]) != 0) mismatch = true;
     if (!manifest->midlets) incomplete = true;
+    // What the attributes must look like: a version of digits and dots on
+    // either side, and no line of the manifest that is not a header.
+    if (!VersionWellFormed(manifest->value[JAM_ATTR_VERSION]) || !VersionWellFormed(table->value[JAM_ATTR_VERSION]) ||
+        !ManifestLinesAreHeaders(jar))
+        incomplete = true;
     if ((manifest->value[JAM_ATTR_PROFILE] && !EqualsNoCase(manifest->value[JAM_ATTR_PROFILE], "MIDP-1.0")) ||
         (manifest->value[JAM_ATTR_CONFIGURATION] &&
          !EqualsNoCase(manifest->value[JAM_ATTR_CONFIGURATION], "CLDC-1.0")))

@@ -173,7 +173,12 @@ bool NamesMidlet(const char* text, const std::string& dotted) {
 // Starts the VM on the record's suite. A chained class that one of the
 // suite's MIDlet entries names has no main of its own: MIDletManager starts
 // it as that MIDlet. Any other chained class is the main class itself.
+// Whether the last launch got as far as the VM's start (whose text then
+// tells why a refused start was refused).
+bool g_vm_start_tried = false;
+
 int Launch(const char* main_class, const char* argument, const char* chained = nullptr) {
+    g_vm_start_tried = false;
     AppRecord* a = g_jam.app;
     int status = 0;
     char* text = jam_suite_attr_text_get(a->source, &status);
@@ -194,6 +199,7 @@ int Launch(const char* main_class, const char* argument, const char* chained = n
             argument = nullptr;
         }
     }
+    g_vm_start_tried = true;
     return kvm_port_start_vm(0, a->app, a->source, main_class ? main_class : JAM_MAIN_CLASS, argument);
 }
 
@@ -534,6 +540,13 @@ const kvm::NativeTable* const* jam_native_tables(std::size_t* count) {
 
 // ---- Life cycle ----
 
+namespace {
+// The VM's text of the last refused start (jam_start_failure_text).
+char g_start_failure[512];
+}  // namespace
+
+const char* jam_start_failure_text() { return g_start_failure; }
+
 std::uint16_t jam_midlet_start(SimClassPathSource* source, std::uint32_t exit_timeout, const char* argument,
                                int* start_result) {
     int dummy = 0;
@@ -565,6 +578,8 @@ std::uint16_t jam_midlet_start(SimClassPathSource* source, std::uint32_t exit_ti
     if (g_rms.launched) g_rms.launched();
     const int result = Launch(JAM_MAIN_CLASS, argument);
     *start_result = result;
+    const char* why = result != KVM_PORT_OK && g_vm_start_tried ? kvm_port_text() : "";
+    std::snprintf(g_start_failure, sizeof g_start_failure, "%s", why ? why : "");
     if (result != KVM_PORT_OK) {
         std::uint16_t id = a->app;
         jam_midlet_exit(&id);

@@ -118,6 +118,12 @@ void LogHook(void*, const char* line) {
 void UncaughtHook(void*, kvm::Vm& vm, kvm::Ref exception) {
     const std::string cls = vm.class_name_of(exception);
     const std::string message = vm.throwable_message(exception);
+    // The console hears what ended the MIDlet, before the VM's own last
+    // word ("No thread alive" when it was the last thread).
+    std::string line = "Uncaught exception " + cls + (message.empty() ? "" : ": " + message) + "\n";
+    for (char& c : line)
+        if (c == '/') c = '.';
+    for (char c : line) kvm_port_console_put(c);
     jam_uncaught_exit(cls.c_str(), message.c_str());
 }
 

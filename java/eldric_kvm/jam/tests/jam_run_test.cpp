@@ -313,6 +313,7 @@ void JavaTask() {
     const std::uint32_t blocks = kt::live_blocks();
     std::uint16_t app = Start(g_hello, 500, &result);
     ASSERT_EQ(result, 0);
+    EXPECT_STREQ(jam_start_failure_text(), "") << "a start taken leaves no reason";
     ASSERT_EQ(app, JAM_APP_ID);
     EXPECT_EQ(jam_current_midlet_state_get(), JAM_APP_ID);
     EXPECT_TRUE(jam_midlet_start_event(app, 1));
@@ -354,6 +355,9 @@ void JavaTask() {
     EXPECT_EQ(g_notes[1].text2, "java.lang.IllegalArgumentException\nbad");
     EXPECT_EQ(g_notes.back().type, JAM_NOTIFY_ENDED);
     EXPECT_FALSE(g_notes.back().record);
+    // The console tells what ended it, not only that no thread is left.
+    out = kvm_port_console_take();
+    EXPECT_NE(out.find("Uncaught exception java.lang.IllegalArgumentException: bad\n"), std::string::npos) << out;
     Stop(app);
 
     // An endless loop: keys queue up to 40, a destroy with 200 ms is
@@ -454,6 +458,10 @@ void JavaTask() {
     EXPECT_EQ(app, 0);
     EXPECT_EQ(result, KVM_PORT_FATAL);
     EXPECT_NE(std::string(kvm_port_text()).find("Bad"), std::string::npos) << kvm_port_text();
+    // The launcher's details of the refused start: the VM's reason, kept
+    // after the VM has gone.
+    EXPECT_NE(std::string(jam_start_failure_text()).find("Class refused: Bad"), std::string::npos)
+        << jam_start_failure_text();
     EXPECT_EQ(kvm_port_console_take().find("ran"), std::string::npos);
     EXPECT_FALSE(jam_initialised());
     kt::finish();

@@ -219,6 +219,14 @@ TEST_F(JadJar, TheDescriptorCheckLetsTheLaterFailureWin) {
         {"data too big alone", Descriptor("MIDlet-Data-Size: 20481\n", 1), JAM_JAD_DATA_TOO_BIG},
         {"negative data", Descriptor("MIDlet-Data-Size: -20481\n", 1), JAM_JAD_VALID},
         {"no version", Descriptor("", 1), JAM_JAD_VALID},
+        {"size at the limit", Descriptor("", 65536), JAM_JAD_VALID},
+        {"size one over the limit", Descriptor("", 65537), JAM_JAD_JAR_TOO_BIG},
+        {"size 0", Descriptor("", 0), JAM_JAD_VALID},
+        {"size -1", Descriptor("", -1), JAM_JAD_INCOMPLETE},
+        {"data at the limit", Descriptor("MIDlet-Data-Size: 20480\n", 1), JAM_JAD_VALID},
+        {"no vendor", "MIDlet-Name: N\nMIDlet-Jar-URL: u\nMIDlet-Jar-Size: 1\n", JAM_JAD_INCOMPLETE},
+        {"no JAR URL", "MIDlet-Name: N\nMIDlet-Vendor: V\nMIDlet-Jar-Size: 1\n", JAM_JAD_INCOMPLETE},
+        {"no JAR size", "MIDlet-Name: N\nMIDlet-Vendor: V\nMIDlet-Jar-URL: u\n", JAM_JAD_INCOMPLETE},
     };
     for (const auto& c : cases) {
         const fs_id jad = Jad(folder_id_, c.jad);
@@ -245,18 +253,40 @@ TEST_F(JadJar, TheArchiveCheckOrdersItsFailures) {
         std::string manifest;
         long size_delta;  // the descriptor's size against the archive's
         int result;
+        std::string jad_extra = "";  // more descriptor lines
     } cases[] = {
         {"no version on either side", base, 0, JAM_JAR_VALID},
         {"no profile attribute", base + "MicroEdition-Configuration: cldc-1.0\n", 0, JAM_JAR_VALID},
+        {"MIDP-1.0 and CLDC-1.0", base + "MicroEdition-Profile: MIDP-1.0\nMicroEdition-Configuration: CLDC-1.0\n", 0,
+         JAM_JAR_VALID},
         {"MIDP-2.0 with the size wrong too", base + "MicroEdition-Profile: MIDP-2.0\n", 5, JAM_JAR_WRONG_PROFILE},
+        {"MIDP-9.0", base + "MicroEdition-Profile: MIDP-9.0\n", 0, JAM_JAR_WRONG_PROFILE},
+        {"CLDC-1.1", base + "MicroEdition-Configuration: CLDC-1.1\n", 0, JAM_JAR_WRONG_PROFILE},
         {"one byte more than declared", base, -1, JAM_JAR_SIZE_MISMATCH},
+        {"one byte less than declared", base, 1, JAM_JAR_SIZE_MISMATCH},
         {"a version only in the archive", base + "MIDlet-Version: 1.0\n", 0, JAM_JAR_MISMATCH},
+        {"another vendor", "MIDlet-Name: Game\nMIDlet-Vendor: Other\nMIDlet-1: Play,,game.Play\n", 0, JAM_JAR_MISMATCH},
+        {"no name in the archive", "MIDlet-Vendor: Velto\nMIDlet-1: Play,,game.Play\n", 0, JAM_JAR_INVALID},
+        {"no MIDlet-1 in the archive", "MIDlet-Name: Game\nMIDlet-Vendor: Velto\n", 0, JAM_JAR_INVALID},
+        // Versions: two or three runs of digits joined by dots.
+        {"version 1.0 on both sides", base + "MIDlet-Version: 1.0\n", 0, JAM_JAR_VALID, "MIDlet-Version: 1.0\n"},
+        {"version 1.0.2 on both sides", base + "MIDlet-Version: 1.0.2\n", 0, JAM_JAR_VALID, "MIDlet-Version: 1.0.2\n"},
+        {"version 1 on both sides", base + "MIDlet-Version: 1\n", 0, JAM_JAR_INVALID, "MIDlet-Version: 1\n"},
+        {"version 1.0.2.3 on both sides", base + "MIDlet-Version: 1.0.2.3\n", 0, JAM_JAR_INVALID,
+         "MIDlet-Version: 1.0.2.3\n"},
+        {"version 1.0. on both sides", base + "MIDlet-Version: 1.0.\n", 0, JAM_JAR_INVALID, "MIDlet-Version: 1.0.\n"},
+        {"version of words on both sides", base + "MIDlet-Version: one point oh\n", 0, JAM_JAR_INVALID,
+         "MIDlet-Version: one point oh\n"},
+        // Lines: headers, continued headers and empty lines only.
+        {"a continued header and an empty line", "Created-By: the\n jar tool\n\n" + base, 0, JAM_JAR_VALID},
+        {"a line that is no header", base + "this line is no header\n", 0, JAM_JAR_INVALID},
+        {"a line without a name", base + ": a value\n", 0, JAM_JAR_INVALID},
     };
     for (const auto& c : cases) {
         const fs_id folder = Folder(FS_TEMP_MEMORY, "check");
         const Bytes zip = Zip(c.manifest.c_str());
         const fs_id jar = File(folder, "game.jar", JAM_FILE_JAR, zip);
-        const fs_id jad = Jad(folder, Descriptor("", static_cast<long>(zip.size()) + c.size_delta));
+        const fs_id jad = Jad(folder, Descriptor(c.jad_extra, static_cast<long>(zip.size()) + c.size_delta));
         EXPECT_EQ(jam_jar_validate(jad, jar, nullptr), c.result) << c.what;
         EXPECT_EQ(fs_entry_delete(folder), FS_OK);
     }
