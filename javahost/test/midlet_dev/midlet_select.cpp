@@ -88,9 +88,8 @@ std::string PackPick(std::ostringstream& problems) {
         return {};
     }
     const std::string jar = dir + "/Pick.jar";
-    if (std::system((jdk + "/jar cfm " + jar + " " + dir + "/m.mf -C " + dir + "/classes . > /dev/null 2>&1").c_str()) !=
-            0 ||
-        !std::filesystem::is_regular_file(jar)) {
+    const std::string pack = jdk + "/jar cfm " + jar + " " + dir + "/m.mf -C " + dir + "/classes .";
+    if (std::system((pack + " > /dev/null 2>&1").c_str()) != 0 || !std::filesystem::is_regular_file(jar)) {
         problems << "jar could not pack Pick.jar\n";
         return {};
     }
