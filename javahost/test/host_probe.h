@@ -12,7 +12,7 @@ namespace host_probe {
 
 // The phone's keys by the host's key numbers.
 constexpr int kKeyHash = 11, kKeyStar = 12, kKeySend = 14, kKeyEnd = 15, kKeyUp = 23, kKeyDown = 24, kKeyLeftSoft = 25, kKeyRightSoft = 26,
-              kKeyLeft = 27, kKeyRight = 28;
+              kKeyLeft = 27, kKeyRight = 28, kKeySelect = 29;
 // The digit keys: 1 to 9 and 10 the digits 1 to 9 and 0.
 constexpr int KeyDigit(int digit) { return digit == 0 ? 10 : digit; }
 

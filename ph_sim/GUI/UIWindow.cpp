@@ -205,7 +205,7 @@ constexpr PcKey kPcKeys[] = {
     {0x78, 0, 25}, {0x7A, 0, 25}, {0x0D, 0, 25}, {0x7B, 0, 26}, {0x08, 0, 26}, {0x26, 0, 23},
     {0x28, 0, 24}, {0x25, 0, 27}, {0x27, 0, 28}, {0x6F, 0, 14}, {0x6D, 0, 15}, {0x6E, 0, 11},
     {0x6A, 0, 12}, {0x60, 0, 10}, {0x61, 0, 1},  {0x62, 0, 2},  {0x63, 0, 3},  {0x64, 0, 4},
-    {0x65, 0, 5},  {0x66, 0, 6},  {0x67, 0, 7},  {0x68, 0, 8},  {0x69, 0, 9},
+    {0x65, 0, 5},  {0x66, 0, 6},  {0x67, 0, 7},  {0x68, 0, 8},  {0x69, 0, 9},  {0x79, 0, 29},
 };
 
 // The virtual key of a Qt key event, 0 when it has none in the table.
@@ -226,6 +226,7 @@ int VirtualKey(const QKeyEvent* event) {
     }
     switch (key) {
     case Qt::Key_F9: return 0x78;
+    case Qt::Key_F10: return 0x79;
     case Qt::Key_F11: return 0x7A;
     case Qt::Key_F12: return 0x7B;
     case Qt::Key_Return:

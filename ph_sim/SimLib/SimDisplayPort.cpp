@@ -175,6 +175,8 @@ std::uint32_t SimKeyCodeOf(std::uint8_t key) {
     case 26: return 0xE004;
     case 27: return 0xE00D;
     case 28: return 0xE00E;
+    // The select key: what MIDP's screens take as select (-5).
+    case 29: return 0xE00C;
     default: return 0;
     }
 }

@@ -360,6 +360,19 @@ std::uint8_t CM_ComMgr_ZnSend(std::uint8_t* h) {
 
 std::uint8_t CM_ComMgr_LastZNError() { return CheckedInst().dyn->last_zn_result; }
 
+// Whether `sender` is an object registered with another task's manager
+// whose code runs in this task (the Java server's display hook runs in the
+// UI task inside the widget's zone selection): its registration index means
+// nothing here, so the local queue cannot name it.
+namespace {
+bool RegisteredElsewhere(const CM_ComMgrInstance& inst, void* sender) {
+    if (!sender || CL_IsProxy(sender)) return false;
+    const auto* cl = static_cast<const ConnLayer*>(sender);
+    if (cl->app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    return cl->app_index >= inst.ComMgr_Max || inst.list[cl->app_index].appl != sender;
+}
+}  // namespace
+
 int CM_ComMgr_SendToAddress(zn_address address, void* sender, std::uint8_t resource, std::uint8_t* msg) {
     const CM_ComMgrInstance& inst = CheckedInst();
     std::uint8_t* h = msg - KMF_HEADER_SIZE;
@@ -368,7 +381,11 @@ int CM_ComMgr_SendToAddress(zn_address address, void* sender, std::uint8_t resou
     zn_receiver_set(h, address);
     zn_sender_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, s & 0x3FF));
     zn_resource_set(h, resource);
-    if (((address >> 8) & 0xFC) == (inst.ComMgr_Dev & 0xFC) && zn_object_task(address) == os_running_task_get()) {
+    // A sender of another task goes over the link with its address in the
+    // header, as its own task would send it; the local queue would hand the
+    // receiver whichever object of this task holds the sender's index.
+    if (((address >> 8) & 0xFC) == (inst.ComMgr_Dev & 0xFC) && zn_object_task(address) == os_running_task_get() &&
+        !RegisteredElsewhere(inst, sender)) {
         CM_ComMgrRecord* rec = cm_record_find(address & 0x3FF);
         if (!rec) {
             kmf_block_free(h);

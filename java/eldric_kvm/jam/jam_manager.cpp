@@ -1,7 +1,6 @@
 // The application manager: the suite's record, its start, events, timers,
 // exit, chain and the natives of MIDletManager, JavaEventGenerator, Jam and
 // ResourceInputStream.
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +60,6 @@ struct Jam {
     std::uint32_t transitory = JAM_NO_SUITE;
     bool texts_taken = false;  // the exception texts of this run
     JamNotifySink sink = nullptr;
-    os_task_id task = 0;  // the VM's task, where the start event came
 };
 Jam g_jam;
 
@@ -490,17 +488,12 @@ const kvm::NativeTable kJamTable = {"com/velto/mid/impl/ujx/jam/Jam", kJamNative
 const kvm::NativeTable kResourceTable = {"com/sun/midp/io/ResourceInputStream", kResource, std::size(kResource)};
 const kvm::NativeTable* const kTables[] = {&kManagerTable, &kGeneratorTable, &kJamTable, &kResourceTable};
 
-// The first zone selection or repaint of the MIDlet tells the UI it runs.
-// A zone selection in another task (the widget's) tells it from there and
-// marks it for the next slice, which tells it again from the VM's task:
-// sent from the widget's own task the notice reaches the widget inside its
-// zone selection and can be lost. The widget takes a repeated notice as
-// nothing new.
-std::atomic<bool> g_running_pending{false};
-
+// The first zone selection or repaint of the MIDlet tells the UI it runs,
+// from whichever task makes it: a zone selection of the widget's runs in
+// the widget's task, and the notice goes to the widget through that task's
+// mailbox, after the selection, with the Java server as its sender.
 void PaintHook(std::uint32_t) {
     if (!g_jam.app) return;
-    if (os_running_task_get() != g_jam.task) g_running_pending.store(true);
     Notify(JAM_NOTIFY_RUNNING, nullptr);
 }
 
@@ -593,8 +586,6 @@ bool jam_midlet_start_event(std::uint16_t app, std::uint16_t display) {
     if (!a || a->app != app) return false;
     Trace("Midlet start event\n");
     a->display = display;
-    g_jam.task = os_running_task_get();
-    g_running_pending.store(false);
     java_display_paint_hook_set(display, PaintHook, 0);
     kvm_port_resume(app);
     return true;
@@ -641,7 +632,6 @@ void jam_midlet_exit(std::uint16_t* app) {
 bool jam_run_vm_slice() {
     if (g_rms.before_slice) g_rms.before_slice();
     if (!g_jam.initialised || !g_jam.app) return false;
-    if (g_running_pending.exchange(false)) Notify(JAM_NOTIFY_RUNNING, nullptr);
     const int code = kvm_port_run();
     if (code == KVM_PORT_YIELD) return true;
     if (code == KVM_PORT_NOT_STARTED) return false;

@@ -132,6 +132,9 @@ TEST_F(WindowTest, MouseAndKeyboardReachTheKeyQueue) {
         CHECK_THAT((keys == std::vector<std::pair<int, int>>{{23, 1}, {23, 0}}), "Up sends key 23");
         Key(view, Qt::Key_Up, Qt::ShiftModifier);
         CHECK_THAT(TakeKeys().empty(), "Shift+Up sends nothing");
+        Key(view, Qt::Key_F10, Qt::NoModifier);
+        keys = TakeKeys();
+        CHECK_THAT((keys == std::vector<std::pair<int, int>>{{29, 1}, {29, 0}}), "F10 sends key 29, the select key");
         Key(view, Qt::Key_5, Qt::KeypadModifier, "5");
         keys = TakeKeys();
         CHECK_THAT((keys == std::vector<std::pair<int, int>>{{5, 1}, {5, 0}}), "keypad 5 sends key 5");

@@ -307,7 +307,7 @@ TEST(KeyMapTest, HostKeyIdsBecomePhoneKeyCodes) {
                                                    {12, '*'},    {14, 0xE005}, {15, 0xE006}, {23, 0xE007},
                                                    {24, 0xE008}, {25, 0xE003}, {26, 0xE004}, {27, 0xE00D},
                                                    {28, 0xE00E}, {0, 0},       {13, 0},      {16, 0},
-                                                   {22, 0},      {29, 0},      {255, 0}};
+                                                   {22, 0},      {29, 0xE00C}, {30, 0},      {255, 0}};
     for (const auto& [key, code] : cases) EXPECT_EQ(SimKeyCodeOf(static_cast<std::uint8_t>(key)), code) << key;
 }
 
