@@ -9,12 +9,6 @@
 
 namespace {
 
-RZ_Status_t NoBoxTree(RZ_HED_ContentHandler_t*, RZ_LMgr_Box_t** boxTree) {
-    *boxTree = nullptr;
-    return RZ_STAT_FAILURE;
-}
-RZ_Text_Abstract_t* NoTitle(RZ_HED_ContentHandler_t*) { return nullptr; }
-
 // The root box right above the tree, or the one at its top; null when the
 // top is no root box.
 RZ_LMgr_RootBox_t* RootBoxOf(RZ_LMgr_Box_t* tree) {
@@ -28,7 +22,7 @@ RZ_LMgr_RootBox_t* RootBoxOf(RZ_LMgr_Box_t* tree) {
 
 // The superclass by the address of its core part: a constant, so that the
 // record is complete before any start-up code of another library copies it.
-const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
+constinit const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
     {{{{&RZ_HED_DocumentNode_Class.dynamic.base.core, RZ_Object_Core_QuerySecondary}, nullptr},
       sizeof(RZ_HED_ContentHandler_t),
       RZ_HED_ContentHandler_Construct,
@@ -46,15 +40,22 @@ const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
      RZ_HED_DocumentNode_ProcessingComplete},
     RZ_HED_ContentHandler_LoseFocus,
     RZ_HED_ContentHandler_GainFocus,
-    NoTitle,
+    RZ_HED_ContentHandler_NoTitle,
     RZ_HED_ContentHandler_GetUrl,
     RZ_HED_ContentHandler_ResolveUrl,
     RZ_HED_ContentHandler_CreateHistoryEntry,
     RZ_HED_ContentHandler_CloneHistoryEntry,
     RZ_HED_ContentHandler_CreateHistoryResponse,
-    NoBoxTree,
+    RZ_HED_ContentHandler_NoBoxTree,
     RZ_HED_ContentHandler_HandleRequest,
     RZ_HED_ContentHandler_SupportsFeature};
+
+RZ_Status_t RZ_HED_ContentHandler_NoBoxTree(RZ_HED_ContentHandler_t*, RZ_LMgr_Box_t** boxTree) {
+    *boxTree = nullptr;
+    return RZ_STAT_FAILURE;
+}
+
+RZ_Text_Abstract_t* RZ_HED_ContentHandler_NoTitle(RZ_HED_ContentHandler_t*) { return nullptr; }
 
 RZ_Status_t RZ_HED_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
     // The media images below this layer redraw their owner's box tree

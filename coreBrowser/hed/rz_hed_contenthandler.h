@@ -74,6 +74,9 @@ RZ_HED_UrlResponse_t* RZ_HED_ContentHandler_CreateHistoryResponse(RZ_HED_Content
                                                                   RZ_HED_UrlResponse_t* response);
 RZ_Status_t RZ_HED_ContentHandler_HandleRequest(RZ_HED_ContentHandler_t* handler, RZ_HED_UrlRequest_t* request);
 RZ_Bool RZ_HED_ContentHandler_SupportsFeature(RZ_HED_ContentHandler_t* handler, RZ_Uint32 feature);
+// No title (null), and no box tree to make (0 with a null tree).
+RZ_Text_Abstract_t* RZ_HED_ContentHandler_NoTitle(RZ_HED_ContentHandler_t* handler);
+RZ_Status_t RZ_HED_ContentHandler_NoBoxTree(RZ_HED_ContentHandler_t* handler, RZ_LMgr_Box_t** boxTree);
 
 // Through the handler's slot.
 inline RZ_Text_Abstract_t* RZ_HED_ContentHandler_CallResolveUrl(RZ_HED_ContentHandler_t* handler,

@@ -89,7 +89,15 @@ RZ_Status_t AttachPlaceholder(RZ_HED_DocumentRoot_t* root, RZ_HED_DocumentNode_t
     if (!placeholderClass) return RZ_STAT_NOT_FOUND;
     auto* placeholder = static_cast<RZ_HED_DocumentNode_t*>(RZ_Object_New(placeholderClass, owner, request));
     if (!placeholder) return RZ_STAT_OUT_OF_MEMORY;
-    return NodeClass(owner)->attachChild(owner, placeholder, static_cast<RZ_Status_t>(errorCode), nullptr, clientData);
+    const RZ_Status_t attached =
+        NodeClass(owner)->attachChild(owner, placeholder, static_cast<RZ_Status_t>(errorCode), nullptr, clientData);
+    if (attached == RZ_STAT_SUCCESS) return attached;
+    // Refused: the owner did not take it. Its destructor may report through
+    // the root.
+    const RZ_Uint8 loading = root->loading;
+    RZ_Object_Delete(placeholder);
+    root->loading = loading;
+    return attached;
 }
 
 // Finds the handler and attaches it to the owner; true when attached.

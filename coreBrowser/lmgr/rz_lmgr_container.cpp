@@ -373,6 +373,14 @@ RZ_LMgr_ContainerBox_t* RZ_LMgr_ContainerBox_SplitAtIndex(RZ_LMgr_ContainerBox_t
          RZ_LMgr_Box_SetProperty(clone, pieceMargin, RZ_CSS_Value_Integer(0)) == RZ_STAT_SUCCESS &&
          RZ_LMgr_Box_SetProperty(self, selfPadding, RZ_CSS_Value_Integer(0)) == RZ_STAT_SUCCESS &&
          RZ_LMgr_Box_SetProperty(self, selfMargin, RZ_CSS_Value_Integer(0)) == RZ_STAT_SUCCESS;
+    if (ok) {
+        // The piece is marked, so that the next formatting puts the
+        // container together again.
+        RZ_Int32 flags = 0;
+        RZ_LMgr_Box_GetPropertyValue(clone, RZ_CSS_PROP_BOX_FLAGS, RZ_CSS_ValueType_Integer, &flags);
+        ok = RZ_LMgr_Box_SetProperty(clone, RZ_CSS_PROP_BOX_FLAGS,
+                                     RZ_CSS_Value_Integer(flags | RZ_LMGR_BOX_FLAG_SPLIT_PIECE)) == RZ_STAT_SUCCESS;
+    }
     if (!ok) {
         // The moved children go back to the front of the container.
         while (RZ_LMgr_ContainerBox_GetChildCount(piece) > 0)
@@ -383,6 +391,39 @@ RZ_LMgr_ContainerBox_t* RZ_LMgr_ContainerBox_SplitAtIndex(RZ_LMgr_ContainerBox_t
         return nullptr;
     }
     return piece;
+}
+
+bool RZ_LMgr_ContainerBox_IsSplitPiece(RZ_LMgr_Box_t* box) {
+    if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return false;
+    RZ_LMgr_PropertyValue_t flags{};
+    return RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_BOX_FLAGS, &flags) == RZ_STAT_SUCCESS &&
+           flags.type == RZ_CSS_ValueType_Integer && (flags.value.integer & RZ_LMGR_BOX_FLAG_SPLIT_PIECE) != 0;
+}
+
+RZ_Status_t RZ_LMgr_ContainerBox_JoinPiece(RZ_LMgr_ContainerBox_t* piece, RZ_LMgr_ContainerBox_t* rest) {
+    RZ_LMgr_Box_t* self = &rest->super;
+    RZ_LMgr_PropertyValue_t direction = RZ_CSS_Value_Token(RZ_CSS_KW_LTR);
+    if (RZ_LMgr_Box_GetProperty(self, RZ_CSS_PROP_DIRECTION, &direction) == RZ_STAT_OUT_OF_MEMORY)
+        return RZ_STAT_OUT_OF_MEMORY;
+    const bool rtl = direction.type == RZ_CSS_ValueType_Token && direction.value.bits == RZ_CSS_KW_RTL;
+    while (RZ_LMgr_ContainerBox_GetChildCount(piece) > 0) {
+        const RZ_Status_t moved = RZ_LMgr_ContainerBox_InsertChildAt(
+            rest, ChildAt(piece, RZ_LMgr_ContainerBox_GetChildCount(piece) - 1), 0);
+        if (moved != RZ_STAT_SUCCESS) return moved;
+    }
+    // The rest's side at the cut is the piece's, which has it from the
+    // container as it was before the first cut.
+    const RZ_Uint16 sides[] = {rtl ? RZ_CSS_PROP_BORDER_RIGHT_STYLE : RZ_CSS_PROP_BORDER_LEFT_STYLE,
+                               rtl ? RZ_CSS_PROP_PADDING_RIGHT : RZ_CSS_PROP_PADDING_LEFT,
+                               rtl ? RZ_CSS_PROP_MARGIN_RIGHT : RZ_CSS_PROP_MARGIN_LEFT};
+    for (const RZ_Uint16 token : sides) {
+        RZ_LMgr_PropertyValue_t value{};
+        const RZ_Status_t status = RZ_LMgr_Box_GetStoredProperty(&piece->super, token, &value) == RZ_STAT_SUCCESS
+                                       ? RZ_LMgr_Box_SetProperty(self, token, &value)
+                                       : RZ_LMgr_Box_RemoveProperty(self, token);
+        if (status == RZ_STAT_OUT_OF_MEMORY) return status;
+    }
+    return RZ_STAT_SUCCESS;
 }
 
 RZ_Status_t RZ_LMgr_ContainerBox_FlattenBlockChildren(RZ_LMgr_ContainerBox_t* container) {

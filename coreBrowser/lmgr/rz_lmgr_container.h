@@ -101,7 +101,16 @@ RZ_LMgr_Box_t* RZ_LMgr_ContainerBox_GetChild(const RZ_LMgr_ContainerBox_t* conta
 // A clone of the container holding its children before `index`; null when
 // the container has fewer than two children, the index is not below the
 // count, or a step fails.
+// The clone is marked as a piece (box-flags RZ_LMGR_BOX_FLAG_SPLIT_PIECE):
+// the rest of the container is the box after it.
 RZ_LMgr_ContainerBox_t* RZ_LMgr_ContainerBox_SplitAtIndex(RZ_LMgr_ContainerBox_t* container, RZ_Uint16 index);
+constexpr RZ_Int32 RZ_LMGR_BOX_FLAG_SPLIT_PIECE = 16;
+bool RZ_LMgr_ContainerBox_IsSplitPiece(RZ_LMgr_Box_t* box);
+// Puts a piece back into the rest of its container: its children go to the
+// rest's front, and the rest's side at the cut gets back the border style,
+// padding and margin it had. The piece is left empty for the caller to
+// delete; 10 when out of memory.
+RZ_Status_t RZ_LMgr_ContainerBox_JoinPiece(RZ_LMgr_ContainerBox_t* piece, RZ_LMgr_ContainerBox_t* rest);
 // Replaces block-level flow, table and row children by plain containers.
 RZ_Status_t RZ_LMgr_ContainerBox_FlattenBlockChildren(RZ_LMgr_ContainerBox_t* container);
 

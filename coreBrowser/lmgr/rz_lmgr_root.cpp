@@ -114,6 +114,37 @@ void DeleteContinuations(RZ_LMgr_ContainerBox_t* container) {
     }
 }
 
+// The inline containers the last formatting cut at line ends are put back
+// together, outer ones first (a cut of an outer container can part the
+// pieces of an inner one): each formatting would otherwise cut the pieces
+// again, and those its continuation pieces leave empty would gain an empty
+// box each, at every formatting.
+RZ_Status_t JoinSplitContainers(RZ_LMgr_ContainerBox_t* container) {
+    for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container);) {
+        RZ_LMgr_Box_t* child = RZ_LMgr_ContainerBox_GetChild(container, i);
+        if (!RZ_Object_IsInstanceOf(child, &RZ_LMgr_ContainerBox_Class)) {
+            ++i;
+            continue;
+        }
+        RZ_LMgr_Box_t* next = i + 1 < RZ_LMgr_ContainerBox_GetChildCount(container)
+                                  ? RZ_LMgr_ContainerBox_GetChild(container, static_cast<RZ_Uint16>(i + 1))
+                                  : nullptr;
+        if (next && RZ_LMgr_ContainerBox_IsSplitPiece(child) &&
+            RZ_LMgr_Box_IsExactly(next, reinterpret_cast<const RZ_Object_t*>(child)->objClass)) {
+            auto* piece = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(child);
+            const RZ_Status_t status =
+                RZ_LMgr_ContainerBox_JoinPiece(piece, reinterpret_cast<RZ_LMgr_ContainerBox_t*>(next));
+            if (status != RZ_STAT_SUCCESS) return status;
+            RZ_Object_Delete(child);
+            continue;  // the rest is at i now, and may itself be a piece
+        }
+        const RZ_Status_t status = JoinSplitContainers(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(child));
+        if (status != RZ_STAT_SUCCESS) return status;
+        ++i;
+    }
+    return RZ_STAT_SUCCESS;
+}
+
 }  // namespace
 
 const RZ_LMgr_IBoxTreeListener_Class_t RZ_LMgr_IBoxTreeListener_Class = {
@@ -218,6 +249,7 @@ RZ_Status_t RZ_LMgr_RootBox_Initialize(RZ_LMgr_RootBox_t* rootBox) {
     RZ_ADT_DynamicVector_Clear(rootBox->pendingFloats);
     rootBox->bodyBox = nullptr;
     RZ_LMgr_Box_t* root = BoxOf(rootBox);
+    if (JoinSplitContainers(&rootBox->super.super.super.super) != RZ_STAT_SUCCESS) return RZ_STAT_OUT_OF_MEMORY;
     RZ_LMgr_BoxVisitor_t visitor{};
     if (RZ_LMgr_BoxVisitor_Initialize(&visitor, root) != RZ_STAT_SUCCESS) return RZ_STAT_OUT_OF_MEMORY;
     RZ_Status_t status = RZ_LMgr_Box_ApplyFontProperties(root);

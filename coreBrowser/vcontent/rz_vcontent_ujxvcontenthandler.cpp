@@ -17,15 +17,36 @@ constexpr RZ_Status_t kHandedOn = RZ_STAT_LOAD_CANCELLED;
 
 }  // namespace
 
-// Every slot but Initialize is the content handler's.
-const RZ_HED_ContentHandler_Class_t RZ_VContent_UJXVContentHandler_Class = [] {
-    RZ_HED_ContentHandler_Class_t cls = RZ_HED_ContentHandler_Class;
-    cls.node.dynamic.base.core.superclass = RZ_Class(&RZ_HED_ContentHandler_Class);
-    cls.node.dynamic.construct = RZ_VContent_UJXVContentHandler_Construct;
-    cls.node.dynamic.destruct = nullptr;
-    cls.node.initialize = RZ_VContent_UJXVContentHandler_Initialize;
-    return cls;
-}();
+// Every slot but Initialize is the content handler's; written out whole, so
+// that the record is complete before any start-up code, whatever the order
+// in which the libraries start.
+constinit const RZ_HED_ContentHandler_Class_t RZ_VContent_UJXVContentHandler_Class = {
+    {{{{&RZ_HED_ContentHandler_Class.node.dynamic.base.core, RZ_Object_Core_QuerySecondary}, nullptr},
+      sizeof(RZ_HED_ContentHandler_t),
+      RZ_VContent_UJXVContentHandler_Construct,
+      nullptr},
+     RZ_HED_DocumentNode_Cancel,
+     RZ_HED_DocumentNode_AttachChild,
+     RZ_VContent_UJXVContentHandler_Initialize,
+     RZ_HED_DocumentNode_NodeChanged,
+     RZ_HED_ContentHandler_GetBoxTree,
+     RZ_HED_DocumentNode_HandleEvent,
+     RZ_HED_DocumentNode_HandleError,
+     RZ_HED_ContentHandler_Suspend,
+     RZ_HED_DocumentNode_Resume,
+     RZ_HED_ContentHandler_AllLoadsComplete,
+     RZ_HED_DocumentNode_ProcessingComplete},
+    RZ_HED_ContentHandler_LoseFocus,
+    RZ_HED_ContentHandler_GainFocus,
+    RZ_HED_ContentHandler_NoTitle,
+    RZ_HED_ContentHandler_GetUrl,
+    RZ_HED_ContentHandler_ResolveUrl,
+    RZ_HED_ContentHandler_CreateHistoryEntry,
+    RZ_HED_ContentHandler_CloneHistoryEntry,
+    RZ_HED_ContentHandler_CreateHistoryResponse,
+    RZ_HED_ContentHandler_NoBoxTree,
+    RZ_HED_ContentHandler_HandleRequest,
+    RZ_HED_ContentHandler_SupportsFeature};
 
 RZ_Status_t RZ_VContent_UJXVContentHandler_Construct(RZ_Object_t* object, va_list* args) {
     const RZ_Status_t status = RZ_HED_ContentHandler_Construct(object, args);

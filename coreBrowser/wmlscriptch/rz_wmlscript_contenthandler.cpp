@@ -83,20 +83,36 @@ const IWmlBrowserLib_Class_t IWmlBrowserLib_Class = {
 const IWmlScriptListener_Class_t IWmlScriptListener_Class = {
     {{RZ_Class(&RZ_Object_Secondary_Class), RZ_Object_Core_QuerySecondary}, 0}, nullptr, nullptr};
 
-const RZ_HED_ContentHandler_Class_t RZ_WmlScript_ContentHandler_Class = [] {
-    RZ_HED_ContentHandler_Class_t cls = RZ_HED_ContentHandler_Class;
-    cls.node.dynamic.base.core.superclass = RZ_Class(&RZ_HED_ContentHandler_Class);
-    cls.node.dynamic.instanceSize = sizeof(RZ_WmlScript_ContentHandler_t);
-    cls.node.dynamic.construct = RZ_WmlScript_ContentHandler_Construct;
-    cls.node.dynamic.destruct = RZ_WmlScript_ContentHandler_Destruct;
-    cls.node.cancel = RZ_WmlScript_ContentHandler_Cancel;
-    cls.node.initialize = RZ_WmlScript_ContentHandler_Initialize;
-    cls.node.getBoxTree = RZ_WmlScript_ContentHandler_GetBoxTree;
-    cls.node.suspend = RZ_WmlScript_ContentHandler_Suspend;
-    cls.gainFocus = RZ_WmlScript_ContentHandler_GainFocus;
-    cls.getTitle = RZ_WmlScript_ContentHandler_GetTitle;
-    return cls;
-}();
+// Written out whole (the content handler's slots but for its own), so that
+// the record is complete before any start-up code, whatever the order in
+// which the libraries start.
+constinit const RZ_HED_ContentHandler_Class_t RZ_WmlScript_ContentHandler_Class = {
+    {{{{&RZ_HED_ContentHandler_Class.node.dynamic.base.core, RZ_Object_Core_QuerySecondary}, nullptr},
+      sizeof(RZ_WmlScript_ContentHandler_t),
+      RZ_WmlScript_ContentHandler_Construct,
+      RZ_WmlScript_ContentHandler_Destruct},
+     RZ_WmlScript_ContentHandler_Cancel,
+     RZ_HED_DocumentNode_AttachChild,
+     RZ_WmlScript_ContentHandler_Initialize,
+     RZ_HED_DocumentNode_NodeChanged,
+     RZ_WmlScript_ContentHandler_GetBoxTree,
+     RZ_HED_DocumentNode_HandleEvent,
+     RZ_HED_DocumentNode_HandleError,
+     RZ_WmlScript_ContentHandler_Suspend,
+     RZ_HED_DocumentNode_Resume,
+     RZ_HED_ContentHandler_AllLoadsComplete,
+     RZ_HED_DocumentNode_ProcessingComplete},
+    RZ_HED_ContentHandler_LoseFocus,
+    RZ_WmlScript_ContentHandler_GainFocus,
+    RZ_WmlScript_ContentHandler_GetTitle,
+    RZ_HED_ContentHandler_GetUrl,
+    RZ_HED_ContentHandler_ResolveUrl,
+    RZ_HED_ContentHandler_CreateHistoryEntry,
+    RZ_HED_ContentHandler_CloneHistoryEntry,
+    RZ_HED_ContentHandler_CreateHistoryResponse,
+    RZ_HED_ContentHandler_NoBoxTree,
+    RZ_HED_ContentHandler_HandleRequest,
+    RZ_HED_ContentHandler_SupportsFeature};
 
 RZ_Status_t RZ_WmlScript_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
     RZ_WmlScript_ContentHandler_t* handler = Of(object);

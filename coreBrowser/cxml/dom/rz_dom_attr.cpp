@@ -93,6 +93,15 @@ bool SameName(const RZ_String_t* a, const RZ_String_t* b) {
     return a->storage && b->storage && Bytes(a) == Bytes(b) && std::memcmp(a->storage, b->storage, Bytes(a)) == 0;
 }
 
+// A start name with a value prefix ("href=http://") names the attribute of
+// the bare name ("href"); a prefixed name carries only its own prefix.
+bool CarriesAttribute(const RZ_Ucs2* own, const RZ_Ucs2* bare) {
+    if (!own || !bare) return false;
+    for (; *bare != 0; ++own, ++bare)
+        if (*bare == '=' || *own != *bare) return false;
+    return *own == '=';
+}
+
 // The attribute lookups: the first attribute that matches, or (when it came
 // from an attribute-list node of its own, an added attribute) the first
 // later one that matches.
@@ -157,8 +166,19 @@ RZ_Status_t RZ_DOM_ElementNode_getAttributeHandleByToken(const RZ_DOM_Node_t* el
     if (KindOf(element) != RZ_TINYTREE_TYPE_TAG) return RZ_STAT_DOM_NODE_TYPE_ERR;
     if (!RZ_CHECK(token != 0)) return RZ_STAT_NOT_FOUND;
     if (!RZ_DOM_ElementNode_hasAttributes(element)) return RZ_STAT_NOT_FOUND;
+    // Compiled decks write an attribute with a common value as one start
+    // token that holds the value's beginning ("href=http://"): it is the
+    // attribute of the bare name's token too.
     return Lookup(element, attribute, [token](const RZ_DOM_AttributeHandle* a) {
-        return (RZ_DOM_AttributeHandle_getToken(a) & 0xFFFF) == token ? 1 : 0;
+        const RZ_Uint32 own = RZ_DOM_AttributeHandle_getToken(a);
+        if ((own & 0xFFFF) == token) return 1;
+        if ((token & 0xFF) >= 0x80) return 0;
+        const RZ_WBXML_Dictionary_t* dictionary =
+            RZ_WBXML_Dictionary_getByIndex(RZ_WBXML_FqDictionaryIndex(own));
+        return CarriesAttribute(RZ_WBXML_Dictionary_getAttributeName(dictionary, static_cast<RZ_Uint16>(own & 0xFFFF)),
+                                RZ_WBXML_Dictionary_getAttributeName(dictionary, token))
+                   ? 1
+                   : 0;
     });
 }
 

@@ -62,10 +62,13 @@ RZ_Status_t PageInitialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t*) {
 }
 // The load status each child comes with, by client data.
 std::vector<std::pair<RZ_Word, RZ_Uint32>> g_attached;
+// Not 1: the page refuses every child with this status.
+RZ_Status_t g_refusal = RZ_STAT_SUCCESS;
 
 RZ_Status_t PageAttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t loadStatus,
                             RZ_HED_UrlResponse_t* response, RZ_Word clientData) {
     g_attached.emplace_back(clientData, static_cast<RZ_Uint32>(loadStatus));
+    if (g_refusal != RZ_STAT_SUCCESS) return g_refusal;
     return RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, clientData);
 }
 RZ_Status_t PageAllLoadsComplete(RZ_HED_DocumentNode_t* node) {
@@ -160,6 +163,7 @@ protected:
         g_log = &log_;
         g_images.clear();
         g_attached.clear();
+        g_refusal = RZ_STAT_SUCCESS;
         RZ_EvLog_Records().clear();
         root_ = RZ_HED_DocumentRoot_New(&kTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root_, nullptr);
@@ -337,6 +341,23 @@ TEST_F(HedRoot, AFailedEmbeddedLoadGetsThePlaceholderClassOfTheMimeTable) {
     ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
     EXPECT_TRUE(RZ_Object_IsInstanceOf(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB),
                                        &RZ_ImageCH_ContentHandler_Class));
+}
+
+// A child the page refuses, the handler of a load that came or the
+// placeholder of one that failed, is deleted: the page keeps nothing under
+// the key and no memory stays in use (the fixture's check at its end).
+TEST_F(HedRoot, AChildThePageRefusesIsDeleted) {
+    g_images = {{"http://h.test/a.wbmp", 0xA}, {"http://h.test/b.wbmp", 0xB}};
+    RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/p.html");
+    ASSERT_NE(page, nullptr);
+    g_refusal = RZ_STAT_UNEXPECTED_ERROR;
+    ASSERT_EQ(Answer("http://h.test/a.wbmp", Image()), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    // The refused handler is followed by a placeholder with the refusal.
+    EXPECT_EQ(g_attached,
+              (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xA, 1}, {0xA, 11}, {0xB, 0x80000194u}}));
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xA), nullptr);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB), nullptr);
 }
 
 // An image element whose source answers a vCard: the viewer gets the card,

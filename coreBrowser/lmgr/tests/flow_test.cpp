@@ -3,7 +3,11 @@
 // height and baseline, constrain, and the formatting loop that dissolves a
 // child it cannot place; and the line box, which aligns one line
 // horizontally and vertically.
+#include <string>
+#include <vector>
+
 #include "layout_fixture.h"
+#include "rzx_logger_ujx.h"
 
 namespace {
 
@@ -351,6 +355,60 @@ TEST_F(LineBoxes, VisualOrderOfBothDirections) {
     RZ_LMgr_LineBox_Clear(line_);
     EXPECT_EQ(RZ_LMgr_LineBox_GetBoxCount(line_), 0);
     EXPECT_EQ(a->parent, AsContainer(parent_));  // the boxes are untouched
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lt;
+
+// The innermost flow of a nest counts its formattings.
+RZ_Uint32 g_innerResizes = 0;
+RZ_Status_t CountedResize(RZ_LMgr_Box_t* box) {
+    ++g_innerResizes;
+    return RZ_LMgr_FlowBox_Resize(box);
+}
+// Made at first use: the flow's record is made by start-up code of its own.
+const RZ_LMgr_FlowBox_Class_t& CountedFlow() {
+    static const RZ_LMgr_FlowBox_Class_t cls = [] {
+        RZ_LMgr_FlowBox_Class_t c = RZ_LMgr_BidiFlowBox_Class;
+        c.formatBox.box.dynamic.base.core.superclass = RZ_Class(&RZ_LMgr_BidiFlowBox_Class);
+        c.formatBox.box.resize = CountedResize;
+        return c;
+    }();
+    return cls;
+}
+
+using NestedFlows = LayoutTest;
+
+// Inline flows inside inline flows, with words before, after or around
+// each (the nest wider than a line, so that levels also meet a full line):
+// one formatting of the page formats the innermost once, however deep.
+TEST_F(NestedFlows, EachLevelFormatsItsInnerFlowOnce) {
+    enum Shape { WordBefore, WordAfter, Alone, WordsAround };
+    for (const Shape shape : {WordBefore, WordAfter, Alone, WordsAround}) {
+        for (int depth = 1; depth <= 12; ++depth) {
+            SCOPED_TRACE("shape " + std::to_string(shape) + ", depth " + std::to_string(depth));
+            auto* counted = static_cast<RZ_LMgr_Box_t*>(RZ_Object_New(&CountedFlow(), 0));
+            Add(counted, {Text(u"innermost")});
+            RZ_LMgr_Box_t* nest = counted;
+            for (int d = 1; d < depth; ++d) {
+                switch (shape) {
+                    case WordBefore: nest = Flow({Text(u"a word and more "), nest}); break;
+                    case WordAfter: nest = Flow({nest, Text(u" after")}); break;
+                    case Alone: nest = Flow({nest}); break;
+                    case WordsAround: nest = Flow({Text(u"a word and more "), nest, Text(u" and words after")}); break;
+                }
+            }
+            Add(root(), {Block(Flow({Text(u"start"), nest}))});
+            g_innerResizes = 0;
+            ASSERT_EQ(Format(&tree_), RZ_STAT_SUCCESS);
+            EXPECT_EQ(g_innerResizes, 1u) << "formattings of the innermost flow";
+            RZ_LMgr_RootBox_Reset(tree_.root);
+            RZ_Object_Delete(Child(root(), 0));
+        }
+    }
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ TEST_F(Root, MoreThanTenThousandCharactersInOneTextFail) {
 TEST_F(Root, ContinuationsOfAnEarlierFormattingGoFromEveryContainer) {
     // In a span and in a flow: every formatting finds the whole texts
     // again, not pieces left over from the last one, and shows each
-    // character once. (The span's pieces cut at the line ends stay; those
-    // left without text get an empty box.)
+    // character once. (The span's pieces cut at the line ends are put
+    // together again first.)
     RZ_LMgr_Box_t* span = Container({Text(u"a text in a span that runs over three lines of the flow")});
     RZ_LMgr_Box_t* flow = Block(Flow({Text(u"and a text in a flow that runs over three lines too")}));
     Layout({span, flow});
@@ -112,6 +112,28 @@ TEST_F(Root, ContinuationsOfAnEarlierFormattingGoFromEveryContainer) {
         EXPECT_EQ(shown(), first) << i;
         EXPECT_EQ(Count(flow), inFlow);
     }
+}
+
+// Formatting the same page again and again makes the same tree: a span cut
+// at the line ends gains no boxes from one formatting to the next.
+TEST_F(Root, ReformattingASplitSpanAddsNoBoxes) {
+    RZ_LMgr_Box_t* span = Container({Text(u"a text in a span that runs over three lines of the flow")});
+    Layout({Block(Flow({Text(u"before"), span, Text(u"after")}))});
+    auto boxes = [this] {
+        RZ_Uint32 n = 0;
+        RZ_LMgr_BoxVisitor_t visitor{};
+        EXPECT_EQ(RZ_LMgr_BoxVisitor_Initialize(&visitor, root()), RZ_STAT_SUCCESS);
+        while (RZ_LMgr_BoxVisitor_NextBox(&visitor, nullptr)) ++n;
+        RZ_Object_Terminate(&visitor);
+        return n;
+    };
+    const RZ_Uint32 first = boxes();
+    const std::string dump = Dump(root());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Format(&tree_), RZ_STAT_SUCCESS);
+        EXPECT_EQ(boxes(), first) << "formatting " << i + 2;
+    }
+    EXPECT_EQ(Dump(root()), dump);
 }
 
 TEST_F(Root, ADeletedTextTakesItsContinuationsWithIt) {

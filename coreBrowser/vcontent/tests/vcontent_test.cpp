@@ -18,6 +18,30 @@ namespace {
 void* FindViewer(std::uint16_t number) { return number == vviewer_recorder::kObject ? vviewer_recorder::Instance() : nullptr; }
 void* FindNothing(std::uint16_t) { return nullptr; }
 
+// The record is whole from the start (it is constant data, made before any
+// start-up code runs): the content handler's slots but for its own, and the
+// content handler as its superclass.
+TEST(VContentClass, TheRecordHasTheContentHandlersSlotsButItsOwn) {
+    const RZ_HED_ContentHandler_Class_t& own = RZ_VContent_UJXVContentHandler_Class;
+    const RZ_HED_ContentHandler_Class_t& base = RZ_HED_ContentHandler_Class;
+    EXPECT_EQ(own.node.dynamic.base.core.superclass, &base.node.dynamic.base.core);
+    EXPECT_EQ(own.node.dynamic.instanceSize, base.node.dynamic.instanceSize);
+    EXPECT_EQ(own.node.dynamic.construct, &RZ_VContent_UJXVContentHandler_Construct);
+    EXPECT_EQ(own.node.dynamic.destruct, nullptr);
+    EXPECT_EQ(own.node.initialize, &RZ_VContent_UJXVContentHandler_Initialize);
+    const auto& n = own.node;
+    const auto& b = base.node;
+    EXPECT_TRUE(n.cancel == b.cancel && n.attachChild == b.attachChild && n.nodeChanged == b.nodeChanged &&
+                n.getBoxTree == b.getBoxTree && n.handleEvent == b.handleEvent && n.handleError == b.handleError &&
+                n.suspend == b.suspend && n.resume == b.resume && n.allLoadsComplete == b.allLoadsComplete &&
+                n.processingComplete == b.processingComplete);
+    EXPECT_TRUE(own.loseFocus == base.loseFocus && own.gainFocus == base.gainFocus && own.getTitle == base.getTitle &&
+                own.getUrl == base.getUrl && own.resolveUrl == base.resolveUrl &&
+                own.createHistoryEntry == base.createHistoryEntry && own.cloneHistoryEntry == base.cloneHistoryEntry &&
+                own.createHistoryResponse == base.createHistoryResponse && own.createBoxTree == base.createBoxTree &&
+                own.handleRequest == base.handleRequest && own.supportsFeature == base.supportsFeature);
+}
+
 class HedVContent : public bt::BrowserLeakTest {
 protected:
     void SetUp() override {

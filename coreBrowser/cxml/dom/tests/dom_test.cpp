@@ -292,6 +292,31 @@ TEST_F(Dom, ValuesWithPrefixesTokensAndEntities) {
     EXPECT_EQ(Value(&method), "a");
     EXPECT_EQ(RZ_DOM_AttributeHandle_getEncoding(&method), 106u);
 
+    // By token: the bare name's token finds the attribute written with a
+    // value prefix; another prefix, or a name the prefixed one only begins
+    // with, does not.
+    const struct {
+        RZ_Uint16 token;
+        RZ_Status_t status;
+        const char* value;
+    } byToken[] = {
+        {0x4A, RZ_STAT_SUCCESS, "http://"},   // href
+        {0x4B, RZ_STAT_SUCCESS, "http://"},   // href=http://
+        {0x4C, RZ_STAT_NOT_FOUND, ""},        // href=https://
+        {0x68, RZ_STAT_SUCCESS, "a"},         // method
+        {0x69, RZ_STAT_NOT_FOUND, ""},        // mode
+        {0x37, RZ_STAT_NOT_FOUND, ""},        // type
+        {0x8E, RZ_STAT_NOT_FOUND, ""},        // the value "http://"
+    };
+    for (const auto& c : byToken) {
+        cxt::OwnedString found;
+        EXPECT_EQ(RZ_DOM_ElementNode_getAttributeValueByToken(RZ_DOM_DocumentNode_getDocumentElement(document), c.token,
+                                                              &found.s),
+                  c.status)
+            << c.token;
+        if (c.status == RZ_STAT_SUCCESS) EXPECT_EQ(Text(found.s), c.value) << c.token;
+    }
+
     // XHTML: a value of an inline string, an entity and a value token; then
     // one with an opaque part.
     document = Build("03 37 6A 00 99 0A 03 61 00 02 81 20 86 71 C3 01 7A 01");

@@ -1,6 +1,8 @@
 #include "rz_wbxml_parser.h"
 
+#include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "rzx_mem_ujx.h"
 
@@ -407,6 +409,30 @@ void BeginStep(RZ_WBXML_Parser_t* p) {
     p->depth = 0;
 }
 
+// The registered dictionary of a document: by its public id, else by its
+// document type. A UCS-2 document's type stands big-endian as it arrived
+// until the tiny DOM turns the string table native, so on a little-endian
+// machine it is matched in native order and then swapped (document types
+// are ASCII: the two orders cannot name different dictionaries). The
+// swapped copy holds more characters than any dictionary's type.
+RZ_Uint32 DictionaryIndexOf(const RZ_WBXML_Document_t* doc) {
+    if (doc->publicId != 0) return RZ_WBXML_Dictionary_getIndexByPublicId(doc->publicId);
+    const RZ_Uint32 index = RZ_WBXML_Dictionary_getIndexByDocType(doc->docTypeString, doc->charset);
+    if (index != 0 || doc->charset != RZ_CHARSET_UCS_2 || std::endian::native != std::endian::little ||
+        !doc->docTypeString || !doc->docTypeString->storage)
+        return index;
+    RZ_Ucs2 swapped[96];
+    const auto* bytes = static_cast<const RZ_Uint8*>(doc->docTypeString->storage);
+    const RZ_Uint32 units = (doc->docTypeString->length & RZ_STRING_LENGTH_MASK) / 2;
+    RZ_Uint32 n = 0;
+    for (; n < units && n + 1 < std::size(swapped); ++n)
+        swapped[n] = static_cast<RZ_Ucs2>(bytes[2 * n] << 8 | bytes[2 * n + 1]);
+    swapped[n] = 0;
+    RZ_String_t docType{};
+    if (RZ_String_initFromUCS2(&docType, swapped) != RZ_STAT_SUCCESS) return 0;
+    return RZ_WBXML_Dictionary_getIndexByDocType(&docType, RZ_CHARSET_UCS_2);
+}
+
 RZ_Status_t ReadHeader(RZ_WBXML_Parser_t* p, RZ_WBXML_Document_t* doc) {
     RZ_ASSERT((p->state & 0xF) == 0);
     if (!p->left) return RZ_STAT_WBXML_ERROR_BYTECODE;
@@ -601,9 +627,7 @@ void RZ_WBXML_Parser_setBuffer(RZ_WBXML_Parser_t* parser, RZ_Uint8* data, RZ_Uin
 void RZ_WBXML_Parser_prepareForDocument(RZ_WBXML_Parser_t* parser, RZ_WBXML_Document_t* document, RZ_Uint8* data,
                                         RZ_Uint32 length) {
     RZ_ASSERT(parser != nullptr && document != nullptr);
-    parser->dictionaryIndex = document->publicId != 0
-                                  ? RZ_WBXML_Dictionary_getIndexByPublicId(document->publicId)
-                                  : RZ_WBXML_Dictionary_getIndexByDocType(document->docTypeString, document->charset);
+    parser->dictionaryIndex = DictionaryIndexOf(document);
     parser->doc = document;
     RZ_WBXML_Parser_setBuffer(parser, data, length);
 }
@@ -623,9 +647,7 @@ RZ_Status_t RZ_WBXML_Parser_parse(RZ_WBXML_Parser_t* parser, RZ_WBXML_Document_t
     parser->state &= ~0xFu;
     RZ_Status_t status = ReadHeader(parser, document);
     if (status != RZ_STAT_SUCCESS) return status;
-    RZ_Uint32 index = document->publicId != 0
-                          ? RZ_WBXML_Dictionary_getIndexByPublicId(document->publicId)
-                          : RZ_WBXML_Dictionary_getIndexByDocType(document->docTypeString, document->charset);
+    RZ_Uint32 index = DictionaryIndexOf(document);
     if (index == 0) {
         document->publicId = document->defaultPublicId;
         index = RZ_WBXML_Dictionary_getIndexByPublicId(document->defaultPublicId);

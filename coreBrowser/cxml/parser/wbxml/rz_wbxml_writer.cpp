@@ -1,6 +1,7 @@
 #include "rz_wbxml_writer.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -223,8 +224,23 @@ RZ_Status_t RZ_WBXML_Writer_writeAttribute(RZ_WBXML_Writer_t* writer, RZ_Uint32 
     RZ_Status_t status = RZ_WBXML_Writer_writeAttributeToken(writer, token);
     if (status != RZ_STAT_SUCCESS || valueCharCount == 0 || !value) return status;
     RZ_Uint16 valueToken = 0;
-    if (RZ_WBXML_Dictionary_getAttributeValueToken(writer->attributeDictionary, encoding, valueCharCount, value,
-                                                   &valueToken) == RZ_STAT_SUCCESS) {
+    // A UCS-2 value comes as it goes into the document, big-endian, while
+    // the dictionary's names are native: looked up from a native copy. No
+    // value name is as long as the copy can be.
+    const void* lookedUp = value;
+    RZ_Ucs2 native[64];
+    if (encoding == RZ_CHARSET_UCS_2) {
+        lookedUp = nullptr;
+        if (valueCharCount < std::size(native) && valueByteCount >= 2 * valueCharCount) {
+            const auto* bytes = static_cast<const RZ_Uint8*>(value);
+            for (RZ_Uint32 i = 0; i < valueCharCount; ++i)
+                native[i] = static_cast<RZ_Ucs2>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+            native[valueCharCount] = 0;
+            lookedUp = native;
+        }
+    }
+    if (lookedUp && RZ_WBXML_Dictionary_getAttributeValueToken(writer->attributeDictionary, encoding, valueCharCount,
+                                                               lookedUp, &valueToken) == RZ_STAT_SUCCESS) {
         // The dictionary holds the whole value (and nothing more).
         const RZ_Ucs2* held = RZ_WBXML_Dictionary_getAttributeName(writer->attributeDictionary, valueToken);
         if (held && static_cast<RZ_Uint32>(RZ_String_ucs2Length(held)) == valueCharCount)

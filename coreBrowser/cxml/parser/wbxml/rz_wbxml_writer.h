@@ -79,6 +79,7 @@ RZ_Status_t RZ_WBXML_Writer_writeAttributeName(RZ_WBXML_Writer_t* writer, RZ_Uin
                                                RZ_Uint32 byteCount, const void* name);
 // The attribute start of the name (or "zzzunknown"), then a given value as
 // its value token when the dictionary holds the whole value, else inline.
+// A UCS-2 name is native; a UCS-2 value is big-endian, as it is written.
 RZ_Status_t RZ_WBXML_Writer_writeAttribute(RZ_WBXML_Writer_t* writer, RZ_Uint32 encoding, RZ_Uint32 nameCharCount,
                                            const void* name, RZ_Uint32 valueCharCount, RZ_Uint32 valueByteCount,
                                            const void* value);

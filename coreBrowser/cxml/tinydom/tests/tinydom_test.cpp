@@ -158,6 +158,37 @@ TEST_F(TinyDom, Ucs2DocumentsBecomeNative) {
     EXPECT_EQ(StringOf(items[0]), "x");
 }
 
+// Public id 0: the dictionary named by the document type in the string
+// table, in UCS-2 (big-endian as it arrives) as in the 8-bit charsets; the
+// public id stays 0 and no default is needed. A type that names no
+// dictionary finds none.
+TEST_F(TinyDom, PublicIdZeroFindsTheDictionaryOfItsType) {
+    const auto document = [](const std::string& type, bool wide) {
+        std::string table;
+        for (char ch : type) table += wide ? cxt::ToHex(Bytes{0, static_cast<std::uint8_t>(ch)}) + " "
+                                           : cxt::ToHex(Bytes{static_cast<std::uint8_t>(ch)}) + " ";
+        table += wide ? "00 00" : "00";
+        const std::size_t length = type.size() * (wide ? 2 : 1) + (wide ? 2 : 1);
+        return std::string("03 00 00 ") + (wide ? "87 68 " : "6A ") + cxt::ToHex(Bytes{static_cast<std::uint8_t>(length)}) +
+               " " + table + " 3F";
+    };
+    const RZ_Uint32 wml13 = RZ_WBXML_Dictionary_getIndexByPublicId(0x0A);
+    ASSERT_NE(wml13, 0u);
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UCS-2" : "UTF-8");
+        ASSERT_EQ(Parse(document("-//WAPFORUM//DTD WML 1.3//EN", wide)), RZ_STAT_SUCCESS);
+        EXPECT_EQ(context_.document.publicId, 0u);
+        const auto top = Children(root_);
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(RZ_TinyDom_getTagToken(State(), top[0]), RZ_WBXML_FqToken(false, wml13, 0, 0x3F));
+        RZ_TinyDOM_ParserDelete(&context_);
+        ASSERT_EQ(RZ_TinyDOM_ParserInitialize(&context_, nullptr, 0, 0), RZ_STAT_SUCCESS);
+        EXPECT_NE(Parse(document("-//WAPFORUM//DTD WML 3.0//EN", wide)), RZ_STAT_SUCCESS);
+        RZ_TinyDOM_ParserDelete(&context_);
+        ASSERT_EQ(RZ_TinyDOM_ParserInitialize(&context_, nullptr, 0, 0), RZ_STAT_SUCCESS);
+    }
+}
+
 TEST_F(TinyDom, CodePagesInForceWhereANodeIsReadAgain) {
     // thead (tag page 1) holding head (page 0) and, after a switch to page 2,
     // center; then a sibling "b" back on page 0.

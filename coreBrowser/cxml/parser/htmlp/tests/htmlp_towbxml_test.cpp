@@ -107,6 +107,32 @@ TEST_F(HtmlToWbxml, ByteOrderMarksAndEncodings) {
     EXPECT_EQ(Convert(Utf8("<p>caf\xE9</p>"), RZ_CHARSET_UTF_8).status, RZ_STAT_FAILURE);
 }
 
+// A value the dictionary holds becomes its value token whatever the page's
+// encoding; in UCS-2 it is looked up while it stands big-endian for the
+// document.
+TEST_F(HtmlToWbxml, ValueTokensInEveryEncoding) {
+    const std::string page = "<p align=left>";
+    struct Case {
+        RZ_Uint32 encoding;
+        const char* header;
+    } cases[] = {
+        {RZ_CHARSET_UTF_8, "03 37 6A 00"},
+        {RZ_CHARSET_ISO_8859_1, "03 37 04 00"},
+        {RZ_CHARSET_US_ASCII, "03 37 03 00"},
+        {RZ_CHARSET_UCS_2, "03 37 87 68 00"},
+    };
+    for (const Case& c : cases) {
+        const Bytes text = c.encoding == RZ_CHARSET_UCS_2 ? Ucs2(page, false) : Utf8(page);
+        EXPECT_EQ(Convert(text, c.encoding).bytes, ToHex(Hex(std::string(c.header) + " D9 0A 86 01 01")))
+            << c.encoding;
+    }
+    // One unit short of the value and one past it stay strings.
+    EXPECT_EQ(Convert(Ucs2("<p align=lef>", false), RZ_CHARSET_UCS_2).bytes,
+              ToHex(Hex("03 37 87 68 00 D9 0A 03 00 6C 00 65 00 66 00 00 01 01")));
+    EXPECT_EQ(Convert(Ucs2("<p align=lefts>", false), RZ_CHARSET_UCS_2).bytes,
+              ToHex(Hex("03 37 87 68 00 D9 0A 03 00 6C 00 65 00 66 00 74 00 73 00 00 01 01")));
+}
+
 // A bare attribute in UCS-2: the value is the name, and the name still
 // names its token.
 TEST_F(HtmlToWbxml, BareAttributesInUcs2) {
