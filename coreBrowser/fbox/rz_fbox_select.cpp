@@ -239,26 +239,50 @@ const RZ_FBox_FormBox_Class_t RZ_FBox_OptGrpBox_Class = {
 
 // ---- Creation ----
 
+namespace {
+
+template <class Box>
+void TakeHandler(Box* box, RZ_LMgr_EventHandler_t* eventHandler) {
+    reinterpret_cast<RZ_LMgr_ActiveBox_t*>(box)->eventHandler = eventHandler;
+}
+
+}  // namespace
+
 RZ_FBox_SelectBox_t* RZ_FBox_SelectBox_New(RZ_Uint16 capacity, RZ_LMgr_EventHandler_t* eventHandler,
                                            RZ_DOM_Node_t* id, RZ_FBox_FormLiaison_t* liaison,
                                            const void* appServices, RZ_Uint8 multiple, RZ_Text_Abstract_t* name,
                                            RZ_Text_Abstract_t* title) {
-    return static_cast<RZ_FBox_SelectBox_t*>(RZ_Object_New(&RZ_FBox_SelectBox_Class, capacity, eventHandler, id,
-                                                           liaison, appServices, multiple, name, title));
+    // Built without the handler and the texts, which it takes once it
+    // stands: a box that could not be built leaves them all with the caller.
+    auto* box = static_cast<RZ_FBox_SelectBox_t*>(RZ_Object_New(&RZ_FBox_SelectBox_Class, capacity, nullptr, id,
+                                                                liaison, appServices, multiple, nullptr, nullptr));
+    if (!box) return nullptr;
+    TakeHandler(box, eventHandler);
+    box->name = name;
+    box->title = title;
+    return box;
 }
 
 RZ_FBox_OptionBox_t* RZ_FBox_OptionBox_New(RZ_Uint16 capacity, RZ_LMgr_EventHandler_t* eventHandler,
                                            RZ_DOM_Node_t* id, RZ_FBox_FormLiaison_t* liaison,
                                            RZ_Text_Abstract_t* text) {
-    return static_cast<RZ_FBox_OptionBox_t*>(
-        RZ_Object_New(&RZ_FBox_OptionBox_Class, capacity, eventHandler, id, liaison, text));
+    auto* option = static_cast<RZ_FBox_OptionBox_t*>(
+        RZ_Object_New(&RZ_FBox_OptionBox_Class, capacity, nullptr, id, liaison, nullptr));
+    if (!option) return nullptr;
+    TakeHandler(option, eventHandler);
+    option->text = text;
+    return option;
 }
 
 RZ_FBox_OptGrpBox_t* RZ_FBox_OptGrpBox_New(RZ_Uint16 capacity, RZ_LMgr_EventHandler_t* eventHandler,
                                            RZ_DOM_Node_t* id, RZ_FBox_FormLiaison_t* liaison,
                                            RZ_Text_Abstract_t* label) {
-    return static_cast<RZ_FBox_OptGrpBox_t*>(
-        RZ_Object_New(&RZ_FBox_OptGrpBox_Class, capacity, eventHandler, id, liaison, label));
+    auto* group = static_cast<RZ_FBox_OptGrpBox_t*>(
+        RZ_Object_New(&RZ_FBox_OptGrpBox_Class, capacity, nullptr, id, liaison, nullptr));
+    if (!group) return nullptr;
+    TakeHandler(group, eventHandler);
+    group->label = label;
+    return group;
 }
 
 RZ_FBox_Skin_t* RZ_FBox_SelectBox_CreateSkin(RZ_FBox_FormBox_t* box) {

@@ -34,6 +34,8 @@ struct RZ_FBox_OptGrpBox_t {
 };
 extern const RZ_FBox_FormBox_Class_t RZ_FBox_OptGrpBox_Class;
 
+// The boxes take the event handler and the texts when they are made; when
+// one cannot be made (none is returned) the caller still has them.
 RZ_FBox_SelectBox_t* RZ_FBox_SelectBox_New(RZ_Uint16 capacity, RZ_LMgr_EventHandler_t* eventHandler,
                                            RZ_DOM_Node_t* id, RZ_FBox_FormLiaison_t* liaison,
                                            const void* appServices, RZ_Uint8 multiple, RZ_Text_Abstract_t* name,

@@ -74,7 +74,7 @@ struct Named {
 };
 const Named kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtmlFields},
                          {"pc", CheckPcCharacters},         {"options", CheckOptionsAndScripts},
-                         {"cancel", CheckOpenWhileShowing}};
+                         {"cancel", CheckOpenWhileShowing}, {"script_load", CheckScriptLoad}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);

@@ -9,7 +9,8 @@ for (at most 60 s), each KEY on its own. A form sent to /sent.cgi, by GET (its q
 (an application/x-www-form-urlencoded body), is answered with a short page
 and logged as one more line, its pairs parsed with urllib.parse in order
 as JSON: 'FORM GET [["name", "value"], ...]'. Paths that name no file are
-answered 404. The handler names the WML decks' and scripts' types itself
+answered 404. A path under /status/NNN/ is answered with that status
+(100-599) and a short text body, whatever follows. The handler names the WML decks' and scripts' types itself
 (.wml text/vnd.wap.wml, .wmlc application/vnd.wap.wmlc, .wmls
 text/vnd.wap.wmlscript, .wmlsc application/vnd.wap.wmlscriptc, .txt
 text/plain), not the system's list.
@@ -97,6 +98,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(204)
             self.end_headers()
             return
+        if self.path.startswith("/status/"):
+            code = self.path[len("/status/"):].partition("/")[0]
+            if code.isdigit() and 100 <= int(code) <= 599:
+                body = f"status {code}\n".encode("ascii")
+                self.send_response(int(code))
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
         if self.path.startswith("/held/"):
             released.wait(60)
             self.path = self.path[len("/held"):]

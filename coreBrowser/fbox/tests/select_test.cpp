@@ -257,6 +257,54 @@ TEST_F(Selects, ARefusingSkinLeavesTheChildrenAsTheyWere) {
 
 // ---- Reset ----
 
+// Phone memory that runs out at each step of making a select box, an option
+// and a group (a budget that grows by 8 bytes until the box is made): a box
+// that could not be made leaves its handler and texts with the caller (who
+// frees them here), one that was made owns them; either way nothing stays
+// behind and nothing is freed twice.
+TEST_F(Selects, ABoxThatCannotBeMadeLeavesItsHandlerAndTextsWithTheCaller) {
+    static int readings, budget;
+    enum Kind { kSelect, kOption, kGroup };
+    for (const Kind kind : {kSelect, kOption, kGroup}) {
+        bool made = false;
+        int refusals = 0;
+        for (budget = 8; budget <= 4096 && !made; budget += 8) {
+            SCOPED_TRACE(std::to_string(kind) + " with a budget of " + std::to_string(budget));
+            RZ_Uint32 handled = 0;
+            RZ_LMgr_EventHandler_t* handler = lt::NewHandler(&handled);
+            RZ_Text_Abstract_t* first = NewText(u"name");
+            RZ_Text_Abstract_t* second = NewText(u"title");
+            ASSERT_TRUE(handler && first && second);
+            // The first reading sets the budget above the reserve; the heap
+            // then reads as exhausted.
+            readings = 0;
+            RZ_Mem_SetFreeBytesReaderForTest(
+                []() -> RZ_Uint32 { return ++readings == 1 ? static_cast<RZ_Uint32>(40000 + budget) : 0; });
+            RZ_Mem_ResetForTest();
+            RZ_LMgr_Box_t* box = nullptr;
+            if (kind == kSelect)
+                box = B(RZ_FBox_SelectBox_New(1, handler, Id(1), liaison_.get(), &kServices, 0, first, second));
+            else if (kind == kOption)
+                box = B(RZ_FBox_OptionBox_New(1, handler, Id(2), liaison_.get(), first));
+            else
+                box = B(RZ_FBox_OptGrpBox_New(1, handler, Id(3), liaison_.get(), first));
+            RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+            RZ_Mem_ResetForTest();
+            made = box != nullptr;
+            if (box) {
+                RZ_Object_Delete(box);
+            } else {
+                ++refusals;
+                RZ_Object_Delete(handler);
+                RZ_Object_Delete(first);
+            }
+            if (kind != kSelect || !box) RZ_Object_Delete(second);
+        }
+        EXPECT_TRUE(made) << kind << ": the box is made once memory suffices";
+        EXPECT_GT(refusals, 1) << kind << ": refused while being made, not only for its own block";
+    }
+}
+
 TEST_F(Selects, ResetRestoresTheSelectionThePageDeclares) {
     // A single-choice select without marks: its first option, inside a group.
     RZ_FBox_SelectBox_t* box = Select(1, false);

@@ -45,5 +45,6 @@ void CheckOptionsAndScripts(std::ostringstream& problems);  // typing_options.cp
 // the end of CheckOptionsAndScripts.
 void CheckScriptNotes(std::ostringstream& problems);  // typing_scripts.cpp
 void CheckOpenWhileShowing(std::ostringstream& problems);   // typing_cancel.cpp
+void CheckScriptLoad(std::ostringstream& problems);         // typing_script_load.cpp
 
 }  // namespace typing

@@ -80,7 +80,9 @@ RZ_Status_t RZ_Msg_Send(RZ_Msg_t* msg) {
     if (msg->dst == 0) return RZ_STAT_MSG_NO_DESTINATION;
     RZ_Msg_Registration_t* r = Destination(msg);
     if (!r) return RZ_STAT_FAILURE;
-    if (RZ_MsgDsp_Send(r->dispatcher, msg) == RZ_STAT_FAILURE) RZ_Msg_Delete(msg);
+    // A message the dispatcher refuses stays with the caller, as one without
+    // a destination does: only the caller knows its record and can free it.
+    if (RZ_MsgDsp_Send(r->dispatcher, msg) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
     return RZ_STAT_SUCCESS;
 }
 

@@ -43,9 +43,9 @@ RZ_Msg_t* RZ_Msg_New(RZ_Uint16 tid, RZ_Uint16 src, RZ_Uint16 dst, RZ_Uint16 type
 void RZ_Msg_Delete(RZ_Msg_t* msg);
 RZ_Msg_t* RZ_Msg_Init(RZ_Msg_t* msg, RZ_Uint16 tid, RZ_Uint16 dst, RZ_Uint16 src, RZ_Uint16 type, RZ_Int32 status,
                       void* data);
-// 2 for no destination and 0 for an unknown one (the caller keeps the
-// message); otherwise 1: the dispatcher has the message, or deleted it when
-// it could not take it.
+// 1 when the destination's dispatcher has the message; otherwise the caller
+// keeps the message and its data: 2 for no destination, 0 for an unknown
+// one or a dispatcher that could not take it.
 RZ_Status_t RZ_Msg_Send(RZ_Msg_t* msg);
 // The same, with the dispatcher's own status; the message is never deleted.
 RZ_Status_t RZ_Msg_SendNoDelete(RZ_Msg_t* msg);

@@ -1550,14 +1550,69 @@ std::uint32_t HTTP_CM_TransactionDone(void* trId, void** nextTrId) {
     return 1;
 }
 
+namespace {
+
+// A request whose method may be sent twice with the effect of once
+// (RFC 9110's idempotent methods), read from its held request line.
+bool Idempotent(const CM_Trans* t) {
+    static const char* const kMethods[] = {"GET ", "HEAD ", "OPTIONS ", "TRACE ", "PUT ", "DELETE "};
+    if (!t->request) return false;
+    for (const char* m : kMethods) {
+        const std::size_t n = std::strlen(m);
+        if (t->requestLength >= n && std::memcmp(t->request, m, n) == 0) return true;
+    }
+    return false;
+}
+
+// A transaction that was on the socket of a cancelled one, which took the
+// socket with it: sent again on a new socket where its method allows it (held
+// whole, no answer yet), else ended at once with the socket's status, told to
+// the core whatever its state (its answer would never come).
+void AfterCancelledNeighbour(HTTP_CM_Conn* c, CM_Trans* t) {
+    if (t->whole && !t->resent && !t->receivedAny && Idempotent(t) && Live(c)) {
+        if (SentWhole(t)) {
+            Resend(c, t);
+        } else {
+            t->sent = 0;
+            t->state = 1;
+            Redispatch(c, t, true);
+        }
+        return;
+    }
+    if (t->state == 3 || t->state == 4 || t->state == 6) t->state = 5;  // the core awaits its answer
+    TransDelete(t, 8);
+}
+
+}  // namespace
+
 std::uint32_t HTTP_CM_TransCancel(void* trId) {
     CM_TRACE("HTTP_CM_TransCancel: trId=%p \n", trId);
     CM_Trans* t = nullptr;
     bool queued = false;
     HTTP_CM_Conn* c = FindByTrans(trId, &t, &queued);
     if (!c) return 21;
-    if (queued) TransDelete(t, 8);
-    else ScktDelete(t->scktOwner, 8);
+    if (queued) {
+        TransDelete(t, 8);
+    } else {
+        // The others on the socket (pipelined with it) are not cancelled:
+        // taken off before the socket goes.
+        CM_Sckt* s = t->scktOwner;
+        HTTP_List* others = HTTP_List_Count(s->trans) > 1 ? HTTP_List_New() : nullptr;
+        if (others) {
+            Snapshot on(s->trans);
+            for (unsigned i = 0; i < on.count; ++i) {
+                auto* o = static_cast<CM_Trans*>(on[i]);
+                if (o != t && ListAdd(others, o) == 1) TransDetach(o);
+            }
+        }
+        ScktDelete(s, 8);
+        while (HTTP_ListNode* n = others ? HTTP_List_RemoveHead(others) : nullptr) {
+            auto* o = static_cast<CM_Trans*>(n->item);
+            HTTP_List_DeleteNode(n);
+            AfterCancelledNeighbour(c, o);
+        }
+        if (others) HTTP_List_Delete(others);
+    }
     if (Live(c)) YieldIfWaiting(c);
     return 1;
 }

@@ -20,7 +20,9 @@
 #include "os_mem.h"
 #include "browser_test_support.h"
 #include "rz_msg_dispatcher.h"
+#include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
+#include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
 #include "rzx_msg_dsp.h"
 #include "rzx_msg_dsp_ujx.h"
@@ -168,6 +170,31 @@ TEST(RzxMessages, UnknownTypesUnknownAddressesAndTheThirdDispatcher) {
         RZ_Msg_Delete(lost);
 
         EXPECT_EQ(RZ_MsgDsp_New(RZ_MSG_NATIVE_DSP), nullptr);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A dispatcher that cannot take the message: the send fails and the caller
+// still has the message and its record to free (ASan objects to either
+// being freed or lost).
+TEST(RzxMessages, AMessageTheDispatcherRefusesStaysWithTheCaller) {
+    const int rc = brt::run([] {
+        static RZ_MsgDsp_t refusing{};
+        refusing.type = 7;  // no kind of dispatcher
+        auto* context = static_cast<RZ_Msg_Context_t*>(RZ_Ctx_Get(RZ_CTX_MSG_ADDRESSES, 0));
+        ASSERT_NE(context, nullptr);
+        auto* r = static_cast<RZ_Msg_Registration_t*>(RZ_Mem_Malloc(sizeof(RZ_Msg_Registration_t)));
+        *r = {0xBAD, 900, &refusing};
+        ASSERT_EQ(RZ_DS_Array_Append(context->registrations, r), RZ_STAT_SUCCESS);
+        auto* record = static_cast<char*>(RZ_Mem_Malloc(16));
+        std::strcpy(record, "the record");
+        RZ_Msg_t* msg = RZ_Msg_New(0, 1, 900, 200);
+        msg->data = record;
+        EXPECT_EQ(RZ_Msg_Send(msg), RZ_STAT_FAILURE);
+        EXPECT_EQ(msg->data, record);
+        EXPECT_STREQ(static_cast<char*>(msg->data), "the record");
+        RZ_Mem_Free(record);
+        RZ_Msg_Delete(msg);
     });
     EXPECT_EQ(rc, 0);
 }

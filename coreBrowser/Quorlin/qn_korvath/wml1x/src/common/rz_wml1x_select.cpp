@@ -120,7 +120,12 @@ RZ_FBox_OptionBox_t* RZ_Wml1x_NewOptionBox(RZ_Wml1x_ContentHandler_t* ch, RZ_Int
         RZ_Object_Delete(handler);
         return nullptr;
     }
-    return RZ_FBox_OptionBox_New(1, handler, ControlId(id), ch->formLiaison, text);
+    RZ_FBox_OptionBox_t* option = RZ_FBox_OptionBox_New(1, handler, ControlId(id), ch->formLiaison, text);
+    if (!option) {
+        RZ_Object_Delete(text);
+        RZ_Object_Delete(handler);
+    }
+    return option;
 }
 
 RZ_FBox_OptGrpBox_t* RZ_Wml1x_NewOptGroupBox(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id,
@@ -137,7 +142,11 @@ RZ_FBox_OptGrpBox_t* RZ_Wml1x_NewOptGroupBox(RZ_Wml1x_ContentHandler_t* ch, RZ_I
         return nullptr;
     }
     RZ_FBox_OptGrpBox_t* group = RZ_FBox_OptGrpBox_New(1, handler, ControlId(id), ch->formLiaison, label);
-    if (!group) return nullptr;
+    if (!group) {
+        RZ_Object_Delete(label);
+        RZ_Object_Delete(handler);
+        return nullptr;
+    }
 
     RZ_Uint32 counted = 0;
     bool through = true;
@@ -216,12 +225,10 @@ RZ_Status_t RZ_Wml1x_CompleteSelect(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, 
             select = RZ_FBox_SelectBox_New(1, handler, ControlId(id), ch->formLiaison, AppServices(ch),
                                            isMultiple ? 1 : 0, name, title);
         if (!select) {
-            // A box whose construction failed has taken what it was given.
-            if (!name || !handler || (titleString && !title)) {
-                if (name) RZ_Object_Delete(name);
-                if (title) RZ_Object_Delete(title);
-                if (handler) RZ_Object_Delete(handler);
-            }
+            // A box that could not be made leaves what it was given here.
+            if (name) RZ_Object_Delete(name);
+            if (title) RZ_Object_Delete(title);
+            if (handler) RZ_Object_Delete(handler);
             status = RZ_STAT_OUT_OF_MEMORY;
         }
         RZ_LMgr_ContainerBox_t* parent = placeholder->parent;

@@ -448,11 +448,17 @@ RZ_Status_t RZ_Script_loaderGoneInd(RZ_Msg_t* msg) {
     RZ_Msg_Delete(msg);
     ScriptContext* ctx = RZ_Script_Ctx_Get();
     if (!ctx) return RZ_STAT_SUCCESS;
+    // A fetch still open goes with the loader: its answer never comes.
+    const bool fetching = ctx->urlRequest != nullptr;
     if (ctx->urlRequest) RZ_Object_Delete(ctx->urlRequest);
     ctx->urlRequest = nullptr;
     // The next script makes a new client.
     if (ctx->urlLoader) RZ_Object_Delete(ctx->urlLoader);
     ctx->urlLoader = nullptr;
+    // A script waiting on that fetch ends as a failed load would end it.
+    if (fetching && (ctx->state == SCRIPT_STATE_WAIT_UNIT || ctx->state == SCRIPT_STATE_WAIT_CALLER ||
+                     ctx->state == SCRIPT_STATE_WAIT_STRING))
+        End(SCR_ERR_LOAD);
     return RZ_STAT_SUCCESS;
 }
 

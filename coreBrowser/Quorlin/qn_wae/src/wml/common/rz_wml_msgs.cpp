@@ -108,6 +108,17 @@ RZ_Status_t Serve(RZ_Msg_t* msg, RZ_Uint16 replyType, void (*freeData)(void*), S
     return Reply(msg, replyType, status, freeData);
 }
 
+// A dialog request after the proxy's call: shown (1), it is answered when
+// the dialog ends; with no running script (162) there is nobody to answer;
+// a dialog that could not be shown is answered now with the refusal, so that
+// the script does not wait for an answer that cannot come.
+RZ_Status_t Refused(RZ_Msg_t* msg, RZ_Uint16 replyType, RZ_Status_t status, void (*freeData)(void*)) {
+    if (status == RZ_STAT_SUCCESS) return status;
+    if (status == RZ_STAT_SCR_NOT_RUNNING) return Drop(msg, freeData, status);
+    Reply(msg, replyType, status, freeData);
+    return status;
+}
+
 }  // namespace
 
 // ---- The engine's answers ----
@@ -152,8 +163,7 @@ RZ_Status_t RZ_Wml_Dialogalertreq(RZ_Msg_t* msg) {
     const RZ_Status_t status =
         RZ_ScrProxy_DialogAlert(proxy, text, reinterpret_cast<RZ_Word>(msg), RZ_Wml_DialogAlertDone);
     FreeText(text);
-    if (status != RZ_STAT_SUCCESS) return Drop(msg, nullptr, status);
-    return status;
+    return Refused(msg, 124, status, nullptr);
 }
 
 RZ_Status_t RZ_Wml_Dialogconfirmreq(RZ_Msg_t* msg) {
@@ -163,8 +173,8 @@ RZ_Status_t RZ_Wml_Dialogconfirmreq(RZ_Msg_t* msg) {
     if (!confirm) return Drop(msg, nullptr, RZ_STAT_BAD_INPUT_PARAM);
     const RZ_Status_t status = RZ_ScrProxy_DialogConfirm(proxy, confirm->message, confirm->ok, confirm->cancel,
                                                          reinterpret_cast<RZ_Word>(msg), RZ_Wml_DialogConfirmDone);
-    if (status != RZ_STAT_SUCCESS) return Drop(msg, FreeConfirm, status);
-    return status;
+    if (status != RZ_STAT_SUCCESS) confirm->choice = 0;
+    return Refused(msg, 126, status, FreeConfirm);
 }
 
 RZ_Status_t RZ_Wml_Dialogpromptreq(RZ_Msg_t* msg) {
@@ -176,8 +186,7 @@ RZ_Status_t RZ_Wml_Dialogpromptreq(RZ_Msg_t* msg) {
         RZ_ScrProxy_DialogPrompt(proxy, prompt ? prompt->message : nullptr, prompt ? prompt->defaultInput : nullptr,
                                  reinterpret_cast<RZ_Word>(msg), RZ_Wml_DialogPromptDone);
     FreePrompt(prompt);
-    if (status != RZ_STAT_SUCCESS) return Drop(msg, nullptr, status);
-    return status;
+    return Refused(msg, 128, status, FreeText);
 }
 
 namespace {

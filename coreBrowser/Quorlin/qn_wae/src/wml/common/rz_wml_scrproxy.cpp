@@ -189,7 +189,8 @@ RZ_Status_t RZ_ScrProxy_DialogAlert(RZ_ScrProxy_t* proxy, const RZ_Ucs2* message
                                     RZ_ScrProxy_Reply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    if (proxy->scrDlgApi->alert) proxy->scrDlgApi->alert(proxy->owner, message, object, reply);
+    // A dialog that could not be shown never answers: its failure is the caller's to report.
+    if (proxy->scrDlgApi->alert) return proxy->scrDlgApi->alert(proxy->owner, message, object, reply);
     return RZ_STAT_SUCCESS;
 }
 
@@ -197,7 +198,8 @@ RZ_Status_t RZ_ScrProxy_DialogConfirm(RZ_ScrProxy_t* proxy, const RZ_Ucs2* messa
                                       const RZ_Ucs2* cancelText, RZ_Word object, RZ_ScrProxy_Reply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    if (proxy->scrDlgApi->dlgConfirm) proxy->scrDlgApi->dlgConfirm(proxy->owner, message, okText, cancelText, object, reply);
+    if (proxy->scrDlgApi->dlgConfirm)
+        return proxy->scrDlgApi->dlgConfirm(proxy->owner, message, okText, cancelText, object, reply);
     return RZ_STAT_SUCCESS;
 }
 
@@ -205,7 +207,7 @@ RZ_Status_t RZ_ScrProxy_DialogPrompt(RZ_ScrProxy_t* proxy, const RZ_Ucs2* messag
                                      RZ_Word object, RZ_ScrProxy_Reply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    if (proxy->scrDlgApi->prompt) proxy->scrDlgApi->prompt(proxy->owner, message, defaultInput, object, reply);
+    if (proxy->scrDlgApi->prompt) return proxy->scrDlgApi->prompt(proxy->owner, message, defaultInput, object, reply);
     return RZ_STAT_SUCCESS;
 }
 

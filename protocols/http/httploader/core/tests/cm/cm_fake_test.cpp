@@ -564,6 +564,68 @@ TEST_F(CM, PipelinedTransactionsShareASocketAndACancelEndsBoth) {
     HTTP_CM_TransactionDone(Id(100), nullptr);
 }
 
+// A cancel takes its socket with it: a request pipelined behind the cancelled
+// one is not left to its time-out. One whose method may be sent twice (GET)
+// goes once more on a new socket; a POST fails at once with the socket's
+// status, told to the core.
+TEST_F(CM, ARequestPipelinedBehindACancelledOneIsSentAgainOrFailsAtOnce) {
+    const struct {
+        std::string request;
+        bool again;
+    } kCases[] = {
+        {"GET /e HTTP/1.1\r\nHost: h1\r\n\r\n", true},
+        {"POST /e HTTP/1.1\r\nHost: h1\r\nContent-Length: 0\r\n\r\n", false},
+    };
+    HTTP_CM_Conn* c = Open(Id(1), "h1");
+    ASSERT_EQ(HTTP_CM_SetAttributes(c, 1), 1u);
+    const std::uint8_t pl = 1;
+    auto send = [&](std::uintptr_t tr, const std::string& text) {
+        HTTP_CM_Request(c, Id(tr), reinterpret_cast<const std::uint8_t*>(text.data()),
+                        static_cast<std::uint32_t>(text.size()), 0, &pl);
+        fake_net::Pump();
+    };
+    // A holds the first socket (made before pipelining was allowed).
+    send(100, "A");
+    std::uintptr_t tr = 101;
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.request);
+        const std::uintptr_t first = tr++, behind = tr++;
+        const std::string cancelled = "GET /d" + std::to_string(first) + " HTTP/1.1\r\n\r\n";
+        send(first, cancelled);
+        send(behind, k.request);
+        const std::uint8_t d = fake_net::SocketWith(cancelled);
+        ASSERT_NE(d, 0);
+        ASSERT_EQ(fake_net::SocketWith(k.request), d) << "pipelined behind the first";
+        HTTP_CM_Receive(Id(behind), 100);
+        fake_net::Pump();
+        g_events.clear();
+        EXPECT_EQ(HTTP_CM_TransCancel(Id(first)), 1u);
+        fake_net::Pump();
+        std::vector<Event> answers;
+        if (k.again) {
+            const std::uint8_t again = fake_net::SocketWith(k.request);
+            ASSERT_NE(again, 0) << "sent once more";
+            EXPECT_NE(again, d);
+            fake_net::Serve(again, "for E");
+            fake_net::Pump();
+            for (const Event& e : Of("response"))
+                if (e.who == Id(behind)) answers.push_back(e);
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(answers[0].data, "for E");
+            HTTP_CM_TransactionDone(Id(behind), nullptr);
+        } else {
+            EXPECT_EQ(fake_net::SocketWith(k.request), 0) << "not sent again";
+            for (const Event& e : Of("response"))
+                if (e.who == Id(behind)) answers.push_back(e);
+            ASSERT_EQ(answers.size(), 1u) << "the core is told at once";
+            EXPECT_EQ(answers[0].status, 8u);
+            EXPECT_EQ(HTTP_CM_TransCancel(Id(behind)), 21u) << "gone";
+        }
+        for (const Event& e : Of("response")) EXPECT_NE(e.who, Id(first)) << "the cancelled one reports nothing";
+    }
+    HTTP_CM_TransactionDone(Id(100), nullptr);
+}
+
 TEST_F(CM, CloseConnsByAppCtxReportsAfterTheLinkHasClosed) {
     HTTP_CM_Conn* c = Open(Id(1), "h1");
     ASSERT_NE(c, nullptr);

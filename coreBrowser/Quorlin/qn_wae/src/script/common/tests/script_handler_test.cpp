@@ -287,6 +287,48 @@ TEST_F(UnitFetch, AFailedLoadIsErrorFive) {
     Acknowledge();
 }
 
+// The loader going away (502) while the script waits on its fetch: the
+// answer never comes, so the script ends as a failed load ends it (error 5),
+// whether it waited on a unit or on URL.loadString's content.
+TEST_F(UnitFetch, TheLoaderGoingAwayDuringAFetchEndsTheScriptWithErrorFive) {
+    const struct {
+        const char* source;
+        RZ_Uint32 state;
+    } kCases[] = {
+        {kCaller, SCRIPT_STATE_WAIT_UNIT},
+        {"extern function f() { var s = URL.loadString(\"other.txt\", \"text/plain\"); return s; }",
+         SCRIPT_STATE_WAIT_STRING},
+    };
+    // The handler's own record made first: it stays for the fixture.
+    Run(Compile("extern function f() { return 1; }"), "f()");
+    Acknowledge();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        // The loader that went away took its client with it: a fresh one.
+        UseLoaderClient(nullptr);
+        const std::size_t withoutClient = bt::LiveBlocks();
+        client_ = ht::NewTestLoaderClient();
+        ASSERT_NE(client_, nullptr);
+        UseLoaderClient(&client_->super);
+        Clear();
+        Run(Compile(c.source), "f()");
+        ASSERT_EQ(State(), c.state);
+        ASSERT_NE(RZ_Script_Ctx_Get()->urlRequest, nullptr);
+        RZ_Script_loaderGoneInd(FromAgent(502));
+        EXPECT_EQ(RZ_Script_Ctx_Get()->urlRequest, nullptr);
+        EXPECT_EQ(NotificationCode(), 141);
+        RZ_Script_notifyErrorResp(FromAgent(141));
+        EXPECT_EQ(FinishCode(), 130);
+        Acknowledge();
+        EXPECT_EQ(State(), SCRIPT_STATE_IDLE);
+        EXPECT_EQ(bt::LiveBlocks(), withoutClient) << "the fetch or its client left memory behind";
+    }
+    // The fixture's ending as it began: no handler record, a client.
+    RZ_ScriptHandler_Delete();
+    client_ = ht::NewTestLoaderClient();
+    UseLoaderClient(&client_->super);
+}
+
 TEST_F(UnitFetch, ALoaderAnswerAfterAnAbortIsIgnored) {
     Run(Compile(kCaller), "f()");
     ASSERT_EQ(client_->loads->size(), 1u);

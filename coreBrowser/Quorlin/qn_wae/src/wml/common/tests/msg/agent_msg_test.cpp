@@ -147,6 +147,7 @@ struct Host {
     RZ_Word dialogObject = 0;
     RZ_ScrProxy_Reply_f dialogReply = nullptr;
     RZ_Status_t wtaiStatus = RZ_STAT_SUCCESS;
+    RZ_Status_t dialogStatus = RZ_STAT_SUCCESS;  // what the dialogs' entries return
     bool withValues = false;
 };
 Host g_host;
@@ -180,6 +181,7 @@ const RZ_ScrProxy_BrowserApi_t kBrowser = {GetVar, SetVar, Go, Plain, Plain, Pla
 
 RZ_Status_t Alert(void*, const RZ_Ucs2* message, RZ_Word object, RZ_ScrProxy_Reply_f reply) {
     g_host.calls.push_back("alert " + bt::S(message));
+    if (g_host.dialogStatus != RZ_STAT_SUCCESS) return g_host.dialogStatus;
     g_host.dialogObject = object;
     g_host.dialogReply = reply;
     return RZ_STAT_SUCCESS;
@@ -187,12 +189,14 @@ RZ_Status_t Alert(void*, const RZ_Ucs2* message, RZ_Word object, RZ_ScrProxy_Rep
 RZ_Status_t Confirm(void*, const RZ_Ucs2* message, const RZ_Ucs2*, const RZ_Ucs2*, RZ_Word object,
                     RZ_ScrProxy_Reply_f reply) {
     g_host.calls.push_back("confirm " + bt::S(message));
+    if (g_host.dialogStatus != RZ_STAT_SUCCESS) return g_host.dialogStatus;
     g_host.dialogObject = object;
     g_host.dialogReply = reply;
     return RZ_STAT_SUCCESS;
 }
 RZ_Status_t Prompt(void*, const RZ_Ucs2* message, const RZ_Ucs2*, RZ_Word object, RZ_ScrProxy_Reply_f reply) {
     g_host.calls.push_back("prompt " + bt::S(message));
+    if (g_host.dialogStatus != RZ_STAT_SUCCESS) return g_host.dialogStatus;
     g_host.dialogObject = object;
     g_host.dialogReply = reply;
     return RZ_STAT_SUCCESS;
@@ -401,6 +405,42 @@ void Replies() {
     EXPECT_TRUE(pump_until([] { return HeardCount(128) == 1; }));
     for (const Heard& h : HeardNow())
         if (h.type == 128) EXPECT_EQ(h.text, "typed");
+
+    // A dialog whose entry could not show it is answered at once with the
+    // entry's refusal (10 ends the script with error 9 on the engine's side),
+    // so the script does not wait for ever.
+    const struct {
+        RZ_Uint16 request, reply;
+        RZ_Status_t refusal;
+    } kRefused[] = {{125, 124, RZ_STAT_OUT_OF_MEMORY}, {127, 126, RZ_STAT_FAILURE}, {129, 128, RZ_STAT_OUT_OF_MEMORY}};
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.request);
+        g_host.dialogStatus = c.refusal;
+        g_host.dialogReply = nullptr;
+        const int before = HeardCount(c.reply);
+        void* data = nullptr;
+        if (c.request == 125) {
+            data = Dup(u"note");
+        } else if (c.request == 127) {
+            auto* confirm = New<RZ_Script_ConfirmRecord_t>();
+            confirm->message = Dup(u"note");
+            confirm->choice = 7;
+            data = confirm;
+        } else {
+            auto* prompt = New<RZ_Script_PromptRecord_t>();
+            prompt->message = Dup(u"note");
+            data = prompt;
+        }
+        EngineSends(c.request, data);
+        EXPECT_TRUE(pump_until([&c, before] { return HeardCount(c.reply) == before + 1; }));
+        Heard last{};
+        for (const Heard& h : HeardNow())
+            if (h.type == c.reply) last = h;
+        EXPECT_EQ(last.status, c.refusal);
+        if (c.reply == 126) EXPECT_EQ(last.choice, 0);
+        EXPECT_EQ(g_host.dialogReply, nullptr);
+    }
+    g_host.dialogStatus = RZ_STAT_SUCCESS;
 
     // sendDTMF refused by the telephony side is still answered 751; a
     // refused makeCall is not.
