@@ -330,8 +330,9 @@ void DestroyLayout(Ref breaker, const BreakerLayout* l) {
     StoreInt(breaker, l->list, 0);
 }
 
-// Run by the collector for a dead TextBreaker: what it still holds is
-// freed (also when another breaker cleared the active flag meanwhile).
+// Run by the collector for a dead TextBreaker, and at the VM's end for a
+// live one: what it still holds is freed (also when another breaker
+// cleared the active flag meanwhile).
 void BreakerCleanup(Ref* cell) {
     const Ref breaker = cell ? *cell : 0;
     if (!breaker || g_breaker_layout.vm != kvm::vm_serial()) return;
@@ -345,7 +346,7 @@ void BreakerCleanup(Ref* cell) {
 void BreakerCreate(kvm::NativeCall&) {
     Ref self = kvm::vm_pop_ref();
     if (!self || !BreakerFields(self)) return;
-    kvm::vm_cleanup_register(&self, BreakerCleanup);
+    kvm::vm_cleanup_register(&self, BreakerCleanup, true);
 }
 
 // initNativeBreaker()Z: a line list of _chars (form feeds and carriage

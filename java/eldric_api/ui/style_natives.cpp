@@ -442,7 +442,9 @@ bool style_zone_get(std::int32_t java_zone, StyleZone* out) {
         width = rec.width;
         height = rec.height;
     }
-    if (!(row.flags & 0x80000000u)) y = static_cast<std::uint8_t>(y - g_style.status_offset);
+    // Placed below the status strip: its height comes off y. A zone that
+    // starts within the strip (a layout without one) starts at the top.
+    if (!(row.flags & 0x80000000u)) y = y > g_style.status_offset ? static_cast<std::uint8_t>(y - g_style.status_offset) : 0;
     std::uint32_t flags = row.flags;
     const std::uint32_t low = flags & 0xF, high = (flags >> 4) & 0xF;
     if (!g_style.alignment && low != high) flags = (flags & ~0xFFu) | (low << 4) | high;

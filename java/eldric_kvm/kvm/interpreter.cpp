@@ -1616,16 +1616,25 @@ RunResult VmState::interpret(std::uint64_t max_points) {
 
 namespace {
 
+std::uint32_t StackSlots(const Options& options) { return std::max<std::uint32_t>(options.stack_size / 4, 64); }
+std::uint32_t StackFrames(std::uint32_t slots) { return std::max<std::uint32_t>(slots / 4, 16); }
+
 // A thread with its stack, not started.
 std::unique_ptr<Thread> NewThread(const Options& options, std::uint32_t id) {
     auto t = std::make_unique<Thread>();
     t->id = id;
-    t->capacity = std::max<std::uint32_t>(options.stack_size / 4, 64);
+    t->capacity = StackSlots(options);
     t->slots = std::make_unique<std::uint32_t[]>(t->capacity);
     t->tags = std::make_unique<std::uint8_t[]>(t->capacity);
-    t->max_frames = std::max<std::uint32_t>(t->capacity / 4, 16);
+    t->max_frames = StackFrames(t->capacity);
     t->frames.reserve(t->max_frames);
     return t;
+}
+
+// Room for the stack of one more live thread; the first always has it.
+bool StackRoom(const VmState& vm) {
+    return vm.threads.empty() ||
+           (vm.threads.size() + 1) * thread_memory(vm.options) <= thread_memory_limit(vm.options);
 }
 
 // The entry frame: `op` (invokestatic or invokevirtual) of the method with
@@ -1657,8 +1666,19 @@ void PushEntry(Thread& t, std::uint8_t op, MethodInfo* target, std::size_t args)
 
 }  // namespace
 
+std::size_t thread_memory(const Options& options) {
+    const std::uint32_t slots = StackSlots(options);
+    return std::size_t{slots} * (sizeof(std::uint32_t) + sizeof(std::uint8_t)) +
+           std::size_t{StackFrames(slots)} * sizeof(Frame);
+}
+
+std::size_t thread_memory_limit(const Options& options) {
+    return std::size_t{options.heap_size} * kThreadMemoryPerHeap;
+}
+
 bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>& args,
                            const std::vector<std::uint8_t>& arg_tags) {
+    if (!StackRoom(*this)) return fail("java/lang/OutOfMemoryError", "no room for the stack of another thread");
     std::unique_ptr<Thread> made = NewThread(options, next_thread_id);
     Thread& t = *made;
     if (target && args.size() + 2 > t.capacity) return fail(kStackOverflow, "");
@@ -1688,6 +1708,7 @@ bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>&
 bool VmState::start_java_thread(Ref object) {
     MethodInfo* run = find_method(thread_class, "run", "()V");
     if (!run || !object) return fail("java/lang/InternalError", "Thread.run");
+    if (!StackRoom(*this)) return fail("java/lang/OutOfMemoryError", "no room for the stack of another thread");
     std::unique_ptr<Thread> made = NewThread(options, next_thread_id++);
     Thread& t = *made;
     t.object = object;

@@ -25,6 +25,11 @@ constexpr std::uint32_t kMaxHeapSize = 1048576;
 constexpr std::uint32_t kMaxArrayLength = 16777216;
 // A thread's stack: its slots and frames together, in bytes.
 constexpr std::uint32_t kDefaultStackSize = 65536;
+// The live threads' stacks (host memory beside the heap) are held to this
+// many times the heap size, so that the heap size and not a program's
+// thread count bounds the VM's memory: a thread started past it raises
+// OutOfMemoryError.
+constexpr std::uint32_t kThreadMemoryPerHeap = 32;
 // Scheduling points (backward branches and calls) of one time slice: at its
 // end the port's schedule and wait hooks are called and the next thread of
 // the same priority runs.
@@ -129,6 +134,13 @@ struct Options {
     // SecurityException (no MIDlet may end the VM).
     bool exit_allowed = false;
 };
+
+// The host bytes of one thread's stack with these options: its slots,
+// their reference tags and its frame records.
+std::size_t thread_memory(const Options& options);
+// What all live threads' stacks together may take (kThreadMemoryPerHeap).
+std::size_t thread_memory_limit(const Options& options);
+
 
 enum class RunResult {
     kFinished,  // every thread ended, the main thread by returning

@@ -60,6 +60,18 @@ VmState::VmState(const Options& opts, Vm& owner) : vm(owner), options(opts) {
 }
 
 VmState::~VmState() {
+    // The objects alive at the end whose callbacks asked for it: run while
+    // the heap and the VM are still there.
+    if (heap && active_vm() == this) {
+        std::vector<Cleanup> ending;
+        for (const Cleanup& c : cleanups)
+            if (c.at_end) ending.push_back(c);
+        cleanups.clear();
+        for (const Cleanup& c : ending) {
+            Ref cell = c.object;
+            c.fn(&cell);
+        }
+    }
     if (active_vm() == this) active_vm() = nullptr;
     if (heap) release_heap_area();
 }

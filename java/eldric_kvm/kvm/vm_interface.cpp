@@ -341,10 +341,10 @@ char* vm_string_contents_copy(Ref string, char* buffer, std::size_t size) {
 
 // ---- Clean-up ----
 
-void vm_cleanup_register(Ref* cell, void (*fn)(Ref* object)) {
+void vm_cleanup_register(Ref* cell, void (*fn)(Ref* object), bool at_end) {
     VmState* vm = Live();
     if (!vm || !cell || !*cell || !fn) return;
-    vm->cleanups.push_back({*cell, fn});
+    vm->cleanups.push_back({*cell, fn, at_end});
 }
 
 // ---- Event queue ----

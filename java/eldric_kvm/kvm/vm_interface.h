@@ -117,7 +117,9 @@ char* vm_string_contents_copy(Ref string, char* buffer, std::size_t size);
 // ---- Clean-up ----
 // `fn` runs with a cell holding the object once the collector finds it dead
 // (after that collection; the object stays until then). No fixed limit.
-void vm_cleanup_register(Ref* cell, void (*fn)(Ref* object));
+// With `at_end`, it also runs at the VM's end for an object still alive, so
+// that what the object holds outside the heap goes with the VM.
+void vm_cleanup_register(Ref* cell, void (*fn)(Ref* object), bool at_end = false);
 
 // ---- Event queue (40 triples) ----
 bool vm_event_queue_put(std::int32_t type, std::int32_t subtype, std::int32_t value);

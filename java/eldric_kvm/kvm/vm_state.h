@@ -245,6 +245,7 @@ public:
     struct Cleanup {
         Ref object;
         CleanupFn fn;
+        bool at_end = false;  // also run at the VM's end while the object lives
     };
     std::vector<Cleanup> cleanups;
     std::vector<Ref> cleanups_due;  // collected, their callbacks not run yet (kept)

@@ -7,7 +7,9 @@
 //   all of it, with a collection before every allocation.
 // - Hand-made class files: a version 45.3 class with a CLDC stack map runs
 //   as on HotSpot; without the map, with a subroutine, and in each hostile
-//   form it is refused with VerifyError before any of its code runs.
+//   form it is refused with VerifyError before any of its code runs; at
+//   each bound of the verifier, one step inside runs and one outside is
+//   refused.
 // - Access: another class's private method, a class of a system package on
 //   the class path, a native of a class-path class.
 // - The heap: filling it throws OutOfMemoryError, which the program catches.
@@ -105,6 +107,24 @@ TEST(HandMadeClasses, HostileClassesAreRefusedBeforeAnyOfTheirCodeRuns) {
         {"CodeLengthZero", "code length 0"},
         {"FloatConstant", "a float constant"},
         {"FloatInstruction", "floating point instruction fconst_1"},
+    };
+    for (const Refused& c : cases) ExpectRefusedUnrun(c);
+}
+
+// At each bound of the verifier, the class one step inside verifies and
+// runs (its initialiser prints), the one a step outside is refused unrun: a
+// branch to the last instruction and to the code length, a long pushed
+// with two slots of max_stack left and with one.
+TEST(HandMadeClasses, AtTheVerifiersBoundsOneStepInsideRunsAndOneOutsideIsRefused) {
+    for (const char* cls : {"BranchToTheLastInstruction", "LongIntoTheLastTwoSlots"}) {
+        SCOPED_TRACE(cls);
+        const Outcome r = RunProgram({Vmrun(), "-cp", HandMadeClasses(), cls});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string("initialiser of ") + cls + " ran\n");
+    }
+    const Refused cases[] = {
+        {"BranchToTheCodeLength", "branch past the code at pc 0"},
+        {"LongIntoTheLastSlot", "stack overflow at pc 1"},
     };
     for (const Refused& c : cases) ExpectRefusedUnrun(c);
 }

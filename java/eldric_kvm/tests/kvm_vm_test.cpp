@@ -224,6 +224,27 @@ TEST(Stack, TheThreadsStackIsCappedBySetting) {
     }
 }
 
+// The live threads' stacks count against a bound the heap size sets: the
+// last thread that fits starts, the next raises OutOfMemoryError, which
+// the program catches; the threads then end and a new VM starts afresh.
+TEST(Stack, ThreadsStartWhileTheirStacksFitTheBoundOfTheHeap) {
+    Port port;
+    for (const std::uint32_t heap : {65536u, 131072u}) {
+        SCOPED_TRACE(heap);
+        kvm::Options o = ProbeOptions(port);
+        o.heap_size = heap;
+        o.stack_size = 4096;
+        const std::size_t fit = kvm::thread_memory_limit(o) / kvm::thread_memory(o);
+        ASSERT_GE(fit, 4u);
+        port.uncaught.clear();
+        kvm::Vm vm(o);
+        // With the main thread, `fit` stacks fit.
+        const kvm::RunResult r = RunProbe(vm, "threads", "(I)I", {10000});
+        ASSERT_EQ(r, kvm::RunResult::kFinished) << port.uncaught;
+        EXPECT_EQ(vm.result_word(), fit - 1);
+    }
+}
+
 TEST(Loader, EveryClassOfTheImageLoadsAndVerifies) {
     kvm::Options o;
     o.image = &kvm::system_image();

@@ -7,7 +7,8 @@
   attribute (the format a CLDC preverifier writes); Cldc45NoMap is the same
   without its map, Cldc45Jsr has a subroutine.
 - Hostile classes, each refused by the verifier before any of its code runs;
-  each has a static initialiser that would print if it ran.
+  each has a static initialiser that would print if it ran. Beside them,
+  classes one step inside and one outside the verifier's bounds.
 - PrivateOwner and PrivateCaller: a call of another class's private method.
 - java/lang/Evil (a class of a system package on the class path) and
   EvilUser, which calls it.
@@ -147,7 +148,7 @@ NOP, ICONST_0, ICONST_1, BIPUSH, SIPUSH, LDC = 0x00, 0x03, 0x04, 0x10, 0x11, 0x1
 ILOAD, ILOAD_1, ILOAD_2, ALOAD_0, ISTORE_1, ISTORE_2, ASTORE_1 = 0x15, 0x1b, 0x1c, 0x2a, 0x3c, 0x3d, 0x4c
 POP, DUP, IADD, IINC, IFEQ, IF_ICMPGE, GOTO, JSR, RET = 0x57, 0x59, 0x60, 0x84, 0x99, 0xa2, 0xa7, 0xa8, 0xa9
 RETURN, GETSTATIC, GETFIELD, INVOKEVIRTUAL, INVOKESPECIAL, INVOKESTATIC, NEW = 0xb1, 0xb2, 0xb4, 0xb6, 0xb7, 0xb8, 0xbb
-FCONST_1 = 0x0c
+FCONST_1, LCONST_0, POP2 = 0x0c, 0x09, 0x58
 
 
 def println_string(cf, text):
@@ -253,6 +254,32 @@ def float_instruction(cf):
     return u1(FCONST_1) + u1(POP) + u1(RETURN), 1, 1, (), None
 
 
+def branch_to(offset):
+    """0: goto offset; 3: return (code length 4)."""
+    def build(cf):
+        frames = table_map([(3, [obj(cf, "[Ljava/lang/String;")], [])]) if offset == 3 else None
+        return u1(GOTO) + s2(offset) + u1(RETURN), 1, 1, (), frames
+    return build
+
+
+def long_over_an_int(max_stack):
+    """0: iconst_0; 1: lconst_0 (three slots deep); 2: pop2; 3: pop; 4: return."""
+    def build(cf):
+        return u1(ICONST_0) + u1(LCONST_0) + u1(POP2) + u1(POP) + u1(RETURN), max_stack, 1, (), None
+    return build
+
+
+# The verifier's bounds, one step inside (verified and run) and one step
+# outside (refused like the hostile classes): a branch to the last
+# instruction and to the code length; a long pushed with two slots left and
+# with one.
+LIMITS = [
+    ("BranchToTheLastInstruction", branch_to(3)),
+    ("BranchToTheCodeLength", branch_to(4)),
+    ("LongIntoTheLastTwoSlots", long_over_an_int(3)),
+    ("LongIntoTheLastSlot", long_over_an_int(2)),
+]
+
 HOSTILE = [
     ("BranchIntoOperand", branch_into_operand),
     ("HandlerPastCode", handler_past_code),
@@ -319,7 +346,7 @@ def diamond_classes(levels=30):
 def main():
     out = sys.argv[1]
     classes = [loop_class("Cldc45"), loop_class("Cldc45NoMap", with_map=False), jsr_class(), native_class()]
-    classes += [hostile(name, build) for name, build in HOSTILE]
+    classes += [hostile(name, build) for name, build in HOSTILE + LIMITS]
     classes += private_classes() + evil_classes() + diamond_classes()
     for cf in classes:
         path = os.path.join(out, cf.name + ".class")

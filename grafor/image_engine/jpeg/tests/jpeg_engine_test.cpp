@@ -337,3 +337,126 @@ TEST(JpegThroughTheEngine, PngPicturesKeepTheirQuality) {
 
 }  // namespace
 }  // namespace jpeg_test
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "ime_codecs.h"
+#include "stage_run.h"
+
+namespace jpeg_test {
+namespace {
+
+// Writes JPEG files with the JDK's encoder (javax.imageio, its default 4:2:0
+// sampling and tables): a smooth tinted ramp, and a picture with colour
+// edges and noise, at qualities 0.95 and 0.75.
+const char kJdkWriter[] = R"JAVA(
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.util.Random;
+import javax.imageio.IIOImage;
+import javax.imageio.ImageIO;
+import javax.imageio.ImageWriteParam;
+import javax.imageio.ImageWriter;
+import javax.imageio.stream.FileImageOutputStream;
+
+public class JdkJpegWriter {
+    static void write(BufferedImage image, float quality, File file) throws Exception {
+        ImageWriter jpeg = ImageIO.getImageWritersByFormatName("jpeg").next();
+        ImageWriteParam param = jpeg.getDefaultWriteParam();
+        param.setCompressionMode(ImageWriteParam.MODE_EXPLICIT);
+        param.setCompressionQuality(quality);
+        try (FileImageOutputStream out = new FileImageOutputStream(file)) {
+            jpeg.setOutput(out);
+            jpeg.write(null, new IIOImage(image, null, null), param);
+        }
+        jpeg.dispose();
+    }
+
+    public static void main(String[] args) throws Exception {
+        File dir = new File(args[0]);
+        BufferedImage ramp = new BufferedImage(24, 16, BufferedImage.TYPE_INT_RGB);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                int v = 30 + x * 6 + y * 3;
+                ramp.setRGB(x, y, ((v + 40) << 16) | (v << 8) | (v + 20));
+            }
+        write(ramp, 0.95f, new File(dir, "ramp.jpg"));
+        BufferedImage photo = new BufferedImage(45, 29, BufferedImage.TYPE_INT_RGB);
+        Random random = new Random(128);
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 45; ++x) {
+                int r = x * 5, g = y * 8, b = (x + y) * 3;
+                if ((x - 20) * (x - 20) + (y - 14) * (y - 14) < 80) { r = 250 - r; b = 30; }
+                r = Math.min(255, r + random.nextInt(24));
+                photo.setRGB(x, y, (r << 16) | (g << 8) | b);
+            }
+        write(photo, 0.95f, new File(dir, "photo95.jpg"));
+        write(photo, 0.75f, new File(dir, "photo75.jpg"));
+    }
+}
+)JAVA";
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The JDK's files in a fresh folder; empty when the JDK did not write them.
+std::filesystem::path write_jdk_files() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("jdk_jpeg_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "JdkJpegWriter.java") << kJdkWriter;
+    const std::string jdk = R740_JDK_BIN;
+    const std::string run = "cd '" + dir.string() + "' && '" + jdk + "/javac' JdkJpegWriter.java && '" + jdk +
+                            "/java' -Djava.awt.headless=true -cp . JdkJpegWriter .";
+    if (std::system(run.c_str()) != 0) return {};
+    return dir;
+}
+
+// Files written by the JDK's encoder (4:2:0, its own tables and rounding)
+// through the engine's decoder and colour conversion stages: every
+// component within one of libjpeg-turbo's reading of the same file. (A
+// decode to a bitmap then runs the output stage's automatic levels over a
+// JPEG picture, which the photograph's own histogram decides.)
+TEST(JpegThroughTheEngine, JdkFilesDecodeAsLibjpegTurboReadsThem) {
+    const std::filesystem::path dir = write_jdk_files();
+    ASSERT_FALSE(dir.empty());
+    for (const char* name : {"ramp.jpg", "photo95.jpg", "photo75.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = read_file(dir / name);
+        ASSERT_FALSE(file.empty());
+        const Coefficients k = read_coefficients(file);
+        ASSERT_EQ(k.h, (std::vector<int>{2, 1, 1}));
+        ASSERT_EQ(k.v, (std::vector<int>{2, 1, 1}));
+        int w = 0, h = 0, n = 0;
+        const Bytes want = decode_pixels(file, 1, &w, &h, &n);
+        ASSERT_EQ(n, 3);
+        for (std::size_t chunk : {std::size_t{1024}, std::size_t{7}}) {
+            IME_JPEG_PARAMS jpeg{1, 0, 0, 0};
+            const stage_run::Output rows = stage_run::run(*ime_stage_table[IME_STAGE_JPEG], &jpeg, file, chunk);
+            ASSERT_EQ(rows.end.step, IME_STEP_IMAGE) << rows.end.value;
+            ASSERT_EQ(rows.format, IME_FMT_YUV420);
+            IME_CONVERT_PARAMS rgb{5, 0};
+            const stage_run::Output got =
+                stage_run::run(ime_convert_stage_ops, &rgb, rows.bytes, 0, rows.format, 0, rows.global);
+            ASSERT_EQ(got.end.step, IME_STEP_IMAGE);
+            ASSERT_EQ(got.bytes.size(), want.size());
+            int worst = 0;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                worst = std::max(worst, std::abs(got.bytes[i] - want[i]));
+                ASSERT_LE(std::abs(got.bytes[i] - want[i]), 1)
+                    << "component " << i % 3 << " at " << i / 3 % w << ", " << i / 3 / w;
+            }
+            RecordProperty(std::string("worst_") + name, worst);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace jpeg_test

@@ -212,6 +212,18 @@ public class FontProbe {
         return 1;
     }
 
+    // Breakers still alive when the VM ends.
+    static TextBreaker[] kept;
+    static int alive() {
+        kept = new TextBreaker[20];
+        for (int i = 0; i < kept.length; i++) {
+            kept[i] = new TextBreaker();
+            kept[i].startBreaking("some words to break".toCharArray(), medium(), 1, true, false);
+            kept[i].nextLine(30, new int[5], false);
+        }
+        return kept.length;
+    }
+
     // ---- MIDP fonts ----
 
     static void midp() {
@@ -451,7 +463,7 @@ TEST(FontNatives, LinesByWidthAndAtLineBreaks) {
     }), 0);
 }
 
-TEST(FontNatives, BreakersKeepTheirTextThroughCollectionsAndGoWithTheCollector) {
+TEST(FontNatives, BreakersKeepTheirTextThroughCollectionsAndGoWithTheCollectorOrTheVm) {
     ASSERT_FALSE(Classes().empty());
     EXPECT_EQ(ui_test::RunOnPhone([] {
         // A collection before every allocation: the same lines.
@@ -466,6 +478,13 @@ TEST(FontNatives, BreakersKeepTheirTextThroughCollectionsAndGoWithTheCollector) 
         EXPECT_EQ(r.value, 1);
         EXPECT_LE(jam_mem_counters().count, before + 2);
         EXPECT_GE(jam_mem_counters().peak_count, before + 1);
+        // Breakers alive at the VM's end hand theirs back with the VM.
+        const std::uint32_t start = jam_mem_counters().count;
+        const ui_test::JavaRun kept = RunProbe("alive", "()I");
+        EXPECT_TRUE(kept.finished()) << kept;
+        EXPECT_EQ(kept.value, 20);
+        EXPECT_GE(jam_mem_counters().peak_count, start + 20);
+        EXPECT_EQ(jam_mem_counters().count, start);
     }), 0);
 }
 

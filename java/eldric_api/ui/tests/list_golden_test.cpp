@@ -250,6 +250,49 @@ public class GroupMidlet extends MIDlet implements ItemStateListener, CommandLis
 }
 )";
 
+// A ChoiceGroup grows while the focus is below it: moving up into it
+// highlights its last row, the one next to where the focus came from.
+const char kEnterMidlet[] = R"(
+import javax.microedition.lcdui.*;
+import javax.microedition.midlet.MIDlet;
+
+public class EnterMidlet extends MIDlet implements ItemStateListener {
+    private ChoiceGroup size, extras;
+
+    protected void startApp() {
+        Form f = new Form("Order");
+        size = new ChoiceGroup("Size", Choice.EXCLUSIVE, new String[] {"Small", "Medium", "Large"}, null);
+        extras = new ChoiceGroup("Extras", Choice.MULTIPLE, new String[] {"Milk"}, null);
+        f.append(size);
+        f.append(extras);
+        f.setItemStateListener(this);
+        Display.getDisplay(this).setCurrent(f);
+        System.out.println("shown form");
+    }
+
+    public void itemStateChanged(Item item) {
+        if (item == extras) {
+            size.append("Huge", null);
+            System.out.println("appended");
+        } else {
+            // Once the change is painted.
+            final String s = "changed Size " + size.getSelectedIndex();
+            Display.getDisplay(this).callSerially(new Runnable() {
+                public void run() {
+                    System.out.println(s);
+                }
+            });
+        }
+    }
+
+    protected void pauseApp() {
+    }
+
+    protected void destroyApp(boolean unconditional) {
+    }
+}
+)";
+
 const char kPngMaker[] = R"(
 import java.awt.Color;
 import java.awt.Graphics2D;
@@ -511,6 +554,29 @@ TEST(ListGolden, ChoiceGroupsOfAFormTakeTheKeys) {
         ASSERT_TRUE(d.UntilPrinted("done 2 false true"));
         EXPECT_EQ(d.out().find("changed Size 010"), std::string::npos) << "moving the highlight changes nothing";
         EXPECT_TRUE(golden::MatchesGolden("list_choicegroups", gdi_lcd_disp));
+    });
+}
+
+TEST(ListGolden, MovingUpIntoAChoiceGroupHighlightsItsLastRow) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{"EnterMidlet", kEnterMidlet}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "EnterMidlet");
+    ASSERT_FALSE(suite.jar.empty());
+    RunOnLcd(suite, nullptr, [](ui_test::RunningSuite&, Driver& d) {
+        ASSERT_TRUE(d.UntilPrinted("shown form"));
+        // Through the group's rows to the item below it, where select makes
+        // the MIDlet add a fourth row to the group.
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kSelect);
+        ASSERT_TRUE(d.UntilPrinted("appended"));
+        // Up into the group: on "Huge"; select takes it.
+        d.Press(kUp);
+        d.Press(kSelect);
+        ASSERT_TRUE(d.UntilPrinted("changed Size 3"));
+        EXPECT_TRUE(golden::MatchesGolden("list_choicegroup_entered", gdi_lcd_disp));
     });
 }
 

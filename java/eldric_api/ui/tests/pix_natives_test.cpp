@@ -740,8 +740,11 @@ TEST_F(PixNatives, PngWithoutAlphaDecodesOpaque) {
     }), 0);
 }
 
-// The JPEG decoder's own tests hold it to libjpeg; here the file reaches
-// the image: its size, opaque, its colours near the JDK's reading.
+// The JPEG decoder's own tests hold it to libjpeg-turbo (the JDK's files
+// among them); here the file reaches the image: its size, opaque, its
+// colours near the JDK's reading. Near, not equal: a JPEG decode to a
+// bitmap runs the output stage's automatic levels, which stretch this
+// low-contrast ramp by several steps of 16.
 TEST_F(PixNatives, JpegDecodesNearTheJdksReading) {
     EXPECT_EQ(ui_test::RunOnPhone([] {
         const ui_test::JavaRun r = Run("decodeFile", {2});

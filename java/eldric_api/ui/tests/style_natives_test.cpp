@@ -236,7 +236,8 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
 }
 
 // Zones without bit 31 of their flags lie below the status strip: its y is
-// taken off theirs, as an 8-bit value.
+// taken off theirs, down to 0 for a zone that starts within it (the Java
+// area of layout 826 at the top of the screen, zone 1).
 TEST(StyleZones, TheStatusOffsetMovesZonesWithoutBit31) {
     EXPECT_EQ(eldric_ui::style_status_offset(), 9) << "the y of the Java area between indicator bar and soft keys";
     eldric_ui::StyleZone z{};
@@ -250,7 +251,12 @@ TEST(StyleZones, TheStatusOffsetMovesZonesWithoutBit31) {
     EXPECT_EQ(z.y, 0);
     eldric_ui::style_status_offset_set(24);
     ASSERT_TRUE(eldric_ui::style_zone_get(2, &z));
-    EXPECT_EQ(z.y, 255) << "an 8-bit value";
+    EXPECT_EQ(z.y, 0) << "the strip reaches below the zone's top";
+    eldric_ui::style_status_offset_set(9);
+    ASSERT_TRUE(eldric_ui::style_zone_get(1, &z));
+    EXPECT_EQ(z.y, 0) << "layout 826's zone 575 starts at the top";
+    ASSERT_TRUE(eldric_ui::style_zone_get(0, &z));
+    EXPECT_EQ(z.height, 128) << "layout 824's zone 575 is the whole screen";
     eldric_ui::style_status_offset_set(0);
     EXPECT_FALSE(eldric_ui::style_zone_get(40, &z));
     EXPECT_FALSE(eldric_ui::style_zone_get(-1, &z));

@@ -142,7 +142,7 @@ void Stop(std::uint16_t app) {
 }
 
 std::string g_dir;
-Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader, g_named, g_back;
+Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader, g_named, g_back, g_events;
 
 const char kHello[] = R"(
 import javax.microedition.midlet.*;
@@ -288,6 +288,36 @@ public class Back extends MIDlet {
         protected void pauseApp() {}
         protected void destroyApp(boolean u) {}
     }
+}
+)";
+
+// The library's own events (JavaEventGenerator): a pause asked twice with
+// the second replacing the first comes once; one without replace beside
+// another of the same triple comes as well; a delay of 0 still comes, after
+// the events posted before it with a delay of 1; then a start ends it.
+const char kEvents[] = R"(
+import javax.microedition.midlet.*;
+import com.velto.mid.impl.ujx.ui.JavaEventGenerator;
+public class Events extends MIDlet {
+    int starts, pauses;
+    public Events() {}
+    protected void startApp() {
+        starts++;
+        System.out.println("start " + starts);
+        if (starts == 1) {
+            JavaEventGenerator.generateEvent(1, 3, 2, 0, false);
+            JavaEventGenerator.generateEvent(1, 3, 2, 0, true);
+            JavaEventGenerator.generateEvent(30, 3, 3, 0, false);
+        } else if (starts == 2) {
+            JavaEventGenerator.generateEvent(1, 3, 2, 0, false);
+            JavaEventGenerator.generateEvent(1, 3, 2, 0, false);
+            JavaEventGenerator.generateEvent(0, 3, 3, 0, false);
+        } else {
+            notifyDestroyed();
+        }
+    }
+    protected void pauseApp() { pauses++; System.out.println("pause " + pauses); }
+    protected void destroyApp(boolean u) {}
 }
 )";
 
@@ -453,6 +483,19 @@ void JavaTask() {
     EXPECT_EQ(temp_after, temp_before);
     Stop(app);
 
+    // The library's events through s_generateEventInternal, in the order
+    // of their delays; a replacing one cancels the same triple's waiting
+    // event.
+    app = Start(g_events, 500, &result);
+    ASSERT_EQ(result, 0);
+    jam_midlet_start_event(app, 1);
+    EXPECT_TRUE(Run(Ended));
+    out = kvm_port_console_take();
+    const std::size_t first = out.find("start 1\n");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.substr(first), "start 1\npause 1\nstart 2\npause 2\npause 3\nstart 3\n");
+    Stop(app);
+
     // A refused class ends the start before any instruction runs.
     app = Start(g_refused, 500, &result);
     EXPECT_EQ(app, 0);
@@ -488,6 +531,7 @@ TEST(JamRun, SuitesRunInSlicesInTheJavaTask) {
     g_back = MakeSuite(g_dir + "/back", "Back", kBack, {{"named.jad", g_named.jad}, {"named.jar", g_named.jar}});
     const std::string relay = "MIDlet-2: Relay, , Back$Relay\r\n";
     g_back.jad.insert(g_back.jad.end(), relay.begin(), relay.end());
+    g_events = MakeSuite(g_dir + "/events", "Events", kEvents);
     g_refused = MakeSuite(g_dir + "/refused", "Refused", kRefused, {{"Bad.class", B("\xCA\xFE\xBA\xBE garbage")}});
 
     kt::Tables t;

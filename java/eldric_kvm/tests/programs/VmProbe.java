@@ -38,4 +38,39 @@ public class VmProbe {
     static int fails(int n) {
         return 10 / n;
     }
+
+    // Starts threads that wait until told to end, as many as the VM lets
+    // start; then ends them. The count started, or -1 when the refusal was
+    // no OutOfMemoryError.
+    static int threads(int most) {
+        final Object lock = new Object();
+        final boolean[] over = new boolean[1];
+        int started = 0;
+        int result = -1;
+        try {
+            for (; started < most; started++) {
+                Thread t = new Thread() {
+                    public void run() {
+                        synchronized (lock) {
+                            while (!over[0]) {
+                                try {
+                                    lock.wait();
+                                } catch (InterruptedException e) {
+                                    return;
+                                }
+                            }
+                        }
+                    }
+                };
+                t.start();
+            }
+        } catch (OutOfMemoryError e) {
+            result = started;
+        }
+        synchronized (lock) {
+            over[0] = true;
+            lock.notifyAll();
+        }
+        return result;
+    }
 }

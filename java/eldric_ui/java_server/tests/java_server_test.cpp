@@ -35,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kServer = 0x21, kClient = 0x31;
 constexpr std::uint8_t kOther = 0x33;  // the client's resource: a server the natives ask
 constexpr std::uint8_t kNowhere = 0x3E;  // a resource no server holds
-constexpr SimWord kNotifyBase = 2000, kMachinery = 2100, kDone = 2200;
+constexpr SimWord kNotifyBase = 2000, kMachinery = 2100, kDone = 2200, kDeactivate = 2300;
 constexpr std::uint16_t kTickTimer = 153;  // a timer of the test task, below the port's
 
 CM_ComMgrDyn dyn_x, dyn_y;
@@ -156,6 +156,8 @@ void JavaTask() {
             java_server_notify(JAM_APP_ID, type, record);
         } else if (w == kMachinery) {
             Machinery();
+        } else if (w == kDeactivate) {
+            ooc_send0(java_server_object_get(), CL_DEACTIVATE);
         } else if (w == kDone) {
             char answer[64];
             std::snprintf(answer, sizeof answer, "answer %p %04x %u", static_cast<void*>(&g_machinery), kOther << 8 | 0x81, 42u);
@@ -432,6 +434,35 @@ void Client() {
     Bytes ended = with_record;
     ended[7] = 0;
     EXPECT_EQ(g_got[exits + 1], ended);
+
+    // Deactivated while a MIDlet runs: the MIDlet is asked to exit, and
+    // the exit indications say reason 1 without the record's value and
+    // texts.
+    again = g_got.size();
+    Send(Start(300, g_suite));
+    Send({2, 0x02, 0, 1, 0, 1});
+    ASSERT_TRUE(FirstDisplayUpdate());
+    ASSERT_TRUE(WaitFor(again + 3));
+    EXPECT_EQ(g_got[again], Reply(0x81, 1, 1, 0, 0));
+    const std::size_t deactivated = g_got.size();
+    os_msg_send_no_wait(kTaskX, kDeactivate);
+    Bytes plain_end(28, 0);
+    plain_end[1] = 0xA1;
+    plain_end[3] = 1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (std::size_t i = deactivated; i < g_got.size(); ++i)
+            if (g_got[i] == plain_end) return true;
+        return false;
+    })) << "the MIDlet ends";
+    const std::size_t marks = g_got.size();
+    os_msg_send_no_wait(kTaskX, kNotifyBase + JAM_NOTIFY_EXIT_BEGIN);
+    ASSERT_TRUE(WaitFor(marks + 1));
+    Bytes plain(28, 0);
+    plain[1] = 0xA1;
+    plain[3] = 1;
+    plain[7] = 2;
+    plain[11] = 1;
+    EXPECT_EQ(g_got[marks], plain) << "reason 1, no value, no texts";
 
     os_msg_send_no_wait(kTaskX, kDone);
     for (;;) os_msg_receive();

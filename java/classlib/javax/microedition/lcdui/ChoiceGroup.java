@@ -95,6 +95,13 @@ public class ChoiceGroup extends Item implements Choice {
         repaint();
     }
 
+    /** Entered from above the highlight starts on the first row, from below on the last. */
+    void focusEntered(boolean down) {
+        if (model.focusEnd(down)) {
+            repaint();
+        }
+    }
+
     boolean keyEvent(int kind, int keyCode) {
         if (kind == Display.KEY_RELEASE) {
             return false;

@@ -221,6 +221,21 @@ final class ChoiceModel {
         return focus;
     }
 
+    /** The highlight to the first row (true) or the last: false when it stays. */
+    synchronized boolean focusEnd(boolean first) {
+        int to = first ? 0 : count - 1;
+        if (focus < 0 || to == focus) {
+            return false;
+        }
+        focus = to;
+        if (type == Choice.IMPLICIT) {
+            for (int k = 0; k < count; k++) {
+                selected[k] = k == to;
+            }
+        }
+        return true;
+    }
+
     /** Moves the highlight by delta rows: false when it cannot move that way. */
     synchronized boolean moveFocus(int delta) {
         int to = focus + delta;

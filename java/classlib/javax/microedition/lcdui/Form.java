@@ -357,6 +357,7 @@ public class Form extends Screen {
             return false;
         }
         setFocus(next);
+        focusedItem().focusEntered(down);
         showFocus();
         return true;
     }

@@ -60,6 +60,10 @@ public abstract class Item {
     void focusChanged(boolean on) {
     }
 
+    /** The focus came to the item moving down (from above it) or up. */
+    void focusEntered(boolean down) {
+    }
+
     /** A key for the focused item: true when it used it. */
     boolean keyEvent(int kind, int keyCode) {
         return false;
