@@ -1,6 +1,9 @@
 // The browser's text viewer delegate.
 #include "item_view_deleg.h"
 
+#include <cstring>
+
+#include "os_mem.h"
 #include "text.h"
 #include "ui_types.h"
 #include "wgt_label.h"
@@ -38,6 +41,28 @@ const PANEL_CHILD_ENTRY kChildren[] = {
     {kBack, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
 };
 
+// ---- The viewer's own text ----
+
+// The label shows the viewer's own copy of the request's text: the sender
+// frees its text when the viewer reports the leave, while the panel (and
+// its label, which any redraw before the close reads) is still there. The
+// copy goes with the viewer; without memory for it the viewer shows no text.
+const RZ_Ucs2* CopyText(const RZ_Ucs2* text) {
+    if (!text) return nullptr;
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    auto* copy = static_cast<RZ_Ucs2*>(os_block_alloc((n + 1) * sizeof(RZ_Ucs2)));
+    if (copy) std::memcpy(copy, text, (n + 1) * sizeof(RZ_Ucs2));
+    return copy;
+}
+
+void FreeText(item_view_delegApplication* v) {
+    if (v->text) os_block_dealloc(const_cast<RZ_Ucs2*>(v->text));
+    v->text = nullptr;
+}
+
+void Cleanup(DialogFrame* d) { FreeText(V(d)); }
+
 // ---- Dispatcher ----
 
 enum : std::uint16_t { kStart = 0, kShow = 1, kFinish = 2 };
@@ -49,7 +74,7 @@ void Dispatch(DialogFrame* d, std::uint16_t event, OocWord a1, OocWord, OocWord)
         case kShow: {
             auto* request = ooc_as<ItemViewRequest>(a1);
             v->request = request;
-            v->text = request ? request->text : nullptr;
+            v->text = CopyText(request ? request->text : nullptr);
             v->kind = request ? static_cast<std::uint8_t>(request->kind & 1) : 0;
             d->state = ITEM_VIEW_SHOWING;
             DialogFrame_RequestPanel(d, SM_REQUEST_OPEN_ANEW, ITEM_VIEW_SHOWING, &item_view_deleg_panel, 0);
@@ -83,7 +108,7 @@ const DialogTraits kTraits = {
     Configure,
     Notified,
     /*timer_expired=*/nullptr,
-    /*cleanup=*/nullptr,
+    Cleanup,
     /*resource=*/0,
     /*subscriptions=*/nullptr,
 };

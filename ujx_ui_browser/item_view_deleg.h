@@ -23,7 +23,8 @@ constexpr std::uint16_t ITEM_VIEW_CMD_KIND = 145;  // (0, kind, 0)
 constexpr std::uint16_t ITEM_VIEW_NTF_LEAVE = 146;
 
 // The request {text, kind}: a block of the widget interface's that the
-// viewer keeps while it shows the text; the text stays the sender's.
+// viewer keeps while it shows the text; the text stays the sender's (the
+// viewer shows a copy of its own, which lives as long as the viewer).
 struct ItemViewRequest {
     const RZ_Ucs2* text;
     OocWord kind;  // bit 0 is used

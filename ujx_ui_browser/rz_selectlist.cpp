@@ -444,6 +444,7 @@ OocWord OpenAt(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     l->filled = 0;
     l->pending = 0;
     l->delivering = 0;  // a new panel: nothing is on its way to it
+    l->toggledCount = 0;  // and it draws every item anew
     if (l->panelOpen || l->base.handle)
         ooc_send0(l, PANELAPP_CLOSE);  // reopened once closed
     else
@@ -504,9 +505,10 @@ OocWord SoftKey(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-void SetEntry(SelectList* l, RZ_Uint16 position) {
+// Whether the item went out (an entry there).
+bool SetEntry(SelectList* l, RZ_Uint16 position) {
     const SelectListElement* e = At(l, EntryAt(l, position));
-    if (!e) return;
+    if (!e) return false;
     l->entry[0] = ooc_ptr(ItemText(e));
     if (e->code == SELECTLIST_GROUP)
         l->entry[1] = kIconGroup;
@@ -516,11 +518,29 @@ void SetEntry(SelectList* l, RZ_Uint16 position) {
         l->entry[1] = e->selected ? kIconChosen : kIconNotChosen;
     l->entry[2] = kIcon;
     kMode.setItem(l, position, l->entry);
+    return true;
 }
 
 OocWord NextItem(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SetEntry(L(o), static_cast<RZ_Uint16>(a1));
     return 0;
+}
+
+void DeliverNext(SelectList* l);
+
+// The toggled item's new mark goes to the list widget through the entry
+// record like every item, one at a time: written while another item is on
+// its way, it would give that item the toggled one's text.
+void QueueToggled(SelectList* l, RZ_Uint16 position) {
+    for (unsigned i = 0; i < l->toggledCount; ++i)
+        if (l->toggled[i] == position) return;  // it is set as it is then
+    if (l->toggledCount == SELECTLIST_TOGGLED_QUEUE) {
+        // Full: the oldest goes first, at once (the widget reads it in order).
+        std::memmove(l->toggled, l->toggled + 1, (SELECTLIST_TOGGLED_QUEUE - 1) * sizeof l->toggled[0]);
+        --l->toggledCount;
+    }
+    l->toggled[l->toggledCount++] = position;
+    DeliverNext(l);
 }
 
 OocWord Toggle(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
@@ -529,7 +549,7 @@ OocWord Toggle(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     SelectListElement& e = l->stream->elements[a2];
     if (e.code != SELECTLIST_OPTION) return 0;
     e.selected = e.selected ? 0 : 1;
-    SetEntry(l, static_cast<RZ_Uint16>(a1));
+    QueueToggled(l, static_cast<RZ_Uint16>(a1));
     ooc_send1(l, SELECTLIST_SOFT_KEY, a2);
     Report(l, SELECTLIST_SOURCE_TOGGLED, a2);
     return 0;
@@ -566,7 +586,20 @@ void SendToObject(std::uint16_t object, std::uint16_t event, OocWord a1 = 0, Ooc
 // The next pending item, one at a time: every item goes through the one
 // entry record, which the list widget reads when the item reaches it.
 void DeliverNext(SelectList* l) {
-    if (l->pending == 0 || l->delivering) return;
+    if (l->delivering) return;
+    if (l->toggledCount > 0) {
+        // Every set item is answered as delivered, a toggled one too.
+        const RZ_Uint16 position = l->toggled[0];
+        --l->toggledCount;
+        std::memmove(l->toggled, l->toggled + 1, l->toggledCount * sizeof l->toggled[0]);
+        l->delivering = 1;
+        if (!SetEntry(l, position)) {
+            l->delivering = 0;
+            DeliverNext(l);
+        }
+        return;
+    }
+    if (l->pending == 0) return;
     --l->pending;
     l->delivering = 1;
     ooc_send1(l, SELECTLIST_NEXT_ITEM, l->next++);

@@ -63,6 +63,9 @@ struct SelectListLevel {
     SelectListLevel* below;
 };
 
+// Toggled items whose new marks wait for the entry record.
+constexpr unsigned SELECTLIST_TOGGLED_QUEUE = 8;
+
 struct SelectList {
     PanelApp base;
     void* owner;                  // the widget interface
@@ -81,6 +84,8 @@ struct SelectList {
     RZ_Uint8 delivering;          // an item is on its way to the list widget
     RZ_Uint32 listFlags;
     RZ_Word entry[3];             // the list widget's entry record: text, icon command, icon 32203
+    RZ_Uint8 toggledCount;        // toggled items waiting for the entry record
+    RZ_Uint16 toggled[SELECTLIST_TOGGLED_QUEUE];  // their positions, oldest first
 };
 
 extern const OocClass SelectList_Class;

@@ -399,9 +399,13 @@ OocWord EditorEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     RZWidgetIF* w = W(o);
     if (!w->editDelegate) return 0;
     OocWord code;
+    // The editor's answers: 1 its back key, 2 its "OK" key and 3 its second
+    // accept key. Both accepts have copied the edited text into the edit
+    // request (copy back is set), so both deliver it: an "OK" answered as 6
+    // would leave the form's value as it was.
     switch (a1) {
         case 1: code = 3; break;
-        case 2: code = 6; break;
+        case 2: code = 2; CopyBack(w); break;
         case 3: code = 5; CopyBack(w); break;
         default: return 0;
     }

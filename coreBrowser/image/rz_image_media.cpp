@@ -1,5 +1,8 @@
 #include "rz_image_media.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <atomic>
 #include <cstddef>
 
@@ -67,8 +70,18 @@ OocWord Blit(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         if (clip->width != 0 || clip->height != 0) {
             GDI_CONTEXT copy = c->target_context;
             copy.mode = GDI_ATTRIB_COPY;
+            // The image's own draw names the true place: a picture scrolled
+            // partly above or left of the screen is cut there, where its
+            // 8-bit x and y would have wrapped to the far side.
+            const auto* twin = static_cast<const Twin*>(c->owner);
+            std::int32_t x = area->x, y = area->y;
+            if (twin && twin->drawing && twin->drawingContext == o) {
+                x = std::clamp<std::int32_t>(twin->drawX, INT16_MIN, INT16_MAX);
+                y = std::clamp<std::int32_t>(twin->drawY, INT16_MIN, INT16_MAX);
+            }
             gdi_copy_area(&c->bitmap, c->target, &copy, 0, 0, static_cast<std::int16_t>(area->width),
-                          static_cast<std::int16_t>(area->height), area->x, area->y);
+                          static_cast<std::int16_t>(area->height), static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y));
         }
     }
     if (c->listener && area->width != 0 && area->height != 0)
@@ -229,7 +242,13 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Draw(RZ_Image_AbstractImage_t* base, R
         ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_SET, MO_PARAM_LOCK, lock & 0xFF);
         ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_RENDER, 0, ooc_ptr(&area));
         if (image->status == RZ_STAT_SUCCESS) {
+            twin->drawX = location->x + dx;
+            twin->drawY = location->y + dy;
+            twin->drawing = 1;
             ooc_send2(twin->drawingContext, RZ_IMAGECH_GDI_BLIT, ooc_ptr(&area), ooc_ptr(&clip));
+            // The blit may have closed the image (a failed render): the twin
+            // is then gone.
+            if (Twin* still = TwinOf(image)) still->drawing = 0;
             if (image->status == RZ_STAT_SUCCESS) return RZ_STAT_SUCCESS;
         }
         image->status = image->status == RZ_STAT_OUT_OF_MEMORY ? RZ_STAT_OUT_OF_MEMORY : RZ_STAT_UNEXPECTED_ERROR;

@@ -22,6 +22,10 @@ struct RZ_ImageCH_UJXMODelegate_OOC_t {
     RZ_Object_UJXDelegate_OOC_t super;
     void* mediaObject;     // created and released by the image
     void* drawingContext;  // likewise
+    // While the image draws: the area's place on the screen, which its
+    // 8-bit record cannot hold above or left of the screen (or past 255).
+    RZ_Int32 drawX, drawY;
+    RZ_Uint8 drawing;
 };
 extern const OocClass RZ_ImageCH_UJXMODelegate_OOC;
 extern const RZ_Object_UJXDelegate_Class_t RZ_ImageCH_UJXMODelegate_Class;

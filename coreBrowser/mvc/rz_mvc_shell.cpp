@@ -96,7 +96,11 @@ namespace {
 // A posted redisplay names its shell through a record of its own: a shell
 // deleted while its redisplays still wait in the task's queue (closed and
 // opened again at once) leaves them without one, and they are only deleted.
+// The record is an object that its message owns: a redisplay that reaches
+// nobody (the dispatcher is off once the last shell has gone) is deleted
+// with its message, and its record leaves the list as it goes.
 struct PostedRedisplay {
+    RZ_Object_Core_t core;
     RZ_MVC_Shell_t* shell;
     PostedRedisplay* next;
 };
@@ -110,14 +114,17 @@ void Unlink(PostedRedisplay* record) {
         }
 }
 
+void PostedRedisplayDestruct(RZ_Object_t* object) { Unlink(reinterpret_cast<PostedRedisplay*>(object)); }
+const RZ_Object_DynamicClass_t kPostedRedisplayClass = {
+    {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+    sizeof(PostedRedisplay),
+    nullptr,
+    PostedRedisplayDestruct};
+
 RZ_Status_t HandlePostedRedisplay(RZ_Object_t*, RZ_Msg_Message_t* message) {
     auto* record = reinterpret_cast<PostedRedisplay*>(message->data);
-    message->data = nullptr;
     RZ_MVC_Shell_t* shell = record ? record->shell : nullptr;
-    if (record) {
-        Unlink(record);
-        RZ_Mem_Free(record);
-    }
+    // The record goes with the message, wherever that is deleted.
     if (shell) return RZ_MVC_Shell_HandleMessage(&shell->messageListener, message);
     RZ_Object_Delete(message);
     return RZ_STAT_SUCCESS;
@@ -128,24 +135,20 @@ RZ_Object_Core_t g_postedRedisplayListener = {RZ_Class(&kPostedRedisplayListener
 
 // 1, or the status of the post (the record and message are then gone).
 RZ_Status_t PostRedisplay(RZ_MVC_Shell_t* shell) {
-    auto* record = static_cast<PostedRedisplay*>(RZ_Mem_Malloc(sizeof(PostedRedisplay)));
+    auto* record = static_cast<PostedRedisplay*>(RZ_Object_New(&kPostedRedisplayClass));
     if (!record) return RZ_STAT_OUT_OF_MEMORY;
     RZ_Msg_Message_t* message =
-        RZ_Msg_Message_New(RZ_MVC_SHELL_MSG_DOCUMENT_CHANGED, reinterpret_cast<RZ_Object_t*>(record), 0);
+        RZ_Msg_Message_New(RZ_MVC_SHELL_MSG_DOCUMENT_CHANGED, reinterpret_cast<RZ_Object_t*>(record), 1);
     if (!message) {
-        RZ_Mem_Free(record);
+        RZ_Object_Delete(reinterpret_cast<RZ_Object_t*>(record));
         return RZ_STAT_OUT_OF_MEMORY;
     }
-    *record = PostedRedisplay{shell, g_postedRedisplays};
+    record->shell = shell;
+    record->next = g_postedRedisplays;
     g_postedRedisplays = record;
     const RZ_Status_t status = RZ_Msg_MessageDispatcher_PostMessage(
         &RZ_Msg_MessageDispatcher, message, reinterpret_cast<RZ_Object_t*>(&g_postedRedisplayListener));
-    if (status != RZ_STAT_SUCCESS) {
-        Unlink(record);
-        RZ_Mem_Free(record);
-        message->data = nullptr;
-        RZ_Object_Delete(message);
-    }
+    if (status != RZ_STAT_SUCCESS) RZ_Object_Delete(message);
     return status;
 }
 

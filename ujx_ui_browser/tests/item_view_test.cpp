@@ -28,6 +28,12 @@ const ucs2_char* Shown() {
     return label ? label->base.text.text : nullptr;
 }
 
+std::u16string Str(const ucs2_char* t) {
+    std::u16string s;
+    for (; t && *t; ++t) s += static_cast<char16_t>(*t);
+    return s;
+}
+
 // A viewer for the caller, showing kText once its panel is filled.
 void Open() {
     ClearResults();
@@ -40,7 +46,8 @@ void Open() {
     });
     Watch(g_viewer);
     ASSERT_TRUE(SettleUntil([] { return g_viewer->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
-    EXPECT_EQ(Shown(), kText);
+    EXPECT_EQ(Str(Shown()), u"Full text");
+    EXPECT_NE(Shown(), kText) << "the viewer's own copy";
     EXPECT_EQ(g_viewer->kind, 1);
     EXPECT_EQ(g_viewer->request, &g_request);
 }
@@ -63,7 +70,7 @@ void ShowsTheTextAndReportsTheLeave() {
     EXPECT_TRUE(golden::MatchesGolden("item_view_text", gdi_lcd_disp));
     // A second request while the text is shown is ignored.
     InUi([] { EXPECT_EQ(ooc_send1(g_viewer, ITEM_VIEW_SHOW, ooc_ptr(&g_second)), 0u); });
-    EXPECT_EQ(Shown(), kText);
+    EXPECT_EQ(Str(Shown()), u"Full text");
     EXPECT_EQ(g_viewer->request, &g_request);
     EXPECT_TRUE(Results().empty());
     Key(0xE004);
@@ -85,6 +92,49 @@ void ShowsTheTextAndReportsTheLeave() {
         }
     });
     ExpectFinished("message 5 of resource 1");
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// The sender frees its text when the viewer reports the leave (the widget
+// interface does), while the viewer's panel still closes: the label, which
+// a redraw before the close reads, shows the viewer's own copy, and the
+// copy goes with the viewer.
+void TheSenderMayFreeItsTextAtTheLeave() {
+    const unsigned blocks = LiveBlocks() + 1;
+    static RZ_Ucs2 sent[16];
+    static ItemViewRequest request{sent, 0};
+    for (const bool byMessage : {false, true}) {
+        const char* how = byMessage ? "message 5 of resource 1" : "event 0x8464";
+        std::memcpy(sent, kText, sizeof kText);
+        ClearResults();
+        InUi([] {
+            g_viewer = RZ_ItemView_New(Caller());
+            ooc_send1(g_viewer, ITEM_VIEW_SHOW, ooc_ptr(&request));
+        });
+        Watch(g_viewer);
+        ASSERT_TRUE(SettleUntil([] { return g_viewer->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE; })) << how;
+        InUi([byMessage, how] {
+            // The label as the panel server holds it until the close reaches it.
+            auto* label = static_cast<LabelWidget*>(ChildOf(g_viewer, 1));
+            ASSERT_NE(label, nullptr) << how;
+            if (byMessage) {
+                std::uint8_t* m = CM_KMFMes_Alloc(4);
+                std::memset(m, 0, 4);
+                m[1] = 5;
+                ooc_send(g_viewer, CL_MESSAGE_IN, 0, ooc_ptr(m), 0x0105);
+            } else {
+                ooc_send0(g_viewer, ITEM_VIEW_LEAVE);
+            }
+            ASSERT_EQ(Results().size(), 1u) << how;
+            // What the sender does with its text once told: here it is
+            // overwritten at once, as a freed block would be.
+            std::memset(sent, 0x55, sizeof sent);
+            sent[15] = 0;
+            ASSERT_EQ(DialogFrame_LiveCount(), 1u) << how << ": the panel still closes";
+            EXPECT_EQ(Str(label->base.text.text), u"Full text") << how;
+        });
+        ExpectFinished(how);
+    }
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
@@ -117,6 +167,7 @@ void EndWhileOpening() {
 }
 
 TEST(ItemView, ShowsTheTextAndReportsTheLeave) { dialog_test::Run(ShowsTheTextAndReportsTheLeave); }
+TEST(ItemView, TheSenderMayFreeItsTextAtTheLeave) { dialog_test::Run(TheSenderMayFreeItsTextAtTheLeave); }
 TEST(ItemView, EndWhileOpening) { dialog_test::Run(EndWhileOpening); }
 
 }  // namespace

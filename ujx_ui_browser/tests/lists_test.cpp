@@ -369,10 +369,18 @@ void MultipleChoiceDrawn() {
     UntilDrawn();
     EXPECT_EQ(L()->highlighted, 3) << "Tea";
     EXPECT_TRUE(golden::MatchesGolden("select_multiple", gdi_lcd_disp));
-    Key(0xE003);
+    // The select key while another item is still on its way to the list
+    // widget (here the first one, asked for again): each row keeps its own
+    // text, and the toggled one shows its new mark.
+    InUi([] {
+        ooc_send(L(), PANELAPP_NOTIFIED, 71, 1, 0);
+        ASSERT_EQ(L()->delivering, 1) << "the first item on its way";
+        ooc_send(L(), PANELAPP_NOTIFIED, 145, 0, 0);
+    });
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].text, u"Tea");
     EXPECT_EQ(L()->stream->elements[9].selected, 0) << "Tea no longer chosen";
+    ASSERT_TRUE(SettleUntil([] { return L()->delivering == 0 && L()->toggledCount == 0; }));
     Settle();
     EXPECT_TRUE(golden::MatchesGolden("select_multiple_toggled", gdi_lcd_disp));
     Key(0xE004);

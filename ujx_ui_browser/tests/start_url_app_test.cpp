@@ -435,7 +435,7 @@ void DialogsThroughTheWidgetInterface() {
     } answers[] = {
         {"cancel", EDIT_DELEG_ENDED, 1, u"ignored.example", false},
         {"an entry", EDIT_DELEG_OPTION, 0, u"typed.example/a b", true},
-        {"the back key", EDIT_DELEG_ENDED, 2, u"ignored.example", false},
+        {"the editor's \"OK\"", EDIT_DELEG_ENDED, 2, u"typed.example/a b", true},
     };
     // The first editor leaves what the editor keeps for the system's life
     // (the text library's two result buffers: its input method reads its

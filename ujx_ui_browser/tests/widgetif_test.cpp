@@ -325,9 +325,10 @@ void WarmEditor() {
     InUi([] { uib::Clear(g_app); });
 }
 
-// A prompt: the edit request's fields, then the cancel key (answer 2)
-// reaches the callback as cancelled with the buffer unchanged; an accepted
-// text (option 0) is copied into the buffer.
+// A prompt: the edit request's fields, then the editor's "OK" (answer 2)
+// copies the typed text into the buffer, as an accepted option 0 does; the
+// back key (answer 1) reaches the callback as cancelled with the buffer
+// unchanged.
 void PromptsCancelAndAccept() {
     Create();
     WarmEditor();
@@ -357,8 +358,8 @@ void PromptsCancelAndAccept() {
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].a1, kObject);
     EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
-    EXPECT_EQ(g_calls[0].text, u"abc") << "cancelled: the buffer unchanged";
-    EXPECT_EQ(g_calls[0].a4, 1u);
+    EXPECT_EQ(g_calls[0].text, u"typed") << "\"OK\": the typed text";
+    EXPECT_EQ(g_calls[0].a4, 0u);
     EXPECT_EQ(W()->editDelegate, nullptr);
     EXPECT_EQ(W()->request, nullptr);
 
@@ -370,15 +371,16 @@ void PromptsCancelAndAccept() {
     EXPECT_EQ(g_calls[0].text, u"wxyz") << "copied, at most the maximum";
     EXPECT_EQ(g_calls[0].a4, 0u);
 
-    // The third end reason also copies; the first is a cancel.
-    for (const OocWord reason : {OocWord{3}, OocWord{1}}) {
+    // The second and third end reasons (the two accept keys) copy; the
+    // first (back) is a cancel.
+    for (const OocWord reason : {OocWord{2}, OocWord{3}, OocWord{1}}) {
         g_calls.clear();
         Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"old", 8, 0)), RZWIDGETIF_KIND_PROMPT);
         Type(u"new");
         Send(EDIT_DELEG_ENDED, reason, 0);
         ASSERT_EQ(g_calls.size(), 1u);
-        EXPECT_EQ(g_calls[0].text, reason == 3 ? u"new" : u"old");
-        EXPECT_EQ(g_calls[0].a4, reason == 3 ? 0u : 1u);
+        EXPECT_EQ(g_calls[0].text, reason != 1 ? u"new" : u"old") << reason;
+        EXPECT_EQ(g_calls[0].a4, reason != 1 ? 0u : 1u) << reason;
     }
 
     // A text longer than the maximum starts the editor empty.
@@ -445,6 +447,16 @@ void EditorModesAndFormInput() {
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].text, u"1234");
     EXPECT_EQ(g_calls[0].status, 2);
+    // The editor's "OK" (answer 2) hands the form the typed text with a
+    // status that delivers it (6 would leave the form's value as it was).
+    g_calls.clear();
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"9", 10, 0)), RZWIDGETIF_KIND_INPUT);
+    Type(u"17");
+    Send(EDIT_DELEG_ENDED, 2, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"17");
+    EXPECT_NE(g_calls[0].status, 6) << "6 keeps the value";
+    EXPECT_NE(g_calls[0].status, 3) << "3 drops the text";
     // A cancel gives status 3; no record a result without text and status 3
     // as well, so that the form keeps its value.
     g_calls.clear();

@@ -139,7 +139,17 @@ void* StartList(ListRelay* r) {
 
 // ---- Note ----
 
-AttrWord g_noteParams[4];
+// The note service keeps a note's parameter block until the note has
+// closed, and notes of the application, the send and the receive dialogs
+// may wait there together: each text has a block of its own, which names
+// that text and nothing else once made.
+struct NoteParams {
+    std::uint16_t text;  // 0: free
+    AttrWord params[4];
+};
+constexpr unsigned kNoteTexts = 16;
+NoteParams g_noteParams[kNoteTexts];
+unsigned g_noteNext = 0;  // the slot taken when all are made
 const PANEL_DEFINITION kNote = {nullptr, nullptr, 0x180};
 constexpr std::uint16_t kAttrText = 0x3004;
 
@@ -964,9 +974,22 @@ void* BookmarksApp_ListOf(const void* owner) {
 }
 
 void BookmarksApp_Note(void* owner, std::uint16_t text) {
-    g_noteParams[0] = 3;
-    g_noteParams[1] = attr_long(kAttrText);
-    g_noteParams[2] = ooc_ptr(TEXT_ID(text));
-    g_noteParams[3] = 0;
-    ooc_send(owner, PANELAPP_NOTE_1, ooc_ptr(&kNote), ooc_ptr(g_noteParams), 0);
+    NoteParams* block = nullptr;
+    for (NoteParams& p : g_noteParams)
+        if (p.text == text || p.text == 0) {
+            block = &p;
+            break;
+        }
+    if (!block) {
+        // More texts than blocks (never with the texts in use): the oldest
+        // made is written anew.
+        block = &g_noteParams[g_noteNext];
+        g_noteNext = (g_noteNext + 1) % kNoteTexts;
+    }
+    block->text = text;
+    block->params[0] = 3;
+    block->params[1] = attr_long(kAttrText);
+    block->params[2] = ooc_ptr(TEXT_ID(text));
+    block->params[3] = 0;
+    ooc_send(owner, PANELAPP_NOTE_1, ooc_ptr(&kNote), ooc_ptr(block->params), 0);
 }

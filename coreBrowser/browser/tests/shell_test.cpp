@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
 #include "phone_recorder.h"
+#include "os_mem.h"
 #include "rz_browser_appservices.h"
 #include "rz_hed_contenthandler.h"
 #include "rz_lmgr_box.h"
@@ -498,6 +500,36 @@ void DeletedShellsRedisplaysScenario() {
     int rounds = 0;
     brt::pump_until([&] { return ++rounds > 3; });
     End(scene);
+}
+
+// Redisplays still queued when the last shell is deleted reach nobody (the
+// dispatcher is off): each is deleted with its record as it comes out of
+// the queue, so nothing of them stays behind.
+void LastShellsRedisplaysScenario() {
+    Scene scene;
+    ASSERT_TRUE(Begin(scene));
+    // The first redisplay lays down what a shell keeps; the later ones only post.
+    EXPECT_EQ(scene.ops()->documentChanged(scene.listener(), scene.root()), RZ_STAT_SUCCESS);
+    std::set<const void*> before;
+    for (const os_live_block& b : os_live_blocks_for_test()) before.insert(b.p);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scene.ops()->documentChanged(scene.listener(), scene.root()), RZ_STAT_SUCCESS);
+    std::set<const void*> posted;
+    for (const os_live_block& b : os_live_blocks_for_test())
+        if (!before.count(b.p)) posted.insert(b.p);
+    EXPECT_FALSE(posted.empty()) << "the posted redisplays are blocks of their own";
+    RZ_Object_Delete(scene.shell);
+    scene.shell = nullptr;
+    const auto left = [&] {
+        unsigned n = 0;
+        for (const os_live_block& b : os_live_blocks_for_test()) n += posted.count(b.p) ? 1u : 0u;
+        return n;
+    };
+    EXPECT_TRUE(brt::pump_until([&] { return left() == 0; })) << left() << " blocks of the dropped redisplays in use";
+    End(scene);
+}
+
+TEST(BrowserShell, RedisplaysQueuedWhenTheLastShellGoesAreFreed) {
+    EXPECT_EQ(brt::run(LastShellsRedisplaysScenario), 0);
 }
 
 TEST(BrowserShell, RedisplaysQueuedForADeletedShellAreDropped) {

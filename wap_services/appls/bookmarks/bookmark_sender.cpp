@@ -296,7 +296,13 @@ OocWord CentreNumber(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
             Enter(s, 3);
             break;
         case SCNUM_BACK: Enter(s, 2); break;
-        default: Enter(s, 9); break;
+        default:
+            // Stopped before anything went: no datagram is on its way, so no
+            // answer of the send UI will end the sender. It ends now with its
+            // report; kept, it held the send UI and refused every later
+            // bookmark.
+            Finish(s, 9, BOOKMARK_SEND_RESULT_STOPPED);
+            break;
     }
     return 0;
 }

@@ -164,18 +164,57 @@ void SendAnswer(http_uiApplication* a, std::uint8_t* m) {
     CM_ComMgr_SendToResource(HTTP_UI_SERVER_RESOURCE, a, m);
 }
 
+// An input as the wire's bytes: UTF-8 (plain ASCII stays as it is), so a
+// character above 0xFF is no longer cut to its low byte. A lone surrogate
+// goes as U+FFFD. `out` holds 3 bytes per unit; the byte count.
+std::uint32_t Utf8(const char16_t* s, std::uint32_t units, std::uint8_t* out) {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < units; ++i) {
+        std::uint32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out[n++] = static_cast<std::uint8_t>(c);
+        } else if (c < 0x800) {
+            out[n++] = static_cast<std::uint8_t>(0xC0 | c >> 6);
+            out[n++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out[n++] = static_cast<std::uint8_t>(0xE0 | c >> 12);
+            out[n++] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+            out[n++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        } else {
+            out[n++] = static_cast<std::uint8_t>(0xF0 | c >> 18);
+            out[n++] = static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F));
+            out[n++] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+            out[n++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        }
+    }
+    return n;
+}
+
 void AnswerCredentials(http_uiApplication* a, bool given) {
-    const std::uint32_t ul = Units(a->user), pl = Units(a->password);
+    // At most 16 units each: 48 bytes, so each length fits its byte.
+    std::uint8_t user[3 * HTTP_UI_INPUT_MAX], password[3 * HTTP_UI_INPUT_MAX];
+    const std::uint32_t ul = a->user ? Utf8(a->user, Units(a->user), user) : 0;
+    const std::uint32_t pl = a->password ? Utf8(a->password, Units(a->password), password) : 0;
     std::uint8_t* m = NewAnswer(a, HTTP_UI_SB_CREDENTIALS, http_ui_credentials_length(ul, pl));
     if (m) {
         m[20] = given ? HTTP_UI_ACCEPTED : HTTP_UI_REFUSED;
         if (given) {
             m[21] = static_cast<std::uint8_t>(ul);
             m[22] = static_cast<std::uint8_t>(pl);
-            for (std::uint32_t i = 0; i < ul; ++i) m[23 + i] = static_cast<std::uint8_t>(a->user[i]);
-            for (std::uint32_t i = 0; i < pl; ++i) m[23 + ul + i] = static_cast<std::uint8_t>(a->password[i]);
+            std::memcpy(m + 23, user, ul);
+            std::memcpy(m + 23 + ul, password, pl);
         }
     }
+    // The copies held what the user typed.
+    volatile std::uint8_t* v = user;
+    for (std::uint32_t i = 0; i < sizeof user; ++i) v[i] = 0;
+    v = password;
+    for (std::uint32_t i = 0; i < sizeof password; ++i) v[i] = 0;
     SendAnswer(a, m);
 }
 
@@ -191,12 +230,12 @@ void Refuse(http_uiApplication* a) {
     else AnswerConfirm(a, false);
 }
 
-// The request in hand ends without an answer.
+// The question of a type 7 request ended without a choice (its viewer or
+// the options list closed by the end key): answered as refused, since the
+// server's transaction waits for an answer and would wait for ever.
 void Drop(http_uiApplication* a) {
     a->stack = SM_StateStackN<2>{};
-    FreeRequestData(a);
-    a->mode = HTTP_UI_IDLE;
-    Dispatch(a, kEvNext);
+    AnswerConfirm(a, false);
 }
 
 // ---- Dialogs ----

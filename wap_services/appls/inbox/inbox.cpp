@@ -164,10 +164,14 @@ void FreeNotification(InboxUI* a) {
     FreeAndClear(a->notifParams);
 }
 
+// The removal goes to the soft notification service as a message, and the
+// service closes the panel with another: until then the panel's label still
+// shows the text it was given. So the text and its attribute record stay
+// with the inbox (the next announcement writes them anew) and go only with
+// the inbox itself.
 void RemoveNotification(InboxUI* a) {
     if (a->notifShown) ooc_send(a, PANELAPP_SOFT_NOTIF_3, ooc_ptr(soft_notif_descriptor(INBOX_SOFT_NOTIF_PRIORITY)), 0, 0);
     a->notifShown = 0;
-    FreeNotification(a);
 }
 
 // A waiting SI goes to the server's processing.

@@ -371,11 +371,11 @@ void BrsettDelete_Start(void* owner, OocWord value, BrsettDeleteDone done) {
     ooc_send1(r->query, CONFQ_DELEG_START, ooc_ptr(&r->request));
 }
 
+// The record's one default lives with the record's set in the WAP settings
+// store; this only stores it.
 void BrowserSett_WriteEnvDefaults() {
     static_assert(ENV_SETT_DEFAULT_BYTES == ENV_SETT_RECORD_SIZE && ENV_SETT_DEFAULT_GROUP == ENV_SETT_GROUP);
-    std::uint8_t record[ENV_SETT_DEFAULT_BYTES];
-    std::memcpy(record, ENV_SETT_DEFAULT, sizeof record);
-    pmm_record_write(ENV_SETT_DEFAULT_GROUP, 0, record, sizeof record);
+    EnvSett_WriteDefaults();
 }
 
 // ---- The idle editor's messages ----

@@ -176,28 +176,30 @@ const std::uint8_t* const ENV_SETT_DEFAULT = kEnvDefault.data();
 const pmm_defrec_set env_settings_record_set = {
     0, nullptr, kEnvDefaults, 1, PMM_DEFREC_NO_MARKER, ENV_SETT_GROUP, 0, 0, 0, 0, {0, 0}};
 
+// Both go through the default-backed set: a record never written reads (and
+// is changed from) its default, as every other reader of the record sees it.
 std::uint16_t EnvSett_GetValue(std::uint16_t id) {
     const int at = EnvByte(id, false);
     if (at < 0) return ENV_SETT_UNKNOWN;
     std::uint8_t value = 0;
-    if (pmm_record_read(ENV_SETT_GROUP, 0, static_cast<std::uint32_t>(at), 1, &value) != PMM_OK)
-        return ENV_SETT_UNKNOWN;
+    if (pmm_defrec_read(&env_settings_record_set, 0, at, 1, &value) != PMM_OK) return ENV_SETT_UNKNOWN;
     return value;
 }
 
 bool EnvSett_SetValue(std::uint16_t id, std::uint8_t value) {
     const int at = EnvByte(id, true);
     if (at < 0) return false;
-    std::uint32_t size = 0;
-    if (pmm_record_size_get(ENV_SETT_GROUP, 0, &size) != PMM_OK || size <= static_cast<std::uint32_t>(at)) return false;
-    auto* record = static_cast<std::uint8_t*>(os_block_alloc(size));
+    auto* byte = static_cast<std::uint8_t*>(os_block_alloc(1));
+    if (!byte) return false;
+    *byte = value;
+    return pmm_defrec_write(&env_settings_record_set, 0, at, 1, byte) == PMM_OK;
+}
+
+bool EnvSett_WriteDefaults() {
+    auto* record = static_cast<std::uint8_t*>(os_block_alloc(ENV_SETT_RECORD_SIZE));
     if (!record) return false;
-    if (pmm_record_read(ENV_SETT_GROUP, 0, 0, static_cast<std::int32_t>(size), record) != PMM_OK) {
-        os_block_dealloc(record);
-        return false;
-    }
-    record[at] = value;
-    return pmm_record_write(ENV_SETT_GROUP, 0, record, static_cast<std::int32_t>(size)) == PMM_OK;
+    std::memcpy(record, ENV_SETT_DEFAULT, ENV_SETT_RECORD_SIZE);
+    return pmm_defrec_write(&env_settings_record_set, 0, -1, ENV_SETT_RECORD_SIZE, record) == PMM_OK;
 }
 
 // ---- Settings kind ----

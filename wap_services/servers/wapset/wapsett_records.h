@@ -97,12 +97,17 @@ constexpr std::uint16_t ENV_SETT_COOKIES = 7;       // byte 4: the HTTP option (
 constexpr std::uint16_t ENV_SETT_OPTION = 13;       // byte 7
 constexpr std::uint16_t ENV_SETT_UNKNOWN = 0xFFFF;
 
-// The byte of read id `id` as a 16-bit value; 0xFFFF for an unknown id or
-// when the record cannot be read.
+// The byte of read id `id` as a 16-bit value (of the default while the
+// record was never written); 0xFFFF for an unknown id or when the record
+// cannot be read.
 std::uint16_t EnvSett_GetValue(std::uint16_t id);
-// Read-modify-write of the byte of write id `id`: true when written; an
-// unknown id changes nothing (false).
+// Read-modify-write of the byte of write id `id` (a record never written
+// starts from the default): true when written; an unknown id changes
+// nothing (false).
 bool EnvSett_SetValue(std::uint16_t id, std::uint8_t value);
+// Stores the default content as the record (the browser settings do it at
+// their start while the group is empty, for readers of the stored bytes).
+bool EnvSett_WriteDefaults();
 
 // The record's default content: bytes 0 to 2 are 0; 3, 4, 5, 7 and 8 are 1;
 // byte 6 (automatic service loadings) is 0, the user turns it on; from byte

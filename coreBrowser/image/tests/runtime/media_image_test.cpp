@@ -166,6 +166,28 @@ TEST(MediaImage, JpegAndPngOnTheScreenEqualTheEnginesDecode) {
             const RZ_GDI_Rectangle_t visible{0, 0, 124, 108};
             RZ_GDI_DeviceContext_SetClipRect(dc, &visible);
 
+            // Partly left of the screen, and partly above its top (the view
+            // starts 9 rows down): the area's 8-bit x and y cannot hold such
+            // a place; what is inside the view shows where it belongs,
+            // nothing anywhere else.
+            for (const RZ_GDI_Point_t place : {RZ_GDI_Point_t{-5, 7}, RZ_GDI_Point_t{2, -10}}) {
+                FillLcd();
+                const RZ_GDI_Rectangle_t cut{place.x, place.y, static_cast<RZ_Int16>(c.width),
+                                             static_cast<RZ_Int16>(c.height)};
+                EXPECT_EQ(RZ_Image_AbstractImage_Draw(image, dc, &cut), RZ_STAT_SUCCESS);
+                int shown = 0;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) {
+                        const int lx = place.x + x, ly = place.y + 9 + y;
+                        if (lx < 0 || ly < 9) continue;
+                        const std::uint16_t v = want[static_cast<std::size_t>(y * c.width + x)];
+                        ASSERT_EQ(Lcd(lx, ly), v) << place.x << "," << place.y << ": " << x << "," << y;
+                        shown += v != kBackdrop;
+                    }
+                EXPECT_EQ(LcdChanged(), shown) << place.x << "," << place.y << ": nothing drawn elsewhere";
+                if (place.x < 0) EXPECT_GT(shown, 0);
+            }
+
             RZ_Object_Delete(image);
             EXPECT_EQ(mo_standin_image_objects_live(), 0);
             EXPECT_EQ(brt::live_blocks(), blocks) << "the data, the source, the media object and the context are freed";
@@ -386,6 +408,7 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         EXPECT_EQ(LcdChanged(), 0);
         ooc_send1(context, LOCKGDI_DETACH, ooc_ptr(hear));
         ooc_send0(hear, OOC_DELETE);
+
         RZ_Object_Delete(image);
         handler.boxTree = nullptr;
         RZ_Object_Delete(owner);

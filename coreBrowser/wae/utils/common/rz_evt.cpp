@@ -25,7 +25,10 @@ RZ_Status_t FocusConstruct(RZ_Object_t* object, va_list* args) {
 
 RZ_Status_t KeyConstruct(RZ_Object_t* object, va_list*) {
     RZ_ASSERT(object != nullptr);
+    // Both flags: key events are initialised in place on their sender's
+    // stack, where the second one would otherwise hold whatever was there.
     reinterpret_cast<RZ_Evt_KeyEvent_t*>(object)->flag1 = 0;
+    reinterpret_cast<RZ_Evt_KeyEvent_t*>(object)->flag2 = 0;
     return RZ_STAT_SUCCESS;
 }
 

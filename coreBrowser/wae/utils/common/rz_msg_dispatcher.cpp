@@ -56,12 +56,18 @@ RZ_Status_t RZ_Msg_MessageDispatcher_PostMessage(RZ_Msg_MessageDispatcher_t* dis
 
 RZ_Status_t RZ_Msg_MessageDispatcher_DispatchMessage(RZ_Msg_t* msg) {
     RZ_Status_t status = RZ_STAT_UNEXPECTED_ERROR;
+    auto* message = static_cast<RZ_Msg_Message_t*>(msg->data);
     if (RZ_Msg_MessageDispatcher.enabled) {
-        auto* message = static_cast<RZ_Msg_Message_t*>(msg->data);
         RZ_Object_t* listener = message->listener;
         RZ_ClassOf<RZ_Msg_IMessageListener_Class_t>(listener)->handleMessage(listener, message);
         status = RZ_STAT_SUCCESS;
+    } else if (message) {
+        // Until a listener takes it the message object is the rzx message's:
+        // one that reaches nobody goes with it (and its data, where it owns
+        // that), or every message still queued when the shell ends stays.
+        RZ_Object_Delete(message);
     }
+    msg->data = nullptr;
     RZ_Msg_Delete(msg);
     return status;
 }

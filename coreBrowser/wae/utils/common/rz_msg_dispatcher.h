@@ -38,6 +38,7 @@ RZ_Msg_Message_t* RZ_Msg_Message_New(RZ_Uint16 messageId, RZ_Object_t* data, RZ_
 RZ_Status_t RZ_Msg_MessageDispatcher_PostMessage(RZ_Msg_MessageDispatcher_t* dispatcher, RZ_Msg_Message_t* message,
                                                  RZ_Object_t* listener);
 // The handler of type 500: 1 when the listener was called, 11 when the
-// dispatcher is not enabled. The rzx message is deleted, the message object
-// is the listener's.
+// dispatcher is not enabled. The rzx message is deleted; the message object
+// is the listener's once it is called, else it is deleted with its rzx
+// message (owned data too).
 RZ_Status_t RZ_Msg_MessageDispatcher_DispatchMessage(RZ_Msg_t* msg);

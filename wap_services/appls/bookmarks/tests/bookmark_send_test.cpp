@@ -230,11 +230,19 @@ void Cancelling() {
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     EXPECT_EQ(query_deleg_start_text(), u"0123") << "the number so far";
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
+    // Stopped at the message centre's number: nothing went, so the sender
+    // ends with its report and takes its dialog along; the next bookmark
+    // may go.
     InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_CANCEL)); });
-    EXPECT_EQ(Results(1).size(), 1u);
+    ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_STOPPED});
-    EXPECT_NE(BookmarkSendUI_Instance(), nullptr) << "the dialog stays";
+    EXPECT_EQ(BookmarkSendUI_Instance(), nullptr) << "the dialog goes with the sender";
     EXPECT_TRUE(SmsSent().empty());
+    Start();
+    Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; })) << "the next bookmark asks for its number";
+    InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
+    ASSERT_TRUE(SenderGone());
 }
 TEST(BookmarkSend, Cancelling) { dialog_test::Run(Cancelling); }
 

@@ -268,6 +268,21 @@ void AddressLimit() {
 }
 TEST(BookmarksApp, AddressLimit) { dialog_test::Run(AddressLimit); }
 
+// Notes that wait in the note service together keep their own texts: a
+// later note of the application or of the send and receive dialogs does
+// not change the text of one still there.
+void NotesKeepTheirTexts() {
+    Start(true, true);
+    InUi([] {
+        BookmarksApp_Note(AppObject(), BMA_TXT_SAVED);
+        BookmarksApp_Note(AppObject(), BMA_TXT_DELETED);
+        BookmarksApp_Note(AppObject(), BMA_TXT_SAVED);
+        BookmarksApp_Note(AppObject(), BMA_TXT_TOO_LONG);
+    });
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{BMA_TXT_SAVED, BMA_TXT_DELETED, BMA_TXT_SAVED, BMA_TXT_TOO_LONG}));
+}
+TEST(BookmarksApp, NotesKeepTheirTexts) { dialog_test::Run(NotesKeepTheirTexts); }
+
 // Deleting: the question, the note, then the list of what is left.
 void Deleting() {
     Start(true, true);

@@ -39,9 +39,10 @@ std::uint8_t http_ui_prompt_fuzz_one(const std::uint8_t* data, std::size_t size)
         for (std::uint32_t i = 0; i < r.secondLength; ++i) sum += r.second[i];
     }
     if (read != HttpUiRead::dropped) Check(kept >= HTTP_UI_REQUEST_MIN);
-    // The credentials sub-block of any two inputs holds its credentials.
-    const std::uint32_t ul = size > 0 ? data[0] % (HTTP_UI_INPUT_MAX + 1) : 0;
-    const std::uint32_t pl = size > 1 ? data[1] % (HTTP_UI_INPUT_MAX + 1) : 0;
+    // The credentials sub-block of any two inputs holds its credentials (in
+    // UTF-8: up to three bytes a unit).
+    const std::uint32_t ul = size > 0 ? data[0] % (3 * HTTP_UI_INPUT_MAX + 1) : 0;
+    const std::uint32_t pl = size > 1 ? data[1] % (3 * HTTP_UI_INPUT_MAX + 1) : 0;
     const std::uint16_t length = http_ui_credentials_length(ul, pl);
     Check(length % 4 == 3 && HTTP_UI_REQUEST_HEAD + length >= 23 + ul + pl);
     return static_cast<std::uint8_t>(read);

@@ -14,6 +14,7 @@
 #include "host/fatal.h"
 #include "inbox.h"
 #include "inbox_fixture.h"
+#include "os_mem.h"
 #include "kmf_msg.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -78,6 +79,11 @@ void TwoMessages() {
 
 void OpenInbox() { InUi([] { IndicateOpen(); }); }
 
+// The announcement's text and attribute record: the soft notification's
+// label may show them after their removal was sent, so they stay with the
+// inbox once made and serve every later announcement.
+constexpr unsigned kAnnouncementBlocks = 2;
+
 // ---- The cases ----
 
 void ThreeArrivalsWhileClosed() {
@@ -114,16 +120,31 @@ void ThreeArrivalsWhileClosed() {
     EXPECT_EQ(more[3][4], 4);
     EXPECT_TRUE(Requests().empty()) << "nothing asked of the server";
     // Dismissed: the note, the copy freed, and after the note the inbox closes.
+    const auto* params = ooc_as<const AttrWord>(shown[0].a2);
+    ASSERT_NE(params, nullptr);
+    const auto* label = ooc_as<const ucs2_char>(params[2]);
     Notify(INBOX_NOTIF_DISMISS);
     EXPECT_EQ(App()->newCount, 0);
     EXPECT_EQ(SoftNotifications().back().code, 0x7322) << "removed";
+    // The removal reaches the panel later: what its label shows stays.
+    InUi([&] {
+        EXPECT_TRUE(os_block_known(params)) << "the attribute record the label was given";
+        EXPECT_TRUE(os_block_known(label)) << "the text the label was given";
+    });
     ASSERT_EQ(Notes().size(), 1u);
     EXPECT_EQ(NoteText(Notes()[0]), INBOX_TXT_DISMISSED);
     EXPECT_TRUE(g_browser.empty());
     Notify(INBOX_NOTE_CLOSED);
     ASSERT_EQ(g_browser.size(), 1u);
     EXPECT_EQ(g_browser[0].event, 0x421B) << "closing gives the browser the screen";
-    EXPECT_EQ(LiveBlocks(), blocks) << "records, copies and buffers freed";
+    EXPECT_EQ(LiveBlocks(), blocks + kAnnouncementBlocks) << "records, copies and buffers freed";
+    // The next announcement writes the same two anew.
+    Arrive(Si(INBOX_SI_SIGNAL_MEDIUM, u"again"), 1);
+    EXPECT_EQ(Notification(), Text(INBOX_TXT_ONE_NEW));
+    EXPECT_EQ(ooc_as<const AttrWord>(SoftNotifications().back().a2), params);
+    Notify(INBOX_NOTIF_DISMISS);
+    Notify(INBOX_NOTE_CLOSED);
+    EXPECT_EQ(LiveBlocks(), blocks + kAnnouncementBlocks);
 }
 
 void ListIconsSelectAndOptions() {
@@ -250,7 +271,7 @@ void DeleteAnsweredBack() {
 }
 
 void ShownAtOnceTitleFromLink() {
-    const unsigned blocks = LiveBlocks();
+    const unsigned blocks = LiveBlocks() + kAnnouncementBlocks;
     InboxSiFields fields = Si(INBOX_SI_SIGNAL_HIGH, u"", u"http://wap.example.com/news");
     fields.created = kCreated;
     fields.expires = kExpires;
@@ -278,7 +299,7 @@ void ShownAtOnceTitleFromLink() {
 }
 
 void ShownAtOnceOpened() {
-    const unsigned blocks = LiveBlocks();
+    const unsigned blocks = LiveBlocks() + kAnnouncementBlocks;
     Arrive(Si(INBOX_SI_SIGNAL_HIGH, u"News", u"http://n.example/"), 0);
     Notify(INBOX_NOTIF_OPEN);
     ASSERT_TRUE(ViewerShown());

@@ -308,18 +308,30 @@ TEST_F(Records, DateTimeAccess) {
 
 // ---- Environment-settings record ----
 
+struct Case {
+    std::uint16_t id;
+    std::uint16_t value;
+};
+
 TEST_F(Records, EnvironmentValuesByReadAndWriteId) {
-    EXPECT_EQ(EnvSett_GetValue(ENV_SETT_COOKIES), 0xFFFF) << "no record";
-    EXPECT_FALSE(EnvSett_SetValue(6, 0)) << "no record to change";
+    // A record never written reads its default, and a change starts from it.
+    const Bytes def(ENV_SETT_DEFAULT, ENV_SETT_DEFAULT + ENV_SETT_RECORD_SIZE);
+    const Case defaults[] = {{1, 0}, {3, 1}, {7, 1}, {13, 1}, {5, 0xFFFF}};
+    for (const Case& c : defaults) EXPECT_EQ(EnvSett_GetValue(c.id), c.value) << "default, id " << c.id;
     EXPECT_FALSE(Exists(ENV_SETT_GROUP, 0));
+    EXPECT_TRUE(EnvSett_SetValue(6, 0)) << "the cookies off, from the default";
+    Bytes changed = def;
+    changed[4] = 0;
+    EXPECT_EQ(Get(ENV_SETT_GROUP, 0), changed);
+    EXPECT_EQ(EnvSett_GetValue(ENV_SETT_COOKIES), 0);
+    ASSERT_EQ(pmm_record_delete(ENV_SETT_GROUP, 0), PMM_OK);
+    // The stored default is the same one.
+    EXPECT_TRUE(EnvSett_WriteDefaults());
+    EXPECT_EQ(Get(ENV_SETT_GROUP, 0), def);
 
     Bytes record(ENV_SETT_RECORD_SIZE);
     for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(0x10 + i);
     ASSERT_EQ(Put(ENV_SETT_GROUP, 0, record), PMM_OK);
-    struct Case {
-        std::uint16_t id;
-        std::uint16_t value;
-    };
     const Case reads[] = {{1, 0x12}, {3, 0x13}, {7, 0x14}, {13, 0x17}, {0, 0xFFFF}, {5, 0xFFFF},
                           {6, 0xFFFF}, {9, 0xFFFF}, {15, 0xFFFF}, {0xFFFF, 0xFFFF}};
     for (const Case& c : reads) EXPECT_EQ(EnvSett_GetValue(c.id), c.value) << c.id;

@@ -21,16 +21,27 @@ TEST_F(BrowserEvents, EachEventCarriesItsFieldsAndItsClassLine) {
     RZ_Evt_FocusEvent_t focus{};
     ASSERT_EQ(RZ_Evt_FocusEvent_Initialize(&focus, 1), RZ_STAT_SUCCESS);
     EXPECT_EQ(focus.focus, 1);
+    // Key events are initialised in place over whatever the stack held:
+    // both key flags come out 0.
     RZ_Evt_ControlKeyEvent_t control{};
     control.super.flag1 = 9;
+    control.super.flag2 = 9;
     ASSERT_EQ(RZ_Evt_ControlKeyEvent_Initialize(&control, -7), RZ_STAT_SUCCESS);
     EXPECT_EQ(control.keyCode, -7);
     EXPECT_EQ(control.super.flag1, 0);
+    EXPECT_EQ(control.super.flag2, 0);
     RZ_Evt_UnicodeKeyEvent_t unicode{};
+    unicode.super.flag1 = 0xFF;
+    unicode.super.flag2 = 0xFF;
     ASSERT_EQ(RZ_Evt_UnicodeKeyEvent_Initialize(&unicode, u'\u00e9'), RZ_STAT_SUCCESS);
     EXPECT_EQ(unicode.character, u'\u00e9');
+    EXPECT_EQ(unicode.super.flag1, 0);
+    EXPECT_EQ(unicode.super.flag2, 0);
     RZ_Evt_AccessKeyEvent_t access{};
+    access.super.flag2 = 1;
     ASSERT_EQ(RZ_Evt_AccessKeyEvent_Initialize(&access), RZ_STAT_SUCCESS);
+    EXPECT_EQ(access.super.flag1, 0);
+    EXPECT_EQ(access.super.flag2, 0);
     RZ_Evt_TimerEvent_t timer{};
     ASSERT_EQ(RZ_Object_Initialize(&RZ_Evt_TimerEvent_Class, &timer, 329u), RZ_STAT_SUCCESS);
     EXPECT_EQ(timer.value, 329u);

@@ -319,6 +319,15 @@ const RZ_Object_DynamicClass_t kHost = {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ
                                         nullptr,
                                         nullptr};
 
+// Data a dropped message owns: counts its deletions.
+int g_witnessesDeleted = 0;
+void WitnessDestruct(RZ_Object_t*) { ++g_witnessesDeleted; }
+const RZ_Object_DynamicClass_t kWitness = {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary},
+                                            nullptr},
+                                           sizeof(RZ_Object_Core_t),
+                                           nullptr,
+                                           WitnessDestruct};
+
 TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
     const int rc = brt::run([] {
         RecordEngineReplies();
@@ -339,19 +348,22 @@ TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
         EXPECT_TRUE(pump_until([] { return g_heard.size() == 1; }));
         EXPECT_EQ(g_heard[0], 7);
 
-        // After the shell has gone the message reaches nobody.
+        // After the shell has gone the message reaches nobody, and goes with
+        // its rzx message: the data it owns is deleted with it.
         brt::shell_stop();
-        RZ_Msg_Message_t* dropped = RZ_Msg_Message_New(8, nullptr, false);
+        g_witnessesDeleted = 0;
+        RZ_Msg_Message_t* dropped = RZ_Msg_Message_New(8, static_cast<RZ_Object_t*>(RZ_Object_New(&kWitness)), true);
         EXPECT_EQ(RZ_Msg_MessageDispatcher_PostMessage(&RZ_Msg_MessageDispatcher, dropped, listener), RZ_STAT_SUCCESS);
         RZ_Msg_t* direct = RZ_Msg_New(0, 1, 1, 500);
-        direct->data = dropped;
+        direct->data = RZ_Msg_Message_New(9, static_cast<RZ_Object_t*>(RZ_Object_New(&kWitness)), true);
         EXPECT_EQ(RZ_Msg_MessageDispatcher_DispatchMessage(direct), RZ_STAT_UNEXPECTED_ERROR);
+        EXPECT_EQ(g_witnessesDeleted, 1);
         // The posted one comes back through the mailbox and is dropped too:
         // a direct message sent after it finds the mailbox in order.
         EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(0, 1, 1, 305)), RZ_STAT_SUCCESS);
         EXPECT_TRUE(pump_until([] { return CallsOf(305) == 1; }));
         EXPECT_EQ(g_heard.size(), 1u);
-        RZ_Object_Delete(dropped);
+        EXPECT_EQ(g_witnessesDeleted, 2) << "the posted message and its data freed";
         RZ_Object_Delete(host);
     });
     EXPECT_EQ(rc, 0);

@@ -36,12 +36,14 @@ protected:
     PmmTestFolder folder;
 };
 
-TEST_F(BrowserSettings, ImagesAndWrappingFollowTheRecordAndDefaultToOn) {
+// A record never written reads as the record's default (wrapping off,
+// images on); unreadable permanent memory reads as on.
+TEST_F(BrowserSettings, ImagesAndWrappingFollowTheRecordOrItsDefault) {
     struct Case {
         int wrap, images;  // -1: no record
         bool wrapOn, imagesOn;
     };
-    const Case cases[] = {{-1, -1, true, true}, {1, 0, true, false}, {0, 1, false, true}, {0, 0, false, false}};
+    const Case cases[] = {{-1, -1, false, true}, {1, 0, true, false}, {0, 1, false, true}, {0, 0, false, false}};
     for (const Case& c : cases) {
         pmm_record_delete(ENV_SETT_GROUP, 0);
         if (c.wrap >= 0) Record(static_cast<std::uint8_t>(c.wrap), static_cast<std::uint8_t>(c.images));
