@@ -499,7 +499,7 @@ void UnexpectedEventsChangeNothing() {
     const unsigned long asserted = host::assert_report_count();
     InUi([] {
         ooc_send0(App(), DTMF_DELEG_SENT);
-        ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_QUESTION_YES);
+        ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_ANSWER_YES);
         ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0);
         ooc_send0(App(), PANELAPP_CLOSED);
         ooc_send1(App(), IMODE_EXT_MAILTO, 0);

@@ -112,6 +112,7 @@ final class BrowserRoad {
 
     // The phone's keys by the host's key numbers.
     private static final int KEY_SELECT = 14, KEY_CLEAR = 15, KEY_BACK = 26, KEY_DOWN = 24, KEY_UP = 23;
+    private static final int KEY_SOFT_LEFT = 25;
     private final EmulatorDevice device = new EmulatorDevice();
 
     private void press(int key) {
@@ -548,8 +549,9 @@ final class BrowserRoad {
     /** The check script of one compiler's folder: the link's go with its
      *  setvar calls check.wmlsc#run(1,'a'); the script reads the variable,
      *  starts a new context, sets variables, calls helper.wmlsc, loads
-     *  greeting.txt, asks Dialogs.confirm (the confirmation dialog answers
-     *  with its first button) and goes to #done, which shows the values.
+     *  greeting.txt, asks Dialogs.confirm (the confirmation dialog shows the
+     *  question and the user answers with its first button, the left soft
+     *  key) and goes to #done, which shows the values.
      *  Returns the context listener's calls. */
     private List<String> checkScript(String folder) throws InterruptedException {
         final List<Call> skipped = new ArrayList<>();
@@ -559,14 +561,17 @@ final class BrowserRoad {
         final String before = BootTest.confirmShown();
         final int asked = Integer.parseInt(before.substring(0, before.indexOf(':')));
         press(KEY_SELECT);
+        // The question waits for the user: "Yes" on the left soft key.
+        BootTest.expectDisplay(golden("script_confirm.png"));
+        press(KEY_SOFT_LEFT);
         final Call done = pushedOf(base + folder + "/script.wml#done", skipped);
         BootTest.check(done != null, folder + ": the script's go: historyPushed of script.wml#done (" + skipped + ")");
         BootTest.expectDisplay(golden("script_done.png"));
         for (String p : new String[] {"check.wmlsc", "helper.wmlsc", "greeting.txt"})
             BootTest.check(serverSaw("GET /" + folder + "/" + p), folder + ": the server logged GET /" + folder + "/" + p);
         // Dialogs.confirm reached the user through the application
-        // services' confirmation dialog, which answered with its first
-        // button ("Yes": ok is true).
+        // services' confirmation dialog, answered with its first button
+        // ("Yes": ok is true).
         final String confirm = (asked + 1) + ":Show the values?|Yes|No";
         BootTest.check(BootTest.confirmShown().equals(confirm),
                        folder + ": the confirmation dialog asked once more: " + confirm + " (" + BootTest.confirmShown() + ")");
