@@ -337,12 +337,13 @@ OocWord ArgQuestion(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 1;
 }
 
-// Ends the open query `o` with `answer`; 0 when it is not the open one.
+// Ends the query `o` with `answer` while it waits (held, or shown: a query
+// shown under a later one still waits for its keys); 0 when it does not.
 OocWord EndOpen(void* o, OocWord answer, bool cancelled) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        if (g_open != o) return 0;
-        g_open = nullptr;
+        if (g_open != o && !static_cast<ConfqDeleg*>(o)->panel) return 0;
+        if (g_open == o) g_open = nullptr;
         if (cancelled) ++g_cancelled;
     }
     Answer(static_cast<ConfqDeleg*>(o), answer);

@@ -65,9 +65,12 @@ std::vector<OocWord> Answers() {
     return answers;
 }
 
-void End(void* q) {
+// Terminates the query; `left` queries (each with its panel) stay.
+void End(void* q, int left = 0) {
     InUi([q] { ooc_send0(q, DLG_TERMINATE); });
-    EXPECT_TRUE(SettleUntil([] { return confq_deleg_alive() == 0 && DialogFrame_LiveCount() == 0; }));
+    EXPECT_TRUE(SettleUntil([left] {
+        return confq_deleg_alive() == left && DialogFrame_LiveCount() == static_cast<unsigned>(left);
+    }));
 }
 
 // The one answer the caller got for a scripted query started with `start`.
@@ -152,6 +155,19 @@ void WaitsForTheUsersKey() {
     InUi([q] { ooc_send0(q, CONFQ_DELEG_CANCEL); });
     EXPECT_EQ(Answers(), std::vector<OocWord>{CONFQ_CANCELLED});
     End(q);
+    // A query shown over another: the keys answer the one on top, then the
+    // one below, each once.
+    ClearResults();
+    void* below = StartQuery(CONFQ_DELEG_QUESTION, true);
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    void* above = StartQuery(CONFQ_DELEG_START, true);
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    Key(0xE003);
+    EXPECT_EQ(Answers(), std::vector<OocWord>{CONFQ_KEY_A});
+    End(above, 1);
+    Key(0xE004);
+    EXPECT_EQ(Answers(), (std::vector<OocWord>{CONFQ_KEY_A, CONFQ_KEY_B}));
+    End(below);
     // A test answers the shown query in the user's place.
     ClearResults();
     q = StartQuery(CONFQ_DELEG_QUESTION, true);
