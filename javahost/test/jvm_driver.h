@@ -7,7 +7,9 @@
 #include <jni.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -75,6 +77,23 @@ void JvmToldCheck(std::ostringstream& problems, Check check, const char* label =
     if (!found.str().empty()) std::printf("%s%s%s", label ? label : "", label ? ": " : "", found.str().c_str());
     std::fflush(stdout);
     problems << found.str();
+}
+// A booted program's checks by name, in the order they run.
+struct JvmNamedCheck {
+    const char* name;
+    JvmPhoneCheck check;
+};
+// Runs `checks` in order, each told as JvmToldCheck tells it; with the
+// environment variable `only` set (names joined by commas), only those
+// named.
+template <std::size_t N>
+void JvmToldChecks(std::ostringstream& problems, const JvmNamedCheck (&checks)[N], const char* only) {
+    const char* named = std::getenv(only);
+    const std::string list = "," + std::string(named ? named : "") + ",";
+    for (const JvmNamedCheck& c : checks) {
+        if (list != ",," && list.find(std::string(",") + c.name + ",") == std::string::npos) continue;
+        JvmToldCheck(problems, c.check, c.name);
+    }
 }
 // The same as a check of its own.
 template <JvmPhoneCheck check>

@@ -50,20 +50,12 @@ void CheckStart(std::ostringstream& problems) {
 
 // The checks by name; R740_MIDLET_DEV_ONLY (names joined by commas) runs
 // only those named (after the start).
-struct Named {
-    const char* name;
-    void (*check)(std::ostringstream&);
-};
-const Named kChecks[] = {{"recipe", CheckCompileRecipe}, {"ota", CheckOverTheAir},   {"select", CheckSelectKey},
+const JvmNamedCheck kChecks[] = {{"recipe", CheckCompileRecipe}, {"ota", CheckOverTheAir},   {"select", CheckSelectKey},
                          {"screens", CheckScreens},      {"broken", CheckBrokenSuites}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
-    const std::string only = "," + Env("R740_MIDLET_DEV_ONLY") + ",";
-    for (const Named& c : kChecks) {
-        if (only != ",," && only.find(std::string(",") + c.name + ",") == std::string::npos) continue;
-        JvmToldCheck(problems, c.check, c.name);
-    }
+    JvmToldChecks(problems, kChecks, "R740_MIDLET_DEV_ONLY");
 }
 
 }  // namespace

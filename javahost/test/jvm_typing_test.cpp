@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -68,21 +69,13 @@ void CheckStart(std::ostringstream& problems) {
 
 // The checks by name; R740_TYPING_ONLY (names joined by commas) runs only
 // those named (after the start).
-struct Named {
-    const char* name;
-    void (*check)(std::ostringstream&);
-};
-const Named kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtmlFields},
+const JvmNamedCheck kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtmlFields},
                          {"pc", CheckPcCharacters},         {"options", CheckOptionsAndScripts},
                          {"cancel", CheckOpenWhileShowing}, {"script_load", CheckScriptLoad}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
-    const std::string only = "," + Env("R740_TYPING_ONLY") + ",";
-    for (const Named& c : kChecks) {
-        if (only != ",," && only.find(std::string(",") + c.name + ",") == std::string::npos) continue;
-        JvmToldCheck(problems, c.check, c.name);
-    }
+    JvmToldChecks(problems, kChecks, "R740_TYPING_ONLY");
 }
 
 }  // namespace
@@ -94,6 +87,18 @@ void Put(const std::string& name, const std::string& text) { std::ofstream(g_sit
 std::string ServerLog() {
     std::ifstream in(g_site.log);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool CompileScript(std::ostringstream& problems, const std::string& name, const std::string& source) {
+    const std::string wmlsc = Env("R740_KANNEL_WMLSC");
+    Put(name + ".wmls", source);
+    const std::string path = g_site.folder + "/" + name;
+    const std::string compile = wmlsc + " " + path + ".wmls > /dev/null 2>&1";
+    if (wmlsc.empty() || std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(path + ".wmlsc")) {
+        problems << "wmlsc refused " << name << ".wmls\n";
+        return false;
+    }
+    return true;
 }
 
 std::string GoldenDir() { return Env("R740_TYPING_GOLDEN_DIR"); }

@@ -31,6 +31,11 @@ bool Shows(std::ostringstream& problems, const char* name);
 // Runs `call` on the UI task; false when it did not run within the wait.
 bool OnUiTask(std::function<void()> call);
 
+// Writes `source` as the site's file `name`.wmls and compiles it with
+// Kannel's wmlsc into `name`.wmlsc beside it; false (with the reason in
+// `problems`) when wmlsc refused it.
+bool CompileScript(std::ostringstream& problems, const std::string& name, const std::string& source);
+
 // The settings file's text that opens the command port (typing_pc.cpp):
 // the standard UI on any free port, the UI process's port a socket of the
 // test's own. Called once, before the phone starts.

@@ -5,8 +5,6 @@
 // could not be loaded, never what follows the call), the note's OK gives
 // the card back, and the card takes keys again: its link to the card "done"
 // is followed and Back returns to the first card.
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "host_probe.h"
@@ -47,14 +45,7 @@ const char kUnit[] =
     "}\n";
 
 bool Compiled(std::ostringstream& problems) {
-    const char* wmlsc = std::getenv("R740_KANNEL_WMLSC");
-    const std::string folder = TheSite().folder;
-    Put("fetch.wmls", kUnit);
-    const std::string compile = std::string(wmlsc ? wmlsc : "wmlsc") + " " + folder + "/fetch.wmls > /dev/null 2>&1";
-    if (!wmlsc || std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(folder + "/fetch.wmlsc")) {
-        problems << "script load: wmlsc refused fetch.wmls\n";
-        return false;
-    }
+    if (!CompileScript(problems, "fetch", kUnit)) return false;
     Put("fetch.wml", kDeck);
     return true;
 }

@@ -8,8 +8,6 @@
 //   - A call of a function the unit does not have shows its own note.
 //   - A damaged unit and a unit served as text/vnd.wap.wmlscript show
 //     theirs.
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "host_probe.h"
@@ -58,14 +56,7 @@ const char kUnit[] =
     "}\n";
 
 bool Compiled(std::ostringstream& problems) {
-    const char* wmlsc = std::getenv("R740_KANNEL_WMLSC");
-    const std::string folder = TheSite().folder;
-    Put("notes.wmls", kUnit);
-    const std::string compile = std::string(wmlsc ? wmlsc : "wmlsc") + " " + folder + "/notes.wmls > /dev/null 2>&1";
-    if (!wmlsc || std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(folder + "/notes.wmlsc")) {
-        problems << "wmlsc refused notes.wmls\n";
-        return false;
-    }
+    if (!CompileScript(problems, "notes", kUnit)) return false;
     // The same text as a unit that was never compiled, and bytes that are
     // no unit under the compiled unit's type.
     Put("plain.wmls", kUnit);
