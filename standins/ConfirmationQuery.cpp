@@ -16,7 +16,7 @@ struct ConfqDeleg {
 std::mutex g_lock;
 ConfqDeleg* g_open = nullptr;
 bool g_hold = false;
-OocWord g_answer = CONFQ_ANSWER_CONFIRM;
+OocWord g_answer = CONFQ_ANSWER_UNASKED;
 ConfqShown g_last;
 std::deque<ConfqShown> g_kept;  // the last kConfqKept started, oldest first
 int g_started = 0;
@@ -182,7 +182,7 @@ void confq_deleg_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_open = nullptr;
     g_hold = false;
-    g_answer = CONFQ_ANSWER_CONFIRM;
+    g_answer = CONFQ_ANSWER_UNASKED;
     g_last = {};
     g_kept.clear();
     g_started = 0;

@@ -75,10 +75,17 @@ void* confq_delegApplication_create(OocWord unused, void* caller);
 // CONFQ_QUESTION_YES).
 constexpr OocWord CONFQ_ANSWER_CONFIRM = ~OocWord{0};
 
+// The answer of a query nobody is asked: 2, the first button. It confirms
+// only the full form (0x9080); it declines a 0x9081 question and backs out
+// of a 0x9082 one, so that nothing a page, a MIDlet or the card asks for
+// with those (a call, an erase, a download) runs without the user, who
+// sees no query here.
+constexpr OocWord CONFQ_ANSWER_UNASKED = CONFQ_ANSWER_YES;
+
 // With `hold`, started queries wait for confq_deleg_answer; without, they
-// answer the given answer at once (the default: each confirmed, with the yes
-// of its start event).
-void confq_deleg_script(bool hold, OocWord answer = CONFQ_ANSWER_CONFIRM);
+// answer the given answer at once (the default: CONFQ_ANSWER_UNASKED;
+// CONFQ_ANSWER_CONFIRM confirms each with the yes of its start event).
+void confq_deleg_script(bool hold, OocWord answer = CONFQ_ANSWER_UNASKED);
 // Answers the open query; false when none is open. The UI task's.
 bool confq_deleg_answer(OocWord answer);
 // The request of the open (or last answered) query as started.

@@ -1,8 +1,10 @@
 // The confirmation query stand-in answers a query that no test holds with
-// the yes of the event that started it: 0x9080 counts its first button as
-// 2, 0x9081 and 0x9082 count yes as 1 (their 2 is no and back). An answer
-// a test scripts goes out as given, whatever the start event. The last
-// queries started are kept by their number.
+// 2, the first button: yes only for 0x9080, no and back for 0x9081 and
+// 0x9082, so that nothing runs without the user. Scripted with
+// CONFQ_ANSWER_CONFIRM it answers the yes of the event that started it
+// (0x9080 counts its first button as 2, 0x9081 and 0x9082 count yes as 1);
+// another scripted answer goes out as given. The last queries started are
+// kept by their number.
 #include <gtest/gtest.h>
 
 #include "ConfirmationQuery.h"
@@ -51,14 +53,21 @@ void ConfirmsWithTheYesOfItsStart() {
     const Case cases[] = {{CONFQ_DELEG_START, CONFQ_ANSWER_YES},
                           {CONFQ_DELEG_ARG_QUESTION, CONFQ_ARG_QUESTION_YES},
                           {CONFQ_DELEG_QUESTION, CONFQ_QUESTION_YES}};
+    // Unasked: the first button, which declines the two questions.
+    EXPECT_EQ(AnswerTo(CONFQ_DELEG_START), CONFQ_ANSWER_YES);
+    EXPECT_EQ(AnswerTo(CONFQ_DELEG_ARG_QUESTION), CONFQ_ARG_QUESTION_NO);
+    EXPECT_EQ(AnswerTo(CONFQ_DELEG_QUESTION), CONFQ_QUESTION_BACK);
+
+    // Scripted to confirm: the yes of each start.
+    confq_deleg_script(false, CONFQ_ANSWER_CONFIRM);
     for (const Case& c : cases) EXPECT_EQ(AnswerTo(c.start), c.yes) << "start 0x" << std::hex << c.start;
 
     // A scripted answer is sent as it is.
     confq_deleg_script(false, CONFQ_QUESTION_BACK);
     for (const Case& c : cases) EXPECT_EQ(AnswerTo(c.start), CONFQ_QUESTION_BACK) << "start 0x" << std::hex << c.start;
-    // The default again: confirmed.
+    // The default again: the question backed out of.
     confq_deleg_script(false);
-    EXPECT_EQ(AnswerTo(CONFQ_DELEG_QUESTION), CONFQ_QUESTION_YES);
+    EXPECT_EQ(AnswerTo(CONFQ_DELEG_QUESTION), CONFQ_QUESTION_BACK);
     confq_deleg_reset();
 }
 

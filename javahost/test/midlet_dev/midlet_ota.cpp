@@ -201,6 +201,12 @@ void CheckOverTheAir(std::ostringstream& problems) {
     Put("overrides.json", "{\"/games.html\": {\"type\": \"application/xhtml+xml\"}}");
     Put("games.html", kPage);
     const int queries = confq_deleg_started();
+    // The stand-in shows no query: the test confirms the offer and the run
+    // query for the user (unasked, they are backed out of).
+    confq_deleg_script(false, CONFQ_ANSWER_CONFIRM);
+    struct Unasked {
+        ~Unasked() { confq_deleg_script(false); }
+    } unasked;
 
     // The page, its link focused; the send key follows it.
     if (!host_probe::Open(problems, TheSite().base + "games.html", kWaitMs)) return;
@@ -213,7 +219,7 @@ void CheckOverTheAir(std::ostringstream& problems) {
 
     // The offer (name, version, the JAR's size in kB, the vendor) and the
     // run query of the installed suite (UI text 733: it went to
-    // "applications") are confirmed: the suite starts at once.
+    // "applications"), confirmed: the suite starts at once.
     if (!Printed("otter started 1")) {
         problems << "the suite did not start after its install:\n" << ServerLog();
         return;
