@@ -1,17 +1,24 @@
 // Text ids of texts that have no id of their own elsewhere: the clock and
-// date formats, the separators and the am/pm words, and later such texts of
-// other subsystems.
+// date formats, the separators and the am/pm words, the main menu's entries
+// and later such texts of other subsystems.
 //
-// They come from one project-wide range, 3227 to 3237 (0x0C9B to 0x0CA5),
-// which is clear of every id the phone software names. The language pack
-// generator (tools/ppmgen) owns the range and holds the texts; take the next
-// free id here and add its English text there.
+// They come from two project-wide ranges, both clear of every id the phone
+// software names, inside the 3256 texts a language of the pack holds (ids
+// 176 to 3431; 3238 on are the help texts):
+// - 3227 to 3237 (0x0C9B to 0x0CA5), the first, which is full;
+// - 2684 to 2709 (0x0A7C to 0x0A95), the second, between the message
+//   centre's address text (2683) and the message tones' names (2710 on).
+// The language pack generator (tools/ppmgen) holds the texts; take the next
+// free id of the second range here (the last line says which) and add its
+// English text there, and its translation where a language has one.
 #pragma once
 
 #include <cstdint>
 
 constexpr std::uint16_t TEXT_OWN_RANGE_FIRST = 3227;
 constexpr std::uint16_t TEXT_OWN_RANGE_LAST = 3237;
+constexpr std::uint16_t TEXT_OWN_RANGE2_FIRST = 2684;
+constexpr std::uint16_t TEXT_OWN_RANGE2_LAST = 2709;
 
 // Clock format of the language: 'h' as its second character selects the
 // 12-hour clock.
@@ -42,4 +49,27 @@ constexpr std::uint16_t TXT_MENU_SOFT_KEY = 3237;
 // be verified, a unit that could not be loaded, a script that is not
 // compiled.
 constexpr std::uint16_t TXT_SCRIPT_NOTES = 3232;
-// The range is full.
+// The first range is full.
+
+// The menu server's own tree until the applications bring their texts: the
+// main menu's entries (the idle soft key's menu shares Contacts and Calls),
+// the Java entry's rows that have no text of the Java applications, the
+// toolkit confirmation's choices and the two notes of number entry (a
+// number that names no item, one that names a hidden item). The others are
+// the phone's own: "Select" 2776, the Java menu's categories 1340, 746 and
+// 750, the toolkit's 2542 and 2547.
+constexpr std::uint16_t TXT_MENU_MESSAGES = 2684;
+constexpr std::uint16_t TXT_MENU_CONTACTS = 2685;
+constexpr std::uint16_t TXT_MENU_CALLS = 2686;
+constexpr std::uint16_t TXT_MENU_SETTINGS = 2687;
+constexpr std::uint16_t TXT_MENU_TOOLS = 2688;
+constexpr std::uint16_t TXT_MENU_BROWSER = 2689;
+constexpr std::uint16_t TXT_MENU_JAVA = 2690;
+constexpr std::uint16_t TXT_MENU_JAVA_APPLICATIONS = 2691;
+constexpr std::uint16_t TXT_MENU_JAVA_EMAIL = 2692;
+constexpr std::uint16_t TXT_MENU_JAVA_SETTINGS = 2693;
+constexpr std::uint16_t TXT_MENU_OFF = 2694;
+constexpr std::uint16_t TXT_MENU_ON = 2695;
+constexpr std::uint16_t TXT_MENU_NOTE_INVALID = 2696;
+constexpr std::uint16_t TXT_MENU_NOTE_HIDDEN = 2697;
+// Next free id: 2698.

@@ -1,10 +1,11 @@
 // English texts of the language pack.
 //
 // Text ids: 0 to 175 are the common table, 176 to 3431 the texts of a
-// language. The texts that have no id elsewhere take their ids from the range
-// 3227 to 3237 owned here (see coresw/libraries/text_ids.h, where the next
-// free id is noted); ids named by the phone software are filled in as the
-// code that uses them arrives. Every other id shows a placeholder.
+// language. The texts that have no id elsewhere take their ids from the ranges
+// 3227 to 3237 and 2684 to 2709 owned here (see coresw/libraries/text_ids.h,
+// where the next free id is noted); ids named by the phone software are
+// filled in as the code that uses them arrives. Every other id shows a
+// placeholder.
 #include "texts_en.h"
 
 #include <string>
@@ -16,8 +17,9 @@ namespace ppmgen {
 namespace {
 constexpr unsigned kTextIds = 3432;
 
-static_assert(TEXT_OWN_RANGE_FIRST == 3227 && TEXT_OWN_RANGE_LAST == 3237,
-              "the range is recorded here as well");
+static_assert(TEXT_OWN_RANGE_FIRST == 3227 && TEXT_OWN_RANGE_LAST == 3237 && TEXT_OWN_RANGE2_FIRST == 2684 &&
+                  TEXT_OWN_RANGE2_LAST == 2709,
+              "the ranges are recorded here as well");
 
 struct Entry {
     unsigned id;
@@ -38,6 +40,22 @@ constexpr Entry kEnglish[] = {
     {TXT_TIME_PM, " pm"},
     {TXT_DATE_FORMAT, "MM/DD/YYYY"},
     {TXT_MENU_SOFT_KEY, "Menu"},
+    // The menu server's own tree: the main menu's entries, the Java entry's
+    // rows, the toolkit confirmation's choices and the number entry's notes.
+    {TXT_MENU_MESSAGES, "Messages"},
+    {TXT_MENU_CONTACTS, "Contacts"},
+    {TXT_MENU_CALLS, "Calls"},
+    {TXT_MENU_SETTINGS, "Settings"},
+    {TXT_MENU_TOOLS, "Tools"},
+    {TXT_MENU_BROWSER, "Browser"},
+    {TXT_MENU_JAVA, "Java"},
+    {TXT_MENU_JAVA_APPLICATIONS, "Applications"},
+    {TXT_MENU_JAVA_EMAIL, "E-mail"},
+    {TXT_MENU_JAVA_SETTINGS, "Java settings"},
+    {TXT_MENU_OFF, "Off"},
+    {TXT_MENU_ON, "On"},
+    {TXT_MENU_NOTE_INVALID, "Invalid number"},
+    {TXT_MENU_NOTE_HIDDEN, "Not available"},
     {TXT_SCRIPT_NOTES,
      "Script function not found|Script library function not found|Script cannot be verified|"
      "Script could not be loaded|Script is not compiled"},

@@ -1,5 +1,6 @@
 // American Spanish texts of the language pack: the English texts with the
-// ones the idle screen, the menus' soft keys and the editor show in Spanish.
+// ones the idle screen, the menus with their soft keys and the editor show in
+// Spanish.
 #include "texts_es.h"
 
 #include "text_ids.h"
@@ -21,6 +22,26 @@ constexpr Entry kSpanish[] = {
     {2734, u"Borrar"},
     {2776, u"Elegir"},
     {2866, u"Opciones"},
+    // The menu server's own tree.
+    {TXT_MENU_MESSAGES, u"Mensajes"},
+    {TXT_MENU_CONTACTS, u"Contactos"},
+    {TXT_MENU_CALLS, u"Llamadas"},
+    {TXT_MENU_SETTINGS, u"Configuraci\u00F3n"},
+    {TXT_MENU_TOOLS, u"Herramientas"},
+    {TXT_MENU_BROWSER, u"Navegador"},
+    {TXT_MENU_JAVA, u"Java"},
+    {TXT_MENU_JAVA_APPLICATIONS, u"Aplicaciones"},
+    {TXT_MENU_JAVA_EMAIL, u"Correo"},
+    {TXT_MENU_JAVA_SETTINGS, u"Ajustes de Java"},
+    {TXT_MENU_OFF, u"Desactivado"},
+    {TXT_MENU_ON, u"Activado"},
+    {TXT_MENU_NOTE_INVALID, u"N\u00FAmero no v\u00E1lido"},
+    {TXT_MENU_NOTE_HIDDEN, u"No disponible"},
+    {2542, u"Servicios SIM"},
+    {2547, u"Confirmaciones activadas"},
+    {746, u"Descargar aplicaciones"},
+    {750, u"Memoria"},
+    {1340, u"Descargar juegos"},
 };
 
 }  // namespace

@@ -56,8 +56,16 @@ TEST_F(TextTest, GeneratedPackGivesOurTextsAndPlaceholders) {
     EXPECT_EQ(Get(176), ppmgen::placeholder_text(176));  // the first text of the language
     EXPECT_EQ(Get(5), ppmgen::placeholder_text(5));      // the sixth of the common table
     EXPECT_FALSE(Get(3431).empty());                     // the last text of the language
-    // Every id of the own range lies inside the language's texts.
-    for (unsigned id = TEXT_OWN_RANGE_FIRST; id <= TEXT_OWN_RANGE_LAST; ++id) EXPECT_FALSE(Get(id).empty()) << id;
+    // Every id of the own ranges lies inside the language's texts, in both
+    // languages of the pack.
+    for (std::uint8_t language : {35, 36}) {
+        for (unsigned id = TEXT_OWN_RANGE_FIRST; id <= TEXT_OWN_RANGE_LAST; ++id)
+            EXPECT_FALSE(Get(id, language).empty()) << id;
+        for (unsigned id = TEXT_OWN_RANGE2_FIRST; id <= TEXT_OWN_RANGE2_LAST; ++id)
+            EXPECT_FALSE(Get(id, language).empty()) << id;
+    }
+    EXPECT_EQ(Get(TXT_MENU_SETTINGS, 35), u"Settings");
+    EXPECT_EQ(Get(TXT_MENU_SETTINGS, 36), u"Configuraci\u00F3n");
     const ucs2_char plain[] = {'a', 0};
     EXPECT_EQ(text_get(plain, 35), plain);
     EXPECT_EQ(text_get(nullptr, 35), nullptr);

@@ -17,6 +17,8 @@
 #include "panel_app.h"
 #include "panel_server.h"
 #include "srvms_panel.h"
+#include "text.h"
+#include "text_ids.h"
 #include "zn.h"
 
 extern const OocClass MenuServer_Class;
@@ -97,11 +99,18 @@ const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
 const MENU_SET kPhoneSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
                                         {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
 
+// A text of the language pack as an item's value: shown in the phone's
+// language.
+OocWord Text(std::uint16_t id) { return reinterpret_cast<OocWord>(TEXT_ID(id)); }
+
 // The entries' texts until their applications bring their own.
-#define ENTRY_DATA(n, text) MENU_ITEM_DATA g_data_##n = {reinterpret_cast<OocWord>(text), 0, 0};
-ENTRY_DATA(1, u"Messages") ENTRY_DATA(2, u"Contacts") ENTRY_DATA(3, u"Calls") ENTRY_DATA(4, u"Settings")
-ENTRY_DATA(5, u"Tools") ENTRY_DATA(6, u"Browser") ENTRY_DATA(7, u"Contacts") ENTRY_DATA(8, u"Calls")
+#define ENTRY_DATA(n, text) MENU_ITEM_DATA g_data_##n = {Text(text), 0, 0};
+ENTRY_DATA(1, TXT_MENU_MESSAGES) ENTRY_DATA(2, TXT_MENU_CONTACTS) ENTRY_DATA(3, TXT_MENU_CALLS)
+ENTRY_DATA(4, TXT_MENU_SETTINGS) ENTRY_DATA(5, TXT_MENU_TOOLS) ENTRY_DATA(6, TXT_MENU_BROWSER)
+ENTRY_DATA(7, TXT_MENU_CONTACTS) ENTRY_DATA(8, TXT_MENU_CALLS)
 #undef ENTRY_DATA
+// The phone's own "Select" of the left soft key.
+constexpr std::uint16_t kTextSelect = 2776;
 #define ENTRY_ITEM(n) \
     MENU_ITEM g_item_##n[] = {{&g_data_##n, 0, 0x02, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}};
 ENTRY_ITEM(1) ENTRY_ITEM(2) ENTRY_ITEM(3) ENTRY_ITEM(4) ENTRY_ITEM(5) ENTRY_ITEM(6) ENTRY_ITEM(7) ENTRY_ITEM(8)
@@ -131,20 +140,21 @@ constexpr std::uint16_t kJavaManager = 0xE2, kJavaOptions = 0xE4;
 constexpr std::uint8_t kJavaSlot = 2;
 constexpr std::uint8_t kEnter = 6 << 2;
 constexpr std::uint8_t kSelectFlags = MENU_ITEM_REPORT | MENU_ITEM_DEFAULT;
-MENU_ITEM_DATA g_java_data = {reinterpret_cast<OocWord>(u"Java"), 0, 0};
-MENU_ITEM_DATA g_java_select = {reinterpret_cast<OocWord>(u"Select"), 0, 0};
+MENU_ITEM_DATA g_java_data = {Text(TXT_MENU_JAVA), 0, 0};
+MENU_ITEM_DATA g_java_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_java_item[] = {
     {&g_java_data, 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
     {&g_java_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
 struct JavaRow {
     std::uint16_t id;
     std::uint16_t owner;
-    const char16_t* text;
+    std::uint16_t text;
 };
+// The categories' and the memory's texts are the Java applications' own.
 constexpr JavaRow kJavaRows[] = {
-    {31, kJavaManager, u"Applications"},  {34, kJavaManager, u"E-mail"},
-    {3, kJavaManager, u"Download games"}, {32, kJavaManager, u"Download applications"},
-    {33, kJavaManager, u"Memory"},        {0x0023, kJavaOptions, u"Java settings"},
+    {31, kJavaManager, TXT_MENU_JAVA_APPLICATIONS}, {34, kJavaManager, TXT_MENU_JAVA_EMAIL},
+    {3, kJavaManager, 1340},                        {32, kJavaManager, 746},
+    {33, kJavaManager, 750},                        {0x0023, kJavaOptions, TXT_MENU_JAVA_SETTINGS},
 };
 constexpr unsigned kJavaRowCount = sizeof kJavaRows / sizeof kJavaRows[0];
 MENU_ELEMENT_STATE g_java_states[kJavaRowCount + 1];
@@ -158,8 +168,8 @@ MENU_ELEMENT g_java_entry = {&g_java_states[kJavaRowCount], g_java_item, menu_pa
 const bool g_java_built = [] {
     for (unsigned k = 0; k < kJavaRowCount; ++k) {
         const JavaRow& r = kJavaRows[k];
-        g_java_row_data[k][0] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(r.text), 0, 0};
-        g_java_row_data[k][1] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(u"Select"), r.owner, 0};
+        g_java_row_data[k][0] = MENU_ITEM_DATA{Text(r.text), 0, 0};
+        g_java_row_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), r.owner, 0};
         g_java_row_items[k][0] = MENU_ITEM{&g_java_row_data[k][0], 0, 0, menu_item_kind_byte(1, 1, false),
                                            menu_item_type_byte(0, 0)};
         g_java_row_items[k][1] = MENU_ITEM{&g_java_row_data[k][1], kJavaSlot, kSelectFlags,
@@ -180,14 +190,16 @@ const bool g_java_built = [] {
 // choices off (981) and on (982). The application sets their texts.
 constexpr std::uint16_t kSimatkApp = 0xC9;
 constexpr std::uint16_t kSimatkMenu = 862, kSimatkSetting = 980, kSimatkOff = 981, kSimatkOn = 982;
-MENU_ITEM_DATA g_simatk_data[4] = {{reinterpret_cast<OocWord>(u"SIM services"), kSimatkApp, 0},
-                                   {reinterpret_cast<OocWord>(u"Confirmations on"), kSimatkApp, 0},
-                                   {reinterpret_cast<OocWord>(u"Off"), kSimatkApp, 0},
-                                   {reinterpret_cast<OocWord>(u"On"), kSimatkApp, 0}};
-MENU_ITEM_DATA g_simatk_select[4] = {{reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
-                                     {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
-                                     {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0},
-                                     {reinterpret_cast<OocWord>(u"Select"), kSimatkApp, 0}};
+// The card menu's and the setting's first texts are the application's own
+// (2542, 2547).
+MENU_ITEM_DATA g_simatk_data[4] = {{Text(2542), kSimatkApp, 0},
+                                   {Text(2547), kSimatkApp, 0},
+                                   {Text(TXT_MENU_OFF), kSimatkApp, 0},
+                                   {Text(TXT_MENU_ON), kSimatkApp, 0}};
+MENU_ITEM_DATA g_simatk_select[4] = {{Text(kTextSelect), kSimatkApp, 0},
+                                     {Text(kTextSelect), kSimatkApp, 0},
+                                     {Text(kTextSelect), kSimatkApp, 0},
+                                     {Text(kTextSelect), kSimatkApp, 0}};
 // Each: its text (kind 1) and a "Select" item (kind 2, position 1, the
 // default) reporting to the application; the setting's also enters it.
 // The card menu's node is opened by the application (request 4 for 863),
@@ -237,7 +249,7 @@ MENU_ELEMENT g_simatk_setting = {&g_simatk_states[1], g_simatk_items[1], menu_pa
                                  g_simatk_choice_children, nullptr, nullptr, nullptr, 0};
 MENU_ELEMENT* g_settings_children[] = {&g_simatk_setting, nullptr};
 // Settings holds the toolkit's setting; its "Select" item enters it.
-MENU_ITEM_DATA g_settings_select = {reinterpret_cast<OocWord>(u"Select"), 0, 0};
+MENU_ITEM_DATA g_settings_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_settings_item[] = {
     {&g_data_4, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
     {&g_settings_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
@@ -286,8 +298,6 @@ const TimerRow kTimerRows[] = {{2000, MENU_SERVER_COMPLETE, 0, 0, 0},
 
 // ---- Panels and indicators of ours ----
 
-const char16_t kTextNote1[] = u"Invalid number";
-const char16_t kTextNote2[] = u"Not available";
 
 AttrWord g_title_value[] = {3, attr_long(0x3004), 0};
 AttrWord g_number_value[] = {3, attr_long(0x3004), 0};
@@ -517,7 +527,7 @@ void EndEntry(int note, bool close) {
     }
     if (note == 1 || note == 2) {
         const PANEL_DEFINITION* d = &menu_note_panels[note - 1];
-        ooc_send(s, PANELAPP_NOTE_1, ooc_ptr(d), ooc_ptr(note == 1 ? kTextNote1 : kTextNote2), 0);
+        ooc_send(s, PANELAPP_NOTE_1, ooc_ptr(d), ooc_ptr(TEXT_ID(note == 1 ? TXT_MENU_NOTE_INVALID : TXT_MENU_NOTE_HIDDEN)), 0);
         Log("note " + N(note));
     }
     if (close) Close();

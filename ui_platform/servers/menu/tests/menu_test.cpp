@@ -13,6 +13,8 @@
 #include "os_mem.h"
 #include "pnl_list.h"
 #include "srvms.h"
+#include "text.h"
+#include "text_ids.h"
 
 namespace {
 
@@ -138,6 +140,61 @@ TEST(MenuTree, PhoneTreeHoldsTheSimToolkitItems) {
     while (main->children[n]) ++n;
     ASSERT_GT(n, 0u);
     EXPECT_EQ(menu_id(main->children[n - 1]), 862);
+}
+
+// The phone tree's own texts are texts of the language pack, so the menus
+// read in the phone's language: each element's text (kind 1) and its
+// "Select" (kind 2), in English (35) and American Spanish (36).
+TEST(MenuTree, PhoneTreeTextsAreTheLanguagesTexts) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id;
+        const char16_t* english;
+        const char16_t* spanish;
+    };
+    const Row rows[] = {
+        {0x0890, u"Messages", u"Mensajes"},     {0x0891, u"Contacts", u"Contactos"},
+        {0x0892, u"Calls", u"Llamadas"},        {0x0893, u"Settings", u"Configuraci\u00F3n"},
+        {0x0894, u"Tools", u"Herramientas"},    {0x0895, u"Browser", u"Navegador"},
+        {0x0896, u"Contacts", u"Contactos"},    {0x0897, u"Calls", u"Llamadas"},
+        {0x0898, u"Java", u"Java"},             {31, u"Applications", u"Aplicaciones"},
+        {34, u"E-mail", u"Correo"},             {3, u"Download games", u"Descargar juegos"},
+        {32, u"Download applications", u"Descargar aplicaciones"},
+        {33, u"Memory", u"Memoria"},            {0x0023, u"Java settings", u"Ajustes de Java"},
+        {862, u"SIM services", u"Servicios SIM"}, {981, u"Off", u"Desactivado"},
+        {982, u"On", u"Activado"},
+    };
+    const auto text = [](OocWord v, std::uint8_t language) {
+        const auto* t = reinterpret_cast<const ucs2_char*>(v);
+        EXPECT_TRUE(text_is_id(t));
+        const ucs2_char* got = text_get(t, language);
+        std::u16string s;
+        for (; got && *got; ++got) s.push_back(static_cast<char16_t>(*got));
+        return s;
+    };
+    for (const Row& r : rows) {
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);
+        srvms_stack_free(&path);
+        ASSERT_NE(parent, nullptr) << r.id;
+        const MENU_ELEMENT* e = menu_child_by_id(parent, r.id);
+        ASSERT_NE(e, nullptr) << r.id;
+        ASSERT_NE(e->items, nullptr) << r.id;
+        unsigned selects = 0;
+        for (const MENU_ITEM* i = e->items; i && i->data; ++i) {
+            if (menu_item_kind(i) == 1) {
+                EXPECT_EQ(text(i->data->value, 35), r.english) << r.id;
+                EXPECT_EQ(text(i->data->value, 36), r.spanish) << r.id;
+            } else if (menu_item_kind(i) == 2) {
+                ++selects;
+                EXPECT_EQ(text(i->data->value, 35), u"Select") << r.id;
+                EXPECT_EQ(text(i->data->value, 36), u"Elegir") << r.id;
+            }
+            if (menu_item_last(i)) break;
+        }
+        // Main menu entries without a level below have no "Select" of their own.
+        if (menu_type(e) == MENU_TYPE_SUBMENU || r.id < 0x0890 || r.id == 862) EXPECT_GT(selects, 0u) << r.id;
+    }
 }
 
 TEST(MenuTree, DigitShortcutMovesTheFocusToTheShownChildOfThatNumber) {
