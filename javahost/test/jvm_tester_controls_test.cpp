@@ -2,8 +2,8 @@
 // folders and without the window, the way a tester starts it: from a fresh
 // run folder whose shipped simulation.ini has its log line turned on (as
 // the README says) and with -language naming the pack's second language.
-// The log names the device's states, the idle screen shows the language
-// (the display against a golden picture), and a server on 127.0.0.1
+// The log names the device's states, the idle screen and the main menu
+// show the language (the display against golden pictures), and a server on 127.0.0.1
 // (ota_server.py, every header in its log) sees the browser's
 // Accept-Language as language tags.
 
@@ -93,6 +93,16 @@ void CheckLanguage(std::ostringstream& problems) {
     host_probe::DisplayShows(problems, Env("R740_TESTER_GOLDEN_DIR"), "idle_spanish.png");
 }
 
+// The main menu from the idle screen's left soft key, its entries in
+// Spanish; the End key goes back to the idle screen.
+void CheckMenu(std::ostringstream& problems) {
+    const std::string dir = Env("R740_TESTER_GOLDEN_DIR");
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!host_probe::DisplayShows(problems, dir, "menu_spanish.png")) return;
+    host_probe::Press(host_probe::kKeyEnd);
+    host_probe::DisplayShows(problems, dir, "idle_spanish.png");
+}
+
 // A page from the server: its request carries the languages as tags,
 // English then Finnish, at full quality.
 void CheckAcceptLanguage(std::ostringstream& problems) {
@@ -122,6 +132,7 @@ void CheckAcceptLanguage(std::ostringstream& problems) {
 void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckLog, "log");
     JvmToldCheck(problems, CheckLanguage, "language");
+    JvmToldCheck(problems, CheckMenu, "menu");
     JvmToldCheck(problems, CheckAcceptLanguage, "accept-language");
 }
 
