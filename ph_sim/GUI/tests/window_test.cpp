@@ -6,6 +6,7 @@
 #include "page_site.h"
 #include "sim_apdu_capture.h"
 #include "simatk_window_support.h"
+#include "text.h"
 
 #include <future>
 
@@ -229,6 +230,65 @@ TEST_F(WindowTest, SettingsSheetApplyReportsTheNewSize) {
         CHECK_THAT(delay->value() == 7, "the page shows the runtime's delay, got " << delay->value());
         dialog->close();
     }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// ---- The language of the settings sheet ----
+
+// Answers the next modal message box with its default button; `answered`
+// is set then.
+void AnswerTheMessageBox(bool* answered) {
+    QTimer::singleShot(0, [answered] {
+        auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return AnswerTheMessageBox(answered);
+        *answered = true;
+        box->accept();
+    });
+}
+
+std::uint16_t PhoneLanguage(KavoNOS_RPCMsg*) { return text_current_language; }
+
+// The language chosen on the settings sheet's General page and applied is
+// stored with a warning that it takes effect at the next start; this start
+// keeps its language. At the next start the phone takes it as from
+// -language: "language_id" is 36, the phone's language is American Spanish
+// and the registered idle screen's soft key reads "Menú".
+TEST_F(WindowTest, TheLanguageChosenInTheSettingsIsThePhonesAtTheNextStart) {
+    EXPECT_EXIT(PowerOnChild([] {
+        SettingsSheet* sheet = UIWindowView()->Settings();
+        QDialog* dialog = sheet->Build();
+        dialog->show();
+        auto* combo = dialog->findChild<QComboBox*>("language");
+        CHECK_THAT(combo->currentText() == "American_English", "the sheet shows " << combo->currentText().toStdString());
+        const int spanish = combo->findText("American_Spanish");
+        CHECK_THAT(spanish >= 0, "American_Spanish is offered");
+        combo->setCurrentIndex(spanish);
+        bool warned = false;
+        AnswerTheMessageBox(&warned);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+        CHECK_THAT(warned, "the warning that the language takes effect at the next start");
+        CHECK_THAT(CUIApp_RegistryRead("language", "") == "American_Spanish",
+                   "stored " << CUIApp_RegistryRead("language", ""));
+        std::int32_t id = 0;
+        CHECK_THAT(SimPropertyGetInt("language_id", &id) == 0 && id == 35, "this start keeps language_id 35, got " << id);
+        dialog->close();
+    }),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(PowerOnChild([] {
+        std::int32_t id = 0;
+        CHECK_THAT(SimPropertyGetInt("language_id", &id) == 0 && id == 36, "language_id 36, got " << id);
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(view->Settings()->Build()->findChild<QComboBox*>("language")->currentText() == "American_Spanish",
+                   "the sheet shows the stored language");
+        UIFrameReaderSet(nullptr);
+        UIKeySinkSet(nullptr, nullptr);
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(InPhone(PhoneLanguage) == 36, "the phone's language " << InPhone(PhoneLanguage));
+        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
+        CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
+        const std::string mismatch = LcdBecomes(view, "idle_registered_spanish");
+        CHECK_THAT(mismatch.empty(), "the registered idle screen in Spanish: " << mismatch);
+    }, true),
                 ::testing::ExitedWithCode(0), "");
 }
 
