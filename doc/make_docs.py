@@ -11,6 +11,10 @@ In SOURCE, a line that holds only one of these comments is replaced:
     <!-- status: not yet -->  a table of the areas that have something not
                               done yet, and what
     <!-- status: both -->     a table of every area with both columns
+    <!-- readme: HEAD | HEAD -->
+                              the README's table whose heading row has these
+                              cells (Dorvcon's commands, the function keys,
+                              the phone's keys), whole
 
 Cells keep the README's text; `code` becomes <code>code</code>.
 """
@@ -43,6 +47,33 @@ def status_rows(readme_text):
     return rows
 
 
+def cells_of(line):
+    return [c.strip() for c in line.strip().strip("|").split(" | ")]
+
+
+def readme_table(readme_text, heads):
+    """The rows of the README's table whose heading row is `heads`, the
+    heading row first."""
+    lines = readme_text.splitlines()
+    starts = [i for i, line in enumerate(lines) if line.startswith("|") and cells_of(line) == heads]
+    if len(starts) != 1:
+        raise SystemExit("the README has %d tables headed '%s'" % (len(starts), " | ".join(heads)))
+    rows = [tuple(heads)]
+    for line in lines[starts[0] + 1:]:
+        if not line.startswith("|"):
+            break
+        if set(line.strip()) <= set("|-: "):
+            continue
+        cells = cells_of(line)
+        if len(cells) != len(heads):
+            raise SystemExit("a row of the table '%s' without %d cells: %s" % (" | ".join(heads), len(heads),
+                                                                             line[:60]))
+        rows.append(tuple(cells))
+    if len(rows) < 2:
+        raise SystemExit("the README's table '%s' has no rows" % " | ".join(heads))
+    return rows
+
+
 def cell_html(text):
     parts = text.split("`")
     if len(parts) % 2 == 0:
@@ -62,19 +93,32 @@ def table(rows, heads, columns):
     return "\n".join(out)
 
 
-def render(source_text, rows):
+def readme_block(readme_text, heads):
+    rows = readme_table(readme_text, heads)
+    out = ['<table class="readme">', "<tr>" + "".join("<th>%s</th>" % cell_html(h) for h in rows[0]) + "</tr>"]
+    for row in rows[1:]:
+        out.append("<tr>" + "".join("<td>%s</td>" % cell_html(c) for c in row) + "</tr>")
+    out.append("</table>")
+    return "\n".join(out)
+
+
+def render(source_text, rows, readme_text=""):
     blocks = {
         "today": table(rows, ("area", "today"), (0, 1)),
         "not yet": table([r for r in rows if r[2]], ("area", "not yet"), (0, 2)),
         "both": table(rows, ("area", "today", "not yet"), (0, 1, 2)),
     }
     marker = re.compile(r"^\s*<!-- status: (today|not yet|both) -->\s*$")
+    readme_marker = re.compile(r"^\s*<!-- readme: (.+?) -->\s*$")
     out, found = [], 0
     for line in source_text.splitlines():
         m = marker.match(line)
+        r = readme_marker.match(line)
         if m:
             out.append(blocks[m.group(1)])
             found += 1
+        elif r:
+            out.append(readme_block(readme_text, [h.strip() for h in r.group(1).split(" | ")]))
         else:
             out.append(line)
     if not found:
@@ -86,10 +130,11 @@ def main(argv):
     if len(argv) != 4:
         raise SystemExit("usage: make_docs.py README.md SOURCE.htm OUTPUT.htm")
     with open(argv[1], encoding="utf-8") as f:
-        rows = status_rows(f.read())
+        readme = f.read()
+    rows = status_rows(readme)
     with open(argv[2], encoding="utf-8") as f:
         source = f.read()
-    text = render(source, rows)
+    text = render(source, rows, readme)
     with open(argv[3] + ".tmp", "w", encoding="utf-8") as f:
         f.write(text)
     import os
