@@ -68,6 +68,51 @@ void RZ_CSS_ReleaseValue(RZ_LMgr_PropertyValue_t* value) {
     value->value.object = nullptr;
 }
 
+namespace {
+
+// One declaration whose property is known: its values converted and
+// applied. False when the block ends here (`result` then holds its status).
+bool ApplyDeclaration(const RZ_CSS_DeclarationListHandle_t* handle, RZ_Uint16 token,
+                      const RZ_CSS_LexicalValue_t* lexical, RZ_Uint32 count, bool important,
+                      RZ_LMgr_PropertyList_t* appliedList, RZ_LMgr_Box_t* box, RZ_CSS_TextParser_t* parser,
+                      RZ_CSS_Processor_t* processor, RZ_Status_t* result) {
+    RZ_LMgr_PropertyValue_t values[RZ_CSS_MAX_VALUES]{};
+    RZ_Status_t status = RZ_STAT_SUCCESS;
+    RZ_Uint32 converted = 0;
+    for (; converted < count; ++converted) {
+        status = RZ_CSS_DeclarationListHandle_ConvertValue(handle, token, &lexical[converted], &values[converted],
+                                                           parser, processor, box);
+        if (status != RZ_STAT_SUCCESS) break;
+    }
+    if (status != RZ_STAT_SUCCESS) {
+        for (RZ_Uint32 i = 0; i < converted; ++i) RZ_CSS_ReleaseValue(&values[i]);
+        *result = status == RZ_STAT_OUT_OF_MEMORY ? status : RZ_STAT_SUCCESS;
+        return false;
+    }
+    status = RZ_CSS_DeclarationListHandle_ApplyProperty(handle, token, values, count, important, appliedList, box);
+    for (RZ_Uint32 i = 0; i < count; ++i) RZ_CSS_ReleaseValue(&values[i]);
+    if (status != RZ_STAT_SUCCESS) {
+        *result = status;
+        return false;
+    }
+    return true;
+}
+
+struct ParsedDeclaration {
+    RZ_Uint16 token;
+    RZ_Uint8 important;
+    RZ_Uint8 count;
+    RZ_CSS_LexicalValue_t lexical[RZ_CSS_MAX_VALUES];
+};
+
+}  // namespace
+
+// The declarations of a known property in the order of the block.
+struct RZ_CSS_ParsedDeclarations_t {
+    RZ_Uint32 count;
+    ParsedDeclaration declarations[1];
+};
+
 RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
                                                RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor) {
     RZ_LMgr_SimplePropertyList_t* applied = RZ_LMgr_SimplePropertyList_New(2, 2);
@@ -86,31 +131,84 @@ RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandl
         if (!text.get()) continue;
         const RZ_CSS_PropertyEntry* entry = RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text.get());
         if (!entry) continue;
-        const auto token = static_cast<RZ_Uint16>(entry->token);
-        RZ_LMgr_PropertyValue_t values[RZ_CSS_MAX_VALUES]{};
-        RZ_Status_t status = RZ_STAT_SUCCESS;
-        RZ_Uint32 converted = 0;
-        for (; converted < count; ++converted) {
-            status = RZ_CSS_DeclarationListHandle_ConvertValue(handle, token, &lexical[converted], &values[converted],
-                                                               parser, processor, box);
-            if (status != RZ_STAT_SUCCESS) break;
-        }
-        if (status != RZ_STAT_SUCCESS) {
-            for (RZ_Uint32 i = 0; i < converted; ++i) RZ_CSS_ReleaseValue(&values[i]);
-            result = status == RZ_STAT_OUT_OF_MEMORY ? status : RZ_STAT_SUCCESS;
+        if (!ApplyDeclaration(handle, static_cast<RZ_Uint16>(entry->token), lexical, count, important, appliedList,
+                              box, parser, processor, &result))
             break;
-        }
-        status = RZ_CSS_DeclarationListHandle_ApplyProperty(handle, token, values, count, important, appliedList, box);
-        for (RZ_Uint32 i = 0; i < count; ++i) RZ_CSS_ReleaseValue(&values[i]);
-        if (status != RZ_STAT_SUCCESS) {
-            result = status;
-            break;
-        }
     }
     if (applied) {
         RZ_LMgr_PropertyList_Clear(appliedList);
         RZ_Object_Delete(applied);
     }
+    return result;
+}
+
+RZ_CSS_ParsedDeclarations_t* RZ_CSS_ParsedDeclarations_New(RZ_CSS_TextParser_t* parser) {
+    // Read as RZ_CSS_DeclarationListHandle_Apply reads them; what it passes
+    // over is left out. Converting values does not move the reader, so the
+    // reading does not depend on the box.
+    RZ_Uint32 capacity = 4;
+    auto* parsed = static_cast<RZ_CSS_ParsedDeclarations_t*>(
+        RZ_Mem_Malloc(sizeof(RZ_CSS_ParsedDeclarations_t) + (capacity - 1) * sizeof(ParsedDeclaration)));
+    if (!parsed) return nullptr;
+    parsed->count = 0;
+    for (;;) {
+        ParsedDeclaration d{};
+        RZ_CSS_Token_t name{};
+        RZ_Uint32 count = 0;
+        bool important = false;
+        if (RZ_CSS_TextParser_ParseDeclaration(parser, &name, d.lexical, &count, RZ_CSS_MAX_VALUES, &important) !=
+            RZ_STAT_CSS_MORE)
+            break;
+        if (RZ_CSS_Token_IsEmpty(&name)) continue;
+        // Decoded in a room of its own, so that null is text that does not
+        // decode and not a want of memory.
+        const RZ_Uint32 units = name.length + 1;
+        auto* room = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc(units * sizeof(RZ_Ucs2)));
+        if (!room) {
+            RZ_Mem_Free(parsed);
+            return nullptr;
+        }
+        const RZ_Ucs2* text = RZ_CSS_Token_GetStringIn(&name, parser->reader.encoding, room, units);
+        const RZ_CSS_PropertyEntry* entry =
+            text ? RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text) : nullptr;
+        if (text && text != room) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
+        RZ_Mem_Free(room);
+        if (!entry) continue;
+        d.token = static_cast<RZ_Uint16>(entry->token);
+        d.important = important;
+        d.count = static_cast<RZ_Uint8>(count);
+        if (parsed->count == capacity) {
+            capacity *= 2;
+            auto* grown = static_cast<RZ_CSS_ParsedDeclarations_t*>(
+                RZ_Mem_Malloc(sizeof(RZ_CSS_ParsedDeclarations_t) + (capacity - 1) * sizeof(ParsedDeclaration)));
+            if (!grown) {
+                RZ_Mem_Free(parsed);
+                return nullptr;
+            }
+            RZ_Mem_Memcpy(grown, parsed,
+                          sizeof(RZ_CSS_ParsedDeclarations_t) + (parsed->count - 1) * sizeof(ParsedDeclaration));
+            RZ_Mem_Free(parsed);
+            parsed = grown;
+        }
+        parsed->declarations[parsed->count++] = d;
+    }
+    return parsed;
+}
+
+void RZ_CSS_ParsedDeclarations_Delete(RZ_CSS_ParsedDeclarations_t* parsed) { RZ_Mem_Free(parsed); }
+
+RZ_Status_t RZ_CSS_DeclarationListHandle_ApplyParsed(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
+                                                     const RZ_CSS_ParsedDeclarations_t* parsed,
+                                                     RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor,
+                                                     RZ_LMgr_PropertyList_t* appliedList) {
+    RZ_Status_t result = RZ_STAT_SUCCESS;
+    for (RZ_Uint32 i = 0; i < parsed->count; ++i) {
+        const ParsedDeclaration& d = parsed->declarations[i];
+        if (!ApplyDeclaration(handle, d.token, d.lexical, d.count, d.important != 0, appliedList, box, parser,
+                              processor, &result))
+            break;
+    }
+    if (appliedList) RZ_LMgr_PropertyList_Clear(appliedList);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "rz_css_rulelist.h"
 
+#include "rz_css_declaration.h"
+#include "rz_css_matcher.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -130,6 +132,11 @@ void RZ_CSS_RuleList_Destruct(RZ_Object_t* object) {
     if (ruleList->elementList) {
         for (RZ_Uint16 i = 0; i < RZ_ADT_Vector_GetSize(ruleList->elementList); ++i) {
             auto* entry = static_cast<RZ_CSS_ElementEntry_t*>(RZ_ADT_Vector_ElementAt(ruleList->elementList, i));
+            for (RZ_Uint16 r = 0; entry->rules && r < RZ_ADT_Vector_GetSize(entry->rules); ++r) {
+                const auto* rule = static_cast<const RZ_CSS_Rule_t*>(RZ_ADT_Vector_ElementAt(entry->rules, r));
+                RZ_CSS_ParsedSelector_Delete(rule->parsed);
+                RZ_CSS_ParsedDeclarations_Delete(rule->declarations);
+            }
             RZ_Object_Delete(entry->rules);
         }
         RZ_Object_Delete(ruleList->elementList);
@@ -186,7 +193,7 @@ RZ_Status_t RZ_CSS_RuleList_AddRule(RZ_CSS_RuleList_t* ruleList, const RZ_CSS_To
             return RZ_STAT_FAILURE;
         }
     }
-    const RZ_CSS_Rule_t rule{selectorText, static_cast<RZ_Uint16>(specificity), ruleList->currentBufferIndex};
+    const RZ_CSS_Rule_t rule{selectorText, static_cast<RZ_Uint16>(specificity), ruleList->currentBufferIndex, nullptr, nullptr};
     const RZ_Uint16 size = RZ_ADT_Vector_GetSize(group->rules);
     RZ_Uint16 at = 0;
     for (; at < size; ++at) {

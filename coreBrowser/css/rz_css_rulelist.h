@@ -52,10 +52,17 @@ RZ_Status_t RZ_CSS_BufferList_InitParser(RZ_CSS_BufferList_t* list, RZ_CSS_TextP
 
 // ---- The rule list ----
 
+struct RZ_CSS_ParsedSelector_t;
+struct RZ_CSS_ParsedDeclarations_t;
+
 struct RZ_CSS_Rule_t {
     RZ_Uint8* selectorText;
     RZ_Uint16 specificity;
     RZ_Uint8 bufferIndex;
+    // The selector read once, at the rule's first match, and its block at
+    // its first match that holds (both owned by the list).
+    mutable RZ_CSS_ParsedSelector_t* parsed;
+    mutable RZ_CSS_ParsedDeclarations_t* declarations;
 };
 
 struct RZ_CSS_ElementEntry_t {
