@@ -6,6 +6,10 @@
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace {
 
 constexpr RZ_Uint8 kRecorded = RZ_CSS_VALUE_NOT_OWNED;
@@ -102,16 +106,28 @@ struct ParsedDeclaration {
     RZ_Uint16 token;
     RZ_Uint8 important;
     RZ_Uint8 count;
-    RZ_CSS_LexicalValue_t lexical[RZ_CSS_MAX_VALUES];
+    RZ_Uint32 first;  // of its values in the block's value row
 };
 
 }  // namespace
 
-// The declarations of a known property in the order of the block.
+// The declarations of a known property in the order of the block, then
+// their values, in one block of their exact size.
 struct RZ_CSS_ParsedDeclarations_t {
     RZ_Uint32 count;
-    ParsedDeclaration declarations[1];
+    RZ_Uint32 valueCount;
 };
+
+namespace {
+
+const ParsedDeclaration* DeclarationsOf(const RZ_CSS_ParsedDeclarations_t* parsed) {
+    return reinterpret_cast<const ParsedDeclaration*>(parsed + 1);
+}
+const RZ_CSS_LexicalValue_t* ValuesOf(const RZ_CSS_ParsedDeclarations_t* parsed) {
+    return reinterpret_cast<const RZ_CSS_LexicalValue_t*>(DeclarationsOf(parsed) + parsed->count);
+}
+
+}  // namespace
 
 RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
                                                RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor) {
@@ -146,65 +162,54 @@ RZ_CSS_ParsedDeclarations_t* RZ_CSS_ParsedDeclarations_New(RZ_CSS_TextParser_t* 
     // Read as RZ_CSS_DeclarationListHandle_Apply reads them; what it passes
     // over is left out. Converting values does not move the reader, so the
     // reading does not depend on the box.
-    RZ_Uint32 capacity = 4;
-    auto* parsed = static_cast<RZ_CSS_ParsedDeclarations_t*>(
-        RZ_Mem_Malloc(sizeof(RZ_CSS_ParsedDeclarations_t) + (capacity - 1) * sizeof(ParsedDeclaration)));
-    if (!parsed) return nullptr;
-    parsed->count = 0;
+    std::vector<ParsedDeclaration> declarations;
+    std::vector<RZ_CSS_LexicalValue_t> values;
     for (;;) {
-        ParsedDeclaration d{};
+        RZ_CSS_LexicalValue_t lexical[RZ_CSS_MAX_VALUES]{};
         RZ_CSS_Token_t name{};
         RZ_Uint32 count = 0;
         bool important = false;
-        if (RZ_CSS_TextParser_ParseDeclaration(parser, &name, d.lexical, &count, RZ_CSS_MAX_VALUES, &important) !=
+        if (RZ_CSS_TextParser_ParseDeclaration(parser, &name, lexical, &count, RZ_CSS_MAX_VALUES, &important) !=
             RZ_STAT_CSS_MORE)
             break;
         if (RZ_CSS_Token_IsEmpty(&name)) continue;
         // Decoded in a room of its own, so that null is text that does not
         // decode and not a want of memory.
         const RZ_Uint32 units = name.length + 1;
-        auto* room = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc(units * sizeof(RZ_Ucs2)));
-        if (!room) {
-            RZ_Mem_Free(parsed);
-            return nullptr;
-        }
-        const RZ_Ucs2* text = RZ_CSS_Token_GetStringIn(&name, parser->reader.encoding, room, units);
+        std::vector<RZ_Ucs2> room(units);
+        const RZ_Ucs2* text = RZ_CSS_Token_GetStringIn(&name, parser->reader.encoding, room.data(), units);
         const RZ_CSS_PropertyEntry* entry =
             text ? RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text) : nullptr;
-        if (text && text != room) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
-        RZ_Mem_Free(room);
+        if (text && text != room.data()) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
         if (!entry) continue;
-        d.token = static_cast<RZ_Uint16>(entry->token);
-        d.important = important;
-        d.count = static_cast<RZ_Uint8>(count);
-        if (parsed->count == capacity) {
-            capacity *= 2;
-            auto* grown = static_cast<RZ_CSS_ParsedDeclarations_t*>(
-                RZ_Mem_Malloc(sizeof(RZ_CSS_ParsedDeclarations_t) + (capacity - 1) * sizeof(ParsedDeclaration)));
-            if (!grown) {
-                RZ_Mem_Free(parsed);
-                return nullptr;
-            }
-            RZ_Mem_Memcpy(grown, parsed,
-                          sizeof(RZ_CSS_ParsedDeclarations_t) + (parsed->count - 1) * sizeof(ParsedDeclaration));
-            RZ_Mem_Free(parsed);
-            parsed = grown;
-        }
-        parsed->declarations[parsed->count++] = d;
+        declarations.push_back({static_cast<RZ_Uint16>(entry->token), static_cast<RZ_Uint8>(important),
+                                static_cast<RZ_Uint8>(count), static_cast<RZ_Uint32>(values.size())});
+        values.insert(values.end(), lexical, lexical + count);
     }
+    const std::size_t bytes = sizeof(RZ_CSS_ParsedDeclarations_t) + declarations.size() * sizeof(ParsedDeclaration) +
+                              values.size() * sizeof(RZ_CSS_LexicalValue_t);
+    // Outside the browser heap, as a parsed selector.
+    auto* parsed = static_cast<RZ_CSS_ParsedDeclarations_t*>(std::malloc(bytes));
+    if (!parsed) return nullptr;
+    parsed->count = static_cast<RZ_Uint32>(declarations.size());
+    parsed->valueCount = static_cast<RZ_Uint32>(values.size());
+    std::copy(declarations.begin(), declarations.end(), const_cast<ParsedDeclaration*>(DeclarationsOf(parsed)));
+    std::copy(values.begin(), values.end(), const_cast<RZ_CSS_LexicalValue_t*>(ValuesOf(parsed)));
     return parsed;
 }
 
-void RZ_CSS_ParsedDeclarations_Delete(RZ_CSS_ParsedDeclarations_t* parsed) { RZ_Mem_Free(parsed); }
+void RZ_CSS_ParsedDeclarations_Delete(RZ_CSS_ParsedDeclarations_t* parsed) { std::free(parsed); }
 
 RZ_Status_t RZ_CSS_DeclarationListHandle_ApplyParsed(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
                                                      const RZ_CSS_ParsedDeclarations_t* parsed,
                                                      RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor,
                                                      RZ_LMgr_PropertyList_t* appliedList) {
     RZ_Status_t result = RZ_STAT_SUCCESS;
+    const ParsedDeclaration* declarations = DeclarationsOf(parsed);
+    const RZ_CSS_LexicalValue_t* values = ValuesOf(parsed);
     for (RZ_Uint32 i = 0; i < parsed->count; ++i) {
-        const ParsedDeclaration& d = parsed->declarations[i];
-        if (!ApplyDeclaration(handle, d.token, d.lexical, d.count, d.important != 0, appliedList, box, parser,
+        const ParsedDeclaration& d = declarations[i];
+        if (!ApplyDeclaration(handle, d.token, values + d.first, d.count, d.important != 0, appliedList, box, parser,
                               processor, &result))
             break;
     }

@@ -7,6 +7,8 @@
 #include "rzx_string.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,15 +251,13 @@ const RZ_Ucs2* TextsOf(const RZ_CSS_ParsedSelector_t* selector) {
 // that null means text that does not decode; false when out of memory.
 bool Decode(const RZ_CSS_Token_t* token, RZ_Uint32 encoding, std::u16string* out, bool* decoded) {
     const RZ_Uint32 units = (RZ_CSS_Token_IsEmpty(token) ? 0 : token->length) + 1;
-    auto* room = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc(units * sizeof(RZ_Ucs2)));
-    if (!room) return false;
-    const RZ_Ucs2* text = RZ_CSS_Token_GetStringIn(token, encoding, room, units);
+    std::vector<RZ_Ucs2> room(units);
+    const RZ_Ucs2* text = RZ_CSS_Token_GetStringIn(token, encoding, room.data(), units);
     *decoded = text != nullptr;
     out->clear();
     if (text)
         for (const RZ_Ucs2* p = text; *p; ++p) out->push_back(static_cast<char16_t>(*p));
-    if (text && text != room) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
-    RZ_Mem_Free(room);
+    if (text && text != room.data()) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
     return true;
 }
 
@@ -351,13 +351,21 @@ public:
         } else {
             RZ_String_deleteStorage(&value);
         }
-        // What is absent is kept as well; a failure for want of memory is not.
+        owned_ = text_;
+        // What is absent is kept as well; a failure for want of memory is
+        // not. The cache keeps a copy of its own outside the browser heap, so
+        // that the heap holds no more than before while an element is styled.
         if (cache && cache->count < RZ_CSS_AttributeCache_t::kEntries &&
             (status == RZ_STAT_SUCCESS ? text_ != nullptr : status != RZ_STAT_OUT_OF_MEMORY)) {
-            cache->entries[cache->count++] = {element, token, text_};
-            return;
+            RZ_Ucs2* kept = nullptr;
+            if (text_) {
+                const std::size_t units = RZ_Str_StrlenWide(text_) + 1;
+                kept = static_cast<RZ_Ucs2*>(std::malloc(units * sizeof(RZ_Ucs2)));
+                if (!kept) return;
+                std::memcpy(kept, text_, units * sizeof(RZ_Ucs2));
+            }
+            cache->entries[cache->count++] = {element, token, kept};
         }
-        owned_ = text_;
     }
     ~AttributeText() { RZ_Mem_Free(owned_); }
     AttributeText(const AttributeText&) = delete;
@@ -477,7 +485,8 @@ RZ_CSS_ParsedSelector_t* RZ_CSS_ParsedSelector_New(const RZ_WBXML_Dictionary_t* 
     }
     const std::size_t bytes = sizeof(RZ_CSS_ParsedSelector_t) + b.simples.size() * sizeof(ParsedSimple) +
                               b.conditions.size() * sizeof(ParsedCondition) + b.texts.size() * sizeof(RZ_Ucs2);
-    auto* selector = static_cast<RZ_CSS_ParsedSelector_t*>(RZ_Mem_Malloc(static_cast<RZ_Uint32>(bytes)));
+    // Outside the browser heap: what fits the phone's budget is as before.
+    auto* selector = static_cast<RZ_CSS_ParsedSelector_t*>(std::malloc(bytes));
     if (!selector) return nullptr;
     *selector = {dictionary, static_cast<RZ_Uint32>(b.simples.size()), static_cast<RZ_Uint32>(b.conditions.size()),
                  blockPosition, blockFound};
@@ -490,7 +499,7 @@ RZ_CSS_ParsedSelector_t* RZ_CSS_ParsedSelector_New(const RZ_WBXML_Dictionary_t* 
     return selector;
 }
 
-void RZ_CSS_ParsedSelector_Delete(RZ_CSS_ParsedSelector_t* selector) { RZ_Mem_Free(selector); }
+void RZ_CSS_ParsedSelector_Delete(RZ_CSS_ParsedSelector_t* selector) { std::free(selector); }
 
 const RZ_WBXML_Dictionary_t* RZ_CSS_ParsedSelector_GetDictionary(const RZ_CSS_ParsedSelector_t* selector) {
     return selector->dictionary;
@@ -504,7 +513,7 @@ bool RZ_CSS_ParsedSelector_GetBlockPosition(const RZ_CSS_ParsedSelector_t* selec
 void RZ_CSS_AttributeCache_Init(RZ_CSS_AttributeCache_t* cache) { cache->count = 0; }
 
 void RZ_CSS_AttributeCache_Clear(RZ_CSS_AttributeCache_t* cache) {
-    for (RZ_Uint32 i = 0; i < cache->count; ++i) RZ_Mem_Free(cache->entries[i].value);
+    for (RZ_Uint32 i = 0; i < cache->count; ++i) std::free(cache->entries[i].value);
     cache->count = 0;
 }
 

@@ -54,7 +54,9 @@ struct RZ_CSS_ParsedSelector_t;
 
 // The selector at `selectorText` in the parser's buffer read once, against
 // `dictionary`; null when out of memory. The parser's position is left
-// anywhere.
+// anywhere. The parsed form is kept outside the browser heap: the pages
+// that fit the phone's budget are the same as when selectors are read
+// again at each match.
 RZ_CSS_ParsedSelector_t* RZ_CSS_ParsedSelector_New(const RZ_WBXML_Dictionary_t* dictionary,
                                                    RZ_CSS_TextParser_t* parser, RZ_Uint8* selectorText);
 void RZ_CSS_ParsedSelector_Delete(RZ_CSS_ParsedSelector_t* selector);
@@ -71,7 +73,7 @@ struct RZ_CSS_AttributeCache_t {
     struct Entry {
         RZ_DOM_Node_t* node;
         RZ_Uint16 token;
-        RZ_Ucs2* value;  // owned, null when absent
+        RZ_Ucs2* value;  // owned (not on the browser heap), null when absent
     };
     static constexpr RZ_Uint32 kEntries = 24;
     Entry entries[kEntries];
