@@ -387,19 +387,20 @@ private:
 RZ_Status_t ApplyRuleIn(StyleScope& scope, RZ_CSS_Processor_t* processor, RZ_DOM_Node_t* element,
                         const RZ_CSS_Rule_t* rule, void* event, RZ_LMgr_Box_t* box, RZ_HED_DomHelper_t* domHelper) {
     const RZ_WBXML_Dictionary_t* dictionary = processor->super.dictionary;
+    RZ_CSS_ReadForms_t* forms = RZ_CSS_RuleList_GetReadForms(&processor->super, rule);
     RZ_CSS_TextParser_t* parser = nullptr;
-    if (!rule->parsed) {
+    if (forms && !forms->selector) {
         parser = scope.Parser(rule->bufferIndex);
         if (!parser) return RZ_STAT_FAILURE;
-        rule->parsed = RZ_CSS_ParsedSelector_New(dictionary, parser, rule->selectorText);
+        forms->selector = RZ_CSS_ParsedSelector_New(dictionary, parser, rule->selectorText);
     }
     bool matched = false;
     bool blockFound = false;
     RZ_Uint32 block = 0;
-    if (rule->parsed && RZ_CSS_ParsedSelector_GetDictionary(rule->parsed) == dictionary) {
-        matched = RZ_CSS_ParsedSelector_Match(rule->parsed, element, event, processor->owner, domHelper,
+    if (forms && forms->selector && RZ_CSS_ParsedSelector_GetDictionary(forms->selector) == dictionary) {
+        matched = RZ_CSS_ParsedSelector_Match(forms->selector, element, event, processor->owner, domHelper,
                                               scope.cache());
-        blockFound = matched && RZ_CSS_ParsedSelector_GetBlockPosition(rule->parsed, &block);
+        blockFound = matched && RZ_CSS_ParsedSelector_GetBlockPosition(forms->selector, &block);
     } else {
         // Out of memory for the parsed form, or another dictionary since.
         parser = scope.Parser(rule->bufferIndex);
@@ -416,13 +417,13 @@ RZ_Status_t ApplyRuleIn(StyleScope& scope, RZ_CSS_Processor_t* processor, RZ_DOM
     if (!blockFound) return RZ_STAT_SUCCESS;
     parser = scope.Parser(rule->bufferIndex);
     if (!parser) return RZ_STAT_FAILURE;
-    if (!rule->declarations) {
+    if (forms && !forms->declarations) {
         RZ_CSS_Reader_SetPosition(&parser->reader, block);
-        rule->declarations = RZ_CSS_ParsedDeclarations_New(parser);
+        forms->declarations = RZ_CSS_ParsedDeclarations_New(parser);
     }
-    if (rule->declarations)
-        return RZ_CSS_DeclarationListHandle_ApplyParsed(&RZ_CSS_DeclarationListHandle, box, rule->declarations, parser,
-                                                        processor, scope.Applied());
+    if (forms && forms->declarations)
+        return RZ_CSS_DeclarationListHandle_ApplyParsed(&RZ_CSS_DeclarationListHandle, box, forms->declarations,
+                                                        parser, processor, scope.Applied());
     RZ_CSS_Reader_SetPosition(&parser->reader, block);
     return RZ_CSS_DeclarationListHandle_Apply(&RZ_CSS_DeclarationListHandle, box, parser, processor);
 }
