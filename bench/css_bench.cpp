@@ -1,10 +1,10 @@
 // The CSS engine: a page of 500 elements styled against 300 author rules
-// (every element's box given the matching rules, each selector parsed again
-// from its text at each match, as the engine stores rules), beside one
-// parse of the same sheet into the rule list in the same run. Read the
-// styling against the parse as a ratio: it shows what parsing selectors
-// again at each match costs. The browser heap's budget is lifted: a page of
-// this size is beyond the phone's.
+// (every element's box given the matching rules; each rule's selector and
+// block are read once, at its first match, and matched and applied from
+// that form afterwards), beside one parse of the same sheet into the rule
+// list in the same run. Read the styling against the parse as a ratio; the
+// goal is at most 20. The browser heap's budget is lifted: a page of this
+// size is beyond the phone's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times Kannel's wmlsc and our wmlsc-r740 on the sources that tessaly_bench
 # compiles, one process per compilation for both, and prints source bytes
-# per second. Usage: bench/tessaly_vs_wmlsc.sh [BUILD_DIR] [REPEATS]
+# per second, after checking that our units are the ones kept beside the
+# compiler's tests. Usage: bench/tessaly_vs_wmlsc.sh [BUILD_DIR] [REPEATS]
 set -euo pipefail
 
 build=${1:-build}
@@ -37,5 +38,14 @@ time_tool() {
 }
 
 ls -l "$work"/gen_*.wmls | awk '{print $5, $9}'
+
+# Our units must be the ones kept beside the compiler's tests, byte for byte.
+units="$(dirname "$0")/../ph_sim/tessaly/tests/units"
+for src in "$work"/gen_*.wmls; do
+  name=$(basename "$src" .wmls)
+  "$ours" -o "$work/$name.wmlsc" "$src"
+  cmp -s "$work/$name.wmlsc" "$units/$name.wmlsc" || { echo "$name: unit differs from $units/$name.wmlsc" >&2; exit 1; }
+done
+echo "units identical to $units"
 time_tool "kannel" wmlsc
 time_tool "wmlsc-r740" "$ours" -o "$work/out.wmlsc"

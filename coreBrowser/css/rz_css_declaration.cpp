@@ -6,6 +6,10 @@
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace {
 
 constexpr RZ_Uint8 kRecorded = RZ_CSS_VALUE_NOT_OWNED;
@@ -68,6 +72,63 @@ void RZ_CSS_ReleaseValue(RZ_LMgr_PropertyValue_t* value) {
     value->value.object = nullptr;
 }
 
+namespace {
+
+// One declaration whose property is known: its values converted and
+// applied. False when the block ends here (`result` then holds its status).
+bool ApplyDeclaration(const RZ_CSS_DeclarationListHandle_t* handle, RZ_Uint16 token,
+                      const RZ_CSS_LexicalValue_t* lexical, RZ_Uint32 count, bool important,
+                      RZ_LMgr_PropertyList_t* appliedList, RZ_LMgr_Box_t* box, RZ_CSS_TextParser_t* parser,
+                      RZ_CSS_Processor_t* processor, RZ_Status_t* result) {
+    RZ_LMgr_PropertyValue_t values[RZ_CSS_MAX_VALUES]{};
+    RZ_Status_t status = RZ_STAT_SUCCESS;
+    RZ_Uint32 converted = 0;
+    for (; converted < count; ++converted) {
+        status = RZ_CSS_DeclarationListHandle_ConvertValue(handle, token, &lexical[converted], &values[converted],
+                                                           parser, processor, box);
+        if (status != RZ_STAT_SUCCESS) break;
+    }
+    if (status != RZ_STAT_SUCCESS) {
+        for (RZ_Uint32 i = 0; i < converted; ++i) RZ_CSS_ReleaseValue(&values[i]);
+        *result = status == RZ_STAT_OUT_OF_MEMORY ? status : RZ_STAT_SUCCESS;
+        return false;
+    }
+    status = RZ_CSS_DeclarationListHandle_ApplyProperty(handle, token, values, count, important, appliedList, box);
+    for (RZ_Uint32 i = 0; i < count; ++i) RZ_CSS_ReleaseValue(&values[i]);
+    if (status != RZ_STAT_SUCCESS) {
+        *result = status;
+        return false;
+    }
+    return true;
+}
+
+struct ParsedDeclaration {
+    RZ_Uint16 token;
+    RZ_Uint8 important;
+    RZ_Uint8 count;
+    RZ_Uint32 first;  // of its values in the block's value row
+};
+
+}  // namespace
+
+// The declarations of a known property in the order of the block, then
+// their values, in one block of their exact size.
+struct RZ_CSS_ParsedDeclarations_t {
+    RZ_Uint32 count;
+    RZ_Uint32 valueCount;
+};
+
+namespace {
+
+const ParsedDeclaration* DeclarationsOf(const RZ_CSS_ParsedDeclarations_t* parsed) {
+    return reinterpret_cast<const ParsedDeclaration*>(parsed + 1);
+}
+const RZ_CSS_LexicalValue_t* ValuesOf(const RZ_CSS_ParsedDeclarations_t* parsed) {
+    return reinterpret_cast<const RZ_CSS_LexicalValue_t*>(DeclarationsOf(parsed) + parsed->count);
+}
+
+}  // namespace
+
 RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
                                                RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor) {
     RZ_LMgr_SimplePropertyList_t* applied = RZ_LMgr_SimplePropertyList_New(2, 2);
@@ -86,31 +147,73 @@ RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandl
         if (!text.get()) continue;
         const RZ_CSS_PropertyEntry* entry = RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text.get());
         if (!entry) continue;
-        const auto token = static_cast<RZ_Uint16>(entry->token);
-        RZ_LMgr_PropertyValue_t values[RZ_CSS_MAX_VALUES]{};
-        RZ_Status_t status = RZ_STAT_SUCCESS;
-        RZ_Uint32 converted = 0;
-        for (; converted < count; ++converted) {
-            status = RZ_CSS_DeclarationListHandle_ConvertValue(handle, token, &lexical[converted], &values[converted],
-                                                               parser, processor, box);
-            if (status != RZ_STAT_SUCCESS) break;
-        }
-        if (status != RZ_STAT_SUCCESS) {
-            for (RZ_Uint32 i = 0; i < converted; ++i) RZ_CSS_ReleaseValue(&values[i]);
-            result = status == RZ_STAT_OUT_OF_MEMORY ? status : RZ_STAT_SUCCESS;
+        if (!ApplyDeclaration(handle, static_cast<RZ_Uint16>(entry->token), lexical, count, important, appliedList,
+                              box, parser, processor, &result))
             break;
-        }
-        status = RZ_CSS_DeclarationListHandle_ApplyProperty(handle, token, values, count, important, appliedList, box);
-        for (RZ_Uint32 i = 0; i < count; ++i) RZ_CSS_ReleaseValue(&values[i]);
-        if (status != RZ_STAT_SUCCESS) {
-            result = status;
-            break;
-        }
     }
     if (applied) {
         RZ_LMgr_PropertyList_Clear(appliedList);
         RZ_Object_Delete(applied);
     }
+    return result;
+}
+
+RZ_CSS_ParsedDeclarations_t* RZ_CSS_ParsedDeclarations_New(RZ_CSS_TextParser_t* parser) {
+    // Read as RZ_CSS_DeclarationListHandle_Apply reads them; what it passes
+    // over is left out. Converting values does not move the reader, so the
+    // reading does not depend on the box.
+    std::vector<ParsedDeclaration> declarations;
+    std::vector<RZ_CSS_LexicalValue_t> values;
+    for (;;) {
+        RZ_CSS_LexicalValue_t lexical[RZ_CSS_MAX_VALUES]{};
+        RZ_CSS_Token_t name{};
+        RZ_Uint32 count = 0;
+        bool important = false;
+        if (RZ_CSS_TextParser_ParseDeclaration(parser, &name, lexical, &count, RZ_CSS_MAX_VALUES, &important) !=
+            RZ_STAT_CSS_MORE)
+            break;
+        if (RZ_CSS_Token_IsEmpty(&name)) continue;
+        // Decoded in a room of its own, so that null is text that does not
+        // decode and not a want of memory.
+        const RZ_Uint32 units = name.length + 1;
+        std::vector<RZ_Ucs2> room(units);
+        const RZ_Ucs2* text = RZ_CSS_Token_GetStringIn(&name, parser->reader.encoding, room.data(), units);
+        const RZ_CSS_PropertyEntry* entry =
+            text ? RZ_CSS_PropertyTable_GetPropertyEntry(&RZ_CSS_PropertyTable, text) : nullptr;
+        if (text && text != room.data()) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
+        if (!entry) continue;
+        declarations.push_back({static_cast<RZ_Uint16>(entry->token), static_cast<RZ_Uint8>(important),
+                                static_cast<RZ_Uint8>(count), static_cast<RZ_Uint32>(values.size())});
+        values.insert(values.end(), lexical, lexical + count);
+    }
+    const std::size_t bytes = sizeof(RZ_CSS_ParsedDeclarations_t) + declarations.size() * sizeof(ParsedDeclaration) +
+                              values.size() * sizeof(RZ_CSS_LexicalValue_t);
+    // Outside the browser heap, as a parsed selector.
+    auto* parsed = static_cast<RZ_CSS_ParsedDeclarations_t*>(std::malloc(bytes));
+    if (!parsed) return nullptr;
+    parsed->count = static_cast<RZ_Uint32>(declarations.size());
+    parsed->valueCount = static_cast<RZ_Uint32>(values.size());
+    std::copy(declarations.begin(), declarations.end(), const_cast<ParsedDeclaration*>(DeclarationsOf(parsed)));
+    std::copy(values.begin(), values.end(), const_cast<RZ_CSS_LexicalValue_t*>(ValuesOf(parsed)));
+    return parsed;
+}
+
+void RZ_CSS_ParsedDeclarations_Delete(RZ_CSS_ParsedDeclarations_t* parsed) { std::free(parsed); }
+
+RZ_Status_t RZ_CSS_DeclarationListHandle_ApplyParsed(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
+                                                     const RZ_CSS_ParsedDeclarations_t* parsed,
+                                                     RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor,
+                                                     RZ_LMgr_PropertyList_t* appliedList) {
+    RZ_Status_t result = RZ_STAT_SUCCESS;
+    const ParsedDeclaration* declarations = DeclarationsOf(parsed);
+    const RZ_CSS_LexicalValue_t* values = ValuesOf(parsed);
+    for (RZ_Uint32 i = 0; i < parsed->count; ++i) {
+        const ParsedDeclaration& d = declarations[i];
+        if (!ApplyDeclaration(handle, d.token, values + d.first, d.count, d.important != 0, appliedList, box, parser,
+                              processor, &result))
+            break;
+    }
+    if (appliedList) RZ_LMgr_PropertyList_Clear(appliedList);
     return result;
 }
 

@@ -35,6 +35,18 @@ extern const RZ_CSS_SideTable_t RZ_CSS_MarginSides;
 // ran out of memory, else 1.
 RZ_Status_t RZ_CSS_DeclarationListHandle_Apply(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
                                                RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor);
+// The declarations from the parser's position to the end of the block read
+// once, for a rule set applied again and again; null when out of memory.
+struct RZ_CSS_ParsedDeclarations_t;
+RZ_CSS_ParsedDeclarations_t* RZ_CSS_ParsedDeclarations_New(RZ_CSS_TextParser_t* parser);
+void RZ_CSS_ParsedDeclarations_Delete(RZ_CSS_ParsedDeclarations_t* parsed);
+// As RZ_CSS_DeclarationListHandle_Apply on the block's text; `parser` is
+// one over the block's sheet, `appliedList` an empty list for what the
+// block sets (null for none), left empty again.
+RZ_Status_t RZ_CSS_DeclarationListHandle_ApplyParsed(const RZ_CSS_DeclarationListHandle_t* handle, RZ_LMgr_Box_t* box,
+                                                     const RZ_CSS_ParsedDeclarations_t* parsed,
+                                                     RZ_CSS_TextParser_t* parser, RZ_CSS_Processor_t* processor,
+                                                     RZ_LMgr_PropertyList_t* appliedList);
 // 1, 0 or 10.
 RZ_Status_t RZ_CSS_DeclarationListHandle_ConvertValue(const RZ_CSS_DeclarationListHandle_t* handle,
                                                       RZ_Uint16 propertyToken, const RZ_CSS_LexicalValue_t* lexical,

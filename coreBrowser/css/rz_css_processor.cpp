@@ -338,21 +338,103 @@ RZ_Image_AbstractImage_t* RZ_CSS_Processor_LoadImage(RZ_CSS_Processor_t* process
     return nullptr;
 }
 
+namespace {
+
+// What the rules tried on one element share: the attribute values read, a
+// parser over the last sheet used and the list of what one block sets.
+class StyleScope {
+public:
+    explicit StyleScope(RZ_CSS_Processor_t* processor) : processor_(processor) {
+        RZ_CSS_AttributeCache_Init(&cache_);
+    }
+    ~StyleScope() {
+        RZ_CSS_AttributeCache_Clear(&cache_);
+        if (parserBuffer_ >= 0) RZ_Object_Terminate(&parser_);
+        if (applied_) RZ_Object_Delete(applied_);
+    }
+    StyleScope(const StyleScope&) = delete;
+    StyleScope& operator=(const StyleScope&) = delete;
+
+    RZ_CSS_AttributeCache_t* cache() { return &cache_; }
+    // A parser over the buffer, null when there is none.
+    RZ_CSS_TextParser_t* Parser(RZ_Uint8 bufferIndex) {
+        if (parserBuffer_ == bufferIndex) return &parser_;
+        if (parserBuffer_ >= 0) RZ_Object_Terminate(&parser_);
+        parser_ = RZ_CSS_TextParser_t{};
+        parserBuffer_ = RZ_CSS_BufferList_InitParser(processor_->super.bufferList, &parser_, bufferIndex) ==
+                                RZ_STAT_SUCCESS
+                            ? bufferIndex
+                            : -1;
+        return parserBuffer_ >= 0 ? &parser_ : nullptr;
+    }
+    // An empty list, null when it cannot be made.
+    RZ_LMgr_PropertyList_t* Applied() {
+        if (!applied_) applied_ = RZ_LMgr_SimplePropertyList_New(2, 2);
+        return applied_ ? &applied_->super : nullptr;
+    }
+
+private:
+    RZ_CSS_Processor_t* processor_;
+    RZ_CSS_AttributeCache_t cache_;
+    RZ_CSS_TextParser_t parser_{};
+    int parserBuffer_ = -1;
+    RZ_LMgr_SimplePropertyList_t* applied_ = nullptr;
+};
+
+// One rule on one element: matched from its selector's parsed form and its
+// block applied from its parsed declarations, each read once (at the rule's
+// first match and first match that holds).
+RZ_Status_t ApplyRuleIn(StyleScope& scope, RZ_CSS_Processor_t* processor, RZ_DOM_Node_t* element,
+                        const RZ_CSS_Rule_t* rule, void* event, RZ_LMgr_Box_t* box, RZ_HED_DomHelper_t* domHelper) {
+    const RZ_WBXML_Dictionary_t* dictionary = processor->super.dictionary;
+    RZ_CSS_ReadForms_t* forms = RZ_CSS_RuleList_GetReadForms(&processor->super, rule);
+    RZ_CSS_TextParser_t* parser = nullptr;
+    if (forms && !forms->selector) {
+        parser = scope.Parser(rule->bufferIndex);
+        if (!parser) return RZ_STAT_FAILURE;
+        forms->selector = RZ_CSS_ParsedSelector_New(dictionary, parser, rule->selectorText);
+    }
+    bool matched = false;
+    bool blockFound = false;
+    RZ_Uint32 block = 0;
+    if (forms && forms->selector && RZ_CSS_ParsedSelector_GetDictionary(forms->selector) == dictionary) {
+        matched = RZ_CSS_ParsedSelector_Match(forms->selector, element, event, processor->owner, domHelper,
+                                              scope.cache());
+        blockFound = matched && RZ_CSS_ParsedSelector_GetBlockPosition(forms->selector, &block);
+    } else {
+        // Out of memory for the parsed form, or another dictionary since.
+        parser = scope.Parser(rule->bufferIndex);
+        if (!parser) return RZ_STAT_FAILURE;
+        matched = RZ_CSS_PatternMatcher_Match(&RZ_CSS_PatternMatcher, element, dictionary, parser, rule->selectorText,
+                                              event, processor->owner, domHelper);
+        blockFound = matched &&
+                     RZ_CSS_Reader_SetPosition(&parser->reader, static_cast<RZ_Uint32>(rule->selectorText -
+                                                                                      parser->reader.buffer)) ==
+                         RZ_STAT_SUCCESS &&
+                     RZ_CSS_Reader_SkipToToken(&parser->reader, RZ_CSS_TOKEN_LBRACE, nullptr) == RZ_STAT_SUCCESS;
+        block = parser->reader.position;
+    }
+    if (!blockFound) return RZ_STAT_SUCCESS;
+    parser = scope.Parser(rule->bufferIndex);
+    if (!parser) return RZ_STAT_FAILURE;
+    if (forms && !forms->declarations) {
+        RZ_CSS_Reader_SetPosition(&parser->reader, block);
+        forms->declarations = RZ_CSS_ParsedDeclarations_New(parser);
+    }
+    if (forms && forms->declarations)
+        return RZ_CSS_DeclarationListHandle_ApplyParsed(&RZ_CSS_DeclarationListHandle, box, forms->declarations,
+                                                        parser, processor, scope.Applied());
+    RZ_CSS_Reader_SetPosition(&parser->reader, block);
+    return RZ_CSS_DeclarationListHandle_Apply(&RZ_CSS_DeclarationListHandle, box, parser, processor);
+}
+
+}  // namespace
+
 RZ_Status_t RZ_CSS_Processor_ApplyRule(RZ_CSS_Processor_t* processor, RZ_DOM_Node_t* element,
                                        const RZ_CSS_Rule_t* rule, void* event, RZ_LMgr_Box_t* box,
                                        RZ_HED_DomHelper_t* domHelper) {
-    RZ_CSS_TextParser_t parser{};
-    if (RZ_CSS_BufferList_InitParser(processor->super.bufferList, &parser, rule->bufferIndex) != RZ_STAT_SUCCESS)
-        return RZ_STAT_FAILURE;
-    RZ_Status_t status = RZ_STAT_SUCCESS;
-    if (RZ_CSS_PatternMatcher_Match(&RZ_CSS_PatternMatcher, element, processor->super.dictionary, &parser,
-                                    rule->selectorText, event, processor->owner, domHelper) &&
-        RZ_CSS_Reader_SetPosition(&parser.reader, static_cast<RZ_Uint32>(rule->selectorText - parser.reader.buffer)) ==
-            RZ_STAT_SUCCESS &&
-        RZ_CSS_Reader_SkipToToken(&parser.reader, RZ_CSS_TOKEN_LBRACE, nullptr) == RZ_STAT_SUCCESS)
-        status = RZ_CSS_DeclarationListHandle_Apply(&RZ_CSS_DeclarationListHandle, box, &parser, processor);
-    RZ_Object_Terminate(&parser);
-    return status;
+    StyleScope scope(processor);
+    return ApplyRuleIn(scope, processor, element, rule, event, box, domHelper);
 }
 
 RZ_Status_t RZ_CSS_Processor_ApplyStyles(RZ_CSS_Processor_t* processor, RZ_DOM_Node_t* element, RZ_LMgr_Box_t* box,
@@ -366,19 +448,20 @@ RZ_Status_t RZ_CSS_Processor_ApplyStyles(RZ_CSS_Processor_t* processor, RZ_DOM_N
     const RZ_Uint16 universalCount = universalRules ? RZ_ADT_Vector_GetSize(universalRules) : 0;
     RZ_Uint16 next = 0;
     const RZ_Uint16 elementCount = elementRules ? RZ_ADT_Vector_GetSize(elementRules) : 0;
+    StyleScope scope(processor);
     for (RZ_Uint16 i = 0; i < elementCount; ++i) {
         const auto* rule = static_cast<const RZ_CSS_Rule_t*>(RZ_ADT_Vector_ElementAt(elementRules, i));
         while (next < universalCount) {
             const auto* universal = static_cast<const RZ_CSS_Rule_t*>(RZ_ADT_Vector_ElementAt(universalRules, next));
             if (RanksBelow(processor, universal, rule)) break;
-            RZ_CSS_Processor_ApplyRule(processor, element, universal, event, box, domHelper);
+            ApplyRuleIn(scope, processor, element, universal, event, box, domHelper);
             ++next;
         }
-        RZ_CSS_Processor_ApplyRule(processor, element, rule, event, box, domHelper);
+        ApplyRuleIn(scope, processor, element, rule, event, box, domHelper);
     }
     for (; next < universalCount; ++next)
-        RZ_CSS_Processor_ApplyRule(processor, element,
-                                   static_cast<const RZ_CSS_Rule_t*>(RZ_ADT_Vector_ElementAt(universalRules, next)),
-                                   event, box, domHelper);
+        ApplyRuleIn(scope, processor, element,
+                    static_cast<const RZ_CSS_Rule_t*>(RZ_ADT_Vector_ElementAt(universalRules, next)), event, box,
+                    domHelper);
     return RZ_STAT_SUCCESS;
 }

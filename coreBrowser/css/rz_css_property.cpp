@@ -135,10 +135,13 @@ constexpr RZ_Int32 kDefaultFontSize = 12;
 constexpr RZ_Int32 kPresetWeight = 400;
 
 // Whole-name comparison over ASCII letters without regard to case.
+// RZ_Str_ToLower, here where the table scans call it for every character.
+inline RZ_Ucs2 Lower(RZ_Ucs2 c) { return (c >= 'A' && c <= 'Z') ? static_cast<RZ_Ucs2>(c + 32) : c; }
+
 bool SameName(const char16_t* entry, const RZ_Ucs2* name) {
     for (;; ++entry, ++name) {
-        const RZ_Ucs2 a = RZ_Str_ToLower(static_cast<RZ_Ucs2>(*entry));
-        const RZ_Ucs2 b = RZ_Str_ToLower(*name);
+        const RZ_Ucs2 a = Lower(static_cast<RZ_Ucs2>(*entry));
+        const RZ_Ucs2 b = Lower(*name);
         if (a != b) return false;
         if (a == 0) return true;
     }

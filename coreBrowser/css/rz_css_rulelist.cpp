@@ -1,6 +1,16 @@
 #include "rz_css_rulelist.h"
 
+#include "rz_css_declaration.h"
+#include "rz_css_matcher.h"
 #include "rzx_mem_ujx.h"
+
+#include <cstdlib>
+
+struct RZ_CSS_ReadFormsTable_t {
+    RZ_CSS_ReadForms_t* forms;
+    RZ_Uint32 count;
+    RZ_Uint32 capacity;
+};
 
 namespace {
 
@@ -34,7 +44,34 @@ RZ_Status_t ParseBufferSlot(RZ_CSS_RuleList_t* ruleList, RZ_Uint8* buffer, RZ_Ui
     return RZ_CSS_RuleList_ParseBuffer(ruleList, buffer, length, encoding, doNotFree);
 }
 
+// An empty slot for a new rule's parsed forms; none when the host has no
+// memory for it (the rule is then always read from its text).
+RZ_Uint32 NewReadForms(RZ_CSS_RuleList_t* ruleList) {
+    RZ_CSS_ReadFormsTable_t* table = ruleList->readForms;
+    if (!table) {
+        table = static_cast<RZ_CSS_ReadFormsTable_t*>(std::calloc(1, sizeof(RZ_CSS_ReadFormsTable_t)));
+        if (!table) return RZ_CSS_NO_READ_FORMS;
+        ruleList->readForms = table;
+    }
+    if (table->count == table->capacity) {
+        if (table->capacity >= RZ_CSS_NO_READ_FORMS / 2) return RZ_CSS_NO_READ_FORMS;
+        const RZ_Uint32 capacity = table->capacity ? table->capacity * 2 : 16;
+        auto* forms = static_cast<RZ_CSS_ReadForms_t*>(std::realloc(table->forms, capacity * sizeof(RZ_CSS_ReadForms_t)));
+        if (!forms) return RZ_CSS_NO_READ_FORMS;
+        table->forms = forms;
+        table->capacity = capacity;
+    }
+    table->forms[table->count] = {nullptr, nullptr};
+    return table->count++;
+}
+
 }  // namespace
+
+RZ_CSS_ReadForms_t* RZ_CSS_RuleList_GetReadForms(RZ_CSS_RuleList_t* ruleList, const RZ_CSS_Rule_t* rule) {
+    RZ_CSS_ReadFormsTable_t* table = ruleList->readForms;
+    if (!table || rule->readIndex >= table->count) return nullptr;
+    return &table->forms[rule->readIndex];
+}
 
 const RZ_Object_DynamicClass_t RZ_CSS_BufferList_Class = {
     {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
@@ -119,6 +156,7 @@ const RZ_CSS_RuleList_Class_t RZ_CSS_RuleList_Class = {
 RZ_Status_t RZ_CSS_RuleList_Construct(RZ_Object_t* object, va_list*) {
     auto* ruleList = reinterpret_cast<RZ_CSS_RuleList_t*>(object);
     ruleList->currentBufferIndex = RZ_CSS_NO_BUFFER;
+    ruleList->readForms = nullptr;
     ruleList->elementList = RZ_ADT_ResizableVector_New(sizeof(RZ_CSS_ElementEntry_t), 1, 2);
     if (!ruleList->elementList) return RZ_STAT_OUT_OF_MEMORY;
     ruleList->bufferList = RZ_CSS_BufferList_New();
@@ -137,6 +175,15 @@ void RZ_CSS_RuleList_Destruct(RZ_Object_t* object) {
     }
     RZ_Object_Delete(ruleList->bufferList);
     ruleList->bufferList = nullptr;
+    if (RZ_CSS_ReadFormsTable_t* table = ruleList->readForms) {
+        for (RZ_Uint32 i = 0; i < table->count; ++i) {
+            RZ_CSS_ParsedSelector_Delete(table->forms[i].selector);
+            RZ_CSS_ParsedDeclarations_Delete(table->forms[i].declarations);
+        }
+        std::free(table->forms);
+        std::free(table);
+        ruleList->readForms = nullptr;
+    }
 }
 
 RZ_CSS_RuleList_t* RZ_CSS_RuleList_New() {
@@ -186,7 +233,8 @@ RZ_Status_t RZ_CSS_RuleList_AddRule(RZ_CSS_RuleList_t* ruleList, const RZ_CSS_To
             return RZ_STAT_FAILURE;
         }
     }
-    const RZ_CSS_Rule_t rule{selectorText, static_cast<RZ_Uint16>(specificity), ruleList->currentBufferIndex};
+    const RZ_CSS_Rule_t rule{selectorText, static_cast<RZ_Uint16>(specificity), ruleList->currentBufferIndex,
+                             NewReadForms(ruleList)};
     const RZ_Uint16 size = RZ_ADT_Vector_GetSize(group->rules);
     RZ_Uint16 at = 0;
     for (; at < size; ++at) {

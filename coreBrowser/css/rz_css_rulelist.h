@@ -56,7 +56,24 @@ struct RZ_CSS_Rule_t {
     RZ_Uint8* selectorText;
     RZ_Uint16 specificity;
     RZ_Uint8 bufferIndex;
+    RZ_Uint32 readIndex;  // of its parsed forms in the list's side table, RZ_CSS_NO_READ_FORMS for none
 };
+// The index sits in what was padding: a rule takes no more of the browser
+// heap than before.
+static_assert(sizeof(RZ_CSS_Rule_t) == sizeof(RZ_Uint8*) + 8, "a rule record stays its size");
+
+// A rule's selector read once, at its first match, and its block read at
+// its first match that holds. They live in a side table of the rule list
+// outside the browser heap, so that the rules and the pages that fit the
+// phone's budget stay as when selectors are read again at each match.
+struct RZ_CSS_ParsedSelector_t;
+struct RZ_CSS_ParsedDeclarations_t;
+struct RZ_CSS_ReadForms_t {
+    RZ_CSS_ParsedSelector_t* selector;
+    RZ_CSS_ParsedDeclarations_t* declarations;
+};
+struct RZ_CSS_ReadFormsTable_t;
+constexpr RZ_Uint32 RZ_CSS_NO_READ_FORMS = 0xFFFFFFFF;
 
 struct RZ_CSS_ElementEntry_t {
     RZ_Uint16 elementToken;
@@ -72,6 +89,7 @@ struct RZ_CSS_RuleList_t {
     RZ_CSS_BufferList_t* bufferList;
     const RZ_WBXML_Dictionary_t* dictionary;  // set by the creator
     RZ_Uint8 currentBufferIndex;              // 255 while none is parsed
+    RZ_CSS_ReadFormsTable_t* readForms;       // the rules' parsed forms, outside the browser heap
 };
 
 struct RZ_CSS_RuleList_Class_t {
@@ -95,3 +113,6 @@ RZ_Status_t RZ_CSS_RuleList_AddRule(RZ_CSS_RuleList_t* ruleList, const RZ_CSS_To
                                     RZ_Uint32 encoding, RZ_Uint32 specificity, RZ_Uint8* selectorText);
 // The rules of a group, null when there is none.
 RZ_ADT_ResizableVector_t* RZ_CSS_RuleList_GetElementRules(RZ_CSS_RuleList_t* ruleList, RZ_Uint16 elementToken);
+// The slot of a rule's parsed forms (empty until they are read), null when
+// the rule has none.
+RZ_CSS_ReadForms_t* RZ_CSS_RuleList_GetReadForms(RZ_CSS_RuleList_t* ruleList, const RZ_CSS_Rule_t* rule);

@@ -10,7 +10,6 @@
 %parse-param {tessaly::CompileContext* ctx}
 %lex-param {tessaly::CompileContext* ctx}
 %expect 1
-%locations
 
 %code requires {
 #include "wmls_context.h"
@@ -32,13 +31,10 @@
 
 using namespace tessaly;
 
-static int wmls_lex(WMLS_STYPE* lval, WMLS_LTYPE* lloc, CompileContext* ctx) {
-    int tok = lexNext(ctx, &lval->tok);
-    lloc->first_line = lloc->last_line = ctx->lex.tokenLine;
-    lloc->first_column = lloc->last_column = ctx->lex.tokenColumn;
-    return tok;
-}
-static void wmls_error(WMLS_LTYPE*, CompileContext*, const char*) {}
+// Tokens carry their line in their value (the few rules that need a line
+// read it there), so the parser keeps no location stack.
+static int wmls_lex(WMLS_STYPE* lval, CompileContext* ctx) { return lexNext(ctx, &lval->tok); }
+static void wmls_error(CompileContext*, const char*) {}
 
 // Nodes of statements and calls carry the line where they begin.
 static Node* at(Node* n, int line) {
@@ -57,7 +53,8 @@ static Node* at(Node* n, int line) {
 }
 
 %token <tok> TK_IDENT TK_DEC TK_OCT TK_HEX TK_FLOAT TK_STR_DQ TK_STR_SQ
-%token TK_ACCESS TK_AGENT TK_BREAK TK_CONTINUE TK_DIV TK_DOMAIN TK_ELSE TK_EQUIV
+%token <tok> TK_BREAK TK_CONTINUE
+%token TK_ACCESS TK_AGENT TK_DIV TK_DOMAIN TK_ELSE TK_EQUIV
 %token TK_EXTERN TK_FOR TK_FUNCTION TK_HEADER TK_HTTP TK_IF TK_ISVALID TK_META
 %token TK_NAME TK_PATH TK_RETURN TK_TYPEOF TK_URL TK_USE TK_USER TK_VAR TK_WHILE
 %token TK_NE TK_MODASG TK_ANDAND TK_ANDASG TK_MULASG TK_INC TK_ADDASG TK_DECR
@@ -115,12 +112,12 @@ meta_specifier
     ;
 
 meta_string_opt
-    : %empty        { $$ = tessaly::Tok{nullptr, 0, 0}; }
+    : %empty        { $$ = tessaly::Tok{nullptr, 0, 0, 0}; }
     | TK_STR_DQ
     ;
 
 string_opt
-    : %empty        { $$ = tessaly::Tok{nullptr, 0, 0}; }
+    : %empty        { $$ = tessaly::Tok{nullptr, 0, 0, 0}; }
     | string
     ;
 
@@ -172,8 +169,8 @@ statement
     | if_statement
     | while_statement
     | for_statement
-    | TK_CONTINUE ';'                       { NODE($$, at(nodeJump(ctx, false), @1.first_line)); }
-    | TK_BREAK ';'                          { NODE($$, at(nodeJump(ctx, true), @1.first_line)); }
+    | TK_CONTINUE ';'                       { NODE($$, at(nodeJump(ctx, false), $1.line)); }
+    | TK_BREAK ';'                          { NODE($$, at(nodeJump(ctx, true), $1.line)); }
     | TK_RETURN ';'                         { NODE($$, nodeReturn(ctx, nullptr)); }
     | TK_RETURN expression ';'              { NODE($$, nodeReturn(ctx, $2)); }
     ;
@@ -335,9 +332,9 @@ postfix
 call
     : primary
     | TK_IDENT
-        { int f = 0; CHECK(callFunction(ctx, $1, @1.first_line, &f)); $<ival>$ = f; }
+        { int f = 0; CHECK(callFunction(ctx, $1, $1.line, &f)); $<ival>$ = f; }
       arguments
-        { NODE($$, at(nodeLocalCall(ctx, $<ival>2, $3), @1.first_line)); }
+        { NODE($$, at(nodeLocalCall(ctx, $<ival>2, $3), $1.line)); }
     | TK_IDENT '#' TK_IDENT
         {
           ConstRef url = 0, script = 0, name = 0;
@@ -349,7 +346,7 @@ call
           NODE($<node>$, nodeExtCall(ctx, script, url, name, nullptr));
         }
       arguments
-        { Node* h = $<node>4; NODE($$, at(nodeExtCall(ctx, h->value3, h->value, h->value2, $5), @1.first_line)); }
+        { Node* h = $<node>4; NODE($$, at(nodeExtCall(ctx, h->value3, h->value, h->value2, $5), $1.line)); }
     | TK_IDENT '.' TK_IDENT
         {
           int lib = libLookup($1.text, $1.len);
@@ -360,7 +357,7 @@ call
           NODE($<node>$, nodeLibCall(ctx, lib, fn, argc, nullptr));
         }
       arguments
-        { Node* h = $<node>4; NODE($$, at(nodeLibCall(ctx, h->value2, h->value, h->value3, $5), @1.first_line)); }
+        { Node* h = $<node>4; NODE($$, at(nodeLibCall(ctx, h->value2, h->value, h->value3, $5), $1.line)); }
     ;
 
 primary

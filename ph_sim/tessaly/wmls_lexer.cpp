@@ -74,12 +74,36 @@ constexpr WordLengths wordLengths() {
 
 constexpr WordLengths kWordLengths = wordLengths();
 
+// The words grouped by their first letter (every word starts with a
+// lower-case letter), so that an identifier is compared only with the
+// words that share its first letter.
+struct WordIndex {
+    int start[27];  // of each letter's run in `order`
+    int order[kWordCount];
+};
+
+constexpr WordIndex wordIndex() {
+    WordIndex x{};
+    int at = 0;
+    for (int letter = 0; letter < 26; ++letter) {
+        x.start[letter] = at;
+        for (int i = 0; i < kWordCount; ++i)
+            if (kWords[i].text[0] == 'a' + letter) x.order[at++] = i;
+    }
+    x.start[26] = at;
+    return x;
+}
+
+constexpr WordIndex kWordIndex = wordIndex();
+static_assert(kWordIndex.start[26] == kWordCount, "every word starts with a lower-case letter");
+
 const Word* findWord(const char* p, int len) {
-    if (len < 2 || len > 8) return nullptr;
-    for (int i = 0; i < kWordCount; ++i) {
-        const Word& w = kWords[i];
-        if (kWordLengths.len[i] == len && w.text[0] == p[0] && std::memcmp(w.text, p, static_cast<size_t>(len)) == 0)
-            return &w;
+    if (len < 2 || len > 8 || p[0] < 'a' || p[0] > 'z') return nullptr;
+    const int letter = p[0] - 'a';
+    for (int k = kWordIndex.start[letter]; k < kWordIndex.start[letter + 1]; ++k) {
+        const int i = kWordIndex.order[k];
+        if (kWordLengths.len[i] == len && std::memcmp(kWords[i].text, p, static_cast<size_t>(len)) == 0)
+            return &kWords[i];
     }
     return nullptr;
 }
@@ -233,7 +257,11 @@ int lexToken(Lexer& L) {
     if (c == 0) return 0;
 
     if (cls(c) & kClassIdStart) {
-        while (cls(peek(L)) & kClassIdPart) getch(L);
+        // Identifier characters are neither tabs nor line ends: one column each.
+        int end = L.pos;
+        while (end < L.length && (cls(static_cast<unsigned char>(L.src[end])) & kClassIdPart)) ++end;
+        L.column += end - L.pos;
+        L.pos = end;
         const char* p = L.src + start;
         int len = L.pos - start;
         const Word* w = findWord(p, len);
@@ -334,6 +362,7 @@ int lexNext(CompileContext* ctx, Tok* out) {
         out->text = L.text;
         out->len = L.textLen;
         out->kind = L.keywordKind;
+        out->line = L.tokenLine;
     }
     return tok;
 }

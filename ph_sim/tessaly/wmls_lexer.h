@@ -19,6 +19,7 @@ struct Tok {
     const char* text;
     int len;
     int kind;  // identifiers: KeywordKind
+    int line;  // where the token starts
 };
 
 // Character classes.

@@ -8,6 +8,7 @@
 #include "root_test_support.h"
 #include "rz_css_declaration.h"
 #include "rz_css_defaultstyle.h"
+#include "rz_css_matcher.h"
 #include "rz_css_processor.h"
 #include "rz_evt.h"
 #include "rz_hed_urlrequest.h"
@@ -58,6 +59,62 @@ void StyleAll(RZ_CSS_Processor_t* processor, const std::vector<RZ_DOM_Node_t*>& 
     }
 }
 
+// Every rule of the sheet read once matches and applies as its text does:
+// the text's reading is the oracle; a difference stops the run.
+void CompareParsedForms(RZ_CSS_Processor_t* processor, const std::vector<RZ_DOM_Node_t*>& elements,
+                        RZ_HED_DomHelper_t* helper, void* event) {
+    RZ_ADT_ResizableVector_t* groups = processor->super.elementList;
+    for (RZ_Uint16 g = 0; g < RZ_ADT_Vector_GetSize(groups); ++g) {
+        const auto* group = static_cast<const RZ_CSS_ElementEntry_t*>(RZ_ADT_Vector_ElementAt(groups, g));
+        for (RZ_Uint16 r = 0; r < RZ_ADT_Vector_GetSize(group->rules); ++r) {
+            const auto* rule = static_cast<const RZ_CSS_Rule_t*>(RZ_ADT_Vector_ElementAt(group->rules, r));
+            RZ_CSS_TextParser_t parser{};
+            if (RZ_CSS_BufferList_InitParser(processor->super.bufferList, &parser, rule->bufferIndex) !=
+                RZ_STAT_SUCCESS)
+                continue;
+            RZ_CSS_ParsedSelector_t* parsed =
+                RZ_CSS_ParsedSelector_New(processor->super.dictionary, &parser, rule->selectorText);
+            RZ_CSS_AttributeCache_t cache;
+            RZ_CSS_AttributeCache_Init(&cache);
+            for (RZ_DOM_Node_t* element : parsed ? elements : std::vector<RZ_DOM_Node_t*>{}) {
+                const bool text = RZ_CSS_PatternMatcher_Match(&RZ_CSS_PatternMatcher, element,
+                                                              processor->super.dictionary, &parser,
+                                                              rule->selectorText, event, processor->owner, helper);
+                if (RZ_CSS_ParsedSelector_Match(parsed, element, event, processor->owner, helper, &cache) != text)
+                    __builtin_trap();
+            }
+            RZ_CSS_AttributeCache_Clear(&cache);
+            RZ_Uint32 block = 0;
+            if (parsed && RZ_CSS_ParsedSelector_GetBlockPosition(parsed, &block)) {
+                RZ_LMgr_ContainerBox_t* byText = RZ_LMgr_ContainerBox_New(0);
+                RZ_LMgr_ContainerBox_t* byParsed = RZ_LMgr_ContainerBox_New(0);
+                RZ_CSS_Reader_SetPosition(&parser.reader, block);
+                RZ_CSS_ParsedDeclarations_t* declarations = RZ_CSS_ParsedDeclarations_New(&parser);
+                if (byText && byParsed && declarations) {
+                    RZ_CSS_Reader_SetPosition(&parser.reader, block);
+                    RZ_CSS_DeclarationListHandle_Apply(&RZ_CSS_DeclarationListHandle, &byText->super, &parser,
+                                                       processor);
+                    RZ_CSS_DeclarationListHandle_ApplyParsed(&RZ_CSS_DeclarationListHandle, &byParsed->super,
+                                                             declarations, &parser, processor, nullptr);
+                    for (RZ_Uint16 token = 0; token < 256; ++token) {
+                        RZ_LMgr_PropertyValue_t a{}, b{};
+                        const RZ_Status_t hasA = RZ_LMgr_Box_GetStoredProperty(&byText->super, token, &a);
+                        const RZ_Status_t hasB = RZ_LMgr_Box_GetStoredProperty(&byParsed->super, token, &b);
+                        if (hasA != hasB || a.type != b.type ||
+                            (hasA == RZ_STAT_SUCCESS && !RZ_CSS_IsObjectType(a.type) && a.value.bits != b.value.bits))
+                            __builtin_trap();
+                    }
+                }
+                RZ_CSS_ParsedDeclarations_Delete(declarations);
+                RZ_Object_Delete(byText);
+                RZ_Object_Delete(byParsed);
+            }
+            RZ_CSS_ParsedSelector_Delete(parsed);
+            RZ_Object_Terminate(&parser);
+        }
+    }
+}
+
 }  // namespace
 
 void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
@@ -101,6 +158,7 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
                 if (ht::Answer(root->loader, running.front().transactionId, answer) != RZ_STAT_SUCCESS) break;
             }
             StyleAll(processor, elements, &helper, encoding == 106 ? &focus.super : nullptr);
+            CompareParsedForms(processor, elements, &helper, encoding == 106 ? &focus.super : nullptr);
             // The bytes as a style attribute: UCS-2 with its terminator.
             std::vector<RZ_Ucs2> units(size / 2 + 1, 0);
             if (size >= 2) std::memcpy(units.data(), data, (size / 2) * 2);

@@ -7,6 +7,8 @@
 // golden tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -327,6 +329,46 @@ TEST_F(CssProcessor, DocumentsStyledEndToEnd) {
     EXPECT_EQ(doc.handler->changes, 3);
     EXPECT_TRUE(Running(doc).empty());
     EXPECT_TRUE(MatchesGolden("cascade_after", styler.Build()));
+}
+
+// A rule's selector and block are read once, at its first match; styling
+// from those forms gives what styling from the text gives (the processor
+// takes the text when the document's dictionary is not the one the forms
+// were read against).
+TEST_F(CssProcessor, RulesStyleAlikeFromTheirTextAndFromTheirReadForms) {
+    Document doc;
+    ct::Page page(
+        "<html><body><div class=\"box wide\" id=\"d1\"><p class=\"note\">a <a href=\"x\">l</a></p>"
+        "<p lang=\"fi\">b</p></div><ul><li class=\"box\"><a>c</a></li></ul></body></html>");
+    const std::string sheet =
+        "p { color: black; margin: 1px 2px 3px; } div.box p { color: rgb(10, 20, 30) !important }\n"
+        ".note, li a { font-weight: bold; text-decoration: underline; nosuch: 1 }\n"
+        "#d1 .note { padding: 4px ; ; border: 1px solid red } [lang=FI] { font-style: italic }\n"
+        "ul li.box a { color: #abc; margin-left: 5px } div#d1.wide p.note a { color: lime }\n"
+        "p:focus { color: red } a:link { color: blue } * { line-height: 1.5 } p p { color: aqua }";
+    auto* bytes = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(sheet.size()));
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes, sheet.data(), sheet.size());
+    ASSERT_EQ(RZ_CSS_RuleList_ParseBuffer(&doc.processor->super, bytes, static_cast<RZ_Uint32>(sheet.size()), 4, 0),
+              RZ_STAT_SUCCESS);
+    const std::vector<RZ_DOM_Node_t*> elements = page.Elements();
+    std::vector<std::string> first, again, fromText;
+    for (RZ_DOM_Node_t* element : elements) first.push_back(Style(doc, element));
+    for (RZ_DOM_Node_t* element : elements) again.push_back(Style(doc, element));
+    const RZ_WBXML_Dictionary_t* dictionary = doc.processor->super.dictionary;
+    const RZ_WBXML_Dictionary_t same = *dictionary;
+    doc.processor->super.dictionary = &same;
+    for (RZ_DOM_Node_t* element : elements) fromText.push_back(Style(doc, element));
+    doc.processor->super.dictionary = dictionary;
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(fromText, first);
+    // The rules did style: the two links differ (lime in the note, #abc in
+    // the list).
+    auto at = [&](RZ_DOM_Node_t* element) {
+        return first[static_cast<std::size_t>(std::find(elements.begin(), elements.end(), element) - elements.begin())];
+    };
+    EXPECT_NE(at(page.Element("a", 0)).find("00FF00"), std::string::npos) << at(page.Element("a", 0));
+    EXPECT_NE(at(page.Element("a", 0)), at(page.Element("a", 1)));
 }
 
 }  // namespace

@@ -158,6 +158,61 @@ TEST_F(CssRules, SelectorsAgainstElements) {
     EXPECT_FALSE(Matches(text, "input:focus"));
 }
 
+// A selector read once matches every element as its text does: the text
+// matcher is the oracle, on a table of selectors with conditions of every
+// kind, names the dictionary does not know, and texts that do not parse.
+TEST_F(CssRules, ParsedSelectorsMatchAsTheirText) {
+    ct::Page page(
+        "<html><body id=\"b\"><div class=\"a c\" id=\"outer\"><div><p id=\"Top\" class=\"xa b  a\">t "
+        "<span class=\"c\">s</span><a href=\"x.html\" class=\"a\">l</a></p></div>"
+        "<p class=\"ab\">u</p></div><div class=\"a\"><p>v</p><ul><li class=\"c\"><a>y</a></li></ul></div>"
+        "<form><input type=\"submit\" name=\"go\"/><input type=\"text\" title=\"a &amp; b\"/></form></body></html>");
+    const char* const selectors[] = {
+        "p", "*", "div p", "div.a p", ".a p", "* * p", "body div p", "html div.a div p", "form p", "ul li a",
+        "div.a ul li a", "body#b div.c p span.c", "div#outer .a", ".a", ".b.a", ".x", "#Top", "#top", "p#Top.b",
+        "p.a.b.xa", "input[type=SUBMIT]", "input[type='submi']", "[name=go]", "[size=go]", "[nosuch=go]",
+        "input[title='a & b']", "input[title=\"a & b\"]", "div:active p", "p:cached", "a:link", "a:visited",
+        "input:focus", "li:focus a", "nosuch p", "p nosuch", "div nosuch.a p", "\\70", "d\\69 v p", ".\\61",
+        "p..a", "p[", "p[type]", "[=x]", "p#", ".", "p:", "div > p", "div + p", "p:first-child", "svg|p", "*|p",
+        "|p", "a, p", "  p  ", "p\tspan"};
+    RZ_Evt_FocusEvent_t gained{};
+    RZ_Evt_FocusEvent_Initialize(&gained, 1);
+    ct::Document doc;
+    void* const events[] = {nullptr, &gained};
+    const std::vector<RZ_DOM_Node_t*> elements = page.Elements();
+    ASSERT_GT(elements.size(), 15u);
+    int matches = 0;
+    for (const char* selector : selectors) {
+        ct::Parser p(std::string(selector) + " {}");
+        RZ_CSS_ParsedSelector_t* parsed =
+            RZ_CSS_ParsedSelector_New(&RZ_WBXML_XhtmlDictionary, &p.parser, p.bytes.data());
+        ASSERT_NE(parsed, nullptr) << selector;
+        RZ_CSS_AttributeCache_t cache;
+        RZ_CSS_AttributeCache_Init(&cache);
+        for (void* event : events) {
+            for (RZ_DOM_Node_t* element : elements) {
+                const bool text = RZ_CSS_PatternMatcher_Match(&RZ_CSS_PatternMatcher, element, &RZ_WBXML_XhtmlDictionary,
+                                                              &p.parser, p.bytes.data(), event, &doc.handler->super,
+                                                              ct::Helper());
+                EXPECT_EQ(RZ_CSS_ParsedSelector_Match(parsed, element, event, &doc.handler->super, ct::Helper(), nullptr),
+                          text)
+                    << selector << " on " << ct::Page::Name(element);
+                EXPECT_EQ(RZ_CSS_ParsedSelector_Match(parsed, element, event, &doc.handler->super, ct::Helper(), &cache),
+                          text)
+                    << selector << " on " << ct::Page::Name(element) << ", values kept";
+                matches += text;
+            }
+        }
+        RZ_CSS_AttributeCache_Clear(&cache);
+        RZ_Uint32 block = 0;
+        EXPECT_TRUE(RZ_CSS_ParsedSelector_GetBlockPosition(parsed, &block)) << selector;
+        EXPECT_EQ(p.bytes[block - 1], '{') << selector;
+        RZ_CSS_ParsedSelector_Delete(parsed);
+    }
+    // The table is no table of misses.
+    EXPECT_GT(matches, 60);
+}
+
 TEST_F(CssRules, LinksAreResolvedAndNeverMatch) {
     ct::Document doc;
     ct::Page page("<html><body><a href=\"x.html\">x</a><a>y</a></body></html>");

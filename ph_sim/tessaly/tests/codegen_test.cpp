@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Tessaly.h"
@@ -518,6 +521,29 @@ TEST_F(TessalyCodegen, DeepButBoundedNestingCompiles) {
     EXPECT_EQ(compile("extern function f() { return " + open + "1" + close + "; }").rc, 0);
     // Long left-leaning chains need no parser stack at all.
     EXPECT_EQ(compile("extern function f(a) { return a" + repeat(" + a", 10000) + "; }").rc, 0);
+}
+
+// The corpus compiles to the units kept beside it, byte for byte: the
+// units were written before the compiler's reading was made faster, and
+// stay the reference for any later change of its speed.
+TEST_F(TessalyCodegen, TheCorpusGivesTheKeptUnits) {
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TESSALY_CORPUS_DIR)) {
+        if (entry.path().extension() != ".wmls") continue;
+        const std::filesystem::path kept =
+            std::filesystem::path(TESSALY_UNITS_DIR) / (entry.path().stem().string() + ".wmlsc");
+        ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
+        Result r = compile(read(entry.path()));
+        ASSERT_EQ(r.rc, 0) << entry.path();
+        const std::string unit = read(kept);
+        EXPECT_EQ(r.unit, Bytes(unit.begin(), unit.end())) << entry.path();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 8);
 }
 
 }  // namespace
