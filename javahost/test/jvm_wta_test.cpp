@@ -17,9 +17,8 @@
 //   - WTAPublic.makeCall from a WMLScript unit (compiled by Kannel's wmlsc),
 //     declined: the script gets the invalid value of the library's -2 and
 //     nothing is dialled.
-// The confirmation questions are those of the confirmation dialog stand-in,
-// which shows nothing: the test gives its answers as the keys would (1 the
-// first, 2 the second).
+// The confirmation questions are held by the test (not shown), which gives
+// its answers as the keys would (1 the first choice, 2 the second).
 
 #include <jni.h>
 #include <stdlib.h>
@@ -191,7 +190,11 @@ std::string Answer(std::ostringstream& problems, int n, OocWord key, const char*
         problems << what << ": no question came (" << confq_deleg_started() << " asked in all)\n";
         return "";
     }
-    const std::string text = Narrow(confq_deleg_last().message);
+    const ConfqShown shown = confq_deleg_last();
+    const std::string text = Narrow(shown.message);
+    // The first choice is the caller's first text: key A (answer 2) of a
+    // full request (0x9080, flag 1), key B (answer 1) of a question.
+    if (shown.flag == 1) key = key == 1 ? CONFQ_KEY_A : CONFQ_KEY_B;
     auto answered = std::make_shared<bool>(false);
     // The answer is the UI task's; the dialog may still be on its way to
     // being open when the count moves.

@@ -627,7 +627,7 @@ void UpdateToTheEndScenario(bool later) {
         manifest.replace(manifest.find("1.0.2"), 5, "1.0.3");
         const std::vector<std::uint8_t> new_jar = MakeJar(manifest);
         Suite s = MakeSuite(Files::both, "i05g4jytf23ka: http://127.0.0.1:9/tetra.jad\n");
-        InUi([] { confq_deleg_script(false, CONFQ_QUESTION_YES); });
+        InUi([] { confq_deleg_script(false, CONFQ_KEY_A); });
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
         Choose(JAVA_OPTION_UPDATE, [] { return java_download_deleg_instance() != nullptr; });
         void* d = DownloadIn(kValidating);
@@ -650,7 +650,7 @@ void UpdateToTheEndScenario(bool later) {
                 });
                 return fetching && DownloadIn(kLoading) == d;
             }));
-            InUi([] { confq_deleg_script(false, CONFQ_QUESTION_BACK); });  // the run-now question
+            InUi([] { confq_deleg_script(false, CONFQ_KEY_B); });  // the run-now question
             LoaderResponds(d, std::string(new_jar.begin(), new_jar.end()));
         }
         ASSERT_EQ(DownloadIn(kStopping), d);
