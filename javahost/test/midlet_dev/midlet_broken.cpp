@@ -314,10 +314,10 @@ void CheckBrokenSuites(std::ostringstream& problems) {
         problems << "no OTA site\n";
         return;
     }
-    // The download query is taken as the user takes it (the stand-in
-    // answers at once, 1: yes to the download delegate's question), so
-    // that every suite gets as far as its check.
-    OnUiTask([] { confq_deleg_script(false, CONFQ_QUESTION_YES); });
+    // The download's questions are answered at once with key A, their "OK",
+    // as the user answers them, so that every suite gets as far as its
+    // check.
+    OnUiTask([] { confq_deleg_script(false, CONFQ_KEY_A); });
     const std::string work = JvmTestScratch("r740-broken", "");
     const std::string classes = work + "/classes";
     std::filesystem::create_directories(classes);
