@@ -24,8 +24,8 @@ namespace {
 // to the query with 0x9085 and is ended by the query.
 
 constexpr std::uint16_t kLayout = 0x1C1;
-constexpr std::uint16_t kTextZone = 0x03, kLeftZone = 21, kRightZone = 25;
-constexpr std::uint16_t kChildText = 1, kChildLeft = 2, kChildRight = 3;
+constexpr std::uint16_t kPageZone = 0x02, kTextZone = 0x03, kLeftZone = 21, kRightZone = 25;
+constexpr std::uint16_t kChildText = 1, kChildLeft = 2, kChildRight = 3, kChildPage = 4;
 constexpr std::uint16_t kCmdText = 7, kCmdLeft = 8, kCmdRight = 9;
 constexpr std::uint16_t kNtfKeyA = 1, kNtfKeyB = 2, kNtfEnd = 3;
 constexpr std::uint32_t kOrderBA = 0x100;  // the record's value as the second argument
@@ -54,7 +54,10 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kKeyA},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kKeyB},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT, kEnd},
-    SWALLOW(0xE005), SWALLOW(0xE006), SWALLOW(0xE00C), SWALLOW('0'), SWALLOW('1'), SWALLOW('2'), SWALLOW('3'),
+    // The clear key backs out of the query as the End key does: a user (or
+    // a host that presses it until the phone is idle) always gets past it.
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kEnd},
+    SWALLOW(0xE005), SWALLOW(0xE00C), SWALLOW('0'), SWALLOW('1'), SWALLOW('2'), SWALLOW('3'),
     SWALLOW('4'), SWALLOW('5'), SWALLOW('6'), SWALLOW('7'), SWALLOW('8'), SWALLOW('9'), SWALLOW('*'),
     {'#' | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kSwallow},
     {0, 0, nullptr},
@@ -64,7 +67,13 @@ const PANEL_MAP_ENTRY kMap[] = {
 const ucs2_char kEmpty[] = {0};
 const TEXTWIDGET_FONT kTextFont = {nullptr, 0};
 const AttrWord kKeyAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_SHOWN, 0)};
+// The layout's page indicator zone holds nothing of the query's but is its
+// own: a blank label there keeps the screen below from showing through (the
+// page behind a script's question drew into it). The title zone stays
+// empty: the indicator bar keeps the title of the screen below.
+const AttrWord kBlankAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
+    {kChildPage, 0, &LabelWidget_Class.base, kPageZone, 0, kBlankAttrs, nullptr, 0},
     textwidget_entry(kChildText, kTextZone, nullptr, 1, &kTextFont),
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kKeyAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kKeyAttrs, nullptr, 0},

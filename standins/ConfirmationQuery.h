@@ -4,7 +4,8 @@
 // record (the caller's, kept while the dialog lives). The query is shown on
 // the phone's display, the prompt over two soft keys, and waits for the
 // user: the left soft key (key A) answers 2, the right soft key (key B) 1,
-// the End key 5, with 0x9085 (answer) to the caller. It is freed by 0x8460.
+// the End key and the clear key 5, with 0x9085 (answer) to the caller. It
+// is freed by 0x8460.
 // The cancel notification (0x7227 with 244) to an open query ends it with
 // the answer 5, the cancel event 0x9084 with 9. Nothing is answered without
 // the user's key unless a test holds the answer or scripts one.

@@ -98,7 +98,7 @@ void WaitsForTheUsersKey() {
         std::uint16_t key;
         OocWord answer;
     };
-    const Case keys[] = {{0xE003, CONFQ_KEY_A}, {0xE004, CONFQ_KEY_B}, {0xE002, CONFQ_END_KEY}};
+    const Case keys[] = {{0xE003, CONFQ_KEY_A}, {0xE004, CONFQ_KEY_B}, {0xE002, CONFQ_END_KEY}, {0xE006, CONFQ_END_KEY}};
     for (std::uint16_t start : kStarts) {
         for (const Case& k : keys) {
             ClearResults();
