@@ -110,7 +110,10 @@ void CheckConfirm(std::ostringstream& problems) {
         const int mark = Mark();
         Press(kKeySelect);
         if (!Shows(problems, "script_confirm.png")) return;
-        if (HeardSince(mark).find("r=") != std::string::npos)
+        // The card's own "r=none" comes first; no answer before the key.
+        std::string early = HeardSince(mark);
+        for (std::size_t at; (at = early.find("r=none")) != std::string::npos;) early.erase(at, 6);
+        if (early.find("r=yes") != std::string::npos || early.find("r=no") != std::string::npos)
             problems << "the script went on before the question's answer (" << HeardSince(mark) << ")\n";
         Press(a.key);
         if (!host_probe::Heard(problems, mark, a.heard, kWaitMs))
