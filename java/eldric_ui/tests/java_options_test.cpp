@@ -524,6 +524,19 @@ void DeleteScenario() {
     EXPECT_EQ(g_reports.back().result, 0);
     EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
     EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
+
+    // Shown to the user: nothing is erased before a key answers it; the
+    // clear key backs out of it (answer 5), the suite kept.
+    confq_deleg_script(false);
+    StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, t.folder);
+    Choose(JAVA_OPTION_DELETE, [] { return confq_deleg_showing(); });
+    EXPECT_EQ(Wait(), JAVA_OPT_WAIT_QUERY);
+    EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "erased before the user answered";
+    Key(0xE006);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_reports.back().result, 0);
+    EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
+    EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks) << "every block given back";
     confq_deleg_reset();
