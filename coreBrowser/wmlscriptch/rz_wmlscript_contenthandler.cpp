@@ -239,6 +239,10 @@ RZ_Status_t RZ_WmlScript_ContentHandler_GainFocus(RZ_HED_ContentHandler_t* handl
     if (RZ_Ctx_HasTable() && RZ_Msg_GetAddress(RZ_WMLSCRIPT_GAIN_FOCUS_FROM, &from) == RZ_STAT_SUCCESS &&
         RZ_Msg_GetAddress(RZ_WMLSCRIPT_GAIN_FOCUS_TO, &to) == RZ_STAT_SUCCESS) {
         if (RZ_Msg_t* msg = RZ_Msg_New(1, from, to, RZ_WMLSCRIPT_GAIN_FOCUS_MESSAGE)) {
+            // The engine reads the status: 1 goes on with a paused script,
+            // anything else aborts it (a script waiting on a dialog whose
+            // answer had not yet come was ended here).
+            msg->status = RZ_STAT_SUCCESS;
             if (RZ_Msg_Send(msg) != RZ_STAT_SUCCESS) RZ_Msg_Delete(msg);
         }
     }

@@ -800,8 +800,10 @@ void Create_Run_Confirm(java_download_delegApplication* me) {
 
 int java_download_deleg_Decode_Conf_Query_Exit(java_download_delegApplication* me) {
     Trace("java_download_deleg_Decode_Conf_Query_Exit");
-    if (me->query_answer == 1 || me->query_answer == 6) return ActEx__Ok;
-    if (me->query_answer == 2) return ActEx__Back;
+    // The queries keep the default labels: "OK" on key A (2), "Back" on key
+    // B (1).
+    if (me->query_answer == CONFQ_KEY_A || me->query_answer == 6) return ActEx__Ok;
+    if (me->query_answer == CONFQ_KEY_B) return ActEx__Back;
     return ActEx__Exit;
 }
 

@@ -679,12 +679,13 @@ OocWord Confirmed(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     d->confirmation_answer = static_cast<std::uint8_t>(a1);
     d->awaited = JAVA_INSTALL_AWAIT_NONE;
     const std::uint16_t from = SM_StatePop(d->stack.stack());
+    // The questions keep the default labels: "OK" on key A, "Back" on key B.
     switch (d->confirmation_answer) {
-        case CONFQ_QUESTION_YES:
+        case CONFQ_KEY_A:
             if (from == RP_MAKE_ROOM) return StartChoosing(d), 0;
             if (from == RP_DELETE) return MarkerAndEnd(d, Selection(d)), 0;
             return PrepareFailed(d), 0;
-        case CONFQ_QUESTION_BACK:
+        case CONFQ_KEY_B:
             if (from == RP_MAKE_ROOM) return Fail(d, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_DECLINED), 0;
             if (from == RP_DELETE) return OpenList(d), 0;
             return PrepareFailed(d), 0;

@@ -647,6 +647,12 @@ jstring JNICALL ConfirmShown(JNIEnv* env, jclass) {
     return env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
 }
 
+// Scripts the answer of the confirmation queries to come (0: they are shown
+// and wait for the user's key again).
+void JNICALL ConfirmAnswer(JNIEnv*, jclass, jint answer) {
+    confq_deleg_script(false, answer == 0 ? CONFQ_ANSWER_SHOW : static_cast<OocWord>(answer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -668,5 +674,7 @@ int main(int argc, char** argv) {
                      reinterpret_cast<void*>(ScriptContinues)},
                     {const_cast<char*>("confirmShown"), const_cast<char*>("()Ljava/lang/String;"),
                      reinterpret_cast<void*>(ConfirmShown)},
+                    {const_cast<char*>("confirmAnswer"), const_cast<char*>("(I)V"),
+                     reinterpret_cast<void*>(ConfirmAnswer)},
                     R740_MIDLET_ROAD_NATIVES});
 }

@@ -17,9 +17,9 @@
 //   - WTAPublic.makeCall from a WMLScript unit (compiled by Kannel's wmlsc),
 //     declined: the script gets the invalid value of the library's -2 and
 //     nothing is dialled.
-// The confirmation questions are those of the confirmation dialog stand-in,
-// which shows nothing: the test gives its answers as the keys would (1 the
-// first, 2 the second).
+// The confirmation questions are shown; the test answers them with the soft
+// keys, as the user does (the left one the first choice, the right one the
+// second).
 
 #include <jni.h>
 #include <stdlib.h>
@@ -184,22 +184,22 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
-// Waits for the `n`th question since the start and answers it as its key
-// `key` (1 the first, 2 the second) would; its text, "" when none came.
-std::string Answer(std::ostringstream& problems, int n, OocWord key, const char* what) {
+// Waits for the `n`th question since the start to show and answers it as
+// the user does: `choice` 1 is its first choice, on the left soft key (key
+// A), 2 its second, on the right soft key (key B). Its text, "" when none
+// came.
+std::string Answer(std::ostringstream& problems, int n, int choice, const char* what) {
     if (!WaitFor([n] { return confq_deleg_started() >= n; })) {
         problems << what << ": no question came (" << confq_deleg_started() << " asked in all)\n";
         return "";
     }
-    const std::string text = Narrow(confq_deleg_last().message);
-    auto answered = std::make_shared<bool>(false);
-    // The answer is the UI task's; the dialog may still be on its way to
-    // being open when the count moves.
-    if (!WaitFor([&] {
-            OnUiTask([answered, key] { *answered = confq_deleg_answer(key); });
-            return *answered;
-        }))
-        problems << what << ": the question could not be answered\n";
+    const ConfqShown shown = confq_deleg_last();
+    const std::string text = Narrow(shown.message);
+    if (!WaitFor([] { return confq_deleg_showing(); })) {
+        problems << what << ": the question is not shown\n";
+        return text;
+    }
+    Press(choice == 1 ? host_probe::kKeyLeftSoft : host_probe::kKeyRightSoft);
     return text;
 }
 
@@ -290,9 +290,9 @@ void CheckPhone(std::ostringstream& problems) {
     if (!WaitFor([] { return CallServerRestriction() == 0; }))
         problems << "the call server's restrictions stay " << std::hex << CallServerRestriction() << std::dec << "\n";
     g_base = SiteStart(problems);
-    // The questions wait for the test's answers.
+    // The questions are shown and wait for the user's keys.
     g_questions = confq_deleg_started();
-    confq_deleg_script(true);
+    confq_deleg_script(false);
     // The phonebook has no entry for the number: the question names it.
     phonebook_server_standin_read_entries({});
     Listen(problems);

@@ -70,10 +70,15 @@ RZWidgetIF_MessageRecord* Message(const std::u16string& text) {
 // otherwise; the dialog is closed and every record freed.
 void QueriesAndTheirAnswers() {
     Create();
-    const unsigned blocks = LiveBlocks();
+    unsigned blocks = LiveBlocks();
     Register();
     Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
-    ASSERT_EQ(g_calls.size(), 1u) << "the stand-in confirms at once";
+    // Shown, and answered by nothing but the user's first button (the left
+    // soft key).
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    EXPECT_TRUE(g_calls.empty()) << "the question waits for the user";
+    Key(0xE003);
+    ASSERT_EQ(g_calls.size(), 1u) << "the first button answers";
     EXPECT_EQ(g_calls[0].a1, kObject);
     EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
     EXPECT_EQ(g_calls[0].a3, 1u);
@@ -85,12 +90,24 @@ void QueriesAndTheirAnswers() {
     EXPECT_EQ(uib::Ids(g_app), std::vector<std::uint16_t>{0x421C}) << "the browser loses the focus first";
     EXPECT_EQ(confq_deleg_alive(), 0);
     EXPECT_EQ(W()->kind, 0u);
+    // The first panel of the query's layout keeps its layout for good: a
+    // second query shown and answered leaves every block as it found it.
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    EXPECT_LE(LiveBlocks(), blocks + 1);
+    blocks = LiveBlocks();
+    g_calls.clear();
+    Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    Key(0xE004);  // the second button
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a3, 2u);
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
     EXPECT_EQ(LiveBlocks(), blocks);
 
     const struct {
         OocWord answer;
         RZ_Word code;
-    } cases[] = {{CONFQ_ANSWER_YES, 1}, {CONFQ_ANSWER_NO, 2}, {0, 0}, {3, 0}};
+    } cases[] = {{CONFQ_ANSWER_YES, 1}, {CONFQ_KEY_B, 2}, {CONFQ_ANSWER_NO, 2}, {0, 0}, {3, 0}};
     confq_deleg_script(true);
     for (const auto& c : cases) {
         g_calls.clear();
@@ -226,6 +243,8 @@ void AOneButtonQueryIsANoteThatWaitsForItsKey() {
     g_calls.clear();
     Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
     EXPECT_EQ(confq_deleg_started(), 1);
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    Key(0xE003);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].a3, 1u);
 }

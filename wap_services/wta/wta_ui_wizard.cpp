@@ -322,10 +322,14 @@ std::uint32_t ConfirmAsking(void*, void* context, std::uint32_t kind, OocWord a,
         w->confirm = nullptr;
         ooc_send0(dialog, DLG_TERMINATE);
     }
+    // The question's first choice (the second string, its "OK" or "Yes")
+    // is on key A, which answers 2; its second choice is on key B (1).
+    // Taken the other way round, the key labelled "OK" declined a call and
+    // the one labelled "Back" went on to dial.
     std::uint32_t result = WTA_UI_RESULT_REFUSED;
     switch (b) {
-        case 1: result = WTA_UI_RESULT_FIRST_KEY; break;
-        case 2: result = WTA_UI_RESULT_SECOND_KEY; break;
+        case CONFQ_KEY_A: result = WTA_UI_RESULT_FIRST_KEY; break;
+        case CONFQ_KEY_B: result = WTA_UI_RESULT_SECOND_KEY; break;
         case 5: result = WTA_UI_RESULT_END_KEY; break;
         default: break;
     }

@@ -38,8 +38,8 @@ extern const OocClass WTA_Ui_Wizard_Class;
 // Results of the answers.
 constexpr std::uint32_t WTA_UI_RESULT_DONE = 0;
 constexpr std::uint32_t WTA_UI_RESULT_REFUSED = 1;
-constexpr std::uint32_t WTA_UI_RESULT_FIRST_KEY = 2;   // confirmation: answer 1
-constexpr std::uint32_t WTA_UI_RESULT_SECOND_KEY = 3;  // confirmation: answer 2; panel: value 254
+constexpr std::uint32_t WTA_UI_RESULT_FIRST_KEY = 2;   // confirmation: key A, the first choice (answer 2)
+constexpr std::uint32_t WTA_UI_RESULT_SECOND_KEY = 3;  // confirmation: key B (answer 1); panel: value 254
 constexpr std::uint32_t WTA_UI_RESULT_END_KEY = 4;     // confirmation: answer 5; panel: value 244; note: end key
 
 // Events the wizard takes besides the framework's.

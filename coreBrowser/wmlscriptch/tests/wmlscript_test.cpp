@@ -299,8 +299,12 @@ TEST_F(WmlScriptHandler, APageWithoutTheBrowserLibraryRunsNothing) {
 // ---- On the UI task ----
 
 std::atomic<int> g_focusFlag{-1};
+std::atomic<int> g_focusStatus{-1};
 bool CatchFocusMessage(RZ_Msg_t* msg) {
-    if (msg->type == RZ_WMLSCRIPT_GAIN_FOCUS_MESSAGE) g_focusFlag.store(msg->tid);
+    if (msg->type == RZ_WMLSCRIPT_GAIN_FOCUS_MESSAGE) {
+        g_focusFlag.store(msg->tid);
+        g_focusStatus.store(msg->status);
+    }
     return false;
 }
 bool Told(std::uint16_t type) {
@@ -316,6 +320,7 @@ TEST(WmlScriptHandlerOnTheUiTask, GainFocusTellsTheScriptEngineWithMessage304) {
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
         browser_handler_calls_clear();
         g_focusFlag.store(-1);
+        g_focusStatus.store(-1);
         browser_handler_hook_set(CatchFocusMessage);
         RZ_HED_DocumentRoot_t* root = hr::NewRoot();
         ASSERT_NE(root, nullptr);
@@ -327,6 +332,9 @@ TEST(WmlScriptHandlerOnTheUiTask, GainFocusTellsTheScriptEngineWithMessage304) {
         EXPECT_EQ(RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(script)->gainFocus(&script->super), RZ_STAT_SUCCESS);
         EXPECT_TRUE(brt::pump_until([] { return Told(RZ_WMLSCRIPT_GAIN_FOCUS_MESSAGE); }));
         EXPECT_EQ(g_focusFlag.load(), 1);
+        // Status 1: the engine goes on with a paused script; any other
+        // status would end a script that waits on a dialog.
+        EXPECT_EQ(g_focusStatus.load(), RZ_STAT_SUCCESS);
         browser_handler_hook_set(nullptr);
         RZ_Object_Delete(script);
         RZ_Object_Delete(request);

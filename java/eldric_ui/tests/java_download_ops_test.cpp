@@ -1101,7 +1101,9 @@ TEST_F(JavaDownloadOps, QueriesAreFilledAndAnswersDecoded) {
     const struct {
         std::uint16_t answer;
         int outcome;
-    } answers[] = {{1, ActEx__Ok}, {6, ActEx__Ok}, {2, ActEx__Back}, {5, ActEx__Exit}, {9, ActEx__Exit}, {0, ActEx__Exit}};
+    } answers[] = {// "OK" (key A), "Back" (key B): the labels the queries keep.
+                   {CONFQ_KEY_A, ActEx__Ok}, {6, ActEx__Ok}, {CONFQ_KEY_B, ActEx__Back}, {5, ActEx__Exit},
+                   {9, ActEx__Exit}, {0, ActEx__Exit}};
     for (const auto& a : answers) {
         me_->query_answer = a.answer;
         EXPECT_EQ(java_download_deleg_Decode_Conf_Query_Exit(me_), a.outcome) << a.answer;

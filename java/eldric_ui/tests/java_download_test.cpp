@@ -211,7 +211,7 @@ void ReceivedJadQuestion() {
     struct Case {
         OocWord answer;
         std::uint32_t reason;
-    } cases[] = {{CONFQ_QUESTION_BACK, JAVA_DOWNLOAD_EXIT_NORMAL}, {9, JAVA_DOWNLOAD_EXIT_ENDED}};
+    } cases[] = {{CONFQ_KEY_B, JAVA_DOWNLOAD_EXIT_NORMAL}, {9, JAVA_DOWNLOAD_EXIT_ENDED}};
     unsigned blocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
@@ -280,7 +280,7 @@ void ReceivedRefused() {
         if (c.note == 0) {
             // Inside the limit: the question comes.
             ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-            InUi([&] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+            InUi([&] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
         } else {
             ASSERT_TRUE(WaitFor(State::STATE_Wait_For_Note_Response));
             EXPECT_EQ(java_download_deleg_notes(), std::vector<std::uint16_t>{c.note});
@@ -322,7 +322,7 @@ void* ToJarLoad(const std::string& extra) {
     Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                              U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     if (!WaitFor(State::STATE_Display_New_Version)) return nullptr;
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     if (!WaitFor(State::STATE_Wait_For_JAR_File)) return nullptr;
     EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() != 0; })) << "the progress panel opens";
     Settle();
@@ -503,7 +503,7 @@ void MainRoad(bool run) {
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
     Respond(d, 200, jar);
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result)) << "stored, checked, installed, then reported";
@@ -511,7 +511,7 @@ void MainRoad(bool run) {
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
     EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() == 0; })) << "the run-now question gives the panel up";
     EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(733)));
-    InUi([&] { EXPECT_TRUE(confq_deleg_answer(run ? CONFQ_QUESTION_YES : CONFQ_QUESTION_BACK)); });
+    InUi([&] { EXPECT_TRUE(confq_deleg_answer(run ? CONFQ_KEY_A : CONFQ_KEY_B)); });
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
     const std::vector<fs_id> after = Applications();
@@ -567,7 +567,7 @@ void JarOfTheWrongSize() {
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
     Respond(d, 200, jar);
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
@@ -623,7 +623,7 @@ void ReceivedJar() {
     Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jar.size()),
                              U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java"});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
     ASSERT_TRUE(Gone());
     ASSERT_EQ(g_exits.size(), 1u);
     EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
@@ -737,7 +737,7 @@ void KilledWhileThePanelOpens() {
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_check_result));
     std::uint8_t panel_state = 0;
     InUi([&] {
@@ -784,7 +784,7 @@ void KilledDuringTheQuestion() {
     ASSERT_TRUE(Gone());
     Settle();
     EXPECT_EQ(confq_deleg_alive(), 0);
-    InUi([] { EXPECT_FALSE(confq_deleg_answer(CONFQ_QUESTION_YES)) << "no query left to answer"; });
+    InUi([] { EXPECT_FALSE(confq_deleg_answer(CONFQ_KEY_A)) << "no query left to answer"; });
     EXPECT_TRUE(g_exits.empty());
     InUi([] { confq_deleg_reset(); });
 }
@@ -823,13 +823,13 @@ void UpdateChecksTheVersion(bool later) {
     Respond(d, 200, fresh);
     if (later) {
         ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
     } else {
         ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop)) << "the loader stops before the question";
         InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
         ASSERT_TRUE(WaitFor(State::STATE_Display_Current_Version));
         EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(780)));
-        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     }
     if (later) {
         ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
@@ -875,7 +875,7 @@ void UpdateReplacesTheOldCopy() {
     ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
     Respond(d, 200, jad);
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     ASSERT_TRUE(SettleUntil([] {
         return StateOf() == static_cast<std::uint8_t>(State::STATE_Wait_For_JAR_File) &&
                Traced("Activity Fetch_JAR");
@@ -884,7 +884,7 @@ void UpdateReplacesTheOldCopy() {
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
     Respond(d, 200, "");
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
     ASSERT_TRUE(Gone());
@@ -917,7 +917,7 @@ void ReceivedJarInstalled(bool notify) {
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jar.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java-archive"});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
     if (notify) {
         // With an install-notify URL the JAR is loaded again from its URL
         // (so that the server hears of it); the test stops that load.
@@ -935,7 +935,7 @@ void ReceivedJarInstalled(bool notify) {
     }
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
     EXPECT_EQ(Applications().size(), before.size() + 1);
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
     // The loader that opened MIDlet-Jar-URL (its answer ignored) is stopped.
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });

@@ -353,7 +353,7 @@ void FullFolderScenario() {
     struct Decline {
         OocWord answer;
         std::uint32_t detail;
-    } declines[] = {{CONFQ_QUESTION_BACK, JAVA_INSTALL_DETAIL_DECLINED}, {5, JAVA_INSTALL_DETAIL_NO_ANSWER}};
+    } declines[] = {{CONFQ_KEY_B, JAVA_INSTALL_DETAIL_DECLINED}, {5, JAVA_INSTALL_DETAIL_NO_ANSWER}};
     for (const Decline& c : declines) {
         const fs_id suite = NewSuite();
         Start(suite, JAVA_INSTALL_MODE_PREPARE);
@@ -364,7 +364,7 @@ void FullFolderScenario() {
     }
     const fs_id suite = NewSuite();
     Start(suite, JAVA_INSTALL_MODE_PREPARE);
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(782));
+    AnswerQuery(CONFQ_KEY_A, QueryId(782));
     const MsListShown list = ShownList();
     EXPECT_EQ(list.count, 30u);
     EXPECT_EQ(list.current, 0u);
@@ -382,7 +382,7 @@ void FullFolderScenario() {
     const std::u16string kb = Kb(TreeSize(before[2]));
     EXPECT_EQ(ShownDetails(), u"Application\nVersion: 1.0.1\nSize: " + kb + u" kB\nVendor: Tester");
     Key(0xE003);  // select
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(777));
+    AnswerQuery(CONFQ_KEY_A, QueryId(777));
     ExpectResult(Ended(), kNone, JAVA_INSTALL_PREPARED, 0);
     EXPECT_EQ(MarkerData(suite), java_installer_marker_bytes(Marker(FS_APPLICATIONS, kNone, {before[2]})));
 
@@ -420,7 +420,7 @@ void OlderCopyScenario() {
     const fs_id second = NewSuite();
     Start(second, JAVA_INSTALL_MODE_PREPARE,
           [&] { return static_cast<std::uint32_t>(AvailableNow() + older_size + 10); });
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(781));
+    AnswerQuery(CONFQ_KEY_A, QueryId(781));
     const MsListShown list = ShownList();
     EXPECT_EQ(list.count, 29u);
     EXPECT_EQ(std::count(list.items.begin(), list.items.end(), u"Fresh"), 0) << "the older copy is no candidate";
@@ -457,7 +457,7 @@ void SelectionScenario() {
         SCOPED_TRACE("total equal to the need");
         const fs_id suite = NewSuite();
         Start(suite, JAVA_INSTALL_MODE_PREPARE, [&] { return static_cast<std::uint32_t>(AvailableNow() + big); });
-        AnswerQuery(CONFQ_QUESTION_YES, QueryId(781));
+        AnswerQuery(CONFQ_KEY_A, QueryId(781));
         MsListShown list = ShownList();
         ASSERT_EQ(list.items, (std::vector<std::u16string>{u"Big", u"Middle", u"Small"})) << "largest first";
         EXPECT_EQ(list.title, u"Free " + Kb(big) + u" kB: select applications");
@@ -479,7 +479,7 @@ void SelectionScenario() {
         AnswerList(2, 1, MSLIST_KIND_CHOSEN);
         ShownDetails();
         Key(0xE003);
-        AnswerQuery(CONFQ_QUESTION_YES, u"Delete 2 applications?");
+        AnswerQuery(CONFQ_KEY_A, u"Delete 2 applications?");
         ExpectResult(Ended(), kNone, JAVA_INSTALL_PREPARED, 0);
         EXPECT_EQ(MarkerData(suite),
                   java_installer_marker_bytes(Marker(FS_APPLICATIONS, kNone, {installed[0], installed[2]})));
@@ -488,12 +488,12 @@ void SelectionScenario() {
         SCOPED_TRACE("one byte less short");
         const fs_id suite = NewSuite();
         Start(suite, JAVA_INSTALL_MODE_PREPARE, [&] { return static_cast<std::uint32_t>(AvailableNow() + big - 1); });
-        AnswerQuery(CONFQ_QUESTION_YES, QueryId(781));
+        AnswerQuery(CONFQ_KEY_A, QueryId(781));
         ShownList();
         AnswerList(0, 0, MSLIST_KIND_CHOSEN);
         ShownDetails();
         Key(0xE003);
-        AnswerQuery(CONFQ_QUESTION_BACK, QueryId(778));  // no: the list again
+        AnswerQuery(CONFQ_KEY_B, QueryId(778));  // no: the list again
         MsListShown list = ShownList();
         EXPECT_EQ(list.mask, 0u) << "the item is not marked";
         // Chosen while the list shows it selected: deselected, its size
@@ -519,7 +519,7 @@ void SelectionScenario() {
         SCOPED_TRACE(c.what);
         const fs_id suite = NewSuite();
         Start(suite, JAVA_INSTALL_MODE_PREPARE, [&] { return static_cast<std::uint32_t>(AvailableNow() + 1); });
-        AnswerQuery(CONFQ_QUESTION_YES, QueryId(781));
+        AnswerQuery(CONFQ_KEY_A, QueryId(781));
         ShownList();
         AnswerList(c.kind == MSLIST_KIND_CHOSEN ? 3 : 0, 0, c.kind);
         ExpectResult(Ended(), kNone, JAVA_INSTALL_NOT_PREPARED, c.detail);
@@ -539,7 +539,7 @@ void CandidateLimitScenario() {
     HoldDialogs();
     const fs_id suite = NewSuite();
     Start(suite, JAVA_INSTALL_MODE_PREPARE, [] { return static_cast<std::uint32_t>(AvailableNow() + 10); });
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(781));
+    AnswerQuery(CONFQ_KEY_A, QueryId(781));
     const MsListShown list = ShownList();
     EXPECT_EQ(list.count, 32u);
     ASSERT_EQ(list.items.size(), 32u);
@@ -550,7 +550,7 @@ void CandidateLimitScenario() {
     const std::u16string kb = Kb(TreeSize(games[1]));
     EXPECT_EQ(ShownDetails(), u"Game\nVersion: 1.0.1\nSize: " + kb + u" kB\nVendor: Tester");
     Key(0xE003);
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(777));
+    AnswerQuery(CONFQ_KEY_A, QueryId(777));
     ExpectResult(Ended(), kNone, JAVA_INSTALL_PREPARED, 0);
     EXPECT_EQ(MarkerData(suite), java_installer_marker_bytes(Marker(FS_APPLICATIONS, kNone, {games[1]})));
     EXPECT_EQ(apps.size(), 30u);
@@ -675,7 +675,7 @@ void KilledScenario() {
     HoldDialogs();
     const fs_id suite = NewSuite();
     Start(suite, JAVA_INSTALL_MODE_PREPARE);
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(782));
+    AnswerQuery(CONFQ_KEY_A, QueryId(782));
     ShownList();
     EXPECT_EQ(mslist_deleg_alive(), 1);
     InUi([] { ooc_send0(g_installer, JAVA_DELEG_KILL); });
@@ -687,7 +687,7 @@ void KilledScenario() {
     // closes and answers no one.
     const fs_id second = NewSuite();
     Start(second, JAVA_INSTALL_MODE_PREPARE);
-    AnswerQuery(CONFQ_QUESTION_YES, QueryId(782));
+    AnswerQuery(CONFQ_KEY_A, QueryId(782));
     ShownList();
     AnswerList(1, 0, MSLIST_KIND_CHOSEN);
     ShownDetails();

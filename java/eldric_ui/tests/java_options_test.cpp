@@ -524,6 +524,19 @@ void DeleteScenario() {
     EXPECT_EQ(g_reports.back().result, 0);
     EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
     EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
+
+    // Shown to the user: nothing is erased before a key answers it; the
+    // clear key backs out of it (answer 5), the suite kept.
+    confq_deleg_script(false);
+    StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, t.folder);
+    Choose(JAVA_OPTION_DELETE, [] { return confq_deleg_showing(); });
+    EXPECT_EQ(Wait(), JAVA_OPT_WAIT_QUERY);
+    EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "erased before the user answered";
+    Key(0xE006);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_reports.back().result, 0);
+    EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
+    EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks) << "every block given back";
     confq_deleg_reset();
@@ -627,7 +640,7 @@ void UpdateToTheEndScenario(bool later) {
         manifest.replace(manifest.find("1.0.2"), 5, "1.0.3");
         const std::vector<std::uint8_t> new_jar = MakeJar(manifest);
         Suite s = MakeSuite(Files::both, "i05g4jytf23ka: http://127.0.0.1:9/tetra.jad\n");
-        InUi([] { confq_deleg_script(false, CONFQ_QUESTION_YES); });
+        InUi([] { confq_deleg_script(false, CONFQ_KEY_A); });
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
         Choose(JAVA_OPTION_UPDATE, [] { return java_download_deleg_instance() != nullptr; });
         void* d = DownloadIn(kValidating);
@@ -650,7 +663,7 @@ void UpdateToTheEndScenario(bool later) {
                 });
                 return fetching && DownloadIn(kLoading) == d;
             }));
-            InUi([] { confq_deleg_script(false, CONFQ_QUESTION_BACK); });  // the run-now question
+            InUi([] { confq_deleg_script(false, CONFQ_KEY_B); });  // the run-now question
             LoaderResponds(d, std::string(new_jar.begin(), new_jar.end()));
         }
         ASSERT_EQ(DownloadIn(kStopping), d);

@@ -62,7 +62,7 @@ bool Finish() {
     void* d = Instance();
     if (!d) return false;
     if (State() == static_cast<std::uint8_t>(JavaDownloadState::STATE_Display_New_Version)) {
-        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
     } else {
         InUi([d] { ooc_send2(d, PANELAPP_NOTIFIED, PNL_NOTE_NOTELOST, 2); });
     }

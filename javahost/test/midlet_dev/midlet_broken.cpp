@@ -199,6 +199,22 @@ std::string Joined(const std::vector<std::uint16_t>& notes) {
     return s.empty() ? "none" : s;
 }
 
+// Waits for `done`, saying "OK" with the left soft key, as the user does, to
+// each of the download's questions shown meanwhile (the offer); false when
+// `done` does not come.
+template <class Done>
+bool AnsweringQueries(Done done) {
+    return JvmWaitFor(
+        [&] {
+            if (done()) return true;
+            if (!confq_deleg_showing()) return false;
+            host_probe::Press(host_probe::kKeyLeftSoft);
+            JvmWaitFor([] { return !confq_deleg_showing(); }, kWaitMs);
+            return done();
+        },
+        kWaitMs);
+}
+
 // Opens the suite `b` from the host and follows the phone's refusal.
 void Refused(std::ostringstream& problems, const Broken& b) {
     const std::string before = Folders();
@@ -206,7 +222,7 @@ void Refused(std::ostringstream& problems, const Broken& b) {
     OnUiTask([] { java_download_deleg_views_clear(); });
     host_probe::Load(problems, TheSite().base + b.file + ".jad");
     // The refusal's note: the delegate waits for it to go.
-    if (!JvmWaitFor([] { return DelegState() == static_cast<int>(JavaDownloadState::STATE_Wait_For_Note_Response); }, kWaitMs)) {
+    if (!AnsweringQueries([] { return DelegState() == static_cast<int>(JavaDownloadState::STATE_Wait_For_Note_Response); })) {
         problems << b.file << ": no note is shown (the delegate's state " << DelegState() << ")\n"
                  << Traces() << ServerLog();
         return;
@@ -252,7 +268,10 @@ void MissingClass(std::ostringstream& problems, const std::string& work, const s
     const Broken missing{"missing", attributes, attributes, -1, true, 0, "", 0, nullptr};
     if (!MakeSuite(problems, work, classes, missing)) return;
     const std::size_t reports = Reports().size();
+    const int queries = confq_deleg_started();
     host_probe::Load(problems, TheSite().base + "missing.jad");
+    // The offer and the run query, each answered "OK".
+    AnsweringQueries([&] { return Reports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
     if (!Shows(problems, "broken_missing_class.png")) {
         problems << "missing: the delegate's traces:\n" << Traces();
         return;
@@ -290,7 +309,9 @@ bool LaterClass(std::ostringstream& problems, const std::string& work, const std
     const Broken b{"later", Sound("Theta"), Sound("Theta"), -1, true, 0, "", 0, nullptr};
     if (ec || !MakeSuite(problems, work, later, b)) return false;
     const std::size_t reports = Reports().size();
+    const int queries = confq_deleg_started();
     host_probe::Load(problems, TheSite().base + "later.jad");
+    AnsweringQueries([&] { return Reports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
     if (!Shows(problems, "broken_later_class.png")) {
         problems << "later: the delegate's traces:\n" << Traces();
         return false;
@@ -314,10 +335,10 @@ void CheckBrokenSuites(std::ostringstream& problems) {
         problems << "no OTA site\n";
         return;
     }
-    // The download query is taken as the user takes it (the stand-in
-    // answers at once, 1: yes to the download delegate's question), so
-    // that every suite gets as far as its check.
-    OnUiTask([] { confq_deleg_script(false, CONFQ_QUESTION_YES); });
+    // The download's questions are shown: each is answered "OK" with its
+    // key, as the user answers them, so that every suite gets as far as its
+    // check.
+    OnUiTask([] { confq_deleg_script(false); });
     const std::string work = JvmTestScratch("r740-broken", "");
     const std::string classes = work + "/classes";
     std::filesystem::create_directories(classes);

@@ -1,12 +1,13 @@
 // Over the air from a page: a suite compiled and packed by the JDK at test
 // time lies on the site with its descriptor (install-notify to the site's
 // /notify) and a page that links to it. The page is opened from the host,
-// its link followed with the send key. The confirmation queries are the
-// stand-in's, which show nothing and confirm: the offer (name, version, the
-// JAR's size, the vendor) and the run query are read back from it. The JAR
-// is fetched, the suite installed, reported ("900 Success") and started at
-// once; '#' ends it, and Java > Applications lists it and starts it again
-// with the send key. The End key brings the idle screen back.
+// its link followed with the send key. The offer (name, version, the JAR's
+// size, the vendor) is shown and accepted with the left soft key ("OK"), as
+// a user does; nothing is fetched before. The JAR is fetched, the suite
+// installed and reported ("900 Success"); the run query is shown and
+// accepted the same way, and the suite starts. '#' ends it, and Java >
+// Applications lists it and starts it again with the send key. The End key
+// brings the idle screen back.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -183,6 +184,13 @@ bool EndToIdle(std::ostringstream& problems) {
     return host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
 }
 
+// Waits until the `nth` query is on the display.
+bool QueryShown(std::ostringstream& problems, int nth, const char* what) {
+    if (JvmWaitFor([nth] { return confq_deleg_started() >= nth && confq_deleg_showing(); }, kWaitMs)) return true;
+    problems << what << " was not shown (" << confq_deleg_started() << " queries)\n" << ServerLog();
+    return false;
+}
+
 }  // namespace
 
 void CheckOverTheAir(std::ostringstream& problems) {
@@ -201,12 +209,6 @@ void CheckOverTheAir(std::ostringstream& problems) {
     Put("overrides.json", "{\"/games.html\": {\"type\": \"application/xhtml+xml\"}}");
     Put("games.html", kPage);
     const int queries = confq_deleg_started();
-    // The stand-in shows no query: the test confirms the offer and the run
-    // query for the user (unasked, they are backed out of).
-    confq_deleg_script(false, CONFQ_ANSWER_CONFIRM);
-    struct Unasked {
-        ~Unasked() { confq_deleg_script(false); }
-    } unasked;
 
     // The page, its link focused; the send key follows it.
     if (!host_probe::Open(problems, TheSite().base + "games.html", kWaitMs)) return;
@@ -217,23 +219,34 @@ void CheckOverTheAir(std::ostringstream& problems) {
         return;
     }
 
-    // The offer (name, version, the JAR's size in kB, the vendor) and the
-    // run query of the installed suite (UI text 733: it went to
-    // "applications"), confirmed: the suite starts at once.
+    // The offer (name, version, the JAR's size in kB, the vendor) waits for
+    // the user: nothing more is fetched until its "OK" (the left soft key).
+    const std::uint64_t kb = (jarSize + 500) / 1000;
+    const std::string offer = "Install Otter 1.2 (" + std::to_string(kb ? kb : 1) + " kB) from Velto?";
+    if (!QueryShown(problems, queries + 1, "the offer")) return;
+    if (!Shows(problems, "ota_offer.png")) return;
+    ConfqShown asked;
+    if (!confq_deleg_nth(queries + 1, &asked) || Narrow(asked.prompt) != offer || Narrow(asked.key_a) != "OK")
+        problems << "the offer is \"" << Narrow(asked.prompt) << "\" over \"" << Narrow(asked.key_a)
+                 << "\", not \"" << offer << "\" over \"OK\"\n";
+    if (ServerLog().find("GET /otter.jar") != std::string::npos) problems << "the JAR was fetched before the offer was accepted\n";
+    Press(host_probe::kKeyLeftSoft);
+
+    // The run query of the installed suite (UI text 733: it went to
+    // "applications"), accepted the same way: the suite starts.
+    if (!QueryShown(problems, queries + 2, "the run query")) return;
+    if (!Shows(problems, "ota_run_query.png")) return;
+    ConfqShown run;
+    if (!confq_deleg_nth(queries + 2, &run) || Narrow(run.message) != "#733")
+        problems << "the run query is \"" << Narrow(run.message) << "\", not UI text 733\n";
+    Press(host_probe::kKeyLeftSoft);
     if (!Printed("otter started 1")) {
         problems << "the suite did not start after its install:\n" << ServerLog();
         return;
     }
     if (!Shows(problems, "ota_run.png")) return;
-    const std::uint64_t kb = (jarSize + 500) / 1000;
-    const std::string offer = "Install Otter 1.2 (" + std::to_string(kb ? kb : 1) + " kB) from Velto?";
-    ConfqShown asked, run;
-    if (confq_deleg_started() != queries + 2 || !confq_deleg_nth(queries + 1, &asked) ||
-        !confq_deleg_nth(queries + 2, &run))
+    if (confq_deleg_started() != queries + 2)
         problems << (confq_deleg_started() - queries) << " queries, not the offer and the run query\n";
-    else if (Narrow(asked.message) != offer || Narrow(run.message) != "#733")
-        problems << "the queries are \"" << Narrow(asked.message) << "\" and \"" << Narrow(run.message)
-                 << "\", not \"" << offer << "\" and UI text 733\n";
 
     // The server got the descriptor, the JAR and the report, in that order.
     const std::string log = ServerLog();

@@ -7,8 +7,8 @@
 //     second card and setting a variable): the do's entry follows the
 //     link's action in the options, and choosing it runs its task (the
 //     host hears the variable, the second card shows it);
-//   - the options' last entry, "Exit browser", closes the browser: the
-//     phone is back at its idle screen.
+//   - the options' last entry, "Exit browser", asks "Exit the browser?";
+//     its "Yes" closes the browser: the phone is back at its idle screen.
 #include <string>
 
 #include "host_probe.h"
@@ -89,14 +89,16 @@ void ADoAction(std::ostringstream& problems) {
     Shows(problems, "options_do_second_card.png");
 }
 
-// The options' last entry leaves the browser; its question is the
-// confirmation stand-in's, which answers yes at once.
+// The options' last entry leaves the browser once the user says "Yes" to
+// its question (the left soft key).
 void LeaveToIdle(std::ostringstream& problems) {
     Press(kKeyLeftSoft);
     if (!Shows(problems, "options_second_card_list.png")) return;
     // Home page, Bookmarks, then the ten fixed entries down to the last.
     for (int i = 0; i < 11; ++i) Press(kKeyDown);
     if (!Shows(problems, "options_exit.png")) return;
+    Press(kKeyLeftSoft);
+    if (!Shows(problems, "options_exit_query.png")) return;
     Press(kKeyLeftSoft);
     Shows(problems, "options_idle.png");
 }

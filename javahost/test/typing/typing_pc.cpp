@@ -143,10 +143,13 @@ void CheckPcCharacters(std::ostringstream& problems) {
     const std::string idle = IdleText();
     if (!idle.empty()) problems << "pc: the idle screen's number entry holds \"" << idle << "\"\n";
     // Back to the page, then out of the browser to the idle screen, with the
-    // right soft key as the user goes.
+    // right soft key as the user goes: at the first page it asks "Exit the
+    // browser?", and its "Yes" (the left soft key) leaves.
     Press(kKeyRightSoft);
     Shows(problems, "pc_page_ann.png");
     Press(kKeyRightSoft);
+    if (!Shows(problems, "pc_exit_query.png")) return;
+    Press(kKeyLeftSoft);
     if (!JvmWaitFor([] { return SimPhoneIdle() != 0; }, kWaitMs)) {
         problems << "pc: the phone did not come back to the idle screen\n";
         return;

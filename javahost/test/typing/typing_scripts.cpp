@@ -53,6 +53,10 @@ const char kUnit[] =
     "}\n"
     "extern function stop() {\n"
     "    Lang.abort(\"stop\");\n"
+    "}\n"
+    "extern function ask() {\n"
+    "    var yes = Dialogs.confirm(\"Sure?\", \"Yes\", \"No\");\n"
+    "    WMLBrowser.setVar(\"r\", yes ? \"yes\" : \"no\");\n"
     "}\n";
 
 bool Compiled(std::ostringstream& problems) {
@@ -63,6 +67,7 @@ bool Compiled(std::ostringstream& problems) {
     Put("damaged.wmlsc", std::string("\x01\x04\x6a\x00\xff\xff\xff\x7f", 8) + "not a unit");
     Put("alert.wml", Deck("notes.wmlsc#hi()"));
     Put("abort.wml", Deck("notes.wmlsc#stop()"));
+    Put("confirm.wml", Deck("notes.wmlsc#ask()"));
     Put("missing.wml", Deck("notes.wmlsc#nothere()"));
     Put("damaged.wml", Deck("damaged.wmlsc#hi()"));
     Put("plain.wml", Deck("plain.wmls#hi()"));
@@ -92,6 +97,30 @@ void CheckAlert(std::ostringstream& problems) {
     Shows(problems, "script_alert_done.png");
 }
 
+// Dialogs.confirm shows its question and waits for the user: the left soft
+// key gives its first answer, the right one its second; the script goes on
+// with the answer.
+void CheckConfirm(std::ostringstream& problems) {
+    const struct {
+        int key;
+        const char* heard;
+    } answers[] = {{host_probe::kKeyLeftSoft, "r=yes"}, {host_probe::kKeyRightSoft, "r=no"}};
+    for (const auto& a : answers) {
+        if (!Open(problems, "confirm.wml")) return;
+        const int mark = Mark();
+        Press(kKeySelect);
+        if (!Shows(problems, "script_confirm.png")) return;
+        // The card's own "r=none" comes first; no answer before the key.
+        std::string early = HeardSince(mark);
+        for (std::size_t at; (at = early.find("r=none")) != std::string::npos;) early.erase(at, 6);
+        if (early.find("r=yes") != std::string::npos || early.find("r=no") != std::string::npos)
+            problems << "the script went on before the question's answer (" << HeardSince(mark) << ")\n";
+        Press(a.key);
+        if (!host_probe::Heard(problems, mark, a.heard, kWaitMs))
+            problems << "the answer did not reach the script: " << a.heard << " (" << HeardSince(mark) << ")\n";
+    }
+}
+
 // The reason shown; its OK gives the card back.
 void CheckAbort(std::ostringstream& problems) {
     if (!Open(problems, "abort.wml")) return;
@@ -113,6 +142,7 @@ void CheckScriptNotes(std::ostringstream& problems) {
     if (TheSite().base.empty() || !Compiled(problems)) return;
     CheckAlert(problems);
     CheckAbort(problems);
+    CheckConfirm(problems);
     CheckNote(problems, "missing.wml", "script_missing.png");
     CheckNote(problems, "damaged.wml", "script_damaged.png");
     CheckNote(problems, "plain.wml", "script_plain.png");

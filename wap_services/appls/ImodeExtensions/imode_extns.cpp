@@ -459,7 +459,8 @@ OocWord QueryAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     a->query = nullptr;
     FreeQueryBlock(a);
     if (query) ooc_send0(query, DLG_TERMINATE);
-    if (a1 != CONFQ_QUESTION_YES) {
+    // The query's "Yes" is its first soft key (key A).
+    if (a1 != CONFQ_ANSWER_YES) {
         Go(a, IMODE_IDLE);
     } else if (a->state == IMODE_ASK_CALL) {
         Go(a, IMODE_DIAL);

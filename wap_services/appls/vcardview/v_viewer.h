@@ -53,8 +53,9 @@ enum : std::uint16_t {
 // The notification of a closed note.
 constexpr std::uint16_t VVIEWER_NTF_NOTE_CLOSED = 65;
 // The answers of the replace question.
-constexpr OocWord VVIEWER_REPLACE_YES = 1;
-constexpr OocWord VVIEWER_REPLACE_BACK = 2;
+// The query's answers: its "Yes" key (key A), its "No" key (key B).
+constexpr OocWord VVIEWER_REPLACE_YES = 2;
+constexpr OocWord VVIEWER_REPLACE_BACK = 1;
 
 // States.
 enum : std::uint8_t {

@@ -263,7 +263,8 @@ void Choice(wrmApplication* a, std::uint16_t item, std::uint8_t value) {
 void Answer(wrmApplication* a, OocWord answer) {
     if (a->query) ooc_send0(a->query, 0x8460);
     a->query = nullptr;
-    if (answer == CONFQ_QUESTION_YES) {
+    // The question keeps the default labels: "OK" on key A.
+    if (answer == CONFQ_KEY_A) {
         a->wait = WRM_REQUESTING;
         Note(a, &wrm_note_standard, WRM_TXT_SERVICE_BUSY);
         Send(kWarrantyResource, a, {0, WRM_WARRANTY_SERVICE, a->requestValue});

@@ -163,8 +163,9 @@ const OocWord kCtx = static_cast<OocWord>(0x7F12345678ABull);
 
 void ConfirmationAnswers() {
     Make();
-    // The dialog's answer and the wizard's result.
-    const std::pair<OocWord, std::uint32_t> cases[] = {{1, 2}, {2, 3}, {5, 4}, {3, 1}, {0, 1}};
+    // The dialog's answer and the wizard's result: key A (2), which shows
+    // the question's first choice, is the first key.
+    const std::pair<OocWord, std::uint32_t> cases[] = {{2, 2}, {1, 3}, {5, 4}, {3, 1}, {0, 1}};
     for (const auto& [answer_, result_] : cases) {
         const OocWord answer = answer_;
         const std::uint32_t result = result_;
@@ -207,7 +208,7 @@ void ConfirmationRefusals() {
     Request(second);
     EXPECT_EQ(Answers(), std::vector<Answered>{A(99, 0, 1, 9)});
     EXPECT_EQ(confq_deleg_started(), 1);
-    InUi([] { confq_deleg_answer(2); });
+    InUi([] { confq_deleg_answer(1); });
     EXPECT_EQ(Answers(), (std::vector<Answered>{A(99, 0, 1, 9), A(kCtx, 0, 3)}));
     Unmake();
 }

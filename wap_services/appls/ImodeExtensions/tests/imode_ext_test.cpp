@@ -194,7 +194,7 @@ void WaitsDialThenOfferEachSegment() {
     ASSERT_FALSE(lookups[0].fields.empty());
     EXPECT_EQ(lookups[0].fields[0].text, u"0123");
     EXPECT_TRUE(CallRequests().empty());
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     const auto calls = dial_gsm_standin_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].number, u"0123");
@@ -210,7 +210,7 @@ void WaitsDialThenOfferEachSegment() {
     EXPECT_EQ(App()->calls, 1);
     EXPECT_NE(App()->blankScreen, nullptr) << "the blank screen under the tones";
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     auto sent = dtmf_deleg_standin_requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].tones, "456");
@@ -220,7 +220,7 @@ void WaitsDialThenOfferEachSegment() {
     EXPECT_EQ(confq_deleg_started(), 2) << "the next segment waits for the note";
     NoteClosed();
     EXPECT_EQ(QueryShown(3), Formatted(IMODE_TXT_SEND_TONES, u"789"));
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     sent = dtmf_deleg_standin_requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].tones, "789");
@@ -240,11 +240,11 @@ void WaitsDialThenOfferEachSegment() {
 void PauseStaysInTheDtmfPart() {
     Link(u"0123p456");
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     EXPECT_EQ(dial_gsm_standin_calls().at(0).number, u"0123");
     Indicate(0x03);
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"p456"));
-    Answer(CONFQ_QUESTION_BACK);
+    Answer(CONFQ_KEY_B);
     EXPECT_TRUE(InState(IMODE_IDLE));
     EXPECT_TRUE(dtmf_deleg_standin_requests().empty()) << "back sends nothing";
 }
@@ -266,7 +266,7 @@ void DataCallReleasedBeforeTheQuestion() {
     EXPECT_TRUE(phonebook_server_standin_requests().empty());
     Indicate(0x04);
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NAME, u"Ann"));
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     const auto calls = dial_gsm_standin_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, u"Ann");
@@ -303,10 +303,10 @@ void FailedDtmfGoesToTheIdleEditor() {
     dtmf_deleg_standin_script(false, {DTMF_DELEG_PROGRESS_1, DTMF_DELEG_FAILED_1});
     Link(u"0123w456w789");
     QueryShown(1);
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     Indicate(0x03);
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     EXPECT_TRUE(InState(IMODE_IDLE));
     EXPECT_TRUE(NoteTexts().empty()) << "no note for a failed sending";
     EXPECT_EQ(EditorApp_text(), u"456w789") << "the whole DTMF part";
@@ -320,10 +320,10 @@ void DelegateAsksAndReleaseCancels() {
     dtmf_deleg_standin_script(true);
     Link(u"1w2w3");
     QueryShown(1);
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     Indicate(0x03);
     QueryShown(2);
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     InUi([] {
         EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_ASKS));
         EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_SENT));
@@ -348,7 +348,7 @@ void OneCallLinkAtATime() {
     Settle();
     EXPECT_EQ(confq_deleg_started(), 1);
     EXPECT_EQ(phonebook_server_standin_requests().size(), 1u);
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     EXPECT_EQ(dial_gsm_standin_calls().at(0).number, u"111");
     // The dialler fails: idle, and a new link is taken.
     InUi([] { ooc_send1(App(), DIAL_GSM_RESULT, 3); });
@@ -478,7 +478,7 @@ void FinaliseFreesAndUnregisters() {
     const unsigned blocks = LiveBlocks();
     Link(u"0123w45");
     QueryShown(1);
-    Answer(CONFQ_QUESTION_YES);
+    Answer(CONFQ_ANSWER_YES);
     EXPECT_EQ(App()->state, IMODE_DIAL);
     EXPECT_NE(App()->dtmf, nullptr);
     InUi([] { ooc_send0(App(), OOC_FINALIZE); });
@@ -499,7 +499,7 @@ void UnexpectedEventsChangeNothing() {
     const unsigned long asserted = host::assert_report_count();
     InUi([] {
         ooc_send0(App(), DTMF_DELEG_SENT);
-        ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_QUESTION_YES);
+        ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_ANSWER_YES);
         ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0);
         ooc_send0(App(), PANELAPP_CLOSED);
         ooc_send1(App(), IMODE_EXT_MAILTO, 0);

@@ -282,6 +282,8 @@ void ResetDone(void*) { ++g_resets; }
 
 void TheResetOfAllSets() {
     Start();
+    // The questions are answered with their "OK" (key A), as the user would.
+    confq_deleg_script(false, CONFQ_ANSWER_YES);
     // Nothing provisioned: a note, no question.
     g_resets = 0;
     InUi([] { BrsettDelete_Start(Caller(), 9, ResetDone); });

@@ -237,7 +237,7 @@ void ServiceRequests() {
     LifeTimer(60, 0);
     Open();
     // Declined: the menu is told 768, nothing asked.
-    confq_deleg_script(false, CONFQ_QUESTION_BACK);
+    confq_deleg_script(false, CONFQ_KEY_B);  // "Back"
     Clear();
     Choose(WRM_ITEM_SERVICE_1, 1);
     EXPECT_EQ(MenuItemsTold(), std::vector<std::uint16_t>{WRM_ITEM_SERVICE_2});
@@ -261,7 +261,7 @@ void ServiceRequests() {
         {15, &wrm_note_third, WRM_TXT_ERROR_C, WRM_ITEM_RESULT},
         {16, &wrm_note_third, WRM_TXT_SERVICE_FAILED, WRM_ITEM_SERVICE_2},
     };
-    confq_deleg_script(false, CONFQ_QUESTION_YES);
+    confq_deleg_script(false, CONFQ_KEY_A);  // "OK"
     bool second = false;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.status);

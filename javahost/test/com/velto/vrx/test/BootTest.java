@@ -126,6 +126,9 @@ public final class BootTest {
      *  with: "N:message|first|second", N of them so far, the texts of the
      *  last; the boot test's own. */
     static native String confirmShown();
+    /** Answers the confirmation queries to come at once with `answer` (0:
+     *  they are shown and wait for the user's key again). */
+    static native void confirmAnswer(int answer);
 
     /** The MIDlet road's (MidletRoad): whether the Java launcher shows a
      *  suite within `ms` and was given the "MIDLET" folder; whether the

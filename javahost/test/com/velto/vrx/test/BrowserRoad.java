@@ -548,8 +548,8 @@ final class BrowserRoad {
     /** The check script of one compiler's folder: the link's go with its
      *  setvar calls check.wmlsc#run(1,'a'); the script reads the variable,
      *  starts a new context, sets variables, calls helper.wmlsc, loads
-     *  greeting.txt, asks Dialogs.confirm (the confirmation dialog answers
-     *  with its first button) and goes to #done, which shows the values.
+     *  greeting.txt, asks Dialogs.confirm (answered with its first button)
+     *  and goes to #done, which shows the values.
      *  Returns the context listener's calls. */
     private List<String> checkScript(String folder) throws InterruptedException {
         final List<Call> skipped = new ArrayList<>();
@@ -558,15 +558,19 @@ final class BrowserRoad {
         skipped.clear();
         final String before = BootTest.confirmShown();
         final int asked = Integer.parseInt(before.substring(0, before.indexOf(':')));
+        // The question is answered with its first button ("Yes", 2) at once:
+        // answered later by the user's key, the script does not go on yet.
+        BootTest.confirmAnswer(2);
         press(KEY_SELECT);
         final Call done = pushedOf(base + folder + "/script.wml#done", skipped);
+        BootTest.confirmAnswer(0);
         BootTest.check(done != null, folder + ": the script's go: historyPushed of script.wml#done (" + skipped + ")");
         BootTest.expectDisplay(golden("script_done.png"));
         for (String p : new String[] {"check.wmlsc", "helper.wmlsc", "greeting.txt"})
             BootTest.check(serverSaw("GET /" + folder + "/" + p), folder + ": the server logged GET /" + folder + "/" + p);
         // Dialogs.confirm reached the user through the application
-        // services' confirmation dialog, which answered with its first
-        // button ("Yes": ok is true).
+        // services' confirmation dialog, answered with its first button
+        // ("Yes": ok is true).
         final String confirm = (asked + 1) + ":Show the values?|Yes|No";
         BootTest.check(BootTest.confirmShown().equals(confirm),
                        folder + ": the confirmation dialog asked once more: " + confirm + " (" + BootTest.confirmShown() + ")");

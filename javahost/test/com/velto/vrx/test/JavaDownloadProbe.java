@@ -60,7 +60,10 @@ public final class JavaDownloadProbe {
     /** The Accept header of the Java content loader's requests. */
     static final String JAVA_TYPES =
         "text/vnd.sun.j2me.app-descriptor, application/java, application/java-archive, application/x-java-archive";
-    private static final int QUERY_YES = 1;
+    // The queries keep their default labels: "OK" on the left soft key
+    // answers 2, "Back" on the right 1.
+    private static final int QUERY_YES = 2;
+    private static final int QUERY_BACK = 1;
     private static final int KEY_5 = 5, KEY_POUND = 11, KEY_END = 15, KEY_DOWN = 24, KEY_SOFT_LEFT = 25,
                              KEY_SOFT_RIGHT = 26;
     private static final int ROWS_BEFORE_JAVA = 6, UPDATE_ROW = 3;
@@ -85,7 +88,8 @@ public final class JavaDownloadProbe {
      *  than `after` were started (within `ms`; a text id reads "#ID");
      *  null when none came. The queries wait for queryAnswer. */
     static native String queryAfter(int after, int ms);
-    /** Answers the open confirmation query (1 yes, 2 back, other ended);
+    /** Answers the open confirmation query (2 its left soft key, 1 its
+     *  right, 5 the End key);
      *  false when none was open. */
     static native boolean queryAnswer(int answer);
     /** Selects the built-in product settings `variant` (1 to 10; a fresh
@@ -433,7 +437,7 @@ public final class JavaDownloadProbe {
         final String games = suiteFolders(1);
         BootTest.check(games.matches("[^\n]*Bingo[^\n]* 1 0 1 1 255\n"),
                        "the game's folder lies in \"games\" (" + games + ")");
-        BootTest.check(queryAnswer(2), "the game's run query is answered no");
+        BootTest.check(queryAnswer(QUERY_BACK), "the game's run query is answered no");
         BootTest.check(userSettingSet(24, 0), "user setting 24 is 0 again");
     }
 
@@ -616,7 +620,7 @@ public final class JavaDownloadProbe {
             final String folders = suiteFolders(0);
             BootTest.check(folders.matches("(?s)(.*\n)?[^\n]*Kappa[^\n]* 1 0 1 0 255\n.*"),
                            "the host file's suite lies in \"applications\" (" + folders + ")");
-            BootTest.check(queryAnswer(2), "the host file's run query is answered no");
+            BootTest.check(queryAnswer(QUERY_BACK), "the host file's run query is answered no");
             String[] lines = downloadExits(exits, WAIT_MS).split("\n");
             BootTest.check(lines.length > exits && "0 1 0 1".equals(lines[lines.length - 1]),
                            "the host file's run ends installed (" + lines[lines.length - 1] + ")");
@@ -769,7 +773,7 @@ public final class JavaDownloadProbe {
         final int posts = reports(), exits = downloadExits(-1, 0).split("\n", -1).length - 1;
         if (!openDescriptor(base, "fits")) return;
         if (!expectQuery("the 5000-byte descriptor's download query", null, "Delta")) return;
-        BootTest.check(queryAnswer(2), "the download query is answered back");
+        BootTest.check(queryAnswer(QUERY_BACK), "the download query is answered back");
         final String[] lines = downloadExits(exits, WAIT_MS).split("\n");
         BootTest.check(lines.length > exits && lines[lines.length - 1].startsWith("0 0 "),
                        "back ends the run without a JAR (" + lines[lines.length - 1] + ")");
