@@ -51,5 +51,6 @@ void CheckOptionsAndScripts(std::ostringstream& problems);  // typing_options.cp
 void CheckScriptNotes(std::ostringstream& problems);  // typing_scripts.cpp
 void CheckOpenWhileShowing(std::ostringstream& problems);   // typing_cancel.cpp
 void CheckScriptLoad(std::ostringstream& problems);         // typing_script_load.cpp
+void CheckBigStyle(std::ostringstream& problems);           // typing_big_style.cpp
 
 }  // namespace typing
