@@ -72,7 +72,7 @@ void CheckStart(std::ostringstream& problems) {
 const JvmNamedCheck kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtmlFields},
                          {"pc", CheckPcCharacters},         {"options", CheckOptionsAndScripts},
                          {"cancel", CheckOpenWhileShowing}, {"script_load", CheckScriptLoad},
-                         {"big_style", CheckBigStyle}};
+                         {"big_style", CheckBigStyle},      {"history", CheckFailedLoadHistory}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);

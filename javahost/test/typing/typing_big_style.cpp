@@ -1,7 +1,7 @@
 // Pages the phone cannot hold, after a page it showed: one of 2 MiB of text
 // and one whose style element holds a style sheet of 1 MiB. Neither is a
 // blank page: each shows the note "Not enough memory", and its OK closes the
-// browser to the idle screen.
+// browser to the idle screen. The host hears of no history entry for either.
 #include <cstdlib>
 #include <string>
 
@@ -54,11 +54,15 @@ void CheckBigStyle(std::ostringstream& problems) {
     for (const char* page : {"style_long.html", "style_big.html"}) {
         if (!host_probe::Open(problems, site.base + "style_before.html", kWaitMs)) return;
         if (!Shows(problems, "style_before.png")) return;
+        const int mark = host_probe::Mark();
         host_probe::Load(problems, site.base + page);
         if (!Shows(problems, "style_note.png")) {
             problems << page << ": no note\n";
             return;
         }
+        // Nothing landed: the host hears of no history entry.
+        const std::string heard = host_probe::HeardSince(mark);
+        if (heard.find("pushed ") != std::string::npos) problems << page << ": the host heard " << heard << "\n";
         host_probe::Press(kKeyOk);
         if (!ShowsIdle(problems)) return;
     }
