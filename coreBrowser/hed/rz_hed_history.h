@@ -1,8 +1,9 @@
 // History: the entries of the top-level documents shown (the request that
 // loaded a document, a response with its URL and the state its content
 // handler saved), reference-counted through a shared holder, and the stack
-// of at most 12 of them. Every change is mirrored to the host through the
-// runtime's history hooks.
+// of at most 12 of them. The host keeps a mirror of the entries whose pages
+// landed: their pushes, the steps back over them and their trims reach it
+// through the runtime's history hooks.
 #pragma once
 
 #include "rz_hed_urlrequest.h"
