@@ -212,7 +212,8 @@ RZ_Status_t PushHistoryEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_DocumentNode_t*
                              ->createHistoryEntry(contentHandler, request, historyResponse)
                        : RZ_HED_HistoryEntry_New(request, historyResponse);
     if (!entry) return RZ_STAT_OUT_OF_MEMORY;
-    const RZ_Status_t status = RZ_HED_HistoryStack_PushEntry(root->historyStack, entry);
+    // The host hears of the entry once its page landed (AttachChild).
+    const RZ_Status_t status = RZ_HED_HistoryStack_PushEntryUntold(root->historyStack, entry);
     RZ_ASSERT(status == RZ_STAT_SUCCESS);
     if (status != RZ_STAT_SUCCESS) {
         // Nobody holds it: the entry goes with the request and the response.
@@ -621,6 +622,10 @@ RZ_Status_t RZ_HED_DocumentRoot_AttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_
         root->childNode = nullptr;
         return status;
     }
+    // The page landed: now the host hears of its entry (a load that failed,
+    // or whose page was refused, is never told).
+    RZ_HED_HistoryStack_TellPushed(root->historyStack,
+                                   RZ_HED_HistoryStack_GetEntry(root->historyStack, RZ_HED_HISTORY_CURRENT));
     return LoadComplete(root, RZ_HED_ERROR_BROWSER, RZ_STAT_SUCCESS);
 }
 
@@ -713,12 +718,15 @@ RZ_Status_t RZ_HED_DocumentRoot_HistoryLoad(RZ_HED_DocumentRoot_t* root, RZ_Int3
     if (!request) return d.withoutEntry;
     RZ_HED_UrlRequest_SetReason(request, d.reason);
     RZ_HED_UrlRequest_SetCacheMode(request, d.cacheMode);
+    const RZ_Int32 from = root->historyStack->currentIndex;
     RZ_HED_HistoryStack_SetCurrent(root->historyStack, d.stackDirection);
     const RZ_Status_t status = RZ_HED_DocumentRoot_StartRequest(root, &root->super, request, 0);
     if (status == RZ_STAT_SUCCESS) {
         if (direction == RZ_HED_HISTORY_BACK) {
             EventLog(root, RZ_HED_EVLOG_BACK, nullptr);
-            SimBrowserHistoryBack();
+            // Back over the entry of a failed load the host never heard of
+            // is no step of its mirror.
+            RZ_HED_HistoryStack_TellMovedBack(root->historyStack, from);
         } else if (direction == RZ_HED_HISTORY_FORWARD) {
             EventLog(root, RZ_HED_EVLOG_FORWARD, nullptr);
         }

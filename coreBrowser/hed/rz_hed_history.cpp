@@ -17,6 +17,7 @@ RZ_Status_t EntryConstruct(RZ_Object_t* object, va_list* args) {
     if (!entry->sharingObject) return RZ_STAT_OUT_OF_MEMORY;
     entry->urlRequest = request;
     entry->urlResponse = response;
+    entry->told = 0;
     return RZ_STAT_SUCCESS;
 }
 
@@ -147,8 +148,9 @@ RZ_Status_t RZ_HED_HistoryStack_SetCurrentEntry(RZ_HED_HistoryStack_t* stack, RZ
     const RZ_Uint32 count = RZ_HED_HistoryStack_GetCount(stack);
     for (RZ_Uint32 i = 0; i < count; ++i) {
         if (RZ_HED_HistoryStack_GetEntryAt(stack, static_cast<RZ_Int32>(i)) != entry) continue;
-        for (RZ_Int32 step = stack->currentIndex; step > static_cast<RZ_Int32>(i); --step) SimBrowserHistoryBack();
+        const RZ_Int32 from = stack->currentIndex;
         stack->currentIndex = static_cast<RZ_Int8>(i);
+        RZ_HED_HistoryStack_TellMovedBack(stack, from);
         return RZ_STAT_SUCCESS;
     }
     return RZ_STAT_FAILURE;
@@ -159,8 +161,10 @@ RZ_Status_t RZ_HED_HistoryStack_InsertEntry(RZ_HED_HistoryStack_t* stack, RZ_HED
     RZ_ASSERT(entry != nullptr);
     if (where == 1) return RZ_STAT_FAILURE;
     if (RZ_HED_HistoryStack_GetCount(stack) >= RZ_HED_HISTORY_CAPACITY) {
+        const RZ_HED_HistoryEntry_t* oldest = RZ_HED_HistoryStack_GetEntryAt(stack, 0);
+        const bool told = oldest && oldest->told;
         RZ_HED_HistoryStack_RemoveEntryAt(stack, 0);
-        SimBrowserHistoryTrimmed();
+        if (told) SimBrowserHistoryTrimmed();
     }
     const bool front = where == RZ_HED_HISTORY_FRONT;
     if (!RZ_ADT_DynamicVector_InsertAt(stack->vector, &entry, front ? 0 : RZ_ADT_VECTOR_LAST))
@@ -170,13 +174,31 @@ RZ_Status_t RZ_HED_HistoryStack_InsertEntry(RZ_HED_HistoryStack_t* stack, RZ_HED
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Status_t RZ_HED_HistoryStack_PushEntry(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry) {
+RZ_Status_t RZ_HED_HistoryStack_PushEntryUntold(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry) {
     for (RZ_Int32 i = static_cast<RZ_Int32>(RZ_HED_HistoryStack_GetCount(stack)) - 1; i > stack->currentIndex; --i)
         RZ_HED_HistoryStack_RemoveEntryAt(stack, i);
-    const RZ_Status_t status = RZ_HED_HistoryStack_InsertEntry(stack, entry, RZ_HED_HISTORY_END);
-    if (status == RZ_STAT_SUCCESS && entry->urlRequest)
-        SimBrowserHistoryPushed(RZ_HED_UrlResponse_GetRawUrl(entry->urlResponse));
+    return RZ_HED_HistoryStack_InsertEntry(stack, entry, RZ_HED_HISTORY_END);
+}
+
+RZ_Status_t RZ_HED_HistoryStack_PushEntry(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry) {
+    const RZ_Status_t status = RZ_HED_HistoryStack_PushEntryUntold(stack, entry);
+    if (status == RZ_STAT_SUCCESS) RZ_HED_HistoryStack_TellPushed(stack, entry);
     return status;
+}
+
+void RZ_HED_HistoryStack_TellPushed(RZ_HED_HistoryStack_t*, RZ_HED_HistoryEntry_t* entry) {
+    if (!entry || entry->told || !entry->urlRequest) return;
+    entry->told = 1;
+    SimBrowserHistoryPushed(RZ_HED_UrlResponse_GetRawUrl(entry->urlResponse));
+}
+
+void RZ_HED_HistoryStack_TellMovedBack(RZ_HED_HistoryStack_t* stack, RZ_Int32 fromIndex) {
+    // The host's mirror stands on the last entry it heard of at or before
+    // the stack's own position.
+    for (RZ_Int32 i = fromIndex; i > stack->currentIndex; --i) {
+        const RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntryAt(stack, i);
+        if (entry && entry->told) SimBrowserHistoryBack();
+    }
 }
 
 RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_RemoveEntryAt(RZ_HED_HistoryStack_t* stack, RZ_Int32 index) {

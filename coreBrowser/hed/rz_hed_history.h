@@ -1,8 +1,9 @@
 // History: the entries of the top-level documents shown (the request that
 // loaded a document, a response with its URL and the state its content
 // handler saved), reference-counted through a shared holder, and the stack
-// of at most 12 of them. Every change is mirrored to the host through the
-// runtime's history hooks.
+// of at most 12 of them. The host keeps a mirror of the entries whose pages
+// landed: their pushes, the steps back over them and their trims reach it
+// through the runtime's history hooks.
 #pragma once
 
 #include "rz_hed_urlrequest.h"
@@ -17,6 +18,7 @@ struct RZ_HED_HistoryEntry_t {
     RZ_HED_UrlRequest_t* urlRequest;    // owned
     RZ_HED_UrlResponse_t* urlResponse;  // owned
     RZ_Object_Shared_t* contentData;    // the content handler's saved state; one reference
+    RZ_Uint8 told;                      // the host heard of its push
 };
 extern const RZ_Object_DynamicClass_t RZ_HED_HistoryEntry_Class;
 
@@ -59,12 +61,23 @@ RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntry(RZ_HED_HistoryStack_t* stack
 RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntryAt(RZ_HED_HistoryStack_t* stack, RZ_Int32 index);
 // 1 when an entry is there (it becomes current), else 0.
 RZ_Status_t RZ_HED_HistoryStack_SetCurrent(RZ_HED_HistoryStack_t* stack, RZ_Int32 direction);
-// 1 when the entry is in the stack; going back is reported once a step.
+// 1 when the entry is in the stack; going back is reported once a step over
+// an entry the host heard of.
 RZ_Status_t RZ_HED_HistoryStack_SetCurrentEntry(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry);
 RZ_Status_t RZ_HED_HistoryStack_InsertEntry(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry,
                                             RZ_Int32 where);
 // Cuts the entries after the current one, appends and reports the push.
 RZ_Status_t RZ_HED_HistoryStack_PushEntry(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry);
+// As PushEntry, but the host is not told yet: the document root pushes the
+// entry of a load before its page is shown, and tells the host only once the
+// page landed (TellPushed). The entry of a load that failed stays untold.
+RZ_Status_t RZ_HED_HistoryStack_PushEntryUntold(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry);
+// Reports the push of an entry of the stack the host has not heard of yet.
+void RZ_HED_HistoryStack_TellPushed(RZ_HED_HistoryStack_t* stack, RZ_HED_HistoryEntry_t* entry);
+// Reports the steps back from the entry at `fromIndex` to the current one,
+// counted over the entries the host heard of: its mirror holds no entry of a
+// failed load, so stepping over one is no step of the host's.
+void RZ_HED_HistoryStack_TellMovedBack(RZ_HED_HistoryStack_t* stack, RZ_Int32 fromIndex);
 // The entry when another holder keeps it alive, else null.
 RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_RemoveEntryAt(RZ_HED_HistoryStack_t* stack, RZ_Int32 index);
 RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_RemoveEntry(RZ_HED_HistoryStack_t* stack, RZ_Int32 direction);

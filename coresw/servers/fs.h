@@ -211,6 +211,15 @@ void fs_container_hooks_set(const fs_container_hooks& hooks);
 // The file the hooks follow; FS_NO_FILE for none.
 void fs_container_follow(fs_id id);
 fs_id fs_container_followed();
+// For the tests of the services' lock: `waiting` runs in a caller that finds
+// the lock taken, before it waits for it; `changing` runs inside fs_file_write
+// while the file's data is half replaced (the old part cut out, the new one
+// not yet in). Null ones do nothing.
+struct fs_test_hooks {
+    void (*waiting)();
+    void (*changing)();
+};
+void fs_test_hooks_set_for_test(const fs_test_hooks& hooks);
 // 1 when a is later than b, -1 when earlier, 0 when equal.
 int fs_datetime_compare(const fs_entry* a, const fs_entry* b);
 

@@ -71,12 +71,18 @@ struct State {
 
 std::mutex g_lock;
 State g_state;
+// The tests' hooks (fs_test_hooks_set_for_test).
+std::atomic<void (*)()> g_hook_waiting{nullptr};
+std::atomic<void (*)()> g_hook_changing{nullptr};
 
 class Guard {
 public:
     Guard() {
         os_sem_reserve(PMM_SEMAPHORE);
-        g_lock.lock();
+        if (!g_lock.try_lock()) {
+            if (auto waiting = g_hook_waiting.load()) waiting();
+            g_lock.lock();
+        }
     }
     ~Guard() {
         g_lock.unlock();
@@ -670,6 +676,11 @@ void fs_container_hooks_set(const fs_container_hooks& hooks) {
     g_container_deleted.store(hooks.deleted);
 }
 
+void fs_test_hooks_set_for_test(const fs_test_hooks& hooks) {
+    g_hook_waiting.store(hooks.waiting);
+    g_hook_changing.store(hooks.changing);
+}
+
 void fs_container_follow(fs_id id) { g_container.store(id); }
 
 fs_id fs_container_followed() { return g_container.load(); }
@@ -773,6 +784,7 @@ std::uint8_t fs_file_write(fs_id id, std::uint32_t position, std::uint32_t old_l
             } else {
                 std::vector<std::uint8_t> before = e->data;
                 e->data.erase(e->data.begin() + position, e->data.begin() + static_cast<std::ptrdiff_t>(position + cut));
+                if (auto changing = g_hook_changing.load()) changing();
                 const auto* p = static_cast<const std::uint8_t*>(data);
                 e->data.insert(e->data.begin() + position, p, p + new_length);
                 mark(s, id, position);

@@ -21,7 +21,8 @@ constexpr int KeyDigit(int digit) { return digit == 0 ? 10 : digit; }
 bool Listen(std::ostringstream& problems);
 // How many listener calls the host heard so far: a mark for Heard.
 int Mark();
-// Whether the host hears `what` ("name=value", "cleared", "pushed URL")
+// Whether the host hears `what` ("name=value", "cleared", "pushed URL",
+// "back", "trimmed", "history cleared")
 // after `mark` within `waitMs`.
 bool Heard(std::ostringstream& problems, int mark, const std::string& what, int waitMs);
 // The calls heard after `mark`, joined by " | ".

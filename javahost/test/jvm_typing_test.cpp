@@ -71,7 +71,8 @@ void CheckStart(std::ostringstream& problems) {
 // those named (after the start).
 const JvmNamedCheck kChecks[] = {{"wml", CheckWmlFields},           {"xhtml", CheckXhtmlFields},
                          {"pc", CheckPcCharacters},         {"options", CheckOptionsAndScripts},
-                         {"cancel", CheckOpenWhileShowing}, {"script_load", CheckScriptLoad}};
+                         {"cancel", CheckOpenWhileShowing}, {"script_load", CheckScriptLoad},
+                         {"big_style", CheckBigStyle},      {"history", CheckFailedLoadHistory}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);

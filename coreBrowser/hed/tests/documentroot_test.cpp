@@ -49,8 +49,12 @@ std::string Hex(RZ_Uint32 code) {
 // The embedded loads a page starts when it is initialized: URL and client data.
 std::vector<std::pair<std::string, RZ_Word>> g_images;
 
+// Not 1: the page refuses to be built with this status (a page too large).
+RZ_Status_t g_initialize = RZ_STAT_SUCCESS;
+
 RZ_Status_t PageInitialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t*) {
     Log("Initialize");
+    if (g_initialize != RZ_STAT_SUCCESS) return g_initialize;
     auto* root = reinterpret_cast<RZ_HED_DocumentRoot_t*>(RZ_HED_DocumentNode_GetRootNode(node));
     for (const auto& [url, key] : g_images) {
         RZ_Text_Abstract_t* text = ht::NewText(url);
@@ -164,6 +168,7 @@ protected:
         g_images.clear();
         g_attached.clear();
         g_refusal = RZ_STAT_SUCCESS;
+        g_initialize = RZ_STAT_SUCCESS;
         RZ_EvLog_Records().clear();
         root_ = RZ_HED_DocumentRoot_New(&kTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root_, nullptr);
@@ -414,8 +419,9 @@ TEST_F(HedRoot, AnImageHandlerUnderTheRootStartsTheOptionsListOverForItsBoxTree)
     RZ_Object_Delete(handler);
 }
 
-// A top-level load that fails: its request is still in the history, the
-// error is held to the end of the load cycle and reported as its pair.
+// A top-level load that fails: its request is still in the history (the
+// host hears of no push: nothing landed), the error is held to the end of
+// the load cycle and reported as its pair.
 TEST_F(HedRoot, AFailedTopLevelLoadIsReportedAsItsErrorPairAtTheEndOfTheCycle) {
     struct Case {
         RZ_Uint32 loadStatus;
@@ -442,10 +448,56 @@ TEST_F(HedRoot, AFailedTopLevelLoadIsReportedAsItsErrorPairAtTheEndOfTheCycle) {
                   (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",
                                             std::string("ReportError") + c.report,
                                             std::string("LoadComplete") + c.report}));
-        EXPECT_EQ(Told(), (std::vector<std::string>{"pushed " + url}));
+        EXPECT_EQ(Told(), (std::vector<std::string>{}));
         EXPECT_EQ(CurrentUrl(), url);
         EXPECT_EQ(root_->childNode, nullptr);
     }
+}
+
+// The host's mirror of the history holds the pages that landed: a failed
+// load, a page refused while it was built and a load cancelled are never
+// told as pushed, and a Back over such an entry is no step back of the
+// mirror. An entry told late, when its page lands on a later visit, is
+// pushed then.
+TEST_F(HedRoot, TheHostHearsOfLandedPagesOnlyAndABackOverAFailedOneIsNoStepOfItsMirror) {
+    using Says = std::vector<std::string>;
+    Show("http://h.test/a");
+    Show("http://h.test/b");
+    EXPECT_EQ(Told(), (Says{"pushed http://h.test/a", "pushed http://h.test/b"}));
+    ASSERT_EQ(Load("http://h.test/f"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/f", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{}) << "a failed load";
+    EXPECT_EQ(CurrentUrl(), "http://h.test/f");
+    // Back steps over the failed entry: the host still stands on b.
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(CurrentUrl(), "http://h.test/b");
+    EXPECT_EQ(Told(), Says{}) << "back over the failed entry";
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/a", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{"back"});
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, RZ_HED_HISTORY_FORWARD), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{});
+
+    // A page refused while it is built (too large for the phone).
+    g_initialize = RZ_STAT_OUT_OF_MEMORY;
+    ASSERT_EQ(Load("http://h.test/r"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/r", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(root_->childNode, nullptr);
+    EXPECT_EQ(CurrentUrl(), "http://h.test/r");
+    EXPECT_EQ(Told(), Says{}) << "a refused page";
+    g_initialize = RZ_STAT_SUCCESS;
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{});
+    // On a later visit it lands: pushed then, and a Back from it is a step.
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, RZ_HED_HISTORY_FORWARD), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/r", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{"pushed http://h.test/r"});
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{"back"});
 }
 
 TEST_F(HedRoot, ATopLevelRequestDuringACancelWaitsAndALaterOneReplacesIt) {
@@ -464,13 +516,14 @@ TEST_F(HedRoot, ATopLevelRequestDuringACancelWaitsAndALaterOneReplacesIt) {
                                                   "ReportError(1, 39)", "LoadComplete(1, 39)",
                                                   "LoadingStateChanged(1)"}));
     EXPECT_EQ(root_->childNode, nullptr);
-    EXPECT_EQ(Told(), (std::vector<std::string>{"pushed http://h.test/a"}));
+    EXPECT_EQ(Told(), (std::vector<std::string>{})) << "a cancelled load is not told";
     EXPECT_EQ(root_->pendingRequest, nullptr);
     EXPECT_EQ(Running(), (std::vector<std::string>{"1 http://h.test/c 5"}));
     ASSERT_EQ(Answer("http://h.test/c", Page()), RZ_STAT_SUCCESS);
     EXPECT_EQ(Events(), (std::vector<std::string>{"NewDocument", "Initialize", "LoadComplete(1, 1)",
                                                   "LoadingStateChanged(0)", "AllLoadsComplete"}));
     EXPECT_EQ(CurrentUrl(), "http://h.test/c");
+    EXPECT_EQ(Told(), (std::vector<std::string>{"pushed http://h.test/c"}));
 }
 
 TEST_F(HedRoot, OfTwoErrorsInOneLoadCycleOnlyTheSecondIsReported) {

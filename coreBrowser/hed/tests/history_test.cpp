@@ -63,6 +63,30 @@ TEST_F(HedHistory, TheThirteenthPushTrimsTheOldest) {
     EXPECT_EQ(Told(), Says{"cleared"});
 }
 
+// The host's mirror holds the entries it heard of: the trim of an oldest
+// entry it never heard of (a failed load's, pushed untold) is not told, and
+// an untold entry told later is pushed once.
+TEST_F(HedHistory, TheHostIsToldOfTrimsAndPushesOfEntriesItHeardOfOnly) {
+    RZ_HED_HistoryStack_t* stack = RZ_HED_HistoryStack_New();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(RZ_HED_HistoryStack_PushEntryUntold(stack, Entry("http://h/failed")), RZ_STAT_SUCCESS);
+    for (int i = 2; i <= 12; ++i)
+        ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(stack, Entry("http://h/" + std::to_string(i))), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told().size(), 11u);
+    ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(stack, Entry("http://h/13")), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{"pushed http://h/13"}) << "the untold oldest entry went without a trim";
+    ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(stack, Entry("http://h/14")), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), (Says{"trimmed", "pushed http://h/14"}));
+    RZ_HED_HistoryEntry_t* late = Entry("http://h/late");
+    ASSERT_EQ(RZ_HED_HistoryStack_PushEntryUntold(stack, late), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Told(), Says{"trimmed"}) << "the oldest entry the host heard of went";
+    RZ_HED_HistoryStack_TellPushed(stack, late);
+    RZ_HED_HistoryStack_TellPushed(stack, late);
+    EXPECT_EQ(Told(), Says{"pushed http://h/late"});
+    RZ_Object_Delete(stack);
+    EXPECT_EQ(Told(), Says{"cleared"});
+}
+
 TEST_F(HedHistory, BackTwiceThenAPushDropsTheNewerEntries) {
     RZ_HED_HistoryStack_t* stack = RZ_HED_HistoryStack_New();
     for (const char* url : {"http://h/a", "http://h/b", "http://h/c", "http://h/d"})

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -696,6 +698,90 @@ TEST_F(FsTest, TwoThreadsUseTheFileServicesAtOnce) {
     check(false);
     restart();
     check(true);
+}
+
+// The interleaving the services' lock is there for, forced: a writer is held
+// at the point where its file's data is half replaced, and a second thread
+// makes its call right then. The writer goes on only once that call found the
+// lock taken (or, with no lock, came back), so the second call sees the file
+// before or after the write, never in between.
+struct HalfWayLatch {
+    std::mutex m;
+    std::condition_variable cv;
+    bool writer_inside = false;
+    bool other_waiting = false;
+    bool other_returned = false;
+    bool writer_timed_out = false;
+};
+HalfWayLatch* g_latch = nullptr;
+constexpr auto kLatchBound = std::chrono::seconds(60);
+
+TEST_F(FsTest, ACallOfAnotherThreadWaitsWhileAWriteIsHalfDone) {
+    constexpr std::uint32_t kOld = 2000;
+    constexpr std::uint32_t kNew = 3000;
+    const std::vector<std::uint8_t> written(kNew, 0x22);
+    struct Case {
+        const char* name;
+        // The other thread's call and what it must see after the whole write.
+        std::function<void(fs_id)> call;
+    };
+    const Case cases[] = {
+        {"the size",
+         [&](fs_id id) {
+             std::uint32_t size = 0;
+             EXPECT_EQ(fs_file_size_get(id, &size), FS_OK);
+             EXPECT_EQ(size, kNew);
+         }},
+        {"the whole data", [&](fs_id id) { EXPECT_EQ(data_of(id), written); }},
+        {"an append",
+         [&](fs_id id) {
+             std::vector<std::uint8_t> more(10, 0x33);
+             EXPECT_EQ(fs_file_data_set(id, 10, more.data()), FS_OK);
+             std::vector<std::uint8_t> whole = written;
+             whole.insert(whole.end(), more.begin(), more.end());
+             EXPECT_EQ(data_of(id), whole);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs_id id = make_file(FS_RECEIVED, std::string("half-") + c.name, 0x80001, kOld);
+        HalfWayLatch latch;
+        g_latch = &latch;
+        fs_test_hooks_set_for_test({
+            [] {  // waiting: the other thread found the lock taken
+                std::lock_guard<std::mutex> hold(g_latch->m);
+                g_latch->other_waiting = true;
+                g_latch->cv.notify_all();
+            },
+            [] {  // changing: the writer, half way
+                std::unique_lock<std::mutex> hold(g_latch->m);
+                g_latch->writer_inside = true;
+                g_latch->cv.notify_all();
+                if (!g_latch->cv.wait_for(hold, kLatchBound,
+                                          [] { return g_latch->other_waiting || g_latch->other_returned; }))
+                    g_latch->writer_timed_out = true;
+            },
+        });
+        std::thread writer([&] {
+            std::vector<std::uint8_t> data = written;
+            EXPECT_EQ(fs_file_write(id, 0, 0, kNew, data.data()), FS_OK);
+        });
+        {
+            std::unique_lock<std::mutex> hold(latch.m);
+            ASSERT_TRUE(latch.cv.wait_for(hold, kLatchBound, [&] { return latch.writer_inside; }));
+        }
+        c.call(id);
+        {
+            std::lock_guard<std::mutex> hold(latch.m);
+            latch.other_returned = true;
+            latch.cv.notify_all();
+        }
+        writer.join();
+        fs_test_hooks_set_for_test({nullptr, nullptr});
+        g_latch = nullptr;
+        EXPECT_FALSE(latch.writer_timed_out);
+        EXPECT_TRUE(latch.other_waiting);
+    }
 }
 
 }  // namespace

@@ -51,5 +51,7 @@ void CheckOptionsAndScripts(std::ostringstream& problems);  // typing_options.cp
 void CheckScriptNotes(std::ostringstream& problems);  // typing_scripts.cpp
 void CheckOpenWhileShowing(std::ostringstream& problems);   // typing_cancel.cpp
 void CheckScriptLoad(std::ostringstream& problems);         // typing_script_load.cpp
+void CheckBigStyle(std::ostringstream& problems);           // typing_big_style.cpp
+void CheckFailedLoadHistory(std::ostringstream& problems);  // typing_history.cpp
 
 }  // namespace typing

@@ -80,8 +80,9 @@ RZ_Status_t RZ_Wml_History_Back(RZ_Wml_Interp_t* interp, RZ_Wml_StringHolder_t**
         if (!*holder) return RZ_STAT_OUT_OF_MEMORY;
     }
     RZ_HED_HistoryStack_t* stack = Stack(interp);
+    const RZ_Int32 from = stack ? stack->currentIndex : RZ_HED_HISTORY_NONE;
     const RZ_Status_t moved = stack ? RZ_HED_HistoryStack_SetCurrent(stack, RZ_HED_HISTORY_BACK) : RZ_STAT_FAILURE;
-    if (moved == RZ_STAT_SUCCESS) SimBrowserHistoryBack();
+    if (moved == RZ_STAT_SUCCESS) RZ_HED_HistoryStack_TellMovedBack(stack, from);
     return moved;
 }
 
@@ -94,7 +95,14 @@ void RZ_Wml_History_KeepCurrentOnly(RZ_Wml_Interp_t* interp) {
     RZ_HED_HistoryEntry_Reserve(current);
     RZ_HED_HistoryStack_RemoveEntry(stack, RZ_HED_HISTORY_CURRENT);
     RZ_HED_HistoryStack_DeleteAll(stack);
-    RZ_HED_HistoryStack_PushEntry(stack, current);
+    // The host's mirror was cleared: it hears of the entry again, unless it
+    // never heard of it (a failed load's).
+    const bool told = current->told;
+    current->told = 0;
+    if (told)
+        RZ_HED_HistoryStack_PushEntry(stack, current);
+    else
+        RZ_HED_HistoryStack_PushEntryUntold(stack, current);
     RZ_HED_HistoryEntry_Release(current);
 }
 

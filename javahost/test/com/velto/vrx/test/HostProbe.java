@@ -17,7 +17,8 @@ final class HostProbe {
 
     private static final Object lock = new Object();
     // "name=value" of each variable change, "cleared" of each new context,
-    // "pushed URL" of each history entry, in the order heard.
+    // "pushed URL" of each history entry, "back" of each step back, "trimmed"
+    // and "history cleared", in the order heard.
     private static final List<String> heard = new ArrayList<>();
     private static Wml wml;
     private static Browser browser;
@@ -30,6 +31,9 @@ final class HostProbe {
 
     static final class Browser extends EmulatorBrowser {
         @Override public void historyPushed(String url) { add("pushed " + url); }
+        @Override public void historyBack() { add("back"); }
+        @Override public void historyTrimmed() { add("trimmed"); }
+        @Override public void historyCleared() { add("history cleared"); }
     }
 
     private static void add(String what) {

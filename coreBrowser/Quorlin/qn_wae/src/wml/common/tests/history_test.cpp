@@ -82,6 +82,41 @@ TEST_F(WmlHistory, KeepCurrentOnlyLeavesTheCurrentEntry) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"*http://h.test/2|http://h.test/2"}));
 }
 
+// The host hears of the entries whose pages landed (a failed load's entry
+// is pushed untold by the document root): the WML step back over such an
+// entry is no step of the host's, and keeping the current entry only tells
+// the host of it again after the clear when it had heard of it before.
+TEST_F(WmlHistory, TheHostHearsOnlyOfEntriesItWasToldOf) {
+    auto pushUntold = [&](const std::string& url) {
+        const std::u16string text = U(url);
+        RZ_Text_Abstract_t* t = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(text)), text.size(), RZ_TEXT_TERMINATED);
+        RZ_HED_HistoryEntry_t* entry =
+            RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_New(t, 0, nullptr, nullptr, 0, 0), RZ_HED_UrlResponse_New(t));
+        RZ_Object_Delete(t);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(RZ_HED_HistoryStack_PushEntryUntold(Stack(), entry), RZ_STAT_SUCCESS);
+    };
+    Load("http://h.test/a.wml");
+    pushUntold("http://h.test/failed.wml");
+    HostLines().clear();
+    EXPECT_EQ(RZ_Wml_History_Back(&interp_, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"*http://h.test/a.wml|http://h.test/a.wml",
+                                                   "http://h.test/failed.wml|http://h.test/failed.wml"}));
+    EXPECT_TRUE(HostLines().empty()) << "back over the failed entry";
+
+    Load("http://h.test/b.wml");
+    HostLines().clear();
+    RZ_Wml_History_KeepCurrentOnly(&interp_);
+    ASSERT_EQ(HostLines().size(), 2u);
+    EXPECT_EQ(HostLines()[0], "clearHistory");
+    EXPECT_EQ(HostLines()[1].rfind("pushHistory", 0), 0u) << "told again after the clear";
+    pushUntold("http://h.test/failed2.wml");
+    HostLines().clear();
+    RZ_Wml_History_KeepCurrentOnly(&interp_);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"*http://h.test/failed2.wml|http://h.test/failed2.wml"}));
+    EXPECT_EQ(HostLines(), (std::vector<std::string>{"clearHistory"}));
+}
+
 TEST_F(WmlHistory, ResponseUrlIsAnOwnedCopy) {
     RZ_Ucs2* url = reinterpret_cast<RZ_Ucs2*>(1);
     EXPECT_EQ(RZ_Wml_History_GetResponseUrl(&interp_, &url), RZ_STAT_SUCCESS);
