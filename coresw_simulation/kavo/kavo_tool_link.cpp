@@ -637,8 +637,10 @@ void kavo_tool_link_init() {
     HOST_ASSERT(nullptr == IntVectorAttach(KAVO_TOOL_VECTOR, mti32_interrupt));
     HOST_ASSERT(SIM_OK == IntVectorSetPriority(KAVO_TOOL_VECTOR, 13));
     HOST_ASSERT(SIM_OK == IntVectorEnable(KAVO_TOOL_VECTOR));
-    if (g_check_bell < 0) g_check_bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (g_receive_bell < 0) g_receive_bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Bells of this process's own: a process forked after another start
+    // would share that one's bells, and its tasks would take the rings.
+    g_check_bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    g_receive_bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     HOST_ASSERT(g_check_bell >= 0 && g_receive_bell >= 0);
     HOST_ASSERT(SIM_OK == OSMboxCreate("E_MBX_socket_send_task", MBOX_TYPE_FIFO, &g_send_mbox));
     HOST_ASSERT(SIM_OK == OSMboxCreate("E_MBX_socket_trace_task", MBOX_TYPE_FIFO, &g_trace_mbox));
