@@ -123,10 +123,19 @@ void BM_SmallPagesThroughTheLoader(benchmark::State& state) {
     std::u16string wide(url.begin(), url.end());
     RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(wide.data(), static_cast<RZ_Text_Length_t>(wide.size()), 0);
     double loader = 0, bare = 0;
+    // The loader's very first page includes its delegate's settings
+    // exchange and context: shown on its own.
+    static double first = -1;
     for (auto _ : state) {
         bool whole = true;
         loader += SecondsOf([&] {
-            for (int i = 0; i < kPagesPerRound; ++i) whole = LoaderGet(text) && whole;
+            for (int i = 0; i < kPagesPerRound; ++i) {
+                if (first < 0) {
+                    first = SecondsOf([&] { whole = LoaderGet(text) && whole; });
+                    continue;
+                }
+                whole = LoaderGet(text) && whole;
+            }
         });
         bare += SecondsOf([&] {
             for (int i = 0; i < kPagesPerRound; ++i) whole = BareGet(url) && whole;
@@ -141,6 +150,7 @@ void BM_SmallPagesThroughTheLoader(benchmark::State& state) {
     state.counters["loader_pages_per_s"] = pages / loader;
     state.counters["delegate_pages_per_s"] = pages / bare;
     state.counters["loader_over_delegate"] = loader / bare;
+    state.counters["first_loader_page_ms"] = 1000 * first;
 }
 BENCHMARK(BM_SmallPagesThroughTheLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -313,6 +323,12 @@ void Benchmarks() {
     if (!netphone::UsePacketSet()) return;  // the settings server and its store
     g_bare.cls = &loader_test::kLoaderClientClass;
     g_bare.delegate = http_delegate_new(&g_bare, loader_test::BrowserSettings());
+    // The settings server takes one registration at a time and answers a
+    // second with "try again", which a delegate retries only after 2000
+    // ticks (10 s). The bare delegate's exchange is over once it has
+    // answered a load: only then does the loader's delegate register, so
+    // that its first page is not measured behind that wait.
+    if (!BareGet(Url())) return;
     g_loader = RZ_HED_Loader_New();
     g_counter = static_cast<Counter*>(RZ_Object_New(&kCounter));
     if (g_bare.delegate && g_loader && g_counter) benchmark::RunSpecifiedBenchmarks();

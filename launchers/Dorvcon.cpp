@@ -17,7 +17,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot find the program's folder\n");
         return 1;
     }
+    // The console host is small and mostly waits: one serial collector
+    // instead of G1's threads and tables, only the first compiler tier, and
+    // no class-data archive (its 12 MB mapping is resident; the few classes
+    // the host loads take less). Measured one by one with
+    // bench/dorvcon_resident.py.
     const std::vector<std::string> options = {
+        "-XX:+UseSerialGC",
+        "-XX:TieredStopAtLevel=1",
+        "-Xshare:off",
         "-Djava.security.policy=" + folder + "/java.policy",
         "-Djava.library.path=" + folder + "/",
         "-Djava.class.path=" + folder + "/interface.jar",

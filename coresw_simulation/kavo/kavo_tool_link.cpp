@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,7 +40,6 @@ constexpr std::uint16_t kStateShutdown = 2;
 constexpr std::uint16_t kStateConnected = 0;
 constexpr std::uint16_t kIoStack = 8192;
 constexpr std::uint16_t kMainStack = 16384;
-constexpr int kCheckWaitMs = 3000;
 constexpr int kReceiveWaitMs = 2000;
 constexpr std::size_t kTraceMax = 300;
 
@@ -63,6 +63,10 @@ std::vector<int> g_connected;
 bool g_io_running = false;
 std::string g_address;
 std::uint16_t g_flags = 0;
+// Rung when a socket joins the listening or the connected set: the task
+// waiting on the set's earlier copy takes a fresh one.
+int g_check_bell = -1;
+int g_receive_bell = -1;
 
 SimHandle g_mti32_port;
 SimHandle g_send_mbox;
@@ -86,6 +90,17 @@ void set_add(std::vector<int>& set, int socket) {
     if (set.size() < kMaxSet) set.push_back(socket);
 }
 void set_remove(std::vector<int>& set, int socket) { set.erase(std::remove(set.begin(), set.end(), socket), set.end()); }
+
+void bell_ring(int bell) {
+    if (bell < 0) return;
+    const std::uint64_t one = 1;
+    // A full counter is already rung: nothing is lost.
+    [[maybe_unused]] const ssize_t n = ::write(bell, &one, sizeof one);
+}
+void bell_clear(int bell) {
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t n = ::read(bell, &count, sizeof count);
+}
 
 // Opens slot i (under the lock): a listening socket on 127.0.0.1.
 void slot_open_locked(unsigned i) {
@@ -128,6 +143,7 @@ void slot_open_locked(unsigned i) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     s.port = port;
     set_add(g_listening, fd);
+    bell_ring(g_check_bell);
 }
 
 // Closes slot i (under the lock) and lets it listen again; the I/O tasks
@@ -164,27 +180,25 @@ void slot_close(unsigned i) {
     if (suspend) io_tasks_suspend();
 }
 
-// Waits up to `ms` until one of `sockets` is readable: its index, -1 on a
-// time-out or failure.
-int wait_readable(const std::vector<int>& sockets, int ms) {
+// Waits on a copy of a socket set, taken under the lock, and on the set's
+// bell (`ms` < 0: without a time-out): true when one of its sockets is
+// readable, false on a time-out, a failure or the bell, after which the
+// caller takes a fresh copy.
+bool wait_on_copy(const std::vector<int>& set, int bell, int ms) {
     std::vector<pollfd> fds;
-    for (int s : sockets) fds.push_back({s, POLLIN, 0});
-    const int n = ::poll(fds.data(), fds.size(), ms);
-    if (n <= 0) return -1;
-    for (std::size_t k = 0; k < fds.size(); ++k)
-        if (fds[k].revents) return static_cast<int>(k);
-    return -1;
-}
-
-// Waits on a copy of a socket set, taken under the lock: true when one of
-// its sockets is readable.
-bool wait_on_copy(const std::vector<int>& set, int ms) {
-    std::vector<int> copy;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        copy = set;
+        for (int s : set) fds.push_back({s, POLLIN, 0});
     }
-    return wait_readable(copy, ms) >= 0;
+    fds.push_back({bell, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), ms) <= 0) return false;
+    if (fds.back().revents) {
+        bell_clear(bell);
+        return false;
+    }
+    for (std::size_t k = 0; k + 1 < fds.size(); ++k)
+        if (fds[k].revents) return true;
+    return false;
 }
 
 // Reads exactly `size` bytes, each wait bounded by the stall limit.
@@ -239,8 +253,10 @@ void trace_task(SimWord);
 void state_check_task(SimWord) {
     for (;;) {
         OSTaskStartNotify();
-        // With nothing listening the wait still lasts its time-out.
-        if (!wait_on_copy(g_listening, kCheckWaitMs)) continue;
+        // A slot that listens again rings the bell, so a tool that comes
+        // next is taken as it arrives; with nothing listening the task
+        // sleeps until then.
+        if (!wait_on_copy(g_listening, g_check_bell, -1)) continue;
         bool found = false;
         {
             std::lock_guard<std::mutex> guard(g_lock);
@@ -261,6 +277,7 @@ void state_check_task(SimWord) {
                 set_add(g_connected, client);
                 found = true;
             }
+            if (found) bell_ring(g_receive_bell);
             if (!found || g_io_running) continue;
             g_io_running = true;
         }
@@ -275,7 +292,7 @@ void state_check_task(SimWord) {
 void receive_task(SimWord) {
     for (;;) {
         OSTaskStartNotify();
-        if (!wait_on_copy(g_connected, kReceiveWaitMs)) continue;
+        if (!wait_on_copy(g_connected, g_receive_bell, kReceiveWaitMs)) continue;
         int taken = -1;
         int fd = -1;
         std::uint8_t first = 0;
@@ -620,6 +637,11 @@ void kavo_tool_link_init() {
     HOST_ASSERT(nullptr == IntVectorAttach(KAVO_TOOL_VECTOR, mti32_interrupt));
     HOST_ASSERT(SIM_OK == IntVectorSetPriority(KAVO_TOOL_VECTOR, 13));
     HOST_ASSERT(SIM_OK == IntVectorEnable(KAVO_TOOL_VECTOR));
+    // Bells of this process's own: a process forked after another start
+    // would share that one's bells, and its tasks would take the rings.
+    g_check_bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    g_receive_bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    HOST_ASSERT(g_check_bell >= 0 && g_receive_bell >= 0);
     HOST_ASSERT(SIM_OK == OSMboxCreate("E_MBX_socket_send_task", MBOX_TYPE_FIFO, &g_send_mbox));
     HOST_ASSERT(SIM_OK == OSMboxCreate("E_MBX_socket_trace_task", MBOX_TYPE_FIFO, &g_trace_mbox));
     HWCreate("E_HW_TEXTUAL_OUTPUT_WINDOW", "TestFunctionKeys", KAVO_HW_DIRECTION_INPUT, 8, KAVO_HW_LENGTH_UNKNOWN,

@@ -294,6 +294,15 @@ void ToolChecks() {
     EXPECT_TRUE(ClosedByPeer(c)) << "the stalled tool is closed";
     EXPECT_TRUE(kt::wait_until([] { return kavo_tool_link_listen_port(1) == g_base + 1; })) << "slot 1 listens again";
     ::close(c);
+    // The next tool on that slot is taken as it arrives: the state check
+    // waits on the set that holds the slot's new socket (it has no time-out
+    // that would take it up later).
+    const int e = Connect("127.0.0.1", static_cast<std::uint16_t>(g_base + 1));
+    ASSERT_GE(e, 0);
+    SendBytes(e, frame);
+    EXPECT_EQ(Read55(e), Msg(0x1D, 0x20, 0x10, kObject, {0xC0, 1})) << "the tool after the closed one is served";
+    EXPECT_EQ(kavo_tool_link_listen_port(1), 0);
+    ::close(e);
 
     // The last tool gone: the I/O tasks are suspended; the next resumes them.
     ::close(a);

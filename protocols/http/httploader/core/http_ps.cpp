@@ -403,7 +403,15 @@ std::uint32_t OpenStreamOn(HTTP_PS_Entry* entry, std::uint32_t mode, std::uint8_
     s->block.previous = HTTP_PS_NO_BLOCK;
     if (entry->firstBlock != HTTP_PS_NO_BLOCK) {
         std::uint32_t bytes = 0;
-        r = WalkChain(entry->firstBlock, &bytes, [](std::uint16_t) { return true; });
+        // A reader of the key (a search matching it) walks the chain only as
+        // far as the key reaches; the rest is checked when the data is opened.
+        const bool keyOnly = keyArea && mode == HTTP_PS_MODE_READ;
+        std::uint64_t before = 0;  // the bytes of the blocks ahead of the next one
+        r = WalkChain(entry->firstBlock, &bytes, [&](std::uint16_t) {
+            if (keyOnly && before >= entry->keyLength) return false;
+            before += HTTP_PS_BLOCK_DATA;
+            return true;
+        });
         if (r == 1) {
             const std::uint64_t expected = static_cast<std::uint64_t>(entry->keyLength) + entry->dataLength;
             if (keyArea ? bytes < entry->keyLength : bytes != expected) r = HTTP_PS_STAT_CORRUPT;
