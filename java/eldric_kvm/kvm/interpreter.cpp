@@ -48,6 +48,16 @@ inline std::uint32_t Narrow(char kind, std::uint32_t v) {
 
 }  // namespace
 
+// Threaded dispatch where the compiler has label addresses (clang, gcc):
+// each handler jumps to the next instruction's through a table, and the
+// branch predictor sees one indirect jump per handler. Elsewhere, or with
+// KVM_SWITCH_DISPATCH, the switch.
+#if defined(__GNUC__) && !defined(KVM_SWITCH_DISPATCH)
+#define KVM_THREADED 1
+#else
+#define KVM_THREADED 0
+#endif
+
 // Why a frame could not be pushed.
 static const char* const kStackOverflow = "java/lang/StackOverflowError";
 
@@ -267,6 +277,70 @@ VmState::Switch VmState::RunThread(Thread& t) {
         if (off_ <= 0) POINT();                                                  \
     } while (0)
 
+#if KVM_THREADED
+#define L(op) &&op_##op
+#define ILLEGAL &&op_illegal
+    static void* const kHandlers[256] = {
+        L(kNop), L(kAconstNull), L(kIconstM1), L(kIconst0), L(kIconst1), L(kIconst2), L(kIconst3), L(kIconst4),  // 0x00
+        L(kIconst5), L(kLconst0), L(kLconst1), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x08
+        L(kBipush), L(kSipush), L(kLdc), L(kLdcW), L(kLdc2W), L(kIload), L(kLload), ILLEGAL,  // 0x10
+        ILLEGAL, L(kAload), L(kIload0), L(kIload1), L(kIload2), L(kIload3), L(kLload0), L(kLload1),  // 0x18
+        L(kLload2), L(kLload3), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x20
+        ILLEGAL, ILLEGAL, L(kAload0), L(kAload1), L(kAload2), L(kAload3), L(kIaload), L(kLaload),  // 0x28
+        ILLEGAL, ILLEGAL, L(kAaload), L(kBaload), L(kCaload), L(kSaload), L(kIstore), L(kLstore),  // 0x30
+        ILLEGAL, ILLEGAL, L(kAstore), L(kIstore0), L(kIstore1), L(kIstore2), L(kIstore3), L(kLstore0),  // 0x38
+        L(kLstore1), L(kLstore2), L(kLstore3), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x40
+        ILLEGAL, ILLEGAL, ILLEGAL, L(kAstore0), L(kAstore1), L(kAstore2), L(kAstore3), L(kIastore),  // 0x48
+        L(kLastore), ILLEGAL, ILLEGAL, L(kAastore), L(kBastore), L(kCastore), L(kSastore), L(kPop),  // 0x50
+        L(kPop2), L(kDup), L(kDupX1), L(kDupX2), L(kDup2), L(kDup2X1), L(kDup2X2), L(kSwap),  // 0x58
+        L(kIadd), L(kLadd), ILLEGAL, ILLEGAL, L(kIsub), L(kLsub), ILLEGAL, ILLEGAL,  // 0x60
+        L(kImul), L(kLmul), ILLEGAL, ILLEGAL, L(kIdiv), L(kLdiv), ILLEGAL, ILLEGAL,  // 0x68
+        L(kIrem), L(kLrem), ILLEGAL, ILLEGAL, L(kIneg), L(kLneg), ILLEGAL, ILLEGAL,  // 0x70
+        L(kIshl), L(kLshl), L(kIshr), L(kLshr), L(kIushr), L(kLushr), L(kIand), L(kLand),  // 0x78
+        L(kIor), L(kLor), L(kIxor), L(kLxor), L(kIinc), L(kI2l), ILLEGAL, ILLEGAL,  // 0x80
+        L(kL2i), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x88
+        ILLEGAL, L(kI2b), L(kI2c), L(kI2s), L(kLcmp), ILLEGAL, ILLEGAL, ILLEGAL,  // 0x90
+        ILLEGAL, L(kIfeq), L(kIfne), L(kIflt), L(kIfge), L(kIfgt), L(kIfle), L(kIfIcmpeq),  // 0x98
+        L(kIfIcmpne), L(kIfIcmplt), L(kIfIcmpge), L(kIfIcmpgt), L(kIfIcmple), L(kIfAcmpeq), L(kIfAcmpne), L(kGoto),  // 0xa0
+        ILLEGAL, ILLEGAL, L(kTableswitch), L(kLookupswitch), L(kIreturn), L(kLreturn), ILLEGAL, ILLEGAL,  // 0xa8
+        L(kAreturn), L(kReturn), L(kGetstatic), L(kPutstatic), L(kGetfield), L(kPutfield), L(kInvokevirtual), L(kInvokespecial),  // 0xb0
+        L(kInvokestatic), L(kInvokeinterface), ILLEGAL, L(kNew), L(kNewarray), L(kAnewarray), L(kArraylength), L(kAthrow),  // 0xb8
+        L(kCheckcast), L(kInstanceof), L(kMonitorenter), L(kMonitorexit), L(kWide), L(kMultianewarray), L(kIfnull), L(kIfnonnull),  // 0xc0
+        L(kGotoW), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xc8
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xd0
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xd8
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xe0
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xe8
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xf0
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xf8
+    };
+#undef L
+#undef ILLEGAL
+#define TRACED8 &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced
+#define TRACED64 TRACED8, TRACED8, TRACED8, TRACED8, TRACED8, TRACED8, TRACED8, TRACED8
+    // Tracing: every instruction goes through op_traced first.
+    static void* const kTraced[256] = {TRACED64, TRACED64, TRACED64, TRACED64};
+#undef TRACED8
+#undef TRACED64
+    void* const* const dispatch = trace_bytecodes ? kTraced : kHandlers;
+#define OP(op) \
+    case op:   \
+    op_##op:
+#define OP_ILLEGAL \
+    default:       \
+    op_illegal
+// The next instruction, straight from this one.
+#define NEXT()                        \
+    do {                              \
+        ++executed;                   \
+        goto* dispatch[code[pc]];     \
+    } while (0)
+#else
+#define OP(op) case op:
+#define OP_ILLEGAL default
+#define NEXT() break
+#endif
+
     if (t.frames.empty()) {
         ex = t.pending;
         t.pending = 0;
@@ -281,41 +355,48 @@ VmState::Switch VmState::RunThread(Thread& t) {
 
     for (;;) {
         ++executed;
+#if KVM_THREADED
+        goto *dispatch[code[pc]];
+    op_traced:
+        TraceInstruction(m, pc);
+        goto *kHandlers[code[pc]];
+#else
         if (trace_bytecodes) [[unlikely]]
             TraceInstruction(m, pc);
+#endif
         switch (code[pc]) {
-        case kNop:
+        OP(kNop)
             pc += 1;
-            break;
-        case kAconstNull:
+            NEXT();
+        OP(kAconstNull)
             PUSH_R(0);
             pc += 1;
-            break;
-        case kIconstM1:
-        case kIconst0:
-        case kIconst1:
-        case kIconst2:
-        case kIconst3:
-        case kIconst4:
-        case kIconst5:
+            NEXT();
+        OP(kIconstM1)
+        OP(kIconst0)
+        OP(kIconst1)
+        OP(kIconst2)
+        OP(kIconst3)
+        OP(kIconst4)
+        OP(kIconst5)
             PUSH_I(static_cast<std::int32_t>(code[pc]) - kIconst0);
             pc += 1;
-            break;
-        case kLconst0:
-        case kLconst1:
+            NEXT();
+        OP(kLconst0)
+        OP(kLconst1)
             PUSH_L(code[pc] - kLconst0);
             pc += 1;
-            break;
-        case kBipush:
+            NEXT();
+        OP(kBipush)
             PUSH_I(static_cast<std::int8_t>(code[pc + 1]));
             pc += 2;
-            break;
-        case kSipush:
+            NEXT();
+        OP(kSipush)
             PUSH_I(S2(code + pc + 1));
             pc += 3;
-            break;
-        case kLdc:
-        case kLdcW: {
+            NEXT();
+        OP(kLdc)
+        OP(kLdcW) {
             const std::uint16_t index = code[pc] == kLdc ? code[pc + 1] : U2(code + pc + 1);
             const std::uint32_t length = code[pc] == kLdc ? 2 : 3;
             const ConstantPool& cp = cls->file.cp;
@@ -339,19 +420,19 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 PUSH_R(mirror);
             }
             pc += length;
-            break;
+            NEXT();
         }
-        case kLdc2W:
+        OP(kLdc2W)
             PUSH_L(cls->file.cp.long_value(U2(code + pc + 1)));
             pc += 3;
-            break;
-        case kIload:
+            NEXT();
+        OP(kIload)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_INT(lp + code[pc + 1]);
             PUSH_I(S[lp + code[pc + 1]]);
             pc += 2;
-            break;
-        case kLload: {
+            NEXT();
+        OP(kLload) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
             KVM_EXPECT_INT(i);
@@ -360,29 +441,29 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
             sp += 2;
             pc += 2;
-            break;
+            NEXT();
         }
-        case kAload:
+        OP(kAload)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_REF(lp + code[pc + 1]);
             PUSH_R(S[lp + code[pc + 1]]);
             pc += 2;
-            break;
-        case kIload0:
-        case kIload1:
-        case kIload2:
-        case kIload3: {
+            NEXT();
+        OP(kIload0)
+        OP(kIload1)
+        OP(kIload2)
+        OP(kIload3) {
             const std::uint32_t i = lp + (code[pc] - kIload0);
             KVM_EXPECT_LOCAL(code[pc] - kIload0);
             KVM_EXPECT_INT(i);
             PUSH_I(S[i]);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kLload0:
-        case kLload1:
-        case kLload2:
-        case kLload3: {
+        OP(kLload0)
+        OP(kLload1)
+        OP(kLload2)
+        OP(kLload3) {
             const std::uint32_t i = lp + (code[pc] - kLload0);
             KVM_EXPECT_LOCAL(code[pc] - kLload0 + 1u);
             KVM_EXPECT_INT(i);
@@ -391,25 +472,25 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
             sp += 2;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kAload0:
-        case kAload1:
-        case kAload2:
-        case kAload3: {
+        OP(kAload0)
+        OP(kAload1)
+        OP(kAload2)
+        OP(kAload3) {
             const std::uint32_t i = lp + (code[pc] - kAload0);
             KVM_EXPECT_LOCAL(code[pc] - kAload0);
             KVM_EXPECT_REF(i);
             PUSH_R(S[i]);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIaload:
-        case kLaload:
-        case kAaload:
-        case kBaload:
-        case kCaload:
-        case kSaload: {
+        OP(kIaload)
+        OP(kLaload)
+        OP(kAaload)
+        OP(kBaload)
+        OP(kCaload)
+        OP(kSaload) {
             const std::int32_t index = POP_I();
             const Ref a = POP_R();
             NULL_CHECK(a);
@@ -452,67 +533,67 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             }
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIstore:
+        OP(kIstore)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             S[lp + code[pc + 1]] = static_cast<std::uint32_t>(POP_I());
             T[lp + code[pc + 1]] = 0;
             pc += 2;
-            break;
-        case kLstore: {
+            NEXT();
+        OP(kLstore) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
             const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
             S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
             T[i] = 0, T[i + 1] = 0;
             pc += 2;
-            break;
+            NEXT();
         }
-        case kAstore:
+        OP(kAstore)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             S[lp + code[pc + 1]] = POP_R();
             T[lp + code[pc + 1]] = 1;
             pc += 2;
-            break;
-        case kIstore0:
-        case kIstore1:
-        case kIstore2:
-        case kIstore3: {
+            NEXT();
+        OP(kIstore0)
+        OP(kIstore1)
+        OP(kIstore2)
+        OP(kIstore3) {
             const std::uint32_t i = lp + (code[pc] - kIstore0);
             KVM_EXPECT_LOCAL(code[pc] - kIstore0);
             S[i] = static_cast<std::uint32_t>(POP_I());
             T[i] = 0;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kLstore0:
-        case kLstore1:
-        case kLstore2:
-        case kLstore3: {
+        OP(kLstore0)
+        OP(kLstore1)
+        OP(kLstore2)
+        OP(kLstore3) {
             const std::uint32_t i = lp + (code[pc] - kLstore0);
             KVM_EXPECT_LOCAL(code[pc] - kLstore0 + 1u);
             const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
             S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
             T[i] = 0, T[i + 1] = 0;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kAstore0:
-        case kAstore1:
-        case kAstore2:
-        case kAstore3: {
+        OP(kAstore0)
+        OP(kAstore1)
+        OP(kAstore2)
+        OP(kAstore3) {
             const std::uint32_t i = lp + (code[pc] - kAstore0);
             KVM_EXPECT_LOCAL(code[pc] - kAstore0);
             S[i] = POP_R();
             T[i] = 1;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIastore:
-        case kBastore:
-        case kCastore:
-        case kSastore: {
+        OP(kIastore)
+        OP(kBastore)
+        OP(kCastore)
+        OP(kSastore) {
             const std::int32_t v = POP_I();
             const std::int32_t index = POP_I();
             const Ref a = POP_R();
@@ -531,9 +612,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 std::memcpy(data + 2 * i, &h, 2);
             }
             pc += 1;
-            break;
+            NEXT();
         }
-        case kLastore: {
+        OP(kLastore) {
             const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
             const std::int32_t index = POP_I();
             const Ref a = POP_R();
@@ -542,9 +623,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
             std::memcpy(heap + a + kArrayDataOffset + 8 * static_cast<std::uint32_t>(index), &v, 8);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kAastore: {
+        OP(kAastore) {
             const Ref v = POP_R();
             const std::int32_t index = POP_I();
             const Ref a = POP_R();
@@ -558,26 +639,26 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             std::memcpy(heap + a + kArrayDataOffset + 4 * static_cast<std::uint32_t>(index), &v, 4);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kPop:
+        OP(kPop)
             KVM_EXPECT_DEPTH(1);
             --sp;
             pc += 1;
-            break;
-        case kPop2:
+            NEXT();
+        OP(kPop2)
             KVM_EXPECT_DEPTH(2);
             sp -= 2;
             pc += 1;
-            break;
-        case kDup:
+            NEXT();
+        OP(kDup)
             KVM_EXPECT_DEPTH(1);
             KVM_EXPECT_ROOM(1);
             S[sp] = S[sp - 1], T[sp] = T[sp - 1];
             ++sp;
             pc += 1;
-            break;
-        case kDupX1: {
+            NEXT();
+        OP(kDupX1) {
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_ROOM(1);
             // b a -> a b a
@@ -586,9 +667,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 2] = S[sp], T[sp - 2] = T[sp];
             ++sp;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kDupX2: {
+        OP(kDupX2) {
             KVM_EXPECT_DEPTH(3);
             KVM_EXPECT_ROOM(1);
             // c b a -> a c b a
@@ -598,17 +679,17 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 3] = S[sp], T[sp - 3] = T[sp];
             ++sp;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kDup2:
+        OP(kDup2)
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_ROOM(2);
             S[sp] = S[sp - 2], T[sp] = T[sp - 2];
             S[sp + 1] = S[sp - 1], T[sp + 1] = T[sp - 1];
             sp += 2;
             pc += 1;
-            break;
-        case kDup2X1: {
+            NEXT();
+        OP(kDup2X1) {
             KVM_EXPECT_DEPTH(3);
             KVM_EXPECT_ROOM(2);
             // c b a -> b a c b a
@@ -619,9 +700,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 3] = S[sp], T[sp - 3] = T[sp];
             sp += 2;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kDup2X2: {
+        OP(kDup2X2) {
             KVM_EXPECT_DEPTH(4);
             KVM_EXPECT_ROOM(2);
             // d c b a -> b a d c b a
@@ -633,16 +714,16 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 4] = S[sp], T[sp - 4] = T[sp];
             sp += 2;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kSwap: {
+        OP(kSwap) {
             KVM_EXPECT_DEPTH(2);
             const std::uint32_t v = S[sp - 1];
             const std::uint8_t g = T[sp - 1];
             S[sp - 1] = S[sp - 2], T[sp - 1] = T[sp - 2];
             S[sp - 2] = v, T[sp - 2] = g;
             pc += 1;
-            break;
+            NEXT();
         }
         // Binary operations in place: the result takes the lower operand's
         // slots, whose tags already say "no reference".
@@ -686,35 +767,35 @@ VmState::Switch VmState::RunThread(Thread& t) {
         sp -= 1;                                                                \
         pc += 1;                                                                \
     } while (0)
-        case kIadd:
+        OP(kIadd)
             INT_BINARY(a + b);
-            break;
-        case kIsub:
+            NEXT();
+        OP(kIsub)
             INT_BINARY(a - b);
-            break;
-        case kImul:
+            NEXT();
+        OP(kImul)
             INT_BINARY(a * b);
-            break;
-        case kIand:
+            NEXT();
+        OP(kIand)
             INT_BINARY(a & b);
-            break;
-        case kIor:
+            NEXT();
+        OP(kIor)
             INT_BINARY(a | b);
-            break;
-        case kIxor:
+            NEXT();
+        OP(kIxor)
             INT_BINARY(a ^ b);
-            break;
-        case kIshl:
+            NEXT();
+        OP(kIshl)
             INT_BINARY(a << (b & 31));
-            break;
-        case kIshr:
+            NEXT();
+        OP(kIshr)
             INT_BINARY(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
-            break;
-        case kIushr:
+            NEXT();
+        OP(kIushr)
             INT_BINARY(a >> (b & 31));
-            break;
-        case kIdiv:
-        case kIrem: {
+            NEXT();
+        OP(kIdiv)
+        OP(kIrem) {
             const std::int32_t b = POP_I();
             const std::int32_t a = POP_I();
             if (b == 0) THROW("java/lang/ArithmeticException", "/ by zero");
@@ -726,40 +807,40 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             PUSH_I(r);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kLadd:
+        OP(kLadd)
             LONG_BINARY(a + b);
-            break;
-        case kLsub:
+            NEXT();
+        OP(kLsub)
             LONG_BINARY(a - b);
-            break;
-        case kLmul:
+            NEXT();
+        OP(kLmul)
             LONG_BINARY(a * b);
-            break;
-        case kLand:
+            NEXT();
+        OP(kLand)
             LONG_BINARY(a & b);
-            break;
-        case kLor:
+            NEXT();
+        OP(kLor)
             LONG_BINARY(a | b);
-            break;
-        case kLxor:
+            NEXT();
+        OP(kLxor)
             LONG_BINARY(a ^ b);
-            break;
-        case kLshl:
+            NEXT();
+        OP(kLshl)
             LONG_SHIFT(a << n);
-            break;
-        case kLshr:
+            NEXT();
+        OP(kLshr)
             LONG_SHIFT(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) >> n));
-            break;
-        case kLushr:
+            NEXT();
+        OP(kLushr)
             LONG_SHIFT(a >> n);
-            break;
+            NEXT();
 #undef INT_BINARY
 #undef LONG_BINARY
 #undef LONG_SHIFT
-        case kLdiv:
-        case kLrem: {
+        OP(kLdiv)
+        OP(kLrem) {
             const std::int64_t b = POP_L();
             const std::int64_t a = POP_L();
             if (b == 0) THROW("java/lang/ArithmeticException", "/ by zero");
@@ -771,15 +852,15 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             PUSH_L(r);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIneg:
+        OP(kIneg)
             KVM_EXPECT_DEPTH(1);
             KVM_EXPECT_INT(sp - 1);
             S[sp - 1] = 0u - S[sp - 1];
             pc += 1;
-            break;
-        case kLneg: {
+            NEXT();
+        OP(kLneg) {
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_INT(sp - 1);
             KVM_EXPECT_INT(sp - 2);
@@ -788,49 +869,49 @@ VmState::Switch VmState::RunThread(Thread& t) {
             a = 0u - a;
             std::memcpy(S + sp - 2, &a, 8);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIinc: {
+        OP(kIinc) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_INT(i);
             S[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(code[pc + 2])));
             pc += 3;
-            break;
+            NEXT();
         }
-        case kI2l:
+        OP(kI2l)
             PUSH_L(static_cast<std::int64_t>(POP_I()));
             pc += 1;
-            break;
-        case kL2i:
+            NEXT();
+        OP(kL2i)
             PUSH_I(static_cast<std::uint32_t>(static_cast<std::uint64_t>(POP_L())));
             pc += 1;
-            break;
-        case kI2b:
+            NEXT();
+        OP(kI2b)
             PUSH_I(static_cast<std::int8_t>(POP_I()));
             pc += 1;
-            break;
-        case kI2c:
+            NEXT();
+        OP(kI2c)
             PUSH_I(static_cast<std::uint16_t>(POP_I()));
             pc += 1;
-            break;
-        case kI2s:
+            NEXT();
+        OP(kI2s)
             PUSH_I(static_cast<std::int16_t>(POP_I()));
             pc += 1;
-            break;
-        case kLcmp: {
+            NEXT();
+        OP(kLcmp) {
             const std::int64_t b = POP_L();
             const std::int64_t a = POP_L();
             PUSH_I(a < b ? -1 : a > b ? 1 : 0);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIfeq:
-        case kIfne:
-        case kIflt:
-        case kIfge:
-        case kIfgt:
-        case kIfle: {
+        OP(kIfeq)
+        OP(kIfne)
+        OP(kIflt)
+        OP(kIfge)
+        OP(kIfgt)
+        OP(kIfle) {
             const std::int32_t v = POP_I();
             bool taken;
             switch (code[pc]) {
@@ -855,14 +936,14 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             if (taken) BRANCH(S2(code + pc + 1));
             else pc += 3;
-            break;
+            NEXT();
         }
-        case kIfIcmpeq:
-        case kIfIcmpne:
-        case kIfIcmplt:
-        case kIfIcmpge:
-        case kIfIcmpgt:
-        case kIfIcmple: {
+        OP(kIfIcmpeq)
+        OP(kIfIcmpne)
+        OP(kIfIcmplt)
+        OP(kIfIcmpge)
+        OP(kIfIcmpgt)
+        OP(kIfIcmple) {
             const std::int32_t b = POP_I();
             const std::int32_t a = POP_I();
             bool taken;
@@ -888,30 +969,30 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             if (taken) BRANCH(S2(code + pc + 1));
             else pc += 3;
-            break;
+            NEXT();
         }
-        case kIfAcmpeq:
-        case kIfAcmpne: {
+        OP(kIfAcmpeq)
+        OP(kIfAcmpne) {
             const Ref b = POP_R();
             const Ref a = POP_R();
             if ((a == b) == (code[pc] == kIfAcmpeq)) BRANCH(S2(code + pc + 1));
             else pc += 3;
-            break;
+            NEXT();
         }
-        case kIfnull:
-        case kIfnonnull: {
+        OP(kIfnull)
+        OP(kIfnonnull) {
             const Ref a = POP_R();
             if ((a == 0) == (code[pc] == kIfnull)) BRANCH(S2(code + pc + 1));
             else pc += 3;
-            break;
+            NEXT();
         }
-        case kGoto:
+        OP(kGoto)
             BRANCH(S2(code + pc + 1));
-            break;
-        case kGotoW:
+            NEXT();
+        OP(kGotoW)
             BRANCH(S4(code + pc + 1));
-            break;
-        case kTableswitch: {
+            NEXT();
+        OP(kTableswitch) {
             const std::int32_t key = POP_I();
             const std::uint8_t* base = code + pc + 1 + ((4 - (pc + 1) % 4) % 4);
             const std::int32_t low = S4(base + 4);
@@ -920,9 +1001,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (key >= low && key <= high)
                 offset = S4(base + 12 + 4 * (static_cast<std::int64_t>(key) - low));
             BRANCH(offset);
-            break;
+            NEXT();
         }
-        case kLookupswitch: {
+        OP(kLookupswitch) {
             const std::int32_t key = POP_I();
             const std::uint8_t* base = code + pc + 1 + ((4 - (pc + 1) % 4) % 4);
             std::int32_t offset = S4(base);
@@ -938,12 +1019,12 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 else hi = mid - 1;
             }
             BRANCH(offset);
-            break;
+            NEXT();
         }
-        case kIreturn:
-        case kLreturn:
-        case kAreturn:
-        case kReturn: {
+        OP(kIreturn)
+        OP(kLreturn)
+        OP(kAreturn)
+        OP(kReturn) {
             const std::uint8_t op = code[pc];
             std::uint64_t value = 0;
             if (op == kLreturn) value = static_cast<std::uint64_t>(POP_L());
@@ -974,10 +1055,10 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (op == kLreturn) PUSH_L(value);
             else if (op == kAreturn) PUSH_R(static_cast<Ref>(value));
             else if (op == kIreturn) PUSH_I(static_cast<std::uint32_t>(value));
-            break;
+            NEXT();
         }
-        case kGetstatic:
-        case kPutstatic: {
+        OP(kGetstatic)
+        OP(kPutstatic) {
             const std::uint16_t index = U2(code + pc + 1);
             FieldInfo* field = cls->cp_cache[index].field;
             if (!field) {
@@ -1019,10 +1100,10 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 PUSH_I(slot[0]);
             }
             pc += 3;
-            break;
+            NEXT();
         }
-        case kGetfield:
-        case kPutfield: {
+        OP(kGetfield)
+        OP(kPutfield) {
             const std::uint16_t index = U2(code + pc + 1);
             FieldInfo* field = cls->cp_cache[index].field;
             if (!field) {
@@ -1066,12 +1147,12 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 }
             }
             pc += 3;
-            break;
+            NEXT();
         }
-        case kInvokevirtual:
-        case kInvokespecial:
-        case kInvokestatic:
-        case kInvokeinterface: {
+        OP(kInvokevirtual)
+        OP(kInvokespecial)
+        OP(kInvokestatic)
+        OP(kInvokeinterface) {
             const std::uint8_t op = code[pc];
             const std::uint16_t index = U2(code + pc + 1);
             CpCache& entry = cls->cp_cache[index];
@@ -1255,9 +1336,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             // Contended: the thread runs the method once the monitor is its.
             if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
             POINT();
-            break;
+            NEXT();
         }
-        case kNew: {
+        OP(kNew) {
             const std::uint16_t index = U2(code + pc + 1);
             ClassInfo* k = cls->cp_cache[index].klass;
             if (!k) {
@@ -1281,9 +1362,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (!o) THROW_ERROR();
             PUSH_R(o);
             pc += 3;
-            break;
+            NEXT();
         }
-        case kNewarray: {
+        OP(kNewarray) {
             static const char kElements[] = "????ZCFDBSIJ";
             const std::int32_t length = POP_I();
             KVM_SAVE_FRAME();
@@ -1293,9 +1374,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (!a) THROW_ERROR();
             PUSH_R(a);
             pc += 2;
-            break;
+            NEXT();
         }
-        case kAnewarray: {
+        OP(kAnewarray) {
             const std::uint16_t index = U2(code + pc + 1);
             const std::int32_t length = POP_I();
             KVM_SAVE_FRAME();
@@ -1312,9 +1393,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (!a) THROW_ERROR();
             PUSH_R(a);
             pc += 3;
-            break;
+            NEXT();
         }
-        case kMultianewarray: {
+        OP(kMultianewarray) {
             const std::uint16_t index = U2(code + pc + 1);
             const unsigned dims = code[pc + 3];
             KVM_EXPECT_DEPTH(dims);
@@ -1359,24 +1440,24 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (failed) THROW_ERROR();
             PUSH_R(result);
             pc += 4;
-            break;
+            break;  // its vectors and root go first
         }
-        case kArraylength: {
+        OP(kArraylength) {
             const Ref a = POP_R();
             NULL_CHECK(a);
             PUSH_I(array_length(a));
             pc += 1;
-            break;
+            NEXT();
         }
-        case kAthrow: {
+        OP(kAthrow) {
             const Ref thrown = POP_R();
             NULL_CHECK(thrown);
             KVM_SAVE_FRAME();
             ex = thrown;
             goto throw_exception;
         }
-        case kCheckcast:
-        case kInstanceof: {
+        OP(kCheckcast)
+        OP(kInstanceof) {
             const std::uint16_t index = U2(code + pc + 1);
             ClassInfo* k = cls->cp_cache[index].klass;
             if (!k) {
@@ -1396,25 +1477,25 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 T[sp - 1] = 0;
             }
             pc += 3;
-            break;
+            NEXT();
         }
-        case kMonitorenter: {
+        OP(kMonitorenter) {
             const Ref o = POP_R();
             NULL_CHECK(o);
             pc += 1;
             // Contended: the thread goes on after the instruction once the
             // monitor is its.
             if (!monitor_enter(&t, o)) SWITCH_THREAD();
-            break;
+            NEXT();
         }
-        case kMonitorexit: {
+        OP(kMonitorexit) {
             const Ref o = POP_R();
             NULL_CHECK(o);
             if (!monitor_exit(&t, o)) THROW("java/lang/IllegalMonitorStateException", "");
             pc += 1;
-            break;
+            NEXT();
         }
-        case kWide: {
+        OP(kWide) {
             const std::uint8_t op = code[pc + 1];
             const std::uint32_t index = U2(code + pc + 2);
             const std::uint32_t i = lp + index;
@@ -1462,9 +1543,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 break;
             }
             pc += 4;
-            break;
+            NEXT();
         }
-        default:
+        OP_ILLEGAL:
             // The verifier lets no other instruction through.
             if (KVM_CHECK_TAGS) HOST_ASSERT(!"an instruction the verifier refuses");
             fatal_error("Illegal bytecode " + std::to_string(code[pc]), 1);
@@ -1559,6 +1640,9 @@ uncaught:
 #undef POINT
 #undef SWITCH_THREAD
 #undef BRANCH
+#undef OP
+#undef OP_ILLEGAL
+#undef NEXT
 }
 
 RunResult VmState::interpret(std::uint64_t max_points) {
