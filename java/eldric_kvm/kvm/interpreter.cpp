@@ -170,7 +170,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
     MethodInfo* m = nullptr;
     ClassInfo* cls = nullptr;
     const std::uint8_t* code = nullptr;
-    std::uint32_t pc = 0, sp = 0, lp = 0;
+    // Indices the width of a pointer: no widening at every use.
+    std::size_t pc = 0, sp = 0, lp = 0;
     std::uint64_t executed = 0;
     const bool trace_bytecodes = tracing(kTraceBytecodes);
     const bool trace_methods = tracing(kTraceMethods);
@@ -186,10 +187,10 @@ VmState::Switch VmState::RunThread(Thread& t) {
         sp = f->sp;            \
         lp = f->locals;        \
     } while (0)
-#define KVM_SAVE_FRAME() \
-    do {                 \
-        f->pc = pc;      \
-        f->sp = sp;      \
+#define KVM_SAVE_FRAME()                        \
+    do {                                        \
+        f->pc = static_cast<std::uint32_t>(pc); \
+        f->sp = static_cast<std::uint32_t>(sp); \
     } while (0)
 
 #if KVM_CHECK_TAGS
@@ -273,7 +274,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
 #define BRANCH(offset)                                                           \
     do {                                                                         \
         const std::int32_t off_ = (offset);                                      \
-        pc = static_cast<std::uint32_t>(static_cast<std::int64_t>(pc) + off_);  \
+        pc = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pc) + off_);  \
         if (off_ <= 0) POINT();                                                  \
     } while (0)
 
@@ -449,17 +450,20 @@ VmState::Switch VmState::RunThread(Thread& t) {
             PUSH_R(S[lp + code[pc + 1]]);
             pc += 2;
             NEXT();
-        OP(kIload0)
-        OP(kIload1)
-        OP(kIload2)
-        OP(kIload3) {
-            const std::uint32_t i = lp + (code[pc] - kIload0);
-            KVM_EXPECT_LOCAL(code[pc] - kIload0);
-            KVM_EXPECT_INT(i);
-            PUSH_I(S[i]);
-            pc += 1;
-            NEXT();
-        }
+#define ILOAD_N(n)                \
+    OP(kIload##n) {               \
+        const std::size_t i = lp + n; \
+        KVM_EXPECT_LOCAL(n);      \
+        KVM_EXPECT_INT(i);        \
+        PUSH_I(S[i]);             \
+        pc += 1;                  \
+        NEXT();                   \
+    }
+        ILOAD_N(0)
+        ILOAD_N(1)
+        ILOAD_N(2)
+        ILOAD_N(3)
+#undef ILOAD_N
         OP(kLload0)
         OP(kLload1)
         OP(kLload2)
@@ -474,17 +478,20 @@ VmState::Switch VmState::RunThread(Thread& t) {
             pc += 1;
             NEXT();
         }
-        OP(kAload0)
-        OP(kAload1)
-        OP(kAload2)
-        OP(kAload3) {
-            const std::uint32_t i = lp + (code[pc] - kAload0);
-            KVM_EXPECT_LOCAL(code[pc] - kAload0);
-            KVM_EXPECT_REF(i);
-            PUSH_R(S[i]);
-            pc += 1;
-            NEXT();
-        }
+#define ALOAD_N(n)                \
+    OP(kAload##n) {               \
+        const std::size_t i = lp + n; \
+        KVM_EXPECT_LOCAL(n);      \
+        KVM_EXPECT_REF(i);        \
+        PUSH_R(S[i]);             \
+        pc += 1;                  \
+        NEXT();                   \
+    }
+        ALOAD_N(0)
+        ALOAD_N(1)
+        ALOAD_N(2)
+        ALOAD_N(3)
+#undef ALOAD_N
         OP(kIaload)
         OP(kLaload)
         OP(kAaload)
@@ -556,17 +563,20 @@ VmState::Switch VmState::RunThread(Thread& t) {
             T[lp + code[pc + 1]] = 1;
             pc += 2;
             NEXT();
-        OP(kIstore0)
-        OP(kIstore1)
-        OP(kIstore2)
-        OP(kIstore3) {
-            const std::uint32_t i = lp + (code[pc] - kIstore0);
-            KVM_EXPECT_LOCAL(code[pc] - kIstore0);
-            S[i] = static_cast<std::uint32_t>(POP_I());
-            T[i] = 0;
-            pc += 1;
-            NEXT();
-        }
+#define ISTORE_N(n)                               \
+    OP(kIstore##n) {                              \
+        const std::size_t i = lp + n;             \
+        KVM_EXPECT_LOCAL(n);                      \
+        S[i] = static_cast<std::uint32_t>(POP_I()); \
+        T[i] = 0;                                 \
+        pc += 1;                                  \
+        NEXT();                                   \
+    }
+        ISTORE_N(0)
+        ISTORE_N(1)
+        ISTORE_N(2)
+        ISTORE_N(3)
+#undef ISTORE_N
         OP(kLstore0)
         OP(kLstore1)
         OP(kLstore2)
@@ -579,17 +589,20 @@ VmState::Switch VmState::RunThread(Thread& t) {
             pc += 1;
             NEXT();
         }
-        OP(kAstore0)
-        OP(kAstore1)
-        OP(kAstore2)
-        OP(kAstore3) {
-            const std::uint32_t i = lp + (code[pc] - kAstore0);
-            KVM_EXPECT_LOCAL(code[pc] - kAstore0);
-            S[i] = POP_R();
-            T[i] = 1;
-            pc += 1;
-            NEXT();
-        }
+#define ASTORE_N(n)                   \
+    OP(kAstore##n) {                  \
+        const std::size_t i = lp + n; \
+        KVM_EXPECT_LOCAL(n);          \
+        S[i] = POP_R();               \
+        T[i] = 1;                     \
+        pc += 1;                      \
+        NEXT();                       \
+    }
+        ASTORE_N(0)
+        ASTORE_N(1)
+        ASTORE_N(2)
+        ASTORE_N(3)
+#undef ASTORE_N
         OP(kIastore)
         OP(kBastore)
         OP(kCastore)
@@ -906,71 +919,35 @@ VmState::Switch VmState::RunThread(Thread& t) {
             pc += 1;
             NEXT();
         }
-        OP(kIfeq)
-        OP(kIfne)
-        OP(kIflt)
-        OP(kIfge)
-        OP(kIfgt)
-        OP(kIfle) {
-            const std::int32_t v = POP_I();
-            bool taken;
-            switch (code[pc]) {
-            case kIfeq:
-                taken = v == 0;
-                break;
-            case kIfne:
-                taken = v != 0;
-                break;
-            case kIflt:
-                taken = v < 0;
-                break;
-            case kIfge:
-                taken = v >= 0;
-                break;
-            case kIfgt:
-                taken = v > 0;
-                break;
-            default:
-                taken = v <= 0;
-                break;
-            }
-            if (taken) BRANCH(S2(code + pc + 1));
-            else pc += 3;
-            NEXT();
-        }
-        OP(kIfIcmpeq)
-        OP(kIfIcmpne)
-        OP(kIfIcmplt)
-        OP(kIfIcmpge)
-        OP(kIfIcmpgt)
-        OP(kIfIcmple) {
-            const std::int32_t b = POP_I();
-            const std::int32_t a = POP_I();
-            bool taken;
-            switch (code[pc]) {
-            case kIfIcmpeq:
-                taken = a == b;
-                break;
-            case kIfIcmpne:
-                taken = a != b;
-                break;
-            case kIfIcmplt:
-                taken = a < b;
-                break;
-            case kIfIcmpge:
-                taken = a >= b;
-                break;
-            case kIfIcmpgt:
-                taken = a > b;
-                break;
-            default:
-                taken = a <= b;
-                break;
-            }
-            if (taken) BRANCH(S2(code + pc + 1));
-            else pc += 3;
-            NEXT();
-        }
+#define IF_ZERO(op, cond)                      \
+    OP(op) {                                   \
+        const std::int32_t v = POP_I();        \
+        if (cond) BRANCH(S2(code + pc + 1));   \
+        else pc += 3;                          \
+        NEXT();                                \
+    }
+        IF_ZERO(kIfeq, v == 0)
+        IF_ZERO(kIfne, v != 0)
+        IF_ZERO(kIflt, v < 0)
+        IF_ZERO(kIfge, v >= 0)
+        IF_ZERO(kIfgt, v > 0)
+        IF_ZERO(kIfle, v <= 0)
+#undef IF_ZERO
+#define IF_COMPARE(op, cond)                   \
+    OP(op) {                                   \
+        const std::int32_t b = POP_I();        \
+        const std::int32_t a = POP_I();        \
+        if (cond) BRANCH(S2(code + pc + 1));   \
+        else pc += 3;                          \
+        NEXT();                                \
+    }
+        IF_COMPARE(kIfIcmpeq, a == b)
+        IF_COMPARE(kIfIcmpne, a != b)
+        IF_COMPARE(kIfIcmplt, a < b)
+        IF_COMPARE(kIfIcmpge, a >= b)
+        IF_COMPARE(kIfIcmpgt, a > b)
+        IF_COMPARE(kIfIcmple, a <= b)
+#undef IF_COMPARE
         OP(kIfAcmpeq)
         OP(kIfAcmpne) {
             const Ref b = POP_R();
