@@ -464,20 +464,23 @@ VmState::Switch VmState::RunThread(Thread& t) {
         ILOAD_N(2)
         ILOAD_N(3)
 #undef ILOAD_N
-        OP(kLload0)
-        OP(kLload1)
-        OP(kLload2)
-        OP(kLload3) {
-            const std::uint32_t i = lp + (code[pc] - kLload0);
-            KVM_EXPECT_LOCAL(code[pc] - kLload0 + 1u);
-            KVM_EXPECT_INT(i);
-            KVM_EXPECT_INT(i + 1);
-            KVM_EXPECT_ROOM(2);
-            S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
-            sp += 2;
-            pc += 1;
-            NEXT();
-        }
+#define LLOAD_N(n)                                                          \
+    OP(kLload##n) {                                                         \
+        const std::size_t i = lp + n;                                       \
+        KVM_EXPECT_LOCAL(n + 1u);                                           \
+        KVM_EXPECT_INT(i);                                                  \
+        KVM_EXPECT_INT(i + 1);                                              \
+        KVM_EXPECT_ROOM(2);                                                 \
+        S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;       \
+        sp += 2;                                                            \
+        pc += 1;                                                            \
+        NEXT();                                                             \
+    }
+        LLOAD_N(0)
+        LLOAD_N(1)
+        LLOAD_N(2)
+        LLOAD_N(3)
+#undef LLOAD_N
 #define ALOAD_N(n)                \
     OP(kAload##n) {               \
         const std::size_t i = lp + n; \
@@ -577,18 +580,21 @@ VmState::Switch VmState::RunThread(Thread& t) {
         ISTORE_N(2)
         ISTORE_N(3)
 #undef ISTORE_N
-        OP(kLstore0)
-        OP(kLstore1)
-        OP(kLstore2)
-        OP(kLstore3) {
-            const std::uint32_t i = lp + (code[pc] - kLstore0);
-            KVM_EXPECT_LOCAL(code[pc] - kLstore0 + 1u);
-            const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
-            S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
-            T[i] = 0, T[i + 1] = 0;
-            pc += 1;
-            NEXT();
-        }
+#define LSTORE_N(n)                                                                        \
+    OP(kLstore##n) {                                                                       \
+        const std::size_t i = lp + n;                                                      \
+        KVM_EXPECT_LOCAL(n + 1u);                                                          \
+        const std::uint64_t v = static_cast<std::uint64_t>(POP_L());                       \
+        S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32); \
+        T[i] = 0, T[i + 1] = 0;                                                            \
+        pc += 1;                                                                           \
+        NEXT();                                                                            \
+    }
+        LSTORE_N(0)
+        LSTORE_N(1)
+        LSTORE_N(2)
+        LSTORE_N(3)
+#undef LSTORE_N
 #define ASTORE_N(n)                   \
     OP(kAstore##n) {                  \
         const std::size_t i = lp + n; \
@@ -1037,7 +1043,35 @@ VmState::Switch VmState::RunThread(Thread& t) {
         OP(kGetstatic)
         OP(kPutstatic) {
             const std::uint16_t index = U2(code + pc + 1);
-            FieldInfo* field = cls->cp_cache[index].field;
+            CpCache& entry = cls->cp_cache[index];
+            // Quickened: resolved, checked and its class initialised on an
+            // earlier run of this instruction.
+            if (std::uint32_t* const slot = entry.quick_static) {
+                const char kind = code[pc] == kPutstatic ? entry.quick_put : entry.quick_get;
+                if (kind == 'J') {
+                    if (code[pc] == kPutstatic) {
+                        const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                        slot[0] = static_cast<std::uint32_t>(v), slot[1] = static_cast<std::uint32_t>(v >> 32);
+                    } else {
+                        PUSH_L(static_cast<std::uint64_t>(slot[0]) | (static_cast<std::uint64_t>(slot[1]) << 32));
+                    }
+                    pc += 3;
+                    NEXT();
+                }
+                if (kind == 'L') {
+                    if (code[pc] == kPutstatic) slot[0] = POP_R();
+                    else PUSH_R(slot[0]);
+                    pc += 3;
+                    NEXT();
+                }
+                if (kind) {
+                    if (code[pc] == kPutstatic) slot[0] = Narrow(kind, static_cast<std::uint32_t>(POP_I()));
+                    else PUSH_I(slot[0]);
+                    pc += 3;
+                    NEXT();
+                }
+            }
+            FieldInfo* field = entry.field;
             if (!field) {
                 KVM_SAVE_FRAME();
                 field = resolve_field(cls, index);
@@ -1060,6 +1094,12 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 }
             }
             std::uint32_t* slot = &owner->statics[field->slot];
+            if (owner->state == ClassState::kInitialized) {
+                // Every check above holds for the next run too.
+                const char kind = field->wide ? 'J' : field->reference ? 'L' : field->descriptor[0];
+                entry.quick_static = slot;
+                (put ? entry.quick_put : entry.quick_get) = kind;
+            }
             if (put) {
                 if (field->wide) {
                     const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
@@ -1079,10 +1119,53 @@ VmState::Switch VmState::RunThread(Thread& t) {
             pc += 3;
             NEXT();
         }
-        OP(kGetfield)
+        OP(kGetfield) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (const char kind = entry.quick_get) {
+                const std::uint32_t offset = entry.quick_offset;
+                const Ref o = POP_R();
+                NULL_CHECK(o);
+                if (kind == 'L') {
+                    PUSH_R(load32(o, offset));
+                } else if (kind == 'J') {
+                    std::uint64_t v;
+                    std::memcpy(&v, heap + o + offset, 8);
+                    PUSH_L(v);
+                } else {
+                    PUSH_I(load32(o, offset));
+                }
+                pc += 3;
+                NEXT();
+            }
+            goto field_access;
+        }
         OP(kPutfield) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (const char kind = entry.quick_put) {
+                const std::uint32_t offset = entry.quick_offset;
+                if (kind == 'J') {
+                    const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                    const Ref o = POP_R();
+                    NULL_CHECK(o);
+                    std::memcpy(heap + o + offset, &v, 8);
+                } else {
+                    const std::uint32_t v =
+                        kind == 'L' ? POP_R() : Narrow(kind, static_cast<std::uint32_t>(POP_I()));
+                    const Ref o = POP_R();
+                    NULL_CHECK(o);
+                    store32(o, offset, v);
+                }
+                pc += 3;
+                NEXT();
+            }
+            goto field_access;
+        }
+        field_access: {
+            // The first run of a getfield or putfield: resolved and checked,
+            // then quickened.
             const std::uint16_t index = U2(code + pc + 1);
-            FieldInfo* field = cls->cp_cache[index].field;
+            CpCache& entry = cls->cp_cache[index];
+            FieldInfo* field = entry.field;
             if (!field) {
                 KVM_SAVE_FRAME();
                 field = resolve_field(cls, index);
@@ -1091,7 +1174,10 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (field->flags & kAccStatic)
                 THROW("java/lang/IncompatibleClassChangeError", "expected a non-static field " + std::string(field->name));
             const std::uint32_t offset = field_offset(field->slot);
+            const char kind = field->wide ? 'J' : field->reference ? 'L' : field->descriptor[0];
+            entry.quick_offset = offset;
             if (code[pc] == kGetfield) {
+                entry.quick_get = kind;
                 const Ref o = POP_R();
                 NULL_CHECK(o);
                 if (field->wide) {
@@ -1106,6 +1192,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
             } else {
                 if ((field->flags & kAccFinal) && field->owner != cls)
                     THROW("java/lang/IllegalAccessError", "final field " + std::string(field->name));
+                entry.quick_put = kind;
                 if (field->wide) {
                     const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
                     const Ref o = POP_R();
