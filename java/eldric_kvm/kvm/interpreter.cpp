@@ -30,6 +30,14 @@ inline std::int32_t S4(const std::uint8_t* p) {
                                      (static_cast<std::uint32_t>(p[2]) << 8) | p[3]);
 }
 
+// A long in two slots, low word first, moved as one: a 64-bit load of two
+// 32-bit stores would miss the processor's store forwarding.
+inline std::uint64_t Load64(const std::uint32_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 // The value a field of the descriptor's kind keeps of an int.
 inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     switch (kind) {
@@ -228,17 +236,15 @@ VmState::Switch VmState::RunThread(Thread& t) {
     do {                                                         \
         const std::uint64_t u_ = static_cast<std::uint64_t>(v);  \
         KVM_EXPECT_ROOM(2);                                      \
-        S[sp] = static_cast<std::uint32_t>(u_);                  \
-        S[sp + 1] = static_cast<std::uint32_t>(u_ >> 32);        \
-        T[sp] = 0;                                               \
-        T[sp + 1] = 0;                                           \
+        std::memcpy(S + sp, &u_, 8);                             \
+        std::memset(T + sp, 0, 2);                               \
         sp += 2;                                                 \
     } while (0)
 #define POP_I() (KVM_EXPECT_DEPTH(1), KVM_EXPECT_INT(sp - 1), static_cast<std::int32_t>(S[--sp]))
 #define POP_R() (KVM_EXPECT_DEPTH(1), KVM_EXPECT_REF(sp - 1), S[--sp])
 #define POP_L()                                                                  \
     (KVM_EXPECT_DEPTH(2), sp -= 2, KVM_EXPECT_INT(sp), KVM_EXPECT_INT(sp + 1), \
-     static_cast<std::int64_t>(static_cast<std::uint64_t>(S[sp]) | (static_cast<std::uint64_t>(S[sp + 1]) << 32)))
+     static_cast<std::int64_t>(Load64(S + sp)))
 #define THROW(cls_name, message)                  \
     do {                                          \
         KVM_SAVE_FRAME();                         \
@@ -439,7 +445,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
             KVM_EXPECT_INT(i);
             KVM_EXPECT_INT(i + 1);
             KVM_EXPECT_ROOM(2);
-            S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+            std::memcpy(S + sp, S + i, 8), std::memset(T + sp, 0, 2);
             sp += 2;
             pc += 2;
             NEXT();
@@ -471,7 +477,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
         KVM_EXPECT_INT(i);                                                  \
         KVM_EXPECT_INT(i + 1);                                              \
         KVM_EXPECT_ROOM(2);                                                 \
-        S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;       \
+        std::memcpy(S + sp, S + i, 8), std::memset(T + sp, 0, 2);       \
         sp += 2;                                                            \
         pc += 1;                                                            \
         NEXT();                                                             \
@@ -555,8 +561,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
             const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
-            S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
-            T[i] = 0, T[i + 1] = 0;
+            std::memcpy(S + i, &v, 8);
+            std::memset(T + i, 0, 2);
             pc += 2;
             NEXT();
         }
@@ -585,8 +591,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
         const std::size_t i = lp + n;                                                      \
         KVM_EXPECT_LOCAL(n + 1u);                                                          \
         const std::uint64_t v = static_cast<std::uint64_t>(POP_L());                       \
-        S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32); \
-        T[i] = 0, T[i + 1] = 0;                                                            \
+        std::memcpy(S + i, &v, 8); \
+        std::memset(T + i, 0, 2);                                                            \
         pc += 1;                                                                           \
         NEXT();                                                                            \
     }
@@ -703,8 +709,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
         OP(kDup2)
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_ROOM(2);
-            S[sp] = S[sp - 2], T[sp] = T[sp - 2];
-            S[sp + 1] = S[sp - 1], T[sp + 1] = T[sp - 1];
+            std::memcpy(S + sp, S + sp - 2, 8), std::memcpy(T + sp, T + sp - 2, 2);
             sp += 2;
             pc += 1;
             NEXT();
@@ -1579,7 +1584,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 KVM_EXPECT_INT(i);
                 KVM_EXPECT_INT(i + 1);
                 KVM_EXPECT_ROOM(2);
-                S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+                std::memcpy(S + sp, S + i, 8), std::memset(T + sp, 0, 2);
                 sp += 2;
                 break;
             case kIstore:
@@ -1595,8 +1600,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
             case kLstore: {
                 KVM_EXPECT_LOCAL(index + 1);
                 const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
-                S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
-                T[i] = 0, T[i + 1] = 0;
+                std::memcpy(S + i, &v, 8);
+                std::memset(T + i, 0, 2);
                 break;
             }
             default:  // iinc
