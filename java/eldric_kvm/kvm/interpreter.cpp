@@ -38,6 +38,15 @@ inline std::uint64_t Load64(const std::uint32_t* p) {
     return v;
 }
 
+// Whether if_icmp<cond> (its offset from if_icmpeq) branches on a and b:
+// each condition is the set of the outcomes less, equal and greater that
+// take it.
+inline bool CompareTaken(unsigned test, std::int32_t a, std::int32_t b) {
+    static constexpr std::uint8_t kTaken[6] = {0b010, 0b101, 0b001, 0b110, 0b100, 0b011};  // eq ne lt ge gt le
+    const unsigned outcome = a < b ? 0 : a == b ? 1 : 2;
+    return (kTaken[test] >> outcome) & 1;
+}
+
 // The value a field of the descriptor's kind keeps of an int.
 inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     switch (kind) {
@@ -182,6 +191,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
     std::size_t pc = 0, sp = 0, lp = 0;
     std::uint64_t executed = 0;
     const bool trace_bytecodes = tracing(kTraceBytecodes);
+    const bool fuse = !trace_bytecodes;
     const bool trace_methods = tracing(kTraceMethods);
     Ref ex = 0;
 
@@ -456,14 +466,31 @@ VmState::Switch VmState::RunThread(Thread& t) {
             PUSH_R(S[lp + code[pc + 1]]);
             pc += 2;
             NEXT();
-#define ILOAD_N(n)                \
-    OP(kIload##n) {               \
-        const std::size_t i = lp + n; \
-        KVM_EXPECT_LOCAL(n);      \
-        KVM_EXPECT_INT(i);        \
-        PUSH_I(S[i]);             \
-        pc += 1;                  \
-        NEXT();                   \
+// A loop's test, iload_n iload_m if_icmp<cond>, compares the two locals
+// where they lie: the three instructions in one step, each counted (not
+// while tracing, which shows every instruction).
+#define ILOAD_N(n)                                                                        \
+    OP(kIload##n) {                                                                       \
+        const std::size_t i = lp + n;                                                     \
+        KVM_EXPECT_LOCAL(n);                                                              \
+        KVM_EXPECT_INT(i);                                                                \
+        const unsigned second = code[pc + 1] - static_cast<unsigned>(kIload0);            \
+        const unsigned test = code[pc + 2] - static_cast<unsigned>(kIfIcmpeq);            \
+        if (second < 4 && test < 6 && fuse) {                                             \
+            KVM_EXPECT_LOCAL(second);                                                     \
+            KVM_EXPECT_INT(lp + second);                                                  \
+            KVM_EXPECT_ROOM(2);                                                           \
+            const std::int32_t a = static_cast<std::int32_t>(S[i]);                       \
+            const std::int32_t b = static_cast<std::int32_t>(S[lp + second]);             \
+            executed += 2;                                                                \
+            pc += 2;                                                                      \
+            if (CompareTaken(test, a, b)) BRANCH(S2(code + pc + 1));                      \
+            else pc += 3;                                                                 \
+            NEXT();                                                                       \
+        }                                                                                 \
+        PUSH_I(S[i]);                                                                     \
+        pc += 1;                                                                          \
+        NEXT();                                                                           \
     }
         ILOAD_N(0)
         ILOAD_N(1)
