@@ -47,6 +47,12 @@ inline bool CompareTaken(unsigned test, std::int32_t a, std::int32_t b) {
     return (kTaken[test] >> outcome) & 1;
 }
 
+inline std::uint32_t Word(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // The value a field of the descriptor's kind keeps of an int.
 inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     switch (kind) {
@@ -192,6 +198,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
     std::uint64_t executed = 0;
     const bool trace_bytecodes = tracing(kTraceBytecodes);
     const bool fuse = !trace_bytecodes;
+    // The heap stays where it is for the VM's life; a local copy is not
+    // reloaded after every store to a tag.
+    std::uint8_t* const H = heap;
     const bool trace_methods = tracing(kTraceMethods);
     Ref ex = 0;
 
@@ -514,70 +523,97 @@ VmState::Switch VmState::RunThread(Thread& t) {
         LLOAD_N(2)
         LLOAD_N(3)
 #undef LLOAD_N
-#define ALOAD_N(n)                \
-    OP(kAload##n) {               \
-        const std::size_t i = lp + n; \
-        KVM_EXPECT_LOCAL(n);      \
-        KVM_EXPECT_REF(i);        \
-        PUSH_R(S[i]);             \
-        pc += 1;                  \
-        NEXT();                   \
+// An object pushed (aload_n, dup) and at once read by a getfield of a
+// one-word field already quickened, or an array's length taken: the value
+// goes on the stack in one step. A null throws at the second instruction,
+// the stack as it would be there.
+#define FUSED_GETFIELD(o)                                        \
+    if (fuse && code[pc + 1] == kGetfield) {                     \
+        const CpCache& q_ = cls->cp_cache[U2(code + pc + 2)];    \
+        const char kind_ = q_.quick_get;                         \
+        if (kind_ && kind_ != 'J') {                             \
+            const Ref o_ = (o);                                  \
+            ++executed;                                          \
+            pc += 1;                                             \
+            NULL_CHECK(o_);                                      \
+            KVM_EXPECT_ROOM(1);                                  \
+            S[sp] = Word(H + o_ + q_.quick_offset);              \
+            T[sp] = kind_ == 'L';                                \
+            ++sp;                                                \
+            pc += 3;                                             \
+            NEXT();                                              \
+        }                                                        \
+    }
+#define ALOAD_N(n)                                               \
+    OP(kAload##n) {                                              \
+        const std::size_t i = lp + n;                            \
+        KVM_EXPECT_LOCAL(n);                                     \
+        KVM_EXPECT_REF(i);                                       \
+        FUSED_GETFIELD(S[i])                                     \
+        if (fuse) {                                              \
+            /* a[k] of an int array and an int local k */        \
+            const std::uint8_t next_ = code[pc + 1];             \
+            const bool short_ = next_ - kIload0 < 4u;            \
+            const std::size_t at_ = short_ ? 2 : 3;              \
+            if ((short_ || next_ == kIload) && code[pc + at_] == kIaload) { \
+                const std::size_t k_ = lp + (short_ ? next_ - kIload0 : code[pc + 2]); \
+                KVM_EXPECT_INT(k_);                              \
+                KVM_EXPECT_ROOM(2);                              \
+                executed += 2;                                   \
+                pc += at_;                                       \
+                const std::int32_t index_ = static_cast<std::int32_t>(S[k_]); \
+                const Ref a_ = S[i];                             \
+                NULL_CHECK(a_);                                  \
+                if (static_cast<std::uint32_t>(index_) >= Word(H + a_ + kArrayLengthOffset)) \
+                    THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index_)); \
+                PUSH_I(Word(H + a_ + kArrayDataOffset + 4 * static_cast<std::uint32_t>(index_))); \
+                pc += 1;                                         \
+                NEXT();                                          \
+            }                                                    \
+        }                                                        \
+        if (fuse && code[pc + 1] == kArraylength) {              \
+            const Ref a_ = S[i];                                 \
+            ++executed;                                          \
+            pc += 1;                                             \
+            NULL_CHECK(a_);                                      \
+            PUSH_I(Word(H + a_ + kArrayLengthOffset));           \
+            pc += 1;                                             \
+            NEXT();                                              \
+        }                                                        \
+        PUSH_R(S[i]);                                            \
+        pc += 1;                                                 \
+        NEXT();                                                  \
     }
         ALOAD_N(0)
         ALOAD_N(1)
         ALOAD_N(2)
         ALOAD_N(3)
 #undef ALOAD_N
-        OP(kIaload)
-        OP(kLaload)
-        OP(kAaload)
-        OP(kBaload)
-        OP(kCaload)
-        OP(kSaload) {
-            const std::int32_t index = POP_I();
-            const Ref a = POP_R();
-            NULL_CHECK(a);
-            if (static_cast<std::uint32_t>(index) >= array_length(a))
-                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
-            const std::uint8_t* data = heap + a + kArrayDataOffset;
-            switch (code[pc]) {
-            case kIaload: {
-                std::uint32_t v;
-                std::memcpy(&v, data + 4 * static_cast<std::uint32_t>(index), 4);
-                PUSH_I(v);
-                break;
-            }
-            case kAaload: {
-                std::uint32_t v;
-                std::memcpy(&v, data + 4 * static_cast<std::uint32_t>(index), 4);
-                PUSH_R(v);
-                break;
-            }
-            case kLaload: {
-                std::uint64_t v;
-                std::memcpy(&v, data + 8 * static_cast<std::uint32_t>(index), 8);
-                PUSH_L(v);
-                break;
-            }
-            case kBaload:
-                PUSH_I(static_cast<std::int8_t>(data[index]));
-                break;
-            case kCaload: {
-                std::uint16_t v;
-                std::memcpy(&v, data + 2 * static_cast<std::uint32_t>(index), 2);
-                PUSH_I(v);
-                break;
-            }
-            default: {
-                std::int16_t v;
-                std::memcpy(&v, data + 2 * static_cast<std::uint32_t>(index), 2);
-                PUSH_I(v);
-                break;
-            }
-            }
-            pc += 1;
-            NEXT();
-        }
+// The array and index popped and checked; `data` the elements.
+#define ARRAY_ELEMENTS(a, index)                                                           \
+    const Ref a = POP_R();                                                                 \
+    NULL_CHECK(a);                                                                         \
+    if (static_cast<std::uint32_t>(index) >= Word(H + a + kArrayLengthOffset))             \
+        THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));          \
+    std::uint8_t* const data = H + a + kArrayDataOffset;                                   \
+    const std::uint32_t i = static_cast<std::uint32_t>(index)
+#define XALOAD(op, type, size, push)                \
+    OP(op) {                                        \
+        const std::int32_t index = POP_I();         \
+        ARRAY_ELEMENTS(a, index);                   \
+        type v;                                     \
+        std::memcpy(&v, data + (size) * i, size);   \
+        push(v);                                    \
+        pc += 1;                                    \
+        NEXT();                                     \
+    }
+        XALOAD(kIaload, std::uint32_t, 4, PUSH_I)
+        XALOAD(kAaload, std::uint32_t, 4, PUSH_R)
+        XALOAD(kLaload, std::uint64_t, 8, PUSH_L)
+        XALOAD(kBaload, std::int8_t, 1, PUSH_I)
+        XALOAD(kCaload, std::uint16_t, 2, PUSH_I)
+        XALOAD(kSaload, std::int16_t, 2, PUSH_I)
+#undef XALOAD
         OP(kIstore)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             S[lp + code[pc + 1]] = static_cast<std::uint32_t>(POP_I());
@@ -642,27 +678,30 @@ VmState::Switch VmState::RunThread(Thread& t) {
         ASTORE_N(2)
         ASTORE_N(3)
 #undef ASTORE_N
-        OP(kIastore)
-        OP(kBastore)
+        OP(kIastore) {
+            const std::int32_t v = POP_I();
+            const std::int32_t index = POP_I();
+            ARRAY_ELEMENTS(a, index);
+            std::memcpy(data + 4 * i, &v, 4);
+            pc += 1;
+            NEXT();
+        }
+        OP(kBastore) {
+            const std::int32_t v = POP_I();
+            const std::int32_t index = POP_I();
+            ARRAY_ELEMENTS(a, index);
+            // boolean arrays keep 0 or 1.
+            data[i] = class_of(a)->element == 'Z' ? static_cast<std::uint8_t>(v & 1) : static_cast<std::uint8_t>(v);
+            pc += 1;
+            NEXT();
+        }
         OP(kCastore)
         OP(kSastore) {
             const std::int32_t v = POP_I();
             const std::int32_t index = POP_I();
-            const Ref a = POP_R();
-            NULL_CHECK(a);
-            if (static_cast<std::uint32_t>(index) >= array_length(a))
-                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
-            std::uint8_t* data = heap + a + kArrayDataOffset;
-            const std::uint32_t i = static_cast<std::uint32_t>(index);
-            if (code[pc] == kIastore) {
-                std::memcpy(data + 4 * i, &v, 4);
-            } else if (code[pc] == kBastore) {
-                // boolean arrays keep 0 or 1.
-                data[i] = class_of(a)->element == 'Z' ? static_cast<std::uint8_t>(v & 1) : static_cast<std::uint8_t>(v);
-            } else {
-                const std::uint16_t h = static_cast<std::uint16_t>(v);
-                std::memcpy(data + 2 * i, &h, 2);
-            }
+            ARRAY_ELEMENTS(a, index);
+            const std::uint16_t h = static_cast<std::uint16_t>(v);
+            std::memcpy(data + 2 * i, &h, 2);
             pc += 1;
             NEXT();
         }
@@ -706,6 +745,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
         OP(kDup)
             KVM_EXPECT_DEPTH(1);
             KVM_EXPECT_ROOM(1);
+            if (T[sp - 1]) {
+                FUSED_GETFIELD(S[sp - 1])
+            }
             S[sp] = S[sp - 1], T[sp] = T[sp - 1];
             ++sp;
             pc += 1;
@@ -1158,13 +1200,13 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 const Ref o = POP_R();
                 NULL_CHECK(o);
                 if (kind == 'L') {
-                    PUSH_R(load32(o, offset));
+                    PUSH_R(Word(H + o + offset));
                 } else if (kind == 'J') {
                     std::uint64_t v;
-                    std::memcpy(&v, heap + o + offset, 8);
+                    std::memcpy(&v, H + o + offset, 8);
                     PUSH_L(v);
                 } else {
-                    PUSH_I(load32(o, offset));
+                    PUSH_I(Word(H + o + offset));
                 }
                 pc += 3;
                 NEXT();
@@ -1179,13 +1221,13 @@ VmState::Switch VmState::RunThread(Thread& t) {
                     const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
                     const Ref o = POP_R();
                     NULL_CHECK(o);
-                    std::memcpy(heap + o + offset, &v, 8);
+                    std::memcpy(H + o + offset, &v, 8);
                 } else {
                     const std::uint32_t v =
                         kind == 'L' ? POP_R() : Narrow(kind, static_cast<std::uint32_t>(POP_I()));
                     const Ref o = POP_R();
                     NULL_CHECK(o);
-                    store32(o, offset, v);
+                    std::memcpy(H + o + offset, &v, 4);
                 }
                 pc += 3;
                 NEXT();
@@ -1541,7 +1583,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
         OP(kArraylength) {
             const Ref a = POP_R();
             NULL_CHECK(a);
-            PUSH_I(array_length(a));
+            PUSH_I(Word(H + a + kArrayLengthOffset));
             pc += 1;
             NEXT();
         }
@@ -1736,6 +1778,8 @@ uncaught:
 #undef POINT
 #undef SWITCH_THREAD
 #undef BRANCH
+#undef ARRAY_ELEMENTS
+#undef FUSED_GETFIELD
 #undef OP
 #undef OP_ILLEGAL
 #undef NEXT
