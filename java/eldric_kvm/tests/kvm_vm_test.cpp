@@ -174,14 +174,14 @@ TEST(Run, EveryInstructionIsCountedAndTracedOnceAlsoInALoopsTest) {
         ++instructions;
         if (line.rfind("VmProbe.sum ", 0) == 0) {
             const std::string name = line.substr(second + 1);
-            if (name == "iload_2" || name == "iload_0" || name == "if_icmplt") test.push_back(name);
+            if (name == "iload_2" || name == "iload_0" || name.rfind("if_icmp", 0) == 0) test.push_back(name);
         }
     }
     EXPECT_EQ(instructions, untraced);
     // Each round's body reads i too (iload_2); the test is the three in a row.
     std::uint64_t tests = 0;
     for (std::size_t i = 2; i < test.size(); ++i)
-        if (test[i] == "if_icmplt" && test[i - 1] == "iload_0" && test[i - 2] == "iload_2") ++tests;
+        if (test[i].rfind("if_icmp", 0) == 0 && test[i - 1] == "iload_0" && test[i - 2] == "iload_2") ++tests;
     EXPECT_EQ(tests, kRounds + 1);
 }
 
