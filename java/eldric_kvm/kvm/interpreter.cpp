@@ -413,10 +413,39 @@ VmState::Switch VmState::RunThread(Thread& t) {
             PUSH_L(code[pc] - kLconst0);
             pc += 1;
             NEXT();
-        OP(kBipush)
+        OP(kBipush) {
+            // A shift by a constant: the count from the instruction.
+            const std::uint8_t next = code[pc + 2];
+            if (fuse && (next == kLushr || next == kLshl || next == kLshr)) {
+                KVM_EXPECT_DEPTH(2);
+                KVM_EXPECT_INT(sp - 1);
+                KVM_EXPECT_INT(sp - 2);
+                const std::uint32_t n = static_cast<std::uint32_t>(code[pc + 1]) & 63;
+                const std::uint64_t a = Load64(S + sp - 2);
+                const std::uint64_t r = next == kLushr ? a >> n
+                                        : next == kLshl ? a << n
+                                                        : static_cast<std::uint64_t>(static_cast<std::int64_t>(a) >> n);
+                std::memcpy(S + sp - 2, &r, 8);
+                ++executed;
+                pc += 3;
+                NEXT();
+            }
+            if (fuse && (next == kIushr || next == kIshl || next == kIshr)) {
+                KVM_EXPECT_DEPTH(1);
+                KVM_EXPECT_INT(sp - 1);
+                const std::uint32_t n = static_cast<std::uint32_t>(code[pc + 1]) & 31;
+                const std::uint32_t a = S[sp - 1];
+                S[sp - 1] = next == kIushr ? a >> n
+                            : next == kIshl ? a << n
+                                            : static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> n);
+                ++executed;
+                pc += 3;
+                NEXT();
+            }
             PUSH_I(static_cast<std::int8_t>(code[pc + 1]));
             pc += 2;
             NEXT();
+        }
         OP(kSipush)
             PUSH_I(S2(code + pc + 1));
             pc += 3;
@@ -635,14 +664,25 @@ VmState::Switch VmState::RunThread(Thread& t) {
             T[lp + code[pc + 1]] = 1;
             pc += 2;
             NEXT();
-#define ISTORE_N(n)                               \
-    OP(kIstore##n) {                              \
-        const std::size_t i = lp + n;             \
-        KVM_EXPECT_LOCAL(n);                      \
-        S[i] = static_cast<std::uint32_t>(POP_I()); \
-        T[i] = 0;                                 \
-        pc += 1;                                  \
-        NEXT();                                   \
+// A store to a local read back at once (x = ...; then x again): the value
+// stays on the stack, the load in the same step.
+#define ISTORE_N(n)                                     \
+    OP(kIstore##n) {                                    \
+        const std::size_t i = lp + n;                   \
+        KVM_EXPECT_LOCAL(n);                            \
+        if (fuse && code[pc + 1] == kIload##n) {        \
+            KVM_EXPECT_DEPTH(1);                        \
+            KVM_EXPECT_INT(sp - 1);                     \
+            S[i] = S[sp - 1];                           \
+            T[i] = 0;                                   \
+            ++executed;                                 \
+            pc += 2;                                    \
+            NEXT();                                     \
+        }                                               \
+        S[i] = static_cast<std::uint32_t>(POP_I());     \
+        T[i] = 0;                                       \
+        pc += 1;                                        \
+        NEXT();                                         \
     }
         ISTORE_N(0)
         ISTORE_N(1)
@@ -653,9 +693,17 @@ VmState::Switch VmState::RunThread(Thread& t) {
     OP(kLstore##n) {                                                                       \
         const std::size_t i = lp + n;                                                      \
         KVM_EXPECT_LOCAL(n + 1u);                                                          \
+        if (fuse && code[pc + 1] == kLload##n) {                                           \
+            KVM_EXPECT_DEPTH(2);                                                           \
+            std::memcpy(S + i, S + sp - 2, 8);                                             \
+            std::memset(T + i, 0, 2);                                                      \
+            ++executed;                                                                    \
+            pc += 2;                                                                       \
+            NEXT();                                                                        \
+        }                                                                                  \
         const std::uint64_t v = static_cast<std::uint64_t>(POP_L());                       \
-        std::memcpy(S + i, &v, 8); \
-        std::memset(T + i, 0, 2);                                                            \
+        std::memcpy(S + i, &v, 8);                                                         \
+        std::memset(T + i, 0, 2);                                                          \
         pc += 1;                                                                           \
         NEXT();                                                                            \
     }
