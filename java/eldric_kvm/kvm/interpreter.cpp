@@ -1,5 +1,9 @@
-// The interpreter: a switch loop over every CLDC 1.0 instruction, and the
-// scheduler around it. Java calls and static initialisers are frames on the
+// The interpreter: a handler for every CLDC 1.0 instruction, each jumping
+// straight to the next one's (a switch loop where the compiler cannot), and
+// the scheduler around it. Field refs are quickened in the constant pool
+// cache after their first resolution, and a few of javac's commonest
+// instruction pairs and triples run as one step, each instruction still
+// counted and traced. Java calls and static initialisers are frames on the
 // thread's own stack (no C recursion), so a thread can stop at any
 // scheduling point (a backward branch or a call) or blocking step and go on
 // later. Exceptions unwind through the handler tables, giving up the
