@@ -402,16 +402,55 @@ VmState::Switch VmState::RunThread(Thread& t) {
             PUSH_R(0);
             pc += 1;
             NEXT();
-        OP(kIconstM1)
-        OP(kIconst0)
-        OP(kIconst1)
-        OP(kIconst2)
-        OP(kIconst3)
-        OP(kIconst4)
-        OP(kIconst5)
-            PUSH_I(static_cast<std::int32_t>(code[pc]) - kIconst0);
-            pc += 1;
-            NEXT();
+// A constant pushed (`length` bytes) and at once the right operand of an
+// int operation that cannot throw: the top of the stack is worked on in
+// place, both instructions in one step.
+#define CONSTANT_OPERAND(c, length)                                                  \
+    do {                                                                             \
+        const std::uint8_t next_ = code[pc + (length)];                              \
+        if (fuse && next_ >= kIadd && next_ <= kIxor) {                              \
+            const std::uint32_t b_ = static_cast<std::uint32_t>(c);                  \
+            std::uint32_t a_ = S[sp - 1];                                            \
+            bool done_ = true;                                                       \
+            switch (next_) {                                                         \
+            case kIadd: a_ += b_; break;                                             \
+            case kIsub: a_ -= b_; break;                                             \
+            case kImul: a_ *= b_; break;                                             \
+            case kIand: a_ &= b_; break;                                             \
+            case kIor: a_ |= b_; break;                                              \
+            case kIxor: a_ ^= b_; break;                                             \
+            case kIshl: a_ <<= (b_ & 31); break;                                     \
+            case kIshr:                                                              \
+                a_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(a_) >> (b_ & 31)); \
+                break;                                                               \
+            case kIushr: a_ >>= (b_ & 31); break;                                    \
+            default: done_ = false; break;                                           \
+            }                                                                        \
+            if (done_) {                                                             \
+                KVM_EXPECT_DEPTH(1);                                                 \
+                KVM_EXPECT_INT(sp - 1);                                              \
+                S[sp - 1] = a_;                                                      \
+                ++executed;                                                          \
+                pc += (length) + 1;                                                  \
+                NEXT();                                                              \
+            }                                                                        \
+        }                                                                            \
+    } while (0)
+#define ICONST_N(op, n)              \
+    OP(op) {                         \
+        CONSTANT_OPERAND(n, 1);      \
+        PUSH_I(n);                   \
+        pc += 1;                     \
+        NEXT();                      \
+    }
+        ICONST_N(kIconstM1, -1)
+        ICONST_N(kIconst0, 0)
+        ICONST_N(kIconst1, 1)
+        ICONST_N(kIconst2, 2)
+        ICONST_N(kIconst3, 3)
+        ICONST_N(kIconst4, 4)
+        ICONST_N(kIconst5, 5)
+#undef ICONST_N
         OP(kLconst0)
         OP(kLconst1)
             PUSH_L(code[pc] - kLconst0);
@@ -434,23 +473,13 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 pc += 3;
                 NEXT();
             }
-            if (fuse && (next == kIushr || next == kIshl || next == kIshr)) {
-                KVM_EXPECT_DEPTH(1);
-                KVM_EXPECT_INT(sp - 1);
-                const std::uint32_t n = static_cast<std::uint32_t>(code[pc + 1]) & 31;
-                const std::uint32_t a = S[sp - 1];
-                S[sp - 1] = next == kIushr ? a >> n
-                            : next == kIshl ? a << n
-                                            : static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> n);
-                ++executed;
-                pc += 3;
-                NEXT();
-            }
+            CONSTANT_OPERAND(static_cast<std::int8_t>(code[pc + 1]), 2);
             PUSH_I(static_cast<std::int8_t>(code[pc + 1]));
             pc += 2;
             NEXT();
         }
         OP(kSipush)
+            CONSTANT_OPERAND(S2(code + pc + 1), 3);
             PUSH_I(S2(code + pc + 1));
             pc += 3;
             NEXT();
@@ -1832,6 +1861,7 @@ uncaught:
 #undef BRANCH
 #undef ARRAY_ELEMENTS
 #undef FUSED_GETFIELD
+#undef CONSTANT_OPERAND
 #undef OP
 #undef OP_ILLEGAL
 #undef NEXT
