@@ -5,6 +5,8 @@
 // "bytecodes_per_s" is how many instructions our VM runs a second. Beside
 // them, the classes of the class image read and verified per second, with
 // zlib's crc32 over the same bytes ("vs_crc32": our time over crc32's).
+// BM_Program runs a CPU-bound program that mixes the kernels' kinds of work
+// the same way, beside java -Xint.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -77,6 +79,37 @@ BENCHMARK_CAPTURE(BM_Kernel, recursive_calls, "recursiveCalls", 1000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The CPU-bound program (KvmProgram): its rounds on our VM and on HotSpot's
+// interpreter, each timing its second pass; "vs_xint" as for the kernels.
+void BM_Program(benchmark::State& state) {
+    const int rounds = 800 / kScale;
+    double ours_ms = 0, hotspot_ms = 0;
+    for (auto _ : state) {
+        Pass ours;
+        std::string console;
+        {
+            kvm::Vm vm(kvm_bench::KernelOptions(console, kvm::kMaxHeapSize));
+            if (!vm.ok() || !vm.start_main("KvmProgram", {std::to_string(rounds)}, &ours.error)) {
+                if (ours.error.empty()) ours.error = vm.error();
+            } else {
+                kvm_bench::FinishKernel(vm, console, ours);
+            }
+        }
+        Pass hotspot;
+        // No kernel name: the rounds are the program's only argument.
+        kvm_bench::RunHotSpot("-Xint", "KvmProgram", "", rounds, hotspot);
+        if (!kvm_bench::BothAgree(state, ours, hotspot)) return;
+        ours_ms += ours.ms > 0 ? ours.ms : 1;
+        hotspot_ms += hotspot.ms > 0 ? hotspot.ms : 1;
+        state.SetIterationTime(ours.ms / 1000);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["vs_xint"] = hotspot_ms / ours_ms;
+    state.counters["ours_ms"] = ours_ms / iterations;
+    state.counters["xint_ms"] = hotspot_ms / iterations;
+}
+BENCHMARK(BM_Program)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 template <typename F>
 double SecondsOf(F&& f) {

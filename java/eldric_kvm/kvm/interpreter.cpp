@@ -1,5 +1,9 @@
-// The interpreter: a switch loop over every CLDC 1.0 instruction, and the
-// scheduler around it. Java calls and static initialisers are frames on the
+// The interpreter: a handler for every CLDC 1.0 instruction, each jumping
+// straight to the next one's (a switch loop where the compiler cannot), and
+// the scheduler around it. Field refs are quickened in the constant pool
+// cache after their first resolution, and a few of javac's commonest
+// instruction pairs and triples run as one step, each instruction still
+// counted and traced. Java calls and static initialisers are frames on the
 // thread's own stack (no C recursion), so a thread can stop at any
 // scheduling point (a backward branch or a call) or blocking step and go on
 // later. Exceptions unwind through the handler tables, giving up the
@@ -30,6 +34,29 @@ inline std::int32_t S4(const std::uint8_t* p) {
                                      (static_cast<std::uint32_t>(p[2]) << 8) | p[3]);
 }
 
+// A long in two slots, low word first, moved as one: a 64-bit load of two
+// 32-bit stores would miss the processor's store forwarding.
+inline std::uint64_t Load64(const std::uint32_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Whether if_icmp<cond> (its offset from if_icmpeq) branches on a and b:
+// each condition is the set of the outcomes less, equal and greater that
+// take it.
+inline bool CompareTaken(unsigned test, std::int32_t a, std::int32_t b) {
+    static constexpr std::uint8_t kTaken[6] = {0b010, 0b101, 0b001, 0b110, 0b100, 0b011};  // eq ne lt ge gt le
+    const unsigned outcome = a < b ? 0 : a == b ? 1 : 2;
+    return (kTaken[test] >> outcome) & 1;
+}
+
+inline std::uint32_t Word(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // The value a field of the descriptor's kind keeps of an int.
 inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     switch (kind) {
@@ -47,6 +74,16 @@ inline std::uint32_t Narrow(char kind, std::uint32_t v) {
 }
 
 }  // namespace
+
+// Threaded dispatch where the compiler has label addresses (clang, gcc):
+// each handler jumps to the next instruction's through a table, and the
+// branch predictor sees one indirect jump per handler. Elsewhere, or with
+// KVM_SWITCH_DISPATCH, the switch.
+#if defined(__GNUC__) && !defined(KVM_SWITCH_DISPATCH)
+#define KVM_THREADED 1
+#else
+#define KVM_THREADED 0
+#endif
 
 // Why a frame could not be pushed.
 static const char* const kStackOverflow = "java/lang/StackOverflowError";
@@ -160,9 +197,14 @@ VmState::Switch VmState::RunThread(Thread& t) {
     MethodInfo* m = nullptr;
     ClassInfo* cls = nullptr;
     const std::uint8_t* code = nullptr;
-    std::uint32_t pc = 0, sp = 0, lp = 0;
+    // Indices the width of a pointer: no widening at every use.
+    std::size_t pc = 0, sp = 0, lp = 0;
     std::uint64_t executed = 0;
     const bool trace_bytecodes = tracing(kTraceBytecodes);
+    const bool fuse = !trace_bytecodes;
+    // The heap stays where it is for the VM's life; a local copy is not
+    // reloaded after every store to a tag.
+    std::uint8_t* const H = heap;
     const bool trace_methods = tracing(kTraceMethods);
     Ref ex = 0;
 
@@ -176,10 +218,10 @@ VmState::Switch VmState::RunThread(Thread& t) {
         sp = f->sp;            \
         lp = f->locals;        \
     } while (0)
-#define KVM_SAVE_FRAME() \
-    do {                 \
-        f->pc = pc;      \
-        f->sp = sp;      \
+#define KVM_SAVE_FRAME()                        \
+    do {                                        \
+        f->pc = static_cast<std::uint32_t>(pc); \
+        f->sp = static_cast<std::uint32_t>(sp); \
     } while (0)
 
 #if KVM_CHECK_TAGS
@@ -217,17 +259,15 @@ VmState::Switch VmState::RunThread(Thread& t) {
     do {                                                         \
         const std::uint64_t u_ = static_cast<std::uint64_t>(v);  \
         KVM_EXPECT_ROOM(2);                                      \
-        S[sp] = static_cast<std::uint32_t>(u_);                  \
-        S[sp + 1] = static_cast<std::uint32_t>(u_ >> 32);        \
-        T[sp] = 0;                                               \
-        T[sp + 1] = 0;                                           \
+        std::memcpy(S + sp, &u_, 8);                             \
+        std::memset(T + sp, 0, 2);                               \
         sp += 2;                                                 \
     } while (0)
 #define POP_I() (KVM_EXPECT_DEPTH(1), KVM_EXPECT_INT(sp - 1), static_cast<std::int32_t>(S[--sp]))
 #define POP_R() (KVM_EXPECT_DEPTH(1), KVM_EXPECT_REF(sp - 1), S[--sp])
 #define POP_L()                                                                  \
     (KVM_EXPECT_DEPTH(2), sp -= 2, KVM_EXPECT_INT(sp), KVM_EXPECT_INT(sp + 1), \
-     static_cast<std::int64_t>(static_cast<std::uint64_t>(S[sp]) | (static_cast<std::uint64_t>(S[sp + 1]) << 32)))
+     static_cast<std::int64_t>(Load64(S + sp)))
 #define THROW(cls_name, message)                  \
     do {                                          \
         KVM_SAVE_FRAME();                         \
@@ -263,9 +303,73 @@ VmState::Switch VmState::RunThread(Thread& t) {
 #define BRANCH(offset)                                                           \
     do {                                                                         \
         const std::int32_t off_ = (offset);                                      \
-        pc = static_cast<std::uint32_t>(static_cast<std::int64_t>(pc) + off_);  \
+        pc = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pc) + off_);  \
         if (off_ <= 0) POINT();                                                  \
     } while (0)
+
+#if KVM_THREADED
+#define L(op) &&op_##op
+#define ILLEGAL &&op_illegal
+    static void* const kHandlers[256] = {
+        L(kNop), L(kAconstNull), L(kIconstM1), L(kIconst0), L(kIconst1), L(kIconst2), L(kIconst3), L(kIconst4),  // 0x00
+        L(kIconst5), L(kLconst0), L(kLconst1), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x08
+        L(kBipush), L(kSipush), L(kLdc), L(kLdcW), L(kLdc2W), L(kIload), L(kLload), ILLEGAL,  // 0x10
+        ILLEGAL, L(kAload), L(kIload0), L(kIload1), L(kIload2), L(kIload3), L(kLload0), L(kLload1),  // 0x18
+        L(kLload2), L(kLload3), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x20
+        ILLEGAL, ILLEGAL, L(kAload0), L(kAload1), L(kAload2), L(kAload3), L(kIaload), L(kLaload),  // 0x28
+        ILLEGAL, ILLEGAL, L(kAaload), L(kBaload), L(kCaload), L(kSaload), L(kIstore), L(kLstore),  // 0x30
+        ILLEGAL, ILLEGAL, L(kAstore), L(kIstore0), L(kIstore1), L(kIstore2), L(kIstore3), L(kLstore0),  // 0x38
+        L(kLstore1), L(kLstore2), L(kLstore3), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x40
+        ILLEGAL, ILLEGAL, ILLEGAL, L(kAstore0), L(kAstore1), L(kAstore2), L(kAstore3), L(kIastore),  // 0x48
+        L(kLastore), ILLEGAL, ILLEGAL, L(kAastore), L(kBastore), L(kCastore), L(kSastore), L(kPop),  // 0x50
+        L(kPop2), L(kDup), L(kDupX1), L(kDupX2), L(kDup2), L(kDup2X1), L(kDup2X2), L(kSwap),  // 0x58
+        L(kIadd), L(kLadd), ILLEGAL, ILLEGAL, L(kIsub), L(kLsub), ILLEGAL, ILLEGAL,  // 0x60
+        L(kImul), L(kLmul), ILLEGAL, ILLEGAL, L(kIdiv), L(kLdiv), ILLEGAL, ILLEGAL,  // 0x68
+        L(kIrem), L(kLrem), ILLEGAL, ILLEGAL, L(kIneg), L(kLneg), ILLEGAL, ILLEGAL,  // 0x70
+        L(kIshl), L(kLshl), L(kIshr), L(kLshr), L(kIushr), L(kLushr), L(kIand), L(kLand),  // 0x78
+        L(kIor), L(kLor), L(kIxor), L(kLxor), L(kIinc), L(kI2l), ILLEGAL, ILLEGAL,  // 0x80
+        L(kL2i), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0x88
+        ILLEGAL, L(kI2b), L(kI2c), L(kI2s), L(kLcmp), ILLEGAL, ILLEGAL, ILLEGAL,  // 0x90
+        ILLEGAL, L(kIfeq), L(kIfne), L(kIflt), L(kIfge), L(kIfgt), L(kIfle), L(kIfIcmpeq),  // 0x98
+        L(kIfIcmpne), L(kIfIcmplt), L(kIfIcmpge), L(kIfIcmpgt), L(kIfIcmple), L(kIfAcmpeq), L(kIfAcmpne), L(kGoto),  // 0xa0
+        ILLEGAL, ILLEGAL, L(kTableswitch), L(kLookupswitch), L(kIreturn), L(kLreturn), ILLEGAL, ILLEGAL,  // 0xa8
+        L(kAreturn), L(kReturn), L(kGetstatic), L(kPutstatic), L(kGetfield), L(kPutfield), L(kInvokevirtual), L(kInvokespecial),  // 0xb0
+        L(kInvokestatic), L(kInvokeinterface), ILLEGAL, L(kNew), L(kNewarray), L(kAnewarray), L(kArraylength), L(kAthrow),  // 0xb8
+        L(kCheckcast), L(kInstanceof), L(kMonitorenter), L(kMonitorexit), L(kWide), L(kMultianewarray), L(kIfnull), L(kIfnonnull),  // 0xc0
+        L(kGotoW), ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xc8
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xd0
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xd8
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xe0
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xe8
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xf0
+        ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 0xf8
+    };
+#undef L
+#undef ILLEGAL
+#define TRACED8 &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced, &&op_traced
+#define TRACED64 TRACED8, TRACED8, TRACED8, TRACED8, TRACED8, TRACED8, TRACED8, TRACED8
+    // Tracing: every instruction goes through op_traced first.
+    static void* const kTraced[256] = {TRACED64, TRACED64, TRACED64, TRACED64};
+#undef TRACED8
+#undef TRACED64
+    void* const* const dispatch = trace_bytecodes ? kTraced : kHandlers;
+#define OP(op) \
+    case op:   \
+    op_##op:
+#define OP_ILLEGAL \
+    default:       \
+    op_illegal
+// The next instruction, straight from this one.
+#define NEXT()                        \
+    do {                              \
+        ++executed;                   \
+        goto* dispatch[code[pc]];     \
+    } while (0)
+#else
+#define OP(op) case op:
+#define OP_ILLEGAL default
+#define NEXT() break
+#endif
 
     if (t.frames.empty()) {
         ex = t.pending;
@@ -281,41 +385,106 @@ VmState::Switch VmState::RunThread(Thread& t) {
 
     for (;;) {
         ++executed;
+#if KVM_THREADED
+        goto *dispatch[code[pc]];
+    op_traced:
+        TraceInstruction(m, pc);
+        goto *kHandlers[code[pc]];
+#else
         if (trace_bytecodes) [[unlikely]]
             TraceInstruction(m, pc);
+#endif
         switch (code[pc]) {
-        case kNop:
+        OP(kNop)
             pc += 1;
-            break;
-        case kAconstNull:
+            NEXT();
+        OP(kAconstNull)
             PUSH_R(0);
             pc += 1;
-            break;
-        case kIconstM1:
-        case kIconst0:
-        case kIconst1:
-        case kIconst2:
-        case kIconst3:
-        case kIconst4:
-        case kIconst5:
-            PUSH_I(static_cast<std::int32_t>(code[pc]) - kIconst0);
-            pc += 1;
-            break;
-        case kLconst0:
-        case kLconst1:
+            NEXT();
+// A constant pushed (`length` bytes) and at once the right operand of an
+// int operation that cannot throw: the top of the stack is worked on in
+// place, both instructions in one step.
+#define CONSTANT_OPERAND(c, length)                                                  \
+    do {                                                                             \
+        const std::uint8_t next_ = code[pc + (length)];                              \
+        if (fuse && next_ >= kIadd && next_ <= kIxor) {                              \
+            const std::uint32_t b_ = static_cast<std::uint32_t>(c);                  \
+            std::uint32_t a_ = S[sp - 1];                                            \
+            bool done_ = true;                                                       \
+            switch (next_) {                                                         \
+            case kIadd: a_ += b_; break;                                             \
+            case kIsub: a_ -= b_; break;                                             \
+            case kImul: a_ *= b_; break;                                             \
+            case kIand: a_ &= b_; break;                                             \
+            case kIor: a_ |= b_; break;                                              \
+            case kIxor: a_ ^= b_; break;                                             \
+            case kIshl: a_ <<= (b_ & 31); break;                                     \
+            case kIshr:                                                              \
+                a_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(a_) >> (b_ & 31)); \
+                break;                                                               \
+            case kIushr: a_ >>= (b_ & 31); break;                                    \
+            default: done_ = false; break;                                           \
+            }                                                                        \
+            if (done_) {                                                             \
+                KVM_EXPECT_DEPTH(1);                                                 \
+                KVM_EXPECT_INT(sp - 1);                                              \
+                S[sp - 1] = a_;                                                      \
+                ++executed;                                                          \
+                pc += (length) + 1;                                                  \
+                NEXT();                                                              \
+            }                                                                        \
+        }                                                                            \
+    } while (0)
+#define ICONST_N(op, n)              \
+    OP(op) {                         \
+        CONSTANT_OPERAND(n, 1);      \
+        PUSH_I(n);                   \
+        pc += 1;                     \
+        NEXT();                      \
+    }
+        ICONST_N(kIconstM1, -1)
+        ICONST_N(kIconst0, 0)
+        ICONST_N(kIconst1, 1)
+        ICONST_N(kIconst2, 2)
+        ICONST_N(kIconst3, 3)
+        ICONST_N(kIconst4, 4)
+        ICONST_N(kIconst5, 5)
+#undef ICONST_N
+        OP(kLconst0)
+        OP(kLconst1)
             PUSH_L(code[pc] - kLconst0);
             pc += 1;
-            break;
-        case kBipush:
+            NEXT();
+        OP(kBipush) {
+            // A shift by a constant: the count from the instruction.
+            const std::uint8_t next = code[pc + 2];
+            if (fuse && (next == kLushr || next == kLshl || next == kLshr)) {
+                KVM_EXPECT_DEPTH(2);
+                KVM_EXPECT_INT(sp - 1);
+                KVM_EXPECT_INT(sp - 2);
+                const std::uint32_t n = static_cast<std::uint32_t>(code[pc + 1]) & 63;
+                const std::uint64_t a = Load64(S + sp - 2);
+                const std::uint64_t r = next == kLushr ? a >> n
+                                        : next == kLshl ? a << n
+                                                        : static_cast<std::uint64_t>(static_cast<std::int64_t>(a) >> n);
+                std::memcpy(S + sp - 2, &r, 8);
+                ++executed;
+                pc += 3;
+                NEXT();
+            }
+            CONSTANT_OPERAND(static_cast<std::int8_t>(code[pc + 1]), 2);
             PUSH_I(static_cast<std::int8_t>(code[pc + 1]));
             pc += 2;
-            break;
-        case kSipush:
+            NEXT();
+        }
+        OP(kSipush)
+            CONSTANT_OPERAND(S2(code + pc + 1), 3);
             PUSH_I(S2(code + pc + 1));
             pc += 3;
-            break;
-        case kLdc:
-        case kLdcW: {
+            NEXT();
+        OP(kLdc)
+        OP(kLdcW) {
             const std::uint16_t index = code[pc] == kLdc ? code[pc + 1] : U2(code + pc + 1);
             const std::uint32_t length = code[pc] == kLdc ? 2 : 3;
             const ConstantPool& cp = cls->file.cp;
@@ -339,201 +508,285 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 PUSH_R(mirror);
             }
             pc += length;
-            break;
+            NEXT();
         }
-        case kLdc2W:
+        OP(kLdc2W)
             PUSH_L(cls->file.cp.long_value(U2(code + pc + 1)));
             pc += 3;
-            break;
-        case kIload:
+            NEXT();
+        OP(kIload)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_INT(lp + code[pc + 1]);
             PUSH_I(S[lp + code[pc + 1]]);
             pc += 2;
-            break;
-        case kLload: {
+            NEXT();
+        OP(kLload) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
             KVM_EXPECT_INT(i);
             KVM_EXPECT_INT(i + 1);
             KVM_EXPECT_ROOM(2);
-            S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+            std::memcpy(S + sp, S + i, 8), std::memset(T + sp, 0, 2);
             sp += 2;
             pc += 2;
-            break;
+            NEXT();
         }
-        case kAload:
+        OP(kAload)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_REF(lp + code[pc + 1]);
             PUSH_R(S[lp + code[pc + 1]]);
             pc += 2;
-            break;
-        case kIload0:
-        case kIload1:
-        case kIload2:
-        case kIload3: {
-            const std::uint32_t i = lp + (code[pc] - kIload0);
-            KVM_EXPECT_LOCAL(code[pc] - kIload0);
-            KVM_EXPECT_INT(i);
-            PUSH_I(S[i]);
-            pc += 1;
-            break;
-        }
-        case kLload0:
-        case kLload1:
-        case kLload2:
-        case kLload3: {
-            const std::uint32_t i = lp + (code[pc] - kLload0);
-            KVM_EXPECT_LOCAL(code[pc] - kLload0 + 1u);
-            KVM_EXPECT_INT(i);
-            KVM_EXPECT_INT(i + 1);
-            KVM_EXPECT_ROOM(2);
-            S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
-            sp += 2;
-            pc += 1;
-            break;
-        }
-        case kAload0:
-        case kAload1:
-        case kAload2:
-        case kAload3: {
-            const std::uint32_t i = lp + (code[pc] - kAload0);
-            KVM_EXPECT_LOCAL(code[pc] - kAload0);
-            KVM_EXPECT_REF(i);
-            PUSH_R(S[i]);
-            pc += 1;
-            break;
-        }
-        case kIaload:
-        case kLaload:
-        case kAaload:
-        case kBaload:
-        case kCaload:
-        case kSaload: {
-            const std::int32_t index = POP_I();
-            const Ref a = POP_R();
-            NULL_CHECK(a);
-            if (static_cast<std::uint32_t>(index) >= array_length(a))
-                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
-            const std::uint8_t* data = heap + a + kArrayDataOffset;
-            switch (code[pc]) {
-            case kIaload: {
-                std::uint32_t v;
-                std::memcpy(&v, data + 4 * static_cast<std::uint32_t>(index), 4);
-                PUSH_I(v);
-                break;
-            }
-            case kAaload: {
-                std::uint32_t v;
-                std::memcpy(&v, data + 4 * static_cast<std::uint32_t>(index), 4);
-                PUSH_R(v);
-                break;
-            }
-            case kLaload: {
-                std::uint64_t v;
-                std::memcpy(&v, data + 8 * static_cast<std::uint32_t>(index), 8);
-                PUSH_L(v);
-                break;
-            }
-            case kBaload:
-                PUSH_I(static_cast<std::int8_t>(data[index]));
-                break;
-            case kCaload: {
-                std::uint16_t v;
-                std::memcpy(&v, data + 2 * static_cast<std::uint32_t>(index), 2);
-                PUSH_I(v);
-                break;
-            }
-            default: {
-                std::int16_t v;
-                std::memcpy(&v, data + 2 * static_cast<std::uint32_t>(index), 2);
-                PUSH_I(v);
-                break;
-            }
-            }
-            pc += 1;
-            break;
-        }
-        case kIstore:
+            NEXT();
+// A loop's test, iload_n iload_m if_icmp<cond>, compares the two locals
+// where they lie: the three instructions in one step, each counted (not
+// while tracing, which shows every instruction).
+#define ILOAD_N(n)                                                                        \
+    OP(kIload##n) {                                                                       \
+        const std::size_t i = lp + n;                                                     \
+        KVM_EXPECT_LOCAL(n);                                                              \
+        KVM_EXPECT_INT(i);                                                                \
+        const unsigned second = code[pc + 1] - static_cast<unsigned>(kIload0);            \
+        const unsigned test = code[pc + 2] - static_cast<unsigned>(kIfIcmpeq);            \
+        if (second < 4 && test < 6 && fuse) {                                             \
+            KVM_EXPECT_LOCAL(second);                                                     \
+            KVM_EXPECT_INT(lp + second);                                                  \
+            KVM_EXPECT_ROOM(2);                                                           \
+            const std::int32_t a = static_cast<std::int32_t>(S[i]);                       \
+            const std::int32_t b = static_cast<std::int32_t>(S[lp + second]);             \
+            executed += 2;                                                                \
+            pc += 2;                                                                      \
+            if (CompareTaken(test, a, b)) BRANCH(S2(code + pc + 1));                      \
+            else pc += 3;                                                                 \
+            NEXT();                                                                       \
+        }                                                                                 \
+        PUSH_I(S[i]);                                                                     \
+        pc += 1;                                                                          \
+        NEXT();                                                                           \
+    }
+        ILOAD_N(0)
+        ILOAD_N(1)
+        ILOAD_N(2)
+        ILOAD_N(3)
+#undef ILOAD_N
+#define LLOAD_N(n)                                                          \
+    OP(kLload##n) {                                                         \
+        const std::size_t i = lp + n;                                       \
+        KVM_EXPECT_LOCAL(n + 1u);                                           \
+        KVM_EXPECT_INT(i);                                                  \
+        KVM_EXPECT_INT(i + 1);                                              \
+        KVM_EXPECT_ROOM(2);                                                 \
+        std::memcpy(S + sp, S + i, 8), std::memset(T + sp, 0, 2);       \
+        sp += 2;                                                            \
+        pc += 1;                                                            \
+        NEXT();                                                             \
+    }
+        LLOAD_N(0)
+        LLOAD_N(1)
+        LLOAD_N(2)
+        LLOAD_N(3)
+#undef LLOAD_N
+// An object pushed (aload_n, dup) and at once read by a getfield of a
+// one-word field already quickened, or an array's length taken: the value
+// goes on the stack in one step. A null throws at the second instruction,
+// the stack as it would be there.
+#define FUSED_GETFIELD(o)                                        \
+    if (fuse && code[pc + 1] == kGetfield) {                     \
+        const CpCache& q_ = cls->cp_cache[U2(code + pc + 2)];    \
+        const char kind_ = q_.quick_get;                         \
+        if (kind_ && kind_ != 'J') {                             \
+            const Ref o_ = (o);                                  \
+            ++executed;                                          \
+            pc += 1;                                             \
+            NULL_CHECK(o_);                                      \
+            KVM_EXPECT_ROOM(1);                                  \
+            S[sp] = Word(H + o_ + q_.quick_offset);              \
+            T[sp] = kind_ == 'L';                                \
+            ++sp;                                                \
+            pc += 3;                                             \
+            NEXT();                                              \
+        }                                                        \
+    }
+#define ALOAD_N(n)                                               \
+    OP(kAload##n) {                                              \
+        const std::size_t i = lp + n;                            \
+        KVM_EXPECT_LOCAL(n);                                     \
+        KVM_EXPECT_REF(i);                                       \
+        FUSED_GETFIELD(S[i])                                     \
+        if (fuse) {                                              \
+            /* a[k] of an int array and an int local k */        \
+            const std::uint8_t next_ = code[pc + 1];             \
+            const bool short_ = next_ - kIload0 < 4u;            \
+            const std::size_t at_ = short_ ? 2 : 3;              \
+            if ((short_ || next_ == kIload) && code[pc + at_] == kIaload) { \
+                const std::size_t k_ = lp + (short_ ? next_ - kIload0 : code[pc + 2]); \
+                KVM_EXPECT_INT(k_);                              \
+                KVM_EXPECT_ROOM(2);                              \
+                executed += 2;                                   \
+                pc += at_;                                       \
+                const std::int32_t index_ = static_cast<std::int32_t>(S[k_]); \
+                const Ref a_ = S[i];                             \
+                NULL_CHECK(a_);                                  \
+                if (static_cast<std::uint32_t>(index_) >= Word(H + a_ + kArrayLengthOffset)) \
+                    THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index_)); \
+                PUSH_I(Word(H + a_ + kArrayDataOffset + 4 * static_cast<std::uint32_t>(index_))); \
+                pc += 1;                                         \
+                NEXT();                                          \
+            }                                                    \
+        }                                                        \
+        if (fuse && code[pc + 1] == kArraylength) {              \
+            const Ref a_ = S[i];                                 \
+            ++executed;                                          \
+            pc += 1;                                             \
+            NULL_CHECK(a_);                                      \
+            PUSH_I(Word(H + a_ + kArrayLengthOffset));           \
+            pc += 1;                                             \
+            NEXT();                                              \
+        }                                                        \
+        PUSH_R(S[i]);                                            \
+        pc += 1;                                                 \
+        NEXT();                                                  \
+    }
+        ALOAD_N(0)
+        ALOAD_N(1)
+        ALOAD_N(2)
+        ALOAD_N(3)
+#undef ALOAD_N
+// The array and index popped and checked; `data` the elements.
+#define ARRAY_ELEMENTS(a, index)                                                           \
+    const Ref a = POP_R();                                                                 \
+    NULL_CHECK(a);                                                                         \
+    if (static_cast<std::uint32_t>(index) >= Word(H + a + kArrayLengthOffset))             \
+        THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));          \
+    std::uint8_t* const data = H + a + kArrayDataOffset;                                   \
+    const std::uint32_t i = static_cast<std::uint32_t>(index)
+#define XALOAD(op, type, size, push)                \
+    OP(op) {                                        \
+        const std::int32_t index = POP_I();         \
+        ARRAY_ELEMENTS(a, index);                   \
+        type v;                                     \
+        std::memcpy(&v, data + (size) * i, size);   \
+        push(v);                                    \
+        pc += 1;                                    \
+        NEXT();                                     \
+    }
+        XALOAD(kIaload, std::uint32_t, 4, PUSH_I)
+        XALOAD(kAaload, std::uint32_t, 4, PUSH_R)
+        XALOAD(kLaload, std::uint64_t, 8, PUSH_L)
+        XALOAD(kBaload, std::int8_t, 1, PUSH_I)
+        XALOAD(kCaload, std::uint16_t, 2, PUSH_I)
+        XALOAD(kSaload, std::int16_t, 2, PUSH_I)
+#undef XALOAD
+        OP(kIstore)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             S[lp + code[pc + 1]] = static_cast<std::uint32_t>(POP_I());
             T[lp + code[pc + 1]] = 0;
             pc += 2;
-            break;
-        case kLstore: {
+            NEXT();
+        OP(kLstore) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
             const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
-            S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
-            T[i] = 0, T[i + 1] = 0;
+            std::memcpy(S + i, &v, 8);
+            std::memset(T + i, 0, 2);
             pc += 2;
-            break;
+            NEXT();
         }
-        case kAstore:
+        OP(kAstore)
             KVM_EXPECT_LOCAL(code[pc + 1]);
             S[lp + code[pc + 1]] = POP_R();
             T[lp + code[pc + 1]] = 1;
             pc += 2;
-            break;
-        case kIstore0:
-        case kIstore1:
-        case kIstore2:
-        case kIstore3: {
-            const std::uint32_t i = lp + (code[pc] - kIstore0);
-            KVM_EXPECT_LOCAL(code[pc] - kIstore0);
-            S[i] = static_cast<std::uint32_t>(POP_I());
-            T[i] = 0;
-            pc += 1;
-            break;
-        }
-        case kLstore0:
-        case kLstore1:
-        case kLstore2:
-        case kLstore3: {
-            const std::uint32_t i = lp + (code[pc] - kLstore0);
-            KVM_EXPECT_LOCAL(code[pc] - kLstore0 + 1u);
-            const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
-            S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
-            T[i] = 0, T[i + 1] = 0;
-            pc += 1;
-            break;
-        }
-        case kAstore0:
-        case kAstore1:
-        case kAstore2:
-        case kAstore3: {
-            const std::uint32_t i = lp + (code[pc] - kAstore0);
-            KVM_EXPECT_LOCAL(code[pc] - kAstore0);
-            S[i] = POP_R();
-            T[i] = 1;
-            pc += 1;
-            break;
-        }
-        case kIastore:
-        case kBastore:
-        case kCastore:
-        case kSastore: {
+            NEXT();
+// A store to a local read back at once (x = ...; then x again): the value
+// stays on the stack, the load in the same step.
+#define ISTORE_N(n)                                     \
+    OP(kIstore##n) {                                    \
+        const std::size_t i = lp + n;                   \
+        KVM_EXPECT_LOCAL(n);                            \
+        if (fuse && code[pc + 1] == kIload##n) {        \
+            KVM_EXPECT_DEPTH(1);                        \
+            KVM_EXPECT_INT(sp - 1);                     \
+            S[i] = S[sp - 1];                           \
+            T[i] = 0;                                   \
+            ++executed;                                 \
+            pc += 2;                                    \
+            NEXT();                                     \
+        }                                               \
+        S[i] = static_cast<std::uint32_t>(POP_I());     \
+        T[i] = 0;                                       \
+        pc += 1;                                        \
+        NEXT();                                         \
+    }
+        ISTORE_N(0)
+        ISTORE_N(1)
+        ISTORE_N(2)
+        ISTORE_N(3)
+#undef ISTORE_N
+#define LSTORE_N(n)                                                                        \
+    OP(kLstore##n) {                                                                       \
+        const std::size_t i = lp + n;                                                      \
+        KVM_EXPECT_LOCAL(n + 1u);                                                          \
+        if (fuse && code[pc + 1] == kLload##n) {                                           \
+            KVM_EXPECT_DEPTH(2);                                                           \
+            std::memcpy(S + i, S + sp - 2, 8);                                             \
+            std::memset(T + i, 0, 2);                                                      \
+            ++executed;                                                                    \
+            pc += 2;                                                                       \
+            NEXT();                                                                        \
+        }                                                                                  \
+        const std::uint64_t v = static_cast<std::uint64_t>(POP_L());                       \
+        std::memcpy(S + i, &v, 8);                                                         \
+        std::memset(T + i, 0, 2);                                                          \
+        pc += 1;                                                                           \
+        NEXT();                                                                            \
+    }
+        LSTORE_N(0)
+        LSTORE_N(1)
+        LSTORE_N(2)
+        LSTORE_N(3)
+#undef LSTORE_N
+#define ASTORE_N(n)                   \
+    OP(kAstore##n) {                  \
+        const std::size_t i = lp + n; \
+        KVM_EXPECT_LOCAL(n);          \
+        S[i] = POP_R();               \
+        T[i] = 1;                     \
+        pc += 1;                      \
+        NEXT();                       \
+    }
+        ASTORE_N(0)
+        ASTORE_N(1)
+        ASTORE_N(2)
+        ASTORE_N(3)
+#undef ASTORE_N
+        OP(kIastore) {
             const std::int32_t v = POP_I();
             const std::int32_t index = POP_I();
-            const Ref a = POP_R();
-            NULL_CHECK(a);
-            if (static_cast<std::uint32_t>(index) >= array_length(a))
-                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
-            std::uint8_t* data = heap + a + kArrayDataOffset;
-            const std::uint32_t i = static_cast<std::uint32_t>(index);
-            if (code[pc] == kIastore) {
-                std::memcpy(data + 4 * i, &v, 4);
-            } else if (code[pc] == kBastore) {
-                // boolean arrays keep 0 or 1.
-                data[i] = class_of(a)->element == 'Z' ? static_cast<std::uint8_t>(v & 1) : static_cast<std::uint8_t>(v);
-            } else {
-                const std::uint16_t h = static_cast<std::uint16_t>(v);
-                std::memcpy(data + 2 * i, &h, 2);
-            }
+            ARRAY_ELEMENTS(a, index);
+            std::memcpy(data + 4 * i, &v, 4);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kLastore: {
+        OP(kBastore) {
+            const std::int32_t v = POP_I();
+            const std::int32_t index = POP_I();
+            ARRAY_ELEMENTS(a, index);
+            // boolean arrays keep 0 or 1.
+            data[i] = class_of(a)->element == 'Z' ? static_cast<std::uint8_t>(v & 1) : static_cast<std::uint8_t>(v);
+            pc += 1;
+            NEXT();
+        }
+        OP(kCastore)
+        OP(kSastore) {
+            const std::int32_t v = POP_I();
+            const std::int32_t index = POP_I();
+            ARRAY_ELEMENTS(a, index);
+            const std::uint16_t h = static_cast<std::uint16_t>(v);
+            std::memcpy(data + 2 * i, &h, 2);
+            pc += 1;
+            NEXT();
+        }
+        OP(kLastore) {
             const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
             const std::int32_t index = POP_I();
             const Ref a = POP_R();
@@ -542,9 +795,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
             std::memcpy(heap + a + kArrayDataOffset + 8 * static_cast<std::uint32_t>(index), &v, 8);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kAastore: {
+        OP(kAastore) {
             const Ref v = POP_R();
             const std::int32_t index = POP_I();
             const Ref a = POP_R();
@@ -558,26 +811,29 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             std::memcpy(heap + a + kArrayDataOffset + 4 * static_cast<std::uint32_t>(index), &v, 4);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kPop:
+        OP(kPop)
             KVM_EXPECT_DEPTH(1);
             --sp;
             pc += 1;
-            break;
-        case kPop2:
+            NEXT();
+        OP(kPop2)
             KVM_EXPECT_DEPTH(2);
             sp -= 2;
             pc += 1;
-            break;
-        case kDup:
+            NEXT();
+        OP(kDup)
             KVM_EXPECT_DEPTH(1);
             KVM_EXPECT_ROOM(1);
+            if (T[sp - 1]) {
+                FUSED_GETFIELD(S[sp - 1])
+            }
             S[sp] = S[sp - 1], T[sp] = T[sp - 1];
             ++sp;
             pc += 1;
-            break;
-        case kDupX1: {
+            NEXT();
+        OP(kDupX1) {
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_ROOM(1);
             // b a -> a b a
@@ -586,9 +842,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 2] = S[sp], T[sp - 2] = T[sp];
             ++sp;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kDupX2: {
+        OP(kDupX2) {
             KVM_EXPECT_DEPTH(3);
             KVM_EXPECT_ROOM(1);
             // c b a -> a c b a
@@ -598,17 +854,16 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 3] = S[sp], T[sp - 3] = T[sp];
             ++sp;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kDup2:
+        OP(kDup2)
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_ROOM(2);
-            S[sp] = S[sp - 2], T[sp] = T[sp - 2];
-            S[sp + 1] = S[sp - 1], T[sp + 1] = T[sp - 1];
+            std::memcpy(S + sp, S + sp - 2, 8), std::memcpy(T + sp, T + sp - 2, 2);
             sp += 2;
             pc += 1;
-            break;
-        case kDup2X1: {
+            NEXT();
+        OP(kDup2X1) {
             KVM_EXPECT_DEPTH(3);
             KVM_EXPECT_ROOM(2);
             // c b a -> b a c b a
@@ -619,9 +874,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 3] = S[sp], T[sp - 3] = T[sp];
             sp += 2;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kDup2X2: {
+        OP(kDup2X2) {
             KVM_EXPECT_DEPTH(4);
             KVM_EXPECT_ROOM(2);
             // d c b a -> b a d c b a
@@ -633,16 +888,16 @@ VmState::Switch VmState::RunThread(Thread& t) {
             S[sp - 4] = S[sp], T[sp - 4] = T[sp];
             sp += 2;
             pc += 1;
-            break;
+            NEXT();
         }
-        case kSwap: {
+        OP(kSwap) {
             KVM_EXPECT_DEPTH(2);
             const std::uint32_t v = S[sp - 1];
             const std::uint8_t g = T[sp - 1];
             S[sp - 1] = S[sp - 2], T[sp - 1] = T[sp - 2];
             S[sp - 2] = v, T[sp - 2] = g;
             pc += 1;
-            break;
+            NEXT();
         }
         // Binary operations in place: the result takes the lower operand's
         // slots, whose tags already say "no reference".
@@ -686,35 +941,35 @@ VmState::Switch VmState::RunThread(Thread& t) {
         sp -= 1;                                                                \
         pc += 1;                                                                \
     } while (0)
-        case kIadd:
+        OP(kIadd)
             INT_BINARY(a + b);
-            break;
-        case kIsub:
+            NEXT();
+        OP(kIsub)
             INT_BINARY(a - b);
-            break;
-        case kImul:
+            NEXT();
+        OP(kImul)
             INT_BINARY(a * b);
-            break;
-        case kIand:
+            NEXT();
+        OP(kIand)
             INT_BINARY(a & b);
-            break;
-        case kIor:
+            NEXT();
+        OP(kIor)
             INT_BINARY(a | b);
-            break;
-        case kIxor:
+            NEXT();
+        OP(kIxor)
             INT_BINARY(a ^ b);
-            break;
-        case kIshl:
+            NEXT();
+        OP(kIshl)
             INT_BINARY(a << (b & 31));
-            break;
-        case kIshr:
+            NEXT();
+        OP(kIshr)
             INT_BINARY(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
-            break;
-        case kIushr:
+            NEXT();
+        OP(kIushr)
             INT_BINARY(a >> (b & 31));
-            break;
-        case kIdiv:
-        case kIrem: {
+            NEXT();
+        OP(kIdiv)
+        OP(kIrem) {
             const std::int32_t b = POP_I();
             const std::int32_t a = POP_I();
             if (b == 0) THROW("java/lang/ArithmeticException", "/ by zero");
@@ -726,40 +981,40 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             PUSH_I(r);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kLadd:
+        OP(kLadd)
             LONG_BINARY(a + b);
-            break;
-        case kLsub:
+            NEXT();
+        OP(kLsub)
             LONG_BINARY(a - b);
-            break;
-        case kLmul:
+            NEXT();
+        OP(kLmul)
             LONG_BINARY(a * b);
-            break;
-        case kLand:
+            NEXT();
+        OP(kLand)
             LONG_BINARY(a & b);
-            break;
-        case kLor:
+            NEXT();
+        OP(kLor)
             LONG_BINARY(a | b);
-            break;
-        case kLxor:
+            NEXT();
+        OP(kLxor)
             LONG_BINARY(a ^ b);
-            break;
-        case kLshl:
+            NEXT();
+        OP(kLshl)
             LONG_SHIFT(a << n);
-            break;
-        case kLshr:
+            NEXT();
+        OP(kLshr)
             LONG_SHIFT(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) >> n));
-            break;
-        case kLushr:
+            NEXT();
+        OP(kLushr)
             LONG_SHIFT(a >> n);
-            break;
+            NEXT();
 #undef INT_BINARY
 #undef LONG_BINARY
 #undef LONG_SHIFT
-        case kLdiv:
-        case kLrem: {
+        OP(kLdiv)
+        OP(kLrem) {
             const std::int64_t b = POP_L();
             const std::int64_t a = POP_L();
             if (b == 0) THROW("java/lang/ArithmeticException", "/ by zero");
@@ -771,15 +1026,15 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             PUSH_L(r);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIneg:
+        OP(kIneg)
             KVM_EXPECT_DEPTH(1);
             KVM_EXPECT_INT(sp - 1);
             S[sp - 1] = 0u - S[sp - 1];
             pc += 1;
-            break;
-        case kLneg: {
+            NEXT();
+        OP(kLneg) {
             KVM_EXPECT_DEPTH(2);
             KVM_EXPECT_INT(sp - 1);
             KVM_EXPECT_INT(sp - 2);
@@ -788,130 +1043,94 @@ VmState::Switch VmState::RunThread(Thread& t) {
             a = 0u - a;
             std::memcpy(S + sp - 2, &a, 8);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIinc: {
+        OP(kIinc) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_INT(i);
             S[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(code[pc + 2])));
             pc += 3;
-            break;
+            NEXT();
         }
-        case kI2l:
+        OP(kI2l)
             PUSH_L(static_cast<std::int64_t>(POP_I()));
             pc += 1;
-            break;
-        case kL2i:
+            NEXT();
+        OP(kL2i)
             PUSH_I(static_cast<std::uint32_t>(static_cast<std::uint64_t>(POP_L())));
             pc += 1;
-            break;
-        case kI2b:
+            NEXT();
+        OP(kI2b)
             PUSH_I(static_cast<std::int8_t>(POP_I()));
             pc += 1;
-            break;
-        case kI2c:
+            NEXT();
+        OP(kI2c)
             PUSH_I(static_cast<std::uint16_t>(POP_I()));
             pc += 1;
-            break;
-        case kI2s:
+            NEXT();
+        OP(kI2s)
             PUSH_I(static_cast<std::int16_t>(POP_I()));
             pc += 1;
-            break;
-        case kLcmp: {
+            NEXT();
+        OP(kLcmp) {
             const std::int64_t b = POP_L();
             const std::int64_t a = POP_L();
             PUSH_I(a < b ? -1 : a > b ? 1 : 0);
             pc += 1;
-            break;
+            NEXT();
         }
-        case kIfeq:
-        case kIfne:
-        case kIflt:
-        case kIfge:
-        case kIfgt:
-        case kIfle: {
-            const std::int32_t v = POP_I();
-            bool taken;
-            switch (code[pc]) {
-            case kIfeq:
-                taken = v == 0;
-                break;
-            case kIfne:
-                taken = v != 0;
-                break;
-            case kIflt:
-                taken = v < 0;
-                break;
-            case kIfge:
-                taken = v >= 0;
-                break;
-            case kIfgt:
-                taken = v > 0;
-                break;
-            default:
-                taken = v <= 0;
-                break;
-            }
-            if (taken) BRANCH(S2(code + pc + 1));
-            else pc += 3;
-            break;
-        }
-        case kIfIcmpeq:
-        case kIfIcmpne:
-        case kIfIcmplt:
-        case kIfIcmpge:
-        case kIfIcmpgt:
-        case kIfIcmple: {
-            const std::int32_t b = POP_I();
-            const std::int32_t a = POP_I();
-            bool taken;
-            switch (code[pc]) {
-            case kIfIcmpeq:
-                taken = a == b;
-                break;
-            case kIfIcmpne:
-                taken = a != b;
-                break;
-            case kIfIcmplt:
-                taken = a < b;
-                break;
-            case kIfIcmpge:
-                taken = a >= b;
-                break;
-            case kIfIcmpgt:
-                taken = a > b;
-                break;
-            default:
-                taken = a <= b;
-                break;
-            }
-            if (taken) BRANCH(S2(code + pc + 1));
-            else pc += 3;
-            break;
-        }
-        case kIfAcmpeq:
-        case kIfAcmpne: {
+#define IF_ZERO(op, cond)                      \
+    OP(op) {                                   \
+        const std::int32_t v = POP_I();        \
+        if (cond) BRANCH(S2(code + pc + 1));   \
+        else pc += 3;                          \
+        NEXT();                                \
+    }
+        IF_ZERO(kIfeq, v == 0)
+        IF_ZERO(kIfne, v != 0)
+        IF_ZERO(kIflt, v < 0)
+        IF_ZERO(kIfge, v >= 0)
+        IF_ZERO(kIfgt, v > 0)
+        IF_ZERO(kIfle, v <= 0)
+#undef IF_ZERO
+#define IF_COMPARE(op, cond)                   \
+    OP(op) {                                   \
+        const std::int32_t b = POP_I();        \
+        const std::int32_t a = POP_I();        \
+        if (cond) BRANCH(S2(code + pc + 1));   \
+        else pc += 3;                          \
+        NEXT();                                \
+    }
+        IF_COMPARE(kIfIcmpeq, a == b)
+        IF_COMPARE(kIfIcmpne, a != b)
+        IF_COMPARE(kIfIcmplt, a < b)
+        IF_COMPARE(kIfIcmpge, a >= b)
+        IF_COMPARE(kIfIcmpgt, a > b)
+        IF_COMPARE(kIfIcmple, a <= b)
+#undef IF_COMPARE
+        OP(kIfAcmpeq)
+        OP(kIfAcmpne) {
             const Ref b = POP_R();
             const Ref a = POP_R();
             if ((a == b) == (code[pc] == kIfAcmpeq)) BRANCH(S2(code + pc + 1));
             else pc += 3;
-            break;
+            NEXT();
         }
-        case kIfnull:
-        case kIfnonnull: {
+        OP(kIfnull)
+        OP(kIfnonnull) {
             const Ref a = POP_R();
             if ((a == 0) == (code[pc] == kIfnull)) BRANCH(S2(code + pc + 1));
             else pc += 3;
-            break;
+            NEXT();
         }
-        case kGoto:
+        OP(kGoto)
             BRANCH(S2(code + pc + 1));
-            break;
-        case kGotoW:
+            NEXT();
+        OP(kGotoW)
             BRANCH(S4(code + pc + 1));
-            break;
-        case kTableswitch: {
+            NEXT();
+        OP(kTableswitch) {
             const std::int32_t key = POP_I();
             const std::uint8_t* base = code + pc + 1 + ((4 - (pc + 1) % 4) % 4);
             const std::int32_t low = S4(base + 4);
@@ -920,9 +1139,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (key >= low && key <= high)
                 offset = S4(base + 12 + 4 * (static_cast<std::int64_t>(key) - low));
             BRANCH(offset);
-            break;
+            NEXT();
         }
-        case kLookupswitch: {
+        OP(kLookupswitch) {
             const std::int32_t key = POP_I();
             const std::uint8_t* base = code + pc + 1 + ((4 - (pc + 1) % 4) % 4);
             std::int32_t offset = S4(base);
@@ -938,12 +1157,12 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 else hi = mid - 1;
             }
             BRANCH(offset);
-            break;
+            NEXT();
         }
-        case kIreturn:
-        case kLreturn:
-        case kAreturn:
-        case kReturn: {
+        OP(kIreturn)
+        OP(kLreturn)
+        OP(kAreturn)
+        OP(kReturn) {
             const std::uint8_t op = code[pc];
             std::uint64_t value = 0;
             if (op == kLreturn) value = static_cast<std::uint64_t>(POP_L());
@@ -974,12 +1193,40 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (op == kLreturn) PUSH_L(value);
             else if (op == kAreturn) PUSH_R(static_cast<Ref>(value));
             else if (op == kIreturn) PUSH_I(static_cast<std::uint32_t>(value));
-            break;
+            NEXT();
         }
-        case kGetstatic:
-        case kPutstatic: {
+        OP(kGetstatic)
+        OP(kPutstatic) {
             const std::uint16_t index = U2(code + pc + 1);
-            FieldInfo* field = cls->cp_cache[index].field;
+            CpCache& entry = cls->cp_cache[index];
+            // Quickened: resolved, checked and its class initialised on an
+            // earlier run of this instruction.
+            if (std::uint32_t* const slot = entry.quick_static) {
+                const char kind = code[pc] == kPutstatic ? entry.quick_put : entry.quick_get;
+                if (kind == 'J') {
+                    if (code[pc] == kPutstatic) {
+                        const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                        slot[0] = static_cast<std::uint32_t>(v), slot[1] = static_cast<std::uint32_t>(v >> 32);
+                    } else {
+                        PUSH_L(static_cast<std::uint64_t>(slot[0]) | (static_cast<std::uint64_t>(slot[1]) << 32));
+                    }
+                    pc += 3;
+                    NEXT();
+                }
+                if (kind == 'L') {
+                    if (code[pc] == kPutstatic) slot[0] = POP_R();
+                    else PUSH_R(slot[0]);
+                    pc += 3;
+                    NEXT();
+                }
+                if (kind) {
+                    if (code[pc] == kPutstatic) slot[0] = Narrow(kind, static_cast<std::uint32_t>(POP_I()));
+                    else PUSH_I(slot[0]);
+                    pc += 3;
+                    NEXT();
+                }
+            }
+            FieldInfo* field = entry.field;
             if (!field) {
                 KVM_SAVE_FRAME();
                 field = resolve_field(cls, index);
@@ -1002,6 +1249,12 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 }
             }
             std::uint32_t* slot = &owner->statics[field->slot];
+            if (owner->state == ClassState::kInitialized) {
+                // Every check above holds for the next run too.
+                const char kind = field->wide ? 'J' : field->reference ? 'L' : field->descriptor[0];
+                entry.quick_static = slot;
+                (put ? entry.quick_put : entry.quick_get) = kind;
+            }
             if (put) {
                 if (field->wide) {
                     const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
@@ -1019,12 +1272,55 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 PUSH_I(slot[0]);
             }
             pc += 3;
-            break;
+            NEXT();
         }
-        case kGetfield:
-        case kPutfield: {
+        OP(kGetfield) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (const char kind = entry.quick_get) {
+                const std::uint32_t offset = entry.quick_offset;
+                const Ref o = POP_R();
+                NULL_CHECK(o);
+                if (kind == 'L') {
+                    PUSH_R(Word(H + o + offset));
+                } else if (kind == 'J') {
+                    std::uint64_t v;
+                    std::memcpy(&v, H + o + offset, 8);
+                    PUSH_L(v);
+                } else {
+                    PUSH_I(Word(H + o + offset));
+                }
+                pc += 3;
+                NEXT();
+            }
+            goto field_access;
+        }
+        OP(kPutfield) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (const char kind = entry.quick_put) {
+                const std::uint32_t offset = entry.quick_offset;
+                if (kind == 'J') {
+                    const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                    const Ref o = POP_R();
+                    NULL_CHECK(o);
+                    std::memcpy(H + o + offset, &v, 8);
+                } else {
+                    const std::uint32_t v =
+                        kind == 'L' ? POP_R() : Narrow(kind, static_cast<std::uint32_t>(POP_I()));
+                    const Ref o = POP_R();
+                    NULL_CHECK(o);
+                    std::memcpy(H + o + offset, &v, 4);
+                }
+                pc += 3;
+                NEXT();
+            }
+            goto field_access;
+        }
+        field_access: {
+            // The first run of a getfield or putfield: resolved and checked,
+            // then quickened.
             const std::uint16_t index = U2(code + pc + 1);
-            FieldInfo* field = cls->cp_cache[index].field;
+            CpCache& entry = cls->cp_cache[index];
+            FieldInfo* field = entry.field;
             if (!field) {
                 KVM_SAVE_FRAME();
                 field = resolve_field(cls, index);
@@ -1033,7 +1329,10 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (field->flags & kAccStatic)
                 THROW("java/lang/IncompatibleClassChangeError", "expected a non-static field " + std::string(field->name));
             const std::uint32_t offset = field_offset(field->slot);
+            const char kind = field->wide ? 'J' : field->reference ? 'L' : field->descriptor[0];
+            entry.quick_offset = offset;
             if (code[pc] == kGetfield) {
+                entry.quick_get = kind;
                 const Ref o = POP_R();
                 NULL_CHECK(o);
                 if (field->wide) {
@@ -1048,6 +1347,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
             } else {
                 if ((field->flags & kAccFinal) && field->owner != cls)
                     THROW("java/lang/IllegalAccessError", "final field " + std::string(field->name));
+                entry.quick_put = kind;
                 if (field->wide) {
                     const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
                     const Ref o = POP_R();
@@ -1066,12 +1366,12 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 }
             }
             pc += 3;
-            break;
+            NEXT();
         }
-        case kInvokevirtual:
-        case kInvokespecial:
-        case kInvokestatic:
-        case kInvokeinterface: {
+        OP(kInvokevirtual)
+        OP(kInvokespecial)
+        OP(kInvokestatic)
+        OP(kInvokeinterface) {
             const std::uint8_t op = code[pc];
             const std::uint16_t index = U2(code + pc + 1);
             CpCache& entry = cls->cp_cache[index];
@@ -1255,9 +1555,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             // Contended: the thread runs the method once the monitor is its.
             if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
             POINT();
-            break;
+            NEXT();
         }
-        case kNew: {
+        OP(kNew) {
             const std::uint16_t index = U2(code + pc + 1);
             ClassInfo* k = cls->cp_cache[index].klass;
             if (!k) {
@@ -1281,9 +1581,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (!o) THROW_ERROR();
             PUSH_R(o);
             pc += 3;
-            break;
+            NEXT();
         }
-        case kNewarray: {
+        OP(kNewarray) {
             static const char kElements[] = "????ZCFDBSIJ";
             const std::int32_t length = POP_I();
             KVM_SAVE_FRAME();
@@ -1293,9 +1593,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (!a) THROW_ERROR();
             PUSH_R(a);
             pc += 2;
-            break;
+            NEXT();
         }
-        case kAnewarray: {
+        OP(kAnewarray) {
             const std::uint16_t index = U2(code + pc + 1);
             const std::int32_t length = POP_I();
             KVM_SAVE_FRAME();
@@ -1312,9 +1612,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (!a) THROW_ERROR();
             PUSH_R(a);
             pc += 3;
-            break;
+            NEXT();
         }
-        case kMultianewarray: {
+        OP(kMultianewarray) {
             const std::uint16_t index = U2(code + pc + 1);
             const unsigned dims = code[pc + 3];
             KVM_EXPECT_DEPTH(dims);
@@ -1359,24 +1659,24 @@ VmState::Switch VmState::RunThread(Thread& t) {
             if (failed) THROW_ERROR();
             PUSH_R(result);
             pc += 4;
-            break;
+            break;  // its vectors and root go first
         }
-        case kArraylength: {
+        OP(kArraylength) {
             const Ref a = POP_R();
             NULL_CHECK(a);
-            PUSH_I(array_length(a));
+            PUSH_I(Word(H + a + kArrayLengthOffset));
             pc += 1;
-            break;
+            NEXT();
         }
-        case kAthrow: {
+        OP(kAthrow) {
             const Ref thrown = POP_R();
             NULL_CHECK(thrown);
             KVM_SAVE_FRAME();
             ex = thrown;
             goto throw_exception;
         }
-        case kCheckcast:
-        case kInstanceof: {
+        OP(kCheckcast)
+        OP(kInstanceof) {
             const std::uint16_t index = U2(code + pc + 1);
             ClassInfo* k = cls->cp_cache[index].klass;
             if (!k) {
@@ -1396,25 +1696,25 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 T[sp - 1] = 0;
             }
             pc += 3;
-            break;
+            NEXT();
         }
-        case kMonitorenter: {
+        OP(kMonitorenter) {
             const Ref o = POP_R();
             NULL_CHECK(o);
             pc += 1;
             // Contended: the thread goes on after the instruction once the
             // monitor is its.
             if (!monitor_enter(&t, o)) SWITCH_THREAD();
-            break;
+            NEXT();
         }
-        case kMonitorexit: {
+        OP(kMonitorexit) {
             const Ref o = POP_R();
             NULL_CHECK(o);
             if (!monitor_exit(&t, o)) THROW("java/lang/IllegalMonitorStateException", "");
             pc += 1;
-            break;
+            NEXT();
         }
-        case kWide: {
+        OP(kWide) {
             const std::uint8_t op = code[pc + 1];
             const std::uint32_t index = U2(code + pc + 2);
             const std::uint32_t i = lp + index;
@@ -1434,7 +1734,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 KVM_EXPECT_INT(i);
                 KVM_EXPECT_INT(i + 1);
                 KVM_EXPECT_ROOM(2);
-                S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+                std::memcpy(S + sp, S + i, 8), std::memset(T + sp, 0, 2);
                 sp += 2;
                 break;
             case kIstore:
@@ -1450,8 +1750,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
             case kLstore: {
                 KVM_EXPECT_LOCAL(index + 1);
                 const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
-                S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
-                T[i] = 0, T[i + 1] = 0;
+                std::memcpy(S + i, &v, 8);
+                std::memset(T + i, 0, 2);
                 break;
             }
             default:  // iinc
@@ -1462,9 +1762,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 break;
             }
             pc += 4;
-            break;
+            NEXT();
         }
-        default:
+        OP_ILLEGAL:
             // The verifier lets no other instruction through.
             if (KVM_CHECK_TAGS) HOST_ASSERT(!"an instruction the verifier refuses");
             fatal_error("Illegal bytecode " + std::to_string(code[pc]), 1);
@@ -1559,6 +1859,12 @@ uncaught:
 #undef POINT
 #undef SWITCH_THREAD
 #undef BRANCH
+#undef ARRAY_ELEMENTS
+#undef FUSED_GETFIELD
+#undef CONSTANT_OPERAND
+#undef OP
+#undef OP_ILLEGAL
+#undef NEXT
 }
 
 RunResult VmState::interpret(std::uint64_t max_points) {

@@ -90,6 +90,14 @@ struct CpCache {
     // invokeinterface: the last receiver class and its method.
     ClassInfo* last_class = nullptr;
     MethodInfo* last_method = nullptr;
+    // A field ref once the interpreter has resolved and checked it: how a
+    // get and a put of it move the value ('I' an int, 'B' 'C' 'S' 'Z' an
+    // int narrowed on a put, 'L' a reference, 'J' a long; 0 not yet), and
+    // where it lies: an instance field's byte offset in the object, a
+    // static field's slot once its class is initialised.
+    char quick_get = 0, quick_put = 0;
+    std::uint32_t quick_offset = 0;
+    std::uint32_t* quick_static = nullptr;
 };
 
 struct ClassInfo {

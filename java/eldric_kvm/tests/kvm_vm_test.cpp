@@ -147,6 +147,44 @@ TEST(Run, ALimitedRunStopsAtASchedulingPointAndTheNextGoesOn) {
     EXPECT_EQ(static_cast<std::int32_t>(vm.result_word()), expected);
 }
 
+// The interpreter runs a loop's test of two locals as one step: the count
+// of instructions run and the trace still have each of them once.
+TEST(Run, EveryInstructionIsCountedAndTracedOnceAlsoInALoopsTest) {
+    constexpr std::uint32_t kRounds = 50;
+    std::uint64_t untraced = 0;
+    {
+        Port port;
+        kvm::Vm vm(ProbeOptions(port));
+        ASSERT_EQ(RunProbe(vm, "sum", "(I)I", {kRounds}), kvm::RunResult::kFinished);
+        untraced = vm.bytecodes_executed();
+    }
+    Port port;
+    kvm::Options o = ProbeOptions(port);
+    o.traces = kvm::kTraceBytecodes;
+    kvm::Vm vm(o);
+    ASSERT_EQ(RunProbe(vm, "sum", "(I)I", {kRounds}), kvm::RunResult::kFinished);
+    EXPECT_EQ(vm.bytecodes_executed(), untraced);
+    // "Class.method PC name" for each instruction.
+    std::uint64_t instructions = 0;
+    std::vector<std::string> test;  // the loop's test, in order
+    for (const std::string& line : port.log) {
+        const std::size_t first = line.find(' '), second = line.find(' ', first + 1);
+        if (first == std::string::npos || second == std::string::npos || line.find(' ', second + 1) != std::string::npos)
+            continue;
+        ++instructions;
+        if (line.rfind("VmProbe.sum ", 0) == 0) {
+            const std::string name = line.substr(second + 1);
+            if (name == "iload_2" || name == "iload_0" || name.rfind("if_icmp", 0) == 0) test.push_back(name);
+        }
+    }
+    EXPECT_EQ(instructions, untraced);
+    // Each round's body reads i too (iload_2); the test is the three in a row.
+    std::uint64_t tests = 0;
+    for (std::size_t i = 2; i < test.size(); ++i)
+        if (test[i].rfind("if_icmp", 0) == 0 && test[i - 1] == "iload_0" && test[i - 2] == "iload_2") ++tests;
+    EXPECT_EQ(tests, kRounds + 1);
+}
+
 TEST(Run, TheScheduleHookEndsASliceAtEachTimeslicesEnd) {
     Port port;
     port.yield = true;
