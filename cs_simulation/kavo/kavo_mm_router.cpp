@@ -275,12 +275,29 @@ void kavo_mm_router_start() {
 }
 
 void kavo_mm_router_register(KavoMMRouterRegistration registration) {
-    std::lock_guard<std::mutex> lock(g_modules_lock);
-    if (!HOST_CHECK(g_module_count < KAVO_MMR_MODULES)) return;
-    registration.GroupName[KAVO_NW_GROUP_CHARS] = 0;
-    g_modules[g_module_count++] = registration;
-    if (g_group[0] == 0 && std::strncmp(registration.GroupName, KAVO_MMR_GROUP_COMMON, KAVO_NW_GROUP_CHARS) != 0)
-        std::memcpy(g_group, registration.GroupName, sizeof g_group);
+    bool named = false;
+    {
+        std::lock_guard<std::mutex> lock(g_modules_lock);
+        if (!HOST_CHECK(g_module_count < KAVO_MMR_MODULES)) return;
+        registration.GroupName[KAVO_NW_GROUP_CHARS] = 0;
+        g_modules[g_module_count++] = registration;
+        if (g_group[0] == 0 && registration.GroupName[0] != 0 &&
+            std::strncmp(registration.GroupName, KAVO_MMR_GROUP_COMMON, KAVO_NW_GROUP_CHARS) != 0) {
+            std::memcpy(g_group, registration.GroupName, sizeof g_group);
+            named = true;
+        }
+    }
+    // A module that registers after the network accepted the mobile (the RM
+    // task starts after the router's first 1010): the 1100 that went then
+    // had no group, so the network hears the group now.
+    const std::uint16_t mobile = g_mobile_id.load();
+    if (named && mobile != 0) {
+        KavoNWMessage* group =
+            kavo_net_message_new(KAVO_NW_GROUP, 0, KAVO_NW_GROUP_PAYLOAD_BYTES, KAVO_NW_MODULE_NETWORK);
+        std::memcpy(group->Payload, registration.GroupName, KAVO_NW_GROUP_CHARS);
+        group->Header.ConnectionId = mobile;
+        kavo_mm_router_send(group);
+    }
 }
 
 KavoNWMessage* kavo_net_message_new(std::uint16_t id, std::uint8_t connection_index, std::uint32_t payload_length,

@@ -313,7 +313,8 @@ void CheckLinkMedia(std::ostringstream& problems) {
 
 // The router registered the mobile with the network peer: the peer saw the
 // registration and the group announcement, and gave the mobile its id; the
-// RM module's group reaches the router only once RM_CONTROL_TASK runs.
+// RM module's group reaches the router, and the peer, only once
+// RM_CONTROL_TASK runs.
 void CheckNetworkRegistration(std::ostringstream& problems) {
     NetworkPeer* peer = NetworkPeerAttached();
     if (!peer) {
@@ -330,6 +331,10 @@ void CheckNetworkRegistration(std::ostringstream& problems) {
     if (!seen(KAVO_NW_GROUP)) problems << "the peer saw no group (1100)\n";
     WaitFor([] { return kavo_mm_router_group() == "GSM"; }, kWaitMs);
     if (kavo_mm_router_group() != "GSM") problems << "the router's group is \"" << kavo_mm_router_group() << "\"\n";
+    // The RM module registers after the first 1010: its group reaches the
+    // peer in a later 1100.
+    WaitFor([peer] { return peer->Group() == "GSM"; }, kWaitMs);
+    if (peer->Group() != "GSM") problems << "the peer's group for the mobile is \"" << peer->Group() << "\"\n";
     if (kavo_mm_router_mobile_id() == 0 || kavo_mm_router_mobile_id() != peer->MobileId())
         problems << "mobile id " << kavo_mm_router_mobile_id() << " at the router, " << peer->MobileId()
                  << " at the peer\n";

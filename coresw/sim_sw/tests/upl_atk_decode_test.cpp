@@ -523,6 +523,43 @@ TEST_F(AtkDecode, HeaderFaults) {
     EXPECT_EQ(Decode(trailing), 0);
 }
 
+// The last object against the command's end (the BER length), with the
+// FETCH data one byte longer so that a walk past the end stays inside the
+// data: ending on the command's last byte it is read; ending one byte past
+// it the command is refused, in the short and the 0x81 form of both the
+// command's and the object's length.
+TEST_F(AtkDecode, LastObjectAtTheCommandsEnd) {
+    struct Case {
+        const char* what;
+        Bytes command;
+        std::size_t text;  // characters of the text string
+    };
+    const std::vector<Case> cases = {
+        {"short lengths", Cmd(0x21, 0x80, Text("Hi")), 2},
+        {"a 0x81 command length", Cmd(0x21, 0x80, Text(std::string(120, 'x'))), 120},
+        {"a 0x81 object length", Cmd(0x21, 0x80, Text(std::string(130, 'y'))), 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t length_at = c.command[1] == 0x81 ? 2 : 1;
+        ASSERT_EQ(c.command.size(), length_at + 1 + c.command[length_at]);
+        // One step inside: the object ends on the command's last byte.
+        Bytes inside = Cat({c.command, {0x00}});
+        EXPECT_EQ(Decode(inside), 0);
+        ASSERT_EQ(g_posted.size(), 1u);
+        EXPECT_EQ(Record<ProactiveDisplayText>(UPL_ATK_EV_DISPLAY_TEXT).text_length, c.text);
+        EXPECT_TRUE(g_responses.empty());
+        // One step outside: the command says one byte less.
+        Bytes outside = inside;
+        outside[length_at] -= 1;
+        EXPECT_EQ(Decode(outside), 0x32);
+        ASSERT_EQ(g_responses.size(), 1u);
+        EXPECT_EQ(g_responses[0].result, 0x32);
+        EXPECT_EQ(g_responses[0].type, 0x21);
+        EXPECT_TRUE(g_posted.empty());
+    }
+}
+
 // Every prefix of every command kind: refused (0x32, or 0x36 when cut
 // before the command details), answered once, nothing posted, and never a
 // read past the data (the blocks are exactly the prefix).

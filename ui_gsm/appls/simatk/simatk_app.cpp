@@ -436,6 +436,25 @@ void DialogGoOn(App* a) {
     }
 }
 
+// The panel's time-out for the display time, as the display time's timer
+// sends it (transitions 553, 552, 555 and 556). A start while it runs is
+// ignored by the panel.
+void TimeOutAgain(App* a) {
+    switch (a->display_time) {
+    case 3000: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_3S); return;
+    case 60000: PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_60S); return;
+    case 15000:
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_15S);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_60S);
+        return;
+    case 1000:
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_1S);
+        PanelApp_SendPanelCommand0(a, SIMATK_PCMD_TIMEOUT_3S);
+        return;
+    default: return;
+    }
+}
+
 void RunDialog(App* a) {
     switch (a->display_time) {
     case 3000: simatk_app_enter(a, 40); return;
@@ -550,7 +569,12 @@ void simatk_app_transition(App* a, std::uint16_t id) {
         DialogGoOn(a);
         return;
     case 539:
-        if (a->ds_bits & SIMATK_DS_FOCUS) DialogGoOn(a);
+        // The display back: the time-out that 538's pause stopped runs
+        // again, for the whole display time.
+        if (a->ds_bits & SIMATK_DS_FOCUS) {
+            TimeOutAgain(a);
+            DialogGoOn(a);
+        }
         return;
     case 538:
         if (!(a->ds_bits & SIMATK_DS_FOCUS) && a->waits_for_user) {

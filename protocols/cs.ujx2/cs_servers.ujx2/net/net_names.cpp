@@ -6,6 +6,7 @@
 
 #include "host/fatal.h"
 #include "net_ppm_gsm_name.h"
+#include "net_server.h"
 #include "os_mem.h"
 #include "rm_net.h"
 
@@ -60,7 +61,13 @@ std::uint16_t TableName(const std::uint8_t* plmn, gsm_ucs2* out, std::uint16_t r
     return n;
 }
 
-const RmNetNameSource kRmNames = {PlmnName, nullptr, TableName};
+// The name string the SIM gave (service 62), kept by the server.
+const gsm_ucs2* SimName() {
+    std::uint16_t count = 0;
+    return net_sim_name_string_get(&count);
+}
+
+const RmNetNameSource kRmNames = {PlmnName, SimName, TableName};
 
 }  // namespace
 

@@ -189,6 +189,54 @@ void DialogPanelTimesOutByItself() {
     }
 }
 
+// A text that waits for the user loses the display (the display status
+// without the focus): the dialog pauses and its time-out stops. With the
+// display back the time-out runs again for the whole display time (read
+// with the phone's clock held) and its expiry answers 0x12.
+void DialogTimesOutAfterTheDisplayCameBack() {
+    const auto status = [](bool focus) {
+        InUi([focus] {
+            std::uint8_t bytes[52] = {0, 0x54};
+            bytes[40] = focus ? 1 : 0;
+            ooc_send(App(), SIMATK_EV_DISPLAY_STATUS, ooc_ptr(bytes), 0, 0);
+        });
+    };
+    Ready();
+    App()->setting_read = 1;
+    rec::Clear();
+    FromCard({0x48, SIMATK_DISPLAY_TEXT_CONS, 0xFA, 0x81, 4, 0, 0, 'H', 0, 'i', 0, '!', 0, 0});
+    ASSERT_EQ(App()->state, 41);
+    Expire();
+    ASSERT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    EXPECT_NE(simatk_dlg_timeout_timer(App()), nullptr);
+    status(false);
+    EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_PAUSED);
+    EXPECT_EQ(simatk_dlg_timeout_timer(App()), nullptr) << "no time-out without the display";
+    TimerWidget* timer = nullptr;
+    std::uint32_t remaining = 0;
+    {
+        kt::ClockHold hold;
+        status(true);
+        InUi([&] {
+            timer = static_cast<TimerWidget*>(simatk_dlg_timeout_timer(App()));
+            if (!timer) return;
+            remaining = CM_Timer_Remaining(timer->timer);
+            CM_Timer_Stop(timer->timer);
+        });
+    }
+    EXPECT_EQ(App()->state, SIMATK_ST_DIALOG_ACTIVE);
+    ASSERT_NE(timer, nullptr) << "the time-out runs again with the display back";
+    EXPECT_EQ(remaining, 12000u) << "the whole 60 s";
+    EXPECT_TRUE(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty());
+    InUi([&] { ooc_send(timer, CM_TIMER_EXPIRY, timer->timer, 1, 0); });
+    ASSERT_TRUE(SettleUntil([] { return !Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP).empty(); }));
+    EXPECT_EQ(Got(kSim, SIMATK_DISPLAY_TEXT_CONS_RESP),
+              (std::vector<Bytes>{{0x48, SIMATK_DISPLAY_TEXT_CONS_RESP, 0xFA, SIMATK_GR_NO_RESPONSE, 0}}));
+    ASSERT_TRUE(SettleUntil([] { return App()->state == SIMATK_ST_WAIT_NEXT_PANEL; }));
+    FromCard({0, SIMATK_CC_STATUS_IND, 0});
+    ASSERT_EQ(App()->state, SIMATK_ST_IDLE);
+}
+
 // Normal priority while another application has the display (display
 // status bits 0 to 2 clear, no menu session): 0x20 with additional
 // information 1, nothing shown. The same with the focus is shown.
@@ -667,6 +715,7 @@ void PlayToneWithAlpha() {
 
 TEST(SimatkDialogs, DisplayTextOutcomes) { RunScenario(DisplayTextOutcomes); }
 TEST(SimatkDialogs, DialogPanelTimesOutByItself) { RunScenario(DialogPanelTimesOutByItself); }
+TEST(SimatkDialogs, DialogTimesOutAfterTheDisplayCameBack) { RunScenario(DialogTimesOutAfterTheDisplayCameBack); }
 TEST(SimatkDialogs, DisplayTextScreenTaken) { RunScenario(DisplayTextScreenTaken); }
 TEST(SimatkDialogs, DisplayTextFocusFromTheScreenReport) { RunScenario(DisplayTextFocusFromTheScreenReport); }
 TEST(SimatkDialogs, GetInkeyDigitsCompleteOnOneKey) { RunScenario(GetInkeyDigitsCompleteOnOneKey); }

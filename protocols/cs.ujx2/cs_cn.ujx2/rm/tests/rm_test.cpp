@@ -134,11 +134,6 @@ protected:
         HWOutputHandlerSet(KAVO_MMR_PORT_TRACE_OUT, TakeTrace);
         rm_block_sink_set(TakeBlock);
         rm_sim_remote_call_set(RunHere);
-        KavoMMRouterRegistration rm{};
-        std::strcpy(rm.GroupName, "GSM");
-        std::memcpy(rm.ModuleName, "RM", 2);
-        rm.Callback = rm_sim_rpc_callback;
-        kavo_mm_router_register(rm);
         kavo_mm_router_start();
         SimTaskStarterStart();
         SimTaskSetMainStarted();
@@ -184,6 +179,14 @@ protected:
         ToMobile(FromNetwork(KAVO_NW_MODULE_NETWORK, KAVO_NW_REGISTERED, kMobile, key));
         ASSERT_TRUE(g.wait([] { return CountOut(KAVO_NW_GROUP, KAVO_NW_MODULE_NETWORK) >= 1; }));
         EXPECT_EQ(kavo_mm_router_mobile_id(), kMobile);
+        // The RM module registers as its task starts, after the first 1010,
+        // as on the phone: the network hears its group then.
+        KavoMMRouterRegistration rm{};
+        std::strcpy(rm.GroupName, "GSM");
+        std::memcpy(rm.ModuleName, "RM", 2);
+        rm.Callback = rm_sim_rpc_callback;
+        kavo_mm_router_register(rm);
+        ASSERT_TRUE(g.wait([] { return CountOut(KAVO_NW_GROUP, KAVO_NW_MODULE_NETWORK) >= 2; }));
     }
 
     // Runs one request through the task's handling.
@@ -232,10 +235,15 @@ TEST_F(RouterTest, RegistersWithTheKeyAndAnnouncesTheGroup) {
     EXPECT_NE(key & 0xFFFF, 0u);
     EXPECT_NE(key >> 16, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg->data() + 28)), "740740");
-    const Bytes* group = LastOut(KAVO_NW_GROUP, KAVO_NW_MODULE_NETWORK);
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(HeaderOf(*group).ConnectionId, kMobile);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(group->data() + 24)), "GSM");
+    // The 1100 answering the 1010 had no group yet; the RM's registration
+    // sent it.
+    std::vector<std::string> groups;
+    for (const Bytes& m : g.out) {
+        if (!IsOut(m, KAVO_NW_GROUP, KAVO_NW_MODULE_NETWORK)) continue;
+        EXPECT_EQ(HeaderOf(m).ConnectionId, kMobile);
+        groups.emplace_back(reinterpret_cast<const char*>(m.data() + 24));
+    }
+    EXPECT_EQ(groups, (std::vector<std::string>{"", "GSM"}));
     EXPECT_EQ(kavo_mm_router_group(), "GSM");
 }
 

@@ -13,6 +13,7 @@
 #include "seed_replay.h"
 #include "NvdServer.h"
 #include "kmf_msg.h"
+#include "net_names.h"
 #include "net_oper_record.h"
 #include "net_rm_builders.h"
 #include "net_server.h"
@@ -449,8 +450,13 @@ TEST_F(NetServer, SimStatusAndNameString) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(s[0], u'A');
     EXPECT_EQ(RmIds(), (std::vector<unsigned>{NET_RM_OPER_NAMES_CHANGED_IND}));
+    // The RM names the network with it.
+    const RmNetNameSource* rm = net_rm_name_source();
+    ASSERT_NE(rm->sim_name, nullptr);
+    EXPECT_EQ(rm->sim_name(), s);
     Send({0, 0x34, 62, 36}, &g_client, 0x0934);
     EXPECT_EQ(net_sim_name_string_get(&n), nullptr);
+    EXPECT_EQ(rm->sim_name(), nullptr);
 }
 
 // Group 50 in a permanent memory of the test's own: the operator record
