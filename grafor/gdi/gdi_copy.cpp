@@ -140,19 +140,42 @@ void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* 
                    std::int16_t src_y, std::int16_t width, std::int16_t height, std::int16_t dst_x, std::int16_t dst_y) {
     CopyPlan plan;
     if (!Plan(src, dst, ctx, src_x, src_y, width, height, dst_x, dst_y, &plan)) return;
-    // Unturned plain copies between displays of one type of whole bytes go a
-    // row at a time; no colour changes but the type's own cut.
+    // Unturned plain copies go a row at a time between displays of one type
+    // of whole bytes (no colour changes but the type's own cut) and from
+    // 4-4-4-4 with alpha onto 4-4-4.
     const std::uint8_t type = src->type;
     const std::uint32_t bytes = WholeBytes(type);
     const bool plain =
         (ctx->mode & (GDI_ATTRIB_XOR | GDI_ATTRIB_BLEND | GDI_ATTRIB_TRANSPARENT | GDI_ATTRIB_TRANSPARENT_BG)) == 0;
     const gdi_detail::Turn turn = gdi_detail::TurnOf(ctx->attribute);
-    if (type != dst->type || !bytes || !plain || !turn.identity() || turn.xy != 0 || turn.yx != 0) {
+    const bool rows = plain && turn.identity() && turn.xy == 0 && turn.yx == 0;
+    const std::uint32_t sstride = Stride(*src), dstride = Stride(*dst);
+    const gdi_detail::Box& box = plan.box;
+    if (rows && type == GDI_TYPE_ARGB4444 && dst->type == GDI_TYPE_RGB444) {
+        // Text and images with alpha onto the LCD's type: opaque pixels lose
+        // their alpha, clear ones are skipped, the rest are laid over.
+        for (std::int32_t y = box.y0; y < box.y1; ++y) {
+            const std::uint8_t* from = plan.spixels + static_cast<std::size_t>(plan.sy + y - plan.dy) * sstride +
+                                       static_cast<std::size_t>(plan.sx + box.x0 - plan.dx) * 2;
+            std::uint8_t* to = dst->pixels + static_cast<std::size_t>(y) * dstride + static_cast<std::size_t>(box.x0) * 2;
+            for (std::int32_t x = box.x0; x < box.x1; ++x, from += 2, to += 2) {
+                const std::uint32_t raw = static_cast<std::uint32_t>(from[0] | from[1] << 8);
+                const std::uint32_t a = AlphaOf(GDI_TYPE_ARGB4444, raw);
+                if (a == 0) continue;
+                std::uint32_t colour = raw;
+                if (a < 255)
+                    colour = gdi_detail::OverByAlpha(GDI_TYPE_ARGB4444, raw, GDI_TYPE_RGB444,
+                                                     static_cast<std::uint32_t>(to[0] | to[1] << 8), a);
+                to[0] = static_cast<std::uint8_t>(colour);
+                to[1] = static_cast<std::uint8_t>((colour >> 8) & 0x0F);
+            }
+        }
+        return;
+    }
+    if (type != dst->type || !bytes || !rows) {
         PerPixel(src, dst, ctx, plan);
         return;
     }
-    const std::uint32_t sstride = Stride(*src), dstride = Stride(*dst);
-    const gdi_detail::Box& box = plan.box;
     const std::size_t count = static_cast<std::size_t>(box.x1 - box.x0);
     const std::size_t from_x = static_cast<std::size_t>(plan.sx + box.x0 - plan.dx) * bytes;
     for (std::int32_t y = box.y0; y < box.y1; ++y) {
