@@ -158,17 +158,25 @@ void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* 
             const std::uint8_t* from = plan.spixels + static_cast<std::size_t>(plan.sy + y - plan.dy) * sstride +
                                        static_cast<std::size_t>(plan.sx + box.x0 - plan.dx) * 2;
             std::uint8_t* to = dst->pixels + static_cast<std::size_t>(y) * dstride + static_cast<std::size_t>(box.x0) * 2;
-            for (std::int32_t x = box.x0; x < box.x1; ++x, from += 2, to += 2) {
-                const std::uint32_t raw = static_cast<std::uint32_t>(from[0] | from[1] << 8);
+            const auto one = [&](const std::uint8_t* f, std::uint8_t* t) {
+                const std::uint32_t raw = static_cast<std::uint32_t>(f[0] | f[1] << 8);
                 const std::uint32_t a = AlphaOf(GDI_TYPE_ARGB4444, raw);
-                if (a == 0) continue;
+                if (a == 0) return;
                 std::uint32_t colour = raw;
                 if (a < 255)
                     colour = gdi_detail::OverByAlpha(GDI_TYPE_ARGB4444, raw, GDI_TYPE_RGB444,
-                                                     static_cast<std::uint32_t>(to[0] | to[1] << 8), a);
-                to[0] = static_cast<std::uint8_t>(colour);
-                to[1] = static_cast<std::uint8_t>((colour >> 8) & 0x0F);
+                                                     static_cast<std::uint32_t>(t[0] | t[1] << 8), a);
+                t[0] = static_cast<std::uint8_t>(colour);
+                t[1] = static_cast<std::uint8_t>((colour >> 8) & 0x0F);
+            };
+            std::int32_t x = box.x0;
+            // Four pixels at a time, skipped when all are clear (text lines
+            // mostly are).
+            for (; x + 4 <= box.x1; x += 4, from += 8, to += 8) {
+                if (((from[1] | from[3] | from[5] | from[7]) & 0xF0) == 0) continue;
+                for (int i = 0; i < 8; i += 2) one(from + i, to + i);
             }
+            for (; x < box.x1; ++x, from += 2, to += 2) one(from, to);
         }
         return;
     }
