@@ -86,10 +86,11 @@ void Midlet(benchmark::State& state, bool canvas) {
         return true;
     }();
     (void)configured;
+    std::uint64_t done = 0;
     if (!bench::java::MeasureMidlet(state, canvas ? "canvas" : "form", kFramesPerIteration,
-                                    "the MIDlet shows no frame", "the MIDlet stopped showing frames"))
+                                    "the MIDlet shows no frame", "the MIDlet stopped showing frames", &done))
         return;
-    const double frames = static_cast<double>(state.iterations()) * kFramesPerIteration;
+    const double frames = static_cast<double>(done);
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     state.SetLabel(canvas ? "items = frames: a Canvas drawing the 20 texts, refreshed"
                           : "items = frames: a 20-item Form laid out and painted, refreshed");

@@ -46,6 +46,7 @@ std::string g_mode;
 std::function<void()> g_work;
 std::uint16_t g_app = 0;
 std::atomic<bool> g_ended{false};
+std::atomic<std::uint32_t> g_reached{0};  // the progress count when the last wait ended
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -123,6 +124,7 @@ void JavaTask() {
         // marks stay until the next start and must not end a new wait.
         const std::uint32_t target = g_target.load();
         if (target && (g_setup.progress() >= target || (g_app && (Failed() || g_ended)))) {
+            g_reached.store(g_setup.progress());
             g_target.store(0);
             g_done.post();
         }
@@ -263,7 +265,7 @@ bool RunOnJavaTask(std::function<void()> work) {
 }
 
 bool MeasureMidlet(benchmark::State& state, const std::string& mode, std::uint32_t units, const char* no_progress,
-                   const char* stopped) {
+                   const char* stopped, std::uint64_t* done) {
     StartKernelOnce();
     if (g_jar.empty() && !g_setup.build()) {
         state.SkipWithError("the MIDlet does not compile");
@@ -271,6 +273,7 @@ bool MeasureMidlet(benchmark::State& state, const std::string& mode, std::uint32
     }
     // Until its first unit.
     if (!StartMidlet(state, mode, 1, no_progress)) return false;
+    const std::uint32_t first = g_reached.load();
     bool ok = true;
     for (auto _ : state) {
         if (!Wait(units)) {
@@ -279,6 +282,7 @@ bool MeasureMidlet(benchmark::State& state, const std::string& mode, std::uint32
             break;
         }
     }
+    if (done) *done = g_reached.load() - first;
     Stop();
     return ok;
 }

@@ -63,7 +63,10 @@ bool RunOnJavaTask(std::function<void()> work);
 // `mode` until its first unit, each iteration a wait for `units` more, the
 // MIDlet stopped. False when it was skipped with an error: `no_progress`
 // when the first unit does not come, `stopped` when a later one does not.
+// With `done`, the units the MIDlet got through over the iterations, as the
+// Java task read them when each wait ended: the task sees the count only
+// between VM slices, and a slice may hold many more units than a wait asks.
 bool MeasureMidlet(benchmark::State& state, const std::string& mode, std::uint32_t units,
-                   const char* no_progress, const char* stopped);
+                   const char* no_progress, const char* stopped, std::uint64_t* done = nullptr);
 
 }  // namespace bench::java

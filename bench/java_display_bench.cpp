@@ -110,10 +110,12 @@ void Configure() {
 
 void Midlet(benchmark::State& state, bool text) {
     Configure();
+    std::uint64_t done = 0;
     if (!bench::java::MeasureMidlet(state, text ? "text" : "fill", kFramesPerIteration, "the MIDlet shows no frame",
-                                    "the MIDlet stopped showing frames"))
+                                    "the MIDlet stopped showing frames", &done))
         return;
-    const double frames = static_cast<double>(state.iterations()) * kFramesPerIteration;
+    // The frames shown, at least the ones waited for.
+    const double frames = static_cast<double>(done);
     if (text) {
         state.SetItemsProcessed(static_cast<std::int64_t>(frames * kStringsPerFrame));
         state.SetLabel("items = drawString of 20 characters, 50 a frame, each frame refreshed");

@@ -145,10 +145,11 @@ void Records(benchmark::State& state, bool api) {
     }();
     (void)configured;
     g_failed.store(false);
+    std::uint64_t done = 0;
     if (!bench::java::MeasureMidlet(state, api ? "api" : "bare", kRoundsPerIteration, "the MIDlet does no round",
-                                    "the MIDlet stopped its rounds"))
+                                    "the MIDlet stopped its rounds", &done))
         return;
-    const double records = static_cast<double>(state.iterations()) * kRoundsPerIteration * kRecordsPerRound;
+    const double records = static_cast<double>(done) * kRecordsPerRound;
     state.SetItemsProcessed(static_cast<std::int64_t>(records));
     state.SetLabel(api ? "items = 100-byte records: addRecord, getRecord, deleteRecord"
                        : "items = 100 bytes: sysWrite, sysRead, sysTruncate");

@@ -91,4 +91,11 @@ private:
 // for byte. The arguments are gdi_pixmap's, already checked by it.
 void PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int32_t x, std::int32_t y);
 
+// gdi_copy_area pixel by pixel through ReadPixel, the colour conversion and
+// Painter::Plot: the general path, which its row path matches byte for
+// byte.
+void CopyAreaPerPixel(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* ctx, std::int16_t src_x,
+                      std::int16_t src_y, std::int16_t width, std::int16_t height, std::int16_t dst_x,
+                      std::int16_t dst_y);
+
 }  // namespace gdi_detail

@@ -632,6 +632,83 @@ TEST(GdiCopyArea, ConversionAlphaModesAndOverlap) {
     EXPECT_EQ(dst.at(0, 0), 0x100);
 }
 
+TEST(GdiCopyArea, RowsLeaveEveryPixelAsThePixelPath) {
+    // Every pair of types, every mode, turned and unturned, at the clip's and
+    // the displays' edges (one step inside and one outside) and with odd
+    // widths, from random source and destination bytes; the per-pixel path
+    // is the oracle. Same-type copies also run within one buffer.
+    std::uint32_t seed = 0x2545F491u;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    const std::uint16_t modes[] = {GDI_ATTRIB_COPY, 0, GDI_ATTRIB_TRANSPARENT, GDI_ATTRIB_TRANSPARENT_BG,
+                                   GDI_ATTRIB_XOR, GDI_ATTRIB_BLEND};
+    const std::uint8_t turns[] = {0, 1, 8};
+    struct Place {
+        std::int16_t sx, sy, w, h, dx, dy;
+        std::int16_t clip_x, clip_y, clip_w, clip_h;
+    };
+    constexpr std::uint16_t kW = 13, kH = 9;
+    const Place places[] = {
+        {0, 0, kW, kH, 0, 0, 0, 0, kW, kH},        // the whole display
+        {1, 2, 7, 3, 4, 5, 0, 0, kW, kH},          // odd width inside
+        {-2, -1, 5, 4, 3, 3, 0, 0, kW, kH},        // the source's left and top edges
+        {8, 0, 5, 9, 0, 0, 0, 0, kW, kH},          // the source's right edge exactly
+        {9, 0, 5, 9, 0, 0, 0, 0, kW, kH},          // one step past it
+        {0, 0, 6, 6, 8, 4, 0, 0, kW, kH},          // the destination's right and bottom edges
+        {0, 0, 6, 6, -5, -5, 0, 0, kW, kH},        // its left and top edges
+        {0, 0, kW, kH, 0, 0, 3, 2, 5, 3},          // the clip
+        {0, 0, 1, 1, 7, 4, 3, 2, 5, 3},            // its last column, one step inside
+        {0, 0, 1, 1, 8, 4, 3, 2, 5, 3},            // one step outside
+        {0, 0, 1, 1, 2, 4, 3, 2, 5, 3},            // one step left of it
+        {2, 1, 11, 8, 0, 0, -4, -4, 30000, 30000}, // a clip beyond the display
+    };
+    int copies = 0, mismatches = 0;
+    for (std::uint8_t stype = 0; stype < GDI_TYPE_COUNT; ++stype) {
+        if (stype == GDI_TYPE_GREY2_VER || stype == GDI_TYPE_RGB444_PACKED) continue;
+        std::vector<std::uint8_t> source(gdi_bitmap_size(stype, kW, kH));
+        for (auto& b : source) b = next();
+        if (stype == GDI_TYPE_RGB444 || stype == GDI_TYPE_ARGB4444)  // some pixels of the background key
+            for (std::size_t i = 0; i + 1 < source.size(); i += 6) {
+                source[i] = 0x5C;
+                source[i + 1] = static_cast<std::uint8_t>(0x0A | (i % 12 ? 0xF0 : 0));
+            }
+        const GDI_DISPLAY src{source.data(), 0, 0, kW, kH, stype};
+        for (std::uint8_t dtype = 0; dtype < GDI_TYPE_COUNT; ++dtype) {
+            if (dtype == GDI_TYPE_GREY2_VER || dtype == GDI_TYPE_RGB444_PACKED) continue;
+            std::vector<std::uint8_t> start(gdi_bitmap_size(dtype, kW, kH));
+            for (auto& b : start) b = next();
+            for (const std::uint16_t mode : modes)
+                for (const std::uint8_t turn : turns)
+                    for (const Place& at : places)
+                        for (const bool within : {false, true}) {
+                            if (within && stype != dtype) continue;
+                            GDI_CONTEXT ctx = Context(0x0A5C, 0x0A5C, mode);
+                            ctx.blend = 37;
+                            ctx.attribute = turn;
+                            ctx.clip_x = at.clip_x;
+                            ctx.clip_y = at.clip_y;
+                            ctx.clip_width = at.clip_w;
+                            ctx.clip_height = at.clip_h;
+                            std::vector<std::uint8_t> fast = within ? source : start;
+                            std::vector<std::uint8_t> reference = fast;
+                            GDI_DISPLAY fd{fast.data(), 0, 0, kW, kH, dtype};
+                            GDI_DISPLAY rd{reference.data(), 0, 0, kW, kH, dtype};
+                            gdi_copy_area(within ? &fd : &src, &fd, &ctx, at.sx, at.sy, at.w, at.h, at.dx, at.dy);
+                            gdi_detail::CopyAreaPerPixel(within ? &rd : &src, &rd, &ctx, at.sx, at.sy, at.w, at.h,
+                                                         at.dx, at.dy);
+                            ++copies;
+                            if (fast != reference && ++mismatches <= 5)
+                                ADD_FAILURE() << "type " << int(stype) << " onto type " << int(dtype) << " mode "
+                                              << mode << " turn " << int(turn) << " from " << at.sx << ","
+                                              << at.sy << " to " << at.dx << "," << at.dy << " within " << within;
+                        }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << copies << " copies";
+}
+
 // ---- The LCD ----
 
 TEST(GdiLcd, RecordTemplateAndFlush) {

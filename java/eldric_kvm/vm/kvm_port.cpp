@@ -233,6 +233,14 @@ void EventReadInt(kvm::NativeCall& call) {
     kvm::vm_thread_suspend_current();
 }
 
+// The ints readInt hands out without waiting: what is left of the event
+// being read, else the three of the next queued event, else 0.
+void EventAvailable(kvm::NativeCall& call) {
+    const Port& p = g_port;
+    if (p.buffered > 0) return call.return_int(p.buffered);
+    call.return_int(kvm::vm_event_queue_count() > 0 ? 3 : 0);
+}
+
 // Class.resource, behind getResourceAsStream: the phone's rules (no class
 // file, nothing outside a folder of the class path).
 void ClassResource(kvm::NativeCall& call) {
@@ -254,6 +262,7 @@ const kvm::NativeMethod kEvents[] = {
     {"open", "()V", EventOpen},
     {"close", "()V", EventClose},
     {"readInt", "()I", EventReadInt},
+    {"available", "()I", EventAvailable},
 };
 const kvm::NativeTable kSystemTable = {"java/lang/System", kSystem, std::size(kSystem)};
 const kvm::NativeTable kConsoleTable = {"com/sun/midp/io/SystemOutputStream", kConsole, std::size(kConsole)};

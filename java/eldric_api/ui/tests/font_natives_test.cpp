@@ -100,6 +100,17 @@ public class FontProbe {
         metrics(Font.getSizedFont(Font.SIZE_SMALL, 0), 'A');
     }
 
+    // A text's width asked again and again (the second time from the
+    // font's remembered advances) and as the sum of its characters' ones.
+    static void advances() {
+        Font f = medium();
+        String s = "Hi \u00e9\u00ff\u0100\u4e00\u007f!";
+        int sum = 0;
+        for (int i = 0; i < s.length(); i++) sum += f.charWidth(s.charAt(i));
+        print(f.stringWidth(s) + " " + f.stringWidth(s) + " " + f.charsWidth(s.toCharArray(), 0, s.length()) + " "
+                + f.substringWidth(s, 3, 2) + " " + sum);
+    }
+
     static void compatible(int size, int tall, int missing, int arabicMissing) {
         Font f = Font.getSizedFont(size, 0);
         print(show(f.getCompatibleChars("")));
@@ -396,6 +407,12 @@ TEST(FontNatives, GlyphMetricsAndTheCharactersAFontCanShow) {
         ExpectLines(RunProbe("compatible", "(IIII)V", {1, 0x4E00, 0x7F, 0x0600}),
                     {"[]", "[A\\u4e00\\ue000\\u600 ]", "[A]"});
         EXPECT_EQ(RunProbe("compatibleNull", "()I").uncaught, "java.lang.NullPointerException");
+
+        // Widths stay what the glyphs give when the font remembers its
+        // advances: below 256 and above, and the one without a glyph.
+        const std::string whole = N(Width(medium, u"Hi \u00e9\u00ff\u0100\u4e00!") + missing.width);
+        ExpectLines(RunProbe("advances", "()V"),
+                    {whole + " " + whole + " " + whole + " " + N(Width(medium, u"\u00e9\u00ff")) + " " + whole});
     }), 0);
 }
 

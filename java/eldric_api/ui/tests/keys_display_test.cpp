@@ -138,6 +138,40 @@ std::vector<Note> Notes(int type) {
     return out;
 }
 
+// A canvas that asks for its next frame in paint; it notes the phone's
+// clock of its first 31 frames and prints how many of the last 30 came in
+// the same millisecond as the one before. A key stops it.
+const char kFrames[] = R"java(
+import javax.microedition.midlet.*;
+import javax.microedition.lcdui.*;
+public class Frames extends MIDlet {
+    class Spinner extends Canvas {
+        int frames;
+        long[] at = new long[31];
+        boolean stop;
+        protected void paint(Graphics g) {
+            frames++;
+            g.setColor((frames & 1) != 0 ? 0xFF0000 : 0x0000FF);
+            g.fillRect(0, 0, getWidth(), getHeight());
+            if (frames <= 31) at[frames - 1] = System.currentTimeMillis();
+            if (frames == 31) {
+                int same = 0;
+                for (int i = 1; i < 31; i++) if (at[i] == at[i - 1]) same++;
+                System.out.println("same " + same);
+            }
+            if (!stop) repaint();
+        }
+        protected void keyPressed(int code) {
+            stop = true;
+            System.out.println("key " + code + " after " + (frames > 31 ? "more" : "fewer"));
+        }
+    }
+    protected void startApp() { Display.getDisplay(this).setCurrent(new Spinner()); }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) { System.out.println("destroyed"); }
+}
+)java";
+
 bool Ended() { return !Notes(JAM_NOTIFY_ENDED).empty(); }
 
 std::string g_out;  // the suite's console so far
@@ -336,6 +370,35 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
 
     Stop(app);
     EXPECT_TRUE(Printed("destroyed")) << Out();
+    });
+    EXPECT_EQ(phone, 0);
+}
+
+// A canvas that asks for its next frame in paint is painted again at once
+// while no event waits, not a timer tick later: most of its frames come in
+// the phone's same millisecond (with a tick a frame, none would). A key
+// pressed meanwhile still comes between two frames.
+TEST(KeysDisplay, FramesAskedInPaintComeBackToBackAndKeysStillComeBetween) {
+    const std::string classes = ui_test::CompileJava({{"Frames", kFrames}});
+    ASSERT_FALSE(classes.empty());
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "Frames");
+    ASSERT_FALSE(suite.jar.empty());
+    const int phone = ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        std::uint16_t app = Start(suite);
+        ASSERT_NE(app, 0);
+        ASSERT_TRUE(RunJava([] { return g_out.find("same ") != std::string::npos; })) << Out();
+        const std::size_t at = g_out.find("same ") + 5;
+        const int same = std::atoi(g_out.c_str() + at);
+        EXPECT_GE(same, 5) << Out();
+        const std::uint32_t repaints = java_display_repaint_count();
+        EXPECT_GE(repaints, 31u);
+        Key(app, 1, '5');
+        ASSERT_TRUE(RunUntil("key 53 after more")) << Out();
+        EXPECT_GT(java_display_repaint_count(), repaints);
+        Stop(app);
+        EXPECT_TRUE(Printed("destroyed")) << Out();
     });
     EXPECT_EQ(phone, 0);
 }

@@ -196,6 +196,12 @@ public abstract class Canvas extends Displayable {
         d.paintCanvas(this);
     }
 
+    boolean paintPending() {
+        synchronized (pendingLock) {
+            return display != null && pendingW != 0;
+        }
+    }
+
     /** It left the display: what was pending is dropped. */
     void detached() {
         synchronized (pendingLock) {

@@ -346,6 +346,13 @@ public class Display {
         }
     }
 
+    /** Whether the current displayable has a repaint that its event would paint. */
+    static boolean repaintPending() {
+        Display display = s_display;
+        Displayable d = display == null ? null : display.current;
+        return d != null && d.paintPending();
+    }
+
     /** Whether the event (type 5, subtype) is the display's repaint event. */
     static boolean isRepaintEvent(int subtype) {
         return subtype == EVENT_REPAINT;

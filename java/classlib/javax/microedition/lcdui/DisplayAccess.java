@@ -29,6 +29,11 @@ public final class DisplayAccess {
         TextBox.dispatchEditorEvent(subtype, value);
     }
 
+    /** Whether the current displayable has a repaint waiting for the display's repaint event. */
+    public static boolean repaintPending() {
+        return Display.repaintPending();
+    }
+
     /** The display's repaint event. */
     public static void repaint() {
         Display.dispatchRepaint();

@@ -211,6 +211,11 @@ public abstract class Displayable {
     void servicePaint() {
     }
 
+    /** Whether servicePaint has something to paint. */
+    boolean paintPending() {
+        return false;
+    }
+
     /** The zone changed size: the next paint covers it all. */
     void sizeChanged() {
     }

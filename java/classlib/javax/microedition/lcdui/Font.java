@@ -25,6 +25,10 @@ public final class Font {
     private final int style;
     private final int size;
     private final com.velto.mid.impl.ujx.ui.gdi.Font gdiFont;
+    // Its line height and baseline, as the phone font gave them when it was
+    // made (every string drawn asks for both).
+    private final int height;
+    private final int baseline;
 
     private Font(int face, int style, int size) {
         this.face = face;
@@ -43,6 +47,8 @@ public final class Font {
             gdiStyle |= com.velto.mid.impl.ujx.ui.gdi.Font.STYLE_UNDERLINED;
         }
         gdiFont = com.velto.mid.impl.ujx.ui.gdi.Font.getSizedFont(gdiSize, gdiStyle);
+        height = gdiFont.getHeight();
+        baseline = gdiFont.getAscent();
     }
 
     public static Font getDefaultFont() {
@@ -114,12 +120,12 @@ public final class Font {
 
     /** The height of a line of text. */
     public int getHeight() {
-        return gdiFont.getHeight();
+        return height;
     }
 
     /** Rows from the top of a line to the baseline. */
     public int getBaselinePosition() {
-        return gdiFont.getAscent();
+        return baseline;
     }
 
     public int charWidth(char ch) {

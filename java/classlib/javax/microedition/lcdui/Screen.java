@@ -323,6 +323,12 @@ public abstract class Screen extends Displayable {
         contentHidden();
     }
 
+    boolean paintPending() {
+        synchronized (pendingLock) {
+            return pending != 0;
+        }
+    }
+
     /** It left the display: what was pending is dropped. */
     void detached() {
         synchronized (pendingLock) {

@@ -2,7 +2,8 @@ package com.velto.mid.impl.ujx.ui;
 
 /**
  * The phone's events as ints: each event is three, its type, subtype and
- * value. Reading waits until the phone delivers the next word.
+ * value. Reading waits until the phone delivers the next word; available
+ * tells how many ints can be read without waiting.
  */
 public class EventInputStream {
     public EventInputStream() {
@@ -14,4 +15,6 @@ public class EventInputStream {
     public native void close();
 
     public native int readInt();
+
+    public native int available();
 }

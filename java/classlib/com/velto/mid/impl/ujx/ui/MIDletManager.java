@@ -51,6 +51,13 @@ public class MIDletManager {
         s_notifyStartOrExitMIDlet(true, number);
         MIDletAccess.start(current);
         for (;;) {
+            // A repaint asked for while nothing else waits is painted at
+            // once rather than at its event's timer: a canvas that asks for
+            // its next frame in paint draws as fast as the phone lets it,
+            // and the phone's events still come before the next frame.
+            while (events.available() == 0 && DisplayAccess.repaintPending()) {
+                DisplayAccess.repaint();
+            }
             int type = events.readInt();
             int subtype = events.readInt();
             int value = events.readInt();

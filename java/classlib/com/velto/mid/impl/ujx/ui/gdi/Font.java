@@ -123,7 +123,32 @@ public class Font {
         }
         int w = 0;
         for (int i = off; i < off + len; i++) {
-            w += charWidth(ch[i]);
+            w += advance(ch[i]);
+        }
+        return w;
+    }
+
+    // The advances of the characters below 256 once asked for, each plus 1
+    // (0: not asked yet): a width of a string asks three natives a character
+    // otherwise. A font's glyphs stay as they are while it lives.
+    private short[] advances;
+
+    private int advance(char ch) {
+        if (ch >= 256) {
+            return charWidth(ch);
+        }
+        short[] a = advances;
+        if (a == null) {
+            a = new short[256];
+            advances = a;
+        }
+        int v = a[ch];
+        if (v != 0) {
+            return v - 1;
+        }
+        int w = charWidth(ch);
+        if (w >= -1 && w < Short.MAX_VALUE - 1) {
+            a[ch] = (short) (w + 1);
         }
         return w;
     }
@@ -138,7 +163,7 @@ public class Font {
         }
         int w = 0;
         for (int i = off; i < off + len; i++) {
-            w += charWidth(s.charAt(i));
+            w += advance(s.charAt(i));
         }
         return w;
     }
