@@ -2,8 +2,8 @@
 // as a MIDlet in slices of the Java task (a loop of the phone's Java task:
 // one message, then a slice when none is pending) beside the same class
 // under vmrun in the same run, and how late a 100-tick timer of a task of
-// the UI's priority arrives (median, 99th percentile) while a MIDlet spins,
-// beside an idle phone.
+// the UI's priority arrives (median, 99th percentile; in the phone's ticks
+// and in host microseconds) while a MIDlet spins, beside an idle phone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,7 +121,9 @@ void JavaTask() {
     }
 }
 
-std::vector<std::int64_t> g_lateness_us;
+// How late each sample's timer came, in host microseconds and in the
+// phone's milliseconds (its clock, os_hw_time_ms_get).
+std::vector<std::int64_t> g_lateness_us, g_lateness_phone_ms;
 std::int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -131,10 +133,14 @@ void UiTask() {
     for (;;) {
         os_msg_receive();
         g_lateness_us.clear();
+        g_lateness_phone_ms.clear();
         for (int i = 0; i < kSamples; ++i) {
             const std::int64_t start = NowUs();
+            const std::uint32_t phone_start = os_hw_time_ms_get();
             os_timer_start(kUiTimer, 100);
             os_msg_receive();
+            g_lateness_phone_ms.push_back(static_cast<std::int64_t>(os_hw_time_ms_get() - phone_start) -
+                                          100 * OS_TICK_MS);
             g_lateness_us.push_back(NowUs() - start - 100 * OS_TICK_MS * 1000);
         }
         g_done.post();
@@ -244,17 +250,33 @@ void Lateness(benchmark::State& state, bool spinning) {
         state.SkipWithError(g_error.c_str());
         return;
     }
-    std::vector<std::int64_t> all;
+    std::vector<std::int64_t> all, phone;
     for (auto _ : state) {
         bench::Request(kUiTask);
         g_done.wait();
         all.insert(all.end(), g_lateness_us.begin(), g_lateness_us.end());
+        phone.insert(phone.end(), g_lateness_phone_ms.begin(), g_lateness_phone_ms.end());
     }
     if (spinning) Command(2, kJavaTask);
-    std::sort(all.begin(), all.end());
     if (all.empty()) return;
-    state.counters["late_median_us"] = static_cast<double>(all[all.size() / 2]);
-    state.counters["late_p99_us"] = static_cast<double>(all[std::min(all.size() - 1, all.size() * 99 / 100)]);
+    const auto median = [](std::vector<std::int64_t>& v) {
+        std::sort(v.begin(), v.end());
+        return static_cast<double>(v[v.size() / 2]);
+    };
+    const auto p99 = [](const std::vector<std::int64_t>& v) {
+        return static_cast<double>(v[std::min(v.size() - 1, v.size() * 99 / 100)]);
+    };
+    // Phone ticks: the phone's milliseconds over its 5 ms tick.
+    const double ticks = median(phone) / OS_TICK_MS;
+    state.counters["late_median_ticks"] = ticks;
+    state.counters["late_p99_ticks"] = p99(phone) / OS_TICK_MS;
+    state.counters["late_median_us"] = median(all);
+    state.counters["late_p99_us"] = p99(all);
+    // Against the idle phone of the same run (its median, at least a
+    // tenth of a tick): the idle case runs first.
+    static double idle_ticks = 0;
+    if (!spinning) idle_ticks = ticks;
+    else state.counters["late_vs_idle"] = ticks / std::max(idle_ticks, 0.1);
     state.SetLabel(spinning ? "a 100-tick timer while a MIDlet spins" : "a 100-tick timer, the phone idle");
 }
 void BM_UiTimerLatenessIdle(benchmark::State& state) { Lateness(state, false); }

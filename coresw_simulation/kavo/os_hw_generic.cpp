@@ -73,6 +73,11 @@ std::atomic<std::uint16_t> last_count{0};
 std::atomic<std::uint32_t> accumulated_ms{0};
 std::atomic<bool> not_reprogrammed[2];
 std::atomic<std::uint16_t> low_power_reference{0};
+// The last programming: the counter then, its span in milliseconds, and its
+// number (never 0 once one was made).
+std::atomic<std::uint16_t> programmed_at{0};
+std::atomic<std::uint32_t> programmed_ms{0};
+std::atomic<std::uint32_t> programmings{0};
 
 std::uint16_t counter_read() { return simulation_reg_read16(CTSIMTCR); }
 
@@ -234,12 +239,35 @@ void os_hw_timer_program(std::uint16_t ticks) {
     // far, so the next counter difference is unambiguous. A longer timer is
     // brought up to date at the interrupt and programmed again.
     if (ticks > OS_HW_TIMER_PROGRAM_CAP_TICKS) ticks = OS_HW_TIMER_PROGRAM_CAP_TICKS;
+    // The last count moves on by whole ticks only: the kernel has just
+    // taken the whole ticks off its list's head (os_hw_timer_elapsed, which
+    // rounds down), and the part of a tick beyond them counts towards the
+    // next expiry. Moved to the counter itself, every programming of a
+    // running timer would drop up to a tick of its time, and a task that
+    // starts a timer on every turn (the Java task's wake-up on each slice)
+    // would hold the others back by a tick per turn.
     const std::uint16_t counter = counter_read();
-    accumulated_ms.fetch_add(static_cast<std::uint16_t>(counter - last_count.load()));
+    const std::uint16_t last = last_count.load();
+    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
+    accumulated_ms.fetch_add(whole);
     not_reprogrammed[0].store(false);
     not_reprogrammed[1].store(false);
-    last_count.store(counter);
+    last_count.store(static_cast<std::uint16_t>(last + whole));
+    programmed_at.store(counter);
+    programmed_ms.store(static_cast<std::uint32_t>(ticks) * OS_TICK_MS);
+    if (programmings.fetch_add(1) + 1 == 0) programmings.store(1);
     simulation_reg_write16(CTSIMTITR, static_cast<std::uint16_t>(counter + ticks));
+}
+
+std::uint32_t os_hw_timer_due() {
+    const std::uint32_t programming = programmings.load();
+    if (programming == 0) return 0;
+    const auto passed = static_cast<std::uint16_t>(counter_read() - programmed_at.load());
+    return passed >= programmed_ms.load() ? programming : 0;
+}
+
+bool os_hw_timer_part_tick() {
+    return static_cast<std::uint16_t>(counter_read() - last_count.load()) % OS_TICK_MS != 0;
 }
 
 void os_hw_timer_reprogram_max() { os_hw_timer_program(OS_HW_TIMER_MAX_TICKS); }
@@ -318,4 +346,7 @@ void os_hw_reset_for_test() {
     last_count.store(0);
     accumulated_ms.store(0);
     low_power_reference.store(0);
+    programmed_at.store(0);
+    programmed_ms.store(0);
+    programmings.store(0);
 }

@@ -58,6 +58,16 @@ jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms) {
                : JNI_FALSE;
 }
 
+std::string MidletPrintedRest(const std::string& line) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_printed.empty()) g_printed = "\n";
+    g_printed += kvm_port_console_take();
+    const std::size_t at = g_printed.find("\n" + line);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + 1 + line.size();
+    return g_printed.substr(from, g_printed.find('\n', from) - from);
+}
+
 jboolean JNICALL MidletClosed(JNIEnv*, jclass, jint ms) {
     return JvmWaitFor([] { return java_launcher_deleg_panel() == 0 && java_launcher_deleg_instance() == nullptr; }, ms)
                ? JNI_TRUE

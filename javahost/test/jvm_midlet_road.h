@@ -5,12 +5,17 @@
 
 #include <jni.h>
 
+#include <string>
+
 // Whether the launcher shows a suite within `ms` and the suite it was given
 // last is a folder "MIDLET" in "Temp_memory".
 jboolean JNICALL MidletLaunched(JNIEnv* env, jclass, jint ms);
 // Whether the MIDlet has printed a line that begins with `line` within `ms`
 // (everything it printed since the phone started is searched).
 jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms);
+// The rest of the first line the MIDlet printed that begins with `line`
+// (after it, up to the line's end); empty when there is none yet.
+std::string MidletPrintedRest(const std::string& line);
 // Whether the launcher's panel is gone within `ms`.
 jboolean JNICALL MidletClosed(JNIEnv* env, jclass, jint ms);
 // The LCD rectangle {x, y, width, height} of the Java display's current

@@ -262,7 +262,9 @@ bool IndicationHandler(void*, std::uint32_t, void*, std::uint8_t* payload, std::
         if ((byte(2) << 8 | byte(3)) == 1) g_dc.block_flags ^= kBlockCharger;
         break;
     case 0x1C12:
-        if (InSet(byte(2)) && !(g_dc.block_flags & kBlockAccessory)) g_dc.block_flags |= kBlockAccessory;
+        // The indication tells the accessory's state, as the answer does:
+        // the same state told twice leaves the block as it is.
+        if (InSet(byte(2))) g_dc.block_flags |= kBlockAccessory;
         else g_dc.block_flags &= static_cast<std::uint8_t>(~kBlockAccessory);
         break;
     case 0x390B:

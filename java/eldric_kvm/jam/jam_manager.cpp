@@ -423,9 +423,18 @@ std::uint32_t Install(kvm::NativeCall& call, std::uint32_t parent) {
 
 void InstallAppl(kvm::NativeCall& call) { Install(call, FS_APPLICATIONS); }
 
+// One transitory suite at a time: a new one takes the place of the last,
+// which is deleted from the RAM drive (nothing else would delete it). While
+// a chain names the stored one (to be launched, or running), a new one is
+// refused and nothing is stored.
 void InstallTransitoryAppl(kvm::NativeCall& call) {
+    const AppRecord* a = g_jam.app;
+    if (g_jam.transitory != JAM_NO_SUITE && a && a->chain_count && a->chain_suite[0] == g_jam.transitory)
+        return call.raise("java/io/IOException");
     const std::uint32_t suite = Install(call, FS_TEMP_MEMORY);
-    if (suite != JAM_NO_SUITE) g_jam.transitory = suite;
+    if (suite == JAM_NO_SUITE) return;
+    if (g_jam.transitory != JAM_NO_SUITE) fs_entry_delete(g_jam.transitory);
+    g_jam.transitory = suite;
 }
 
 void ChainAndReturn(kvm::NativeCall& call) {

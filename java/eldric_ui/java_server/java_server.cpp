@@ -282,6 +282,11 @@ void Event(std::uint8_t id, std::uint8_t* p, std::uint32_t n) {
 
 void Stop(std::uint8_t* p, std::uint32_t n) {
     if (n < 4 || Get16(p + 2) != g_server.app) return;
+    // A suite stopped before its exit began never reports its end: its
+    // state waiters (the device control's among them, which switches the
+    // vibrator off and gives the lights back) hear now that it is gone,
+    // as at an exit, before they are dropped with the other entries.
+    if (g_server.start_accepted == 1 && g_server.midlet_state != 2) java_server_state_notify(4);
     if (g_server.start_accepted == 1) {
         rms_close_all(0);
         g_server.service_setting = 0xFF;

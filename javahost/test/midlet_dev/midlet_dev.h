@@ -30,11 +30,20 @@ bool Shows(std::ostringstream& problems, const char* name);
 // Runs `call` on the UI task; false when it did not run within the wait.
 bool OnUiTask(std::function<void()> call);
 
+// `name`.jar in the site's folder `folder`: `source` (the class `name`)
+// compiled by the JDK against the class library and packed with `manifest`;
+// empty (with the reason in `problems`) when a step failed.
+std::string PackMidlet(std::ostringstream& problems, const std::string& folder, const std::string& name,
+                       const std::string& source, const std::string& manifest);
+// Whether the MIDlet printed a line that begins with `line` within the wait.
+bool Printed(std::ostringstream& problems, const std::string& line);
+
 // The checks, in the order they run.
 void CheckCompileRecipe(std::ostringstream& problems);  // midlet_recipe.cpp
 void CheckOverTheAir(std::ostringstream& problems);     // midlet_ota.cpp
 void CheckSelectKey(std::ostringstream& problems);      // midlet_select.cpp
 void CheckScreens(std::ostringstream& problems);        // midlet_screens.cpp
 void CheckBrokenSuites(std::ostringstream& problems);   // midlet_broken.cpp
+void CheckSpinningMidlet(std::ostringstream& problems); // midlet_spin.cpp
 
 }  // namespace midlet_dev

@@ -67,36 +67,36 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-// Pick.jar in the site's folder "select", compiled and packed by the JDK;
-// empty (with the reason in `problems`) when a step failed.
-std::string PackPick(std::ostringstream& problems) {
+}  // namespace
+
+std::string PackMidlet(std::ostringstream& problems, const std::string& folder, const std::string& name,
+                       const std::string& source, const std::string& manifest) {
     const std::string jdk = Env("R740_JDK_BIN"), classlib = Env("R740_CLASSLIB_DIR");
     if (jdk.empty() || classlib.empty()) {
         problems << "no R740_JDK_BIN or R740_CLASSLIB_DIR\n";
         return {};
     }
-    const std::string dir = TheSite().folder + "/select";
+    const std::string dir = TheSite().folder + "/" + folder;
     std::filesystem::create_directories(dir + "/classes");
-    Put("select/Pick.java", kPick);
-    Put("select/m.mf",
-        "MIDlet-Name: Pick\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\nMIDlet-1: Pick, , Pick\n"
-        "MicroEdition-Profile: MIDP-1.0\nMicroEdition-Configuration: CLDC-1.0\n");
-    const std::string javac = jdk + "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath " + classlib +
-                              " -d " + dir + "/classes " + dir + "/Pick.java";
+    Put(folder + "/" + name + ".java", source);
+    Put(folder + "/m.mf", manifest);
+    // From the folder itself: a check before may have left the process in
+    // a folder it removed.
+    const std::string javac = "cd " + dir + " && " + jdk + "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath " + classlib +
+                              " -d " + dir + "/classes " + dir + "/" + name + ".java";
     if (std::system((javac + " > " + dir + "/javac.log 2>&1").c_str()) != 0) {
-        problems << "javac refused Pick.java (" << dir << "/javac.log)\n";
+        problems << "javac refused " << name << ".java (" << dir << "/javac.log)\n";
         return {};
     }
-    const std::string jar = dir + "/Pick.jar";
-    const std::string pack = jdk + "/jar cfm " + jar + " " + dir + "/m.mf -C " + dir + "/classes .";
+    const std::string jar = dir + "/" + name + ".jar";
+    const std::string pack = "cd " + dir + " && " + jdk + "/jar cfm " + jar + " " + dir + "/m.mf -C " + dir + "/classes .";
     if (std::system((pack + " > /dev/null 2>&1").c_str()) != 0 || !std::filesystem::is_regular_file(jar)) {
-        problems << "jar could not pack Pick.jar\n";
+        problems << "jar could not pack " << name << ".jar\n";
         return {};
     }
     return jar;
 }
 
-// Whether the MIDlet printed a line that begins with `line` within the wait.
 bool Printed(std::ostringstream& problems, const std::string& line) {
     JNIEnv* env = JvmCurrentEnv();
     if (!env) {
@@ -110,11 +110,12 @@ bool Printed(std::ostringstream& problems, const std::string& line) {
     return printed;
 }
 
-}  // namespace
-
 void CheckSelectKey(std::ostringstream& problems) {
     using host_probe::Press;
-    const std::string jar = PackPick(problems);
+    const std::string jar = PackMidlet(problems, "select", "Pick", kPick,
+                                       "MIDlet-Name: Pick\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
+                                       "MIDlet-1: Pick, , Pick\nMicroEdition-Profile: MIDP-1.0\n"
+                                       "MicroEdition-Configuration: CLDC-1.0\n");
     if (jar.empty()) return;
     host_probe::Load(problems, "file://" + jar);
     if (!Printed(problems, "form shown") || !Shows(problems, "select_form.png")) return;

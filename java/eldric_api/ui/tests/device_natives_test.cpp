@@ -280,7 +280,7 @@ TEST(DeviceNatives, VibratorAndTheDeviceIndications) {
 
         // Indications: a call start blocks, its end does not; a charger
         // change heard twice leaves the bit as it was; the profile's
-        // vibrating alert.
+        // vibrating alert; an accessory's state told twice stays.
         struct Ind {
             const char* what;
             std::uint16_t key;
@@ -298,6 +298,7 @@ TEST(DeviceNatives, VibratorAndTheDeviceIndications) {
             {"a short profile indication reads zeros", 0x390B, {0, 0x0B, 0xFF, 6}, 0x04},
             {"vibrating alert on again", 0x390B, {0, 0x0B, 0xFF, 6, 0, 0, 0, 1, 1}, 0x00},
             {"a hands-free kit", 0x1C12, {0, 0x12, 0x41, 0}, 0x08},
+            {"the hands-free kit told again", 0x1C12, {0, 0x12, 0x41, 0}, 0x08},
             {"nothing plugged in", 0x1C12, {0, 0x12, 0x00, 0}, 0x00},
         };
         for (const Ind& i : inds) {

@@ -130,6 +130,38 @@ TEST_F(JamAttrText, TheTableTakesFirstValuesAndEndsTheListAtTheFirstGap) {
     jam_attribute_table_free(t);
 }
 
+// The list holds the MIDlets up to the first gap and one all-null entry
+// after them. A number past the gap (the list's last number plus two, the
+// first that can follow a gap) is dropped: it never lands in the ending
+// entry or behind it, and the table leaves no block behind. The last number
+// of the list (one step inside) is kept.
+TEST_F(JamAttrText, MidletNumbersPastAGapStayOutOfTheEndingEntry) {
+    const std::string three = "MIDlet-1: One,,a.One\nMIDlet-2: Two,,a.Two\nMIDlet-4: Four,,a.Four\n";
+    std::string ninety_nine;
+    for (int n = 1; n <= 97; ++n) ninety_nine += "MIDlet-" + std::to_string(n) + ": M,,c\n";
+    const struct Case {
+        std::string text;
+        std::vector<std::u16string> names;  // the list, in order
+    } cases[] = {
+        {three, {u"One", u"Two"}},
+        {"MIDlet-1: One,,a.One\nMIDlet-3: Three,,a.Three\n", {u"One"}},
+        {"MIDlet-3: Three,,a.Three\nMIDlet-1: One,,a.One\nMIDlet-2: Two,,a.Two\n", {u"One", u"Two", u"Three"}},
+        // 97 in the list, 98 missing, 99 past the gap.
+        {ninety_nine + "MIDlet-99: Last,,c\n", std::vector<std::u16string>(97, u"M")},
+    };
+    for (const Case& c : cases) {
+        const std::size_t blocks = os_live_blocks_for_test().size();
+        JadAttributeTable* t = Table(c.text);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->midlets, nullptr);
+        for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(U(t->midlets[i].name), c.names[i]) << i;
+        const JamMidletEntry& end = t->midlets[c.names.size()];
+        EXPECT_TRUE(!end.name && !end.icon && !end.cls) << "the ending entry after " << c.names.size();
+        jam_attribute_table_free(t);
+        EXPECT_EQ(os_live_blocks_for_test().size(), blocks) << "a MIDlet past the gap left its texts behind";
+    }
+}
+
 TEST_F(JamAttrText, LocalAttributesComeFirstOnceAndWin) {
     const std::string jad = "MIDlet-Jar-URL: http://far/game.jar\nMIDlet-Name: Game\n";
     std::uint32_t size = static_cast<std::uint32_t>(jad.size());

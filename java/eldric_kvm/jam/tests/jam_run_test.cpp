@@ -278,7 +278,14 @@ public class Back extends MIDlet {
                 Jam.chain_and_return("Back$Relay", 0, 0);  // no transitory suite yet: dropped
                 byte[] d = bytes("named.jad"), j = bytes("named.jar");
                 Jam.install_transitory_appl(d, d.length, j, j.length);
+                Jam.install_transitory_appl(d, d.length, j, j.length);  // in the first one's place
                 Jam.chain_and_return("com/velto/mid/impl/ujx/ui/MIDletManager", 0, 0);
+                try {
+                    Jam.install_transitory_appl(d, d.length, j, j.length);
+                    System.out.println("third stored");
+                } catch (java.io.IOException e) {
+                    System.out.println("third refused");  // the chain names the second
+                }
                 System.out.println("relay chained");
             } catch (java.io.IOException e) {
                 System.out.println("relay refused");
@@ -462,7 +469,9 @@ void JavaTask() {
     // names: the class runs as the VM's main class (MIDletManager here,
     // which starts that suite's MIDlet-1); then the first suite comes back
     // with its own MIDlet-1. The widget hears one exit, at the very end;
-    // the transitory suite is gone from the RAM drive.
+    // the transitory suite is gone from the RAM drive, and so is the one
+    // installed before it (a second install takes the first one's place; a
+    // third, once the chain names the second, is refused).
     std::uint32_t temp_before = 0, temp_after = 0;
     ASSERT_EQ(fs_child_count(FS_TEMP_MEMORY, 1, &temp_before), FS_OK);
     app = Start(g_back, 500, &result, "Back$Relay");
@@ -474,6 +483,7 @@ void JavaTask() {
     const std::size_t named = out.find("named Named from the descriptor\n");
     const std::size_t back = out.find("back\n");
     EXPECT_NE(chained, std::string::npos) << out;
+    EXPECT_NE(out.find("third refused\n"), std::string::npos) << out;
     EXPECT_NE(named, std::string::npos) << out;
     EXPECT_NE(back, std::string::npos) << out;
     EXPECT_LT(chained, named) << out;

@@ -6,6 +6,8 @@
 // indications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kServer = 0x21, kClient = 0x31;
 constexpr std::uint8_t kOther = 0x33;  // the client's resource: a server the natives ask
 constexpr std::uint8_t kNowhere = 0x3E;  // a resource no server holds
-constexpr SimWord kNotifyBase = 2000, kMachinery = 2100, kDone = 2200, kDeactivate = 2300;
+constexpr SimWord kNotifyBase = 2000, kMachinery = 2100, kDone = 2200, kDeactivate = 2300, kWatch = 2400;
 constexpr std::uint16_t kTickTimer = 153;  // a timer of the test task, below the port's
 
 CM_ComMgrDyn dyn_x, dyn_y;
@@ -61,6 +63,12 @@ bool Answered(void* context, std::uint32_t, void*, std::uint8_t* payload, std::u
 }
 
 std::vector<int> g_told;  // what the state waiter was told
+
+std::vector<int> g_told_stopped;  // what a waiter of a suite stopped while it runs was told
+bool ToldStopped(void*, std::uint32_t, void* state, std::uint8_t*, std::uint16_t) {
+    g_told_stopped.push_back(static_cast<int>(reinterpret_cast<std::uintptr_t>(state)));
+    return true;
+}
 
 bool Told(void*, std::uint32_t, void* state, std::uint8_t*, std::uint16_t) {
     g_told.push_back(static_cast<int>(reinterpret_cast<std::uintptr_t>(state)));
@@ -156,6 +164,9 @@ void JavaTask() {
             java_server_notify(JAM_APP_ID, type, record);
         } else if (w == kMachinery) {
             Machinery();
+        } else if (w == kWatch) {
+            int now = -1;
+            EXPECT_TRUE(java_api_state_wait(ToldStopped, &g_told_stopped, &now));
         } else if (w == kDeactivate) {
             ooc_send0(java_server_object_get(), CL_DEACTIVATE);
         } else if (w == kDone) {
@@ -167,6 +178,13 @@ void JavaTask() {
             ASSERT_FALSE(g_told.empty());
             EXPECT_EQ(g_told.front(), 2);
             EXPECT_EQ(g_told.back(), 4);
+            // The waiter of the suite stopped while it ran: told 2 as it
+            // started, then 4 once, at the stop (which reported no end),
+            // and removed.
+            ASSERT_FALSE(g_told_stopped.empty());
+            EXPECT_EQ(g_told_stopped.front(), 2);
+            EXPECT_EQ(g_told_stopped.back(), 4);
+            EXPECT_EQ(std::count(g_told_stopped.begin(), g_told_stopped.end(), 4), 1);
             kt::finish();
         } else if (w != OS_TIMER_MSG_BASE + kTickTimer && !jam_java_timer_expired(w)) {
             CM_TaskLoop_Handle(kLoopX, w);
@@ -408,7 +426,9 @@ void Client() {
     EXPECT_EQ(seq[2], end) << "ended, without a record";
     ExpectExchanges({{"the stop", {0, 0x0A, 0, 1}, {}}, {"a stop again", {0, 0x0A, 0, 1}, {}}});
 
-    // A stop while the suite runs: the next start is accepted again.
+    // A stop while the suite runs: its state waiters are told it is
+    // gone; the next start is accepted again.
+    os_msg_send_no_wait(kTaskX, kWatch);
     std::size_t again = g_got.size();
     Send(Start(300, g_suite));
     Send({2, 0x02, 0, 1, 0, 1});
