@@ -234,11 +234,20 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_PlaceInlineBox(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_
         SetDropBit(box, RZ_LMGR_TEXT_DROP_LEADING);
     // A box that a fresh line cannot take either goes on it all the same.
     bool refusedAtStart = false;
+    // A box that did not fit is tried again on the next line as it is: only
+    // a text box changes (it drops a leading space), so only a text box is
+    // sized again. An inline flow formats all it holds when it is sized,
+    // and sizing it again at every level of a nest of them doubled the work
+    // per level.
+    bool sized = false;
     for (;;) {
         if (context->x > kCursorLimit || context->x < -kCursorLimit) return RZ_STAT_OUT_OF_MEMORY;
         const RZ_Int16 space = RZ_LMgr_BidiFlowBox_GetSpace(flow, context);
-        status = RZ_LMgr_Box_Resize(box);
-        if (status != RZ_STAT_SUCCESS) return RZ_Status_Fold(status);
+        if (!sized || IsText(box)) {
+            status = RZ_LMgr_Box_Resize(box);
+            if (status != RZ_STAT_SUCCESS) return RZ_Status_Fold(status);
+            sized = true;
+        }
         RZ_Uint8 flags = 0;
         if (atStart) flags |= RZ_LMGR_SPLIT_AT_LINE_START;
         if (!context->prevEndsInSpace && !startsWithSpace) flags |= RZ_LMGR_SPLIT_NO_BREAK_BEFORE;
@@ -283,6 +292,7 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_PlaceInlineBox(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_
             atStart = true;
             refusedAtStart = false;
             box = splitBox;
+            sized = false;
             if ((status = readFlags(box)) != RZ_STAT_SUCCESS) return status;
             SetDropBit(box, RZ_LMGR_TEXT_DROP_LEADING);
             continue;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "border_api.h"
 #include "layout.h"
 #include "wgt_core.h"
 #include "wgt_misc.h"
@@ -247,9 +248,23 @@ struct SoftInd {
         }
         return false;
     }
+    // The screen's panels are laid out from the front: an opaque widget
+    // that a panel in front already placed where this one would go (a soft
+    // notification over the idle screen) hides it, so it is not placed and
+    // not drawn over that widget.
+    bool Behind(const WIDGET_RECT& r) const {
+        if (!context || !context->borders) return false;
+        for (const BORDER_ENTRY* e = context->borders->first; e; e = e->next) {
+            if (!e->widget || e->layout == layout || e->transparent || e->width == 0 || e->height == 0) continue;
+            if (r.x < e->x + e->width && e->x < r.x + r.width && r.y < e->y + e->height && e->y < r.y + r.height)
+                return true;
+        }
+        return false;
+    }
     void Put(void* child, int x, int y, int width, int height) const {
         const WIDGET_RECT r{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                             static_cast<std::uint16_t>(width), static_cast<std::uint8_t>(height)};
+        if (Behind(r)) return;
         layout_append_bound(context, layout, child, LAYOUT_ZONE_SOFTIND, r);
         Place(child, r, 0, context);
     }

@@ -10,6 +10,7 @@
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "note_app.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "rzx_mem_ujx.h"
@@ -19,6 +20,8 @@
 #include "text.h"
 #include "ui_types.h"
 #include "user_setting.h"
+#include "wgt_label.h"
+#include "wgt_timer.h"
 #include "zn.h"
 
 namespace {
@@ -150,8 +153,36 @@ struct NoteParams {
 constexpr unsigned kNoteTexts = 16;
 NoteParams g_noteParams[kNoteTexts];
 unsigned g_noteNext = 0;  // the slot taken when all are made
-const PANEL_DEFINITION kNote = {nullptr, nullptr, 0x180};
 constexpr std::uint16_t kAttrText = 0x3004;
+// The note panel: the parameter block's text in a label; the note ends by
+// itself after 3 s, or by a key: the end key with 1, the others with 2
+// ("timed out or acknowledged"), which the note service hands on to the
+// note's owner with its closing notice.
+constexpr std::uint16_t kNoteChildText = 1, kNoteChildTimer = 2;
+constexpr std::uint16_t kNoteTextZone = 111;
+constexpr AttrWord kNoteMs = 3000;
+constexpr OocWord kNoteTimedOut = 2;
+const ucs2_char kNoNoteText[] = {0};
+const AttrWord kNoteTextAttrs[] = {3, attr_long(kAttrText), ooc_ptr(kNoNoteText)};
+const AttrWord kNoteTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kNoteMs};
+const PanelActionWord kNoteStart[] = {pa_head(kNoteChildTimer, TIMER_START, PA_LAST | PA_NONE)};
+const PanelActionWord kNoteSetText[] = {pa_head(kNoteChildText, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PanelActionWord kNoteByEnd[] = {pa_head(PA_NOTIFY, NOTE_FINISHED, PA_LAST | PA_ONE), kNoteEndKey};
+const PanelActionWord kNoteDone[] = {pa_head(PA_NOTIFY, NOTE_FINISHED, PA_LAST | PA_ONE), kNoteTimedOut};
+const PANEL_MAP_ENTRY kNoteMap[] = {
+    {8, UI_KIND_INTERNAL, kNoteStart},
+    {NOTE_COMMAND_FIRST, UI_KIND_COMMAND, kNoteSetText},
+    {TIMER_NOTIFY_FIRST, kNoteChildTimer, kNoteDone},
+    {0xE002 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteByEnd},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteDone},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteDone},
+    {0, 0, nullptr},
+};
+const PANEL_CHILD_ENTRY kNoteChildren[] = {
+    {kNoteChildText, 0, &LabelWidget_Class.base, kNoteTextZone, 0, kNoteTextAttrs, nullptr, 0},
+    {kNoteChildTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kNoteTimerAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kNote = {kNoteChildren, kNoteMap, 0x180};
 
 // ---- The state machine ----
 

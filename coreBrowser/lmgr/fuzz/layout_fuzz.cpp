@@ -4,7 +4,8 @@
 // or sets a property of any of a few dozen style tokens to a value of any
 // type on the open container or the last box. The tree is then formatted,
 // rendered, stepped by its timers, formatted again and deleted. Bounded:
-// at most 300 boxes, 8 levels, 2,000 opcodes and 64 timer steps.
+// at most 300 boxes, 2,000 opcodes and 64 timer steps. Containers nest as
+// deep as the boxes allow: the layout has no nesting limit of its own.
 #include "layout_fuzz.h"
 
 #include <iterator>
@@ -19,7 +20,6 @@ namespace {
 using namespace lt;
 
 constexpr std::size_t kMaxBoxes = 300;
-constexpr std::size_t kMaxDepth = 8;
 constexpr std::size_t kMaxOps = 2000;
 
 const RZ_Uint16 kTokens[] = {
@@ -92,10 +92,7 @@ struct Builder {
         last = box;
     }
     void Open(RZ_LMgr_Box_t* box) {
-        if (!box || open.size() >= kMaxDepth) {
-            if (box) RZ_Object_Delete(box);
-            return;
-        }
+        if (!box) return;
         Put(box);
         if (last == box) open.push_back(box);
     }

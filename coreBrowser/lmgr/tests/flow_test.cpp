@@ -411,4 +411,31 @@ TEST_F(NestedFlows, EachLevelFormatsItsInnerFlowOnce) {
     }
 }
 
+// Inline flows after words that they cannot be broken from, at every
+// level of a nest, formatted at two widths: each level that does not fit
+// after its word is tried again on the next line, and is formatted once
+// all the same (formatting it again for the retry doubled the work per
+// level: 2^14 formattings of the innermost at 14 levels).
+TEST_F(NestedFlows, AFlowMovedToTheNextLineIsFormattedOnce) {
+    for (int depth = 1; depth <= 14; ++depth) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        auto* counted = static_cast<RZ_LMgr_Box_t*>(RZ_Object_New(&CountedFlow(), 0));
+        Add(counted, {Text(u"abW")});
+        RZ_LMgr_Box_t* nest = counted;
+        for (int d = 1; d < depth; ++d) nest = Flow({Text(u"abW"), nest});
+        Add(root(), {Flow({Text(u"abW"), nest})});
+        for (const RZ_Int16 width : {kArea.width, static_cast<RZ_Int16>(kArea.width * 2 / 3)}) {
+            SCOPED_TRACE("width " + std::to_string(width));
+            tree_.dc->area.width = width;
+            g_innerResizes = 0;
+            ASSERT_EQ(Format(&tree_), RZ_STAT_SUCCESS);
+            EXPECT_GT(nest->frame.y, 0) << "the nest on the line after the word";
+            EXPECT_EQ(g_innerResizes, 1u) << "formattings of the innermost flow";
+        }
+        tree_.dc->area.width = kArea.width;
+        RZ_LMgr_RootBox_Reset(tree_.root);
+        RZ_Object_Delete(Child(root(), 0));
+    }
+}
+
 }  // namespace

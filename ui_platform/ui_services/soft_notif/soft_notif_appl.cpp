@@ -35,10 +35,11 @@ const PANEL_MAP_ENTRY kNotificationMap[] = {{153, UI_KIND_COMMAND, kSetText},
                                             {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kDismiss},
                                             {0, 0, nullptr}};
 const ucs2_char kNoText[] = {0};
-// Centred at the foot of the note's area, below the lines that the idle
-// screen draws at its top.
-const AttrWord kTextAttrs[] = {5, attr_long(kAttrText), ooc_ptr(kNoText), attr_short(ATTR_TEXT_ALIGN, 4),
-                               attr_short(ATTR_TEXT_BOTTOM_ALIGN, 1)};
+// Centred at the foot of the note's area; opaque, so that the notification
+// hides what the idle screen shows behind it (its soft indications are not
+// placed under it).
+const AttrWord kTextAttrs[] = {6, attr_long(kAttrText), ooc_ptr(kNoText), attr_short(ATTR_TEXT_ALIGN, 4),
+                               attr_short(ATTR_TEXT_BOTTOM_ALIGN, 1), attr_short(ATTR_TRANSPARENT, 0)};
 const PANEL_CHILD_ENTRY kNotificationChildren[] = {
     {kTextChild, 0, &LabelWidget_Class.base, kTextZone | PANEL_ZONE_LAST, 0, kTextAttrs, nullptr, 0},
 };

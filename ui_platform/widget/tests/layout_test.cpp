@@ -365,6 +365,51 @@ TEST_F(Layouts, SoftIndLayoutPlacesByTheIdsPresent) {
     }
 }
 
+// The screen's panels are laid out from the front: where an opaque widget
+// of a panel in front is already placed (a soft notification), the soft
+// indications behind it are not placed; a transparent one hides nothing.
+TEST_F(Layouts, SoftIndLayoutPlacesNothingUnderAnOpaqueWidgetInFront) {
+    struct Case {
+        const char* what;
+        WIDGET_RECT front;
+        std::uint8_t transparent;
+        std::vector<std::uint16_t> placed;
+    };
+    const Case cases[] = {
+        {"opaque over the first row", {4, 20, 120, 10}, 0, {54, 138}},
+        {"opaque, one pixel above the first row", {0, 0, 128, 17}, 0, {52, 136, 54, 138}},
+        {"opaque, its last row on the first row's first", {0, 0, 128, 18}, 0, {54, 138}},
+        {"opaque on the texts' last column", {118, 17, 10, 40}, 0, {52, 54}},
+        {"opaque right of the texts", {119, 17, 9, 40}, 0, {52, 136, 54, 138}},
+        {"transparent over both rows", {0, 0, 128, 128}, 1, {52, 136, 54, 138}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        text_current_language = 1;
+        for (std::uint16_t id : {52, 136, 54, 138}) Add({id, 0, 0, {}});
+        void* front = test_widget_new(TestWidget_Class, 7, 0, nullptr);
+        const int other_layout = 0;  // any layout but the soft indications'
+        border_list_clear(&borders_);
+        BORDER_ENTRY* e = border_append(&borders_, 111, c.front.x, c.front.y, c.front.width, c.front.height);
+        ASSERT_NE(e, nullptr);
+        border_bind_widget(&borders_, e, front, const_cast<int*>(&other_layout), 1);
+        e->transparent = c.transparent;
+        layout_ = ooc_new(&SoftIndLayout_Class, nullptr, 1, 3);
+        area_ = {0, 0, 128, 128};
+        const LAYOUT_ARRANGE_CONTEXT context{&borders_, 0, nullptr};
+        const LAYOUT_CHILDREN children{made_.data(), static_cast<std::uint8_t>(made_.size())};
+        ooc_send(layout_, LAYOUT_ARRANGE, ooc_ptr(&area_), ooc_ptr(&context), ooc_ptr(&children));
+        std::vector<std::uint16_t> placed = Ids();
+        ASSERT_FALSE(placed.empty());
+        EXPECT_EQ(placed.front(), 7) << "the widget in front first";
+        placed.erase(placed.begin());
+        EXPECT_EQ(placed, c.placed);
+        border_list_clear(&borders_);
+        ooc_send0(front, OOC_DELETE);
+    }
+}
+
 TEST_F(Layouts, SoftIndLayoutRowTypesMoveDownBelowId102) {
     Adds({{102, 0, 0, {attr_short(0xC02D, 0)}}, {7, 0, 0, {attr_short(0xC02D, 1)}}, {8, 0, 0, {attr_short(0xC02D, 8)}}});
     Arrange(SoftIndLayout_Class, 4, {0, 0, 128, 128});

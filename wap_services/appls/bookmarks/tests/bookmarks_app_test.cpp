@@ -19,6 +19,10 @@
 #include "bookmarks_app.h"
 #include "cm_commgr.h"
 #include "cont_disp_test_support.h"
+#include "note_app.h"
+#include "os_hw.h"
+#include "panel_app.h"
+#include "panel_server.h"
 #include "os_mem.h"
 #include "zn.h"
 #include "rzx_mem_ujx.h"
@@ -267,6 +271,85 @@ void AddressLimit() {
     EXPECT_EQ(State(), BMA_IDLE);
 }
 TEST(BookmarksApp, AddressLimit) { dialog_test::Run(AddressLimit); }
+
+// In the note service's place for one note: opens the note's panel as the
+// service does (at level 3, no parent), hands it the parameter block with
+// command 66 and records how the panel ends it (code 65 and its value) and
+// the phone's time then; then closes it.
+struct NoteTaker {
+    PanelApp app;
+};
+NoteTaker g_taker;
+OocWord g_takerParams = 0;
+std::vector<std::pair<OocWord, OocWord>> g_takerEnds;
+std::uint32_t g_takerEndedAt = 0;
+bool g_takerShown = false, g_takerClosed = false;
+OocWord TakerOpened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    g_takerShown = true;
+    PanelApp_SendPanelCommand1(o, NOTE_COMMAND_FIRST, g_takerParams);
+    return 0;
+}
+OocWord TakerNotified(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    g_takerEnds.emplace_back(a1 & 0xFFFF, a2);
+    g_takerEndedAt = os_hw_time_ms_get();
+    return 1;  // the panel closes
+}
+OocWord TakerClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    CM_ComMgr_Unregister(o);
+    g_takerClosed = true;
+    return 0;
+}
+const OocEvent kTakerEvents[] = {
+    {PANELAPP_OPENED, TakerOpened}, {PANELAPP_NOTIFIED, TakerNotified}, {PANELAPP_CLOSED, TakerClosed}, {0, nullptr}};
+const OocClass kTakerClass = {&kTakerClass, &PanelApp_Class, kTakerEvents, 3, sizeof(NoteTaker), "NoteTaker"};
+
+// The notes end by themselves: the note of a URL refused as too long
+// closes after its 3 s of the phone's time without a key, with the value 2
+// ("timed out or acknowledged"), and the request asks for the address
+// again; the end key ends a note with 1.
+void NotesCloseByThemselves() {
+    Start(true, true);
+    AddUrl(Repeat(u'a', 256));
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_TOO_LONG});
+    EXPECT_EQ(State(), BMA_TOO_LONG);
+    const std::vector<PANEL_MSG_SERVICE> shown = service_recorder::requests(UI_SERVICE_NOTES);
+    ASSERT_EQ(shown.size(), 1u);
+    const OocWord descriptor = shown[0].a1;
+    const auto take = [descriptor](OocWord params) {
+        g_takerEnds.clear();
+        g_takerShown = g_takerClosed = false;
+        g_takerParams = params;
+        InUi([descriptor] {
+            std::memset(static_cast<void*>(&g_taker), 0, sizeof g_taker);
+            g_taker.app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+            ooc_new(&kTakerClass, &g_taker, 0, 0);
+            CM_ComMgr_Register(&g_taker, 0, 0);
+            CM_ComMgr_SetReady(&g_taker);
+            ooc_send(&g_taker, PANELAPP_OPEN, descriptor, 3, 0);
+        });
+    };
+    take(shown[0].a2);
+    const std::uint32_t opened = os_hw_time_ms_get();
+    ASSERT_TRUE(SettleUntil([] { return !g_takerEnds.empty(); })) << "the note never ended by itself";
+    EXPECT_EQ(g_takerEnds, (std::vector<std::pair<OocWord, OocWord>>{{NOTE_FINISHED, kAcknowledged}}));
+    EXPECT_GE(g_takerEndedAt - opened, 3000u) << "ended before its time";
+    ASSERT_TRUE(SettleUntil([] { return g_takerClosed; })) << "the panel closed";
+    // The note service tells the application so: the address is asked again.
+    NoteClosed(g_takerEnds[0].second);
+    const Query q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_ADDRESS) << "asked again";
+    // The end key ends the note at once with 1.
+    take(shown[0].a2);
+    ASSERT_TRUE(SettleUntil([] { return g_takerShown; }));
+    dialog_test::Key(0xE002);
+    ASSERT_TRUE(SettleUntil([] { return !g_takerEnds.empty(); }));
+    EXPECT_EQ(g_takerEnds, (std::vector<std::pair<OocWord, OocWord>>{{NOTE_FINISHED, 1}}));
+    ASSERT_TRUE(SettleUntil([] { return g_takerClosed; })) << "the panel closed";
+    QueryBack();
+    EXPECT_EQ(Answers(), std::vector<std::uint16_t>{BOOKMARKS_APP_ADD_CANCELLED});
+}
+TEST(BookmarksApp, NotesCloseByThemselves) { dialog_test::Run(NotesCloseByThemselves); }
 
 // Notes that wait in the note service together keep their own texts: a
 // later note of the application or of the send and receive dialogs does
