@@ -195,6 +195,7 @@ void PhoneUp() {
     }
     const auto got = ui::kept();
     const ui::Got* reg = FindKey(got, Key(SIMATK_UI_REG_RESP));
+    ASSERT_NE(reg, nullptr);
     EXPECT_EQ(reg->bytes, (Bytes{1, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE}));
     g_live_at_start = kt::live_blocks();
 }
