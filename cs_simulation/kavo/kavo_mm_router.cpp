@@ -300,6 +300,16 @@ void kavo_mm_router_register(KavoMMRouterRegistration registration) {
     }
 }
 
+std::size_t kavo_mm_router_module_count() {
+    std::lock_guard<std::mutex> lock(g_modules_lock);
+    return g_module_count;
+}
+
+void kavo_mm_router_modules_keep(std::size_t count) {
+    std::lock_guard<std::mutex> lock(g_modules_lock);
+    if (count < g_module_count) g_module_count = count;
+}
+
 KavoNWMessage* kavo_net_message_new(std::uint16_t id, std::uint8_t connection_index, std::uint32_t payload_length,
                                     const char* module) {
     const std::uint32_t length = payload_length + static_cast<std::uint32_t>(KAVO_NW_EMPTY_LENGTH);

@@ -57,6 +57,10 @@ std::uint16_t kavo_mm_router_mobile_id();
 std::uint32_t kavo_mm_router_key();
 std::string kavo_mm_router_group();
 std::uint16_t kavo_mm_router_connection_id(std::uint8_t index);
+// The modules registered; for tests, dropping those after the first `count`
+// (a case that fills the table gives back its rows; the group stays).
+std::size_t kavo_mm_router_module_count();
+void kavo_mm_router_modules_keep(std::size_t count);
 // Messages dropped at the intake (length, index, filter).
 unsigned kavo_mm_router_dropped();
 // The ports the network and the tester write.

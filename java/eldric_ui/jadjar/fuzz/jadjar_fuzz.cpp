@@ -7,7 +7,6 @@
 #include "jam_jadjar.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
-#include "fs_test_folder.h"
 
 namespace {
 
@@ -38,8 +37,6 @@ int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 }  // namespace
 
 int jam_jad_from_jar_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    os_mem_ready_once();
-    static FsTestFolder files;
     if (size > 0x10000) return 0;
     fs_entry folder_entry{};
     folder_entry.name[0] = 'f';

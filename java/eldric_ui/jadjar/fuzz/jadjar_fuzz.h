@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // The bytes as a JAR in a folder of the RAM drive, given a descriptor;
-// 1 when one was made. The file services run on a folder of their own for
-// the process.
+// 1 when one was made. On the file services already started: by the fuzz
+// entry once for its process (jam_jad_from_jar_fuzz_main.cpp), by the
+// test around its replay.
 int jam_jad_from_jar_fuzz_one(const std::uint8_t* data, std::size_t size);
 // The bytes as two UCS-2 texts (split at the first 0x0000 unit, else in
 // half) compared both ways: -1 when the order is not reversed by swapping

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fs.h"
+#include "fs_test_folder.h"
 #include "jadjar_fuzz.h"
 #include "jam_jad.h"
 #include "jam_jadjar.h"
@@ -441,6 +442,8 @@ TEST(JadJarFuzzSeeds, TextSeedsHoldTheirProperties) {
 }
 
 TEST(JadJarFuzzSeeds, ArchiveSeedsRunClean) {
+    // The file services on a folder of the case's own, stopped at its end.
+    FsTestFolder files;
     // Archives written by Python's zipfile: with a manifest, without one.
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("r740-jadjar-seeds-" + std::to_string(::getpid()))).string();

@@ -132,7 +132,6 @@ protected:
         SimNetworkPeerOnSet(false);
         HWOutputHandlerSet(KAVO_NW_PORT_TO_NETWORK, TakeOut);
         HWOutputHandlerSet(KAVO_MMR_PORT_TRACE_OUT, TakeTrace);
-        rm_block_sink_set(TakeBlock);
         rm_sim_remote_call_set(RunHere);
         kavo_mm_router_start();
         SimTaskStarterStart();
@@ -140,7 +139,12 @@ protected:
         SimTaskStarterSignal();
     }
 
-    void SetUp() override { rm_sim_reset_for_test(); }
+    // The blocks' sink every case: the intake's fuzz replay sets its own and
+    // leaves none.
+    void SetUp() override {
+        rm_sim_reset_for_test();
+        rm_block_sink_set(TakeBlock);
+    }
 
     void TearDown() override {
         Drain();
@@ -348,6 +352,14 @@ void ModuleB(KavoNWMessage* m) {
 
 TEST_F(RouterTest, FirstModuleOfANameTakesItsMessagesAndTheTableHoldsTen) {
     Registered();
+    // The table is the process's: the case fills it from where it stands
+    // and gives its rows back at its end.
+    const std::size_t at_start = kavo_mm_router_module_count();
+    ASSERT_LE(at_start + 2, KAVO_MMR_MODULES);
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        g_module_calls.clear();
+    }
     KavoMMRouterRegistration a{}, b{};
     std::strcpy(a.GroupName, "COMMON");
     std::memcpy(a.ModuleName, "XX", 2);
@@ -364,14 +376,21 @@ TEST_F(RouterTest, FirstModuleOfANameTakesItsMessagesAndTheTableHoldsTen) {
         EXPECT_EQ(g_module_calls, std::vector<int>{1});
     }
     EXPECT_EQ(kavo_mm_router_group(), "GSM") << "COMMON modules leave the group";
-    // Three registered: seven more fit, the eleventh is refused.
+    // The table fills up to ten; the eleventh is refused.
     KavoMMRouterRegistration filler = a;
     std::memcpy(filler.ModuleName, "YY", 2);
     const unsigned long reported = host::assert_report_count();
-    for (int i = 0; i < 7; ++i) kavo_mm_router_register(filler);
+    while (kavo_mm_router_module_count() < KAVO_MMR_MODULES) {
+        const std::size_t before = kavo_mm_router_module_count();
+        kavo_mm_router_register(filler);
+        ASSERT_EQ(kavo_mm_router_module_count(), before + 1);
+    }
     EXPECT_EQ(host::assert_report_count(), reported);
     kavo_mm_router_register(filler);
     EXPECT_EQ(host::assert_report_count(), reported + 1);
+    EXPECT_EQ(kavo_mm_router_module_count(), KAVO_MMR_MODULES);
+    kavo_mm_router_modules_keep(at_start);
+    EXPECT_EQ(kavo_mm_router_module_count(), at_start);
 }
 
 TEST_F(RouterTest, SuspendCarriesItsTransactionToBlockZero) {

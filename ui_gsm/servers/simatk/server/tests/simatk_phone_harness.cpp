@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "PhonebookServer.h"
 #include "SecurityServer.h"
@@ -12,6 +13,7 @@
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "cm_timer.h"
+#include "host/thread.h"
 #include "kernel_harness.h"
 #include "ooc.h"
 #include "sim_apdu_capture.h"
@@ -36,6 +38,16 @@ Extras g_extras;
 
 std::atomic<bool> g_sim_ready{false};
 std::atomic<bool> g_ui_ready{false};
+// A start that ends early (a failed step or check) before its ready flag
+// ends the scenario, failed: its task's thread ends with it and the phone
+// would stand still, the PC side waiting to its bounds.
+struct EndUnlessReady {
+    std::atomic<bool>& ready;
+    ~EndUnlessReady() {
+        if (!ready.load()) kt::finish();
+    }
+};
+
 // The turns of the PC side and the SIM server's client (scenarios with
 // work for the client).
 std::atomic<int> g_pc_done{0};
@@ -47,6 +59,7 @@ std::uint32_t g_live_at_start = 0;
 
 void SimScript() {
     using namespace simclient;
+    const EndUnlessReady guard{g_sim_ready};
     if (g_extras.start_up) {
         g_extras.start_up();
         if (::testing::Test::HasFatalFailure()) return;
@@ -92,6 +105,7 @@ bool Step(void (*step)()) {
 }
 
 void UiTask() {
+    const EndUnlessReady guard{g_ui_ready};
     if (!Step(g_extras.ui_first)) return;
     CM_TaskLoop_Init(kLoop);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
@@ -154,11 +168,32 @@ void* Client() { return &g_client; }
 
 // ---- The PC side ----
 
+namespace {
+
+// Why the phone is not up; null once it is (the provider registered).
+const char* NotUp() {
+    if (g_extras.up && !g_extras.up()) return "the program's own tasks did not come up";
+    if (!kt::wait_until([] { return g_ui_ready.load(); }, kWaitMs)) return "UI_TASK's place did not start";
+    if (!kt::wait_until([] { return g_sim_ready.load(); }, kSimWaitMs))
+        return "the SIM server did not indicate the card read";
+    const bool registered = kt::wait_until(
+        [] { return FindKey(ui::kept(), Key(SIMATK_UI_REG_RESP)) != nullptr; }, kSimWaitMs);
+    if (!registered) return "the toolkit server did not answer the provider's registration";
+    return nullptr;
+}
+
+}  // namespace
+
 void PhoneUp() {
-    if (g_extras.up) ASSERT_TRUE(g_extras.up());
-    ASSERT_TRUE(kt::wait_until([] { return g_ui_ready.load(); }, kWaitMs));
-    ASSERT_TRUE(kt::wait_until([] { return g_sim_ready.load(); }, kSimWaitMs));
-    const auto got = UntilProvider(0, Key(SIMATK_UI_REG_RESP));
+    if (const char* why = NotUp()) {
+        // Nothing of the scenario can run on a phone that is not up: it ends
+        // here, failed, with the reason (the process is the scenario's own).
+        ADD_FAILURE() << "the phone did not come up: " << why;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        host::exit_now(1);
+    }
+    const auto got = ui::kept();
     const ui::Got* reg = FindKey(got, Key(SIMATK_UI_REG_RESP));
     ASSERT_NE(reg, nullptr);
     EXPECT_EQ(reg->bytes, (Bytes{1, SIMATK_UI_REG_RESP, SIMATK_UI_REG_DONE}));

@@ -93,7 +93,8 @@ void* Client();
 constexpr std::uint16_t Key(std::uint8_t id) { return static_cast<std::uint16_t>(ZN_SIM_ATK << 8 | id); }
 
 // The PC side waits for the phone: what Extras::up names, the UI task's
-// objects, the card read and the provider registered.
+// objects, the card read and the provider registered. A phone that does not
+// come up ends the scenario at once, failed with the reason.
 void PhoneUp();
 // At a scenario's end: no more memory blocks live than once the phone was
 // up (every command's copies, requests and answers given back).

@@ -20,6 +20,7 @@
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "gsm_lib.h"
+#include "host/thread.h"
 #include "info_server.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
@@ -508,6 +509,39 @@ TEST(SimToolkitOnThePhone, ProvideLocalInformationGivesTheInfoServersImei) {
     SimConfigGet()->SetString("ProductImei", "490154203237518", 0);
     EXPECT_EQ(simatk_phone::RunPhone(x, simcard::test_card(), LocalImeiPc), 0);
     SimConfigGet()->SetString("ProductImei", "", 0);
+}
+
+// ---- d. A phone that does not come up ----
+
+// A scenario whose phone is not up ends at once, failed (1): in PhoneUp,
+// or as UI_TASK's place stops in its start. One that ran on past PhoneUp
+// would end with kRanOn, one whose phone stood still timed out (2).
+constexpr int kRanOn = 7;
+
+void RanOnPc() {
+    PhoneUp();
+    std::fflush(stdout);
+    host::exit_now(kRanOn);
+}
+
+void UiStartFails() { FAIL() << "(expected) UI_TASK's place stops in its first step"; }
+
+TEST(SimToolkitOnThePhone, APhoneThatDoesNotComeUpEndsTheScenarioAtOnce) {
+    struct Row {
+        const char* what;
+        bool (*up)();
+        void (*ui_first)();
+    };
+    const Row rows[] = {
+        {"the program's tasks not up", [] { return false; }, SimServerThere},
+        {"UI_TASK's place failed", nullptr, UiStartFails},
+    };
+    for (const Row& r : rows) {
+        Extras x = PhoneExtras();
+        x.up = r.up;
+        x.ui_first = r.ui_first;
+        EXPECT_EQ(simatk_phone::RunPhone(x, simcard::test_card(), RanOnPc), 1) << r.what;
+    }
 }
 
 }  // namespace
