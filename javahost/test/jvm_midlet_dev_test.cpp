@@ -51,7 +51,7 @@ void CheckStart(std::ostringstream& problems) {
 // The checks by name; R740_MIDLET_DEV_ONLY (names joined by commas) runs
 // only those named (after the start).
 const JvmNamedCheck kChecks[] = {{"recipe", CheckCompileRecipe}, {"ota", CheckOverTheAir},   {"select", CheckSelectKey},
-                         {"screens", CheckScreens},      {"broken", CheckBrokenSuites}};
+                         {"screens", CheckScreens},      {"broken", CheckBrokenSuites}, {"stop", CheckStopDownload}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);

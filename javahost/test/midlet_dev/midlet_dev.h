@@ -36,5 +36,6 @@ void CheckOverTheAir(std::ostringstream& problems);     // midlet_ota.cpp
 void CheckSelectKey(std::ostringstream& problems);      // midlet_select.cpp
 void CheckScreens(std::ostringstream& problems);        // midlet_screens.cpp
 void CheckBrokenSuites(std::ostringstream& problems);   // midlet_broken.cpp
+void CheckStopDownload(std::ostringstream& problems);   // midlet_stop.cpp
 
 }  // namespace midlet_dev
