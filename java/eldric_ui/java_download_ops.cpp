@@ -914,6 +914,10 @@ int java_download_notify_status(const java_download_delegApplication* me, std::u
     if (load_result == JAVA_LOAD_NONE ||
         (load_result == JAVA_LOAD_FAILED && me->loader_error == JAVA_LOADER_RESULT_CANCELLED))
         return 902;
+    // A JAR that could not be fetched (an HTTP error such as 404, or a
+    // loader error) is a JAR that failed its check for want of an archive,
+    // not a phone short of memory: it gets the line of any other failed JAR.
+    if (load_result == JAVA_LOAD_ERROR_TEXT || load_result == JAVA_LOAD_FAILED) return 906;
     return me->exit_record.installed ? 900 : 901;
 }
 

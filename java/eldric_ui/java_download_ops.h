@@ -119,8 +119,8 @@ std::uint16_t* java_download_notify_target(const JadAttributeTable* table);
 bool java_download_is_file_url(const std::uint16_t* url);
 // The status of the install-notify report (900, 901, 902, 904, 905 or
 // 906) for the taken load result: a JAR failure picks 904 to 906; a load
-// that never completed or ended cancelled 902; else 900 when installed,
-// 901 when not.
+// that never completed or ended cancelled 902; a load that failed (an HTTP
+// error or a loader error) 906; else 900 when installed, 901 when not.
 int java_download_notify_status(const java_download_delegApplication* me, std::uint32_t load_result);
 // Whether this download may read host files for a file: URL: only one that
 // came from the host as a file (received content with a file: URL, or an

@@ -52,7 +52,7 @@ void CheckStart(std::ostringstream& problems) {
 // only those named (after the start).
 const JvmNamedCheck kChecks[] = {{"recipe", CheckCompileRecipe}, {"ota", CheckOverTheAir},   {"select", CheckSelectKey},
                          {"screens", CheckScreens},      {"broken", CheckBrokenSuites},
-                         {"spin", CheckSpinningMidlet}};
+                         {"spin", CheckSpinningMidlet}, {"stop", CheckStopDownload}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);

@@ -760,7 +760,9 @@ TEST_F(JavaDownloadOps, TheReportTellsHowTheDownloadEnded) {
     const Case cases[] = {
         {"installed", 0, JAVA_LOAD_STORED, 0, true, "900 Success\r\n"},
         {"stored nothing", 0, JAVA_LOAD_STORED, 0, false, "901 Insufficient Memory\r\n"},
-        {"load failed", 0, JAVA_LOAD_FAILED, 1, false, "901 Insufficient Memory\r\n"},
+        {"load failed", 0, JAVA_LOAD_FAILED, 1, false, "906 Invalid Descriptor\r\n"},
+        {"HTTP error such as 404", 0, JAVA_LOAD_ERROR_TEXT, 0, false, "906 Invalid Descriptor\r\n"},
+        {"body not stored", 0, JAVA_LOAD_NOT_STORED, 0, false, "901 Insufficient Memory\r\n"},
         {"no load completed", 0, JAVA_LOAD_NONE, 0, false, "902 User Cancelled\r\n"},
         {"load cancelled", 0, JAVA_LOAD_FAILED, JAVA_LOADER_RESULT_CANCELLED, false, "902 User Cancelled\r\n"},
         {"size mismatch", JAVA_JAR_FAILURE_SIZE, JAVA_LOAD_STORED, 0, false, "904 JAR size mismatch\r\n"},

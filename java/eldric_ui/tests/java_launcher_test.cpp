@@ -334,6 +334,23 @@ void EndKeyHeldGivesExitValue3() {
 }
 TEST(JavaLauncher, EndKeyHeldGivesExitValue3) { dialog_test::Run(EndKeyHeldGivesExitValue3); }
 
+// Killed by its owner while its suite starts (the starting wait note shows):
+// the launcher, its panel and its wait note go and give every block back
+// but the widget's endpoint, as after any run.
+void KilledWhileTheSuiteStarts() {
+    WarmUpWaitNote();
+    const unsigned blocks = LiveBlocks();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(SettleUntil([] { return java_waitnote_exists(); }));
+    InUi([] { ooc_send0(g_launcher, JAVA_DELEG_KILL); });
+    EXPECT_TRUE(Gone());
+    EXPECT_TRUE(SettleUntil([] { return !java_waitnote_exists(); }));
+    EXPECT_TRUE(g_exits.empty()) << "a killed launcher reports to no one";
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks + 1);
+}
+TEST(JavaLauncher, KilledWhileTheSuiteStarts) { dialog_test::Run(KilledWhileTheSuiteStarts); }
+
 // The clear key on the Java panel asks the VM to stop as the End key's press
 // does (the phone's screens close on it toward the idle screen), and the
 // MIDlet does not get it.

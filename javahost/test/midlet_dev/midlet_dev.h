@@ -45,5 +45,6 @@ void CheckSelectKey(std::ostringstream& problems);      // midlet_select.cpp
 void CheckScreens(std::ostringstream& problems);        // midlet_screens.cpp
 void CheckBrokenSuites(std::ostringstream& problems);   // midlet_broken.cpp
 void CheckSpinningMidlet(std::ostringstream& problems); // midlet_spin.cpp
+void CheckStopDownload(std::ostringstream& problems);   // midlet_stop.cpp
 
 }  // namespace midlet_dev

@@ -748,10 +748,10 @@ public final class JavaDownloadProbe {
             new Failure("charset", null, null, 0, 0, null, false, false, null, "note_743", 0,
                         JAD_TYPE + "; charset=utf-8", 0),
             // The JAR is not there: the load-error note with the text of
-            // 404 (0x0C09), and the report of a run whose load completed
-            // and installed nothing.
+            // 404 (0x0C09), and the report of a JAR that failed for want of
+            // an archive (not of memory).
             new Failure("gone", null, null, 0, 0, "{\"/gone.jar\": {\"status\": 404}}", true, true,
-                        "\"901 Insufficient Memory\\r\\n\"", "note_404", 0, null, 0),
+                        "\"906 Invalid Descriptor\\r\\n\"", "note_404", 0, null, 0),
             // Stop while the JAR loads: the run ends at once (reason 2),
             // nothing is reported.
             new Failure("stop", null, null, 0, 0, "{\"/stop.jar\": {\"hold\": true}}", true, true, null, null, 2,
