@@ -207,6 +207,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
     std::uint8_t* const H = heap;
     const bool trace_methods = tracing(kTraceMethods);
     Ref ex = 0;
+    MethodInfo* callee = nullptr;  // a quickened invoke's target
 
 #define KVM_LOAD_FRAME()       \
     do {                       \
@@ -1368,10 +1369,81 @@ VmState::Switch VmState::RunThread(Thread& t) {
             pc += 3;
             NEXT();
         }
-        OP(kInvokevirtual)
-        OP(kInvokespecial)
-        OP(kInvokestatic)
+        // Quickened invokes: a method ref already resolved and checked for
+        // this instruction finds its target without the checks, and a plain
+        // Java method (not native, synchronized or abstract) gets its frame
+        // at once. Anything else takes the full path.
+        OP(kInvokestatic) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokestatic) {
+                callee = entry.call_method;
+                goto push_call;
+            }
+            goto invoke;
+        }
+        OP(kInvokespecial) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokespecial) {
+                KVM_EXPECT_DEPTH(entry.call_args);
+                KVM_EXPECT_REF(sp - entry.call_args);
+                NULL_CHECK(S[sp - entry.call_args]);
+                callee = entry.call_method;
+                goto push_call;
+            }
+            goto invoke;
+        }
+        OP(kInvokevirtual) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokevirtual) {
+                KVM_EXPECT_DEPTH(entry.call_args);
+                KVM_EXPECT_REF(sp - entry.call_args);
+                const Ref receiver = S[sp - entry.call_args];
+                NULL_CHECK(receiver);
+                if (entry.call_kind == CpCache::kDirect) {
+                    callee = entry.call_method;
+                } else {
+                    ClassInfo* const rc = class_of(receiver);
+                    if (KVM_CHECK_TAGS) HOST_ASSERT(entry.call_vtable < rc->vtable.size());
+                    callee = rc->vtable[entry.call_vtable];
+                }
+                if (!(callee->flags & (kAccNative | kAccSynchronized | kAccAbstract))) goto push_call;
+            }
+            goto invoke;
+        }
         OP(kInvokeinterface) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokeinterface) {
+                KVM_EXPECT_DEPTH(entry.call_args);
+                KVM_EXPECT_REF(sp - entry.call_args);
+                const Ref receiver = S[sp - entry.call_args];
+                NULL_CHECK(receiver);
+                const ClassInfo* const rc = class_of(receiver);
+                const InterfaceCall& seen = interface_calls[InterfaceCallSlot(rc, entry.call_method)];
+                if (seen.receiver == rc && seen.resolved == entry.call_method) {
+                    callee = seen.target;
+                    if (!(callee->flags & (kAccNative | kAccSynchronized | kAccAbstract))) goto push_call;
+                }
+            }
+            goto invoke;
+        }
+        push_call: {
+            // `callee` a plain Java method whose invoke was checked before.
+            MethodInfo* const target = callee;
+            if (trace_methods) [[unlikely]]
+                TraceCall(target);
+            const std::uint32_t base = static_cast<std::uint32_t>(sp) - target->arg_slots;
+            const std::uint32_t stack = base + target->max_locals;
+            if (stack + target->max_stack > t.capacity || t.frames.size() >= t.max_frames)
+                THROW(kStackOverflow, "");
+            for (std::uint32_t i = base + target->arg_slots; i < stack; ++i) S[i] = 0, T[i] = 0;
+            f->pc = static_cast<std::uint32_t>(pc);
+            f->sp = base;
+            t.frames.push_back({target, 0, base, stack, stack, nullptr, 0});
+            KVM_LOAD_FRAME();
+            POINT();
+            NEXT();
+        }
+        invoke: {
             const std::uint8_t op = code[pc];
             const std::uint16_t index = U2(code + pc + 1);
             CpCache& entry = cls->cp_cache[index];
@@ -1442,6 +1514,34 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             if (target->flags & kAccAbstract)
                 THROW("java/lang/AbstractMethodError", target->owner->name + "." + std::string(target->name));
+            {
+                // Every check above holds for the next run of this
+                // instruction: it is quickened. A static method's class
+                // must be initialised (not only being initialised by this
+                // thread, which another thread would wait for).
+                const bool plain = !(target->flags & (kAccNative | kAccSynchronized));
+                CpCache::CallKind kind = CpCache::kNoCall;
+                if (op == kInvokestatic) {
+                    if (plain && resolved->owner->state == ClassState::kInitialized) kind = CpCache::kStatic;
+                } else if (op == kInvokespecial) {
+                    if (plain) kind = CpCache::kDirect;
+                } else if (op == kInvokeinterface) {
+                    ClassInfo* const rc = class_of(S[sp - resolved->arg_slots]);
+                    interface_calls[InterfaceCallSlot(rc, resolved)] = {rc, resolved, target};
+                    kind = CpCache::kInterface;
+                } else if (resolved->vtable_index >= 0) {
+                    kind = CpCache::kVtable;
+                } else if (!resolved->owner->is_interface() && plain) {
+                    kind = CpCache::kDirect;
+                }
+                if (kind != CpCache::kNoCall) {
+                    entry.call_op = op;
+                    entry.call_kind = kind;
+                    entry.call_args = resolved->arg_slots;
+                    entry.call_vtable = static_cast<std::uint32_t>(std::max(resolved->vtable_index, 0));
+                    entry.call_method = kind == CpCache::kInterface ? resolved : target;
+                }
+            }
             if (trace_methods) [[unlikely]]
                 TraceCall(target);
             const std::uint32_t args = target->arg_slots;
