@@ -501,6 +501,7 @@ private:
     void ReportHeapChanged();
     Init Initialize(ClassInfo* c, Ref& ex);
     MethodInfo* SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex);
+    [[gnu::noinline]] void QuickenCall(CpCache& entry, std::uint8_t op, MethodInfo* resolved, MethodInfo* target, Ref receiver);
     void TraceInstruction(const MethodInfo* m, std::uint32_t pc) const;
     void TraceCall(const MethodInfo* m) const;
 
