@@ -182,6 +182,34 @@ MethodInfo* VmState::SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref
     return nullptr;
 }
 
+// An invoke has been resolved and checked: it is quickened. A static
+// method's class must be initialised (not only being initialised by this
+// thread, which another thread would wait for). Out of the interpreter's
+// loop, which keeps its registers for the instructions.
+void VmState::QuickenCall(CpCache& entry, std::uint8_t op, MethodInfo* resolved, MethodInfo* target, Ref receiver) {
+    const bool plain = !(target->flags & (kAccNative | kAccSynchronized));
+    CpCache::CallKind kind = CpCache::kNoCall;
+    if (op == kInvokestatic) {
+        if (plain && resolved->owner->state == ClassState::kInitialized) kind = CpCache::kStatic;
+    } else if (op == kInvokespecial) {
+        if (plain) kind = CpCache::kDirect;
+    } else if (op == kInvokeinterface) {
+        ClassInfo* const rc = class_of(receiver);
+        interface_calls[InterfaceCallSlot(rc, resolved)] = {rc, resolved, target};
+        kind = CpCache::kInterface;
+    } else if (resolved->vtable_index >= 0) {
+        kind = CpCache::kVtable;
+    } else if (!resolved->owner->is_interface() && plain) {
+        kind = CpCache::kDirect;
+    }
+    if (kind == CpCache::kNoCall) return;
+    entry.call_op = op;
+    entry.call_kind = kind;
+    entry.call_args = resolved->arg_slots;
+    entry.call_vtable = static_cast<std::uint32_t>(std::max(resolved->vtable_index, 0));
+    entry.call_method = kind == CpCache::kInterface ? resolved : target;
+}
+
 void VmState::TraceInstruction(const MethodInfo* m, std::uint32_t pc) const {
     log(m->owner->name + "." + std::string(m->name) + " " + std::to_string(pc) + " " + kOps[m->code[pc]].name);
 }
@@ -207,6 +235,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
     std::uint8_t* const H = heap;
     const bool trace_methods = tracing(kTraceMethods);
     Ref ex = 0;
+    MethodInfo* callee = nullptr;  // a quickened invoke's target
 
 #define KVM_LOAD_FRAME()       \
     do {                       \
@@ -514,12 +543,40 @@ VmState::Switch VmState::RunThread(Thread& t) {
             PUSH_L(cls->file.cp.long_value(U2(code + pc + 1)));
             pc += 3;
             NEXT();
-        OP(kIload)
+// A loop's test against an array's length, iload aload_n arraylength
+// if_icmp<cond> (an int local `local` below the length), in one step, each
+// instruction counted. A null array throws at the arraylength.
+#define FUSED_LENGTH_TEST(local, at)                                                     \
+    if (fuse && static_cast<unsigned>(code[pc + (at)]) - kAload0 < 4u &&                 \
+        code[pc + (at) + 1] == kArraylength) {                                           \
+        const unsigned test_ = static_cast<unsigned>(code[pc + (at) + 2]) - kIfIcmpeq;   \
+        if (test_ < 6) {                                                                 \
+            const std::size_t a_at_ = lp + (code[pc + (at)] - kAload0);                  \
+            KVM_EXPECT_LOCAL(code[pc + (at)] - kAload0);                                 \
+            KVM_EXPECT_REF(a_at_);                                                       \
+            KVM_EXPECT_ROOM(2);                                                          \
+            const std::int32_t v_ = static_cast<std::int32_t>(S[local]);                 \
+            const Ref a_ = S[a_at_];                                                     \
+            executed += 2;                                                               \
+            pc += (at) + 1;                                                              \
+            NULL_CHECK(a_);                                                              \
+            ++executed;                                                                  \
+            pc += 1;                                                                     \
+            if (CompareTaken(test_, v_, static_cast<std::int32_t>(Word(H + a_ + kArrayLengthOffset)))) \
+                BRANCH(S2(code + pc + 1));                                               \
+            else                                                                         \
+                pc += 3;                                                                 \
+            NEXT();                                                                      \
+        }                                                                                \
+    }
+        OP(kIload) {
             KVM_EXPECT_LOCAL(code[pc + 1]);
             KVM_EXPECT_INT(lp + code[pc + 1]);
+            FUSED_LENGTH_TEST(lp + code[pc + 1], 2)
             PUSH_I(S[lp + code[pc + 1]]);
             pc += 2;
             NEXT();
+        }
         OP(kLload) {
             const std::uint32_t i = lp + code[pc + 1];
             KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
@@ -559,6 +616,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
             else pc += 3;                                                                 \
             NEXT();                                                                       \
         }                                                                                 \
+        FUSED_LENGTH_TEST(i, 1)                                                           \
         PUSH_I(S[i]);                                                                     \
         pc += 1;                                                                          \
         NEXT();                                                                           \
@@ -568,6 +626,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
         ILOAD_N(2)
         ILOAD_N(3)
 #undef ILOAD_N
+#undef FUSED_LENGTH_TEST
 #define LLOAD_N(n)                                                          \
     OP(kLload##n) {                                                         \
         const std::size_t i = lp + n;                                       \
@@ -1051,6 +1110,11 @@ VmState::Switch VmState::RunThread(Thread& t) {
             KVM_EXPECT_INT(i);
             S[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(code[pc + 2])));
             pc += 3;
+            // A loop's step and its jump back to the test: one step.
+            if (fuse && code[pc] == kGoto) {
+                ++executed;
+                BRANCH(S2(code + pc + 1));
+            }
             NEXT();
         }
         OP(kI2l)
@@ -1368,10 +1432,95 @@ VmState::Switch VmState::RunThread(Thread& t) {
             pc += 3;
             NEXT();
         }
-        OP(kInvokevirtual)
-        OP(kInvokespecial)
-        OP(kInvokestatic)
+        // Quickened invokes: a method ref already resolved and checked for
+        // this instruction finds its target without the checks, and a plain
+        // Java method (not native, synchronized or abstract) gets its frame
+        // at once. Anything else takes the full path.
+        OP(kInvokestatic) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokestatic) {
+                callee = entry.call_method;
+                goto push_call;
+            }
+            goto invoke;
+        }
+        OP(kInvokespecial) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokespecial) {
+                KVM_EXPECT_DEPTH(entry.call_args);
+                KVM_EXPECT_REF(sp - entry.call_args);
+                NULL_CHECK(S[sp - entry.call_args]);
+                callee = entry.call_method;
+                goto push_call;
+            }
+            goto invoke;
+        }
+        OP(kInvokevirtual) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokevirtual) {
+                KVM_EXPECT_DEPTH(entry.call_args);
+                KVM_EXPECT_REF(sp - entry.call_args);
+                const Ref receiver = S[sp - entry.call_args];
+                NULL_CHECK(receiver);
+                if (entry.call_kind == CpCache::kDirect) {
+                    callee = entry.call_method;
+                } else {
+                    ClassInfo* const rc = class_of(receiver);
+                    if (KVM_CHECK_TAGS) HOST_ASSERT(entry.call_vtable < rc->vtable.size());
+                    callee = rc->vtable[entry.call_vtable];
+                }
+                if (!(callee->flags & (kAccNative | kAccSynchronized | kAccAbstract))) goto push_call;
+            }
+            goto invoke;
+        }
         OP(kInvokeinterface) {
+            const CpCache& entry = cls->cp_cache[U2(code + pc + 1)];
+            if (entry.call_op == kInvokeinterface) {
+                KVM_EXPECT_DEPTH(entry.call_args);
+                KVM_EXPECT_REF(sp - entry.call_args);
+                const Ref receiver = S[sp - entry.call_args];
+                NULL_CHECK(receiver);
+                const ClassInfo* const rc = class_of(receiver);
+                const InterfaceCall& seen = interface_calls[InterfaceCallSlot(rc, entry.call_method)];
+                if (seen.receiver == rc && seen.resolved == entry.call_method) {
+                    callee = seen.target;
+                    if (!(callee->flags & (kAccNative | kAccSynchronized | kAccAbstract))) goto push_call;
+                }
+            }
+            goto invoke;
+        }
+        push_call:
+            // `callee` a plain Java method whose invoke was checked before.
+            if (trace_methods) [[unlikely]]
+                TraceCall(callee);
+        push_frame: {
+            // The frame of `callee`, a Java method, above this one.
+            MethodInfo* const target = callee;
+            const std::uint32_t base = static_cast<std::uint32_t>(sp) - target->arg_slots;
+            const std::uint32_t stack = base + target->max_locals;
+            if (stack + target->max_stack > t.capacity || t.frames.size() >= t.max_frames)
+                THROW(kStackOverflow, "");
+            Ref lock = 0;
+            if (target->flags & kAccSynchronized) [[unlikely]] {
+                if (target->is_static()) {
+                    KVM_SAVE_FRAME();
+                    lock = mirror_of(target->owner);
+                    if (!lock) THROW("java/lang/OutOfMemoryError", "");
+                } else {
+                    lock = S[base];
+                }
+            }
+            for (std::uint32_t i = base + target->arg_slots; i < stack; ++i) S[i] = 0, T[i] = 0;
+            f->pc = static_cast<std::uint32_t>(pc);
+            f->sp = base;
+            t.frames.push_back({target, 0, base, stack, stack, nullptr, lock});
+            KVM_LOAD_FRAME();
+            // Contended: the thread runs the method once the monitor is its.
+            if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
+            POINT();
+            NEXT();
+        }
+        invoke: {
             const std::uint8_t op = code[pc];
             const std::uint16_t index = U2(code + pc + 1);
             CpCache& entry = cls->cp_cache[index];
@@ -1442,6 +1591,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
             }
             if (target->flags & kAccAbstract)
                 THROW("java/lang/AbstractMethodError", target->owner->name + "." + std::string(target->name));
+            // Every check above holds for the next run of this instruction.
+            QuickenCall(entry, op, resolved, target, op == kInvokestatic ? 0 : S[sp - resolved->arg_slots]);
             if (trace_methods) [[unlikely]]
                 TraceCall(target);
             const std::uint32_t args = target->arg_slots;
@@ -1533,29 +1684,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
                 }
                 break;
             }
-            const std::uint32_t base = sp - args;
-            const std::uint32_t stack = base + target->max_locals;
-            if (stack + target->max_stack > t.capacity || t.frames.size() >= t.max_frames)
-                THROW(kStackOverflow, "");
-            Ref lock = 0;
-            if (target->flags & kAccSynchronized) {
-                if (target->is_static()) {
-                    KVM_SAVE_FRAME();
-                    lock = mirror_of(target->owner);
-                    if (!lock) THROW("java/lang/OutOfMemoryError", "");
-                } else {
-                    lock = S[base];
-                }
-            }
-            for (std::uint32_t i = base + args; i < stack; ++i) S[i] = 0, T[i] = 0;
-            f->pc = pc;
-            f->sp = base;
-            t.frames.push_back({target, 0, base, stack, stack, nullptr, lock});
-            KVM_LOAD_FRAME();
-            // Contended: the thread runs the method once the monitor is its.
-            if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
-            POINT();
-            NEXT();
+            callee = target;
+            goto push_frame;
         }
         OP(kNew) {
             const std::uint16_t index = U2(code + pc + 1);

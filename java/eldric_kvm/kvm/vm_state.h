@@ -4,6 +4,7 @@
 // share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -98,6 +99,28 @@ struct CpCache {
     char quick_get = 0, quick_put = 0;
     std::uint32_t quick_offset = 0;
     std::uint32_t* quick_static = nullptr;
+    // A method ref once an invoke of it has been resolved and checked: the
+    // invoke instruction it holds for (a static and a special or virtual
+    // invoke can share one ref; 0 not yet), how its target is found, and
+    // the slots of the arguments with `this`. kStatic and kDirect call
+    // `call_method` (kDirect with a receiver to check for null), kVtable
+    // the receiver class's vtable entry `call_vtable`, kInterface the
+    // receiver class's method through the interface call cache.
+    enum CallKind : std::uint8_t { kNoCall, kStatic, kDirect, kVtable, kInterface };
+    std::uint8_t call_op = 0;
+    CallKind call_kind = kNoCall;
+    std::uint16_t call_args = 0;
+    std::uint32_t call_vtable = 0;
+    MethodInfo* call_method = nullptr;
+};
+
+// What an invokeinterface of `resolved` ran on an instance of `receiver`,
+// checked: the VM's cache of such calls, shared by every call site so that a
+// site meeting several receiver classes in turn still finds them.
+struct InterfaceCall {
+    const ClassInfo* receiver = nullptr;
+    const MethodInfo* resolved = nullptr;
+    MethodInfo* target = nullptr;
 };
 
 struct ClassInfo {
@@ -308,6 +331,12 @@ public:
 
     // ---- Classes ----
     std::vector<std::unique_ptr<ClassInfo>> classes;
+    // Classes and methods live as long as the VM, so entries never go stale.
+    static constexpr std::size_t kInterfaceCalls = 256;
+    std::array<InterfaceCall, kInterfaceCalls> interface_calls{};
+    static std::size_t InterfaceCallSlot(const ClassInfo* receiver, const MethodInfo* resolved) {
+        return (receiver->id * 31u + (reinterpret_cast<std::uintptr_t>(resolved) >> 4)) & (kInterfaceCalls - 1);
+    }
     std::unordered_map<std::string, ClassInfo*> by_name;
     std::unordered_map<std::string, VmError> refused;  // class path names that failed to load
     std::map<std::string, NativeFn, std::less<>> natives;  // "class.name(signature)"
@@ -472,6 +501,7 @@ private:
     void ReportHeapChanged();
     Init Initialize(ClassInfo* c, Ref& ex);
     MethodInfo* SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex);
+    [[gnu::noinline]] void QuickenCall(CpCache& entry, std::uint8_t op, MethodInfo* resolved, MethodInfo* target, Ref receiver);
     void TraceInstruction(const MethodInfo* m, std::uint32_t pc) const;
     void TraceCall(const MethodInfo* m) const;
 

@@ -185,6 +185,27 @@ TEST(Run, EveryInstructionIsCountedAndTracedOnceAlsoInALoopsTest) {
     EXPECT_EQ(tests, kRounds + 1);
 }
 
+// Other steps the interpreter fuses (a loop's step with its jump back, a
+// test against an array's length) count each instruction as a traced run,
+// which runs them one by one, does.
+TEST(Run, FusedStepsCountEachInstructionAsARunOneByOneDoes) {
+    for (const char* method : {"sum", "lengths"}) {
+        std::uint64_t counts[2] = {};
+        std::uint64_t results[2] = {};
+        for (int traced = 0; traced < 2; ++traced) {
+            Port port;
+            kvm::Options o = ProbeOptions(port);
+            if (traced) o.traces = kvm::kTraceBytecodes;
+            kvm::Vm vm(o);
+            ASSERT_EQ(RunProbe(vm, method, "(I)I", {40}), kvm::RunResult::kFinished) << method;
+            counts[traced] = vm.bytecodes_executed();
+            results[traced] = vm.result_word();
+        }
+        EXPECT_EQ(counts[0], counts[1]) << method;
+        EXPECT_EQ(results[0], results[1]) << method;
+    }
+}
+
 TEST(Run, TheScheduleHookEndsASliceAtEachTimeslicesEnd) {
     Port port;
     port.yield = true;

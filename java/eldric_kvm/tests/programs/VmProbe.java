@@ -14,6 +14,18 @@ public class VmProbe {
         return s;
     }
 
+    static int lengths(int n) {
+        int[] a = new int[n];
+        int s = 0;
+        for (int i = 0; i < a.length; i++) {
+            a[i] = i * 3;
+        }
+        for (int i = 0; i < a.length; i++) {
+            s += a[i] ^ initialised;
+        }
+        return s;
+    }
+
     static long mix(int a, long b, int c) {
         return (b << a) - c;
     }
