@@ -78,11 +78,6 @@ void os_hw_timer_elapsed(std::uint16_t* delta);
 // the last count on by whole ticks only, so that the part of a tick that has
 // passed still counts towards the running timers' expiry.
 bool os_hw_timer_part_tick();
-// Whether the span programmed last has passed on the counter: the number of
-// that programming (each programming has a new one), or 0 while it runs.
-// The interrupt of a due span is raised only in the idle task's wait, so a
-// task that runs on without blocking holds the phone's timers back.
-std::uint32_t os_hw_timer_due();
 void os_timer_interrupt();
 void os_sleep_timer_interrupt();
 std::uint32_t os_hw_time_get();
