@@ -194,15 +194,6 @@ constexpr SimWord OS_TIMER_MSG_BASE = 192;  // expiry word of a numbered timer: 
 constexpr std::uint8_t OS_TIMER_FLAG_MESSAGE = 0x01;
 constexpr std::uint8_t OS_TIMER_FLAG_LOW_POWER = 0x02;
 constexpr std::uint8_t OS_TIMER_FLAG_PERIODIC = 0x04;
-// The kernel's own marks of a timer started within a part tick of the
-// normal list (which counts whole ticks from the timer layer's last count):
-// PART_TICK, it holds one tick more than it was started for, so that it never
-// expires early, and what is read or handed back of it counts without that
-// tick; FRESH, it went to the head of the list without that tick (the
-// hardware counts it from its start), and the first whole ticks taken off
-// it count one less.
-constexpr std::uint8_t OS_TIMER_FLAG_PART_TICK = 0x80;
-constexpr std::uint8_t OS_TIMER_FLAG_FRESH = 0x40;
 constexpr std::uint8_t OS_TIMER_IDLE = 1;
 constexpr std::uint8_t OS_TIMER_RUNNING = 2;
 constexpr std::uint8_t OS_TIMER_EXPIRED = 3;

@@ -91,20 +91,10 @@ std::uint32_t sum_through(os_timer_record* head, const os_timer_record* t) {
 // Brings the normal list's head up to date and programs the hardware for it.
 void normal_head_update() {
     if (sleep_mode.load() != 0 && normal_head != kEnd) {
-        os_timer_record* h = normal_head;
-        const std::uint16_t before = h->delta;
-        os_hw_timer_elapsed(&h->delta);
-        if ((h->flags & OS_TIMER_FLAG_FRESH) && h->delta != before) {
-            // The part tick before its start is in the whole ticks taken:
-            // one of them is given back, and the mark has done its work.
-            ++h->delta;
-            h->flags = static_cast<std::uint8_t>(h->flags & ~OS_TIMER_FLAG_FRESH);
-        }
-        os_hw_timer_program(h->delta);
+        os_hw_timer_elapsed(&normal_head->delta);
+        os_hw_timer_program(normal_head->delta);
     }
 }
-
-constexpr std::uint8_t kPartMarks = OS_TIMER_FLAG_PART_TICK | OS_TIMER_FLAG_FRESH;
 
 // Takes a pending expiry out of the owner's list. A periodic timer stays in
 // its running list with its delta (its successors count from it), so it
@@ -257,29 +247,7 @@ void os_timer_start(os_timer_id id, std::uint16_t ticks) {
         break;
     }
     if (t->flags & OS_TIMER_FLAG_PERIODIC) t->reload = ticks;
-    // The normal list counts whole ticks from the timer layer's last count,
-    // which keeps the part of a tick passed since, so that the running
-    // timers lose nothing when the list is brought up to date. A timer
-    // started within such a part tick: at the head the hardware counts it
-    // from now (FRESH); behind the head it counts from the list's whole
-    // ticks and gets the tick's rest on top (PART_TICK). A FRESH head that
-    // this timer displaces takes that tick then.
-    t->flags = static_cast<std::uint8_t>(t->flags & ~kPartMarks);
-    os_timer_record* const displaced = normal_head;
-    if (!in_low_power_list(*t) && (sleep_mode.load() & OS_SLEEP_HW_TIMER) && os_hw_timer_part_tick()) {
-        if (normal_head == kEnd || ticks < normal_head->delta) {
-            t->flags |= OS_TIMER_FLAG_FRESH;
-        } else if (ticks < 0xFFFF) {
-            ++ticks;
-            t->flags |= OS_TIMER_FLAG_PART_TICK;
-        }
-    }
     os_timer_list_insert(t, ticks);
-    if (displaced != kEnd && normal_head != displaced && (displaced->flags & OS_TIMER_FLAG_FRESH)) {
-        displaced->flags = static_cast<std::uint8_t>((displaced->flags & ~OS_TIMER_FLAG_FRESH) | OS_TIMER_FLAG_PART_TICK);
-        ++displaced->delta;
-        if (displaced->next != kEnd && displaced->next->delta != 0) --displaced->next->delta;
-    }
     t->state = OS_TIMER_RUNNING;
     os_irq_enable();
 }
@@ -300,7 +268,6 @@ std::uint16_t os_timer_stop(os_timer_id id) {
         case OS_TIMER_RUNNING:
             normal_stopped = !in_low_power_list(*t);
             result = delta_unlink(list_of(*t), t);
-            if ((t->flags & OS_TIMER_FLAG_PART_TICK) && result != 0) --result;
             t->delta = 0;
             break;
         case OS_TIMER_EXPIRED:
@@ -334,7 +301,6 @@ std::uint16_t os_timer_read(os_timer_id id) {
             left = elapsed >= left ? 0 : static_cast<std::uint16_t>(left - elapsed);
         } else if (sleep_mode.load() != 0) {
             os_hw_timer_elapsed(&left);
-            if ((t->flags & OS_TIMER_FLAG_PART_TICK) && left != 0) --left;
         }
         result = left;
     }
@@ -354,10 +320,7 @@ void os_timer_expired(os_timer_record* timer) {
         const bool periodic = timer->flags & OS_TIMER_FLAG_PERIODIC;
         const bool pending = timer->state == OS_TIMER_EXPIRED;
         if (timer->owner < OS_TASK_AMOUNT && !(periodic && pending)) os_expired_timer_append(timer->owner, timer);
-        if (periodic) {
-            timer->flags = static_cast<std::uint8_t>(timer->flags & ~kPartMarks);
-            os_timer_list_insert(timer, timer->reload);
-        }
+        if (periodic) os_timer_list_insert(timer, timer->reload);
         if (timer->owner < OS_TASK_AMOUNT) {
             os_task_record& owner = os_task_records[timer->owner];
             if (owner.state == OS_TASK_WAIT_MSG) {

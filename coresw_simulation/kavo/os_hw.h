@@ -74,10 +74,6 @@ void os_hw_sleep_timer_init();
 void os_hw_timer_program(std::uint16_t ticks);
 void os_hw_timer_reprogram_max();
 void os_hw_timer_elapsed(std::uint16_t* delta);
-// Whether part of a tick has passed since the last count. Programming moves
-// the last count on by whole ticks only, so that the part of a tick that has
-// passed still counts towards the running timers' expiry.
-bool os_hw_timer_part_tick();
 void os_timer_interrupt();
 void os_sleep_timer_interrupt();
 std::uint32_t os_hw_time_get();

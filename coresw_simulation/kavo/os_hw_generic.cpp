@@ -234,25 +234,12 @@ void os_hw_timer_program(std::uint16_t ticks) {
     // far, so the next counter difference is unambiguous. A longer timer is
     // brought up to date at the interrupt and programmed again.
     if (ticks > OS_HW_TIMER_PROGRAM_CAP_TICKS) ticks = OS_HW_TIMER_PROGRAM_CAP_TICKS;
-    // The last count moves on by whole ticks only: the kernel has just
-    // taken the whole ticks off its list's head (os_hw_timer_elapsed, which
-    // rounds down), and the part of a tick beyond them counts towards the
-    // next expiry. Moved to the counter itself, every programming of a
-    // running timer would drop up to a tick of its time, and a task that
-    // starts a timer on every turn (the Java task's wake-up on each slice)
-    // would hold the others back by a tick per turn.
     const std::uint16_t counter = counter_read();
-    const std::uint16_t last = last_count.load();
-    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
-    accumulated_ms.fetch_add(whole);
+    accumulated_ms.fetch_add(static_cast<std::uint16_t>(counter - last_count.load()));
     not_reprogrammed[0].store(false);
     not_reprogrammed[1].store(false);
-    last_count.store(static_cast<std::uint16_t>(last + whole));
+    last_count.store(counter);
     simulation_reg_write16(CTSIMTITR, static_cast<std::uint16_t>(counter + ticks));
-}
-
-bool os_hw_timer_part_tick() {
-    return static_cast<std::uint16_t>(counter_read() - last_count.load()) % OS_TICK_MS != 0;
 }
 
 void os_hw_timer_reprogram_max() { os_hw_timer_program(OS_HW_TIMER_MAX_TICKS); }
