@@ -74,6 +74,11 @@ void os_hw_sleep_timer_init();
 void os_hw_timer_program(std::uint16_t ticks);
 void os_hw_timer_reprogram_max();
 void os_hw_timer_elapsed(std::uint16_t* delta);
+// Whether the span programmed last has passed on the counter: the number of
+// that programming (each programming has a new one), or 0 while it runs.
+// The interrupt of a due span is raised only in the idle task's wait, so a
+// task that runs on without blocking holds the phone's timers back.
+std::uint32_t os_hw_timer_due();
 void os_timer_interrupt();
 void os_sleep_timer_interrupt();
 std::uint32_t os_hw_time_get();

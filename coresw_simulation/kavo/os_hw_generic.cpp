@@ -73,6 +73,11 @@ std::atomic<std::uint16_t> last_count{0};
 std::atomic<std::uint32_t> accumulated_ms{0};
 std::atomic<bool> not_reprogrammed[2];
 std::atomic<std::uint16_t> low_power_reference{0};
+// The last programming: the counter then, its span in milliseconds, and its
+// number (never 0 once one was made).
+std::atomic<std::uint16_t> programmed_at{0};
+std::atomic<std::uint32_t> programmed_ms{0};
+std::atomic<std::uint32_t> programmings{0};
 
 std::uint16_t counter_read() { return simulation_reg_read16(CTSIMTCR); }
 
@@ -239,7 +244,17 @@ void os_hw_timer_program(std::uint16_t ticks) {
     not_reprogrammed[0].store(false);
     not_reprogrammed[1].store(false);
     last_count.store(counter);
+    programmed_at.store(counter);
+    programmed_ms.store(static_cast<std::uint32_t>(ticks) * OS_TICK_MS);
+    if (programmings.fetch_add(1) + 1 == 0) programmings.store(1);
     simulation_reg_write16(CTSIMTITR, static_cast<std::uint16_t>(counter + ticks));
+}
+
+std::uint32_t os_hw_timer_due() {
+    const std::uint32_t programming = programmings.load();
+    if (programming == 0) return 0;
+    const auto passed = static_cast<std::uint16_t>(counter_read() - programmed_at.load());
+    return passed >= programmed_ms.load() ? programming : 0;
 }
 
 void os_hw_timer_reprogram_max() { os_hw_timer_program(OS_HW_TIMER_MAX_TICKS); }
@@ -318,4 +333,7 @@ void os_hw_reset_for_test() {
     last_count.store(0);
     accumulated_ms.store(0);
     low_power_reference.store(0);
+    programmed_at.store(0);
+    programmed_ms.store(0);
+    programmings.store(0);
 }

@@ -21,6 +21,7 @@
 #include "jar.h"
 #include "kvm.h"
 #include "kvm_image.h"
+#include "kavo_interrupt.h"
 #include "kvm_port_switches.h"
 #include "mtc.h"
 #include "os.h"
@@ -57,6 +58,8 @@ struct Port {
     bool wakeup_armed = false;
     unsigned calls = 0;
     bool flash_toggle = false;
+    // The timer programming a slice last ended for (os_hw_timer_due).
+    std::uint32_t due_ended = 0;
     // The clock.
     std::int64_t clock = 0;
     std::uint32_t last_counter = 0;
@@ -145,7 +148,19 @@ bool YieldOs() {
         g_port.flash_toggle = true;
     }
     mtc_idle_task_alive_set();
-    return os_msg_count_read() != 0;
+    if (os_msg_count_read() != 0) return true;
+    // The other tasks run only while this one waits, and the phone's
+    // interrupts come in only then: a waiting interrupt (host input) or a
+    // phone timer come due (its interrupt is raised in the idle task's wait)
+    // ends the slice as well, and the wake-up brings the task back. A due
+    // timer once for each programming, so that one the idle task has yet to
+    // count does not end every slice.
+    const std::uint32_t due = os_hw_timer_due();
+    const bool timer = due != 0 && due != g_port.due_ended;
+    if (!timer && kavo_interrupt_requests_waiting() == 0) return false;
+    if (timer) g_port.due_ended = due;
+    ArmWakeup();
+    return true;
 }
 
 // Takes the next event off the queue into the three words a reader hands out one by one,
