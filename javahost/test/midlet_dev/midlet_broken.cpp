@@ -119,44 +119,12 @@ std::string Folders() {
     return ran ? text : "(the UI task did not answer)\n";
 }
 
-// The download delegate's state (0 when there is none), on the UI task.
-int DelegState() {
-    int state = -1;
-    if (!OnUiTask([&state] {
-            void* d = java_download_deleg_instance();
-            state = d ? java_download_deleg_state(d) : 0;
-        }))
-        return -1;
-    return state;
-}
-
 std::vector<std::uint16_t> Notes() {
     std::vector<std::uint16_t> notes;
     OnUiTask([&notes] { notes = java_download_deleg_notes(); });
     return notes;
 }
 
-std::string Traces() {
-    std::string text;
-    OnUiTask([&text] {
-        for (const std::string& t : java_download_deleg_traces()) text += "  " + t + "\n";
-    });
-    return text;
-}
-
-// The install-notify bodies the server heard, in order.
-std::vector<std::string> Reports() {
-    std::vector<std::string> bodies;
-    bool post = false;
-    for (const std::string& line : OtaSiteLog()) {
-        if (line.rfind("POST /notify", 0) == 0) post = true;
-        else if (post && line.rfind("BODY ", 0) == 0) {
-            bodies.push_back(line.substr(5));
-            post = false;
-        } else if (!line.empty() && line.rfind("HEADER ", 0) != 0) post = false;
-    }
-    return bodies;
-}
 
 // Makes the suite `b` in the site's folder from the classes in `classes`:
 // whether it was made.
@@ -218,13 +186,13 @@ bool AnsweringQueries(Done done) {
 // Opens the suite `b` from the host and follows the phone's refusal.
 void Refused(std::ostringstream& problems, const Broken& b) {
     const std::string before = Folders();
-    const std::size_t reports = Reports().size();
+    const std::size_t reports = NotifyReports().size();
     OnUiTask([] { java_download_deleg_views_clear(); });
     host_probe::Load(problems, TheSite().base + b.file + ".jad");
     // The refusal's note: the delegate waits for it to go.
-    if (!AnsweringQueries([] { return DelegState() == static_cast<int>(JavaDownloadState::STATE_Wait_For_Note_Response); })) {
-        problems << b.file << ": no note is shown (the delegate's state " << DelegState() << ")\n"
-                 << Traces() << ServerLog();
+    if (!AnsweringQueries([] { return DownloadState() == static_cast<int>(JavaDownloadState::STATE_Wait_For_Note_Response); })) {
+        problems << b.file << ": no note is shown (the delegate's state " << DownloadState() << ")\n"
+                 << DownloadTraces() << ServerLog();
         return;
     }
     const std::vector<std::uint16_t> notes = Notes();
@@ -233,9 +201,9 @@ void Refused(std::ostringstream& problems, const Broken& b) {
     if (b.golden) Shows(problems, b.golden);
     // The note's soft key ends it; the delegate ends its run.
     host_probe::Press(host_probe::kKeyRightSoft);
-    if (!JvmWaitFor([] { return DelegState() == 0; }, kWaitMs))
-        problems << b.file << ": the download does not end after its note (state " << DelegState() << ")\n";
-    const std::vector<std::string> now = Reports();
+    if (!JvmWaitFor([] { return DownloadState() == 0; }, kWaitMs))
+        problems << b.file << ": the download does not end after its note (state " << DownloadState() << ")\n";
+    const std::vector<std::string> now = NotifyReports();
     if (*b.report) {
         if (now.size() != reports + 1 || now.back() != b.report)
             problems << b.file << ": the report is " << b.report << ", the server heard "
@@ -267,16 +235,16 @@ void MissingClass(std::ostringstream& problems, const std::string& work, const s
     attributes.replace(attributes.find(", , Broken"), 10, ", , Missing");
     const Broken missing{"missing", attributes, attributes, -1, true, 0, "", 0, nullptr};
     if (!MakeSuite(problems, work, classes, missing)) return;
-    const std::size_t reports = Reports().size();
+    const std::size_t reports = NotifyReports().size();
     const int queries = confq_deleg_started();
     host_probe::Load(problems, TheSite().base + "missing.jad");
     // The offer and the run query, each answered "OK".
-    AnsweringQueries([&] { return Reports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
+    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
     if (!Shows(problems, "broken_missing_class.png")) {
-        problems << "missing: the delegate's traces:\n" << Traces();
+        problems << "missing: the delegate's traces:\n" << DownloadTraces();
         return;
     }
-    const std::vector<std::string> now = Reports();
+    const std::vector<std::string> now = NotifyReports();
     if (now.size() != reports + 1 || now.back() != R"("900 Success\r\n")")
         problems << "missing: the suite is reported installed, the server heard "
                  << (now.size() > reports ? now.back() : std::string("none")) << "\n";
@@ -308,15 +276,15 @@ bool LaterClass(std::ostringstream& problems, const std::string& work, const std
     std::filesystem::copy(classes, later, std::filesystem::copy_options::recursive, ec);
     const Broken b{"later", Sound("Theta"), Sound("Theta"), -1, true, 0, "", 0, nullptr};
     if (ec || !MakeSuite(problems, work, later, b)) return false;
-    const std::size_t reports = Reports().size();
+    const std::size_t reports = NotifyReports().size();
     const int queries = confq_deleg_started();
     host_probe::Load(problems, TheSite().base + "later.jad");
-    AnsweringQueries([&] { return Reports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
+    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
     if (!Shows(problems, "broken_later_class.png")) {
-        problems << "later: the delegate's traces:\n" << Traces();
+        problems << "later: the delegate's traces:\n" << DownloadTraces();
         return false;
     }
-    const std::vector<std::string> now = Reports();
+    const std::vector<std::string> now = NotifyReports();
     if (now.size() != reports + 1 || now.back() != R"("900 Success\r\n")")
         problems << "later: the suite is reported installed, the server heard "
                  << (now.size() > reports ? now.back() : std::string("none")) << "\n";
@@ -329,6 +297,43 @@ bool LaterClass(std::ostringstream& problems, const std::string& work, const std
 }
 
 }  // namespace
+
+// The download delegate's state and whether its progress panel is open (0
+// and false when there is no delegate); -1 when the UI task did not answer.
+int DownloadState(bool* panel) {
+    int state = -1;
+    bool open = false;
+    if (!OnUiTask([&state, &open] {
+            void* d = java_download_deleg_instance();
+            state = d ? java_download_deleg_state(d) : 0;
+            open = d && java_download_deleg_panel() != 0;
+        }))
+        return -1;
+    if (panel) *panel = open;
+    return state;
+}
+
+std::string DownloadTraces() {
+    std::string text;
+    OnUiTask([&text] {
+        for (const std::string& t : java_download_deleg_traces()) text += "  " + t + "\n";
+    });
+    return text;
+}
+
+// The install-notify bodies the server heard, in order.
+std::vector<std::string> NotifyReports() {
+    std::vector<std::string> bodies;
+    bool post = false;
+    for (const std::string& line : OtaSiteLog()) {
+        if (line.rfind("POST /notify", 0) == 0) post = true;
+        else if (post && line.rfind("BODY ", 0) == 0) {
+            bodies.push_back(line.substr(5));
+            post = false;
+        } else if (!line.empty() && line.rfind("HEADER ", 0) != 0) post = false;
+    }
+    return bodies;
+}
 
 void CheckBrokenSuites(std::ostringstream& problems) {
     if (TheSite().base.empty()) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ota_site.h"
 
@@ -44,6 +45,13 @@ void CheckOverTheAir(std::ostringstream& problems);     // midlet_ota.cpp
 void CheckSelectKey(std::ostringstream& problems);      // midlet_select.cpp
 void CheckScreens(std::ostringstream& problems);        // midlet_screens.cpp
 void CheckBrokenSuites(std::ostringstream& problems);   // midlet_broken.cpp
+
+// The download delegate's state (0 when there is none, -1 when the UI task
+// did not answer) and whether its progress panel is open; its traces, a
+// line each; the install-notify bodies the server heard, in order.
+int DownloadState(bool* panel = nullptr);
+std::string DownloadTraces();
+std::vector<std::string> NotifyReports();
 void CheckSpinningMidlet(std::ostringstream& problems); // midlet_spin.cpp
 void CheckStopDownload(std::ostringstream& problems);   // midlet_stop.cpp
 

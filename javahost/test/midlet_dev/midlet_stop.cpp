@@ -46,43 +46,6 @@ std::string SuiteFolders() {
     return ran ? text : "(the UI task did not answer)\n";
 }
 
-// The download delegate's state and whether its progress panel is open (0
-// and false when there is no delegate); -1 when the UI task did not answer.
-int DownloadState(bool* panel = nullptr) {
-    int state = -1;
-    bool open = false;
-    if (!OnUiTask([&state, &open] {
-            void* d = java_download_deleg_instance();
-            state = d ? java_download_deleg_state(d) : 0;
-            open = d && java_download_deleg_panel() != 0;
-        }))
-        return -1;
-    if (panel) *panel = open;
-    return state;
-}
-
-std::string Traces() {
-    std::string text;
-    OnUiTask([&text] {
-        for (const std::string& t : java_download_deleg_traces()) text += "  " + t + "\n";
-    });
-    return text;
-}
-
-// The install-notify bodies the server heard, in order.
-std::vector<std::string> Reports() {
-    std::vector<std::string> bodies;
-    bool post = false;
-    for (const std::string& line : OtaSiteLog()) {
-        if (line.rfind("POST /notify", 0) == 0) post = true;
-        else if (post && line.rfind("BODY ", 0) == 0) {
-            bodies.push_back(line.substr(5));
-            post = false;
-        } else if (!line.empty() && line.rfind("HEADER ", 0) != 0) post = false;
-    }
-    return bodies;
-}
-
 bool LogHas(const std::string& line) {
     return JvmWaitFor([&] { return ServerLog().find(line) != std::string::npos; }, kWaitMs);
 }
@@ -105,7 +68,7 @@ void StopOne(std::ostringstream& problems, const Stopping& c) {
     std::filesystem::remove(TheSite().folder + "/release", ec);
     Put("overrides.json", "{\"/" + name + ".jar\": {\"hold\": true}}");
     const std::string before = SuiteFolders();
-    const std::size_t reports = Reports().size();
+    const std::size_t reports = NotifyReports().size();
     const int queries = confq_deleg_started();
     OnUiTask([] { java_download_deleg_views_clear(); });
 
@@ -116,7 +79,7 @@ void StopOne(std::ostringstream& problems, const Stopping& c) {
     }
     host_probe::Press(host_probe::kKeyLeftSoft);
     if (!LogHas("GET /" + name + ".jar")) {
-        problems << name << ": the JAR was not asked for\n" << Traces();
+        problems << name << ": the JAR was not asked for\n" << DownloadTraces();
         return;
     }
     // The JAR is half sent: the progress panel of the load still running.
@@ -126,23 +89,23 @@ void StopOne(std::ostringstream& problems, const Stopping& c) {
                 return DownloadState(&open) == static_cast<int>(JavaDownloadState::STATE_Wait_For_JAR_File) && open;
             },
             kWaitMs))
-        problems << name << ": no progress panel while the JAR loads (state " << DownloadState() << ")\n" << Traces();
+        problems << name << ": no progress panel while the JAR loads (state " << DownloadState() << ")\n" << DownloadTraces();
     const bool shown = Shows(problems, "stop_progress.png");
     host_probe::Press(c.key);
     if (!JvmWaitFor([] { return DownloadState() == 0; }, kWaitMs))
-        problems << name << ": the download does not end (state " << DownloadState() << ")\n" << Traces();
+        problems << name << ": the download does not end (state " << DownloadState() << ")\n" << DownloadTraces();
     Put("release", "");
-    const std::vector<std::string> now = Reports();
+    const std::vector<std::string> now = NotifyReports();
     if (*c.report) {
-        if (!JvmWaitFor([reports] { return Reports().size() > reports; }, kWaitMs) || Reports().back() != c.report)
+        if (!JvmWaitFor([reports] { return NotifyReports().size() > reports; }, kWaitMs) || NotifyReports().back() != c.report)
             problems << name << ": the report is " << c.report << ", the server heard "
-                     << (Reports().size() > reports ? Reports().back() : std::string("none")) << "\n";
+                     << (NotifyReports().size() > reports ? NotifyReports().back() : std::string("none")) << "\n";
     } else if (now.size() != reports) {
         problems << name << ": no report is posted, the server heard " << now.back() << "\n";
     }
     const std::string after = SuiteFolders();
     if (after != before) problems << name << ": the suite folders were\n" << before << "and are\n" << after;
-    if (!shown) problems << name << ": the traces of the run:\n" << Traces();
+    if (!shown) problems << name << ": the traces of the run:\n" << DownloadTraces();
 }
 
 }  // namespace
