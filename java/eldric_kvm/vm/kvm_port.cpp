@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct Port {
     std::vector<std::string> folders;
     // The console.
     KvmConsoleRing* ring = nullptr;
+    // What the console wrote, for kvm_port_console_take: written on the Java
+    // task, taken by whoever watches it (a test's own thread).
+    std::mutex console_lock;
     std::string console_seen;
     bool trace_events = false;
     bool trace_property = false;
@@ -98,6 +102,7 @@ void Write(const std::string& out) {
     if (out.empty()) return;
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
+    std::lock_guard<std::mutex> lock(g_port.console_lock);
     g_port.console_seen += out;
 }
 
@@ -728,7 +733,10 @@ void kvm_port_console_put(int c) {
     Write(out);
 }
 
-void kvm_port_trace_seen(const char* text) { g_port.console_seen += text; }
+void kvm_port_trace_seen(const char* text) {
+    std::lock_guard<std::mutex> lock(g_port.console_lock);
+    g_port.console_seen += text;
+}
 
 std::string kvm_port_class_name_of(std::uint32_t object) { return g_port.vm ? g_port.vm->class_name_of(object) : ""; }
 
@@ -753,6 +761,7 @@ std::uint64_t kvm_port_bytecodes() { return g_port.vm ? g_port.vm->bytecodes_exe
 
 std::string kvm_port_console_take() {
     std::string out;
+    std::lock_guard<std::mutex> lock(g_port.console_lock);
     out.swap(g_port.console_seen);
     return out;
 }

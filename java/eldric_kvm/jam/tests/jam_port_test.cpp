@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "SimConfig.h"
 #include "jam.h"
@@ -119,6 +120,27 @@ TEST(KvmPortTables, TheConsoleRingWritesLinesAndLosesTheOldestWhenFull) {
     EXPECT_EQ(out, "");
     fits.flush(out, true);
     EXPECT_EQ(out, std::string(1022, 'x') + "\n");
+}
+
+// What the console wrote is taken by a test's own thread while the Java
+// task goes on writing: nothing is lost or torn (a booted test's reader
+// freed the text under the writer).
+TEST(KvmPortTables, TheConsoleIsTakenWhileItIsWritten) {
+    kvm_port_console_take();
+    constexpr int kWrites = 20000;
+    std::thread writer([] {
+        for (int i = 0; i < kWrites; ++i) kvm_port_trace_seen("ab");
+    });
+    std::string taken;
+    while (taken.size() < 2u * kWrites) {
+        taken += kvm_port_console_take();
+        if (taken.size() >= 2u * kWrites) break;
+        std::this_thread::yield();
+    }
+    writer.join();
+    taken += kvm_port_console_take();
+    ASSERT_EQ(taken.size(), 2u * kWrites);
+    for (std::size_t i = 0; i < taken.size(); i += 2) ASSERT_EQ(taken.compare(i, 2, "ab"), 0) << "at " << i;
 }
 
 TEST(JamTexts, ReadableNamesAndTheirLimit) {
