@@ -2,7 +2,7 @@
 // use it.
 #include <gtest/gtest.h>
 
-#include "WimServer.h"
+#include "WimServiceLayer.h"
 
 TEST(WimServiceLayer, DatesAsSecondsSince1970) {
     struct Case {
