@@ -427,6 +427,11 @@ bool confq_deleg_showing() {
     return g_open && g_showing && g_open->panel == g_showing;
 }
 
+bool confq_deleg_open() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_open != nullptr;
+}
+
 ConfqShown confq_deleg_last() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_last;

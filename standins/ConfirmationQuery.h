@@ -109,6 +109,9 @@ void confq_deleg_script(bool hold, OocWord answer = CONFQ_ANSWER_SHOW);
 bool confq_deleg_answer(OocWord answer);
 // Whether the open query's panel is on the display (opened and filled).
 bool confq_deleg_showing();
+// Whether a query waits for its answer (held, or started and shown or
+// about to be): a query just started is open before its panel shows.
+bool confq_deleg_open();
 // The request of the open (or last answered) query as started.
 struct ConfqShown {
     std::u16string message, first, second;

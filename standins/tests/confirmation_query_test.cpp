@@ -104,6 +104,8 @@ void WaitsForTheUsersKey() {
             ClearResults();
             void* q = StartQuery(start, true);
             ASSERT_NE(q, nullptr);
+            // Open from its start, before its panel shows.
+            EXPECT_TRUE(confq_deleg_open()) << "start 0x" << std::hex << start;
             ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); })) << "start 0x" << std::hex << start;
             // Shown, and nothing answered: not by itself, not by the other
             // keys of the keypad.
@@ -119,6 +121,7 @@ void WaitsForTheUsersKey() {
                 << "start 0x" << std::hex << start << " key 0x" << k.key;
             // Off the display once answered.
             EXPECT_FALSE(confq_deleg_showing());
+            EXPECT_FALSE(confq_deleg_open());
             EXPECT_TRUE(SettleUntil([q] { return PanelOf(q) == nullptr; }));
             End(q);
         }

@@ -169,7 +169,8 @@ std::string Joined(const std::vector<std::uint16_t>& notes) {
 
 // Waits for `done`, saying "OK" with the left soft key, as the user does, to
 // each of the download's questions shown meanwhile (the offer); false when
-// `done` does not come.
+// `done` does not come. A `done` that counts answered queries asks that
+// none is open: a query just started is not showing yet.
 template <class Done>
 bool AnsweringQueries(Done done) {
     return JvmWaitFor(
@@ -239,7 +240,7 @@ void MissingClass(std::ostringstream& problems, const std::string& work, const s
     const int queries = confq_deleg_started();
     host_probe::Load(problems, TheSite().base + "missing.jad");
     // The offer and the run query, each answered "OK".
-    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
+    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_open(); });
     if (!Shows(problems, "broken_missing_class.png")) {
         problems << "missing: the delegate's traces:\n" << DownloadTraces();
         return;
@@ -279,7 +280,7 @@ bool LaterClass(std::ostringstream& problems, const std::string& work, const std
     const std::size_t reports = NotifyReports().size();
     const int queries = confq_deleg_started();
     host_probe::Load(problems, TheSite().base + "later.jad");
-    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_showing(); });
+    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_open(); });
     if (!Shows(problems, "broken_later_class.png")) {
         problems << "later: the delegate's traces:\n" << DownloadTraces();
         return false;
