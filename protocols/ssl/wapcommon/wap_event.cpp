@@ -1,6 +1,10 @@
+#include <cstddef>
+
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "wap_common.h"
+
+static_assert(offsetof(WapEvent, node) == 0, "a queued node is its event");
 
 namespace {
 const WapEventOps kDefaultOps = {wap_event_delete};
