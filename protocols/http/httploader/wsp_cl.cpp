@@ -83,12 +83,12 @@ std::uint32_t WSPPduPush::UNPACK(const std::uint8_t* pdu, WSPPduPush* out, std::
 void WSP_CL_Init() {}
 void WSP_CL_Done() {}
 
-void WSP_CL_HandleEvent(void* server, WAP_Event* event) {
+void WSP_CL_HandleEvent(void* server, WapEvent* event) {
     if (event->id != WSP_CL_UNITDATA_EVENT) {
         char line[48];
         std::snprintf(line, sizeof line, "Unknown message in CL: %d", event->id);
         Trace(line);
-        event->release(event);
+        wap_event_dispose(event);
         return;
     }
     auto* record = static_cast<WDP_UnitdataRecord*>(event->data);
@@ -96,7 +96,7 @@ void WSP_CL_HandleEvent(void* server, WAP_Event* event) {
     const std::uint32_t length = record->dataLength;
     record->data = nullptr;  // taken over here
     const std::uint32_t handle = HandleWord(record);
-    event->release(event);
+    wap_event_dispose(event);
     if (length < 2 || !bytes) {
         Trace("Invalid PDU in CL Transaction");
         if (bytes) os_block_dealloc(bytes);
@@ -116,7 +116,7 @@ void WSP_CL_HandleEvent(void* server, WAP_Event* event) {
         return;
     }
     auto* record2 = static_cast<WSP_PushRecord*>(os_block_alloc(sizeof(WSP_PushRecord)));
-    WAP_Event* pushEvent = record2 ? wap_event_new(WSP_PUSH_EVENT, record2) : nullptr;
+    WapEvent* pushEvent = record2 ? wap_event_new(WSP_PUSH_EVENT, record2) : nullptr;
     if (!pushEvent) {
         if (record2) os_block_dealloc(record2);
         if (push.headers) os_block_dealloc(push.headers);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "wap_event.h"
+#include "wap_common.h"
 
 constexpr std::uint16_t WSP_CL_UNITDATA_EVENT = 0x260E;
 constexpr std::uint8_t WSP_PDU_PUSH = 0x06;
@@ -42,4 +42,4 @@ std::uint32_t WSP_DecodeUintvar(const std::uint8_t* start, std::uint32_t* value,
 void WSP_CL_Init();
 void WSP_CL_Done();
 // Handles an event of the WSP server; always releases it.
-void WSP_CL_HandleEvent(void* server, WAP_Event* event);
+void WSP_CL_HandleEvent(void* server, WapEvent* event);

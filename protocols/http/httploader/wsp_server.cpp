@@ -5,7 +5,7 @@
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "os_mem.h"
-#include "wap_event.h"
+#include "wap_common.h"
 #include "wap_stack_config.h"
 #include "wdp_messages.h"
 #include "wsp_cl.h"
@@ -86,14 +86,14 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const auto key = static_cast<std::uint16_t>(a3);
     if (key == (WDP_RESOURCE << 8 | WDP_UNITDATA_IND)) {
         auto* r = static_cast<WDP_UnitdataRecord*>(os_block_alloc(sizeof(WDP_UnitdataRecord)));
-        WAP_Event* event = nullptr;
+        WapEvent* event = nullptr;
         if (r && wdp_unitdata_ind_unpack(p, kmf_payload_available(p), r) && ooc_send0(sender, CL_IS_LOCAL) &&
             (!r->data || os_block_known(r->data))) {
             event = wap_event_new(WSP_CL_UNITDATA_EVENT, r);
         }
         if (event) {
-            event->sender = sender;
-            event->tid = p[0];
+            wap_ref_set(&event->sender, sender);  // named, not held
+            event->transaction = p[0];
             WSP_CL_HandleEvent(self, event);
         } else if (r) {
             os_block_dealloc(r);
@@ -223,7 +223,7 @@ void WSPPushInd_FreeContent(WSPPushIndRecord* record) {
     record->pBody = nullptr;
 }
 
-void WSPServer_SendMessage(void* server, WAP_Event* event) {
+void WSPServer_SendMessage(void* server, WapEvent* event) {
     auto* self = static_cast<WSPServer*>(server);
     if (event && event->id == WSP_PUSH_EVENT) {
         auto* push = static_cast<WSP_PushRecord*>(event->data);
@@ -240,5 +240,5 @@ void WSPServer_SendMessage(void* server, WAP_Event* event) {
             push->headers = push->data = nullptr;
         }
     }
-    if (event && event->release) event->release(event);
+    wap_event_dispose(event);
 }

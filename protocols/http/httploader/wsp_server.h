@@ -10,7 +10,7 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 
-struct WAP_Event;
+struct WapEvent;
 
 constexpr std::uint8_t WSP_RESOURCE = 0x29;
 constexpr std::uint16_t WSP_SERVER_OBJECT = 0x35;
@@ -103,7 +103,7 @@ extern const OocClass WSPServer_Class;
 void WSPServer_Initialize(std::uint16_t object);
 // Delivers a push event (0x2944) to the registered client, or frees the
 // push when none is registered; ignores other events; releases the event.
-void WSPServer_SendMessage(void* server, WAP_Event* event);
+void WSPServer_SendMessage(void* server, WapEvent* event);
 // The answer to a common message (key 0x29F0) or any other message of the
 // server's resource it does not handle.
 void WSPServer_HandleCommonMessage(void* server, const std::uint8_t* payload, const std::uint8_t* header,

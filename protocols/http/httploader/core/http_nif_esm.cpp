@@ -36,29 +36,15 @@ constexpr std::uint16_t kSocketResp = 0x2B1F, kBindResp = 0x2B01, kCloseResp = 0
 
 NifGlobals& G() { return nif_globals(); }
 
-void Push(NifQueue& q, NifEvent* e) {
-    e->next = nullptr;
-    if (q.tail) q.tail->next = e;
-    else q.head = e;
-    q.tail = e;
-}
+void Push(NifQueue& q, NifEvent* e) { wap_list_add_tail(&q, &e->node); }
 NifEvent* Pop(NifQueue& q) {
-    NifEvent* e = q.head;
-    if (e) {
-        q.head = e->next;
-        if (!q.head) q.tail = nullptr;
-        e->next = nullptr;
-    }
-    return e;
+    WapNode* n = q.head;
+    if (!n) return nullptr;
+    wap_node_unlink(n);
+    return reinterpret_cast<NifEvent*>(n);
 }
 // The saved events go back in front of the queue, in their order.
-void Restore(NifQueue& q, NifQueue& saved) {
-    if (!saved.head) return;
-    saved.tail->next = q.head;
-    if (!q.tail) q.tail = saved.tail;
-    q.head = saved.head;
-    saved = NifQueue{};
-}
+void Restore(NifQueue& q, NifQueue& saved) { wap_list_move_all(&q, &saved); }
 void Clear(NifQueue& q) {
     while (NifEvent* e = Pop(q)) nif_event_delete(e);
 }

@@ -2,9 +2,11 @@
 // http_nif.cpp and http_nif_esm.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "http_nif.h"
+#include "wap_common.h"
 
 struct HTTP_List;
 
@@ -17,7 +19,7 @@ constexpr std::uint16_t HTTP_NIF_NWLINK_OPEN_REQ_R = 0x6BA0;
 constexpr std::uint16_t HTTP_NIF_NWLINK_CLOSE_REQ_R = 0x6BA1;
 
 struct NifEvent {
-    NifEvent* next;
+    WapNode node;  // first: a queued node is its event
     std::uint8_t* msg;  // the received message, freed with the event
     std::uint16_t id;
     std::uint8_t status;  // raw status of the message
@@ -30,11 +32,10 @@ struct NifEvent {
     HTTP_NIF_Address address;
     std::uint32_t graceful;
 };
+static_assert(offsetof(NifEvent, node) == 0);
 
-struct NifQueue {
-    NifEvent* head;
-    NifEvent* tail;
-};
+// The events a machine is to take, or those it saved for a later state.
+using NifQueue = WapList;
 
 struct NifLink {
     NifQueue queue;

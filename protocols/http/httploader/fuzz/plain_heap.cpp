@@ -38,3 +38,4 @@ void fuzz_message_free(std::uint8_t* payload) {
 }
 
 int SimTraceWrite(const char*) { return 0; }
+int SimDebugPrintf(const char*, ...) { return 0; }

@@ -10,11 +10,15 @@
 #include "wsp_cl.h"
 #include "wsp_server.h"
 
-void WSPServer_SendMessage(void*, WAP_Event* event) {
+// No framework objects here: the events name no sender or peer, so a
+// use-count send would be a fault.
+OocWord ooc_send(void*, std::uint16_t, OocWord, OocWord, OocWord) { __builtin_trap(); }
+
+void WSPServer_SendMessage(void*, WapEvent* event) {
     auto* push = static_cast<WSP_PushRecord*>(event->data);
     if (push->headers) os_block_dealloc(push->headers);
     if (push->data) os_block_dealloc(push->data);
-    event->release(event);
+    wap_event_dispose(event);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
