@@ -1,0 +1,1 @@
+// PKCS#15 record decoders: cases follow.
