@@ -2,48 +2,23 @@
 // python3-cryptography (make_x509_certs.py), with what cryptography reads
 // from them as the oracle.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "WimServiceLayer.h"
-#include "command_output.h"
+#include "wimi_test_certs.h"
 #include "wimi_x509.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string& CertFolder() {
-    static const std::string folder = [] {
-        std::string pattern = ::testing::TempDir() + "wimi_x509_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const char* made = ::mkdtemp(name.data());
-        if (!made) return std::string();
-        bool ok = false;
-        const std::string log = command_output(std::string("/usr/bin/python3 ") + WIMI_TESTS_DIR +
-                                                   "/make_x509_certs.py " + made + " 2>&1",
-                                               &ok);
-        if (!ok) {
-            std::fprintf(stderr, "make_x509_certs.py failed:\n%s\n", log.c_str());
-            return std::string();
-        }
-        return std::string(made);
-    }();
-    return folder;
-}
-
-Bytes ReadFile(const std::string& name) {
-    std::ifstream in(CertFolder() + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const std::string& CertFolder() { return wimi_test_cert_folder(); }
+Bytes ReadFile(const std::string& name) { return wimi_test_cert_file(name); }
 
 Bytes Of(WimiBuf view) { return view.data ? Bytes(view.data, view.data + view.length) : Bytes(); }
 Bytes Of(const WimiDerCursor& element) { return Of(WimiBuf{element.start, element.total}); }
