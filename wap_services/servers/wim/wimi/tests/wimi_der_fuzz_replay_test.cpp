@@ -60,13 +60,13 @@ TEST(WimiDerFuzzReplay, DirectoryFilesCutShortChangedAndPseudoRandomRunClean) {
 TEST(WimiDerFuzzReplay, CertificatesCutShortChangedAndPseudoRandomRunClean) {
     ASSERT_FALSE(wimi_test_cert_folder().empty()) << "the test certificates were not made";
     std::vector<Bytes> seeds;
-    for (const char* name : {"root_v1", "ca_v3", "leaf", "noseconds"}) {
+    for (const char* name : {"root_v1", "ca_v3", "leaf", "noseconds", "gentime_noseconds"}) {
         seeds.push_back(wimi_test_cert_file(std::string(name) + ".der"));
         ASSERT_FALSE(seeds.back().empty()) << name;
     }
     // Every byte of the short root, every third of the others.
     Replay(wimi_x509_fuzz_one, {seeds[0]}, 1);
-    Replay(wimi_x509_fuzz_one, {seeds[1], seeds[2], seeds[3]}, 3);
+    Replay(wimi_x509_fuzz_one, {seeds[1], seeds[2], seeds[3], seeds[4]}, 3);
 }
 
 }  // namespace
