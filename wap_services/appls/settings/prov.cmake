@@ -1,13 +1,8 @@
 # The provisioning parser and entries: the markup library's tiny DOM, the
-# settings store and records, and (through the crypto layer's stand-in) the
-# HMAC of libcrypto. The stand-ins are objects of every program that links
-# them, so they get libcrypto themselves.
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-set_target_properties(OpenSSL::Crypto PROPERTIES IMPORTED_GLOBAL TRUE)
-target_link_libraries(r740_standins PUBLIC OpenSSL::Crypto)
+# settings store and records, and the crypto layer's HMAC.
 add_library(wap_prov_deps INTERFACE)
 target_include_directories(wap_prov_deps INTERFACE ${PROJECT_SOURCE_DIR}/wap_services/servers/wapset)
-target_link_libraries(wap_prov_deps INTERFACE browser_cxml browser_base)
+target_link_libraries(wap_prov_deps INTERFACE browser_cxml browser_base wim_crypto)
 if(TARGET wapset)
   target_link_libraries(wap_prov_deps INTERFACE wapset)
 endif()

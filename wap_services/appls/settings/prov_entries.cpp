@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CryptoHmac.h"
+#include "cryptolib.h"
 #include "os_mem.h"
 #include "prov_parser.h"
 #include "rzx_logger_ujx.h"
@@ -587,10 +587,10 @@ void ProvSettings_SetKey(ProvSettingsEntry* list, const std::uint8_t* key, std::
 int ProvSecurity_VerifyMac(const ProvSecurityInfo* security) {
     if (!security || !security->mac || !security->key || !security->document) return PROV_MAC_MISMATCH;
     std::uint8_t digest[PROV_MAC_BYTES];
-    std::uint32_t length = sizeof digest;
-    const int status = cryptolib_hmac(CRYPTOLIB_HMAC_SHA1, security->document, security->documentLength,
+    std::uint16_t length = sizeof digest;
+    const int status = cryptolib_hmac(CRYPTOLIB_SHA1, security->document, security->documentLength,
                                       security->key, security->keyLength, digest, &length);
-    if (status == CRYPTOLIB_MISSING_ARGS || status == CRYPTOLIB_NO_CONTEXT) return PROV_MAC_BAD_ARGUMENTS;
+    if (status == CRYPTOLIB_ERR_ARG || status == CRYPTOLIB_ERR_ALG) return PROV_MAC_BAD_ARGUMENTS;
     // A short digest would compare too few bytes: a failure, not a match.
     if (status != CRYPTOLIB_OK || length < PROV_MAC_BYTES) return PROV_MAC_FAILED;
     std::uint8_t difference = 0;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CryptoHmac.h"
 #include "browser_test_support.h"
+#include "cryptolib.h"
 #include "prov_content_type.h"
 #include "prov_entries.h"
 #include "prov_parse_fuzz.h"
@@ -302,22 +302,25 @@ TEST_F(ProvEntries, TheMacCheck) {
 
 TEST_F(ProvEntries, TheCryptoLayersHmacAgainstPython) {
     const Bytes data = {'w', 'h', 'a', 't'};
-    for (std::size_t keyLength : {0u, 5u, 64u, 65u, 100u}) {
+    for (std::size_t keyLength : {5u, 64u, 65u, 100u}) {
         SCOPED_TRACE(keyLength);
         const Bytes key(keyLength, 0x5A);
         std::uint8_t out[20];
-        std::uint32_t length = sizeof out;
-        ASSERT_EQ(cryptolib_hmac(CRYPTOLIB_HMAC_SHA1, data.data(), 4, key.empty() ? out : key.data(),
-                                 static_cast<std::uint32_t>(keyLength), out, &length),
+        std::uint16_t length = sizeof out;
+        ASSERT_EQ(cryptolib_hmac(CRYPTOLIB_SHA1, data.data(), 4, key.data(), static_cast<std::uint32_t>(keyLength), out,
+                                 &length),
                   CRYPTOLIB_OK);
         EXPECT_EQ(Bytes(out, out + length), Hmac(key, data));
     }
+    // The statuses the MAC check tells apart: no context (another
+    // algorithm, an empty key) and missing arguments.
     std::uint8_t out[20];
-    std::uint32_t length = sizeof out;
-    EXPECT_EQ(cryptolib_hmac(64, data.data(), 4, data.data(), 4, out, &length), CRYPTOLIB_NO_CONTEXT);
-    EXPECT_EQ(cryptolib_hmac(CRYPTOLIB_HMAC_SHA1, data.data(), 4, nullptr, 0, out, &length), CRYPTOLIB_MISSING_ARGS);
+    std::uint16_t length = sizeof out;
+    EXPECT_EQ(cryptolib_hmac(64, data.data(), 4, data.data(), 4, out, &length), CRYPTOLIB_ERR_ALG);
+    EXPECT_EQ(cryptolib_hmac(CRYPTOLIB_SHA1, data.data(), 4, out, 0, out, &length), CRYPTOLIB_ERR_ALG);
+    EXPECT_EQ(cryptolib_hmac(CRYPTOLIB_SHA1, data.data(), 4, nullptr, 0, out, &length), CRYPTOLIB_ERR_ARG);
     length = 16;
-    EXPECT_EQ(cryptolib_hmac(CRYPTOLIB_HMAC_MD5, data.data(), 4, data.data(), 4, out, &length), CRYPTOLIB_OK);
+    EXPECT_EQ(cryptolib_hmac(CRYPTOLIB_MD5, data.data(), 4, data.data(), 4, out, &length), CRYPTOLIB_OK);
     EXPECT_EQ(length, 16u);
 }
 
