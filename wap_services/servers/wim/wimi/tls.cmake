@@ -8,7 +8,7 @@ target_link_libraries(wimi_tls PUBLIC wimi_ds wim_crypto)
 
 # The tables on the phone clock, which the tests move.
 r740_test(NAME wimi_tls_tests SOURCES tests/wimi_tls_test.cpp ${WIMI_SERVICE_SOURCES}
-  LIBS wimi_tls corelibs phone_os)
+  LIBS wimi_tls corelibs phone_os r740_standins)
 if(TARGET wimi_tls_tests)
   target_include_directories(wimi_tls_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/coresw/servers/time)
