@@ -400,8 +400,7 @@ std::uint16_t wimi_tls_context_params_set(std::uint8_t id, std::uint8_t a, std::
 
 std::uint16_t wimi_tls_context_session_get(std::uint8_t id, std::uint32_t* sessionInUse) {
     Context* context = FindContext(id);
-    if (!context) return WIMI_TLS_NOT_FOUND;
-    if (!sessionInUse) return WIMI_TLS_BAD_ARGUMENT;
+    if (!context || !sessionInUse) return WIMI_TLS_NOT_FOUND;
     *sessionInUse = context->sessionInUse;
     return WIMI_TLS_OK;
 }
@@ -457,8 +456,8 @@ std::uint16_t wimi_tls_context_key_set(std::uint8_t id, CryptolibRsaKey* key) {
 std::uint16_t wimi_tls_context_key_get(std::uint8_t id, CryptolibRsaKey** key) {
     Context* context = FindContext(id);
     if (!context) return WIMI_TLS_NOT_FOUND;
-    if (!key || !context->key) return WIMI_TLS_NO_SESSION;
-    *key = context->key;
+    if (!key) return WIMI_TLS_BAD_ARGUMENT;
+    *key = context->key;  // none before the key is set
     return WIMI_TLS_OK;
 }
 

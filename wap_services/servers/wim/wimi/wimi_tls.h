@@ -90,6 +90,7 @@ std::uint16_t wimi_tls_context_new(std::uint32_t sessionReserved, std::uint8_t* 
 // never expires from then on. 0 or 7.
 std::uint16_t wimi_tls_context_params_set(std::uint8_t id, std::uint8_t a, std::uint8_t b, std::uint32_t sessionInUse,
                                           std::uint32_t c);
+// The session in use: 0, or 7 for an unknown context or a missing output.
 std::uint16_t wimi_tls_context_session_get(std::uint8_t id, std::uint32_t* sessionInUse);
 // Takes both blocks (the caller's pointers cleared; freed when they cannot
 // be stored) and stores the version: 0, 7, or 11 for a length 0 or a
@@ -103,7 +104,7 @@ std::uint16_t wimi_tls_context_randoms_get(std::uint8_t id, std::uint8_t* client
 // Takes the key object (freed when it is not taken): 0, 7, 11 no key, 16 no
 // context record.
 std::uint16_t wimi_tls_context_key_set(std::uint8_t id, CryptolibRsaKey* key);
-// The key object itself: 0, 7, 16 none.
+// The key object itself (null before one is set): 0, 7, 11 without `key`.
 std::uint16_t wimi_tls_context_key_get(std::uint8_t id, CryptolibRsaKey** key);
 std::uint16_t wimi_tls_context_version_get(std::uint8_t id, std::uint8_t* version, std::uint8_t* a);
 // Deletes the context: its session in use ended, its reserved session

@@ -324,7 +324,9 @@ TEST_F(TlsTables, AContextsLifeAndWhatItHolds) {
     static const std::uint8_t modulus[] = {0xC5, 0x11, 0x23, 0x35, 0x47, 0x59, 0x6B, 0x7D, 0x8F, 0x91};
     static const std::uint8_t exponent[] = {0x03};
     CryptolibRsaKey* key = nullptr;
-    EXPECT_EQ(wimi_tls_context_key_get(id, &key), WIMI_TLS_NO_SESSION);
+    key = reinterpret_cast<CryptolibRsaKey*>(1);
+    EXPECT_EQ(wimi_tls_context_key_get(id, &key), WIMI_TLS_OK);
+    EXPECT_EQ(key, nullptr) << "none yet";
     EXPECT_EQ(wimi_tls_context_key_set(id, nullptr), WIMI_TLS_BAD_ARGUMENT);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(cryptolib_rsa_key_from_modulus(&key, modulus, sizeof(modulus), exponent, 1), CRYPTOLIB_OK);
