@@ -76,7 +76,8 @@ void Names(const std::uint8_t* data, std::uint16_t size) {
     WimiDerCursor cursor{};
     if (wimi_der_open(&cursor, WimiBuf{data, size}) == WIMI_DER_OK) {
         std::uint8_t* text = nullptr;
-        CheckText(text, wimi_ds_name_to_text(&cursor, &text));
+        const std::uint16_t length = wimi_ds_name_to_text(&cursor, &text);
+        CheckText(text, length);
         wim_pemba_free(text);
     }
 }
