@@ -19,8 +19,10 @@ WimSignerCertCompletion g_pending = nullptr;
 std::uint32_t g_pending_request = 0;
 std::uint32_t g_lookups = 0;
 
-std::uint16_t DigestInto(std::uint8_t algorithm, const std::uint8_t* data, std::uint32_t length,
-                         std::uint16_t* digestLength, std::uint8_t** digest) {
+}  // namespace
+
+std::uint16_t wim_hash_new(std::uint8_t algorithm, const std::uint8_t* data, std::uint32_t length,
+                           std::uint16_t* digestLength, std::uint8_t** digest) {
     if (digestLength) *digestLength = 0;
     if (digest) *digest = nullptr;
     if (!data || !length || !digestLength || !digest) return 11;
@@ -35,23 +37,6 @@ std::uint16_t DigestInto(std::uint8_t algorithm, const std::uint8_t* data, std::
     *digest = block;
     *digestLength = produced;
     return 0;
-}
-
-}  // namespace
-
-std::uint16_t wim_hash_new(std::uint8_t algorithm, const std::uint8_t* data, std::uint32_t length,
-                           std::uint16_t* digestLength, std::uint8_t** digest) {
-    return DigestInto(algorithm, data, length, digestLength, digest);
-}
-
-std::uint16_t wim_key_hash_new(std::uint8_t algorithm, const WimiPublicKey* key, std::uint16_t* digestLength,
-                               std::uint8_t** digest) {
-    if (!key || key->keyType != WIMI_KEY_RSA) {
-        if (digestLength) *digestLength = 0;
-        if (digest) *digest = nullptr;
-        return 16;
-    }
-    return DigestInto(algorithm, key->modulus, key->modulusLength, digestLength, digest);
 }
 
 std::uint16_t wim_rsa_open(const WimiPublicKey* key, const std::uint8_t* signature, std::uint16_t signatureLength,

@@ -12,10 +12,6 @@ struct WimiPublicKey;
 // missing data, another algorithm or no memory.
 std::uint16_t wim_hash_new(std::uint8_t algorithm, const std::uint8_t* data, std::uint32_t length,
                            std::uint16_t* digestLength, std::uint8_t** digest);
-// The same over an RSA key record's modulus bytes; 16 when the key is not
-// an RSA key (type 2).
-std::uint16_t wim_key_hash_new(std::uint8_t algorithm, const WimiPublicKey* key, std::uint16_t* digestLength,
-                               std::uint8_t** digest);
 // The public operation of the record's key on the signature with the
 // PKCS#1 type 1 block removed: the payload in a new block of the modulus
 // length. 0, or 16 when the key cannot be built or the block is not valid.
