@@ -143,7 +143,7 @@ TEST(CryptolibHmac, TheVectorsOfRfc2202) {
         std::int16_t status = 0;
         EXPECT_EQ(Hex(Hmac(c.algorithm, c.key, c.data, &status)), c.mac);
         EXPECT_EQ(status, CRYPTOLIB_OK);
-        // The same in pieces through a context.
+        // The same in two halves through a context.
         CryptolibHmac* hmac = cryptolib_hmac_new(c.algorithm, c.key.data(), static_cast<std::uint32_t>(c.key.size()));
         ASSERT_NE(hmac, nullptr);
         const std::size_t half = c.data.size() / 2;
@@ -558,6 +558,29 @@ TEST(CryptolibRsaDer, MalformedKeysAreRefused) {
     EXPECT_EQ(cryptolib_key_type_get(nullptr), 0);
     cryptolib_rsa_key_free(&key);
     cryptolib_rsa_key_free(nullptr);
+}
+
+// A key from outside may have a modulus too short for a type-1 block's
+// framing: the recovery reads nothing past its block and finds no payload.
+TEST(CryptolibRsaDer, ModuliShorterThanTheBlockFramingGiveNoPayload) {
+    const Bytes e = FromHex("03");
+    for (const Bytes& n : {FromHex("c5"), FromHex("c5ab"), FromHex("e3c5ab01234567890b"), FromHex("e3c5ab01234567890b17")}) {
+        SCOPED_TRACE(Hex(n));
+        CryptolibRsaKey* key = nullptr;
+        ASSERT_EQ(cryptolib_rsa_key_from_modulus(&key, n.data(), static_cast<std::uint16_t>(n.size()), e.data(), 1),
+                  CRYPTOLIB_OK);
+        ASSERT_EQ(cryptolib_rsa_key_size(key), n.size());
+        // 0 and 1 are their own cubes: blocks of 00 ... 00 and 00 ... 01.
+        for (std::uint8_t last : {0, 1}) {
+            Bytes in(n.size(), 0);
+            in.back() = last;
+            std::uint8_t out[16];
+            std::uint16_t length = 99;
+            EXPECT_EQ(cryptolib_rsa_public_decrypt(key, in.data(), static_cast<std::uint16_t>(in.size()), out, &length), 0);
+            EXPECT_EQ(length, 0);
+        }
+        cryptolib_rsa_key_free(&key);
+    }
 }
 
 // ---- Random bytes ----
