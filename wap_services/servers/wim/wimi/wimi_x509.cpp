@@ -27,8 +27,26 @@ int algorithm_oid(WimiDerCursor* cursor, WimiBuf* oid) {
     return wimi_der_get(&algorithm, oid, WIMI_TAG_OID);
 }
 
-int utctime(WimiDerCursor* cursor, std::uint8_t out[7]) {
+constexpr std::uint8_t kGeneralizedTime = 0x18;
+
+// A GeneralizedTime YYYYMMDDHHMMSSZ into the same 7 bytes, the century
+// from its first two digits; anything else leaves them 0.
+void generalized_time_read(WimiBuf text, std::uint8_t out[7]) {
+    std::memset(out, 0, 7);
+    if (text.length != 15 || text.data[14] != 'Z') return;
+    for (int i = 0; i < 7; ++i)
+        out[i] = static_cast<std::uint8_t>((text.data[2 * i] - '0') * 10 + (text.data[2 * i + 1] - '0'));
+}
+
+// notBefore or notAfter. RFC 5280 has dates from 2050 on as GeneralizedTime:
+// refusing it refused every certificate valid past 2049.
+int validity_time(WimiDerCursor* cursor, std::uint8_t out[7]) {
     WimiBuf text;
+    if (cursor->remaining > 0 && *cursor->position == kGeneralizedTime) {
+        const int status = wimi_der_get(cursor, &text, kGeneralizedTime);
+        if (status == WIMI_DER_OK) generalized_time_read(text, out);
+        return status;
+    }
     const int status = wimi_der_get(cursor, &text, WIMI_TAG_UTC_TIME);
     if (status != WIMI_DER_OK) return status;
     (void)wimi_x509_utctime_read(text, out);  // a bad time leaves the 7 bytes 0
@@ -60,8 +78,8 @@ int wimi_x509_fields_read(WimiBuf certificate, WimiX509Fields* out) {
 
     WimiDerCursor validity;
     if ((status = wimi_der_element(&tbs, &validity, WIMI_TAG_SEQUENCE)) != WIMI_DER_OK) return status;
-    if ((status = utctime(&validity, out->notBefore)) != WIMI_DER_OK) return status;
-    if ((status = utctime(&validity, out->notAfter)) != WIMI_DER_OK) return status;
+    if ((status = validity_time(&validity, out->notBefore)) != WIMI_DER_OK) return status;
+    if ((status = validity_time(&validity, out->notAfter)) != WIMI_DER_OK) return status;
 
     if ((status = wimi_der_element(&tbs, &out->subject, WIMI_TAG_SEQUENCE)) != WIMI_DER_OK) return status;
 

@@ -17,8 +17,8 @@ struct WimiX509Fields {
     WimiBuf signatureAlgorithm;      // OID content of the to-be-signed part's AlgorithmIdentifier
     WimiDerCursor issuer;            // the issuer Name element
     WimiDerCursor subject;           // the subject Name element
-    std::uint8_t notBefore[7];       // century, year, month, day, hour, minute, second
-    std::uint8_t notAfter[7];
+    std::uint8_t notBefore[7];       // century, year, month, day, hour, minute, second (UTCTime
+    std::uint8_t notAfter[7];        // or GeneralizedTime; all 0 when the time does not read)
     WimiBuf publicKeyAlgorithm;      // OID content of the subjectPublicKeyInfo AlgorithmIdentifier
     WimiBuf publicKey;               // subjectPublicKey without its unused-bits byte
     WimiBuf toBeSigned;              // the whole tbsCertificate element, tag and length included

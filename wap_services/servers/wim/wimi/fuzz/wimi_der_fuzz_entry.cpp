@@ -2,6 +2,7 @@
 #include "wimi_der_fuzz_entry.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "WimServiceLayer.h"
 #include "wimi_der.h"

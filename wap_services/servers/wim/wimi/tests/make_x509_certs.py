@@ -5,7 +5,7 @@ cryptography reads from it, for the test to compare against:
 NAME.tbs, NAME.sig, NAME.serial, NAME.issuer, NAME.subject (DER bytes),
 NAME.n and NAME.e (the key's modulus and exponent, unsigned big-endian) and
 NAME.aki (the authority key identifier, when there is one); noseconds has
-none of these, cryptography refuses its time.
+none of these (nor gentime_noseconds): cryptography refuses their times.
 
   root_v1   version 1, self-signed, no extensions (openssl x509 -signkey)
   ca_v3     version 3 CA with basic constraints and key usage (openssl req)
@@ -13,7 +13,10 @@ none of these, cryptography refuses its time.
   leaf1023  the same with a 1023-bit key (a modulus of 128 bytes)
   dates     valid from 1950-01-01 00:00:00 to 2049-12-31 23:59:59 (cryptography)
   noseconds leaf with its notBefore rewritten without seconds (YYMMDDHHMMZ)
+  gentime_noseconds gentime with its notAfter without seconds (YYYYMMDDHHMMZ)
   gentime   valid to 2060, notAfter a GeneralizedTime (cryptography)
+  turn2050  valid from 2049-12-31 23:59:59 (UTCTime) to 2050-01-01 00:00:00
+            (GeneralizedTime)
 """
 import datetime
 import os
@@ -102,14 +105,14 @@ def children(data):
     return items
 
 
-def drop_seconds(der):
+def drop_seconds(der, which):
     (_, cert), = children(der)
     parts = children(cert)
     tbs = children(parts[0][1])
     at = 4 if tbs[0][0] == 0xA0 else 3  # version, serial, signature, issuer, validity
     validity = children(tbs[at][1])
-    text = validity[0][1]
-    validity[0] = (0x17, text[:10] + b"Z")
+    tag, text = validity[which]
+    validity[which] = (tag, text[:-3] + b"Z")
     tbs[at] = (0x30, b"".join(encode(t, c) for t, c in validity))
     parts[0] = (0x30, b"".join(encode(t, c) for t, c in tbs))
     return encode(0x30, b"".join(encode(t, c) for t, c in parts))
@@ -163,12 +166,15 @@ def main():
 
     made("dates", datetime.datetime(1950, 1, 1, 0, 0, 0), datetime.datetime(2049, 12, 31, 23, 59, 59))
     made("gentime", datetime.datetime(2020, 1, 1, 0, 0, 0), datetime.datetime(2060, 6, 30, 12, 0, 0))
+    made("turn2050", datetime.datetime(2049, 12, 31, 23, 59, 59), datetime.datetime(2050, 1, 1, 0, 0, 0))
 
     with open(path("leaf.der"), "rb") as f:
-        write("noseconds.der", drop_seconds(f.read()))
+        write("noseconds.der", drop_seconds(f.read(), 0))
+    with open(path("gentime.der"), "rb") as f:
+        write("gentime_noseconds.der", drop_seconds(f.read(), 1))
 
-    # (cryptography reads no UTCTime without seconds: noseconds has no oracle.)
-    for name in ("root_v1", "ca_v3", "leaf", "leaf1023", "dates", "gentime"):
+    # (cryptography reads no time without seconds: the *noseconds have no oracle.)
+    for name in ("root_v1", "ca_v3", "leaf", "leaf1023", "dates", "gentime", "turn2050"):
         oracle(name)
 
 

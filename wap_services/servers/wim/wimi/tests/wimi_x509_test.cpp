@@ -2,48 +2,23 @@
 // python3-cryptography (make_x509_certs.py), with what cryptography reads
 // from them as the oracle.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "WimServiceLayer.h"
-#include "command_output.h"
+#include "wimi_test_certs.h"
 #include "wimi_x509.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string& CertFolder() {
-    static const std::string folder = [] {
-        std::string pattern = ::testing::TempDir() + "wimi_x509_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const char* made = ::mkdtemp(name.data());
-        if (!made) return std::string();
-        bool ok = false;
-        const std::string log = command_output(std::string("/usr/bin/python3 ") + WIMI_TESTS_DIR +
-                                                   "/make_x509_certs.py " + made + " 2>&1",
-                                               &ok);
-        if (!ok) {
-            std::fprintf(stderr, "make_x509_certs.py failed:\n%s\n", log.c_str());
-            return std::string();
-        }
-        return std::string(made);
-    }();
-    return folder;
-}
-
-Bytes ReadFile(const std::string& name) {
-    std::ifstream in(CertFolder() + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const std::string& CertFolder() { return wimi_test_cert_folder(); }
+Bytes ReadFile(const std::string& name) { return wimi_test_cert_file(name); }
 
 Bytes Of(WimiBuf view) { return view.data ? Bytes(view.data, view.data + view.length) : Bytes(); }
 Bytes Of(const WimiDerCursor& element) { return Of(WimiBuf{element.start, element.total}); }
@@ -77,7 +52,8 @@ TEST_F(X509FieldReader, FieldsEqualThePeersReading) {
         bool extensions;
     };
     for (const Row& row : {Row{"root_v1", 0, false}, Row{"ca_v3", 0x02, true}, Row{"leaf", 0x02, true},
-                           Row{"leaf1023", 0x02, true}, Row{"dates", 0x02, false}}) {
+                           Row{"leaf1023", 0x02, true}, Row{"dates", 0x02, false}, Row{"gentime", 0x02, false},
+                           Row{"turn2050", 0x02, false}}) {
         SCOPED_TRACE(row.name);
         const std::string n = row.name;
         Read(n);
@@ -165,14 +141,22 @@ TEST_F(X509FieldReader, TimeWithoutSecondsLeavesZeroAndTheCertificateReads) {
     EXPECT_EQ(fields.toBeSigned.length, leaf.toBeSigned.length - 2);
 }
 
-// GeneralizedTime is not read: a certificate valid past 2049 fails at its
-// notAfter with the wrong-tag status, the fields before it kept.
-TEST_F(X509FieldReader, GeneralizedTimeFailsTheCertificate) {
-    Read("gentime", WIMI_DER_WRONG_TAG);
-    EXPECT_EQ(Of(fields.serialNumber), ReadFile("gentime.serial"));
-    EXPECT_EQ(Of(fields.issuer), ReadFile("gentime.issuer"));
+// Dates from 2050 on are GeneralizedTime (RFC 5280); read with the century
+// of their own, they no longer fail the certificate. Failing without the
+// mend: 4 at the notAfter.
+TEST_F(X509FieldReader, GeneralizedTimeReadsWithItsCentury) {
+    Read("gentime");
     EXPECT_EQ(Time(fields.notBefore), Time({20, 20, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(fields.subject.start, nullptr);
+    EXPECT_EQ(Time(fields.notAfter), Time({20, 60, 6, 30, 12, 0, 0}));
+    EXPECT_EQ(Of(fields.subject), ReadFile("gentime.subject"));
+    // 2049 is the last UTCTime year, 2050 the first GeneralizedTime one.
+    Read("turn2050");
+    EXPECT_EQ(Time(fields.notBefore), Time({20, 49, 12, 31, 23, 59, 59}));
+    EXPECT_EQ(Time(fields.notAfter), Time({20, 50, 1, 1, 0, 0, 0}));
+    // Without seconds it is no GeneralizedTime the reader takes.
+    Read("gentime_noseconds");
+    EXPECT_EQ(Time(fields.notBefore), Time({20, 20, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(Time(fields.notAfter), Time({0, 0, 0, 0, 0, 0, 0}));
 }
 
 // The names walk one RDN at a time, the first attribute of each.
