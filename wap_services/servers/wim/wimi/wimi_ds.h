@@ -86,6 +86,9 @@ constexpr std::uint8_t WIMI_SIGNER_URL = 4;
 WimiReqNode** wimi_ds_signtext_list();
 // Frees the request's owned fields and the request (null is accepted).
 void wimi_sign_request_free(WimiSignRequest* request);
+// Frees every pending signText request and its node without calling its
+// callback (when the WIM interface stops).
+void wimi_ds_signtext_list_clear();
 
 // The completion of the signature of a signText request. The signature,
 // when given, passes to this module.

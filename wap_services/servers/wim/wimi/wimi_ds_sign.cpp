@@ -45,6 +45,15 @@ void wimi_sign_request_free(WimiSignRequest* request) {
     wim_pemba_free(request);
 }
 
+void wimi_ds_signtext_list_clear() {
+    while (g_signtext) {
+        WimiReqNode* node = g_signtext;
+        wimi_sign_request_free(static_cast<WimiSignRequest*>(node->data));
+        node->data = nullptr;
+        wimi_req_remove(&g_signtext, node);
+    }
+}
+
 void wimi_ds_signature_cb(std::uint32_t requestId, std::uint16_t status, std::uint16_t signatureLength,
                           std::uint8_t* signature) {
     WimiReqNode* node = wimi_req_find(&g_signtext, requestId);

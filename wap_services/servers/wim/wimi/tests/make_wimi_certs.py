@@ -59,6 +59,10 @@ run("openssl", "x509", "-req", "-in", "leaf.csr", "-CA", "ca.pem", "-CAkey", "ca
 run("openssl", "x509", "-req", "-in", "leaf.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-sha1",
     "-set_serial", "7", "-days", "30", "-outform", "DER", "-out", "leaf_v1.der")
 
+# A leaf valid past 2049, its notAfter a GeneralizedTime.
+run("openssl", "x509", "-req", "-in", "leaf.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-sha1",
+    "-set_serial", "8", "-days", "12500", "-outform", "DER", "-out", "leaf_2060.der")
+
 # Names.
 for name, subject in [
     ("two_cn", "/CN=First/CN=Second"),
@@ -98,7 +102,7 @@ good_signature = pow(int.from_bytes(block, "big"), d, n).to_bytes(k, "big")
 assert good_signature == ca.signature  # PKCS#1 v1.5 is deterministic
 
 lines = []
-for name in ["ca", "leaf", "leaf_v1", "two_cn", "org_surname", "all_slots", "self_sha256", "self_md5"]:
+for name in ["ca", "leaf", "leaf_v1", "leaf_2060", "two_cn", "org_surname", "all_slots", "self_sha256", "self_md5"]:
     der = open(name + ".der", "rb").read()
     cert = x509.load_der_x509_certificate(der)
     fingerprint = run("openssl", "x509", "-inform", "DER", "-in", name + ".der", "-noout", "-fingerprint",

@@ -111,7 +111,7 @@ TEST_F(Certificates, NameTextTakesTheFirstOfEachKnownAttributeInItsOwnOrder) {
 }
 
 TEST_F(Certificates, TheDecodedRecordIsWhatOpensslReads) {
-    for (const char* name : {"ca", "leaf", "leaf_v1", "all_slots"}) {
+    for (const char* name : {"ca", "leaf", "leaf_v1", "leaf_2060", "all_slots"}) {
         SCOPED_TRACE(name);
         const Bytes der = Load(name);
         WimiCertInfo* info = nullptr;

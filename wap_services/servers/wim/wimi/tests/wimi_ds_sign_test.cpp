@@ -226,4 +226,20 @@ TEST_F(SignText, TheSignerCertificateAnsweredLater) {
     EXPECT_EQ(g_answer.status, 33);
 }
 
+TEST_F(SignText, StoppingFreesThePendingRequestsWithoutAnAnswer) {
+    wim_signer_cert_answer_set(1, 0, nullptr, 0);
+    Start(0x31, 0, kTime);
+    Start(0x32, 4, kNonce);
+    Signed(0x32);  // waits for its certificate, holding the signature
+    wimi_ds_signtext_list_clear();
+    EXPECT_EQ(g_answer.calls, 0);
+    EXPECT_EQ(*wimi_ds_signtext_list(), nullptr);
+    // The lookup's late answer finds no request: a failed assertion only.
+    const unsigned long asserts = host::assert_report_count();
+    const Bytes cert = {1, 2, 3};
+    ASSERT_TRUE(wim_signer_cert_complete(0, WIMI_SIGNER_X509, cert.data(), 3));
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    EXPECT_EQ(g_answer.calls, 0);
+}
+
 }  // namespace
