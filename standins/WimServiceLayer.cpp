@@ -53,3 +53,50 @@ std::uint32_t wim_pemba_time_from_date(std::uint16_t year, std::uint8_t month, s
     const long long days = static_cast<long long>(era) * 146097 + static_cast<long long>(doe) - 719468;
     return static_cast<std::uint32_t>(days * 86400 + hour * 3600 + minute * 60 + second);
 }
+
+// ---- Record freers ----
+// The layouts are the WIM interface's (wimi_ds.h).
+#include "wimi_ds.h"
+
+void wim_pemba_free_record(WimiCertInfo* record) {
+    if (!record) return;
+    wim_pemba_free(record->subject);
+    wim_pemba_free(record->issuer);
+    wim_pemba_free(record->serial);
+    wim_pemba_free(record->authorityKeyId);
+    wim_pemba_free(record->publicKeyHash);
+    for (void* further : record->further) wim_pemba_free(further);
+    wim_pemba_free(record);
+}
+
+void wim_pemba_free_typed_record(WimiPublicKey* key) {
+    if (!key) return;
+    wim_pemba_free_ptr(&key->signature);
+    key->signatureLength = 0;
+    if (key->keyType == WIMI_KEY_RSA) {
+        wim_pemba_free_ptr(&key->modulus);
+        wim_pemba_free_ptr(&key->exponent);
+        key->modulusLength = 0;
+        key->exponentLength = 0;
+    }
+}
+
+void wim_pemba_free_sub_record(void* recordPointer) {
+    if (!recordPointer) return;
+    auto** holder = static_cast<WimiSignContent**>(recordPointer);
+    WimiSignContent* record = *holder;
+    if (!record) return;
+    wim_pemba_free(record->keyReference);
+    wim_pemba_free(record->pin);
+    wim_pemba_free(record->content);
+    wim_pemba_free(record);
+    *holder = nullptr;
+}
+
+// ---- Identities ----
+bool wim_pemba_identity_equal(const std::uint8_t* a, const std::uint8_t* b) {
+    if (!a || !b) return false;
+    if (a[0] != b[0] || a[1] != b[1]) return false;
+    const std::uint8_t length = a[0] > 20 ? 20 : a[0];
+    return std::memcmp(a + 2, b + 2, length) == 0;
+}

@@ -32,3 +32,21 @@ std::uint32_t wim_pemba_time_get(std::uint32_t* out);
 // Seconds since 1970-01-01 00:00:00 of the given date and time.
 std::uint32_t wim_pemba_time_from_date(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
                                        std::uint8_t minute, std::uint8_t second);
+
+// ---- Record freers ----
+struct WimiCertInfo;
+struct WimiPublicKey;
+// Frees a decoded-certificate record with its ten owned pointers; null is
+// accepted.
+void wim_pemba_free_record(WimiCertInfo* record);
+// Frees the owned parts of a public key record (the signature and, for key
+// type 2, modulus and exponent) and clears them; the record itself stays.
+void wim_pemba_free_typed_record(WimiPublicKey* key);
+// Frees the record `*recordPointer` holds (a 16-bit length, then three owned
+// buffers) with its buffers, and clears the pointer.
+void wim_pemba_free_sub_record(void* recordPointer);
+
+// ---- Identities ----
+// True when both are given and have the same type byte (byte 1), the same
+// length byte (byte 0) and the same data over that length (at most 20).
+bool wim_pemba_identity_equal(const std::uint8_t* a, const std::uint8_t* b);
