@@ -339,6 +339,52 @@ public class Silent extends MIDlet implements Runnable {
 }
 )";
 
+// Twelve connections to the echo port, each with its streams, dropped
+// without close(); '1' collects them, '5' ends the MIDlet.
+const char* const kDropped = R"(
+import java.io.*;
+import javax.microedition.io.*;
+import javax.microedition.lcdui.*;
+import javax.microedition.midlet.MIDlet;
+
+public class Dropped extends MIDlet {
+    static void dropOne() throws IOException {
+        StreamConnection c = (StreamConnection) Connector.open("socket://127.0.0.1:@ECHO@");
+        c.openInputStream();
+        c.openOutputStream().write('x');
+    }
+    class Face extends Canvas {
+        protected void paint(Graphics g) {
+            g.setColor(0xFFFFFF);
+            g.fillRect(0, 0, getWidth(), getHeight());
+        }
+        protected void keyPressed(int key) {
+            if (key == '1') {
+                System.gc();
+                System.out.println("collected");
+            } else if (key == '5') {
+                notifyDestroyed();
+            }
+        }
+    }
+    boolean started;
+    protected void startApp() {
+        if (started) return;
+        started = true;
+        int n = 0;
+        try {
+            for (; n < 12; n++) dropOne();
+        } catch (IOException e) {
+            System.out.println("drop failed " + e);
+        }
+        System.out.println("dropped " + n);
+        Display.getDisplay(this).setCurrent(new Face());
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
 // HTTP in wire mode: the MIDlet's own HTTP/1.1 client over socket:.
 const char* const kWire = R"(
 import java.io.*;
@@ -472,6 +518,8 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         java_test::MakeSuite(folder.path + "/wire", "Wire", WithPorts(kWire, peer), false, {}, "wire");
     const java_test::SuiteFiles off =
         java_test::MakeSuite(folder.path + "/off", "Off", WithPorts(kOff, peer), false, {}, "off");
+    const java_test::SuiteFiles dropped =
+        java_test::MakeSuite(folder.path + "/dropped", "Dropped", WithPorts(kDropped, peer), false, {}, "dropped");
     if (HasFailure()) return;
     const std::string ini = folder.path + "/simulation.ini";
     SettingsFile settings(ini);
@@ -479,8 +527,10 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
 
     JavaPhone::RunPhone([&](JavaPhone& phone) {
         const std::uint32_t names_id = phone.Install(names), silent_id = phone.Install(silent),
-                            wire_id = phone.Install(wire), off_id = phone.Install(off);
+                            wire_id = phone.Install(wire), off_id = phone.Install(off),
+                            dropped_id = phone.Install(dropped);
         ASSERT_NE(names_id, JAM_NO_SUITE);
+        ASSERT_NE(dropped_id, JAM_NO_SUITE);
         ASSERT_NE(silent_id, JAM_NO_SUITE);
         ASSERT_NE(wire_id, JAM_NO_SUITE);
         ASSERT_NE(off_id, JAM_NO_SUITE);
@@ -535,6 +585,21 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         EXPECT_TRUE(phone.Printed("closed")) << phone.Out();
         ASSERT_TRUE(End(phone));
         EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the silent socket closed"));
+
+        // Connections dropped without close() stay open while they are
+        // reachable and are closed once the collector finds them dead, while
+        // the MIDlet still runs.
+        phone.ClearOut();
+        ASSERT_TRUE(Start(phone, dropped_id, true));
+        ASSERT_TRUE(phone.Until([&] { return phone.Out().find("dropped ") != std::string::npos; }, "the drops"));
+        EXPECT_TRUE(phone.Printed("dropped 12")) << phone.Out();
+        phone.Key('1');
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("collected"); }, "the collection")) << phone.Out();
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; },
+                                "the dropped sockets closed while the MIDlet runs"))
+            << eldric_ui::socket_connections_open() << " still open";
+        phone.Key('5');
+        ASSERT_TRUE(End(phone));
 
         // HTTP in wire mode over the raw protocol: a GET with its header and
         // body, a chunked body, a POST with its body echoed.
