@@ -340,7 +340,9 @@ public class Silent extends MIDlet implements Runnable {
 )";
 
 // Twelve connections to the echo port, each with its streams, dropped
-// without close(); '1' collects them, '5' ends the MIDlet.
+// without close(), and one whose streams the MIDlet keeps (the connection
+// object itself dropped); '1' collects, then echoes through the kept
+// streams; '5' ends the MIDlet.
 const char* const kDropped = R"(
 import java.io.*;
 import javax.microedition.io.*;
@@ -348,6 +350,13 @@ import javax.microedition.lcdui.*;
 import javax.microedition.midlet.MIDlet;
 
 public class Dropped extends MIDlet {
+    InputStream keptIn;
+    OutputStream keptOut;
+    void keep() throws IOException {
+        StreamConnection c = (StreamConnection) Connector.open("socket://127.0.0.1:@ECHO@");
+        keptIn = c.openInputStream();
+        keptOut = c.openOutputStream();
+    }
     static void dropOne() throws IOException {
         StreamConnection c = (StreamConnection) Connector.open("socket://127.0.0.1:@ECHO@");
         c.openInputStream();
@@ -361,7 +370,19 @@ public class Dropped extends MIDlet {
         protected void keyPressed(int key) {
             if (key == '1') {
                 System.gc();
-                System.out.println("collected");
+                try {
+                    keptOut.write("ok\n".getBytes());
+                    byte[] b = new byte[3];
+                    int n = 0;
+                    while (n < 3) {
+                        int r = keptIn.read(b, n, 3 - n);
+                        if (r < 0) break;
+                        n += r;
+                    }
+                    System.out.println("collected, kept " + new String(b, 0, n).trim());
+                } catch (IOException e) {
+                    System.out.println("collected, kept failed " + e);
+                }
             } else if (key == '5') {
                 notifyDestroyed();
             }
@@ -374,6 +395,7 @@ public class Dropped extends MIDlet {
         int n = 0;
         try {
             for (; n < 12; n++) dropOne();
+            keep();
         } catch (IOException e) {
             System.out.println("drop failed " + e);
         }
@@ -586,20 +608,22 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         ASSERT_TRUE(End(phone));
         EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the silent socket closed"));
 
-        // Connections dropped without close() stay open while they are
-        // reachable and are closed once the collector finds them dead, while
-        // the MIDlet still runs.
+        // Connections dropped without close() are closed once the collector
+        // finds them dead, while the MIDlet still runs; one whose streams
+        // are still held stays open and echoes.
         phone.ClearOut();
         ASSERT_TRUE(Start(phone, dropped_id, true));
         ASSERT_TRUE(phone.Until([&] { return phone.Out().find("dropped ") != std::string::npos; }, "the drops"));
         EXPECT_TRUE(phone.Printed("dropped 12")) << phone.Out();
         phone.Key('1');
-        ASSERT_TRUE(phone.Until([&] { return phone.Printed("collected"); }, "the collection")) << phone.Out();
-        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; },
+        ASSERT_TRUE(phone.Until([&] { return phone.Out().find("collected") != std::string::npos; }, "the collection"));
+        EXPECT_TRUE(phone.Printed("collected, kept ok")) << phone.Out();
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 1; },
                                 "the dropped sockets closed while the MIDlet runs"))
-            << eldric_ui::socket_connections_open() << " still open";
+            << eldric_ui::socket_connections_open() << " open";
         phone.Key('5');
         ASSERT_TRUE(End(phone));
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the kept socket closed"));
 
         // HTTP in wire mode over the raw protocol: a GET with its header and
         // body, a chunked body, a POST with its body echoed.
