@@ -98,7 +98,7 @@ bool Step(std::ostringstream& problems, const char* name) {
 void CheckEditorReleases(std::ostringstream& problems) {
     using host_probe::Key;
     using host_probe::Press;
-    const std::string jar = PackMidlet(problems, "release", "Keys", kKeys,
+    const std::string jar = PackMidlet(problems, "editor_keys", "Keys", kKeys,
                                        "MIDlet-Name: Keys\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
                                        "MIDlet-1: Keys, , Keys\nMicroEdition-Profile: MIDP-1.0\n"
                                        "MicroEdition-Configuration: CLDC-1.0\n");
