@@ -299,10 +299,7 @@ void Collected(Ref* object) {
     if (!object || !*object) return;
     const Fields* f = FieldsGet(false);
     if (!f) return;
-    if (std::shared_ptr<Conn> c = ConnOf(*object, *f)) {
-        if (Tracing()) std::fprintf(stderr, "socket::collected conn=%u\n", static_cast<unsigned>(c->id));
-        CloseConn(c);
-    }
+    if (std::shared_ptr<Conn> c = ConnOf(*object, *f)) CloseConn(c);
 }
 
 // The bounds of a read or write: false with the exception raised.
