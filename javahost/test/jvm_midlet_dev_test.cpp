@@ -52,7 +52,8 @@ void CheckStart(std::ostringstream& problems) {
 // only those named (after the start).
 const JvmNamedCheck kChecks[] = {{"recipe", CheckCompileRecipe}, {"ota", CheckOverTheAir},   {"select", CheckSelectKey},
                          {"screens", CheckScreens},      {"broken", CheckBrokenSuites},
-                         {"spin", CheckSpinningMidlet}, {"stop", CheckStopDownload}};
+                         {"spin", CheckSpinningMidlet}, {"stop", CheckStopDownload},
+                         {"release", CheckEditorReleases}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);

@@ -47,8 +47,11 @@ constexpr std::uint32_t kNameBlock = 515;
 constexpr std::uint32_t kValueBlock = 256;
 constexpr std::uint32_t kHeaderLimit = 255;
 
+// A slot names its connection object without keeping it: a connection the
+// MIDlet drops without close() gives its slot back when the collector finds
+// it dead (Collected), as close() would.
 struct Slot {
-    Ref object = 0;  // a global root while the slot is used
+    Ref object = 0;  // the connection, while the slot is used (no root)
     std::int32_t size = 0;
     std::int32_t position = 0;
     std::uint8_t* data = nullptr;  // the loader's allocator
@@ -199,7 +202,6 @@ void FollowVm() {
 
 void SlotRelease(Slot& s) {
     HTTP_Mem_Free(&s.data);
-    if (s.object) kvm::vm_global_root_unlock(&s.object);
     s = Slot{};
 }
 
@@ -315,7 +317,6 @@ void Open0(NativeCall& call) {
     Slot& s = g_client.slots[free];
     s = Slot{};
     s.object = self;
-    kvm::vm_global_root_lock(&s.object);
     g_client.current = free;
     const int opened = java_loader_open(g_client.reopen);
     if (opened == 0) {

@@ -292,6 +292,16 @@ void Forget(Ref self, const Fields& f) {
     eldric_api::field_int_set(self, f.conn, 0);
 }
 
+// A connection object the collector found dead: a connection the MIDlet
+// dropped without close() is closed now, not only when the VM stops. No
+// thread can wait on it (a waiting thread holds the object).
+void Collected(Ref* object) {
+    if (!object || !*object) return;
+    const Fields* f = FieldsGet(false);
+    if (!f) return;
+    if (std::shared_ptr<Conn> c = ConnOf(*object, *f)) CloseConn(c);
+}
+
 // The bounds of a read or write: false with the exception raised.
 bool RangeOk(NativeCall& call, Ref buffer, std::int32_t off, std::int32_t len) {
     const std::uint32_t length = kvm::vm_array_length(buffer);
@@ -381,6 +391,8 @@ void Open0(NativeCall& call) {
     }
     worker.detach();
     g_conns[c->id] = c;
+    Ref cell = self;
+    kvm::vm_cleanup_register(&cell, Collected);
     eldric_api::field_int_set(self, f->conn, static_cast<std::int32_t>(c->id));
     eldric_api::field_int_set(self, f->handle, kSocketConnecting);
     java_waiter_suspend(c->connect_waiter);

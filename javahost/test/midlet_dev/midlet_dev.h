@@ -54,5 +54,6 @@ std::string DownloadTraces();
 std::vector<std::string> NotifyReports();
 void CheckSpinningMidlet(std::ostringstream& problems); // midlet_spin.cpp
 void CheckStopDownload(std::ostringstream& problems);   // midlet_stop.cpp
+void CheckEditorReleases(std::ostringstream& problems); // midlet_release.cpp
 
 }  // namespace midlet_dev

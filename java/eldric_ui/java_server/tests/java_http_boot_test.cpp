@@ -203,6 +203,26 @@ public class Loads extends MIDlet implements Runnable {
         System.out.println("ninth " + ninth + " then a slot again");
     }
 
+    void dropOne() throws IOException {
+        Connector.open(base + "/hello");
+    }
+
+    // Connections dropped without close(): the collector gives their
+    // slots back.
+    void dropped() throws IOException {
+        String r = "opened";
+        int n = 0;
+        try {
+            for (; n < 8; n++) dropOne();
+            System.gc();
+            for (; n < 16; n++) dropOne();
+        } catch (IOException e) {
+            r = "IOException";
+        }
+        System.gc();
+        System.out.println("dropped " + r + " " + n);
+    }
+
     void longUrl() throws IOException {
         StringBuffer q = new StringBuffer("/q?");
         while (q.length() < 150) q.append('z');
@@ -265,6 +285,7 @@ public class Loads extends MIDlet implements Runnable {
             rest();
             property();
             ninth();
+            dropped();
             longUrl();
             missing();
             bounds();
@@ -334,6 +355,9 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_EQ(Line(out, "property"), "property 200 [" + cut + ",X-Short]") << out;
             // All eight slots taken: the ninth open fails; closing gives them back.
             EXPECT_EQ(Line(out, "ninth"), "ninth IOException then a slot again") << out;
+            // Sixteen dropped without close(), a collection after the eighth:
+            // every open finds a slot.
+            EXPECT_EQ(Line(out, "dropped"), "dropped opened 16") << out;
             // A URL far longer than a socket name's limit loads whole.
             EXPECT_EQ(Line(out, "long"), "long 200 [150]") << out;
             EXPECT_EQ(Line(out, "missing"), "missing 404 Not Found") << out;

@@ -339,6 +339,74 @@ public class Silent extends MIDlet implements Runnable {
 }
 )";
 
+// Twelve connections to the echo port, each with its streams, dropped
+// without close(), and one whose streams the MIDlet keeps (the connection
+// object itself dropped); '1' collects, then echoes through the kept
+// streams; '5' ends the MIDlet.
+const char* const kDropped = R"(
+import java.io.*;
+import javax.microedition.io.*;
+import javax.microedition.lcdui.*;
+import javax.microedition.midlet.MIDlet;
+
+public class Dropped extends MIDlet {
+    InputStream keptIn;
+    OutputStream keptOut;
+    void keep() throws IOException {
+        StreamConnection c = (StreamConnection) Connector.open("socket://127.0.0.1:@ECHO@");
+        keptIn = c.openInputStream();
+        keptOut = c.openOutputStream();
+    }
+    static void dropOne() throws IOException {
+        StreamConnection c = (StreamConnection) Connector.open("socket://127.0.0.1:@ECHO@");
+        c.openInputStream();
+        c.openOutputStream().write('x');
+    }
+    class Face extends Canvas {
+        protected void paint(Graphics g) {
+            g.setColor(0xFFFFFF);
+            g.fillRect(0, 0, getWidth(), getHeight());
+        }
+        protected void keyPressed(int key) {
+            if (key == '1') {
+                System.gc();
+                try {
+                    keptOut.write("ok\n".getBytes());
+                    byte[] b = new byte[3];
+                    int n = 0;
+                    while (n < 3) {
+                        int r = keptIn.read(b, n, 3 - n);
+                        if (r < 0) break;
+                        n += r;
+                    }
+                    System.out.println("collected, kept " + new String(b, 0, n).trim());
+                } catch (IOException e) {
+                    System.out.println("collected, kept failed " + e);
+                }
+            } else if (key == '5') {
+                notifyDestroyed();
+            }
+        }
+    }
+    boolean started;
+    protected void startApp() {
+        if (started) return;
+        started = true;
+        int n = 0;
+        try {
+            for (; n < 12; n++) dropOne();
+            keep();
+        } catch (IOException e) {
+            System.out.println("drop failed " + e);
+        }
+        System.out.println("dropped " + n);
+        Display.getDisplay(this).setCurrent(new Face());
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
 // HTTP in wire mode: the MIDlet's own HTTP/1.1 client over socket:.
 const char* const kWire = R"(
 import java.io.*;
@@ -472,6 +540,8 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         java_test::MakeSuite(folder.path + "/wire", "Wire", WithPorts(kWire, peer), false, {}, "wire");
     const java_test::SuiteFiles off =
         java_test::MakeSuite(folder.path + "/off", "Off", WithPorts(kOff, peer), false, {}, "off");
+    const java_test::SuiteFiles dropped =
+        java_test::MakeSuite(folder.path + "/dropped", "Dropped", WithPorts(kDropped, peer), false, {}, "dropped");
     if (HasFailure()) return;
     const std::string ini = folder.path + "/simulation.ini";
     SettingsFile settings(ini);
@@ -479,8 +549,10 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
 
     JavaPhone::RunPhone([&](JavaPhone& phone) {
         const std::uint32_t names_id = phone.Install(names), silent_id = phone.Install(silent),
-                            wire_id = phone.Install(wire), off_id = phone.Install(off);
+                            wire_id = phone.Install(wire), off_id = phone.Install(off),
+                            dropped_id = phone.Install(dropped);
         ASSERT_NE(names_id, JAM_NO_SUITE);
+        ASSERT_NE(dropped_id, JAM_NO_SUITE);
         ASSERT_NE(silent_id, JAM_NO_SUITE);
         ASSERT_NE(wire_id, JAM_NO_SUITE);
         ASSERT_NE(off_id, JAM_NO_SUITE);
@@ -535,6 +607,23 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         EXPECT_TRUE(phone.Printed("closed")) << phone.Out();
         ASSERT_TRUE(End(phone));
         EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the silent socket closed"));
+
+        // Connections dropped without close() are closed once the collector
+        // finds them dead, while the MIDlet still runs; one whose streams
+        // are still held stays open and echoes.
+        phone.ClearOut();
+        ASSERT_TRUE(Start(phone, dropped_id, true));
+        ASSERT_TRUE(phone.Until([&] { return phone.Out().find("dropped ") != std::string::npos; }, "the drops"));
+        EXPECT_TRUE(phone.Printed("dropped 12")) << phone.Out();
+        phone.Key('1');
+        ASSERT_TRUE(phone.Until([&] { return phone.Out().find("collected") != std::string::npos; }, "the collection"));
+        EXPECT_TRUE(phone.Printed("collected, kept ok")) << phone.Out();
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 1; },
+                                "the dropped sockets closed while the MIDlet runs"))
+            << eldric_ui::socket_connections_open() << " open";
+        phone.Key('5');
+        ASSERT_TRUE(End(phone));
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the kept socket closed"));
 
         // HTTP in wire mode over the raw protocol: a GET with its header and
         // body, a chunked body, a POST with its body echoed.
