@@ -4,9 +4,9 @@ time with python3-cryptography.
 Usage: make_secinfo_certs.py FOLDER
 
 Writes shop.der (organisation "Shop Org", issued by "Example Test CA Org",
-valid from 2024-02-01 09:00 to 2026-12-31) and other.der (organisation "Other
-Org", the same otherwise), and NAME.sha1 with openssl's SHA-1 fingerprint
-line of each.
+valid from 2024-02-01 09:00 to 2026-12-31), other.der (organisation "Other
+Org", the same otherwise) and plain.der (no organisation, the same
+otherwise), and NAME.sha1 with openssl's SHA-1 fingerprint of each.
 """
 import datetime
 import os
@@ -24,9 +24,9 @@ OUT = sys.argv[1]
 key = rsa.generate_private_key(65537, 1024)
 issuer = x509.Name([x509.NameAttribute(NameOID.ORGANIZATION_NAME, "Example Test CA Org"),
                     x509.NameAttribute(NameOID.COMMON_NAME, "Example Test CA")])
-for name, organisation in (("shop", "Shop Org"), ("other", "Other Org")):
-    subject = x509.Name([x509.NameAttribute(NameOID.ORGANIZATION_NAME, organisation),
-                         x509.NameAttribute(NameOID.COMMON_NAME, "shop.example.com")])
+for name, organisation in (("shop", "Shop Org"), ("other", "Other Org"), ("plain", None)):
+    subject = x509.Name(([x509.NameAttribute(NameOID.ORGANIZATION_NAME, organisation)] if organisation else []) +
+                        [x509.NameAttribute(NameOID.COMMON_NAME, "shop.example.com")])
     cert = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer).public_key(key.public_key())
             .serial_number(5).not_valid_before(datetime.datetime(2024, 2, 1, 9, 0))
             .not_valid_after(datetime.datetime(2026, 12, 31)).sign(key, hashes.SHA1()))

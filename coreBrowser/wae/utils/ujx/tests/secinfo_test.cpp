@@ -149,6 +149,15 @@ TEST_F(SecurityInformation, TheWholeTextOfATestCertificate) {
               "End of security information.");
     RZ_SecInfo_Delete(info);
 
+    // A holder without an organisation is left out.
+    CertObject* plain = Certificate("plain");
+    info = RZ_SecInfo_New(Parts(&connection, plain));
+    const std::string text = Text(info);
+    EXPECT_EQ(text.find("Holder:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIssuer: Example Test CA Org\nValid from: Feb 1, 2024\n"), std::string::npos) << text;
+    RZ_SecInfo_Delete(info);
+    cert_release(&plain);
+
     RZ_SecInfo* none = RZ_SecInfo_New(nullptr);
     EXPECT_EQ(Text(none), "No security information is available for this page.");
     RZ_SecInfo_Delete(none);
