@@ -185,6 +185,15 @@ TEST(CertObject, CompareAndVerify) {
     EXPECT_EQ(cert_verify_signed_by(forged.get(), ca.get()), CERT_ERR_SIGNATURE);
     EXPECT_EQ(cert_verify_self_signed(ca.get()), CERT_ERR_SIGNATURE);
     EXPECT_EQ(cert_verify_signed_by(nullptr, ca.get()), CERT_ERR_ARG);
+    // Only SHA-1, MD5 and MD2 with RSA are known: an SHA-256 signature of
+    // the right issuer never verifies.
+    Cert sha256(CERT_TYPE_X509, Der("sha256"));
+    ASSERT_EQ(sha256.status(), CERT_OK);
+    std::uint8_t signatureKey = 0xAA, signatureHash = 0xAA;
+    ASSERT_EQ(cert_algorithms_get(sha256.get(), &signatureKey, &signatureHash), CERT_OK);
+    EXPECT_EQ(signatureKey, 0);
+    EXPECT_EQ(signatureHash, 0);
+    EXPECT_EQ(cert_verify_signed_by(sha256.get(), ca.get()), CERT_ERR_SIGNATURE);
 
     // The key of a certificate is that of its key pair.
     CryptolibRsaKey* key = nullptr;

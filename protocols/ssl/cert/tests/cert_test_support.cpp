@@ -19,6 +19,7 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 struct Made {
     std::string folder;
     std::map<std::string, std::string> facts;
+    pid_t owner = getpid();  // a kernel scenario's child leaves the folder alone
     Made() {
         char folderTemplate[] = "/tmp/ssl_cert_tests.XXXXXX";
         const char* made = mkdtemp(folderTemplate);
@@ -34,7 +35,9 @@ struct Made {
         std::string name, field, value;
         while (in >> name >> field >> value) facts[name + " " + field] = value;
     }
-    ~Made() { std::system(("rm -rf " + Quote(folder)).c_str()); }
+    ~Made() {
+        if (getpid() == owner) std::system(("rm -rf " + Quote(folder)).c_str());
+    }
 };
 
 Made& Certificates() {

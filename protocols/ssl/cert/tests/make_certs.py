@@ -75,12 +75,12 @@ def name(*pairs):
     return x509.Name([x509.NameAttribute(oid, value) for oid, value in pairs])
 
 
-def build(file, subject, issuer, issuer_key, key, serial, before, after, extensions=()):
+def build(file, subject, issuer, issuer_key, key, serial, before, after, extensions=(), digest=hashes.SHA1()):
     builder = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer).public_key(key.public_key())
                .serial_number(serial).not_valid_before(before).not_valid_after(after))
     for extension, critical in extensions:
         builder = builder.add_extension(extension, critical)
-    cert = builder.sign(issuer_key, hashes.SHA1())
+    cert = builder.sign(issuer_key, digest)
     with open(path(file + ".der"), "wb") as f:
         f.write(cert.public_bytes(serialization.Encoding.DER))
     facts(file)
@@ -184,6 +184,9 @@ def main():
     build("oddities", two, ca, ca_key, leaf_key, 10, dt(2024, 1, 1), dt(2030, 1, 1),
           [(x509.BasicConstraints(False, None), True),
            (x509.UnrecognizedExtension(x509.ObjectIdentifier("1.2.3.4.5"), b"\x04\x02hi"), False)])
+    # Signed with SHA-256, which the phone does not check.
+    build("sha256", name((NameOID.COMMON_NAME, "shop.example.com")), ca, ca_key, leaf_key, 14,
+          dt(2024, 1, 1), dt(2030, 1, 1), digest=hashes.SHA256())
     # Signed by another key than its issuer's.
     build("forged", name((NameOID.COMMON_NAME, "shop.example.com")), ca, other_key, leaf_key, 11,
           dt(2024, 1, 1), dt(2030, 1, 1))
