@@ -25,7 +25,8 @@ TEST(CertDer, LengthFormsAndElementsThatDoNotFit) {
         {{0x04, 0x80, 1, 2, 3}, DER_OK, 3, 5},              // the rest of the data
         {{0x04, 0x82}, DER_END, 0, 0},                      // length bytes missing
         {{0x04, 0x83, 0x01, 0x00}, DER_END, 0, 0},          // length bytes missing
-        {{0x04, 0x84, 0x00, 0x01, 0x00, 0x02}, DER_END, 0, 0},  // beyond 16 bits, not cut to 2
+        {{0x04, 0x84, 0x00, 0x01, 0x00, 0x02}, DER_END, 0, 0},
+        {{0x04, 0x83, 0x01, 0x00, 0x01, 0xCC}, DER_END, 0, 0},  // 65537, not cut to 1
         {{0x04, 0x83, 0x00, 0x00, 0x01, 0xCC}, DER_OK, 1, 6},
     };
     for (const auto& c : cases) {
