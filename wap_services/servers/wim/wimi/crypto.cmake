@@ -1,8 +1,6 @@
 # The crypto adaptation layer (wim_crypto): the one way from the phone
 # software to libcrypto. It links libcrypto only; the library's deprecated
 # calls (RSA from n and e, RC4) are made in its own sources alone.
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-set_target_properties(OpenSSL::Crypto PROPERTIES IMPORTED_GLOBAL TRUE)
 add_library(wim_crypto STATIC cryptolib.cpp cryptolib_cipher.cpp)
 target_include_directories(wim_crypto PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wim_crypto PUBLIC OpenSSL::Crypto)

@@ -158,7 +158,7 @@ Bytes Cipher(CryptolibCipher* cipher, const Bytes& in) {
     return out;
 }
 
-TEST(CryptolibRc4, Rfc6229KeystreamsAndPythonsArc4InPieces) {
+TEST(CryptolibRc4, Rfc6229KeystreamsAndPythonsArc4InChunks) {
     const struct {
         const char* key;
         const char* first32;
@@ -180,7 +180,7 @@ TEST(CryptolibRc4, Rfc6229KeystreamsAndPythonsArc4InPieces) {
         cryptolib_cipher_ctx_free(&cipher);
         EXPECT_EQ(cipher, nullptr);
     }
-    // A record-sized stream in pieces, against python3's cryptography.
+    // A record-sized stream in chunks, against python3's cryptography.
     Bytes key(16);
     for (std::size_t i = 0; i < 16; ++i) key[i] = static_cast<std::uint8_t>(0xA0 + i);
     Bytes plain(4096);
@@ -194,10 +194,10 @@ TEST(CryptolibRc4, Rfc6229KeystreamsAndPythonsArc4InPieces) {
     CryptolibCipher* enc = cryptolib_cipher_ctx_new(CRYPTOLIB_RC4, CRYPTOLIB_ENCRYPT, key.data(), 16, nullptr, 0, 0);
     CryptolibCipher* dec = cryptolib_cipher_ctx_new(CRYPTOLIB_RC4, CRYPTOLIB_DECRYPT, key.data(), 16, nullptr, 0, 0);
     Bytes cipherText;
-    for (std::size_t at = 0, piece = 1; at < plain.size(); at += piece, piece = piece * 3 + 1) {
-        const std::size_t n = std::min(piece, plain.size() - at);
-        const Bytes part = Cipher(enc, Bytes(plain.begin() + at, plain.begin() + at + n));
-        cipherText.insert(cipherText.end(), part.begin(), part.end());
+    for (std::size_t at = 0, chunk = 1; at < plain.size(); at += chunk, chunk = chunk * 3 + 1) {
+        const std::size_t n = std::min(chunk, plain.size() - at);
+        const Bytes got = Cipher(enc, Bytes(plain.begin() + at, plain.begin() + at + n));
+        cipherText.insert(cipherText.end(), got.begin(), got.end());
     }
     EXPECT_EQ(Hex(cipherText) + "\n", python);
     EXPECT_EQ(Cipher(dec, cipherText), plain);

@@ -143,7 +143,7 @@ TEST(CryptolibHmac, TheVectorsOfRfc2202) {
         std::int16_t status = 0;
         EXPECT_EQ(Hex(Hmac(c.algorithm, c.key, c.data, &status)), c.mac);
         EXPECT_EQ(status, CRYPTOLIB_OK);
-        // The same in pieces through a context.
+        // The same in two halves through a context.
         CryptolibHmac* hmac = cryptolib_hmac_new(c.algorithm, c.key.data(), static_cast<std::uint32_t>(c.key.size()));
         ASSERT_NE(hmac, nullptr);
         const std::size_t half = c.data.size() / 2;
