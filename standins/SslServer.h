@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct cert_object;
+struct CertObject;  // the certificate library's (cert.h)
 
 // 0xFF06, the server certificate: a reference to the certificate object
 // where the 32-bit phone kept it at bytes 8 to 11, here pointer-sized.
@@ -15,7 +15,7 @@ struct SSL_SubBlockCertificate {
     std::uint8_t id[2];
     std::uint8_t length[2];
     std::uint8_t reserved[4];
-    cert_object* certificate;
+    CertObject* certificate;
 };
 static_assert(offsetof(SSL_SubBlockCertificate, certificate) == 8);
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "CertificateInterface.h"
 #include "SslServer.h"
+#include "cert.h"
 #include "http_mem.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr std::uint8_t kNameKind = 2;
+constexpr std::uint8_t kNameKind = CERT_KIND_ORGANIZATION;
 constexpr std::uint32_t kBitsPerByte = 8;
+constexpr std::uint16_t kCertTimeBaseYear = 2050;
 
 std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
@@ -28,10 +29,10 @@ const std::uint8_t* Connection(const HTTP_Delegate_Security* s) {
     return s ? SubBlock(s->subBlockFE01, SSL_SUBBLOCK_CONNECTION_SIZE) : nullptr;
 }
 
-cert_object* Certificate(const HTTP_Delegate_Security* s) {
+CertObject* Certificate(const HTTP_Delegate_Security* s) {
     const std::uint8_t* block = s ? SubBlock(s->subBlockFF06, sizeof(SSL_SubBlockCertificate)) : nullptr;
     if (!block) return nullptr;
-    cert_object* cert = nullptr;
+    CertObject* cert = nullptr;
     std::memcpy(&cert, block + offsetof(SSL_SubBlockCertificate, certificate), sizeof cert);
     return cert;
 }
@@ -74,15 +75,18 @@ unsigned LevelEntry(std::uint8_t level) {
     }
 }
 
-// The certificate's name (8-bit through the phone's code page); empty and
-// false when it cannot be read.
-bool Name(cert_object* cert, std::uint8_t subject, std::u16string* name) {
-    cert_list* list = nullptr;
-    if (!cert || cert_name_text_get(cert, kNameKind, subject, &list) != 0 || !list) {
+// The organisation of the certificate's subject or issuer (8-bit through the
+// phone's code page); false when the certificate library has none.
+bool Name(CertObject* cert, std::uint8_t subject, std::u16string* name) {
+    CertComponentList* list = nullptr;
+    if (!cert || cert_name_text_get(cert, kNameKind, subject, &list) != CERT_OK || !list || !list->first) {
         cert_list_free(&list);
         return false;
     }
-    std::string bytes(reinterpret_cast<const char*>(list->value), list->length);
+    const CertComponent* first = list->first;
+    std::string bytes = first->valueType == CERT_VALUE_LIST || !first->value
+                            ? std::string()
+                            : std::string(static_cast<const char*>(first->value), first->valueLength);
     cert_list_free(&list);
     std::u16string wide(bytes.size() + 1, u'\0');
     ucs2_from_ascii(reinterpret_cast<ucs2_char*>(wide.data()), bytes.c_str(),
@@ -91,26 +95,27 @@ bool Name(cert_object* cert, std::uint8_t subject, std::u16string* name) {
     return true;
 }
 
+// A validity time of the certificate library: seconds from 2050-01-01.
 std::u16string Date(std::int32_t seconds) {
-    time_date_time dt = {{TIME_EPOCH_YEAR, 1, 1}, {0, 0, 0}};
+    time_date_time dt = {{kCertTimeBaseYear, 1, 1}, {0, 0, 0}};
     date_time_add_secs(&dt, seconds);
     const unsigned entry = dt.date.month >= 1 && dt.date.month <= 12 ? RZ_SECINFO_MONTH_1 + dt.date.month - 1
                                                                       : RZ_SECINFO_MONTH_OTHER;
     return Format(entry, dt.date.day, dt.date.year);
 }
 
-std::u16string Fingerprint(cert_object* cert) {
-    std::uint8_t signature = 0, keyType = 0;
-    std::uint16_t length = 0;
+// The certificate's digest with its signature's hash.
+std::u16string Fingerprint(CertObject* cert) {
+    std::uint8_t keyType = 0, hash = 0, length = 0;
     std::uint8_t* bytes = nullptr;
-    if (!cert || cert_algorithms_get(cert, &signature, &keyType) != 0 ||
-        cert_fingerprint(cert, signature, &length, &bytes) != 0) {
+    if (!cert || cert_algorithms_get(cert, &keyType, &hash) != CERT_OK ||
+        cert_fingerprint(cert, hash, &length, &bytes) != CERT_OK) {
         cert_buf_free(&bytes);
         return {};
     }
     static const char kHex[] = "0123456789ABCDEF";
     std::u16string text;
-    for (std::uint16_t i = 0; i < length; ++i) {
+    for (std::uint8_t i = 0; i < length; ++i) {
         if (i) text += u':';
         text += static_cast<char16_t>(kHex[bytes[i] >> 4]);
         text += static_cast<char16_t>(kHex[bytes[i] & 0xF]);
@@ -122,7 +127,7 @@ std::u16string Fingerprint(cert_object* cert) {
 std::u16string Text(const HTTP_Delegate_Security* s) {
     const std::u16string space = u" ", line = u"\n";
     const std::uint8_t* connection = Connection(s);
-    cert_object* cert = Certificate(s);
+    CertObject* cert = Certificate(s);
     std::u16string text;
     const std::uint8_t level = connection ? connection[SSL_SUBBLOCK_LEVEL] : 0;
     if (level != 0) text += Entry(TXT_SECINFO_LEVELS, LevelEntry(level));
@@ -132,7 +137,7 @@ std::u16string Text(const HTTP_Delegate_Security* s) {
     if (Name(cert, 0, &name)) text += Label(RZ_SECINFO_ISSUER) + space + name;
     text += line + Label(RZ_SECINFO_VALID_FROM) + space;
     std::int32_t from = 0, to = 0;
-    if (cert && cert_valid_from_get(cert, &from) == 0 && cert_valid_to_get(cert, &to) == 0) {
+    if (cert && cert_valid_from_get(cert, &from) == CERT_OK && cert_valid_to_get(cert, &to) == CERT_OK) {
         text += Date(from) + line;
         text += Label(RZ_SECINFO_VALID_UNTIL) + space + Date(to) + line;
     }

@@ -1,39 +1,30 @@
 // libFuzzer target: the security details of a page from the security parts
-// that came with it. The first byte chooses which parts are present, the
-// next 24 bytes are the connection part (its length field as given), then
-// the certificate's validity, fingerprint length, subject and issuer (split
-// at 0x01); the text is made twice and compared, and the record freed.
+// that came with it. The first byte chooses which parts are present (bit 0
+// the connection part, bit 1 the certificate part, bit 2 a WTLS
+// certificate), the next 24 bytes are the connection part (its length field
+// as given), the rest is the server certificate, made by the certificate
+// library when it takes it; the text is made twice and compared, and the
+// record freed.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "CertificateInterface.h"
 #include "SslServer.h"
 #include "browser_fuzz_support.h"
+#include "cert.h"
 #include "http_mem.h"
 #include "rzx_secinfo_ujx.h"
 #include "rzx_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     browser_fuzz::Start();
-    constexpr std::size_t kConnection = 24, kFixed = 1 + kConnection + 9;
-    if (size < kFixed || size > 1024) return 0;
+    constexpr std::size_t kConnection = 24, kFixed = 1 + kConnection;
+    if (size < kFixed || size > 4096) return 0;
     const std::uint8_t parts = data[0];
 
-    cert_object fields;
-    std::int32_t from = 0, to = 0;
-    std::memcpy(&from, data + 1 + kConnection, 4);
-    std::memcpy(&to, data + 5 + kConnection, 4);
-    fields.validFrom = from;
-    fields.validTo = to;
-    fields.fingerprint.resize(data[kFixed - 1] % 41, 0xA5);
-    std::string names(reinterpret_cast<const char*>(data + kFixed), size - kFixed);
-    const std::size_t split = names.find('\x01');
-    fields.subject = names.substr(0, split);
-    fields.issuer = split == std::string::npos ? "" : names.substr(split + 1);
-    fields.hasSubject = parts & 4;
-    fields.hasIssuer = parts & 8;
-    cert_object* cert = cert_test_new(fields);
+    CertObject* cert = nullptr;
+    cert_create(parts & 4 ? CERT_TYPE_WTLS : CERT_TYPE_X509, static_cast<std::uint16_t>(size - kFixed),
+                size > kFixed ? data + kFixed : nullptr, &cert);
 
     HTTP_Delegate_Security security{1, nullptr, nullptr, nullptr};
     if (parts & 1) {
@@ -43,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parts & 2) {
         auto* block = static_cast<SSL_SubBlockCertificate*>(HTTP_Mem_Alloc(sizeof(SSL_SubBlockCertificate)));
         std::memset(block, 0, sizeof *block);
-        block->length[0] = data[1 + kConnection - 1] & 0x3F;  // maybe shorter than the part
+        block->length[0] = data[kFixed - 1] & 0x3F;  // maybe shorter than the part
         block->length[1] = 0x10;
         block->certificate = cert;
         security.subBlockFF06 = reinterpret_cast<std::uint8_t*>(block);

@@ -1,16 +1,21 @@
 // The security information of a secure page: the secure test, equality,
-// key strengths, the fingerprint and the whole text for a test certificate,
-// in the English texts of the language pack.
+// key strengths, the fingerprint and the whole text for a server certificate
+// made at test time (make_secinfo_certs.py, python3-cryptography), in the
+// English texts of the language pack.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
-#include "CertificateInterface.h"
 #include "SimConfig.h"
 #include "SslServer.h"
 #include "browser_test_support.h"
+#include "cert.h"
 #include "http_mem.h"
 #include "language_pack.h"
 #include "rzx_secinfo_ujx.h"
@@ -37,7 +42,7 @@ void Put16(std::uint8_t* p, std::uint16_t v) {
 
 // Security parts as the loader hands them over (HTTP memory, owned by the
 // record from then on); a null certificate leaves its part out.
-HTTP_Delegate_Security* Parts(const Connection* connection, cert_object* cert) {
+HTTP_Delegate_Security* Parts(const Connection* connection, CertObject* cert) {
     static HTTP_Delegate_Security parts[8];
     static int next = 0;
     HTTP_Delegate_Security* s = &parts[next++ % 8];
@@ -63,16 +68,36 @@ HTTP_Delegate_Security* Parts(const Connection* connection, cert_object* cert) {
     return s;
 }
 
-constexpr std::int32_t kDay = 86400;
+// The made certificates' folder (made once per program, removed at its end).
+struct MadeCertificates {
+    std::string folder;
+    MadeCertificates() {
+        char folderTemplate[] = "/tmp/secinfo_tests.XXXXXX";
+        if (!mkdtemp(folderTemplate)) std::abort();
+        folder = folderTemplate;
+        const std::string command = std::string("/usr/bin/python3 '") + SECINFO_CERT_SCRIPT + "' '" + folder + "'";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "make_secinfo_certs.py failed";
+    }
+    ~MadeCertificates() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
 
-cert_object TestCertificate() {
-    cert_object c;
-    c.subject = "CN=shop.example.com";
-    c.issuer = "CN=Example Test CA";
-    c.validFrom = 31 * kDay + 9 * 3600;       // Feb 1, 2002
-    c.validTo = (365 + 364) * kDay + 1;        // Dec 31, 2003
-    for (int i = 0; i < 20; ++i) c.fingerprint.push_back(static_cast<std::uint8_t>(i * 13 + 10));
-    return c;
+const MadeCertificates& Made() {
+    static const MadeCertificates made;
+    return made;
+}
+
+// A certificate object of a made certificate (phone memory).
+CertObject* Certificate(const std::string& name) {
+    const std::string der = Made().Read(name + ".der");
+    CertObject* cert = nullptr;
+    EXPECT_EQ(cert_create(CERT_TYPE_X509, static_cast<std::uint16_t>(der.size()),
+                          reinterpret_cast<const std::uint8_t*>(der.data()), &cert),
+              CERT_OK);
+    return cert;
 }
 
 class SecurityInformation : public bt::BrowserLeakTest {
@@ -89,10 +114,10 @@ protected:
         // The phone's memory is new for each case: the buffers a case before
         // made went with the old one.
         text_buffers_forget_for_test();
-        cert_ = cert_test_new(TestCertificate());
         // The text library keeps its two buffers once made.
         text_format(text_get(TEXT_ID(TXT_SECINFO_LABELS), text_current_language), 1);
         TakeBaseline();
+        cert_ = Certificate("shop");
     }
     void TearDown() override {
         cert_release(&cert_);
@@ -105,7 +130,7 @@ protected:
         RZ_Str_Delete(text);
         return s;
     }
-    cert_object* cert_ = nullptr;
+    CertObject* cert_ = nullptr;
 };
 
 TEST_F(SecurityInformation, TheWholeTextOfATestCertificate) {
@@ -114,15 +139,24 @@ TEST_F(SecurityInformation, TheWholeTextOfATestCertificate) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(Text(info),
               "\nSecurity information\n"
-              "Holder: CN=shop.example.com\n"
-              "Issuer: CN=Example Test CA\n"
-              "Valid from: Feb 1, 2002\n"
-              "Valid until: Dec 31, 2003\n"
-              "Fingerprint: 0A:17:24:31:3E:4B:58:65:72:7F:8C:99:A6:B3:C0:CD:DA:E7:F4:01\n"
+              "Holder: Shop Org\n"
+              "Issuer: Example Test CA Org\n"
+              "Valid from: Feb 1, 2024\n"
+              "Valid until: Dec 31, 2026\n"
+              "Fingerprint: " + Made().Read("shop.sha1") + "\n"
               "Server key: 1024 bits (medium)\n"
               "Encryption: RC4, 128-bit key\n"
               "End of security information.");
     RZ_SecInfo_Delete(info);
+
+    // A holder without an organisation is left out.
+    CertObject* plain = Certificate("plain");
+    info = RZ_SecInfo_New(Parts(&connection, plain));
+    const std::string text = Text(info);
+    EXPECT_EQ(text.find("Holder:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIssuer: Example Test CA Org\nValid from: Feb 1, 2024\n"), std::string::npos) << text;
+    RZ_SecInfo_Delete(info);
+    cert_release(&plain);
 
     RZ_SecInfo* none = RZ_SecInfo_New(nullptr);
     EXPECT_EQ(Text(none), "No security information is available for this page.");
@@ -187,9 +221,7 @@ TEST_F(SecurityInformation, SecureTestsAndEquality) {
 
     // Equal texts from other parts are equal; another holder is not; no
     // parts equal only no parts.
-    cert_object otherFields = TestCertificate();
-    otherFields.subject = "CN=other.example.com";
-    cert_object* other = cert_test_new(otherFields);
+    CertObject* other = Certificate("other");
     RZ_SecInfo* b = RZ_SecInfo_New(Parts(&full, cert_));
     RZ_SecInfo* c = RZ_SecInfo_New(Parts(&full, other));
     RZ_SecInfo* none1 = RZ_SecInfo_New(nullptr);
