@@ -64,3 +64,32 @@ std::uint8_t DerReader::ReadSmallValue(std::uint8_t expected_tag, std::uint8_t* 
     *value = element.value[0];
     return DER_OK;
 }
+
+int der_open(DerCursor* cursor, const std::uint8_t* data, std::uint16_t length) {
+    if (!data) return DER_NO_BUFFER;
+    *cursor = DerCursor{data, data, length, length, static_cast<std::uint8_t>(length ? data[0] : 0)};
+    return DER_OK;
+}
+
+int der_next(DerCursor* cursor, DerCursor* element, std::uint8_t expectedTag) {
+    std::memset(element, 0, sizeof *element);
+    // A reader over what is left, so that a failure leaves the cursor as it was.
+    DerReader reader;
+    if (reader.Init(cursor->current, cursor->remaining) != DER_OK) return DER_OUT_OF_DATA;
+    DerElement e;
+    const std::uint8_t status = reader.ReadElement(&e, expectedTag);
+    if (status != DER_OK) return status;
+    *element = DerCursor{e.start, e.value, e.total_size, e.value_length, e.tag};
+    cursor->current = e.start + e.total_size;
+    cursor->remaining = reader.Remaining();
+    return DER_OK;
+}
+
+int der_get_byte(DerCursor* cursor, std::uint8_t* byte, std::uint8_t expectedTag) {
+    DerCursor element;
+    const int status = der_next(cursor, &element, expectedTag);
+    if (status != DER_OK) return status;
+    if (!element.remaining) return DER_OUT_OF_DATA;
+    *byte = element.current[0];
+    return DER_OK;
+}

@@ -1,6 +1,6 @@
 // A reader of tag-length-value elements in the style of ASN.1 DER, for the
-// certificate screens: one element at a time, reporting where its value
-// lies; tags are not interpreted.
+// certificate screens and the certificate library: one element at a time,
+// reporting where its value lies; tags are not interpreted.
 #pragma once
 
 #include <cstdint>
@@ -40,3 +40,26 @@ private:
     std::uint16_t remaining_ = 0;
     std::uint8_t first_ = 0;
 };
+
+// The same reader as functions over a cursor record, for the certificate
+// library: a cursor over a run of elements, and each element read as a
+// cursor over its contents.
+struct DerCursor {
+    const std::uint8_t* start;
+    const std::uint8_t* current;
+    std::uint16_t total;
+    std::uint16_t remaining;
+    std::uint8_t tag;
+};
+
+// The cursor over `length` bytes of `data`; DER_NO_BUFFER without data.
+int der_open(DerCursor* cursor, const std::uint8_t* data, std::uint16_t length);
+// Reads the next element into `element` (start at its tag, total its whole
+// length, current and remaining its contents, its tag). With a non-zero
+// `expectedTag` an element of another tag is left unread
+// (DER_UNEXPECTED_TAG). An element that does not fit, or a length beyond
+// 16 bits, is DER_OUT_OF_DATA; on any failure nothing is consumed.
+int der_next(DerCursor* cursor, DerCursor* element, std::uint8_t expectedTag);
+// der_next, then the element's first content byte (DER_OUT_OF_DATA for an
+// empty one).
+int der_get_byte(DerCursor* cursor, std::uint8_t* byte, std::uint8_t expectedTag);

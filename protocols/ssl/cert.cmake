@@ -1,20 +1,18 @@
 # The certificate library (ssl_cert): WTLS and X.509 certificate objects,
 # their names and extensions as component lists, on the crypto layer
-# (signatures, keys, digests) and the phone OS (memory blocks, the
-# certificate lock).
+# (signatures, keys, digests), the UI platform's DER element reader and the
+# phone OS (memory blocks, the certificate lock).
 add_library(ssl_cert STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/cert/cert_der.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cert/cert_object.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cert/cert_names.cpp)
 target_include_directories(ssl_cert PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cert)
-target_link_libraries(ssl_cert PUBLIC wim_crypto phone_os)
+target_link_libraries(ssl_cert PUBLIC wim_crypto ui_records phone_os)
 
 # The library against certificates that openssl and Debian's python3 make
 # at test time (tests/make_certs.py); the fuzz target's entry is replayed as
 # a case; the certificate lock on a running kernel (the kernel harness).
 r740_test(NAME ssl_cert_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cert/tests/cert_der_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/cert/tests/cert_object_test.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cert/tests/cert_object_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/cert/tests/cert_names_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/cert/tests/cert_test_support.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/cert/tests/cert_fuzz_replay_test.cpp

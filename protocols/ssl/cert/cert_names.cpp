@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cert.h"
-#include "cert_der.h"
+#include "der_reader.h"
 #include "os_mem.h"
 
 namespace {

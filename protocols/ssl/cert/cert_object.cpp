@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cert.h"
-#include "cert_der.h"
+#include "der_reader.h"
 #include "cryptolib.h"
 #include "os.h"
 #include "os_mem.h"
@@ -127,7 +127,7 @@ std::uint8_t ParseX509(CertObject* cert) {
         std::uint8_t value = 0;
         if (der_get_byte(&element, &value, kTagInteger) != DER_OK) return CERT_ERR_FORMAT;
         cert->version = static_cast<std::uint8_t>(value + 1);
-    } else if (version != DER_OTHER_TAG) {
+    } else if (version != DER_UNEXPECTED_TAG) {
         return CERT_ERR_FORMAT;
     }
 
