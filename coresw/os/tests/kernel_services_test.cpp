@@ -278,13 +278,15 @@ TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
 // The MCU timer is started in the idle task's wait, from the commands each
 // programming of the timer layer sends it. A task that runs on without
 // blocking keeps that wait from its turn, so its programmings pile up, more
-// than the command mailbox holds (1024). The last one still counts: a
-// 1-tick timer started then comes on the phone's clock long before the
-// 2000 ticks of one started before it (the span of a command the mailbox
-// took earlier), however late a busy machine lets it come.
+// than the command mailbox holds (1024): here the longest wait (the list
+// emptied) and 2000 ticks, by turns. The last one still counts: a 1-tick
+// timer started then comes on the phone's clock long before either of those
+// spans, however late a busy machine lets it come.
 void programmings_pile_up() {
-    os_timer_start(kTimerB, 2000);
-    for (int i = 0; i < 1200; ++i) os_timer_stop(kTimerOther);  // idle: each brings the head up to date
+    for (int i = 0; i < 700; ++i) {
+        os_timer_stop(kTimerB);
+        os_timer_start(kTimerB, 2000);
+    }
     const std::uint32_t from = os_hw_time_ms_get();
     os_timer_start(kTimerA, 1);
     EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
