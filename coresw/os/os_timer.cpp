@@ -26,6 +26,17 @@ DynamicTimer dynamic_timers[OS_DYNAMIC_TASK_AMOUNT];
 // Owners' expired-timer lists, oldest first.
 os_timer_record* expired_heads[OS_TASK_AMOUNT];
 
+// The normal list counts whole ticks from the timer layer's last count, which
+// moves on by whole ticks only (os_hw_timer_program): a timer started within
+// a tick cannot count from its own start there. Behind the head it holds one
+// tick more, so that it never expires early, and the milliseconds into the
+// tick it was started in are kept (`part_ms`; its read and stop do not count
+// that tick). At the head it holds its own ticks and the part comes on top
+// (`head_part_ms`): the hardware is armed to count the whole span, and the
+// interrupt does not take the head off before that span has passed.
+std::uint8_t head_part_ms = 0;
+std::uint8_t part_ms[OS_TIMER_AMOUNT];
+
 os_timer_record* const kEnd = os_timer_list_end();
 
 const os_timer_table_entry& table_row(os_timer_id id) { return os_kernel_tables_get().timers[id - OS_FIRST_STATIC_TIMER]; }
@@ -88,11 +99,85 @@ std::uint32_t sum_through(os_timer_record* head, const os_timer_record* t) {
     return 0;
 }
 
-// Brings the normal list's head up to date and programs the hardware for it.
+// The ticks to program for the normal list's head, brought up to date: its
+// own, and one more while the part of a tick now is short of the head's part.
+std::uint16_t normal_head_ticks() {
+    std::uint16_t ticks = normal_head->delta;
+    if (head_part_ms > os_hw_timer_elapsed_ms() % OS_TICK_MS && ticks < 0xFFFF) ++ticks;
+    return ticks;
+}
+
+void normal_head_program() { os_hw_timer_program(normal_head_ticks()); }
+
+// Takes the whole ticks since the timer layer's last count off the normal
+// list: off the head, and what goes beyond it off the timers behind it, so
+// that a late interrupt or update (the phone's interrupts come in only while
+// its tasks wait) does not hold those back by the head's lateness.
+void normal_list_elapse() {
+    std::uint32_t ticks = os_hw_timer_elapsed_ms() / OS_TICK_MS;
+    // More whole ticks than the head had: its part has passed as well.
+    if (normal_head != kEnd && ticks > normal_head->delta) head_part_ms = 0;
+    for (os_timer_record* p = normal_head; p != kEnd && ticks != 0; p = p->next) {
+        const std::uint32_t taken = ticks < p->delta ? ticks : p->delta;
+        p->delta = static_cast<std::uint16_t>(p->delta - taken);
+        ticks -= taken;
+    }
+}
+
+// Brings the normal list up to date and programs the hardware for its head,
+// keeping a programmed span that ends as soon.
 void normal_head_update() {
     if (sleep_mode.load() != 0 && normal_head != kEnd) {
-        os_hw_timer_elapsed(&normal_head->delta);
-        os_hw_timer_program(normal_head->delta);
+        normal_list_elapse();
+        os_hw_timer_program_within(normal_head_ticks());
+    }
+}
+
+// The normal list's head has changed (its predecessor expired or was
+// stopped): one that holds a tick for its part gives it back and takes the
+// part as the head's.
+void normal_head_taken() {
+    head_part_ms = 0;
+    os_timer_record* h = normal_head;
+    if (h == kEnd) return;
+    const std::uint8_t part = part_ms[h->id];
+    if (part == 0 || h->delta == 0 || (h->next != kEnd && h->next->delta == 0xFFFF)) return;
+    --h->delta;
+    if (h->next != kEnd) ++h->next->delta;
+    part_ms[h->id] = 0;
+    head_part_ms = part;
+}
+
+// Unlinks a running timer from its list.
+std::uint32_t timer_unlink(os_timer_record* t) {
+    os_timer_record** head = list_of(*t);
+    const bool was_head = head == &normal_head && normal_head == t;
+    const std::uint32_t left = delta_unlink(head, t);
+    if (was_head) normal_head_taken();
+    return left;
+}
+
+// Puts a timer into the normal list, started `part` ms into a tick of the
+// list's count. A new head displaces one with a part of its own: that one
+// goes behind on whole ticks, one more, keeping its part.
+void normal_insert(os_timer_record* t, std::uint16_t ticks, std::uint8_t part) {
+    const bool head = normal_head == kEnd || ticks < normal_head->delta ||
+                      (ticks == normal_head->delta && part < head_part_ms);
+    part_ms[t->id] = 0;
+    if (!head && part != 0 && ticks < 0xFFFF) {
+        ++ticks;
+        part_ms[t->id] = part;
+    }
+    if (head && normal_head != kEnd && head_part_ms != 0 && normal_head->delta < 0xFFFF) {
+        os_timer_record* old = normal_head;
+        const auto left = static_cast<std::uint16_t>(delta_unlink(&normal_head, old));
+        delta_insert(&normal_head, old, static_cast<std::uint16_t>(left + 1));
+        part_ms[old->id] = head_part_ms;
+    }
+    delta_insert(&normal_head, t, ticks);
+    if (head) {
+        head_part_ms = part;
+        if (sleep_mode.load() & OS_SLEEP_HW_TIMER) normal_head_program();
     }
 }
 
@@ -191,6 +276,8 @@ void os_timer_init(const os_timer_table_entry* table) {
     for (DynamicTimer& d : dynamic_timers) d = {nullptr, 255, ~static_cast<SimWord>(0)};
     normal_head = kEnd;
     low_power_head = kEnd;
+    head_part_ms = 0;
+    for (std::uint8_t& part : part_ms) part = 0;
     for (os_timer_record*& head : expired_heads) head = kEnd;
     sleep_mode.store(0);
     os_hw_timer_init();
@@ -203,11 +290,11 @@ void os_timer_sleep_mode_bits_set(std::uint8_t bits) { sleep_mode.fetch_or(bits)
 // ---- Lists ----
 
 void os_timer_list_insert(os_timer_record* timer, std::uint16_t ticks) {
-    os_timer_record** head = list_of(*timer);
-    delta_insert(head, timer, ticks);
-    if (head == &normal_head && normal_head == timer && (sleep_mode.load() & OS_SLEEP_HW_TIMER)) {
-        os_hw_timer_program(timer->delta);
+    if (in_low_power_list(*timer)) {
+        delta_insert(&low_power_head, timer, ticks);
+        return;
     }
+    normal_insert(timer, ticks, 0);
 }
 
 // ---- Operations ----
@@ -228,7 +315,7 @@ void os_timer_start(os_timer_id id, std::uint16_t ticks) {
     for (;;) {
         if (!in_low_power_list(*t)) normal_head_update();
         if (t->state == OS_TIMER_RUNNING) {
-            delta_unlink(list_of(*t), t);
+            timer_unlink(t);
             t->state = OS_TIMER_IDLE;
             os_irq_enable();
             os_irq_disable();
@@ -247,7 +334,17 @@ void os_timer_start(os_timer_id id, std::uint16_t ticks) {
         break;
     }
     if (t->flags & OS_TIMER_FLAG_PERIODIC) t->reload = ticks;
-    os_timer_list_insert(t, ticks);
+    if (in_low_power_list(*t)) {
+        part_ms[t->id] = 0;
+        delta_insert(&low_power_head, t, ticks);
+    } else {
+        // The list was brought up to date above: what is left since its last
+        // count is the part of a tick (the whole of it when the list was empty
+        // and the hardware not programmed since, which programming takes off).
+        const std::uint8_t part =
+            (sleep_mode.load() & OS_SLEEP_HW_TIMER) ? static_cast<std::uint8_t>(os_hw_timer_elapsed_ms() % OS_TICK_MS) : 0;
+        normal_insert(t, ticks, part);
+    }
     t->state = OS_TIMER_RUNNING;
     os_irq_enable();
 }
@@ -267,7 +364,8 @@ std::uint16_t os_timer_stop(os_timer_id id) {
     switch (t->state) {
         case OS_TIMER_RUNNING:
             normal_stopped = !in_low_power_list(*t);
-            result = delta_unlink(list_of(*t), t);
+            result = timer_unlink(t);
+            if (normal_stopped && part_ms[t->id] != 0 && result != 0) --result;
             t->delta = 0;
             break;
         case OS_TIMER_EXPIRED:
@@ -301,6 +399,7 @@ std::uint16_t os_timer_read(os_timer_id id) {
             left = elapsed >= left ? 0 : static_cast<std::uint16_t>(left - elapsed);
         } else if (sleep_mode.load() != 0) {
             os_hw_timer_elapsed(&left);
+            if (part_ms[t->id] != 0 && left != 0) --left;
         }
         result = left;
     }
@@ -335,15 +434,23 @@ void os_timer_expired(os_timer_record* timer) {
 
 void os_timer_tick() {
     if (normal_head != kEnd) {
-        os_hw_timer_elapsed(&normal_head->delta);
-        while (normal_head != kEnd && normal_head->delta == 0) {
+        // A head with a part tick of its own is due that part after its
+        // whole ticks: an interrupt before then (of an older programming)
+        // leaves it in the list.
+        const std::uint16_t elapsed = os_hw_timer_elapsed_ms();
+        bool due = elapsed >= normal_head->delta * OS_TICK_MS + head_part_ms;
+        normal_list_elapse();
+        while (due && normal_head != kEnd && normal_head->delta == 0) {
             os_timer_record* t = normal_head;
             normal_head = t->next;
             t->next = kEnd;
+            normal_head_taken();
+            // A head that took a part is due that part into the tick now.
+            due = head_part_ms <= elapsed % OS_TICK_MS;
             os_timer_expired(t);
         }
     }
-    if (sleep_mode.load() != 0 && normal_head != kEnd) os_hw_timer_program(normal_head->delta);
+    if (sleep_mode.load() != 0 && normal_head != kEnd) normal_head_program();
 }
 
 void os_timer_tick_sleep() {
@@ -369,9 +476,10 @@ void os_timer_tick_sleep() {
 void os_timer_sleep_mode_set() {
     os_irq_disable();
     sleep_mode.fetch_or(OS_SLEEP_MODE);
-    if (normal_head != kEnd) os_hw_timer_elapsed(&normal_head->delta);
+    normal_list_elapse();
     // Split in order, keeping every timer's remaining time.
     os_timer_record* old = normal_head;
+    const std::uint8_t old_part = head_part_ms;
     normal_head = kEnd;
     low_power_head = kEnd;
     os_timer_record** normal_tail = &normal_head;
@@ -396,8 +504,14 @@ void os_timer_sleep_mode_set() {
         }
         t = next;
     }
+    // A head that stays the head keeps its part.
+    if (normal_head == old) {
+        head_part_ms = old_part;
+    } else {
+        normal_head_taken();
+    }
     if (normal_head != kEnd) {
-        os_hw_timer_program(normal_head->delta);
+        normal_head_program();
     } else {
         os_hw_timer_reprogram_max();
     }
@@ -508,7 +622,7 @@ void os_dynamic_timers_of_task_delete(os_task_id task) {
         if (!d.name || (d.creator != task && os_timer_records[id].owner != task)) continue;
         os_timer_record& t = os_timer_records[id];
         if (t.state == OS_TIMER_RUNNING || (t.flags & OS_TIMER_FLAG_PERIODIC && t.state == OS_TIMER_EXPIRED)) {
-            delta_unlink(list_of(t), &t);
+            timer_unlink(&t);
         }
         if (t.owner < OS_TASK_AMOUNT) os_expired_timer_unlink(t.owner, &t);
         dynamic_timers[id] = {nullptr, 255, ~static_cast<SimWord>(0)};

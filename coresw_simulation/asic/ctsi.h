@@ -297,6 +297,19 @@ constexpr SimWord mcu_timer_command(std::uint8_t command, std::uint8_t timer) {
     return static_cast<SimWord>(command) | (static_cast<SimWord>(timer) << 8);
 }
 
+// The MCU timer's last arming (a write of CTSIMTITR): its tick count and a
+// number that grows with each arming (never 0 once one was made). Each write
+// also sends its start command to "MCUTimerMailbox", but while the idle wait
+// has no turn (a task runs on without blocking) the commands can fill the
+// mailbox and the last one is refused; the last arming is kept here as
+// well, so that the idle wait starts the timer with it and not with an older
+// command.
+struct CtsiMcuArming {
+    std::uint32_t number;
+    std::uint16_t ticks;
+};
+CtsiMcuArming ctsi_mcu_timer_arming();
+
 // CTSIMTCR counts milliseconds in 16 bits and so wraps every 65536 ms. A
 // timer layer that accounts time by counter differences must program less
 // than one wrap ahead (or count the wraps).

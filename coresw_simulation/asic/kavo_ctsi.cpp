@@ -23,6 +23,11 @@ std::uint32_t real_host_ms() { return static_cast<std::uint32_t>(host::monotonic
 std::atomic<CtsiClock> runtime_clock{real_runtime_ms};
 std::atomic<CtsiClock> host_clock{real_host_ms};
 
+// The last arming of the MCU timer: number in the high 32 bits, ticks in the
+// low 16, in one word so that a reader never gets the ticks of one arming
+// with the number of another.
+std::atomic<std::uint64_t> mcu_arming{0};
+
 void timer_command(std::uint8_t command, std::uint8_t timer, std::uint16_t ticks) {
     // A command that the mailbox refuses is lost; the timer keeps its state.
     OSMboxWrite(MCUTimerMailbox, mcu_timer_command(command, timer), ticks, 0);
@@ -111,6 +116,12 @@ void ctsi_trace_mtitr(std::uint32_t type, AsicCell* address, std::uint32_t* valu
     ctsi_trace(type, address, value);
     if (type != ASIC_WRITE) return;
     const auto ticks = static_cast<std::uint16_t>(asic_low16(value) - asic_cell_get(CTSIMTCR));
+    std::uint64_t before = mcu_arming.load();
+    for (;;) {
+        auto number = static_cast<std::uint32_t>(before >> 32) + 1;
+        if (number == 0) number = 1;
+        if (mcu_arming.compare_exchange_weak(before, (static_cast<std::uint64_t>(number) << 32) | ticks)) break;
+    }
     timer_command(MCU_TIMER_CMD_START, MCU_TIMER_MCU, ticks);
 }
 
@@ -133,6 +144,11 @@ constexpr AsicHandlerTable<CTSI_SLOTS> kavo_ctsi_table = [] {
 void ctsi_clocks_set(CtsiClock runtime_ms, CtsiClock host_ms) {
     runtime_clock.store(runtime_ms ? runtime_ms : real_runtime_ms);
     host_clock.store(host_ms ? host_ms : real_host_ms);
+}
+
+CtsiMcuArming ctsi_mcu_timer_arming() {
+    const std::uint64_t word = mcu_arming.load();
+    return {static_cast<std::uint32_t>(word >> 32), static_cast<std::uint16_t>(word & 0xFFFF)};
 }
 
 std::uint32_t ctsi_runtime_ms() { return runtime_clock.load()(); }

@@ -207,6 +207,26 @@ struct McuTimer {
     std::chrono::microseconds interval{0};
 };
 McuTimer mcu_timers[MCU_TIMER_COUNT];  // only the idle task's thread touches them
+// The number of the MCU timer's arming it was last started with.
+std::uint32_t mcu_arming_started = 0;
+
+// Starts the MCU timer with its last arming (ctsi_mcu_timer_arming) unless
+// it was started with that one already. Each arming sends a start command,
+// but a full mailbox refuses it: the timer must not keep an older span (the
+// longest wait, when the last command it got was a stop's), or the expiry
+// the kernel programmed last would never come. An arming is started once,
+// when the wait first sees it (in its command, or in the arming itself when
+// the command was refused); its older commands still in the mailbox change
+// nothing.
+void mcu_arming_start() {
+    const CtsiMcuArming arming = ctsi_mcu_timer_arming();
+    if (arming.number == 0 || arming.number == mcu_arming_started) return;
+    mcu_arming_started = arming.number;
+    McuTimer& t = mcu_timers[MCU_TIMER_MCU];
+    t.interval = std::chrono::milliseconds(arming.ticks == 0 ? 1 : static_cast<std::uint32_t>(arming.ticks) * MCU_TIMER_TICK_MS);
+    t.deadline = Clock::now() + t.interval;
+    t.active = true;
+}
 
 // A periodic entry that has come due: its status bit and the next expiry;
 // true when it came due.
@@ -358,6 +378,7 @@ void kavo_idle_wait() {
         std::uint16_t priority = 0;
         std::uint16_t code = 0;
         std::uint16_t sender = 0;
+        mcu_arming_start();
         const std::uint32_t wait = ended ? 0 : wait_time(timing && !timing_stopped.load());
         const SimResult status =
             OSMboxRead(MCUTimerMailbox, wait, &location, &length, &stamp, &priority, &code, &sender);
@@ -372,7 +393,9 @@ void kavo_idle_wait() {
         switch (command) {
             case MCU_TIMER_CMD_END_WAIT: return;
             case MCU_TIMER_CMD_START:
-                if (index < MCU_TIMER_COUNT) {
+                if (index == MCU_TIMER_MCU) {
+                    mcu_arming_start();
+                } else if (index < MCU_TIMER_COUNT) {
                     McuTimer& t = mcu_timers[index];
                     t.interval = std::chrono::milliseconds(
                         length == 0 ? 1 : static_cast<std::uint32_t>(length) * MCU_TIMER_TICK_MS);

@@ -73,7 +73,17 @@ void os_hw_timer_init();
 void os_hw_sleep_timer_init();
 void os_hw_timer_program(std::uint16_t ticks);
 void os_hw_timer_reprogram_max();
+// As os_hw_timer_program, but a programmed span whose interrupt has yet to
+// run and that ends no later stays armed (only the count moves on): the
+// kernel brings its list up to date at every timer start and stop, and arming
+// the hardware anew each time would put off an expiry that has come due (or
+// is due within the span) for as long as a task keeps starting timers.
+void os_hw_timer_program_within(std::uint16_t ticks);
 void os_hw_timer_elapsed(std::uint16_t* delta);
+// Milliseconds since the last count (up to a wrap of the counter). The last
+// count moves on by whole ticks only: what is left over is the part of a
+// tick that has passed, which still counts towards the next expiry.
+std::uint16_t os_hw_timer_elapsed_ms();
 // Whether the span programmed last has passed on the counter: the number of
 // that programming (each programming has a new one), or 0 while it runs.
 // The interrupt of a due span is raised only in the idle task's wait, so a

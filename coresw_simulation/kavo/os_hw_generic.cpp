@@ -78,6 +78,8 @@ std::atomic<std::uint16_t> low_power_reference{0};
 std::atomic<std::uint16_t> programmed_at{0};
 std::atomic<std::uint32_t> programmed_ms{0};
 std::atomic<std::uint32_t> programmings{0};
+// Set by each programming, cleared when its interrupt runs.
+std::atomic<bool> programmed_pending{false};
 
 std::uint16_t counter_read() { return simulation_reg_read16(CTSIMTCR); }
 
@@ -239,15 +241,45 @@ void os_hw_timer_program(std::uint16_t ticks) {
     // far, so the next counter difference is unambiguous. A longer timer is
     // brought up to date at the interrupt and programmed again.
     if (ticks > OS_HW_TIMER_PROGRAM_CAP_TICKS) ticks = OS_HW_TIMER_PROGRAM_CAP_TICKS;
+    // The last count moves on by the whole ticks that have passed: the
+    // kernel has just taken them off its list (os_hw_timer_elapsed rounds
+    // down), and the part of a tick beyond them counts towards the next
+    // expiry. Moved to the counter itself, each programming would drop that
+    // part from every running timer, and a task that starts and stops a
+    // timer on every turn (the Java task's wake-up on each slice) would hold
+    // all the others back.
     const std::uint16_t counter = counter_read();
-    accumulated_ms.fetch_add(static_cast<std::uint16_t>(counter - last_count.load()));
+    const std::uint16_t last = last_count.load();
+    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
+    accumulated_ms.fetch_add(whole);
     not_reprogrammed[0].store(false);
     not_reprogrammed[1].store(false);
-    last_count.store(counter);
+    last_count.store(static_cast<std::uint16_t>(last + whole));
     programmed_at.store(counter);
     programmed_ms.store(static_cast<std::uint32_t>(ticks) * OS_TICK_MS);
     if (programmings.fetch_add(1) + 1 == 0) programmings.store(1);
+    programmed_pending.store(true);
     simulation_reg_write16(CTSIMTITR, static_cast<std::uint16_t>(counter + ticks));
+}
+
+void os_hw_timer_program_within(std::uint16_t ticks) {
+    if (ticks == 0) ticks = 1;
+    const std::uint16_t counter = counter_read();
+    const auto passed = static_cast<std::uint16_t>(counter - programmed_at.load());
+    const std::uint32_t span = programmed_ms.load();
+    const bool sooner = passed >= span || span - passed <= static_cast<std::uint32_t>(ticks) * OS_TICK_MS;
+    if (!programmed_pending.load() || !sooner) {
+        os_hw_timer_program(ticks);
+        return;
+    }
+    // The programmed span ends as soon (or has ended, its interrupt yet to
+    // run): it stays, and only the count moves on.
+    const std::uint16_t last = last_count.load();
+    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
+    accumulated_ms.fetch_add(whole);
+    not_reprogrammed[0].store(false);
+    not_reprogrammed[1].store(false);
+    last_count.store(static_cast<std::uint16_t>(last + whole));
 }
 
 std::uint32_t os_hw_timer_due() {
@@ -265,7 +297,10 @@ void os_hw_timer_elapsed(std::uint16_t* delta) {
     *delta = elapsed >= *delta ? 0 : static_cast<std::uint16_t>(*delta - elapsed);
 }
 
+std::uint16_t os_hw_timer_elapsed_ms() { return static_cast<std::uint16_t>(counter_read() - last_count.load()); }
+
 void os_timer_interrupt() {
+    programmed_pending.store(false);
     not_reprogrammed[0].store(true);
     not_reprogrammed[1].store(true);
     os_timer_tick();
@@ -336,4 +371,5 @@ void os_hw_reset_for_test() {
     programmed_at.store(0);
     programmed_ms.store(0);
     programmings.store(0);
+    programmed_pending.store(false);
 }

@@ -275,6 +275,30 @@ TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
     EXPECT_EQ(run_timer_task(sleepy_other_timers), 0);
 }
 
+// The MCU timer is started in the idle task's wait, from the commands each
+// programming of the timer layer sends it. A task that runs on without
+// blocking keeps that wait from its turn, so its programmings pile up, more
+// than the command mailbox holds (1024): here the longest wait (the list
+// emptied) and 2000 ticks, by turns. The last one still counts: a 1-tick
+// timer started then comes on the phone's clock long before either of those
+// spans, however late a busy machine lets it come.
+void programmings_pile_up() {
+    for (int i = 0; i < 700; ++i) {
+        os_timer_stop(kTimerB);
+        os_timer_start(kTimerB, 2000);
+    }
+    const std::uint32_t from = os_hw_time_ms_get();
+    os_timer_start(kTimerA, 1);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+    EXPECT_LT(os_hw_time_ms_get() - from, 1000 * OS_TICK_MS) << "the 1-tick timer waited for an older span";
+    os_timer_stop(kTimerB);
+    kt::finish();
+}
+
+TEST(KernelTimers, TheLastProgrammingCountsWhenTheIdleWaitHadNoTurn) {
+    EXPECT_EQ(run_timer_task(programmings_pile_up), 0);
+}
+
 // A stopped timer's remaining ticks go to the timer behind it, so that the
 // later timer keeps its own expiry.
 void stop_hands_on() {

@@ -409,6 +409,29 @@ TEST_F(Trace, FailedOutputIsReportedAndTheAccessStands) {
 
 // ---- Cells shared with other threads ----
 
+// Each write of the compare register is an arming of the MCU timer, kept
+// apart from its start command: once the mailbox is full (the idle wait that
+// reads it has had no turn) the command is refused, and the arming still
+// holds the last span written, under a new number.
+TEST_F(Registers, TheLastMcuArmingIsKeptWhenTheMailboxRefusesItsCommand) {
+    fake_runtime_ms = 100;
+    simulation_reg_read16(CTSIMTCR);
+    simulation_reg_write16(CTSIMTITR, 100 + 7);
+    const CtsiMcuArming first = ctsi_mcu_timer_arming();
+    EXPECT_EQ(first.ticks, 7);
+    EXPECT_NE(first.number, 0u);
+    unsigned accepted = 0;
+    while (OSMboxWrite(MCUTimerMailbox, 0x0201, 0, 0) == SIM_OK) ++accepted;
+    EXPECT_GT(accepted, 0u);
+    simulation_reg_write16(CTSIMTITR, 100 + 3);
+    const CtsiMcuArming last = ctsi_mcu_timer_arming();
+    EXPECT_EQ(last.ticks, 3);
+    EXPECT_EQ(last.number, first.number + 1);
+    const std::vector<TimerMsg> queued = timer_messages();
+    EXPECT_EQ(queued.front(), (TimerMsg{0x0001, 7}));
+    EXPECT_EQ(queued.back(), (TimerMsg{0x0201, 0})) << "the refused command is not in the mailbox";
+}
+
 TEST_F(Registers, StatusAndNestingCellsAreSafeAcrossThreads) {
     constexpr int kRounds = 20000;
     std::atomic<bool> stop{false};
