@@ -73,6 +73,21 @@ inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     }
 }
 
+// A call's frame written field by field where it lies: a frame made on the
+// C stack and copied in is read back in wider words than it was written,
+// which the processor cannot forward from its store buffer.
+inline void PushFrame(std::vector<Frame>& frames, MethodInfo* method, std::uint32_t base, std::uint32_t stack,
+                      Ref lock) {
+    Frame& f = frames.emplace_back();
+    f.method = method;
+    f.pc = 0;
+    f.locals = base;
+    f.stack = stack;
+    f.sp = stack;
+    f.init = nullptr;
+    f.sync = lock;
+}
+
 }  // namespace
 
 // Threaded dispatch where the compiler has label addresses (clang, gcc):
@@ -1583,7 +1598,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
             for (std::uint32_t i = base + target->arg_slots; i < stack; ++i) S[i] = 0, T[i] = 0;
             f->pc = static_cast<std::uint32_t>(pc);
             f->sp = base;
-            t.frames.push_back({target, 0, base, stack, stack, nullptr, lock});
+            PushFrame(t.frames, target, base, stack, lock);
             KVM_LOAD_FRAME();
             // Contended: the thread runs the method once the monitor is its.
             if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
@@ -1737,7 +1752,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
                     for (std::uint32_t i = base + 1; i < stack; ++i) S[i] = 0, T[i] = 0;
                     f->pc = pc;
                     f->sp = base;
-                    t.frames.push_back({after, 0, base, stack, stack, nullptr, 0});
+                    PushFrame(t.frames, after, base, stack, 0);
                     KVM_LOAD_FRAME();
                     break;
                 }
