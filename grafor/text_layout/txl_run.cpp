@@ -11,10 +11,11 @@ namespace {
 
 using namespace txl_detail;
 
-// The arrays' memory blocks, unless they are the buffer's own.
+// The arrays' memory blocks, unless they are the buffer's own (or none:
+// a plain run has no attribute words).
 void Release(txl_glyph_buffer* b) {
-    if (b->glyphs != b->local_glyphs) os_block_dealloc(b->glyphs);
-    if (b->attrs != b->local_attrs) os_block_dealloc(b->attrs);
+    if (b->glyphs && b->glyphs != b->local_glyphs) os_block_dealloc(b->glyphs);
+    if (b->attrs && b->attrs != b->local_attrs) os_block_dealloc(b->attrs);
 }
 
 std::uint8_t Buffer(txl_glyph_buffer* b, std::uint8_t op) {
