@@ -1,5 +1,7 @@
 // Copying a rectangle of pixels from one display record to another.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -170,10 +172,23 @@ void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* 
                 t[1] = static_cast<std::uint8_t>((colour >> 8) & 0x0F);
             };
             std::int32_t x = box.x0;
-            // Four pixels at a time, skipped when all are clear (text lines
-            // mostly are).
+            // Four pixels at a time (their alpha nibbles in one word),
+            // skipped when all are clear (text lines mostly are) and copied
+            // without their alpha when all are opaque.
+            constexpr std::uint64_t kAlphas =
+                std::endian::native == std::endian::little ? 0xF000F000F000F000ull : 0x00F000F000F000F0ull;
             for (; x + 4 <= box.x1; x += 4, from += 8, to += 8) {
-                if (((from[1] | from[3] | from[5] | from[7]) & 0xF0) == 0) continue;
+                std::uint64_t four;
+                std::memcpy(&four, from, 8);
+                const std::uint64_t alphas = four & kAlphas;
+                if (alphas == 0) continue;
+                if (alphas == kAlphas) {
+                    for (int i = 0; i < 8; i += 2) {
+                        to[i] = from[i];
+                        to[i + 1] = static_cast<std::uint8_t>(from[i + 1] & 0x0F);
+                    }
+                    continue;
+                }
                 for (int i = 0; i < 8; i += 2) one(from + i, to + i);
             }
             for (; x < box.x1; ++x, from += 2, to += 2) one(from, to);

@@ -491,6 +491,11 @@ struct txl_glyph_buffer {
     std::uint16_t room;
     std::uint8_t no_wait;
     std::uint8_t with_attrs;
+    // A short run's glyphs and attribute words, before it outgrows them
+    // and the arrays move to memory blocks (the buffer is not copied
+    // while a run is built).
+    std::uint16_t local_glyphs[64];
+    std::uint16_t local_attrs[64];
 };
 enum : std::uint8_t { TXL_GLYPHS_BEGIN = 1, TXL_GLYPHS_GROW = 2, TXL_GLYPHS_END = 4 };
 

@@ -268,6 +268,45 @@ std::int32_t Count(const txl_bidi_run* runs) {
     return n;
 }
 
+// Where run i starts when it follows the one before it at once.
+std::int32_t Joined(const txl_bidi_run* runs, std::int32_t i) { return runs[i - 1].start + runs[i - 1].length; }
+
+// Whether every character of a left-to-right line resolves to level 0:
+// no right-to-left type (R, AL, AN) and no explicit embedding, override or
+// pop. The weak and neutral rules then find L on both sides of everything,
+// and no run reaches past the last position.
+bool AllAtLevelZero(const txl_bidi_run* runs, std::int32_t count, std::uint8_t direction) {
+    if (direction == 4) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t t = runs[i].type;
+        if ((t >= TXL_BIDI_LRE && t <= TXL_BIDI_PDF) || t == TXL_BIDI_AN) return false;
+        if (runs[i].start + runs[i].length > 0x10000) return false;
+    }
+    return true;
+}
+
+// The runs of such a line, the ones that touch and share a script joined:
+// what the whole resolution answers for it, in one block.
+txl_bidi_run* LevelZeroRuns(const txl_bidi_run* runs, std::int32_t count, bool no_wait) {
+    std::int32_t pieces = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (i == 0 || runs[i].script != runs[i - 1].script || runs[i].start != Joined(runs, i)) ++pieces;
+    auto* out = static_cast<txl_bidi_run*>(AllocMode(sizeof(txl_bidi_run) * (static_cast<std::size_t>(pieces) + 1), no_wait));
+    if (!out) return nullptr;
+    std::int32_t k = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const txl_bidi_run& r = runs[i];
+        if (k >= 0 && r.script == out[k].script && r.start == out[k].start + out[k].length) {
+            out[k].length = static_cast<std::uint16_t>(out[k].length + r.length);
+            out[k].width = static_cast<std::uint16_t>(out[k].width + r.width);
+        } else {
+            out[++k] = {r.start, r.length, r.width, 0, 0, 1, r.script};
+        }
+    }
+    out[pieces] = {};
+    return out;
+}
+
 }  // namespace
 
 txl_bidi_run* txl_resolve_bidi_types(const txl_bidi_run* runs, std::uint8_t direction, std::uint8_t mode) {
@@ -275,6 +314,14 @@ txl_bidi_run* txl_resolve_bidi_types(const txl_bidi_run* runs, std::uint8_t dire
     std::int32_t chars = 0;
     for (std::int32_t i = 0; i < count; ++i) chars += runs[i].length;
     if (chars > 0x7FFF) return nullptr;
+    const bool no_wait = (mode & TXL_BIDI_NO_WAIT) != 0;
+    if (AllAtLevelZero(runs, count, direction)) return LevelZeroRuns(runs, count, no_wait);
+    return txl_detail::ResolveBidiTypesInFull(runs, count, chars, direction, mode);
+}
+
+// Every rule run over the characters' types (what answers for any line).
+txl_bidi_run* txl_detail::ResolveBidiTypesInFull(const txl_bidi_run* runs, std::int32_t count, std::int32_t chars,
+                                                 std::uint8_t direction, std::uint8_t mode) {
     const bool no_wait = (mode & TXL_BIDI_NO_WAIT) != 0;
     auto* types = static_cast<std::uint8_t*>(AllocMode(static_cast<std::size_t>(chars) + 1, no_wait));
     auto* levels = static_cast<std::uint8_t*>(AllocMode(static_cast<std::size_t>(chars) + 1, no_wait));

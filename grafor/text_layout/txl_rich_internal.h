@@ -40,6 +40,11 @@ std::uint8_t ParagraphDirection(txl_text* t, std::uint16_t first);
 // Levels of n characters of the types given (rules X1 to I2 and L1);
 // false when no memory could be had.
 bool BidiLevels(const std::uint8_t* types, std::uint8_t* levels, int n, int para, bool no_wait);
+// txl_resolve_bidi_types by every rule, for the `count` runs of `chars`
+// characters of any line (a left-to-right line with nothing to reorder
+// takes a shorter way to the same answer).
+txl_bidi_run* ResolveBidiTypesInFull(const txl_bidi_run* runs, std::int32_t count, std::int32_t chars,
+                                     std::uint8_t direction, std::uint8_t mode);
 // The order of n characters of the levels given for display (rule L2).
 void BidiReorder(const std::uint8_t* levels, std::uint16_t* order, int n);
 

@@ -2,6 +2,7 @@
 // attribute word per glyph (a base glyph on which marks stack, and marks
 // drawn on it without advance). The glyph buffer grows while a run is built.
 #include <algorithm>
+#include <iterator>
 
 #include "txl.h"
 #include "txl_internal.h"
@@ -9,6 +10,13 @@
 namespace {
 
 using namespace txl_detail;
+
+// The arrays' memory blocks, unless they are the buffer's own (or none:
+// a plain run has no attribute words).
+void Release(txl_glyph_buffer* b) {
+    if (b->glyphs && b->glyphs != b->local_glyphs) os_block_dealloc(b->glyphs);
+    if (b->attrs && b->attrs != b->local_attrs) os_block_dealloc(b->attrs);
+}
 
 std::uint8_t Buffer(txl_glyph_buffer* b, std::uint8_t op) {
     switch (op) {
@@ -20,7 +28,14 @@ std::uint8_t Buffer(txl_glyph_buffer* b, std::uint8_t op) {
         return 1;
     case TXL_GLYPHS_GROW: {
         if (b->count + 1u < b->room) return 1;
-        const std::uint32_t room = b->room ? b->room * 2u : 16u;
+        if (b->room == 0) {
+            // The first glyphs go to the buffer's own arrays.
+            b->glyphs = b->local_glyphs;
+            b->attrs = b->with_attrs ? b->local_attrs : nullptr;
+            b->room = static_cast<std::uint16_t>(std::size(b->local_glyphs));
+            return 1;
+        }
+        const std::uint32_t room = b->room * 2u;
         if (room > 0xFFFF) return 0;
         auto* glyphs = static_cast<std::uint16_t*>(AllocMode(room * sizeof(std::uint16_t), b->no_wait));
         std::uint16_t* attrs = nullptr;
@@ -32,16 +47,14 @@ std::uint8_t Buffer(txl_glyph_buffer* b, std::uint8_t op) {
         }
         if (b->glyphs) std::memcpy(glyphs, b->glyphs, b->count * sizeof(std::uint16_t));
         if (b->attrs && attrs) std::memcpy(attrs, b->attrs, b->count * sizeof(std::uint16_t));
-        os_block_dealloc(b->glyphs);
-        os_block_dealloc(b->attrs);
+        Release(b);
         b->glyphs = glyphs;
         b->attrs = attrs;
         b->room = static_cast<std::uint16_t>(room);
         return 1;
     }
     case TXL_GLYPHS_END:
-        os_block_dealloc(b->glyphs);
-        os_block_dealloc(b->attrs);
+        Release(b);
         b->glyphs = b->attrs = nullptr;
         b->count = b->room = 0;
         return 1;

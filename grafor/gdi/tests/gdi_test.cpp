@@ -674,6 +674,12 @@ TEST(GdiCopyArea, RowsLeaveEveryPixelAsThePixelPath) {
                 source[i] = 0x5C;
                 source[i + 1] = static_cast<std::uint8_t>(0x0A | (i % 12 ? 0xF0 : 0));
             }
+        if (stype == GDI_TYPE_ARGB4444)  // rows all opaque and rows all clear, as a line of text has
+            for (std::size_t y = 0; y + 1 < kH; y += 3)
+                for (std::size_t x = 0; x < kW; ++x) {
+                    source[(y * kW + x) * 2 + 1] |= 0xF0;
+                    source[((y + 1) * kW + x) * 2 + 1] &= 0x0F;
+                }
         const GDI_DISPLAY src{source.data(), 0, 0, kW, kH, stype};
         for (std::uint8_t dtype = 0; dtype < GDI_TYPE_COUNT; ++dtype) {
             if (dtype == GDI_TYPE_GREY2_VER || dtype == GDI_TYPE_RGB444_PACKED) continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "txl.h"
+#include "txl_rich_internal.h"
 #include "txl_test_support.h"
 
 namespace {
@@ -109,6 +110,60 @@ std::string Show(const U16& s) {
 }
 
 class Bidi : public Engine {};
+
+// A left-to-right line with no right-to-left character and no explicit
+// code goes a shorter way than every rule: it answers the same runs, in
+// both orders, for random lines of the other types (touching and parted
+// runs, scripts that change, widths to add), lines with one type that needs
+// the rules, and runs that end at the last position or would reach past it.
+TEST_F(Bidi, LeftToRightLinesAnswerWhatEveryRuleAnswers) {
+    const auto same = [](std::vector<txl_bidi_run> runs, const std::string& what) {
+        runs.push_back({});
+        const auto count = static_cast<std::int32_t>(runs.size() - 1);
+        std::int32_t chars = 0;
+        for (std::int32_t i = 0; i < count; ++i) chars += runs[static_cast<std::size_t>(i)].length;
+        for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{TXL_BIDI_DISPLAY_ORDER}}) {
+            txl_bidi_run* got = txl_resolve_bidi_types(runs.data(), 1, mode);
+            txl_bidi_run* want = txl_detail::ResolveBidiTypesInFull(runs.data(), count, chars, 1, mode);
+            ASSERT_TRUE(got && want) << what;
+            for (int k = 0;; ++k) {
+                const txl_bidi_run &g = got[k], &w = want[k];
+                EXPECT_TRUE(g.start == w.start && g.length == w.length && g.width == w.width && g.type == w.type &&
+                            g.level == w.level && g.direction == w.direction && g.script == w.script)
+                    << what << " run " << k << ": " << g.start << "+" << g.length << " w" << g.width << " l"
+                    << int(g.level) << " s" << int(g.script) << " against " << w.start << "+" << w.length << " w"
+                    << w.width << " l" << int(w.level) << " s" << int(w.script);
+                if (g.length == 0 || w.length == 0) break;
+            }
+            os_block_dealloc(got);
+            os_block_dealloc(want);
+        }
+    };
+    const std::uint8_t plain[] = {TXL_BIDI_L,   TXL_BIDI_EN, TXL_BIDI_ES, TXL_BIDI_ET, TXL_BIDI_CS, TXL_BIDI_NSM,
+                                  TXL_BIDI_BN,  TXL_BIDI_B,  TXL_BIDI_S,  TXL_BIDI_WS, TXL_BIDI_ON};
+    const std::uint8_t ruled[] = {TXL_BIDI_R,   TXL_BIDI_AL,  TXL_BIDI_AN, TXL_BIDI_LRE,
+                                  TXL_BIDI_LRO, TXL_BIDI_RLE, TXL_BIDI_RLO, TXL_BIDI_PDF};
+    std::mt19937 rng(129);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<txl_bidi_run> runs;
+        std::uint32_t at = 1 + rng() % 50;
+        const int n = 1 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            const auto length = static_cast<std::uint16_t>(1 + rng() % 5);
+            const std::uint8_t type = round % 4 == 3 && i == n / 2 ? ruled[rng() % std::size(ruled)]
+                                                                    : plain[rng() % std::size(plain)];
+            runs.push_back({static_cast<std::uint16_t>(at), length, static_cast<std::uint16_t>(rng() % 40), type, 0, 0,
+                            static_cast<std::uint8_t>(rng() % 3)});
+            at += length + (rng() % 4 == 0 ? rng() % 3 : 0);
+        }
+        same(runs, "round " + std::to_string(round));
+    }
+    same({}, "no runs");
+    // Up to the last position: inside, and one past it.
+    same({{0xFFF0, 8, 5, TXL_BIDI_L, 0, 0, 1}, {0xFFF8, 8, 7, TXL_BIDI_WS, 0, 0, 1}}, "to the last position");
+    same({{0xFFF0, 8, 5, TXL_BIDI_L, 0, 0, 1}, {0xFFF8, 9, 7, TXL_BIDI_WS, 0, 0, 1}}, "one past it");
+    same({{0xFFFF, 2, 5, TXL_BIDI_L, 0, 0, 1}, {1, 3, 7, TXL_BIDI_L, 0, 0, 1}}, "a run past it and one after");
+}
 
 // The conformance cases of the Unicode Character Database (BidiTest.txt):
 // sequences of bidirectional types with the levels and the display order

@@ -73,6 +73,21 @@ inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     }
 }
 
+// A call's frame written field by field where it lies: a frame made on the
+// C stack and copied in is read back in wider words than it was written,
+// which the processor cannot forward from its store buffer.
+inline void PushFrame(std::vector<Frame>& frames, MethodInfo* method, std::uint32_t base, std::uint32_t stack,
+                      Ref lock) {
+    Frame& f = frames.emplace_back();
+    f.method = method;
+    f.pc = 0;
+    f.locals = base;
+    f.stack = stack;
+    f.sp = stack;
+    f.init = nullptr;
+    f.sync = lock;
+}
+
 }  // namespace
 
 // Threaded dispatch where the compiler has label addresses (clang, gcc):
@@ -218,6 +233,10 @@ void VmState::TraceCall(const MethodInfo* m) const {
     log("call " + m->owner->name + "." + std::string(m->name) + std::string(m->descriptor));
 }
 
+// Two copies of the interpreter: one traces every instruction and fuses
+// none, the other fuses javac's common pairs with no test of its own at
+// each of them (and dispatches through a table whose address it knows).
+template <bool kTrace>
 VmState::Switch VmState::RunThread(Thread& t) {
     std::uint32_t* const S = t.slots.get();
     std::uint8_t* const T = t.tags.get();
@@ -228,8 +247,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
     // Indices the width of a pointer: no widening at every use.
     std::size_t pc = 0, sp = 0, lp = 0;
     std::uint64_t executed = 0;
-    const bool trace_bytecodes = tracing(kTraceBytecodes);
-    const bool fuse = !trace_bytecodes;
+    constexpr bool trace_bytecodes = kTrace;
+    constexpr bool fuse = !kTrace;
     // The heap stays where it is for the VM's life; a local copy is not
     // reloaded after every store to a tag.
     std::uint8_t* const H = heap;
@@ -665,12 +684,33 @@ VmState::Switch VmState::RunThread(Thread& t) {
             NEXT();                                              \
         }                                                        \
     }
+// aload_n dup getfield, as javac reads a field it then writes (o.f += x):
+// the object and the field's value pushed in one step.
 #define ALOAD_N(n)                                               \
     OP(kAload##n) {                                              \
         const std::size_t i = lp + n;                            \
         KVM_EXPECT_LOCAL(n);                                     \
         KVM_EXPECT_REF(i);                                       \
         FUSED_GETFIELD(S[i])                                     \
+        if (fuse && code[pc + 1] == kDup && code[pc + 2] == kGetfield) { \
+            const CpCache& q_ = cls->cp_cache[U2(code + pc + 3)]; \
+            const char kind_ = q_.quick_get;                     \
+            if (kind_ && kind_ != 'J') {                         \
+                const Ref o_ = S[i];                             \
+                KVM_EXPECT_ROOM(2);                              \
+                S[sp] = o_;                                      \
+                T[sp] = 1;                                       \
+                ++sp;                                            \
+                executed += 2;                                   \
+                pc += 2;                                         \
+                NULL_CHECK(o_);                                  \
+                S[sp] = Word(H + o_ + q_.quick_offset);          \
+                T[sp] = kind_ == 'L';                            \
+                ++sp;                                            \
+                pc += 3;                                         \
+                NEXT();                                          \
+            }                                                    \
+        }                                                        \
         if (fuse) {                                              \
             /* a[k] of an int array and an int local k */        \
             const std::uint8_t next_ = code[pc + 1];             \
@@ -971,6 +1011,50 @@ VmState::Switch VmState::RunThread(Thread& t) {
         --sp;                                           \
         pc += 1;                                        \
     } while (0)
+// An int operation whose result is at once stored to a numbered local (s
+// += x) or to an int field already quickened (o.f = o.f + x): both in one
+// step, a null object thrown at the putfield with the stack as it is there.
+#define INT_BINARY_TO_FIELD(expr)                                        \
+    do {                                                                 \
+        KVM_EXPECT_DEPTH(2);                                             \
+        KVM_EXPECT_INT(sp - 1);                                          \
+        KVM_EXPECT_INT(sp - 2);                                          \
+        const std::uint32_t b = S[sp - 1];                               \
+        const std::uint32_t a = S[sp - 2];                               \
+        const std::uint32_t r_ = (expr);                                 \
+        const unsigned store_ = static_cast<unsigned>(code[pc + 1]) - kIstore0; \
+        if (fuse && store_ < 4) {                                        \
+            KVM_EXPECT_LOCAL(store_);                                    \
+            S[lp + store_] = r_;                                         \
+            T[lp + store_] = 0;                                          \
+            sp -= 2;                                                     \
+            ++executed;                                                  \
+            pc += 2;                                                     \
+            NEXT();                                                      \
+        }                                                                \
+        if (fuse && code[pc + 1] == kPutfield) {                         \
+            const CpCache& q_ = cls->cp_cache[U2(code + pc + 2)];        \
+            if (q_.quick_put == 'I') {                                   \
+                KVM_EXPECT_DEPTH(3);                                     \
+                KVM_EXPECT_REF(sp - 3);                                  \
+                const Ref o_ = S[sp - 3];                                \
+                ++executed;                                              \
+                pc += 1;                                                 \
+                if (o_ == 0) {                                           \
+                    S[sp - 2] = r_;                                      \
+                    --sp;                                                \
+                    THROW("java/lang/NullPointerException", "");         \
+                }                                                        \
+                std::memcpy(H + o_ + q_.quick_offset, &r_, 4);           \
+                sp -= 3;                                                 \
+                pc += 3;                                                 \
+                NEXT();                                                  \
+            }                                                            \
+        }                                                                \
+        S[sp - 2] = r_;                                                  \
+        --sp;                                                            \
+        pc += 1;                                                         \
+    } while (0)
 #define LONG_BINARY(expr)                                                       \
     do {                                                                        \
         KVM_EXPECT_DEPTH(4);                                                    \
@@ -1001,31 +1085,31 @@ VmState::Switch VmState::RunThread(Thread& t) {
         pc += 1;                                                                \
     } while (0)
         OP(kIadd)
-            INT_BINARY(a + b);
+            INT_BINARY_TO_FIELD(a + b);
             NEXT();
         OP(kIsub)
-            INT_BINARY(a - b);
+            INT_BINARY_TO_FIELD(a - b);
             NEXT();
         OP(kImul)
-            INT_BINARY(a * b);
+            INT_BINARY_TO_FIELD(a * b);
             NEXT();
         OP(kIand)
-            INT_BINARY(a & b);
+            INT_BINARY_TO_FIELD(a & b);
             NEXT();
         OP(kIor)
-            INT_BINARY(a | b);
+            INT_BINARY_TO_FIELD(a | b);
             NEXT();
         OP(kIxor)
-            INT_BINARY(a ^ b);
+            INT_BINARY_TO_FIELD(a ^ b);
             NEXT();
         OP(kIshl)
-            INT_BINARY(a << (b & 31));
+            INT_BINARY_TO_FIELD(a << (b & 31));
             NEXT();
         OP(kIshr)
-            INT_BINARY(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+            INT_BINARY_TO_FIELD(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
             NEXT();
         OP(kIushr)
-            INT_BINARY(a >> (b & 31));
+            INT_BINARY_TO_FIELD(a >> (b & 31));
             NEXT();
         OP(kIdiv)
         OP(kIrem) {
@@ -1368,8 +1452,9 @@ VmState::Switch VmState::RunThread(Thread& t) {
                     NULL_CHECK(o);
                     std::memcpy(H + o + offset, &v, 8);
                 } else {
-                    const std::uint32_t v =
-                        kind == 'L' ? POP_R() : Narrow(kind, static_cast<std::uint32_t>(POP_I()));
+                    const std::uint32_t raw = kind == 'L' ? POP_R() : static_cast<std::uint32_t>(POP_I());
+                    // An int or a reference as it is: no table jump to narrow.
+                    const std::uint32_t v = kind == 'I' || kind == 'L' ? raw : Narrow(kind, raw);
                     const Ref o = POP_R();
                     NULL_CHECK(o);
                     std::memcpy(H + o + offset, &v, 4);
@@ -1513,7 +1598,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
             for (std::uint32_t i = base + target->arg_slots; i < stack; ++i) S[i] = 0, T[i] = 0;
             f->pc = static_cast<std::uint32_t>(pc);
             f->sp = base;
-            t.frames.push_back({target, 0, base, stack, stack, nullptr, lock});
+            PushFrame(t.frames, target, base, stack, lock);
             KVM_LOAD_FRAME();
             // Contended: the thread runs the method once the monitor is its.
             if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
@@ -1667,7 +1752,7 @@ VmState::Switch VmState::RunThread(Thread& t) {
                     for (std::uint32_t i = base + 1; i < stack; ++i) S[i] = 0, T[i] = 0;
                     f->pc = pc;
                     f->sp = base;
-                    t.frames.push_back({after, 0, base, stack, stack, nullptr, 0});
+                    PushFrame(t.frames, after, base, stack, 0);
                     KVM_LOAD_FRAME();
                     break;
                 }
@@ -1992,6 +2077,7 @@ uncaught:
 #undef ARRAY_ELEMENTS
 #undef FUSED_GETFIELD
 #undef CONSTANT_OPERAND
+#undef INT_BINARY_TO_FIELD
 #undef OP
 #undef OP_ILLEGAL
 #undef NEXT
@@ -2029,7 +2115,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             continue;
         }
-        const Switch r = RunThread(*current);
+        const Switch r = tracing(kTraceBytecodes) ? RunThread<true>(*current) : RunThread<false>(*current);
         if (r == Switch::kFatal) return RunResult::kFatal;
         if (r == Switch::kLimit) {
             if (slice_left == 0) slice_left = timeslice;

@@ -480,6 +480,7 @@ public:
 private:
     enum class Init { kReady, kPushed, kThrown, kBlocked };
     enum class Switch { kSliceEnd, kSwitch, kLimit, kFatal };
+    template <bool kTrace>
     Switch RunThread(Thread& t);
     void Grant(Ref object, Monitor& m);
     void InitDone(ClassInfo* c);

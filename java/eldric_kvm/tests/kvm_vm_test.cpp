@@ -186,10 +186,11 @@ TEST(Run, EveryInstructionIsCountedAndTracedOnceAlsoInALoopsTest) {
 }
 
 // Other steps the interpreter fuses (a loop's step with its jump back, a
-// test against an array's length) count each instruction as a traced run,
-// which runs them one by one, does.
+// test against an array's length, a field updated in place, a result stored
+// to a local) count each instruction as a traced run, which runs them one
+// by one, does.
 TEST(Run, FusedStepsCountEachInstructionAsARunOneByOneDoes) {
-    for (const char* method : {"sum", "lengths"}) {
+    for (const char* method : {"sum", "lengths", "fields"}) {
         std::uint64_t counts[2] = {};
         std::uint64_t results[2] = {};
         for (int traced = 0; traced < 2; ++traced) {

@@ -26,6 +26,24 @@ public class VmProbe {
         return s;
     }
 
+    static final class Cell {
+        int a, b = 1;
+        byte c;
+    }
+
+    // Fields updated in place and a sum kept in a local.
+    static int fields(int n) {
+        Cell c = new Cell();
+        int s = 0;
+        for (int i = 0; i < n; i++) {
+            c.a += c.b;
+            c.b ^= i;
+            c.c += 3;
+            s = s + c.a;
+        }
+        return s ^ c.b ^ c.c;
+    }
+
     static long mix(int a, long b, int c) {
         return (b << a) - c;
     }

@@ -121,9 +121,16 @@ public class Font {
         if (off < 0 || len < 0 || off > ch.length - len) {
             throw new ArrayIndexOutOfBoundsException();
         }
+        // The remembered advances read here, a call only for the others.
+        short[] a = advances;
         int w = 0;
         for (int i = off; i < off + len; i++) {
-            w += advance(ch[i]);
+            char c = ch[i];
+            int v = a != null && c < 256 ? a[c] : 0;
+            w += v != 0 ? v - 1 : advance(c);
+            if (a == null) {
+                a = advances;
+            }
         }
         return w;
     }
