@@ -328,8 +328,10 @@ void NotesCloseByThemselves() {
             ooc_send(&g_taker, PANELAPP_OPEN, descriptor, 3, 0);
         });
     };
-    take(shown[0].a2);
+    // The phone's time before the note opens: the UI task starts its timer
+    // inside take(), and this thread may run again only well after that.
     const std::uint32_t opened = os_hw_time_ms_get();
+    take(shown[0].a2);
     ASSERT_TRUE(SettleUntil([] { return !g_takerEnds.empty(); })) << "the note never ended by itself";
     EXPECT_EQ(g_takerEnds, (std::vector<std::pair<OocWord, OocWord>>{{NOTE_FINISHED, kAcknowledged}}));
     EXPECT_GE(g_takerEndedAt - opened, 3000u) << "ended before its time";
