@@ -159,10 +159,13 @@ std::uint32_t timer_unlink(os_timer_record* t) {
 
 // Puts a timer into the normal list, started `part` ms into a tick of the
 // list's count. A new head displaces one with a part of its own: that one
-// goes behind on whole ticks, one more, keeping its part.
+// goes behind on whole ticks, one more, keeping its part. A timer of as many
+// whole ticks as the head goes behind it, whatever the parts say: timers due
+// on one tick expire in the order they were started, and the head's part may
+// have been read against a count a tick older (the host thread can be held
+// between the counter's reads of one start, while the count moves on).
 void normal_insert(os_timer_record* t, std::uint16_t ticks, std::uint8_t part) {
-    const bool head = normal_head == kEnd || ticks < normal_head->delta ||
-                      (ticks == normal_head->delta && part < head_part_ms);
+    const bool head = normal_head == kEnd || ticks < normal_head->delta;
     part_ms[t->id] = 0;
     if (!head && part != 0 && ticks < 0xFFFF) {
         ++ticks;

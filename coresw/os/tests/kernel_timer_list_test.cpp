@@ -31,7 +31,14 @@ constexpr os_task_id kOwner = 3;
 constexpr os_timer_id kTimers[] = {2, 3, 4, 5};
 
 std::uint32_t g_ms = 0;
-std::uint32_t FakeClock() { return g_ms; }
+// With a count set, the clock moves on by g_jump_ms at that read: the host
+// thread held between the counter's reads of one timer operation.
+unsigned g_jump_after_reads = 0;
+std::uint32_t g_jump_ms = 0;
+std::uint32_t FakeClock() {
+    if (g_jump_after_reads != 0 && --g_jump_after_reads == 0) g_ms += g_jump_ms;
+    return g_ms;
+}
 
 class TimerList : public ::testing::Test {
 protected:
@@ -96,6 +103,7 @@ protected:
                 continue;
             }
             EXPECT_GE(g_ms, found->second) << what_ << ": timer " << t->id << " expired early";
+            order_.push_back(t->id);
             EXPECT_LT(g_ms, found->second + 2 * OS_TICK_MS + irq_delay_ms_) << what_ << ": timer " << t->id << " late";
             due_.erase(found);
             ++expiries_;
@@ -118,6 +126,7 @@ protected:
     std::uint32_t due_since_ = 0;
     std::uint32_t irq_delay_ms_ = 0;
     unsigned expiries_ = 0;
+    std::vector<os_timer_id> order_;
     std::string what_;
 };
 
@@ -210,3 +219,27 @@ TEST_F(TimerList, StartsAndStopsAtRandom) {
 }
 
 }  // namespace
+
+// The clock moves on a few milliseconds, across a tick, in the middle of a
+// timer's start (at each of its counter's reads in turn): a second timer of
+// as many ticks started right after it still expires after it, as timers due
+// on one tick do in the order they were started.
+TEST_F(TimerList, SameTicksInTheOrderStartedWhenTheClockMovesOnWithinAStart) {
+    for (unsigned reads = 1; reads <= 12; ++reads) {
+        for (std::uint32_t phase = 1; phase < OS_TICK_MS; ++phase) {
+            what_ = "the clock on at read " + std::to_string(reads) + ", " + std::to_string(phase) + " ms into a tick";
+            Run((phase + OS_TICK_MS - os_hw_timer_elapsed_ms() % OS_TICK_MS) % OS_TICK_MS);
+            order_.clear();
+            const std::uint32_t before = g_ms;
+            g_jump_after_reads = reads;
+            g_jump_ms = OS_TICK_MS - phase + 1;
+            os_timer_start(kB, 2);
+            g_jump_after_reads = 0;
+            due_[kB] = before + 2 * OS_TICK_MS;
+            Start(kA, 2);
+            Drain();
+            EXPECT_EQ(order_, (std::vector<os_timer_id>{kB, kA})) << what_;
+            Run(10);
+        }
+    }
+}
