@@ -162,14 +162,28 @@ int wimi_p15_aodf_entry_decode(WimiDerCursor* cursor, WimiP15Pin* out) {
     return status;
 }
 
+namespace {
+
+// Opens the next entry of a key or data object directory: the padding
+// statuses as padding() gives them, WIMI_DER_WRONG_TAG for a tag that is
+// neither a SEQUENCE nor a constructed context tag, else the element's
+// status, its tag in *tag.
+int open_object_entry(WimiDerCursor* cursor, WimiDerCursor* entry, std::uint8_t* tag) {
+    const int status = padding(cursor, nullptr);
+    if (status != kDecode) return status;
+    *tag = *cursor->position;
+    if (*tag != WIMI_TAG_SEQUENCE && !context_constructed(*tag)) return WIMI_DER_WRONG_TAG;
+    return wimi_der_element(cursor, entry, *tag);
+}
+
+}  // namespace
+
 int wimi_p15_prkdf_entry_decode(WimiDerCursor* cursor, WimiP15Key* out) {
     std::memset(out, 0, sizeof *out);
-    int status = padding(cursor, nullptr);
-    if (status != kDecode) return status;
-    const std::uint8_t tag = *cursor->position;
-    if (tag != WIMI_TAG_SEQUENCE && !context_constructed(tag)) return WIMI_DER_WRONG_TAG;
+    std::uint8_t tag = 0;
     WimiDerCursor entry;
-    if ((status = wimi_der_element(cursor, &entry, tag)) != WIMI_DER_OK) return status;
+    int status = open_object_entry(cursor, &entry, &tag);
+    if (status != WIMI_DER_OK) return status;
     out->type = tag == WIMI_TAG_SEQUENCE ? 1 : static_cast<std::uint8_t>((tag & 0x1F) + 2);
 
     WimiDerCursor common;
@@ -249,12 +263,10 @@ int wimi_p15_cdf_entry_decode(WimiDerCursor* cursor, WimiP15Cert* out) {
 
 int wimi_p15_dodf_entry_decode(WimiDerCursor* cursor, WimiP15Data* out) {
     std::memset(out, 0, sizeof *out);
-    int status = padding(cursor, nullptr);
-    if (status != kDecode) return status;
-    const std::uint8_t tag = *cursor->position;
-    if (tag != WIMI_TAG_SEQUENCE && !context_constructed(tag)) return WIMI_DER_WRONG_TAG;
+    std::uint8_t tag = 0;
     WimiDerCursor entry;
-    if ((status = wimi_der_element(cursor, &entry, tag)) != WIMI_DER_OK) return status;
+    int status = open_object_entry(cursor, &entry, &tag);
+    if (status != WIMI_DER_OK) return status;
     if (tag != WIMI_TAG_SEQUENCE) {
         out->type = static_cast<std::uint8_t>((tag & 0x1F) + 2);
         return WIMI_DER_OK;
