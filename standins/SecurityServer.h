@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "sec_msg.h"
+
 constexpr std::uint16_t SECURITY_SERVER_OBJECT = 0x47;  // of the UI task
-constexpr std::uint8_t SECURITY_SERVER_RESOURCE = 8;
-constexpr std::uint8_t SECURITY_STATE_REQ = 0x11;
+constexpr std::uint8_t SECURITY_SERVER_RESOURCE = ZN_SECURITY;
+constexpr std::uint8_t SECURITY_STATE_REQ = SEC_STATE_REQ;
 constexpr std::uint8_t SECURITY_STATE_RESP = 0x10;
 constexpr std::uint8_t SECURITY_STATE_CHANGE_IND = 0x12;
 constexpr std::uint8_t SECURITY_STATE_LOCKED = 1;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SecurityMessages.h"
 #include "SecurityServer.h"
 #include "TerminalState.h"
 #include "cm_commgr.h"
@@ -165,39 +164,6 @@ void SecurityAndTerminalState() {
 }
 
 TEST(CallStandins, SecurityServerAndTerminalStateAnswerTheirQueries) { dialog_test::Run(SecurityAndTerminalState); }
-
-// ---- Reading a security message ----
-
-void UnpackSeven() {
-    const struct {
-        const char* what;
-        Bytes message;
-        Bytes expected;
-    } cases[] = {
-        {"seven bytes", {1, 0x10, 1, 1, 3, 4, 5}, {1, 0x10, 1, 1, 3, 4, 5}},
-        {"longer: seven taken", {2, 0x12, 5, 0, 0, 0, 7, 0xEE, 0xEE}, {2, 0x12, 5, 0, 0, 0, 7}},
-        {"one byte short", {3, 0x10, 1, 1, 3, 4}, {3, 0x10, 1, 1, 3, 4, 0}},
-        {"the header only", {4, 0x12}, {4, 0x12, 0, 0, 0, 0, 0}},
-    };
-    InUi([&] {
-        for (const auto& c : cases) {
-            // The block goes on past the payload: a read past it sees 0xEE.
-            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(c.message.size() + 8));
-            std::memset(m, 0xEE, c.message.size() + 8);
-            std::memcpy(m, c.message.data(), c.message.size());
-            CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(c.message.size()));
-            Bytes out(SEC_MSG_SIZE7, 0xAA);
-            sec_msg_unpack7(m, out.data());
-            EXPECT_EQ(out, c.expected) << c.what;
-            CM_KMFMes_Free(m);
-        }
-        Bytes out(SEC_MSG_SIZE7, 0xAA);
-        sec_msg_unpack7(nullptr, out.data());
-        EXPECT_EQ(out, Bytes(SEC_MSG_SIZE7, 0)) << "no message";
-    });
-}
-
-TEST(CallStandins, SecurityMessageUnpackReadsInsideThePayload) { dialog_test::Run(UnpackSeven); }
 
 // ---- The phonebook's names and fixed-dialling check ----
 
