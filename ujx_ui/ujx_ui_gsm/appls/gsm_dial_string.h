@@ -75,5 +75,5 @@ std::uint8_t gsm_number_to_bcd(const char* number, std::uint8_t* bytes);
 // international type ((type & 0x70) == 0x10), then each byte's low and high
 // nibble OR 0x30 up to a high nibble of 0xF. Reads `count` bytes at most;
 // `text` holds 2 × count characters (one when count is 0) and is
-// zero-terminated. Returns the characters written.
+// zero-terminated. Returns the characters written (at most 255 counted).
 std::uint8_t gsm_bcd_number_to_ascii(std::uint8_t count, const std::uint8_t* bytes, char* text);
