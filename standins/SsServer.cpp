@@ -5,8 +5,8 @@
 #include <iterator>
 #include <mutex>
 
-#include "DialStringParse.h"
 #include "cm_commgr.h"
+#include "gsm_dial_string.h"
 #include "gsm_lib.h"
 #include "kmf_msg.h"
 #include "os_mem.h"

@@ -11,7 +11,7 @@
 #include "SecurityServer.h"
 #include "TerminalState.h"
 #include "CbDcsAlphabet.h"
-#include "DialStringParse.h"
+#include "gsm_dial_string.h"
 #include "SettingsChanged.h"
 #include "SsServer.h"
 #include "simatk_app.h"

@@ -14,7 +14,7 @@
 #include "ScnumApp.h"
 #include "SsMessages.h"
 #include "SsServer.h"
-#include "DialStringParse.h"
+#include "gsm_dial_string.h"
 #include "CbDcsAlphabet.h"
 #include "UssdDeleg.h"
 #include "call_msg.h"
@@ -372,7 +372,7 @@ void SsParseAndSend(App* a) {
     text[n] = 0;
     SsRequest* parsed = nullptr;
     const std::uint8_t kind = gsm_dial_string_parse(text, &parsed);
-    if (kind != DIAL_STRING_NETWORK || !parsed) {
+    if (kind != DIAL_STRING_SS || !parsed) {
         os_block_dealloc(parsed);
         SsEnd(a, kSsNotSs);
         return;

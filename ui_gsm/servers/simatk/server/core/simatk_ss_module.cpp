@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DialStringParse.h"
 #include "cm_commgr.h"
+#include "gsm_dial_string.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "simatk_call_module.h"
@@ -282,7 +282,7 @@ std::uint8_t* simatk_ss_string_to_req(const SimatkDest* dest, std::uint8_t trans
     std::memcpy(text, dest->chars, k);
     SsRequest* parsed = nullptr;
     const std::uint8_t kind = gsm_dial_string_parse(text, &parsed);
-    if (kind != DIAL_STRING_NETWORK || !parsed) {
+    if (kind != DIAL_STRING_SS || !parsed) {
         if (parsed) os_block_dealloc(parsed);
         return nullptr;
     }

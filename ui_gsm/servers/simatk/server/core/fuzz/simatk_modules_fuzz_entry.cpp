@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DialStringParse.h"
+#include "gsm_dial_string.h"
 #include "call_dtmf.h"
 #include "call_msg.h"
 #include "call_repeat.h"

@@ -1,6 +1,6 @@
-// The stand-ins the modules call: the dial-string parser's classification
-// and its SS records, the SS string builder, the USSD decoder and the cell
-// broadcast alphabet of a coding scheme.
+// The stand-ins the modules call: the SS string builder (on the dial string
+// parser's SS records), the USSD decoder and the cell broadcast alphabet of
+// a coding scheme.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "CbDcsAlphabet.h"
-#include "DialStringParse.h"
+#include "SsServer.h"
+#include "gsm_dial_string.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 
@@ -28,68 +29,6 @@ Parsed Parse(const std::string& s) {
         os_block_dealloc(r);
     }
     return p;
-}
-
-TEST(DialStringParse, Classification) {
-    struct Row {
-        std::string text;
-        int kind;  // 0 number, 1 USSD, 2 SS string
-    };
-    const Row rows[] = {
-        {"5", 1}, {"0", 1}, {"12", 0}, {"21", 1}, {"123", 0}, {"12#", 1}, {"*21#", 2}, {"*21**11#", 2},
-        {"*21*#", 1}, {"*21**14#", 1}, {"*21*+#", 2}, {"**61*0201**25#", 2}, {"**61*0201**7#", 1}, {"*33#", 2},
-        {"*33**11#", 2}, {"*33*1234*11#", 2}, {"*31#", 1}, {"*#002#", 1}, {"*2345#", 1}, {"*21#9#", 1},
-        {"*#30#", 2}, {"**03*330*1111*2222*2222#", 2}, {"**03*331*1111*2222*2222#", 1}, {"##03**1111*2222*2222#", 1},
-        {"*03**1111*2222*2222#", 2}, {"**03*330*1111*2222*2222*9#", 2}, {"*33*123#", 1}, {"*33*12345#", 1},
-        {"*21*" + std::string(42, '1') + "#", 1}, {"*21*" + std::string(43, '1') + "#", 1},
-        {"**21*" + std::string(38, '1') + "#", 2}, {"**21*" + std::string(39, '1') + "#", 1},
-        {"*21*" + std::string(38, '1') + "#", 2}, {"*21*+" + std::string(38, '1') + "#", 2},
-        // 48 characters are parsed, 49 are USSD.
-        {"**61*+" + std::string(38, '1') + "*11#", 2}, {"**61*+" + std::string(38, '1') + "*11*#", 1},
-        {"**61*+" + std::string(37, '1') + "*11*#", 2},
-    };
-    for (const Row& r : rows) {
-        const Parsed p = Parse(r.text);
-        const int kind = p.result == 0 ? 0 : p.record ? 2 : 1;
-        EXPECT_EQ(kind, r.kind) << r.text;
-    }
-    gsm_short_string_setting_set(true);
-    EXPECT_EQ(Parse("0").result, 0);
-    EXPECT_EQ(Parse("21").result, 0);
-    gsm_short_string_setting_set(false);
-    ss_call_count = 1;
-    EXPECT_EQ(Parse("12").result, 1);
-    ss_call_count = 0;
-}
-
-TEST(DialStringParse, RecordsOfTheExamples) {
-    Parsed p = Parse("*21*0201#");
-    ASSERT_TRUE(p.record);
-    EXPECT_EQ(p.r.operation, SS_REQ_OP_REGISTER);
-    EXPECT_EQ(p.r.ss_code, 21);
-    EXPECT_EQ(p.r.info_kind, SS_INFO_FORWARDING);
-    EXPECT_EQ(p.r.info[0], 0x81);
-    EXPECT_EQ(p.r.info[1], 0x20);
-    EXPECT_EQ(p.r.info[2], 0x10);
-    EXPECT_EQ(p.r.info[SS_REQ_NUMBER_SIZE], 3);
-    p = Parse("**61*+4420*11*20#");
-    ASSERT_TRUE(p.record);
-    EXPECT_EQ(p.r.info[0], 0x91);
-    EXPECT_EQ(p.r.basic_service, 11);
-    EXPECT_EQ(p.r.info[SS_INFO_SIZE - 1], 20);
-    p = Parse("*21*+#");
-    ASSERT_TRUE(p.record);
-    EXPECT_EQ(p.r.info[0], 0x91);
-    EXPECT_EQ(p.r.info[SS_REQ_NUMBER_SIZE], 1);
-    p = Parse("*03**1111*2222*2223#");
-    ASSERT_TRUE(p.record);
-    EXPECT_EQ(p.r.operation, SS_REQ_OP_REGISTER_PASSWORD);
-    EXPECT_EQ(p.r.ss_code, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.r.info), 12), "111122222223");
-    p = Parse("*33#");
-    ASSERT_TRUE(p.record);
-    EXPECT_EQ(p.r.info_kind, SS_INFO_PASSWORD);
-    EXPECT_EQ(p.r.info[0], 0);
 }
 
 TEST(SsStringBuild, FromParsedRecordsBackToTheirStrings) {

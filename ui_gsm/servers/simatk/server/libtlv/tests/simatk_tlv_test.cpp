@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DialStringParse.h"
+#include "gsm_dial_string.h"
 #include "SsServer.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
@@ -694,7 +694,7 @@ TEST(SimatkEmergencyCheck, SixCharactersBigEndianWithSearchMode1) {
 // parsed record field for field.
 TEST(SimatkSsRequest, ParsedStringWithTheBypassIdAndTheTransaction) {
     SsRequest* parsed = nullptr;
-    ASSERT_EQ(gsm_dial_string_parse("**21*0123#", &parsed), DIAL_STRING_NETWORK);
+    ASSERT_EQ(gsm_dial_string_parse("**21*0123#", &parsed), DIAL_STRING_SS);
     ASSERT_NE(parsed, nullptr);
     for (const std::uint8_t transaction : {std::uint8_t{0}, std::uint8_t{99}}) {
         std::uint8_t* m = simatk_ss_req_from_parsed(parsed, transaction);
