@@ -11,6 +11,8 @@
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "gdi.h"
+#include "kernel_harness.h"
+#include "os_hw.h"
 #include "golden.h"
 #include "note_app.h"
 #include "os_mem.h"
@@ -161,19 +163,36 @@ void StatusNotes() {
     EXPECT_EQ(TextOf(NoteRequests().back()), TEXT_ID(2231)) << "a status without a note sent one";
 
     // Status 300 as the user meets it: the note service opens the warning
-    // with the request's text; the end key ends it with 1.
+    // with the request's text. The phone's clock is held while it is shown,
+    // so that its 3 s cannot end it before the end key, which ends it with 1.
     service_recorder::reset();
     InUi([] { pb_status_note_show(&g_owner, 300, nullptr); });
     ASSERT_TRUE(SettleUntil([] { return NoteRequests().size() == 1; }));
     const PANEL_MSG_SERVICE shown = NoteRequests()[0];
     g_open_params = ParamOf(shown);
-    InUi([&shown] { ooc_send(&g_owner, PANELAPP_OPEN, shown.a1, 3, 0); });
-    ASSERT_TRUE(SettleUntil([] { return g_shown; }));
-    Settle();
-    EXPECT_TRUE(golden::MatchesGolden("pb_note_status300", gdi_lcd_disp));
-    Key(0xE002);
-    ASSERT_TRUE(SettleUntil([] { return !g_ends.empty(); }));
-    EXPECT_EQ(g_ends, std::vector<OocWord>{1});
+    const auto open = [&shown] {
+        g_shown = g_closed = false;
+        g_ends.clear();
+        InUi([&shown] { ooc_send(&g_owner, PANELAPP_OPEN, shown.a1, 3, 0); });
+    };
+    {
+        kt::ClockHold hold;
+        open();
+        ASSERT_TRUE(SettleUntil([] { return g_shown; }));
+        Settle();
+        EXPECT_TRUE(golden::MatchesGolden("pb_note_status300", gdi_lcd_disp));
+        Key(0xE002);
+        ASSERT_TRUE(SettleUntil([] { return !g_ends.empty(); }));
+        EXPECT_EQ(g_ends, std::vector<OocWord>{1});
+    }
+    ASSERT_TRUE(SettleUntil([] { return g_closed; }));
+    // Left alone, the warning ends itself after its 3 s of the phone's time
+    // with 2; the time is taken before it opens.
+    const std::uint32_t before = os_hw_time_ms_get();
+    open();
+    ASSERT_TRUE(SettleUntil([] { return !g_ends.empty(); })) << "the warning never ended by itself";
+    EXPECT_GE(os_hw_time_ms_get() - before, 3000u);
+    EXPECT_EQ(g_ends, std::vector<OocWord>{2});
     ASSERT_TRUE(SettleUntil([] { return g_closed; }));
 }
 TEST(PbStatusNote, StatusTableOnTheUiTask) { dialog_test::Run(StatusNotes); }
