@@ -304,6 +304,30 @@ constexpr Entry kEnglish[] = {
     {1384, "PIN blocked"},
     {1380, "Type: %U"},
     {3226, "Name: %U"},
+    // Phonebook requests of the call and contacts applications: the notes
+    // of a failed request, the number and field types' labels and the
+    // kinds' texts.
+    {2231, "Memory full"},
+    {2535, "Entry not found"},
+    {928, "Not done"},
+    {1841, "Saved"},
+    {2492, "Number too long"},
+    {1460, "Phonebook not ready"},
+    {2157, "Failed"},
+    {2325, "Fax"},
+    {2326, "Home"},
+    {2327, "Mobile"},
+    {2328, "Work"},
+    {2329, "General"},
+    {2878, "E-mail"},
+    {2879, "Web address"},
+    {2880, "Address"},
+    {909, "Note"},
+    {1748, "Address"},
+    {1749, "Name"},
+    {1750, "E-mail"},
+    {1751, "Note"},
+    {1752, "Number"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
