@@ -123,24 +123,24 @@ void ss_msg_service_resp_pack(std::uint8_t transaction, std::uint8_t* payload, c
     p[6] = result->basic_service;
     p[7] = result->result_kind;
     switch (result->result_kind) {
-    case SS_RESULT_STATUS: p[8] = result->status; break;
-    case SS_RESULT_FORWARDING: {
+    case SS_RESULT_KIND_STATUS: p[8] = result->status; break;
+    case SS_RESULT_KIND_FORWARDING: {
         const std::uint8_t n = ListCount(result->count);
         p[8] = n;
         for (std::uint8_t i = 0; i < n; ++i) PutEntry(p + kListStart + i * kEntryBytes, result->forwarding[i]);
         break;
     }
-    case SS_RESULT_BASIC_SERVICES: {
+    case SS_RESULT_KIND_BASIC_SERVICES: {
         const std::uint8_t n = ListCount(result->count);
         p[8] = n;
         std::memcpy(p + kListStart, result->basic_services, n);
         break;
     }
-    case SS_RESULT_STATUS_OPTION:
+    case SS_RESULT_KIND_STATUS_OPTION:
         p[8] = result->status;
         p[9] = result->option;
         break;
-    case SS_RESULT_PASSWORD: std::memcpy(p + 8, result->password, sizeof result->password); break;
+    case SS_RESULT_KIND_PASSWORD: std::memcpy(p + 8, result->password, sizeof result->password); break;
     default: break;
     }
 }
@@ -158,20 +158,20 @@ bool ss_msg_service_resp_unpack(const std::uint8_t* payload, std::uint32_t lengt
     out->basic_service = p[6];
     out->result_kind = p[7];
     switch (out->result_kind) {
-    case SS_RESULT_STATUS: out->status = p[8]; break;
-    case SS_RESULT_FORWARDING:
+    case SS_RESULT_KIND_STATUS: out->status = p[8]; break;
+    case SS_RESULT_KIND_FORWARDING:
         out->count = ListCount(p[8]);
         for (std::uint8_t i = 0; i < out->count; ++i) GetEntry(p + kListStart + i * kEntryBytes, out->forwarding[i]);
         break;
-    case SS_RESULT_BASIC_SERVICES:
+    case SS_RESULT_KIND_BASIC_SERVICES:
         out->count = ListCount(p[8]);
         std::memcpy(out->basic_services, p + kListStart, out->count);
         break;
-    case SS_RESULT_STATUS_OPTION:
+    case SS_RESULT_KIND_STATUS_OPTION:
         out->status = p[8];
         out->option = p[9];
         break;
-    case SS_RESULT_PASSWORD: std::memcpy(out->password, p + 8, sizeof out->password); break;
+    case SS_RESULT_KIND_PASSWORD: std::memcpy(out->password, p + 8, sizeof out->password); break;
     default: break;
     }
     return true;

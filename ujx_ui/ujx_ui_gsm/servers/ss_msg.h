@@ -16,7 +16,6 @@
 #include "ucs2.h"
 
 constexpr std::uint8_t SS_RESOURCE = 6;
-constexpr std::uint16_t SS_SERVER_OBJECT = 0x48;
 
 // Message ids of resource 6.
 constexpr std::uint8_t SS_SERVICE_REQ = 0x01;
@@ -74,12 +73,12 @@ constexpr std::uint32_t SS_REQ_NUMBER_SIZE = 20;
 constexpr std::uint32_t SS_REQ_SUBADDRESS_SIZE = 21;
 
 // Result kinds of SS_SERVICE_RESP.
-constexpr std::uint8_t SS_RESULT_NONE = 0;
-constexpr std::uint8_t SS_RESULT_STATUS = 1;
-constexpr std::uint8_t SS_RESULT_FORWARDING = 2;
-constexpr std::uint8_t SS_RESULT_BASIC_SERVICES = 3;
-constexpr std::uint8_t SS_RESULT_STATUS_OPTION = 4;
-constexpr std::uint8_t SS_RESULT_PASSWORD = 5;
+constexpr std::uint8_t SS_RESULT_KIND_NONE = 0;
+constexpr std::uint8_t SS_RESULT_KIND_STATUS = 1;
+constexpr std::uint8_t SS_RESULT_KIND_FORWARDING = 2;
+constexpr std::uint8_t SS_RESULT_KIND_BASIC_SERVICES = 3;
+constexpr std::uint8_t SS_RESULT_KIND_STATUS_OPTION = 4;
+constexpr std::uint8_t SS_RESULT_KIND_PASSWORD = 5;
 constexpr std::uint32_t SS_LIST_MAX = 13;
 
 // The SS request (`ss_request`), as the dial string parser makes it and

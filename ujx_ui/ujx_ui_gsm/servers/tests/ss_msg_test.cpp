@@ -152,7 +152,7 @@ TEST(SsServiceResp, ThirteenForwardingEntriesFillTheMessageToItsLastByte) {
     SsResult r{};
     r.operation = SS_REQ_OP_INTERROGATE;
     r.ss_code = 2;
-    r.result_kind = SS_RESULT_FORWARDING;
+    r.result_kind = SS_RESULT_KIND_FORWARDING;
     for (std::uint8_t i = 0; i < SS_LIST_MAX; ++i) {
         SsForwardingEntry& e = r.forwarding[i];
         e.basic_service = static_cast<std::uint8_t>(10 + i);
@@ -195,11 +195,11 @@ TEST(SsServiceResp, ThirteenForwardingEntriesFillTheMessageToItsLastByte) {
     }
     // A count above 13 in a received message reads 13 entries, no more.
     Bytes m(SS_SERVICE_RESP_LEN, 0);
-    m[1] = SS_SERVICE_RESP, m[7] = SS_RESULT_FORWARDING, m[8] = 200;
+    m[1] = SS_SERVICE_RESP, m[7] = SS_RESULT_KIND_FORWARDING, m[8] = 200;
     SsResult back{};
     ASSERT_TRUE(ss_msg_service_resp_unpack(m.data(), SS_SERVICE_RESP_LEN, nullptr, &back));
     EXPECT_EQ(back.count, 13);
-    m[7] = SS_RESULT_BASIC_SERVICES;
+    m[7] = SS_RESULT_KIND_BASIC_SERVICES;
     ASSERT_TRUE(ss_msg_service_resp_unpack(m.data(), SS_SERVICE_RESP_LEN, nullptr, &back));
     EXPECT_EQ(back.count, 13);
 }
