@@ -50,12 +50,12 @@ std::string Decode(const Bytes& octets) {
     return text;
 }
 
-class UssdOsmocore : public ::testing::Test {
+class UssdStringOsmocore : public ::testing::Test {
 protected:
     void SetUp() override { ss_msg_test::alphabet_load(); }
 };
 
-TEST_F(UssdOsmocore, RandomStringsPackAndDecodeAsLibosmocore) {
+TEST_F(UssdStringOsmocore, RandomStringsPackAndDecodeAsLibosmocore) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -87,7 +87,7 @@ TEST_F(UssdOsmocore, RandomStringsPackAndDecodeAsLibosmocore) {
     }
 }
 
-TEST_F(UssdOsmocore, LibosmocoresStringsDecode) {
+TEST_F(UssdStringOsmocore, LibosmocoresStringsDecode) {
     for (const char* text : {"*100#", "1234567", "*#1234567890123#", "Menu: 1-Item 2-Item", ""}) {
         EXPECT_EQ(Decode(OsmoEncode(text)), text);
     }
