@@ -95,53 +95,9 @@ void ss_server_standin_clear() {
     entries.clear();
 }
 
-// ---- The SS messages' records ----
+// ---- The SS string of a request ----
 
 std::uint8_t ss_call_count = 0;
-
-namespace {
-
-std::uint32_t InfoBytes(std::uint8_t kind) {
-    switch (kind) {
-    case SS_INFO_FORWARDING: return SS_INFO_SIZE;
-    case SS_INFO_PASSWORD: return 4;
-    case SS_INFO_PASSWORD_CHANGE: return 12;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
-bool ss_req_unpack(const std::uint8_t* payload, std::uint32_t length, std::uint8_t* transaction, SsRequest* out) {
-    if (!payload || !out || length < SS_SERVICE_REQ_LEN) return false;
-    if (payload[1] != SS_SERVICE_REQ && payload[1] != SS_SAT_SERVICE_REQ) return false;
-    if (transaction) *transaction = payload[0];
-    out->operation = payload[2];
-    out->ss_code = static_cast<std::uint16_t>(payload[3] << 8 | payload[4]);
-    out->basic_service = payload[5];
-    out->info_kind = payload[6];
-    std::memcpy(out->info, payload + 7, InfoBytes(out->info_kind));
-    return true;
-}
-
-void ss_req_pack(std::uint8_t transaction, std::uint8_t* payload, const SsRequest* request) {
-    std::memset(payload, 0, SS_SERVICE_REQ_LEN);
-    payload[0] = transaction;
-    payload[1] = SS_SERVICE_REQ;
-    payload[2] = request->operation;
-    payload[3] = static_cast<std::uint8_t>(request->ss_code >> 8);
-    payload[4] = static_cast<std::uint8_t>(request->ss_code);
-    payload[5] = request->basic_service;
-    payload[6] = request->info_kind;
-    std::memcpy(payload + 7, request->info, InfoBytes(request->info_kind));
-}
-
-std::uint8_t* ss_req_new(const SsRequest* request) {
-    if (!request) return nullptr;
-    std::uint8_t* m = CM_KMFMes_Alloc(SS_SERVICE_REQ_LEN);
-    if (m) ss_req_pack(0, m, request);
-    return m;
-}
 
 namespace {
 
@@ -228,67 +184,6 @@ char* ss_string_build(const SsRequest* r) {
     return out;
 }
 
-bool ussd_req_unpack(const std::uint8_t* payload, std::uint32_t length, UssdStringBlock* out) {
-    if (!payload || !out || length < 5) return false;
-    if (payload[1] != SS_USSD_REQ && payload[1] != SS_SAT_USSD_REQ) return false;
-    const std::uint8_t n = payload[4];
-    if (n > SS_USSD_DATA_MAX || 5u + n > length) return false;
-    std::memset(out, 0, sizeof *out);
-    out->dcs = payload[2];
-    out->operation = payload[3];
-    out->length = n;
-    std::memcpy(out->data, payload + 5, n);
-    return true;
-}
-
-std::uint8_t* ussd_req_new(const UssdStringBlock* block) {
-    if (!block) return nullptr;
-    std::uint8_t* m = CM_KMFMes_Alloc(SS_USSD_REQ_LEN);
-    if (!m) return nullptr;
-    std::memset(m, 0, SS_USSD_REQ_LEN);
-    const std::uint8_t n = block->length > SS_USSD_DATA_MAX ? SS_USSD_DATA_MAX : block->length;
-    m[1] = SS_USSD_REQ;
-    m[2] = block->dcs;
-    m[3] = block->operation;
-    m[4] = n;
-    std::memcpy(m + 5, block->data, n);
-    return m;
-}
-
-int ussd_string_to_ucs2(const std::uint8_t* record, ucs2_char* out, std::uint32_t room) {
-    if (!record || !out || room == 0) return 0;
-    out[0] = 0;
-    const std::uint8_t d = record[1];
-    const std::uint32_t c = record[3];
-    const std::uint8_t* octets = record + 4;
-    if ((d & 0xE0) == 0x60) return 0;
-    std::uint32_t n = 0;
-    if ((d & 0xEC) == 0x48) {  // UCS-2
-        for (std::uint32_t i = 0; i + 1 < c && n + 1 < room; i += 2)
-            out[n++] = static_cast<ucs2_char>(octets[i] << 8 | octets[i + 1]);
-        out[n] = 0;
-        return 1;
-    }
-    std::uint8_t codes[184] = {};
-    std::uint16_t count = 0;
-    if ((d & 0xEC) == 0x44 || (d & 0xFC) == 0xF4) {  // 8-bit, through the GSM alphabet
-        count = static_cast<std::uint16_t>(c > sizeof codes ? sizeof codes : c);
-        std::memcpy(codes, octets, count);
-    } else {  // packed 7-bit
-        const std::uint32_t octet_count = c > 160 ? 160 : c;
-        count = static_cast<std::uint16_t>(octet_count * 8 / 7);
-        gsm_unpack_7bit(codes, octets, count);
-        if (octet_count && octet_count % 7 == 0 && (octets[octet_count - 1] >> 1) == 0x0D) --count;
-    }
-    std::uint16_t k = count;
-    if (gsm_ucs2* text = gsm_default_to_ucs2(codes, &k)) {
-        for (std::uint16_t i = 0; i < k && n + 1 < room; ++i) out[n++] = text[i];
-        os_block_dealloc(text);
-    }
-    out[n] = 0;
-    return 1;
-}
-
 // ---- The server ----
 
 namespace {
@@ -348,18 +243,18 @@ void Answer(SS_Server* s, std::uint8_t id, std::uint8_t tid, const std::uint8_t*
 std::string CheckText(const std::uint8_t* p, std::uint32_t n) {
     if (p[1] == SS_SERVICE_REQ) {
         SsRequest r{};
-        if (!ss_req_unpack(p, n, nullptr, &r)) return {};
+        if (!ss_msg_service_req_unpack(p, n, nullptr, &r)) return {};
         char* text = ss_string_build(&r);
         std::string out = text ? text : "";
         if (text) os_block_dealloc(text);
         return out;
     }
     UssdStringBlock b{};
-    if (!ussd_req_unpack(p, n, &b)) return {};
-    std::uint8_t record[4 + SS_USSD_DATA_MAX] = {1, b.dcs, 1, b.length};
-    std::memcpy(record + 4, b.data, b.length);
+    if (!ss_msg_ussd_req_unpack(p, n, nullptr, &b)) return {};
+    UssdData record{1, b.dcs, 1, b.length, {}};
+    std::memcpy(record.data, b.data, sizeof record.data);
     ucs2_char text[200] = {};
-    ussd_string_to_ucs2(record, text, 200);
+    gsm_ussd_string_decode(&record, text, 200);
     std::string out;
     for (std::size_t i = 0; text[i]; ++i) out.push_back(text[i] < 0x100 ? static_cast<char>(text[i]) : '?');
     return out;

@@ -1,4 +1,4 @@
-// libFuzzer target: the stand-ins' SS answer readers and address packer on
+// libFuzzer target: the stand-ins' service-centre address packer on
 // arbitrary bytes (simatk_standins_fuzz_entry.cpp).
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The stand-ins' fuzz entry under the regular sanitizer build: each reader
-// at the limits of its payload, then a fixed series of pseudo-random inputs.
+// The stand-ins' fuzz entry under the regular sanitizer build: the address
+// packer at the limits of its input, then a fixed series of pseudo-random
+// inputs.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,10 +14,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(SimatkStandinsFuzzReplay, InputsRunClean) {
     const std::vector<Bytes> inputs = {
-        {0, 1, 0x02, 0x2A, 1, 2},
-        {1, 1, 0x03, 3, 9, 1, 2, 3},
-        {1, 1, 0x03, 4, 9, 1, 2, 3},
-        {2, 1, 0x04, 1, 2, 13, 5, 6},
         {3, 0, '+', 0, '1', 0, '2', 0, '*'},
         {3, 0, '1', 0, '2', 0, '3', 0, '4', 0, '5', 0, '6', 0, '7', 0, '8', 0, '9', 0, '0',
          0, '1', 0, '2', 0, '3', 0, '4', 0, '5', 0, '6', 0, '7', 0, '8', 0, '9', 0, '0', 0, '1'},

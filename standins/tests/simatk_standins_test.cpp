@@ -1,5 +1,5 @@
 // The stand-ins the SIM toolkit application meets: the service-centre
-// address packer and the SS message readers (tables), and on a running UI
+// address packer (a table), and on a running UI
 // task the USSD dialog and the message-centre-number application with the
 // answers a test sets, the settings store's caller identity item and the
 // SMS server's send answer with its cause sub-block.
@@ -15,7 +15,6 @@
 #include "SettingsChanged.h"
 #include "SmsAddress.h"
 #include "SmsServer.h"
-#include "SsMessages.h"
 #include "SsServer.h"
 #include "UssdDeleg.h"
 #include "cm_commgr.h"
@@ -56,60 +55,6 @@ TEST(SmsAddressPack, ServiceCentreAddresses) {
         EXPECT_EQ(Bytes(out, out + n), r.out) << what;
         EXPECT_EQ(out[n], 0xEE) << what << ": nothing written behind the address";
     }
-}
-
-// ---- SS message readers ----
-
-TEST(SsMessages, ReadersKeepInsideThePayload) {
-    // 0x02: the message from byte 2 on.
-    Bytes resp(SS_SERVICE_RESP_LEN, 0);
-    resp[0] = 7, resp[1] = SS_SERVICE_RESP, resp[2] = 0x2A, resp[3] = 0x21, resp[463] = 0x55;
-    SsMsg2Record r2;
-    ASSERT_TRUE(ss_msg_unpack2(resp.data(), static_cast<std::uint32_t>(resp.size()), &r2));
-    EXPECT_EQ(r2.bytes[0], 0x2A) << "the result code first";
-    EXPECT_EQ(r2.bytes[1], 0x21);
-    EXPECT_EQ(r2.bytes[461], 0x55);
-    EXPECT_EQ(r2.bytes[462], 0);
-    EXPECT_TRUE(ss_msg_unpack2(resp.data(), 3, &r2));
-    EXPECT_EQ(r2.bytes[1], 0) << "bytes the message does not carry are zero";
-    EXPECT_FALSE(ss_msg_unpack2(resp.data(), 2, &r2));
-    resp[1] = SS_ERROR_RESP;
-    EXPECT_FALSE(ss_msg_unpack2(resp.data(), static_cast<std::uint32_t>(resp.size()), &r2));
-
-    // 0x03: byte 3, the length of byte 2 and its bytes, inside the payload.
-    struct Row3 {
-        Bytes payload;
-        bool read;
-    };
-    const Row3 rows3[] = {
-        {{1, 0x03, 4, 0x99, 1, 2, 3, 4}, true},
-        {{1, 0x03, 5, 0x99, 1, 2, 3, 4}, false},  // one byte beyond the payload
-        {{1, 0x03, 0, 0x99}, true},
-        {{1, 0x03, 0}, false},
-        {{1, 0x02, 0, 0x99}, false},
-    };
-    for (const Row3& r : rows3) {
-        SsMsg3Record r3;
-        EXPECT_EQ(ss_msg_unpack3(r.payload.data(), static_cast<std::uint32_t>(r.payload.size()), &r3), r.read)
-            << r.payload.size();
-        if (r.read) {
-            EXPECT_EQ(r3.value, 0x99);
-            EXPECT_EQ(r3.length, r.payload[2]);
-            EXPECT_EQ(Bytes(r3.data, r3.data + r3.length), Bytes(r.payload.begin() + 4, r.payload.end()));
-        }
-    }
-
-    // 0x04: kind, value and the two bytes after them.
-    const Bytes error = {3, SS_ERROR_RESP, 1, 2, 13, 0x41, 0x42, 0};
-    SsMsg4Record r4;
-    ASSERT_TRUE(ss_msg_unpack4(error.data(), static_cast<std::uint32_t>(error.size()), &r4));
-    EXPECT_EQ(r4.kind, 2);
-    EXPECT_EQ(r4.value, 13);
-    EXPECT_EQ(r4.extra[0], 0x41);
-    EXPECT_EQ(r4.extra[1], 0x42);
-    ASSERT_TRUE(ss_msg_unpack4(error.data(), 5, &r4));
-    EXPECT_EQ(r4.extra[0], 0);
-    EXPECT_FALSE(ss_msg_unpack4(error.data(), 4, &r4));
 }
 
 // ---- On the UI task ----

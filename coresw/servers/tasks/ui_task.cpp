@@ -14,6 +14,7 @@
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
 #include "SsServer.h"
+#include "ss_msg.h"
 #include "simatk_app.h"
 #include "simatk_call_module.h"
 #include "simatk_req_classes.h"
@@ -90,6 +91,11 @@
 // whose objects are not built yet.
 namespace {
 constexpr auto M = group_member_standin_entry;
+// The toolkit's fixed dialling check reads a USSD string as the SS messages
+// decode it: the record {1, data coding scheme, 1, length, bytes}.
+int UssdDecode(const std::uint8_t* record, ucs2_char* out, std::uint32_t room) {
+    return gsm_ussd_string_decode(reinterpret_cast<const UssdData*>(record), out, room) ? 1 : 0;
+}
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
@@ -130,7 +136,7 @@ const CM_StartEntry kUiStart[] = {
     {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},
     {SIMATK_SRV_OBJECT, 0,
      [](std::uint16_t o) {
-         simatk_req_ussd_decoder_set(ussd_string_to_ucs2);
+         simatk_req_ussd_decoder_set(UssdDecode);
          simatk_server_create(o);
      }},
     M(76),

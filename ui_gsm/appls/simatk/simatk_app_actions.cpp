@@ -12,9 +12,9 @@
 
 #include "SmsAddress.h"
 #include "ScnumApp.h"
-#include "SsMessages.h"
 #include "SsServer.h"
 #include "gsm_dial_string.h"
+#include "ss_msg.h"
 #include "CbDcsAlphabet.h"
 #include "UssdDeleg.h"
 #include "call_msg.h"
@@ -424,29 +424,29 @@ void SsAnswer(App* a, std::uint16_t id, const std::uint8_t* m) {
     if (!m) return;
     const std::uint32_t n = kmf_payload_available(m);
     if (id == 490) {
-        SsMsg2Record r;
-        if (!ss_msg_unpack2(m, n, &r)) return;
-        SetResult1(a, SIMATK_GR_PERFORMED, r.bytes[0]);
+        SsResult r{};
+        if (!ss_msg_service_resp_unpack(m, n, nullptr, &r)) return;
+        SetResult1(a, SIMATK_GR_PERFORMED, r.operation);
     } else if (id == 492) {
-        SsMsg3Record r;
-        if (!ss_msg_unpack3(m, n, &r)) return;
+        SsRawResult r{};
+        if (!ss_msg_raw_result_ind_unpack(m, n, nullptr, &r)) return;
         std::uint8_t info[256];
-        info[0] = r.value;
+        info[0] = r.operation;
         std::memcpy(info + 1, r.data, r.length);
         // One byte more than L: at most 255 bytes, the length byte's room.
         const std::uint32_t count = r.length + 1u > 0xFF ? 0xFF : r.length + 1u;
         SetResult(a, SIMATK_GR_PERFORMED, static_cast<std::uint8_t>(count), info);
     } else {
-        SsMsg4Record r;
-        if (!ss_msg_unpack4(m, n, &r)) return;
+        SsError r{};
+        if (!ss_msg_error_resp_unpack(m, n, nullptr, &r)) return;
         switch (r.kind) {
-        case 1: case 2: SetResult1(a, kGrSsError, r.value); break;
+        case 1: case 2: SetResult1(a, kGrSsError, r.detail1); break;
         case 3: case 7: SetResult1(a, kGrNetworkUnable, 0); break;
-        case 4: SetResult1(a, kGrSsError, r.extra[0]); break;
+        case 4: SetResult1(a, kGrSsError, r.detail2); break;
         case 9:
-            if (r.value == 9) SetResult1(a, SIMATK_GR_UNABLE, 3);
-            else if (r.value == 0x48) SetResult1(a, SIMATK_GR_UNABLE, 8);
-            else SetResult1(a, kGrUssdError, r.value);
+            if (r.detail1 == 9) SetResult1(a, SIMATK_GR_UNABLE, 3);
+            else if (r.detail1 == 0x48) SetResult1(a, SIMATK_GR_UNABLE, 8);
+            else SetResult1(a, kGrUssdError, r.detail1);
             break;
         default: SetResult1(a, kGrSsError, 0); break;
         }
@@ -542,19 +542,19 @@ void UssdStart(App* a) {
         return;
     }
     a->ussd_params = params;
-    std::uint8_t record[164] = {};
+    UssdData record{};
     constexpr std::uint32_t kRoom = sizeof record - 5;
     if (r->ussd.length > kRoom) {
         UssdEnd(a, kUssdBeyond);
         return;
     }
-    record[0] = 1;
-    record[1] = r->ussd.ton_npi;
-    record[2] = 1;
-    record[3] = static_cast<std::uint8_t>(r->ussd.length);
-    std::memcpy(record + 4, r->ussd.chars, r->ussd.length);
+    record.status = 1;
+    record.dcs = r->ussd.ton_npi;
+    record.kind = 1;
+    record.length = static_cast<std::uint8_t>(r->ussd.length);
+    std::memcpy(record.data, r->ussd.chars, r->ussd.length);
     ucs2_char decoded[USSD_DELEG_TEXT_ROOM] = {};
-    if (ussd_string_to_ucs2(record, decoded, USSD_DELEG_TEXT_ROOM) != 1) {
+    if (!gsm_ussd_string_decode(&record, decoded, USSD_DELEG_TEXT_ROOM)) {
         UssdEnd(a, kUssdBeyond);
         return;
     }

@@ -74,6 +74,16 @@ void From(int slot, std::uint8_t resource, const Bytes& b) {
     InUi([&] { rec::SendFrom(rec::Object(slot), resource, SIMATK_APP_OBJECT, b); });
 }
 
+// An answer of the SS server at its message's full length (the bytes after
+// `head` are 0), as the server allocates it.
+Bytes SsAnswer(Bytes head) {
+    const std::size_t length = head[1] == SS_SERVICE_RESP ? SS_SERVICE_RESP_LEN
+                               : head[1] == SS_ERROR_RESP ? SS_ERROR_RESP_LEN
+                                                          : head.size();
+    if (head.size() < length) head.resize(length, 0);
+    return head;
+}
+
 void Code(OocWord code) {
     InUi([code] { ooc_send(App(), PANELAPP_NOTIFIED, code, 0, 0); });
 }
@@ -351,7 +361,7 @@ void SendSsToTheModule() {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].payload[1], 0x0F) << "the toolkit's SS request, no second call control";
         EXPECT_EQ(App()->state, 37);
-        From(kSs, 0x06, c.answer);
+        From(kSs, 0x06, SsAnswer(c.answer));
         EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), std::vector<Bytes>{c.response});
         ASSERT_TRUE(WaitEnded());
         EXPECT_EQ(App()->send_ss, nullptr);
@@ -363,12 +373,12 @@ void SendSsToTheModule() {
     ASSERT_EQ(registration.size(), 1u);
     std::uint8_t tid = 0;
     SsRequest parsed{};
-    ASSERT_TRUE(ss_req_unpack(registration[0].payload.data(), static_cast<std::uint32_t>(registration[0].payload.size()),
+    ASSERT_TRUE(ss_msg_service_req_unpack(registration[0].payload.data(), static_cast<std::uint32_t>(registration[0].payload.size()),
                               &tid, &parsed));
     EXPECT_EQ(parsed.operation, SS_REQ_OP_REGISTER);
     EXPECT_EQ(parsed.info_kind, SS_INFO_FORWARDING);
     EXPECT_EQ(parsed.info[0], 0x91);
-    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    From(kSs, 0x06, SsAnswer({0, 0x02, 0x00, 0}));
     ASSERT_TRUE(WaitEnded());
 
     rec::Clear();
@@ -455,7 +465,7 @@ void SsAndUssdConfirmed() {
     EXPECT_TRUE(rec::Messages(kSs).empty()) << "not before the alpha's time";
     Code(169);
     ASSERT_EQ(rec::Messages(kSs).size(), 1u);
-    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    From(kSs, 0x06, SsAnswer({0, 0x02, 0x00, 0}));
     EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x43, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0}}));
     ASSERT_TRUE(WaitEnded());
 
@@ -500,7 +510,7 @@ void SsAlphaEndsByThePanelsTimeOut() {
     EXPECT_TRUE(rec::Messages(kSs).empty()) << "not before the alpha's time";
     ASSERT_TRUE(SettleUntil([] { return !rec::Messages(kSs).empty(); })) << "the alpha's time ran out";
     EXPECT_EQ(rec::Messages(kSs).size(), 1u);
-    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    From(kSs, 0x06, SsAnswer({0, 0x02, 0x00, 0}));
     EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x44, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0}}));
     ASSERT_TRUE(WaitEnded());
 }
@@ -827,7 +837,7 @@ void ShortAlphaWaitsOnTheWaitingPanel() {
     EXPECT_EQ(App()->dialog_mark, 1);
     EXPECT_EQ(App()->state, 37);
     ASSERT_EQ(rec::Messages(kSs).size(), 1u);
-    From(kSs, 0x06, {0, 0x02, 0x00, 0});
+    From(kSs, 0x06, SsAnswer({0, 0x02, 0x00, 0}));
     ASSERT_TRUE(WaitEnded());
     FromCard({0, SIMATK_CC_STATUS_IND, 0});
 
@@ -987,7 +997,7 @@ void AnswersAsIndications() {
     App()->setting = 0;
     Command(SendSs(0x45, "*#21#"));
     ASSERT_EQ(rec::Messages(kSs).size(), 1u);
-    IndicateFrom(kSs, {0, 0x02, 0x07, 0});
+    IndicateFrom(kSs, SsAnswer({0, 0x02, 0x07, 0}));
     EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x45, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0x07}}));
     ASSERT_TRUE(WaitEnded());
 

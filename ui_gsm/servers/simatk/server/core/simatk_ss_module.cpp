@@ -244,7 +244,7 @@ void simatk_ss_module_teardown(simatk_ss_module*) { SlotsFree(); }
 
 bool simatk_ss_to_ss_string(const std::uint8_t* payload, std::uint32_t length, SimatkDest* dest) {
     SsRequest r{};
-    if (!dest || !ss_req_unpack(payload, length, nullptr, &r)) return false;
+    if (!dest || !ss_msg_service_req_unpack(payload, length, nullptr, &r)) return false;
     const bool empty_info = r.operation == SS_REQ_OP_ACTIVATE && r.basic_service && r.info_kind == SS_INFO_NONE;
     SsRequest plain = r;
     if (empty_info) plain.basic_service = 0;
@@ -267,7 +267,7 @@ bool simatk_ss_to_ss_string(const std::uint8_t* payload, std::uint32_t length, S
 
 bool simatk_ussd_to_record(const std::uint8_t* payload, std::uint32_t length, SimatkDest* dest) {
     UssdStringBlock b{};
-    if (!dest || !ussd_req_unpack(payload, length, &b)) return false;
+    if (!dest || !ss_msg_ussd_req_unpack(payload, length, nullptr, &b)) return false;
     tlv_dest_clear(dest);
     dest->length = b.length;
     dest->ton_npi = b.dcs;
@@ -286,7 +286,7 @@ std::uint8_t* simatk_ss_string_to_req(const SimatkDest* dest, std::uint8_t trans
         if (parsed) os_block_dealloc(parsed);
         return nullptr;
     }
-    std::uint8_t* m = ss_req_new(parsed);
+    std::uint8_t* m = ss_msg_service_req_new(parsed);
     os_block_dealloc(parsed);
     if (!m) return nullptr;
     m[0] = transaction;
@@ -305,7 +305,7 @@ std::uint8_t* simatk_ussd_record_to_req(const SimatkDest* dest, std::uint8_t tra
     b.operation = 2;
     b.length = dest->length;
     std::memcpy(b.data, dest->chars, dest->length);
-    std::uint8_t* m = ussd_req_new(&b);
+    std::uint8_t* m = ss_msg_ussd_req_new(&b);
     if (!m) return nullptr;
     m[0] = transaction;
     if (bypass) m[1] = SS_SAT_USSD_REQ;

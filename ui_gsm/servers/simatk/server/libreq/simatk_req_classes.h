@@ -126,7 +126,7 @@ T* class_req_state_new(const OocClass* cls, std::uint8_t tid) {
 void class_req_states_delete(std::initializer_list<void**> states);
 
 // The decoding of a USSD string for the FDN check of a call-control request
-// (the SS services' ussd_string_to_ucs2): the record {1, data coding
+// (the SS messages' gsm_ussd_string_decode): the record {1, data coding
 // scheme, 1, length, bytes} into `room` zero-terminated host-order UCS-2
 // characters; 1 on success. Without one set, the string's bytes are checked
 // as they are.

@@ -157,7 +157,7 @@ void Strings(Reader& r) {
             Check(std::strlen(s) <= 48);
             os_block_dealloc(s);
         }
-        if (std::uint8_t* m = ss_req_new(parsed)) CM_KMFMes_Free(m);
+        if (std::uint8_t* m = ss_msg_service_req_new(parsed)) CM_KMFMes_Free(m);
         os_block_dealloc(parsed);
     }
 }

@@ -126,7 +126,7 @@ TEST_F(SsModule, AModifiedSsStringReachesTheSsServerInPlaceOfTheClients) {
     const auto served = ss_server_standin_served();
     ASSERT_EQ(served.size(), 1u);
     SsRequest r{};
-    ASSERT_TRUE(ss_req_unpack(served[0].bytes.data(), static_cast<std::uint32_t>(served[0].bytes.size()), nullptr, &r));
+    ASSERT_TRUE(ss_msg_service_req_unpack(served[0].bytes.data(), static_cast<std::uint32_t>(served[0].bytes.size()), nullptr, &r));
     EXPECT_EQ(r.operation, SS_REQ_OP_INTERROGATE);
     EXPECT_EQ(r.ss_code, 21);
 }

@@ -1,6 +1,5 @@
 // The stand-ins the modules call: the SS string builder (on the dial string
-// parser's SS records), the USSD decoder and the cell broadcast alphabet of
-// a coding scheme.
+// parser's SS records) and the cell broadcast alphabet of a coding scheme.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,42 +51,6 @@ TEST(SsStringBuild, FromParsedRecordsBackToTheirStrings) {
     r.basic_service = 11;
     r.info[SS_INFO_SIZE - 1] = 30;
     EXPECT_EQ(ss_string_build(&r), nullptr);
-}
-
-TEST(UssdDecode, SchemesAndTheCarriageReturnFill) {
-    // "1234567" packed with the CR fill: 7 octets give 7 characters.
-    const std::uint8_t packed[] = {0x31, 0xD9, 0x8C, 0x56, 0xB3, 0xDD, 0x1A};
-    std::uint8_t record[4 + 7] = {1, 0x0F, 1, 7};
-    std::memcpy(record + 4, packed, 7);
-    record[4 + 6] = static_cast<std::uint8_t>((packed[6] & 0x01) | 0x0D << 1);
-    ucs2_char out[200] = {};
-    ASSERT_EQ(ussd_string_to_ucs2(record, out, 200), 1);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"1234567");
-    const std::uint8_t ucs2[] = {1, 0x48, 1, 6, 0, 'a', 0, 'b', 0x04, 0x10};
-    ASSERT_EQ(ussd_string_to_ucs2(ucs2, out, 200), 1);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"ab\u0410");
-    const std::uint8_t reserved[] = {1, 0x65, 1, 1, 0x31};
-    EXPECT_EQ(ussd_string_to_ucs2(reserved, out, 200), 0);
-    const std::uint8_t eight[] = {1, 0x44, 1, 3, '*', '1', '#'};
-    ASSERT_EQ(ussd_string_to_ucs2(eight, out, 4), 1);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"*1#");
-    ASSERT_EQ(ussd_string_to_ucs2(eight, out, 3), 1);  // cut to the room
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"*1");
-}
-
-TEST(SsRequests, ReadersStayInsideThePayload) {
-    std::uint8_t msg[SS_USSD_REQ_LEN] = {1, SS_USSD_REQ, 0x0F, 2, 160};
-    UssdStringBlock b{};
-    EXPECT_TRUE(ussd_req_unpack(msg, SS_USSD_REQ_LEN, &b));
-    EXPECT_FALSE(ussd_req_unpack(msg, 164, &b));  // its length runs past
-    msg[4] = 161;
-    EXPECT_FALSE(ussd_req_unpack(msg, SS_USSD_REQ_LEN, &b));
-    std::uint8_t req[SS_SERVICE_REQ_LEN] = {1, SS_SERVICE_REQ};
-    SsRequest r{};
-    EXPECT_TRUE(ss_req_unpack(req, SS_SERVICE_REQ_LEN, nullptr, &r));
-    EXPECT_FALSE(ss_req_unpack(req, SS_SERVICE_REQ_LEN - 1, nullptr, &r));
-    req[1] = SS_USSD_REQ;
-    EXPECT_FALSE(ss_req_unpack(req, SS_SERVICE_REQ_LEN, nullptr, &r));
 }
 
 TEST(CbDcsAlphabet, CodingGroups) {

@@ -12,6 +12,7 @@
 
 #include "gsm_dial_string.h"
 #include "SsServer.h"
+#include "ss_msg.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -703,7 +704,7 @@ TEST(SimatkSsRequest, ParsedStringWithTheBypassIdAndTheTransaction) {
         EXPECT_EQ(m[1], SS_SAT_SERVICE_REQ);
         std::uint8_t read_transaction = 0xEE;
         SsRequest back{};
-        EXPECT_TRUE(ss_req_unpack(m, kmf_payload_available(m), &read_transaction, &back));
+        EXPECT_TRUE(ss_msg_service_req_unpack(m, kmf_payload_available(m), &read_transaction, &back));
         EXPECT_EQ(read_transaction, transaction);
         EXPECT_EQ(back.operation, parsed->operation);
         EXPECT_EQ(back.ss_code, parsed->ss_code);
