@@ -8,7 +8,7 @@ add_library(gsm_dial_parse STATIC
 target_include_directories(gsm_dial_parse PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(gsm_dial_parse PRIVATE ${PROJECT_SOURCE_DIR}/standins
   ${PROJECT_SOURCE_DIR}/cs_simulation/kavo)
-target_link_libraries(gsm_dial_parse PUBLIC framework corelibs phone_os)
+target_link_libraries(gsm_dial_parse PUBLIC gsm_ss_msg framework corelibs phone_os)
 
 # The dialling applications, the SIM toolkit and the SIM server's call
 # control (through the UI task's start) call it.

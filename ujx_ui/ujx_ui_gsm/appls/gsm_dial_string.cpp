@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SsServer.h"
+#include "ss_msg.h"
 #include "os_mem.h"
 
 namespace {
