@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 
 namespace {
 bool g_has_hash = false;

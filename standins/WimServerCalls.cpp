@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "WimServiceLayer.h"
 #include "cryptolib.h"
+#include "wim_pemba.h"
 #include "wimi_ds.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "wap_companions.h"
-#include "WimServer.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "ucs2.h"
+#include "wap_companions.h"
+#include "wim_pemba.h"
 
 // ---- Engine option record ----
 
@@ -410,7 +410,7 @@ int AppSett_Write(const ProvAppSettings* settings, std::uint8_t type, std::uint8
 }
 
 std::uint8_t AppSett_Delete(std::uint8_t type, std::uint8_t set) {
-    if (type > 1) return WIM_STATUS_FAILED;
+    if (type > 1) return WIM_STATUS_BAD_ARGUMENT;
     const std::uint16_t record = AppSett_RecordIndex(type, set);
     if (record == kNoRecord) return WIM_STATUS_BAD_INDEX;
     return wim_pemba_pmm_record_delete(APP_SETT_GROUP, record);

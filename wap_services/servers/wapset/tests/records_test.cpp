@@ -1,20 +1,20 @@
 // The settings records on a fresh data folder each: the engine option
 // record, the date and time record, the environment record, the settings
-// kind and the application-settings records, with the WIM server's record
-// wrappers they are written through.
+// kind and the application-settings records, with the WIM service layer's
+// record wrappers they are written through.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "WimServer.h"
-#include "wap_companions.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_defrec.h"
 #include "pmm_test_folder.h"
+#include "wap_companions.h"
 #include "wapsett_records.h"
+#include "wim_pemba.h"
 
 namespace {
 
@@ -365,7 +365,7 @@ TEST_F(Records, SettingsKind) {
     for (auto [type, kind] : cases) EXPECT_EQ(WapSett_TypeKind(type), kind) << int(type);
 }
 
-// ---- WIM server's record wrappers ----
+// ---- The WIM service layer's record wrappers ----
 
 TEST_F(Records, WimRecordWrappersAnswerWimStatuses) {
     const Bytes data{1, 2, 3};
@@ -380,7 +380,7 @@ TEST_F(Records, WimRecordWrappersAnswerWimStatuses) {
         {APP_SETT_GROUP, 20, 3, WIM_STATUS_BAD_INDEX},      // one past it
         {DATETIME_SETT_GROUP, 0, 20, WIM_STATUS_OK},        // the reservation exactly
         {DATETIME_SETT_GROUP, 0, 21, WIM_STATUS_NO_SPACE},  // one byte more
-        {1, 0, 3, WIM_STATUS_FAILED},                       // no such group
+        {1, 0, 3, WIM_STATUS_NO_GROUP},                     // no such group
     };
     const Bytes big(21, 9);
     for (const Case& c : writes) {
@@ -394,7 +394,7 @@ TEST_F(Records, WimRecordWrappersAnswerWimStatuses) {
     EXPECT_EQ(wim_pemba_pmm_record_delete(APP_SETT_GROUP, 19), WIM_STATUS_OK);
     EXPECT_FALSE(Exists(APP_SETT_GROUP, 19));
     EXPECT_EQ(wim_pemba_pmm_record_delete(APP_SETT_GROUP, 20), WIM_STATUS_BAD_INDEX);
-    EXPECT_EQ(wim_pemba_pmm_record_delete(1, 0), WIM_STATUS_FAILED);
+    EXPECT_EQ(wim_pemba_pmm_record_delete(1, 0), WIM_STATUS_NO_GROUP);
 }
 
 // ---- Application-settings records ----
@@ -514,7 +514,7 @@ TEST_F(Records, AppSettingsRecordIndexByTypeAndSet) {
     }
     EXPECT_EQ(AppSett_Write(nullptr, 0, 0), APP_SETT_FAILED);
     EXPECT_EQ(AppSett_Delete(0, 10), WIM_STATUS_BAD_INDEX);
-    EXPECT_EQ(AppSett_Delete(2, 0), WIM_STATUS_FAILED);
+    EXPECT_EQ(AppSett_Delete(2, 0), WIM_STATUS_BAD_ARGUMENT);
     AppSett_Free(s);
 }
 

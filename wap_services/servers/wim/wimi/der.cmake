@@ -1,19 +1,18 @@
 # wimi_der: the WIM's DER reader with its PKCS#15 record decoders and the
 # X.509 field reader. Its only allocation (the authority key identifier's
-# copy) is the WIM service layer's (wim_pemba_*), named here, not linked:
-# the WIM server's programs bring it.
+# copy) is the WIM service layer's (wim_pemba).
 add_library(wimi_der STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi_der.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi_p15.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi_x509.cpp)
 target_include_directories(wimi_der PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_include_directories(wimi_der PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+target_link_libraries(wimi_der PUBLIC wim_pemba)
 
 # The readers' tests, on DER records the tests build and on certificates
 # made at test time by openssl and python3-cryptography
 # (tests/make_x509_certs.py); they also replay the fuzz entries (fuzz/). The
-# service layer's stand-in comes with the stand-ins (r740_standins), whose
-# objects the clock of its time (corelibs) needs anyway.
+# stand-ins (r740_standins) come for the objects that the clock of the
+# service layer's time (corelibs) needs.
 r740_test(NAME wimi_der_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_der_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_p15_test.cpp

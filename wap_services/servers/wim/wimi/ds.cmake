@@ -1,18 +1,18 @@
 # The WIM's signed-text and certificate decoding and its pending-request
-# lists (wimi_ds): on the DER and X.509 readers and the crypto layer. The
-# WIM service layer and the server functions it calls (memory, time,
-# freers, digests, the signer certificate lookup, the interface's key
+# lists (wimi_ds): on the DER and X.509 readers, the crypto layer and the
+# WIM service layer (memory, time, freers: wim_pemba). The server functions
+# it calls (digests, the signer certificate lookup, the interface's key
 # lookup) are named, not linked: the programs that use the library bring
 # them (standins/ until the WIM server is built).
 add_library(wimi_ds STATIC wimi_ds_req.cpp wimi_ds_sign.cpp wimi_ds_cert.cpp)
 target_include_directories(wimi_ds PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(wimi_ds PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 # r740_host: the report of a failed assertion.
-target_link_libraries(wimi_ds PUBLIC wimi_der wim_crypto r740_host)
+target_link_libraries(wimi_ds PUBLIC wimi_der wim_crypto wim_pemba r740_host)
 
-# The test programs of the WIM's layers take the service layer, the server
-# calls and the key lookup from the stand-ins (r740_standins, which the
-# framework under the phone clock needs anyway), with phone memory.
+# The test programs of the WIM's layers take the server calls and the key
+# lookup from the stand-ins (r740_standins, which the framework under the
+# phone clock needs anyway), with phone memory.
 set(WIMI_SERVICE_SOURCES ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp)
 
 # Certificates, keys and oracles are made at test time by openssl and

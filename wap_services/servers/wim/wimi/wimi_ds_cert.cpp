@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "WimServerCalls.h"
-#include "WimServiceLayer.h"
 #include "cryptolib.h"
+#include "wim_pemba.h"
 #include "wimi_der.h"
 #include "wimi_ds.h"
 #include "wimi_x509.h"
@@ -99,7 +99,7 @@ bool Sha1(const std::uint8_t* data, std::uint32_t length, std::uint8_t out[20]) 
 // A new 20-byte block with the SHA-1 of the bytes, or null.
 std::uint8_t* Sha1Block(const std::uint8_t* data, std::uint32_t length) {
     auto* block = static_cast<std::uint8_t*>(wim_pemba_malloc(20));
-    if (block && !Sha1(data, length, block)) wim_pemba_free_ptr(&block);
+    if (block && !Sha1(data, length, block)) wim_pemba_free_clear(&block);
     return block;
 }
 
@@ -377,7 +377,8 @@ std::uint16_t WtlsDecode(const std::uint8_t* certificate, std::uint16_t size, Wi
 std::uint32_t wimi_ds_time_to_seconds(const std::uint8_t time[7]) {
     if (!time || time[2] < 1 || time[2] > 12 || time[3] < 1 || time[3] > 31) return 0;
     const auto year = static_cast<std::uint16_t>(time[0] * 100u + time[1]);
-    return wim_pemba_time_from_date(year, time[2], time[3], time[4], time[5], time[6]);
+    // The record keeps unsigned seconds: every date from 1970 to 2106 fits.
+    return static_cast<std::uint32_t>(wim_pemba_time_to_secs(year, time[2], time[3], time[4], time[5], time[6]));
 }
 
 std::uint16_t wimi_ds_name_to_text(const WimiDerCursor* name, std::uint8_t** text) {

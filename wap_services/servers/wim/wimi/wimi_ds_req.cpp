@@ -1,5 +1,5 @@
 // The pending-request lists of the WIM interface.
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_ds.h"
 
 void wimi_req_list_init(WimiReqNode** head) {

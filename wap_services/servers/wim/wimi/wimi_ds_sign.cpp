@@ -5,8 +5,8 @@
 
 #include "WimInterfaceKeys.h"
 #include "WimServerCalls.h"
-#include "WimServiceLayer.h"
 #include "host/fatal.h"
+#include "wim_pemba.h"
 #include "wimi_ds.h"
 
 namespace {
@@ -196,7 +196,7 @@ void wimi_ds_signed_content_build(std::uint32_t requestId, std::uint16_t error, 
     Put16(out, request->signatureLength);
     std::memcpy(out, request->signature, request->signatureLength);
     out += request->signatureLength;
-    wim_pemba_free_ptr(&request->signature);
+    wim_pemba_free_clear(&request->signature);
     Put16(out, signerLength);
     if (withCertificate) {
         *out++ = certificateType;
@@ -211,7 +211,7 @@ void wimi_ds_signed_content_build(std::uint32_t requestId, std::uint16_t error, 
         *out++ = 1;
         std::memcpy(out, request->keyHash, 20);
         out += 20;
-        wim_pemba_free_ptr(&request->keyHash);
+        wim_pemba_free_clear(&request->keyHash);
     }
     *out++ = request->contentType;
     *out++ = 0;
@@ -226,7 +226,7 @@ void wimi_ds_signed_content_build(std::uint32_t requestId, std::uint16_t error, 
     *out++ = attributeType;
     std::memcpy(out, request->attribute, attributeBytes);
     out += attributeBytes;
-    wim_pemba_free_ptr(&request->attribute);
+    wim_pemba_free_clear(&request->attribute);
     wim_pemba_free_sub_record(&request->content);
     wim_pemba_free(signerInfo);
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "WimServiceLayer.h"
 #include "cryptolib.h"
+#include "wim_pemba.h"
 #include "wimi_ds.h"
 
 namespace {
@@ -58,7 +58,7 @@ std::uint8_t Next(std::uint8_t& counter) {
     return counter;
 }
 
-std::uint32_t Now() { return wim_pemba_time_get(nullptr); }
+std::uint32_t Now() { return wim_pemba_time_now(nullptr); }
 
 bool Expired(const Session& s, std::uint32_t now) {
     return static_cast<std::uint64_t>(s.created) + s.lifetime < now;
@@ -66,7 +66,7 @@ bool Expired(const Session& s, std::uint32_t now) {
 
 bool SameIdentity(const WimiTlsIdentity* a, const WimiTlsIdentity* b) {
     if (!a && !b) return true;
-    return wim_pemba_identity_equal(reinterpret_cast<const std::uint8_t*>(a),
+    return wim_pemba_name_equal(reinterpret_cast<const std::uint8_t*>(a),
                                     reinterpret_cast<const std::uint8_t*>(b));
 }
 
@@ -158,7 +158,7 @@ void DeleteContext(WimiReqNode* node) {
         wim_pemba_free(context);
     }
     wimi_req_remove(g_contexts, node);
-    if (!*g_contexts) wim_pemba_free_ptr(&g_contexts);
+    if (!*g_contexts) wim_pemba_free_clear(&g_contexts);
 }
 
 void PurgeContexts(std::uint32_t now) {
@@ -375,7 +375,7 @@ std::uint16_t wimi_tls_context_new(std::uint32_t sessionReserved, std::uint8_t* 
     }
     if (!node) {
         wim_pemba_free(context);
-        if (madeList) wim_pemba_free_ptr(&g_contexts);
+        if (madeList) wim_pemba_free_clear(&g_contexts);
         return WIMI_TLS_NO_MEMORY;
     }
     Next(g_last_context);
@@ -411,8 +411,8 @@ std::uint16_t wimi_tls_context_randoms_set(std::uint8_t id, std::uint8_t version
     Context* context = FindContext(id);
     const bool given = clientRandom && *clientRandom && serverRandom && *serverRandom && clientLength && serverLength;
     if (!context || !given) {
-        if (clientRandom) wim_pemba_free_ptr(clientRandom);
-        if (serverRandom) wim_pemba_free_ptr(serverRandom);
+        if (clientRandom) wim_pemba_free_clear(clientRandom);
+        if (serverRandom) wim_pemba_free_clear(serverRandom);
         return context ? WIMI_TLS_BAD_ARGUMENT : WIMI_TLS_NOT_FOUND;
     }
     wim_pemba_free(context->clientRandom);

@@ -3,7 +3,7 @@
 // contexts in progress (the session used, the randoms, the key-exchange
 // key). In memory only; the WIM server's TLS functions fill and read them.
 //
-// Times are the WIM clock's (wim_pemba_time_get: seconds since 1970).
+// Times are the WIM clock's (wim_pemba_time_now: seconds since 1970).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_der.h"
 #include "wimi_x509.h"
 
@@ -164,7 +164,7 @@ int wimi_x509_fuzz_one(const std::uint8_t* data, std::size_t size) {
     std::uint16_t keyIdLength = 0;
     const int found = wimi_x509_authority_key_id_get(&fields.extensions, &keyId, &keyIdLength);
     if ((found == 0) != (keyId != nullptr)) std::abort();
-    wim_pemba_free_ptr(&keyId);
+    wim_pemba_free_clear(&keyId);
 
     WimiBuf modulus;
     WimiBuf exponent;

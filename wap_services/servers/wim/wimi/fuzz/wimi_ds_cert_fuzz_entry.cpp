@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_der.h"
 #include "wimi_ds.h"
 #include "wimi_x509.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_der.h"
 
 namespace {
@@ -230,7 +230,7 @@ TEST(WimServiceLayer, BlockAtTheLimitAndNoneAbove) {
     void* block = wim_pemba_malloc(WIM_PEMBA_MAX_BLOCK);
     ASSERT_NE(block, nullptr);
     static_cast<std::uint8_t*>(block)[WIM_PEMBA_MAX_BLOCK - 1] = 1;
-    wim_pemba_free_ptr(&block);
+    wim_pemba_free_clear(&block);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(wim_pemba_malloc(WIM_PEMBA_MAX_BLOCK + 1), nullptr);
     EXPECT_EQ(WIM_PEMBA_MAX_BLOCK, 50000u);

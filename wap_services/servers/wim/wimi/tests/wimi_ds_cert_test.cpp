@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_der.h"
 #include "wimi_ds.h"
 #include "wimi_x509.h"

@@ -9,8 +9,8 @@
 
 #include "WimInterfaceKeys.h"
 #include "WimServerCalls.h"
-#include "WimServiceLayer.h"
 #include "host/fatal.h"
+#include "wim_pemba.h"
 #include "wimi_ds.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_ds.h"
 
 namespace {

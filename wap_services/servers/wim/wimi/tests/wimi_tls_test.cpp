@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "WimServiceLayer.h"
 #include "cryptolib.h"
 #include "time_srv.h"
+#include "wim_pemba.h"
 #include "wimi_tls.h"
 
 namespace {
@@ -35,7 +35,7 @@ protected:
     // The phone clock at `seconds` since 2002; returns the WIM time.
     static std::uint32_t Clock(std::uint32_t seconds) {
         time_srv_clock_record.date = seconds;
-        return wim_pemba_time_get(nullptr);
+        return wim_pemba_time_now(nullptr);
     }
     static std::uint32_t PhoneNow() { return time_srv_clock_record.date; }
     static void Advance(std::uint32_t seconds) { Clock(PhoneNow() + seconds); }

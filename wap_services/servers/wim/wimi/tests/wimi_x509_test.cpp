@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "wimi_test_certs.h"
 #include "wimi_x509.h"
 
@@ -84,7 +84,7 @@ TEST_F(X509FieldReader, FieldsEqualThePeersReading) {
             EXPECT_EQ(Bytes(keyId, keyId + keyIdLength), aki);
             // A copy, not a view into the certificate.
             EXPECT_TRUE(keyId < der.data() || keyId >= der.data() + der.size());
-            wim_pemba_free_ptr(&keyId);
+            wim_pemba_free_clear(&keyId);
         }
     }
 }
@@ -295,7 +295,7 @@ TEST(X509Malformed, AuthorityKeyIdOfBrokenExtensionsIsNone) {
         std::uint16_t length = 7;
         EXPECT_EQ(wimi_x509_authority_key_id_get(&extensions, &keyId, &length), row.status);
         EXPECT_EQ(keyId ? Bytes(keyId, keyId + length) : Bytes(), row.keyId);
-        wim_pemba_free_ptr(&keyId);
+        wim_pemba_free_clear(&keyId);
     }
     // No extensions element at all.
     const WimiDerCursor none{};
