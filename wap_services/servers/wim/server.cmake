@@ -5,25 +5,21 @@
 add_library(wim_request STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wim_request.cpp)
 target_include_directories(wim_request PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi)
-target_link_libraries(wim_request PUBLIC framework phone_os simlib)
-if(TARGET wim_pemba)
-  target_link_libraries(wim_request PUBLIC wim_pemba)
-endif()
+target_link_libraries(wim_request PUBLIC wim_pemba framework phone_os simlib)
 
 add_library(wim_server STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wim_server.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_tls.cpp)
 target_include_directories(wim_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(wim_server PUBLIC wim_request framework phone_os)
-if(TARGET wim_access)
-  target_link_libraries(wim_server PUBLIC wim_access)
-endif()
+target_link_libraries(wim_server PUBLIC wim_access wim_request framework phone_os)
 
-# The framework's tables and the server's classification and TLS handlers,
-# the server outside any task with a test access layer behind it.
+# The framework's tables and the server's classification and TLS handlers:
+# the server's own sources outside any task, with a test access layer in
+# place of wim_access behind them.
 r740_test(NAME wim_server_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_server_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_server_fixture.cpp
-  LIBS wim_server wim_request r740_standins)
+    ${CMAKE_CURRENT_SOURCE_DIR}/wim_server.cpp ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_tls.cpp
+  LIBS wim_request wim_tls_ops)
 if(TARGET wim_server_tests)
   target_include_directories(wim_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()

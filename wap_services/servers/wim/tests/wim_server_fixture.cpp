@@ -205,25 +205,11 @@ std::uint8_t wim_access_tls_nonresumable(std::uint32_t) {
 
 void* wim_simdir_deleg_create(void*) { return &wst::g_deleg; }
 
-// ---- Parts of other libraries until they are linked here ----
-#define WST_WEAK __attribute__((weak))
-WST_WEAK const WimCallbacks wim_wimi_cb{};
-WST_WEAK void wim_pemba_timer_client_set(void*) {}
-WST_WEAK bool wim_pemba_timer_expired(std::uint32_t, std::uint8_t) { return false; }
-WST_WEAK void wim_pemba_timer_release_all() {}
-WST_WEAK void wim_pemba_wipe_free(void* block, std::uint32_t size) {
-    if (block) std::memset(block, 0, size);
-    wim_pemba_free(block);
-}
-WST_WEAK void wim_tls_capability_list_free(WimTlsCapEntry** list) {
-    while (list && *list) {
-        WimTlsCapEntry* next = (*list)->next;
-        wim_pemba_free(*list);
-        *list = next;
-    }
-}
+// ---- What wim_access and the handlers of wim_handlers_wim.cpp give the
+// server program (the server's TLS handlers are the ones under test) ----
+const WimCallbacks wim_wimi_cb{};
 #define WST_NOT_BUILT(name) \
-    WST_WEAK void name(WIMRequest* request) { wim_req_not_identified(request); }
+    void name(WIMRequest* request) { wim_req_not_identified(request); }
 WST_NOT_BUILT(wim_req_pin_list)
 WST_NOT_BUILT(wim_req_pin_status)
 WST_NOT_BUILT(wim_req_verify_pin)
@@ -243,6 +229,6 @@ WST_NOT_BUILT(wim_req_store_clear)
 WST_NOT_BUILT(wim_req_signed_content)
 WST_NOT_BUILT(wim_req_data_sign)
 WST_NOT_BUILT(wim_req_unsupported)
-WST_WEAK void wim_req_cert_save_hook(WIMRequest* request, std::uint8_t, std::uint8_t) {
+void wim_req_cert_save_hook(WIMRequest* request, std::uint8_t, std::uint8_t) {
     wim_request_destroy(request);
 }
