@@ -19,7 +19,7 @@ r740_test(NAME wim_server_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_server_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_server_fixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/wim_server.cpp ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_tls.cpp
-  LIBS wim_request wim_tls_ops)
+  LIBS wim_request wim_tls_ops r740_standins)
 if(TARGET wim_server_tests)
   target_include_directories(wim_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()

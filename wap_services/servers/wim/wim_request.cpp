@@ -29,10 +29,6 @@ void NodeUnlink(WIMNode* node) {
     node->next = nullptr;
     node->previous = nullptr;
 }
-void NodeDestroy(WIMNode* node) {
-    node->ops->unlink(node);
-    wim_pemba_free(node);
-}
 WIMNode* NodeSelf(WIMNode* node) { return node; }
 WIMNode* NodeFirst(WIMNode* node) {
     WIMNode* at = node;

@@ -5,6 +5,7 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "os_mem.h"
 #include "wim_access.h"
 #include "wim_cb.h"
 #include "wim_handlers.h"
@@ -18,6 +19,21 @@ namespace {
 
 Core g_core;
 std::uint8_t g_handle = 0;
+
+class PhoneMemory : public ::testing::Environment {
+public:
+    void SetUp() override {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+    }
+};
+const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
+
+std::uint32_t LiveBlocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
 
 Party* Orig(void* o) {
     auto* p = static_cast<Party*>(o);
@@ -76,6 +92,7 @@ void Fixture::SetUp() {
     g_handle = 0;
     local = Party{&kPartyClass, nullptr, true, 0, {}};
     remote = Party{&kPartyClass, nullptr, false, 0, {}};
+    blocksAtStart = LiveBlocks();
     server = wim_server_construct(0x3E);
     ASSERT_NE(server, nullptr);
     ooc_send0(server, CL_START);
@@ -89,6 +106,7 @@ void Fixture::TearDown() {
     EXPECT_EQ(local.liveDuplicates, 0);
     EXPECT_EQ(remote.liveDuplicates, 0);
     wim_server_object_set(nullptr);
+    EXPECT_EQ(LiveBlocks(), blocksAtStart) << "phone memory blocks left";
 }
 
 void Fixture::Send(Party& from, std::uint8_t id, std::initializer_list<std::uint8_t> rest, std::size_t size,

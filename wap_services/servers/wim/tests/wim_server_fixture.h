@@ -62,6 +62,7 @@ protected:
     static Bytes Last(const Party& p) { return p.got.empty() ? Bytes{} : p.got.back(); }
 
     void* server = nullptr;
+    std::uint32_t blocksAtStart = 0;
     Party local{};
     Party remote{};
 };

@@ -9,6 +9,7 @@
 #include "wim_msg.h"
 #include "wim_pemba.h"
 #include "wim_request_internal.h"
+#include "wim_server.h"
 #include "wim_server_fixture.h"
 
 namespace {
