@@ -15,6 +15,7 @@
 #include "cryptolib.h"
 #include "kmf_msg.h"
 #include "wim_msg.h"
+#include "zn.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ CryptolibHash* HashOf(std::uint8_t algorithm, const Bytes& data) {
 }
 
 void HandshakeScenario() {
+    // The server registered resource 0x71 under object 0x3E when the task's
+    // start table made it.
+    EXPECT_EQ(zn_name_query(WIM_RESOURCE) & 0x3FF, 0x3Eu);
+
     // Capability for SSL 3.0 and TLS 1.0: both rows.
     Bytes a = Ask(msg(WIM_TLS_CAPABILITY_REQ, {0, 3}), 0x11, Key(WIM_TLS_CAPABILITY_RESP));
     EXPECT_EQ(a, (Bytes{0x11, 0x36, 0, 2,                                 //
