@@ -27,3 +27,18 @@ target_include_directories(r740_standins PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${C
 if(TARGET wim_server)
   target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_wim.cpp)
 endif()
+
+# The stand-ins' objects join every program that links them; what they call
+# of the access layer and the service layer comes with them.
+target_link_libraries(r740_standins PUBLIC wim_access wim_pemba)
+
+# The access layer over the stand-ins of the core, the store and the card
+# side, on phone memory and a fresh permanent-memory folder.
+r740_test(NAME wim_access_tests
+  SOURCES tests/wim_access_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wim_access phone_start r740_standins)
+if(TARGET wim_access_tests)
+  target_include_directories(wim_access_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+endif()
