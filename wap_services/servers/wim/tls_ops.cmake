@@ -4,8 +4,7 @@
 # answer through the callback table the access layer hands them.
 add_library(wim_tls_ops STATIC wim_tls_secrets.cpp wim_tls_caps.cpp)
 target_include_directories(wim_tls_ops PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_include_directories(wim_tls_ops PRIVATE ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(wim_tls_ops PUBLIC wimi_tls wim_crypto)
+target_link_libraries(wim_tls_ops PUBLIC wimi_tls wim_crypto wim_pemba)
 
 # The operations against their peers at test time (tests/make_tls_oracles.py:
 # openssl's key, decryption and TLS1-PRF, hashlib's SSL 3.0), answering
@@ -15,8 +14,7 @@ r740_test(NAME wim_tls_ops_tests
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS wim_tls_ops corelibs phone_os r740_standins)
 if(TARGET wim_tls_ops_tests)
-  target_include_directories(wim_tls_ops_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(wim_tls_ops_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(wim_tls_ops_tests PRIVATE
     WIM_TLS_TEST_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_tls_oracles.py")
 endif()

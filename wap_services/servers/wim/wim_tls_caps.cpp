@@ -5,7 +5,7 @@
 // and the not-resumable mark. None of them answers through a callback.
 #include <cstring>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "cryptolib.h"
 #include "wim_tls_ops.h"
 #include "wimi_tls.h"
@@ -59,15 +59,15 @@ void wim_tls_capability_list_free(WimTlsCapEntry** list) {
 }
 
 std::uint8_t wim_tls_random_get(std::uint8_t /*ignored*/, std::uint16_t length, std::uint8_t* buffer) {
-    if (length == 0 || !buffer) return WIM_TLS_BAD_ARGUMENT;
+    if (length == 0 || !buffer) return WIM_STATUS_BAD_ARGUMENT;
     const std::uint8_t status = wim_crypto_status_conv(cryptolib_rand_get(buffer, length));
-    if (status != WIM_TLS_OK) std::memset(buffer, 0, length);
+    if (status != WIM_STATUS_OK) std::memset(buffer, 0, length);
     return status;
 }
 
 std::uint8_t wim_tls_capability_get(std::uint8_t mask, std::uint8_t /*ignored*/, std::uint8_t* count,
                                     WimTlsCapEntry** list) {
-    if (!count || !list) return WIM_TLS_BAD_ARGUMENT;
+    if (!count || !list) return WIM_STATUS_BAD_ARGUMENT;
     *count = 0;
     *list = nullptr;
     WimTlsCapEntry* head = nullptr;
@@ -89,13 +89,13 @@ std::uint8_t wim_tls_capability_get(std::uint8_t mask, std::uint8_t /*ignored*/,
     FreeSessions(resumable);
     if (!ok) {
         wim_tls_capability_list_free(&head);
-        return WIM_TLS_NO_MEMORY;
+        return WIM_STATUS_NO_MEMORY;
     }
 
     // The session the context request takes.
     std::uint32_t reserved = 0;
     const std::uint8_t status = Status(wimi_tls_session_reserve(nullptr, &reserved));
-    if (status != WIM_TLS_OK) {
+    if (status != WIM_STATUS_OK) {
         wim_tls_capability_list_free(&head);
         return status;
     }
@@ -114,19 +114,19 @@ std::uint8_t wim_tls_capability_get(std::uint8_t mask, std::uint8_t /*ignored*/,
     if (!ok || n == 0) {
         wimi_tls_session_release(reserved);
         wim_tls_capability_list_free(&head);
-        return ok ? WIM_TLS_NOT_FOUND : WIM_TLS_NO_MEMORY;
+        return ok ? WIM_STATUS_NOT_FOUND : WIM_STATUS_NO_MEMORY;
     }
     *count = n;
     *list = head;
-    return WIM_TLS_OK;
+    return WIM_STATUS_OK;
 }
 
 std::uint8_t wim_tls_context_create(std::uint8_t offered, std::uint8_t extra, std::uint32_t resume,
                                     std::uint32_t value, std::uint8_t* contextId) {
-    if (!contextId) return WIM_TLS_BAD_ARGUMENT;
+    if (!contextId) return WIM_STATUS_BAD_ARGUMENT;
     std::uint32_t taken = 0;
     std::uint8_t status = Status(wimi_tls_session_take(nullptr, &taken));
-    if (status != WIM_TLS_OK) return status;
+    if (status != WIM_STATUS_OK) return status;
     // A session to resume takes the place of the reserved one, which goes.
     std::uint32_t session = taken;
     if (resume != 0) {
@@ -135,16 +135,16 @@ std::uint8_t wim_tls_context_create(std::uint8_t offered, std::uint8_t extra, st
     }
     std::uint8_t id = 0;
     status = Status(wimi_tls_context_new(session, &id));
-    if (status == WIM_TLS_OK) {
+    if (status == WIM_STATUS_OK) {
         status = Status(wimi_tls_context_params_set(id, offered, extra, session, value));
-        if (status != WIM_TLS_OK) wimi_tls_context_delete(id);
+        if (status != WIM_STATUS_OK) wimi_tls_context_delete(id);
     }
-    if (status != WIM_TLS_OK) {
+    if (status != WIM_STATUS_OK) {
         if (resume == 0) wimi_tls_session_release(taken);
         return status;
     }
     *contextId = id;
-    return WIM_TLS_OK;
+    return WIM_STATUS_OK;
 }
 
 std::uint8_t wim_tls_session_set(std::uint8_t context, std::uint8_t protocol, const std::uint8_t suite[2],
@@ -153,10 +153,10 @@ std::uint8_t wim_tls_session_set(std::uint8_t context, std::uint8_t protocol, co
                                  std::uint32_t* session) {
     std::uint32_t handle = 0;
     std::uint8_t status = Status(wimi_tls_context_session_get(context, &handle));
-    if (status == WIM_TLS_OK && (!suite || !session)) status = WIM_TLS_BAD_ARGUMENT;
+    if (status == WIM_STATUS_OK && (!suite || !session)) status = WIM_STATUS_BAD_ARGUMENT;
     // The caller's value is the session's lifetime in seconds.
-    if (status == WIM_TLS_OK) status = Status(wimi_tls_session_params_set(handle, protocol, suite, newSession, value));
-    if (status != WIM_TLS_OK) {
+    if (status == WIM_STATUS_OK) status = Status(wimi_tls_session_params_set(handle, protocol, suite, newSession, value));
+    if (status != WIM_STATUS_OK) {
         wim_pemba_free(clientRandom);
         wim_pemba_free(serverRandom);
         return status;
@@ -164,9 +164,9 @@ std::uint8_t wim_tls_session_set(std::uint8_t context, std::uint8_t protocol, co
     // The context takes both randoms, or frees them.
     status = Status(
         wimi_tls_context_randoms_set(context, protocol, clientLength, &clientRandom, serverLength, &serverRandom));
-    if (status != WIM_TLS_OK) return status;
+    if (status != WIM_STATUS_OK) return status;
     *session = handle;
-    return WIM_TLS_OK;
+    return WIM_STATUS_OK;
 }
 
 std::uint8_t wim_tls_keyexch_key_set(std::uint8_t context, CryptolibRsaKey* key) {

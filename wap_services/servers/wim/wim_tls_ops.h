@@ -22,17 +22,11 @@
 
 #include <cstdint>
 
+#include "wim_pemba.h"  // the WIM statuses
+
 struct CryptolibHash;
 struct CryptolibRsaKey;
 struct WimCallbacks;
-
-// ---- Statuses ----
-constexpr std::uint8_t WIM_TLS_OK = 0;
-constexpr std::uint8_t WIM_TLS_NOT_FOUND = 7;
-constexpr std::uint8_t WIM_TLS_REFUSED = 9;
-constexpr std::uint8_t WIM_TLS_BAD_ARGUMENT = 11;
-constexpr std::uint8_t WIM_TLS_NO_MEMORY = 12;
-constexpr std::uint8_t WIM_TLS_FAILURE = 16;
 
 // Protocol bytes of a context and a session; as a mask bit 0 is SSL 3.0 and
 // bit 1 TLS 1.0.

@@ -5,7 +5,7 @@
 // given back; the master secret is kept by its session (wimi_tls).
 #include <cstring>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "cryptolib.h"
 #include "wim_cb.h"
 #include "wim_tls_ops.h"
@@ -59,9 +59,9 @@ struct ContextState {
 
 std::uint8_t ReadContext(std::uint8_t context, ContextState& state) {
     std::uint8_t status = Status(wimi_tls_context_version_get(context, &state.negotiated, &state.offered));
-    if (status != WIM_TLS_OK) return status;
+    if (status != WIM_STATUS_OK) return status;
     status = Status(wimi_tls_context_session_get(context, &state.session));
-    if (status != WIM_TLS_OK) return status;
+    if (status != WIM_STATUS_OK) return status;
     return Status(wimi_tls_context_randoms_get(context, &state.clientLength, &state.clientRandom,
                                                &state.serverLength, &state.serverRandom));
 }
@@ -70,7 +70,7 @@ std::uint8_t ReadContext(std::uint8_t context, ContextState& state) {
 std::uint8_t SessionKind(std::uint32_t session, std::uint8_t& kind) {
     std::uint8_t suite[2] = {};
     const std::uint8_t status = Status(wimi_tls_cipher_suite_get(session, suite));
-    if (status != WIM_TLS_OK) return status;
+    if (status != WIM_STATUS_OK) return status;
     bool found = false;
     for (const WimTlsCapabilityRow& row : wim_tls_capability_table) {
         if (row.suite[0] == suite[0] && row.suite[1] == suite[1]) {
@@ -80,7 +80,7 @@ std::uint8_t SessionKind(std::uint32_t session, std::uint8_t& kind) {
         }
         if (row.protocols & WIM_TLS_LAST_ROW) break;
     }
-    return found ? WIM_TLS_OK : WIM_TLS_NOT_FOUND;
+    return found ? WIM_STATUS_OK : WIM_STATUS_NOT_FOUND;
 }
 
 // A hash context's digest of the expected length into `out`.
@@ -94,35 +94,35 @@ bool Final(CryptolibHash* hash, std::uint8_t* out, std::uint16_t expected) {
 // ---- Derivations ----
 
 std::uint8_t wim_crypto_status_conv(std::int16_t result) {
-    if (result == CRYPTOLIB_OK) return WIM_TLS_OK;
-    if (result == CRYPTOLIB_ERR_ARG || result == CRYPTOLIB_ERR_ALG) return WIM_TLS_BAD_ARGUMENT;
-    return WIM_TLS_FAILURE;
+    if (result == CRYPTOLIB_OK) return WIM_STATUS_OK;
+    if (result == CRYPTOLIB_ERR_ARG || result == CRYPTOLIB_ERR_ALG) return WIM_STATUS_BAD_ARGUMENT;
+    return WIM_STATUS_NOT_SUPPORTED;
 }
 
 std::uint8_t wim_tls_p_hash(std::uint8_t algorithm, const std::uint8_t* secret, std::uint8_t secretLength,
                             const std::uint8_t* seed, std::uint8_t seedLength, std::uint16_t outLength,
                             std::uint8_t* out) {
     const std::uint16_t block = DigestLength(algorithm);
-    if (block == 0 || !secret || !seed || !out) return WIM_TLS_BAD_ARGUMENT;
+    if (block == 0 || !secret || !seed || !out) return WIM_STATUS_BAD_ARGUMENT;
     // A(i) followed by the seed: the input of each output block.
     std::uint8_t chain[CRYPTOLIB_SHA1_LENGTH + 255];
     std::uint8_t mac[CRYPTOLIB_SHA1_LENGTH];
     std::memcpy(chain + block, seed, seedLength);
     const std::uint8_t* previous = seed;  // A(0)
     std::uint16_t previousLength = seedLength;
-    std::uint8_t status = WIM_TLS_OK;
+    std::uint8_t status = WIM_STATUS_OK;
     for (std::uint32_t produced = 0; produced < outLength;) {
         std::uint16_t length = block;
         status = wim_crypto_status_conv(
             cryptolib_hmac(algorithm, previous, previousLength, secret, secretLength, mac, &length));
-        if (status != WIM_TLS_OK) break;
+        if (status != WIM_STATUS_OK) break;
         std::memcpy(chain, mac, block);  // A(i)
         previous = chain;
         previousLength = block;
         length = block;
         status = wim_crypto_status_conv(cryptolib_hmac(algorithm, chain, static_cast<std::uint32_t>(block) + seedLength,
                                                        secret, secretLength, mac, &length));
-        if (status != WIM_TLS_OK) break;
+        if (status != WIM_STATUS_OK) break;
         const std::uint32_t n = outLength - produced < block ? outLength - produced : block;
         std::memcpy(out + produced, mac, n);
         produced += n;
@@ -136,9 +136,9 @@ std::uint8_t wim_tls_prf(const std::uint8_t* secret, std::uint8_t secretLength, 
                          std::uint8_t labelLength, const std::uint8_t* seed1, std::uint8_t seed1Length,
                          const std::uint8_t* seed2, std::uint8_t seed2Length, std::uint16_t outLength,
                          std::uint8_t* out) {
-    if (!secret || !label || !seed1 || !seed2 || !out) return WIM_TLS_BAD_ARGUMENT;
+    if (!secret || !label || !seed1 || !seed2 || !out) return WIM_STATUS_BAD_ARGUMENT;
     const unsigned seedLength = static_cast<unsigned>(labelLength) + seed1Length + seed2Length;
-    if (seedLength > 255) return WIM_TLS_BAD_ARGUMENT;
+    if (seedLength > 255) return WIM_STATUS_BAD_ARGUMENT;
     std::uint8_t seed[255];
     std::memcpy(seed, label, labelLength);
     std::memcpy(seed + labelLength, seed1, seed1Length);
@@ -149,19 +149,19 @@ std::uint8_t wim_tls_prf(const std::uint8_t* secret, std::uint8_t secretLength, 
 
     std::uint8_t status = wim_tls_p_hash(WIM_TLS_HASH_MD5, secret, half, seed, static_cast<std::uint8_t>(seedLength),
                                          outLength, out);
-    if (status == WIM_TLS_OK && outLength > 0) {
+    if (status == WIM_STATUS_OK && outLength > 0) {
         auto* sha = static_cast<std::uint8_t*>(wim_pemba_malloc(outLength));
         if (!sha) {
-            status = WIM_TLS_NO_MEMORY;
+            status = WIM_STATUS_NO_MEMORY;
         } else {
             status = wim_tls_p_hash(WIM_TLS_HASH_SHA1, s2, half, seed, static_cast<std::uint8_t>(seedLength),
                                     outLength, sha);
-            if (status == WIM_TLS_OK)
+            if (status == WIM_STATUS_OK)
                 for (std::uint32_t i = 0; i < outLength; ++i) out[i] ^= sha[i];
             WipeFree(sha, outLength);
         }
     }
-    if (status != WIM_TLS_OK) Wipe(out, outLength);
+    if (status != WIM_STATUS_OK) Wipe(out, outLength);
     Wipe(seed, sizeof seed);
     return status;
 }
@@ -169,12 +169,12 @@ std::uint8_t wim_tls_prf(const std::uint8_t* secret, std::uint8_t secretLength, 
 std::uint8_t wim_ssl3_derive(const std::uint8_t* secret, std::uint8_t secretLength, const std::uint8_t* random1,
                              std::uint8_t random1Length, const std::uint8_t* random2, std::uint8_t random2Length,
                              std::uint16_t outLength, std::uint8_t* out) {
-    if (!secret || !random1 || !random2 || !out) return WIM_TLS_BAD_ARGUMENT;
-    if (outLength > WIM_SSL3_DERIVE_MAX) return WIM_TLS_FAILURE;
+    if (!secret || !random1 || !random2 || !out) return WIM_STATUS_BAD_ARGUMENT;
+    if (outLength > WIM_SSL3_DERIVE_MAX) return WIM_STATUS_NOT_SUPPORTED;
     std::uint8_t letters[WIM_SSL3_DERIVE_MAX / CRYPTOLIB_MD5_LENGTH];
     std::uint8_t sha[CRYPTOLIB_SHA1_LENGTH];
     std::uint8_t md5[CRYPTOLIB_MD5_LENGTH];
-    std::uint8_t status = WIM_TLS_OK;
+    std::uint8_t status = WIM_STATUS_OK;
     std::uint32_t produced = 0;
     for (std::uint8_t round = 1; produced < outLength; ++round) {
         std::memset(letters, 'A' + round - 1, round);
@@ -191,7 +191,7 @@ std::uint8_t wim_ssl3_derive(const std::uint8_t* secret, std::uint8_t secretLeng
         cryptolib_hash_free(&inner);
         cryptolib_hash_free(&outer);
         if (!ok) {
-            status = WIM_TLS_FAILURE;
+            status = WIM_STATUS_NOT_SUPPORTED;
             break;
         }
         const std::uint32_t n = outLength - produced < CRYPTOLIB_MD5_LENGTH ? outLength - produced : CRYPTOLIB_MD5_LENGTH;
@@ -200,7 +200,7 @@ std::uint8_t wim_ssl3_derive(const std::uint8_t* secret, std::uint8_t secretLeng
     }
     Wipe(sha, sizeof sha);
     Wipe(md5, sizeof md5);
-    if (status != WIM_TLS_OK) Wipe(out, outLength);
+    if (status != WIM_STATUS_OK) Wipe(out, outLength);
     return status;
 }
 
@@ -227,12 +227,12 @@ std::uint8_t* wim_hash_parts(std::uint8_t algorithm, const std::uint8_t* part1, 
 }
 
 std::uint8_t wim_tls_suite_kind_get(const std::uint8_t suite[2]) {
-    if (!suite) return WIM_TLS_NOT_FOUND;
+    if (!suite) return WIM_STATUS_NOT_FOUND;
     for (const WimTlsCapabilityRow& row : wim_tls_capability_table) {
         if (row.suite[0] == suite[0] && row.suite[1] == suite[1]) return row.kind;
         if (row.protocols & WIM_TLS_LAST_ROW) break;
     }
-    return WIM_TLS_NOT_FOUND;
+    return WIM_STATUS_NOT_FOUND;
 }
 
 void wim_tls_ops_callbacks_set(const WimCallbacks* callbacks) { g_callbacks = callbacks; }
@@ -243,32 +243,32 @@ std::uint8_t wim_tls_clientkeyexch_get(std::uint8_t handle, std::uint8_t context
     // Only RSA key exchange is carried out, and it takes no parameters.
     if (parameters) {
         wim_pemba_free(parameters);
-        return WIM_TLS_NOT_FOUND;
+        return WIM_STATUS_NOT_FOUND;
     }
-    if (!g_callbacks || !g_callbacks->clientkeyexch) return WIM_TLS_FAILURE;
+    if (!g_callbacks || !g_callbacks->clientkeyexch) return WIM_STATUS_NOT_SUPPORTED;
     ContextState state;
     CryptolibRsaKey* key = nullptr;
     std::uint8_t status = ReadContext(context, state);
-    if (status == WIM_TLS_OK) status = Status(wimi_tls_context_key_get(context, &key));
+    if (status == WIM_STATUS_OK) status = Status(wimi_tls_context_key_get(context, &key));
     std::uint8_t kind = 0;
-    if (status == WIM_TLS_OK) status = SessionKind(state.session, kind);
-    if (status != WIM_TLS_OK) return status;
+    if (status == WIM_STATUS_OK) status = SessionKind(state.session, kind);
+    if (status != WIM_STATUS_OK) return status;
 
-    if (kind >= 3 && kind <= 12) return WIM_TLS_FAILURE;
-    if (kind != 1 && kind != 2) return WIM_TLS_BAD_ARGUMENT;
+    if (kind >= 3 && kind <= 12) return WIM_STATUS_NOT_SUPPORTED;
+    if (kind != 1 && kind != 2) return WIM_STATUS_BAD_ARGUMENT;
     std::uint16_t modulusLength = 0;
     std::uint16_t exponentLength = 0;
     status = wim_crypto_status_conv(cryptolib_rsa_key_export(key, nullptr, &modulusLength, nullptr, &exponentLength));
-    if (status != WIM_TLS_OK) return status;
-    if (modulusLength == 0) return WIM_TLS_FAILURE;
+    if (status != WIM_STATUS_OK) return status;
+    if (modulusLength == 0) return WIM_STATUS_NOT_SUPPORTED;
 
     std::uint8_t version[2] = {3, 0};
     if (state.offered == WIM_TLS_PROTOCOL_TLS10)
         version[1] = 1;
     else if (state.offered != WIM_TLS_PROTOCOL_SSL3)
-        return WIM_TLS_BAD_ARGUMENT;
+        return WIM_STATUS_BAD_ARGUMENT;
     if (state.negotiated != WIM_TLS_PROTOCOL_SSL3 && state.negotiated != WIM_TLS_PROTOCOL_TLS10)
-        return WIM_TLS_BAD_ARGUMENT;
+        return WIM_STATUS_BAD_ARGUMENT;
     const std::uint16_t prefix = state.negotiated == WIM_TLS_PROTOCOL_TLS10 ? 2 : 0;
 
     auto* preMaster = static_cast<std::uint8_t*>(wim_pemba_malloc(WIM_TLS_SECRET_LENGTH));
@@ -278,12 +278,12 @@ std::uint8_t wim_tls_clientkeyexch_get(std::uint8_t handle, std::uint8_t context
         wim_pemba_free(preMaster);
         wim_pemba_free(master);
         wim_pemba_free(output);
-        return WIM_TLS_NO_MEMORY;
+        return WIM_STATUS_NO_MEMORY;
     }
     preMaster[0] = version[0];
     preMaster[1] = version[1];
     status = wim_crypto_status_conv(cryptolib_rand_get(preMaster + 2, WIM_TLS_SECRET_LENGTH - 2));
-    if (status == WIM_TLS_OK) {
+    if (status == WIM_STATUS_OK) {
         if (state.negotiated == WIM_TLS_PROTOCOL_SSL3)
             status = wim_ssl3_derive(preMaster, WIM_TLS_SECRET_LENGTH, state.clientRandom, state.clientLength,
                                      state.serverRandom, state.serverLength, WIM_TLS_SECRET_LENGTH, master);
@@ -293,13 +293,13 @@ std::uint8_t wim_tls_clientkeyexch_get(std::uint8_t handle, std::uint8_t context
                                  master);
     }
     std::uint16_t encrypted = 0;
-    if (status == WIM_TLS_OK) {
+    if (status == WIM_STATUS_OK) {
         const std::int16_t result =
             cryptolib_rsa_public_encrypt(key, preMaster, WIM_TLS_SECRET_LENGTH, output + prefix, &encrypted);
-        if (result <= 0 || encrypted == 0) status = WIM_TLS_FAILURE;
+        if (result <= 0 || encrypted == 0) status = WIM_STATUS_NOT_SUPPORTED;
     }
     WipeFree(preMaster, WIM_TLS_SECRET_LENGTH);
-    if (status != WIM_TLS_OK) {
+    if (status != WIM_STATUS_OK) {
         WipeFree(master, WIM_TLS_SECRET_LENGTH);
         wim_pemba_free(output);
         return status;
@@ -311,9 +311,9 @@ std::uint8_t wim_tls_clientkeyexch_get(std::uint8_t handle, std::uint8_t context
         output[0] = static_cast<std::uint8_t>(encrypted >> 8);
         output[1] = static_cast<std::uint8_t>(encrypted);
     }
-    g_callbacks->clientkeyexch(handle, context, WIM_TLS_OK, static_cast<std::uint16_t>(prefix + encrypted), output,
+    g_callbacks->clientkeyexch(handle, context, WIM_STATUS_OK, static_cast<std::uint16_t>(prefix + encrypted), output,
                                nullptr);
-    return WIM_TLS_OK;
+    return WIM_STATUS_OK;
 }
 
 std::uint8_t wim_tls_keys_get(std::uint8_t handle, std::uint8_t context, std::uint16_t macLength,
@@ -321,29 +321,29 @@ std::uint8_t wim_tls_keys_get(std::uint8_t handle, std::uint8_t context, std::ui
     // The block's length must be representable: a sum past 16 bits would cut
     // the parts out of a shorter block.
     const std::uint32_t total = 2u * (static_cast<std::uint32_t>(macLength) + keyLength + ivLength);
-    if (total == 0 || total > 0xFFFF) return WIM_TLS_BAD_ARGUMENT;
-    if (!g_callbacks || !g_callbacks->keys) return WIM_TLS_FAILURE;
+    if (total == 0 || total > 0xFFFF) return WIM_STATUS_BAD_ARGUMENT;
+    if (!g_callbacks || !g_callbacks->keys) return WIM_STATUS_NOT_SUPPORTED;
     ContextState state;
     std::uint8_t status = ReadContext(context, state);
     std::uint8_t masterLength = 0;
     const std::uint8_t* master = nullptr;
-    if (status == WIM_TLS_OK) status = Status(wimi_tls_master_secret_get(state.session, &masterLength, &master));
+    if (status == WIM_STATUS_OK) status = Status(wimi_tls_master_secret_get(state.session, &masterLength, &master));
     std::uint8_t kind = 0;
-    if (status == WIM_TLS_OK) status = SessionKind(state.session, kind);
-    if (status != WIM_TLS_OK) return status;
+    if (status == WIM_STATUS_OK) status = SessionKind(state.session, kind);
+    if (status != WIM_STATUS_OK) return status;
     if (state.negotiated != WIM_TLS_PROTOCOL_SSL3 && state.negotiated != WIM_TLS_PROTOCOL_TLS10)
-        return WIM_TLS_BAD_ARGUMENT;
-    if (!master || masterLength == 0) return WIM_TLS_BAD_ARGUMENT;
+        return WIM_STATUS_BAD_ARGUMENT;
+    if (!master || masterLength == 0) return WIM_STATUS_BAD_ARGUMENT;
 
     auto* block = static_cast<std::uint8_t*>(wim_pemba_malloc(total));
-    if (!block) return WIM_TLS_NO_MEMORY;
+    if (!block) return WIM_STATUS_NO_MEMORY;
     if (state.negotiated == WIM_TLS_PROTOCOL_SSL3)
         status = wim_ssl3_derive(master, masterLength, state.serverRandom, state.serverLength, state.clientRandom,
                                  state.clientLength, static_cast<std::uint16_t>(total), block);
     else
         status = wim_tls_prf(master, masterLength, kKeyLabel, kLabelLength, state.serverRandom, state.serverLength,
                              state.clientRandom, state.clientLength, static_cast<std::uint16_t>(total), block);
-    if (status != WIM_TLS_OK) {
+    if (status != WIM_STATUS_OK) {
         WipeFree(block, total);
         return status;
     }
@@ -365,11 +365,11 @@ std::uint8_t wim_tls_keys_get(std::uint8_t handle, std::uint8_t context, std::ui
     WipeFree(block, total);
     if (!ok) {
         for (int i = 0; i < 6; ++i) WipeFree(parts[i], lengths[i]);
-        return WIM_TLS_NO_MEMORY;
+        return WIM_STATUS_NO_MEMORY;
     }
-    g_callbacks->keys(handle, context, WIM_TLS_OK, macLength, parts[0], parts[1], keyLength, parts[2], parts[3],
+    g_callbacks->keys(handle, context, WIM_STATUS_OK, macLength, parts[0], parts[1], keyLength, parts[2], parts[3],
                       ivLength, parts[4], parts[5], nullptr);
-    return WIM_TLS_OK;
+    return WIM_STATUS_OK;
 }
 
 std::uint8_t wim_tls_finished_get(std::uint8_t handle, std::uint8_t context, std::uint8_t sender,
@@ -382,34 +382,34 @@ std::uint8_t wim_tls_finished_get(std::uint8_t handle, std::uint8_t context, std
             cryptolib_hash_free(&b);
         }
     } consumed{md5, sha1};
-    if (!md5 || !sha1) return WIM_TLS_BAD_ARGUMENT;
-    if (!g_callbacks || !g_callbacks->finished) return WIM_TLS_FAILURE;
+    if (!md5 || !sha1) return WIM_STATUS_BAD_ARGUMENT;
+    if (!g_callbacks || !g_callbacks->finished) return WIM_STATUS_NOT_SUPPORTED;
     std::uint8_t negotiated = 0;
     std::uint8_t offered = 0;
     std::uint32_t session = 0;
     std::uint8_t status = Status(wimi_tls_context_version_get(context, &negotiated, &offered));
-    if (status == WIM_TLS_OK) status = Status(wimi_tls_context_session_get(context, &session));
+    if (status == WIM_STATUS_OK) status = Status(wimi_tls_context_session_get(context, &session));
     std::uint8_t masterLength = 0;
     const std::uint8_t* master = nullptr;
-    if (status == WIM_TLS_OK) status = Status(wimi_tls_master_secret_get(session, &masterLength, &master));
-    if (status != WIM_TLS_OK) return status;
-    if (negotiated != WIM_TLS_PROTOCOL_SSL3 && negotiated != WIM_TLS_PROTOCOL_TLS10) return WIM_TLS_BAD_ARGUMENT;
-    if (!master || masterLength == 0) return WIM_TLS_BAD_ARGUMENT;
+    if (status == WIM_STATUS_OK) status = Status(wimi_tls_master_secret_get(session, &masterLength, &master));
+    if (status != WIM_STATUS_OK) return status;
+    if (negotiated != WIM_TLS_PROTOCOL_SSL3 && negotiated != WIM_TLS_PROTOCOL_TLS10) return WIM_STATUS_BAD_ARGUMENT;
+    if (!master || masterLength == 0) return WIM_STATUS_BAD_ARGUMENT;
 
     std::uint8_t md5Digest[CRYPTOLIB_MD5_LENGTH];
     std::uint8_t shaDigest[CRYPTOLIB_SHA1_LENGTH];
     if (negotiated == WIM_TLS_PROTOCOL_TLS10) {
         if (!Final(md5, md5Digest, CRYPTOLIB_MD5_LENGTH) || !Final(sha1, shaDigest, CRYPTOLIB_SHA1_LENGTH))
-            return WIM_TLS_FAILURE;
+            return WIM_STATUS_NOT_SUPPORTED;
         auto* out = static_cast<std::uint8_t*>(wim_pemba_malloc(WIM_TLS_FINISHED_LENGTH));
-        if (!out) return WIM_TLS_NO_MEMORY;
+        if (!out) return WIM_STATUS_NO_MEMORY;
         status = wim_tls_prf(master, masterLength, sender ? kClientLabel : kServerLabel, kFinishedLabelLength,
                              md5Digest, CRYPTOLIB_MD5_LENGTH, shaDigest, CRYPTOLIB_SHA1_LENGTH,
                              WIM_TLS_FINISHED_LENGTH, out);
         // The answer carries the PRF's status once it has run; the request is
         // answered there, so the operation itself reports done.
         g_callbacks->finished(handle, context, status, WIM_TLS_FINISHED_LENGTH, out);
-        return WIM_TLS_OK;
+        return WIM_STATUS_OK;
     }
 
     // SSL 3.0: outer(master + pad2 + inner(handshake + sender + master +
@@ -425,7 +425,7 @@ std::uint8_t wim_tls_finished_get(std::uint8_t handle, std::uint8_t context, std
                        cryptolib_hash_update(sha1, master, masterLength) == 1 &&
                        cryptolib_hash_update(sha1, pad, kSha1PadLength) == 1 &&
                        Final(sha1, shaDigest, CRYPTOLIB_SHA1_LENGTH);
-    if (!inner) return WIM_TLS_FAILURE;
+    if (!inner) return WIM_STATUS_NOT_SUPPORTED;
     std::memset(pad, kPad2, sizeof pad);
     std::uint8_t* outerMd5 = wim_hash_parts(WIM_TLS_HASH_MD5, master, masterLength, pad, kMd5PadLength, md5Digest,
                                             CRYPTOLIB_MD5_LENGTH);
@@ -438,12 +438,12 @@ std::uint8_t wim_tls_finished_get(std::uint8_t handle, std::uint8_t context, std
         WipeFree(outerMd5, CRYPTOLIB_MD5_LENGTH);
         WipeFree(outerSha, CRYPTOLIB_SHA1_LENGTH);
         wim_pemba_free(out);
-        return outerMd5 && outerSha ? WIM_TLS_NO_MEMORY : WIM_TLS_FAILURE;
+        return outerMd5 && outerSha ? WIM_STATUS_NO_MEMORY : WIM_STATUS_NOT_SUPPORTED;
     }
     std::memcpy(out, outerMd5, CRYPTOLIB_MD5_LENGTH);
     std::memcpy(out + CRYPTOLIB_MD5_LENGTH, outerSha, CRYPTOLIB_SHA1_LENGTH);
     WipeFree(outerMd5, CRYPTOLIB_MD5_LENGTH);
     WipeFree(outerSha, CRYPTOLIB_SHA1_LENGTH);
-    g_callbacks->finished(handle, context, WIM_TLS_OK, WIM_SSL3_FINISHED_LENGTH, out);
-    return WIM_TLS_OK;
+    g_callbacks->finished(handle, context, WIM_STATUS_OK, WIM_SSL3_FINISHED_LENGTH, out);
+    return WIM_STATUS_OK;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "WimServiceLayer.h"
+#include "wim_pemba.h"
 #include "cryptolib.h"
 #include "os_mem.h"
 #include "wim_cb.h"
@@ -182,9 +182,9 @@ protected:
     }
     // Capability, then a context offering `offered` (resuming `resume`).
     static std::uint8_t Context(std::uint8_t offered, std::uint32_t resume = 0) {
-        EXPECT_EQ(Capability(), WIM_TLS_OK);
+        EXPECT_EQ(Capability(), WIM_STATUS_OK);
         std::uint8_t id = 0;
-        EXPECT_EQ(wim_tls_context_create(offered, 0, resume, 0, &id), WIM_TLS_OK);
+        EXPECT_EQ(wim_tls_context_create(offered, 0, resume, 0, &id), WIM_STATUS_OK);
         return id;
     }
     // The session of the context set with two 32-byte randoms; its handle.
@@ -195,7 +195,7 @@ protected:
         EXPECT_EQ(wim_tls_session_set(context, protocol, suite, newSession, 86400,
                                       static_cast<std::uint8_t>(client.size()), Block(client),
                                       static_cast<std::uint8_t>(server.size()), Block(server), &session),
-                  WIM_TLS_OK);
+                  WIM_STATUS_OK);
         return session;
     }
 

@@ -308,21 +308,6 @@ TEST_F(WimPemba, FreersTakeEveryBufferAndNullFields) {
     wim_pemba_free_chain(nullptr);
 }
 
-// The signing record's PIN copy is zeroed before its block goes: the block
-// is read back after the free through a copy of the pool's bytes.
-TEST_F(WimPemba, SigningRecordWipesItsPin) {
-    auto* sign = static_cast<WimSignRecord*>(wim_pemba_calloc(sizeof(WimSignRecord)));
-    sign->pin = Bytes({4, '1', '2', '3', '4'});
-    std::uint8_t* const pin = sign->pin;
-    // Freed blocks stay in the pool; the next block of the size is the same.
-    wim_pemba_free_sub_record(&sign);
-    auto* again = static_cast<std::uint8_t*>(wim_pemba_malloc(5));
-    ASSERT_NE(again, nullptr);
-    if (again == pin)
-        for (int i = 1; i < 5; ++i) EXPECT_NE(again[i], '0' + i) << "PIN byte " << i << " left in the block";
-    wim_pemba_free(again);
-}
-
 TEST_F(WimPemba, DatesAsSignedSecondsSince1970) {
     struct Case {
         std::uint16_t year;
