@@ -26,6 +26,8 @@ target_include_directories(r740_standins PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${C
 # The handlers of the PIN, WIM and certificate requests belong to the server.
 if(TARGET wim_server)
   target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_wim.cpp)
+  # The parse check asks the certificate store (named, not linked).
+  target_include_directories(wim_server PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 endif()
 
 # The stand-ins' objects join every program that links them; what they call
@@ -34,10 +36,11 @@ target_link_libraries(r740_standins PUBLIC wim_access wim_pemba)
 
 # The access layer over the stand-ins of the core, the store and the card
 # side, on phone memory and a fresh permanent-memory folder.
+# The handlers and the callback table on the real server.
 r740_test(NAME wim_access_tests
-  SOURCES tests/wim_access_test.cpp
+  SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS wim_access phone_start r740_standins)
+  LIBS wim_server wim_access phone_start r740_standins)
 if(TARGET wim_access_tests)
   target_include_directories(wim_access_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
