@@ -249,11 +249,12 @@ inline std::uint8_t wim_pemba_timer_id_of(void* argument) {
 }
 
 // The framework object that becomes the client of the timers made from now
-// on (the WIM server, at its start); null leaves them without one.
+// on (the WIM server hands itself at its start). Until one is given, and
+// after null, no timer can be made.
 void wim_pemba_timer_client_set(void* client);
 // A timer with the next id, its expiry called with `userData`; the id is
-// written to `*holder`. Returns the holder, or null when it is null, no id
-// is free or memory is short.
+// written to `*holder`. Returns the holder, or null when it is null, there
+// is no client, no id is free or memory is short.
 std::uint8_t* wim_pemba_timer_create(std::uint8_t* holder, void* userData, WimTimerExpiry expiry);
 // The same, the expiry called with the id.
 std::uint8_t* wim_pemba_timer_create_plain(std::uint8_t* id, WimTimerExpiry expiry);

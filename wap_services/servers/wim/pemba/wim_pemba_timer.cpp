@@ -56,7 +56,8 @@ void Unlink(TimerElem* elem) {
 }
 
 std::uint8_t* Create(std::uint8_t* holder, void* userData, WimTimerExpiry expiry, bool withUserData) {
-    if (!holder) return nullptr;
+    // A framework timer needs its client: without the server there is none.
+    if (!holder || !g_client) return nullptr;
     TimerElem* e = NewElem();
     if (!e) return nullptr;
     e->handle = CM_Timer_Create(CM_TIMER_PERIODIC, e->id, g_client);

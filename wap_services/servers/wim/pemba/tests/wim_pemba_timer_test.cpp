@@ -34,6 +34,14 @@ std::vector<void*> expired;  // the arguments the expiry functions got
 void Record(void* argument) { expired.push_back(argument); }
 
 void IdsAndTicks() {
+    // No timer without the server as its client.
+    wim_pemba_timer_client_set(nullptr);
+    std::uint8_t none = 0xEE;
+    EXPECT_EQ(wim_pemba_timer_create(&none, &server, Record), nullptr);
+    EXPECT_EQ(wim_pemba_timer_holder_new(&server, Record), nullptr);
+    EXPECT_EQ(none, 0xEE);
+    wim_pemba_timer_client_set(&server);
+
     // Ids from 0; a freed id is taken again by the walk from the first
     // timer: the first gap, else after the last.
     struct IdCase {
