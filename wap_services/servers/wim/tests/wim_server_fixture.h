@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "cm_connlayer.h"
+#include "wim_fake_access.h"
 #include "wim_request.h"
 
 namespace wst {
@@ -29,24 +29,6 @@ struct Party {
     std::vector<Bytes> got;
 };
 
-// The test access layer: the status each operation returns and what it was
-// called with.
-struct Core {
-    std::vector<std::string> calls;  // operation names in call order
-    std::uint8_t status = 0;         // of the operations without their own below
-    std::uint8_t clientKeyExchStatus = 1;
-    std::uint8_t finishedStatus = 1;
-    std::uint8_t keysStatus = 1;
-    std::uint8_t contextId = 2;
-    std::uint32_t session = 0x01020304;
-    std::vector<std::uint8_t> lastHandles;
-    Bytes clientRandom, serverRandom;
-    std::uint8_t releasedContext = 0, releasedFlag = 0;
-    // Capability rows {suite hi, suite lo, protocol}.
-    std::vector<std::array<std::uint8_t, 3>> rows;
-    int deleg8460 = 0;
-};
-Core& core();
 
 class Fixture : public ::testing::Test {
 protected:
