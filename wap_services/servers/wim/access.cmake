@@ -12,12 +12,7 @@ target_include_directories(wim_access PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE
 target_include_directories(wim_access PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 # r740_host: the report of a failed assertion; framework: the card delegate's
 # objects.
-target_link_libraries(wim_access PUBLIC wimi_ds ssl_cert framework r740_host)
-foreach(lib IN ITEMS wim_request wim_tls_ops wim_pemba)
-  if(TARGET ${lib})
-    target_link_libraries(wim_access PUBLIC ${lib})
-  endif()
-endforeach()
+target_link_libraries(wim_access PUBLIC wim_request wim_tls_ops wimi_ds ssl_cert wim_pemba framework r740_host)
 
 # The stand-ins of the core, the store and the card side answer through the
 # access layer's callback table and free through the service layer.

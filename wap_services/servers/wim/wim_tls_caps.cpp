@@ -155,7 +155,8 @@ std::uint8_t wim_tls_session_set(std::uint8_t context, std::uint8_t protocol, co
     std::uint8_t status = Status(wimi_tls_context_session_get(context, &handle));
     if (status == WIM_STATUS_OK && (!suite || !session)) status = WIM_STATUS_BAD_ARGUMENT;
     // The caller's value is the session's lifetime in seconds.
-    if (status == WIM_STATUS_OK) status = Status(wimi_tls_session_params_set(handle, protocol, suite, newSession, value));
+    if (status == WIM_STATUS_OK)
+        status = Status(wimi_tls_session_params_set(handle, protocol, suite, newSession, value));
     if (status != WIM_STATUS_OK) {
         wim_pemba_free(clientRandom);
         wim_pemba_free(serverRandom);

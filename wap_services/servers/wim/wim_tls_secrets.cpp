@@ -194,7 +194,8 @@ std::uint8_t wim_ssl3_derive(const std::uint8_t* secret, std::uint8_t secretLeng
             status = WIM_STATUS_NOT_SUPPORTED;
             break;
         }
-        const std::uint32_t n = outLength - produced < CRYPTOLIB_MD5_LENGTH ? outLength - produced : CRYPTOLIB_MD5_LENGTH;
+        const std::uint32_t left = outLength - produced;
+        const std::uint32_t n = left < CRYPTOLIB_MD5_LENGTH ? left : CRYPTOLIB_MD5_LENGTH;
         std::memcpy(out + produced, md5, n);
         produced += n;
     }
@@ -304,8 +305,9 @@ std::uint8_t wim_tls_clientkeyexch_get(std::uint8_t handle, std::uint8_t context
         wim_pemba_free(output);
         return status;
     }
-    // The session takes the master secret; a session that is not new refuses
-    // it and becomes not resumable, which the handshake learns from its keys.
+    // The session takes the master secret. A session that is not new (one
+    // being resumed) refuses it, keeps the one it has and is marked not
+    // resumable; that refusal is the session store's, not this answer's.
     wimi_tls_master_secret_set(state.session, WIM_TLS_SECRET_LENGTH, master);
     if (prefix) {
         output[0] = static_cast<std::uint8_t>(encrypted >> 8);

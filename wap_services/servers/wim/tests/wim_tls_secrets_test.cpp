@@ -171,6 +171,30 @@ TEST_F(TlsSecrets, AHandshakesSecretsEqualThePeers) {
     }
 }
 
+TEST_F(TlsSecrets, AResumedSessionDerivesItsKeysFromTheStoredMasterSecret) {
+    const std::uint8_t first = Ready(2, 2, kSuite2F, Pattern(32, 1), Pattern(32, 2));
+    std::uint32_t session = 0;
+    ASSERT_EQ(wimi_tls_context_session_get(first, &session), 0);
+    ASSERT_EQ(wim_tls_clientkeyexch_get(1, first, nullptr), 0);
+    ASSERT_EQ(Answers().size(), 1u);
+    const Bytes data = Answers()[0].parts[0];
+    const Bytes preMaster = Decrypt(Bytes(data.begin() + 2, data.end()));
+    const Bytes master = Prf(preMaster, Cat({Text("master secret"), Pattern(32, 1), Pattern(32, 2)}), 48);
+    wim_tls_context_release(first, 0);
+
+    // The abbreviated handshake: new randoms, no key exchange.
+    Answers().clear();
+    const Bytes client = Pattern(32, 3), server = Pattern(32, 4);
+    const std::uint8_t second = Context(2, session);
+    EXPECT_EQ(Set(second, 2, kSuite2F, 0, client, server), session);
+    ASSERT_EQ(wim_tls_keys_get(2, second, 20, 16, 16), 0);
+    ASSERT_EQ(Answers().size(), 1u);
+    Bytes cut;
+    for (const Bytes& part : Answers()[0].parts) cut.insert(cut.end(), part.begin(), part.end());
+    EXPECT_EQ(Hex(cut), Hex(Prf(master, Cat({Text("key expansion"), server, client}), 104)));
+    wim_tls_context_release(second, 0);
+}
+
 TEST_F(TlsSecrets, ThePrfOverOddAndEvenSecrets) {
     const Bytes label = Text("key expansion");
     const Bytes seed1 = Pattern(32, 7), seed2 = Pattern(32, 8);

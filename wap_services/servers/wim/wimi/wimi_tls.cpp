@@ -60,6 +60,15 @@ std::uint8_t Next(std::uint8_t& counter) {
 
 std::uint32_t Now() { return wim_pemba_time_now(nullptr); }
 
+// A master secret is overwritten with zeros before its block goes back.
+void FreeSecret(std::uint8_t* block, std::size_t length) {
+    if (block) {
+        auto* p = reinterpret_cast<volatile std::uint8_t*>(block);
+        for (std::size_t i = 0; i < length; ++i) p[i] = 0;
+    }
+    wim_pemba_free(block);
+}
+
 bool Expired(const Session& s, std::uint32_t now) {
     return static_cast<std::uint64_t>(s.created) + s.lifetime < now;
 }
@@ -105,7 +114,7 @@ void DeleteSession(Group* group, Session* session) {
             *link = session->next;
             break;
         }
-    wim_pemba_free(session->masterSecret);
+    FreeSecret(session->masterSecret, session->masterSecretLength);
     wim_pemba_free(session);
     DeleteGroupIfEmpty(group);
 }
@@ -279,20 +288,20 @@ std::uint16_t wimi_tls_session_params_set(std::uint32_t handle, std::uint8_t ver
 std::uint16_t wimi_tls_master_secret_set(std::uint32_t handle, std::uint8_t length, std::uint8_t* block) {
     Session* session = FindSession(handle);
     if (!session) {
-        wim_pemba_free(block);
+        FreeSecret(block, length);
         return WIMI_TLS_NOT_FOUND;
     }
     if (!block || length == 0) {
-        wim_pemba_free(block);
+        FreeSecret(block, length);
         session->nonResumable = 1;
         return WIMI_TLS_BAD_ARGUMENT;
     }
     if (!session->newSession) {
-        wim_pemba_free(block);
+        FreeSecret(block, length);
         session->nonResumable = 1;
         return WIMI_TLS_NOT_NEW;
     }
-    wim_pemba_free(session->masterSecret);
+    FreeSecret(session->masterSecret, session->masterSecretLength);
     session->masterSecret = block;
     session->masterSecretLength = length;
     return WIMI_TLS_OK;
