@@ -368,6 +368,96 @@ TEST_F(WimHandlers, UnsupportedRequestsFreeTheirPointer) {
     }
 }
 
+// A parse answered later passes the parse check first: a certificate the
+// store holds already is reported 13, another one keeps its status. An
+// answer at once carries the request's length and data back.
+TEST_F(WimHandlers, ParseCompletionsPassTheStoredCheck) {
+    const Bytes held{0x30, 0x03, 0x02, 0x01, 0x05};
+    wim_cert_store_standin_stored_set(held);
+    struct Case {
+        Bytes data;
+        std::uint8_t completion;
+        std::uint8_t answered;
+    } const cases[] = {{held, 0, 13}, {held, 1, 13}, {{0x30, 0x00}, 0, 0}, {held, 15, 15}};
+    for (const Case& c : cases) {
+        wim_cert_store_standin_status_set(1);
+        auto m = Message<WimCertParseReq>(WIM_CERT_PARSE_REQ);
+        m.type = 0xF1;
+        wim_be16_set(m.length, static_cast<std::uint16_t>(c.data.size()));
+        m.data = Block(c.data);
+        Send(local, m);
+        EXPECT_EQ(wim_cert_store_standin_calls().back(), "parse 64 0 " + std::to_string(c.data.size()));
+        const std::size_t before = local.got.size();
+        WimCertParseCallback complete = wim_cert_store_standin_parse_callback();
+        ASSERT_NE(complete, nullptr);
+        const int h = [] {
+            for (int i = 0; i < 256; ++i)
+                if (WIMRequest* r = wim_request_find(static_cast<std::uint8_t>(i));
+                    r && wim_request_message_id(r) == WIM_CERT_PARSE_REQ)
+                    return i;
+            return -1;
+        }();
+        ASSERT_GE(h, 0);
+        complete(static_cast<std::uint8_t>(h), c.completion, static_cast<std::uint16_t>(c.data.size()), m.data,
+                 nullptr);
+        ASSERT_EQ(local.got.size(), before + 1);
+        WimCertParseResp reply;
+        ASSERT_EQ(local.got.back().size(), sizeof reply);
+        std::memcpy(&reply, local.got.back().data(), sizeof reply);
+        EXPECT_EQ(reply.status, c.answered) << int(c.completion);
+        EXPECT_EQ(wim_be16(reply.length), c.data.size());
+        EXPECT_EQ(reply.data, m.data);
+        wim_pemba_free(reply.data);  // back to the requester
+    }
+    // At once: the store's status, the request's length bytes and its data.
+    wim_cert_store_standin_status_set(15);
+    auto m = Message<WimCertParseReq>(WIM_CERT_PARSE_REQ);
+    m.type = 1;
+    wim_be16_set(m.length, 2);
+    m.data = Block({0x30, 0x00});
+    Send(local, m);
+    WimCertParseResp reply;
+    ASSERT_EQ(Last(local).size(), sizeof reply);
+    std::memcpy(&reply, Last(local).data(), sizeof reply);
+    EXPECT_EQ(reply.status, 15);
+    EXPECT_EQ(wim_be16(reply.length), 2);
+    EXPECT_EQ(reply.data, m.data);
+    EXPECT_EQ(reply.record, nullptr);
+    wim_pemba_free(reply.data);
+}
+
+// The WIM's details move into the answer: its two bytes, its buffer and
+// three new length records with its texts; the core's record goes.
+TEST_F(WimHandlers, WimDetailsMoveIntoTheAnswer) {
+    Ready();
+    wimi_core_standin_answer(0);
+    auto m = Message<WimDetailsReq>(WIM_DETAILS_REQ);
+    m.reference = Reference();
+    Send(local, m);
+    WimDetailsResp reply;
+    ASSERT_EQ(Last(local).size(), sizeof reply);
+    std::memcpy(&reply, Last(local).data(), sizeof reply);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.detail[0], 1);
+    EXPECT_EQ(reply.detail[1], 2);
+    const char* const texts[3] = {"WIM", "Maker", "0001"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(reply.text[i], nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(reply.text[i]->data), reply.text[i]->length), texts[i]);
+        wim_pemba_free(reply.text[i]->data);
+        wim_pemba_free(reply.text[i]);
+    }
+    wim_pemba_free(reply.buffer);
+
+    // A core that is not ready: its byte, nothing moved.
+    wimi_wm_availability = 6;
+    m.reference = Reference();
+    Send(local, m);
+    std::memcpy(&reply, Last(local).data(), sizeof reply);
+    EXPECT_EQ(reply.status, 6);
+    EXPECT_EQ(reply.text[0], nullptr);
+}
+
 // ---- The callback table ----
 
 // A callback whose handle names no queued request frees what it is handed
