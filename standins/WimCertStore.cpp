@@ -1,5 +1,6 @@
 #include "WimCertStore.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "wim_pemba.h"
@@ -10,6 +11,7 @@ std::mutex g_lock;
 std::uint8_t g_status = WIM_STATUS_NOT_SUPPORTED;
 std::vector<std::string> g_calls;
 WimCertParseCallback g_parse = nullptr;
+std::vector<std::uint8_t> g_stored;
 
 std::uint8_t Answer(const std::string& call) {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -68,8 +70,11 @@ std::uint8_t wim_ds_cert_record_read(std::uint8_t index, WimCertReadRecord** rec
     return Answer("record_read " + std::to_string(index));
 }
 
-std::uint8_t wim_ds_cert_stored(std::uint16_t, const std::uint8_t*, std::uint16_t) {
-    return WIM_STATUS_NOT_SUPPORTED;
+std::uint8_t wim_ds_cert_stored(std::uint16_t, const std::uint8_t* data, std::uint16_t length) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    const bool held = data && length && length == g_stored.size() &&
+                      std::equal(g_stored.begin(), g_stored.end(), data);
+    return held ? WIM_STATUS_OK : WIM_STATUS_NOT_SUPPORTED;
 }
 
 void wim_ds_waiting_clear() {
@@ -101,9 +106,15 @@ WimCertParseCallback wim_cert_store_standin_parse_callback() {
     return g_parse;
 }
 
+void wim_cert_store_standin_stored_set(const std::vector<std::uint8_t>& certificate) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_stored = certificate;
+}
+
 void wim_cert_store_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_status = WIM_STATUS_NOT_SUPPORTED;
+    g_stored.clear();
     g_calls.clear();
     g_parse = nullptr;
 }

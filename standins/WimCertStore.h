@@ -42,8 +42,7 @@ std::uint8_t wim_ds_cert_details(std::uint8_t* reference, std::uint8_t handle, W
 std::uint8_t wim_ds_clear_all();
 // One stored record by its position; none here.
 std::uint8_t wim_ds_cert_record_read(std::uint8_t index, WimCertReadRecord** record);
-// 0 when the group of the flags holds exactly these bytes; the store is
-// empty: 16.
+// 0 when the group of the flags holds exactly these bytes; 16 otherwise.
 std::uint8_t wim_ds_cert_stored(std::uint16_t flags, const std::uint8_t* data, std::uint16_t length);
 // Empties the store's list of waiting operations (the server's start).
 void wim_ds_waiting_clear();
@@ -53,6 +52,9 @@ std::uint8_t wim_cert_parse(std::uint8_t handle, std::uint16_t flags, std::uint8
 
 // ---- Test view ----
 void wim_cert_store_standin_status_set(std::uint8_t status);
+// The certificate the store holds from now on (wim_ds_cert_stored finds
+// exactly these bytes in either group); empty: none.
+void wim_cert_store_standin_stored_set(const std::vector<std::uint8_t>& certificate);
 // The operations called, in order ("list", "read", "parse 32 5", ...).
 std::vector<std::string> wim_cert_store_standin_calls();
 // The parse callback of the last parse (to complete it later), or null.

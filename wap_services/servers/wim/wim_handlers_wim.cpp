@@ -9,6 +9,7 @@
 // wiped before they are freed. Nothing here traces PIN or code bytes.
 #include <cstring>
 
+#include "SimTrace.h"
 #include "WimCertStore.h"
 #include "cryptolib.h"
 #include "wim_access.h"
@@ -83,6 +84,7 @@ void FreeCounted(std::uint8_t* counted) {
 std::uint8_t* CountedCopy(WimData* record) {
     const std::uint8_t length =
         record && record->data ? static_cast<std::uint8_t>(record->length & 0xFF) : static_cast<std::uint8_t>(0);
+    SimDebugPrintf("WIMServer: PIN or code of %u bytes", static_cast<unsigned>(length));
     auto* counted = static_cast<std::uint8_t*>(wim_pemba_malloc(1u + length));
     if (counted) {
         counted[0] = length;
@@ -100,10 +102,13 @@ bool Pending(WIMRequest* request, std::uint8_t status) {
 }
 
 void AnswerStatus(WIMRequest* request, std::uint8_t id, std::uint8_t status) {
+    SimDebugPrintf("WIMServer: answer 0x%02x, status %u", id, static_cast<unsigned>(status));
     wim_req_answer_status(request, id, WIM_STATUS_RESP_BYTES, status, 0);
 }
 
 void AnswerStatusValue(WIMRequest* request, std::uint8_t id, std::uint8_t status, std::uint8_t value) {
+    SimDebugPrintf("WIMServer: answer 0x%02x, status %u, value %u", id, static_cast<unsigned>(status),
+                   static_cast<unsigned>(value));
     wim_req_answer_status(request, id, WIM_STATUS_VALUE_RESP_BYTES, status, value);
 }
 
@@ -195,6 +200,7 @@ WimiSignContent* SignRecord(std::uint8_t* reference, WimData* pin, WimData* data
         wim_pemba_free(reference);
         return nullptr;
     }
+    SimDebugPrintf("WIMServer: signing %u bytes", static_cast<unsigned>(length));
     record->contentLength = length;
     record->keyReference = reference;
     record->pin = counted;

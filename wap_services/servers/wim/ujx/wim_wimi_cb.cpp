@@ -5,6 +5,7 @@
 // whether or not a request was found.
 #include <cstring>
 
+#include "SimTrace.h"
 #include "cryptolib.h"
 #include "host/fatal.h"
 #include "ooc.h"
@@ -27,7 +28,12 @@ T* NewReply(std::uint8_t id, std::size_t length) {
     return reinterpret_cast<T*>(wim_reply_new(id, length));
 }
 
-void Send(WIMRequest* request, void* reply) { wim_request_send_reply(request, static_cast<std::uint8_t*>(reply)); }
+// Traces give the answer's id and length, never its bytes.
+void Send(WIMRequest* request, void* reply) {
+    SimDebugPrintf("WIMServer: answer 0x%02x by callback, handle %u", static_cast<std::uint8_t*>(reply)[1],
+                   static_cast<unsigned>(wim_request_handle(request)));
+    wim_request_send_reply(request, static_cast<std::uint8_t*>(reply));
+}
 
 // An answer of a status (3 bytes) or a status and a value (4 bytes).
 void AnswerStatus(std::uint8_t handle, std::uint8_t id, std::size_t length, std::uint8_t status,
