@@ -10,8 +10,6 @@ target_link_libraries(wim_request PUBLIC wim_pemba framework phone_os simlib)
 add_library(wim_server STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wim_server.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_tls.cpp)
 target_include_directories(wim_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-# The certificate store's stand-in until its issue (the handlers' parse check).
-target_include_directories(wim_server PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 target_link_libraries(wim_server PUBLIC wim_access wim_request framework phone_os)
 
 # The framework's tables and the server's classification and TLS handlers:
