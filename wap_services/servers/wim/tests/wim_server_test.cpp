@@ -292,6 +292,32 @@ TEST_F(WimTlsHandlers, AReleaseWaitsWhileARequestOnItsContextIsPending) {
     EXPECT_EQ(wim_request_queue_count(), 1u);  // the first release stays until the stop
 }
 
+TEST_F(WimTlsHandlers, TwoRequestsInFlightAreAnsweredEachToItsOwnRequester) {
+    wst::Party other = local;
+    other.got.clear();
+    Send(local, WIM_TLS_KEYS_GET_REQ, {2}, 14, 0x21);
+    const std::uint8_t first = core().lastHandles.back();
+    Send(other, WIM_TLS_KEYS_GET_REQ, {3}, 14, 0x22);
+    const std::uint8_t second = core().lastHandles.back();
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(local.got.empty());
+    EXPECT_TRUE(other.got.empty());
+    // The second's callback first, then the first's.
+    for (std::uint8_t handle : {second, first}) {
+        WIMRequest* r = wim_request_find(handle);
+        ASSERT_NE(r, nullptr);
+        std::uint8_t* reply = wim_reply_new(WIM_TLS_KEYS_GET_RESP, wim_tls_keys_resp_bytes(0, 0, 0));
+        reply[2] = wim_request_operation_id(r);
+        wim_request_send_reply(r, reply);
+        EXPECT_EQ(wim_request_find(handle), nullptr);
+    }
+    ASSERT_EQ(local.got.size(), 1u);
+    ASSERT_EQ(other.got.size(), 1u);
+    EXPECT_EQ(Bytes(local.got[0].begin(), local.got[0].begin() + 3), (Bytes{0x21, 0x44, 2}));
+    EXPECT_EQ(Bytes(other.got[0].begin(), other.got[0].begin() + 3), (Bytes{0x22, 0x44, 3}));
+    EXPECT_EQ(other.liveDuplicates, 0);
+}
+
 TEST_F(WimTlsHandlers, StatusesOfTheCallsThatCompleteLater) {
     // Not pending and not done: answered at once with the status.
     core().clientKeyExchStatus = 7;
