@@ -111,6 +111,9 @@ void ProcessRelease(WIMRequest* request) {
 void SendReply(WIMRequest* request, std::uint8_t* reply) {
     if (reply) {
         reply[KMF_TRANSACTION_ID] = request->transaction;
+        // Ids and lengths only: answers carry secrets (key blocks, Finished).
+        SimDebugPrintf("WIMServer: answer 0x%02x of %u bytes, transaction %u", reply[KMF_MESSAGE_ID],
+                       static_cast<unsigned>(CM_KMFMes_GetLength(reply)), static_cast<unsigned>(request->transaction));
         if (request->proxy)
             ConnLayer_SendWithResource(request->proxy, request->server, WIM_RESOURCE, reply);
         else

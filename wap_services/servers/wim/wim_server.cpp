@@ -131,6 +131,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         CM_KMFMes_Free(payload);
         return 0;
     }
+    SimDebugPrintf("WIMServer: message 0x%04x of %u bytes", key, static_cast<unsigned>(length));
     WimRequestKind kind = wim_request_kind_for(key);
     if (kind == WimRequestKind::Generic && (key >> 8) == WIM_RESOURCE && length >= 3) {
         if (WIMRequest* entry = wim_pending_find(s->pending, payload[2], payload[KMF_MESSAGE_ID])) {
