@@ -6,6 +6,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wdp_server.h"
+#include "wim_server.h"
 #include "wsp_server.h"
 
 namespace {

@@ -19,14 +19,16 @@
 struct CryptolibRsaKey;
 struct CryptolibHash;
 struct WimiCertInfo;
-// Records of the service layer (wim_pemba.h).
-struct WimNode;
+// Records of the service layer (wim_pemba.h); a signing record is the WIM
+// interface's WimiSignContent (wim_pemba.h names it WimSignRecord).
+struct WimListNode;
+struct WimWimListNode;
 struct WimDetailsRecord;
 struct WimPinListRecord;
-struct WimFilterRecord;
-struct WimSaveRecord;
-struct WimReadRecord;
-struct WimSignRecord;
+struct WimCertFilter;
+struct WimCertSaveRecord;
+struct WimCertReadRecord;
+struct WimiSignContent;
 // A capability list element (wim_tls_ops.h).
 struct WimTlsCapEntry;
 
@@ -45,7 +47,7 @@ const WimCallbacks* wim_access_callbacks();
 
 // ---- Gated on the core's availability ----
 std::uint8_t wim_access_wim_close(std::uint8_t* reference);
-std::uint8_t wim_access_wim_list(std::uint8_t selector, WimNode** list, std::uint8_t* count);
+std::uint8_t wim_access_wim_list(std::uint8_t selector, WimWimListNode** list, std::uint8_t* count);
 std::uint8_t wim_access_wim_details(std::uint8_t* reference, WimDetailsRecord** details);
 std::uint8_t wim_access_pin_list(std::uint8_t* reference, std::uint8_t* count, WimPinListRecord** list);
 std::uint8_t wim_access_pin_status(std::uint8_t kind, std::uint8_t* reference, std::uint8_t handle,
@@ -58,14 +60,14 @@ std::uint8_t wim_access_pin_unblock(std::uint8_t* reference, std::uint8_t* first
                                     std::uint8_t handle);
 std::uint8_t wim_access_pin_disable(std::uint8_t* reference, std::uint8_t* countedPin, std::uint8_t handle);
 std::uint8_t wim_access_pin_enable(std::uint8_t* reference, std::uint8_t* countedPin, std::uint8_t handle);
-std::uint8_t wim_access_data_sign(WimSignRecord* record, std::uint8_t handle);
+std::uint8_t wim_access_data_sign(WimiSignContent* record, std::uint8_t handle);
 
 // ---- Not gated ----
-std::uint8_t wim_access_cert_list(WimFilterRecord* filter, WimNode** list, std::uint8_t* count);
+std::uint8_t wim_access_cert_list(WimCertFilter* filter, WimListNode** list, std::uint8_t* count);
 std::uint8_t wim_access_cert_read(std::uint8_t handle, std::uint8_t* reference, std::uint8_t* type,
                                   std::uint8_t** data, std::uint16_t* length);
 std::uint8_t wim_access_cert_delete(std::uint8_t* reference, std::uint8_t handle);
-std::uint8_t wim_access_cert_save(WimSaveRecord* record, std::uint8_t handle);
+std::uint8_t wim_access_cert_save(WimCertSaveRecord* record, std::uint8_t handle);
 // The check a certificate parse runs on every completion before its answer
 // (status 0 or 1 becomes 13 for a certificate already stored).
 using WimParseCheck = std::uint8_t (*)(std::uint8_t status, const WimiCertInfo* record, std::uint16_t length,
@@ -74,8 +76,8 @@ std::uint8_t wim_access_cert_parse(std::uint8_t handle, std::uint16_t value, std
                                    std::uint16_t length, std::uint8_t* data, WimParseCheck check);
 std::uint8_t wim_access_cert_details(std::uint8_t* reference, std::uint8_t handle);
 std::uint8_t wim_access_store_clear();
-std::uint8_t wim_access_stored_record_read(std::uint8_t index, WimReadRecord** record);
-std::uint8_t wim_access_sign_text(std::uint8_t handle, WimSignRecord* record, std::uint8_t firstOption,
+std::uint8_t wim_access_stored_record_read(std::uint8_t index, WimCertReadRecord** record);
+std::uint8_t wim_access_sign_text(std::uint8_t handle, WimiSignContent* record, std::uint8_t firstOption,
                                   std::uint8_t secondOption, std::uint16_t options);
 // Card events of the server.
 void wim_access_card_response(std::uint8_t slot, std::uint8_t status, std::uint16_t length, std::uint8_t* data);

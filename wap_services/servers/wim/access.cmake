@@ -1,0 +1,42 @@
+# The WIM server's access layer to the WIM interface core (wim_access): the
+# start and stop of the core, the handle counter, the gated and ungated
+# access functions, the callback table handed to the core (ujx/) and the
+# card delegate. The WIM interface core, the certificate store and the
+# card-side delegate are named, not linked: the programs that use the
+# library bring them (standins/ until their issues build them).
+add_library(wim_access STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/wim_access.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/wim_simdir_deleg.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ujx/wim_wimi_cb.cpp)
+target_include_directories(wim_access PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba)
+target_include_directories(wim_access PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+# r740_host: the report of a failed assertion; framework: the card delegate's
+# objects.
+target_link_libraries(wim_access PUBLIC wim_request wim_tls_ops wimi_ds ssl_cert wim_pemba framework r740_host)
+
+# The stand-ins of the core, the store and the card side answer through the
+# access layer's callback table and free through the service layer.
+target_include_directories(r740_standins PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba)
+
+# The handlers of the PIN, WIM and certificate requests belong to the server.
+if(TARGET wim_server)
+  target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_wim.cpp)
+  # The parse check asks the certificate store (named, not linked).
+  target_include_directories(wim_server PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+endif()
+
+# The stand-ins' objects join every program that links them; what they call
+# of the access layer and the service layer comes with them.
+target_link_libraries(r740_standins PUBLIC wim_access wim_pemba)
+
+# The access layer over the stand-ins of the core, the store and the card
+# side, on phone memory and a fresh permanent-memory folder.
+# The handlers and the callback table on the real server.
+r740_test(NAME wim_access_tests
+  SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wim_server wim_access phone_start r740_standins)
+if(TARGET wim_access_tests)
+  target_include_directories(wim_access_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+endif()

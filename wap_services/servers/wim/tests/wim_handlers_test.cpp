@@ -1,0 +1,599 @@
+// The WIM server's PIN, WIM, certificate and signing handlers and the
+// callback table, on the real server and access layer over the stand-ins
+// of the core, the store and the card side: requesters on this device and
+// on another record what reaches them; phone memory blocks are counted, so
+// what a handler or a callback frees is seen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "WimCertStore.h"
+#include "WimInterfaceCore.h"
+#include "WimSimDeleg.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "os_mem.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "wim_access.h"
+#include "wim_cb.h"
+#include "wim_msg.h"
+#include "wim_pemba.h"
+#include "wim_request.h"
+#include "wim_request_internal.h"
+#include "wim_server.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Strings = std::vector<std::string>;
+
+std::uint32_t LiveBlocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
+// ---- Requesters: answers arrive through the proxy duplicate ----
+struct Party {
+    const OocClass* cls;
+    Party* original;
+    bool local;
+    int liveDuplicates;
+    std::vector<Bytes> got;
+};
+
+Party* Orig(void* o) {
+    auto* p = static_cast<Party*>(o);
+    return p->original ? p->original : p;
+}
+OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    Party* party = Orig(o);
+    ++party->liveDuplicates;
+    return ooc_ptr(new Party{party->cls, party, false, 0, {}});
+}
+OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    auto* p = static_cast<Party*>(o);
+    if (p->original) {
+        --p->original->liveDuplicates;
+        delete p;
+    }
+    return 0;
+}
+OocWord IsLocal(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return Orig(o)->local ? 1 : 0; }
+OocWord Answer(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
+    auto* m = ooc_as<std::uint8_t>(a3);
+    if (!m) return 0;
+    Orig(o)->got.emplace_back(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return 0;
+}
+const OocEvent kPartyEvents[] = {{CL_DUPLICATE, Duplicate},
+                                 {CL_RELEASE, Release},
+                                 {CL_IS_LOCAL, IsLocal},
+                                 {CL_SEND_WITH_RESOURCE, Answer},
+                                 {0, nullptr}};
+const OocClass kPartyClass = {&kPartyClass, &Object_Class, kPartyEvents, 4, sizeof(Party), "WimTestRequester"};
+
+std::uint8_t* Block(const Bytes& bytes) {
+    auto* block = static_cast<std::uint8_t*>(wim_pemba_malloc(static_cast<std::uint32_t>(bytes.size())));
+    std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+std::uint8_t* Reference() { return Block(Bytes(WIM_REFERENCE_SIZE, 3)); }
+WimData* Data(const std::string& text) {
+    auto* record = static_cast<WimData*>(wim_pemba_calloc(sizeof(WimData)));
+    record->length = static_cast<std::uint16_t>(text.size());
+    record->data = Block(Bytes(text.begin(), text.end()));
+    return record;
+}
+
+class WimHandlers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wimi_core_standin_reset();
+        wim_cert_store_standin_reset();
+        wim_sim_deleg_standin_reset();
+        pmm_test_folder_anew();
+        ASSERT_TRUE(pmm_test_start());
+        local = Party{&kPartyClass, nullptr, true, 0, {}};
+        remote = Party{&kPartyClass, nullptr, false, 0, {}};
+        blocksAtStart = LiveBlocks();
+        server = wim_server_construct(0x3E);
+        ASSERT_NE(server, nullptr);
+        ooc_send0(server, CL_START);
+        wim_cert_store_standin_reset();  // the start's clearing of its waiting list
+    }
+    void TearDown() override {
+        ooc_send0(server, CL_DEACTIVATE);
+        ooc_send0(server, OOC_FINALIZE);
+        wim_server_object_set(nullptr);
+        EXPECT_EQ(wim_sim_deleg_standin_alive(), 0);
+        EXPECT_EQ(local.liveDuplicates, 0);
+        EXPECT_EQ(remote.liveDuplicates, 0);
+        EXPECT_EQ(LiveBlocks(), blocksAtStart) << "phone memory blocks left";
+        pmm_stop();
+        wimi_core_standin_reset();
+    }
+    // The card side reports the channel usable: the core is ready.
+    void Ready() {
+        ooc_send2(server, WIM_EV_CARD_CHANNEL, 0, 4);
+        ASSERT_EQ(wimi_wm_availability, 0);
+    }
+    // A request laid out as T, sent with the key 0x71 << 8 | id.
+    template <class T>
+    void Send(Party& from, const T& message) {
+        std::uint8_t* m = CM_KMFMes_Alloc(sizeof(T));
+        std::memcpy(m, &message, sizeof(T));
+        ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&from), ooc_ptr(m), 0x7100u | m[1]);
+    }
+    template <class T>
+    static T Message(std::uint8_t id, std::uint8_t transaction = 0x5A) {
+        T m{};
+        m.transaction = transaction;
+        m.id = id;
+        return m;
+    }
+    static Bytes Last(const Party& p) { return p.got.empty() ? Bytes{} : p.got.back(); }
+    // The handle of the queued request with that operation id.
+    static int HandleOf(std::uint8_t operationId) {
+        for (int h = 0; h < 256; ++h)
+            if (WIMRequest* r = wim_request_find(static_cast<std::uint8_t>(h));
+                r && wim_request_operation_id(r) == operationId)
+                return h;
+        return -1;
+    }
+
+    void* server = nullptr;
+    std::uint32_t blocksAtStart = 0;
+    Party local{};
+    Party remote{};
+};
+
+// The server's start asks for the card; the card side refuses the WIM
+// application, so the core answers 6 from then on, without being called.
+TEST_F(WimHandlers, TheRefusedCardLeavesTheCoreAt6) {
+    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "channel_result 2"}));
+    EXPECT_EQ(wimi_wm_availability, 6);
+    auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
+    m.operationId = 4;
+    m.reference = Reference();
+    m.pin = Data("1234");
+    Send(local, m);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, 6, 4}));
+    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "channel_result 2"}));
+}
+
+TEST_F(WimHandlers, VerifyPinAnsweredAtOnceWithTheStatusAndThePinId) {
+    Ready();
+    wimi_core_standin_answer(0);
+    auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x21);
+    m.operationId = 7;
+    m.reference = Reference();
+    m.pin = Data("9876");
+    Send(local, m);
+    EXPECT_EQ(Last(local), (Bytes{0x21, WIM_VERIFY_PIN_RESP, 0, 7}));
+    EXPECT_EQ(wimi_core_standin_calls().back(), "pin_verify 4 7");
+}
+
+// Host memory behind the phone's blocks that looks, as each block goes
+// back, for a PIN left in it.
+struct PinWatch {
+    static inline std::map<void*, std::size_t> sizes;
+    static inline std::string pin;
+    static inline int left = 0;
+    static void* Alloc(std::size_t bytes) {
+        void* p = std::aligned_alloc(16, (bytes + 15) & ~std::size_t{15});
+        if (p) sizes[p] = bytes;
+        return p;
+    }
+    static void Free(void* p) {
+        if (auto it = sizes.find(p); it != sizes.end()) {
+            const auto* bytes = static_cast<const char*>(p);
+            if (std::search(bytes, bytes + it->second, pin.begin(), pin.end()) != bytes + it->second) ++left;
+            sizes.erase(it);
+        }
+        std::free(p);
+    }
+};
+const os_mem_host_heap kPinWatchHeap = {PinWatch::Alloc, PinWatch::Free};
+
+// PINs and codes reach the core as counted copies; every block that held
+// one (the request's length records, the copies) is zeroed before it goes.
+TEST_F(WimHandlers, PinRecordsAreWipedBeforeTheyAreFreed) {
+    Ready();
+    struct Case {
+        std::uint8_t id;
+        std::uint8_t core;  // the core's answer
+    } const cases[] = {{WIM_VERIFY_PIN_REQ, 2},  {WIM_PIN_CHANGE_REQ, 2},     {WIM_PIN_UNBLOCK_REQ, 0},
+                       {WIM_PIN_ENABLE_REQ, 0},  {WIM_PIN_DISABLE_REQ, 3},    {WIM_SIGNED_CONTENT_REQ, 0},
+                       {WIM_DATA_SIGN_REQ, 0},   {WIM_VERIFY_PIN_REQ, 14}};
+    PinWatch::pin = "73915";
+    os_mem_host_heap_set(&kPinWatchHeap);
+    for (const Case& c : cases) {
+        PinWatch::left = 0;
+        wimi_core_standin_answer(c.core);
+        if (c.core == 14) wimi_wm_availability = 14;  // gated: the access layer frees the copy
+        switch (c.id) {
+            case WIM_PIN_CHANGE_REQ:
+            case WIM_PIN_UNBLOCK_REQ: {
+                auto m = Message<WimPinCodesReq>(c.id);
+                m.reference = Reference();
+                m.first = Data(PinWatch::pin);
+                m.second = Data(PinWatch::pin);
+                Send(local, m);
+                break;
+            }
+            case WIM_SIGNED_CONTENT_REQ: {
+                auto m = Message<WimSignedContentReq>(c.id);
+                m.firstOption = 1;
+                m.reference = Reference();
+                m.pin = Data(PinWatch::pin);
+                m.text = Data("text");
+                Send(local, m);
+                break;
+            }
+            case WIM_DATA_SIGN_REQ: {
+                auto m = Message<WimDataSignReq>(c.id);
+                m.reference = Reference();
+                m.pin = Data(PinWatch::pin);
+                m.data = Data("data");
+                Send(local, m);
+                break;
+            }
+            default: {
+                auto m = Message<WimPinReq>(c.id);
+                m.reference = Reference();
+                m.pin = Data(PinWatch::pin);
+                Send(local, m);
+                break;
+            }
+        }
+        EXPECT_EQ(Last(local).at(1), c.id + 1);
+        EXPECT_EQ(Last(local).at(2), c.core) << int(c.id);
+        EXPECT_EQ(PinWatch::left, 0) << "a block went back with the PIN in it, request " << int(c.id);
+    }
+    os_mem_host_heap_set(nullptr);
+}
+
+TEST_F(WimHandlers, CertDeleteErrorAnsweredWithTheStatusAndTheOperationId) {
+    wim_cert_store_standin_status_set(7);
+    auto m = Message<WimCertDeleteReq>(WIM_CERT_DELETE_REQ);
+    m.operationId = 0x33;
+    m.reference = Reference();
+    Send(local, m);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_DELETE_RESP, 7, 0x33}));
+}
+
+// Requesters on another device: answered at once, nothing reaches the core
+// or the store, their pointers are not touched.
+TEST_F(WimHandlers, RemoteRequestersAreNotServed) {
+    Ready();
+    const Strings coreBefore = wimi_core_standin_calls();
+    auto close = Message<WimCloseReq>(WIM_CLOSE_REQ);
+    close.reference = reinterpret_cast<std::uint8_t*>(0x1234);
+    Send(remote, close);
+    EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_CLOSE_RESP}));
+
+    auto verify = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
+    verify.operationId = 2;
+    verify.pin = reinterpret_cast<WimData*>(0x5678);
+    Send(remote, verify);
+    EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, 255, 2}));
+
+    auto save = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
+    save.operationId = 9;
+    save.data = reinterpret_cast<std::uint8_t*>(0x9ABC);
+    Send(remote, save);
+    EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 255, 0}));
+    EXPECT_EQ(wimi_core_standin_calls(), coreBefore);
+    EXPECT_TRUE(wim_cert_store_standin_calls().empty());
+}
+
+// Clearing the store changes the store: only a requester on this device
+// has it done; for one on another device the groups stay.
+TEST_F(WimHandlers, StoreClearOnlyForALocalRequester) {
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    const auto holds = [](std::uint8_t group) {
+        std::uint32_t size = 0;
+        return wim_pemba_pmm_record_size_get(group, 0, &size) == WIM_STATUS_OK && size == 3;
+    };
+    for (std::uint8_t group : {83, 205, 206}) ASSERT_EQ(wim_pemba_pmm_record_write(group, 0, bytes, 3), 0);
+    Send(remote, Message<WimStatusResp>(WIM_STORE_CLEAR_REQ));
+    EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_STORE_CLEAR_RESP, 255}));
+    for (std::uint8_t group : {83, 205, 206}) EXPECT_TRUE(holds(group)) << int(group);
+    EXPECT_TRUE(wim_cert_store_standin_calls().empty());
+
+    Send(local, Message<WimStatusResp>(WIM_STORE_CLEAR_REQ));
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_STORE_CLEAR_RESP, 0}));
+    for (std::uint8_t group : {83, 205, 206}) EXPECT_FALSE(holds(group)) << int(group);
+}
+
+// The core refuses these option bytes; the signing record (PIN and text
+// copies) is freed all the same.
+TEST_F(WimHandlers, SignedContentWithRefusedOptionsGets11) {
+    struct Case {
+        std::uint8_t first;
+        std::uint16_t options;
+        std::uint8_t status;
+    } const cases[] = {{3, 0, 11}, {0, 1, 11}, {1, 8, 11}, {2, 7, 0}, {1, 0, 0}};
+    for (const Case& c : cases) {
+        auto m = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
+        m.firstOption = c.first;
+        m.secondOption = 0x6A;
+        wim_be16_set(m.options, c.options);
+        m.reference = Reference();
+        m.pin = Data("1234");
+        m.text = Data("pay 10");
+        Send(local, m);
+        const Bytes got = Last(local);
+        ASSERT_EQ(got.size(), sizeof(WimSignResp));
+        EXPECT_EQ(got[2], c.status) << int(c.first) << " " << c.options;
+        WimSignResp reply;
+        std::memcpy(&reply, got.data(), sizeof reply);
+        EXPECT_EQ(reply.result, nullptr);
+    }
+}
+
+TEST_F(WimHandlers, CertSaveAnswersThroughItsHookAndFreesThePointers) {
+    wim_cert_store_standin_status_set(16);
+    auto m = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
+    m.operationId = 5;
+    m.type = 1;
+    wim_be16_set(m.length, 3);
+    m.labelLength = 2;
+    m.subjectHashLength = 20;
+    m.keyIdHashLength = 200;  // more than its field holds: cut to the field
+    m.keyHash = Block(Bytes(20, 1));
+    m.reference = Reference();
+    m.label = Block({'C', 'A'});
+    m.data = Block({1, 2, 3});
+    Send(local, m);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 16, 5}));
+    EXPECT_EQ(wim_cert_store_standin_calls(), (Strings{"save 1 3 2"}));
+}
+
+TEST_F(WimHandlers, UnsupportedRequestsFreeTheirPointer) {
+    for (std::uint8_t id : {WIM_UNSUPPORTED_2D_REQ, WIM_UNSUPPORTED_2F_REQ}) {
+        auto m = Message<WimUnsupportedReq>(id);
+        m.reference = Block({1, 2, 3, 4});
+        Send(local, m);
+        EXPECT_EQ(Last(local), (Bytes{0x5A, static_cast<std::uint8_t>(id + 1), 255, 0}));
+    }
+}
+
+// A parse answered later passes the parse check first: a certificate the
+// store holds already is reported 13, another one keeps its status. An
+// answer at once carries the request's length and data back.
+TEST_F(WimHandlers, ParseCompletionsPassTheStoredCheck) {
+    const Bytes held{0x30, 0x03, 0x02, 0x01, 0x05};
+    wim_cert_store_standin_stored_set(held);
+    struct Case {
+        Bytes data;
+        std::uint8_t completion;
+        std::uint8_t answered;
+    } const cases[] = {{held, 0, 13}, {held, 1, 13}, {{0x30, 0x00}, 0, 0}, {held, 15, 15}};
+    for (const Case& c : cases) {
+        wim_cert_store_standin_status_set(1);
+        auto m = Message<WimCertParseReq>(WIM_CERT_PARSE_REQ);
+        m.type = 0xF1;
+        wim_be16_set(m.length, static_cast<std::uint16_t>(c.data.size()));
+        m.data = Block(c.data);
+        Send(local, m);
+        EXPECT_EQ(wim_cert_store_standin_calls().back(), "parse 64 0 " + std::to_string(c.data.size()));
+        const std::size_t before = local.got.size();
+        WimCertParseCallback complete = wim_cert_store_standin_parse_callback();
+        ASSERT_NE(complete, nullptr);
+        const int h = [] {
+            for (int i = 0; i < 256; ++i)
+                if (WIMRequest* r = wim_request_find(static_cast<std::uint8_t>(i));
+                    r && wim_request_message_id(r) == WIM_CERT_PARSE_REQ)
+                    return i;
+            return -1;
+        }();
+        ASSERT_GE(h, 0);
+        complete(static_cast<std::uint8_t>(h), c.completion, static_cast<std::uint16_t>(c.data.size()), m.data,
+                 nullptr);
+        ASSERT_EQ(local.got.size(), before + 1);
+        WimCertParseResp reply;
+        ASSERT_EQ(local.got.back().size(), sizeof reply);
+        std::memcpy(&reply, local.got.back().data(), sizeof reply);
+        EXPECT_EQ(reply.status, c.answered) << int(c.completion);
+        EXPECT_EQ(wim_be16(reply.length), c.data.size());
+        EXPECT_EQ(reply.data, m.data);
+        wim_pemba_free(reply.data);  // back to the requester
+    }
+    // At once: the store's status, the request's length bytes and its data.
+    wim_cert_store_standin_status_set(15);
+    auto m = Message<WimCertParseReq>(WIM_CERT_PARSE_REQ);
+    m.type = 1;
+    wim_be16_set(m.length, 2);
+    m.data = Block({0x30, 0x00});
+    Send(local, m);
+    WimCertParseResp reply;
+    ASSERT_EQ(Last(local).size(), sizeof reply);
+    std::memcpy(&reply, Last(local).data(), sizeof reply);
+    EXPECT_EQ(reply.status, 15);
+    EXPECT_EQ(wim_be16(reply.length), 2);
+    EXPECT_EQ(reply.data, m.data);
+    EXPECT_EQ(reply.record, nullptr);
+    wim_pemba_free(reply.data);
+}
+
+// The WIM's details move into the answer: its two bytes, its buffer and
+// three new length records with its texts; the core's record goes.
+TEST_F(WimHandlers, WimDetailsMoveIntoTheAnswer) {
+    Ready();
+    wimi_core_standin_answer(0);
+    auto m = Message<WimDetailsReq>(WIM_DETAILS_REQ);
+    m.reference = Reference();
+    Send(local, m);
+    WimDetailsResp reply;
+    ASSERT_EQ(Last(local).size(), sizeof reply);
+    std::memcpy(&reply, Last(local).data(), sizeof reply);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.detail[0], 1);
+    EXPECT_EQ(reply.detail[1], 2);
+    const char* const texts[3] = {"WIM", "Maker", "0001"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(reply.text[i], nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(reply.text[i]->data), reply.text[i]->length), texts[i]);
+        wim_pemba_free(reply.text[i]->data);
+        wim_pemba_free(reply.text[i]);
+    }
+    wim_pemba_free(reply.buffer);
+
+    // A core that is not ready: its byte, nothing moved.
+    wimi_wm_availability = 6;
+    m.reference = Reference();
+    Send(local, m);
+    std::memcpy(&reply, Last(local).data(), sizeof reply);
+    EXPECT_EQ(reply.status, 6);
+    EXPECT_EQ(reply.text[0], nullptr);
+}
+
+// ---- The callback table ----
+
+// A callback whose handle names no queued request frees what it is handed
+// and sends nothing.
+TEST_F(WimHandlers, ACallbackForAnUnknownHandleFreesItsDataAndSendsNothing) {
+    const std::uint32_t before = LiveBlocks();
+    const std::uint8_t h = 200;
+    ASSERT_EQ(wim_request_find(h), nullptr);
+    wim_wimi_cb.signed_content(h, 0, 3, Block({1, 2, 3}));
+    wim_wimi_cb.data_sign(h, 0, 3, Block({1, 2, 3}));
+    wim_wimi_cb.hook_data(h, 0, 1, 3, Block({1, 2, 3}));
+    wim_wimi_cb.random(h, 3, Block({1, 2, 3}));
+    wim_wimi_cb.cert_parse(h, 0, 3, Block({1, 2, 3}), nullptr);
+    wim_wimi_cb.clientkeyexch(h, 2, 0, 3, Block({1, 2, 3}), Block({9}));
+    wim_wimi_cb.hash_sign(h, 2, 0, 3, Block({1, 2, 3}));
+    wim_wimi_cb.finished(h, 2, 0, 3, Block({1, 2, 3}));
+    wim_wimi_cb.keys(h, 2, 0, 1, Block({1}), Block({2}), 1, Block({3}), Block({4}), 1, Block({5}), Block({6}),
+                     Block({7}));
+    auto* status = static_cast<WimPinStatusRecord*>(wim_pemba_calloc(sizeof(WimPinStatusRecord)));
+    status->label = Block({'P', 'I', 'N'});
+    status->labelLength = 3;
+    wim_wimi_cb.pin_status(h, 0, 0, status);
+    wim_wimi_cb.verify_pin(h, 0, 0);
+    EXPECT_EQ(LiveBlocks(), before);
+    EXPECT_TRUE(local.got.empty());
+    EXPECT_TRUE(remote.got.empty());
+}
+
+// Two verifications wait at once, each under its own handle; each answer
+// goes only to its own requester, in the order the core gives them.
+TEST_F(WimHandlers, TwoWaitingRequestsAreEachAnsweredByTheirOwnCallback) {
+    Ready();
+    wimi_core_standin_answer(1);
+    Party other{&kPartyClass, nullptr, true, 0, {}};
+    auto first = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x11);
+    first.operationId = 1;
+    first.reference = Reference();
+    first.pin = Data("1111");
+    Send(local, first);
+    auto second = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x22);
+    second.operationId = 2;
+    second.reference = Reference();
+    second.pin = Data("2222");
+    Send(other, second);
+    EXPECT_TRUE(local.got.empty());
+    EXPECT_TRUE(other.got.empty());
+    const int h1 = HandleOf(1), h2 = HandleOf(2);
+    ASSERT_GE(h1, 0);
+    ASSERT_GE(h2, 0);
+    ASSERT_NE(h1, h2);
+
+    wim_wimi_cb.verify_pin(static_cast<std::uint8_t>(h2), 0x42, 3);
+    EXPECT_TRUE(local.got.empty());
+    EXPECT_EQ(other.got, (std::vector<Bytes>{{0x22, WIM_VERIFY_PIN_RESP, 3, 0x42}}));
+    wim_wimi_cb.verify_pin(static_cast<std::uint8_t>(h1), 0x41, 0);
+    EXPECT_EQ(local.got, (std::vector<Bytes>{{0x11, WIM_VERIFY_PIN_RESP, 0, 0x41}}));
+    EXPECT_EQ(other.got.size(), 1u);
+    EXPECT_EQ(wim_request_find(static_cast<std::uint8_t>(h1)), nullptr);
+    EXPECT_EQ(other.liveDuplicates, 0);
+}
+
+// A held PIN status completed later through the table: the answer carries
+// the core's record, whose label and item move into new records.
+TEST_F(WimHandlers, APendingPinStatusIsAnsweredByEntry2) {
+    Ready();
+    wimi_core_standin_answer(1);
+    auto m = Message<WimPinStatusReq>(WIM_PIN_STATUS_REQ);
+    m.kind = 1;
+    m.operationId = 6;
+    m.reference = Reference();
+    Send(local, m);
+    EXPECT_TRUE(local.got.empty());
+    const int h = HandleOf(6);
+    ASSERT_GE(h, 0);
+    auto* record = static_cast<WimPinStatusRecord*>(wim_pemba_calloc(sizeof(WimPinStatusRecord)));
+    record->state = 1;
+    record->secondState = 3;
+    record->buffer = Block({7});
+    record->labelLength = 3;
+    record->label = Block({'P', 'I', 'N'});
+    record->itemLength = 1;
+    record->item = Block({9});
+    wim_wimi_cb.pin_status(static_cast<std::uint8_t>(h), 0x10, 0, record);
+    ASSERT_EQ(local.got.size(), 1u);
+    WimPinStatusResp reply;
+    ASSERT_EQ(local.got[0].size(), sizeof reply);
+    std::memcpy(&reply, local.got[0].data(), sizeof reply);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.state, 1);
+    EXPECT_EQ(reply.secondState, 3);
+    EXPECT_EQ(reply.value, 0x10);
+    ASSERT_NE(reply.label, nullptr);
+    ASSERT_NE(reply.item, nullptr);
+    EXPECT_EQ(reply.label->length, 3);
+    EXPECT_EQ(std::memcmp(reply.label->data, "PIN", 3), 0);
+    EXPECT_EQ(reply.item->length, 1);
+    EXPECT_EQ(reply.item->data[0], 9);
+    EXPECT_EQ(reply.buffer[0], 7);
+    // The answer's records are the requester's.
+    wim_pemba_free(reply.buffer);
+    wim_pemba_free(reply.label->data);
+    wim_pemba_free(reply.label);
+    wim_pemba_free(reply.item->data);
+    wim_pemba_free(reply.item);
+}
+
+// Card data of length 0 from the card side reaches the core as a card
+// response without data, the reason mapped by the server.
+TEST_F(WimHandlers, EmptyCardDataReachesTheCoreWithTheMappedReason) {
+    void* deleg = wim_server_card_deleg();
+    ASSERT_NE(deleg, nullptr);
+    for (OocWord reason : {0, 1, 2, 3, 4, 200}) ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, 5 << 16, reason);
+    const auto seen = wimi_core_standin_card_responses();
+    ASSERT_EQ(seen.size(), 6u);
+    const std::uint8_t expected[] = {0, 1, 2, 9, 4, 4};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].slot, 5);
+        EXPECT_EQ(seen[i].status, expected[i]) << i;
+        EXPECT_EQ(seen[i].length, 0);
+    }
+    // With data: status 0 and the data, which the core frees.
+    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, 5 << 16 | 2, ooc_ptr(Block({0x90, 0x00})));
+    const auto last = wimi_core_standin_card_responses().back();
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.length, 2);
+}
+
+// Card data the core sends goes to the card side as a copy (the caller's
+// stays its own); the card side drops it.
+TEST_F(WimHandlers, CardSendGoesToTheCardSideAsACopy) {
+    const Bytes apdu{0x00, 0xA4, 0x04, 0x00};
+    wim_wimi_cb.card_send(0, 2, 0, static_cast<std::uint16_t>(apdu.size()), apdu.data());
+    EXPECT_EQ(wim_sim_deleg_standin_dropped(), 1);
+    wim_wimi_cb.card_opened(0, 3);
+    ASSERT_EQ(wimi_core_standin_card_opens().size(), 1u);
+    EXPECT_EQ(wimi_core_standin_card_opens()[0].slot, 3);
+}
+
+}  // namespace
