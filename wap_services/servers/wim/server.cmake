@@ -50,12 +50,14 @@ endif()
 # oracle script (openssl, Debian's python3).
 r740_test(NAME wim_server_task_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_server_task_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/cryptolib_test_support.cpp
     ${PROJECT_SOURCE_DIR}/protocols/http/httploader/tests/appl_prot_harness.cpp
     ${PROJECT_SOURCE_DIR}/protocols/http/httploader/core/tests/fake_http_cm.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS phone_start group_starter wap_conn_script r740_standins)
 if(TARGET wim_server_task_tests)
   target_include_directories(wim_server_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/protocols/http/httploader/tests
     ${PROJECT_SOURCE_DIR}/protocols/http/httploader/core/tests)
   target_compile_definitions(wim_server_task_tests PRIVATE

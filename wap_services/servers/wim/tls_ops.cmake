@@ -11,10 +11,12 @@ target_link_libraries(wim_tls_ops PUBLIC wimi_tls wim_crypto wim_pemba)
 # through a recording callback table, on phone memory.
 r740_test(NAME wim_tls_ops_tests
   SOURCES tests/wim_tls_ops_test.cpp tests/wim_tls_secrets_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/cryptolib_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS wim_tls_ops corelibs phone_os r740_standins)
 if(TARGET wim_tls_ops_tests)
-  target_include_directories(wim_tls_ops_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(wim_tls_ops_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests)
   target_compile_definitions(wim_tls_ops_tests PRIVATE
     WIM_TLS_TEST_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_tls_oracles.py")
 endif()

@@ -33,6 +33,9 @@ void wim_req_answer_status(WIMRequest* request, std::uint8_t answerId, std::size
 void wim_req_not_identified(WIMRequest* request);
 // Drops a request that is too short for its fields: logged, no answer.
 void wim_req_drop_short(WIMRequest* request);
+// Logs a message the server drops (folded: a flood of bad input writes a
+// count, not a line each).
+void wim_server_log_drop(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- PINs, WIMs, certificates, signing (wim_handlers_wim.cpp) ----
 void wim_req_pin_list(WIMRequest* request);        // 0x00

@@ -1,6 +1,8 @@
 // The dispatch of the generic and context request classes, the helpers the
 // handlers share, the common messages and the TLS requests 0x31 to 0x47.
 // Traces give lengths, never the secrets or randoms themselves.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "SimTrace.h"
@@ -103,9 +105,18 @@ void wim_req_not_identified(WIMRequest* request) {
     wim_request_send_reply(request, reply);
 }
 
+void wim_server_log_drop(const char* format, ...) {
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SimTraceWriteFolded("WIMServer input", line);
+}
+
 void wim_req_drop_short(WIMRequest* request) {
-    SimDebugPrintf("WIMServer: request 0x%02x of %u bytes too short, dropped", wim_request_message_id(request),
-                   static_cast<unsigned>(wim_request_payload_length(request)));
+    wim_server_log_drop("WIMServer: request 0x%02x of %u bytes too short, dropped", wim_request_message_id(request),
+                        static_cast<unsigned>(wim_request_payload_length(request)));
     wim_request_destroy(request);
 }
 

@@ -127,7 +127,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     void* proxy = ooc_as<void>(a1);
     if (!s->queue || length < 2) {
         // Not started, or no message id to answer to.
-        SimDebugPrintf("WIMServer: message 0x%04x of %u bytes dropped", key, static_cast<unsigned>(length));
+        wim_server_log_drop("WIMServer: message 0x%04x of %u bytes dropped", key, static_cast<unsigned>(length));
         CM_KMFMes_Free(payload);
         return 0;
     }
@@ -147,7 +147,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     }
     WIMRequest* request = wim_request_new(kind, payload, length, s, proxy);
     if (!request) {
-        SimDebugPrintf("WIMServer: no memory for a request, message 0x%04x dropped", key);
+        wim_server_log_drop("WIMServer: no memory for a request, message 0x%04x dropped", key);
         CM_KMFMes_Free(payload);
         return 0;
     }

@@ -13,6 +13,7 @@
 
 #include "appl_prot_harness.h"
 #include "cryptolib.h"
+#include "cryptolib_test_support.h"
 #include "kmf_msg.h"
 #include "wim_msg.h"
 #include "zn.h"
@@ -22,45 +23,14 @@ namespace {
 using apt::c1;
 using apt::key_count;
 using apt::msg;
-using Bytes = std::vector<std::uint8_t>;
-
-std::string Hex(const Bytes& b) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t v : b) s += {digits[v >> 4], digits[v & 15]};
-    return s;
-}
-Bytes FromHex(const std::string& s) {
-    Bytes b;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(s[i]))) break;
-        b.push_back(static_cast<std::uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-    }
-    return b;
-}
-Bytes Text(const char* t) { return Bytes(t, t + std::strlen(t)); }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using crypto_test::Bytes;
+using crypto_test::Cat;
+using crypto_test::FromHex;
+using crypto_test::Hex;
+using crypto_test::Text;
 
 // The peers (openssl, Debian's python3), as the TLS operations' tests run them.
-std::string Oracle(const std::vector<std::string>& args) {
-    std::string command = std::string("/usr/bin/python3 ") + WIM_TLS_TEST_SCRIPT;
-    for (const std::string& a : args) command += " '" + a + "'";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int raw = pclose(pipe);
-    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
-    return out;
-}
+std::string Oracle(const std::vector<std::string>& args) { return crypto_test::PythonFile(WIM_TLS_TEST_SCRIPT, args); }
 Bytes Prf(const Bytes& secret, const Bytes& seed, std::size_t length) {
     return FromHex(Oracle({"prf", Hex(secret), Hex(seed), std::to_string(length)}));
 }

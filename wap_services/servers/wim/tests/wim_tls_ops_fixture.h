@@ -16,6 +16,7 @@
 
 #include "wim_pemba.h"
 #include "cryptolib.h"
+#include "cryptolib_test_support.h"
 #include "os_mem.h"
 #include "wim_cb.h"
 #include "wim_tls_ops.h"
@@ -23,44 +24,11 @@
 
 namespace tls_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes FromHex(const std::string& hex) {
-    Bytes out;
-    int high = -1;
-    for (char c : hex) {
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high << 4 | v));
-            high = -1;
-        }
-    }
-    return out;
-}
-
-inline std::string Hex(const Bytes& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += kDigits[b >> 4];
-        s += kDigits[b & 15];
-    }
-    return s;
-}
-
-inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using crypto_test::Bytes;
+using crypto_test::Cat;
+using crypto_test::FromHex;
+using crypto_test::Hex;
+using crypto_test::Text;
 
 // `n` bytes of a fixed pattern that differs by `tag`.
 inline Bytes Pattern(std::size_t n, std::uint8_t tag) {
@@ -80,18 +48,7 @@ inline std::size_t LiveBlocks() { return os_live_blocks_for_test().size(); }
 
 // Runs the oracle script with Debian's python3; its trimmed output.
 inline std::string Oracle(const std::vector<std::string>& args) {
-    std::string command = std::string("/usr/bin/python3 ") + WIM_TLS_TEST_SCRIPT;
-    for (const std::string& a : args) command += " '" + a + "'";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int raw = pclose(pipe);
-    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+    std::string out = crypto_test::PythonFile(WIM_TLS_TEST_SCRIPT, args);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }

@@ -42,6 +42,12 @@ std::string Hex(const Bytes& bytes) {
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cryptolib_test.XXXXXX").string();
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary folder";
@@ -96,6 +102,12 @@ std::string Quote(const std::string& s) {
 
 std::string Python(const std::string& script, const std::vector<std::string>& args) {
     std::string command = "/usr/bin/python3 -c " + Quote(script);
+    for (const std::string& a : args) command += " " + Quote(a);
+    return RunOk(command);
+}
+
+std::string PythonFile(const std::string& path, const std::vector<std::string>& args) {
+    std::string command = "/usr/bin/python3 " + Quote(path);
     for (const std::string& a : args) command += " " + Quote(a);
     return RunOk(command);
 }

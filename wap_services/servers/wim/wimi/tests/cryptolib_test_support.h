@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes FromHex(std::string_view hex);  // spaces are skipped
 std::string Hex(const Bytes& bytes);
 Bytes Text(std::string_view text);
+// The parts one after the other.
+Bytes Cat(std::initializer_list<Bytes> parts);
 
 // A folder under the system's temporary folder, removed with its files.
 class TempDir {
@@ -38,6 +41,8 @@ std::string Run(const std::string& command, int* status);
 std::string RunOk(const std::string& command);
 // Debian's python3 on `script`, with the arguments quoted.
 std::string Python(const std::string& script, const std::vector<std::string>& args = {});
+// Debian's python3 on the script file at `path`, with the arguments quoted.
+std::string PythonFile(const std::string& path, const std::vector<std::string>& args = {});
 std::string Quote(const std::string& s);
 
 }  // namespace crypto_test
