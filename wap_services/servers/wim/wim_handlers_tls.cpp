@@ -73,7 +73,7 @@ void wim_req_answer_status(WIMRequest* request, std::uint8_t answerId, std::size
                            std::uint8_t value) {
     std::uint8_t* reply = wim_reply_new(answerId, length);
     if (!reply) {
-        SimDebugPrintf("WIMServer: no memory for answer 0x%02x", answerId);
+        wim_server_log_drop("WIMServer: no memory for answer 0x%02x", answerId);
         wim_request_destroy(request);
         return;
     }
@@ -181,7 +181,10 @@ void wim_req_common(WIMRequest* request) {
         case COMM_SERVICE_NOT_IDENTIFIED_RESP: wim_request_destroy(request); return;
         case COMM_SERVER_VERSION_GET_REQ: {
             std::uint8_t* reply = wim_reply_new(COMM_MESSAGE, sizeof(WimCommVersionResp));
-            if (!reply) break;
+            if (!reply) {
+                wim_request_destroy(request);
+                return;
+            }
             auto* answer = reinterpret_cast<WimCommVersionResp*>(reply);
             answer->commonId = COMM_SERVER_VERSION_GET_RESP;
             const std::uint8_t version[6] = {1, 1, 2, 2, 8, 7};
@@ -193,7 +196,10 @@ void wim_req_common(WIMRequest* request) {
         }
         case COMM_KMF_VERSION_GET_REQ: {
             std::uint8_t* reply = wim_reply_new(COMM_MESSAGE, sizeof(WimCommKmfVersionResp));
-            if (!reply) break;
+            if (!reply) {
+                wim_request_destroy(request);
+                return;
+            }
             auto* answer = reinterpret_cast<WimCommKmfVersionResp*>(reply);
             answer->commonId = COMM_KMF_VERSION_GET_RESP;
             answer->major = 4;

@@ -39,11 +39,13 @@ T* NewReply(std::uint8_t id, std::size_t length = sizeof(T)) {
     return reinterpret_cast<T*>(wim_reply_new(id, length));
 }
 
-void Send(WIMRequest* request, void* reply) {
-    if (reply) {
-        wim_request_send_reply(request, static_cast<std::uint8_t*>(reply));
-    }
-    // No memory for the answer: the request waits until the server stops.
+void Send(WIMRequest* request, void* reply) { wim_request_send_reply(request, static_cast<std::uint8_t*>(reply)); }
+
+// No memory for the answer: nothing can be sent, so the request goes (it
+// would otherwise wait in the queue until the server stops).
+void NoAnswer(WIMRequest* request) {
+    wim_server_log_drop("WIMServer: no memory for answer 0x%02x", wim_request_message_id(request) + 1);
+    wim_request_send_reply(request, nullptr);
 }
 
 std::uint8_t Handle(WIMRequest* request) {
@@ -210,7 +212,8 @@ WimiSignContent* SignRecord(std::uint8_t* reference, WimData* pin, WimData* data
 
 void AnswerSign(WIMRequest* request, std::uint8_t answerId, std::uint8_t status) {
     auto* reply = NewReply<WimSignResp>(answerId);
-    if (reply) reply->status = status;
+    if (!reply) return NoAnswer(request);
+    reply->status = status;
     Send(request, reply);
 }
 
@@ -226,7 +229,10 @@ void wim_req_pin_list(WIMRequest* request) {
     WimPinListRecord* list = nullptr;
     if (wim_request_is_local(request)) status = wim_access_pin_list(Take(req->reference), &count, &list);
     auto* reply = NewReply<WimPinListResp>(WIM_PIN_LIST_RESP);
-    if (!reply) return;
+    if (!reply) {
+        wim_pemba_free_pin_list_record(list);
+        return NoAnswer(request);
+    }
     reply->status = status;
     reply->count = count;
     reply->list = list;
@@ -244,7 +250,7 @@ void wim_req_pin_status(WIMRequest* request) {
         if (status == WIM_STATUS_OK) return;  // answered through the callback
     }
     auto* reply = NewReply<WimPinStatusResp>(WIM_PIN_STATUS_RESP);
-    if (!reply) return;
+    if (!reply) return NoAnswer(request);
     reply->status = status;
     Send(request, reply);
 }
@@ -287,7 +293,10 @@ void wim_req_wim_list(WIMRequest* request) {
     WimWimListNode* list = nullptr;
     if (wim_request_is_local(request)) status = wim_access_wim_list(req->selector, &list, &count);
     auto* reply = NewReply<WimListResp>(WIM_LIST_RESP);
-    if (!reply) return;
+    if (!reply) {
+        wim_pemba_free_wim_list(list);
+        return NoAnswer(request);
+    }
     reply->status = status;
     reply->count = count;
     reply->list = list;
@@ -320,7 +329,7 @@ void wim_req_wim_details(WIMRequest* request) {
         }
     }
     wim_pemba_free_details_record(details);
-    if (!reply) return;
+    if (!reply) return NoAnswer(request);
     reply->status = status;
     Send(request, reply);
 }
@@ -329,7 +338,9 @@ void wim_req_wim_close(WIMRequest* request) {
     auto* req = Fields<WimCloseReq>(request);
     if (!req) return;
     if (wim_request_is_local(request)) (void)wim_access_wim_close(Take(req->reference));
-    Send(request, wim_reply_new(WIM_CLOSE_RESP, WIM_EMPTY_RESP_BYTES));
+    std::uint8_t* reply = wim_reply_new(WIM_CLOSE_RESP, WIM_EMPTY_RESP_BYTES);
+    if (!reply) return NoAnswer(request);
+    Send(request, reply);
 }
 
 // ---- Certificates ----
@@ -348,7 +359,7 @@ void wim_req_cert_list(WIMRequest* request) {
     auto* reply = NewReply<WimCertListResp>(WIM_CERT_LIST_RESP);
     if (!reply) {
         wim_pemba_free_node_list(list);
-        return;
+        return NoAnswer(request);
     }
     reply->status = status;
     reply->count = count;
@@ -448,7 +459,7 @@ void wim_req_cert_parse(WIMRequest* request) {
     auto* reply = NewReply<WimCertParseResp>(WIM_CERT_PARSE_RESP);
     if (!reply) {
         wim_pemba_free(data);
-        return;
+        return NoAnswer(request);
     }
     reply->status = status;
     std::memcpy(reply->length, req->length, sizeof reply->length);
@@ -466,7 +477,7 @@ void wim_req_cert_details(WIMRequest* request) {
         if (status == WIM_STATUS_OK) return;  // answered through the callback
     }
     auto* reply = NewReply<WimCertDetailsResp>(WIM_CERT_DETAILS_RESP);
-    if (!reply) return;
+    if (!reply) return NoAnswer(request);
     reply->status = status;
     Send(request, reply);
 }

@@ -20,7 +20,8 @@ std::uint8_t* wim_reply_new(std::uint8_t messageId, std::size_t length);
 void wim_reply_free(std::uint8_t* reply);
 
 // Stamps the request's transaction id into the reply, sends the reply to
-// the requester (its proxy, resource 0x71) and destroys the request.
+// the requester (its proxy, resource 0x71) and destroys the request; a null
+// reply (none could be made) only destroys it.
 void wim_request_send_reply(WIMRequest* request, std::uint8_t* reply);
 
 // Runs the request's completion hook (the certificate save, read and

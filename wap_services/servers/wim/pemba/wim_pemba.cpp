@@ -105,6 +105,23 @@ void wim_pemba_free_pair_list(WimListNode* list) { wim_pemba_free_node_list(list
 
 void wim_pemba_free_store_list(WimListNode* list) { wim_pemba_free_node_list(list); }
 
+void wim_pemba_free_pin_list_record(WimPinListRecord* record) {
+    if (!record) return;
+    wim_pemba_free(record->label);
+    wim_pemba_free_node_list(record->pins);
+    wim_pemba_free(record);
+}
+
+void wim_pemba_free_wim_list(WimWimListNode* list) {
+    while (list) {
+        WimWimListNode* next = list->next;
+        wim_pemba_free(list->label);
+        wim_pemba_free(list->reference);
+        wim_pemba_free(list);
+        list = next;
+    }
+}
+
 void wim_pemba_free_typed_record(WimiPublicKey* key) {
     if (!key) return;
     wim_pemba_free_clear(&key->signature);

@@ -210,6 +210,10 @@ void wim_pemba_list_merge(WimListNode** target, WimListNode** source);
 void wim_pemba_free_node_list(WimListNode* list);
 void wim_pemba_free_pair_list(WimListNode* list);
 void wim_pemba_free_store_list(WimListNode* list);
+// A WIM's PIN-list record with its label and PIN nodes; null is accepted.
+void wim_pemba_free_pin_list_record(WimPinListRecord* record);
+// Every node of a WIM list with its label and reference; null is accepted.
+void wim_pemba_free_wim_list(WimWimListNode* list);
 // The owned parts of a public key record (the signature and, for key type 2,
 // modulus and exponent), cleared; the record itself stays.
 void wim_pemba_free_typed_record(WimiPublicKey* key);

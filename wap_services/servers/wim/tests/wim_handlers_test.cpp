@@ -262,6 +262,56 @@ TEST_F(WimHandlers, PinRecordsAreWipedBeforeTheyAreFreed) {
     os_mem_host_heap_set(nullptr);
 }
 
+// Host memory that refuses every block once armed: armed as the server
+// takes the requester's proxy, after the request itself is made, so the
+// answer is the block that cannot be had.
+struct RefuseAfterArming {
+    static inline bool armed = false;
+    static void* Alloc(std::size_t bytes) {
+        return armed ? nullptr : std::aligned_alloc(16, (bytes + 15) & ~std::size_t{15});
+    }
+    static void Free(void* p) { std::free(p); }
+};
+const os_mem_host_heap kRefusingHeap = {RefuseAfterArming::Alloc, RefuseAfterArming::Free};
+OocWord DuplicateThenRefuse(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord duplicate = Duplicate(o, id, a1, a2, a3);
+    RefuseAfterArming::armed = true;
+    return duplicate;
+}
+const OocEvent kRefusingPartyEvents[] = {{CL_DUPLICATE, DuplicateThenRefuse},
+                                         {CL_RELEASE, Release},
+                                         {CL_IS_LOCAL, IsLocal},
+                                         {CL_SEND_WITH_RESOURCE, Answer},
+                                         {0, nullptr}};
+const OocClass kRefusingPartyClass = {&kRefusingPartyClass, &Object_Class, kRefusingPartyEvents, 4, sizeof(Party),
+                                      "WimTestRequesterWithoutMemory"};
+
+// An answer that cannot be allocated cannot be sent: the request goes with
+// its message and whatever the core handed over, rather than wait in the
+// queue until the server stops.
+TEST_F(WimHandlers, ARequestWhoseAnswerCannotBeMadeGoes) {
+    Ready();
+    Party starved{&kRefusingPartyClass, nullptr, true, 0, {}};
+    for (const std::uint8_t id : {WIM_PIN_LIST_REQ, WIM_LIST_REQ, WIM_CLOSE_REQ, WIM_DETAILS_REQ,
+                                  WIM_CERT_DETAILS_REQ, WIM_STORE_CLEAR_REQ, WIM_UNSUPPORTED_2D_REQ}) {
+        wimi_core_standin_answer(0);
+        const std::uint32_t before = LiveBlocks();
+        os_mem_host_heap_set(&kRefusingHeap);
+        if (id == WIM_LIST_REQ) {
+            Send(starved, Message<WimListReq>(id));
+        } else {
+            auto m = Message<WimRefReq>(id);
+            m.reference = id == WIM_STORE_CLEAR_REQ ? nullptr : Reference();
+            Send(starved, m);
+        }
+        os_mem_host_heap_set(nullptr);
+        RefuseAfterArming::armed = false;
+        EXPECT_TRUE(starved.got.empty()) << int(id);
+        EXPECT_EQ(starved.liveDuplicates, 0) << "request 0x" << std::hex << int(id) << " still queued";
+        EXPECT_EQ(LiveBlocks(), before) << "request 0x" << std::hex << int(id);
+    }
+}
+
 TEST_F(WimHandlers, CertDeleteErrorAnsweredWithTheStatusAndTheOperationId) {
     wim_cert_store_standin_status_set(7);
     auto m = Message<WimCertDeleteReq>(WIM_CERT_DELETE_REQ);

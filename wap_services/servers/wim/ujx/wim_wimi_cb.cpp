@@ -23,9 +23,15 @@ constexpr std::uint16_t kCardOpen = 0x6210;
 // The card-response status of card data that could not be copied.
 constexpr std::uint8_t kCardCopyFailed = 1;
 
+// The answer to a waiting request (null without one). Without memory for
+// it nothing can be sent, and the request goes rather than wait in the
+// queue until the server stops.
 template <class T>
-T* NewReply(std::uint8_t id, std::size_t length) {
-    return reinterpret_cast<T*>(wim_reply_new(id, length));
+T* NewReply(WIMRequest* request, std::uint8_t id, std::size_t length) {
+    if (!request) return nullptr;
+    auto* reply = reinterpret_cast<T*>(wim_reply_new(id, length));
+    if (!reply) wim_request_send_reply(request, nullptr);
+    return reply;
 }
 
 // Traces give the answer's id and length, never its bytes.
@@ -40,7 +46,7 @@ void AnswerStatus(std::uint8_t handle, std::uint8_t id, std::size_t length, std:
                   std::uint8_t value) {
     WIMRequest* request = wim_request_find(handle);
     if (!request) return;
-    auto* reply = NewReply<WimStatusResp>(id, length);
+    auto* reply = NewReply<WimStatusResp>(request, id, length);
     if (!reply) return;
     reply->status = status;
     if (length > WIM_STATUS_RESP_BYTES) reply->value = value;
@@ -66,8 +72,7 @@ void StopDone(std::uint8_t) {}
 
 void PinStatus(std::uint8_t handle, std::uint8_t value, std::uint8_t status, WimPinStatusRecord* record) {
     WIMRequest* request = wim_request_find(handle);
-    WimPinStatusResp* reply = request ? NewReply<WimPinStatusResp>(WIM_PIN_STATUS_RESP, sizeof(WimPinStatusResp))
-                                      : nullptr;
+    WimPinStatusResp* reply = NewReply<WimPinStatusResp>(request, WIM_PIN_STATUS_RESP, sizeof(WimPinStatusResp));
     if (reply) {
         reply->status = status;
         reply->value = value;
@@ -116,8 +121,7 @@ void PinEnable(std::uint8_t handle, std::uint8_t status) {
 
 void CertDetails(std::uint8_t handle, std::uint8_t status, WimiCertInfo* record) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimCertDetailsResp>(WIM_CERT_DETAILS_RESP, sizeof(WimCertDetailsResp))
-                          : nullptr;
+    auto* reply = NewReply<WimCertDetailsResp>(request, WIM_CERT_DETAILS_RESP, sizeof(WimCertDetailsResp));
     if (!reply) {
         wim_pemba_free_record(record);
         return;
@@ -130,7 +134,7 @@ void CertDetails(std::uint8_t handle, std::uint8_t status, WimiCertInfo* record)
 void CertParse(std::uint8_t handle, std::uint8_t status, std::uint16_t length, std::uint8_t* data,
                WimiCertInfo* record) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimCertParseResp>(WIM_CERT_PARSE_RESP, sizeof(WimCertParseResp)) : nullptr;
+    auto* reply = NewReply<WimCertParseResp>(request, WIM_CERT_PARSE_RESP, sizeof(WimCertParseResp));
     if (!reply) {
         wim_pemba_free_record(record);
         wim_pemba_free(data);
@@ -164,7 +168,7 @@ void HookData(std::uint8_t handle, std::uint8_t status, std::uint8_t type, std::
 void AnswerSigned(std::uint8_t id, std::uint8_t handle, std::uint8_t status, std::uint16_t length,
                   std::uint8_t* data) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimSignResp>(id, sizeof(WimSignResp)) : nullptr;
+    auto* reply = NewReply<WimSignResp>(request, id, sizeof(WimSignResp));
     if (!reply) {
         wim_pemba_free(data);
         return;
@@ -219,7 +223,7 @@ void Ignored(std::uint8_t) {}
 
 void Random(std::uint8_t handle, std::uint16_t length, std::uint8_t* data) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimRandomResp>(WIM_RANDOM_RESP, wim_random_resp_bytes(length)) : nullptr;
+    auto* reply = NewReply<WimRandomResp>(request, WIM_RANDOM_RESP, wim_random_resp_bytes(length));
     if (reply) {
         wim_be16_set(reply->length, length);
         if (data) std::memcpy(reply->bytes, data, length);
@@ -231,9 +235,8 @@ void Random(std::uint8_t handle, std::uint16_t length, std::uint8_t* data) {
 void ClientKeyExch(std::uint8_t handle, std::uint8_t context, std::uint8_t status, std::uint16_t length,
                    std::uint8_t* data, void* pointer) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimTlsClientKeyExchGetResp>(WIM_TLS_CLIENTKEYEXCH_GET_RESP,
-                                                                 wim_tls_clientkeyexch_resp_bytes(length))
-                          : nullptr;
+    auto* reply = NewReply<WimTlsClientKeyExchGetResp>(request, WIM_TLS_CLIENTKEYEXCH_GET_RESP,
+                                                       wim_tls_clientkeyexch_resp_bytes(length));
     if (reply) {
         reply->context = context;
         reply->status = status;
@@ -250,7 +253,7 @@ void ClientKeyExch(std::uint8_t handle, std::uint8_t context, std::uint8_t statu
 void AnswerData(std::uint8_t id, std::uint8_t handle, std::uint8_t context, std::uint8_t status,
                 std::uint16_t length, std::uint8_t* data) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimTlsDataResp>(id, wim_tls_data_resp_bytes(length)) : nullptr;
+    auto* reply = NewReply<WimTlsDataResp>(request, id, wim_tls_data_resp_bytes(length));
     if (reply) {
         reply->context = context;
         reply->status = status;
@@ -276,9 +279,8 @@ void Keys(std::uint8_t handle, std::uint8_t context, std::uint8_t status, std::u
           std::uint8_t* serverKey, std::uint16_t ivLength, std::uint8_t* clientIv, std::uint8_t* serverIv,
           void* pointer) {
     WIMRequest* request = wim_request_find(handle);
-    auto* reply = request ? NewReply<WimTlsKeysGetResp>(WIM_TLS_KEYS_GET_RESP,
-                                                        wim_tls_keys_resp_bytes(macLength, keyLength, ivLength))
-                          : nullptr;
+    auto* reply = NewReply<WimTlsKeysGetResp>(request, WIM_TLS_KEYS_GET_RESP,
+                                              wim_tls_keys_resp_bytes(macLength, keyLength, ivLength));
     std::uint8_t* const parts[6] = {clientMac, serverMac, clientKey, serverKey, clientIv, serverIv};
     const std::uint16_t lengths[6] = {macLength, macLength, keyLength, keyLength, ivLength, ivLength};
     if (reply) {

@@ -214,6 +214,21 @@ TEST_F(WimPemba, FreersTakeEveryBufferAndNullFields) {
         nodes->next = Node(2, full);
         wim_pemba_free_node_list(nodes);
 
+        auto* pins = static_cast<WimPinListRecord*>(wim_pemba_calloc(sizeof(WimPinListRecord)));
+        pins->label = buffer(1);
+        pins->pins = Node(3, full);
+        wim_pemba_free_pin_list_record(pins);
+
+        WimWimListNode* wims = nullptr;
+        for (std::uint8_t i = 0; i < 2; ++i) {
+            auto* wim = static_cast<WimWimListNode*>(wim_pemba_calloc(sizeof(WimWimListNode)));
+            wim->label = buffer(i);
+            wim->reference = buffer(i);
+            wim->next = wims;
+            wims = wim;
+        }
+        wim_pemba_free_wim_list(wims);
+
         auto* details = static_cast<WimDetailsRecord*>(wim_pemba_calloc(sizeof(WimDetailsRecord)));
         details->buffer = buffer(1);
         for (WimData& text : details->text) text = {2, buffer(2)};
@@ -290,6 +305,8 @@ TEST_F(WimPemba, FreersTakeEveryBufferAndNullFields) {
 
     // Null records and empty holders.
     wim_pemba_free_details_record(nullptr);
+    wim_pemba_free_pin_list_record(nullptr);
+    wim_pemba_free_wim_list(nullptr);
     wim_pemba_free_pin_status_record(nullptr);
     wim_pemba_free_filter_record(nullptr);
     wim_pemba_free_record(nullptr);
