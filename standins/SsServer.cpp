@@ -21,7 +21,7 @@ void add(SsServerEntry entry) {
 }
 }  // namespace
 
-void ss_srv_net_result(std::uint8_t operation, std::uint16_t ss_code, SsResultRecord* record) {
+void ss_net_service_result(std::uint8_t operation, std::uint16_t ss_code, SsResultRecord* record) {
     SsServerEntry e;
     e.call = SsServerCall::Result;
     e.operation = operation;
@@ -34,7 +34,7 @@ void ss_srv_net_result(std::uint8_t operation, std::uint16_t ss_code, SsResultRe
     add(std::move(e));
 }
 
-void ss_srv_net_error(std::uint8_t error, void* record) {
+void ss_net_error_kind2(std::uint8_t error, void* record) {
     SsServerEntry e;
     e.call = SsServerCall::Error;
     e.operation = error;
@@ -47,7 +47,7 @@ void ss_srv_net_error(std::uint8_t error, void* record) {
     add(std::move(e));
 }
 
-void ss_srv_net_ussd(UssdRecord* record) {
+void ss_net_ussd_result(UssdRecord* record) {
     SsServerEntry e;
     e.call = SsServerCall::Ussd;
     if (record) {
@@ -63,7 +63,7 @@ void ss_srv_net_ussd(UssdRecord* record) {
     add(std::move(e));
 }
 
-void ss_srv_net_info(std::uint8_t* record) {
+void ss_net_raw_result(std::uint8_t* record) {
     SsServerEntry e;
     e.call = SsServerCall::Info;
     if (record) {
@@ -74,7 +74,7 @@ void ss_srv_net_info(std::uint8_t* record) {
     add(std::move(e));
 }
 
-void ss_srv_net_notify(SsNotifyRecord* record) {
+void ss_net_notify(SsNotifyRecord* record) {
     SsServerEntry e;
     e.call = SsServerCall::Notify;
     if (record) {

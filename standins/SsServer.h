@@ -9,11 +9,11 @@
 
 #include "kavo_cs_ss.h"
 
-void ss_srv_net_result(std::uint8_t operation, std::uint16_t ss_code, SsResultRecord* record);
-void ss_srv_net_error(std::uint8_t error, void* record);
-void ss_srv_net_ussd(UssdRecord* record);
-void ss_srv_net_info(std::uint8_t* record);
-void ss_srv_net_notify(SsNotifyRecord* record);
+void ss_net_service_result(std::uint8_t operation, std::uint16_t ss_code, SsResultRecord* record);
+void ss_net_error_kind2(std::uint8_t error, void* record);
+void ss_net_ussd_result(UssdRecord* record);
+void ss_net_raw_result(std::uint8_t* record);
+void ss_net_notify(SsNotifyRecord* record);
 
 // One call that reached the stand-in, in order.
 enum class SsServerCall { Result, Error, Ussd, Info, Notify };
