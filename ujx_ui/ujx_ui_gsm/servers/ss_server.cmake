@@ -6,8 +6,6 @@
 add_library(gsm_ss_net STATIC ${CMAKE_CURRENT_SOURCE_DIR}/ss_server_net.cpp)
 target_include_directories(gsm_ss_net PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/cs_simulation/kavo)
 target_link_libraries(gsm_ss_net PUBLIC gsm_ss_msg framework phone_os)
-# The simulated network answers through it.
-target_link_libraries(cs_kavo PUBLIC gsm_ss_net)
 
 # gsm_ss_server: the SS server of resource 6 (SS_Server), its SS strings
 # and the call count the dial string parser reads: it calls the simulated
@@ -24,10 +22,12 @@ r740_test(NAME gsm_ss_server_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_server_fuzz_replay_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz_entry.cpp
   ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  # The framework's serial medium reaches the terminal adapter port by name.
+  ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   LIBS gsm_ss_server gsm_ss_net cs_kavo gsm_dial_parse gsm_ss_msg gsm_lib corelibs framework phone_os)
 if(TARGET gsm_ss_server_tests)
   target_include_directories(gsm_ss_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/standins)
   # The GSM alphabet comes from the run folder's language pack.
   add_dependencies(gsm_ss_server_tests language_pack)
 endif()

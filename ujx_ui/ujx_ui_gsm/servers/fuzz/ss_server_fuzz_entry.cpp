@@ -5,6 +5,7 @@
 #include <deque>
 #include <utility>
 
+#include "cm_timer.h"
 #include "kavo_cs_ss.h"
 #include "kmf_msg.h"
 #include "os_mem.h"

@@ -87,7 +87,10 @@ bool Post(std::uint16_t event, void* record) {
 std::string CheckText(const Bytes& request) {
     kmf_msg_node* tree = nullptr;
     std::string text;
-    if (kmf_msg_parse(request.data(), &tree)) {
+    // The parse reads the message's header too.
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+    std::memcpy(m, request.data(), request.size());
+    if (kmf_msg_parse(m, &tree)) {
         if (kmf_sb_node* sb = kmf_sb_find(tree, 11, nullptr)) {
             const std::uint8_t* b = kmf_sb_bytes(sb);
             const unsigned n = b[9] >= 2 ? (b[9] - 2) / 2 : 0;
@@ -99,6 +102,7 @@ std::string CheckText(const Bytes& request) {
         }
     }
     kmf_msg_node_free(tree);
+    CM_KMFMes_Free(m);
     return text;
 }
 
@@ -256,7 +260,8 @@ TEST_F(SsServerTest, FixedDiallingCheck) {
         EXPECT_EQ(checked, r.checked ? std::vector<std::string>{"*#43#"} : std::vector<std::string>{});
         const std::vector<Out> a = Answers();
         if (r.accepted) {
-            EXPECT_EQ(Ids(a), (Bytes{SS_ACCEPTED_RESP, SS_SERVICE_RESP}));
+            // The network's information text comes before its result.
+            EXPECT_EQ(Ids(a), (Bytes{SS_ACCEPTED_RESP, SS_RAW_RESULT_IND, SS_SERVICE_RESP}));
             for (const Out& o : a) EXPECT_EQ(o.bytes[0], r.tid);
         } else {
             ASSERT_EQ(Ids(a), (Bytes{SS_ERROR_RESP}));
@@ -318,7 +323,7 @@ TEST_F(SsServerTest, CheckWithoutAnswerEndsByTheSupervision) {
     h->phonebook_answers = true;
     h->fdn_listed = {"*#43#"};
     Send(ServiceReq(0x43, SS_REQ_OP_INTERROGATE, 43));
-    EXPECT_EQ(Ids(Answers()), (Bytes{SS_ACCEPTED_RESP, SS_SERVICE_RESP}));
+    EXPECT_EQ(Ids(Answers()), (Bytes{SS_ACCEPTED_RESP, SS_RAW_RESULT_IND, SS_SERVICE_RESP}));
 }
 
 // Refusals while busy carry the refused request's transaction and the busy
@@ -428,10 +433,11 @@ TEST_F(SsServerTest, UssdAnswersAndTheirReceivers) {
 TEST_F(SsServerTest, ServiceResultAndNotification) {
     Send(ServiceReq(0x81, SS_REQ_OP_ACTIVATE, 43, 11));
     std::vector<Out> a = Answers();
-    ASSERT_EQ(Ids(a), (Bytes{SS_ACCEPTED_RESP, SS_SERVICE_RESP}));
+    ASSERT_EQ(Ids(a), (Bytes{SS_ACCEPTED_RESP, SS_RAW_RESULT_IND, SS_SERVICE_RESP}));
+    EXPECT_EQ(a[1].bytes[0], 0x81);
     SsResult r{};
     std::uint8_t tid = 0;
-    ASSERT_TRUE(ss_msg_service_resp_unpack(a[1].bytes.data(), SS_SERVICE_RESP_LEN, &tid, &r));
+    ASSERT_TRUE(ss_msg_service_resp_unpack(a[2].bytes.data(), SS_SERVICE_RESP_LEN, &tid, &r));
     EXPECT_EQ(tid, 0x81);
     EXPECT_EQ(r.operation, SS_REQ_OP_ACTIVATE);
     EXPECT_EQ(r.ss_code, 43);
@@ -511,7 +517,7 @@ TEST(SsStringBuild, Strings) {
 
 // The check request: 23 characters at most go to the phonebook.
 TEST(SsFdnCheckRequest, CutsAt23Characters) {
-    for (const std::string text : {std::string(23, '1'), std::string(24, '2')}) {
+    for (const std::string& text : {std::string(23, '1'), std::string(24, '2')}) {
         std::uint8_t* m = ss_fdn_check_request(text.c_str());
         ASSERT_NE(m, nullptr);
         const Bytes b(m, m + kmf_payload_available(m));
