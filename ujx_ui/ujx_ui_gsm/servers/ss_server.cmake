@@ -41,7 +41,8 @@ endif()
 #   build/fuzz/ujx_ui/ujx_ui_gsm/servers/gsm_ss_server_fuzz ss-server-corpus -max_total_time=600 -max_len=600
 if(R740_FUZZ)
   r740_fuzz_target(NAME gsm_ss_server_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz_entry.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz_entry.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
+    INCLUDES ${PROJECT_SOURCE_DIR}/standins
     LIBS gsm_ss_server gsm_ss_net cs_kavo gsm_lib corelibs framework phone_os COVERAGE gsm_ss_server)
   target_include_directories(gsm_ss_server_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 endif()
