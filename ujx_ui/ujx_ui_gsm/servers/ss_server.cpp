@@ -15,8 +15,6 @@
 #include "kmf_params.h"
 #include "os_mem.h"
 
-std::uint8_t ss_call_count = 0;
-
 // ---- The SS string of a request ----
 
 namespace {
@@ -452,7 +450,7 @@ void CommonMessage(SS_Server* s, void* sender, const std::uint8_t* p, std::uint3
 
 void OwnResource(SS_Server* s, void* sender, const std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t id = p[1];
-    if (id != SS_RELEASE_REQ && id != SS_COMMON_MSG) {
+    if (id != SS_RELEASE_REQ) {
         const std::uint8_t busy = ss_net_busy_get();
         if (busy || s->pending_check || s->sim_unusable || s->net_service != 1) {
             Indicate(s, ErrorMessage(p[0], SS_ORIGIN_CLIENT, busy ? SS_ERR_BUSY : 0, busy, 0));

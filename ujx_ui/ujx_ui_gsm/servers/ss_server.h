@@ -39,10 +39,6 @@ constexpr unsigned SS_FDN_CHECK_CHARS = 23;
 // digits, a basic service and a no-reply time.
 constexpr unsigned SS_STRING_MAX = 52;
 
-// The number of calls the call server reported last (the dial string
-// parser reads it).
-extern std::uint8_t ss_call_count;
-
 // The SS string of the record in GSM 02.30 form, a new zero-terminated
 // memory block (os_block_alloc) of what it needs (at most SS_STRING_MAX
 // characters); null without a record or memory.

@@ -8,6 +8,8 @@
 #include "os.h"
 #include "os_mem.h"
 
+std::uint8_t ss_call_count = 0;
+
 namespace {
 
 constexpr os_task_id kUiTask = 28;

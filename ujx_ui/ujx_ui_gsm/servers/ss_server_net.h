@@ -33,6 +33,11 @@ struct SsNetState {
     std::uint8_t wap_end_pending;
 };
 SsNetState& ss_net_state();
+
+// The number of calls the call server reported last, kept by the SS server
+// and read by the dial string parser (here, below both).
+extern std::uint8_t ss_call_count;
+
 void ss_net_state_reset();
 std::uint8_t ss_net_busy_get();
 
