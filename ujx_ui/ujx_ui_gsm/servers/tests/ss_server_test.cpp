@@ -456,6 +456,57 @@ TEST_F(SsServerTest, ServiceResultAndNotification) {
     EXPECT_EQ(a[0].bytes[0], SS_TID_NOTIFY);
 }
 
+// The SIM server's and the network server's states that refuse a request
+// with kind 0, and the ones that let it through again.
+TEST_F(SsServerTest, SimAndNetworkStatesGateRequests) {
+    // Registration status with a sub-block 9 whose bytes 14 and 15 are 3, 0.
+    Bytes registration = {0, 0x02, 0, 2, 1, 4, 0, 0};
+    Bytes sb9(16, 0);
+    sb9[0] = 9, sb9[1] = 16, sb9[14] = 3, sb9[15] = 0;
+    registration.insert(registration.end(), sb9.begin(), sb9.end());
+    Bytes back = registration;
+    back[8 + 15] = 1;
+    struct Row {
+        const char* name;
+        std::uint8_t resource;
+        Bytes message;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"SIM not usable (1, 2)", 9, {0, 0xEF, 1, 2}, true},
+        {"SIM ready again (9, 11)", 9, {0, 0xEF, 9, 11}, false},
+        {"SIM status 6", 9, {0, 0xEF, 4, 6}, true},
+        {"SIM status 11", 9, {0, 0xEF, 4, 11}, false},
+        {"no network service", 0x0A, registration, true},
+        {"network service back", 0x0A, back, false},
+        {"a broken sub-block changes nothing", 0x0A, {0, 0x02, 0, 3, 9, 40, 1}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Deliver(Message(r.message, r.resource, 0, 50), static_cast<std::uint16_t>(r.resource << 8 | r.message[1]));
+        Pump();
+        Answers();
+        Send(ServiceReq(0x91, SS_REQ_OP_INTERROGATE, 43));
+        const std::vector<Out> a = Answers();
+        ASSERT_FALSE(a.empty());
+        if (r.refused) {
+            ASSERT_EQ(Ids(a), (Bytes{SS_ERROR_RESP}));
+            std::uint8_t tid = 0;
+            EXPECT_EQ(ErrorOf(a[0], &tid).kind, 0);
+            EXPECT_EQ(tid, 0x91);
+        } else {
+            EXPECT_EQ(a[0].bytes[1], SS_ACCEPTED_RESP);
+        }
+    }
+    // Status 11 of the fixed dialling detail asks the SIM server for the
+    // fixed dialling state.
+    h->out.clear();
+    Deliver(Message({0, 0xEF, 9, 11}, 9, 0, 50), 0x09EF);
+    ASSERT_EQ(h->out.size(), 1u);
+    EXPECT_EQ(h->out[0].resource, 9);
+    EXPECT_EQ(h->out[0].bytes, (Bytes{0, 0x58, 9}));
+}
+
 // ss_call_count follows the call server's status answer, not its
 // indications.
 TEST_F(SsServerTest, CallCountAfterTheStatusAnswer) {
