@@ -35,13 +35,20 @@ constexpr std::uint8_t SS_FDN_REFUSED_CODE = 13;
 
 // At most 23 characters of a string go to the phonebook.
 constexpr unsigned SS_FDN_CHECK_CHARS = 23;
-// The longest SS string: "**" or "*03*", a 3-digit code, "*+" and 38
-// digits, a basic service and a no-reply time.
+// The longest SS string of a request within its ranges: "**", a 3-digit
+// code, "*+" and 38 digits, a two-digit basic service and a no-reply time
+// of at most 30 seconds.
 constexpr unsigned SS_STRING_MAX = 52;
+// The longest of any record: a client's request is not range-checked, and
+// a basic service or no-reply time above 99 is written whole (three
+// digits) so that the fixed dialling check sees what goes to the network;
+// with the "*03*" prefix that is 56 characters.
+constexpr unsigned SS_STRING_ANY_MAX = 56;
 
 // The SS string of the record in GSM 02.30 form, a new zero-terminated
-// memory block (os_block_alloc) of what it needs (at most SS_STRING_MAX
-// characters); null without a record or memory.
+// memory block (os_block_alloc) of what it needs (SS_STRING_MAX characters
+// for a request within its ranges, SS_STRING_ANY_MAX for any); null without
+// a record or memory.
 char* ss_string_build(const SsRequest* request);
 
 struct SS_Server {

@@ -60,7 +60,7 @@ int ss_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
         SsRequest r{};
         std::memcpy(&r, data, size < sizeof r ? size : sizeof r);
         if (char* s = ss_string_build(&r)) {
-            if (std::strlen(s) > SS_STRING_MAX) std::abort();
+            if (std::strlen(s) > SS_STRING_ANY_MAX) std::abort();
             os_block_dealloc(s);
         }
         return 0;

@@ -37,6 +37,15 @@ TEST(SsServerFuzzReplay, InputsRunClean) {
         Seed(1, 20, {1, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x04, 8}),
         Seed(2, 50, {3, 21, 0, 11, 1, 0x91}),
         Seed(2, 50, {6, 0x4A, 1, 0, 3}),
+        // A registration with basic service 184, a 20-byte number and a
+        // no-reply time of 186: past the bound of a request within its
+        // ranges (found by the fuzz target).
+        [] {
+            Bytes b = {2, 3, 0x26, 2, 0, 0xB8, 1, 0, 1, 0x2D, 3, 0, 0, 0, 0x47, 0x0E, 0xE0, 0, 0};
+            b.resize(b.size() + 63, 0xBA);
+            for (std::uint8_t v : {0, 0, 2, 8, 0x30, 0x28, 0x76, 6, 0xDF, 0xEB, 0x0E, 0xBB, 0x2D}) b.push_back(v);
+            return b;
+        }(),
     };
     for (const Bytes& seed : seeds) {
         for (std::size_t n = 0; n <= seed.size(); n += (n < 12 ? 1 : 7)) ASSERT_EQ(ss_server_fuzz_one(seed.data(), n), 0);

@@ -549,20 +549,27 @@ TEST(SsStringBuild, Strings) {
     SsRequest password{};
     password.operation = SS_REQ_OP_REGISTER_PASSWORD, password.ss_code = 330, password.info_kind = 3;
     std::memcpy(password.info, "111122222222", 12);
+    // A client's record out of its ranges, written whole: the longest of
+    // any record.
+    SsRequest widest = longest;
+    widest.operation = SS_REQ_OP_REGISTER_PASSWORD, widest.basic_service = 184;
+    widest.info[SS_INFO_SIZE - 1] = 255;
     const Row rows[] = {
         {"no reply", noreply, "**61*0120**5#"},
         {"CNAP", cnap, "*#300#"},
         {"38 digits", longest, "**004*+" + digits + "*11*30#"},
         {"password", password, "*03*330*1111*2222*2222#"},
+        {"out of range", widest, "*03*004*+" + digits + "*184*255#"},
     };
     for (const Row& row : rows) {
         char* s = ss_string_build(&row.r);
         ASSERT_NE(s, nullptr) << row.name;
         EXPECT_EQ(std::string(s), row.expected) << row.name;
-        EXPECT_LE(std::strlen(s), SS_STRING_MAX);
+        EXPECT_LE(std::strlen(s), &row.r == &rows[4].r ? SS_STRING_ANY_MAX : SS_STRING_MAX) << row.name;
         os_block_dealloc(s);
     }
     EXPECT_EQ(std::string("**004*+" + digits + "*11*30#").size(), SS_STRING_MAX);
+    EXPECT_EQ(std::string("*03*004*+" + digits + "*184*255#").size(), SS_STRING_ANY_MAX);
     EXPECT_EQ(ss_string_build(nullptr), nullptr);
 }
 
