@@ -747,7 +747,12 @@ bool SS_Server_create(SS_Server* server, const OocClass* cls, std::uint16_t obje
     for (std::uint16_t key : {0x09EF, 0x0102, 0x0103, 0x0104, 0x0109, 0x0121, 0x0A02}) indications[k++] = key;
     for (; extra && *extra && k + 1 < std::size(indications); ++extra) indications[k++] = *extra;
     indications[k] = 0;
-    static const std::uint16_t* lists[] = {indications, nullptr};
+    // The network side's answers and the call server's SS notifications
+    // reach the server as the UI task's events, broadcast only to the
+    // objects that list them.
+    static const std::uint16_t events[] = {SS_EV_USSD,  SS_EV_NOTIFY,     SS_EV_RESULT, SS_EV_ERROR,
+                                           SS_EV_RAW_RESULT, CS_CALL_EVENT, 0};
+    static const std::uint16_t* lists[] = {events, indications, nullptr};
     CM_ComMgr_SetSubscriptions(server, lists);
     CM_ComMgr_SetReady(server);
     return true;
