@@ -305,3 +305,14 @@ const SsNetworkState& ss_sim_state();
 std::uint8_t ss_sim_forwarding_active(std::uint16_t ss_code);
 // Back to the state at start.
 void ss_sim_reset();
+
+// Tests: sees each answer of the network just before the SS server's
+// receiver of it gets the record (the receiver still owns and frees it).
+struct SsSimTap {
+    void (*result)(std::uint8_t operation, std::uint16_t ss_code, const SsResultRecord* record);
+    void (*error)(std::uint8_t error, const void* record);
+    void (*ussd)(const UssdRecord* record);
+    void (*info)(const std::uint8_t* record);
+    void (*notify)(const SsNotifyRecord* record);
+};
+void ss_sim_tap_set(const SsSimTap* tap);  // null: none
