@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "SsServer.h"
+#include "ss_server_net.h"
 #include "gsm_lib.h"
 #include "os_mem.h"
 
@@ -59,13 +59,28 @@ bool NoReplyTimeValid(std::uint8_t seconds) { return seconds != 0 && seconds <= 
 
 // ---- Forwarders to the SS server ----
 
+const SsSimTap* tap = nullptr;
+
 void SendResult(std::uint8_t operation, std::uint16_t ss_code, SsResultRecord* record) {
-    ss_srv_net_result(operation, ss_code, record);
+    if (tap) tap->result(operation, ss_code, record);
+    ss_net_service_result(operation, ss_code, record);
 }
-void SendError(std::uint8_t error, void* record) { ss_srv_net_error(error, record); }
-void SendUssd(UssdRecord* record) { ss_srv_net_ussd(record); }
-void SendNotify(SsNotifyRecord* record) { ss_srv_net_notify(record); }
-void SendInfo(std::uint8_t* record) { ss_srv_net_info(record); }
+void SendError(std::uint8_t error, void* record) {
+    if (tap) tap->error(error, record);
+    ss_net_error_kind2(error, record);
+}
+void SendUssd(UssdRecord* record) {
+    if (tap) tap->ussd(record);
+    ss_net_ussd_result(record);
+}
+void SendNotify(SsNotifyRecord* record) {
+    if (tap) tap->notify(record);
+    ss_net_notify(record);
+}
+void SendInfo(std::uint8_t* record) {
+    if (tap) tap->info(record);
+    ss_net_raw_result(record);
+}
 
 // The text answer: the text in GSM codes one to a byte, coding scheme 0x44.
 constexpr unsigned kTextAnswerMax = 182;
@@ -604,6 +619,10 @@ void ss_sim_password_register(std::uint16_t ss_code, char* old_password, char* n
     os_block_dealloc(new_password);
     os_block_dealloc(new_password_again);
 }
+
+void ss_sim_tap_set(const SsSimTap* t) { tap = t; }
+
+void ussd_sim_cancel() {}
 
 void ussd_sim_request(std::uint32_t, std::uint8_t* string, std::uint8_t length, std::uint8_t dcs) {
     // n octets carry n + n / 7 septets.

@@ -2,7 +2,7 @@
 // hands every request here instead of to a radio stack; this part keeps the
 // network's view of the subscriber's services per basic service group,
 // applies the request and answers through the SS server's result, error,
-// USSD, information and notification functions (SsServer.h). Every
+// USSD, information and notification functions (ss_server_net.h). Every
 // operation runs in its caller's task and finishes before it returns; only
 // one phone task runs at a time, so the state needs no lock.
 //
@@ -78,7 +78,7 @@ constexpr std::uint8_t SS_STATUS_REGISTERED_ACTIVE = 7;    // provisioned, regis
 constexpr std::uint8_t SS_STATUS_ALL = 15;
 constexpr std::uint8_t SS_STATUS_REGISTERED_ACTIVE_ONLY = 3;
 
-// ---- The answer record of ss_srv_net_result ----
+// ---- The answer record of ss_net_service_result ----
 // Byte layouts: every field one byte but the SS codes (16 bits, host order).
 #pragma pack(push, 1)
 constexpr unsigned SS_NUMBER_SIZE = 9;       // the BCD number record as the SS server gives it
@@ -181,7 +181,7 @@ struct SsErrorRecord {
     std::uint8_t b;  // 0
 };
 
-// ---- The USSD answer of ss_srv_net_ussd ----
+// ---- The USSD answer of ss_net_ussd_result ----
 constexpr std::uint8_t USSD_TYPE_NOTIFY = 1;
 constexpr std::uint8_t USSD_TYPE_REQUEST = 2;  // the network expects an answer
 constexpr std::uint8_t USSD_TYPE_FINAL = 3;
@@ -192,7 +192,7 @@ struct UssdRecord {
     std::uint8_t length;
 };
 
-// ---- SS notification (ss_srv_net_notify, and inside call event code 23) ----
+// ---- SS notification (ss_net_notify, and inside call event code 23) ----
 constexpr std::uint32_t SS_NOTIFY_CODE_PRESENT = 0x01;
 constexpr std::uint32_t SS_NOTIFY_STATUS_PRESENT = 0x02;
 struct SsNotifyRecord {
@@ -212,7 +212,7 @@ struct SsNotifyRecord {
 // code and the status.
 void ss_sim_notify_fill(SsNotifyRecord* record, std::uint16_t ss_code, std::uint8_t ss_status);
 
-// ---- The information text (event 0x89E through ss_srv_net_info) ----
+// ---- The information text (event 0x89E through ss_net_raw_result) ----
 constexpr unsigned SS_INFO_TEXT_SIZE = 255;
 // A new block of SS_INFO_TEXT_SIZE bytes: the fixed test text ("1234567890"
 // 25 times, then "ABCDE"); its first two bytes are the record's two head
@@ -236,6 +236,9 @@ void ss_sim_password_register(std::uint16_t ss_code, char* old_password, char* n
                               char* new_password_again);
 // A USSD string, packed GSM 7-bit, `length` octets, of coding scheme `dcs`.
 void ussd_sim_request(std::uint32_t unused, std::uint8_t* string, std::uint8_t length, std::uint8_t dcs);
+// The SS server gives up a USSD step (release or time-out): the network
+// keeps its dialogue state as it is.
+void ussd_sim_cancel();
 
 // ---- Function-key operations (KAVORPC_TASK) ----
 void kavo_ss_notify_cfu();        // key 33: notification {21, status 7} without a call
@@ -302,3 +305,14 @@ const SsNetworkState& ss_sim_state();
 std::uint8_t ss_sim_forwarding_active(std::uint16_t ss_code);
 // Back to the state at start.
 void ss_sim_reset();
+
+// Tests: sees each answer of the network just before the SS server's
+// receiver of it gets the record (the receiver still owns and frees it).
+struct SsSimTap {
+    void (*result)(std::uint8_t operation, std::uint16_t ss_code, const SsResultRecord* record);
+    void (*error)(std::uint8_t error, const void* record);
+    void (*ussd)(const UssdRecord* record);
+    void (*info)(const std::uint8_t* record);
+    void (*notify)(const SsNotifyRecord* record);
+};
+void ss_sim_tap_set(const SsSimTap* tap);  // null: none

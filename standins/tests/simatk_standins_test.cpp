@@ -15,7 +15,7 @@
 #include "SettingsChanged.h"
 #include "SmsAddress.h"
 #include "SmsServer.h"
-#include "SsServer.h"
+#include "ss_msg.h"
 #include "UssdDeleg.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"

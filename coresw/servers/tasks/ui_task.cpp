@@ -13,7 +13,7 @@
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
-#include "SsServer.h"
+#include "ss_server.h"
 #include "ss_msg.h"
 #include "simatk_app.h"
 #include "simatk_call_module.h"

@@ -20,7 +20,7 @@
 
 #include "SimConfig.h"
 #include "SimOS.h"
-#include "SsServer.h"
+#include "ss_sim_answers.h"
 #include "atk_test_scripts.h"
 #include "cm_taskloop.h"
 #include "host/fatal.h"
@@ -52,7 +52,7 @@ std::vector<unsigned> NetworkView() {
     std::vector<unsigned> v = {c.current_call, c.reject, c.line, c.network, c.call_type_selector,
                                c.notify_selector, c.answer_counter, c.caller_cursor, c.reject_call_id};
     v.insert(v.end(), c.slot_busy, c.slot_busy + CS_SIM_CALL_IDS);
-    v.push_back(static_cast<unsigned>(ss_server_standin_log().size()));
+    v.push_back(static_cast<unsigned>(ss_sim_answers().size()));
     v.push_back(ss_sim_state().ussd_support);
     return v;
 }
@@ -84,16 +84,16 @@ TEST(FunctionKeys, CallNetworkSwitchesAndSelectorsOfTheirKeys) {
 // the SS server; key 35 switches the network's USSD support off and on.
 TEST(FunctionKeys, SupplementaryServiceKeysAnswerTheSsServer) {
     os_mem_ready_once();  // the records are phone memory blocks
-    ss_server_standin_clear();
+    ss_sim_answers_clear();
     RunKey(33);
     RunKey(34);
-    std::vector<SsServerEntry> log = ss_server_standin_log();
+    std::vector<SsNetAnswer> log = ss_sim_answers();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].call, SsServerCall::Notify);
+    EXPECT_EQ(log[0].call, SsNetCall::Notify);
     EXPECT_EQ(log[0].notify.present, 3u);
     EXPECT_EQ(log[0].notify.ss_code, 21);
     EXPECT_EQ(log[0].notify.ss_status, 7);
-    EXPECT_EQ(log[1].call, SsServerCall::Ussd);
+    EXPECT_EQ(log[1].call, SsNetCall::Ussd);
     EXPECT_EQ(log[1].ussd.dcs, 0x0F);
     EXPECT_EQ(log[1].ussd.type, 1);
     EXPECT_EQ(log[1].data.size(), 23u);  // 26 septets
@@ -102,7 +102,7 @@ TEST(FunctionKeys, SupplementaryServiceKeysAnswerTheSsServer) {
     EXPECT_EQ(ss_sim_state().ussd_support, 0);
     RunKey(35);
     EXPECT_EQ(ss_sim_state().ussd_support, 1);
-    ss_server_standin_clear();
+    ss_sim_answers_clear();
 }
 
 TEST(FunctionKeys, SimStatusValuesInOrder) {

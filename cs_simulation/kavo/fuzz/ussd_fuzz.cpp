@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SsServer.h"
+#include "ss_sim_answers.h"
 #include "kavo_cs_ss.h"
 #include "os_mem.h"
 
@@ -25,7 +25,7 @@ void Request(const std::uint8_t* bytes, std::size_t n, std::uint8_t dcs) {
 int ussd_sim_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     ss_sim_reset();
-    ss_server_standin_clear();
+    ss_sim_answers_clear();
     const std::uint8_t dcs = data[0];
     if (data[1] & 1) {
         std::uint8_t length = 0;
@@ -35,13 +35,13 @@ int ussd_sim_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (data[1] & 2) kavo_ussd_support_toggle();
     const std::size_t n = size - 2 > 255 ? 255 : size - 2;
     Request(data + 2, n, dcs);
-    for (const SsServerEntry& e : ss_server_standin_log()) {
-        if (e.call != SsServerCall::Ussd || !e.has_record) continue;
+    for (const SsNetAnswer& e : ss_sim_answers()) {
+        if (e.call != SsNetCall::Ussd || !e.has_record) continue;
         // The text answers' block holds 183 bytes; the packed ones their length.
         if (e.data.size() != e.ussd.length || e.ussd.length > 183) std::abort();
     }
     if (ss_sim_state().ussd_state > 4) std::abort();
-    ss_server_standin_clear();
+    ss_sim_answers_clear();
     ss_sim_reset();
     return 1;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SimConfig.h"
-#include "SsServer.h"
+#include "ss_sim_answers.h"
 #include "gsm_lib.h"
 #include "kavo_cs_ss.h"
 #include "kavo_ports.h"
@@ -52,10 +52,10 @@ std::string Unpacked(const Bytes& data) {
 }
 
 // The stand-in's log without the information texts.
-std::vector<SsServerEntry> Answers() {
-    std::vector<SsServerEntry> out;
-    for (const SsServerEntry& e : ss_server_standin_log())
-        if (e.call != SsServerCall::Info) out.push_back(e);
+std::vector<SsNetAnswer> Answers() {
+    std::vector<SsNetAnswer> out;
+    for (const SsNetAnswer& e : ss_sim_answers())
+        if (e.call != SsNetCall::Info) out.push_back(e);
     return out;
 }
 bool WaitForAnswers(std::size_t n) {
@@ -80,11 +80,11 @@ void PcSide(std::size_t before) {
     ASSERT_TRUE(WaitForAnswers(before + 1));
     Press(FunctionKeyHandles[34]);
     ASSERT_TRUE(WaitForAnswers(before + 2));
-    std::vector<SsServerEntry> a = Answers();
-    EXPECT_EQ(a[before].call, SsServerCall::Notify);
+    std::vector<SsNetAnswer> a = Answers();
+    EXPECT_EQ(a[before].call, SsNetCall::Notify);
     EXPECT_EQ(a[before].notify.ss_code, SS_CODE_CFU);
     EXPECT_EQ(a[before].notify.ss_status, SS_STATUS_REGISTERED_ACTIVE);
-    EXPECT_EQ(a[before + 1].call, SsServerCall::Ussd);
+    EXPECT_EQ(a[before + 1].call, SsNetCall::Ussd);
     EXPECT_EQ(a[before + 1].ussd.type, USSD_TYPE_NOTIFY);
     EXPECT_EQ(Unpacked(a[before + 1].data), "USSD notification received");
     // Key 35 switches USSD off: the next string gets error 34 (the gateway
@@ -94,14 +94,14 @@ void PcSide(std::size_t before) {
     KavoNOS_RPC_post(UssdNotifyRequest, 0, 0, 0);
     ASSERT_TRUE(WaitForAnswers(before + 3));
     a = Answers();
-    EXPECT_EQ(a[before + 2].call, SsServerCall::Error);
+    EXPECT_EQ(a[before + 2].call, SsNetCall::Error);
     EXPECT_EQ(a[before + 2].operation, SS_ERROR_USSD);
     // And on again.
     Press(FunctionKeyHandles[35]);
     KavoNOS_RPC_post(UssdNotifyRequest, 0, 0, 0);
     ASSERT_TRUE(WaitForAnswers(before + 4));
     a = Answers();
-    EXPECT_EQ(a[before + 3].call, SsServerCall::Ussd);
+    EXPECT_EQ(a[before + 3].call, SsNetCall::Ussd);
     EXPECT_EQ(Unpacked(a[before + 3].data), "USSD NOTIFY");
     kt::finish();
 }
@@ -133,14 +133,14 @@ void SsServerTask() {
                     {"x", "Choose one of B,E !", USSD_TYPE_REQUEST},
                     {"E", "Bye!", USSD_TYPE_FINAL}};
     for (const auto& d : dialogue) UssdFromPhone(d.input);
-    const std::vector<SsServerEntry> a = Answers();
-    EXPECT_EQ(ss_server_standin_log().size(), 2 * a.size());  // an information text before each
+    const std::vector<SsNetAnswer> a = Answers();
+    EXPECT_EQ(ss_sim_answers().size(), 2 * a.size());  // an information text before each
     EXPECT_EQ(a.size(), 6u);
     if (a.size() == 6u) {
         EXPECT_EQ(a[0].operation, SS_RESULT_REGISTER);
         EXPECT_EQ(a[1].operation, SS_RESULT_ACTIVATE);
         for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(a[2 + i].call, SsServerCall::Ussd);
+            EXPECT_EQ(a[2 + i].call, SsNetCall::Ussd);
             EXPECT_EQ(a[2 + i].ussd.type, dialogue[i].type);
             EXPECT_EQ(Unpacked(a[2 + i].data), dialogue[i].answer);
         }

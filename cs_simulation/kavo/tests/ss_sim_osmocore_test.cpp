@@ -50,9 +50,9 @@ TEST_F(UssdOsmocore, AnswersDecodeWithLibosmocore) {
         ussd_sim_request(0, block_of(request.data(), request.size()), static_cast<std::uint8_t>(request.size()),
                          0x0F);
         unsigned infos = 0;
-        const std::vector<SsServerEntry> a = answers(&infos);
+        const std::vector<SsNetAnswer> a = answers(&infos);
         ASSERT_EQ(a.size(), 1u) << d.request;
-        ASSERT_EQ(a[0].call, SsServerCall::Ussd);
+        ASSERT_EQ(a[0].call, SsNetCall::Ussd);
         EXPECT_EQ(a[0].ussd.type, d.type);
         char text[256] = {};
         const int septets = static_cast<int>(a[0].data.size() * 8 / 7);
@@ -64,7 +64,7 @@ TEST_F(UssdOsmocore, AnswersDecodeWithLibosmocore) {
     int octets = 0;
     gsm_7bit_encode_n(sent, sizeof sent, "USSD string sent from network", &octets);
     ussd("*#1232");
-    const std::vector<SsServerEntry> a = answers();
+    const std::vector<SsNetAnswer> a = answers();
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(octets, 26);
     EXPECT_EQ(a[0].data, Bytes(sent, sent + octets));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SsServer.h"
+#include "ss_sim_answers.h"
 #include "gsm_lib.h"
 #include "kavo_cs_ss.h"
 #include "os_mem.h"
@@ -63,15 +63,15 @@ inline std::string unconverted(Bytes data) {
 
 // The answers since the last call, without the information texts; `infos`
 // gets how many went before them.
-inline std::vector<SsServerEntry> answers(unsigned* infos = nullptr) {
-    std::vector<SsServerEntry> out;
+inline std::vector<SsNetAnswer> answers(unsigned* infos = nullptr) {
+    std::vector<SsNetAnswer> out;
     unsigned n = 0;
-    for (const SsServerEntry& e : ss_server_standin_log()) {
-        if (e.call == SsServerCall::Info) ++n;
+    for (const SsNetAnswer& e : ss_sim_answers()) {
+        if (e.call == SsNetCall::Info) ++n;
         else out.push_back(e);
     }
     if (infos) *infos = n;
-    ss_server_standin_clear();
+    ss_sim_answers_clear();
     return out;
 }
 
@@ -81,11 +81,11 @@ protected:
     void SetUp() override {
         alphabet_load();
         ss_sim_reset();
-        ss_server_standin_clear();
+        ss_sim_answers_clear();
     }
     void TearDown() override {
         ss_sim_reset();
-        ss_server_standin_clear();
+        ss_sim_answers_clear();
     }
 };
 

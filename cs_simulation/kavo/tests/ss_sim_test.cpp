@@ -46,40 +46,40 @@ void Op(std::uint8_t operation, std::uint16_t code, std::uint8_t basic_service, 
 Bytes NumberOf(const SsForwardingFeature& f) { return Bytes(f.number, f.number + SS_NUMBER_SIZE); }
 
 // The only answer: a result of `operation`.
-SsServerEntry OneResult(std::uint8_t operation, unsigned infos = 1) {
+SsNetAnswer OneResult(std::uint8_t operation, unsigned infos = 1) {
     unsigned seen = 0;
-    const std::vector<SsServerEntry> a = answers(&seen);
+    const std::vector<SsNetAnswer> a = answers(&seen);
     EXPECT_EQ(seen, infos);
     if (a.size() != 1) {
         ADD_FAILURE() << a.size() << " answers";
         return {};
     }
-    EXPECT_EQ(a[0].call, SsServerCall::Result);
+    EXPECT_EQ(a[0].call, SsNetCall::Result);
     EXPECT_EQ(a[0].operation, operation);
     return a[0];
 }
 // The only answer: error `code`, with no information text before it.
-SsServerEntry OneError(std::uint8_t code) {
+SsNetAnswer OneError(std::uint8_t code) {
     unsigned infos = 0;
-    const std::vector<SsServerEntry> a = answers(&infos);
+    const std::vector<SsNetAnswer> a = answers(&infos);
     EXPECT_EQ(infos, 0u);
     if (a.size() != 1) {
         ADD_FAILURE() << a.size() << " answers";
         return {};
     }
-    EXPECT_EQ(a[0].call, SsServerCall::Error);
+    EXPECT_EQ(a[0].call, SsNetCall::Error);
     EXPECT_EQ(a[0].operation, code);
     return a[0];
 }
-SsServerEntry OneUssd() {
+SsNetAnswer OneUssd() {
     unsigned infos = 0;
-    const std::vector<SsServerEntry> a = answers(&infos);
+    const std::vector<SsNetAnswer> a = answers(&infos);
     EXPECT_EQ(infos, 1u);
     if (a.size() != 1) {
         ADD_FAILURE() << a.size() << " answers";
         return {};
     }
-    EXPECT_EQ(a[0].call, SsServerCall::Ussd);
+    EXPECT_EQ(a[0].call, SsNetCall::Ussd);
     return a[0];
 }
 
@@ -114,7 +114,7 @@ TEST_F(SsGroups, MaskAndMatchOfEachBasicServiceCode) {
 
 TEST_F(SsForwarding, RegistrationActivatesAndAnswersTheFeature) {
     Register(SS_CODE_CFU, kHome, 11);
-    SsServerEntry r = OneResult(SS_RESULT_REGISTER);
+    SsNetAnswer r = OneResult(SS_RESULT_REGISTER);
     ASSERT_TRUE(r.has_record);
     EXPECT_EQ(r.ss_code, SS_CODE_CFU);
     EXPECT_EQ(r.result.kind, SS_KIND_RESULT);
@@ -171,7 +171,7 @@ TEST_F(SsForwarding, NoReplyTimeIsStoredOnlyForItsSteps) {
     for (const auto& c : cases) {
         ss_sim_reset();
         Register(SS_CODE_CFNRY, kHome, 20, c.given);
-        const SsServerEntry r = OneResult(SS_RESULT_REGISTER);
+        const SsNetAnswer r = OneResult(SS_RESULT_REGISTER);
         EXPECT_EQ(ss_sim_state().no_reply_time[3], c.stored) << int(c.given);
         EXPECT_EQ(ss_sim_state().no_reply_time[4], c.stored) << int(c.given);
         EXPECT_EQ(ss_sim_state().no_reply_time[0], 30);
@@ -183,7 +183,7 @@ TEST_F(SsForwarding, NoReplyTimeIsStoredOnlyForItsSteps) {
     // All conditional forwarding takes it too; with all services flags 38.
     ss_sim_reset();
     Register(SS_CODE_ALL_COND_FORWARDING, kHome, 0, 10);
-    const SsServerEntry r = OneResult(SS_RESULT_REGISTER);
+    const SsNetAnswer r = OneResult(SS_RESULT_REGISTER);
     EXPECT_EQ(r.result.result.forwarding.features[0].flags, 38);
     EXPECT_EQ(ss_sim_state().no_reply_time[0], 10);
     EXPECT_EQ(ss_sim_state().no_reply_time[5], 30);  // auxiliary telephony is not in all services
@@ -197,7 +197,7 @@ TEST_F(SsForwarding, ActivationForAllServices) {
     Op(SS_OP_DEACTIVATE, SS_CODE_CFU, 11);
     answers();
     Op(SS_OP_ACTIVATE, SS_CODE_CFU, 0);
-    SsServerEntry r = OneResult(SS_RESULT_ACTIVATE);
+    SsNetAnswer r = OneResult(SS_RESULT_ACTIVATE);
     ASSERT_TRUE(r.has_record);
     const SsForwardingInfo* info = &r.result.result.forwarding;
     ASSERT_EQ(info->count, 1);
@@ -232,7 +232,7 @@ TEST_F(SsForwarding, ActivationListsTheGroupsFromTheFirstOn) {
     Op(SS_OP_DEACTIVATE, SS_CODE_CFNRY, 0);
     answers();
     Op(SS_OP_ACTIVATE, SS_CODE_CFNRY, 0);
-    const SsServerEntry r = OneResult(SS_RESULT_ACTIVATE);
+    const SsNetAnswer r = OneResult(SS_RESULT_ACTIVATE);
     const SsForwardingInfo& info = r.result.result.forwarding;
     ASSERT_EQ(info.count, 2);
     EXPECT_EQ(info.features[0].flags, 7 | SS_FEATURE_NO_REPLY_TIME);
@@ -247,7 +247,7 @@ TEST_F(SsForwarding, ActivationListsTheGroupsFromTheFirstOn) {
 TEST_F(SsForwarding, ActivationOutcomes) {
     // Nothing registered: error 17 with {1, 0}.
     Op(SS_OP_ACTIVATE, SS_CODE_CFB, 11);
-    SsServerEntry e = OneError(SS_ERROR_NOTHING_REGISTERED);
+    SsNetAnswer e = OneError(SS_ERROR_NOTHING_REGISTERED);
     EXPECT_EQ(e.extra, (Bytes{1, 0}));
     // Busy registered, then unconditional activated over it: activating busy
     // again is blocked for telephony.
@@ -274,7 +274,7 @@ TEST_F(SsForwarding, Deactivation) {
     Register(SS_CODE_CFU, kHome, 11);
     answers();
     Op(SS_OP_DEACTIVATE, SS_CODE_CFU, 0);
-    SsServerEntry r = OneResult(SS_RESULT_DEACTIVATE);
+    SsNetAnswer r = OneResult(SS_RESULT_DEACTIVATE);
     ASSERT_TRUE(r.has_record);
     EXPECT_EQ(r.result.kind, 0);
     EXPECT_EQ(r.result.result.form, 0);
@@ -305,7 +305,7 @@ TEST_F(SsForwarding, Erasure) {
     Register(SS_CODE_CFU, kOffice, 13);
     answers();
     Op(SS_OP_ERASE, SS_CODE_CFU, 11);
-    SsServerEntry r = OneResult(SS_RESULT_ERASE);
+    SsNetAnswer r = OneResult(SS_RESULT_ERASE);
     ASSERT_TRUE(r.has_record);
     ASSERT_EQ(r.result.result.forwarding.count, 1);
     EXPECT_EQ(r.result.result.forwarding.features[0].flags, 3);
@@ -323,13 +323,13 @@ TEST_F(SsForwarding, Erasure) {
     // Not a forwarding code: no answer at all.
     Op(SS_OP_ERASE, SS_CODE_CW, 11);
     Op(SS_OP_ERASE, SS_CODE_BAOC, 11, "0000");
-    EXPECT_TRUE(ss_server_standin_log().empty());
+    EXPECT_TRUE(ss_sim_answers().empty());
 }
 
 TEST_F(SsForwarding, Interrogation) {
     // Nothing registered: status 4.
     Op(SS_OP_INTERROGATE, SS_CODE_CFU, 0);
-    SsServerEntry r = OneResult(SS_RESULT_INTERROGATE);
+    SsNetAnswer r = OneResult(SS_RESULT_INTERROGATE);
     EXPECT_EQ(r.result.kind, SS_KIND_INTERROGATION);
     EXPECT_EQ(r.result.result.form, SS_FORM_STATUS);
     EXPECT_EQ(r.result.result.status, 4);
@@ -381,7 +381,7 @@ TEST_F(SsForwarding, InterrogationUnderUnconditionalForwarding) {
     Register(SS_CODE_CFU, kHome, 13);
     answers();
     Op(SS_OP_INTERROGATE, SS_CODE_CFB, 0);
-    SsServerEntry r = OneResult(SS_RESULT_INTERROGATE);
+    SsNetAnswer r = OneResult(SS_RESULT_INTERROGATE);
     ASSERT_EQ(r.result.result.form, SS_FORM_FEATURES);
     ASSERT_EQ(r.result.result.features.count, 1);
     EXPECT_EQ(r.result.result.features.features[0].basic_service, 11);
@@ -413,7 +413,7 @@ TEST_F(SsServices, LineIdentificationAndCodesWithoutInterrogation) {
     };
     for (const auto& c : cases) {
         Op(SS_OP_INTERROGATE, c.code, 0);
-        const SsServerEntry r = OneResult(SS_RESULT_INTERROGATE);
+        const SsNetAnswer r = OneResult(SS_RESULT_INTERROGATE);
         EXPECT_EQ(r.ss_code, c.code);
         EXPECT_EQ(r.result.kind, SS_KIND_INTERROGATION);
         EXPECT_EQ(r.result.result.form, c.form) << c.code;
@@ -423,12 +423,12 @@ TEST_F(SsServices, LineIdentificationAndCodesWithoutInterrogation) {
     // Line identification is not activated.
     Op(SS_OP_ACTIVATE, SS_CODE_CLIP, 0);
     Op(SS_OP_DEACTIVATE, SS_CODE_CLIR, 0);
-    EXPECT_TRUE(ss_server_standin_log().empty());
+    EXPECT_TRUE(ss_sim_answers().empty());
 }
 
 TEST_F(SsServices, CallWaiting) {
     Op(SS_OP_ACTIVATE, SS_CODE_CW, 11);
-    SsServerEntry r = OneResult(SS_RESULT_ACTIVATE);
+    SsNetAnswer r = OneResult(SS_RESULT_ACTIVATE);
     EXPECT_EQ(r.result.result.form, SS_FORM_DATA);
     const SsData& d = r.result.result.data;
     EXPECT_EQ(d.flags, 11);
@@ -470,7 +470,7 @@ TEST_F(SsServices, BarringMasksAndPassword) {
     EXPECT_EQ(ss_sim_state().barring_incoming_roaming, 0x1D);
     EXPECT_EQ(ss_sim_state().barring_all_incoming, 0x02);
     Op(SS_OP_INTERROGATE, SS_CODE_BIC_ROAM, 0);
-    SsServerEntry r = OneResult(SS_RESULT_INTERROGATE);
+    SsNetAnswer r = OneResult(SS_RESULT_INTERROGATE);
     ASSERT_EQ(r.result.result.form, SS_FORM_GROUPS);
     EXPECT_EQ(Bytes(r.result.result.groups.codes, r.result.result.groups.codes + r.result.result.groups.count),
               (Bytes{11, 16, 24, 25}));
@@ -510,10 +510,10 @@ TEST_F(SsServices, BarringMasksAndPassword) {
 // text's first two characters and then the rest.
 TEST_F(SsServices, InformationTextBeforeEachAnswer) {
     Op(SS_OP_INTERROGATE, SS_CODE_CLIP, 0);
-    const std::vector<SsServerEntry> log = ss_server_standin_log();
+    const std::vector<SsNetAnswer> log = ss_sim_answers();
     ASSERT_EQ(log.size(), 2u);
-    ASSERT_EQ(log[0].call, SsServerCall::Info);
-    EXPECT_EQ(log[1].call, SsServerCall::Result);
+    ASSERT_EQ(log[0].call, SsNetCall::Info);
+    EXPECT_EQ(log[1].call, SsNetCall::Result);
     std::string expected;
     for (int i = 0; i < 25; ++i) expected += "1234567890";
     expected += "ABCDE";
@@ -527,15 +527,15 @@ TEST_F(SsServices, TheNetworksNotificationsAndTheCallNetworksView) {
     kavo_ss_notify_cfu();
     kavo_ussd_network_notify();
     unsigned infos = 0;
-    const std::vector<SsServerEntry> a = answers(&infos);
+    const std::vector<SsNetAnswer> a = answers(&infos);
     EXPECT_EQ(infos, 0u);
     ASSERT_EQ(a.size(), 2u);
-    EXPECT_EQ(a[0].call, SsServerCall::Notify);
+    EXPECT_EQ(a[0].call, SsNetCall::Notify);
     EXPECT_EQ(a[0].notify.present, 3u);
     EXPECT_EQ(a[0].notify.ss_code, 21);
     EXPECT_EQ(a[0].notify.ss_status, 7);
     EXPECT_EQ(a[0].notify.notification | a[0].notify.cug_index | a[0].notify.name_indicator, 0);
-    EXPECT_EQ(a[1].call, SsServerCall::Ussd);
+    EXPECT_EQ(a[1].call, SsNetCall::Ussd);
     EXPECT_EQ(a[1].ussd.dcs, 0x0F);
     EXPECT_EQ(a[1].ussd.type, USSD_TYPE_NOTIFY);
     EXPECT_EQ(unpacked(a[1].data), "USSD notification received");
@@ -567,7 +567,7 @@ TEST_F(SsServices, NothingStaysBehind) {
     ss_sim_register(SS_CODE_CFU, nullptr, 0, nullptr, 0, 0, 11);
     for (const char* s : {"*702#", "1", "B", "E", "*#1231", "*7097#", "*7073#", "*#1234", "?"}) ussd(s);
     ussd_sim_request(0, nullptr, 0, 0x0F);
-    ss_server_standin_clear();
+    ss_sim_answers_clear();
     EXPECT_EQ(live(), before);
 }
 
@@ -597,7 +597,7 @@ TEST_F(Ussd, MenuDialogue) {
     std::uint8_t dcs = 0x0F;
     for (const auto& s : steps) {
         ussd(s.input, dcs);
-        const SsServerEntry a = OneUssd();
+        const SsNetAnswer a = OneUssd();
         ASSERT_TRUE(a.has_record) << s.input;
         EXPECT_EQ(a.ussd.dcs, dcs) << s.input;  // the request's coding scheme
         EXPECT_EQ(a.ussd.type, s.type) << s.input;
@@ -631,7 +631,7 @@ TEST_F(Ussd, TestCodes) {
     };
     for (const auto& c : cases) {
         ussd(c.input);
-        const SsServerEntry a = OneUssd();
+        const SsNetAnswer a = OneUssd();
         ASSERT_TRUE(a.has_record) << c.input;
         EXPECT_EQ(a.ussd.dcs, c.dcs) << c.input;
         EXPECT_EQ(a.ussd.type, c.type) << c.input;
@@ -650,7 +650,7 @@ TEST_F(Ussd, TestCodes) {
         OneError(SS_ERROR_USSD);
     }
     ussd("*7097#");
-    EXPECT_TRUE(ss_server_standin_log().empty());
+    EXPECT_TRUE(ss_sim_answers().empty());
     ussd("*7073#");
     EXPECT_FALSE(OneUssd().has_record);
     // No string at all: the usage text.

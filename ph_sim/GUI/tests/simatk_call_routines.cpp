@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "SsServer.h"
+#include "kavo_cs_ss.h"
 #include "UssdDeleg.h"
 #include "call_dtmf.h"
 #include "call_server.h"
@@ -196,8 +196,33 @@ UssdStart UssdStarted() {
     return out;
 }
 
+namespace {
+
+// The network's answers on their way to the SS server: one for each request
+// the SS server took to the network (its information texts aside).
+std::mutex g_served_lock;
+std::vector<SsRequestServed> g_served;
+
+void Served(std::uint16_t key, std::vector<std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> guard(g_served_lock);
+    g_served.push_back({key, std::move(bytes)});
+}
+void TapResult(std::uint8_t operation, std::uint16_t ss_code, const SsResultRecord*) {
+    Served(0x0601, {operation, static_cast<std::uint8_t>(ss_code >> 8), static_cast<std::uint8_t>(ss_code)});
+}
+void TapError(std::uint8_t error, const void*) { Served(0x0601, {error}); }
+void TapUssd(const UssdRecord* r) { Served(0x0605, {r ? r->dcs : std::uint8_t{0}}); }
+void TapInfo(const std::uint8_t*) {}
+void TapNotify(const SsNotifyRecord*) {}
+const SsSimTap kTap = {TapResult, TapError, TapUssd, TapInfo, TapNotify};
+const bool g_tapped = [] {
+    ss_sim_tap_set(&kTap);
+    return true;
+}();
+
+}  // namespace
+
 std::vector<SsRequestServed> SsRequestsServed() {
-    std::vector<SsRequestServed> out;
-    for (const SsServed& s : ss_server_standin_served()) out.push_back({s.key, s.bytes});
-    return out;
+    std::lock_guard<std::mutex> guard(g_served_lock);
+    return g_served;
 }

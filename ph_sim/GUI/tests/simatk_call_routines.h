@@ -85,9 +85,10 @@ struct UssdStart {
 };
 UssdStart UssdStarted();
 
-// The SS requests the SS module served so far: each the key it came
-// with (resource 6, message id) and its payload as the SS server took it
-// (any thread).
+// The SS requests the SS server took to the network so far, one for each
+// answer of the network: the key of its kind (0x0601 an SS request, with the
+// result's operation and SS code or the error code; 0x0605 USSD, with the
+// answer's coding scheme) (any thread).
 struct SsRequestServed {
     std::uint16_t key = 0;
     std::vector<std::uint8_t> bytes;

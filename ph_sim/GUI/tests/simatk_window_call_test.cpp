@@ -116,8 +116,9 @@ Bytes NetworkReleases(std::size_t from) {
 // (golden) declined with the right soft key sends nothing to the SS server
 // and the card gets 0x20 with 0x00. The same SEND SS again, accepted: the
 // alpha shows for its time, the request goes to the SS module as the
-// toolkit's own (0x0F, no second call control) and the SS server's answer
-// 0x02 reaches the card as the TERMINAL RESPONSE performed. SEND USSD
+// toolkit's own (0x0F, no second call control) and the SS server's first
+// answer, the network's information text (0x03), reaches the card as the
+// TERMINAL RESPONSE performed. SEND USSD
 // "*100#" (8-bit, coding scheme 0x44) with the alpha "USSD": the
 // confirmation (the setting is on for a new phone) taken with the left
 // soft key, the USSD dialog started with the decoded text, and its text
@@ -149,9 +150,14 @@ TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCa
         shown = LcdBecomes(view, "simatk_call_ss_alpha");
         CHECK_THAT(shown.empty(), "SEND SS's alpha: " << shown);
         responses = UntilData(kTerminalResponse, 2);
-        // Performed, with the operation of the SS server's result (0x05,
-        // interrogation) as the additional information.
-        const Bytes ss_done = Response(2, 0x11, 0x00, {0x00, 0x05});
+        // Performed: the first answer of the SS server is the network's
+        // information text, its raw result ({length + 1, operation byte,
+        // data} of the test text "1234567890..."), whose operation byte and
+        // 48 bytes of data are the additional information; the interrogation's
+        // result after it finds the application done.
+        Bytes ss_info = {0x00, '2'};
+        for (unsigned i = 2; i < 50; ++i) ss_info.push_back(static_cast<std::uint8_t>('0' + (i + 1) % 10));
+        const Bytes ss_done = Response(2, 0x11, 0x00, ss_info);
         CHECK_THAT(responses.size() == 2 && responses[1] == ss_done,
                    "SEND SS performed, got " << HexOr(responses, 1));
         const auto served = SsRequestsServed();

@@ -12,7 +12,6 @@
 
 #include "SmsAddress.h"
 #include "ScnumApp.h"
-#include "SsServer.h"
 #include "gsm_dial_string.h"
 #include "ss_msg.h"
 #include "CbDcsAlphabet.h"

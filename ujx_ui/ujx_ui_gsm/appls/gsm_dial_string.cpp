@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "SsServer.h"
+#include "ss_server_net.h"
 #include "ss_msg.h"
 #include "os_mem.h"
 

@@ -14,7 +14,7 @@
 
 #include "RipApp.h"
 #include "ScnumApp.h"
-#include "SsServer.h"
+#include "ss_msg.h"
 #include "UssdDeleg.h"
 #include "call_msg.h"
 #include "kernel_harness.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "SsServer.h"
+#include "ss_server_net.h"
 #include "gsm_dial_string.h"
 #include "os_mem.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SsServer.h"
+#include "ss_server_net.h"
 #include "gsm_dial_string.h"
 #include "os_mem.h"
 

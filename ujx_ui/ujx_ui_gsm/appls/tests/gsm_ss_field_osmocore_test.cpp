@@ -11,9 +11,9 @@ extern "C" {
 #include <osmocom/gsm/gsm48_ie.h>
 }
 
-#include "SsServer.h"
 #include "gsm_dial_string.h"
 #include "os_mem.h"
+#include "ss_msg.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "SsServer.h"
+#include "ss_server.h"
 #include "srv_simatk_msg.h"
 
 constexpr std::uint16_t SIMATK_SS_MODULE_OBJECT = 0x48;

@@ -14,7 +14,7 @@
 
 #include "PhonebookServer.h"
 #include "SimConfig.h"
-#include "SsServer.h"
+#include "ss_server.h"
 #include "call_msg.h"
 #include "call_server.h"
 #include "call_server_phone_support.h"
@@ -466,9 +466,13 @@ void FixedDiallingPc() {
     const csp::Got* refused = csp::Find(got, 0x0604);
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->bytes, (Bytes{0, SS_ERROR_RESP, 1, SIMATK_SS_REFUSED, SIMATK_SS_TAKEN_OVER, 0, 0, 0}));
-    bool served = true;
-    csp::InUi([&served] { served = !ss_server_standin_served().empty(); });
-    EXPECT_FALSE(served);
+    // The SS server would have accepted it (SS_ACCEPTED_RESP) and started a
+    // network step.
+    const auto kept = csp::Kept();
+    for (std::size_t i = from; i < kept.size(); ++i) EXPECT_NE(kept[i].key, 0x0600 | SS_ACCEPTED_RESP);
+    std::uint8_t busy = 1;
+    csp::InUi([&busy] { busy = ss_net_busy_get(); });
+    EXPECT_EQ(busy, 0);
     EXPECT_EQ(Envelopes(), 0u);
     bool fdn_asked = false;
     csp::InUi([&fdn_asked] {

@@ -10,6 +10,7 @@
 #include "call_msg.h"
 #include "call_repeat.h"
 #include "call_server_fuzz_support.h"
+#include "kavo_cs_ss.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "simatk_call_module.h"
@@ -52,9 +53,29 @@ void CallReply(CallServer*, void*, std::uint8_t* m) { Sent(m); }
 std::uint32_t g_handle = 1000;
 std::uint32_t TimerCreate(CallServer*, std::uint8_t) { return g_handle++; }
 const CallServerPort kCallPort = {CallIndicate, CallReply, TimerCreate, TimerStart, TimerDelete};
-void SsIndicate(void*, std::uint8_t* m) { Sent(m); }
-void SsReply(void*, void*, std::uint8_t* m) { Sent(m); }
-const SsServerPort kSsPort = {SsIndicate, SsReply};
+void SsIndicate(void*, std::uint8_t* m) {
+    if (m) Sent(m);
+}
+void SsToObject(void*, void*, std::uint8_t* m) {
+    if (m) Sent(m);
+}
+void SsToResource(void*, std::uint8_t, std::uint8_t* m) {
+    if (m) Sent(m);
+}
+void* SsFind(std::uint8_t) { return nullptr; }
+std::uint32_t SsTimerCreate(void*) { return 1; }
+void SsTimerStart(std::uint32_t, std::uint16_t) {}
+void SsTimerStop(std::uint32_t) {}
+std::uint16_t SsAddress(void*) { return 0; }
+const SsServerPort kSsPort = {SsIndicate, SsToObject, SsToResource, SsFind, SsTimerCreate,
+                              SsTimerStart, SsTimerStop, SsTimerStop, SsAddress};
+// The network's answers, delivered to the SS module after the message that
+// caused them as the UI task would.
+std::vector<std::pair<std::uint16_t, void*>> g_ss_events;
+bool SsPost(std::uint16_t event, void* record) {
+    g_ss_events.emplace_back(event, record);
+    return true;
+}
 void NetId(const std::uint8_t*) {}
 void NetSelect(const CsCallSetupRecord* r) {
     Check(r && r->call_id >= 1 && r->call_id <= 8);
@@ -104,6 +125,11 @@ std::uint8_t* Message(Reader& r, std::uint16_t key, std::uint32_t room) {
 
 void Deliver(void* module, std::uint8_t* m, std::uint16_t key) {
     if (m) ooc_send(module, CL_MESSAGE_IN, ooc_ptr(&g_requester), ooc_ptr(m), key);
+    while (!g_ss_events.empty()) {
+        const auto [event, record] = g_ss_events.front();
+        g_ss_events.erase(g_ss_events.begin());
+        ooc_send1(&g_ss, event, ooc_ptr(record));
+    }
 }
 
 // A call-control answer for a pending request (or any slot number).
@@ -154,7 +180,7 @@ void Strings(Reader& r) {
     Check(kind <= 1 && (!parsed || kind == 1));
     if (parsed) {
         if (char* s = ss_string_build(parsed)) {
-            Check(std::strlen(s) <= 48);
+            Check(std::strlen(s) <= SS_STRING_MAX);
             os_block_dealloc(s);
         }
         if (std::uint8_t* m = ss_msg_service_req_new(parsed)) CM_KMFMes_Free(m);
@@ -173,6 +199,8 @@ int simatk_modules_fuzz_one(const std::uint8_t* data, std::size_t size) {
     gsm_call_server_send_set(ServerSend);
     gsm_call_server_repeat_timers_set(&kRepeatTimers);
     ss_server_port_set(&kSsPort);
+    ss_net_post_set(SsPost);
+    ss_sim_reset();
     simatk_modules_send_set(ModuleSend);
     g_pending.clear();
     simatk_call_module_setup(&g_call);
@@ -230,14 +258,16 @@ int simatk_modules_fuzz_one(const std::uint8_t* data, std::size_t size) {
     for (std::uint8_t i = 0; i < SIMATK_SS_SLOTS; ++i) Check(simatk_ss_slot(i) == nullptr);
     simatk_call_module_teardown(&g_call);
     simatk_ss_module_teardown(&g_ss);
+    ooc_send0(&g_ss, OOC_FINALIZE);
     simatk_modules_send_set(nullptr);
+    ss_net_post_set(nullptr);
     ss_server_port_set(nullptr);
     gsm_call_server_repeat_timers_set(nullptr);
     gsm_call_server_send_set(nullptr);
     call_server_dtmf_set(nullptr);
     call_server_network_set(nullptr);
     call_server_port_set(nullptr);
-    ss_server_standin_reset();
+    ss_sim_reset();
     Check(LiveBlocks() == live);
     return 0;
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SsServer.h"
+#include "ss_server.h"
 #include "call_msg.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"

@@ -5,7 +5,9 @@
 #include "call_dtmf.h"
 #include "call_msg.h"
 #include "call_repeat.h"
+#include "kavo_cs_ss.h"
 #include "kmf_msg.h"
+#include "os_mem.h"
 
 namespace smt {
 
@@ -30,14 +32,46 @@ void TimerDelete(std::uint32_t) {}
 const CallServerPort kCallPort = {CallIndicate, CallReply, TimerCreate, TimerStart, TimerDelete};
 
 void SsIndicate(void*, std::uint8_t* m) {
+    if (!m) return;
     g->sent.push_back({Sent::Indication, 6, nullptr, Copy(m)});
     CM_KMFMes_Free(m);
 }
-void SsReply(void*, void* to, std::uint8_t* m) {
+void SsToObject(void*, void* to, std::uint8_t* m) {
+    if (!m) return;
     g->sent.push_back({Sent::Reply, 6, to, Copy(m)});
     CM_KMFMes_Free(m);
 }
-const SsServerPort kSsPort = {SsIndicate, SsReply};
+void SsToResource(void* from, std::uint8_t resource, std::uint8_t* m) {
+    if (!m) return;
+    g->sent.push_back({Sent::ToResource, resource, from, Copy(m)});
+    CM_KMFMes_Free(m);
+}
+void* SsFindServer(std::uint8_t) { return nullptr; }
+std::uint32_t SsTimerCreate(void*) { return 1; }
+void SsTimerStart(std::uint32_t, std::uint16_t) {}
+void SsTimerStop(std::uint32_t) {}
+std::uint16_t SsAddressOf(void*) { return 0; }
+const SsServerPort kSsPort = {SsIndicate, SsToObject, SsToResource, SsFindServer, SsTimerCreate,
+                              SsTimerStart, SsTimerStop, SsTimerStop, SsAddressOf};
+
+// The network's answers, posted as the UI task's events would be and
+// delivered to the SS module once the message that caused them is handled.
+std::vector<std::pair<std::uint16_t, void*>> g_ss_events;
+bool SsPost(std::uint16_t event, void* record) {
+    g_ss_events.emplace_back(event, record);
+    return true;
+}
+void SsPump(simatk_ss_module* m) {
+    while (!g_ss_events.empty()) {
+        const auto [event, record] = g_ss_events.front();
+        g_ss_events.erase(g_ss_events.begin());
+        ooc_send1(m, event, ooc_ptr(record));
+    }
+}
+void SsEventsDrop() {
+    for (const auto& e : g_ss_events) os_block_dealloc(e.second);
+    g_ss_events.clear();
+}
 
 void NetId(const std::uint8_t*) {}
 bool NetRequest(std::uint8_t, std::uint8_t) { return true; }
@@ -112,8 +146,9 @@ void Fixture::SetUp() {
     gsm_call_server_send_set(ServerSend);
     gsm_call_server_repeat_timers_set(&kRepeatTimers);
     ss_server_port_set(&kSsPort);
+    ss_net_post_set(SsPost);
+    ss_sim_reset();
     simatk_modules_send_set(Send);
-    ss_server_standin_reset();
     requester = csp::CountingRequester(&releases);
     simatk_call_module_setup(&call);
     call.base.base.restriction = 0;  // the SIM has told its fixed-dialling state
@@ -123,9 +158,12 @@ void Fixture::SetUp() {
 void Fixture::TearDown() {
     simatk_call_module_teardown(&call);
     simatk_ss_module_teardown(&ss);
+    ooc_send0(&ss, OOC_FINALIZE);
+    SsEventsDrop();
     simatk_modules_send_set(nullptr);
+    ss_net_post_set(nullptr);
     ss_server_port_set(nullptr);
-    ss_server_standin_reset();
+    ss_sim_reset();
     gsm_call_server_repeat_timers_set(nullptr);
     gsm_call_server_send_set(nullptr);
     call_server_dtmf_set(nullptr);
@@ -142,6 +180,15 @@ void Fixture::ToCall(const Bytes& payload, std::uint8_t resource, void* from) {
 void Fixture::ToSs(const Bytes& payload, std::uint8_t resource, void* from, std::uint8_t device) {
     ooc_send(&ss, CL_MESSAGE_IN, ooc_ptr(from ? from : &requester), ooc_ptr(Msg(payload, resource, device)),
              static_cast<std::uint16_t>(resource << 8 | payload.at(1)));
+    SsPump(&ss);
+}
+
+std::vector<Served> Fixture::ServedBySs() const {
+    std::vector<Served> out;
+    for (const Sent& s : sent)
+        if (s.kind == Sent::Indication && s.resource == 6 && s.bytes.size() >= 3 && s.bytes[1] == SS_ACCEPTED_RESP)
+            out.push_back({static_cast<std::uint16_t>(s.bytes[2] ? 0x0605 : 0x0601), s.bytes[0]});
+    return out;
 }
 
 void Fixture::CallControl(bool on) {
@@ -169,6 +216,7 @@ void Fixture::Answer(std::uint8_t slot, SimatkCallControl answer, bool to_ss) {
 void Fixture::AnswerRaw(const Bytes& bytes, bool to_ss) {
     void* to = to_ss ? static_cast<void*>(&ss) : static_cast<void*>(&call);
     ooc_send(to, CL_MESSAGE_IN, 0, ooc_ptr(Msg(bytes, ZN_SIM_ATK)), SIMATK_KEY_CC_RESP);
+    if (to_ss) SsPump(&ss);
 }
 
 std::vector<Bytes> Fixture::Of(Sent::Kind kind, int resource) const {

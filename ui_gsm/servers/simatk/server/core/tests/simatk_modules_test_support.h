@@ -1,5 +1,7 @@
 // The toolkit modules' test fixture: the call module and the SS module
-// outside any task, what they send caught by seams, the network's set-up
+// outside any task (the SS module on the SS server with the network
+// simulation, whose answers are delivered to it as events once the message
+// that caused them is handled), what they send caught by seams, the network's set-up
 // records kept, and a toolkit server of the tests' own in the place of
 // resource 0x5A that keeps each SIMATK_CALL_CONTROL_REQ and answers it, when
 // the test says so, with a scripted SIMATK_CALL_CONTROL_RESP.
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "SsServer.h"
+#include "ss_server.h"
 #include "call_server_phone_support.h"
 #include "simatk_call_module.h"
 #include "simatk_ss_module.h"
@@ -41,6 +43,13 @@ struct NetSetup {
     bool toolkit_zero;
 };
 
+// A request the SS server took up (its acceptance indication): the key of
+// its kind (0x0601 SS, 0x0605 USSD) and its transaction id.
+struct Served {
+    std::uint16_t key;
+    std::uint8_t transaction;
+};
+
 // A requester object: counts the references released on it.
 using csp::Requester;
 
@@ -64,6 +73,9 @@ protected:
     void AnswerRaw(const Bytes& bytes, bool ss = false);
 
     std::vector<Bytes> Of(Sent::Kind kind, int resource = -1) const;
+    // The requests the SS server took up, in order; its fixed dialling
+    // checks are what it sent to the phonebook (Of(Sent::ToResource, 3)).
+    std::vector<Served> ServedBySs() const;
 
 public:
     simatk_call_module call{};

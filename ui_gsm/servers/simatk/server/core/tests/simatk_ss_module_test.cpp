@@ -20,7 +20,7 @@ protected:
     }
     std::vector<std::uint16_t> ServedKeys() const {
         std::vector<std::uint16_t> k;
-        for (const SsServed& s : ss_server_standin_served()) k.push_back(s.key);
+        for (const Served& s : ServedBySs()) k.push_back(s.key);
         return k;
     }
     std::string CcString(std::size_t i = 0) const {
@@ -41,7 +41,11 @@ TEST_F(SsModule, WithoutCallControlRequestsGoStraightToTheSsServer) {
     ToSs(UssdReq(6, 0x0F, 2, {0xAA, 0x18, 0x0C}));
     EXPECT_TRUE(Pending().empty());
     EXPECT_EQ(ServedKeys(), (std::vector<std::uint16_t>{0x0601, 0x0605}));
-    EXPECT_EQ(Of(Sent::Indication, 6).size(), 2u);
+    // Each accepted and answered by the network with its own transaction
+    // (the network's own texts with 0xFD).
+    const auto ind = Of(Sent::Indication, 6);
+    ASSERT_GE(ind.size(), 4u);
+    for (const Bytes& b : ind) EXPECT_TRUE(b[0] == 5 || b[0] == 6 || b[0] == SS_TID_UNSOLICITED) << int(b[1]);
 }
 
 TEST_F(SsModule, TheCallControlStringOfAnActivationForABasicServiceHasAnEmptyInformationField) {
@@ -53,7 +57,7 @@ TEST_F(SsModule, TheCallControlStringOfAnActivationForABasicServiceHasAnEmptyInf
     EXPECT_EQ(CcString(0), "*21**11#");
     EXPECT_EQ(CcString(1), "**21*0201*11#");
     EXPECT_EQ(CcString(2), "*#43#");
-    EXPECT_TRUE(ss_server_standin_served().empty());
+    EXPECT_TRUE(ServedBySs().empty());
     for (std::uint8_t i = 0; i < 3; ++i) Answer(i, CcAnswer(4), true);
 }
 
@@ -96,14 +100,16 @@ TEST_F(SsModule, ResultTable) {
             ASSERT_FALSE(refusals.empty());
             EXPECT_EQ(refusals[0], (Bytes{0, SS_ERROR_RESP, 1, std::uint8_t(r.refused), 13, 0, 0, 0}));
         }
-        const auto served = ss_server_standin_served();
+        const auto served = ServedBySs();
         if (r.served) {
             ASSERT_EQ(served.size(), 1u);
             EXPECT_EQ(served[0].key, r.served);
-            EXPECT_EQ(served[0].bytes[0], 0x21);  // the client's transaction
-            // and its answer, with the client's transaction
-            ASSERT_EQ(Of(Sent::Indication, 6).size(), 1u);
-            EXPECT_EQ(Of(Sent::Indication, 6)[0][0], 0x21);
+            EXPECT_EQ(served[0].transaction, 0x21);  // the client's transaction
+            // and the network's answer, with the client's transaction
+            const auto ind = Of(Sent::Indication, 6);
+            ASSERT_GE(ind.size(), 2u);
+            for (const Bytes& b : ind) EXPECT_EQ(b[0], 0x21);
+            EXPECT_TRUE(ind.back()[1] == SS_SERVICE_RESP || ind.back()[1] == SS_ERROR_RESP) << int(ind.back()[1]);
         } else {
             EXPECT_TRUE(served.empty());
         }
@@ -123,10 +129,14 @@ TEST_F(SsModule, AModifiedSsStringReachesTheSsServerInPlaceOfTheClients) {
     CallControl(true);
     ToSs(SsReq(0x21, 1, 21, 0));
     Answer(0, CcAnswer(2, SIMATK_CC_KIND_SS, "*#21#"), true);
-    const auto served = ss_server_standin_served();
+    const auto served = ServedBySs();
     ASSERT_EQ(served.size(), 1u);
-    SsRequest r{};
-    ASSERT_TRUE(ss_msg_service_req_unpack(served[0].bytes.data(), static_cast<std::uint32_t>(served[0].bytes.size()), nullptr, &r));
+    EXPECT_EQ(served[0].transaction, 0x21);
+    // The network answers the interrogation of call forwarding unconditional.
+    const auto ind = Of(Sent::Indication, 6);
+    ASSERT_FALSE(ind.empty());
+    SsResult r{};
+    ASSERT_TRUE(ss_msg_service_resp_unpack(ind.back().data(), static_cast<std::uint32_t>(ind.back().size()), nullptr, &r));
     EXPECT_EQ(r.operation, SS_REQ_OP_INTERROGATE);
     EXPECT_EQ(r.ss_code, 21);
 }
@@ -161,7 +171,7 @@ TEST_F(SsModule, TheBypassIdsFromThisDeviceOnly) {
     ASSERT_EQ(Of(Sent::Reply, 6).size(), 1u);
     EXPECT_EQ(Of(Sent::Reply, 6)[0], (Bytes{4, SS_NOT_SUPPORTED_RESP}));
     EXPECT_TRUE(Pending().empty());
-    EXPECT_EQ(ss_server_standin_served().size(), 3u);
+    EXPECT_EQ(ServedBySs().size(), 2u);
 }
 
 TEST_F(SsModule, TheFourSlotsAtTheLimit) {
@@ -190,8 +200,8 @@ TEST_F(SsModule, TheFixedDiallingStateIsLeftToTheToolkitWhileCallControlRuns) {
     // So a checked request reaches the SS server without its own check.
     ToSs(SsReq(1, 5, 43, 0));
     Answer(0, CcAnswer(1), true);
-    ASSERT_EQ(ss_server_standin_served().size(), 1u);
-    EXPECT_FALSE(ss_server_standin_served()[0].fdn_checked);
+    ASSERT_EQ(ServedBySs().size(), 1u);
+    EXPECT_TRUE(Of(Sent::ToResource, 3).empty());
 }
 
 TEST_F(SsModule, APendingCheckIsAnsweredAfterCallControlWentOff) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "gsm_dial_string.h"
-#include "SsServer.h"
 #include "ss_msg.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
