@@ -40,7 +40,7 @@ constexpr std::uint16_t CallKey(std::uint8_t id) { return static_cast<std::uint1
 // A panel of keys only: it covers nothing of the idle editor, whose field
 // keeps taking the digits; the call key is its call action.
 constexpr std::uint16_t kCallKey = 0xE005;
-constexpr std::uint16_t kDialLayout = 0x1C0;
+constexpr std::uint16_t kDialLayout = 0;  // no layout of its own: it paints nothing
 const PanelActionWord kCall[] = {pa_head(PA_NOTIFY, static_cast<std::uint16_t>(DIAL_APP_CALL_ACTION), PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kDialMap[] = {
     {kCallKey | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kCall},

@@ -537,6 +537,12 @@ void MakeCallEnds() {
     call_test_server_create_script(false);
     for (const Case& c : cases) {
         ClearSeen();
+        // The ends below reach only the machine: the dialler starts anew,
+        // or it would still be following the call before.
+        InUi([] {
+            ooc_send0(dial_gsm_common_find(), OOC_DELETE);
+            dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
+        });
         TelRequest(WTA_TEL_MAKE_CALL, &block);
         ASSERT_TRUE(DoneCount(1));
         ASSERT_EQ(wta_tel_machine_state(WTA_TEL_MAKE_CALL), 5u);
