@@ -177,32 +177,35 @@ void StatusRequest(DialGsmCommon* d, std::uint8_t transaction) {
 
 // ---- The failure note ----
 
-struct NetworkParam {
+// The note's parameter: the text, and for a network cause two further
+// words. One constant record per text (the note reads it for as long as it
+// is shown); the notes of this application use some 25 texts.
+struct NoteParam {
     text_param text;
     AttrWord extra[2];
 };
 
-const text_param* PhoneParam(std::uint16_t id) {
-    // One constant parameter per text: the note reads it for as long as it
-    // is shown.
-    static text_param params[3432];
-    static bool made[3432];
-    if (!made[id]) {
-        params[id] = text_param_make(TEXT_ID(id));
-        made[id] = true;
+const text_param* ParamOf(std::uint16_t id, bool network) {
+    struct Made {
+        std::uint16_t id;
+        bool network;
+        NoteParam param;
+    };
+    static Made made[48];
+    static unsigned count = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (made[i].id == id && made[i].network == network) return &made[i].param.text;
+    if (count == sizeof made / sizeof made[0]) return nullptr;
+    Made& m = made[count++];
+    m.id = id;
+    m.network = network;
+    m.param.text = text_param_make(TEXT_ID(id));
+    if (network) {
+        m.param.text.kind = 5;
+        m.param.extra[0] = attr_short(0xC046, 0);
+        m.param.extra[1] = attr_short(0xC045, 0);
     }
-    return &params[id];
-}
-
-const text_param* NetworkParamOf(std::uint16_t id) {
-    static NetworkParam params[3432];
-    static bool made[3432];
-    if (!made[id]) {
-        params[id] = NetworkParam{text_param_make(TEXT_ID(id)), {attr_short(0xC046, 0), attr_short(0xC045, 0)}};
-        params[id].text.kind = 5;
-        made[id] = true;
-    }
-    return &params[id].text;
+    return &m.param.text;
 }
 
 bool In(std::uint8_t v, std::initializer_list<std::uint8_t> list) {
@@ -255,9 +258,9 @@ void FailureNote(DialGsmCommon* d, std::uint8_t kind, std::uint8_t cause) {
     const PANEL_DEFINITION* note = &NOTE_WARNING;
     const text_param* param = nullptr;
     if (kind == kCauseNetwork) {
-        if (const std::uint16_t text = NetworkText(cause, d->diagnostic, d->diagnostic_length)) param = NetworkParamOf(text);
+        if (const std::uint16_t text = NetworkText(cause, d->diagnostic, d->diagnostic_length)) param = ParamOf(text, true);
     } else if (const std::uint16_t text = PhoneText(cause)) {
-        param = PhoneParam(text);
+        param = ParamOf(text, false);
         if (cause == kCauseEmpty) note = &NOTE_NOTICE;
     }
     if (param) {
@@ -458,8 +461,7 @@ OocWord Dial(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
         return 1;
     }
     if (!d->network_failure) {
-        static const text_param busy = text_param_make(TEXT_ID(2316));
-        ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WARNING), ooc_ptr(&busy), 0);
+        ooc_send(d, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WARNING), ooc_ptr(ParamOf(2316, false)), 0);
         Done(r->requester, DIAL_DONE_BUSY);
         return 1;
     }

@@ -657,6 +657,145 @@ void NameLookup() {
 
 TEST(DialGsmCommon, TheNumbersNameFromThePhonebookWhenAsked) { dialog_test::Run(NameLookup); }
 
+// The automatic redial application registered: it is told of a failed call
+// with {cause kind, cause, call kind}, decides, asks for a new attempt (with
+// the redial flag) or ends the redial.
+struct RedialSeen {
+    OocWord value;
+    Bytes record;
+};
+std::vector<RedialSeen> g_redial;
+OocWord RedialHeard(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    if (id != DialCommonDone) return 0;
+    const auto* r = ooc_as<const std::uint8_t>(a2);
+    g_redial.push_back({a1, r ? Bytes(r, r + 3) : Bytes{}});
+    return 0;
+}
+const OocEvent kRedialEvents[] = {{OOC_DEFAULT, RedialHeard}, {0, nullptr}};
+const OocClass kRedialClass = {&kRedialClass, &ConnLayer_Class, kRedialEvents, 1, sizeof(ConnLayer), "TestRedial"};
+ConnLayer g_redial_app{&kRedialClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+void Redial(OocWord kind, OocWord value) {
+    InUi([&] { ooc_send(dial_gsm_common_find(), DIAL_COMMON_REDIAL_CONTROL, kind, value, ooc_ptr(&g_redial_app)); });
+    Settle();
+}
+std::vector<RedialSeen> RedialHeardSoFar() {
+    return InUiValue([] { return g_redial; });
+}
+
+void AutomaticRedial() {
+    StartPhone();
+    InUi([] { g_redial.clear(); });
+    Redial(DIAL_REDIAL_REGISTER, 1);
+    EXPECT_EQ(Common().redial_mode, 1);
+    SetEditor(u"0123");
+    Dial(u"0123");
+    TakeCalls();
+    EXPECT_EQ(Common().redial_mode, 2) << "armed for the call";
+    // The phone's cause: the redial application decides, no note.
+    service_recorder::reset();
+    CallInd({0, CALL_TERMINATED_RESP, 1, 100, 130, 0, 0});
+    std::vector<RedialSeen> heard = RedialHeardSoFar();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].value, DIAL_DONE_FAILED);
+    EXPECT_EQ(heard[0].record, (Bytes{100, 130, 5}));
+    EXPECT_EQ(Common().state, DIAL_COMMON_REDIAL_DECIDES);
+    EXPECT_EQ(Common().redial_mode, 4);
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(TakeCalls().empty()) << "no status request while it decides";
+    EXPECT_TRUE(Done().empty());
+    // A new attempt: the same number with the redial flag; the editor's
+    // text back while it is empty.
+    Redial(DIAL_REDIAL_ATTEMPT, 0);
+    std::vector<Bytes> sent = TakeCalls();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], CreateRequest("0123", 5, 0, 0, 1));
+    EXPECT_EQ(Common().state, DIAL_COMMON_CALL_REQUESTED);
+    // Connected: 1 to both, the redial idle again.
+    CallInd({0, CALL_CONNECTED_IND, 1, 5, 0, 0});
+    EXPECT_EQ(Done(), (std::vector<OocWord>{DIAL_DONE_SET_UP}));
+    heard = RedialHeardSoFar();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].value, DIAL_DONE_SET_UP);
+    EXPECT_EQ(Common().redial_mode, 1);
+    // An attempt asked for while nothing waits is refused with 5.
+    Redial(DIAL_REDIAL_ATTEMPT, 0);
+    heard = RedialHeardSoFar();
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2].value, DIAL_DONE_BUSY);
+
+    // A network cause goes to the redial application at once (mode 3); the
+    // end of the redial with value 10 shows the last cause's note and asks
+    // for the status, whose answer ends the request with 2.
+    ClearResults();
+    Dial(u"0456");
+    TakeCalls();
+    service_recorder::reset();
+    CallInd({0, CALL_RELEASING_IND, 1, 17, 0, 0, 0});
+    heard = RedialHeardSoFar();
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[3].record, (Bytes{101, 17, 5}));
+    EXPECT_EQ(Common().redial_mode, 3);
+    EXPECT_TRUE(Notes().empty());
+    CallInd({0, CALL_TERMINATED_RESP, 1, 101, 17, 0, 0});
+    EXPECT_EQ(Common().state, DIAL_COMMON_REDIAL_DECIDES);
+    EXPECT_EQ(Common().redial_mode, 1);
+    Redial(DIAL_REDIAL_ENDED, 10);
+    sent = TakeCalls();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (Bytes{0, CALL_STATUS_REQ}));
+    const std::vector<Note> notes = Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, 2320u);
+    EXPECT_EQ(Done(), (std::vector<OocWord>{DIAL_DONE_FAILED}));
+    EXPECT_EQ(Common().state, DIAL_COMMON_IDLE);
+
+    // Unregistered: a failure shows its note again.
+    Redial(DIAL_REDIAL_REGISTER, 0);
+    EXPECT_EQ(Common().redial_mode, 0);
+    Dial(u"0789");
+    service_recorder::reset();
+    CallInd({0, CALL_TERMINATED_RESP, 1, 100, 130, 0, 0});
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0].text, 2302u);
+}
+
+TEST(DialGsmCommon, TheAutomaticRedialDecidesOnFailedCalls) { dialog_test::Run(AutomaticRedial); }
+
+// Messages shorter than their fields change nothing; Deactivate frees what
+// the dialler holds.
+void ShortMessagesAndDeactivate() {
+    StartPhone();
+    const unsigned blocks = LiveBlocks();
+    SetCreate(CreateAnswer::Nothing);
+    Dial(u"*31#0123");
+    TakeCalls();
+    CallInd({0, CALL_CREATE_INITIATED_IND, 1, 5, 0, 0, 0});
+    const Bytes shorts[] = {
+        {0, CALL_TERMINATED_RESP, 1},          {0, CALL_TERMINATED_RESP, 1, 100, 130, 3, 0x83},
+        {0, CALL_RELEASING_IND, 1},            {0, CALL_RELEASING_IND, 1, 29, 0, 4, 0x83},
+        {0, CALL_RELEASE_RESP},                {0, CALL_CREATE_INITIATED_IND},
+        {0, CALL_STATUS_RESP},                 {0x7A},
+    };
+    for (const Bytes& b : shorts) {
+        service_recorder::reset();
+        CallInd(b);
+        EXPECT_EQ(Common().state, DIAL_COMMON_CALL_REQUESTED) << int(b[1]);
+        EXPECT_EQ(Common().call_id, 1) << int(b[1]);
+        EXPECT_TRUE(Notes().empty()) << int(b[1]);
+    }
+    Setting(0, {});
+    EXPECT_EQ(Common().line_setting, 0);
+    // Deactivated: nothing kept.
+    InUi([] { ooc_send0(dial_gsm_common_find(), CL_DEACTIVATE); });
+    EXPECT_EQ(Common().state, DIAL_COMMON_IDLE);
+    EXPECT_FALSE(Common().has_request);
+    EXPECT_EQ(Prefix(), u"");
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+TEST(DialGsmCommon, ShortMessagesChangeNothingAndDeactivateFreesAll) { dialog_test::Run(ShortMessagesAndDeactivate); }
+
 // ---- Dial GSM App ----
 
 std::uint8_t AppState() {
