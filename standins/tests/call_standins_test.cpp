@@ -105,12 +105,17 @@ void SecurityAndTerminalState() {
     });
     const unsigned blocks = LiveBlocks();
 
-    // The start queries, answered with the state a test set.
-    security_server_standin_state_set({SECURITY_STATE_LOCKED, 1, 0, 0, 9});
-    std::vector<Got> got = Ask(SECURITY_SERVER_RESOURCE, {0x21, 0x11, 0, 0});
+    // The start queries: start-up complete with the card accepted by
+    // default, then the state a test set, each as SEC_STATE_INFO_RESP.
+    std::vector<Got> got = Ask(SECURITY_SERVER_RESOURCE, {0x20, 0x11, 0, 0});
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].key, 0x0810);
-    EXPECT_EQ(got[0].payload, (Bytes{0x21, 0x10, 1, 1, 0, 0, 9}));
+    EXPECT_EQ(got[0].key, 0x0812);
+    EXPECT_EQ(got[0].payload, (Bytes{0x20, 0x12, 5, 18, 0, 0, 0, 0}));
+    security_server_standin_state_set({SECURITY_STATE_LOCKED, 1, 0, 0, 9});
+    got = Ask(SECURITY_SERVER_RESOURCE, {0x21, 0x11, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x0812);
+    EXPECT_EQ(got[0].payload, (Bytes{0x21, 0x12, 1, 1, 0, 0, 9, 0}));
     got = Ask(TERMINAL_STATE_RESOURCE, {0x22, 0x07, 0, 0});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].key, 0x071C);
@@ -131,9 +136,9 @@ void SecurityAndTerminalState() {
     };
     for (const auto& c : unanswered) EXPECT_TRUE(Ask(c.resource, c.request).empty()) << int(c.request[0]);
     const auto security = security_server_standin_requests();
-    ASSERT_EQ(security.size(), 4u);
-    EXPECT_EQ(security[0], (Bytes{0x21, 0x11, 0, 0}));
-    EXPECT_EQ(security[3], (Bytes{3}));
+    ASSERT_EQ(security.size(), 5u);
+    EXPECT_EQ(security[1], (Bytes{0x21, 0x11, 0, 0}));
+    EXPECT_EQ(security[4], (Bytes{3}));
     const auto terminal = terminal_state_standin_requests();
     ASSERT_EQ(terminal.size(), 4u);
     EXPECT_EQ(terminal[1], (Bytes{0x23, 0x07, 0, 0}));
@@ -142,18 +147,22 @@ void SecurityAndTerminalState() {
     InUi([] {
         EXPECT_TRUE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {SECURITY_STATE_CODE_GIVEN, 0, 0, 0, 0}));
         EXPECT_FALSE(security_server_standin_indicate(0x13, {})) << "no such indication";
+        EXPECT_FALSE(security_server_standin_indicate(SEC_EVENT_IND, {})) << "events go as events";
+        EXPECT_TRUE(security_server_standin_event(SEC_EVENT_STARTED));
         EXPECT_TRUE(terminal_state_standin_change(TERMINAL_STATE_CALLS_ALLOWED));
     });
     Settle();
     got = Take();
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].key, 0x0812);
-    EXPECT_EQ(got[0].payload, (Bytes{0, 0x12, 5, 0, 0, 0, 0}));
-    EXPECT_EQ(got[1].key, 0x071D);
-    EXPECT_EQ(got[1].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
+    EXPECT_EQ(got[0].payload, (Bytes{0, 0x12, 5, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(got[1].key, 0x0810);
+    EXPECT_EQ(got[1].payload, (Bytes{0, 0x10, SEC_EVENT_STARTED, SEC_NO_VALUE, SEC_NO_VALUE, 0, 0, 0}));
+    EXPECT_EQ(got[2].key, 0x071D);
+    EXPECT_EQ(got[2].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
     got = Ask(SECURITY_SERVER_RESOURCE, {0x24, 0x11, 0, 0});
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, (Bytes{0x24, 0x10, 5, 0, 0, 0, 0}));
+    EXPECT_EQ(got[0].payload, (Bytes{0x24, 0x12, 5, 0, 0, 0, 0, 0}));
     got = Ask(TERMINAL_STATE_RESOURCE, {0x25, 0x07, 0, 0});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].payload, (Bytes{0x25, 0x1C, 0x1A, 0}));
@@ -164,6 +173,7 @@ void SecurityAndTerminalState() {
         security_server_standin_delete();
         terminal_state_standin_delete();
         EXPECT_FALSE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {}));
+        EXPECT_FALSE(security_server_standin_event(SEC_EVENT_STARTED));
         EXPECT_FALSE(terminal_state_standin_change(TERMINAL_STATE_CALLS_REFUSED));
     });
 }

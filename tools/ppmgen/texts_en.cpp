@@ -361,6 +361,31 @@ constexpr Entry kEnglish[] = {
     {1750, "E-mail"},
     {1751, "Note"},
     {1752, "Number"},
+    // The dialling applications: the note of a refused dial request and the
+    // failure notes of a call by its cause (the network's barring and
+    // service causes, the phone's own refusals).
+    {2316, "Not allowed"},
+    {2310, "No number"},
+    {2942, "Number not in use"},
+    {2282, "Network error"},
+    {1816, "Call barred"},
+    {2320, "Number busy"},
+    {2301, "No answer"},
+    {2281, "Network busy"},
+    {1810, "Outgoing calls barred"},
+    {1814, "International calls barred"},
+    {1815, "International calls barred except home"},
+    {1812, "Incoming calls barred"},
+    {1813, "Incoming calls barred abroad"},
+    {1811, "Calls barred"},
+    {2655, "Service not available"},
+    {1817, "Not in the user group"},
+    {1674, "Call not allowed"},
+    {1871, "Number not allowed"},
+    {2302, "No network"},
+    {1672, "Emergency calls only"},
+    {2312, "Insert SIM card"},
+    {635, "Line not available"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
