@@ -87,6 +87,7 @@ struct LaInCallEndkeyApp {
     std::uint32_t pending_code;   // 0: no pending command
     std::uint32_t pending_argument;
     std::uint8_t panel_open;
+    std::uint8_t stopped;  // a stop came while the panel was on its way: close it when it opens
 };
 
 LaInCallEndkeyApp g_la;
@@ -122,12 +123,17 @@ void ProxyRequest(LaInCallEndkeyApp* a, void* sender, const std::uint8_t* p) {
                 return;
             }
             RequesterSet(a, sender);
-            a->panel_open = 0;
+            // A panel already open stays so (PanelApp ignores the open):
+            // commands then go to it at once.
+            a->panel_open = a->base.handle != 0 ? 1 : 0;
+            a->stopped = 0;
             a->pending_code = a->pending_argument = 0;
             ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 0, 8);
             return;
         }
         case LA_ENDKEY_STOP:
+            // A panel still on its way is closed when it has opened.
+            a->stopped = a->base.handle == 0 ? 1 : 0;
             ooc_send0(a, PANELAPP_CLOSE);
             a->panel_open = 0;
             a->pending_code = a->pending_argument = 0;
@@ -152,6 +158,11 @@ OocWord LaMessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
 
 OocWord LaOpened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     LaInCallEndkeyApp* a = L(o);
+    if (a->stopped) {
+        a->stopped = 0;
+        ooc_send0(a, PANELAPP_CLOSE);
+        return 0;
+    }
     a->panel_open = 1;
     if (a->pending_code != 0) {
         const std::uint32_t code = a->pending_code, argument = a->pending_argument;
@@ -184,6 +195,7 @@ OocWord LaConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
     a->requester = nullptr;
     a->pending_code = a->pending_argument = 0;
     a->panel_open = 0;
+    a->stopped = 0;
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     return 0;
 }

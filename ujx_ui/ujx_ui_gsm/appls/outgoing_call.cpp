@@ -330,7 +330,8 @@ void Start(OutgoingCallApp* a, const std::uint8_t* p, std::uint32_t n) {
 }
 
 void Status(OutgoingCallApp* a, const std::uint8_t* p, std::uint32_t n) {
-    if (!a->info || n < 3) return;
+    const bool waiting = a->state == OUTGOING_WAIT_STATUS || a->state == OUTGOING_WAIT_STATUS_EMERGENCY;
+    if (!waiting || !a->info || n < 3) return;
     OutgoingCallInfo* i = a->info;
     i->status = TEXT_ID(p[2] != 0 && DataKind(i->call_kind) ? OUTGOING_STATUS_TEXT_DATA : OUTGOING_STATUS_TEXT);
     if (a->state == OUTGOING_WAIT_STATUS_EMERGENCY) {

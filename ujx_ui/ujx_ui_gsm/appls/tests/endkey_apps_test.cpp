@@ -183,6 +183,37 @@ void PendingCommands() {
 }
 TEST(LaInCallEndkeyApp, OnlyTheLastCommandBeforeThePanelOpenedIsApplied) { dialog_test::Run(PendingCommands); }
 
+// A start while the panel is open keeps it open: a command then goes to it
+// at once. A stop while the panel is still on its way closes it once it has
+// opened.
+void StartWhileOpenAndStopBeforeOpen() {
+    Start();
+    InUi([] { Request(LA_ENDKEY_START, 0, LA_ENDKEY_PANEL_INCALL, 0); });
+    ASSERT_TRUE(SettleUntil(LaPanelOpen));
+    InUi([] { Request(LA_ENDKEY_START, 0, LA_ENDKEY_PANEL_INCALL, 0); });
+    InUi([] { Request(LA_ENDKEY_PANEL_COMMAND, 0, 0, kDisable); });
+    Key(kEndKey);
+    EXPECT_TRUE(Notifications().empty()) << "the command reached the open panel";
+    InUi([] { Request(LA_ENDKEY_STOP, 0, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return !LaPanelOpen(); }));
+
+    InUi([] {
+        Request(LA_ENDKEY_START, 0, LA_ENDKEY_PANEL_INCALL, 0);
+        Request(LA_ENDKEY_STOP, 0, 0, 0);
+    });
+    Settle();
+    EXPECT_FALSE(LaPanelOpen());
+    Key(kEndKey);
+    EXPECT_TRUE(Notifications().empty());
+    InUi([] { Request(LA_ENDKEY_START, 0, LA_ENDKEY_PANEL_INCALL, 0); });
+    ASSERT_TRUE(SettleUntil(LaPanelOpen));
+    Key(kEndKey);
+    EXPECT_EQ(Notifications(), (std::vector<std::uint16_t>{LA_ENDKEY_NTF_END}));
+}
+TEST(LaInCallEndkeyApp, AStartWhileOpenKeepsThePanelAndAStopBeforeItOpenedClosesIt) {
+    dialog_test::Run(StartWhileOpenAndStopBeforeOpen);
+}
+
 // Requests from other tasks are checked: a start for an unknown panel, and
 // one a byte short of the request, open nothing; a full one does.
 void BadRequestsAreDropped() {
