@@ -188,31 +188,20 @@ void TimerDelete(OutgoingCallApp* a) {
 
 // ---- The call register ----
 
-// The date and time sub-block from the time server's answer: its first
-// time entry {1, length, kind, format, year (16 bits), month, day, hour,
-// minute, second}; year, month and day only for a date and time (format 3).
+// The date and time sub-block of the time server's answer.
 kmf_sb_node* DateTime(const std::uint8_t* p, std::uint32_t n) {
-    if (n < 19 || p[2] != 1 || p[18] != 1) return nullptr;
-    for (std::uint32_t at = 4; at + 2 <= n;) {
-        const std::uint8_t id = p[at], length = p[at + 1];
-        if (length < 2 || at + length > n) return nullptr;
-        if (id == 1) {
-            if (length < 11) return nullptr;
-            kmf_sb_node* sb = kmf_sb_new(kSbDateTime);
-            if (!sb) return nullptr;
-            std::uint8_t* b = kmf_sb_bytes(sb);
-            if (p[at + 3] == 3) {
-                const auto year = static_cast<std::uint16_t>(p[at + 4] << 8 | p[at + 5]);
-                std::memcpy(b + 4, &year, sizeof year);
-                b[6] = p[at + 6];
-                b[7] = p[at + 7];
-            }
-            std::memcpy(b + 8, p + at + 8, 3);
-            return sb;
-        }
-        at += length;
-    }
-    return nullptr;
+    OutgoingDateTime t{};
+    if (!outgoing_time_answer_read(p, n, &t)) return nullptr;
+    kmf_sb_node* sb = kmf_sb_new(kSbDateTime);
+    if (!sb) return nullptr;
+    std::uint8_t* b = kmf_sb_bytes(sb);
+    std::memcpy(b + 4, &t.year, sizeof t.year);
+    b[6] = t.month;
+    b[7] = t.day;
+    b[8] = t.hour;
+    b[9] = t.minute;
+    b[10] = t.second;
+    return sb;
 }
 
 // Prefix, number and post-dial string, at most 48 characters in all.
@@ -505,6 +494,29 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 const PANEL_DEFINITION outgoing_number_panel = {kNumberChildren, kMap, kLayout};
 const PANEL_DEFINITION outgoing_name_panel = {kNameChildren, kMap, kLayout};
 const PANEL_DEFINITION outgoing_emergency_panel = {kEmergencyChildren, kMap, kLayout};
+
+bool outgoing_time_answer_read(const std::uint8_t* p, std::uint32_t n, OutgoingDateTime* out) {
+    if (!p || !out || n < 19 || p[2] != 1 || p[18] != 1) return false;
+    for (std::uint32_t at = 4; at + 2 <= n;) {
+        const std::uint8_t id = p[at], length = p[at + 1];
+        if (length < 2 || length > n - at) return false;
+        if (id == 1) {
+            if (length < 11) return false;
+            *out = OutgoingDateTime{};
+            if (p[at + 3] == 3) {
+                out->year = static_cast<std::uint16_t>(p[at + 4] << 8 | p[at + 5]);
+                out->month = p[at + 6];
+                out->day = p[at + 7];
+            }
+            out->hour = p[at + 8];
+            out->minute = p[at + 9];
+            out->second = p[at + 10];
+            return true;
+        }
+        at += length;
+    }
+    return false;
+}
 
 const PANEL_CHILD_ENTRY* indicator_ss_progress() { return indicator_descriptor(kSsProgressIndicator); }
 

@@ -78,5 +78,16 @@ const PANEL_CHILD_ENTRY* indicator_ss_progress();
 // The name's graphic by name type, else by call kind.
 std::uint32_t outgoing_name_graphic(std::uint8_t name_type, std::uint8_t call_kind);
 
+// The date and time that the call register takes from the time server's
+// answer 0x0B (`n` bytes, status and validity 1): from its first time
+// sub-block {1, length, kind, format, year (16 bits), month, day, hour,
+// minute, second}, year, month and day only for a date and time (format
+// 3), else zeros. False when the answer holds none.
+struct OutgoingDateTime {
+    std::uint16_t year;
+    std::uint8_t month, day, hour, minute, second;
+};
+bool outgoing_time_answer_read(const std::uint8_t* p, std::uint32_t n, OutgoingDateTime* out);
+
 // The instance once created, else null.
 OutgoingCallApp* outgoing_call_instance();

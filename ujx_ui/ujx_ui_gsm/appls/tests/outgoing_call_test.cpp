@@ -24,6 +24,7 @@
 #include "PhonebookServer.h"
 #include "service_recorder.h"
 #include "text.h"
+#include "time_msg.h"
 #include "wgt_anim.h"
 #include "wgt_label.h"
 
@@ -41,15 +42,22 @@ constexpr std::uint8_t kCall = 3;
 std::mutex g_lock;
 std::vector<std::pair<std::uint8_t, Bytes>> g_heard;  // (resource, request)
 std::u16string g_prefix;  // the dialler's prefix; empty: none
+bool g_connect_on_audio = false;  // the accessory's audio request is followed by CALL_CONNECTED_IND
+void* g_call_server = nullptr;
 
 struct Recorder {
     ConnLayer base;
 };
 Recorder g_tone, g_accessory, g_time, g_dialler;
 
-// The time server's answer as the phone's time server gives it: the
+// The time server's answer as the phone's time server packs it: the
 // current time sub-block (date and time) and the validity sub-block.
-const Bytes kTimeAnswer = {0, 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xEA, 12, 30, 8, 15, 42, 0, 4, 4, 1, 0};
+Bytes TimeAnswer() {
+    TimeBytes b = {0, TIME_GET_RESP, TIME_OK, 2};
+    time_put_stamp(b, TIME_SB_TIME, TimeStamp{TIME_KIND_CURRENT, TIME_FMT_DATE_TIME, 2026, 12, 30, 8, 15, 42});
+    time_put_validity(b, 1);
+    return b;
+}
 
 OocWord RecorderIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
@@ -60,9 +68,17 @@ OocWord RecorderIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         std::lock_guard<std::mutex> lock(g_lock);
         g_heard.emplace_back(r->base.resource, b);
     }
+    if (r == &g_accessory && g_connect_on_audio && b == Bytes{0, 0x16, 1, 0}) {
+        g_connect_on_audio = false;
+        const std::uint8_t connected[] = {0, CALL_CONNECTED_IND, 3, 5, 0, 0};
+        std::uint8_t* m = CM_KMFMes_Alloc(sizeof connected);
+        std::memcpy(m, connected, sizeof connected);
+        CM_ComMgr_SendInd(g_call_server, m);
+    }
     if (r == &g_time && b.size() >= 2 && b[1] == 0x0A) {
-        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(kTimeAnswer.size()));
-        std::memcpy(m, kTimeAnswer.data(), kTimeAnswer.size());
+        const Bytes answer = TimeAnswer();
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
+        std::memcpy(m, answer.data(), answer.size());
         m[0] = b[0];
         ConnLayer_SendResponse(ooc_as<void>(a1), r, m);
     }
@@ -99,8 +115,6 @@ void SetPrefix(const std::u16string& p) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_prefix = p;
 }
-
-void* g_call_server = nullptr;
 
 void Start() {
     InUi([] {
@@ -367,6 +381,26 @@ void EndKeyAndDtmf() {
     EXPECT_EQ(phonebook_server_standin_register_entries()[0].number, u"0789");
 }
 TEST(OutgoingCall, TheEndKeyReleasesTheCallAndDtmfKeysGoToTheCallServer) { dialog_test::Run(EndKeyAndDtmf); }
+
+// A call that connects while its panel is still on its way leaves no panel
+// behind; the next call is shown as usual.
+void ConnectedBeforeThePanelOpened() {
+    Start();
+    InUi([] {
+        // The connection comes behind the status answer (the accessory's
+        // audio request, sent after the status request, makes it), before
+        // the panel server has answered the panel's opening.
+        g_connect_on_audio = true;
+        Indicate(Initiated(kCall, 5, u"0123", u"", nullptr, 0));
+    });
+    ASSERT_TRUE(Idle());
+    Settle();
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_EQ(phonebook_server_standin_register_entries().size(), 1u);
+    InUi([] { Indicate(Initiated(kCall + 1, 5, u"0456", u"", nullptr, 0)); });
+    EXPECT_TRUE(NumberShown(u"0456"));
+}
+TEST(OutgoingCall, ACallConnectedBeforeItsPanelOpenedLeavesNoPanel) { dialog_test::Run(ConnectedBeforeThePanelOpened); }
 
 // Call kinds: a data call switches no accessory audio and, with calls
 // listed, shows text 2724; the call ended indication switches the voice
