@@ -36,7 +36,7 @@ endif()
 r740_fuzz_target(NAME gsm_outgoing_call_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/outgoing_call_fuzz.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/outgoing_call_fuzz_entry.cpp
-  LIBS gsm_outgoing_app COVERAGE gsm_outgoing_app)
+  LIBS gsm_outgoing_app r740_standins COVERAGE gsm_outgoing_app)
 if(TARGET gsm_outgoing_call_fuzz)
   target_compile_options(gsm_outgoing_call_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
