@@ -337,6 +337,10 @@ constexpr Entry kEnglish[] = {
     {1384, "PIN blocked"},
     {1380, "Type: %U"},
     {3226, "Name: %U"},
+    // The outgoing call screen's soft key: ending the call, or the data
+    // call among others.
+    {2724, "End data call"},
+    {2741, "End call"},
     // Phonebook requests of the call and contacts applications: the notes
     // of a failed request, the number and field types' labels and the
     // kinds' texts.

@@ -5,7 +5,9 @@
 
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
+#include "call_screens.h"
 #include "dial_gsm.h"
+#include "endkey_apps.h"
 #include "InCallApp.h"
 #include "SecurityServer.h"
 #include "TerminalState.h"
@@ -146,7 +148,10 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107),
     {WTA_MANAGER_APP_OBJECT, 0, WTA_Manager_Application_create},
-    {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115), M(116), M(117), M(118), M(119),
+    {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115),
+    // The in-call end key proxy (0x74), which the panel server hands its
+    // message 0x55.
+    {LA_INCALL_ENDKEY_APP_OBJECT, 0, la_incall_endkey_app_create}, M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
@@ -158,14 +163,19 @@ const CM_StartEntry kUiStart[] = {
     // in-call screen (0xC2): a stand-in until the call applications are
     // built.
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
-    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    // The outgoing call screen (0xB8).
+    {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, M(185), M(186), M(187), M(188), M(189), M(190), M(191),
+    M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is
     // built.
     {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
-    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203), M(204),
+    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203),
+    // The end key application (0xCC): its panel's end key releases every
+    // call.
+    {ENDKEY_APP_OBJECT, 0, endkey_app_create},
     M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
