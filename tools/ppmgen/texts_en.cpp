@@ -328,6 +328,14 @@ constexpr Entry kEnglish[] = {
     {1750, "E-mail"},
     {1751, "Note"},
     {1752, "Number"},
+    // USSD dialogues: the empty answer, the viewer's title, the refusal,
+    // the reply soft key, the query's send key and prompt.
+    {1860, "Done"},
+    {2134, "Service reply"},
+    {2312, "Request not possible"},
+    {2729, "Answer"},
+    {2777, "Send"},
+    {2955, "Enter command:"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

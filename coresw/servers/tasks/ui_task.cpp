@@ -21,6 +21,7 @@
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "upl_atk_envelope.h"
+#include "ussd_apps.h"
 #include "GroupMember.h"
 #include "SecurityCodeQuery.h"
 #include "UPfServer.h"
@@ -166,7 +167,7 @@ const CM_StartEntry kUiStart[] = {
     {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
     {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203), M(204),
-    M(205), M(207), M(209), M(210),
+    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},

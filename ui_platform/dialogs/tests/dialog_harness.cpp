@@ -146,9 +146,10 @@ void Start() {
     // task; 0xC6: the security code query, for the PIN entry's stand-in;
     // 0x45 to 0x47, 0x4B, 0x72, 0xB6, 0xB7 and 0xC2: the phonebook, a call
     // server, the security and terminal-state servers, the idle editor and
-    // the call applications, for the call stand-ins.
-    for (std::uint16_t o : {17, 0x40, 0x45, 0x46, 0x47, 0x4A, 0x4B, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0xB6, 0xB7, 0xC2,
-                            0xC6, static_cast<int>(kCallerObject)})
+    // the call applications, for the call stand-ins; 0x48 and 0xCD: the SS
+    // server and the USSD application.
+    for (std::uint16_t o : {17, 0x40, 0x45, 0x46, 0x47, 0x48, 0x4A, 0x4B, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0xB6, 0xB7,
+                            0xC2, 0xC6, 0xCD, static_cast<int>(kCallerObject)})
         g_objects[o] = kUi;
     // The UI task's dynamic object numbers, which the dialogs take.
     for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
