@@ -541,6 +541,41 @@ void OwnTransactionsOnly() {
     }
 }
 
+// The owner's cancel ends what is open: the viewer or the query is closed
+// and answers first, then the dialogue ends with 0x9349 alone; with the
+// notice up it ends when the notice has closed.
+void Cancelled() {
+    Phone();
+    StartDeleg(Sending("*703#"));
+    ASSERT_TRUE(ViewerShown());
+    void* viewer = Deleg()->viewer;
+    InUi([] { ooc_send0(Deleg(), USSD_DELEG_CANCEL); });
+    EXPECT_EQ(Deleg() ? Deleg()->state : 0, USSD_ST_CANCEL_SUB) << "the viewer answers its close later";
+    ASSERT_TRUE(DelegGone());
+    EXPECT_EQ(Events(), (std::vector<std::uint16_t>{USSD_DELEG_ENDED}));
+    InUi([&] { EXPECT_EQ(DialogOfClass(&text_viewer_delegApplication_Class), nullptr) << viewer; });
+
+    UssdStart typed{};
+    typed.mode = USSD_MODE_TYPED;
+    typed.coding = 0x0F;
+    StartDeleg(typed);
+    ASSERT_TRUE(QueryOpen());
+    InUi([] { ooc_send0(Deleg(), USSD_DELEG_CANCEL); });
+    ASSERT_TRUE(DelegGone());
+    EXPECT_EQ(query_deleg_open(), nullptr);
+    EXPECT_EQ(Events(), (std::vector<std::uint16_t>{USSD_DELEG_ENDED}));
+
+    StartDeleg(Sending("*7073#"));
+    ASSERT_TRUE(SettleUntil([] { return Deleg() && Deleg()->state == USSD_ST_EMPTY_NOTE; }));
+    InUi([] { ooc_send0(Deleg(), USSD_DELEG_CANCEL); });
+    EXPECT_EQ(Deleg()->state, USSD_ST_CANCEL_NOTE);
+    NoteClosed();
+    ASSERT_TRUE(DelegGone());
+    EXPECT_EQ(Events(), (std::vector<std::uint16_t>{USSD_DELEG_ENDED}));
+}
+
+TEST(UssdApps, TheOwnersCancelEndsWhatIsOpen) { dialog_test::Run(Cancelled); }
+
 TEST(UssdApps, ARunningDelegateTakesOnlyItsOwnTransactions) { dialog_test::Run(OwnTransactionsOnly); }
 
 }  // namespace
