@@ -401,8 +401,9 @@ void FirstQueryLeft() {
         if (c.menu) EXPECT_EQ(g_menu_got, (std::vector<Bytes>{{0, 0x04, 0x03, 0x39}}));
         else EXPECT_TRUE(g_menu_got.empty());
     }
-    // Another item, or the item with byte 4 other than 1, starts nothing.
-    for (const Bytes& b : {Bytes{0, 0x00, 0x03, 0x3A, 1}, Bytes{0, 0x00, 0x03, 0x39, 0}}) {
+    // Another item, the item with byte 4 other than 1, or a selection cut
+    // short before byte 4 starts nothing.
+    for (const Bytes& b : {Bytes{0, 0x00, 0x03, 0x3A, 1}, Bytes{0, 0x00, 0x03, 0x39, 0}, Bytes{0, 0x00, 0x03, 0x39}}) {
         InUi([&] {
             CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, USSD_APP_OBJECT), &g_menu, kMenuResource, Message(b));
         });
