@@ -7,7 +7,6 @@
 // idle screen) and a menu server on resource 0x18.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
