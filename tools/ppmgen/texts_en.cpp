@@ -388,8 +388,15 @@ constexpr Entry kEnglish[] = {
     {1871, "Number not allowed"},
     {2302, "No network"},
     {1672, "Emergency calls only"},
-    {2312, "Insert SIM card"},
+    {2312, "No network service"},
     {635, "Line not available"},
+    // USSD dialogues: the empty answer, the viewer's title, the refusal,
+    // the reply soft key, the query's send key and prompt.
+    {1860, "Done"},
+    {2134, "Service reply"},
+    {2729, "Answer"},
+    {2777, "Send"},
+    {2955, "Enter command:"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -22,6 +22,7 @@
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "upl_atk_envelope.h"
+#include "ussd_apps.h"
 #include "GroupMember.h"
 #include "SecurityCodeQuery.h"
 #include "UPfServer.h"
@@ -176,7 +177,8 @@ const CM_StartEntry kUiStart[] = {
     // The end key application (0xCC): its panel's end key releases every
     // call.
     {ENDKEY_APP_OBJECT, 0, endkey_app_create},
-    M(205), M(207), M(209), M(210),
+    // The USSD dialogues (0xCD).
+    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},

@@ -147,12 +147,12 @@ void Start() {
     // 0x45 to 0x48, 0x4B, 0x72, 0xB6, 0xB7 and 0xC2: the phonebook, a call
     // server, the security server, an SS server, the terminal-state server,
     // the idle editor and the call applications, for the call applications
-    // and their stand-ins; 0x74, 0xB8 and 0xCC: the end key proxy, the
-    // outgoing call screen and the end key application; 0x1D, 0x1F and
-    // 0x28: the time, accessory and state control servers' numbers, for a
-    // test's own servers of them.
+    // and their stand-ins; 0x74, 0xB8, 0xCC and 0xCD: the end key proxy,
+    // the outgoing call screen, the end key application and the USSD
+    // application; 0x1D, 0x1F and 0x28: the time, accessory and state
+    // control servers' numbers, for a test's own servers of them.
     for (std::uint16_t o : {17, 0x1D, 0x1F, 0x28, 0x40, 0x45, 0x46, 0x47, 0x48, 0x4A, 0x4B, 0x6E, 0x6F, 0x70, 0x71,
-                            0x72, 0x74, 0xB6, 0xB7, 0xB8, 0xC2, 0xC6, 0xCC, static_cast<int>(kCallerObject)})
+                            0x72, 0x74, 0xB6, 0xB7, 0xB8, 0xC2, 0xC6, 0xCC, 0xCD, static_cast<int>(kCallerObject)})
         g_objects[o] = kUi;
     // The UI task's dynamic object numbers, which the dialogs take.
     for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
