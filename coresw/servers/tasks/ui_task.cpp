@@ -13,6 +13,7 @@
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
 #include "simatk_app.h"
@@ -165,7 +166,9 @@ const CM_StartEntry kUiStart[] = {
     // built.
     {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
-    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203), M(204),
+    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202),
+    // The supplementary services application (0xCB).
+    {SS_APPL_OBJECT, 0, ss_appl_ujx2Application_create}, M(204),
     M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
