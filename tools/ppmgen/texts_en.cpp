@@ -56,6 +56,14 @@ constexpr Entry kEnglish[] = {
     {TXT_MENU_ON, "On"},
     {TXT_MENU_NOTE_INVALID, "Invalid number"},
     {TXT_MENU_NOTE_HIDDEN, "Not available"},
+    {TXT_MENU_SS_CANCEL_ALL, "Cancel all"},
+    {TXT_MENU_SS_BARRING, "Call barring"},
+    {TXT_MENU_SS_PASSWORD, "Change barring password"},
+    {TXT_MENU_SS_ACTIVATE, "Activate"},
+    {TXT_MENU_SS_CANCEL, "Cancel"},
+    {TXT_MENU_SS_STATUS, "Check status"},
+    {TXT_MENU_SS_NETWORK_DEFAULT, "Network default"},
+    {TXT_MENU_SS_PREFERENTIAL, "Preferential"},
     {TXT_SCRIPT_NOTES,
      "Script function not found|Script library function not found|Script cannot be verified|"
      "Script could not be loaded|Script is not compiled"},
@@ -328,6 +336,30 @@ constexpr Entry kEnglish[] = {
     {1750, "E-mail"},
     {1751, "Note"},
     {1752, "Number"},
+    // The supplementary services application: the own number and closed
+    // user group labels by their settings, and the services' names (the
+    // titles of their results, which the menu rows share).
+    {1770, "Own number: network"},
+    {1771, "Own number: on"},
+    {1772, "Own number: off"},
+    {1820, "User group: off"},
+    {1823, "User group: on"},
+    {1826, "User group: preferential"},
+    {2000, "All outgoing calls"},
+    {2001, "All incoming calls"},
+    {2002, "Incoming calls when roaming"},
+    {2003, "International except home"},
+    {2004, "Outgoing international calls"},
+    {2020, "All barrings"},
+    {2022, "Call divert"},
+    {2028, "Call waiting"},
+    {2044, "When not available"},
+    {2045, "All data calls"},
+    {2046, "All fax calls"},
+    {2047, "All voice calls"},
+    {2048, "On busy"},
+    {2049, "On no reply"},
+    {2050, "When out of reach"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
