@@ -339,12 +339,12 @@ constexpr Entry kEnglish[] = {
     // The supplementary services application: the own number and closed
     // user group labels by their settings, and the services' names (the
     // titles of their results, which the menu rows share).
-    {1770, "Own number: network"},
-    {1771, "Own number: on"},
-    {1772, "Own number: off"},
+    {1770, "Own no.: network"},
+    {1771, "Own no.: on"},
+    {1772, "Own no.: off"},
     {1820, "User group: off"},
     {1823, "User group: on"},
-    {1826, "User group: preferential"},
+    {1826, "User group: pref."},
     {2000, "All outgoing calls"},
     {2001, "All incoming calls"},
     {2002, "Incoming calls when roaming"},

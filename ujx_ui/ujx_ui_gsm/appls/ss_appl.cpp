@@ -802,7 +802,8 @@ void ss_appl_cug_indication(SsAppl* a) {
 }
 
 void ss_appl_panel_open(SsAppl* a, std::uint8_t mode, std::uint8_t panel, OocWord argument) {
-    if (mode == SM_REQUEST_OPEN_ANEW && a->panel_id == panel && a->panel_state != SM_PANEL_NONE) return;
+    // The wait panel is opened once however many acceptances come.
+    if (panel == SS_PANEL_WAIT && a->panel_id == panel && a->panel_state != SM_PANEL_NONE) return;
     const void* descriptor = ss_appl_panel_descriptor(panel);
     if (!descriptor) {
         SimTraceWrite("ss_appl: no panel for the request\n");
