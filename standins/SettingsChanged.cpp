@@ -18,12 +18,16 @@ struct Item {
 std::mutex g_lock;
 Item g_text, g_timer;
 Item g_caller_identity{{0}, 0};
+Item g_line{{0}, 0}, g_cug{{0, 0}, 0}, g_line2{{0}, 0};
 std::vector<std::vector<std::uint8_t>> g_requests;
 
 Item* ItemOf(std::uint8_t item) {
     if (item == GARBAGE_ITEM_TEXT) return &g_text;
     if (item == GARBAGE_ITEM_LIFE_TIMER) return &g_timer;
     if (item == GARBAGE_ITEM_CALLER_IDENTITY) return &g_caller_identity;
+    if (item == GARBAGE_ITEM_SELECTED_LINE) return &g_line;
+    if (item == GARBAGE_ITEM_CUG) return &g_cug;
+    if (item == GARBAGE_ITEM_LINE2_SUPPORTED) return &g_line2;
     return nullptr;
 }
 
@@ -109,5 +113,8 @@ void settings_store_standin_reset() {
     g_text = Item{};
     g_timer = Item{};
     g_caller_identity = Item{{0}, 0};
+    g_line = Item{{0}, 0};
+    g_cug = Item{{0, 0}, 0};
+    g_line2 = Item{{0}, 0};
     g_requests.clear();
 }

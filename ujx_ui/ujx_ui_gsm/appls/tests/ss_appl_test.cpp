@@ -21,6 +21,7 @@
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
 #include "soft_ind_appl.h"
+#include "SettingsChanged.h"
 #include "ss_appl.h"
 #include "text.h"
 #include "ui_services.h"
@@ -305,6 +306,41 @@ void StoreChangeIndications() {
     // A short indication is left alone.
     FromStore({0, 0x01, SS_STORE_ITEM_CUG, 0x00});
     EXPECT_EQ(App()->cug_setting, SS_CUG_PREFERENTIAL);
+    Finish();
+}
+
+// Against the harness's settings store (its stand-in, in the driving
+// task) the start-up reads the four items and reaches idle; the store saw
+// the four reads in order.
+void StartsAgainstTheSettingsStore() {
+    settings_store_standin_reset();
+    settings_store_standin_item_set(GARBAGE_ITEM_SELECTED_LINE, {1});
+    settings_store_standin_item_set(GARBAGE_ITEM_LINE2_SUPPORTED, {1});
+    settings_store_standin_item_set(GARBAGE_ITEM_CUG, {0x00, 0x2A});
+    InUi([] {
+        pmm_test_folder_anew();
+        pmm_init();
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[SS_APPL_OBJECT] = here;
+        rec::UseRoutes();
+        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SS_APPL_RES_MENU), 0);
+        ASSERT_NE(rec::Register(kSim, kSimObject, SS_APPL_RES_SIM), 0);
+        ss_appl_ujx2Application_create(SS_APPL_OBJECT);
+        ooc_send0(ss_appl_get(), CL_START);
+    });
+    ASSERT_TRUE(SettleUntil([] { return App()->ready == 2; }));
+    EXPECT_EQ(App()->state, SS_IDLE);
+    EXPECT_EQ(App()->selected_line, 1);
+    EXPECT_EQ(App()->line2_supported, 1);
+    EXPECT_EQ(App()->cug_setting, 0x2A);
+    EXPECT_EQ(Get16(Record(), SS_SET_CUG_INDEX), 0x2A);
+    const std::vector<std::vector<std::uint8_t>> asked = settings_store_standin_requests();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], (Bytes{0, 0x02, 0}));
+    EXPECT_EQ(asked[1], (Bytes{0, 0x02, 17}));
+    EXPECT_EQ(asked[2], (Bytes{0, 0x02, 9}));
+    EXPECT_EQ(asked[3], (Bytes{0, 0x02, 8}));
     Finish();
 }
 
@@ -741,6 +777,7 @@ void AnswersOutOfTheirStateIgnored() {
 TEST(SsAppl, SelectionBeforeReadyIgnored) { dialog_test::Run(SelectionBeforeReadyIgnored); }
 TEST(SsAppl, StoreAnswerForAnotherItemAskedAgain) { dialog_test::Run(StoreAnswerForAnotherItemAskedAgain); }
 TEST(SsAppl, CugSettingAndTheSoftIndication) { dialog_test::Run(CugSettingAndTheSoftIndication); }
+TEST(SsAppl, StartsAgainstTheSettingsStore) { dialog_test::Run(StartsAgainstTheSettingsStore); }
 TEST(SsAppl, StoreChangeIndications) { dialog_test::Run(StoreChangeIndications); }
 TEST(SsAppl, CspOverTheDivertItems) { dialog_test::Run(CspOverTheDivertItems); }
 TEST(SsAppl, CspOverTheOtherItems) { dialog_test::Run(CspOverTheOtherItems); }
