@@ -659,6 +659,34 @@ void FactoryResetRunsTheRestore() {
     Finish();
 }
 
+// A SIM ready indication that comes while the reset waits for the store
+// takes over; its chain finds the reset still pending at its end and runs
+// the reset again from its own number write.
+void FactoryResetOvertakenBySimReady() {
+    Make();
+    StartUp();
+    rec::Clear();
+    ToApp(kStore, SS_APPL_RES_RESET, {0, 0x01, 0xFF, 0});
+    ASSERT_EQ(App()->state, SS_STORE_OWN_NUMBER);
+    FromSim({0, SS_SIM_READY_IND, 0, 0});
+    ASSERT_EQ(App()->state, SS_CHECK_IMSI);
+    FromStore({0, 0x05, SS_STORE_ITEM_OWN_NUMBER, 0});
+    EXPECT_EQ(App()->state, SS_CHECK_IMSI) << "the write answer out of its state left alone";
+    ToTheCsp();
+    FromSim(CspAnswer(1, Csp{}));
+    FromSim({0, SS_SIM_CPHS_ANSWER, 0, 0});
+    EXPECT_EQ(App()->state, SS_STORE_OWN_NUMBER);
+    EXPECT_EQ(Got(kStore, 0x04).size(), 2u) << "the own number written again";
+    FromStore({0, 0x05, SS_STORE_ITEM_OWN_NUMBER, 0});
+    EXPECT_EQ(App()->reset_pending, 0);
+    FromStore({0, 0x05, SS_STORE_ITEM_CUG, 0});
+    FromSim({0, SS_SIM_FLAGS_ANSWER, 0, 1, 0});
+    FromSim(CspAnswer(1, Csp{}));
+    FromSim({0, SS_SIM_CPHS_ANSWER, 0, 0});
+    EXPECT_EQ(App()->state, SS_IDLE);
+    Finish();
+}
+
 // ---- The permanent record ----
 
 // Each write keeps the record's other bytes and its 259 bytes; the fields
@@ -786,6 +814,7 @@ TEST(SsAppl, NewSimRestoresTheSettings) { dialog_test::Run(NewSimRestoresTheSett
 TEST(SsAppl, FlagsAndTheDivertIndicator) { dialog_test::Run(FlagsAndTheDivertIndicator); }
 TEST(SsAppl, StartUpIndicatorFromTheRecord) { dialog_test::Run(StartUpIndicatorFromTheRecord); }
 TEST(SsAppl, FactoryResetRunsTheRestore) { dialog_test::Run(FactoryResetRunsTheRestore); }
+TEST(SsAppl, FactoryResetOvertakenBySimReady) { dialog_test::Run(FactoryResetOvertakenBySimReady); }
 TEST(SsAppl, ThePermanentRecordKeepsItsBytes) { dialog_test::Run(ThePermanentRecordKeepsItsBytes); }
 TEST(SsAppl, MenuReenteredSetsLabelsAndMarks) { dialog_test::Run(MenuReenteredSetsLabelsAndMarks); }
 TEST(SsAppl, SelectionsReturnToIdle) { dialog_test::Run(SelectionsReturnToIdle); }
