@@ -23,6 +23,8 @@
 #include "soft_ind_appl.h"
 #include "SettingsChanged.h"
 #include "ss_appl.h"
+#include "ss_msg.h"
+#include "ss_server.h"
 #include "text.h"
 #include "ui_services.h"
 #include "ui_types.h"
@@ -34,7 +36,7 @@ using namespace dialog_test;
 namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
-enum Slot { kMenu, kSim, kStore };
+enum Slot { kMenu, kSim, kStore, kClient };
 // The settings store's resource is the harness's stand-in's fixed name
 // (object 0x41, in the driving task): the recorder takes the object's
 // place in the UI task.
@@ -733,6 +735,52 @@ void ThePermanentRecordKeepsItsBytes() {
     Finish();
 }
 
+// ---- The SS server's answers ----
+
+// A call waiting status check sent by another client of resource 6 (as the
+// dialling application sends an SS string typed on the idle screen): the
+// real SS server hands it to the network simulation, whose answer comes
+// back as a UI-task event, and the server's indications reach the
+// application too, which keeps the answer's transaction and stays idle
+// (the results' flow is not here yet).
+void AnswersOfTheSsServerReachTheApplication() {
+    Make();
+    StartUp();
+    static SS_Server server;
+    constexpr std::uint16_t kClientObject = 0x3A;
+    InUi([] {
+        std::uint8_t* routes = rec::Routes();
+        routes[SS_SERVER_OBJECT] = routes[kClientObject] = static_cast<std::uint8_t>(os_running_task_get());
+        rec::UseRoutes();
+        ASSERT_TRUE(SS_Server_create(&server, nullptr, SS_SERVER_OBJECT, nullptr));
+        ASSERT_NE(rec::Register(kClient, kClientObject, 0), 0);
+        // The client hears what every subscriber of resource 6 hears.
+        static const std::uint16_t kIndications[] = {0xFFFF, 0x0602, 0x0604, 0x0609, 0};
+        static const std::uint16_t* const kLists[] = {kIndications, nullptr};
+        CM_ComMgr_SetSubscriptions(rec::Object(kClient), kLists);
+        SsRequest r{};
+        r.operation = SS_REQ_OP_INTERROGATE;
+        r.ss_code = 43;
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(ss_msg_service_req_build(0x42, &m, &r));
+        CM_ComMgr_SendToResource(SS_RESOURCE, rec::Object(kClient), m);
+    });
+    ASSERT_TRUE(SettleUntil([] {
+        for (const rec::Message& m : rec::Messages(kClient))
+            if (m.payload.size() >= 2 && (m.payload[1] == SS_SERVICE_RESP || m.payload[1] == SS_ERROR_RESP)) return true;
+        return false;
+    })) << "the network's answer";
+    const std::vector<Bytes> accepted = Got(kClient, SS_ACCEPTED_RESP), results = Got(kClient, SS_SERVICE_RESP);
+    ASSERT_EQ(accepted.size(), 1u);
+    ASSERT_EQ(results.size(), 1u) << "call waiting's status from the network";
+    EXPECT_EQ(results[0][0], 0x42);
+    EXPECT_EQ(App()->transaction, 0x42);
+    EXPECT_EQ(App()->state, SS_IDLE);
+    EXPECT_EQ(App()->stack.depth, 0);
+    InUi([] { CM_ComMgr_Unregister(&server); });
+    Finish();
+}
+
 // ---- The menu ----
 
 // Menu re-entered: the CUG and own number labels and marks, items 211 and
@@ -816,6 +864,7 @@ TEST(SsAppl, StartUpIndicatorFromTheRecord) { dialog_test::Run(StartUpIndicatorF
 TEST(SsAppl, FactoryResetRunsTheRestore) { dialog_test::Run(FactoryResetRunsTheRestore); }
 TEST(SsAppl, FactoryResetOvertakenBySimReady) { dialog_test::Run(FactoryResetOvertakenBySimReady); }
 TEST(SsAppl, ThePermanentRecordKeepsItsBytes) { dialog_test::Run(ThePermanentRecordKeepsItsBytes); }
+TEST(SsAppl, AnswersOfTheSsServerReachTheApplication) { dialog_test::Run(AnswersOfTheSsServerReachTheApplication); }
 TEST(SsAppl, MenuReenteredSetsLabelsAndMarks) { dialog_test::Run(MenuReenteredSetsLabelsAndMarks); }
 TEST(SsAppl, SelectionsReturnToIdle) { dialog_test::Run(SelectionsReturnToIdle); }
 TEST(SsAppl, AnswersOutOfTheirStateIgnored) { dialog_test::Run(AnswersOutOfTheirStateIgnored); }
