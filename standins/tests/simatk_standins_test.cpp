@@ -137,6 +137,27 @@ void CallerIdentityAndSmsAnswers() {
     got = Ask(&g_settings, 0x7A02, {0x32, 0x02, 0x09});
     ASSERT_EQ(got.size(), 1u) << settings_store_standin_requests().size();
     EXPECT_EQ(got[0].second, (Bytes{0x32, 0x03, 9, 0, 2}));
+    // The call applications' items: 0 on a new phone, then as written.
+    struct Row {
+        std::uint8_t item;
+        Bytes fresh, written;
+    };
+    const Row rows[] = {{GARBAGE_RECORD_LINE, {0}, {1}},
+                        {GARBAGE_RECORD_CUG, {0, 0}, {0x80, 0x00}},
+                        {GARBAGE_RECORD_ALS, {0}, {1}}};
+    for (const Row& r : rows) {
+        got = Ask(&g_settings, 0x7A02, {0x35, 0x02, r.item});
+        ASSERT_EQ(got.size(), 1u) << int(r.item);
+        Bytes expected{0x35, 0x03, r.item, 0};
+        expected.insert(expected.end(), r.fresh.begin(), r.fresh.end());
+        EXPECT_EQ(got[0].second, expected) << int(r.item);
+        Bytes write{0x36, 0x04, r.item};
+        write.insert(write.end(), r.written.begin(), r.written.end());
+        got = Ask(&g_settings, 0x7A04, write);
+        ASSERT_EQ(got.size(), 1u) << int(r.item);
+        EXPECT_EQ(got[0].second, (Bytes{0x36, 0x05, r.item, 0})) << int(r.item);
+        EXPECT_EQ(settings_store_standin_item(r.item), r.written) << int(r.item);
+    }
 
     // The send answer: sub-block 12 {12, 4, kind, cause} at byte 4.
     sms_standin_seen().clear();

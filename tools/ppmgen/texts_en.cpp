@@ -89,6 +89,14 @@ constexpr Entry kEnglish[] = {
     {TXT_MENU_ON, "On"},
     {TXT_MENU_NOTE_INVALID, "Invalid number"},
     {TXT_MENU_NOTE_HIDDEN, "Not available"},
+    {TXT_MENU_SS_CANCEL_ALL, "Cancel all"},
+    {TXT_MENU_SS_BARRING, "Call barring"},
+    {TXT_MENU_SS_PASSWORD, "Change barring password"},
+    {TXT_MENU_SS_ACTIVATE, "Activate"},
+    {TXT_MENU_SS_CANCEL, "Cancel"},
+    {TXT_MENU_SS_STATUS, "Check status"},
+    {TXT_MENU_SS_NETWORK_DEFAULT, "Network default"},
+    {TXT_MENU_SS_PREFERENTIAL, "Preferential"},
     {TXT_SCRIPT_NOTES,
      "Script function not found|Script library function not found|Script cannot be verified|"
      "Script could not be loaded|Script is not compiled"},
@@ -337,9 +345,8 @@ constexpr Entry kEnglish[] = {
     {1384, "PIN blocked"},
     {1380, "Type: %U"},
     {3226, "Name: %U"},
-    // The outgoing call screen's soft key: ending the call, or the data
-    // call among others.
-    {2724, "End data call"},
+    // The outgoing call screen's soft key: ending the call (2724, the data
+    // call's among others, is the in-call menu's "End call").
     {2741, "End call"},
     // Phonebook requests of the call and contacts applications: the notes
     // of a failed request, the number and field types' labels and the
@@ -397,6 +404,30 @@ constexpr Entry kEnglish[] = {
     {2729, "Answer"},
     {2777, "Send"},
     {2955, "Enter command:"},
+    // The supplementary services application: the own number and closed
+    // user group labels by their settings, and the services' names (the
+    // titles of their results, which the menu rows share).
+    {1770, "Own no.: network"},
+    {1771, "Own no.: on"},
+    {1772, "Own no.: off"},
+    {1820, "User group: off"},
+    {1823, "User group: on"},
+    {1826, "User group: pref."},
+    {2000, "All outgoing calls"},
+    {2001, "All incoming calls"},
+    {2002, "Incoming calls when roaming"},
+    {2003, "International except home"},
+    {2004, "Outgoing international calls"},
+    {2020, "All barrings"},
+    {2022, "Call divert"},
+    {2028, "Call waiting"},
+    {2044, "When not available"},
+    {2045, "All data calls"},
+    {2046, "All fax calls"},
+    {2047, "All voice calls"},
+    {2048, "On busy"},
+    {2049, "On no reply"},
+    {2050, "When out of reach"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

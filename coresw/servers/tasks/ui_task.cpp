@@ -14,6 +14,7 @@
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
 #include "simatk_app.h"
@@ -173,7 +174,9 @@ const CM_StartEntry kUiStart[] = {
     // built.
     {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
-    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203),
+    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202),
+    // The supplementary services application (0xCB).
+    {SS_APPL_OBJECT, 0, ss_appl_ujx2Application_create},
     // The end key application (0xCC): its panel's end key releases every
     // call.
     {ENDKEY_APP_OBJECT, 0, endkey_app_create},
