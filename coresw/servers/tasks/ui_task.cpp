@@ -7,7 +7,7 @@
 #include "bookmarks_app.h"
 #include "DialGsmApp.h"
 #include "DialGsmCommon.h"
-#include "InCallApp.h"
+#include "incall_app.h"
 #include "SecurityServer.h"
 #include "TerminalState.h"
 #include "CbDcsAlphabet.h"
@@ -155,8 +155,9 @@ const CM_StartEntry kUiStart[] = {
     M(148), M(149), {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181),
-    // The idle screen's dial application (0xB6), the dialler (0xB7) and the
-    // in-call screen (0xC2): stand-ins until the call applications are built.
+    // The idle screen's dial application (0xB6) and the dialler (0xB7):
+    // stand-ins until the dialling applications are built; the in-call
+    // application (0xC2).
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
