@@ -330,7 +330,6 @@ constexpr Entry kEnglish[] = {
     {1752, "Number"},
     // The in-call application: the call lines, the result notes of its
     // requests and the notes of refused operations.
-    {1660, "Unknown"},
     {1675, "Call %N"},
     {1784, "Connected"},
     {1788, "Conference"},

@@ -74,14 +74,22 @@ void Warning(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_WARNING, TEXT_ID(
 // Wait notes are shown as notices.
 void Wait(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_NOTICE, TEXT_ID(text), text); }
 
+void CopyText(ucs2_char* out, std::uint16_t text) {
+    const ucs2_char* t = text_get(TEXT_ID(text), text_current_language);
+    unsigned n = 0;
+    for (; t && t[n] && n < INCALL_LINE_MAX; ++n) out[n] = t[n];
+    out[n] = 0;
+}
+// The text a result note names a call by: its own, the conference's, or
+// the unknown call's.
 void CallText(InCallApp* a, std::uint8_t call_id, ucs2_char* out) {
     if (call_id == kConference) {
-        ucs2_strcpy(out, text_get(TEXT_ID(1788), text_current_language));
+        CopyText(out, 1788);
         return;
     }
     const std::uint8_t slot = incall_call_list_find_id(&a->calls, call_id);
     if (slot == INCALL_NONE) {
-        ucs2_strcpy(out, text_get(TEXT_ID(1660), text_current_language));
+        CopyText(out, 1660);
         return;
     }
     incall_call_text(a->calls.record[slot], out, INCALL_LINE_MAX);
@@ -142,7 +150,7 @@ void Release(InCallApp* a, std::uint8_t call_id, bool with_note = true) {
         Drop(a);
         a->expected_response = 0xFF;
     } else if (Has(a, INCALL_ACTIVE) && Has(a, INCALL_HELD) && call_id != RoleId(a, INCALL_HELD)) {
-        Prepare(a, 2946, 0x25, RoleId(a, INCALL_HELD), true);
+        Prepare(a, 2946, 0x25, call_id, true);
     } else {
         Prepare(a, 1862, 0x09, call_id, true);
     }

@@ -1,6 +1,7 @@
 // The in-call application's display: the view chosen from the call list and
 // the modes, the panel of the view, the call lines and their graphics.
 #include <cstring>
+#include <utility>
 
 #include "incall_app_local.h"
 #include "incall_menu.h"
@@ -107,7 +108,7 @@ void Open(InCallApp* a) {
         return;
     }
     a->panel_state = 0xFFFFFFFFu;
-    ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 1, 11);
+    ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 1, 0);
 }
 
 void Fill(InCallApp* a) {
@@ -135,11 +136,14 @@ void Fill(InCallApp* a) {
 const PANEL_DEFINITION incall_panel = {kChildren, kMap, kLayout};
 const PANEL_DEFINITION incall_second_panel = {kChildren, kMap, kLayout};
 
+// The call server fills the first text with the caller's name only; a call
+// without one shows its number, the second text.
 void incall_call_text(const std::uint8_t* r, ucs2_char* out, unsigned capacity) {
-    const unsigned n = r[INCALL_REC_TEXT_LENGTH];
-    if (n > 0) {
+    for (const auto& [length, at] : {std::pair<unsigned, unsigned>{r[INCALL_REC_TEXT_LENGTH], INCALL_REC_TEXT},
+                                     std::pair<unsigned, unsigned>{r[INCALL_REC_TEXT2_LENGTH], INCALL_REC_TEXT2}}) {
+        if (length == 0) continue;
         unsigned i = 0;
-        for (; i < n && i < capacity; ++i) std::memcpy(&out[i], r + INCALL_REC_TEXT + 2 * i, 2);
+        for (; i < length && i < capacity; ++i) std::memcpy(&out[i], r + at + 2 * i, 2);
         out[i] = 0;
         return;
     }
