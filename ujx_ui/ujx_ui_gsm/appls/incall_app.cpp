@@ -21,9 +21,10 @@ bool g_created = false;
 
 InCallApp* A(void* o) { return static_cast<InCallApp*>(o); }
 
-constexpr std::uint8_t kCallResource = 0x01, kAccessoryResource = 0x1C, kToneResource = 0x1F,
+constexpr std::uint8_t kCallResource = 0x01, kAccessoryResource = 0x1C, kToneResource = 0x1F, kMenuResource = 0x18,
                        kPanelServerResource = 0x0E;
 constexpr std::uint16_t kGuardTicks = 1000;
+constexpr std::uint16_t kBrowserExtension = 0x64;  // ImodeExtApp
 constexpr std::uint8_t kNoCall = 127, kConference = 126;
 constexpr std::uint8_t kCauseWaiting = 0x98, kCauseNormal = 0x85;
 
@@ -128,7 +129,8 @@ void ShowResult(InCallApp* a, std::uint8_t id, const std::uint8_t* p, std::uint3
     (void)id;
     if (ok) {
         if (a->note_prepared && a->note_text[0]) {
-            a->note_param = text_param_make(a->note_text);
+            std::memcpy(a->shown_text, a->note_text, sizeof a->shown_text);
+            a->note_param = text_param_make(a->shown_text);
             a->last_note_text = a->prepared_text;
             ++a->open_notes;
             ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_NOTICE), ooc_ptr(&a->note_param), 0);
@@ -150,7 +152,8 @@ void Release(InCallApp* a, std::uint8_t call_id, bool with_note = true) {
         Drop(a);
         a->expected_response = 0xFF;
     } else if (Has(a, INCALL_ACTIVE) && Has(a, INCALL_HELD) && call_id != RoleId(a, INCALL_HELD)) {
-        Prepare(a, 2946, 0x25, call_id, true);
+        // The note names the held call, which comes back.
+        Prepare(a, 2946, 0x25, RoleId(a, INCALL_HELD), true);
     } else {
         Prepare(a, 1862, 0x09, call_id, true);
     }
@@ -215,6 +218,12 @@ void UnmuteIfMuted(InCallApp* a) {
     }
     Unmute(a);
 }
+// The menu server opens a menu: message 0x11 {menu id, parameter}.
+void MenuServer(InCallApp* a, std::uint16_t menu, std::uint16_t parameter) {
+    const std::uint8_t m[12] = {0, 0x11, static_cast<std::uint8_t>(menu >> 8), static_cast<std::uint8_t>(menu),
+                                static_cast<std::uint8_t>(parameter >> 8), static_cast<std::uint8_t>(parameter)};
+    Send(a, kMenuResource, m, sizeof m);
+}
 void HandsFree(InCallApp* a, std::uint16_t event) {
     if (a->hands_free) ooc_send0(a->hands_free, event);
 }
@@ -262,6 +271,23 @@ void CloseMenu(InCallApp* a) {
     if (a->menu) ooc_send0(a->menu, InCallMenu_Close);
 }
 void CloseDelegates(InCallApp* a) { CloseMenu(a); }
+void CloseDtmf(InCallApp* a) {
+    if (a->dtmf) ooc_send0(a->dtmf, DTMFDeleg_Close);
+}
+
+// The DTMF delegate sends the typed digits; only one at a time.
+void StartDtmf(InCallApp* a, bool edit_first, bool edited) {
+    if (a->dtmf) return;
+    a->dtmf = DTMFDeleg_create(0, a);
+    if (!a->dtmf) return;
+    unsigned n = 0;
+    for (; n < INCALL_TYPED_MAX && a->typed[n]; ++n) a->dtmf_digits[n] = static_cast<char>(a->typed[n]);
+    a->dtmf_digits[n] = 0;
+    a->dtmf_request = DtmfRequest{n ? a->dtmf_digits : nullptr, 1, 1, 1, 1, static_cast<std::uint8_t>(edit_first),
+                                  static_cast<std::uint8_t>(edited), 1, 3};
+    a->dtmf_view = 24;
+    ooc_send(a->dtmf, DTMFDeleg_Start, ooc_ptr(&a->dtmf_request), 0, 0);
+}
 
 // ---- Operations ----
 
@@ -383,7 +409,14 @@ void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id) {
             if (DataWaitingWithoutLink(a)) Warning(a, 2408);
             else Answer(a);
             break;
+        case 0:
+            if (void* browser = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, kBrowserExtension)))
+                ooc_send0(browser, 0x43E3);
+            break;
         case 21: Release(a, RoleId(a, INCALL_WAITING)); break;
+        case 22: StartDtmf(a, true, a->menu != nullptr); break;
+        case 24: MenuServer(a, 2182, 0); break;
+        case 25: MenuServer(a, 1873, 256); break;
         case 23: Release(a, kNoCall); break;
         case 28: {
             if (a->number_type) break;
@@ -498,6 +531,7 @@ void EndKey(InCallApp* a, OocWord argument) {
         PanelApp_SendPanelCommand(a, 0x95, a->end_tone, 13, 0);
         a->end_tone = 0;
     }
+    CloseDtmf(a);
     CloseDelegates(a);
     if (a->number_entry_view >= 22 && a->number_entry_view <= 23) EditorSet(a->typed);
     std::uint8_t target;
@@ -519,6 +553,7 @@ void EndAll(InCallApp* a) {
         DeleteGuard(a);
         return;
     }
+    CloseDtmf(a);
     if (Has(a, INCALL_WAITING)) Release(a, RoleId(a, INCALL_WAITING));
     Drop(a);
     a->expected_response = 0xFF;
@@ -554,6 +589,8 @@ void NoCallLeft(InCallApp* a) {
         else a->redraw_pending = 1;
     }
     if (!a->end_key_suspended) incall_end_key_service(a, 2);
+    CloseDtmf(a);
+    a->dtmf_view = INCALL_NO_VIEW;
     EditorClear();
     a->menu_start_operation = INCALL_MENU_NO_ITEM;
     a->call_indicator = 0;
@@ -654,6 +691,7 @@ void CallMessage(InCallApp* a, std::uint8_t id, const std::uint8_t* p, std::uint
                     Send(a, kToneResource, m, sizeof m);
                     a->end_tone = 0;
                 }
+                if (s != INCALL_NONE && a->calls.record[s][INCALL_REC_TARGET] == 5) CloseDtmf(a);
             }
             CloseDelegates(a);
             break;
@@ -756,6 +794,22 @@ void Message(InCallApp* a, std::uint16_t key, const std::uint8_t* p, std::uint32
             if (before != a->service_ready) incall_redraw(a);
             break;
         }
+        case 0x0930:
+            if (n >= 13 && p[2] == 63 && p[3] == 1 && (p[12] & 3) == 3)
+                for (std::uint8_t i = 0; i < 2; ++i) {
+                    const std::uint8_t sim[] = {i, 0x31, 59, 0, i};
+                    Send(a, 0x09, sim, sizeof sim);
+                }
+            break;
+        case 0x1802:
+            if (n >= 6 && p[5] == 2 && (p[2] << 8 | p[3]) == 75) {
+                incall_lines_build(a);
+                incall_redraw(a);
+            } else if (n >= 6 && p[5] == 8) {
+                incall_view_recompute(a);
+                incall_redraw(a);
+            }
+            break;
         case 0x0932:
             if (n >= 24 && p[3] == 1 && p[0] < 2) {
                 std::uint8_t* row = a->sim_line_flags[p[0]];
@@ -884,10 +938,10 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint8_t resource = static_cast<std::uint8_t>(key >> 8);
     switch (resource) {
-        case 0x01: case 0x08: case 0x09: case 0x7A: case 0x0B: case 0x1C: case 0x0E: case 0x15: case 0xD7: break;
+        case 0x01: case 0x08: case 0x09: case 0x7A: case 0x0B: case 0x1C: case 0x0E: case 0x15: case 0x18: case 0xD7: break;
         default: return ooc_send_super(&InCallApp_Class, o, id, a1, a2, a3);
     }
-    if (resource == 0x0E && key != 0x0E54) return ooc_send_super(&InCallApp_Class, o, id, a1, a2, a3);
+    if ((resource == 0x0E && key != 0x0E54) || (resource == 0x18 && key != 0x1802)) return ooc_send_super(&InCallApp_Class, o, id, a1, a2, a3);
     Message(A(o), key, p, kmf_payload_available(p));
     CM_KMFMes_Free(p);
     return 0;
@@ -1021,6 +1075,23 @@ OocWord MenuSelected(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+    InCallApp* a = A(o);
+    if (id == DTMFDeleg_Finished) a->dtmf = nullptr;
+    if (a->dtmf_view == 24) {
+        if (id != 0x9335) a->menu_start_operation = INCALL_MENU_NO_ITEM;
+        if (id == DTMFDeleg_Done) {
+            TypedClear(a);
+        } else if (TypedLength(a)) {
+            EditorSet(a->typed);
+        }
+        a->dtmf_view = INCALL_NO_VIEW;
+    }
+    incall_view_recompute(a);
+    if (id != DTMFDeleg_Finished && id != DTMFDeleg_Report_Last) incall_redraw(a);
+    return 0;
+}
+
 OocWord DtmfDisplay(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     A(o)->dtmf_display_allowed = id == INCALL_DTMF_DISPLAY_ON;
     return 0;
@@ -1079,6 +1150,8 @@ const OocEvent kEvents[] = {
     {InCallMenu_ListExitA, MenuReport},
     {InCallMenu_ListExitB, MenuReport},
     {InCallMenu_Selected, MenuSelected},
+    {0x9333, DtmfReport}, {0x9334, DtmfReport}, {0x9335, DtmfReport}, {0x9336, DtmfReport},
+    {0x9337, DtmfReport}, {0x9338, DtmfReport}, {0x9339, DtmfReport}, {0x933A, DtmfReport},
     {INCALL_DTMF_DISPLAY_ON, DtmfDisplay},
     {INCALL_DTMF_DISPLAY_OFF, DtmfDisplay},
     {NBRTYPE_RESULT, NumberType},

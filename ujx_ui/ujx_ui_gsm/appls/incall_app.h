@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ooc.h"
+
 constexpr std::uint16_t INCALL_APP_OBJECT = 0xC2;
 
 // The in-call state record, filled synchronously on InCall_GetMenuStatus.
@@ -65,6 +67,20 @@ void* nbrtypeApplication_create(void* requester);
 constexpr std::uint16_t NBRTYPE_START = 0x9A20;
 constexpr std::uint16_t NBRTYPE_RESULT = 0x9A21;
 constexpr unsigned NBRTYPE_RECORD_SIZE = 234;
+
+// The DTMF sending delegate: at most one lives (null then). DTMFDeleg_Start
+// with the request; it reports 0x9333 (finished: gone) and its results
+// 0x9334 (done) to 0x933A to its owner; DTMFDeleg_Close ends it.
+void* DTMFDeleg_create(OocWord memory, void* owner);
+constexpr std::uint16_t DTMFDeleg_Start = 0x9330;
+constexpr std::uint16_t DTMFDeleg_Close = 0x9331;
+constexpr std::uint16_t DTMFDeleg_Finished = 0x9333;
+constexpr std::uint16_t DTMFDeleg_Done = 0x9334;
+constexpr std::uint16_t DTMFDeleg_Report_Last = 0x933A;
+struct DtmfRequest {
+    const char* digits;  // 8-bit, zero-terminated; null none
+    std::uint8_t no_call_notify, show_notes, own_pauses, confirm_waits, edit_first, edited, edit_at_end, pause;
+};
 
 // The audio server (resource 0x0B): an audio handle (0x00, answered 0x01),
 // mute (0x14, answered 0x15) and unmute (0x19, answered 0x1A).

@@ -28,6 +28,7 @@ struct InCallApp {
     InCallLine lines[3];
     text_param note_param;
     ucs2_char note_text[INCALL_NOTE_TEXT_MAX + 1];  // the prepared result note; empty none
+    ucs2_char shown_text[INCALL_NOTE_TEXT_MAX + 1];  // the result note shown last (the note reads it)
     std::uint8_t note_prepared;
     std::uint16_t prepared_text;  // its text id
     std::uint8_t note_call_number;
@@ -39,6 +40,9 @@ struct InCallApp {
     void* menu;
     void* hands_free;
     void* number_type;
+    void* dtmf;
+    DtmfRequest dtmf_request;
+    char dtmf_digits[INCALL_TYPED_MAX + 1];
     std::uint32_t guard_timer;
     std::uint16_t end_tone;
     std::uint8_t progress_call;

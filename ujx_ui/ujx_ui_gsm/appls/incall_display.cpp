@@ -31,7 +31,13 @@ NOTIFY(kDefaultOp, 165)
 #undef NOTIFY
 // The end key: notification 160 with argument 0 (release).
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, 160, PA_LAST | PA_ONE), 0};
-#define DIGIT(name, c) const PanelActionWord kDigit##name[] = {pa_head(PA_NOTIFY, 162, PA_LAST | PA_ONE), c};
+const PanelActionWord kDigitUp[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_NONE)};
+constexpr std::uint16_t kRelease = UI_KEY_RELEASE;
+const std::uint16_t kDigitKeys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '#', 0};
+// A digit key's press starts its DTMF tone (15) and types it (162); its
+// release stops the tone (16).
+#define DIGIT(name, c) \
+    const PanelActionWord kDigit##name[] = {pa_head(PA_NOTIFY, 15, PA_ONE), c, pa_head(PA_NOTIFY, 162, PA_LAST | PA_ONE), c};
 DIGIT(0, '0') DIGIT(1, '1') DIGIT(2, '2') DIGIT(3, '3') DIGIT(4, '4') DIGIT(5, '5') DIGIT(6, '6') DIGIT(7, '7')
 DIGIT(8, '8') DIGIT(9, '9') DIGIT(Star, '*') DIGIT(Hash, '#')
 #undef DIGIT
@@ -46,8 +52,9 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE004 | kPress, UI_KIND_EVENT, kOptions},
     {0xE003 | kPress, UI_KIND_EVENT, kDefaultOp},
     KEY('0', 0), KEY('1', 1), KEY('2', 2), KEY('3', 3), KEY('4', 4), KEY('5', 5), KEY('6', 6), KEY('7', 7),
-    KEY('8', 8), KEY('9', 9), KEY('*', Star),
-    {'#' | kPress, UI_KIND_EVENT | PANEL_MAP_LAST, kDigitHash},
+    KEY('8', 8), KEY('9', 9), KEY('*', Star), KEY('#', Hash),
+    {kRelease, UI_KIND_CODE_SET, kDigitKeys},
+    {0, UI_KIND_EVENT | PANEL_MAP_LAST, kDigitUp},
     {0, 0, nullptr},
 };
 #undef KEY

@@ -12,13 +12,19 @@
 #include <vector>
 
 #include "AudioServer.h"
+#include "DtmfDeleg.h"
 #include "HandsFree.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "incall_app.h"
+#include "incall_menu.h"
 #include "kmf_msg.h"
+#include "note_panels.h"
 #include "os.h"
+#include "service_recorder.h"
+#include "text.h"
+#include "ui_services.h"
 #include "zn.h"
 
 namespace {
@@ -27,7 +33,7 @@ using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kCallServerObject = 0x46, kAccessoryObject = 0x1F;
-constexpr std::uint16_t kEndKey = 0xE001, kSendKey = 0xE005;
+constexpr std::uint16_t kEndKey = 0xE001, kSendKey = 0xE005, kOptionsKey = 0xE004;
 
 std::mutex g_lock;
 std::vector<Bytes> g_requests;     // to the call server
@@ -41,6 +47,28 @@ std::uint8_t* Message(const Bytes& b) {
     std::memcpy(m, b.data(), b.size());
     return m;
 }
+
+// ---- The in-call menu's double ----
+
+// It records what the application sends it and selects an operation when
+// the test asks.
+struct MenuDouble {
+    const OocClass* cls;
+    void* requester;
+};
+MenuDouble g_menu;
+bool g_menu_alive = false;
+std::vector<std::pair<std::uint16_t, InCallMenuOpenArg>> g_menu_events;
+
+OocWord MenuIn(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    InCallMenuOpenArg arg{};
+    if (id == InCallMenu_Open && a1) arg = *ooc_as<InCallMenuOpenArg>(a1);
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_menu_events.emplace_back(id, arg);
+    return 0;
+}
+const OocEvent kMenuEvents[] = {{InCallMenu_Open, MenuIn}, {InCallMenu_Close, MenuIn}, {0, nullptr}};
+const OocClass kMenuClass = {&kMenuClass, nullptr, kMenuEvents, 2, sizeof(MenuDouble), "InCallMenuDouble"};
 
 Bytes StatusAnswer(std::uint8_t tid) {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -93,7 +121,7 @@ void SetCalls(std::vector<Bytes> calls) {
 // A call status record: call id, number shown, status, kind, member flag,
 // its text.
 Bytes Call(std::uint8_t id, std::uint8_t number, std::uint8_t status, std::uint8_t kind = 5,
-           std::uint8_t member = 0, const std::u16string& text = u"") {
+           std::uint8_t member = 0, const std::u16string& text = u"", const std::u16string& text2 = u"") {
     Bytes r(CALL_SB_STATUS_LEN, 0);
     r[0] = CALL_SB_STATUS;
     r[1] = CALL_SB_STATUS_LEN;
@@ -104,6 +132,8 @@ Bytes Call(std::uint8_t id, std::uint8_t number, std::uint8_t status, std::uint8
     r[8] = member;
     r[10] = static_cast<std::uint8_t>(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) std::memcpy(&r[12 + 2 * i], &text[i], 2);
+    r[11] = static_cast<std::uint8_t>(text2.size());
+    for (std::size_t i = 0; i < text2.size(); ++i) std::memcpy(&r[112 + 2 * i], &text2[i], 2);
     return r;
 }
 
@@ -126,12 +156,52 @@ void Calls(std::vector<Bytes> calls) {
     TakeRequests();
 }
 
-// The requests other than the status request.
+// The requests other than the status request and the DTMF tones of the
+// typed keys.
 std::vector<Bytes> CallRequests() {
     std::vector<Bytes> out;
     for (Bytes& r : TakeRequests())
-        if (!(r.size() == 2 && r[1] == CALL_STATUS_REQ)) out.push_back(std::move(r));
+        if (r.size() >= 2 && r[1] != CALL_STATUS_REQ && r[1] != CALL_DTMF_TONE_START_REQ &&
+            r[1] != CALL_DTMF_TONE_STOP_REQ)
+            out.push_back(std::move(r));
     return out;
+}
+
+// The notes that reached the notes service since the last look: the note
+// and its text id, or 0 and the text.
+struct Shown {
+    const void* note;
+    int id;
+    std::u16string text;
+    bool operator==(const Shown&) const = default;
+};
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << (s.note == &NOTE_WARNING ? "warning " : s.note == &NOTE_NOTICE ? "notice " : "note ") << s.id << " \"";
+    for (char16_t c : s.text) *os << static_cast<char>(c < 0x80 ? c : '?');
+    *os << "\"";
+}
+std::vector<Shown> Notes() {
+    std::vector<Shown> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+            const auto* record = ooc_as<const AttrWord>(m.a2);
+            const auto* text = record ? reinterpret_cast<const ucs2_char*>(record[2]) : nullptr;
+            Shown shown{ooc_as<void>(m.a1), 0, u""};
+            if (text && text_is_id(text)) {
+                shown.id = static_cast<int>(text - TEXT_ID(0));
+            } else {
+                for (const ucs2_char* t = text; t && *t; ++t) shown.text += static_cast<char16_t>(*t);
+            }
+            out.push_back(shown);
+        }
+        service_recorder::reset();
+    });
+    return out;
+}
+std::vector<int> NoteIds() {
+    std::vector<int> ids;
+    for (const Shown& s : Notes()) ids.push_back(s.id);
+    return ids;
 }
 
 void Type(const std::string& keys) {
@@ -154,12 +224,18 @@ void Start() {
         ASSERT_NE(CM_ComMgr_Register(&g_acc, kAccessoryObject, 0x1C), 0);
         CM_ComMgr_SetReady(&g_acc);
         ASSERT_NE(audio_server_standin_create(), nullptr);
+        g_menu_alive = false;
+        service_recorder::reset();
         incall_app_create(INCALL_APP_OBJECT);
         ooc_send0(incall_app_object(), CL_START);
     });
 }
 
 void EndCalls() {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_menu_events.clear();
+    }
     SetCalls({});
     Indicate({0, CALL_RELEASE_RESP, 1, 0});
     TakeRequests();
@@ -191,6 +267,7 @@ void DialStrings() {
     };
     for (const auto& c : cases) {
         Calls(c.calls);
+        Notes();
         ASSERT_NE(View().view, INCALL_NO_VIEW) << c.what;
         Type(c.keys);
         EXPECT_EQ(View().typed, std::u16string(c.keys.begin(), c.keys.end())) << c.what;
@@ -199,7 +276,7 @@ void DialStrings() {
         EXPECT_EQ(CallRequests(), c.requests) << c.what;
         const InCallAppView v = View();
         EXPECT_EQ(v.typed, u"") << c.what << ": the typed digits cleared";
-        if (c.requests.empty()) EXPECT_EQ(v.last_note_text, 2316) << c.what << ": refused";
+        if (c.requests.empty()) EXPECT_EQ(NoteIds(), std::vector<int>{2316}) << c.what << ": refused";
         EndCalls();
     }
 }
@@ -225,9 +302,10 @@ void HiddenCode() {
 
     // A number no call shows: refused, nothing sent.
     Calls({Call(1, 1, 5)});
+    Notes();
     Type("#7418*5");
     EXPECT_TRUE(CallRequests().empty());
-    EXPECT_EQ(View().last_note_text, 2316);
+    EXPECT_EQ(NoteIds(), std::vector<int>{2316});
     EndCalls();
 }
 TEST(InCallApp, HiddenCodeReleasesTheCallShownAsNAtTheSeventhCharacter) { dialog_test::Run(HiddenCode); }
@@ -245,12 +323,13 @@ void ConferenceFull() {
         const InCallAppView v = View();
         EXPECT_EQ((v.calls->config_bits & INCALL_CFG_MPTY_FULL) != 0, members > 4) << members << " members";
         EXPECT_EQ(v.lines[0], u"Conference") << "one line for the conference";
+        Notes();
         Type("3");
         Key(kSendKey);
         const std::vector<Bytes> requests = CallRequests();
         if (members > 4) {
             EXPECT_TRUE(requests.empty()) << "join refused with five members";
-            EXPECT_EQ(View().last_note_text, 2316);
+            EXPECT_EQ(NoteIds(), std::vector<int>{2316});
         } else {
             EXPECT_EQ(requests, (std::vector<Bytes>{{0xFF, 0x28, 127, 0}})) << "four members join the held call";
         }
@@ -311,4 +390,152 @@ void HandsFreeAndMute() {
 }
 TEST(InCallApp, MuteAsksAHandleFirstAndTheLastCallUnmutes) { dialog_test::Run(HandsFreeAndMute); }
 
+
+// ---- The options key's guard and end all ----
+
+void Hook(std::uint8_t bits) {
+    InUi([bits] { CM_ComMgr_SendInd(&g_acc, Message({0, 0x26, bits})); });
+    Settle();
+}
+
+std::vector<std::pair<std::uint16_t, InCallMenuOpenArg>> MenuEvents() { return Take(g_menu_events); }
+
+void GuardThenEndAll() {
+    Start();
+    Calls({Call(1, 1, 5), Call(2, 2, 6)});
+    Hook(0x00);
+    Key(kOptionsKey);
+    const auto opened = MenuEvents();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, InCallMenu_Open);
+    EXPECT_EQ(opened[0].second.preselect, INCALL_MENU_NO_ITEM);
+    EXPECT_EQ(opened[0].second.move_first_to_end, 1) << "not muted";
+    EXPECT_EQ(View().view, 17) << "the menu's view";
+    // The hook goes off within the 5 s: only the guard ends.
+    Hook(0x40);
+    EXPECT_TRUE(CallRequests().empty()) << "no call released within the guard";
+    // The menu's choice runs: 12 with an active and a held call swaps.
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 12, 0, 0); });
+    Settle();
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x26, 1, 0}}));
+    InUi([] { ooc_send0(incall_app_object(), InCallMenu_Done); });
+    Settle();
+    g_menu_alive = false;
+    EXPECT_EQ(View().menu, nullptr);
+    EXPECT_EQ(View().view, 2) << "active and held";
+    // Without the guard the hook ends every call.
+    Hook(0x00);
+    Hook(0x40);
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x08, 127, 0x85}}));
+    EndCalls();
+}
+TEST(InCallApp, TheHookWithinTheOptionsKeysGuardOnlyEndsTheGuard) { dialog_test::Run(GuardThenEndAll); }
+
+// ---- Result notes ----
+
+void Respond(std::uint8_t id, std::uint8_t result) {
+    Indicate({0, id, 1, result});
+    TakeRequests();
+}
+
+void ResultNotes() {
+    Start();
+    const std::vector<Bytes> two = {Call(1, 1, 5, 5, 0, u"", u"0123"), Call(2, 2, 6, 5, 0, u"", u"0456")};
+    const struct {
+        const char* what;
+        std::string keys;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> answers;  // message id, byte 3
+        std::vector<Shown> notes;
+    } cases[] = {
+        {"swapped", "2", {{0x27, 1}}, {{&NOTE_NOTICE, 0, u"Calls swapped"}}},
+        {"swap refused", "2", {{0x27, 0}}, {{&NOTE_WARNING, 2443, u""}}},
+        {"another operation's answer drops the note", "2", {{0x23, 1}, {0x27, 1}}, {}},
+        {"joined", "3", {{0x29, 1}}, {{&NOTE_NOTICE, 0, u"Conference call"}}},
+        {"the active call ends: the held one is back", "1", {{0x25, 1}}, {{&NOTE_NOTICE, 0, u"0456 active"}}},
+        {"the held call ends", "0", {{0x09, 0}}, {{&NOTE_NOTICE, 0, u"0456 ended"}}},
+    };
+    for (const auto& c : cases) {
+        Calls(two);
+        Notes();
+        Type(c.keys);
+        Key(kSendKey);
+        EXPECT_EQ(CallRequests().size(), 1u) << c.what;
+        for (const auto& [id, result] : c.answers) Respond(id, result);
+        EXPECT_EQ(Notes(), c.notes) << c.what;
+        EndCalls();
+    }
+}
+TEST(InCallApp, ResultNotesShowForTheirOwnAnswerOnly) { dialog_test::Run(ResultNotes); }
+
+// ---- Call lines and views ----
+
+void LinesAndViews() {
+    Start();
+    Calls({Call(1, 1, 5, 5, 0, u"Anna", u"0123"), Call(2, 2, 6, 5, 0, u"", u"0456"), Call(3, 3, 1)});
+    InCallAppView v = View();
+    EXPECT_EQ(v.view, 5);
+    EXPECT_EQ(v.lines[0], u"Anna") << "the name first";
+    EXPECT_EQ(v.lines[1], u"0456") << "else the number";
+    EXPECT_EQ(v.lines[2], u"Call 3") << "else the call's number shown";
+    EXPECT_EQ(v.line_graphic[0], 0x80000046u);
+    EXPECT_EQ(v.line_graphic[1], 0x80000049u);
+    EXPECT_EQ(v.line_graphic[2], 0x80000047u);
+    EndCalls();
+    // A held data call alone has no graphic in modes 1 and 2; beside
+    // another call it has the held one.
+    Calls({Call(1, 1, 6, 1)});
+    EXPECT_EQ(View().line_graphic[0], 0u);
+    EndCalls();
+    Calls({Call(1, 1, 6, 1), Call(2, 2, 5)});
+    EXPECT_EQ(View().line_graphic[0], 0x80000049u);
+    EndCalls();
+    Calls({Call(1, 1, 6, 5)});
+    EXPECT_EQ(View().line_graphic[0], 0x80000049u) << "mode 0 alone";
+    EndCalls();
+    // Digits typed while the only call is still being set up (status 2):
+    // the view stays the outgoing one once the list comes again.
+    Calls({Call(1, 1, 2)});
+    Type("5");
+    Indicate({0, CALL_ALERTING_IND, 1, 0});
+    EXPECT_EQ(View().view, 6);
+    Calls({Call(1, 1, 5)});
+    EXPECT_EQ(View().view, 15) << "connected: the typed digits' view";
+    EndCalls();
+}
+TEST(InCallApp, CallLinesAndViews) { dialog_test::Run(LinesAndViews); }
+
+// ---- DTMF ----
+
+void Dtmf() {
+    Start();
+    dtmf_deleg_standin_reset();
+    Calls({Call(1, 1, 5)});
+    Key('5');
+    std::vector<Bytes> tones;
+    for (Bytes& r : TakeRequests())
+        if (r.size() >= 2 && r[1] != CALL_STATUS_REQ) tones.push_back(r);
+    EXPECT_EQ(tones, (std::vector<Bytes>{{0xFF, 0x5B, '5'}, {0xFF, 0x5C}})) << "the key's tone while it is held";
+    Type("9#");
+    // The menu's "send DTMF" (22): the delegate gets the typed digits.
+    Key(kOptionsKey);
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 22, 0, 0); });
+    Settle();
+    const auto sent = dtmf_deleg_standin_requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].tones, "59#");
+    EXPECT_EQ(sent[0].options, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1, 3}));
+    EXPECT_EQ(View().typed, u"") << "sent: the typed digits cleared";
+    EXPECT_EQ(dtmf_deleg_standin_alive(), 0);
+    EndCalls();
+}
+TEST(InCallApp, DigitKeysPlayTheirToneAndTheDelegateSendsTheTypedDigits) { dialog_test::Run(Dtmf); }
+
 }  // namespace
+
+// The menu's create function as the menu library gives it.
+void* InCallMenuApp_create(std::uint16_t, void* requester) {
+    if (g_menu_alive) return nullptr;
+    g_menu_alive = true;
+    g_menu = MenuDouble{&kMenuClass, requester};
+    return &g_menu;
+}
