@@ -8,6 +8,7 @@
 #include "cm_timer.h"
 #include "dial_gsm.h"
 #include "editor_app.h"
+#include "endkey_apps.h"
 #include "incall_app_local.h"
 #include "incall_menu.h"
 #include "kmf_msg.h"
@@ -1175,8 +1176,11 @@ const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 const OocClass InCallApp_Class = {&InCallApp_Class, &PanelApp_Class, kEvents,
                                   static_cast<std::uint16_t>(std::size(kEvents) - 1), sizeof(InCallApp), "InCallApp"};
 
+// The in-call end key service of LA_incallEndkeyApp, through the panel
+// server: started (1) while the panel shows calls, stopped (2).
 void incall_end_key_service(InCallApp* a, std::uint8_t code) {
-    std::uint8_t m[20] = {0, 0x55, 0, code};
+    std::uint8_t m[LA_ENDKEY_REQ_SIZE];
+    la_endkey_req_pack(m, 0, code, 0, 0, 0);
     Send(a, kPanelServerResource, m, sizeof m);
 }
 
