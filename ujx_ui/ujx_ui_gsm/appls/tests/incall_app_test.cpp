@@ -530,6 +530,35 @@ void Dtmf() {
 }
 TEST(InCallApp, DigitKeysPlayTheirToneAndTheDelegateSendsTheTypedDigits) { dialog_test::Run(Dtmf); }
 
+// ---- End tones ----
+
+void EndTones() {
+    Start();
+    const struct {
+        std::uint8_t cause, extra;
+        std::uint16_t tone;
+    } cases[] = {
+        {17, 0, 48}, {34, 0, 49}, {96, 0, 49}, {1, 0, 51}, {127, 0, 51}, {0, 0, 50},
+        {128, 0, 50}, {2, 0, 50}, {16, 0, 50}, {17, 1, 0},
+    };
+    for (const auto& c : cases) {
+        Calls({Call(1, 1, 5)});
+        // The cause comes while the call is still active; the list asked
+        // after it shows the call changing towards a set-up, which keeps the
+        // tone.
+        Bytes changing = Call(1, 1, 7);
+        changing[5] = 2;
+        SetCalls({changing});
+        Indicate({0, CALL_RELEASING_IND, 1, c.cause, c.extra, 0});
+        EXPECT_EQ(View().end_tone, c.tone) << "cause " << int(c.cause) << ", byte 4 " << int(c.extra);
+        // The call settled: the tone dropped.
+        Calls({Call(1, 1, 5)});
+        EXPECT_EQ(View().end_tone, 0) << "cause " << int(c.cause);
+        EndCalls();
+    }
+}
+TEST(InCallApp, TheReleaseCauseChoosesTheEndTone) { dialog_test::Run(EndTones); }
+
 }  // namespace
 
 // The menu's create function as the menu library gives it.
