@@ -9,8 +9,10 @@ target_include_directories(gsm_incall_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gsm_incall_app PUBLIC gsm_sec_msg ui_services ui_core corelibs framework phone_os simlib)
 target_link_libraries(phone_start PUBLIC gsm_incall_app)
 
-# On a running UI task (the dialog harness) with a call server of the test's
-# own on resource 0x01.
+# The call list outside any task; the application on a running UI task (the
+# dialog harness) with a call server of the test's own on resource 0x01, the
+# accessory and audio servers' places and a double of the in-call menu; the
+# replay of the fuzz entry (fuzz/).
 r740_test(NAME gsm_incall_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_app_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_calls_test.cpp
@@ -25,8 +27,6 @@ if(TARGET gsm_incall_app_tests)
   target_include_directories(gsm_incall_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
-  target_compile_definitions(gsm_incall_app_tests PRIVATE
-    R740_INCALL_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz")
   add_dependencies(gsm_incall_app_tests language_pack)
 endif()
 

@@ -14,6 +14,7 @@
 #include "AudioServer.h"
 #include "DtmfDeleg.h"
 #include "HandsFree.h"
+#include "SettingsChanged.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -558,6 +559,26 @@ void EndTones() {
     }
 }
 TEST(InCallApp, TheReleaseCauseChoosesTheEndTone) { dialog_test::Run(EndTones); }
+
+// ---- The state the in-call menu reads ----
+
+void MenuStatus() {
+    Start();
+    Calls({Call(1, 1, 5), Call(2, 2, 6)});
+    Type("5");
+    // The selected line comes from the settings store's change indication.
+    InUi([] { ASSERT_TRUE(settings_store_standin_item_change(GARBAGE_RECORD_LINE, {1})); });
+    Settle();
+    InCallStateRecord r;
+    std::memset(&r, 0xEE, sizeof r);
+    InUi([&r] { ooc_send(incall_app_object(), InCall_GetMenuStatus, ooc_ptr(&r), 0, 0); });
+    const std::uint8_t expected[sizeof r] = {0, 1, 0xFF, 0xFF, 0xFF, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+                                             0x06, 0x00, 1, 2, 0, 0, 0, 0, 1, 0};
+    EXPECT_EQ(Bytes(reinterpret_cast<const std::uint8_t*>(&r), reinterpret_cast<const std::uint8_t*>(&r) + sizeof r),
+              Bytes(expected, expected + sizeof expected));
+    EndCalls();
+}
+TEST(InCallApp, TheMenuReadsTheCallSituationFromTheStateRecord) { dialog_test::Run(MenuStatus); }
 
 }  // namespace
 
