@@ -12,6 +12,7 @@
 #include "incall_app_local.h"
 #include "incall_menu.h"
 #include "kmf_msg.h"
+#include "opt_app.h"
 #include "sec_msg.h"
 #include "zn.h"
 
@@ -290,6 +291,45 @@ void StartDtmf(InCallApp* a, bool edit_first, bool edited) {
     ooc_send(a->dtmf, DTMFDeleg_Start, ooc_ptr(&a->dtmf_request), 0, 0);
 }
 
+// ---- The conference members' list ----
+
+// The member's call id of the n-th member in display order, 0 none.
+std::uint8_t MemberAt(InCallApp* a, unsigned n) {
+    unsigned k = 0;
+    for (std::uint8_t id : a->calls.display_order) {
+        const std::uint8_t s = id == INCALL_NONE ? INCALL_NONE : incall_call_list_find_id(&a->calls, id);
+        if (s == INCALL_NONE || a->calls.record[s][INCALL_REC_MPTY] != 1) continue;
+        if (k++ == n) return id;
+    }
+    return 0;
+}
+
+void ShowMembers(InCallApp* a) {
+    if (a->member_list) return;
+    OptListDelegStart start{};
+    unsigned n = 0;
+    for (; n < INCALL_SLOTS; ++n) {
+        const std::uint8_t id = MemberAt(a, n);
+        if (!id) break;
+        incall_call_text(a->calls.record[incall_call_list_find_id(&a->calls, id)], a->member_texts[n], INCALL_LINE_MAX);
+        start.items[n] = a->member_texts[n];
+        start.icons[n] = 1;
+    }
+    if (n == 0) return;
+    a->member_list = opt_delegApplication_create(0, a);
+    if (!a->member_list) return;
+    start.title = TEXT_ID(1788);
+    start.count = static_cast<std::uint8_t>(n);
+    start.flags = OPT_FLAG_SEND_CHOOSES;
+    a->delegate_view = 19;
+    ooc_send(a->member_list, OPT_DELEG_START, ooc_ptr(&start), 0, 0);
+    // The list's panel lies over ours: the view changes without a redraw.
+    incall_view_recompute(a);
+}
+void CloseMembers(InCallApp* a) {
+    if (a->member_list) ooc_send0(a->member_list, OPT_DELEG_WITHDRAW);
+}
+
 // ---- Operations ----
 
 void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id);
@@ -388,7 +428,8 @@ void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id) {
             break;
         case 15:
         case 37:
-            if (c && c[INCALL_REC_MPTY] == 1) Operation(a, 0x2A, c[INCALL_REC_CALL_ID]);
+            if (!c) ShowMembers(a);
+            else if (c[INCALL_REC_MPTY] == 1) Operation(a, 0x2A, c[INCALL_REC_CALL_ID]);
             else Warning(a, 2316);
             break;
         case 16:
@@ -545,6 +586,7 @@ void EndKey(InCallApp* a, OocWord argument) {
     }
     Drop(a);
     a->expected_response = 0xFF;
+    CloseMembers(a);
     if (argument == 0) Release(a, target, false);
 }
 
@@ -1076,6 +1118,34 @@ OocWord MenuSelected(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+OocWord MemberChosen(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    InCallApp* a = A(o);
+    const std::uint8_t id = MemberAt(a, static_cast<unsigned>(a1));
+    if (id) Run(a, 15, id);
+    else Warning(a, 2316);
+    a->delegate_view = INCALL_NO_VIEW;
+    incall_view_recompute(a);
+    incall_redraw(a);
+    return 0;
+}
+OocWord MemberCancelled(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+    InCallApp* a = A(o);
+    if (id == OPT_DELEG_BACK || a->delegate_view == 19) a->delegate_view = INCALL_NO_VIEW;
+    incall_view_recompute(a);
+    incall_redraw(a);
+    return 0;
+}
+OocWord MemberListGone(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    InCallApp* a = A(o);
+    a->member_list = nullptr;
+    if (a->delegate_view == 19) {
+        a->delegate_view = INCALL_NO_VIEW;
+        incall_view_recompute(a);
+        incall_redraw(a);
+    }
+    return 0;
+}
+
 OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     InCallApp* a = A(o);
     if (id == DTMFDeleg_Finished) a->dtmf = nullptr;
@@ -1151,6 +1221,8 @@ const OocEvent kEvents[] = {
     {InCallMenu_ListExitA, MenuReport},
     {InCallMenu_ListExitB, MenuReport},
     {InCallMenu_Selected, MenuSelected},
+    {OPT_DELEG_CHOSEN, MemberChosen}, {OPT_DELEG_BACK, MemberCancelled}, {OPT_DELEG_KEY, MemberCancelled},
+    {OPT_DELEG_GONE, MemberListGone},
     {0x9333, DtmfReport}, {0x9334, DtmfReport}, {0x9335, DtmfReport}, {0x9336, DtmfReport},
     {0x9337, DtmfReport}, {0x9338, DtmfReport}, {0x9339, DtmfReport}, {0x933A, DtmfReport},
     {INCALL_DTMF_DISPLAY_ON, DtmfDisplay},
@@ -1224,6 +1296,7 @@ InCallAppView incall_app_view() {
     v.end_tone = a.end_tone;
     v.last_note_text = a.last_note_text;
     v.menu = a.menu;
+    v.member_list = a.member_list;
     v.hands_free = a.hands_free;
     v.calls = &a.calls;
     for (unsigned i = 0; i < INCALL_TYPED_MAX && a.typed[i]; ++i) v.typed += static_cast<char16_t>(a.typed[i]);

@@ -156,6 +156,7 @@ struct InCallAppView {
     std::uint16_t end_tone;
     std::uint16_t last_note_text;  // text id of the last note shown; 0 none
     const void* menu;              // the in-call menu while it runs
+    const void* member_list;       // the conference members' list while it runs
     const void* hands_free;
     const InCallCallList* calls;
     std::u16string typed;          // the typed digits

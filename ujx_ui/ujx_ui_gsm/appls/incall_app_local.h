@@ -41,6 +41,8 @@ struct InCallApp {
     void* hands_free;
     void* number_type;
     void* dtmf;
+    void* member_list;
+    ucs2_char member_texts[INCALL_SLOTS][INCALL_LINE_MAX + 1];
     DtmfRequest dtmf_request;
     char dtmf_digits[INCALL_TYPED_MAX + 1];
     std::uint32_t guard_timer;

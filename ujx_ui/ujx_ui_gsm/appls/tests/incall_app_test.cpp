@@ -580,6 +580,30 @@ void MenuStatus() {
 }
 TEST(InCallApp, TheMenuReadsTheCallSituationFromTheStateRecord) { dialog_test::Run(MenuStatus); }
 
+// ---- The conference members' list ----
+
+void Members() {
+    Start();
+    Calls({Call(1, 1, 5, 5, 1, u"", u"0111"), Call(2, 2, 5, 5, 1, u"", u"0222"), Call(3, 3, 5, 5, 1, u"", u"0333")});
+    // The menu's "private call" (15) without a chosen call lists the
+    // members.
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 15, 0, 0); });
+    Settle();
+    InCallAppView v = View();
+    ASSERT_NE(v.member_list, nullptr);
+    EXPECT_EQ(v.delegate_view, 19);
+    EXPECT_EQ(v.view, 19);
+    // The second member chosen with the send key: a private call with it.
+    Key(0xE008);
+    Key(kSendKey);
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x2A, 2, 0}}));
+    ASSERT_TRUE(SettleUntil([] { return View().member_list == nullptr; })) << "the list gone";
+    EXPECT_EQ(View().delegate_view, INCALL_NO_VIEW);
+    EXPECT_EQ(View().view, 0);
+    EndCalls();
+}
+TEST(InCallApp, APrivateCallIsChosenFromTheConferenceMembersList) { dialog_test::Run(Members); }
+
 }  // namespace
 
 // The menu's create function as the menu library gives it.
