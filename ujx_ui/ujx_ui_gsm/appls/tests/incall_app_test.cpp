@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AudioServer.h"
+#include "DialGsmCommon.h"
 #include "DtmfDeleg.h"
 #include "HandsFree.h"
 #include "SettingsChanged.h"
@@ -603,6 +604,32 @@ void Members() {
     EndCalls();
 }
 TEST(InCallApp, APrivateCallIsChosenFromTheConferenceMembersList) { dialog_test::Run(Members); }
+
+// ---- A new call during a call ----
+
+void NewCall() {
+    Start();
+    dial_gsm_standin_reset();
+    dial_gsm_standin_dial_script(DialGsmOutcome::Silent);
+    InUi([] { dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT); });
+    Calls({Call(1, 1, 5)});
+    Type("0456");
+    Key(kSendKey);
+    const auto dials = dial_gsm_standin_dials();
+    ASSERT_EQ(dials.size(), 1u) << "a number goes to the dialler";
+    EXPECT_EQ(dials[0].number, u"0456");
+    EXPECT_EQ(dials[0].callType, 5);
+    EXPECT_EQ(dials[0].reply, incall_app_object());
+    EXPECT_TRUE(CallRequests().empty()) << "nothing of its own to the call server";
+    EXPECT_EQ(View().number_entry_view, 23);
+    // The dialler's answer ends the number entry.
+    InUi([] { ooc_send(incall_app_object(), 0x6082, 2, 0, 0); });
+    Settle();
+    EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
+    EndCalls();
+    dial_gsm_standin_reset();
+}
+TEST(InCallApp, ANumberTypedDuringACallGoesToTheDialler) { dialog_test::Run(NewCall); }
 
 }  // namespace
 
