@@ -129,7 +129,8 @@ struct InCallCallList {
 // ones, and the calls are classified and their configuration bits set.
 bool incall_call_list_take(InCallCallList* list, const std::uint8_t* payload, std::uint32_t length);
 void incall_call_list_clear(InCallCallList* list);
-// The view the list gives without the overrides (29.112 steps 1, 4, 5).
+// The view the calls give by their roles and the active call's kind, before
+// the modes and delegates that take the screen over.
 std::uint8_t incall_call_list_view(const InCallCallList* list);
 // A call's slot by call id or by its number shown to the user; 0xFF none.
 std::uint8_t incall_call_list_find_id(const InCallCallList* list, std::uint8_t call_id);
