@@ -39,7 +39,7 @@
 
 #include "ConfirmationQuery.h"
 #include "dial_gsm.h"
-#include "InCallApp.h"
+#include "incall_app.h"
 #include "PhonebookServer.h"
 #include "brsett.h"
 #include "call_msg.h"
@@ -237,12 +237,15 @@ Calls CallsHeld() {
     });
     return *calls;
 }
-// The in-call screen's state (INCALL_APP_*), 0xFF when the UI task did not
-// tell.
+// The in-call screen's panel: kInCallOpen, kInCallOpening, kInCallClosed,
+// 0xFF when the UI task did not tell.
+constexpr std::uint8_t kInCallClosed = 0, kInCallOpen = 1, kInCallOpening = 2;
 std::uint8_t InCallState() {
     auto state = std::make_shared<std::uint8_t>(0xFF);
     OnUiTask([state] {
-        if (const InCallApp* app = incall_app_instance()) *state = app->state;
+        if (!incall_app_object()) return;
+        const std::uint32_t panel = incall_app_view().panel_state;
+        *state = panel == 0 ? kInCallClosed : panel == 0xFFFFFFFFu ? kInCallOpening : kInCallOpen;
     });
     return *state;
 }
@@ -344,14 +347,14 @@ void CheckCallConfirmed(std::ostringstream& problems) {
     // closes: the keys after it are the browser's again, once the phone has
     // seen the red key released (a key pressed while it is held is taken as
     // pressed with it).
-    if (!WaitFor([] { return InCallState() == INCALL_APP_OPEN; }))
+    if (!WaitFor([] { return InCallState() == kInCallOpen; }))
         problems << "the in-call screen is not open (state " << int(InCallState()) << ")\n";
     const unsigned released = kbd_power_key_releases();
     kavo_input_port_set(KavoPowerKeyHandle, 1);
     kavo_input_port_set(KavoPowerKeyHandle, 0);
     if (!WaitFor([] { return CallsHeld().count == 0; }))
         problems << "the red key left " << CallsHeld().count << " calls\n";
-    if (!WaitFor([] { return InCallState() == INCALL_APP_CLOSED; }))
+    if (!WaitFor([] { return InCallState() == kInCallClosed; }))
         problems << "the in-call screen did not close (state " << int(InCallState()) << ")\n";
     if (!WaitFor([released] { return kbd_power_key_releases() > released; }))
         problems << "the red key's release was not seen\n";

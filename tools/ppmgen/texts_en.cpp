@@ -428,6 +428,26 @@ constexpr Entry kEnglish[] = {
     {2048, "On busy"},
     {2049, "On no reply"},
     {2050, "When out of reach"},
+    // The in-call application: the call lines, the result notes of its
+    // requests and the notes of refused operations.
+    {1675, "Call %N"},
+    {1784, "Connected"},
+    {1788, "Conference"},
+    {1837, "Done"},
+    {1860, "Call ended"},
+    {1862, "%U ended"},
+    {1887, "Data call"},
+    {2142, "%U on hold"},
+    {2166, "Conference call"},
+    {2316, "Not allowed"},
+    {2408, "Accessory needed"},
+    {2413, "%U private"},
+    {2443, "Not done"},
+    {2798, "Fax call"},
+    {2862, "Calls swapped"},
+    {2913, "Call transferred"},
+    {2946, "%U active"},
+    {2950, "Microphone on"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -1,6 +1,10 @@
 #include "phone_display_routines.h"
 
-#include "InCallApp.h"
+#include <mutex>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
 #include "colour_ond_app.h"
 #include "ctsi.h"
 #include "gdi.h"
@@ -96,7 +100,50 @@ std::uint16_t CardInformationShown(KavoNOS_RPCMsg*) {
 unsigned long UiUpdateCycles() { return PanelServer_cycle_count(); }
 unsigned long UiFlushes() { return PanelServer_flush_count(); }
 
-std::vector<std::vector<std::uint8_t>> InCallHeard() { return incall_app_heard(); }
+// The test's subscriber to the call server's indications: an object of
+// the RPC task (its one object number), registered at the first look.
+namespace {
+
+constexpr std::uint16_t kRpcObject = 0x134;  // KAVORPC_TASK's object number
+constexpr std::size_t kHeardKept = 256;     // the last indications only
+
+std::mutex g_heard_lock;
+std::vector<std::vector<std::uint8_t>> g_heard;
+ConnLayer g_subscriber{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+bool g_subscribed = false;
+
+OocWord HeardIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(g_heard_lock);
+        if (g_heard.size() >= kHeardKept) g_heard.erase(g_heard.begin());
+        g_heard.emplace_back(p, p + kmf_payload_available(p));
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kHeardEvents[] = {{CL_MESSAGE_IN, HeardIn}, {0, nullptr}};
+const OocClass kHeardClass = {&kHeardClass, &ConnLayer_Class, kHeardEvents, 1, sizeof(ConnLayer),
+                              "TestCallSubscriber"};
+const std::uint16_t kCallIndications[] = {0xFFFF, 0x0102, 0x0103, 0x0104, 0x0105, 0x0109, 0x010A, 0x010C,
+                                          0x0153, 0x0154, 0};
+const std::uint16_t* const kHeardSubscriptions[] = {kCallIndications, nullptr};
+
+std::uint16_t Subscribe(KavoNOS_RPCMsg*) {
+    g_subscriber = ConnLayer{&kHeardClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(&g_subscriber, kRpcObject, 0) == 0) return 0;
+    CM_ComMgr_SetSubscriptions(&g_subscriber, kHeardSubscriptions);
+    CM_ComMgr_SetReady(&g_subscriber);
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::uint8_t>> InCallHeard() {
+    if (!g_subscribed) g_subscribed = KavoNOS_RPC(Subscribe, 0, 0, 0) == 1;
+    std::lock_guard<std::mutex> lock(g_heard_lock);
+    return g_heard;
+}
 
 // The phone's call server: the GSM call server with call control by SIM.
 static GSMCallServer* PhoneCallServer() {

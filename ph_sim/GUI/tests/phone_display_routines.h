@@ -53,8 +53,9 @@ std::uint16_t CardInformationShown(KavoNOS_RPCMsg*);
 unsigned long UiUpdateCycles();
 unsigned long UiFlushes();
 
-// The call server's indications the in-call screen has heard so far, each
-// {transaction, message id, ...} (any thread).
+// The call server's indications a test subscriber has heard so far, each
+// {transaction, message id, ...} (any thread but the phone's; the first call
+// subscribes).
 std::vector<std::vector<std::uint8_t>> InCallHeard();
 // Presses and releases a function key of the simulated network; false when
 // its port could not be written.

@@ -95,7 +95,7 @@ void ConfirmTheCall(PhoneView* view) {
 }
 
 // The network's keys 12 (alerting) and 11 (connected) for the current call,
-// each heard by the in-call screen.
+// each heard by the test's subscriber.
 void NetworkConnects(std::size_t from) {
     CHECK_THAT(NetworkKey(12), "network key 12");
     CHECK_THAT(!InCallHears(kCallAlertingInd, from).empty(), "CALL_ALERTING_IND");
@@ -224,7 +224,7 @@ TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCa
 
 // SET UP CALL "*31#123" with the alpha "Call", only while no other call is
 // busy: the confirmation, the alpha, and CALL_CREATE_NO_CC_REQ for 123 in
-// mode 12 (the in-call screen hears the toolkit call's
+// mode 12 (the test's subscriber hears the toolkit call's
 // CALL_CREATE_INITIATED_IND) with presentation 4 (the network is handed
 // 123, the identity shown); key 11 connects and the card gets 0x00. A
 // second SET UP CALL of command byte 0 during that call answers 0x20, 0x02

@@ -551,10 +551,11 @@ inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
         key, [&] { return LcdShown(view) != before; }, [&] { before = LcdShown(view); });
 }
 
-// The first indication of the in-call screen with that message id heard
-// from the `from`th on, within a minute; empty when none came.
+// The first indication of the call server with that message id the test's
+// subscriber heard from the `from`th on, within a minute; empty when none
+// came.
 inline std::vector<std::uint8_t> InCallHears(std::uint8_t id, std::size_t from = 0) {
-    Waiting waiting("the in-call screen to hear message " + std::to_string(id));
+    Waiting waiting("the call server's indication " + std::to_string(id));
     std::vector<std::uint8_t> found;
     PumpUntil([&] {
         const auto heard = InCallHeard();

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "ooc.h"
 
 constexpr std::uint16_t INCALL_APP_OBJECT = 0xC2;
 
@@ -45,3 +48,120 @@ constexpr std::uint16_t InCallMenu_ListExitB = 0x9325;
 // The start table's create function (one static instance).
 void incall_app_create(std::uint16_t object);
 void* incall_app_object();  // null before creation
+
+// ---- What the in-call application starts (their owners define them) ----
+
+// The hands-free application: created at the start, told to start (0x7462)
+// and stop (0x7461); IHF_Toggle switches the loudspeaker, and it reports
+// IHF_Off / IHF_On back. Null when it cannot be made.
+void* ihf_gsm_ujx2Application_create(void* requester);
+constexpr std::uint16_t IHF_Toggle = 0x7460;
+constexpr std::uint16_t IHF_Stop = 0x7461;
+constexpr std::uint16_t IHF_Start = 0x7462;
+constexpr std::uint16_t IHF_Off = 0x7463;
+constexpr std::uint16_t IHF_On = 0x7465;
+
+// The number-type delegate: takes NBRTYPE_START with a 234-byte record and
+// answers its requester NBRTYPE_RESULT (kind). Null when one runs already.
+void* nbrtypeApplication_create(void* requester);
+constexpr std::uint16_t NBRTYPE_START = 0x9A20;
+constexpr std::uint16_t NBRTYPE_RESULT = 0x9A21;
+constexpr unsigned NBRTYPE_RECORD_SIZE = 234;
+
+// The DTMF sending delegate: at most one lives (null then). DTMFDeleg_Start
+// with the request; it reports 0x9333 (finished: gone) and its results
+// 0x9334 (done) to 0x933A to its owner; DTMFDeleg_Close ends it.
+void* DTMFDeleg_create(OocWord memory, void* owner);
+constexpr std::uint16_t DTMFDeleg_Start = 0x9330;
+constexpr std::uint16_t DTMFDeleg_Close = 0x9331;
+constexpr std::uint16_t DTMFDeleg_Finished = 0x9333;
+constexpr std::uint16_t DTMFDeleg_Done = 0x9334;
+constexpr std::uint16_t DTMFDeleg_Report_Last = 0x933A;
+struct DtmfRequest {
+    const char* digits;  // 8-bit, zero-terminated; null none
+    std::uint8_t no_call_notify, show_notes, own_pauses, confirm_waits, edit_first, edited, edit_at_end, pause;
+};
+
+// The audio server (resource 0x0B): an audio handle (0x00, answered 0x01),
+// mute (0x14, answered 0x15) and unmute (0x19, answered 0x1A).
+constexpr std::uint8_t AUDIO_SERVER_RESOURCE = 0x0B;
+
+// ---- The call list as the in-call application keeps it ----
+
+constexpr unsigned INCALL_SLOTS = 9;
+constexpr std::uint8_t INCALL_NONE = 0xFF;
+constexpr std::uint8_t INCALL_NO_VIEW = 99;
+constexpr unsigned INCALL_RECORD_SIZE = 212;
+
+// Byte positions of a call record (the call status sub-block).
+enum : unsigned {
+    INCALL_REC_ID = 0, INCALL_REC_LENGTH = 1, INCALL_REC_CALL_ID = 2, INCALL_REC_NUMBER = 3,
+    INCALL_REC_STATUS = 4, INCALL_REC_TARGET = 5, INCALL_REC_TONE = 6, INCALL_REC_KIND = 7,
+    INCALL_REC_MPTY = 8, INCALL_REC_TEXT_LENGTH = 10, INCALL_REC_TEXT2_LENGTH = 11, INCALL_REC_TEXT = 12,
+    INCALL_REC_TEXT2 = 112,
+};
+
+// Roles of the classified calls.
+enum : unsigned { INCALL_ACTIVE = 0, INCALL_HELD, INCALL_WAITING, INCALL_OUTGOING, INCALL_CHANGING, INCALL_ROLES };
+
+// Configuration bits.
+constexpr std::uint16_t INCALL_CFG_NO_VIEW = 0x0001, INCALL_CFG_ACTIVE = 0x0002, INCALL_CFG_HELD = 0x0004,
+                        INCALL_CFG_WAITING = 0x0008, INCALL_CFG_OUTGOING = 0x0010, INCALL_CFG_ACTIVE_MPTY = 0x0020,
+                        INCALL_CFG_HELD_MPTY = 0x0040, INCALL_CFG_MPTY_FULL = 0x0080,
+                        INCALL_CFG_KIND_1_8 = 0x0100, INCALL_CFG_KIND_2_4 = 0x0200,
+                        INCALL_CFG_KIND_10 = 0x0400, INCALL_CFG_KIND_3_9 = 0x0800,
+                        INCALL_CFG_KIND_11 = 0x1000;
+
+struct InCallCallList {
+    std::uint8_t used[INCALL_SLOTS];
+    std::uint8_t record[INCALL_SLOTS][INCALL_RECORD_SIZE];
+    std::uint8_t display_order[INCALL_SLOTS];  // call ids in the order they appeared; 0xFF free
+    std::uint8_t role[INCALL_ROLES];           // slot of each role; 0xFF none
+    std::uint8_t call_count;                   // a conference counted once
+    std::uint16_t config_bits;
+};
+
+// The intake of CALL_STATUS_RESP ({transaction, 0x21, count, -, count
+// records of 212 bytes}): a payload that does not hold its records, a count
+// above the slots or a record that is not a 212-byte status sub-block is
+// dropped whole (false, the list unchanged). Else the records replace the
+// list's, the display order keeps the ids still there and adds the new
+// ones, and the calls are classified and their configuration bits set.
+bool incall_call_list_take(InCallCallList* list, const std::uint8_t* payload, std::uint32_t length);
+void incall_call_list_clear(InCallCallList* list);
+// The view the calls give by their roles and the active call's kind, before
+// the modes and delegates that take the screen over.
+std::uint8_t incall_call_list_view(const InCallCallList* list);
+// A call's slot by call id or by its number shown to the user; 0xFF none.
+std::uint8_t incall_call_list_find_id(const InCallCallList* list, std::uint8_t call_id);
+std::uint8_t incall_call_list_find_number(const InCallCallList* list, std::uint8_t number);
+
+// The in-call operations run from dial strings and the menu (0..38), and
+// whether one is allowed in the list's situation (for a chosen call's slot
+// or 0xFF).
+bool incall_operation_valid(const InCallCallList* list, std::uint8_t op, std::uint8_t chosen_slot);
+
+// ---- Test view (UI task) ----
+struct InCallAppView {
+    std::uint8_t view;
+    std::uint8_t number_entry_view;
+    std::uint8_t delegate_view;
+    std::uint8_t muted;
+    std::uint8_t loudspeaker;
+    std::uint8_t audio_handle;
+    std::uint8_t accessory_in_call;
+    std::uint8_t expected_response;
+    std::uint8_t open_notes;
+    std::uint8_t release_flags;
+    std::uint32_t panel_state;
+    std::uint16_t end_tone;
+    std::uint16_t last_note_text;  // text id of the last note shown; 0 none
+    const void* menu;              // the in-call menu while it runs
+    const void* member_list;       // the conference members' list while it runs
+    const void* hands_free;
+    const InCallCallList* calls;
+    std::u16string typed;          // the typed digits
+    std::u16string lines[3];       // the call lines' texts
+    std::uint32_t line_graphic[3];
+};
+InCallAppView incall_app_view();

@@ -1,0 +1,642 @@
+// The in-call application on a running UI task with the panel server, keys
+// through the keyboard server, a call server of the test's own on resource
+// 0x01 (it keeps every request and answers the status request with the
+// calls the case sets), an accessory server of the test's on resource 0x1C
+// and the audio server's stand-in on 0x0B.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AudioServer.h"
+#include "DialGsmCommon.h"
+#include "DtmfDeleg.h"
+#include "HandsFree.h"
+#include "SettingsChanged.h"
+#include "call_msg.h"
+#include "cm_commgr.h"
+#include "dialog_harness.h"
+#include "incall_app.h"
+#include "incall_menu.h"
+#include "kmf_msg.h"
+#include "note_panels.h"
+#include "os.h"
+#include "service_recorder.h"
+#include "text.h"
+#include "ui_services.h"
+#include "zn.h"
+
+namespace {
+
+using namespace dialog_test;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kCallServerObject = 0x46, kAccessoryObject = 0x1F;
+constexpr std::uint16_t kEndKey = 0xE001, kSendKey = 0xE005, kOptionsKey = 0xE004;
+
+std::mutex g_lock;
+std::vector<Bytes> g_requests;     // to the call server
+std::vector<Bytes> g_accessory;    // to the accessory server
+std::vector<Bytes> g_calls;        // status records, 212 bytes each
+ConnLayer g_server{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+ConnLayer g_acc{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+std::uint8_t* Message(const Bytes& b) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    std::memcpy(m, b.data(), b.size());
+    return m;
+}
+
+// ---- The in-call menu's double ----
+
+// It records what the application sends it and selects an operation when
+// the test asks.
+struct MenuDouble {
+    const OocClass* cls;
+    void* requester;
+};
+MenuDouble g_menu;
+bool g_menu_alive = false;
+std::vector<std::pair<std::uint16_t, InCallMenuOpenArg>> g_menu_events;
+
+OocWord MenuIn(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    InCallMenuOpenArg arg{};
+    if (id == InCallMenu_Open && a1) arg = *ooc_as<InCallMenuOpenArg>(a1);
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_menu_events.emplace_back(id, arg);
+    return 0;
+}
+const OocEvent kMenuEvents[] = {{InCallMenu_Open, MenuIn}, {InCallMenu_Close, MenuIn}, {0, nullptr}};
+const OocClass kMenuClass = {&kMenuClass, nullptr, kMenuEvents, 2, sizeof(MenuDouble), "InCallMenuDouble"};
+
+Bytes StatusAnswer(std::uint8_t tid) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Bytes b = {tid, CALL_STATUS_RESP, static_cast<std::uint8_t>(g_calls.size()), 0xFF};
+    for (const Bytes& c : g_calls) b.insert(b.end(), c.begin(), c.end());
+    return b;
+}
+
+OocWord ServerIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const Bytes request(p, p + kmf_payload_available(p));
+    CM_KMFMes_Free(p);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_requests.push_back(request);
+    }
+    if (request.size() >= 2 && request[1] == CALL_STATUS_REQ) {
+        void* to = ooc_as<void>(ooc_send0(ooc_as<void>(a1), CL_DUPLICATE));
+        ConnLayer_SendResponse(to, &g_server, Message(StatusAnswer(request[0])));
+        ooc_send0(to, CL_RELEASE);
+    }
+    return 0;
+}
+const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
+const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(ConnLayer), "TestCallServer"};
+
+OocWord AccessoryIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const Bytes request(p, p + kmf_payload_available(p));
+    CM_KMFMes_Free(p);
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_accessory.push_back(request);
+    return 0;
+}
+const OocEvent kAccEvents[] = {{CL_MESSAGE_IN, AccessoryIn}, {0, nullptr}};
+const OocClass kAccClass = {&kAccClass, &ConnLayer_Class, kAccEvents, 1, sizeof(ConnLayer), "TestAccessory"};
+
+template <class T>
+std::vector<T> Take(std::vector<T>& v) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return std::exchange(v, {});
+}
+std::vector<Bytes> TakeRequests() { return Take(g_requests); }
+std::vector<Bytes> TakeAccessory() { return Take(g_accessory); }
+void SetCalls(std::vector<Bytes> calls) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_calls = std::move(calls);
+}
+
+// A call status record: call id, number shown, status, kind, member flag,
+// its text.
+Bytes Call(std::uint8_t id, std::uint8_t number, std::uint8_t status, std::uint8_t kind = 5,
+           std::uint8_t member = 0, const std::u16string& text = u"", const std::u16string& text2 = u"") {
+    Bytes r(CALL_SB_STATUS_LEN, 0);
+    r[0] = CALL_SB_STATUS;
+    r[1] = CALL_SB_STATUS_LEN;
+    r[2] = id;
+    r[3] = number;
+    r[4] = status;
+    r[7] = kind;
+    r[8] = member;
+    r[10] = static_cast<std::uint8_t>(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) std::memcpy(&r[12 + 2 * i], &text[i], 2);
+    r[11] = static_cast<std::uint8_t>(text2.size());
+    for (std::size_t i = 0; i < text2.size(); ++i) std::memcpy(&r[112 + 2 * i], &text2[i], 2);
+    return r;
+}
+
+void Indicate(const Bytes& b) {
+    InUi([&] { CM_ComMgr_SendInd(&g_server, Message(b)); });
+    Settle();
+}
+
+InCallAppView View() {
+    InCallAppView v;
+    InUi([&] { v = incall_app_view(); });
+    return v;
+}
+
+// The calls the case sets, announced: the application asks the list and
+// shows it.
+void Calls(std::vector<Bytes> calls) {
+    SetCalls(std::move(calls));
+    Indicate({0, CALL_CONNECTED_IND, 1, 5, 0, 0});
+    TakeRequests();
+}
+
+// The requests other than the status request and the DTMF tones of the
+// typed keys.
+std::vector<Bytes> CallRequests() {
+    std::vector<Bytes> out;
+    for (Bytes& r : TakeRequests())
+        if (r.size() >= 2 && r[1] != CALL_STATUS_REQ && r[1] != CALL_DTMF_TONE_START_REQ &&
+            r[1] != CALL_DTMF_TONE_STOP_REQ)
+            out.push_back(std::move(r));
+    return out;
+}
+
+// The notes that reached the notes service since the last look: the note
+// and its text id, or 0 and the text.
+struct Shown {
+    const void* note;
+    int id;
+    std::u16string text;
+    bool operator==(const Shown&) const = default;
+};
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << (s.note == &NOTE_WARNING ? "warning " : s.note == &NOTE_NOTICE ? "notice " : "note ") << s.id << " \"";
+    for (char16_t c : s.text) *os << static_cast<char>(c < 0x80 ? c : '?');
+    *os << "\"";
+}
+std::vector<Shown> Notes() {
+    std::vector<Shown> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+            const auto* record = ooc_as<const AttrWord>(m.a2);
+            const auto* text = record ? reinterpret_cast<const ucs2_char*>(record[2]) : nullptr;
+            Shown shown{ooc_as<void>(m.a1), 0, u""};
+            if (text && text_is_id(text)) {
+                shown.id = static_cast<int>(text - TEXT_ID(0));
+            } else {
+                for (const ucs2_char* t = text; t && *t; ++t) shown.text += static_cast<char16_t>(*t);
+            }
+            out.push_back(shown);
+        }
+        service_recorder::reset();
+    });
+    return out;
+}
+std::vector<int> NoteIds() {
+    std::vector<int> ids;
+    for (const Shown& s : Notes()) ids.push_back(s.id);
+    return ids;
+}
+
+void Type(const std::string& keys) {
+    for (char c : keys) Key(static_cast<std::uint16_t>(c));
+}
+
+// The accessory and audio servers' objects belong to tasks the harness
+// does not run: they are routed to the UI task.
+std::uint8_t g_routes[0x140];
+
+void Start() {
+    InUi([] {
+        for (std::uint16_t o = 0; o < 0x140; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+        g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
+        zn_object_table_use(g_routes, 0x140);
+        g_server = ConnLayer{&kServerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_server, kCallServerObject, CALL_RESOURCE), 0);
+        CM_ComMgr_SetReady(&g_server);
+        g_acc = ConnLayer{&kAccClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_acc, kAccessoryObject, 0x1C), 0);
+        CM_ComMgr_SetReady(&g_acc);
+        ASSERT_NE(audio_server_standin_create(), nullptr);
+        g_menu_alive = false;
+        service_recorder::reset();
+        incall_app_create(INCALL_APP_OBJECT);
+        ooc_send0(incall_app_object(), CL_START);
+    });
+}
+
+void EndCalls() {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_menu_events.clear();
+    }
+    SetCalls({});
+    Indicate({0, CALL_RELEASE_RESP, 1, 0});
+    TakeRequests();
+    TakeAccessory();
+}
+
+// ---- '1', '0', '2', '3' and send ----
+
+void DialStrings() {
+    Start();
+    const Bytes active = Call(1, 1, 5), waiting = Call(2, 2, 1), held = Call(2, 2, 6);
+    const struct {
+        const char* what;
+        std::vector<Bytes> calls;
+        std::string keys;
+        std::vector<Bytes> requests;
+    } cases[] = {
+        {"1 with a waiting call: the active ends, the waiting answered", {active, waiting}, "1",
+         {{0xFF, 0x08, 1, 0x85}, {0xFF, 0x06, 0, 0}}},
+        {"0 with a waiting call: released as waiting", {active, waiting}, "0", {{0xFF, 0x08, 2, 0x98}}},
+        {"2 with a waiting call: answered", {active, waiting}, "2", {{0xFF, 0x06, 0, 0}}},
+        {"3 with a waiting call: no held call to join", {active, waiting}, "3", {}},
+        {"1 with a held call: the active ends", {active, held}, "1", {{0xFF, 0x08, 1, 0x85}}},
+        {"0 with a held call: the held ends", {active, held}, "0", {{0xFF, 0x08, 2, 0x85}}},
+        {"2 with a held call: swapped", {active, held}, "2", {{0xFF, 0x26, 1, 0}}},
+        {"3 with a held call: joined", {active, held}, "3", {{0xFF, 0x28, 127, 0}}},
+        {"12 with a held call: the call shown as 2 is not active", {active, held}, "12", {}},
+        {"11 with a held call: the call shown as 1 ends", {active, held}, "11", {{0xFF, 0x08, 1, 0x85}}},
+    };
+    for (const auto& c : cases) {
+        Calls(c.calls);
+        Notes();
+        ASSERT_NE(View().view, INCALL_NO_VIEW) << c.what;
+        Type(c.keys);
+        EXPECT_EQ(View().typed, std::u16string(c.keys.begin(), c.keys.end())) << c.what;
+        EXPECT_TRUE(CallRequests().empty()) << c.what << ": nothing before the send key";
+        Key(kSendKey);
+        EXPECT_EQ(CallRequests(), c.requests) << c.what;
+        const InCallAppView v = View();
+        EXPECT_EQ(v.typed, u"") << c.what << ": the typed digits cleared";
+        if (c.requests.empty()) EXPECT_EQ(NoteIds(), std::vector<int>{2316}) << c.what << ": refused";
+        EndCalls();
+    }
+}
+TEST(InCallApp, DigitsAndSendWithAnActiveAndAWaitingOrHeldCall) { dialog_test::Run(DialStrings); }
+
+// ---- The hidden release code ----
+
+void HiddenCode() {
+    Start();
+    Calls({Call(1, 1, 5), Call(2, 2, 6)});
+    Type("#7418*");
+    EXPECT_TRUE(CallRequests().empty()) << "six characters: nothing yet";
+    Key('2');
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x08, 2, 0x85}})) << "released at the seventh character";
+    EXPECT_EQ(View().typed, u"");
+    EndCalls();
+
+    // 0 with a held conference: the whole conference, flag 0x80 with 126.
+    Calls({Call(1, 1, 5), Call(2, 2, 6, 5, 1), Call(3, 3, 6, 5, 1)});
+    Type("#7418*0");
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x08, 0x80 | 126, 0x85}}));
+    EndCalls();
+
+    // A number no call shows: refused, nothing sent.
+    Calls({Call(1, 1, 5)});
+    Notes();
+    Type("#7418*5");
+    EXPECT_TRUE(CallRequests().empty());
+    EXPECT_EQ(NoteIds(), std::vector<int>{2316});
+    EndCalls();
+}
+TEST(InCallApp, HiddenCodeReleasesTheCallShownAsNAtTheSeventhCharacter) { dialog_test::Run(HiddenCode); }
+
+// ---- Conference full ----
+
+void ConferenceFull() {
+    Start();
+    for (unsigned members : {4u, 5u}) {
+        std::vector<Bytes> calls;
+        for (unsigned i = 0; i < members; ++i)
+            calls.push_back(Call(static_cast<std::uint8_t>(1 + i), static_cast<std::uint8_t>(1 + i), 5, 5, 1));
+        calls.push_back(Call(7, 7, 6));
+        Calls(calls);
+        const InCallAppView v = View();
+        EXPECT_EQ((v.calls->config_bits & INCALL_CFG_MPTY_FULL) != 0, members > 4) << members << " members";
+        EXPECT_EQ(v.lines[0], u"Conference") << "one line for the conference";
+        Notes();
+        Type("3");
+        Key(kSendKey);
+        const std::vector<Bytes> requests = CallRequests();
+        if (members > 4) {
+            EXPECT_TRUE(requests.empty()) << "join refused with five members";
+            EXPECT_EQ(NoteIds(), std::vector<int>{2316});
+        } else {
+            EXPECT_EQ(requests, (std::vector<Bytes>{{0xFF, 0x28, 127, 0}})) << "four members join the held call";
+        }
+        EndCalls();
+    }
+}
+TEST(InCallApp, FiveConferenceMembersRefuseJoin) { dialog_test::Run(ConferenceFull); }
+
+// ---- Accessory audio ----
+
+void AccessoryAudio() {
+    Start();
+    TakeAccessory();
+    // No accessory attached: a voice call leaves the routing alone; its end
+    // switches the accessory audio off all the same.
+    Calls({Call(1, 1, 5)});
+    EXPECT_TRUE(TakeAccessory().empty());
+    EndCalls();
+    Calls({Call(1, 1, 5)});
+    SetCalls({});
+    Indicate({0, CALL_RELEASE_RESP, 1, 0});
+    EXPECT_EQ(TakeAccessory(), (std::vector<Bytes>{{0, 0x16, 0}})) << "no call listed";
+    // A data call only: off.
+    Calls({Call(1, 1, 5, 1)});
+    EXPECT_EQ(TakeAccessory(), (std::vector<Bytes>{{0, 0x16, 0}})) << "no voice call listed";
+    EndCalls();
+    // Attached (mode bit 7) during a voice call: on, then off at the end.
+    Calls({Call(1, 1, 5)});
+    InUi([] { CM_ComMgr_SendInd(&g_acc, Message({0, 0x11, 0x80})); });
+    Settle();
+    // The accessory's indication reaches subscribers under resource 0x1C.
+    EXPECT_EQ(TakeAccessory(), (std::vector<Bytes>{{0, 0x16, 1}}));
+    SetCalls({});
+    Indicate({0, CALL_RELEASE_RESP, 1, 0});
+    EXPECT_EQ(TakeAccessory(), (std::vector<Bytes>{{0, 0x16, 0}}));
+}
+TEST(InCallApp, AccessoryAudioOffWhenTheListHoldsNoVoiceCall) { dialog_test::Run(AccessoryAudio); }
+
+// ---- Hands-free and audio ----
+
+void HandsFreeAndMute() {
+    hands_free_standin_reset();
+    Start();
+    EXPECT_EQ(hands_free_standin_events(), (std::vector<std::uint16_t>{IHF_Start}));
+    audio_server_standin_reset();
+    Calls({Call(1, 1, 5)});
+    // Mute through the menu's operation 6: a handle first, then mute.
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
+    Settle();
+    const auto audio = audio_server_standin_requests();
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[0], (Bytes{0, 0x00, 1}));
+    EXPECT_EQ(audio[1], (Bytes{0, 0x14, 1, 5, 0, 0, 0, 1, 3, 8, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(View().muted, 1);
+    EXPECT_EQ(View().view, 14);
+    EndCalls();
+    EXPECT_EQ(View().muted, 0) << "unmuted with the last call";
+}
+TEST(InCallApp, MuteAsksAHandleFirstAndTheLastCallUnmutes) { dialog_test::Run(HandsFreeAndMute); }
+
+
+// ---- The options key's guard and end all ----
+
+void Hook(std::uint8_t bits) {
+    InUi([bits] { CM_ComMgr_SendInd(&g_acc, Message({0, 0x26, bits})); });
+    Settle();
+}
+
+std::vector<std::pair<std::uint16_t, InCallMenuOpenArg>> MenuEvents() { return Take(g_menu_events); }
+
+void GuardThenEndAll() {
+    Start();
+    Calls({Call(1, 1, 5), Call(2, 2, 6)});
+    Hook(0x00);
+    Key(kOptionsKey);
+    const auto opened = MenuEvents();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, InCallMenu_Open);
+    EXPECT_EQ(opened[0].second.preselect, INCALL_MENU_NO_ITEM);
+    EXPECT_EQ(opened[0].second.move_first_to_end, 1) << "not muted";
+    EXPECT_EQ(View().view, 17) << "the menu's view";
+    // The hook goes off within the 5 s: only the guard ends.
+    Hook(0x40);
+    EXPECT_TRUE(CallRequests().empty()) << "no call released within the guard";
+    // The menu's choice runs: 12 with an active and a held call swaps.
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 12, 0, 0); });
+    Settle();
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x26, 1, 0}}));
+    InUi([] { ooc_send0(incall_app_object(), InCallMenu_Done); });
+    Settle();
+    g_menu_alive = false;
+    EXPECT_EQ(View().menu, nullptr);
+    EXPECT_EQ(View().view, 2) << "active and held";
+    // Without the guard the hook ends every call.
+    Hook(0x00);
+    Hook(0x40);
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x08, 127, 0x85}}));
+    EndCalls();
+}
+TEST(InCallApp, TheHookWithinTheOptionsKeysGuardOnlyEndsTheGuard) { dialog_test::Run(GuardThenEndAll); }
+
+// ---- Result notes ----
+
+void Respond(std::uint8_t id, std::uint8_t result) {
+    Indicate({0, id, 1, result});
+    TakeRequests();
+}
+
+void ResultNotes() {
+    Start();
+    const std::vector<Bytes> two = {Call(1, 1, 5, 5, 0, u"", u"0123"), Call(2, 2, 6, 5, 0, u"", u"0456")};
+    const struct {
+        const char* what;
+        std::string keys;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> answers;  // message id, byte 3
+        std::vector<Shown> notes;
+    } cases[] = {
+        {"swapped", "2", {{0x27, 1}}, {{&NOTE_NOTICE, 0, u"Calls swapped"}}},
+        {"swap refused", "2", {{0x27, 0}}, {{&NOTE_WARNING, 2443, u""}}},
+        {"another operation's answer drops the note", "2", {{0x23, 1}, {0x27, 1}}, {}},
+        {"joined", "3", {{0x29, 1}}, {{&NOTE_NOTICE, 0, u"Conference call"}}},
+        {"the active call ends: the held one is back", "1", {{0x25, 1}}, {{&NOTE_NOTICE, 0, u"0456 active"}}},
+        {"the held call ends", "0", {{0x09, 0}}, {{&NOTE_NOTICE, 0, u"0456 ended"}}},
+    };
+    for (const auto& c : cases) {
+        Calls(two);
+        Notes();
+        Type(c.keys);
+        Key(kSendKey);
+        EXPECT_EQ(CallRequests().size(), 1u) << c.what;
+        for (const auto& [id, result] : c.answers) Respond(id, result);
+        EXPECT_EQ(Notes(), c.notes) << c.what;
+        EndCalls();
+    }
+}
+TEST(InCallApp, ResultNotesShowForTheirOwnAnswerOnly) { dialog_test::Run(ResultNotes); }
+
+// ---- Call lines and views ----
+
+void LinesAndViews() {
+    Start();
+    Calls({Call(1, 1, 5, 5, 0, u"Anna", u"0123"), Call(2, 2, 6, 5, 0, u"", u"0456"), Call(3, 3, 1)});
+    InCallAppView v = View();
+    EXPECT_EQ(v.view, 5);
+    EXPECT_EQ(v.lines[0], u"Anna") << "the name first";
+    EXPECT_EQ(v.lines[1], u"0456") << "else the number";
+    EXPECT_EQ(v.lines[2], u"Call 3") << "else the call's number shown";
+    EXPECT_EQ(v.line_graphic[0], 0x80000046u);
+    EXPECT_EQ(v.line_graphic[1], 0x80000049u);
+    EXPECT_EQ(v.line_graphic[2], 0x80000047u);
+    EndCalls();
+    // A held data call alone has no graphic in modes 1 and 2; beside
+    // another call it has the held one.
+    Calls({Call(1, 1, 6, 1)});
+    EXPECT_EQ(View().line_graphic[0], 0u);
+    EndCalls();
+    Calls({Call(1, 1, 6, 1), Call(2, 2, 5)});
+    EXPECT_EQ(View().line_graphic[0], 0x80000049u);
+    EndCalls();
+    Calls({Call(1, 1, 6, 5)});
+    EXPECT_EQ(View().line_graphic[0], 0x80000049u) << "mode 0 alone";
+    EndCalls();
+    // Digits typed while the only call is still being set up (status 2):
+    // the view stays the outgoing one once the list comes again.
+    Calls({Call(1, 1, 2)});
+    Type("5");
+    Indicate({0, CALL_ALERTING_IND, 1, 0});
+    EXPECT_EQ(View().view, 6);
+    Calls({Call(1, 1, 5)});
+    EXPECT_EQ(View().view, 15) << "connected: the typed digits' view";
+    EndCalls();
+}
+TEST(InCallApp, CallLinesAndViews) { dialog_test::Run(LinesAndViews); }
+
+// ---- DTMF ----
+
+void Dtmf() {
+    Start();
+    dtmf_deleg_standin_reset();
+    Calls({Call(1, 1, 5)});
+    Key('5');
+    std::vector<Bytes> tones;
+    for (Bytes& r : TakeRequests())
+        if (r.size() >= 2 && r[1] != CALL_STATUS_REQ) tones.push_back(r);
+    EXPECT_EQ(tones, (std::vector<Bytes>{{0xFF, 0x5B, '5'}, {0xFF, 0x5C}})) << "the key's tone while it is held";
+    Type("9#");
+    // The menu's "send DTMF" (22): the delegate gets the typed digits.
+    Key(kOptionsKey);
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 22, 0, 0); });
+    Settle();
+    const auto sent = dtmf_deleg_standin_requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].tones, "59#");
+    EXPECT_EQ(sent[0].options, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1, 3}));
+    EXPECT_EQ(View().typed, u"") << "sent: the typed digits cleared";
+    EXPECT_EQ(dtmf_deleg_standin_alive(), 0);
+    EndCalls();
+}
+TEST(InCallApp, DigitKeysPlayTheirToneAndTheDelegateSendsTheTypedDigits) { dialog_test::Run(Dtmf); }
+
+// ---- End tones ----
+
+void EndTones() {
+    Start();
+    const struct {
+        std::uint8_t cause, extra;
+        std::uint16_t tone;
+    } cases[] = {
+        {17, 0, 48}, {34, 0, 49}, {96, 0, 49}, {1, 0, 51}, {127, 0, 51}, {0, 0, 50},
+        {128, 0, 50}, {2, 0, 50}, {16, 0, 50}, {17, 1, 0},
+    };
+    for (const auto& c : cases) {
+        Calls({Call(1, 1, 5)});
+        // The cause comes while the call is still active; the list asked
+        // after it shows the call changing towards a set-up, which keeps the
+        // tone.
+        Bytes changing = Call(1, 1, 7);
+        changing[5] = 2;
+        SetCalls({changing});
+        Indicate({0, CALL_RELEASING_IND, 1, c.cause, c.extra, 0});
+        EXPECT_EQ(View().end_tone, c.tone) << "cause " << int(c.cause) << ", byte 4 " << int(c.extra);
+        // The call settled: the tone dropped.
+        Calls({Call(1, 1, 5)});
+        EXPECT_EQ(View().end_tone, 0) << "cause " << int(c.cause);
+        EndCalls();
+    }
+}
+TEST(InCallApp, TheReleaseCauseChoosesTheEndTone) { dialog_test::Run(EndTones); }
+
+// ---- The state the in-call menu reads ----
+
+void MenuStatus() {
+    Start();
+    Calls({Call(1, 1, 5), Call(2, 2, 6)});
+    Type("5");
+    // The selected line comes from the settings store's change indication.
+    InUi([] { ASSERT_TRUE(settings_store_standin_item_change(GARBAGE_RECORD_LINE, {1})); });
+    Settle();
+    InCallStateRecord r;
+    std::memset(&r, 0xEE, sizeof r);
+    InUi([&r] { ooc_send(incall_app_object(), InCall_GetMenuStatus, ooc_ptr(&r), 0, 0); });
+    const std::uint8_t expected[sizeof r] = {0, 1, 0xFF, 0xFF, 0xFF, 1, 1, 1, 1, 1, 1, 1, 1, 0,
+                                             0x06, 0x00, 1, 2, 0, 0, 0, 0, 1, 0};
+    EXPECT_EQ(Bytes(reinterpret_cast<const std::uint8_t*>(&r), reinterpret_cast<const std::uint8_t*>(&r) + sizeof r),
+              Bytes(expected, expected + sizeof expected));
+    EndCalls();
+}
+TEST(InCallApp, TheMenuReadsTheCallSituationFromTheStateRecord) { dialog_test::Run(MenuStatus); }
+
+// ---- The conference members' list ----
+
+void Members() {
+    Start();
+    Calls({Call(1, 1, 5, 5, 1, u"", u"0111"), Call(2, 2, 5, 5, 1, u"", u"0222"), Call(3, 3, 5, 5, 1, u"", u"0333")});
+    // The menu's "private call" (15) without a chosen call lists the
+    // members.
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 15, 0, 0); });
+    Settle();
+    InCallAppView v = View();
+    ASSERT_NE(v.member_list, nullptr);
+    EXPECT_EQ(v.delegate_view, 19);
+    EXPECT_EQ(v.view, 19);
+    // The second member chosen with the send key: a private call with it.
+    Key(0xE008);
+    Key(kSendKey);
+    EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x2A, 2, 0}}));
+    ASSERT_TRUE(SettleUntil([] { return View().member_list == nullptr; })) << "the list gone";
+    EXPECT_EQ(View().delegate_view, INCALL_NO_VIEW);
+    EXPECT_EQ(View().view, 0);
+    EndCalls();
+}
+TEST(InCallApp, APrivateCallIsChosenFromTheConferenceMembersList) { dialog_test::Run(Members); }
+
+// ---- A new call during a call ----
+
+void NewCall() {
+    Start();
+    dial_gsm_standin_reset();
+    dial_gsm_standin_dial_script(DialGsmOutcome::Silent);
+    InUi([] { dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT); });
+    Calls({Call(1, 1, 5)});
+    Type("0456");
+    Key(kSendKey);
+    const auto dials = dial_gsm_standin_dials();
+    ASSERT_EQ(dials.size(), 1u) << "a number goes to the dialler";
+    EXPECT_EQ(dials[0].number, u"0456");
+    EXPECT_EQ(dials[0].callType, 5);
+    EXPECT_EQ(dials[0].reply, incall_app_object());
+    EXPECT_TRUE(CallRequests().empty()) << "nothing of its own to the call server";
+    EXPECT_EQ(View().number_entry_view, 23);
+    // The dialler's answer ends the number entry.
+    InUi([] { ooc_send(incall_app_object(), 0x6082, 2, 0, 0); });
+    Settle();
+    EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
+    EndCalls();
+    dial_gsm_standin_reset();
+}
+TEST(InCallApp, ANumberTypedDuringACallGoesToTheDialler) { dialog_test::Run(NewCall); }
+
+}  // namespace
+
+// The menu's create function as the menu library gives it.
+void* InCallMenuApp_create(std::uint16_t, void* requester) {
+    if (g_menu_alive) return nullptr;
+    g_menu_alive = true;
+    g_menu = MenuDouble{&kMenuClass, requester};
+    return &g_menu;
+}
