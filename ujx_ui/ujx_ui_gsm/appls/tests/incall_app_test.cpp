@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AudioServer.h"
-#include "DialGsmCommon.h"
+#include "dial_common_double.h"
 #include "DtmfDeleg.h"
 #include "HandsFree.h"
 #include "SettingsChanged.h"
@@ -609,25 +609,29 @@ TEST(InCallApp, APrivateCallIsChosenFromTheConferenceMembersList) { dialog_test:
 
 void NewCall() {
     Start();
-    dial_gsm_standin_reset();
-    dial_gsm_standin_dial_script(DialGsmOutcome::Silent);
-    InUi([] { dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT); });
+    dial_double::Reset();
+    dial_double::AnswerWith(0);  // the dialler silent until the case answers
+    bool registered = false;
+    InUi([&] { registered = dial_double::Create(); });
+    ASSERT_TRUE(registered) << "a dialler on 0xB7";
     Calls({Call(1, 1, 5)});
     Type("0456");
     Key(kSendKey);
-    const auto dials = dial_gsm_standin_dials();
+    const auto dials = dial_double::Requests();
     ASSERT_EQ(dials.size(), 1u) << "a number goes to the dialler";
+    EXPECT_EQ(dials[0].event, DIAL_COMMON_DIAL);
     EXPECT_EQ(dials[0].number, u"0456");
-    EXPECT_EQ(dials[0].callType, 5);
-    EXPECT_EQ(dials[0].reply, incall_app_object());
+    EXPECT_EQ(dials[0].call_kind, 5);
+    EXPECT_EQ(dials[0].requester, incall_app_object());
     EXPECT_TRUE(CallRequests().empty()) << "nothing of its own to the call server";
     EXPECT_EQ(View().number_entry_view, 23);
     // The dialler's answer ends the number entry.
-    InUi([] { ooc_send(incall_app_object(), 0x6082, 2, 0, 0); });
+    InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
     Settle();
     EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
     EndCalls();
-    dial_gsm_standin_reset();
+    InUi([] { dial_double::Delete(); });
+    dial_double::Reset();
 }
 TEST(InCallApp, ANumberTypedDuringACallGoesToTheDialler) { dialog_test::Run(NewCall); }
 
