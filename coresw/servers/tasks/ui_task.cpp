@@ -5,6 +5,7 @@
 
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
+#include "call_screens.h"
 #include "DialGsmApp.h"
 #include "DialGsmCommon.h"
 #include "InCallApp.h"
@@ -158,7 +159,8 @@ const CM_StartEntry kUiStart[] = {
     // The idle screen's dial application (0xB6), the dialler (0xB7) and the
     // in-call screen (0xC2): stand-ins until the call applications are built.
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
-    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    // GSM Incoming call (0xB9).
+    M(184), {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create}, M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is

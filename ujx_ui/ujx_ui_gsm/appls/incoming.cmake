@@ -1,0 +1,23 @@
+# GSM Incoming call (object 0xB9 of the UI task): the ringing and waiting
+# call panels, the caller lookup, the answers and the call register entry.
+add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp)
+target_include_directories(gsm_incoming_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(gsm_incoming_app PUBLIC gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
+  corelibs framework phone_os)
+target_link_libraries(phone_start PUBLIC gsm_incoming_app)
+
+# On a running UI task (the dialog harness) with servers of the test's own
+# for the call, phonebook, tone, accessory, time, light and menu resources.
+r740_test(NAME gsm_incoming_app_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incoming_app_test.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS gsm_incoming_app phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET gsm_incoming_app_tests)
+  target_include_directories(gsm_incoming_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+  add_dependencies(gsm_incoming_app_tests language_pack)
+endif()
