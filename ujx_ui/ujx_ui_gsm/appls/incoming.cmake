@@ -1,6 +1,7 @@
 # GSM Incoming call (object 0xB9 of the UI task): the ringing and waiting
 # call panels, the caller lookup, the answers and the call register entry.
-add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp)
+add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/incoming_parse.cpp)
 target_include_directories(gsm_incoming_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gsm_incoming_app PUBLIC gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
   corelibs framework phone_os)
@@ -10,6 +11,8 @@ target_link_libraries(phone_start PUBLIC gsm_incoming_app)
 # for the call, phonebook, tone, accessory, time, light and menu resources.
 r740_test(NAME gsm_incoming_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incoming_app_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/incoming_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incoming_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -18,6 +21,19 @@ r740_test(NAME gsm_incoming_app_tests
 if(TARGET gsm_incoming_app_tests)
   target_include_directories(gsm_incoming_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   add_dependencies(gsm_incoming_app_tests language_pack)
+endif()
+
+# Fuzzing (incoming_fuzz_entry.cpp, replayed by gsm_incoming_app_tests):
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target gsm_incoming_app_fuzz
+#   mkdir -p gsm-incoming-corpus
+#   build/fuzz/ujx_ui/ujx_ui_gsm/appls/gsm_incoming_app_fuzz gsm-incoming-corpus -max_total_time=600 -max_len=512
+r740_fuzz_target(NAME gsm_incoming_app_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incoming_fuzz.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incoming_fuzz_entry.cpp
+  LIBS gsm_incoming_app COVERAGE gsm_incoming_app)
+if(TARGET gsm_incoming_app_fuzz)
+  target_compile_options(gsm_incoming_app_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()

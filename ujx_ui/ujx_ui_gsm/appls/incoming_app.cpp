@@ -11,6 +11,7 @@
 #include "cm_timer.h"
 #include "fs.h"
 #include "incall_app.h"
+#include "incoming_parse.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "note_panels.h"
@@ -443,64 +444,35 @@ void Fill(IncomingCallApp* a) {
 
 // ---- Reading the call ----
 
-// The incoming call indication: {tid, 0x05, call id, call mode, n, n UCS-2
-// (big-endian), m, m UCS-2, sub-block count, sub-blocks}; the call
-// information sub-block (0x03) gives the number type (byte 3) and the
-// marker (the byte after the extension), the caller information (0x09)
-// the phonebook lookup keys (bytes 2 to 4) and the caller group (byte 5).
 bool ReadCall(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) {
-    if (len < 6) return false;
-    std::uint32_t at = 4;
-    const std::uint32_t n = p[at++];
-    if (at + 2 * n + 2 > len) return false;
-    const std::uint8_t* number = p + at;
-    at += 2 * n;
-    const std::uint32_t m = p[at++];
-    if (at + 2 * m + 1 > len) return false;
-    const std::uint8_t* name = p + at;
-    at += 2 * m;
-    const std::uint32_t count = p[at++];
-    std::uint8_t number_type = 0, marker = 0, keys[3] = {0, 0, 0}, group = 0;
-    for (std::uint32_t i = 0; i < count && at + 2 <= len; ++i) {
-        const std::uint8_t id = p[at], sl = p[at + 1];
-        if (sl < 2 || at + sl > len) return false;
-        const std::uint8_t* s = p + at;
-        if (id == CALL_SB_CALL_INFO && sl >= 8) {
-            number_type = s[3];
-            const std::uint32_t ext = s[7];
-            if (8 + 2 * ext < sl) marker = s[8 + 2 * ext];
-        } else if (id == CALL_SB_CALLER_INFO && sl >= 6) {
-            keys[0] = s[2], keys[1] = s[3], keys[2] = s[4];
-            group = s[5] <= 5 ? s[5] : 0;
-        }
-        at += sl;
-    }
+    IncomingCallWire w{};
+    if (!incoming_call_wire_read(p, len, &w)) return false;
     auto* r = static_cast<IncomingCallRecord*>(os_block_alloc(sizeof(IncomingCallRecord)));
     if (!r) return false;
     std::memset(r, 0, sizeof *r);
-    r->kind = p[3];
-    r->number_type = number_type;
-    r->group = group;
-    std::memcpy(r->keys, keys, 3);
+    r->kind = w.kind;
+    r->number_type = w.number_type;
+    r->group = w.group;
+    std::memcpy(r->keys, w.keys, 3);
     std::uint8_t presentation = INCOMING_PRESENT_NOTHING;
-    if (marker == 1) presentation = INCOMING_PRESENT_MARKED;
-    if (n) {
-        r->number = Ucs2FromWire(number, n);
+    if (w.marker == 1) presentation = INCOMING_PRESENT_MARKED;
+    if (w.number_length) {
+        r->number = Ucs2FromWire(w.number, w.number_length);
         presentation = INCOMING_PRESENT_NUMBER;
-    } else if (marker != 1 && number_type != 1) {
+    } else if (w.marker != 1 && w.number_type != 1) {
         // No number, not withheld: unavailable.
-        const ucs2_char* t = TEXT_ID(1773);
+        const ucs2_char* t = text_get(TEXT_ID(1773), text_current_language);
         r->number = Ucs2Copy(t, t ? ucs2_strlen(t) : 0);
         presentation = INCOMING_PRESENT_UNAVAILABLE;
     }
-    if (m) {
-        r->name = Ucs2FromWire(name, m);
+    if (w.name_length) {
+        r->name = Ucs2FromWire(w.name, w.name_length);
         presentation = INCOMING_PRESENT_NAME;
     }
     r->presentation = presentation;
-    if (marker == 1 && (r->number || r->name)) r->suffix[0] = 0x3E;
+    if (w.marker == 1 && (r->number || r->name)) r->suffix[0] = 0x3E;
     a->call = r;
-    a->call_id = p[2];
+    a->call_id = w.call_id;
     return true;
 }
 
@@ -546,49 +518,15 @@ void IncomingIn(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) {
 
 // ---- The phonebook's answers ----
 
-// The picture sub-block (27) in the message itself: the parameter tree
-// keeps only its head. Found by walking the payload: the 4-byte header,
-// then sub-blocks {id, 0, 16-bit length, ...}; the sequence (1) holds its
-// element count in byte 15 and its elements after its 16 bytes.
-const std::uint8_t* PictureBlock(const std::uint8_t* p, std::uint32_t len, std::uint16_t* size) {
-    std::uint32_t at = 4;
-    auto le16 = [&](std::uint32_t i) { return static_cast<std::uint16_t>(p[i] | p[i + 1] << 8); };
-    while (at + 4 <= len) {
-        const std::uint8_t id = p[at];
-        if (id == KMF_SB_SEQUENCE) {
-            if (at + KMF_SEQ_SIZE > len) return nullptr;
-            const std::uint8_t count = p[at + 15];
-            at += KMF_SEQ_SIZE;
-            for (std::uint8_t i = 0; i < count && at + 4 <= len; ++i) {
-                const std::uint16_t l = le16(at + 2);
-                if (l < 4 || at + l > len) return nullptr;
-                if (p[at] == 27) {
-                    *size = l;
-                    return p + at;
-                }
-                at += l;
-            }
-            return nullptr;
-        }
-        const std::uint16_t l = le16(at + 2);
-        if (l < 4) return nullptr;
-        at += l;
-    }
-    return nullptr;
-}
-
 void PictureSet(IncomingCallApp* a, const std::uint8_t* sb, std::uint16_t size) {
     IncomingCallRecord* r = a->call;
-    if (size < 12) return;
-    const std::uint16_t data = static_cast<std::uint16_t>(sb[8] | sb[9] << 8);
-    if (data < 2 || 10u + data > size) return;
-    const std::uint8_t w = sb[10], h = sb[11];
-    const std::uint32_t bits = static_cast<std::uint32_t>(w) * h;
-    if (w == 0 || h == 0 || 2u + (bits + 7) / 8 > data) return;
+    std::uint8_t w = 0, h = 0;
+    const std::uint8_t* rows = nullptr;
+    if (!incoming_picture_read(sb, size, &w, &h, &rows)) return;
     Free(r->image);
     r->image = nullptr;
     r->picture = GDI_PICTURE{};
-    r->image = bitmap_hor_to_ver_1bit(&r->picture, sb + 12, w, h);
+    r->image = bitmap_hor_to_ver_1bit(&r->picture, rows, w, h);
 }
 
 void LookupAnswer(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) {
@@ -621,7 +559,9 @@ void LookupAnswer(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) 
             }
             if (kmf_sb_node* flag = kmf_sb_seq_find(seq, 28); flag && kmf_sb_bytes(flag)[4] == 1) {
                 std::uint16_t size = 0;
-                if (const std::uint8_t* pic = PictureBlock(p, len, &size)) PictureSet(a, pic, size);
+                // The parameter tree keeps only the picture's head: the rows
+                // are read in the message itself.
+                if (const std::uint8_t* pic = incoming_picture_find(p, len, &size)) PictureSet(a, pic, size);
                 if (!a->call->picture.bits) a->call->group_graphic = 1;
             }
         }
@@ -632,26 +572,13 @@ void LookupAnswer(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) 
 
 // ---- The call list ----
 
-bool VoiceKind(std::uint8_t k) { return !DataKind(k); }
-
 void StatusIn(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) {
-    if (len < 4) return;
-    const std::uint32_t count = p[2];
-    std::uint8_t listed = 0, s4 = 0, s1 = 0;
-    bool voice = false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t at = 4 + i * CALL_SB_STATUS_LEN;
-        if (at + CALL_SB_STATUS_LEN > len) break;
-        ++listed;
-        const std::uint8_t state = p[at + 4];
-        if (state == 4) ++s4;
-        if (state == 1) ++s1;
-        if (VoiceKind(p[at + 7])) voice = true;
-    }
-    a->call_count = listed;
-    a->status4_call = s4;
-    a->status1_call = s1;
-    if (!voice) AccessoryAudio(a, false);
+    IncomingCallList l{};
+    if (!incoming_call_list_read(p, len, &l)) return;
+    a->call_count = l.listed;
+    a->status4_call = l.incoming;
+    a->status1_call = l.waiting;
+    if (!l.voice) AccessoryAudio(a, false);
     if (a->state != INCOMING_IDLE) ooc_send0(a, INCOMING_PRESENT);
 }
 
@@ -809,14 +736,9 @@ void ProfileSetting(IncomingCallApp* a, std::uint8_t setting, std::uint8_t value
 }
 
 void ProfileAnswer(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len) {
-    if (len < 4) return;
-    std::uint32_t at = 4;
-    for (std::uint32_t i = 0; i < p[3] && at + 2 <= len; ++i) {
-        const std::uint8_t l = p[at + 1];
-        if (l < 2 || at + l > len) break;
-        if (l >= 9 && p[at + 3] == 1 && p[at + 7] == 1) ProfileSetting(a, p[at + 2], p[at + 8]);
-        at += l;
-    }
+    incoming_profile_read(p, len, a, [](void* c, std::uint8_t setting, std::uint8_t value) {
+        ProfileSetting(static_cast<IncomingCallApp*>(c), setting, value);
+    });
 }
 
 void RecordIn(IncomingCallApp* a, std::uint8_t record, const std::uint8_t* value, std::uint32_t n) {

@@ -656,6 +656,40 @@ void ScenarioAudio() {
 }
 TEST(IncomingCall, AccessoryAudioOffWithoutAVoiceCall) { dialog_test::Run(ScenarioAudio); }
 
+// A caller without a number that did not withhold it: text 1773 in the
+// language's words ("Number not available" where the pack has them); one
+// marked (byte 1) shows text 1859.
+struct UnavailableCase {
+    std::uint8_t marker;
+    std::uint8_t presentation;
+};
+void ScenarioUnavailable() {
+    Start({});
+    const UnavailableCase cases[] = {{0, INCOMING_PRESENT_UNAVAILABLE}, {1, INCOMING_PRESENT_MARKED}};
+    for (const UnavailableCase& k : cases) {
+        Caller c;
+        c.number.clear();
+        c.marker = k.marker;
+        Ring(c);
+        EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call->presentation; }), k.presentation);
+        std::u16string want;
+        InUi([&] {
+            for (const ucs2_char* t = text_get(TEXT_ID(1773), text_current_language); t && *t; ++t)
+                want += static_cast<char16_t>(*t);
+        });
+        if (k.presentation == INCOMING_PRESENT_UNAVAILABLE) {
+            EXPECT_EQ(Line(INCOMING_LINE1), want);
+            EXPECT_EQ(LineRef(INCOMING_LINE2), Text(2146));
+        } else {
+            EXPECT_EQ(LineRef(INCOMING_LINE1), Text(1859));
+        }
+        SetCalls({});
+        Indicate({0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 16, 0, 0});
+        ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+    }
+}
+TEST(IncomingCall, ANumberNotAvailable) { dialog_test::Run(ScenarioUnavailable); }
+
 // A short incoming call indication is dropped: nothing is looked up or
 // asked, the application stays idle.
 void ScenarioShort() {
