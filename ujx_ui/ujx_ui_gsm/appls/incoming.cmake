@@ -1,9 +1,11 @@
 # GSM Incoming call (object 0xB9 of the UI task): the ringing and waiting
 # call panels, the caller lookup, the answers and the call register entry.
-add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/incoming_parse.cpp)
+# Its readers of the messages of other tasks, plain functions on their own.
+add_library(gsm_incoming_parse STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_parse.cpp)
+target_include_directories(gsm_incoming_parse PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp)
 target_include_directories(gsm_incoming_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(gsm_incoming_app PUBLIC gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
+target_link_libraries(gsm_incoming_app PUBLIC gsm_incoming_parse gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
   corelibs framework phone_os)
 target_link_libraries(phone_start PUBLIC gsm_incoming_app)
 
@@ -33,7 +35,7 @@ endif()
 r740_fuzz_target(NAME gsm_incoming_app_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incoming_fuzz.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incoming_fuzz_entry.cpp
-  LIBS gsm_incoming_app COVERAGE gsm_incoming_app)
+  LIBS gsm_incoming_parse COVERAGE gsm_incoming_parse)
 if(TARGET gsm_incoming_app_fuzz)
   target_compile_options(gsm_incoming_app_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
