@@ -127,6 +127,31 @@ PbRequestSeen Seen(const std::uint8_t* p, kmf_msg_node* tree) {
     return s;
 }
 
+std::vector<PbRegisterSeen> g_register;
+
+// A call register entry's record, read in the server's task.
+void RegisterSeen(const std::uint8_t* p, kmf_msg_node* tree) {
+    kmf_sb_node* seq = tree && p[1] == PB_WRITE_REQ ? kmf_sb_find(tree, PB_SB_RECORD, nullptr) : nullptr;
+    if (!seq) return;
+    const std::uint8_t kind = kmf_sb_bytes(seq)[5];
+    if (kind < 1 || kind > 3) return;
+    PbRegisterSeen r{kind, Get16(kmf_sb_bytes(seq) + 6), {}, 0, false, {}, {}};
+    for (kmf_sb_node* n = kmf_sb_seq_first(seq); n; n = n->next) {
+        const std::uint8_t* b = kmf_sb_bytes(n);
+        if (kmf_sb_id(n) == PB_FT_NUMBER) {
+            r.number = FieldText(n);
+            r.number_type = b[5];
+        } else if (kmf_sb_id(n) == PB_FT_NAME) {
+            r.named = true;
+            r.name = FieldText(n);
+        } else if (kmf_sb_id(n) == 19) {
+            r.date_time.assign(b + 4, b + 11);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_register.push_back(std::move(r));
+}
+
 std::uint8_t* ReadAnswer(std::uint8_t tid, const Answers& a) {
     kmf_msg_node* msg = kmf_msg_node_new(PB_READ_RESP);
     if (!msg) return nullptr;
@@ -333,6 +358,7 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
     kmf_msg_node* tree = nullptr;
     const bool parsed = kmf_payload_available(p) >= 2 && kmf_msg_parse(p, &tree) != 0;
     PbRequestSeen seen = Seen(p, parsed ? tree : nullptr);
+    if (parsed) RegisterSeen(p, tree);
     Answers a;
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -604,6 +630,11 @@ void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& number
     g_answers.fdn = numbers;
 }
 
+std::vector<PbRegisterSeen> phonebook_server_standin_register_entries() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_register;
+}
+
 std::vector<PbRequestSeen> phonebook_server_standin_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
@@ -612,5 +643,6 @@ std::vector<PbRequestSeen> phonebook_server_standin_requests() {
 void phonebook_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
+    g_register.clear();
     g_answers = Answers{};
 }

@@ -254,4 +254,18 @@ struct PbRequestSeen {
     std::vector<PbField> fields;  // top level and in the record, in order
 };
 std::vector<PbRequestSeen> phonebook_server_standin_requests();
+// The call register entries (message 0x0B whose record's memory byte is
+// the register kind 1, 2 or 3) as they came: the kind, the record's 16-bit
+// field, the number with its type byte, the name and the date and time
+// sub-block's bytes 4 to 10 (empty without one).
+struct PbRegisterSeen {
+    std::uint8_t kind;
+    std::uint16_t field;
+    std::u16string number;
+    std::uint8_t number_type;
+    bool named;
+    std::u16string name;
+    std::vector<std::uint8_t> date_time;
+};
+std::vector<PbRegisterSeen> phonebook_server_standin_register_entries();
 void phonebook_server_standin_reset();

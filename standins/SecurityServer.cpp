@@ -9,7 +9,7 @@
 namespace {
 
 std::mutex g_lock;
-SecurityState g_state{};
+SecurityState g_state = SECURITY_STATE_DEFAULT;
 std::vector<std::vector<std::uint8_t>> g_requests;
 StandinServer g_server{};
 bool g_registered = false;
@@ -18,11 +18,12 @@ bool g_registered = false;
 // index behind).
 bool Registered() { return g_registered && CM_ComMgr_Record(&g_server) != nullptr; }
 
-constexpr std::uint16_t kMessageSize = 2 + SECURITY_STATE_BYTES;
+constexpr std::uint16_t kMessageSize = 8;
 
 std::uint8_t* StateMessage(std::uint8_t transaction, std::uint8_t id, const SecurityState& state) {
     std::uint8_t* m = CM_KMFMes_Alloc(kMessageSize);
     if (!m) return nullptr;
+    std::memset(m, 0, kMessageSize);
     m[0] = transaction;
     m[1] = id;
     std::memcpy(m + 2, state.data(), state.size());
@@ -65,10 +66,19 @@ void security_server_standin_state_set(const SecurityState& state) {
 }
 
 bool security_server_standin_indicate(std::uint8_t id, const SecurityState& state) {
-    if (id != SECURITY_STATE_CHANGE_IND && id != SECURITY_STATE_RESP) return false;
+    if (id != SECURITY_STATE_CHANGE_IND) return false;
     if (!Registered()) return false;
     security_server_standin_state_set(state);
     std::uint8_t* m = StateMessage(0, id, state);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
+bool security_server_standin_event(std::uint8_t kind, std::uint8_t code_type, std::uint8_t state) {
+    if (!Registered()) return false;
+    const sec_event_ind e{0, SEC_EVENT_IND, kind, code_type, state, 0, 0, 0};
+    std::uint8_t* m = sec_event_ind_pack(SEC_EVENT_IND, &e);
     if (!m) return false;
     CM_ComMgr_SendInd(&g_server, m);
     return true;
@@ -82,5 +92,5 @@ std::vector<std::vector<std::uint8_t>> security_server_standin_requests() {
 void security_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
-    g_state = SecurityState{};
+    g_state = SECURITY_STATE_DEFAULT;
 }

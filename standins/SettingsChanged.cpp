@@ -1,5 +1,6 @@
 #include "SettingsChanged.h"
 
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -15,15 +16,39 @@ struct Item {
     std::uint8_t status = 0;
 };
 
+// The records kept and their first content's length (all zero bytes).
+struct Kept {
+    std::uint8_t record;
+    std::uint8_t length;
+};
+constexpr std::array<Kept, 12> kKept = {{{GARBAGE_RECORD_LINE, 1},
+                                         {GARBAGE_ITEM_TEXT, 0},
+                                         {GARBAGE_RECORD_SPEED_DIAL, 1},
+                                         {GARBAGE_RECORD_ANY_KEY_ANSWER, 1},
+                                         {GARBAGE_RECORD_NUMBER_FORMAT, 1},
+                                         {GARBAGE_RECORD_CUG, 2},
+                                         {GARBAGE_ITEM_CALLER_IDENTITY, 1},
+                                         {GARBAGE_RECORD_REDIAL, 1},
+                                         {GARBAGE_RECORD_CALL_TIMERS, 33},
+                                         {GARBAGE_RECORD_TOTAL_CALL_TIME, 4},
+                                         {GARBAGE_RECORD_CALL_SUMMARY, 1},
+                                         {GARBAGE_RECORD_ALS, 1}}};
+
 std::mutex g_lock;
-Item g_text, g_timer;
-Item g_caller_identity{{0}, 0};
+std::array<Item, kKept.size()> g_items;
 std::vector<std::vector<std::uint8_t>> g_requests;
+std::vector<std::vector<std::uint8_t>> g_indications;
+ConnLayer g_server{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+void ResetItems() {
+    for (std::size_t i = 0; i < kKept.size(); ++i) g_items[i] = Item{std::vector<std::uint8_t>(kKept[i].length, 0), 0};
+}
+// The records start in their first content.
+const bool g_initialised = (ResetItems(), true);
 
 Item* ItemOf(std::uint8_t item) {
-    if (item == GARBAGE_ITEM_TEXT) return &g_text;
-    if (item == GARBAGE_ITEM_LIFE_TIMER) return &g_timer;
-    if (item == GARBAGE_ITEM_CALLER_IDENTITY) return &g_caller_identity;
+    for (std::size_t i = 0; i < kKept.size(); ++i)
+        if (kKept[i].record == item) return &g_items[i];
     return nullptr;
 }
 
@@ -37,10 +62,27 @@ std::uint8_t* Answer(std::uint8_t transaction, std::uint8_t id, std::uint8_t ite
     return a;
 }
 
+// {0, 0x01, record, data...} to the subscribers; in the store's task.
+void Indicate(std::uint8_t record, const std::vector<std::uint8_t>& value) {
+    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return;
+    const auto size = static_cast<std::uint32_t>(3 + value.size());
+    std::uint8_t* m = CM_KMFMes_Alloc(size);
+    if (!m) return;
+    m[0] = 0, m[1] = SETTINGS_IND_CHANGED, m[2] = record;
+    if (!value.empty()) std::memcpy(m + 3, value.data(), value.size());
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_indications.emplace_back(m, m + size);
+    }
+    CM_ComMgr_SendInd(&g_server, m);
+}
+
 OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
     const std::uint32_t n = p ? kmf_payload_available(p) : 0;
     std::uint8_t* answer = nullptr;
+    bool changed = false;
+    std::vector<std::uint8_t> written;
     if (p) {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.emplace_back(p, p + n);
@@ -48,7 +90,12 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         if (item && p[1] == SETTINGS_MSG_READ_REQ) {
             answer = Answer(p[0], SETTINGS_MSG_READ_RESP, p[2], item->status, item->value);
         } else if (item && p[1] == SETTINGS_MSG_WRITE_REQ) {
-            item->value.assign(p + 3, p + n);
+            // A write the test makes fail leaves the record as it was.
+            if (item->status == 0) {
+                item->value.assign(p + 3, p + n);
+                written = item->value;
+                changed = true;
+            }
             answer = Answer(p[0], SETTINGS_MSG_WRITE_RESP, p[2], item->status, {});
         }
     }
@@ -56,6 +103,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         if (a1) ConnLayer_SendResponse(ooc_as<void>(a1), o, answer);
         else CM_KMFMes_Free(answer);
     }
+    if (changed) Indicate(p[2], written);
     CM_KMFMes_Free(p);
     return 0;
 }
@@ -63,10 +111,10 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
 const OocClass SettingsChanged_Class = {&SettingsChanged_Class, &ConnLayer_Class, kEvents, 1, sizeof(ConnLayer),
                                         "GarbageSrv"};
-ConnLayer g_server;
 }  // namespace
 
 void* settings_changed_standin_create(std::uint16_t object) {
+    (void)g_initialised;
     g_server = ConnLayer{&SettingsChanged_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_server, object, SETTINGS_STORE_RESOURCE) == 0) return nullptr;
     CM_ComMgr_SetReady(&g_server);
@@ -84,6 +132,8 @@ void settings_changed_standin_send(std::uint8_t setting, std::uint8_t value) {
     CM_ComMgr_SendInd(&g_server, m);
 }
 
+bool settings_store_standin_keeps(std::uint8_t record) { return ItemOf(record) != nullptr; }
+
 void settings_store_standin_item_set(std::uint8_t item, const std::vector<std::uint8_t>& value,
                                      std::uint8_t status) {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -91,6 +141,18 @@ void settings_store_standin_item_set(std::uint8_t item, const std::vector<std::u
         i->value = value;
         i->status = status;
     }
+}
+
+bool settings_store_standin_item_change(std::uint8_t item, const std::vector<std::uint8_t>& value) {
+    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Item* i = ItemOf(item);
+        if (!i) return false;
+        i->value = value;
+    }
+    Indicate(item, value);
+    return true;
 }
 
 std::vector<std::uint8_t> settings_store_standin_item(std::uint8_t item) {
@@ -104,10 +166,14 @@ std::vector<std::vector<std::uint8_t>> settings_store_standin_requests() {
     return g_requests;
 }
 
+std::vector<std::vector<std::uint8_t>> settings_store_standin_indications() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_indications;
+}
+
 void settings_store_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
-    g_text = Item{};
-    g_timer = Item{};
-    g_caller_identity = Item{{0}, 0};
+    ResetItems();
     g_requests.clear();
+    g_indications.clear();
 }

@@ -22,6 +22,10 @@ ToneStandinScript g_script;
 bool g_started = false;
 std::uint16_t g_started_handle = 0;
 std::uint8_t g_started_type = 0;
+// The tunes playing (after a 0x1C answer, until stopped) and the next
+// tune's handle.
+std::vector<std::uint16_t> g_tunes;
+std::uint16_t g_next_tune = 0x8000;
 ConnLayer g_server;
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
@@ -56,7 +60,35 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         g_request_ms.push_back(os_hw_time_ms_get());
         script = g_script;
     }
-    if (length >= 5 && p[1] == 0x01 && script.answer_play) {
+    if (length >= 20 && p[1] == 0x1A) {
+        // A tune play: the handle (big-endian) and the tone type as asked.
+        std::uint16_t handle = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            handle = g_next_tune;
+            g_next_tune = static_cast<std::uint16_t>(g_next_tune == 0xFFFF ? 0x8000 : g_next_tune + 1);
+            g_tunes.push_back(handle);
+        }
+        std::uint8_t f[3] = {0, 0, p[10]};
+        Put16(f, handle);
+        Respond(o, a1, p[0], 0x1C, 5, f, 3);
+    } else if (length >= 5 && p[1] == 0x1E) {
+        // A tune stop: 0 stopped, 8 nothing matched, 3 not a tune's handle.
+        const std::uint16_t handle = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+        std::uint8_t status = 3;
+        if (handle & 0x8000) {
+            std::lock_guard<std::mutex> lock(g_lock);
+            status = 8;
+            for (auto t = g_tunes.begin(); t != g_tunes.end(); ++t) {
+                if (*t != handle) continue;
+                g_tunes.erase(t);
+                status = 0;
+                break;
+            }
+        }
+        const std::uint8_t f[] = {status};
+        Respond(o, a1, p[0], 0x1F, 3, f, 1);
+    } else if (length >= 5 && p[1] == 0x01 && script.answer_play) {
         const std::uint16_t tone = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
         if (script.fail_status) {
             const std::uint8_t f[] = {script.fail_status};
@@ -128,6 +160,46 @@ std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* r) {
     return m;
 }
 
+std::uint8_t* srvtone_kmf_tune_play_req_pack(const SRVTONE_TUNE_PLAY_REQ* r) {
+    std::uint8_t* m = CM_KMFMes_Alloc(20);
+    if (!m) return nullptr;
+    std::memset(m, 0, 20);
+    m[0] = r->tid;
+    m[1] = 0x1A;
+    Put16(m + 2, r->source_category);
+    Put16(m + 4, static_cast<std::uint16_t>(r->source_number >> 16));
+    Put16(m + 6, static_cast<std::uint16_t>(r->source_number));
+    m[8] = r->format;
+    m[9] = r->keep_format;
+    m[10] = r->tone_type;
+    m[11] = r->repeat;
+    Put16(m + 12, r->flags);
+    m[14] = r->volume;
+    m[15] = r->priority;
+    m[16] = static_cast<std::uint8_t>(r->transposition);
+    return m;
+}
+
+std::uint8_t* srvtone_kmf_tune_stop_req_pack(const SRVTONE_TUNE_STOP_REQ* r) {
+    std::uint8_t* m = CM_KMFMes_Alloc(8);
+    if (!m) return nullptr;
+    std::memset(m, 0, 8);
+    m[0] = r->tid;
+    m[1] = 0x1E;
+    Put16(m + 2, r->handle);
+    m[4] = r->tone_type;
+    return m;
+}
+
+bool srvtone_kmf_resp_unpack(const std::uint8_t* m, std::uint32_t length, SRVTONE_RESP* r) {
+    if (!m || !r || length < 5) return false;
+    r->tid = m[0];
+    r->id = m[1];
+    r->value = static_cast<std::uint16_t>(m[2] << 8 | m[3]);
+    r->byte4 = m[4];
+    return true;
+}
+
 void tone_server_standin_start(std::uint16_t object) { tone_server_standin_create(object); }
 
 void* tone_server_standin_create(std::uint16_t object) {
@@ -179,6 +251,13 @@ void tone_server_standin_reset() {
     g_indications.clear();
     g_script = ToneStandinScript{};
     g_started = false;
+    g_tunes.clear();
+    g_next_tune = 0x8000;
+}
+
+std::uint16_t tone_server_standin_next_tune_handle() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_next_tune;
 }
 
 // ---- Note sequences ----

@@ -1,8 +1,10 @@
 // Stand-in for the tone server (resource 0x1F, object 0x4A): the packers of
-// its play and stop requests, the note-sequence walk and the ringing-tone
-// decoder, and a server that records every request that reaches it and
-// answers as a test scripts it (by default it answers none). Deleted by the
-// issue that builds the tone server.
+// its tone and tune play and stop requests and the unpacker of its answers,
+// the note-sequence walk and the ringing-tone decoder, and a server that
+// records every request that reaches it, answers a tune play (0x1A) with
+// 0x1C {handle, tone type} and a tune stop (0x1E) with 0x1F, and answers the
+// tone requests as a test scripts it (by default it answers none of them).
+// Deleted by the issue that builds the tone server.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,43 @@ struct SRVTONE_STOP_REQ {
 // bytes), allocated as KMF messages for the caller to send.
 std::uint8_t* srvtone_kmf_tone_play_req_pack(const SRVTONE_PLAY_REQ* request);
 std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* request);
+
+// The tune play request (message 0x1A, 20 bytes): a tune from a data source
+// (category 1 a file, 7 a tone id) in host order.
+struct SRVTONE_TUNE_PLAY_REQ {
+    std::uint8_t tid;
+    std::uint16_t source_category;
+    std::uint32_t source_number;
+    std::uint8_t format;
+    std::uint8_t keep_format;
+    std::uint8_t tone_type;
+    std::uint8_t repeat;
+    std::uint16_t flags;
+    std::uint8_t volume;
+    std::uint8_t priority;
+    std::int8_t transposition;
+};
+// The tune stop request (message 0x1E, 8 bytes).
+struct SRVTONE_TUNE_STOP_REQ {
+    std::uint8_t tid;
+    std::uint16_t handle;
+    std::uint8_t tone_type;
+};
+// An answer of the form {tid, id, 16-bit field, byte} (0x02 and 0x1C:
+// handle and tone type): `value` holds bytes 2 and 3, sent big-endian, in
+// host order.
+struct SRVTONE_RESP {
+    std::uint8_t tid;
+    std::uint8_t id;
+    std::uint16_t value;
+    std::uint8_t byte4;
+};
+
+std::uint8_t* srvtone_kmf_tune_play_req_pack(const SRVTONE_TUNE_PLAY_REQ* request);
+std::uint8_t* srvtone_kmf_tune_stop_req_pack(const SRVTONE_TUNE_STOP_REQ* request);
+// Copies an answer of `length` payload bytes into `response`; false (and
+// nothing filled) when it is shorter than the 5 bytes of that form.
+bool srvtone_kmf_resp_unpack(const std::uint8_t* message, std::uint32_t length, SRVTONE_RESP* response);
 
 // The element after `element` of a note sequence (at the end code 11 the
 // same pointer). The caller keeps the walk inside its data.
@@ -80,6 +119,9 @@ void tone_server_standin_script(const ToneStandinScript& script);
 bool tone_server_standin_indicate(std::uint8_t event, std::uint8_t type, std::uint16_t handle, std::uint8_t reason);
 
 // ---- Test view ----
+// The handle the next tune play gets (0x8000 at first and after a reset;
+// the handles count up, staying at or above 0x8000).
+std::uint16_t tone_server_standin_next_tune_handle();
 std::vector<std::vector<std::uint8_t>> tone_server_standin_requests();
 // The phone's clock (os_hw_time_ms_get) when each of them came in.
 std::vector<std::uint32_t> tone_server_standin_request_ms();

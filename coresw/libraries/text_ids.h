@@ -72,4 +72,15 @@ constexpr std::uint16_t TXT_MENU_OFF = 2694;
 constexpr std::uint16_t TXT_MENU_ON = 2695;
 constexpr std::uint16_t TXT_MENU_NOTE_INVALID = 2696;
 constexpr std::uint16_t TXT_MENU_NOTE_HIDDEN = 2697;
-// Next free id: 2698.
+// The supplementary services' rows under Settings that no text of the
+// phone's names (the service names are the result titles' texts, the
+// own number and CUG labels the application's).
+constexpr std::uint16_t TXT_MENU_SS_CANCEL_ALL = 2698;
+constexpr std::uint16_t TXT_MENU_SS_BARRING = 2699;
+constexpr std::uint16_t TXT_MENU_SS_PASSWORD = 2700;
+constexpr std::uint16_t TXT_MENU_SS_ACTIVATE = 2701;
+constexpr std::uint16_t TXT_MENU_SS_CANCEL = 2702;
+constexpr std::uint16_t TXT_MENU_SS_STATUS = 2703;
+constexpr std::uint16_t TXT_MENU_SS_NETWORK_DEFAULT = 2704;
+constexpr std::uint16_t TXT_MENU_SS_PREFERENTIAL = 2705;
+// Next free id: 2706.

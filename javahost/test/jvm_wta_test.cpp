@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "DialGsmCommon.h"
+#include "dial_gsm.h"
 #include "InCallApp.h"
 #include "PhonebookServer.h"
 #include "brsett.h"
@@ -207,7 +207,13 @@ std::string Answer(std::ostringstream& problems, int n, int choice, const char* 
 
 int g_questions = 0;  // questions asked so far
 
-std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
+// The dial requests the phone's dialler took (read in the UI task).
+std::vector<DialRequestSeen> Dials() {
+    auto dials = std::make_shared<std::vector<DialRequestSeen>>();
+    OnUiTask([dials] { *dials = dial_gsm_common_requests(); });
+    return *dials;
+}
+std::size_t Dialled() { return Dials().size(); }
 // The calls the phone's call server holds, and the number of the first.
 struct Calls {
     unsigned count = 0;
@@ -276,7 +282,8 @@ void CheckPhone(std::ostringstream& problems) {
                                            (CL_IsProxy(client) && client->object == WTA_MANAGER_APP_OBJECT));
         if (!CM_ComMgr_Record(WTA_Manager_Application_get()) || !registered)
             found->push_back("the WTA manager application (0x6C) as the UI client");
-        if (!dial_gsm_common_object()) found->push_back("the dial application");
+        if (!dial_gsm_common_object() || dial_gsm_common_find() != dial_gsm_common_object())
+            found->push_back("the dialler (0xB7)");
         GSMCallServer* calls = PhoneCallServer();
         if (!calls || CM_ComMgr_FindServer(CALL_RESOURCE) != static_cast<void*>(calls))
             found->push_back("the GSM call server (0x01)");
@@ -313,11 +320,12 @@ void CheckCallConfirmed(std::ostringstream& problems) {
         problems << "nothing was dialled (" << HeardSince(mark) << ")\n";
         return;
     }
-    const DialGsmDialSeen seen = dial_gsm_standin_dials().back();
-    if (seen.number != u"0123456" || seen.named || seen.callType != DIAL_GSM_TYPE_PAGE || seen.zero != 0 ||
-        !seen.reply)
-        problems << "dialled \"" << Narrow(seen.number) << "\" (named " << seen.named << ", type "
-                 << int(seen.callType) << ", " << int(seen.zero) << ", reply " << seen.reply << ")\n";
+    const DialRequestSeen seen = Dials().back();
+    if (seen.event != DIAL_COMMON_DIAL || seen.number != u"0123456" || seen.named ||
+        seen.call_kind != DIAL_CALL_KIND_VOICE || seen.name_type != 0 || seen.name_lookup != 0 || !seen.requester)
+        problems << "dialled \"" << Narrow(seen.number) << "\" (named " << seen.named << ", kind "
+                 << int(seen.call_kind) << ", " << int(seen.name_type) << ", lookup " << seen.name_lookup
+                 << ", requester " << seen.requester << ")\n";
     // The call server holds the call and the network sets it up; it rings
     // (key 12) and is answered (key 11).
     if (!WaitFor([] { return CallsHeld().count == 1; })) {

@@ -3,8 +3,7 @@
 // own on resource 0x01 in the UI task: it keeps every request, answers the
 // status request with the call records the case sets, and answers a call
 // request as the case says (the set-up started, refused, or nothing yet).
-// The in-call panel follows the calls; the idle editor's call key dials the
-// typed number through the dialler.
+// The in-call panel follows the calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "DialGsmApp.h"
-#include "DialGsmCommon.h"
 #include "InCallApp.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
@@ -261,146 +258,5 @@ void InCallPanel() {
 }
 
 TEST(CallApps, InCallPanelFollowsTheCallsAndTheRedKeyEndsThem) { dialog_test::Run(InCallPanel); }
-
-// ---- Dialling from the idle editor ----
-
-void Type(const std::string& keys) {
-    for (char c : keys) Key(static_cast<std::uint16_t>(c));
-}
-std::u16string EditorText() {
-    return InUiValue([] { return EditorApp_text(); });
-}
-// CALL_CREATE_REQ as it must come: the number high byte first, mode 5, no
-// sub-block.
-Bytes CreateRequest(std::uint8_t tid, const std::string& number) {
-    Bytes b = {tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(number.size())};
-    for (char c : number) {
-        b.push_back(0);
-        b.push_back(static_cast<std::uint8_t>(c));
-    }
-    b.push_back(DIAL_GSM_CALL_MODE);
-    b.push_back(0);
-    return b;
-}
-std::vector<OocWord> DialResults() { return dial_gsm_app_results(); }
-
-// The call key pressed and released: the idle editor tells its key
-// subscribers of the press as notification 15 with the key code.
-void CallKey() { Key(DIAL_GSM_APP_CALL_KEY); }
-
-void DialFromIdle() {
-    dial_gsm_app_reset();
-    dial_gsm_standin_reset();
-    InUi([] {
-        EditorApp_create(EDITOR_APP_OBJECT);
-        ooc_send0(EditorApp_object(), CL_START);
-        dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
-        dial_gsm_app_create(DIAL_GSM_APP_OBJECT);
-    });
-    ASSERT_NE(dial_gsm_app_object(), nullptr);
-    EXPECT_EQ(InUiValue([] { return EditorApp_subscriber_count(); }), 1u) << "subscribed to the editor's keys";
-    StartServer();
-    Settle();
-
-    // The call key on the idle screen with nothing typed dials nothing, nor
-    // does another key or its release.
-    CallKey();
-    InUi([] {
-        ooc_send(dial_gsm_app_object(), PANELAPP_NOTIFIED, 15, '5', 0);
-        ooc_send(dial_gsm_app_object(), PANELAPP_NOTIFIED, 16, DIAL_GSM_APP_CALL_KEY, 0);
-    });
-    EXPECT_TRUE(TakeRequests().empty());
-    EXPECT_TRUE(DialResults().empty());
-
-    // "0123" and the call key: the call request; its set-up clears the
-    // editor and the application hears 1.
-    Type("0123");
-    ASSERT_EQ(EditorText(), u"0123");
-    InUi([] {
-        ooc_send(dial_gsm_app_object(), PANELAPP_NOTIFIED, 16, DIAL_GSM_APP_CALL_KEY, 0);
-        ooc_send(dial_gsm_app_object(), PANELAPP_NOTIFIED, 15, 0xE001, 0);
-    });
-    Settle();
-    EXPECT_TRUE(TakeRequests().empty()) << "only a press of the call key dials";
-    CallKey();
-    std::vector<Bytes> requests = TakeRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    const std::uint8_t first = requests[0][0];
-    EXPECT_NE(first, 0) << "a transaction id of its own";
-    EXPECT_EQ(requests[0], CreateRequest(first, "0123"));
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 1; }));
-    EXPECT_EQ(DialResults(), (std::vector<OocWord>{DIAL_GSM_DIALLED}));
-    EXPECT_EQ(EditorText(), u"");
-    const auto calls = dial_gsm_standin_calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].number, u"0123");
-    EXPECT_FALSE(calls[0].named);
-    EXPECT_EQ(calls[0].type, DIAL_GSM_TYPE_PAGE);
-
-    // Refused: 2, the text stays for another try.
-    SetCreate(CreateAnswer::Refused);
-    Type("0999");
-    CallKey();
-    requests = TakeRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], CreateRequest(requests[0][0], "0999"));
-    EXPECT_NE(requests[0][0], first);
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 2; }));
-    EXPECT_EQ(DialResults().back(), DIAL_GSM_REFUSED);
-    EXPECT_EQ(EditorText(), u"0999");
-
-    // While one request waits for the server a second is refused at once;
-    // an answer of another transaction is not its answer.
-    InUi([] { ooc_send1(EditorApp_object(), EDITOR_CLEAR_TEXT, 0); });
-    SetCreate(CreateAnswer::Nothing);
-    Type("0456");
-    CallKey();
-    requests = TakeRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    const std::uint8_t waiting = requests[0][0];
-    CallKey();
-    EXPECT_TRUE(TakeRequests().empty()) << "nothing more sent";
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 3; }));
-    EXPECT_EQ(DialResults().back(), DIAL_GSM_REFUSED);
-    Indicate(Initiated(static_cast<std::uint8_t>(waiting + 1), CreateRequest(0, "0456")));
-    Indicate({0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 0x10, 0, 0});
-    EXPECT_EQ(DialResults().size(), 3u);
-    EXPECT_EQ(EditorText(), u"0456");
-    Indicate(Initiated(waiting, CreateRequest(0, "0456")));
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 4; }));
-    EXPECT_EQ(DialResults().back(), DIAL_GSM_DIALLED);
-    EXPECT_EQ(EditorText(), u"");
-    // Answered once: the same indication again changes nothing.
-    Indicate(Initiated(waiting, CreateRequest(0, "0456")));
-    EXPECT_EQ(DialResults().size(), 4u);
-
-    // A request with a name (as a page's call link makes it) carries the
-    // network defaults and the name.
-    InUi([] {
-        static const ucs2_char number[] = {'0', '5', 0}, name[] = {'A', 'n', 'n', 0};
-        const DIAL_GSM_CALL_REQ r{number, name, DIAL_GSM_TYPE_PAGE, 0};
-        ooc_send(dial_gsm_common_object(), DIAL_GSM_CALL, ooc_ptr(&r), 0, ooc_ptr(dial_gsm_app_object()));
-    });
-    Settle();
-    requests = TakeRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], (Bytes{requests[0][0], CALL_CREATE_REQ, 2, 0, '0', 0, '5', DIAL_GSM_CALL_MODE, 2,
-                                  CALL_SB_CREATE_INFO, 8, 0, 0, 0, 0, 0, 0,
-                                  CALL_SB_NAME, 10, 0, 3, 0, 'A', 0, 'n', 0, 'n'}));
-    Indicate(Initiated(requests[0][0], CreateRequest(0, "05")));
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 5; }));
-    EXPECT_EQ(DialResults().back(), DIAL_GSM_DIALLED);
-
-    // Unregistered, the dialler is the test's scripted one again.
-    InUi([] { dial_gsm_common_delete(); });
-    Type("0789");
-    CallKey();
-    EXPECT_TRUE(TakeRequests().empty());
-    EXPECT_TRUE(SettleUntil([] { return DialResults().size() == 6; }));
-    EXPECT_EQ(DialResults().back(), DIAL_GSM_DIALLED);
-    EXPECT_EQ(EditorText(), u"0789") << "the scripted dialler clears nothing";
-}
-
-TEST(CallApps, CallKeyDialsTheIdleEditorsText) { dialog_test::Run(DialFromIdle); }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The servers the call server asks at its start and for names and fixed
 // dialling: the security server (resource 8), the terminal state (resource
-// 7) and the phonebook (resource 3), on a running UI task with a client of
-// the test's own that sends the requests, subscribes to their indications
-// and keeps everything that reaches it.
+// 7) and the phonebook (resource 3), and those the call applications keep
+// their settings in and play their tunes with: the settings store (resource
+// 0x7A) and the tone server (resource 0x1F); on a running UI task with a
+// client of the test's own that sends the requests, subscribes to their
+// indications and keeps everything that reaches it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,13 +15,16 @@
 
 #include "PhonebookServer.h"
 #include "SecurityServer.h"
+#include "SettingsChanged.h"
 #include "TerminalState.h"
+#include "ToneServer.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "kmf_name.h"
 #include "kmf_params.h"
 #include "os_mem.h"
+#include "server_messages.h"
 
 namespace {
 
@@ -49,7 +54,7 @@ OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 }
 const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "TestClient"};
-const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x071C, 0x071D, 0x033C, 0};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x071C, 0x071D, 0x033C, 0x7A01, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 
 std::vector<Got> Take() {
@@ -100,12 +105,17 @@ void SecurityAndTerminalState() {
     });
     const unsigned blocks = LiveBlocks();
 
-    // The start queries, answered with the state a test set.
-    security_server_standin_state_set({SECURITY_STATE_LOCKED, 1, 0, 0, 9});
-    std::vector<Got> got = Ask(SECURITY_SERVER_RESOURCE, {0x21, 0x11, 0, 0});
+    // The start queries: start-up complete with the card accepted by
+    // default, then the state a test set, each as SEC_STATE_INFO_RESP.
+    std::vector<Got> got = Ask(SECURITY_SERVER_RESOURCE, {0x20, 0x11, 0, 0});
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].key, 0x0810);
-    EXPECT_EQ(got[0].payload, (Bytes{0x21, 0x10, 1, 1, 0, 0, 9}));
+    EXPECT_EQ(got[0].key, 0x0812);
+    EXPECT_EQ(got[0].payload, (Bytes{0x20, 0x12, 5, 18, 0, 0, 0, 0}));
+    security_server_standin_state_set({SECURITY_STATE_LOCKED, 1, 0, 0, 9});
+    got = Ask(SECURITY_SERVER_RESOURCE, {0x21, 0x11, 0, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x0812);
+    EXPECT_EQ(got[0].payload, (Bytes{0x21, 0x12, 1, 1, 0, 0, 9, 0}));
     got = Ask(TERMINAL_STATE_RESOURCE, {0x22, 0x07, 0, 0});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].key, 0x071C);
@@ -126,9 +136,9 @@ void SecurityAndTerminalState() {
     };
     for (const auto& c : unanswered) EXPECT_TRUE(Ask(c.resource, c.request).empty()) << int(c.request[0]);
     const auto security = security_server_standin_requests();
-    ASSERT_EQ(security.size(), 4u);
-    EXPECT_EQ(security[0], (Bytes{0x21, 0x11, 0, 0}));
-    EXPECT_EQ(security[3], (Bytes{3}));
+    ASSERT_EQ(security.size(), 5u);
+    EXPECT_EQ(security[1], (Bytes{0x21, 0x11, 0, 0}));
+    EXPECT_EQ(security[4], (Bytes{3}));
     const auto terminal = terminal_state_standin_requests();
     ASSERT_EQ(terminal.size(), 4u);
     EXPECT_EQ(terminal[1], (Bytes{0x23, 0x07, 0, 0}));
@@ -137,18 +147,22 @@ void SecurityAndTerminalState() {
     InUi([] {
         EXPECT_TRUE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {SECURITY_STATE_CODE_GIVEN, 0, 0, 0, 0}));
         EXPECT_FALSE(security_server_standin_indicate(0x13, {})) << "no such indication";
+        EXPECT_FALSE(security_server_standin_indicate(SEC_EVENT_IND, {})) << "events go as events";
+        EXPECT_TRUE(security_server_standin_event(SEC_EVENT_STARTED));
         EXPECT_TRUE(terminal_state_standin_change(TERMINAL_STATE_CALLS_ALLOWED));
     });
     Settle();
     got = Take();
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].key, 0x0812);
-    EXPECT_EQ(got[0].payload, (Bytes{0, 0x12, 5, 0, 0, 0, 0}));
-    EXPECT_EQ(got[1].key, 0x071D);
-    EXPECT_EQ(got[1].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
+    EXPECT_EQ(got[0].payload, (Bytes{0, 0x12, 5, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(got[1].key, 0x0810);
+    EXPECT_EQ(got[1].payload, (Bytes{0, 0x10, SEC_EVENT_STARTED, SEC_NO_VALUE, SEC_NO_VALUE, 0, 0, 0}));
+    EXPECT_EQ(got[2].key, 0x071D);
+    EXPECT_EQ(got[2].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
     got = Ask(SECURITY_SERVER_RESOURCE, {0x24, 0x11, 0, 0});
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, (Bytes{0x24, 0x10, 5, 0, 0, 0, 0}));
+    EXPECT_EQ(got[0].payload, (Bytes{0x24, 0x12, 5, 0, 0, 0, 0, 0}));
     got = Ask(TERMINAL_STATE_RESOURCE, {0x25, 0x07, 0, 0});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].payload, (Bytes{0x25, 0x1C, 0x1A, 0}));
@@ -159,6 +173,7 @@ void SecurityAndTerminalState() {
         security_server_standin_delete();
         terminal_state_standin_delete();
         EXPECT_FALSE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {}));
+        EXPECT_FALSE(security_server_standin_event(SEC_EVENT_STARTED));
         EXPECT_FALSE(terminal_state_standin_change(TERMINAL_STATE_CALLS_REFUSED));
     });
 }
@@ -373,5 +388,187 @@ void NamesAndFixedDialling() {
 }
 
 TEST(CallStandins, PhonebookAnswersNamesAndTheFixedDiallingCheck) { dialog_test::Run(NamesAndFixedDialling); }
+
+// ---- Settings store ----
+
+// The store made again in the UI task, which the test's requests reach
+// through its message handler: what came back once the UI task is idle.
+void* g_store = nullptr;
+std::vector<Got> Store(const Bytes& request) {
+    InUi([&] {
+        ooc_send(g_store, CL_MESSAGE_IN, ooc_ptr(&g_client), ooc_ptr(Message(request)),
+                 SETTINGS_STORE_RESOURCE << 8 | request[1]);
+    });
+    Settle();
+    return Take();
+}
+
+void SettingsRecords() {
+    StartClient();
+    InUi([] {
+        g_store = settings_changed_standin_create(0x41);
+        ASSERT_NE(g_store, nullptr);
+    });
+    settings_store_standin_reset();
+    const unsigned blocks = LiveBlocks();
+
+    // Every record of the call applications reads as zeros of its length at
+    // first; records it does not keep are not answered.
+    const struct {
+        std::uint8_t record;
+        std::size_t length;
+    } kept[] = {{0, 1}, {4, 1}, {5, 1}, {6, 1}, {8, 2}, {9, 1}, {10, 1}, {11, 33}, {12, 4}, {13, 1}, {17, 1}};
+    std::uint8_t tid = 0x40;
+    for (const auto& c : kept) {
+        const std::vector<Got> got = Store({tid, 0x02, c.record});
+        ASSERT_EQ(got.size(), 1u) << int(c.record);
+        EXPECT_EQ(got[0].key, 0x7A03) << int(c.record);
+        Bytes want{tid, 0x03, c.record, 0};
+        want.resize(4 + c.length, 0);
+        EXPECT_EQ(got[0].payload, want) << int(c.record);
+        ++tid;
+    }
+    for (std::uint8_t record : {2, 3, 7, 14, 16, 18}) {
+        EXPECT_FALSE(settings_store_standin_keeps(record)) << int(record);
+        EXPECT_TRUE(Store({tid, 0x02, record}).empty()) << int(record);
+        EXPECT_TRUE(Store({tid, 0x04, record, 1}).empty()) << int(record);
+    }
+    EXPECT_TRUE(Store({tid, 0x02}).empty()) << "no record byte";
+
+    // A write is answered, then indicated to every subscriber with the data
+    // as written; a later read gives the data.
+    const struct {
+        std::uint8_t record;
+        Bytes data;
+    } writes[] = {{0, {1}}, {8, {0x80, 0x00}}, {17, {2}}, {12, {0, 0, 0x0E, 0x10}}, {11, Bytes(33, 7)}};
+    for (const auto& c : writes) {
+        Bytes request{0x51, 0x04, c.record};
+        request.insert(request.end(), c.data.begin(), c.data.end());
+        std::vector<Got> got = Store(request);
+        ASSERT_EQ(got.size(), 2u) << int(c.record);
+        EXPECT_EQ(got[0].key, 0x7A05) << int(c.record);
+        EXPECT_EQ(got[0].payload, (Bytes{0x51, 0x05, c.record, 0})) << int(c.record);
+        EXPECT_EQ(got[1].key, 0x7A01) << int(c.record) << ": after the answer";
+        Bytes indication{0, 0x01, c.record};
+        indication.insert(indication.end(), c.data.begin(), c.data.end());
+        EXPECT_EQ(got[1].payload, indication) << int(c.record);
+        got = Store({0x52, 0x02, c.record});
+        ASSERT_EQ(got.size(), 1u) << int(c.record);
+        Bytes read{0x52, 0x03, c.record, 0};
+        read.insert(read.end(), c.data.begin(), c.data.end());
+        EXPECT_EQ(got[0].payload, read) << int(c.record);
+        EXPECT_EQ(settings_store_standin_item(c.record), c.data) << int(c.record);
+    }
+    EXPECT_EQ(settings_store_standin_indications().size(), std::size(writes));
+
+    // A write the test makes fail keeps the record and indicates nothing.
+    settings_store_standin_item_set(GARBAGE_RECORD_REDIAL, {1}, 3);
+    std::vector<Got> got = Store({0x53, 0x04, GARBAGE_RECORD_REDIAL, 0});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, (Bytes{0x53, 0x05, GARBAGE_RECORD_REDIAL, 3}));
+    EXPECT_EQ(settings_store_standin_item(GARBAGE_RECORD_REDIAL), (Bytes{1}));
+    got = Store({0x54, 0x02, GARBAGE_RECORD_REDIAL});
+    ASSERT_EQ(got.size(), 1u) << "no indication before it";
+    EXPECT_EQ(got[0].payload, (Bytes{0x54, 0x03, GARBAGE_RECORD_REDIAL, 3, 1}));
+
+    // A change made by the test, as another writer's.
+    InUi([] {
+        EXPECT_TRUE(settings_store_standin_item_change(GARBAGE_RECORD_ANY_KEY_ANSWER, {1}));
+        EXPECT_FALSE(settings_store_standin_item_change(3, {1})) << "not kept";
+    });
+    Settle();
+    got = Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x7A01);
+    EXPECT_EQ(got[0].payload, (Bytes{0, 0x01, GARBAGE_RECORD_ANY_KEY_ANSWER, 1}));
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // Reset: zeros again.
+    settings_store_standin_reset();
+    EXPECT_EQ(settings_store_standin_item(GARBAGE_RECORD_CUG), (Bytes{0, 0}));
+    EXPECT_EQ(settings_store_standin_item(GARBAGE_ITEM_TEXT), Bytes{});
+    EXPECT_TRUE(settings_store_standin_requests().empty());
+    EXPECT_TRUE(settings_store_standin_indications().empty());
+    InUi([] {
+        settings_changed_standin_delete();
+        EXPECT_FALSE(settings_store_standin_item_change(GARBAGE_RECORD_LINE, {1})) << "gone";
+    });
+}
+
+TEST(CallStandins, SettingsStoreKeepsTheCallRecordsAndIndicatesEveryWrite) { dialog_test::Run(SettingsRecords); }
+
+// ---- Tone server: tunes ----
+
+void Tunes() {
+    StartClient();
+    tone_server_standin_reset();
+    InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
+    const unsigned blocks = LiveBlocks();
+
+    // The packers' bytes.
+    Bytes play, stop;
+    InUi([&] {
+        const SRVTONE_TUNE_PLAY_REQ r{7, 1, 0x01020304, 6, 1, 0x0B, 0xFF, 0x0405, 9, 2, -3};
+        std::uint8_t* m = srvtone_kmf_tune_play_req_pack(&r);
+        ASSERT_NE(m, nullptr);
+        play.assign(m, m + kmf_payload_available(m));
+        CM_KMFMes_Free(m);
+        const SRVTONE_TUNE_STOP_REQ s{8, 0x8001, 0x0B};
+        m = srvtone_kmf_tune_stop_req_pack(&s);
+        ASSERT_NE(m, nullptr);
+        stop.assign(m, m + kmf_payload_available(m));
+        CM_KMFMes_Free(m);
+    });
+    EXPECT_EQ(play, (Bytes{7, 0x1A, 0, 1, 1, 2, 3, 4, 6, 1, 0x0B, 0xFF, 4, 5, 9, 2, 0xFD, 0, 0, 0}));
+    EXPECT_EQ(stop, (Bytes{8, 0x1E, 0x80, 0x01, 0x0B, 0, 0, 0}));
+
+    // Tune plays are answered 0x1C {handle from 0x8000 up, the tone type}.
+    for (std::uint16_t want : {0x8000, 0x8001}) {
+        std::vector<Got> got = Ask(TONE_SERVER_RESOURCE, play);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].key, 0x1F1C);
+        SRVTONE_RESP r{};
+        ASSERT_TRUE(srvtone_kmf_resp_unpack(got[0].payload.data(), static_cast<std::uint32_t>(got[0].payload.size()), &r));
+        EXPECT_EQ(r.tid, 7);
+        EXPECT_EQ(r.id, 0x1C);
+        EXPECT_EQ(r.value, want);
+        EXPECT_EQ(r.byte4, 0x0B);
+        EXPECT_EQ(got[0].payload.size(), 5u);
+    }
+    EXPECT_TRUE(Ask(TONE_SERVER_RESOURCE, Bytes(play.begin(), play.begin() + 19)).empty()) << "a short play";
+
+    // Stops: the playing tune's handle once, then nothing matches; a handle
+    // without bit 15 is no tune's.
+    const struct {
+        std::uint16_t handle;
+        std::uint8_t status;
+    } stops[] = {{0x8001, 0}, {0x8001, 8}, {0x8005, 8}, {0x0001, 3}, {0x8000, 0}};
+    for (const auto& c : stops) {
+        const std::vector<Got> got =
+            Ask(TONE_SERVER_RESOURCE, {9, 0x1E, static_cast<std::uint8_t>(c.handle >> 8),
+                                       static_cast<std::uint8_t>(c.handle), 0, 0, 0, 0});
+        ASSERT_EQ(got.size(), 1u) << c.handle;
+        EXPECT_EQ(got[0].key, 0x1F1F) << c.handle;
+        EXPECT_EQ(got[0].payload, (Bytes{9, 0x1F, c.status})) << c.handle;
+    }
+    EXPECT_EQ(tone_server_standin_requests().size(), 3u + std::size(stops));
+
+    // The unpack takes five bytes or fills nothing.
+    const Bytes answer{1, 0x1C, 0x80, 0x02, 4};
+    SRVTONE_RESP r{0x11, 0x22, 0x3344, 0x55};
+    EXPECT_FALSE(srvtone_kmf_resp_unpack(answer.data(), 4, &r));
+    EXPECT_EQ(r.tid, 0x11);
+    EXPECT_EQ(r.value, 0x3344);
+    EXPECT_EQ(r.byte4, 0x55);
+    EXPECT_TRUE(srvtone_kmf_resp_unpack(answer.data(), 5, &r));
+    EXPECT_EQ(r.value, 0x8002);
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    tone_server_standin_reset();
+    EXPECT_EQ(tone_server_standin_next_tune_handle(), 0x8000);
+    InUi([] { tone_server_standin_delete(); });
+}
+
+TEST(CallStandins, ToneServerAnswersTunePlaysAndStops) { dialog_test::Run(Tunes); }
 
 }  // namespace

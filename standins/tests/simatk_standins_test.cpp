@@ -1,8 +1,8 @@
 // The stand-ins the SIM toolkit application meets: the service-centre
-// address packer (a table), and on a running UI
-// task the USSD dialog and the message-centre-number application with the
-// answers a test sets, the settings store's caller identity item and the
-// SMS server's send answer with its cause sub-block.
+// address packer (a table), and on a running UI task the
+// message-centre-number application with the answers a test sets, the
+// settings store's caller identity item and the SMS server's send answer
+// with its cause sub-block.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +16,6 @@
 #include "SmsAddress.h"
 #include "SmsServer.h"
 #include "ss_msg.h"
-#include "UssdDeleg.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
@@ -96,61 +95,6 @@ std::vector<std::pair<std::uint16_t, Bytes>> Ask(void** server, std::uint16_t ke
     return std::exchange(g_got, {});
 }
 
-void UssdDialog() {
-    ussd_deleg_standin_reset();
-    UssdDelegAnswer result;
-    result.event = USSD_DELEG_RESULT;
-    std::memcpy(result.result, "\x01\x02\x09\x04", 4);
-    UssdDelegAnswer text;
-    text.event = USSD_DELEG_TEXT;
-    text.text = u"Balance 5";
-    text.dcs = 0x0F;
-    for (std::uint16_t event :
-         {USSD_DELEG_RESULT, USSD_DELEG_ENDED_1, USSD_DELEG_ENDED_2, USSD_DELEG_ENDED_3, USSD_DELEG_TEXT}) {
-        UssdDelegAnswer a = event == USSD_DELEG_RESULT ? result : event == USSD_DELEG_TEXT ? text : UssdDelegAnswer{};
-        a.event = event;
-        ussd_deleg_standin_script(a);
-        ClearResults();
-        Bytes result_bytes;
-        std::u16string got_text;
-        OnResult([&](const Result& r) {
-            if (r.event == USSD_DELEG_RESULT) result_bytes.assign(ooc_as<std::uint8_t>(r.a1), ooc_as<std::uint8_t>(r.a1) + 4);
-            if (r.event == USSD_DELEG_TEXT) got_text = reinterpret_cast<const char16_t*>(r.a1);
-        });
-        InUi([] {
-            void* d = ussd_delegApplication_create(nullptr, Caller());
-            ASSERT_NE(d, nullptr);
-            EXPECT_EQ(ussd_delegApplication_create(nullptr, Caller()), nullptr) << "one at a time";
-            UssdDelegParams p{};
-            std::strcpy(p.text, "*100#");
-            p.dcs = 0x0F, p.value = 1, p.length = 5, p.no_confirmation = 1;
-            ooc_send1(d, USSD_DELEG_START, ooc_ptr(&p));
-        });
-        OnResult(nullptr);
-        const auto events = Events();
-        ASSERT_EQ(events, std::vector<std::uint16_t>{event});
-        if (event == USSD_DELEG_RESULT) EXPECT_EQ(result_bytes, (Bytes{1, 2, 9, 4}));
-        if (event == USSD_DELEG_TEXT) {
-            EXPECT_EQ(got_text, u"Balance 5");
-            EXPECT_EQ(Results()[0].a2, 0x0Fu);
-        }
-        const UssdDelegSeen seen = ussd_deleg_standin_seen();
-        EXPECT_FALSE(seen.open) << "gone after its answer";
-        EXPECT_STREQ(seen.params.text, "*100#");
-        EXPECT_EQ(seen.params.no_confirmation, 1);
-    }
-    // Without a scripted answer it waits for the test's.
-    ussd_deleg_standin_reset();
-    ClearResults();
-    InUi([] { ooc_send1(ussd_delegApplication_create(nullptr, Caller()), USSD_DELEG_START, 0); });
-    EXPECT_TRUE(Events().empty());
-    InUi([] { EXPECT_TRUE(ussd_deleg_standin_answer(UssdDelegAnswer{USSD_DELEG_ENDED_3, {}, u"", 0})); });
-    EXPECT_EQ(Events(), std::vector<std::uint16_t>{USSD_DELEG_ENDED_3});
-    ussd_deleg_standin_fail_create(true);
-    InUi([] { EXPECT_EQ(ussd_delegApplication_create(nullptr, Caller()), nullptr); });
-    ussd_deleg_standin_reset();
-}
-
 void MessageCentreNumber() {
     for (std::uint16_t event : {SCNUM_BACK, SCNUM_CANCEL, SCNUM_NUMBER}) {
         scnum_standin_reset();
@@ -193,6 +137,27 @@ void CallerIdentityAndSmsAnswers() {
     got = Ask(&g_settings, 0x7A02, {0x32, 0x02, 0x09});
     ASSERT_EQ(got.size(), 1u) << settings_store_standin_requests().size();
     EXPECT_EQ(got[0].second, (Bytes{0x32, 0x03, 9, 0, 2}));
+    // The call applications' items: 0 on a new phone, then as written.
+    struct Row {
+        std::uint8_t item;
+        Bytes fresh, written;
+    };
+    const Row rows[] = {{GARBAGE_RECORD_LINE, {0}, {1}},
+                        {GARBAGE_RECORD_CUG, {0, 0}, {0x80, 0x00}},
+                        {GARBAGE_RECORD_ALS, {0}, {1}}};
+    for (const Row& r : rows) {
+        got = Ask(&g_settings, 0x7A02, {0x35, 0x02, r.item});
+        ASSERT_EQ(got.size(), 1u) << int(r.item);
+        Bytes expected{0x35, 0x03, r.item, 0};
+        expected.insert(expected.end(), r.fresh.begin(), r.fresh.end());
+        EXPECT_EQ(got[0].second, expected) << int(r.item);
+        Bytes write{0x36, 0x04, r.item};
+        write.insert(write.end(), r.written.begin(), r.written.end());
+        got = Ask(&g_settings, 0x7A04, write);
+        ASSERT_EQ(got.size(), 1u) << int(r.item);
+        EXPECT_EQ(got[0].second, (Bytes{0x36, 0x05, r.item, 0})) << int(r.item);
+        EXPECT_EQ(settings_store_standin_item(r.item), r.written) << int(r.item);
+    }
 
     // The send answer: sub-block 12 {12, 4, kind, cause} at byte 4.
     sms_standin_seen().clear();
@@ -213,7 +178,6 @@ void CallerIdentityAndSmsAnswers() {
 }
 
 void Scenario() {
-    UssdDialog();
     MessageCentreNumber();
     CallerIdentityAndSmsAnswers();
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "DialGsmCommon.h"
+#include "dial_gsm.h"
 #include "MemSaveApplication.h"
 #include "PhonebookServer.h"
 #include "call_msg.h"
@@ -221,7 +221,7 @@ struct CallContext {
     std::uint32_t callResult;
     ucs2_char* foundName;     // an allocated copy for the requester
     std::uint32_t status;
-    DIAL_GSM_DIAL_RECORD dial;
+    dial_request dial;
     bool dialling;            // inside the dial request
     bool refused;             // a refusal came during it
 };
@@ -460,10 +460,15 @@ std::uint32_t CallDial(void* owner, void* c, std::uint32_t kind, OocWord a, OocW
     auto* ctx = static_cast<CallContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        ctx->dial = DIAL_GSM_DIAL_RECORD{ctx->name, ctx->number, kCallTypePage, 0, tel};
+        ctx->dial = dial_request{ctx->name, ctx->number, kCallTypePage, 0, tel};
         ctx->refused = false;
         ctx->dialling = true;
-        ooc_send1(dial_gsm_common_object(), DIAL_GSM_DIAL, ooc_ptr(&ctx->dial));
+        // The name was looked up already: the dialler asks the phonebook
+        // for none.
+        if (void* dialler = dial_gsm_common_find())
+            ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&ctx->dial), 0, 0);
+        else
+            ctx->refused = true;
         ctx->dialling = false;
         if (!ctx->refused) return WTA_SM_STAY;
         ctx->callResult = WTA_TEL_CALL_REFUSED;
@@ -745,6 +750,8 @@ OocWord TelMessage(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 }
 
 OocWord TelDialRefused(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    // The set-up is followed through the call server's own messages.
+    if (a1 == DIAL_DONE_SET_UP) return 0;
     wta_sm_run(o, &g_call, WTA_SM_EVENT, id, a1, 0);
     return 0;
 }

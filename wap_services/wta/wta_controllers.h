@@ -39,7 +39,7 @@
 
 // Events the telephony controller takes from the dial and the save
 // applications.
-constexpr std::uint16_t WTA_DIAL_REFUSED = 0x6082;  // (reason)
+constexpr std::uint16_t WTA_DIAL_REFUSED = 0x6082;  // DialCommonDone (value): 1 set up, any other refused
 constexpr std::uint16_t WTA_SAVE_ANSWER = 0x8561;   // (outcome, result record)
 
 // UI requests: the types (WTA_UI_CONFIRM ... WTA_UI_BROWSER_CLOSE) and the

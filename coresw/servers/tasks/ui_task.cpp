@@ -6,14 +6,15 @@
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "call_screens.h"
-#include "DialGsmApp.h"
-#include "DialGsmCommon.h"
+#include "dial_gsm.h"
+#include "endkey_apps.h"
 #include "InCallApp.h"
 #include "SecurityServer.h"
 #include "TerminalState.h"
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
 #include "simatk_app.h"
@@ -22,6 +23,7 @@
 #include "simatk_server.h"
 #include "simatk_ss_module.h"
 #include "upl_atk_envelope.h"
+#include "ussd_apps.h"
 #include "GroupMember.h"
 #include "SecurityCodeQuery.h"
 #include "UPfServer.h"
@@ -148,7 +150,10 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107),
     {WTA_MANAGER_APP_OBJECT, 0, WTA_Manager_Application_create},
-    {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115), M(116), M(117), M(118), M(119),
+    {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115),
+    // The in-call end key proxy (0x74), which the panel server hands its
+    // message 0x55.
+    {LA_INCALL_ENDKEY_APP_OBJECT, 0, la_incall_endkey_app_create}, M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
@@ -156,19 +161,27 @@ const CM_StartEntry kUiStart[] = {
     M(148), M(149), {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181),
-    // The idle screen's dial application (0xB6), the dialler (0xB7) and the
-    // in-call screen (0xC2): stand-ins until the call applications are built.
+    // The idle screen's dial application (0xB6) and the dialler (0xB7); the
+    // in-call screen (0xC2): a stand-in until the call applications are
+    // built.
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
-    // GSM Incoming call (0xB9).
-    M(184), {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create}, M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    // The outgoing call screen (0xB8) and GSM Incoming call (0xB9).
+    {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
+    M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is
     // built.
     {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
-    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202), M(203), M(204),
-    M(205), M(207), M(209), M(210),
+    {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202),
+    // The supplementary services application (0xCB).
+    {SS_APPL_OBJECT, 0, ss_appl_ujx2Application_create},
+    // The end key application (0xCC): its panel's end key releases every
+    // call.
+    {ENDKEY_APP_OBJECT, 0, endkey_app_create},
+    // The USSD dialogues (0xCD).
+    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},

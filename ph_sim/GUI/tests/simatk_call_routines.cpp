@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "kavo_cs_ss.h"
-#include "UssdDeleg.h"
 #include "call_dtmf.h"
 #include "call_server.h"
 #include "kavo_cs_call.h"
@@ -13,6 +12,7 @@
 #include "simatk_app.h"
 #include "simatk_call_module.h"
 #include "tasks.h"
+#include "ussd_apps.h"
 
 namespace {
 
@@ -176,24 +176,34 @@ std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*) {
     return static_cast<std::uint16_t>(left > 0xFFFE ? 0xFFFE : left);
 }
 
-std::uint16_t UssdAnswersWithText(KavoNOS_RPCMsg*) {
-    ussd_deleg_standin_reset();
-    UssdDelegAnswer answer;
-    answer.event = USSD_DELEG_TEXT;
-    answer.text = u"OK 5";
-    answer.dcs = 0x0F;
-    ussd_deleg_standin_script(answer);
-    return 1;
+namespace {
+std::mutex g_ussd_lock;
+UssdDialogueSeen g_ussd;
+}  // namespace
+
+std::uint16_t UssdViewerShown(KavoNOS_RPCMsg*) {
+    const ussd_delegApplication* d = ussd_deleg_current();
+    if (!d) return 0;
+    UssdDialogueSeen seen;
+    seen.seen = true;
+    seen.dcs = d->start.coding;
+    for (std::size_t i = 0; i < sizeof d->start.text.ascii && d->start.text.ascii[i]; ++i)
+        seen.text += d->start.text.ascii[i];
+    for (std::size_t i = 0; i < USSD_STRING_MAX && d->display[i]; ++i)
+        seen.shown += d->display[i] < 0x80 ? static_cast<char>(d->display[i]) : '?';
+    {
+        std::lock_guard<std::mutex> guard(g_ussd_lock);
+        g_ussd = seen;
+    }
+    const auto* viewer = static_cast<const PanelApp*>(d->viewer);
+    return d->state == USSD_ST_VIEWER && viewer && viewer->handle != 0 ? 1 : 0;
 }
 
-UssdStart UssdStarted() {
-    const UssdDelegSeen seen = ussd_deleg_standin_seen();
-    UssdStart out;
-    out.created = seen.created;
-    out.started = seen.started;
-    out.text = seen.params.text;
-    out.dcs = seen.params.dcs;
-    return out;
+std::uint16_t UssdDialogueExists(KavoNOS_RPCMsg*) { return ussd_deleg_current() ? 1 : 0; }
+
+UssdDialogueSeen UssdSeen() {
+    std::lock_guard<std::mutex> guard(g_ussd_lock);
+    return g_ussd;
 }
 
 namespace {

@@ -72,18 +72,20 @@ std::uint16_t RedialWaitState(KavoNOS_RPCMsg*);
 // 0xFFFE), 0 when it has run out; 0xFFFF without a duration timer.
 std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*);
 
-// In the phone: the USSD dialog stand-in reset and set to answer its start
-// with 0x934A "OK 5" of coding scheme 0x0F.
-std::uint16_t UssdAnswersWithText(KavoNOS_RPCMsg*);
-// What the USSD dialog stand-in was started with: whether it was, the text
-// and the coding scheme (any thread, once the card has its answer).
-struct UssdStart {
-    unsigned created = 0;
-    bool started = false;
+// In the phone: 1 while the USSD dialogue runs with its text viewer shown,
+// else 0; the dialogue's start record (the string sent and its coding
+// scheme) and the text shown are kept for UssdSeen.
+std::uint16_t UssdViewerShown(KavoNOS_RPCMsg*);
+// In the phone: 1 while a USSD dialogue exists.
+std::uint16_t UssdDialogueExists(KavoNOS_RPCMsg*);
+// What UssdViewerShown last saw (any thread).
+struct UssdDialogueSeen {
+    bool seen = false;
     std::string text;
     std::uint8_t dcs = 0;
+    std::string shown;
 };
-UssdStart UssdStarted();
+UssdDialogueSeen UssdSeen();
 
 // The SS requests the SS server took to the network so far, one for each
 // answer of the network: the key of its kind (0x0601 an SS request, with the

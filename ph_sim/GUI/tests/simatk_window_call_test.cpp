@@ -118,12 +118,14 @@ Bytes NetworkReleases(std::size_t from) {
 // alpha shows for its time, the request goes to the SS module as the
 // toolkit's own (0x0F, no second call control) and the SS server's first
 // answer, the network's information text (0x03), reaches the card as the
-// TERMINAL RESPONSE performed. SEND USSD
-// "*100#" (8-bit, coding scheme 0x44) with the alpha "USSD": the
-// confirmation (the setting is on for a new phone) taken with the left
-// soft key, the USSD dialog started with the decoded text, and its text
-// answer (0x934A "OK 5") goes back to the card as the text string. SEND
-// USSD in coding scheme 0x48 answers 0x30 at once, without the dialog.
+// TERMINAL RESPONSE performed. SEND USSD "*703#" (packed, coding scheme
+// 0x0F) with the alpha "USSD": the confirmation (the setting is on for a
+// new phone) taken with the left soft key, the USSD dialogue sends the
+// decoded string through the SS module to the network, whose reply "USSD
+// MO REPLY" it shows (golden; the user was asked, so the dialogue is not
+// silent); leaving it with the right soft key sends the reply to the card
+// as the text string. SEND USSD in coding scheme 0x48 answers 0x30 at
+// once, without a dialogue.
 TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCard) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
@@ -173,32 +175,49 @@ TEST_F(WindowTest, SendSsAndSendUssdGoThroughTheirServersAndTheAnswersReachTheCa
         CHECK_THAT(UiAtRest(), "the UI task at rest after SEND SS");
 
         CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND SS");
-        CHECK_THAT(InPhone(UssdAnswersWithText) == 1, "the USSD dialog set to answer with a text");
-        CHECK_THAT(Queue(Command(3, 0x12, 0x00, Alpha("USSD") + Bytes{0x8A, 0x06, 0x44, '*', '1', '0', '0', '#'})),
+        // "*703#" packed in the default alphabet (scheme 0x0F).
+        std::size_t ussd_served = 0;
+        for (const auto& s : SsRequestsServed()) ussd_served += s.key == 0x0605;
+        CHECK_THAT(Queue(Command(3, 0x12, 0x00, Alpha("USSD") + Bytes{0x8A, 0x06, 0x0F, 0xAA, 0x1B, 0x6C, 0x36, 0x02})),
                    "SEND USSD queued");
         shown = LcdBecomes(view, "simatk_call_ussd_confirm");
         CHECK_THAT(shown.empty(), "SEND USSD's confirmation: " << shown);
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on SEND USSD's confirmation");
+        CHECK_THAT(PumpUntil([] { return InPhone(UssdViewerShown) == 1; }),
+                   "the network's reply shown in the USSD dialogue");
+        shown = LcdBecomes(view, "simatk_call_ussd_reply");
+        CHECK_THAT(shown.empty(), "the USSD dialogue's viewer: " << shown);
+        const UssdDialogueSeen seen = UssdSeen();
+        CHECK_THAT(seen.seen && seen.text == "*703#" && seen.dcs == 0x0F && seen.shown == "USSD MO REPLY",
+                   "the USSD dialogue started with \"*703#\" of scheme 0x0F shows the reply, got \""
+                       << seen.text << "\" " << int(seen.dcs) << " \"" << seen.shown << "\"");
+        CHECK_THAT(DataOf(kTerminalResponse).size() == 2, "no answer while the reply is shown");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "the right soft key leaves the reply");
         responses = UntilData(kTerminalResponse, 3);
-        // The text string: "OK 5" in the packed default alphabet (scheme 0).
-        const Bytes ussd_done = Response(3, 0x12, 0x00, {0x00}, {0x0D, 0x05, 0x00, 0xCF, 0x25, 0xA8, 0x06});
+        // The text string: "USSD MO REPLY" in the packed default alphabet
+        // (scheme 0).
+        const Bytes ussd_done = Response(3, 0x12, 0x00, {0x00},
+                                         {0x0D, 0x0D, 0x00, 0xD5, 0xE9, 0x94, 0x08, 0x6A, 0x3E, 0x41, 0xD2, 0x22, 0x94,
+                                          0x99, 0x05});
         CHECK_THAT(responses.size() == 3 && responses[2] == ussd_done,
-                   "SEND USSD performed with the dialog's text, got " << HexOr(responses, 2));
-        const UssdStart start = UssdStarted();
-        CHECK_THAT(start.started && start.text == "*100#" && start.dcs == 0x44,
-                   "the USSD dialog started with \"*100#\" of scheme 0x44, got " << start.started << " \""
-                                                                                << start.text << "\" "
-                                                                                << int(start.dcs));
+                   "SEND USSD performed with the network's reply, got " << HexOr(responses, 2));
+        std::size_t ussd_served_now = 0;
+        for (const auto& s : SsRequestsServed()) ussd_served_now += s.key == 0x0605;
+        CHECK_THAT(ussd_served_now == ussd_served + 1, "one USSD request reached the network");
         CHECK_THAT(UiAtRest(), "the UI task at rest after SEND USSD");
 
         CHECK_THAT(PumpUntil(ToolkitIdle), "the application idle after SEND USSD");
-        const unsigned created = UssdStarted().created;
+        CHECK_THAT(PumpUntil([] { return InPhone(UssdDialogueExists) == 0; }),
+                   "the USSD dialogue gone");
         CHECK_THAT(Queue(Command(4, 0x12, 0x00, Bytes{0x8A, 0x06, 0x48, '*', '1', '0', '0', '#'})),
                    "SEND USSD of scheme 0x48 queued");
         responses = UntilData(kTerminalResponse, 4);
         CHECK_THAT(responses.size() == 4 && responses[3].size() >= 12 && responses[3][11] == 0x30,
                    "scheme 0x48: beyond the phone's capabilities (0x30), got " << HexOr(responses, 3));
-        CHECK_THAT(UssdStarted().created == created, "no USSD dialog for scheme 0x48");
+        CHECK_THAT(InPhone(UssdDialogueExists) == 0, "no USSD dialogue for scheme 0x48");
+        std::size_t ussd_served_last = 0;
+        for (const auto& s : SsRequestsServed()) ussd_served_last += s.key == 0x0605;
+        CHECK_THAT(ussd_served_last == ussd_served_now, "nothing reached the network for scheme 0x48");
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

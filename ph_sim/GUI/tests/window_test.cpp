@@ -6,6 +6,7 @@
 #include "page_site.h"
 #include "sim_apdu_capture.h"
 #include "simatk_window_support.h"
+#include "ss_appl.h"
 #include "text.h"
 
 #include <future>
@@ -965,6 +966,26 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
         CHECK_THAT(responses.size() == answered + 1 && responses.back() == performed,
                    "TERMINAL RESPONSE performed, got "
                        << (responses.size() <= answered ? "none" : simatk_window::Hex(responses.back())));
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The supplementary services application on the booted phone: its start
+// reads the four settings from the settings store, and once the SIM is
+// ready it checks the card, copies its call-forward flags, applies the
+// card's service profile to the menu and reads its CPHS information; each
+// way ends idle and ready, so the menu's selections are taken.
+std::uint16_t SsApplicationIdle(KavoNOS_RPCMsg*) {
+    const SsAppl* a = ss_appl_get();
+    return a && a->ready == 2 && a->state == SS_IDLE ? 1 : 0;
+}
+
+TEST_F(WindowTest, TheSupplementaryServicesApplicationStartsAndFollowsTheSim) {
+    EXPECT_EXIT(PowerOnChild([] {
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        RegisteredIdleScreen();
+        CHECK_THAT(PumpUntil([] { return InPhone(SsApplicationIdle) == 1; }),
+                   "the SS application idle and ready after the SIM's chain");
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

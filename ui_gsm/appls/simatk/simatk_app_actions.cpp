@@ -15,7 +15,6 @@
 #include "gsm_dial_string.h"
 #include "ss_msg.h"
 #include "CbDcsAlphabet.h"
-#include "UssdDeleg.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -30,6 +29,7 @@
 #include "srv_atk.h"
 #include "text.h"
 #include "ui_types.h"
+#include "ussd_apps.h"
 
 namespace {
 
@@ -533,9 +533,9 @@ void UssdEnd(App* a, std::uint8_t selector) {
 }
 
 // Steps 4 and 5: the string decoded, the dialog created and started.
-void UssdStart(App* a) {
+void UssdDialogStart(App* a) {
     SimatkSendUssd* r = a->send_ussd;
-    auto* params = static_cast<UssdDelegParams*>(SM_ZeroedAlloc(sizeof(UssdDelegParams)));
+    auto* params = static_cast<UssdStart*>(SM_ZeroedAlloc(sizeof(UssdStart)));
     if (!params) {
         UssdEnd(a, kUssdNoDialog);
         return;
@@ -552,20 +552,21 @@ void UssdStart(App* a) {
     record.kind = 1;
     record.length = static_cast<std::uint8_t>(r->ussd.length);
     std::memcpy(record.data, r->ussd.chars, r->ussd.length);
-    ucs2_char decoded[USSD_DELEG_TEXT_ROOM] = {};
-    if (!gsm_ussd_string_decode(&record, decoded, USSD_DELEG_TEXT_ROOM)) {
+    constexpr std::uint32_t kTextRoom = sizeof params->text.ascii;
+    ucs2_char decoded[kTextRoom] = {};
+    if (!gsm_ussd_string_decode(&record, decoded, kTextRoom)) {
         UssdEnd(a, kUssdBeyond);
         return;
     }
-    decoded[USSD_DELEG_TEXT_ROOM - 1] = 0;
-    ucs2_to_ascii(params->text, decoded, static_cast<std::int16_t>(USSD_DELEG_TEXT_ROOM - 1));
-    params->text[USSD_DELEG_TEXT_ROOM - 1] = 0;
-    params->dcs = r->ussd.ton_npi;
-    params->value = 1;
-    params->length = static_cast<std::uint16_t>(std::strlen(params->text));
-    params->zero = 0;
-    params->no_confirmation = a->setting ? 0 : 1;
-    a->ussd_dialog = ussd_delegApplication_create(nullptr, a);
+    decoded[kTextRoom - 1] = 0;
+    ucs2_to_ascii(params->text.ascii, decoded, static_cast<std::int16_t>(kTextRoom - 1));
+    params->text.ascii[kTextRoom - 1] = 0;
+    params->coding = r->ussd.ton_npi;
+    params->mode = USSD_MODE_SEND;
+    params->length = static_cast<std::uint8_t>(std::strlen(params->text.ascii));
+    params->kind = 0;
+    params->silent = a->setting ? 0 : 1;
+    a->ussd_dialog = ussd_delegApplication_create(0, a);
     if (!a->ussd_dialog) {
         UssdEnd(a, kUssdNoDialog);
         return;
@@ -577,7 +578,7 @@ void UssdStart(App* a) {
 void UssdAlpha(App* a) {
     SimatkSendUssd* r = a->send_ussd;
     if (AlphaLeftOut(r->alpha.present, r->alpha.text, r->alpha.length)) {
-        UssdStart(a);
+        UssdDialogStart(a);
         return;
     }
     ShowDialog(a, SIMATK_JN_USSD_ALPHA, r->alpha.text, r->alpha.length, SIMATK_TXT_SS_SENDING, 160,
@@ -1163,7 +1164,7 @@ bool simatk_act_dialog_done(App* a, std::uint16_t junction) {
     case SIMATK_JN_SS_CONFIRM: if (on) SsAlpha(a); else SsEnd(a, kSsRefused); break;
     case SIMATK_JN_SS_ALPHA: if (on) SsParseAndSend(a); else SsEnd(a, kSsRefused); break;
     case SIMATK_JN_USSD_CONFIRM: if (on) UssdAlpha(a); else UssdEnd(a, kUssdRefused); break;
-    case SIMATK_JN_USSD_ALPHA: if (on) UssdStart(a); else UssdEnd(a, kUssdRefused); break;
+    case SIMATK_JN_USSD_ALPHA: if (on) UssdDialogStart(a); else UssdEnd(a, kUssdRefused); break;
     case SIMATK_JN_CALL_CONFIRM: if (on) CallAlpha(a); else CallRespond(a, kGrUserRefused); break;
     default: if (on) CallPrepare(a); else CallRespond(a, kGrUserRefused); break;
     }

@@ -144,11 +144,15 @@ void Start() {
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     // 0x4A: the tone server, for a test that starts the stand-in in the UI
     // task; 0xC6: the security code query, for the PIN entry's stand-in;
-    // 0x45 to 0x47, 0x4B, 0x72, 0xB6, 0xB7 and 0xC2: the phonebook, a call
-    // server, the security and terminal-state servers, the idle editor and
-    // the call applications, for the call stand-ins.
-    for (std::uint16_t o : {17, 0x40, 0x45, 0x46, 0x47, 0x4A, 0x4B, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0xB6, 0xB7, 0xC2,
-                            0xC6, static_cast<int>(kCallerObject)})
+    // 0x45 to 0x48, 0x4B, 0x72, 0xB6, 0xB7 and 0xC2: the phonebook, a call
+    // server, the security server, an SS server, the terminal-state server,
+    // the idle editor and the call applications, for the call applications
+    // and their stand-ins; 0x74, 0xB8, 0xCC and 0xCD: the end key proxy,
+    // the outgoing call screen, the end key application and the USSD
+    // application; 0x1D, 0x1F and 0x28: the time, accessory and state
+    // control servers' numbers, for a test's own servers of them.
+    for (std::uint16_t o : {17, 0x1D, 0x1F, 0x28, 0x40, 0x45, 0x46, 0x47, 0x48, 0x4A, 0x4B, 0x6E, 0x6F, 0x70, 0x71,
+                            0x72, 0x74, 0xB6, 0xB7, 0xB8, 0xC2, 0xC6, 0xCC, 0xCD, static_cast<int>(kCallerObject)})
         g_objects[o] = kUi;
     // The UI task's dynamic object numbers, which the dialogs take.
     for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;

@@ -247,7 +247,93 @@ MENU_ELEMENT g_simatk_choices[2] = {
 MENU_ELEMENT* g_simatk_choice_children[] = {&g_simatk_choices[0], &g_simatk_choices[1], nullptr};
 MENU_ELEMENT g_simatk_setting = {&g_simatk_states[1], g_simatk_items[1], menu_pack(kSimatkSetting, MENU_TYPE_SUBMENU, 0),
                                  g_simatk_choice_children, nullptr, nullptr, nullptr, 0};
-MENU_ELEMENT* g_settings_children[] = {&g_simatk_setting, nullptr};
+// The supplementary services application's entries under Settings
+// (object 0xCB, action kind 1): call divert (2187) with its types and
+// their activate, cancel and check status items, call barring (153) with
+// its types, cancelling all and the password change, call waiting (203),
+// own number presentation (207) and the closed user group (225) with
+// their choices. Each row shows its text in slot 1 (a text by value type
+// 1, which the application replaces for 207 and 225) and has a "Select"
+// (kind 2, position 1, the default) reporting slot 2 to the application;
+// a sub-menu's also enters it. The application hides and shows them by
+// the SIM's service profile.
+constexpr std::uint16_t kSsApp = 0xCB;
+constexpr std::uint16_t kSsActivate = TXT_MENU_SS_ACTIVATE, kSsCancel = TXT_MENU_SS_CANCEL, kSsStatus = TXT_MENU_SS_STATUS;
+struct SsRow {
+    std::uint16_t id;
+    std::uint16_t parent;  // 0: Settings
+    std::uint16_t text;
+};
+constexpr SsRow kSsRows[] = {
+    {2187, 0, 2022},     {175, 2187, 2047},   {183, 175, kSsActivate}, {184, 175, kSsCancel},
+    {185, 175, kSsStatus}, {176, 2187, 2048}, {186, 176, kSsActivate}, {187, 176, kSsCancel},
+    {188, 176, kSsStatus}, {177, 2187, 2049}, {189, 177, kSsActivate}, {190, 177, kSsCancel},
+    {191, 177, kSsStatus}, {178, 2187, 2050}, {192, 178, kSsActivate}, {193, 178, kSsCancel},
+    {194, 178, kSsStatus}, {179, 2187, 2044}, {195, 179, kSsActivate}, {196, 179, kSsCancel},
+    {180, 2187, 2046},   {197, 180, kSsActivate}, {198, 180, kSsCancel}, {199, 180, kSsStatus},
+    {181, 2187, 2045},   {200, 181, kSsActivate}, {201, 181, kSsCancel}, {202, 181, kSsStatus},
+    {182, 2187, TXT_MENU_SS_CANCEL_ALL},   {153, 0, TXT_MENU_SS_BARRING},      {154, 153, 2000},      {155, 154, kSsActivate},
+    {156, 154, kSsCancel}, {157, 154, kSsStatus}, {158, 153, 2004},  {159, 158, kSsActivate},
+    {160, 158, kSsCancel}, {161, 158, kSsStatus}, {162, 153, 2003},  {163, 162, kSsActivate},
+    {164, 162, kSsCancel}, {165, 162, kSsStatus}, {166, 153, 2001},  {167, 166, kSsActivate},
+    {168, 166, kSsCancel}, {169, 166, kSsStatus}, {170, 153, 2002},  {171, 170, kSsActivate},
+    {172, 170, kSsCancel}, {173, 170, kSsStatus}, {174, 153, TXT_MENU_SS_CANCEL_ALL},  {41, 153, TXT_MENU_SS_PASSWORD},
+    {203, 0, 2028},      {204, 203, kSsActivate}, {205, 203, kSsCancel}, {206, 203, kSsStatus},
+    {207, 0, 1770},      {208, 207, TXT_MENU_SS_NETWORK_DEFAULT},    {209, 207, TXT_MENU_ON}, {210, 207, TXT_MENU_OFF},
+    {225, 0, 1820},      {226, 225, TXT_MENU_OFF}, {227, 225, TXT_MENU_ON}, {228, 225, TXT_MENU_SS_PREFERENTIAL},
+};
+constexpr unsigned kSsRowCount = sizeof kSsRows / sizeof kSsRows[0];
+constexpr bool SsIsMenu(std::uint16_t id) {
+    for (const SsRow& r : kSsRows)
+        if (r.parent == id) return true;
+    return false;
+}
+constexpr unsigned SsTopCount() {
+    unsigned n = 0;
+    for (const SsRow& r : kSsRows) n += r.parent == 0;
+    return n;
+}
+MENU_ELEMENT_STATE g_ss_states[kSsRowCount];
+MENU_ITEM_DATA g_ss_data[kSsRowCount][2];
+MENU_ITEM g_ss_items[kSsRowCount][2];
+MENU_ELEMENT g_ss_rows[kSsRowCount];
+// Each sub-menu's children, null-terminated, one after the other.
+MENU_ELEMENT* g_ss_children[kSsRowCount * 2];
+MENU_ELEMENT* g_settings_children[SsTopCount() + 2];
+const bool g_ss_built = [] {
+    for (unsigned k = 0; k < kSsRowCount; ++k) {
+        const SsRow& r = kSsRows[k];
+        const bool menu = SsIsMenu(r.id);
+        g_ss_data[k][0] = MENU_ITEM_DATA{Text(r.text), kSsApp, 0};
+        g_ss_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kSsApp, 0};
+        g_ss_items[k][0] = MENU_ITEM{&g_ss_data[k][0], 1, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+                                     menu_item_type_byte(4, 1)};
+        g_ss_items[k][1] = MENU_ITEM{&g_ss_data[k][1], 2, static_cast<std::uint8_t>(kSelectFlags | (menu ? kEnter : 0)),
+                                     menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_ss_rows[k] = MENU_ELEMENT{&g_ss_states[k],
+                                    g_ss_items[k],
+                                    menu_pack(r.id, menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    0};
+    }
+    unsigned next = 0;
+    for (unsigned k = 0; k < kSsRowCount; ++k) {
+        if (!SsIsMenu(kSsRows[k].id)) continue;
+        g_ss_rows[k].children = &g_ss_children[next];
+        for (unsigned c = 0; c < kSsRowCount; ++c)
+            if (kSsRows[c].parent == kSsRows[k].id) g_ss_children[next++] = &g_ss_rows[c];
+        g_ss_children[next++] = nullptr;
+    }
+    unsigned top = 0;
+    g_settings_children[top++] = &g_simatk_setting;
+    for (unsigned k = 0; k < kSsRowCount; ++k)
+        if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
+    g_settings_children[top] = nullptr;
+    return true;
+}();
 // Settings holds the toolkit's setting; its "Select" item enters it.
 MENU_ITEM_DATA g_settings_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_settings_item[] = {

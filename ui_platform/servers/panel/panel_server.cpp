@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "contrast.h"
-#include "InCallEndKey.h"
 #include "mtc.h"
 #include "SimTrace.h"
 #include "ui_services.h"
@@ -33,6 +32,7 @@ std::uint8_t (*g_startup_mode)() = nullptr;
 
 constexpr std::uint8_t kKeyboardResource = 0x0C;
 constexpr std::uint8_t kStateControlResource = 0x15;
+constexpr std::uint16_t kInCallEndKeyObject = 0x74;
 
 const std::uint16_t kLocalEvents[] = {PS_KEY_E049, PS_KEY_E04A, PS_SUSPEND, PS_RESUME, 0};
 const std::uint16_t kIndications[] = {0xFFFF, 0x7A01, 0x0C00, 0x0C02, 0x0C10, 0x0E04, 0x0E54, 0x3A07, 0x1C15, 0};
@@ -517,7 +517,9 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         case 0x0E52: Forward(LocalObject(UI_SERVICE_NOTES), sender, payload, key); return 0;
         case 0x0E53: Forward(LocalObject(UI_SERVICE_SOFT_NOTIFICATIONS), sender, payload, key); return 0;
         case 0x0E54: break;
-        case 0x0E55: Forward(incall_endkey_app_get(), sender, payload, key); return 0;
+        // The in-call end key proxy (LA_incallEndkeyApp, object 0x74) takes
+        // its requests unchanged.
+        case 0x0E55: Forward(LocalObject(kInCallEndKeyObject), sender, payload, key); return 0;
         case 0x0E60:
         case 0x0E61: Forward(LocalObject(0x72), sender, payload, key); return 0;
         case 0x0EF0:

@@ -6,8 +6,15 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "ooc.h"
 #include "ucs2.h"
+#include "kmf_msg.h"
+#include "zn.h"
 
 constexpr std::uint16_t DIAL_GSM_APP_OBJECT = 0xB6;
 constexpr std::uint16_t DIAL_GSM_COMMON_OBJECT = 0xB7;
@@ -50,3 +57,60 @@ void dial_gsm_common_create(std::uint16_t object);
 // The registered objects, null before creation.
 void* dial_gsm_app_object();
 void* dial_gsm_common_object();
+
+// The object that holds number 0xB7 in the running task (Dial GSM Common, or
+// whatever a test registers there), null without one. Requesters reach the
+// dialler through it and need not link the dialling applications.
+inline void* dial_gsm_common_find() {
+    void* o = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, DIAL_GSM_COMMON_OBJECT));
+    if (o && CL_IsProxy(o)) {
+        ooc_send0(o, CL_RELEASE);
+        return nullptr;
+    }
+    return o;
+}
+
+// Dial GSM Common's states and redial modes.
+constexpr std::uint8_t DIAL_COMMON_IDLE = 0;
+constexpr std::uint8_t DIAL_COMMON_NAME_LOOKUP = 1;
+constexpr std::uint8_t DIAL_COMMON_CALL_REQUESTED = 2;
+constexpr std::uint8_t DIAL_COMMON_SS_SENT = 3;
+constexpr std::uint8_t DIAL_COMMON_REDIAL_DECIDES = 4;
+// Dial GSM App's states.
+constexpr std::uint8_t DIAL_APP_NO_PANEL = 0;
+constexpr std::uint8_t DIAL_APP_PANEL_SHOWN = 1;
+constexpr std::uint8_t DIAL_APP_REQUEST_SENT = 2;
+constexpr std::uint8_t DIAL_APP_CALL_EXISTS = 3;
+
+// The dial panel's notification for the call action.
+constexpr OocWord DIAL_APP_CALL_ACTION = 144;
+
+// Kinds of the redial control (0x6081).
+constexpr OocWord DIAL_REDIAL_REGISTER = 7;
+constexpr OocWord DIAL_REDIAL_ATTEMPT = 8;
+constexpr OocWord DIAL_REDIAL_ENDED = 9;
+
+// ---- Test view (the UI task's) ----
+struct DialCommonView {
+    std::uint8_t state, redial_mode, call_id, cause_kind, cause_value;
+    std::uint8_t security_ready, network_failure, setup_in_progress, line_setting, clir_default;
+    std::uint16_t creation_word;
+    bool has_request;
+    std::u16string number, name, saved, prefix;
+    std::uint8_t call_kind;
+    void* requester;
+};
+DialCommonView dial_gsm_common_view();
+std::uint8_t dial_gsm_app_state();
+// The dial requests Dial GSM Common took (0x6080, 0x608F), in order, as
+// they came.
+struct DialRequestSeen {
+    std::uint16_t event;
+    std::u16string number, name;
+    bool named;
+    std::uint8_t call_kind, name_type;
+    void* requester;
+    OocWord name_lookup;
+};
+std::vector<DialRequestSeen> dial_gsm_common_requests();
+void dial_gsm_common_requests_clear();

@@ -36,6 +36,23 @@ inline void la_endkey_req_pack(std::uint8_t* out, std::uint8_t transaction, std:
     std::memcpy(out + 16, &command, 4);
 }
 
+// The panel descriptor references a start request (code 1) names: 1 the
+// in-call end key panel; a start with any other reference is dropped.
+constexpr std::uint32_t LA_ENDKEY_PANEL_INCALL = 1;
+
+// Notifications of the end key panels: EndkeyApp's panel gives 18 at the
+// end key, the in-call end key panel 160 (handed back to the requester as
+// the panel server's notification 0x0E2A).
+constexpr std::uint16_t ENDKEY_NTF_END = 18;
+constexpr std::uint16_t LA_ENDKEY_NTF_END = 160;
+
+struct PANEL_DEFINITION;
+extern const PANEL_DEFINITION endkey_panel;         // EndkeyApp's
+extern const PANEL_DEFINITION incall_endkey_panel;  // LA_incallEndkeyApp's, reference 1
+
+// The start table's create functions (one static instance each; a second
+// call while the instance is registered does nothing).
 void endkey_app_create(std::uint16_t object);
 void la_incall_endkey_app_create(std::uint16_t object);
+void* endkey_app_object();           // null before creation
 void* la_incall_endkey_app_object();  // null before creation

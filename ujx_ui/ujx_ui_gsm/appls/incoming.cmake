@@ -5,7 +5,7 @@ add_library(gsm_incoming_parse STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_parse
 target_include_directories(gsm_incoming_parse PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp)
 target_include_directories(gsm_incoming_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(gsm_incoming_app PUBLIC gsm_incoming_parse gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
+target_link_libraries(gsm_incoming_app PUBLIC gsm_incoming_parse gsm_outgoing_app gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
   corelibs framework phone_os)
 target_link_libraries(phone_start PUBLIC gsm_incoming_app)
 

@@ -16,6 +16,7 @@
 #include "kmf_params.h"
 #include "note_panels.h"
 #include "opt_app.h"
+#include "outgoing_call.h"
 #include "os_mem.h"
 #include "text.h"
 #include "ui_types.h"
@@ -670,8 +671,10 @@ void RegisterWrite(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len)
     kmf_msg_node* msg = kmf_msg_node_new(0x0B);
     kmf_sb_node* seq = kmf_sb_seq_new();
     if (msg && seq) {
+        // The record's memory byte is the register kind: 3 received, 2
+        // missed.
         std::uint8_t* s = kmf_sb_bytes(seq);
-        s[4] = a->state == INCOMING_ANSWERED ? 3 : 2;
+        s[5] = a->state == INCOMING_ANSWERED ? 3 : 2;
         s[6] = 0xFF, s[7] = 0xFF;
         if (r->presentation != INCOMING_PRESENT_UNAVAILABLE && r->number) {
             if (kmf_sb_node* nb = kmf_sb_new(11)) {
@@ -694,11 +697,13 @@ void RegisterWrite(IncomingCallApp* a, const std::uint8_t* p, std::uint32_t len)
                 kmf_sb_seq_append(seq, nm);
             }
         }
-        if (len >= 19 && p[2] == 1 && p[18] == 1) {
+        // The date and time as the outgoing call's entry has them.
+        OutgoingDateTime t{};
+        if (outgoing_time_answer_read(p, len, &t)) {
             if (kmf_sb_node* dt = kmf_sb_new(19)) {
-                // The first date entry from byte 4.
-                const std::uint32_t copy = len - 4 < 12 ? len - 4 : 12;
-                std::memcpy(kmf_sb_bytes(dt) + 4, p + 4, copy);
+                std::uint8_t* b = kmf_sb_bytes(dt);
+                std::memcpy(b + 4, &t.year, sizeof t.year);
+                b[6] = t.month, b[7] = t.day, b[8] = t.hour, b[9] = t.minute, b[10] = t.second;
                 kmf_sb_seq_append(seq, dt);
             }
         }

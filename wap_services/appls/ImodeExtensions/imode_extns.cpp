@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "DialGsmCommon.h"
 #include "PhonebookServer.h"
 #include "SmsEmailApp.h"
 #include "SmsMsg.h"
@@ -13,6 +12,7 @@
 #include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "dial_gsm.h"
 #include "editor_app.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
@@ -141,10 +141,14 @@ void Ask(ImodeExtApp* a, std::uint16_t text, const ucs2_char* argument) {
 }
 
 void Dial(ImodeExtApp* a) {
-    const DIAL_GSM_CALL_REQ request{a->number, a->name, DIAL_GSM_TYPE_PAGE, 0};
-    const OocWord noName = a->name ? 0 : 1;
+    const dial_request request{a->name, a->number, DIAL_CALL_KIND_VOICE, 0, a};
+    // Without a name the dialler looks the number up in the phonebook.
+    const OocWord lookup = a->name ? 0 : 1;
     // The dialler copies what it keeps; its answer may come inside the send.
-    ooc_send(dial_gsm_common_object(), DIAL_GSM_CALL, ooc_ptr(&request), noName, ooc_ptr(a));
+    if (void* dialler = dial_gsm_common_find())
+        ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&request), lookup, 0);
+    else
+        ooc_send1(a, DialCommonDone, DIAL_DONE_FAILED);
     Free(a->number);
     Free(a->name);
 }
@@ -494,7 +498,7 @@ OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
 }
 
 OocWord DialResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    if (a1 != DIAL_GSM_DIALLED) Go(A(o), IMODE_IDLE);
+    if (a1 != DIAL_DONE_SET_UP) Go(A(o), IMODE_IDLE);
     return 0;
 }
 
@@ -573,7 +577,7 @@ const OocEvent kEvents[] = {
     {DTMF_DELEG_FAILED_4, DtmfReport},
     {DTMF_DELEG_PROGRESS_3, DtmfReport},
     {DTMF_DELEG_ASKS, DtmfReport},
-    {DIAL_GSM_RESULT, DialResult},
+    {DialCommonDone, DialResult},
     {BLANK_DELEG_LEFT, BlankEnded},
     {BLANK_DELEG_KEY, BlankEnded},
     {BLANK_DELEG_RIGHT, BlankEnded},

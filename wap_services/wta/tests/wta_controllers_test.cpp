@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "call_test_server.h"
-#include "DialGsmCommon.h"
+#include "dial_common_double.h"
+#include "dial_gsm.h"
 #include "MemSaveApplication.h"
 #include "PhonebookServer.h"
 #include "cm_commgr.h"
@@ -158,7 +159,8 @@ void Make(bool client = true) {
     ClearSeen();
     call_test_server_reset();
     phonebook_server_standin_reset();
-    dial_gsm_standin_reset();
+    dial_double::Reset();
+    dial_gsm_common_requests_clear();
     mem_save_standin_reset();
     std::uint8_t* routes = object_recorder::Routes();
     InUi([client, routes] {
@@ -176,6 +178,7 @@ void Make(bool client = true) {
         CM_ComMgr_SetReady(&g_client);
         ASSERT_NE(call_test_server_create(kCallObject), nullptr);
         ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        // The dialler itself, over the test's call server.
         dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
         g_tel = static_cast<WTA_Telephony_Controller*>(
             ooc_new(&WTA_Telephony_Controller_Class, nullptr, ooc_ptr(&g_dispatcher), ooc_ptr(&g_server)));
@@ -199,7 +202,12 @@ void Unmake() {
         CM_ComMgr_Unregister(&g_client);
         call_test_server_delete();
         phonebook_server_standin_delete();
-        dial_gsm_common_delete();
+        if (void* dialler = dial_gsm_common_find()) {
+            if (dialler == dial_double::Object())
+                dial_double::Delete();
+            else
+                ooc_send0(dialler, OOC_DELETE);
+        }
     });
 }
 
@@ -469,13 +477,15 @@ void MakeCallConnects() {
     TelRequest(WTA_TEL_MAKE_CALL, &block);
     ASSERT_TRUE(DoneCount(2));
     EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(0, WTA_TEL_CALL_SETUP), TelDone(0, WTA_TEL_CALL_CONNECTED)}));
-    const auto dials = dial_gsm_standin_dials();
+    const auto dials = dial_gsm_common_requests();
     ASSERT_EQ(dials.size(), 1u);
+    EXPECT_EQ(dials[0].event, DIAL_COMMON_DIAL);
     EXPECT_EQ(dials[0].number, u"0123");
     EXPECT_EQ(dials[0].name, u"Anna");
-    EXPECT_EQ(dials[0].callType, 5);
-    EXPECT_EQ(dials[0].zero, 0);
-    EXPECT_EQ(dials[0].reply, static_cast<void*>(g_tel));
+    EXPECT_EQ(dials[0].call_kind, 5);
+    EXPECT_EQ(dials[0].name_type, 0);
+    EXPECT_EQ(dials[0].name_lookup, 0u) << "the name was looked up already";
+    EXPECT_EQ(dials[0].requester, static_cast<void*>(g_tel));
     ASSERT_TRUE(SettleUntil([] { return !ClientIn().empty(); }));
     EXPECT_EQ(ClientIn()[0].key, WTA_KEY_CALL_ATTEMPT_END_IND);
     EXPECT_EQ(ClientIn()[0].bytes, (std::vector<std::uint8_t>{0, WTA_MSG_CALL_ATTEMPT_END_IND}));
@@ -486,12 +496,18 @@ void MakeCallRefused() {
     Make();
     static ucs2_char number[] = {'1', 0};
     static WTA_CALL_BLOCK block{nullptr, number};
-    dial_gsm_standin_dial_script(DialGsmOutcome::Refuse, 3);
+    // A dialler that refuses during the request.
+    InUi([] {
+        ooc_send0(dial_gsm_common_find(), OOC_DELETE);
+        ASSERT_TRUE(dial_double::Create());
+    });
+    dial_double::AnswerWith(DIAL_DONE_FINISHED);
     TelRequest(WTA_TEL_MAKE_CALL, &block);
     ASSERT_TRUE(DoneCount(1));
     EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(0, WTA_TEL_CALL_REFUSED)}));
     EXPECT_FALSE(g_done_in_request) << "the refusal came inside the request: posted";
-    EXPECT_FALSE(dial_gsm_standin_dials()[0].named);
+    ASSERT_EQ(dial_double::Requests().size(), 1u);
+    EXPECT_FALSE(dial_double::Requests()[0].named);
     ASSERT_TRUE(SettleUntil([] { return !ClientIn().empty(); }));
     EXPECT_EQ(ClientIn()[0].key, WTA_KEY_CALL_ATTEMPT_END_IND);
     EXPECT_EQ(wta_tel_machine_state(WTA_TEL_MAKE_CALL), 0u);
@@ -521,6 +537,12 @@ void MakeCallEnds() {
     call_test_server_create_script(false);
     for (const Case& c : cases) {
         ClearSeen();
+        // The ends below reach only the machine: the dialler starts anew,
+        // or it would still be following the call before.
+        InUi([] {
+            ooc_send0(dial_gsm_common_find(), OOC_DELETE);
+            dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
+        });
         TelRequest(WTA_TEL_MAKE_CALL, &block);
         ASSERT_TRUE(DoneCount(1));
         ASSERT_EQ(wta_tel_machine_state(WTA_TEL_MAKE_CALL), 5u);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "call_test_server.h"
-#include "DialGsmCommon.h"
+#include "dial_gsm.h"
 #include "MemSaveApplication.h"
 #include "object_recorder.h"
 #include "os.h"
@@ -289,12 +289,12 @@ void SaveResults() {
     EXPECT_EQ(seen[0].number, u"+4912");
 }
 
-// makeCall confirmed twice: dialled through the dial application, whose
+// makeCall confirmed twice: dialled through the dialler, whose
 // call request the test's call server sets up and connects: result 0. Kept at the second question, the browser
 // stays; with the first key it is closed first (its value: script mode).
 void MakeCallConnected() {
     Start();
-    dial_gsm_standin_reset();
+    dial_gsm_common_requests_clear();
     call_test_server_reset();
     std::uint8_t* routes = object_recorder::Routes();
     dialog_test::InUi([routes] {
@@ -319,7 +319,7 @@ void MakeCallConnected() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Clear();
-        dial_gsm_standin_reset();
+        dial_gsm_common_requests_clear();
         Hold(WTA_UI_CONFIRM);
         if (c.script) ScriptRequest(WTAI_LIB_PUBLIC, WTAI_FN_MAKE_CALL, {u"0123456"});
         else UrlRequest(u"wtai://wp/mc;0123456!r");
@@ -332,14 +332,14 @@ void MakeCallConnected() {
         EXPECT_EQ(UiTypes(), c.ui);
         const std::vector<UiRequest> ui = UiRequests();
         if (c.script) EXPECT_EQ(ui[4].value, 1u);
-        const std::vector<DialGsmDialSeen> dials = dial_gsm_standin_dials();
+        const std::vector<DialRequestSeen> dials = dial_gsm_common_requests();
         ASSERT_EQ(dials.size(), 1u);
         EXPECT_EQ(dials[0].number, u"0123456");
         ASSERT_TRUE(WaitIdle());
     }
     dialog_test::InUi([] {
         call_test_server_delete();
-        dial_gsm_common_delete();
+        ooc_send0(dial_gsm_common_object(), OOC_DELETE);
     });
 }
 

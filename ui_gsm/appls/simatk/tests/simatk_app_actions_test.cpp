@@ -1,9 +1,10 @@
 // The action commands of the SIM toolkit application on the running UI
 // task: SEND SHORT MESSAGE, SEND SS, SEND USSD and SET UP CALL with
 // recorders in the places of the call server (resource 0x01), the SMS
-// server (2), the SS module (6) and the settings server (0x7A), the USSD
-// dialog and the message-centre-number stand-ins; the dialogs on the text
-// display panel answered with the panel's codes.
+// server (2), the SS module (6) and the settings server (0x7A) and the
+// message-centre-number stand-in, with the real USSD dialogue between the
+// application and the SS module's place; the dialogs on the text display
+// panel answered with the panel's codes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,11 +16,11 @@
 #include "RipApp.h"
 #include "ScnumApp.h"
 #include "ss_msg.h"
-#include "UssdDeleg.h"
 #include "call_msg.h"
 #include "kernel_harness.h"
 #include "gdi.h"
 #include "golden.h"
+#include "gsm_lib.h"
 #include "note_app.h"
 #include "panel.h"
 #include "panel_server.h"
@@ -29,6 +30,7 @@
 #include "simatk_app_commands.h"
 #include "simatk_act_fuzz_entry.h"
 #include "simatk_app_fixture.h"
+#include "ussd_apps.h"
 
 namespace {
 
@@ -56,7 +58,6 @@ void MakeActions(std::uint8_t setting) {
     // the application's panels opens.
     rip_app_flags_set({40});
     App()->ds_bits = SIMATK_DS_FOCUS;
-    ussd_deleg_standin_reset();
     scnum_standin_reset();
     rec::Clear();
 }
@@ -397,29 +398,84 @@ Bytes SendUssd(std::uint8_t tid, std::uint8_t dcs, const std::string& s) {
     return b;
 }
 
-// SEND USSD starts the USSD dialog with the decoded text; its text answer
-// goes back to the card (big-endian, its coding scheme for the card); a
-// scheme of 0x48 answers 0x30 and one that is not acceptable 0x32, without
-// a dialog.
+// What the SS module's place hears from the USSD dialogue: its USSD
+// requests {transaction, message id, the string block}.
+struct UssdSent {
+    std::uint8_t transaction = 0;
+    std::uint8_t id = 0;
+    UssdStringBlock block{};
+};
+std::vector<UssdSent> UssdRequests() {
+    std::vector<UssdSent> out;
+    for (const rec::Message& m : rec::Messages(kSs)) {
+        if (m.payload.size() < 2 || (m.payload[1] != SS_USSD_REQ && m.payload[1] != SS_SAT_USSD_REQ)) continue;
+        UssdSent u;
+        u.id = m.payload[1];
+        EXPECT_TRUE(ss_msg_ussd_req_unpack(m.payload.data(), static_cast<std::uint32_t>(m.payload.size()),
+                                           &u.transaction, &u.block));
+        out.push_back(u);
+    }
+    return out;
+}
+
+// An indication of the SS module's place to its subscribers, as the SS
+// server sends its answers.
+void Indicate(const Bytes& b) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(m, b.data(), b.size());
+        CM_ComMgr_SendIndWithResource(rec::Object(kSs), 0x06, m);
+    });
+}
+Bytes UssdAnswer(std::uint8_t tid, std::uint8_t kind, const char* text) {
+    UssdStringBlock* block = gsm_ussd_string_pack(2, text, 0x0F);
+    UssdData data{};
+    data.dcs = 0x0F;
+    data.kind = kind;
+    data.length = block->length;
+    std::memcpy(data.data, block->data, block->length);
+    os_block_dealloc(block);
+    Bytes b(SS_USSD_IND_LEN);
+    ss_msg_ussd_ind_pack(tid, b.data(), &data);
+    return b;
+}
+Bytes UssdError(std::uint8_t tid, std::uint8_t kind, std::uint8_t value) {
+    const SsError e{1, kind, value, 0};
+    Bytes b(SS_ERROR_RESP_LEN);
+    ss_msg_error_resp_pack(tid, b.data(), &e);
+    b[4] = value;  // as the server writes a busy error's value
+    return b;
+}
+bool DialogueGone() {
+    return SettleUntil([] { return ussd_deleg_current() == nullptr; });
+}
+
+// SEND USSD starts the USSD dialogue with the decoded text: SS_SAT_USSD_REQ
+// with the card's coding scheme, silent (0x8A) with the setting off; the
+// network's reply, not shown in a silent dialogue, goes back to the card
+// (big-endian, its coding scheme for the card); a scheme of 0x48 answers
+// 0x30 and one that is not acceptable 0x32, without a dialogue.
 void SendUssdThroughTheDialog() {
     MakeActions(0);
-    UssdDelegAnswer answer;
-    answer.event = USSD_DELEG_TEXT;
-    answer.text = u"OK 5";
-    answer.dcs = 0x0F;
-    ussd_deleg_standin_script(answer);
+    InUi([] { gsm_alphabet_table_load(); });
     Command(SendUssd(0x50, 0x44, "*100#"));
-    const UssdDelegSeen seen = ussd_deleg_standin_seen();
-    ASSERT_TRUE(seen.started);
-    EXPECT_STREQ(seen.params.text, "*100#");
-    EXPECT_EQ(seen.params.dcs, 0x44);
-    EXPECT_EQ(seen.params.value, 1u);
-    EXPECT_EQ(seen.params.length, 5);
-    EXPECT_EQ(seen.params.no_confirmation, 1) << "the setting is off";
+    std::vector<UssdSent> sent = UssdRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, SS_SAT_USSD_REQ);
+    EXPECT_EQ(sent[0].transaction, USSD_TID_SILENT) << "the setting is off: silent";
+    UssdStringBlock* expected = gsm_ussd_string_pack(2, "*100#", 0x44);
+    EXPECT_EQ(Bytes(sent[0].block.data, sent[0].block.data + sent[0].block.length),
+              Bytes(expected->data, expected->data + expected->length));
+    EXPECT_EQ(sent[0].block.dcs, 0x44);
+    EXPECT_EQ(sent[0].block.operation, 2);
+    os_block_dealloc(expected);
+    EXPECT_TRUE(Got(kSim, SIMATK_SEND_USSD_RESP).empty()) << "not before the network's answer";
+    Indicate(UssdAnswer(USSD_TID_SILENT, 2, "OK 5"));
     EXPECT_EQ(Got(kSim, SIMATK_SEND_USSD_RESP),
               (std::vector<Bytes>{{0x50, SIMATK_SEND_USSD_RESP, 0xFA, 0x00, 0, 4, 0x00, 0, 0, 'O', 0, 'K', 0, ' ', 0,
                                    '5'}}));
     ASSERT_TRUE(WaitEnded());
+    ASSERT_TRUE(DialogueGone());
 
     struct Case {
         std::uint8_t dcs;
@@ -428,26 +484,26 @@ void SendUssdThroughTheDialog() {
     for (const Case& c : {Case{0x48, SIMATK_GR_BEYOND}, Case{0x4C, SIMATK_GR_NOT_UNDERSTOOD},
                           Case{0x80, SIMATK_GR_NOT_UNDERSTOOD}}) {
         SCOPED_TRACE(int(c.dcs));
-        ussd_deleg_standin_reset();
         rec::Clear();
         Command(SendUssd(0x51, c.dcs, "*100#"));
-        EXPECT_EQ(ussd_deleg_standin_seen().created, 0u);
+        EXPECT_EQ(ussd_deleg_current(), nullptr);
+        EXPECT_TRUE(UssdRequests().empty());
         EXPECT_EQ(Got(kSim, SIMATK_SEND_USSD_RESP),
                   (std::vector<Bytes>{{0x51, SIMATK_SEND_USSD_RESP, 0xFA, c.result, 1, 0, 0, 0, 0}}));
         ASSERT_TRUE(WaitEnded());
     }
-    // The dialog's result bytes: kind 9 with value 9 → 0x20, 3.
-    ussd_deleg_standin_reset();
-    UssdDelegAnswer result;
-    result.event = USSD_DELEG_RESULT;
-    result.result[1] = 9;
-    result.result[2] = 9;
-    ussd_deleg_standin_script(result);
+    // The dialogue's error record: kind 9 with value 9 → 0x20, 3. Another
+    // client's answer (transaction 0x05) does not end it.
     rec::Clear();
     Command(SendUssd(0x52, 0x44, "*100#"));
+    ASSERT_EQ(UssdRequests().size(), 1u);
+    Indicate(UssdError(0x05, 9, 9));
+    EXPECT_TRUE(Got(kSim, SIMATK_SEND_USSD_RESP).empty());
+    Indicate(UssdError(USSD_TID_SILENT, 9, 9));
     EXPECT_EQ(Got(kSim, SIMATK_SEND_USSD_RESP),
               (std::vector<Bytes>{{0x52, SIMATK_SEND_USSD_RESP, 0xFA, 0x20, 1, 0, 0, 0, 3}}));
     ASSERT_TRUE(WaitEnded());
+    ASSERT_TRUE(DialogueGone());
 }
 
 // With the setting on SEND SS and SEND USSD ask first (text 2557, waits)
@@ -469,9 +525,7 @@ void SsAndUssdConfirmed() {
     EXPECT_EQ(Got(kSim, SIMATK_SEND_SS_RESP), (std::vector<Bytes>{{0x43, SIMATK_SEND_SS_RESP, 0xFA, 0x00, 1, 0}}));
     ASSERT_TRUE(WaitEnded());
 
-    UssdDelegAnswer answer;
-    answer.event = USSD_DELEG_ENDED_2;
-    ussd_deleg_standin_script(answer);
+    ASSERT_TRUE(DialogueGone());
     rec::Clear();
     Bytes ussd = {0x53, SIMATK_SEND_USSD_REQ, 0xFA, 1, 3, 0x44, 5, 0, 0, 'U', 0, 'S', 0, 0};
     for (char c : std::string("*100#")) ussd.push_back(static_cast<std::uint8_t>(c));
@@ -479,12 +533,16 @@ void SsAndUssdConfirmed() {
     Dialog(157, TextOf(SIMATK_TXT_SS_CONFIRM), true);
     Dialog(160, u"US", false);
     ASSERT_TRUE(WaitState(SIMATK_ST_DIALOG_ACTIVE));
-    EXPECT_FALSE(ussd_deleg_standin_seen().started);
+    EXPECT_EQ(ussd_deleg_current(), nullptr);
     Code(169);
-    ASSERT_TRUE(ussd_deleg_standin_seen().started);
-    EXPECT_EQ(ussd_deleg_standin_seen().params.no_confirmation, 0);
+    const std::vector<UssdSent> sent = UssdRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].transaction, USSD_TID_REQUEST) << "the user was asked: not silent";
+    // The network releases the dialogue: 0x9344, answered 0x14.
+    Indicate(UssdError(USSD_TID_REQUEST, 14, 0));
     EXPECT_EQ(Got(kSim, SIMATK_SEND_USSD_RESP), (std::vector<Bytes>{{0x53, SIMATK_SEND_USSD_RESP, 0xFA, 0x14, 0, 0, 0, 0}}));
     ASSERT_TRUE(WaitEnded());
+    ASSERT_TRUE(DialogueGone());
 
     rec::Clear();
     Command(ss);

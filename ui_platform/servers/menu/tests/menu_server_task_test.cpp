@@ -26,8 +26,7 @@
 #include "cm_connlayer.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
-#include "DialGsmApp.h"
-#include "DialGsmCommon.h"
+#include "dial_gsm.h"
 #include "fw_test_support.h"
 #include "gdi.h"
 #include "host/fatal.h"
@@ -54,6 +53,8 @@
 #include "zn.h"
 
 namespace {
+
+constexpr std::uint16_t kCallKey = 0xE005;
 
 using namespace menu_app;
 
@@ -189,7 +190,7 @@ std::uint8_t g_objects[0x140];
 void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
-    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6}) g_objects[o] = kUi;
+    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
     for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
@@ -198,10 +199,12 @@ void Start(bool idle_screen = false) {
     IndicatorApp_log_hook_set(OnLogged);
     // The idle screen: the idle editor starts before the menu server, which
     // hands it the soft key's label; the dial application subscribes to the
-    // editor's keys.
+    // editor's keys and hands what is dialled to the dialler (no call server
+    // answers it here).
     if (idle_screen) {
         ui_scenario::use_group("TEST_IDLE",
-                               {PANEL_SERVER_OBJECT, EDITOR_APP_OBJECT, DIAL_GSM_APP_OBJECT, MENU_SERVER_OBJECT,
+                               {PANEL_SERVER_OBJECT, EDITOR_APP_OBJECT, DIAL_GSM_APP_OBJECT, DIAL_GSM_COMMON_OBJECT,
+                                MENU_SERVER_OBJECT,
                                 UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES,
                                 UI_SERVICE_INDICATORS},
                                kGroupDone);
@@ -570,22 +573,20 @@ void IdleScreenScenario() {
     EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
 
     // The call key is no character: the field keeps "5", and the key
-    // subscribers hear of its press and release. The dial application
-    // hands the typed number to the dialler (the test's, which clears
-    // nothing) at the press; the key tone starts and stops.
+    // subscribers hear of its press and release; the key tone starts and
+    // stops. A single '5' is speed dialling's: the dial application shows
+    // no dial panel for it, and nothing is dialled.
     ASSERT_NE(dial_gsm_app_object(), nullptr);
     EXPECT_EQ(EditorApp_subscriber_count(), 1u) << "the dial application hears the editor's keys";
-    dial_gsm_standin_reset();
+    EXPECT_EQ(dial_gsm_app_state(), DIAL_APP_NO_PANEL);
+    dial_gsm_common_requests_clear();
     tone_server_standin_reset();
-    Press(DIAL_GSM_APP_CALL_KEY);
+    Press(kCallKey);
     Until([] { return tone_server_standin_requests().size() >= 2; }, "the call key's tones");
     EXPECT_EQ(tone_server_standin_requests()[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0x05, 0, 0, 0, 0}));
     EXPECT_EQ(tone_server_standin_requests()[1], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0}));
     Settle();
-    const auto dialled = dial_gsm_standin_calls();
-    ASSERT_EQ(dialled.size(), 1u) << "the press dials, the release does not";
-    EXPECT_EQ(dialled[0].number, u"5");
-    EXPECT_EQ(dialled[0].type, DIAL_GSM_TYPE_PAGE);
+    EXPECT_TRUE(dial_gsm_common_requests().empty());
     EXPECT_EQ(EditorApp_text(), u"5");
     EXPECT_EQ(EditorApp_panel_state(), 2);
     EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
@@ -601,6 +602,16 @@ void IdleScreenScenario() {
     Settle();
     Until([&] { return EditorApp_text() == typed; }, "48 characters");
     EXPECT_EQ(EditorApp_text().size(), EDITOR_APP_TEXT_MAX);
+    // The dial panel is up (it shows nothing over the field): the call key
+    // hands the 48 characters to the dialler, with the name to look up.
+    Until([] { return dial_gsm_app_state() == DIAL_APP_PANEL_SHOWN; }, "the dial panel");
+    Press(kCallKey);
+    Until([] { return !dial_gsm_common_requests().empty(); }, "the dial request");
+    ASSERT_EQ(dial_gsm_common_requests().size(), 1u);
+    EXPECT_EQ(dial_gsm_common_requests()[0].number, typed);
+    EXPECT_EQ(dial_gsm_common_requests()[0].call_kind, DIAL_CALL_KIND_VOICE);
+    EXPECT_EQ(dial_gsm_common_requests()[0].name_lookup, 1u);
+    EXPECT_EQ(dial_gsm_common_requests()[0].requester, dial_gsm_app_object());
 
     // The clear key deletes the last character; deleting the last one
     // left returns to the idle panel.

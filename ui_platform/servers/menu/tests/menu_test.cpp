@@ -98,6 +98,50 @@ TEST(MenuTree, SearchFindsTheTenthLevelAndStopsAtTheEleventh) {
     }
 }
 
+// The supplementary services application's items under Settings: call
+// divert, call barring, call waiting, own number and the closed user group,
+// each with its rows; every row reports to the application (object 0xCB)
+// from its text and its "Select", and a sub-menu's "Select" enters it.
+TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id, parent;
+        std::uint8_t type;
+    };
+    const Row rows[] = {{2187, 0x0893, MENU_TYPE_SUBMENU}, {175, 2187, MENU_TYPE_SUBMENU}, {183, 175, MENU_TYPE_ENTRY},
+                        {179, 2187, MENU_TYPE_SUBMENU},  {196, 179, MENU_TYPE_ENTRY},    {181, 2187, MENU_TYPE_SUBMENU},
+                        {202, 181, MENU_TYPE_ENTRY},     {182, 2187, MENU_TYPE_ENTRY},   {153, 0x0893, MENU_TYPE_SUBMENU},
+                        {154, 153, MENU_TYPE_SUBMENU},   {157, 154, MENU_TYPE_ENTRY},    {170, 153, MENU_TYPE_SUBMENU},
+                        {173, 170, MENU_TYPE_ENTRY},     {174, 153, MENU_TYPE_ENTRY},    {41, 153, MENU_TYPE_ENTRY},
+                        {203, 0x0893, MENU_TYPE_SUBMENU}, {206, 203, MENU_TYPE_ENTRY},   {207, 0x0893, MENU_TYPE_SUBMENU},
+                        {208, 207, MENU_TYPE_ENTRY},     {210, 207, MENU_TYPE_ENTRY},    {225, 0x0893, MENU_TYPE_SUBMENU},
+                        {226, 225, MENU_TYPE_ENTRY},     {228, 225, MENU_TYPE_ENTRY}};
+    for (const Row& r : rows) {
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);
+        srvms_stack_free(&path);
+        ASSERT_NE(parent, nullptr) << r.id;
+        EXPECT_EQ(menu_id(parent), r.parent) << r.id;
+        const MENU_ELEMENT* e = menu_child_by_id(parent, r.id);
+        ASSERT_NE(e, nullptr) << r.id;
+        EXPECT_EQ(menu_type(e), r.type) << r.id;
+        unsigned reporting = 0;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == 0xCB)
+                ++reporting;
+            if (menu_item_last(i)) break;
+        }
+        EXPECT_EQ(reporting, 2u) << r.id;
+    }
+    // The toolkit's setting stays Settings' first row.
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* settings = menu_find_parent(roots, 980, path);
+    srvms_stack_free(&path);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->children, nullptr);
+    EXPECT_EQ(menu_id(settings->children[0]), 980);
+}
+
 // The SIM toolkit application's items in the phone's tree: the card menu's
 // run-time node at the end of the main menu, hidden until the card has a
 // menu, and the confirmation setting with its two choices under Settings;

@@ -486,14 +486,12 @@ void ScenarioAnyKey() {
     // The answer closes the panel; the call goes to the register as
     // received.
     ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
-    bool entry = false;
-    for (const auto& r : phonebook_server_standin_requests())
-        if (r.id == PB_WRITE_REQ) {
-            entry = true;
-            ASSERT_FALSE(r.fields.empty());
-            EXPECT_EQ(r.fields[0].text, u"0123");
-        }
-    EXPECT_TRUE(entry);
+    const auto entries = phonebook_server_standin_register_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, 3);
+    EXPECT_EQ(entries[0].number, u"0123");
+    EXPECT_EQ(entries[0].number_type, 2);
+    EXPECT_FALSE(entries[0].named);
 }
 TEST(IncomingCall, AnyKeyAnswersAfterTheGuard) { dialog_test::Run(ScenarioAnyKey); }
 
@@ -603,6 +601,10 @@ void ScenarioReject() {
         SetCalls({});
         Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x98, 0, 0});
         ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+        const auto entries = phonebook_server_standin_register_entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].kind, 2);
+        EXPECT_EQ(entries[0].number, u"0123");
     }
 }
 TEST(IncomingCall, Reject) { dialog_test::Run(ScenarioReject); }

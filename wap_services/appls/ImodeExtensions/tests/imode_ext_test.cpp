@@ -13,7 +13,6 @@
 
 #include "call_test_server.h"
 #include "ConfirmationQuery.h"
-#include "DialGsmCommon.h"
 #include "DtmfDeleg.h"
 #include "MsaveDlg.h"
 #include "PhonebookServer.h"
@@ -21,6 +20,7 @@
 #include "wapsett_test_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "dial_common_double.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
 #include "host/fatal.h"
@@ -105,7 +105,7 @@ void Start() {
     phonebook_server_standin_reset();
     confq_deleg_reset();
     confq_deleg_script(true);
-    dial_gsm_standin_reset();
+    dial_double::Reset();
     dtmf_deleg_standin_reset();
     msave_dlg_standin_reset();
     smsemail_standin_reset();
@@ -117,13 +117,14 @@ void Start() {
     InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {IMODE_EXT_APP_OBJECT, RZ_BROWSER_APPLICATION_OBJECT, kCallServerObject,
-                                PHONEBOOK_SERVER_OBJECT, EDITOR_APP_OBJECT})
+                                PHONEBOOK_SERVER_OBJECT, EDITOR_APP_OBJECT, DIAL_GSM_COMMON_OBJECT})
             routes[o] = ui;
         object_recorder::UseRoutes();
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_browserObject, RZ_BROWSER_APPLICATION_OBJECT, 0), 0);
         CM_ComMgr_SetReady(&g_browserObject);
         ASSERT_NE(call_test_server_create(kCallServerObject), nullptr);
+        ASSERT_TRUE(dial_double::Create());
         ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         EditorApp_create(EDITOR_APP_OBJECT);
         // The text service's result buffers are made at their first use and
@@ -171,7 +172,7 @@ void ServiceCodeDialsNothing() {
     EXPECT_TRUE(CallRequests().empty()) << "no call list asked for";
     EXPECT_TRUE(phonebook_server_standin_requests().empty());
     EXPECT_EQ(confq_deleg_started(), 0) << "nothing asked";
-    EXPECT_TRUE(dial_gsm_standin_calls().empty());
+    EXPECT_TRUE(dial_double::Requests().empty());
     EXPECT_EQ(LiveBlocks(), blocks) << "the texts freed";
     // A link without a number does nothing either.
     Link(u"w123");
@@ -195,12 +196,15 @@ void WaitsDialThenOfferEachSegment() {
     EXPECT_EQ(lookups[0].fields[0].text, u"0123");
     EXPECT_TRUE(CallRequests().empty());
     Answer(CONFQ_ANSWER_YES);
-    const auto calls = dial_gsm_standin_calls();
+    const auto calls = dial_double::Requests();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].number, u"0123");
     EXPECT_FALSE(calls[0].named);
-    EXPECT_EQ(calls[0].type, DIAL_GSM_TYPE_PAGE);
-    EXPECT_EQ(calls[0].noName, 1u);
+    EXPECT_EQ(calls[0].event, DIAL_COMMON_DIAL);
+    EXPECT_EQ(calls[0].call_kind, DIAL_CALL_KIND_VOICE);
+    EXPECT_EQ(calls[0].name_type, 0);
+    EXPECT_EQ(calls[0].requester, App());
+    EXPECT_EQ(calls[0].name_lookup, 1u) << "no name: the dialler looks it up";
     EXPECT_EQ(App()->state, IMODE_DIAL);
     EXPECT_EQ(App()->number, nullptr) << "number and name freed after dialling";
 
@@ -241,7 +245,7 @@ void PauseStaysInTheDtmfPart() {
     Link(u"0123p456");
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
     Answer(CONFQ_ANSWER_YES);
-    EXPECT_EQ(dial_gsm_standin_calls().at(0).number, u"0123");
+    EXPECT_EQ(dial_double::Requests().at(0).number, u"0123");
     Indicate(0x03);
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"p456"));
     Answer(CONFQ_KEY_B);
@@ -267,10 +271,10 @@ void DataCallReleasedBeforeTheQuestion() {
     Indicate(0x04);
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NAME, u"Ann"));
     Answer(CONFQ_ANSWER_YES);
-    const auto calls = dial_gsm_standin_calls();
+    const auto calls = dial_double::Requests();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, u"Ann");
-    EXPECT_EQ(calls[0].noName, 0u);
+    EXPECT_EQ(calls[0].name_lookup, 0u);
     // The call fails: back to idle.
     Indicate(0x09);
     EXPECT_TRUE(InState(IMODE_IDLE));
@@ -296,7 +300,7 @@ void NoDataCallNoRelease() {
         EXPECT_TRUE(InState(IMODE_IDLE));
     }
     EXPECT_EQ(host::assert_report_count(), asserted + 1) << "the unknown selector reported";
-    EXPECT_TRUE(dial_gsm_standin_calls().empty());
+    EXPECT_TRUE(dial_double::Requests().empty());
 }
 
 void FailedDtmfGoesToTheIdleEditor() {
@@ -349,9 +353,9 @@ void OneCallLinkAtATime() {
     EXPECT_EQ(confq_deleg_started(), 1);
     EXPECT_EQ(phonebook_server_standin_requests().size(), 1u);
     Answer(CONFQ_ANSWER_YES);
-    EXPECT_EQ(dial_gsm_standin_calls().at(0).number, u"111");
+    EXPECT_EQ(dial_double::Requests().at(0).number, u"111");
     // The dialler fails: idle, and a new link is taken.
-    InUi([] { ooc_send1(App(), DIAL_GSM_RESULT, 3); });
+    InUi([] { ooc_send1(App(), DialCommonDone, DIAL_DONE_FINISHED); });
     EXPECT_TRUE(InState(IMODE_IDLE));
     Link(u"333");
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_CALL_NUMBER, u"333"));
@@ -510,7 +514,7 @@ void UnexpectedEventsChangeNothing() {
     EXPECT_EQ(App()->state, IMODE_IDLE);
     EXPECT_EQ(App()->calls, 0);
     EXPECT_TRUE(g_browser.empty());
-    EXPECT_TRUE(dial_gsm_standin_calls().empty());
+    EXPECT_TRUE(dial_double::Requests().empty());
 }
 
 // The call list answer is read by whole records inside its payload: its
