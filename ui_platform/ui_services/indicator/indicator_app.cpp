@@ -515,6 +515,8 @@ const PANEL_CHILD_ENTRY* indicator_descriptor(std::uint16_t id) {
     return id >= 1 && id <= INDICATOR_LAST_ID ? &kDescriptors[id] : nullptr;
 }
 
+const PANEL_CHILD_ENTRY* indicator_ss_progress() { return indicator_descriptor(INDICATOR_SS_PROGRESS); }
+
 void IndicatorApp_create(std::uint16_t object) {
     if (g_created) return;
     ooc_new(&IndicatorApp_Class, &g_app, object, 0);

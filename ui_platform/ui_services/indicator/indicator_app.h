@@ -17,6 +17,8 @@ struct PANEL_DEFINITION;
 constexpr unsigned INDICATOR_SLOTS = 65;
 constexpr std::uint16_t INDICATOR_MENU_TITLE = 0x05;
 constexpr std::uint16_t INDICATOR_MENU_PATH = 0x21;
+// A supplementary service request or a call set-up in progress.
+constexpr std::uint16_t INDICATOR_SS_PROGRESS = 0x0F;
 constexpr std::uint16_t INDICATOR_COUNTED = 0x02;
 constexpr std::uint16_t INDICATOR_BACKGROUND = 0xFFFF;
 constexpr std::uint16_t INDICATOR_LAST_ID = 0x46;
@@ -34,6 +36,8 @@ void* IndicatorApp_object();
 // 0x46; null for another id), the background element and the indicator panel.
 const PANEL_CHILD_ENTRY* indicator_descriptor(std::uint16_t id);
 extern const PANEL_CHILD_ENTRY indicator_background;
+// The descriptor of INDICATOR_SS_PROGRESS.
+const PANEL_CHILD_ENTRY* indicator_ss_progress();
 extern const PANEL_DEFINITION indicator_panel;
 
 // ---- Test view ----

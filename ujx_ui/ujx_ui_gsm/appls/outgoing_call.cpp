@@ -37,7 +37,6 @@ constexpr std::uint8_t kSbNumber = 11, kSbName = 7, kSbDateTime = 19;
 constexpr std::uint8_t kUserSettingHideNumber = 21;
 constexpr std::uint8_t kNameTimerUser = 1;
 constexpr std::uint8_t kEmergencyKind = 11;
-constexpr std::uint16_t kSsProgressIndicator = 0x40;
 constexpr std::uint16_t kEndKey = 0xE001;
 constexpr std::uint16_t kChildTimer = 160;
 constexpr std::uint16_t kLayout = 0x1E0;
@@ -518,7 +517,6 @@ bool outgoing_time_answer_read(const std::uint8_t* p, std::uint32_t n, OutgoingD
     return false;
 }
 
-const PANEL_CHILD_ENTRY* indicator_ss_progress() { return indicator_descriptor(kSsProgressIndicator); }
 
 std::uint32_t outgoing_name_graphic(std::uint8_t name_type, std::uint8_t call_kind) {
     switch (name_type) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "call_screens.h"
+#include "indicator_app.h"
 #include "panel_app.h"
 #include "ucs2.h"
 
@@ -72,8 +73,8 @@ constexpr std::uint32_t OUTGOING_NAME_TICKS = 300;  // 1.5 s of the number befor
 // this many characters.
 constexpr unsigned OUTGOING_REGISTER_NUMBER_MAX = 48;
 
-// The indicator shown while the screen is up.
-const PANEL_CHILD_ENTRY* indicator_ss_progress();
+// While the screen is up it shows the indicator indicator_ss_progress()
+// (indicator_app.h).
 
 // The name's graphic by name type, else by call kind.
 std::uint32_t outgoing_name_graphic(std::uint8_t name_type, std::uint8_t call_kind);

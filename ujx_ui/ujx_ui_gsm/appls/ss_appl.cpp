@@ -827,6 +827,5 @@ void ss_appl_note(SsAppl* a, const void* note) {
 }
 
 const PANEL_CHILD_ENTRY* indicator_divert() { return indicator_descriptor(SS_INDICATOR_DIVERT_ID); }
-const PANEL_CHILD_ENTRY* indicator_ss_progress() { return indicator_descriptor(SS_INDICATOR_PROGRESS_ID); }
 const PANEL_CHILD_ENTRY* indicator_text() { return indicator_descriptor(SS_INDICATOR_TEXT_ID); }
 const PANEL_CHILD_ENTRY* softind_cug() { return soft_ind_definition(SS_SOFTIND_CUG_ITEM); }

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "indicator_app.h"
 #include "note_panels.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -259,7 +260,6 @@ constexpr std::uint16_t SS_TXT_CUG_OFF = 1820, SS_TXT_CUG_INDEX = 1823, SS_TXT_C
 // indicator of the wait panel, the text indicator (5), and the CUG soft
 // indication.
 constexpr std::uint16_t SS_INDICATOR_DIVERT_ID = 0x0E;
-constexpr std::uint16_t SS_INDICATOR_PROGRESS_ID = 0x0F;
 constexpr std::uint16_t SS_INDICATOR_TEXT_ID = 0x05;
 constexpr std::uint16_t SS_SOFTIND_CUG_ITEM = 120;
 constexpr std::uint32_t SS_DIVERT_ONE_LINE = 0x8000000A, SS_DIVERT_LINE1_OF_TWO = 0x8000000B,
@@ -267,7 +267,6 @@ constexpr std::uint32_t SS_DIVERT_ONE_LINE = 0x8000000A, SS_DIVERT_LINE1_OF_TWO 
 constexpr std::uint16_t SS_ATTR_GRAPHIC = 0x3018;
 constexpr std::uint32_t SS_WAIT_GRAPHIC = 0x80000069;
 const PANEL_CHILD_ENTRY* indicator_divert();
-const PANEL_CHILD_ENTRY* indicator_ss_progress();
 const PANEL_CHILD_ENTRY* indicator_text();
 const PANEL_CHILD_ENTRY* softind_cug();
 
