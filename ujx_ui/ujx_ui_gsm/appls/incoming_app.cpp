@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
+#include "ToneServer.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -50,7 +51,9 @@ constexpr std::uint16_t Key(std::uint8_t resource, std::uint8_t id) {
 
 constexpr std::uint16_t kAnyKeyOn = 299, kAnyKeyOff = 300;  // menu items
 constexpr std::uint8_t kCauseReject = 0x98;
-constexpr std::uint8_t kTuneStopReq = 0x1D, kTunePlayReq = 0x1B, kTunePlayResp = 0x1C;
+constexpr std::uint8_t kTunePlayResp = 0x1C;
+constexpr std::uint16_t kSourceFile = 1, kSourceToneId = 7;  // tune sources
+constexpr std::uint8_t kRingingToneType = 1;
 
 // Panel commands of the call panels.
 constexpr std::uint16_t kCmdStopRing = 160, kCmdLight = 174, kCmdRingParam = 147, kCmdRing = 143;
@@ -197,8 +200,8 @@ void ClosePanel(IncomingCallApp* a) {
 
 void StopRinging(IncomingCallApp* a) {
     if (a->tune_playing) {
-        Send(a, kTone, {0, kTuneStopReq, a->tune_handle, static_cast<std::uint8_t>(a->tune_id >> 8),
-                        static_cast<std::uint8_t>(a->tune_id)});
+        const SRVTONE_TUNE_STOP_REQ r{0, a->tune_handle, a->tune_type};
+        if (std::uint8_t* m = srvtone_kmf_tune_stop_req_pack(&r)) CM_ComMgr_SendToResource(kTone, a, m);
         a->tune_playing = 0;
         Command(a, kCmdLight);
     } else {
@@ -309,11 +312,15 @@ bool AlertAllowed(const IncomingCallApp* a) {
     return (a->alert_groups & (1u << (g - 1))) != 0;
 }
 
+// The personal tone: a file, or with type 7 a tone id.
 void TunePlay(IncomingCallApp* a) {
-    std::uint8_t m[12] = {0, kTunePlayReq};
-    std::memcpy(m + 4, &a->tone_file, 4);
-    std::memcpy(m + 8, &a->tone_type, 2);
-    SendBytes(a, kTone, m, sizeof m);
+    SRVTONE_TUNE_PLAY_REQ r{};
+    r.source_category = a->tone_type == 7 ? kSourceToneId : kSourceFile;
+    r.source_number = a->tone_file;
+    r.tone_type = kRingingToneType;
+    r.repeat = 1;
+    a->tune_type = kRingingToneType;
+    if (std::uint8_t* m = srvtone_kmf_tune_play_req_pack(&r)) CM_ComMgr_SendToResource(kTone, a, m);
     a->tune_playing = 1;
 }
 
@@ -836,9 +843,11 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
         case Key(kProfile, 0x0B):
             if (len >= 9) ProfileSetting(a, p[3], p[8]);
             break;
-        case Key(kTone, kTunePlayResp):
-            if (len >= 5) a->tune_handle = p[2], a->tune_id = static_cast<std::uint16_t>(p[3] << 8 | p[4]);
+        case Key(kTone, kTunePlayResp): {
+            SRVTONE_RESP r{};
+            if (srvtone_kmf_resp_unpack(p, len, &r)) a->tune_handle = r.value, a->tune_type = r.byte4;
             break;
+        }
         case Key(kSettings, 0x01):
             if (len >= 4) RecordIn(a, p[2], p + 3, len - 3);
             break;

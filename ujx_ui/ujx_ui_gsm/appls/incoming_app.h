@@ -84,8 +84,8 @@ struct IncomingCallApp {
     std::uint8_t option_kinds[4];   // 0 answer, 1 reject, 2 infrared link, 3 loudspeaker answer
     std::uint32_t tone_file;        // personal ringing tone file, 0 none
     std::uint16_t tone_type;        // its type (7: no file check)
-    std::uint8_t tune_handle;       // the playing tune (tone server's answer)
-    std::uint16_t tune_id;
+    std::uint16_t tune_handle;      // the playing tune (the tone server's answer)
+    std::uint8_t tune_type;
     std::uint8_t tune_playing;
     std::uint16_t ring_tone;        // tone id of the phonebook or caller group; 0 the profile's
     std::uint8_t state;             // INCOMING_*

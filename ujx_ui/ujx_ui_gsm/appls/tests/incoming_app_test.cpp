@@ -398,12 +398,11 @@ void ScenarioPhonebook() {
     EXPECT_EQ(LineRef(INCOMING_LINE2), Text(2146));
     // The personal tone plays (the group's tone does not replace it); no
     // tone of the panel rings.
+    // A tune of source 7 (a tone id: type 7 needs no file) numbered 0x1234.
     bool tune = false;
     for (const auto& r : tone_server_standin_requests())
-        if (r.size() >= 10 && r[1] == 0x1B) {
-            std::uint32_t file = 0;
-            std::memcpy(&file, r.data() + 4, 4);
-            EXPECT_EQ(file, 0x1234u);
+        if (r.size() >= 8 && r[1] == 0x1A) {
+            EXPECT_EQ((Bytes(r.begin() + 2, r.begin() + 8)), (Bytes{0, 7, 0, 0, 0x12, 0x34}));
             tune = true;
         }
     EXPECT_TRUE(tune);
@@ -424,6 +423,27 @@ void ScenarioPhonebook() {
         want[x] = static_cast<std::uint8_t>(((kPictureRows[0] >> (7 - x)) & 1) | ((kPictureRows[1] >> (7 - x)) & 1) << 1);
     EXPECT_EQ(got, want);
     EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call->group_graphic; }), 0);
+    // The tone server's answer names the tune; the end key's reject stops
+    // it by that handle.
+    ASSERT_TRUE(SettleUntil([] { return Read([](IncomingCallApp* a) { return a->tune_handle; }) != 0; }));
+    const std::uint16_t handle = Read([](IncomingCallApp* a) { return a->tune_handle; });
+    Key(kEndKey);
+    bool stopped = false;
+    for (const auto& r : tone_server_standin_requests())
+        if (r.size() >= 5 && r[1] == 0x1E) {
+            EXPECT_EQ((r[2] << 8 | r[3]), handle);
+            stopped = true;
+        }
+    EXPECT_FALSE(stopped) << "ringing until the call has ended";
+    ASSERT_EQ(CallRequests(CALL_RELEASE_REQ).size(), 1u);
+    SetCalls({});
+    Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x98, 0, 0});
+    for (const auto& r : tone_server_standin_requests())
+        if (r.size() >= 5 && r[1] == 0x1E) {
+            EXPECT_EQ((r[2] << 8 | r[3]), handle);
+            stopped = true;
+        }
+    EXPECT_TRUE(stopped);
 }
 
 TEST(IncomingCall, NamePictureAndPersonalToneFromThePhonebook) { dialog_test::Run(ScenarioPhonebook); }
