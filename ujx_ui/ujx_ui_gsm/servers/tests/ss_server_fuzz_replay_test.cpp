@@ -4,7 +4,6 @@
 // pseudo-random inputs.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "ss_msg.h"
@@ -14,29 +13,23 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Seed(std::uint8_t pick, std::uint32_t length, std::initializer_list<std::uint8_t> head) {
-    Bytes b(1 + length, 0x11);
-    b[0] = pick;
-    std::copy(head.begin(), head.end(), b.begin() + 1);
-    return b;
-}
+using ss_msg_test::fuzz_seed;
 
 TEST(SsServerFuzzReplay, InputsRunClean) {
     ss_msg_test::alphabet_load();
     const std::vector<Bytes> seeds = {
-        Seed(0, SS_SERVICE_REQ_LEN + 2, {0, 1, 0x01, 5, 0, 43, 0, 0}),
-        Seed(0, SS_SERVICE_REQ_LEN + 2, {0, 1, 0x01, 3, 0, 21, 11, 1}),
-        Seed(0, SS_SERVICE_REQ_LEN + 2, {4, 1, 0x01, 6, 1, 0x4A, 0, 3}),
-        Seed(0, SS_USSD_REQ_LEN + 2, {0, 1, 0x05, 0x0F, 2, 4, 0xAA, 0x98, 0x6C, 0x36}),
-        Seed(0, SS_USSD_REQ_LEN + 2, {0, 1, 0x05, 0xE4, 1, 160}),
-        Seed(0, 4, {0, 1, 0x08}),
-        Seed(0, 6, {0, 1, 0xF0, 0x02}),
-        Seed(0, 6, {0, 1, 0x33}),
-        Seed(1, 20, {1, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x0F, 8}),
-        Seed(1, 20, {1, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x04, 8}),
-        Seed(2, 50, {3, 21, 0, 11, 1, 0x91}),
-        Seed(2, 50, {6, 0x4A, 1, 0, 3}),
+        fuzz_seed(0, SS_SERVICE_REQ_LEN + 2, {0, 1, 0x01, 5, 0, 43, 0, 0}),
+        fuzz_seed(0, SS_SERVICE_REQ_LEN + 2, {0, 1, 0x01, 3, 0, 21, 11, 1}),
+        fuzz_seed(0, SS_SERVICE_REQ_LEN + 2, {4, 1, 0x01, 6, 1, 0x4A, 0, 3}),
+        fuzz_seed(0, SS_USSD_REQ_LEN + 2, {0, 1, 0x05, 0x0F, 2, 4, 0xAA, 0x98, 0x6C, 0x36}),
+        fuzz_seed(0, SS_USSD_REQ_LEN + 2, {0, 1, 0x05, 0xE4, 1, 160}),
+        fuzz_seed(0, 4, {0, 1, 0x08}),
+        fuzz_seed(0, 6, {0, 1, 0xF0, 0x02}),
+        fuzz_seed(0, 6, {0, 1, 0x33}),
+        fuzz_seed(1, 20, {1, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x0F, 8}),
+        fuzz_seed(1, 20, {1, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x04, 8}),
+        fuzz_seed(2, 50, {3, 21, 0, 11, 1, 0x91}),
+        fuzz_seed(2, 50, {6, 0x4A, 1, 0, 3}),
         // A registration with basic service 184, a 20-byte number and a
         // no-reply time of 186: past the bound of a request within its
         // ranges (found by the fuzz target).
@@ -47,23 +40,7 @@ TEST(SsServerFuzzReplay, InputsRunClean) {
             return b;
         }(),
     };
-    for (const Bytes& seed : seeds) {
-        for (std::size_t n = 0; n <= seed.size(); n += (n < 12 ? 1 : 7)) ASSERT_EQ(ss_server_fuzz_one(seed.data(), n), 0);
-        for (std::size_t at = 1; at < seed.size() && at < 12; ++at) {
-            for (const std::uint8_t v : {0x00, 0x01, 0x09, 0x0F, 0x48, 0x60, 0xA0, 0xFF}) {
-                Bytes changed = seed;
-                changed[at] = v;
-                ASSERT_EQ(ss_server_fuzz_one(changed.data(), changed.size()), 0);
-            }
-        }
-    }
-    std::mt19937 random(141);
-    Bytes input;
-    for (int i = 0; i < 3000; ++i) {
-        input.resize(random() % 200);
-        for (auto& b : input) b = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 16 : random());
-        ASSERT_EQ(ss_server_fuzz_one(input.data(), input.size()), 0);
-    }
+    ss_msg_test::fuzz_replay(seeds, ss_server_fuzz_one, 7, 141, 3000, 200);
 }
 
 }  // namespace
