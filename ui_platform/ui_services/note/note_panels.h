@@ -28,3 +28,6 @@ extern const PANEL_DEFINITION NOTE_WARNING;
 extern const PANEL_DEFINITION NOTE_NOTICE;
 // The confirmation of a completed request (1.5 s), ended as the notice.
 extern const PANEL_DEFINITION NOTE_WAIT;
+// The notice with a heading: the note's text parameter is the heading, its
+// second value the text parameter of the body.
+extern const PANEL_DEFINITION NOTE_NOTICE_HEADED;

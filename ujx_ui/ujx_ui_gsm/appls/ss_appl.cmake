@@ -12,7 +12,7 @@ add_library(gsm_ss_appl STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_requests.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_pending.cpp)
 target_include_directories(gsm_ss_appl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(gsm_ss_appl PUBLIC ui_menu ui_services ui_core gsm_ss_msg pmm corelibs framework phone_os)
+target_link_libraries(gsm_ss_appl PUBLIC ui_menu ui_services ui_core gsm_dial_parse gsm_ss_msg pmm corelibs framework phone_os)
 # The UI task starts it (object 0xCB).
 target_link_libraries(phone_start PUBLIC gsm_ss_appl)
 

@@ -395,6 +395,8 @@ OocWord Delegate(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 
 // ---- Panels ----
 
+const ucs2_char kNoRowText[] = {0};
+
 OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     App* a = A(o);
     const std::uint8_t was = a->panel_state;
@@ -435,7 +437,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     case SS_PANEL_RESULT_LIST:
         if (was == SM_PANEL_OPENING) {
             Cmd(157, ooc_ptr(a->row_status_text));
-            Cmd(153, a->row_text_id);
+            Cmd(153, ooc_ptr(a->row_text_id ? TEXT_ID(a->row_text_id) : kNoRowText));
             Cmd(154, ooc_ptr(a->row_service_text));
         }
         Cmd(155, a->current_row);
