@@ -752,7 +752,8 @@ const void* ss_notify_text(SsAppl* a, const SsNotification& n) {
     if (Has(4)) return Text(n.call_on_hold ? 2441 : 2439), &NOTE_NOTICE;
     if (Has(0) && n.ss_code == 300) return nullptr;
     if (Has(9) && (n.ect_presence & 0x01) && n.ect_call_state == 0) return Text(2916), &NOTE_NOTICE;
-    if (Has(9) && Has(0) && n.ect_call_state != 0) {
+    // The transfer's bits: 0 the call state given, 1 the remote number.
+    if (Has(9) && (n.ect_presence & 0x01) && n.ect_call_state != 0) {
         if ((n.ect_presence & 0x02) && (n.presentation == 0 || n.presentation == 3)) {
             NumberText(a->text_buffer, kTextUnits, n.remote_number, sizeof n.remote_number);
             Kind6(0xC01C0001);

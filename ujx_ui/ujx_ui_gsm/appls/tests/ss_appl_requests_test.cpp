@@ -525,8 +525,11 @@ void NotificationNotes() {
         {0x10, 0, 0, 0, 0, 0, 0, 0, &NOTE_NOTICE, 2439, u"", 5, "retrieved"},
         {0x01, 300, 0, 0, 0, 0, 0, 0, nullptr, 0, u"", 5, "CNAP: no note"},
         {0x200, 0, 0, 0, 0, 1, 0, 0, &NOTE_NOTICE, 2916, u"", 5, "transfer alerting"},
-        {0x201, 0, 0, 0, 0, 2, 1, 0, &NOTE_NOTICE_HEADED, 0, u"+4412345", 6, "transfer with the number"},
-        {0x201, 0, 0, 0, 0, 2, 1, 1, &NOTE_NOTICE, 2914, u"", 5, "transfer, number restricted"},
+        {0x200, 0, 0, 0, 0, 3, 1, 0, &NOTE_NOTICE_HEADED, 0, u"+4412345", 6, "transfer with the number"},
+        {0x200, 0, 0, 0, 0, 3, 1, 3, &NOTE_NOTICE_HEADED, 0, u"+4412345", 6, "transfer, presentation 3"},
+        {0x200, 0, 0, 0, 0, 3, 1, 1, &NOTE_NOTICE, 2914, u"", 5, "transfer, number restricted"},
+        {0x200, 0, 0, 0, 0, 1, 1, 0, &NOTE_NOTICE, 2914, u"", 5, "transfer without the number"},
+        {0x200, 0, 0, 0, 0, 2, 1, 0, &NOTE_NOTICE, 1860, u"", 5, "transfer without its call state"},
         {0x00, 0, 0, 0, 0, 0, 0, 0, &NOTE_NOTICE, 1860, u"", 5, "nothing present"},
     };
     Ready();
