@@ -359,7 +359,60 @@ void ListScrollWraps() {
     Finish();
 }
 
+// A list at its limit: thirteen basic services give thirteen rows, and
+// the previous row of row 1 is row 13.
+void ListOfThirteenRows() {
+    Ready();
+    SsResult r{};
+    r.operation = SS_REQ_OP_INTERROGATE;
+    r.ss_code = 33;
+    r.result_kind = SS_RESULT_KIND_BASIC_SERVICES;
+    r.count = SS_LIST_MAX;
+    const std::uint8_t codes[SS_LIST_MAX] = {0, 10, 11, 12, 13, 16, 19, 20, 21, 22, 24, 25, 89};
+    std::memcpy(r.basic_services, codes, sizeof codes);
+    ResultShown(0, r);
+    ASSERT_EQ(App()->state, SS_RESULT_LIST);
+    ASSERT_EQ(App()->row_count, SS_LIST_MAX);
+    const auto* title = ooc_as<const AttrWord>(IndicatorOf(indicator_text()).back().a2);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title[2], ooc_ptr(TEXT_ID(2000))) << "all outgoing calls";
+    EXPECT_EQ(Str(App()->row_status_text), TextOf(1521));
+    Notified(158, 2);
+    EXPECT_EQ(App()->current_row, SS_LIST_MAX);
+    EXPECT_EQ(Str(App()->row_service_text), TextOf(1536));
+    Notified(158, 1);
+    EXPECT_EQ(App()->current_row, 1);
+    EXPECT_EQ(Str(App()->row_service_text), TextOf(1522));
+    Notified(145);
+    EXPECT_EQ(App()->state, SS_IDLE);
+    Finish();
+}
+
 // ---- Results as notes and the flags ----
+
+// The broadcast event 0x0090 with an SS_SERVICE_RESP payload is a second
+// way in for a result.
+void BroadcastResult() {
+    Ready();
+    SsResult r{};
+    r.operation = SS_REQ_OP_DEACTIVATE;
+    r.ss_code = 43;
+    const Bytes payload = ServiceResp(0, r);
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+        ASSERT_NE(m, nullptr);
+        std::memcpy(m, payload.data(), payload.size());
+        ooc_send1(App(), SS_APPL_BROADCAST_RESULT, ooc_ptr(m));
+        CM_KMFMes_Free(m);
+    });
+    ASSERT_EQ(App()->state, SS_RESULT_CPHS);
+    FromSim({0, SS_SIM_CPHS_ANSWER, 0, 0});
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(NoteText(Notes()[0]), TextOf(1690));
+    EXPECT_EQ(App()->state, SS_IDLE);
+    Finish();
+}
+
 
 // An unconditional divert activation answered with transaction 0x2A
 // updates the divert flags, the SIM's flags and the indicator and shows no
@@ -689,6 +742,8 @@ void WaitPanelReleases() {
 TEST(SsApplRequests, ForwardingListOfTwoRows) { dialog_test::Run(ForwardingListOfTwoRows); }
 TEST(SsApplRequests, DelayViewTexts) { dialog_test::Run(DelayViewTexts); }
 TEST(SsApplRequests, ListScrollWraps) { dialog_test::Run(ListScrollWraps); }
+TEST(SsApplRequests, ListOfThirteenRows) { dialog_test::Run(ListOfThirteenRows); }
+TEST(SsApplRequests, BroadcastResult) { dialog_test::Run(BroadcastResult); }
 TEST(SsApplRequests, ResultTransactions) { dialog_test::Run(ResultTransactions); }
 TEST(SsApplRequests, ResultTexts) { dialog_test::Run(ResultTexts); }
 TEST(SsApplRequests, ErrorTexts) { dialog_test::Run(ErrorTexts); }
