@@ -432,7 +432,14 @@ const ucs2_char* ss_appl_text_number(SsAppl* a, std::uint16_t text, std::uint32_
 // The answers' displays: the service result into the note text or the
 // result list (result mode 3 or 40); the divert flags a result gives
 // (permanent record offset 255); the basic service text of a code; the
-// notification's note (text, note kind), null when it shows none.
+// notification's note descriptor with its text in the note text (kind 5
+// or 6 over the text buffer), null when it shows none.
+// The panels of the requests and results: the wait panel (23), the result
+// list (19), the delay view (15) and the number views (16, 20).
+extern const PANEL_DEFINITION ss_wait_panel;
+extern const PANEL_DEFINITION ss_result_list_panel;
+extern const PANEL_DEFINITION ss_delay_detail_panel;
+extern const PANEL_DEFINITION ss_detail_panel;
 void ss_service_resp_show(SsAppl* a, const std::uint8_t* payload, std::uint32_t length);
 void ss_divert_flags_update(SsAppl* a, const SsResult& result);
 const ucs2_char* ss_bs_text(std::uint8_t basic_service);
