@@ -632,6 +632,30 @@ void NotificationNotes() {
     Finish();
 }
 
+// Answers too short for their records: a notification and an error are
+// dropped (no note, the state kept); a service result shows the text as it
+// was.
+void ShortAnswersDropped() {
+    Ready();
+    FromSs({SS_TID_NOTIFY, SS_NOTIFY_IND, 0x40});
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_EQ(App()->state, SS_IDLE);
+    FromSs({0, SS_ERROR_RESP, 1});
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_EQ(App()->state, SS_IDLE);
+    InUi([] {
+        const char16_t before[] = u"before";
+        for (unsigned k = 0; k < 7; ++k) App()->text_buffer[k] = before[k];
+    });
+    FromSs({0, SS_SERVICE_RESP, 5});
+    ASSERT_EQ(App()->state, SS_RESULT_CPHS);
+    FromSim({0, SS_SIM_CPHS_ANSWER, 0, 0});
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(NoteText(Notes()[0]), u"before");
+    EXPECT_EQ(App()->state, SS_IDLE);
+    Finish();
+}
+
 // ---- Requests ----
 
 // A call waiting status check as its flow sends it (return point 11 over
@@ -748,5 +772,6 @@ TEST(SsApplRequests, ResultTransactions) { dialog_test::Run(ResultTransactions);
 TEST(SsApplRequests, ResultTexts) { dialog_test::Run(ResultTexts); }
 TEST(SsApplRequests, ErrorTexts) { dialog_test::Run(ErrorTexts); }
 TEST(SsApplRequests, NotificationNotes) { dialog_test::Run(NotificationNotes); }
+TEST(SsApplRequests, ShortAnswersDropped) { dialog_test::Run(ShortAnswersDropped); }
 TEST(SsApplRequests, RequestThroughTheSsServer) { dialog_test::Run(RequestThroughTheSsServer); }
 TEST(SsApplRequests, WaitPanelReleases) { dialog_test::Run(WaitPanelReleases); }
