@@ -6,12 +6,6 @@
 // its panels yet. The file goes when the flows come.
 #include "ss_appl.h"
 
-void ss_appl_request_event(SsAppl*, std::uint8_t) {}
-
-void ss_appl_indicator_continue(SsAppl* a, std::uint16_t point) {
-    if (point == SS_RP_NOTE_WAIT || point == SS_RP_RESULT_LIST) ss_appl_return_to_idle(a);
-}
-
 void ss_appl_divert_select(SsAppl* a) {
     ss_appl_pop(a);
     ss_appl_return_to_idle(a);
@@ -57,4 +51,4 @@ void ss_appl_store_written(SsAppl* a, std::uint8_t, std::uint16_t) { ss_appl_ret
 
 void ss_appl_entry_reopen(SsAppl* a, std::uint8_t) { ss_appl_return_to_idle(a); }
 
-const void* ss_appl_panel_descriptor(std::uint8_t) { return nullptr; }
+const void* ss_appl_entry_panel(std::uint8_t) { return nullptr; }
