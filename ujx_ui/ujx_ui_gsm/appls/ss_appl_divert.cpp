@@ -468,10 +468,21 @@ void RecentItems(App* a) {
     }
 }
 
+// The labels of the recent-number items of the five voice groups. The
+// menu server keeps a label's reference, and the name buffers go when the
+// menu is left: the labels are copies that live as long as the menu.
+ucs2_char g_labels[5][3][kNumberUnits];
+
 void NamesDone(App* a) {
-    const std::uint16_t first = static_cast<std::uint16_t>(260 + 5 * (a->option_group - 66));
-    for (unsigned k = 0; k < 3; ++k)
-        if (a->names[k]) Label(a, static_cast<std::uint16_t>(first + k), a->names[k]);
+    const unsigned g = a->option_group - 66u;
+    if (g < 5) {
+        const std::uint16_t first = static_cast<std::uint16_t>(260 + 5 * g);
+        for (unsigned k = 0; k < 3; ++k) {
+            if (!a->names[k]) continue;
+            Copy(g_labels[g][k], kNumberUnits, a->names[k]);
+            Label(a, static_cast<std::uint16_t>(first + k), g_labels[g][k]);
+        }
+    }
     Finish(a);
 }
 

@@ -1,15 +1,17 @@
 // Call divert of the supplementary services application on a running UI
 // task: recorders in the places of the menu server, the SIM server, the
 // settings store, the SS server (resource 6, whose requests are read back
-// field for field) and the phonebook; the query dialog and the voice
-// mailbox number application are the stand-ins, the delay list the real
-// options list. Menu selections come as the menu server sends them.
+// field for field); the phonebook, the query dialog and the voice mailbox
+// number application are the stand-ins, the delay list the real options
+// list. Menu selections come as the menu server sends them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "PhonebookServer.h"
 #include "QueryDialog.h"
 #include "VoiceMailboxNumber.h"
 #include "cm_commgr.h"
@@ -35,8 +37,8 @@ namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
 // The slots of the frame's tests, and two of these tests.
-enum Slot { kMenu, kSim, kStore, kClient, kSs, kPhonebook };
-constexpr std::uint16_t kSimObject = 0x32, kStoreObject = 0x41, kPhonebookObject = 0x45;
+enum Slot { kMenu, kSim, kStore, kClient, kSs };
+constexpr std::uint16_t kSimObject = 0x32, kStoreObject = 0x41;
 
 SsAppl* App() { return ss_appl_get(); }
 
@@ -56,11 +58,12 @@ void Make() {
         }
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
-        routes[SS_SERVER_OBJECT] = routes[kPhonebookObject] = here;
+        routes[SS_SERVER_OBJECT] = routes[PHONEBOOK_SERVER_OBJECT] = here;
         rec::UseRoutes();
         if (!CM_ComMgr_Record(rec::Object(kSs))) ASSERT_NE(rec::Register(kSs, SS_SERVER_OBJECT, SS_APPL_RES_SS), 0);
-        if (!CM_ComMgr_Record(rec::Object(kPhonebook)))
-            ASSERT_NE(rec::Register(kPhonebook, kPhonebookObject, SS_APPL_RES_PHONEBOOK), 0);
+        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        phonebook_server_standin_names({});
+        phonebook_server_standin_read_answer(false, 0, u"");
         pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
         rec::Clear();
         query_deleg_reset();
@@ -76,7 +79,7 @@ void Finish() {
         ss_appl_destroy();
         // Resource 6 free again for the frame's tests with the real server.
         if (CM_ComMgr_Record(rec::Object(kSs))) CM_ComMgr_Unregister(rec::Object(kSs));
-        if (CM_ComMgr_Record(rec::Object(kPhonebook))) CM_ComMgr_Unregister(rec::Object(kPhonebook));
+        phonebook_server_standin_delete();
     });
 }
 
@@ -423,6 +426,182 @@ void TypedNumberRefused() {
     }
 }
 
+// ---- The mailbox ----
+
+// Where the mailbox number comes from and what happens without one: the
+// SIM's number when the card has CPHS information and the record is read;
+// the phonebook's otherwise (a voice mailbox also when the SIM's record is
+// not read or empty); no fax or data number on the SIM gives its notice and
+// the group's first item; none anywhere the voice mailbox notice and the
+// voice mailbox number application, whose answers end the flow or start
+// the search again.
+void MailboxFallbacks() {
+    struct Case {
+        const char* what;
+        std::uint16_t item;
+        int cphs;                  // byte 3 of the CPHS answer
+        int sim;                   // -1 no SIM read expected, 0 not read, 1 read but empty
+        std::uint16_t note;        // the notice, 0 none
+        std::uint16_t shown;       // the item the menu server is asked to show, 0 none
+        std::uint16_t app_answer;  // the mailbox application's answer, 0 none created
+        std::uint8_t state;
+        std::uint8_t depth;
+    };
+    const Case cases[] = {
+        {"fax, not on the SIM", 284, 1, 0, 2304, 284, 0, SS_IDLE, 0},
+        {"data, not on the SIM", 289, 1, 0, 2303, 289, 0, SS_IDLE, 0},
+        {"fax, no CPHS: the phonebook has none", 284, 0, -1, 2314, 0, SMSVMBX_ENDED_9923, SS_IDLE, 0},
+        {"voice, not read: the phonebook has none", 259, 1, 0, 2314, 0, SMSVMBX_ENDED_9923, SS_IDLE, 0},
+        {"voice, empty: ended with 9922", 264, 1, 1, 2314, 264, SMSVMBX_ENDED_9922, SS_IDLE, 0},
+        {"voice, a number stored: asked again", 269, 1, 1, 2314, 0, SMSVMBX_STORED, SS_MAILBOX_CPHS, 2},
+        {"voice, no application", 279, 0, -1, 2314, 0, 0xFFFF, SS_IDLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        StartUp({1, 0});
+        InUi([&] {
+            if (c.app_answer == 0xFFFF) smsvmbx_standin_fail_create(true);
+            else smsvmbx_standin_script(c.app_answer);
+        });
+        Select(c.item);
+        ASSERT_EQ(App()->state, SS_MAILBOX_CPHS);
+        FromSim({0, SS_SIM_CPHS_ANSWER, 0, static_cast<std::uint8_t>(c.cphs)});
+        if (c.sim >= 0) {
+            ASSERT_EQ(App()->state, SS_MAILBOX_SIM);
+            if (c.sim == 0) FromSim({0, SS_SIM_MAILBOX_ANSWER, 0, 0});
+            else FromSim(SimMailboxAnswer(u""));
+        } else {
+            EXPECT_TRUE(Got(kSim, SS_SIM_MAILBOX_READ).empty());
+        }
+        ASSERT_TRUE(SettleUntil([&] { return App()->state != SS_MAILBOX_PHONEBOOK; }));
+        const std::vector<std::uint16_t> notes = rec::NoteTextIds();
+        if (c.note) {
+            ASSERT_FALSE(notes.empty());
+            EXPECT_EQ(notes.back(), c.note);
+        }
+        if (c.note == 2314) {
+            // The phonebook asked for the mailbox number of line 2 (selected).
+            const std::vector<PbRequestSeen> pb = phonebook_server_standin_requests();
+            ASSERT_FALSE(pb.empty());
+            EXPECT_EQ(pb.back().id, 0x07);
+            ASSERT_GE(pb.back().header.size(), 14u);
+            EXPECT_EQ(pb.back().header[2], 1);
+            EXPECT_EQ(pb.back().header[3], 1);
+            EXPECT_EQ(pb.back().header[6], 2);
+            EXPECT_EQ(pb.back().header[7], 9);
+            std::uint16_t line = 0;
+            std::memcpy(&line, pb.back().header.data() + 12, 2);
+            EXPECT_EQ(line, 2);
+            EXPECT_EQ(smsvmbx_standin_seen().started, c.app_answer == 0xFFFF ? 0u : 1u);
+        }
+        std::vector<std::uint16_t> shown;
+        for (const rec::Message& m : rec::Messages(kMenu))
+            if (m.payload.size() >= 4 && m.payload[1] == 0x04) shown.push_back(static_cast<std::uint16_t>(m.payload[2] << 8 | m.payload[3]));
+        if (c.shown) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), c.shown);
+        }
+        EXPECT_TRUE(Got(kSs, SS_SERVICE_REQ).empty());
+        EXPECT_EQ(App()->state, c.state);
+        EXPECT_EQ(App()->stack.depth, c.depth);
+        InUi([] { smsvmbx_standin_reset(); });
+        Finish();
+    }
+}
+
+// Fax divert activation: with the fax and data mailbox flag the menu shows
+// the fax options; without it the number is asked at once and registered
+// for basic service 13.
+void FaxActivationByTheMailboxFlag() {
+    for (const bool flag : {true, false}) {
+        SCOPED_TRACE(flag ? "flag set" : "flag clear");
+        Make();
+        StartUp();
+        InUi([&] { App()->fax_data_mailbox = flag ? 1 : 0; });
+        Select(197);
+        if (flag) {
+            EXPECT_EQ(App()->state, SS_IDLE);
+            EXPECT_EQ(query_deleg_started(), 0);
+            EXPECT_EQ(App()->stack.depth, 0);
+            Finish();
+            continue;
+        }
+        ASSERT_EQ(App()->state, SS_QUERY);
+        bool answered = false;
+        InUi([&] { answered = query_deleg_answer(u"0201"); });
+        ASSERT_TRUE(answered);
+        SsRequest r;
+        ASSERT_TRUE(LastRequest(&r));
+        EXPECT_EQ(r.operation, SS_REQ_OP_REGISTER);
+        EXPECT_EQ(r.ss_code, 21);
+        EXPECT_EQ(r.basic_service, 13);
+        EXPECT_EQ(RequestNumber(r), Bcd("0201"));
+        EXPECT_EQ(App()->return_item, 180);
+        EXPECT_EQ(App()->stack.depth, 0);
+        Finish();
+    }
+}
+
+// ---- The recent numbers in the menu ----
+
+std::map<std::uint16_t, std::u16string> Labels() {
+    std::map<std::uint16_t, std::u16string> out;
+    for (const Bytes& b : Got(kMenu, MENU_REQ_ITEM_VALUE)) {
+        MENU_ITEM_VALUE_REQ m;
+        if (b.size() < sizeof m) continue;
+        std::memcpy(&m, b.data(), sizeof m);
+        const auto* t = reinterpret_cast<const ucs2_char*>(m.value);
+        std::u16string s;
+        for (; t && *t; ++t) s += static_cast<char16_t>(*t);
+        out[static_cast<std::uint16_t>(m.item[0] << 8 | m.item[1])] = s;
+    }
+    return out;
+}
+std::map<std::uint16_t, std::uint8_t> Visibility() {
+    std::map<std::uint16_t, std::uint8_t> out;
+    for (const Bytes& b : Got(kMenu, 0x05))
+        if (b.size() >= 5) out[static_cast<std::uint16_t>(b[2] << 8 | b[3])] = b[4];
+    return out;
+}
+
+// The focus on an activate item hides the empty recent numbers of its
+// group; the focus on the first recent number names them from the
+// phonebook (the number where it has no name), and the labels outlive the
+// name buffers, which go when the menu is left.
+void RecentNumbersNamedInTheMenu() {
+    Make();
+    RecordWrite({u"0401234567", u"0201"}, 30, {u"777777"});
+    StartUp();
+    InUi([] { phonebook_server_standin_names({{u"0401234567", u"Anna"}}); });
+    FromMenu({0, MENU_OWNER_REQUEST, 0, 189, 0, 1});  // on no reply: group 68
+    std::map<std::uint16_t, std::uint8_t> v = Visibility();
+    EXPECT_EQ(v.at(270), 0);
+    EXPECT_EQ(v.at(271), 0);
+    EXPECT_EQ(v.at(272), 1);
+    EXPECT_EQ(Labels().at(272), u"");
+    EXPECT_EQ(App()->option_group, 68);
+    InUi([] { rec::Clear(); });
+    FromMenu({0, MENU_OWNER_REQUEST, 0x01, 0x0E, 0, 1});  // 270
+    ASSERT_TRUE(SettleUntil([] { return App()->state == SS_IDLE && Labels().size() == 3; }));
+    std::map<std::uint16_t, std::u16string> l = Labels();
+    EXPECT_EQ(l.at(270), u"Anna");
+    EXPECT_EQ(l.at(271), u"0201");
+    EXPECT_EQ(l.at(272), u"");
+    EXPECT_EQ(phonebook_server_standin_requests().size(), 2u) << "one name request per recent number";
+    FromMenu({0, MENU_OWNER_CLOSED, 0x01, 0x0E, 0, 6});
+    EXPECT_EQ(App()->names[0], nullptr);
+    EXPECT_EQ(Labels().at(270), u"Anna") << "the label after the name buffers went";
+    // Item 2187: group 66 refreshed.
+    InUi([] { rec::Clear(); });
+    Select(SS_ITEM_DIVERT_ENTRY);
+    v = Visibility();
+    EXPECT_EQ(v.at(260), 0);
+    EXPECT_EQ(v.at(262), 1);
+    EXPECT_EQ(App()->stack.depth, 0);
+    Finish();
+}
+
 }  // namespace
 
 TEST(SsApplDivert, CancelAndStatusRequests) { dialog_test::Run(CancelAndStatusRequests); }
@@ -431,3 +610,6 @@ TEST(SsApplDivert, NumberCutAtPauseAndWait) { dialog_test::Run(NumberCutAtPauseA
 TEST(SsApplDivert, MailboxRecordAndBasicServiceByLine) { dialog_test::Run(MailboxRecordAndBasicServiceByLine); }
 TEST(SsApplDivert, TypedNumberAmongTheRecentNumbers) { dialog_test::Run(TypedNumberAmongTheRecentNumbers); }
 TEST(SsApplDivert, TypedNumberRefused) { dialog_test::Run(TypedNumberRefused); }
+TEST(SsApplDivert, MailboxFallbacks) { dialog_test::Run(MailboxFallbacks); }
+TEST(SsApplDivert, FaxActivationByTheMailboxFlag) { dialog_test::Run(FaxActivationByTheMailboxFlag); }
+TEST(SsApplDivert, RecentNumbersNamedInTheMenu) { dialog_test::Run(RecentNumbersNamedInTheMenu); }
