@@ -298,6 +298,40 @@ void NumberCutAtPauseAndWait() {
     }
 }
 
+// A recent number chosen from the menu goes first: number 2 swaps with
+// number 1, number 3 moves to the front; number 1 leaves the order. The
+// numbers of line 2 when line 2 is selected and supported.
+void ChosenRecentNumberGoesFirst() {
+    struct Case {
+        std::uint16_t item;
+        std::uint8_t line, line2;
+        const char* sent;
+        Slots line1_after, line2_after;
+    };
+    const Slots one{u"111", u"222", u"333"}, two{u"444", u"555", u"666"};
+    const Case cases[] = {
+        {260, 0, 0, "111", one, two},
+        {261, 0, 0, "222", {u"222", u"111", u"333"}, two},
+        {262, 0, 0, "333", {u"333", u"111", u"222"}, two},
+        {262, 1, 1, "666", one, {u"666", u"444", u"555"}},
+        {261, 1, 0, "222", {u"222", u"111", u"333"}, two},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "item " << c.item << " line " << int(c.line) << int(c.line2));
+        Make();
+        RecordWrite(one, 30, two);
+        StartUp({c.line, c.line2});
+        Select(c.item);
+        SsRequest r;
+        ASSERT_TRUE(LastRequest(&r));
+        EXPECT_EQ(RequestNumber(r), Bcd(c.sent));
+        EXPECT_EQ(r.basic_service, c.line && c.line2 ? 89 : 11);
+        EXPECT_EQ(Recent(), c.line1_after);
+        EXPECT_EQ(Recent(SS_SET_RECENT_LINE2), c.line2_after);
+        Finish();
+    }
+}
+
 // The voice mailbox: line 2 selected on a phone without line 2 reads SIM
 // record 1 and sends basic service 11; with line 2 supported record 1 and
 // 89; line 1 record 0 and 11.
@@ -613,3 +647,4 @@ TEST(SsApplDivert, TypedNumberRefused) { dialog_test::Run(TypedNumberRefused); }
 TEST(SsApplDivert, MailboxFallbacks) { dialog_test::Run(MailboxFallbacks); }
 TEST(SsApplDivert, FaxActivationByTheMailboxFlag) { dialog_test::Run(FaxActivationByTheMailboxFlag); }
 TEST(SsApplDivert, RecentNumbersNamedInTheMenu) { dialog_test::Run(RecentNumbersNamedInTheMenu); }
+TEST(SsApplDivert, ChosenRecentNumberGoesFirst) { dialog_test::Run(ChosenRecentNumberGoesFirst); }
