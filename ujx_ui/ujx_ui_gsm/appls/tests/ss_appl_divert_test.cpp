@@ -17,6 +17,7 @@
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "gsm_dial_string.h"
+#include "kavo_cs_ss.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "object_recorder.h"
@@ -636,6 +637,39 @@ void RecentNumbersNamedInTheMenu() {
     Finish();
 }
 
+// ---- Through the real SS server ----
+
+// Divert on no reply to a recent number with 20 seconds chosen, sent to the
+// real SS server: the network simulation then forwards telephony on no
+// reply after 20 seconds.
+void NoReplyRegistrationReachesTheNetwork() {
+    Make();
+    static SS_Server server;
+    InUi([] {
+        CM_ComMgr_Unregister(rec::Object(kSs));
+        ss_sim_reset();
+        ASSERT_TRUE(SS_Server_create(&server, nullptr, SS_SERVER_OBJECT, nullptr));
+    });
+    RecordWrite({u"0201"}, 30);
+    StartUp();
+    Select(270);
+    ASSERT_EQ(App()->state, SS_OPTIONS);
+    void* list = App()->options_deleg;
+    InUi([&] { ooc_send0(list, OPT_DELEG_WITHDRAW); });
+    InUi([] { ooc_send1(App(), SS_APPL_OPT_CHOSEN, 3); });
+    EXPECT_EQ(Record()[SS_SET_DELAY], 20);
+    ASSERT_TRUE(SettleUntil([] { return (ss_sim_forwarding_active(61) & 1) != 0; })) << "forwarding on no reply";
+    const SsNetworkState& net = ss_sim_state();
+    EXPECT_EQ(net.no_reply_time[0], 20) << "telephony's no-reply time";
+    EXPECT_GT(net.forwarding[2].number_length[0], 0);
+    EXPECT_EQ(ss_sim_forwarding_active(21), 0) << "nothing else registered";
+    InUi([] {
+        CM_ComMgr_Unregister(&server);
+        ss_sim_reset();
+    });
+    Finish();
+}
+
 }  // namespace
 
 TEST(SsApplDivert, CancelAndStatusRequests) { dialog_test::Run(CancelAndStatusRequests); }
@@ -648,3 +682,4 @@ TEST(SsApplDivert, MailboxFallbacks) { dialog_test::Run(MailboxFallbacks); }
 TEST(SsApplDivert, FaxActivationByTheMailboxFlag) { dialog_test::Run(FaxActivationByTheMailboxFlag); }
 TEST(SsApplDivert, RecentNumbersNamedInTheMenu) { dialog_test::Run(RecentNumbersNamedInTheMenu); }
 TEST(SsApplDivert, ChosenRecentNumberGoesFirst) { dialog_test::Run(ChosenRecentNumberGoesFirst); }
+TEST(SsApplDivert, NoReplyRegistrationReachesTheNetwork) { dialog_test::Run(NoReplyRegistrationReachesTheNetwork); }
