@@ -83,4 +83,9 @@ constexpr std::uint16_t TXT_MENU_SS_CANCEL = 2702;
 constexpr std::uint16_t TXT_MENU_SS_STATUS = 2703;
 constexpr std::uint16_t TXT_MENU_SS_NETWORK_DEFAULT = 2704;
 constexpr std::uint16_t TXT_MENU_SS_PREFERENTIAL = 2705;
-// Next free id: 2706.
+// Where a divert goes: the mailbox of the divert type, a recent number
+// (the application puts the number or its name in), another number.
+constexpr std::uint16_t TXT_MENU_SS_TO_MAILBOX = 2706;
+constexpr std::uint16_t TXT_MENU_SS_RECENT = 2707;
+constexpr std::uint16_t TXT_MENU_SS_TO_OTHER = 2708;
+// Next free id: 2709.

@@ -97,6 +97,9 @@ constexpr Entry kEnglish[] = {
     {TXT_MENU_SS_STATUS, "Check status"},
     {TXT_MENU_SS_NETWORK_DEFAULT, "Network default"},
     {TXT_MENU_SS_PREFERENTIAL, "Preferential"},
+    {TXT_MENU_SS_TO_MAILBOX, "To mailbox"},
+    {TXT_MENU_SS_RECENT, "Recent number"},
+    {TXT_MENU_SS_TO_OTHER, "To other number"},
     {TXT_SCRIPT_NOTES,
      "Script function not found|Script library function not found|Script cannot be verified|"
      "Script could not be loaded|Script is not compiled"},
@@ -546,6 +549,14 @@ constexpr Entry kEnglish[] = {
     {2916, "Transfer: alerting"},
     {2915, "Transferred to"},
     {2914, "Call transferred"},
+    // Call divert: the number query and its refusal, the missing mailbox
+    // numbers' notices, the no-reply delay list's title.
+    {2318, "Divert to:"},
+    {2156, "Number too long"},
+    {2314, "No voice mailbox number"},
+    {2303, "No data number"},
+    {2304, "No fax number"},
+    {534, "Delay"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

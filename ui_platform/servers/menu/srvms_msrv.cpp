@@ -259,6 +259,7 @@ MENU_ELEMENT g_simatk_setting = {&g_simatk_states[1], g_simatk_items[1], menu_pa
 // the SIM's service profile.
 constexpr std::uint16_t kSsApp = 0xCB;
 constexpr std::uint16_t kSsActivate = TXT_MENU_SS_ACTIVATE, kSsCancel = TXT_MENU_SS_CANCEL, kSsStatus = TXT_MENU_SS_STATUS;
+constexpr std::uint16_t kSsToMailbox = TXT_MENU_SS_TO_MAILBOX, kSsRecent = TXT_MENU_SS_RECENT, kSsToOther = TXT_MENU_SS_TO_OTHER;
 struct SsRow {
     std::uint16_t id;
     std::uint16_t parent;  // 0: Settings
@@ -281,6 +282,16 @@ constexpr SsRow kSsRows[] = {
     {203, 0, 2028},      {204, 203, kSsActivate}, {205, 203, kSsCancel}, {206, 203, kSsStatus},
     {207, 0, 1770},      {208, 207, TXT_MENU_SS_NETWORK_DEFAULT},    {209, 207, TXT_MENU_ON}, {210, 207, TXT_MENU_OFF},
     {225, 0, 1820},      {226, 225, TXT_MENU_OFF}, {227, 225, TXT_MENU_ON}, {228, 225, TXT_MENU_SS_PREFERENTIAL},
+    // Where a divert goes, under each activate item: the mailbox, the three
+    // recent numbers (the application hides the empty ones and names the
+    // others), another number.
+    {259, 183, kSsToMailbox}, {260, 183, kSsRecent}, {261, 183, kSsRecent}, {262, 183, kSsRecent}, {263, 183, kSsToOther},
+    {264, 186, kSsToMailbox}, {265, 186, kSsRecent}, {266, 186, kSsRecent}, {267, 186, kSsRecent}, {268, 186, kSsToOther},
+    {269, 189, kSsToMailbox}, {270, 189, kSsRecent}, {271, 189, kSsRecent}, {272, 189, kSsRecent}, {273, 189, kSsToOther},
+    {274, 192, kSsToMailbox}, {275, 192, kSsRecent}, {276, 192, kSsRecent}, {277, 192, kSsRecent}, {278, 192, kSsToOther},
+    {279, 195, kSsToMailbox}, {280, 195, kSsRecent}, {281, 195, kSsRecent}, {282, 195, kSsRecent}, {283, 195, kSsToOther},
+    {284, 197, kSsToMailbox}, {285, 197, kSsRecent}, {286, 197, kSsRecent}, {287, 197, kSsRecent}, {288, 197, kSsToOther},
+    {289, 200, kSsToMailbox}, {290, 200, kSsRecent}, {291, 200, kSsRecent}, {292, 200, kSsRecent}, {293, 200, kSsToOther},
 };
 constexpr unsigned kSsRowCount = sizeof kSsRows / sizeof kSsRows[0];
 constexpr bool SsIsMenu(std::uint16_t id) {

@@ -10,9 +10,13 @@ add_library(gsm_ss_appl STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_sim.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_settings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_requests.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_pending.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_pending.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_divert.cpp)
 target_include_directories(gsm_ss_appl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(gsm_ss_appl PUBLIC ui_menu ui_services ui_core gsm_dial_parse gsm_ss_msg pmm corelibs framework phone_os)
+# The query dialog and the voice mailbox number application are called by
+# name (stand-ins until their applications come).
+target_include_directories(gsm_ss_appl PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+target_link_libraries(gsm_ss_appl PUBLIC ui_menu ui_services ui_core gsm_ss_msg gsm_dial_parse pmm corelibs framework phone_os)
 # The UI task starts it (object 0xCB).
 target_link_libraries(phone_start PUBLIC gsm_ss_appl)
 
@@ -23,6 +27,7 @@ target_link_libraries(phone_start PUBLIC gsm_ss_appl)
 r740_test(NAME gsm_ss_appl_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_requests_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_divert_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp

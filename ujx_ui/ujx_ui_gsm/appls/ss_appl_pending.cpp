@@ -6,15 +6,6 @@
 // its panels yet. The file goes when the flows come.
 #include "ss_appl.h"
 
-void ss_appl_divert_select(SsAppl* a) {
-    ss_appl_pop(a);
-    ss_appl_return_to_idle(a);
-}
-
-void ss_appl_divert_entry(SsAppl*) {}
-
-void ss_appl_divert_event(SsAppl*, std::uint8_t) {}
-
 bool ss_appl_barring_item(std::uint16_t item) {
     switch (item) {
     case 155: case 156: case 157: case 159: case 160: case 161: case 163: case 164: case 165:

@@ -100,7 +100,8 @@ TEST(MenuTree, SearchFindsTheTenthLevelAndStopsAtTheEleventh) {
 
 // The supplementary services application's items under Settings: call
 // divert, call barring, call waiting, own number and the closed user group,
-// each with its rows; every row reports to the application (object 0xCB)
+// each with its rows (under each divert type's activate item the
+// destinations 259 to 293); every row reports to the application (object 0xCB)
 // from its text and its "Select", and a sub-menu's "Select" enters it.
 TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
     MENU_ELEMENT* const* roots = MenuServer_phone_tree();
@@ -108,14 +109,19 @@ TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
         std::uint16_t id, parent;
         std::uint8_t type;
     };
-    const Row rows[] = {{2187, 0x0893, MENU_TYPE_SUBMENU}, {175, 2187, MENU_TYPE_SUBMENU}, {183, 175, MENU_TYPE_ENTRY},
+    const Row rows[] = {{2187, 0x0893, MENU_TYPE_SUBMENU}, {175, 2187, MENU_TYPE_SUBMENU}, {183, 175, MENU_TYPE_SUBMENU},
                         {179, 2187, MENU_TYPE_SUBMENU},  {196, 179, MENU_TYPE_ENTRY},    {181, 2187, MENU_TYPE_SUBMENU},
                         {202, 181, MENU_TYPE_ENTRY},     {182, 2187, MENU_TYPE_ENTRY},   {153, 0x0893, MENU_TYPE_SUBMENU},
                         {154, 153, MENU_TYPE_SUBMENU},   {157, 154, MENU_TYPE_ENTRY},    {170, 153, MENU_TYPE_SUBMENU},
                         {173, 170, MENU_TYPE_ENTRY},     {174, 153, MENU_TYPE_ENTRY},    {41, 153, MENU_TYPE_ENTRY},
                         {203, 0x0893, MENU_TYPE_SUBMENU}, {206, 203, MENU_TYPE_ENTRY},   {207, 0x0893, MENU_TYPE_SUBMENU},
                         {208, 207, MENU_TYPE_ENTRY},     {210, 207, MENU_TYPE_ENTRY},    {225, 0x0893, MENU_TYPE_SUBMENU},
-                        {226, 225, MENU_TYPE_ENTRY},     {228, 225, MENU_TYPE_ENTRY}};
+                        {226, 225, MENU_TYPE_ENTRY},     {228, 225, MENU_TYPE_ENTRY},
+                        // Where a divert goes, under the activate items.
+                        {259, 183, MENU_TYPE_ENTRY},     {263, 183, MENU_TYPE_ENTRY},    {189, 177, MENU_TYPE_SUBMENU},
+                        {270, 189, MENU_TYPE_ENTRY},     {283, 195, MENU_TYPE_ENTRY},    {197, 180, MENU_TYPE_SUBMENU},
+                        {284, 197, MENU_TYPE_ENTRY},     {288, 197, MENU_TYPE_ENTRY},    {200, 181, MENU_TYPE_SUBMENU},
+                        {289, 200, MENU_TYPE_ENTRY},     {293, 200, MENU_TYPE_ENTRY}};
     for (const Row& r : rows) {
         MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
         MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);

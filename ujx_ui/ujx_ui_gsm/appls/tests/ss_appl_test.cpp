@@ -815,11 +815,12 @@ void MenuReenteredSetsLabelsAndMarks() {
 }
 
 // The selection's classification: each group of items leaves the stack as
-// it found it (the services' flows are not here yet: each returns to idle).
+// it found it (the flows not here yet return to idle; the divert flows
+// have tests of their own).
 void SelectionsReturnToIdle() {
     Make();
     StartUp();
-    for (std::uint16_t item : {197, 259, 293, 182, 202, 155, 174, 41, 204, 208, 225, 207, 2187, 226, 228, 999}) {
+    for (std::uint16_t item : {155, 174, 41, 204, 208, 225, 207, 2187, 226, 228, 999}) {
         FromMenu({0, MENU_OWNER_ACTIVATED, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 1, 0});
         EXPECT_EQ(App()->selected_item, item);
         EXPECT_EQ(App()->state, SS_IDLE) << "item " << item;
