@@ -9,6 +9,8 @@ add_library(gsm_ss_appl STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_sim.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_settings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_barring.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_services.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_pending.cpp)
 target_include_directories(gsm_ss_appl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gsm_ss_appl PUBLIC ui_menu ui_services ui_core gsm_ss_msg pmm corelibs framework phone_os)
