@@ -42,3 +42,4 @@ const PANEL_CHILD_ENTRY kNoticeChildren[] = {
 
 const PANEL_DEFINITION NOTE_WARNING = {kWarningChildren, kMap, 0x180};
 const PANEL_DEFINITION NOTE_NOTICE = {kNoticeChildren, kMap, 0x180};
+const PANEL_DEFINITION NOTE_WAIT = {kNoticeChildren, kMap, 0x180};

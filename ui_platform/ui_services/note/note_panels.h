@@ -26,3 +26,5 @@ inline text_param text_param_make(const void* text) {
 // others with 2, as the time does.
 extern const PANEL_DEFINITION NOTE_WARNING;
 extern const PANEL_DEFINITION NOTE_NOTICE;
+// The confirmation of a completed request (1.5 s), ended as the notice.
+extern const PANEL_DEFINITION NOTE_WAIT;

@@ -9,6 +9,7 @@ add_library(gsm_ss_appl STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_sim.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_settings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_requests.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_barring.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_services.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_pending.cpp)

@@ -691,8 +691,8 @@ void ss_appl_return_to_idle(SsAppl* a) {
     SM_Free(a->old_password);
     SM_Free(a->list_kinds);
     SM_Free(a->list_numbers);
-    SM_Alloc(&a->list_title, 24);
-    SM_Alloc(&a->note_text, 24);
+    SM_Alloc(&a->list_title, SS_LIST_TITLE_SIZE);
+    SM_Alloc(&a->note_text, SS_NOTE_TEXT_SIZE);
     SM_Alloc(&a->text_buffer, 200);
     SM_Alloc(&a->detail_title, 200);
     ss_appl_panel_cancel(a);
@@ -821,7 +821,7 @@ void ss_appl_panel_cancel(SsAppl* a) {
 void ss_appl_panel_release(SsAppl* a) { SM_PanelRelease(a, &a->panel_state, &a->pending_descriptor, &a->panel_id); }
 
 void ss_appl_note(SsAppl* a, const void* note) {
-    if (!a->note_text) SM_Alloc(&a->note_text, 24);
+    if (!a->note_text) SM_Alloc(&a->note_text, SS_NOTE_TEXT_SIZE);
     if (!a->note_text) return;
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(note), ooc_ptr(a->note_text), 0);
 }

@@ -408,6 +408,36 @@ std::uint32_t ss_divert_graphic(std::uint32_t flags, bool line2_supported);
 // The SS progress and text indicators taken away.
 void ss_appl_indicators_remove(SsAppl* a);
 
+// ---- Requests and results (ss_appl_requests.cpp), for the services' flows ----
+// The note text holds up to six attribute words (kinds 3, 5 and 6), the
+// list title six.
+constexpr std::uint32_t SS_NOTE_TEXT_SIZE = 6 * sizeof(AttrWord);
+constexpr std::uint32_t SS_LIST_TITLE_SIZE = 6 * sizeof(AttrWord);
+// The send step, once a flow has filled `request` and pushed its return
+// point over the selection's: SS_SERVICE_REQ (transaction 0) from the
+// request record to the SS server, the record cleared, the flow's and the
+// selection's return points popped (a divert option item 259 to 293 makes
+// the submenu of its divert type the return item; other flows set the
+// return item before), state SS_REQUEST_SENT, menu return pending.
+void ss_appl_request_send(SsAppl* a);
+// SS_RELEASE_REQ (transaction 0) to the SS server.
+void ss_appl_release_send(SsAppl* a);
+// The note text := kind 3 with `text` (a text id or a UCS-2 string, such
+// as the text buffer); shown with ss_appl_note.
+void ss_appl_note_text(SsAppl* a, const void* text);
+void ss_appl_note_text_id(SsAppl* a, std::uint16_t text);
+// The text buffer := text `text` formatted with `number` as its number
+// argument; returns the text buffer.
+const ucs2_char* ss_appl_text_number(SsAppl* a, std::uint16_t text, std::uint32_t number);
+// The answers' displays: the service result into the note text or the
+// result list (result mode 3 or 40); the divert flags a result gives
+// (permanent record offset 255); the basic service text of a code; the
+// notification's note (text, note kind), null when it shows none.
+void ss_service_resp_show(SsAppl* a, const std::uint8_t* payload, std::uint32_t length);
+void ss_divert_flags_update(SsAppl* a, const SsResult& result);
+const ucs2_char* ss_bs_text(std::uint8_t basic_service);
+const void* ss_notify_text(SsAppl* a, const SsNotification& n);
+
 // ---- Entry points of the services' flows ----
 // Requests, results and notifications: internal events 1, 10 to 22, 29 to
 // 31 and 61; the divert indicator update's return points 25, 26 and 44.
@@ -434,5 +464,9 @@ void ss_appl_cug_select(SsAppl* a);
 void ss_appl_cug_event(SsAppl* a, std::uint8_t event);
 void ss_appl_store_written(SsAppl* a, std::uint8_t event, std::uint16_t point);
 void ss_appl_entry_reopen(SsAppl* a, std::uint8_t which);
-// The descriptor of the application's panel `panel` (null: none yet).
+// The descriptor of the application's panel `panel` (null: none yet):
+// the views of the requests and results (15, 16, 19, 20, 23); the entry
+// panels (12, 13, 14) come from ss_appl_entry_panel, whose owners are the
+// barring and closed user group flows.
 const void* ss_appl_panel_descriptor(std::uint8_t panel);
+const void* ss_appl_entry_panel(std::uint8_t panel);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "ss_appl.h"
-#include "text.h"
 
 namespace {
 
@@ -60,8 +59,7 @@ const BarringRow* RowOf(std::uint16_t item) {
 bool Line2InUse(const App* a) { return a->selected_line == 1 && a->line2_supported != 0; }
 
 void NoteWarning(App* a, std::uint16_t text) {
-    if (!SM_Alloc(&a->note_text, 24)) return;
-    *a->note_text = text_param_make(TEXT_ID(text));
+    ss_appl_note_text_id(a, text);
     ss_appl_note(a, &NOTE_WARNING);
 }
 

@@ -6,12 +6,6 @@
 // its panels yet. The file goes when the flows come.
 #include "ss_appl.h"
 
-void ss_appl_request_event(SsAppl*, std::uint8_t) {}
-
-void ss_appl_indicator_continue(SsAppl* a, std::uint16_t point) {
-    if (point == SS_RP_NOTE_WAIT || point == SS_RP_RESULT_LIST) ss_appl_return_to_idle(a);
-}
-
 void ss_appl_divert_select(SsAppl* a) {
     ss_appl_pop(a);
     ss_appl_return_to_idle(a);
@@ -21,4 +15,3 @@ void ss_appl_divert_entry(SsAppl*) {}
 
 void ss_appl_divert_event(SsAppl*, std::uint8_t) {}
 
-const void* ss_appl_panel_descriptor(std::uint8_t) { return nullptr; }

@@ -10,7 +10,6 @@
 
 #include "SimTrace.h"
 #include "ss_appl.h"
-#include "text.h"
 
 namespace {
 
@@ -33,7 +32,6 @@ constexpr std::uint16_t kTxtStoreRefused = 2316;
 
 constexpr std::uint16_t kCugIndexMax = 0x7FFF;
 constexpr std::uint32_t kCugEntryUnits = 6;     // five digits and the terminator (12 bytes)
-constexpr std::uint32_t kTextBufferUnits = 100;  // 200 bytes
 
 // What the CUG flow changed before the store answers: the setting and the
 // last index as they were, put back when the store refuses the write. One
@@ -47,9 +45,6 @@ CugBefore g_cug_before{};
 
 void Note(App* a, const void* note) { ss_appl_note(a, note); }
 
-void NoteText(App* a, const void* text) {
-    if (SM_Alloc(&a->note_text, 24)) *a->note_text = text_param_make(text);
-}
 
 // The store's write answer {t, 0x05, item, status}: 0 written. An answer
 // without its status counts as refused.
@@ -84,7 +79,7 @@ void OwnNumberChosen(App* a, std::uint8_t value) {
     a->quiet_store = 0;
     a->option_group = 86;
     a->return_item = 0;
-    NoteText(a, TEXT_ID(kTxtOwnNumber[value]));
+    ss_appl_note_text_id(a, kTxtOwnNumber[value]);
     static constexpr std::uint16_t kLabels[] = {SS_TXT_OWN_DEFAULT, SS_TXT_OWN_ON, SS_TXT_OWN_OFF};
     ss_appl_menu_label(a, SS_ITEM_OWN_NUMBER, kLabels[value]);
     a->state = SS_STORE_OWN_NUMBER;
@@ -95,7 +90,7 @@ void OwnNumberStored(App* a) {
     if (StoreRefused(a)) {
         // The store keeps the setting it had: so do the label and the mark.
         SimTraceWrite("ss_appl: the store refused the own number setting\n");
-        NoteText(a, TEXT_ID(kTxtStoreRefused));
+        ss_appl_note_text_id(a, kTxtStoreRefused);
         Note(a, &NOTE_WARNING);
         ss_appl_own_number_menu_set(a);
     } else {
@@ -148,7 +143,7 @@ void CugTyped(App* a) {
     a->panel_to_reopen = SS_REOPEN_NONE;
     std::uint16_t value = 0;
     if (!IndexOf(a->cug_entry_text, &value)) {
-        NoteText(a, TEXT_ID(kTxtCugInvalid));
+        ss_appl_note_text_id(a, kTxtCugInvalid);
         Note(a, &NOTE_WARNING);
         OpenCugEntry(a);
         return;
@@ -163,13 +158,7 @@ void CugTyped(App* a) {
     }
     a->option_group = 75;
     a->cug_setting = value;
-    if (SM_Alloc(&a->text_buffer, 2 * kTextBufferUnits)) {
-        const ucs2_char* text = text_format(TEXT_ID(kTxtCugIndex), value);
-        std::uint32_t k = 0;
-        for (; text && text[k] && k + 1 < kTextBufferUnits; ++k) a->text_buffer[k] = text[k];
-        a->text_buffer[k] = 0;
-        NoteText(a, a->text_buffer);
-    }
+    if (const ucs2_char* text = ss_appl_text_number(a, kTxtCugIndex, value)) ss_appl_note_text(a, text);
     CugStore(a);
 }
 
@@ -191,7 +180,7 @@ void CugStored(App* a) {
         a->cug_setting = g_cug_before.setting;
         if (g_cug_before.index_cleared) ss_settings_write_field(SS_SET_CUG_INDEX, &g_cug_before.index, 2);
         ss_appl_cug_menu_set(a);
-        NoteText(a, TEXT_ID(kTxtStoreRefused));
+        ss_appl_note_text_id(a, kTxtStoreRefused);
         ss_appl_menu_show(a, SS_ITEM_CUG);
         Note(a, &NOTE_WARNING);
     } else {
@@ -229,7 +218,7 @@ void ss_appl_cug_select(SsAppl* a) {
         Remember(a);
         a->cug_setting = off ? SS_CUG_OFF : SS_CUG_PREFERENTIAL;
         a->option_group = 72;
-        NoteText(a, TEXT_ID(off ? kTxtCugOff : kTxtCugPreferential));
+        ss_appl_note_text_id(a, off ? kTxtCugOff : kTxtCugPreferential);
         CugStore(a);
         return;
     }
