@@ -24,6 +24,7 @@ target_link_libraries(phone_start PUBLIC gsm_ss_appl)
 # application started from its start-table function.
 r740_test(NAME gsm_ss_appl_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_services_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp

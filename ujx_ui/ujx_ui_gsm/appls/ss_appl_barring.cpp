@@ -18,9 +18,9 @@ constexpr std::uint16_t kRpBarringRequest = 13;
 constexpr std::uint16_t kRpBarringStatus = 14;
 constexpr std::uint16_t kRpPasswordRequest = 15;
 
-// Texts: the code entry's prompt, the refusal of a code that is not four
-// characters, the password change's three prompts and its mismatch.
-constexpr std::uint16_t kTxtCodePrompt = 2373;
+// Texts: the refusal of a code that is not four characters, the password
+// change's three prompts and its mismatch (the code entry's own prompt is
+// set by the frame when the panel has opened).
 constexpr std::uint16_t kTxtCodeRefused = 2375;
 constexpr std::uint16_t kTxtOldPassword = 2330;
 constexpr std::uint16_t kTxtNewPassword = 2284;
