@@ -43,9 +43,6 @@ struct CugBefore {
 };
 CugBefore g_cug_before{};
 
-void Note(App* a, const void* note) { ss_appl_note(a, note); }
-
-
 // The store's write answer {t, 0x05, item, status}: 0 written. An answer
 // without its status counts as refused.
 bool StoreRefused(const App* a) {
@@ -91,10 +88,10 @@ void OwnNumberStored(App* a) {
         // The store keeps the setting it had: so do the label and the mark.
         SimTraceWrite("ss_appl: the store refused the own number setting\n");
         ss_appl_note_text_id(a, kTxtStoreRefused);
-        Note(a, &NOTE_WARNING);
+        ss_appl_note(a, &NOTE_WARNING);
         ss_appl_own_number_menu_set(a);
     } else {
-        Note(a, &NOTE_WAIT);
+        ss_appl_note(a, &NOTE_WAIT);
     }
     ss_appl_menu_show(a, SS_ITEM_OWN_NUMBER);
     ss_appl_return_to_idle(a);
@@ -144,7 +141,7 @@ void CugTyped(App* a) {
     std::uint16_t value = 0;
     if (!IndexOf(a->cug_entry_text, &value)) {
         ss_appl_note_text_id(a, kTxtCugInvalid);
-        Note(a, &NOTE_WARNING);
+        ss_appl_note(a, &NOTE_WARNING);
         OpenCugEntry(a);
         return;
     }
@@ -182,10 +179,10 @@ void CugStored(App* a) {
         ss_appl_cug_menu_set(a);
         ss_appl_note_text_id(a, kTxtStoreRefused);
         ss_appl_menu_show(a, SS_ITEM_CUG);
-        Note(a, &NOTE_WARNING);
+        ss_appl_note(a, &NOTE_WARNING);
     } else {
         ss_appl_menu_show(a, SS_ITEM_CUG);
-        Note(a, &NOTE_WAIT);
+        ss_appl_note(a, &NOTE_WAIT);
     }
     g_cug_before = CugBefore{};
     ss_appl_pop(a);
