@@ -557,6 +557,23 @@ constexpr Entry kEnglish[] = {
     {2303, "No data number"},
     {2304, "No fax number"},
     {534, "Delay"},
+    // The supplementary services application's entries: the barring
+    // password's prompts and the mismatch of the new one; the closed user
+    // group's index entry (its second soft key) and its notes; the own
+    // number presentation's notes.
+    {2373, "Barring password:"},
+    {2330, "Old barring password:"},
+    {2284, "New barring password:"},
+    {2957, "Repeat new password:"},
+    {926, "Passwords do not match"},
+    {2765, "Clear"},
+    {1821, "User group off"},
+    {1822, "Not a valid group index"},
+    {1824, "User group %N on"},
+    {1827, "Preferential group on"},
+    {2510, "Own number not sent"},
+    {2511, "Own number sent"},
+    {2512, "Own number by network"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -1,7 +1,8 @@
 # The supplementary services application (object 0xCB of the UI task): the
 # frame and its state machine, the SIM-driven menu configuration and
-# indicators, the permanent record (PMM group 190) and, until the services'
-# flows are built, their least forms (ss_appl_pending.cpp). On PanelApp and
+# indicators, the permanent record (PMM group 190) and the services' flows
+# (requests and results, divert, barring, waiting, own number, closed user
+# group). On PanelApp and
 # the state-machine runtime (ui_core), the menu server's requests
 # (ui_menu), the indicator and soft indication descriptors (ui_services),
 # the SS messages' records, the permanent memory and the base libraries.
@@ -10,8 +11,9 @@ add_library(gsm_ss_appl STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_sim.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_settings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_requests.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_pending.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_divert.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_divert.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_barring.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_services.cpp)
 target_include_directories(gsm_ss_appl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The query dialog and the voice mailbox number application are called by
 # name (stand-ins until their applications come).
@@ -28,6 +30,7 @@ r740_test(NAME gsm_ss_appl_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_requests_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_divert_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_services_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp

@@ -21,8 +21,8 @@
 //
 // The services' own flows (requests and results, divert, barring and its
 // password, call waiting, own number, closed user group) plug in through
-// the entry points at the end of this header (ss_appl_pending.cpp holds
-// minimal forms of them until the flows are built).
+// the entry points at the end of this header: ss_appl_requests.cpp,
+// ss_appl_divert.cpp, ss_appl_barring.cpp and ss_appl_services.cpp.
 #pragma once
 
 #include <cstddef>

@@ -195,10 +195,11 @@ void SelectionBeforeReadyIgnored() {
     EXPECT_EQ(App()->line2_supported, 1);
     EXPECT_EQ(App()->own_number, 2);
     EXPECT_EQ(Got(kStore, 0x02).size(), 4u) << "nothing read after the last item";
+    EXPECT_TRUE(Got(kStore, 0x04).empty()) << "the flow of the selection before ready ran";
     FromMenu({0, MENU_OWNER_ACTIVATED, 0, 226, 1, 0});
     EXPECT_EQ(App()->selected_item, 226);
-    EXPECT_EQ(App()->state, SS_IDLE);
-    EXPECT_EQ(App()->stack.depth, 0);
+    EXPECT_EQ(App()->state, SS_STORE_CUG) << "the CUG flow started";
+    EXPECT_EQ(Last(kStore, 0x04), (Bytes{0, 0x04, SS_STORE_ITEM_CUG, 0, 0}));
     Finish();
 }
 
@@ -815,12 +816,12 @@ void MenuReenteredSetsLabelsAndMarks() {
 }
 
 // The selection's classification: each group of items leaves the stack as
-// it found it (the flows not here yet return to idle; the divert flows
-// have tests of their own).
+// it found it (the flows have tests of their own: these open submenus or
+// are no item of the application's).
 void SelectionsReturnToIdle() {
     Make();
     StartUp();
-    for (std::uint16_t item : {155, 174, 41, 204, 208, 225, 207, 2187, 226, 228, 999}) {
+    for (std::uint16_t item : {225, 207, 2187, 999}) {
         FromMenu({0, MENU_OWNER_ACTIVATED, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 1, 0});
         EXPECT_EQ(App()->selected_item, item);
         EXPECT_EQ(App()->state, SS_IDLE) << "item " << item;
