@@ -17,6 +17,7 @@
 #include "PhonebookServer.h"
 #include "SecurityServer.h"
 #include "call_msg.h"
+#include "call_server_double.h"
 #include "cm_commgr.h"
 #include "dial_gsm.h"
 #include "dialog_harness.h"
@@ -34,7 +35,6 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kCallServerObject = 0x46;
 constexpr std::uint16_t kSsServerObject = 0x48;  // the name table's object of resource 6
 constexpr std::uint16_t kPhonebookObject = 0x45;
 constexpr std::uint16_t kSecurityObject = 0x47;
@@ -45,10 +45,8 @@ constexpr std::uint16_t kCallKey = 0xE005;
 enum class CreateAnswer { Initiated, Nothing };
 
 std::mutex g_lock;
-std::vector<Bytes> g_calls_seen, g_ss_seen;
-std::uint8_t g_call_count = 0;
+std::vector<Bytes> g_ss_seen;
 CreateAnswer g_create = CreateAnswer::Initiated;
-ConnLayer g_call{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 ConnLayer g_ss{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 ConnLayer g_incall{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 std::vector<OocWord> g_incall_flags;
@@ -59,34 +57,16 @@ std::uint8_t* Message(const Bytes& b) {
     return m;
 }
 
-void Respond(OocWord proxy, ConnLayer* from, const Bytes& b) {
-    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(proxy), CL_DUPLICATE));
-    ConnLayer_SendResponse(to, from, Message(b));
-    ooc_send0(to, CL_RELEASE);
-}
-
-OocWord CallServerIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const Bytes request(p, p + kmf_payload_available(p));
-    CM_KMFMes_Free(p);
-    std::uint8_t count;
+// The call server's answer to the call request, as the case says.
+void CallRequest(const Bytes& request) {
     CreateAnswer create;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_calls_seen.push_back(request);
-        count = g_call_count;
         create = g_create;
     }
-    if (request.size() < 2) return 0;
-    if (request[1] == CALL_STATUS_REQ) {
-        Respond(a1, &g_call, {request[0], CALL_STATUS_RESP, count, 0xFF});
-    } else if (request[1] == CALL_CREATE_REQ && create == CreateAnswer::Initiated) {
-        CM_ComMgr_SendInd(&g_call, Message({0, CALL_CREATE_INITIATED_IND, 1, 5, 0, 0, 0}));
-    }
-    return 0;
+    if (request[1] == CALL_CREATE_REQ && create == CreateAnswer::Initiated)
+        CM_ComMgr_SendInd(call_double::Object(), Message({0, CALL_CREATE_INITIATED_IND, 1, 5, 0, 0, 0}));
 }
-const OocEvent kCallEvents[] = {{CL_MESSAGE_IN, CallServerIn}, {0, nullptr}};
-const OocClass kCallClass = {&kCallClass, &ConnLayer_Class, kCallEvents, 1, sizeof(ConnLayer), "TestCallServer"};
 
 OocWord SsServerIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
@@ -108,18 +88,12 @@ OocWord InCallFlag(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 const OocEvent kInCallEvents[] = {{INCALL_SET_EXTRA_FLAG, InCallFlag}, {0, nullptr}};
 const OocClass kInCallClass = {&kInCallClass, &ConnLayer_Class, kInCallEvents, 1, sizeof(ConnLayer), "TestInCall"};
 
-std::vector<Bytes> TakeCalls() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return std::exchange(g_calls_seen, {});
-}
+std::vector<Bytes> TakeCalls() { return call_double::Take(); }
 std::vector<Bytes> TakeSs() {
     std::lock_guard<std::mutex> lock(g_lock);
     return std::exchange(g_ss_seen, {});
 }
-void SetCalls(std::uint8_t count) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_call_count = count;
-}
+void SetCalls(std::uint8_t count) { call_double::SetCount(count); }
 void SetCreate(CreateAnswer a) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_create = a;
@@ -131,12 +105,12 @@ void Indicate(ConnLayer* from, std::uint8_t resource, const Bytes& b) {
     InUi([&] { CM_ComMgr_SendIndWithResource(from, resource, Message(b)); });
     Settle();
 }
-void CallInd(const Bytes& b) { Indicate(&g_call, CALL_RESOURCE, b); }
+void CallInd(const Bytes& b) { Indicate(call_double::Object(), CALL_RESOURCE, b); }
 void SsInd(const Bytes& b) { Indicate(&g_ss, SS_RESOURCE, b); }
 void Setting(std::uint8_t record, Bytes value) {
     Bytes b = {0, 0x01, record};
     b.insert(b.end(), value.begin(), value.end());
-    Indicate(&g_call, 0x7A, b);
+    Indicate(call_double::Object(), 0x7A, b);
 }
 
 template <class F>
@@ -152,21 +126,19 @@ auto InUiValue(F f) {
 void StartPhone(const SecurityState& security = SECURITY_STATE_DEFAULT, bool app = false) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_calls_seen.clear();
         g_ss_seen.clear();
         g_incall_flags.clear();
-        g_call_count = 0;
         g_create = CreateAnswer::Initiated;
     }
+    call_double::Reset();
+    call_double::SetHandler(CallRequest);
     security_server_standin_reset();
     security_server_standin_state_set(security);
     phonebook_server_standin_reset();
     service_recorder::reset();
     dial_gsm_common_requests_clear();
     InUi([app] {
-        g_call = ConnLayer{&kCallClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-        ASSERT_NE(CM_ComMgr_Register(&g_call, kCallServerObject, CALL_RESOURCE), 0);
-        CM_ComMgr_SetReady(&g_call);
+        ASSERT_TRUE(call_double::Create());
         g_ss = ConnLayer{&kSsClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_ss, kSsServerObject, SS_RESOURCE), 0);
         CM_ComMgr_SetReady(&g_ss);
@@ -868,8 +840,8 @@ void IdleScreen() {
             // Another value, or the button's bit 0x40 set, does nothing.
             Bytes other = b;
             if (b[1] == 0) other[3] = 0; else other[2] = 0x40;
-            ooc_send(app, CL_MESSAGE_IN, ooc_ptr(&g_call), ooc_ptr(Message(other)), b[1] == 0 ? 0x1800 : 0x1C26);
-            ooc_send(app, CL_MESSAGE_IN, ooc_ptr(&g_call), ooc_ptr(Message(b)), b[1] == 0 ? 0x1800 : 0x1C26);
+            ooc_send(app, CL_MESSAGE_IN, ooc_ptr(call_double::Object()), ooc_ptr(Message(other)), b[1] == 0 ? 0x1800 : 0x1C26);
+            ooc_send(app, CL_MESSAGE_IN, ooc_ptr(call_double::Object()), ooc_ptr(Message(b)), b[1] == 0 ? 0x1800 : 0x1C26);
         });
         Settle();
         const std::vector<Bytes> sent = TakeCalls();

@@ -15,14 +15,9 @@
 
 namespace dial_double {
 
-struct Seen {
-    std::uint16_t event;
-    std::u16string number, name;
-    bool named;
-    std::uint8_t call_kind, name_type;
-    void* requester;
-    OocWord name_lookup;
-};
+// A dial request as the double took it: the record Dial GSM Common's own
+// test view keeps.
+using Seen = DialRequestSeen;
 
 namespace detail {
 inline std::mutex lock;

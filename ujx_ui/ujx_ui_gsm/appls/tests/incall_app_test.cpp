@@ -17,6 +17,7 @@
 #include "HandsFree.h"
 #include "SettingsChanged.h"
 #include "call_msg.h"
+#include "call_server_double.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "incall_app.h"
@@ -34,14 +35,11 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kCallServerObject = 0x46, kAccessoryObject = 0x1F;
+constexpr std::uint16_t kAccessoryObject = 0x1F;
 constexpr std::uint16_t kEndKey = 0xE001, kSendKey = 0xE005, kOptionsKey = 0xE004;
 
 std::mutex g_lock;
-std::vector<Bytes> g_requests;     // to the call server
 std::vector<Bytes> g_accessory;    // to the accessory server
-std::vector<Bytes> g_calls;        // status records, 212 bytes each
-ConnLayer g_server{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 ConnLayer g_acc{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 
 std::uint8_t* Message(const Bytes& b) {
@@ -72,31 +70,6 @@ OocWord MenuIn(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 const OocEvent kMenuEvents[] = {{InCallMenu_Open, MenuIn}, {InCallMenu_Close, MenuIn}, {0, nullptr}};
 const OocClass kMenuClass = {&kMenuClass, nullptr, kMenuEvents, 2, sizeof(MenuDouble), "InCallMenuDouble"};
 
-Bytes StatusAnswer(std::uint8_t tid) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    Bytes b = {tid, CALL_STATUS_RESP, static_cast<std::uint8_t>(g_calls.size()), 0xFF};
-    for (const Bytes& c : g_calls) b.insert(b.end(), c.begin(), c.end());
-    return b;
-}
-
-OocWord ServerIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const Bytes request(p, p + kmf_payload_available(p));
-    CM_KMFMes_Free(p);
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_requests.push_back(request);
-    }
-    if (request.size() >= 2 && request[1] == CALL_STATUS_REQ) {
-        void* to = ooc_as<void>(ooc_send0(ooc_as<void>(a1), CL_DUPLICATE));
-        ConnLayer_SendResponse(to, &g_server, Message(StatusAnswer(request[0])));
-        ooc_send0(to, CL_RELEASE);
-    }
-    return 0;
-}
-const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
-const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(ConnLayer), "TestCallServer"};
-
 OocWord AccessoryIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
     const Bytes request(p, p + kmf_payload_available(p));
@@ -113,12 +86,11 @@ std::vector<T> Take(std::vector<T>& v) {
     std::lock_guard<std::mutex> lock(g_lock);
     return std::exchange(v, {});
 }
-std::vector<Bytes> TakeRequests() { return Take(g_requests); }
+std::vector<Bytes> TakeRequests() { return call_double::Take(); }
 std::vector<Bytes> TakeAccessory() { return Take(g_accessory); }
-void SetCalls(std::vector<Bytes> calls) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_calls = std::move(calls);
-}
+// The call status records (212 bytes each) the status request is answered
+// with.
+void SetCalls(std::vector<Bytes> calls) { call_double::SetRecords(std::move(calls)); }
 
 // A call status record: call id, number shown, status, kind, member flag,
 // its text.
@@ -140,7 +112,7 @@ Bytes Call(std::uint8_t id, std::uint8_t number, std::uint8_t status, std::uint8
 }
 
 void Indicate(const Bytes& b) {
-    InUi([&] { CM_ComMgr_SendInd(&g_server, Message(b)); });
+    InUi([&] { CM_ComMgr_SendInd(call_double::Object(), Message(b)); });
     Settle();
 }
 
@@ -219,9 +191,7 @@ void Start() {
         for (std::uint16_t o = 0; o < 0x140; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
         zn_object_table_use(g_routes, 0x140);
-        g_server = ConnLayer{&kServerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-        ASSERT_NE(CM_ComMgr_Register(&g_server, kCallServerObject, CALL_RESOURCE), 0);
-        CM_ComMgr_SetReady(&g_server);
+        ASSERT_TRUE(call_double::Create());
         g_acc = ConnLayer{&kAccClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_acc, kAccessoryObject, 0x1C), 0);
         CM_ComMgr_SetReady(&g_acc);

@@ -26,6 +26,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "ss_appl.h"
+#include "ss_appl_fixture.h"
 #include "ss_msg.h"
 #include "ss_server.h"
 #include "text.h"
@@ -33,45 +34,23 @@
 
 namespace {
 
-using namespace dialog_test;
-namespace rec = object_recorder;
-using Bytes = std::vector<std::uint8_t>;
+using namespace ss_appl_fixture;
 
-// The slots of the frame's tests, and two of these tests.
-enum Slot { kMenu, kSim, kStore, kClient, kSs };
-constexpr std::uint16_t kSimObject = 0x32, kStoreObject = 0x41;
-
-SsAppl* App() { return ss_appl_get(); }
-
+// The frame's recorders and the SS server's place, the phonebook's
+// stand-in, the application started.
 void Make() {
     InUi([] {
-        if (!CM_ComMgr_Record(rec::Object(kMenu))) {
-            pmm_test_folder_anew();
-            pmm_init();
-            const auto here = static_cast<std::uint8_t>(os_running_task_get());
-            std::uint8_t* routes = rec::Routes();
-            routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kStoreObject] = routes[SS_APPL_OBJECT] = here;
-            rec::UseRoutes();
-            rec::SetHooks(nullptr, nullptr);
-            ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SS_APPL_RES_MENU), 0);
-            ASSERT_NE(rec::Register(kSim, kSimObject, SS_APPL_RES_SIM), 0);
-            ASSERT_NE(rec::Register(kStore, kStoreObject, 0), 0);
-        }
-        const auto here = static_cast<std::uint8_t>(os_running_task_get());
-        std::uint8_t* routes = rec::Routes();
-        routes[SS_SERVER_OBJECT] = routes[PHONEBOOK_SERVER_OBJECT] = here;
-        rec::UseRoutes();
+        Recorders();
+        RouteHere(SS_SERVER_OBJECT);
+        RouteHere(PHONEBOOK_SERVER_OBJECT);
         if (!CM_ComMgr_Record(rec::Object(kSs))) ASSERT_NE(rec::Register(kSs, SS_SERVER_OBJECT, SS_APPL_RES_SS), 0);
         ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         phonebook_server_standin_names({});
         phonebook_server_standin_read_answer(false, 0, u"");
         pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
-        rec::Clear();
         query_deleg_reset();
         smsvmbx_standin_reset();
-        ss_appl_ujx2Application_create(SS_APPL_OBJECT);
-        ASSERT_NE(ss_appl_get(), nullptr);
-        ooc_send0(ss_appl_get(), CL_START);
+        Start();
     });
 }
 
@@ -82,22 +61,6 @@ void Finish() {
         if (CM_ComMgr_Record(rec::Object(kSs))) CM_ComMgr_Unregister(rec::Object(kSs));
         phonebook_server_standin_delete();
     });
-}
-
-void ToApp(Slot slot, std::uint8_t resource, const Bytes& b) {
-    InUi([&] { rec::SendFrom(rec::Object(slot), resource, SS_APPL_OBJECT, b); });
-}
-void FromSim(const Bytes& b) { ToApp(kSim, SS_APPL_RES_SIM, b); }
-void FromMenu(const Bytes& b) { ToApp(kMenu, SS_APPL_RES_MENU, b); }
-void Select(std::uint16_t item) {
-    FromMenu({0, MENU_OWNER_ACTIVATED, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 1, 0});
-}
-
-std::vector<Bytes> Got(Slot slot, std::uint8_t id) {
-    std::vector<Bytes> out;
-    for (const rec::Message& m : rec::Messages(slot))
-        if (m.payload.size() >= 2 && m.payload[1] == id) out.push_back(m.payload);
-    return out;
 }
 
 struct Settings {

@@ -27,6 +27,7 @@
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
 #include "ss_appl.h"
+#include "ss_appl_fixture.h"
 #include "ss_msg.h"
 #include "ss_server.h"
 #include "text.h"
@@ -35,35 +36,18 @@
 
 namespace {
 
-using namespace dialog_test;
-namespace rec = object_recorder;
-using Bytes = std::vector<std::uint8_t>;
+using namespace ss_appl_fixture;
 
-enum Slot { kMenu, kSim, kStore, kSs, kServer };
-constexpr std::uint16_t kSimObject = 0x32, kStoreObject = 0x41, kSsObject = 0x3A;
-
-SsAppl* App() { return ss_appl_get(); }
-
-void ToApp(Slot slot, std::uint8_t resource, const Bytes& b) {
-    InUi([&] { rec::SendFrom(rec::Object(slot), resource, SS_APPL_OBJECT, b); });
-}
-void FromStore(const Bytes& b) { ToApp(kStore, SS_APPL_RES_STORE, b); }
-void FromSim(const Bytes& b) { ToApp(kSim, SS_APPL_RES_SIM, b); }
-void FromSs(const Bytes& b) { ToApp(kSs, SS_APPL_RES_SS, b); }
-
-std::vector<Bytes> Got(Slot slot, std::uint8_t id) {
-    std::vector<Bytes> out;
-    for (const rec::Message& m : rec::Messages(slot))
-        if (m.payload.size() >= 2 && m.payload[1] == id) out.push_back(m.payload);
-    return out;
-}
+// The SS server's place: the recorder of slot kSs on object 0x3A.
+constexpr std::uint16_t kSsObject = 0x3A;
 
 std::u16string TextOf(std::uint16_t id);
 
 // The recorders and the application, started and idle (line 2 as given).
 void Ready(std::uint8_t line2 = 0) {
     InUi([] {
-        if (!CM_ComMgr_Record(rec::Object(kMenu))) {
+        const bool first = !RecordersMade();
+        if (first) {
             // English texts from the run folder's language pack; the text
             // library's buffers of an earlier phone went with its memory.
             text_current_language = 35;
@@ -74,27 +58,17 @@ void Ready(std::uint8_t line2 = 0) {
             ppm_unload_for_test();
             text_cache_reset_for_test();
             text_buffers_forget_for_test();
-            pmm_test_folder_anew();
-            pmm_init();
-            const auto here = static_cast<std::uint8_t>(os_running_task_get());
-            std::uint8_t* routes = rec::Routes();
-            routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kStoreObject] = routes[SS_APPL_OBJECT] =
-                routes[kSsObject] = here;
-            rec::UseRoutes();
-            rec::SetHooks(nullptr, nullptr);
-            ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SS_APPL_RES_MENU), 0);
-            ASSERT_NE(rec::Register(kSim, kSimObject, SS_APPL_RES_SIM), 0);
-            ASSERT_NE(rec::Register(kStore, kStoreObject, 0), 0);
+        }
+        Recorders();
+        if (first) {
+            RouteHere(kSsObject);
             ASSERT_NE(rec::Register(kSs, kSsObject, 0), 0);
         }
         std::vector<std::uint8_t> zero(SS_SETTINGS_SIZE, 0);
         ASSERT_EQ(pmm_record_write(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD, zero.data(),
                                    static_cast<std::int32_t>(zero.size())),
                   PMM_OK);
-        rec::Clear();
-        ss_appl_ujx2Application_create(SS_APPL_OBJECT);
-        ASSERT_NE(ss_appl_get(), nullptr);
-        ooc_send0(ss_appl_get(), CL_START);
+        Start();
     });
     FromStore({0, 0x03, SS_STORE_ITEM_LINE, 0, 0});
     FromStore({0, 0x03, SS_STORE_ITEM_LINE2, 0, line2});
@@ -104,10 +78,6 @@ void Ready(std::uint8_t line2 = 0) {
     ASSERT_NE(TextOf(927), TextOf(2317)) << "the pack's texts tell the cases apart";
     rec::Clear();
     service_recorder::reset();
-}
-
-void Finish() {
-    InUi([] { ss_appl_destroy(); });
 }
 
 // The text of text id `id` in the current language.

@@ -23,6 +23,7 @@
 #include "soft_ind_appl.h"
 #include "SettingsChanged.h"
 #include "ss_appl.h"
+#include "ss_appl_fixture.h"
 #include "ss_msg.h"
 #include "ss_server.h"
 #include "text.h"
@@ -32,69 +33,16 @@
 
 namespace {
 
-using namespace dialog_test;
-namespace rec = object_recorder;
-using Bytes = std::vector<std::uint8_t>;
-
-enum Slot { kMenu, kSim, kStore, kClient };
-// The settings store's resource is the harness's stand-in's fixed name
-// (object 0x41, in the driving task): the recorder takes the object's
-// place in the UI task.
-constexpr std::uint16_t kSimObject = 0x32, kStoreObject = 0x41;
-
-SsAppl* App() { return ss_appl_get(); }
+using namespace ss_appl_fixture;
 
 // The recorders and the application, started: its first read asked.
 void Make() {
     InUi([] {
-        // Once per phone: the data folder and the recorders.
-        if (CM_ComMgr_Record(rec::Object(kMenu))) {
-            pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
-            rec::Clear();
-            ss_appl_ujx2Application_create(SS_APPL_OBJECT);
-            ASSERT_NE(ss_appl_get(), nullptr);
-            ooc_send0(ss_appl_get(), CL_START);
-            return;
-        }
-        pmm_test_folder_anew();
-        pmm_init();
-        const auto here = static_cast<std::uint8_t>(os_running_task_get());
-        std::uint8_t* routes = rec::Routes();
-        routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kStoreObject] = routes[SS_APPL_OBJECT] = here;
-        rec::UseRoutes();
-        rec::SetHooks(nullptr, nullptr);
-        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SS_APPL_RES_MENU), 0);
-        ASSERT_NE(rec::Register(kSim, kSimObject, SS_APPL_RES_SIM), 0);
-        ASSERT_NE(rec::Register(kStore, kStoreObject, 0), 0);
-        rec::Clear();
-        ss_appl_ujx2Application_create(SS_APPL_OBJECT);
-        ASSERT_NE(ss_appl_get(), nullptr);
-        ooc_send0(ss_appl_get(), CL_START);
+        const bool again = RecordersMade();
+        Recorders();
+        if (again) pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
+        Start();
     });
-}
-
-void Finish() {
-    InUi([] { ss_appl_destroy(); });
-}
-
-// A message of `slot`'s server to the application.
-void ToApp(Slot slot, std::uint8_t resource, const Bytes& b) {
-    InUi([&] { rec::SendFrom(rec::Object(slot), resource, SS_APPL_OBJECT, b); });
-}
-void FromStore(const Bytes& b) { ToApp(kStore, SS_APPL_RES_STORE, b); }
-void FromSim(const Bytes& b) { ToApp(kSim, SS_APPL_RES_SIM, b); }
-void FromMenu(const Bytes& b) { ToApp(kMenu, SS_APPL_RES_MENU, b); }
-
-// The messages a recorder got with message id `id`.
-std::vector<Bytes> Got(Slot slot, std::uint8_t id) {
-    std::vector<Bytes> out;
-    for (const rec::Message& m : rec::Messages(slot))
-        if (m.payload.size() >= 2 && m.payload[1] == id) out.push_back(m.payload);
-    return out;
-}
-Bytes Last(Slot slot, std::uint8_t id) {
-    const std::vector<Bytes> all = Got(slot, id);
-    return all.empty() ? Bytes{} : all.back();
 }
 
 // The store's read answer {t, 0x03, item, status, value...}.
