@@ -101,6 +101,7 @@ struct Answers {
     std::uint8_t writeFailure = 0;
     std::vector<PbNameEntry> table;
     std::vector<std::u16string> fdn;
+    std::vector<PbCallerEntry> callers;
 };
 Answers g_answers;
 std::vector<PbRequestSeen> g_requests;
@@ -252,6 +253,90 @@ std::uint8_t* NameAnswer(const PbRequestSeen& seen, const Answers& a, bool* know
     return nullptr;
 }
 
+// ---- The caller lookup ----
+
+// The lookup keys of a caller lookup request: its name sub-block with
+// byte 9 = PB_LOOKUP_CALLER.
+bool CallerKeys(kmf_msg_node* tree, std::uint8_t keys[3]) {
+    if (!tree) return false;
+    for (kmf_sb_node* n = tree->first; n; n = n->next) {
+        const std::uint8_t* b = kmf_sb_bytes(n);
+        if (kmf_sb_id(n) == PB_FT_NAME && b[9] == PB_LOOKUP_CALLER) {
+            std::memcpy(keys, b + 6, 3);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The picture sub-block of a built answer: the parameter tree keeps only
+// its head, so the rows go into the message itself.
+void PictureWrite(std::uint8_t* p, const PbCallerEntry& e) {
+    const std::uint32_t len = kmf_payload_available(p);
+    std::uint32_t at = 4;
+    if (at + KMF_SEQ_SIZE > len || p[at] != PB_SB_RECORD) return;
+    const std::uint8_t count = p[at + 15];
+    at += KMF_SEQ_SIZE;
+    for (std::uint8_t i = 0; i < count && at + 4 <= len; ++i) {
+        const std::uint16_t l = Get16(p + at + 2);
+        if (l < 4 || at + l > len) return;
+        if (p[at] == PB_SB_PICTURE && 12u + e.bits.size() <= l) {
+            p[at + 10] = e.width;
+            p[at + 11] = e.height;
+            if (!e.bits.empty()) std::memcpy(p + at + 12, e.bits.data(), e.bits.size());
+            return;
+        }
+        at += l;
+    }
+}
+
+std::uint8_t* CallerAnswer(std::uint8_t tid, const PbCallerEntry& e) {
+    kmf_msg_node* msg = kmf_msg_node_new(PB_READ_RESP);
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    if (!msg || !seq) {
+        if (msg) kmf_msg_node_free(msg);
+        if (seq) kmf_sb_seq_free(seq);
+        return nullptr;
+    }
+    msg->header[0] = tid;
+    kmf_sb_bytes(seq)[5] = PB_MEM_CONTACTS;
+    Put16(kmf_sb_bytes(seq) + 6, 1);
+    if (!e.name.empty()) {
+        const auto* units = reinterpret_cast<const ucs2_char*>(e.name.c_str());
+        if (kmf_sb_node* f = FieldSb(PB_FT_NAME, 1, units, static_cast<std::uint32_t>(e.name.size()), 0))
+            kmf_sb_seq_append(seq, f);
+    }
+    if (e.tone_id) {
+        if (kmf_sb_node* sb = kmf_sb_new(PB_SB_TONE_ID)) {
+            Put16(kmf_sb_bytes(sb) + 4, e.tone_id);
+            kmf_sb_seq_append(seq, sb);
+        }
+    }
+    if (e.tone_file) {
+        if (kmf_sb_node* sb = kmf_sb_new(PB_SB_PERSONAL_TONE)) {
+            std::memcpy(kmf_sb_bytes(sb) + 4, &e.tone_file, 4);
+            Put16(kmf_sb_bytes(sb) + 8, e.tone_type);
+            kmf_sb_seq_append(seq, sb);
+        }
+    }
+    if (e.picture_flag) {
+        if (kmf_sb_node* sb = kmf_sb_new(PB_SB_PICTURE_FLAG)) {
+            kmf_sb_bytes(sb)[4] = 1;
+            kmf_sb_seq_append(seq, sb);
+        }
+    }
+    if (e.width) {
+        if (kmf_sb_node* sb = kmf_sb_new(PB_SB_PICTURE)) {
+            Put16(kmf_sb_bytes(sb) + 8, static_cast<std::uint16_t>(2 + e.bits.size()));
+            kmf_sb_seq_append(seq, sb);
+        }
+    }
+    kmf_sb_append(msg, seq);
+    std::uint8_t* p = Build(msg);
+    if (p && e.width) PictureWrite(p, e);
+    return p;
+}
+
 std::uint8_t* WriteAnswer(std::uint8_t tid, std::uint16_t location, const Answers& a) {
     kmf_msg_node* msg = kmf_msg_node_new(PB_WRITE_RESP);
     if (!msg) return nullptr;
@@ -280,9 +365,15 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
         g_requests.push_back(seen);
         a = g_answers;
     }
+    std::uint8_t keys[3] = {0, 0, 0};
+    const bool caller = parsed && seen.id == PB_READ_REQ && CallerKeys(tree, keys);
     kmf_msg_node_free(tree);
     std::uint8_t* answer = nullptr;
-    if (parsed && seen.id == PB_READ_REQ) {
+    if (caller) {
+        const auto e = std::find_if(a.callers.begin(), a.callers.end(),
+                                    [&](const PbCallerEntry& c) { return std::memcmp(c.keys, keys, 3) == 0; });
+        answer = e != a.callers.end() ? CallerAnswer(seen.tid, *e) : StatusAnswer(seen.tid, PB_STATUS_NOT_FOUND);
+    } else if (parsed && seen.id == PB_READ_REQ) {
         bool known = false;
         if (IsFdnSearch(seen))
             answer = FdnAnswer(seen, a);
@@ -527,6 +618,11 @@ void phonebook_server_standin_write_answer(std::uint8_t failure) {
 void phonebook_server_standin_names(const std::vector<PbNameEntry>& entries) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_answers.table = entries;
+}
+
+void phonebook_server_standin_callers(const std::vector<PbCallerEntry>& entries) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.callers = entries;
 }
 
 void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& numbers) {

@@ -210,6 +210,35 @@ void phonebook_server_standin_names(const std::vector<PbNameEntry>& entries);
 // sub-block PB_SB_STATUS (PB_STATUS_NOT_FOUND). Default: empty.
 void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& numbers);
 
+// The caller lookup of the incoming call application: a read request whose
+// name sub-block (7) has byte 9 = 2 names the caller by the three lookup
+// keys at its bytes 6 to 8 (the caller data the call server passed on), or
+// a caller group by {255, 16, group}. An entry of the callers' table with
+// those keys is answered with one record (memory PB_MEM_CONTACTS) holding,
+// as the entry has them: the name (7), the ringing tone id (12: bytes 4-5),
+// the personal ringing tone file (55: file id at bytes 4-7, its type at
+// 8-9), the picture flag (28: byte 4 = 1) and the picture (27: the data
+// length at bytes 8-9 as the message parameters count it, then width,
+// height and the 1-bit rows, most significant bit first, without padding
+// between rows). Keys not in the table get the status answer
+// PB_STATUS_NOT_FOUND. Default: empty.
+constexpr std::uint8_t PB_SB_TONE_ID = 12;
+constexpr std::uint8_t PB_SB_PICTURE = 27;
+constexpr std::uint8_t PB_SB_PICTURE_FLAG = 28;
+constexpr std::uint8_t PB_SB_PERSONAL_TONE = 55;
+constexpr std::uint8_t PB_LOOKUP_CALLER = 2;  // byte 9 of the name sub-block
+struct PbCallerEntry {
+    std::uint8_t keys[3] = {0, 0, 0};
+    std::u16string name;
+    std::uint16_t tone_id = 0;      // 0: no sub-block 12
+    std::uint32_t tone_file = 0;    // 0: no sub-block 55
+    std::uint16_t tone_type = 0;
+    bool picture_flag = false;      // sub-block 28 with 1
+    std::uint8_t width = 0, height = 0;  // width 0: no sub-block 27
+    std::vector<std::uint8_t> bits;
+};
+void phonebook_server_standin_callers(const std::vector<PbCallerEntry>& entries);
+
 // A request as it came, read with the message parameters.
 struct PbField {
     std::uint8_t type;

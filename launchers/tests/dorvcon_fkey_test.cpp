@@ -5,8 +5,9 @@
 //   - `key` 1, 2, 3 and the call key dial 123: "Calling".
 //   - `fkey 12` (the remote party is alerted) and `fkey 11` (it answers):
 //     the call is connected; `fkey 15` (the network releases it): idle.
-//   - The command port's packet 10 with key 10: an incoming call rings; the
-//     call key answers it, and `fkey 15` ends it: idle.
+//   - The command port's packet 10 with key 10: an incoming call rings with
+//     the caller's name; the call key answers it, and `fkey 15` ends it:
+//     idle.
 //   - `fkey 6` twice and `fkey 7`: the card's toolkit script sets up its
 //     menu, which the main menu offers once the phone has fetched it; its
 //     entry opens the card's menu.
@@ -338,11 +339,12 @@ TEST(DorvconFunctionKeys, TheRemotePartyCallsAnswersAndHangsUpAndTheCardSetsUpIt
     ASSERT_TRUE(dorvcon.Type("fkey 15"));
     EXPECT_TRUE(idle()) << why;
 
-    // An incoming call through the command port; the network connects it,
-    // then the remote party hangs up.
+    // An incoming call through the command port rings with the caller's
+    // name from the network's caller table; the call key answers it, then
+    // the remote party hangs up.
     ASSERT_TRUE(SendFunctionKey(commandPort, 10));
     EXPECT_TRUE(ui.Shows(dir, "fkey_incoming", &why)) << why;
-    ASSERT_TRUE(dorvcon.Type("fkey 11"));
+    ASSERT_TRUE(dorvcon.Type("key 14"));
     EXPECT_TRUE(ui.Shows(dir, "fkey_incoming_connected", &why)) << why;
     ASSERT_TRUE(dorvcon.Type("fkey 15"));
     EXPECT_TRUE(idle()) << why;

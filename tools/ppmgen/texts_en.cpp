@@ -80,7 +80,6 @@ constexpr Entry kEnglish[] = {
     {2756, "Menu"},
     {2760, "Mute"},
     {2762, "New call"},
-    {2772, "Reject"},
     {2781, "Data"},
     {2784, "Swap"},
     {2789, "Transfer"},
@@ -460,7 +459,6 @@ constexpr Entry kEnglish[] = {
     {2142, "%U on hold"},
     {2166, "Conference call"},
     {2316, "Not allowed"},
-    {2408, "Accessory needed"},
     {2413, "%U private"},
     {2443, "Not done"},
     {2798, "Fax call"},
@@ -468,6 +466,33 @@ constexpr Entry kEnglish[] = {
     {2913, "Call transferred"},
     {2946, "%U active"},
     {2950, "Microphone on"},
+    // The incoming call screen: the options (answer, reject and the
+    // loudspeaker are the in-call menu's), the any-key answer setting, the
+    // second lines of the ringing and waiting call panels, the soft keys
+    // and the notes.
+    {621, "Activate infrared"},
+    {1486, "Any key answer off"},
+    {1487, "Any key answer on"},
+    {1488, "Off"},
+    {1489, "On"},
+    {1773, "Number not available"},
+    {1834, "Data call"},
+    {1835, "Fax call"},
+    {1859, "Calling"},
+    {1882, "Data call"},
+    {1883, "Fax call"},
+    {2146, "Calling"},
+    {2147, "Call waiting"},
+    {2149, "Fax call"},
+    {2150, "Fax call"},
+    {2151, "Data call"},
+    {2152, "Data call"},
+    {2162, "Infrared activated"},
+    {2163, "Activating infrared"},
+    {2408, "No data connection"},
+    {2772, "Reject"},
+    {2779, "Silence"},
+    {2980, "Call waiting"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

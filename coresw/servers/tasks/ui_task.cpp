@@ -162,10 +162,11 @@ const CM_StartEntry kUiStart[] = {
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181),
     // The idle screen's dial application (0xB6) and the dialler (0xB7); the
-    // outgoing call screen (0xB8) and the in-call application (0xC2).
+    // outgoing call screen (0xB8), GSM Incoming call (0xB9) and the in-call
+    // application (0xC2).
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
-    {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, M(185), M(186), M(187), M(188), M(189), M(190), M(191),
-    M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
+    M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is
