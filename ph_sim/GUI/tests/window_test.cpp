@@ -876,7 +876,7 @@ bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
 // the simulated network, as a user makes and takes calls:
 //   - "0123" typed on the keyboard matrix shows the dial panel; the call key
 //     (0xE005) dials it: the call server's CALL_CREATE_INITIATED_IND (mode
-//     5, the number) and the outgoing call screen.
+//     5, the number), and the in-call screen shows the call being set up.
 //   - The network's keys 12 (alerting) and 11 (connected) connect the call:
 //     the in-call screen with the number and "Connected".
 //   - Key 10 brings a waiting call: its caller's name under the call and
@@ -907,6 +907,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
                    "CALL_CREATE_INITIATED_IND of mode 5 for 0123, heard" << Bytes(initiated));
         if (initiated.empty()) return;  // no call: the rest would only wait
         const std::uint8_t call = initiated.size() > 2 ? initiated[2] : 0;
+        mismatch = LcdBecomes(view, "call_outgoing");
+        CHECK_THAT(mismatch.empty(), "the call being set up: " << mismatch);
 
         CHECK_THAT(NetworkKey(12), "network key 12");
         CHECK_THAT(!InCallHears(kCallAlertingInd, before).empty(), "CALL_ALERTING_IND");
