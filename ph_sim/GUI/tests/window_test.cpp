@@ -886,9 +886,9 @@ bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
 //     (CALL_RELEASE_IND with cause 0x85): the call server retrieves the held
 //     call, which shows alone; the red key again ends it, and the idle
 //     screen shows again.
-//   - Key 10 on the idle screen: an incoming call; the call key answers it,
-//     the red key ends it and the idle screen shows again and takes the
-//     keys.
+//   - Key 10 on the idle screen: the incoming call rings with the network
+//     caller table's identity; the call key answers it, the red key ends it
+//     and the idle screen shows again and takes the keys.
 TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCall) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
@@ -959,6 +959,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         const std::vector<std::uint8_t> incoming = InCallHears(kCallIncomingInd, idle);
         CHECK_THAT(incoming.size() > 2, "CALL_INCOMING_IND" << Bytes(incoming));
         if (incoming.size() <= 2) return;
+        mismatch = LcdBecomes(view, "call_incoming");
+        CHECK_THAT(mismatch.empty(), "the incoming call rings with the caller's identity: " << mismatch);
         CHECK_THAT(MatrixKey(view, 0xE005), "the call key answers");
         CHECK_THAT(!InCallHears(kCallConnectedInd, idle).empty(), "CALL_CONNECTED_IND of the incoming call");
         const std::size_t answered = InCallHeard().size();
