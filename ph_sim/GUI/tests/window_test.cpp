@@ -841,7 +841,7 @@ TEST_F(WindowTest, ACardWhoseChv1IsEnabledAsksForThePinAtPowerOnAndGoesOnOnceItI
 // ---- A call dialled on the keypad ----
 
 constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
-                       kCallReleaseInd = 0x0A;
+                       kCallIncomingInd = 0x05, kCallReleaseInd = 0x0A;
 
 std::string Bytes(const std::vector<std::uint8_t>& b) {
     std::ostringstream out;
@@ -849,14 +849,46 @@ std::string Bytes(const std::vector<std::uint8_t>& b) {
     return out.str();
 }
 
+// The red key: a short press of the power key, pressed and released at
+// once; true when the phone has seen it released (a digit then opens the
+// number entry again).
+bool RedKey() {
+    const unsigned releases = kbd_power_key_releases();
+    if (!kavo_input_port_set(KavoPowerKeyHandle, 1) || !kavo_input_port_set(KavoPowerKeyHandle, 0)) return false;
+    return PumpUntil([releases] { return kbd_power_key_releases() > releases; });
+}
+
+// The release indications of these calls heard from the `from`th on.
+bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
+    return PumpUntil([&] {
+        const auto heard = InCallHeard();
+        for (std::uint8_t call : calls) {
+            bool released = false;
+            for (std::size_t i = from; i < heard.size() && !released; ++i)
+                released = heard[i].size() > 2 && heard[i][1] == kCallReleaseInd && heard[i][2] == call;
+            if (!released) return false;
+        }
+        return true;
+    });
+}
+
 // The booted phone on its registered idle screen with the default card and
-// the simulated network: "0123" typed on the keyboard matrix and the call
-// key (0xE005) dial it: the call server's CALL_CREATE_INITIATED_IND (mode
-// 5, the number) reaches the in-call screen. The network's keys 12
-// (alerting) and 11 (connected) connect the call, and the LCD shows the
-// in-call screen with the number and "Connected". A short press of the
-// power key, the red key, releases the call: CALL_RELEASE_IND with cause
-// 0x85, and the idle screen shows again and takes the keys.
+// the simulated network, as a user makes and takes calls:
+//   - "0123" typed on the keyboard matrix shows the dial panel; the call key
+//     (0xE005) dials it: the call server's CALL_CREATE_INITIATED_IND (mode
+//     5, the number), and the in-call screen shows the call being set up.
+//   - The network's keys 12 (alerting) and 11 (connected) connect the call:
+//     the in-call screen with the number and "Connected".
+//   - Key 10 brings a waiting call: its caller's name under the call and
+//     the right soft key's "Answer"; '2' and the call key answer it, the
+//     first call held.
+//   - A short press of the power key, the red key, ends the active call
+//     (CALL_RELEASE_IND with cause 0x85): the call server retrieves the held
+//     call, which shows alone; the red key again ends it, and the idle
+//     screen shows again.
+//   - Key 10 on the idle screen: the incoming call rings with the network
+//     caller table's identity; the call key answers it, the red key ends it
+//     and the idle screen shows again and takes the keys.
 TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCall) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
@@ -865,6 +897,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
         const std::size_t before = InCallHeard().size();
         CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed");
+        std::string mismatch = LcdBecomes(view, "call_dial_panel");
+        CHECK_THAT(mismatch.empty(), "the dial panel with 0123: " << mismatch);
         CHECK_THAT(MatrixKey(view, 0xE005), "the call key pressed");
         const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
         const std::vector<std::uint8_t> number = {4, 0, '0', 0, '1', 0, '2', 0, '3'};
@@ -873,30 +907,67 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
                    "CALL_CREATE_INITIATED_IND of mode 5 for 0123, heard" << Bytes(initiated));
         if (initiated.empty()) return;  // no call: the rest would only wait
         const std::uint8_t call = initiated.size() > 2 ? initiated[2] : 0;
+        mismatch = LcdBecomes(view, "call_outgoing");
+        CHECK_THAT(mismatch.empty(), "the call being set up: " << mismatch);
 
         CHECK_THAT(NetworkKey(12), "network key 12");
         CHECK_THAT(!InCallHears(kCallAlertingInd, before).empty(), "CALL_ALERTING_IND");
         CHECK_THAT(NetworkKey(11), "network key 11");
         CHECK_THAT(!InCallHears(kCallConnectedInd, before).empty(), "CALL_CONNECTED_IND");
-        std::string mismatch = LcdBecomes(view, "incall_connected");
+        mismatch = LcdBecomes(view, "incall_connected");
         CHECK_THAT(mismatch.empty(), "the in-call screen of the connected call: " << mismatch);
 
-        // The red key: a short press of the power key, pressed and released
-        // at once.
+        // A waiting call, answered with 2 and the call key: the first call
+        // held.
         const std::size_t connected = InCallHeard().size();
-        const unsigned releases = kbd_power_key_releases();
-        CHECK_THAT(kavo_input_port_set(KavoPowerKeyHandle, 1) && kavo_input_port_set(KavoPowerKeyHandle, 0),
-                   "the power key pressed and released");
-        const std::vector<std::uint8_t> released = InCallHears(kCallReleaseInd, connected);
-        CHECK_THAT(released.size() >= 5 && released[2] == call && released[3] == 0x85 &&
-                       released[4] == 0x10,
-                   "CALL_RELEASE_IND of the call with cause 0x85, heard" << Bytes(released));
+        CHECK_THAT(NetworkKey(10), "network key 10");
+        const std::vector<std::uint8_t> waiting = InCallHears(kCallIncomingInd, connected);
+        CHECK_THAT(waiting.size() > 2 && waiting[2] != call, "CALL_INCOMING_IND of a second call" << Bytes(waiting));
+        if (waiting.size() <= 2) return;
+        const std::uint8_t second = waiting[2];
+        mismatch = LcdBecomes(view, "incall_waiting");
+        CHECK_THAT(mismatch.empty(), "the waiting call shown: " << mismatch);
+        CHECK_THAT(TypeOnTheMatrix(view, "2"), "2 typed");
+        CHECK_THAT(MatrixKey(view, 0xE005), "the call key pressed");
+        CHECK_THAT(PumpUntil([&] {
+                       const auto heard = InCallHeard();
+                       for (std::size_t i = connected; i < heard.size(); ++i)
+                           if (heard[i].size() > 2 && heard[i][1] == kCallConnectedInd && heard[i][2] == second)
+                               return true;
+                       return false;
+                   }),
+                   "CALL_CONNECTED_IND of the second call");
+        // The red key ends the active call (the answered one); the call
+        // server retrieves the held call, which shows alone, connected; the
+        // red key again ends it.
+        const std::size_t two = InCallHeard().size();
+        CHECK_THAT(RedKey(), "the red key pressed and released");
+        const std::vector<std::uint8_t> released = InCallHears(kCallReleaseInd, two);
+        CHECK_THAT(released.size() >= 5 && released[2] == second && released[3] == 0x85,
+                   "CALL_RELEASE_IND of the answered call with cause 0x85" << Bytes(released));
+        mismatch = LcdBecomes(view, "incall_retrieved");
+        CHECK_THAT(mismatch.empty(), "the first call alone, retrieved: " << mismatch);
+        const std::size_t one = InCallHeard().size();
+        CHECK_THAT(RedKey(), "the red key pressed and released again");
+        CHECK_THAT(ReleasedAll({call}, one), "the held call released");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the calls ended, the idle screen: " << mismatch);
+
+        // An incoming call on the idle screen, answered and ended.
+        const std::size_t idle = InCallHeard().size();
+        CHECK_THAT(NetworkKey(10), "network key 10 on the idle screen");
+        const std::vector<std::uint8_t> incoming = InCallHears(kCallIncomingInd, idle);
+        CHECK_THAT(incoming.size() > 2, "CALL_INCOMING_IND" << Bytes(incoming));
+        if (incoming.size() <= 2) return;
+        mismatch = LcdBecomes(view, "call_incoming");
+        CHECK_THAT(mismatch.empty(), "the incoming call rings with the caller's identity: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE005), "the call key answers");
+        CHECK_THAT(!InCallHears(kCallConnectedInd, idle).empty(), "CALL_CONNECTED_IND of the incoming call");
+        const std::size_t answered = InCallHeard().size();
+        CHECK_THAT(RedKey(), "the red key pressed and released");
+        CHECK_THAT(ReleasedAll({incoming[2]}, answered), "the incoming call released");
         mismatch = LcdBecomes(view, "idle_registered");
         CHECK_THAT(mismatch.empty(), "the call ended, the idle screen: " << mismatch);
-        // Once the phone has seen the red key released, a digit opens the
-        // number entry again.
-        CHECK_THAT(PumpUntil([releases] { return kbd_power_key_releases() > releases; }),
-                   "the red key's release seen");
         CHECK_THAT(TypeOnTheMatrix(view, "5"), "5 typed after the call");
     }, true),
                 ::testing::ExitedWithCode(0), "");

@@ -10,7 +10,7 @@ target_link_libraries(phone_start PUBLIC gsm_incall_app)
 
 # The call list outside any task; the application on a running UI task (the
 # dialog harness) with a call server of the test's own on resource 0x01, the
-# accessory and audio servers' places and a double of the in-call menu; the
+# accessory and audio servers' places and the real in-call menu; the
 # replay of the fuzz entry (fuzz/).
 r740_test(NAME gsm_incall_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_app_test.cpp

@@ -1295,6 +1295,8 @@ InCallAppView incall_app_view() {
     v.panel_state = a.panel_state;
     v.end_tone = a.end_tone;
     v.last_note_text = a.last_note_text;
+    v.default_operation = a.default_operation;
+    v.softkey_text = a.softkey_text;
     v.menu = a.menu;
     v.member_list = a.member_list;
     v.hands_free = a.hands_free;

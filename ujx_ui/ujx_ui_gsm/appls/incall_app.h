@@ -156,6 +156,8 @@ struct InCallAppView {
     std::uint32_t panel_state;
     std::uint16_t end_tone;
     std::uint16_t last_note_text;  // text id of the last note shown; 0 none
+    std::uint8_t default_operation;  // run by the right soft key
+    std::uint16_t softkey_text;      // text id on the right soft key; 0 none
     const void* menu;              // the in-call menu while it runs
     const void* member_list;       // the conference members' list while it runs
     const void* hands_free;

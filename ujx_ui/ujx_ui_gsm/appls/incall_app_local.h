@@ -55,6 +55,7 @@ struct InCallApp {
     std::uint8_t delegate_view;
     std::uint8_t setting_record0;
     std::uint8_t default_operation;
+    std::uint16_t softkey_text;  // text id on the right soft key; 0 none
     std::uint8_t loudspeaker;
     std::uint8_t accessory_mode;
     std::uint8_t extra_flag;

@@ -13,16 +13,23 @@ namespace {
 // ---- The panels ----
 
 // Layout 0x1C0: the first call line in zone 1, below it the second line or,
-// with one call, the call's state.
+// with one call, the call's state; the options key on the left soft key,
+// the default operation on the right one.
 constexpr std::uint16_t kLayout = 0x1C0;
-constexpr std::uint16_t kLine1 = 1, kLine2 = 2;
+constexpr std::uint16_t kLine1 = 1, kLine2 = 2, kLeftSoftKey = 3, kRightSoftKey = 4;
 constexpr std::uint16_t kCmdLine1 = 1, kCmdLine2 = 2;
+// The right soft key's text: the default operation's (0x99), or ending the
+// emergency call's while the phone is not ready for more (0x9B).
+constexpr std::uint16_t kCmdSoftKey = 0x99, kCmdSoftKeyEnd = 0x9B;
+constexpr std::uint16_t kZoneLeftSoftKey = 21, kZoneRightSoftKey = 25;
 constexpr std::uint16_t kCentred = 4;
 
 const PanelActionWord kSetLine1[] = {
     pa_head(kLine1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
 const PanelActionWord kSetLine2[] = {
     pa_head(kLine2, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
+const PanelActionWord kSetSoftKey[] = {
+    pa_head(kRightSoftKey, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
 
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_TWO), code, 0};
 NOTIFY(kSendKey, 161)
@@ -47,10 +54,12 @@ constexpr std::uint16_t kPress = UI_KEY_PRESS;
 const PANEL_MAP_ENTRY kMap[] = {
     {kCmdLine1, UI_KIND_COMMAND, kSetLine1},
     {kCmdLine2, UI_KIND_COMMAND, kSetLine2},
+    {kCmdSoftKey, UI_KIND_COMMAND, kSetSoftKey},
+    {kCmdSoftKeyEnd, UI_KIND_COMMAND, kSetSoftKey},
     {0xE001 | kPress, UI_KIND_EVENT, kEnd},
     {0xE005 | kPress, UI_KIND_EVENT, kSendKey},
-    {0xE004 | kPress, UI_KIND_EVENT, kOptions},
-    {0xE003 | kPress, UI_KIND_EVENT, kDefaultOp},
+    {0xE003 | kPress, UI_KIND_EVENT, kOptions},
+    {0xE004 | kPress, UI_KIND_EVENT, kDefaultOp},
     KEY('0', 0), KEY('1', 1), KEY('2', 2), KEY('3', 3), KEY('4', 4), KEY('5', 5), KEY('6', 6), KEY('7', 7),
     KEY('8', 8), KEY('9', 9), KEY('*', Star), KEY('#', Hash),
     {kRelease, UI_KIND_CODE_SET, kDigitKeys},
@@ -61,9 +70,13 @@ const PANEL_MAP_ENTRY kMap[] = {
 
 const ucs2_char kEmpty[] = {0};
 const AttrWord kLineAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kCentred)};
+const AttrWord kOptionsAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(INCALL_MENU_TXT_TITLE))};
+const AttrWord kSoftKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kLine1, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
-    {kLine2, 0, &LabelWidget_Class.base, 0x02 | PANEL_ZONE_LAST, 0, kLineAttrs, nullptr, 0},
+    {kLine2, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
+    {kLeftSoftKey, 0, &LabelWidget_Class.base, kZoneLeftSoftKey, 0, kOptionsAttrs, nullptr, 0},
+    {kRightSoftKey, 0, &LabelWidget_Class.base, kZoneRightSoftKey | PANEL_ZONE_LAST, 0, kSoftKeyAttrs, nullptr, 0},
 };
 
 // The states a single call's second line names.
@@ -249,8 +262,18 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
             const bool ready = a->service_ready == 3;
             const std::uint8_t act = a->calls.role[INCALL_ACTIVE];
             const bool kind11 = act != INCALL_NONE && a->calls.record[act][INCALL_REC_KIND] == 11;
-            if (ready || !kind11) a->default_operation = a->muted ? 7 : INCALL_MENU_NO_ITEM;
-            else a->default_operation = 11;
+            // The right soft key runs the operation the options menu would
+            // offer first; none leaves it blank.
+            std::uint16_t command = kCmdSoftKey;
+            if (ready || !kind11) {
+                a->default_operation = a->muted ? 7 : incall_menu_default_item();
+            } else {
+                a->default_operation = 11;
+                command = kCmdSoftKeyEnd;
+            }
+            const std::uint16_t text = incall_menu_item_softkey_text(a->default_operation);
+            a->softkey_text = text;
+            ooc_send(a, PANELAPP_COMMAND, command, text ? ooc_ptr(TEXT_ID(text)) : ooc_ptr(kEmpty), 0);
         }
         Fill(a);
         return;

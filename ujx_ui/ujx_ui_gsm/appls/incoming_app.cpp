@@ -1131,6 +1131,10 @@ const PanelActionWord kLine2[] = {pa_head(INCOMING_LINE2, WGT_SET_ATTRIBUTE, PA_
                                   0, 0};
 const PanelActionWord kToneParam[] = {
     pa_head(INCOMING_SOUND, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PanelActionWord kPrompt[] = {pa_head(INCOMING_PROMPT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
+                                   0, 0};
+const PanelActionWord kSoftText[] = {pa_head(INCOMING_SOFT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
+                                     0, 0};
 const PanelActionWord kPlay[] = {pa_head(INCOMING_SOUND, SOUND_PLAY, PA_LAST | PA_NONE)};
 const PanelActionWord kStop[] = {pa_head(INCOMING_SOUND, SOUND_STOP, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
 
@@ -1166,6 +1170,8 @@ constexpr std::uint16_t kEndKey = 0xE001, kSendKey = 0xE005, kLeftSoft = 0xE003,
 const PANEL_MAP_ENTRY kMap[] = {
     {kCmdLine, UI_KIND_COMMAND, kLine1},
     {kCmdLineNext, UI_KIND_COMMAND, kLine2},
+    {kCmdPrompt, UI_KIND_COMMAND, kPrompt},
+    {kCmdSoftKey, UI_KIND_COMMAND, kSoftText},
     {kCmdRingParam, UI_KIND_COMMAND, kToneParam},
     {kCmdRing, UI_KIND_COMMAND, kPlay},
     {kCmdStopRing, UI_KIND_COMMAND, kStop},
@@ -1192,9 +1198,12 @@ const PANEL_MAP_ENTRY kMap[] = {
 const ucs2_char kEmptyText[] = {0};
 constexpr std::uint16_t kCentred = 4;
 const AttrWord kLineAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmptyText), attr_short(ATTR_TEXT_ALIGN, kCentred)};
+const AttrWord kSoftAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmptyText)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {INCOMING_LINE1, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
     {INCOMING_LINE2, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
+    {INCOMING_PROMPT, 0, &LabelWidget_Class.base, 21, 0, kSoftAttrs, nullptr, 0},
+    {INCOMING_SOFT, 0, &LabelWidget_Class.base, 25, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOUND, 0, &SoundWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 

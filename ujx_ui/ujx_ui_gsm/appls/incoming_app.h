@@ -148,6 +148,9 @@ extern const PANEL_DEFINITION incoming_waiting_panel;
 constexpr std::uint16_t INCOMING_LINE1 = 1;
 constexpr std::uint16_t INCOMING_LINE2 = 2;
 constexpr std::uint16_t INCOMING_SOUND = 3;
+// The soft key labels: the options key (left) and the right soft key.
+constexpr std::uint16_t INCOMING_PROMPT = 4;
+constexpr std::uint16_t INCOMING_SOFT = 5;
 
 // The instance once created, else null.
 IncomingCallApp* gsm_incoming_call_instance();

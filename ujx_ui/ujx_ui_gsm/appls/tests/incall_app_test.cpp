@@ -36,7 +36,7 @@ using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kAccessoryObject = 0x1F;
-constexpr std::uint16_t kEndKey = 0xE001, kSendKey = 0xE005, kOptionsKey = 0xE004;
+constexpr std::uint16_t kSendKey = 0xE005, kOptionsKey = 0xE003, kDefaultOpKey = 0xE004;
 
 std::mutex g_lock;
 std::vector<Bytes> g_accessory;    // to the accessory server
@@ -48,27 +48,6 @@ std::uint8_t* Message(const Bytes& b) {
     return m;
 }
 
-// ---- The in-call menu's double ----
-
-// It records what the application sends it and selects an operation when
-// the test asks.
-struct MenuDouble {
-    const OocClass* cls;
-    void* requester;
-};
-MenuDouble g_menu;
-bool g_menu_alive = false;
-std::vector<std::pair<std::uint16_t, InCallMenuOpenArg>> g_menu_events;
-
-OocWord MenuIn(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
-    InCallMenuOpenArg arg{};
-    if (id == InCallMenu_Open && a1) arg = *ooc_as<InCallMenuOpenArg>(a1);
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_menu_events.emplace_back(id, arg);
-    return 0;
-}
-const OocEvent kMenuEvents[] = {{InCallMenu_Open, MenuIn}, {InCallMenu_Close, MenuIn}, {0, nullptr}};
-const OocClass kMenuClass = {&kMenuClass, nullptr, kMenuEvents, 2, sizeof(MenuDouble), "InCallMenuDouble"};
 
 OocWord AccessoryIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
@@ -182,6 +161,19 @@ void Type(const std::string& keys) {
     for (char c : keys) Key(static_cast<std::uint16_t>(c));
 }
 
+// The in-call options menu the application made, closed and gone.
+void CloseMenu() {
+    void* menu = nullptr;
+    InUi([&menu] { menu = incall_menu_instance(); });
+    if (!menu) return;
+    InUi([menu] { ooc_send0(menu, InCallMenu_Close); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&gone] { gone = incall_menu_instance() == nullptr && incall_app_view().menu == nullptr; });
+        return gone;
+    })) << "the in-call menu gone";
+}
+
 // The accessory and audio servers' objects belong to tasks the harness
 // does not run: they are routed to the UI task.
 std::uint8_t g_routes[0x140];
@@ -196,7 +188,6 @@ void Start() {
         ASSERT_NE(CM_ComMgr_Register(&g_acc, kAccessoryObject, 0x1C), 0);
         CM_ComMgr_SetReady(&g_acc);
         ASSERT_NE(audio_server_standin_create(), nullptr);
-        g_menu_alive = false;
         service_recorder::reset();
         incall_app_create(INCALL_APP_OBJECT);
         ooc_send0(incall_app_object(), CL_START);
@@ -204,10 +195,7 @@ void Start() {
 }
 
 void EndCalls() {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_menu_events.clear();
-    }
+    CloseMenu();
     SetCalls({});
     Indicate({0, CALL_RELEASE_RESP, 1, 0});
     TakeRequests();
@@ -370,18 +358,38 @@ void Hook(std::uint8_t bits) {
     Settle();
 }
 
-std::vector<std::pair<std::uint16_t, InCallMenuOpenArg>> MenuEvents() { return Take(g_menu_events); }
+// The options menu as it shows: its codes in list order and the row
+// selected.
+struct MenuShown {
+    std::vector<std::uint8_t> codes;
+    std::uint32_t selected = 0;
+    std::uint8_t state = 0;
+    std::uint8_t first_offered = 0;
+};
+MenuShown Menu() {
+    MenuShown m;
+    InUi([&m] {
+        const InCallMenuApp* menu = incall_menu_instance();
+        if (!menu) return;
+        m.codes.assign(menu->codes, menu->codes + menu->count);
+        m.selected = static_cast<std::uint32_t>(menu->options_record.selected);
+        m.state = menu->state;
+        m.first_offered = incall_menu_default_item();
+    });
+    return m;
+}
 
 void GuardThenEndAll() {
     Start();
     Calls({Call(1, 1, 5), Call(2, 2, 6)});
     Hook(0x00);
     Key(kOptionsKey);
-    const auto opened = MenuEvents();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, InCallMenu_Open);
-    EXPECT_EQ(opened[0].second.preselect, INCALL_MENU_NO_ITEM);
-    EXPECT_EQ(opened[0].second.move_first_to_end, 1) << "not muted";
+    const MenuShown shown = Menu();
+    ASSERT_EQ(shown.state, INCALL_MENU_SHOWN) << "the options list shows";
+    ASSERT_GE(shown.codes.size(), 2u);
+    EXPECT_EQ(shown.selected, 0u) << "no operation preselected";
+    EXPECT_EQ(shown.codes.back(), shown.first_offered) << "not muted: the first item moved to the end";
+    EXPECT_NE(shown.codes.front(), shown.first_offered);
     EXPECT_EQ(View().view, 17) << "the menu's view";
     // The hook goes off within the 5 s: only the guard ends.
     Hook(0x40);
@@ -390,9 +398,8 @@ void GuardThenEndAll() {
     InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 12, 0, 0); });
     Settle();
     EXPECT_EQ(CallRequests(), (std::vector<Bytes>{{0xFF, 0x26, 1, 0}}));
-    InUi([] { ooc_send0(incall_app_object(), InCallMenu_Done); });
-    Settle();
-    g_menu_alive = false;
+    // The list closed: the menu reports done and is forgotten.
+    CloseMenu();
     EXPECT_EQ(View().menu, nullptr);
     EXPECT_EQ(View().view, 2) << "active and held";
     // Without the guard the hook ends every call.
@@ -402,6 +409,48 @@ void GuardThenEndAll() {
     EndCalls();
 }
 TEST(InCallApp, TheHookWithinTheOptionsKeysGuardOnlyEndsTheGuard) { dialog_test::Run(GuardThenEndAll); }
+
+// ---- The right soft key ----
+
+// The right soft key shows and runs the operation the options menu offers
+// first in the situation (unmute while muted; ending an emergency call while
+// the phone has not reported the SIM and security code ready).
+void RightSoftKey() {
+    hands_free_standin_reset();
+    Start();
+    const struct {
+        const char* what;
+        std::vector<Bytes> calls;
+        bool muted;
+        std::uint8_t operation;
+        std::uint16_t text;
+        std::vector<Bytes> requests;  // to the call server when pressed
+    } cases[] = {
+        {"one active call: the loudspeaker", {Call(1, 1, 5)}, false, 1, 718, {}},
+        {"active and held: swap", {Call(1, 1, 5), Call(2, 2, 6)}, false, 12, 2784, {{0xFF, 0x26, 1, 0}}},
+        {"muted: unmute", {Call(1, 1, 5)}, true, 7, 2793, {}},
+        {"an emergency call before the phone is ready: end it", {Call(1, 1, 5, 11)}, false, 11, 2741,
+         {{0xFF, 0x08, 1, 0x85}}},
+    };
+    for (const auto& c : cases) {
+        Calls(c.calls);
+        if (c.muted) {
+            InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
+            ASSERT_TRUE(SettleUntil([] { return View().muted == 1 && View().softkey_text == 2793; })) << c.what;
+        }
+        const InCallAppView v = View();
+        EXPECT_EQ(v.default_operation, c.operation) << c.what;
+        EXPECT_EQ(v.softkey_text, c.text) << c.what;
+        hands_free_standin_reset();
+        Key(kDefaultOpKey);
+        EXPECT_EQ(CallRequests(), c.requests) << c.what;
+        if (c.operation == 1)
+            EXPECT_EQ(hands_free_standin_events(), (std::vector<std::uint16_t>{IHF_Toggle})) << c.what;
+        if (c.operation == 7) EXPECT_TRUE(SettleUntil([] { return View().muted == 0; })) << c.what;
+        EndCalls();
+    }
+}
+TEST(InCallApp, TheRightSoftKeyRunsTheOperationTheMenuOffersFirst) { dialog_test::Run(RightSoftKey); }
 
 // ---- Result notes ----
 
@@ -606,11 +655,3 @@ void NewCall() {
 TEST(InCallApp, ANumberTypedDuringACallGoesToTheDialler) { dialog_test::Run(NewCall); }
 
 }  // namespace
-
-// The menu's create function as the menu library gives it.
-void* InCallMenuApp_create(std::uint16_t, void* requester) {
-    if (g_menu_alive) return nullptr;
-    g_menu_alive = true;
-    g_menu = MenuDouble{&kMenuClass, requester};
-    return &g_menu;
-}

@@ -26,6 +26,8 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "opt_app.h"
+#include "panel.h"
+#include "panel_server.h"
 #include "os_hw.h"
 #include "text.h"
 #include "wgt_core.h"
@@ -598,6 +600,21 @@ const RejectCase kRejectCases[] = {
     {"0 then send", {'0', kSendKey}, 0},
     {"soft key twice", {kRightSoft, kRightSoft}, 1},
 };
+// The text id a label of the open panel shows; -1 without the panel or the
+// label, 0 for a text that is not a text id.
+int Label(std::uint16_t child) {
+    int id = -1;
+    InUi([&] {
+        IncomingCallApp* a = gsm_incoming_call_instance();
+        if (!a || !a->base.handle) return;
+        auto* panel = ooc_as<Panel>(ooc_send1(PanelServer_get(), PS_LOOK_UP, a->base.handle));
+        void* label = panel ? panel_child_by_id(panel, child) : nullptr;
+        if (!label) return;
+        const auto* text = ooc_as<const ucs2_char>(ooc_send1(label, WGT_GET_ATTRIBUTE, ATTR_TEXT));
+        id = text && text_is_id(text) ? static_cast<int>(text - TEXT_ID(0)) : 0;
+    });
+    return id;
+}
 void ScenarioReject() {
     Start({});
     for (const RejectCase& k : kRejectCases) {
@@ -605,10 +622,13 @@ void ScenarioReject() {
         Forget();
         Ring(Caller{});
         EXPECT_EQ(Read([](IncomingCallApp* a) { return a->soft_text; }), 2779);
+        EXPECT_EQ(Label(INCOMING_SOFT), 2779) << "the right soft key shows it";
+        EXPECT_EQ(Label(INCOMING_PROMPT), 2767) << "the options key's label";
         for (std::size_t i = 0; i < k.keys.size(); ++i) {
             Key(k.keys[i]);
             if (k.silenced_after == i + 1) {
                 EXPECT_EQ(Read([](IncomingCallApp* a) { return a->soft_text; }), 2772);
+                EXPECT_EQ(Label(INCOMING_SOFT), 2772);
                 EXPECT_TRUE(CallRequests(CALL_RELEASE_REQ).empty());
             }
         }
