@@ -225,6 +225,29 @@ constexpr Entry kEnglish[] = {
     {0x0AA7, "Accept"},
     // The security code query's prompt for the PIN.
     {2385, "Enter PIN"},
+    // The code change and the security code entry: prompts, notes and the
+    // label of the PIN's menu item.
+    {1698, "PIN code blocked"},
+    {1780, "Code accepted"},
+    {1781, "Wrong code"},
+    {1782, "Codes do not match"},
+    {2285, "Enter new PIN code"},
+    {2286, "Enter new PIN2 code"},
+    {2331, "Enter old PIN code"},
+    {2332, "Enter old PIN2 code"},
+    {2387, "PIN2 code blocked"},
+    {2389, "PIN2 code changed"},
+    {2390, "PUK2 code blocked"},
+    {2391, "Enter PUK2 code"},
+    {2392, "Change PIN code"},
+    {2393, "PIN code changed"},
+    {2395, "PIN code request is off"},
+    {2495, "Enter security code"},
+    {2496, "Security code changed"},
+    {2498, "Enter new security code"},
+    {2499, "Verify new security code"},
+    {2958, "Verify new PIN code"},
+    {2959, "Verify new PIN2 code"},
     // The engine settings application (its options off and on, the code
     // item without a code, the code's note and query, the memory note's
     // title, the question) and the text setting application's notes.

@@ -14,6 +14,8 @@
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "sec_change.h"
+#include "sec_key.h"
 #include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
@@ -168,10 +170,13 @@ const CM_StartEntry kUiStart[] = {
     {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
     M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
-    M(197),
+    // The code change (0xC5).
+    {SEC_CHANGE_OBJECT, 0, sec_changeApplication_create},
     // The security code query (0xC6): the PIN entry's stand-in until it is
     // built.
-    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
+    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199),
+    // The security code entry (0xC8): the idle screen's PIN key sequences.
+    {SEC_KEY_OBJECT, 0, sec_keyApplication_create},
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
     {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202),
     // The supplementary services application (0xCB).

@@ -310,7 +310,41 @@ MENU_ITEM g_ss_items[kSsRowCount][2];
 MENU_ELEMENT g_ss_rows[kSsRowCount];
 // Each sub-menu's children, null-terminated, one after the other.
 MENU_ELEMENT* g_ss_children[kSsRowCount * 2];
-MENU_ELEMENT* g_settings_children[SsTopCount() + 2];
+// The code change's entries under Settings (object 0xC5, action kind 1):
+// the PIN (90, whose label the application sets in slot 3 by the code in
+// use), the PIN2 (91) and the security code (92). Each shows its text in
+// slot 3 and has a "Select" (kind 2, position 1, the default) reporting
+// slot 2 to the application.
+constexpr std::uint16_t kSecChangeApp = 0xC5;
+const ucs2_char kSecChangePin2[] = {'C', 'h', 'a', 'n', 'g', 'e', ' ', 'P', 'I', 'N', '2', 0};
+const ucs2_char kSecChangeSecurity[] = {'C', 'h', 'a', 'n', 'g', 'e', ' ', 's', 'e', 'c', 'u', 'r', 'i', 't', 'y',
+                                        ' ', 'c', 'o', 'd', 'e', 0};
+struct SecChangeRow {
+    std::uint16_t id;
+    OocWord text;
+};
+const SecChangeRow kSecChangeRows[] = {
+    {90, Text(2392)}, {91, reinterpret_cast<OocWord>(kSecChangePin2)}, {92, reinterpret_cast<OocWord>(kSecChangeSecurity)}};
+constexpr unsigned kSecChangeRowCount = sizeof kSecChangeRows / sizeof kSecChangeRows[0];
+MENU_ELEMENT_STATE g_sec_change_states[kSecChangeRowCount];
+MENU_ITEM_DATA g_sec_change_data[kSecChangeRowCount][2];
+MENU_ITEM g_sec_change_items[kSecChangeRowCount][2];
+MENU_ELEMENT g_sec_change_rows[kSecChangeRowCount];
+const bool g_sec_change_built = [] {
+    for (unsigned k = 0; k < kSecChangeRowCount; ++k) {
+        g_sec_change_data[k][0] = MENU_ITEM_DATA{kSecChangeRows[k].text, kSecChangeApp, 0};
+        g_sec_change_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kSecChangeApp, 0};
+        g_sec_change_items[k][0] = MENU_ITEM{&g_sec_change_data[k][0], 3, MENU_ITEM_REPORT,
+                                             menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)};
+        g_sec_change_items[k][1] = MENU_ITEM{&g_sec_change_data[k][1], 2, kSelectFlags,
+                                             menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_sec_change_rows[k] = MENU_ELEMENT{&g_sec_change_states[k], g_sec_change_items[k],
+                                            menu_pack(kSecChangeRows[k].id, MENU_TYPE_ENTRY, 0),
+                                            nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    return true;
+}();
+MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + 2];
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -342,6 +376,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_simatk_setting;
     for (unsigned k = 0; k < kSsRowCount; ++k)
         if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
+    for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
     g_settings_children[top] = nullptr;
     return true;
 }();
