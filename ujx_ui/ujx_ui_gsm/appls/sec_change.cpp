@@ -342,6 +342,7 @@ void CodeStateDone(App* a) {
 }
 
 void CodeStateError(App* a) {
+    SM_Free(a->code_state_request);
     switch (a->code_state_error.value) {
     case SEC_CHANGE_CAUSE_PUK2_NEEDED:
         a->code_type = SEC_CODE_PUK2;
