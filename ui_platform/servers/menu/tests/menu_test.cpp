@@ -148,6 +148,32 @@ TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
     EXPECT_EQ(menu_id(settings->children[0]), 980);
 }
 
+// The code change's items under Settings: the PIN (90), the PIN2 (91) and
+// the security code (92), entries whose text (in slot 3, where the
+// application sets item 90's label) and "Select" report to the application
+// (object 0xC5).
+TEST(MenuTree, PhoneTreeHoldsTheCodeChangeItems) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    for (const std::uint16_t id : {90, 91, 92}) {
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, id, path);
+        srvms_stack_free(&path);
+        ASSERT_NE(parent, nullptr) << id;
+        EXPECT_EQ(menu_id(parent), 0x0893) << id;
+        const MENU_ELEMENT* e = menu_child_by_id(parent, id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_EQ(menu_type(e), MENU_TYPE_ENTRY) << id;
+        unsigned reporting = 0;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == 0xC5)
+                ++reporting;
+            if (menu_item_last(i)) break;
+        }
+        EXPECT_EQ(reporting, 2u) << id;
+        EXPECT_EQ(e->items[0].slot, 3) << id;
+    }
+}
+
 // The SIM toolkit application's items in the phone's tree: the card menu's
 // run-time node at the end of the main menu, hidden until the card has a
 // menu, and the confirmation setting with its two choices under Settings;
