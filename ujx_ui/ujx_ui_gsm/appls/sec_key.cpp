@@ -57,6 +57,9 @@ void Note(sec_keyApplication* a, const PANEL_DEFINITION* note, std::uint16_t tex
 // match indication starts the application again.
 void End(sec_keyApplication* a) {
     ClearEditor();
+    // No code stays behind in the buffers.
+    for (ucs2_char* b : {a->new_code, a->old_code, a->editor_text, a->repeated_code})
+        std::memset(b, 0, SEC_KEY_BUFFER * sizeof(ucs2_char));
     a->code_type = SEC_KEY_NO_TYPE;
     SM_Free(a->change_request);
     SM_Free(a->unblock_request);

@@ -77,6 +77,8 @@ void ExpectEnded() {
     EXPECT_EQ(App()->note_params, nullptr);
     EXPECT_EQ(Subscribers(), 0u);
     EXPECT_EQ(EditorText(), u"");
+    for (const ucs2_char* b : {App()->new_code, App()->old_code, App()->editor_text, App()->repeated_code})
+        EXPECT_EQ(b[0], 0) << "a code left behind";
 }
 
 // A sequence is checked when its '#' is typed: its code type and codes go
