@@ -21,7 +21,7 @@
 //   QUERY_CODE_NOTIFY_BACK     the back key
 //   QUERY_CODE_NOTIFY_LEAVE    the entry was left (end key)
 //
-// Keys: the digit keys type (after QUERY_CODE_CMD_SEND_KEY also '*' and
+// Keys: the digit keys and the digits typed on the PC keyboard type (after QUERY_CODE_CMD_SEND_KEY also '*' and
 // '#', which only a phone number holds); the left soft key confirms; the
 // clear key and the right soft key take the last digit back, and with
 // nothing typed are the back key; the end key leaves (and so does a long

@@ -30,26 +30,31 @@ QUERY_FIELD_KEY_ACTION(kKeyRight, QUERY_KEY_RIGHT)
 QUERY_FIELD_KEY_ACTION(kKeyClear, QUERY_KEY_CLEAR)
 QUERY_FIELD_KEY_ACTION(kKeyEnd, QUERY_KEY_END)
 QUERY_FIELD_KEY_ACTION(kKeySend, QUERY_KEY_SEND)
+// A character typed on the PC keyboard: a press of 0xA000 plus the
+// character.
+constexpr std::uint16_t kPc = 0xA000 | UI_KEY_PRESS;
 // The keys an entry has no use for stop at it.
 inline const PanelActionWord kSwallow[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
 inline const std::uint16_t kHeldKeys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '#',
                                           0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0};
 
-#define QUERY_KEY_ENTRIES                                                                                       \
-    {'0' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey0}, {'1' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey1}, \
-    {'2' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey2}, {'3' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey3}, \
-    {'4' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey4}, {'5' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey5}, \
-    {'6' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey6}, {'7' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey7}, \
-    {'8' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey8}, {'9' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKey9}, \
-    {'*' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKeyStar},                                                 \
-    {'#' | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKeyHash},                                                 \
-    {QUERY_KEY_LEFT | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKeyLeft},                                      \
-    {QUERY_KEY_RIGHT | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKeyRight},                                    \
-    {QUERY_KEY_CLEAR | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKeyClear},                                    \
-    {QUERY_KEY_END | UI_KEY_RELEASE, UI_KIND_EVENT, query_panel::kKeyEnd},                                      \
-    {QUERY_KEY_SEND | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kKeySend},                                      \
-    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kSwallow},                                              \
-    {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, query_panel::kSwallow},                                              \
+#define QUERY_KEY_(code, kind, actions) {static_cast<std::uint16_t>(code), kind, query_panel::actions}
+#define QUERY_DIGIT_(c, actions)                                  \
+    QUERY_KEY_((c) | UI_KEY_PRESS, UI_KIND_EVENT, actions),       \
+    QUERY_KEY_(query_panel::kPc + (c), UI_KIND_EVENT, actions)
+// The entries of every key of the entry panels' maps.
+#define QUERY_KEY_ENTRIES                                                                                     \
+    QUERY_DIGIT_('0', kKey0), QUERY_DIGIT_('1', kKey1), QUERY_DIGIT_('2', kKey2), QUERY_DIGIT_('3', kKey3),   \
+    QUERY_DIGIT_('4', kKey4), QUERY_DIGIT_('5', kKey5), QUERY_DIGIT_('6', kKey6), QUERY_DIGIT_('7', kKey7),   \
+    QUERY_DIGIT_('8', kKey8), QUERY_DIGIT_('9', kKey9), QUERY_DIGIT_('*', kKeyStar),                        \
+    QUERY_DIGIT_('#', kKeyHash),                                                                            \
+    QUERY_KEY_(QUERY_KEY_LEFT | UI_KEY_PRESS, UI_KIND_EVENT, kKeyLeft),                                     \
+    QUERY_KEY_(QUERY_KEY_RIGHT | UI_KEY_PRESS, UI_KIND_EVENT, kKeyRight),                                   \
+    QUERY_KEY_(QUERY_KEY_CLEAR | UI_KEY_PRESS, UI_KIND_EVENT, kKeyClear),                                   \
+    QUERY_KEY_(QUERY_KEY_END | UI_KEY_RELEASE, UI_KIND_EVENT, kKeyEnd),                                     \
+    QUERY_KEY_(QUERY_KEY_SEND | UI_KEY_PRESS, UI_KIND_EVENT, kKeySend),                                     \
+    QUERY_KEY_(0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kSwallow),                                             \
+    QUERY_KEY_(0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kSwallow),                                             \
     {UI_KEY_PRESS, UI_KIND_CODE_SET, query_panel::kHeldKeys}, {0, UI_KIND_KEY_LONG, query_panel::kSwallow}
 
 }  // namespace query_panel

@@ -154,8 +154,13 @@ void PromptAndMasking() {
     EXPECT_EQ(Shown(), u"****");
     EXPECT_EQ(Label(QUERY_CODE_CHILD_RIGHT), u"Clear");
     EXPECT_TRUE(golden::MatchesGolden("query_code_masked", gdi_lcd_disp));
-    // '*' and '#' are no digits of a code.
+    // '*' and '#' are no digits of a code, on the keypad or the PC
+    // keyboard; the PC keyboard's digits are.
     Type("*#");
+    Key(0xA000 + '*');
+    Key(0xA000 + '5');
+    EXPECT_EQ(Typed(), u"12345");
+    Key(QUERY_KEY_CLEAR);
     EXPECT_EQ(Typed(), u"1234");
     // A prompt given as a bare text id reads as the same text.
     Command(QUERY_CODE_CMD_PROMPT, 2943);
