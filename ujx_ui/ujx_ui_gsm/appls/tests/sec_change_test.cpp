@@ -10,6 +10,8 @@
 
 #include "note_panels.h"
 #include "query_code_panel.h"
+#include "query_entry_field.h"
+#include "wgt_core.h"
 #include "sec_apps_fixture.h"
 #include "sec_change.h"
 
@@ -671,6 +673,93 @@ void OtherAnswersIgnored() {
     Finish();
 }
 
+// ---- On the code entry panel ----
+
+// The open entry: its prompt's text and what was typed, read in the UI
+// task once the panel has opened and been configured.
+bool EntryOpen() { return SettleUntil([] { return App()->panel_state == SM_PANEL_OPEN_RELEASABLE ||
+                                                  App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }); }
+std::u16string Prompt() {
+    std::u16string out;
+    InUi([&] {
+        void* w = ChildOf(App(), QUERY_CODE_CHILD_PROMPT);
+        const auto* t = w ? ooc_as<const ucs2_char>(ooc_send1(w, WGT_GET_ATTRIBUTE, ATTR_TEXT)) : nullptr;
+        const ucs2_char* text = t ? text_get(t, text_current_language) : nullptr;
+        out = text ? reinterpret_cast<const char16_t*>(text) : u"";
+    });
+    return out;
+}
+std::u16string Typed() {
+    std::u16string out;
+    InUi([&] {
+        if (auto* f = static_cast<QueryEntryField*>(ChildOf(App(), QUERY_CODE_CHILD_FIELD)))
+            out = reinterpret_cast<const char16_t*>(f->typed);
+    });
+    return out;
+}
+void Type(const char* keys) {
+    for (const char* k = keys; *k; ++k) dialog_test::Key(static_cast<std::uint16_t>(*k));
+}
+
+// A PIN change and a security code change typed on the real entry panel:
+// each entry's prompt and length limit (8 digits, 10 for the security
+// code), the left soft key confirming; the back key on the old PIN's entry
+// ends the change.
+void TypedOnTheEntryPanel() {
+    Make();
+    Select(SEC_CHANGE_ITEM_PIN);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Prompt(), u"Enter old PIN code");
+    Type("123456789");
+    EXPECT_EQ(Typed(), u"12345678") << "8 digits at most";
+    dialog_test::Key(QUERY_KEY_LEFT);
+    ASSERT_EQ(App()->state, SEC_CHANGE_NEW_CODE_ENTRY);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Prompt(), u"Enter new PIN code");
+    EXPECT_EQ(Typed(), u"") << "a fresh entry";
+    Type("4321");
+    dialog_test::Key(QUERY_KEY_LEFT);
+    ASSERT_EQ(App()->state, SEC_CHANGE_NEW_CODE_CONFIRM);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Prompt(), u"Verify new PIN code");
+    Type("4321");
+    dialog_test::Key(QUERY_KEY_LEFT);
+    const std::vector<Bytes> sent = Requests(SEC_CODE_CHANGE_REQ);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Code(sent[0], 3), "12345678");
+    EXPECT_EQ(Code(sent[0], 14), "4321");
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; })) << "the entry closed";
+    NoteEnded();
+    ExpectIdle();
+
+    Forget();
+    Select(SEC_CHANGE_ITEM_SECURITY);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Prompt(), u"Enter security code");
+    Type("123456789012");
+    EXPECT_EQ(Typed(), u"1234567890") << "10 digits at most";
+    dialog_test::Key(QUERY_KEY_LEFT);
+    const std::vector<Bytes> verified = Requests(SEC_CODE_VERIFY_REQ);
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_EQ(Code(verified[0], 3), "1234567890");
+    ASSERT_EQ(App()->state, SEC_CHANGE_NEW_SECURITY_ENTRY);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Prompt(), u"Enter new security code");
+    dialog_test::Key(QUERY_KEY_END);
+    ExpectIdle();
+
+    // The right soft key with nothing typed is the back key.
+    Forget();
+    Select(SEC_CHANGE_ITEM_PIN2);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Prompt(), u"Enter old PIN2 code");
+    dialog_test::Key(QUERY_KEY_RIGHT);
+    ExpectIdle();
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
+    EXPECT_EQ(RequestCount(), 1u) << "only the state query";
+    Finish();
+}
+
 }  // namespace
 
 TEST(SecChange, CodeInUseAtStart) { dialog_test::Run(CodeInUseAtStart); }
@@ -685,3 +774,4 @@ TEST(SecChange, SecurityCodeChanged) { dialog_test::Run(SecurityCodeChanged); }
 TEST(SecChange, VerifyFailures) { dialog_test::Run(VerifyFailures); }
 TEST(SecChange, EntriesLeft) { dialog_test::Run(EntriesLeft); }
 TEST(SecChange, OtherAnswersIgnored) { dialog_test::Run(OtherAnswersIgnored); }
+TEST(SecChange, TypedOnTheEntryPanel) { dialog_test::Run(TypedOnTheEntryPanel); }
