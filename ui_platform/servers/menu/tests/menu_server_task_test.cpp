@@ -726,6 +726,40 @@ void CardMenuScenario() {
     kt::finish();
 }
 
+// The code change's label of item 90 (request 3 for its slot 3, a text
+// reference by value type 1) replaces the item's text in the phone's tree.
+void CodeChangeLabelScenario() {
+    Start();
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* settings = menu_find_parent(roots, 90, path);
+    srvms_stack_free(&path);
+    ASSERT_NE(settings, nullptr);
+    const MENU_ELEMENT* item = menu_child_by_id(settings, 90);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->items[0].data->value, ooc_ptr(TEXT_ID(2392)));
+    static const char16_t kLabel[] = u"Missing text";
+    Bytes request(sizeof(MENU_ITEM_VALUE_REQ), 0);
+    request[1] = MENU_REQ_ITEM_VALUE;
+    request[3] = 90;
+    request[4] = 3;
+    const OocWord value = reinterpret_cast<OocWord>(kLabel);
+    std::memcpy(request.data() + offsetof(MENU_ITEM_VALUE_REQ, value), &value, sizeof value);
+    request[offsetof(MENU_ITEM_VALUE_REQ, value_type)] = 1;
+    Request(request);
+    Until([&] { return item->items[0].data->value == value; }, "the label taken");
+    EXPECT_EQ(item->items[1].data->value, ooc_ptr(TEXT_ID(2776))) << "the \"Select\" kept";
+    kt::finish();
+}
+
+TEST(MenuServerOnThePhoneTree, CodeChangeLabelOfItem90) {
+    rip_app_reset();
+    MenuServer_tree_use(nullptr, nullptr);
+    pack_test::PackFile::UseRunDirectoryPack();
+    kavo_lcd_detect();
+    EXPECT_EQ(ui_scenario::run(CodeChangeLabelScenario, 1, ui_scenario::group_start()), 0);
+}
+
 TEST(MenuServerOnThePhoneTree, SimToolkitCardMenuInstalledUnderItsNode) {
     rip_app_reset();
     MenuServer_tree_use(nullptr, nullptr);
