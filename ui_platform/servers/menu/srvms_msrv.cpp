@@ -311,8 +311,8 @@ MENU_ELEMENT g_ss_rows[kSsRowCount];
 // Each sub-menu's children, null-terminated, one after the other.
 MENU_ELEMENT* g_ss_children[kSsRowCount * 2];
 // The code change's entries under Settings (object 0xC5, action kind 1):
-// the PIN (90, whose label the application sets in slot 3 by the code in
-// use), the PIN2 (91) and the security code (92). Each shows its text in
+// the security code (89), the PIN (90, whose label the application sets in
+// slot 3 by the code in use) and the PIN2 (91). Each shows its text in
 // slot 3 and has a "Select" (kind 2, position 1, the default) reporting
 // slot 2 to the application.
 constexpr std::uint16_t kSecChangeApp = 0xC5;
@@ -324,7 +324,7 @@ struct SecChangeRow {
     OocWord text;
 };
 const SecChangeRow kSecChangeRows[] = {
-    {90, Text(2392)}, {91, reinterpret_cast<OocWord>(kSecChangePin2)}, {92, reinterpret_cast<OocWord>(kSecChangeSecurity)}};
+    {89, reinterpret_cast<OocWord>(kSecChangeSecurity)}, {90, Text(2392)}, {91, reinterpret_cast<OocWord>(kSecChangePin2)}};
 constexpr unsigned kSecChangeRowCount = sizeof kSecChangeRows / sizeof kSecChangeRows[0];
 MENU_ELEMENT_STATE g_sec_change_states[kSecChangeRowCount];
 MENU_ITEM_DATA g_sec_change_data[kSecChangeRowCount][2];

@@ -26,7 +26,7 @@ constexpr std::uint16_t SEC_CHANGE_OBJECT = 0xC5;
 // Menu items.
 constexpr std::uint16_t SEC_CHANGE_ITEM_PIN = 90;
 constexpr std::uint16_t SEC_CHANGE_ITEM_PIN2 = 91;
-constexpr std::uint16_t SEC_CHANGE_ITEM_SECURITY = 92;
+constexpr std::uint16_t SEC_CHANGE_ITEM_SECURITY = 89;
 // The slot of item 90's label.
 constexpr std::uint8_t SEC_CHANGE_LABEL_SLOT = 3;
 

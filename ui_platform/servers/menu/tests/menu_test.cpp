@@ -148,13 +148,13 @@ TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
     EXPECT_EQ(menu_id(settings->children[0]), 980);
 }
 
-// The code change's items under Settings: the PIN (90), the PIN2 (91) and
-// the security code (92), entries whose text (in slot 3, where the
+// The code change's items under Settings: the security code (89), the PIN
+// (90) and the PIN2 (91), entries whose text (in slot 3, where the
 // application sets item 90's label) and "Select" report to the application
 // (object 0xC5).
 TEST(MenuTree, PhoneTreeHoldsTheCodeChangeItems) {
     MENU_ELEMENT* const* roots = MenuServer_phone_tree();
-    for (const std::uint16_t id : {90, 91, 92}) {
+    for (const std::uint16_t id : {89, 90, 91}) {
         MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
         MENU_ELEMENT* parent = menu_find_parent(roots, id, path);
         srvms_stack_free(&path);
