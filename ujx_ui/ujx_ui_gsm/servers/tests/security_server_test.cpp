@@ -7,15 +7,18 @@
 // expire it themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
+#include "kavo_vexo_trace.h"
 #include "kmf_msg.h"
 #include "mon_prod.h"
 #include "object_recorder.h"
@@ -802,5 +805,66 @@ void CommonAndUnknown() {
     End();
 }
 TEST(SecurityServer, TheCommonMessageAndUnknownKeys) { dialog_test::Run(CommonAndUnknown); }
+
+// ---- Traces ----
+
+std::mutex g_trace_lock;
+std::vector<std::string> g_traces;
+void TraceHook(const char* text, std::uint8_t) {
+    if (!text || std::strncmp(text, "Security", 8) != 0) return;
+    std::lock_guard<std::mutex> lock(g_trace_lock);
+    g_traces.emplace_back(text);
+}
+std::vector<std::string> Traces() {
+    std::lock_guard<std::mutex> lock(g_trace_lock);
+    return std::exchange(g_traces, {});
+}
+bool Has(const std::vector<std::string>& lines, const std::vector<std::string>& run) {
+    return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+}
+
+// The start's values, every message's name, id and first data bytes, the
+// identity and the start-up's end; never a code's digits.
+void TracesAtTheirPlaces() {
+    hw_vexo_trace_init();
+    hw_vexo_trace_control_set(1);
+    hw_vexo_puts_hook_set(TraceHook);
+    Traces();
+    Phone({{SEC_PMM_WRONG_CODES, 0, {5}}}, 7, 2);
+    auto lines = Traces();
+    EXPECT_TRUE(Has(lines, {"Security boot trace: startup_reason", "Security trace: Data[0] = 7",
+                            "Security boot trace: mtc_target_state", "Security trace: Data[0] = 2",
+                            "Security boot trace: mtc_current_state", "Security trace: Data[0] = 3"}));
+    EXPECT_TRUE(Has(lines, {"Security: Sec code timer started at startup"}));
+    SimReady(42);
+    lines = Traces();
+    EXPECT_TRUE(Has(lines, {"Security trace: SIM_IMSI_RESP", "Security trace: KMF->Message_id = 30",
+                            "Security trace: KMF->data[0] = 0", "Security trace: KMF->data[1] = 1",
+                            "Security trace: KMF->data[2] = 8", "Security trace: KMF->data[3] = 41",
+                            "Security trace: IMSI", "Security trace: Data[0] = 41"}));
+    EXPECT_TRUE(Has(lines, {"Security trace: imsi equal status", "Security trace: Data[0] = 42",
+                            "Security trace: imsi find status", "Security trace: Data[0] = 0",
+                            "Security trace: security level", "Security trace: Data[0] = 0",
+                            "Security trace: startup_reason", "Security trace: Data[0] = 7"}));
+    EXPECT_TRUE(Has(lines, {"Security trace: server startup OK"}));
+    Send(kClient, Verify(1, SEC_CODE_SECURITY, "1234567890"));
+    Send(kClient, State(2, SEC_CODE_SECURITY, 4));
+    Send(kClient, {3, 0x13, 7, 8});
+    lines = Traces();
+    EXPECT_TRUE(Has(lines, {"Security trace: SEC_CODE_VERIFY_REQ", "Security trace: KMF->Message_id = 7",
+                            "Security trace: KMF->data[0] = 1", "Security trace: SEC_CODE_STATE_REQ"}));
+    EXPECT_TRUE(Has(lines, {"Security trace: SEC_CODE_STATE_REQ", "Security trace: KMF->Message_id = 1",
+                            "Security trace: KMF->data[0] = 1", "Security trace: KMF->data[1] = 4"}));
+    EXPECT_TRUE(Has(lines, {"Security trace: UNRECOGNIZED_MESSAGE", "Security trace: KMF->Message_id = 19",
+                            "Security trace: KMF->data[0] = 7", "Security trace: KMF->data[1] = 8"}));
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.find("1234567890"), std::string::npos) << l;
+        EXPECT_EQ(l.find("= 49"), std::string::npos) << "a code digit: " << l;
+    }
+    hw_vexo_puts_hook_set(nullptr);
+    hw_vexo_trace_control_set(0);
+    End();
+}
+TEST(SecurityServer, TracesAtTheirPlaces) { dialog_test::Run(TracesAtTheirPlaces); }
 
 }  // namespace
