@@ -262,7 +262,14 @@ void StateAnswer(App* a) {
         Send(a, ZN_SECURITY, sec_msg_code_pack(SEC_CODE_STATE_REQ, r));
         break;
     }
-    default: break;
+    default:
+        // The SIM has not reported yet (the server answers 22 until it
+        // has): the code in use stays unknown, the state 1, but the menu's
+        // selections are taken, item 90 then changing the universal PIN.
+        // Without them the items would stay dead, for the state is asked
+        // only once.
+        a->menu_owner = SEC_CHANGE_IDLE;
+        break;
     }
 }
 

@@ -134,7 +134,7 @@ struct sec_changeApplication {
     std::uint8_t state;
     std::uint8_t panel_state;
     std::uint8_t panel_owner;
-    std::uint8_t menu_owner;   // SEC_CHANGE_IDLE once idle
+    std::uint8_t menu_owner;   // SEC_CHANGE_IDLE once selections are taken
 };
 
 extern const OocClass sec_changeApplication_Class;

@@ -128,7 +128,8 @@ void ExpectIdle() {
 // Start-up: SIM state 20 makes the PIN the code in use without a question;
 // 21 asks (operation 40) and labels item 90 by the answer; an error answer
 // waits for the next event naming the PIN or the universal PIN; any other
-// SIM state leaves it waiting for the answer, the menu not taken.
+// SIM state (the SIM not reported yet) leaves the code in use unknown but
+// takes the menu's selections, item 90 changing the universal PIN.
 void CodeInUseAtStart() {
     struct Case {
         std::uint8_t sim;
@@ -163,14 +164,17 @@ void CodeInUseAtStart() {
         EXPECT_EQ(App()->state, c.state);
         EXPECT_EQ(App()->code_in_use, c.in_use);
         EXPECT_EQ(LastLabel(), c.label);
-        EXPECT_EQ(App()->menu_owner, c.state == SEC_CHANGE_IDLE ? SEC_CHANGE_IDLE : 0);
+        EXPECT_EQ(App()->menu_owner, c.state == SEC_CHANGE_IN_USE_WAIT ? 0 : SEC_CHANGE_IDLE);
         if (c.state == SEC_CHANGE_IDLE) EXPECT_EQ(App()->stack.depth, 0);
         if (c.state == SEC_CHANGE_STARTUP_CHECK) {
-            // Not idle: a selection is not taken.
+            // The code in use not known: item 90 changes the universal PIN.
             Forget();
             Select(SEC_CHANGE_ITEM_PIN);
-            EXPECT_EQ(RequestCount(), 0u);
-            EXPECT_EQ(App()->state, SEC_CHANGE_STARTUP_CHECK);
+            const std::vector<Bytes> state = Requests(SEC_CODE_STATE_REQ);
+            ASSERT_EQ(state.size(), 1u);
+            EXPECT_EQ(state[0][2], SEC_CODE_UPIN);
+            EXPECT_EQ(App()->state, SEC_CHANGE_OLD_CODE_ENTRY);
+            EXPECT_EQ(App()->prompt, SEC_CHANGE_UPIN_PROMPT);
         }
         Finish();
     }
