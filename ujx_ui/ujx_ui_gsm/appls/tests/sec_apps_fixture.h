@@ -32,8 +32,9 @@ using namespace dialog_test;
 namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
-enum Slot { kSecurity, kMenu, kTone };
-constexpr std::uint16_t kSecurityObject = 0x47;
+enum Slot { kSecurity, kMenu, kTone, kSim };
+constexpr std::uint16_t kSecurityObject = 0x47, kSimObject = 0x32;
+constexpr std::uint8_t kSimResource = 9;
 
 // The security server's answers to a request (its payload), sent back to
 // the request's sender in order; none by default.
@@ -50,25 +51,51 @@ inline std::uint16_t& ReplyTo() {
     return object;
 }
 
+// The SIM server's answers to the security server's requests, one list
+// per request in order; T in byte 0 stands for the request's own
+// transaction.
+constexpr std::uint8_t T = 0xA5;
+inline std::vector<std::vector<Bytes>>& SimScript() {
+    static std::vector<std::vector<Bytes>> s;
+    return s;
+}
+
 inline void SecurityHook(int slot, void* self, OocWord, const std::uint8_t* payload, std::uint32_t size) {
-    if (slot != kSecurity || !CurrentScript()) return;
     const Bytes request(payload, payload + size);
+    if (slot == kSim && !SimScript().empty()) {
+        std::vector<Bytes> answers = SimScript().front();
+        SimScript().erase(SimScript().begin());
+        for (Bytes a : answers) {
+            if (!a.empty() && a[0] == T) a[0] = size ? payload[0] : 0;
+            rec::SendFrom(self, kSimResource, kSecurityObject, a);
+        }
+        return;
+    }
+    if (slot != kSecurity || !CurrentScript()) return;
     for (const Bytes& b : CurrentScript()(request)) rec::SendFrom(self, ZN_SECURITY, ReplyTo(), b);
 }
 
 // In the UI task, once per phone: the recorders, the applications' objects
-// routed here.
-inline void Recorders(std::initializer_list<std::uint16_t> apps) {
-    if (CM_ComMgr_Record(rec::Object(kSecurity))) return;
+// routed here; with `sim` a test SIM server on resource 9 in place of the
+// security server's recorder (the test makes the real server).
+inline void Recorders(std::initializer_list<std::uint16_t> apps, bool sim = false) {
+    if (CM_ComMgr_Record(rec::Object(kMenu))) return;
     std::uint8_t* routes = rec::Routes();
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     for (std::uint16_t o : apps) routes[o] = here;
-    routes[MENU_SERVER_OBJECT] = here;
+    routes[MENU_SERVER_OBJECT] = routes[kSimObject] = here;
     rec::UseRoutes();
     rec::SetHooks(SecurityHook, nullptr);
-    ASSERT_NE(rec::Register(kSecurity, kSecurityObject, ZN_SECURITY), 0);
+    if (sim) ASSERT_NE(rec::Register(kSim, kSimObject, kSimResource), 0);
+    else ASSERT_NE(rec::Register(kSecurity, kSecurityObject, ZN_SECURITY), 0);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
     ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+}
+// What the test SIM server got.
+inline std::vector<Bytes> SimRequests() {
+    std::vector<Bytes> out;
+    for (const rec::Message& m : rec::Messages(kSim)) out.push_back(m.payload);
+    return out;
 }
 
 // The requests the security server's place got with message id `id`.
