@@ -223,8 +223,30 @@ constexpr Entry kEnglish[] = {
     {0x0333, "Downloading..."},
     {0x0334, "Cancelling..."},
     {0x0AA7, "Accept"},
-    // The security code query's prompt for the PIN.
+    // The security code query: the prompts of the codes, of the new code
+    // and of its confirmation, its notes and the card states' indications.
+    {1009, "SIM card not valid"},
+    {1698, "PIN blocked. Enter PUK"},
+    {1780, "Code accepted"},
+    {1781, "Code error"},
+    {1782, "Codes do not match"},
+    {2285, "Enter new PIN"},
+    {2286, "Enter new PIN2"},
     {2385, "Enter PIN"},
+    {2386, "Enter PIN2"},
+    {2387, "PIN2 blocked. Enter PUK2"},
+    {2390, "PUK2 blocked"},
+    {2391, "Enter PUK2"},
+    {2495, "Enter security code"},
+    {2521, "SIM card changed"},
+    {2522, "SIM card rejected"},
+    {2533, "SIM card blocked"},
+    {2534, "Insert SIM card"},
+    {2943, "Enter PUK"},
+    {2958, "Verify new PIN"},
+    {2959, "Verify new PIN2"},
+    {3224, "Enter universal PIN"},
+    {3225, "Enter universal PUK"},
     // The engine settings application (its options off and on, the code
     // item without a code, the code's note and query, the memory note's
     // title, the question) and the text setting application's notes.

@@ -14,6 +14,7 @@
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "sec_query.h"
 #include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
@@ -25,7 +26,6 @@
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
 #include "GroupMember.h"
-#include "SecurityCodeQuery.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -169,9 +169,8 @@ const CM_StartEntry kUiStart[] = {
     M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
-    // The security code query (0xC6): the PIN entry's stand-in until it is
-    // built.
-    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
+    // The security code query (0xC6).
+    {SEC_QUERY_OBJECT, 0, sec_queryApplication_create}, M(199), M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
     {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202),
     // The supplementary services application (0xCB).
