@@ -140,9 +140,10 @@ void Panel(SecQuery* q, std::uint8_t action, std::uint8_t owner) {
 void Enter(SecQuery* q, std::uint8_t n) {
     if (n == SEC_QUERY_CODE_ENTRY) q->entry_length = q->code_type == SEC_CODE_SECURITY ? 10 : 8;
     q->state = n;
-    // The new PIN2's entry too replaces an open entry: a plain open would
-    // leave the PUK2's prompt on it, or no entry at all after a close.
-    if (q->panel_owner != n) Panel(q, SM_REQUEST_OPEN_ANEW, n);
+    // The new PIN2's entry is asked for in plain open mode, the others in
+    // open-or-replace mode.
+    if (q->panel_owner != n)
+        Panel(q, n == SEC_QUERY_NEW_PIN2_ENTRY ? SM_REQUEST_OPEN : SM_REQUEST_OPEN_ANEW, n);
 }
 
 void Close(SecQuery* q) { Panel(q, SM_REQUEST_GIVE_UP, 0); }

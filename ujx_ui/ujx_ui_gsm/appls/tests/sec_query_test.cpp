@@ -488,6 +488,66 @@ void UnblockingFlow() {
 }
 TEST(SecQuery, TheUnblockingFlow) { dialog_test::Run(UnblockingFlow); }
 
+// A PIN2 asked for and blocked (cause 8): 1781, then 2387 and the PUK2
+// entry; eight digits lead to the new PIN2's entry, which replaces the
+// PUK2's with its own prompt (2286) and is given up before the
+// confirmation's (2959); three digits there sound the tone and reopen it;
+// the same code twice verifies the PUK2 with the new PIN2. The back key at
+// the PUK2 entry cancels with cause 16.
+void Puk2Flow() {
+    Servers();
+    Fresh();
+    TakeRequests();
+    Event(SEC_EVENT_CODE_REQUIRED, SEC_CODE_PIN2, SEC_STATE_CODE_TO_ENTER);
+    ASSERT_TRUE(EntryOpen());
+    TakeLog();
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"1111");
+    EXPECT_EQ(TakeRequests(), (std::vector<Bytes>{VerifyRequest(SEC_CODE_PIN2, "1111")}));
+    Answer({T, SEC_CODE_VERIFY_ERROR_RESP, SEC_CAUSE_CODE_BLOCKED, 0});
+    EXPECT_EQ(TakeLog(), (Log{"warning 1781"}));
+    EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE_PIN2);
+    Notify(kNoteEnded);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(TakeLog(), Join({{"warning 2387", "close"}, Plain(2391)}));
+    EXPECT_EQ(State(), SEC_QUERY_PUK2_ENTRY);
+
+    tone_server_standin_reset();
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"1234567");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Tones(), 1u);
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Plain(2391)}));
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"87654321");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Plain(2286)}));
+    EXPECT_EQ(State(), SEC_QUERY_NEW_PIN2_ENTRY);
+    EXPECT_EQ(PanelState(), SM_PANEL_OPEN_RELEASABLE);
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"123");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Tones(), 2u);
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Plain(2286)}));
+    EXPECT_EQ(State(), SEC_QUERY_NEW_PIN2_ENTRY);
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"1234");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Plain(2959)}));
+    EXPECT_EQ(State(), SEC_QUERY_NEW_PIN2_CONFIRM);
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"1234");
+    EXPECT_EQ(TakeRequests(), (std::vector<Bytes>{VerifyRequest(SEC_CODE_PUK2, "87654321", "1234")}));
+    EXPECT_EQ(State(), SEC_QUERY_VERIFYING);
+
+    // The back key at the PUK2 entry.
+    Fresh();
+    TakeRequests();
+    Event(SEC_EVENT_CODE_REQUIRED, SEC_CODE_PUK2, SEC_NO_VALUE);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(TakeLog(), Join({{"warning 2387"}, Plain(2391)}));
+    Notify(QUERY_CODE_NOTIFY_BACK);
+    EXPECT_EQ(TakeRequests(), (std::vector<Bytes>{{0, SEC_CODE_GET_CANCEL_REQ, SEC_CODE_PUK2, 16}}));
+    Answer({0, SEC_CODE_GET_CANCEL_DONE_RESP, 0, 0});
+    EXPECT_EQ(TakeLog(), (Log{"close"}));
+    EXPECT_EQ(State(), SEC_QUERY_IDLE);
+}
+TEST(SecQuery, ThePuk2Flow) { dialog_test::Run(Puk2Flow); }
+
 // ---- Entries an application asked for ----
 
 // SEC_EVENT_IND "code required" with status 33: the entry can be left:
@@ -554,7 +614,10 @@ void CardStates() {
         ooc_send1(App(), SEC_QUERY_EVENT, ooc_ptr(&e));
         return CM_Timer_Remaining(App()->timer);
     });
-    EXPECT_EQ(remaining, SEC_QUERY_INDICATION_TICKS);
+    // The timer shares the task's running OS timer, whose current tick may
+    // already have begun: 100 ticks asked, 99 or 100 left.
+    EXPECT_LE(remaining, SEC_QUERY_INDICATION_TICKS);
+    EXPECT_GE(remaining, SEC_QUERY_INDICATION_TICKS - 1u);
     Settle();
     EXPECT_EQ(State(), SEC_QUERY_INDICATION_DELAY);
     EXPECT_TRUE(TakeLog().empty()) << "not before its time";
