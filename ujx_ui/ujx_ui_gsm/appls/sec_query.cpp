@@ -153,12 +153,17 @@ void Release(SecQuery* q) { SM_PanelRelease(q, &q->panel_state, &q->pending_desc
 void Push(SecQuery* q, std::uint16_t r) { SM_StatePush(q->stack.stack(), r); }
 std::uint16_t Pop(SecQuery* q) { return SM_StatePop(q->stack.stack()); }
 
-void Finish(SecQuery* q) {
+// The query's codes go: the verify record and the copies of the entries.
+void ForgetCodes(SecQuery* q) {
     FreeVerify(q);
     Wipe(q->entry);
     Wipe(q->new_code);
     Wipe(q->unblock_code);
     Wipe(q->confirmation);
+}
+
+void Finish(SecQuery* q) {
+    ForgetCodes(q);
     switch (Pop(q)) {
         case 2:
             Close(q);
@@ -474,7 +479,7 @@ void EventPuk2(SecQuery* q) {
     if (EvIs(q, SEC_EVENT_CODE_OK, SEC_CODE_PUK2, SEC_NO_VALUE)) {
         WaitNote(q);
         Close(q);
-        FreeVerify(q);
+        ForgetCodes(q);
         q->state = SEC_QUERY_IDLE;
     } else if (EvIs(q, SEC_EVENT_CODE_ERROR, SEC_CODE_PUK2, SEC_NO_VALUE)) {
         Close(q);

@@ -722,6 +722,7 @@ void SendKeyDials() {
     EXPECT_NE(InUiValue([] { return App()->dial_result; }), DIAL_DONE_SET_UP);
     EXPECT_TRUE(InUiValue([] { return g_redial; }).empty());
     EXPECT_TRUE(TakeRequests().empty()) << "nothing verified";
+    EXPECT_TRUE(InUiValue([] { return EditorApp_text(); }).empty()) << "the digits are not the idle editor's";
 
     // Set up (alerting): the entry waits for the call's end.
     Typed(QUERY_CODE_NOTIFY_SEND, u"112");
