@@ -583,6 +583,21 @@ void RequestedEntries() {
         EXPECT_EQ(TakeLog(), (Log{"close"}));
         EXPECT_EQ(State(), SEC_QUERY_IDLE);
     }
+    // The same request from another device's security resource: dropped.
+    Fresh();
+    TakeRequests();
+    InUi([] {
+        void* remote = CM_ComMgr_NewProxy(4, ZN_SECURITY);
+        ASSERT_NE(remote, nullptr);
+        ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(remote),
+                 ooc_ptr(Message({0, SEC_EVENT_IND, SEC_EVENT_CODE_REQUIRED, SEC_CODE_PIN, SEC_STATE_CODE_TO_ENTER, 0, 0, 0})),
+                 ZN_SECURITY << 8 | SEC_EVENT_IND);
+        ooc_send0(remote, CL_RELEASE);
+    });
+    Settle();
+    EXPECT_EQ(State(), SEC_QUERY_IDLE);
+    EXPECT_TRUE(TakeLog().empty());
+
     // Accepted: closed silently.
     Fresh();
     Event(SEC_EVENT_CODE_REQUIRED, SEC_CODE_PIN, SEC_STATE_CODE_TO_ENTER);
