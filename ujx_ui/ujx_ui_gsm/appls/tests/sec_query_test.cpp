@@ -409,6 +409,67 @@ void BlockedPin() {
 }
 TEST(SecQuery, ABlockedPinLeadsToThePukEntry) { dialog_test::Run(BlockedPin); }
 
+// The causes of a refused code: the note, the note state and what follows
+// each note's end, at the mandatory PIN entry and (cause 8) at the PUK.
+void RefusedCauses() {
+    Servers();
+    struct End {
+        Log log;
+        std::uint8_t state;
+    };
+    struct Case {
+        const char* what;
+        bool puk;
+        std::uint8_t cause;
+        Log answered;
+        std::uint8_t state;
+        std::vector<End> ends;
+    };
+    const Log closed = {"close"};
+    const Case cases[] = {
+        {"6", false, 6, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{Join({closed, Mandatory(2385)}), SEC_QUERY_CODE_ENTRY}}},
+        {"7", false, 7, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{Join({closed, Mandatory(2385)}), SEC_QUERY_CODE_ENTRY}}},
+        {"25", false, 25, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{closed, SEC_QUERY_IDLE}}},
+        {"99", false, 99, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{closed, SEC_QUERY_IDLE}}},
+        {"3", false, 3, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{Join({closed, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY}}},
+        {"45", false, 45, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{Join({closed, Unblocking(3225)}), SEC_QUERY_UNBLOCK_ENTRY}}},
+        {"8", false, 8, {"warning 1781"}, SEC_QUERY_FAIL_NOTE_PIN,
+         {{Join({{"warning 1698"}, closed, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY}}},
+        {"21", false, 21, {"warning 2282"}, SEC_QUERY_FAIL_NOTE_LAST,
+         {{{"warning 2390"}, SEC_QUERY_FAIL_NOTE_END}, {closed, SEC_QUERY_IDLE}}},
+        {"22", false, 22, closed, SEC_QUERY_IDLE, {}},
+        {"8 at the PUK", true, 8, closed, SEC_QUERY_IDLE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.puk) {
+            Fresh(3);
+            ASSERT_TRUE(EntryOpen());
+            for (const char16_t* t : {u"12345678", u"1234", u"1234"}) {
+                if (t[0] == '1' && State() != SEC_QUERY_VERIFYING) ASSERT_TRUE(EntryOpen());
+                Typed(QUERY_CODE_NOTIFY_ENTERED, t);
+            }
+        } else {
+            AtPinEntry();
+            Typed(QUERY_CODE_NOTIFY_ENTERED, u"1111");
+        }
+        ASSERT_EQ(State(), SEC_QUERY_VERIFYING);
+        TakeRequests();
+        TakeLog();
+        Answer({T, SEC_CODE_VERIFY_ERROR_RESP, c.cause, 0});
+        EXPECT_EQ(TakeLog(), c.answered);
+        EXPECT_EQ(State(), c.state);
+        for (const End& e : c.ends) {
+            Notify(kNoteEnded);
+            if (e.log.size() > 2) ASSERT_TRUE(EntryOpen());
+            EXPECT_EQ(TakeLog(), e.log);
+            EXPECT_EQ(State(), e.state);
+        }
+        EXPECT_TRUE(TakeRequests().empty());
+    }
+}
+TEST(SecQuery, ARefusedCodeByItsCause) { dialog_test::Run(RefusedCauses); }
+
 // ---- The unblocking flow ----
 
 // The PUK entry after a start with the PUK needed.
