@@ -470,6 +470,63 @@ void RefusedCauses() {
 }
 TEST(SecQuery, ARefusedCodeByItsCause) { dialog_test::Run(RefusedCauses); }
 
+// The server's events during the mandatory PIN entry: accepted (the wait
+// note), refused (1781 and the entry again), blocked with status 3 (the
+// PUK entry); a card state 26 that arrives during the failure note ends
+// the query at the retry instead of asking again.
+void EventsAtTheEntry() {
+    Servers();
+    struct Case {
+        const char* what;
+        std::uint8_t kind, type, status;
+        Log log;
+        std::uint8_t state;
+    };
+    const Case cases[] = {
+        {"accepted", SEC_EVENT_CODE_OK, SEC_CODE_PIN, SEC_NO_VALUE, {"wait 1780 8", "close"}, SEC_QUERY_IDLE},
+        {"refused", SEC_EVENT_CODE_ERROR, SEC_CODE_PIN, SEC_NO_VALUE,
+         Join({{"warning 1781", "close"}, Mandatory(2385)}), SEC_QUERY_CODE_ENTRY},
+        {"blocked", SEC_EVENT_CODE_ERROR, SEC_CODE_PIN, 3, Join({{"close"}, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY},
+        {"another code's", SEC_EVENT_CODE_OK, SEC_CODE_PIN2, SEC_NO_VALUE, {}, SEC_QUERY_CODE_ENTRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AtPinEntry();
+        Event(c.kind, c.type, c.status);
+        if (c.log.size() > 2) ASSERT_TRUE(EntryOpen());
+        EXPECT_EQ(TakeLog(), c.log);
+        EXPECT_EQ(State(), c.state);
+    }
+
+    AtPinEntry();
+    Typed(QUERY_CODE_NOTIFY_ENTERED, u"1111");
+    Answer({T, SEC_CODE_VERIFY_ERROR_RESP, SEC_CAUSE_WRONG_CODE, 0});
+    Event(SEC_EVENT_STATE, SEC_NO_VALUE, SEC_QUERY_CARD_BLOCKED);
+    EXPECT_EQ(TakeLog(), (Log{"warning 1781"}));
+    EXPECT_EQ(InUiValue([] { return App()->pending_card_state; }), SEC_QUERY_CARD_BLOCKED);
+    Notify(kNoteEnded);
+    EXPECT_EQ(TakeLog(), (Log{"close"}));
+    EXPECT_EQ(State(), SEC_QUERY_IDLE);
+}
+TEST(SecQuery, EventsDuringTheMandatoryEntry) { dialog_test::Run(EventsAtTheEntry); }
+
+// A refused cancellation shows 1781 and opens the entry again.
+void RefusedCancel() {
+    Servers();
+    Fresh();
+    Event(SEC_EVENT_CODE_REQUIRED, SEC_CODE_PIN, SEC_STATE_CODE_TO_ENTER);
+    ASSERT_TRUE(EntryOpen());
+    TakeLog();
+    TakeRequests();
+    Notify(QUERY_CODE_NOTIFY_BACK);
+    ASSERT_EQ(State(), SEC_QUERY_CANCELLING);
+    Answer({0, SEC_CODE_GET_CANCEL_ERROR_RESP, SEC_CAUSE_NOT_ALLOWED, 0});
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(TakeLog(), Join({{"warning 1781", "close"}, Plain(2385)}));
+    EXPECT_EQ(State(), SEC_QUERY_REQUESTED_ENTRY);
+}
+TEST(SecQuery, ARefusedCancellationOpensTheEntryAgain) { dialog_test::Run(RefusedCancel); }
+
 // ---- The unblocking flow ----
 
 // The PUK entry after a start with the PUK needed.
