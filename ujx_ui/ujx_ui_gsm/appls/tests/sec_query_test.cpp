@@ -26,6 +26,7 @@
 #include "kmf_msg.h"
 #include "note_panels.h"
 #include "panel_app.h"
+#include "query_panel_map.h"
 #include "sec_common.h"
 #include "sec_query.h"
 #include "soft_ind_appl.h"
@@ -383,6 +384,43 @@ void MandatoryEntry() {
     EXPECT_TRUE(SettleUntil([] { return PanelState() == SM_PANEL_NONE; }));
 }
 TEST(SecQuery, TheMandatoryPinEntry) { dialog_test::Run(MandatoryEntry); }
+
+// The same on the code entry panel itself, keys through the keyboard
+// server: three digits and the left soft key sound the tone and reopen the
+// entry, four are verified; the end key and the clear key on an empty entry
+// do not leave it; the send key dials what was typed.
+void KeysOnThePanel() {
+    Servers();
+    AtPinEntry();
+    auto type = [](const char* keys) {
+        for (const char* k = keys; *k; ++k) Key(static_cast<std::uint16_t>(*k));
+    };
+    type("123");
+    Key(QUERY_KEY_LEFT);
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Tones(), 1u);
+    EXPECT_TRUE(TakeRequests().empty());
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Mandatory(2385)}));
+    Key(QUERY_KEY_END);
+    Key(QUERY_KEY_CLEAR);
+    EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY);
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(TakeRequests().empty());
+    type("1234");
+    Key(QUERY_KEY_LEFT);
+    EXPECT_EQ(TakeRequests(), (std::vector<Bytes>{VerifyRequest(SEC_CODE_PIN, "1234")}));
+    Answer({T, SEC_CODE_VERIFY_ERROR_RESP, SEC_CAUSE_WRONG_CODE, 0});
+    Notify(kNoteEnded);
+    ASSERT_TRUE(EntryOpen());
+    TakeLog();
+    dial_gsm_common_requests_clear();
+    type("112");
+    Key(QUERY_KEY_SEND);
+    const std::vector<DialRequestSeen> seen = InUiValue([] { return dial_gsm_common_requests(); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].number, u"112");
+}
+TEST(SecQuery, KeysOnTheCodeEntryPanel) { dialog_test::Run(KeysOnThePanel); }
 
 // A blocked PIN (cause 8) shows 1781, then 1698, then the PUK entry with
 // prompt 2943; there the back keys do nothing either.
