@@ -16,6 +16,7 @@
 #include "SettingsChanged.h"
 #include "sec_change.h"
 #include "sec_key.h"
+#include "sec_query.h"
 #include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
@@ -27,7 +28,6 @@
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
 #include "GroupMember.h"
-#include "SecurityCodeQuery.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -172,9 +172,8 @@ const CM_StartEntry kUiStart[] = {
     M(195),
     // The code change (0xC5).
     {SEC_CHANGE_OBJECT, 0, sec_changeApplication_create},
-    // The security code query (0xC6): the PIN entry's stand-in until it is
-    // built.
-    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199),
+    // The security code query (0xC6).
+    {SEC_QUERY_OBJECT, 0, sec_queryApplication_create}, M(199),
     // The security code entry (0xC8): the idle screen's PIN key sequences.
     {SEC_KEY_OBJECT, 0, sec_keyApplication_create},
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.

@@ -12,8 +12,6 @@
 #include "sec_common.h"
 #include "text.h"
 
-const ucs2_char SEC_CHANGE_UPIN_PROMPT[] = {'E', 'n', 't', 'e', 'r', ' ', 'u', 'n', 'i', 'v', 'e',
-                                            'r', 's', 'a', 'l', ' ', 'P', 'I', 'N', 0};
 const ucs2_char SEC_CHANGE_MISSING_TEXT[] = {'M', 'i', 's', 's', 'i', 'n', 'g', ' ', 't', 'e', 'x', 't', 0};
 
 namespace {
@@ -158,16 +156,16 @@ bool IsPin2(const App* a) { return a->code_type == SEC_CODE_PIN2 || a->code_type
 const ucs2_char* OldPrompt(const App* a) {
     switch (a->code_type) {
     case SEC_CODE_PIN2: return Text(SEC_CHANGE_TXT_OLD_PIN2);
-    case SEC_CODE_UPIN: return SEC_CHANGE_UPIN_PROMPT;
+    case SEC_CODE_UPIN: return Text(SEC_CHANGE_TXT_UPIN);
     default: return Text(SEC_CHANGE_TXT_OLD_PIN);
     }
 }
 const ucs2_char* NewPrompt(const App* a) {
-    if (a->code_type == SEC_CODE_UPIN) return SEC_CHANGE_UPIN_PROMPT;
+    if (a->code_type == SEC_CODE_UPIN) return Text(SEC_CHANGE_TXT_UPIN);
     return Text(IsPin2(a) ? SEC_CHANGE_TXT_NEW_PIN2 : SEC_CHANGE_TXT_NEW_PIN);
 }
 const ucs2_char* ConfirmPrompt(const App* a) {
-    if (a->code_type == SEC_CODE_UPIN) return SEC_CHANGE_UPIN_PROMPT;
+    if (a->code_type == SEC_CODE_UPIN) return Text(SEC_CHANGE_TXT_UPIN);
     return Text(IsPin2(a) ? SEC_CHANGE_TXT_CONFIRM_PIN2 : SEC_CHANGE_TXT_CONFIRM_PIN);
 }
 

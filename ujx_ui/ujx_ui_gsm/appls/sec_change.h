@@ -76,9 +76,10 @@ constexpr std::uint16_t SEC_CHANGE_TXT_PIN_BLOCKED = 1698;
 constexpr std::uint16_t SEC_CHANGE_TXT_PIN2_BLOCKED = 2387;
 constexpr std::uint16_t SEC_CHANGE_TXT_REQUEST_OFF = 2395;
 constexpr std::uint16_t SEC_CHANGE_TXT_PIN_LABEL = 2392;
-// The universal PIN's texts (no text ids): its prompts, and the label of
-// item 90 and the request-off note while it is the code in use.
-extern const ucs2_char SEC_CHANGE_UPIN_PROMPT[];
+// The universal PIN's prompts (the security code query's text of them).
+constexpr std::uint16_t SEC_CHANGE_TXT_UPIN = 3224;
+// The label of item 90 and the request-off note while the universal PIN is
+// the code in use.
 extern const ucs2_char SEC_CHANGE_MISSING_TEXT[];
 
 // Units of a code buffer.

@@ -174,7 +174,7 @@ void CodeInUseAtStart() {
             ASSERT_EQ(state.size(), 1u);
             EXPECT_EQ(state[0][2], SEC_CODE_UPIN);
             EXPECT_EQ(App()->state, SEC_CHANGE_OLD_CODE_ENTRY);
-            EXPECT_EQ(App()->prompt, SEC_CHANGE_UPIN_PROMPT);
+            EXPECT_EQ(App()->prompt, Id(SEC_CHANGE_TXT_UPIN));
         }
         Finish();
     }
@@ -271,8 +271,8 @@ void CodeChanged() {
          Id(SEC_CHANGE_TXT_CONFIRM_PIN), SEC_CHANGE_TXT_PIN_CHANGED},
         {SEC_CHANGE_ITEM_PIN2, 0, SEC_CODE_PIN2, Id(SEC_CHANGE_TXT_OLD_PIN2), Id(SEC_CHANGE_TXT_NEW_PIN2),
          Id(SEC_CHANGE_TXT_CONFIRM_PIN2), SEC_CHANGE_TXT_PIN2_CHANGED},
-        {SEC_CHANGE_ITEM_PIN, SEC_CHANGE_IN_USE_UPIN, SEC_CODE_UPIN, SEC_CHANGE_UPIN_PROMPT, SEC_CHANGE_UPIN_PROMPT,
-         SEC_CHANGE_UPIN_PROMPT, SEC_CHANGE_TXT_ACCEPTED},
+        {SEC_CHANGE_ITEM_PIN, SEC_CHANGE_IN_USE_UPIN, SEC_CODE_UPIN, Id(SEC_CHANGE_TXT_UPIN), Id(SEC_CHANGE_TXT_UPIN),
+         Id(SEC_CHANGE_TXT_UPIN), SEC_CHANGE_TXT_ACCEPTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code type " << int(c.type));
@@ -713,19 +713,19 @@ void TypedOnTheEntryPanel() {
     Make();
     Select(SEC_CHANGE_ITEM_PIN);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(Prompt(), u"Enter old PIN code");
+    EXPECT_EQ(Prompt(), u"Enter old PIN");
     Type("123456789");
     EXPECT_EQ(Typed(), u"12345678") << "8 digits at most";
     dialog_test::Key(QUERY_KEY_LEFT);
     ASSERT_EQ(App()->state, SEC_CHANGE_NEW_CODE_ENTRY);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(Prompt(), u"Enter new PIN code");
+    EXPECT_EQ(Prompt(), u"Enter new PIN");
     EXPECT_EQ(Typed(), u"") << "a fresh entry";
     Type("4321");
     dialog_test::Key(QUERY_KEY_LEFT);
     ASSERT_EQ(App()->state, SEC_CHANGE_NEW_CODE_CONFIRM);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(Prompt(), u"Verify new PIN code");
+    EXPECT_EQ(Prompt(), u"Verify new PIN");
     Type("4321");
     dialog_test::Key(QUERY_KEY_LEFT);
     const std::vector<Bytes> sent = Requests(SEC_CODE_CHANGE_REQ);
@@ -756,7 +756,7 @@ void TypedOnTheEntryPanel() {
     Forget();
     Select(SEC_CHANGE_ITEM_PIN2);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(Prompt(), u"Enter old PIN2 code");
+    EXPECT_EQ(Prompt(), u"Enter old PIN2");
     dialog_test::Key(QUERY_KEY_RIGHT);
     ExpectIdle();
     EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
