@@ -963,6 +963,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(mismatch.empty(), "the incoming call rings with the caller's identity: " << mismatch);
         CHECK_THAT(MatrixKey(view, 0xE005), "the call key answers");
         CHECK_THAT(!InCallHears(kCallConnectedInd, idle).empty(), "CALL_CONNECTED_IND of the incoming call");
+        mismatch = LcdBecomes(view, "call_incoming_connected");
+        CHECK_THAT(mismatch.empty(), "the answered call on the in-call screen: " << mismatch);
         const std::size_t answered = InCallHeard().size();
         CHECK_THAT(RedKey(), "the red key pressed and released");
         CHECK_THAT(ReleasedAll({incoming[2]}, answered), "the incoming call released");

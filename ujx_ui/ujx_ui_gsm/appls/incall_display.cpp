@@ -23,6 +23,7 @@ constexpr std::uint16_t kCmdLine1 = 1, kCmdLine2 = 2;
 constexpr std::uint16_t kCmdSoftKey = 0x99, kCmdSoftKeyEnd = 0x9B;
 constexpr std::uint16_t kZoneLeftSoftKey = 21, kZoneRightSoftKey = 25;
 constexpr std::uint16_t kCentred = 4;
+constexpr OocWord kCallScreens = 11;
 
 const PanelActionWord kSetLine1[] = {
     pa_head(kLine1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
@@ -128,7 +129,10 @@ void Open(InCallApp* a) {
         return;
     }
     a->panel_state = 0xFFFFFFFFu;
-    ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 1, 0);
+    // At the front of the call screens' panel (handle 11 of the default
+    // parent), behind the panels opened in the default parent itself: the
+    // outgoing call screen shows over it while a call is set up.
+    ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 1, kCallScreens);
 }
 
 void Fill(InCallApp* a) {
