@@ -876,19 +876,21 @@ bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
 // the simulated network, as a user makes and takes calls:
 //   - "0123" typed on the keyboard matrix shows the dial panel; the call key
 //     (0xE005) dials it: the call server's CALL_CREATE_INITIATED_IND (mode
-//     5, the number), and the in-call screen shows the call being set up.
+//     5, the number), and the outgoing call screen shows the call being set
+//     up.
 //   - The network's keys 12 (alerting) and 11 (connected) connect the call:
 //     the in-call screen with the number and "Connected".
 //   - Key 10 brings a waiting call: its caller's name under the call and
 //     the right soft key's "Answer"; '2' and the call key answer it, the
-//     first call held.
+//     first call held: two lines, each with its call's state graphic.
 //   - A short press of the power key, the red key, ends the active call
 //     (CALL_RELEASE_IND with cause 0x85): the call server retrieves the held
 //     call, which shows alone; the red key again ends it, and the idle
 //     screen shows again.
 //   - Key 10 on the idle screen: the incoming call rings with the network
-//     caller table's identity; the call key answers it, the red key ends it
-//     and the idle screen shows again and takes the keys.
+//     caller table's identity; the call key answers it (the in-call screen
+//     of the connected call), the red key ends it and the idle screen shows
+//     again and takes the keys.
 TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCall) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
@@ -937,6 +939,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
                        return false;
                    }),
                    "CALL_CONNECTED_IND of the second call");
+        mismatch = LcdBecomes(view, "incall_two_lines_held");
+        CHECK_THAT(mismatch.empty(), "two lines, the first call held: " << mismatch);
         // The red key ends the active call (the answered one); the call
         // server retrieves the held call, which shows alone, connected; the
         // red key again ends it.
