@@ -831,10 +831,10 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
             if (len < 4) break;
             const std::uint16_t item = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
             if (item == kAnyKeyOn) {
-                Note(a, &NOTE_NOTICE, 1487);
+                Note(a, &NOTE_WAIT, 1487);
                 AnyKeySet(a, 1, true);
             } else if (item == kAnyKeyOff) {
-                Note(a, &NOTE_NOTICE, 1486);
+                Note(a, &NOTE_WAIT, 1486);
                 AnyKeySet(a, 0, true);
             }
             break;
@@ -874,7 +874,7 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
             break;
         case Key(kMediaControl, ZNS_MEDIA_ACTIVATE_RESP):
             if (len >= 4 && p[2] == kInfrared && a->ir_requested) {
-                if (p[3] == 0) Note(a, &NOTE_NOTICE, 2162);
+                if (p[3] == 0) Note(a, &NOTE_WAIT, 2162);
                 else if (p[3] == 4) Note(a, &NOTE_NOTICE, 2163);
                 OptionsClose(a);
             }

@@ -25,9 +25,11 @@
 #include "incoming_app.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "note_panels.h"
 #include "opt_app.h"
 #include "panel.h"
 #include "panel_server.h"
+#include "service_recorder.h"
 #include "os_hw.h"
 #include "text.h"
 #include "wgt_core.h"
@@ -751,5 +753,41 @@ void ScenarioShort() {
     }
 }
 TEST(IncomingCall, AShortIndicationIsDropped) { dialog_test::Run(ScenarioShort); }
+
+// ---- The any-key answer's menu items ----
+
+// Items 299 and 300 of the menu server switch the any-key answer on and
+// off, each confirmed with a wait note (text 1487, 1486); another item
+// changes nothing.
+void ScenarioAnyKeyItems() {
+    Start({});
+    const struct {
+        std::uint16_t item;
+        int note;
+        std::uint8_t any_key;
+    } cases[] = {{299, 1487, 1}, {301, 0, 1}, {300, 1486, 0}};
+    for (const auto& c : cases) {
+        InUi([] { service_recorder::reset(); });
+        InUi([&] {
+            const Bytes chosen = {0, 0x00, static_cast<std::uint8_t>(c.item >> 8), static_cast<std::uint8_t>(c.item), 0, 0};
+            ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&g_menu.cl), ooc_ptr(Message(chosen)), 0x1800);
+        });
+        Settle();
+        std::vector<std::pair<OocWord, int>> notes;
+        InUi([&] {
+            for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+                const auto* record = ooc_as<const AttrWord>(m.a2);
+                const auto* text = record ? reinterpret_cast<const ucs2_char*>(record[2]) : nullptr;
+                notes.emplace_back(m.a1, text && text_is_id(text) ? static_cast<int>(text - TEXT_ID(0)) : -1);
+            }
+        });
+        const std::vector<std::pair<OocWord, int>> expected =
+            c.note ? std::vector<std::pair<OocWord, int>>{{ooc_ptr(&NOTE_WAIT), c.note}}
+                   : std::vector<std::pair<OocWord, int>>{};
+        EXPECT_EQ(notes, expected) << "item " << c.item;
+        EXPECT_EQ(Read([](IncomingCallApp* a) { return a->any_key; }), c.any_key) << "item " << c.item;
+    }
+}
+TEST(IncomingCall, TheAnyKeyItemsSwitchItWithAWaitNote) { dialog_test::Run(ScenarioAnyKeyItems); }
 
 }  // namespace
