@@ -368,6 +368,20 @@ Picture call_state(CallState state, int mode) {
     });
 }
 
+// A caller of a number type, 12 x 12, black on transparent: a head and
+// shoulders, with 0 to 5 dots down the right edge telling the number types
+// apart.
+Picture caller(int dots) {
+    return java_picture(12, 12, [dots](int x, int y) {
+        if (x == 11 && y < 2 * dots && y % 2 == 0) return 0x0000;
+        const int hx = 2 * x + 1 - 10, hy = 2 * y + 1 - 7;
+        if (hx * hx + hy * hy <= 20) return 0x0000;
+        const int sx = 2 * x + 1 - 10, sy = 2 * y + 1 - 24;
+        if (y >= 7 && sx * sx + sy * sy <= 90) return 0x0000;
+        return -1;
+    });
+}
+
 }  // namespace
 
 void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
@@ -389,6 +403,13 @@ void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& a
         const auto index = static_cast<std::uint16_t>(pictures.size());
         pictures.push_back(call_state(c.state, c.mode));
         animations.push_back({c.id, {{kOpEnd, index, index, 0}}});
+    }
+    // The caller's number type on the incoming call screen: 0x80000050 to
+    // 0x80000055.
+    for (int n = 0; n < 6; ++n) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        pictures.push_back(caller(n));
+        animations.push_back({0x80000050u + static_cast<std::uint32_t>(n), {{kOpEnd, index, index, 0}}});
     }
 }
 

@@ -21,6 +21,7 @@
 #include "os_mem.h"
 #include "text.h"
 #include "ui_types.h"
+#include "wgt_anim.h"
 #include "wgt_label.h"
 #include "wgt_soundlight.h"
 #include "zn_mctrl.h"
@@ -1123,7 +1124,7 @@ const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 
 // ---- The panels ----
 
-constexpr std::uint16_t kLayout = 0x1C0;
+constexpr std::uint16_t kLayout = 0x1C3;
 
 const PanelActionWord kLine1[] = {pa_head(INCOMING_LINE1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
                                   0, 0};
@@ -1131,6 +1132,8 @@ const PanelActionWord kLine2[] = {pa_head(INCOMING_LINE2, WGT_SET_ATTRIBUTE, PA_
                                   0, 0};
 const PanelActionWord kToneParam[] = {
     pa_head(INCOMING_SOUND, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PanelActionWord kGraphic[] = {
+    pa_head(INCOMING_GRAPHIC, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
 const PanelActionWord kPrompt[] = {pa_head(INCOMING_PROMPT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
                                    0, 0};
 const PanelActionWord kSoftText[] = {pa_head(INCOMING_SOFT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
@@ -1171,6 +1174,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {kCmdLine, UI_KIND_COMMAND, kLine1},
     {kCmdLineNext, UI_KIND_COMMAND, kLine2},
     {kCmdPrompt, UI_KIND_COMMAND, kPrompt},
+    {kCmdGraphic, UI_KIND_COMMAND, kGraphic},
     {kCmdSoftKey, UI_KIND_COMMAND, kSoftText},
     {kCmdRingParam, UI_KIND_COMMAND, kToneParam},
     {kCmdRing, UI_KIND_COMMAND, kPlay},
@@ -1202,6 +1206,7 @@ const AttrWord kSoftAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmptyText)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {INCOMING_LINE1, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
     {INCOMING_LINE2, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
+    {INCOMING_GRAPHIC, 0, &AnimationWidget_Class.base, 0x04, 0, nullptr, nullptr, 0},
     {INCOMING_PROMPT, 0, &LabelWidget_Class.base, 21, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOFT, 0, &LabelWidget_Class.base, 25, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOUND, 0, &SoundWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},

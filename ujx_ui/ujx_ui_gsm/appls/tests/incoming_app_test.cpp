@@ -32,6 +32,7 @@
 #include "service_recorder.h"
 #include "os_hw.h"
 #include "text.h"
+#include "wgt_anim.h"
 #include "wgt_core.h"
 #include "zn.h"
 #include "wgt_phonenum.h"
@@ -753,6 +754,36 @@ void ScenarioShort() {
     }
 }
 TEST(IncomingCall, AShortIndicationIsDropped) { dialog_test::Run(ScenarioShort); }
+
+// ---- The kind graphic ----
+
+// The ringing panel's graphic: a data or fax kind's, else the caller's
+// number type's.
+void ScenarioKindGraphic() {
+    Start({});
+    const struct {
+        std::uint8_t kind, number_type;
+        std::uint32_t graphic;
+    } cases[] = {{5, 2, 0x80000050}, {5, 3, 0x80000051}, {5, 4, 0x80000055}, {5, 5, 0x80000052},
+                 {5, 6, 0x80000054}, {5, 7, 0x80000053}, {1, 3, 0x8000004A}, {8, 3, 0x8000004D}};
+    for (const auto& c : cases) {
+        Forget();
+        Caller caller;
+        caller.kind = c.kind;
+        caller.number_type = c.number_type;
+        Ring(caller);
+        EXPECT_EQ(Read([](IncomingCallApp* a) {
+                      auto* w = static_cast<AnimationWidget*>(ChildOf(a, INCOMING_GRAPHIC));
+                      return w ? w->animation_id : 0u;
+                  }),
+                  c.graphic)
+            << "kind " << int(c.kind) << ", number type " << int(c.number_type);
+        SetCalls({});
+        Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x10, 0, 0});
+        ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+    }
+}
+TEST(IncomingCall, TheRingingPanelShowsTheKindOrNumberTypeGraphic) { dialog_test::Run(ScenarioKindGraphic); }
 
 // ---- The any-key answer's menu items ----
 
