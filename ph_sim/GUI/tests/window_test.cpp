@@ -615,14 +615,18 @@ TEST_F(WindowTest, HelpOpensTheDocumentsOfTheRunFolder) {
 // network's name, "Test Network", and the signal's bars of level 5. "7" and
 // "a" typed on the PC keyboard on the idle screen then open the number entry
 // showing "7a": the window sends 0xA000 plus the character, and the idle
-// editor takes the character.
+// editor takes the character. Two characters open the dial panel over it
+// ("Call", "Cancel"); a third still reaches the editor under it.
 TEST_F(WindowTest, TheIdleScreenShowsTheNetworkAndPcCharactersTypedOnItShowAsThemselves) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
         Key(view, Qt::Key_7, Qt::NoModifier, "7");
         Key(view, Qt::Key_A, Qt::NoModifier, "a");
-        const std::string mismatch = LcdBecomes(view, "idle_typed_7a");
+        std::string mismatch = LcdBecomes(view, "idle_typed_7a");
         CHECK_THAT(mismatch.empty(), "7a on the idle screen: " << mismatch);
+        Key(view, Qt::Key_8, Qt::NoModifier, "8");
+        mismatch = LcdBecomes(view, "idle_typed_7a8");
+        CHECK_THAT(mismatch.empty(), "7a8 under the dial panel: " << mismatch);
         const std::string held = HeldAfter(view, {});
         CHECK_THAT(held.empty(), "after typing:" << held);
     }, true),
