@@ -382,6 +382,21 @@ Picture caller(int dots) {
     });
 }
 
+// A caller group, 24 x 12, black on transparent: two callers side by
+// side, the group's dots (1 to 5) down the right edge.
+Picture caller_group(int dots) {
+    return java_picture(24, 12, [dots](int x, int y) {
+        if (x == 23 && y < 2 * dots && y % 2 == 0) return 0x0000;
+        const int cx = x < 12 ? x : x - 11;
+        if (cx > 10) return -1;
+        const int hx = 2 * cx + 1 - 10, hy = 2 * y + 1 - 7;
+        if (hx * hx + hy * hy <= 20) return 0x0000;
+        const int sx = 2 * cx + 1 - 10, sy = 2 * y + 1 - 24;
+        if (y >= 7 && sx * sx + sy * sy <= 90) return 0x0000;
+        return -1;
+    });
+}
+
 }  // namespace
 
 void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
@@ -410,6 +425,14 @@ void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& a
         const auto index = static_cast<std::uint16_t>(pictures.size());
         pictures.push_back(caller(n));
         animations.push_back({0x80000050u + static_cast<std::uint32_t>(n), {{kOpEnd, index, index, 0}}});
+    }
+    // The caller groups 1 to 5: 0x80000057, 0x8000005A, 0x80000058,
+    // 0x80000056, 0x80000059.
+    const std::uint32_t groups[] = {0x80000057, 0x8000005A, 0x80000058, 0x80000056, 0x80000059};
+    for (int g = 0; g < 5; ++g) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        pictures.push_back(caller_group(g + 1));
+        animations.push_back({groups[g], {{kOpEnd, index, index, 0}}});
     }
 }
 

@@ -132,9 +132,15 @@ void Free(void* p) {
     if (p) os_block_dealloc(p);
 }
 
+// The caller's picture as the picture widget draws it (the display's
+// one-bit vertical format); it names the pixels of the presented call's
+// picture, and none once that call is gone.
+ANIM_STATIC_PIXMAP g_shown_picture{};
+
 void RecordFree(IncomingCallApp* a) {
     IncomingCallRecord* r = a->call;
     if (!r) return;
+    g_shown_picture = ANIM_STATIC_PIXMAP{};
     Free(r->number);
     Free(r->name);
     Free(r->shown);
@@ -437,7 +443,11 @@ void Fill(IncomingCallApp* a) {
         Command(a, kCmdLine, ATTR_TEXT, ooc_ptr(r->second));
     }
     Command(a, kCmdGraphic, kAttrGraphic, KindGraphic(r));
-    if (r->picture.bits) Command(a, kCmdPicture, kAttrPicture, ooc_ptr(&r->picture));
+    if (r->picture.bits) {
+        g_shown_picture = ANIM_STATIC_PIXMAP{r->picture.bits, 0, static_cast<std::uint8_t>(r->picture.width),
+                                             static_cast<std::uint8_t>(r->picture.height)};
+        Command(a, kCmdPicture, kAttrPicture, ooc_ptr(&g_shown_picture));
+    }
     else if (r->group_graphic && r->group >= 1 && r->group <= 5)
         Command(a, kCmdPicture, kAttrGraphic, kGroupGraphics[r->group - 1]);
     if (a->state == INCOMING_RINGING) Command(a, kCmdPrompt, ATTR_TEXT, ooc_ptr(TEXT_ID(2767)));
@@ -535,6 +545,7 @@ void PictureSet(IncomingCallApp* a, const std::uint8_t* sb, std::uint16_t size) 
     Free(r->image);
     r->image = nullptr;
     r->picture = GDI_PICTURE{};
+    g_shown_picture = ANIM_STATIC_PIXMAP{};
     r->image = bitmap_hor_to_ver_1bit(&r->picture, rows, w, h);
 }
 
@@ -1134,6 +1145,8 @@ const PanelActionWord kToneParam[] = {
     pa_head(INCOMING_SOUND, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
 const PanelActionWord kGraphic[] = {
     pa_head(INCOMING_GRAPHIC, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PanelActionWord kPicture[] = {
+    pa_head(INCOMING_PICTURE, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
 const PanelActionWord kPrompt[] = {pa_head(INCOMING_PROMPT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
                                    0, 0};
 const PanelActionWord kSoftText[] = {pa_head(INCOMING_SOFT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
@@ -1175,6 +1188,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {kCmdLineNext, UI_KIND_COMMAND, kLine2},
     {kCmdPrompt, UI_KIND_COMMAND, kPrompt},
     {kCmdGraphic, UI_KIND_COMMAND, kGraphic},
+    {kCmdPicture, UI_KIND_COMMAND, kPicture},
     {kCmdSoftKey, UI_KIND_COMMAND, kSoftText},
     {kCmdRingParam, UI_KIND_COMMAND, kToneParam},
     {kCmdRing, UI_KIND_COMMAND, kPlay},
@@ -1207,6 +1221,7 @@ const PANEL_CHILD_ENTRY kChildren[] = {
     {INCOMING_LINE1, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
     {INCOMING_LINE2, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
     {INCOMING_GRAPHIC, 0, &AnimationWidget_Class.base, 0x04, 0, nullptr, nullptr, 0},
+    {INCOMING_PICTURE, 0, &AnimationWidget_Class.base, 0x05, 0, nullptr, nullptr, 0},
     {INCOMING_PROMPT, 0, &LabelWidget_Class.base, 21, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOFT, 0, &LabelWidget_Class.base, 25, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOUND, 0, &SoundWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},

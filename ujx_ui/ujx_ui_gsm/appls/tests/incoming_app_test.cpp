@@ -428,6 +428,16 @@ void ScenarioPhonebook() {
         want[x] = static_cast<std::uint8_t>(((kPictureRows[0] >> (7 - x)) & 1) | ((kPictureRows[1] >> (7 - x)) & 1) << 1);
     EXPECT_EQ(got, want);
     EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call->group_graphic; }), 0);
+    // The panel's picture widget draws it.
+    InUi([] {
+        auto* w = static_cast<AnimationWidget*>(ChildOf(App(), INCOMING_PICTURE));
+        ASSERT_NE(w, nullptr);
+        const auto* shown = reinterpret_cast<const ANIM_STATIC_PIXMAP*>(w->static_pixmap);
+        ASSERT_NE(shown, nullptr) << "no picture on the panel";
+        EXPECT_EQ(shown->pixels, App()->call->picture.bits);
+        EXPECT_EQ(shown->width, 8);
+        EXPECT_EQ(shown->height, 2);
+    });
     // The tone server's answer names the tune; the end key's reject stops
     // it by that handle.
     ASSERT_TRUE(SettleUntil([] { return Read([](IncomingCallApp* a) { return a->tune_handle; }) != 0; }));
