@@ -734,6 +734,7 @@ void AddBrowserListTexts(std::vector<std::u16string>& texts) {
     put(3101, "Exit the browser?");
     // The second button of a page's confirmation query.
     put(2733, "Cancel");
+    put(1496, "Call");
 }
 
 // The browser application: the page options list's fixed item, the

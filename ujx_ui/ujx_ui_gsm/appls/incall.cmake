@@ -15,6 +15,7 @@ target_link_libraries(phone_start PUBLIC gsm_incall_app)
 r740_test(NAME gsm_incall_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_app_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_calls_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_display_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incall_status_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp

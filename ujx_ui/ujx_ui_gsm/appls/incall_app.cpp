@@ -74,8 +74,7 @@ void Note(InCallApp* a, const PANEL_DEFINITION* note, const ucs2_char* text, std
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(note), ooc_ptr(&a->note_param), 0);
 }
 void Warning(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_WARNING, TEXT_ID(text), text); }
-// Wait notes are shown as notices.
-void Wait(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_NOTICE, TEXT_ID(text), text); }
+void Wait(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_WAIT, TEXT_ID(text), text); }
 
 void CopyText(ucs2_char* out, std::uint16_t text) {
     const ucs2_char* t = text_get(TEXT_ID(text), text_current_language);
@@ -135,7 +134,7 @@ void ShowResult(InCallApp* a, std::uint8_t id, const std::uint8_t* p, std::uint3
             a->note_param = text_param_make(a->shown_text);
             a->last_note_text = a->prepared_text;
             ++a->open_notes;
-            ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_NOTICE), ooc_ptr(&a->note_param), 0);
+            ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WAIT), ooc_ptr(&a->note_param), 0);
         } else if (a->expected_response == 0x09) {
             Wait(a, 1860);
         }
@@ -658,7 +657,7 @@ void StatusAnswer(InCallApp* a, const std::uint8_t* p, std::uint32_t n) {
         const std::uint8_t s = incall_call_list_find_id(&a->calls, a->connected_note_call);
         if (s != INCALL_NONE && a->calls.record[s][INCALL_REC_STATUS] == 5) {
             a->connected_note_call = INCALL_NONE;
-            Wait(a, 1784);
+            Note(a, &NOTE_NOTICE, TEXT_ID(1784), 1784);
         }
     }
     // The end tone dropped once nothing changes towards a connection.

@@ -167,3 +167,11 @@ struct InCallAppView {
     std::uint32_t line_graphic[3];
 };
 InCallAppView incall_app_view();
+
+// The in-call panel's widgets: the call lines' texts (widget ids 10, 11, 12)
+// and their state graphics (20, 21, 22), set by panel commands 1 to 3 and
+// 5 to 7.
+constexpr std::uint16_t INCALL_ITEM_LINE = 10;
+constexpr std::uint16_t INCALL_ITEM_GRAPHIC = 20;
+constexpr std::uint16_t INCALL_CMD_LINE = 1;
+constexpr std::uint16_t INCALL_CMD_GRAPHIC = 5;

@@ -129,7 +129,10 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 void PrintTo(const Shown& s, std::ostream* os) {
-    *os << (s.note == &NOTE_WARNING ? "warning " : s.note == &NOTE_NOTICE ? "notice " : "note ") << s.id << " \"";
+    *os << (s.note == &NOTE_WARNING  ? "warning "
+            : s.note == &NOTE_NOTICE ? "notice "
+            : s.note == &NOTE_WAIT   ? "wait "
+                                     : "note ") << s.id << " \"";
     for (char16_t c : s.text) *os << static_cast<char>(c < 0x80 ? c : '?');
     *os << "\"";
 }
@@ -468,12 +471,12 @@ void ResultNotes() {
         std::vector<std::pair<std::uint8_t, std::uint8_t>> answers;  // message id, byte 3
         std::vector<Shown> notes;
     } cases[] = {
-        {"swapped", "2", {{0x27, 1}}, {{&NOTE_NOTICE, 0, u"Calls swapped"}}},
+        {"swapped", "2", {{0x27, 1}}, {{&NOTE_WAIT, 0, u"Calls swapped"}}},
         {"swap refused", "2", {{0x27, 0}}, {{&NOTE_WARNING, 2443, u""}}},
         {"another operation's answer drops the note", "2", {{0x23, 1}, {0x27, 1}}, {}},
-        {"joined", "3", {{0x29, 1}}, {{&NOTE_NOTICE, 0, u"Conference call"}}},
-        {"the active call ends: the held one is back", "1", {{0x25, 1}}, {{&NOTE_NOTICE, 0, u"0456 active"}}},
-        {"the held call ends", "0", {{0x09, 0}}, {{&NOTE_NOTICE, 0, u"0456 ended"}}},
+        {"joined", "3", {{0x29, 1}}, {{&NOTE_WAIT, 0, u"Conference call"}}},
+        {"the active call ends: the held one is back", "1", {{0x25, 1}}, {{&NOTE_WAIT, 0, u"0456 active"}}},
+        {"the held call ends", "0", {{0x09, 0}}, {{&NOTE_WAIT, 0, u"0456 ended"}}},
     };
     for (const auto& c : cases) {
         Calls(two);

@@ -25,11 +25,14 @@
 #include "incoming_app.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "note_panels.h"
 #include "opt_app.h"
 #include "panel.h"
 #include "panel_server.h"
+#include "service_recorder.h"
 #include "os_hw.h"
 #include "text.h"
+#include "wgt_anim.h"
 #include "wgt_core.h"
 #include "zn.h"
 #include "wgt_phonenum.h"
@@ -425,6 +428,16 @@ void ScenarioPhonebook() {
         want[x] = static_cast<std::uint8_t>(((kPictureRows[0] >> (7 - x)) & 1) | ((kPictureRows[1] >> (7 - x)) & 1) << 1);
     EXPECT_EQ(got, want);
     EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call->group_graphic; }), 0);
+    // The panel's picture widget draws it.
+    InUi([] {
+        auto* w = static_cast<AnimationWidget*>(ChildOf(App(), INCOMING_PICTURE));
+        ASSERT_NE(w, nullptr);
+        const auto* shown = reinterpret_cast<const ANIM_STATIC_PIXMAP*>(w->static_pixmap);
+        ASSERT_NE(shown, nullptr) << "no picture on the panel";
+        EXPECT_EQ(shown->pixels, App()->call->picture.bits);
+        EXPECT_EQ(shown->width, 8);
+        EXPECT_EQ(shown->height, 2);
+    });
     // The tone server's answer names the tune; the end key's reject stops
     // it by that handle.
     ASSERT_TRUE(SettleUntil([] { return Read([](IncomingCallApp* a) { return a->tune_handle; }) != 0; }));
@@ -751,5 +764,71 @@ void ScenarioShort() {
     }
 }
 TEST(IncomingCall, AShortIndicationIsDropped) { dialog_test::Run(ScenarioShort); }
+
+// ---- The kind graphic ----
+
+// The ringing panel's graphic: a data or fax kind's, else the caller's
+// number type's.
+void ScenarioKindGraphic() {
+    Start({});
+    const struct {
+        std::uint8_t kind, number_type;
+        std::uint32_t graphic;
+    } cases[] = {{5, 2, 0x80000050}, {5, 3, 0x80000051}, {5, 4, 0x80000055}, {5, 5, 0x80000052},
+                 {5, 6, 0x80000054}, {5, 7, 0x80000053}, {1, 3, 0x8000004A}, {8, 3, 0x8000004D}};
+    for (const auto& c : cases) {
+        Forget();
+        Caller caller;
+        caller.kind = c.kind;
+        caller.number_type = c.number_type;
+        Ring(caller);
+        EXPECT_EQ(Read([](IncomingCallApp* a) {
+                      auto* w = static_cast<AnimationWidget*>(ChildOf(a, INCOMING_GRAPHIC));
+                      return w ? w->animation_id : 0u;
+                  }),
+                  c.graphic)
+            << "kind " << int(c.kind) << ", number type " << int(c.number_type);
+        SetCalls({});
+        Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x10, 0, 0});
+        ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+    }
+}
+TEST(IncomingCall, TheRingingPanelShowsTheKindOrNumberTypeGraphic) { dialog_test::Run(ScenarioKindGraphic); }
+
+// ---- The any-key answer's menu items ----
+
+// Items 299 and 300 of the menu server switch the any-key answer on and
+// off, each confirmed with a wait note (text 1487, 1486); another item
+// changes nothing.
+void ScenarioAnyKeyItems() {
+    Start({});
+    const struct {
+        std::uint16_t item;
+        int note;
+        std::uint8_t any_key;
+    } cases[] = {{299, 1487, 1}, {301, 0, 1}, {300, 1486, 0}};
+    for (const auto& c : cases) {
+        InUi([] { service_recorder::reset(); });
+        InUi([&] {
+            const Bytes chosen = {0, 0x00, static_cast<std::uint8_t>(c.item >> 8), static_cast<std::uint8_t>(c.item), 0, 0};
+            ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&g_menu.cl), ooc_ptr(Message(chosen)), 0x1800);
+        });
+        Settle();
+        std::vector<std::pair<OocWord, int>> notes;
+        InUi([&] {
+            for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+                const auto* record = ooc_as<const AttrWord>(m.a2);
+                const auto* text = record ? reinterpret_cast<const ucs2_char*>(record[2]) : nullptr;
+                notes.emplace_back(m.a1, text && text_is_id(text) ? static_cast<int>(text - TEXT_ID(0)) : -1);
+            }
+        });
+        const std::vector<std::pair<OocWord, int>> expected =
+            c.note ? std::vector<std::pair<OocWord, int>>{{ooc_ptr(&NOTE_WAIT), c.note}}
+                   : std::vector<std::pair<OocWord, int>>{};
+        EXPECT_EQ(notes, expected) << "item " << c.item;
+        EXPECT_EQ(Read([](IncomingCallApp* a) { return a->any_key; }), c.any_key) << "item " << c.item;
+    }
+}
+TEST(IncomingCall, TheAnyKeyItemsSwitchItWithAWaitNote) { dialog_test::Run(ScenarioAnyKeyItems); }
 
 }  // namespace
