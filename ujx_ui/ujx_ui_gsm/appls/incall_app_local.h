@@ -79,6 +79,12 @@ struct InCallApp {
     std::uint8_t end_key_suspended;
     std::uint8_t media_state;
     std::uint16_t last_note_text;
+    // The connected note: its heading and body.
+    text_param connected_heading;
+    text_param connected_body;
+    ucs2_char connected_text[INCALL_LINE_MAX + 1];
+    // The number saved to the phonebook (operation 27) while it is saved.
+    void* save_request;
 };
 
 extern const OocClass InCallApp_Class;
@@ -98,3 +104,7 @@ void incall_call_text(const std::uint8_t* record, ucs2_char* out, unsigned capac
 // ---- Back into the application (incall_app.cpp) ----
 void incall_end_key_service(InCallApp* a, std::uint8_t code);
 void incall_menu_start(InCallApp* a, std::uint8_t operation);
+// The panel of views 0 to 15 has opened: the menu start operation left by
+// the last step opens the options menu at it (in views 0 to 14 only when
+// the menu offers it), and is reset.
+void incall_menu_start_pending(InCallApp* a);

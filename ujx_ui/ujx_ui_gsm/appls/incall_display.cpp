@@ -276,6 +276,7 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
             ooc_send(a, PANELAPP_COMMAND, command, text ? ooc_ptr(TEXT_ID(text)) : ooc_ptr(kEmpty), 0);
         }
         Fill(a);
+        incall_menu_start_pending(a);
         return;
     }
     ooc_send0(a, PANELAPP_CLOSE);
