@@ -278,7 +278,10 @@ void TypedClear(InCallApp* a) {
 void CloseMenu(InCallApp* a) {
     if (a->menu) ooc_send0(a->menu, InCallMenu_Close);
 }
-void CloseDelegates(InCallApp* a) { CloseMenu(a); }
+void CloseDelegates(InCallApp* a) {
+    incall_fetch_close(a);
+    CloseMenu(a);
+}
 void CloseDtmf(InCallApp* a) {
     if (a->dtmf) ooc_send0(a->dtmf, DTMFDeleg_Close);
 }
@@ -569,20 +572,24 @@ void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id) {
 
 // ---- In-call dial strings ----
 
-void DialNumber(InCallApp* a, const ucs2_char* number) {
-    EditorSet(number);
+void DialNumber(InCallApp* a, const ucs2_char* number, const ucs2_char* name = nullptr, std::uint8_t name_type = 0) {
+    static ucs2_char copy[INCALL_TYPED_MAX + 1];
+    static ucs2_char name_copy[INCALL_LINE_MAX + 1];
+    unsigned n = 0;
+    for (; number[n] && n < INCALL_TYPED_MAX; ++n) copy[n] = number[n];
+    copy[n] = 0;
+    n = 0;
+    for (; name && name[n] && n < INCALL_LINE_MAX; ++n) name_copy[n] = name[n];
+    name_copy[n] = 0;
+    EditorSet(copy);
     a->number_entry_view = 23;
     incall_view_recompute(a);
     incall_redraw(a);
     void* dialler = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, DIAL_GSM_COMMON_OBJECT));
     if (!dialler) return;
-    static ucs2_char copy[INCALL_TYPED_MAX + 1];
-    unsigned n = 0;
-    for (; number[n] && n < INCALL_TYPED_MAX; ++n) copy[n] = number[n];
-    copy[n] = 0;
     static dial_request request;
-    request = dial_request{nullptr, copy, DIAL_CALL_KIND_VOICE, 0, a};
-    ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&request), 1, 0);
+    request = dial_request{name ? name_copy : nullptr, copy, DIAL_CALL_KIND_VOICE, name ? name_type : std::uint8_t{0}, a};
+    ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&request), name ? 0 : 1, 0);
 }
 
 bool Digit(ucs2_char c) { return c >= '0' && c <= '9'; }
@@ -1149,7 +1156,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             if (a->view <= 14) Run(a, a->default_operation, kNoCall);
             incall_view_recompute(a);
             break;
-        default: break;
+        default: incall_entry_notified(a, code, a2); break;
     }
     return 0;
 }
@@ -1294,6 +1301,11 @@ OocWord Saved(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
+OocWord Fetched(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    incall_fetch_result(A(o), ooc_as<MfetchResult>(a1));
+    return 0;
+}
+
 OocWord Timer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     InCallApp* a = A(o);
     CM_Timer_Delete(static_cast<std::uint32_t>(a1));
@@ -1347,6 +1359,7 @@ const OocEvent kEvents[] = {
     {INCALL_DTMF_DISPLAY_OFF, DtmfDisplay},
     {NBRTYPE_RESULT, NumberType},
     {MEMSAVE_ANSWER, Saved},
+    {MFETCH_RESULT, Fetched},
     {CM_TIMER_EXPIRY, Timer},
     {IHF_Off, LoudspeakerOff},
     {IHF_On, LoudspeakerOn},
@@ -1383,6 +1396,12 @@ void incall_menu_start(InCallApp* a, std::uint8_t operation) {
     const InCallMenuOpenArg arg{operation, static_cast<std::uint8_t>(a->muted ? 0 : 1)};
     ooc_send(a->menu, InCallMenu_Open, ooc_ptr(&arg), 0, 0);
 }
+
+void incall_dial_number(InCallApp* a, const ucs2_char* number, const ucs2_char* name, std::uint8_t name_type) {
+    DialNumber(a, number, name, name_type);
+}
+void incall_warning(InCallApp* a, std::uint16_t text) { Warning(a, text); }
+void incall_typed_from_editor(InCallApp* a) { TypedFromEditor(a); }
 
 void incall_menu_start_pending(InCallApp* a) {
     const std::uint8_t op = a->menu_start_operation;

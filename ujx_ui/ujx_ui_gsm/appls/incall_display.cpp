@@ -122,6 +122,7 @@ void Open(InCallApp* a) {
     const bool calls = AnyCall(a);
     const PANEL_DEFINITION* panel = nullptr;
     if (a->view <= 15) panel = &incall_panel;
+    else if (a->view == 20 || a->view == 22) panel = &incall_entry_panel;
     else if (calls && a->view != INCALL_NO_VIEW) panel = &incall_second_panel;
     if (!panel) {
         a->panel_state = 0;
@@ -257,6 +258,10 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
     }
     const bool calls = AnyCall(a);
     if (calls && a->view != INCALL_NO_VIEW && !a->end_key_suspended) incall_end_key_service(a, 1);
+    if (a->view == 20 || a->view == 22) {
+        incall_entry_fill(a);
+        return;
+    }
     if (a->view <= 15 || calls) {
         if (a->view <= 14) {
             const bool ready = a->service_ready == 3;

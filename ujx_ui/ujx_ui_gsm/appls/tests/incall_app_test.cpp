@@ -14,6 +14,7 @@
 
 #include "AudioServer.h"
 #include "MemSaveApplication.h"
+#include "PhonebookBrowser.h"
 #include "StandinServer.h"
 #include "dial_common_double.h"
 #include "DtmfDeleg.h"
@@ -26,6 +27,9 @@
 #include "incall_app.h"
 #include "incall_menu.h"
 #include "kmf_msg.h"
+#include "mfetch_deleg.h"
+#include "panel.h"
+#include "wgt_core.h"
 #include "note_panels.h"
 #include "os.h"
 #include "pmm.h"
@@ -896,5 +900,182 @@ void ConnectIndication() {
 TEST(InCallApp, TheConnectIndicationShowsTheConnectedNoteAndSendsTheTonesDialled) {
     dialog_test::Run(ConnectIndication);
 }
+
+// ---- The new number entry ----
+
+constexpr std::uint16_t kClearKey = 0xE006, kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004;
+// The number entry panel's children: the title, the number, the soft keys.
+enum : std::uint16_t { kEntryTitle = 1, kEntryNumber = 2, kEntryLeft = 3, kEntryRight = 4 };
+
+// The text of a child of the application's open panel: a text id as
+// "#id", else the text.
+std::u16string Shows(std::uint16_t child) {
+    std::u16string out;
+    InUi([&] {
+        void* w = ChildOf(incall_app_object(), child);
+        if (!w) {
+            out = u"(none)";
+            return;
+        }
+        const auto* t = reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT));
+        if (t && text_is_id(t)) {
+            for (char c : "#" + std::to_string(t - TEXT_ID(0))) out += static_cast<char16_t>(c);
+            return;
+        }
+        for (; t && *t; ++t) out += static_cast<char16_t>(*t);
+    });
+    return out;
+}
+bool EntryShown(std::uint8_t view) {
+    return SettleUntil([view] {
+        const InCallAppView v = View();
+        return v.view == view && v.panel_state != 0 && v.panel_state != 0xFFFFFFFFu;
+    });
+}
+
+// "New call" from the options: the empty entry (20) takes digits (22) and
+// gives them up to the clear key; the clear key on the empty entry leaves
+// it, and the options menu opens again at "new call". The send key dials
+// the number, or warns without one.
+void NumberEntry() {
+    Start();
+    dial_double::Reset();
+    dial_double::AnswerWith(0);
+    bool registered = false;
+    InUi([&] { registered = dial_double::Create(); });
+    ASSERT_TRUE(registered) << "a dialler on 0xB7";
+    Calls({Call(1, 1, 5)});
+    Select(10);
+    ASSERT_TRUE(EntryShown(20)) << "the empty entry";
+    EXPECT_EQ(View().number_entry_view, 20);
+    EXPECT_EQ(Shows(kEntryTitle), u"#2762");
+    EXPECT_EQ(Shows(kEntryLeft), u"#2748");
+    EXPECT_EQ(Shows(kEntryRight), u"#2381");
+    EXPECT_EQ(Shows(kEntryNumber), u"");
+    Notes();
+    Key(kSendKey);
+    EXPECT_EQ(NoteIds(), std::vector<int>{2310}) << "no number to dial";
+    EXPECT_TRUE(dial_double::Requests().empty());
+
+    Type("05");
+    ASSERT_TRUE(EntryShown(22)) << "a number: its entry";
+    EXPECT_EQ(Shows(kEntryNumber), u"05");
+    EXPECT_EQ(View().typed, u"05");
+    EXPECT_TRUE(CallRequests().empty()) << "no tones for the digits of a new number";
+    Key(kClearKey);
+    EXPECT_EQ(Shows(kEntryNumber), u"0");
+    Key(kClearKey);
+    ASSERT_TRUE(EntryShown(20)) << "empty again";
+    EXPECT_EQ(Shows(kEntryNumber), u"");
+    Key(kClearKey);
+    ASSERT_TRUE(SettleUntil([] { return Menu().state == INCALL_MENU_SHOWN; })) << "the options menu again";
+    const MenuShown m = Menu();
+    ASSERT_LT(m.selected, m.codes.size());
+    EXPECT_EQ(m.codes[m.selected], 10) << "at new call";
+    EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
+    CloseMenu();
+
+    Select(10);
+    ASSERT_TRUE(EntryShown(20));
+    Type("0456");
+    Key(kSendKey);
+    const auto dials = dial_double::Requests();
+    ASSERT_EQ(dials.size(), 1u);
+    EXPECT_EQ(dials[0].number, u"0456");
+    EXPECT_FALSE(dials[0].named);
+    EXPECT_EQ(dials[0].name_lookup, 1u);
+    EXPECT_EQ(View().number_entry_view, 23);
+    InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
+    Settle();
+    EndCalls();
+
+    // Digits typed during the call before "new call": the entry opens
+    // with them, and its left soft key dials them.
+    Calls({Call(1, 1, 5)});
+    dial_double::Reset();
+    dial_double::AnswerWith(0);
+    Type("12");
+    Select(10);
+    ASSERT_TRUE(EntryShown(22));
+    EXPECT_EQ(Shows(kEntryNumber), u"12");
+    Key(kLeftSoftKey);
+    ASSERT_EQ(dial_double::Requests().size(), 1u);
+    EXPECT_EQ(dial_double::Requests()[0].number, u"12");
+    InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
+    Settle();
+    EndCalls();
+    InUi([] { dial_double::Delete(); });
+    dial_double::Reset();
+}
+TEST(InCallApp, ANewNumberIsEnteredDuringACallAndDialled) { dialog_test::Run(NumberEntry); }
+
+// The phonebook fetch from the empty entry: the chosen number is dialled;
+// a contact that has no number of the chosen index warns and fetches
+// again; a cancelled fetch returns to the empty entry.
+MbrScripted Contact(std::vector<std::pair<std::uint8_t, std::uint8_t>> numbers, std::vector<std::u16string> texts,
+                    std::uint32_t kind = 0) {
+    MbrScripted s{};
+    s.kind = kind;
+    s.with_data = true;
+    s.numbers = std::move(numbers);
+    s.texts = std::move(texts);
+    return s;
+}
+
+void Fetch() {
+    Start();
+    dial_double::Reset();
+    dial_double::AnswerWith(0);
+    bool registered = false;
+    InUi([&] { registered = dial_double::Create(); });
+    ASSERT_TRUE(registered);
+    mbr_standin_reset();
+    const struct {
+        const char* what;
+        std::uint16_t key;
+        bool queued;
+        MbrScripted answer;
+        std::vector<std::u16string> dialled;
+        std::vector<int> notes;
+        std::uint8_t entry;  // the number entry view afterwards
+    } cases[] = {
+        {"one number, by the right soft key", kRightSoftKey, true, Contact({{11, 4}}, {u"0789"}), {u"0789"}, {}, 23},
+        {"one number, by the left soft key", kLeftSoftKey, true, Contact({{11, 2}}, {u"0111"}), {u"0111"}, {}, 23},
+        {"a number without its text", kRightSoftKey, true, Contact({{11, 4}}, {}), {}, {2310}, 20},
+        {"the browser left", kRightSoftKey, true, Contact({}, {}, 5), {}, {}, 20},
+        {"still browsing", kRightSoftKey, false, {}, {}, {}, 21},
+    };
+    for (const auto& c : cases) {
+        Calls({Call(1, 1, 5)});
+        dial_double::Reset();
+        dial_double::AnswerWith(0);
+        Select(10);
+        ASSERT_TRUE(EntryShown(20)) << c.what;
+        Notes();
+        if (c.queued) mbr_standin_queue(c.answer);
+        Key(c.key);
+        Settle();
+        std::vector<std::u16string> dialled;
+        for (const auto& d : dial_double::Requests()) dialled.push_back(d.number);
+        EXPECT_EQ(dialled, c.dialled) << c.what;
+        EXPECT_EQ(NoteIds(), c.notes) << c.what;
+        EXPECT_EQ(View().number_entry_view, c.entry) << c.what;
+        const auto starts = mbr_standin_starts();
+        ASSERT_FALSE(starts.empty()) << c.what;
+        EXPECT_EQ(starts[0].browse_kind, 254) << c.what;
+        if (c.entry == 23) {
+            InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
+            Settle();
+        }
+        // The call ends while the fetch runs: it is cancelled.
+        EndCalls();
+        EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW) << c.what;
+        EXPECT_TRUE(SettleUntil([] { return !mbr_standin_running(); })) << c.what << ": no browser left";
+        mbr_standin_reset();
+    }
+    InUi([] { dial_double::Delete(); });
+    dial_double::Reset();
+}
+TEST(InCallApp, TheNewNumberIsFetchedFromThePhonebook) { dialog_test::Run(Fetch); }
 
 }  // namespace
