@@ -35,6 +35,8 @@ constexpr Entry kEnglish[] = {
     {184, "Charging not possible"},
     // The in-call options menu: its title and the items' list texts.
     {193, "To car kit"},
+    {212, "Auto volume off set"},
+    {213, "Auto volume on set"},
     {214, "Auto volume off"},
     {215, "Auto volume on"},
     {251, "To accessory"},
@@ -56,6 +58,7 @@ constexpr Entry kEnglish[] = {
     {2283, "New call"},
     {2319, "Add to contact"},
     {2322, "Save number"},
+    {2381, "Search"},
     {2383, "Contacts"},
     {2412, "Private call"},
     {2438, "Reject"},

@@ -132,6 +132,7 @@ void Open(InCallApp* a) {
     const bool calls = AnyCall(a);
     const PANEL_DEFINITION* panel = nullptr;
     if (a->view <= 15) panel = &incall_panel;
+    else if (a->view == 20 || a->view == 22) panel = &incall_entry_panel;
     else if (calls && a->view != INCALL_NO_VIEW) panel = &incall_second_panel;
     if (!panel) {
         a->panel_state = 0;
@@ -277,6 +278,10 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
     }
     const bool calls = AnyCall(a);
     if (calls && a->view != INCALL_NO_VIEW && !a->end_key_suspended) incall_end_key_service(a, 1);
+    if (a->view == 20 || a->view == 22) {
+        incall_entry_fill(a);
+        return;
+    }
     if (a->view <= 15 || calls) {
         if (a->view <= 14) {
             const bool ready = a->service_ready == 3;
@@ -296,6 +301,7 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
             ooc_send(a, PANELAPP_COMMAND, command, text ? ooc_ptr(TEXT_ID(text)) : ooc_ptr(kEmpty), 0);
         }
         Fill(a);
+        incall_menu_start_pending(a);
         return;
     }
     ooc_send0(a, PANELAPP_CLOSE);

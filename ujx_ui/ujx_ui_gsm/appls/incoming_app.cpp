@@ -11,6 +11,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "fs.h"
+#include "indicator_app.h"
 #include "incall_app.h"
 #include "incoming_parse.h"
 #include "kmf_msg.h"
@@ -45,6 +46,7 @@ constexpr std::uint8_t kSettings = 0x7A;
 constexpr std::uint8_t kStateControl = 0x15;
 constexpr std::uint8_t kMediaControl = 0xD7;
 constexpr std::uint8_t kInfrared = 0x14;
+constexpr std::uint16_t kInfraredIndicator = 9;
 
 constexpr std::uint16_t Key(std::uint8_t resource, std::uint8_t id) {
     return static_cast<std::uint16_t>(resource << 8 | id);
@@ -245,7 +247,10 @@ void Reject(IncomingCallApp* a) {
 void Answer(IncomingCallApp* a, bool from_options) {
     if (!a->call) return;
     if (DataKind(a->call->kind) && !a->acc_link && a->ir_state != 2) {
-        a->panel_state = INCOMING_PANEL_REFUSED;
+        // The call keeps ringing. From the options the list comes back when
+        // it has ended; the ringing panel stays open (and its keys and the
+        // call's end close it).
+        if (from_options) a->panel_state = INCOMING_PANEL_REFUSED;
         Note(a, &NOTE_WARNING, 2408);
         return;
     }
@@ -807,6 +812,31 @@ void InfraredActivate(IncomingCallApp* a) {
     a->ir_requested = 1;
 }
 
+// The link's state: the infrared indicator (9) shows it while this
+// application has asked for the link: 2 connecting, 3 connected.
+void InfraredState(IncomingCallApp* a, std::uint8_t state) {
+    const PANEL_CHILD_ENTRY* indicator = indicator_descriptor(kInfraredIndicator);
+    switch (state) {
+        case ZN_MEDIA_IND_CONNECTING:
+            a->ir_state = 1;
+            if (a->ir_requested) ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(indicator), 2, 0);
+            break;
+        case ZN_MEDIA_IND_CONNECTED:
+            a->ir_state = 2;
+            if (a->ir_requested) {
+                ooc_send(a, PANELAPP_INDICATOR_3, ooc_ptr(indicator), 0, 0);
+                ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(indicator), 3, 0);
+            }
+            break;
+        case ZN_MEDIA_IND_DISCONNECTED:
+            a->ir_state = 0;
+            if (a->ir_requested) ooc_send(a, PANELAPP_INDICATOR_3, ooc_ptr(indicator), 0, 0);
+            a->ir_requested = 0;
+            break;
+        default: break;
+    }
+}
+
 // ---- Dispatch ----
 
 void StateControlEnd(IncomingCallApp* a) {
@@ -892,11 +922,7 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
             }
             break;
         case Key(kMediaControl, ZNS_MEDIA_IND):
-            if (len >= 5 && p[2] == kInfrared) {
-                if (p[4] == ZN_MEDIA_IND_CONNECTING) a->ir_state = 1;
-                else if (p[4] == ZN_MEDIA_IND_CONNECTED) a->ir_state = 2;
-                else if (p[4] == ZN_MEDIA_IND_DISCONNECTED) a->ir_state = 0, a->ir_requested = 0;
-            }
+            if (len >= 5 && p[2] == kInfrared) InfraredState(a, p[4]);
             break;
         default: break;
     }
