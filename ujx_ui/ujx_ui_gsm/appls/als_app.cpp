@@ -316,22 +316,9 @@ void ProfileAnswer(A* a, const std::uint8_t* p, std::uint32_t n) {
     NoService(a);
 }
 
-// Whether the info server's answer holds entry 0x47 with the value 0x01
-// 0x01; every entry is read only within the answer.
-bool ProductEntryOn(const std::uint8_t* p, std::uint32_t n) {
-    if (n < 4 || p[2] != 0) return false;
-    std::uint32_t at = 4;
-    for (unsigned i = 0; i < p[3] && at + 6 <= n; ++i) {
-        if (p[at] == kInfoEntry && p[at + 4] == 0x01 && p[at + 5] == 0x01) return true;
-        if (p[at + 1] == 0) break;
-        at += p[at + 1];
-    }
-    return false;
-}
-
 void InfoAnswer(A* a, const std::uint8_t* p, std::uint32_t n) {
     Pop(a);
-    if (ProductEntryOn(p, n)) {
+    if (als_product_entry_on(p, n)) {
         Push(a, RP_PHONE_LINE);
         Store(a, 3);
         return;
@@ -736,6 +723,17 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+bool als_product_entry_on(const std::uint8_t* p, std::uint32_t n) {
+    if (!p || n < 4 || p[2] != 0) return false;
+    std::uint32_t at = 4;
+    for (unsigned i = 0; i < p[3] && at + 6 <= n; ++i) {
+        if (p[at] == kInfoEntry && p[at + 4] == 0x01 && p[at + 5] == 0x01) return true;
+        if (p[at + 1] == 0) break;
+        at += p[at + 1];
+    }
+    return false;
+}
 
 const OocClass alsApplication_Class = {&alsApplication_Class, &PanelApp_Class, kEvents,
                                        static_cast<std::uint16_t>(std::size(kEvents) - 1), sizeof(alsApplication),

@@ -103,6 +103,10 @@ struct alsApplication {
 };
 extern const OocClass alsApplication_Class;
 
+// Whether the info server's settings answer (0x03) holds entry 0x47 with
+// the value 0x01 0x01; every entry is read only within `length` bytes.
+bool als_product_entry_on(const std::uint8_t* answer, std::uint32_t length);
+
 // Start-table creation (object 0xB4): the one static instance.
 void alsApplication_create(std::uint16_t object);
 alsApplication* alsApplication_get();

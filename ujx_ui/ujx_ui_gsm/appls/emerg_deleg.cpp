@@ -130,17 +130,15 @@ void End(D* d);
 // none or does not hold what it counts.
 bool CheckIfEmergencyNumber(D* d, const std::uint8_t* p, std::uint32_t n) {
     d->check_result = 0;
-    if (n < 4 || p[2] == 0) return false;
-    const std::uint32_t count = p[3];
-    if (count == 0 || count > kNumberMax || 4 + 2 * count > n) {
-        Trace("a check answer that does not hold its number, dropped");
+    ucs2_char found[kNumberMax + 1];
+    const std::uint32_t count = ujx2_ui_emerg_deleg_number_read(p, n, found, kNumberMax + 1);
+    if (count == 0) {
+        if (n >= 4 && p[2] != 0) Trace("a check answer that does not hold its number, dropped");
         return false;
     }
     auto* number = static_cast<ucs2_char*>(os_block_alloc((count + 1) * sizeof(ucs2_char)));
     if (!number) return false;
-    for (std::uint32_t i = 0; i < count; ++i)
-        number[i] = static_cast<ucs2_char>(p[4 + 2 * i] << 8 | p[5 + 2 * i]);
-    number[count] = 0;
+    std::memcpy(number, found, (count + 1) * sizeof(ucs2_char));
     DeallocNumber(d);
     d->number = number;
     d->check_result = 1;
@@ -363,6 +361,18 @@ const OocEvent kEvents[] = {
 const OocClass ujx2_ui_emerg_delegApplication_Class = {
     &ujx2_ui_emerg_delegApplication_Class, &PanelApp_Class, kEvents, static_cast<std::uint16_t>(std::size(kEvents) - 1),
     sizeof(ujx2_ui_emerg_delegApplication), "ujx2_ui_emerg_delegApplication"};
+
+std::uint32_t ujx2_ui_emerg_deleg_number_read(const std::uint8_t* p, std::uint32_t n, ucs2_char* out,
+                                              std::uint32_t capacity) {
+    if (!p || !out || capacity == 0) return 0;
+    out[0] = 0;
+    if (n < 4 || p[2] == 0) return 0;
+    const std::uint32_t count = p[3];
+    if (count == 0 || count > kNumberMax || count + 1 > capacity || 4 + 2 * count > n) return 0;
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = static_cast<ucs2_char>(p[4 + 2 * i] << 8 | p[5 + 2 * i]);
+    out[count] = 0;
+    return count;
+}
 
 bool ujx2_ui_emerg_deleg_KeyPressType_Act(std::uint16_t key) {
     switch (key) {

@@ -92,6 +92,12 @@ void* ujx2_ui_emerg_deleg_start(std::uint16_t object, void* requester);
 void ujx2_ui_emerg_deleg_start_entry(std::uint16_t object);
 // The delegate that exists, or null (tests).
 ujx2_ui_emerg_delegApplication* ujx2_ui_emerg_deleg_current();
+// The number of a check answer (UI_EMERG_DELEG_NBR_CHECK_RESP) of
+// `length` bytes into `out` (terminated; `capacity` characters with the
+// terminator): its length, or 0 when the answer finds none or does not
+// hold the characters it counts (at most EMERG_KEYS).
+std::uint32_t ujx2_ui_emerg_deleg_number_read(const std::uint8_t* answer, std::uint32_t length, ucs2_char* out,
+                                              std::uint32_t capacity);
 // Whether a key code is a dummy key (soft keys, send, end, the arrows,
 // star and hash), which clears the keys typed.
 bool ujx2_ui_emerg_deleg_KeyPressType_Act(std::uint16_t key);
