@@ -1,9 +1,11 @@
 // The alternate line service on a running UI task (the dialog harness):
 // recorders in the places of the menu server, the SIM server, the info
-// server, the security server and the tone server answer as the case says
-// (the SIM's answers laid out as the SIM server's CPHS and item services
-// lay them out); the settings store is the harness's stand-in, whose change
-// indications the application follows; the idle editor is the phone's.
+// server and the tone server answer as the case says (the SIM's answers
+// laid out as the SIM server's CPHS, item and PIN services lay them out);
+// the PIN2 is asked of the real security server, to which a client sends
+// the code as the code query would; the settings store is the harness's
+// stand-in, whose change indications the application follows; the idle
+// editor is the phone's.
 // The panels' notifications are sent to the application as its panels
 // would send them.
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "SettingsChanged.h"
 #include "als_app.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
 #include "indicator_app.h"
@@ -24,9 +27,13 @@
 #include "object_recorder.h"
 #include "os.h"
 #include "panel_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "sec_msg.h"
+#include "security_server.h"
 #include "service_recorder.h"
 #include "text.h"
+#include "zn.h"
 
 namespace {
 
@@ -34,8 +41,8 @@ using namespace dialog_test;
 namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
-enum Slot { kMenu, kSim, kInfo, kSec, kTone };
-constexpr std::uint16_t kSimObject = 0x32, kInfoObject = 0x26, kSecObject = 0x47, kToneObject = 0x4A;
+enum Slot { kMenu, kSim, kInfo, kClient, kTone };
+constexpr std::uint16_t kSimObject = 0x32, kInfoObject = 0x26, kClientObject = 0x53, kToneObject = 0x4A;
 constexpr std::uint8_t kSimResource = 9, kInfoResource = 0x1B, kToneResource = 0x1F;
 
 // ---- The servers' answers ----
@@ -66,30 +73,39 @@ Bytes Card(bool same) { return {0, 0x3C, 0xFA, static_cast<std::uint8_t>(same ? 
 // The info server's settings read answer with entry 0x47 (type 1, value).
 Bytes Info(std::uint8_t value) { return {0, 0x03, 0, 1, 0x47, 8, 1, 1, 1, value, 0, 0}; }
 
-// Answers by request: SIM by (message, sub-type), the info server's, the
-// security server's to SEC_CODE_GET_REQ (empty: no answer).
+// Answers by request: SIM by (message, sub-type), the info server's
+// (empty: no answer).
 std::map<std::pair<int, int>, Bytes> g_sim;
 Bytes g_info;
-Bytes g_sec;
+// The SIM's PIN2 state (answer 0x0A to 0x09) and its verification's
+// status (answer 0x02 to 0x01: 1 verified, 13 wrong).
+constexpr std::uint8_t kPin2Enabled = 2, kPin2Verified = 1, kPin2Wrong = 13;
+std::uint8_t g_pin2_status = kPin2Verified;
 
-void Reply(void* self, std::uint8_t resource, const std::uint8_t* payload, Bytes answer) {
-    if (answer.empty()) return;
+// An answer to the request's sender, with the request's transaction.
+void Reply(void* self, OocWord sender, const std::uint8_t* payload, Bytes answer) {
+    if (answer.empty() || !sender) return;
     answer[0] = payload[0];
-    rec::SendFrom(self, resource, ALS_APP_OBJECT, answer);
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
+    if (!m) return;
+    std::memcpy(m, answer.data(), answer.size());
+    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE));
+    ConnLayer_SendResponse(to, self, m);
+    ooc_send0(to, CL_RELEASE);
 }
 
-void Hook(int slot, void* self, OocWord, const std::uint8_t* p, std::uint32_t n) {
+void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (n < 2) return;
     switch (slot) {
     case kSim: {
+        // The security server's PIN2 requests (code id 0x02).
+        if (n >= 3 && p[1] == 0x09 && p[2] == 0x02) Reply(self, sender, p, {0, 0x0A, 0x02, kPin2Enabled});
+        if (n >= 3 && p[1] == 0x01 && p[2] == 0x02) Reply(self, sender, p, {0, 0x02, 0x02, g_pin2_status});
         const auto it = g_sim.find({p[1], n >= 3 ? p[2] : -1});
-        if (it != g_sim.end()) Reply(self, kSimResource, p, it->second);
+        if (it != g_sim.end()) Reply(self, sender, p, it->second);
         break;
     }
-    case kInfo: Reply(self, kInfoResource, p, g_info); break;
-    case kSec:
-        if (p[1] == SEC_CODE_GET_REQ) Reply(self, ZN_SECURITY, p, g_sec);
-        break;
+    case kInfo: Reply(self, sender, p, g_info); break;
     default: break;
     }
 }
@@ -221,19 +237,23 @@ void PlainCard(std::uint8_t product, bool same) {
 void Phone(const Bytes& stored_line = {0}) {
     settings_store_standin_reset();
     settings_store_standin_item_set(ALS_STORE_LINE, stored_line);
-    g_sec.clear();
+    g_pin2_status = kPin2Verified;
     InUi([] {
         if (!CM_ComMgr_Record(rec::Object(kMenu))) {
+            pmm_test_folder_anew();
+            pmm_init();
             const auto here = static_cast<std::uint8_t>(os_running_task_get());
             std::uint8_t* routes = rec::Routes();
-            for (std::uint16_t o : {MENU_SERVER_OBJECT, kSimObject, kInfoObject, kSecObject, kToneObject, ALS_APP_OBJECT})
+            for (std::uint16_t o : {MENU_SERVER_OBJECT, kSimObject, kInfoObject, ZN_OBJ_SECURITY_SERV, kClientObject,
+                                    kToneObject, ALS_APP_OBJECT})
                 routes[o] = here;
             rec::UseRoutes();
             ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
             ASSERT_NE(rec::Register(kSim, kSimObject, kSimResource), 0);
             ASSERT_NE(rec::Register(kInfo, kInfoObject, kInfoResource), 0);
-            ASSERT_NE(rec::Register(kSec, kSecObject, ZN_SECURITY), 0);
+            ASSERT_NE(rec::Register(kClient, kClientObject, 0), 0);
             ASSERT_NE(rec::Register(kTone, kToneObject, kToneResource), 0);
+            ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
             EditorApp_create(EDITOR_APP_OBJECT);
             ooc_send0(EditorApp_object(), CL_START);
         }
@@ -485,38 +505,86 @@ TEST(AlsApp, TheOneKeySwitchAndNote1481WithTheLockOn) { dialog_test::Run(OneKeyS
 
 // ---- Locking ----
 
+// As the code query sends them: the PIN2 typed, or the query left.
+void Pin2Typed(const char* code) {
+    InUi([code] {
+        sec_code_pair_req r{};
+        r.id = SEC_CODE_VERIFY_REQ;
+        r.code_type = SEC_CODE_PIN2;
+        std::strncpy(r.code, code, sizeof r.code - 1);
+        CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, ZN_OBJ_SECURITY_SERV), rec::Object(kClient), ZN_SECURITY,
+                                sec_code_verify_req_pack(SEC_CODE_VERIFY_REQ, &r));
+    });
+    Settle();
+}
+void Pin2Left() {
+    InUi([] {
+        const sec_code_get_req r{0, SEC_CODE_GET_CANCEL_REQ, SEC_CODE_PIN2, 21};
+        CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, ZN_OBJ_SECURITY_SERV), rec::Object(kClient), ZN_SECURITY,
+                                sec_code_get_req_pack(SEC_CODE_GET_CANCEL_REQ, &r));
+    });
+    Settle();
+}
+// The security server's SEC_EVENT_IND kinds and code types so far.
+std::vector<std::pair<int, int>> SecEvents() {
+    std::vector<std::pair<int, int>> out;
+    for (const rec::Message& m : rec::Messages(kClient))
+        if (m.payload.size() >= 4 && m.payload[1] == SEC_EVENT_IND) out.emplace_back(m.payload[2], m.payload[3]);
+    return out;
+}
+bool Confirming() {
+    return SettleUntil([] {
+        return App()->state == ALS_LOCK_CONFIRM && App()->panel_owner == ALS_LOCK_CONFIRM && PanelOf(App());
+    });
+}
+
 // Item 297 asks for the confirmation and then the PIN2 of the security
-// server; the lock is written to the SIM only when the PIN2 was given.
+// server, which asks the SIM; the lock is written to the SIM only when the
+// PIN2 was verified.
 void LockWithPin2() {
     CphsCard(true, false);
     Phone();
     ASSERT_TRUE(LineReady());
+    InUi([] {
+        static const std::uint16_t kEvents[] = {0xFFFF, ZN_SECURITY << 8 | SEC_EVENT_IND, 0};
+        static const std::uint16_t* const kLists[] = {kEvents, nullptr};
+        CM_ComMgr_SetSubscriptions(rec::Object(kClient), kLists);
+        CM_ComMgr_UpdateSubscriptions();
+    });
 
     struct Case {
         const char* what;
-        Bytes answer;
+        std::vector<std::uint8_t> statuses;  // of the PIN2 verifications typed
+        bool left;                           // the query left afterwards
         bool locked;
     };
     const Case cases[] = {
-        {"PIN2 refused", {0, SEC_CODE_GET_ERROR_RESP, SEC_CAUSE_WRONG_CODE, 0}, false},
-        {"PIN2 given", {0, SEC_CODE_GET_DONE_RESP, 0, 0}, true},
+        {"the query left", {}, true, false},
+        {"a wrong PIN2, then the query left", {kPin2Wrong}, true, false},
+        {"a wrong PIN2, then the right one", {kPin2Wrong, kPin2Verified}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearSeen();
-        g_sec = c.answer;
         Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
-        ASSERT_TRUE(SettleUntil([] {
-            return App()->state == ALS_LOCK_CONFIRM && App()->panel_owner == ALS_LOCK_CONFIRM && PanelOf(App());
-        }));
-        EXPECT_TRUE(Got(kSec, SEC_CODE_GET_REQ).empty()) << "not before the confirmation";
+        ASSERT_TRUE(Confirming());
+        EXPECT_TRUE(Got(kSim, 0x09).empty()) << "not before the confirmation";
         // Selections wait while the confirmation is up.
         Select(ALS_ITEM_LINE2, ALS_SLOT_LINE2);
         EXPECT_EQ(State(), ALS_LOCK_CONFIRM);
         Notify(ALS_NOTIFY_CONFIRMED);
-        const auto asked = Got(kSec, SEC_CODE_GET_REQ);
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0][2], SEC_CODE_PIN2);
+        EXPECT_EQ(State(), ALS_PIN2_QUERY);
+        EXPECT_EQ(Got(kSim, 0x09, 0x02).size(), 1u) << "the server asks the SIM for the PIN2's state";
+        EXPECT_EQ(SecEvents(), (std::vector<std::pair<int, int>>{{SEC_EVENT_CODE_REQUIRED, SEC_CODE_PIN2}}));
+        for (std::uint8_t status : c.statuses) {
+            g_pin2_status = status;
+            Pin2Typed("4321");
+            if (status == kPin2Wrong) EXPECT_EQ(State(), ALS_PIN2_QUERY) << "the query goes on";
+        }
+        const auto verified = Got(kSim, 0x01, 0x02);
+        ASSERT_EQ(verified.size(), c.statuses.size());
+        for (const Bytes& v : verified) EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data() + 4), 4), "4321");
+        if (c.left) Pin2Left();
         ASSERT_TRUE(LineReady());
         const auto writes = Got(kSim, 0x29, 0x38);
         if (c.locked) {
@@ -536,16 +604,17 @@ void LockWithPin2() {
     // Locked: entering the line menu asks for the PIN2 again; inside it the
     // lock item unlocks at once.
     ClearSeen();
-    g_sec = {0, SEC_CODE_GET_DONE_RESP, 0, 0};
+    g_pin2_status = kPin2Verified;
     Select(ALS_ITEM_MENU, ALS_SLOT_MENU);
-    ASSERT_TRUE(SettleUntil([] { return App()->state == ALS_LOCK_CONFIRM; }));
+    ASSERT_TRUE(Confirming());
     Notify(ALS_NOTIFY_CONFIRMED);
+    Pin2Typed("4321");
     ASSERT_TRUE(LineReady());
-    EXPECT_EQ(Got(kSec, SEC_CODE_GET_REQ).size(), 1u);
+    EXPECT_TRUE(Got(kSim, 0x29, 0x38).empty());
     ClearSeen();
     Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
     ASSERT_TRUE(LineReady());
-    EXPECT_TRUE(Got(kSec, SEC_CODE_GET_REQ).empty());
+    EXPECT_TRUE(Got(kSim, 0x09).empty()) << "no PIN2 asked";
     ASSERT_EQ(Got(kSim, 0x29, 0x38).size(), 1u);
     EXPECT_EQ(WordOf(Got(kSim, 0x29, 0x38)[0], 4), 0u);
     EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_UNLOCKED}}));
@@ -553,12 +622,13 @@ void LockWithPin2() {
 
     // A lock write the SIM refuses changes nothing.
     g_sim[{0x29, 0x38}] = Item(0x38, 0x1C);
-    g_sec = {0, SEC_CODE_GET_DONE_RESP, 0, 0};
     ClearSeen();
     Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
-    ASSERT_TRUE(SettleUntil([] { return App()->state == ALS_LOCK_CONFIRM; }));
+    ASSERT_TRUE(Confirming());
     Notify(ALS_NOTIFY_CONFIRMED);
+    Pin2Typed("4321");
     ASSERT_TRUE(LineReady());
+    EXPECT_EQ(Got(kSim, 0x29, 0x38).size(), 1u);
     EXPECT_TRUE(Notes().empty());
     InUi([] { EXPECT_EQ(App()->lock_flag, 0); });
     Finish();
