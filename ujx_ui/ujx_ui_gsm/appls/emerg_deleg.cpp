@@ -11,10 +11,67 @@
 #include "dial_gsm.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ui_types.h"
 #include "zn.h"
 
-const PANEL_DEFINITION key_collect_panel = {nullptr, nullptr, 0};
-const PANEL_DEFINITION emerg_number_panel = {nullptr, nullptr, 0};
+namespace {
+
+// The two panels paint nothing of their own (layout 0): the requester's
+// screen stays; they take the keys. The key collector reports every digit,
+// star, hash and soft, send and navigation key with its code; the number
+// panel reports the send key, a digit with its code, and the others.
+#define EMERG_KEY_ACTIONS(name, key)                                                                   \
+    const PanelActionWord kCollect##name[] = {pa_head(PA_NOTIFY, PNL_LIB_MSG_KEY_PRESSED, PA_LAST | PA_ONE), \
+                                              key};                                                    \
+    const PanelActionWord kNumber##name[] = {pa_head(PA_NOTIFY, PNL_NUMBER_KEYPRESS, PA_LAST | PA_TWO), 0, key};
+EMERG_KEY_ACTIONS(0, '0')
+EMERG_KEY_ACTIONS(1, '1')
+EMERG_KEY_ACTIONS(2, '2')
+EMERG_KEY_ACTIONS(3, '3')
+EMERG_KEY_ACTIONS(4, '4')
+EMERG_KEY_ACTIONS(5, '5')
+EMERG_KEY_ACTIONS(6, '6')
+EMERG_KEY_ACTIONS(7, '7')
+EMERG_KEY_ACTIONS(8, '8')
+EMERG_KEY_ACTIONS(9, '9')
+EMERG_KEY_ACTIONS(Star, '*')
+EMERG_KEY_ACTIONS(Hash, '#')
+EMERG_KEY_ACTIONS(Left, 0xE003)
+EMERG_KEY_ACTIONS(Right, 0xE004)
+EMERG_KEY_ACTIONS(Send, 0xE005)
+#undef EMERG_KEY_ACTIONS
+const PanelActionWord kSend[] = {pa_head(PA_NOTIFY, PNL_SEND_KEYPRESS, PA_LAST | PA_NONE)};
+const PanelActionWord kDummy[] = {pa_head(PA_NOTIFY, PNL_DUMMY_KEYPRESS, PA_LAST | PA_NONE)};
+
+constexpr std::uint16_t Press(std::uint16_t key) { return static_cast<std::uint16_t>(key | UI_KEY_PRESS); }
+
+const PANEL_MAP_ENTRY kCollectMap[] = {
+    {Press('0'), UI_KIND_EVENT, kCollect0},       {Press('1'), UI_KIND_EVENT, kCollect1},
+    {Press('2'), UI_KIND_EVENT, kCollect2},       {Press('3'), UI_KIND_EVENT, kCollect3},
+    {Press('4'), UI_KIND_EVENT, kCollect4},       {Press('5'), UI_KIND_EVENT, kCollect5},
+    {Press('6'), UI_KIND_EVENT, kCollect6},       {Press('7'), UI_KIND_EVENT, kCollect7},
+    {Press('8'), UI_KIND_EVENT, kCollect8},       {Press('9'), UI_KIND_EVENT, kCollect9},
+    {Press('*'), UI_KIND_EVENT, kCollectStar},    {Press('#'), UI_KIND_EVENT, kCollectHash},
+    {Press(0xE003), UI_KIND_EVENT, kCollectLeft}, {Press(0xE004), UI_KIND_EVENT, kCollectRight},
+    {Press(0xE005), UI_KIND_EVENT | PANEL_MAP_LAST, kCollectSend},
+    {0, 0, nullptr},
+};
+const PANEL_MAP_ENTRY kNumberMap[] = {
+    {Press('0'), UI_KIND_EVENT, kNumber0},   {Press('1'), UI_KIND_EVENT, kNumber1},
+    {Press('2'), UI_KIND_EVENT, kNumber2},   {Press('3'), UI_KIND_EVENT, kNumber3},
+    {Press('4'), UI_KIND_EVENT, kNumber4},   {Press('5'), UI_KIND_EVENT, kNumber5},
+    {Press('6'), UI_KIND_EVENT, kNumber6},   {Press('7'), UI_KIND_EVENT, kNumber7},
+    {Press('8'), UI_KIND_EVENT, kNumber8},   {Press('9'), UI_KIND_EVENT, kNumber9},
+    {Press('*'), UI_KIND_EVENT, kDummy},     {Press('#'), UI_KIND_EVENT, kDummy},
+    {Press(0xE003), UI_KIND_EVENT, kDummy},  {Press(0xE004), UI_KIND_EVENT, kDummy},
+    {Press(0xE005), UI_KIND_EVENT | PANEL_MAP_LAST, kSend},
+    {0, 0, nullptr},
+};
+
+}  // namespace
+
+const PANEL_DEFINITION key_collect_panel = {nullptr, kCollectMap, 0};
+const PANEL_DEFINITION emerg_number_panel = {nullptr, kNumberMap, 0};
 
 namespace {
 

@@ -329,6 +329,37 @@ void CallStatuses() {
 }
 TEST(EmergDeleg, TheRequesterHearsSetUpThenReleasedOrTerminated) { dialog_test::Run(CallStatuses); }
 
+// The keys as the user presses them, through the keyboard server: the key
+// collector and the number panel report them.
+void RealKeys() {
+    Phone();
+    Activated();
+    for (std::uint16_t k : {'1', '1', '2'}) Key(k);
+    EXPECT_EQ(Checks(), (std::vector<Keys>{{E, E, E, E, E, '1'}, {E, E, E, E, '1', '1'}, {E, E, E, '1', '1', '2'}}));
+    ASSERT_TRUE(PanelFor(EMERG_WAIT_PRESSING_CALL));
+    Key('5');
+    EXPECT_EQ(Checks(), (std::vector<Keys>{{E, E, '1', '1', '2', '5'}}));
+    ASSERT_TRUE(PanelFor(EMERG_WAIT_KEYPRESS));
+    Key('*');
+    EXPECT_TRUE(Checks().empty());
+    EXPECT_EQ(Buffer(), Keys(EMERG_KEYS, E));
+    for (std::uint16_t k : {'9', '1', '1'}) Key(k);
+    ASSERT_TRUE(PanelFor(EMERG_WAIT_PRESSING_CALL));
+    Key('#');
+    ASSERT_TRUE(PanelFor(EMERG_WAIT_KEYPRESS)) << "a dummy key on the number panel";
+    for (std::uint16_t k : {'1', '1', '2'}) Key(k);
+    ASSERT_TRUE(PanelFor(EMERG_WAIT_PRESSING_CALL));
+    Key(0xE005);
+    const auto dials = dial_double::Requests();
+    ASSERT_EQ(dials.size(), 1u);
+    EXPECT_EQ(dials[0].number, u"112");
+    EXPECT_EQ(State(), EMERG_WAIT_CREATE);
+    InUi([] { ooc_send1(Deleg(), DialCommonDone, DIAL_DONE_FAILED); });
+    ASSERT_TRUE(PanelFor(EMERG_WAIT_KEYPRESS));
+    Ended();
+}
+TEST(EmergDeleg, TheKeysPressedReachTheDelegateThroughItsPanels) { dialog_test::Run(RealKeys); }
+
 // Deactivated during a call it waits for the dialler's answer and ends;
 // deactivated otherwise it ends at once.
 void DeactivateDuringACall() {
