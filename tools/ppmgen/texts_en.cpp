@@ -492,6 +492,18 @@ constexpr Entry kEnglish[] = {
     {2913, "Call transferred"},
     {2946, "%U active"},
     {2950, "Microphone on"},
+    // The line selection: the menu's texts, the selected line, the lock
+    // and the notes of a switch or a lock.
+    {1475, "Line 2"},
+    {1476, "Line selection unlocked"},
+    {1477, "Line selection locked"},
+    {1478, "Lock line"},
+    {1479, "Line selection"},
+    {1480, "Unlock line"},
+    {1481, "Line is locked"},
+    {1482, "Line 1"},
+    {1483, "Line 2 selected"},
+    {2411, "Line 1 selected"},
     // The incoming call screen: the options (answer, reject and the
     // loudspeaker are the in-call menu's), the any-key answer setting, the
     // second lines of the ringing and waiting call panels, the soft keys
