@@ -35,6 +35,8 @@ constexpr Entry kEnglish[] = {
     {184, "Charging not possible"},
     // The in-call options menu: its title and the items' list texts.
     {193, "To car kit"},
+    {212, "Auto volume off set"},
+    {213, "Auto volume on set"},
     {214, "Auto volume off"},
     {215, "Auto volume on"},
     {251, "To accessory"},
@@ -56,6 +58,7 @@ constexpr Entry kEnglish[] = {
     {2283, "New call"},
     {2319, "Add to contact"},
     {2322, "Save number"},
+    {2381, "Search"},
     {2383, "Contacts"},
     {2412, "Private call"},
     {2438, "Reject"},
@@ -500,6 +503,18 @@ constexpr Entry kEnglish[] = {
     {2913, "Call transferred"},
     {2946, "%U active"},
     {2950, "Microphone on"},
+    // The line selection: the menu's texts, the selected line, the lock
+    // and the notes of a switch or a lock.
+    {1475, "Line 2"},
+    {1476, "Line selection unlocked"},
+    {1477, "Line selection locked"},
+    {1478, "Lock line"},
+    {1479, "Line selection"},
+    {1480, "Unlock line"},
+    {1481, "Line is locked"},
+    {1482, "Line 1"},
+    {1483, "Line 2 selected"},
+    {2411, "Line 1 selected"},
     // The incoming call screen: the options (answer, reject and the
     // loudspeaker are the in-call menu's), the any-key answer setting, the
     // second lines of the ringing and waiting call panels, the soft keys
@@ -745,6 +760,7 @@ void AddBrowserListTexts(std::vector<std::u16string>& texts) {
     put(3101, "Exit the browser?");
     // The second button of a page's confirmation query.
     put(2733, "Cancel");
+    put(1496, "Call");
 }
 
 // The browser application: the page options list's fixed item, the

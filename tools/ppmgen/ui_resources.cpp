@@ -219,6 +219,7 @@ void add_animations(PackWriter& pack) {
           {kOpEnd, 3, kNoPicture, 0}}},
     };
     add_java_pictures(pictures, animations);
+    add_call_pictures(pictures, animations);
     pack.begin_section(kSectionId, "ANIMS");
     pack.add_chunk(kCommonTag, animation_table(std::move(animations), pictures));
 }
@@ -343,7 +344,97 @@ Picture java_invalid_suite() {
     });
 }
 
+// ---- The call state graphics ----
+
+enum class CallState { active, waiting, changing, held };
+
+// A call's state, 12 x 12, black on transparent: a filled disc (active), a
+// ring (waiting), a half-filled ring (changing), two bars (held). A data
+// call's mark has a bar under it, a fax call's a bar over it as well.
+Picture call_state(CallState state, int mode) {
+    return java_picture(12, 12, [state, mode](int x, int y) {
+        if (mode >= 1 && y == 11 && x >= 1 && x <= 10) return 0x0000;
+        if (mode == 2 && y == 0 && x >= 1 && x <= 10) return 0x0000;
+        if (y < 2 || y > 9) return -1;
+        const int cx = 2 * x + 1 - 12, cy = 2 * (y - 2) + 1 - 8;
+        const int d = cx * cx + cy * cy;
+        switch (state) {
+            case CallState::active: return d <= 64 ? 0x0000 : -1;
+            case CallState::waiting: return d <= 64 && d >= 25 ? 0x0000 : -1;
+            case CallState::changing: return d <= 64 && (d >= 25 || x < 6) ? 0x0000 : -1;
+            case CallState::held: return (x >= 3 && x <= 4) || (x >= 7 && x <= 8) ? 0x0000 : -1;
+        }
+        return -1;
+    });
+}
+
+// A caller of a number type, 12 x 12, black on transparent: a head and
+// shoulders, with 0 to 5 dots down the right edge telling the number types
+// apart.
+Picture caller(int dots) {
+    return java_picture(12, 12, [dots](int x, int y) {
+        if (x == 11 && y < 2 * dots && y % 2 == 0) return 0x0000;
+        const int hx = 2 * x + 1 - 10, hy = 2 * y + 1 - 7;
+        if (hx * hx + hy * hy <= 20) return 0x0000;
+        const int sx = 2 * x + 1 - 10, sy = 2 * y + 1 - 24;
+        if (y >= 7 && sx * sx + sy * sy <= 90) return 0x0000;
+        return -1;
+    });
+}
+
+// A caller group, 24 x 12, black on transparent: two callers side by
+// side, the group's dots (1 to 5) down the right edge.
+Picture caller_group(int dots) {
+    return java_picture(24, 12, [dots](int x, int y) {
+        if (x == 23 && y < 2 * dots && y % 2 == 0) return 0x0000;
+        const int cx = x < 12 ? x : x - 11;
+        if (cx > 10) return -1;
+        const int hx = 2 * cx + 1 - 10, hy = 2 * y + 1 - 7;
+        if (hx * hx + hy * hy <= 20) return 0x0000;
+        const int sx = 2 * cx + 1 - 10, sy = 2 * y + 1 - 24;
+        if (y >= 7 && sx * sx + sy * sy <= 90) return 0x0000;
+        return -1;
+    });
+}
+
 }  // namespace
+
+void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
+    using namespace anim_format;
+    // Graphic ids by state and mode (voice, data, fax); the held call has one
+    // graphic in every mode.
+    const struct {
+        std::uint32_t id;
+        CallState state;
+        int mode;
+    } calls[] = {
+        {0x80000046, CallState::active, 0},   {0x80000047, CallState::waiting, 0},
+        {0x80000048, CallState::changing, 0}, {0x80000049, CallState::held, 0},
+        {0x8000004A, CallState::active, 1},   {0x8000004B, CallState::waiting, 1},
+        {0x8000004C, CallState::changing, 1}, {0x8000004D, CallState::active, 2},
+        {0x8000004E, CallState::waiting, 2},  {0x8000004F, CallState::changing, 2},
+    };
+    for (const auto& c : calls) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        pictures.push_back(call_state(c.state, c.mode));
+        animations.push_back({c.id, {{kOpEnd, index, index, 0}}});
+    }
+    // The caller's number type on the incoming call screen: 0x80000050 to
+    // 0x80000055.
+    for (int n = 0; n < 6; ++n) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        pictures.push_back(caller(n));
+        animations.push_back({0x80000050u + static_cast<std::uint32_t>(n), {{kOpEnd, index, index, 0}}});
+    }
+    // The caller groups 1 to 5: 0x80000057, 0x8000005A, 0x80000058,
+    // 0x80000056, 0x80000059.
+    const std::uint32_t groups[] = {0x80000057, 0x8000005A, 0x80000058, 0x80000056, 0x80000059};
+    for (int g = 0; g < 5; ++g) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        pictures.push_back(caller_group(g + 1));
+        animations.push_back({groups[g], {{kOpEnd, index, index, 0}}});
+    }
+}
 
 void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
     using namespace anim_format;

@@ -38,6 +38,11 @@ Bytes animation_table(std::vector<Animation> animations, const std::vector<Pictu
 // The built-in pictures offered to Java (ImageDatabase): eleven animations
 // of one end record each, their pictures appended to `pictures`.
 void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
+// The call state graphics of the call screens (0x80000046 to 0x8000004F:
+// active, waiting, changing and held calls, for voice, data and fax) and
+// the callers' number types and groups (0x80000050 to 0x8000005A), one end
+// record each, their pictures appended to `pictures`.
+void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // Writes the ANIM section: the common table.
 void add_animations(PackWriter& pack);
 

@@ -617,14 +617,18 @@ TEST_F(WindowTest, HelpOpensTheDocumentsOfTheRunFolder) {
 // network's name, "Test Network", and the signal's bars of level 5. "7" and
 // "a" typed on the PC keyboard on the idle screen then open the number entry
 // showing "7a": the window sends 0xA000 plus the character, and the idle
-// editor takes the character.
+// editor takes the character. Two characters open the dial panel over it
+// ("Call", "Cancel"); a third still reaches the editor under it.
 TEST_F(WindowTest, TheIdleScreenShowsTheNetworkAndPcCharactersTypedOnItShowAsThemselves) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
         Key(view, Qt::Key_7, Qt::NoModifier, "7");
         Key(view, Qt::Key_A, Qt::NoModifier, "a");
-        const std::string mismatch = LcdBecomes(view, "idle_typed_7a");
+        std::string mismatch = LcdBecomes(view, "idle_typed_7a");
         CHECK_THAT(mismatch.empty(), "7a on the idle screen: " << mismatch);
+        Key(view, Qt::Key_8, Qt::NoModifier, "8");
+        mismatch = LcdBecomes(view, "idle_typed_7a8");
+        CHECK_THAT(mismatch.empty(), "7a8 under the dial panel: " << mismatch);
         const std::string held = HeldAfter(view, {});
         CHECK_THAT(held.empty(), "after typing:" << held);
     }, true),
@@ -878,19 +882,21 @@ bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
 // the simulated network, as a user makes and takes calls:
 //   - "0123" typed on the keyboard matrix shows the dial panel; the call key
 //     (0xE005) dials it: the call server's CALL_CREATE_INITIATED_IND (mode
-//     5, the number), and the in-call screen shows the call being set up.
+//     5, the number), and the outgoing call screen shows the call being set
+//     up.
 //   - The network's keys 12 (alerting) and 11 (connected) connect the call:
 //     the in-call screen with the number and "Connected".
 //   - Key 10 brings a waiting call: its caller's name under the call and
 //     the right soft key's "Answer"; '2' and the call key answer it, the
-//     first call held.
+//     first call held: two lines, each with its call's state graphic.
 //   - A short press of the power key, the red key, ends the active call
 //     (CALL_RELEASE_IND with cause 0x85): the call server retrieves the held
 //     call, which shows alone; the red key again ends it, and the idle
 //     screen shows again.
 //   - Key 10 on the idle screen: the incoming call rings with the network
-//     caller table's identity; the call key answers it, the red key ends it
-//     and the idle screen shows again and takes the keys.
+//     caller table's identity; the call key answers it (the in-call screen
+//     of the connected call), the red key ends it and the idle screen shows
+//     again and takes the keys.
 TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCall) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = RegisteredIdleScreen();
@@ -939,6 +945,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
                        return false;
                    }),
                    "CALL_CONNECTED_IND of the second call");
+        mismatch = LcdBecomes(view, "incall_two_lines_held");
+        CHECK_THAT(mismatch.empty(), "two lines, the first call held: " << mismatch);
         // The red key ends the active call (the answered one); the call
         // server retrieves the held call, which shows alone, connected; the
         // red key again ends it.
@@ -965,6 +973,8 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(mismatch.empty(), "the incoming call rings with the caller's identity: " << mismatch);
         CHECK_THAT(MatrixKey(view, 0xE005), "the call key answers");
         CHECK_THAT(!InCallHears(kCallConnectedInd, idle).empty(), "CALL_CONNECTED_IND of the incoming call");
+        mismatch = LcdBecomes(view, "call_incoming_connected");
+        CHECK_THAT(mismatch.empty(), "the answered call on the in-call screen: " << mismatch);
         const std::size_t answered = InCallHeard().size();
         CHECK_THAT(RedKey(), "the red key pressed and released");
         CHECK_THAT(ReleasedAll({incoming[2]}, answered), "the incoming call released");

@@ -247,6 +247,43 @@ MENU_ELEMENT g_simatk_choices[2] = {
 MENU_ELEMENT* g_simatk_choice_children[] = {&g_simatk_choices[0], &g_simatk_choices[1], nullptr};
 MENU_ELEMENT g_simatk_setting = {&g_simatk_states[1], g_simatk_items[1], menu_pack(kSimatkSetting, MENU_TYPE_SUBMENU, 0),
                                  g_simatk_choice_children, nullptr, nullptr, nullptr, 0};
+// The line selection under Settings (object 0xB4, action kind 1): the
+// menu (294) with line 1 (295), line 2 (296) and the lock (297). Each
+// shows its text (294 in slot 1, the others in slot 0; the application
+// sets the selected line's and the lock's texts) and has a "Select" (kind
+// 2, position 1, the default) reporting its own slot (2 to 5) to the
+// application, which tells the selections apart by it; 294's also enters
+// it. The application hides the menu without the service.
+constexpr std::uint16_t kAlsApp = 0xB4;
+struct AlsRow {
+    std::uint16_t id;
+    std::uint16_t text;
+    std::uint8_t text_slot;
+    std::uint8_t select_slot;
+};
+constexpr AlsRow kAlsRows[] = {{294, 1479, 1, 2}, {295, 1482, 0, 3}, {296, 1475, 0, 4}, {297, 1478, 0, 5}};
+MENU_ELEMENT_STATE g_als_states[4];
+MENU_ITEM_DATA g_als_data[4][2];
+MENU_ITEM g_als_items[4][2];
+MENU_ELEMENT g_als_rows[4];
+MENU_ELEMENT* g_als_children[4] = {&g_als_rows[1], &g_als_rows[2], &g_als_rows[3], nullptr};
+const bool g_als_built = [] {
+    for (unsigned k = 0; k < 4; ++k) {
+        const AlsRow& r = kAlsRows[k];
+        const bool menu = k == 0;
+        g_als_data[k][0] = MENU_ITEM_DATA{Text(r.text), kAlsApp, 0};
+        g_als_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kAlsApp, 0};
+        g_als_items[k][0] = MENU_ITEM{&g_als_data[k][0], r.text_slot, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+                                      menu_item_type_byte(4, 1)};
+        g_als_items[k][1] = MENU_ITEM{&g_als_data[k][1], r.select_slot,
+                                      static_cast<std::uint8_t>(kSelectFlags | (menu ? kEnter : 0)),
+                                      menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_als_rows[k] = MENU_ELEMENT{&g_als_states[k], g_als_items[k],
+                                     menu_pack(r.id, menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),
+                                     menu ? g_als_children : nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    return true;
+}();
 // The supplementary services application's entries under Settings
 // (object 0xCB, action kind 1): call divert (2187) with its types and
 // their activate, cancel and check status items, call barring (153) with
@@ -345,7 +382,7 @@ const bool g_sec_change_built = [] {
     }
     return true;
 }();
-MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + 2];
+MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + 3];
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -381,6 +418,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_simatk_setting;
     for (unsigned k = 0; k < kSsRowCount; ++k)
         if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
+    g_settings_children[top++] = &g_als_rows[0];
     for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
     g_settings_children[top] = nullptr;
     return true;

@@ -441,16 +441,19 @@ namespace {
 
 // Whether the panel shows something of an application other than `owner`:
 // a widget of such an application's panel, at any depth. The panel server's
-// own panels (the root and its containers) show nothing of their own, and
-// a panel that holds no widget (a key catcher) covers nothing.
-bool ShowsOther(const void* object, const void* owner, const void* server) {
+// own panels (the root and its containers) show nothing of their own, a
+// panel that holds no widget (a key catcher) covers nothing, and neither
+// does a panel of the same layout `layout` (not 0): it takes the zones of
+// that layout the panel behind it leaves free.
+bool ShowsOther(const void* object, const void* owner, const void* server, std::uint16_t layout) {
     if (!panel_is_panel(object)) return false;
     const auto* p = static_cast<const Panel*>(object);
     if (p->owner == owner) return false;
+    if (layout != 0 && LayoutIdOf(p) == layout) return false;
     const bool application = p->owner != server;
     for (unsigned i = 0; i < p->count; ++i) {
         const void* child = p->children[i];
-        if (panel_is_panel(child) ? ShowsOther(child, owner, server) : application) return true;
+        if (panel_is_panel(child) ? ShowsOther(child, owner, server, layout) : application) return true;
     }
     return false;
 }
@@ -463,7 +466,7 @@ bool panel_in_front(const Panel* panel) {
     for (const Panel* at = panel; at->base.core.parent; at = static_cast<const Panel*>(at->base.core.parent)) {
         const auto* parent = static_cast<const Panel*>(at->base.core.parent);
         for (unsigned i = 0; i < parent->count && parent->children[i] != at; ++i)
-            if (ShowsOther(parent->children[i], panel->owner, server)) return false;
+            if (ShowsOther(parent->children[i], panel->owner, server, LayoutIdOf(panel))) return false;
     }
     return true;
 }

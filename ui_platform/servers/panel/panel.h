@@ -150,8 +150,9 @@ OocWord panel_post(void* panel, std::uint16_t code, std::uint16_t kind, OocWord 
 void* panel_child_by_id(const Panel* panel, std::uint16_t id);
 // Whether the panel is the one in front: no panel before it or before one
 // of its ancestors shows a widget of another application (the panel
-// server's containers and panels that hold no widget cover nothing). False
-// for null.
+// server's containers, panels that hold no widget and panels of the same
+// zone layout, which take the zones it leaves, cover nothing). False for
+// null.
 bool panel_in_front(const Panel* panel);
 
 // The root panel's entry and the default map of every panel.

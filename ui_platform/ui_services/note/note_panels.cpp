@@ -63,4 +63,5 @@ const PANEL_CHILD_ENTRY kHeadedChildren[] = {
 const PANEL_DEFINITION NOTE_WARNING = {kWarningChildren, kMap, 0x180};
 const PANEL_DEFINITION NOTE_NOTICE = {kNoticeChildren, kMap, 0x180};
 const PANEL_DEFINITION NOTE_WAIT = {kNoticeChildren, kMap, 0x180};
+const PANEL_DEFINITION NOTE_PLAIN = {kNoticeChildren, kMap, 0x180};
 const PANEL_DEFINITION NOTE_NOTICE_HEADED = {kHeadedChildren, kHeadedMap, kHeadedLayout};

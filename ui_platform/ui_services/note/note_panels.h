@@ -28,6 +28,8 @@ extern const PANEL_DEFINITION NOTE_WARNING;
 extern const PANEL_DEFINITION NOTE_NOTICE;
 // The confirmation of a completed request (1.5 s), ended as the notice.
 extern const PANEL_DEFINITION NOTE_WAIT;
+// A note without a graphic (1.5 s), ended as the notice.
+extern const PANEL_DEFINITION NOTE_PLAIN;
 // The notice with a heading: the note's text parameter is the heading, its
 // second value the text parameter of the body.
 extern const PANEL_DEFINITION NOTE_NOTICE_HEADED;

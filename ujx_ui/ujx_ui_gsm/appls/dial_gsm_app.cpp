@@ -12,7 +12,9 @@
 #include "os_mem.h"
 #include "panel.h"
 #include "panel_app.h"
+#include "text.h"
 #include "ui_types.h"
+#include "wgt_label.h"
 
 namespace {
 
@@ -37,16 +39,25 @@ constexpr std::uint16_t CallKey(std::uint8_t id) { return static_cast<std::uint1
 
 // ---- The dial panel ----
 
-// A panel of keys only: it covers nothing of the idle editor, whose field
-// keeps taking the digits; the call key is its call action.
+// The dial panel shares the idle editor's layout: the editor's field keeps
+// its zone and the digits, the panel's soft keys take the soft key zones;
+// the call key is its call action.
 constexpr std::uint16_t kCallKey = 0xE005;
-constexpr std::uint16_t kDialLayout = 0;  // no layout of its own: it paints nothing
+constexpr std::uint16_t kDialLayout = 0x1F1;
+constexpr std::uint16_t kCallText = 1496, kCancelText = 2733;
+constexpr std::uint16_t kZoneCall = 21, kZoneCancel = 0x19;
 const PanelActionWord kCall[] = {pa_head(PA_NOTIFY, static_cast<std::uint16_t>(DIAL_APP_CALL_ACTION), PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kDialMap[] = {
     {kCallKey | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kCall},
     {0, 0, nullptr},
 };
-const PANEL_DEFINITION kDialPanel = {nullptr, kDialMap, kDialLayout};
+const AttrWord kCallAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kCallText))};
+const AttrWord kCancelAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kCancelText))};
+const PANEL_CHILD_ENTRY kDialChildren[] = {
+    {1, 0, &LabelWidget_Class.base, kZoneCall, 0, kCallAttrs, nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, kZoneCancel | PANEL_ZONE_LAST, 0, kCancelAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kDialPanel = {kDialChildren, kDialMap, kDialLayout};
 
 void OpenPanel(DialGsmApp* a) {
     a->close_pending = 0;

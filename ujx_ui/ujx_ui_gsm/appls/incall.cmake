@@ -3,9 +3,13 @@
 add_library(gsm_incall_app STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/incall_calls.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/incall_app.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/incall_display.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/incall_display.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/incall_entry.cpp)
 target_include_directories(gsm_incall_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(gsm_incall_app PUBLIC gsm_incall_menu gsm_sec_msg ui_services ui_core corelibs framework phone_os simlib)
+# The phonebook save application is the stand-in's until the contacts
+# applications are built.
+target_include_directories(gsm_incall_app PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+target_link_libraries(gsm_incall_app PUBLIC gsm_incall_menu gsm_pb_notes gsm_sec_msg ui_services ui_core corelibs framework phone_os simlib)
 target_link_libraries(phone_start PUBLIC gsm_incall_app)
 
 # The call list outside any task; the application on a running UI task (the
@@ -15,6 +19,7 @@ target_link_libraries(phone_start PUBLIC gsm_incall_app)
 r740_test(NAME gsm_incall_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_app_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_calls_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_display_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/incall_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/incall_status_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
@@ -25,7 +30,7 @@ r740_test(NAME gsm_incall_app_tests
 if(TARGET gsm_incall_app_tests)
   target_include_directories(gsm_incall_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
   add_dependencies(gsm_incall_app_tests language_pack)
 endif()
 

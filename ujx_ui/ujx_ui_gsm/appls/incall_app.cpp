@@ -11,8 +11,12 @@
 #include "endkey_apps.h"
 #include "incall_app_local.h"
 #include "incall_menu.h"
+#include "MemSaveApplication.h"
+#include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "opt_app.h"
+#include "os_mem.h"
+#include "pmm.h"
 #include "sec_msg.h"
 #include "zn.h"
 
@@ -24,7 +28,10 @@ bool g_created = false;
 InCallApp* A(void* o) { return static_cast<InCallApp*>(o); }
 
 constexpr std::uint8_t kCallResource = 0x01, kAccessoryResource = 0x1C, kToneResource = 0x1F, kMenuResource = 0x18,
-                       kPanelServerResource = 0x0E;
+                       kPanelServerResource = 0x0E, kAutoVolumeResource = 0xF3;
+// The phone menu opens on a request that comes as from the link object
+// 0x86 of this device.
+constexpr std::uint16_t kMenuLinkObject = 0x86;
 constexpr std::uint16_t kGuardTicks = 1000;
 constexpr std::uint16_t kBrowserExtension = 0x64;  // ImodeExtApp
 constexpr std::uint8_t kNoCall = 127, kConference = 126;
@@ -74,8 +81,7 @@ void Note(InCallApp* a, const PANEL_DEFINITION* note, const ucs2_char* text, std
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(note), ooc_ptr(&a->note_param), 0);
 }
 void Warning(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_WARNING, TEXT_ID(text), text); }
-// Wait notes are shown as notices.
-void Wait(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_NOTICE, TEXT_ID(text), text); }
+void Wait(InCallApp* a, std::uint16_t text) { Note(a, &NOTE_WAIT, TEXT_ID(text), text); }
 
 void CopyText(ucs2_char* out, std::uint16_t text) {
     const ucs2_char* t = text_get(TEXT_ID(text), text_current_language);
@@ -135,7 +141,7 @@ void ShowResult(InCallApp* a, std::uint8_t id, const std::uint8_t* p, std::uint3
             a->note_param = text_param_make(a->shown_text);
             a->last_note_text = a->prepared_text;
             ++a->open_notes;
-            ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_NOTICE), ooc_ptr(&a->note_param), 0);
+            ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WAIT), ooc_ptr(&a->note_param), 0);
         } else if (a->expected_response == 0x09) {
             Wait(a, 1860);
         }
@@ -272,7 +278,10 @@ void TypedClear(InCallApp* a) {
 void CloseMenu(InCallApp* a) {
     if (a->menu) ooc_send0(a->menu, InCallMenu_Close);
 }
-void CloseDelegates(InCallApp* a) { CloseMenu(a); }
+void CloseDelegates(InCallApp* a) {
+    incall_fetch_close(a);
+    CloseMenu(a);
+}
 void CloseDtmf(InCallApp* a) {
     if (a->dtmf) ooc_send0(a->dtmf, DTMFDeleg_Close);
 }
@@ -328,6 +337,61 @@ void ShowMembers(InCallApp* a) {
 }
 void CloseMembers(InCallApp* a) {
     if (a->member_list) ooc_send0(a->member_list, OPT_DELEG_WITHDRAW);
+}
+
+// ---- The phone menu, the phonebook save, the automatic volume ----
+
+// Operation 20: message 0x00 to the menu server, as a reply of the link
+// object 0x86 of this device: it goes over the link (the local queue would
+// not carry a sender that is no object of this task).
+void OpenPhoneMenu(InCallApp*) {
+    const zn_address server = zn_name_query(kMenuResource);
+    if (server == 0) return;
+    std::uint8_t* m = CM_KMFMes_Alloc(6);
+    if (!m) return;
+    std::memset(m, 0, 6);
+    CLProxy to, link;
+    CLProxy_Init(&to, &CLProxy_Class, server & 0x3FF, kMenuResource, 0, static_cast<std::uint8_t>(server >> 8));
+    CLProxy_Init(&link, &CLProxy_Class, kMenuLinkObject, kMenuResource, 0, ZN_DEV_OWN);
+    ConnLayer_SendResponse(&to, &link, m);
+}
+
+// Operation 27: the typed digits saved as a new phonebook entry; the save
+// application answers 0x8561.
+void SaveNumber(InCallApp* a) {
+    if (a->save_request) return;
+    auto* r = static_cast<MEMSAVE_REQUEST*>(os_block_alloc(sizeof(MEMSAVE_REQUEST)));
+    if (!r) return;
+    const unsigned n = TypedLength(a);
+    auto* number = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
+    if (!number) {
+        os_block_dealloc(r);
+        return;
+    }
+    std::memcpy(number, a->typed, n * sizeof(ucs2_char));
+    number[n] = 0;
+    std::memset(r, 0, sizeof *r);
+    r->requester = a;
+    r->number = number;
+    r->location = -1;
+    r->memory = 255;
+    r->place = 254;
+    r->numberType = 10;
+    r->flags = 128;
+    r->kind = 1;
+    a->save_request = r;
+    ooc_send(mem_save_application_object(), MEMSAVE_SAVE, ooc_ptr(r), 0, 0);
+}
+
+// Operations 30 and 31: the automatic volume on or off, kept in the
+// stored setting the options menu reads.
+void AutoVolume(InCallApp* a, bool on) {
+    const std::uint16_t value = on ? 0x1111 : 0;
+    const std::uint8_t m[4] = {0, 0x14, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    Send(a, kAutoVolumeResource, m, sizeof m);
+    std::uint8_t stored = on ? 1 : 0;
+    pmm_record_write(INCALL_MENU_SETTING_GROUP, INCALL_MENU_SETTING_RECORD, &stored, 1);
+    Wait(a, on ? 213 : 212);
 }
 
 // ---- Operations ----
@@ -460,6 +524,10 @@ void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id) {
         case 24: MenuServer(a, 2182, 0); break;
         case 25: MenuServer(a, 1873, 256); break;
         case 23: Release(a, kNoCall); break;
+        case 20: OpenPhoneMenu(a); break;
+        case 27: SaveNumber(a); break;
+        case 30:
+        case 31: AutoVolume(a, op == 30); break;
         case 28: {
             if (a->number_type) break;
             a->number_type = nbrtypeApplication_create(a);
@@ -504,20 +572,24 @@ void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id) {
 
 // ---- In-call dial strings ----
 
-void DialNumber(InCallApp* a, const ucs2_char* number) {
-    EditorSet(number);
+void DialNumber(InCallApp* a, const ucs2_char* number, const ucs2_char* name = nullptr, std::uint8_t name_type = 0) {
+    static ucs2_char copy[INCALL_TYPED_MAX + 1];
+    static ucs2_char name_copy[INCALL_LINE_MAX + 1];
+    unsigned n = 0;
+    for (; number[n] && n < INCALL_TYPED_MAX; ++n) copy[n] = number[n];
+    copy[n] = 0;
+    n = 0;
+    for (; name && name[n] && n < INCALL_LINE_MAX; ++n) name_copy[n] = name[n];
+    name_copy[n] = 0;
+    EditorSet(copy);
     a->number_entry_view = 23;
     incall_view_recompute(a);
     incall_redraw(a);
     void* dialler = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, DIAL_GSM_COMMON_OBJECT));
     if (!dialler) return;
-    static ucs2_char copy[INCALL_TYPED_MAX + 1];
-    unsigned n = 0;
-    for (; number[n] && n < INCALL_TYPED_MAX; ++n) copy[n] = number[n];
-    copy[n] = 0;
     static dial_request request;
-    request = dial_request{nullptr, copy, DIAL_CALL_KIND_VOICE, 0, a};
-    ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&request), 1, 0);
+    request = dial_request{name ? name_copy : nullptr, copy, DIAL_CALL_KIND_VOICE, name ? name_type : std::uint8_t{0}, a};
+    ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&request), name ? 0 : 1, 0);
 }
 
 bool Digit(ucs2_char c) { return c >= '0' && c <= '9'; }
@@ -641,6 +713,41 @@ void NoCallLeft(InCallApp* a) {
     a->extra_flag = 0;
 }
 
+// The two-text notice of a call that connected: "Connected" over the
+// call's text.
+void ConnectedNote(InCallApp* a, const std::uint8_t* record) {
+    incall_call_text(record, a->connected_text, INCALL_LINE_MAX);
+    a->connected_heading = text_param_make(TEXT_ID(1784));
+    a->connected_body = text_param_make(a->connected_text);
+    a->last_note_text = 1784;
+    ++a->open_notes;
+    ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_NOTICE_HEADED), ooc_ptr(&a->connected_heading),
+             ooc_ptr(&a->connected_body));
+}
+
+// A call connected (0x03): the connected note for a call that names its
+// number and is the phone's own; the DTMF string dialled with the number
+// sent by the DTMF delegate; else the typed digits and the idle editor
+// brought together.
+void ConnectedDtmf(InCallApp* a, const InCallConnectedInd& c) {
+    if (c.text_length != 0 && c.info_flag == 0) a->connected_note_call = c.call_id;
+    if (c.flag == 0) return;
+    ucs2_char editor[INCALL_TYPED_MAX + 1] = {0};
+    unsigned e = 0;
+    if (void* ed = Editor()) e = static_cast<unsigned>(ooc_send(ed, EDITOR_GET_TEXT, 0, ooc_ptr(editor), INCALL_TYPED_MAX));
+    if (e > INCALL_TYPED_MAX) e = INCALL_TYPED_MAX;
+    editor[e] = 0;
+    if (c.info_flag == 0) {
+        if (c.dtmf_length == 0) return;
+        std::memcpy(a->typed, c.dtmf, (c.dtmf_length + 1u) * sizeof(ucs2_char));
+        StartDtmf(a, false, false);
+    } else if (e == 0) {
+        if (TypedLength(a)) EditorSet(a->typed);
+    } else {
+        std::memcpy(a->typed, editor, (e + 1) * sizeof(ucs2_char));
+    }
+}
+
 void StatusAnswer(InCallApp* a, const std::uint8_t* p, std::uint32_t n) {
     if (!incall_call_list_take(&a->calls, p, n)) return;
     const bool any = AnyCall(a);
@@ -658,7 +765,7 @@ void StatusAnswer(InCallApp* a, const std::uint8_t* p, std::uint32_t n) {
         const std::uint8_t s = incall_call_list_find_id(&a->calls, a->connected_note_call);
         if (s != INCALL_NONE && a->calls.record[s][INCALL_REC_STATUS] == 5) {
             a->connected_note_call = INCALL_NONE;
-            Wait(a, 1784);
+            ConnectedNote(a, a->calls.record[s]);
         }
     }
     // The end tone dropped once nothing changes towards a connection.
@@ -721,10 +828,12 @@ void CallMessage(InCallApp* a, std::uint8_t id, const std::uint8_t* p, std::uint
                 PanelApp_SendPanelCommand0(a, 152);
             }
             break;
-        case 0x03:
+        case 0x03: {
             CloseDelegates(a);
-            if (n >= 5 && p[4] != 0) a->connected_note_call = p[2];
+            InCallConnectedInd c;
+            if (incall_connected_ind_read(p, n, &c)) ConnectedDtmf(a, c);
             break;
+        }
         case 0x04:
             if (n >= 6) {
                 const std::uint8_t s = incall_call_list_find_id(&a->calls, p[2]);
@@ -1047,7 +1156,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             if (a->view <= 14) Run(a, a->default_operation, kNoCall);
             incall_view_recompute(a);
             break;
-        default: break;
+        default: incall_entry_notified(a, code, a2); break;
     }
     return 0;
 }
@@ -1176,6 +1285,27 @@ OocWord NumberType(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// The phonebook save's answer (outcome, result record): not stored brings
+// the options menu back at "save"; stored clears the typed digits.
+OocWord Saved(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    InCallApp* a = A(o);
+    if (auto* r = static_cast<MEMSAVE_REQUEST*>(a->save_request)) {
+        if (r->number) os_block_dealloc(r->number);
+        if (r->name) os_block_dealloc(r->name);
+        os_block_dealloc(r);
+        a->save_request = nullptr;
+    }
+    if (void* result = ooc_as<void>(a2)) os_block_dealloc(result);
+    if (a1 && a->view != INCALL_NO_VIEW) incall_menu_start(a, 27);
+    else TypedClear(a);
+    return 0;
+}
+
+OocWord Fetched(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    incall_fetch_result(A(o), ooc_as<MfetchResult>(a1));
+    return 0;
+}
+
 OocWord Timer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     InCallApp* a = A(o);
     CM_Timer_Delete(static_cast<std::uint32_t>(a1));
@@ -1228,6 +1358,8 @@ const OocEvent kEvents[] = {
     {INCALL_DTMF_DISPLAY_ON, DtmfDisplay},
     {INCALL_DTMF_DISPLAY_OFF, DtmfDisplay},
     {NBRTYPE_RESULT, NumberType},
+    {MEMSAVE_ANSWER, Saved},
+    {MFETCH_RESULT, Fetched},
     {CM_TIMER_EXPIRY, Timer},
     {IHF_Off, LoudspeakerOff},
     {IHF_On, LoudspeakerOn},
@@ -1263,6 +1395,23 @@ void incall_menu_start(InCallApp* a, std::uint8_t operation) {
     a->view = a->delegate_view = 17;
     const InCallMenuOpenArg arg{operation, static_cast<std::uint8_t>(a->muted ? 0 : 1)};
     ooc_send(a->menu, InCallMenu_Open, ooc_ptr(&arg), 0, 0);
+}
+
+void incall_dial_number(InCallApp* a, const ucs2_char* number, const ucs2_char* name, std::uint8_t name_type) {
+    DialNumber(a, number, name, name_type);
+}
+void incall_warning(InCallApp* a, std::uint16_t text) { Warning(a, text); }
+void incall_typed_from_editor(InCallApp* a) { TypedFromEditor(a); }
+
+void incall_menu_start_pending(InCallApp* a) {
+    const std::uint8_t op = a->menu_start_operation;
+    if (op == INCALL_MENU_NO_ITEM) return;
+    a->menu_start_operation = INCALL_MENU_NO_ITEM;
+    if (a->view == 15) {
+        if (!a->member_list) incall_menu_start(a, op);
+    } else if (a->view <= 14 && incall_menu_item_offered(op)) {
+        incall_menu_start(a, op);
+    }
 }
 
 void incall_app_create(std::uint16_t object) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ooc.h"
+#include "ucs2.h"
 
 constexpr std::uint16_t INCALL_APP_OBJECT = 0xC2;
 
@@ -141,6 +142,25 @@ std::uint8_t incall_call_list_find_number(const InCallCallList* list, std::uint8
 // or 0xFF).
 bool incall_operation_valid(const InCallCallList* list, std::uint8_t op, std::uint8_t chosen_slot);
 
+// The call server's connect indication 0x03 as the in-call application
+// reads it: {transaction, 0x03, call id, call mode, text length n, n UCS-2
+// characters (high byte first), sub-block count, then, when the count is
+// not 0, the call information sub-block {id, length, 0, number attribute,
+// name attribute, from the network, phonebook byte, extension length k, k
+// UCS-2 characters, ...}}: its "from the network" byte is the flag, its
+// extension the DTMF string (cut at 48 characters). False (nothing to take)
+// when the message does not hold its counts or the sub-block its length.
+constexpr unsigned INCALL_DTMF_MAX = 48;
+struct InCallConnectedInd {
+    std::uint8_t call_id;
+    std::uint8_t text_length;
+    std::uint8_t flag;        // the sub-block count
+    std::uint8_t info_flag;   // the sub-block's flag; 0 without one
+    std::uint8_t dtmf_length;
+    ucs2_char dtmf[INCALL_DTMF_MAX + 1];
+};
+bool incall_connected_ind_read(const std::uint8_t* payload, std::uint32_t length, InCallConnectedInd* out);
+
 // ---- Test view (UI task) ----
 struct InCallAppView {
     std::uint8_t view;
@@ -167,3 +187,11 @@ struct InCallAppView {
     std::uint32_t line_graphic[3];
 };
 InCallAppView incall_app_view();
+
+// The in-call panel's widgets: the call lines' texts (widget ids 10, 11, 12)
+// and their state graphics (20, 21, 22), set by panel commands 1 to 3 and
+// 5 to 7.
+constexpr std::uint16_t INCALL_ITEM_LINE = 10;
+constexpr std::uint16_t INCALL_ITEM_GRAPHIC = 20;
+constexpr std::uint16_t INCALL_CMD_LINE = 1;
+constexpr std::uint16_t INCALL_CMD_GRAPHIC = 5;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "incall_app.h"
+#include "mfetch_deleg.h"
 #include "panel.h"
 #include "panel_app.h"
 #include "text.h"
@@ -79,6 +80,15 @@ struct InCallApp {
     std::uint8_t end_key_suspended;
     std::uint8_t media_state;
     std::uint16_t last_note_text;
+    // The connected note: its heading and body.
+    text_param connected_heading;
+    text_param connected_body;
+    ucs2_char connected_text[INCALL_LINE_MAX + 1];
+    // The number saved to the phonebook (operation 27) while it is saved.
+    void* save_request;
+    // The phonebook number fetch of the number entry and its request.
+    void* fetch;
+    MfetchStart fetch_request;
 };
 
 extern const OocClass InCallApp_Class;
@@ -95,6 +105,27 @@ void incall_panel_closed(InCallApp* a);
 // The text shown for a call: its own, or "Call N" with its number.
 void incall_call_text(const std::uint8_t* record, ucs2_char* out, unsigned capacity);
 
+// ---- The new number entry (incall_entry.cpp) ----
+// The number entry panel of views 20 and 22, filled when it has opened.
+extern const PANEL_DEFINITION incall_entry_panel;
+void incall_entry_fill(InCallApp* a);
+// Its notifications; false for a code it does not take.
+bool incall_entry_notified(InCallApp* a, std::uint16_t code, OocWord argument);
+// The phonebook number fetch closed (forgotten: it reports nothing then),
+// and its result (the record and its
+// contact data are freed).
+void incall_fetch_close(InCallApp* a);
+void incall_fetch_result(InCallApp* a, MfetchResult* result);
+
 // ---- Back into the application (incall_app.cpp) ----
+// A new call during the call: the number (and the phonebook's name and
+// number type, or null and 0) to the dialler.
+void incall_dial_number(InCallApp* a, const ucs2_char* number, const ucs2_char* name, std::uint8_t name_type);
+void incall_warning(InCallApp* a, std::uint16_t text);
+void incall_typed_from_editor(InCallApp* a);
 void incall_end_key_service(InCallApp* a, std::uint8_t code);
 void incall_menu_start(InCallApp* a, std::uint8_t operation);
+// The panel of views 0 to 15 has opened: the menu start operation left by
+// the last step opens the options menu at it (in views 0 to 14 only when
+// the menu offers it), and is reset.
+void incall_menu_start_pending(InCallApp* a);

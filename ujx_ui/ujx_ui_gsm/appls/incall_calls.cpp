@@ -213,3 +213,39 @@ bool incall_operation_valid(const InCallCallList* l, std::uint8_t op, std::uint8
         default: return false;
     }
 }
+
+bool incall_connected_ind_read(const std::uint8_t* p, std::uint32_t n, InCallConnectedInd* out) {
+    *out = InCallConnectedInd{};
+    auto refused = [n](const char* why) {
+        char line[120];
+        std::snprintf(line, sizeof line, "InCallApp: connect indication of %u bytes dropped (%s)",
+                      static_cast<unsigned>(n), why);
+        SimTraceWriteFolded("incall app", line);
+        return false;
+    };
+    if (!p || n < 6) return refused("short");
+    const std::uint32_t text = p[4];
+    const std::uint32_t flag_at = 5 + 2 * text;
+    if (flag_at >= n) return refused("text past the end");
+    InCallConnectedInd c{};
+    c.call_id = p[2];
+    c.text_length = p[4];
+    c.flag = p[flag_at];
+    if (c.flag != 0) {
+        // The call information sub-block.
+        const std::uint32_t at = flag_at + 1;
+        if (at + 8 > n) return refused("no call information");
+        const std::uint32_t sb_length = p[at + 1];
+        if (sb_length < 10 || sb_length > n - at) return refused("call information past the end");
+        const std::uint32_t k = p[at + 7];
+        if (8 + 2 * k > sb_length) return refused("extension past its sub-block");
+        c.info_flag = p[at + 5];
+        unsigned i = 0;
+        for (; i < k && i < INCALL_DTMF_MAX; ++i)
+            c.dtmf[i] = static_cast<ucs2_char>(p[at + 8 + 2 * i] << 8 | p[at + 9 + 2 * i]);
+        c.dtmf[i] = 0;
+        c.dtmf_length = static_cast<std::uint8_t>(i);
+    }
+    *out = c;
+    return true;
+}

@@ -6,30 +6,34 @@
 #include "incall_app_local.h"
 #include "incall_menu.h"
 #include "ui_types.h"
+#include "wgt_anim.h"
 #include "wgt_label.h"
 
 namespace {
 
 // ---- The panels ----
 
-// Layout 0x1C0: the first call line in zone 1, below it the second line or,
-// with one call, the call's state; the options key on the left soft key,
-// the default operation on the right one.
-constexpr std::uint16_t kLayout = 0x1C0;
-constexpr std::uint16_t kLine1 = 1, kLine2 = 2, kLeftSoftKey = 3, kRightSoftKey = 4;
-constexpr std::uint16_t kCmdLine1 = 1, kCmdLine2 = 2;
+// Layout 0x1C2: three call lines, each with its call's state graphic
+// before it (with one call the second line names the call's state); the
+// options key on the left soft key, the default operation on the right one.
+constexpr std::uint16_t kLayout = 0x1C2;
+constexpr std::uint16_t kLeftSoftKey = 3, kRightSoftKey = 4;
+constexpr std::uint16_t kZoneLeftSoftKey = 21, kZoneRightSoftKey = 25;
+constexpr std::uint16_t kLeft = 1;
+constexpr OocWord kCallScreens = 11;
 // The right soft key's text: the default operation's (0x99), or ending the
 // emergency call's while the phone is not ready for more (0x9B).
 constexpr std::uint16_t kCmdSoftKey = 0x99, kCmdSoftKeyEnd = 0x9B;
-constexpr std::uint16_t kZoneLeftSoftKey = 21, kZoneRightSoftKey = 25;
-constexpr std::uint16_t kCentred = 4;
 
-const PanelActionWord kSetLine1[] = {
-    pa_head(kLine1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
-const PanelActionWord kSetLine2[] = {
-    pa_head(kLine2, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
-const PanelActionWord kSetSoftKey[] = {
-    pa_head(kRightSoftKey, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
+#define SET_TEXT(item) {pa_head(item, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT}
+#define SET_GRAPHIC(item) {pa_head(item, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_ANIM_ID}
+const PanelActionWord kSetLine[3][3] = {SET_TEXT(INCALL_ITEM_LINE), SET_TEXT(INCALL_ITEM_LINE + 1),
+                                        SET_TEXT(INCALL_ITEM_LINE + 2)};
+const PanelActionWord kSetGraphic[3][3] = {SET_GRAPHIC(INCALL_ITEM_GRAPHIC), SET_GRAPHIC(INCALL_ITEM_GRAPHIC + 1),
+                                           SET_GRAPHIC(INCALL_ITEM_GRAPHIC + 2)};
+const PanelActionWord kSetSoftKey[] = SET_TEXT(kRightSoftKey);
+#undef SET_TEXT
+#undef SET_GRAPHIC
 
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_TWO), code, 0};
 NOTIFY(kSendKey, 161)
@@ -51,9 +55,10 @@ DIGIT(8, '8') DIGIT(9, '9') DIGIT(Star, '*') DIGIT(Hash, '#')
 
 constexpr std::uint16_t kPress = UI_KEY_PRESS;
 #define KEY(c, name) {static_cast<std::uint16_t>((c) | kPress), UI_KIND_EVENT, kDigit##name}
+#define LINE(n) {INCALL_CMD_LINE + (n), UI_KIND_COMMAND, kSetLine[n]}, \
+    {INCALL_CMD_GRAPHIC + (n), UI_KIND_COMMAND, kSetGraphic[n]}
 const PANEL_MAP_ENTRY kMap[] = {
-    {kCmdLine1, UI_KIND_COMMAND, kSetLine1},
-    {kCmdLine2, UI_KIND_COMMAND, kSetLine2},
+    LINE(0), LINE(1), LINE(2),
     {kCmdSoftKey, UI_KIND_COMMAND, kSetSoftKey},
     {kCmdSoftKeyEnd, UI_KIND_COMMAND, kSetSoftKey},
     {0xE001 | kPress, UI_KIND_EVENT, kEnd},
@@ -67,14 +72,19 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0, 0, nullptr},
 };
 #undef KEY
+#undef LINE
 
 const ucs2_char kEmpty[] = {0};
-const AttrWord kLineAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kCentred)};
+const AttrWord kLineAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kLeft)};
 const AttrWord kOptionsAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(INCALL_MENU_TXT_TITLE))};
 const AttrWord kSoftKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
-    {kLine1, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
-    {kLine2, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
+    {INCALL_ITEM_LINE, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
+    {INCALL_ITEM_GRAPHIC, 0, &AnimationWidget_Class.base, 0x11, 0, nullptr, nullptr, 0},
+    {INCALL_ITEM_LINE + 1, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
+    {INCALL_ITEM_GRAPHIC + 1, 0, &AnimationWidget_Class.base, 0x12, 0, nullptr, nullptr, 0},
+    {INCALL_ITEM_LINE + 2, 0, &LabelWidget_Class.base, 0x03, 0, kLineAttrs, nullptr, 0},
+    {INCALL_ITEM_GRAPHIC + 2, 0, &AnimationWidget_Class.base, 0x13, 0, nullptr, nullptr, 0},
     {kLeftSoftKey, 0, &LabelWidget_Class.base, kZoneLeftSoftKey, 0, kOptionsAttrs, nullptr, 0},
     {kRightSoftKey, 0, &LabelWidget_Class.base, kZoneRightSoftKey | PANEL_ZONE_LAST, 0, kSoftKeyAttrs, nullptr, 0},
 };
@@ -122,19 +132,22 @@ void Open(InCallApp* a) {
     const bool calls = AnyCall(a);
     const PANEL_DEFINITION* panel = nullptr;
     if (a->view <= 15) panel = &incall_panel;
+    else if (a->view == 20 || a->view == 22) panel = &incall_entry_panel;
     else if (calls && a->view != INCALL_NO_VIEW) panel = &incall_second_panel;
     if (!panel) {
         a->panel_state = 0;
         return;
     }
     a->panel_state = 0xFFFFFFFFu;
-    ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 1, 0);
+    // At the front of the call screens' panel (handle 11 of the default
+    // parent), behind the panels opened in the default parent itself: the
+    // outgoing call screen shows over it while a call is set up.
+    ooc_send(a, PANELAPP_OPEN, ooc_ptr(panel), 1, kCallScreens);
 }
 
 void Fill(InCallApp* a) {
     const InCallLine& l1 = a->lines[0];
     const InCallLine& l2 = a->lines[1];
-    ooc_send(a, PANELAPP_COMMAND, kCmdLine1, ooc_ptr(l1.text), 0);
     const ucs2_char* second = l2.text;
     if (!l2.text[0]) {
         switch (l1.kind) {
@@ -148,7 +161,15 @@ void Fill(InCallApp* a) {
         const std::uint8_t o = a->calls.role[INCALL_OUTGOING];
         if (o != INCALL_NONE && a->lines[0].kind == 5 && Rec(a, o)) second = TEXT_ID(1992);
     }
-    ooc_send(a, PANELAPP_COMMAND, kCmdLine2, ooc_ptr(second), 0);
+    // Each line with a call shows its text and its state's graphic; with
+    // one call the second line names its state, without a graphic.
+    for (unsigned n = 0; n < 3; ++n) {
+        const InCallLine& l = a->lines[n];
+        const ucs2_char* text = n == 1 ? second : l.text;
+        const OocWord graphic = l.text[0] ? static_cast<OocWord>(l.param[2]) : 0;
+        ooc_send(a, PANELAPP_COMMAND, INCALL_CMD_LINE + n, ooc_ptr(text), 0);
+        ooc_send(a, PANELAPP_COMMAND, INCALL_CMD_GRAPHIC + n, graphic, 0);
+    }
 }
 
 }  // namespace
@@ -257,6 +278,10 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
     }
     const bool calls = AnyCall(a);
     if (calls && a->view != INCALL_NO_VIEW && !a->end_key_suspended) incall_end_key_service(a, 1);
+    if (a->view == 20 || a->view == 22) {
+        incall_entry_fill(a);
+        return;
+    }
     if (a->view <= 15 || calls) {
         if (a->view <= 14) {
             const bool ready = a->service_ready == 3;
@@ -276,6 +301,7 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
             ooc_send(a, PANELAPP_COMMAND, command, text ? ooc_ptr(TEXT_ID(text)) : ooc_ptr(kEmpty), 0);
         }
         Fill(a);
+        incall_menu_start_pending(a);
         return;
     }
     ooc_send0(a, PANELAPP_CLOSE);

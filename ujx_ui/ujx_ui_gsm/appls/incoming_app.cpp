@@ -11,6 +11,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "fs.h"
+#include "indicator_app.h"
 #include "incall_app.h"
 #include "incoming_parse.h"
 #include "kmf_msg.h"
@@ -21,6 +22,7 @@
 #include "os_mem.h"
 #include "text.h"
 #include "ui_types.h"
+#include "wgt_anim.h"
 #include "wgt_label.h"
 #include "wgt_soundlight.h"
 #include "zn_mctrl.h"
@@ -44,6 +46,7 @@ constexpr std::uint8_t kSettings = 0x7A;
 constexpr std::uint8_t kStateControl = 0x15;
 constexpr std::uint8_t kMediaControl = 0xD7;
 constexpr std::uint8_t kInfrared = 0x14;
+constexpr std::uint16_t kInfraredIndicator = 9;
 
 constexpr std::uint16_t Key(std::uint8_t resource, std::uint8_t id) {
     return static_cast<std::uint16_t>(resource << 8 | id);
@@ -131,9 +134,15 @@ void Free(void* p) {
     if (p) os_block_dealloc(p);
 }
 
+// The caller's picture as the picture widget draws it (the display's
+// one-bit vertical format); it names the pixels of the presented call's
+// picture, and none once that call is gone.
+ANIM_STATIC_PIXMAP g_shown_picture{};
+
 void RecordFree(IncomingCallApp* a) {
     IncomingCallRecord* r = a->call;
     if (!r) return;
+    g_shown_picture = ANIM_STATIC_PIXMAP{};
     Free(r->number);
     Free(r->name);
     Free(r->shown);
@@ -238,7 +247,10 @@ void Reject(IncomingCallApp* a) {
 void Answer(IncomingCallApp* a, bool from_options) {
     if (!a->call) return;
     if (DataKind(a->call->kind) && !a->acc_link && a->ir_state != 2) {
-        a->panel_state = INCOMING_PANEL_REFUSED;
+        // The call keeps ringing. From the options the list comes back when
+        // it has ended; the ringing panel stays open (and its keys and the
+        // call's end close it).
+        if (from_options) a->panel_state = INCOMING_PANEL_REFUSED;
         Note(a, &NOTE_WARNING, 2408);
         return;
     }
@@ -436,7 +448,11 @@ void Fill(IncomingCallApp* a) {
         Command(a, kCmdLine, ATTR_TEXT, ooc_ptr(r->second));
     }
     Command(a, kCmdGraphic, kAttrGraphic, KindGraphic(r));
-    if (r->picture.bits) Command(a, kCmdPicture, kAttrPicture, ooc_ptr(&r->picture));
+    if (r->picture.bits) {
+        g_shown_picture = ANIM_STATIC_PIXMAP{r->picture.bits, 0, static_cast<std::uint8_t>(r->picture.width),
+                                             static_cast<std::uint8_t>(r->picture.height)};
+        Command(a, kCmdPicture, kAttrPicture, ooc_ptr(&g_shown_picture));
+    }
     else if (r->group_graphic && r->group >= 1 && r->group <= 5)
         Command(a, kCmdPicture, kAttrGraphic, kGroupGraphics[r->group - 1]);
     if (a->state == INCOMING_RINGING) Command(a, kCmdPrompt, ATTR_TEXT, ooc_ptr(TEXT_ID(2767)));
@@ -534,6 +550,7 @@ void PictureSet(IncomingCallApp* a, const std::uint8_t* sb, std::uint16_t size) 
     Free(r->image);
     r->image = nullptr;
     r->picture = GDI_PICTURE{};
+    g_shown_picture = ANIM_STATIC_PIXMAP{};
     r->image = bitmap_hor_to_ver_1bit(&r->picture, rows, w, h);
 }
 
@@ -795,6 +812,31 @@ void InfraredActivate(IncomingCallApp* a) {
     a->ir_requested = 1;
 }
 
+// The link's state: the infrared indicator (9) shows it while this
+// application has asked for the link: 2 connecting, 3 connected.
+void InfraredState(IncomingCallApp* a, std::uint8_t state) {
+    const PANEL_CHILD_ENTRY* indicator = indicator_descriptor(kInfraredIndicator);
+    switch (state) {
+        case ZN_MEDIA_IND_CONNECTING:
+            a->ir_state = 1;
+            if (a->ir_requested) ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(indicator), 2, 0);
+            break;
+        case ZN_MEDIA_IND_CONNECTED:
+            a->ir_state = 2;
+            if (a->ir_requested) {
+                ooc_send(a, PANELAPP_INDICATOR_3, ooc_ptr(indicator), 0, 0);
+                ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(indicator), 3, 0);
+            }
+            break;
+        case ZN_MEDIA_IND_DISCONNECTED:
+            a->ir_state = 0;
+            if (a->ir_requested) ooc_send(a, PANELAPP_INDICATOR_3, ooc_ptr(indicator), 0, 0);
+            a->ir_requested = 0;
+            break;
+        default: break;
+    }
+}
+
 // ---- Dispatch ----
 
 void StateControlEnd(IncomingCallApp* a) {
@@ -831,10 +873,10 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
             if (len < 4) break;
             const std::uint16_t item = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
             if (item == kAnyKeyOn) {
-                Note(a, &NOTE_NOTICE, 1487);
+                Note(a, &NOTE_WAIT, 1487);
                 AnyKeySet(a, 1, true);
             } else if (item == kAnyKeyOff) {
-                Note(a, &NOTE_NOTICE, 1486);
+                Note(a, &NOTE_WAIT, 1486);
                 AnyKeySet(a, 0, true);
             }
             break;
@@ -874,17 +916,13 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
             break;
         case Key(kMediaControl, ZNS_MEDIA_ACTIVATE_RESP):
             if (len >= 4 && p[2] == kInfrared && a->ir_requested) {
-                if (p[3] == 0) Note(a, &NOTE_NOTICE, 2162);
+                if (p[3] == 0) Note(a, &NOTE_WAIT, 2162);
                 else if (p[3] == 4) Note(a, &NOTE_NOTICE, 2163);
                 OptionsClose(a);
             }
             break;
         case Key(kMediaControl, ZNS_MEDIA_IND):
-            if (len >= 5 && p[2] == kInfrared) {
-                if (p[4] == ZN_MEDIA_IND_CONNECTING) a->ir_state = 1;
-                else if (p[4] == ZN_MEDIA_IND_CONNECTED) a->ir_state = 2;
-                else if (p[4] == ZN_MEDIA_IND_DISCONNECTED) a->ir_state = 0, a->ir_requested = 0;
-            }
+            if (len >= 5 && p[2] == kInfrared) InfraredState(a, p[4]);
             break;
         default: break;
     }
@@ -1123,7 +1161,7 @@ const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 
 // ---- The panels ----
 
-constexpr std::uint16_t kLayout = 0x1C0;
+constexpr std::uint16_t kLayout = 0x1C3;
 
 const PanelActionWord kLine1[] = {pa_head(INCOMING_LINE1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
                                   0, 0};
@@ -1131,6 +1169,10 @@ const PanelActionWord kLine2[] = {pa_head(INCOMING_LINE2, WGT_SET_ATTRIBUTE, PA_
                                   0, 0};
 const PanelActionWord kToneParam[] = {
     pa_head(INCOMING_SOUND, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PanelActionWord kGraphic[] = {
+    pa_head(INCOMING_GRAPHIC, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PanelActionWord kPicture[] = {
+    pa_head(INCOMING_PICTURE, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
 const PanelActionWord kPrompt[] = {pa_head(INCOMING_PROMPT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
                                    0, 0};
 const PanelActionWord kSoftText[] = {pa_head(INCOMING_SOFT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
@@ -1171,6 +1213,8 @@ const PANEL_MAP_ENTRY kMap[] = {
     {kCmdLine, UI_KIND_COMMAND, kLine1},
     {kCmdLineNext, UI_KIND_COMMAND, kLine2},
     {kCmdPrompt, UI_KIND_COMMAND, kPrompt},
+    {kCmdGraphic, UI_KIND_COMMAND, kGraphic},
+    {kCmdPicture, UI_KIND_COMMAND, kPicture},
     {kCmdSoftKey, UI_KIND_COMMAND, kSoftText},
     {kCmdRingParam, UI_KIND_COMMAND, kToneParam},
     {kCmdRing, UI_KIND_COMMAND, kPlay},
@@ -1202,6 +1246,8 @@ const AttrWord kSoftAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmptyText)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {INCOMING_LINE1, 0, &LabelWidget_Class.base, 0x01, 0, kLineAttrs, nullptr, 0},
     {INCOMING_LINE2, 0, &LabelWidget_Class.base, 0x02, 0, kLineAttrs, nullptr, 0},
+    {INCOMING_GRAPHIC, 0, &AnimationWidget_Class.base, 0x04, 0, nullptr, nullptr, 0},
+    {INCOMING_PICTURE, 0, &AnimationWidget_Class.base, 0x05, 0, nullptr, nullptr, 0},
     {INCOMING_PROMPT, 0, &LabelWidget_Class.base, 21, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOFT, 0, &LabelWidget_Class.base, 25, 0, kSoftAttrs, nullptr, 0},
     {INCOMING_SOUND, 0, &SoundWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},

@@ -151,6 +151,10 @@ constexpr std::uint16_t INCOMING_SOUND = 3;
 // The soft key labels: the options key (left) and the right soft key.
 constexpr std::uint16_t INCOMING_PROMPT = 4;
 constexpr std::uint16_t INCOMING_SOFT = 5;
+// The graphic of the call's kind or the caller's number type.
+constexpr std::uint16_t INCOMING_GRAPHIC = 6;
+// The caller's picture, or the caller group's graphic.
+constexpr std::uint16_t INCOMING_PICTURE = 7;
 
 // The instance once created, else null.
 IncomingCallApp* gsm_incoming_call_instance();

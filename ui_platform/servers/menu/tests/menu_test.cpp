@@ -98,6 +98,19 @@ TEST(MenuTree, SearchFindsTheTenthLevelAndStopsAtTheEleventh) {
     }
 }
 
+// The row `id` of the phone's tree, checked to be a child of `parent` of
+// type `type`; null when it is not in the tree.
+const MENU_ELEMENT* RowOf(MENU_ELEMENT* const* roots, std::uint16_t id, std::uint16_t parent, std::uint8_t type) {
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* found = menu_find_parent(roots, id, path);
+    srvms_stack_free(&path);
+    if (!found) return nullptr;
+    EXPECT_EQ(menu_id(found), parent) << id;
+    const MENU_ELEMENT* e = menu_child_by_id(found, id);
+    if (e) EXPECT_EQ(menu_type(e), type) << id;
+    return e;
+}
+
 // The supplementary services application's items under Settings: call
 // divert, call barring, call waiting, own number and the closed user group,
 // each with its rows (under each divert type's activate item the
@@ -123,14 +136,8 @@ TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
                         {284, 197, MENU_TYPE_ENTRY},     {288, 197, MENU_TYPE_ENTRY},    {200, 181, MENU_TYPE_SUBMENU},
                         {289, 200, MENU_TYPE_ENTRY},     {293, 200, MENU_TYPE_ENTRY}};
     for (const Row& r : rows) {
-        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
-        MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);
-        srvms_stack_free(&path);
-        ASSERT_NE(parent, nullptr) << r.id;
-        EXPECT_EQ(menu_id(parent), r.parent) << r.id;
-        const MENU_ELEMENT* e = menu_child_by_id(parent, r.id);
+        const MENU_ELEMENT* e = RowOf(roots, r.id, r.parent, r.type);
         ASSERT_NE(e, nullptr) << r.id;
-        EXPECT_EQ(menu_type(e), r.type) << r.id;
         unsigned reporting = 0;
         for (const MENU_ITEM* i = e->items; i; ++i) {
             if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == 0xCB)
@@ -146,6 +153,34 @@ TEST(MenuTree, PhoneTreeHoldsTheSupplementaryServicesItems) {
     ASSERT_NE(settings, nullptr);
     ASSERT_NE(settings->children, nullptr);
     EXPECT_EQ(menu_id(settings->children[0]), 980);
+}
+
+// The line selection under Settings: the menu (294) with line 1, line 2
+// and the lock (295 to 297); each row's "Select" reports to the
+// application (object 0xB4) with a slot of its own, which tells the
+// selections apart, and the menu's enters it.
+TEST(MenuTree, PhoneTreeHoldsTheLineSelectionItems) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id, parent;
+        std::uint8_t type, select_slot;
+    };
+    const Row rows[] = {{294, 0x0893, MENU_TYPE_SUBMENU, 2},
+                        {295, 294, MENU_TYPE_ENTRY, 3},
+                        {296, 294, MENU_TYPE_ENTRY, 4},
+                        {297, 294, MENU_TYPE_ENTRY, 5}};
+    for (const Row& r : rows) {
+        const MENU_ELEMENT* e = RowOf(roots, r.id, r.parent, r.type);
+        ASSERT_NE(e, nullptr) << r.id;
+        std::vector<std::uint8_t> slots;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == 0xB4)
+                slots.push_back(i->slot);
+            if (menu_item_last(i)) break;
+        }
+        ASSERT_EQ(slots.size(), 2u) << r.id;
+        EXPECT_EQ(slots[1], r.select_slot) << r.id;
+    }
 }
 
 // The code change's items under Settings: the security code (89), the PIN

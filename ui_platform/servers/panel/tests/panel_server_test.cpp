@@ -517,6 +517,9 @@ TEST(PanelServerParts, PanelsTheirChildrenAndOrder) { RunParts(PanelsBody); }
 const PANEL_CHILD_ENTRY kOneWidget[] = {{1, 0, &TestWidget_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0}};
 const PANEL_DEFINITION kShows{kOneWidget, nullptr, 0};
 const PANEL_DEFINITION kEmpty{nullptr, nullptr, 0};
+// Panels of one zone layout, which divide its zones between them.
+const PANEL_DEFINITION kShowsInLayout{kOneWidget, nullptr, 0x1F1};
+const PANEL_DEFINITION kShowsInOtherLayout{kOneWidget, nullptr, 0x1F0};
 
 // A panel of `owner` at the end of `parent` (or on its own without one).
 Panel* PanelOf(void* owner, Panel* parent, const PANEL_DEFINITION* def) {
@@ -543,6 +546,7 @@ void FrontBody() {
         std::vector<Before> before;
         bool nested;  // Y's panel in a container of the server's
         bool front;
+        const PANEL_DEFINITION* mine = &kShows;
     } cases[] = {
         {"nothing before it", {}, false, true},
         {"another application's panel showing a widget", {{&x, &kShows, nullptr, nullptr}}, false, false},
@@ -554,6 +558,12 @@ void FrontBody() {
         {"before its container", {{&x, &kShows, nullptr, nullptr}}, true, false},
         {"a key catcher, then another application", {{&x, &kEmpty, nullptr, nullptr}, {&x, &kShows, nullptr, nullptr}},
          false, false},
+        {"another application's panel of its layout", {{&x, &kShowsInLayout, nullptr, nullptr}}, false, true,
+         &kShowsInLayout},
+        {"of its layout in a container", {{server, &kEmpty, &x, &kShowsInLayout}}, false, true, &kShowsInLayout},
+        {"another application's panel of another layout", {{&x, &kShowsInOtherLayout, nullptr, nullptr}}, false,
+         false, &kShowsInLayout},
+        {"of a layout, before a panel without one", {{&x, &kShowsInLayout, nullptr, nullptr}}, false, false, &kShows},
     };
     for (const auto& c : cases) {
         Panel* root = PanelOf(server, nullptr, &kEmpty);
@@ -561,7 +571,7 @@ void FrontBody() {
             Panel* p = PanelOf(b.owner, root, b.def);
             if (b.inner) PanelOf(b.inner, p, b.inner_def);
         }
-        Panel* mine = PanelOf(&y, c.nested ? PanelOf(server, root, &kEmpty) : root, &kShows);
+        Panel* mine = PanelOf(&y, c.nested ? PanelOf(server, root, &kEmpty) : root, c.mine);
         // Whatever comes after it is behind it.
         PanelOf(&x, root, &kShows);
         EXPECT_EQ(panel_in_front(mine), c.front) << c.what;

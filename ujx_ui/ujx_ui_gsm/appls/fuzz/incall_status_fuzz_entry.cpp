@@ -41,6 +41,15 @@ int incall_status_fuzz_one(const std::uint8_t* data, std::size_t size) {
         incall_call_list_clear(&list);
         cleared = true;
     }
+    // The bytes as a connect indication: the tones within their bound and
+    // ended, nothing taken from a message that does not hold its counts.
+    InCallConnectedInd connected;
+    if (incall_connected_ind_read(data, static_cast<std::uint32_t>(size), &connected)) {
+        Check(connected.dtmf_length <= INCALL_DTMF_MAX && connected.dtmf[connected.dtmf_length] == 0);
+        Check(size >= 6u + 2u * connected.text_length);
+    } else {
+        Check(connected.call_id == 0 && connected.flag == 0 && connected.dtmf_length == 0);
+    }
     // The bytes as they come.
     const InCallCallList before = list;
     if (!incall_call_list_take(&list, data, static_cast<std::uint32_t>(size)))

@@ -1,5 +1,6 @@
 // The in-call application's intake of the call list: arbitrary bytes as a
-// CALL_STATUS_RESP payload, and as sub-blocks under a well-formed head.
+// CALL_STATUS_RESP payload, and as sub-blocks under a well-formed head; and
+// the same bytes read as a connect indication.
 #pragma once
 
 #include <cstddef>

@@ -25,10 +25,14 @@
 #include "incall_app.h"
 #include "kmf_msg.h"
 #include "note_panels.h"
+#include "panel.h"
 #include "panel_app.h"
+#include "panel_server.h"
 #include "service_recorder.h"
 #include "ss_msg.h"
 #include "text.h"
+#include "wgt_core.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -799,6 +803,23 @@ void IdleScreen() {
     Key('0');
     ASSERT_TRUE(SettleUntil([] { return AppState() == DIAL_APP_PANEL_SHOWN && PanelOpen(); }));
     EXPECT_EQ(EditorText(), u"50") << "the digits still reach the editor";
+    // Its soft keys show texts 1496 and 2733 beside the editor's field,
+    // and the editor's panel behind it stays the one in front (its layout's
+    // other zones are the field's).
+    InUi([] {
+        const struct {
+            std::uint16_t child;
+            std::uint16_t text;
+        } keys[] = {{1, 1496}, {2, 2733}};
+        for (const auto& k : keys) {
+            void* label = ChildOf(dial_gsm_app_object(), k.child);
+            ASSERT_NE(label, nullptr) << k.text;
+            EXPECT_EQ(widget_attribute(label, ATTR_TEXT), ooc_ptr(TEXT_ID(k.text)));
+        }
+        const std::uint32_t editor = static_cast<PanelApp*>(EditorApp_object())->handle;
+        ASSERT_NE(editor, 0u);
+        EXPECT_TRUE(panel_in_front(static_cast<const Panel*>(PanelServer_look_up(editor))));
+    });
     // Back to one digit: closed again.
     Key(0xE006);
     ASSERT_TRUE(SettleUntil([] { return AppState() == DIAL_APP_NO_PANEL && !PanelOpen(); }));

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AudioServer.h"
+#include "MemSaveApplication.h"
+#include "PhonebookBrowser.h"
+#include "StandinServer.h"
 #include "dial_common_double.h"
 #include "DtmfDeleg.h"
 #include "HandsFree.h"
@@ -23,8 +27,13 @@
 #include "incall_app.h"
 #include "incall_menu.h"
 #include "kmf_msg.h"
+#include "mfetch_deleg.h"
+#include "panel.h"
+#include "wgt_core.h"
 #include "note_panels.h"
 #include "os.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "service_recorder.h"
 #include "text.h"
 #include "ui_services.h"
@@ -36,6 +45,9 @@ using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kAccessoryObject = 0x1F;
+// Servers of the test's own for the menu server (resource 0x18) and the
+// automatic volume (resource 0xF3).
+constexpr std::uint16_t kMenuObject = 0x3F, kVolumeObject = 0x2E;
 constexpr std::uint16_t kSendKey = 0xE005, kOptionsKey = 0xE003, kDefaultOpKey = 0xE004;
 
 std::mutex g_lock;
@@ -129,7 +141,10 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 void PrintTo(const Shown& s, std::ostream* os) {
-    *os << (s.note == &NOTE_WARNING ? "warning " : s.note == &NOTE_NOTICE ? "notice " : "note ") << s.id << " \"";
+    *os << (s.note == &NOTE_WARNING  ? "warning "
+            : s.note == &NOTE_NOTICE ? "notice "
+            : s.note == &NOTE_WAIT   ? "wait "
+                                     : "note ") << s.id << " \"";
     for (char16_t c : s.text) *os << static_cast<char>(c < 0x80 ? c : '?');
     *os << "\"";
 }
@@ -181,7 +196,8 @@ std::uint8_t g_routes[0x140];
 void Start() {
     InUi([] {
         for (std::uint16_t o = 0; o < 0x140; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
+        g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = g_routes[kMenuObject] = g_routes[kVolumeObject] =
+            static_cast<std::uint8_t>(os_running_task_get());
         zn_object_table_use(g_routes, 0x140);
         ASSERT_TRUE(call_double::Create());
         g_acc = ConnLayer{&kAccClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
@@ -468,12 +484,12 @@ void ResultNotes() {
         std::vector<std::pair<std::uint8_t, std::uint8_t>> answers;  // message id, byte 3
         std::vector<Shown> notes;
     } cases[] = {
-        {"swapped", "2", {{0x27, 1}}, {{&NOTE_NOTICE, 0, u"Calls swapped"}}},
+        {"swapped", "2", {{0x27, 1}}, {{&NOTE_WAIT, 0, u"Calls swapped"}}},
         {"swap refused", "2", {{0x27, 0}}, {{&NOTE_WARNING, 2443, u""}}},
         {"another operation's answer drops the note", "2", {{0x23, 1}, {0x27, 1}}, {}},
-        {"joined", "3", {{0x29, 1}}, {{&NOTE_NOTICE, 0, u"Conference call"}}},
-        {"the active call ends: the held one is back", "1", {{0x25, 1}}, {{&NOTE_NOTICE, 0, u"0456 active"}}},
-        {"the held call ends", "0", {{0x09, 0}}, {{&NOTE_NOTICE, 0, u"0456 ended"}}},
+        {"joined", "3", {{0x29, 1}}, {{&NOTE_WAIT, 0, u"Conference call"}}},
+        {"the active call ends: the held one is back", "1", {{0x25, 1}}, {{&NOTE_WAIT, 0, u"0456 active"}}},
+        {"the held call ends", "0", {{0x09, 0}}, {{&NOTE_WAIT, 0, u"0456 ended"}}},
     };
     for (const auto& c : cases) {
         Calls(two);
@@ -653,5 +669,412 @@ void NewCall() {
     dial_double::Reset();
 }
 TEST(InCallApp, ANumberTypedDuringACallGoesToTheDialler) { dialog_test::Run(NewCall); }
+
+// ---- The phone menu, the phonebook save and the automatic volume ----
+
+// What reached the servers of the test's own: the resource, the sending
+// object and the payload.
+struct ToServer {
+    std::uint8_t resource;
+    std::uint16_t sender;
+    Bytes payload;
+    bool operator==(const ToServer&) const = default;
+};
+void PrintTo(const ToServer& t, std::ostream* os) {
+    *os << "{resource " << int(t.resource) << ", from " << t.sender << ",";
+    for (auto b : t.payload) *os << " " << int(b);
+    *os << "}";
+}
+std::vector<ToServer> g_to_servers;
+StandinServer g_menu_server, g_volume_server;
+
+std::uint16_t KeepToServer(StandinServer* self, void*, std::uint8_t* p, std::uint16_t) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_to_servers.push_back({self->cl.resource, zn_sobj(p - KMF_HEADER_SIZE), Bytes(p, p + kmf_payload_available(p))});
+    return 0;
+}
+void ServersOfOurOwn() {
+    Take(g_to_servers);
+    InUi([] {
+        standin_server_create(&g_menu_server, kMenuObject, 0x18, KeepToServer);
+        standin_server_create(&g_volume_server, kVolumeObject, 0xF3, KeepToServer);
+        for (StandinServer* x : {&g_menu_server, &g_volume_server}) {
+            ASSERT_NE(CM_ComMgr_Record(x), nullptr) << int(x->cl.resource);
+            CM_ComMgr_SetReady(x);
+        }
+    });
+}
+void Select(std::uint8_t operation) {
+    InUi([operation] { ooc_send(incall_app_object(), InCallMenu_Selected, operation, 0, 0); });
+    Settle();
+}
+
+// Operation 20 asks the menu server for the phone menu as the link object
+// 0x86; 30 and 31 switch the automatic volume (resource 0xF3) and keep the
+// choice in the setting the options menu reads, each with its note.
+void MenuAndAutoVolume() {
+    PmmTestFolder folder;
+    InUi([] {
+        pmm_init();
+        ASSERT_TRUE(pmm_started());
+    });
+    Start();
+    ServersOfOurOwn();
+    const struct {
+        std::uint8_t operation;
+        std::vector<ToServer> sent;
+        int stored;  // the setting afterwards; -1 not written
+        std::vector<Shown> notes;
+    } cases[] = {
+        {20, {{0x18, 0x86, {0, 0x00, 0, 0, 0, 0}}}, -1, {}},
+        {30, {{0xF3, INCALL_APP_OBJECT, {0, 0x14, 0x11, 0x11}}}, 1, {{&NOTE_WAIT, 213, u""}}},
+        {31, {{0xF3, INCALL_APP_OBJECT, {0, 0x14, 0, 0}}}, 0, {{&NOTE_WAIT, 212, u""}}},
+    };
+    for (const auto& c : cases) {
+        InUi([] { pmm_record_delete(INCALL_MENU_SETTING_GROUP, INCALL_MENU_SETTING_RECORD); });
+        Calls({Call(1, 1, 5)});
+        Notes();
+        Select(c.operation);
+        EXPECT_EQ(Take(g_to_servers), c.sent) << "operation " << int(c.operation);
+        int stored = -1;
+        InUi([&stored] {
+            std::uint8_t v = 0xEE;
+            if (pmm_record_read(INCALL_MENU_SETTING_GROUP, INCALL_MENU_SETTING_RECORD, 0, 1, &v) == PMM_OK) stored = v;
+        });
+        EXPECT_EQ(stored, c.stored) << "operation " << int(c.operation);
+        EXPECT_EQ(Notes(), c.notes) << "operation " << int(c.operation);
+        EXPECT_TRUE(CallRequests().empty()) << "operation " << int(c.operation);
+        EndCalls();
+    }
+    InUi([] {
+        for (StandinServer* x : {&g_menu_server, &g_volume_server}) CM_ComMgr_Unregister(x);
+        pmm_stop();
+    });
+}
+TEST(InCallApp, ThePhoneMenuAndTheAutomaticVolumeFromTheOptions) { dialog_test::Run(MenuAndAutoVolume); }
+
+// Operation 27 saves the typed digits as a new phonebook entry: saved, the
+// digits are cleared; not saved, the options menu comes back at "save".
+void SaveTypedNumber() {
+    Start();
+    mem_save_standin_reset();
+    Calls({Call(1, 1, 5)});
+    mem_save_standin_script(false, 0, 1);
+    Type("0456");
+    Select(27);
+    std::vector<MemSaveSeen> saves = mem_save_standin_requests();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].requester, incall_app_object());
+    EXPECT_EQ(saves[0].name, u"");
+    EXPECT_EQ(saves[0].number, u"0456");
+    EXPECT_FALSE(saves[0].third);
+    EXPECT_EQ(saves[0].location, -1);
+    EXPECT_EQ((std::vector<int>{saves[0].memory, saves[0].place, saves[0].numberType, saves[0].flags, saves[0].kind}),
+              (std::vector<int>{255, 254, 10, 128, 1}));
+    EXPECT_EQ(View().typed, u"") << "saved: the digits cleared";
+    EXPECT_EQ(View().menu, nullptr);
+
+    // Not saved (the answer comes later): the menu again, at "save".
+    mem_save_standin_script(true);
+    Type("0789");
+    Select(27);
+    EXPECT_EQ(View().menu, nullptr) << "nothing before the answer";
+    InUi([] { ASSERT_TRUE(mem_save_standin_answer(1, 0)); });
+    Settle();
+    const MenuShown m = Menu();
+    ASSERT_EQ(m.state, INCALL_MENU_SHOWN) << "the options menu back";
+    ASSERT_LT(m.selected, m.codes.size());
+    EXPECT_EQ(m.codes[m.selected], 27) << "at the save item";
+    EXPECT_EQ(View().typed, u"0789") << "the digits kept";
+    EXPECT_EQ(mem_save_standin_requests().size(), 2u);
+    EndCalls();
+    mem_save_standin_reset();
+}
+TEST(InCallApp, TheTypedNumberIsSavedToThePhonebookFromTheOptions) { dialog_test::Run(SaveTypedNumber); }
+
+// ---- The connect indication: the connected note and the tones dialled ----
+
+// A connect indication as the call server packs it: the connected number
+// and, unless `info` is false, the call information sub-block with the
+// flag (from the network) and the extension dialled after the number.
+Bytes Connected(std::uint8_t call_id, const std::u16string& number, bool info, std::uint8_t from_network,
+                const std::u16string& extension) {
+    std::vector<ucs2_char> n(number.begin(), number.end()), e(extension.begin(), extension.end());
+    n.push_back(0);
+    e.push_back(0);
+    CallMsgConnected m{};
+    m.id = CALL_CONNECTED_IND;
+    m.call_id = call_id;
+    m.call_mode = 5;
+    m.number_length = static_cast<std::uint8_t>(number.size());
+    m.number = n.data();
+    m.sb_count = info ? 1 : 0;
+    CallSbCallInfo sb{};
+    sb.id = CALL_SB_CALL_INFO;
+    sb.length = static_cast<std::uint8_t>(call_sb_call_info_len(static_cast<std::uint32_t>(extension.size()), 0));
+    sb.from_network = from_network;
+    sb.extension_length = static_cast<std::uint8_t>(extension.size());
+    sb.extension = extension.empty() ? nullptr : e.data();
+    Bytes out;
+    InUi([&] {
+        std::uint8_t* msg = info ? call_msg_pack_one(0, &m, &sb) : call_msg_pack1(0, &m);
+        ASSERT_NE(msg, nullptr);
+        out.assign(msg, msg + kmf_payload_available(msg));
+        CM_KMFMes_Free(msg);
+    });
+    return out;
+}
+
+// The two-text notes: the heading's text id and the body's text.
+struct Headed {
+    int heading;
+    std::u16string body;
+    bool operator==(const Headed&) const = default;
+};
+void PrintTo(const Headed& h, std::ostream* os) {
+    *os << "{" << h.heading << " \"";
+    for (char16_t c : h.body) *os << static_cast<char>(c < 0x80 ? c : '?');
+    *os << "\"}";
+}
+std::vector<Headed> HeadedNotes() {
+    std::vector<Headed> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+            if (ooc_as<void>(m.a1) != &NOTE_NOTICE_HEADED) continue;
+            const auto* heading = ooc_as<const AttrWord>(m.a2);
+            const auto* body = ooc_as<const AttrWord>(m.a3);
+            Headed h{-1, u""};
+            if (heading && text_is_id(reinterpret_cast<const ucs2_char*>(heading[2])))
+                h.heading = static_cast<int>(reinterpret_cast<const ucs2_char*>(heading[2]) - TEXT_ID(0));
+            for (const ucs2_char* t = body ? reinterpret_cast<const ucs2_char*>(body[2]) : nullptr; t && *t; ++t)
+                h.body += static_cast<char16_t>(*t);
+            out.push_back(h);
+        }
+        service_recorder::reset();
+    });
+    return out;
+}
+
+void ConnectIndication() {
+    Start();
+    const Bytes connecting = Call(1, 1, 3, 5, 0, u"", u"0123");
+    const Bytes connected = Call(1, 1, 5, 5, 0, u"", u"0123");
+    Bytes cut = Connected(1, u"0123", true, 0, u"p456");
+    cut.resize(cut.size() - 3);  // the extension runs past the message
+    Bytes long_extension = Connected(1, u"0123", true, 0, u"");
+    long_extension[long_extension.size() - 3] = 2;  // a count past the sub-block
+    const struct {
+        const char* what;
+        Bytes indication;
+        std::vector<Headed> notes;
+        std::vector<std::string> tones;
+    } cases[] = {
+        {"the phone's call with its number and tones after it", Connected(1, u"0123", true, 0, u"p456"),
+         {{1784, u"0123"}}, {"p456"}},
+        {"the phone's call, no tones", Connected(1, u"0123", true, 0, u""), {{1784, u"0123"}}, {}},
+        {"no call information", Connected(1, u"0123", false, 0, u""), {{1784, u"0123"}}, {}},
+        {"a call from the network", Connected(1, u"0123", true, 1, u"56"), {}, {}},
+        {"no number: tones only", Connected(1, u"", true, 0, u"12"), {}, {"12"}},
+        {"cut short", cut, {}, {}},
+        {"an extension past its sub-block", long_extension, {}, {}},
+        {"no flag byte", {0, CALL_CONNECTED_IND, 1, 5, 0}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        Calls({connecting});
+        dtmf_deleg_standin_reset();
+        HeadedNotes();
+        SetCalls({connected});
+        Indicate(c.indication);
+        EXPECT_EQ(HeadedNotes(), c.notes) << c.what;
+        std::vector<std::string> tones;
+        for (const DtmfSeen& d : dtmf_deleg_standin_requests()) {
+            tones.push_back(d.tones);
+            EXPECT_EQ(d.options, (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0, 1, 3})) << c.what;
+        }
+        EXPECT_EQ(tones, c.tones) << c.what;
+        EXPECT_EQ(View().calls->call_count, 1) << c.what << ": the list asked again";
+        EndCalls();
+    }
+}
+TEST(InCallApp, TheConnectIndicationShowsTheConnectedNoteAndSendsTheTonesDialled) {
+    dialog_test::Run(ConnectIndication);
+}
+
+// ---- The new number entry ----
+
+constexpr std::uint16_t kClearKey = 0xE006, kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004;
+// The number entry panel's children: the title, the number, the soft keys.
+enum : std::uint16_t { kEntryTitle = 1, kEntryNumber = 2, kEntryLeft = 3, kEntryRight = 4 };
+
+// The text of a child of the application's open panel: a text id as
+// "#id", else the text.
+std::u16string Shows(std::uint16_t child) {
+    std::u16string out;
+    InUi([&] {
+        void* w = ChildOf(incall_app_object(), child);
+        if (!w) {
+            out = u"(none)";
+            return;
+        }
+        const auto* t = reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT));
+        if (t && text_is_id(t)) {
+            for (char c : "#" + std::to_string(t - TEXT_ID(0))) out += static_cast<char16_t>(c);
+            return;
+        }
+        for (; t && *t; ++t) out += static_cast<char16_t>(*t);
+    });
+    return out;
+}
+bool EntryShown(std::uint8_t view) {
+    return SettleUntil([view] {
+        const InCallAppView v = View();
+        return v.view == view && v.panel_state != 0 && v.panel_state != 0xFFFFFFFFu;
+    });
+}
+
+// "New call" from the options: the empty entry (20) takes digits (22) and
+// gives them up to the clear key; the clear key on the empty entry leaves
+// it, and the options menu opens again at "new call". The send key dials
+// the number, or warns without one.
+void NumberEntry() {
+    Start();
+    dial_double::Reset();
+    dial_double::AnswerWith(0);
+    bool registered = false;
+    InUi([&] { registered = dial_double::Create(); });
+    ASSERT_TRUE(registered) << "a dialler on 0xB7";
+    Calls({Call(1, 1, 5)});
+    Select(10);
+    ASSERT_TRUE(EntryShown(20)) << "the empty entry";
+    EXPECT_EQ(View().number_entry_view, 20);
+    EXPECT_EQ(Shows(kEntryTitle), u"#2762");
+    EXPECT_EQ(Shows(kEntryLeft), u"#2748");
+    EXPECT_EQ(Shows(kEntryRight), u"#2381");
+    EXPECT_EQ(Shows(kEntryNumber), u"");
+    Notes();
+    Key(kSendKey);
+    EXPECT_EQ(NoteIds(), std::vector<int>{2310}) << "no number to dial";
+    EXPECT_TRUE(dial_double::Requests().empty());
+
+    Type("05");
+    ASSERT_TRUE(EntryShown(22)) << "a number: its entry";
+    EXPECT_EQ(Shows(kEntryNumber), u"05");
+    EXPECT_EQ(View().typed, u"05");
+    EXPECT_TRUE(CallRequests().empty()) << "no tones for the digits of a new number";
+    Key(kClearKey);
+    EXPECT_EQ(Shows(kEntryNumber), u"0");
+    Key(kClearKey);
+    ASSERT_TRUE(EntryShown(20)) << "empty again";
+    EXPECT_EQ(Shows(kEntryNumber), u"");
+    Key(kClearKey);
+    ASSERT_TRUE(SettleUntil([] { return Menu().state == INCALL_MENU_SHOWN; })) << "the options menu again";
+    const MenuShown m = Menu();
+    ASSERT_LT(m.selected, m.codes.size());
+    EXPECT_EQ(m.codes[m.selected], 10) << "at new call";
+    EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
+    CloseMenu();
+
+    Select(10);
+    ASSERT_TRUE(EntryShown(20));
+    Type("0456");
+    Key(kSendKey);
+    const auto dials = dial_double::Requests();
+    ASSERT_EQ(dials.size(), 1u);
+    EXPECT_EQ(dials[0].number, u"0456");
+    EXPECT_FALSE(dials[0].named);
+    EXPECT_EQ(dials[0].name_lookup, 1u);
+    EXPECT_EQ(View().number_entry_view, 23);
+    InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
+    Settle();
+    EndCalls();
+
+    // Digits typed during the call before "new call": the entry opens
+    // with them, and its left soft key dials them.
+    Calls({Call(1, 1, 5)});
+    dial_double::Reset();
+    dial_double::AnswerWith(0);
+    Type("12");
+    Select(10);
+    ASSERT_TRUE(EntryShown(22));
+    EXPECT_EQ(Shows(kEntryNumber), u"12");
+    Key(kLeftSoftKey);
+    ASSERT_EQ(dial_double::Requests().size(), 1u);
+    EXPECT_EQ(dial_double::Requests()[0].number, u"12");
+    InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
+    Settle();
+    EndCalls();
+    InUi([] { dial_double::Delete(); });
+    dial_double::Reset();
+}
+TEST(InCallApp, ANewNumberIsEnteredDuringACallAndDialled) { dialog_test::Run(NumberEntry); }
+
+// The phonebook fetch from the empty entry: the chosen number is dialled;
+// a contact that has no number of the chosen index warns and fetches
+// again; a cancelled fetch returns to the empty entry.
+MbrScripted Contact(std::vector<std::pair<std::uint8_t, std::uint8_t>> numbers, std::vector<std::u16string> texts,
+                    std::uint32_t kind = 0) {
+    MbrScripted s{};
+    s.kind = kind;
+    s.with_data = true;
+    s.numbers = std::move(numbers);
+    s.texts = std::move(texts);
+    return s;
+}
+
+void Fetch() {
+    Start();
+    dial_double::Reset();
+    dial_double::AnswerWith(0);
+    bool registered = false;
+    InUi([&] { registered = dial_double::Create(); });
+    ASSERT_TRUE(registered);
+    mbr_standin_reset();
+    const struct {
+        const char* what;
+        std::uint16_t key;
+        bool queued;
+        MbrScripted answer;
+        std::vector<std::u16string> dialled;
+        std::vector<int> notes;
+        std::uint8_t entry;  // the number entry view afterwards
+    } cases[] = {
+        {"one number, by the right soft key", kRightSoftKey, true, Contact({{11, 4}}, {u"0789"}), {u"0789"}, {}, 23},
+        {"one number, by the left soft key", kLeftSoftKey, true, Contact({{11, 2}}, {u"0111"}), {u"0111"}, {}, 23},
+        {"a number without its text", kRightSoftKey, true, Contact({{11, 4}}, {}), {}, {2310}, 20},
+        {"the browser left", kRightSoftKey, true, Contact({}, {}, 5), {}, {}, 20},
+        {"still browsing", kRightSoftKey, false, {}, {}, {}, 21},
+    };
+    for (const auto& c : cases) {
+        Calls({Call(1, 1, 5)});
+        dial_double::Reset();
+        dial_double::AnswerWith(0);
+        Select(10);
+        ASSERT_TRUE(EntryShown(20)) << c.what;
+        Notes();
+        if (c.queued) mbr_standin_queue(c.answer);
+        Key(c.key);
+        Settle();
+        std::vector<std::u16string> dialled;
+        for (const auto& d : dial_double::Requests()) dialled.push_back(d.number);
+        EXPECT_EQ(dialled, c.dialled) << c.what;
+        EXPECT_EQ(NoteIds(), c.notes) << c.what;
+        EXPECT_EQ(View().number_entry_view, c.entry) << c.what;
+        const auto starts = mbr_standin_starts();
+        ASSERT_FALSE(starts.empty()) << c.what;
+        EXPECT_EQ(starts[0].browse_kind, 254) << c.what;
+        if (c.entry == 23) {
+            InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
+            Settle();
+        }
+        // The call ends while the fetch runs: it is cancelled.
+        EndCalls();
+        EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW) << c.what;
+        EXPECT_TRUE(SettleUntil([] { return !mbr_standin_running(); })) << c.what << ": no browser left";
+        mbr_standin_reset();
+    }
+    InUi([] { dial_double::Delete(); });
+    dial_double::Reset();
+}
+TEST(InCallApp, TheNewNumberIsFetchedFromThePhonebook) { dialog_test::Run(Fetch); }
 
 }  // namespace

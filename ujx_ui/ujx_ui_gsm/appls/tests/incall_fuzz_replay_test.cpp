@@ -29,6 +29,9 @@ TEST(InCallFuzzReplay, SeedsCutShortChangedAndPseudoRandomRunClean) {
         }
         seeds.push_back(b);
     }
+    // Connect indications: a number, the flag, the call information with
+    // an extension.
+    seeds.push_back({0, 0x03, 1, 5, 2, 0, '1', 0, '2', 1, 0x03, 16, 0, 0, 0, 0, 0, 3, 0, 'p', 0, '4', 0, '5', 0, 0});
     for (const Bytes& seed : seeds) {
         for (std::size_t n = 0; n <= seed.size(); n += 7) ASSERT_EQ(incall_status_fuzz_one(seed.data(), n), 0);
         for (std::size_t at = 0; at < seed.size(); at += 3) {

@@ -22,14 +22,19 @@
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "incall_app.h"
+#include "indicator_app.h"
 #include "incoming_app.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "note_panels.h"
 #include "opt_app.h"
 #include "panel.h"
 #include "panel_server.h"
+#include "service_recorder.h"
+#include "note_panels.h"
 #include "os_hw.h"
 #include "text.h"
+#include "wgt_anim.h"
 #include "wgt_core.h"
 #include "zn.h"
 #include "wgt_phonenum.h"
@@ -425,6 +430,16 @@ void ScenarioPhonebook() {
         want[x] = static_cast<std::uint8_t>(((kPictureRows[0] >> (7 - x)) & 1) | ((kPictureRows[1] >> (7 - x)) & 1) << 1);
     EXPECT_EQ(got, want);
     EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call->group_graphic; }), 0);
+    // The panel's picture widget draws it.
+    InUi([] {
+        auto* w = static_cast<AnimationWidget*>(ChildOf(App(), INCOMING_PICTURE));
+        ASSERT_NE(w, nullptr);
+        const auto* shown = reinterpret_cast<const ANIM_STATIC_PIXMAP*>(w->static_pixmap);
+        ASSERT_NE(shown, nullptr) << "no picture on the panel";
+        EXPECT_EQ(shown->pixels, App()->call->picture.bits);
+        EXPECT_EQ(shown->width, 8);
+        EXPECT_EQ(shown->height, 2);
+    });
     // The tone server's answer names the tune; the end key's reject stops
     // it by that handle.
     ASSERT_TRUE(SettleUntil([] { return Read([](IncomingCallApp* a) { return a->tune_handle; }) != 0; }));
@@ -751,5 +766,347 @@ void ScenarioShort() {
     }
 }
 TEST(IncomingCall, AShortIndicationIsDropped) { dialog_test::Run(ScenarioShort); }
+
+// ---- The kind graphic ----
+
+// The ringing panel's graphic: a data or fax kind's, else the caller's
+// number type's.
+void ScenarioKindGraphic() {
+    Start({});
+    const struct {
+        std::uint8_t kind, number_type;
+        std::uint32_t graphic;
+    } cases[] = {{5, 2, 0x80000050}, {5, 3, 0x80000051}, {5, 4, 0x80000055}, {5, 5, 0x80000052},
+                 {5, 6, 0x80000054}, {5, 7, 0x80000053}, {1, 3, 0x8000004A}, {8, 3, 0x8000004D}};
+    for (const auto& c : cases) {
+        Forget();
+        Caller caller;
+        caller.kind = c.kind;
+        caller.number_type = c.number_type;
+        Ring(caller);
+        EXPECT_EQ(Read([](IncomingCallApp* a) {
+                      auto* w = static_cast<AnimationWidget*>(ChildOf(a, INCOMING_GRAPHIC));
+                      return w ? w->animation_id : 0u;
+                  }),
+                  c.graphic)
+            << "kind " << int(c.kind) << ", number type " << int(c.number_type);
+        SetCalls({});
+        Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x10, 0, 0});
+        ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+    }
+}
+TEST(IncomingCall, TheRingingPanelShowsTheKindOrNumberTypeGraphic) { dialog_test::Run(ScenarioKindGraphic); }
+
+// ---- The any-key answer's menu items ----
+
+// Items 299 and 300 of the menu server switch the any-key answer on and
+// off, each confirmed with a wait note (text 1487, 1486); another item
+// changes nothing.
+void ScenarioAnyKeyItems() {
+    Start({});
+    const struct {
+        std::uint16_t item;
+        int note;
+        std::uint8_t any_key;
+    } cases[] = {{299, 1487, 1}, {301, 0, 1}, {300, 1486, 0}};
+    for (const auto& c : cases) {
+        InUi([] { service_recorder::reset(); });
+        InUi([&] {
+            const Bytes chosen = {0, 0x00, static_cast<std::uint8_t>(c.item >> 8), static_cast<std::uint8_t>(c.item), 0, 0};
+            ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&g_menu.cl), ooc_ptr(Message(chosen)), 0x1800);
+        });
+        Settle();
+        std::vector<std::pair<OocWord, int>> notes;
+        InUi([&] {
+            for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+                const auto* record = ooc_as<const AttrWord>(m.a2);
+                const auto* text = record ? reinterpret_cast<const ucs2_char*>(record[2]) : nullptr;
+                notes.emplace_back(m.a1, text && text_is_id(text) ? static_cast<int>(text - TEXT_ID(0)) : -1);
+            }
+        });
+        const std::vector<std::pair<OocWord, int>> expected =
+            c.note ? std::vector<std::pair<OocWord, int>>{{ooc_ptr(&NOTE_WAIT), c.note}}
+                   : std::vector<std::pair<OocWord, int>>{};
+        EXPECT_EQ(notes, expected) << "item " << c.item;
+        EXPECT_EQ(Read([](IncomingCallApp* a) { return a->any_key; }), c.any_key) << "item " << c.item;
+    }
+}
+TEST(IncomingCall, TheAnyKeyItemsSwitchItWithAWaitNote) { dialog_test::Run(ScenarioAnyKeyItems); }
+// ---- The menu's any-key item, the infrared link, the hook, the end ----
+
+// The notes the application asked for (the presentation's empty notice left
+// out): the note and its text id.
+struct NoteSeen {
+    const void* note;
+    int id;
+    bool operator==(const NoteSeen&) const = default;
+};
+void PrintTo(const NoteSeen& n, std::ostream* os) {
+    *os << (n.note == &NOTE_WAIT ? "wait " : n.note == &NOTE_WARNING ? "warning " : n.note == &NOTE_NOTICE ? "notice " : "note ")
+        << n.id;
+}
+std::vector<NoteSeen> NotesShown() {
+    std::vector<NoteSeen> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+            const auto* param = ooc_as<const AttrWord>(m.a2);
+            const auto* text = param ? reinterpret_cast<const ucs2_char*>(param[2]) : nullptr;
+            if (!text || !text_is_id(text)) continue;
+            out.push_back({ooc_as<void>(m.a1), static_cast<int>(text - TEXT_ID(0))});
+        }
+        service_recorder::reset();
+    });
+    return out;
+}
+// The requests for the infrared indicator (9) since the last look at them
+// or at the notes: the request code (1 show, 3 remove) and the value.
+std::vector<std::pair<int, OocWord>> InfraredIndicator() {
+    std::vector<std::pair<int, OocWord>> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS))
+            if (ooc_as<const void>(m.a1) == indicator_descriptor(9)) out.push_back({m.code[0] << 8 | m.code[1], m.a2});
+    });
+    return out;
+}
+
+// A message of the link layer's media control (resource 0xD7) or the state
+// control (0x15) as the application receives it.
+void FromResource(std::uint8_t resource, const Bytes& b) {
+    InUi([&] {
+        ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(Message(b)), static_cast<std::uint16_t>(resource << 8 | (b.size() > 1 ? b[1] : 0)));
+    });
+    Settle();
+}
+void FromMediaControl(const Bytes& b) { FromResource(0xD7, b); }
+// A message of the menu server to the item's owner.
+void FromMenu(const Bytes& b) { FromResource(0x18, b); }
+
+// The menu server's item 299 (answer by any key) and 300 (only the call
+// keys): the note, and on a change the stored setting and the item's text.
+void ScenarioAnyKeyItem() {
+    Start({});
+    const struct {
+        const char* what;
+        Bytes message;
+        std::vector<NoteSeen> notes;
+        std::vector<Bytes> writes;  // to the settings store
+        std::vector<Bytes> menu;    // to the menu server
+        std::uint8_t any_key;
+    } cases[] = {
+        {"299 switches it on", {0, 0x00, 0x01, 0x2B, 0, 0}, {{&NOTE_WAIT, 1487}}, {{0, 0x04, 5, 1}},
+         {{0, 0x0C, 0x01, 0x2B, 1, 42, 0, 0}, {0, 3, 1, 42, 2, 0, 0, 0, 0, 0, 0x05, 0xD1, 1, 0, 0, 0}}, 1},
+        {"299 again: no change", {0, 0x00, 0x01, 0x2B, 0, 0}, {{&NOTE_WAIT, 1487}}, {}, {}, 1},
+        {"300 switches it off", {0, 0x00, 0x01, 0x2C, 0, 0}, {{&NOTE_WAIT, 1486}}, {{0, 0x04, 5, 0}},
+         {{0, 0x0C, 0x01, 0x2C, 1, 42, 0, 0}, {0, 3, 1, 42, 2, 0, 0, 0, 0, 0, 0x05, 0xD0, 1, 0, 0, 0}}, 0},
+        {"300 again: no change", {0, 0x00, 0x01, 0x2C, 0, 0}, {{&NOTE_WAIT, 1486}}, {}, {}, 0},
+        {"another item", {0, 0x00, 0x01, 0x2D, 0, 0}, {}, {}, {}, 0},
+        {"too short for an item", {0, 0x00, 0x01}, {}, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        ClearRequests();
+        NotesShown();
+        settings_store_standin_reset();
+        FromMenu(c.message);
+        EXPECT_EQ(NotesShown(), c.notes) << c.what;
+        std::vector<Bytes> writes;
+        for (const auto& r : settings_store_standin_requests())
+            if (r.size() >= 2 && r[1] == 0x04) writes.push_back(r);
+        EXPECT_EQ(writes, c.writes) << c.what;
+        std::vector<Bytes> menu;
+        for (const Seen& r : Requests(0x18)) menu.push_back(r.payload);
+        EXPECT_EQ(menu, c.menu) << c.what;
+        EXPECT_EQ(Read([](IncomingCallApp* a) { return a->any_key; }), c.any_key) << c.what;
+    }
+}
+TEST(IncomingCall, TheMenusAnyKeyItemSwitchesAnyKeyAnswer) { dialog_test::Run(ScenarioAnyKeyItem); }
+
+// A data call needs the infrared link: the answer is refused until the
+// link the options list asked for is connected; the link's states show
+// on the infrared indicator.
+void ScenarioInfrared() {
+    Start({});
+    Caller c;
+    c.kind = 1;
+    Ring(c);
+    NotesShown();
+    Key(kSendKey);
+    EXPECT_TRUE(CallRequests(CALL_ANSWER_REQ).empty()) << "no link";
+    EXPECT_EQ(NotesShown(), (std::vector<NoteSeen>{{&NOTE_WARNING, 2408}}));
+    EXPECT_EQ(Read([](IncomingCallApp* a) { return a->panel_state; }), INCOMING_PANEL_OPEN) << "still ringing";
+    // The options: the link first.
+    Key(kLeftSoft);
+    ASSERT_TRUE(SettleUntil([] { return Read([](IncomingCallApp* a) { return a->options != nullptr; }); }));
+    std::vector<const ucs2_char*> items, want;
+    InUi([&] {
+        const auto* r = static_cast<const OptListDelegStart*>(App()->options_request);
+        for (std::uint8_t i = 0; i < r->count; ++i) items.push_back(r->items[i]);
+        want = {TEXT_ID(621), TEXT_ID(1484), TEXT_ID(2438)};
+    });
+    EXPECT_EQ(items, want);
+    Key(kLeftSoft);
+    ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_RINGING && PanelOpen(); })) << "back to ringing";
+    NotesShown();
+    EXPECT_EQ(Read([](IncomingCallApp* a) { return a->ir_requested; }), 1);
+    const struct {
+        const char* what;
+        Bytes message;
+        std::vector<NoteSeen> notes;
+        std::vector<std::pair<int, OocWord>> indicator;
+        std::uint8_t ir_state;
+        bool answers;  // the send key answers afterwards
+    } steps[] = {
+        {"activated", {0, 0x04, 0x14, 0}, {{&NOTE_WAIT, 2162}}, {}, 0, false},
+        {"another medium's state", {0, 0x0B, 0x15, 0, 1}, {}, {}, 0, false},
+        {"too short for a state", {0, 0x0B, 0x14, 0}, {}, {}, 0, false},
+        {"connecting", {0, 0x0B, 0x14, 0, 0}, {}, {{1, 2}}, 1, false},
+        {"connected", {0, 0x0B, 0x14, 0, 1}, {}, {{3, 0}, {1, 3}}, 2, true},
+    };
+    for (const auto& k : steps) {
+        ClearRequests();
+        FromMediaControl(k.message);
+        EXPECT_EQ(InfraredIndicator(), k.indicator) << k.what;
+        EXPECT_EQ(NotesShown(), k.notes) << k.what;
+        EXPECT_EQ(Read([](IncomingCallApp* a) { return a->ir_state; }), k.ir_state) << k.what;
+        Key(kSendKey);
+        EXPECT_EQ(CallRequests(CALL_ANSWER_REQ).size(), k.answers ? 1u : 0u) << k.what;
+        NotesShown();
+    }
+    // Disconnected: the indicator goes, the request is forgotten.
+    NotesShown();
+    FromMediaControl({0, 0x0B, 0x14, 0, 4});
+    EXPECT_EQ(InfraredIndicator(), (std::vector<std::pair<int, OocWord>>{{3, 0}}));
+    EXPECT_EQ(Read([](IncomingCallApp* a) { return a->ir_state; }), 0);
+    EXPECT_EQ(Read([](IncomingCallApp* a) { return a->ir_requested; }), 0);
+    // A link this application did not ask for: no indicator.
+    NotesShown();
+    FromMediaControl({0, 0x0B, 0x14, 0, 1});
+    EXPECT_TRUE(InfraredIndicator().empty());
+}
+TEST(IncomingCall, ADataCallIsAnsweredOverTheInfraredLinkItAskedFor) { dialog_test::Run(ScenarioInfrared); }
+
+// The accessory's hook byte (0x1C26): once a byte is known, bit 5 or 6
+// going to 0 answers a ringing call and to 1 rejects it; the accessory's
+// mode indication 0x1C12 makes the byte unknown again.
+void ScenarioHook() {
+    Start({});
+    const struct {
+        const char* what;
+        std::vector<Bytes> before;  // accessory indications before the change
+        std::uint8_t change;
+        int answers, rejects;
+    } cases[] = {
+        {"bit 6 to 1 rejects", {{0, 0x26, 0x00}}, 0x40, 0, 1},
+        {"bit 5 to 1 rejects", {{0, 0x26, 0x00}}, 0x20, 0, 1},
+        {"bit 6 to 0 answers", {{0, 0x26, 0x40}}, 0x00, 1, 0},
+        {"bit 5 to 0 answers", {{0, 0x26, 0x60}}, 0x40, 1, 0},
+        {"other bits change nothing", {{0, 0x26, 0x00}}, 0x9F, 0, 0},
+        {"the first byte is only kept", {}, 0x40, 0, 0},
+        {"unknown after the mode indication", {{0, 0x26, 0x00}, {0, 0x12, 0x00}}, 0x40, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forget();
+        InUi([] { CM_ComMgr_SendInd(&g_accessory.cl, Message({0, 0x12, 0x00})); });
+        Settle();
+        Ring(Caller{});
+        for (const Bytes& b : c.before) InUi([&] { CM_ComMgr_SendInd(&g_accessory.cl, Message(b)); });
+        Settle();
+        ClearRequests();
+        InUi([&] { CM_ComMgr_SendInd(&g_accessory.cl, Message({0, 0x26, c.change})); });
+        Settle();
+        EXPECT_EQ(CallRequests(CALL_ANSWER_REQ).size(), static_cast<std::size_t>(c.answers));
+        EXPECT_EQ(CallRequests(CALL_RELEASE_REQ).size(), static_cast<std::size_t>(c.rejects));
+        if (!c.answers) {
+            SetCalls({});
+            Indicate({0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 16, 0, 0});
+        }
+        ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+    }
+}
+TEST(IncomingCall, TheAccessoryHookAnswersAndRejects) { dialog_test::Run(ScenarioHook); }
+
+// The state control's 0x15C0 with byte 2 = 0 ends the presentation: the
+// panel closes, the accessory audio goes off (not for a waiting call, whose
+// timer goes instead) and the call is written as missed; another byte 2, a
+// short message or an idle application change nothing.
+void ScenarioStateControlEnd() {
+    Start({});
+    const struct {
+        const char* what;
+        bool waiting;
+        Bytes message;
+        bool ends;
+    } cases[] = {
+        {"ringing", false, {0, 0xC0, 0}, true},
+        {"ringing, byte 2 = 1", false, {0, 0xC0, 1}, false},
+        {"ringing, too short", false, {0, 0xC0}, false},
+        {"a waiting call", true, {0, 0xC0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forget();
+        phonebook_server_standin_reset();
+        if (c.waiting) {
+            SetCalls({Call(1, 5), Call(2, 1)});
+            Caller w;
+            w.id = 2;
+            Indicate(IncomingInd(w));
+            ASSERT_TRUE(SettleUntil([] { return PanelOpen() && State() == INCOMING_WAITING; }));
+        } else {
+            Ring(Caller{});
+        }
+        ClearRequests();
+        FromResource(0x15, c.message);
+        bool audio_off = false;
+        for (const Seen& r : Requests(0x1C))
+            if (r.payload == Bytes{0, 0x16, 0}) audio_off = true;
+        if (c.ends) {
+            ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+            EXPECT_EQ(audio_off, !c.waiting);
+            EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call_ended; }), 1);
+            EXPECT_EQ(Read([](IncomingCallApp* a) { return a->waiting_timer; }), 0u);
+            const auto entries = phonebook_server_standin_register_entries();
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].kind, 2) << "missed";
+            EXPECT_FALSE(Requests(0x19).empty()) << "the time asked";
+        } else {
+            EXPECT_FALSE(audio_off);
+            EXPECT_EQ(State(), INCOMING_RINGING);
+            EXPECT_TRUE(Requests(0x19).empty());
+            SetCalls({});
+            Indicate({0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 16, 0, 0});
+            ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
+        }
+        SetCalls({});
+    }
+    // Idle: nothing to end.
+    ClearRequests();
+    FromResource(0x15, {0, 0xC0, 0});
+    EXPECT_TRUE(Requests(0x19).empty());
+    EXPECT_EQ(State(), INCOMING_IDLE);
+}
+TEST(IncomingCall, TheStateControlsEndIndicationEndsThePresentation) { dialog_test::Run(ScenarioStateControlEnd); }
+
+// A data call answered without its link is refused and keeps ringing: the
+// panel stays and still closes when the call ends.
+void ScenarioRefusedDataCall() {
+    Start({});
+    for (std::uint8_t kind : {1, 3, 8, 9}) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(kind));
+        Forget();
+        NotesShown();
+        Caller c;
+        c.kind = kind;
+        Ring(c);
+        Key(kSendKey);
+        EXPECT_TRUE(CallRequests(CALL_ANSWER_REQ).empty());
+        EXPECT_EQ(NotesShown(), (std::vector<NoteSeen>{{&NOTE_WARNING, 2408}}));
+        EXPECT_EQ(State(), INCOMING_RINGING);
+        SetCalls({});
+        Indicate({0, CALL_TERMINATED_RESP, 1, CALL_CAUSE_TYPE_NETWORK, 16, 0, 0});
+        ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); })) << "the panel closed";
+    }
+}
+TEST(IncomingCall, ARefusedDataCallKeepsRingingAndEndsWithItsPanel) { dialog_test::Run(ScenarioRefusedDataCall); }
 
 }  // namespace
