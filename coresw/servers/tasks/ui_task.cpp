@@ -6,6 +6,7 @@
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "call_screens.h"
+#include "call_timers.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "incall_app.h"
@@ -14,6 +15,7 @@
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "sec_level.h"
 #include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
@@ -166,12 +168,19 @@ const CM_StartEntry kUiStart[] = {
     // application (0xC2).
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
     {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
-    M(186), M(187), M(188), M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    M(186), M(187),
+    // The call timers (0xBC).
+    {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
+    M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
     // The security code query (0xC6): the PIN entry's stand-in until it is
     // built.
-    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create}, M(199), M(200),
+    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create},
+    // The security settings: the PIN code request and the security level
+    // (0xC7).
+    {SEC_LEVEL_OBJECT, 0, second_sec_levelApplication_create},
+    M(200),
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
     {SIMATK_APP_OBJECT, 0, simatkApplication_create}, M(202),
     // The supplementary services application (0xCB).
