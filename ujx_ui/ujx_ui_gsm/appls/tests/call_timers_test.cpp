@@ -290,6 +290,26 @@ void SeventhCall() {
     Finish();
 }
 
+// A connected indication whose direction byte (after the number of byte
+// 4's length) lies past its end is dropped, as are indications too short
+// for their call id; one byte more is taken.
+void ShortIndicationsDropped() {
+    Make();
+    // A number of 2 characters: the direction at byte 15.
+    const Bytes two_chars = {0, 0x03, 4, 5, 2, 0, '1', 0, '2', 1, 0x03, 10, 0, 0, 0};
+    ToApp(kCall, CALLT_RES_CALL, two_chars);
+    ToApp(kCall, CALLT_RES_CALL, {0, 0x03, 4, 5});
+    ToApp(kCall, CALLT_RES_CALL, {0, 0x09});
+    EXPECT_EQ(App()->displayed_call, 0);
+    EXPECT_TRUE(Got(kTime, 0x0C).empty());
+    Bytes whole = two_chars;
+    whole.push_back(1);
+    ToApp(kCall, CALLT_RES_CALL, whole);
+    EXPECT_EQ(App()->displayed_call, 4);
+    EXPECT_EQ(App()->calls[0].direction, 1);
+    Finish();
+}
+
 // A conference and its members: the multiparty is displayed; a member's
 // release leaves it with two; the next makes the last member the displayed
 // call.
@@ -460,6 +480,7 @@ TEST(CallTimers, NothingBeforeTheStart) { dialog_test::Run(NothingBeforeTheStart
 TEST(CallTimers, CountingPerLine) { dialog_test::Run(CountingPerLine); }
 TEST(CallTimers, StoringAtReleaseAndEveryMinute) { dialog_test::Run(StoringAtReleaseAndEveryMinute); }
 TEST(CallTimers, SeventhCall) { dialog_test::Run(SeventhCall); }
+TEST(CallTimers, ShortIndicationsDropped) { dialog_test::Run(ShortIndicationsDropped); }
 TEST(CallTimers, MultipartyCall) { dialog_test::Run(MultipartyCall); }
 TEST(CallTimers, ClearingDuringACallRefused) { dialog_test::Run(ClearingDuringACallRefused); }
 TEST(CallTimers, ClearingAfterTheSecurityCode) { dialog_test::Run(ClearingAfterTheSecurityCode); }
