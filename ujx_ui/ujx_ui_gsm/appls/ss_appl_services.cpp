@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "SimTrace.h"
+#include "query_code_panel.h"
+#include "query_number_panel.h"
 #include "ss_appl.h"
 
 namespace {
@@ -275,22 +277,15 @@ void ss_appl_entry_reopen(SsAppl* a, std::uint8_t which) {
 
 // ---- The entry panels ----
 // The barring password's code entry (panels 12 and 13) and the CUG index's
-// number entry (panel 14). The application configures them when they have
-// opened (prompt, length, soft keys, editor mode, initial text) and takes
-// their notifications: 280 with the code, 255 with the index, 244 and 254
-// to leave. How they look and take the keys is the UI platform's: the
-// application holds only their definitions, with nothing drawn of their
-// own, until the platform's code and number entry panels come.
-namespace {
-const PANEL_DEFINITION kCodeEntryPanel = {nullptr, nullptr, 0};
-const PANEL_DEFINITION kCugEntryPanel = {nullptr, nullptr, 0};
-}  // namespace
-
+// number entry (panel 14): the UI platform's code and number entry panels.
+// The application configures them when they have opened (prompt, length,
+// soft keys, editor mode, initial text) and takes their notifications: 280
+// with the code, 255 with the index, 244 and 254 to leave.
 const void* ss_appl_entry_panel(std::uint8_t panel) {
     switch (panel) {
     case SS_PANEL_CODE_ENTRY:
-    case SS_PANEL_PASSWORD_CHANGE: return &kCodeEntryPanel;
-    case SS_PANEL_CUG_ENTRY: return &kCugEntryPanel;
+    case SS_PANEL_PASSWORD_CHANGE: return &QUERY_CODE_PANEL;
+    case SS_PANEL_CUG_ENTRY: return &QUERY_NUMBER_PANEL;
     default: return nullptr;
     }
 }

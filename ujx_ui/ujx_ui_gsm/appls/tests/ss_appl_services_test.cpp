@@ -4,7 +4,8 @@
 // of the menu server, the SIM server and the settings store; the requests
 // to resource 6 are read from a recorder in the SS server's place, and one
 // scenario runs the real SS server over the network simulation. The entry
-// panels' notifications are sent as the panels send them.
+// panels' notifications are sent as the panels send them, and two cases
+// type on the real panels with keys.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,8 @@
 #include "panel_app.h"
 #include "panel_server.h"
 #include "pmm.h"
+#include "query_code_panel.h"
+#include "query_entry_field.h"
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
 #include "soft_ind_appl.h"
@@ -637,6 +640,62 @@ void RefusedStoreWriteKeepsTheSetting() {
     }
 }
 
+// On the UI platform's entry panels, typed with keys through the keyboard
+// server: the barring password (masked, four digits at most) reaches the
+// SS request; the closed user group's index, shown as typed, is stored.
+QueryEntryField* EntryField() {
+    return static_cast<QueryEntryField*>(dialog_test::ChildOf(App(), QUERY_CODE_CHILD_FIELD));
+}
+std::u16string EntryShown() {
+    std::u16string out;
+    InUi([&] {
+        if (QueryEntryField* f = EntryField()) out = reinterpret_cast<const char16_t*>(f->shown);
+    });
+    return out;
+}
+
+void BarringPasswordTypedOnTheEntry() {
+    Ready();
+    Select(155);
+    ASSERT_EQ(App()->state, SS_PASSWORD_ENTRY);
+    ASSERT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_OPEN_RELEASABLE; }));
+    bool code_panel = false;
+    InUi([&] {
+        const auto* panel = static_cast<const Panel*>(dialog_test::PanelOf(App()));
+        code_panel = panel && EntryField() && widget_class_of(EntryField()) == &QueryCodeField_Class;
+    });
+    ASSERT_TRUE(code_panel) << "the code entry panel is open";
+    for (const char k : std::string("98765")) dialog_test::Key(static_cast<std::uint16_t>(k));
+    EXPECT_EQ(EntryShown(), u"****") << "masked, and the fifth digit refused at the length of 4";
+    EXPECT_TRUE(Got(kSs, SS_SERVICE_REQ).empty()) << "nothing sent before the entry is confirmed";
+    dialog_test::Key(0xE003);
+    SsRequest r;
+    ASSERT_TRUE(LastRequest(&r));
+    EXPECT_EQ(r.operation, SS_REQ_OP_ACTIVATE);
+    EXPECT_EQ(r.ss_code, 33);
+    EXPECT_EQ(r.info_kind, SS_INFO_PASSWORD);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.info), 4), "9876");
+    EXPECT_EQ(App()->state, SS_REQUEST_SENT);
+    EXPECT_TRUE(SettleUntil([] { return dialog_test::PanelOf(App()) == nullptr || App()->panel_id != SS_PANEL_CODE_ENTRY; }))
+        << "the entry closed";
+    Finish();
+}
+
+void CugIndexTypedOnTheEntry() {
+    Ready();
+    Select(SS_ITEM_CUG_INDEX);
+    ASSERT_EQ(App()->state, SS_CUG_INDEX_ENTRY);
+    ASSERT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_OPEN_RELEASABLE; }));
+    EXPECT_EQ(EntryShown(), u"") << "no index typed before";
+    for (const char k : std::string("12*#")) dialog_test::Key(static_cast<std::uint16_t>(k));
+    EXPECT_EQ(EntryShown(), u"12") << "a number shows as typed, digits only";
+    EXPECT_TRUE(Got(kStore, 0x04).empty());
+    dialog_test::Key(0xE003);
+    EXPECT_EQ(Last(kStore, 0x04), (Bytes{0, 0x04, SS_STORE_ITEM_CUG, 0x00, 0x0C})) << "index 12 stored";
+    EXPECT_EQ(App()->state, SS_STORE_CUG);
+    Finish();
+}
+
 // Leaving the index entry marks the item of the setting as it is.
 void CugEntryLeft() {
     for (const std::uint16_t code : {244, 254}) {
@@ -672,3 +731,5 @@ TEST(SsApplServices, CugIndexLimit) { dialog_test::Run(CugIndexLimit); }
 TEST(SsApplServices, CugOffAndPreferential) { dialog_test::Run(CugOffAndPreferential); }
 TEST(SsApplServices, RefusedStoreWriteKeepsTheSetting) { dialog_test::Run(RefusedStoreWriteKeepsTheSetting); }
 TEST(SsApplServices, CugEntryLeft) { dialog_test::Run(CugEntryLeft); }
+TEST(SsApplServices, BarringPasswordTypedOnTheEntry) { dialog_test::Run(BarringPasswordTypedOnTheEntry); }
+TEST(SsApplServices, CugIndexTypedOnTheEntry) { dialog_test::Run(CugIndexTypedOnTheEntry); }
