@@ -21,6 +21,7 @@
 #include "os.h"
 #include "panel_app.h"
 #include "query_code_panel.h"
+#include "query_entry_field.h"
 #include "sec_common.h"
 #include "sec_level.h"
 #include "sec_msg.h"
@@ -353,6 +354,45 @@ void PinEntryLeft() {
     }
 }
 
+// On the UI platform's code entry panel, typed with keys through the
+// keyboard server: the PIN masked and held to 8 digits; three digits
+// confirmed play the tone and ask again, four open the on/off list.
+QueryEntryField* EntryField() {
+    return static_cast<QueryEntryField*>(dialog_test::ChildOf(App(), QUERY_CODE_CHILD_FIELD));
+}
+std::u16string Typed(bool shown) {
+    std::u16string out;
+    InUi([&] {
+        if (QueryEntryField* f = EntryField()) out = reinterpret_cast<const char16_t*>(shown ? f->shown : f->typed);
+    });
+    return out;
+}
+void Type(const std::string& keys) {
+    for (const char k : keys) dialog_test::Key(static_cast<std::uint16_t>(k));
+}
+
+void PinTypedOnTheEntry() {
+    ToThePinEntry(1);
+    bool code_panel = false;
+    InUi([&] { code_panel = EntryField() && widget_class_of(EntryField()) == &QueryCodeField_Class; });
+    ASSERT_TRUE(code_panel) << "the code entry panel is open";
+    Type("123456789");
+    EXPECT_EQ(Typed(true), u"********") << "masked, and the ninth digit refused at the length of 8";
+    for (int k = 0; k < 8; ++k) dialog_test::Key(QUERY_KEY_CLEAR);
+    Type("123");
+    dialog_test::Key(QUERY_KEY_LEFT);
+    EXPECT_EQ(Tones(), 1u);
+    EXPECT_TRUE(Shown().empty());
+    ASSERT_TRUE(EntryOpens()) << "the entry is asked again";
+    EXPECT_EQ(Typed(false), u"") << "the new entry is empty";
+    Type("4321");
+    dialog_test::Key(QUERY_KEY_LEFT);
+    EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{SEC_ITEM_ON}));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(App()->entered)), u"4321");
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; })) << "the entry closed";
+    Finish();
+}
+
 // ---- The security level (item 79) ----
 
 void ToTheCodeEntry(std::uint8_t level) {
@@ -393,6 +433,20 @@ void SecurityCodeForTheLevel() {
         EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
         Finish();
     }
+}
+
+// The security code takes up to 10 digits, all sent for the check.
+void SecurityCodeTypedOnTheEntry() {
+    ToTheCodeEntry(2);
+    Type("12345678901");
+    EXPECT_EQ(Typed(true), u"**********") << "the eleventh digit refused at the length of 10";
+    dialog_test::Key(QUERY_KEY_LEFT);
+    sec_code_pair_req r{};
+    const Bytes v = Last(kSec, SEC_CODE_VERIFY_REQ);
+    ASSERT_EQ(v.size(), sizeof r);
+    std::memcpy(&r, v.data(), sizeof r);
+    EXPECT_STREQ(r.code, "1234567890");
+    Finish();
 }
 
 // The level list's items send their operations with the security code; the
@@ -496,6 +550,8 @@ TEST(SecLevel, RequestStateOfABlockedCode) { dialog_test::Run(RequestStateOfABlo
 TEST(SecLevel, ServiceOneOfTheCard) { dialog_test::Run(ServiceOneOfTheCard); }
 TEST(SecLevel, PinEntryAndTheRequestSwitched) { dialog_test::Run(PinEntryAndTheRequestSwitched); }
 TEST(SecLevel, PinEntryLeft) { dialog_test::Run(PinEntryLeft); }
+TEST(SecLevel, PinTypedOnTheEntry) { dialog_test::Run(PinTypedOnTheEntry); }
+TEST(SecLevel, SecurityCodeTypedOnTheEntry) { dialog_test::Run(SecurityCodeTypedOnTheEntry); }
 TEST(SecLevel, SecurityCodeForTheLevel) { dialog_test::Run(SecurityCodeForTheLevel); }
 TEST(SecLevel, LevelChosen) { dialog_test::Run(LevelChosen); }
 TEST(SecLevel, ChangeRefused) { dialog_test::Run(ChangeRefused); }
