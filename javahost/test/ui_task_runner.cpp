@@ -11,13 +11,15 @@
 #include "tasks.h"
 
 namespace jvm_ui_runner {
-namespace {
 
-std::uint16_t g_runEvent = 0;
 struct UiCall {
     std::function<void()> call;
     std::atomic<bool> done{false};
 };
+
+namespace {
+
+std::uint16_t g_runEvent = 0;
 
 OocWord RunCall(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* c = reinterpret_cast<UiCall*>(a1);
@@ -55,16 +57,26 @@ void Use(const char* className, std::uint16_t event) {
     tasks::ui_task_start_table_use(g_ui_start.data());
 }
 
-bool OnUiTask(std::function<void()> call, int waitMs) {
+UiCall* Post(std::function<void()> call) {
     auto* c = new UiCall;
     c->call = std::move(call);
     constexpr std::uint16_t kOneArgument = 1 << 14;
     if (ui_event_post_from_host(kOneArgument | g_runEvent, reinterpret_cast<SimWord>(c), 0, 0) != 0) {
         delete c;
-        return false;
+        return nullptr;
     }
-    if (!JvmWaitFor([c] { return c->done.load(); }, waitMs)) return false;
-    delete c;
+    return c;
+}
+
+bool Ran(const UiCall* call) { return call->done.load(); }
+
+void Free(UiCall* call) { delete call; }
+
+bool OnUiTask(std::function<void()> call, int waitMs) {
+    UiCall* c = Post(std::move(call));
+    if (!c) return false;
+    if (!JvmWaitFor([c] { return Ran(c); }, waitMs)) return false;
+    Free(c);
     return true;
 }
 

@@ -13,6 +13,15 @@ namespace jvm_ui_runner {
 // settings application; before the phone boots.
 void Use(const char* className, std::uint16_t event);
 
+// A call posted to the UI task.
+struct UiCall;
+// Posts `call` to the UI task; null when it could not be posted.
+UiCall* Post(std::function<void()> call);
+// Whether the posted call has run.
+bool Ran(const UiCall* call);
+// Frees a call that has run.
+void Free(UiCall* call);
+
 // Runs `call` on the UI task; false when it did not run within `waitMs`
 // (the call is then left to run whenever it comes: what it writes must
 // outlive the caller).

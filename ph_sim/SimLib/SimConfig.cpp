@@ -490,6 +490,8 @@ std::string g_networkPhoneNumber = kPhoneNumber;  // under g_networkPeerLock
 constexpr std::uint8_t kSignalLevel = 80;
 constexpr const char* kUnlockSequence = "*#274#";
 std::string g_unlockSequence = kUnlockSequence;  // under g_networkPeerLock
+constexpr const char* kSecurityCode = "40716";
+std::string g_securityCode = kSecurityCode;  // under g_networkPeerLock
 std::atomic<std::uint8_t> g_networkSignalLevel{kSignalLevel};
 
 // The settings file's path: unset means simulation.ini in the configuration
@@ -563,6 +565,7 @@ void SimUiSwitchesResetForTest() {
     SimNetworkPhoneNumberSet(kPhoneNumber);
     SimNetworkSignalLevelSet(kSignalLevel);
     SimSettingsUnlockSequenceSet(kUnlockSequence);
+    SimSecurityDefaultCodeSet(kSecurityCode);
     std::lock_guard<std::mutex> lock(g_iniPathLock);
     g_iniPathSet = false;
     g_iniPath.clear();
@@ -646,6 +649,7 @@ void SimIniSettingsRead() {
     SimNetworkPeerNetworksSet(ini.get("Network", "Networks", ""));
     SimNetworkPhoneNumberSet(ini.get("Network", "PhoneNumber", kPhoneNumber));
     SimSettingsUnlockSequenceSet(ini.get("Settings", "UnlockSequence", kUnlockSequence));
+    SimSecurityDefaultCodeSet(ini.get("Security", "DefaultSecurityCode", kSecurityCode));
     const std::string level = ini.get("Network", "SignalLevel", std::to_string(kSignalLevel));
     char* end = nullptr;
     const long value = std::strtol(level.c_str(), &end, 10);
@@ -675,6 +679,18 @@ void SimSettingsUnlockSequenceSet(const std::string& sequence) {
                       std::all_of(sequence.begin() + 2, sequence.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
     std::lock_guard<std::mutex> lock(g_networkPeerLock);
     g_unlockSequence = good ? sequence : kUnlockSequence;
+}
+
+std::string SimSecurityDefaultCode() {
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    return g_securityCode;
+}
+
+void SimSecurityDefaultCodeSet(const std::string& code) {
+    const bool good = code.size() >= 5 && code.size() <= 10 &&
+                      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    g_securityCode = good ? code : kSecurityCode;
 }
 
 std::uint8_t SimNetworkSignalLevel() { return g_networkSignalLevel.load(); }

@@ -101,6 +101,11 @@ void SimNetworkPhoneNumberSet(const std::string& number);
 // hash, "*#274#"; anything else gives the default).
 std::string SimSettingsUnlockSequence();
 void SimSettingsUnlockSequenceSet(const std::string& sequence);
+// The security server's default security code, kept until the user changes
+// it and brought back by a factory restore ([Security] DefaultSecurityCode,
+// 5 to 10 digits, "40716"; anything else gives the default).
+std::string SimSecurityDefaultCode();
+void SimSecurityDefaultCodeSet(const std::string& code);
 // The signal level the simulated radio side reports ([Network] SignalLevel,
 // 0 to 100, 80).
 std::uint8_t SimNetworkSignalLevel();

@@ -1,6 +1,5 @@
 // The servers the call server asks at its start and for names and fixed
-// dialling: the security server (resource 8), the terminal state (resource
-// 7) and the phonebook (resource 3), and those the call applications keep
+// dialling: the terminal state (resource 7) and the phonebook (resource 3), and those the call applications keep
 // their settings in and play their tunes with: the settings store (resource
 // 0x7A) and the tone server (resource 0x1F); on a running UI task with a
 // client of the test's own that sends the requests, subscribes to their
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SecurityServer.h"
 #include "SettingsChanged.h"
 #include "TerminalState.h"
 #include "ToneServer.h"
@@ -31,7 +29,7 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kPhonebookObject = 0x45, kSecurityObject = 0x47, kTerminalObject = 0x4B;
+constexpr std::uint16_t kPhonebookObject = 0x45, kTerminalObject = 0x4B;
 
 // ---- The test's client ----
 
@@ -91,32 +89,15 @@ std::vector<Got> Ask(std::uint8_t resource, const Bytes& b) {
     return Ask(resource, m);
 }
 
-// ---- Security server and terminal state ----
+// ---- Terminal state ----
 
-void SecurityAndTerminalState() {
+void TerminalStateAnswers() {
     StartClient();
-    security_server_standin_reset();
     terminal_state_standin_reset();
-    InUi([] {
-        EXPECT_FALSE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {}))
-            << "nothing to send from before the start";
-        ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
-        ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
-    });
+    InUi([] { ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr); });
     const unsigned blocks = LiveBlocks();
 
-    // The start queries: start-up complete with the card accepted by
-    // default, then the state a test set, each as SEC_STATE_INFO_RESP.
-    std::vector<Got> got = Ask(SECURITY_SERVER_RESOURCE, {0x20, 0x11, 0, 0});
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].key, 0x0812);
-    EXPECT_EQ(got[0].payload, (Bytes{0x20, 0x12, 5, 18, 0, 0, 0, 0}));
-    security_server_standin_state_set({SECURITY_STATE_LOCKED, 1, 0, 0, 9});
-    got = Ask(SECURITY_SERVER_RESOURCE, {0x21, 0x11, 0, 0});
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].key, 0x0812);
-    EXPECT_EQ(got[0].payload, (Bytes{0x21, 0x12, 1, 1, 0, 0, 9, 0}));
-    got = Ask(TERMINAL_STATE_RESOURCE, {0x22, 0x07, 0, 0});
+    std::vector<Got> got = Ask(TERMINAL_STATE_RESOURCE, {0x22, 0x07, 0, 0});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].key, 0x071C);
     EXPECT_EQ(got[0].payload, (Bytes{0x22, 0x1C, TERMINAL_STATE_CALLS_ALLOWED, 0})) << "calls allowed at first";
@@ -126,59 +107,32 @@ void SecurityAndTerminalState() {
     EXPECT_EQ(got[0].payload, (Bytes{0x23, 0x1C, TERMINAL_STATE_CALLS_REFUSED, 0}));
 
     // Other requests, and the query's id as an answer, are only recorded.
-    const struct {
-        std::uint8_t resource;
-        Bytes request;
-    } unanswered[] = {
-        {SECURITY_SERVER_RESOURCE, {1, 0x10, 0, 0}}, {SECURITY_SERVER_RESOURCE, {2, 0x13}},
-        {SECURITY_SERVER_RESOURCE, {3}},             {TERMINAL_STATE_RESOURCE, {4, 0x1C, 0x19, 0}},
-        {TERMINAL_STATE_RESOURCE, {5}},
-    };
-    for (const auto& c : unanswered) EXPECT_TRUE(Ask(c.resource, c.request).empty()) << int(c.request[0]);
-    const auto security = security_server_standin_requests();
-    ASSERT_EQ(security.size(), 5u);
-    EXPECT_EQ(security[1], (Bytes{0x21, 0x11, 0, 0}));
-    EXPECT_EQ(security[4], (Bytes{3}));
+    EXPECT_TRUE(Ask(TERMINAL_STATE_RESOURCE, {4, 0x1C, 0x19, 0}).empty());
+    EXPECT_TRUE(Ask(TERMINAL_STATE_RESOURCE, {5}).empty());
     const auto terminal = terminal_state_standin_requests();
     ASSERT_EQ(terminal.size(), 4u);
     EXPECT_EQ(terminal[1], (Bytes{0x23, 0x07, 0, 0}));
 
-    // Changes on demand go to the subscribers, and later answers carry them.
-    InUi([] {
-        EXPECT_TRUE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {SECURITY_STATE_CODE_GIVEN, 0, 0, 0, 0}));
-        EXPECT_FALSE(security_server_standin_indicate(0x13, {})) << "no such indication";
-        EXPECT_FALSE(security_server_standin_indicate(SEC_EVENT_IND, {})) << "events go as events";
-        EXPECT_TRUE(security_server_standin_event(SEC_EVENT_STARTED));
-        EXPECT_TRUE(terminal_state_standin_change(TERMINAL_STATE_CALLS_ALLOWED));
-    });
+    // A change on demand goes to the subscribers, and later answers carry it.
+    InUi([] { EXPECT_TRUE(terminal_state_standin_change(TERMINAL_STATE_CALLS_ALLOWED)); });
     Settle();
     got = Take();
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].key, 0x0812);
-    EXPECT_EQ(got[0].payload, (Bytes{0, 0x12, 5, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(got[1].key, 0x0810);
-    EXPECT_EQ(got[1].payload, (Bytes{0, 0x10, SEC_EVENT_STARTED, SEC_NO_VALUE, SEC_NO_VALUE, 0, 0, 0}));
-    EXPECT_EQ(got[2].key, 0x071D);
-    EXPECT_EQ(got[2].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
-    got = Ask(SECURITY_SERVER_RESOURCE, {0x24, 0x11, 0, 0});
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, (Bytes{0x24, 0x12, 5, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(got[0].key, 0x071D);
+    EXPECT_EQ(got[0].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
     got = Ask(TERMINAL_STATE_RESOURCE, {0x25, 0x07, 0, 0});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].payload, (Bytes{0x25, 0x1C, 0x1A, 0}));
     EXPECT_EQ(LiveBlocks(), blocks);
 
-    // Gone, they send nothing more.
+    // Gone, it sends nothing more.
     InUi([] {
-        security_server_standin_delete();
         terminal_state_standin_delete();
-        EXPECT_FALSE(security_server_standin_indicate(SECURITY_STATE_CHANGE_IND, {}));
-        EXPECT_FALSE(security_server_standin_event(SEC_EVENT_STARTED));
         EXPECT_FALSE(terminal_state_standin_change(TERMINAL_STATE_CALLS_REFUSED));
     });
 }
 
-TEST(CallStandins, SecurityServerAndTerminalStateAnswerTheirQueries) { dialog_test::Run(SecurityAndTerminalState); }
+TEST(CallStandins, TerminalStateAnswersItsQuery) { dialog_test::Run(TerminalStateAnswers); }
 
 // ---- The phonebook's names and fixed-dialling check ----
 

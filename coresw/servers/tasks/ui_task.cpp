@@ -10,7 +10,7 @@
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "incall_app.h"
-#include "SecurityServer.h"
+#include "security_server.h"
 #include "TerminalState.h"
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
@@ -128,15 +128,15 @@ const CM_StartEntry kUiStart[] = {
     {0x41, 0, [](std::uint16_t o) { settings_changed_standin_create(o); }},
     // The user profile server (0x42): a stand-in until it is built. The
     // call server of resource 0x01 (0x46, the GSM call server with call
-    // control by SIM), after the stand-ins of the servers it asks at its
-    // start: the terminal state of resource 7 (0x44) and the security
+    // control by SIM), after the servers it asks at its start: the
+    // terminal state of resource 7 (0x44, a stand-in) and the security
     // server of resource 8 (0x47); the SS server of resource 6 with call
     // control by SIM (0x48); the SIM toolkit server (0x49, resource 0x5A),
     // which checks USSD strings against fixed dialling as the SS server
     // decodes them.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
     {TERMINAL_STATE_OBJECT, 0, [](std::uint16_t o) { terminal_state_standin_create(o); }},
-    {SECURITY_SERVER_OBJECT, 0, [](std::uint16_t o) { security_server_standin_create(o); }},
+    {ZN_OBJ_SECURITY_SERV, 0, [](std::uint16_t o) { security_server_create(o); }},
     {SIMATK_CALL_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_call_module_create(o); }},
     {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},
     {SIMATK_SRV_OBJECT, 0,
@@ -303,6 +303,9 @@ void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool sp
 void UI_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
                                              tasks::commgr_trace};
+    // The security server reads the start-up reason when the start table
+    // creates it.
+    security_server_startup_mode_use(startup_mode_get);
     CM_TaskLoop_Init(config);
     // The start-URL application and the push application take the host's
     // requests from the start on, before their groups start them.

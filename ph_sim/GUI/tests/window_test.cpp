@@ -6,6 +6,8 @@
 #include "page_site.h"
 #include "sim_apdu_capture.h"
 #include "simatk_window_support.h"
+#include "QueryDialog.h"
+#include "ui_task_runner.h"
 #include "ss_appl.h"
 #include "text.h"
 
@@ -1046,18 +1048,105 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
 // ready it checks the card, copies its call-forward flags, applies the
 // card's service profile to the menu and reads its CPHS information; each
 // way ends idle and ready, so the menu's selections are taken.
+std::uint16_t QueryIsOpen(KavoNOS_RPCMsg*) { return query_deleg_open() ? 1 : 0; }
 std::uint16_t SsApplicationIdle(KavoNOS_RPCMsg*) {
     const SsAppl* a = ss_appl_get();
     return a && a->ready == 2 && a->state == SS_IDLE ? 1 : 0;
 }
 
+// Runs `call` on the UI task (the runner put into its start table before
+// the boot); false when it did not run within the wait.
+bool OnUi(std::function<void()> call) {
+    jvm_ui_runner::UiCall* c = jvm_ui_runner::Post(std::move(call));
+    if (!c || !PumpUntil([c] { return jvm_ui_runner::Ran(c); })) return false;
+    jvm_ui_runner::Free(c);
+    return true;
+}
+
+constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,
+                        kDown = 0xE008;
+
+// The supplementary services on the booted phone with the default card and
+// the simulated network, once the application is idle and ready:
+//   - "*43#" and the call key activate call waiting: the result note; the
+//     left soft key takes it away.
+//   - "*#43#" and the call key ask for its status: the list of the active
+//     basic services; "Back" leaves it.
+//   - The menu: Settings, Call divert (the menu moves to the voice calls'
+//     activate item), "Back" to the divert types, On no reply, Activate,
+//     To other number: the number query (a stand-in without a panel of its
+//     own, answered "0201" on the UI task), then the delay list with the
+//     new card's 30 seconds preselected; two up to 20 seconds, the left
+//     soft key: the registration goes to the network, "Divert activated".
+//     Its status check shows the registered number and delay in the list.
+//   - "*702#" and the call key: the network's menu in the viewer with the
+//     answer soft key; the other soft key ends the dialogue and the idle
+//     screen shows again.
 TEST_F(WindowTest, TheSupplementaryServicesApplicationStartsAndFollowsTheSim) {
-    EXPECT_EXIT(PowerOnChild([] {
-        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
-        RegisteredIdleScreen();
+    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        PhoneView* view = RegisteredIdleScreen();
         CHECK_THAT(PumpUntil([] { return InPhone(SsApplicationIdle) == 1; }),
                    "the SS application idle and ready after the SIM's chain");
-    }, true),
+
+        CHECK_THAT(TypeOnTheMatrix(view, "*43#"), "*43# typed");
+        CHECK_THAT(MatrixKey(view, kCallKey), "the call key");
+        std::string mismatch = LcdBecomes(view, "ss_call_waiting_activated");
+        CHECK_THAT(mismatch.empty(), "call waiting activated: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on the note");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the note gone: " << mismatch);
+
+        CHECK_THAT(TypeOnTheMatrix(view, "*#43#"), "*#43# typed");
+        CHECK_THAT(MatrixKey(view, kCallKey), "the call key");
+        mismatch = LcdBecomes(view, "ss_call_waiting_status");
+        CHECK_THAT(mismatch.empty(), "call waiting's status: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the status list left: " << mismatch);
+
+        // Menu, Settings (the fourth row), Call divert (the second).
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
+        CHECK_THAT(MatrixKey(view, kDown), "down to Call divert");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Call divert entered");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back to the divert types");
+        for (int i = 0; i < 2; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to On no reply");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "On no reply entered");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Activate entered");
+        for (int i = 0; i < 4; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to To other number");
+        CHECK_THAT(MatrixKeyUntil(kLeftSoftKey, [] { return InPhone(QueryIsOpen) == 1; }), "To other number");
+        CHECK_THAT(PumpUntil([] { return InPhone(QueryIsOpen) == 1; }), "the number query open");
+        CHECK_THAT(OnUi([] { query_deleg_answer(u"0201"); }), "the query answered 0201 on the UI task");
+        mismatch = LcdBecomes(view, "ss_divert_delay");
+        CHECK_THAT(mismatch.empty(), "the delay list: " << mismatch);
+        for (int i = 0; i < 2; ++i) CHECK_THAT(MatrixKey(view, kUp), "up to 20 seconds");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "20 seconds chosen");
+        mismatch = LcdBecomes(view, "ss_divert_activated");
+        CHECK_THAT(mismatch.empty(), "the divert registered: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the note taken away, back in the divert types");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "On no reply entered");
+        for (int i = 0; i < 2; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Check status");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Check status");
+        mismatch = LcdBecomes(view, "ss_divert_status");
+        CHECK_THAT(mismatch.empty(), "the divert's status: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Select on the row");
+        mismatch = LcdBecomes(view, "ss_divert_detail");
+        CHECK_THAT(mismatch.empty(), "the number and the delay: " << mismatch);
+        // Back from the detail, the list, the divert types, Settings and the
+        // main menu.
+        for (int i = 0; i < 5; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the menu left: " << mismatch);
+
+        CHECK_THAT(TypeOnTheMatrix(view, "*702#"), "*702# typed");
+        CHECK_THAT(MatrixKey(view, kCallKey), "the call key");
+        mismatch = LcdBecomes(view, "ss_ussd_menu");
+        CHECK_THAT(mismatch.empty(), "the network's menu: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "Exit");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the dialogue ended: " << mismatch);
+    }, true)),
                 ::testing::ExitedWithCode(0), "");
 }
 

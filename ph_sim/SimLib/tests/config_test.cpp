@@ -585,3 +585,25 @@ TEST_F(ConfigTest, TheSettingsUnlockSequence) {
         EXPECT_EQ(SimSettingsUnlockSequence(), c.sequence);
     }
 }
+
+// [Security] DefaultSecurityCode: 5 to 10 digits; "40716" without the
+// setting or for any other form.
+TEST_F(ConfigTest, TheDefaultSecurityCode) {
+    const struct {
+        const char* ini;
+        const char* code;
+    } cases[] = {
+        {"[Security]\nDefaultSecurityCode=12345\n", "12345"},
+        {"[Security]\nDefaultSecurityCode=1234567890\n", "1234567890"},
+        {"", "40716"},
+        {"[Security]\nDefaultSecurityCode=1234\n", "40716"},
+        {"[Security]\nDefaultSecurityCode=12345678901\n", "40716"},
+        {"[Security]\nDefaultSecurityCode=12a45\n", "40716"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteIni(c.ini);
+        SimIniSettingsRead();
+        EXPECT_EQ(SimSecurityDefaultCode(), c.code);
+    }
+}

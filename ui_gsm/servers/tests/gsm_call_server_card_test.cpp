@@ -8,7 +8,8 @@
 // server (object 0x46, resource 0x01), a test client that sends CALL
 // requests and keeps every reply and indication (the SIM server's status
 // indications too, as the call server gets them), the phonebook's stand-in
-// (resource 3), the security server's (resource 8) and the terminal state's
+// (resource 3), a test object in the security server's place (resource 8,
+// answering the start query) and the terminal state's
 // (resource 7). A host thread (the PC side) drives the call server through
 // the runtime's remote-call task and the network's function keys; the two
 // sides take turns through two counters. Every wait is for an event,
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SecurityServer.h"
+#include "sec_server_double.h"
 #include "TerminalState.h"
 #include "call_msg.h"
 #include "call_server_phone_support.h"
@@ -150,7 +151,7 @@ void UiTask() {
     CM_ComMgr_SetReady(&g_client);
     CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-    ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
+    ASSERT_TRUE(sec_double::Create(kSecurityObject));
     ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
     ASSERT_NE(server, nullptr);

@@ -110,7 +110,7 @@ ENTRY_DATA(4, TXT_MENU_SETTINGS) ENTRY_DATA(5, TXT_MENU_TOOLS) ENTRY_DATA(6, TXT
 ENTRY_DATA(7, TXT_MENU_CONTACTS) ENTRY_DATA(8, TXT_MENU_CALLS)
 #undef ENTRY_DATA
 // The phone's own "Select" of the left soft key.
-constexpr std::uint16_t kTextSelect = 2776;
+constexpr std::uint16_t kTextSelect = 2776, kTextBack = 2731;
 #define ENTRY_ITEM(n) \
     MENU_ITEM g_item_##n[] = {{&g_data_##n, 0, 0x02, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}};
 ENTRY_ITEM(1) ENTRY_ITEM(2) ENTRY_ITEM(3) ENTRY_ITEM(4) ENTRY_ITEM(5) ENTRY_ITEM(6) ENTRY_ITEM(7) ENTRY_ITEM(8)
@@ -255,8 +255,9 @@ MENU_ELEMENT g_simatk_setting = {&g_simatk_states[1], g_simatk_items[1], menu_pa
 // their choices. Each row shows its text in slot 1 (a text by value type
 // 1, which the application replaces for 207 and 225) and has a "Select"
 // (kind 2, position 1, the default) reporting slot 2 to the application;
-// a sub-menu's also enters it. The application hides and shows them by
-// the SIM's service profile.
+// a sub-menu's also enters it; "Back" (kind 2, position 2) goes up a
+// level. The application hides and shows them by the SIM's service
+// profile.
 constexpr std::uint16_t kSsApp = 0xCB;
 constexpr std::uint16_t kSsActivate = TXT_MENU_SS_ACTIVATE, kSsCancel = TXT_MENU_SS_CANCEL, kSsStatus = TXT_MENU_SS_STATUS;
 constexpr std::uint16_t kSsToMailbox = TXT_MENU_SS_TO_MAILBOX, kSsRecent = TXT_MENU_SS_RECENT, kSsToOther = TXT_MENU_SS_TO_OTHER;
@@ -305,8 +306,8 @@ constexpr unsigned SsTopCount() {
     return n;
 }
 MENU_ELEMENT_STATE g_ss_states[kSsRowCount];
-MENU_ITEM_DATA g_ss_data[kSsRowCount][2];
-MENU_ITEM g_ss_items[kSsRowCount][2];
+MENU_ITEM_DATA g_ss_data[kSsRowCount][3];
+MENU_ITEM g_ss_items[kSsRowCount][3];
 MENU_ELEMENT g_ss_rows[kSsRowCount];
 // Each sub-menu's children, null-terminated, one after the other.
 MENU_ELEMENT* g_ss_children[kSsRowCount * 2];
@@ -317,10 +318,14 @@ const bool g_ss_built = [] {
         const bool menu = SsIsMenu(r.id);
         g_ss_data[k][0] = MENU_ITEM_DATA{Text(r.text), kSsApp, 0};
         g_ss_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kSsApp, 0};
+        g_ss_data[k][2] = MENU_ITEM_DATA{Text(kTextBack), 0, 0};
         g_ss_items[k][0] = MENU_ITEM{&g_ss_data[k][0], 1, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
                                      menu_item_type_byte(4, 1)};
         g_ss_items[k][1] = MENU_ITEM{&g_ss_data[k][1], 2, static_cast<std::uint8_t>(kSelectFlags | (menu ? kEnter : 0)),
-                                     menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+                                     menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)};
+        // "Back" (kind 2, position 2) goes back a level without a report.
+        g_ss_items[k][2] = MENU_ITEM{&g_ss_data[k][2], 0, kBackLevel, menu_item_kind_byte(2, 2, true),
+                                     menu_item_type_byte(0, 1)};
         g_ss_rows[k] = MENU_ELEMENT{&g_ss_states[k],
                                     g_ss_items[k],
                                     menu_pack(r.id, menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),

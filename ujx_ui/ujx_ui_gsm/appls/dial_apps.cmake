@@ -30,6 +30,6 @@ r740_test(NAME gsm_dial_apps_tests
 if(TARGET gsm_dial_apps_tests)
   target_include_directories(gsm_dial_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/servers/tests)
   add_dependencies(gsm_dial_apps_tests language_pack)
 endif()

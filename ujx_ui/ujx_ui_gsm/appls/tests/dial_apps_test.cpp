@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "SecurityServer.h"
+#include "sec_server_double.h"
 #include "call_msg.h"
 #include "call_server_double.h"
 #include "cm_commgr.h"
@@ -123,7 +123,7 @@ auto InUiValue(F f) {
 // The phone with Dial GSM Common (and Dial GSM App with `app`) created and
 // started; `security` the state the security server answers the start query
 // with.
-void StartPhone(const SecurityState& security = SECURITY_STATE_DEFAULT, bool app = false) {
+void StartPhone(const sec_double::State& security = sec_double::kStartupComplete, bool app = false) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_ss_seen.clear();
@@ -132,8 +132,8 @@ void StartPhone(const SecurityState& security = SECURITY_STATE_DEFAULT, bool app
     }
     call_double::Reset();
     call_double::SetHandler(CallRequest);
-    security_server_standin_reset();
-    security_server_standin_state_set(security);
+    sec_double::Reset();
+    sec_double::SetState(security);
     phonebook_server_standin_reset();
     service_recorder::reset();
     dial_gsm_common_requests_clear();
@@ -146,7 +146,7 @@ void StartPhone(const SecurityState& security = SECURITY_STATE_DEFAULT, bool app
         ASSERT_NE(CM_ComMgr_Register(&g_incall, INCALL_APP_OBJECT, 0), 0);
         CM_ComMgr_SetReady(&g_incall);
         ASSERT_NE(phonebook_server_standin_create(kPhonebookObject), nullptr);
-        ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
+        ASSERT_TRUE(sec_double::Create(kSecurityObject));
         EditorApp_create(EDITOR_APP_OBJECT);
         ooc_send0(EditorApp_object(), CL_START);
         dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
@@ -248,7 +248,7 @@ std::vector<Note> Notes() {
 void NumbersAndTheirModes() {
     StartPhone();
     ASSERT_EQ(Common().security_ready, 1) << "the start query's answer: start-up complete";
-    EXPECT_EQ(security_server_standin_requests(), (std::vector<Bytes>{{0, SEC_STATE_REQ, 0, 0}}));
+    EXPECT_EQ(sec_double::Requests(), (std::vector<Bytes>{{0, SEC_STATE_REQ, 0, 0}}));
 
     // '*31#0123': a call to 0123 in mode 4, the prefix kept through the set-up.
     SetCreate(CreateAnswer::Nothing);
@@ -363,10 +363,10 @@ void SsAndUssd() {
 
     // A state answer other than 5 leaves it; SEC_EVENT_IND kind 5 makes it
     // ready (and kind 2 does not).
-    InUi([] { EXPECT_TRUE(security_server_standin_event(SEC_EVENT_STATE)); });
+    InUi([] { sec_double::Event(SEC_EVENT_STATE); });
     Settle();
     EXPECT_EQ(Common().security_ready, 0);
-    InUi([] { EXPECT_TRUE(security_server_standin_event(SEC_EVENT_STARTED)); });
+    InUi([] { sec_double::Event(SEC_EVENT_STARTED); });
     Settle();
     EXPECT_EQ(Common().security_ready, 1);
 
@@ -778,7 +778,7 @@ bool PanelOpen() {
 }
 
 void IdleScreen() {
-    StartPhone(SECURITY_STATE_DEFAULT, true);
+    StartPhone(sec_double::kStartupComplete, true);
     EXPECT_EQ(InUiValue([] { return EditorApp_subscriber_count(); }), 1u) << "subscribed to the idle editor";
     // The entry check, with and without a text.
     const struct {

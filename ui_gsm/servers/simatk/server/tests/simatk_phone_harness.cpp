@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "PhonebookServer.h"
-#include "SecurityServer.h"
+#include "sec_server_double.h"
 #include "TerminalState.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
@@ -109,7 +109,7 @@ void UiTask() {
     if (!Step(g_extras.ui_first)) return;
     CM_TaskLoop_Init(kLoop);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-    ASSERT_NE(security_server_standin_create(kSecurityObject), nullptr);
+    ASSERT_TRUE(sec_double::Create(kSecurityObject));
     ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
     class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);
     ASSERT_NE(server, nullptr);
