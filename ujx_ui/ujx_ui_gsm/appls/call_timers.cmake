@@ -11,8 +11,9 @@ target_link_libraries(phone_start PUBLIC gsm_call_timers)
 
 # On a running UI task (the common dialogs' harness, whose settings store
 # is the stand-in): recorders in the places of the menu server, the time
-# server and the security server; the call server's indications and the
-# clock ticks sent to the application as their servers send them.
+# server and the security server (and the security server itself for the
+# clearing after the code); the call server's indications and the clock
+# ticks sent to the application as their servers send them.
 r740_test(NAME gsm_call_timers_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/call_timers_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -20,11 +21,11 @@ r740_test(NAME gsm_call_timers_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_call_timers phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_call_timers gsm_security_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET gsm_call_timers_tests)
   target_include_directories(gsm_call_timers_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
-    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
   add_dependencies(gsm_call_timers_tests language_pack)
 endif()

@@ -20,7 +20,10 @@
 #include "note_panels.h"
 #include "object_recorder.h"
 #include "os.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "sec_msg.h"
+#include "security_server.h"
 #include "text.h"
 
 namespace {
@@ -399,6 +402,60 @@ void ClearingAfterTheSecurityCode() {
     }
 }
 
+// The clearing with the phone's security server in place of the recorder
+// (its records in a fresh data folder): the application's query waits
+// while a wrong code is given, and the right one, given to the server as
+// the code query application gives it (SEC_CODE_VERIFY_REQ), answers it
+// and the counters are cleared.
+std::uint8_t StartupReason() { return 0; }
+std::uint8_t MtcState() { return 3; }
+std::uint8_t MtcTarget() { return 0; }
+const SecurityServerSources kSources = {StartupReason, MtcState, MtcTarget};
+Bytes Verify(std::uint8_t tid, const std::string& code) {
+    Bytes b = {tid, SEC_CODE_VERIFY_REQ, SEC_CODE_SECURITY};
+    b.resize(3 + 2 * SEC_CODE_FIELD, 0);
+    std::memcpy(b.data() + 3, code.data(), code.size());
+    return b;
+}
+
+void ClearingWithTheSecurityServer() {
+    Stored s;
+    s.counters = {1, 2, 3, 4, 5, 6, 7, 8};
+    Make(s);
+    security_server_sources_set(&kSources);
+    InUi([] {
+        pmm_test_folder_anew();
+        pmm_init();
+        CM_ComMgr_Unregister(rec::Object(kSec));
+        ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
+        CM_ComMgr_UpdateSubscriptions();
+    });
+    Settle();
+    rec::Clear();
+    Select(CALLT_ITEM_CLEAR);
+    EXPECT_EQ(App()->clear_requested, 1);
+    // The query application is a recorder here: it gives the codes.
+    InUi([] { rec::SendFrom(rec::Object(kCall), ZN_SECURITY, ZN_OBJ_SECURITY_SERV, Verify(7, "12345")); });
+    Settle();
+    EXPECT_EQ(Counters()[CALLT_ALL_1], 7u) << "cleared after a wrong code";
+    EXPECT_EQ(App()->clear_requested, 1) << "the query still waits";
+    InUi([] { rec::SendFrom(rec::Object(kCall), ZN_SECURITY, ZN_OBJ_SECURITY_SERV, Verify(8, "40716")); });
+    EXPECT_TRUE(SettleUntil([] { return App()->clear_requested == 0; })) << "the query never answered";
+    EXPECT_EQ(Counters(), (std::vector<std::uint32_t>{0, 2, 0, 4, 0, 6, 0, 8}));
+    EXPECT_EQ(Writes(CALLT_RECORD_COUNTERS), (std::vector<Bytes>{CountersRecord({0, 2, 0, 4, 0, 6, 0, 8}, 4)}));
+    std::vector<Bytes> verdicts;
+    for (const rec::Message& m : rec::Messages(kCall))
+        if (m.key >> 8 == ZN_SECURITY && m.payload.size() >= 3) verdicts.push_back({m.payload[0], m.payload[1], m.payload[2]});
+    EXPECT_EQ(verdicts, (std::vector<Bytes>{{7, SEC_CODE_VERIFY_ERROR_RESP, SEC_CAUSE_WRONG_CODE},
+                                            {8, SEC_CODE_VERIFY_DONE_RESP, 0}}));
+    Finish();
+    InUi([] {
+        security_server_delete();
+        ASSERT_NE(rec::Register(kSec, kSecObject, ZN_SECURITY), 0);
+    });
+    security_server_sources_set(nullptr);
+}
+
 // A factory reset of everything clears the eight counters (the total
 // stays); a narrower scope keeps them.
 void FactoryResetScope() {
@@ -484,6 +541,7 @@ TEST(CallTimers, ShortIndicationsDropped) { dialog_test::Run(ShortIndicationsDro
 TEST(CallTimers, MultipartyCall) { dialog_test::Run(MultipartyCall); }
 TEST(CallTimers, ClearingDuringACallRefused) { dialog_test::Run(ClearingDuringACallRefused); }
 TEST(CallTimers, ClearingAfterTheSecurityCode) { dialog_test::Run(ClearingAfterTheSecurityCode); }
+TEST(CallTimers, ClearingWithTheSecurityServer) { dialog_test::Run(ClearingWithTheSecurityServer); }
 TEST(CallTimers, FactoryResetScope) { dialog_test::Run(FactoryResetScope); }
 TEST(CallTimers, TheTimeFormat) { TheTimeFormat(); }
 TEST(CallTimers, FormattedCountersInTheMenu) { dialog_test::Run(FormattedCountersInTheMenu); }
