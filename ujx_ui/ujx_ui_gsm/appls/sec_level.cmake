@@ -11,8 +11,9 @@ target_link_libraries(gsm_sec_level PUBLIC gsm_sec_common gsm_sec_msg ui_menu ui
 target_link_libraries(phone_start PUBLIC gsm_sec_level)
 
 # On a running UI task (the common dialogs' harness): recorders in the
-# places of the menu server, the SIM server and the security server, the
-# application started from its start-table function.
+# places of the menu server, the SIM server and the security server (and
+# the security server itself for the level), the code entry panel typed
+# on, the application started from its start-table function.
 r740_test(NAME gsm_sec_level_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sec_level_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -20,7 +21,7 @@ r740_test(NAME gsm_sec_level_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_sec_level phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_sec_level gsm_security_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET gsm_sec_level_tests)
   target_include_directories(gsm_sec_level_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared

@@ -19,12 +19,15 @@
 #include "note_panels.h"
 #include "object_recorder.h"
 #include "os.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "panel_app.h"
 #include "query_code_panel.h"
 #include "query_entry_field.h"
 #include "sec_common.h"
 #include "sec_level.h"
 #include "sec_msg.h"
+#include "security_server.h"
 #include "text.h"
 
 namespace {
@@ -504,6 +507,67 @@ void ChangeRefused() {
     }
 }
 
+// The level with the phone's security server in place of the recorder
+// (its records in a fresh data folder): a wrong security code is refused
+// and asked again, the right one opens the level list, and the level
+// chosen is the server's from then on. The start-up's SIM state and
+// request state, which the server asks the card for, are given to the
+// application by the test.
+std::uint8_t StartupReason() { return 0; }
+std::uint8_t MtcState() { return 3; }
+std::uint8_t MtcTarget() { return 0; }
+const SecurityServerSources kSources = {StartupReason, MtcState, MtcTarget};
+
+void TheLevelThroughTheSecurityServer() {
+    security_server_sources_set(&kSources);
+    InUi([] {
+        Recorders();
+        pmm_test_folder_anew();
+        pmm_init();
+        CM_ComMgr_Unregister(rec::Object(kSec));
+        ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
+        CM_ComMgr_UpdateSubscriptions();
+        rec::Clear();
+        second_sec_levelApplication_create(SEC_LEVEL_OBJECT);
+        ooc_send0(sec_level_get(), CL_START);
+    });
+    Settle();
+    ASSERT_EQ(App()->mode, SEC_MODE_SIM_STATE) << "the server's SIM state before the card has reported";
+    FromSec({0, SEC_STATE_INFO_RESP, 99, 20, 0, 0, 0, 0});
+    EXPECT_EQ(App()->mode, SEC_MODE_REQUEST_STATE);
+    StateDone(1);
+    ASSERT_TRUE(SettleUntil([] { return App()->mode == SEC_MODE_MENU; })) << "the server never gave the level";
+    EXPECT_EQ(ItemTexts().back(), (ItemText{SEC_ITEM_LEVEL, 1, Txt(SEC_TXT_LEVEL_0)}));
+    rec::Clear();
+
+    Chosen(SEC_ITEM_LEVEL, SEC_ACTIVATION_LEVEL);
+    ASSERT_TRUE(EntryOpens());
+    Type("11111");
+    dialog_test::Key(QUERY_KEY_LEFT);
+    EXPECT_TRUE(SettleUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{SEC_TXT_WRONG_CODE}));
+    ASSERT_TRUE(EntryOpens()) << "the entry is asked again";
+    Type("40716");
+    dialog_test::Key(QUERY_KEY_LEFT);
+    EXPECT_TRUE(SettleUntil([] { return !Shown().empty(); }));
+    EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{SEC_ITEM_LEVEL_0}));
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
+    Chosen(SEC_ITEM_LEVEL_2);
+    EXPECT_TRUE(SettleUntil([] { return App()->mode == SEC_MODE_MENU; }));
+    EXPECT_EQ(ItemTexts().back(), (ItemText{SEC_ITEM_LEVEL, 1, Txt(SEC_TXT_LEVEL_2)}));
+    EXPECT_EQ(Notes().back(), SEC_TXT_NOTE_LEVEL_2);
+    EXPECT_EQ(App()->shown_level, 2u);
+    std::uint8_t stored = 0xEE;
+    InUi([&] { pmm_record_read(SEC_PMM_SETTINGS, 0, 0, 1, &stored); });
+    EXPECT_EQ(stored, 2) << "the server keeps the level";
+    Finish();
+    InUi([] {
+        security_server_delete();
+        ASSERT_NE(rec::Register(kSec, kSecObject, ZN_SECURITY), 0);
+    });
+    security_server_sources_set(nullptr);
+}
+
 // A factory restore of everything (0xFF) shows level 0; a narrower one
 // keeps the level.
 void FactoryRestore() {
@@ -555,5 +619,6 @@ TEST(SecLevel, SecurityCodeTypedOnTheEntry) { dialog_test::Run(SecurityCodeTyped
 TEST(SecLevel, SecurityCodeForTheLevel) { dialog_test::Run(SecurityCodeForTheLevel); }
 TEST(SecLevel, LevelChosen) { dialog_test::Run(LevelChosen); }
 TEST(SecLevel, ChangeRefused) { dialog_test::Run(ChangeRefused); }
+TEST(SecLevel, TheLevelThroughTheSecurityServer) { dialog_test::Run(TheLevelThroughTheSecurityServer); }
 TEST(SecLevel, FactoryRestore) { dialog_test::Run(FactoryRestore); }
 TEST(SecLevel, AnswersOutOfTheirMode) { dialog_test::Run(AnswersOutOfTheirMode); }
