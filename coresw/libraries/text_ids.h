@@ -89,3 +89,9 @@ constexpr std::uint16_t TXT_MENU_SS_TO_MAILBOX = 2706;
 constexpr std::uint16_t TXT_MENU_SS_RECENT = 2707;
 constexpr std::uint16_t TXT_MENU_SS_TO_OTHER = 2708;
 // Next free id: 2709.
+
+// A third range, 3224 and 3225, below the first and clear of every id the
+// phone software names: the prompts of the universal PIN and its unblocking
+// code (the security code query's sec_query.h names them).
+constexpr std::uint16_t TEXT_OWN_RANGE3_FIRST = 3224;
+constexpr std::uint16_t TEXT_OWN_RANGE3_LAST = 3225;

@@ -223,8 +223,30 @@ constexpr Entry kEnglish[] = {
     {0x0333, "Downloading..."},
     {0x0334, "Cancelling..."},
     {0x0AA7, "Accept"},
-    // The security code query's prompt for the PIN.
+    // The security code query: the prompts of the codes, of the new code
+    // and of its confirmation, its notes and the card states' indications.
+    {1009, "SIM card not valid"},
+    {1698, "PIN blocked. Enter PUK"},
+    {1780, "Code accepted"},
+    {1781, "Code error"},
+    {1782, "Codes do not match"},
+    {2285, "Enter new PIN"},
+    {2286, "Enter new PIN2"},
     {2385, "Enter PIN"},
+    {2386, "Enter PIN2"},
+    {2387, "PIN2 blocked. Enter PUK2"},
+    {2390, "PUK2 blocked"},
+    {2391, "Enter PUK2"},
+    {2495, "Enter security code"},
+    {2521, "SIM card changed"},
+    {2522, "SIM card rejected"},
+    {2533, "SIM card blocked"},
+    {2534, "Insert SIM card"},
+    {2943, "Enter PUK"},
+    {2958, "Verify new PIN"},
+    {2959, "Verify new PIN2"},
+    {3224, "Enter universal PIN"},
+    {3225, "Enter universal PUK"},
     // The engine settings application (its options off and on, the code
     // item without a code, the code's note and query, the memory note's
     // title, the question) and the text setting application's notes.
@@ -593,19 +615,17 @@ constexpr Entry kEnglish[] = {
     {2510, "Own number not sent"},
     {2511, "Own number sent"},
     {2512, "Own number by network"},
-    // The security settings (the PIN code request and the security level:
-    // prompts, value texts, confirmations, failures) and the call timers
-    // (the current call's item, the time separator, the cleared note).
+    // The security settings (the PIN code request's and the security
+    // level's value texts and confirmations; the prompts and the code
+    // errors are the query's) and the call timers (the current call's
+    // item, the time separator, the cleared note).
     {1457, "Current call"},
-    {1698, "Code blocked"},
-    {1781, "Wrong code"},
     {2185, "Last call"},
     {2396, "Off"},
     {2397, "PIN code request off"},
     {2398, "On"},
     {2399, "PIN code request on"},
     {2426, ":"},
-    {2495, "Enter security code"},
     {2501, "Always"},
     {2502, "Security level always"},
     {2503, "Off"},

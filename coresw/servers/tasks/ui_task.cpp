@@ -16,6 +16,7 @@
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
 #include "sec_level.h"
+#include "sec_query.h"
 #include "ss_appl.h"
 #include "ss_server.h"
 #include "ss_msg.h"
@@ -27,7 +28,6 @@
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
 #include "GroupMember.h"
-#include "SecurityCodeQuery.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -174,9 +174,8 @@ const CM_StartEntry kUiStart[] = {
     M(189), M(190), M(191), M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     M(197),
-    // The security code query (0xC6): the PIN entry's stand-in until it is
-    // built.
-    {SECURITY_CODE_QUERY_OBJECT, 0, security_code_query_create},
+    // The security code query (0xC6).
+    {SEC_QUERY_OBJECT, 0, sec_queryApplication_create},
     // The security settings: the PIN code request and the security level
     // (0xC7).
     {SEC_LEVEL_OBJECT, 0, second_sec_levelApplication_create},

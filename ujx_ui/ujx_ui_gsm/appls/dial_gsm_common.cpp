@@ -121,6 +121,14 @@ bool BeginsWith(const ucs2_char* s, const char* p) {
 
 void* Requester(DialGsmCommon* d) { return d->current ? d->current->r.requester : nullptr; }
 
+// The security code query (sec_queryApplication) asks for calls typed at
+// its code entry.
+constexpr std::uint16_t kSecQueryObject = 0xC6;
+bool FromCodeEntry(const Request* q) {
+    const auto* requester = static_cast<const ConnLayer*>(q->r.requester);
+    return requester && requester->object == kSecQueryObject;
+}
+
 void Done(void* to, OocWord value, OocWord record = 0) {
     if (to) ooc_send(to, DialCommonDone, value, record, 0);
 }
@@ -366,7 +374,9 @@ void CreateCall(DialGsmCommon* d, std::uint8_t redial) {
     CallSbName name{CALL_SB_NAME, static_cast<std::uint8_t>(call_sb_name_len(name_length)), q->r.name_type,
                     static_cast<std::uint8_t>(name_length), q->name};
     d->call_id = 0;
-    if (d->redial_mode != 0) d->redial_mode = 2;
+    // Digits typed at a code entry are not retried by the automatic redial
+    // (nor shown on its countdown).
+    if (d->redial_mode != 0 && !FromCodeEntry(q)) d->redial_mode = 2;
     SendCall(d, call_msg_pack2(0, &header, &info, name_length ? &name : nullptr));
 }
 
