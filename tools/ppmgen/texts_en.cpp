@@ -641,6 +641,24 @@ constexpr Entry kEnglish[] = {
     {2510, "Own number not sent"},
     {2511, "Own number sent"},
     {2512, "Own number by network"},
+    // The security settings (the PIN code request's and the security
+    // level's value texts and confirmations; the prompts and the code
+    // errors are the query's) and the call timers (the current call's
+    // item, the time separator, the cleared note).
+    {1457, "Current call"},
+    {2185, "Last call"},
+    {2396, "Off"},
+    {2397, "PIN code request off"},
+    {2398, "On"},
+    {2399, "PIN code request on"},
+    {2426, ":"},
+    {2501, "Always"},
+    {2502, "Security level always"},
+    {2503, "Off"},
+    {2504, "Security level off"},
+    {2505, "On SIM change"},
+    {2506, "Security level on SIM change"},
+    {2883, "Call timers cleared"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -7,6 +7,7 @@
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "call_screens.h"
+#include "call_timers.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "incall_app.h"
@@ -17,6 +18,7 @@
 #include "SettingsChanged.h"
 #include "sec_change.h"
 #include "sec_key.h"
+#include "sec_level.h"
 #include "sec_query.h"
 #include "ss_appl.h"
 #include "ss_server.h"
@@ -172,14 +174,20 @@ const CM_StartEntry kUiStart[] = {
     // application (0xC2).
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
     {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
-    M(186), M(187), M(188), M(189), M(190), M(191),
+    M(186), M(187),
+    // The call timers (0xBC).
+    {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
+    M(189), M(190), M(191),
     // The emergency call delegate (0xC0), made when it is first asked for.
     {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry}, M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     // The code change (0xC5).
     {SEC_CHANGE_OBJECT, 0, sec_changeApplication_create},
     // The security code query (0xC6).
-    {SEC_QUERY_OBJECT, 0, sec_queryApplication_create}, M(199),
+    {SEC_QUERY_OBJECT, 0, sec_queryApplication_create},
+    // The security settings: the PIN code request and the security level
+    // (0xC7).
+    {SEC_LEVEL_OBJECT, 0, second_sec_levelApplication_create},
     // The security code entry (0xC8): the idle screen's PIN key sequences.
     {SEC_KEY_OBJECT, 0, sec_keyApplication_create},
     // The SIM toolkit application (0xC9): the toolkit server's UI provider.
