@@ -8,6 +8,8 @@
 #include "simatk_window_support.h"
 #include "QueryDialog.h"
 #include "ui_task_runner.h"
+#include "editor_app.h"
+#include "kbd_server.h"
 #include "ss_appl.h"
 #include "text.h"
 
@@ -697,50 +699,6 @@ TEST_F(WindowTest, APageOpenedFromTheNavigateDialogShowsOnTheLcd) {
 // ---- The PIN entry ----
 
 
-// The booted phone on its registered idle screen, with a SIM server of the
-// test's own in place of the phone's (resource 9 taken over): its
-// indication of the state change to "PIN required" opens the PIN entry over
-// the idle screen; digits typed on the keyboard matrix show as '*'; the
-// left soft key sends the PIN verification {t, 0x01, 0x01, 0, the digits,
-// zeros to 13 bytes}; the answer with status 0x0D (wrong PIN) empties the
-// entry, the answer 0x01 closes it and the idle screen shows again.
-TEST_F(WindowTest, ThePinEntryOpensOnThePinRequiredIndicationAndClosesOnceThePinIsVerified) {
-    EXPECT_EXIT(PowerOnChild([] {
-        PhoneView* view = RegisteredIdleScreen();
-        CHECK_THAT(InPhone(TestSimServerTakeOver) == 1, "the test's SIM server takes resource 9");
-        TestSimServerVerifyStatusSet(0x0D);
-        CHECK_THAT(InPhone(TestSimServerIndicatePinRequired) == 1, "the indication sent");
-        std::string mismatch = LcdBecomes(view, "pin_entry");
-        CHECK_THAT(mismatch.empty(), "the PIN entry: " << mismatch);
-
-        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "1234 typed");
-        mismatch = LcdBecomes(view, "pin_entry_4_digits");
-        CHECK_THAT(mismatch.empty(), "four digits typed: " << mismatch);
-        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed");
-        mismatch = LcdBecomes(view, "pin_entry");
-        CHECK_THAT(mismatch.empty(), "a wrong PIN empties the entry: " << mismatch);
-
-        TestSimServerVerifyStatusSet(0x01);
-        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "1234 typed again");
-        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed again");
-        mismatch = LcdBecomes(view, "idle_registered");
-        CHECK_THAT(mismatch.empty(), "the PIN verified, the idle screen: " << mismatch);
-
-        std::vector<std::vector<std::uint8_t>> verifications;
-        for (const auto& r : TestSimServerRequests())
-            if (r.size() > 1 && r[1] == 0x01) verifications.push_back(r);
-        CHECK_THAT(verifications.size() == 2, verifications.size() << " PIN verifications sent");
-        for (const auto& r : verifications) {
-            const std::vector<std::uint8_t> expected = {r[0], 0x01, 0x01, 0, '1', '2', '3', '4', 0, 0, 0, 0, 0};
-            CHECK_THAT(r == expected, "the verification holds the digits at byte 4 in 13 bytes, " << r.size()
-                                                                                               << " bytes sent");
-        }
-        if (verifications.size() == 2)
-            CHECK_THAT(verifications[0][0] != verifications[1][0], "each verification has its transaction id");
-    }, true),
-                ::testing::ExitedWithCode(0), "");
-}
-
 // A home of the phone's files of the test's own: the run folder's files
 // linked, the card's data a copy in which the MF shows CHV1 enabled (bit 8
 // of its file characteristics clear). "" when the run folder's card shows it
@@ -801,45 +759,6 @@ TEST_F(WindowTest, WithoutTheCardsFilesThePhoneStartsWithoutACard) {
         CHECK_THAT(PumpUntil([] { return InPhone(PhoneSimServerState) == 5; }),
                    "the SIM server takes the card as not inserted, state " << InPhone(PhoneSimServerState));
         CHECK_THAT(UiAtRest(), "the UI task comes to rest");
-    }, true, home),
-                ::testing::ExitedWithCode(0), "");
-}
-
-// The booted phone with the real SIM card server and a card whose CHV1 is
-// enabled: the card's start-up leaves the server waiting for the PIN and
-// the PIN entry opens at power-on; a wrong PIN (4321) typed on the keyboard
-// matrix leaves it open and empty; the right one (1234) and the left soft key
-// verify CHV1, the server is ready (state 8) and the phone goes on to its
-// registered idle screen.
-TEST_F(WindowTest, ACardWhoseChv1IsEnabledAsksForThePinAtPowerOnAndGoesOnOnceItIsVerified) {
-    const std::string home = PinCardHome();
-    ASSERT_FALSE(home.empty()) << "the run folder's card has CHV1 disabled";
-    EXPECT_EXIT(PowerOnChild([] {
-        UIFrameReaderSet(nullptr);
-        UIKeySinkSet(nullptr, nullptr);
-        PhoneView* view = UIWindowView();
-        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
-        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
-        CHECK_THAT(UiAtRest(), "the UI task comes to rest");
-        std::string mismatch = LcdBecomes(view, "pin_entry");
-        CHECK_THAT(mismatch.empty(), "the PIN entry at power-on: " << mismatch);
-        CHECK_THAT(InPhone(PhoneSimServerState) == 3, "the SIM server waits for the PIN");
-
-        // No key twice in a row: one pressed again at once, released only
-        // for the moment between two presses here, is not seen again.
-        CHECK_THAT(TypeOnTheMatrix(view, "4321"), "4321 typed");
-        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed");
-        mismatch = LcdBecomes(view, "pin_entry");
-        CHECK_THAT(mismatch.empty(), "a wrong PIN leaves the entry open and empty: " << mismatch);
-        CHECK_THAT(InPhone(PhoneSimServerState) == 3, "the SIM server still waits for the PIN");
-
-        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "1234 typed");
-        mismatch = LcdBecomes(view, "pin_entry_4_digits");
-        CHECK_THAT(mismatch.empty(), "four digits typed: " << mismatch);
-        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key pressed again");
-        mismatch = LcdBecomes(view, "idle_registered");
-        CHECK_THAT(mismatch.empty(), "the PIN verified, the registered idle screen: " << mismatch);
-        CHECK_THAT(InPhone(PhoneSimServerState) == 8, "the SIM server is ready");
     }, true, home),
                 ::testing::ExitedWithCode(0), "");
 }
@@ -985,6 +904,154 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
                 ::testing::ExitedWithCode(0), "");
 }
 
+// ---- The security codes at power-on ----
+
+// Runs `call` on the UI task (the runner put into its start table before
+// the boot); false when it did not run within the wait.
+bool OnUi(std::function<void()> call) {
+    jvm_ui_runner::UiCall* c = jvm_ui_runner::Post(std::move(call));
+    if (!c || !PumpUntil([c] { return jvm_ui_runner::Ran(c); })) return false;
+    jvm_ui_runner::Free(c);
+    return true;
+}
+
+
+// What the phone shows: the LCD becomes the golden. While new goldens are
+// made (R740_EXPLORE set), a golden not there yet is the next picture that
+// differs from the last one shown, written to /tmp/ss.
+std::string Shows(PhoneView* view, const std::string& name) {
+    static QImage last;
+    if (std::getenv("R740_EXPLORE") && !std::filesystem::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
+        PumpUntil([view] { return LcdShown(view) != last; });
+        UiAtRest();
+        last = LcdShown(view);
+        last.save(QString::fromStdString("/tmp/ss/" + name + ".png"));
+        return "";
+    }
+    const std::string mismatch = LcdBecomes(view, name);
+    last = LcdShown(view);
+    return mismatch;
+}
+
+std::uint16_t KeypadDown(KavoNOS_RPCMsg*) { return kbd_keypad_down() ? 1 : 0; }
+
+// Whether the call server told of the end of a call (released, terminated
+// or cleared) from the `from`th indication on.
+bool CallEnded(std::size_t from) {
+    return PumpUntil([from] {
+        const auto heard = InCallHeard();
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (heard[i].size() > 1 && (heard[i][1] == 0x04 || heard[i][1] == 0x09 || heard[i][1] == 0x0A)) return true;
+        return false;
+    });
+}
+
+// The code line of `id` (e.g. "0001" for CHV1) in the card's data as the
+// card saves them: into sim_data.txt of the phone's working folder.
+std::string SavedCode(const std::string& id) {
+    std::ifstream in("sim_data.txt");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(id + ",", 0) == 0) return line;
+    return "";
+}
+
+// The booted phone with the real SIM card server, the security server and
+// a card whose CHV1 is enabled, as a user meets the PIN at power-on:
+//   - the PIN entry (prompt "Enter PIN") opens at power-on;
+//   - "112" and the send key set up an emergency call; once the network
+//     releases it the entry is back and the idle editor holds nothing;
+//     "0123" and the send key set up nothing;
+//   - a wrong PIN: the refusal note and the entry again; two more make the
+//     card block the PIN: the PUK entry;
+//   - the PUK, the new PIN and its confirmation: the idle screen;
+//   - there "**04*1234*4321*4321#" changes the PIN: its note; function key
+//     8 saves the card, whose CHV1 is then "4321".
+TEST_F(WindowTest, APinCardAsksForThePinAtPowerOnBlocksItAfterThreeWrongOnesAndTakesThePukAndAChange) {
+    const std::string home = PinCardHome();
+    ASSERT_FALSE(home.empty()) << "the run folder's card has CHV1 disabled";
+    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        UIFrameReaderSet(nullptr);
+        UIKeySinkSet(nullptr, nullptr);
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
+        CHECK_THAT(UiAtRest(), "the UI task comes to rest");
+        CHECK_THAT(PumpUntil([] { return InPhone(PhoneSimServerState) == 3; }), "the SIM server waits for the PIN");
+        std::string mismatch = Shows(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "the PIN entry at power-on: " << mismatch);
+
+        // An emergency call from the entry.
+        const std::size_t before = InCallHeard().size();
+        CHECK_THAT(TypeOnTheMatrix(view, "112"), "112 typed");
+        mismatch = Shows(view, "pin_entry_112");
+        CHECK_THAT(mismatch.empty(), "112 in the entry: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE005), "the send key");
+        const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
+        const std::vector<std::uint8_t> number = {3, 0, '1', 0, '1', 0, '2'};
+        CHECK_THAT(initiated.size() >= 4 + number.size() &&
+                       std::equal(number.begin(), number.end(), initiated.begin() + 4),
+                   "CALL_CREATE_INITIATED_IND for 112, heard" << Bytes(initiated));
+        mismatch = Shows(view, "pin_112_call");
+        CHECK_THAT(mismatch.empty(), "the emergency call being set up: " << mismatch);
+        const std::size_t calling = InCallHeard().size();
+        CHECK_THAT(NetworkKey(15), "network key 15 releases the call");
+        CHECK_THAT(CallEnded(calling), "the call's end told");
+        mismatch = Shows(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "the entry back after the call: " << mismatch);
+        std::u16string typed = u"?";
+        CHECK_THAT(OnUi([&typed] { typed = EditorApp_text(); }) && typed.empty(), "the idle editor holds nothing");
+
+        const std::size_t no_call = InCallHeard().size();
+        CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed");
+        CHECK_THAT(MatrixKey(view, 0xE005), "the send key");
+        mismatch = Shows(view, "pin_entry");
+        CHECK_THAT(mismatch.empty(), "the entry again, empty, after 0123: " << mismatch);
+        CHECK_THAT(InCallHeard().size() == no_call, "no call set up for 0123");
+
+        // Three wrong PINs: the refusal each time; the third blocks the PIN.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            CHECK_THAT(TypeOnTheMatrix(view, "1111"), "1111 typed");
+            CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key");
+            mismatch = Shows(view, "pin_wrong_note");
+            CHECK_THAT(mismatch.empty(), "the wrong PIN's note: " << mismatch);
+            if (attempt < 2) {
+                mismatch = Shows(view, "pin_entry");
+                CHECK_THAT(mismatch.empty(), "the entry again: " << mismatch);
+            }
+        }
+        mismatch = Shows(view, "puk_entry");
+        CHECK_THAT(mismatch.empty(), "the PUK entry: " << mismatch);
+
+        CHECK_THAT(TypeOnTheMatrix(view, "12345678"), "the PUK typed");
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key");
+        mismatch = Shows(view, "puk_new_pin");
+        CHECK_THAT(mismatch.empty(), "the new PIN's entry: " << mismatch);
+        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "the new PIN typed");
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key");
+        mismatch = Shows(view, "puk_new_pin_again");
+        CHECK_THAT(mismatch.empty(), "the new PIN's confirmation: " << mismatch);
+        CHECK_THAT(TypeOnTheMatrix(view, "1234"), "the new PIN typed again");
+        CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key");
+        mismatch = Shows(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the registered idle screen: " << mismatch);
+        CHECK_THAT(InPhone(PhoneSimServerState) == 8, "the SIM server is ready");
+
+        // Longer than the idle editor shows: each key held until the keyboard
+        // server has it.
+        bool typed_all = true;
+        for (char c : std::string("**04*1234*4321*4321#"))
+            typed_all = MatrixKeyUntil(static_cast<std::uint8_t>(c), [] { return InPhone(KeypadDown) == 1; }) && typed_all;
+        CHECK_THAT(typed_all, "the PIN change typed");
+        mismatch = Shows(view, "pin_changed_note");
+        CHECK_THAT(mismatch.empty(), "the PIN changed: " << mismatch);
+        std::remove("sim_data.txt");
+        CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
+        CHECK_THAT(PumpUntil([] { return SavedCode("0001").rfind("0001,34,33,32,31", 0) == 0; }),
+                   "the saved card's CHV1 is 4321: " << SavedCode("0001"));
+    }, true, home)),
+                ::testing::ExitedWithCode(0), "");
+}
+
 // ---- The SIM toolkit's card menu ----
 
 // The booted phone with the default card: the toolkit application
@@ -1062,15 +1129,6 @@ std::uint16_t QueryIsOpen(KavoNOS_RPCMsg*) { return query_deleg_open() ? 1 : 0; 
 std::uint16_t SsApplicationIdle(KavoNOS_RPCMsg*) {
     const SsAppl* a = ss_appl_get();
     return a && a->ready == 2 && a->state == SS_IDLE ? 1 : 0;
-}
-
-// Runs `call` on the UI task (the runner put into its start table before
-// the boot); false when it did not run within the wait.
-bool OnUi(std::function<void()> call) {
-    jvm_ui_runner::UiCall* c = jvm_ui_runner::Post(std::move(call));
-    if (!c || !PumpUntil([c] { return jvm_ui_runner::Ran(c); })) return false;
-    jvm_ui_runner::Free(c);
-    return true;
 }
 
 constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,

@@ -2,6 +2,7 @@
 #include "query_entry_field.h"
 
 #include "panel.h"
+#include "panel_server.h"
 #include "query_number_panel.h"
 
 namespace {
@@ -48,6 +49,9 @@ void Show(void* o) {
     for (unsigned i = 0; i < f->count; ++i) f->shown[i] = clear ? f->typed[i] : '*';
     ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(f->shown));
     CoreWidget_SetDirty(o, 1);
+    // The text's extent changes with it: the panel is laid out again, or an
+    // entry that began empty keeps the empty one and shows nothing.
+    PanelServer_relayout();
     const std::uint16_t left = f->kind == QUERY_FIELD_NUMBER ? QUERY_NUMBER_CHILD_LEFT : QUERY_CODE_CHILD_LEFT;
     const std::uint16_t right = f->kind == QUERY_FIELD_NUMBER ? QUERY_NUMBER_CHILD_RIGHT : QUERY_CODE_CHILD_RIGHT;
     SetText(o, left, f->left_shown ? f->left_text : kNothing);
