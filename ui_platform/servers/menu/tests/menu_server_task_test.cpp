@@ -622,9 +622,10 @@ void IdleScreenScenario() {
     Settle();
     Until([] { return EditorApp_text() == u"5"; }, "one character left");
     EXPECT_EQ(EditorApp_panel_state(), 2);
-    // Each change redraws the field: the deleted characters are gone.
+    // Each change redraws the field: the deleted characters are gone; the
+    // dial panel, up since the number could be dialled, shows its soft keys.
     Settle();
-    EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
+    EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5_dial_panel", gdi_lcd_disp));
     Press(0xE006);
     Settle();
     Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
