@@ -614,37 +614,23 @@ void Cancel(App* a, std::uint16_t marker, bool release) {
 // ---- Panel events ----
 
 void Configure(App* a) {
-    auto Cmd = [a](std::uint16_t code, OocWord v) { PanelApp_SendPanelCommand1(a, code, v); };
+    // The length, the prompt, for some the reserved command, the entry
+    // emptied; then the panel's state.
+    const auto entry = [a](OocWord length, bool reserved, std::uint8_t state) {
+        PanelApp_SendPanelCommand1(a, QUERY_CODE_CMD_MAX_LENGTH, length);
+        PanelApp_SendPanelCommand1(a, QUERY_CODE_CMD_PROMPT, ooc_ptr(a->prompt));
+        if (reserved) PanelApp_SendPanelCommand1(a, QUERY_CODE_CMD_RESERVED, 0);
+        PanelApp_SendPanelCommand1(a, QUERY_CODE_CMD_CLEAR, 0);
+        a->panel_state = state;
+    };
     switch (a->panel_owner) {
     case SEC_CHANGE_NEW_SECURITY_ENTRY:
     case SEC_CHANGE_NEW_SECURITY_CONFIRM:
-    case SEC_CHANGE_OLD_SECURITY_ENTRY:
-        Cmd(QUERY_CODE_CMD_MAX_LENGTH, 10);
-        Cmd(QUERY_CODE_CMD_PROMPT, ooc_ptr(a->prompt));
-        Cmd(QUERY_CODE_CMD_CLEAR, 0);
-        a->panel_state = SM_PANEL_OPEN_RELEASABLE;
-        break;
+    case SEC_CHANGE_OLD_SECURITY_ENTRY: entry(10, false, SM_PANEL_OPEN_RELEASABLE); break;
     case SEC_CHANGE_NEW_CODE_ENTRY:
-    case SEC_CHANGE_OLD_CODE_ENTRY:
-        Cmd(QUERY_CODE_CMD_MAX_LENGTH, 8);
-        Cmd(QUERY_CODE_CMD_PROMPT, ooc_ptr(a->prompt));
-        Cmd(QUERY_CODE_CMD_RESERVED, 0);
-        Cmd(QUERY_CODE_CMD_CLEAR, 0);
-        a->panel_state = SM_PANEL_OPEN_RELEASABLE;
-        break;
-    case SEC_CHANGE_PUK2_ENTRY:
-        Cmd(QUERY_CODE_CMD_MAX_LENGTH, 8);
-        Cmd(QUERY_CODE_CMD_PROMPT, ooc_ptr(a->prompt));
-        Cmd(QUERY_CODE_CMD_CLEAR, 0);
-        a->panel_state = SM_PANEL_OPEN_RELEASABLE;
-        break;
-    case SEC_CHANGE_NEW_CODE_CONFIRM:
-        Cmd(QUERY_CODE_CMD_MAX_LENGTH, 8);
-        Cmd(QUERY_CODE_CMD_PROMPT, ooc_ptr(a->prompt));
-        Cmd(QUERY_CODE_CMD_RESERVED, 0);
-        Cmd(QUERY_CODE_CMD_CLEAR, 0);
-        a->panel_state = SM_PANEL_OPEN_REPLACEABLE;
-        break;
+    case SEC_CHANGE_OLD_CODE_ENTRY: entry(8, true, SM_PANEL_OPEN_RELEASABLE); break;
+    case SEC_CHANGE_PUK2_ENTRY: entry(8, false, SM_PANEL_OPEN_RELEASABLE); break;
+    case SEC_CHANGE_NEW_CODE_CONFIRM: entry(8, true, SM_PANEL_OPEN_REPLACEABLE); break;
     default: break;
     }
 }
