@@ -62,14 +62,6 @@ std::string Frame(PhoneView* view, const std::string& name) {
     return LcdBecomes(view, name);
 }
 
-// `key` on the keyboard matrix held until the LCD shows the golden picture
-// `name` (the phone has taken the key and answered it), then released.
-// A list's frame may change while the key is down (its scroll bar), so the
-// change alone does not tell that the key was seen.
-bool KeyShows(PhoneView* view, std::uint16_t key, const std::string& name) {
-    return MatrixKeyUntil(key, [&] { return GoldenMismatch(LcdShown(view), name, false).empty(); });
-}
-
 // The frame shown once the LCD has left `from`: see Frame.
 std::string LcdLeavesFor(PhoneView* view, const QImage& from, const std::string& name) {
     PumpUntil([&] { return LcdShown(view) != from; });

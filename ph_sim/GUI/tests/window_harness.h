@@ -551,6 +551,25 @@ inline bool MatrixKey(PhoneView* view, std::uint16_t key) {
         key, [&] { return LcdShown(view) != before; }, [&] { before = LcdShown(view); });
 }
 
+// `key` on the keyboard matrix held until the LCD shows the golden picture
+// `name` (the phone has taken the key and answered it), then released.
+// A list's frame may change while the key is down (its scroll bar), so the
+// change alone does not tell that the key was seen; and a note shown for
+// its own time may be gone once a released key has been seen up.
+inline bool KeyShows(PhoneView* view, std::uint16_t key, const std::string& name) {
+    return MatrixKeyUntil(key, [&] { return GoldenMismatch(LcdShown(view), name, false).empty(); });
+}
+
+// The LCD between the status icons and the soft key row: what a note
+// shows, without what may change around it while it is up (the signal
+// icon, the soft keys of what lies behind it).
+inline QImage LcdNoteArea(PhoneView* view) { return LcdShown(view).copy(0, 20, 128, 80); }
+
+// As KeyShows, for a note: the golden is the LCD's note area.
+inline bool KeyShowsNote(PhoneView* view, std::uint16_t key, const std::string& name) {
+    return MatrixKeyUntil(key, [&] { return GoldenMismatch(LcdNoteArea(view), name, false).empty(); });
+}
+
 // The first indication of the call server with that message id the test's
 // subscriber heard from the `from`th on, within a minute; empty when none
 // came.

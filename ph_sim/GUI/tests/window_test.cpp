@@ -1011,9 +1011,11 @@ TEST_F(WindowTest, APinCardAsksForThePinAtPowerOnBlocksItAfterThreeWrongOnesAndT
         // Three wrong PINs: the refusal each time; the third blocks the PIN.
         for (int attempt = 0; attempt < 3; ++attempt) {
             CHECK_THAT(TypeOnTheMatrix(view, "1111"), "1111 typed");
-            CHECK_THAT(MatrixKey(view, 0xE003), "the left soft key");
-            mismatch = Shows(view, "pin_wrong_note");
-            CHECK_THAT(mismatch.empty(), "the wrong PIN's note: " << mismatch);
+            // The note shows for its own time: looked for while the key is
+            // down.
+            CHECK_THAT(KeyShowsNote(view, 0xE003, "pin_wrong_note"),
+                       "the left soft key: the wrong PIN's note, "
+                           << GoldenMismatch(LcdNoteArea(view), "pin_wrong_note"));
             if (attempt < 2) {
                 mismatch = Shows(view, "pin_entry");
                 CHECK_THAT(mismatch.empty(), "the entry again: " << mismatch);
@@ -1039,11 +1041,11 @@ TEST_F(WindowTest, APinCardAsksForThePinAtPowerOnBlocksItAfterThreeWrongOnesAndT
         // Longer than the idle editor shows: each key held until the keyboard
         // server has it.
         bool typed_all = true;
-        for (char c : std::string("**04*1234*4321*4321#"))
+        for (char c : std::string("**04*1234*4321*4321"))
             typed_all = MatrixKeyUntil(static_cast<std::uint8_t>(c), [] { return InPhone(KeypadDown) == 1; }) && typed_all;
         CHECK_THAT(typed_all, "the PIN change typed");
-        mismatch = Shows(view, "pin_changed_note");
-        CHECK_THAT(mismatch.empty(), "the PIN changed: " << mismatch);
+        CHECK_THAT(KeyShowsNote(view, '#', "pin_changed_note"),
+                   "# ends it: the PIN changed, " << GoldenMismatch(LcdNoteArea(view), "pin_changed_note"));
         std::remove("sim_data.txt");
         CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
         CHECK_THAT(PumpUntil([] { return SavedCode("0001").rfind("0001,34,33,32,31", 0) == 0; }),

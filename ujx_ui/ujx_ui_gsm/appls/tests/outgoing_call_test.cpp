@@ -281,8 +281,10 @@ void NamedCall() {
             return named;
         });
     }));
+    // Not before the name timer's 300 ticks. How long after them the test
+    // first sees the name is its own polling's latency on the host, not the
+    // phone's: no bound on that side.
     EXPECT_GE(elapsed, OUTGOING_NAME_TICKS);
-    EXPECT_LE(elapsed, OUTGOING_NAME_TICKS + 5);
     EXPECT_EQ(Shown(OUTGOING_ITEM_NUMBER), name);
     EXPECT_EQ(Graphic(), 0x80000099u);
     InUi([&] { CM_Timer_Delete(clock); });
