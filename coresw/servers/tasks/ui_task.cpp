@@ -168,18 +168,24 @@ const CM_StartEntry kUiStart[] = {
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179),
     // The alternate line service (0xB4).
-    {ALS_APP_OBJECT, 0, alsApplication_create}, M(181),
+    {ALS_APP_OBJECT, 0, alsApplication_create},
+    M(181),
     // The idle screen's dial application (0xB6) and the dialler (0xB7); the
     // outgoing call screen (0xB8), GSM Incoming call (0xB9) and the in-call
     // application (0xC2).
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
     {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
-    M(186), M(187),
+    M(186),
+    M(187),
     // The call timers (0xBC).
     {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
-    M(189), M(190), M(191),
+    M(189),
+    M(190),
+    M(191),
     // The emergency call delegate (0xC0), made when it is first asked for.
-    {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry}, M(193), {INCALL_APP_OBJECT, 0, incall_app_create},
+    {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry},
+    M(193),
+    {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     // The code change (0xC5).
     {SEC_CHANGE_OBJECT, 0, sec_changeApplication_create},
