@@ -210,6 +210,41 @@ void OnlyASingleDigitTwoToNine() {
     }
 }
 
+// The digit on the dial panel is confirmed by the panel's call action,
+// the menu's call selection (2224, byte 4 = 1, byte 5 = 19) or an
+// accessory's call button (bit 0x40 of byte 2 clear); any other menu
+// message or the accessory's hook bit only reopen the dial panel.
+void WaysToConfirmADigit() {
+    struct Case {
+        const char* name;
+        int source;  // 0 the panel, 1 the menu server, 2 the accessory
+        Bytes message;
+        bool looked_up;
+    };
+    const Case cases[] = {
+        {"call action", 0, {}, true},
+        {"menu call selection", 1, {0, MENU_OWNER_CLOSED, 2224 >> 8, 2224 & 0xFF, 1, 19}, true},
+        {"menu, other byte 5", 1, {0, MENU_OWNER_CLOSED, 2224 >> 8, 2224 & 0xFF, 1, 18}, false},
+        {"menu, other item", 1, {0, MENU_OWNER_CLOSED, 2225 >> 8, 2225 & 0xFF, 1, 19}, false},
+        {"accessory call button", 2, {0, 0x26, 0x00}, true},
+        {"accessory hook", 2, {0, 0x26, 0x40}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Phone(false, {Direct(5, u"0201")});
+        Type(u"5");
+        ASSERT_EQ(State(), SPD_STATE_DIGIT);
+        if (c.source == 0) Notify(SPD_NTF_CALL);
+        else From(c.source == 1 ? kMenu : kAccessory, c.source == 1 ? SPD_RES_MENU : SPD_RES_ACCESSORY, c.message);
+        EXPECT_EQ(State(), c.looked_up ? SPD_STATE_SHOWING : SPD_STATE_DIGIT);
+        EXPECT_EQ(Reads().size(), c.looked_up ? 2u : 0u);
+        if (!c.looked_up)
+            EXPECT_TRUE(SettleUntil([] { return App()->panel_owner == SPD_STATE_DIGIT && App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }))
+                << "the dial panel again";
+        Finish();
+    }
+}
+
 // Let go (151) or another key typed before the 160 ticks: nothing is read
 // or dialled, the digit stays with its dial panel. One tick short of the
 // hold is still a release; the expiry is the hold.
@@ -539,6 +574,7 @@ void TheAnswerReaderTakesAnyBytes() {
 }  // namespace
 
 TEST(SpeedDial, OnlyASingleDigitTwoToNine) { dialog_test::Run(OnlyASingleDigitTwoToNine); }
+TEST(SpeedDial, WaysToConfirmADigit) { dialog_test::Run(WaysToConfirmADigit); }
 TEST(SpeedDial, ReleasedBeforeTheHold) { dialog_test::Run(ReleasedBeforeTheHold); }
 TEST(SpeedDial, TheDialRequest) { dialog_test::Run(TheDialRequest); }
 TEST(SpeedDial, UnusableLocations) { dialog_test::Run(UnusableLocations); }
