@@ -547,6 +547,12 @@ void TheAnswerReaderTakesAnyBytes() {
     b[5] = 6;
     for (unsigned i = 0; 10 + 2 * i + 1 < kmf_sb_table_size(SPD_SB_NUMBER); ++i) b[10 + 2 * i] = '3';  // no terminator
     kmf_sb_seq_append(seq, number);
+    // A name filling its sub-block, longer than the text limit.
+    kmf_sb_node* name = kmf_sb_new(SPD_SB_NAME);
+    ASSERT_NE(name, nullptr);
+    ASSERT_GT((kmf_sb_table_size(SPD_SB_NAME) - 6) / 2, SPD_TEXT_MAX);
+    for (unsigned i = 0; 6 + 2 * i + 1 < kmf_sb_table_size(SPD_SB_NAME); ++i) kmf_sb_bytes(name)[6 + 2 * i] = 'N';
+    kmf_sb_seq_append(seq, name);
     kmf_sb_append(msg, seq);
     std::uint8_t* payload = nullptr;
     ASSERT_TRUE(kmf_msg_build(msg, &payload));
@@ -557,6 +563,7 @@ void TheAnswerReaderTakesAnyBytes() {
     EXPECT_GE(ucs2_strlen(r.number), 40u);
     EXPECT_LE(ucs2_strlen(r.number), SPD_TEXT_MAX);
     EXPECT_EQ(r.number_type, 6);
+    EXPECT_EQ(ucs2_strlen(r.name), SPD_TEXT_MAX) << "the name cut at the text limit";
     speed_dial_answer_read(payload, 2, &r);
     EXPECT_EQ(r.result, SPD_READ_EMPTY_NUMBER) << "not the referred number id";
     const std::uint32_t n = kmf_payload_available(payload);
