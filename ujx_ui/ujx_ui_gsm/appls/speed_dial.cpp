@@ -29,6 +29,22 @@ namespace {
 constexpr std::uint16_t Press(std::uint16_t key) { return static_cast<std::uint16_t>(key | UI_KEY_PRESS); }
 constexpr std::uint16_t Release(std::uint16_t key) { return static_cast<std::uint16_t>(key | UI_KEY_RELEASE); }
 
+// The idle panel: a digit 2 to 9 going down (147), held (146) and up
+// (148) is told to the application and goes on to the idle editor behind.
+const PanelActionWord kDown[] = {pa_head(PA_NOTIFY, SPD_NTF_DOWN, PA_NONE), pa_head(PA_SEARCH_ON, 0, PA_LAST | PA_NONE)};
+const PanelActionWord kHeld[] = {pa_head(PA_NOTIFY, SPD_NTF_HOLD, PA_NONE), pa_head(PA_SEARCH_ON, 0, PA_LAST | PA_NONE)};
+const PanelActionWord kUp[] = {pa_head(PA_NOTIFY, SPD_NTF_UP, PA_NONE), pa_head(PA_SEARCH_ON, 0, PA_LAST | PA_NONE)};
+#define SPD_DIGIT_ENTRIES(d)                                                                             \
+    {Press(d), UI_KIND_EVENT, kDown}, {Press(d), UI_KIND_KEY_LONG, kHeld}, {Release(d), UI_KIND_EVENT, kUp}
+const PANEL_MAP_ENTRY kIdleMap[] = {
+    SPD_DIGIT_ENTRIES('2'), SPD_DIGIT_ENTRIES('3'), SPD_DIGIT_ENTRIES('4'), SPD_DIGIT_ENTRIES('5'),
+    SPD_DIGIT_ENTRIES('6'), SPD_DIGIT_ENTRIES('7'), SPD_DIGIT_ENTRIES('8'),
+    {Press('9'), UI_KIND_EVENT, kDown}, {Press('9'), UI_KIND_KEY_LONG, kHeld},
+    {Release('9'), UI_KIND_EVENT | PANEL_MAP_LAST, kUp},
+    {0, 0, nullptr},
+};
+#undef SPD_DIGIT_ENTRIES
+
 // The hold panel: letting the digit go ends the hold. The number panel:
 // the clear key and the right soft key cancel the dialling.
 const PanelActionWord kReleased[] = {pa_head(PA_NOTIFY, SPD_NTF_RELEASED, PA_LAST | PA_NONE)};
@@ -48,7 +64,7 @@ const PANEL_MAP_ENTRY kNumberMap[] = {
 
 }  // namespace
 
-const PANEL_DEFINITION speed_dial_idle_panel = {nullptr, nullptr, 0};
+const PANEL_DEFINITION speed_dial_idle_panel = {nullptr, kIdleMap, 0};
 const PANEL_DEFINITION speed_dial_hold_panel = {nullptr, kHoldMap, 0};
 const PANEL_DEFINITION speed_dial_lookup_panel = {nullptr, nullptr, 0};
 const PANEL_DEFINITION speed_dial_number_panel = {nullptr, kNumberMap, 0};

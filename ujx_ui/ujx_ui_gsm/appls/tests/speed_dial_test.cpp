@@ -245,6 +245,35 @@ void WaysToConfirmADigit() {
     }
 }
 
+// The keys as the user meets them: with the idle panel up, a digit still
+// reaches the idle editor; the digit's dial panel takes the call key.
+void KeysReachTheEditorAndTheDialPanel() {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        Phone(on, {Direct(5, u"0201")});
+        if (on) ASSERT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+        // On the idle panel the digit's going down and up are told: the
+        // idle check after the key is up, no pause timer.
+        if (on) InUi([] { rec::Clear(); });
+        Key('5');
+        EXPECT_TRUE(SettleUntil([] { return EditorApp_text() == u"5"; })) << "the digit reached the editor";
+        if (on) {
+            // Taken from the key, not from the editor's change: no pause
+            // timer runs, the digit's panel is asked for at once.
+            EXPECT_EQ(InUiValue([] { return App()->timer_use; }), 0) << "no pause after the change";
+            EXPECT_EQ(State(), SPD_STATE_DIGIT);
+        }
+        ASSERT_TRUE(SettleUntil([] {
+            return App()->state == SPD_STATE_DIGIT && App()->panel_owner == SPD_STATE_DIGIT &&
+                   App()->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        }));
+        Key(0xE005);
+        EXPECT_TRUE(SettleUntil([] { return App()->state == SPD_STATE_SHOWING; })) << "the call key looked it up";
+        EXPECT_EQ(Reads().size(), 2u);
+        Finish();
+    }
+}
+
 // Let go (151) or another key typed before the 160 ticks: nothing is read
 // or dialled, the digit stays with its dial panel. One tick short of the
 // hold is still a release; the expiry is the hold.
@@ -582,6 +611,7 @@ void TheAnswerReaderTakesAnyBytes() {
 
 TEST(SpeedDial, OnlyASingleDigitTwoToNine) { dialog_test::Run(OnlyASingleDigitTwoToNine); }
 TEST(SpeedDial, WaysToConfirmADigit) { dialog_test::Run(WaysToConfirmADigit); }
+TEST(SpeedDial, KeysReachTheEditorAndTheDialPanel) { dialog_test::Run(KeysReachTheEditorAndTheDialPanel); }
 TEST(SpeedDial, ReleasedBeforeTheHold) { dialog_test::Run(ReleasedBeforeTheHold); }
 TEST(SpeedDial, TheDialRequest) { dialog_test::Run(TheDialRequest); }
 TEST(SpeedDial, UnusableLocations) { dialog_test::Run(UnusableLocations); }
