@@ -14,8 +14,8 @@ struct SpdmemApp {
 };
 
 struct Script {
-    bool hold = true;
-    OocWord value = SPDMEM_STANDIN_STORED;
+    bool hold = false;
+    OocWord value = 0;
     std::u16string number, name;
     std::uint8_t type = 0;
 };

@@ -423,13 +423,15 @@ void AnEmptyLocationOffersToStoreANumber() {
         OocWord query;
         OocWord stored;
         bool dialled;
+        bool held = true;  // else the stand-in's own answer, 0 at once
     };
     for (const Case c : {Case{"stored", CONFQ_QUESTION_YES, SPDMEM_STANDIN_STORED, true},
                          Case{"nothing stored", CONFQ_QUESTION_YES, 0, false},
+                         Case{"nothing stored at once", CONFQ_QUESTION_YES, 0, false, false},
                          Case{"back", CONFQ_QUESTION_BACK, 0, false}}) {
         SCOPED_TRACE(c.name);
         Phone(false);
-        spdmem_standin_script(true, SPDMEM_STANDIN_STORED, u"0207", u"Cy", 4);
+        if (c.held) spdmem_standin_script(true, SPDMEM_STANDIN_STORED, u"0207", u"Cy", 4);
         const unsigned blocks = LiveBlocks();
         Type(u"7");
         Notify(SPD_NTF_CALL);
@@ -443,7 +445,10 @@ void AnEmptyLocationOffersToStoreANumber() {
         EXPECT_TRUE(InUiValue([&] { return confq_deleg_answer(c.query); }));
         Settle();
         EXPECT_EQ(confq_deleg_alive(), 0) << "the query ended";
-        if (c.query == CONFQ_QUESTION_YES) {
+        if (c.query == CONFQ_QUESTION_YES && !c.held) {
+            ASSERT_EQ(spdmem_standin_started().size(), 1u);
+            EXPECT_EQ(spdmem_standin_alive(), 0) << "ended inside its own answer";
+        } else if (c.query == CONFQ_QUESTION_YES) {
             ASSERT_EQ(State(), SPD_STATE_ASSIGNING);
             ASSERT_EQ(spdmem_standin_started().size(), 1u);
             EXPECT_EQ(spdmem_standin_started()[0].kind, SPD_ASSIGNMENT_KIND);
