@@ -102,6 +102,7 @@ struct Answers {
     std::vector<PbNameEntry> table;
     std::vector<std::u16string> fdn;
     std::vector<PbCallerEntry> callers;
+    std::vector<PbListEntry> listed;
 };
 Answers g_answers;
 std::vector<PbRequestSeen> g_requests;
@@ -337,6 +338,54 @@ std::uint8_t* CallerAnswer(std::uint8_t tid, const PbCallerEntry& e) {
     return p;
 }
 
+// ---- The listed entries ----
+
+const PbListEntry* Listed(const PbRequestSeen& seen, const Answers& a, bool* speedDial) {
+    *speedDial = false;
+    if (seen.header.size() < 14) return nullptr;
+    const std::uint8_t memory = seen.header[6], list = seen.header[7];
+    const std::uint16_t location = Get16(seen.header.data() + 12);
+    *speedDial = memory == PB_MEM_SPEED_DIAL && list == PB_LIST_SPEED_DIAL;
+    for (const PbListEntry& e : a.listed)
+        if (e.memory == memory && e.list == list && e.location == location) return &e;
+    return nullptr;
+}
+
+std::uint8_t* ListAnswer(std::uint8_t tid, const PbListEntry& e) {
+    if (e.status) return StatusAnswer(tid, e.status);
+    kmf_msg_node* msg = kmf_msg_node_new(PB_READ_RESP);
+    kmf_sb_node* seq = msg ? kmf_sb_seq_new() : nullptr;
+    if (!seq) {
+        kmf_msg_node_free(msg);
+        return nullptr;
+    }
+    msg->header[0] = tid;
+    kmf_sb_bytes(seq)[5] = e.memory;
+    Put16(kmf_sb_bytes(seq) + 6, e.location);
+    if (!e.name.empty()) {
+        const auto* units = reinterpret_cast<const ucs2_char*>(e.name.c_str());
+        if (kmf_sb_node* f = FieldSb(PB_FT_NAME, 1, units, static_cast<std::uint32_t>(e.name.size()), 0))
+            kmf_sb_seq_append(seq, f);
+    }
+    for (const PbListNumber& n : e.numbers) {
+        const auto* units = reinterpret_cast<const ucs2_char*>(n.text.c_str());
+        if (kmf_sb_node* f = FieldSb(PB_FT_NUMBER, n.id, units, static_cast<std::uint32_t>(n.text.size()), n.type))
+            kmf_sb_seq_append(seq, f);
+    }
+    if (e.refers) {
+        if (kmf_sb_node* ref = kmf_sb_new(PB_SB_SPEED_DIAL_REF)) {
+            std::uint8_t* b = kmf_sb_bytes(ref);
+            b[5] = e.ref_memory;
+            Put16(b + 6, e.ref_location);
+            b[12] = e.ref_list;
+            b[14] = e.ref_number_id;
+            kmf_sb_seq_append(seq, ref);
+        }
+    }
+    kmf_sb_append(msg, seq);
+    return Build(msg);
+}
+
 std::uint8_t* WriteAnswer(std::uint8_t tid, std::uint16_t location, const Answers& a) {
     kmf_msg_node* msg = kmf_msg_node_new(PB_WRITE_RESP);
     if (!msg) return nullptr;
@@ -374,8 +423,13 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
                                     [&](const PbCallerEntry& c) { return std::memcmp(c.keys, keys, 3) == 0; });
         answer = e != a.callers.end() ? CallerAnswer(seen.tid, *e) : StatusAnswer(seen.tid, PB_STATUS_NOT_FOUND);
     } else if (parsed && seen.id == PB_READ_REQ) {
-        bool known = false;
-        if (IsFdnSearch(seen))
+        bool known = false, speedDial = false;
+        const PbListEntry* listed = Listed(seen, a, &speedDial);
+        if (listed)
+            answer = ListAnswer(seen.tid, *listed);
+        else if (speedDial)
+            answer = StatusAnswer(seen.tid, PB_STATUS_EMPTY);
+        else if (IsFdnSearch(seen))
             answer = FdnAnswer(seen, a);
         else if (!(answer = NameAnswer(seen, a, &known)) && !known)
             answer = ReadAnswer(seen.tid, a);
@@ -623,6 +677,21 @@ void phonebook_server_standin_names(const std::vector<PbNameEntry>& entries) {
 void phonebook_server_standin_callers(const std::vector<PbCallerEntry>& entries) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_answers.callers = entries;
+}
+
+void phonebook_server_standin_list_entries(const std::vector<PbListEntry>& entries) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.listed = entries;
+}
+
+void phonebook_server_standin_list_entry_set(const PbListEntry& entry) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (PbListEntry& e : g_answers.listed)
+        if (e.memory == entry.memory && e.list == entry.list && e.location == entry.location) {
+            e = entry;
+            return;
+        }
+    g_answers.listed.push_back(entry);
 }
 
 void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& numbers) {

@@ -239,6 +239,42 @@ struct PbCallerEntry {
 };
 void phonebook_server_standin_callers(const std::vector<PbCallerEntry>& entries);
 
+// The listed entries: the speed-dial locations (memory PB_MEM_SPEED_DIAL,
+// list PB_LIST_SPEED_DIAL, location the key) and the entries they refer to.
+// A read request whose header names an entry's memory, list and location
+// (header bytes 6, 7 and 12-13) is answered with one record (the
+// sequence's memory and location) holding the name (7, when not empty),
+// the numbers (11: byte 4 the number id, byte 5 the number type) and, when
+// the entry refers to another, the reference (26: memory at byte 5,
+// location at bytes 6-7, list at byte 12, number id at byte 14); an entry
+// with a status answers only the status sub-block PB_SB_STATUS with it. A
+// speed-dial location that is not listed is answered with the status
+// PB_STATUS_EMPTY. Default: none listed.
+constexpr std::uint8_t PB_MEM_SPEED_DIAL = 0xFF;
+constexpr std::uint8_t PB_LIST_SPEED_DIAL = 14;
+constexpr std::uint8_t PB_SB_SPEED_DIAL_REF = 26;
+constexpr std::uint8_t PB_STATUS_EMPTY = 0x30;
+struct PbListNumber {
+    std::uint8_t id = 1;
+    std::uint8_t type = 0;
+    std::u16string text;
+};
+struct PbListEntry {
+    std::uint8_t memory = PB_MEM_SPEED_DIAL;
+    std::uint8_t list = PB_LIST_SPEED_DIAL;
+    std::uint16_t location = 0;
+    std::u16string name;
+    std::vector<PbListNumber> numbers;
+    bool refers = false;
+    std::uint8_t ref_memory = 0, ref_list = 0, ref_number_id = 0;
+    std::uint16_t ref_location = 0;
+    std::uint8_t status = 0;  // non-zero: the status answer
+};
+void phonebook_server_standin_list_entries(const std::vector<PbListEntry>& entries);
+// Adds the entry, or replaces the listed one of its memory, list and
+// location (a number stored meanwhile).
+void phonebook_server_standin_list_entry_set(const PbListEntry& entry);
+
 // A request as it came, read with the message parameters.
 struct PbField {
     std::uint8_t type;

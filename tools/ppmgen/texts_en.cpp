@@ -503,6 +503,13 @@ constexpr Entry kEnglish[] = {
     {2913, "Call transferred"},
     {2946, "%U active"},
     {2950, "Microphone on"},
+    // Speed dialling: the setting item's value, the notes of its choices
+    // and the question for an empty key.
+    {2334, "Speed dialling: off"},
+    {2335, "Speed dialling off"},
+    {2336, "Speed dialling: on"},
+    {2337, "Speed dialling on"},
+    {2799, "No number on this key. Assign one?"},
     // The line selection: the menu's texts, the selected line, the lock
     // and the notes of a switch or a lock.
     {1475, "Line 2"},

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "speed_dial.h"
 #include "als_app.h"
 #include "aoc_server.h"
 #include "bookmark_send.h"
@@ -176,7 +177,8 @@ const CM_StartEntry kUiStart[] = {
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
     {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
     M(186),
-    M(187),
+    // Speed dialling (0xBB).
+    {DIAL_SPEED_OBJECT, 0, dial_speedApplication_create},
     // The call timers (0xBC).
     {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
     M(189),

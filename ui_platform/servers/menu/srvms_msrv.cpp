@@ -382,7 +382,36 @@ const bool g_sec_change_built = [] {
     }
     return true;
 }();
-MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + 3];
+// Speed dialling under Settings (object 0xBB, action kind 1): the setting
+// (76), whose text in slot 2 the application sets by its value, with its
+// choices on (470) and off (471). 76's "Select" (slot 1, the default)
+// enters it; each choice shows its text in slot 0 and has a "Select"
+// (kind 2, position 1, the default) reporting slot 3 to the application.
+constexpr std::uint16_t kSpeedDialApp = 0xBB;
+MENU_ITEM_DATA g_speed_dial_data[3] = {
+    {Text(2334), kSpeedDialApp, 0}, {Text(TXT_MENU_ON), kSpeedDialApp, 0}, {Text(TXT_MENU_OFF), kSpeedDialApp, 0}};
+MENU_ITEM_DATA g_speed_dial_select[3] = {
+    {Text(kTextSelect), kSpeedDialApp, 0}, {Text(kTextSelect), kSpeedDialApp, 0}, {Text(kTextSelect), kSpeedDialApp, 0}};
+#define SPEED_DIAL_ITEM(n, text_slot, text_type, select_slot, enter)                                            \
+    {{&g_speed_dial_data[n], text_slot, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),                     \
+      menu_item_type_byte(text_type, 1)},                                                                       \
+     {&g_speed_dial_select[n], select_slot, static_cast<std::uint8_t>(kSelectFlags | (enter ? kEnter : 0)),     \
+      menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}
+MENU_ITEM g_speed_dial_items[3][2] = {SPEED_DIAL_ITEM(0, 2, 4, 1, true), SPEED_DIAL_ITEM(1, 0, 0, 3, false),
+                                      SPEED_DIAL_ITEM(2, 0, 0, 3, false)};
+#undef SPEED_DIAL_ITEM
+MENU_ELEMENT_STATE g_speed_dial_states[3];
+MENU_ELEMENT g_speed_dial_choices[2] = {
+    {&g_speed_dial_states[1], g_speed_dial_items[1], menu_pack(470, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+    {&g_speed_dial_states[2], g_speed_dial_items[2], menu_pack(471, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+};
+MENU_ELEMENT* g_speed_dial_children[] = {&g_speed_dial_choices[0], &g_speed_dial_choices[1], nullptr};
+MENU_ELEMENT g_speed_dial_setting = {&g_speed_dial_states[0], g_speed_dial_items[0],
+                                     menu_pack(76, MENU_TYPE_SUBMENU, 0), g_speed_dial_children, nullptr, nullptr,
+                                     nullptr, 0};
+MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + 4];
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -420,6 +449,7 @@ const bool g_ss_built = [] {
         if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
     g_settings_children[top++] = &g_als_rows[0];
     for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
+    g_settings_children[top++] = &g_speed_dial_setting;
     g_settings_children[top] = nullptr;
     return true;
 }();

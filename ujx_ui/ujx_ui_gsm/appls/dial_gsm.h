@@ -51,6 +51,11 @@ constexpr OocWord DIAL_DONE_BUSY = 5;     // another dial request is being handl
 // Events taken by Dial GSM App.
 constexpr std::uint16_t DIAL_GSM_APP_CHECK_ENTRY = 0x6090;  // 0 empty, 2 a single '1'..'9', 1 other text
 
+// The dial panel (Dial GSM App's; speed dialling opens it for a single
+// digit 2 to 9): its call action notifies DIAL_APP_CALL_ACTION.
+struct PANEL_DEFINITION;
+const PANEL_DEFINITION* dial_call_panel();
+
 // The start table's create functions (one static instance each).
 void dial_gsm_app_create(std::uint16_t object);
 void dial_gsm_common_create(std::uint16_t object);

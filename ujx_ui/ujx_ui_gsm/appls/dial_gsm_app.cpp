@@ -299,6 +299,8 @@ void dial_gsm_app_create(std::uint16_t object) {
     g_created = true;
 }
 
+const PANEL_DEFINITION* dial_call_panel() { return &kDialPanel; }
+
 void* dial_gsm_app_object() { return g_created ? &g_app : nullptr; }
 
 std::uint8_t dial_gsm_app_state() { return g_app.state; }
