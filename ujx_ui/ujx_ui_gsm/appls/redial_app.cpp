@@ -182,7 +182,7 @@ void WantPanel(App* a, const PANEL_DEFINITION* panel) {
 
 void PanelCommand(App* a, std::uint16_t code, OocWord text) {
     if (a->panel_shown == &redial_wait_panel && !a->panel_opening)
-        ooc_send(a, PANELAPP_COMMAND, code, attr_long(ATTR_TEXT), text);
+        ooc_send(a, PANELAPP_COMMAND, code, ATTR_TEXT, text);
 }
 
 // ---- Timers ----

@@ -18,6 +18,7 @@
 #include "call_msg.h"
 #include "call_server_double.h"
 #include "cm_commgr.h"
+#include "call_screens.h"
 #include "cm_timer.h"
 #include "dial_gsm.h"
 #include "dialog_harness.h"
@@ -25,6 +26,7 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "note_panels.h"
+#include "outgoing_call.h"
 #include "object_recorder.h"
 #include "os.h"
 #include "panel_server.h"
@@ -32,6 +34,7 @@
 #include "sec_server_double.h"
 #include "service_recorder.h"
 #include "text.h"
+#include "wgt_label.h"
 
 namespace {
 
@@ -416,6 +419,76 @@ void Stopping() {
     }
 }
 TEST(Redial, AnIncomingCallTheUserOrTheSettingStopsTheRedial) { dialog_test::Run(Stopping); }
+
+// ---- What the user sees ----
+
+// The text a label of the countdown panel shows: its string, or "#N" for
+// text id N (the harness loads no language texts).
+std::u16string Shown(std::uint16_t item) {
+    return InUiValue([item] {
+        auto* label = static_cast<LabelWidget*>(ChildOf(App(), item));
+        if (!label) return std::u16string(u"(none)");
+        const ucs2_char* t = label->base.text.text;
+        if (t && text_is_id(t)) {
+            const std::string n = "#" + std::to_string(*t);
+            return std::u16string(n.begin(), n.end());
+        }
+        std::u16string s;
+        for (; t && *t; ++t) s += static_cast<char16_t>(*t);
+        return s;
+    });
+}
+bool OutgoingShown() {
+    return InUiValue([] { return outgoing_call_instance() && PanelOf(outgoing_call_instance()) != nullptr; });
+}
+
+// Redial switched on through item 78's choice, a call the network releases
+// while it is set up (cause 1, redialled once): the failure note, then the
+// countdown panel (its timer held), and at its end the one further attempt
+// brings the outgoing call screen back.
+void FromTheMenu() {
+    Phone(false);
+    InUi([] {
+        if (!outgoing_call_instance()) outgoing_call_create(OUTGOING_CALL_OBJECT);
+    });
+    Choose(REDIAL_ITEM_ON);
+    ASSERT_EQ(State(), REDIAL_IDLE);
+    service_recorder::reset();
+    Dial(u"0123");
+    ASSERT_TRUE(SettleUntil(OutgoingShown)) << "the call's outgoing screen";
+    EXPECT_EQ(TakeCalls().creates, 1u);
+    CallInd({0, CALL_RELEASING_IND, 1, 1, 0, 0, 0});
+    const std::vector<Note> notes = Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].definition, &NOTE_WARNING);
+    EXPECT_EQ(notes[0].text, 2942) << "Number not in use";
+    CallInd({0, CALL_TERMINATED_RESP, 1, 101, 1, 0, 0});
+    ASSERT_TRUE(SettleUntil(CountdownOpen));
+    const Countdown held = CountdownHeld();
+    EXPECT_EQ(held.seconds, REDIAL_WAIT_FIRST);
+    EXPECT_EQ(Shown(REDIAL_ITEM_HEADING), u"Automatic redial");
+    EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"Redial in 5 s");
+    EXPECT_EQ(Shown(REDIAL_ITEM_SOFT_KEY), u"#3192") << "Cancel";
+    Seconds(1);
+    EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"Redial in 4 s");
+    // The note's end (by its time) changes nothing.
+    Notify(REDIAL_NTF_NOTE_ENDED, 2);
+    EXPECT_EQ(State(), REDIAL_COUNTDOWN);
+    EXPECT_TRUE(Done().empty()) << "nothing for the requester yet";
+    Seconds(REDIAL_WAIT_FIRST - 1);
+    EXPECT_EQ(State(), REDIAL_ATTEMPT);
+    EXPECT_EQ(TakeCalls().attempts, 1u);
+    ASSERT_TRUE(SettleUntil([] {
+        return InUiValue([] { return App()->panel_shown == &redial_attempt_panel && !App()->panel_opening; }) &&
+               OutgoingShown();
+    })) << "the attempt's outgoing screen";
+    // It fails again: the limit of cause 1 ends the redial.
+    NetworkRelease(1);
+    EXPECT_EQ(State(), REDIAL_IDLE);
+    EXPECT_EQ(Done(), (std::vector<OocWord>{DIAL_DONE_FAILED}));
+    Finish();
+}
+TEST(Redial, SwitchedOnFromTheMenuACallReleasedWhileSetUpIsRedialledOnce) { dialog_test::Run(FromTheMenu); }
 
 // ---- The setting ----
 
