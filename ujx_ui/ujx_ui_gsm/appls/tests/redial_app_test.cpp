@@ -244,6 +244,8 @@ void Seconds(unsigned n) {
     Settle();
 }
 
+std::u16string Shown(std::uint16_t item);
+
 // ---- Causes ----
 
 // A failed call per cause, redialled as the cause allows: each failure a
@@ -350,6 +352,7 @@ void NoService() {
         return d;
     });
     EXPECT_EQ(apart, REDIAL_NO_NETWORK_TICKS - REDIAL_TICKS_PER_SECOND);
+    EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"#2312") << "No network service";
     Seconds(REDIAL_WAIT_FIRST);
     EXPECT_EQ(State(), REDIAL_WAIT_NETWORK);
     EXPECT_EQ(TakeCalls().attempts, 0u);
@@ -596,9 +599,11 @@ void Blacklist() {
     CallInd({0, CALL_TERMINATED_RESP, 1, 101, 16, 0, 0});
     ASSERT_TRUE(SettleUntil(Open)) << "the key panel never opened";
     EXPECT_EQ(TakeCalls().clear, 0u);
+    InUi([] { ooc_send1(EditorApp_object(), EDITOR_CLEAR_TEXT, 0); });
     Key('5');
     Key('6');
     EXPECT_EQ(TakeCalls().clear, 1u) << "only the first key";
+    EXPECT_EQ(InUiValue([] { return EditorApp_text(); }), u"56") << "the keys go on to the idle editor";
     CallInd({0, 0x1F});
     EXPECT_FALSE(Open());
     Finish();
