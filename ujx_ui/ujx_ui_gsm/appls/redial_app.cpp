@@ -406,6 +406,24 @@ void StatusAnswer(App* a, const std::uint8_t* p, std::uint32_t n) {
     Show(a);
 }
 
+// The panel opened, or refreshed: the countdown starts with its waiting
+// time (the panel's own before the first attempt); without network service
+// the 30 s timer runs beside it.
+void PanelShown(App* a) {
+    const std::uint8_t s = State(a);
+    if (s == REDIAL_COUNTDOWN && a->panel_shown == &redial_wait_panel && !a->panel_opening) {
+        const std::uint8_t made = a->record ? a->record->attempts : 0;
+        CountdownStart(a, made == 0 ? REDIAL_WAIT_FIRST : made <= 3 ? REDIAL_WAIT_SHORT : REDIAL_WAIT_LONG);
+        ShowTime(a);
+        if (NoNetwork(a)) {
+            NoNetworkTimerStart(a);
+            PanelCommand(a, REDIAL_CMD_NO_NETWORK, ooc_ptr(TEXT_ID(REDIAL_TXT_NO_NETWORK)));
+        }
+    } else if (s == REDIAL_ATTEMPT && a->panel_shown == &redial_attempt_panel && !a->panel_opening) {
+        ooc_send(a, PANELAPP_COMMAND, REDIAL_CMD_ATTEMPT, 0, 0);
+    }
+}
+
 void NetworkStatus(App* a, const std::uint8_t* p, std::uint32_t n) {
     const int service = redial_network_service(p, n);
     if (service < 0) return;
@@ -415,13 +433,14 @@ void NetworkStatus(App* a, const std::uint8_t* p, std::uint32_t n) {
         if (s == REDIAL_COUNTDOWN || s == REDIAL_WAIT_NETWORK) {
             PanelCommand(a, REDIAL_CMD_NETWORK, ooc_ptr(a->time_text));
             if (a->record) TimerDelete(a->record->no_network_timer);
+            PanelShown(a);
         }
         if (s == REDIAL_WAIT_NETWORK) StartAttempt(a);
     } else if (!service && !NoNetwork(a)) {
         SetNoNetwork(a, true);
         if (s == REDIAL_COUNTDOWN) {
             PanelCommand(a, REDIAL_CMD_NO_NETWORK, ooc_ptr(TEXT_ID(REDIAL_TXT_NO_NETWORK)));
-            NoNetworkTimerStart(a);
+            PanelShown(a);
         }
     }
 }
@@ -567,7 +586,7 @@ OocWord Done(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         }
         case DIAL_DONE_SET_UP:
             if (State(a) == REDIAL_ATTEMPT) {
-                PanelCommand(a, REDIAL_CMD_ATTEMPT, 0);
+                if (a->panel_shown && !a->panel_opening) ooc_send(a, PANELAPP_COMMAND, REDIAL_CMD_ATTEMPT, 0, 0);
                 End(a, 0);
             }
             break;
@@ -592,18 +611,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         }
         return 0;
     }
-    const std::uint8_t s = State(a);
-    if (s == REDIAL_COUNTDOWN && a->panel_shown == &redial_wait_panel) {
-        const std::uint8_t made = a->record ? a->record->attempts : 0;
-        CountdownStart(a, made == 0 ? REDIAL_WAIT_FIRST : made <= 3 ? REDIAL_WAIT_SHORT : REDIAL_WAIT_LONG);
-        ShowTime(a);
-        if (NoNetwork(a)) {
-            NoNetworkTimerStart(a);
-            PanelCommand(a, REDIAL_CMD_NO_NETWORK, ooc_ptr(TEXT_ID(REDIAL_TXT_NO_NETWORK)));
-        }
-    } else if (s == REDIAL_ATTEMPT && a->panel_shown == &redial_attempt_panel) {
-        ooc_send(a, PANELAPP_COMMAND, REDIAL_CMD_ATTEMPT, 0, 0);
-    }
+    PanelShown(a);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SettingsChanged.h"
@@ -387,6 +388,36 @@ void NoService() {
     Finish();
 }
 TEST(Redial, WithoutNetworkServiceTheAttemptWaits) { dialog_test::Run(NoService); }
+
+// Service lost during the countdown: the line says so and the 30 s timer
+// runs; service back: the timer goes and the countdown starts again.
+void ServiceChanges() {
+    Phone();
+    Dial(u"0123");
+    NetworkRelease(17);
+    ASSERT_TRUE(SettleUntil(CountdownOpen));
+    CountdownHeld();
+    Seconds(2);
+    EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"Redial in 3 s");
+    auto Timers = [] {
+        return InUiValue([] {
+            const bool no_network = App()->record && App()->record->no_network_timer != 0;
+            CM_Timer_Stop(App()->countdown_timer);
+            return std::make_pair(no_network, App()->seconds_left);
+        });
+    };
+    Network(2, 0x02);
+    EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"#2312");
+    EXPECT_EQ(Timers(), std::make_pair(true, REDIAL_WAIT_FIRST));
+    Network(1, 0x02);
+    EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"Redial in 5 s");
+    EXPECT_EQ(Timers(), std::make_pair(false, REDIAL_WAIT_FIRST));
+    EXPECT_EQ(State(), REDIAL_COUNTDOWN);
+    Seconds(REDIAL_WAIT_FIRST);
+    EXPECT_EQ(State(), REDIAL_ATTEMPT);
+    Finish();
+}
+TEST(Redial, ServiceLostAndFoundDuringTheCountdown) { dialog_test::Run(ServiceChanges); }
 
 // Stopping: an incoming call during the countdown gives the requester 3;
 // the end key on the countdown too; switching redial off ends it without
