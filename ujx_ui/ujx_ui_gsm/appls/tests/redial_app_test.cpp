@@ -192,6 +192,14 @@ void Phone(bool on = true, bool service = true) {
     ClearResults();
 }
 void Finish() {
+    // A redial still under way is stopped as the user stops it, so that
+    // the dialler is idle for the next case.
+    const bool stopped = InUiValue([] {
+        if (!App() || !App()->record) return false;
+        ooc_send(App(), PANELAPP_NOTIFIED, REDIAL_NTF_STOP_USER, 0, 0);
+        return true;
+    });
+    if (stopped) EXPECT_TRUE(SettleUntil([] { return dial_gsm_common_view().state == DIAL_COMMON_IDLE; }));
     InUi([] {
         redial_app_destroy();
         clear_blacklist_destroy();
@@ -311,6 +319,47 @@ void Causes() {
 }
 TEST(Redial, CausesDecideHowOftenACallIsRedialled) { dialog_test::Run(Causes); }
 
+// The first failure of each cause: the redial's note and its limit, or no
+// redial (the dialler's own note, if its table has one).
+void CauseTable() {
+    struct Case {
+        std::uint8_t kind, cause;
+        int note;           // the redial's note; -1: not redialled
+        std::uint8_t limit;
+        int dialler_note;   // when not redialled; -1 none
+    };
+    const Case cases[] = {
+        {101, 1, 2942, 1, -1},   {101, 22, 2942, 1, -1},  {101, 3, 2282, 1, -1},   {101, 38, 2282, 1, -1},
+        {101, 27, 2282, 10, -1}, {101, 47, 2282, 10, -1}, {101, 17, 2320, 10, -1}, {101, 18, 2301, 10, -1},
+        {101, 19, 2301, 10, -1}, {101, 28, 2157, 1, -1},  {101, 34, 2281, 10, -1}, {101, 41, 2281, 10, -1},
+        {101, 42, 2281, 10, -1}, {101, 44, 2281, 10, -1}, {101, 16, -1, 0, -1},    {101, 21, -1, 0, -1},
+        {101, 8, -1, 0, 1816},   {102, 5, 2312, 10, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " cause " << int(c.cause));
+        Phone();
+        Dial(u"0123");
+        if (c.kind == 101) {
+            NetworkRelease(c.cause);
+        } else {
+            CallInd({0, CALL_TERMINATED_RESP, 1, c.kind, c.cause, 0, 0});
+        }
+        if (c.note >= 0) {
+            EXPECT_EQ(NoteTexts(), (std::vector<int>{c.note}));
+            ASSERT_TRUE(SettleUntil(CountdownOpen));
+            EXPECT_EQ(InUiValue([] { return App()->record->limit; }), c.limit);
+            EXPECT_TRUE(Done().empty());
+        } else {
+            EXPECT_EQ(State(), REDIAL_IDLE);
+            EXPECT_EQ(NoteTexts(), c.dialler_note < 0 ? std::vector<int>{} : std::vector<int>{c.dialler_note});
+            EXPECT_EQ(Done(), (std::vector<OocWord>{DIAL_DONE_FAILED}));
+            EXPECT_EQ(Common().state, DIAL_COMMON_IDLE);
+        }
+        Finish();
+    }
+}
+TEST(Redial, EachCauseItsNoteAndItsLimit) { dialog_test::Run(CauseTable); }
+
 // A cause of the phone's own call server with network service is not
 // redialled: the dialler shows its note, asks for the call list and the
 // requester has 2; the dialler is idle again (it was left waiting for a
@@ -329,6 +378,8 @@ void PhoneCause() {
     Dial(u"0456");
     EXPECT_EQ(TakeCalls().creates, 1u);
     EXPECT_EQ(Common().state, DIAL_COMMON_CALL_REQUESTED);
+    CallInd({0, CALL_RELEASE_RESP, 1, 1});
+    EXPECT_EQ(Common().state, DIAL_COMMON_IDLE);
     Finish();
 }
 TEST(Redial, APhoneCauseWithNetworkIsNotRedialled) { dialog_test::Run(PhoneCause); }
