@@ -455,6 +455,11 @@ constexpr Entry kEnglish[] = {
     {1672, "Emergency calls only"},
     {2312, "No network service"},
     {635, "Line not available"},
+    // Automatic redial: the setting's labels and the notes of its switch.
+    {1678, "Automatic redial: off"},
+    {1679, "Automatic redial off"},
+    {1680, "Automatic redial: on"},
+    {1681, "Automatic redial on"},
     // USSD dialogues: the empty answer, the viewer's title, the refusal,
     // the reply soft key, the query's send key and prompt.
     {1860, "Done"},

@@ -10,6 +10,7 @@
 #include "bookmarks_app.h"
 #include "call_screens.h"
 #include "call_timers.h"
+#include "redial_app.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "incall_app.h"
@@ -176,13 +177,15 @@ const CM_StartEntry kUiStart[] = {
     // application (0xC2).
     {DIAL_GSM_APP_OBJECT, 0, dial_gsm_app_create}, {DIAL_GSM_COMMON_OBJECT, 0, dial_gsm_common_create},
     {OUTGOING_CALL_OBJECT, 0, outgoing_call_create}, {GSM_INCOMING_CALL_OBJECT, 0, gsm_incoming_call_create},
-    M(186),
+    // Automatic redial (0xBA).
+    {REDIAL_APP_OBJECT, 0, RedialApplication_create},
     // Speed dialling (0xBB).
     {DIAL_SPEED_OBJECT, 0, dial_speedApplication_create},
     // The call timers (0xBC).
     {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
     M(189),
-    M(190),
+    // The redial blacklist's clearing at the next key (0xBE).
+    {CLEAR_BLACKLIST_OBJECT, 0, ClearBlackListApp_create},
     M(191),
     // The emergency call delegate (0xC0), made when it is first asked for.
     {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry},

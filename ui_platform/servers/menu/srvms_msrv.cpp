@@ -284,6 +284,38 @@ const bool g_als_built = [] {
     }
     return true;
 }();
+// Automatic redial under Settings (object 0xBA, action kind 1): the
+// setting (78) with its choices on (0x0336) and off (0x0337). 78 shows its
+// label in slot 2 (a text by value type 1, which the application sets: 1678
+// while off, 1680 while on) and its "Select" (kind 2, position 1, the
+// default) enters it without a report, so that only a choice reaches the
+// application; each choice shows its text in slot 0, and its "Select"
+// (slot 1) reports the choice's id, which tells on from off.
+constexpr std::uint16_t kRedialApp = 0xBA;
+constexpr std::uint16_t kRedialSetting = 78, kRedialOn = 0x0336, kRedialOff = 0x0337;
+MENU_ITEM_DATA g_redial_data[3] = {{Text(1678), kRedialApp, 0}, {Text(TXT_MENU_ON), kRedialApp, 0},
+                                   {Text(TXT_MENU_OFF), kRedialApp, 0}};
+MENU_ITEM_DATA g_redial_select[3] = {{Text(kTextSelect), kRedialApp, 0},
+                                     {Text(kTextSelect), kRedialApp, 0},
+                                     {Text(kTextSelect), kRedialApp, 0}};
+MENU_ITEM g_redial_items[3][2] = {
+    {{&g_redial_data[0], 2, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)},
+     {&g_redial_select[0], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}},
+    {{&g_redial_data[1], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+     {&g_redial_select[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}},
+    {{&g_redial_data[2], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+     {&g_redial_select[2], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}};
+MENU_ELEMENT_STATE g_redial_states[3];
+MENU_ELEMENT g_redial_choices[2] = {
+    {&g_redial_states[1], g_redial_items[1], menu_pack(kRedialOn, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+    {&g_redial_states[2], g_redial_items[2], menu_pack(kRedialOff, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+};
+MENU_ELEMENT* g_redial_choice_children[] = {&g_redial_choices[0], &g_redial_choices[1], nullptr};
+MENU_ELEMENT g_redial_setting = {&g_redial_states[0], g_redial_items[0],
+                                 menu_pack(kRedialSetting, MENU_TYPE_SUBMENU, 0), g_redial_choice_children, nullptr,
+                                 nullptr, nullptr, 0};
 // The supplementary services application's entries under Settings
 // (object 0xCB, action kind 1): call divert (2187) with its types and
 // their activate, cancel and check status items, call barring (153) with
@@ -411,7 +443,10 @@ MENU_ELEMENT* g_speed_dial_children[] = {&g_speed_dial_choices[0], &g_speed_dial
 MENU_ELEMENT g_speed_dial_setting = {&g_speed_dial_states[0], g_speed_dial_items[0],
                                      menu_pack(76, MENU_TYPE_SUBMENU, 0), g_speed_dial_children, nullptr, nullptr,
                                      nullptr, 0};
-MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + 4];
+// Room for the rows of Settings: the SS application's top rows, the code
+// changes and the single rows of the other applications, with the end mark.
+constexpr unsigned kSettingsSingleRows = 12;
+MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + kSettingsSingleRows + 1];
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -450,6 +485,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_als_rows[0];
     for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
     g_settings_children[top++] = &g_speed_dial_setting;
+    g_settings_children[top++] = &g_redial_setting;
     g_settings_children[top] = nullptr;
     return true;
 }();

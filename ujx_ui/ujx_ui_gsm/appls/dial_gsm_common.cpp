@@ -523,9 +523,12 @@ OocWord RedialControl(void* o, std::uint16_t, OocWord kind, OocWord value, OocWo
             StatusRequest(d, 0);
             pending = true;
         }
-        if (value == 10)
+        if (value == 10) {
             FailureNote(d, d->cause_kind, d->cause_value);
-        else
+            // While the call is still being released its end shows no
+            // second note.
+            if (d->redial_mode == 3) d->note_shown = 1;
+        } else
             FreeDiagnostic(d);
     } else {
         if (Requester(d)) {
@@ -609,10 +612,12 @@ void Terminated(DialGsmCommon* d, const std::uint8_t* p, std::uint32_t n) {
         case 2: {
             const std::uint8_t kind = d->current ? d->current->r.call_kind : 0;
             d->redial_record[0] = d->cause_kind, d->redial_record[1] = d->cause_value, d->redial_record[2] = kind;
-            Done(d->redial_app, DIAL_DONE_FAILED, ooc_ptr(d->redial_record));
+            // The redial application may end the redial inside the report
+            // (a cause it does not redial): it decides from here on.
             d->redial_mode = 4;
             d->state = DIAL_COMMON_REDIAL_DECIDES;
             redial_took = true;
+            Done(d->redial_app, DIAL_DONE_FAILED, ooc_ptr(d->redial_record));
             break;
         }
         case 3:
@@ -653,8 +658,8 @@ void NetworkCause(DialGsmCommon* d, const std::uint8_t* p, std::uint32_t n) {
     if (d->redial_mode == 2) {
         d->redial_record[0] = kCauseNetwork, d->redial_record[1] = d->cause_value;
         d->redial_record[2] = d->current ? d->current->r.call_kind : 0;
-        Done(d->redial_app, DIAL_DONE_FAILED, ooc_ptr(d->redial_record));
         d->redial_mode = 3;
+        Done(d->redial_app, DIAL_DONE_FAILED, ooc_ptr(d->redial_record));
     } else {
         FailureNote(d, kCauseNetwork, d->cause_value);
         d->note_shown = 1;

@@ -753,6 +753,39 @@ void CodeChangeLabelScenario() {
     kt::finish();
 }
 
+// Automatic redial's label of item 78 (request 3 for its slot 2, a text id
+// by value type 1) replaces the item's text in the phone's tree.
+void RedialLabelScenario() {
+    Start();
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* settings = menu_find_parent(roots, 78, path);
+    srvms_stack_free(&path);
+    ASSERT_NE(settings, nullptr);
+    const MENU_ELEMENT* item = menu_child_by_id(settings, 78);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->items[0].data->value, ooc_ptr(TEXT_ID(1678)));
+    Bytes request(sizeof(MENU_ITEM_VALUE_REQ), 0);
+    request[1] = MENU_REQ_ITEM_VALUE;
+    request[3] = 78;
+    request[4] = 2;
+    const OocWord value = ooc_ptr(TEXT_ID(1680));
+    std::memcpy(request.data() + offsetof(MENU_ITEM_VALUE_REQ, value), &value, sizeof value);
+    request[offsetof(MENU_ITEM_VALUE_REQ, value_type)] = 1;
+    Request(request);
+    Until([&] { return item->items[0].data->value == value; }, "the label taken");
+    EXPECT_EQ(item->items[1].data->value, ooc_ptr(TEXT_ID(2776))) << "the \"Select\" kept";
+    kt::finish();
+}
+
+TEST(MenuServerOnThePhoneTree, RedialLabelOfItem78) {
+    rip_app_reset();
+    MenuServer_tree_use(nullptr, nullptr);
+    pack_test::PackFile::UseRunDirectoryPack();
+    kavo_lcd_detect();
+    EXPECT_EQ(ui_scenario::run(RedialLabelScenario, 1, ui_scenario::group_start()), 0);
+}
+
 TEST(MenuServerOnThePhoneTree, CodeChangeLabelOfItem90) {
     rip_app_reset();
     MenuServer_tree_use(nullptr, nullptr);

@@ -183,6 +183,36 @@ TEST(MenuTree, PhoneTreeHoldsTheLineSelectionItems) {
     }
 }
 
+// Automatic redial under Settings: the setting (78) enters its choices on
+// (0x0336) and off (0x0337) without a report of its own (the application
+// takes every report as a choice, and anything but 0x0337 as on); each
+// choice's "Select" reports to the application (object 0xBA). 78's label
+// is in slot 2, where the application sets it.
+TEST(MenuTree, PhoneTreeHoldsTheRedialSetting) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id, parent;
+        std::uint8_t type;
+        unsigned reporting;
+    };
+    const Row rows[] = {{78, 0x0893, MENU_TYPE_SUBMENU, 0}, {0x0336, 78, MENU_TYPE_ENTRY, 2}, {0x0337, 78, MENU_TYPE_ENTRY, 2}};
+    for (const Row& r : rows) {
+        const MENU_ELEMENT* e = RowOf(roots, r.id, r.parent, r.type);
+        ASSERT_NE(e, nullptr) << r.id;
+        unsigned reporting = 0;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            EXPECT_TRUE(i->data && i->data->object == 0xBA) << r.id;
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1) ++reporting;
+            if (menu_item_last(i)) break;
+        }
+        EXPECT_EQ(reporting, r.reporting) << r.id;
+    }
+    const MENU_ELEMENT* setting = RowOf(roots, 78, 0x0893, MENU_TYPE_SUBMENU);
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->items[0].slot, 2);
+    EXPECT_EQ(setting->items[0].data->value, ooc_ptr(TEXT_ID(1678)));
+}
+
 // The code change's items under Settings: the security code (89), the PIN
 // (90) and the PIN2 (91), entries whose text (in slot 3, where the
 // application sets item 90's label) and "Select" report to the application
