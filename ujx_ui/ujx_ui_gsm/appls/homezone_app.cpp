@@ -240,20 +240,28 @@ void ZoneParams(App* a, const std::uint8_t* p, std::uint32_t n) {
 }
 
 // Step 5: one SIM record per answer.
+// The SIM server holds 21 cells per zone and answers a record it does not
+// hold (the 22nd, or every one before it has read the card's cell files)
+// with 0x24: that ends the zone's records; another failure ends the look-up.
+constexpr std::uint8_t kSimNotHeld = 0x24;
+
 void SimRecord(App* a, const std::uint8_t* p, std::uint32_t n) {
-    if (n < 8 || p[3] != 1) {
+    const unsigned z = a->zone;
+    const bool held = n >= 8 && p[3] == 1;
+    if (!held && !(n >= 4 && p[3] == kSimNotHeld)) {
         Subscribe(a);
         return;
     }
-    const std::uint16_t lac = Be16(p + 4), ci = Be16(p + 6);
-    const unsigned z = a->zone;
-    if (lac == a->cell.lac && ci == a->cell.ci) {
-        a->flags.in_zone[z] = 1;
-        a->found_record[z] = a->sim_record;
-    } else if (lac == 0xFFFF && ci == 0xFFFF && a->empty_record[z] == 0) {
-        a->empty_record[z] = a->sim_record;
+    if (held) {
+        const std::uint16_t lac = Be16(p + 4), ci = Be16(p + 6);
+        if (lac == a->cell.lac && ci == a->cell.ci) {
+            a->flags.in_zone[z] = 1;
+            a->found_record[z] = a->sim_record;
+        } else if (lac == 0xFFFF && ci == 0xFFFF && a->empty_record[z] == 0) {
+            a->empty_record[z] = a->sim_record;
+        }
     }
-    if (a->sim_record < HZ_SIM_RECORDS) {
+    if (held && a->sim_record < HZ_SIM_RECORDS) {
         ++a->sim_record;
         ReadSimRecord(a);
         return;

@@ -162,13 +162,13 @@ TEST(HomeZoneCoordinates, DigitsOfTheFirstTwelveCharacters) {
 void Be32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
 }
-struct ZoneSpec {
+struct ZoneOnCard {
     std::uint32_t x, y, radius2;
     std::uint8_t flags;
     std::u16string tag;
 };
 // The 0x4C answer as the SIM server lays it out.
-Bytes ParamsAnswer(const std::vector<ZoneSpec>& zones, std::uint8_t status = 1) {
+Bytes ParamsAnswer(const std::vector<ZoneOnCard>& zones, std::uint8_t status = 1) {
     Bytes b(HZ_PARAMS_SIZE, 0);
     b[1] = 0x63, b[2] = 0x4C, b[3] = status;
     b[64] = static_cast<std::uint8_t>(zones.size());
@@ -225,8 +225,9 @@ constexpr std::uint16_t kSmsObject = 0x50;
 struct Sim {
     Bytes check = {0, 0x1A, 0x2F, 1, 0x62, 0xF2, 0x70, 0};  // 262 07
     Bytes params;
-    // Records (zone 1 to 4, record 1 to 22) -> LAC << 16 | CI; absent: empty.
+    // Records (zone 1 to 4, record 1 to 21) -> LAC << 16 | CI; absent: empty.
     std::map<std::pair<int, int>, std::uint32_t> records;
+    int fail_at = 0;  // a record answered with a failure (0x3F)
 };
 Sim g_sim;
 std::uint8_t g_calls = 0;
@@ -258,6 +259,11 @@ void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint
         if (p[1] == 0x19) Reply(self, sender, p, g_sim.check);
         if (p[1] == 0x62 && n >= 3 && p[2] == 0x4C) Reply(self, sender, p, g_sim.params);
         if (p[1] == 0x62 && n >= 5 && p[2] == 0x4D) {
+            // As the SIM server: 21 cells per zone, 0x24 for any other.
+            if (p[4] > 21 || p[4] == g_sim.fail_at) {
+                Reply(self, sender, p, {0, 0x63, 0x4D, static_cast<std::uint8_t>(p[4] > 21 ? 0x24 : 0x3F), 0, 0, 0, 0});
+                break;
+            }
             const auto it = g_sim.records.find({p[3], p[4]});
             const std::uint32_t v = it == g_sim.records.end() ? 0xFFFFFFFFu : it->second;
             Bytes a = {0, 0x63, 0x4D, 1, 0, 0, 0, 0};
@@ -414,8 +420,8 @@ void Expire() {
 }
 
 constexpr std::uint32_t kHomeX = 500000, kHomeY = 400000;
-const ZoneSpec kHome = {kHomeX, kHomeY, kR, 1, u"Home"};
-const ZoneSpec kCity = {123456, 654321, 2500, 3, u"Town"};
+const ZoneOnCard kHome = {kHomeX, kHomeY, kR, 1, u"Home"};
+const ZoneOnCard kCity = {123456, 654321, 2500, 3, u"Town"};
 const Bytes kMended = {0, 0x0E, 1, 8, 0, 1, 1, 0x55, 0, 221, 0};
 
 // A SIM with the service, one home zone; no cell recorded: the broadcast
@@ -532,14 +538,26 @@ void CachedCell() {
     struct Case {
         const char* name;
         bool sim_record;
+        int fail_at;
     };
-    for (const Case c : {Case{"in the SIM's record 5", true}, Case{"in the memory cache", false}}) {
+    for (const Case c : {Case{"in the SIM's record 5", true, 0}, Case{"a SIM record failing after it", true, 7},
+                         Case{"in the memory cache", false, 0}}) {
         SCOPED_TRACE(c.name);
         Phone();
         g_sim = Sim{};
         g_calls = 0;
         g_reg_state = 0;
-        if (c.sim_record) {
+        if (c.sim_record && c.fail_at) {
+            // A failed read ends the look-up: the broadcast is asked for.
+            g_sim.params = ParamsAnswer({kHome});
+            g_sim.records[{1, 5}] = 0x12345678;
+            g_sim.fail_at = c.fail_at;
+            Start();
+            EXPECT_EQ(Got(kSim, 0x62, 0x4D).size(), 7u);
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"indicator off", "tag off"}));
+            EXPECT_EQ(Routings(), (std::vector<Bytes>{kMended}));
+            EXPECT_EQ(State(), HZ_WAIT_PAGE);
+        } else if (c.sim_record) {
             g_sim.params = ParamsAnswer({kHome});
             g_sim.records[{1, 5}] = 0x12345678;
             Start();
@@ -637,7 +655,7 @@ TEST(HomeZoneApp, UnusableCoordinatesAndTheTimeOutEndTheWait) { dialog_test::Run
 void KindChangeErases() {
     Phone();
     g_sim = Sim{};
-    const ZoneSpec second = {900000, 900000, kR, 1, u"Work"};
+    const ZoneOnCard second = {900000, 900000, kR, 1, u"Work"};
     g_sim.params = ParamsAnswer({kHome, second});
     g_sim.records[{1, 4}] = 0x12345678;
     Start();
@@ -651,7 +669,7 @@ void KindChangeErases() {
     });
     ClearSeen();
     // The operator made zone 2 a city zone; a cell change evaluates again.
-    ZoneSpec town = second;
+    ZoneOnCard town = second;
     town.flags = 3;
     g_sim.params = ParamsAnswer({kHome, town});
     ToApp(kNet, HZ_RES_NET, CellMessage(0x02));
