@@ -31,6 +31,8 @@
 #include "panel_server.h"
 #include "service_recorder.h"
 #include "soft_ind_appl.h"
+#include "srv_apdu.h"
+#include "upl_service.h"
 #include "ui_services.h"
 
 namespace {
@@ -213,6 +215,55 @@ TEST(HomeZoneParams, ReadBigEndianWithinTheAnswer) {
     other[2] = 0x4D;
     EXPECT_FALSE(hz_zone_params_parse(other.data(), other.size(), &p));
     EXPECT_FALSE(hz_zone_params_parse(answer.data(), 3, &p));
+}
+
+// The SIM server's own answer (its home zone service's layout of the
+// card's parameters) read back: the values, the kinds from the zone byte,
+// the names as UCS-2 tags; without parameters on the card, status 0x24.
+TEST(HomeZoneParams, TheSimServersAnswerReadBack) {
+    AlphabetLoad();
+    UplHomeZone hz{};
+    hz.zones = 3;
+    struct Zone {
+        std::uint32_t x, y, radius2;
+        std::uint8_t kind;
+        const char* name;
+        std::uint8_t expected_kind;
+    };
+    const Zone zones[] = {{500000, 400000, kR, 1, "Home", HZ_KIND_HOME},
+                          {123456, 654321, 2500, 3, "Twelve chars", HZ_KIND_CITY},
+                          {7, 8, 9, 0, "Off", HZ_KIND_NONE}};
+    for (unsigned z = 0; z < 3; ++z) {
+        UplHomeZoneEntry& e = hz.zone[z];
+        e.x = zones[z].x, e.y = zones[z].y, e.radius = zones[z].radius2;
+        e.byte_a = 0x10;
+        e.byte_b = zones[z].kind;
+        std::uint8_t name[12] = {};
+        std::memcpy(name, zones[z].name, std::strlen(zones[z].name));
+        gsm_alphabet_convert(GSM_CONVERT_TO_GSM, name, sizeof name);  // the card's 0xFF after the name
+        std::memcpy(e.name, name, sizeof e.name);
+    }
+    Bytes answer(SRV_HOME_ZONE_SIZE, 0);
+    srv_home_zone_answer(&hz, answer.data());
+    answer[1] = 0x63, answer[2] = 0x4C;
+    HzZoneParams p;
+    ASSERT_TRUE(hz_zone_params_parse(answer.data(), answer.size(), &p));
+    std::uint8_t kinds[HZ_ZONES];
+    hz_zone_kinds(p, kinds);
+    for (unsigned z = 0; z < 3; ++z) {
+        SCOPED_TRACE(zones[z].name);
+        EXPECT_EQ(p.zone[z].x, zones[z].x);
+        EXPECT_EQ(p.zone[z].y, zones[z].y);
+        EXPECT_EQ(p.zone[z].radius2, zones[z].radius2);
+        EXPECT_EQ(kinds[z], zones[z].expected_kind);
+        std::string tag;
+        for (const ucs2_char* t = p.zone[z].tag; *t; ++t) tag += static_cast<char>(*t);
+        EXPECT_EQ(tag, zones[z].name);
+    }
+    srv_home_zone_answer(nullptr, answer.data());
+    answer[1] = 0x63, answer[2] = 0x4C;
+    EXPECT_FALSE(hz_zone_params_parse(answer.data(), answer.size(), &p));
+    EXPECT_EQ(p.status, 0x24);
 }
 
 // ---- The application on the UI task ----
