@@ -342,7 +342,7 @@ void AfterWrites(App* a) {
 // Step 11.
 void Evaluate(App* a) {
     std::uint32_t x = 0, y = 0;
-    if (!a->page_stored || !hz_coordinates_parse(a->page, HZ_PAGE_SIZE, &x, &y)) {
+    if (!a->page_stored || !hz_coordinates_parse(a->page, a->page_length, &x, &y)) {
         EndStep(a);
         return;
     }
@@ -463,6 +463,7 @@ void Page(App* a, const std::uint8_t* p, std::uint32_t n) {
     if ((page[7] >> 4) <= 1) {
         std::memset(a->page, 0, sizeof a->page);
         std::memcpy(a->page, page, have);
+        a->page_length = static_cast<std::uint8_t>(have);
         a->page_stored = 1;
     }
     a->mode = HZ_MODE_PAGE;

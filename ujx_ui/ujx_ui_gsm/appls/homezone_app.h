@@ -175,6 +175,7 @@ struct homezoneApplication {
     std::uint8_t empty_record[HZ_ZONES];  // 0: none
     HzZoneParams params;
     std::uint8_t page[HZ_PAGE_SIZE];
+    std::uint8_t page_length;  // the bytes of it the message held
     std::uint8_t page_stored;
     ucs2_char shown_tag[HZ_TAG + 1];
     text_param tag_param;

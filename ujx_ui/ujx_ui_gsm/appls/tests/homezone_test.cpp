@@ -662,11 +662,13 @@ void UnusableAndTimedOut() {
         const char* text;  // null: no page, the time-out
         std::uint8_t calls;
         std::vector<std::string> shown;
+        std::size_t cut = 0;  // the page record cut to this many bytes
     };
     const std::vector<std::string> off = {"indicator off", "tag off"};
     const Case cases[] = {
         {"':' in X", "5000:0400000", 0, {}},
         {"':' in Y", "50000040000:", 0, {}},
+        {"a page too short for 12 characters", "500000400000", 0, {}, 18},
         {"no page", nullptr, 0, off},
         {"no page, a call up", nullptr, 1, off},
     };
@@ -679,7 +681,14 @@ void UnusableAndTimedOut() {
         Start();
         ASSERT_EQ(State(), HZ_WAIT_PAGE);
         ClearSeen();
-        if (c.text) {
+        if (c.text && c.cut) {
+            // As a message of its own: the page record's first bytes alone.
+            const Bytes page = PageRecord(c.text);
+            Bytes m = {0, 0x10, 0, 1};
+            m.insert(m.end(), page.begin(), page.begin() + static_cast<std::ptrdiff_t>(c.cut));
+            ToApp(kSource, HZ_RES_SMS, m);
+            InUi([] { ASSERT_EQ(App()->page_length, 18); });
+        } else if (c.text) {
             EXPECT_EQ(Broadcast(PageRecord(c.text)), 1u);
         } else {
             g_calls = c.calls;
