@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gsm_lib.h"
 #include "homezone_app.h"
 
 namespace {
@@ -75,9 +76,19 @@ void Page(const std::uint8_t* data, std::size_t n, const HzZoneParams& params) {
     Check(Same(a, Run(params, x, y, start)));
 }
 
+// Without the language pack's table (a process of its own): one in which
+// GSM code c is the phone's character c, as it is for the digits and ':'.
+void AlphabetEnsure() {
+    static std::uint8_t table[512];
+    if (gsm_alphabet_table()) return;
+    for (unsigned i = 0; i < 256; ++i) table[i] = table[256 + i] = static_cast<std::uint8_t>(i);
+    gsm_alphabet_table_set(table);
+}
+
 }  // namespace
 
 int homezone_fuzz_one(const std::uint8_t* data, std::size_t size) {
+    AlphabetEnsure();
     if (size == 0) return 0;
     const std::uint8_t choice = data[0];
     ++data;
