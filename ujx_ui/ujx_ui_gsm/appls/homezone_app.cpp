@@ -105,7 +105,7 @@ void SetTag(App* a, const ucs2_char* tag) {
     for (std::size_t k = 0; k < HZ_TAG && tag[k]; ++k) a->shown_tag[k] = tag[k];
 }
 
-// ---- Steps ----
+// ---- The flow ----
 
 bool Ends(const HzCell& c) { return c.reg_state == 1 || c.reg_state == 4 || c.reg_state == 5; }
 bool AnyKind(const App* a, std::uint8_t kind) {
@@ -131,7 +131,8 @@ void ResetStatus(App* a) {
     for (HzCacheEntry& e : a->cache) e = HzCacheEntry{0, 0, {}, HZ_CACHE_EMPTY};
 }
 
-// Step 13: the zone buffers go; a pending re-evaluation runs now.
+// The end of an evaluation: the zone buffers go; a pending re-evaluation
+// runs now.
 void EndStep(App* a) {
     a->params = HzZoneParams{};
     a->flags = HzZoneFlags{};
@@ -145,7 +146,8 @@ void EndStep(App* a) {
     a->state = HZ_IDLE;
 }
 
-// Step 2, second half.
+// The cell reported: an invalid one or one without service ends here;
+// otherwise the calls are asked for.
 void EvaluateCell(App* a, const HzCell& c) {
     if (!c.valid) {
         a->state = HZ_IDLE;
@@ -160,13 +162,14 @@ void EvaluateCell(App* a, const HzCell& c) {
     ReadCalls(a, true);
 }
 
-// Step 8 (the mode tells the answer from those of the unsubscriptions).
+// The broadcast subscribed (the mode tells its answer from those of the
+// unsubscriptions).
 void Subscribe(App* a) {
     if (a->mode != HZ_MODE_FROM_CACHE) a->mode = HZ_MODE_OTHER_PAGE;
     Broadcast(a, true);
 }
 
-// Step 7.
+// A zone shown from a cache; the broadcast is still asked for.
 void ShowFromCache(App* a, std::uint8_t result, const ucs2_char* tag) {
     a->mode = HZ_MODE_FROM_CACHE;
     a->result = result;
@@ -177,7 +180,7 @@ void ShowFromCache(App* a, std::uint8_t result, const ucs2_char* tag) {
     Subscribe(a);
 }
 
-// Step 6.
+// The memory cache: a cell of a city or home zone shows it.
 void MemoryLookup(App* a) {
     for (unsigned k = 0; k < HZ_CACHE_CELLS; ++k) {
         const HzCacheEntry& e = a->cache[k];
@@ -195,7 +198,7 @@ void MemoryLookup(App* a) {
 void StartWrites(App* a, std::uint8_t state, std::uint8_t then);
 void AfterWrites(App* a);
 
-// Step 4's end: the SIM cache of the home zones, the memory cache, or
+// After the kinds: the SIM cache of the home zones, the memory cache, or
 // nothing to look up.
 void LookUp(App* a) {
     const int home = FirstKind(a, HZ_KIND_HOME);
@@ -239,7 +242,7 @@ void ZoneParams(App* a, const std::uint8_t* p, std::uint32_t n) {
     LookUp(a);
 }
 
-// Step 5: one SIM record per answer.
+// The SIM cache of the home zones, one record per answer.
 // The SIM server holds 21 cells per zone and answers a record it does not
 // hold (the 22nd, or every one before it has read the card's cell files)
 // with 0x24: that ends the zone's records; another failure ends the look-up.
@@ -299,7 +302,8 @@ void WriteAnswer(App* a) {
     AfterWrites(a);
 }
 
-// Step 11, after the SIM writes: the memory cache and the display.
+// After the SIM writes of an evaluated page: the memory cache and the
+// display.
 void CacheAndShow(App* a) {
     if (a->cache_index == HZ_NOT_CACHED) {
         for (unsigned k = HZ_CACHE_CELLS - 1; k > 0; --k) a->cache[k] = a->cache[k - 1];
@@ -339,7 +343,8 @@ void AfterWrites(App* a) {
     else CacheAndShow(a);
 }
 
-// Step 11.
+// An evaluated page: the zone check, then the SIM records of the zones
+// left (cleared) and entered (the cell).
 void Evaluate(App* a) {
     std::uint32_t x = 0, y = 0;
     if (!a->page_stored || !hz_coordinates_parse(a->page, a->page_length, &x, &y)) {
@@ -371,7 +376,8 @@ void Evaluate(App* a) {
     CacheAndShow(a);
 }
 
-// Step 3 and the time-out's call status.
+// The call status after a cell change (no calls: the zone parameters are
+// read) and after the page time-out.
 void CallStatus(App* a, std::uint8_t calls) {
     if (!a->calls_for_cell) {
         // After the time-out.
@@ -405,7 +411,7 @@ void CallStatus(App* a, std::uint8_t calls) {
     SendBytes(a, HZ_RES_SIM, {0, 0x62, 0x4C});
 }
 
-// Step 1's answer to the SIM check.
+// The answer to the SIM check.
 void SimChecked(App* a, const std::uint8_t* p, std::uint32_t n) {
     if (a->state == HZ_SIM_CHECK && n >= 4 && p[3] == 0xFB) {
         a->state = HZ_WAIT_SIM;
@@ -448,8 +454,9 @@ void BroadcastAnswer(App* a, const std::uint8_t* p, std::uint32_t n) {
     }
 }
 
-// Step 9. Only a page of message 221 ends the wait (and its timer): one of
-// another message leaves both running.
+// A broadcast page. Only a page of message 221 ends the wait and its
+// timer: one of another message leaves both running (stopping the timer
+// for it would leave the application waiting for good).
 void Page(App* a, const std::uint8_t* p, std::uint32_t n) {
     if (n < 4 || p[3] == 0) return;
     const std::uint8_t* page = p + 4;

@@ -73,7 +73,7 @@ enum : std::uint8_t {
     HZ_CALLS_AFTER_CELL = 16,
 };
 
-// Step modes.
+// Modes: what the flow is doing.
 enum : std::uint16_t {
     HZ_MODE_OTHER_PAGE = 0,
     HZ_MODE_PAGE = 1,
@@ -194,7 +194,7 @@ struct homezoneApplication {
     std::uint8_t rotating_record;
     std::uint8_t state;
     std::uint8_t shown_zone;     // the zone whose tag is shown
-    std::uint8_t calls_for_cell; // the call status read is step 3's
+    std::uint8_t calls_for_cell; // the call status read follows a cell change
     HzCacheEntry cache[HZ_CACHE_CELLS];
     std::uint8_t cache_ready;
     HzSimWrite writes[HZ_WRITES];
