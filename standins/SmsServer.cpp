@@ -8,6 +8,7 @@
 
 #include "StandinServer.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_hw.h"
 #include "os_mem.h"
@@ -24,6 +25,37 @@ std::uint8_t g_reference = 0;
 // The cause sub-block of the answer: its kind and cause are bytes 6 and 7.
 constexpr std::uint8_t kSmsCauseBlock = 12;
 static_assert(SMS_RESULT_CLASS == 6 && SMS_RESULT_VALUE == 7 && SMS_RESULT_FLAG == 3);
+
+// The typed cell broadcast routes: a client's link address, the
+// transaction id of its last request, an identifier.
+struct CbRoute {
+    std::uint16_t address;
+    std::uint8_t transaction;
+    std::uint16_t identifier;
+};
+std::vector<CbRoute> g_cb_routes;
+constexpr std::uint8_t kCbRoutingReq = 0x0E, kCbRoutingResp = 0x0F, kCbPage = 0x10;
+
+// The routing request: its identifiers, read within the message; the
+// answer 0x0F {tid, 0x0F, 0, 0}.
+void CbRouting(StandinServer* self, void* sender, const std::uint8_t* payload, std::uint32_t n) {
+    if (n < 6) return;
+    const std::uint8_t count = payload[5];
+    if (n < 8u + 2u * count) return;
+    const auto address = static_cast<std::uint16_t>(ooc_send0(sender, CL_ADDRESS));
+    for (unsigned i = 0; i < count; ++i) {
+        const auto id = static_cast<std::uint16_t>(payload[8 + i] << 8 | payload[8 + count + i]);
+        std::erase_if(g_cb_routes, [&](const CbRoute& r) { return r.address == address && r.identifier == id; });
+        if (payload[2]) g_cb_routes.push_back({address, payload[0], id});
+    }
+    std::uint8_t* answer = CM_KMFMes_Alloc(4);
+    if (!answer) return;
+    answer[0] = payload[0];
+    answer[1] = kCbRoutingResp;
+    answer[2] = 0;
+    answer[3] = 0;
+    ConnLayer_SendResponse(sender, self, answer);
+}
 
 std::mutex g_primitive_lock;
 std::condition_variable g_primitive_arrived;
@@ -88,10 +120,14 @@ void Record(std::uint8_t* block, SmsStandinPrimitive& p) {
 std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* payload, std::uint16_t key) {
     const std::uint32_t n = kmf_payload_available(payload);
     if (key != (SMS_RESOURCE << 8 | SMS_SEND_REQ) && key != (SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT) &&
-        key != (SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE)) {
+        key != (SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE) && key != (SMS_RESOURCE << 8 | kCbRoutingReq)) {
         return 0;
     }
     g_seen.push_back({key, std::vector<std::uint8_t>(payload, payload + n), os_hw_time_ms_get()});
+    if (key == (SMS_RESOURCE << 8 | kCbRoutingReq)) {
+        CbRouting(self, sender, payload, n);
+        return 0;
+    }
     if (key == (SMS_RESOURCE << 8 | SMS_SEND_REQ)) {
         std::uint8_t* answer = CM_KMFMes_Alloc(12);
         for (int i = 0; i < 12; ++i) answer[i] = 0;
@@ -137,6 +173,33 @@ void sms_standin_inject(const SmsMessage& message) {
     }
     ConnLayer_SendWithResource(wdp, &g_sms, SMS_RESOURCE, m);
 }
+
+unsigned sms_standin_cb_page(const std::vector<std::uint8_t>& page) {
+    if (page.size() < 6) return 0;
+    const auto id = static_cast<std::uint16_t>(page[4] << 8 | page[5]);
+    unsigned sent = 0;
+    for (const CbRoute& r : g_cb_routes) {
+        if (r.identifier != id) continue;
+        constexpr std::uint32_t kSize = 4 + SMS_STANDIN_CB_PAGE;
+        std::uint8_t* m = CM_KMFMes_Alloc(kSize);
+        if (!m) break;
+        std::memset(m, 0, kSize);
+        m[0] = r.transaction;
+        m[1] = kCbPage;
+        m[3] = 1;
+        std::memcpy(m + 4, page.data(), std::min(page.size(), SMS_STANDIN_CB_PAGE));
+        if (CM_ComMgr_SendToAddress(r.address, &g_sms, SMS_RESOURCE, m) >= 0) ++sent;
+    }
+    return sent;
+}
+
+std::vector<std::uint32_t> sms_standin_cb_routes() {
+    std::vector<std::uint32_t> out;
+    for (const CbRoute& r : g_cb_routes) out.push_back(static_cast<std::uint32_t>(r.address) << 16 | r.identifier);
+    return out;
+}
+
+void sms_standin_cb_reset() { g_cb_routes.clear(); }
 
 void SMS_Server_receive(std::uint8_t* block) {
     if (!block) return;

@@ -6,6 +6,13 @@
 // server's flag, byte 3, is 1 either way, and its cause class and value,
 // bytes 6 and 7, are the sub-block's kind and cause);
 // it records delivery reports (0x09) and memory-available messages (0x1E);
+// it takes the typed cell broadcast routing requests (0x0E: byte 2 add or
+// remove, n = byte 5 identifiers, their high bytes from byte 8, their low
+// bytes from 8 + n), keeps the identifiers per client and answers 0x0F
+// with byte 2 = 0; on a test's demand it sends a cell broadcast page (0x10:
+// byte 3 = 1, the 92-byte page sub-block from byte 4) to each client that
+// routed the page's identifier (page bytes 4 and 5), at the client's link
+// address;
 // it injects received messages (0x08) into the WDP server; and, as object
 // 0x50 of CS_MAIN_TASK, it takes the primitives of the SMS lower layer that
 // the task hands it: each is recorded with the bytes its pointers name, and
@@ -24,7 +31,7 @@ struct SmsMessage;
 void sms_server_standin_create(std::uint16_t object);
 
 struct SmsStandinSeen {
-    std::uint16_t key;                // 0x0202, 0x0209 or 0x021E
+    std::uint16_t key;                // 0x0202, 0x0209, 0x020E or 0x021E
     std::vector<std::uint8_t> bytes;  // the payload
     std::uint32_t ms;                 // the phone's clock when it arrived
 };
@@ -34,6 +41,18 @@ std::vector<SmsStandinSeen>& sms_standin_seen();
 void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t causeValue);
 // Sends a received message to the WDP server; call it in the server's task.
 void sms_standin_inject(const SmsMessage& message);
+
+// The 92-byte cell broadcast page sub-block: id 0x0E, length 92, serial
+// number, identifier (high, low), coding scheme, page parameter, content.
+constexpr std::size_t SMS_STANDIN_CB_PAGE = 92;
+// Sends `page` (SMS_STANDIN_CB_PAGE bytes; a shorter one is padded with 0)
+// as 0x10 to every client that routed its identifier; call it in the
+// server's task. The number of clients it went to.
+unsigned sms_standin_cb_page(const std::vector<std::uint8_t>& page);
+// The identifiers routed now, as (client address << 16 | identifier).
+std::vector<std::uint32_t> sms_standin_cb_routes();
+// Forgets the routes (a test's fresh start).
+void sms_standin_cb_reset();
 
 // A lower-layer primitive (first byte 1, layer 2) from CS_MAIN_TASK,
 // recorded and freed as its receiver.

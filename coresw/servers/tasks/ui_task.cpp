@@ -13,6 +13,7 @@
 #include "redial_app.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
+#include "homezone_app.h"
 #include "incall_app.h"
 #include "security_server.h"
 #include "CbDcsAlphabet.h"
@@ -189,7 +190,8 @@ const CM_StartEntry kUiStart[] = {
     M(191),
     // The emergency call delegate (0xC0), made when it is first asked for.
     {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry},
-    M(193),
+    // The home zone display (0xC1).
+    {HOMEZONE_OBJECT, 0, homezoneApplication_create},
     {INCALL_APP_OBJECT, 0, incall_app_create},
     M(195),
     // The code change (0xC5).
