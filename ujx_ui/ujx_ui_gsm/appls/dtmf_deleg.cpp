@@ -230,7 +230,7 @@ void Fill(D* d, const PANEL_DEFINITION* panel) {
         SendPanelText(d, 0xF6, 2318);
         SendPanelText(d, 0xF5, 2748);
         SendPanelText(d, 0xFC, 2742);
-        if (d->state == DTMF_STATE_EDITOR_LOCATION) PanelApp_SendPanelCommand1(d, 0xFD, 1);
+        if (d->state == DTMF_DELEG_EDITOR_LOCATION) PanelApp_SendPanelCommand1(d, 0xFD, 1);
         if (!d->request.edited) SendPanelText(d, 0x101, 2746);
         if (d->display_text1) PanelApp_SendPanelCommand1(d, QUERY_NUMBER_CMD_TEXT, ooc_ptr(d->display_text1));
         else PanelApp_SendPanelCommand0(d, 0x123);
@@ -244,7 +244,7 @@ void Fill(D* d, const PANEL_DEFINITION* panel) {
         PanelApp_SendPanelCommand1(d, 0x120, 0);
         PanelApp_SendPanelCommand1(d, 0x126, 2);
     } else if (panel == &dtmf_pause_panel) {
-        const bool wait = d->state == DTMF_STATE_WAIT;
+        const bool wait = d->state == DTMF_DELEG_WAIT;
         SendPanelText(d, 0xF9, wait ? DTMF_TXT_WAIT : DTMF_TXT_PAUSE);
         if (d->display_text1) PanelApp_SendPanelCommand1(d, 0x122, ooc_ptr(d->display_text1));
         if (wait) SendPanelText(d, 0xFC, 2777);
@@ -353,21 +353,21 @@ void Finish(D* d, std::uint16_t report) {
         d->sending = DTMF_SENDING_STOP_ASKED;
         SendStop(d);
     }
-    const bool ending = d->state == DTMF_STATE_ENDING;
-    d->state = DTMF_STATE_ENDING;
+    const bool ending = d->state == DTMF_DELEG_ENDING;
+    d->state = DTMF_DELEG_ENDING;
     d->pending_report = DTMFDeleg_Finished;
     if (!ending && report != DTMFDeleg_Finished) Report(d, report);
 }
 
 // Tries the end again after something it waited for.
 void Retry(D* d) {
-    if (d->state == DTMF_STATE_ENDING) Finish(d, d->pending_report);
+    if (d->state == DTMF_DELEG_ENDING) Finish(d, d->pending_report);
 }
 
 void ReportLater(D* d, std::uint16_t report, std::uint8_t finish, std::uint8_t next_state) {
-    if (d->state == DTMF_STATE_ENDING) return;
+    if (d->state == DTMF_DELEG_ENDING) return;
     if (!d->end_timer_running) StartEndTimer(d, d->stopped ? DTMF_END_TICKS_STOPPED : DTMF_END_TICKS);
-    d->state = DTMF_STATE_REPORT_PENDING;
+    d->state = DTMF_DELEG_REPORT_PENDING;
     d->pending_report = report;
     d->finish = finish;
     d->next_state = next_state;
@@ -375,11 +375,11 @@ void ReportLater(D* d, std::uint16_t report, std::uint8_t finish, std::uint8_t n
 
 void Fail(D* d, std::uint16_t text, std::uint16_t report) {
     if (!d->request.show_notes) {
-        ReportLater(d, report, 1, DTMF_STATE_ENDING);
+        ReportLater(d, report, 1, DTMF_DELEG_ENDING);
         return;
     }
     ClosePanel(d);
-    d->state = DTMF_STATE_NOTE;
+    d->state = DTMF_DELEG_NOTE;
     d->pending_report = report;
     static_assert(sizeof(text_param) == sizeof d->note_param);
     const text_param param = text_param_make(TEXT_ID(text));
@@ -415,7 +415,7 @@ bool OpenFetch(D* d, std::uint32_t flag) {
     r->keep_data = 1;
     d->fetch = fetch;
     d->fetch_request = r;
-    d->state = DTMF_STATE_FETCH;
+    d->state = DTMF_DELEG_FETCH;
     ooc_send(fetch, MFETCH_START_REQ, ooc_ptr(r), 0, 0);
     return true;
 }
@@ -455,7 +455,7 @@ void SpeedDial(D* d, const char* text) {
         Fail(d, DTMF_TXT_BAD_LOCATION, DTMFDeleg_BadLocation);
         return;
     }
-    d->state = DTMF_STATE_READ_LOCATION;
+    d->state = DTMF_DELEG_READ_LOCATION;
     PhonebookRead(d, DTMF_PB_SPEED_DIAL_MEMORY, DTMF_PB_SPEED_DIAL_LIST, static_cast<std::uint16_t>(location));
 }
 
@@ -487,7 +487,7 @@ void PhonebookAnswer(D* d, const std::uint8_t* payload) {
     kmf_msg_node* tree = nullptr;
     const bool parsed = kmf_msg_parse(payload, &tree) == 1;
     kmf_sb_node* seq = parsed ? kmf_sb_find(tree, DTMF_PB_SB_SEQUENCE, nullptr) : nullptr;
-    const bool first = d->state == DTMF_STATE_READ_LOCATION;
+    const bool first = d->state == DTMF_DELEG_READ_LOCATION;
     if (!parsed) Trace("a phonebook answer that does not parse");
     if (!seq) {
         kmf_sb_node* st = parsed ? kmf_sb_find(tree, DTMF_PB_SB_STATUS, nullptr) : nullptr;
@@ -506,7 +506,7 @@ void PhonebookAnswer(D* d, const std::uint8_t* payload) {
             std::uint16_t location;
             std::memcpy(&location, b + DTMF_PB_SPEED_LOCATION_AT, sizeof location);
             d->number_id = b[DTMF_PB_SPEED_NUMBER_ID_AT];
-            d->state = DTMF_STATE_READ_NUMBER;
+            d->state = DTMF_DELEG_READ_NUMBER;
             PhonebookRead(d, b[DTMF_PB_SPEED_MEMORY_AT], b[DTMF_PB_SPEED_LIST_AT], location);
         }
     } else {
@@ -525,7 +525,7 @@ void PhonebookAnswer(D* d, const std::uint8_t* payload) {
 // ---- Sending ----
 
 void SendSegment(D* d, std::size_t start, std::size_t end) {
-    d->state = DTMF_STATE_SENDING;
+    d->state = DTMF_DELEG_SENDING;
     if (d->request.own_pauses) OpenPanel(d, &dtmf_sending_panel, Ucs2Of(d->string + start));
     else ClosePanel(d);
     // The call message codec's layout, as the call server reads it: the
@@ -563,8 +563,8 @@ void SendNext(D* d) {
         if (s && d->cursor > d->segment_start && s[d->cursor] == 0 &&
             (s[d->cursor - 1] == 'p' || s[d->cursor - 1] == 'w')) {
             FreeString(d);
-            if (d->request.edit_at_end) OpenEditor(d, DTMF_STATE_EDITOR);
-            else ReportLater(d, DTMFDeleg_NeedMoreEnd, 0, DTMF_STATE_NEED_MORE);
+            if (d->request.edit_at_end) OpenEditor(d, DTMF_DELEG_EDITOR);
+            else ReportLater(d, DTMFDeleg_NeedMoreEnd, 0, DTMF_DELEG_NEED_MORE);
             return;
         }
         // 2. and 3.
@@ -582,7 +582,7 @@ void SendNext(D* d) {
                     Trace("no pause timer");
                     continue;
                 }
-                d->state = DTMF_STATE_PAUSE;
+                d->state = DTMF_DELEG_PAUSE;
                 CM_Timer_Start(d->pause_timer,
                                static_cast<std::uint16_t>(d->request.pause_seconds * DTMF_TICKS_PER_SECOND_DELEG));
                 OpenPanel(d, &dtmf_pause_panel, Ucs2Of(s + d->cursor));
@@ -590,24 +590,24 @@ void SendNext(D* d) {
             case DtmfCut::wait:
                 if (at_end) continue;
                 if (!d->request.confirm_waits) {
-                    ReportLater(d, DTMFDeleg_NeedMoreWait, 0, DTMF_STATE_NEED_MORE);
+                    ReportLater(d, DTMFDeleg_NeedMoreWait, 0, DTMF_DELEG_NEED_MORE);
                 } else {
-                    d->state = DTMF_STATE_WAIT;
+                    d->state = DTMF_DELEG_WAIT;
                     OpenPanel(d, &dtmf_pause_panel, Ucs2Of(s + d->cursor));
                 }
                 return;
             case DtmfCut::location:
                 if (at_end) {
                     FreeString(d);
-                    if (d->request.edit_at_end) OpenEditor(d, DTMF_STATE_EDITOR_LOCATION);
-                    else ReportLater(d, DTMFDeleg_NeedMoreEnd, 0, DTMF_STATE_NEED_MORE);
+                    if (d->request.edit_at_end) OpenEditor(d, DTMF_DELEG_EDITOR_LOCATION);
+                    else ReportLater(d, DTMFDeleg_NeedMoreEnd, 0, DTMF_DELEG_NEED_MORE);
                 } else {
                     SpeedDial(d, s + d->cursor);
                 }
                 return;
             case DtmfCut::end:
                 // 4. The string is used up.
-                ReportLater(d, DTMFDeleg_Done, 1, DTMF_STATE_ENDING);
+                ReportLater(d, DTMFDeleg_Done, 1, DTMF_DELEG_ENDING);
                 return;
         }
     }
@@ -624,14 +624,14 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     static const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     CM_ComMgr_SetReady(o);
-    d->state = DTMF_STATE_CREATED;
+    d->state = DTMF_DELEG_CREATED;
     return ooc_ptr(o);
 }
 
 OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Self(o);
     const auto* r = ooc_as<const DtmfRequest>(a1);
-    if (d->state != DTMF_STATE_CREATED || !r) return 0;
+    if (d->state != DTMF_DELEG_CREATED || !r) return 0;
     d->request = *r;
     d->request.string = nullptr;
     if (r->string) {
@@ -644,24 +644,24 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         if (void* sender = call_server_dtmf()) ooc_send(sender, DTMF_DELEG_SENDER_DROP, 0, 0, 0);
         SendNext(d);
     } else {
-        OpenEditor(d, DTMF_STATE_EDITOR);
+        OpenEditor(d, DTMF_DELEG_EDITOR);
     }
     return 0;
 }
 
 OocWord Stop(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Self(o);
-    if (d->state == DTMF_STATE_ENDING) return 0;
+    if (d->state == DTMF_DELEG_ENDING) return 0;
     d->stopped = 1;
     // The end comes 300 ticks from now, also when a report was due sooner.
     if (d->end_timer_running) StartEndTimer(d, DTMF_END_TICKS_STOPPED);
-    ReportLater(d, DTMFDeleg_Finished, 1, DTMF_STATE_ENDING);
+    ReportLater(d, DTMFDeleg_Finished, 1, DTMF_DELEG_ENDING);
     return 0;
 }
 
 OocWord Append(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Self(o);
-    if (d->state != DTMF_STATE_NEED_MORE) return 0;
+    if (d->state != DTMF_DELEG_NEED_MORE) return 0;
     const char* more = ooc_as<const char>(a1);
     const char* rest = d->string ? d->string + d->cursor : "";
     const std::size_t n = std::strlen(rest), k = more ? std::strlen(more) : 0;
@@ -684,7 +684,7 @@ void SendResponse(D* d, const std::uint8_t* p, std::uint32_t n) {
     if (d->outstanding > 0) --d->outstanding;
     ToInCall(d, DTMFDeleg_ToInCall_Answered);
     ClosePanel(d);
-    if (d->state == DTMF_STATE_SENDING) {
+    if (d->state == DTMF_DELEG_SENDING) {
         if (n >= 3 && p[2] == CALL_DTMF_STATUS_FAILED) Fail(d, DTMF_TXT_SEND_FAILED, DTMFDeleg_SendFailed);
         else SendNext(d);
         return;
@@ -709,7 +709,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     }
     if (p && key == (DTMF_PB_RESOURCE << 8 | DTMF_PB_READ_RESP)) {
         if (d->outstanding > 0) --d->outstanding;
-        if (d->state == DTMF_STATE_READ_LOCATION || d->state == DTMF_STATE_READ_NUMBER) PhonebookAnswer(d, p);
+        if (d->state == DTMF_DELEG_READ_LOCATION || d->state == DTMF_DELEG_READ_NUMBER) PhonebookAnswer(d, p);
         else Retry(d);
         CM_KMFMes_Free(p);
         return 0;
@@ -722,18 +722,18 @@ OocWord TimerExpiry(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto handle = static_cast<std::uint32_t>(a1);
     if (handle != 0 && handle == d->end_timer) {
         d->end_timer_running = 0;
-        if (d->state == DTMF_STATE_REPORT_PENDING) {
+        if (d->state == DTMF_DELEG_REPORT_PENDING) {
             if (d->finish) {
                 Finish(d, d->pending_report);
             } else {
                 d->state = d->next_state;
                 Report(d, d->pending_report);
             }
-        } else if (d->state == DTMF_STATE_ENDING) {
+        } else if (d->state == DTMF_DELEG_ENDING) {
             Finish(d, d->pending_report);
         }
     } else if (handle != 0 && handle == d->pause_timer) {
-        if (d->state == DTMF_STATE_PAUSE) {
+        if (d->state == DTMF_DELEG_PAUSE) {
             ClosePanel(d);
             SendNext(d);
         }
@@ -757,7 +757,7 @@ void EditorEntered(D* d, const ucs2_char* text) {
         return;
     }
     SetString(d, s);
-    if (d->state == DTMF_STATE_EDITOR_LOCATION) SpeedDial(d, d->string);
+    if (d->state == DTMF_DELEG_EDITOR_LOCATION) SpeedDial(d, d->string);
     else SendNext(d);
 }
 
@@ -766,13 +766,13 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const auto code = static_cast<std::uint16_t>(a1);
     if (code == kNotifyNoteClosed) {
         if (d->open_notes) --d->open_notes;
-        if (d->state == DTMF_STATE_NOTE) Finish(d, d->pending_report);
+        if (d->state == DTMF_DELEG_NOTE) Finish(d, d->pending_report);
         else Retry(d);
         return 0;
     }
     switch (d->state) {
-        case DTMF_STATE_EDITOR:
-        case DTMF_STATE_EDITOR_LOCATION:
+        case DTMF_DELEG_EDITOR:
+        case DTMF_DELEG_EDITOR_LOCATION:
             switch (code) {
                 case kNotifyCancel:
                     ClosePanel(d);
@@ -794,14 +794,14 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
                 default: break;
             }
             break;
-        case DTMF_STATE_SENDING:
-        case DTMF_STATE_PAUSE:
-        case DTMF_STATE_WAIT:
+        case DTMF_DELEG_SENDING:
+        case DTMF_DELEG_PAUSE:
+        case DTMF_DELEG_WAIT:
             if (code == kNotifyCancel) {
                 Finish(d, DTMFDeleg_Cancelled);
             } else if (code == kNotifyBack) {
                 Finish(d, DTMFDeleg_StoppedInPause);
-            } else if (code == kNotifyConfirm && d->state == DTMF_STATE_WAIT) {
+            } else if (code == kNotifyConfirm && d->state == DTMF_DELEG_WAIT) {
                 ClosePanel(d);
                 SendNext(d);
             }
@@ -818,7 +818,7 @@ OocWord FetchResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (d->fetch_request) os_block_dealloc(d->fetch_request);
     d->fetch_request = nullptr;
     FreeString(d);
-    if (d->state == DTMF_STATE_ENDING || d->state != DTMF_STATE_FETCH) {
+    if (d->state == DTMF_DELEG_ENDING || d->state != DTMF_DELEG_FETCH) {
         if (r) {
             kmf_sb_seq_free(r->contact_data);
             os_block_dealloc(r);
@@ -842,7 +842,7 @@ OocWord FetchResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         kmf_sb_seq_free(r->contact_data);
         os_block_dealloc(r);
     }
-    OpenEditor(d, DTMF_STATE_EDITOR);
+    OpenEditor(d, DTMF_DELEG_EDITOR);
     return 0;
 }
 
@@ -897,7 +897,7 @@ void* DTMFDeleg_create(OocWord object, void* requester) {
     std::memset(static_cast<void*>(d), 0, sizeof *d);
     d->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     d->requester = requester;
-    d->state = DTMF_STATE_CREATED;
+    d->state = DTMF_DELEG_CREATED;
     ++g_count;
     g_current = d;
     ooc_new(&DTMFDeleg_Class, d, object, 0);

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "call_dtmf.h"
 #include "call_msg.h"
+#include "call_server.h"
+#include "cs_call_event.h"
+#include "kavo_cs_call.h"
 #include "call_server_double.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -230,7 +234,7 @@ void PauseOfItsOwn() {
     const std::string s = "12p34";
     Started(Request(s.c_str()));
     EXPECT_EQ(Requests(), (Strings{"12"}));
-    EXPECT_EQ(State(), DTMF_STATE_SENDING);
+    EXPECT_EQ(State(), DTMF_DELEG_SENDING);
     EXPECT_TRUE(Shows(&dtmf_sending_panel));
     // The answer starts the pause, read as it was started.
     std::uint32_t left = 0;
@@ -239,7 +243,7 @@ void PauseOfItsOwn() {
         m[0] = 0, m[1] = CALL_DTMF_SEND_RESP, m[2] = CALL_DTMF_STATUS_SENT;
         ConnLayer_SendResponse(Deleg(), call_double::Object(), m);
     });
-    InUi([&] { left = Deleg()->state == DTMF_STATE_PAUSE ? CM_Timer_Remaining(Deleg()->pause_timer) : 0; });
+    InUi([&] { left = Deleg()->state == DTMF_DELEG_PAUSE ? CM_Timer_Remaining(Deleg()->pause_timer) : 0; });
     EXPECT_LE(left, 600u);
     EXPECT_GE(left, 599u);
     EXPECT_TRUE(Shows(&dtmf_pause_panel));
@@ -248,7 +252,7 @@ void PauseOfItsOwn() {
     Expire(&DTMFDeleg::pause_timer);
     EXPECT_EQ(Requests(), (Strings{"34"}));
     Answer();
-    EXPECT_EQ(State(), DTMF_STATE_REPORT_PENDING);
+    EXPECT_EQ(State(), DTMF_DELEG_REPORT_PENDING);
     EXPECT_TRUE(Reports().empty()) << "reported a tick later";
     StepEnd();
     ASSERT_TRUE(Gone());
@@ -279,7 +283,7 @@ void Segments() {
         r.own_pauses = c.own_pauses;
         Started(r);
         Strings sent;
-        for (std::size_t i = 0; i < c.sent.size() + 1 && State() == DTMF_STATE_SENDING; ++i) {
+        for (std::size_t i = 0; i < c.sent.size() + 1 && State() == DTMF_DELEG_SENDING; ++i) {
             for (const std::string& seg : Requests()) sent.push_back(seg);
             Answer();
         }
@@ -315,13 +319,13 @@ void Locations() {
         if (c.read) {
             const int location = c.string[1] - '0';
             EXPECT_EQ(PbReads(), (std::vector<std::vector<int>>{{0xFF, 0x0E, location}}));
-            EXPECT_EQ(State(), DTMF_STATE_READ_LOCATION);
+            EXPECT_EQ(State(), DTMF_DELEG_READ_LOCATION);
             PbAnswer({}, DTMF_PB_STATUS_EMPTY);  // an empty location
         } else {
             EXPECT_TRUE(PbReads().empty());
         }
         if (c.show_notes) {
-            EXPECT_EQ(State(), DTMF_STATE_NOTE);
+            EXPECT_EQ(State(), DTMF_DELEG_NOTE);
             EXPECT_EQ(InUiValue([] { return Deleg()->open_notes; }), 1);
             EXPECT_TRUE(Reports().empty()) << "after the note";
             Notify(65);  // the note closed
@@ -345,7 +349,7 @@ void SpeedDialNumber() {
                 {DTMF_PB_SPEED_NUMBER_ID_AT, 3}},
                u""}});
     EXPECT_EQ(PbReads(), (std::vector<std::vector<int>>{{5, 2, 12}}));
-    EXPECT_EQ(State(), DTMF_STATE_READ_NUMBER);
+    EXPECT_EQ(State(), DTMF_DELEG_READ_NUMBER);
     PbAnswer({{DTMF_PB_SB_NUMBER, {{DTMF_PB_NUMBER_ID_AT, 1}}, u"111"},
               {DTMF_PB_SB_NUMBER, {{DTMF_PB_NUMBER_ID_AT, 3}}, u"4455"}});
     EXPECT_EQ(Requests(), (Strings{"4455"}));
@@ -377,7 +381,7 @@ void WaitsAskTheRequester() {
         Answer();
         StepEnd();
         EXPECT_EQ(Reports(), (Events{c.asked}));
-        EXPECT_EQ(State(), DTMF_STATE_NEED_MORE);
+        EXPECT_EQ(State(), DTMF_DELEG_NEED_MORE);
         EXPECT_TRUE(Requests().empty());
         InUi([] { ooc_send1(Deleg(), DTMFDeleg_Append, ooc_ptr("5")); });
         EXPECT_EQ(Requests(), (Strings{c.then}));
@@ -395,7 +399,7 @@ void WaitConfirmed() {
     Started(Request("1w2"));
     EXPECT_EQ(Requests(), (Strings{"1"}));
     Answer();
-    EXPECT_EQ(State(), DTMF_STATE_WAIT);
+    EXPECT_EQ(State(), DTMF_DELEG_WAIT);
     EXPECT_TRUE(Shows(&dtmf_pause_panel));
     Notify(0x102);
     EXPECT_EQ(Requests(), (Strings{"2"}));
@@ -416,7 +420,7 @@ void StopWhileSending() {
     EXPECT_TRUE(Requests().empty()) << "not before its time";
     StepEnd(DTMF_END_TICKS_STOPPED);
     EXPECT_EQ(Requests(), (Strings{"STOP"}));
-    EXPECT_EQ(State(), DTMF_STATE_ENDING);
+    EXPECT_EQ(State(), DTMF_DELEG_ENDING);
     EXPECT_NE(Deleg(), nullptr) << "the segment's answer is awaited";
     EXPECT_TRUE(Reports().empty());
     Answer(CALL_DTMF_STATUS_STOPPED);
@@ -436,7 +440,7 @@ void RefusedSegment() {
         EXPECT_EQ(Requests(), (Strings{"12"}));
         Answer(CALL_DTMF_STATUS_FAILED);
         if (notes) {
-            EXPECT_EQ(State(), DTMF_STATE_NOTE);
+            EXPECT_EQ(State(), DTMF_DELEG_NOTE);
             Notify(65);
         } else {
             StepEnd();
@@ -477,7 +481,7 @@ void Editor() {
         const unsigned blocks = LiveBlocks();
         const DtmfRequest r{"12", 1, 1, 1, 1, 1, 1, c.edited, 3};
         Started(r);
-        EXPECT_EQ(State(), DTMF_STATE_EDITOR);
+        EXPECT_EQ(State(), DTMF_DELEG_EDITOR);
         ASSERT_TRUE(Shows(&QUERY_NUMBER_PANEL));
         EXPECT_EQ(InUiValue([] {
                       std::u16string t;
@@ -499,6 +503,138 @@ void Editor() {
     }
 }
 
+
+// ---- On the call server and the network simulation ----
+
+// The real call server (of a class derived from it that takes the DTMF
+// sender's reports and passes the network's tone events on, as the GSM call
+// server does) with the real DTMF sender, on an active call the network
+// simulation knows: each tone the network starts, with its digit.
+CallServer g_server;
+std::vector<std::pair<std::uint16_t, char>> g_tones;
+
+// When set, the first tone started stops the delegate and steps its 300
+// ticks there and then, while the call server still holds the string; what
+// the delegate then was is kept.
+bool g_stop_at_tone = false;
+struct StopSeen {
+    std::uint32_t end_left;
+    std::uint8_t state, sending;
+} g_stop_seen{};
+
+OocWord SrvTone(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    call_dtmf_network_event(o, id, a1, a2, a3);
+    if (id == CS_DTMF_STARTED_EVENT) g_tones.emplace_back(id, static_cast<char>(call_dtmf_sender()->current_digit));
+    if (id == CS_DTMF_STARTED_EVENT && g_stop_at_tone && Deleg()) {
+        g_stop_at_tone = false;
+        DTMFDeleg* d = Deleg();
+        ooc_send0(d, DTMFDeleg_Stop);
+        g_stop_seen.end_left = CM_Timer_Remaining(d->end_timer);
+        CM_Timer_Stop(d->end_timer);
+        ooc_send(d, CM_TIMER_EXPIRY, d->end_timer, 0, 0);
+        if (Deleg() == d) g_stop_seen.state = d->state, g_stop_seen.sending = d->sending;
+    }
+    return 0;
+}
+const OocEvent kServerEvents[] = {
+    {CS_DTMF_STARTED_EVENT, SrvTone},
+    {CS_DTMF_REJECTED_EVENT, SrvTone},
+    {CS_DTMF_STOPPED_EVENT, SrvTone},
+    {CALL_DTMF_REPORT_EVENT, call_dtmf_report_event},
+    {CALL_DTMF_REPORT_STATUS, call_dtmf_report_status},
+    {0, nullptr},
+};
+const OocClass kServerClass = {&kServerClass, &CallServer_Class, kServerEvents, 0, sizeof(CallServer),
+                               "test GSM call server"};
+const std::uint16_t kServerUiEvents[] = {CS_CALL_EVENT,         CS_CALL_IDLE_EVENT,    0x032C,
+                                         CS_DTMF_STARTED_EVENT, CS_DTMF_STOPPED_EVENT, CS_DTMF_REJECTED_EVENT,
+                                         0};
+const std::uint16_t* const kServerLists[] = {kServerUiEvents, call_srv_indications, nullptr};
+
+std::string Tones() {
+    std::string out;
+    InUi([&] {
+        for (const auto& [event, digit] : g_tones) out += digit;
+        g_tones.clear();
+    });
+    return out;
+}
+
+void CallServerUp() {
+    InUi([] {
+        g_tones.clear();
+        g_server = CallServer{};
+        ASSERT_TRUE(call_server_create(&g_server, &kServerClass, CALL_SRV_OBJECT));
+        CM_ComMgr_SetSubscriptions(&g_server, kServerLists);
+        CM_ComMgr_UpdateSubscriptions();
+        call_dtmf_attach(&g_server);
+        g_pb = ConnLayer{&kPbClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        // A call through the network simulation, connected as the GSM call
+        // server makes it; the network's audio path ready.
+        std::uint8_t id = 0;
+        ASSERT_EQ(cs_sim_call_id_alloc(&id), 1);
+        ASSERT_NE(g_server.calls[id], nullptr);
+        CsCallSetupRecord setup{};
+        setup.call_id = id;
+        kavo_cs_call_select(&setup);
+        g_server.calls[id]->state = CALL_STATE_ACTIVE;
+        g_server.calls[id]->call_mode = 5;
+        g_server.active_call = id;
+        CM_ComMgr_BroadcastEvent(0x032C, 0, 0, 0);
+    });
+    ASSERT_TRUE(SettleUntil([] {
+        const CallServerCall* c = g_server.active_call ? g_server.calls[g_server.active_call] : nullptr;
+        return c && c->audio_ready == 1;
+    }));
+    ClearResults();
+}
+
+// "12p34" with its own pauses: the call server sends 1 and 2 tone by
+// tone, the delegate pauses 600 ticks, then 3 and 4; stopped while sixty
+// tones are sent: 300 ticks later the stop request, and finished after the
+// call server's answer.
+void OnTheCallServer() {
+    CallServerUp();
+    Started(Request("12p34"));
+    ASSERT_TRUE(SettleUntil([] { return Deleg() && Deleg()->state == DTMF_DELEG_PAUSE; }));
+    const std::uint32_t left = InUiValue([] { return CM_Timer_Remaining(Deleg()->pause_timer); });
+    EXPECT_LE(left, 600u);
+    EXPECT_GE(left, 590u);
+    EXPECT_EQ(Tones(), "12");
+    Expire(&DTMFDeleg::pause_timer);
+    ASSERT_TRUE(SettleUntil([] { return Deleg() && Deleg()->state == DTMF_DELEG_REPORT_PENDING; }));
+    EXPECT_EQ(Tones(), "34");
+    StepEnd();
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(Reports(), (Events{DTMFDeleg_Done, DTMFDeleg_Finished}));
+
+    // Stopped as the network starts the first tone of sixty: the 300 ticks
+    // stepped at once, before the network's next event (in the call
+    // server's tone handler).
+    std::string sixty;
+    for (int i = 0; i < 6; ++i) sixty += "1234567890";
+    InUi([] {
+        g_stop_at_tone = true;
+        g_stop_seen = {};
+    });
+    Started(Request(sixty.c_str()));
+    ASSERT_TRUE(SettleUntil([] { return !g_stop_at_tone; }));
+    const StopSeen seen = InUiValue([] { return g_stop_seen; });
+    EXPECT_LE(seen.end_left, DTMF_END_TICKS_STOPPED);
+    EXPECT_GE(seen.end_left + 1, DTMF_END_TICKS_STOPPED);
+    EXPECT_EQ(seen.state, DTMF_DELEG_ENDING);
+    EXPECT_EQ(seen.sending, DTMF_SENDING_STOP_ASKED) << "CALL_DTMF_STOP_REQ sent";
+    ASSERT_TRUE(Gone()) << "finished after the call server's answer";
+    EXPECT_EQ(Reports(), (Events{DTMFDeleg_Finished}));
+    const std::string sent = Tones();
+    EXPECT_LT(sent.size(), 60u) << sent << ": the stop ends the string";
+    EXPECT_TRUE(SettleUntil([] { return call_dtmf_sender()->state == DTMF_STATE_IDLE; }));
+    InUi([] {
+        call_dtmf_attach(nullptr);
+        call_server_destroy(&g_server);
+    });
+}
+
 TEST(DtmfDeleg, APauseOfItsOwnIs600TicksBetweenTwoSegments) { dialog_test::Run(PauseOfItsOwn); }
 TEST(DtmfDeleg, SegmentsByTheRequestsOwnPausesAndTheLimitOf60) { dialog_test::Run(Segments); }
 TEST(DtmfDeleg, SpeedDialLocationsOutsideTwoToNineAreBad) { dialog_test::Run(Locations); }
@@ -508,5 +644,6 @@ TEST(DtmfDeleg, AWaitConfirmedGoesOn) { dialog_test::Run(WaitConfirmed); }
 TEST(DtmfDeleg, StopAfter300TicksWithTheStopRequest) { dialog_test::Run(StopWhileSending); }
 TEST(DtmfDeleg, ARefusedSegmentFails) { dialog_test::Run(RefusedSegment); }
 TEST(DtmfDeleg, TheEditorFirst) { dialog_test::Run(Editor); }
+TEST(DtmfDelegOnTheCallServer, TonesByTheNetworkPausesAndAStop) { dialog_test::Run(OnTheCallServer); }
 
 }  // namespace

@@ -613,7 +613,7 @@ void Dtmf() {
     ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->panel_shown != nullptr; }));
     EXPECT_EQ(InUiValue([] { return Given(DTMFDeleg_current()); }),
               (DtmfGiven{"59#", {1, 1, 1, 1, 1, 1, 1, 3}}));
-    EXPECT_EQ(InUiValue([] { return DTMFDeleg_current()->state; }), DTMF_STATE_EDITOR);
+    EXPECT_EQ(InUiValue([] { return DTMFDeleg_current()->state; }), DTMF_DELEG_EDITOR);
     TakeRequests();
     InUi([] {
         static const ucs2_char kEntered[] = {'5', '9', '#', 0};

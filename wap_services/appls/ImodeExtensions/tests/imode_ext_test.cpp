@@ -332,7 +332,7 @@ void FailedDtmfGoesToTheIdleEditor() {
     Indicate(0x03);
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
     Answer(CONFQ_ANSWER_YES);
-    ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->state == DTMF_STATE_NOTE; }));
+    ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->state == DTMF_DELEG_NOTE; }));
     EXPECT_EQ(DtmfSent(), (std::vector<std::string>{"456"}));
     EXPECT_EQ(NoteTexts(), (std::vector<std::uint16_t>{DTMF_TXT_SEND_FAILED}));
     service_recorder::reset();  // the note's record is the delegate's, gone with it
