@@ -2,6 +2,7 @@
 // end passes through Finish, whose last act is DTMFDeleg_Finished.
 #include "dtmf_deleg.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -583,8 +584,9 @@ void SendNext(D* d) {
                     continue;
                 }
                 d->state = DTMF_DELEG_PAUSE;
-                CM_Timer_Start(d->pause_timer,
-                               static_cast<std::uint16_t>(d->request.pause_seconds * DTMF_TICKS_PER_SECOND_DELEG));
+                // A pause of 0 seconds still waits for the timer's first tick.
+                CM_Timer_Start(d->pause_timer, static_cast<std::uint16_t>(std::max<unsigned>(
+                                                   1u, d->request.pause_seconds * DTMF_TICKS_PER_SECOND_DELEG)));
                 OpenPanel(d, &dtmf_pause_panel, Ucs2Of(s + d->cursor));
                 return;
             case DtmfCut::wait:
