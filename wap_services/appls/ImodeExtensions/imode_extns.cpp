@@ -479,7 +479,16 @@ OocWord QueryAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     ImodeExtApp* a = A(o);
     switch (id) {
-        case DTMFDeleg_Finished: a->dtmfDeleg = nullptr; return 0;
+        case DTMFDeleg_Finished:
+            a->dtmfDeleg = nullptr;
+            // A delegate that ends after a report of no outcome (a bad
+            // speed-dial location, no number) leaves the segment unsent;
+            // without this the flow would wait for it for good.
+            if (a->state == IMODE_SEND_SEGMENT) {
+                a->dtmfResult = IMODE_DTMF_NOT_SENT;
+                Go(a, IMODE_SEGMENT_DONE);
+            }
+            return 0;
         case DTMFDeleg_NeedMoreEnd:
             if (a->dtmfDeleg) ooc_send1(a->dtmfDeleg, DTMFDeleg_Append, 0);
             return 0;

@@ -344,6 +344,26 @@ void FailedDtmfGoesToTheIdleEditor() {
     EXPECT_TRUE(SettleUntil([] { return DTMFDeleg_current() == nullptr; }));
 }
 
+// A segment naming a speed-dial location outside 2 to 9: the delegate's
+// note, its bad-location report (no outcome) and its end leave the segment
+// unsent: the DTMF part goes to the idle editor as for a failure.
+void BadLocationEndsTheFlow() {
+    Link(u"0123w+1");
+    QueryShown(1);
+    Answer(CONFQ_ANSWER_YES);
+    Indicate(0x03);
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"+1"));
+    Answer(CONFQ_ANSWER_YES);
+    ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->state == DTMF_DELEG_NOTE; }));
+    EXPECT_EQ(NoteTexts(), (std::vector<std::uint16_t>{DTMF_TXT_BAD_LOCATION}));
+    service_recorder::reset();  // the note's record is the delegate's, gone with it
+    InUi([] { ooc_send(DTMFDeleg_current(), PANELAPP_NOTIFIED, 65, 0, 0); });
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_TRUE(DtmfSent().empty());
+    EXPECT_EQ(EditorApp_text(), u"+1");
+    EXPECT_EQ(DTMFDeleg_current(), nullptr);
+}
+
 // The delegate asks to go on and is answered; a call released while a
 // segment is offered cancels the question.
 void DelegateAsksAndReleaseCancels() {
@@ -594,6 +614,7 @@ const Case kCases[] = {
     {"DataCallReleasedBeforeTheQuestion", DataCallReleasedBeforeTheQuestion},
     {"NoDataCallNoRelease", NoDataCallNoRelease},
     {"FailedDtmfGoesToTheIdleEditor", FailedDtmfGoesToTheIdleEditor},
+    {"BadLocationEndsTheFlow", BadLocationEndsTheFlow},
     {"DelegateAsksAndReleaseCancels", DelegateAsksAndReleaseCancels},
     {"OneCallLinkAtATime", OneCallLinkAtATime},
     {"MailOpensTheEditor", MailOpensTheEditor},
