@@ -233,6 +233,8 @@ void Fill(D* d, const PANEL_DEFINITION* panel) {
         SendPanelText(d, 0xFC, 2742);
         if (d->state == DTMF_DELEG_EDITOR_LOCATION) PanelApp_SendPanelCommand1(d, 0xFD, 1);
         if (!d->request.edited) SendPanelText(d, 0x101, 2746);
+        // The entry keeps the string's tones and control characters.
+        PanelApp_SendPanelCommand0(d, QUERY_NUMBER_CMD_TONES);
         if (d->display_text1) PanelApp_SendPanelCommand1(d, QUERY_NUMBER_CMD_TEXT, ooc_ptr(d->display_text1));
         else PanelApp_SendPanelCommand0(d, 0x123);
     } else if (panel == &dtmf_sending_panel) {

@@ -479,7 +479,7 @@ void Editor() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const unsigned blocks = LiveBlocks();
-        const DtmfRequest r{"12", 1, 1, 1, 1, 1, 1, c.edited, 3};
+        const DtmfRequest r{"1*2#p", 1, 1, 1, 1, 1, 1, c.edited, 3};
         Started(r);
         EXPECT_EQ(State(), DTMF_DELEG_EDITOR);
         ASSERT_TRUE(Shows(&QUERY_NUMBER_PANEL));
@@ -489,7 +489,8 @@ void Editor() {
                       for (const ucs2_char* c = f ? f->typed : nullptr; c && *c; ++c) t += static_cast<char16_t>(*c);
                       return t;
                   }),
-                  u"12");
+                  u"1*2#p")
+            << "the string's tones and control characters in the entry";
         const ucs2_char entered[] = {'4', '5', 0};
         Notify(c.code, ooc_ptr(entered));
         if (!c.sent.empty()) {
