@@ -671,6 +671,14 @@ constexpr Entry kEnglish[] = {
     {2505, "On SIM change"},
     {2506, "Security level on SIM change"},
     {2883, "Call timers cleared"},
+    // The DTMF sending delegate: the pause and wait panels' headings, its
+    // failure notes and the sending panel's heading.
+    {535, "Pause"},
+    {536, "Wait"},
+    {1863, "No number"},
+    {1864, "Invalid location"},
+    {1865, "Tones not sent"},
+    {1866, "Sending tones"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -92,7 +92,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (key >= '0' && key <= '9') {
         Type(o, key);
     } else if (key == '*' || key == '#') {
-        if (f->send_key && f->kind == QUERY_FIELD_CODE) Type(o, key);
+        if ((f->send_key && f->kind == QUERY_FIELD_CODE) || (f->tones && f->kind == QUERY_FIELD_NUMBER)) Type(o, key);
     } else {
         switch (key) {
         case QUERY_KEY_LEFT:
@@ -136,7 +136,8 @@ void Initial(void* o, const ucs2_char* text) {
     f->count = 0;
     for (unsigned i = 0; text && text[i] && f->count < f->maximum; ++i) {
         const ucs2_char c = text[i];
-        if (c >= '0' && c <= '9') f->typed[f->count++] = c;
+        const bool tone = f->tones && (c == '*' || c == '#' || c == 'p' || c == 'w' || c == '+' || (c >= 'A' && c <= 'D'));
+        if ((c >= '0' && c <= '9') || tone) f->typed[f->count++] = c;
     }
     Show(o);
 }
@@ -160,6 +161,9 @@ OocWord Command(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         break;
     case QUERY_CODE_CMD_NO_LEAVE: f->no_leave = 1; break;
     case QUERY_NUMBER_CMD_TEXT: Initial(o, ooc_as<const ucs2_char>(a2)); break;
+    case QUERY_NUMBER_CMD_TONES:
+        if (f->kind == QUERY_FIELD_NUMBER) f->tones = 1;
+        break;
     case QUERY_NUMBER_CMD_LEFT_TEXT:
         f->left_text = a2 ? query_field_text(a2) : TEXT_ID(kTextOk);
         Show(o);
@@ -185,7 +189,7 @@ void Reset(QueryEntryField* f, std::uint8_t kind) {
     f->count = 0;
     f->maximum = QUERY_CODE_CAPACITY;
     f->code_length = QUERY_CODE_CAPACITY;
-    f->send_key = f->no_back = f->no_leave = 0;
+    f->send_key = f->tones = f->no_back = f->no_leave = 0;
     f->left_shown = f->right_shown = 1;
 }
 

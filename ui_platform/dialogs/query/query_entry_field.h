@@ -37,6 +37,7 @@ struct QueryEntryField {
     std::uint8_t maximum;      // 1 to QUERY_CODE_CAPACITY
     std::uint8_t code_length;  // the last length given other than 0
     std::uint8_t send_key;     // the send key reports; '*' and '#' type
+    std::uint8_t tones;        // a number entry of DTMF tones: '*' and '#' type
     std::uint8_t no_back;
     std::uint8_t no_leave;
     std::uint8_t left_shown;

@@ -13,6 +13,10 @@
 //                                 confirmation), anything else shows it
 //   QUERY_NUMBER_CMD_RIGHT_FLAGS  likewise the right soft key
 //   QUERY_NUMBER_CMD_LEFT_TEXT    the left soft key's text id (0: "OK")
+//   QUERY_NUMBER_CMD_TONES        the entry holds a DTMF string: '*' and '#'
+//                                 type, and the initial text keeps them, 'A'
+//                                 to 'D' and the control characters 'p',
+//                                 'w' and '+'
 //   QUERY_NUMBER_CMD_RIGHT_TEXT   accepted; the right soft key keeps
 //                                 "Clear" while something is typed and
 //                                 "Back" with nothing
@@ -38,6 +42,7 @@ constexpr std::uint16_t QUERY_NUMBER_CMD_LEFT_FLAGS = 159;
 constexpr std::uint16_t QUERY_NUMBER_CMD_RIGHT_FLAGS = 160;
 constexpr std::uint16_t QUERY_NUMBER_CMD_LEFT_TEXT = 245;
 constexpr std::uint16_t QUERY_NUMBER_CMD_RIGHT_TEXT = 246;
+constexpr std::uint16_t QUERY_NUMBER_CMD_TONES = 0x10C;
 
 constexpr std::uint16_t QUERY_NUMBER_NOTIFY_ENTERED = 0xFF;
 constexpr std::uint16_t QUERY_NUMBER_NOTIFY_BACK = QUERY_CODE_NOTIFY_BACK;

@@ -417,6 +417,20 @@ void TheNumberEntry() {
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].text, u"42");
     Close();
+    g_seen.clear();
+    // A DTMF string: its tones and control characters kept, '*' and '#'
+    // typed; without the command they are not.
+    for (const bool tones : {true, false}) {
+        SCOPED_TRACE(tones);
+        Open(&QUERY_NUMBER_PANEL);
+        if (tones) Command(QUERY_NUMBER_CMD_TONES);
+        static const char16_t string[] = u"1*2#p3w+4Ax";
+        Command(QUERY_NUMBER_CMD_TEXT, ooc_ptr(string));
+        EXPECT_EQ(Typed(), tones ? u"1*2#p3w+4A" : u"1234");
+        Type("*5#");
+        EXPECT_EQ(Typed(), tones ? u"1*2#p3w+4A*5#" : u"12345");
+        Close();
+    }
 }
 
 void QueryScenario() {

@@ -283,7 +283,7 @@ void CloseDelegates(InCallApp* a) {
     CloseMenu(a);
 }
 void CloseDtmf(InCallApp* a) {
-    if (a->dtmf) ooc_send0(a->dtmf, DTMFDeleg_Close);
+    if (a->dtmf) ooc_send0(a->dtmf, DTMFDeleg_Stop);
 }
 
 // The DTMF delegate sends the typed digits; only one at a time.
@@ -294,8 +294,8 @@ void StartDtmf(InCallApp* a, bool edit_first, bool edited) {
     unsigned n = 0;
     for (; n < INCALL_TYPED_MAX && a->typed[n]; ++n) a->dtmf_digits[n] = static_cast<char>(a->typed[n]);
     a->dtmf_digits[n] = 0;
-    a->dtmf_request = DtmfRequest{n ? a->dtmf_digits : nullptr, 1, 1, 1, 1, static_cast<std::uint8_t>(edit_first),
-                                  static_cast<std::uint8_t>(edited), 1, 3};
+    a->dtmf_request = DtmfRequest{n ? a->dtmf_digits : nullptr, 1, 1, 1, 1, 1, static_cast<std::uint8_t>(edit_first),
+                                  static_cast<std::uint8_t>(edited), 3};
     a->dtmf_view = 24;
     ooc_send(a->dtmf, DTMFDeleg_Start, ooc_ptr(&a->dtmf_request), 0, 0);
 }
@@ -1261,7 +1261,7 @@ OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     InCallApp* a = A(o);
     if (id == DTMFDeleg_Finished) a->dtmf = nullptr;
     if (a->dtmf_view == 24) {
-        if (id != 0x9335) a->menu_start_operation = INCALL_MENU_NO_ITEM;
+        if (id != DTMFDeleg_CancelledEdited) a->menu_start_operation = INCALL_MENU_NO_ITEM;
         if (id == DTMFDeleg_Done) {
             TypedClear(a);
         } else if (TypedLength(a)) {
@@ -1270,7 +1270,7 @@ OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
         a->dtmf_view = INCALL_NO_VIEW;
     }
     incall_view_recompute(a);
-    if (id != DTMFDeleg_Finished && id != DTMFDeleg_Report_Last) incall_redraw(a);
+    if (id != DTMFDeleg_Finished && id != DTMFDeleg_Cancelled) incall_redraw(a);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dtmf_deleg.h"
 #include "ooc.h"
 #include "ucs2.h"
 
@@ -69,19 +70,9 @@ constexpr std::uint16_t NBRTYPE_START = 0x9A20;
 constexpr std::uint16_t NBRTYPE_RESULT = 0x9A21;
 constexpr unsigned NBRTYPE_RECORD_SIZE = 234;
 
-// The DTMF sending delegate: at most one lives (null then). DTMFDeleg_Start
-// with the request; it reports 0x9333 (finished: gone) and its results
-// 0x9334 (done) to 0x933A to its owner; DTMFDeleg_Close ends it.
-void* DTMFDeleg_create(OocWord memory, void* owner);
-constexpr std::uint16_t DTMFDeleg_Start = 0x9330;
-constexpr std::uint16_t DTMFDeleg_Close = 0x9331;
-constexpr std::uint16_t DTMFDeleg_Finished = 0x9333;
-constexpr std::uint16_t DTMFDeleg_Done = 0x9334;
-constexpr std::uint16_t DTMFDeleg_Report_Last = 0x933A;
-struct DtmfRequest {
-    const char* digits;  // 8-bit, zero-terminated; null none
-    std::uint8_t no_call_notify, show_notes, own_pauses, confirm_waits, edit_first, edited, edit_at_end, pause;
-};
+// The DTMF sending delegate (dtmf_deleg.h): the typed digits go to it with
+// DTMFDeleg_Start; its reports 0x9333 to 0x933A come back; DTMFDeleg_Stop
+// ends it.
 
 // The audio server (resource 0x0B): an audio handle (0x00, answered 0x01),
 // mute (0x14, answered 0x15) and unmute (0x19, answered 0x1A).

@@ -217,11 +217,15 @@ void ShowTime(App* a) {
     PanelCommand(a, REDIAL_CMD_TIME, ooc_ptr(a->time_text));
 }
 
+// While a test holds the countdown its timer is made but not started; the
+// test steps it.
+bool g_countdown_held = false;
+
 void CountdownStart(App* a, std::uint16_t seconds) {
     TimerDelete(a->countdown_timer);
     a->seconds_left = seconds;
     a->countdown_timer = CM_Timer_Create(CM_TIMER_PERIODIC, REDIAL_TIMER_COUNTDOWN, a);
-    if (a->countdown_timer) CM_Timer_Start(a->countdown_timer, REDIAL_TICKS_PER_SECOND);
+    if (a->countdown_timer && !g_countdown_held) CM_Timer_Start(a->countdown_timer, REDIAL_TICKS_PER_SECOND);
 }
 
 // ---- The menu item ----
@@ -815,4 +819,13 @@ void clear_blacklist_destroy() {
     if (!g_clear_made) return;
     if (CM_ComMgr_Record(&g_clear)) CM_ComMgr_Unregister(&g_clear);
     g_clear_made = false;
+}
+
+void redial_app_hold_countdown(bool hold) { g_countdown_held = hold; }
+
+int redial_app_countdown_step() {
+    RedialApplication* a = redial_app_get();
+    if (!a || !a->countdown_timer) return -1;
+    ooc_send(a, CM_TIMER_EXPIRY, a->countdown_timer, 0, 0);
+    return a->countdown_timer ? a->seconds_left : 0;
 }

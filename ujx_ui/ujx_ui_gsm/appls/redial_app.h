@@ -146,6 +146,12 @@ constexpr std::uint16_t REDIAL_NTF_KEY_PRESSED = 0x156;
 void RedialApplication_create(std::uint16_t object);
 void ClearBlackListApp_create(std::uint16_t object);
 RedialApplication* redial_app_get();
+// ---- Test view (the UI task's) ----
+// While held, a countdown that starts does not run on its own: each step
+// is one second of it (the timer's expiry); the seconds left after the
+// step, 0 once the countdown is over, -1 without a countdown.
+void redial_app_hold_countdown(bool hold);
+int redial_app_countdown_step();
 ClearBlackListApp* clear_blacklist_get();
 // Unregisters the instances (tests).
 void redial_app_destroy();

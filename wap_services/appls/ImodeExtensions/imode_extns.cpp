@@ -111,7 +111,7 @@ void FreeQueryBlock(ImodeExtApp* a) {
 void FreeSegment8(ImodeExtApp* a) {
     if (a->segment8) os_block_dealloc(a->segment8);
     a->segment8 = nullptr;
-    a->dtmfRequest.tones = nullptr;
+    a->dtmfRequest.string = nullptr;
 }
 
 void Go(ImodeExtApp* a, std::uint16_t state);
@@ -184,9 +184,9 @@ void SendSegment(ImodeExtApp* a) {
         Go(a, IMODE_SEGMENT_DONE);
         return;
     }
-    a->dtmfRequest = DTMF_SEND_REQ{a->segment8, {1, 1, 1, 1, 0, 0, 0, 3}};
+    a->dtmfRequest = DtmfRequest{a->segment8, 1, 1, 1, 1, 0, 0, 0, 3};
     // The delegate's reports may come inside the send.
-    ooc_send1(a->dtmfDeleg, DTMF_DELEG_SEND, ooc_ptr(&a->dtmfRequest));
+    ooc_send1(a->dtmfDeleg, DTMFDeleg_Start, ooc_ptr(&a->dtmfRequest));
 }
 
 void SegmentDone(ImodeExtApp* a) {
@@ -479,20 +479,29 @@ OocWord QueryAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord DtmfReport(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     ImodeExtApp* a = A(o);
     switch (id) {
-        case DTMF_DELEG_GONE: a->dtmfDeleg = nullptr; return 0;
-        case DTMF_DELEG_ASKS:
-            if (a->dtmfDeleg) ooc_send1(a->dtmfDeleg, DTMF_DELEG_CONTINUE, 0);
+        case DTMFDeleg_Finished:
+            a->dtmfDeleg = nullptr;
+            // A delegate that ends after a report of no outcome (a bad
+            // speed-dial location, no number) leaves the segment unsent;
+            // without this the flow would wait for it for good.
+            if (a->state == IMODE_SEND_SEGMENT) {
+                a->dtmfResult = IMODE_DTMF_NOT_SENT;
+                Go(a, IMODE_SEGMENT_DONE);
+            }
             return 0;
-        case DTMF_DELEG_PROGRESS_1:
-        case DTMF_DELEG_PROGRESS_2:
-        case DTMF_DELEG_PROGRESS_3: return 0;
+        case DTMFDeleg_NeedMoreEnd:
+            if (a->dtmfDeleg) ooc_send1(a->dtmfDeleg, DTMFDeleg_Append, 0);
+            return 0;
+        case DTMFDeleg_BadLocation:
+        case DTMFDeleg_NoNumber:
+        case DTMFDeleg_NeedMoreWait: return 0;
         default: break;
     }
     if (a->state != IMODE_SEND_SEGMENT) {
         IMODE_UNEXPECTED();
         return 0;
     }
-    a->dtmfResult = id == DTMF_DELEG_SENT ? IMODE_DTMF_SENT : IMODE_DTMF_NOT_SENT;
+    a->dtmfResult = id == DTMFDeleg_Done ? IMODE_DTMF_SENT : IMODE_DTMF_NOT_SENT;
     Go(a, IMODE_SEGMENT_DONE);
     return 0;
 }
@@ -567,16 +576,16 @@ const OocEvent kEvents[] = {
     {MSAVE_DLG_RESULT, SaveEnded},
     {SMSEMAIL_ENDED, MailEnded},
     {CONFQ_DELEG_ANSWER, QueryAnswer},
-    {DTMF_DELEG_GONE, DtmfReport},
-    {DTMF_DELEG_SENT, DtmfReport},
-    {DTMF_DELEG_FAILED_1, DtmfReport},
-    {DTMF_DELEG_FAILED_2, DtmfReport},
-    {DTMF_DELEG_PROGRESS_1, DtmfReport},
-    {DTMF_DELEG_PROGRESS_2, DtmfReport},
-    {DTMF_DELEG_FAILED_3, DtmfReport},
-    {DTMF_DELEG_FAILED_4, DtmfReport},
-    {DTMF_DELEG_PROGRESS_3, DtmfReport},
-    {DTMF_DELEG_ASKS, DtmfReport},
+    {DTMFDeleg_Finished, DtmfReport},
+    {DTMFDeleg_Done, DtmfReport},
+    {DTMFDeleg_CancelledEdited, DtmfReport},
+    {DTMFDeleg_SendFailed, DtmfReport},
+    {DTMFDeleg_BadLocation, DtmfReport},
+    {DTMFDeleg_NoNumber, DtmfReport},
+    {DTMFDeleg_StoppedInPause, DtmfReport},
+    {DTMFDeleg_Cancelled, DtmfReport},
+    {DTMFDeleg_NeedMoreWait, DtmfReport},
+    {DTMFDeleg_NeedMoreEnd, DtmfReport},
     {DialCommonDone, DialResult},
     {BLANK_DELEG_LEFT, BlankEnded},
     {BLANK_DELEG_KEY, BlankEnded},

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "ConfirmationQuery.h"
-#include "DtmfDeleg.h"
+#include "dtmf_deleg.h"
 #include "MsaveDlg.h"
 #include "blank_app.h"
 #include "imode_ext_events.h"
@@ -70,7 +70,7 @@ struct ImodeExtApp {
     std::uint32_t cursor;    // into dtmf: where the next segment starts
     ucs2_char* segment;      // the segment offered or being sent
     char* segment8;          // its 8-bit copy while the delegate sends it
-    DTMF_SEND_REQ dtmfRequest;
+    DtmfRequest dtmfRequest;
     BLANK_START_RECORD blankRecord;
     ucs2_char* number;       // of the call link
     ucs2_char* name;         // the phonebook's name for it, or null

@@ -17,13 +17,14 @@
 #include "PhonebookBrowser.h"
 #include "StandinServer.h"
 #include "dial_common_double.h"
-#include "DtmfDeleg.h"
 #include "HandsFree.h"
 #include "SettingsChanged.h"
 #include "call_msg.h"
 #include "call_server_double.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
+#include "dtmf_deleg.h"
+#include "cm_timer.h"
 #include "incall_app.h"
 #include "incall_menu.h"
 #include "kmf_msg.h"
@@ -53,6 +54,13 @@ constexpr std::uint16_t kSendKey = 0xE005, kOptionsKey = 0xE003, kDefaultOpKey =
 std::mutex g_lock;
 std::vector<Bytes> g_accessory;    // to the accessory server
 ConnLayer g_acc{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+template <typename F>
+auto InUiValue(F f) {
+    decltype(f()) v{};
+    InUi([&] { v = f(); });
+    return v;
+}
 
 std::uint8_t* Message(const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
@@ -543,9 +551,53 @@ TEST(InCallApp, CallLinesAndViews) { dialog_test::Run(LinesAndViews); }
 
 // ---- DTMF ----
 
+// The DTMF delegate's request as the in-call application gave it: its
+// string and the eight option bytes in their order.
+struct DtmfGiven {
+    std::string string;
+    std::vector<std::uint8_t> options;
+    bool operator==(const DtmfGiven&) const = default;
+};
+DtmfGiven Given(const DTMFDeleg* d) {
+    DtmfGiven g;
+    const DtmfRequest& r = d->request;
+    for (const char* c = d->string; c && *c; ++c) g.string += *c;
+    for (const ucs2_char* c = d->display_text1; !d->string && c && *c; ++c) g.string += static_cast<char>(*c);
+    g.options = {r.no_call_notify, r.show_notes, r.own_pauses, r.confirm_waits, r.edit_at_end, r.edit_first, r.edited,
+                 r.pause_seconds};
+    return g;
+}
+
+// The call server's answer to the delegate's segment.
+void DtmfAnswer(std::uint8_t status) {
+    InUi([status] {
+        if (!DTMFDeleg_current()) return;
+        ConnLayer_SendResponse(DTMFDeleg_current(), call_double::Object(), Message({0, CALL_DTMF_SEND_RESP, status}));
+    });
+    Settle();
+}
+
+// The delegate's end timer stepped (a deferred report, or the 300 ticks of
+// a stop) and a segment still out answered as stopped, until it is gone.
+void DtmfEnded() {
+    for (int i = 0; i < 4 && InUiValue([] { return DTMFDeleg_current() != nullptr; }); ++i) {
+        InUi([] {
+            DTMFDeleg* d = DTMFDeleg_current();
+            if (d && d->end_timer_running) {
+                CM_Timer_Stop(d->end_timer);
+                ooc_send(d, CM_TIMER_EXPIRY, d->end_timer, 0, 0);
+            }
+        });
+        Settle();
+        if (InUiValue([] { return DTMFDeleg_current() && DTMFDeleg_current()->sending != DTMF_SENDING_IDLE; }))
+            DtmfAnswer(CALL_DTMF_STATUS_STOPPED);
+    }
+    EXPECT_TRUE(SettleUntil([] { return DTMFDeleg_current() == nullptr; }));
+    TakeRequests();
+}
+
 void Dtmf() {
     Start();
-    dtmf_deleg_standin_reset();
     Calls({Call(1, 1, 5)});
     Key('5');
     std::vector<Bytes> tones;
@@ -553,16 +605,28 @@ void Dtmf() {
         if (r.size() >= 2 && r[1] != CALL_STATUS_REQ) tones.push_back(r);
     EXPECT_EQ(tones, (std::vector<Bytes>{{0xFF, 0x5B, '5'}, {0xFF, 0x5C}})) << "the key's tone while it is held";
     Type("9#");
-    // The menu's "send DTMF" (22): the delegate gets the typed digits.
+    // The menu's "send DTMF" (22): the delegate's editor gets the typed
+    // digits; what the user confirms there is sent.
     Key(kOptionsKey);
     InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 22, 0, 0); });
     Settle();
-    const auto sent = dtmf_deleg_standin_requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].tones, "59#");
-    EXPECT_EQ(sent[0].options, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1, 3}));
+    ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->panel_shown != nullptr; }));
+    EXPECT_EQ(InUiValue([] { return Given(DTMFDeleg_current()); }),
+              (DtmfGiven{"59#", {1, 1, 1, 1, 1, 1, 1, 3}}));
+    EXPECT_EQ(InUiValue([] { return DTMFDeleg_current()->state; }), DTMF_DELEG_EDITOR);
+    TakeRequests();
+    InUi([] {
+        static const ucs2_char kEntered[] = {'5', '9', '#', 0};
+        ooc_send(DTMFDeleg_current(), PANELAPP_NOTIFIED, 0xFF, ooc_ptr(kEntered), 0);
+    });
+    Settle();
+    std::vector<Bytes> sent;
+    for (Bytes& r : TakeRequests())
+        if (r.size() >= 2 && r[1] == CALL_DTMF_SEND_REQ) sent.push_back(r);
+    EXPECT_EQ(sent, (std::vector<Bytes>{{0, CALL_DTMF_SEND_REQ, 3, '5', '9', '#', 0, 3}}));
+    DtmfAnswer(CALL_DTMF_STATUS_SENT);
+    DtmfEnded();
     EXPECT_EQ(View().typed, u"") << "sent: the typed digits cleared";
-    EXPECT_EQ(dtmf_deleg_standin_alive(), 0);
     EndCalls();
 }
 TEST(InCallApp, DigitKeysPlayTheirToneAndTheDelegateSendsTheTypedDigits) { dialog_test::Run(Dtmf); }
@@ -885,19 +949,22 @@ void ConnectIndication() {
     };
     for (const auto& c : cases) {
         Calls({connecting});
-        dtmf_deleg_standin_reset();
         HeadedNotes();
         SetCalls({connected});
         Indicate(c.indication);
         EXPECT_EQ(HeadedNotes(), c.notes) << c.what;
         std::vector<std::string> tones;
-        for (const DtmfSeen& d : dtmf_deleg_standin_requests()) {
-            tones.push_back(d.tones);
-            EXPECT_EQ(d.options, (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0, 1, 3})) << c.what;
-        }
+        InUi([&] {
+            if (const DTMFDeleg* d = DTMFDeleg_current()) {
+                const DtmfGiven g = Given(d);
+                tones.push_back(g.string);
+                EXPECT_EQ(g.options, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 0, 0, 3})) << c.what;
+            }
+        });
         EXPECT_EQ(tones, c.tones) << c.what;
         EXPECT_EQ(View().calls->call_count, 1) << c.what << ": the list asked again";
         EndCalls();
+        DtmfEnded();  // stopped by the end of the calls
     }
 }
 TEST(InCallApp, TheConnectIndicationShowsTheConnectedNoteAndSendsTheTonesDialled) {

@@ -13,7 +13,6 @@
 
 #include "call_test_server.h"
 #include "ConfirmationQuery.h"
-#include "DtmfDeleg.h"
 #include "MsaveDlg.h"
 #include "PhonebookServer.h"
 #include "SmsEmailApp.h"
@@ -22,6 +21,7 @@
 #include "cm_connlayer.h"
 #include "dial_common_double.h"
 #include "dialog_harness.h"
+#include "dtmf_deleg.h"
 #include "editor_app.h"
 #include "host/fatal.h"
 #include "imode_extns.h"
@@ -106,7 +106,6 @@ void Start() {
     confq_deleg_reset();
     confq_deleg_script(true);
     dial_double::Reset();
-    dtmf_deleg_standin_reset();
     msave_dlg_standin_reset();
     smsemail_standin_reset();
     service_recorder::reset();
@@ -158,6 +157,25 @@ bool InState(std::uint16_t state) { return SettleUntil([&] { return App()->state
 std::u16string QueryShown(int started) {
     if (!SettleUntil([&] { return confq_deleg_started() == started; })) return u"(no query)";
     return confq_deleg_last().message;
+}
+
+// The DTMF delegate's request as the application gave it (the eight
+// option bytes in their order); empty without a delegate.
+std::vector<std::uint8_t> DtmfOptions() {
+    std::vector<std::uint8_t> out;
+    InUi([&] {
+        if (const DTMFDeleg* d = DTMFDeleg_current()) {
+            const DtmfRequest& r = d->request;
+            out = {r.no_call_notify, r.show_notes, r.own_pauses, r.confirm_waits,
+                   r.edit_at_end,    r.edit_first, r.edited,     r.pause_seconds};
+        }
+    });
+    return out;
+}
+std::vector<std::string> DtmfSent() { return call_test_server_dtmf_sent(); }
+// The call server's answer to the segment being sent.
+void DtmfFinish() {
+    InUi([] { EXPECT_TRUE(call_test_server_dtmf_finish()); });
 }
 
 // ---- The cases ----
@@ -215,19 +233,19 @@ void WaitsDialThenOfferEachSegment() {
     EXPECT_NE(App()->blankScreen, nullptr) << "the blank screen under the tones";
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
     Answer(CONFQ_ANSWER_YES);
-    auto sent = dtmf_deleg_standin_requests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].tones, "456");
-    EXPECT_EQ(sent[0].options, (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0, 0, 3}));
+    ASSERT_TRUE(SettleUntil([] { return DtmfSent().size() == 1; }));
+    EXPECT_EQ(DtmfSent()[0], "456");
+    EXPECT_EQ(DtmfOptions(), (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0, 0, 3}));
+    DtmfFinish();
     ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 1; }));
     EXPECT_EQ(NoteTexts()[0], IMODE_TXT_TONES_SENT);
     EXPECT_EQ(confq_deleg_started(), 2) << "the next segment waits for the note";
     NoteClosed();
     EXPECT_EQ(QueryShown(3), Formatted(IMODE_TXT_SEND_TONES, u"789"));
     Answer(CONFQ_ANSWER_YES);
-    sent = dtmf_deleg_standin_requests();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].tones, "789");
+    ASSERT_TRUE(SettleUntil([] { return DtmfSent().size() == 2; }));
+    EXPECT_EQ(DtmfSent()[1], "789");
+    DtmfFinish();
     ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 2; }));
     NoteClosed();
     EXPECT_TRUE(InState(IMODE_IDLE));
@@ -250,7 +268,8 @@ void PauseStaysInTheDtmfPart() {
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"p456"));
     Answer(CONFQ_KEY_B);
     EXPECT_TRUE(InState(IMODE_IDLE));
-    EXPECT_TRUE(dtmf_deleg_standin_requests().empty()) << "back sends nothing";
+    EXPECT_TRUE(DtmfSent().empty()) << "back sends nothing";
+    EXPECT_EQ(DTMFDeleg_current(), nullptr);
 }
 
 void DataCallReleasedBeforeTheQuestion() {
@@ -304,37 +323,62 @@ void NoDataCallNoRelease() {
 }
 
 void FailedDtmfGoesToTheIdleEditor() {
-    dtmf_deleg_standin_script(false, {DTMF_DELEG_PROGRESS_1, DTMF_DELEG_FAILED_1});
+    // The call server refuses the segment: the delegate's own note, then
+    // its failure.
+    call_test_server_dtmf_script(false, CALL_DTMF_STATUS_FAILED);
     Link(u"0123w456w789");
     QueryShown(1);
     Answer(CONFQ_ANSWER_YES);
     Indicate(0x03);
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
     Answer(CONFQ_ANSWER_YES);
+    ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->state == DTMF_DELEG_NOTE; }));
+    EXPECT_EQ(DtmfSent(), (std::vector<std::string>{"456"}));
+    EXPECT_EQ(NoteTexts(), (std::vector<std::uint16_t>{DTMF_TXT_SEND_FAILED}));
+    service_recorder::reset();  // the note's record is the delegate's, gone with it
+    InUi([] { ooc_send(DTMFDeleg_current(), PANELAPP_NOTIFIED, 65, 0, 0); });
     EXPECT_TRUE(InState(IMODE_IDLE));
     EXPECT_TRUE(NoteTexts().empty()) << "no note for a failed sending";
     EXPECT_EQ(EditorApp_text(), u"456w789") << "the whole DTMF part";
     EXPECT_EQ(confq_deleg_started(), 2);
-    EXPECT_EQ(dtmf_deleg_standin_alive(), 0);
+    EXPECT_TRUE(SettleUntil([] { return DTMFDeleg_current() == nullptr; }));
+}
+
+// A segment naming a speed-dial location outside 2 to 9: the delegate's
+// note, its bad-location report (no outcome) and its end leave the segment
+// unsent: the DTMF part goes to the idle editor as for a failure.
+void BadLocationEndsTheFlow() {
+    Link(u"0123w+1");
+    QueryShown(1);
+    Answer(CONFQ_ANSWER_YES);
+    Indicate(0x03);
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"+1"));
+    Answer(CONFQ_ANSWER_YES);
+    ASSERT_TRUE(SettleUntil([] { return DTMFDeleg_current() && DTMFDeleg_current()->state == DTMF_DELEG_NOTE; }));
+    EXPECT_EQ(NoteTexts(), (std::vector<std::uint16_t>{DTMF_TXT_BAD_LOCATION}));
+    service_recorder::reset();  // the note's record is the delegate's, gone with it
+    InUi([] { ooc_send(DTMFDeleg_current(), PANELAPP_NOTIFIED, 65, 0, 0); });
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_TRUE(DtmfSent().empty());
+    EXPECT_EQ(EditorApp_text(), u"+1");
+    EXPECT_EQ(DTMFDeleg_current(), nullptr);
 }
 
 // The delegate asks to go on and is answered; a call released while a
 // segment is offered cancels the question.
 void DelegateAsksAndReleaseCancels() {
-    dtmf_deleg_standin_script(true);
-    Link(u"1w2w3");
+    // The segment "2p" ends after its pause: the delegate asks for more
+    // and is answered with nothing (0x9332 with 0), which ends it as sent.
+    Link(u"1w2pw3");
     QueryShown(1);
     Answer(CONFQ_ANSWER_YES);
     Indicate(0x03);
-    QueryShown(2);
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"2p"));
     Answer(CONFQ_ANSWER_YES);
-    InUi([] {
-        EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_ASKS));
-        EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_SENT));
-        EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_GONE));
-    });
-    EXPECT_EQ(dtmf_deleg_standin_continues(), std::vector<OocWord>{0});
+    ASSERT_TRUE(SettleUntil([] { return DtmfSent().size() == 1; }));
+    DtmfFinish();
     ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 1; }));
+    EXPECT_EQ(DTMFDeleg_current(), nullptr);
     NoteClosed();
     QueryShown(3);
     EXPECT_EQ(App()->state, IMODE_NEXT_SEGMENT);
@@ -342,7 +386,7 @@ void DelegateAsksAndReleaseCancels() {
     EXPECT_EQ(confq_deleg_cancelled(), 1);
     EXPECT_TRUE(InState(IMODE_IDLE));
     EXPECT_EQ(App()->blankScreen, nullptr);
-    EXPECT_EQ(dtmf_deleg_standin_requests().size(), 1u);
+    EXPECT_EQ(DtmfSent(), (std::vector<std::string>{"2"}));
 }
 
 void OneCallLinkAtATime() {
@@ -502,7 +546,7 @@ void ValuePassedToTheBrowser() {
 void UnexpectedEventsChangeNothing() {
     const unsigned long asserted = host::assert_report_count();
     InUi([] {
-        ooc_send0(App(), DTMF_DELEG_SENT);
+        ooc_send0(App(), DTMFDeleg_Done);
         ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_ANSWER_YES);
         ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0);
         ooc_send0(App(), PANELAPP_CLOSED);
@@ -570,6 +614,7 @@ const Case kCases[] = {
     {"DataCallReleasedBeforeTheQuestion", DataCallReleasedBeforeTheQuestion},
     {"NoDataCallNoRelease", NoDataCallNoRelease},
     {"FailedDtmfGoesToTheIdleEditor", FailedDtmfGoesToTheIdleEditor},
+    {"BadLocationEndsTheFlow", BadLocationEndsTheFlow},
     {"DelegateAsksAndReleaseCancels", DelegateAsksAndReleaseCancels},
     {"OneCallLinkAtATime", OneCallLinkAtATime},
     {"MailOpensTheEditor", MailOpensTheEditor},
