@@ -257,6 +257,11 @@ int CM_Timer_Stop(std::uint32_t handle) {
     return 1;
 }
 
+std::uint32_t CM_Timer_Started(std::uint32_t handle) {
+    TimerRecord* t = Record(handle);
+    return t && t->list ? t->period : 0;
+}
+
 std::uint32_t CM_Timer_Remaining(std::uint32_t handle) {
     TimerRecord* t = Record(handle);
     if (!t || !t->list) return 0;

@@ -31,6 +31,9 @@ std::uint32_t CM_Timer_Create(std::uint8_t type, std::uint8_t user, void* client
 int CM_Timer_Start(std::uint32_t handle, std::uint16_t ticks);
 int CM_Timer_Stop(std::uint32_t handle);
 std::uint32_t CM_Timer_Remaining(std::uint32_t handle);
+// The ticks a running timer was last started with (its period), whatever
+// time has passed since; 0 when it does not run.
+std::uint32_t CM_Timer_Started(std::uint32_t handle);
 int CM_Timer_Delete(std::uint32_t handle);
 void CM_Timer_DeleteAll(void* client);
 // A server's set of one-shot timers, one per user byte, kept at timers[user];

@@ -91,8 +91,10 @@ void TimersTask() {
         CM_Timer_Start(h4, 8);
         EXPECT_EQ(CM_Timer_Remaining(h2), 8u);
         EXPECT_EQ(CM_Timer_Remaining(h3), 12u);
+        EXPECT_EQ(CM_Timer_Started(h3), 12u);
         CM_Timer_Stop(stopped);
         EXPECT_EQ(CM_Timer_Remaining(stopped), 0u);
+        EXPECT_EQ(CM_Timer_Started(stopped), 0u);
     }
     RunUntil(cfg, [] { return fired.size() >= 4; });
     ASSERT_EQ(fired.size(), 4u);

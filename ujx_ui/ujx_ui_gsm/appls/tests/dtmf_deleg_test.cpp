@@ -160,9 +160,9 @@ std::uint8_t State() {
     return InUiValue([] { return Deleg() ? Deleg()->state : std::uint8_t{0xFF}; });
 }
 
-// The end timer's ticks left (0 when it does not run).
+// The ticks the end timer was started with (0 when it does not run).
 std::uint32_t EndLeft() {
-    return InUiValue([] { return Deleg() && Deleg()->end_timer_running ? CM_Timer_Remaining(Deleg()->end_timer) : 0u; });
+    return InUiValue([] { return Deleg() && Deleg()->end_timer_running ? CM_Timer_Started(Deleg()->end_timer) : 0u; });
 }
 // A timer of the delegate expired as the framework expires it.
 void Expire(std::uint32_t DTMFDeleg::*timer) {
@@ -177,11 +177,7 @@ void Expire(std::uint32_t DTMFDeleg::*timer) {
 }
 // The deferred report's end timer stepped (it asked for `ticks`).
 void StepEnd(std::uint32_t ticks = DTMF_END_TICKS) {
-    const std::uint32_t left = EndLeft();
-    // The timer shares the task's running OS timer, whose current tick may
-    // already have begun: one tick less may be left.
-    EXPECT_LE(left, ticks);
-    EXPECT_GE(left + 1, ticks);
+    EXPECT_EQ(EndLeft(), ticks);
     Expire(&DTMFDeleg::end_timer);
 }
 
@@ -243,9 +239,8 @@ void PauseOfItsOwn() {
         m[0] = 0, m[1] = CALL_DTMF_SEND_RESP, m[2] = CALL_DTMF_STATUS_SENT;
         ConnLayer_SendResponse(Deleg(), call_double::Object(), m);
     });
-    InUi([&] { left = Deleg()->state == DTMF_DELEG_PAUSE ? CM_Timer_Remaining(Deleg()->pause_timer) : 0; });
-    EXPECT_LE(left, 600u);
-    EXPECT_GE(left, 599u);
+    InUi([&] { left = Deleg()->state == DTMF_DELEG_PAUSE ? CM_Timer_Started(Deleg()->pause_timer) : 0; });
+    EXPECT_EQ(left, 600u);
     EXPECT_TRUE(Shows(&dtmf_pause_panel));
     EXPECT_TRUE(Requests().empty()) << "nothing during the pause";
     EXPECT_TRUE(Reports().empty());
@@ -530,7 +525,7 @@ OocWord SrvTone(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
         g_stop_at_tone = false;
         DTMFDeleg* d = Deleg();
         ooc_send0(d, DTMFDeleg_Stop);
-        g_stop_seen.end_left = CM_Timer_Remaining(d->end_timer);
+        g_stop_seen.end_left = CM_Timer_Started(d->end_timer);
         CM_Timer_Stop(d->end_timer);
         ooc_send(d, CM_TIMER_EXPIRY, d->end_timer, 0, 0);
         if (Deleg() == d) g_stop_seen.state = d->state, g_stop_seen.sending = d->sending;
@@ -598,9 +593,8 @@ void OnTheCallServer() {
     CallServerUp();
     Started(Request("12p34"));
     ASSERT_TRUE(SettleUntil([] { return Deleg() && Deleg()->state == DTMF_DELEG_PAUSE; }));
-    const std::uint32_t left = InUiValue([] { return CM_Timer_Remaining(Deleg()->pause_timer); });
-    EXPECT_LE(left, 600u);
-    EXPECT_GE(left, 590u);
+    const std::uint32_t left = InUiValue([] { return CM_Timer_Started(Deleg()->pause_timer); });
+    EXPECT_EQ(left, 600u);
     EXPECT_EQ(Tones(), "12");
     Expire(&DTMFDeleg::pause_timer);
     ASSERT_TRUE(SettleUntil([] { return Deleg() && Deleg()->state == DTMF_DELEG_REPORT_PENDING; }));
@@ -621,8 +615,7 @@ void OnTheCallServer() {
     Started(Request(sixty.c_str()));
     ASSERT_TRUE(SettleUntil([] { return !g_stop_at_tone; }));
     const StopSeen seen = InUiValue([] { return g_stop_seen; });
-    EXPECT_LE(seen.end_left, DTMF_END_TICKS_STOPPED);
-    EXPECT_GE(seen.end_left + 1, DTMF_END_TICKS_STOPPED);
+    EXPECT_EQ(seen.end_left, DTMF_END_TICKS_STOPPED);
     EXPECT_EQ(seen.state, DTMF_DELEG_ENDING);
     EXPECT_EQ(seen.sending, DTMF_SENDING_STOP_ASKED) << "CALL_DTMF_STOP_REQ sent";
     ASSERT_TRUE(Gone()) << "finished after the call server's answer";

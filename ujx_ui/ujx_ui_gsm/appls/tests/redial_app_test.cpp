@@ -233,12 +233,12 @@ bool CountdownOpen() {
 
 struct Countdown {
     std::uint16_t seconds;
-    std::uint32_t remaining;  // ticks of its one-second step
+    std::uint32_t step;  // the ticks its one-second step was started with
 };
 // The countdown as it opened, its timer then held (the test steps it).
 Countdown CountdownHeld() {
     return InUiValue([] {
-        const Countdown c{App()->seconds_left, CM_Timer_Remaining(App()->countdown_timer)};
+        const Countdown c{App()->seconds_left, CM_Timer_Started(App()->countdown_timer)};
         CM_Timer_Stop(App()->countdown_timer);
         return c;
     });
@@ -289,8 +289,7 @@ void Causes() {
             const Countdown at = CountdownHeld();
             waits.push_back(at.seconds);
             // A second's step: started with 200 ticks, not yet over.
-            EXPECT_GT(at.remaining, 0u);
-            EXPECT_LE(at.remaining, REDIAL_TICKS_PER_SECOND);
+            EXPECT_EQ(at.step, REDIAL_TICKS_PER_SECOND);
             // One second before its end the countdown still runs.
             Seconds(at.seconds - 1u);
             EXPECT_EQ(State(), REDIAL_COUNTDOWN);
@@ -394,16 +393,16 @@ void NoService() {
     EXPECT_EQ(NoteTexts(), (std::vector<int>{2312}));
     EXPECT_EQ(TakeCalls().status, 1u) << "the call list asked for";
     ASSERT_TRUE(SettleUntil(CountdownOpen));
-    // The 30 s timer and the countdown's first second start together: the
-    // one 5800 ticks after the other.
-    const std::int64_t apart = InUiValue([] {
-        const std::int64_t d = static_cast<std::int64_t>(CM_Timer_Remaining(App()->record->no_network_timer)) -
-                               CM_Timer_Remaining(App()->countdown_timer);
+    // The 30 s timer and the countdown's one-second step run together.
+    const std::pair<std::uint32_t, std::uint32_t> started = InUiValue([] {
+        const std::pair<std::uint32_t, std::uint32_t> p{CM_Timer_Started(App()->record->no_network_timer),
+                                                        CM_Timer_Started(App()->countdown_timer)};
         CM_Timer_Stop(App()->record->no_network_timer);
         CM_Timer_Stop(App()->countdown_timer);
-        return d;
+        return p;
     });
-    EXPECT_EQ(apart, REDIAL_NO_NETWORK_TICKS - REDIAL_TICKS_PER_SECOND);
+    EXPECT_EQ(started.first, REDIAL_NO_NETWORK_TICKS);
+    EXPECT_EQ(started.second, REDIAL_TICKS_PER_SECOND);
     EXPECT_EQ(Shown(REDIAL_ITEM_TIME), u"#2312") << "No network service";
     Seconds(REDIAL_WAIT_FIRST);
     EXPECT_EQ(State(), REDIAL_WAIT_NETWORK);

@@ -108,11 +108,10 @@ void Notify(std::uint16_t code) {
     InUi([code] { ooc_send(App(), PANELAPP_NOTIFIED, code, 0, 0); });
     Settle();
 }
-// The ticks the running timer was started with (it shares the task's OS
-// timer, whose current tick may have begun), then its expiry.
+// The ticks the running timer was started with, then its expiry.
 std::uint32_t Expire() {
     const std::uint32_t left = InUiValue([] {
-        const std::uint32_t r = CM_Timer_Remaining(App()->timer);
+        const std::uint32_t r = CM_Timer_Started(App()->timer);
         CM_Timer_Stop(App()->timer);
         ooc_send(App(), CM_TIMER_EXPIRY, App()->timer, 1, 0);
         return r;
@@ -120,10 +119,7 @@ std::uint32_t Expire() {
     Settle();
     return left;
 }
-void ExpectTicks(std::uint32_t left, std::uint32_t asked) {
-    EXPECT_LE(left, asked);
-    EXPECT_GE(left, asked - 1);
-}
+void ExpectTicks(std::uint32_t started, std::uint32_t asked) { EXPECT_EQ(started, asked); }
 void From(Slot slot, std::uint8_t resource, const Bytes& b) {
     InUi([&] { rec::SendFrom(rec::Object(slot), resource, DIAL_SPEED_OBJECT, b); });
     Settle();
@@ -286,8 +282,8 @@ void ReleasedBeforeTheHold() {
         Notify(SPD_NTF_HOLD);
         ASSERT_EQ(State(), SPD_STATE_HELD);
         EXPECT_EQ(InUiValue([] { return App()->panel_owner; }), SPD_STATE_HELD);
-        const std::uint32_t left = InUiValue([] { return CM_Timer_Remaining(App()->timer); });
-        ExpectTicks(left, SPD_HOLD_TICKS);
+        const std::uint32_t started = InUiValue([] { return CM_Timer_Started(App()->timer); });
+        ExpectTicks(started, SPD_HOLD_TICKS);
         if (how == 0) {
             Notify(SPD_NTF_RELEASED);
             EXPECT_EQ(State(), SPD_STATE_DIGIT) << "the digit is on the dial panel";
