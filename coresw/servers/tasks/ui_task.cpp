@@ -8,6 +8,7 @@
 #include "bookmarks_app.h"
 #include "call_screens.h"
 #include "call_timers.h"
+#include "cipher_app.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "incall_app.h"
@@ -55,6 +56,7 @@
 #include "help_app.h"
 #include "http_ui_app.h"
 #include "menu_server.h"
+#include "netselect_app.h"
 #include "note_app.h"
 #include "ota_push_app.h"
 #include "os_cpu.h"
@@ -179,14 +181,16 @@ const CM_StartEntry kUiStart[] = {
     M(187),
     // The call timers (0xBC).
     {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
-    M(189),
+    // The ciphering indicator (0xBD).
+    {CIPHER_APP_OBJECT, 0, cipher_appApplication_create},
     M(190),
     M(191),
     // The emergency call delegate (0xC0), made when it is first asked for.
     {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry},
     M(193),
     {INCALL_APP_OBJECT, 0, incall_app_create},
-    M(195),
+    // The network selection (0xC3).
+    {NETSELECT_APP_OBJECT, 0, netselectApplication_create},
     // The code change (0xC5).
     {SEC_CHANGE_OBJECT, 0, sec_changeApplication_create},
     // The security code query (0xC6).
