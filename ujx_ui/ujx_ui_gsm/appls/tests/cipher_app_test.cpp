@@ -15,6 +15,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "object_recorder.h"
 #include "os.h"
@@ -133,6 +134,8 @@ void Finish() {
 // ---- The SIM's setting ----
 
 void NotReadyIsAskedAgainEvery20Ticks() {
+    // The phone's clock stands: every retry's timer is read as started.
+    kt::ClockHold hold;
     Phone({CIPHER_SIM_NOT_READY, CIPHER_SIM_NOT_READY, CIPHER_SIM_NOT_READY, CIPHER_SIM_USED});
     for (unsigned round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
@@ -188,6 +191,7 @@ TEST(CipherApp, ACardThatDoesNotWantTheIndicatorIgnoresEveryIndication) { dialog
 void UnciphericFor200TicksShowsTheIndicator() {
     Phone({CIPHER_SIM_USED});
     ASSERT_EQ(State(), CIPHER_USED);
+    kt::ClockHold hold;
     Ciphering(0);
     EXPECT_EQ(State(), CIPHER_DELAY);
     EXPECT_EQ(Purpose(), CIPHER_TIMER_DELAY);
@@ -230,10 +234,13 @@ void RepeatedUncipheredRestartsTheDelay() {
     ASSERT_TRUE(SettleUntil([] { return Left() <= CIPHER_UNCIPHERED_TICKS - 3; }));
     const std::uint32_t before = Left();
     EXPECT_LT(before, CIPHER_UNCIPHERED_TICKS);
-    Ciphering(0);
-    EXPECT_EQ(State(), CIPHER_DELAY);
-    EXPECT_EQ(Left(), CIPHER_UNCIPHERED_TICKS) << "restarted";
-    EXPECT_TRUE(Indicator().empty());
+    {
+        kt::ClockHold hold;
+        Ciphering(0);
+        EXPECT_EQ(State(), CIPHER_DELAY);
+        EXPECT_EQ(Left(), CIPHER_UNCIPHERED_TICKS) << "restarted";
+        EXPECT_TRUE(Indicator().empty());
+    }
     // On the phone's clock, the indicator comes 200 ticks after the last one.
     const std::uint32_t from = os_hw_time_ms_get() / OS_TICK_MS;
     ASSERT_TRUE(SettleUntil([] { return State() == CIPHER_SHOWN; }));
@@ -269,6 +276,7 @@ void IndicationTable() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Phone({CIPHER_SIM_USED});
+        kt::ClockHold hold;
         for (std::uint8_t v : c.before) Ciphering(v);
         if (c.expire_first) {
             Expire();

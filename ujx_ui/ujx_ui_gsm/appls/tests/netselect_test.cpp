@@ -45,7 +45,7 @@ namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
 enum Slot { kMenu, kSim, kCall, kTone, kLight, kNet };
-constexpr std::uint16_t kSimObject = 0x32, kCallObject = 0x30, kToneObject = 0x4A, kLightObject = 0x2B;
+constexpr std::uint16_t kSimObject = 0x32, kCallObject = 0x46, kToneObject = 0x4A, kLightObject = 0x2B;
 constexpr std::uint8_t kSimResource = 9, kCallResource = 1, kToneResource = 0x1F, kLightResource = 0x3A,
                        kNetResource = 0x0A;
 constexpr std::uint16_t kKeyLeftSoft = 0xE003, kKeyDown = 0xE008;
@@ -300,7 +300,8 @@ std::vector<Bytes> Tones() { return Got(kTone, 0x01); }
 std::vector<int> SoftNotes() {
     std::vector<int> out;
     for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS))
-        if (reinterpret_cast<const void*>(m.a1) == softnotif_network_lost()) out.push_back(ps_get16(m.code));
+        if (reinterpret_cast<const void*>(m.a1) == softnotif_network_lost())
+            out.push_back(ps_get16(m.code) - 0x7320 + 1);  // 0x7320 shown, 0x7322 taken away
     return out;
 }
 // The notes' text ids (the heading's for the headed note).
@@ -355,27 +356,30 @@ void Phone(const Setup& s = {}) {
     g_rm_seen.clear();
     const bool real = s.real_network;
     InUi([real] {
-        pmm_test_folder_anew();
-        pmm_init();
-        const auto here = static_cast<std::uint8_t>(os_running_task_get());
-        std::uint8_t* routes = rec::Routes();
-        for (std::uint16_t o : {MENU_SERVER_OBJECT, kSimObject, kCallObject, kToneObject, kLightObject,
-                                NET_SERVER_OBJECT, NETSELECT_APP_OBJECT})
-            routes[o] = here;
-        rec::UseRoutes();
-        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
-        ASSERT_NE(rec::Register(kSim, kSimObject, kSimResource), 0);
-        ASSERT_NE(rec::Register(kCall, kCallObject, kCallResource), 0);
-        ASSERT_NE(rec::Register(kTone, kToneObject, kToneResource), 0);
-        ASSERT_NE(rec::Register(kLight, kLightObject, kLightResource), 0);
-        if (real) {
-            net_server_ports_set(&kPorts);
-            rm_block_sink_set(Sink);
-            rm_net_name_source_set(net_rm_name_source());
-            rm_net_clear_for_test();
-            NETServer_create(NET_SERVER_OBJECT);
-        } else {
-            ASSERT_NE(rec::Register(kNet, NET_SERVER_OBJECT, kNetResource), 0);
+        if (!CM_ComMgr_Record(rec::Object(kMenu))) {
+            pmm_test_folder_anew();
+            pmm_init();
+            const auto here = static_cast<std::uint8_t>(os_running_task_get());
+            std::uint8_t* routes = rec::Routes();
+            for (std::uint16_t o : {MENU_SERVER_OBJECT, kSimObject, kCallObject, kToneObject, kLightObject,
+                                    NET_SERVER_OBJECT, NETSELECT_APP_OBJECT})
+                routes[o] = here;
+            rec::UseRoutes();
+            ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
+            ASSERT_NE(rec::Register(kSim, kSimObject, kSimResource), 0);
+            ASSERT_NE(rec::Register(kCall, kCallObject, kCallResource), 0);
+            ASSERT_NE(rec::Register(kTone, kToneObject, kToneResource), 0);
+            ASSERT_NE(rec::Register(kLight, kLightObject, kLightResource), 0);
+            if (real) {
+                net_server_ports_set(&kPorts);
+                rm_block_sink_set(Sink);
+                rm_net_name_source_set(net_rm_name_source());
+                rm_net_clear_for_test();
+                NETServer_create(NET_SERVER_OBJECT);
+                CM_ComMgr_SetReady(NETServer_object());
+            } else {
+                ASSERT_NE(rec::Register(kNet, NET_SERVER_OBJECT, kNetResource), 0);
+            }
         }
         rec::SetHooks(Hook, nullptr);
         rec::Clear();
@@ -383,6 +387,7 @@ void Phone(const Setup& s = {}) {
     if (real) {
         // Registered on the home network, automatic selection.
         InUi([] { rm_net_reg_status(Record(NetworkPeerDefaultNetworks()[0], 0, 0)); });
+
         Network();
     }
     service_recorder::reset();
@@ -395,12 +400,7 @@ void Phone(const Setup& s = {}) {
 }
 
 void Finish() {
-    InUi([] {
-        netselectApplication_destroy();
-        if (NETServer_object()) NETServer_delete();
-        net_server_ports_set(nullptr);
-        rm_block_sink_set(nullptr);
-    });
+    InUi([] { netselectApplication_destroy(); });
 }
 
 void Select(std::uint16_t item, std::uint8_t slot) {
@@ -617,7 +617,7 @@ void AutomaticTwice() {
     ClearSeen();
     Select(NETSELECT_ITEM_AUTOMATIC, NETSELECT_SLOT_CHOICE);
     Select(NETSELECT_ITEM_AUTOMATIC, NETSELECT_SLOT_CHOICE);
-    EXPECT_EQ(NetRequests(), (std::vector<Bytes>{{0x07, 0, 1, 2, 4, 2, 0}, {0x07, 0, 1, 2, 4, 3, 0}}));
+    EXPECT_EQ(NetRequests(), (std::vector<Bytes>{{0x07, 0, 1, 2, 4, 2, 0, 0}, {0x07, 0, 1, 2, 4, 3, 0, 0}}));
     EXPECT_EQ(Notes(), (std::vector<int>{NETSELECT_TXT_AUTOMATIC_ON, NETSELECT_TXT_AUTOMATIC_ON}));
     EXPECT_EQ(Marked(), (std::vector<int>{NETSELECT_ITEM_AUTOMATIC, NETSELECT_ITEM_AUTOMATIC}));
     EXPECT_EQ(Labels(), (std::vector<int>{NETSELECT_TXT_AUTOMATIC}));
@@ -670,7 +670,7 @@ void ListChoice() {
     Key(kKeyDown);
     Key(kKeyLeftSoft);
     ASSERT_TRUE(SettleUntil([] { return State() == NETSELECT_IDLE; })) << int(State());
-    EXPECT_EQ(NetRequests(), (std::vector<Bytes>{{0x07, 0, 1, 2, 4, 1, 1}}));
+    EXPECT_EQ(NetRequests(), (std::vector<Bytes>{{0x07, 0, 1, 2, 4, 1, 1, 0}}));
     EXPECT_EQ(Notes(), (std::vector<int>{NETSELECT_TXT_SELECTED}));
     EXPECT_EQ(Marked(), (std::vector<int>{NETSELECT_ITEM_MANUAL}));
     InUi([] {
@@ -684,7 +684,7 @@ void ListChoice() {
     InUi([] { ooc_send0(App(), OPT_DELEG_BACK); });
     Settle();
     EXPECT_EQ(State(), NETSELECT_IDLE);
-    EXPECT_EQ(NetRequests().back(), (Bytes{0x07, 0, 1, 2, 4, 4, 0}));
+    EXPECT_EQ(NetRequests().back(), (Bytes{0x07, 0, 1, 2, 4, 4, 0, 0}));
     Finish();
 }
 TEST(Netselect, TheListsChoiceSelectsAndBackEndsTheManualFlow) { dialog_test::Run(ListChoice); }
@@ -708,6 +708,8 @@ void RealNetwork() {
         const NetselectOperatorList* l = netselect_operator_list();
         for (unsigned i = 0; i < l->count; ++i) names.push_back(U16(l->entries[i].first));
     });
+    // The server names them by their PLMNs.
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"001 01", u"001 02", u"001 03"}));
     ASSERT_EQ(names.size(), 3u);
     // The second network is 001-02.
     std::uint8_t plmn[3] = {};
@@ -716,6 +718,7 @@ void RealNetwork() {
     Network();
     ASSERT_TRUE(SettleUntil([] { return State() == NETSELECT_IDLE; })) << int(State());
     Plmn(NetworkPeerDefaultNetworks()[1], plmn);
+    EXPECT_EQ(Notes(), (std::vector<int>{NETSELECT_TXT_SELECTED}));
     const RM_NET_RECORD now = rm_net_current();
     EXPECT_EQ(Bytes(now.bytes + RM_REC_PLMN, now.bytes + RM_REC_PLMN + 3), Bytes(plmn, plmn + 3)) << "001-02";
     EXPECT_EQ(now.bytes[RM_REC_MODE], 1) << "manual";
