@@ -36,7 +36,7 @@ void StopTimer(A* a) {
 
 void StartTimer(A* a, std::uint16_t ticks, std::uint8_t purpose) {
     a->timer_purpose = purpose;
-    if (!a->timer || CM_Timer_Start(a->timer, ticks) != 0) Trace("the timer did not start");
+    if (!a->timer || CM_Timer_Start(a->timer, ticks) == 0) Trace("the timer did not start");
 }
 
 void IndicatorShow(A* a) { ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(indicator_cipher_off()), 0, 0); }
