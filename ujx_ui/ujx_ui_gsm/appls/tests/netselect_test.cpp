@@ -708,8 +708,20 @@ void RealNetwork() {
         const NetselectOperatorList* l = netselect_operator_list();
         for (unsigned i = 0; i < l->count; ++i) names.push_back(U16(l->entries[i].first));
     });
-    // The server names them by their PLMNs.
-    EXPECT_EQ(names, (std::vector<std::u16string>{u"001 01", u"001 02", u"001 03"}));
+    // In the network peer's order, named as the network server names their
+    // PLMNs (the language pack's operator names: "Test Network", "Test Two",
+    // "TST 03").
+    std::vector<std::u16string> expected;
+    InUi([&] {
+        for (const NetworkPeerNetwork& n : NetworkPeerDefaultNetworks()) {
+            std::uint8_t p[3];
+            Plmn(n, p);
+            gsm_ucs2 name[64] = {};
+            const std::uint16_t k = net_rm_name_source()->plmn_name(p, name, 63);
+            expected.emplace_back(name, name + k);
+        }
+    });
+    EXPECT_EQ(names, expected);
     ASSERT_EQ(names.size(), 3u);
     // The second network is 001-02.
     std::uint8_t plmn[3] = {};
