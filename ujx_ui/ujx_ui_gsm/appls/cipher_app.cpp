@@ -12,6 +12,7 @@
 #include "cm_timer.h"
 #include "indicator_app.h"
 #include "kmf_msg.h"
+#include "net_server.h"
 
 const PANEL_CHILD_ENTRY* indicator_cipher_off() { return indicator_descriptor(CIPHER_INDICATOR_ID); }
 
@@ -19,8 +20,10 @@ namespace {
 
 using A = cipher_appApplication;
 
-constexpr std::uint8_t kSimResource = 9, kNetResource = 0x0A;
-constexpr std::uint8_t kCipheringInd = 0x20;
+constexpr std::uint8_t kSimResource = 9, kNetResource = NET_SERVER_RESOURCE;
+// The network server's ciphering indication (byte 2: 0 not ciphered, 1
+// ciphered, another value no information).
+constexpr std::uint8_t kCipheringInd = NET_CAUSE_IND;
 constexpr std::uint8_t kTimerUser = 1;
 
 cipher_appApplication g_app;

@@ -8,6 +8,8 @@ add_library(gsm_netselect STATIC ${CMAKE_CURRENT_SOURCE_DIR}/netselect_app.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cipher_app.cpp)
 target_include_directories(gsm_netselect PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gsm_netselect PUBLIC ui_menu ui_services ui_core corelibs framework phone_os)
+# The network server's message names (net_server.h); nothing of it is called.
+target_include_directories(gsm_netselect PRIVATE $<TARGET_PROPERTY:cs_net,INTERFACE_INCLUDE_DIRECTORIES>)
 # The UI task starts them (objects 0xBD and 0xC3).
 target_link_libraries(phone_start PUBLIC gsm_netselect)
 

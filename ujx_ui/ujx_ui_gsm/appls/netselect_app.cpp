@@ -13,6 +13,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "net_server.h"
 #include "opt_app.h"
 #include "panel.h"
 #include "soft_notif_appl.h"
@@ -24,12 +25,14 @@ namespace {
 
 using A = netselectApplication;
 
-constexpr std::uint8_t kCallResource = 1, kSimResource = 9, kNetResource = 0x0A, kToneResource = 0x1F,
+constexpr std::uint8_t kCallResource = 1, kSimResource = 9, kNetResource = NET_SERVER_RESOURCE, kToneResource = 0x1F,
                        kLightResource = 0x3A;
-// Network server messages.
-constexpr std::uint8_t kRegQuery = 0x00, kRegAnswer = 0x01, kRegInd = 0x02, kSearch = 0x03, kSearchAnswer = 0x04,
-                       kSearchCancel = 0x05, kSearchCancelAnswer = 0x06, kSelect = 0x07, kSelectAnswer = 0x08,
-                       kSelectCancel = 0x09, kSelectCancelAnswer = 0x0A;
+// Network server messages (net_server.h).
+constexpr std::uint8_t kRegQuery = NET_REG_QUERY_REQ, kRegAnswer = NET_REG_QUERY_RESP, kRegInd = NET_REG_CHANGE_IND,
+                       kSearch = NET_SEARCH_REQ, kSearchAnswer = NET_SEARCH_RESP, kSearchCancel = NET_SEARCH_CANCEL_REQ,
+                       kSearchCancelAnswer = NET_SEARCH_CANCEL_RESP, kSelect = NET_SELECT_REQ,
+                       kSelectAnswer = NET_SELECT_RESP, kSelectCancel = NET_SELECT_CANCEL_REQ,
+                       kSelectCancelAnswer = NET_SELECT_CANCEL_RESP;
 // Call server messages.
 constexpr std::uint8_t kCallConnected = 0x03, kCallTerminated = 0x04, kCallReleased = 0x09, kCallStatusReq = 0x20,
                        kCallStatusResp = 0x21;
