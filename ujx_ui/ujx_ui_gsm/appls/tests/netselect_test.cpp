@@ -689,6 +689,31 @@ void ListChoice() {
 }
 TEST(Netselect, TheListsChoiceSelectsAndBackEndsTheManualFlow) { dialog_test::Run(ListChoice); }
 
+// A search answer that no search waits for (here while the list is shown,
+// whose rows are the list's names) leaves the list as it is.
+void StrayAnswer() {
+    Phone();
+    g_net[0x03] = SearchAnswer(3);
+    Select(NETSELECT_ITEM_MANUAL, NETSELECT_SLOT_CHOICE);
+    ASSERT_TRUE(SettleUntil([] { return State() == NETSELECT_LIST && List() && PanelOf(List()); }));
+    Bytes other = SearchAnswer(5);
+    FromNet(other);
+    EXPECT_EQ(State(), NETSELECT_LIST);
+    InUi([] {
+        EXPECT_EQ(netselect_operator_list()->count, 3);
+        EXPECT_EQ(U16(netselect_operator_list()->entries[0].first), NetName(0));
+    });
+    // Nor in idle.
+    InUi([] { ooc_send0(App(), OPT_DELEG_BACK); });
+    Settle();
+    ASSERT_EQ(State(), NETSELECT_IDLE);
+    FromNet(other);
+    EXPECT_EQ(State(), NETSELECT_IDLE);
+    InUi([] { EXPECT_EQ(netselect_operator_list()->count, 0); });
+    Finish();
+}
+TEST(Netselect, ASearchAnswerNoSearchWaitsForLeavesTheListAlone) { dialog_test::Run(StrayAnswer); }
+
 // ---- With the real network server ----
 
 // Manual selection over the network peer's networks: the list holds them,
