@@ -628,6 +628,19 @@ constexpr Entry kEnglish[] = {
     {2916, "Transfer: alerting"},
     {2915, "Transferred to"},
     {2914, "Call transferred"},
+    // The network selection: the selection mode (item 67's label and its
+    // choices), the list's title, the notes of a selection, the refusals,
+    // the lost-network notification and the search's wait text.
+    {1497, "Automatic"},
+    {2087, "Networks"},
+    {2143, "Network selected"},
+    {2195, "Manual"},
+    {2300, "Network not available"},
+    {2309, "Not possible now"},
+    {2409, "No network, search?"},
+    {2494, "Searching"},
+    {2864, "Automatic selection"},
+    {2865, "Registered to"},
     // Call divert: the number query and its refusal, the missing mailbox
     // numbers' notices, the no-reply delay list's title.
     {2318, "Divert to:"},

@@ -11,6 +11,7 @@
 #include "call_screens.h"
 #include "call_timers.h"
 #include "redial_app.h"
+#include "cipher_app.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "homezone_app.h"
@@ -58,6 +59,7 @@
 #include "help_app.h"
 #include "http_ui_app.h"
 #include "menu_server.h"
+#include "netselect_app.h"
 #include "note_app.h"
 #include "ota_push_app.h"
 #include "os_cpu.h"
@@ -184,7 +186,8 @@ const CM_StartEntry kUiStart[] = {
     {DIAL_SPEED_OBJECT, 0, dial_speedApplication_create},
     // The call timers (0xBC).
     {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
-    M(189),
+    // The ciphering indicator (0xBD).
+    {CIPHER_APP_OBJECT, 0, cipher_appApplication_create},
     // The redial blacklist's clearing at the next key (0xBE).
     {CLEAR_BLACKLIST_OBJECT, 0, ClearBlackListApp_create},
     M(191),
@@ -193,7 +196,8 @@ const CM_StartEntry kUiStart[] = {
     // The home zone display (0xC1).
     {HOMEZONE_OBJECT, 0, homezoneApplication_create},
     {INCALL_APP_OBJECT, 0, incall_app_create},
-    M(195),
+    // The network selection (0xC3).
+    {NETSELECT_APP_OBJECT, 0, netselectApplication_create},
     // The code change (0xC5).
     {SEC_CHANGE_OBJECT, 0, sec_changeApplication_create},
     // The security code query (0xC6).

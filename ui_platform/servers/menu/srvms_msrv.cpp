@@ -316,6 +316,37 @@ MENU_ELEMENT* g_redial_choice_children[] = {&g_redial_choices[0], &g_redial_choi
 MENU_ELEMENT g_redial_setting = {&g_redial_states[0], g_redial_items[0],
                                  menu_pack(kRedialSetting, MENU_TYPE_SUBMENU, 0), g_redial_choice_children, nullptr,
                                  nullptr, nullptr, 0};
+// The network selection under Settings (object 0xC3, action kind 1): the
+// menu (67, labelled with the selection mode, which the application keeps
+// in slot 1: 1497 automatic, 2195 manual) with automatic (681) and manual
+// (682) selection, their texts in slot 0. Each has a "Select" (kind 2,
+// position 1, the default) reporting slot 2 (67, which also enters the
+// menu) or 1 (the choices) to the application; it marks the mode's choice
+// and hides the menu when the SIM does not offer manual selection.
+constexpr std::uint16_t kNetselectApp = 0xC3;
+constexpr AlsRow kNetselectRows[] = {{67, 1497, 1, 2}, {681, 1497, 0, 1}, {682, 2195, 0, 1}};
+MENU_ELEMENT_STATE g_netselect_states[3];
+MENU_ITEM_DATA g_netselect_data[3][2];
+MENU_ITEM g_netselect_items[3][2];
+MENU_ELEMENT g_netselect_rows[3];
+MENU_ELEMENT* g_netselect_children[3] = {&g_netselect_rows[1], &g_netselect_rows[2], nullptr};
+const bool g_netselect_built = [] {
+    for (unsigned k = 0; k < 3; ++k) {
+        const AlsRow& r = kNetselectRows[k];
+        const bool menu = k == 0;
+        g_netselect_data[k][0] = MENU_ITEM_DATA{Text(r.text), kNetselectApp, 0};
+        g_netselect_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kNetselectApp, 0};
+        g_netselect_items[k][0] = MENU_ITEM{&g_netselect_data[k][0], r.text_slot, MENU_ITEM_REPORT,
+                                            menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)};
+        g_netselect_items[k][1] = MENU_ITEM{&g_netselect_data[k][1], r.select_slot,
+                                            static_cast<std::uint8_t>(kSelectFlags | (menu ? kEnter : 0)),
+                                            menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_netselect_rows[k] = MENU_ELEMENT{&g_netselect_states[k], g_netselect_items[k],
+                                           menu_pack(r.id, menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),
+                                           menu ? g_netselect_children : nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    return true;
+}();
 // The supplementary services application's entries under Settings
 // (object 0xCB, action kind 1): call divert (2187) with its types and
 // their activate, cancel and check status items, call barring (153) with
@@ -483,6 +514,7 @@ const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k)
         if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
     g_settings_children[top++] = &g_als_rows[0];
+    g_settings_children[top++] = &g_netselect_rows[0];
     for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
     g_settings_children[top++] = &g_speed_dial_setting;
     g_settings_children[top++] = &g_redial_setting;
