@@ -139,7 +139,11 @@ struct AocServer {
     std::uint8_t write_code;
     std::uint8_t write_tid;
     std::uint8_t increase_tid;   // 0: none
-    char pending_currency[AOC_CURRENCY_UNITS + 1];  // from code 6, for the next price write
+    // The tariff of the last currency or price write the card took, for
+    // the next one (valid while currency_pending).
+    char pending_currency[AOC_CURRENCY_UNITS + 1];
+    std::uint16_t pending_price;
+    std::int8_t pending_exponent;
     std::uint8_t currency_pending;
     // The last call's charge: the meter at the start of the call.
     std::uint8_t in_call;

@@ -433,7 +433,9 @@ void SimAnswer(AocServer* s, const std::uint8_t* p, std::uint32_t n) {
                ((id == kSimAcmAnswer && type == kSimMaxSet) || (id == kSimPuctAnswer && type == kSimPuctSet))) {
         void* requester = s->write_requester;
         s->write_requester = nullptr;
-        if (status == kSimOk && s->write_code == AOC_WRITE_PRICE) s->currency_pending = 0;
+        // The tariff written is what the next write of the menu builds on.
+        if (s->write_code == AOC_WRITE_CURRENCY || s->write_code == AOC_WRITE_PRICE)
+            s->currency_pending = status == kSimOk;
         Status(s, requester, s->write_transaction, AOC_WRITE_RESP, s->write_code,
                status == kSimOk ? 0 : AOC_CAUSE_CARD_REFUSED);
         Release(requester);
@@ -614,28 +616,39 @@ void WriteRequest(AocServer* s, void* sender, const std::uint8_t* p, std::uint32
         }
         break;
     }
-    case AOC_WRITE_CURRENCY: {
-        if (no_value || text.size() > AOC_CURRENCY_UNITS) {
-            answer(AOC_CAUSE_BAD_VALUE);
-            return;
-        }
-        std::memset(s->pending_currency, 0, sizeof s->pending_currency);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            s->pending_currency[i] = c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
-        }
-        s->currency_pending = 1;
-        answer(0);  // written to the card with the price that follows
-        return;
-    }
+    case AOC_WRITE_CURRENCY:
     case AOC_WRITE_PRICE: {
-        std::uint16_t price = 0;
-        std::int8_t exponent = 0;
-        if (!no_value && !PriceOf(text, &price, &exponent)) {
+        // The currency goes to the card with the price it has, the price
+        // with the currency last written (the menu writes the currency
+        // first, then the price, before the card has been read again).
+        char currency[AOC_CURRENCY_UNITS + 1] = {};
+        std::memcpy(currency, s->currency_pending ? s->pending_currency : v.currency, AOC_CURRENCY_UNITS);
+        std::uint16_t price = v.price;
+        std::int8_t exponent = v.exponent;
+        if (code == AOC_WRITE_CURRENCY) {
+            if (no_value || text.size() > AOC_CURRENCY_UNITS) {
+                answer(AOC_CAUSE_BAD_VALUE);
+                return;
+            }
+            std::memset(currency, 0, sizeof currency);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
+                currency[i] = c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
+            }
+            if (s->currency_pending) {
+                price = s->pending_price;
+                exponent = s->pending_exponent;
+            }
+        } else if (no_value) {
+            price = 0;
+            exponent = 0;
+        } else if (!PriceOf(text, &price, &exponent)) {
             answer(AOC_CAUSE_BAD_VALUE);
             return;
         }
-        const char* currency = s->currency_pending ? s->pending_currency : v.currency;
+        std::memcpy(s->pending_currency, currency, sizeof currency);
+        s->pending_price = price;
+        s->pending_exponent = exponent;
         if ((m = NewMessage(16))) {
             m[1] = kSimPuct;
             m[2] = kSimPuctSet;
