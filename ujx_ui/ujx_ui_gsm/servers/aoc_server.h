@@ -125,6 +125,12 @@ struct AocServer {
     std::uint32_t last_call_before;
     AocWaiting waiting[AOC_MAX_WAITING];
     std::uint8_t waiting_count;
+    // Start queries held while the card has no values yet and the SIM
+    // server has not said whether it will have any (the card read, or no
+    // card): answered 28 only then.
+    AocWaiting held[AOC_MAX_WAITING];
+    std::uint8_t held_count;
+    std::uint8_t card_settled;
     std::uint8_t told_at_limit;  // AOC_AT_LIMIT or AOC_UNDER_LIMIT, as last told
     std::uint8_t max_reached;    // the card refused an increase at ACMmax
     std::uint8_t granted;        // the PIN2 was given (until code 0x99)

@@ -26,6 +26,10 @@ constexpr std::uint8_t kSimOk = 0x01;          // status byte 3: done, or the va
 constexpr std::uint8_t kSimMaxReached = 0x19;  // an increase refused at ACMmax
 constexpr std::uint8_t kSimInd = 0xEF;
 constexpr std::uint8_t kSimCardState = 5;      // service type of the card's state
+// Card states after which the card's values are what they will be: read
+// (0x0B), or no card to read (disconnected, rejected, not initialised, a
+// communication error).
+constexpr std::uint8_t kSettledStates[] = {0x0B, 0x06, 0x07, 0x0C, 0x0F};
 constexpr std::uint32_t kMeterMax = 0xFFFFFF;  // the card's meters count 24 bits
 constexpr std::uint16_t kPriceMax = 0x0FFF;    // 12 bits
 constexpr int kExponentMin = -7, kExponentMax = 7;
@@ -362,6 +366,13 @@ void Answer(AocServer* s, const AocWaiting& w) {
         }
         break;
     case AOC_START_REQ:
+        if (!s->values.meter_held && !s->card_settled) {
+            if (s->held_count < AOC_MAX_WAITING) {
+                s->held[s->held_count++] = w;
+                return;
+            }
+            Trace("AOC: too many start queries held, answered");
+        }
         if ((m = NewMessage(4))) {
             m[0] = w.transaction;
             m[1] = AOC_START_RESP;
@@ -681,6 +692,8 @@ void WriteRequest(AocServer* s, void* sender, const std::uint8_t* p, std::uint32
 void Finish(AocServer* s) {
     for (std::uint8_t i = 0; i < s->waiting_count; ++i) Release(s->waiting[i].requester);
     s->waiting_count = 0;
+    for (std::uint8_t i = 0; i < s->held_count; ++i) Release(s->held[i].requester);
+    s->held_count = 0;
     Release(s->query_requester);
     s->query_requester = nullptr;
     Release(s->write_requester);
@@ -745,6 +758,14 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         // The card's state changed: reads sent before (which a SIM server
         // not started yet drops) are given up and the values read again.
         if (p[2] == kSimCardState) {
+            for (std::uint8_t settled : kSettledStates) s->card_settled |= p[3] == settled;
+            // The start queries held are answered after this read.
+            std::uint8_t kept = 0;
+            for (std::uint8_t i = 0; i < s->held_count; ++i) {
+                if (s->waiting_count < AOC_MAX_WAITING) s->waiting[s->waiting_count++] = s->held[i];
+                else s->held[kept++] = s->held[i];
+            }
+            s->held_count = kept;
             s->reads_out = 0;
             Refresh(s);
         }

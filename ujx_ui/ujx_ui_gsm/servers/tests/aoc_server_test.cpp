@@ -190,7 +190,6 @@ void StartAnswerAndWaitingReads() {
         Bytes answer;
     };
     const Case cases[] = {
-        {"no values", NoValues(), {1, 0x1D, 28, 0}},
         {"no limit", Units(40, 0), {1, 0x1D, 16, 26}},
         {"one unit under the limit", Units(99, 100), {1, 0x1D, 16, 26}},
         {"at the limit", Units(100, 100), {1, 0x1D, 16, 25}},
@@ -212,6 +211,40 @@ void StartAnswerAndWaitingReads() {
         }
         EXPECT_EQ(sent.back().to, 'c');
         EXPECT_EQ(sent.back().bytes, c.answer);
+    }
+
+    // Without values on the card the answer waits for the SIM server to
+    // have read the card (or to find none): the card states before do not
+    // answer it.
+    for (const std::uint8_t state : {0x0B, 0x06, 0x07, 0x0C, 0x0F}) {
+        SCOPED_TRACE(::testing::Message() << "card state " << int(state));
+        Fresh f;
+        In(&f.server, 7, {1, AOC_START_REQ, 0, 0});
+        ASSERT_TRUE(AnswerReads(&f.server, NoValues()));
+        EXPECT_TRUE(Take().empty());
+        In(&f.server, 9, {0, 0xEF, 5, 0x2B, 8, 1});  // another card: still being read
+        ASSERT_TRUE(AnswerReads(&f.server, NoValues()));
+        EXPECT_TRUE(Take().empty());
+        In(&f.server, 9, {0, 0xEF, 5, state, 8, 1});
+        ASSERT_TRUE(AnswerReads(&f.server, NoValues()));
+        const auto sent = Take();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, (Bytes{1, 0x1D, 28, 0}));
+        // From then on it is answered at once.
+        In(&f.server, 7, {2, AOC_START_REQ, 0, 0});
+        ASSERT_TRUE(AnswerReads(&f.server, NoValues()));
+        EXPECT_EQ(Take().size(), 1u);
+    }
+    {
+        // Values read after the PIN: the held answer carries them.
+        Fresh f;
+        In(&f.server, 7, {1, AOC_START_REQ, 0, 0});
+        ASSERT_TRUE(AnswerReads(&f.server, NoValues()));
+        In(&f.server, 9, {0, 0xEF, 5, 0x0B, 8, 1});
+        ASSERT_TRUE(AnswerReads(&f.server, Units(3, 0)));
+        const auto sent = Take();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].bytes, (Bytes{1, 0x1D, 16, 26}));
     }
 
     // Requests that come while the card is read wait for the read, are
