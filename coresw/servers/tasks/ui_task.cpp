@@ -145,6 +145,9 @@ const CM_StartEntry kUiStart[] = {
     // decodes them.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
     {AOC_SERVER_OBJECT, 0, [](std::uint16_t o) { AocServer_create(o); }},
+    // Member 0x44 of groups 22 and 37 is the calendar server's object (not
+    // built yet): a generic member, so that those groups start.
+    M(0x44),
     {ZN_OBJ_SECURITY_SERV, 0, [](std::uint16_t o) { security_server_create(o); }},
     {SIMATK_CALL_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_call_module_create(o); }},
     {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},

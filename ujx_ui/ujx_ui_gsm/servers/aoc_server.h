@@ -3,6 +3,16 @@
 // advice-of-charge service, answers the call-cost menus and the call server's
 // start query, asks for the PIN2 before a change, and tells its subscribers
 // when the meter reaches the limit.
+//
+// The values live on the card (SIM server, resource 9: ACM, ACMmax, PUCT);
+// each read request (0x01, 0x06, 0x07), a change of the card's state and
+// the end of the last call read them again, and what changed since the
+// last read is told: 0x19 codes 21/22 (a limit set or cleared), 23/24
+// (currency or units), 17 (the values), 0x1C (the meter at the limit or
+// under it). 0x03 and 0x04 ask the security server for the PIN2 (query type
+// 4) unless it was given since the last 0x05 code 0x99; a write without it
+// fails (cause AOC_CAUSE_NOT_GRANTED). A start query that finds no values
+// waits until the SIM server has read the card or found none.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +40,7 @@ constexpr std::uint8_t AOC_LIMIT_STATUS_RESP = 0x16;
 constexpr std::uint8_t AOC_CURRENCY_STATUS_RESP = 0x17;
 constexpr std::uint8_t AOC_WRITE_RESP = 0x18;
 constexpr std::uint8_t AOC_VALUE_CHANGE_IND = 0x19;  // byte 2 the change code
-constexpr std::uint8_t AOC_READ_ALL_IND = 0x1A;      // byte 2 = 0 when read
+constexpr std::uint8_t AOC_READ_ALL_IND = 0x1A;      // byte 2 = 0 when read, 1 no values (to the requester)
 constexpr std::uint8_t AOC_LIMIT_IND = 0x1C;         // byte 2 = 25 at the limit, 26 under it
 constexpr std::uint8_t AOC_START_RESP = 0x1D;        // byte 2 = 28 no values, else 16 with byte 3 = 25 or 26
 
@@ -61,7 +71,15 @@ constexpr std::uint16_t AOC_NO_VALUE_TEXT = 0x00FF;  // a text's first unit: no 
 constexpr std::size_t AOC_WRITE_PAYLOAD = 66;
 
 // Sub-blocks of 0x14 and 0x19 code 17: {id, spare, length, second length,
-// UCS-2 BE text(s), each followed by length mod 4 pad bytes}.
+// UCS-2 BE text(s), each followed by length mod 4 pad bytes}. A length is
+// the text's byte size with its terminator (at most 31 units in all). 0x14
+// is {transaction, 0x14, the read code, count, sub-blocks}: 0x21, 0x20 (or
+// 0x20 first for read code 0x81), 0x22, 0x23, 0x24, or 0x25 alone; 0x19
+// code 17 is {0, 0x19, 17, 3, 0x21, 0x20, 0x24}. Values in units are
+// decimal ("40"); in currency mode (a price per unit on the card) the
+// currency, a space and the cost with two decimals ("EUR 10.00"). The
+// limit is "0" when none is set; 0x23 holds the currency and the price per
+// unit ("0.25", "0" for none).
 constexpr std::uint8_t AOC_SB_LAST_CALL = 0x20;
 constexpr std::uint8_t AOC_SB_METER = 0x21;
 constexpr std::uint8_t AOC_SB_LIMIT = 0x22;
@@ -125,6 +143,12 @@ struct AocServer {
     std::uint32_t last_call_before;
     AocWaiting waiting[AOC_MAX_WAITING];
     std::uint8_t waiting_count;
+    // Start queries held while the card has no values yet and the SIM
+    // server has not said whether it will have any (the card read, or no
+    // card): answered 28 only then.
+    AocWaiting held[AOC_MAX_WAITING];
+    std::uint8_t held_count;
+    std::uint8_t card_settled;
     std::uint8_t told_at_limit;  // AOC_AT_LIMIT or AOC_UNDER_LIMIT, as last told
     std::uint8_t max_reached;    // the card refused an increase at ACMmax
     std::uint8_t granted;        // the PIN2 was given (until code 0x99)
@@ -139,7 +163,11 @@ struct AocServer {
     std::uint8_t write_code;
     std::uint8_t write_tid;
     std::uint8_t increase_tid;   // 0: none
-    char pending_currency[AOC_CURRENCY_UNITS + 1];  // from code 6, for the next price write
+    // The tariff of the last currency or price write the card took, for
+    // the next one (valid while currency_pending).
+    char pending_currency[AOC_CURRENCY_UNITS + 1];
+    std::uint16_t pending_price;
+    std::int8_t pending_exponent;
     std::uint8_t currency_pending;
     // The last call's charge: the meter at the start of the call.
     std::uint8_t in_call;

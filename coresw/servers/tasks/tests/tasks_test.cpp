@@ -385,6 +385,31 @@ void DeviceDriver() {
     kt::finish();
 }
 
+// Every member the groups name in the UI task (its communication manager
+// 17), but those made on demand, is in its start table: a group with a
+// member that is not there fails its activation, and with UI_STARTUP or
+// MTC_ALARM_2 the phone does not start. The browser's groups (SELKA_*) are
+// left out: two of their members, 0x58 and 0x65, have no entry (not looked
+// into here).
+TEST(UiTask, EveryMemberOfItsGroupsIsInItsStartTable) {
+    constexpr std::uint16_t kUiManager = 17;
+    for (unsigned id = 0; id < CM_GROUP_COUNT; ++id) {
+        const CM_GroupInfo* g = cm_group_arr[id];
+        if (std::strncmp(g->name, "SELKA_", 6) == 0) continue;
+        for (unsigned c = 0; c < g->m_nCm; ++c) {
+            if (g->cms[c].cm_object != kUiManager) continue;
+            for (unsigned i = 0; i < g->cms[c].count; ++i) {
+                const std::uint16_t member = g->cms[c].members[i];
+                if (member & CM_GROUP_ON_DEMAND) continue;
+                bool found = false;
+                for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e)
+                    found = found || e->object == member;
+                EXPECT_TRUE(found) << "group " << g->name << " member 0x" << std::hex << member;
+            }
+        }
+    }
+}
+
 TEST(DeviceTasks, AudioAndAccessoryTimerAndEventRouting) {
     kt::Tables t;
     t.task(kAudio, "AUDIO_TASK", AUDIO_TASK_entry, 40, 8, 4);

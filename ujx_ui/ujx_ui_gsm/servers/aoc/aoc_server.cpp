@@ -26,6 +26,10 @@ constexpr std::uint8_t kSimOk = 0x01;          // status byte 3: done, or the va
 constexpr std::uint8_t kSimMaxReached = 0x19;  // an increase refused at ACMmax
 constexpr std::uint8_t kSimInd = 0xEF;
 constexpr std::uint8_t kSimCardState = 5;      // service type of the card's state
+// Card states after which the card's values are what they will be: read
+// (0x0B), or no card to read (disconnected, rejected, not initialised, a
+// communication error).
+constexpr std::uint8_t kSettledStates[] = {0x0B, 0x06, 0x07, 0x0C, 0x0F};
 constexpr std::uint32_t kMeterMax = 0xFFFFFF;  // the card's meters count 24 bits
 constexpr std::uint16_t kPriceMax = 0x0FFF;    // 12 bits
 constexpr int kExponentMin = -7, kExponentMax = 7;
@@ -362,6 +366,13 @@ void Answer(AocServer* s, const AocWaiting& w) {
         }
         break;
     case AOC_START_REQ:
+        if (!s->values.meter_held && !s->card_settled) {
+            if (s->held_count < AOC_MAX_WAITING) {
+                s->held[s->held_count++] = w;
+                return;
+            }
+            Trace("AOC: too many start queries held, answered");
+        }
         if ((m = NewMessage(4))) {
             m[0] = w.transaction;
             m[1] = AOC_START_RESP;
@@ -433,7 +444,9 @@ void SimAnswer(AocServer* s, const std::uint8_t* p, std::uint32_t n) {
                ((id == kSimAcmAnswer && type == kSimMaxSet) || (id == kSimPuctAnswer && type == kSimPuctSet))) {
         void* requester = s->write_requester;
         s->write_requester = nullptr;
-        if (status == kSimOk && s->write_code == AOC_WRITE_PRICE) s->currency_pending = 0;
+        // The tariff written is what the next write of the menu builds on.
+        if (s->write_code == AOC_WRITE_CURRENCY || s->write_code == AOC_WRITE_PRICE)
+            s->currency_pending = status == kSimOk;
         Status(s, requester, s->write_transaction, AOC_WRITE_RESP, s->write_code,
                status == kSimOk ? 0 : AOC_CAUSE_CARD_REFUSED);
         Release(requester);
@@ -614,28 +627,39 @@ void WriteRequest(AocServer* s, void* sender, const std::uint8_t* p, std::uint32
         }
         break;
     }
-    case AOC_WRITE_CURRENCY: {
-        if (no_value || text.size() > AOC_CURRENCY_UNITS) {
-            answer(AOC_CAUSE_BAD_VALUE);
-            return;
-        }
-        std::memset(s->pending_currency, 0, sizeof s->pending_currency);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            s->pending_currency[i] = c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
-        }
-        s->currency_pending = 1;
-        answer(0);  // written to the card with the price that follows
-        return;
-    }
+    case AOC_WRITE_CURRENCY:
     case AOC_WRITE_PRICE: {
-        std::uint16_t price = 0;
-        std::int8_t exponent = 0;
-        if (!no_value && !PriceOf(text, &price, &exponent)) {
+        // The currency goes to the card with the price it has, the price
+        // with the currency last written (the menu writes the currency
+        // first, then the price, before the card has been read again).
+        char currency[AOC_CURRENCY_UNITS + 1] = {};
+        std::memcpy(currency, s->currency_pending ? s->pending_currency : v.currency, AOC_CURRENCY_UNITS);
+        std::uint16_t price = v.price;
+        std::int8_t exponent = v.exponent;
+        if (code == AOC_WRITE_CURRENCY) {
+            if (no_value || text.size() > AOC_CURRENCY_UNITS) {
+                answer(AOC_CAUSE_BAD_VALUE);
+                return;
+            }
+            std::memset(currency, 0, sizeof currency);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
+                currency[i] = c < 0x80 && c >= 0x20 ? static_cast<char>(c) : '?';
+            }
+            if (s->currency_pending) {
+                price = s->pending_price;
+                exponent = s->pending_exponent;
+            }
+        } else if (no_value) {
+            price = 0;
+            exponent = 0;
+        } else if (!PriceOf(text, &price, &exponent)) {
             answer(AOC_CAUSE_BAD_VALUE);
             return;
         }
-        const char* currency = s->currency_pending ? s->pending_currency : v.currency;
+        std::memcpy(s->pending_currency, currency, sizeof currency);
+        s->pending_price = price;
+        s->pending_exponent = exponent;
         if ((m = NewMessage(16))) {
             m[1] = kSimPuct;
             m[2] = kSimPuctSet;
@@ -668,6 +692,8 @@ void WriteRequest(AocServer* s, void* sender, const std::uint8_t* p, std::uint32
 void Finish(AocServer* s) {
     for (std::uint8_t i = 0; i < s->waiting_count; ++i) Release(s->waiting[i].requester);
     s->waiting_count = 0;
+    for (std::uint8_t i = 0; i < s->held_count; ++i) Release(s->held[i].requester);
+    s->held_count = 0;
     Release(s->query_requester);
     s->query_requester = nullptr;
     Release(s->write_requester);
@@ -732,6 +758,14 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         // The card's state changed: reads sent before (which a SIM server
         // not started yet drops) are given up and the values read again.
         if (p[2] == kSimCardState) {
+            for (std::uint8_t settled : kSettledStates) s->card_settled |= p[3] == settled;
+            // The start queries held are answered after this read.
+            std::uint8_t kept = 0;
+            for (std::uint8_t i = 0; i < s->held_count; ++i) {
+                if (s->waiting_count < AOC_MAX_WAITING) s->waiting[s->waiting_count++] = s->held[i];
+                else s->held[kept++] = s->held[i];
+            }
+            s->held_count = kept;
             s->reads_out = 0;
             Refresh(s);
         }
