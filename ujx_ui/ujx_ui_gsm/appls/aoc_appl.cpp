@@ -125,8 +125,9 @@ void MenuText(App* a, std::uint16_t item, std::uint8_t line, const ucs2_char* te
 void MenuShow(App* a, std::uint16_t item) { SM_MenuNotify(a, item); }
 void MenuLeave(App* a) { SendBytes(a, AOC_APPL_RES_MENU, {0, 0x06}, 16); }
 void MenuClose(App* a) { SendBytes(a, AOC_APPL_RES_MENU, {0, 0x13, 0, 0}); }
-void MenuHide(App* a, std::uint16_t item) {
-    SendBytes(a, AOC_APPL_RES_MENU, {0, 0x05, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 1},
+// Request 0x05 with the flags 0: the item is shown (1 would hide it).
+void MenuReveal(App* a, std::uint16_t item) {
+    SendBytes(a, AOC_APPL_RES_MENU, {0, 0x05, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 0},
               8);
 }
 
@@ -616,7 +617,7 @@ void StartAnswer(App* a) {  // 87
 }
 
 void ReadAllDone(App* a) {  // 88
-    if (a->tick_record[2] == 0) MenuHide(a, AOC_ITEM_UNREAD);
+    if (a->tick_record[2] == 0) MenuReveal(a, AOC_ITEM_COSTS);
     a->state = AOC_ST_FULL_READ;
     ReadValues(a, kReadMenu);
 }

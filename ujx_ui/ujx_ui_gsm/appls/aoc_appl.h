@@ -28,7 +28,7 @@ constexpr std::uint8_t AOC_APPL_RECORD_NUMBER_FORMAT = 6;
 constexpr std::uint8_t AOC_APPL_COMMA_FORMAT = 8;
 
 // Menu items of the call-cost menus.
-constexpr std::uint16_t AOC_ITEM_UNREAD = 51;        // shown until the card's values are read
+constexpr std::uint16_t AOC_ITEM_COSTS = 51;         // hidden until the card's values are read
 constexpr std::uint16_t AOC_ITEM_MENU = 82;          // the call-cost menu
 constexpr std::uint16_t AOC_ITEM_LIMIT = 84;         // the charge limit menu
 constexpr std::uint16_t AOC_ITEM_SHOW_IN = 86;       // units or currency

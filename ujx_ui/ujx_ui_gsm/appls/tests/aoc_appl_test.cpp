@@ -209,7 +209,8 @@ void Started(const std::vector<Bytes>& values) {
 }
 
 // The start: the start answer with 28 ends it; otherwise everything is
-// read and the read-all indication's byte 2 decides whether item 51 goes.
+// read and the read-all indication's byte 2 decides whether the call
+// costs (item 51) are shown.
 void StartAndFullRead() {
     {
         SCOPED_TRACE("no values on the card");
@@ -227,7 +228,7 @@ void StartAndFullRead() {
         const char* name;
         std::uint8_t read_all;
         std::vector<Bytes> values;
-        bool hide_51;
+        bool show_51;
         std::vector<ItemText> texts;
         std::vector<std::string> soft;
         std::u16string limit, currency, price;
@@ -268,7 +269,7 @@ void StartAndFullRead() {
         Answer({0, 0x1A, c.read_all});
         EXPECT_EQ(App()->state, AOC_ST_FULL_READ);
         EXPECT_EQ(ServerHeads(), (std::vector<Bytes>{{1, 0x07, 0, 0}, {1, 0x06, 0, 0}, {20, 0x01, 0x9F, 0}}));
-        EXPECT_EQ(Got(kMenu, 0x05), c.hide_51 ? (std::vector<Bytes>{{0, 0x05, 0, 51, 1, 0, 0, 0}}) : std::vector<Bytes>{});
+        EXPECT_EQ(Got(kMenu, 0x05), c.show_51 ? (std::vector<Bytes>{{0, 0x05, 0, 51, 0, 0, 0, 0}}) : std::vector<Bytes>{});
         Answer(Values(c.values));
         EXPECT_EQ(App()->state, AOC_ST_MAIN);
         EXPECT_EQ(App()->menu_mode, AOC_MODE_MAIN);
