@@ -579,6 +579,79 @@ void PriceStored() {
     }
 }
 
+// The price on OK, against the limit of 30 units of currency: a price
+// above a limit is refused (note 2158, the editor again), one at it taken;
+// a price whose whole part is 0 only with a digit from 1 to 9 in it.
+void PriceCheckedOnOk() {
+    struct Case {
+        std::u16string price;
+        bool refused;
+    };
+    for (const Case& c : {Case{u"31", true}, Case{u"30", false}, Case{u"0", true}, Case{u"0.0", true},
+                          Case{u"0.5", false}}) {
+        SCOPED_TRACE(std::string(c.price.begin(), c.price.end()));
+        PriceEditor();
+        InUi([] { aoc_appl_panel_commands_clear(); });
+        Notify(AOC_NTF_TEXT, c.price);
+        Notify(AOC_NTF_OK);
+        if (c.refused) {
+            EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_PLAIN, 2158}}));
+            EXPECT_TRUE(EditorOpen(AOC_EDITOR_PRICE)) << "the editor is not open again";
+        } else {
+            EXPECT_TRUE(Notes().empty());
+            EXPECT_TRUE(EditorOpen(AOC_EDITOR_CURRENCY)) << "the currency editor never opened";
+        }
+        EXPECT_TRUE(ToServer().empty());
+        Finish();
+    }
+}
+
+// Clearing the counters (item 105): the charge indicator and the blank
+// screen while the server works; its answer by cause.
+void ClearingTheCounters() {
+    struct Case {
+        const char* name;
+        bool failed;
+        std::uint8_t cause;
+        std::vector<NoteSeen> notes;
+        std::vector<Bytes> requests;  // to the server after the answer
+        std::uint8_t state;
+    };
+    const Case cases[] = {
+        {"done", false, 0, {{&NOTE_WAIT, 1809}}, {{20, 0x01, 0x9F, 0}}, AOC_ST_VALUES_AFTER_INFO},
+        {"blocked", true, 0x3F, {{&NOTE_WARNING, 2387}}, {{20, 0x01, 0x9F, 0}}, AOC_ST_VALUES_AFTER_INFO},
+        {"refused", true, 0x12, {{&NOTE_PLAIN, 2316}}, {{20, 0x01, 0x9F, 0}}, AOC_ST_VALUES_AFTER_INFO},
+        {"cancelled", true, 0x36, {}, {}, AOC_ST_MAIN},
+        {"again", true, 0x40, {}, {{50, 0x02, 5, 0}}, AOC_ST_INFO},
+        {"menu left", true, 0x3E, {}, {}, AOC_ST_MAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started(UnitValues());
+        Select(AOC_ITEM_CLEAR);
+        EXPECT_EQ(ServerHeads(), (std::vector<Bytes>{{50, 0x02, 5, 0}}));
+        EXPECT_NE(App()->blank, nullptr);
+        const std::vector<PANEL_MSG_SERVICE> shown = service_recorder::requests(UI_SERVICE_INDICATORS);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(Code(shown[0]), 1);
+        rec::Clear();
+        Answer(Status(50, 0x15, c.failed, c.cause));
+        EXPECT_EQ(Notes(), c.notes);
+        EXPECT_EQ(ServerHeads(), c.requests);
+        EXPECT_EQ(App()->state, c.state);
+        if (c.state == AOC_ST_VALUES_AFTER_INFO) {
+            Answer(Values(UnitValues()));
+            EXPECT_EQ(App()->state, AOC_ST_MAIN);
+        }
+        if (c.state == AOC_ST_MAIN) {
+            const std::vector<PANEL_MSG_SERVICE> removed = service_recorder::requests(UI_SERVICE_INDICATORS);
+            ASSERT_EQ(removed.size(), 1u);
+            EXPECT_EQ(Code(removed[0]), 3) << "the charge indicator stays";
+        }
+        Finish();
+    }
+}
+
 // Indications 0x19: 22 removes both soft indicators, 21 shows them; each
 // reads the values again and goes back where it was.
 void ValueChanges() {
@@ -659,3 +732,5 @@ TEST(AocAppl, TheDecimalKey) { dialog_test::Run(TheDecimalKey); }
 TEST(AocAppl, PriceStored) { dialog_test::Run(PriceStored); }
 TEST(AocAppl, ValueChanges) { dialog_test::Run(ValueChanges); }
 TEST(AocAppl, LeavingTheMenus) { dialog_test::Run(LeavingTheMenus); }
+TEST(AocAppl, PriceCheckedOnOk) { dialog_test::Run(PriceCheckedOnOk); }
+TEST(AocAppl, ClearingTheCounters) { dialog_test::Run(ClearingTheCounters); }
