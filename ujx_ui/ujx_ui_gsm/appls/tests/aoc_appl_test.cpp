@@ -12,6 +12,8 @@
 
 #include "SettingsChanged.h"
 #include "aoc_appl.h"
+#include "blank_app.h"
+#include "dialog_frame.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -459,6 +461,24 @@ void LimitBelowThePriceRefused() {
     }
 }
 
+// The write request has room for 29 units and the terminator in its
+// 66 bytes: a longer text (the panel reports up to 30) is cut there.
+void ALongTextIsCutToTheWriteRequest() {
+    LimitEditor(UnitValues(), AOC_EDITOR_LIMIT_UNITS);
+    rec::Clear();
+    Notify(AOC_NTF_TEXT, std::u16string(30, u'9'));
+    Notify(AOC_NTF_OK);
+    const std::vector<Bytes> sent = ToServer();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].size(), 66u);
+    EXPECT_EQ(sent[0][3], 60) << "29 units and the terminator";
+    Bytes expect(66, 0);
+    expect[0] = 60, expect[1] = 0x05, expect[2] = 3, expect[3] = 60;
+    for (unsigned k = 0; k < 29; ++k) expect[5 + 2 * k] = '9';
+    EXPECT_EQ(sent[0], expect);
+    Finish();
+}
+
 // The decimal key adds one separator, none to a text of 8 units (it is
 // sent back as it is) and none to an empty price.
 void TheDecimalKey() {
@@ -652,6 +672,24 @@ void ClearingTheCounters() {
     }
 }
 
+// The blank screen shown while the server works ends itself on a key;
+// the answer that comes after it closes nothing that is gone.
+void TheBlankScreenLeftMeanwhile() {
+    Started(UnitValues());
+    Select(AOC_ITEM_CLEAR);
+    ASSERT_NE(App()->blank, nullptr);
+    auto* blank = static_cast<blank_delegApplication*>(App()->blank);
+    ASSERT_TRUE(SettleUntil([blank] { return blank->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE; }))
+        << "the blank screen never opened";
+    Key(0xE006);
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << "the back key left it open";
+    EXPECT_EQ(App()->blank, nullptr);
+    Answer(Status(50, 0x15, false));
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, 1809}}));
+    EXPECT_EQ(App()->state, AOC_ST_VALUES_AFTER_INFO);
+    Finish();
+}
+
 // Indications 0x19: 22 removes both soft indicators, 21 shows them; each
 // reads the values again and goes back where it was.
 void ValueChanges() {
@@ -734,3 +772,5 @@ TEST(AocAppl, ValueChanges) { dialog_test::Run(ValueChanges); }
 TEST(AocAppl, LeavingTheMenus) { dialog_test::Run(LeavingTheMenus); }
 TEST(AocAppl, PriceCheckedOnOk) { dialog_test::Run(PriceCheckedOnOk); }
 TEST(AocAppl, ClearingTheCounters) { dialog_test::Run(ClearingTheCounters); }
+TEST(AocAppl, TheBlankScreenLeftMeanwhile) { dialog_test::Run(TheBlankScreenLeftMeanwhile); }
+TEST(AocAppl, ALongTextIsCutToTheWriteRequest) { dialog_test::Run(ALongTextIsCutToTheWriteRequest); }
