@@ -221,11 +221,11 @@ ucs2_char* EditorBuffer(App* a) {
     case AOC_EDITOR_LIMIT_UNITS:
     case AOC_EDITOR_LIMIT_CURRENCY: return SM_Alloc(&a->limit_text, AOC_TEXT_UNITS * sizeof(ucs2_char));
     case AOC_EDITOR_PRICE: return SM_Alloc(&a->price_text, AOC_TEXT_UNITS * sizeof(ucs2_char));
-    case AOC_EDITOR_CURRENCY: return SM_Alloc(&a->currency_text, AOC_CURRENCY_UNITS * sizeof(ucs2_char));
+    case AOC_EDITOR_CURRENCY: return SM_Alloc(&a->currency_text, AOC_APPL_CURRENCY_UNITS * sizeof(ucs2_char));
     default: return nullptr;
     }
 }
-std::size_t EditorRoom(const App* a) { return a->panel_id == AOC_EDITOR_CURRENCY ? AOC_CURRENCY_UNITS : AOC_TEXT_UNITS; }
+std::size_t EditorRoom(const App* a) { return a->panel_id == AOC_EDITOR_CURRENCY ? AOC_APPL_CURRENCY_UNITS : AOC_TEXT_UNITS; }
 bool IsSeparator(const App* a, ucs2_char c) {
     return c == '.' || (a->panel_id == AOC_EDITOR_PRICE && c == ',');
 }
@@ -360,7 +360,7 @@ void StorePlace(App* a, const SubBlock& b) {
     case kSbLimit: StoreText(CacheText(a, AOC_CACHE_LIMIT), AOC_TEXT_UNITS, b.first, b.first_size); break;
     case kSbIdle: StoreText(CacheText(a, AOC_CACHE_IDLE), AOC_TEXT_UNITS, b.first, b.first_size); break;
     case kSbTariff:
-        StoreText(CacheText(a, AOC_CACHE_CURRENCY), AOC_CURRENCY_UNITS, b.first, b.first_size);
+        StoreText(CacheText(a, AOC_CACHE_CURRENCY), AOC_APPL_CURRENCY_UNITS, b.first, b.first_size);
         StoreText(CacheText(a, AOC_CACHE_PRICE), AOC_TEXT_UNITS, b.second, b.second_size);
         break;
     default: break;
@@ -919,9 +919,9 @@ void CurrencyOk(App* a) {  // 211, 219
     PanelClose(a);
     Pop(a);
     if (!a->cache) return;
-    ucs2_char* text = SM_Alloc(&a->currency_text, AOC_CURRENCY_UNITS * sizeof(ucs2_char));
+    ucs2_char* text = SM_Alloc(&a->currency_text, AOC_APPL_CURRENCY_UNITS * sizeof(ucs2_char));
     if (!text) return;
-    CopyUnits(CacheText(a, AOC_CACHE_CURRENCY), AOC_CURRENCY_UNITS, text, AOC_CURRENCY_UNITS);
+    CopyUnits(CacheText(a, AOC_CACHE_CURRENCY), AOC_APPL_CURRENCY_UNITS, text, AOC_APPL_CURRENCY_UNITS);
     a->state = AOC_ST_CURRENCY_WRITTEN;
     Write(a, kWriteCurrency, CacheText(a, AOC_CACHE_CURRENCY));
 }
@@ -1007,7 +1007,7 @@ void TextReported(App* a, const ucs2_char* reported, std::uint32_t length) {  //
         CopyUnits(CacheText(a, AOC_CACHE_PRICE), AOC_TEXT_UNITS, text, AOC_TEXT_UNITS);
         a->price_edited = 1;
     } else if (a->cache && a->panel_id == AOC_EDITOR_CURRENCY) {
-        CopyUnits(CacheText(a, AOC_CACHE_CURRENCY), AOC_CURRENCY_UNITS, text, AOC_CURRENCY_UNITS);
+        CopyUnits(CacheText(a, AOC_CACHE_CURRENCY), AOC_APPL_CURRENCY_UNITS, text, AOC_APPL_CURRENCY_UNITS);
     }
     TrackSeparator(a, text);
 }

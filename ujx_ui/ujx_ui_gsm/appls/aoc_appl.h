@@ -141,7 +141,7 @@ constexpr std::size_t AOC_CACHE_CURRENCY_FLAG = 380;
 constexpr std::size_t AOC_CACHE_LIMIT_FLAG = 381;
 constexpr std::size_t AOC_CACHE_UPDATE_FLAG = 382;
 constexpr std::size_t AOC_TEXT_UNITS = 31;      // a value text and its terminator
-constexpr std::size_t AOC_CURRENCY_UNITS = 4;   // three characters and the terminator
+constexpr std::size_t AOC_APPL_CURRENCY_UNITS = 4;   // three characters and the terminator
 
 // Events of its own.
 constexpr std::uint16_t AOC_EV_MENU_OPENED = 0x8462;

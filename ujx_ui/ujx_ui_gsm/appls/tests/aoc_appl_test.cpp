@@ -12,6 +12,7 @@
 
 #include "SettingsChanged.h"
 #include "aoc_appl.h"
+#include "aoc_server.h"
 #include "blank_app.h"
 #include "dialog_frame.h"
 #include "cm_commgr.h"
@@ -760,6 +761,135 @@ void LeavingTheMenus() {
     }
 }
 
+// ---- With the charge server ----
+
+// The charge server of the phone in its place (resource 7), over a card of
+// the test's in the SIM server's place (resource 9: a meter of 40 units,
+// ACMmax as the case sets, no PUCT) and a security server's place that
+// gives the PIN2 or not as the case sets.
+enum Slot2 { kSim = 3, kSec = 4 };
+constexpr std::uint16_t kSimObject = 0x32, kSecObject = 0x47;
+struct Card {
+    std::uint32_t meter = 40, max = 0;
+    bool pin2_given = true;
+    std::vector<Bytes> sim_requests, sec_requests;
+};
+Card g_card;
+
+Bytes Be32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
+}
+// The card's answers as the SIM server gives them: the meter and ACMmax
+// reads and the ACMmax write (0x16), the PUCT read refused (0x18).
+void CardHook(int slot, void* self, OocWord, const std::uint8_t* p, std::uint32_t n) {
+    if (n < 4) return;
+    const Bytes m(p, p + n);
+    if (slot == kSim) {
+        g_card.sim_requests.push_back(m);
+        Bytes answer{p[0], static_cast<std::uint8_t>(p[1] + 1), p[2], 0x01};
+        if (p[1] == 0x15 && p[2] == 0x14) {
+            const Bytes v = Be32(g_card.meter);
+            answer.insert(answer.end(), v.begin(), v.end());
+        } else if (p[1] == 0x15 && p[2] == 0x16) {
+            const Bytes v = Be32(g_card.max);
+            answer.insert(answer.end(), v.begin(), v.end());
+        } else if (p[1] == 0x15 && p[2] == 0x15 && n >= 8) {
+            g_card.max = static_cast<std::uint32_t>(p[4] << 24 | p[5] << 16 | p[6] << 8 | p[7]);
+        } else if (p[1] == 0x17 && p[2] == 0x14) {
+            answer[3] = 0x02;  // no tariff on the card
+        } else {
+            return;
+        }
+        rec::SendFrom(self, AOC_SIM_RESOURCE, AOC_SERVER_OBJECT, answer);
+    } else if (slot == kSec) {
+        g_card.sec_requests.push_back(m);
+        if (p[1] != 0x0A) return;
+        rec::SendFrom(self, AOC_SECURITY_RESOURCE, AOC_SERVER_OBJECT,
+                      g_card.pin2_given ? Bytes{p[0], 0x0B, 0, 0} : Bytes{p[0], 0x0C, 16, 0});
+    }
+}
+
+void MakeWithServer(const Card& card) {
+    g_card = card;
+    InUi([] {
+        if (!CM_ComMgr_Record(rec::Object(kMenu))) {
+            const auto here = static_cast<std::uint8_t>(os_running_task_get());
+            std::uint8_t* routes = rec::Routes();
+            routes[MENU_SERVER_OBJECT] = routes[AOC_SERVER_OBJECT] = routes[kCallObject] = routes[AOC_APPL_OBJECT] =
+                routes[kSimObject] = routes[kSecObject] = here;
+            rec::UseRoutes();
+            ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, AOC_APPL_RES_MENU), 0);
+            ASSERT_NE(rec::Register(kCall, kCallObject, 0), 0);
+            ASSERT_NE(rec::Register(kSim, kSimObject, AOC_SIM_RESOURCE), 0);
+            ASSERT_NE(rec::Register(kSec, kSecObject, AOC_SECURITY_RESOURCE), 0);
+        }
+        rec::SetHooks(CardHook, nullptr);
+        ASSERT_NE(AocServer_create(AOC_SERVER_OBJECT), nullptr);
+        rec::Clear();
+        aoc_applApplication_create(AOC_APPL_OBJECT);
+        ooc_send0(aoc_appl_get(), CL_START);
+    });
+}
+void FinishWithServer() {
+    InUi([] {
+        aoc_appl_destroy();
+        aoc_server_delete();
+        rec::SetHooks(nullptr, nullptr);
+    });
+}
+
+// Against the charge server: the card's values in the menu; the limit set
+// with the PIN2 given reaches the card as ACMmax and shows the soft
+// indicators; with the PIN2 query left, the limit menu is not opened and
+// no note is shown (cause 0x36), and nothing reaches the card.
+void WithTheChargeServer() {
+    {
+        SCOPED_TRACE("the limit set");
+        MakeWithServer(Card{});
+        ASSERT_TRUE(SettleUntil([] { return App()->state == AOC_ST_MAIN; })) << "the start never ended";
+        EXPECT_EQ(aoc_appl_cache_text(AOC_CACHE_METER), u"40");
+        EXPECT_EQ(aoc_appl_cache_text(AOC_CACHE_LIMIT), u"0");
+        EXPECT_EQ(Got(kMenu, 0x05), (std::vector<Bytes>{{0, 0x05, 0, 51, 0, 0, 0, 0}})) << "the call costs shown";
+        Select(AOC_ITEM_LIMIT);
+        ASSERT_TRUE(SettleUntil([] { return App()->state == AOC_ST_LIMIT_MENU; })) << "the limit menu never opened";
+        EXPECT_EQ(g_card.sec_requests.size(), 1u) << "the PIN2 asked";
+        EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{AOC_ITEM_LIMIT_OFF}));
+        InUi([] { aoc_appl_panel_commands_clear(); });
+        Select(AOC_ITEM_LIMIT_ON);
+        ASSERT_TRUE(EditorOpen(AOC_EDITOR_LIMIT_UNITS)) << "the limit editor never opened";
+        rec::Clear();
+        Notify(AOC_NTF_TEXT, u"100");
+        Notify(AOC_NTF_OK);
+        ASSERT_TRUE(SettleUntil([] { return App()->state == AOC_ST_MAIN && g_card.max == 100; }))
+            << "the limit never reached the card";
+        EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, 1663}}));
+        EXPECT_EQ(App()->cache[AOC_CACHE_LIMIT_FLAG], 1);
+        EXPECT_EQ(aoc_appl_cache_text(AOC_CACHE_LIMIT), u"100");
+        const std::vector<std::string> soft = SoftInds();
+        ASSERT_GE(soft.size(), 2u);
+        EXPECT_EQ(soft[0], "add 78");
+        EXPECT_EQ(soft[1], "add 9C");
+        FinishWithServer();
+    }
+    {
+        SCOPED_TRACE("the PIN2 query left");
+        Card card;
+        card.pin2_given = false;
+        MakeWithServer(card);
+        ASSERT_TRUE(SettleUntil([] { return App()->state == AOC_ST_MAIN; })) << "the start never ended";
+        const std::size_t sim_before = g_card.sim_requests.size();
+        rec::Clear();
+        Select(AOC_ITEM_LIMIT);
+        ASSERT_TRUE(SettleUntil([] { return !Shown().empty(); })) << "the menu never came back";
+        EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{AOC_ITEM_LIMIT}));
+        EXPECT_TRUE(Notes().empty());
+        EXPECT_EQ(App()->state, AOC_ST_MAIN);
+        EXPECT_EQ(g_card.sim_requests.size(), sim_before) << "the card was written";
+        FinishWithServer();
+    }
+}
+
 }  // namespace
 
 TEST(AocAppl, StartAndFullRead) { dialog_test::Run(StartAndFullRead); }
@@ -774,3 +904,4 @@ TEST(AocAppl, PriceCheckedOnOk) { dialog_test::Run(PriceCheckedOnOk); }
 TEST(AocAppl, ClearingTheCounters) { dialog_test::Run(ClearingTheCounters); }
 TEST(AocAppl, TheBlankScreenLeftMeanwhile) { dialog_test::Run(TheBlankScreenLeftMeanwhile); }
 TEST(AocAppl, ALongTextIsCutToTheWriteRequest) { dialog_test::Run(ALongTextIsCutToTheWriteRequest); }
+TEST(AocAppl, WithTheChargeServer) { dialog_test::Run(WithTheChargeServer); }
