@@ -692,6 +692,27 @@ constexpr Entry kEnglish[] = {
     {1864, "Invalid location"},
     {1865, "Tones not sent"},
     {1866, "Sending tones"},
+    // The call costs: the charge indicator, the menus' labels and value
+    // lines, the entries' prompts and the confirmations.
+    {205, "Costs"},
+    {1472, "All calls cost"},
+    {1474, "All calls units"},
+    {1663, "Limit set"},
+    {1664, "Limit removed"},
+    {1665, "Limit in currency:"},
+    {1809, "Counters cleared"},
+    {1828, "Currency"},
+    {1829, "Units"},
+    {1830, "Currency set"},
+    {1831, "Units set"},
+    {1833, "Currency:"},
+    {2158, "Value not accepted"},
+    {2184, "Last call cost"},
+    {2186, "Last call units"},
+    {2193, "Limit on"},
+    {2279, "Limit in units:"},
+    {2947, "Price per unit:"},
+    {2948, "Limit off"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -5,6 +5,7 @@
 
 #include "speed_dial.h"
 #include "als_app.h"
+#include "aoc_appl.h"
 #include "aoc_server.h"
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
@@ -177,7 +178,8 @@ const CM_StartEntry kUiStart[] = {
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179),
     // The alternate line service (0xB4).
     {ALS_APP_OBJECT, 0, alsApplication_create},
-    M(181),
+    // The advice of charge application (0xB5).
+    {AOC_APPL_OBJECT, 0, aoc_applApplication_create},
     // The idle screen's dial application (0xB6) and the dialler (0xB7); the
     // outgoing call screen (0xB8), GSM Incoming call (0xB9) and the in-call
     // application (0xC2).

@@ -478,6 +478,81 @@ MENU_ELEMENT g_speed_dial_setting = {&g_speed_dial_states[0], g_speed_dial_items
 // changes and the single rows of the other applications, with the end mark.
 constexpr unsigned kSettingsSingleRows = 12;
 MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + kSettingsSingleRows + 1];
+// The call-cost menus under Settings (object 0xB5, action kind 1): the
+// call costs (51), hidden until the application has read the card's
+// values, with the costs (82: the last call 101, all calls 102 and their
+// clearing 105), the charge limit (84: set 103, off 104) and the units or
+// currency choice (86: currency 87, units 88). Each shows its text in
+// slot 0 (the application sets 101's and 102's) and has a "Select" (kind
+// 2, position 1, the default) reporting slot 2, which the application
+// reads as the activation; 51's and 82's also enter them, 84's and 86's
+// not (the application opens them once the PIN2 is given); "Back" (kind
+// 2, position 2) goes back a level.
+constexpr std::uint16_t kAocApp = 0xB5;
+const ucs2_char kAocCosts[] = {'C', 'a', 'l', 'l', ' ', 'c', 'o', 's', 't', 's', 0};
+const ucs2_char kAocClear[] = {'C', 'l', 'e', 'a', 'r', ' ', 'c', 'o', 'u', 'n', 't', 'e', 'r', 's', 0};
+const ucs2_char kAocLimit[] = {'C', 'o', 's', 't', ' ', 'l', 'i', 'm', 'i', 't', 0};
+const ucs2_char kAocSet[] = {'S', 'e', 't', 0};
+const ucs2_char kAocShowIn[] = {'S', 'h', 'o', 'w', ' ', 'c', 'o', 's', 't', 's', ' ', 'i', 'n', 0};
+const ucs2_char kAocCurrency[] = {'C', 'u', 'r', 'r', 'e', 'n', 'c', 'y', 0};
+const ucs2_char kAocUnits[] = {'U', 'n', 'i', 't', 's', 0};
+struct AocRow {
+    std::uint16_t id;
+    std::uint16_t parent;  // 0: Settings
+    OocWord text;
+    bool enter;
+};
+const AocRow kAocRows[] = {
+    {51, 0, reinterpret_cast<OocWord>(kAocCosts), true},
+    {82, 51, reinterpret_cast<OocWord>(kAocCosts), true},
+    {101, 82, Text(2186), false},
+    {102, 82, Text(1474), false},
+    {105, 82, reinterpret_cast<OocWord>(kAocClear), false},
+    {84, 51, reinterpret_cast<OocWord>(kAocLimit), false},
+    {103, 84, reinterpret_cast<OocWord>(kAocSet), false},
+    {104, 84, Text(TXT_MENU_OFF), false},
+    {86, 51, reinterpret_cast<OocWord>(kAocShowIn), false},
+    {87, 86, reinterpret_cast<OocWord>(kAocCurrency), false},
+    {88, 86, reinterpret_cast<OocWord>(kAocUnits), false},
+};
+constexpr unsigned kAocRowCount = sizeof kAocRows / sizeof kAocRows[0];
+MENU_ELEMENT_STATE g_aoc_states[kAocRowCount] = {{0, MENU_STATE_HIDDEN, 0, 0, 0, 0}};
+MENU_ITEM_DATA g_aoc_data[kAocRowCount][3];
+MENU_ITEM g_aoc_items[kAocRowCount][3];
+MENU_ELEMENT g_aoc_rows[kAocRowCount];
+MENU_ELEMENT* g_aoc_children[kAocRowCount * 2];
+const bool g_aoc_built = [] {
+    auto is_menu = [](std::uint16_t id) {
+        for (const AocRow& r : kAocRows)
+            if (r.parent == id) return true;
+        return false;
+    };
+    for (unsigned k = 0; k < kAocRowCount; ++k) {
+        const AocRow& r = kAocRows[k];
+        g_aoc_data[k][0] = MENU_ITEM_DATA{r.text, kAocApp, 0};
+        g_aoc_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kAocApp, 0};
+        g_aoc_data[k][2] = MENU_ITEM_DATA{Text(kTextBack), 0, 0};
+        g_aoc_items[k][0] = MENU_ITEM{&g_aoc_data[k][0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+                                      menu_item_type_byte(4, 1)};
+        g_aoc_items[k][1] = MENU_ITEM{&g_aoc_data[k][1], 2,
+                                      static_cast<std::uint8_t>(kSelectFlags | (r.enter ? kEnter : 0)),
+                                      menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)};
+        g_aoc_items[k][2] = MENU_ITEM{&g_aoc_data[k][2], 0, kBackLevel, menu_item_kind_byte(2, 2, true),
+                                      menu_item_type_byte(0, 1)};
+        g_aoc_rows[k] = MENU_ELEMENT{&g_aoc_states[k], g_aoc_items[k],
+                                     menu_pack(r.id, is_menu(r.id) ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),
+                                     nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    unsigned next = 0;
+    for (unsigned k = 0; k < kAocRowCount; ++k) {
+        if (!is_menu(kAocRows[k].id)) continue;
+        g_aoc_rows[k].children = &g_aoc_children[next];
+        for (unsigned c = 0; c < kAocRowCount; ++c)
+            if (kAocRows[c].parent == kAocRows[k].id) g_aoc_children[next++] = &g_aoc_rows[c];
+        g_aoc_children[next++] = nullptr;
+    }
+    return true;
+}();
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -518,6 +593,7 @@ const bool g_ss_built = [] {
     for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
     g_settings_children[top++] = &g_speed_dial_setting;
     g_settings_children[top++] = &g_redial_setting;
+    g_settings_children[top++] = &g_aoc_rows[0];
     g_settings_children[top] = nullptr;
     return true;
 }();

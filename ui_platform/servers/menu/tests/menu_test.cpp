@@ -239,6 +239,51 @@ TEST(MenuTree, PhoneTreeHoldsTheCodeChangeItems) {
     }
 }
 
+// The call-cost menus under Settings: the call costs (51, hidden until the
+// charge application has read the card's values) with the costs (82), the
+// limit (84) and the units or currency choice (86); each row's text and
+// "Select" report to the application (object 0xB5), the "Select" from slot
+// 2; 51 and 82 are entered by it, 84 and 86 are not (the application opens
+// them once the PIN2 is given).
+TEST(MenuTree, PhoneTreeHoldsTheCallCostItems) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id, parent;
+        std::uint8_t type;
+        bool hidden, enters;
+    };
+    const Row rows[] = {{51, 0x0893, MENU_TYPE_SUBMENU, true, true}, {82, 51, MENU_TYPE_SUBMENU, false, true},
+                        {101, 82, MENU_TYPE_ENTRY, false, false},    {102, 82, MENU_TYPE_ENTRY, false, false},
+                        {105, 82, MENU_TYPE_ENTRY, false, false},    {84, 51, MENU_TYPE_SUBMENU, false, false},
+                        {103, 84, MENU_TYPE_ENTRY, false, false},    {104, 84, MENU_TYPE_ENTRY, false, false},
+                        {86, 51, MENU_TYPE_SUBMENU, false, false},   {87, 86, MENU_TYPE_ENTRY, false, false},
+                        {88, 86, MENU_TYPE_ENTRY, false, false}};
+    for (const Row& r : rows) {
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);
+        srvms_stack_free(&path);
+        ASSERT_NE(parent, nullptr) << r.id;
+        EXPECT_EQ(menu_id(parent), r.parent) << r.id;
+        const MENU_ELEMENT* e = menu_child_by_id(parent, r.id);
+        ASSERT_NE(e, nullptr) << r.id;
+        EXPECT_EQ(menu_type(e), r.type) << r.id;
+        EXPECT_EQ(e->state && (e->state->flags & MENU_STATE_HIDDEN) != 0, r.hidden) << r.id;
+        std::vector<std::uint8_t> slots;
+        bool enters = false;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == 0xB5) {
+                slots.push_back(i->slot);
+                enters = enters || ((i->flags >> 2) & 7) == 6;
+            }
+            if (menu_item_last(i)) break;
+        }
+        ASSERT_EQ(slots.size(), 2u) << r.id;
+        EXPECT_EQ(slots[0], 0) << r.id;
+        EXPECT_EQ(slots[1], 2) << r.id;
+        EXPECT_EQ(enters, r.enters) << r.id;
+    }
+}
+
 // The SIM toolkit application's items in the phone's tree: the card menu's
 // run-time node at the end of the main menu, hidden until the card has a
 // menu, and the confirmation setting with its two choices under Settings;
