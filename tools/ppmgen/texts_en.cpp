@@ -659,6 +659,16 @@ constexpr Entry kEnglish[] = {
     {2505, "On SIM change"},
     {2506, "Security level on SIM change"},
     {2883, "Call timers cleared"},
+    // The loudspeaker's notes during calls.
+    {714, "Loudspeaker off"},
+    {716, "Loudspeaker on"},
+    // The call summary: the note's heading, the setting's values in the
+    // call settings menu and the confirmations of a change.
+    {1684, "Call summary"},
+    {1686, "Off"},
+    {1687, "On"},
+    {1818, "Call summary off"},
+    {1819, "Call summary on"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -7,6 +7,7 @@
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "call_screens.h"
+#include "call_summary.h"
 #include "call_timers.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
@@ -181,7 +182,8 @@ const CM_StartEntry kUiStart[] = {
     {CALL_TIMERS_OBJECT, 0, callt_ui_ujx2Application_create},
     M(189),
     M(190),
-    M(191),
+    // The call summary note (0xBF).
+    {CALL_SUMMARY_OBJECT, 0, ctn_appl_aocApplication_create},
     // The emergency call delegate (0xC0), made when it is first asked for.
     {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry},
     M(193),
