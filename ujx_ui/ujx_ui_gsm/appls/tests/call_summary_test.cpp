@@ -229,9 +229,10 @@ void OnlyTheLastCallGivesTheNote() {
     EXPECT_EQ(App()->duration, 75u);
     ASSERT_EQ(rec::Notes().size(), 1u);
     EXPECT_EQ(rec::Notes()[0].definition, &CTN_NOTE_INFO);
-    // The heading (text 1684, which this harness's phone has no language
-    // pack for) is the note's text; the descriptor shows the two lines.
+    // The heading (text 1684) is the note's text; the descriptor shows the
+    // two lines.
     EXPECT_EQ(rec::Notes()[0].string, call_summary_heading_text());
+    EXPECT_EQ(Str(call_summary_heading_text()), u"Call summary");
     EXPECT_EQ(Str(call_summary_duration_text()), u"00:01:15");
     EXPECT_EQ(Str(call_summary_cost_text()), u"EUR 2.75");
     EXPECT_EQ(Got(kAoc, 0x01).size(), 2u);
