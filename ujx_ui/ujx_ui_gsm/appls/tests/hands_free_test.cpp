@@ -339,12 +339,76 @@ void TheKeypadsFlagSwitchesTheFirstCall() {
     }
 }
 
+// The audio server's place taken by a recorder the test answers for: the
+// handle 7, then each set (0x14) and clear (0x19) answered or refused as a
+// row gives. One call; the loudspeaker switched on with the on key (its set
+// answered 0x15 or refused 0x16), an accessory indication, then the call's
+// end (its clear answered 0x1A or refused 0x1B).
+void TheLoudspeakerAroundTheLastCallsEnd() {
+    struct Case {
+        const char* what;
+        std::uint8_t set_answer;  // 0: the loudspeaker stays off
+        std::uint8_t accessory;   // 0xFF: none indicated
+        std::uint8_t clear_answer;
+        std::vector<Bytes> at_end;  // the audio requests of the end
+        std::vector<std::uint16_t> reports;  // all of them
+        std::uint8_t state;
+    };
+    const Bytes set = SetLayer(7), clear = ClearLayer(7);
+    const std::vector<Case> cases = {
+        {"on, the end clears the layer", 0x15, 0xFF, 0x1A, {clear}, {IHF_On, IHF_Off}, IHF_STATE_NO_CALL},
+        {"on, the clear refused", 0x15, 0xFF, 0x1B, {clear}, {IHF_On}, IHF_STATE_FAILED},
+        // Failed at the refusal; the call's end, handled in every state,
+        // then gives the no-call state.
+        {"the set refused", 0x16, 0xFF, 0, {}, {}, IHF_STATE_NO_CALL},
+        {"off: the end asks nothing", 0, 0xFF, 0, {}, {}, IHF_STATE_NO_CALL},
+        {"on, a handle withdrawn while running changes nothing", 0x15, 0xFE, 0x1A, {clear}, {IHF_On, IHF_Off},
+         IHF_STATE_NO_CALL},
+        {"on, accessory mode 4: parked, the end asks nothing", 0x15, 4, 0, {}, {IHF_On}, IHF_STATE_ACCESSORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(0, false);
+        ASSERT_EQ(App()->state, IHF_STATE_AUDIO_WAIT);
+        ToApp(kCall, IHF_RES_AUDIO, {0, 0x01, 7, 0});
+        ASSERT_TRUE(Settled(IHF_STATE_ACCESSORY_WAIT));
+        ToApp(kAcc, IHF_RES_ACCESSORY, {0, 0x11, 0, 0});
+        ASSERT_TRUE(Settled(IHF_STATE_NO_CALL));
+        Call(1);
+        InUi([] { rec::Clear(); });
+        if (c.set_answer) {
+            Event(PANELAPP_NOTIFIED, IHF_NOTIFY_ON_KEY);
+            ASSERT_EQ(App()->state, IHF_STATE_SWITCHING);
+            ASSERT_EQ(rec::Messages(kAudio).size(), 1u);
+            EXPECT_EQ(rec::Messages(kAudio)[0].payload, set);
+            ToApp(kCall, IHF_RES_AUDIO, {0, c.set_answer, 7, 0});
+            EXPECT_EQ(App()->state, c.set_answer == 0x16 ? IHF_STATE_FAILED : IHF_STATE_CALLS);
+            EXPECT_EQ(App()->panel_owner, c.set_answer == 0x16 ? 0 : IHF_STATE_CALLS);
+        }
+        if (c.accessory == 0xFE) ToApp(kCall, IHF_RES_AUDIO, {0, 0x02, 7, 0});
+        else if (c.accessory != 0xFF) ToApp(kAcc, IHF_RES_ACCESSORY, {0, 0x12, c.accessory, 0});
+        const std::size_t before = rec::Messages(kAudio).size();
+        Released(1);
+        std::vector<Bytes> at_end;
+        for (std::size_t k = before; k < rec::Messages(kAudio).size(); ++k) at_end.push_back(rec::Messages(kAudio)[k].payload);
+        EXPECT_EQ(at_end, c.at_end);
+        if (c.clear_answer) ToApp(kCall, IHF_RES_AUDIO, {0, c.clear_answer, 7, 0});
+        Settle();
+        EXPECT_EQ(Reports(), c.reports);
+        EXPECT_EQ(App()->state, c.state);
+        EXPECT_EQ(App()->call_count, 0);
+        EXPECT_EQ(App()->panel_owner, c.state == IHF_STATE_NO_CALL ? IHF_STATE_NO_CALL : 0);
+        Finish();
+    }
+}
+
 TEST(HandsFree, StartAsksInTurn) { dialog_test::Run(StartAsksInTurn); }
 TEST(HandsFree, OnWithOneCallOffWithTheLast) { dialog_test::Run(OnWithOneCallOffWithTheLast); }
 TEST(HandsFree, AReleaseWithACallLeftKeepsTheLoudspeaker) { dialog_test::Run(AReleaseWithACallLeftKeepsTheLoudspeaker); }
 TEST(HandsFree, KeysThatDoNotSwitch) { dialog_test::Run(KeysThatDoNotSwitch); }
 TEST(HandsFree, Refusals) { dialog_test::Run(Refusals); }
 TEST(HandsFree, AWithdrawnHandle) { dialog_test::Run(AWithdrawnHandle); }
+TEST(HandsFree, TheLoudspeakerAroundTheLastCallsEnd) { dialog_test::Run(TheLoudspeakerAroundTheLastCallsEnd); }
 TEST(HandsFree, Accessories) { dialog_test::Run(Accessories); }
 TEST(HandsFree, TheKeypadsFlagSwitchesTheFirstCall) { dialog_test::Run(TheKeypadsFlagSwitchesTheFirstCall); }
 
