@@ -16,10 +16,14 @@
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "hands_free.h"
+#include "indicator_app.h"
 #include "kmf_msg.h"
 #include "object_recorder.h"
 #include "os.h"
+#include "panel_server.h"
+#include "service_recorder.h"
 #include "sm_runtime.h"
+#include "ui_services.h"
 
 namespace {
 
@@ -115,6 +119,16 @@ std::vector<std::uint16_t> Reports() {
         if (id == IHF_On || id == IHF_Off) out.push_back(id);
     return out;
 }
+// The requests for the loudspeaker's indicator since the last Forget: the
+// request code (1 set, 3 cleared).
+std::vector<int> IndicatorRequests() {
+    std::vector<int> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS))
+            if (ooc_as<const void>(m.a1) == indicator_descriptor(IHF_INDICATOR_ID)) out.push_back(m.code[0] << 8 | m.code[1]);
+    });
+    return out;
+}
 void Forget() {
     audio_server_standin_reset();
     tone_server_standin_reset();
@@ -174,6 +188,7 @@ void OnWithOneCallOffWithTheLast() {
         EXPECT_EQ(Reports(), (std::vector<std::uint16_t>{IHF_On}));
         EXPECT_EQ(Tones(), (std::vector<std::uint16_t>{IHF_TONE_ON}));
         EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{IHF_TXT_ON}));
+        EXPECT_EQ(IndicatorRequests(), (std::vector<int>{1}));
         EXPECT_EQ(App()->loudspeaker_on, IHF_ON);
         EXPECT_EQ(App()->layer_state, IHF_SET);
 
@@ -184,6 +199,7 @@ void OnWithOneCallOffWithTheLast() {
         EXPECT_EQ(Reports(), (std::vector<std::uint16_t>{IHF_Off}));
         EXPECT_TRUE(Tones().empty());
         EXPECT_EQ(rec::NoteTextIds(), (std::vector<std::uint16_t>{IHF_TXT_OFF}));
+        EXPECT_EQ(IndicatorRequests(), (std::vector<int>{3}));
         EXPECT_EQ(App()->loudspeaker_on, IHF_OFF);
         EXPECT_EQ(App()->layer_state, IHF_NOT_SET);
         EXPECT_EQ(App()->panel_owner, IHF_STATE_NO_CALL);
