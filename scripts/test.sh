@@ -54,7 +54,7 @@ TSAN_TARGETS=(host_tests browser_wml_msg_tests simlib_os_tests simlib_config_tes
   ui_text_entry_task_tests ujx_ui_browser_tests wap_bookmark_tests wap_content_disp_tests wap_engine_tests
   wap_httpui_tests wap_imodeext_tests wap_inbox_srv_tests wap_service_tests wap_settings_tests wap_viewer_tests
   wapset_tests warranty_server_tests wim_pemba_tests wim_server_task_tests gsm_mctrl_tests gsm_pb_notes_tests gsm_ss_server_tests gsm_dial_apps_tests gsm_incall_app_tests gsm_ussd_apps_tests
-  gsm_ss_appl_tests gsm_security_server_tests gsm_sec_query_tests gsm_als_app_tests gsm_emerg_deleg_tests
+  gsm_ss_appl_tests gsm_security_server_tests gsm_aoc_server_tests gsm_sec_query_tests gsm_als_app_tests gsm_emerg_deleg_tests
   gsm_sec_apps_tests gsm_sec_level_tests gsm_call_timers_tests gsm_call_summary_tests gsm_hands_free_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"

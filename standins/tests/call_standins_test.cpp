@@ -1,5 +1,5 @@
-// The servers the call server asks at its start and for names and fixed
-// dialling: the terminal state (resource 7) and the phonebook (resource 3), and those the call applications keep
+// The server the call server asks for names and fixed dialling, the
+// phonebook (resource 3), and those the call applications keep
 // their settings in and play their tunes with: the settings store (resource
 // 0x7A) and the tone server (resource 0x1F); on a running UI task with a
 // client of the test's own that sends the requests, subscribes to their
@@ -14,7 +14,6 @@
 
 #include "PhonebookServer.h"
 #include "SettingsChanged.h"
-#include "TerminalState.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -29,7 +28,7 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kPhonebookObject = 0x45, kTerminalObject = 0x4B;
+constexpr std::uint16_t kPhonebookObject = 0x45;
 
 // ---- The test's client ----
 
@@ -52,7 +51,7 @@ OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 }
 const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "TestClient"};
-const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x071C, 0x071D, 0x033C, 0x7A01, 0};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0810, 0x0812, 0x033C, 0x7A01, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 
 std::vector<Got> Take() {
@@ -88,51 +87,6 @@ std::vector<Got> Ask(std::uint8_t resource, const Bytes& b) {
     InUi([&] { m = Message(b); });
     return Ask(resource, m);
 }
-
-// ---- Terminal state ----
-
-void TerminalStateAnswers() {
-    StartClient();
-    terminal_state_standin_reset();
-    InUi([] { ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr); });
-    const unsigned blocks = LiveBlocks();
-
-    std::vector<Got> got = Ask(TERMINAL_STATE_RESOURCE, {0x22, 0x07, 0, 0});
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].key, 0x071C);
-    EXPECT_EQ(got[0].payload, (Bytes{0x22, 0x1C, TERMINAL_STATE_CALLS_ALLOWED, 0})) << "calls allowed at first";
-    terminal_state_standin_set(TERMINAL_STATE_CALLS_REFUSED);
-    got = Ask(TERMINAL_STATE_RESOURCE, {0x23, 0x07, 0, 0});
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, (Bytes{0x23, 0x1C, TERMINAL_STATE_CALLS_REFUSED, 0}));
-
-    // Other requests, and the query's id as an answer, are only recorded.
-    EXPECT_TRUE(Ask(TERMINAL_STATE_RESOURCE, {4, 0x1C, 0x19, 0}).empty());
-    EXPECT_TRUE(Ask(TERMINAL_STATE_RESOURCE, {5}).empty());
-    const auto terminal = terminal_state_standin_requests();
-    ASSERT_EQ(terminal.size(), 4u);
-    EXPECT_EQ(terminal[1], (Bytes{0x23, 0x07, 0, 0}));
-
-    // A change on demand goes to the subscribers, and later answers carry it.
-    InUi([] { EXPECT_TRUE(terminal_state_standin_change(TERMINAL_STATE_CALLS_ALLOWED)); });
-    Settle();
-    got = Take();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].key, 0x071D);
-    EXPECT_EQ(got[0].payload, (Bytes{0, 0x1D, 0x10, 0x1A}));
-    got = Ask(TERMINAL_STATE_RESOURCE, {0x25, 0x07, 0, 0});
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, (Bytes{0x25, 0x1C, 0x1A, 0}));
-    EXPECT_EQ(LiveBlocks(), blocks);
-
-    // Gone, it sends nothing more.
-    InUi([] {
-        terminal_state_standin_delete();
-        EXPECT_FALSE(terminal_state_standin_change(TERMINAL_STATE_CALLS_REFUSED));
-    });
-}
-
-TEST(CallStandins, TerminalStateAnswersItsQuery) { dialog_test::Run(TerminalStateAnswers); }
 
 // ---- The phonebook's names and fixed-dialling check ----
 

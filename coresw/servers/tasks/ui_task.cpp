@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "als_app.h"
+#include "aoc_server.h"
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "call_screens.h"
@@ -13,7 +14,6 @@
 #include "endkey_apps.h"
 #include "incall_app.h"
 #include "security_server.h"
-#include "TerminalState.h"
 #include "CbDcsAlphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
@@ -133,14 +133,14 @@ const CM_StartEntry kUiStart[] = {
     {0x41, 0, [](std::uint16_t o) { settings_changed_standin_create(o); }},
     // The user profile server (0x42): a stand-in until it is built. The
     // call server of resource 0x01 (0x46, the GSM call server with call
-    // control by SIM), after the servers it asks at its start: the
-    // terminal state of resource 7 (0x44, a stand-in) and the security
-    // server of resource 8 (0x47); the SS server of resource 6 with call
+    // control by SIM), after the servers it asks at its start: the charge
+    // server of resource 7 (0xEA), whose limit state refuses calls, and
+    // the security server of resource 8 (0x47); the SS server of resource 6 with call
     // control by SIM (0x48); the SIM toolkit server (0x49, resource 0x5A),
     // which checks USSD strings against fixed dialling as the SS server
     // decodes them.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
-    {TERMINAL_STATE_OBJECT, 0, [](std::uint16_t o) { terminal_state_standin_create(o); }},
+    {AOC_SERVER_OBJECT, 0, [](std::uint16_t o) { AocServer_create(o); }},
     {ZN_OBJ_SECURITY_SERV, 0, [](std::uint16_t o) { security_server_create(o); }},
     {SIMATK_CALL_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_call_module_create(o); }},
     {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},

@@ -9,8 +9,8 @@
 // requests and keeps every reply and indication (the SIM server's status
 // indications too, as the call server gets them), the phonebook's stand-in
 // (resource 3), a test object in the security server's place (resource 8,
-// answering the start query) and the terminal state's
-// (resource 7). A host thread (the PC side) drives the call server through
+// answering the start query) and the charge server (resource 7, over the
+// real SIM server). A host thread (the PC side) drives the call server through
 // the runtime's remote-call task and the network's function keys; the two
 // sides take turns through two counters. Every wait is for an event,
 // bounded; the order of what came and the phone's ticks it came at are
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "PhonebookServer.h"
+#include "aoc_server.h"
 #include "sec_server_double.h"
-#include "TerminalState.h"
 #include "call_msg.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
@@ -52,7 +52,7 @@ constexpr std::uint16_t kUiManager = 17;
 // their resources' fixed names; the client without a resource.
 constexpr std::uint16_t kCallServerObject = 0x46;
 constexpr std::uint16_t kSecurityObject = 0x47;
-constexpr std::uint16_t kTerminalObject = 0x52;
+constexpr std::uint16_t kChargeObject = 0x52;
 constexpr std::uint16_t kClientObject = 0x53;
 constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
 
@@ -152,7 +152,7 @@ void UiTask() {
     CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(sec_double::Create(kSecurityObject));
-    ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
+    ASSERT_NE(AocServer_create(kChargeObject), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
     ASSERT_NE(server, nullptr);
     ooc_send0(server, CL_START);
@@ -341,7 +341,7 @@ TEST(GsmCallServerWithTheSimCard, SetUpBeforeTheFixedDiallingStateAndWithFixedDi
     simcard::Phone phone(simcard::test_card());
     phone.permanent_memory(true);
     simclient::Prepare(phone, SimScript);
-    simclient::RouteToTask(kUi, {kUiManager, kCallServerObject, kClientObject, kTerminalObject, kSecurityObject,
+    simclient::RouteToTask(kUi, {kUiManager, kCallServerObject, kClientObject, kChargeObject, kSecurityObject,
                                  PHONEBOOK_SERVER_OBJECT});
     phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
     phone.tables().timer(kShortTimer, "UI_TIMER_SHORT", kUi);

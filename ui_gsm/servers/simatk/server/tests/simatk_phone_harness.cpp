@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "PhonebookServer.h"
+#include "aoc_server.h"
 #include "sec_server_double.h"
-#include "TerminalState.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
@@ -110,7 +110,7 @@ void UiTask() {
     CM_TaskLoop_Init(kLoop);
     ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(sec_double::Create(kSecurityObject));
-    ASSERT_NE(terminal_state_standin_create(kTerminalObject), nullptr);
+    ASSERT_NE(AocServer_create(kChargeObject), nullptr);
     class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);
     ASSERT_NE(server, nullptr);
     ooc_send0(server, CL_START);
@@ -148,7 +148,7 @@ int RunPhone(const Extras& extras, const simcard::Card& card, void (*pc)(), void
     std::vector<std::uint16_t> routes = {kUiManager, SIMATK_SRV_OBJECT, SIMATK_CALL_MODULE_OBJECT,
                                          SIMATK_SS_MODULE_OBJECT, kProviderObject};
     if (extras.client_subscriptions) routes.push_back(kClientObject);
-    routes.insert(routes.end(), {kTerminalObject, kSecurityObject, PHONEBOOK_SERVER_OBJECT});
+    routes.insert(routes.end(), {kChargeObject, kSecurityObject, PHONEBOOK_SERVER_OBJECT});
     routes.insert(routes.end(), extras.ui_routes.begin(), extras.ui_routes.end());
     simclient::RouteToTask(kUi, routes);
     if (extras.before_ui) extras.before_ui(phone);

@@ -29,7 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr os_task_id kUi = 28;
 inline constexpr std::uint16_t kUiManager = 17;
 inline constexpr std::uint16_t kSecurityObject = 0x47;
-inline constexpr std::uint16_t kTerminalObject = 0x52;
+inline constexpr std::uint16_t kChargeObject = 0x52;  // the charge server, resource 7
 inline constexpr std::uint16_t kProviderObject = 0x53;
 inline constexpr std::uint16_t kClientObject = 0x54;
 inline constexpr os_timer_id kShortTimer = 2, kMediumTimer = 3;
