@@ -13,7 +13,8 @@ target_link_libraries(phone_start PUBLIC gsm_call_summary)
 # On a running UI task (the common dialogs' harness, whose settings store is
 # the stand-in): the real call timers writing their record after the time
 # server's clock ticks, recorders in the places of the menu server, the time
-# server, the call server and the charge server.
+# server, the call server and the charge server, and the charge server
+# itself over a SIM server of the test's.
 r740_test(NAME gsm_call_summary_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/call_summary_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -21,7 +22,7 @@ r740_test(NAME gsm_call_summary_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_call_summary gsm_call_timers phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_call_summary gsm_call_timers gsm_aoc_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET gsm_call_summary_tests)
   target_include_directories(gsm_call_summary_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared

@@ -135,12 +135,12 @@ void CallEnded(App* a) {  // 6
     Release(a);
     a->request_selector = CTN_READ_LAST_CALL;
     std::memset(a->cost_text, 0, sizeof a->cost_text);
-    SendBytes(a, CTN_RES_AOC, {0, 0x01, CTN_READ_LAST_CALL});
+    SendBytes(a, CTN_RES_AOC, {0, 0x01, CTN_READ_LAST_CALL}, 4);
 }
 
 void CostAnswered(App* a) {  // 0
     a->mode = CTN_MODE_CALL_LIST;
-    SendBytes(a, CTN_RES_CALL, {0, 0x20});
+    SendBytes(a, CTN_RES_CALL, {0, 0x20}, 4);
 }
 
 void CallList(App* a) {  // 5
@@ -212,13 +212,20 @@ void Dispatch(App* a, void* o, const std::uint8_t* p, std::uint16_t key, std::ui
     case 0x0714:
         if (a->mode != CTN_MODE_COST) break;
         std::memset(a->cost_text, 0, sizeof a->cost_text);
+        // The first sub-block {id, 0, length in bytes with the terminator,
+        // 0, UCS-2 big-endian text}, read within the message and the cost
+        // text's room, up to its terminator.
         if (n >= 8 && p[4] == 0x20) {
-            std::uint32_t units = p[6];
+            std::uint32_t units = p[6] / 2u;
             if (units > CTN_COST - 1) units = CTN_COST - 1;
             if (8 + 2 * units > n) units = (n - 8) / 2;
-            for (std::uint32_t k = 0; k < units; ++k)
-                a->cost_text[k] = static_cast<ucs2_char>(p[8 + 2 * k] << 8 | p[9 + 2 * k]);
-            a->cost_text[units] = 0;
+            std::uint32_t k = 0;
+            for (; k < units; ++k) {
+                const auto c = static_cast<ucs2_char>(p[8 + 2 * k] << 8 | p[9 + 2 * k]);
+                if (c == 0) break;
+                a->cost_text[k] = c;
+            }
+            a->cost_text[k] = 0;
         }
         CostAnswered(a);
         break;

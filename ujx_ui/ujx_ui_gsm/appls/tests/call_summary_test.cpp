@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SettingsChanged.h"
+#include "aoc_server.h"
 #include "call_summary.h"
 #include "call_timers.h"
 #include "cm_commgr.h"
@@ -31,8 +32,58 @@ using namespace dialog_test;
 namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
-enum Slot { kMenu, kTime, kCall, kAoc, kRestore };
-constexpr std::uint16_t kTimeObject = 0x1D, kCallObject = 0x46, kAocObject = 0xEA, kRestoreObject = 0x29;
+enum Slot { kMenu, kTime, kCall, kAoc, kRestore, kSim };
+constexpr std::uint16_t kTimeObject = 0x1D, kCallObject = 0x46, kAocObject = 0xEA, kRestoreObject = 0x29,
+                        kSimObject = 0x60;
+
+// The card's charge values as the SIM server in the charge server's tests
+// gives them: the meter (which an increase moves), ACMmax, the currency and
+// the price per unit (price times ten to the exponent).
+struct Card {
+    std::uint32_t meter = 0, limit = 0;
+    std::string currency;
+    std::uint16_t price = 0;
+    std::int8_t exponent = 0;
+};
+Card g_card;
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+// The SIM server's place: the charge server's reads of the meter (0x15
+// type 0x14), ACMmax (0x15 type 0x16) and PUCT (0x17 type 0x14) answered
+// from the card, the meter's increase (0x15 type 0x12) done.
+void SimAnswers(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
+    if (slot != kSim || n < 3 || !sender) return;
+    Bytes a;
+    if (p[1] == 0x15 && p[2] == 0x14) {
+        a.assign(12, 0);
+        a[1] = 0x16, a[2] = 0x14, a[3] = 0x01;
+        Put32(a, 4, g_card.meter);
+    } else if (p[1] == 0x15 && p[2] == 0x16) {
+        a.assign(8, 0);
+        a[1] = 0x16, a[2] = 0x16, a[3] = 0x01;
+        Put32(a, 4, g_card.limit);
+    } else if (p[1] == 0x17 && p[2] == 0x14) {
+        a.assign(16, 0);
+        a[1] = 0x18, a[2] = 0x14, a[3] = 0x01;
+        for (std::size_t i = 0; i < g_card.currency.size() && i < 3; ++i)
+            a[5 + 2 * i] = static_cast<std::uint8_t>(g_card.currency[i]);
+        a[12] = static_cast<std::uint8_t>(g_card.price >> 8), a[13] = static_cast<std::uint8_t>(g_card.price);
+        a[14] = static_cast<std::uint8_t>(g_card.exponent);
+    } else if (p[1] == 0x15 && p[2] == 0x12 && n >= 8) {
+        g_card.meter += static_cast<std::uint32_t>(p[4] << 24 | p[5] << 16 | p[6] << 8 | p[7]);
+        a.assign(8, 0);
+        a[1] = 0x16, a[2] = 0x12, a[3] = 0x01;
+    } else {
+        return;
+    }
+    a[0] = p[0];
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(a.size()));
+    std::copy(a.begin(), a.end(), m);
+    ConnLayer_SendResponse(reinterpret_cast<void*>(sender), self, m);
+}
+bool g_real_aoc = false;
 
 ctn_appl_aocApplication* App() { return call_summary_get(); }
 
@@ -41,13 +92,19 @@ void Recorders() {
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = rec::Routes();
     routes[MENU_SERVER_OBJECT] = routes[kTimeObject] = routes[kCallObject] = routes[kAocObject] =
-        routes[kRestoreObject] = routes[CALL_TIMERS_OBJECT] = routes[CALL_SUMMARY_OBJECT] = here;
+        routes[kRestoreObject] = routes[kSimObject] = routes[CALL_TIMERS_OBJECT] = routes[CALL_SUMMARY_OBJECT] = here;
     rec::UseRoutes();
-    rec::SetHooks(nullptr, nullptr);
+    rec::SetHooks(g_real_aoc ? SimAnswers : nullptr, nullptr);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, CTN_RES_MENU), 0);
     ASSERT_NE(rec::Register(kTime, kTimeObject, CALLT_RES_TIME), 0);
     ASSERT_NE(rec::Register(kCall, kCallObject, CTN_RES_CALL), 0);
-    ASSERT_NE(rec::Register(kAoc, kAocObject, CTN_RES_AOC), 0);
+    if (g_real_aoc) {
+        // The charge server itself over a SIM server of the test's.
+        ASSERT_NE(rec::Register(kSim, kSimObject, AOC_SIM_RESOURCE), 0);
+        ASSERT_NE(AocServer_create(AOC_SERVER_OBJECT), nullptr);
+    } else {
+        ASSERT_NE(rec::Register(kAoc, kAocObject, CTN_RES_AOC), 0);
+    }
     ASSERT_NE(rec::Register(kRestore, kRestoreObject, 0), 0);
 }
 
@@ -113,11 +170,17 @@ std::vector<Bytes> Writes(std::uint8_t record) {
 }
 
 // The charge server's answer with the last call's cost as sub-block 0x20
-// (none: the no-values sub-block 0x25).
-Bytes CostAnswer(const std::u16string& cost, bool none = false) {
-    Bytes b{0, 0x14, 0, 1, static_cast<std::uint8_t>(none ? 0x25 : 0x20), 0, static_cast<std::uint8_t>(cost.size()), 0};
+// {id, 0, length in bytes with the terminator, 0, the text, its terminator,
+// length mod 4 pad bytes}; none: the no-values sub-block 0x25 {0x25, 0, 0,
+// 0}. `length` other than 0 gives the length byte as it is.
+Bytes CostAnswer(const std::u16string& cost, bool none = false, std::uint8_t length = 0) {
+    if (none) return {0, 0x14, CTN_READ_LAST_CALL, 1, 0x25, 0, 0, 0};
+    const auto n = static_cast<std::uint8_t>(length ? length : 2 * cost.size() + 2);
+    Bytes b{0, 0x14, CTN_READ_LAST_CALL, 2, 0x20, 0, n, 0};
     for (char16_t c : cost) b.push_back(static_cast<std::uint8_t>(c >> 8)), b.push_back(static_cast<std::uint8_t>(c));
-    while (b.size() % 4) b.push_back(0);
+    b.insert(b.end(), {0, 0});
+    b.insert(b.end(), n % 4, 0);
+    b.insert(b.end(), {0x21, 0, 4, 0, 0, '7', 0, 0});  // the meter, which is not read
     return b;
 }
 // The call server's call list: one 212-byte entry per state.
@@ -209,7 +272,7 @@ void OnlyTheLastCallGivesTheNote() {
     Released(1);
     AnswerCostAndCalls(CostAnswer(u"1.50"), {2, 7});
     EXPECT_TRUE(rec::Notes().empty()) << "a note while a call is still up";
-    ASSERT_EQ(Got(kAoc, 0x01), (std::vector<Bytes>{{0, 0x01, CTN_READ_LAST_CALL}}));
+    ASSERT_EQ(Got(kAoc, 0x01), (std::vector<Bytes>{{0, 0x01, CTN_READ_LAST_CALL, 0}}));
     EXPECT_EQ(Got(kCall, 0x20).size(), 1u);
 
     Ticks(10);
@@ -259,6 +322,72 @@ void NoCostAndRecordsThatAreNoCallsEnd() {
     EXPECT_EQ(App()->mode, CTN_MODE_ON);
     EXPECT_EQ(Got(kAoc, 0x01).size(), 1u);
     Finish();
+}
+
+// The cost text of the charge server's answer, read within the message and
+// the text's room up to its terminator; a first sub-block other than the
+// last call's gives none.
+void TheCostTextIsReadWithinTheAnswer() {
+    struct Case {
+        const char* what;
+        Bytes answer;
+        std::u16string cost;
+    };
+    const std::u16string forty(40, u'7');
+    const std::vector<Case> cases = {
+        {"as the charge server lays it out", CostAnswer(u"EUR 2.75"), u"EUR 2.75"},
+        {"a length past the message", CostAnswer(u"EUR 2.75", false, 250), u"EUR 2.75"},
+        {"cut short after one unit", {0, 0x14, CTN_READ_LAST_CALL, 1, 0x20, 0, 40, 0, 0, '1'}, u"1"},
+        {"cut short in the sub-block's head", {0, 0x14, CTN_READ_LAST_CALL, 1, 0x20, 0, 40}, u""},
+        {"longer than the room", CostAnswer(forty), forty.substr(0, CTN_COST - 1)},
+        {"no values", CostAnswer(u"", true), u""},
+        {"the meter first", {0, 0x14, CTN_READ_LAST_CALL, 1, 0x21, 0, 4, 0, 0, '5', 0, 0}, u""},
+    };
+    Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connected(1);
+        Ticks(2);
+        Released(1);
+        AnswerCostAndCalls(c.answer, {7});
+        std::u16string got;
+        InUi([&] { got = Str(App()->cost_text); });
+        EXPECT_EQ(got, c.cost);
+    }
+    EXPECT_EQ(rec::Notes().size(), cases.size());
+    Finish();
+}
+
+// The charge server itself (over a SIM server of the test's with a card in
+// currency mode, 0.25 EUR a unit): told of the call by the call server's
+// status, its meter increased by 5 units during the call; the summary's
+// cost request (read code 0x81) gets the last call's charge first.
+void TheChargeServersLastCallCost() {
+    g_real_aoc = true;
+    g_card = Card{0, 0, "EUR", 25, -2};
+    Make();
+    To(kCall, CTN_RES_CALL, AOC_SERVER_OBJECT, {0, 0x0C, 1, 0});
+    Connected(1);
+    Ticks(30);
+    bool increased = false;
+    InUi([&] { increased = aoc_server_meter_increase(5); });
+    ASSERT_TRUE(increased);
+    ASSERT_TRUE(SettleUntil([] { return g_card.meter == 5; }));
+    To(kCall, CTN_RES_CALL, AOC_SERVER_OBJECT, {0, 0x0C, 0, 0});
+    Settle();
+    Released(1);
+    ASSERT_TRUE(SettleUntil([] { return App()->mode == CTN_MODE_CALL_LIST; })) << "no answer from the charge server";
+    std::u16string cost;
+    InUi([&] { cost = Str(App()->cost_text); });
+    EXPECT_EQ(cost, u"EUR 1.25");
+    ToApp(kCall, CTN_RES_CALL, CallList({}));
+    ASSERT_TRUE(SettleUntil([] { return App()->mode == CTN_MODE_ON; }));
+    ASSERT_EQ(rec::Notes().size(), 1u);
+    EXPECT_EQ(Str(call_summary_duration_text()), u"00:00:30");
+    EXPECT_EQ(Str(call_summary_cost_text()), u"EUR 1.25");
+    Finish();
+    InUi([] { aoc_server_delete(); });
+    g_real_aoc = false;
 }
 
 // With the summary off, a call's end asks nothing and shows nothing.
@@ -400,6 +529,8 @@ TEST(CallSummary, StartShowsTheStoredSetting) { dialog_test::Run(StartShowsTheSt
 TEST(CallSummary, OnlyTheLastCallGivesTheNote) { dialog_test::Run(OnlyTheLastCallGivesTheNote); }
 TEST(CallSummary, NoCostAndRecordsThatAreNoCallsEnd) { dialog_test::Run(NoCostAndRecordsThatAreNoCallsEnd); }
 TEST(CallSummary, OffShowsNothing) { dialog_test::Run(OffShowsNothing); }
+TEST(CallSummary, TheCostTextIsReadWithinTheAnswer) { dialog_test::Run(TheCostTextIsReadWithinTheAnswer); }
+TEST(CallSummary, TheChargeServersLastCallCost) { dialog_test::Run(TheChargeServersLastCallCost); }
 TEST(CallSummary, ChoosingWritesTheSetting) { dialog_test::Run(ChoosingWritesTheSetting); }
 TEST(CallSummary, ARefusedWriteShowsTheWarningAndKeepsTheLabel) {
     dialog_test::Run(ARefusedWriteShowsTheWarningAndKeepsTheLabel);
