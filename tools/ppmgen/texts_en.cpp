@@ -713,6 +713,16 @@ constexpr Entry kEnglish[] = {
     {2279, "Limit in units:"},
     {2947, "Price per unit:"},
     {2948, "Limit off"},
+    // The loudspeaker's notes during calls.
+    {714, "Loudspeaker off"},
+    {716, "Loudspeaker on"},
+    // The call summary: the note's heading, the setting's values in the
+    // call settings menu and the confirmations of a change.
+    {1684, "Call summary"},
+    {1686, "Off"},
+    {1687, "On"},
+    {1818, "Call summary off"},
+    {1819, "Call summary on"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -10,6 +10,7 @@
 #include "bookmark_send.h"
 #include "bookmarks_app.h"
 #include "call_screens.h"
+#include "call_summary.h"
 #include "call_timers.h"
 #include "redial_app.h"
 #include "cipher_app.h"
@@ -195,7 +196,8 @@ const CM_StartEntry kUiStart[] = {
     {CIPHER_APP_OBJECT, 0, cipher_appApplication_create},
     // The redial blacklist's clearing at the next key (0xBE).
     {CLEAR_BLACKLIST_OBJECT, 0, ClearBlackListApp_create},
-    M(191),
+    // The call summary note (0xBF).
+    {CALL_SUMMARY_OBJECT, 0, ctn_appl_aocApplication_create},
     // The emergency call delegate (0xC0), made when it is first asked for.
     {EMERG_DELEG_OBJECT, 1, ujx2_ui_emerg_deleg_start_entry},
     // The home zone display (0xC1).

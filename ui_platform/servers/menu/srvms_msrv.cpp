@@ -553,6 +553,42 @@ const bool g_aoc_built = [] {
     }
     return true;
 }();
+// The call summary setting under Settings (object 0xBF, action kind 1):
+// the setting (776) with its choices on (777) and off (778). The setting
+// shows its label (slot 0) and the value the application sets (slot 1, a
+// second line, which a list row does not draw yet); its "Select" (kind 2,
+// position 1, the default) enters it. The choices show their texts and
+// report their "Select" by slot: 1 for on, 4 for off, which the
+// application tells apart.
+constexpr std::uint16_t kCallSummaryApp = 0xBF;
+constexpr std::uint16_t kCallSummarySetting = 0x0308, kCallSummaryOn = 0x0309, kCallSummaryOff = 0x030A;
+const ucs2_char kCallSummaryLabel[] = {'C', 'a', 'l', 'l', ' ', 's', 'u', 'm', 'm', 'a', 'r', 'y', 0};
+MENU_ITEM_DATA g_call_summary_data[3][2] = {
+    {{reinterpret_cast<OocWord>(kCallSummaryLabel), kCallSummaryApp, 0}, {Text(1686), kCallSummaryApp, 0}},
+    {{Text(TXT_MENU_ON), kCallSummaryApp, 0}, {Text(kTextSelect), kCallSummaryApp, 0}},
+    {{Text(TXT_MENU_OFF), kCallSummaryApp, 0}, {Text(kTextSelect), kCallSummaryApp, 0}}};
+MENU_ITEM_DATA g_call_summary_select = {Text(kTextSelect), kCallSummaryApp, 0};
+MENU_ITEM g_call_summary_items[3][3] = {
+    {{&g_call_summary_data[0][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+     {&g_call_summary_data[0][1], 1, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)},
+     {&g_call_summary_select, 2, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}},
+    {{&g_call_summary_data[1][0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+     {&g_call_summary_data[1][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)},
+     {nullptr, 0, 0, 0, 0}},
+    {{&g_call_summary_data[2][0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+     {&g_call_summary_data[2][1], 4, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)},
+     {nullptr, 0, 0, 0, 0}}};
+MENU_ELEMENT_STATE g_call_summary_states[3];
+MENU_ELEMENT g_call_summary_choices[2] = {
+    {&g_call_summary_states[1], g_call_summary_items[1], menu_pack(kCallSummaryOn, MENU_TYPE_ENTRY, 0), nullptr,
+     nullptr, nullptr, nullptr, 0},
+    {&g_call_summary_states[2], g_call_summary_items[2], menu_pack(kCallSummaryOff, MENU_TYPE_ENTRY, 0), nullptr,
+     nullptr, nullptr, nullptr, 0},
+};
+MENU_ELEMENT* g_call_summary_children[] = {&g_call_summary_choices[0], &g_call_summary_choices[1], nullptr};
+MENU_ELEMENT g_call_summary_setting = {&g_call_summary_states[0], g_call_summary_items[0],
+                                       menu_pack(kCallSummarySetting, MENU_TYPE_SUBMENU, 0), g_call_summary_children,
+                                       nullptr, nullptr, nullptr, 0};
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -594,6 +630,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_speed_dial_setting;
     g_settings_children[top++] = &g_redial_setting;
     g_settings_children[top++] = &g_aoc_rows[0];
+    g_settings_children[top++] = &g_call_summary_setting;
     g_settings_children[top] = nullptr;
     return true;
 }();

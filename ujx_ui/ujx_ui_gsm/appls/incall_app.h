@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dtmf_deleg.h"
+#include "hands_free.h"
 #include "ooc.h"
 #include "ucs2.h"
 
@@ -53,15 +54,9 @@ void* incall_app_object();  // null before creation
 
 // ---- What the in-call application starts (their owners define them) ----
 
-// The hands-free application: created at the start, told to start (0x7462)
-// and stop (0x7461); IHF_Toggle switches the loudspeaker, and it reports
-// IHF_Off / IHF_On back. Null when it cannot be made.
-void* ihf_gsm_ujx2Application_create(void* requester);
-constexpr std::uint16_t IHF_Toggle = 0x7460;
-constexpr std::uint16_t IHF_Stop = 0x7461;
-constexpr std::uint16_t IHF_Start = 0x7462;
-constexpr std::uint16_t IHF_Off = 0x7463;
-constexpr std::uint16_t IHF_On = 0x7465;
+// The hands-free application (hands_free.h): created at the start, told to
+// start (IHF_Start) and stop (IHF_Stop); IHF_Toggle switches the
+// loudspeaker, and it reports IHF_Off / IHF_On back.
 
 // The number-type delegate: takes NBRTYPE_START with a 234-byte record and
 // answers its requester NBRTYPE_RESULT (kind). Null when one runs already.

@@ -211,6 +211,34 @@ TEST(MenuTree, PhoneTreeHoldsTheRedialSetting) {
     ASSERT_NE(setting, nullptr);
     EXPECT_EQ(setting->items[0].slot, 2);
     EXPECT_EQ(setting->items[0].data->value, ooc_ptr(TEXT_ID(1678)));
+// The call summary setting under Settings (0x0308) with its choices on
+// (0x0309) and off (0x030A); their "Select" reports to the application
+// (object 0xBF) with the slot it tells the choices apart by (1 on, 4 off);
+// the setting's value line is slot 1, where the application sets it.
+TEST(MenuTree, PhoneTreeHoldsTheCallSummaryItems) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    struct Row {
+        std::uint16_t id, parent;
+        std::uint8_t type, select_slot;
+    };
+    const Row rows[] = {{0x0308, 0x0893, MENU_TYPE_SUBMENU, 2},
+                        {0x0309, 0x0308, MENU_TYPE_ENTRY, 1},
+                        {0x030A, 0x0308, MENU_TYPE_ENTRY, 4}};
+    for (const Row& r : rows) {
+        const MENU_ELEMENT* e = RowOf(roots, r.id, r.parent, r.type);
+        ASSERT_NE(e, nullptr) << r.id;
+        std::uint8_t select = 0xFF;
+        bool value_slot = false;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            ASSERT_NE(i->data, nullptr) << r.id;
+            EXPECT_EQ(i->data->object, 0xBF) << r.id;
+            if (menu_item_kind(i) == 2 && (i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1) select = i->slot;
+            value_slot |= menu_item_kind(i) == 1 && i->slot == 1;
+            if (menu_item_last(i)) break;
+        }
+        EXPECT_EQ(select, r.select_slot) << r.id;
+        if (r.id == 0x0308) EXPECT_TRUE(value_slot);
+    }
 }
 
 // The code change's items under Settings: the security code (89), the PIN

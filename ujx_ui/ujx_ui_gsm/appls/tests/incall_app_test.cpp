@@ -17,7 +17,7 @@
 #include "PhonebookBrowser.h"
 #include "StandinServer.h"
 #include "dial_common_double.h"
-#include "HandsFree.h"
+#include "hands_free.h"
 #include "SettingsChanged.h"
 #include "call_msg.h"
 #include "call_server_double.h"
@@ -216,6 +216,12 @@ void Start() {
         incall_app_create(INCALL_APP_OBJECT);
         ooc_send0(incall_app_object(), CL_START);
     });
+    // The hands-free application it made asks the accessory mode last: no
+    // accessory.
+    ASSERT_TRUE(SettleUntil([] { return hands_free_get() && hands_free_get()->state == IHF_STATE_ACCESSORY_WAIT; }))
+        << "the hands-free application's start";
+    InUi([] { ConnLayer_SendResponse(hands_free_get(), &g_acc, Message({0, 0x11, 0, 0})); });
+    ASSERT_TRUE(SettleUntil([] { return hands_free_get()->state == IHF_STATE_NO_CALL; }));
 }
 
 void EndCalls() {
@@ -355,9 +361,10 @@ TEST(InCallApp, AccessoryAudioOffWhenTheListHoldsNoVoiceCall) { dialog_test::Run
 // ---- Hands-free and audio ----
 
 void HandsFreeAndMute() {
-    hands_free_standin_reset();
     Start();
-    EXPECT_EQ(hands_free_standin_events(), (std::vector<std::uint16_t>{IHF_Start}));
+    // The hands-free application started: its handle asked first.
+    ASSERT_TRUE(SettleUntil([] { return hands_free_get() && hands_free_get()->state != IHF_STATE_AUDIO_WAIT; }));
+    EXPECT_EQ(audio_server_standin_requests().front(), (Bytes{0, 0x00, 1, 0}));
     audio_server_standin_reset();
     Calls({Call(1, 1, 5)});
     // Mute through the menu's operation 6: a handle first, then mute.
@@ -440,7 +447,6 @@ TEST(InCallApp, TheHookWithinTheOptionsKeysGuardOnlyEndsTheGuard) { dialog_test:
 // first in the situation (unmute while muted; ending an emergency call while
 // the phone has not reported the SIM and security code ready).
 void RightSoftKey() {
-    hands_free_standin_reset();
     Start();
     const struct {
         const char* what;
@@ -465,11 +471,16 @@ void RightSoftKey() {
         const InCallAppView v = View();
         EXPECT_EQ(v.default_operation, c.operation) << c.what;
         EXPECT_EQ(v.softkey_text, c.text) << c.what;
-        hands_free_standin_reset();
+        audio_server_standin_reset();
         Key(kDefaultOpKey);
         EXPECT_EQ(CallRequests(), c.requests) << c.what;
-        if (c.operation == 1)
-            EXPECT_EQ(hands_free_standin_events(), (std::vector<std::uint16_t>{IHF_Toggle})) << c.what;
+        if (c.operation == 1) {
+            // The hands-free application sets the loudspeaker layer.
+            EXPECT_TRUE(SettleUntil([] { return !audio_server_standin_requests().empty(); })) << c.what;
+            const auto audio = audio_server_standin_requests();
+            ASSERT_FALSE(audio.empty()) << c.what;
+            EXPECT_EQ(audio[0], (Bytes{0, 0x14, 1, 6, 0, 0, 0, 1, 3, 8, 1, 0, 0, 13, 0, 0})) << c.what;
+        }
         if (c.operation == 7) EXPECT_TRUE(SettleUntil([] { return View().muted == 0; })) << c.what;
         EndCalls();
     }
