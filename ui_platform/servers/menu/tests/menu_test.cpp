@@ -211,6 +211,8 @@ TEST(MenuTree, PhoneTreeHoldsTheRedialSetting) {
     ASSERT_NE(setting, nullptr);
     EXPECT_EQ(setting->items[0].slot, 2);
     EXPECT_EQ(setting->items[0].data->value, ooc_ptr(TEXT_ID(1678)));
+}
+
 // The call summary setting under Settings (0x0308) with its choices on
 // (0x0309) and off (0x030A); their "Select" reports to the application
 // (object 0xBF) with the slot it tells the choices apart by (1 on, 4 off);
