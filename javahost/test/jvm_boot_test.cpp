@@ -13,7 +13,7 @@
 // simulated card's home network: its registration indication with status 0,
 // the name "Test Network" and the home PLMN, the same answer to a query,
 // the signal indication, the peer's CS power-on {7, 0}, and a search
-// cancelled at once; the idle screen's operator name line holds "Test
+// answered with the peer's networks; the idle screen's operator name line holds "Test
 // Network" and the signal indicator redrew with level 5 (the idle screen's
 // context, as the screen context reporter gives it, lets it redraw a new
 // level). The start is the one a Java host
@@ -428,13 +428,12 @@ void CheckNetworkServer(std::ostringstream& problems) {
     if (!NetSend(0x51, NET_REG_QUERY_REQ)) problems << "the query could not be sent\n";
     WaitFor([&] { return !answered(0x51, NET_REG_QUERY_RESP).empty(); }, kWaitMs);
     if (!RegisteredHome(answered(0x51, NET_REG_QUERY_RESP))) problems << "the query does not answer the home network\n";
-    // A search the RM leaves waiting, cancelled: cause 18, then 0x06.
-    if (!NetSend(0x52, NET_SEARCH_REQ, 0, 0) || !NetSend(0x53, NET_SEARCH_CANCEL_REQ))
-        problems << "the search could not be sent\n";
-    WaitFor([&] { return !answered(0x53, NET_SEARCH_CANCEL_RESP).empty(); }, kWaitMs);
-    if (answered(0x52, NET_SEARCH_RESP) != std::vector<std::uint8_t>{0x52, NET_SEARCH_RESP, 18, 0, 0})
-        problems << "the search was not ended with cause 18\n";
-    if (answered(0x53, NET_SEARCH_CANCEL_RESP).size() != 3) problems << "the cancel was not answered\n";
+    // A search: the peer's three networks, each with its item and its PLMN.
+    if (!NetSend(0x52, NET_SEARCH_REQ, 0, 0)) problems << "the search could not be sent\n";
+    WaitFor([&] { return !answered(0x52, NET_SEARCH_RESP).empty(); }, kWaitMs);
+    const std::vector<std::uint8_t> found = answered(0x52, NET_SEARCH_RESP);
+    if (found.size() < 4 || found[2] != 0 || found[3] < 6)
+        problems << "the search did not answer the peer's networks (" << found.size() << " bytes)\n";
 }
 
 // The idle screen's network display: the operator name application's line

@@ -80,6 +80,7 @@ constexpr std::uint16_t RM_SEARCH_NEXT_NETWORK_REQ = 0x4B2;
 constexpr std::uint16_t RM_NW_SEARCH_CANCEL = 0x4C4;
 constexpr std::uint16_t RM_NW_AUTOMATIC_SELECTION = 0x4EC;
 constexpr std::uint16_t RM_NW_USER_RESELECTION = 0x4EE;
+constexpr std::uint16_t RM_NW_MANUAL_SELECTION = 0x4F0;   // 3 MCC, 3 MNC characters of the network chosen
 constexpr std::uint16_t RM_NW_CS_POWER_ON_DONE = 0x13BA;
 constexpr std::uint16_t RM_NW_CS_SUSPEND_DONE = 0x13C4;
 constexpr std::uint16_t RM_NW_CS_RESUME_DONE = 0x13CE;

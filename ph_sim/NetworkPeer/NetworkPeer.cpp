@@ -496,6 +496,32 @@ void NetworkPeer::HandleRm(std::uint16_t id, const std::uint8_t* payload, std::s
         case RM_NW_USER_RESELECTION:
             AnswerSelection();
             return;
+        case RM_NW_MANUAL_SELECTION: {
+            if (payloadLength < 6) {
+                SimTraceWritef("NetworkPeer: manual selection without its network: no answer");
+                return;
+            }
+            // The network asked for by its MCC and MNC characters; one the
+            // list does not hold is not found (100), a forbidden one refused
+            // (130); the mobile stays where it was.
+            for (const NetworkPeerNetwork& n : networks_) {
+                char plmn[6];
+                NetworkPeerPlmnCharacters(n, plmn);
+                if (std::memcmp(plmn, payload, 3) != 0 || std::memcmp(plmn + 3, payload + 3, 2) != 0 ||
+                    (plmn[5] != '?' && plmn[5] != static_cast<char>(payload[5])))
+                    continue;
+                if (n.item == kItemForbidden)
+                    AnswerSelection(n, kResultForbidden, false);
+                else
+                    AnswerSelection(n, SelectionResult(), true);
+                return;
+            }
+            NetworkPeerNetwork asked;
+            asked.mcc = static_cast<std::uint16_t>((payload[0] - '0') * 100 + (payload[1] - '0') * 10 + (payload[2] - '0'));
+            asked.mnc = static_cast<std::uint16_t>((payload[3] - '0') * 10 + (payload[4] - '0'));
+            AnswerSelection(asked, kResultNotFound, false);
+            return;
+        }
         default:
             SimTraceWritef("NetworkPeer: RM message 0x%X is not the network's: no answer", id);
             return;
@@ -507,18 +533,28 @@ void NetworkPeer::AnswerSelection() {
         SimTraceWritef("NetworkPeer: no home network to select: no answer");
         return;
     }
-    const NetworkPeerNetwork& home = networks_.front();
+    AnswerSelection(networks_.front(), SelectionResult(), true);
+}
+
+std::uint8_t NetworkPeer::SelectionResult() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return selectionResult_;
+}
+
+void NetworkPeer::AnswerSelection(const NetworkPeerNetwork& network, std::uint8_t result, bool moves) {
     std::uint8_t done[RM_NW_SELECTION_DONE_PAYLOAD_BYTES] = {};
     char plmn[6];
-    NetworkPeerPlmnCharacters(home, plmn);
-    {
+    NetworkPeerPlmnCharacters(network, plmn);
+    if (moves) {
+        // Into the network chosen, or out of every network with a test's
+        // result code.
         std::lock_guard<std::mutex> lock(lock_);
-        done[0] = selectionResult_;
-        inNetwork_ = selectionResult_ == 0;
+        inNetwork_ = result == 0;
     }
+    done[0] = result;
     std::memcpy(done + 2, plmn, sizeof plmn);
-    done[8] = home.bandBits;
-    done[10] = home.valueA;
+    done[8] = network.bandBits;
+    done[10] = network.valueA;
     Answer(KAVO_NW_MODULE_RM, RM_NW_SELECTION_DONE, done, sizeof done);
 }
 

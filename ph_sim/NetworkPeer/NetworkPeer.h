@@ -113,6 +113,13 @@ private:
     void HandleRm(std::uint16_t id, const std::uint8_t* payload, std::size_t payloadLength);
     void Answer(const char* module, std::uint16_t id, const void* payload, std::size_t payloadLength);
     void AnswerSelection();
+    // The selection answer for `network`; `moves`: the mobile is then in it
+    // (result 0) or in none (a test's result code), else where it was.
+    void AnswerSelection(const NetworkPeerNetwork& network, std::uint8_t result, bool moves);
+    std::uint8_t SelectionResult();
+    // The item byte of a forbidden network; the selection's result codes
+    // for one refused and one the list does not hold.
+    static constexpr std::uint8_t kItemForbidden = 3, kResultForbidden = 130, kResultNotFound = 100;
     void Write(const Bytes& message);
     void Record(const Bytes& message);
     void Drop(const char* why, std::size_t written, std::uint32_t lengthField);

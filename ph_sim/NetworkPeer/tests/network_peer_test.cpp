@@ -299,6 +299,45 @@ TEST_F(NetworkPeerTest, NoNetworks) {
     EXPECT_EQ(header_of(a[0]).MessageId, 0x13BA);
 }
 
+// Manual selection (0x4F0) of the default networks: the one asked for by
+// its characters registers (a two-digit MNC's third character is not
+// looked at); the forbidden one is refused with 130 and one the list does
+// not hold with 100, the mobile staying in the network it was in; a request
+// without its six characters is not answered.
+TEST_F(NetworkPeerTest, ManualSelectionRegistersTheNetworkAskedFor) {
+    const std::vector<NetworkPeerNetwork> nets = NetworkPeerDefaultNetworks();
+    ASSERT_EQ(nets.size(), 3u);
+    StartPeer(nets);
+    Register();
+    const std::uint16_t m = kFirstMobile;
+    const auto chars = [](const char* c) { return Bytes(c, c + std::strlen(c)); };
+    NetworkPeerNetwork unknown;
+    unknown.mcc = 1;
+    unknown.mnc = 9;
+    const struct {
+        const char* what;
+        Bytes asked;
+        std::vector<Bytes> answers;
+        bool in_network;
+    } rows[] = {
+        {"001-02", chars("00102?"), {Expected("RM", 0x1482, m, Selected(nets[1]))}, true},
+        {"001-01 with a third character F", chars("00101\x0F"), {Expected("RM", 0x1482, m, Selected(nets[0]))}, true},
+        {"001-03, forbidden", chars("00103?"), {Expected("RM", 0x1482, m, Selected(nets[2], 130))}, true},
+        {"001-09, not in the list", chars("00109?"), {Expected("RM", 0x1482, m, Selected(unknown, 100))}, true},
+        {"five characters", chars("00102"), {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Exchange(request("RM", 0x4F0, m, row.asked)), row.answers);
+        EXPECT_EQ(peer_->InNetwork(), row.in_network);
+    }
+    // A test's result code takes the mobile out of every network.
+    peer_->SetSelectionResult(120);
+    EXPECT_EQ(Exchange(request("RM", 0x4F0, m, chars("00102?"))),
+              std::vector<Bytes>{Expected("RM", 0x1482, m, Selected(nets[1], 120))});
+    EXPECT_FALSE(peer_->InNetwork());
+}
+
 // The six characters of 0x13EC and 0x1482, turned into BCD the way the radio
 // side turns them, are the PLMN that libosmocore codes for the network.
 TEST_F(NetworkPeerTest, PlmnCharactersGiveTheBcdOfTheNetwork) {

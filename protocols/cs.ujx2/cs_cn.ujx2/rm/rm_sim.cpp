@@ -46,6 +46,18 @@ void Plmn(const std::uint8_t* mcc, const std::uint8_t* mnc, std::uint8_t* plmn) 
     plmn[2] = Nibbles(static_cast<char>(mnc[0]), static_cast<char>(mnc[1]));
 }
 
+// The BCD PLMN at `plmn` as MCC and MNC characters (digit 1, 2, 3): the
+// inverse of Plmn, a missing third MNC digit (0xF) giving '?'.
+void PlmnCharacters(const std::uint8_t* plmn, std::uint8_t* out) {
+    const auto c = [](unsigned nibble) { return static_cast<std::uint8_t>('0' + nibble); };
+    out[0] = c(plmn[0] & 0x0F);
+    out[1] = c(plmn[0] >> 4);
+    out[2] = c(plmn[1] & 0x0F);
+    out[3] = c(plmn[2] & 0x0F);
+    out[4] = c(plmn[2] >> 4);
+    out[5] = c(plmn[1] >> 4);
+}
+
 void Forward(const char* name, std::uint16_t id, const std::uint8_t* payload, std::size_t length,
              const char* text = "") {
     KavoNWMessage* m = kavo_net_message_new(id, 0, static_cast<std::uint32_t>(length), KAVO_NW_MODULE_RM);
@@ -108,6 +120,21 @@ void Wrapped(const std::uint8_t* m, std::size_t) {
         g_transaction = transaction;
         Forward("NET_RM_AVAILABLE_CANCEL_REQ", RM_NW_SEARCH_CANCEL, nullptr, 0);
         return;
+    case CS_PLMN_SEARCH_REQ:
+        // The network reports its networks one by one, each asked for with
+        // the next request; a search starts with an empty list.
+        g_transaction = transaction;
+        g_found_count = 0;
+        Forward("RM_SEARCH_NEXT_NETWORK_REQ", RM_SEARCH_NEXT_NETWORK_REQ, nullptr, 0);
+        return;
+    case CS_PLMN_MANUAL_SELECTION: {
+        g_transaction = transaction;
+        g_state = 1;
+        std::uint8_t plmn[6];
+        PlmnCharacters(params, plmn);
+        Forward("CS_PLMN_MANUAL_SELECTION", RM_NW_MANUAL_SELECTION, plmn, sizeof plmn);
+        return;
+    }
     case CS_PLMN_NO_USER_SELECTION:
     case 5552:
         rm_sim_trace(KAVO_NW_TO_NETWORK, "Unhandelled CS_PLMN_NO_USER_SELECTION", "");

@@ -427,6 +427,11 @@ TEST_F(RouterTest, ForwardedRequestsAndTheirNetworkMessages) {
         {CS_PLMN_PREPROG_SELECTION, {}, RM_NW_AUTOMATIC_SELECTION, {}, "RM -> NW : CS_PLMN_PREPROG_SELECTION", 2},
         {CS_RESUME, {}, RM_NW_CS_RESUME, {}, "RM -> NW : CS_RESUME", 4},
         {NET_RM_AVAILABLE_CANCEL_REQ, {}, RM_NW_SEARCH_CANCEL, {}, "RM -> NW : NET_RM_AVAILABLE_CANCEL_REQ", 4},
+        {CS_PLMN_SEARCH_REQ, {2, 0}, RM_SEARCH_NEXT_NETWORK_REQ, {}, "RM -> NW : RM_SEARCH_NEXT_NETWORK_REQ", 4},
+        {CS_PLMN_MANUAL_SELECTION, {0x00, 0xF1, 0x20, 3}, RM_NW_MANUAL_SELECTION, {'0', '0', '1', '0', '2', '?'},
+         "RM -> NW : CS_PLMN_MANUAL_SELECTION", 1},
+        {CS_PLMN_MANUAL_SELECTION, {0x13, 0x00, 0x62, 3}, RM_NW_MANUAL_SELECTION, {'3', '1', '0', '2', '6', '0'},
+         "RM -> NW : CS_PLMN_MANUAL_SELECTION", 1},
     };
     std::uint8_t transaction = 20;
     for (const Case& c : cases) {
@@ -531,6 +536,11 @@ TEST_F(RouterTest, SearchReportsTheFoundNetworksInOrder) {
     }
     EXPECT_EQ(p, b->data + b->length);
     EXPECT_NE(b->extra_data, nullptr);
+    // The next search starts with an empty list.
+    TearDown();
+    Request(CS_PLMN_SEARCH_REQ, 4, {2, 0});
+    EXPECT_EQ(rm_sim_found_count(), 0u);
+    EXPECT_EQ(rm_sim_transaction(), 4);
 }
 
 TEST_F(RouterTest, SelectionCausesAndTheCurrentRecord) {
