@@ -10,9 +10,12 @@
 #include "ui_task_runner.h"
 #include "editor_app.h"
 #include "kbd_server.h"
+#include "netselect_app.h"
+#include "redial_app.h"
 #include "ss_appl.h"
 #include "text.h"
 
+#include <QElapsedTimer>
 #include <future>
 
 // Run by hand: Qt and fontconfig keep caches until the process ends. The
@@ -919,11 +922,26 @@ bool OnUi(std::function<void()> call) {
 // What the phone shows: the LCD becomes the golden. While new goldens are
 // made (R740_EXPLORE set), a golden not there yet is the next picture that
 // differs from the last one shown, written to /tmp/ss.
+// While pictures are made: until the LCD has not changed for half a second.
+void ExploreSettle(PhoneView* view) {
+    UiAtRest();
+    QImage seen = LcdShown(view);
+    QElapsedTimer still;
+    still.start();
+    PumpUntil([&] {
+        if (LcdShown(view) != seen) {
+            seen = LcdShown(view);
+            still.restart();
+        }
+        return still.elapsed() > 500;
+    });
+}
+
 std::string Shows(PhoneView* view, const std::string& name) {
     static QImage last;
     if (std::getenv("R740_EXPLORE") && !std::filesystem::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
         PumpUntil([view] { return LcdShown(view) != last; });
-        UiAtRest();
+        ExploreSettle(view);
         last = LcdShown(view);
         last.save(QString::fromStdString("/tmp/ss/" + name + ".png"));
         return "";
@@ -931,6 +949,29 @@ std::string Shows(PhoneView* view, const std::string& name) {
     const std::string mismatch = LcdBecomes(view, name);
     last = LcdShown(view);
     return mismatch;
+}
+
+// As Shows, for a note: the golden is the LCD's note area.
+std::string ShowsNote(PhoneView* view, const std::string& name) {
+    if (std::getenv("R740_EXPLORE") && !std::filesystem::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
+        // Every picture of the next four seconds.
+        QImage seen;
+        int n = 0;
+        QElapsedTimer t;
+        t.start();
+        PumpUntil([&] {
+            if (LcdShown(view) != seen) {
+                seen = LcdShown(view);
+                seen.copy(0, 20, 128, 80).save(QString::fromStdString("/tmp/ss/" + name + "." + std::to_string(n) + ".png"));
+                seen.save(QString::fromStdString("/tmp/ss/" + name + "." + std::to_string(n++) + ".full.png"));
+            }
+            return t.elapsed() > 4000;
+        });
+        return "";
+    }
+    Waiting waiting("the LCD's note area to show " + name);
+    PumpUntil([view, &name] { return GoldenMismatch(LcdNoteArea(view), name, false).empty(); });
+    return GoldenMismatch(LcdNoteArea(view), name);
 }
 
 std::uint16_t KeypadDown(KavoNOS_RPCMsg*) { return kbd_keypad_down() ? 1 : 0; }
@@ -1135,6 +1176,9 @@ std::uint16_t SsApplicationIdle(KavoNOS_RPCMsg*) {
 
 constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,
                         kDown = 0xE008;
+// Rows of Settings: up from the first to automatic redial, down from the
+// first to the network selection.
+constexpr int kRedialRow = 2, kNetselectRow = 6;
 
 // The supplementary services on the booted phone with the default card and
 // the simulated network, once the application is idle and ready:
@@ -1216,6 +1260,130 @@ TEST_F(WindowTest, TheSupplementaryServicesApplicationStartsAndFollowsTheSim) {
         CHECK_THAT(MatrixKey(view, kRightSoftKey), "Exit");
         mismatch = LcdBecomes(view, "idle_registered");
         CHECK_THAT(mismatch.empty(), "the dialogue ended: " << mismatch);
+    }, true)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+std::uint16_t RedialState(KavoNOS_RPCMsg*) {
+    const RedialApplication* a = redial_app_get();
+    return a ? redial_state(a) : 0xFF;
+}
+std::uint16_t NetselectState(KavoNOS_RPCMsg*) {
+    const netselectApplication* a = netselectApplication_get();
+    return a && a->ready == 2 ? a->state : 0xFF;
+}
+
+// The call extras on the booted phone with the default card and the
+// simulated network:
+//   - Automatic redial switched on in its Settings row (its note); "0123"
+//     and the call key set up a call, which the network releases while it
+//     is set up (cause 1, "Number not in use": redialled once): the failure
+//     note, then the countdown panel (its timer held inside the phone, then
+//     stepped to its end), then the outgoing call screen of the one further
+//     attempt; the network releases that one too, the note shows again and
+//     the idle screen follows.
+//   - Manual network selection (Settings, the network selection row,
+//     "Manual"): the list of the network's networks; choosing the second,
+//     001-02, registers it (its note, the modes again) and the idle screen
+//     shows its name; "Automatic" returns to the home network.
+TEST_F(WindowTest, RedialAfterAReleasedCallAndManualNetworkSelection) {
+    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        PhoneView* view = RegisteredIdleScreen();
+        CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
+        CHECK_THAT(PumpUntil([] { return InPhone(RedialState) == REDIAL_OFF; }), "redial read off at start");
+        CHECK_THAT(OnUi([] { redial_app_hold_countdown(true); }), "the countdown held on the UI task");
+
+        // Menu, Settings, the redial row, On.
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
+        for (int i = 0; i < kRedialRow; ++i) CHECK_THAT(MatrixKey(view, kUp), "up to Automatic redial");
+        std::string mismatch = Shows(view, "redial_setting_off");
+        CHECK_THAT(mismatch.empty(), "the redial row: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the redial row entered");
+        mismatch = Shows(view, "redial_choices");
+        CHECK_THAT(mismatch.empty(), "on and off: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kUp), "up to On");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "On chosen");
+        mismatch = ShowsNote(view, "redial_on_note");
+        CHECK_THAT(mismatch.empty(), "its note: " << mismatch);
+        CHECK_THAT(PumpUntil([] { return InPhone(RedialState) == REDIAL_IDLE; }), "redial on");
+        mismatch = Shows(view, "redial_setting_on");
+        CHECK_THAT(mismatch.empty(), "On marked: " << mismatch);
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the menu left: " << mismatch);
+
+        // A call released while it is set up.
+        const std::size_t before = InCallHeard().size();
+        CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed");
+        CHECK_THAT(MatrixKey(view, kCallKey), "the call key");
+        CHECK_THAT(!InCallHears(kCallCreateInitiatedInd, before).empty(), "CALL_CREATE_INITIATED_IND");
+        mismatch = LcdBecomes(view, "call_outgoing");
+        CHECK_THAT(mismatch.empty(), "the call being set up: " << mismatch);
+        const std::size_t calling = InCallHeard().size();
+        CHECK_THAT(NetworkKey(15), "network key 15 releases the call");
+        mismatch = ShowsNote(view, "redial_failure_note");
+        CHECK_THAT(mismatch.empty(), "the failure note: " << mismatch);
+        CHECK_THAT(CallEnded(calling), "the call's end told");
+        CHECK_THAT(PumpUntil([] { return InPhone(RedialState) == REDIAL_COUNTDOWN; }), "the countdown");
+        mismatch = Shows(view, "redial_countdown");
+        CHECK_THAT(mismatch.empty(), "the countdown panel: " << mismatch);
+        const std::size_t waited = InCallHeard().size();
+        int left = 1;
+        for (int i = 0; i < 10 && left > 0; ++i) CHECK_THAT(OnUi([&left] { left = redial_app_countdown_step(); }), "a second");
+        CHECK_THAT(left == 0, "the countdown over, left " << left);
+        CHECK_THAT(!InCallHears(kCallCreateInitiatedInd, waited).empty(), "the attempt's CALL_CREATE_INITIATED_IND");
+        mismatch = LcdBecomes(view, "call_outgoing");
+        CHECK_THAT(mismatch.empty(), "the attempt being set up: " << mismatch);
+        const std::size_t attempt = InCallHeard().size();
+        CHECK_THAT(NetworkKey(15), "network key 15 releases the attempt");
+        CHECK_THAT(CallEnded(attempt), "the attempt's end told");
+        CHECK_THAT(PumpUntil([] { return InPhone(RedialState) == REDIAL_IDLE; }), "the redial over");
+        mismatch = ShowsNote(view, "redial_failure_note");
+        CHECK_THAT(mismatch.empty(), "the failure note again: " << mismatch);
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the idle screen again: " << mismatch);
+
+        // Manual network selection.
+        CHECK_THAT(PumpUntil([] { return InPhone(NetselectState) == 2; }), "network selection idle and ready");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
+        for (int i = 0; i < kNetselectRow; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to the network selection");
+        mismatch = Shows(view, "netselect_row");
+        CHECK_THAT(mismatch.empty(), "the network selection row: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the row entered");
+        mismatch = Shows(view, "netselect_modes");
+        CHECK_THAT(mismatch.empty(), "automatic and manual: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kDown), "down to Manual");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Manual chosen");
+        mismatch = Shows(view, "netselect_list");
+        CHECK_THAT(mismatch.empty(), "the networks: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kDown), "down to 001-02");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "001-02 chosen");
+        mismatch = ShowsNote(view, "netselect_registered_note");
+        CHECK_THAT(mismatch.empty(), "registered: " << mismatch);
+        mismatch = Shows(view, "netselect_modes_manual");
+        CHECK_THAT(mismatch.empty(), "back in the modes: " << mismatch);
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        mismatch = Shows(view, "idle_network_001_02");
+        CHECK_THAT(mismatch.empty(), "the idle screen with 001-02's name: " << mismatch);
+
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
+        for (int i = 0; i < kNetselectRow; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to the network selection");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the row entered");
+        CHECK_THAT(MatrixKey(view, kUp), "up to Automatic");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Automatic chosen");
+        mismatch = ShowsNote(view, "netselect_automatic_note");
+        CHECK_THAT(mismatch.empty(), "automatic: " << mismatch);
+        mismatch = Shows(view, "netselect_modes");
+        CHECK_THAT(mismatch.empty(), "back in the modes: " << mismatch);
+        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "back on the home network: " << mismatch);
     }, true)),
                 ::testing::ExitedWithCode(0), "");
 }
