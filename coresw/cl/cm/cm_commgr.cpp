@@ -411,6 +411,16 @@ int CM_ComMgr_SendToResource(std::uint8_t resource, void* sender, std::uint8_t* 
     return CM_ComMgr_SendToAddress(a, sender, resource, msg);
 }
 
+int CM_ComMgr_SendBytesToResource(std::uint8_t resource, void* sender, std::initializer_list<std::uint8_t> bytes,
+                                  std::uint32_t size) {
+    const auto n = static_cast<std::uint32_t>(bytes.size() > size ? bytes.size() : size);
+    std::uint8_t* m = CM_KMFMes_Alloc(n);
+    if (!m) return -1;
+    std::memset(m, 0, n);
+    if (bytes.size()) std::memcpy(m, bytes.begin(), bytes.size());
+    return CM_ComMgr_SendToResource(resource, sender, m);
+}
+
 int CM_ComMgr_SendToDevice(std::uint8_t device, std::uint8_t resource, void* sender, std::uint8_t* msg) {
     void* p = CM_ComMgr_NewProxy(device, resource);
     if (!p) {

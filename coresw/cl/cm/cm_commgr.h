@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
@@ -80,6 +81,11 @@ void* CM_ComMgr_NewProxy(std::uint8_t device, std::uint8_t resource);
 
 // ---- Sending (every send takes the message over) ----
 int CM_ComMgr_SendToResource(std::uint8_t resource, void* sender, std::uint8_t* msg);
+// A new KMF message of `bytes`, zero-filled to `size` bytes when that is
+// more, sent as CM_ComMgr_SendToResource sends it; -1 when there is no
+// memory for it.
+int CM_ComMgr_SendBytesToResource(std::uint8_t resource, void* sender, std::initializer_list<std::uint8_t> bytes,
+                                  std::uint32_t size = 0);
 int CM_ComMgr_SendToAddress(zn_address address, void* sender, std::uint8_t resource, std::uint8_t* msg);
 int CM_ComMgr_SendToDevice(std::uint8_t device, std::uint8_t resource, void* sender, std::uint8_t* msg);
 void CM_ComMgr_SendInd(void* sender, std::uint8_t* msg);

@@ -1180,6 +1180,23 @@ constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey 
 // first to the network selection.
 constexpr int kRedialRow = 2, kNetselectRow = 6;
 
+// Menu, down to Settings, Settings entered, then `rows` steps of `step`;
+// false when a key was not taken.
+bool ToSettingsRow(PhoneView* view, std::uint16_t step, int rows) {
+    bool ok = MatrixKey(view, kLeftSoftKey);
+    for (int i = 0; i < 3; ++i) ok = ok && MatrixKey(view, kDown);
+    ok = ok && MatrixKey(view, kLeftSoftKey);
+    for (int i = 0; i < rows; ++i) ok = ok && MatrixKey(view, step);
+    return ok;
+}
+
+// "Back" `levels` times.
+bool BackOut(PhoneView* view, int levels) {
+    bool ok = true;
+    for (int i = 0; i < levels; ++i) ok = ok && MatrixKey(view, kRightSoftKey);
+    return ok;
+}
+
 // The supplementary services on the booted phone with the default card and
 // the simulated network, once the application is idle and ready:
 //   - "*43#" and the call key activate call waiting: the result note; the
@@ -1294,10 +1311,7 @@ TEST_F(WindowTest, RedialAfterAReleasedCallAndManualNetworkSelection) {
         CHECK_THAT(OnUi([] { redial_app_hold_countdown(true); }), "the countdown held on the UI task");
 
         // Menu, Settings, the redial row, On.
-        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
-        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
-        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
-        for (int i = 0; i < kRedialRow; ++i) CHECK_THAT(MatrixKey(view, kUp), "up to Automatic redial");
+        CHECK_THAT(ToSettingsRow(view, kUp, kRedialRow), "Menu, Settings, up to Automatic redial");
         std::string mismatch = Shows(view, "redial_setting_off");
         CHECK_THAT(mismatch.empty(), "the redial row: " << mismatch);
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the redial row entered");
@@ -1310,7 +1324,7 @@ TEST_F(WindowTest, RedialAfterAReleasedCallAndManualNetworkSelection) {
         CHECK_THAT(PumpUntil([] { return InPhone(RedialState) == REDIAL_IDLE; }), "redial on");
         mismatch = Shows(view, "redial_setting_on");
         CHECK_THAT(mismatch.empty(), "On marked: " << mismatch);
-        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        CHECK_THAT(BackOut(view, 3), "Back to the idle screen");
         mismatch = LcdBecomes(view, "idle_registered");
         CHECK_THAT(mismatch.empty(), "the menu left: " << mismatch);
 
@@ -1347,10 +1361,7 @@ TEST_F(WindowTest, RedialAfterAReleasedCallAndManualNetworkSelection) {
 
         // Manual network selection.
         CHECK_THAT(PumpUntil([] { return InPhone(NetselectState) == 2; }), "network selection idle and ready");
-        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
-        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
-        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
-        for (int i = 0; i < kNetselectRow; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to the network selection");
+        CHECK_THAT(ToSettingsRow(view, kDown, kNetselectRow), "Menu, Settings, down to the network selection");
         mismatch = Shows(view, "netselect_row");
         CHECK_THAT(mismatch.empty(), "the network selection row: " << mismatch);
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the row entered");
@@ -1366,14 +1377,11 @@ TEST_F(WindowTest, RedialAfterAReleasedCallAndManualNetworkSelection) {
         CHECK_THAT(mismatch.empty(), "registered: " << mismatch);
         mismatch = Shows(view, "netselect_modes_manual");
         CHECK_THAT(mismatch.empty(), "back in the modes: " << mismatch);
-        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        CHECK_THAT(BackOut(view, 3), "Back to the idle screen");
         mismatch = Shows(view, "idle_network_001_02");
         CHECK_THAT(mismatch.empty(), "the idle screen with 001-02's name: " << mismatch);
 
-        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Menu");
-        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to Settings");
-        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Settings entered");
-        for (int i = 0; i < kNetselectRow; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to the network selection");
+        CHECK_THAT(ToSettingsRow(view, kDown, kNetselectRow), "Menu, Settings, down to the network selection");
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the row entered");
         CHECK_THAT(MatrixKey(view, kUp), "up to Automatic");
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Automatic chosen");
@@ -1381,7 +1389,7 @@ TEST_F(WindowTest, RedialAfterAReleasedCallAndManualNetworkSelection) {
         CHECK_THAT(mismatch.empty(), "automatic: " << mismatch);
         mismatch = Shows(view, "netselect_modes");
         CHECK_THAT(mismatch.empty(), "back in the modes: " << mismatch);
-        for (int i = 0; i < 3; ++i) CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back");
+        CHECK_THAT(BackOut(view, 3), "Back to the idle screen");
         mismatch = LcdBecomes(view, "idle_registered");
         CHECK_THAT(mismatch.empty(), "back on the home network: " << mismatch);
     }, true)),

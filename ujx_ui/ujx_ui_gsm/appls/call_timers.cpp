@@ -31,12 +31,7 @@ void Send(App* a, std::uint8_t resource, std::uint8_t* m) {
     if (m) CM_ComMgr_SendToResource(resource, a, m);
 }
 void SendBytes(App* a, std::uint8_t resource, std::initializer_list<std::uint8_t> b, std::uint32_t size = 0) {
-    const auto n = static_cast<std::uint32_t>(b.size() > size ? b.size() : size);
-    std::uint8_t* m = CM_KMFMes_Alloc(n);
-    if (!m) return;
-    std::memset(m, 0, n);
-    std::memcpy(m, b.begin(), b.size());
-    Send(a, resource, m);
+    CM_ComMgr_SendBytesToResource(resource, a, b, size);
 }
 
 void Put32(std::uint8_t* p, std::uint32_t v) {

@@ -33,12 +33,7 @@ const text_param kIndicatorText = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(IHF_
 App* A(void* o) { return static_cast<App*>(o); }
 
 void SendBytes(App* a, std::uint8_t resource, std::initializer_list<std::uint8_t> b, std::uint32_t size) {
-    const auto n = static_cast<std::uint32_t>(std::max<std::size_t>(b.size(), size));
-    std::uint8_t* m = CM_KMFMes_Alloc(n);
-    if (!m) return;
-    std::memset(m, 0, n);
-    std::memcpy(m, b.begin(), b.size());
-    CM_ComMgr_SendToResource(resource, a, m);
+    CM_ComMgr_SendBytesToResource(resource, a, b, size);
 }
 
 // ---- The state stack (markers of the step that is waiting) ----

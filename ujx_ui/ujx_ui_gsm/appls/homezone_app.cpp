@@ -34,12 +34,7 @@ constexpr std::uint16_t kCallItem = 113;
 App* A(void* o) { return static_cast<App*>(o); }
 
 void SendBytes(App* a, std::uint8_t resource, std::initializer_list<std::uint8_t> b, std::uint32_t size = 0) {
-    const auto n = static_cast<std::uint32_t>(std::max<std::size_t>(b.size(), size));
-    std::uint8_t* m = CM_KMFMes_Alloc(n);
-    if (!m) return;
-    std::memset(m, 0, n);
-    std::memcpy(m, b.begin(), b.size());
-    CM_ComMgr_SendToResource(resource, a, m);
+    CM_ComMgr_SendBytesToResource(resource, a, b, size);
 }
 std::uint8_t Hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 std::uint8_t Lo(std::uint16_t v) { return static_cast<std::uint8_t>(v); }

@@ -90,15 +90,7 @@ void Send(A* a, std::uint8_t resource, std::uint8_t* m) {
 }
 
 void SendBytes(A* a, std::uint8_t resource, std::initializer_list<std::uint8_t> bytes, std::uint32_t length) {
-    std::uint8_t* m = CM_KMFMes_Alloc(length);
-    if (!m) {
-        Trace("no memory for a request");
-        return;
-    }
-    std::memset(m, 0, length);
-    std::uint32_t k = 0;
-    for (std::uint8_t b : bytes) m[k++] = b;
-    Send(a, resource, m);
+    if (CM_ComMgr_SendBytesToResource(resource, a, bytes, length) < 0) Trace("a request was not sent");
 }
 
 // ---- Requests ----

@@ -37,10 +37,7 @@ void Send(App* a, std::uint8_t resource, std::uint8_t* m) {
     if (m) CM_ComMgr_SendToResource(resource, a, m);
 }
 void SendBytes(App* a, std::uint8_t resource, std::initializer_list<std::uint8_t> b) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
-    if (!m) return;
-    std::memcpy(m, b.begin(), b.size());
-    Send(a, resource, m);
+    CM_ComMgr_SendBytesToResource(resource, a, b, 0);
 }
 
 // ---- Requests ----

@@ -188,12 +188,7 @@ void Push(App* a, std::uint16_t id) { SM_StatePush(a->stack.stack(), id); }
 std::uint16_t Pop(App* a) { return SM_StatePop(a->stack.stack()); }
 
 void SendBytes(App* a, std::uint8_t resource, std::initializer_list<std::uint8_t> b, std::uint32_t size = 0) {
-    const auto n = static_cast<std::uint32_t>(b.size() > size ? b.size() : size);
-    std::uint8_t* m = CM_KMFMes_Alloc(n);
-    if (!m) return;
-    std::memset(m, 0, n);
-    std::memcpy(m, b.begin(), b.size());
-    if (CM_ComMgr_SendToResource(resource, a, m) != 0) SimTraceWrite("dial_speed: a server is not there\n");
+    CM_ComMgr_SendBytesToResource(resource, a, b, size);
 }
 
 // ---- Panels, timer, editor ----
