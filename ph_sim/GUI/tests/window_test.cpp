@@ -1003,7 +1003,7 @@ std::string SavedCode(const std::string& id) {
 //     releases it the entry is back and the idle editor holds nothing;
 //     "0123" and the send key set up nothing;
 //   - a wrong PIN: the refusal note and the entry again; two more make the
-//     card block the PIN: the PUK entry;
+//     card block the PIN: the refusal, the PIN blocked note, the PUK entry;
 //   - the PUK, the new PIN and its confirmation: the idle screen;
 //   - there "**04*1234*4321*4321#" changes the PIN: its note; function key
 //     8 saves the card, whose CHV1 is then "4321".
@@ -1062,6 +1062,8 @@ TEST_F(WindowTest, APinCardAsksForThePinAtPowerOnBlocksItAfterThreeWrongOnesAndT
                 CHECK_THAT(mismatch.empty(), "the entry again: " << mismatch);
             }
         }
+        mismatch = ShowsNote(view, "pin_blocked_note");
+        CHECK_THAT(mismatch.empty(), "the PIN blocked: " << mismatch);
         mismatch = Shows(view, "puk_entry");
         CHECK_THAT(mismatch.empty(), "the PUK entry: " << mismatch);
 

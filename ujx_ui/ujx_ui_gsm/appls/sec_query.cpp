@@ -603,13 +603,15 @@ void NoteEnded(SecQuery* q) {
             q->state = SEC_QUERY_FAIL_NOTE_END;
             break;
         case SEC_QUERY_FAIL_NOTE: Retry(q); break;
+        // The blocked code's note, then the unblocking entry once it has
+        // ended: an entry opened with the note would cover it.
         case SEC_QUERY_FAIL_NOTE_PIN2:
             Note(q, SEC_QUERY_TXT_PIN2_BLOCKED);
-            Retry(q);
+            q->state = SEC_QUERY_FAIL_NOTE;
             break;
         case SEC_QUERY_FAIL_NOTE_PIN:
             Note(q, SEC_QUERY_TXT_PIN_BLOCKED);
-            Retry(q);
+            q->state = SEC_QUERY_FAIL_NOTE;
             break;
         case SEC_QUERY_FAIL_NOTE_END:
             Close(q);

@@ -211,8 +211,10 @@ void PinThroughTheServer() {
     EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1781"}));
     EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE_PIN);
     NoteEnded();
-    ASSERT_TRUE(EntryOpen());
     EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1698"}));
+    EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE);
+    NoteEnded();
+    ASSERT_TRUE(EntryOpen());
     EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
     EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PUK);
 

@@ -422,8 +422,9 @@ void KeysOnThePanel() {
 }
 TEST(SecQuery, KeysOnTheCodeEntryPanel) { dialog_test::Run(KeysOnThePanel); }
 
-// A blocked PIN (cause 8) shows 1781, then 1698, then the PUK entry with
-// prompt 2943; there the back keys do nothing either.
+// A blocked PIN (cause 8) shows 1781, then 1698, then, once 1698 has ended
+// (an entry opened with it would cover it), the PUK entry with prompt 2943;
+// there the back keys do nothing either.
 void BlockedPin() {
     Servers();
     AtPinEntry();
@@ -433,11 +434,14 @@ void BlockedPin() {
     EXPECT_EQ(TakeLog(), (Log{"warning 1781"}));
     EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE_PIN);
     Notify(kNoteEnded);
+    EXPECT_EQ(TakeLog(), (Log{"warning 1698"}));
+    EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE);
+    Notify(kNoteEnded);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(TakeLog(), Join({{"warning 1698", "close"}, Unblocking(2943)}));
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Unblocking(2943)}));
     EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
     EXPECT_EQ(InUiValue([] { return App()->code_type; }), SEC_CODE_PUK);
-    // The note 1698 ending at the PUK entry changes nothing.
+    // A note ending at the PUK entry changes nothing.
     Notify(kNoteEnded);
     Notify(QUERY_CODE_NOTIFY_BACK);
     Notify(QUERY_CODE_NOTIFY_LEAVE);
@@ -472,7 +476,7 @@ void RefusedCauses() {
         {"3", false, 3, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{Join({closed, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY}}},
         {"45", false, 45, {"warning 1781"}, SEC_QUERY_FAIL_NOTE, {{Join({closed, Unblocking(3225)}), SEC_QUERY_UNBLOCK_ENTRY}}},
         {"8", false, 8, {"warning 1781"}, SEC_QUERY_FAIL_NOTE_PIN,
-         {{Join({{"warning 1698"}, closed, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY}}},
+         {{{"warning 1698"}, SEC_QUERY_FAIL_NOTE}, {Join({closed, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY}}},
         {"21", false, 21, {"warning 2282"}, SEC_QUERY_FAIL_NOTE_LAST,
          {{{"warning 2390"}, SEC_QUERY_FAIL_NOTE_END}, {closed, SEC_QUERY_IDLE}}},
         {"22", false, 22, closed, SEC_QUERY_IDLE, {}},
@@ -644,7 +648,7 @@ void UnblockingFlow() {
 }
 TEST(SecQuery, TheUnblockingFlow) { dialog_test::Run(UnblockingFlow); }
 
-// A PIN2 asked for and blocked (cause 8): 1781, then 2387 and the PUK2
+// A PIN2 asked for and blocked (cause 8): 1781, then 2387, then the PUK2
 // entry; eight digits lead to the new PIN2's entry, which replaces the
 // PUK2's with its own prompt (2286) and is given up before the
 // confirmation's (2959); three digits there sound the tone and reopen it;
@@ -663,8 +667,11 @@ void Puk2Flow() {
     EXPECT_EQ(TakeLog(), (Log{"warning 1781"}));
     EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE_PIN2);
     Notify(kNoteEnded);
+    EXPECT_EQ(TakeLog(), (Log{"warning 2387"}));
+    EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE);
+    Notify(kNoteEnded);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(TakeLog(), Join({{"warning 2387", "close"}, Plain(2391)}));
+    EXPECT_EQ(TakeLog(), Join({{"close"}, Plain(2391)}));
     EXPECT_EQ(State(), SEC_QUERY_PUK2_ENTRY);
 
     tone_server_standin_reset();
