@@ -8,20 +8,23 @@ target_link_libraries(gsm_emerg_deleg PUBLIC gsm_dial_request call_server ui_cor
 target_link_libraries(phone_start PUBLIC gsm_emerg_deleg)
 
 # On a running UI task (the dialog harness) with the call server's and
-# Dial GSM Common's test objects.
+# Dial GSM Common's test objects; golden pictures in tests/golden.
+find_package(PNG REQUIRED)
 r740_test(NAME gsm_emerg_deleg_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/emerg_deleg_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_emerg_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/line_emerg_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_emerg_deleg gsm_als_app phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_emerg_deleg gsm_als_app phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET gsm_emerg_deleg_tests)
   target_include_directories(gsm_emerg_deleg_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_compile_definitions(gsm_emerg_deleg_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(gsm_emerg_deleg_tests language_pack)
 endif()
 

@@ -12,14 +12,17 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "ui_types.h"
+#include "wgt_label.h"
 #include "zn.h"
 
 namespace {
 
-// The two panels paint nothing of their own (layout 0): the requester's
-// screen stays; they take the keys. The key collector reports every digit,
-// star, hash and soft, send and navigation key with its code; the number
-// panel reports the send key, a digit with its code, and the others.
+// The key collector paints nothing of its own (layout 0): the requester's
+// screen stays while it takes the keys, reporting every digit, star, hash
+// and soft, send and navigation key with its code. The number panel shows
+// the number found (command 0x91) on its value line with "Call" over the
+// send key, and reports the send key, a digit with its code, and the
+// others.
 #define EMERG_KEY_ACTIONS(name, key)                                                                   \
     const PanelActionWord kCollect##name[] = {pa_head(PA_NOTIFY, PNL_LIB_MSG_KEY_PRESSED, PA_LAST | PA_ONE), \
                                               key};                                                    \
@@ -56,7 +59,12 @@ const PANEL_MAP_ENTRY kCollectMap[] = {
     {Press(0xE005), UI_KIND_EVENT | PANEL_MAP_LAST, kCollectSend},
     {0, 0, nullptr},
 };
+constexpr std::uint16_t kNumberLayout = 0x1C0;
+constexpr std::uint16_t kChildNumber = 2, kChildCall = 21;
+const PanelActionWord kSetNumber[] = {
+    pa_head(kChildNumber, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
 const PANEL_MAP_ENTRY kNumberMap[] = {
+    {EMERG_NUMBER_CMD_SET, UI_KIND_COMMAND, kSetNumber},
     {Press('0'), UI_KIND_EVENT, kNumber0},   {Press('1'), UI_KIND_EVENT, kNumber1},
     {Press('2'), UI_KIND_EVENT, kNumber2},   {Press('3'), UI_KIND_EVENT, kNumber3},
     {Press('4'), UI_KIND_EVENT, kNumber4},   {Press('5'), UI_KIND_EVENT, kNumber5},
@@ -68,10 +76,19 @@ const PANEL_MAP_ENTRY kNumberMap[] = {
     {0, 0, nullptr},
 };
 
+const ucs2_char kNoNumber[] = {0};
+const ucs2_char kCall[] = {'C', 'a', 'l', 'l', 0};
+const AttrWord kNumberAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kNoNumber)};
+const AttrWord kCallAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kCall)};
+const PANEL_CHILD_ENTRY kNumberChildren[] = {
+    {kChildNumber, 0, &LabelWidget_Class.base, 0x02, 0, kNumberAttrs, nullptr, 0},
+    {kChildCall, 0, &ButtonWidget_Class.base, 21 | PANEL_ZONE_LAST, 0, kCallAttrs, nullptr, 0},
+};
+
 }  // namespace
 
 const PANEL_DEFINITION key_collect_panel = {nullptr, kCollectMap, 0};
-const PANEL_DEFINITION emerg_number_panel = {nullptr, kNumberMap, 0};
+const PANEL_DEFINITION emerg_number_panel = {kNumberChildren, kNumberMap, kNumberLayout};
 
 namespace {
 

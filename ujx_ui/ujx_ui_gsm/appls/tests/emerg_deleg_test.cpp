@@ -18,6 +18,8 @@
 #include "dial_gsm.h"
 #include "dialog_harness.h"
 #include "emerg_deleg.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kmf_msg.h"
 #include "panel_app.h"
 
@@ -179,6 +181,9 @@ void DigitsOneOneTwo() {
     ASSERT_TRUE(PanelFor(EMERG_WAIT_PRESSING_CALL));
     EXPECT_EQ(State(), EMERG_WAIT_PRESSING_CALL);
     EXPECT_EQ(Number(), u"112");
+    // The number panel shows the number and "Call".
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("emerg_number_112", gdi_lcd_disp));
 
     // The send key hands the number over as a voice call and closes the
     // number panel.
