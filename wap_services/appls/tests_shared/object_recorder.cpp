@@ -112,6 +112,17 @@ void SendFrom(void* sender, std::uint8_t resource, std::uint16_t object, const s
     CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, object), sender, resource, m);
 }
 
+void Reply(void* self, OocWord sender, const std::uint8_t* request, std::vector<std::uint8_t> answer) {
+    if (answer.empty() || !sender) return;
+    answer[0] = request[0];
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
+    if (!m) return;
+    std::memcpy(m, answer.data(), answer.size());
+    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE));
+    ConnLayer_SendResponse(to, self, m);
+    ooc_send0(to, CL_RELEASE);
+}
+
 std::uint8_t* Routes() {
     for (std::uint16_t o = 0; o < kRoutes; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     return g_routes;

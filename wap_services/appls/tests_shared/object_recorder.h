@@ -47,6 +47,11 @@ void Clear();
 // `resource`.
 void SendFrom(void* sender, std::uint8_t resource, std::uint16_t object, const std::vector<std::uint8_t>& payload);
 
+// Answers a request a recorded object took from `sender` (a message
+// hook's arguments) with `answer`, whose first byte becomes the request's
+// transaction byte; nothing for an empty answer or no sender.
+void Reply(void* self, OocWord sender, const std::uint8_t* request, std::vector<std::uint8_t> answer);
+
 // The routes of the objects (0 to 0x13F): Routes copies the current ones
 // and gives the table to change, UseRoutes makes the table the phone's.
 std::uint8_t* Routes();

@@ -83,29 +83,19 @@ constexpr std::uint8_t kPin2Enabled = 2, kPin2Verified = 1, kPin2Wrong = 13;
 std::uint8_t g_pin2_status = kPin2Verified;
 
 // An answer to the request's sender, with the request's transaction.
-void Reply(void* self, OocWord sender, const std::uint8_t* payload, Bytes answer) {
-    if (answer.empty() || !sender) return;
-    answer[0] = payload[0];
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
-    if (!m) return;
-    std::memcpy(m, answer.data(), answer.size());
-    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE));
-    ConnLayer_SendResponse(to, self, m);
-    ooc_send0(to, CL_RELEASE);
-}
 
 void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (n < 2) return;
     switch (slot) {
     case kSim: {
         // The security server's PIN2 requests (code id 0x02).
-        if (n >= 3 && p[1] == 0x09 && p[2] == 0x02) Reply(self, sender, p, {0, 0x0A, 0x02, kPin2Enabled});
-        if (n >= 3 && p[1] == 0x01 && p[2] == 0x02) Reply(self, sender, p, {0, 0x02, 0x02, g_pin2_status});
+        if (n >= 3 && p[1] == 0x09 && p[2] == 0x02) rec::Reply(self, sender, p, {0, 0x0A, 0x02, kPin2Enabled});
+        if (n >= 3 && p[1] == 0x01 && p[2] == 0x02) rec::Reply(self, sender, p, {0, 0x02, 0x02, g_pin2_status});
         const auto it = g_sim.find({p[1], n >= 3 ? p[2] : -1});
-        if (it != g_sim.end()) Reply(self, sender, p, it->second);
+        if (it != g_sim.end()) rec::Reply(self, sender, p, it->second);
         break;
     }
-    case kInfo: Reply(self, sender, p, g_info); break;
+    case kInfo: rec::Reply(self, sender, p, g_info); break;
     default: break;
     }
 }

@@ -39,21 +39,12 @@ constexpr std::uint8_t kSimResource = 9, kNetResource = 0x0A;
 std::vector<std::uint8_t> g_answers;
 unsigned g_asked = 0;
 
-void Reply(void* self, OocWord sender, const std::uint8_t* payload, Bytes answer) {
-    answer[0] = payload[0];
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
-    if (!m) return;
-    std::memcpy(m, answer.data(), answer.size());
-    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE));
-    ConnLayer_SendResponse(to, self, m);
-    ooc_send0(to, CL_RELEASE);
-}
 
 void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (slot != kSim || n < 3 || p[1] != CIPHER_SIM_REQ || p[2] != CIPHER_SIM_SUB || !sender || g_answers.empty()) return;
     const std::uint8_t setting = g_answers[g_asked < g_answers.size() ? g_asked : g_answers.size() - 1];
     ++g_asked;
-    Reply(self, sender, p, {0, CIPHER_SIM_RESP, CIPHER_SIM_SUB, setting});
+    rec::Reply(self, sender, p, {0, CIPHER_SIM_RESP, CIPHER_SIM_SUB, setting});
 }
 
 cipher_appApplication* App() { return cipher_appApplication_get(); }

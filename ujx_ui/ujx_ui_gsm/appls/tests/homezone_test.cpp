@@ -292,45 +292,35 @@ Bytes CellMessage(std::uint8_t id, std::uint8_t status = 0) {
     return b;
 }
 
-void Reply(void* self, OocWord sender, const std::uint8_t* request, Bytes answer) {
-    if (answer.empty() || !sender) return;
-    answer[0] = request[0];
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
-    if (!m) return;
-    std::memcpy(m, answer.data(), answer.size());
-    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE));
-    ConnLayer_SendResponse(to, self, m);
-    ooc_send0(to, CL_RELEASE);
-}
 
 void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (n < 2) return;
     switch (slot) {
     case kSim:
-        if (p[1] == 0x19) Reply(self, sender, p, g_sim.check);
-        if (p[1] == 0x62 && n >= 3 && p[2] == 0x4C) Reply(self, sender, p, g_sim.params);
+        if (p[1] == 0x19) rec::Reply(self, sender, p, g_sim.check);
+        if (p[1] == 0x62 && n >= 3 && p[2] == 0x4C) rec::Reply(self, sender, p, g_sim.params);
         if (p[1] == 0x62 && n >= 5 && p[2] == 0x4D) {
             // As the SIM server: 21 cells per zone, 0x24 for any other.
             if (p[4] > 21 || p[4] == g_sim.fail_at) {
-                Reply(self, sender, p, {0, 0x63, 0x4D, static_cast<std::uint8_t>(p[4] > 21 ? 0x24 : 0x3F), 0, 0, 0, 0});
+                rec::Reply(self, sender, p, {0, 0x63, 0x4D, static_cast<std::uint8_t>(p[4] > 21 ? 0x24 : 0x3F), 0, 0, 0, 0});
                 break;
             }
             const auto it = g_sim.records.find({p[3], p[4]});
             const std::uint32_t v = it == g_sim.records.end() ? 0xFFFFFFFFu : it->second;
             Bytes a = {0, 0x63, 0x4D, 1, 0, 0, 0, 0};
             Be32(a, 4, v);
-            Reply(self, sender, p, a);
+            rec::Reply(self, sender, p, a);
         }
         if (p[1] == 0x62 && n >= 9 && p[2] == 0x4E) {
             g_sim.records[{p[3], p[8]}] = static_cast<std::uint32_t>(p[4]) << 24 | p[5] << 16 | p[6] << 8 | p[7];
-            Reply(self, sender, p, {0, 0x63, 0x4E, 1});
+            rec::Reply(self, sender, p, {0, 0x63, 0x4E, 1});
         }
         break;
     case kNet:
-        if (p[1] == 0x00) Reply(self, sender, p, CellMessage(0x01));
+        if (p[1] == 0x00) rec::Reply(self, sender, p, CellMessage(0x01));
         break;
     case kCall:
-        if (p[1] == 0x20) Reply(self, sender, p, {0, 0x21, g_calls, 0xFF});
+        if (p[1] == 0x20) rec::Reply(self, sender, p, {0, 0x21, g_calls, 0xFF});
         break;
     default: break;
     }

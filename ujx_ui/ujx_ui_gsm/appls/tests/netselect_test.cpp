@@ -108,32 +108,22 @@ std::map<std::pair<int, int>, Bytes> g_sim;
 std::map<int, Bytes> g_net;
 std::uint8_t g_calls = 0;
 
-void Reply(void* self, OocWord sender, const std::uint8_t* payload, Bytes answer) {
-    if (answer.empty() || !sender) return;
-    answer[0] = payload[0];
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
-    if (!m) return;
-    std::memcpy(m, answer.data(), answer.size());
-    void* to = ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE));
-    ConnLayer_SendResponse(to, self, m);
-    ooc_send0(to, CL_RELEASE);
-}
 
 void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (n < 2) return;
     switch (slot) {
     case kSim: {
         const auto it = g_sim.find({p[1], n >= 3 ? p[2] : -1});
-        if (it != g_sim.end()) Reply(self, sender, p, it->second);
+        if (it != g_sim.end()) rec::Reply(self, sender, p, it->second);
         break;
     }
     case kNet: {
         const auto it = g_net.find(p[1]);
-        if (it != g_net.end()) Reply(self, sender, p, it->second);
+        if (it != g_net.end()) rec::Reply(self, sender, p, it->second);
         break;
     }
     case kCall:
-        if (p[1] == 0x20) Reply(self, sender, p, {0, 0x21, g_calls, 0xFF});
+        if (p[1] == 0x20) rec::Reply(self, sender, p, {0, 0x21, g_calls, 0xFF});
         break;
     default: break;
     }
