@@ -324,13 +324,15 @@ void BeginQuery(SecQuery* q) {
     q->prompt = PromptOf(q->code_type);
     Pop(q);
     switch (way) {
+        // The blocked code's note first: an entry opened with it would
+        // cover it.
         case U:
             Note(q, SEC_QUERY_TXT_PIN_BLOCKED);
-            Enter(q, SEC_QUERY_UNBLOCK_ENTRY);
+            q->state = SEC_QUERY_BLOCKED_NOTE;
             break;
         case U2:
             Note(q, SEC_QUERY_TXT_PIN2_BLOCKED);
-            Enter(q, SEC_QUERY_PUK2_ENTRY);
+            q->state = SEC_QUERY_BLOCKED_NOTE;
             break;
         case R11: Enter(q, SEC_QUERY_REQUESTED_SECURITY_ENTRY); break;
         case R10: Enter(q, SEC_QUERY_REQUESTED_ENTRY); break;
@@ -616,6 +618,9 @@ void NoteEnded(SecQuery* q) {
         case SEC_QUERY_FAIL_NOTE_END:
             Close(q);
             End(q);
+            break;
+        case SEC_QUERY_BLOCKED_NOTE:
+            Enter(q, q->code_type == SEC_CODE_PUK2 ? SEC_QUERY_PUK2_ENTRY : SEC_QUERY_UNBLOCK_ENTRY);
             break;
         default: break;
     }

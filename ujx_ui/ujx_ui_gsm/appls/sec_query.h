@@ -42,6 +42,7 @@ enum : std::uint8_t {
     SEC_QUERY_NEW_PIN2_CONFIRM = 9,
     SEC_QUERY_REQUESTED_ENTRY = 10,
     SEC_QUERY_REQUESTED_SECURITY_ENTRY = 11,
+    SEC_QUERY_BLOCKED_NOTE = 12,  // a blocked code's note; its unblocking entry opens at its end
     SEC_QUERY_UNBLOCK_ENTRY = 13,
     SEC_QUERY_CODE_ENTRY = 14,
     SEC_QUERY_STARTUP_CHECK = 15,

@@ -289,8 +289,8 @@ void AtPinEntry() {
 // ---- Start-up ----
 
 // The security state answer decides: nothing, the SIM state's check and
-// the mandatory entry only when the SIM state is 20 or 21, the unblocking
-// entries after note 1698, or a card state's indication.
+// the mandatory entry only when the SIM state is 20 or 21, note 1698 and
+// the unblocking entries once it has ended, or a card state's indication.
 void StartUpAnswers() {
     Servers();
     struct Case {
@@ -306,9 +306,8 @@ void StartUpAnswers() {
         {"the PIN, SIM state 21", 2, 21, {StateRequest(31), StateRequest(30)}, Mandatory(2385), SEC_QUERY_CODE_ENTRY},
         {"the PIN, SIM state 19", 2, 19, {StateRequest(31), StateRequest(30)}, {}, SEC_QUERY_STATE_CHECK},
         {"the universal PIN", 44, 20, {StateRequest(31), StateRequest(30)}, Mandatory(3224), SEC_QUERY_CODE_ENTRY},
-        {"the PUK", 3, 20, {StateRequest(31)}, Join({{"warning 1698"}, Unblocking(2943)}), SEC_QUERY_UNBLOCK_ENTRY},
-        {"the universal PUK", 45, 20, {StateRequest(31)}, Join({{"warning 1698"}, Unblocking(3225)}),
-         SEC_QUERY_UNBLOCK_ENTRY},
+        {"the PUK", 3, 20, {StateRequest(31)}, {"warning 1698"}, SEC_QUERY_BLOCKED_NOTE},
+        {"the universal PUK", 45, 20, {StateRequest(31)}, {"warning 1698"}, SEC_QUERY_BLOCKED_NOTE},
         {"card state 26", 26, 20, {StateRequest(31)}, {"indication 168 2533"}, SEC_QUERY_IDLE},
         {"card state 30", 30, 20, {StateRequest(31)}, {"indication 164 2522"}, SEC_QUERY_IDLE},
         {"card state 31", 31, 20, {StateRequest(31)}, {"indication 164 1009"}, SEC_QUERY_IDLE},
@@ -322,6 +321,21 @@ void StartUpAnswers() {
         EXPECT_EQ(TakeRequests(), c.requests);
         EXPECT_EQ(TakeLog(), c.log);
         EXPECT_EQ(State(), c.state);
+    }
+    // The unblocking entry opens once the blocked code's note has ended.
+    const struct {
+        std::uint8_t startup;
+        std::uint16_t prompt;
+    } unblocking[] = {{3, 2943}, {45, 3225}};
+    for (const auto& u : unblocking) {
+        SCOPED_TRACE(u.prompt);
+        Fresh(u.startup, 20);
+        TakeRequests();
+        EXPECT_EQ(TakeLog(), (Log{"warning 1698"}));
+        Notify(kNoteEnded);
+        ASSERT_TRUE(EntryOpen());
+        EXPECT_EQ(TakeLog(), Unblocking(u.prompt));
+        EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
     }
 }
 TEST(SecQuery, TheStartUpAnswerDecidesTheEntry) { dialog_test::Run(StartUpAnswers); }
@@ -486,6 +500,7 @@ void RefusedCauses() {
         SCOPED_TRACE(c.what);
         if (c.puk) {
             Fresh(3);
+            Notify(kNoteEnded);
             ASSERT_TRUE(EntryOpen());
             for (const char16_t* t : {u"12345678", u"1234", u"1234"}) {
                 if (t[0] == '1' && State() != SEC_QUERY_VERIFYING) ASSERT_TRUE(EntryOpen());
@@ -571,9 +586,11 @@ TEST(SecQuery, ARefusedCancellationOpensTheEntryAgain) { dialog_test::Run(Refuse
 
 // ---- The unblocking flow ----
 
-// The PUK entry after a start with the PUK needed.
+// The PUK entry after a start with the PUK needed, once note 1698 has
+// ended.
 void AtPukEntry() {
     Fresh(3);
+    Notify(kNoteEnded);
     ASSERT_TRUE(EntryOpen());
     TakeRequests();
     TakeLog();
@@ -701,8 +718,11 @@ void Puk2Flow() {
     Fresh();
     TakeRequests();
     Event(SEC_EVENT_CODE_REQUIRED, SEC_CODE_PUK2, SEC_NO_VALUE);
+    EXPECT_EQ(TakeLog(), (Log{"warning 2387"}));
+    EXPECT_EQ(State(), SEC_QUERY_BLOCKED_NOTE);
+    Notify(kNoteEnded);
     ASSERT_TRUE(EntryOpen());
-    EXPECT_EQ(TakeLog(), Join({{"warning 2387"}, Plain(2391)}));
+    EXPECT_EQ(TakeLog(), Plain(2391));
     Notify(QUERY_CODE_NOTIFY_BACK);
     EXPECT_EQ(TakeRequests(), (std::vector<Bytes>{{0, SEC_CODE_GET_CANCEL_REQ, SEC_CODE_PUK2, 16}}));
     Answer({0, SEC_CODE_GET_CANCEL_DONE_RESP, 0, 0});
