@@ -284,6 +284,10 @@ OocWord OnKey(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
         else if (type == KEY_EV_LONG || type == KEY_EV_REPEAT) ClearText(b);
         return 1;
     }
+    // The phone's own keys (0xE001 to 0xE0FF: soft keys, call key,
+    // arrows...) are no characters, whatever the event: held, a soft key
+    // would otherwise repeat into the text as a box.
+    if (k >= 0xE000 && k <= 0xE0FF) return 0;
     if (k >= 0x20 && k != 0xF002 && k != 0xE802) {
         if (r->replace) Delete(b, r);
         Insert(b, k);

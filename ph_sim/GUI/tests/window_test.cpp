@@ -802,7 +802,8 @@ bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
 
 // The booted phone on its registered idle screen with the default card and
 // the simulated network, as a user makes and takes calls:
-//   - "0123" typed on the keyboard matrix shows the dial panel; the call key
+//   - "0123" typed on the keyboard matrix shows the dial panel; its "Cancel"
+//     (the right soft key) empties the number, typed again; the call key
 //     (0xE005) dials it: the call server's CALL_CREATE_INITIATED_IND (mode
 //     5, the number), and the outgoing call screen shows the call being set
 //     up.
@@ -829,6 +830,13 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed");
         std::string mismatch = LcdBecomes(view, "call_dial_panel");
         CHECK_THAT(mismatch.empty(), "the dial panel with 0123: " << mismatch);
+        // "Cancel" (the right soft key) empties the number; typed again.
+        CHECK_THAT(MatrixKey(view, 0xE004), "Cancel on the dial panel");
+        mismatch = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the number cancelled, the idle screen: " << mismatch);
+        CHECK_THAT(TypeOnTheMatrix(view, "0123"), "0123 typed again");
+        mismatch = LcdBecomes(view, "call_dial_panel");
+        CHECK_THAT(mismatch.empty(), "the dial panel with 0123 again: " << mismatch);
         CHECK_THAT(MatrixKey(view, 0xE005), "the call key pressed");
         const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
         const std::vector<std::uint8_t> number = {4, 0, '0', 0, '1', 0, '2', 0, '3'};

@@ -464,6 +464,9 @@ const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)}
 constexpr std::uint16_t kCallKey = 0xE005;
 const PanelActionWord kCallKeyPressed[] = {pa_head(PA_NOTIFY, 15, PA_LAST | PA_ONE), kCallKey};
 const PanelActionWord kCallKeyReleased[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), kCallKey};
+// The right soft key, the dial panel's "Cancel" over the typed number,
+// empties the field: the editor returns to its idle panel.
+constexpr std::uint16_t kCancelKey = 0xE004;
 const std::uint16_t kControlKeys[] = {0xE001, 0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE009, 0xE00A,
                                       0xE00B, 0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
 const PANEL_MAP_ENTRY kEditingMap[] = {
@@ -476,6 +479,7 @@ const PANEL_MAP_ENTRY kEditingMap[] = {
     {kPcPressed, UI_KIND_CODE_SET, kPcCharArray.data()}, {0, UI_KIND_EVENT, kPcTypedNote},
     {0xE006 | kPressed, UI_KIND_EVENT, kDeleteChar},
     {0xE006 | kPressed, UI_KIND_KEY_LONG, kClearField},
+    {kCancelKey | kPressed, UI_KIND_EVENT, kClearField},
     {kCallKey | kPressed, UI_KIND_EVENT, kCallKeyPressed},
     {kCallKey | UI_KEY_RELEASE, UI_KIND_EVENT, kCallKeyReleased},
     {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT, kIgnored},

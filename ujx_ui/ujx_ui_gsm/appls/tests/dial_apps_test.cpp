@@ -6,6 +6,7 @@
 // sets) and the SS server (resource 6: requests kept); the phonebook and
 // security stand-ins. The test caller object is the requester: it records
 // every DialCommonDone.
+#include "kbd_server.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -830,6 +831,21 @@ void IdleScreen() {
     Key('1');
     Key('2');
     Key('3');
+    // A key of the phone held (its long press and repeats) is no
+    // character: the number stays as typed.
+    for (const std::uint16_t key : {std::uint16_t{0xE008}, std::uint16_t{0xE003}}) {
+        for (const std::uint8_t type : {KBD_PRESSED, KBD_LONG_PRESS, KBD_REPEAT, KBD_REPEAT, KBD_RELEASED})
+            kbd_server_key_event(key, type);
+        Settle();
+        EXPECT_EQ(EditorText(), u"0123") << std::hex << key;
+    }
+    // "Cancel", the right soft key, empties the number: the panel closes.
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return AppState() == DIAL_APP_NO_PANEL && !PanelOpen(); }));
+    EXPECT_EQ(EditorText(), u"");
+    EXPECT_TRUE(TakeCalls().empty()) << "nothing dialled";
+    for (char c : std::string("0123")) Key(static_cast<std::uint16_t>(c));
+    ASSERT_TRUE(SettleUntil([] { return AppState() == DIAL_APP_PANEL_SHOWN; }));
 
     // The call key dials the editor's text: name lookup asked, kind 5.
     dial_gsm_common_requests_clear();
