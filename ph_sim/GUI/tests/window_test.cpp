@@ -995,6 +995,29 @@ bool CallEnded(std::size_t from) {
     });
 }
 
+constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,
+                        kDown = 0xE008;
+// Rows of Settings: up from the first to automatic redial and to the PIN
+// code request, down from the first to the network selection.
+constexpr int kRedialRow = 2, kPinRequestRow = 5, kNetselectRow = 6;
+
+// Menu, down to Settings, Settings entered, then `rows` steps of `step`;
+// false when a key was not taken.
+bool ToSettingsRow(PhoneView* view, std::uint16_t step, int rows) {
+    bool ok = MatrixKey(view, kLeftSoftKey);
+    for (int i = 0; i < 3; ++i) ok = ok && MatrixKey(view, kDown);
+    ok = ok && MatrixKey(view, kLeftSoftKey);
+    for (int i = 0; i < rows; ++i) ok = ok && MatrixKey(view, step);
+    return ok;
+}
+
+// "Back" `levels` times.
+bool BackOut(PhoneView* view, int levels) {
+    bool ok = true;
+    for (int i = 0; i < levels; ++i) ok = ok && MatrixKey(view, kRightSoftKey);
+    return ok;
+}
+
 // The code line of `id` (e.g. "0001" for CHV1) in the card's data as the
 // card saves them: into sim_data.txt of the phone's working folder.
 std::string SavedCode(const std::string& id) {
@@ -1014,7 +1037,12 @@ std::string SavedCode(const std::string& id) {
 //     card block the PIN: the refusal, the PIN blocked note, the PUK entry;
 //   - the PUK, the new PIN and its confirmation: the idle screen;
 //   - there "**04*1234*4321*4321#" changes the PIN: its note; function key
-//     8 saves the card, whose CHV1 is then "4321".
+//     8 saves the card, whose CHV1 is then "4321";
+//   - Calls, Call timers: the counters of the line, each 00:00:00 (no call
+//     was connected);
+//   - Settings, the PIN code request (its value not known yet: the card
+//     refused to tell it while the PIN was not given): the PIN, the list at
+//     "On", "Off": the note, and the row's value "Off".
 TEST_F(WindowTest, APinCardAsksForThePinAtPowerOnBlocksItAfterThreeWrongOnesAndTakesThePukAndAChange) {
     const std::string home = PinCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card has CHV1 disabled";
@@ -1101,6 +1129,34 @@ TEST_F(WindowTest, APinCardAsksForThePinAtPowerOnBlocksItAfterThreeWrongOnesAndT
         CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
         CHECK_THAT(PumpUntil([] { return SavedCode("0001").rfind("0001,34,33,32,31", 0) == 0; }),
                    "the saved card's CHV1 is 4321: " << SavedCode("0001"));
+        mismatch = Shows(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the idle screen after the change: " << mismatch);
+
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey) && MatrixKey(view, kDown) && MatrixKey(view, kDown) &&
+                       MatrixKey(view, kLeftSoftKey) && MatrixKey(view, kLeftSoftKey),
+                   "Menu, Calls, Call timers");
+        mismatch = Shows(view, "call_timers");
+        CHECK_THAT(mismatch.empty(), "the call timers: " << mismatch);
+        CHECK_THAT(BackOut(view, 3), "back to the idle screen");
+        mismatch = Shows(view, "idle_registered");
+        CHECK_THAT(mismatch.empty(), "the idle screen again: " << mismatch);
+
+        CHECK_THAT(ToSettingsRow(view, kUp, kPinRequestRow), "Menu, Settings, up to the PIN code request");
+        mismatch = Shows(view, "pin_request_row");
+        CHECK_THAT(mismatch.empty(), "the PIN code request row: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the row chosen");
+        mismatch = Shows(view, "pin_request_entry");
+        CHECK_THAT(mismatch.empty(), "the PIN asked for: " << mismatch);
+        CHECK_THAT(TypeOnTheMatrix(view, "4321"), "the PIN typed");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the PIN given");
+        mismatch = Shows(view, "pin_request_choices");
+        CHECK_THAT(mismatch.empty(), "on and off, at on: " << mismatch);
+        CHECK_THAT(MatrixKey(view, kDown), "down to off");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "off chosen");
+        mismatch = ShowsNote(view, "pin_request_off_note");
+        CHECK_THAT(mismatch.empty(), "the request switched off: " << mismatch);
+        mismatch = Shows(view, "pin_request_off");
+        CHECK_THAT(mismatch.empty(), "the row's value off: " << mismatch);
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
@@ -1182,29 +1238,6 @@ std::uint16_t QueryIsOpen(KavoNOS_RPCMsg*) { return query_deleg_open() ? 1 : 0; 
 std::uint16_t SsApplicationIdle(KavoNOS_RPCMsg*) {
     const SsAppl* a = ss_appl_get();
     return a && a->ready == 2 && a->state == SS_IDLE ? 1 : 0;
-}
-
-constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,
-                        kDown = 0xE008;
-// Rows of Settings: up from the first to automatic redial, down from the
-// first to the network selection.
-constexpr int kRedialRow = 2, kNetselectRow = 6;
-
-// Menu, down to Settings, Settings entered, then `rows` steps of `step`;
-// false when a key was not taken.
-bool ToSettingsRow(PhoneView* view, std::uint16_t step, int rows) {
-    bool ok = MatrixKey(view, kLeftSoftKey);
-    for (int i = 0; i < 3; ++i) ok = ok && MatrixKey(view, kDown);
-    ok = ok && MatrixKey(view, kLeftSoftKey);
-    for (int i = 0; i < rows; ++i) ok = ok && MatrixKey(view, step);
-    return ok;
-}
-
-// "Back" `levels` times.
-bool BackOut(PhoneView* view, int levels) {
-    bool ok = true;
-    for (int i = 0; i < levels; ++i) ok = ok && MatrixKey(view, kRightSoftKey);
-    return ok;
 }
 
 // The supplementary services on the booted phone with the default card and

@@ -95,7 +95,14 @@ MenuServer* M() { return &g_server; }
 // An entry's text is shown by view 3, the list (widget 3) of the menu panel.
 const MENU_TEMPLATE kTemplates[] = {{1, 1, 3, nullptr}, {0, 0, 0, nullptr}};
 const MENU_VIEW kViews[] = {{1, MENU_LIST_ID, 0, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
-const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
+// A setting's or a counter's row (definition 1): its label (kind 1,
+// position 1) over the value its application keeps (kind 1, position 2),
+// two lines of the list (view type 5).
+const MENU_TEMPLATE kValueTemplates[] = {{1, 1, 3, nullptr}, {1, 2, 3, nullptr}, {0, 0, 0, nullptr}};
+const MENU_VIEW kValueViews[] = {{1, MENU_LIST_ID, 5, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
+constexpr std::uint8_t kValueRow = 1;
+const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]},
+                          {kValueRow, kValueTemplates, kValueViews, &menu_panel_definitions[0]}};
 const MENU_SET kPhoneSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
                                         {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
 
@@ -476,7 +483,7 @@ MENU_ELEMENT g_speed_dial_setting = {&g_speed_dial_states[0], g_speed_dial_items
                                      nullptr, 0};
 // Room for the rows of Settings: the SS application's top rows, the code
 // changes and the single rows of the other applications, with the end mark.
-constexpr unsigned kSettingsSingleRows = 12;
+constexpr unsigned kSettingsSingleRows = 14;
 MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + kSettingsSingleRows + 1];
 // The call-cost menus under Settings (object 0xB5, action kind 1): the
 // call costs (51), hidden until the application has read the card's
@@ -555,8 +562,8 @@ const bool g_aoc_built = [] {
 }();
 // The call summary setting under Settings (object 0xBF, action kind 1):
 // the setting (776) with its choices on (777) and off (778). The setting
-// shows its label (slot 0) and the value the application sets (slot 1, a
-// second line, which a list row does not draw yet); its "Select" (kind 2,
+// shows its label (slot 0) over the value the application sets (slot 1, the
+// row's second line); its "Select" (kind 2,
 // position 1, the default) enters it. The choices show their texts and
 // report their "Select" by slot: 1 for on, 4 for off, which the
 // application tells apart.
@@ -578,7 +585,7 @@ MENU_ITEM g_call_summary_items[3][3] = {
     {{&g_call_summary_data[2][0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
      {&g_call_summary_data[2][1], 4, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)},
      {nullptr, 0, 0, 0, 0}}};
-MENU_ELEMENT_STATE g_call_summary_states[3];
+MENU_ELEMENT_STATE g_call_summary_states[3] = {{kValueRow, 0, 0, 0, 0, 0}};
 MENU_ELEMENT g_call_summary_choices[2] = {
     {&g_call_summary_states[1], g_call_summary_items[1], menu_pack(kCallSummaryOn, MENU_TYPE_ENTRY, 0), nullptr,
      nullptr, nullptr, nullptr, 0},
@@ -589,6 +596,140 @@ MENU_ELEMENT* g_call_summary_children[] = {&g_call_summary_choices[0], &g_call_s
 MENU_ELEMENT g_call_summary_setting = {&g_call_summary_states[0], g_call_summary_items[0],
                                        menu_pack(kCallSummarySetting, MENU_TYPE_SUBMENU, 0), g_call_summary_children,
                                        nullptr, nullptr, nullptr, 0};
+// A choice of a setting's list: its text (slot 0, reported) and its
+// "Select" (kind 2, position 1, the default, reported from slot 1).
+struct ChoiceRow {
+    std::uint16_t id;
+    OocWord text;
+};
+void MakeChoices(std::uint16_t owner, const ChoiceRow* rows, unsigned n, MENU_ITEM_DATA (*data)[2], MENU_ITEM (*items)[2],
+                 MENU_ELEMENT_STATE* states, MENU_ELEMENT* elements, MENU_ELEMENT** children) {
+    for (unsigned k = 0; k < n; ++k) {
+        data[k][0] = MENU_ITEM_DATA{rows[k].text, owner, 0};
+        data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), owner, 0};
+        items[k][0] = MENU_ITEM{&data[k][0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+                                menu_item_type_byte(0, 1)};
+        items[k][1] = MENU_ITEM{&data[k][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        elements[k] = MENU_ELEMENT{&states[k], items[k], menu_pack(rows[k].id, MENU_TYPE_ENTRY, 0), nullptr, nullptr,
+                                   nullptr, nullptr, 0};
+        children[k] = &elements[k];
+    }
+    children[n] = nullptr;
+}
+// The security settings under Settings (object 0xC7, action kind 1): the
+// PIN code request (80) with its choices on (999) and off (1000), and the
+// security level (79) with off (1001), always (1002) and on SIM change
+// (1003). Each setting shows its label (slot 0) over the value the
+// application keeps (slot 1); its "Select" (kind 2, position 1, the
+// default) reports the activation the application takes it by (8 for the
+// request, 4 for the level) and does not enter: the application asks for
+// the code first and then opens the list at the current choice (request
+// 0x04). A choice's report tells the application which one was taken.
+constexpr std::uint16_t kSecLevelApp = 0xC7;
+struct SecSetting {
+    std::uint16_t id;
+    const char16_t* label;
+    std::uint8_t activation;
+};
+constexpr SecSetting kSecSettings[] = {{80, u"PIN code request", 8}, {79, u"Security level", 4}};
+constexpr unsigned kSecSettingCount = sizeof kSecSettings / sizeof kSecSettings[0];
+const ChoiceRow kPinRequestChoices[] = {{999, Text(TXT_MENU_ON)}, {1000, Text(TXT_MENU_OFF)}};
+const ChoiceRow kLevelChoices[] = {{1001, Text(2503)}, {1002, Text(2501)}, {1003, Text(2505)}};
+MENU_ELEMENT_STATE g_sec_setting_states[kSecSettingCount] = {{kValueRow, 0, 0, 0, 0, 0}, {kValueRow, 0, 0, 0, 0, 0}};
+MENU_ITEM_DATA g_sec_setting_data[kSecSettingCount][3];
+MENU_ITEM g_sec_setting_items[kSecSettingCount][3];
+MENU_ELEMENT g_sec_settings[kSecSettingCount];
+MENU_ELEMENT_STATE g_sec_choice_states[5];
+MENU_ITEM_DATA g_sec_choice_data[5][2];
+MENU_ITEM g_sec_choice_items[5][2];
+MENU_ELEMENT g_sec_choices[5];
+MENU_ELEMENT* g_pin_request_children[3];
+MENU_ELEMENT* g_level_children[4];
+const bool g_sec_settings_built = [] {
+    static const char16_t kNoValue[] = u"";
+    for (unsigned k = 0; k < kSecSettingCount; ++k) {
+        const SecSetting& r = kSecSettings[k];
+        g_sec_setting_data[k][0] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(r.label), kSecLevelApp, 0};
+        g_sec_setting_data[k][1] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoValue), kSecLevelApp, 0};
+        g_sec_setting_data[k][2] = MENU_ITEM_DATA{Text(kTextSelect), kSecLevelApp, 0};
+        g_sec_setting_items[k][0] = MENU_ITEM{&g_sec_setting_data[k][0], 0, 0, menu_item_kind_byte(1, 1, false),
+                                              menu_item_type_byte(4, 1)};
+        g_sec_setting_items[k][1] = MENU_ITEM{&g_sec_setting_data[k][1], 1, 0, menu_item_kind_byte(1, 2, false),
+                                              menu_item_type_byte(4, 1)};
+        g_sec_setting_items[k][2] = MENU_ITEM{&g_sec_setting_data[k][2], r.activation, kSelectFlags,
+                                              menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_sec_settings[k] = MENU_ELEMENT{&g_sec_setting_states[k], g_sec_setting_items[k],
+                                         menu_pack(r.id, MENU_TYPE_SUBMENU, 0),
+                                         k == 0 ? g_pin_request_children : g_level_children,
+                                         nullptr, nullptr, nullptr, 0};
+    }
+    MakeChoices(kSecLevelApp, kPinRequestChoices, 2, g_sec_choice_data, g_sec_choice_items, g_sec_choice_states,
+                g_sec_choices, g_pin_request_children);
+    MakeChoices(kSecLevelApp, kLevelChoices, 3, g_sec_choice_data + 2, g_sec_choice_items + 2, g_sec_choice_states + 2,
+                g_sec_choices + 2, g_level_children);
+    return true;
+}();
+// The call timers under Calls (object 0xBC): the menu (50), whose entering
+// (1), leaving (6), closing (8) and shown rows (9) the application hears,
+// with the counters of the displayed line: the current or last call (96,
+// its label the application sets by whether a call is up), all calls (97),
+// received (98) and dialled calls (99) and the total (1370), each its label
+// over the time the application formats into the row's second line; and
+// the clearing (100), whose "Select" reports to the application.
+constexpr std::uint16_t kCallTimersApp = 0xBC;
+const MENU_OBSERVER kCallTimersWatch[] = {
+    {0, 0, 1, kCallTimersApp, 0, 0}, {0, 0, 6, kCallTimersApp, 0, 0},
+    {0, 0, 8, kCallTimersApp, 0, 0}, {0, 0, 9, kCallTimersApp, 0, MENU_OBSERVER_LAST}};
+struct CounterRow {
+    std::uint16_t id;
+    OocWord label;
+};
+const CounterRow kCounterRows[] = {{96, Text(2185)},
+                                   {97, reinterpret_cast<OocWord>(u"All calls")},
+                                   {98, reinterpret_cast<OocWord>(u"Received calls")},
+                                   {99, reinterpret_cast<OocWord>(u"Dialled calls")},
+                                   {1370, reinterpret_cast<OocWord>(u"Total")}};
+constexpr unsigned kCounterCount = sizeof kCounterRows / sizeof kCounterRows[0];
+MENU_ELEMENT_STATE g_counter_states[kCounterCount + 2];
+MENU_ITEM_DATA g_counter_data[kCounterCount][2];
+MENU_ITEM g_counter_items[kCounterCount][2];
+MENU_ELEMENT g_counters[kCounterCount];
+MENU_ITEM_DATA g_clear_timers_data[2] = {{reinterpret_cast<OocWord>(u"Clear timers"), kCallTimersApp, 0},
+                                         {Text(kTextSelect), kCallTimersApp, 0}};
+MENU_ITEM g_clear_timers_items[2] = {
+    {&g_clear_timers_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_clear_timers_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT* g_call_timers_children[kCounterCount + 2];
+MENU_ELEMENT g_clear_timers = {&g_counter_states[kCounterCount], g_clear_timers_items,
+                               menu_pack(100, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
+MENU_ITEM_DATA g_call_timers_data[2] = {{reinterpret_cast<OocWord>(u"Call timers"), kCallTimersApp, 0},
+                                        {Text(kTextSelect), kCallTimersApp, 0}};
+MENU_ITEM g_call_timers_items[2] = {
+    {&g_call_timers_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_call_timers_data[1], 1, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
+     menu_item_type_byte(0, 1)}};
+MENU_ELEMENT g_call_timers = {&g_counter_states[kCounterCount + 1], g_call_timers_items,
+                              menu_pack(50, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0), g_call_timers_children,
+                              nullptr, nullptr, kCallTimersWatch, 0};
+MENU_ELEMENT* g_calls_children[] = {&g_call_timers, nullptr};
+const bool g_call_timers_built = [] {
+    static const char16_t kNoTime[] = u"";
+    for (unsigned k = 0; k < kCounterCount; ++k) {
+        g_counter_states[k].definition = kValueRow;
+        g_counter_data[k][0] = MENU_ITEM_DATA{kCounterRows[k].label, kCallTimersApp, 0};
+        g_counter_data[k][1] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoTime), kCallTimersApp, 0};
+        g_counter_items[k][0] = MENU_ITEM{&g_counter_data[k][0], 0, 0, menu_item_kind_byte(1, 1, false),
+                                          menu_item_type_byte(4, 1)};
+        g_counter_items[k][1] = MENU_ITEM{&g_counter_data[k][1], 1, 0, menu_item_kind_byte(1, 2, true),
+                                          menu_item_type_byte(4, 1)};
+        g_counters[k] = MENU_ELEMENT{&g_counter_states[k], g_counter_items[k], menu_pack(kCounterRows[k].id, MENU_TYPE_ENTRY, 0),
+                                     nullptr, nullptr, nullptr, nullptr, 0};
+        g_call_timers_children[k] = &g_counters[k];
+    }
+    g_call_timers_children[kCounterCount] = &g_clear_timers;
+    g_call_timers_children[kCounterCount + 1] = nullptr;
+    return true;
+}();
 const bool g_ss_built = [] {
     for (unsigned k = 0; k < kSsRowCount; ++k) {
         const SsRow& r = kSsRows[k];
@@ -627,6 +768,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_als_rows[0];
     g_settings_children[top++] = &g_netselect_rows[0];
     for (MENU_ELEMENT& row : g_sec_change_rows) g_settings_children[top++] = &row;
+    for (MENU_ELEMENT& row : g_sec_settings) g_settings_children[top++] = &row;
     g_settings_children[top++] = &g_speed_dial_setting;
     g_settings_children[top++] = &g_redial_setting;
     g_settings_children[top++] = &g_aoc_rows[0];
@@ -643,6 +785,17 @@ const bool g_settings_built = [] {
     g_entries[3].items = g_settings_item;
     g_entries[3].packed = menu_pack(0x0893, MENU_TYPE_SUBMENU, 0);
     g_entries[3].children = g_settings_children;
+    return true;
+}();
+// Calls holds the call timers; its "Select" item enters it.
+MENU_ITEM_DATA g_calls_select = {Text(kTextSelect), 0, 0};
+MENU_ITEM g_calls_item[] = {
+    {&g_data_3, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_calls_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+const bool g_calls_built = [] {
+    g_entries[2].items = g_calls_item;
+    g_entries[2].packed = menu_pack(0x0892, MENU_TYPE_SUBMENU, 0);
+    g_entries[2].children = g_calls_children;
     return true;
 }();
 

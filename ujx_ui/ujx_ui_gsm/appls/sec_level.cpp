@@ -134,13 +134,23 @@ void UpdateUpinItems(App* a) {  // 6
     MenuText(a, SEC_ITEM_UPIN, 1, SEC_MISSING_TEXT);
 }
 
+void AskSimState(App* a) {
+    sec_state_req r{};
+    r.query_kind = SEC_QUERY_SIM_STATE;
+    Send(a, ZN_SECURITY, sec_msg_short_pack(SEC_STATE_REQ, &r));
+}
+
 void StartUp(App* a) {  // 1
     a->pin_type = SEC_PIN_TYPE_UNKNOWN;
     Push(a, SEC_STEP_STARTUP);
     Mode(a, SEC_MODE_SIM_STATE, false);
-    sec_state_req r{};
-    r.query_kind = SEC_QUERY_SIM_STATE;
-    Send(a, ZN_SECURITY, sec_msg_short_pack(SEC_STATE_REQ, &r));
+    AskSimState(a);
+}
+
+// Whether the start-up still waits for a SIM state it can go on with: the
+// server answers 22 until the card has told it its state.
+bool StartUpWaits(const App* a) {
+    return a->mode == SEC_MODE_SIM_STATE && a->steps.depth > 0 && a->steps.ids[a->steps.depth - 1] == SEC_STEP_STARTUP;
 }
 
 void SimStateKnown(App* a) {  // 2
@@ -516,6 +526,13 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord Security(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     App* a = A(o);
     const auto* e = ooc_as<const sec_event_ind>(a1);
+    // Started before the card was read, the application would wait for
+    // good with its items dead: each event of the server while it waits
+    // asks again.
+    if (e && StartUpWaits(a)) {
+        AskSimState(a);
+        return 0;
+    }
     if (!e || a->mode != SEC_MODE_WAIT_PIN_EVENT) return 0;
     a->last_event = *e;
     SecurityEvent(a);

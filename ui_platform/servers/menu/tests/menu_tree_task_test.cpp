@@ -73,7 +73,14 @@ const MENU_OBSERVER kWatch[] = {
 const MENU_TEMPLATE kTemplates[] = {{1, 1, 3, nullptr}, {2, 1, 4, nullptr}, {2, 2, 5, nullptr}, {0, 0, 0, nullptr}};
 const MENU_VIEW kViews[] = {
     {1, 3, 0, 0, 0, 199, 198}, {0, 4, 0, 0, 21, 207, 0}, {0, 5, 0, 0, 25, 210, 0}, {0, 0, 0, 0, 0, 0, 0}};
-const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
+// Definition 1: a row of two lines, its text (kind 1, position 1) over its
+// value (kind 1, position 2), a list entry of view type 5.
+const MENU_TEMPLATE kValueTemplates[] = {
+    {1, 1, 3, nullptr}, {1, 2, 3, nullptr}, {2, 1, 4, nullptr}, {2, 2, 5, nullptr}, {0, 0, 0, nullptr}};
+const MENU_VIEW kValueViews[] = {
+    {1, 3, 5, 0, 0, 199, 198}, {0, 4, 0, 0, 21, 207, 0}, {0, 5, 0, 0, 25, 210, 0}, {0, 0, 0, 0, 0, 0, 0}};
+const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]},
+                          {1, kValueTemplates, kValueViews, &menu_panel_definitions[0]}};
 const MENU_SET kSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
                                    {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
 
@@ -89,14 +96,16 @@ struct Tree {
     // Each row: its text in the list (kind 1) and a left soft-key item
     // "Select" (kind 2, position 1), both reporting to the owner; the
     // sub-menu's entries also have a right soft-key item "Back".
-    MENU_ITEM items[kMainRows + kSubRows][3] = {};
+    MENU_ITEM items[kMainRows + kSubRows][4] = {};
+    MENU_ITEM_DATA value{};
     MENU_ELEMENT rows[kMainRows + kSubRows] = {};
     MENU_ELEMENT* main_children[kMainRows + 1] = {};
     MENU_ELEMENT* sub_children[kSubRows + 1] = {};
     MENU_ELEMENT main{};
     MENU_ELEMENT* roots[2] = {};
 
-    Tree() {
+    // With `value_row`, the second row has two lines: its value under it.
+    explicit Tree(bool value_row = false) {
         static const char16_t* const kTexts[kMainRows + kSubRows] = {
             u"Messages", u"Contacts", u"Calls",  u"Profiles", u"Settings", u"Alarm",
             u"Games",    u"Extras",   u"Dialled", u"Received", u"Missed"};
@@ -112,6 +121,14 @@ struct Tree {
                                     menu_item_type_byte(0, 1)};
             items[e][2] = MENU_ITEM{&back, 2, kBackOne, menu_item_kind_byte(2, 2, true), menu_item_type_byte(0, 0)};
             states[e].menu_set = 1;
+        }
+        if (value_row) {
+            value = MENU_ITEM_DATA{reinterpret_cast<OocWord>(u"Phone memory"), kOwner, 0};
+            // Before the "Select", whose item ends a main row's list.
+            items[1][3] = items[1][2];
+            items[1][2] = items[1][1];
+            items[1][1] = MENU_ITEM{&value, 3, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(0, 1)};
+            states[1].definition = 1;
         }
         // The sub-menu's entries follow the main menu's rows.
         for (unsigned k = 0; k < kSubRows; ++k) {
@@ -238,10 +255,11 @@ void Start() {
     kbd_server_power_state_indicate(0);
 }
 
-void RunScenario(void (*scenario)()) {
+void RunScenario(void (*scenario)(), bool value_row = false) {
     static Tree tree;
-    g_tree = &tree;
-    MenuServer_tree_use(tree.roots, kSets);
+    static Tree with_value(true);
+    g_tree = value_row ? &with_value : &tree;
+    MenuServer_tree_use(g_tree->roots, kSets);
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
     EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
@@ -433,5 +451,25 @@ void TextFromAnotherDeviceScenario() {
 }
 
 TEST(MenuTreeOnTheUiTask, ItemTextTakenOnlyFromThisDevice) { RunScenario(TextFromAnotherDeviceScenario); }
+
+// A row of two lines shows its value under its text, and the rows after it
+// keep their places below it; the highlight covers both lines.
+void ValueRowScenario() {
+    Start();
+    const unsigned long asserts = host::assert_report_count();
+    {
+        const std::size_t filled = Count("filled " + std::to_string(kMain));
+        Press(0xE004);
+        Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the menu");
+    }
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("menu_value_row", gdi_lcd_disp));
+    PressUntil(0xE008, RowId(1));
+    EXPECT_TRUE(golden::MatchesGolden("menu_value_row_focused", gdi_lcd_disp));
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+
+TEST(MenuTreeOnTheUiTask, ARowOfTwoLinesShowsItsValue) { RunScenario(ValueRowScenario, true); }
 
 }  // namespace

@@ -249,6 +249,32 @@ void StartUpAsksTheCodeInUse() {
     Finish();
 }
 
+// Started before the card has told the server its state (SIM state 22):
+// nothing goes on, and each event of the server asks again, until a state
+// it can go on with comes; then events no longer ask.
+void StartUpBeforeTheCardIsRead() {
+    Make();
+    const auto asked = [] {
+        std::size_t n = 0;
+        for (const Bytes& b : Got(kSec, SEC_STATE_REQ)) n += b == Bytes{0, SEC_STATE_REQ, SEC_QUERY_SIM_STATE, 0};
+        return n;
+    };
+    EXPECT_EQ(asked(), 1u);
+    FromSec({0, SEC_STATE_INFO_RESP, 5, 22, 0, 0, 0, 0});
+    EXPECT_EQ(App()->mode, SEC_MODE_SIM_STATE);
+    EXPECT_TRUE(StateReqs().empty());
+    FromSec({0, SEC_EVENT_IND, SEC_EVENT_STATE, SEC_NO_VALUE, 18, 0, 0, 0});
+    EXPECT_EQ(asked(), 2u) << "the event asked again";
+    FromSec({0, SEC_STATE_INFO_RESP, 5, 20, 0, 0, 0, 0});
+    EXPECT_EQ(StateReqs(), (std::vector<StateReq>{{SEC_CODE_PIN, 4, ""}}));
+    FromSec({0, SEC_EVENT_IND, SEC_EVENT_STARTED, SEC_NO_VALUE, 0, 0, 0, 0});
+    EXPECT_EQ(asked(), 2u) << "asked again after the start-up went on";
+    StateDone(0);
+    StateDone(0);
+    EXPECT_EQ(App()->mode, SEC_MODE_MENU);
+    Finish();
+}
+
 // The request state query failing with the code blocked shows 1698; the
 // level is then not read.
 void RequestStateOfABlockedCode() {
@@ -610,6 +636,7 @@ void AnswersOutOfTheirMode() {
 
 TEST(SecLevel, StartUpReadsTheRequestAndTheLevel) { dialog_test::Run(StartUpReadsTheRequestAndTheLevel); }
 TEST(SecLevel, StartUpAsksTheCodeInUse) { dialog_test::Run(StartUpAsksTheCodeInUse); }
+TEST(SecLevel, StartUpBeforeTheCardIsRead) { dialog_test::Run(StartUpBeforeTheCardIsRead); }
 TEST(SecLevel, RequestStateOfABlockedCode) { dialog_test::Run(RequestStateOfABlockedCode); }
 TEST(SecLevel, ServiceOneOfTheCard) { dialog_test::Run(ServiceOneOfTheCard); }
 TEST(SecLevel, PinEntryAndTheRequestSwitched) { dialog_test::Run(PinEntryAndTheRequestSwitched); }
