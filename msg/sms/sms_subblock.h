@@ -23,11 +23,10 @@
 
 #include <cstdint>
 
+#include "sms_email.h"
 #include "sms_msg.h"
+#include "sms_store_records.h"
 #include "time_lib.h"
-
-struct SmsEmailFields;    // sms_email.h
-struct SmsMessageHeader;  // sms_mem_msg.h
 
 // ---- Sub-blocks of the chain defined by this codec ----
 // Picture wrapper: [1] inner sub-blocks (1 picture only, 2 picture and
