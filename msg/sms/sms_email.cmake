@@ -11,4 +11,3 @@ list(APPEND MSG_SMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sms_msg_sett.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sms_picture_content.cpp)
 list(APPEND MSG_SMS_LIBS ui_core grafor_gdi)
-list(APPEND MSG_SMS_PRIVATE_INCLUDES ${PROJECT_SOURCE_DIR}/standins)

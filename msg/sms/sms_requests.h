@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "ooc.h"
 #include "ucs2.h"
 
 constexpr std::uint8_t SMS_MEM_RESOURCE = 0x14;
@@ -81,13 +82,27 @@ std::uint8_t* sms_srv_req14_build(std::uint8_t set);
 std::uint8_t* sms_srv_req1a_build(std::uint8_t kind, std::uint8_t entry);
 
 // ---- Senders to the menu server (resource 0x18) ----
+// Request 0x05: shows (1) or hides (0) a menu item; the flag goes as given.
 void sms_menu_item_show(void* sender, std::uint16_t item, std::uint8_t flag);
 // Request 0x03 with the value (a text id, a string or an action record,
 // kept by the caller while the menu may use it) pointer-sized in host
-// order at byte 8 and the byte 1 after it.
+// order at byte 8 and the byte 1 after it (MENU_ITEM_VALUE_REQ).
 void sms_menu_item_attr_set(void* sender, std::uint16_t item, std::uint8_t attribute, const void* value);
+// Request 0x0C: bytes 2-3 `b`, bytes 4-5 `a`.
 void sms_menu_req0c_send(void* sender, std::uint16_t a, std::uint16_t b);
-void sms_menu_req0d_send(void* sender, std::uint16_t item, std::uint32_t value);
+// Request 0x0D: bytes 2-3 the item, the value (the menu server takes a text
+// reference there) pointer-sized in host order from byte 4.
+void sms_menu_req0d_send(void* sender, std::uint16_t item, OocWord value);
 
 // ---- Sender to the tone server (resource 0x1F) ----
+// The play request of `tone` with `value` as its byte 4 (the tone server's
+// packer, byte 8 0xFF).
 void sms_tone_play(void* sender, std::uint16_t tone, std::uint8_t value);
+
+// The messages the senders send, built for the caller (null when no
+// message block is left).
+std::uint8_t* sms_menu_item_show_build(std::uint16_t item, std::uint8_t flag);
+std::uint8_t* sms_menu_item_attr_build(std::uint16_t item, std::uint8_t attribute, const void* value);
+std::uint8_t* sms_menu_req0c_build(std::uint16_t a, std::uint16_t b);
+std::uint8_t* sms_menu_req0d_build(std::uint16_t item, OocWord value);
+std::uint8_t* sms_tone_play_build(std::uint16_t tone, std::uint8_t value);
