@@ -723,6 +723,9 @@ constexpr Entry kEnglish[] = {
     {1687, "On"},
     {1818, "Call summary off"},
     {1819, "Call summary on"},
+    // Short messages: what a read message shows for a part that has not
+    // arrived.
+    {2654, "[part missing]"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
