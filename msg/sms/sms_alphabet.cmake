@@ -3,4 +3,5 @@
 list(APPEND MSG_SMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sms_alphabet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sms_msg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sms_requests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sms_requests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sms_senders.cpp)

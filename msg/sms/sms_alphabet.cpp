@@ -3,24 +3,14 @@
 #include "sms_alphabet.h"
 
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "gsm_lib.h"
 #include "os_mem.h"
+#include "sms_trace.h"
 #include "text.h"
 
 namespace {
-
-void Log(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::fputs("SMSLIB : ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    va_end(args);
-}
 
 // The basic table, indexed by septet: the GSM 03.38 default alphabet with
 // c cedilla (small) at 0x09 and no character for the escape.
@@ -284,7 +274,7 @@ std::uint16_t sms_septets_convert(std::uint8_t direction, const std::uint8_t* da
         os_block_dealloc(text);
         return septets;
     }
-    Log("septet conversion: unknown direction %u", direction);
+    sms_lib::trace("septet conversion: unknown direction %u", direction);
     return 0;
 }
 
@@ -317,38 +307,56 @@ std::uint8_t cb_dcs_alphabet(std::uint8_t cb_dcs) {
 
 namespace {
 
-// The number narrowed to 8-bit with only a leading + and the digits 0 to 9
-// kept (no other character has a place in the semi-octets), at most 20
-// digits.
-void NarrowNumber(char* out, const ucs2_char* number) {
-    char narrow[64];
-    ucs2_to_ascii(narrow, number, static_cast<std::int16_t>(sizeof narrow - 1));
-    std::size_t n = 0, digits = 0;
-    const char* p = narrow;
-    if (*p == '+') out[n++] = *p++;
-    for (; *p && digits < SMS_ADDRESS_MAX_DIGITS; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            out[n++] = *p;
-            ++digits;
-        }
-    }
-    out[n] = 0;
+// The semi-octet of a number's character: the digits, * and # (GSM 04.08
+// BCD); 0xFF for a character that has no place in an address.
+std::uint8_t Semioctet(char c) {
+    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+    if (c == '*') return 0xA;
+    if (c == '#') return 0xB;
+    return 0xFF;
 }
 
-// A TP address field: {digit count, type, swapped BCD digits, 0xF filler};
-// an empty number gives {0, 0x81}.
-std::uint32_t PackTpAddress(std::uint8_t* out, const char* text) {
-    const bool plus = text[0] == '+';
-    const char* digits = plus ? text + 1 : text;
-    const std::size_t n = std::strlen(digits);
-    out[0] = static_cast<std::uint8_t>(n);
-    out[1] = plus ? SMS_TOA_INTERNATIONAL : SMS_TOA_UNKNOWN;
-    for (std::size_t i = 0; i < n; i += 2) {
-        const unsigned low = static_cast<unsigned>(digits[i] - '0');
-        const unsigned high = i + 1 < n ? static_cast<unsigned>(digits[i + 1] - '0') : 0xF;
-        out[2 + i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+// The semi-octets of `number` narrowed to 8-bit (at most 20; characters
+// without one, as spaces and dashes, are passed over) and whether it
+// starts with +.
+struct Digits {
+    bool international = false;
+    std::uint8_t count = 0;
+    std::uint8_t value[SMS_ADDRESS_MAX_DIGITS];
+};
+Digits NumberDigits(const ucs2_char* number) {
+    char narrow[64];
+    ucs2_to_ascii(narrow, number, static_cast<std::int16_t>(sizeof narrow - 1));
+    Digits d;
+    const char* p = narrow;
+    if (*p == '+') {
+        d.international = true;
+        ++p;
     }
-    return static_cast<std::uint32_t>(2 + (n + 1) / 2);
+    for (; *p && d.count < SMS_ADDRESS_MAX_DIGITS; ++p) {
+        const std::uint8_t v = Semioctet(*p);
+        if (v != 0xFF) d.value[d.count++] = v;
+    }
+    return d;
+}
+
+// {length, type, swapped semi-octets with an 0xF filler}: a TP address
+// counts digits in its length byte (an empty number gives {0, 0x81}), a
+// service centre address the octets after it (an empty number gives {0}).
+std::uint32_t PackDigits(std::uint8_t* out, const Digits& d, std::uint8_t kind) {
+    const std::uint32_t octets = (d.count + 1u) / 2;
+    if (kind == SMS_ADDRESS_SERVICE_CENTRE && d.count == 0 && !d.international) {
+        out[0] = 0;
+        return 1;
+    }
+    out[0] = static_cast<std::uint8_t>(kind == SMS_ADDRESS_TP ? d.count : octets + 1);
+    out[1] = d.international ? SMS_TOA_INTERNATIONAL : SMS_TOA_UNKNOWN;
+    for (std::uint32_t i = 0; i < octets; ++i) {
+        const std::uint8_t low = d.value[2 * i];
+        const std::uint8_t high = 2 * i + 1 < d.count ? d.value[2 * i + 1] : 0xF;
+        out[2 + i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return 2 + octets;
 }
 
 }  // namespace
@@ -357,23 +365,20 @@ std::uint32_t sms_address_pack(std::uint8_t* out, const ucs2_char* number, std::
     out[0] = 0;
     if (!number || number[0] == 0) return 0;
     if (kind != SMS_ADDRESS_TP && kind != SMS_ADDRESS_SERVICE_CENTRE) {
-        Log("address pack: unknown kind %u", kind);
+        sms_lib::trace("address pack: unknown kind %u", kind);
         return 0;
     }
-    char text[SMS_ADDRESS_MAX_DIGITS + 2];
-    NarrowNumber(text, number);
-    if (kind == SMS_ADDRESS_TP) return PackTpAddress(out, text);
-    return gsm_ascii_to_bcd_octets(out, text);
+    return PackDigits(out, NumberDigits(number), kind);
 }
 
 bool sms_address_unpack(ucs2_char* out, const std::uint8_t* field, std::uint32_t size, std::uint8_t kind) {
     out[0] = 0;
     if (!field || size == 0) {
-        Log("address unpack: no field");
+        sms_lib::trace("address unpack: no field");
         return false;
     }
     if (kind != SMS_ADDRESS_TP && kind != SMS_ADDRESS_SERVICE_CENTRE) {
-        Log("address unpack: unknown kind %u", kind);
+        sms_lib::trace("address unpack: unknown kind %u", kind);
         return false;
     }
     const std::uint32_t length = field[0];
@@ -381,7 +386,7 @@ bool sms_address_unpack(ucs2_char* out, const std::uint8_t* field, std::uint32_t
     // The bytes the field takes: length, type and the semi-octets.
     const std::uint32_t need = kind == SMS_ADDRESS_TP ? 2 + (length + 1) / 2 : 1 + length;
     if (need > size) {
-        Log("address unpack: field of %u bytes in %u, dropped", need, size);
+        sms_lib::trace("address unpack: field of %u bytes in %u, dropped", need, size);
         return false;
     }
     const std::uint8_t type = field[1];

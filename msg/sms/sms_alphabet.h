@@ -95,8 +95,9 @@ constexpr std::uint32_t SMS_ADDRESS_MAX_DIGITS = 20;
 // number) as an address field of `kind` into `out` (SMS_ADDRESS_MAX
 // bytes): {length, type 0x91 or 0x81, swapped BCD digits, 0xF filler}. An
 // empty (or null) number writes a zero length byte and returns 0; else
-// returns the bytes written. Only the digits 0 to 9 are converted, at most
-// 20 of them.
+// returns the bytes written. The digits, * and # (semi-octets 0xA and 0xB)
+// are packed, at most 20 of them; other characters (spaces, dashes) are
+// passed over. An unknown kind writes a zero length byte and returns 0.
 std::uint32_t sms_address_pack(std::uint8_t* out, const ucs2_char* number, std::uint8_t kind);
 // The text of the address field of `kind` in the `size` bytes at `field`
 // into `out` (SMS_ADDRESS_CHARS characters, always terminated): digits

@@ -2,28 +2,15 @@
 // record, and the menu and tone server senders.
 #include "sms_requests.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "ToneServer.h"
-#include "cm_commgr.h"
 #include "kmf_msg.h"
-#include "menu_server.h"
 #include "os_mem.h"
+#include "sms_trace.h"
 #include "sms_alphabet.h"
 #include "sms_msg.h"
 
 namespace {
-
-void Log(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::fputs("SMSLIB : ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    va_end(args);
-}
 
 std::uint8_t* Request(std::uint32_t size, std::uint8_t id) {
     std::uint8_t* m = CM_KMFMes_Alloc(size);
@@ -36,10 +23,6 @@ std::uint8_t* Request(std::uint32_t size, std::uint8_t id) {
 void PutBe16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 8);
     p[1] = static_cast<std::uint8_t>(v);
-}
-
-void Send(std::uint8_t resource, void* sender, std::uint8_t* m) {
-    if (m) CM_ComMgr_SendToResource(resource, sender, m);
 }
 
 std::uint32_t Round4(std::uint32_t n) { return (n + 3) & ~3u; }
@@ -83,7 +66,7 @@ SmsParams* sms_params_parse(const std::uint8_t* subblock, std::uint32_t size) {
     if (!subblock || size < 2 || subblock[0] != SMS_SB_PARAMS) return nullptr;
     const std::uint32_t length = subblock[1];
     if (length < 8 || length > size) {
-        Log("parameter sub-block of %u bytes in %u, dropped", length, size);
+        sms_lib::trace("parameter sub-block of %u bytes in %u, dropped", length, size);
         return nullptr;
     }
     auto* params = static_cast<SmsParams*>(sms_buf_alloc(sizeof(SmsParams)));
@@ -100,7 +83,7 @@ SmsParams* sms_params_parse(const std::uint8_t* subblock, std::uint32_t size) {
         const std::uint8_t* p = subblock + at;
         const std::uint32_t n = p[1];
         if (n < 4 || at + n > length) {
-            Log("parameter sub-block: nested 0x%02X of %u bytes at %u of %u, rest dropped", p[0], n, at, length);
+            sms_lib::trace("parameter sub-block: nested 0x%02X of %u bytes at %u of %u, rest dropped", p[0], n, at, length);
             break;
         }
         if (p[0] == SMS_SB_PARAMS_NAME && p[3] == 0 && p[2] > 0) {
@@ -226,73 +209,4 @@ std::uint8_t* sms_srv_req1a_build(std::uint8_t kind, std::uint8_t entry) {
     m[2] = kind;
     m[3] = entry;
     return m;
-}
-
-// ---- Menu and tone servers ----
-
-std::uint8_t* sms_menu_item_show_build(std::uint16_t item, std::uint8_t flag) {
-    std::uint8_t* m = Request(8, 0x05);
-    if (!m) return nullptr;
-    PutBe16(m + 2, item);
-    m[4] = flag;
-    return m;
-}
-
-std::uint8_t* sms_menu_item_attr_build(std::uint16_t item, std::uint8_t attribute, const void* value) {
-    std::uint8_t* m = Request(sizeof(MENU_ITEM_VALUE_REQ), MENU_REQ_ITEM_VALUE);
-    if (!m) return nullptr;
-    MENU_ITEM_VALUE_REQ r{};
-    r.id = MENU_REQ_ITEM_VALUE;
-    PutBe16(r.item, item);
-    r.slot = attribute;
-    r.value = reinterpret_cast<OocWord>(value);
-    r.value_type = 1;
-    std::memcpy(m, &r, sizeof r);
-    return m;
-}
-
-std::uint8_t* sms_menu_req0c_build(std::uint16_t a, std::uint16_t b) {
-    std::uint8_t* m = Request(8, MENU_REQ_CURRENT);
-    if (!m) return nullptr;
-    PutBe16(m + 2, b);
-    PutBe16(m + 4, a);
-    return m;
-}
-
-std::uint8_t* sms_menu_req0d_build(std::uint16_t item, OocWord value) {
-    std::uint8_t* m = Request(MENU_TITLE_REQ_SIZE, MENU_REQ_TITLE);
-    if (!m) return nullptr;
-    PutBe16(m + 2, item);
-    std::memcpy(m + 4, &value, sizeof value);
-    return m;
-}
-
-std::uint8_t* sms_tone_play_build(std::uint16_t tone, std::uint8_t value) {
-    SRVTONE_PLAY_REQ r{};
-    r.tid = 0;
-    r.tone = tone;
-    r.byte1 = value;
-    r.options[0] = 0xFF;
-    r.options[1] = 0;
-    return srvtone_kmf_tone_play_req_pack(&r);
-}
-
-void sms_menu_item_show(void* sender, std::uint16_t item, std::uint8_t flag) {
-    Send(SMS_MENU_RESOURCE, sender, sms_menu_item_show_build(item, flag));
-}
-
-void sms_menu_item_attr_set(void* sender, std::uint16_t item, std::uint8_t attribute, const void* value) {
-    Send(SMS_MENU_RESOURCE, sender, sms_menu_item_attr_build(item, attribute, value));
-}
-
-void sms_menu_req0c_send(void* sender, std::uint16_t a, std::uint16_t b) {
-    Send(SMS_MENU_RESOURCE, sender, sms_menu_req0c_build(a, b));
-}
-
-void sms_menu_req0d_send(void* sender, std::uint16_t item, OocWord value) {
-    Send(SMS_MENU_RESOURCE, sender, sms_menu_req0d_build(item, value));
-}
-
-void sms_tone_play(void* sender, std::uint16_t tone, std::uint8_t value) {
-    Send(SMS_TONE_RESOURCE, sender, sms_tone_play_build(tone, value));
 }

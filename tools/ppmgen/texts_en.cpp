@@ -745,6 +745,9 @@ constexpr Entry kEnglish[] = {
     {2683, "Message centre:\n%U"},
     {2662, "Reply via same centre"},
     {1031, "Via e-mail gateway:\n%U"},
+    // Short messages: what a read message shows for a part that has not
+    // arrived.
+    {2654, "[part missing]"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
