@@ -371,6 +371,10 @@ static_assert(sizeof(SmsMemErasedInd) == SMS_MEM_FIXED_LENGTH);
 
 // ---- Functions ----
 
+// Whether `id` is a request of this family (0x00 to 0x2A, even, but 0x0A and
+// 0x1A to 0x1E); every other id gets the not-supported message.
+bool sms_mem_msg_is_request(std::uint8_t id);
+
 // The fixed length of a request of that id (8 for 0x00, 0x02, 0x04, 0x06,
 // 0x0C, 0x0E, 0x18, 0x20, 0x22, 0x24, 0x26; 4 for 0x10, 0x12, 0x14; 92 for
 // 0x16, 0x28), or 0 for an id that sms_mem_msg_unpack does not take.
