@@ -616,13 +616,13 @@ TEST_F(ConfigTest, TheReservedSmsOriginator) {
         const char* ini;
         std::vector<std::uint8_t> data;
     } cases[] = {
-        {"[Messages]\nReservedOriginator=0123456789a0\n", {0x01, 0x23, 0x45, 0x67, 0x89, 0xA0}},
+        {"[Messages]\nReservedOriginator=abcdef012300\n", {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x00}},
         {"[Messages]\nReservedOriginator=FFFFFFFFFF00\n", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
         {"", def},
         {"[Messages]\nReservedOriginator=0123456789A1\n", def},
         {"[Messages]\nReservedOriginator=0123456789\n", def},
         {"[Messages]\nReservedOriginator=0123456789AB00\n", def},
-        {"[Messages]\nReservedOriginator=0123456789G0\n", def},
+        {"[Messages]\nReservedOriginator=01234567G900\n", def},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
