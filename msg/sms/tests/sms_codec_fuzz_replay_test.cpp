@@ -76,19 +76,19 @@ std::vector<Bytes> SubBlockSeeds() {
         {SMS_KIND_DELIVER, u"Caf\u00e9", true},
         {SMS_KIND_DELIVER, u"", true},
     };
-    for (const auto& spec : messages) {
+    for (const auto& wanted : messages) {
         SmsMessage* m = sms_msg_new();
-        m->kind = spec.kind;
-        m->first_octet = spec.kind == SMS_KIND_DELIVER ? 0x04 : SMS_FO_SUBMIT;
-        m->dcs = sms_text_needs_ucs2(reinterpret_cast<const ucs2_char*>(spec.text.c_str()));
+        m->kind = wanted.kind;
+        m->first_octet = wanted.kind == SMS_KIND_DELIVER ? 0x04 : SMS_FO_SUBMIT;
+        m->dcs = sms_text_needs_ucs2(reinterpret_cast<const ucs2_char*>(wanted.text.c_str()));
         SetField(m->address, u"+4917012345");
         SetField(m->smsc_address, u"+491770610000");
         m->year = 2009;
         m->month = 3;
         m->day = 12;
         m->hour = 8;
-        if (!spec.text.empty()) m->text = NewText(spec.text);
-        if (spec.picture) {
+        if (!wanted.text.empty()) m->text = NewText(wanted.text);
+        if (wanted.picture) {
             m->picture_length = 9;
             m->picture = static_cast<std::uint8_t*>(sms_buf_alloc(m->picture_length));
             std::memset(m->picture, 0x5A, m->picture_length);
