@@ -13,6 +13,7 @@
 
 #include "kmf_params.h"
 #include "ooc.h"
+#include "ucs2.h"
 
 constexpr std::uint16_t MBR_CANCEL_REQ = 0x9870;
 constexpr std::uint16_t MBR_START_REQ = 0x9871;
@@ -26,7 +27,7 @@ struct MbrStartReq {
     std::uint32_t browse_value2;
     std::uint32_t number_flag;      // 1: numbers are sub-blocks of id 8
     std::uint8_t one;               // always 1
-    std::uint32_t browse_values[3];
+    const ucs2_char* browse_values[3];  // title, list text, soft key (text ids or strings)
     std::uint32_t zero1;
     void* contact_block;            // the contact to return to, or null
     std::uint32_t zero2;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ooc.h"
+#include "ucs2.h"
 
 // The parameter block of a query (zeroed by the caller).
 struct QueryParams {
@@ -22,6 +23,8 @@ struct QueryParams {
     std::uint8_t reserved[3];
     std::uint32_t prompt;        // text id
     std::uint32_t more[5];
+    const ucs2_char* prompt_text;  // a prompt given as a string (prompt 0), or null
+    void* extra;                 // a block for the editor (an e-mail address's phonebook fetch), or null
 };
 
 constexpr std::uint16_t QUERY_DELEG_CLOSE = 0x9090;

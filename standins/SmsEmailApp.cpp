@@ -27,9 +27,9 @@ OocWord Open(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SmsEmailSeen seen{};
     if (e->mail) {
         seen.address = Copy(e->mail->address);
-        if (const sms_msg_t* m = e->mail->message) {
+        if (const SmsMessage* m = e->mail->message) {
             seen.hasMessage = true;
-            seen.protocol = m->protocol;
+            seen.pid = m->pid;
             seen.text = Copy(m->text);
         }
     }

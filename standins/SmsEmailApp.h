@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "SmsMsg.h"
 #include "ooc.h"
+#include "sms_msg.h"
 #include "ucs2.h"
 
 // (mail data): the address stays the owner's until 0x8832 hands it back;
@@ -22,7 +22,7 @@ constexpr std::uint16_t SMSEMAIL_ENDED = 0x8832;
 
 struct SMSEMAIL_MAIL {
     ucs2_char* address;   // null: none
-    sms_msg_t* message;   // null: an empty message
+    SmsMessage* message;  // null: an empty message
 };
 
 void* smsemailApplication_create(OocWord memory, void* owner);
@@ -31,7 +31,7 @@ void* smsemailApplication_create(OocWord memory, void* owner);
 struct SmsEmailSeen {
     std::u16string address;
     bool hasMessage;
-    std::uint8_t protocol;  // the message's byte 2
+    std::uint8_t pid;       // the message's protocol identifier
     std::u16string text;    // the message's text
 };
 std::vector<SmsEmailSeen> smsemail_standin_opened();

@@ -163,7 +163,7 @@ void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t
     g_value = causeValue;
 }
 
-void sms_standin_inject(const SmsMessage& message) {
+void sms_standin_inject(const WdpShortMessage& message) {
     std::uint8_t* m = sms_received_pack(0, message);
     static void* wdp = nullptr;  // found once: each look-up makes a proxy
     if (!wdp) wdp = CM_ComMgr_FindServer(0x26);

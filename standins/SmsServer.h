@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-struct SmsMessage;
+struct WdpShortMessage;
 
 // Creates the server object in the running task. The name service ties
 // resource 0x02 to object 0x50, so `object` is 0x50 and the object table
@@ -40,7 +40,7 @@ std::vector<SmsStandinSeen>& sms_standin_seen();
 // The next `count` send requests fail with the cause class (kind) and value.
 void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t causeValue);
 // Sends a received message to the WDP server; call it in the server's task.
-void sms_standin_inject(const SmsMessage& message);
+void sms_standin_inject(const WdpShortMessage& message);
 
 // The 92-byte cell broadcast page sub-block: id 0x0E, length 92, serial
 // number, identifier (high, low), coding scheme, page parameter, content.

@@ -118,6 +118,11 @@ constexpr pmm_group_def kGroups[] = {
     S(76, 1, 1, 522 + 12),
     S(106, 2, 20, kSettings),
     S(191, 1, 2, 2 * (26 + 12)),
+
+    // The message settings: items 0 to 6 (12, 42, 1340, 2, 2, 68 and 68
+    // bytes) and items 7 to 9 (a byte each).
+    S(194, 1, 7, (12 + 42 + 1340 + 2 + 2 + 68 + 68) + 7 * 12),
+    S(152, 1, 3, 3 * (1 + 12)),
 };
 
 constexpr std::array<std::uint8_t, 256> build_index() {

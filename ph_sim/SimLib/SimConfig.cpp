@@ -492,6 +492,8 @@ constexpr const char* kUnlockSequence = "*#274#";
 std::string g_unlockSequence = kUnlockSequence;  // under g_networkPeerLock
 constexpr const char* kSecurityCode = "40716";
 std::string g_securityCode = kSecurityCode;  // under g_networkPeerLock
+constexpr const char* kSmsReservedOriginator = "D6329BFE8E00";
+std::uint8_t g_smsReservedOriginator[SIM_SMS_RESERVED_ORIGINATOR_SIZE] = {0xD6, 0x32, 0x9B, 0xFE, 0x8E, 0x00};  // under g_networkPeerLock
 std::atomic<std::uint8_t> g_networkSignalLevel{kSignalLevel};
 
 // The settings file's path: unset means simulation.ini in the configuration
@@ -566,6 +568,7 @@ void SimUiSwitchesResetForTest() {
     SimNetworkSignalLevelSet(kSignalLevel);
     SimSettingsUnlockSequenceSet(kUnlockSequence);
     SimSecurityDefaultCodeSet(kSecurityCode);
+    SimSmsReservedOriginatorSet(kSmsReservedOriginator);
     std::lock_guard<std::mutex> lock(g_iniPathLock);
     g_iniPathSet = false;
     g_iniPath.clear();
@@ -650,6 +653,7 @@ void SimIniSettingsRead() {
     SimNetworkPhoneNumberSet(ini.get("Network", "PhoneNumber", kPhoneNumber));
     SimSettingsUnlockSequenceSet(ini.get("Settings", "UnlockSequence", kUnlockSequence));
     SimSecurityDefaultCodeSet(ini.get("Security", "DefaultSecurityCode", kSecurityCode));
+    SimSmsReservedOriginatorSet(ini.get("Messages", "ReservedOriginator", kSmsReservedOriginator));
     const std::string level = ini.get("Network", "SignalLevel", std::to_string(kSignalLevel));
     char* end = nullptr;
     const long value = std::strtol(level.c_str(), &end, 10);
@@ -691,6 +695,31 @@ void SimSecurityDefaultCodeSet(const std::string& code) {
                       std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::lock_guard<std::mutex> lock(g_networkPeerLock);
     g_securityCode = good ? code : kSecurityCode;
+}
+
+void SimSmsReservedOriginatorGet(std::uint8_t (&data)[SIM_SMS_RESERVED_ORIGINATOR_SIZE]) {
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    std::memcpy(data, g_smsReservedOriginator, sizeof data);
+}
+
+void SimSmsReservedOriginatorSet(const std::string& hex) {
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const std::string& text =
+        hex.size() == 2 * SIM_SMS_RESERVED_ORIGINATOR_SIZE &&
+                std::all_of(hex.begin(), hex.end(), [&](char c) { return nibble(c) >= 0; }) &&
+                hex.compare(hex.size() - 2, 2, "00") == 0
+            ? hex
+            : std::string(kSmsReservedOriginator);
+    std::uint8_t data[SIM_SMS_RESERVED_ORIGINATOR_SIZE];
+    for (std::size_t i = 0; i < SIM_SMS_RESERVED_ORIGINATOR_SIZE; ++i)
+        data[i] = static_cast<std::uint8_t>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    std::memcpy(g_smsReservedOriginator, data, sizeof data);
 }
 
 std::uint8_t SimNetworkSignalLevel() { return g_networkSignalLevel.load(); }

@@ -106,6 +106,14 @@ void SimSettingsUnlockSequenceSet(const std::string& sequence);
 // 5 to 10 digits, "40716"; anything else gives the default).
 std::string SimSecurityDefaultCode();
 void SimSecurityDefaultCodeSet(const std::string& code);
+// The data of the reserved alphanumeric originator, whose short messages the
+// messaging applications show as a category of their own: six bytes of
+// packed GSM 7-bit text, the last one 0 ([Messages] ReservedOriginator,
+// twelve hexadecimal digits, "D6329BFE8E00"; anything else gives the
+// default).
+constexpr std::size_t SIM_SMS_RESERVED_ORIGINATOR_SIZE = 6;
+void SimSmsReservedOriginatorGet(std::uint8_t (&data)[SIM_SMS_RESERVED_ORIGINATOR_SIZE]);
+void SimSmsReservedOriginatorSet(const std::string& hex);
 // The signal level the simulated radio side reports ([Network] SignalLevel,
 // 0 to 100, 80).
 std::uint8_t SimNetworkSignalLevel();

@@ -1,13 +1,14 @@
-// The service-centre address packer on arbitrary bytes: it reads a copy of
-// exactly the payload's bytes (so that a read past them is seen by the
-// sanitizer) and its result must agree with the bytes.
+// The SMS message library's service-centre address packer on arbitrary
+// bytes: it reads a copy of exactly the payload's bytes (so that a read
+// past them is seen by the sanitizer) and its result must agree with the
+// bytes.
 #include "simatk_standins_fuzz_entry.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "SmsAddress.h"
+#include "sms_alphabet.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ int simatk_standins_fuzz_one(const std::uint8_t* data, std::size_t size) {
     std::uint8_t out[SMS_ADDRESS_MAX];
     const std::uint32_t written = sms_address_pack(out, number.data(), SMS_ADDRESS_SERVICE_CENTRE);
     Check(written <= SMS_ADDRESS_MAX);
-    if (written) Check(out[0] == written - 1 && (out[1] == 0x81 || out[1] == 0x91));
+    // {0} for a number without digits; else the octets after the length
+    // byte and the type of number.
+    if (written == 1) Check(out[0] == 0);
+    if (written > 1) Check(out[0] == written - 1 && (out[1] == 0x81 || out[1] == 0x91));
     return 0;
 }

@@ -1,6 +1,5 @@
-// The stand-ins the SIM toolkit application meets: the service-centre
-// address packer (a table), and on a running UI task the
-// message-centre-number application with the answers a test sets, the
+// The stand-ins the SIM toolkit application meets, on a running UI task:
+// the message-centre-number application with the answers a test sets, the
 // settings store's caller identity item and the SMS server's send answer
 // with its cause sub-block.
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 
 #include "ScnumApp.h"
 #include "SettingsChanged.h"
-#include "SmsAddress.h"
 #include "SmsServer.h"
 #include "ss_msg.h"
 #include "cm_commgr.h"
@@ -24,37 +22,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// ---- Address packer ----
-
-TEST(SmsAddressPack, ServiceCentreAddresses) {
-    struct Row {
-        std::u16string number;
-        std::uint8_t kind;
-        Bytes out;  // empty: refused
-    };
-    const Row rows[] = {
-        {u"+4412345", 2, {5, 0x91, 0x44, 0x21, 0x43, 0xF5}},
-        {u"0123", 2, {3, 0x81, 0x10, 0x32}},
-        {u"*#1", 2, {3, 0x81, 0xBA, 0xF1}},
-        {u"12345678901234567890", 2, {11, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}},
-        {u"123456789012345678901", 2, {}},  // one digit beyond the address's room
-        {u"+", 2, {}},
-        {u"", 2, {}},
-        {u"12a", 2, {}},
-        {u"1+2", 2, {}},
-        {u"123", 1, {}},
-    };
-    for (const Row& r : rows) {
-        std::uint8_t out[SMS_ADDRESS_MAX + 4];
-        std::memset(out, 0xEE, sizeof out);
-        const std::uint32_t n = sms_address_pack(out, reinterpret_cast<const ucs2_char*>(r.number.c_str()), r.kind);
-        const std::string what(r.number.begin(), r.number.end());
-        ASSERT_EQ(n, r.out.size()) << what;
-        EXPECT_EQ(Bytes(out, out + n), r.out) << what;
-        EXPECT_EQ(out[n], 0xEE) << what << ": nothing written behind the address";
-    }
-}
 
 // ---- On the UI task ----
 

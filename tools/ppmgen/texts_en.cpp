@@ -723,6 +723,31 @@ constexpr Entry kEnglish[] = {
     {1687, "On"},
     {1818, "Call summary off"},
     {1819, "Call summary on"},
+    // The messaging applications' shared pieces: the number fetch's title
+    // and the message details (the text of a status report, a return call
+    // request and a data message, the part of a long message; the address,
+    // time, subject, message centre, reply path and e-mail gateway lines).
+    {2086, "Find"},
+    {2582, "Report on \"%U"},
+    {2583, "\""},
+    {2576, "Call back request:\n%U"},
+    {2614, "Part %N of %N:\n"},
+    {2718, "Data message"},
+    {2678, "From:\n%U"},
+    {2661, "To:\n%U"},
+    {2581, "Delivered to:\n%U"},
+    {2585, "Pending to:\n%U"},
+    {2584, "Failed to:\n%U"},
+    {2716, "Time:\n%U"},
+    {2590, "Report time:\n%U"},
+    {1135, "Saved:\n%U"},
+    {1138, "Subject:\n"},
+    {2683, "Message centre:\n%U"},
+    {2662, "Reply via same centre"},
+    {1031, "Via e-mail gateway:\n%U"},
+    // Short messages: what a read message shows for a part that has not
+    // arrived.
+    {2654, "[part missing]"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

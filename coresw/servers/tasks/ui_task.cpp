@@ -19,7 +19,7 @@
 #include "homezone_app.h"
 #include "incall_app.h"
 #include "security_server.h"
-#include "CbDcsAlphabet.h"
+#include "sms_alphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
 #include "sec_change.h"

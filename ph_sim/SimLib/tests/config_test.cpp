@@ -607,3 +607,29 @@ TEST_F(ConfigTest, TheDefaultSecurityCode) {
         EXPECT_EQ(SimSecurityDefaultCode(), c.code);
     }
 }
+
+// [Messages] ReservedOriginator: twelve hexadecimal digits ending in 00; the
+// default for any other form.
+TEST_F(ConfigTest, TheReservedSmsOriginator) {
+    const std::vector<std::uint8_t> def = {0xD6, 0x32, 0x9B, 0xFE, 0x8E, 0x00};
+    const struct {
+        const char* ini;
+        std::vector<std::uint8_t> data;
+    } cases[] = {
+        {"[Messages]\nReservedOriginator=abcdef012300\n", {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x00}},
+        {"[Messages]\nReservedOriginator=FFFFFFFFFF00\n", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
+        {"", def},
+        {"[Messages]\nReservedOriginator=0123456789A1\n", def},
+        {"[Messages]\nReservedOriginator=0123456789\n", def},
+        {"[Messages]\nReservedOriginator=0123456789AB00\n", def},
+        {"[Messages]\nReservedOriginator=01234567G900\n", def},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteIni(c.ini);
+        SimIniSettingsRead();
+        std::uint8_t data[SIM_SMS_RESERVED_ORIGINATOR_SIZE];
+        SimSmsReservedOriginatorGet(data);
+        EXPECT_EQ(std::vector<std::uint8_t>(data, data + sizeof data), c.data);
+    }
+}

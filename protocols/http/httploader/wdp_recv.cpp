@@ -29,7 +29,7 @@ constexpr std::size_t kEchoDataMax = 64;
 
 // What a received short message says about itself.
 struct Received {
-    SmsMessage sms;
+    WdpShortMessage sms;
     std::uint8_t coding;
     bool ports;
     std::uint16_t destinationPort, sourcePort;
@@ -215,7 +215,7 @@ bool Read(const std::uint8_t* payload, std::uint32_t size, Received& r) {
     r = Received{};
     if (!sms_received_unpack(payload, size, &r.sms)) return false;
     r.coding = Alphabet(r.sms.dcs);
-    const SmsMessage& m = r.sms;
+    const WdpShortMessage& m = r.sms;
     unsigned headerOctets = 0;
     if (m.firstOctet & 0x40 && m.octets > 0 && 1u + m.userData[0] <= m.octets) {
         headerOctets = 1u + m.userData[0];
@@ -237,12 +237,12 @@ bool Read(const std::uint8_t* payload, std::uint32_t size, Received& r) {
 }
 
 void Report(std::uint8_t result, std::uint8_t cause, const std::uint8_t* wcmp = nullptr, std::uint8_t wcmpLength = 0) {
-    std::uint8_t userData[SMS_USER_DATA_MAX];
+    std::uint8_t userData[SMS_SB_USER_DATA_MAX];
     if (!wcmp) {
         wdp_to_sms_server(sms_delivery_report_pack(result, cause, nullptr, 0));
         return;
     }
-    wcmpLength = std::min<std::uint8_t>(wcmpLength, SMS_USER_DATA_MAX - 3);
+    wcmpLength = std::min<std::uint8_t>(wcmpLength, SMS_SB_USER_DATA_MAX - 3);
     userData[0] = static_cast<std::uint8_t>(wcmpLength + 2);
     userData[1] = kWcmpElement;
     userData[2] = wcmpLength;

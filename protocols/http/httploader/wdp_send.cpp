@@ -47,7 +47,7 @@ enum class State { Idle, Sending, Waiting };
 
 struct Transfer {
     Datagram* datagram;
-    SmsMessage message;  // the short message in flight
+    WdpShortMessage message;  // the short message in flight
     std::uint8_t segments;
     std::uint8_t segment;  // from 1
     std::uint8_t retries;
@@ -115,8 +115,8 @@ SmsAddress Centre(const std::uint8_t* a, std::uint8_t length) {
 void BuildSegment(Transfer& t, unsigned k) {
     const Datagram& d = *t.datagram;
     const bool septets = d.coding == WDP_CODING_7BIT;
-    SmsMessage& m = t.message;
-    m = SmsMessage{};
+    WdpShortMessage& m = t.message;
+    m = WdpShortMessage{};
     m.firstOctet = kSubmitFirstOctet;
     m.dcs = DataCoding(d.coding);
     m.party = Destination(d.destination);

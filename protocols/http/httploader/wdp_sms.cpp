@@ -39,15 +39,15 @@ std::uint8_t* Finish(const SmsWriter& w) {
 bool ReadAddress(const SmsSubBlock& b, SmsAddress* a, std::uint8_t* party) {
     if (b.length < 2) return false;
     *party = b.data[0];
-    const std::size_t n = std::min<std::size_t>({b.data[1], b.length - 2, SMS_ADDRESS_MAX});
+    const std::size_t n = std::min<std::size_t>({b.data[1], b.length - 2, SMS_SB_ADDRESS_MAX});
     a->length = static_cast<std::uint8_t>(n);
     std::memcpy(a->bytes, b.data + 2, n);
     return true;
 }
 
-bool ReadUserData(const SmsSubBlock& b, SmsMessage* m) {
+bool ReadUserData(const SmsSubBlock& b, WdpShortMessage* m) {
     if (b.length < 2) return false;
-    const std::size_t n = std::min<std::size_t>({b.data[0], b.length - 2, SMS_USER_DATA_MAX});
+    const std::size_t n = std::min<std::size_t>({b.data[0], b.length - 2, SMS_SB_USER_DATA_MAX});
     m->octets = static_cast<std::uint8_t>(n);
     m->characters = b.data[1];
     std::memcpy(m->userData, b.data + 2, n);
@@ -93,7 +93,7 @@ bool sms_sub_block_next(const std::uint8_t* message, std::size_t size, std::size
     return true;
 }
 
-std::uint8_t* sms_send_req_pack(std::uint8_t tid, const SmsMessage& m, std::uint8_t validity, bool more,
+std::uint8_t* sms_send_req_pack(std::uint8_t tid, const WdpShortMessage& m, std::uint8_t validity, bool more,
                                 bool repeated) {
     std::uint8_t bytes[kMessageBytes];
     SmsWriter w{bytes, sizeof bytes, 0, false};
@@ -114,14 +114,14 @@ std::uint8_t* sms_send_req_pack(std::uint8_t tid, const SmsMessage& m, std::uint
     return Finish(w);
 }
 
-bool sms_send_req_unpack(const std::uint8_t* payload, std::size_t size, SmsMessage* m) {
+bool sms_send_req_unpack(const std::uint8_t* payload, std::size_t size, WdpShortMessage* m) {
     std::size_t at = SMS_TX_FIRST_SUB_BLOCK;
     SmsSubBlock submit;
     if (size < SMS_TX_FIRST_SUB_BLOCK || payload[1] != SMS_SEND_REQ ||
         !sms_sub_block_next(payload, size, &at, &submit) || submit.id != SMS_SB_SUBMIT || submit.length < 6) {
         return false;
     }
-    *m = SmsMessage{};
+    *m = WdpShortMessage{};
     m->firstOctet = submit.data[0];
     m->pid = submit.data[2];
     m->dcs = submit.data[3];
@@ -140,7 +140,7 @@ bool sms_send_req_unpack(const std::uint8_t* payload, std::size_t size, SmsMessa
     return true;
 }
 
-std::uint8_t* sms_received_pack(std::uint8_t tid, const SmsMessage& m) {
+std::uint8_t* sms_received_pack(std::uint8_t tid, const WdpShortMessage& m) {
     std::uint8_t bytes[kMessageBytes];
     SmsWriter w{bytes, sizeof bytes, 0, false};
     std::uint8_t head[SMS_RX_FIRST_SUB_BLOCK] = {tid, SMS_RECEIVED};
@@ -157,9 +157,9 @@ std::uint8_t* sms_received_pack(std::uint8_t tid, const SmsMessage& m) {
     return Finish(w);
 }
 
-bool sms_received_unpack(const std::uint8_t* payload, std::size_t size, SmsMessage* m) {
+bool sms_received_unpack(const std::uint8_t* payload, std::size_t size, WdpShortMessage* m) {
     if (size < SMS_RX_FIRST_SUB_BLOCK || payload[SMS_RX_FLAG] == 0 || payload[SMS_RX_STATUS] != 0) return false;
-    *m = SmsMessage{};
+    *m = WdpShortMessage{};
     m->firstOctet = payload[SMS_RX_FIRST_OCTET];
     m->pid = payload[SMS_RX_PID];
     m->dcs = payload[SMS_RX_DCS];
@@ -191,7 +191,7 @@ std::uint8_t* sms_delivery_report_pack(std::uint8_t result, std::uint8_t cause, 
         const std::size_t report = w.Begin(SMS_SB_REPORT);
         w.Byte(kReportFirstOctet);
         w.Byte(3);
-        std::size_t b = w.Begin(SMS_SB_PARAMETERS);
+        std::size_t b = w.Begin(SMS_SB_PARAM_INDICATOR);
         w.Byte(kReportParameters);
         w.End(b);
         b = w.Begin(SMS_SB_CODING);

@@ -1,47 +1,23 @@
 // The SMS server's messages (resource 0x02) as the WDP server writes and
-// reads them. Sub-blocks are {id, length (of the whole sub-block, rounded up
-// to a multiple of 4), data}; addresses are {digit count (a service centre:
-// octet count), type of number, semi-octets}, at most 12 bytes.
+// reads them; their ids, positions and sub-block ids are those of
+// sms_server_msg.h. Sub-blocks are {id, length (of the whole sub-block,
+// rounded up to a multiple of 4), data}; addresses are {digit count (a
+// service centre: octet count), type of number, semi-octets}, at most 12
+// bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::uint8_t SMS_RESOURCE = 0x02;
-constexpr std::uint8_t SMS_SEND_REQ = 0x02;
-constexpr std::uint8_t SMS_SEND_RESULT = 0x03;
-constexpr std::uint8_t SMS_RECEIVED = 0x08;
-constexpr std::uint8_t SMS_DELIVERY_REPORT = 0x09;
-constexpr std::uint8_t SMS_MEMORY_AVAILABLE = 0x1E;
+#include "sms_server_msg.h"
 
-constexpr std::uint8_t SMS_SB_SUBMIT = 0x02;
-constexpr std::uint8_t SMS_SB_REPORT = 0x06;
-constexpr std::uint8_t SMS_SB_VALIDITY = 0x08;
-constexpr std::uint8_t SMS_SB_PARAMETERS = 0x09;
-constexpr std::uint8_t SMS_SB_CODING = 0x0A;
-constexpr std::uint8_t SMS_SB_USER_DATA = 0x80;
-constexpr std::uint8_t SMS_SB_ADDRESS = 0x82;
-constexpr std::uint8_t SMS_ADDRESS_PARTY = 1;   // destination or originator
-constexpr std::uint8_t SMS_ADDRESS_CENTRE = 2;  // service centre
-
-constexpr std::size_t SMS_ADDRESS_MAX = 12;
-constexpr std::size_t SMS_USER_DATA_MAX = 140;
+// The WDP server's limit of a message's user data length in characters.
 constexpr std::size_t SMS_CHARACTERS_MAX = 160;
-
-// Offsets of the received message (0x08).
-constexpr std::size_t SMS_RX_FLAG = 3, SMS_RX_STATUS = 4, SMS_RX_FIRST_OCTET = 6, SMS_RX_PID = 7, SMS_RX_DCS = 8,
-                      SMS_RX_TIME_STAMP = 9, SMS_RX_SUB_BLOCKS = 19, SMS_RX_FIRST_SUB_BLOCK = 20;
-// Offsets of the send result (0x03).
-constexpr std::size_t SMS_RESULT_FLAG = 3, SMS_RESULT_CLASS = 6, SMS_RESULT_VALUE = 7, SMS_RESULT_REFERENCE = 8;
-// Offsets of the send request (0x02) and the delivery report (0x09).
-constexpr std::size_t SMS_TX_MORE = 2, SMS_TX_REPEATED = 4, SMS_TX_SUB_BLOCKS = 7, SMS_TX_FIRST_SUB_BLOCK = 8;
-constexpr std::size_t SMS_REPORT_RESULT = 2, SMS_REPORT_CAUSE = 3, SMS_REPORT_SUB_BLOCKS = 7,
-                      SMS_REPORT_FIRST_SUB_BLOCK = 8;
 
 // An address of the SMS server's form.
 struct SmsAddress {
     std::uint8_t length;  // bytes used
-    std::uint8_t bytes[SMS_ADDRESS_MAX];
+    std::uint8_t bytes[SMS_SB_ADDRESS_MAX];
 };
 
 // A sub-block found in a message: its id, its data and the bytes of its data
@@ -71,7 +47,7 @@ struct SmsWriter {
 };
 
 // The fields of a short message sent or received.
-struct SmsMessage {
+struct WdpShortMessage {
     std::uint8_t firstOctet;
     std::uint8_t pid;
     std::uint8_t dcs;
@@ -80,20 +56,20 @@ struct SmsMessage {
     SmsAddress centre;  // service centre
     std::uint8_t octets;      // user data octets
     std::uint8_t characters;  // user data length: septets for 7-bit text
-    std::uint8_t userData[SMS_USER_DATA_MAX];
+    std::uint8_t userData[SMS_SB_USER_DATA_MAX];
 };
 
 // A send request (0x02) with the message and the flags; null when no memory.
-std::uint8_t* sms_send_req_pack(std::uint8_t tid, const SmsMessage& m, std::uint8_t validity, bool more,
+std::uint8_t* sms_send_req_pack(std::uint8_t tid, const WdpShortMessage& m, std::uint8_t validity, bool more,
                                 bool repeated);
 // The message of a send request, for the SMS server's side; false when it
 // cannot be read.
-bool sms_send_req_unpack(const std::uint8_t* payload, std::size_t size, SmsMessage* m);
+bool sms_send_req_unpack(const std::uint8_t* payload, std::size_t size, WdpShortMessage* m);
 // A received message (0x08), for the SMS server's side.
-std::uint8_t* sms_received_pack(std::uint8_t tid, const SmsMessage& m);
+std::uint8_t* sms_received_pack(std::uint8_t tid, const WdpShortMessage& m);
 // The message of a received message (0x08); false when it is not one the
 // WDP server reads. User data is cut to 140 octets and 160 characters.
-bool sms_received_unpack(const std::uint8_t* payload, std::size_t size, SmsMessage* m);
+bool sms_received_unpack(const std::uint8_t* payload, std::size_t size, WdpShortMessage* m);
 // A delivery report (0x09): result 0 positive or 1 negative, the cause and,
 // when `userData` is set, a report sub-block carrying it.
 std::uint8_t* sms_delivery_report_pack(std::uint8_t result, std::uint8_t cause, const std::uint8_t* userData,

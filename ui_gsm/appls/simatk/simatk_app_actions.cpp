@@ -10,11 +10,10 @@
 
 #include <cstring>
 
-#include "SmsAddress.h"
+#include "sms_alphabet.h"
 #include "ScnumApp.h"
 #include "gsm_dial_string.h"
 #include "ss_msg.h"
-#include "CbDcsAlphabet.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"

@@ -31,7 +31,7 @@ struct MfetchStart {
     std::uint32_t choice_policy;   // 1 first number, 2 always choose, else choose among several
     std::uint32_t browse_value2;
     std::uint8_t keep_data;        // the result carries the contact's data
-    std::uint32_t browse_values[3];
+    const ucs2_char* browse_values[3];  // the browser's texts: title, list text, soft key (text ids or strings)
     const ucs2_char* chooser_title;  // 0: text 2776
 };
 

@@ -7,7 +7,6 @@
 
 #include "PhonebookServer.h"
 #include "SmsEmailApp.h"
-#include "SmsMsg.h"
 #include "wap_companions.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
@@ -20,6 +19,8 @@
 #include "os_mem.h"
 #include "rz_browser_application.h"
 #include "rz_hed_mailto.h"
+#include "sms_email.h"
+#include "sms_msg.h"
 #include "text.h"
 #include "zn.h"
 
@@ -361,9 +362,9 @@ OocWord MailLink(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         while (to[n] && to[n] != ',') ++n;
         address = Copy(to, n);
     }
-    sms_msg_t* message = nullptr;
+    SmsMessage* message = nullptr;
     if (record->body && (message = sms_msg_new())) {
-        message->protocol = SMS_MSG_PROTOCOL_EMAIL;
+        message->pid = SMS_PID_EMAIL;
         const ucs2_char* subject = nullptr;
         if (StartsWithSubject(record->otherParameter)) {
             subject = record->otherParameter;

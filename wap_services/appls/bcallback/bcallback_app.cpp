@@ -6,7 +6,7 @@
 
 #include "call_msg.h"
 #include "SmsMoApp.h"
-#include "SmsMsg.h"
+#include "SmsEditorText.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"

@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(n));  // exactly the received bytes
             if (n) std::memcpy(m, bytes, n);
         } else if (n >= 3) {
-            SmsMessage sms{};
+            WdpShortMessage sms{};
             sms.firstOctet = bytes[0];
             sms.dcs = bytes[1];
             sms.characters = bytes[2];
-            sms.octets = static_cast<std::uint8_t>(std::min<std::size_t>(n - 3, SMS_USER_DATA_MAX));
+            sms.octets = static_cast<std::uint8_t>(std::min<std::size_t>(n - 3, SMS_SB_USER_DATA_MAX));
             std::memcpy(sms.userData, bytes + 3, sms.octets);
             const std::uint8_t other[] = {4, 0x81, 0x21, 0x43};
             const std::uint8_t* party = flags & 2 ? other : remote;

@@ -42,8 +42,8 @@ SmsAddress Number(const char* digits) {
 }
 
 // A received 8-bit message with the user data header elements and data.
-SmsMessage Sms8(const Bytes& header, const Bytes& data) {
-    SmsMessage m{};
+WdpShortMessage Sms8(const Bytes& header, const Bytes& data) {
+    WdpShortMessage m{};
     m.firstOctet = header.empty() ? 0x04 : 0x44;
     m.dcs = 0xF5;
     m.party = Number("358401234567");
@@ -62,8 +62,8 @@ SmsMessage Sms8(const Bytes& header, const Bytes& data) {
 }
 
 // A received 7-bit text without a user data header.
-SmsMessage Sms7(const std::string& text) {
-    SmsMessage m = Sms8({}, {});
+WdpShortMessage Sms7(const std::string& text) {
+    WdpShortMessage m = Sms8({}, {});
     m.firstOctet = 0x04;
     m.dcs = 0x00;
     m.characters = static_cast<std::uint8_t>(text.size());
@@ -104,7 +104,7 @@ Bytes Wcmp(const Bytes& report) {
 }
 
 // Injects and waits until the WDP server has sent its delivery report.
-void Inject(const SmsMessage& m) {
+void Inject(const WdpShortMessage& m) {
     const std::size_t before = Seen(kReport).size();
     sms_standin_inject(m);
     ASSERT_TRUE(apt::pump([before] { return Seen(kReport).size() == before + 1; }));
@@ -156,7 +156,7 @@ void SendDatagram(std::uint8_t coding, const Bytes& data) {
 std::vector<std::pair<int, int>> Sizes(const std::vector<Bytes>& requests) {
     std::vector<std::pair<int, int>> out;
     for (const Bytes& b : requests) {
-        SmsMessage m;
+        WdpShortMessage m;
         EXPECT_TRUE(sms_send_req_unpack(b.data(), b.size(), &m));
         out.emplace_back(m.octets, m.characters);
     }
@@ -181,7 +181,7 @@ void PushWithoutClient() {
 void UnboundPortAndWcmp() {
     // No handle for port 2948 yet: WCMP destination unreachable (51, port
     // unreachable 4) in the report, not again for the same message.
-    const SmsMessage m = Sms8(Ports(2948, 9200), {1, 6, 0});
+    const WdpShortMessage m = Sms8(Ports(2948, 9200), {1, 6, 0});
     Inject(m);
     Bytes wcmp = Wcmp(Seen(kReport).back());
     ASSERT_GE(wcmp.size(), 6u);
@@ -353,7 +353,7 @@ void RemoteOnly() {
     };
     for (const auto& c : cases) {
         const std::size_t before = key_count(c2.got, kWdp | WDP_UNITDATA_IND);
-        SmsMessage m = Sms8(Ports(0x2400, c.sourcePort), {'x'});
+        WdpShortMessage m = Sms8(Ports(0x2400, c.sourcePort), {'x'});
         m.party = Number(c.from);
         Inject(m);
         EXPECT_EQ(Seen(kReport).back()[2], 0) << c.from;
@@ -394,7 +394,7 @@ void Segmentation() {
         const std::vector<Bytes> requests = Seen(kSendReq);
         EXPECT_EQ(Sizes(requests), c.sizes) << c.length;
         for (std::size_t k = 0; k < requests.size() && c.sizes.size() > 1; ++k) {
-            SmsMessage m;
+            WdpShortMessage m;
             sms_send_req_unpack(requests[k].data(), requests[k].size(), &m);
             EXPECT_EQ(m.firstOctet, 0x51);
             // The header: ports 0x23F4 from 0xC002, then the segment numbers.

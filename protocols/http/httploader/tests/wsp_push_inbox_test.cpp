@@ -92,8 +92,8 @@ SmsAddress Number(const char* digits) {
 }
 
 // A received 8-bit message to port 2948 from 9200, segment `k` of `total`.
-SmsMessage Segment(const Bytes& data, std::uint8_t k, std::uint8_t total) {
-    SmsMessage m{};
+WdpShortMessage Segment(const Bytes& data, std::uint8_t k, std::uint8_t total) {
+    WdpShortMessage m{};
     m.firstOctet = 0x44;
     m.dcs = 0xF5;
     m.party = Number("358401234567");

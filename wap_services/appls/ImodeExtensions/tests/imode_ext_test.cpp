@@ -422,7 +422,7 @@ void MailOpensTheEditor() {
         bool hasMessage;
     };
     const MailCase cases[] = {
-        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"pat@x.test##Hi#Hello", true},
+        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"pat@x.test (Hi) Hello", true},
         {u"pat@x.test", u"Hello", u"subject=", u"pat@x.test", u"pat@x.test Hello", true},
         {u"pat@x.test", u"Hello", u"topic=Hi", u"pat@x.test", u"pat@x.test Hello", true},
         {u"pat@x.test", nullptr, u"subject=Hi", u"pat@x.test", u"", false},
@@ -436,7 +436,7 @@ void MailOpensTheEditor() {
         EXPECT_EQ(opened.back().address, c.address);
         EXPECT_EQ(opened.back().hasMessage, c.hasMessage);
         if (c.hasMessage) {
-            EXPECT_EQ(opened.back().protocol, SMS_MSG_PROTOCOL_EMAIL);
+            EXPECT_EQ(opened.back().pid, SMS_PID_EMAIL);
             EXPECT_EQ(opened.back().text, c.text);
         }
         EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS});

@@ -52,11 +52,11 @@ bool SenderGone() {
 }
 
 // The send requests the SMS server received, read back.
-std::vector<SmsMessage> SmsSent() {
-    std::vector<SmsMessage> out;
+std::vector<WdpShortMessage> SmsSent() {
+    std::vector<WdpShortMessage> out;
     for (const SmsStandinSeen& s : sms_standin_seen()) {
         if (s.key != (SMS_RESOURCE << 8 | SMS_SEND_REQ)) continue;
-        SmsMessage m{};
+        WdpShortMessage m{};
         if (sms_send_req_unpack(s.bytes.data(), s.bytes.size(), &m)) out.push_back(m);
     }
     return out;
@@ -162,7 +162,7 @@ void ObjectMode(const ObjectCase& c) {
     EXPECT_EQ(Notes()[0], BOOKMARK_SEND_TXT_SENT);
     const auto sent = SmsSent();
     ASSERT_EQ(sent.size(), 1u) << "84 bytes go in one short message";
-    const SmsMessage& m = sent[0];
+    const WdpShortMessage& m = sent[0];
     EXPECT_EQ(m.party.bytes[1], c.type);
     EXPECT_EQ(m.centre.bytes[1], 0x91) << "the message centre's number";
     // The port header: destination port 49999.

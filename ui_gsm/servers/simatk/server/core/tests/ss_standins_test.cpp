@@ -1,14 +1,14 @@
 // What the modules call: the SS server's SS strings (on the dial string
-// parser's SS records) and the cell broadcast alphabet stand-in of a coding
-// scheme.
+// parser's SS records) and the SMS message library's cell broadcast
+// alphabet of a coding scheme.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "CbDcsAlphabet.h"
 #include "ss_server.h"
+#include "sms_alphabet.h"
 #include "gsm_dial_string.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -48,8 +48,8 @@ TEST(CbDcsAlphabet, CodingGroups) {
         std::uint8_t dcs, alphabet;
     };
     const Row rows[] = {{0x00, 0}, {0x0F, 0}, {0x10, 1}, {0x11, 3}, {0x12, 0}, {0x20, 0}, {0x40, 0}, {0x44, 4},
-                        {0x48, 2}, {0x4C, 0}, {0x60, 5}, {0x64, 6}, {0x68, 7}, {0x94, 0}, {0xE0, 4}, {0xF0, 0},
-                        {0xF4, 4}};
+                        {0x48, 2}, {0x4C, 0}, {0x60, 5}, {0x64, 6}, {0x68, 7}, {0x94, 0}, {0xE0, 0}, {0xF0, 0},
+                        {0xF4, 4}, {0xF8, 0}};
     for (const Row& r : rows) EXPECT_EQ(cb_dcs_alphabet(r.dcs), r.alphabet) << std::hex << int(r.dcs);
 }
 

@@ -1,0 +1,16 @@
+// libFuzzer target: a cell broadcast page's text (sms_alphabet_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "os_mem.h"
+#include "sms_alphabet_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool init = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        return true;
+    }();
+    (void)init;
+    return sms_cb_page_fuzz_one(data, size);
+}
