@@ -38,10 +38,11 @@ OocWord Save(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (!r) return 0;
     MemSaveSeen seen{r->requester, Copy(r->name, MEMSAVE_NAME_MAX), Copy(r->number, MEMSAVE_NUMBER_MAX),
                      r->third != nullptr, r->location, r->memory, r->place, r->numberType, r->flags, r->kind,
-                     r->last};
+                     r->last, Copy(r->third, MEMSAVE_NUMBER_MAX), r};
     if (r->name) os_block_dealloc(r->name);
     if (r->number) os_block_dealloc(r->number);
-    r->name = r->number = nullptr;
+    if (r->third) os_block_dealloc(r->third);
+    r->name = r->number = r->third = nullptr;
     bool hold;
     OocWord outcome;
     std::uint8_t status;

@@ -14,9 +14,9 @@
 #include "ooc.h"
 #include "ucs2.h"
 
-// (save request record): takes the name and the number (os_block_alloc
-// strings), which it frees; the record stays the requester's until the
-// answer.
+// (save request record): takes the name, the number and the third string
+// (os_block_alloc strings), which it frees; the record stays the
+// requester's until the answer.
 constexpr std::uint16_t MEMSAVE_SAVE = 0x8560;
 // (outcome, result record) to the requester: 0 stored, 1 or 2 not stored.
 // The result record (MEMSAVE_RESULT, os_block_alloc) passes to the receiver.
@@ -28,7 +28,7 @@ struct MEMSAVE_REQUEST {
     void* requester;
     ucs2_char* name;
     ucs2_char* number;
-    ucs2_char* third;       // null: none
+    ucs2_char* third;       // an e-mail address, or null
     std::int16_t location;  // -1: a new entry
     std::uint8_t memory;    // 255
     std::uint8_t place;     // 254
@@ -52,6 +52,8 @@ struct MemSaveSeen {
     bool third;
     std::int16_t location;
     std::uint8_t memory, place, numberType, flags, kind, last;
+    std::u16string third_text;  // as copied (cut at 48)
+    MEMSAVE_REQUEST* request;   // the record as sent
 };
 std::vector<MemSaveSeen> mem_save_standin_requests();
 // With `hold` the answer waits for mem_save_standin_answer; without, it

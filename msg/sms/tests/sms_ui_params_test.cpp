@@ -242,6 +242,7 @@ TEST(SmsUiParams, ANumberOrAnAddressGoesToTheContactsSaveApplication) {
     EXPECT_EQ(seen[0].numberType, 10);
     EXPECT_EQ(seen[1].number, u"");
     EXPECT_TRUE(seen[1].third) << "the e-mail address";
+    EXPECT_EQ(seen[1].third_text, u"pat@x.test");
     EXPECT_EQ(seen[1].numberType, 8);
     for (const MemSaveSeen& s : seen) {
         EXPECT_EQ(s.requester, nullptr);
@@ -252,6 +253,9 @@ TEST(SmsUiParams, ANumberOrAnAddressGoesToTheContactsSaveApplication) {
         EXPECT_EQ(s.flags, 0x80);
         EXPECT_EQ(s.kind, 1);
         EXPECT_EQ(s.last, 0);
+        // The request is the application's, which the stand-in does not
+        // free (its callers keep theirs until the answer).
+        os_block_dealloc(s.request);
     }
     mem_save_standin_reset();
 }
