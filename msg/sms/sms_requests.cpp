@@ -5,25 +5,13 @@
 #include <cstring>
 
 #include "kmf_msg.h"
+#include "sms_server_msg.h"
 #include "os_mem.h"
 #include "sms_trace.h"
 #include "sms_alphabet.h"
 #include "sms_msg.h"
 
 namespace {
-
-std::uint8_t* Request(std::uint32_t size, std::uint8_t id) {
-    std::uint8_t* m = CM_KMFMes_Alloc(size);
-    if (!m) return nullptr;
-    std::memset(m, 0, size);
-    m[1] = id;
-    return m;
-}
-
-void PutBe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
 
 std::uint32_t Round4(std::uint32_t n) { return (n + 3) & ~3u; }
 
@@ -144,30 +132,30 @@ bool sms_params_build(std::uint8_t** subblock, std::uint32_t* length, const SmsP
 // ---- Requests to the SMS memory server ----
 
 std::uint8_t* sms_mem_req22_build(std::uint8_t folder, std::uint16_t location, bool mark_read) {
-    std::uint8_t* m = Request(8, 0x22);
+    std::uint8_t* m = sms_request_new(8, 0x22);
     if (!m) return nullptr;
     m[3] = folder;
-    PutBe16(m + 4, location);
+    sms_be16_put(m + 4, location);
     m[6] = mark_read ? 1 : 0;
     return m;
 }
 
 std::uint8_t* sms_mem_req12_build(std::uint8_t folder) {
-    std::uint8_t* m = Request(4, 0x12);
+    std::uint8_t* m = sms_request_new(4, 0x12);
     if (m) m[2] = folder;
     return m;
 }
 
 std::uint8_t* sms_mem_req0e_build(std::uint8_t folder, std::uint16_t location) {
-    std::uint8_t* m = Request(8, 0x0E);
+    std::uint8_t* m = sms_request_new(8, 0x0E);
     if (!m) return nullptr;
     m[3] = folder;
-    PutBe16(m + 4, location);
+    sms_be16_put(m + 4, location);
     return m;
 }
 
 std::uint8_t* sms_mem_req20_build(std::uint8_t folder, std::uint8_t mask) {
-    std::uint8_t* m = Request(8, 0x20);
+    std::uint8_t* m = sms_request_new(8, 0x20);
     if (!m) return nullptr;
     m[3] = folder;
     m[4] = mask;
@@ -175,22 +163,22 @@ std::uint8_t* sms_mem_req20_build(std::uint8_t folder, std::uint8_t mask) {
 }
 
 std::uint8_t* sms_mem_req24_build(std::uint8_t folder, std::uint16_t location, std::uint8_t mask) {
-    std::uint8_t* m = Request(8, 0x24);
+    std::uint8_t* m = sms_request_new(8, 0x24);
     if (!m) return nullptr;
     m[3] = folder;
-    PutBe16(m + 4, location);
+    sms_be16_put(m + 4, location);
     m[6] = mask;
     return m;
 }
 
 std::uint8_t* sms_mem_req28_build(std::uint8_t folder, std::uint16_t location, const ucs2_char* name) {
-    std::uint8_t* m = Request(92, 0x28);
+    std::uint8_t* m = sms_request_new(92, 0x28);
     if (!m) return nullptr;
     m[3] = folder;
-    PutBe16(m + 4, location);
+    sms_be16_put(m + 4, location);
     if (name) {
         const std::uint32_t n = Length(name, SMS_MEM_RENAME_CHARS);
-        for (std::uint32_t i = 0; i < n; ++i) PutBe16(m + 6 + 2 * i, name[i]);
+        for (std::uint32_t i = 0; i < n; ++i) sms_be16_put(m + 6 + 2 * i, name[i]);
     }
     return m;
 }
@@ -198,15 +186,23 @@ std::uint8_t* sms_mem_req28_build(std::uint8_t folder, std::uint16_t location, c
 // ---- Requests to the SMS server ----
 
 std::uint8_t* sms_srv_req14_build(std::uint8_t set) {
-    std::uint8_t* m = Request(4, 0x14);
+    std::uint8_t* m = sms_request_new(4, 0x14);
     if (m) m[2] = set;
     return m;
 }
 
 std::uint8_t* sms_srv_req1a_build(std::uint8_t kind, std::uint8_t entry) {
-    std::uint8_t* m = Request(4, 0x1A);
+    std::uint8_t* m = sms_request_new(4, 0x1A);
     if (!m) return nullptr;
     m[2] = kind;
     m[3] = entry;
+    return m;
+}
+
+std::uint8_t* sms_request_new(std::uint32_t size, std::uint8_t id) {
+    std::uint8_t* m = CM_KMFMes_Alloc(size);
+    if (!m) return nullptr;
+    std::memset(m, 0, size);
+    m[1] = id;
     return m;
 }

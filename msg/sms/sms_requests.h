@@ -69,6 +69,10 @@ void sms_ucs2_swap_copy(void* dst, const void* src, std::uint32_t count);
 
 // ---- Requests to the SMS memory server (resource 0x14) ----
 constexpr std::uint32_t SMS_MEM_RENAME_CHARS = 40;
+// A request of `size` bytes, zero-filled, with the message id in byte 1
+// (byte 0, the transaction id, stays 0); null when the allocation fails.
+std::uint8_t* sms_request_new(std::uint32_t size, std::uint8_t id);
+
 std::uint8_t* sms_mem_req22_build(std::uint8_t folder, std::uint16_t location, bool mark_read);
 std::uint8_t* sms_mem_req12_build(std::uint8_t folder);
 std::uint8_t* sms_mem_req0e_build(std::uint8_t folder, std::uint16_t location);

@@ -6,22 +6,10 @@
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "sms_server_msg.h"
 #include "menu_server.h"
 
 namespace {
-
-std::uint8_t* Request(std::uint32_t size, std::uint8_t id) {
-    std::uint8_t* m = CM_KMFMes_Alloc(size);
-    if (!m) return nullptr;
-    std::memset(m, 0, size);
-    m[1] = id;
-    return m;
-}
-
-void PutBe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
 
 void Send(std::uint8_t resource, void* sender, std::uint8_t* m) {
     if (m) CM_ComMgr_SendToResource(resource, sender, m);
@@ -30,19 +18,19 @@ void Send(std::uint8_t resource, void* sender, std::uint8_t* m) {
 }  // namespace
 
 std::uint8_t* sms_menu_item_show_build(std::uint16_t item, std::uint8_t flag) {
-    std::uint8_t* m = Request(8, 0x05);
+    std::uint8_t* m = sms_request_new(8, 0x05);
     if (!m) return nullptr;
-    PutBe16(m + 2, item);
+    sms_be16_put(m + 2, item);
     m[4] = flag;
     return m;
 }
 
 std::uint8_t* sms_menu_item_attr_build(std::uint16_t item, std::uint8_t attribute, const void* value) {
-    std::uint8_t* m = Request(sizeof(MENU_ITEM_VALUE_REQ), MENU_REQ_ITEM_VALUE);
+    std::uint8_t* m = sms_request_new(sizeof(MENU_ITEM_VALUE_REQ), MENU_REQ_ITEM_VALUE);
     if (!m) return nullptr;
     MENU_ITEM_VALUE_REQ r{};
     r.id = MENU_REQ_ITEM_VALUE;
-    PutBe16(r.item, item);
+    sms_be16_put(r.item, item);
     r.slot = attribute;
     r.value = reinterpret_cast<OocWord>(value);
     r.value_type = 1;
@@ -51,17 +39,17 @@ std::uint8_t* sms_menu_item_attr_build(std::uint16_t item, std::uint8_t attribut
 }
 
 std::uint8_t* sms_menu_req0c_build(std::uint16_t a, std::uint16_t b) {
-    std::uint8_t* m = Request(8, MENU_REQ_CURRENT);
+    std::uint8_t* m = sms_request_new(8, MENU_REQ_CURRENT);
     if (!m) return nullptr;
-    PutBe16(m + 2, b);
-    PutBe16(m + 4, a);
+    sms_be16_put(m + 2, b);
+    sms_be16_put(m + 4, a);
     return m;
 }
 
 std::uint8_t* sms_menu_req0d_build(std::uint16_t item, OocWord value) {
-    std::uint8_t* m = Request(MENU_TITLE_REQ_SIZE, MENU_REQ_TITLE);
+    std::uint8_t* m = sms_request_new(MENU_TITLE_REQ_SIZE, MENU_REQ_TITLE);
     if (!m) return nullptr;
-    PutBe16(m + 2, item);
+    sms_be16_put(m + 2, item);
     std::memcpy(m + 4, &value, sizeof value);
     return m;
 }
