@@ -808,7 +808,8 @@ bool ReleasedAll(std::vector<std::uint8_t> calls, std::size_t from) {
 //     5, the number), and the outgoing call screen shows the call being set
 //     up.
 //   - The network's keys 12 (alerting) and 11 (connected) connect the call:
-//     the in-call screen with the number and "Connected".
+//     the in-call screen with the number and "Connected"; its options'
+//     "Main menu" shows the phone's menu, which the right soft key leaves.
 //   - Key 10 brings a waiting call: its caller's name under the call and
 //     the right soft key's "Answer"; '2' and the call key answer it, the
 //     first call held: two lines, each with its call's state graphic.
@@ -854,6 +855,18 @@ TEST_F(WindowTest, ANumberTypedOnTheKeypadIsCalledConnectsAndTheRedKeyEndsTheCal
         CHECK_THAT(!InCallHears(kCallConnectedInd, before).empty(), "CALL_CONNECTED_IND");
         mismatch = LcdBecomes(view, "incall_connected");
         CHECK_THAT(mismatch.empty(), "the in-call screen of the connected call: " << mismatch);
+        // Its options (the left soft key), "Main menu" the fourth: the
+        // phone's menu during the call; the right soft key leaves it.
+        CHECK_THAT(MatrixKey(view, 0xE003), "Options");
+        mismatch = LcdBecomes(view, "incall_options");
+        CHECK_THAT(mismatch.empty(), "the in-call options: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE008) && MatrixKey(view, 0xE008) && MatrixKey(view, 0xE008), "down to Main menu");
+        CHECK_THAT(MatrixKey(view, 0xE003), "Main menu chosen");
+        mismatch = LcdBecomes(view, "incall_main_menu");
+        CHECK_THAT(mismatch.empty(), "the main menu during the call: " << mismatch);
+        CHECK_THAT(MatrixKey(view, 0xE004), "the menu left");
+        mismatch = LcdBecomes(view, "incall_connected");
+        CHECK_THAT(mismatch.empty(), "the in-call screen again: " << mismatch);
 
         // A waiting call, answered with 2 and the call key: the first call
         // held.

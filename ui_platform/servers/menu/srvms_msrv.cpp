@@ -1692,6 +1692,15 @@ void ProcessOne(QueueNode* node) {
     }
     // 0x87, 0x8B and 0x8F go through the item lookup below and change
     // nothing; 0x86, 0x93 and 0x9D act as without bit 7.
+    // 0x00 asks for the phone's main menu (the in-call options' "Menu"),
+    // opened as by request 0x11.
+    if (id == 0x00) {
+        srvms_open_menu_request(MENU_ROOT_MAIN, 0);
+        HandlerDone();
+        if (ack) Acknowledge(node->sender, request, 0x8000);
+        CM_KMFMes_Free(p);
+        return;
+    }
     const bool direct = id == 0x06 || id == 0x13 || id == 0x1D || ((id == 0x0B || id == 0x0F) && !ack);
     switch (direct ? id : 0) {
         case 0x06:

@@ -327,6 +327,14 @@ void RequestsScenario() {
     EXPECT_EQ(type2, 1);
     const std::vector<Bytes> wide = To(kServerWide);
     EXPECT_TRUE(std::any_of(wide.begin(), wide.end(), [](const Bytes& b) { return b == Bytes{0, 2, 0, 0, 0, 3, 0, 0}; }));
+
+    // 0x00 (the in-call options' "Menu", six bytes) opens the main menu.
+    CloseMenu();
+    {
+        const std::size_t filled = Count("filled " + std::to_string(kMain));
+        Request({0x70, 0x00, 0, 0, 0, 0});
+        Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the main menu by 0x00");
+    }
     kt::finish();
 }
 
