@@ -16,13 +16,15 @@ r740_test(NAME gsm_als_app_tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_als_app gsm_security_server phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_als_app gsm_security_server phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET gsm_als_app_tests)
   target_include_directories(gsm_als_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
   add_dependencies(gsm_als_app_tests language_pack)
+  target_compile_definitions(gsm_als_app_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
 endif()

@@ -15,9 +15,44 @@
 #include "sec_msg.h"
 #include "text.h"
 #include "wgt_anim.h"
+#include "wgt_label.h"
 
-const PANEL_DEFINITION LINE_CONFIRM_PANEL = {nullptr, nullptr, 0};
-const PANEL_DEFINITION LINE_KEY_PANEL = {nullptr, nullptr, 0};
+namespace {
+// The line panel, over the idle screen while the line menu is served: it
+// shows nothing; '#' held switches the line (notification 0x92), the '#'
+// itself having gone to the idle editor as the one character typed.
+const PanelActionWord kSwitchKey[] = {pa_head(PA_NOTIFY, ALS_NOTIFY_SWITCH_KEY, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kLineKeyMap[] = {
+    {static_cast<std::uint16_t>('#' | UI_KEY_PRESS), UI_KIND_KEY_LONG | PANEL_MAP_LAST, kSwitchKey},
+    {0, 0, nullptr},
+};
+
+// The lock confirmation panel: the question over "OK" (the left soft key,
+// notification 0x91) and "Back" (the right soft key, 0x93); the other keys
+// stay with it.
+constexpr std::uint16_t kConfirmLayout = 0x1C0;
+const PanelActionWord kConfirmed[] = {pa_head(PA_NOTIFY, ALS_NOTIFY_CONFIRMED, PA_LAST | PA_NONE)};
+const PanelActionWord kBack[] = {pa_head(PA_NOTIFY, ALS_NOTIFY_BACK, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kConfirmMap[] = {
+    {static_cast<std::uint16_t>(0xE003 | UI_KEY_PRESS), UI_KIND_EVENT, kConfirmed},
+    {static_cast<std::uint16_t>(0xE004 | UI_KEY_PRESS), UI_KIND_EVENT | PANEL_MAP_LAST, kBack},
+    {0, 0, nullptr},
+};
+const ucs2_char kQuestion[] = {'P', 'I', 'N', '2', ' ', 'n', 'e', 'e', 'd', 'e', 'd', 0};
+const ucs2_char kOk[] = {'O', 'K', 0};
+const ucs2_char kBackText[] = {'B', 'a', 'c', 'k', 0};
+const AttrWord kQuestionAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kQuestion)};
+const AttrWord kOkAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kOk)};
+const AttrWord kBackAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kBackText)};
+const PANEL_CHILD_ENTRY kConfirmChildren[] = {
+    {2, 0, &LabelWidget_Class.base, 0x02, 0, kQuestionAttrs, nullptr, 0},
+    {21, 0, &LabelWidget_Class.base, 21, 0, kOkAttrs, nullptr, 0},
+    {25, 0, &LabelWidget_Class.base, 25 | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},
+};
+}  // namespace
+
+const PANEL_DEFINITION LINE_CONFIRM_PANEL = {kConfirmChildren, kConfirmMap, kConfirmLayout};
+const PANEL_DEFINITION LINE_KEY_PANEL = {nullptr, kLineKeyMap, 0};
 
 const PANEL_CHILD_ENTRY* LINE_INDICATOR() { return indicator_descriptor(4); }
 
@@ -473,6 +508,13 @@ void Pin2Error(A* a) {
     }
 }
 
+// "Back" on the lock confirmation: nothing asked, the line panel again.
+void ConfirmLeft(A* a) {
+    PanelClose(a);
+    const std::uint16_t point = Pop(a);
+    if (point == RP_MENU_LOCKED || point == RP_LOCK) LineUi(a);
+}
+
 void LockWritten(A* a, const std::uint8_t* p, std::uint32_t n) {
     if (n >= 4 && p[2] == kSubLockWrite && p[3] == kSimWritten) {
         a->lock_flag = a->lock_value ? 1 : 0;
@@ -672,6 +714,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     A* a = Self(o);
     const auto code = static_cast<std::uint16_t>(a1);
     if (code == ALS_NOTIFY_CONFIRMED && a->panel_owner == ALS_LOCK_CONFIRM) Pin2Query(a);
+    else if (code == ALS_NOTIFY_BACK && a->panel_owner == ALS_LOCK_CONFIRM) ConfirmLeft(a);
     else if (code == ALS_NOTIFY_SWITCH_KEY && a->panel_owner == ALS_LINE_READY) SwitchKey(a);
     return 0;
 }

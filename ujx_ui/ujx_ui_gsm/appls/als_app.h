@@ -44,6 +44,9 @@ constexpr std::uint32_t ALS_GRAPHIC_LINE1 = 0x80000016, ALS_GRAPHIC_LINE2 = 0x80
 // Panel notifications.
 constexpr std::uint16_t ALS_NOTIFY_CONFIRMED = 0x91;
 constexpr std::uint16_t ALS_NOTIFY_SWITCH_KEY = 0x92;
+// "Back" on the lock confirmation panel: as a PIN2 query left, the line
+// panel again.
+constexpr std::uint16_t ALS_NOTIFY_BACK = 0x93;
 
 // The application's own events.
 constexpr std::uint16_t ALS_EV_MENU_REQUEST = 0x8462;

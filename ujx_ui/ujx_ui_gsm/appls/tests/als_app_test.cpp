@@ -21,6 +21,9 @@
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
+#include "golden.h"
+#include "gdi.h"
+#include "kbd_server.h"
 #include "indicator_app.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -474,6 +477,19 @@ void OneKeySwitch() {
     EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{0});
     EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LINE1_NOTE}}));
     EXPECT_EQ(EditorNow(), u"");
+    // As the user meets it: '#' held on the idle screen, the line panel's
+    // key; '#' pressed and let go is only typed.
+    ClearSeen();
+    for (const std::uint8_t type : {KBD_PRESSED, KBD_RELEASED}) kbd_server_key_event('#', type);
+    Settle();
+    EXPECT_EQ(EditorNow(), u"#");
+    EXPECT_TRUE(Notes().empty());
+    EditorText(u"");
+    for (const std::uint8_t type : {KBD_PRESSED, KBD_LONG_PRESS, KBD_RELEASED}) kbd_server_key_event('#', type);
+    EXPECT_TRUE(SettleUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{1});
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LINE2_NOTE}}));
+    EXPECT_EQ(EditorNow(), u"");
     Finish();
 
     // Locked: the tone, note 1481, the line kept.
@@ -527,6 +543,31 @@ bool Confirming() {
         return App()->state == ALS_LOCK_CONFIRM && App()->panel_owner == ALS_LOCK_CONFIRM && PanelOf(App());
     });
 }
+
+// The confirmation as the user meets it: the question over "OK" and
+// "Back"; "Back" asks nothing and brings the line panel back, "OK" (the
+// left soft key) the PIN2's query.
+void TheConfirmationsKeys() {
+    CphsCard(true, false);
+    Phone();
+    ASSERT_TRUE(LineReady());
+    ClearSeen();
+    Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
+    ASSERT_TRUE(Confirming());
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("als_lock_confirm", gdi_lcd_disp));
+    Key(0xE004);
+    EXPECT_TRUE(LineReady());
+    EXPECT_TRUE(Got(kSim, 0x09).empty()) << "no PIN2 asked for";
+    Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
+    ASSERT_TRUE(Confirming());
+    Key(0xE003);
+    EXPECT_TRUE(SettleUntil([] { return State() == ALS_PIN2_QUERY; }));
+    Pin2Left();
+    EXPECT_TRUE(LineReady());
+    Finish();
+}
+TEST(AlsApp, TheConfirmationsOkAndBack) { dialog_test::Run(TheConfirmationsKeys); }
 
 // Item 297 asks for the confirmation and then the PIN2 of the security
 // server, which asks the SIM; the lock is written to the SIM only when the
