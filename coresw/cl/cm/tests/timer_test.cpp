@@ -21,6 +21,11 @@ const CM_ComMgrInstance kInst = {&dyn, recs, kStart, nullptr, "CM_T", 4, 0, kCmX
 
 std::uint32_t now_ms() { return os_hw_time_ms_get(); }
 
+// The ticks a timer reports left are whole ticks, rounded down, and a start
+// may fall inside a tick: the time gone since it counts in whole ticks
+// rounded up, or the two fall a tick short of the timer's length.
+std::uint32_t TicksSince(std::uint32_t t0) { return (now_ms() - t0 + OS_TICK_MS - 1) / OS_TICK_MS; }
+
 struct Fired {
     std::uint32_t handle;
     std::uint8_t user;
@@ -118,7 +123,7 @@ void TimersTask() {
         kt::ClockHold hold;
         const std::uint32_t left = CM_Timer_Remaining(h1);
         EXPECT_LE(left, 30u);
-        EXPECT_GE(left + (now_ms() - t0) / OS_TICK_MS, 40u);
+        EXPECT_GE(left + TicksSince(t0), 40u);
         CM_Timer_Stop(h1);
     }
 
@@ -212,7 +217,7 @@ void SingleTask() {
     {
         kt::ClockHold hold;
         EXPECT_EQ(Count(1), 0);
-        EXPECT_GE(CM_Timer_Remaining(a) + (now_ms() - t0) / OS_TICK_MS, 250u);
+        EXPECT_GE(CM_Timer_Remaining(a) + TicksSince(t0), 250u);
         EXPECT_LE(CM_Timer_Remaining(a), 250u - 9);
     }
     CM_Timer_Stop(a);
