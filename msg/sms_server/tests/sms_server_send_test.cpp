@@ -4,11 +4,19 @@
 // report and the MO short message control request and verdict.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "gsm_lib.h"
+#include "kernel_harness.h"
+#include "SimMessageMemory.h"
 #include "os_mem.h"
+#include "sim_apdu_capture.h"
+#include "sms_server_fixture.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
@@ -647,6 +655,239 @@ TEST(SmsSendMoControl, RequestAndVerdict) {
     // Listed numbers past the reply are not taken as passed.
     const Bytes both = reply(0x59, {SMS_SRV_MO_DESTINATION, SMS_SRV_MO_CENTRE});
     EXPECT_EQ(sms_srv_mo_control_verdict(both.data(), both.size() - 12, objects), SMS_CAUSE_SIM_REFUSED_B6);
+}
+
+// ---- On the phone ----
+
+using sms_fx::Got;
+using sms_fx::Key;
+
+// The send status indications (0x22) from index `from` on.
+std::vector<Bytes> Statuses(std::size_t from) {
+    std::vector<Bytes> out;
+    const auto all = sms_fx::Kept();
+    for (std::size_t i = from; i < all.size(); ++i)
+        if (all[i].key == Key(SMS_SEND_STATUS_IND)) out.push_back(all[i].bytes);
+    return out;
+}
+bool IdleCame(std::size_t from) {
+    for (const Bytes& b : Statuses(from))
+        if (b.size() > 2 && b[2] == SMS_SEND_EVENT_IDLE) return true;
+    return false;
+}
+
+// Sends `request` as the client; each of the `submits` submit primitives
+// that reach SMS_TASK gets the simulation's answer at once. The send
+// response (empty on a failure) and what came from `from` on.
+struct Sent {
+    Bytes response;
+    std::vector<Got> got;
+    std::size_t from;
+};
+Sent SendAndWait(const Bytes& request, std::size_t submits) {
+    Sent s;
+    s.from = sms_fx::Kept().size();
+    const std::size_t before = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size();
+    sms_fx::Send(request);
+    for (std::size_t k = 1; k <= submits; ++k) {
+        EXPECT_TRUE(sms_fx::AwaitPrimitives(before + k, SMS_LL_SUBMIT_REQ)) << "submit " << k;
+        EXPECT_TRUE(kt::wait_until([] { return sms_fx::NetworkSoon(); }, sms_fx::kWaitMs)) << "answer " << k;
+    }
+    s.got = sms_fx::Until(s.from, Key(SMS_SEND_RESULT), request.at(0));
+    if (const Got* g = sms_fx::Find(s.got, Key(SMS_SEND_RESULT), request.at(0))) s.response = g->bytes;
+    return s;
+}
+
+// The TPDU of a submit primitive SMS_TASK got (its block: the length, the
+// TPDU).
+Bytes TpduOf(const sms_fx::Primitive& p) {
+    if (p.second.empty()) return {};
+    const std::size_t n = std::min<std::size_t>(p.second[0], p.second.size() - 1);
+    return Bytes(p.second.begin() + 1, p.second.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+}
+
+// The fields of an SMS-SUBMIT TPDU.
+struct SubmitFields {
+    std::uint8_t first = 0, mr = 0, udl = 0;
+    Bytes ud;
+};
+SubmitFields Fields(const Bytes& t) {
+    SubmitFields f;
+    if (t.size() < 4) return f;
+    f.first = t[0];
+    f.mr = t[1];
+    std::size_t at = 2 + (t[2] + 1u) / 2 + 2 + 2;
+    const std::uint8_t vpf = t[0] & 0x18;
+    at += vpf == 0x10 ? 1 : vpf ? 7 : 0;
+    if (at >= t.size()) return f;
+    f.udl = t[at];
+    f.ud.assign(t.begin() + static_cast<std::ptrdiff_t>(at + 1), t.end());
+    return f;
+}
+
+// A GSM text (letters, digits, spaces: the same codes in the default
+// alphabet) as septets.
+Bytes Codes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes LongText(const std::string& text) {
+    const Bytes codes = Codes(text);
+    Bytes packed((codes.size() * 7 + 7) / 8 + 1);
+    const std::size_t octets = gsm_pack_7bit(packed.data(), codes.data(), static_cast<std::uint16_t>(codes.size()));
+    packed.resize(octets);
+    return LongData(packed, static_cast<std::uint16_t>(octets), static_cast<std::uint16_t>(codes.size()));
+}
+
+std::string Text200() {
+    std::string t;
+    for (int i = 0; t.size() < 200; ++i) t += "Part " + std::to_string(i) + " of a long message ";
+    t.resize(200);
+    return t;
+}
+
+// The TPDUs as a pcapng capture whose packets (link type USER0) carry one
+// TPDU each, marked as sent by the phone (inbound to the network), so that
+// tshark's gsm_sms dissector reads them as SMS-SUBMITs.
+void CaptureWrite(const std::string& path, const std::vector<Bytes>& tpdus) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [](Bytes& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [](Bytes& b, std::uint16_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto block = [&](std::uint32_t type, Bytes body) {
+        while (body.size() % 4) body.push_back(0);
+        Bytes b;
+        const auto length = static_cast<std::uint32_t>(12 + body.size());
+        u32(b, type);
+        u32(b, length);
+        b.insert(b.end(), body.begin(), body.end());
+        u32(b, length);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    Bytes shb;
+    u32(shb, 0x1A2B3C4D);
+    u16(shb, 1);
+    u16(shb, 0);
+    u32(shb, 0xFFFFFFFF);
+    u32(shb, 0xFFFFFFFF);
+    block(0x0A0D0D0A, shb);
+    Bytes idb;
+    u16(idb, 147);  // USER0
+    u16(idb, 0);
+    u32(idb, 65535);
+    block(1, idb);
+    for (const Bytes& t : tpdus) {
+        Bytes epb;
+        u32(epb, 0);
+        u32(epb, 0);
+        u32(epb, 0);
+        u32(epb, static_cast<std::uint32_t>(t.size()));
+        u32(epb, static_cast<std::uint32_t>(t.size()));
+        epb.insert(epb.end(), t.begin(), t.end());
+        while (epb.size() % 4) epb.push_back(0);
+        u16(epb, 2);  // epb_flags: inbound
+        u16(epb, 4);
+        u32(epb, 1);
+        u32(epb, 0);  // opt_endofopt
+        block(6, epb);
+    }
+}
+
+std::optional<std::vector<std::vector<std::string>>> Dissect(const std::string& path,
+                                                              const std::vector<std::string>& fields) {
+    std::string command = "tshark -r '" + path +
+                          "' -o 'uat:user_dlts:\"User 0 (DLT=147)\",\"gsm_sms\",\"0\",\"\",\"0\",\"\"'"
+                          " -o gsm_sms.reassemble:FALSE -T fields -E separator=/t -E occurrence=f";
+    for (const std::string& f : fields) command += " -e " + f;
+    command += " 2>/dev/null";
+    return sim_apdu::tshark_rows(command, fields.size());
+}
+
+// ---- A long message against the network simulation ----
+
+bool g_tshark = false;
+
+void LongTextBody() {
+    sms_fx::PhoneUp();
+    const std::string text = Text200();
+    std::uint8_t before = 0;
+    sms_fx::InCs([&] { sms_srv_settings_read(SMS_SRV_SETTINGS_CONCAT_REF, 1, &before); });
+    const Bytes r = Request(LongSubmit(0x01, 0x00, {Destination(), Centre(), LongText(text)}), 1, 0);
+    const Sent s = SendAndWait(r, 2);
+    const auto submits = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ);
+    ASSERT_EQ(submits.size(), 2u);
+    // Over the circuit bearer; the more-messages flag set on the first.
+    EXPECT_EQ(submits[0].value, 1);
+    EXPECT_EQ(submits[1].value, 1);
+    EXPECT_EQ(submits[0].extra, 1);
+    EXPECT_EQ(submits[1].extra, 0);
+    EXPECT_EQ(submits[0].first, kCentre);
+    const Bytes t1 = TpduOf(submits[0]), t2 = TpduOf(submits[1]);
+    const SubmitFields f1 = Fields(t1), f2 = Fields(t2);
+    EXPECT_EQ(f1.first, 0x41);
+    EXPECT_EQ(f2.first, 0x41);
+    EXPECT_EQ(f1.udl, 160);
+    EXPECT_EQ(f2.udl, 47 + 7);
+    EXPECT_EQ(static_cast<std::uint8_t>(f1.mr + 1), f2.mr);
+    const std::uint8_t reference = static_cast<std::uint8_t>(before + 1);
+    EXPECT_EQ(Bytes(f1.ud.begin(), f1.ud.begin() + 6), (Bytes{5, 0, 3, reference, 2, 1}));
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server*) {
+                  std::uint8_t v = 0;
+                  sms_srv_settings_read(SMS_SRV_SETTINGS_CONCAT_REF, 1, &v);
+                  return v;
+              }),
+              reference);
+
+    // One send response, cause 0 with the last part's reference; the two
+    // hand-overs and then "no send in progress".
+    ASSERT_GE(s.response.size(), 12u);
+    EXPECT_EQ(s.response[6], SMS_CAUSE_KIND_SERVER);
+    EXPECT_EQ(s.response[7], SMS_CAUSE_SENT);
+    EXPECT_EQ(s.response[8], f2.mr);
+    EXPECT_TRUE(kt::wait_until([&] { return IdleCame(s.from); }, sms_fx::kWaitMs));
+    const auto all = sms_fx::Kept();
+    EXPECT_EQ(sms_fx::CountOf(std::vector<Got>(all.begin() + static_cast<std::ptrdiff_t>(s.from), all.end()),
+                              Key(SMS_SEND_RESULT)),
+              1u);
+    const auto statuses = Statuses(s.from);
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], (Bytes{7, SMS_SEND_STATUS_IND, SMS_SEND_EVENT_HANDED, f1.mr, 1, 1, 2, 0}));
+    EXPECT_EQ(statuses[1], (Bytes{7, SMS_SEND_STATUS_IND, SMS_SEND_EVENT_HANDED, f2.mr, 1, 2, 2, 0}));
+    EXPECT_EQ(statuses[2], (Bytes{7, SMS_SEND_STATUS_IND, SMS_SEND_EVENT_IDLE, f2.mr, 1, 2, 2, 0}));
+    std::size_t response_at = 0, idle_at = 0;
+    for (std::size_t i = s.from; i < all.size(); ++i) {
+        if (all[i].key == Key(SMS_SEND_RESULT)) response_at = i;
+        if (all[i].key == Key(SMS_SEND_STATUS_IND) && all[i].bytes[2] == SMS_SEND_EVENT_IDLE) idle_at = i;
+    }
+    EXPECT_LT(response_at, idle_at);
+    // Each part was acknowledged by the network.
+    EXPECT_TRUE(sms_fx::InServer([](SMS_Server* srv) { return srv->ctx.send.send_request == nullptr; }));
+
+    if (!g_tshark) return;
+    const std::string path = sms_fx::Folder() + "/submits.pcapng";
+    CaptureWrite(path, {t1, t2});
+    const auto rows = Dissect(path, {"gsm_sms.tp-mti", "gsm_sms.tp-mr", "gsm_sms.tp-da", "gsm_sms.udh.mm.msg_id",
+                                     "gsm_sms.udh.mm.msg_parts", "gsm_sms.udh.mm.msg_part", "gsm_sms.sms_text"});
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& row = (*rows)[k];
+        EXPECT_EQ(row[0], "1");
+        EXPECT_EQ(row[1], std::to_string(k ? f2.mr : f1.mr));
+        EXPECT_EQ(row[2], "07700900456");
+        EXPECT_EQ(row[3], std::to_string(reference));
+        EXPECT_EQ(row[4], "2");
+        EXPECT_EQ(row[5], std::to_string(k + 1));
+    }
+    EXPECT_EQ((*rows)[0][6], text.substr(0, 153));
+    EXPECT_EQ((*rows)[1][6], text.substr(153));
+}
+
+TEST(SmsSendPhone, LongTextGoesAsTwoPartsThatTheNetworkAcknowledges) {
+    g_tshark = sim_apdu::tshark_available();
+    EXPECT_EQ(sms_fx::Run(LongTextBody), 0);
+    if (!g_tshark) GTEST_SKIP() << "tshark is not installed: the parts were not dissected";
 }
 
 }  // namespace
