@@ -1,8 +1,8 @@
 // Received TPDUs for the reception and routing tests: SMS-DELIVERs and
 // SMS-STATUS-REPORTs with their addresses, time stamps and user data
 // (7-bit texts packed behind an optional user data header) made with
-// libosmocore when it is there (R740_HAVE_OSMOGSM), else by the same rules
-// here; and the received-message records the server's functions take, in
+// libosmocore when it is there (its headers; the test program links it
+// when it is installed), else by the same rules here; and the received-message records the server's functions take, in
 // phone memory.
 #pragma once
 
@@ -15,6 +15,9 @@
 #include "os_mem.h"
 #include "sms_srv_receive.h"
 
+#if !defined(R740_HAVE_OSMOGSM) && __has_include(<osmocom/gsm/gsm_utils.h>)
+#define R740_HAVE_OSMOGSM 1
+#endif
 #ifdef R740_HAVE_OSMOGSM
 extern "C" {
 #include <osmocom/gsm/gsm_utils.h>
