@@ -337,9 +337,14 @@ std::uint8_t TypedAdd(SmsSrvCbContext* cb, const SmsSrvCbRequest& r) {
     e->tid = r.tid;
     e->routing_type = r.routing_type;
     if (created) {
-        e->next = cb->typed;
-        if (cb->typed) cb->typed->prev = e;
-        cb->typed = e;
+        SmsSrvCbTypedEntry** tail = &cb->typed;
+        SmsSrvCbTypedEntry* prev = nullptr;
+        while (*tail) {
+            prev = *tail;
+            tail = &(*tail)->next;
+        }
+        e->prev = prev;
+        *tail = e;
     }
     TypedAnnounce(kPrimAdded, r);
     return SMS_CB_DONE;
