@@ -1,0 +1,285 @@
+// The SMS server's object on the running phone (sms_server_fixture.h): the
+// answers it gives at once, the screening of a second send, the queue of
+// received messages behind a reception in progress, the matching of the SIM
+// server's replies by their sub id; and the helpers' pure parts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "kernel_harness.h"
+#include "os_mem.h"
+#include "sms_server_fixture.h"
+#include "sms_sim.h"
+#include "sms_srv_internal.h"
+
+namespace {
+
+using sms_fx::Bytes;
+using sms_fx::Key;
+
+// ---- Without the phone ----
+
+TEST(SmsServerHelpers, FillLengthPadsToFour) {
+    const std::pair<std::size_t, std::uint8_t> cases[] = {{0, 0}, {1, 3}, {2, 2}, {3, 1}, {4, 0}, {5, 3}, {92, 0}};
+    for (const auto& [n, fill] : cases) EXPECT_EQ(sms_srv_fill_length(n), fill) << n;
+}
+
+TEST(SmsServerHelpers, TopicBlockListsAtMost48Identifiers) {
+    std::vector<std::uint16_t> ids;
+    for (std::uint16_t i = 0; i < 49; ++i) ids.push_back(static_cast<std::uint16_t>(0x1100 + i));
+    std::uint8_t block[SMS_SRV_TOPIC_BLOCK];
+    // 48 fit: the count, the high bytes from 3, the low bytes from 51.
+    sms_srv_topic_block_fill(block, ids.data(), 48, 1, 0x21);
+    EXPECT_EQ(block[0], 48);
+    EXPECT_EQ(block[1], 0);
+    EXPECT_EQ(block[2], 1);
+    EXPECT_EQ(block[3], 0x11);
+    EXPECT_EQ(block[50], 0x11);
+    EXPECT_EQ(block[51], 0x00);
+    EXPECT_EQ(block[98], 47);
+    EXPECT_EQ(block[99], 0x21);
+    // 49: every identifier, none listed.
+    sms_srv_topic_block_fill(block, ids.data(), 49, 0, 0);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[1], 1);
+    for (std::size_t i = 3; i < 99; ++i) EXPECT_EQ(block[i], 0) << i;
+}
+
+TEST(SmsServerHelpers, CircuitFlagIsByte15OfTheFirstCellSubBlock) {
+    // {tid, 0x01, status, count}, then the sub-blocks {id, length, ...}.
+    Bytes cell(16, 0);
+    cell[0] = 0x09;
+    cell[1] = 16;
+    cell[15] = 1;
+    Bytes other = {0x02, 4, 0, 0};
+    Bytes m = {1, 0x01, 0, 2};
+    m.insert(m.end(), other.begin(), other.end());
+    m.insert(m.end(), cell.begin(), cell.end());
+    std::uint8_t flag = 7;
+    EXPECT_TRUE(sms_srv_net_cs_available(m.data(), m.size(), &flag));
+    EXPECT_EQ(flag, 1);
+    // The cell sub-block one byte short of its flag, or cut by the
+    // message's end: the flag stays.
+    Bytes short_cell = m;
+    short_cell[8 + 1] = 15;
+    short_cell.pop_back();
+    flag = 7;
+    EXPECT_FALSE(sms_srv_net_cs_available(short_cell.data(), short_cell.size(), &flag));
+    EXPECT_FALSE(sms_srv_net_cs_available(m.data(), m.size() - 1, &flag));
+    EXPECT_EQ(flag, 7);
+    // No cell sub-block.
+    Bytes none = {1, 0x01, 0, 1, 0x02, 4, 0, 0};
+    EXPECT_FALSE(sms_srv_net_cs_available(none.data(), none.size(), &flag));
+}
+
+TEST(SmsServerHelpers, OnlyWholePrimitivesOfTheSmsLayerAreRead) {
+    struct Case {
+        std::size_t size;
+        std::uint8_t one, layer;
+        std::uint16_t id;
+        bool valid;
+    };
+    const Case cases[] = {
+        {sizeof(SmsLlTpduInd), 1, 2, SMS_LL_TPDU_IND, true},
+        {sizeof(SmsLlTpduInd) - 1, 1, 2, SMS_LL_TPDU_IND, false},  // its pointers cut
+        {sizeof(SmsLlSubmitFail), 1, 2, SMS_LL_SUBMIT_FAIL, true},
+        {sizeof(SmsLlSubmitFail) - 1, 1, 2, SMS_LL_SUBMIT_FAIL, false},
+        {sizeof(SmsLlTpduInd), 1, 10, SMS_LL_TPDU_IND, false},  // another layer's
+        {sizeof(SmsLlTpduInd), 0, 2, SMS_LL_TPDU_IND, false},
+        {4, 1, 2, 0xC88, true},
+        {3, 1, 2, 0xC88, false},
+    };
+    for (const Case& c : cases) {
+        auto* b = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(c.size)));
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 0, c.size);
+        b[0] = c.one;
+        b[1] = c.layer;
+        if (c.size >= 4) std::memcpy(b + 2, &c.id, 2);
+        EXPECT_EQ(sms_srv_primitive_valid(b), c.valid) << std::hex << c.id << " " << std::dec << c.size;
+        sms_srv_primitive_free(b);
+    }
+    EXPECT_TRUE(sms_srv_primitive_valid(sms_srv_timer_primitive()));
+    EXPECT_EQ(sms_srv_primitive_id(sms_srv_timer_primitive()), SMS_SRV_PRIM_TIMER);
+    std::uint8_t stack[sizeof(SmsLlTpduInd)] = {1, 2};
+    EXPECT_FALSE(sms_srv_primitive_valid(stack)) << "no phone memory block";
+}
+
+// ---- On the phone ----
+
+// The slots in use.
+std::vector<int> SlotsInUse() {
+    return sms_fx::InServer([](SMS_Server* s) {
+        std::vector<int> in_use;
+        for (std::size_t i = 0; i < SMS_SRV_SLOTS; ++i)
+            if (!s->slots[i].free) in_use.push_back(static_cast<int>(i));
+        return in_use;
+    });
+}
+
+std::size_t Queued() {
+    return sms_fx::InServer([](SMS_Server* s) {
+        std::size_t n = 0;
+        for (const SmsSrvQueued* q = s->wait_queue; q; q = q->next) ++n;
+        return n;
+    });
+}
+
+// Puts slot `index` in use as a transaction opened by `id` from `resource`
+// in `state`, awaiting `awaited`: a procedure that runs.
+void Occupy(std::size_t index, std::uint16_t id, std::uint8_t resource, std::int16_t state,
+            const SmsSrvAwaited& awaited) {
+    sms_fx::InCs([=] {
+        SmsSrvSlot& slot = SMS_Server_object()->slots[index];
+        slot.free = 0;
+        slot.open_id = static_cast<std::int16_t>(id);
+        slot.open_resource = resource;
+        slot.state = state;
+        slot.awaited = awaited;
+    });
+}
+
+void Release(std::size_t index) {
+    sms_fx::InCs([=] {
+        SMS_Server* s = SMS_Server_object();
+        SmsSrvSlot& slot = s->slots[index];
+        slot = SmsSrvSlot{1, static_cast<std::int16_t>(SMS_SRV_NO_ID), SMS_RESOURCE,
+                          {SMS_SRV_NO_ID, SMS_SRV_NO_ID, SMS_SRV_KIND_NONE, SMS_SRV_KIND_NONE, SMS_SRV_NO_RESOURCE,
+                           SMS_SRV_NO_RESOURCE},
+                          s->idle_state, 0, nullptr};
+    });
+}
+
+constexpr SmsSrvAwaited kNever = {0x7FFE, SMS_SRV_NO_ID, SMS_SRV_KIND_PRIMITIVE, SMS_SRV_KIND_NONE, 0,
+                                  SMS_SRV_NO_RESOURCE};
+
+Bytes Version(std::uint8_t tid) {
+    Bytes v = {tid, SMS_COMMON, SMS_COMMON_VERSION_RESP, 2, 1, 0, 2, 5, 13, 27};
+    v.insert(v.end(), SMS_SERVER_BANNER, SMS_SERVER_BANNER + sizeof SMS_SERVER_BANNER);
+    return v;
+}
+
+void AtOnceBody() {
+    sms_fx::PhoneUp();
+    const struct {
+        Bytes request;
+        std::uint8_t answer_id;
+        Bytes answer;
+    } cases[] = {
+        {{1, SMS_SERVER_STATE_REQ, 0, 0}, SMS_SERVER_STATE_RESP, {1, SMS_SERVER_STATE_RESP, 0, 0, 0xEB, 0x13, 0, 0}},
+        {{2, SMS_COMMON, SMS_COMMON_VERSION_REQ, 0}, SMS_COMMON, Version(2)},
+        {{3, SMS_COMMON, SMS_COMMON_QUERY_REQ, 0}, SMS_COMMON, {3, SMS_COMMON, SMS_COMMON_QUERY_RESP, 1, 10, 0, 0, 0}},
+        // An unknown message, and a common message of an unknown sub id.
+        {{4, 0x30, 0, 0}, SMS_COMMON, {4, SMS_COMMON, SMS_COMMON_NOT_SUPPORTED, 0x30, 0, 0, 0, 0}},
+        {{5, SMS_COMMON, 0x07, 0}, SMS_COMMON, {5, SMS_COMMON, SMS_COMMON_NOT_SUPPORTED, SMS_COMMON, 0, 0x07, 0, 0}},
+        // A memory available notice with byte 2 not 0 is refused.
+        {{6, SMS_MEMORY_AVAILABLE, 1, 0}, SMS_COMMON, {6, SMS_COMMON, SMS_COMMON_NOT_SUPPORTED, SMS_MEMORY_AVAILABLE, 0, 0, 0, 0}},
+        // A routed message response with no routing running.
+        {{7, SMS_DELIVERY_REPORT, 0, 0, 0, 0, 0, 0}, SMS_ROUTED_RESULT, {7, SMS_ROUTED_RESULT, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sms_fx::Ask(c.request, c.answer_id), c.answer) << int(c.request[0]);
+    // A received not-supported message is dropped: the state request sent
+    // after it is answered, and nothing for it came before.
+    const std::size_t from = sms_fx::Kept().size();
+    sms_fx::Send({8, SMS_COMMON, SMS_COMMON_NOT_SUPPORTED, 0x33, 0, 0, 0, 0});
+    EXPECT_FALSE(sms_fx::Ask({9, SMS_SERVER_STATE_REQ, 0, 0}, SMS_SERVER_STATE_RESP).empty());
+    const auto after = sms_fx::Kept();
+    for (std::size_t i = from; i < after.size(); ++i) EXPECT_NE(after[i].bytes.at(0), 8) << "an answer to a not-supported";
+    // Each ended in its own step: no slot stays in use.
+    EXPECT_TRUE(SlotsInUse().empty());
+}
+
+TEST(SmsServerCore, TheSimpleRequestsAreAnsweredAtOnce) { EXPECT_EQ(sms_fx::Run(AtOnceBody), 0); }
+
+// A send request: the submit sub-block with its two addresses and user data.
+Bytes SendRequest(std::uint8_t tid) {
+    Bytes b = {tid, SMS_SEND_REQ, 0, SMS_BEARER_CIRCUIT_ONLY, 0, 0, 0, 1};
+    const Bytes submit = {SMS_SB_SUBMIT, 36, 0x01, 0, 0, 0, 0, 3,
+                          SMS_SB_ADDRESS, 8, SMS_ADDRESS_PARTY, 4, 4, 0x81, 0x21, 0x43,
+                          SMS_SB_ADDRESS, 12, SMS_ADDRESS_CENTRE, 8, 7, 0x91, 0x44, 0x77, 0x00, 0x09, 0x10, 0xF2,
+                          SMS_SB_USER_DATA, 8, 1, 1, 0x41, 0, 0, 0};
+    b.insert(b.end(), submit.begin(), submit.end());
+    return b;
+}
+
+void BusyBody() {
+    sms_fx::PhoneUp();
+    // A send in progress in slot 15.
+    Occupy(15, SMS_SEND_REQ, SMS_RESOURCE, SMS_ST_WAIT_SUBMIT_RESULT, kNever);
+    const Bytes refused = {0x21, SMS_SEND_RESULT, 0, 1, SMS_SB_SEND_RESULT, 8, SMS_CAUSE_KIND_SERVER, SMS_CAUSE_BUSY,
+                           0, 0, 0, 0};
+    EXPECT_EQ(sms_fx::Ask(SendRequest(0x21), SMS_SEND_RESULT), refused);
+    EXPECT_EQ(sms_fx::Ask(SendRequest(0x22), SMS_SEND_RESULT), (Bytes{0x22, SMS_SEND_RESULT, 0, 1, SMS_SB_SEND_RESULT,
+                                                                       8, 0, SMS_CAUSE_BUSY, 0, 0, 0, 0}));
+    // The running send is untouched and the refused ones opened nothing.
+    EXPECT_EQ(SlotsInUse(), std::vector<int>{15});
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->slots[15].state; }), SMS_ST_WAIT_SUBMIT_RESULT);
+    EXPECT_EQ(Queued(), 0u);
+    Release(15);
+}
+
+TEST(SmsServerCore, ASendRequestWhileASendRunsIsRefusedWithCause4) { EXPECT_EQ(sms_fx::Run(BusyBody), 0); }
+
+// An SMS-DELIVER from 1234 with the text "A".
+Bytes Deliver() { return {0x04, 0x04, 0x81, 0x21, 0x43, 0x00, 0x00, 0x20, 0x21, 0x30, 0x41, 0x52, 0x63, 0x40, 1, 0x41}; }
+
+void QueueBody() {
+    sms_fx::PhoneUp();
+    // A reception in progress in slot 3, waiting for a SIM reply (a state
+    // whose step ends the transaction on any input it gets).
+    Occupy(3, SMS_LL_TPDU_IND, 0, SMS_ST_WAIT_COUNT_ONLY,
+           SmsSrvAwaited{0x24, 0x1F, SMS_SRV_KIND_MESSAGE, SMS_SRV_KIND_NONE, SMS_SRV_SIM_RESOURCE,
+                         SMS_SRV_NO_RESOURCE});
+    sms_fx::Deliver(Deliver());
+    sms_fx::Deliver(Deliver());
+    // Both wait; no other slot was opened.
+    EXPECT_TRUE(kt::wait_until([] { return Queued() == 2; }, sms_fx::kWaitMs));
+    EXPECT_EQ(SlotsInUse(), std::vector<int>{3});
+    // The reception ends: the queued messages run in its slot, one after
+    // the other, and the queue empties.
+    sms_fx::SendAs(SMS_SRV_SIM_RESOURCE, {0x50, 0x24, 0x1F, 1, 1});
+    EXPECT_TRUE(kt::wait_until([] { return Queued() == 0 && SlotsInUse().empty(); }, sms_fx::kWaitMs))
+        << Queued() << " queued";
+}
+
+TEST(SmsServerCore, ReceivedMessagesWaitBehindTheReceptionInProgress) { EXPECT_EQ(sms_fx::Run(QueueBody), 0); }
+
+void SimReplyBody() {
+    sms_fx::PhoneUp();
+    // A transaction waiting for the SIM server's 0xBD with sub id 0x52.
+    Occupy(5, 0xED, SMS_SRV_SIM_RESOURCE, SMS_ST_WAIT_READ_SET,
+           SmsSrvAwaited{0xBD, 0x52, SMS_SRV_KIND_MESSAGE, SMS_SRV_KIND_NONE, SMS_SRV_SIM_RESOURCE,
+                         SMS_SRV_NO_RESOURCE});
+    const struct {
+        std::uint8_t resource;
+        Bytes reply;
+        bool reaches;
+    } cases[] = {
+        {SMS_SRV_SIM_RESOURCE, {0x40, 0xBD, 0x53, 1}, false},     // another sub id
+        {SMS_SRV_MEMORY_RESOURCE, {0x41, 0xBD, 0x52, 1}, false},  // another server
+        {SMS_SRV_SIM_RESOURCE, {0x42, 0xBD, 0x52, 0}, true},
+    };
+    for (const auto& c : cases) {
+        const std::size_t from = sms_fx::Kept().size();
+        sms_fx::SendAs(c.resource, c.reply);
+        if (!c.reaches) {
+            // Refused by a transaction of its own; the waiting one waits on.
+            const auto got = sms_fx::Until(from, Key(SMS_COMMON), c.reply[0]);
+            const sms_fx::Got* g = sms_fx::Find(got, Key(SMS_COMMON), c.reply[0]);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->bytes, (Bytes{c.reply[0], SMS_COMMON, SMS_COMMON_NOT_SUPPORTED, 0xBD, 0, 0, 0, 0}));
+            EXPECT_EQ(SlotsInUse(), std::vector<int>{5});
+        } else {
+            EXPECT_TRUE(kt::wait_until([] { return SlotsInUse().empty(); }, sms_fx::kWaitMs));
+            // Not refused: ask something after it and look at what came.
+            EXPECT_FALSE(sms_fx::Ask({0x43, SMS_SERVER_STATE_REQ, 0, 0}, SMS_SERVER_STATE_RESP).empty());
+            EXPECT_EQ(sms_fx::Find(sms_fx::Kept(), Key(SMS_COMMON), c.reply[0]), nullptr);
+        }
+    }
+}
+
+TEST(SmsServerCore, ASimReplyOfAnotherSubIdDoesNotReachTheWaitingTransaction) {
+    EXPECT_EQ(sms_fx::Run(SimReplyBody), 0);
+}
+
+}  // namespace
