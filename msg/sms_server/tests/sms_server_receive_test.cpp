@@ -12,6 +12,7 @@
 
 #include "os_mem.h"
 #include "sms_mem_msg.h"
+#include "sms_store_records.h"
 #include "sms_server_rx_tpdu.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -449,6 +450,68 @@ TEST(SmsSrvSubBlocks, BuildersReadOnlyWithinTheTpdu) {
             sms_srv_waiting_indication(rx.get());
         }
     }
+}
+
+// ---- The write request and the indication ----
+
+TEST(SmsSrvMessages, WriteRequestMemoryByClass) {
+    rxt::Report class2_report;
+    class2_report.pi = {0x02};
+    class2_report.dcs = 0x12;
+    const struct {
+        const char* what;
+        Bytes tpdu;
+        std::uint8_t asked, memory;
+    } cases[] = {
+        {"class 2", rxt::Tpdu(rxt::TextDeliver("x", 0x12)), 255, SMS_MEMORY_SIM},
+        {"class 2, group F", rxt::Tpdu(rxt::OctetDeliver({}, {1}, 0xF6)), 255, SMS_MEMORY_SIM},
+        {"class 1", rxt::Tpdu(rxt::TextDeliver("x", 0x11)), 255, SMS_MEMORY_PHONE},
+        {"class 3", rxt::Tpdu(rxt::TextDeliver("x", 0x13)), 255, SMS_MEMORY_ANY},
+        {"no class", rxt::Tpdu(rxt::TextDeliver("x")), 255, SMS_MEMORY_ANY},
+        {"status report of class 2", rxt::Tpdu(class2_report), 255, SMS_MEMORY_SIM},
+        {"status report without TP-DCS", rxt::Tpdu(rxt::Report{}), 255, SMS_MEMORY_ANY},
+        {"reserved type", Bytes{0x03, 0x12, 0x12}, 255, SMS_MEMORY_ANY},
+        {"named memory", rxt::Tpdu(rxt::TextDeliver("x", 0x11)), SMS_MEMORY_SIM, SMS_MEMORY_SIM},
+    };
+    for (const auto& c : cases) {
+        rxt::Rx rx(c.tpdu);
+        ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0) << c.what;
+        std::uint8_t* req = sms_srv_memory_write_req_build(rx.get(), 0x5A, c.asked);
+        ASSERT_NE(req, nullptr) << c.what;
+        const std::size_t n = sms_srv_msg_size(req);
+        const Bytes sb = rxt::Take(sms_srv_rx_subblock(rx.get()));
+        EXPECT_EQ(Bytes(req, req + 8), (Bytes{0x5A, 0x00, c.memory, 2, 0, 0, 3, 1})) << c.what;
+        EXPECT_EQ(n, 8 + sb.size()) << c.what;
+        EXPECT_EQ(Bytes(req + 8, req + n), sb) << c.what;
+        sms_srv_msg_free(req);
+    }
+    // Type 01 cannot be converted: no request.
+    SmsSrvRx submit_report{4, 0, nullptr, nullptr};
+    std::uint8_t t[4] = {0x01, 0, 0, 0};
+    submit_report.tpdu = t;
+    EXPECT_EQ(sms_srv_memory_write_req_build(&submit_report, 1, 255), nullptr);
+    EXPECT_EQ(sms_srv_received_ind_build(nullptr, &submit_report, 1, SMS_RECEIVED_IND), nullptr);
+}
+
+TEST(SmsSrvMessages, ReceivedIndicationTakesTheWriteReplysPlace) {
+    rxt::Rx rx(rxt::Tpdu(rxt::TextDeliver("stored")));
+    ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0);
+    const Bytes sb = rxt::Take(sms_srv_rx_subblock(rx.get()));
+    std::uint8_t* reply = sms_srv_msg_new(12, 0x5A, SMS_MEM_WRITE_RESP);
+    reply[3] = SMS_MEMORY_PHONE;
+    reply[4] = 0x01;
+    reply[5] = 0x02;
+    for (const std::uint8_t* r : {static_cast<const std::uint8_t*>(reply), static_cast<const std::uint8_t*>(nullptr)}) {
+        std::uint8_t* ind = sms_srv_received_ind_build(r, rx.get(), 0x33, SMS_RECEIVED_WAITING_IND);
+        ASSERT_NE(ind, nullptr);
+        const std::size_t n = sms_srv_msg_size(ind);
+        const Bytes head = r ? Bytes{0x33, SMS_RECEIVED_WAITING_IND, SMS_MEMORY_PHONE, 0, 0x01, 0x02, 0, 1}
+                             : Bytes{0x33, SMS_RECEIVED_WAITING_IND, 0, 0, 0, 0, 0, 1};
+        EXPECT_EQ(Bytes(ind, ind + 8), head);
+        EXPECT_EQ(Bytes(ind + 8, ind + n), sb);
+        sms_srv_msg_free(ind);
+    }
+    sms_srv_msg_free(reply);
 }
 
 // ---- Delivery reports ----
