@@ -275,8 +275,8 @@ void Receive(SMS_Server* s, void* proxy, std::uint8_t* payload, std::uint16_t ke
         return;
     }
     const Classified in = Classify(!message, payload, key);
-    if (s->idle_state < 0) {
-        // Not registered: the state machine never started.
+    if (s->base.cls != &SMS_Server_Class || s->idle_state < 0) {
+        // Not made, or not registered: the state machine never started.
         sms_srv_trace("input 0x%X before the server started, dropped", in.id);
         InputFree(in, payload);
         return;

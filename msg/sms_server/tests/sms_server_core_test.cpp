@@ -105,6 +105,23 @@ TEST(SmsServerHelpers, OnlyWholePrimitivesOfTheSmsLayerAreRead) {
     EXPECT_FALSE(sms_srv_primitive_valid(stack)) << "no phone memory block";
 }
 
+TEST(SmsServerHelpers, ABlockBeforeTheServerExistsIsFreedWithWhatItNames) {
+    // This process made no server: the lower layer's block is dropped.
+    ASSERT_NE(SMS_Server_object()->base.cls, &SMS_Server_Class);
+    auto* p = static_cast<SmsLlTpduInd*>(os_block_alloc(sizeof(SmsLlTpduInd)));
+    ASSERT_NE(p, nullptr);
+    p->head = SmsLlHeader{1, SMS_SIM_LOWER_LAYER, SMS_LL_TPDU_IND};
+    p->length = 1;
+    p->address = static_cast<std::uint8_t*>(os_block_alloc(4));
+    p->tpdu = static_cast<std::uint8_t*>(os_block_alloc(1));
+    std::uint8_t* address = p->address;
+    std::uint8_t* tpdu = p->tpdu;
+    SMS_Server_receive(nullptr, nullptr, reinterpret_cast<std::uint8_t*>(p), 0);
+    EXPECT_FALSE(os_block_known(p));
+    EXPECT_FALSE(os_block_known(address));
+    EXPECT_FALSE(os_block_known(tpdu));
+}
+
 // ---- On the phone ----
 
 // The slots in use.
@@ -187,6 +204,7 @@ void AtOnceBody() {
     for (std::size_t i = from; i < after.size(); ++i) EXPECT_NE(after[i].bytes.at(0), 8) << "an answer to a not-supported";
     // Each ended in its own step: no slot stays in use.
     EXPECT_TRUE(SlotsInUse().empty());
+    sms_fx::BlocksBack();
 }
 
 TEST(SmsServerCore, TheSimpleRequestsAreAnsweredAtOnce) { EXPECT_EQ(sms_fx::Run(AtOnceBody), 0); }
@@ -216,6 +234,7 @@ void BusyBody() {
     EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->slots[15].state; }), SMS_ST_WAIT_SUBMIT_RESULT);
     EXPECT_EQ(Queued(), 0u);
     Release(15);
+    sms_fx::BlocksBack();
 }
 
 TEST(SmsServerCore, ASendRequestWhileASendRunsIsRefusedWithCause4) { EXPECT_EQ(sms_fx::Run(BusyBody), 0); }
@@ -240,6 +259,7 @@ void QueueBody() {
     sms_fx::SendAs(SMS_SRV_SIM_RESOURCE, {0x50, 0x24, 0x1F, 1, 1});
     EXPECT_TRUE(kt::wait_until([] { return Queued() == 0 && SlotsInUse().empty(); }, sms_fx::kWaitMs))
         << Queued() << " queued";
+    sms_fx::BlocksBack();
 }
 
 TEST(SmsServerCore, ReceivedMessagesWaitBehindTheReceptionInProgress) { EXPECT_EQ(sms_fx::Run(QueueBody), 0); }
