@@ -498,8 +498,10 @@ void sms_srv_slot_run(SMS_Server* s, void* proxy, std::uint8_t* payload, std::ui
         slot.tid = s->current_tid;
         slot.proxy = s->client_proxy;
         if (next != s->idle_state) {
+            // The slot keeps the transaction's client until its next step.
             slot.state = next;
             slot.awaited = s->awaited;
+            s->client_proxy = nullptr;
             return;
         }
         // The transaction is over; a client proxy it still holds is given
