@@ -31,6 +31,7 @@
 #include "sms_server.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
+#include "zn.h"
 
 namespace sms_fx {
 
@@ -292,9 +293,25 @@ void SmsTask() {
     }
 }
 
+// ---- The link layer's trace of the server's messages ----
+
+std::vector<Traffic> g_traffic;
+
+void TraceHook(std::uint8_t* h) {
+    const bool to = zn_robj(h) == SMS_SERVER_OBJECT;
+    const bool from = zn_sobj(h) == SMS_SERVER_OBJECT;
+    if (!to && !from) return;
+    const std::uint8_t* p = h + KMF_HEADER_SIZE;
+    const std::size_t n = kmf_payload_available(p);
+    Traffic t{to, static_cast<std::uint16_t>(zn_resource(h) << 8 | (n > 1 ? p[1] : 0)), Bytes(p, p + n), TickNow()};
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_traffic.push_back(std::move(t));
+}
+
 // ---- The start ----
 
 void BeforeStart() {
+    zn_set_trace_hook(TraceHook);
     sms_sim_sends_set(nullptr);
     sms_sim_pending_clear();
     sms_sim_rpc_post_set(KavoNOS_RPC_post);
@@ -320,6 +337,7 @@ void PcBody() {
 }
 
 std::string g_folder;
+std::uint32_t g_live_at_start = 0;
 
 }  // namespace
 
@@ -361,6 +379,12 @@ void PhoneUp() {
         std::fflush(stderr);
         host::exit_now(1);
     }
+    g_live_at_start = kt::live_blocks();
+}
+
+void BlocksBack() {
+    EXPECT_TRUE(kt::wait_until([] { return kt::live_blocks() <= g_live_at_start; }, kWaitMs))
+        << kt::live_blocks() << " blocks live, " << g_live_at_start << " once the phone was up";
 }
 
 std::uint32_t Tick() { return TickNow(); }
@@ -532,12 +556,26 @@ void Plain(std::uint16_t id, const Bytes& fields) {
     });
 }
 
+// ---- Traffic ----
+
+std::vector<Traffic> ServerTraffic() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_traffic;
+}
+
+std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server) {
+    std::vector<Traffic> of;
+    for (Traffic& t : ServerTraffic())
+        if (t.key == key && t.to_server == to_server) of.push_back(std::move(t));
+    return of;
+}
+
 // ---- Timers ----
 
 bool SupervisionSoon(std::uint16_t ticks) {
     return InServer([ticks](SMS_Server* s) {
         if (CM_Timer_Started(s->timer) == 0) return false;
-        return CM_Timer_Start(s->timer, ticks) == 0;
+        return CM_Timer_Start(s->timer, ticks) == 1;
     });
 }
 

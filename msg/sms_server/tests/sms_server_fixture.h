@@ -74,6 +74,10 @@ int Run(void (*body)(), const Setup& setup = Setup{});
 // and the SIM server has started; a phone that does not come up ends the
 // scenario at once, failed.
 void PhoneUp();
+// At a scenario's end: waits (bounded) until no more phone memory blocks
+// are live than once the phone was up (every input, answer and primitive
+// given back).
+void BlocksBack();
 // The phone's clock in ticks.
 std::uint32_t Tick();
 // The folder of the run (the card's files, the permanent memory).
@@ -171,6 +175,20 @@ void CbPage(const Bytes& page, bool download = true);
 void Plain(std::uint16_t id, const Bytes& fields = {});
 // The service-centre address of the simulation's reports (count byte first).
 Bytes ServiceCentre();
+
+// ---- What the server got and sent across tasks ----
+
+// A message routed to or from the server's object (the link layer's trace;
+// messages between objects of CS_MAIN_TASK do not pass it).
+struct Traffic {
+    bool to_server;
+    std::uint16_t key;  // resource << 8 | message id
+    Bytes bytes;
+    std::uint32_t tick;
+};
+std::vector<Traffic> ServerTraffic();
+// The messages of `key` among them, to the server when `to_server`.
+std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server);
 
 // ---- Timers ----
 
