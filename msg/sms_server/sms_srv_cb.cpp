@@ -9,7 +9,6 @@
 // page block too short for its fields is traced and dropped.
 #include <cstring>
 
-#include "cm_commgr.h"
 #include "os_mem.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -26,7 +25,6 @@ constexpr std::uint16_t kEmptySimId = 0xFFFF;
 constexpr std::size_t kRequestFixed = sizeof(SmsCbTopicsReq);
 
 SmsSrvCbContext* Ctx(SMS_Server* server) { return server->cb ? server->cb : &server->ctx.cb; }
-void* Self(SMS_Server* server) { return server->self ? server->self : static_cast<void*>(server); }
 std::uint16_t Id(std::uint8_t high, std::uint8_t low) { return static_cast<std::uint16_t>(high << 8 | low); }
 
 template <class T>
@@ -463,8 +461,7 @@ void PageSend(SMS_Server* server, std::uint8_t id, std::uint8_t tid, std::uint16
     msg->page.dcs = cb->page_dcs;
     msg->page.page = cb->page_parameter;
     std::memcpy(msg->page.content, cb->page_content, SMS_CB_PAGE_CONTENT);
-    if (CM_ComMgr_SendToAddress(address, Self(server), SMS_RESOURCE, m) < 0)
-        sms_srv_trace("cell broadcast: page 0x%02X to client 0x%04X not delivered", id, address);
+    sms_srv_send_to_address(server, address, m);
 }
 
 void DownloadSend(SMS_Server* server) {
