@@ -575,7 +575,7 @@ std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server) {
 bool SupervisionSoon(std::uint16_t ticks) {
     return InServer([ticks](SMS_Server* s) {
         if (CM_Timer_Started(s->timer) == 0) return false;
-        return CM_Timer_Start(s->timer, ticks) == 0;
+        return CM_Timer_Start(s->timer, ticks) == 1;
     });
 }
 
