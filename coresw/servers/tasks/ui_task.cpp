@@ -22,6 +22,7 @@
 #include "sms_alphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
+#include "SimMessageMemory.h"
 #include "sec_change.h"
 #include "sec_key.h"
 #include "sec_level.h"
@@ -158,7 +159,10 @@ const CM_StartEntry kUiStart[] = {
          simatk_req_ussd_decoder_set(UssdDecode);
          simatk_server_create(o);
      }},
-    M(76),
+    // The SMS memory server (0x4C, resource 0x14, a member of the start-up
+    // groups), which the SMS server asks to store what it receives: a
+    // stand-in until it is built.
+    {SIM_MESSAGE_MEMORY_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_message_memory_standin_create(o); }},
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},

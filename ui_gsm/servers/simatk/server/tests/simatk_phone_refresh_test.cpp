@@ -3,7 +3,8 @@
 // UI_TASK's place with the toolkit server, its call and SS modules, the test
 // UI provider and the stand-ins they ask, and the network server on
 // CS_MAIN_TASK with the radio-resource side's RM_CONTROL_TASK, which answers
-// its service-mode and information requests itself. What the network server
+// its service-mode and information requests itself (the SMS server of the
+// task's start table beside it, with the network simulation's SMS_TASK). What the network server
 // sends is kept with the phone's tick, what reaches the card is read from
 // the capture of its APDUs. Each scenario is a process of its own; every
 // wait is for an event, bounded.
@@ -34,6 +35,7 @@
 #include "sim_simulator.h"
 #include "simatk_phone_harness.h"
 #include "simatk_test_ui.h"
+#include "sms_sim.h"
 #include "srv_atk.h"
 #include "srv_simatk_msg.h"
 #include "tasks.h"
@@ -194,14 +196,22 @@ std::string Seen() {
 }
 
 // The network server's and the RM side's tasks (ahead of UI_TASK's) and
-// the SMS server's timer in CS_MAIN_TASK.
+// the SMS server's timer in CS_MAIN_TASK; SMS_TASK, the network
+// simulation's task, to which the SMS server of the start table posts its
+// primitives once it has read the card at start (without the task,
+// CS_MAIN_TASK would wait on its waiting send for good).
 void NetworkTasks(simcard::Phone& phone) {
     simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
     phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
     phone.task(kCs, "CS_MAIN_TASK", CsTask, 83, 32, 5);
+    const os_task_table_entry& sms = os_builtin_tables.tasks[SMS_SIM_TASK_ID - OS_FIRST_STATIC_TASK];
+    phone.task(SMS_SIM_TASK_ID, "SMS_TASK", sms_sim_task_entry, sms.priority, sms.normal_length, sms.fast_length);
 }
 
-void NetworkTimer(simcard::Phone& phone) { phone.tables().timer(kCsTimer, "CM_SMS_SRV_TIMER1", kCs); }
+void NetworkTimer(simcard::Phone& phone) {
+    phone.tables().timer(kCsTimer, "CM_SMS_SRV_TIMER1", kCs);
+    phone.tables().timer(SMS_SIM_TIMER, "SMS_SIMULATION_TIMER", SMS_SIM_TASK_ID);
+}
 
 bool NetworkUp() { return kt::wait_until([] { return g_cs_ready.load(); }, kWaitMs); }
 
