@@ -289,6 +289,7 @@ void rm_net_select_result(std::uint8_t transaction, std::uint8_t rm_cause, RM_NE
             std::memcpy(now->bytes + RM_REC_PLMN, record->bytes + RM_REC_PLMN, 3);
             now->bytes[RM_REC_BAND] = record->bytes[RM_REC_BAND];
             now->bytes[RM_REC_VALUE_A] = record->bytes[RM_REC_VALUE_A];
+            now->bytes[RM_REC_VALUE_D] = record->bytes[RM_REC_VALUE_D];
         }
         rm_net_reg_status(now);
     }

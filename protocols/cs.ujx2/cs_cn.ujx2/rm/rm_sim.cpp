@@ -313,6 +313,10 @@ void rm_sim_network_message(KavoNWMessage* message) {
         Plmn(p + 2, p + 5, r->bytes + RM_REC_PLMN);
         r->bytes[RM_REC_BAND] = p[8];
         r->bytes[RM_REC_VALUE_A] = p[10];
+        // The simulated cell takes short messages on the circuit side (SMS_TASK
+        // answers them): value D, the flag the SMS server reads in the
+        // registration state's cell sub-block.
+        r->bytes[RM_REC_VALUE_D] = 1;
         std::uint8_t cause = 204;
         switch (p[0]) {
         case 0: cause = 0; break;

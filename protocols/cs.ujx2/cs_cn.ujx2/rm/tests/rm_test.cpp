@@ -573,6 +573,7 @@ TEST_F(RouterTest, SelectionCausesAndTheCurrentRecord) {
     EXPECT_EQ(Bytes(cell + 8, cell + 11), (Bytes{0x00, 0xF1, 0x10}));
     EXPECT_EQ(cell[11], 1) << "band bit 2 only";
     EXPECT_EQ(cell[12], 2) << "value A";
+    EXPECT_EQ(cell[15], 1) << "value D: short messages on the circuit side";
     // In a cell: the signal report's first sample follows.
     RM_BLOCK* signal = WaitId(RM_NET_SIGNAL_IND);
     ASSERT_NE(signal, nullptr);
