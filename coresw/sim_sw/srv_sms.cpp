@@ -364,10 +364,14 @@ bool srv_sms_pp_record_read(const std::uint8_t* p, std::uint32_t n, bool service
         return false;
     }
     if (oa.at[2] != 1 || sca.at[2] != 2) return false;
-    // Data lengths beyond their sub-block are cut to it.
-    const std::size_t sca_n = std::min<std::size_t>({sca.at[3], sca.length - 4u, sizeof out->sca});
+    // Data lengths beyond their sub-block are cut to it. The service
+    // centre's address is in the RP form: the count byte is not the
+    // envelope's.
+    const std::size_t sca_data = std::min<std::size_t>(sca.at[3], sca.length - 4u);
+    const std::size_t sca_n =
+        sca_data == 0 ? 0 : std::min<std::size_t>({sca.at[4], sca_data - 1, sizeof out->sca});
     out->sca_length = static_cast<std::uint8_t>(sca_n);
-    std::memcpy(out->sca, sca.at + 4, sca_n);
+    std::memcpy(out->sca, sca.at + 5, sca_n);
     out->first_octet = p[6];
     std::uint8_t address[12];
     std::memset(address, 0, sizeof address);

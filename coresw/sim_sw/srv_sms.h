@@ -50,7 +50,10 @@ constexpr std::size_t SIM_SMS_PP_ANSWER_MAX = 8 + 20 + UPL_SMS_PP_DATA_MAX;
 // Reads the download request (`n` payload bytes) into the upper layer's
 // record. False when the request is not for the card (`services`: the
 // card's services 26 and 29 both allocated and activated) or its
-// sub-blocks pass the payload.
+// sub-blocks pass the payload. The service centre's address sub-block holds
+// the address in the RP form, as the SMS server lays it out: its count
+// byte, then TON/NPI and the semi-octets, which the record keeps (the
+// count cut to what the sub-block holds).
 bool srv_sms_pp_record_read(const std::uint8_t* request, std::uint32_t n, bool services, sim_sms_pp_record* out);
 
 // The answer to the SMS server for the card's result and the coding scheme

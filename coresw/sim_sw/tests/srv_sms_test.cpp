@@ -72,8 +72,10 @@ TEST(SmsPpAnswer, EveryOutcomeOfTheCard) {
     EXPECT_EQ(Answer(UPL_SMS_PP_DONE, Bytes(UPL_SMS_PP_DATA_MAX, 0x11)).size(), SIM_SMS_PP_ANSWER_MAX);
 }
 
-// A download request: address sub-blocks of kinds 1 and 2 and the user data.
-Bytes Download(std::uint8_t pid, std::uint8_t oa_kind = 1, std::uint8_t sca_kind = 2, std::uint8_t count = 3) {
+// A download request as the SMS server lays it out: address sub-blocks of
+// kinds 1 (the TP form) and 2 (the RP form, its count byte first) and the
+// user data.
+Bytes DownloadWith(std::uint8_t pid, std::uint8_t oa_kind, const Bytes& sca, std::uint8_t count = 3) {
     Bytes b(20, 0);
     b[0] = 0x42;
     b[1] = 0x08;
@@ -83,12 +85,42 @@ Bytes Download(std::uint8_t pid, std::uint8_t oa_kind = 1, std::uint8_t sca_kind
     for (int i = 0; i < 7; ++i) b[9 + i] = static_cast<std::uint8_t>(0x20 + i);
     b[19] = count;
     const Bytes oa = {0x00, 12, oa_kind, 6, 4, 0x91, 0x21, 0x43, 0, 0, 0, 0};
-    const Bytes sca = {0x01, 12, sca_kind, 7, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50, 0};
     const Bytes ud = {0x02, 12, 5, 5, 0x02, 0x70, 0x00, 0x00, 0x01, 0, 0, 0};
     b.insert(b.end(), oa.begin(), oa.end());
     b.insert(b.end(), sca.begin(), sca.end());
     b.insert(b.end(), ud.begin(), ud.end());
     return b;
+}
+Bytes Download(std::uint8_t pid, std::uint8_t oa_kind = 1, std::uint8_t sca_kind = 2, std::uint8_t count = 3) {
+    return DownloadWith(pid, oa_kind, {0x01, 12, sca_kind, 8, 0x07, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50}, count);
+}
+
+// The service centre's address reaches the record without its count byte
+// (the envelope's address object holds TON/NPI and the digits); a count
+// that passes the sub-block's data is cut to it.
+TEST(SmsPpRecord, TheCentresAddressWithoutItsCountByte) {
+    struct Case {
+        const char* what;
+        Bytes sca;
+        Bytes kept;
+    };
+    const Case cases[] = {
+        {"as the SMS server lays it out", {0x01, 12, 2, 8, 0x07, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50},
+         {0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50}},
+        {"a count past the data", {0x01, 8, 2, 4, 0x07, 0x91, 0x44, 0x77}, {0x91, 0x44, 0x77}},
+        {"a count short of the data", {0x01, 8, 2, 4, 0x02, 0x91, 0x44, 0x77}, {0x91, 0x44}},
+        {"a data length past the sub-block", {0x01, 8, 2, 9, 0x07, 0x91, 0x44, 0x77}, {0x91, 0x44, 0x77}},
+        {"no address", {0x01, 4, 2, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes request = DownloadWith(0x7F, 1, c.sca);
+        sim_sms_pp_record r;
+        ASSERT_TRUE(srv_sms_pp_record_read(request.data(), static_cast<std::uint32_t>(request.size()), true, &r));
+        EXPECT_EQ(Bytes(r.sca, r.sca + r.sca_length), c.kept);
+        EXPECT_EQ(r.oa_type, 0x91) << "the sub-blocks after it found";
+        EXPECT_EQ(r.udl, 5);
+    }
 }
 
 // ---- The services on the server ----
