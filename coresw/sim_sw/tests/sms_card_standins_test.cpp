@@ -1,20 +1,24 @@
 // Short messages on the simulated card (sim_card_phone.h) with the SIM
-// tasks as the phone runs them and the two SMS stand-ins where the phone
-// has them:
-//  - the SMS storage on the card (SIMMessageMemory) as an object of the UI
-//    task, which takes the upper layer's short-message record events; the
-//    client sends the storage's requests with the upper layer's send
-//    functions, and 0x11FB and 0x11E6 as blocks of their own;
-//  - the SMS server (object 0x50 of CS_MAIN_TASK), which takes the SIM
-//    server's download answers on resource 2; the client sends the download
-//    request 0x08 with resource 2 in its header, as the SMS server would.
+// tasks as the phone runs them:
+//  - the SMS storage on the card (SIMMessageMemory, a stand-in) as an
+//    object of the UI task, which takes the upper layer's short-message
+//    record events; the client sends the storage's requests with the upper
+//    layer's send functions, and 0x11FB and 0x11E6 as blocks of their own;
+//  - SMS-PP data download on the real road (sms_server_fixture.h): the
+//    network simulation's SMS_TASK hands the SMS server in CS_MAIN_TASK an
+//    SMS-DELIVER for the card, the server routes it to the SIM server as
+//    0x08, and the card's failure goes back to the network as the SMS
+//    server's delivery report.
 // With libosmocore the stored card record is compared with a record made of
 // gsm340_gen_oa and gsm_7bit_encode_n, and the text read back is decoded
 // with gsm_7bit_decode_n; with tshark the SMS-PP envelope is decoded by
 // etsi_cat. Each scenario is a process of its own; every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,7 +33,6 @@ extern "C" {
 #endif
 
 #include "SimMessageMemory.h"
-#include "SmsServer.h"
 #include "cs_main_task.h"
 #include "kmf_msg.h"
 #include "os.h"
@@ -38,6 +41,8 @@ extern "C" {
 #include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
+#include "sms_server_fixture.h"
+#include "sms_sim.h"
 #include "srv_sms.h"
 #include "srv_two_tasks.h"
 #include "upl_atk_etsi_cat.h"
@@ -52,26 +57,17 @@ namespace im = upl_sms_image;
 
 // ---- A framework task of the phone's beside the SIM tasks ----
 
-// The UI task and CS_MAIN_TASK with their managers' object numbers; their
-// loops hand simple events to the subscribed objects.
+// The UI task with its manager's object number; its loop hands simple
+// events to the subscribed objects.
 constexpr os_task_id kUiTask = SIM_UI_TASK;
 constexpr std::uint8_t kUiManager = 17;
-constexpr os_task_id kCsMainTask = 34;
-constexpr std::uint8_t kCsMainManager = 24;
 
 srv_tasks::Manager<4> g_ui{"CM_UI", kUiManager, true};
-srv_tasks::Manager<4> g_cs_main{"CM_CS_MAIN", kCsMainManager, true};
 
 void UiTask() {
     CM_TaskLoop_Init(g_ui.loop);
     sim_message_memory_standin_create(SIM_MESSAGE_MEMORY_STANDIN_OBJECT);
     for (;;) CM_TaskLoop_Handle(g_ui.loop, os_msg_receive());
-}
-
-void CsMainTask() {
-    CM_TaskLoop_Init(g_cs_main.loop);
-    sms_server_standin_create(SMS_SERVER_OBJECT);
-    for (;;) CM_TaskLoop_Handle(g_cs_main.loop, os_msg_receive());
 }
 
 void Ready() {
@@ -272,7 +268,7 @@ TEST(SmsStorageWithTheCard, ADeliverStoredReadBackRewrittenClearedAndRecordZeroR
     RouteToTask(kClientTask, {});
 }
 
-// ---- SMS-PP data download to the SMS server's stand-in ----
+// ---- SMS-PP data download through the SMS server ----
 
 // The test card with data download via SMS-PP (service 26) and the toolkit
 // (service 29).
@@ -283,8 +279,14 @@ simcard::Card DownloadCard() {
     return c;
 }
 
-// The SMS server's 0x08: the originating address 1234, the service
-// centre's, 8-bit class 2 user data of 5 bytes.
+// The network's SMS-DELIVER for the card: the originating address 1234,
+// TP-PID 0x7F, 8-bit class 2 data (0xF6), the time stamp, 5 bytes of user
+// data; from the service centre +447785016005.
+const Bytes kDownload = {0x04, 0x04, 0x91, 0x21, 0x43, 0x7F, 0xF6, 0x20, 0x21, 0x22,
+                         0x23, 0x24, 0x25, 0x26, 0x05, 0x02, 0x70, 0x00, 0x00, 0x01};
+
+// A download request 0x08 as the SMS server lays it out, of TP-PID `pid`:
+// the deliver sub-block of kDownload with its addresses and user data.
 Bytes Download(std::uint8_t tid, std::uint8_t pid) {
     Bytes b(20, 0);
     b[0] = tid;
@@ -295,7 +297,7 @@ Bytes Download(std::uint8_t tid, std::uint8_t pid) {
     for (int i = 0; i < 7; ++i) b[9 + i] = static_cast<std::uint8_t>(0x20 + i);
     b[19] = 3;
     const Bytes oa = {0x00, 12, 1, 6, 4, 0x91, 0x21, 0x43, 0, 0, 0, 0};
-    const Bytes sca = {0x01, 12, 2, 7, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50, 0};
+    const Bytes sca = {0x01, 12, 2, 8, 0x07, 0x91, 0x44, 0x77, 0x58, 0x10, 0x06, 0x50};
     const Bytes ud = {0x02, 12, 5, 5, 0x02, 0x70, 0x00, 0x00, 0x01, 0, 0, 0};
     for (const Bytes* sb : {&oa, &sca, &ud}) b.insert(b.end(), sb->begin(), sb->end());
     return b;
@@ -309,55 +311,87 @@ Bytes EnvelopeBody() {
             0x05, 0x02, 0x70, 0x00, 0x00, 0x01};
 }
 
-void SendDownload(const Bytes& request) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-    ASSERT_NE(m, nullptr);
-    std::memcpy(m, request.data(), request.size());
-    EXPECT_EQ(CM_ComMgr_SendToAddress(zn_address_make(0, SIM_SRV_OBJECT), g_client, SIM_SMS_SERVER_RESOURCE, m), 0);
-}
-
-// The SMS server's download answers (key 0x0209) so far.
+// The SIM server's download answers (0x09 of resource 2) the SMS server got.
 std::vector<Bytes> Answers() {
     std::vector<Bytes> a;
-    for (const SmsStandinSeen& s : sms_standin_seen())
-        if (s.key == (SIM_SMS_SERVER_RESOURCE << 8 | SIM_SMS_DOWNLOAD_ANSWER)) a.push_back(s.bytes);
+    for (const sms_fx::Traffic& t :
+         sms_fx::TrafficOf(sms_fx::Key(SIM_SMS_DOWNLOAD_ANSWER, SIM_SMS_SERVER_RESOURCE), true))
+        a.push_back(t.bytes);
     return a;
 }
 
-void DownloadScript() {
-    Ready();
-    // TP-PID 0x7F: the envelope D1, answered 9F 00 without response data;
-    // the SMS server gets the error with the failure report TP-FCS 0xD5,
-    // under transaction id 0 (the card's result ends no request of its).
-    SendDownload(Download(0x42, 0x7F));
-    ASSERT_TRUE(AwaitUntil([] { return Answers().size() == 1; }));
+bool AwaitAnswers(std::size_t count) {
+    return kt::wait_until([count] { return Answers().size() >= count; }, sms_fx::kWaitMs);
+}
+
+void CaptureOn() { EXPECT_TRUE(sim_apdu::capture_begin(sms_fx::Folder() + "/apdu.pcap")); }
+
+void DownloadBody() {
+    sms_fx::PhoneUp();
+    // TP-PID 0x7F from the network: the SMS server routes the message to the
+    // SIM server, which sends the envelope D1, answered 9F 00 without
+    // response data; the SMS server gets the error with the failure report
+    // TP-FCS 0xD5, under transaction id 0 (the card's result ends no request
+    // of its), and reports the failure to the network: RP cause 0x6F and
+    // the DELIVER-REPORT with TP-FCS 0xD5.
+    sms_fx::Deliver(kDownload, kSca);
+    ASSERT_TRUE(AwaitAnswers(1));
+    const auto routed = sms_fx::TrafficOf(sms_fx::Key(0x08, SIM_SMS_SERVER_RESOURCE), false);
+    ASSERT_EQ(routed.size(), 1u);
+    ASSERT_GE(routed[0].bytes.size(), 8u);
+    EXPECT_EQ(routed[0].bytes[4], 0x00) << "a deliver sub-block";
     EXPECT_EQ(Answers()[0], (Bytes{0x00, 0x09, 1, SIM_SMS_PP_ERROR, 0, 0, 0, 1, 6, 8, 0, SIM_SMS_PP_FCS_ERROR, 0, 0,
                                    0, 0, 0}));
     Bytes apdu = {0xA0, 0xC2, 0x00, 0x00, 0x25, 0xD1, 0x23};
     const Bytes body = EnvelopeBody();
     apdu.insert(apdu.end(), body.begin(), body.end());
     apdu.insert(apdu.end(), {0x9F, 0x00});
-    EXPECT_TRUE(sim_apdu::capture_holds(apdu));
-    // TP-PID 0: not a download, answered 0x5F at once.
-    SendDownload(Download(0x43, 0x00));
-    ASSERT_TRUE(AwaitUntil([] { return Answers().size() == 2; }));
+    EXPECT_TRUE(sim_apdu::capture_holds(apdu)) << [] {
+        std::string envelopes;
+        for (const Bytes& a : sim_apdu::capture_read(sms_fx::Folder() + "/apdu.pcap"))
+            if (a.size() > 1 && a[1] == 0xC2) envelopes += ::testing::PrintToString(a) + "\n";
+        return envelopes;
+    }();
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(1, SMS_LL_REPORT_REQ));
+    const sms_fx::Primitive report = sms_fx::PrimitivesOf(SMS_LL_REPORT_REQ).at(0);
+    EXPECT_EQ(report.value, SIM_SMS_PP_ERROR);
+    ASSERT_FALSE(report.first.empty());
+    const Bytes tpdu(report.first.begin() + 1,
+                     report.first.begin() + 1 + std::min<std::size_t>(report.first[0], report.first.size() - 1));
+    ASSERT_GE(tpdu.size(), 2u);
+    EXPECT_EQ(tpdu[0] & 0x03, 0x00) << "a DELIVER-REPORT";
+    EXPECT_EQ(tpdu[1], SIM_SMS_PP_FCS_ERROR);
+    // TP-PID 0 is no download: the SIM server, given the request as the SMS
+    // server lays it out, answers the SMS server 0x5F at once.
+    sms_fx::InCs([] {
+        const Bytes request = Download(0x43, 0x00);
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+        ASSERT_NE(m, nullptr);
+        std::memcpy(m, request.data(), request.size());
+        EXPECT_EQ(CM_ComMgr_SendToAddress(zn_address_make(0, SIM_SRV_OBJECT), sms_fx::ServerObject(),
+                                          SIM_SMS_SERVER_RESOURCE, m),
+                  0);
+    });
+    ASSERT_TRUE(AwaitAnswers(2));
     EXPECT_EQ(Answers()[1], (Bytes{0x43, 0x09, 1, SIM_SMS_PP_NOT_DOWNLOAD, 0, 0, 0, 0, 0}));
 }
 
-TEST(SmsPpDownloadWithTheCard, AMessageForTheCardGoesAsEnvelopeD1AndItsFailureToTheSmsServer) {
-    simcard::Phone phone(DownloadCard());
-    phone.capture(true);
-    phone.task(kCsMainTask, "CS_MAIN_TASK", CsMainTask, 100, 32, 4);
-    RouteToTask(kCsMainTask, {kCsMainManager, SMS_SERVER_OBJECT});
-    Prepare(phone, DownloadScript);
-    EXPECT_EQ(phone.run(), 0);
-    RouteToTask(kClientTask, {});
+TEST(SmsPpDownloadWithTheCard, AMessageForTheCardGoesAsEnvelopeD1AndItsFailureBackToTheNetwork) {
+    sms_fx::Setup setup;
+    setup.card = DownloadCard();
+    setup.before_start = CaptureOn;
+    EXPECT_EQ(sms_fx::Run(DownloadBody, setup), 0);
     if (!etsi_cat::tshark_available()) GTEST_SKIP() << "tshark is not installed";
-    const std::string path = phone.folder() + "/pp_envelope.pcap";
-    ASSERT_TRUE(etsi_cat::pcap_write(path, {EnvelopeBody()}));
+    char folder[] = "/tmp/sms_pp_envelope_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/pp_envelope.pcap";
+    const bool written = etsi_cat::pcap_write(path, {EnvelopeBody()});
     const auto rows = etsi_cat::fields(path, {"etsi_cat.comp_tlv.src_dev", "etsi_cat.comp_tlv.dst_dev",
                                               "etsi_cat.comp_tlv.address.ton", "gsm_sms.tp-mti", "gsm_sms.tp-oa",
                                               "gsm_sms.tp-pid", "_ws.malformed"});
+    std::remove(path.c_str());
+    ::rmdir(folder);
+    ASSERT_TRUE(written);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "0x83");
     EXPECT_EQ(rows[0][1], "0x81");

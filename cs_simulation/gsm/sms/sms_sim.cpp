@@ -30,6 +30,19 @@ SmsSimReport g_report;
 void KernelTimerStart(std::uint16_t ticks) { os_timer_start(SMS_SIM_TIMER, ticks); }
 const SmsSimSends kKernel = {sms_sim_primitive_send, KernelTimerStart};
 const SmsSimSends* g_sends = &kKernel;
+std::atomic<SmsSimRequestWatch> g_watch{nullptr};
+
+bool IsRequest(std::uint16_t id) {
+    return id == SMS_LL_SUBMIT_REQ || id == SMS_LL_REPORT_REQ || id == SMS_LL_CB_LIST || id == SMS_LL_CB_LIST_2 ||
+           id == SMS_LL_CB_CHANGE;
+}
+
+void Watch(std::uint16_t id, const std::uint8_t* block) {
+    const SmsSimRequestWatch watch = g_watch.load();
+    if (!watch) return;
+    const bool fields = IsRequest(id) && os_block_requested_size(block) >= sizeof(SmsLlRequest);
+    watch(id, fields ? reinterpret_cast<const SmsLlRequest*>(block) : nullptr);
+}
 
 // ---- The submitted TPDU ----
 
@@ -323,6 +336,7 @@ void sms_sim_message(SimWord word) {
     auto* p = reinterpret_cast<std::uint8_t*>(word);
     std::uint16_t id = 0;
     std::memcpy(&id, p, sizeof id);
+    if (IsRequest(id) || id == SMS_LL_MEMORY_AVAILABLE || id == SMS_LL_CB_CHANGE_CONST) Watch(id, p);
     // The timer's message and the two constant primitives hold only the id.
     switch (id) {
         case SMS_SIM_TIMER_MSG:
@@ -339,9 +353,7 @@ void sms_sim_message(SimWord word) {
         default:
             break;
     }
-    const bool request = id == SMS_LL_SUBMIT_REQ || id == SMS_LL_REPORT_REQ || id == SMS_LL_CB_LIST ||
-                         id == SMS_LL_CB_LIST_2 || id == SMS_LL_CB_CHANGE;
-    if (!request) {
+    if (!IsRequest(id)) {
         os_block_dealloc(p);
         return;
     }
@@ -378,3 +390,5 @@ void sms_sim_pending_clear() {
 }
 
 bool sms_sim_pending() { return g_pending; }
+
+void sms_sim_request_watch_set(SmsSimRequestWatch watch) { g_watch.store(watch); }

@@ -187,6 +187,13 @@ void sms_sim_send(void* block);
 // Forgets the pending acknowledgement and status report (tests).
 void sms_sim_pending_clear();
 bool sms_sim_pending();
+// Sees each request SMS_TASK takes, in SMS_TASK before the request is
+// handled: its id and, unless it is one of the constants 0xC8E and 0xC90
+// or too short for its fields, the request with the blocks it names (which
+// SMS_TASK frees afterwards). Tests watch what the SMS server asked the
+// network this way; null: no one watches. Safe to set on any thread.
+using SmsSimRequestWatch = void (*)(std::uint16_t id, const SmsLlRequest* request);
+void sms_sim_request_watch_set(SmsSimRequestWatch watch);
 
 // ---- Host ports ----
 

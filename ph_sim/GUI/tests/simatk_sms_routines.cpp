@@ -2,50 +2,39 @@
 
 #include <mutex>
 
-#include "SmsServer.h"
+#include "SimOS.h"
 #include "cm_timer.h"
 #include "os_hw.h"
 #include "sim_simulator_if.h"
 #include "simatk_app.h"
 #include "simatk_text_deleg.h"
-#include "wdp_sms.h"
+#include "sms_network_watch.h"
+#include "sms_sim.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::mutex g_lock;
-std::vector<Bytes> g_requests;
-std::uint8_t g_kind = 0, g_cause = 0;
 Bytes g_reply;
 std::uint32_t g_ms = 0;
 std::uint32_t g_ticks_left = 0;
 
 }  // namespace
 
-std::uint16_t ReadSmsRequests(KavoNOS_RPCMsg*) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_requests.clear();
-    for (const SmsStandinSeen& s : sms_standin_seen())
-        if (s.key == (SMS_RESOURCE << 8 | SMS_SEND_REQ)) g_requests.push_back(s.bytes);
-    return 1;
+void SmsNetworkWatch() { sms_watch::Start(); }
+
+std::vector<SmsSubmitted> SmsSubmits() {
+    std::vector<SmsSubmitted> out;
+    for (const sms_watch::Request& r : sms_watch::Of(SMS_LL_SUBMIT_REQ))
+        out.push_back({sms_watch::Counted(r.first), sms_watch::Counted(r.second)});
+    return out;
 }
 
-std::vector<Bytes> SmsRequestsRead() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_requests;
-}
-
-void SmsFailureSet(std::uint8_t kind, std::uint8_t cause) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_kind = kind;
-    g_cause = cause;
-}
-
-std::uint16_t ApplySmsFailure(KavoNOS_RPCMsg*) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    sms_standin_fail_next(1, g_kind, g_cause);
-    return 1;
+std::string SmsNetworkResultStep(int steps) {
+    const std::uint32_t value = steps < 0 ? 1 : 0;
+    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) HWOutput(sms_sim_command_port, sizeof value, &value);
+    return sms_sim_results[sms_sim_result_index()].name;
 }
 
 void CallControlReplySet(const Bytes& reply) {

@@ -2,8 +2,10 @@
 // confirmation setting turned off in the phone's menu and read back by a
 // second start on the same data folder, and the toolkit server's own alpha
 // notification: keys on the keyboard matrix, the LCD against golden
-// frames, the SMS server's requests read in the phone, what the card gets
-// from the capture of its APDUs.
+// frames, the SMS-SUBMITs the booted phone's SMS server handed the
+// simulated network (which answers each three seconds later with the
+// result chosen on its command port), what the card gets from the capture
+// of its APDUs.
 #include "simatk_sms_routines.h"
 #include "simatk_window_support.h"
 #include "window_harness.h"
@@ -27,16 +29,22 @@ Bytes SendSms(std::uint8_t number) {
             0x58, 0x8B, 0x0C, 0x11, 0x00, 0x03, 0x81, 0x21, 0xF3, 0x00, 0x00, 0xAA, 0x02, 'H',  'i'};
 }
 
-// Request 0x02 as the application lays it out for the SMS server: the
-// header (4 sub-blocks), the first octet, reference, protocol identifier
-// and coding of the TPDU, then the destination, the message centre, the
-// user data and the validity period.
-const Bytes kSmsRequest = {
-    0, 0x02, 0, 4, 0, 0, 0, 1, 2, 40, 0x11, 0x00, 0x00, 0x00, 0, 4,
-    0x82, 8, 1, 4, 0x03, 0x81, 0x21, 0xF3,               // destination
-    0x82, 12, 2, 5, 4, 0x91, 0x44, 0x77, 0x58, 0, 0, 0,  // message centre
-    0x80, 8, 2, 2, 'H', 'i', 0, 0,                       // user data
-    0x08, 4, 1, 0xAA};                                   // validity
+// The SMS-SUBMIT the network gets once the application's request 0x02 has
+// passed the SMS server: the card's first octet (relative validity), the
+// reference the server gives, the destination 123, TP-PID and TP-DCS 0,
+// the validity 0xAA and the user data "Hi" as the card gave them; the
+// message centre +447785.
+const Bytes kCentre = {0x91, 0x44, 0x77, 0x58};
+const Bytes kAfterReference = {0x03, 0x81, 0x21, 0xF3, 0x00, 0x00, 0xAA, 0x02, 'H', 'i'};
+bool Submitted(const SmsSubmitted& s) {
+    return s.centre == kCentre && s.tpdu.size() == 2 + kAfterReference.size() && s.tpdu[0] == 0x11 &&
+           std::equal(kAfterReference.begin(), kAfterReference.end(), s.tpdu.begin() + 2);
+}
+std::string Shown(const std::vector<SmsSubmitted>& submits) {
+    std::string text = std::to_string(submits.size()) + ":";
+    for (const SmsSubmitted& s : submits) text += " " + Hex(s.centre) + " / " + Hex(s.tpdu);
+    return text;
+}
 
 // The TERMINAL RESPONSE of SEND SHORT MESSAGE `number`, the result and its
 // additional information (tags as the phone sends them).
@@ -44,11 +52,6 @@ Bytes SmsResponse(std::uint8_t number, const Bytes& result) {
     Bytes b = {0x81, 0x03, number, 0x13, 0x00, 0x02, 0x02, 0x82, 0x81, 0x03, static_cast<std::uint8_t>(result.size())};
     b.insert(b.end(), result.begin(), result.end());
     return b;
-}
-
-std::vector<Bytes> SmsRequests() {
-    InPhone(ReadSmsRequests);
-    return SmsRequestsRead();
 }
 
 // The golden picture `name` shown within a minute: "" or the mismatch.
@@ -76,13 +79,17 @@ bool SettingReadOn() {
 
 // With the setting on (a new phone's default, read at the first session's
 // end): SEND SHORT MESSAGE asks first (the confirmation, golden) and sends
-// nothing until the left soft key accepts; then request 0x02 reaches the
-// SMS server laid out as the application builds it. Its answer of kind 0
-// gives 0x00 and the note of text 2518 (golden); a second message, the
-// server answering kind 1 with cause 21, gives 0x35, 0x15.
+// nothing until the left soft key accepts; then the message reaches the
+// network as the card gave it. The network's acknowledgement (the SMS
+// server's answer of kind 0) gives 0x00 and the note of text 2518
+// (golden); a second message, which the network refuses for congestion
+// (RP cause 42, "SMRL_ERR_CONGESTION" chosen on its command port; the
+// server's answer kind 1 with cause 42), gives 0x35, 0x2A with the next
+// reference.
 TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
+        SmsNetworkWatch();
         CHECK_THAT(SettingReadOn(), "the setting read on at the session's end");
         QImage before = LcdShown(view);
 
@@ -90,7 +97,7 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
         std::string shown = LcdLeavesFor(view, before, "simatk_sms_confirm");
         CHECK_THAT(shown.empty(), "the confirmation: " << shown);
         CHECK_THAT(UiAtRest(), "the UI at rest on the confirmation");
-        CHECK_THAT(SmsRequests().empty(), "nothing sent while the confirmation waits");
+        CHECK_THAT(SmsSubmits().empty(), "nothing sent while the confirmation waits");
         CHECK_THAT(DataOf(0x14).size() == 1, "no answer while the confirmation waits");
         before = LcdShown(view);
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the left soft key on the confirmation");
@@ -99,14 +106,13 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
         auto responses = UntilData(0x14, 2);
         CHECK_THAT(responses.size() == 2 && responses[1] == SmsResponse(1, {0x00}),
                    "TERMINAL RESPONSE sent, got " << (responses.size() < 2 ? "none" : Hex(responses[1])));
-        std::vector<Bytes> requests = SmsRequests();
-        CHECK_THAT(requests.size() == 1 && requests[0] == kSmsRequest,
-                   "request 0x02, got " << requests.size() << ":" << (requests.empty() ? "" : Hex(requests[0])));
+        std::vector<SmsSubmitted> submits = SmsSubmits();
+        CHECK_THAT(submits.size() == 1 && Submitted(submits[0]), "the SMS-SUBMIT, got " << Shown(submits));
         CHECK_THAT(UiAtRest(), "the UI at rest after the note");
 
-        // The network refuses the second message: kind 1, cause 21.
-        SmsFailureSet(1, 21);
-        CHECK_THAT(InPhone(ApplySmsFailure) == 1, "the SMS server's next answer set");
+        // The network refuses the second message: congestion.
+        const std::string result = SmsNetworkResultStep(4);
+        CHECK_THAT(result == "SMRL_ERR_CONGESTION", "the network's result " << result);
         shown = LcdBecomes(view, "idle_registered");
         CHECK_THAT(shown.empty(), "the idle screen back after the note: " << shown);
         before = LcdShown(view);
@@ -124,10 +130,12 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
                    "the left soft key on the second confirmation");
         PumpUntil([&] { return seen() || DataOf(0x14).size() >= 3; });
         responses = UntilData(0x14, 3);
-        CHECK_THAT(responses.size() == 3 && responses[2] == SmsResponse(2, {0x35, 0x15}),
-                   "TERMINAL RESPONSE 0x35 0x15, got " << (responses.size() < 3 ? "none" : Hex(responses[2])));
-        requests = SmsRequests();
-        CHECK_THAT(requests.size() == 2 && requests[1] == kSmsRequest, "the second request 0x02");
+        CHECK_THAT(responses.size() == 3 && responses[2] == SmsResponse(2, {0x35, 0x2A}),
+                   "TERMINAL RESPONSE 0x35 0x2A, got " << (responses.size() < 3 ? "none" : Hex(responses[2])));
+        submits = SmsSubmits();
+        CHECK_THAT(submits.size() == 2 && Submitted(submits[1]) &&
+                       submits[1].tpdu[1] == static_cast<std::uint8_t>(submits[0].tpdu[1] + 1),
+                   "the second SMS-SUBMIT with the next reference, got " << Shown(submits));
         PumpUntil([&] { return seen() || GoldenMismatch(LcdShown(view), "idle_registered", false).empty(); });
         CHECK_THAT(UiAtRest(), "the UI at rest after the refusal");
         shown = GoldenMismatch(LcdShown(view), "idle_registered");
@@ -142,10 +150,10 @@ TEST_F(WindowTest, SendSmsConfirmedThenSentOrRefusedByTheNetwork) {
 // "On" (982) with the highlight on the current one (on, the scroll bar at
 // the bottom); up moves the highlight to "Off" (the scroll bar at the
 // top) and the left soft key: the note of text 2546 (golden), item 980
-// reads text 2545. SEND SHORT MESSAGE then goes without
-// a confirmation and without the note (0x00). The same data folder booted
-// a second time reads the setting off (text 2545) at its first session's
-// end.
+// reads text 2545. SEND SHORT MESSAGE then goes without a confirmation
+// and without the note (0x00), the message on the network. The same data
+// folder booted a second time reads the setting off (text 2545) at its
+// first session's end.
 TEST_F(WindowTest, TheSettingTurnedOffInTheMenuSkipsTheConfirmationAndIsReadOffByTheNextStart) {
     EXPECT_EXIT(PowerOnChild([] {
         PhoneView* view = ToolkitUp();
@@ -166,6 +174,7 @@ TEST_F(WindowTest, TheSettingTurnedOffInTheMenuSkipsTheConfirmationAndIsReadOffB
         CHECK_THAT(PumpUntil([] { return InPhone(ConfirmationSettingOff) == 1; }), "the setting off, item 980 with 2545");
         CHECK_THAT(UiAtRest(), "the UI at rest after the note");
 
+        SmsNetworkWatch();
         const std::size_t answered = DataOf(0x14).size();
         CHECK_THAT(Queue(SendSms(3)), "SEND SHORT MESSAGE queued");
         bool asked = false;
@@ -178,8 +187,8 @@ TEST_F(WindowTest, TheSettingTurnedOffInTheMenuSkipsTheConfirmationAndIsReadOffB
         CHECK_THAT(!asked, "no confirmation");
         CHECK_THAT(responses.size() == answered + 1 && responses.back() == SmsResponse(3, {0x00}),
                    "TERMINAL RESPONSE sent, got " << (responses.size() <= answered ? "none" : Hex(responses.back())));
-        const std::vector<Bytes> requests = SmsRequests();
-        CHECK_THAT(requests.size() == 1 && requests[0] == kSmsRequest, "request 0x02");
+        const std::vector<SmsSubmitted> submits = SmsSubmits();
+        CHECK_THAT(submits.size() == 1 && Submitted(submits[0]), "the SMS-SUBMIT, got " << Shown(submits));
         CHECK_THAT(UiAtRest(), "the UI at rest after the message");
         CHECK_THAT(!GoldenMismatch(LcdShown(view), "simatk_sms_sent", false).empty(), "no note of text 2518");
     }, true),
