@@ -1,12 +1,19 @@
-// The SMS simulation on a running kernel, in a process of its own: SMS_TASK
-// and CS_MAIN_TASK with their own entries and timers, whose lower-layer
-// blocks reach the SMS server's stand-in; the runtime's remote-call task,
-// from which the test sends the SMS server's primitives to SMS_TASK as the
-// server does; a start task that makes the simulation's ports. A host thread
-// plays the PC side: the command port, the status port and the test-file
-// ports. The submitted messages, the test files and the cell broadcast page
-// are made by libosmocore at test time; the reports are read with it. Every
-// wait is for an event, bounded; times are the phone's clock.
+// The SMS simulation on the running phone (sms_server_fixture.h), in a
+// process of its own: SMS_TASK's answers and test files reach the SMS
+// server in CS_MAIN_TASK, which a test client sends its messages through
+// and which stores what it receives with the SMS memory server's stand-in;
+// the SIM tasks on the simulated card. What SMS_TASK sends is recorded on
+// its way to CS_MAIN_TASK (the simulation's sends, handed on as the kernel
+// sends them), what it takes by the fixture; the server's answers are read
+// where they go: the client, the SMS memory server, SMS_TASK. The corner
+// cases of the simulation that no server asks for (two submissions before
+// an acknowledgement, a command, reports of every value, the subscription
+// primitives) are handed to SMS_TASK in its own task as the server hands
+// its primitives. The PC side (the test's body) works the command port,
+// the status port and the test-file ports. The texts, the test files and
+// the cell broadcast page are made by libosmocore at test time; the reports
+// are read with it. Every wait is for an event, bounded; times are the
+// phone's clock in ticks.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -16,22 +23,21 @@ extern "C" {
 
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SimOS.h"
-#include "SmsServer.h"
-#include "boot_test_support.h"
-#include "kavo_rpc.h"
 #include "kernel_harness.h"
+#include "os.h"
 #include "os_hw.h"
-#include "simulation_ext_if.h"
+#include "os_mem.h"
+#include "sms_server_fixture.h"
+#include "sms_server_rx_phone.h"
 #include "sms_sim.h"
 #include "sms_sim_files.h"
 #include "sms_test_support.h"
@@ -39,13 +45,12 @@ extern "C" {
 namespace {
 
 using sms_test::Bytes;
+using sms_fx::Key;
 
-constexpr os_task_id kStart = 8;  // IRDA_TASK's id: no medium runs there in this test
-constexpr std::uint32_t kWaitMs = 30000;
-constexpr std::uint32_t kTimerMs = SMS_SIM_TIMER_TICKS * 5;
+constexpr std::uint32_t kTimerTicks = SMS_SIM_TIMER_TICKS;
 const char kDestination[] = "+4915112345678";
 
-std::string g_folder;  // the test files made before the phone started
+std::string g_files;  // the test files made before the phone started
 
 // ---- The status port ----
 
@@ -60,7 +65,96 @@ std::string StatusShown() {
     return g_status.empty() ? std::string() : g_status.back();
 }
 
-// ---- The SMS server's primitives, sent from KAVORPC_TASK ----
+// ---- What SMS_TASK sends to CS_MAIN_TASK ----
+
+struct Sent {
+    std::uint16_t id;
+    std::uint8_t cause;   // 0xC81's RP cause, 0xC86's and 0xC89's value
+    std::uint8_t length;  // the TPDU length of 0xC80, 0xC81 and 0xC82
+    Bytes address;        // 0xC80's service-centre address
+    Bytes tpdu;           // 0xC80's TPDU, 0xC81's and 0xC82's report
+    Bytes page;           // 0xC83's and 0xC84's page
+    std::uint32_t tick;
+};
+std::vector<Sent> g_sent;
+
+// The first `n` bytes of a block (no more than it holds).
+Bytes Of(const std::uint8_t* block, std::size_t n) {
+    if (!block || !os_block_known(block)) return {};
+    n = std::min<std::size_t>(n, os_block_requested_size(block));
+    return Bytes(block, block + n);
+}
+
+template <class T>
+const T* As(const std::uint8_t* block, std::uint32_t size) {
+    return size >= sizeof(T) ? reinterpret_cast<const T*>(block) : nullptr;
+}
+
+// Records the block, then sends it as the kernel's way does.
+void RecordAndSend(void* block) {
+    const auto* b = static_cast<const std::uint8_t*>(block);
+    const std::uint32_t size = os_block_requested_size(block);
+    Sent s{0, 0, 0, {}, {}, {}, os_hw_time_ms_get() / OS_TICK_MS};
+    if (size >= sizeof(SmsLlHeader)) {
+        std::memcpy(&s.id, b + 2, sizeof s.id);
+        switch (s.id) {
+            case SMS_LL_TPDU_IND:
+                if (const auto* m = As<SmsLlTpduInd>(b, size)) {
+                    s.length = m->length;
+                    s.address = Of(m->address, m->address && os_block_known(m->address) ? m->address[0] + 1u : 0);
+                    s.tpdu = Of(m->tpdu, m->length);
+                }
+                break;
+            case SMS_LL_SUBMIT_FAIL:
+                if (const auto* m = As<SmsLlSubmitFail>(b, size)) {
+                    s.cause = m->cause;
+                    s.length = m->length;
+                    s.tpdu = Of(m->report, m->length);
+                }
+                break;
+            case SMS_LL_SUBMIT_ACK:
+                if (const auto* m = As<SmsLlSubmitAck>(b, size)) {
+                    s.length = m->length;
+                    s.tpdu = Of(m->report, m->length);
+                }
+                break;
+            case SMS_LL_CB_PAGE_1:
+            case SMS_LL_CB_PAGE_2:
+                if (const auto* m = As<SmsLlCbPage>(b, size)) s.page = Of(m->page, SMS_SIM_CB_PAGE_SIZE);
+                break;
+            case SMS_LL_MEMORY_CNF:
+                if (const auto* m = As<SmsLlMemoryCnf>(b, size)) s.cause = m->one;
+                break;
+            case SMS_LL_REPORT_ERROR:
+                if (const auto* m = As<SmsLlReportError>(b, size)) s.cause = m->cause;
+                break;
+            default:
+                break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_sent.push_back(std::move(s));
+    }
+    sms_sim_primitive_send(block);
+}
+
+void TimerStart(std::uint16_t ticks) { os_timer_start(SMS_SIM_TIMER, ticks); }
+const SmsSimSends kRecordingSends = {RecordAndSend, TimerStart};
+
+std::vector<Sent> SentSoFar() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_sent;
+}
+
+// Waits until SMS_TASK has sent `count` blocks; what it sent.
+std::vector<Sent> WaitFor(std::size_t count) {
+    EXPECT_TRUE(kt::wait_until([count] { return SentSoFar().size() >= count; }, sms_fx::kWaitMs))
+        << "waiting for " << count << ", " << SentSoFar().size() << " sent";
+    return SentSoFar();
+}
+
+// ---- The primitives the test hands SMS_TASK, as the SMS server does ----
 
 std::uint8_t* Counted(const Bytes& b) {
     auto* block = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(b.size() + 1)));
@@ -69,49 +163,62 @@ std::uint8_t* Counted(const Bytes& b) {
     return block;
 }
 
-struct Send {
-    std::uint16_t id;
-    std::uint8_t value;
-    Bytes tpdu;  // 0xC8C's
-    bool constant;
-};
-std::atomic<std::uint32_t> g_sent_ms{0};
-
-std::uint16_t SendToSmsTask(KavoNOS_RPCMsg* message) {
-    const auto* s = reinterpret_cast<const Send*>(message->argument3);
-    static const std::uint16_t kConstants[] = {SMS_LL_MEMORY_AVAILABLE, SMS_LL_CB_CHANGE_CONST};
-    g_sent_ms.store(os_hw_time_ms_get());
-    if (s->constant) {
-        const std::uint16_t* c = s->id == SMS_LL_MEMORY_AVAILABLE ? &kConstants[0] : &kConstants[1];
-        os_msg_send_wait(SMS_SIM_TASK_ID, reinterpret_cast<SimWord>(c));
-        return 1;
-    }
-    auto* r = static_cast<SmsLlRequest*>(os_block_alloc(sizeof(SmsLlRequest)));
-    *r = SmsLlRequest{s->id, s->value, 0, Counted({1, 2, 3}), nullptr};
-    if (s->id == SMS_LL_SUBMIT_REQ) {
-        os_block_dealloc(r->first);
-        std::uint8_t centre[12];
-        r->first = Counted(Bytes(centre, centre + sms_sim_service_centre(centre)));
-        r->second = Counted(s->tpdu);
-    }
-    os_msg_send_wait(SMS_SIM_TASK_ID, reinterpret_cast<SimWord>(r));
-    return 1;
+// Runs in SMS_TASK; the phone's tick of the hand-over.
+std::uint32_t ToSmsTask(std::uint16_t id, std::uint8_t value, const Bytes& tpdu = {}) {
+    std::uint32_t tick = 0;
+    sms_fx::InSmsTask([&] {
+        tick = os_hw_time_ms_get() / OS_TICK_MS;
+        static const std::uint16_t kConstants[] = {SMS_LL_MEMORY_AVAILABLE, SMS_LL_CB_CHANGE_CONST};
+        if (id == SMS_LL_MEMORY_AVAILABLE || id == SMS_LL_CB_CHANGE_CONST) {
+            const std::uint16_t* c = id == SMS_LL_MEMORY_AVAILABLE ? &kConstants[0] : &kConstants[1];
+            sms_sim_message(reinterpret_cast<SimWord>(c));
+            return;
+        }
+        auto* r = static_cast<SmsLlRequest*>(os_block_alloc(sizeof(SmsLlRequest)));
+        *r = SmsLlRequest{id, value, 0, Counted({1, 2, 3}), nullptr};
+        if (id == SMS_LL_SUBMIT_REQ) {
+            os_block_dealloc(r->first);
+            r->first = Counted(sms_fx::ServiceCentre());
+            r->second = Counted(tpdu);
+        }
+        sms_sim_message(reinterpret_cast<SimWord>(r));
+    });
+    return tick;
 }
 
-// Sends and returns the phone's clock at the send.
-std::uint32_t Primitive(const Send& s) {
-    EXPECT_EQ(KavoNOS_RPC(SendToSmsTask, 0, 0, reinterpret_cast<SimWord>(&s)), 1);
-    return g_sent_ms.load();
+// ---- The client's messages through the SMS server ----
+
+void Pad(Bytes& b) {
+    while (b.size() % 4) b.push_back(0);
 }
-std::uint32_t Submit(std::uint8_t reference, const std::string& text, bool report) {
-    return Primitive({SMS_LL_SUBMIT_REQ, reference, sms_test::TextSubmit(reference, kDestination, text, report), false});
+Bytes SubBlock(std::uint8_t id, const Bytes& fields) {
+    Bytes b = {id, 0};
+    b.insert(b.end(), fields.begin(), fields.end());
+    Pad(b);
+    b[1] = static_cast<std::uint8_t>(b.size());
+    return b;
 }
 
-// ---- What the SMS server's stand-in got ----
-
-std::vector<SmsStandinPrimitive> WaitFor(std::size_t count) {
-    EXPECT_TRUE(sms_standin_primitives_wait(count, kWaitMs)) << "waiting for " << count;
-    return sms_standin_primitives();
+// A send request of a 7-bit text to kDestination over the circuit bearer,
+// with a status report asked for when `report`.
+Bytes SendRequest(std::uint8_t tid, const std::string& text, bool report) {
+    const Bytes da = sms_test::Address(kDestination);
+    Bytes dest = {1, static_cast<std::uint8_t>(da.size())};
+    dest.insert(dest.end(), da.begin(), da.end());
+    const Bytes centre = sms_fx::ServiceCentre();
+    Bytes sc = {2, static_cast<std::uint8_t>(centre.size())};
+    sc.insert(sc.end(), centre.begin(), centre.end());
+    const Bytes packed = sms_test::Packed(text);
+    Bytes ud = {static_cast<std::uint8_t>(packed.size() - 1), packed[0]};
+    ud.insert(ud.end(), packed.begin() + 1, packed.end());
+    Bytes nested = SubBlock(0x82, dest);
+    for (const Bytes& sb : {SubBlock(0x82, sc), SubBlock(0x80, ud)}) nested.insert(nested.end(), sb.begin(), sb.end());
+    Bytes submit = {0x02, 0, static_cast<std::uint8_t>(0x01 | (report ? 0x20 : 0)), 0, 0, 0, 0, 3};
+    submit.insert(submit.end(), nested.begin(), nested.end());
+    submit[1] = static_cast<std::uint8_t>(submit.size());
+    Bytes request = {tid, SMS_SEND_REQ, 0, 1, 0, 0, 0, 1};
+    request.insert(request.end(), submit.begin(), submit.end());
+    return request;
 }
 
 // The report's fields as GSM 03.40 has them.
@@ -157,27 +264,75 @@ void Name(SimHandle port, const std::string& name) {
     EXPECT_EQ(HWOutput(port, static_cast<std::uint32_t>(name.size()), name.data()), SIM_OK);
 }
 
+// The delivery reports the server handed SMS_TASK (the fixture's record,
+// which sees only what reached SMS_TASK's loop).
+std::vector<sms_fx::Primitive> Reports() { return sms_fx::PrimitivesOf(SMS_LL_REPORT_REQ); }
+
+// Waits until the server's `count`th delivery report came and SMS_TASK's
+// answer to it (0xC88 for value 0) was sent, the `sent`th block.
+void ReportAnswered(std::size_t count, std::size_t sent) {
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(count, SMS_LL_REPORT_REQ)) << "no delivery report " << count;
+    EXPECT_EQ(Reports().at(count - 1).value, 0) << "accepted";
+    const auto got = WaitFor(sent);
+    ASSERT_EQ(got.size(), sent) << "SMS_TASK's answer to the report the last it sent";
+    EXPECT_EQ(got[sent - 1].id, SMS_LL_REPORT_ACK);
+}
+
+// A send through the server: its request 0x02, the 0xC8C SMS_TASK took
+// (its tick) and the server's reference in it.
+struct Submitted {
+    std::uint32_t tick;
+    std::uint8_t reference;
+    Bytes tpdu;
+};
+Submitted Send(std::uint8_t tid, const std::string& text, bool report) {
+    const std::size_t before = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size();
+    sms_fx::Send(SendRequest(tid, text, report));
+    Submitted s{0, 0, {}};
+    if (!sms_fx::AwaitPrimitives(before + 1, SMS_LL_SUBMIT_REQ)) {
+        ADD_FAILURE() << "no 0xC8C for " << text;
+        return s;
+    }
+    const sms_fx::Primitive p = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).at(before);
+    s.tick = p.tick;
+    s.tpdu = p.second.empty() ? Bytes{} : Bytes(p.second.begin() + 1, p.second.end());
+    s.reference = s.tpdu.size() > 1 ? s.tpdu[1] : 0;
+    return s;
+}
+
+// The send response 0x03 of `tid`: {cause kind, cause, reference}.
+Bytes SendResult(std::uint8_t tid) {
+    const auto got = sms_fx::Until(0, Key(SMS_SEND_RESULT), tid);
+    const sms_fx::Got* g = sms_fx::Find(got, Key(SMS_SEND_RESULT), tid);
+    if (!g || g->bytes.size() < 9) return {};
+    return Bytes(g->bytes.begin() + 6, g->bytes.begin() + 9);
+}
+
 void CheckSubmissions() {
     EXPECT_EQ(StatusShown(), "SMRL_NORMAL");
-    // A report asked for: 600 ticks later 0xC82, then 0xC80 with the
-    // SMS-STATUS-REPORT from the service-centre test number.
+    // A report asked for: the server's SMS-SUBMIT, 600 ticks later 0xC82,
+    // then 0xC80 with the SMS-STATUS-REPORT from the service-centre test
+    // number. The server answers the client with its reference, stores the
+    // report (its placeholder first) and tells the network it took it:
+    // 0xC88.
     const std::time_t before = std::time(nullptr);
-    const std::uint32_t sent = Submit(5, "Hello", true);
+    const Submitted hello = Send(0x21, "Hello", true);
+    EXPECT_EQ(hello.tpdu, sms_test::TextSubmit(hello.reference, kDestination, "Hello", true));
     auto got = WaitFor(2);
     const std::time_t after = std::time(nullptr);
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0].id, SMS_LL_SUBMIT_ACK);
-    EXPECT_GE(got[0].ms - sent, kTimerMs);
+    EXPECT_GE(got[0].tick - hello.tick, kTimerTicks);
     ASSERT_EQ(got[0].tpdu.size(), got[0].length);
     ASSERT_GE(got[0].tpdu.size(), 10u);
     EXPECT_EQ(got[0].tpdu[0], 0x01);
     EXPECT_EQ(got[0].tpdu[1], 0x07);
+    EXPECT_EQ(SendResult(0x21), (Bytes{0, 0, hello.reference})) << "sent, the network's acknowledgement";
     EXPECT_EQ(got[1].id, SMS_LL_TPDU_IND);
-    EXPECT_GE(got[1].ms, got[0].ms);
-    std::uint8_t centre[12];
-    EXPECT_EQ(got[1].address, Bytes(centre, centre + sms_sim_service_centre(centre)));
+    EXPECT_GE(got[1].tick, got[0].tick);
+    EXPECT_EQ(got[1].address, sms_fx::ServiceCentre());
     const StatusReport ok = Read(got[1].tpdu);
-    EXPECT_EQ(ok.reference, 5);
+    EXPECT_EQ(ok.reference, hello.reference);
     EXPECT_EQ(ok.ra, sms_test::Address(kDestination));
     EXPECT_EQ(ok.scts, sms_test::Stamp(got[0].tpdu.data() + 2));
     EXPECT_TRUE(sms_test::StampWithin(got[0].tpdu.data() + 2, before, after));
@@ -186,102 +341,119 @@ void CheckSubmissions() {
     EXPECT_EQ(ok.st, 0x00);
     EXPECT_EQ(ok.dcs, 0x00);
     EXPECT_EQ(ok.text, "Delivered!");
+    ReportAnswered(1, 3);
+    ASSERT_TRUE(kt::wait_until([] { return rxp::Writes().size() >= 2; }, sms_fx::kWaitMs));
+    for (const Bytes& w : rxp::Writes()) EXPECT_EQ(w.at(8), 0x01) << "a status report stored";
+    ASSERT_TRUE(rxp::Idle());
 
     // Command 0 four times: "SMRL_ERR_CONGESTION"; the acknowledgement is
-    // 0xC81 with RP cause 0x2A and TP-FCS 0xC0, the report TP-ST 0x43.
+    // 0xC81 with RP cause 0x2A and TP-FCS 0xC0, which the server answers
+    // with kind 1 and cause 0x2A; the report TP-ST 0x43.
     for (int i = 0; i < 4; ++i) Command(0);
     EXPECT_EQ(StatusShown(), "SMRL_ERR_CONGESTION");
-    Submit(6, "Hello", true);
-    got = WaitFor(4);
-    ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[2].id, SMS_LL_SUBMIT_FAIL);
-    EXPECT_EQ(got[2].cause, 0x2A);
-    ASSERT_GE(got[2].tpdu.size(), 3u);
-    EXPECT_EQ(Bytes(got[2].tpdu.begin(), got[2].tpdu.begin() + 3), (Bytes{0x01, 0xC0, 0x07}));
-    EXPECT_EQ(got[3].id, SMS_LL_TPDU_IND);
-    const StatusReport failed = Read(got[3].tpdu);
-    EXPECT_EQ(failed.reference, 6);
+    const Submitted refused = Send(0x22, "Hello", true);
+    EXPECT_EQ(refused.reference, static_cast<std::uint8_t>(hello.reference + 1));
+    got = WaitFor(5);
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(got[3].id, SMS_LL_SUBMIT_FAIL);
+    EXPECT_EQ(got[3].cause, 0x2A);
+    ASSERT_GE(got[3].tpdu.size(), 3u);
+    EXPECT_EQ(Bytes(got[3].tpdu.begin(), got[3].tpdu.begin() + 3), (Bytes{0x01, 0xC0, 0x07}));
+    EXPECT_EQ(SendResult(0x22), (Bytes{1, 0x2A, refused.reference})) << "the network's cause";
+    EXPECT_EQ(got[4].id, SMS_LL_TPDU_IND);
+    const StatusReport failed = Read(got[4].tpdu);
+    EXPECT_EQ(failed.reference, refused.reference);
     EXPECT_EQ(failed.st, 0x43);
     EXPECT_EQ(failed.text, "Not Delivered!");
+    ReportAnswered(2, 6);
     for (int i = 0; i < 4; ++i) Command(1);
     EXPECT_EQ(StatusShown(), "SMRL_NORMAL");
+    ASSERT_TRUE(rxp::Idle());
 
-    // An SMS-COMMAND, then two submissions: 0xC8E's answer at once, one
+    // Handed to SMS_TASK as the server hands its primitives: an
+    // SMS-COMMAND, then two submissions: 0xC8E's answer at once, one
     // acknowledgement three seconds after the second, for the second; then
-    // nothing but the answer to the next 0xC8E.
-    Primitive({SMS_LL_SUBMIT_REQ, 7, {0x02, 7, 0, 0, 0, 0x81}, false});
-    Submit(8, "first", false);
-    const std::uint32_t second = Submit(9, "second", false);
-    Primitive({SMS_LL_MEMORY_AVAILABLE, 0, {}, true});
-    got = WaitFor(6);
-    ASSERT_EQ(got.size(), 6u);
-    EXPECT_EQ(got[4].id, SMS_LL_MEMORY_CNF);
-    EXPECT_EQ(got[4].cause, 1);
-    EXPECT_EQ(got[5].id, SMS_LL_SUBMIT_ACK);
-    EXPECT_GE(got[5].ms - second, kTimerMs);
-    const Bytes ud = sms_test::Packed("second");
-    ASSERT_GE(got[5].tpdu.size(), ud.size());
-    EXPECT_EQ(Bytes(got[5].tpdu.end() - static_cast<long>(ud.size()), got[5].tpdu.end()), ud);
-    Primitive({SMS_LL_MEMORY_AVAILABLE, 0, {}, true});
-    got = WaitFor(7);
-    ASSERT_EQ(got.size(), 7u);
+    // nothing but the answer to the next 0xC8E. The server, which sent
+    // none of them, drops the answers.
+    ToSmsTask(SMS_LL_SUBMIT_REQ, 7, {0x02, 7, 0, 0, 0, 0x81});
+    ToSmsTask(SMS_LL_SUBMIT_REQ, 8, sms_test::TextSubmit(8, kDestination, "first", false));
+    const std::uint32_t second = ToSmsTask(SMS_LL_SUBMIT_REQ, 9, sms_test::TextSubmit(9, kDestination, "second", false));
+    ToSmsTask(SMS_LL_MEMORY_AVAILABLE, 0);
+    got = WaitFor(8);
+    ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(got[6].id, SMS_LL_MEMORY_CNF);
+    EXPECT_EQ(got[6].cause, 1);
+    EXPECT_EQ(got[7].id, SMS_LL_SUBMIT_ACK);
+    EXPECT_GE(got[7].tick - second, kTimerTicks);
+    const Bytes ud = sms_test::Packed("second");
+    ASSERT_GE(got[7].tpdu.size(), ud.size());
+    EXPECT_EQ(Bytes(got[7].tpdu.end() - static_cast<long>(ud.size()), got[7].tpdu.end()), ud);
+    ToSmsTask(SMS_LL_MEMORY_AVAILABLE, 0);
+    got = WaitFor(9);
+    ASSERT_EQ(got.size(), 9u);
+    EXPECT_EQ(got[8].id, SMS_LL_MEMORY_CNF);
 
     // The reports on received messages, the subscription lists and changes.
-    for (std::uint8_t value : {0, 22, 5, 111}) Primitive({SMS_LL_REPORT_REQ, value, {}, false});
-    for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE}) Primitive({id, 0, {}, false});
-    Primitive({SMS_LL_CB_CHANGE_CONST, 0, {}, true});
-    Primitive({SMS_LL_MEMORY_AVAILABLE, 0, {}, true});
-    got = WaitFor(11);
-    ASSERT_EQ(got.size(), 11u);
-    EXPECT_EQ(got[7].id, SMS_LL_REPORT_ACK);
-    EXPECT_EQ(got[8].id, SMS_LL_REPORT_ERROR);
-    EXPECT_EQ(got[8].cause, 22);
-    EXPECT_EQ(got[9].id, SMS_LL_REPORT_ERROR);
-    EXPECT_EQ(got[9].cause, 111);
-    EXPECT_EQ(got[10].id, SMS_LL_MEMORY_CNF);
+    for (std::uint8_t value : {0, 22, 5, 111}) ToSmsTask(SMS_LL_REPORT_REQ, value);
+    for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE}) ToSmsTask(id, 0);
+    ToSmsTask(SMS_LL_CB_CHANGE_CONST, 0);
+    ToSmsTask(SMS_LL_MEMORY_AVAILABLE, 0);
+    got = WaitFor(13);
+    ASSERT_EQ(got.size(), 13u);
+    EXPECT_EQ(got[9].id, SMS_LL_REPORT_ACK);
+    EXPECT_EQ(got[10].id, SMS_LL_REPORT_ERROR);
+    EXPECT_EQ(got[10].cause, 22);
+    EXPECT_EQ(got[11].id, SMS_LL_REPORT_ERROR);
+    EXPECT_EQ(got[11].cause, 111);
+    EXPECT_EQ(got[12].id, SMS_LL_MEMORY_CNF);
+    ASSERT_TRUE(rxp::Idle());
+}
+
+// What the server announced to the client (0x04), from index `from` on.
+std::size_t Announced(std::size_t from) {
+    const auto kept = sms_fx::Kept();
+    return sms_fx::CountOf(std::vector<sms_fx::Got>(kept.begin() + static_cast<long>(std::min(from, kept.size())),
+                                                     kept.end()),
+                           Key(SMS_RECEIVED_IND));
 }
 
 void CheckTestFiles() {
-    std::size_t n = sms_standin_primitives().size();
+    std::size_t n = SentSoFar().size();
+    std::size_t reports = Reports().size();
+    const std::size_t kept = sms_fx::Kept().size();
     // A missing file sends nothing: the text file written after it comes
-    // next, "a\nb" in three septets.
-    Name(sms_sim_pp_port, g_folder + "/missing.txt");
-    Name(sms_sim_pp_port, g_folder + "/text.txt");
+    // next, "a\nb" in three septets; the server stores it, announces it and
+    // tells the network.
+    Name(sms_sim_pp_port, g_files + "/missing.txt");
+    Name(sms_sim_pp_port, g_files + "/text.txt");
     auto got = WaitFor(n + 1);
-    ASSERT_EQ(got.size(), n + 1);
+    ASSERT_GE(got.size(), n + 1);
     EXPECT_EQ(got[n].id, SMS_LL_TPDU_IND);
     const Bytes& t = got[n].tpdu;
     const std::size_t udl_at = 1 + sms_test::Address(kDestination).size() + 2 + 7;
     ASSERT_EQ(t.size(), udl_at + 1 + 3);
     EXPECT_EQ(t[udl_at], 3);
     EXPECT_EQ(sms_test::Unpacked(t.data() + udl_at + 1, 3), "a\nb");
-    ++n;
-    // Kind 1: TPDU length 0, the file's service centre.
-    Name(sms_sim_pp_port, g_folder + "/kind1.txt");
-    got = WaitFor(n + 1);
-    ASSERT_EQ(got.size(), n + 1);
-    EXPECT_EQ(got[n].id, SMS_LL_TPDU_IND);
-    EXPECT_EQ(got[n].length, 0);
-    EXPECT_TRUE(got[n].tpdu.empty());
-    EXPECT_EQ(got[n].address, (Bytes{4, 0x81, 0x21, 0x43, 0x65}));
-    ++n;
+    ReportAnswered(++reports, n + 2);
+    n += 2;
     // A "raw" file is the TPDU.
-    Name(sms_sim_pp_port, g_folder + "/deliver.raw");
+    Name(sms_sim_pp_port, g_files + "/deliver.raw");
     got = WaitFor(n + 1);
-    ASSERT_EQ(got.size(), n + 1);
-    std::FILE* f = std::fopen((g_folder + "/deliver.raw").c_str(), "rb");
+    ASSERT_GE(got.size(), n + 1);
+    std::FILE* f = std::fopen((g_files + "/deliver.raw").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     Bytes raw(255);
     raw.resize(std::fread(raw.data(), 1, raw.size(), f));
     std::fclose(f);
     EXPECT_EQ(got[n].tpdu, raw);
-    ++n;
-    // A 40-octet page: 0xC83 and 0xC84, octets 40 to 87 0x0D.
-    Name(sms_sim_cb_port, g_folder + "/page.cbs");
+    ReportAnswered(++reports, n + 2);
+    n += 2;
+    // A 40-octet page: 0xC83 and 0xC84, octets 40 to 87 0x0D; no client
+    // routes its topic, so the server drops it.
+    Name(sms_sim_cb_port, g_files + "/page.cbs");
     got = WaitFor(n + 2);
     ASSERT_EQ(got.size(), n + 2);
-    f = std::fopen((g_folder + "/page.cbs").c_str(), "rb");
+    f = std::fopen((g_files + "/page.cbs").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     Bytes page(40);
     EXPECT_EQ(std::fread(page.data(), 1, page.size(), f), 40u);
@@ -295,53 +467,68 @@ void CheckTestFiles() {
     // A shipped file by its name alone, from the run folder's test files.
     Name(sms_sim_pp_port, "sms_deliver_text.txt");
     got = WaitFor(n + 1);
-    ASSERT_EQ(got.size(), n + 1);
+    ASSERT_GE(got.size(), n + 1);
     EXPECT_EQ(got[n].id, SMS_LL_TPDU_IND);
     EXPECT_EQ(got[n].tpdu[0], 0x04);
+    ReportAnswered(++reports, n + 2);
+    n += 2;
+    EXPECT_EQ(Announced(kept), 3u) << "the three messages announced";
+    ASSERT_TRUE(rxp::Idle());
+    // Every primitive and what it named was freed by its receiver.
+    sms_fx::BlocksBack();
+    // Kind 1: TPDU length 0, the file's service centre. The server refuses
+    // the empty TPDU with RP cause 96, which SMS_TASK does not answer (it
+    // answers 0, 22 and 111): this reception waits on, so it comes last.
+    Name(sms_sim_pp_port, g_files + "/kind1.txt");
+    got = WaitFor(n + 1);
+    ASSERT_EQ(got.size(), n + 1);
+    EXPECT_EQ(got[n].id, SMS_LL_TPDU_IND);
+    EXPECT_EQ(got[n].length, 0);
+    EXPECT_TRUE(got[n].tpdu.empty());
+    EXPECT_EQ(got[n].address, (Bytes{4, 0x81, 0x21, 0x43, 0x65}));
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(reports + 1, SMS_LL_REPORT_REQ));
+    EXPECT_EQ(Reports().at(reports).value, 96);
 }
 
-std::uint16_t Nothing(KavoNOS_RPCMsg*) { return 1; }
-
-void PcSide() {
-    // The ways in: a first call through the gateway.
-    EXPECT_EQ(KavoNOS_RPC(Nothing, 0, 0, 0), 1);
-    const std::uint32_t blocks = kt::live_blocks();
+void Body() {
+    // The phone up, the server's start-up over (its reading of the card and
+    // what it told the network): SMS_TASK's sends from here on.
+    rxp::Up();
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_sent.clear();
+    }
     CheckSubmissions();
     CheckTestFiles();
-    // Every primitive and what it named was freed by its receiver.
-    EXPECT_EQ(kt::live_blocks(), blocks);
-    kt::finish();
 }
 
-// The runtime's side of the start, then the PC side.
-void Start() {
-    simulation_ext_if_init();
-    kavo_rpc_init();
+// Before the phone's tasks start: SMS_TASK's sends recorded, the status
+// port's texts kept. The ports are made once a process: when an earlier
+// case of this program made them, their start showed the result in force
+// to that case's handler, so it is shown again for this one's.
+void BeforeStart() {
+    sms_sim_sends_set(&kRecordingSends);
     HWOutputHandlerSet(SMS_SIM_STATUS_PORT_NAME, Status);
-    sms_sim_rpc_post_set(KavoNOS_RPC_post);
-    kavo_sms_simulation_init();
-    // The ports are made once a process: when an earlier case of this
-    // program made them, their start showed the result in force to that
-    // case's handler, so it is shown again for this one's.
     sms_sim_result_select(0);
-    // The phone's start loads the language pack's alphabet.
-    sms_test::AlphabetLoad();
-    std::thread(PcSide).detach();
-    for (;;) os_block_dealloc(reinterpret_cast<void*>(os_msg_receive()));
+    // The shipped test files are found in the run folder by name; the
+    // variable that names another folder is not set here.
+    const char* home = std::getenv("R740_HOME");
+    SimConfigSetProperty("rundir", (std::string(home ? home : R740_RUN_FOLDER) + "/").c_str());
+    unsetenv("SMS_TEST_FILES");
 }
 
 void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::FILE* f = std::fopen((g_folder + "/" + name).c_str(), "wb");
+    std::FILE* f = std::fopen((g_files + "/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 void WriteFile(const std::string& name, const std::string& text) { WriteFile(name, Bytes(text.begin(), text.end())); }
 
-TEST(SmsSimulationOnThePhone, SubmissionsReportsAndTestFiles) {
+TEST(SmsSimulationOnThePhone, SubmissionsReportsAndTestFilesThroughTheSmsServer) {
     char path[] = "/tmp/sms_phone_XXXXXX";
     ASSERT_NE(mkdtemp(path), nullptr);
-    g_folder = path;
+    g_files = path;
     const std::string fields = "Message kind: 0\nFirst octet: 0 0 0 0 0 0 0 0\nOA in hex: 0\nOA: +4915112345678\n"
                                "PID: 0 0 0 0 0 0 0 0\nDCS: 0 0 0 0 0 0 0 0\nUD in hex: 0\nUD: a\\nb\n";
     WriteFile("text.txt", "Number: 1\nSC in hex: 0\nSC: +447700900123\n" + fields);
@@ -365,22 +552,13 @@ TEST(SmsSimulationOnThePhone, SubmissionsReportsAndTestFiles) {
     WriteFile("page.cbs", Bytes(page, page + sizeof *msg + sizeof text));
     talloc_free(msg);
 
-    kt::Tables t;
-    boot_test::builtin_task_rows(t, SMS_SIM_TASK_ID, "SMS_TASK");
-    boot_test::builtin_task_rows(t, SMS_SIM_CS_MAIN_TASK, "CS_MAIN_TASK");
-    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
-    t.task(kStart, "SMS_TEST_START", Start, 30);
-    kt::resume_order({SMS_SIM_TASK_ID, SMS_SIM_CS_MAIN_TASK, KAVORPC_TASK, kStart});
-    // The shipped test files are found in the run folder by name; the
-    // variable that names another folder is not set here.
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", (std::string(home ? home : R740_RUN_FOLDER) + "/").c_str());
-    unsetenv("SMS_TEST_FILES");
-    const int rc = kt::run_phone(t);
+    sms_fx::Setup setup;
+    setup.before_start = BeforeStart;
+    const int rc = sms_fx::Run(Body, setup);
     for (const char* name : {"text.txt", "kind1.txt", "deliver.raw", "page.cbs"}) {
-        std::remove((g_folder + "/" + name).c_str());
+        std::remove((g_files + "/" + name).c_str());
     }
-    rmdir(g_folder.c_str());
+    rmdir(g_files.c_str());
     EXPECT_EQ(rc, 0);
 }
 
