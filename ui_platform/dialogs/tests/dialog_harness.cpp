@@ -204,7 +204,14 @@ void Watch(const void* dialog) {
     g_watched = dialog;
 }
 
-void Run(void (*scenario)()) {
+namespace {
+void (*g_more)(kt::Tables&) = nullptr;
+}  // namespace
+
+void Run(void (*scenario)()) { RunWith(scenario, nullptr); }
+
+void RunWith(void (*scenario)(), void (*more)(kt::Tables&)) {
+    g_more = more;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_results.clear();
@@ -219,7 +226,10 @@ void Run(void (*scenario)()) {
     kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
     EXPECT_EQ(ui_scenario::run(Scenario, 2, ui_scenario::group_start(),
-                               [](kt::Tables& t) { t.timer(kDriverTimer, "DRIVER_TIMER", kApp); }),
+                               [](kt::Tables& t) {
+                                   t.timer(kDriverTimer, "DRIVER_TIMER", kApp);
+                                   if (g_more) g_more(t);
+                               }),
               0);
 }
 

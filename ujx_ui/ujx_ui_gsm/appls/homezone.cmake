@@ -10,15 +10,17 @@ target_link_libraries(gsm_homezone PUBLIC ui_services ui_core gsm_lib corelibs f
 # The UI task starts it (object 0xC1).
 target_link_libraries(phone_start PUBLIC gsm_homezone)
 
-# On a running UI task (the dialog harness): the SMS server's stand-in for
-# the cell broadcast routing and its pages, test objects in the places of
-# the SIM server, the network server and the call server; the framework
-# timer expired through the framework, never waited out. With the replay
-# of the fuzz seeds.
+# On a running UI task (the dialog harness): the SMS server on CS_MAIN_TASK
+# with the network simulation's SMS_TASK for the cell broadcast routing and
+# its pages (cell broadcast test files), test objects in the places of the
+# SIM server, the network server and the call server; the framework timer
+# expired through the framework, never waited out. With the replay of the
+# fuzz seeds.
 r740_test(NAME gsm_homezone_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/homezone_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/homezone_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/homezone_fuzz_entry.cpp
+    ${PROJECT_SOURCE_DIR}/cs_simulation/gsm/sms/tests/sms_network_watch.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
@@ -27,7 +29,7 @@ r740_test(NAME gsm_homezone_tests
   LIBS gsm_homezone phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET gsm_homezone_tests)
   target_include_directories(gsm_homezone_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/cs_simulation/gsm/sms/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   add_dependencies(gsm_homezone_tests language_pack)

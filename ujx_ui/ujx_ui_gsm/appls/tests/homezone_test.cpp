@@ -1,26 +1,37 @@
 // The home zone application: its zone check, coordinates and parameter
 // reader as tables; and on a running UI task (the dialog harness) with the
-// SMS server's stand-in routing the cell broadcast, test objects in the
+// SMS server routing the cell broadcast (CS_MAIN_TASK with the server of
+// its start table, the network simulation's SMS_TASK), test objects in the
 // places of the SIM server (its zone parameters and cell records as the
 // SIM server lays them out), the network server and the call server. The
-// broadcast page is made at test time with the GSM library's 7-bit packer.
-// The page time-out is the framework timer's expiry sent as the framework
-// sends it; its ticks are read, never waited out.
+// broadcast pages are cell broadcast test files made at test time with the
+// GSM library's 7-bit packer, read and delivered as the simulation reads
+// and delivers them; what the server takes and sends is read from the link
+// layer's trace. The page time-out is the framework timer's expiry sent as
+// the framework sends it; its ticks are read, never waited out.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "SimConfig.h"
-#include "SmsServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "cs_main_task.h"
 #include "dialog_harness.h"
+#include "kernel_harness.h"
+#include "sms_network_watch.h"
+#include "sms_sim.h"
+#include "sms_sim_files.h"
+#include "zn.h"
 #include "gsm_lib.h"
 #include "homezone_app.h"
 #include "kmf_msg.h"
@@ -117,12 +128,14 @@ TEST(HomeZoneCheck, TheFirstHomeZoneBeforeAnyCityZone) {
     EXPECT_EQ(f.entered[1] + f.entered[2], 2);
 }
 
-// A page record: identifier, page parameter, the text packed in 7 bits.
+// A page record: identifier, coding scheme 0x00 (the language the home
+// zone's routing names: its language byte 0), page parameter, the text
+// packed in 7 bits.
 Bytes PageRecord(const std::string& text, std::uint16_t id = HZ_CB_IDENTIFIER, std::uint8_t page = 0x11) {
     Bytes b(HZ_PAGE_SIZE, 0);
     b[0] = 0x0E, b[1] = HZ_PAGE_SIZE, b[2] = 0x12, b[3] = 0x34;
     b[4] = static_cast<std::uint8_t>(id >> 8), b[5] = static_cast<std::uint8_t>(id);
-    b[6] = 0x01, b[7] = page;
+    b[6] = 0x00, b[7] = page;
     Bytes codes(text.begin(), text.end());
     gsm_alphabet_convert(GSM_CONVERT_TO_GSM, codes.data(), static_cast<std::uint16_t>(codes.size()));
     gsm_pack_7bit(b.data() + HZ_PAGE_TEXT, codes.data(), static_cast<std::uint16_t>(codes.size()));
@@ -270,7 +283,64 @@ TEST(HomeZoneParams, TheSimServersAnswerReadBack) {
 
 enum Slot { kSim, kNet, kCall, kSource };
 constexpr std::uint16_t kSimObject = 0x32, kNetObject = 0x4F, kCallObject = 0x46, kSourceObject = 0x53;
-constexpr std::uint16_t kSmsObject = 0x50;
+
+// ---- The SMS server on CS_MAIN_TASK and the network simulation ----
+
+constexpr os_task_id kCs = SMS_SIM_CS_MAIN_TASK;
+constexpr std::uint16_t kCsManager = 24;  // CS_MAIN_TASK's communication manager
+constexpr os_timer_id kCsTimer = 132;     // CM_SMS_SRV_TIMER1, the server's supervision
+std::atomic<bool> g_server_made{false};
+
+// CS_MAIN_TASK's loop with the SMS server of its start table, made as the
+// state-control task's activation makes it.
+void CsMainTask() {
+    cs_main_task_init();
+    for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e)
+        if (e->object == SMS_SERVER_OBJECT) e->create(e->object);
+    g_server_made.store(true);
+    for (;;) cs_main_task_handle(os_msg_receive());
+}
+
+// The two tasks with their rows and timers as the phone has them.
+void NetworkTasks(kt::Tables& t) {
+    for (os_task_id id : {kCs, SMS_SIM_TASK_ID}) {
+        const os_task_table_entry& row = os_builtin_tables.tasks[id - OS_FIRST_STATIC_TASK];
+        t.task(id, id == kCs ? "CS_MAIN_TASK" : "SMS_TASK", id == kCs ? CsMainTask : sms_sim_task_entry, row.priority,
+               row.normal_length, row.fast_length);
+    }
+    t.timer(kCsTimer, "CM_SMS_SRV_TIMER1", kCs);
+    t.timer(SMS_SIM_TIMER, "SMS_SIMULATION_TIMER", SMS_SIM_TASK_ID);
+}
+
+// What the link layer carried to and from the server's object: the other
+// object, resource << 8 | message id, the payload.
+struct Traced {
+    bool to_server;
+    std::uint16_t other;
+    std::uint16_t key;
+    Bytes bytes;
+};
+std::mutex g_trace_lock;
+std::vector<Traced> g_traced;
+
+void TraceHook(std::uint8_t* h) {
+    const bool to = zn_robj(h) == SMS_SERVER_OBJECT;
+    if (!to && zn_sobj(h) != SMS_SERVER_OBJECT) return;
+    const std::uint8_t* p = h + KMF_HEADER_SIZE;
+    const std::size_t n = kmf_payload_available(p);
+    Traced t{to, to ? zn_sobj(h) : zn_robj(h), static_cast<std::uint16_t>(zn_resource(h) << 8 | (n > 1 ? p[1] : 0)),
+             Bytes(p, p + n)};
+    std::lock_guard<std::mutex> lock(g_trace_lock);
+    g_traced.push_back(std::move(t));
+}
+
+std::vector<Traced> TracedOf(std::uint16_t key, bool to_server, int other = -1) {
+    std::vector<Traced> out;
+    std::lock_guard<std::mutex> lock(g_trace_lock);
+    for (const Traced& t : g_traced)
+        if (t.key == key && t.to_server == to_server && (other < 0 || t.other == other)) out.push_back(t);
+    return out;
+}
 
 // The servers' state.
 struct Sim {
@@ -373,20 +443,19 @@ std::vector<Bytes> Got(Slot slot, int id, int sub = -1) {
     });
     return out;
 }
-// The cell broadcast routing requests the SMS server's stand-in took.
+// The cell broadcast routing requests the SMS server took from the
+// application.
 std::vector<Bytes> Routings() {
     std::vector<Bytes> out;
-    InUi([&] {
-        for (const SmsStandinSeen& s : sms_standin_seen())
-            if (s.key == 0x020E) out.push_back(s.bytes);
-    });
+    for (const Traced& t : TracedOf(0x020E, true, HOMEZONE_OBJECT)) out.push_back(t.bytes);
     return out;
 }
 void ClearSeen() {
-    InUi([] {
-        rec::Clear();
-        sms_standin_seen().clear();
-    });
+    InUi([] { rec::Clear(); });
+    {
+        std::lock_guard<std::mutex> lock(g_trace_lock);
+        g_traced.clear();
+    }
     service_recorder::reset();
 }
 
@@ -404,29 +473,37 @@ std::vector<Write> Writes() {
     return out;
 }
 
-// The phone with the servers' test objects and the SMS server's stand-in;
-// the application made and started.
+// The phone with the servers' test objects, the SMS server and the network
+// simulation; the application made and started.
 void Phone() {
+    if (!g_server_made.load()) {
+        zn_set_trace_hook(TraceHook);
+        sms_watch::Start();
+        os_task_resume(SMS_SIM_TASK_ID);
+        os_task_resume(kCs);
+        ASSERT_TRUE(SettleUntil([] { return g_server_made.load(); }));
+    }
     InUi([] {
         if (!gsm_alphabet_table()) gsm_alphabet_table_load();
         ASSERT_NE(gsm_alphabet_table(), nullptr);
         if (!CM_ComMgr_Record(rec::Object(kSim))) {
             const auto here = static_cast<std::uint8_t>(os_running_task_get());
             std::uint8_t* routes = rec::Routes();
-            for (std::uint16_t o : {kSimObject, kNetObject, kCallObject, kSourceObject, kSmsObject, HOMEZONE_OBJECT})
-                routes[o] = here;
+            for (std::uint16_t o : {kSimObject, kNetObject, kCallObject, kSourceObject, HOMEZONE_OBJECT}) routes[o] = here;
+            for (std::uint16_t o : {kCsManager, SMS_SERVER_OBJECT}) routes[o] = static_cast<std::uint8_t>(kCs);
             rec::UseRoutes();
             ASSERT_NE(rec::Register(kSim, kSimObject, HZ_RES_SIM), 0);
             ASSERT_NE(rec::Register(kNet, kNetObject, HZ_RES_NET), 0);
             ASSERT_NE(rec::Register(kCall, kCallObject, HZ_RES_CALL), 0);
             ASSERT_NE(rec::Register(kSource, kSourceObject, 0), 0);
-            sms_server_standin_create(kSmsObject);
         }
         rec::SetHooks(Hook, nullptr);
         rec::Clear();
-        sms_standin_seen().clear();
-        sms_standin_cb_reset();
     });
+    {
+        std::lock_guard<std::mutex> lock(g_trace_lock);
+        g_traced.clear();
+    }
     service_recorder::reset();
 }
 void Start() {
@@ -436,7 +513,31 @@ void Start() {
     });
     Settle();
 }
+// The server answers the request `request` from `sender` (resource 0x02)
+// with 0x0F: its status.
+int Route(void* sender, std::uint16_t from, const Bytes& request) {
+    const std::size_t before = TracedOf(0x020F, false, from).size();
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+        std::memcpy(m, request.data(), request.size());
+        CM_ComMgr_SendToResource(HZ_RES_SMS, sender, m);
+    });
+    int status = -1;
+    EXPECT_TRUE(SettleUntil([&] {
+        const auto answers = TracedOf(0x020F, false, from);
+        if (answers.size() <= before) return false;
+        status = answers.back().bytes.size() > 2 ? answers.back().bytes[2] : -1;
+        return true;
+    })) << "no routing answer";
+    return status;
+}
+// Every typed routing of the application removed (type 11 without
+// identifiers): a fresh phone holds none for the next application.
+const Bytes kRoutingsRemoved = {0, 0x0E, 0, 11, 0, 0, 0, 0};
+
+// The application goes; the server forgets its routing first.
 void Finish() {
+    EXPECT_EQ(Route(App(), HOMEZONE_OBJECT, kRoutingsRemoved), 0);
     InUi([] { homezone_destroy(); });
 }
 
@@ -444,13 +545,40 @@ void ToApp(Slot from, std::uint8_t resource, const Bytes& b) {
     InUi([&] { rec::SendFrom(rec::Object(from), resource, HOMEZONE_OBJECT, b); });
     Settle();
 }
-// The page of `record` from the SMS server's stand-in: the clients it went
-// to.
-unsigned Broadcast(const Bytes& record) {
-    unsigned sent = 0;
-    InUi([&] { sent = sms_standin_cb_page(record); });
+// The page of `record` (from its serial number on) as a cell broadcast test
+// file, read as the simulation reads such a file and delivered as it
+// delivers one (0xC83 and 0xC84 to CS_MAIN_TASK), from the driving task in
+// place of the remote-call task; once the server has answered a state
+// request sent after it (its pages handled), the pages 0x10 the server
+// sent `to` for it.
+unsigned Broadcast(const Bytes& record, std::uint16_t to = HOMEZONE_OBJECT) {
+    const std::size_t before = TracedOf(0x0210, false, to).size();
+    char path[] = "/tmp/homezone_page_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return 0;
+    close(fd);
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(record.data() + 2, 1, std::min<std::size_t>(record.size() - 2, SMS_SIM_CB_PAGE_SIZE), f);
+        std::fclose(f);
+    }
+    auto* page = static_cast<std::uint8_t*>(os_block_alloc(SMS_SIM_CB_PAGE_SIZE));
+    std::FILE* f = sms_sim_file_open(path, "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        sms_sim_cb_file_read(f, page);
+        std::fclose(f);
+    }
+    std::remove(path);
+    KavoNOS_RPCMsg m{};
+    m.argument2 = SMS_SIM_FILE_CELL_BROADCAST;
+    m.argument3 = reinterpret_cast<SimWord>(page);
+    EXPECT_EQ(sms_sim_file_deliver(&m), 1);
+    const std::size_t answered = TracedOf(0x0201, false, kSourceObject).size();
+    InUi([] { rec::SendFrom(rec::Object(kSource), HZ_RES_SMS, SMS_SERVER_OBJECT, {0x7E, 0x00, 0, 0}); });
+    EXPECT_TRUE(SettleUntil([&] { return TracedOf(0x0201, false, kSourceObject).size() > answered; }));
     Settle();
-    return sent;
+    return static_cast<unsigned>(TracedOf(0x0210, false, to).size() - before);
 }
 void Expire() {
     InUi([] {
@@ -530,47 +658,58 @@ void BroadcastShowsTheZone() {
     EXPECT_EQ(State(), HZ_WAIT_PAGE);
     Finish();
 }
-TEST(HomeZoneApp, TheBroadcastOf221ShowsTheZoneAndRecordsTheCell) { dialog_test::Run(BroadcastShowsTheZone); }
+TEST(HomeZoneApp, TheBroadcastOf221ShowsTheZoneAndRecordsTheCell) { dialog_test::RunWith(BroadcastShowsTheZone, NetworkTasks); }
 
 // The typed routing request: the identifier 221 as the SMS server lays
 // identifiers out (high byte 0 at byte 8, low byte 221 at 9) reaches the
 // pages of message 221; the bytes laid out with 221 at byte 8 would route
-// 0xDD00, whose pages never come.
+// 0xDD00, whose pages never come. Each request once the application has
+// taken its own routing back (after its page), from another client; what
+// the server read is what it tells the network (0xC91: one identifier,
+// high byte at 3, low byte at 51 of the topic block), and the client takes
+// its routing back after the page (0xC92).
 void RoutingBytes() {
     Phone();
     g_sim = Sim{};
     g_sim.params = ParamsAnswer({kHome});
     Start();
     ASSERT_EQ(State(), HZ_WAIT_PAGE);
+    ASSERT_EQ(Routings().size(), 1u);
+    const Bytes sent = Routings().at(0);
+    EXPECT_EQ(Broadcast(PageRecord("999999999999")), 1u);
+    EXPECT_TRUE(SettleUntil([] { return Routings().size() == 2 && TracedOf(0x020F, false, HOMEZONE_OBJECT).size() == 2; }))
+        << "the application's routing taken back";
     struct Case {
         const char* name;
         Bytes request;
         std::uint16_t routed;
     };
     const Case cases[] = {
-        {"as sent", Routings().at(0), 221},
+        {"as sent", sent, 221},
         {"mended", kMended, 221},
         {"221 at byte 8", {0, 0x0E, 1, 8, 0, 1, 1, 0x55, 221, 0, 0}, 0xDD00},
     };
+    void* source = nullptr;
+    InUi([&] { source = rec::Object(kSource); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InUi([] { sms_standin_cb_reset(); });
-        // The request as a client of the stand-in sends it.
-        InUi([&] {
-            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(c.request.size()));
-            std::memcpy(m, c.request.data(), c.request.size());
-            CM_ComMgr_SendToResource(HZ_RES_SMS, App(), m);
-        });
-        Settle();
-        std::vector<std::uint32_t> routes;
-        InUi([&] { routes = sms_standin_cb_routes(); });
-        ASSERT_EQ(routes.size(), 1u);
-        EXPECT_EQ(routes[0] & 0xFFFF, c.routed);
-        EXPECT_EQ(Broadcast(PageRecord("999999999999")), c.routed == 221 ? 1u : 0u);
+        const std::size_t added = sms_watch::Of(SMS_LL_CB_LIST_2).size();
+        EXPECT_EQ(Route(source, kSourceObject, c.request), 0);
+        ASSERT_TRUE(sms_watch::Await(added + 1, SMS_LL_CB_LIST_2, 60000));
+        const Bytes topics = sms_watch::Of(SMS_LL_CB_LIST_2).at(added).first;
+        ASSERT_GE(topics.size(), 100u);
+        EXPECT_EQ(topics[0], 1);
+        EXPECT_EQ(static_cast<std::uint16_t>(topics[3] << 8 | topics[51]), c.routed);
+        EXPECT_EQ(Broadcast(PageRecord("999999999999"), kSourceObject), c.routed == 221 ? 1u : 0u);
+        Bytes removed = c.request;
+        removed[2] = 0;
+        EXPECT_EQ(Route(source, kSourceObject, removed), 0);
     }
     Finish();
 }
-TEST(HomeZoneApp, TheRoutingRequestCarries221WhereTheSmsServerReadsIt) { dialog_test::Run(RoutingBytes); }
+TEST(HomeZoneApp, TheRoutingRequestCarries221WhereTheSmsServerReadsIt) {
+    dialog_test::RunWith(RoutingBytes, NetworkTasks);
+}
 
 // A cell already known shows its zone at once, before any broadcast: one
 // in the SIM's records of a home zone, one in the memory cache (a city
@@ -640,7 +779,7 @@ void CachedCell() {
         Finish();
     }
 }
-TEST(HomeZoneApp, AKnownCellShowsItsZoneWithoutABroadcast) { dialog_test::Run(CachedCell); }
+TEST(HomeZoneApp, AKnownCellShowsItsZoneWithoutABroadcast) { dialog_test::RunWith(CachedCell, NetworkTasks); }
 
 // A page whose coordinates hold a character with low bits 10 or more (the
 // colon) is unusable: nothing is shown or written and the application is
@@ -697,7 +836,7 @@ void UnusableAndTimedOut() {
         Finish();
     }
 }
-TEST(HomeZoneApp, UnusableCoordinatesAndTheTimeOutEndTheWait) { dialog_test::Run(UnusableAndTimedOut); }
+TEST(HomeZoneApp, UnusableCoordinatesAndTheTimeOutEndTheWait) { dialog_test::RunWith(UnusableAndTimedOut, NetworkTasks); }
 
 // Zone 2 stops being a home zone: the memory cache is emptied and its SIM
 // records 21, 20, ..., 1 are overwritten with LAC 0 and CI 0 before the
@@ -742,7 +881,7 @@ void KindChangeErases() {
     EXPECT_TRUE(Writes().empty());
     Finish();
 }
-TEST(HomeZoneApp, AZoneKindChangeErasesRecords21To1) { dialog_test::Run(KindChangeErases); }
+TEST(HomeZoneApp, AZoneKindChangeErasesRecords21To1) { dialog_test::RunWith(KindChangeErases, NetworkTasks); }
 
 // The SIM check: not ready waits for the SIM-ready indication; a SIM of
 // another network leaves the application idle without the service.
@@ -778,6 +917,6 @@ void SimCheck() {
         Finish();
     }
 }
-TEST(HomeZoneApp, TheSimCheckWaitsForTheSimAndLooksForItsNetwork) { dialog_test::Run(SimCheck); }
+TEST(HomeZoneApp, TheSimCheckWaitsForTheSimAndLooksForItsNetwork) { dialog_test::RunWith(SimCheck, NetworkTasks); }
 
 }  // namespace
