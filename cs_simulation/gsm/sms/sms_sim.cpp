@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "SimOS.h"
 #include "SimTrace.h"
@@ -178,7 +179,14 @@ void Expired() {
     sms_sim_pending_clear();
 }
 
+std::mutex g_reports_lock;
+std::vector<std::uint8_t> g_report_causes;
+
 void Reported(std::uint8_t value) {
+    {
+        std::lock_guard<std::mutex> lock(g_reports_lock);
+        g_report_causes.push_back(value);
+    }
     if (value == 0) {
         Answer<SmsLlReportAck>(SMS_LL_REPORT_ACK, [](SmsLlReportAck*, std::uint8_t) {}, 0);
     } else if (value == 22 || value == 111) {
@@ -378,3 +386,8 @@ void sms_sim_pending_clear() {
 }
 
 bool sms_sim_pending() { return g_pending; }
+
+std::vector<std::uint8_t> sms_sim_report_causes() {
+    std::lock_guard<std::mutex> lock(g_reports_lock);
+    return g_report_causes;
+}

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "SimTypes.h"
 #include "kavo_rpc.h"
@@ -187,6 +188,9 @@ void sms_sim_send(void* block);
 // Forgets the pending acknowledgement and status report (tests).
 void sms_sim_pending_clear();
 bool sms_sim_pending();
+// The causes of the delivery reports (0xC8D) the task took so far, in
+// order; safe on any thread.
+std::vector<std::uint8_t> sms_sim_report_causes();
 
 // ---- Host ports ----
 

@@ -349,11 +349,14 @@ TEST_F(SmsTask, OnlyTheLatestSubmissionIsAcknowledged) {
 // and 111 give 0xC89 {1, value}, others nothing), memory available (a
 // constant: 0xC86 {1}), the cell broadcast lists and changes (freed), the
 // constant 0xC90 and unknown blocks (nothing); a request block too short
-// for its fields is dropped.
+// for its fields is dropped. Every report's cause is kept, in order.
 TEST_F(SmsTask, OtherRequestsAndTheirAnswers) {
-    for (std::uint8_t value : {0, 22, 111, 1, 21, 23, 110, 112, 255}) {
-        Request(SMS_LL_REPORT_REQ, value, Counted({1, 2, 3}));
-    }
+    const std::size_t reported = sms_sim_report_causes().size();
+    const std::vector<std::uint8_t> causes = {0, 22, 111, 1, 21, 23, 110, 112, 255};
+    for (std::uint8_t value : causes) Request(SMS_LL_REPORT_REQ, value, Counted({1, 2, 3}));
+    const std::vector<std::uint8_t> kept = sms_sim_report_causes();
+    ASSERT_EQ(kept.size(), reported + causes.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(kept.begin() + static_cast<long>(reported), kept.end()), causes);
     ASSERT_EQ(Ids(), (std::vector<std::uint16_t>{SMS_LL_REPORT_ACK, SMS_LL_REPORT_ERROR, SMS_LL_REPORT_ERROR}));
     EXPECT_EQ(g_sent[1].cause, 1);
     EXPECT_EQ(g_sent[1].value, 22);
