@@ -15,7 +15,7 @@
 
 namespace {
 
-using cbt::PageSpec;
+using cbt::PageFields;
 using sms_test::Of;
 using sms_test::U;
 
@@ -49,8 +49,8 @@ protected:
         if (stored.empty())
             for (std::size_t i = 0; i < pages.size(); ++i) stored.push_back(static_cast<std::uint8_t>(i + 1));
         for (std::uint8_t n : stored) {
-            const PageSpec spec{topic, CB_INDEX_CODE, 0, 0, 0x0F, static_cast<std::uint8_t>(pages.size()), n, pages[n - 1]};
-            const CbPage page = cbt::Page(spec);
+            const PageFields fields{topic, CB_INDEX_CODE, 0, 0, 0x0F, static_cast<std::uint8_t>(pages.size()), n, pages[n - 1]};
+            const CbPage page = cbt::Page(fields);
             std::uint8_t store = 0, first = 0;
             cb_page_accept(&page, &store, &first);
             ASSERT_EQ(store, 1) << topic << " page " << int(n);

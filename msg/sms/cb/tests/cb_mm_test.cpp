@@ -16,7 +16,7 @@
 
 namespace {
 
-using cbt::PageSpec;
+using cbt::PageFields;
 
 class CbStore : public ::testing::Test {
 protected:
@@ -26,18 +26,18 @@ protected:
     }
     void TearDown() override { pmm_stop(); }
 
-    static PageSpec Spec(std::uint16_t id, bool class0 = false, std::uint8_t current = 1, std::uint8_t total = 1) {
-        PageSpec s{id, 1, 0, 0, static_cast<std::uint8_t>(class0 ? 0x50 : 0x0F), total, current, "page"};
+    static PageFields Fields(std::uint16_t id, bool class0 = false, std::uint8_t current = 1, std::uint8_t total = 1) {
+        PageFields s{id, 1, 0, 0, static_cast<std::uint8_t>(class0 ? 0x50 : 0x0F), total, current, "page"};
         return s;
     }
-    static void Store(const PageSpec& spec) {
-        const CbPage page = cbt::Page(spec);
-        ASSERT_EQ(cbmm_page_store(&page), 1) << spec.id;
+    static void Store(const PageFields& fields) {
+        const CbPage page = cbt::Page(fields);
+        ASSERT_EQ(cbmm_page_store(&page), 1) << fields.id;
     }
     // Stores ordinary (o) or class-0 (c) pages, one identifier each from
     // `first`.
     static void Fill(std::uint16_t first, const std::string& kinds) {
-        for (std::size_t i = 0; i < kinds.size(); ++i) Store(Spec(static_cast<std::uint16_t>(first + i), kinds[i] == 'c'));
+        for (std::size_t i = 0; i < kinds.size(); ++i) Store(Fields(static_cast<std::uint16_t>(first + i), kinds[i] == 'c'));
     }
     static void FillTo75(std::uint16_t first, bool class0) {
         std::uint16_t count = 0;
@@ -67,7 +67,7 @@ TEST_F(CbStore, SeventyFivePagesFitTheirGroup) {
     FillTo75(1000, false);
     EXPECT_EQ(GroupRecords(), 75);
     EXPECT_EQ(cbmm_unread_count(false), 75);
-    const CbPage page = cbt::Page(Spec(2000));
+    const CbPage page = cbt::Page(Fields(2000));
     EXPECT_EQ(cbmm_page_store(&page), 0) << "no 76th record";
     EXPECT_EQ(cbmm_unread_count(false), 75);
 }
@@ -76,7 +76,7 @@ TEST_F(CbStore, TheTenthStoredPageWhenReadMakesRoom) {
     FillTo75(100, false);
     ASSERT_EQ(cbmm_message_mark_read(109, 1), 1);
     EXPECT_EQ(cbmm_unread_count(false), 74);
-    const CbPage page = cbt::Page(Spec(500));
+    const CbPage page = cbt::Page(Fields(500));
     std::uint8_t store = 0, first = 0;
     cb_page_accept(&page, &store, &first);
     EXPECT_EQ(store, 1);
@@ -112,19 +112,19 @@ TEST_F(CbStore, ClassZeroPagesMakeRoomInTheirOrder) {
          1},
         {"a seen ordinary page after unread ones",
          [] {
-             Store(Spec(0, false, 1, 2));
+             Store(Fields(0, false, 1, 2));
              Fill(1, "o");
              cbmm_mark_unread_seen(0);
-             Store(Spec(0, false, 2, 2));  // page 2 of message 0 makes both its pages unread
+             Store(Fields(0, false, 2, 2));  // page 2 of message 0 makes both its pages unread
              FillTo75(2, false);
          },
          1},
         {"the oldest seen class-0 page without ordinary ones",
          [] {
-             Store(Spec(0, true, 1, 2));
+             Store(Fields(0, true, 1, 2));
              Fill(1, "cc");
              cbmm_mark_unread_seen(1);
-             Store(Spec(0, true, 2, 2));
+             Store(Fields(0, true, 2, 2));
              FillTo75(3, true);
          },
          1},
@@ -149,7 +149,7 @@ TEST_F(CbStore, ClassZeroPagesMakeRoomInTheirOrder) {
         const std::uint16_t removed_index = order[c.removed];
         const std::uint16_t removed_id = cbmm_page_header(removed_index)->message_id;
         const std::vector<std::uint16_t> before = Ids(0);
-        PageSpec incoming = Spec(900, true);
+        PageFields incoming = Fields(900, true);
         const CbPage page = cbt::Page(incoming);
         std::uint8_t store = 0, first = 0;
         cb_page_accept(&page, &store, &first);
@@ -171,7 +171,7 @@ TEST_F(CbStore, WithoutReadPagesAnOrdinaryPageFindsNoRoom) {
     Fill(0, "coc");
     FillTo75(3, true);
     EXPECT_EQ(cbmm_make_room(0), 0);
-    const CbPage page = cbt::Page(Spec(900));
+    const CbPage page = cbt::Page(Fields(900));
     std::uint8_t store = 9, first = 9;
     cb_page_accept(&page, &store, &first);
     EXPECT_EQ(store, 0);
@@ -181,8 +181,8 @@ TEST_F(CbStore, WithoutReadPagesAnOrdinaryPageFindsNoRoom) {
 }
 
 TEST_F(CbStore, PageThreeWithoutPageTwo) {
-    Store(Spec(40, false, 1, 3));
-    Store(Spec(40, false, 3, 3));
+    Store(Fields(40, false, 1, 3));
+    Store(Fields(40, false, 3, 3));
     EXPECT_EQ(cbmm_message_page_count(40, 1), 3);
     std::uint16_t index = CB_PAGE_NONE;
     EXPECT_EQ(cbmm_page_present(40, 1, 2, &index), 1);
@@ -197,15 +197,15 @@ TEST_F(CbStore, PageThreeWithoutPageTwo) {
 }
 
 TEST_F(CbStore, AFurtherPageMakesTheReadMessageUnreadAgain) {
-    Store(Spec(41, false, 1, 2));
-    Store(Spec(42, true));
+    Store(Fields(41, false, 1, 2));
+    Store(Fields(42, true));
     EXPECT_EQ(cbmm_unread_count(false), 1);
     EXPECT_EQ(cbmm_unread_count(true), 1);
     CbPage page{};
     ASSERT_EQ(cbmm_page_read(41, 1, 0, 1, &page), 1);
     EXPECT_EQ(cbmm_has_unread(), 0);
     EXPECT_EQ(cbmm_has_unread_class0(), 1);
-    Store(Spec(41, false, 2, 2));
+    Store(Fields(41, false, 2, 2));
     EXPECT_EQ(cbmm_unread_count(false), 2) << "both pages unread";
     cbmm_mark_unread_seen(1);
     EXPECT_EQ(cbmm_unread_count(true), 0);
@@ -219,15 +219,15 @@ TEST_F(CbStore, AFurtherPageMakesTheReadMessageUnreadAgain) {
 TEST_F(CbStore, ListsLookupAndRemoval) {
     const std::uint8_t context[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     cbmm_context_set(context);
-    PageSpec a = Spec(70, false, 2, 2);
+    PageFields a = Fields(70, false, 2, 2);
     a.code = 3;
     a.update = 5;
-    PageSpec b = Spec(70, true);
+    PageFields b = Fields(70, true);
     b.code = 8;
     Store(b);
     Store(a);
-    Store(Spec(20));
-    Store(Spec(20, true));
+    Store(Fields(20));
+    Store(Fields(20, true));
 
     EXPECT_EQ(Ids(0), (std::vector<std::uint16_t>{20, 70}));
     CbTopicList codes{};
@@ -266,13 +266,13 @@ TEST_F(CbStore, ListsLookupAndRemoval) {
 }
 
 TEST_F(CbStore, TheCurrentMessageFollowsStoresAndRemovals) {
-    Store(Spec(30, false, 1, 2));
+    Store(Fields(30, false, 1, 2));
     ASSERT_EQ(cbmm_message_select(30, 1), 1);
-    Store(Spec(30, false, 2, 2));
+    Store(Fields(30, false, 2, 2));
     EXPECT_EQ(cbmm_page_present(30, 1, 1), 1) << "a page of the current message goes into its table";
     cbmm_message_remove(30, 1);
     EXPECT_EQ(cbmm_message_select(30, 1), 0);
-    Store(Spec(30, false, 2, 2));
+    Store(Fields(30, false, 2, 2));
     EXPECT_EQ(cbmm_page_present(30, 1, 1), 1);
     EXPECT_EQ(cbmm_page_present(30, 1, 0), 0);
 }
@@ -285,7 +285,7 @@ TEST_F(CbStore, RecordsLeftByARestartAreDeletedAtTheFirstUse) {
     cbmm_power_on();
     EXPECT_EQ(GroupRecords(), 75) << "the records of before the restart";
     EXPECT_EQ(cbmm_is_full(), 0) << "nothing reads them back";
-    const CbPage page = cbt::Page(Spec(600));
+    const CbPage page = cbt::Page(Fields(600));
     std::uint8_t store = 0, first = 0;
     cb_page_accept(&page, &store, &first);
     EXPECT_EQ(store, 1);

@@ -23,7 +23,7 @@ extern "C" {
 
 namespace {
 
-using cbt::PageSpec;
+using cbt::PageFields;
 using sms_test::Of;
 
 std::u16string Text(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -46,8 +46,8 @@ protected:
         std::uint8_t store, first;
         bool operator==(const Accepted& o) const { return store == o.store && first == o.first; }
     };
-    static Accepted Accept(const PageSpec& spec) {
-        const CbPage page = cbt::Page(spec);
+    static Accepted Accept(const PageFields& fields) {
+        const CbPage page = cbt::Page(fields);
         Accepted a{9, 9};
         cb_page_accept(&page, &a.store, &a.first);
         return a;
@@ -63,14 +63,14 @@ protected:
 };
 
 TEST_F(CbReceivedPages, PageMessagesCarryWhatLibosmocoreBuilt) {
-    const PageSpec specs[] = {
+    const PageFields all_fields[] = {
         {50, 0x23, 1, 0, 0x0F, 1, 1, "Cell broadcast from the test"},
         {0x1234, 682, 15, 3, 0x01, 3, 2, "EI1\r\nA1 Weather\r\n"},
         {221, 0x3FF, 7, 2, 0x00, 15, 15, "221"},
     };
-    for (const PageSpec& spec : specs) {
-        SCOPED_TRACE(spec.id);
-        const std::vector<std::uint8_t> raw = cbt::Gsm0341(spec);
+    for (const PageFields& fields : all_fields) {
+        SCOPED_TRACE(fields.id);
+        const std::vector<std::uint8_t> raw = cbt::Gsm0341(fields);
         const auto* osmo = reinterpret_cast<const gsm341_ms_message*>(raw.data());
         for (std::uint8_t message : {0x0D, 0x10}) {
             std::uint8_t* m = cbt::PageMessage(raw, message);
@@ -78,27 +78,27 @@ TEST_F(CbReceivedPages, PageMessagesCarryWhatLibosmocoreBuilt) {
             CM_KMFMes_Free(m);
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->message_id, ntohs(osmo->msg_id));
-            EXPECT_EQ(cb_serial_code(page->serial), spec.code);
+            EXPECT_EQ(cb_serial_code(page->serial), fields.code);
             EXPECT_EQ(cb_serial_scope(page->serial), osmo->serial.gs);
             EXPECT_EQ(page->serial & 0x0F, osmo->serial.update);
-            EXPECT_EQ(page->dcs, spec.dcs);
+            EXPECT_EQ(page->dcs, fields.dcs);
             EXPECT_EQ(page->page >> 4, osmo->page.current);
             EXPECT_EQ(page->page & 0x0F, osmo->page.total);
             EXPECT_EQ(std::memcmp(page->content, osmo->data, 82), 0);
             // The padding CRs are not part of the text.
-            EXPECT_EQ(Owned(cb_page_text(page)), Text(spec.text));
+            EXPECT_EQ(Owned(cb_page_text(page)), Text(fields.text));
             sms_buf_free(page);
         }
     }
-    PageSpec data = specs[0];
+    PageFields data = all_fields[0];
     data.dcs = 0x44;  // 8-bit data
     const CbPage page = cbt::Page(data);
     EXPECT_EQ(Owned(cb_page_copy_text(&page)), texts[2718]);
 }
 
 TEST_F(CbReceivedPages, AcceptStoresAPageThatArrivesAsTheTopicsRoutingsPage) {
-    PageSpec spec{50, 0x23, 1, 0, 0x0F, 1, 1, "Traffic news"};
-    std::uint8_t* m = cbt::PageMessage(cbt::Gsm0341(spec), 0x0D);
+    PageFields fields{50, 0x23, 1, 0, 0x0F, 1, 1, "Traffic news"};
+    std::uint8_t* m = cbt::PageMessage(cbt::Gsm0341(fields), 0x0D);
     CbPage* page = cb_page_from_kmf(m);
     CM_KMFMes_Free(m);
     ASSERT_NE(page, nullptr);
@@ -110,13 +110,13 @@ TEST_F(CbReceivedPages, AcceptStoresAPageThatArrivesAsTheTopicsRoutingsPage) {
     ASSERT_EQ(cbmm_page_read(50, 0x23, 0, 0, &back), 1);
     EXPECT_EQ(std::memcmp(&back, page, sizeof back), 0);
     sms_buf_free(page);
-    EXPECT_EQ((Accept(spec)), (Accepted{0, 0})) << "the same page again";
+    EXPECT_EQ((Accept(fields)), (Accepted{0, 0})) << "the same page again";
     EXPECT_EQ(Stored(), 1);
 }
 
 TEST_F(CbReceivedPages, AnotherUpdateNumberRenewsTheMessage) {
-    PageSpec one{60, 5, 0, 3, 0x0F, 2, 1, "page one"};
-    PageSpec two = one;
+    PageFields one{60, 5, 0, 3, 0x0F, 2, 1, "page one"};
+    PageFields two = one;
     two.current = 2;
     two.text = "page two";
     EXPECT_EQ(Accept(one), (Accepted{1, 1}));
@@ -145,13 +145,13 @@ TEST_F(CbReceivedPages, PositionRulesByScope) {
         SCOPED_TRACE(testing::Message() << "byte " << c.changed << " scope " << int(c.scope));
         cbmm_clear_all();
         cbmm_context_set(here);
-        const PageSpec spec{70, 9, 2, c.scope, 0x0F, 1, 1, "position"};
-        ASSERT_EQ(Accept(spec), (Accepted{1, 1}));
+        const PageFields fields{70, 9, 2, c.scope, 0x0F, 1, 1, "position"};
+        ASSERT_EQ(Accept(fields), (Accepted{1, 1}));
         std::uint8_t there[12];
         std::memcpy(there, here, 12);
         if (c.changed >= 0) there[c.changed] ^= 0x40;
         cbmm_context_set(there);
-        EXPECT_EQ(Accept(spec), (c.renews ? Accepted{1, 1} : Accepted{0, 0}));
+        EXPECT_EQ(Accept(fields), (c.renews ? Accepted{1, 1} : Accepted{0, 0}));
         EXPECT_EQ(Stored(), 1);
         CbPageLookup found{};
         cbmm_page_lookup(70, 9, 0x11, &found);
@@ -160,10 +160,10 @@ TEST_F(CbReceivedPages, PositionRulesByScope) {
 }
 
 TEST_F(CbReceivedPages, AFullStoreTakesAnOrdinaryPageOnlyInPlaceOfAReadOne) {
-    for (std::uint16_t i = 0; i < 75; ++i) ASSERT_EQ(Accept(PageSpec{static_cast<std::uint16_t>(100 + i), 1}).store, 1);
+    for (std::uint16_t i = 0; i < 75; ++i) ASSERT_EQ(Accept(PageFields{static_cast<std::uint16_t>(100 + i), 1}).store, 1);
     ASSERT_EQ(cbmm_is_full(), 1);
-    EXPECT_EQ(Accept(PageSpec{300, 1}), (Accepted{0, 0}));
-    PageSpec class0{301, 1};
+    EXPECT_EQ(Accept(PageFields{300, 1}), (Accepted{0, 0}));
+    PageFields class0{301, 1};
     class0.dcs = 0x50;
     EXPECT_EQ(Accept(class0), (Accepted{1, 1})) << "a class-0 page makes room";
     EXPECT_EQ(cbmm_message_page_count(100, 1), 0) << "in place of the oldest";
@@ -175,8 +175,8 @@ class CbReading : public CbReceivedPages {
 protected:
     void StorePages(std::uint16_t id, std::initializer_list<std::uint8_t> numbers) {
         for (std::uint8_t n : numbers) {
-            PageSpec spec{id, 4, 0, 0, 0x0F, 3, n, "page " + std::to_string(n)};
-            ASSERT_EQ(Accept(spec).store, 1);
+            PageFields fields{id, 4, 0, 0, 0x0F, 3, n, "page " + std::to_string(n)};
+            ASSERT_EQ(Accept(fields).store, 1);
         }
     }
     CbReadingState State(std::uint16_t id) {
@@ -251,7 +251,7 @@ TEST_F(CbReading, CompleteMessagesAndMarkingRead) {
 
 TEST_F(CbReading, MessageListsStepToMessagesWithPages) {
     StorePages(84, {1});
-    PageSpec other{84, 6, 0, 0, 0x0F, 1, 1, "other"};
+    PageFields other{84, 6, 0, 0, 0x0F, 1, 1, "other"};
     ASSERT_EQ(Accept(other).store, 1);
     const CbTopicList ids{1, {84}};
     const CbTopicList codes{3, {4, 5, 6}};

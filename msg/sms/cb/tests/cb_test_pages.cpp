@@ -15,15 +15,15 @@ extern "C" {
 
 namespace cbt {
 
-std::vector<std::uint8_t> Gsm0341(const PageSpec& spec) {
-    std::string text = spec.text;
+std::vector<std::uint8_t> Gsm0341(const PageFields& fields) {
+    std::string text = fields.text;
     text.resize(93, '\r');
     std::uint8_t packed[96] = {};
     int octets = 0;
     gsm_7bit_encode_n(packed, sizeof packed, text.c_str(), &octets);
     EXPECT_EQ(octets, 82);
-    gsm341_ms_message* msg = gsm0341_build_msg(nullptr, spec.scope, static_cast<std::uint8_t>(spec.code), spec.update,
-                                               spec.id, spec.dcs, spec.total, spec.current, packed, 82);
+    gsm341_ms_message* msg = gsm0341_build_msg(nullptr, fields.scope, static_cast<std::uint8_t>(fields.code), fields.update,
+                                               fields.id, fields.dcs, fields.total, fields.current, packed, 82);
     EXPECT_NE(msg, nullptr);
     if (!msg) return std::vector<std::uint8_t>(88);
     const auto* raw = reinterpret_cast<const std::uint8_t*>(msg);
@@ -31,8 +31,8 @@ std::vector<std::uint8_t> Gsm0341(const PageSpec& spec) {
     talloc_free(msg);
     // libosmocore takes an 8-bit message code: the code's upper bits of a
     // larger one (the index's 682) go in here.
-    page[0] = static_cast<std::uint8_t>(spec.scope << 6 | (spec.code >> 4 & 0x3F));
-    page[1] = static_cast<std::uint8_t>((spec.code & 0x0F) << 4 | (spec.update & 0x0F));
+    page[0] = static_cast<std::uint8_t>(fields.scope << 6 | (fields.code >> 4 & 0x3F));
+    page[1] = static_cast<std::uint8_t>((fields.code & 0x0F) << 4 | (fields.update & 0x0F));
     return page;
 }
 
@@ -47,8 +47,8 @@ std::uint8_t* PageMessage(const std::vector<std::uint8_t>& page, std::uint8_t me
     return m;
 }
 
-CbPage Page(const PageSpec& spec) {
-    std::uint8_t* m = PageMessage(Gsm0341(spec));
+CbPage Page(const PageFields& fields) {
+    std::uint8_t* m = PageMessage(Gsm0341(fields));
     CbPage* page = cb_page_from_kmf(m);
     CM_KMFMes_Free(m);
     CbPage out{};

@@ -15,7 +15,7 @@
 
 namespace cbt {
 
-struct PageSpec {
+struct PageFields {
     std::uint16_t id = 50;
     std::uint16_t code = 1;
     std::uint8_t update = 0;
@@ -27,12 +27,12 @@ struct PageSpec {
 };
 
 // The GSM 03.41 page (88 bytes).
-std::vector<std::uint8_t> Gsm0341(const PageSpec& spec);
+std::vector<std::uint8_t> Gsm0341(const PageFields& fields);
 // The page message (a KMF message of 96 bytes the caller frees with
 // CM_KMFMes_Free).
 std::uint8_t* PageMessage(const std::vector<std::uint8_t>& page, std::uint8_t message = 0x0D);
 // The page through cb_page_from_kmf of its 0x0D message.
-CbPage Page(const PageSpec& spec);
+CbPage Page(const PageFields& fields);
 
 // Language 35 with the generator's English texts while it lives, and texts
 // of their own for the ids the English texts leave empty (the ends of a
