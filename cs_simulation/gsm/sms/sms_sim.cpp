@@ -348,7 +348,7 @@ void sms_sim_message(SimWord word) {
             break;
     }
     const bool request = id == SMS_LL_SUBMIT_REQ || id == SMS_LL_REPORT_REQ || id == SMS_LL_CB_LIST ||
-                         id == SMS_LL_CB_LIST_2 || id == SMS_LL_CB_CHANGE;
+                         id == SMS_LL_CB_LIST_2 || id == SMS_LL_CB_CHANGE || id == SMS_LL_PACKET_DATA;
     if (!request) {
         os_block_dealloc(p);
         return;

@@ -30,6 +30,7 @@ constexpr std::uint16_t SMS_LL_CB_LIST = 0xC8F;         // cell broadcast subscr
 constexpr std::uint16_t SMS_LL_CB_CHANGE_CONST = 0xC90;  // a constant primitive: the id only
 constexpr std::uint16_t SMS_LL_CB_LIST_2 = 0xC91;
 constexpr std::uint16_t SMS_LL_CB_CHANGE = 0xC92;
+constexpr std::uint16_t SMS_LL_PACKET_DATA = 0xC93;  // packet data for the network: `first` the data
 // The fixed expiry message of SMS_SIMULATION_TIMER.
 constexpr std::uint16_t SMS_SIM_TIMER_MSG = 0xDA7;
 

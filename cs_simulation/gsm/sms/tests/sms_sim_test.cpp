@@ -347,8 +347,8 @@ TEST_F(SmsTask, OnlyTheLatestSubmissionIsAcknowledged) {
 
 // The other requests: the report on a received message (0 gives 0xC88, 22
 // and 111 give 0xC89 {1, value}, others nothing), memory available (a
-// constant: 0xC86 {1}), the cell broadcast lists and changes (freed), the
-// constant 0xC90 and unknown blocks (nothing); a request block too short
+// constant: 0xC86 {1}), the cell broadcast lists and changes and the
+// packet data (freed with the block they point to), the constant 0xC90 and unknown blocks (nothing); a request block too short
 // for its fields is dropped. Every report's cause is kept, in order.
 TEST_F(SmsTask, OtherRequestsAndTheirAnswers) {
     const std::size_t reported = sms_sim_report_causes().size();
@@ -366,9 +366,11 @@ TEST_F(SmsTask, OtherRequestsAndTheirAnswers) {
     const std::uint16_t change = SMS_LL_CB_CHANGE_CONST;
     sms_sim_message(reinterpret_cast<SimWord>(&memory));
     sms_sim_message(reinterpret_cast<SimWord>(&change));
-    for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE}) Request(id, 0, Counted({9, 9}));
+    for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE, SMS_LL_PACKET_DATA}) {
+        Request(id, 0, Counted({9, 9}));
+    }
     // Blocks of other ids are freed; what they point to is not known.
-    for (std::uint16_t id : {std::uint16_t{0xC8B}, std::uint16_t{0xC93}, SMS_LL_TPDU_IND}) Request(id, 0);
+    for (std::uint16_t id : {std::uint16_t{0xC8B}, std::uint16_t{0xC94}, SMS_LL_TPDU_IND}) Request(id, 0);
     // Too short for the pointers: nothing read behind the id.
     auto* shortBlock = static_cast<std::uint8_t*>(os_block_alloc(4));
     const std::uint16_t id = SMS_LL_SUBMIT_REQ;
