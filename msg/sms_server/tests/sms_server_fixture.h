@@ -4,13 +4,13 @@
 //    the upper layer and the SIM server with its services, started as the
 //    phone starts it), the permanent memory on the run's folder;
 //  - CS_MAIN_TASK with the objects of its start table (cs_main_task.cpp):
-//    the network server and, for object 0x50, the real SMS server. The
-//    start table still names the SMS server's stand-in, which the phone's
-//    other tests use: this fixture runs the task's loop itself, creates
-//    SMS_Server for object 0x50 in the stand-in's place and hands the
-//    lower layer's blocks (byte 1 = 2) to SMS_Server_receive before the
-//    task's own handling sees them. RM_CONTROL_TASK answers the network
-//    server;
+//    the network server and, for object 0x50, the SMS server. The fixture
+//    runs the task's loop itself (to run its routines there): it creates
+//    SMS_Server for object 0x50 whatever the start table names there and
+//    hands the lower layer's blocks (byte 1 = 2) to SMS_Server_receive
+//    before the task's own handling sees them, so that it runs the real
+//    server with or without the task's own wiring. RM_CONTROL_TASK answers
+//    the network server;
 //  - SMS_TASK, the network simulation (sms_sim.h), with a recorder of every
 //    primitive it gets ahead of its own handling, and the simulation's
 //    test-file ports;
