@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "SimTrace.h"
 #include "cm_connlayer.h"
 #include "sms_server.h"
 #include "sms_server_msg.h"
@@ -29,6 +33,17 @@ constexpr std::size_t SMS_SRV_SLOTS = 16;
 constexpr std::uint16_t SMS_SRV_NO_ID = 0x7FFF;
 constexpr std::uint8_t SMS_SRV_NO_RESOURCE = 255;
 constexpr std::uint16_t SMS_SRV_SUPERVISION_TICKS = 300;  // 1.5 s
+
+// Primitives of the network's lower layer that sms_sim.h does not name.
+constexpr std::uint16_t SMS_SRV_PRIM_PACKET_DATA = 0xC85;    // packet data from the network
+constexpr std::uint16_t SMS_SRV_PRIM_NOTICE = 0xC87;         // message service notice
+constexpr std::uint16_t SMS_SRV_PRIM_TIMER = 0xC8A;          // the supervision timer, built by the server
+constexpr std::uint16_t SMS_SRV_PRIM_NOT_DELIVERED = 0xC8B;  // routed message not delivered
+constexpr std::uint16_t SMS_SRV_PRIM_PACKET_SEND = 0xC93;    // packet data to the network
+constexpr std::uint16_t SMS_SRV_PRIM_ATTACH_STATE = 0xC94;
+constexpr std::uint16_t SMS_SRV_PRIM_DETACH_STATE = 0xC95;
+constexpr std::size_t SMS_SRV_TOPIC_BLOCK = 103;
+constexpr std::size_t SMS_SRV_TOPIC_IDS_MAX = 48;
 
 // Kinds of an awaited input.
 constexpr std::uint8_t SMS_SRV_KIND_PRIMITIVE = 0;
@@ -166,7 +181,26 @@ struct SMS_Server {
     SmsSrvContext ctx;
 };
 
+// The server's trace of input it drops or cannot serve: one folded line
+// kind in the simulation's log, so that a peer repeating bad input cannot
+// flood it.
+__attribute__((format(printf, 1, 2))) inline void sms_srv_trace(const char* format, ...) {
+    char line[256];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SimTraceWriteFolded("SMS server", line);
+}
+
 // ---- The object and its helpers (sms_server.cpp) ----
+
+// The server's class: ConnLayer, with construct (0xC004), finalise
+// (0xC006), message in (0xC009) and the timer's expiry (0x1A1A).
+extern const OocClass SMS_Server_Class;
+// The expiry of the supervision timer: user value 1 runs the constant
+// primitive 0xC8A; other values are ignored.
+void SMS_Server_timer(SMS_Server* server, std::uint32_t handle, std::uint8_t user);
 
 std::uint8_t sms_srv_fill_length(std::size_t n);  // (4 - n mod 4) mod 4
 void sms_srv_awaited_set(std::uint16_t id_a, std::uint16_t id_b, std::uint8_t kind_a, std::uint8_t kind_b,
@@ -200,9 +234,47 @@ void sms_srv_reply(SMS_Server* server, void* proxy, std::uint8_t* msg);
 void sms_srv_request(SMS_Server* server, std::uint8_t resource, std::uint8_t* msg);
 // Sends an indication of resource 0x02 to every subscriber.
 void sms_srv_indicate(SMS_Server* server, std::uint8_t* msg);
+// Sends with resource 0x02 to the object at a link address (a routing
+// client's, asked from its proxy with sms_srv_proxy_address).
+void sms_srv_send_to_address(SMS_Server* server, std::uint32_t address, std::uint8_t* msg);
+// The object registered for `resource` (the SIM server 0x09, the WDP server
+// 0x26) as a held proxy, given back with sms_srv_proxy_release; null when
+// none is registered.
+void* sms_srv_server_find(std::uint8_t resource);
+// The object at a link address (a registered receiver's) as a held proxy,
+// given back with sms_srv_proxy_release; null when none can be had.
+void* sms_srv_object_at(std::uint32_t address);
+
+// How the server's messages, primitives and timer leave it: the framework
+// and SMS_TASK, or a test's or fuzz target's own (every member takes the
+// message or block over; a null member keeps the framework's way). Every
+// module sends through the helpers above, so that the server runs without
+// the framework too.
+struct SmsSrvSends {
+    void (*reply)(void* proxy, std::uint8_t* msg);
+    void (*request)(std::uint8_t resource, std::uint8_t* msg);
+    void (*indicate)(std::uint8_t* msg);
+    void (*to_address)(std::uint32_t address, std::uint8_t* msg);
+    void (*primitive)(std::uint8_t* block);
+    void (*timer_start)(std::uint16_t ticks);
+    void* (*find)(std::uint8_t resource);
+    void* (*at_address)(std::uint32_t address);
+};
+// Null restores the framework's ways.
+void sms_srv_sends_set(const SmsSrvSends* sends);
+// The installed primitive member, when there is one, takes the block: true.
+bool sms_srv_sends_primitive(std::uint8_t* block);
+// The server made without the framework (not registered, no timer) with its
+// state machine started, for fuzz targets; sms_srv_stop_detached frees what
+// it holds.
+void sms_srv_start_detached();
+void sms_srv_stop_detached();
 // Takes and gives back a reference on a proxy (framework events 0xC00A,
-// 0xC00B); null is ignored.
-void sms_srv_proxy_hold(void* proxy);
+// 0xC00B); null is ignored. The sender proxy a message arrives with lives
+// only while the message is handled: the held reference is a proxy of its
+// own, returned by sms_srv_proxy_hold, and it is that one the server keeps,
+// sends to and gives back.
+void* sms_srv_proxy_hold(void* proxy);
 void sms_srv_proxy_release(void* proxy);
 // The client proxy of the running transaction: held at the start (when none
 // is held) and given back at its end.
@@ -235,11 +307,22 @@ bool sms_srv_net_cs_available(const std::uint8_t* payload, std::size_t n, std::u
 // ---- Primitives and peer requests (sms_srv_prim.cpp) ----
 
 // Posts a primitive block to the network's SMS task (which frees it and the
-// blocks it points to).
+// blocks it points to). Primitives to the network are the simulation's
+// SmsLlRequest: {id, value, extra, first, second}; the SMS task frees
+// `first` of every request and `second` of 0xC8C.
 void sms_srv_primitive_post(std::uint8_t* block);
-// A primitive of the network: its 16-bit id; frees it and its blocks.
+// A primitive of the network: its 16-bit id; frees it and its blocks (the
+// constant timer primitive is never freed).
 std::uint16_t sms_srv_primitive_id(const std::uint8_t* block);
 void sms_srv_primitive_free(std::uint8_t* block);
+// Whether `block` is a primitive the server can read: the timer primitive,
+// or a phone memory block that starts {1, 2, id} and holds the fields of its
+// id (sms_sim.h's structs). The blocks it points to are checked by their
+// readers (os_block_requested_size).
+bool sms_srv_primitive_valid(const std::uint8_t* block);
+// The bytes of a block a primitive points to: at most its allocation; 0 for
+// null or a pointer that is no live block.
+std::size_t sms_srv_block_size(const void* block);
 // Posts a primitive that carries only its id (0xC8E, 0xC90) or one byte
 // (0xC94, 0xC95).
 void sms_srv_primitive_post_plain(std::uint16_t id);
@@ -249,6 +332,12 @@ void sms_srv_primitive_post_byte(std::uint16_t id, std::uint8_t value);
 // byte.
 void sms_srv_topic_primitive_post(std::uint16_t id, const std::uint16_t* ids, std::size_t n,
                                   const std::uint8_t* language);
+// The same with byte 2 (`language_count`) and byte 99 given as they are.
+void sms_srv_topic_primitive_post(std::uint16_t id, const std::uint16_t* ids, std::size_t n,
+                                  std::uint8_t language_count, std::uint8_t language_byte);
+// The 103-byte topic block itself (`out` has SMS_SRV_TOPIC_BLOCK bytes).
+void sms_srv_topic_block_fill(std::uint8_t* out, const std::uint16_t* ids, std::size_t n,
+                              std::uint8_t language_count, std::uint8_t language_byte);
 // Posts the delivery report 0xC8D: cause, and the DELIVER-REPORT TPDU
 // (`tpdu`, `length` bytes, copied) or none.
 void sms_srv_report_primitive_post(std::uint8_t cause, const std::uint8_t* tpdu, std::size_t length);

@@ -16,14 +16,32 @@ struct SmsSrvParamSet {
     std::uint8_t bytes[SMS_SRV_PARAM_SET_SIZE];
 };
 
+// A parameter set (64 bytes, in the cache, the current set and at offset 0
+// of the settings record): [0] set number; [1] indicators (a set bit marks a
+// field absent: bit 0 destination, 1 service centre, 2 TP-PID, 3 TP-DCS,
+// 4 TP-VP); [2] TP-PID; [3] TP-DCS; [4] TP-VP; [5..16] service-centre
+// address (RP form, count byte first); [17..28] destination (TP form,
+// digit count first); [29] name length in bytes (0 none; at most 34 with
+// the 2-byte terminator); [30..63] the name, UCS-2.
+constexpr std::size_t SMS_SRV_SET_NUMBER = 0, SMS_SRV_SET_INDICATORS = 1, SMS_SRV_SET_PID = 2, SMS_SRV_SET_DCS = 3,
+                      SMS_SRV_SET_VP = 4, SMS_SRV_SET_CENTRE = 5, SMS_SRV_SET_DESTINATION = 17,
+                      SMS_SRV_SET_NAME_LENGTH = 29, SMS_SRV_SET_NAME = 30, SMS_SRV_SET_ADDRESS = 12,
+                      SMS_SRV_SET_NAME_MAX = 34;
+
 struct SmsSrvParamContext {
     std::uint8_t current[SMS_SRV_PARAM_SET_SIZE];  // the current set
-    std::uint8_t kind;                             // request kind (read, write)
+    std::uint8_t kind;                             // request kind: 0x14 read, 0x12 write, 0x16 count
     SmsSrvParamSet* cache;
-    std::uint8_t* request;  // the request being served
+    std::uint8_t* request;  // not kept: a request is read into the context at once
+    std::uint8_t set;       // the set number of the request
+    std::uint8_t cached;    // sets in the cache
 };
 
 void sms_srv_params_reset(SMS_Server* server);
+// The TP-PID and TP-DCS a read answer shows for a set's values: reserved
+// values read as 0.
+std::uint8_t sms_srv_params_pid_shown(std::uint8_t pid);
+std::uint8_t sms_srv_params_dcs_shown(std::uint8_t dcs);
 // Start-up: the current set 0xFF with name length 0 and set number 1, kind
 // read, the cache emptied.
 void sms_srv_params_prepare(SMS_Server* server);
