@@ -498,8 +498,10 @@ void sms_srv_slot_run(SMS_Server* s, void* proxy, std::uint8_t* payload, std::ui
         slot.tid = s->current_tid;
         slot.proxy = s->client_proxy;
         if (next != s->idle_state) {
+            // The slot keeps the transaction's client until its next step.
             slot.state = next;
             slot.awaited = s->awaited;
+            s->client_proxy = nullptr;
             return;
         }
         // The transaction is over; a client proxy it still holds is given
@@ -781,6 +783,14 @@ void sms_srv_timer_start(SMS_Server* server, std::uint16_t ticks) {
 }
 
 std::uint8_t* sms_srv_timer_primitive() { return reinterpret_cast<std::uint8_t*>(&g_timer_primitive); }
+
+void* sms_srv_object_at(std::uint32_t address) {
+    if (g_sends.at_address) return g_sends.at_address(address);
+    void* found = CM_ComMgr_ObjectByAddress(static_cast<zn_address>(address));
+    if (!found) return nullptr;
+    if (CL_IsProxy(found)) return found;
+    return sms_srv_proxy_hold(found);
+}
 
 // ---- The settings record ----
 

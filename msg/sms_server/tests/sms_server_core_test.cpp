@@ -339,6 +339,8 @@ void PrimitivesBody() {
     std::vector<std::uint16_t> ids;
     for (std::uint16_t i = 0; i < 49; ++i) ids.push_back(static_cast<std::uint16_t>(0x100 + i));
     const Bytes report = {0x00, 0x00};
+    // What SMS_TASK got before (the start-up's cell broadcast lists).
+    const std::size_t before = sms_fx::Primitives().size();
     sms_fx::InCs([&] {
         sms_srv_topic_primitive_post(SMS_LL_CB_LIST, ids.data(), 49, nullptr);
         sms_srv_topic_primitive_post(SMS_LL_CB_LIST_2, ids.data(), 48, 1, 0x21);
@@ -347,9 +349,10 @@ void PrimitivesBody() {
         sms_srv_primitive_post_plain(SMS_LL_CB_CHANGE_CONST);
         sms_srv_primitive_post_byte(SMS_SRV_PRIM_ATTACH_STATE, 1);
     });
-    ASSERT_TRUE(sms_fx::AwaitPrimitives(6));
-    const auto got = sms_fx::Primitives();
-    ASSERT_EQ(got.size(), 6u);
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(before + 6));
+    auto got = sms_fx::Primitives();
+    ASSERT_EQ(got.size(), before + 6);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(before));
     // More than 48 identifiers: none listed, byte 1 set.
     EXPECT_EQ(got[0].id, SMS_LL_CB_LIST);
     ASSERT_EQ(got[0].first.size(), SMS_SRV_TOPIC_BLOCK);

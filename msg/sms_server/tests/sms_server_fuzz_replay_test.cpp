@@ -232,6 +232,9 @@ std::vector<Bytes> Seeds() {
                              0x12, 0, 0, 12, 0, 4, 0, 4, 0x41, 0x21, 0x31, 0x08}),
         Rec(SMS_FUZZ_OTHER, Other(4, {12, 0x18, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0})),
         Rec(SMS_FUZZ_OTHER, Other(3, {0, 0x09, 12, 0})),
+        // A count left waiting for the card when the server stops: its
+        // client is given back once.
+        Rec(SMS_FUZZ_OTHER, Other(4, {13, 0x16, 0, 0})),
     });
 
     Bytes reserved = {0x03};
