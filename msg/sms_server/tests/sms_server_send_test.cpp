@@ -1039,7 +1039,7 @@ void ReportBody() {
     EXPECT_EQ(ind->bytes[8], SMS_SB_STATUS_REPORT);
     EXPECT_EQ(ind->bytes[11], mr);
     EXPECT_EQ(ind->bytes[12], 0x20);
-    EXPECT_NE(ind->bytes[2], 0);  // stored
+    EXPECT_NE(sms_be16(&ind->bytes[4]), 0);  // stored: its location
     // Then the network's own report, "Delivered!", TP-ST 0x00.
     EXPECT_TRUE(kt::wait_until([] { return !ReportWrites(0x00).empty(); }, sms_fx::kWaitMs));
     EXPECT_EQ(ReportWrites(0x00).at(0)[11], mr);
