@@ -21,10 +21,13 @@ extern "C" {
 #include <vector>
 
 #include "SimOS.h"
+#include "cb_lib.h"
+#include "cb_mm.h"
 #include "cm_commgr.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "sms_server_fixture.h"
+#include "sms_msg.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
@@ -569,6 +572,25 @@ void TestFilesBody() {
     Bytes padded = file50;
     padded.resize(SMS_SIM_CB_PAGE_SIZE, SMS_SIM_CB_FILL);
     EXPECT_EQ(ClientPages(kTopicPage).at(0), PageMessage(SMS_CB_TOPICS_PAGE, 0x61, padded));
+    // The cell broadcast library takes the page in: stored as the first page
+    // of its message of two, whose second page is not there.
+    const Bytes message = ClientPages(kTopicPage).at(0);
+    std::uint8_t store = 0, first = 0, pages = 0, page1 = 0, page2 = 1;
+    sms_fx::InUi([&] {
+        CbPage* page = cb_page_from_bytes(message.data(), message.size());
+        if (!page) return;
+        cb_page_accept(page, &store, &first);
+        const std::uint16_t code = cb_serial_code(page->serial);
+        pages = cbmm_message_page_count(50, code);
+        page1 = cbmm_page_present(50, code, 0);
+        page2 = cbmm_page_present(50, code, 1);
+        sms_buf_free(page);
+    });
+    EXPECT_EQ(store, 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(page1, 1);
+    EXPECT_EQ(page2, 0);
     // 221 with dcs 0x00, whole: the 0x10 of the home zone's routing.
     const Bytes file221 = Page(221, 0x00, Text("X=1234,Y=5678"));
     Name(WriteFile("page221.cbs", file221));
