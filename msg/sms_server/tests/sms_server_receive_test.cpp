@@ -377,6 +377,29 @@ TEST(SmsSrvSubBlocks, StatusReportUserDataLimit) {
     EXPECT_EQ(nested2[3], (Bytes{SMS_SB_CODING, 4, 0, 0x04}));
 }
 
+TEST(SmsSrvSubBlocks, AReportTooLongForItsSubBlock) {
+    // A TP-PI chained over 220 bytes: the sub-block would pass its length
+    // byte; none is made (and the making ends).
+    rxt::Report r;
+    r.pi = Bytes(220, 0x80);
+    r.pi[0] = 0x81;  // TP-PID follows the chain
+    r.pi.push_back(0x00);
+    rxt::Rx rx(rxt::Tpdu(r));
+    ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0);
+    EXPECT_EQ(sms_srv_report_subblock(rx.get()), nullptr);
+    EXPECT_EQ(sms_srv_memory_write_req_build(rx.get(), 1, 255), nullptr);
+    // With 10 chained bytes it is made.
+    r.pi = Bytes(9, 0x80);
+    r.pi[0] = 0x81;
+    r.pi.push_back(0x00);
+    rxt::Rx rx2(rxt::Tpdu(r));
+    const Bytes sb = rxt::Take(sms_srv_report_subblock(rx2.get()));
+    ASSERT_FALSE(sb.empty());
+    const auto nested = rxt::Nested(sb, 20);
+    ASSERT_EQ(nested.size(), 4u);
+    EXPECT_EQ(nested[2][2], 10) << "the chained TP-PI bytes";
+}
+
 TEST(SmsSrvSubBlocks, ReservedTypeSubBlock) {
     // A 300-byte TPDU cannot travel (its length is a byte); 255 bytes are
     // cut to 232: the first octet and 231 bytes.
