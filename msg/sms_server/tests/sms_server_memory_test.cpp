@@ -58,12 +58,6 @@ bool Idle() {
         sms_fx::kWaitMs);
 }
 
-std::int16_t SlotState(std::size_t index) {
-    return sms_fx::InServer([index](SMS_Server* s) -> std::int16_t {
-        return s->slots[index].free ? std::int16_t{-1} : s->slots[index].state;
-    });
-}
-
 // Waits until a slot is in `state`; its index, or -1.
 int AwaitState(std::int16_t state) {
     int found = -1;
