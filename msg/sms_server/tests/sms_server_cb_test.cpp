@@ -372,9 +372,11 @@ void TypedBody() {
     EXPECT_EQ(TypedItems(sms_fx::kClientObject),
               (std::vector<std::vector<int>>{{}, {8, 221, 1, 0}, {2, 300, 0, 0}, {12, 301, 0, 0}, {12, 302, 0, 0}}));
     // Removals: each item by its own type (and language); the network is
-    // told each time.
+    // told each time (after the SIM start-up's own removal of the card's
+    // identifiers).
+    const std::size_t removed = sms_fx::PrimitivesOf(SMS_LL_CB_CHANGE).size();
     EXPECT_EQ(sms_fx::Ask(HomeZone(0, 0x3A), SMS_CB_ROUTING_RESP), (Bytes{0x3A, SMS_CB_ROUTING_RESP, 0, 0}));
-    b = TopicBlock(SMS_LL_CB_CHANGE, 1);
+    b = TopicBlock(SMS_LL_CB_CHANGE, removed + 1);
     EXPECT_EQ(BlockIds(b), std::vector<std::uint16_t>{221});
     EXPECT_EQ(b.at(2), 1);
     EXPECT_EQ(b.at(99), 0);
@@ -388,7 +390,7 @@ void TypedBody() {
     // A removal that lists no identifiers removes the whole entry.
     EXPECT_EQ(PortStatus(Request(kRouting, 0, 5, 0, {}, {}, 0x3E)), SMS_CB_DONE);
     EXPECT_TRUE(TypedItems(sms_fx::kPortObject).empty());
-    EXPECT_TRUE(sms_fx::AwaitPrimitives(5, SMS_LL_CB_CHANGE));
+    EXPECT_TRUE(sms_fx::AwaitPrimitives(removed + 5, SMS_LL_CB_CHANGE));
 }
 
 TEST(SmsServerCb, TypedRoutingRequests) { EXPECT_EQ(sms_fx::Run(TypedBody), 0); }
