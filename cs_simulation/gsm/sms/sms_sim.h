@@ -2,7 +2,9 @@
 // CS_MAIN_TASK) as the network would. A submitted short message is
 // acknowledged three seconds later with an SMS-SUBMIT-REPORT carrying the
 // network result chosen on the PC side's command port, followed by an
-// SMS-STATUS-REPORT when the message asked for one. Incoming short messages
+// SMS-STATUS-REPORT when the message asked for one; an SMS-COMMAND is
+// answered by the same result without a report, any other submission is
+// refused. Every report on a received message is answered. Incoming short messages
 // and cell broadcast pages come from test files whose names the PC side
 // writes into two ports (sms_sim_files.h reads them).
 #pragma once
@@ -42,7 +44,13 @@ constexpr std::uint16_t SMS_LL_CB_PAGE_1 = 0xC83;    // a cell broadcast page go
 constexpr std::uint16_t SMS_LL_CB_PAGE_2 = 0xC84;    // 0xC83, 0xC84, each with its own copy
 constexpr std::uint16_t SMS_LL_MEMORY_CNF = 0xC86;   // answer to 0xC8E
 constexpr std::uint16_t SMS_LL_REPORT_ACK = 0xC88;   // answer to 0xC8D with value 0
-constexpr std::uint16_t SMS_LL_REPORT_ERROR = 0xC89;  // answer to 0xC8D with value 22 or 111
+constexpr std::uint16_t SMS_LL_REPORT_ERROR = 0xC89;  // answer to 0xC8D with any other value
+
+// RP causes of submissions the network cannot take: no TPDU or one that
+// does not hold its fields; a TPDU neither an SMS-SUBMIT nor an
+// SMS-COMMAND.
+constexpr std::uint8_t SMS_SIM_CAUSE_INVALID = 96;
+constexpr std::uint8_t SMS_SIM_CAUSE_UNKNOWN_TYPE = 97;
 
 constexpr std::size_t SMS_SIM_CB_PAGE_SIZE = 88;
 constexpr std::uint8_t SMS_SIM_CB_FILL = 0x0D;

@@ -943,9 +943,7 @@ void LengthsBody() {
     const sms_fx::Primitive refused = rxp::AwaitReport(reports + 2);
     EXPECT_EQ(refused.value, 96);
     EXPECT_TRUE(refused.first_null);
-    // The simulation answers only causes 0, 22 and 111: the network's
-    // acknowledgement is handed over here.
-    sms_fx::Plain(SMS_LL_REPORT_ACK);
+    // The network answers the refusal; the transaction ends.
     ASSERT_TRUE(rxp::Idle());
     EXPECT_EQ(rxp::Writes().size(), 1u);
     const auto after = sms_fx::Kept();
