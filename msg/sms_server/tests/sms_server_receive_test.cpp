@@ -16,6 +16,8 @@
 #include "sms_server_rx_tpdu.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
+#include "kmf_msg.h"
+#include "wdp_sms.h"
 
 namespace {
 
@@ -670,6 +672,32 @@ TEST(SmsSrvDeliveryReport, ParameterIndicatorAndUserDataLimits) {
     // A 0x80 claiming more octets than it holds: what it holds.
     r = FromAnswer(Answer(0, 0, {Pi({0x04}), Coding(0, 0x04, Bytes(4, 9), 4, 200)}));
     EXPECT_EQ(r.tpdu, (Bytes{0x00, 0x04, 4, 9, 9, 9, 9}));
+}
+
+// The WDP server's answer with a WCMP message, as it packs it: the
+// DELIVER-REPORT the network gets carries the message as its user data
+// (TP-UDHI, TP-PI 0x07, TP-PID 0, 8-bit data), and the WDP side's reader
+// finds it again.
+TEST(SmsSrvDeliveryReport, TheWdpServersReportGivesItsTpdu) {
+    const Bytes wcmp = {0x05, 0x09, 0x03, 51, 4, 0x0B};
+    for (const std::uint8_t result : {std::uint8_t{0}, std::uint8_t{1}}) {
+        std::uint8_t* packed = sms_delivery_report_pack(result, result ? 0x6F : 0, wcmp.data(),
+                                                        static_cast<std::uint8_t>(wcmp.size()));
+        ASSERT_NE(packed, nullptr);
+        const Bytes answer(packed, packed + kmf_payload_available(packed));
+        CM_KMFMes_Free(packed);
+        const std::uint8_t* data = nullptr;
+        std::size_t length = 0;
+        ASSERT_TRUE(sms_delivery_report_user_data(answer.data(), answer.size(), &data, &length));
+        EXPECT_EQ(Bytes(data, data + length), wcmp);
+        const Report r = FromAnswer(answer);
+        Bytes tpdu = {0x40};
+        if (result) tpdu.push_back(0x00);  // TP-FCS with a cause
+        tpdu.insert(tpdu.end(), {0x07, 0x00, 0xF5, static_cast<std::uint8_t>(wcmp.size())});
+        tpdu.insert(tpdu.end(), wcmp.begin(), wcmp.end());
+        EXPECT_EQ(r.cause, result ? 0x6F : 0);
+        EXPECT_EQ(r.tpdu, tpdu) << int(result);
+    }
 }
 
 TEST(SmsSrvDeliveryReport, ContentThatGivesNoTpdu) {
