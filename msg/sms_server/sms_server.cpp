@@ -784,6 +784,14 @@ void sms_srv_timer_start(SMS_Server* server, std::uint16_t ticks) {
 
 std::uint8_t* sms_srv_timer_primitive() { return reinterpret_cast<std::uint8_t*>(&g_timer_primitive); }
 
+void* sms_srv_object_at(std::uint32_t address) {
+    if (g_sends.at_address) return g_sends.at_address(address);
+    void* found = CM_ComMgr_ObjectByAddress(static_cast<zn_address>(address));
+    if (!found) return nullptr;
+    if (CL_IsProxy(found)) return found;
+    return sms_srv_proxy_hold(found);
+}
+
 // ---- The settings record ----
 
 bool sms_srv_settings_read(std::size_t offset, std::size_t length, std::uint8_t* out) {

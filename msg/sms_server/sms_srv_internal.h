@@ -241,6 +241,9 @@ void sms_srv_send_to_address(SMS_Server* server, std::uint32_t address, std::uin
 // 0x26) as a held proxy, given back with sms_srv_proxy_release; null when
 // none is registered.
 void* sms_srv_server_find(std::uint8_t resource);
+// The object at a link address (a registered receiver's) as a held proxy,
+// given back with sms_srv_proxy_release; null when none can be had.
+void* sms_srv_object_at(std::uint32_t address);
 
 // How the server's messages, primitives and timer leave it: the framework
 // and SMS_TASK, or a test's or fuzz target's own (every member takes the
@@ -255,6 +258,7 @@ struct SmsSrvSends {
     void (*primitive)(std::uint8_t* block);
     void (*timer_start)(std::uint16_t ticks);
     void* (*find)(std::uint8_t resource);
+    void* (*at_address)(std::uint32_t address);
 };
 // Null restores the framework's ways.
 void sms_srv_sends_set(const SmsSrvSends* sends);

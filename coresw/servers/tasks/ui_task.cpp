@@ -22,7 +22,6 @@
 #include "sms_alphabet.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
-#include "SimMessageMemory.h"
 #include "sec_change.h"
 #include "sec_key.h"
 #include "sec_level.h"
@@ -38,6 +37,7 @@
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
 #include "GroupMember.h"
+#include "SimMessageMemory.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -159,9 +159,8 @@ const CM_StartEntry kUiStart[] = {
          simatk_req_ussd_decoder_set(UssdDecode);
          simatk_server_create(o);
      }},
-    // The SMS memory server (0x4C, resource 0x14, a member of the start-up
-    // groups), which the SMS server asks to store what it receives: a
-    // stand-in until it is built.
+    // The SMS memory server's stand-in (0x4C, resource 0x14): the SMS
+    // server's writes of received messages and its memory status requests.
     {SIM_MESSAGE_MEMORY_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_message_memory_standin_create(o); }},
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},

@@ -86,7 +86,8 @@ void TimerStart(std::uint16_t) { g_timer = true; }
 void* Find(std::uint8_t resource) {
     return ooc_as<void>(ooc_send0(SenderOf(resource == SMS_SRV_SIM_RESOURCE ? 2 : 3), CL_DUPLICATE));
 }
-const SmsSrvSends kSends = {Reply, Request, Indicate, ToAddress, PrimitiveOut, TimerStart, Find};
+void* AtAddress(std::uint32_t) { return ooc_as<void>(ooc_send0(SenderOf(1), CL_DUPLICATE)); }
+const SmsSrvSends kSends = {Reply, Request, Indicate, ToAddress, PrimitiveOut, TimerStart, Find, AtAddress};
 
 std::uint32_t LiveBlocks() {
     std::uint32_t n = 0;

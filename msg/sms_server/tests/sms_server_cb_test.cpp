@@ -21,10 +21,13 @@ extern "C" {
 #include <vector>
 
 #include "SimOS.h"
+#include "cb_lib.h"
+#include "cb_mm.h"
 #include "cm_commgr.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "sms_server_fixture.h"
+#include "sms_msg.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
@@ -369,9 +372,11 @@ void TypedBody() {
     EXPECT_EQ(TypedItems(sms_fx::kClientObject),
               (std::vector<std::vector<int>>{{}, {8, 221, 1, 0}, {2, 300, 0, 0}, {12, 301, 0, 0}, {12, 302, 0, 0}}));
     // Removals: each item by its own type (and language); the network is
-    // told each time.
+    // told each time (after the SIM start-up's own removal of the card's
+    // identifiers).
+    const std::size_t removed = sms_fx::PrimitivesOf(SMS_LL_CB_CHANGE).size();
     EXPECT_EQ(sms_fx::Ask(HomeZone(0, 0x3A), SMS_CB_ROUTING_RESP), (Bytes{0x3A, SMS_CB_ROUTING_RESP, 0, 0}));
-    b = TopicBlock(SMS_LL_CB_CHANGE, 1);
+    b = TopicBlock(SMS_LL_CB_CHANGE, removed + 1);
     EXPECT_EQ(BlockIds(b), std::vector<std::uint16_t>{221});
     EXPECT_EQ(b.at(2), 1);
     EXPECT_EQ(b.at(99), 0);
@@ -385,7 +390,7 @@ void TypedBody() {
     // A removal that lists no identifiers removes the whole entry.
     EXPECT_EQ(PortStatus(Request(kRouting, 0, 5, 0, {}, {}, 0x3E)), SMS_CB_DONE);
     EXPECT_TRUE(TypedItems(sms_fx::kPortObject).empty());
-    EXPECT_TRUE(sms_fx::AwaitPrimitives(5, SMS_LL_CB_CHANGE));
+    EXPECT_TRUE(sms_fx::AwaitPrimitives(removed + 5, SMS_LL_CB_CHANGE));
 }
 
 TEST(SmsServerCb, TypedRoutingRequests) { EXPECT_EQ(sms_fx::Run(TypedBody), 0); }
@@ -569,6 +574,25 @@ void TestFilesBody() {
     Bytes padded = file50;
     padded.resize(SMS_SIM_CB_PAGE_SIZE, SMS_SIM_CB_FILL);
     EXPECT_EQ(ClientPages(kTopicPage).at(0), PageMessage(SMS_CB_TOPICS_PAGE, 0x61, padded));
+    // The cell broadcast library takes the page in: stored as the first page
+    // of its message of two, whose second page is not there.
+    const Bytes message = ClientPages(kTopicPage).at(0);
+    std::uint8_t store = 0, first = 0, pages = 0, page1 = 0, page2 = 1;
+    sms_fx::InUi([&] {
+        CbPage* page = cb_page_from_bytes(message.data(), message.size());
+        if (!page) return;
+        cb_page_accept(page, &store, &first);
+        const std::uint16_t code = cb_serial_code(page->serial);
+        pages = cbmm_message_page_count(50, code);
+        page1 = cbmm_page_present(50, code, 0);
+        page2 = cbmm_page_present(50, code, 1);
+        sms_buf_free(page);
+    });
+    EXPECT_EQ(store, 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(page1, 1);
+    EXPECT_EQ(page2, 0);
     // 221 with dcs 0x00, whole: the 0x10 of the home zone's routing.
     const Bytes file221 = Page(221, 0x00, Text("X=1234,Y=5678"));
     Name(WriteFile("page221.cbs", file221));

@@ -8,6 +8,7 @@
 
 #include "kernel_harness.h"
 #include "os_mem.h"
+#include "sms_mem_msg.h"
 #include "sms_server_fixture.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -339,6 +340,8 @@ void PrimitivesBody() {
     std::vector<std::uint16_t> ids;
     for (std::uint16_t i = 0; i < 49; ++i) ids.push_back(static_cast<std::uint16_t>(0x100 + i));
     const Bytes report = {0x00, 0x00};
+    // What SMS_TASK got before (the start-up's cell broadcast lists).
+    const std::size_t before = sms_fx::Primitives().size();
     sms_fx::InCs([&] {
         sms_srv_topic_primitive_post(SMS_LL_CB_LIST, ids.data(), 49, nullptr);
         sms_srv_topic_primitive_post(SMS_LL_CB_LIST_2, ids.data(), 48, 1, 0x21);
@@ -347,9 +350,10 @@ void PrimitivesBody() {
         sms_srv_primitive_post_plain(SMS_LL_CB_CHANGE_CONST);
         sms_srv_primitive_post_byte(SMS_SRV_PRIM_ATTACH_STATE, 1);
     });
-    ASSERT_TRUE(sms_fx::AwaitPrimitives(6));
-    const auto got = sms_fx::Primitives();
-    ASSERT_EQ(got.size(), 6u);
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(before + 6));
+    auto got = sms_fx::Primitives();
+    ASSERT_EQ(got.size(), before + 6);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(before));
     // More than 48 identifiers: none listed, byte 1 set.
     EXPECT_EQ(got[0].id, SMS_LL_CB_LIST);
     ASSERT_EQ(got[0].first.size(), SMS_SRV_TOPIC_BLOCK);
@@ -376,5 +380,48 @@ void PrimitivesBody() {
 }
 
 TEST(SmsServerCore, ThePrimitivesReachSmsTaskAsItReadsThem) { EXPECT_EQ(sms_fx::Run(PrimitivesBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// The queued inputs' keys and payloads.
+std::vector<std::pair<std::uint16_t, Bytes>> QueuedInputs() {
+    return sms_fx::InServer([](SMS_Server* s) {
+        std::vector<std::pair<std::uint16_t, Bytes>> q;
+        for (const SmsSrvQueued* n = s->wait_queue; n; n = n->next) {
+            const std::size_t size = n->key ? sms_srv_msg_size(n->payload) : 0;
+            q.emplace_back(n->key, Bytes(n->payload, n->payload + size));
+        }
+        return q;
+    });
+}
+
+void MemoryQueueBody() {
+    sms_fx::PhoneUp();
+    // A memory available procedure of a client's in slot 7.
+    Occupy(7, SMS_MEMORY_AVAILABLE, SMS_RESOURCE, SMS_ST_WAIT_COUNT_ONLY,
+           SmsSrvAwaited{0x24, 0x1F, SMS_SRV_KIND_MESSAGE, SMS_SRV_KIND_NONE, SMS_SRV_SIM_RESOURCE,
+                         SMS_SRV_NO_RESOURCE});
+    // The memory server's erase indication waits as a copy of its first 8
+    // bytes; a client's notice waits with a reference on its sender.
+    sms_fx::SendAs(SMS_SRV_MEMORY_RESOURCE, {0, SMS_MEM_ERASED_IND, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    sms_fx::Send({0x61, SMS_MEMORY_AVAILABLE, 0, 0});
+    ASSERT_TRUE(kt::wait_until([] { return Queued() == 2; }, sms_fx::kWaitMs));
+    const auto q = QueuedInputs();
+    EXPECT_EQ(q[0], (std::pair<std::uint16_t, Bytes>{Key(SMS_MEM_ERASED_IND, SMS_SRV_MEMORY_RESOURCE),
+                                                      {0, SMS_MEM_ERASED_IND, 1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(q[1].first, Key(SMS_MEMORY_AVAILABLE));
+    EXPECT_EQ(SlotsInUse(), std::vector<int>{7});
+    // The procedure ends: both run in its slot, one after the other.
+    sms_fx::SendAs(SMS_SRV_SIM_RESOURCE, {0x62, 0x24, 0x1F, 1, 1});
+    EXPECT_TRUE(sms_fx::ServerIdle());
+    EXPECT_EQ(Queued(), 0u);
+    sms_fx::BlocksBack();
+}
+
+TEST(SmsServerCore, MemoryNoticesWaitBehindTheMemoryProcedureInProgress) {
+    EXPECT_EQ(sms_fx::Run(MemoryQueueBody), 0);
+}
 
 }  // namespace

@@ -373,13 +373,7 @@ void SimDownloadBody() {
     d.pid = 0x7F;
     sms_fx::Deliver(rxt::Tpdu(d));
     EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0x5F);
-    // The network's answer to that cause is the server's to hand over.
-    ASSERT_GE(sms_fx::InServer([](SMS_Server* s) {
-        for (std::size_t i = 0; i < SMS_SRV_SLOTS; ++i)
-            if (!s->slots[i].free && s->slots[i].state == SMS_ST_WAIT_ROUTED_REPORT_SENT) return static_cast<int>(i);
-        return -1;
-    }), 0);
-    sms_fx::Plain(SMS_LL_REPORT_ERROR, {1, 0x5F});
+    // The network answers that report; the routed transaction ends.
     ASSERT_TRUE(rxp::Idle());
     EXPECT_TRUE(rxp::Writes().empty());
     EXPECT_EQ(sms_fx::PortKept().size(), port);
@@ -506,12 +500,11 @@ void ReceiverLossBody() {
             if (!slot.free && slot.state == SMS_ST_WAIT_RECEIVER) return true;
         return false;
     }), true);
-    // The receiver rejects with a cause the simulation does not answer; the
-    // network's local error (0xC0) is handed over.
+    // The receiver rejects with cause 0xC0; the network's answer with it
+    // (0xC89) is handed over as status 1.
     kept = sms_fx::Kept().size();
-    sms_fx::Send({0x79, SMS_DELIVERY_REPORT, 1, 0x51, 0, 0, 0, 0});
-    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0x51);
-    sms_fx::Plain(SMS_LL_REPORT_ERROR, {0, 0xC0});
+    sms_fx::Send({0x79, SMS_DELIVERY_REPORT, 1, 0xC0, 0, 0, 0, 0});
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0xC0);
     const auto got = sms_fx::Until(kept, Key(SMS_ROUTED_RESULT));
     ASSERT_NE(sms_fx::Find(got, Key(SMS_ROUTED_RESULT)), nullptr);
     EXPECT_EQ(sms_fx::Find(got, Key(SMS_ROUTED_RESULT))->bytes, (Bytes{0x79, SMS_ROUTED_RESULT, 1, 0}));

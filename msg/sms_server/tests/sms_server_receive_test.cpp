@@ -16,6 +16,8 @@
 #include "sms_server_rx_tpdu.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
+#include "kmf_msg.h"
+#include "wdp_sms.h"
 
 namespace {
 
@@ -377,6 +379,29 @@ TEST(SmsSrvSubBlocks, StatusReportUserDataLimit) {
     EXPECT_EQ(nested2[3], (Bytes{SMS_SB_CODING, 4, 0, 0x04}));
 }
 
+TEST(SmsSrvSubBlocks, AReportTooLongForItsSubBlock) {
+    // A TP-PI chained over 220 bytes: the sub-block would pass its length
+    // byte; none is made (and the making ends).
+    rxt::Report r;
+    r.pi = Bytes(220, 0x80);
+    r.pi[0] = 0x81;  // TP-PID follows the chain
+    r.pi.push_back(0x00);
+    rxt::Rx rx(rxt::Tpdu(r));
+    ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0);
+    EXPECT_EQ(sms_srv_report_subblock(rx.get()), nullptr);
+    EXPECT_EQ(sms_srv_memory_write_req_build(rx.get(), 1, 255), nullptr);
+    // With 10 chained bytes it is made.
+    r.pi = Bytes(9, 0x80);
+    r.pi[0] = 0x81;
+    r.pi.push_back(0x00);
+    rxt::Rx rx2(rxt::Tpdu(r));
+    const Bytes sb = rxt::Take(sms_srv_report_subblock(rx2.get()));
+    ASSERT_FALSE(sb.empty());
+    const auto nested = rxt::Nested(sb, 20);
+    ASSERT_EQ(nested.size(), 4u);
+    EXPECT_EQ(nested[2][2], 10) << "the chained TP-PI bytes";
+}
+
 TEST(SmsSrvSubBlocks, ReservedTypeSubBlock) {
     // A 300-byte TPDU cannot travel (its length is a byte); 255 bytes are
     // cut to 232: the first octet and 231 bytes.
@@ -647,6 +672,32 @@ TEST(SmsSrvDeliveryReport, ParameterIndicatorAndUserDataLimits) {
     // A 0x80 claiming more octets than it holds: what it holds.
     r = FromAnswer(Answer(0, 0, {Pi({0x04}), Coding(0, 0x04, Bytes(4, 9), 4, 200)}));
     EXPECT_EQ(r.tpdu, (Bytes{0x00, 0x04, 4, 9, 9, 9, 9}));
+}
+
+// The WDP server's answer with a WCMP message, as it packs it: the
+// DELIVER-REPORT the network gets carries the message as its user data
+// (TP-UDHI, TP-PI 0x07, TP-PID 0, 8-bit data), and the WDP side's reader
+// finds it again.
+TEST(SmsSrvDeliveryReport, TheWdpServersReportGivesItsTpdu) {
+    const Bytes wcmp = {0x05, 0x09, 0x03, 51, 4, 0x0B};
+    for (const std::uint8_t result : {std::uint8_t{0}, std::uint8_t{1}}) {
+        std::uint8_t* packed = sms_delivery_report_pack(result, result ? 0x6F : 0, wcmp.data(),
+                                                        static_cast<std::uint8_t>(wcmp.size()));
+        ASSERT_NE(packed, nullptr);
+        const Bytes answer(packed, packed + kmf_payload_available(packed));
+        CM_KMFMes_Free(packed);
+        const std::uint8_t* data = nullptr;
+        std::size_t length = 0;
+        ASSERT_TRUE(sms_delivery_report_user_data(answer.data(), answer.size(), &data, &length));
+        EXPECT_EQ(Bytes(data, data + length), wcmp);
+        const Report r = FromAnswer(answer);
+        Bytes tpdu = {0x40};
+        if (result) tpdu.push_back(0x00);  // TP-FCS with a cause
+        tpdu.insert(tpdu.end(), {0x07, 0x00, 0xF5, static_cast<std::uint8_t>(wcmp.size())});
+        tpdu.insert(tpdu.end(), wcmp.begin(), wcmp.end());
+        EXPECT_EQ(r.cause, result ? 0x6F : 0);
+        EXPECT_EQ(r.tpdu, tpdu) << int(result);
+    }
 }
 
 TEST(SmsSrvDeliveryReport, ContentThatGivesNoTpdu) {
@@ -920,9 +971,7 @@ void LengthsBody() {
     const sms_fx::Primitive refused = rxp::AwaitReport(reports + 2);
     EXPECT_EQ(refused.value, 96);
     EXPECT_TRUE(refused.first_null);
-    // The simulation answers only causes 0, 22 and 111: the network's
-    // acknowledgement is handed over here.
-    sms_fx::Plain(SMS_LL_REPORT_ACK);
+    // The network answers the refusal; the transaction ends.
     ASSERT_TRUE(rxp::Idle());
     EXPECT_EQ(rxp::Writes().size(), 1u);
     const auto after = sms_fx::Kept();

@@ -15,6 +15,7 @@
 #include "gsm_lib.h"
 #include "kernel_harness.h"
 #include "SimMessageMemory.h"
+#include "os.h"
 #include "os_mem.h"
 #include "sim_apdu_capture.h"
 #include "sms_server_fixture.h"
@@ -1038,7 +1039,7 @@ void ReportBody() {
     EXPECT_EQ(ind->bytes[8], SMS_SB_STATUS_REPORT);
     EXPECT_EQ(ind->bytes[11], mr);
     EXPECT_EQ(ind->bytes[12], 0x20);
-    EXPECT_NE(ind->bytes[2], 0);  // stored
+    EXPECT_NE(sms_be16(&ind->bytes[4]), 0);  // stored: its location
     // Then the network's own report, "Delivered!", TP-ST 0x00.
     EXPECT_TRUE(kt::wait_until([] { return !ReportWrites(0x00).empty(); }, sms_fx::kWaitMs));
     EXPECT_EQ(ReportWrites(0x00).at(0)[11], mr);
@@ -1087,6 +1088,8 @@ void BusyBody() {
     first[0] = 0x61;
     sms_fx::Send(first);
     ASSERT_TRUE(sms_fx::AwaitPrimitives(1, SMS_LL_SUBMIT_REQ));
+    // The network's answer held back until the second was refused.
+    sms_fx::InSmsTask([] { os_timer_stop(SMS_SIM_TIMER); });
     // The first waits for the network: the second is refused at once.
     Bytes second = first;
     second[0] = 0x62;
@@ -1171,9 +1174,10 @@ void PacketThenCircuitBody() {
     sms_fx::Send(r);
     ASSERT_TRUE(sms_fx::AwaitPrimitives(1, SMS_LL_SUBMIT_REQ));
     EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || RetryCame(from); }, sms_fx::kWaitMs));
-    ASSERT_TRUE(kt::wait_until([&] { return RetryCame(from); }, sms_fx::kWaitMs));
-    // The network accepts the second try.
+    // The network accepts the second try (the answer to the first was made
+    // when it arrived).
     sms_sim_result_select(-4);
+    ASSERT_TRUE(kt::wait_until([&] { return RetryCame(from); }, sms_fx::kWaitMs));
     EXPECT_TRUE(kt::wait_until([&] { return ResendSoon() || Submits() >= 2; }, sms_fx::kWaitMs));
     ASSERT_TRUE(sms_fx::AwaitPrimitives(2, SMS_LL_SUBMIT_REQ));
     EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || Answered(from, 7); }, sms_fx::kWaitMs));
