@@ -398,14 +398,14 @@ void CheckSubmissions() {
     for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE}) ToSmsTask(id, 0);
     ToSmsTask(SMS_LL_CB_CHANGE_CONST, 0);
     ToSmsTask(SMS_LL_MEMORY_AVAILABLE, 0);
-    got = WaitFor(13);
-    ASSERT_EQ(got.size(), 13u);
+    got = WaitFor(14);
+    ASSERT_EQ(got.size(), 14u);
     EXPECT_EQ(got[9].id, SMS_LL_REPORT_ACK);
-    EXPECT_EQ(got[10].id, SMS_LL_REPORT_ERROR);
+    for (std::size_t i = 10; i < 13; ++i) EXPECT_EQ(got[i].id, SMS_LL_REPORT_ERROR) << i;
     EXPECT_EQ(got[10].cause, 22);
-    EXPECT_EQ(got[11].id, SMS_LL_REPORT_ERROR);
-    EXPECT_EQ(got[11].cause, 111);
-    EXPECT_EQ(got[12].id, SMS_LL_MEMORY_CNF);
+    EXPECT_EQ(got[11].cause, 5);
+    EXPECT_EQ(got[12].cause, 111);
+    EXPECT_EQ(got[13].id, SMS_LL_MEMORY_CNF);
     ASSERT_TRUE(rxp::Idle());
 }
 
@@ -473,21 +473,24 @@ void CheckTestFiles() {
     ReportAnswered(++reports, n + 2);
     n += 2;
     EXPECT_EQ(Announced(kept), 3u) << "the three messages announced";
-    ASSERT_TRUE(rxp::Idle());
-    // Every primitive and what it named was freed by its receiver.
-    sms_fx::BlocksBack();
     // Kind 1: TPDU length 0, the file's service centre. The server refuses
-    // the empty TPDU with RP cause 96, which SMS_TASK does not answer (it
-    // answers 0, 22 and 111): this reception waits on, so it comes last.
+    // the empty TPDU with RP cause 96, which SMS_TASK takes with 0xC89.
     Name(sms_sim_pp_port, g_files + "/kind1.txt");
     got = WaitFor(n + 1);
-    ASSERT_EQ(got.size(), n + 1);
+    ASSERT_GE(got.size(), n + 1);
     EXPECT_EQ(got[n].id, SMS_LL_TPDU_IND);
     EXPECT_EQ(got[n].length, 0);
     EXPECT_TRUE(got[n].tpdu.empty());
     EXPECT_EQ(got[n].address, (Bytes{4, 0x81, 0x21, 0x43, 0x65}));
     ASSERT_TRUE(sms_fx::AwaitPrimitives(reports + 1, SMS_LL_REPORT_REQ));
     EXPECT_EQ(Reports().at(reports).value, 96);
+    got = WaitFor(n + 2);
+    ASSERT_EQ(got.size(), n + 2);
+    EXPECT_EQ(got[n + 1].id, SMS_LL_REPORT_ERROR);
+    EXPECT_EQ(got[n + 1].cause, 96);
+    ASSERT_TRUE(rxp::Idle());
+    // Every primitive and what it named was freed by its receiver.
+    sms_fx::BlocksBack();
 }
 
 void Body() {
