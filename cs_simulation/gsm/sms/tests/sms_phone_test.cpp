@@ -472,6 +472,8 @@ void CheckTestFiles() {
     EXPECT_EQ(got[n].tpdu[0], 0x04);
     ReportAnswered(++reports, n + 2);
     n += 2;
+    // The announcements reach the client's task on their own way.
+    EXPECT_TRUE(kt::wait_until([kept] { return Announced(kept) >= 3; }, sms_fx::kWaitMs));
     EXPECT_EQ(Announced(kept), 3u) << "the three messages announced";
     // Kind 1: TPDU length 0, the file's service centre. The server refuses
     // the empty TPDU with RP cause 96, which SMS_TASK takes with 0xC89.
