@@ -84,7 +84,8 @@ constexpr pmm_group_def kGroups[] = {
     S(147, 2, 64, kSettings),
     S(150, 2, 64, kSettings),
     S(161, 1, 20, 1024),          // cell broadcast topics
-    S(162, 1, 75, 8192),          // cell broadcast pages
+    // The cell broadcast pages: 75 records of 100 bytes.
+    S(162, 1, 75, 75 * (100 + 12)),
     S(163, 1, 1, 32),             // cell broadcast settings
     S(165, 1, 2, 64),             // GPRS counters
     S(180, 1, 1, 1200),           // stopwatch results

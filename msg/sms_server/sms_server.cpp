@@ -17,6 +17,7 @@
 namespace {
 
 SMS_Server g_server;
+SmsSrvSends g_sends{};
 
 // The indications the server takes: the packet data service's attach and
 // detach states, the network server's registration state, the SIM card
@@ -32,6 +33,7 @@ constexpr SmsSrvAwaited kAwaitNone = {SMS_SRV_NO_ID,         SMS_SRV_NO_ID,     
 SmsLlHeader g_timer_primitive = {1, SMS_SIM_LOWER_LAYER, SMS_SRV_PRIM_TIMER};
 
 constexpr std::uint8_t kTimerUser = 1;
+constexpr std::uint16_t SMS_SERVER_DETACHED_OBJECT = 0x50;
 constexpr std::uint8_t kNvdSettingsGroup = 12;  // byte 2 of the NVD server's change indication
 
 // Message ids the screening and the idle dispatch look for.
@@ -343,10 +345,9 @@ OocWord Init(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord Destroy(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    auto* s = static_cast<SMS_Server*>(o);
-    CM_Timer_Delete(s->timer);
-    s->timer = 0;
+// Frees what the server holds: the procedures' contexts, the queue, the
+// proxies.
+void Release(SMS_Server* s) {
     if (s->idle_state >= 0) {
         sms_srv_ports_free(s);
         sms_srv_params_cache_free(s);
@@ -369,6 +370,13 @@ OocWord Destroy(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     }
     sms_srv_proxy_release(s->client_proxy);
     s->client_proxy = nullptr;
+}
+
+OocWord Destroy(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    auto* s = static_cast<SMS_Server*>(o);
+    if (s->timer) CM_Timer_Delete(s->timer);
+    s->timer = 0;
+    Release(s);
     return ooc_send_super(&SMS_Server_Class, o, id, a1, a2, a3);
 }
 
@@ -434,6 +442,26 @@ void SMS_Server_create(std::uint16_t object) {
 
 SMS_Server* SMS_Server_object() { return &g_server; }
 
+void sms_srv_start_detached() {
+    std::memset(static_cast<void*>(&g_server), 0, sizeof g_server);
+    SMS_Server* s = &g_server;
+    s->base = ConnLayer{&SMS_Server_Class, SMS_SERVER_DETACHED_OBJECT, SMS_RESOURCE, COMMMGR_NOT_REGISTERED_INDEX};
+    s->object_number = SMS_SERVER_DETACHED_OBJECT;
+    s->current_tid = 1;
+    s->awaited = kAwaitNone;
+    s->memory_flag = 1;
+    s->memory_available = 1;
+    s->self = s;
+    s->idle_state = sms_srv_state_machine(s, nullptr, nullptr, 0, SmsSrvInput{}, SMS_ST_START);
+    for (SmsSrvSlot& slot : s->slots) SlotReset(s, &slot);
+}
+
+void sms_srv_stop_detached() {
+    if (g_server.base.cls != &SMS_Server_Class) return;
+    Release(&g_server);
+    g_server.base.cls = nullptr;
+}
+
 void SMS_Server_receive(SMS_Server* server, void* proxy, std::uint8_t* payload, std::uint16_t key) {
     Receive(server ? server : &g_server, proxy, payload, key, !(key == 0 && !proxy));
 }
@@ -470,8 +498,10 @@ void sms_srv_slot_run(SMS_Server* s, void* proxy, std::uint8_t* payload, std::ui
         slot.tid = s->current_tid;
         slot.proxy = s->client_proxy;
         if (next != s->idle_state) {
+            // The slot keeps the transaction's client until its next step.
             slot.state = next;
             slot.awaited = s->awaited;
+            s->client_proxy = nullptr;
             return;
         }
         // The transaction is over; a client proxy it still holds is given
@@ -670,29 +700,57 @@ std::size_t sms_srv_msg_size(const std::uint8_t* payload) { return payload ? kmf
 
 void sms_srv_msg_free(std::uint8_t* payload) { CM_KMFMes_Free(payload); }
 
+void sms_srv_sends_set(const SmsSrvSends* sends) { g_sends = sends ? *sends : SmsSrvSends{}; }
+
+bool sms_srv_sends_primitive(std::uint8_t* block) {
+    if (!g_sends.primitive) return false;
+    g_sends.primitive(block);
+    return true;
+}
+
 void sms_srv_reply(SMS_Server* server, void* proxy, std::uint8_t* msg) {
     if (!msg) return;
     if (!proxy) {
         sms_srv_msg_free(msg);
         return;
     }
+    if (g_sends.reply) return g_sends.reply(proxy, msg);
     ConnLayer_SendWithResource(proxy, server ? server : &g_server, SMS_RESOURCE, msg);
 }
 
 void sms_srv_request(SMS_Server* server, std::uint8_t resource, std::uint8_t* msg) {
     if (!msg) return;
+    if (g_sends.request) return g_sends.request(resource, msg);
     if (CM_ComMgr_SendToResource(resource, server ? server : &g_server, msg) != 0)
-        sms_srv_trace("request 0x%02X to resource 0x%02X not sent", msg[1], resource);
+        sms_srv_trace("request to resource 0x%02X not sent", resource);
 }
 
 void sms_srv_indicate(SMS_Server* server, std::uint8_t* msg) {
     if (!msg) return;
+    if (g_sends.indicate) return g_sends.indicate(msg);
     SMS_Server* s = server ? server : &g_server;
     if (s->base.app_index == COMMMGR_NOT_REGISTERED_INDEX) {
         sms_srv_msg_free(msg);
         return;
     }
     CM_ComMgr_SendIndWithResource(s, SMS_RESOURCE, msg);
+}
+
+void sms_srv_send_to_address(SMS_Server* server, std::uint32_t address, std::uint8_t* msg) {
+    if (!msg) return;
+    if (g_sends.to_address) return g_sends.to_address(address, msg);
+    if (CM_ComMgr_SendToAddress(static_cast<zn_address>(address), server ? server : &g_server, SMS_RESOURCE, msg) != 0)
+        sms_srv_trace("message to address 0x%04X not sent", static_cast<unsigned>(address));
+}
+
+void* sms_srv_server_find(std::uint8_t resource) {
+    if (g_sends.find) return g_sends.find(resource);
+    void* found = CM_ComMgr_FindServer(resource);
+    if (!found) return nullptr;
+    // A proxy made for the look-up is the caller's already; an object of
+    // this task is held like any other.
+    if (CL_IsProxy(found)) return found;
+    return sms_srv_proxy_hold(found);
 }
 
 void* sms_srv_proxy_hold(void* proxy) {
@@ -719,11 +777,20 @@ std::uint32_t sms_srv_proxy_address(void* proxy) {
 }
 
 void sms_srv_timer_start(SMS_Server* server, std::uint16_t ticks) {
+    if (g_sends.timer_start) return g_sends.timer_start(ticks);
     SMS_Server* s = server ? server : &g_server;
-    if (CM_Timer_Start(s->timer, ticks) != 0) sms_srv_trace("the supervision timer did not start");
+    if (CM_Timer_Start(s->timer, ticks) != 1) sms_srv_trace("the supervision timer did not start");
 }
 
 std::uint8_t* sms_srv_timer_primitive() { return reinterpret_cast<std::uint8_t*>(&g_timer_primitive); }
+
+void* sms_srv_object_at(std::uint32_t address) {
+    if (g_sends.at_address) return g_sends.at_address(address);
+    void* found = CM_ComMgr_ObjectByAddress(static_cast<zn_address>(address));
+    if (!found) return nullptr;
+    if (CL_IsProxy(found)) return found;
+    return sms_srv_proxy_hold(found);
+}
 
 // ---- The settings record ----
 

@@ -7,13 +7,8 @@
 // read inside the request's payload or the page's block; a request whose
 // identifiers or language bytes pass its payload is answered status 2, a
 // page block too short for its fields is traced and dropped.
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "SimTrace.h"
-#include "cm_commgr.h"
-#include "os.h"
 #include "os_mem.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -29,22 +24,20 @@ constexpr std::uint16_t kPrimPageDownload = 0xC84;
 constexpr std::uint16_t kEmptySimId = 0xFFFF;
 constexpr std::size_t kRequestFixed = sizeof(SmsCbTopicsReq);
 
-__attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
-    char line[256];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWriteFolded("SMS server cell broadcast", line);
-}
-
 SmsSrvCbContext* Ctx(SMS_Server* server) { return server->cb ? server->cb : &server->ctx.cb; }
-void* Self(SMS_Server* server) { return server->self ? server->self : static_cast<void*>(server); }
 std::uint16_t Id(std::uint8_t high, std::uint8_t low) { return static_cast<std::uint16_t>(high << 8 | low); }
 
 template <class T>
 T* Alloc(std::size_t n) {
     return static_cast<T*>(os_block_alloc(static_cast<std::uint32_t>(n)));
+}
+
+// Whether an entry or item of routing type `held` takes a page or request
+// of type `t`: the same type, type 11 (every type but 3), or the language
+// type for one of type 0.
+bool TypesMatch(std::uint8_t held, std::uint8_t t) {
+    return held == t || (held == SMS_SRV_CB_TYPE_ALL && t != SMS_SRV_CB_TYPE_NO_ALL) ||
+           (t == 0 && held == SMS_SRV_CB_TYPE_LANGUAGE);
 }
 
 // ---- Languages ----
@@ -152,7 +145,8 @@ bool TopicConflicts(const SmsSrvCbRequest& r, const SmsSrvCbTopicEntry* e) {
     if (!except && e->kind == SMS_CB_KIND_LISTED) {
         for (std::size_t i = 0; i < r.id_count && !candidate; ++i) candidate = TopicLists(e, r.id_high[i], r.id_low[i]);
     } else if (!except && e->kind == SMS_CB_KIND_EXCEPT) {
-        for (std::size_t i = 0; i < r.id_count && !candidate; ++i) candidate = !TopicLists(e, r.id_high[i], r.id_low[i]);
+        for (std::size_t i = 0; i < r.id_count && !candidate; ++i)
+            candidate = !TopicLists(e, r.id_high[i], r.id_low[i]);
     } else if (except && e->kind == SMS_CB_KIND_LISTED) {
         for (std::size_t i = 0; i < e->id_count && !candidate; ++i)
             candidate = !RequestLists(r, e->id_high[i], e->id_low[i]);
@@ -180,27 +174,27 @@ void TopicsAnnounce(SmsSrvCbContext* cb) {
         for (std::size_t i = 0; i < e->id_count && !every; ++i) {
             bool known = false;
             for (std::size_t k = 0; k < n && !known; ++k)
-                known = cb->ids[k] == e->id_high[i] && cb->ids[SMS_SRV_CB_UNION_MAX + k] == e->id_low[i];
+                known = cb->ids[k] == e->id_high[i] && cb->ids[SMS_SRV_TOPIC_IDS_MAX + k] == e->id_low[i];
             if (known) continue;
-            if (n == SMS_SRV_CB_UNION_MAX) {
+            if (n == SMS_SRV_TOPIC_IDS_MAX) {
                 every = true;
                 break;
             }
             cb->ids[n] = e->id_high[i];
-            cb->ids[SMS_SRV_CB_UNION_MAX + n] = e->id_low[i];
+            cb->ids[SMS_SRV_TOPIC_IDS_MAX + n] = e->id_low[i];
             ++n;
         }
     }
-    std::uint16_t ids[SMS_SRV_CB_UNION_MAX + 1] = {};
+    std::uint16_t ids[SMS_SRV_TOPIC_IDS_MAX + 1] = {};
     if (every) {
-        sms_srv_topic_primitive_post(kPrimTopics, ids, SMS_SRV_CB_UNION_MAX + 1, nullptr);
+        sms_srv_topic_primitive_post(kPrimTopics, ids, SMS_SRV_TOPIC_IDS_MAX + 1, nullptr);
         return;
     }
     if (n == 0) {
         sms_srv_primitive_post_plain(kPrimOff);
         return;
     }
-    for (std::size_t k = 0; k < n; ++k) ids[k] = Id(cb->ids[k], cb->ids[SMS_SRV_CB_UNION_MAX + k]);
+    for (std::size_t k = 0; k < n; ++k) ids[k] = Id(cb->ids[k], cb->ids[SMS_SRV_TOPIC_IDS_MAX + k]);
     sms_srv_topic_primitive_post(kPrimTopics, ids, n, nullptr);
 }
 
@@ -251,9 +245,7 @@ void TypedUnlink(SmsSrvCbContext* cb, SmsSrvCbTypedEntry* e) {
 // Item matching for a page or a request of routing type `t`, with the
 // language `l` when `has_language`.
 bool ItemMatches(const SmsSrvCbItem& item, std::uint8_t t, bool has_language, std::uint8_t l) {
-    const bool type = item.routing_type == t || (item.routing_type == SMS_SRV_CB_TYPE_ALL && t != SMS_SRV_CB_TYPE_NO_ALL) ||
-                      (t == 0 && item.routing_type == SMS_SRV_CB_TYPE_LANGUAGE);
-    if (!type) return false;
+    if (!TypesMatch(item.routing_type, t)) return false;
     if (item.routing_type == SMS_SRV_CB_TYPE_LANGUAGE && item.language_flag && t == SMS_SRV_CB_TYPE_LANGUAGE &&
         has_language)
         return item.language == l;
@@ -271,23 +263,18 @@ bool RemovalCovers(const SmsSrvCbItem& item, std::uint8_t t, bool has_language, 
     return t == SMS_SRV_CB_TYPE_ALL && has_language && language_item;
 }
 
-// The topic block's language byte of a typed request: its first language
-// byte for the language type (none without one), else the type byte.
-const std::uint8_t* TypedBlockLanguage(const SmsSrvCbRequest& r, std::uint8_t* byte) {
-    if (r.routing_type == SMS_SRV_CB_TYPE_LANGUAGE) {
-        if (r.language_count == 0) return nullptr;
-        *byte = r.languages[0];
-    } else {
-        *byte = sms_srv_cb_type_byte(r.routing_type);
-    }
-    return byte;
-}
-
+// The network is told a typed request's identifiers: for the language
+// type with the request's language count and first language byte, for any
+// other type with the type byte.
 void TypedAnnounce(std::uint16_t primitive, const SmsSrvCbRequest& r) {
     std::uint16_t ids[256];
     for (std::size_t i = 0; i < r.id_count; ++i) ids[i] = Id(r.id_high[i], r.id_low[i]);
-    std::uint8_t byte = 0;
-    sms_srv_topic_primitive_post(primitive, ids, r.id_count, TypedBlockLanguage(r, &byte));
+    if (r.routing_type == SMS_SRV_CB_TYPE_LANGUAGE) {
+        const std::uint8_t count = static_cast<std::uint8_t>(RequestLanguages(r));
+        sms_srv_topic_primitive_post(primitive, ids, r.id_count, count, count ? r.languages[0] : 0);
+    } else {
+        sms_srv_topic_primitive_post(primitive, ids, r.id_count, 1, sms_srv_cb_type_byte(r.routing_type));
+    }
 }
 
 std::uint8_t TypedAdd(SmsSrvCbContext* cb, const SmsSrvCbRequest& r) {
@@ -304,8 +291,8 @@ std::uint8_t TypedAdd(SmsSrvCbContext* cb, const SmsSrvCbRequest& r) {
     const std::size_t held = e ? e->item_count : 0;
     // The item count is a byte.
     if (held + r.id_count > 0xFF) {
-        Trace("typed routing of client 0x%04X: %zu items held, %u more refused", cb->client_address, held,
-              r.id_count);
+        sms_srv_trace("cell broadcast: typed routing of client 0x%04X: %zu items held, %u more refused",
+                      cb->client_address, held, r.id_count);
         return SMS_CB_NOT_NOW;
     }
     auto* items = Alloc<SmsSrvCbItem>((held + r.id_count) * sizeof(SmsSrvCbItem));
@@ -388,7 +375,8 @@ std::int16_t Request(SMS_Server* server, void* proxy, std::uint8_t* payload, con
     SmsSrvCbRequest r{};
     std::uint8_t status = SMS_CB_INVALID;
     if (!sms_srv_cb_request_parse(payload, size, &r)) {
-        Trace("request 0x%02X of %zu bytes: its identifiers or languages pass it", input.id, size);
+        sms_srv_trace("cell broadcast: request 0x%02X of %zu bytes: its identifiers or languages pass it", input.id,
+                      size);
     } else {
         cb->operation = r.operation;
         cb->routing_type = r.routing_type;
@@ -416,9 +404,9 @@ std::int16_t Request(SMS_Server* server, void* proxy, std::uint8_t* payload, con
 // The page of a primitive 0xC83 or 0xC84: null when the block is too short
 // for its fields or the page block for a page.
 const std::uint8_t* PageOf(const std::uint8_t* block) {
-    if (os_block_requested_size(block) < sizeof(SmsLlCbPage)) return nullptr;
+    if (sms_srv_block_size(block) < sizeof(SmsLlCbPage)) return nullptr;
     const std::uint8_t* page = reinterpret_cast<const SmsLlCbPage*>(block)->page;
-    if (!page || os_block_requested_size(page) < SMS_SRV_CB_PAGE) return nullptr;
+    if (sms_srv_block_size(page) < SMS_SRV_CB_PAGE) return nullptr;
     return page;
 }
 
@@ -448,9 +436,7 @@ bool TopicTakes(const SmsSrvCbContext* cb, const SmsSrvCbTopicEntry* e) {
     }
     if (!id) return false;
     const std::uint8_t t = cb->routing_type;
-    const bool type = e->routing_type == t || (e->routing_type == SMS_SRV_CB_TYPE_ALL && t != SMS_SRV_CB_TYPE_NO_ALL) ||
-                      (t == 0 && e->routing_type == SMS_SRV_CB_TYPE_LANGUAGE);
-    if (!type) return false;
+    if (!TypesMatch(e->routing_type, t)) return false;
     if (e->routing_type == SMS_SRV_CB_TYPE_LANGUAGE && t == SMS_SRV_CB_TYPE_LANGUAGE && e->language_count) {
         for (std::size_t i = 0; i < e->language_count; ++i)
             if (e->languages[i] == cb->page_language) return true;
@@ -475,8 +461,7 @@ void PageSend(SMS_Server* server, std::uint8_t id, std::uint8_t tid, std::uint16
     msg->page.dcs = cb->page_dcs;
     msg->page.page = cb->page_parameter;
     std::memcpy(msg->page.content, cb->page_content, SMS_CB_PAGE_CONTENT);
-    if (CM_ComMgr_SendToAddress(address, Self(server), SMS_RESOURCE, m) < 0)
-        Trace("page 0x%02X to client 0x%04X not delivered", id, address);
+    sms_srv_send_to_address(server, address, m);
 }
 
 void DownloadSend(SMS_Server* server) {
@@ -498,7 +483,7 @@ std::int16_t Page(SMS_Server* server, std::uint8_t* block, const SmsSrvInput& in
     SmsSrvCbContext* cb = Ctx(server);
     const std::uint8_t* page = PageOf(block);
     if (!page) {
-        Trace("page primitive 0x%X without a whole page, dropped", input.id);
+        sms_srv_trace("cell broadcast: page primitive 0x%X without a whole page, dropped", input.id);
         sms_srv_primitive_free(block);
         return server->idle_state;
     }
@@ -581,24 +566,6 @@ std::uint8_t sms_srv_cb_type_byte(std::uint8_t routing_type) {
     return routing_type < sizeof kBytes ? kBytes[routing_type] : 0xFF;
 }
 
-void sms_srv_cb_topic_block_fill(std::uint8_t* block, const std::uint16_t* ids, std::size_t n,
-                                 const std::uint8_t* language) {
-    std::memset(block, 0, SMS_SRV_CB_TOPIC_BLOCK);
-    if (n > SMS_SRV_CB_UNION_MAX) {
-        block[1] = 1;
-    } else {
-        block[0] = static_cast<std::uint8_t>(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            block[3 + i] = static_cast<std::uint8_t>(ids[i] >> 8);
-            block[3 + SMS_SRV_CB_UNION_MAX + i] = static_cast<std::uint8_t>(ids[i]);
-        }
-    }
-    if (language) {
-        block[2] = 1;
-        block[99] = *language;
-    }
-}
-
 bool sms_srv_cb_request_parse(const std::uint8_t* payload, std::size_t size, SmsSrvCbRequest* out) {
     *out = SmsSrvCbRequest{};
     if (!payload || size < kRequestFixed) {
@@ -646,7 +613,8 @@ std::int16_t sms_srv_cb_step(SMS_Server* server, void*, std::uint8_t* payload, s
                              std::int16_t state) {
     // The SIM card's answer to the data download ends the transaction; it
     // carries nothing the server reads.
-    if (state != SMS_ST_WAIT_DOWNLOAD_DONE) Trace("step in state %d: the input 0x%X freed", state, input.id);
+    if (state != SMS_ST_WAIT_DOWNLOAD_DONE)
+        sms_srv_trace("cell broadcast: step in state %d: the input 0x%X freed", state, input.id);
     if (input.primitive) sms_srv_primitive_free(payload);
     else sms_srv_msg_free(payload);
     return server->idle_state;
@@ -664,19 +632,4 @@ void sms_srv_cb_free(SMS_Server* server) {
     }
     cb->matched_topic = nullptr;
     cb->matched_typed = nullptr;
-}
-
-// Until the primitives module provides it: the topic block in a request
-// block of the network's SMS task, which frees both.
-__attribute__((weak)) void sms_srv_topic_primitive_post(std::uint16_t id, const std::uint16_t* ids, std::size_t n,
-                                                        const std::uint8_t* language) {
-    auto* block = static_cast<std::uint8_t*>(os_block_alloc(SMS_SRV_CB_TOPIC_BLOCK));
-    auto* r = block ? static_cast<SmsLlRequest*>(os_block_alloc(sizeof(SmsLlRequest))) : nullptr;
-    if (!r) {
-        os_block_dealloc(block);
-        return;
-    }
-    sms_srv_cb_topic_block_fill(block, ids, n, language);
-    *r = SmsLlRequest{id, 0, 0, block, nullptr};
-    os_msg_send_wait(SMS_SIM_TASK_ID, reinterpret_cast<SimWord>(r));
 }

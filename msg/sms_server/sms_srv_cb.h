@@ -17,8 +17,6 @@ struct SmsSrvInput;
 
 constexpr std::size_t SMS_SRV_CB_SIM_IDS = 5;
 constexpr std::size_t SMS_SRV_CB_LANGUAGES = 4;   // language bytes kept of a request
-constexpr std::size_t SMS_SRV_CB_UNION_MAX = 48;  // identifiers one topic block holds
-constexpr std::size_t SMS_SRV_CB_TOPIC_BLOCK = 103;
 constexpr std::size_t SMS_SRV_CB_PAGE = 88;          // a page of the network (GSM 03.41)
 constexpr std::size_t SMS_SRV_CB_DOWNLOAD_LENGTH = 94;  // the SIM card's data download request
 constexpr std::uint8_t SMS_SRV_CB_DOWNLOAD_TID = 0x71;
@@ -112,12 +110,6 @@ std::uint8_t sms_srv_cb_language(std::uint8_t dcs, const std::uint8_t* content, 
 // Byte 99 of a typed routing's topic block without a language, by routing
 // type (0xFF for types above 11).
 std::uint8_t sms_srv_cb_type_byte(std::uint8_t routing_type);
-// Fills the 103-byte topic block: `n` identifiers (more than 48: byte 0 = 0,
-// byte 1 = 1 and no identifiers; `ids` is then not read), and byte 2 = 1
-// with byte 99 = *language when `language` is not null.
-void sms_srv_cb_topic_block_fill(std::uint8_t* block, const std::uint16_t* ids, std::size_t n,
-                                 const std::uint8_t* language);
-
 // A topics or routing request read within its `size` payload bytes.
 struct SmsSrvCbRequest {
     std::uint8_t tid, operation, routing_type, topic_list_flag;

@@ -234,6 +234,41 @@ void sms_srv_reply(SMS_Server* server, void* proxy, std::uint8_t* msg);
 void sms_srv_request(SMS_Server* server, std::uint8_t resource, std::uint8_t* msg);
 // Sends an indication of resource 0x02 to every subscriber.
 void sms_srv_indicate(SMS_Server* server, std::uint8_t* msg);
+// Sends with resource 0x02 to the object at a link address (a routing
+// client's, asked from its proxy with sms_srv_proxy_address).
+void sms_srv_send_to_address(SMS_Server* server, std::uint32_t address, std::uint8_t* msg);
+// The object registered for `resource` (the SIM server 0x09, the WDP server
+// 0x26) as a held proxy, given back with sms_srv_proxy_release; null when
+// none is registered.
+void* sms_srv_server_find(std::uint8_t resource);
+// The object at a link address (a registered receiver's) as a held proxy,
+// given back with sms_srv_proxy_release; null when none can be had.
+void* sms_srv_object_at(std::uint32_t address);
+
+// How the server's messages, primitives and timer leave it: the framework
+// and SMS_TASK, or a test's or fuzz target's own (every member takes the
+// message or block over; a null member keeps the framework's way). Every
+// module sends through the helpers above, so that the server runs without
+// the framework too.
+struct SmsSrvSends {
+    void (*reply)(void* proxy, std::uint8_t* msg);
+    void (*request)(std::uint8_t resource, std::uint8_t* msg);
+    void (*indicate)(std::uint8_t* msg);
+    void (*to_address)(std::uint32_t address, std::uint8_t* msg);
+    void (*primitive)(std::uint8_t* block);
+    void (*timer_start)(std::uint16_t ticks);
+    void* (*find)(std::uint8_t resource);
+    void* (*at_address)(std::uint32_t address);
+};
+// Null restores the framework's ways.
+void sms_srv_sends_set(const SmsSrvSends* sends);
+// The installed primitive member, when there is one, takes the block: true.
+bool sms_srv_sends_primitive(std::uint8_t* block);
+// The server made without the framework (not registered, no timer) with its
+// state machine started, for fuzz targets; sms_srv_stop_detached frees what
+// it holds.
+void sms_srv_start_detached();
+void sms_srv_stop_detached();
 // Takes and gives back a reference on a proxy (framework events 0xC00A,
 // 0xC00B); null is ignored. The sender proxy a message arrives with lives
 // only while the message is handled: the held reference is a proxy of its
@@ -276,9 +311,6 @@ bool sms_srv_net_cs_available(const std::uint8_t* payload, std::size_t n, std::u
 // SmsLlRequest: {id, value, extra, first, second}; the SMS task frees
 // `first` of every request and `second` of 0xC8C.
 void sms_srv_primitive_post(std::uint8_t* block);
-// Where the primitives go in place of SMS_TASK (fuzz targets, tests; the
-// sink takes the block over); null restores SMS_TASK.
-void sms_srv_primitive_sink_set(void (*sink)(std::uint8_t* block));
 // A primitive of the network: its 16-bit id; frees it and its blocks (the
 // constant timer primitive is never freed).
 std::uint16_t sms_srv_primitive_id(const std::uint8_t* block);

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "cm_commgr.h"
 #include "os_mem.h"
 #include "sms_srv_internal.h"
 
@@ -262,7 +261,7 @@ void* sms_srv_port_find(SMS_Server* server, const SmsSrvRx* rx, std::uint8_t* fo
     const std::uint8_t mti = rx->tpdu[0] & 3;
     if (mti == SMS_SRV_RX_MTI_SUBMIT_REPORT) return nullptr;
     if (sms_srv_port_test(rx->length, rx->tpdu, SMS_SRV_PORT_TEST_DOWNLOAD) == kSimResource) {
-        void* sim = CM_ComMgr_FindServer(kSimResource);
+        void* sim = sms_srv_server_find(kSimResource);
         if (sim) *found = SMS_SRV_FOUND_BY_RESOURCE;
         return sim;
     }
@@ -270,7 +269,7 @@ void* sms_srv_port_find(SMS_Server* server, const SmsSrvRx* rx, std::uint8_t* fo
     MessageKind(rx, &type, &dcs);
     if (type != SMS_SRV_PORT_TYPE_OTHER && sms_srv_rx_class(dcs) == 2) return nullptr;
     if (sms_srv_port_test(rx->length, rx->tpdu, SMS_SRV_PORT_TEST_PORTS) == kWdpResource) {
-        void* wdp = CM_ComMgr_FindServer(kWdpResource);
+        void* wdp = sms_srv_server_find(kWdpResource);
         if (wdp) *found = SMS_SRV_FOUND_BY_RESOURCE;
         return wdp;
     }
@@ -294,7 +293,7 @@ void* sms_srv_port_find(SMS_Server* server, const SmsSrvRx* rx, std::uint8_t* fo
         });
     }
     if (!have) return nullptr;
-    void* receiver = CM_ComMgr_ObjectByAddress(static_cast<zn_address>(e.address));
+    void* receiver = sms_srv_object_at(e.address);
     if (receiver) *found = SMS_SRV_FOUND_BY_REGISTRATION;
     return receiver;
 }

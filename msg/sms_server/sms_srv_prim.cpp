@@ -10,8 +10,6 @@
 
 namespace {
 
-void (*g_sink)(std::uint8_t* block) = nullptr;
-
 // SIM server requests and their transaction ids.
 constexpr std::uint8_t kSimSmsReq = 0xBC;
 constexpr std::uint8_t kSimStatusRead = 0x54, kSimStatusWrite = 0x55, kSimParamRead = 0x52;
@@ -69,14 +67,9 @@ bool Word(const std::uint8_t* reply, std::size_t n, std::size_t at, std::uint32_
 
 // ---- To the network ----
 
-void sms_srv_primitive_sink_set(void (*sink)(std::uint8_t* block)) { g_sink = sink; }
-
 void sms_srv_primitive_post(std::uint8_t* block) {
     if (!block) return;
-    if (g_sink) {
-        g_sink(block);
-        return;
-    }
+    if (sms_srv_sends_primitive(block)) return;
     os_msg_send_wait(SMS_SIM_TASK_ID, reinterpret_cast<SimWord>(block));
 }
 

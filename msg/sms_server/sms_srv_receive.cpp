@@ -56,11 +56,12 @@ struct Builder {
     }
     // Pads the sub-block begun at `at` and sets its length byte.
     void End(std::size_t at) {
-        while ((used - at) % 4) Byte(0);
+        while (!overflow && (used - at) % 4) Byte(0);
         if (!overflow) bytes[at + 1] = static_cast<std::uint8_t>(used - at);
     }
     // A new block with the bytes; null on overflow or without memory.
     std::uint8_t* Take() const {
+        if (overflow) Trace("a message's sub-block would pass 255 bytes, not made");
         if (overflow || used == 0) return nullptr;
         auto* b = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(used)));
         if (b) std::memcpy(b, bytes, used);

@@ -37,6 +37,7 @@
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
 #include "GroupMember.h"
+#include "SimMessageMemory.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -158,7 +159,9 @@ const CM_StartEntry kUiStart[] = {
          simatk_req_ussd_decoder_set(UssdDecode);
          simatk_server_create(o);
      }},
-    M(76),
+    // The SMS memory server's stand-in (0x4C, resource 0x14): the SMS
+    // server's writes of received messages and its memory status requests.
+    {SIM_MESSAGE_MEMORY_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_message_memory_standin_create(o); }},
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "SimOS.h"
 #include "SimTrace.h"
@@ -151,24 +152,53 @@ void Answer(std::uint16_t id, void (*fill)(T*, std::uint8_t), std::uint8_t value
 
 // ---- The requests ----
 
-void Submitted(const SmsLlRequest* r) {
-    std::uint8_t n = 0;
-    const std::uint8_t* t = r->second ? Counted(r->second, &n) : nullptr;
-    if (!t || n == 0 || (t[0] & 3) != 1) return;  // only an SMS-SUBMIT is acknowledged
-    SmsSimReport ack;
-    SmsSimReport report;
-    if (!sms_sim_submit_report_build(t, n, sms_sim_result_code(), &ack)) {
-        SimTrace("SMS simulation: a submitted TPDU of %u octets does not hold its fields, dropped", n);
-        return;
-    }
-    const bool wanted = (t[0] & 0x20) != 0;
-    if (wanted && !sms_sim_status_report_build(t, n, ack, &report)) return;
+// Makes `ack` the pending answer (with `report` after it when given) and
+// starts the timer.
+void Pend(const SmsSimReport& ack, const SmsSimReport* report) {
     g_ack = ack;
-    g_has_report = wanted;
-    if (wanted) g_report = report;
+    g_has_report = report != nullptr;
+    if (report) g_report = *report;
     g_pending = true;
     g_last_request = SMS_LL_SUBMIT_REQ;
     g_sends->timer_start(SMS_SIM_TIMER_TICKS);
+}
+
+// An answer without a report TPDU: the acknowledgement (code 0) or the
+// refusal with that RP cause.
+void PendBare(std::uint8_t code) {
+    SmsSimReport bare{};
+    bare.code = code;
+    Pend(bare, nullptr);
+}
+
+// Every submission is answered, or the phone's SMS server would wait for
+// good: an SMS-SUBMIT with its report (and the status report it asked for),
+// an SMS-COMMAND by the result in force without a report, a TPDU of another
+// type refused as a message type the network does not know, one that does
+// not hold its fields as invalid.
+void Submitted(const SmsLlRequest* r) {
+    std::uint8_t n = 0;
+    const std::uint8_t* t = r->second ? Counted(r->second, &n) : nullptr;
+    if (!t || n == 0) {
+        SimTrace("SMS simulation: a submission without a TPDU, refused");
+        return PendBare(SMS_SIM_CAUSE_INVALID);
+    }
+    switch (t[0] & 3) {
+        case 1: break;
+        case 2: return PendBare(sms_sim_result_code());
+        default:
+            SimTrace("SMS simulation: a submitted TPDU of message type %u, refused", t[0] & 3u);
+            return PendBare(SMS_SIM_CAUSE_UNKNOWN_TYPE);
+    }
+    SmsSimReport ack;
+    SmsSimReport report;
+    if (!sms_sim_submit_report_build(t, n, sms_sim_result_code(), &ack)) {
+        SimTrace("SMS simulation: a submitted TPDU of %u octets does not hold its fields, refused", n);
+        return PendBare(SMS_SIM_CAUSE_INVALID);
+    }
+    const bool wanted = (t[0] & 0x20) != 0;
+    if (wanted && !sms_sim_status_report_build(t, n, ack, &report)) return Pend(ack, nullptr);
+    Pend(ack, wanted ? &report : nullptr);
 }
 
 void Expired() {
@@ -178,10 +208,19 @@ void Expired() {
     sms_sim_pending_clear();
 }
 
+std::mutex g_reports_lock;
+std::vector<std::uint8_t> g_report_causes;
+
 void Reported(std::uint8_t value) {
+    {
+        std::lock_guard<std::mutex> lock(g_reports_lock);
+        g_report_causes.push_back(value);
+    }
+    // Every report is answered: the server waits for the answer before it
+    // takes the next received message.
     if (value == 0) {
         Answer<SmsLlReportAck>(SMS_LL_REPORT_ACK, [](SmsLlReportAck*, std::uint8_t) {}, 0);
-    } else if (value == 22 || value == 111) {
+    } else {
         Answer<SmsLlReportError>(
             SMS_LL_REPORT_ERROR,
             [](SmsLlReportError* p, std::uint8_t v) {
@@ -340,7 +379,7 @@ void sms_sim_message(SimWord word) {
             break;
     }
     const bool request = id == SMS_LL_SUBMIT_REQ || id == SMS_LL_REPORT_REQ || id == SMS_LL_CB_LIST ||
-                         id == SMS_LL_CB_LIST_2 || id == SMS_LL_CB_CHANGE;
+                         id == SMS_LL_CB_LIST_2 || id == SMS_LL_CB_CHANGE || id == SMS_LL_PACKET_DATA;
     if (!request) {
         os_block_dealloc(p);
         return;
@@ -378,3 +417,8 @@ void sms_sim_pending_clear() {
 }
 
 bool sms_sim_pending() { return g_pending; }
+
+std::vector<std::uint8_t> sms_sim_report_causes() {
+    std::lock_guard<std::mutex> lock(g_reports_lock);
+    return g_report_causes;
+}

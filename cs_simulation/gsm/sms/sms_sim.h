@@ -2,13 +2,16 @@
 // CS_MAIN_TASK) as the network would. A submitted short message is
 // acknowledged three seconds later with an SMS-SUBMIT-REPORT carrying the
 // network result chosen on the PC side's command port, followed by an
-// SMS-STATUS-REPORT when the message asked for one. Incoming short messages
+// SMS-STATUS-REPORT when the message asked for one; an SMS-COMMAND is
+// answered by the same result without a report, any other submission is
+// refused. Every report on a received message is answered. Incoming short messages
 // and cell broadcast pages come from test files whose names the PC side
 // writes into two ports (sms_sim_files.h reads them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "SimTypes.h"
 #include "kavo_rpc.h"
@@ -29,6 +32,7 @@ constexpr std::uint16_t SMS_LL_CB_LIST = 0xC8F;         // cell broadcast subscr
 constexpr std::uint16_t SMS_LL_CB_CHANGE_CONST = 0xC90;  // a constant primitive: the id only
 constexpr std::uint16_t SMS_LL_CB_LIST_2 = 0xC91;
 constexpr std::uint16_t SMS_LL_CB_CHANGE = 0xC92;
+constexpr std::uint16_t SMS_LL_PACKET_DATA = 0xC93;  // packet data for the network: `first` the data
 // The fixed expiry message of SMS_SIMULATION_TIMER.
 constexpr std::uint16_t SMS_SIM_TIMER_MSG = 0xDA7;
 
@@ -40,7 +44,13 @@ constexpr std::uint16_t SMS_LL_CB_PAGE_1 = 0xC83;    // a cell broadcast page go
 constexpr std::uint16_t SMS_LL_CB_PAGE_2 = 0xC84;    // 0xC83, 0xC84, each with its own copy
 constexpr std::uint16_t SMS_LL_MEMORY_CNF = 0xC86;   // answer to 0xC8E
 constexpr std::uint16_t SMS_LL_REPORT_ACK = 0xC88;   // answer to 0xC8D with value 0
-constexpr std::uint16_t SMS_LL_REPORT_ERROR = 0xC89;  // answer to 0xC8D with value 22 or 111
+constexpr std::uint16_t SMS_LL_REPORT_ERROR = 0xC89;  // answer to 0xC8D with any other value
+
+// RP causes of submissions the network cannot take: no TPDU or one that
+// does not hold its fields; a TPDU neither an SMS-SUBMIT nor an
+// SMS-COMMAND.
+constexpr std::uint8_t SMS_SIM_CAUSE_INVALID = 96;
+constexpr std::uint8_t SMS_SIM_CAUSE_UNKNOWN_TYPE = 97;
 
 constexpr std::size_t SMS_SIM_CB_PAGE_SIZE = 88;
 constexpr std::uint8_t SMS_SIM_CB_FILL = 0x0D;
@@ -187,6 +197,9 @@ void sms_sim_send(void* block);
 // Forgets the pending acknowledgement and status report (tests).
 void sms_sim_pending_clear();
 bool sms_sim_pending();
+// The causes of the delivery reports (0xC8D) the task took so far, in
+// order; safe on any thread.
+std::vector<std::uint8_t> sms_sim_report_causes();
 
 // ---- Host ports ----
 

@@ -8,6 +8,7 @@
 
 #include "kernel_harness.h"
 #include "os_mem.h"
+#include "sms_mem_msg.h"
 #include "sms_server_fixture.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -120,6 +121,34 @@ TEST(SmsServerHelpers, ABlockBeforeTheServerExistsIsFreedWithWhatItNames) {
     EXPECT_FALSE(os_block_known(p));
     EXPECT_FALSE(os_block_known(address));
     EXPECT_FALSE(os_block_known(tpdu));
+}
+
+TEST(SmsServerHelpers, TheServiceTableBitsNeedBothBitsOfTheirPair) {
+    // {tid, 0x14, 0x11, result, word at 4, word at 8}, host order.
+    const auto reply = [](std::uint8_t result, std::uint32_t w4, std::uint32_t w8) {
+        Bytes b = {0x34, 0x14, 0x11, result};
+        b.resize(12);
+        std::memcpy(b.data() + 4, &w4, 4);
+        std::memcpy(b.data() + 8, &w8, 4);
+        return b;
+    };
+    const struct {
+        Bytes r;
+        bool mo, cb;
+    } cases[] = {
+        {reply(1, 0x30, 0x30000), true, true},
+        {reply(1, 0x10, 0x10000), false, false},  // bit 4 without bit 5
+        {reply(1, 0x20, 0x20000), false, false},
+        {reply(0, 0x30, 0x30000), false, false},  // a failed reply
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sms_srv_sim_mo_control(c.r.data(), c.r.size()), c.mo);
+        EXPECT_EQ(sms_srv_sim_cb_download(c.r.data(), c.r.size()), c.cb);
+    }
+    // Cut before the word: not read.
+    const Bytes full = reply(1, 0x30, 0x30000);
+    EXPECT_FALSE(sms_srv_sim_mo_control(full.data(), 7));
+    EXPECT_FALSE(sms_srv_sim_cb_download(full.data(), 11));
 }
 
 // ---- On the phone ----
@@ -300,6 +329,99 @@ void SimReplyBody() {
 
 TEST(SmsServerCore, ASimReplyOfAnotherSubIdDoesNotReachTheWaitingTransaction) {
     EXPECT_EQ(sms_fx::Run(SimReplyBody), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void PrimitivesBody() {
+    sms_fx::PhoneUp();
+    std::vector<std::uint16_t> ids;
+    for (std::uint16_t i = 0; i < 49; ++i) ids.push_back(static_cast<std::uint16_t>(0x100 + i));
+    const Bytes report = {0x00, 0x00};
+    // What SMS_TASK got before (the start-up's cell broadcast lists).
+    const std::size_t before = sms_fx::Primitives().size();
+    sms_fx::InCs([&] {
+        sms_srv_topic_primitive_post(SMS_LL_CB_LIST, ids.data(), 49, nullptr);
+        sms_srv_topic_primitive_post(SMS_LL_CB_LIST_2, ids.data(), 48, 1, 0x21);
+        sms_srv_report_primitive_post(0, nullptr, 0);
+        sms_srv_report_primitive_post(22, report.data(), report.size());
+        sms_srv_primitive_post_plain(SMS_LL_CB_CHANGE_CONST);
+        sms_srv_primitive_post_byte(SMS_SRV_PRIM_ATTACH_STATE, 1);
+    });
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(before + 6));
+    auto got = sms_fx::Primitives();
+    ASSERT_EQ(got.size(), before + 6);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(before));
+    // More than 48 identifiers: none listed, byte 1 set.
+    EXPECT_EQ(got[0].id, SMS_LL_CB_LIST);
+    ASSERT_EQ(got[0].first.size(), SMS_SRV_TOPIC_BLOCK);
+    EXPECT_EQ(got[0].first[0], 0);
+    EXPECT_EQ(got[0].first[1], 1);
+    EXPECT_EQ(got[1].id, SMS_LL_CB_LIST_2);
+    ASSERT_EQ(got[1].first.size(), SMS_SRV_TOPIC_BLOCK);
+    EXPECT_EQ(got[1].first[0], 48);
+    EXPECT_EQ(got[1].first[1], 0);
+    EXPECT_EQ(got[1].first[2], 1);
+    EXPECT_EQ(got[1].first[99], 0x21);
+    // Cause 0 without a report: no TPDU block.
+    EXPECT_EQ(got[2].id, SMS_LL_REPORT_REQ);
+    EXPECT_EQ(got[2].value, 0);
+    EXPECT_TRUE(got[2].first_null);
+    EXPECT_EQ(got[3].value, 22);
+    EXPECT_EQ(got[3].first, (Bytes{2, 0x00, 0x00}));
+    EXPECT_EQ(got[4].id, SMS_LL_CB_CHANGE_CONST);
+    EXPECT_EQ(got[5].id, SMS_SRV_PRIM_ATTACH_STATE);
+    EXPECT_EQ(got[5].value, 1);
+    // SMS_TASK's answers to the reports (0xC88, 0xC89) reach the server,
+    // which has no transaction for them and frees them.
+    sms_fx::BlocksBack();
+}
+
+TEST(SmsServerCore, ThePrimitivesReachSmsTaskAsItReadsThem) { EXPECT_EQ(sms_fx::Run(PrimitivesBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// The queued inputs' keys and payloads.
+std::vector<std::pair<std::uint16_t, Bytes>> QueuedInputs() {
+    return sms_fx::InServer([](SMS_Server* s) {
+        std::vector<std::pair<std::uint16_t, Bytes>> q;
+        for (const SmsSrvQueued* n = s->wait_queue; n; n = n->next) {
+            const std::size_t size = n->key ? sms_srv_msg_size(n->payload) : 0;
+            q.emplace_back(n->key, Bytes(n->payload, n->payload + size));
+        }
+        return q;
+    });
+}
+
+void MemoryQueueBody() {
+    sms_fx::PhoneUp();
+    // A memory available procedure of a client's in slot 7.
+    Occupy(7, SMS_MEMORY_AVAILABLE, SMS_RESOURCE, SMS_ST_WAIT_COUNT_ONLY,
+           SmsSrvAwaited{0x24, 0x1F, SMS_SRV_KIND_MESSAGE, SMS_SRV_KIND_NONE, SMS_SRV_SIM_RESOURCE,
+                         SMS_SRV_NO_RESOURCE});
+    // The memory server's erase indication waits as a copy of its first 8
+    // bytes; a client's notice waits with a reference on its sender.
+    sms_fx::SendAs(SMS_SRV_MEMORY_RESOURCE, {0, SMS_MEM_ERASED_IND, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    sms_fx::Send({0x61, SMS_MEMORY_AVAILABLE, 0, 0});
+    ASSERT_TRUE(kt::wait_until([] { return Queued() == 2; }, sms_fx::kWaitMs));
+    const auto q = QueuedInputs();
+    EXPECT_EQ(q[0], (std::pair<std::uint16_t, Bytes>{Key(SMS_MEM_ERASED_IND, SMS_SRV_MEMORY_RESOURCE),
+                                                      {0, SMS_MEM_ERASED_IND, 1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(q[1].first, Key(SMS_MEMORY_AVAILABLE));
+    EXPECT_EQ(SlotsInUse(), std::vector<int>{7});
+    // The procedure ends: both run in its slot, one after the other.
+    sms_fx::SendAs(SMS_SRV_SIM_RESOURCE, {0x62, 0x24, 0x1F, 1, 1});
+    EXPECT_TRUE(sms_fx::ServerIdle());
+    EXPECT_EQ(Queued(), 0u);
+    sms_fx::BlocksBack();
+}
+
+TEST(SmsServerCore, MemoryNoticesWaitBehindTheMemoryProcedureInProgress) {
+    EXPECT_EQ(sms_fx::Run(MemoryQueueBody), 0);
 }
 
 }  // namespace

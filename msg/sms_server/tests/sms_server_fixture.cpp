@@ -47,6 +47,8 @@ constexpr os_task_id kSmsTask = SMS_SIM_TASK_ID;
 // What the run was given, copied before it: the child reads it.
 void (*g_body)() = nullptr;
 bool g_await_sim_ready = true;
+bool g_await_idle = true;
+std::atomic<bool> g_server_sim_ready{false};  // the server took the SIM server's 0xED
 void (*g_before_start)() = nullptr;
 
 std::atomic<bool> g_ui_ready{false}, g_cs_ready{false}, g_sms_ready{false}, g_sim_ready{false};
@@ -225,6 +227,15 @@ bool SmsBlock(SimWord w) {
            b[1] == SMS_SIM_LOWER_LAYER;
 }
 
+// The SIM server's 0xED on its way to the task's subscribers.
+bool IsSimReady(SimWord w) {
+    if (w < 0x1000) return false;
+    const auto* h = reinterpret_cast<const std::uint8_t*>(w);
+    if (!os_block_known(h) || h[0] == CM_SIMPLE_EVENT_KIND || os_block_requested_size(h) < KMF_HEADER_SIZE + 2)
+        return false;
+    return zn_resource(h) == SIM_SRV_RESOURCE && h[KMF_HEADER_SIZE + 1] == SIM_IND_STARTED;
+}
+
 void CsTask() {
     cs_main_task_init();
     for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e) {
@@ -247,7 +258,9 @@ void CsTask() {
             SMS_Server_receive(nullptr, nullptr, reinterpret_cast<std::uint8_t*>(w), 0);
             Drain();
         } else {
+            const bool ready = IsSimReady(w);
             cs_main_task_handle(w);
+            if (ready) g_server_sim_ready.store(true);
         }
     }
 }
@@ -346,6 +359,7 @@ std::uint32_t g_live_at_start = 0;
 int Run(void (*body)(), const Setup& setup) {
     g_body = body;
     g_await_sim_ready = setup.await_sim_ready;
+    g_await_idle = setup.await_idle;
     g_before_start = setup.before_start;
     simcard::alphabet_load();
     simcard::Phone phone(setup.card);
@@ -370,9 +384,12 @@ void PhoneUp() {
         why = "the phone's tasks did not start";
     else if (!kt::wait_until([] { return g_sim_ready.load(); }, kWaitMs))
         why = "the SIM server did not start";
-    else if (g_await_sim_ready &&
-             !kt::wait_until([] { return Find(Kept(), 0x09ED) != nullptr; }, kWaitMs))
+    else if (g_await_sim_ready && !kt::wait_until([] { return Find(Kept(), 0x09ED) != nullptr; }, kWaitMs))
         why = "the SIM server's 0xED did not come";
+    else if (g_await_sim_ready && !kt::wait_until([] { return g_server_sim_ready.load(); }, kWaitMs))
+        why = "the SMS server did not take the SIM server's 0xED";
+    else if (g_await_sim_ready && g_await_idle && !ServerIdle())
+        why = "the SMS server's start-up did not end";
     if (why) {
         ADD_FAILURE() << "the phone did not come up: " << why;
         std::fflush(stdout);
@@ -380,6 +397,18 @@ void PhoneUp() {
         host::exit_now(1);
     }
     g_live_at_start = kt::live_blocks();
+}
+
+bool ServerIdle(std::uint32_t ms) {
+    return kt::wait_until(
+        [] {
+            return InServer([](SMS_Server* s) {
+                for (const SmsSrvSlot& slot : s->slots)
+                    if (!slot.free) return false;
+                return s->ctx.memory.startup_running == 0;
+            });
+        },
+        ms);
 }
 
 void BlocksBack() {
@@ -575,7 +604,7 @@ std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server) {
 bool SupervisionSoon(std::uint16_t ticks) {
     return InServer([ticks](SMS_Server* s) {
         if (CM_Timer_Started(s->timer) == 0) return false;
-        return CM_Timer_Start(s->timer, ticks) == 0;
+        return CM_Timer_Start(s->timer, ticks) == 1;
     });
 }
 

@@ -4,13 +4,13 @@
 //    the upper layer and the SIM server with its services, started as the
 //    phone starts it), the permanent memory on the run's folder;
 //  - CS_MAIN_TASK with the objects of its start table (cs_main_task.cpp):
-//    the network server and, for object 0x50, the real SMS server. The
-//    start table still names the SMS server's stand-in, which the phone's
-//    other tests use: this fixture runs the task's loop itself, creates
-//    SMS_Server for object 0x50 in the stand-in's place and hands the
-//    lower layer's blocks (byte 1 = 2) to SMS_Server_receive before the
-//    task's own handling sees them. RM_CONTROL_TASK answers the network
-//    server;
+//    the network server and, for object 0x50, the SMS server. The fixture
+//    runs the task's loop itself (to run its routines there): it creates
+//    SMS_Server for object 0x50 whatever the start table names there and
+//    hands the lower layer's blocks (byte 1 = 2) to SMS_Server_receive
+//    before the task's own handling sees them, so that it runs the real
+//    server with or without the task's own wiring. RM_CONTROL_TASK answers
+//    the network server;
 //  - SMS_TASK, the network simulation (sms_sim.h), with a recorder of every
 //    primitive it gets ahead of its own handling, and the simulation's
 //    test-file ports;
@@ -60,8 +60,10 @@ inline constexpr std::uint8_t kPortResource = 0x26;
 struct Setup {
     simcard::Card card = simcard::test_card();
     // PhoneUp waits until the SIM server's 0xED (the card ready) has
-    // reached the client, which the SMS server gets with it.
+    // reached the client and the SMS server, and then until the server is
+    // idle (its SIM start-up over, every slot free).
     bool await_sim_ready = true;
+    bool await_idle = true;
     // Runs in the child before the phone's tasks start.
     void (*before_start)() = nullptr;
 };
@@ -71,9 +73,12 @@ struct Setup {
 int Run(void (*body)(), const Setup& setup = Setup{});
 
 // The first call of a body: waits (bounded) until the phone's tasks are up
-// and the SIM server has started; a phone that does not come up ends the
-// scenario at once, failed.
+// and the SIM server has started (and what Setup asks for); a phone that
+// does not come up ends the scenario at once, failed.
 void PhoneUp();
+// Waits (bounded) until every slot of the server is free and no SIM
+// start-up runs; whether it came to that.
+bool ServerIdle(std::uint32_t ms = kWaitMs);
 // At a scenario's end: waits (bounded) until no more phone memory blocks
 // are live than once the phone was up (every input, answer and primitive
 // given back).

@@ -58,12 +58,6 @@ bool Idle() {
         sms_fx::kWaitMs);
 }
 
-std::int16_t SlotState(std::size_t index) {
-    return sms_fx::InServer([index](SMS_Server* s) -> std::int16_t {
-        return s->slots[index].free ? std::int16_t{-1} : s->slots[index].state;
-    });
-}
-
 // Waits until a slot is in `state`; its index, or -1.
 int AwaitState(std::int16_t state) {
     int found = -1;
@@ -172,13 +166,12 @@ void MemoryWaitBody() {
     sim_message_memory_status_result_set(SMS_MEM_FULL);
     SimReady();
     ASSERT_GE(AwaitState(SMS_ST_WAIT_MEMORY_RETRY), 0);
-    // Still failing: asked again and waiting again. (The restart's answer
-    // is not looked at: what it does shows in the requests.)
-    sms_fx::SupervisionSoon();
+    // Still failing: asked again and waiting again.
+    EXPECT_TRUE(sms_fx::SupervisionSoon());
     EXPECT_TRUE(kt::wait_until([&] { return MemoryRequests(SMS_MEM_STATUS_REQ) == asked + 4; }, sms_fx::kWaitMs));
     ASSERT_GE(AwaitState(SMS_ST_WAIT_MEMORY_RETRY), 0);
     sim_message_memory_status_result_set(SMS_MEM_DONE);
-    sms_fx::SupervisionSoon();
+    EXPECT_TRUE(sms_fx::SupervisionSoon());
     ASSERT_TRUE(Idle());
     EXPECT_EQ(MemoryRequests(SMS_MEM_STATUS_REQ), asked + 5);
 }

@@ -108,15 +108,7 @@ Bytes WriteResp(std::uint8_t tid, std::uint8_t status) { return {tid, SMS_PARAMS
 // Waits until no SIM start-up runs, then has the server take its sets as
 // read, with none counted and none cached: the requests ask the card.
 void SetsRead() {
-    ASSERT_TRUE(kt::wait_until(
-        [] {
-            return sms_fx::InServer([](SMS_Server* s) {
-                for (const SmsSrvSlot& slot : s->slots)
-                    if (!slot.free) return false;
-                return s->ctx.memory.startup_running == 0;
-            });
-        },
-        sms_fx::kWaitMs));
+    ASSERT_TRUE(sms_fx::ServerIdle());
     sms_fx::InCs([] {
         SMS_Server* s = SMS_Server_object();
         s->params_loaded = 1;
@@ -151,14 +143,18 @@ void SetsBody() {
     EXPECT_EQ(sms_fx::Ask(WriteReq(2, kSetOne), SMS_PARAMS_READ_RESP),
               (Bytes{2, SMS_PARAMS_READ_RESP, SMS_PARAMS_NOT_READ, 0}));
     SetsRead();
+    // What the start-up read before.
+    const std::size_t counts = sms_fx::TrafficOf(Key(0x24, SMS_SRV_SIM_RESOURCE), true).size();
+    const std::size_t reads = CardReads();
+    const std::size_t written = CardWrites().size();
 
     // Set 1 from the card (the count first), then from the cache: the card
     // is not asked again.
     EXPECT_EQ(sms_fx::Ask(ReadReq(3, 1), SMS_PARAMS_READ_RESP), ReadResp(3, kSetOne));
-    EXPECT_EQ(sms_fx::TrafficOf(Key(0x24, SMS_SRV_SIM_RESOURCE), true).size(), 1u);
-    EXPECT_EQ(CardReads(), 1u);
+    EXPECT_EQ(sms_fx::TrafficOf(Key(0x24, SMS_SRV_SIM_RESOURCE), true).size(), counts + 1);
+    EXPECT_EQ(CardReads(), reads + 1);
     EXPECT_EQ(sms_fx::Ask(ReadReq(4, 1), SMS_PARAMS_READ_RESP), ReadResp(4, kSetOne));
-    EXPECT_EQ(CardReads(), 1u) << "the second read went to the card";
+    EXPECT_EQ(CardReads(), reads + 1) << "the second read went to the card";
 
     // The count, and the set numbers at its limits.
     EXPECT_EQ(sms_fx::Ask({5, SMS_PARAMS_COUNT_REQ, 0, 0}, SMS_PARAMS_COUNT_RESP),
@@ -178,8 +174,9 @@ void SetsBody() {
     EXPECT_EQ(sms_fx::Ask(WriteReq(8, SetBlock(1, 0x1D, 0x11, 0x22, 0x33, {Address(SMS_ADDRESS_CENTRE, centre)})),
                           SMS_PARAMS_WRITE_RESP),
               WriteResp(8, SMS_PARAMS_DONE));
-    const auto writes = CardWrites();
-    ASSERT_EQ(writes.size(), 1u);
+    auto writes = CardWrites();
+    ASSERT_EQ(writes.size(), written + 1);
+    writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(written));
     Bytes expected(70, 0xFF);
     expected[0] = 8;
     expected[1] = 0xBC;
@@ -197,7 +194,7 @@ void SetsBody() {
     // The card took it: read again from the card.
     sms_fx::InCs([] { sms_srv_params_cache_free(SMS_Server_object()); });
     EXPECT_EQ(sms_fx::Ask(ReadReq(10, 1), SMS_PARAMS_READ_RESP), ReadResp(10, merged));
-    EXPECT_EQ(CardReads(), 2u);
+    EXPECT_EQ(CardReads(), reads + 2);
 
     // Names on set 2: 16 characters and the terminator are kept; 17 or 40
     // are cut to 16 and a terminator; a length below 3 is an empty name.

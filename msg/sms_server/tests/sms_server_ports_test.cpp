@@ -232,3 +232,286 @@ TEST(SmsSrvRegistrationMatching, OriginatorAddresses) {
 }
 
 }  // namespace
+
+// ---- On the running phone ----
+
+#include "cm_commgr.h"
+#include "kmf_msg.h"
+#include "sms_server_rx_phone.h"
+#include "sms_store_records.h"
+
+namespace {
+
+using sms_fx::Key;
+
+std::vector<sms_fx::Got> Since(const std::vector<sms_fx::Got>& all, std::size_t from) {
+    return std::vector<sms_fx::Got>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+}
+
+// Waits until the port receiver (the WDP server's place) got a message of
+// `id` after `from` of its messages; it, or an empty one.
+sms_fx::Got AwaitPort(std::size_t from, std::uint8_t id) {
+    sms_fx::Got found{};
+    kt::wait_until(
+        [&] {
+            for (const sms_fx::Got& g : Since(sms_fx::PortKept(), from))
+                if (g.bytes.size() > 1 && g.bytes[1] == id) {
+                    found = g;
+                    return true;
+                }
+            return false;
+        },
+        sms_fx::kWaitMs);
+    if (found.bytes.empty()) ADD_FAILURE() << "the port receiver got no 0x" << std::hex << int(id);
+    return found;
+}
+
+// A registration request 0x06: operation, kind, type and data.
+Bytes Registration(std::uint8_t tid, std::uint8_t operation, std::uint8_t kind, std::uint8_t type, const Bytes& data) {
+    Bytes r = {tid, SMS_PORT_REG_REQ, operation, 1, 0x00, 0, kind, type, 0, 0, 0, 1, 0x82, 0,
+               static_cast<std::uint8_t>(data.size()), 0};
+    r.insert(r.end(), data.begin(), data.end());
+    while (r.size() % 4) r.push_back(0);
+    return r;
+}
+
+std::uint8_t Register(const Bytes& request) {
+    const Bytes answer = sms_fx::Ask(request, SMS_PORT_REG_RESP);
+    return answer.size() > 2 ? answer[2] : 0xEE;
+}
+
+// A registration request handed to the server as another object (the port
+// receiver's number) sent it; its answer goes to that object.
+void RegisterAsPortObject(const Bytes& request) {
+    sms_fx::InCs([request] {
+        void* proxy = CM_ComMgr_ObjectByAddress(zn_address_make(0, sms_fx::kPortObject));
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+        std::memcpy(m, request.data(), request.size());
+        SMS_Server_receive(SMS_Server_object(), proxy, m, Key(SMS_PORT_REG_REQ));
+        ooc_send0(proxy, CL_RELEASE);
+    });
+}
+
+std::uint16_t ListLength() { return sms_fx::InServer([](SMS_Server* s) { return s->ctx.ports.list_length; }); }
+
+// The text header "//SCK5F " sends a message to the WDP server, "G" in
+// place of the space does not; a user data header port (IEI 0x05) does
+// without a text header. The receiver's answer makes the delivery report,
+// and the network's answer the routed message result.
+void PortsBody() {
+    rxp::Up();
+    std::size_t port = sms_fx::PortKept().size(), reports = rxp::Reports().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("//SCK5F abc")));
+    const sms_fx::Got routed = AwaitPort(port, SMS_RECEIVED);
+    ASSERT_GE(routed.bytes.size(), 4u + 16);
+    EXPECT_EQ(routed.key, Key(SMS_RECEIVED));
+    EXPECT_EQ(routed.bytes[3], 1);
+    EXPECT_EQ(routed.bytes[4], SMS_SB_DELIVER);
+    const sms_fx::Got result = AwaitPort(port, SMS_ROUTED_RESULT);
+    EXPECT_EQ(result.bytes, (Bytes{0, SMS_ROUTED_RESULT, 0, 0}));
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_TRUE(rxp::Writes().empty());
+
+    port = sms_fx::PortKept().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("//SCK5FGabc")));
+    ASSERT_TRUE(rxp::AwaitWrites(1));
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(sms_fx::PortKept().size(), port) << "stored, not routed";
+
+    sms_fx::Deliver(rxt::Tpdu(rxt::OctetDeliver({0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0}, {0x01, 0x06})));
+    EXPECT_EQ(AwaitPort(port, SMS_RECEIVED).bytes.at(4), SMS_SB_DELIVER);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(rxp::Writes().size(), 1u);
+}
+
+TEST(SmsSrvRouting, PortAddressedMessagesGoToTheWdpServer) { EXPECT_EQ(sms_fx::Run(PortsBody), 0); }
+
+// A raw SMS test file holding a DELIVER with a port header reaches the WDP
+// server; its answer sets the DELIVER-REPORT's cause (and content), the
+// network's answer to that the result status.
+void RawFileBody() {
+    rxp::Up();
+    const Bytes tpdu = rxt::Tpdu(rxt::OctetDeliver({0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0}, {0xAA, 0xBB}));
+    // Rejected with 111: the network answers 0xC89 with 111, status 3.
+    sms_fx::PortAnswerSet({0, SMS_DELIVERY_REPORT, 1, 111, 0, 0, 0, 0});
+    std::size_t port = sms_fx::PortKept().size(), reports = rxp::Reports().size();
+    rxp::TestFile("port_deliver.raw", rxp::AsString(tpdu));
+    const sms_fx::Got routed = AwaitPort(port, SMS_RECEIVED);
+    ASSERT_GE(routed.bytes.size(), 4u);
+    EXPECT_EQ(rxp::SubBlockAt(routed.bytes, 4).at(4), 0x04) << "TP-DCS";
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 111);
+    EXPECT_EQ(AwaitPort(port, SMS_ROUTED_RESULT).bytes, (Bytes{0, SMS_ROUTED_RESULT, 3, 0}));
+    ASSERT_TRUE(rxp::Idle());
+
+    // Accepted with a report: its TPDU made of the report sub-block.
+    sms_fx::PortAnswerSet({0, SMS_DELIVERY_REPORT, 0, 0, 0, 0, 0, 1,
+                           /* report */ SMS_SB_REPORT, 24, 0x00, 0x00, 0, 0, 0, 2,
+                           SMS_SB_PARAM_INDICATOR, 4, 1, 0x06,
+                           SMS_SB_CODING, 12, 0x00, 0x04, SMS_SB_USER_DATA, 8, 2, 2, 0x12, 0x34, 0, 0});
+    port = sms_fx::PortKept().size();
+    rxp::TestFile("port_deliver2.raw", rxp::AsString(tpdu));
+    AwaitPort(port, SMS_RECEIVED);
+    const sms_fx::Primitive report = rxp::AwaitReport(reports + 2);
+    EXPECT_EQ(report.value, 0);
+    EXPECT_EQ(rxp::ReportTpdu(report), (Bytes{0x00, 0x06, 0x04, 2, 0x12, 0x34}));
+    EXPECT_EQ(AwaitPort(port, SMS_ROUTED_RESULT).bytes, (Bytes{0, SMS_ROUTED_RESULT, 0, 0}));
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_TRUE(rxp::Writes().empty());
+}
+
+TEST(SmsSrvRouting, ARawTestFileWithAPortHeaderReachesTheWdpServer) { EXPECT_EQ(sms_fx::Run(RawFileBody), 0); }
+
+// A class 2 message with TP-PID 0x7F is the SIM card's (data download): the
+// SIM server's answer (the test card has no download service: cause 0x5F)
+// becomes the report. A class 2 message of another TP-PID is stored on
+// the card's memory.
+void SimDownloadBody() {
+    rxp::Up();
+    const std::size_t port = sms_fx::PortKept().size(), reports = rxp::Reports().size();
+    rxt::Deliver d = rxt::OctetDeliver({}, {0x01, 0x02, 0x03}, 0x16);
+    d.pid = 0x7F;
+    sms_fx::Deliver(rxt::Tpdu(d));
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0x5F);
+    // The network answers that report; the routed transaction ends.
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_TRUE(rxp::Writes().empty());
+    EXPECT_EQ(sms_fx::PortKept().size(), port);
+
+    d.pid = 0x00;
+    sms_fx::Deliver(rxt::Tpdu(d));
+    ASSERT_TRUE(rxp::AwaitWrites(1));
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(rxp::Writes()[0][2], SMS_MEMORY_SIM);
+}
+
+TEST(SmsSrvRouting, ClassTwoWithPid7FGoesToTheSimCard) { EXPECT_EQ(sms_fx::Run(SimDownloadBody), 0); }
+
+// Port registrations: by code (a client of code 11 gets an 8-bit message
+// of code 7 without class), refused when invalid or another object holds
+// the code, replaced by the same client, removed; by originator, a national
+// number with its trunk prefix matching an international originator.
+void RegistrationsBody() {
+    rxp::Up();
+    // Invalid ones: another code, kind 4 of another type, data passing the
+    // payload, another type.
+    EXPECT_EQ(Register(Registration(1, 1, 0, 0, {5})), SMS_PORT_INVALID);
+    EXPECT_EQ(Register(Registration(2, 1, 4, 1, rxt::Address("123", 0x81))), SMS_PORT_INVALID);
+    EXPECT_EQ(Register(Registration(3, 1, 0, 2, {11})), SMS_PORT_INVALID);
+    Bytes passing = Registration(4, 1, 0, 0, {11});
+    passing[SMS_PORT_REG_DATA_LENGTH] = 40;
+    EXPECT_EQ(Register(passing), SMS_PORT_INVALID);
+    EXPECT_EQ(ListLength(), 0);
+
+    EXPECT_EQ(Register(Registration(0x10, 1, 0, 0, {11})), SMS_PORT_DONE);
+    const std::uint16_t one = ListLength();
+    EXPECT_EQ(one, 12);
+    // Again by the same client: replaced.
+    EXPECT_EQ(Register(Registration(0x11, 1, 0, 0, {11})), SMS_PORT_DONE);
+    EXPECT_EQ(ListLength(), one);
+    // Code 1 by another object meets the client's 11: refused.
+    const std::size_t port = sms_fx::PortKept().size();
+    RegisterAsPortObject(Registration(0x12, 1, 0, 0, {1}));
+    EXPECT_EQ(AwaitPort(port, SMS_PORT_REG_RESP).bytes, (Bytes{0x12, SMS_PORT_REG_RESP, SMS_PORT_TAKEN, 0}));
+    EXPECT_EQ(ListLength(), one);
+
+    // An 8-bit message without class (code 7) reaches the client, with the
+    // transaction id of the last registration request.
+    std::size_t kept = sms_fx::Kept().size(), reports = rxp::Reports().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::OctetDeliver({}, {0xC0, 0xFF, 0xEE})));
+    auto got = sms_fx::Until(kept, Key(SMS_RECEIVED));
+    const sms_fx::Got* routed = sms_fx::Find(got, Key(SMS_RECEIVED));
+    ASSERT_NE(routed, nullptr);
+    EXPECT_EQ(routed->bytes[0], 0x12);
+    // The client's answer: rejected with 111.
+    kept = sms_fx::Kept().size();
+    sms_fx::Send({0x77, SMS_DELIVERY_REPORT, 1, 111, 0, 0, 0, 0});
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 111);
+    got = sms_fx::Until(kept, Key(SMS_ROUTED_RESULT));
+    const sms_fx::Got* result = sms_fx::Find(got, Key(SMS_ROUTED_RESULT));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->bytes, (Bytes{0x77, SMS_ROUTED_RESULT, 3, 0}));
+    ASSERT_TRUE(rxp::Idle());
+
+    // Unregistered (the entry's exact form): the next such message is
+    // stored.
+    EXPECT_EQ(Register(Registration(0x13, 0, 0, 0, {11})), SMS_PORT_DONE);
+    EXPECT_EQ(ListLength(), 0);
+    sms_fx::Deliver(rxt::Tpdu(rxt::OctetDeliver({}, {0xC0})));
+    ASSERT_TRUE(rxp::AwaitWrites(1));
+    ASSERT_TRUE(rxp::Idle());
+
+    // By originator: 0 7700 900123 (national) for +44 7700 900123.
+    EXPECT_EQ(Register(Registration(0x14, 1, 4, 0, rxt::Address("07700900123", 0x81))), SMS_PORT_DONE);
+    kept = sms_fx::Kept().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("from home")));
+    got = sms_fx::Until(kept, Key(SMS_RECEIVED));
+    routed = sms_fx::Find(got, Key(SMS_RECEIVED));
+    ASSERT_NE(routed, nullptr);
+    EXPECT_EQ(routed->bytes[0], 0x14);
+    sms_fx::Send({0x78, SMS_DELIVERY_REPORT, 0, 0, 0, 0, 0, 0});
+    got = sms_fx::Until(kept, Key(SMS_ROUTED_RESULT));
+    ASSERT_NE(sms_fx::Find(got, Key(SMS_ROUTED_RESULT)), nullptr);
+    EXPECT_EQ(sms_fx::Find(got, Key(SMS_ROUTED_RESULT))->bytes, (Bytes{0x78, SMS_ROUTED_RESULT, 0, 0}));
+    ASSERT_TRUE(rxp::Idle());
+    // Another originator is not the client's.
+    rxt::Deliver other = rxt::TextDeliver("not home");
+    other.originator = rxt::Address("447700900124", 0x91);
+    sms_fx::Deliver(rxt::Tpdu(other));
+    ASSERT_TRUE(rxp::AwaitWrites(2));
+    ASSERT_TRUE(rxp::Idle());
+}
+
+TEST(SmsSrvRouting, PortRegistrations) { EXPECT_EQ(sms_fx::Run(RegistrationsBody), 0); }
+
+// A receiver that is gone (0xC8B) loses its registrations and the network
+// is not answered; a network cause 0xC0 to the report removes them too
+// (status 1); an answer from another object than the receiver is told that
+// no routing of its runs, and the receiver's own is still waited for.
+void ReceiverLossBody() {
+    rxp::Up();
+    EXPECT_EQ(Register(Registration(0x20, 1, 0, 6, {11})), SMS_PORT_DONE);
+    std::size_t kept = sms_fx::Kept().size(), reports = rxp::Reports().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::OctetDeliver({}, {1})));
+    sms_fx::Until(kept, Key(SMS_RECEIVED));
+    sms_fx::Plain(0xC8B);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(ListLength(), 0);
+    EXPECT_EQ(rxp::Reports().size(), reports);
+
+    EXPECT_EQ(Register(Registration(0x21, 1, 0, 6, {11})), SMS_PORT_DONE);
+    kept = sms_fx::Kept().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::OctetDeliver({}, {2})));
+    sms_fx::Until(kept, Key(SMS_RECEIVED));
+    // Another object answers first.
+    const std::size_t port = sms_fx::PortKept().size();
+    sms_fx::InCs([] {
+        void* proxy = CM_ComMgr_ObjectByAddress(zn_address_make(0, sms_fx::kPortObject));
+        std::uint8_t* m = CM_KMFMes_Alloc(8);
+        const std::uint8_t answer[8] = {0x66, SMS_DELIVERY_REPORT, 1, 0xD3, 0, 0, 0, 0};
+        std::memcpy(m, answer, 8);
+        SMS_Server_receive(SMS_Server_object(), proxy, m, Key(SMS_DELIVERY_REPORT));
+        ooc_send0(proxy, CL_RELEASE);
+    });
+    EXPECT_EQ(AwaitPort(port, SMS_ROUTED_RESULT).bytes, (Bytes{0x66, SMS_ROUTED_RESULT, 0, 0}));
+    EXPECT_EQ(rxp::Reports().size(), reports);
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) {
+        for (const SmsSrvSlot& slot : s->slots)
+            if (!slot.free && slot.state == SMS_ST_WAIT_RECEIVER) return true;
+        return false;
+    }), true);
+    // The receiver rejects with cause 0xC0; the network's answer with it
+    // (0xC89) is handed over as status 1.
+    kept = sms_fx::Kept().size();
+    sms_fx::Send({0x79, SMS_DELIVERY_REPORT, 1, 0xC0, 0, 0, 0, 0});
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0xC0);
+    const auto got = sms_fx::Until(kept, Key(SMS_ROUTED_RESULT));
+    ASSERT_NE(sms_fx::Find(got, Key(SMS_ROUTED_RESULT)), nullptr);
+    EXPECT_EQ(sms_fx::Find(got, Key(SMS_ROUTED_RESULT))->bytes, (Bytes{0x79, SMS_ROUTED_RESULT, 1, 0}));
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(ListLength(), 0);
+}
+
+TEST(SmsSrvRouting, ALostReceiverLosesItsRegistrations) { EXPECT_EQ(sms_fx::Run(ReceiverLossBody), 0); }
+
+}  // namespace

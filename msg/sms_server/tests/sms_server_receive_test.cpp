@@ -12,9 +12,12 @@
 
 #include "os_mem.h"
 #include "sms_mem_msg.h"
+#include "sms_store_records.h"
 #include "sms_server_rx_tpdu.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
+#include "kmf_msg.h"
+#include "wdp_sms.h"
 
 namespace {
 
@@ -376,6 +379,29 @@ TEST(SmsSrvSubBlocks, StatusReportUserDataLimit) {
     EXPECT_EQ(nested2[3], (Bytes{SMS_SB_CODING, 4, 0, 0x04}));
 }
 
+TEST(SmsSrvSubBlocks, AReportTooLongForItsSubBlock) {
+    // A TP-PI chained over 220 bytes: the sub-block would pass its length
+    // byte; none is made (and the making ends).
+    rxt::Report r;
+    r.pi = Bytes(220, 0x80);
+    r.pi[0] = 0x81;  // TP-PID follows the chain
+    r.pi.push_back(0x00);
+    rxt::Rx rx(rxt::Tpdu(r));
+    ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0);
+    EXPECT_EQ(sms_srv_report_subblock(rx.get()), nullptr);
+    EXPECT_EQ(sms_srv_memory_write_req_build(rx.get(), 1, 255), nullptr);
+    // With 10 chained bytes it is made.
+    r.pi = Bytes(9, 0x80);
+    r.pi[0] = 0x81;
+    r.pi.push_back(0x00);
+    rxt::Rx rx2(rxt::Tpdu(r));
+    const Bytes sb = rxt::Take(sms_srv_report_subblock(rx2.get()));
+    ASSERT_FALSE(sb.empty());
+    const auto nested = rxt::Nested(sb, 20);
+    ASSERT_EQ(nested.size(), 4u);
+    EXPECT_EQ(nested[2][2], 10) << "the chained TP-PI bytes";
+}
+
 TEST(SmsSrvSubBlocks, ReservedTypeSubBlock) {
     // A 300-byte TPDU cannot travel (its length is a byte); 255 bytes are
     // cut to 232: the first octet and 231 bytes.
@@ -449,6 +475,68 @@ TEST(SmsSrvSubBlocks, BuildersReadOnlyWithinTheTpdu) {
             sms_srv_waiting_indication(rx.get());
         }
     }
+}
+
+// ---- The write request and the indication ----
+
+TEST(SmsSrvMessages, WriteRequestMemoryByClass) {
+    rxt::Report class2_report;
+    class2_report.pi = {0x02};
+    class2_report.dcs = 0x12;
+    const struct {
+        const char* what;
+        Bytes tpdu;
+        std::uint8_t asked, memory;
+    } cases[] = {
+        {"class 2", rxt::Tpdu(rxt::TextDeliver("x", 0x12)), 255, SMS_MEMORY_SIM},
+        {"class 2, group F", rxt::Tpdu(rxt::OctetDeliver({}, {1}, 0xF6)), 255, SMS_MEMORY_SIM},
+        {"class 1", rxt::Tpdu(rxt::TextDeliver("x", 0x11)), 255, SMS_MEMORY_PHONE},
+        {"class 3", rxt::Tpdu(rxt::TextDeliver("x", 0x13)), 255, SMS_MEMORY_ANY},
+        {"no class", rxt::Tpdu(rxt::TextDeliver("x")), 255, SMS_MEMORY_ANY},
+        {"status report of class 2", rxt::Tpdu(class2_report), 255, SMS_MEMORY_SIM},
+        {"status report without TP-DCS", rxt::Tpdu(rxt::Report{}), 255, SMS_MEMORY_ANY},
+        {"reserved type", Bytes{0x03, 0x12, 0x12}, 255, SMS_MEMORY_ANY},
+        {"named memory", rxt::Tpdu(rxt::TextDeliver("x", 0x11)), SMS_MEMORY_SIM, SMS_MEMORY_SIM},
+    };
+    for (const auto& c : cases) {
+        rxt::Rx rx(c.tpdu);
+        ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0) << c.what;
+        std::uint8_t* req = sms_srv_memory_write_req_build(rx.get(), 0x5A, c.asked);
+        ASSERT_NE(req, nullptr) << c.what;
+        const std::size_t n = sms_srv_msg_size(req);
+        const Bytes sb = rxt::Take(sms_srv_rx_subblock(rx.get()));
+        EXPECT_EQ(Bytes(req, req + 8), (Bytes{0x5A, 0x00, c.memory, 2, 0, 0, 3, 1})) << c.what;
+        EXPECT_EQ(n, 8 + sb.size()) << c.what;
+        EXPECT_EQ(Bytes(req + 8, req + n), sb) << c.what;
+        sms_srv_msg_free(req);
+    }
+    // Type 01 cannot be converted: no request.
+    SmsSrvRx submit_report{4, 0, nullptr, nullptr};
+    std::uint8_t t[4] = {0x01, 0, 0, 0};
+    submit_report.tpdu = t;
+    EXPECT_EQ(sms_srv_memory_write_req_build(&submit_report, 1, 255), nullptr);
+    EXPECT_EQ(sms_srv_received_ind_build(nullptr, &submit_report, 1, SMS_RECEIVED_IND), nullptr);
+}
+
+TEST(SmsSrvMessages, ReceivedIndicationTakesTheWriteReplysPlace) {
+    rxt::Rx rx(rxt::Tpdu(rxt::TextDeliver("stored")));
+    ASSERT_EQ(sms_srv_deliver_decode(rx.get()), 0);
+    const Bytes sb = rxt::Take(sms_srv_rx_subblock(rx.get()));
+    std::uint8_t* reply = sms_srv_msg_new(12, 0x5A, SMS_MEM_WRITE_RESP);
+    reply[3] = SMS_MEMORY_PHONE;
+    reply[4] = 0x01;
+    reply[5] = 0x02;
+    for (const std::uint8_t* r : {static_cast<const std::uint8_t*>(reply), static_cast<const std::uint8_t*>(nullptr)}) {
+        std::uint8_t* ind = sms_srv_received_ind_build(r, rx.get(), 0x33, SMS_RECEIVED_WAITING_IND);
+        ASSERT_NE(ind, nullptr);
+        const std::size_t n = sms_srv_msg_size(ind);
+        const Bytes head = r ? Bytes{0x33, SMS_RECEIVED_WAITING_IND, SMS_MEMORY_PHONE, 0, 0x01, 0x02, 0, 1}
+                             : Bytes{0x33, SMS_RECEIVED_WAITING_IND, 0, 0, 0, 0, 0, 1};
+        EXPECT_EQ(Bytes(ind, ind + 8), head);
+        EXPECT_EQ(Bytes(ind + 8, ind + n), sb);
+        sms_srv_msg_free(ind);
+    }
+    sms_srv_msg_free(reply);
 }
 
 // ---- Delivery reports ----
@@ -586,6 +674,32 @@ TEST(SmsSrvDeliveryReport, ParameterIndicatorAndUserDataLimits) {
     EXPECT_EQ(r.tpdu, (Bytes{0x00, 0x04, 4, 9, 9, 9, 9}));
 }
 
+// The WDP server's answer with a WCMP message, as it packs it: the
+// DELIVER-REPORT the network gets carries the message as its user data
+// (TP-UDHI, TP-PI 0x07, TP-PID 0, 8-bit data), and the WDP side's reader
+// finds it again.
+TEST(SmsSrvDeliveryReport, TheWdpServersReportGivesItsTpdu) {
+    const Bytes wcmp = {0x05, 0x09, 0x03, 51, 4, 0x0B};
+    for (const std::uint8_t result : {std::uint8_t{0}, std::uint8_t{1}}) {
+        std::uint8_t* packed = sms_delivery_report_pack(result, result ? 0x6F : 0, wcmp.data(),
+                                                        static_cast<std::uint8_t>(wcmp.size()));
+        ASSERT_NE(packed, nullptr);
+        const Bytes answer(packed, packed + kmf_payload_available(packed));
+        CM_KMFMes_Free(packed);
+        const std::uint8_t* data = nullptr;
+        std::size_t length = 0;
+        ASSERT_TRUE(sms_delivery_report_user_data(answer.data(), answer.size(), &data, &length));
+        EXPECT_EQ(Bytes(data, data + length), wcmp);
+        const Report r = FromAnswer(answer);
+        Bytes tpdu = {0x40};
+        if (result) tpdu.push_back(0x00);  // TP-FCS with a cause
+        tpdu.insert(tpdu.end(), {0x07, 0x00, 0xF5, static_cast<std::uint8_t>(wcmp.size())});
+        tpdu.insert(tpdu.end(), wcmp.begin(), wcmp.end());
+        EXPECT_EQ(r.cause, result ? 0x6F : 0);
+        EXPECT_EQ(r.tpdu, tpdu) << int(result);
+    }
+}
+
 TEST(SmsSrvDeliveryReport, ContentThatGivesNoTpdu) {
     const struct {
         const char* what;
@@ -655,5 +769,259 @@ TEST(SmsSrvWriteReply, RoutedResultStatuses) {
     } cases[] = {{0, 0}, {0xC0, 1}, {0xC2, 2}, {0xC3, 4}, {0xE0, 5}, {22, 3}, {111, 3}, {0xC1, 3}};
     for (const auto& c : cases) EXPECT_EQ(sms_srv_rx_routed_status(c.cause), c.status) << int(c.cause);
 }
+
+}  // namespace
+
+// ---- On the running phone ----
+
+#include "sms_server_rx_phone.h"
+
+namespace {
+
+using sms_fx::Key;
+
+constexpr std::size_t kWriteSubBlock = 8, kIndSubBlock = 8;
+
+const sms_fx::Got* AwaitIndication(std::size_t from, std::uint16_t key = Key(SMS_RECEIVED_IND)) {
+    static std::vector<sms_fx::Got> got;
+    got = sms_fx::Until(from, key);
+    return sms_fx::Find(got, key);
+}
+
+// An SMS test file of the text form: an SMS-DELIVER written to the inbox
+// (folder 2, status 3) and announced with the memory and location of the
+// write; the network gets cause 0 without content, and its answer brings
+// the memory-capacity flag up to date.
+void AsciiFileBody() {
+    rxp::Up();
+    const std::size_t kept = sms_fx::Kept().size(), reports = rxp::Reports().size();
+    rxp::TestFile("text_deliver.txt",
+                  "SMS test message\nMessage number: 1\nService centre in hex (0 no, 1 yes): 0\n"
+                  "Service centre: +447700900123\nMessage kind (0 SMS-DELIVER): 0\n"
+                  "First octet, bit 0 first: 0 0 1 0 0 0 0 0\nOriginating address in hex (0 no, 1 yes): 0\n"
+                  "Originating address: +447700900456\nTP-PID, bit 0 first: 0 0 0 0 0 0 0 0\n"
+                  "TP-DCS, bit 0 first: 0 0 0 0 0 0 0 0\nUser data in hex (0 no, 1 yes): 0\n"
+                  "User data: Hello from the file\n");
+    const sms_fx::Got* ind = AwaitIndication(kept);
+    ASSERT_NE(ind, nullptr);
+    ASSERT_TRUE(rxp::AwaitWrites(1));
+    const Bytes write = rxp::Writes().back();
+    ASSERT_GE(write.size(), 8u + 16);
+    EXPECT_EQ(write[1], 0x00);
+    EXPECT_EQ(write[2], SMS_MEMORY_ANY);
+    EXPECT_EQ(write[3], 2) << "the inbox";
+    EXPECT_EQ(write[4], 0);
+    EXPECT_EQ(write[5], 0);
+    EXPECT_EQ(write[6], 3) << "received, unread";
+    EXPECT_EQ(write[7], 1);
+    const Bytes sb = rxp::SubBlockAt(write, kWriteSubBlock);
+    EXPECT_EQ(write.size(), 8u + sb.size());
+    ASSERT_EQ(sb.at(0), SMS_SB_DELIVER);
+    EXPECT_EQ(sb[2], 0x04);
+    EXPECT_EQ(sb[15], 3);
+    const auto nested = rxt::Nested(sb, 16);
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_EQ(Bytes(nested[0].begin() + 3, nested[0].begin() + 12), (Bytes{8, 12, 0x91, 0x44, 0x77, 0x00, 0x09, 0x40, 0x65}));
+    EXPECT_EQ(nested[2][3], 19) << "septets of the text";
+    // The indication: the reply's memory and location, the same sub-block.
+    EXPECT_EQ(ind->bytes.at(1), SMS_RECEIVED_IND);
+    EXPECT_EQ(ind->bytes[2], SMS_MEMORY_ANY);
+    EXPECT_EQ(ind->bytes[4], 0);
+    EXPECT_EQ(ind->bytes[5], 1) << "locations from 1";
+    EXPECT_EQ(ind->bytes[7], 1);
+    EXPECT_EQ(rxp::SubBlockAt(ind->bytes, kIndSubBlock), sb);
+    const sms_fx::Primitive report = rxp::AwaitReport(reports + 1);
+    EXPECT_EQ(report.value, 0);
+    EXPECT_TRUE(report.first_null);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->memory_available; }), 1);
+}
+
+TEST(SmsSrvReception, AnAsciiTestFileIsStoredInTheInboxAndAnnounced) { EXPECT_EQ(sms_fx::Run(AsciiFileBody), 0); }
+
+// The network's SMS-STATUS-REPORT ("Delivered!", TP-ST 0x00), as the
+// simulation builds it for a submission that asked for one: written as a
+// status report sub-block and announced.
+void StatusReportBody() {
+    rxp::Up();
+    // The submission: TP-SRR, TP-MR 0x21 to 07700900123, "Hi".
+    Bytes submit = {0x21, 0x21};
+    const Bytes da = rxt::Address("07700900123", 0x81);
+    submit.insert(submit.end(), da.begin(), da.end());
+    submit.insert(submit.end(), {0x00, 0x00, 0x02, 0xC8, 0x34});
+    SmsSimReport ack{}, report{};
+    ASSERT_TRUE(sms_sim_submit_report_build(submit.data(), static_cast<std::uint8_t>(submit.size()), 0, &ack));
+    ASSERT_TRUE(sms_sim_status_report_build(submit.data(), static_cast<std::uint8_t>(submit.size()), ack, &report));
+    const Bytes tpdu(report.bytes, report.bytes + report.length);
+    const std::size_t kept = sms_fx::Kept().size();
+    sms_fx::Deliver(tpdu, sms_fx::ServiceCentre());
+    const sms_fx::Got* ind = AwaitIndication(kept);
+    ASSERT_NE(ind, nullptr);
+    ASSERT_TRUE(rxp::AwaitWrites(1));
+    const Bytes sb = rxp::SubBlockAt(rxp::Writes().back(), kWriteSubBlock);
+    ASSERT_GE(sb.size(), 20u);
+    EXPECT_EQ(sb[0], SMS_SB_STATUS_REPORT);
+    EXPECT_EQ(sb[3], 0x21) << "TP-MR";
+    EXPECT_EQ(sb[4], 0x00) << "TP-ST";
+    EXPECT_EQ(sb[19], 4);
+    const auto nested = rxt::Nested(sb, 20);
+    ASSERT_EQ(nested.size(), 4u);
+    EXPECT_EQ(nested[2], (Bytes{SMS_SB_PARAM_INDICATOR, 4, 1, 0x07}));
+    const Bytes& coding = nested[3];
+    ASSERT_GE(coding.size(), 8u);
+    EXPECT_EQ(coding[4], SMS_SB_USER_DATA);
+    EXPECT_EQ(coding[7], 10) << "the septets of \"Delivered!\"";
+    EXPECT_EQ(Bytes(coding.begin() + 8, coding.begin() + 8 + coding[6]), rxt::Pack(rxt::Text("Delivered!")));
+    EXPECT_EQ(rxp::SubBlockAt(ind->bytes, kIndSubBlock), sb);
+    EXPECT_EQ(rxp::Writes().back()[2], SMS_MEMORY_ANY) << "TP-DCS 0: no class";
+    ASSERT_TRUE(rxp::Idle());
+}
+
+TEST(SmsSrvReception, TheNetworksStatusReportIsStoredAndAnnounced) { EXPECT_EQ(sms_fx::Run(StatusReportBody), 0); }
+
+// A class 0 message: announced without a location, acknowledged, never
+// stored, and the memory-capacity bookkeeping left alone. A message of
+// type 0 (TP-PID 0x40): acknowledged and dropped.
+void ClassZeroBody() {
+    rxp::Up();
+    sms_fx::InCs([] { SMS_Server_object()->memory_available = 0; });
+    const std::size_t kept = sms_fx::Kept().size(), reports = rxp::Reports().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("flash", 0x10)));
+    const sms_fx::Got* ind = AwaitIndication(kept);
+    ASSERT_NE(ind, nullptr);
+    EXPECT_EQ(Bytes(ind->bytes.begin(), ind->bytes.begin() + 8), (Bytes{ind->bytes[0], SMS_RECEIVED_IND, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(rxp::SubBlockAt(ind->bytes, kIndSubBlock).at(4), 0x10);
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_TRUE(rxp::Writes().empty());
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->memory_available; }), 0);
+
+    rxt::Deliver type0 = rxt::TextDeliver("ping");
+    type0.pid = 0x40;
+    const std::size_t kept2 = sms_fx::Kept().size();
+    sms_fx::Deliver(rxt::Tpdu(type0));
+    EXPECT_EQ(rxp::AwaitReport(reports + 2).value, 0);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_TRUE(rxp::Writes().empty());
+    const auto after = sms_fx::Kept();
+    EXPECT_EQ(sms_fx::Find(std::vector<sms_fx::Got>(after.begin() + static_cast<long>(kept2), after.end()),
+                           Key(SMS_RECEIVED_IND)),
+              nullptr);
+}
+
+TEST(SmsSrvReception, AClassZeroMessageIsAnnouncedNeverStored) { EXPECT_EQ(sms_fx::Run(ClassZeroBody), 0); }
+
+// Full memories: a class 2 message with the SIM memory full and room in the
+// phone is refused with 111, not 22, and not announced; a class 1 message
+// with the phone memory full goes to the SIM memory when it has room.
+void FullBody() {
+    rxp::Up();
+    const std::size_t reports = rxp::Reports().size();
+    sim_message_memory_full_set(true, false);
+    const std::size_t kept = sms_fx::Kept().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("to the card", 0x12)));
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 111);
+    ASSERT_TRUE(rxp::Idle());
+    ASSERT_EQ(rxp::Writes().size(), 1u);
+    EXPECT_EQ(rxp::Writes()[0][2], SMS_MEMORY_SIM);
+    const auto got = sms_fx::Kept();
+    const std::vector<sms_fx::Got> since(got.begin() + static_cast<long>(kept), got.end());
+    EXPECT_EQ(sms_fx::Find(since, Key(SMS_RECEIVED_IND)), nullptr);
+    EXPECT_EQ(sms_fx::Find(since, Key(SMS_MEMORY_EXCEEDED_IND)), nullptr);
+
+    sim_message_memory_full_set(false, true);
+    sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("to the phone", 0x11)));
+    const sms_fx::Got* ind = AwaitIndication(got.size());
+    ASSERT_NE(ind, nullptr);
+    ASSERT_TRUE(rxp::Idle());
+    const auto writes = rxp::Writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1][2], SMS_MEMORY_PHONE);
+    EXPECT_EQ(writes[2][2], SMS_MEMORY_SIM);
+    EXPECT_EQ(ind->bytes[2], SMS_MEMORY_SIM);
+    EXPECT_EQ(ind->bytes[5], 1);
+    EXPECT_EQ(rxp::Reports().back().value, 0);
+}
+
+TEST(SmsSrvReception, FullMemoriesByClass) { EXPECT_EQ(sms_fx::Run(FullBody), 0); }
+
+// TPDU lengths: a DELIVER longer than its user data is cut and stored, a
+// shorter one refused with 96 (nothing stored or announced); a reserved
+// type of 300 bytes (its length byte says 255) is stored as 232.
+void LengthsBody() {
+    rxp::Up();
+    const std::size_t reports = rxp::Reports().size();
+    rxt::Deliver d = rxt::TextDeliver("cut me");
+    Bytes longer = rxt::Tpdu(d);
+    const std::size_t exact = longer.size();
+    longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+    sms_fx::Deliver(longer);
+    ASSERT_TRUE(rxp::AwaitWrites(1));
+    EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 0);
+    ASSERT_TRUE(rxp::Idle());
+    const auto nested = rxt::Nested(rxp::SubBlockAt(rxp::Writes()[0], kWriteSubBlock), 16);
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_EQ(nested[2][2], exact - 13 - 8 + 2) << "the user data octets, no more";
+    EXPECT_EQ(Bytes(nested[2].begin() + 4, nested[2].begin() + 4 + nested[2][2]), d.ud);
+
+    Bytes shorter = rxt::Tpdu(d);
+    shorter.pop_back();
+    const std::size_t kept = sms_fx::Kept().size();
+    sms_fx::Deliver(shorter);
+    const sms_fx::Primitive refused = rxp::AwaitReport(reports + 2);
+    EXPECT_EQ(refused.value, 96);
+    EXPECT_TRUE(refused.first_null);
+    // The network answers the refusal; the transaction ends.
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(rxp::Writes().size(), 1u);
+    const auto after = sms_fx::Kept();
+    EXPECT_EQ(sms_fx::Find(std::vector<sms_fx::Got>(after.begin() + static_cast<long>(kept), after.end()),
+                           Key(SMS_RECEIVED_IND)),
+              nullptr);
+
+    Bytes reserved(300);
+    for (std::size_t i = 0; i < reserved.size(); ++i) reserved[i] = static_cast<std::uint8_t>(i * 7 | 3);
+    sms_fx::Deliver(reserved, {}, 255);
+    ASSERT_TRUE(rxp::AwaitWrites(2));
+    EXPECT_EQ(rxp::AwaitReport(reports + 3).value, 0);
+    ASSERT_TRUE(rxp::Idle());
+    const Bytes write = rxp::Writes()[1];
+    EXPECT_EQ(write[2], SMS_MEMORY_ANY);
+    const Bytes sb = rxp::SubBlockAt(write, kWriteSubBlock);
+    ASSERT_EQ(sb.at(0), SMS_SB_OTHER);
+    EXPECT_EQ(sb[2], reserved[0]);
+    const auto parts = rxt::Nested(sb, 4);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1][2], 231) << "232 bytes: the first octet and 231";
+    EXPECT_EQ(Bytes(parts[1].begin() + 4, parts[1].begin() + 235), Bytes(reserved.begin() + 1, reserved.begin() + 232));
+}
+
+TEST(SmsSrvReception, LongerTpdusAreCutShorterOnesRefused) { EXPECT_EQ(sms_fx::Run(LengthsBody), 0); }
+
+// The voice-mail style originator with a single space: announced with
+// 0x05, not stored; a special SMS indication with its store bit: stored
+// and announced with 0x05.
+void WaitingBody() {
+    rxp::Up();
+    rxt::Deliver vm = rxt::TextDeliver(" ");
+    vm.originator = {4, 0xD0, 0x21, 0x43};
+    std::size_t kept = sms_fx::Kept().size();
+    sms_fx::Deliver(rxt::Tpdu(vm));
+    const sms_fx::Got* ind = AwaitIndication(kept, Key(SMS_RECEIVED_WAITING_IND));
+    ASSERT_NE(ind, nullptr);
+    EXPECT_EQ(ind->bytes[5], 0) << "no location";
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_TRUE(rxp::Writes().empty());
+
+    kept = sms_fx::Kept().size();
+    sms_fx::Deliver(rxt::Tpdu(rxt::HeaderTextDeliver({0x01, 0x02, 0x81, 0x02}, "fax")));
+    ind = AwaitIndication(kept, Key(SMS_RECEIVED_WAITING_IND));
+    ASSERT_NE(ind, nullptr);
+    EXPECT_EQ(ind->bytes[5], 1);
+    ASSERT_TRUE(rxp::Idle());
+    EXPECT_EQ(rxp::Writes().size(), 1u);
+}
+
+TEST(SmsSrvReception, MessageWaitingIndications) { EXPECT_EQ(sms_fx::Run(WaitingBody), 0); }
 
 }  // namespace

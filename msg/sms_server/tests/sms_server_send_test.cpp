@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "cm_timer.h"
 #include "gsm_lib.h"
 #include "kernel_harness.h"
 #include "SimMessageMemory.h"
+#include "os.h"
 #include "os_mem.h"
 #include "sim_apdu_capture.h"
 #include "sms_server_fixture.h"
@@ -684,14 +686,41 @@ struct Sent {
     std::vector<Got> got;
     std::size_t from;
 };
+std::size_t Submits() { return sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(); }
+// The send response of `tid` came after index `from`.
+bool Answered(std::size_t from, std::uint8_t tid) {
+    const auto all = sms_fx::Kept();
+    for (std::size_t i = from; i < all.size(); ++i)
+        if (all[i].key == Key(SMS_SEND_RESULT) && all[i].bytes.at(0) == tid) return true;
+    return false;
+}
+bool RetryCame(std::size_t from) {
+    for (const Bytes& b : Statuses(from))
+        if (b.size() > 2 && b[2] == SMS_SEND_EVENT_CIRCUIT_RETRY) return true;
+    return false;
+}
+// The resend after a packet failure waits for the supervision timer:
+// restarted with 2 ticks in CS_MAIN_TASK (where the framework timer runs).
+bool ResendSoon() {
+    return sms_fx::InServer([](SMS_Server* srv) {
+        for (const SmsSrvSlot& slot : srv->slots)
+            if (!slot.free && slot.state == SMS_ST_WAIT_RESEND_TIMER) return CM_Timer_Start(srv->timer, 2) == 1;
+        return false;
+    });
+}
 Sent SendAndWait(const Bytes& request, std::size_t submits) {
     Sent s;
     s.from = sms_fx::Kept().size();
-    const std::size_t before = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size();
+    const std::size_t before = Submits();
     sms_fx::Send(request);
+    const std::uint8_t tid = request.at(0);
     for (std::size_t k = 1; k <= submits; ++k) {
         EXPECT_TRUE(sms_fx::AwaitPrimitives(before + k, SMS_LL_SUBMIT_REQ)) << "submit " << k;
-        EXPECT_TRUE(kt::wait_until([] { return sms_fx::NetworkSoon(); }, sms_fx::kWaitMs)) << "answer " << k;
+        // SMS_TASK answers 600 ticks after a submit: sooner.
+        EXPECT_TRUE(kt::wait_until(
+            [&] { return sms_fx::NetworkSoon() || Submits() > before + k || Answered(s.from, tid); },
+            sms_fx::kWaitMs))
+            << "answer " << k;
     }
     s.got = sms_fx::Until(s.from, Key(SMS_SEND_RESULT), request.at(0));
     if (const Got* g = sms_fx::Find(s.got, Key(SMS_SEND_RESULT), request.at(0))) s.response = g->bytes;
@@ -889,5 +918,427 @@ TEST(SmsSendPhone, LongTextGoesAsTwoPartsThatTheNetworkAcknowledges) {
     EXPECT_EQ(sms_fx::Run(LongTextBody), 0);
     if (!g_tshark) GTEST_SKIP() << "tshark is not installed: the parts were not dissected";
 }
+
+// ---- The limits of a part, the reference number, TP-SRR ----
+
+// Whether the reception module's write request builder is in the program
+// (until then the stand-in default builds nothing and no report is stored).
+bool ReportsStored() {
+    const Bytes r = Request(Submit(0x21, 0, 0, {Destination(), Centre()}));
+    auto* rec = static_cast<SmsSrvRx*>(os_block_alloc(sizeof(SmsSrvRx)));
+    std::memset(rec, 0, sizeof *rec);
+    bool built = false;
+    if (sms_srv_pending_report_build(r.data(), r.size(), 1, rec)) {
+        std::uint8_t* m = sms_srv_memory_write_req_build(rec, 1, 255);
+        built = m != nullptr;
+        if (m) sms_srv_msg_free(m);
+    }
+    sms_srv_pending_report_free(rec);
+    return built;
+}
+
+// The write requests of status reports (sub-block 0x01) of TP-ST `st` the
+// SMS memory server got.
+std::vector<Bytes> ReportWrites(std::uint8_t st) {
+    std::vector<Bytes> out;
+    for (const auto& r : sim_message_memory_requests()) {
+        const Bytes& b = r.bytes;
+        if (r.key == (SIM_MESSAGE_MEMORY_RESOURCE << 8 | 0x00) && b.size() > 12 && b[8] == SMS_SB_STATUS_REPORT &&
+            b[12] == st)
+            out.push_back(b);
+    }
+    return out;
+}
+
+bool g_reports = false;
+
+void LimitsBody() {
+    sms_fx::PhoneUp();
+    const std::uint8_t last = 255;
+    sms_fx::InCs([&] { sms_srv_settings_write(SMS_SRV_SETTINGS_CONCAT_REF, 1, &last); });
+    const struct {
+        const char* name;
+        std::uint8_t first, dcs;
+        Bytes lud;
+        std::vector<int> udl;
+        int reference;  // of a message of several parts
+    } cases[] = {
+        {"160 septets", 0x01, 0x00, Septets(160), {160}, -1},
+        {"161 septets, a status report asked for", 0x21, 0x00, Septets(161), {160, 15}, 0},
+        {"140 octets", 0x01, 0x04, Octets(140), {140}, -1},
+        {"141 octets", 0x01, 0x04, Octets(141), {140, 13}, 1},
+    };
+    std::uint8_t tid = 0x30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size();
+        const Bytes r = Request(LongSubmit(c.first, c.dcs, {Destination(), Centre(), c.lud}), 1);
+        Bytes req = r;
+        req[0] = tid++;
+        const Sent s = SendAndWait(req, c.udl.size());
+        ASSERT_GE(s.response.size(), 12u);
+        EXPECT_EQ(s.response[7], SMS_CAUSE_SENT);
+        EXPECT_TRUE(kt::wait_until([&] { return IdleCame(s.from); }, sms_fx::kWaitMs));
+        const auto all = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ);
+        ASSERT_EQ(all.size(), before + c.udl.size());
+        for (std::size_t k = 0; k < c.udl.size(); ++k) {
+            const SubmitFields f = Fields(TpduOf(all[before + k]));
+            EXPECT_EQ(f.udl, c.udl[k]) << k;
+            const bool last_part = k + 1 == c.udl.size();
+            // TP-SRR on the last part only; TP-UDHI with several parts.
+            EXPECT_EQ(f.first & 0x20, last_part ? (c.first & 0x20) : 0) << k;
+            EXPECT_EQ(f.first & 0x40, c.udl.size() > 1 ? 0x40 : 0) << k;
+            if (c.reference >= 0) {
+                ASSERT_GE(f.ud.size(), 6u);
+                EXPECT_EQ(Bytes(f.ud.begin(), f.ud.begin() + 6),
+                          (Bytes{5, 0, 3, static_cast<std::uint8_t>(c.reference),
+                                 static_cast<std::uint8_t>(c.udl.size()), static_cast<std::uint8_t>(k + 1)}));
+            }
+        }
+    }
+    // The one message that asked for a status report left one placeholder.
+    if (g_reports) {
+        EXPECT_TRUE(kt::wait_until([] { return ReportWrites(0x20).size() >= 1; }, sms_fx::kWaitMs));
+        EXPECT_EQ(ReportWrites(0x20).size(), 1u);
+    } else {
+        EXPECT_TRUE(ReportWrites(0x20).empty());
+    }
+}
+
+// Without the reception module no placeholder is written (its write
+// request builder is a stand-in that builds none): then only the parts are
+// looked at.
+TEST(SmsSendPhone, PartsAtTheirLimitsAndTheReferenceAfter255) {
+    g_reports = ReportsStored();
+    RecordProperty("placeholder_checked", g_reports ? "yes" : "no");
+    EXPECT_EQ(sms_fx::Run(LimitsBody), 0);
+}
+
+// ---- The placeholder status report (with the reception module) ----
+
+void ReportBody() {
+    sms_fx::PhoneUp();
+    const Bytes r = Request(Submit(0x21, 0, 0, {Destination(), Centre(), UserData({0xC8, 0x32, 0x9B, 0xFD, 0x06}, 5)}));
+    const Sent s = SendAndWait(r, 1);
+    ASSERT_GE(s.response.size(), 12u);
+    EXPECT_EQ(s.response[7], SMS_CAUSE_SENT);
+    const std::uint8_t mr = s.response[8];
+    // The placeholder: TP-MR, the destination as TP-RA, TP-ST 0x20, in the
+    // inbox as unread.
+    ASSERT_TRUE(kt::wait_until([] { return !ReportWrites(0x20).empty(); }, sms_fx::kWaitMs));
+    const Bytes w = ReportWrites(0x20).at(0);
+    EXPECT_EQ(w[3], 2);  // folder
+    EXPECT_EQ(w[6], 3);  // unread
+    EXPECT_EQ(w[10], 0x06);
+    EXPECT_EQ(w[11], mr);
+    // Announced with 0x04 and the report's sub-block, before the send ends.
+    const auto got = sms_fx::Until(s.from, Key(SMS_RECEIVED_IND));
+    const Got* ind = sms_fx::Find(got, Key(SMS_RECEIVED_IND));
+    ASSERT_NE(ind, nullptr);
+    ASSERT_GT(ind->bytes.size(), 12u);
+    EXPECT_EQ(ind->bytes[8], SMS_SB_STATUS_REPORT);
+    EXPECT_EQ(ind->bytes[11], mr);
+    EXPECT_EQ(ind->bytes[12], 0x20);
+    EXPECT_NE(sms_be16(&ind->bytes[4]), 0);  // stored: its location
+    // Then the network's own report, "Delivered!", TP-ST 0x00.
+    EXPECT_TRUE(kt::wait_until([] { return !ReportWrites(0x00).empty(); }, sms_fx::kWaitMs));
+    EXPECT_EQ(ReportWrites(0x00).at(0)[11], mr);
+    EXPECT_TRUE(kt::wait_until(
+        [&] {
+            const auto all = sms_fx::Kept();
+            for (std::size_t i = s.from; i < all.size(); ++i)
+                if (all[i].key == Key(SMS_RECEIVED_IND) && all[i].bytes.size() > 12 && all[i].bytes[12] == 0x00)
+                    return true;
+            return false;
+        },
+        sms_fx::kWaitMs));
+}
+
+TEST(SmsSendPhone, ThePlaceholderReportIsStoredAndAnnounced) {
+    if (!ReportsStored()) GTEST_SKIP() << "needs the reception module's write request and indication";
+    EXPECT_EQ(sms_fx::Run(ReportBody), 0);
+}
+
+// ---- The network's refusal ----
+
+void CongestionBody() {
+    sms_fx::PhoneUp();
+    while (sms_sim_result_index() != 4) sms_sim_result_select(1);
+    ASSERT_STREQ(sms_sim_results[sms_sim_result_index()].name, "SMRL_ERR_CONGESTION");
+    const Bytes r = Request(Submit(0x01, 0, 0, {Destination(), Centre(), UserData({0x41}, 1)}));
+    const Sent s = SendAndWait(r, 1);
+    // Kind 1 with the RP cause, the report's TP-FCS in the submit report.
+    ASSERT_GE(s.response.size(), 24u);
+    EXPECT_EQ(s.response[6], SMS_CAUSE_KIND_NETWORK);
+    EXPECT_EQ(s.response[7], 0x2A);
+    EXPECT_EQ(s.response[11], 1);
+    EXPECT_EQ(s.response[12], SMS_SB_SUBMIT_REPORT);
+    EXPECT_EQ(s.response[22], 0xC0);
+    EXPECT_TRUE(kt::wait_until([&] { return IdleCame(s.from); }, sms_fx::kWaitMs));
+}
+
+TEST(SmsSendPhone, CongestionGivesTheNetworkCause) { EXPECT_EQ(sms_fx::Run(CongestionBody), 0); }
+
+// ---- A second send while one runs ----
+
+void BusyBody() {
+    sms_fx::PhoneUp();
+    const std::size_t from = sms_fx::Kept().size();
+    Bytes first = Request(Submit(0x01, 0, 0, {Destination(), Centre(), UserData({0x41}, 1)}));
+    first[0] = 0x61;
+    sms_fx::Send(first);
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(1, SMS_LL_SUBMIT_REQ));
+    // The network's answer held back until the second was refused.
+    sms_fx::InSmsTask([] { os_timer_stop(SMS_SIM_TIMER); });
+    // The first waits for the network: the second is refused at once.
+    Bytes second = first;
+    second[0] = 0x62;
+    EXPECT_EQ(sms_fx::Ask(second, SMS_SEND_RESULT),
+              (Bytes{0x62, SMS_SEND_RESULT, 0, 1, SMS_SB_SEND_RESULT, 8, 0, SMS_CAUSE_BUSY, 0, 0, 0, 0}));
+    EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || Answered(from, 0x61); }, sms_fx::kWaitMs));
+    const auto got = sms_fx::Until(from, Key(SMS_SEND_RESULT), 0x61);
+    const Got* g = sms_fx::Find(got, Key(SMS_SEND_RESULT), 0x61);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->bytes.at(7), SMS_CAUSE_SENT);
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(), 1u);
+}
+
+TEST(SmsSendPhone, ASecondSendDuringASendGetsCause4) { EXPECT_EQ(sms_fx::Run(BusyBody), 0); }
+
+// ---- Bearers ----
+
+// The packet service's attach state and the network server's circuit flag
+// as they reach the server.
+void PacketAttached() {
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {1, 0x1E, 1, 0});
+    ASSERT_TRUE(kt::wait_until([] { return sms_fx::InServer([](SMS_Server* s) { return s->ctx.send.packet_state; }) == 0; },
+                               sms_fx::kWaitMs));
+}
+void CircuitAvailable(std::uint8_t flag) {
+    Bytes m = {1, 0x02, 0, 1};
+    Bytes cell(16, 0);
+    cell[0] = 0x09;
+    cell[1] = 16;
+    cell[15] = flag;
+    m.insert(m.end(), cell.begin(), cell.end());
+    sms_fx::SendAs(SMS_SRV_NET_RESOURCE, m);
+    ASSERT_TRUE(kt::wait_until(
+        [&] { return sms_fx::InServer([](SMS_Server* s) { return s->ctx.send.cs_sms_available; }) == flag; },
+        sms_fx::kWaitMs));
+}
+
+void PacketThenNoCircuitBody() {
+    sms_fx::PhoneUp();
+    PacketAttached();
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_SRV_PRIM_ATTACH_STATE).at(0).value, 1);
+    CircuitAvailable(0);
+    while (sms_sim_result_index() != 4) sms_sim_result_select(1);
+    const std::size_t from = sms_fx::Kept().size();
+    const Bytes r = Request(Submit(0x01, 0, 0, {Destination(), Centre(), UserData({0x41}, 1)}), SMS_BEARER_PACKET_PREFERRED);
+    sms_fx::Send(r);
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(1, SMS_LL_SUBMIT_REQ));
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).at(0).value, 2);  // packet
+    EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || Answered(from, 7); }, sms_fx::kWaitMs));
+    // The packet failure: "sent again over the circuit bearer", after the
+    // supervision timer.
+    ASSERT_TRUE(kt::wait_until([&] { return RetryCame(from); }, sms_fx::kWaitMs));
+    EXPECT_TRUE(kt::wait_until([&] { return ResendSoon() || Answered(from, 7); }, sms_fx::kWaitMs));
+    // No circuit: cause 6, then "no send in progress"; nothing sent again.
+    const auto got = sms_fx::Until(from, Key(SMS_SEND_RESULT), 7);
+    const Got* g = sms_fx::Find(got, Key(SMS_SEND_RESULT), 7);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->bytes.at(6), SMS_CAUSE_KIND_SERVER);
+    EXPECT_EQ(g->bytes.at(7), SMS_CAUSE_NO_BEARER);
+    EXPECT_TRUE(kt::wait_until([&] { return IdleCame(from); }, sms_fx::kWaitMs));
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(), 1u);
+    const auto statuses = Statuses(from);
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0][2], SMS_SEND_EVENT_HANDED);
+    EXPECT_EQ(statuses[0][4], 2);
+    EXPECT_EQ(statuses[1][2], SMS_SEND_EVENT_CIRCUIT_RETRY);
+    EXPECT_EQ(statuses[2][2], SMS_SEND_EVENT_IDLE);
+}
+
+TEST(SmsSendPhone, PacketPreferredAttachedWithoutCircuitGivesPacketThenCause6) {
+    EXPECT_EQ(sms_fx::Run(PacketThenNoCircuitBody), 0);
+}
+
+void PacketThenCircuitBody() {
+    sms_fx::PhoneUp();
+    PacketAttached();
+    CircuitAvailable(1);
+    while (sms_sim_result_index() != 4) sms_sim_result_select(1);
+    const std::size_t from = sms_fx::Kept().size();
+    // Packet preferred, attached, circuit available: packet with fallback.
+    const Bytes r = Request(Submit(0x01, 0, 0, {Destination(), Centre(), UserData({0x41}, 1)}), SMS_BEARER_PACKET_PREFERRED);
+    sms_fx::Send(r);
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(1, SMS_LL_SUBMIT_REQ));
+    EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || RetryCame(from); }, sms_fx::kWaitMs));
+    // The network accepts the second try (the answer to the first was made
+    // when it arrived).
+    sms_sim_result_select(-4);
+    ASSERT_TRUE(kt::wait_until([&] { return RetryCame(from); }, sms_fx::kWaitMs));
+    EXPECT_TRUE(kt::wait_until([&] { return ResendSoon() || Submits() >= 2; }, sms_fx::kWaitMs));
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(2, SMS_LL_SUBMIT_REQ));
+    EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || Answered(from, 7); }, sms_fx::kWaitMs));
+    const auto got = sms_fx::Until(from, Key(SMS_SEND_RESULT), 7);
+    const Got* g = sms_fx::Find(got, Key(SMS_SEND_RESULT), 7);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->bytes.at(7), SMS_CAUSE_SENT);
+    const auto submits = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ);
+    ASSERT_EQ(submits.size(), 2u);
+    EXPECT_EQ(submits[0].value, 2);
+    EXPECT_EQ(submits[1].value, 1);
+    // The same TPDU with TP-RD set; the same reference.
+    Bytes again = TpduOf(submits[0]);
+    again[0] |= 0x04;
+    EXPECT_EQ(TpduOf(submits[1]), again);
+    EXPECT_EQ(g->bytes.at(8), TpduOf(submits[0]).at(1));
+}
+
+TEST(SmsSendPhone, APacketFailureIsSentAgainOverTheCircuitBearer) { EXPECT_EQ(sms_fx::Run(PacketThenCircuitBody), 0); }
+
+void CircuitOnlyBody() {
+    sms_fx::PhoneUp();
+    // An attach in progress does not hold a circuit-only send back.
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {1, 0x1E, 0, 6});
+    ASSERT_TRUE(kt::wait_until([] { return sms_fx::InServer([](SMS_Server* s) { return s->ctx.send.packet_state; }) == 2; },
+                               sms_fx::kWaitMs));
+    const Sent s = SendAndWait(Request(Submit(0x01, 0, 0, {Destination(), Centre()}), SMS_BEARER_CIRCUIT_ONLY), 1);
+    EXPECT_EQ(s.response.at(7), SMS_CAUSE_SENT);
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).at(0).value, 1);
+    // Packet only waits for the attach to end, then goes over it.
+    const std::size_t from = sms_fx::Kept().size();
+    sms_fx::Send(Request(Submit(0x01, 0, 0, {Destination(), Centre()}), SMS_BEARER_PACKET_ONLY));
+    ASSERT_TRUE(kt::wait_until(
+        [] { return sms_fx::InServer([](SMS_Server* srv) {
+                 for (const SmsSrvSlot& slot : srv->slots)
+                     if (!slot.free && slot.state == SMS_ST_WAIT_PACKET_STATE) return true;
+                 return false;
+             }); },
+        sms_fx::kWaitMs));
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {2, 0x1E, 1, 0});
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(2, SMS_LL_SUBMIT_REQ));
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).at(1).value, 2);
+    EXPECT_TRUE(kt::wait_until([&] { return sms_fx::NetworkSoon() || Answered(from, 7); }, sms_fx::kWaitMs));
+    const auto got = sms_fx::Until(from, Key(SMS_SEND_RESULT), 7);
+    ASSERT_NE(sms_fx::Find(got, Key(SMS_SEND_RESULT), 7), nullptr);
+    EXPECT_EQ(sms_fx::Find(got, Key(SMS_SEND_RESULT), 7)->bytes.at(7), SMS_CAUSE_SENT);
+    // The attach state went on to the network each time.
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_SRV_PRIM_ATTACH_STATE).size(), 2u);
+}
+
+TEST(SmsSendPhone, CircuitOnlyIgnoresThePacketStatePacketOnlyWaitsForTheAttach) {
+    EXPECT_EQ(sms_fx::Run(CircuitOnlyBody), 0);
+}
+
+// ---- Requests refused before anything is sent, references kept ----
+
+void RefusedBody() {
+    sms_fx::PhoneUp();
+    const struct {
+        const char* name;
+        Bytes request;
+    } cases[] = {
+        {"no service centre", Request(Submit(0x01, 0, 0, {Destination()}))},
+        {"a service centre of 2 bytes", Request(Submit(0x01, 0, 0, {Destination(), Address(SMS_ADDRESS_CENTRE, {1, 0x91})}))},
+        {"256 parts", Request(LongSubmit(0x01, 0x04, {Destination(), Centre(), Octets(255 * 134 + 1)}))},
+        {"another TPDU", Request(Short(SMS_SB_OTHER, {0x01, 0, 0, 0, 0, 0}, {Centre()}))},
+    };
+    std::uint8_t tid = 0x70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes r = c.request;
+        r[0] = tid;
+        EXPECT_EQ(sms_fx::Ask(r, SMS_SEND_RESULT),
+                  (Bytes{tid, SMS_SEND_RESULT, 0, 1, SMS_SB_SEND_RESULT, 8, 0, SMS_CAUSE_NO_CENTRE, 0, 0, 0, 0}));
+        ++tid;
+    }
+    EXPECT_TRUE(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).empty());
+    // A message sent again with its reference keeps it; another takes the
+    // next one.
+    const Sent a = SendAndWait(Request(Submit(0x01, 0, 0, {Destination(), Centre()})), 1);
+    const std::uint8_t mr = a.response.at(8);
+    const Sent b = SendAndWait(Request(Submit(0x01, 0, 0, {Destination(), Centre()}, mr), 1, 0, 1), 1);
+    EXPECT_EQ(b.response.at(8), mr);
+    const Sent c = SendAndWait(Request(Submit(0x01, 0, 0, {Destination(), Centre()}, mr + 5), 1, 0, 1), 1);
+    EXPECT_EQ(c.response.at(8), static_cast<std::uint8_t>(mr + 1));
+    const auto submits = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ);
+    ASSERT_EQ(submits.size(), 3u);
+    EXPECT_EQ(TpduOf(submits[1]).at(1), mr);
+    // The SIM card's SMS status holds the last reference. The test card
+    // has fixed dialling in its service table: each send asked the card
+    // about both numbers.
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->last_mr; }), static_cast<std::uint8_t>(mr + 1));
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->ctx.send.mo_objects; }), 3);
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server* s) { return s->ctx.send.sms_status_read; }), 1);
+}
+
+TEST(SmsSendPhone, UnusableRequestsGetCause2AndReferencesAreKeptOnRequest) { EXPECT_EQ(sms_fx::Run(RefusedBody), 0); }
+
+// ---- The split request ----
+
+void SplitBody() {
+    sms_fx::PhoneUp();
+    const std::uint8_t last = 40;
+    sms_fx::InCs([&] { sms_srv_settings_write(SMS_SRV_SETTINGS_CONCAT_REF, 1, &last); });
+    const Bytes lud = Septets(161);
+    const Bytes dest = Destination(), centre = Centre(), validity = Validity({0xA7});
+    Bytes request{0x44, SMS_SPLIT_REQ, 0, 1};
+    const Bytes sub = LongSubmit(0x11, 0x00, {dest, centre, validity, lud});
+    request.insert(request.end(), sub.begin(), sub.end());
+    const Bytes answer = sms_fx::Ask(request, SMS_SPLIT_RESP);
+    ASSERT_GT(answer.size(), 16u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 4), (Bytes{0x44, SMS_SPLIT_RESP, 0, 1}));
+    const Split parts = SplitOf(0x00, lud, 41);
+    Bytes want(sub.begin(), sub.begin() + 12);
+    want[11] = 5;
+    want.insert(want.end(), dest.begin(), dest.end());
+    want.insert(want.end(), centre.begin(), centre.end());
+    for (const Bytes& p : parts.parts) want.insert(want.end(), p.begin(), p.end());
+    want.insert(want.end(), validity.begin(), validity.end());
+    sms_be16_put(&want[2], static_cast<std::uint16_t>(want.size()));
+    EXPECT_EQ(Bytes(answer.begin() + 4, answer.end()), want);
+    // Nothing was sent; the reference advanced.
+    EXPECT_TRUE(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).empty());
+    EXPECT_EQ(sms_fx::InServer([](SMS_Server*) {
+                  std::uint8_t v = 0;
+                  sms_srv_settings_read(SMS_SRV_SETTINGS_CONCAT_REF, 1, &v);
+                  return v;
+              }),
+              41);
+    // Refused: no sub-block, a submit in place of a long one, 256 parts.
+    const Bytes refused_sub = LongSubmit(0x01, 0x04, {dest, centre, Octets(255 * 134 + 1)});
+    Bytes too_many{0x45, SMS_SPLIT_REQ, 0, 1};
+    too_many.insert(too_many.end(), refused_sub.begin(), refused_sub.end());
+    Bytes submit{0x46, SMS_SPLIT_REQ, 0, 1};
+    const Bytes s = Submit(0x01, 0, 0, {dest, centre});
+    submit.insert(submit.end(), s.begin(), s.end());
+    for (const Bytes& r : {Bytes{0x47, SMS_SPLIT_REQ, 0, 0}, submit, too_many})
+        EXPECT_EQ(sms_fx::Ask(r, SMS_SPLIT_RESP), (Bytes{r[0], SMS_SPLIT_RESP, SMS_SPLIT_FAILED, 0}));
+}
+
+TEST(SmsSendPhone, TheSplitRequestReturnsThePartsAndRefusesWhatItCannotSplit) {
+    EXPECT_EQ(sms_fx::Run(SplitBody), 0);
+}
+
+// ---- Packet data relay ----
+
+void RelayBody() {
+    sms_fx::PhoneUp();
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {1, 0x1D, 0x00, 0x03, 0xAA, 0xBB, 0xCC, 0});
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {1, 0x1D, 0x00, 0x05, 0xAA, 0xBB, 0xCC, 0});  // passes the message
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {1, 0x1C, 1, 0});
+    sms_fx::SendAs(SMS_SRV_PACKET_RESOURCE, {1, 0x1C, 0, 0});
+    ASSERT_TRUE(sms_fx::AwaitPrimitives(2, SMS_SRV_PRIM_DETACH_STATE));
+    const auto data = sms_fx::PrimitivesOf(SMS_SRV_PRIM_PACKET_SEND);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].first, (Bytes{0x00, 0x03, 0xAA, 0xBB, 0xCC}));
+    const auto detach = sms_fx::PrimitivesOf(SMS_SRV_PRIM_DETACH_STATE);
+    EXPECT_EQ(detach[0].value, 0);
+    EXPECT_EQ(detach[1].value, 1);
+}
+
+TEST(SmsSendPhone, PacketDataAndStatesGoOnToTheNetwork) { EXPECT_EQ(sms_fx::Run(RelayBody), 0); }
 
 }  // namespace

@@ -188,17 +188,22 @@ std::uint8_t* sms_delivery_report_pack(std::uint8_t result, std::uint8_t cause, 
                                   static_cast<std::uint8_t>(userData ? 1 : 0)};
     w.Bytes(head, sizeof head);
     if (userData) {
+        // The report: its first octet, TP-FCS, three fillers and two nested
+        // sub-blocks from its byte 8: the parameter indicator (its count,
+        // then the byte) and the protocol and coding, which holds the user
+        // data.
         const std::size_t report = w.Begin(SMS_SB_REPORT);
-        w.Byte(kReportFirstOctet);
-        w.Byte(3);
+        const std::uint8_t fields[6] = {kReportFirstOctet, 0, 0, 0, 0, 2};
+        w.Bytes(fields, sizeof fields);
         std::size_t b = w.Begin(SMS_SB_PARAM_INDICATOR);
+        w.Byte(1);
         w.Byte(kReportParameters);
         w.End(b);
         b = w.Begin(SMS_SB_CODING);
         w.Byte(0);
         w.Byte(kReportCoding);
-        w.End(b);
         UserData(w, length, length, userData);
+        w.End(b);
         w.End(report);
     }
     return Finish(w);
@@ -215,13 +220,19 @@ bool sms_delivery_report_user_data(const std::uint8_t* payload, std::size_t size
     if (!sms_sub_block_next(payload, size, &at, &report) || report.id != SMS_SB_REPORT || report.length < 2) {
         return false;
     }
+    // The nested sub-blocks from the report's byte 8; the user data inside
+    // the protocol and coding sub-block, from its byte 4.
     const std::size_t end = static_cast<std::size_t>(report.data - payload) + report.length;
-    std::size_t inner = static_cast<std::size_t>(report.data - payload) + 2;
+    std::size_t inner = static_cast<std::size_t>(report.data - payload) + 6;
     SmsSubBlock b;
     while (sms_sub_block_next(payload, end, &inner, &b)) {
-        if (b.id == SMS_SB_USER_DATA && b.length >= 2) {
-            *data = b.data + 2;
-            *length = std::min<std::size_t>(b.data[0], b.length - 2);
+        if (b.id != SMS_SB_CODING || b.length < 2) continue;
+        const std::size_t codingEnd = static_cast<std::size_t>(b.data - payload) + b.length;
+        std::size_t at = static_cast<std::size_t>(b.data - payload) + 2;
+        SmsSubBlock u;
+        if (sms_sub_block_next(payload, codingEnd, &at, &u) && u.id == SMS_SB_USER_DATA && u.length >= 2) {
+            *data = u.data + 2;
+            *length = std::min<std::size_t>(u.data[0], u.length - 2);
             return true;
         }
     }

@@ -320,52 +320,84 @@ TEST_F(SmsTask, TheResultInForceAtTheSubmissionIsReported) {
 }
 
 // A second submission before the expiry replaces the first and restarts the
-// timer: one acknowledgement, carrying the second's user data. An
-// SMS-COMMAND, or a TPDU of any other type, is freed and builds nothing.
+// timer: one acknowledgement, carrying the second's user data.
 TEST_F(SmsTask, OnlyTheLatestSubmissionIsAcknowledged) {
     Submit(sms_test::TextSubmit(1, "+4915112345678", "first", true));
     Submit(sms_test::TextSubmit(2, "+4915112345678", "second", false));
-    EXPECT_EQ(g_timer.size(), 2u);
-    for (std::uint8_t first : {0x02, 0x22, 0x00, 0x03}) {
-        Submit({first, 1, 0, 0, 0, 0x81});
-    }
-    Request(SMS_LL_SUBMIT_REQ, 1, Counted({}), Counted({}));
-    Request(SMS_LL_SUBMIT_REQ, 1, nullptr, nullptr);
     EXPECT_EQ(g_timer.size(), 2u);
     Expire();
     ASSERT_EQ(Ids(), std::vector<std::uint16_t>{SMS_LL_SUBMIT_ACK});
     const Bytes& r = g_sent[0].tpdu;
     const Bytes ud = sms_test::Packed("second");
     EXPECT_EQ(Bytes(r.end() - static_cast<long>(ud.size()), r.end()), ud);
-    g_sent.clear();
-    // An SMS-COMMAND alone: no timer, nothing at an expiry.
-    Submit({0x02, 4, 0, 0, 0, 0x81});
-    EXPECT_EQ(g_timer.size(), 2u);
-    Expire();
-    EXPECT_TRUE(g_sent.empty());
 }
 
-// The other requests: the report on a received message (0 gives 0xC88, 22
-// and 111 give 0xC89 {1, value}, others nothing), memory available (a
-// constant: 0xC86 {1}), the cell broadcast lists and changes (freed), the
-// constant 0xC90 and unknown blocks (nothing); a request block too short
-// for its fields is dropped.
-TEST_F(SmsTask, OtherRequestsAndTheirAnswers) {
-    for (std::uint8_t value : {0, 22, 111, 1, 21, 23, 110, 112, 255}) {
-        Request(SMS_LL_REPORT_REQ, value, Counted({1, 2, 3}));
+// Every submission is answered 600 ticks later, or the SMS server would
+// wait for it for good: an SMS-COMMAND by the result in force, without a
+// report; a TPDU of another type refused with RP cause 97; none, an empty
+// one or an SMS-SUBMIT cut inside its fields refused with 96.
+TEST_F(SmsTask, EverySubmissionIsAnswered) {
+    const struct {
+        const char* what;
+        int select;
+        std::uint8_t* tpdu;
+        std::uint16_t answer;
+        std::uint8_t cause;
+    } cases[] = {
+        {"a command", 0, Counted({0x02, 4, 0, 0, 0, 0x81}), SMS_LL_SUBMIT_ACK, 0},
+        {"a command asking for a report", 0, Counted({0x22, 4, 0, 0, 0, 0x81}), SMS_LL_SUBMIT_ACK, 0},
+        {"a command, congestion selected", 4, Counted({0x02, 4, 0, 0, 0, 0x81}), SMS_LL_SUBMIT_FAIL, 0x2A},
+        {"a deliver", 0, Counted({0x00, 1, 0, 0, 0, 0x81}), SMS_LL_SUBMIT_FAIL, 97},
+        {"a reserved type", 0, Counted({0x03, 1, 0, 0, 0, 0x81}), SMS_LL_SUBMIT_FAIL, 97},
+        {"an empty TPDU", 0, Counted({}), SMS_LL_SUBMIT_FAIL, 96},
+        {"no TPDU", 0, nullptr, SMS_LL_SUBMIT_FAIL, 96},
+        {"a submit cut in its address", 0, Counted({0x01, 1, 0x0B, 0x91}), SMS_LL_SUBMIT_FAIL, 96},
+    };
+    for (const auto& c : cases) {
+        Select(c.select);
+        g_sent.clear();
+        const std::size_t timers = g_timer.size();
+        Request(SMS_LL_SUBMIT_REQ, 1, Counted(sms_test::Address("+447700900123")), c.tpdu);
+        EXPECT_EQ(g_timer.size(), timers + 1) << c.what;
+        if (!g_timer.empty()) EXPECT_EQ(g_timer.back(), SMS_SIM_TIMER_TICKS) << c.what;
+        Expire();
+        ASSERT_EQ(Ids(), std::vector<std::uint16_t>{c.answer}) << c.what;
+        EXPECT_TRUE(g_sent[0].tpdu.empty()) << c.what;
+        if (c.answer == SMS_LL_SUBMIT_FAIL) EXPECT_EQ(g_sent[0].cause, c.cause) << c.what;
     }
-    ASSERT_EQ(Ids(), (std::vector<std::uint16_t>{SMS_LL_REPORT_ACK, SMS_LL_REPORT_ERROR, SMS_LL_REPORT_ERROR}));
-    EXPECT_EQ(g_sent[1].cause, 1);
-    EXPECT_EQ(g_sent[1].value, 22);
-    EXPECT_EQ(g_sent[2].value, 111);
+    Select(0);
+}
+
+// The other requests: the report on a received message (0 gives 0xC88, any
+// other cause 0xC89 {1, cause}), memory available (a
+// constant: 0xC86 {1}), the cell broadcast lists and changes and the
+// packet data (freed with the block they point to), the constant 0xC90 and unknown blocks (nothing); a request block too short
+// for its fields is dropped. Every report's cause is kept, in order.
+TEST_F(SmsTask, OtherRequestsAndTheirAnswers) {
+    const std::size_t reported = sms_sim_report_causes().size();
+    const std::vector<std::uint8_t> causes = {0, 22, 111, 1, 21, 23, 110, 112, 255};
+    for (std::uint8_t value : causes) Request(SMS_LL_REPORT_REQ, value, Counted({1, 2, 3}));
+    const std::vector<std::uint8_t> kept = sms_sim_report_causes();
+    ASSERT_EQ(kept.size(), reported + causes.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(kept.begin() + static_cast<long>(reported), kept.end()), causes);
+    // 0 is answered 0xC88, every other cause 0xC89 {1, cause}.
+    ASSERT_EQ(Ids().size(), causes.size());
+    EXPECT_EQ(Ids()[0], SMS_LL_REPORT_ACK);
+    for (std::size_t i = 1; i < causes.size(); ++i) {
+        EXPECT_EQ(Ids()[i], SMS_LL_REPORT_ERROR) << int(causes[i]);
+        EXPECT_EQ(g_sent[i].cause, 1);
+        EXPECT_EQ(g_sent[i].value, causes[i]);
+    }
     g_sent.clear();
     const std::uint16_t memory = SMS_LL_MEMORY_AVAILABLE;
     const std::uint16_t change = SMS_LL_CB_CHANGE_CONST;
     sms_sim_message(reinterpret_cast<SimWord>(&memory));
     sms_sim_message(reinterpret_cast<SimWord>(&change));
-    for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE}) Request(id, 0, Counted({9, 9}));
+    for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE, SMS_LL_PACKET_DATA}) {
+        Request(id, 0, Counted({9, 9}));
+    }
     // Blocks of other ids are freed; what they point to is not known.
-    for (std::uint16_t id : {std::uint16_t{0xC8B}, std::uint16_t{0xC93}, SMS_LL_TPDU_IND}) Request(id, 0);
+    for (std::uint16_t id : {std::uint16_t{0xC8B}, std::uint16_t{0xC94}, SMS_LL_TPDU_IND}) Request(id, 0);
     // Too short for the pointers: nothing read behind the id.
     auto* shortBlock = static_cast<std::uint8_t*>(os_block_alloc(4));
     const std::uint16_t id = SMS_LL_SUBMIT_REQ;

@@ -1,0 +1,16 @@
+// libFuzzer target: a cell broadcast page message to a page (cb_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "cb_fuzz_entry.h"
+#include "os_mem.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool init = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        return true;
+    }();
+    (void)init;
+    return cb_page_kmf_fuzz_one(data, size);
+}

@@ -1,0 +1,18 @@
+// libFuzzer target: the SMS server under arbitrary received TPDUs, requests,
+// answers and primitives (sms_server_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "os_mem.h"
+#include "sms_server_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool init = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        os_heap_b_init();
+        return true;
+    }();
+    (void)init;
+    return sms_server_fuzz_one(data, size);
+}
