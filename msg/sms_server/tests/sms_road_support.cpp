@@ -224,14 +224,7 @@ void SmsPlace() {
     }
 }
 
-// ---- CS_MAIN_TASK: the real SMS server in the stand-in's place ----
-
-bool SmsBlock(SimWord w) {
-    if (w < 0x1000) return false;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(w);
-    return os_block_known(b) && os_block_requested_size(b) >= sizeof(SmsLlHeader) && b[0] == 1 &&
-           b[1] == SMS_SIM_LOWER_LAYER;
-}
+// ---- CS_MAIN_TASK: the task's own loop over its start table's objects ----
 
 // A block of the radio layer (RM_CONTROL_TASK's answers to the network
 // server).
@@ -255,28 +248,19 @@ void ReadyCheck() {
 
 void CsPlace() {
     cs_main_task_init();
-    for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e) {
-        if (e->object == SMS_SERVER_OBJECT)
-            SMS_Server_create(e->object);
-        else
-            e->create(e->object);
-    }
+    for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e) e->create(e->object);
     // Started and ready, as the state-control task's activation leaves them.
     ooc_send0(NETServer_object(), CL_START);
     CM_ComMgr_SetReady(NETServer_object());
+    // The SMS memory server's stand-in, which the phone has in the UI task:
+    // here the program's own task takes that task's place.
     sim_message_memory_standin_create(SIM_MESSAGE_MEMORY_STANDIN_OBJECT);
     CM_ComMgr_UpdateSubscriptions();
     EXPECT_EQ(SMS_Server_object()->base.cls, &SMS_Server_Class);
     for (;;) {
         const SimWord w = os_msg_receive();
-        if (SmsBlock(w)) {
-            SMS_Server_receive(nullptr, nullptr, reinterpret_cast<std::uint8_t*>(w), 0);
-            CM_ComMgr_DrainLocalQueue();
-            CM_ComMgr_UpdateSubscriptions();
-        } else {
-            if (RmBlock(w)) g_rm_started.store(true);
-            cs_main_task_handle(w);
-        }
+        if (RmBlock(w)) g_rm_started.store(true);
+        cs_main_task_handle(w);
         ReadyCheck();
     }
 }

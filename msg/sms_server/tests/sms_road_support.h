@@ -12,13 +12,12 @@
 //    with the SIM server and its services as the phone installs them, and
 //    terminal control (object 0x28, resource 0x15) reporting the start-up
 //    complete before the server starts;
-//  - CS_MAIN_TASK with the objects of its start table: the network server
-//    and, for object 0x50, the real SMS server (SMS_Server_create, in place
-//    of the stand-in the start table still names; the lower layer's blocks
-//    handed to SMS_Server_receive), and the SMS memory server's stand-in
-//    (object 0x4C, resource 0x14, SimMessageMemory.h), which the server
-//    asks at the SIM start-up; RM_CONTROL_TASK, which answers the network
-//    server;
+//  - CS_MAIN_TASK on the task's own loop with the objects of its start
+//    table, the network server and the SMS server (object 0x50), and the
+//    SMS memory server's stand-in (object 0x4C, resource 0x14,
+//    SimMessageMemory.h), which the server asks at the SIM start-up (the
+//    phone has it in the UI task, whose place is the program's);
+//    RM_CONTROL_TASK, which answers the network server;
 //  - SMS_TASK, the network simulation (sms_sim.h), with a recorder of every
 //    primitive it gets ahead of its own handling.
 // None of them runs before Start: a program's tasks set up the link layer
