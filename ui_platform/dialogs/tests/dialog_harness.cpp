@@ -204,7 +204,11 @@ void Watch(const void* dialog) {
     g_watched = dialog;
 }
 
-void Run(void (*scenario)()) {
+void Run(void (*scenario)()) { Run(scenario, nullptr); }
+
+void Run(void (*scenario)(), void (*more)(kt::Tables&)) {
+    static void (*s_more)(kt::Tables&) = nullptr;
+    s_more = more;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_results.clear();
@@ -219,7 +223,10 @@ void Run(void (*scenario)()) {
     kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
     EXPECT_EQ(ui_scenario::run(Scenario, 2, ui_scenario::group_start(),
-                               [](kt::Tables& t) { t.timer(kDriverTimer, "DRIVER_TIMER", kApp); }),
+                               [](kt::Tables& t) {
+                                   t.timer(kDriverTimer, "DRIVER_TIMER", kApp);
+                                   if (s_more) s_more(t);
+                               }),
               0);
 }
 

@@ -14,6 +14,10 @@
 #include "dialog_frame.h"
 #include "ooc.h"
 
+namespace kt {
+struct Tables;
+}
+
 namespace dialog_test {
 
 // An event a dialog sent to the caller, with the dialog's frame as it was
@@ -36,6 +40,10 @@ void Watch(const void* dialog);
 // Runs `scenario` in the driving task of a phone started with the panel
 // server, the UI services and the caller.
 void Run(void (*scenario)());
+// The same on a phone to whose tables `more` adds a program's tasks and
+// timers; the idle task does not resume those tasks (a task of the
+// scenario does, once the phone it needs is there).
+void Run(void (*scenario)(), void (*more)(kt::Tables&));
 
 // Runs `action` in the UI task and waits until it has run and the UI task
 // is idle again.
