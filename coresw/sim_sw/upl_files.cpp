@@ -447,7 +447,10 @@ bool ParsePiece(std::uint16_t file, const std::uint8_t* b, std::size_t n, std::s
     case UPL_EF_SST: ParseSst(b, n); return true;
     case UPL_EF_PUCT: ParsePuct(b); return true;
     case UPL_EF_SMSS: {
-        const std::uint8_t smss[8] = {b[0], static_cast<std::uint8_t>(b[1] & 0x01), 0, 0, 0, 0, 0, 0};
+        // The item: the last message reference in byte 0, the memory
+        // capacity flag in bit 0 of byte 4, where the SIM server's SMS
+        // service reads and writes it.
+        const std::uint8_t smss[8] = {b[0], 0, 0, 0, static_cast<std::uint8_t>(b[1] & 0x01), 0, 0, 0};
         sim_cache_fill(I().smss, smss, sizeof smss, SIM_VA_SMSS, 0);
         return true;
     }
@@ -854,7 +857,7 @@ std::uint16_t sim_write_back(bool full) {
         std::uint8_t smss[8];
         Copy(smss, it.smss, sizeof smss);
         value[0] = smss[0];
-        value[1] = (smss[1] & 0x01) ? 0xFF : 0xFE;
+        value[1] = (smss[4] & 0x01) ? 0xFF : 0xFE;
         if (!step(UPL_EF_SMSS, 0, 2, value)) return result();
     }
     return result();

@@ -274,7 +274,7 @@ std::uint16_t sms_septets_convert(std::uint8_t direction, const std::uint8_t* da
         os_block_dealloc(text);
         return septets;
     }
-    sms_lib::trace("septet conversion: unknown direction %u", direction);
+    SMS_LIB_TRACE("septet conversion: unknown direction %u", direction);
     return 0;
 }
 
@@ -365,7 +365,7 @@ std::uint32_t sms_address_pack(std::uint8_t* out, const ucs2_char* number, std::
     out[0] = 0;
     if (!number || number[0] == 0) return 0;
     if (kind != SMS_ADDRESS_TP && kind != SMS_ADDRESS_SERVICE_CENTRE) {
-        sms_lib::trace("address pack: unknown kind %u", kind);
+        SMS_LIB_TRACE("address pack: unknown kind %u", kind);
         return 0;
     }
     return PackDigits(out, NumberDigits(number), kind);
@@ -374,11 +374,11 @@ std::uint32_t sms_address_pack(std::uint8_t* out, const ucs2_char* number, std::
 bool sms_address_unpack(ucs2_char* out, const std::uint8_t* field, std::uint32_t size, std::uint8_t kind) {
     out[0] = 0;
     if (!field || size == 0) {
-        sms_lib::trace("address unpack: no field");
+        SMS_LIB_TRACE("address unpack: no field");
         return false;
     }
     if (kind != SMS_ADDRESS_TP && kind != SMS_ADDRESS_SERVICE_CENTRE) {
-        sms_lib::trace("address unpack: unknown kind %u", kind);
+        SMS_LIB_TRACE("address unpack: unknown kind %u", kind);
         return false;
     }
     const std::uint32_t length = field[0];
@@ -386,7 +386,7 @@ bool sms_address_unpack(ucs2_char* out, const std::uint8_t* field, std::uint32_t
     // The bytes the field takes: length, type and the semi-octets.
     const std::uint32_t need = kind == SMS_ADDRESS_TP ? 2 + (length + 1) / 2 : 1 + length;
     if (need > size) {
-        sms_lib::trace("address unpack: field of %u bytes in %u, dropped", need, size);
+        SMS_LIB_TRACE("address unpack: field of %u bytes in %u, dropped", need, size);
         return false;
     }
     const std::uint8_t type = field[1];

@@ -54,7 +54,7 @@ SmsParams* sms_params_parse(const std::uint8_t* subblock, std::uint32_t size) {
     if (!subblock || size < 2 || subblock[0] != SMS_SB_PARAMS) return nullptr;
     const std::uint32_t length = subblock[1];
     if (length < 8 || length > size) {
-        sms_lib::trace("parameter sub-block of %u bytes in %u, dropped", length, size);
+        SMS_LIB_TRACE("parameter sub-block of %u bytes in %u, dropped", length, size);
         return nullptr;
     }
     auto* params = static_cast<SmsParams*>(sms_buf_alloc(sizeof(SmsParams)));
@@ -71,7 +71,7 @@ SmsParams* sms_params_parse(const std::uint8_t* subblock, std::uint32_t size) {
         const std::uint8_t* p = subblock + at;
         const std::uint32_t n = p[1];
         if (n < 4 || at + n > length) {
-            sms_lib::trace("parameter sub-block: nested 0x%02X of %u bytes at %u of %u, rest dropped", p[0], n, at, length);
+            SMS_LIB_TRACE("parameter sub-block: nested 0x%02X of %u bytes at %u of %u, rest dropped", p[0], n, at, length);
             break;
         }
         if (p[0] == SMS_SB_PARAMS_NAME && p[3] == 0 && p[2] > 0) {

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "SimTrace.h"
@@ -184,14 +183,7 @@ struct SMS_Server {
 // The server's trace of input it drops or cannot serve: one folded line
 // kind in the simulation's log, so that a peer repeating bad input cannot
 // flood it.
-__attribute__((format(printf, 1, 2))) inline void sms_srv_trace(const char* format, ...) {
-    char line[256];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWriteFolded("SMS server", line);
-}
+#define sms_srv_trace(...) SimTraceWriteFoldedf("SMS server", __VA_ARGS__)
 
 // ---- The object and its helpers (sms_server.cpp) ----
 

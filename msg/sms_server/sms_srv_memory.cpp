@@ -10,7 +10,6 @@
 // a memory available notice (0x1E from a client, 0x0B from the SMS memory
 // server).
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -20,16 +19,11 @@
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
+// One folded line of this part of the server in the simulation's log.
+#define Trace(...) SimTraceWriteFoldedf("SMS server memory", __VA_ARGS__)
+
 namespace {
 
-__attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
-    char line[160];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWriteFolded("SMS server memory", line);
-}
 
 // SIM server messages (resource 0x09) and their replies.
 constexpr std::uint8_t kSimReply = 0xBD, kSimParamCountReply = 0x24, kSimServiceReply = 0x14, kSimCbReply = 0xD1;

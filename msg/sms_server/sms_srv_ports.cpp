@@ -8,7 +8,6 @@
 // id, data length d, 32-bit link address (host order), d data bytes},
 // each padded to a multiple of 4 bytes.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,16 +15,11 @@
 #include "os_mem.h"
 #include "sms_srv_internal.h"
 
+// One folded line of this part of the server in the simulation's log.
+#define Trace(...) SimTraceWriteFoldedf("SMS server ports", __VA_ARGS__)
+
 namespace {
 
-__attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
-    char line[160];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWriteFolded("SMS server ports", line);
-}
 
 constexpr std::uint8_t kSimResource = SMS_SRV_SIM_RESOURCE;  // 9
 constexpr std::uint8_t kWdpResource = SMS_SRV_WDP_RESOURCE;  // 38

@@ -7,7 +7,6 @@
 // answer is read within its length; what does not hold its fields is
 // refused (the TPDU with cause 96) or left out.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -18,16 +17,11 @@
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
+// One folded line of this part of the server in the simulation's log.
+#define Trace(...) SimTraceWriteFoldedf("SMS server reception", __VA_ARGS__)
+
 namespace {
 
-__attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
-    char line[160];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWriteFolded("SMS server reception", line);
-}
 
 constexpr std::size_t kSubBlockMax = 255;  // a sub-block's length byte
 constexpr std::uint16_t kRoutedNotDelivered = 0xC8B;  // the receiver of a routed message is gone

@@ -322,6 +322,16 @@ std::string LeftOutText(std::uint64_t n) {
 
 }  // namespace
 
+int SimTraceWriteFoldedf(const char* kind, const char* format, ...) {
+    if (!kind || !format || !g_logEnabled.load()) return 0;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return SimTraceWriteFolded(kind, line);
+}
+
 int SimTraceWriteFolded(const char* kind, const char* text) {
     if (!kind || !text || !g_logEnabled.load()) return 0;
     std::string line;

@@ -25,6 +25,8 @@ inline constexpr int SIM_FOLD_FULL_LINES = 10;
 inline constexpr std::uint64_t SIM_FOLD_INTERVAL_MS = 1000;
 inline constexpr std::uint64_t SIM_FOLD_QUIET_MS = 10000;
 int SimTraceWriteFolded(const char* kind, const char* text);
+// The same with a printf format (a line of at most 255 characters).
+int SimTraceWriteFoldedf(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes the count of every kind whose lines left out are not in the log
 // yet, once a second has passed since its last line (`all`: at once).
 void SimTraceFoldFlush(bool all);

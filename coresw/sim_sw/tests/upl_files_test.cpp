@@ -467,7 +467,7 @@ std::vector<ParseRow> ParseRows() {
                         std::uint8_t s[8];
                         ASSERT_EQ(sim_cache_smss_get(s), 1);
                         EXPECT_EQ(s[0], 0x05);
-                        EXPECT_EQ(s[1], b.size() >= 2 ? 0 : 1);
+                        EXPECT_EQ(s[4], b.size() >= 2 ? 0 : 1);  // where the SMS service reads it
                     },
                     1});
     Bytes cbmi;
@@ -1043,7 +1043,8 @@ protected:
         std::memcpy(it.rec_6f92, &flag, 4);
         std::memset(it.smss, 0, 8);
         it.smss[0] = 0x21;
-        it.smss[1] = 0;
+        it.smss[1] = 0x01;  // not the flag: bit 0 of byte 4 is
+        it.smss[4] = 0;
         SetService(7);
         SetService(14);
         for (const auto& [df, ef] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{

@@ -2,7 +2,6 @@
 // programming errors, the trace of dropped input and string helpers.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,17 +14,10 @@
 #define CB_LIB_CHECK(expr) CB_CHECK(expr, "msg/sms/cb/cb_lib")
 #define CB_MM_CHECK(expr) CB_CHECK(expr, "msg/sms/cb/cb_mm")
 
-namespace cb_detail {
-
 // Input dropped: one folded line kind in the simulation's log.
-__attribute__((format(printf, 1, 2))) inline void trace(const char* format, ...) {
-    char line[256];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWriteFolded("Cell broadcast library", line);
-}
+#define CB_TRACE(...) SimTraceWriteFoldedf("Cell broadcast library", __VA_ARGS__)
+
+namespace cb_detail {
 
 // A new string of the `n` characters at `text` (null: none).
 ucs2_char* string_of(const ucs2_char* text, std::uint32_t n);

@@ -255,11 +255,11 @@ CbPage* cb_page_from_bytes(const std::uint8_t* msg, std::size_t size) {
     constexpr std::size_t kFirst = 4;
     constexpr std::size_t kNeeded = kFirst + 8 + CB_PAGE_CONTENT_BYTES;
     if (!msg || size < kNeeded) {
-        cb_detail::trace("cell broadcast page message of %zu bytes dropped (%zu needed)", msg ? size : 0, kNeeded);
+        CB_TRACE("cell broadcast page message of %zu bytes dropped (%zu needed)", msg ? size : 0, kNeeded);
         return nullptr;
     }
     if (msg[3] != 1 || msg[kFirst] != SMS_SB_CB_PAGE) {
-        cb_detail::trace("cell broadcast page message 0x%02X with %u sub-blocks, the first 0x%02X, dropped", msg[1],
+        CB_TRACE("cell broadcast page message 0x%02X with %u sub-blocks, the first 0x%02X, dropped", msg[1],
                          msg[3], msg[kFirst]);
         return nullptr;
     }

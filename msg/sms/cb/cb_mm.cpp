@@ -104,7 +104,7 @@ void Sweep() {
         }
         const std::uint8_t begun = batch.status();
         if (batch.end() != PMM_OK && begun == PMM_OK) done = false;  // the batch was undone
-        cb_detail::trace("%zu page records stored before the restart deleted%s", count, done ? "" : " in part");
+        CB_TRACE("%zu page records stored before the restart deleted%s", count, done ? "" : " in part");
     }
     cbmm_swept = done;
 }

@@ -86,7 +86,17 @@ std::size_t Count(std::uint16_t id) { return sms_fx::PrimitivesOf(id).size(); }
 
 // ---- Start-up ----
 
-// The test card's SMS status says the network was refused (flag 0): the
+// A card whose SMS status (EF 0x6F43) says the network was refused for
+// lack of memory: last reference 5, the flag 0 (0xFE).
+sms_fx::Setup RefusedCard() {
+    sms_fx::Setup setup;
+    simcard::Ef* smss = setup.card.ef(0x6F43);
+    if (smss) smss->data = {0x05, 0xFE};
+    EXPECT_NE(smss, nullptr);
+    return setup;
+}
+
+// The card's SMS status says the network was refused (flag 0): the
 // start-up tells it once memory is found free and writes the flag 1 to the
 // card, which the next start-up reads back.
 void StartupBody() {
@@ -121,7 +131,21 @@ void StartupBody() {
     EXPECT_EQ(MemoryRequests(SMS_MEM_STATUS_REQ), 2u);
 }
 
-TEST(SmsSrvStartup, TellsTheNetworkOnceAndKeepsTheFlagOnTheCard) { EXPECT_EQ(sms_fx::Run(StartupBody), 0); }
+TEST(SmsSrvStartup, TellsTheNetworkOnceAndKeepsTheFlagOnTheCard) {
+    EXPECT_EQ(sms_fx::Run(StartupBody, RefusedCard()), 0);
+}
+
+// The test card's SMS status says memory is available (0xFF): the start-up
+// reads the flag 1 and tells the network nothing.
+void AvailableBody() {
+    sms_fx::PhoneUp();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Now().memory_flag, 1);
+    EXPECT_EQ(Now().status_read, 1);
+    EXPECT_EQ(Count(SMS_LL_MEMORY_AVAILABLE), 0u);
+}
+
+TEST(SmsSrvStartup, AnAvailableFlagOnTheCardTellsTheNetworkNothing) { EXPECT_EQ(sms_fx::Run(AvailableBody), 0); }
 
 // Two ready indications in a row: the second is remembered and the
 // start-up runs again from its beginning at its first check point (after
@@ -147,7 +171,7 @@ void TwiceBody() {
     EXPECT_EQ(after.params_loaded, 1);
 }
 
-TEST(SmsSrvStartup, ASecondReadyIndicationRestartsIt) { EXPECT_EQ(sms_fx::Run(TwiceBody), 0); }
+TEST(SmsSrvStartup, ASecondReadyIndicationRestartsIt) { EXPECT_EQ(sms_fx::Run(TwiceBody, RefusedCard()), 0); }
 
 // A memory not ready is waited for through its indication 0x1A; another
 // failure is asked again after the supervision timer.

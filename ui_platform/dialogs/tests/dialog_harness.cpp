@@ -204,14 +204,11 @@ void Watch(const void* dialog) {
     g_watched = dialog;
 }
 
-namespace {
-void (*g_more)(kt::Tables&) = nullptr;
-}  // namespace
+void Run(void (*scenario)()) { Run(scenario, nullptr); }
 
-void Run(void (*scenario)()) { RunWith(scenario, nullptr); }
-
-void RunWith(void (*scenario)(), void (*more)(kt::Tables&)) {
-    g_more = more;
+void Run(void (*scenario)(), void (*more)(kt::Tables&)) {
+    static void (*s_more)(kt::Tables&) = nullptr;
+    s_more = more;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_results.clear();
@@ -228,7 +225,7 @@ void RunWith(void (*scenario)(), void (*more)(kt::Tables&)) {
     EXPECT_EQ(ui_scenario::run(Scenario, 2, ui_scenario::group_start(),
                                [](kt::Tables& t) {
                                    t.timer(kDriverTimer, "DRIVER_TIMER", kApp);
-                                   if (g_more) g_more(t);
+                                   if (s_more) s_more(t);
                                }),
               0);
 }

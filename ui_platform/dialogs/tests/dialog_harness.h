@@ -40,9 +40,10 @@ void Watch(const void* dialog);
 // Runs `scenario` in the driving task of a phone started with the panel
 // server, the UI services and the caller.
 void Run(void (*scenario)());
-// The same with `more` adding the test's own tasks and timers to the
-// phone's tables; tasks the driving task resumes itself (os_task_resume).
-void RunWith(void (*scenario)(), void (*more)(kt::Tables&));
+// The same on a phone to whose tables `more` adds a program's tasks and
+// timers; the idle task does not resume those tasks (a task of the
+// scenario does, once the phone it needs is there).
+void Run(void (*scenario)(), void (*more)(kt::Tables&));
 
 // Runs `action` in the UI task and waits until it has run and the UI task
 // is idle again.

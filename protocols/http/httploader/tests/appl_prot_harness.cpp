@@ -6,7 +6,6 @@
 
 #include "group_starter.h"
 #include "SimBrowserManager.h"
-#include "SmsServer.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -15,6 +14,7 @@
 #include "http_server.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "sms_road_support.h"
 #include "task_support.h"
 #include "tasks.h"
 #include "zn.h"
@@ -47,8 +47,6 @@ constexpr os_timer_id kClientTimers = 136;  // the framework timers of the clien
 const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
 const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
 
-// The SMS server's fixed object number, served by the client task here.
-constexpr std::uint16_t kSmsObject = 0x50;
 std::uint8_t g_objects[0x140];
 
 void (*g_scenario)() = nullptr;
@@ -70,9 +68,14 @@ void ClientTask() {
         CM_ComMgr_Register(c, 0, 0);
         CM_ComMgr_SetReady(c);
     }
-    sms_server_standin_create(kSmsObject);  // the WDP server's bearer
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kLoop, w);
-    g_scenario();
+    // The WDP server's bearer: the road below the SMS server, up once the
+    // server has read the card (a start-up on a loaded host may take more
+    // than one bound).
+    sms_road::Start();
+    for (int bound = 0; bound < 2 && !sms_road::Ready(); ++bound) poll([] { return sms_road::Ready(); });
+    EXPECT_TRUE(sms_road::Ready()) << "the SMS server's SIM start-up did not end";
+    if (sms_road::Ready()) g_scenario();
     kt::finish();
 }
 
@@ -220,9 +223,10 @@ int run(void (*scenario)()) {
     t.timer(kGuardTimer, "GUARD", kClientTask);
     t.timer(kPollTimer, "POLL", kClientTask);
     t.timer(kClientTimers, "UI_CM_TIMER", kClientTask);
+    sms_road::Add(t);
     kt::resume_order({kClientTask, kApplProt, CM_MTC_TASK});
     for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    g_objects[kSmsObject] = kClientTask;
+    sms_road::Route(g_objects, sizeof g_objects);
     zn_object_table_use(g_objects, sizeof g_objects);
     const int result = kt::run_phone(t);
     zn_object_table_use(nullptr, 0);  // the phone's own table

@@ -1,7 +1,10 @@
 // APPL_PROT_TASK started through its groups (17 and 18) by the state-control
 // stand-in, beside a client task (the UI task's id) whose test objects play
-// the servers' clients and which hosts the SMS server stand-in. A scenario
-// runs in the client task; every wait is bounded by a minute of phone time.
+// the servers' clients, and the short-message road below the WDP server
+// (sms_road_support.h: the real SMS server in CS_MAIN_TASK, the network
+// simulation's SMS_TASK, the SIM card's tasks). A scenario runs in the
+// client task once the road is up; every wait is bounded by a minute of
+// phone time.
 #pragma once
 
 #include <gtest/gtest.h>

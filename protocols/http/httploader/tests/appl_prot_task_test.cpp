@@ -1,19 +1,22 @@
 // APPL_PROT_TASK with its servers started through their groups: the timers
 // on the task's one OS timer, the HTTP server's dispatch, the WDP server's
-// front end and push reception through the WSP server.
+// front end (its short messages through the real SMS server to the network
+// simulation) and push reception through the WSP server.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "SmsServer.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
+#include "coding.h"
 #include "http_server.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "sms_road_support.h"
+#include "sms_server_msg.h"
 #include "wdp_core.h"
 #include "wdp_messages.h"
 #include "wdp_server.h"
@@ -29,6 +32,10 @@ using apt::send;
 using apt::send_as;
 
 constexpr std::uint16_t kPushInd = WSP_RESOURCE << 8 | WSP_PUSH_IND;
+// The network simulation answers a submit after 20 ticks in place of its
+// 600, and its result of RP cause 38 refuses one.
+constexpr std::uint16_t kAnswerTicks = 20;
+constexpr std::uint8_t kNetworkOutOfOrder = 0x26;
 constexpr std::uint16_t kPushResp = WSP_RESOURCE << 8 | WSP_INIT_PUSH_RECEIVE_RESP;
 
 std::uint8_t* Registration(std::uint16_t port) {
@@ -107,8 +114,14 @@ void HttpServerDispatch() {
 }
 
 void WdpServer() {
-    // Mode byte 3 reaches the core as 1: the answer carries the mode.
-    send(&c1, WDP_RESOURCE, msg(WDP_HANDLE_REQ, {3}, 54));
+    // Mode byte 3 reaches the core as 1: the answer carries the mode. The
+    // handle names a number and a message centre, which the SMS server
+    // needs to send.
+    WDP_HandleReqRecord h{};
+    h.mode = 3;
+    code_number_to_address(h.field12, "358401234567");
+    h.addressLen = static_cast<std::uint8_t>(code_number_to_address(h.address, "358405202000"));
+    send(&c1, WDP_RESOURCE, wdp_handle_req_pack(WDP_HANDLE_REQ, &h));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, 0x2600 | WDP_HANDLE_OK_RESP) == 1; }));
     const std::uint8_t handle = c1.got.back().bytes[2];
     EXPECT_EQ(c1.got.back().bytes[3], 1);
@@ -129,18 +142,29 @@ void WdpServer() {
     EXPECT_EQ(c1.got.back().bytes[2], 1);
     EXPECT_EQ(c1.got.back().bytes[3], WDP_HANDLE_RELEASE_REQ);
 
-    // On an open handle a failed short message starts the retry timer on
-    // OS timer 134; its expiry sends the message again, marked repeated.
-    std::vector<SmsStandinSeen>& sms = sms_standin_seen();
-    sms.clear();
-    sms_standin_fail_next(1, 1, 21);
+    // On an open handle a short message the network refuses (RP cause 38,
+    // network out of order) starts the retry timer on OS timer 134; its
+    // expiry sends the message again, marked repeated, and the network
+    // takes it.
+    sms_road::AnswerAfter(kAnswerTicks);
+    sms_road::FailNext(1, kNetworkOutOfOrder);
     send(&c1, WDP_RESOURCE, msg(WDP_UNITDATA_INLINE_REQ, {handle, 0, 0, 1, 'a'}));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, 0x2600 | WDP_UNITDATA_OK_RESP) == 1; }));
     EXPECT_TRUE(apt::poll([] { return CM_Timer_OsTimerOf(WDPServer_Timer()) == 134; }));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, 0x2600 | WDP_UNITDATA_SENT_IND) == 1; }));
-    ASSERT_EQ(sms.size(), 2u);
-    EXPECT_EQ(sms[0].bytes[4], 0);
-    EXPECT_EQ(sms[1].bytes[4], 1);
+    const auto requests = sms_road::TrafficOf(SMS_RESOURCE << 8 | SMS_SEND_REQ, true);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].bytes[SMS_TX_REPEATED], 0);
+    EXPECT_EQ(requests[1].bytes[SMS_TX_REPEATED], 1);
+    EXPECT_EQ(sms_road::Submits().size(), 2u) << "both reached the network";
+    // The server's send results: the network's refusal, then its
+    // acknowledgement.
+    const auto results = sms_road::TrafficOf(SMS_RESOURCE << 8 | SMS_SEND_RESULT, false);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].bytes[SMS_RESULT_CLASS], SMS_CAUSE_KIND_NETWORK);
+    EXPECT_EQ(results[0].bytes[SMS_RESULT_VALUE], kNetworkOutOfOrder);
+    EXPECT_EQ(results[1].bytes[SMS_RESULT_CLASS], SMS_CAUSE_KIND_SERVER);
+    EXPECT_EQ(results[1].bytes[SMS_RESULT_VALUE], SMS_CAUSE_SENT);
 }
 
 void PushReception() {

@@ -1,7 +1,9 @@
-// The WDP server over short messages on running tasks, with the SMS server
-// stand-in in the client task: push reception through the WSP server,
-// reassembly, WCMP in delivery reports, text headers, segmentation, retries,
-// port choice and receive states.
+// The WDP server over short messages on running tasks, through the real SMS
+// server in CS_MAIN_TASK to the network simulation and back (received
+// messages come from SMS_TASK as the network sends them; what the network
+// got is read from SMS_TASK's primitives): push reception through the WSP
+// server, reassembly, WCMP in delivery reports, text headers, segmentation,
+// retries, port choice and receive states.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "SmsServer.h"
+#include "SimMessageMemory.h"
 #include "appl_prot_harness.h"
 #include "coding.h"
 #include "hcodec.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "sms_road_support.h"
+#include "sms_sim.h"
 #include "wdp_core.h"
 #include "wdp_messages.h"
 #include "wdp_sms.h"
@@ -30,14 +34,28 @@ using apt::send;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kPushInd = WSP_RESOURCE << 8 | WSP_PUSH_IND;
-constexpr std::uint16_t kReport = SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT;
 constexpr std::uint16_t kSendReq = SMS_RESOURCE << 8 | SMS_SEND_REQ;
 constexpr std::uint16_t kWdp = WDP_RESOURCE << 8;
+// The network simulation answers a submit after 20 ticks in place of its
+// 600 (the retries' 400 ticks stay the WDP server's own); its result of RP
+// cause 38 (network out of order) refuses one.
+constexpr std::uint16_t kAnswerTicks = 20;
+constexpr std::uint8_t kNetworkOutOfOrder = 0x26;
 
 SmsAddress Number(const char* digits) {
     SmsAddress a{};
     a.length = static_cast<std::uint8_t>(code_number_to_address(a.bytes, digits));
     a.bytes[1] = CODE_TON_INTERNATIONAL;
+    return a;
+}
+
+// A service centre as the network names it: octet count, type of number,
+// semi-octets.
+SmsAddress CentreOf(const char* number) {
+    const Bytes b = sms_road::Centre(number);
+    SmsAddress a{};
+    a.length = static_cast<std::uint8_t>(std::min(b.size(), sizeof a.bytes));
+    std::memcpy(a.bytes, b.data(), a.length);
     return a;
 }
 
@@ -47,7 +65,7 @@ WdpShortMessage Sms8(const Bytes& header, const Bytes& data) {
     m.firstOctet = header.empty() ? 0x04 : 0x44;
     m.dcs = 0xF5;
     m.party = Number("358401234567");
-    m.centre = Number("358405202000");
+    m.centre = CentreOf("+358405202000");
     const std::uint8_t timeStamp[7] = {0x42, 0x10, 0x51, 0x21, 0x43, 0x65, 0x80};
     std::memcpy(m.timeStamp, timeStamp, 7);
     Bytes ud;
@@ -84,30 +102,47 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-// The messages the SMS server got of one kind.
-std::vector<Bytes> Seen(std::uint16_t key) {
-    std::vector<Bytes> out;
-    for (const SmsStandinSeen& s : sms_standin_seen()) {
-        if (s.key == key) out.push_back(s.bytes);
-    }
-    return out;
+// The SMS-DELIVER of a received message.
+Bytes Tpdu(const WdpShortMessage& m) {
+    Bytes t = {m.firstOctet};
+    t.insert(t.end(), m.party.bytes, m.party.bytes + m.party.length);
+    t.push_back(m.pid);
+    t.push_back(m.dcs);
+    t.insert(t.end(), m.timeStamp, m.timeStamp + 7);
+    t.push_back(m.characters);
+    t.insert(t.end(), m.userData, m.userData + m.octets);
+    return t;
+}
+
+// The delivery reports the network got, and the last of them.
+std::vector<sms_road::Report> Reports() { return sms_road::Reports(); }
+sms_road::Report LastReport() {
+    const auto all = Reports();
+    return all.empty() ? sms_road::Report{} : all.back();
 }
 
 // The WCMP message a delivery report carries (empty: none).
-Bytes Wcmp(const Bytes& report) {
-    const std::uint8_t* data;
-    std::size_t length;
-    EXPECT_TRUE(sms_delivery_report_user_data(report.data(), report.size(), &data, &length));
-    if (length < 3) return {};
+Bytes Wcmp(const sms_road::Report& report) {
+    const Bytes& data = report.user_data;
+    if (data.size() < 3) return {};
     EXPECT_EQ(data[1], 0x09);  // the WCMP element
-    return Bytes(data + 3, data + std::min<std::size_t>(length, 3u + data[2]));
+    return Bytes(data.begin() + 3, data.begin() + static_cast<long>(std::min<std::size_t>(data.size(), 3u + data[2])));
 }
 
-// Injects and waits until the WDP server has sent its delivery report.
+// The network delivers the message; returns once it got the phone's
+// delivery report.
 void Inject(const WdpShortMessage& m) {
-    const std::size_t before = Seen(kReport).size();
-    sms_standin_inject(m);
-    ASSERT_TRUE(apt::pump([before] { return Seen(kReport).size() == before + 1; }));
+    const std::size_t before = Reports().size();
+    sms_road::Deliver(Tpdu(m), Bytes(m.centre.bytes, m.centre.bytes + m.centre.length));
+    ASSERT_TRUE(apt::poll([before] { return Reports().size() == before + 1; }));
+}
+
+// The send requests the SMS server got from `from` on (the link layer's
+// trace).
+std::vector<sms_road::Traffic> Requests(std::size_t from = 0) {
+    auto all = sms_road::TrafficOf(kSendReq, true);
+    all.erase(all.begin(), all.begin() + static_cast<long>(std::min(from, all.size())));
+    return all;
 }
 
 std::uint16_t Be16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]); }
@@ -152,14 +187,10 @@ void SendDatagram(std::uint8_t coding, const Bytes& data) {
     send(&c1, WDP_RESOURCE, wdp_unitdata_inline_req_pack(WDP_UNITDATA_INLINE_REQ, &r));
 }
 
-// The user data lengths (octets, characters) of the send requests.
-std::vector<std::pair<int, int>> Sizes(const std::vector<Bytes>& requests) {
+// The user data lengths (octets, TP-UDL) of the submitted messages.
+std::vector<std::pair<int, int>> Sizes(const std::vector<sms_road::Submit>& submits) {
     std::vector<std::pair<int, int>> out;
-    for (const Bytes& b : requests) {
-        WdpShortMessage m;
-        EXPECT_TRUE(sms_send_req_unpack(b.data(), b.size(), &m));
-        out.emplace_back(m.octets, m.characters);
-    }
+    for (const sms_road::Submit& s : submits) out.emplace_back(static_cast<int>(s.user_data.size()), s.udl);
     return out;
 }
 
@@ -183,18 +214,18 @@ void UnboundPortAndWcmp() {
     // unreachable 4) in the report, not again for the same message.
     const WdpShortMessage m = Sms8(Ports(2948, 9200), {1, 6, 0});
     Inject(m);
-    Bytes wcmp = Wcmp(Seen(kReport).back());
+    Bytes wcmp = Wcmp(LastReport());
     ASSERT_GE(wcmp.size(), 6u);
     EXPECT_EQ(wcmp[0], 51);
     EXPECT_EQ(wcmp[1], 4);
     EXPECT_EQ(Be16(wcmp, 2), 2948);
     EXPECT_EQ(Be16(wcmp, 4), 9200);
     Inject(m);
-    EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
+    EXPECT_TRUE(Wcmp(LastReport()).empty());
 
     // 24 segments are too many: WCMP message too big (60, 0).
     Inject(Sms8(Ports(2948, 9200) + Concat(7, 24, 1), {1, 2, 3}));
-    wcmp = Wcmp(Seen(kReport).back());
+    wcmp = Wcmp(LastReport());
     ASSERT_GE(wcmp.size(), 2u);
     EXPECT_EQ(wcmp[0], 60);
     EXPECT_EQ(wcmp[1], 0);
@@ -202,7 +233,7 @@ void UnboundPortAndWcmp() {
     // An echo request comes back as an echo reply with its identifier,
     // sequence number and data.
     Inject(Sms8({0x09, 9, 178, 0, 0x12, 0x34, 0x00, 0x07, 'p', 'n', 'g'}, {}));
-    EXPECT_EQ(Wcmp(Seen(kReport).back()), (Bytes{179, 0, 0x12, 0x34, 0x00, 0x07, 'p', 'n', 'g'}));
+    EXPECT_EQ(Wcmp(LastReport()), (Bytes{179, 0, 0x12, 0x34, 0x00, 0x07, 'p', 'n', 'g'}));
 }
 
 void PushInSegments() {
@@ -232,8 +263,8 @@ void PushInSegments() {
     };
     for (unsigned k : {3u, 1u, 2u}) {
         Inject(Sms8(Ports(2948, 9200) + Concat(0x41, 3, static_cast<std::uint8_t>(k)), part(k)));
-        EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
-        EXPECT_EQ(Seen(kReport).back()[2], 0);  // positive
+        EXPECT_TRUE(Wcmp(LastReport()).empty());
+        EXPECT_EQ(LastReport().cause, 0);  // positive
     }
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, kPushInd) == 1; }));
     WSPPushInd ind{};
@@ -267,24 +298,30 @@ void TextHeaderAndReceiveStates() {
     os_block_dealloc(u.data);
 
     // Marked full: a message is refused with cause 22 (and the client told);
-    // unmarking tells the SMS server that memory is available.
+    // unmarking tells the SMS server that memory is available, and the
+    // server, which had the network told of the full memory, tells the
+    // network (RP-SMMA) and answers that it is done.
+    const std::size_t smma = sms_road::Primitives(SMS_LL_MEMORY_AVAILABLE).size();
     send(&c2, WDP_RESOURCE, msg(WDP_HANDLE_MARK_REQ, {handle, WDP_RECV_FULL}));
     ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_HANDLE_MARK_RESP) == 1; }));
     Inject(Sms7("//SCKL23F4 again"));
-    EXPECT_EQ(Seen(kReport).back()[2], 1);
-    EXPECT_EQ(Seen(kReport).back()[3], 22);
+    EXPECT_EQ(LastReport().cause, 22);
     ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND) == 1; }));
     EXPECT_EQ(c2.got.back().bytes[6], 10);
     send(&c2, WDP_RESOURCE, msg(WDP_HANDLE_UNMARK_REQ, {handle}));
     ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_HANDLE_UNMARK_RESP) == 1; }));
     EXPECT_EQ(c2.got.back().bytes[4], 0);
-    EXPECT_EQ(Seen(SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE).size(), 1u);
+    constexpr std::uint16_t kAvailableResp = SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE_RESP;
+    ASSERT_TRUE(apt::poll([] { return !sms_road::TrafficOf(kAvailableResp, false).empty(); }));
+    EXPECT_EQ(sms_road::TrafficOf(SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE, true).size(), 1u);
+    EXPECT_EQ(sms_road::Primitives(SMS_LL_MEMORY_AVAILABLE).size(), smma + 1);
+    EXPECT_EQ(sms_road::TrafficOf(kAvailableResp, false).back().bytes.at(2), 0);
 
     // A WCMP port-unreachable about a datagram sent from 0x23F4 reaches the
     // handle's client as an error indication; it is not answered by WCMP.
     const std::size_t errors = key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND);
     Inject(Sms8({0x09, 10, 51, 4, 0x0B, 0x84, 0x23, 0xF4, 0, 0, 0, 0}, {}));
-    EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
+    EXPECT_TRUE(Wcmp(LastReport()).empty());
     ASSERT_TRUE(apt::pump([errors] { return key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND) == errors + 1; }));
     EXPECT_EQ(c2.got.back().bytes[6], 51);
 
@@ -293,29 +330,60 @@ void TextHeaderAndReceiveStates() {
     EXPECT_EQ(Be16(Bind(c2, 0), 5), 64999);
 }
 
+// The messages the SMS server had written to the SMS memory.
+std::size_t Stored() {
+    std::size_t n = 0;
+    for (const SimMessageMemoryRequest& r : sim_message_memory_requests())
+        n += r.key == (SIM_MESSAGE_MEMORY_RESOURCE << 8 | 0x00);
+    return n;
+}
+
+// Hands the WDP server a received message as the SMS server routes one,
+// and returns once its delivery report has reached the SMS server.
+void HandOver(const WdpShortMessage& m) {
+    const std::size_t before = sms_road::TrafficOf(SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT, true).size();
+    apt::send_as(&c2, WDP_RESOURCE, SMS_RESOURCE, sms_received_pack(0, m));
+    ASSERT_TRUE(apt::poll([before] {
+        return sms_road::TrafficOf(SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT, true).size() == before + 1;
+    }));
+}
+
 void TextHeaders() {
     // Text headers among the leading "//" words, 8-bit ports after "//SCK",
-    // and business cards; the header word and its blank are removed.
+    // and business cards; the header word and its blank are removed. The SMS
+    // server routes only a text that begins with a "//SCK" header and its
+    // blank to the WDP server; it stores the others in the inbox. The WDP
+    // server's reading of those is seen on the routed message as the server
+    // would build it, handed to the WDP server by the test.
     Bind(c2, 0xF4);
     Bind(c2, 5501);
     const struct {
         const char* text;
-        const char* delivered;  // null: no port, not delivered
+        bool routed;            // by the SMS server to the WDP server
+        const char* delivered;  // by the WDP server; null: no port, not delivered
     } cases[] = {
-        {"//SCKF4 hi", "hi"},
-        {"//abc //SCKL23F4 word", "//abc word"},
-        {"//SCKL23F4", ""},
-        {"Business Card N:x", "Business Card N:x"},
-        {"//SCKL23G4 x", nullptr},   // not hexadecimal
-        {"//SCKL23F40 x", nullptr},  // five digits
-        {"hello //SCKL23F4", nullptr},
+        {"//SCKF4 hi", true, "hi"},
+        {"//abc //SCKL23F4 word", false, "//abc word"},
+        {"//SCKL23F4", false, ""},  // no blank after the header
+        {"Business Card N:x", false, "Business Card N:x"},
+        {"//SCKL23G4 x", false, nullptr},   // not hexadecimal
+        {"//SCKL23F40 x", false, nullptr},  // five digits
+        {"hello //SCKL23F4", false, nullptr},
     };
     for (const auto& c : cases) {
         const std::size_t before = key_count(c2.got, kWdp | WDP_UNITDATA_IND);
+        const std::size_t stored = Stored();
         Inject(Sms7(c.text));
-        EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty()) << c.text;
+        EXPECT_EQ(LastReport().cause, 0) << c.text;
+        EXPECT_TRUE(Wcmp(LastReport()).empty()) << c.text;
         ASSERT_TRUE(apt::settle());
-        ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.text;
+        EXPECT_EQ(Stored(), stored + (c.routed ? 0 : 1)) << c.text << ": stored in the inbox";
+        ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.routed && c.delivered ? 1 : 0)) << c.text;
+        if (!c.routed) {
+            HandOver(Sms7(c.text));
+            ASSERT_TRUE(apt::settle());
+            ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.text;
+        }
         if (!c.delivered) continue;
         const auto got = std::find_if(c2.got.rbegin(), c2.got.rend(),
                                       [](const apt::Got& g) { return g.key == (kWdp | WDP_UNITDATA_IND); });
@@ -356,7 +424,7 @@ void RemoteOnly() {
         WdpShortMessage m = Sms8(Ports(0x2400, c.sourcePort), {'x'});
         m.party = Number(c.from);
         Inject(m);
-        EXPECT_EQ(Seen(kReport).back()[2], 0) << c.from;
+        EXPECT_EQ(LastReport().cause, 0) << c.from;
         ASSERT_TRUE(apt::settle());
         ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.from;
         if (!c.delivered) continue;
@@ -386,23 +454,25 @@ void Segmentation() {
         {WDP_CODING_8BIT, 134, {{140, 140}, {18, 18}}},
         {WDP_CODING_7BIT, 300, {{140, 160}, {140, 160}, {20, 22}}},
     };
+    sms_road::AnswerAfter(kAnswerTicks);
     for (const auto& c : cases) {
-        sms_standin_seen().clear();
+        const std::size_t from = sms_road::Submits().size();
         const std::size_t sent = key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND);
         SendDatagram(c.coding, Bytes(c.length, 'a'));
         ASSERT_TRUE(apt::pump([sent] { return key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND) == sent + 1; }));
-        const std::vector<Bytes> requests = Seen(kSendReq);
-        EXPECT_EQ(Sizes(requests), c.sizes) << c.length;
-        for (std::size_t k = 0; k < requests.size() && c.sizes.size() > 1; ++k) {
-            WdpShortMessage m;
-            sms_send_req_unpack(requests[k].data(), requests[k].size(), &m);
-            EXPECT_EQ(m.firstOctet, 0x51);
+        std::vector<sms_road::Submit> submits = sms_road::Submits();
+        submits.erase(submits.begin(), submits.begin() + static_cast<long>(from));
+        EXPECT_EQ(Sizes(submits), c.sizes) << c.length;
+        for (std::size_t k = 0; k < submits.size() && c.sizes.size() > 1; ++k) {
+            const sms_road::Submit& m = submits[k];
+            EXPECT_EQ(m.first_octet, 0x51);
             // The header: ports 0x23F4 from 0xC002, then the segment numbers.
-            const Bytes header(m.userData, m.userData + 12);
+            ASSERT_GE(m.user_data.size(), 12u);
+            const Bytes header(m.user_data.begin(), m.user_data.begin() + 12);
             EXPECT_EQ(Bytes(header.begin() + 1, header.begin() + 7), Ports(0x23F4, 0xC002));
             EXPECT_EQ(header[10], c.sizes.size());
             EXPECT_EQ(header[11], k + 1);
-            EXPECT_EQ(requests[k][2], k + 1 < requests.size() ? 1 : 0);  // more messages to send
+            EXPECT_EQ(m.more, k + 1 < submits.size() ? 1 : 0);  // more messages to send
         }
     }
     // 2,811 bytes are refused with reason 1.
@@ -412,10 +482,12 @@ void Segmentation() {
 }
 
 void Retries() {
-    // A short message failing three times, 400 ticks apart, ends the
-    // datagram with WDP_UNITDATA_ERROR_IND; the next datagram starts.
-    sms_standin_seen().clear();
-    sms_standin_fail_next(3, 1, 21);
+    // A short message the network refuses three times (RP cause 38), 400
+    // ticks apart, ends the datagram with WDP_UNITDATA_ERROR_IND; the next
+    // datagram starts.
+    const std::size_t from = Requests().size();
+    sms_road::AnswerAfter(kAnswerTicks);
+    sms_road::FailNext(3, kNetworkOutOfOrder);
     SendDatagram(WDP_CODING_8BIT, {1});
     SendDatagram(WDP_CODING_8BIT, {2});
     const std::size_t sent = key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND);
@@ -429,14 +501,24 @@ void Retries() {
     const apt::Got& error = order[order.size() - 2];
     EXPECT_EQ(error.key, kWdp | WDP_UNITDATA_ERROR_IND);
     EXPECT_EQ(error.bytes[6], 3);    // the failure code
-    EXPECT_EQ(error.bytes[8], 163);  // class 1, value 21
-    const std::vector<SmsStandinSeen>& seen = sms_standin_seen();
+    EXPECT_EQ(error.bytes[8], 163);  // class 1, value 38
+    const std::vector<sms_road::Traffic> seen = Requests(from);
     ASSERT_EQ(seen.size(), 4u);
     for (int k = 1; k < 3; ++k) {
-        EXPECT_EQ(seen[k].bytes[4], 1);  // repeated
-        EXPECT_GE(seen[k].ms - seen[k - 1].ms, 2000u);
+        EXPECT_EQ(seen[k].bytes[SMS_TX_REPEATED], 1);  // repeated
+        EXPECT_GE(seen[k].tick - seen[k - 1].tick, 400u);
     }
-    EXPECT_EQ(seen[3].bytes[4], 0);
+    EXPECT_EQ(seen[3].bytes[SMS_TX_REPEATED], 0);
+    // Each went to the network; the server answered the three refusals
+    // with the network's cause, the last with its reference.
+    const auto results = sms_road::TrafficOf(SMS_RESOURCE << 8 | SMS_SEND_RESULT, false);
+    ASSERT_GE(results.size(), 4u);
+    for (std::size_t k = results.size() - 4; k < results.size() - 1; ++k) {
+        EXPECT_EQ(results[k].bytes[SMS_RESULT_CLASS], SMS_CAUSE_KIND_NETWORK);
+        EXPECT_EQ(results[k].bytes[SMS_RESULT_VALUE], kNetworkOutOfOrder);
+    }
+    EXPECT_EQ(results.back().bytes[SMS_RESULT_CLASS], SMS_CAUSE_KIND_SERVER);
+    EXPECT_EQ(results.back().bytes[SMS_RESULT_VALUE], SMS_CAUSE_SENT);
 }
 
 void Scenario() {

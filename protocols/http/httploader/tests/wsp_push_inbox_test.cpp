@@ -1,13 +1,16 @@
-// A WSP push over short messages to port 2948 on running tasks, from the
-// WSP server on along the phone's own road: APPL_PROT_TASK started through
-// its groups (17 and 18) by the state-control stand-in; the UI task (its id)
-// with the SMS server stand-in, the push application with its push handler
-// (which registers the push ports), the service inbox server and an object
-// that subscribes to the inbox's indication; the core low task with the
-// content dispatcher. A service indication written as XML and compiled by
-// libwbxml2's xml2wbxml, pushed in a Push PDU cut into two 8-bit segments
-// (the last first), is handed by the push handler to the dispatcher, which
-// passes it to the inbox: stored and announced.
+// A WSP push over short messages to port 2948 on running tasks, along the
+// phone's own road from the network on: the network simulation's SMS_TASK
+// delivers the segments to the real SMS server in CS_MAIN_TASK, which reads
+// the SIM card at start-up and routes them to the WDP server
+// (sms_road_support.h); APPL_PROT_TASK started through its groups (17 and
+// 18) by the state-control stand-in; the UI task (its id) with the push
+// application with its push handler (which registers the push ports), the
+// service inbox server and an object that subscribes to the inbox's
+// indication; the core low task with the content dispatcher. A service
+// indication written as XML and compiled by libwbxml2's xml2wbxml, pushed in
+// a Push PDU cut into two 8-bit segments (the last first), is handed by the
+// push handler to the dispatcher, which passes it to the inbox: stored and
+// announced; the network gets a positive delivery report for each segment.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,7 +24,6 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
-#include "SmsServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_group.h"
@@ -41,6 +43,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "sms_road_support.h"
 #include "tasks.h"
 #include "wdp_sms.h"
 #include "wsp_server.h"
@@ -51,10 +54,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr os_task_id kUi = 28, kCoreLo = 18, kApplProt = 37;
-constexpr os_timer_id kGuardTimer = 3, kUiTimers = 136, kCoreLoTimers = 80;
-constexpr SimWord kGroupsDone = 1000, kCoreLoUp = 1001;
-constexpr std::uint16_t kSmsObject = 0x50;
-constexpr std::uint16_t kReport = SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT;
+constexpr os_timer_id kGuardTimer = 3, kPollTimer = 4, kUiTimers = 136, kCoreLoTimers = 80;
+constexpr SimWord kGroupsDone = 1000;
 
 // ---- The document ----
 
@@ -97,7 +98,9 @@ WdpShortMessage Segment(const Bytes& data, std::uint8_t k, std::uint8_t total) {
     m.firstOctet = 0x44;
     m.dcs = 0xF5;
     m.party = Number("358401234567");
-    m.centre = Number("358405202000");
+    const Bytes centre = sms_road::Centre("+358405202000");
+    m.centre.length = static_cast<std::uint8_t>(centre.size());
+    std::memcpy(m.centre.bytes, centre.data(), centre.size());
     const std::uint8_t timeStamp[7] = {0x42, 0x10, 0x51, 0x21, 0x43, 0x65, 0x80};
     std::memcpy(m.timeStamp, timeStamp, 7);
     Bytes ud = {11, 0x05, 4, 2948 >> 8, 2948 & 0xFF, 9200 >> 8, 9200 & 0xFF, 0x00, 3, 0x5A, total, k};
@@ -105,6 +108,18 @@ WdpShortMessage Segment(const Bytes& data, std::uint8_t k, std::uint8_t total) {
     m.octets = m.characters = static_cast<std::uint8_t>(ud.size());
     std::memcpy(m.userData, ud.data(), ud.size());
     return m;
+}
+
+// The SMS-DELIVER of a received message.
+Bytes Tpdu(const WdpShortMessage& m) {
+    Bytes t = {m.firstOctet};
+    t.insert(t.end(), m.party.bytes, m.party.bytes + m.party.length);
+    t.push_back(m.pid);
+    t.push_back(m.dcs);
+    t.insert(t.end(), m.timeStamp, m.timeStamp + 7);
+    t.push_back(m.characters);
+    t.insert(t.end(), m.userData, m.userData + m.octets);
+    return t;
 }
 
 // A connectionless Push PDU: transaction id, type 0x06, the headers'
@@ -174,32 +189,44 @@ bool Pump(Pred done) {
     return true;
 }
 
-std::size_t Reports() {
-    std::size_t n = 0;
-    for (const SmsStandinSeen& s : sms_standin_seen()) n += s.key == kReport;
-    return n;
+// The same for a condition that no message to the UI task announces: it is
+// looked at again every 10 ticks.
+template <class Pred>
+bool Poll(Pred done) {
+    os_timer_start(kGuardTimer, 12000);
+    os_timer_start(kPollTimer, 10);
+    for (CM_ComMgr_DrainLocalQueue(); !done(); CM_ComMgr_DrainLocalQueue()) {
+        const SimWord w = os_msg_receive();
+        if (w == CM_TIMER_WORD_FIRST + kGuardTimer) {
+            os_timer_stop(kPollTimer);
+            return false;
+        }
+        if (w == CM_TIMER_WORD_FIRST + kPollTimer) {
+            os_timer_start(kPollTimer, 10);
+        } else {
+            CM_TaskLoop_Handle(kUiLoop, w);
+        }
+    }
+    os_timer_stop(kPollTimer);
+    os_timer_stop(kGuardTimer);
+    return true;
 }
 
-
-// Injects the segments and waits for a delivery report of each: positive,
-// without a WCMP message (the port is open).
+// The network delivers the segments and gets a delivery report for each:
+// positive, without a WCMP message (the port is open).
 void Inject(const Bytes& pdu) {
     const std::size_t half = (pdu.size() + 1) / 2;
     const Bytes parts[2] = {Bytes(pdu.begin(), pdu.begin() + static_cast<long>(half)),
                             Bytes(pdu.begin() + static_cast<long>(half), pdu.end())};
     for (std::uint8_t k : {2, 1}) {
-        const std::size_t before = Reports();
-        sms_standin_inject(Segment(parts[k - 1], k, 2));
-        ASSERT_TRUE(Pump([before] { return Reports() == before + 1; })) << "segment " << int{k};
-        Bytes report;
-        for (const SmsStandinSeen& s : sms_standin_seen())
-            if (s.key == kReport) report = s.bytes;
-        ASSERT_GE(report.size(), 3u);
-        EXPECT_EQ(report[2], 0) << "segment " << int{k} << ": a negative report";
-        const std::uint8_t* data = nullptr;
-        std::size_t length = 0;
-        ASSERT_TRUE(sms_delivery_report_user_data(report.data(), report.size(), &data, &length));
-        EXPECT_TRUE(length < 3 || data[1] != 0x09) << "segment " << int{k} << ": a WCMP message (port closed)";
+        const std::size_t before = sms_road::Reports().size();
+        const WdpShortMessage m = Segment(parts[k - 1], k, 2);
+        sms_road::Deliver(Tpdu(m), Bytes(m.centre.bytes, m.centre.bytes + m.centre.length));
+        ASSERT_TRUE(Poll([before] { return sms_road::Reports().size() == before + 1; })) << "segment " << int{k};
+        const sms_road::Report report = sms_road::Reports().back();
+        EXPECT_EQ(report.cause, 0) << "segment " << int{k} << ": a negative report";
+        const Bytes& data = report.user_data;
+        EXPECT_TRUE(data.size() < 3 || data[1] != 0x09) << "segment " << int{k} << ": a WCMP message (port closed)";
     }
 }
 
@@ -255,12 +282,17 @@ void UiTask() {
     CM_ComMgr_Register(&g_watcher, 0, 0);
     CM_ComMgr_SetSubscriptions(&g_watcher, kSubscriptions);
     CM_ComMgr_SetReady(&g_watcher);
-    sms_server_standin_create(kSmsObject);  // the WDP server's bearer
     INBOXServer_Create(INBOX_SERVER_OBJECT);
     if (void* inbox = INBOXServer_Instance()) ooc_send0(inbox, CL_START);
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kUiLoop, w);
     CM_ComMgr_UpdateSubscriptions();
-    Scenario();
+    // The WDP server's bearer: the road below the SMS server, up once the
+    // server has read the card (a start-up on a loaded host may take more
+    // than one bound).
+    sms_road::Start();
+    for (int bound = 0; bound < 2 && !sms_road::Ready(); ++bound) Poll([] { return sms_road::Ready(); });
+    EXPECT_TRUE(sms_road::Ready()) << "the SMS server's SIM start-up did not end";
+    if (sms_road::Ready()) Scenario();
     pmm_stop();
     kt::finish();
 }
@@ -290,11 +322,13 @@ int RunPhone() {
     t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
     t.timer(kGuardTimer, "GUARD", kUi);
+    t.timer(kPollTimer, "POLL", kUi);
     t.timer(kUiTimers, "UI_CM_TIMER", kUi);
     t.timer(kCoreLoTimers, "CORE_LO_CM_TIMER_1", kCoreLo);
+    sms_road::Add(t);
     kt::resume_order({kCoreLo, kUi, kApplProt, CM_MTC_TASK});
     for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    g_objects[kSmsObject] = kUi;
+    sms_road::Route(g_objects, sizeof g_objects);
     g_objects[INBOX_SERVER_OBJECT] = kUi;
     g_objects[OTA_PUSH_APP_OBJECT] = kUi;
     g_objects[CONTDISP_SERVER_OBJECT] = kCoreLo;

@@ -658,7 +658,7 @@ void BroadcastShowsTheZone() {
     EXPECT_EQ(State(), HZ_WAIT_PAGE);
     Finish();
 }
-TEST(HomeZoneApp, TheBroadcastOf221ShowsTheZoneAndRecordsTheCell) { dialog_test::RunWith(BroadcastShowsTheZone, NetworkTasks); }
+TEST(HomeZoneApp, TheBroadcastOf221ShowsTheZoneAndRecordsTheCell) { dialog_test::Run(BroadcastShowsTheZone, NetworkTasks); }
 
 // The typed routing request: the identifier 221 as the SMS server lays
 // identifiers out (high byte 0 at byte 8, low byte 221 at 9) reaches the
@@ -708,7 +708,7 @@ void RoutingBytes() {
     Finish();
 }
 TEST(HomeZoneApp, TheRoutingRequestCarries221WhereTheSmsServerReadsIt) {
-    dialog_test::RunWith(RoutingBytes, NetworkTasks);
+    dialog_test::Run(RoutingBytes, NetworkTasks);
 }
 
 // A cell already known shows its zone at once, before any broadcast: one
@@ -779,7 +779,7 @@ void CachedCell() {
         Finish();
     }
 }
-TEST(HomeZoneApp, AKnownCellShowsItsZoneWithoutABroadcast) { dialog_test::RunWith(CachedCell, NetworkTasks); }
+TEST(HomeZoneApp, AKnownCellShowsItsZoneWithoutABroadcast) { dialog_test::Run(CachedCell, NetworkTasks); }
 
 // A page whose coordinates hold a character with low bits 10 or more (the
 // colon) is unusable: nothing is shown or written and the application is
@@ -836,7 +836,7 @@ void UnusableAndTimedOut() {
         Finish();
     }
 }
-TEST(HomeZoneApp, UnusableCoordinatesAndTheTimeOutEndTheWait) { dialog_test::RunWith(UnusableAndTimedOut, NetworkTasks); }
+TEST(HomeZoneApp, UnusableCoordinatesAndTheTimeOutEndTheWait) { dialog_test::Run(UnusableAndTimedOut, NetworkTasks); }
 
 // Zone 2 stops being a home zone: the memory cache is emptied and its SIM
 // records 21, 20, ..., 1 are overwritten with LAC 0 and CI 0 before the
@@ -881,7 +881,7 @@ void KindChangeErases() {
     EXPECT_TRUE(Writes().empty());
     Finish();
 }
-TEST(HomeZoneApp, AZoneKindChangeErasesRecords21To1) { dialog_test::RunWith(KindChangeErases, NetworkTasks); }
+TEST(HomeZoneApp, AZoneKindChangeErasesRecords21To1) { dialog_test::Run(KindChangeErases, NetworkTasks); }
 
 // The SIM check: not ready waits for the SIM-ready indication; a SIM of
 // another network leaves the application idle without the service.
@@ -917,6 +917,6 @@ void SimCheck() {
         Finish();
     }
 }
-TEST(HomeZoneApp, TheSimCheckWaitsForTheSimAndLooksForItsNetwork) { dialog_test::RunWith(SimCheck, NetworkTasks); }
+TEST(HomeZoneApp, TheSimCheckWaitsForTheSimAndLooksForItsNetwork) { dialog_test::Run(SimCheck, NetworkTasks); }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -9,7 +10,6 @@
 #include "QueryDialog.h"
 #include "ScnumApp.h"
 #include "SmsMoApp.h"
-#include "SmsServer.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -21,6 +21,8 @@
 #include "user_setting.h"
 #include "os_mem.h"
 #include "service_recorder.h"
+#include "sms_road_support.h"
+#include "sms_server_msg.h"
 #include "text.h"
 #include "wdp_core.h"
 #include "wdp_server.h"
@@ -34,8 +36,14 @@ namespace {
 
 using namespace dialog_test;
 
-constexpr std::uint16_t kSmsObject = 0x50;
 constexpr std::uint8_t BOOKMARK_USER_SETTING = 20;
+
+// The phone of the running scenario has the road (set in the program
+// before the run, which its process inherits).
+bool g_road = false;
+// What the road had seen at the last Start.
+std::size_t g_submits = 0, g_results = 0;
+constexpr std::uint16_t kSendResult = SMS_RESOURCE << 8 | SMS_SEND_RESULT;
 
 std::mutex g_lock;
 std::vector<BookmarksAppResult> g_recorded;
@@ -98,10 +106,11 @@ void Start(bool settingIsOne, bool realApp) {
     InUi([settingIsOne, realApp] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {BOOKMARKS_APP_OBJECT, std::uint16_t{0x5C}, std::uint16_t{0x5D}, std::uint16_t{0x5E},
-                                std::uint16_t{0x5F}, WDP_SERVER_OBJECT, kSmsObject, TONE_SERVER_OBJECT,
+                                std::uint16_t{0x5F}, WDP_SERVER_OBJECT, TONE_SERVER_OBJECT,
                                 LIGHT_SERVER_OBJECT, cdt::kTestProducer, cdt::ServerObject(),
                                 std::uint16_t{0x56}, std::uint16_t{0x58}})
             routes[o] = ui;
+        if (g_road) sms_road::Route(routes, sizeof routes);
         zn_object_table_use(routes, sizeof routes);
         pmm_init();
         BookmarkStore_Init();  // the fresh memory's empty list, the busy flag free
@@ -111,7 +120,6 @@ void Start(bool settingIsOne, bool realApp) {
         } else {
             user_settings_load();  // from the empty memory: no variant
         }
-        sms_standin_seen().clear();
         // 0x5B: the application or the recorder, the other one gone.
         void* unwanted = realApp ? static_cast<void*>(&g_recorder) : BookmarksApp_Instance();
         if (unwanted && (unwanted != &g_recorder || g_recorderMade) && CM_ComMgr_Record(unwanted))
@@ -129,15 +137,31 @@ void Start(bool settingIsOne, bool realApp) {
         if (WDPServer_Get() && CM_ComMgr_Record(WDPServer_Get())) return;
         ASSERT_NE(tone_server_standin_create(), nullptr);
         ASSERT_NE(LightServer_new(LIGHT_SERVER_OBJECT), nullptr);
-        sms_server_standin_create(kSmsObject);
         WDPServer_Create(WDP_SERVER_OBJECT);
         CM_ComMgr_SetReady(WDPServer_Get());
         WDP_Core_ModulesInit(CM_Timer_Create(CM_TIMER_ONESHOT, WDP_TIMER_USER, WDPServer_Get()));
+        // The WDP server's bearer, once the link layer and the routes are
+        // there.
+        if (g_road) sms_road::Start();
         // The text service's result buffers are made at their first use and
         // kept: made here, they stay out of the tests' block counts.
         text_get(TEXT_ID(3011), text_current_language);
     });
+    // The road is up once the SMS server has read the card (a start-up on a
+    // loaded host may take more than one bound).
+    if (g_road) {
+        for (int bound = 0; bound < 2 && !sms_road::Ready(); ++bound) SettleUntil([] { return sms_road::Ready(); });
+        ASSERT_TRUE(sms_road::Ready()) << "the SMS server's SIM start-up did not end";
+        g_submits = sms_road::Submits().size();
+        g_results = sms_road::TrafficOf(kSendResult, false).size();
+    }
     ClearResults();
+}
+
+void Run(void (*scenario)()) {
+    g_road = true;
+    dialog_test::Run(scenario, sms_road::Add);
+    g_road = false;
 }
 
 std::u16string Repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
@@ -268,6 +292,18 @@ std::uint16_t LastQuestion() {
 std::vector<std::vector<std::uint8_t>> LightRequests() {
     std::lock_guard<std::mutex> lock(g_lightLock);
     return g_light;
+}
+
+std::vector<sms_road::Submit> Submitted() {
+    std::vector<sms_road::Submit> all = sms_road::Submits();
+    all.erase(all.begin(), all.begin() + static_cast<long>(std::min(g_submits, all.size())));
+    return all;
+}
+
+std::vector<sms_road::Traffic> SendResults() {
+    std::vector<sms_road::Traffic> all = sms_road::TrafficOf(kSendResult, false);
+    all.erase(all.begin(), all.begin() + static_cast<long>(std::min(g_results, all.size())));
+    return all;
 }
 
 }  // namespace bookmark_test

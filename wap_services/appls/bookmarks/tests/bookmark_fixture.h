@@ -1,8 +1,11 @@
 // Bookmarks on a running UI task with the panel server (the common dialogs'
 // harness): the bookmarks application (0x5B) or a recorder in its place,
-// the WDP server with the SMS server stand-in behind it, the tone server
-// stand-in and the light server, all in the UI task, and the stand-ins'
-// records. The test body runs in the driving task; InUi runs in the UI task.
+// the WDP server, the tone server stand-in and the light server, all in the
+// UI task, and the stand-ins' records. A phone run with Run has the
+// short-message road behind the WDP server (sms_road_support.h: the real
+// SMS server in CS_MAIN_TASK, the network simulation's SMS_TASK, the SIM
+// card's tasks), up once Start returns. The test body runs in the driving
+// task; InUi runs in the UI task.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +15,18 @@
 #include "bookmark_store.h"
 #include "bookmarks_app.h"
 #include "dialog_harness.h"
+#include "sms_road_support.h"
 
 namespace bookmark_test {
 
+// dialog_test::Run on a phone with the short-message road.
+void Run(void (*scenario)());
+
 // The stand-ins reset, the servers made and registered (at the phone's
-// first start), a fresh permanent memory with user setting 20 at 1 (with
-// `settingIsOne`) or unset. Object 0x5B is the bookmarks application with
-// `realApp`, else a recorder of what the sender and the receiver report.
+// first start, with the road started and waited for on a phone of Run), a
+// fresh permanent memory with user setting 20 at 1 (with `settingIsOne`) or
+// unset. Object 0x5B is the bookmarks application with `realApp`, else a
+// recorder of what the sender and the receiver report.
 void Start(bool settingIsOne = true, bool realApp = false);
 
 // What sits at 0x5B.
@@ -73,5 +81,10 @@ bool StoreLocked();
 std::vector<BookmarksAppResult> Results(std::size_t count);
 // The light server's control requests.
 std::vector<std::vector<std::uint8_t>> LightRequests();
+
+// On a phone of Run: the short messages the network got since the last
+// Start, and the SMS server's send results since then.
+std::vector<sms_road::Submit> Submitted();
+std::vector<sms_road::Traffic> SendResults();
 
 }  // namespace bookmark_test

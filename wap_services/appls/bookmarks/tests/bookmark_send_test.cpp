@@ -1,8 +1,9 @@
 // Sending a bookmark on a running UI task: as a text message through the
 // SMS editor, and as a bookmark object through the number editor, the
-// message-centre-number application and the WDP server to the SMS server;
-// cancelling, one sender at a time, and a document too long for a datagram.
-// One phone per case.
+// message-centre-number application, the WDP server and the real SMS server
+// to the network simulation (what the network got is read from SMS_TASK's
+// submits); cancelling, one sender at a time, and a document too long for a
+// datagram. One phone per case, each with the short-message road.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,11 +14,11 @@
 #include "QueryDialog.h"
 #include "ScnumApp.h"
 #include "SmsMoApp.h"
-#include "SmsServer.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
-#include "wdp_sms.h"
+#include "sms_road_support.h"
+#include "sms_server_msg.h"
 
 namespace {
 
@@ -51,16 +52,12 @@ bool SenderGone() {
     return SettleUntil([] { return BookmarkSender_Instance() == nullptr && BookmarkSendUI_Instance() == nullptr; });
 }
 
-// The send requests the SMS server received, read back.
-std::vector<WdpShortMessage> SmsSent() {
-    std::vector<WdpShortMessage> out;
-    for (const SmsStandinSeen& s : sms_standin_seen()) {
-        if (s.key != (SMS_RESOURCE << 8 | SMS_SEND_REQ)) continue;
-        WdpShortMessage m{};
-        if (sms_send_req_unpack(s.bytes.data(), s.bytes.size(), &m)) out.push_back(m);
-    }
-    return out;
-}
+// The short messages the network got since the case's last start.
+std::vector<sms_road::Submit> SmsSent() { return Submitted(); }
+
+// The network simulation's result of RP cause 41 (temporary failure)
+// refuses a submit.
+constexpr std::uint8_t kTemporaryFailure = 0x29;
 
 // ---- Text mode ----
 
@@ -109,7 +106,7 @@ const TextCase* g_textCase = nullptr;
 class BookmarkTextMode : public ::testing::TestWithParam<TextCase> {};
 TEST_P(BookmarkTextMode, WritesTheText) {
     g_textCase = &GetParam();
-    dialog_test::Run([] { TextMode(*g_textCase); });
+    bookmark_test::Run([] { TextMode(*g_textCase); });
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BookmarkTextMode, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -125,7 +122,7 @@ void EditorEndings() {
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{result}) << end;
     }
 }
-TEST(BookmarkSend, EditorEndings) { dialog_test::Run(EditorEndings); }
+TEST(BookmarkSend, EditorEndings) { bookmark_test::Run(EditorEndings); }
 
 // ---- Object mode ----
 
@@ -162,19 +159,21 @@ void ObjectMode(const ObjectCase& c) {
     EXPECT_EQ(Notes()[0], BOOKMARK_SEND_TXT_SENT);
     const auto sent = SmsSent();
     ASSERT_EQ(sent.size(), 1u) << "84 bytes go in one short message";
-    const WdpShortMessage& m = sent[0];
-    EXPECT_EQ(m.party.bytes[1], c.type);
-    EXPECT_EQ(m.centre.bytes[1], 0x91) << "the message centre's number";
+    const sms_road::Submit& m = sent[0];
+    ASSERT_GE(m.destination.size(), 2u);
+    EXPECT_EQ(m.destination[1], c.type);
+    ASSERT_GE(m.centre.size(), 2u);
+    EXPECT_EQ(m.centre[1], 0x91) << "the message centre's number";
     // The port header: destination port 49999.
-    ASSERT_GE(m.octets, 7 + 84);
-    EXPECT_EQ(m.userData[1], 0x05);
-    EXPECT_EQ(m.userData[3] << 8 | m.userData[4], BOOKMARK_SEND_PORT);
+    ASSERT_GE(m.user_data.size(), 7u + 84u);
+    EXPECT_EQ(m.user_data[1], 0x05);
+    EXPECT_EQ(m.user_data[3] << 8 | m.user_data[4], BOOKMARK_SEND_PORT);
     // The datagram is the bookmark document.
     Bookmark* e = Entry(u"http://a.b/", u"Home");
     BookmarkDocBuffer doc{};
     ASSERT_EQ(bookmark_doc_build(&doc, e), 1);
     EXPECT_EQ(doc.size, 84u);
-    EXPECT_EQ(std::vector<std::uint8_t>(m.userData + 7, m.userData + 7 + 84),
+    EXPECT_EQ(std::vector<std::uint8_t>(m.user_data.begin() + 7, m.user_data.begin() + 7 + 84),
               std::vector<std::uint8_t>(doc.data, doc.data + doc.size));
     os_block_dealloc(doc.data);
     Bookmark_Delete(e);
@@ -182,14 +181,17 @@ void ObjectMode(const ObjectCase& c) {
     NotifyUi(kNoteClosed);
     ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_DONE});
-    EXPECT_EQ(LiveBlocks(), blocks) << "document, sender and dialog freed";
+    // The SIM card gets its copy of the SMS status (the message reference
+    // used) after the send has been answered.
+    EXPECT_TRUE(SettleUntil([blocks] { return LiveBlocks() == blocks; }))
+        << LiveBlocks() << " blocks live, " << blocks << " before: document, sender and dialog freed";
 }
 
 const ObjectCase* g_objectCase = nullptr;
 class BookmarkObjectMode : public ::testing::TestWithParam<ObjectCase> {};
 TEST_P(BookmarkObjectMode, SendsTheDatagram) {
     g_objectCase = &GetParam();
-    dialog_test::Run([] { ObjectMode(*g_objectCase); });
+    bookmark_test::Run([] { ObjectMode(*g_objectCase); });
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BookmarkObjectMode, ::testing::ValuesIn(kObjectCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -206,7 +208,8 @@ void Cancelling() {
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
 
     Start();
-    sms_standin_fail_next(3, 1, 8);
+    sms_road::AnswerAfter(20);  // in place of the network's 600 ticks
+    sms_road::FailNext(3, kTemporaryFailure);
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
     ToNumber(u"0123");
     ASSERT_TRUE(BookmarkSendUI_Instance() != nullptr);
@@ -217,6 +220,12 @@ void Cancelling() {
     ASSERT_TRUE(SettleUntil([] { return Notes().size() == 1; }, 40));
     EXPECT_EQ(Notes()[0], BOOKMARK_SEND_TXT_NOT_SENT);
     EXPECT_EQ(SmsSent().size(), 3u) << "tried three times";
+    const auto results = SendResults();
+    EXPECT_EQ(results.size(), 3u);
+    for (const sms_road::Traffic& r : results) {
+        EXPECT_EQ(r.bytes[SMS_RESULT_CLASS], SMS_CAUSE_KIND_NETWORK);
+        EXPECT_EQ(r.bytes[SMS_RESULT_VALUE], kTemporaryFailure) << "each refused by the network";
+    }
     EXPECT_EQ(BookmarkSendUI_Instance()->base.handle, 0u) << "closed for the note";
     NotifyUi(kNoteClosed);
     ASSERT_TRUE(SenderGone());
@@ -244,7 +253,7 @@ void Cancelling() {
     InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
     ASSERT_TRUE(SenderGone());
 }
-TEST(BookmarkSend, Cancelling) { dialog_test::Run(Cancelling); }
+TEST(BookmarkSend, Cancelling) { bookmark_test::Run(Cancelling); }
 
 // One sender at a time; when it is gone the next one may start.
 void OneSender() {
@@ -259,7 +268,7 @@ void OneSender() {
         if (s) ooc_send0(s, OOC_DELETE);
     });
 }
-TEST(BookmarkSend, OneSenderAtATime) { dialog_test::Run(OneSender); }
+TEST(BookmarkSend, OneSenderAtATime) { bookmark_test::Run(OneSender); }
 
 // A document the datagram cannot carry whole reports 1 and sends nothing;
 // one of exactly 2810 bytes goes on to the number.
@@ -282,6 +291,6 @@ void LongDocument() {
         }
     }
 }
-TEST(BookmarkSend, DocumentLongerThanADatagram) { dialog_test::Run(LongDocument); }
+TEST(BookmarkSend, DocumentLongerThanADatagram) { bookmark_test::Run(LongDocument); }
 
 }  // namespace
