@@ -377,7 +377,8 @@ void CheckSubmissions() {
     // none of them, drops the answers.
     ToSmsTask(SMS_LL_SUBMIT_REQ, 7, {0x02, 7, 0, 0, 0, 0x81});
     ToSmsTask(SMS_LL_SUBMIT_REQ, 8, sms_test::TextSubmit(8, kDestination, "first", false));
-    const std::uint32_t second = ToSmsTask(SMS_LL_SUBMIT_REQ, 9, sms_test::TextSubmit(9, kDestination, "second", false));
+    const std::uint32_t second =
+        ToSmsTask(SMS_LL_SUBMIT_REQ, 9, sms_test::TextSubmit(9, kDestination, "second", false));
     ToSmsTask(SMS_LL_MEMORY_AVAILABLE, 0);
     got = WaitFor(8);
     ASSERT_EQ(got.size(), 8u);

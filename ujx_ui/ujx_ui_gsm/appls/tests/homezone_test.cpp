@@ -489,7 +489,8 @@ void Phone() {
         if (!CM_ComMgr_Record(rec::Object(kSim))) {
             const auto here = static_cast<std::uint8_t>(os_running_task_get());
             std::uint8_t* routes = rec::Routes();
-            for (std::uint16_t o : {kSimObject, kNetObject, kCallObject, kSourceObject, HOMEZONE_OBJECT}) routes[o] = here;
+            for (std::uint16_t o : {kSimObject, kNetObject, kCallObject, kSourceObject, HOMEZONE_OBJECT})
+                routes[o] = here;
             for (std::uint16_t o : {kCsManager, SMS_SERVER_OBJECT}) routes[o] = static_cast<std::uint8_t>(kCs);
             rec::UseRoutes();
             ASSERT_NE(rec::Register(kSim, kSimObject, HZ_RES_SIM), 0);
@@ -658,7 +659,9 @@ void BroadcastShowsTheZone() {
     EXPECT_EQ(State(), HZ_WAIT_PAGE);
     Finish();
 }
-TEST(HomeZoneApp, TheBroadcastOf221ShowsTheZoneAndRecordsTheCell) { dialog_test::Run(BroadcastShowsTheZone, NetworkTasks); }
+TEST(HomeZoneApp, TheBroadcastOf221ShowsTheZoneAndRecordsTheCell) {
+    dialog_test::Run(BroadcastShowsTheZone, NetworkTasks);
+}
 
 // The typed routing request: the identifier 221 as the SMS server lays
 // identifiers out (high byte 0 at byte 8, low byte 221 at 9) reaches the
@@ -677,7 +680,8 @@ void RoutingBytes() {
     ASSERT_EQ(Routings().size(), 1u);
     const Bytes sent = Routings().at(0);
     EXPECT_EQ(Broadcast(PageRecord("999999999999")), 1u);
-    EXPECT_TRUE(SettleUntil([] { return Routings().size() == 2 && TracedOf(0x020F, false, HOMEZONE_OBJECT).size() == 2; }))
+    EXPECT_TRUE(SettleUntil(
+        [] { return Routings().size() == 2 && TracedOf(0x020F, false, HOMEZONE_OBJECT).size() == 2; }))
         << "the application's routing taken back";
     struct Case {
         const char* name;
