@@ -48,8 +48,11 @@ void Check(void* block) {
             break;
         }
         case SMS_LL_SUBMIT_FAIL: {
+            // A refusal of an SMS-SUBMIT carries its report with TP-FCS 0xC0;
+            // one of another submission none (length 0).
             auto* m = static_cast<SmsLlSubmitFail*>(block);
-            Require(m->cause != 0 && m->report && (m->report[1] == 0xC0));
+            Require(m->cause != 0 && m->report);
+            if (m->length) Require(m->length >= 2 && os_block_requested_size(m->report) >= 2 && m->report[1] == 0xC0);
             Named(m->report, m->length);
             break;
         }

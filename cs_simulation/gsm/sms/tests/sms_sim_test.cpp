@@ -479,8 +479,9 @@ TEST(SmsFuzzSeeds, ReplayThroughTheTargets) {
               Step(7, {0xA7, 0x0D}), Step(7, {0x8E, 0x0C})}),
         {0, 255, 1, 2},
     };
-    // Acknowledgements, reports and answers: 2 + 5 + 0 + 1 + 0.
-    EXPECT_EQ(fuzz_seeds_replay(task, "sms_task", sms_task_fuzz_one), 8u);
+    // Acknowledgements, refusals, reports and answers: 2 + 5 + 1 + 2 + 1
+    // (every submission is answered: one without its fields refused).
+    EXPECT_EQ(fuzz_seeds_replay(task, "sms_task", sms_task_fuzz_one), 11u);
     const std::string text = "1: 0\n2: 0\n3: +447700900123\n4: 0\n5: 0 0 0 0 0 0 0 0\n6: 0\n7: +4915112345678\n"
                              "8: 0 0 0 0 0 0 0 0\n9: 0 0 0 0 0 0 0 0\n10: 0\n11: Hello\n";
     const std::vector<Bytes> files = {
