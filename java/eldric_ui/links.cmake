@@ -12,12 +12,20 @@ target_include_directories(java_apps PRIVATE ${PROJECT_SOURCE_DIR}/wap_services/
 # with a producer) and the real download delegate, held at its first
 # question by the confirmation query stand-in; the links delegate over the bookmark store with the bookmark
 # tests' fixture (the bookmarks application's place, the WDP server and the
-# SMS server stand-in behind the sender).
+# short-message road behind the sender: the SMS server in CS_MAIN_TASK, the
+# network simulation and the SIM card).
 if(TARGET java_apps_tests)
   target_sources(java_apps_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/wap_services/servers/content_disp/tests/cont_disp_test_support.cpp
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks/tests/bookmark_fixture.cpp)
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks/tests/bookmark_fixture.cpp
+    ${PROJECT_SOURCE_DIR}/msg/sms_server/tests/sms_road_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp)
   target_include_directories(java_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/wap_services/servers/content_disp/tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks/tests ${PROJECT_SOURCE_DIR}/wap_services/appls/bookmarks
-    ${PROJECT_SOURCE_DIR}/wap_services/bookmarks ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${PROJECT_SOURCE_DIR}/wap_services/bookmarks ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/msg/sms_server/tests ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests
+    ${PROJECT_SOURCE_DIR}/cs_simulation/gsm/sim)
+  target_link_libraries(java_apps_tests PRIVATE msg_sms_server cs_net cs_rm cs_sms sim_sw)
+  add_dependencies(java_apps_tests language_pack)
 endif()

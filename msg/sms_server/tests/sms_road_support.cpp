@@ -246,9 +246,25 @@ void ReadyCheck() {
     g_ready.store(true);
 }
 
+// A block of the network simulation for the SMS server.
+bool SmsBlock(SimWord w) {
+    if (w < 0x1000) return false;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(w);
+    return os_block_known(b) && os_block_requested_size(b) >= sizeof(SmsLlHeader) && b[0] == 1 &&
+           b[1] == SMS_SIM_LOWER_LAYER;
+}
+
 void CsPlace() {
     cs_main_task_init();
-    for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e) e->create(e->object);
+    // The start table still names the SMS server's stand-in, which the
+    // phone's other tests use: the road has the real server in its place,
+    // and hands it the network simulation's blocks.
+    for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e) {
+        if (e->object == SMS_SERVER_OBJECT)
+            SMS_Server_create(e->object);
+        else
+            e->create(e->object);
+    }
     // Started and ready, as the state-control task's activation leaves them.
     ooc_send0(NETServer_object(), CL_START);
     CM_ComMgr_SetReady(NETServer_object());
@@ -260,7 +276,12 @@ void CsPlace() {
     for (;;) {
         const SimWord w = os_msg_receive();
         if (RmBlock(w)) g_rm_started.store(true);
-        cs_main_task_handle(w);
+        if (SmsBlock(w)) {
+            SMS_Server_receive(nullptr, nullptr, reinterpret_cast<std::uint8_t*>(w), 0);
+            CM_ComMgr_DrainLocalQueue();
+        } else {
+            cs_main_task_handle(w);
+        }
         ReadyCheck();
     }
 }

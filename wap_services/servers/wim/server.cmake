@@ -53,13 +53,21 @@ r740_test(NAME wim_server_task_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/cryptolib_test_support.cpp
     ${PROJECT_SOURCE_DIR}/protocols/http/httploader/tests/appl_prot_harness.cpp
     ${PROJECT_SOURCE_DIR}/protocols/http/httploader/core/tests/fake_http_cm.cpp
+    ${PROJECT_SOURCE_DIR}/msg/sms_server/tests/sms_road_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS phone_start group_starter wap_conn_script r740_standins)
+  LIBS phone_start group_starter wap_conn_script msg_sms_server cs_net cs_rm cs_sms sim_sw r740_standins)
 if(TARGET wim_server_task_tests)
+  # The harness's phone has the WDP server's short-message road (the SMS
+  # server, the network simulation and the SIM card).
   target_include_directories(wim_server_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/protocols/http/httploader/tests
-    ${PROJECT_SOURCE_DIR}/protocols/http/httploader/core/tests)
+    ${PROJECT_SOURCE_DIR}/protocols/http/httploader/core/tests
+    ${PROJECT_SOURCE_DIR}/msg/sms_server/tests ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests
+    ${PROJECT_SOURCE_DIR}/cs_simulation/gsm/sim)
+  add_dependencies(wim_server_task_tests language_pack)
   target_compile_definitions(wim_server_task_tests PRIVATE
     WIM_TLS_TEST_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_tls_oracles.py")
 endif()

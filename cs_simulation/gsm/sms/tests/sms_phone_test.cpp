@@ -232,14 +232,15 @@ void CheckSubmissions() {
     for (std::uint16_t id : {SMS_LL_CB_LIST, SMS_LL_CB_LIST_2, SMS_LL_CB_CHANGE}) Primitive({id, 0, {}, false});
     Primitive({SMS_LL_CB_CHANGE_CONST, 0, {}, true});
     Primitive({SMS_LL_MEMORY_AVAILABLE, 0, {}, true});
-    got = WaitFor(11);
-    ASSERT_EQ(got.size(), 11u);
+    // Every report is answered: 0 with 0xC88, any other cause with 0xC89.
+    got = WaitFor(12);
+    ASSERT_EQ(got.size(), 12u);
     EXPECT_EQ(got[7].id, SMS_LL_REPORT_ACK);
-    EXPECT_EQ(got[8].id, SMS_LL_REPORT_ERROR);
+    for (std::size_t i = 8; i < 11; ++i) EXPECT_EQ(got[i].id, SMS_LL_REPORT_ERROR) << i;
     EXPECT_EQ(got[8].cause, 22);
-    EXPECT_EQ(got[9].id, SMS_LL_REPORT_ERROR);
-    EXPECT_EQ(got[9].cause, 111);
-    EXPECT_EQ(got[10].id, SMS_LL_MEMORY_CNF);
+    EXPECT_EQ(got[9].cause, 5);
+    EXPECT_EQ(got[10].cause, 111);
+    EXPECT_EQ(got[11].id, SMS_LL_MEMORY_CNF);
 }
 
 void CheckTestFiles() {

@@ -1,12 +1,12 @@
 #include "cs_main_task.h"
 
+#include "SmsServer.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
 #include "net_server.h"
 #include "ooc.h"
 #include "os.h"
 #include "rm_net.h"
-#include "sms_server.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr std::uint8_t kSmsLayer = 2;
 constexpr os_timer_id kCmTimer = 132;  // CM_SMS_SRV_TIMER1
 
 const CM_StartEntry kStart[] = {{NET_SERVER_OBJECT, 0, NETServer_create},
-                                {SMS_SERVER_OBJECT, 0, SMS_Server_create},
+                                {SMS_SERVER_OBJECT, 0, sms_server_standin_create},
                                 {0, 0, nullptr}};
 
 CM_ComMgrDyn g_dyn;
@@ -29,7 +29,7 @@ int LowerLayer(CM_SimpleEvent* e) {
     auto* block = reinterpret_cast<std::uint8_t*>(e);
     switch (block[1]) {
         case kSmsLayer:
-            SMS_Server_receive(nullptr, nullptr, block, 0);
+            SMS_Server_receive(block);
             return 1;
         case RM_BLOCK_LAYER:
             // Before the server exists its blocks have no reader.
