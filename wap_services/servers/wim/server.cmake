@@ -61,6 +61,8 @@ r740_test(NAME wim_server_task_tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS phone_start group_starter wap_conn_script msg_sms_server cs_net cs_rm cs_sms sim_sw r740_standins)
 if(TARGET wim_server_task_tests)
+  # The harness's phone has the WDP server's short-message road (the SMS
+  # server, the network simulation and the SIM card).
   target_include_directories(wim_server_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/protocols/http/httploader/tests

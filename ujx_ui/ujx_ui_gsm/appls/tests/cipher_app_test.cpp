@@ -40,10 +40,14 @@ std::vector<std::uint8_t> g_answers;
 unsigned g_asked = 0;
 
 
+// The phone's tick at which the card's place took each request.
+std::vector<std::uint32_t> g_asked_at;
+
 void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (slot != kSim || n < 3 || p[1] != CIPHER_SIM_REQ || p[2] != CIPHER_SIM_SUB || !sender || g_answers.empty()) return;
     const std::uint8_t setting = g_answers[g_asked < g_answers.size() ? g_asked : g_answers.size() - 1];
     ++g_asked;
+    g_asked_at.push_back(os_hw_time_ms_get() / OS_TICK_MS);
     rec::Reply(self, sender, p, {0, CIPHER_SIM_RESP, CIPHER_SIM_SUB, setting});
 }
 
@@ -98,6 +102,7 @@ void Ciphering(std::uint8_t value) {
 void Phone(std::vector<std::uint8_t> answers) {
     g_answers = std::move(answers);
     g_asked = 0;
+    g_asked_at.clear();
     InUi([] {
         if (!CM_ComMgr_Record(rec::Object(kSim))) {
             const auto here = static_cast<std::uint8_t>(os_running_task_get());
@@ -150,14 +155,17 @@ void NotReadyIsAskedAgainEvery20Ticks() {
 TEST(CipherApp, ASimNotReadyIsAskedAgainEvery20Ticks) { dialog_test::Run(NotReadyIsAskedAgainEvery20Ticks); }
 
 // The retry on the phone's own clock: the second request comes 20 ticks
-// after the first answer.
+// after the first answer. The ticks are those at which the card's place
+// took the requests (the first is answered at once): read on the test's
+// thread, the start would be as late as the host let the test run.
 void TheRetryRunsOnThePhonesClock() {
     Phone({CIPHER_SIM_NOT_READY, CIPHER_SIM_USED});
     ASSERT_EQ(SimRequests().size(), 1u);
-    const std::uint32_t from = os_hw_time_ms_get() / OS_TICK_MS;
     ASSERT_TRUE(SettleUntil([] { return SimRequests().size() == 2; }));
-    const std::uint32_t after = os_hw_time_ms_get() / OS_TICK_MS - from;
-    EXPECT_GE(after, CIPHER_SIM_RETRY_TICKS - 1u) << "not before the timer's 20 ticks";
+    std::vector<std::uint32_t> at;
+    InUi([&] { at = g_asked_at; });
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[1] - at[0], CIPHER_SIM_RETRY_TICKS - 1u) << "not before the timer's 20 ticks";
     EXPECT_EQ(State(), CIPHER_USED);
     Finish();
 }
