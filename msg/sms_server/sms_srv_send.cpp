@@ -150,7 +150,7 @@ bool PartsRead(const std::uint8_t* request, std::size_t n, Parts* out) {
     out->top = TopSub(request, n, kRequestHead);
     if (!out->top.p) return false;
     out->kind = out->top.p[0];
-    static thread_local Nested nested;
+    static Nested nested;  // the server takes one input at a time, in its task
     if (!NestedRead(out->top, &nested)) return false;
     std::size_t rest = 0;
     if (out->kind == SMS_SB_PREPARED_SUBMIT) {
@@ -662,7 +662,7 @@ SmsSrvBearerOutcome sms_srv_bearer_decide(SmsSrvBearer* b, std::uint8_t cs_sms_a
 bool sms_srv_sc_address_valid(const std::uint8_t* request, std::size_t n) {
     const Sub top = TopSub(request, n, kRequestHead);
     if (!top.p) return false;
-    static thread_local Nested nested;
+    static Nested nested;  // the server takes one input at a time, in its task
     if (!NestedRead(top, &nested)) return false;
     std::size_t index = 0;
     switch (top.p[0]) {
@@ -1228,7 +1228,7 @@ std::int16_t sms_srv_split_request(SMS_Server* server, void* proxy, std::uint8_t
     const std::size_t n = payload ? sms_srv_msg_size(payload) : 0;
     std::uint8_t* answer = nullptr;
     const Sub top = n > 3 && payload[3] != 0 ? TopSub(payload, n, sizeof(SmsSplitMsg)) : Sub{};
-    static thread_local Nested nested;
+    static Nested nested;  // the server takes one input at a time, in its task
     if (top.p && top.p[0] == SMS_SB_LONG_SUBMIT && NestedRead(top, &nested) && nested.count >= 2) {
         Sub validity, lud;
         for (std::size_t i = 2; i < nested.count; ++i) {
