@@ -15,6 +15,11 @@ namespace {
 
 OtaPushApplication g_app;
 bool g_created = false;
+// A registration of the push handler came back undeliverable: made at the
+// UI task's start, it reached the application-protocol task before the
+// WSP server's group had started it. The application's own group starts
+// after that one; its start registers the ports again.
+bool g_register_again = false;
 
 OtaPushApplication* P(void* o) { return static_cast<OtaPushApplication*>(o); }
 
@@ -63,6 +68,10 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 }
 
 OocWord Lifecycle(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (a1 == 0 && P(o)->pushHandler && g_register_again) {
+        g_register_again = false;
+        OtaPushHandler_RegisterPorts(P(o)->pushHandler);
+    }
     if (a1 == 0 && !P(o)->pushHandler) {
         P(o)->pushHandler = OtaPushHandler_Create(o);
         // The settings replies answer requests the push handler sends.
@@ -73,7 +82,15 @@ OocWord Lifecycle(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_send_super(&OtaPushApplication_Class, o, id, a1, a2, a3);
 }
 
+// A message that could not be delivered: the push handler's registration
+// (sent in this application's name) is made again at the next start.
+OocWord Undeliverable(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (static_cast<std::uint16_t>(a3) == WSP_INIT_PUSH_RECEIVE_REQ_KEY && P(o)->pushHandler) g_register_again = true;
+    return ooc_send_super(&OtaPushApplication_Class, o, id, a1, a2, a3);
+}
+
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    g_register_again = false;
     if (P(o)->pushHandler) ooc_send0(P(o)->pushHandler, OOC_DELETE);
     P(o)->pushHandler = nullptr;
     P(o)->delegate = nullptr;
@@ -153,16 +170,18 @@ const OocEvent kEvents[] = {{OOC_CONSTRUCT, Construct},
                             {OTA_PUSH_HANDLER_HELD_AGAIN, HeldPush},
                             {OTA_PUSH_HANDLER_SIA, SessionInitiation},
                             {OTA_PUSH_APP_EVENT_HOST_PUSH, HostPush},
+                            {CL_UNDELIVERABLE, Undeliverable},
                             {0, nullptr}};
 
 }  // namespace
 
-const OocClass OtaPushApplication_Class = {&OtaPushApplication_Class, &ConnLayer_Class, kEvents, 8,
+const OocClass OtaPushApplication_Class = {&OtaPushApplication_Class, &ConnLayer_Class, kEvents, 9,
                                            sizeof(OtaPushApplication), "Ota Push Application"};
 
 void OtaPushApp_Create(std::uint16_t object) {
     if (g_created && CM_ComMgr_Record(&g_app)) return;
     std::memset(&g_app, 0, sizeof g_app);
+    g_register_again = false;
     g_app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     ooc_new(&OtaPushApplication_Class, &g_app, object, 0);
     if (g_app.base.app_index == COMMMGR_NOT_REGISTERED_INDEX) return;

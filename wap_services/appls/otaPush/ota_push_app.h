@@ -31,6 +31,9 @@ extern const OocClass OtaPushApplication_Class;
 
 // Creates the application, registers it as `object` without a resource and
 // starts it at once (the push handler made, the host push subscribed), so
-// that no push of the boot is lost; a second call leaves it as it is.
+// that no push of the boot is lost; a second call leaves it as it is. The
+// push handler's registrations of the push ports, made then, come back
+// undeliverable when the WSP server's group has not started yet; the
+// application's own group start (after that group) registers them again.
 void OtaPushApp_Create(std::uint16_t object);
 OtaPushApplication* OtaPushApp_Instance();

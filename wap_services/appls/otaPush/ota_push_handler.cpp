@@ -134,11 +134,7 @@ bool ProcessPush(OtaPushHandler* pThis, WSPPushIndRecord* pWspPushInd) {
     return true;
 }
 
-OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send_super(&OtaPushHandler_Class, o, id, a1, a2, a3);
-    OtaPushHandler* pThis = P(o);
-    pThis->pOwner = ooc_as<void>(a2);
-    pThis->pLastPushMessage = nullptr;
+void RegisterPorts(const OtaPushHandler* pThis) {
     if (void* server = CM_ComMgr_FindServer(WSP_RESOURCE)) {
         for (const std::uint16_t port : {OTA_PUSH_PORT_WSP, OTA_PUSH_PORT_WSP_SECURE}) {
             // In the owner's name: the answers and the pushes go to it.
@@ -148,6 +144,14 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         }
         ooc_send0(server, CL_RELEASE);
     }
+}
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&OtaPushHandler_Class, o, id, a1, a2, a3);
+    OtaPushHandler* pThis = P(o);
+    pThis->pOwner = ooc_as<void>(a2);
+    pThis->pLastPushMessage = nullptr;
+    RegisterPorts(pThis);
     return ooc_ptr(o);
 }
 
@@ -220,6 +224,10 @@ const OocClass OtaPushHandler_Class = {&OtaPushHandler_Class, &Object_Class, kEv
                                        "OTA Push Handler"};
 
 void* OtaPushHandler_Create(void* owner) { return ooc_new(&OtaPushHandler_Class, nullptr, ooc_ptr(owner), 0); }
+
+void OtaPushHandler_RegisterPorts(void* handler) {
+    if (handler) RegisterPorts(P(handler));
+}
 
 void OtaPushHandler_RecordForTest(bool on) {
     std::lock_guard<std::mutex> guard(g_takenLock);

@@ -51,7 +51,11 @@ struct OtaPushHandler {
 extern const OocClass OtaPushHandler_Class;
 
 // A new handler (a memory block of its own) for `owner`; deleted with 0xC005.
+// It registers the push ports as it is made.
 void* OtaPushHandler_Create(void* owner);
+// Registers the push ports again, as the handler's construction does (the
+// owner's registrations that came back undeliverable).
+void OtaPushHandler_RegisterPorts(void* handler);
 
 // ---- Test view: what became of each push the handler took, in order
 // (recorded only while a test has switched it on; any thread) ----

@@ -291,7 +291,96 @@ void MessagesAndNotifications() {
     StopDispatcher();
 }
 
+// The WSP server's place (object 0x35, routed to the UI task for the test,
+// and the application's number with it):
+// a recorder of the registrations that reach it. Until its group starts it
+// (its record stopped) the framework returns what is sent to it as
+// undeliverable, as on the booted phone, where the UI task makes the push
+// application before the application-protocol task's groups have started.
+struct WspPlace {
+    ConnLayer cl;
+    std::vector<std::uint16_t> ports;
+};
+WspPlace g_wsp;
+OocWord WspPlaceIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    if (static_cast<std::uint16_t>(a3) == WSP_INIT_PUSH_RECEIVE_REQ_KEY) {
+        std::uint16_t port = 0;
+        WSPInitPushReceiveReq::UNPACK(p, &port);
+        static_cast<WspPlace*>(o)->ports.push_back(port);
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kWspPlaceEvents[] = {{CL_MESSAGE_IN, WspPlaceIn}, {0, nullptr}};
+const OocClass kWspPlaceClass = {&kWspPlaceClass, &ConnLayer_Class, kWspPlaceEvents, 1, sizeof(WspPlace), "WspPlace"};
+
+std::vector<std::uint16_t> Registered() {
+    std::vector<std::uint16_t> ports;
+    InUi([&] { ports = g_wsp.ports; });
+    return ports;
+}
+
+// The push handler's registrations, made as the application is created:
+// those that came back undeliverable are made again at the application's
+// next start, once; when they were taken, a start makes none.
+void RegistrationsAfterTheWspServerStarts() {
+    std::uint8_t routes[0x140];
+    InUi([&] {
+        for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+        // The UI task, where the application's undeliverable notices go too.
+        routes[0x35] = routes[OTA_PUSH_APP_OBJECT] = routes[PANEL_SERVER_OBJECT];
+        zn_object_table_use(routes, sizeof routes);
+        g_wsp.ports.clear();
+        ooc_new(&kWspPlaceClass, &g_wsp, 0, 0);
+        ASSERT_EQ(CM_ComMgr_Register(&g_wsp, 0x35, 0), 0x35);
+        g_wsp.cl.resource = WSP_RESOURCE;  // the server's own resource (its name is the fixed one)
+    });
+    const std::vector<std::uint16_t> both = {OTA_PUSH_PORT_WSP, OTA_PUSH_PORT_WSP_SECURE};
+
+    // Made (anew: the UI task made one at its start) before the server's
+    // group started: nothing reaches it.
+    InUi([] {
+        if (App() && CM_ComMgr_Record(App())) ooc_send0(App(), OOC_FINALIZE);
+        OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
+    });
+    ASSERT_NE(App(), nullptr);
+    Settle();
+    EXPECT_TRUE(Registered().empty());
+    // The server started, then the application's group: both ports reach
+    // it, once; a further start registers nothing.
+    InUi([] { CM_ComMgr_SetReady(&g_wsp); });
+    InUi([] { ooc_send0(App(), CL_START); });
+    Settle();
+    EXPECT_EQ(Registered(), both);
+    InUi([] { ooc_send0(App(), CL_START); });
+    Settle();
+    EXPECT_EQ(Registered(), both);
+
+    // Made again while the server runs: registered at once, and a start
+    // adds nothing.
+    InUi([] { ooc_send0(App(), OOC_FINALIZE); });
+    InUi([] {
+        g_wsp.ports.clear();
+        OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
+    });
+    Settle();
+    EXPECT_EQ(Registered(), both);
+    InUi([] { ooc_send0(App(), CL_START); });
+    Settle();
+    EXPECT_EQ(Registered(), both);
+
+    InUi([] {
+        ooc_send0(App(), OOC_FINALIZE);
+        CM_ComMgr_Unregister(&g_wsp);
+        zn_object_table_use(nullptr, 0);
+    });
+}
+
 TEST(OtaPushApp, HostPushesAreHandedOnStoredOrWarnedOfAndFreed) { dialog_test::Run(HostPushes); }
 TEST(OtaPushApp, MessagesAndNotificationsOfThePushHandler) { dialog_test::Run(MessagesAndNotifications); }
+TEST(OtaPushApp, RegistrationsReturnedUndeliverableAreMadeAgainAtTheNextStart) {
+    dialog_test::Run(RegistrationsAfterTheWspServerStarts);
+}
 
 }  // namespace
