@@ -9,7 +9,10 @@
 //     soft notification service opens its notification, whose panel shows
 //     the announcement on the display), and the host's content listener
 //     hears it as "Received". A second one, opened as a ".sic" file URL in
-//     the browser (browserLoad), is stored too.
+//     the browser (browserLoad), is stored too. A third comes from the
+//     network as a short message (an SMS test file named on the
+//     simulation's port): SMS_TASK, the SMS server and the WDP server take
+//     it to the same inbox, and the phone's delivery report accepts it.
 //   - An MMS posted with its type text as header reaches the message store
 //     and not the inbox; a push with an empty header and one whose header
 //     is longer than a push indication carries (65,536 bytes) give the host
@@ -51,6 +54,7 @@
 #include "MessageStorage.h"
 #include "RipApp.h"
 #include "SimDevice.h"
+#include "SimOS.h"
 #include "SimPhoneServices.h"
 #include "SimUrlLoading.h"
 #include "brsett.h"
@@ -59,6 +63,7 @@
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "command_output.h"
+#include "host_probe.h"
 #include "inbox.h"
 #include "inbox_lib.h"
 #include "soft_notif_appl.h"
@@ -69,6 +74,7 @@
 #include "ota_settings.h"
 #include "page_site.h"
 #include "prov_browsing_doc.h"
+#include "sms_sim.h"
 #include "tasks.h"
 #include "ui_task_runner.h"
 #include "wapsett_store.h"
@@ -370,6 +376,73 @@ void CheckServiceIndication(std::ostringstream& problems) {
     DisplayShows(problems, Golden("R740_PUSH_GOLDEN_DIR", "inbox_announcement.png"));
 }
 
+// The same service indication road from the network, after the other
+// steps: an SMS test file holding a WSP push of a service indication in
+// one short message (8-bit data, WDP ports 2948 from 9200 in its user data
+// header), named on the simulation's short-message port. SMS_TASK hands
+// the TPDU to CS_MAIN_TASK's SMS server, which routes it by its port to the
+// WDP server; the push reaches the inbox through the WSP server, the push
+// handler and the content dispatcher, and the phone's delivery report to
+// the network accepts the message (cause 0). The service loading's page is
+// in front: back on the idle screen the inbox's announcement of the two
+// earlier indications comes up again, and the new one makes it three.
+void CheckServiceIndicationBySms(std::ostringstream& problems) {
+    const Bytes si = Compile(problems, "sms.sic",
+                             Si("href=\"http://127.0.0.1/sms.html\" si-id=\"sms-1\" action=\"signal-medium\" "
+                                "created=\"2004-02-01T08:00:00Z\"",
+                                "By SMS"));
+    if (si.empty()) return;
+    // The WDP user data header, then the connectionless push: transaction
+    // id, PDU type 0x06, one header byte, application/vnd.wap.sic (0x2E).
+    Bytes ud = {0x06, 0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0, 0x01, 0x06, 0x01, 0xAE};
+    ud.insert(ud.end(), si.begin(), si.end());
+    if (ud.size() > 140) {
+        problems << "the push does not fit one short message: " << ud.size() << " octets\n";
+        return;
+    }
+    // SMS-DELIVER with TP-UDHI and TP-MMS, from +447700900456, 8-bit data.
+    Bytes tpdu = {0x44, 0x0C, 0x91, 0x44, 0x77, 0x00, 0x09, 0x40, 0x65, 0x00, 0x04,
+                  0x40, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(ud.size())};
+    tpdu.insert(tpdu.end(), ud.begin(), ud.end());
+    const std::string path = g_documents + "/si_push.raw";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tpdu.data()), static_cast<std::streamsize>(tpdu.size()));
+
+    // Back to the idle screen, which takes notifications again.
+    const std::size_t opened = Opened();
+    host_probe::Press(host_probe::kKeyEnd);
+    rip_app_flags_set({19, 20, 24, 27});
+    if (!WaitFor([&] { return Opened() > opened; }))
+        problems << "back on the idle screen, the soft notifications opened no announcement\n";
+
+    const unsigned before = Sis();
+    const std::size_t reported = sms_sim_report_causes().size();
+    const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
+    if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
+        problems << "the short-message test port took no file name\n";
+        return;
+    }
+    if (!WaitFor([&] { return Sis() == before + 1; }))
+        problems << "the service indication by SMS was not stored: " << Sis() << " stored, " << before
+                 << " before\n";
+    auto announced = std::make_shared<bool>(false);
+    if (!WaitFor([announced] {
+            OnUiTask([announced] {
+                const InboxUI* a = InboxUI_Instance();
+                *announced = a && a->state == INBOX_UI_ANNOUNCE && a->newCount == 3 && a->notifShown == 1;
+            });
+            return *announced;
+        }))
+        problems << "the inbox application does not announce three new messages\n";
+    // The announcement's text counts the new one.
+    DisplayShows(problems, Golden("R740_PUSH_GOLDEN_DIR", "inbox_announcement_three.png"));
+    if (!WaitFor([&] { return sms_sim_report_causes().size() > reported; })) {
+        problems << "the network got no delivery report on the push by SMS\n";
+    } else if (const std::uint8_t cause = sms_sim_report_causes()[reported]; cause != 0) {
+        problems << "the delivery report on the push by SMS has cause " << int(cause) << "\n";
+    }
+}
+
 // The same road from a ".sic" file opened in the browser.
 void CheckServiceIndicationFile(std::ostringstream& problems) {
     const Bytes si = Compile(problems, "news.sic",
@@ -573,5 +646,5 @@ int main(int argc, char** argv) {
     UiStartUse();
     JvmBootTestRun(argc, argv, "r740-pushtest", "",
                    {CheckServiceIndication, CheckServiceIndicationFile, CheckMms, CheckWarned, CheckServiceLoadings,
-                    CheckProvisioning});
+                    CheckProvisioning, CheckServiceIndicationBySms});
 }
