@@ -102,6 +102,17 @@ void ctsi_trace_mtpcr(std::uint32_t type, AsicCell* address, std::uint32_t* valu
     }
 }
 
+// The counter as this thread last read it. The kernel reads the counter and
+// writes the compare value from it; the register cell holds the last read of
+// any thread (a test's or the host's clock read in between), and a compare
+// measured against a later read than the writer's own wrapped to a span of
+// some 65 s, which held every timer of the phone back.
+struct CounterRead {
+    bool made = false;
+    std::uint16_t value = 0;
+};
+thread_local CounterRead own_counter_read;
+
 // CTSIMTCR: a read takes the runtime time in milliseconds.
 void ctsi_trace_mtcr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
@@ -109,13 +120,18 @@ void ctsi_trace_mtcr(std::uint32_t type, AsicCell* address, std::uint32_t* value
     const auto now = static_cast<std::uint16_t>(ctsi_runtime_ms() % CTSI_MT_COUNTER_PERIOD_MS);
     address->store(now);
     *value = now;
+    own_counter_read = {true, now};
 }
 
-// CTSIMTITR: a write arms the MCU timer for compare minus counter ticks.
+// CTSIMTITR: a write arms the MCU timer for compare minus counter ticks,
+// the counter as the writing thread read it (the cell's value when it has
+// read none).
 void ctsi_trace_mtitr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
     if (type != ASIC_WRITE) return;
-    const auto ticks = static_cast<std::uint16_t>(asic_low16(value) - asic_cell_get(CTSIMTCR));
+    const std::uint16_t counter =
+        own_counter_read.made ? own_counter_read.value : static_cast<std::uint16_t>(asic_cell_get(CTSIMTCR));
+    const auto ticks = static_cast<std::uint16_t>(asic_low16(value) - counter);
     std::uint64_t before = mcu_arming.load();
     for (;;) {
         auto number = static_cast<std::uint32_t>(before >> 32) + 1;

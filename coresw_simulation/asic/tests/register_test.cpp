@@ -366,6 +366,21 @@ TEST_P(EdgeCases, Run) {
 INSTANTIATE_TEST_SUITE_P(Ctsi, EdgeCases, ::testing::ValuesIn(edge_cases()),
                          [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
+// The kernel reads the counter and writes the compare from what it read; a
+// read on another thread in between (a clock read of the host or a test)
+// must not move the span: measured from that read it wrapped to some 65 s.
+TEST_F(Registers, CompareIsMeasuredFromTheWritersOwnCounterRead) {
+    fake_runtime_ms = 100;
+    ASSERT_EQ(simulation_reg_read16(CTSIMTCR), 100);
+    std::thread([] {
+        fake_runtime_ms = 500;
+        EXPECT_EQ(simulation_reg_read16(CTSIMTCR), 500);
+    }).join();
+    simulation_reg_write16(CTSIMTITR, 110);
+    EXPECT_EQ(timer_messages(), (std::vector<TimerMsg>{{kStartMcu, 10}}));
+    EXPECT_EQ(ctsi_mcu_timer_arming().ticks, 10);
+}
+
 // ---- Register trace ----
 
 using Trace = Registers;
