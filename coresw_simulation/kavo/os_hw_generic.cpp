@@ -11,6 +11,7 @@
 #include "SimTrace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
+#include "host/thread.h"
 #include "hw_irq.h"
 #include "hw_mdi.h"
 #include "hw_sti.h"
@@ -81,9 +82,38 @@ std::atomic<std::uint32_t> programmings{0};
 // Set by each programming, cleared when its interrupt runs.
 std::atomic<bool> programmed_pending{false};
 
+// Odd while the phone moves the count on: the time reads, which any thread
+// makes (the host's and the tests' clocks among them), take the two values
+// of one state without the phone's interrupt lock. Taken from outside the
+// phone's tasks, that lock changed their nesting level under them: a
+// release of all levels between its lock and release left the level wrapped
+// to 0xFFFF, every interrupt kept out and the timers stopped for good.
+std::atomic<std::uint32_t> count_sequence{0};
+
 std::uint16_t counter_read() { return simulation_reg_read16(CTSIMTCR); }
 
 std::uint16_t ms_to_ticks(std::uint16_t ms) { return static_cast<std::uint16_t>(ms / OS_TICK_MS); }
+
+// The last count moves on by the whole ticks from it to `counter`.
+void count_move_on(std::uint16_t counter) {
+    const std::uint16_t last = last_count.load();
+    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
+    count_sequence.fetch_add(1);
+    accumulated_ms.fetch_add(whole);
+    last_count.store(static_cast<std::uint16_t>(last + whole));
+    count_sequence.fetch_add(1);
+}
+
+// The accumulated milliseconds and the last count of one state.
+void count_state(std::uint32_t* accumulated, std::uint16_t* last) {
+    for (;;) {
+        const std::uint32_t before = count_sequence.load();
+        *accumulated = accumulated_ms.load();
+        *last = last_count.load();
+        if (!(before & 1) && count_sequence.load() == before) return;
+        host::yield();
+    }
+}
 
 }  // namespace
 
@@ -249,12 +279,9 @@ void os_hw_timer_program(std::uint16_t ticks) {
     // timer on every turn (the Java task's wake-up on each slice) would hold
     // all the others back.
     const std::uint16_t counter = counter_read();
-    const std::uint16_t last = last_count.load();
-    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
-    accumulated_ms.fetch_add(whole);
+    count_move_on(counter);
     not_reprogrammed[0].store(false);
     not_reprogrammed[1].store(false);
-    last_count.store(static_cast<std::uint16_t>(last + whole));
     programmed_at.store(counter);
     programmed_ms.store(static_cast<std::uint32_t>(ticks) * OS_TICK_MS);
     if (programmings.fetch_add(1) + 1 == 0) programmings.store(1);
@@ -274,12 +301,9 @@ void os_hw_timer_program_within(std::uint16_t ticks) {
     }
     // The programmed span ends as soon (or has ended, its interrupt yet to
     // run): it stays, and only the count moves on.
-    const std::uint16_t last = last_count.load();
-    const auto whole = static_cast<std::uint16_t>(ms_to_ticks(static_cast<std::uint16_t>(counter - last)) * OS_TICK_MS);
-    accumulated_ms.fetch_add(whole);
+    count_move_on(counter);
     not_reprogrammed[0].store(false);
     not_reprogrammed[1].store(false);
-    last_count.store(static_cast<std::uint16_t>(last + whole));
 }
 
 std::uint32_t os_hw_timer_due() {
@@ -313,27 +337,20 @@ void os_sleep_timer_interrupt() {
     simulation_reg_write16(CTSIIIDR3, TIMER_STATUS_SLEEP);
 }
 
-std::uint32_t os_hw_time_get() {
-    os_irq_disable();
-    std::uint16_t counter = counter_read();
-    for (;;) {
-        const std::uint16_t again = counter_read();
-        if (again == counter) break;
-        counter = again;
-    }
-    const std::uint32_t ms = accumulated_ms.load() + static_cast<std::uint16_t>(counter - last_count.load());
-    os_irq_enable();
-    return ms / OS_TICK_MS;
-}
+std::uint32_t os_hw_time_get() { return os_hw_time_ms_get() / OS_TICK_MS; }
 
 std::uint32_t os_hw_time_ms_get() {
-    os_irq_disable();
-    const std::uint16_t counter = counter_read();
-    simulation_reg_read16(CTSIMTPCR);  // sub-tick register A
-    const std::uint32_t accumulated = accumulated_ms.load();
-    const std::uint16_t last = last_count.load();
-    simulation_reg_read16(CTSIMTPLR);  // sub-tick register B
-    os_irq_enable();
+    // The counter is read after the state: a count moved on since then is
+    // at most this counter, so the difference never goes below 0.
+    std::uint32_t accumulated = 0;
+    std::uint16_t last = 0;
+    std::uint16_t counter = 0;
+    for (;;) {
+        const std::uint32_t before = count_sequence.load();
+        count_state(&accumulated, &last);
+        counter = counter_read();
+        if (count_sequence.load() == before) break;
+    }
     // The counter counts milliseconds itself: no sub-tick correction.
     return accumulated + static_cast<std::uint16_t>(counter - last);
 }

@@ -12,10 +12,14 @@
 // part of a tick it was programmed in.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctsi.h"
@@ -242,4 +246,50 @@ TEST_F(TimerList, SameTicksInTheOrderStartedWhenTheClockMovesOnWithinAStart) {
             Run(10);
         }
     }
+}
+
+// The phone's time is read from any thread (the host's clock, the tests'),
+// and such a read must leave the phone's interrupt lock alone: taken from
+// another thread, it changed the nesting level under the task that held it.
+// Here a task takes the lock and releases all its levels while another
+// thread's read is in progress (held at its counter read): the level must be
+// 0 afterwards, where the read's own release had wrapped it to 0xFFFF and
+// kept every interrupt out for good.
+namespace {
+std::mutex g_read_lock;
+std::condition_variable g_read_changed;
+bool g_read_inside = false;
+bool g_read_go_on = false;
+std::uint32_t HeldClock() {
+    std::unique_lock<std::mutex> lock(g_read_lock);
+    g_read_inside = true;
+    g_read_changed.notify_all();
+    g_read_changed.wait_for(lock, std::chrono::seconds(30), [] { return g_read_go_on; });
+    return g_ms;
+}
+}  // namespace
+
+TEST_F(TimerList, ATimeReadOnAnotherThreadLeavesTheInterruptLockAlone) {
+    Run(7);
+    const std::uint32_t expected = os_hw_time_ms_get();
+    ASSERT_EQ(asic_cell_get(CTSIMCUIMMCVR), 0);
+    ctsi_clocks_set(HeldClock, nullptr);
+    std::uint32_t read = 0;
+    std::thread reader([&read] { read = os_hw_time_ms_get(); });
+    {
+        std::unique_lock<std::mutex> lock(g_read_lock);
+        ASSERT_TRUE(g_read_changed.wait_for(lock, std::chrono::seconds(30), [] { return g_read_inside; }));
+    }
+    os_int_lock();
+    EXPECT_EQ(asic_cell_get(CTSIMCUIMMCVR), 1) << "the read holds no level of its own";
+    os_int_unlock();
+    {
+        std::lock_guard<std::mutex> lock(g_read_lock);
+        g_read_go_on = true;
+    }
+    g_read_changed.notify_all();
+    reader.join();
+    ctsi_clocks_set(FakeClock, nullptr);
+    EXPECT_EQ(asic_cell_get(CTSIMCUIMMCVR), 0);
+    EXPECT_EQ(read, expected);
 }
