@@ -123,6 +123,15 @@ std::atomic<std::uint32_t> fiq_dispatch_runs{0};
 
 }  // namespace
 
+bool hw_irq_source_pending() {
+    for (const IrqSlot& slot : irq_priorities) {
+        if (!slot.func || !slot.source) continue;
+        const GroupRegisters& g = kGroups[slot.source->group];
+        if (simulation_reg_read16(g.identification) & simulation_reg_read16(g.mask_clear) & slot.source->mask) return true;
+    }
+    return false;
+}
+
 void hw_irq_dispatch() {
     dispatch_slots(irq_priorities, [](const IrqSlot& slot, int) { slot.func(); });
 }

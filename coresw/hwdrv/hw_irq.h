@@ -25,6 +25,9 @@ struct hw_irq_source {
 const hw_irq_source* hw_irq_source_get(int int_id);
 
 void hw_irq_dispatch();
+// True while a source with a handler has its status set and is unmasked:
+// the IRQ line is asserted.
+bool hw_irq_source_pending();
 // The fast-interrupt dispatcher: runs, lowest slot first, every registered
 // FIQ handler whose source is pending and enabled (handing it its slot
 // index) until a full scan finds none. The runtime's FIQ task calls it.

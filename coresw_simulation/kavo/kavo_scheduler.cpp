@@ -252,8 +252,18 @@ bool idle_irq_raise() {
     return interrupt_done(true);
 }
 
+// The IRQ line is level-sensitive: a source left with its status set while
+// the idle task sleeps is taken again. The raises are single events, and on
+// a loaded host one was seen used up without its run reaching the source: a
+// timer expiry left set and unmasked, the MCU timer spent, no handler running
+// and nothing to raise the line again, so the idle task slept for good and
+// every timer of the phone stood still. While such a source waits, the idle
+// wait looks again every millisecond.
+constexpr std::uint32_t kSourceRecheckMs = 1;
+
 // The timers that have come due set their status bits, then the IRQ is
-// raised once for each; true when the idle wait has ended.
+// raised once for each, or once for a source still waiting; true when the
+// idle wait has ended.
 bool timers_fire() {
     const Clock::time_point now = Clock::now();
     int due = 0;
@@ -264,6 +274,7 @@ bool timers_fire() {
     }
     due += periodic_fire(mcu_timers[MCU_TIMER_CALL], CTSI_IIDR3_CALL_TIMER, now);
     due += periodic_fire(mcu_timers[MCU_TIMER_SLEEP], CTSI_IIDR3_SLEEP_TIMER, now);
+    if (due == 0 && hw_irq_source_pending()) due = 1;
     bool ended = false;
     for (int i = 0; i < due; ++i) ended = idle_irq_raise() || ended;
     return ended;
@@ -283,6 +294,7 @@ std::uint32_t wait_time(bool timing) {
         }
         if (left < wait) wait = left;
     }
+    if (wait > kSourceRecheckMs && hw_irq_source_pending()) wait = kSourceRecheckMs;
     return wait;
 }
 

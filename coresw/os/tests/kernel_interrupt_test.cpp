@@ -12,6 +12,7 @@
 #include "kavo_interrupt.h"
 #include "kernel_harness.h"
 #include "os_cpu.h"
+#include "os_hw.h"
 #include "simulation.h"
 
 namespace {
@@ -212,7 +213,36 @@ void wakes_task_from_handler() {
     os_msg_receive();  // its scheduling point lets the handler run first
 }
 
+// A source whose raise was used up without reaching it (an IRQ run that
+// served a host thread's request instead): its status is set and nothing
+// raises the line again. Once the task waits and the idle task sleeps, the
+// idle wait takes the source, as a level-sensitive line would: in the
+// phone's time far sooner than the next raise the kernel's own timer would
+// make (its longest span, 61.44 s after the start).
+std::atomic<std::uint32_t> handler_ms{0};
+void waking_handler() {
+    ++handler_runs;
+    handler_ms = os_hw_time_ms_get();
+    hw_irq_clear(kTimerSource);
+    EXPECT_TRUE(os_msg_send_no_wait(kTask, 0x66));
+}
+void source_left_without_a_raise() {
+    hw_irq_handler_register(kTimerSlot, waking_handler, kTimerSource);
+    hw_irq_enable(kTimerSource);
+    const std::uint32_t set_ms = os_hw_time_ms_get();
+    asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_MCU_TIMER);
+    EXPECT_EQ(os_msg_receive(), 0x66u);
+    EXPECT_EQ(handler_runs.load(), 1);
+    EXPECT_LT(handler_ms.load() - set_ms, 20000u) << "taken only by a later raise";
+    kt::finish();
+}
+
 }  // namespace
+
+TEST(KernelInterrupts, ASourceLeftSetWithoutARaiseIsTakenWhileThePhoneSleeps) {
+    auto tables = one_task(source_left_without_a_raise);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
 
 TEST(KernelInterrupts, HandlerRunsOnceAtTheNextSchedulingPoint) {
     auto tables = one_task(runs_once_at_scheduling_point);
