@@ -46,6 +46,7 @@
 #include "sms_server.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
+#include "sms_test_record_read.h"
 #include "zn.h"
 
 namespace sms_road {
@@ -159,32 +160,13 @@ void DeliverNow(const DeliverJob& job) {
     sms_sim_send(p);
 }
 
-Bytes Whole(const void* block) {
-    if (!block || !os_block_known(block)) return {};
-    const auto* b = static_cast<const std::uint8_t*>(block);
-    return Bytes(b, b + os_block_requested_size(block));
-}
-
 // The primitive's id when the word is one of the SMS server's, else 0.
 std::uint16_t Record(SimWord w) {
-    if (w < 0x1000) return 0;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(w);
-    if (!os_block_known(p) || os_block_requested_size(p) < 2) return 0;
-    std::uint16_t id = 0;
-    std::memcpy(&id, p, sizeof id);
-    if (id < SMS_LL_SUBMIT_REQ || id > SMS_SRV_PRIM_DETACH_STATE) return 0;
-    Primitive r{id, 0, 0, {}, {}, true, true, TickNow()};
-    if (os_block_requested_size(p) >= sizeof(SmsLlRequest)) {
-        const auto* q = reinterpret_cast<const SmsLlRequest*>(p);
-        r.value = q->value;
-        r.extra = q->extra;
-        r.first = Whole(q->first);
-        r.second = Whole(q->second);
-        r.first_null = q->first == nullptr;
-        r.second_null = q->second == nullptr;
-    }
+    std::optional<Primitive> r = sms_record::PrimitiveOf(w, TickNow());
+    if (!r) return 0;
+    const std::uint16_t id = r->id;
     std::lock_guard<std::mutex> lock(g_lock);
-    g_primitives.push_back(std::move(r));
+    g_primitives.push_back(std::move(*r));
     return id;
 }
 
@@ -323,14 +305,10 @@ void SimServerPlace() {
 // ---- The link layer's trace of the server's messages ----
 
 void TraceHook(std::uint8_t* h) {
-    const bool to = zn_robj(h) == SMS_SERVER_OBJECT;
-    const bool from = zn_sobj(h) == SMS_SERVER_OBJECT;
-    if (!to && !from) return;
-    const std::uint8_t* p = h + KMF_HEADER_SIZE;
-    const std::size_t n = kmf_payload_available(p);
-    Traffic t{to, static_cast<std::uint16_t>(zn_resource(h) << 8 | (n > 1 ? p[1] : 0)), Bytes(p, p + n), TickNow()};
+    std::optional<Traffic> t = sms_record::ServerMessageOf(h, TickNow());
+    if (!t) return;
     std::lock_guard<std::mutex> lock(g_lock);
-    g_traffic.push_back(std::move(t));
+    g_traffic.push_back(std::move(*t));
 }
 
 // ---- SIMULATION_SIM_SIMULATOR_TASK: the card, then the road ----

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "kernel_harness.h"
+#include "sms_test_record.h"
 
 namespace sms_road {
 
@@ -72,18 +73,7 @@ std::uint32_t Tick();
 
 // ---- The network simulation (SMS_TASK) ----
 
-// A primitive SMS_TASK got: its id, value and extra bytes, and the bytes
-// of the blocks its two pointers name (each block whole, as allocated).
-struct Primitive {
-    std::uint16_t id;
-    std::uint8_t value;
-    std::uint8_t extra;
-    Bytes first;
-    Bytes second;
-    bool first_null;
-    bool second_null;
-    std::uint32_t tick;
-};
+using sms_record::Primitive;
 // What SMS_TASK got so far, in order; of `id` only when not 0 (safe on any
 // thread).
 std::vector<Primitive> Primitives(std::uint16_t id = 0);
@@ -140,14 +130,7 @@ Bytes Centre(const char* number);
 
 // ---- What the server got and sent across tasks ----
 
-// A message routed to or from the server's object (the link layer's trace;
-// messages between objects of CS_MAIN_TASK do not pass it).
-struct Traffic {
-    bool to_server;
-    std::uint16_t key;  // resource << 8 | message id
-    Bytes bytes;
-    std::uint32_t tick;
-};
+using sms_record::Traffic;
 // The messages of `key` among them, to the server when `to_server`.
 std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server);
 

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "sim_card_phone.h"
+#include "sms_test_record.h"
 
 struct SMS_Server;
 
@@ -148,18 +149,7 @@ void PortAnswerSet(const Bytes& answer);
 
 // ---- SMS_TASK ----
 
-// A primitive SMS_TASK got: its id, value and extra bytes, and the bytes of
-// the blocks its two pointers name (each block whole, as allocated).
-struct Primitive {
-    std::uint16_t id;
-    std::uint8_t value;
-    std::uint8_t extra;
-    Bytes first;
-    Bytes second;
-    std::uint32_t tick;
-    bool first_null;
-    bool second_null;
-};
+using sms_record::Primitive;
 std::vector<Primitive> Primitives();
 std::vector<Primitive> PrimitivesOf(std::uint16_t id);
 // Waits (bounded) until SMS_TASK got `count` primitives of `id` (0: any).
@@ -183,14 +173,7 @@ Bytes ServiceCentre();
 
 // ---- What the server got and sent across tasks ----
 
-// A message routed to or from the server's object (the link layer's trace;
-// messages between objects of CS_MAIN_TASK do not pass it).
-struct Traffic {
-    bool to_server;
-    std::uint16_t key;  // resource << 8 | message id
-    Bytes bytes;
-    std::uint32_t tick;
-};
+using sms_record::Traffic;
 std::vector<Traffic> ServerTraffic();
 // The messages of `key` among them, to the server when `to_server`.
 std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server);
