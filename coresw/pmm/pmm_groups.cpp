@@ -77,12 +77,16 @@ constexpr pmm_group_def kGroups[] = {
     S(123, 1, 8, 256),            // accessory application
     S(127, 2, 25, kStore),        // Java download links
     S(140, 2, 256, kStore),       // message stores
+    // The SMS store's message names (one per place of the phone memory,
+    // 40 characters and the terminator), user folder names and status
+    // records (one per place).
+    S(141, 2, 150, 150 * (82 + 12)),
     S(142, 2, 64, kSettings),
-    S(143, 2, 64, kSettings),
+    S(143, 2, 150, kSettings),
     S(145, 2, 64, kSettings),
     S(146, 2, 64, kSettings),
     S(147, 2, 64, kSettings),
-    S(150, 2, 64, kSettings),
+    S(150, 2, 255, kSettings),    // the SMS store's SIM text cache: one per SIM record
     S(161, 1, 20, 1024),          // cell broadcast topics
     // The cell broadcast pages: 75 records of 100 bytes.
     S(162, 1, 75, 75 * (100 + 12)),
