@@ -1,0 +1,162 @@
+// The templates memory on a real permanent memory: the built-in text
+// templates and their language texts, status bytes, edits and resets,
+// the five user templates of each kind, acceptance and the free place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pmm.h"
+#include "sms_mem_concat.h"
+#include "sms_mem_state.h"
+#include "sms_mem_test_support.h"
+#include "sms_memories.h"
+#include "sms_subblock.h"
+#include "sms_template_memory.h"
+#include "sms_test_support.h"
+
+namespace {
+
+using namespace sms_mem_test;
+
+// A submitted message of ASCII `text` (UCS-2), or without user data.
+SmsTpduRecord SubmitTpdu(const std::string& text) {
+    SmsTpduRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.sim_status = SMS_STATUS_NOT_SENT;
+    r.kind = SMS_TPDU_SUBMIT;
+    r.first_octet = 0x01;
+    r.u.submit.dcs = 8;
+    std::size_t n = 0;
+    for (char c : text) {
+        r.u.submit.user_data[n++] = 0;
+        r.u.submit.user_data[n++] = static_cast<std::uint8_t>(c);
+    }
+    r.u.submit.udl = static_cast<std::uint8_t>(n);
+    return r;
+}
+
+class SmsTemplateMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sms_test::FreshPhone());
+        sms_memory_state()->phone_state = SMS_PHONE_STATE_NORMAL;
+        sms_concat_table_construct();
+        mm_list_use(list_);
+        ooc_new(&PMMTemplateMemory_Class, &tpl_, 0, 0);
+    }
+    void TearDown() override {
+        ooc_send0(sms_concat_table(), CT_CLEAR);
+        mm_list_use(nullptr);
+        sms_memory_state()->phone_state = 0;
+        pmm_stop();
+    }
+    // Reads a location: the result and the text of the message.
+    std::pair<OocWord, std::u16string> Read(std::uint16_t location, std::uint8_t* status = nullptr,
+                                            std::uint8_t* folder = nullptr) {
+        Op op(location);
+        ooc_send1(&tpl_, MM_READ, op.handler());
+        std::u16string text;
+        if (op.h.message && op.h.message->message) {
+            auto* t = ooc_as<ucs2_char>(ooc_send0(op.h.message->message, TM_GET_TEXT));
+            text = sms_test::Of(t);
+            sms_buf_free(t);
+            if (status) *status = op.h.message->status;
+            if (folder) *folder = op.h.message->folder;
+        }
+        return {op.h.result, text};
+    }
+    OocWord Write(std::uint16_t location, const SmsTpduRecord& tpdu) {
+        StoredMessage* sm = Stored(tpdu, location, SMS_FOLDER_TEMPLATES, SMS_STATUS_NOT_SENT);
+        Op op(ooc_ptr(sm));
+        ooc_send1(&tpl_, MM_WRITE, op.handler());
+        ooc_send0(sm, OOC_DELETE);
+        return op.h.result;
+    }
+
+    PmmTestFolder folder_;
+    sms_test::EnglishTexts texts_;
+    PMMMessageMemory tpl_{};
+    void* const list_[2] = {&tpl_, nullptr};
+};
+
+TEST_F(SmsTemplateMemory, BuiltInTextTemplatesShowTheirLanguageTexts) {
+    std::uint8_t status = 0, folder = 0;
+    const auto [result, text] = Read(3, &status, &folder);
+    EXPECT_EQ(result, MM_RESULT_DONE);
+    EXPECT_EQ(text, texts_[0x0A8C].substr(0, SMS_HEADER_TEXT_CHARS));
+    EXPECT_EQ(status, SMS_STATUS_NOT_SENT);
+    EXPECT_EQ(folder, SMS_FOLDER_TEMPLATES);
+    EXPECT_EQ(Read(10).second, texts_[0x0A8A].substr(0, SMS_HEADER_TEXT_CHARS));
+    sms_memory_state()->phone_state = 0;
+    const auto [other_result, other_text] = Read(3);
+    EXPECT_EQ(other_result, MM_RESULT_DONE);
+    EXPECT_EQ(other_text, u"");
+    // A user location without a record is empty.
+    EXPECT_EQ(Read(21).first, MM_RESULT_EMPTY);
+
+    SmsMessageHeader h{};
+    h.location = 4;
+    ooc_send1(&tpl_, MM_READ_HEADER, ooc_ptr(&h));
+    EXPECT_EQ(h.status, SMS_STATUS_NOT_SENT);
+    EXPECT_EQ(h.folder, SMS_FOLDER_TEMPLATES);
+    EXPECT_EQ(h.type, SMS_TYPE_SUBMIT);
+    h = SmsMessageHeader{};
+    h.location = 12;
+    ooc_send1(&tpl_, MM_READ_HEADER, ooc_ptr(&h));
+    EXPECT_EQ(h.type, SMS_TYPE_PICTURE);
+}
+
+TEST_F(SmsTemplateMemory, EditAndResetOfABuiltInTemplate) {
+    ASSERT_EQ(Write(4, SubmitTpdu("my text")), MM_RESULT_DONE);
+    EXPECT_EQ(Read(4).second, u"my text");
+    std::uint32_t size = 0;
+    EXPECT_EQ(pmm_record_size_get(SMS_PMM_TEMPLATES, 3, &size), PMM_OK);
+    ASSERT_EQ(Write(4, SubmitTpdu("")), MM_RESULT_DONE);
+    EXPECT_NE(pmm_record_size_get(SMS_PMM_TEMPLATES, 3, &size), PMM_OK);
+    EXPECT_EQ(Read(4).second, texts_[0x0A8D].substr(0, SMS_HEADER_TEXT_CHARS));
+    // Erasing a template never edited changes nothing and succeeds.
+    Op erase(6);
+    ooc_send1(&tpl_, MM_ERASE, erase.handler());
+    EXPECT_EQ(erase.h.result, MM_RESULT_DONE);
+    EXPECT_EQ(Read(6).first, MM_RESULT_DONE);
+}
+
+TEST_F(SmsTemplateMemory, FiveUserTemplatesOfEachKind) {
+    for (std::uint16_t l = 21; l <= 25; ++l) ASSERT_EQ(Write(l, SubmitTpdu("user")), MM_RESULT_DONE) << l;
+    EXPECT_EQ(Write(26, SubmitTpdu("sixth")), MM_RESULT_FULL);
+    // A picture template is still taken.
+    SmsTpduRecord dummy{};
+    StoredMessage* sm = Stored(dummy, 27, SMS_FOLDER_TEMPLATES, SMS_STATUS_NOT_SENT);
+    const std::uint8_t picture[8] = {SMS_RECORD_PICTURE, 1, 0, 8, SMS_SB_PICTURE, 0, 0, 4};
+    ooc_send1(sm, SM_SET_TEXT_MESSAGE, ooc_ptr(sms_message_class_create(picture, sizeof picture)));
+    Op op(ooc_ptr(sm));
+    ooc_send1(&tpl_, MM_WRITE, op.handler());
+    EXPECT_EQ(op.h.result, MM_RESULT_DONE);
+    ooc_send0(sm, OOC_DELETE);
+}
+
+TEST_F(SmsTemplateMemory, AcceptanceFoldersAndTheFreePlace) {
+    const struct {
+        std::uint8_t id, folder;
+        OocWord want;
+    } cases[] = {{0, 5, 1}, {0, 2, 0}, {1, 5, 0}, {2, 5, 1}, {0, 255, 1}, {2, 3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ooc_send(&tpl_, MM_ACCEPTS, c.id, c.folder, 0), c.want) << int(c.id) << "/" << int(c.folder);
+    SmsSelection sel{1, 0, SMS_TYPE_ANY, SMS_FOLDER_TEMPLATES};
+    ASSERT_EQ(ooc_send2(&tpl_, MM_FIND_NEXT, ooc_ptr(&sel), 0), 1u);
+    EXPECT_EQ(sel.location, 21);
+    // Every built-in text template is a message of the folder.
+    SmsSelection any{1, SMS_MASK_ANY, SMS_TYPE_SUBMIT, SMS_FOLDER_TEMPLATES};
+    int found = 0;
+    while (ooc_send2(&tpl_, MM_FIND_NEXT, ooc_ptr(&any), 0) == 1) {
+        ++found;
+        ++any.location;
+    }
+    EXPECT_EQ(found, 10);
+    std::uint32_t time = 0;
+    std::uint16_t location = 0;
+    EXPECT_EQ(ooc_send(&tpl_, MM_FIND_OLDEST, ooc_ptr(&time), ooc_ptr(&location), 5), 0u);
+}
+
+}  // namespace
