@@ -18,6 +18,7 @@ constexpr std::uint16_t kTextOutbox = 0x0462;
 void* const kNoMemories[] = {nullptr};
 void* const* g_list = kNoMemories;
 void* g_pending = nullptr;
+std::uint16_t g_pending_kind = 0;  // MM_READ, MM_WRITE or MM_ERASE
 
 MessageMemory* Mm(void* obj) { return static_cast<MessageMemory*>(obj); }
 
@@ -52,6 +53,7 @@ OocWord Start(void* obj, std::uint16_t id, OocWord a1, OocWord, OocWord) {
         return 0;
     }
     g_pending = handler;
+    g_pending_kind = id;
     const OocWord operand = ooc_send0(handler, OPH_GET_OPERAND);
     const std::uint16_t start = id == MM_WRITE ? MM_WRITE_START : id == MM_READ ? MM_READ_START : MM_ERASE_START;
     ooc_send1(obj, start, operand);
@@ -61,6 +63,7 @@ OocWord Start(void* obj, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 void* TakePending() {
     void* h = g_pending;
     g_pending = nullptr;
+    g_pending_kind = 0;
     return h;
 }
 
@@ -213,6 +216,7 @@ bool mm_all_ready() {
 }
 
 void* mm_pending() { return g_pending; }
+std::uint16_t mm_pending_kind() { return g_pending ? g_pending_kind : 0; }
 
 bool sms_selection_match(const SmsSelection* s, std::uint8_t type, std::uint8_t folder, std::uint8_t status) {
     const bool used = (status & SMS_STATUS_IN_USE) != 0;

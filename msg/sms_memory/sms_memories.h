@@ -41,8 +41,10 @@ void mm_reload_all();
 // Whether every listed memory is ready.
 bool mm_all_ready();
 
-// The handler of the read, write or erase in progress, or null.
+// The handler of the read, write or erase in progress, or null, and what
+// it started (MM_READ, MM_WRITE or MM_ERASE; 0 when none is pending).
 void* mm_pending();
+std::uint16_t mm_pending_kind();
 
 // Whether a message of `type`, `folder` and `status` is selected.
 bool sms_selection_match(const SmsSelection* selection, std::uint8_t type, std::uint8_t folder, std::uint8_t status);
