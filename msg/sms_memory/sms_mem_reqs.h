@@ -1,0 +1,55 @@
+// The requests of resource 0x14 built on the request framework, each with
+// the KMF handler the server creates for its client message (the server
+// sends the handler class 0xC003 with the client's proxy and itself, then
+// the message as RQH_MESSAGE, then RQ_RUN).
+#pragma once
+
+#include <cstdint>
+
+#include "sms_mem_msg.h"
+#include "sms_req.h"
+
+// Memory status (0x08): the phone memories' and the SIM memory's figures.
+struct SMSMemoryStatusReq {
+    SMSMemoryReq mreq;
+    SmsMemStatusSb phone;
+    SmsMemStatusSb sim;
+};
+// Free reference number (0x2A).
+struct SMSGetFreeRefNumberReq {
+    SMSReq req;
+    std::uint16_t reference;
+    std::uint8_t reference_result;
+};
+// Read folders (0x12).
+struct SMSFolderReadReq {
+    SMSMemoryReq mreq;
+    std::uint8_t folder;  // 0: all
+    std::uint8_t count;
+    SmsMemFolderSb folders[SMS_MEM_FOLDERS_MAX];
+};
+// Write folder (0x10).
+struct SMSFolderWriteReq {
+    SMSMemoryReq mreq;
+    SmsMemFolderSb folder;
+};
+// Erase folder (0x14).
+struct SMSFolderEraseReq {
+    SMSMemoryReq mreq;
+    std::uint8_t folder;
+};
+
+extern const OocClass SMSMemoryStatusReq_Class;
+extern const OocClass SMSGetFreeRefNumberReq_Class;
+extern const OocClass SMSFolderReadReq_Class;
+extern const OocClass SMSFolderWriteReq_Class;
+extern const OocClass SMSFolderEraseReq_Class;
+
+extern const SmsReqHClass cSMSKMFMemoryStatusReqH_Class;
+extern const SmsReqHClass cSMSKMFGetFreeRefNumberReqH_Class;
+extern const SmsReqHClass cSMSKMFFolderReadReqH_Class;
+extern const SmsReqHClass cSMSKMFFolderWriteReqH_Class;
+extern const SmsReqHClass cSMSKMFFolderEraseReqH_Class;
+
+// Events of the folder read request as the memories' folder sink.
+constexpr std::uint16_t FRQ_INSERT = 0x3191;  // (folder id, UCS-2 name or none)
