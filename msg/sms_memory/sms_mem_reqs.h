@@ -53,3 +53,32 @@ extern const SmsReqHClass cSMSKMFFolderEraseReqH_Class;
 
 // Events of the folder read request as the memories' folder sink.
 constexpr std::uint16_t FRQ_INSERT = 0x3191;  // (folder id, UCS-2 name or none)
+
+// ---- Erase (0x04, 0x24, 0x06) ----
+
+// What the handlers give the erase request: a location (0: every message
+// matching the mask), the folder and memory that choose the memories, the
+// status mask and the folder of the messages to erase (101 any).
+struct SmsEraseRecord {
+    std::uint16_t location;
+    std::uint8_t folder;
+    std::uint8_t memory;
+    std::uint8_t mask;
+    std::uint8_t erase_folder;
+};
+
+struct SMSMemoryEraseReq {
+    SMSMemoryReq mreq;
+    void* item_memory;       // the memory of the item being erased
+    std::uint16_t location;  // reported in the indication
+    std::uint8_t parts;
+    std::uint8_t mode;       // 1 one location, 2 every match, 3 the parts of a concatenated message
+    std::uint8_t concatenated;
+    std::uint8_t memory;     // as named in the request
+};
+
+extern const OocClass SMSMemoryEraseReq_Class;
+extern const OocClass SMSMemoryEraseReqH_Class;
+extern const SmsReqHClass cSMSKMFMemorySimpleEraseReqH_Class;
+extern const SmsReqHClass cSMSKMFMemoryConcatEraseReqH_Class;
+extern const SmsReqHClass cSMSKMFMemoryEraseByTypeReqH_Class;

@@ -3,6 +3,7 @@
 // its indications to the subscribers of resource 0x14.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sms_store_records.h"
@@ -20,7 +21,15 @@ void* sms_memory_server_object();
 // the sink of sms_memory_ind_sink_set only, if any.
 void sms_memory_ind_send(std::uint8_t id);
 
+// Sends the subscribers an indication of `length` bytes (at least 2: its
+// byte 1 the id), as sms_memory_ind_send does.
+void sms_memory_ind_send_bytes(const std::uint8_t* bytes, std::size_t length);
+
 // Every indication, before it is sent: for the storage classes' tests, which
 // run without the server.
 using SmsMemoryIndSink = void (*)(std::uint8_t id);
 void sms_memory_ind_sink_set(SmsMemoryIndSink sink);
+
+// The same with the indication's bytes.
+using SmsMemoryIndBytesSink = void (*)(const std::uint8_t* bytes, std::size_t length);
+void sms_memory_ind_bytes_sink_set(SmsMemoryIndBytesSink sink);
