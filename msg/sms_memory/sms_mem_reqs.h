@@ -82,3 +82,13 @@ extern const OocClass SMSMemoryEraseReqH_Class;
 extern const SmsReqHClass cSMSKMFMemorySimpleEraseReqH_Class;
 extern const SmsReqHClass cSMSKMFMemoryConcatEraseReqH_Class;
 extern const SmsReqHClass cSMSKMFMemoryEraseByTypeReqH_Class;
+
+// ---- Factory reset (the indication 0x01 of resource 0x30) ----
+
+struct SMSFactoryResetReq {
+    SMSReq req;
+    std::uint8_t kind;  // byte 2 of the indication; only 0xFF resets
+};
+
+extern const OocClass SMSFactoryResetReq_Class;
+extern const SmsReqHClass SMSKMFFactoryResetReqH_Class;
