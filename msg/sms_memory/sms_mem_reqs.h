@@ -92,3 +92,27 @@ struct SMSFactoryResetReq {
 
 extern const OocClass SMSFactoryResetReq_Class;
 extern const SmsReqHClass SMSKMFFactoryResetReqH_Class;
+
+// ---- Read header (0x0E) and browse (0x0C, 0x20) ----
+
+struct SMSHeaderReadReq {
+    SMSMemoryReq mreq;
+    SmsMessageHeader* header;  // owned
+    std::uint16_t position;    // the location in the request's numbering
+};
+
+struct SMSMemoryBrowseReq {
+    SMSMemoryReq mreq;
+    SmsMemBrowseResp* reply;   // made at the first entry
+    std::uint8_t* statuses;    // per entry, until sorted
+    std::uint32_t* keys;       // the time keys, until sorted
+    std::uint16_t count;
+    std::uint8_t concatenated;
+    std::uint8_t folder;
+};
+
+extern const OocClass SMSHeaderReadReq_Class;
+extern const OocClass SMSMemoryBrowseReq_Class;
+extern const SmsReqHClass cSMSKMFHeaderReadReqH_Class;
+extern const SmsReqHClass cSMSKMFMemorySimpleBrowseReqH_Class;
+extern const SmsReqHClass cSMSKMFMemoryConcatBrowseReqH_Class;
