@@ -116,3 +116,27 @@ extern const OocClass SMSMemoryBrowseReq_Class;
 extern const SmsReqHClass cSMSKMFHeaderReadReqH_Class;
 extern const SmsReqHClass cSMSKMFMemorySimpleBrowseReqH_Class;
 extern const SmsReqHClass cSMSKMFMemoryConcatBrowseReqH_Class;
+
+// ---- Read (0x02, 0x22) ----
+
+struct StoredMessage;
+
+struct SMSMemoryReadReq {
+    SMSMemoryReq mreq;
+    StoredMessage* read[3];     // per part, one reference each
+    void* item_memory;          // the memory of the part being read
+    std::uint16_t positions[3]; // per part: in the request's numbering (one message) or its memory (parts)
+    std::uint8_t memories[3];   // per part: its memory id
+    std::uint8_t mark;          // 1: mark read
+    std::uint8_t parts;
+    std::uint8_t mode;          // 1 one message, 2 the parts of a concatenated message
+    std::uint8_t concatenated;
+    std::uint8_t index;         // parts read
+    std::uint8_t memory;        // as named in the request
+    std::uint8_t folder;        // as named in the request
+};
+
+extern const OocClass SMSMemoryReadReq_Class;
+extern const OocClass SMSMemoryReadReqH_Class;
+extern const SmsReqHClass cSMSKMFMemorySimpleReadReqH_Class;
+extern const SmsReqHClass cSMSKMFMemoryConcatReadReqH_Class;
