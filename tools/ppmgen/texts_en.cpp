@@ -748,6 +748,14 @@ constexpr Entry kEnglish[] = {
     // Short messages: what a read message shows for a part that has not
     // arrived.
     {2654, "[part missing]"},
+    // The SMS store: the fixed folders' names, the text of a received
+    // message that cannot be shown, the description of a picture message
+    // of a built-in picture.
+    {1120, "Inbox"},
+    {1122, "Outbox"},
+    {1116, "Archive"},
+    {2717, "(Message cannot be shown)"},
+    {1988, "Picture %N"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
