@@ -72,16 +72,20 @@ OocWord StatusStart(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
-OocWord StatusItem(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    void* memory = ooc_as<void>(a1);
+// Adds one memory's figures to the sub-block of its kind.
+void StatusCount(void* memory, SmsMemStatusSb* phone, SmsMemStatusSb* sim) {
     SmsMemoryStatusRecord rec{};
     SmsSelection sel{1, SMS_MASK_UNREAD, SMS_TYPE_ANY, SMS_FOLDER_NONE};
     ooc_send2(memory, MM_GET_STATUS, ooc_ptr(&rec), ooc_ptr(&sel));
-    SmsMemStatusSb* sb = ooc_send0(memory, MM_GET_ID) == SMS_MEMORY_PHONE ? &St(obj)->phone : &St(obj)->sim;
+    SmsMemStatusSb* sb = ooc_send0(memory, MM_GET_ID) == SMS_MEMORY_PHONE ? phone : sim;
     Put16(sb->capacity, Get16(sb->capacity) + rec.places);
     Put16(sb->used, Get16(sb->used) + rec.used);
     Put16(sb->unread, Get16(sb->unread) + rec.matching);
     if (sb->full == 1) sb->full = rec.full;
+}
+
+OocWord StatusItem(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    StatusCount(ooc_as<void>(a1), &St(obj)->phone, &St(obj)->sim);
     return Resume(obj);
 }
 
@@ -352,6 +356,17 @@ const OocEvent kFolderEraseHEvents[] = {
     {RQH_MESSAGE, FolderEraseMessage}, {RQ_COMPLETED, FolderEraseCompleted}, {0, nullptr}};
 
 }  // namespace
+
+std::uint8_t sms_mem_status_fill(SmsMemStatusSb* phone, SmsMemStatusSb* sim) {
+    StatusPrepare(phone, SMS_MEMORY_PHONE);
+    StatusPrepare(sim, SMS_MEMORY_SIM);
+    void* it = sms_iter_new(&SMSMemoryIter_Class, SMS_MEMORY_ANY, SMS_FOLDER_NONE);
+    if (!it) return MM_RESULT_FAILURE;
+    void* memory = nullptr;
+    while (ooc_send2(it, IT_NEXT, ooc_ptr(&memory), 0) == 1) StatusCount(memory, phone, sim);
+    ooc_send0(it, OOC_DELETE);
+    return Get16(sim->capacity) == 0 && sim->full == 1 ? kResultSimNotReady : 0;
+}
 
 const OocClass SMSMemoryStatusReq_Class = {&SMSMemoryStatusReq_Class, &SMSMemoryReq_Class, kStatusEvents, 3,
                                            sizeof(SMSMemoryStatusReq), "SMSMemoryStatusReq"};

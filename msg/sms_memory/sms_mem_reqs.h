@@ -40,6 +40,11 @@ struct SMSFolderEraseReq {
 };
 
 extern const OocClass SMSMemoryStatusReq_Class;
+
+// The memory status request's figures at once: both sub-blocks filled from
+// every memory that takes memory 0 and folder 0; 15 when the SIM memory has
+// no places, else 0. For the write request's reply when the store is full.
+std::uint8_t sms_mem_status_fill(SmsMemStatusSb* phone, SmsMemStatusSb* sim);
 extern const OocClass SMSGetFreeRefNumberReq_Class;
 extern const OocClass SMSFolderReadReq_Class;
 extern const OocClass SMSFolderWriteReq_Class;
@@ -140,3 +145,19 @@ extern const OocClass SMSMemoryReadReq_Class;
 extern const OocClass SMSMemoryReadReqH_Class;
 extern const SmsReqHClass cSMSKMFMemorySimpleReadReqH_Class;
 extern const SmsReqHClass cSMSKMFMemoryConcatReadReqH_Class;
+
+// ---- Write (0x00) ----
+
+struct SMSMemoryWriteReq {
+    SMSMemoryReq mreq;
+    StoredMessage* message;  // one reference
+    std::uint8_t memory;     // as named
+    std::uint8_t mode;       // 1 at the given location, 2 a message to replace, 3 a free place
+    std::uint16_t position;  // the location written, in the request's numbering
+    SmsMemStatusSb phone;    // the figures of a full store
+    SmsMemStatusSb sim;
+};
+
+extern const OocClass SMSMemoryWriteReq_Class;
+extern const OocClass SMSMemoryWriteReqH_Class;
+extern const SmsReqHClass cSMSKMFMemoryWriteReqH_Class;
