@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
 #include "ooc.h"
 #include "sms_mem_events.h"
 #include "sms_msg.h"
@@ -117,5 +119,26 @@ inline StoredMessage* Stored(const SmsTpduRecord& tpdu, std::uint16_t location, 
     ooc_send1(sm, SM_SET_STATUS, status);
     return sm;
 }
+
+// A client's proxy that keeps the replies it is sent.
+struct ReplyClient {
+    OocObject base;
+    std::vector<std::vector<std::uint8_t>>* replies;
+};
+inline OocWord ReplyClientSelf(void* obj, std::uint16_t, OocWord, OocWord, OocWord) { return ooc_ptr(obj); }
+inline OocWord ReplyClientNothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+inline OocWord ReplyClientResponse(void* obj, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    auto* c = static_cast<ReplyClient*>(obj);
+    if (c->replies) c->replies->emplace_back(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return 0;
+}
+inline const OocEvent kReplyClientEvents[] = {{CL_DUPLICATE, ReplyClientSelf},
+                                              {CL_RELEASE, ReplyClientNothing},
+                                              {CL_SEND_RESPONSE, ReplyClientResponse},
+                                              {0, nullptr}};
+inline const OocClass ReplyClient_Class = {&ReplyClient_Class, &Object_Class, kReplyClientEvents, 3,
+                                           sizeof(ReplyClient), "TestClient"};
 
 }  // namespace sms_mem_test
