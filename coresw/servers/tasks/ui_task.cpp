@@ -20,6 +20,7 @@
 #include "incall_app.h"
 #include "security_server.h"
 #include "sms_alphabet.h"
+#include "sms_memory_server.h"
 #include "gsm_dial_string.h"
 #include "SettingsChanged.h"
 #include "sec_change.h"
@@ -37,7 +38,6 @@
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
 #include "GroupMember.h"
-#include "SimMessageMemory.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
@@ -159,9 +159,9 @@ const CM_StartEntry kUiStart[] = {
          simatk_req_ussd_decoder_set(UssdDecode);
          simatk_server_create(o);
      }},
-    // The SMS memory server's stand-in (0x4C, resource 0x14): the SMS
-    // server's writes of received messages and its memory status requests.
-    {SIM_MESSAGE_MEMORY_STANDIN_OBJECT, 0, [](std::uint16_t o) { sim_message_memory_standin_create(o); }},
+    // The SMS memory server (0x4C, resource 0x14): the store of short
+    // messages on the SIM card, in the phone memory and in the templates.
+    {SMS_MEMORY_SERVER_OBJECT, 0, [](std::uint16_t o) { SMSMemoryServer_create(o); }},
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
