@@ -14,6 +14,7 @@
 #include "sms_subblock.h"
 #include "sms_template_memory.h"
 #include "sms_test_support.h"
+#include "text_ids.h"
 
 namespace {
 
@@ -105,6 +106,16 @@ TEST_F(SmsTemplateMemory, BuiltInTextTemplatesShowTheirLanguageTexts) {
     h.location = 12;
     ooc_send1(&tpl_, MM_READ_HEADER, ooc_ptr(&h));
     EXPECT_EQ(h.type, SMS_TYPE_PICTURE);
+}
+
+// The folder's name and the text templates are the phone's texts: none of
+// them may be one of our own ids, whose texts are other ones.
+TEST_F(SmsTemplateMemory, LanguageTextsAreNoneOfTheOwnIds) {
+    EXPECT_FALSE(text_id_is_own(SMS_TEMPLATE_FOLDER_TEXT));
+    EXPECT_EQ(texts_[SMS_TEMPLATE_FOLDER_TEXT], u"Templates");
+    for (std::uint16_t id : SMS_TEMPLATE_TEXT_IDS) EXPECT_FALSE(text_id_is_own(id)) << id;
+    EXPECT_EQ(Read(1).second, u"Please call me.");
+    EXPECT_EQ(Read(10).second, u"Meet me at ");
 }
 
 TEST_F(SmsTemplateMemory, EditAndResetOfABuiltInTemplate) {
