@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "anim_format.h"
+#include "gdi.h"
 #include "gsm_lib.h"
 #include "pmm.h"
 #include "sms_alphabet.h"
@@ -225,7 +226,13 @@ OocWord DefaultPicture(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (w16 <= 0 || h16 <= 0 || w16 > 255 || h16 > 255) return 0;
     const std::uint32_t w = static_cast<std::uint32_t>(w16), h = static_cast<std::uint32_t>(h16);
     const std::uint8_t* data = pic + kPictureHeader;
-    const std::uint32_t bitmap = format == kPixelFormatBitmap ? size : (w * h + 7) / 8;
+    // Row data are taken as they are, at most the picture's own bytes: the
+    // loader vouches for those only, and the size field may claim more.
+    const std::uint32_t bitmap =
+        format == kPixelFormatBitmap
+            ? std::min<std::uint32_t>(size, gdi_bitmap_size(kPixelFormatBitmap, static_cast<std::uint16_t>(w),
+                                                            static_cast<std::uint16_t>(h)))
+            : (w * h + 7) / 8;
     if (format != kPixelFormatBitmap && size < w * ((h + 7) / 8)) return 0;
     const std::uint32_t length = (bitmap + 16 + 3) & ~3u;
     if (length > 0xFFFF) return 0;

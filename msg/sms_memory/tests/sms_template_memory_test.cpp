@@ -241,16 +241,20 @@ TEST_F(SmsTemplatePictures, LocationsGiveTheirPicturesOfTheLayoutData) {
 }
 
 // A picture the layout data holds in another form: vertical one-bit data
-// become rows; a compressed one, or none, gives no template.
+// become rows; a compressed one gives no template; of rows no more than the
+// picture's own bytes are taken.
 TEST_F(SmsTemplatePictures, OtherFormsOfThePicture) {
     ppmgen::Bytes vertical = {8, 0, 8, 0, 8, 0, 0, 0};  // 8 x 8, type 0
     for (int x = 0; x < 8; ++x) vertical.push_back(x == 2 ? 0xFF : 0x01);  // column 2 and the top row
     ppmgen::Bytes compressed = vertical;
     compressed[6] = 1;
-    const std::vector<ppmgen::Picture> pictures = {{vertical, {}}, {compressed, {}}};
+    // 16 x 2 rows whose size field claims 0x400 bytes: only its 4 are taken.
+    const ppmgen::Bytes oversized = {16, 0, 2, 0, 0x00, 0x04, 0, 5, 0x81, 0x42, 0x24, 0x18};
+    const std::vector<ppmgen::Picture> pictures = {{vertical, {}}, {compressed, {}}, {oversized, {}}};
     const std::vector<ppmgen::Animation> animations = {
         {SMS_TEMPLATE_ANIMATION_FIRST, {{anim_format::kOpEnd, 0, 0xFFFF, 0}}},
         {SMS_TEMPLATE_ANIMATION_FIRST + 1, {{anim_format::kOpEnd, 1, 0xFFFF, 0}}},
+        {SMS_TEMPLATE_ANIMATION_FIRST + 3, {{anim_format::kOpEnd, 2, 0xFFFF, 0}}},
     };
     const ppmgen::Bytes table = ppmgen::animation_table(animations, pictures);
     uilayout_animation_test_table_set(table.data());
@@ -262,6 +266,10 @@ TEST_F(SmsTemplatePictures, OtherFormsOfThePicture) {
     const std::uint8_t rows[8] = {0xFF, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     EXPECT_TRUE(std::equal(rows, rows + 8, r.begin() + 16));
     EXPECT_TRUE(Record(12).empty());  // compressed
+    const std::vector<std::uint8_t> rows2 = Record(14);
+    ASSERT_EQ(rows2.size(), 20u);
+    EXPECT_EQ(rows2[15], 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(rows2.begin() + 16, rows2.end()), (std::vector<std::uint8_t>{0x81, 0x42, 0x24, 0x18}));
     // Location 13's animation is in the pack's table, which the test table
     // stands before: it is found there.
     EXPECT_EQ(Record(13).size(), 268u);
