@@ -130,3 +130,33 @@ constexpr bool text_id_is_own(unsigned id) {
         if (id >= r.first && id <= r.last) return true;
     return false;
 }
+
+// The own ranges lie before the help texts and apart from each other; every
+// id above but the phone's date format is in one of them, each once.
+constexpr bool text_own_ranges_sound() {
+    for (const TextIdRange& r : TEXT_OWN_RANGES) {
+        if (r.first < 176 || r.last < r.first || r.last >= 3238) return false;
+        for (const TextIdRange& o : TEXT_OWN_RANGES)
+            if (&o != &r && o.first <= r.last && r.first <= o.last) return false;
+    }
+    return true;
+}
+static_assert(text_own_ranges_sound(), "an own range outside the language's texts or over another");
+constexpr std::uint16_t TEXT_OWN_IDS[] = {
+    TXT_CLOCK_FORMAT, TXT_HOUR_FORMAT, TXT_TIME_SEPARATOR, TXT_TIME_AM, TXT_TIME_PM, TXT_SECINFO_NONE,
+    TXT_SECINFO_LEVELS, TXT_SECINFO_LABELS, TXT_SECINFO_FORMATS, TXT_MENU_SOFT_KEY, TXT_SCRIPT_NOTES,
+    TXT_MENU_MESSAGES, TXT_MENU_CONTACTS, TXT_MENU_CALLS, TXT_MENU_SETTINGS, TXT_MENU_TOOLS, TXT_MENU_BROWSER,
+    TXT_MENU_JAVA, TXT_MENU_JAVA_APPLICATIONS, TXT_MENU_JAVA_EMAIL, TXT_MENU_JAVA_SETTINGS, TXT_MENU_OFF,
+    TXT_MENU_ON, TXT_MENU_NOTE_INVALID, TXT_MENU_NOTE_HIDDEN, TXT_MENU_SS_CANCEL_ALL, TXT_MENU_SS_BARRING,
+    TXT_MENU_SS_PASSWORD, TXT_MENU_SS_ACTIVATE, TXT_MENU_SS_CANCEL, TXT_MENU_SS_STATUS, TXT_MENU_SS_NETWORK_DEFAULT,
+    TXT_MENU_SS_PREFERENTIAL, TXT_MENU_SS_TO_MAILBOX, TXT_MENU_SS_RECENT, TXT_MENU_SS_TO_OTHER};
+constexpr bool text_own_ids_sound() {
+    for (std::uint16_t id : TEXT_OWN_IDS) {
+        if (!text_id_is_own(id)) return false;
+        unsigned same = 0;
+        for (std::uint16_t other : TEXT_OWN_IDS) same += other == id;
+        if (same != 1) return false;
+    }
+    return !text_id_is_own(TXT_DATE_FORMAT);
+}
+static_assert(text_own_ids_sound(), "an id above outside the own ranges, or two names of one id");

@@ -62,6 +62,8 @@ TEST_F(TextTest, GeneratedPackGivesOurTextsAndPlaceholders) {
         for (const TextIdRange& r : TEXT_OWN_RANGES)
             for (unsigned id = r.first; id <= r.last; ++id) EXPECT_FALSE(Get(id, language).empty()) << id;
     }
+    // Every id we name has its English text.
+    for (std::uint16_t id : TEXT_OWN_IDS) EXPECT_NE(Get(id), ppmgen::placeholder_text(id)) << id;
     EXPECT_EQ(Get(TXT_MENU_SETTINGS, 35), u"Settings");
     EXPECT_EQ(Get(TXT_MENU_SETTINGS, 36), u"Configuraci\u00F3n");
     const ucs2_char plain[] = {'a', 0};
