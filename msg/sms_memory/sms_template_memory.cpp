@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "anim_format.h"
+#include "gdi.h"
 #include "gsm_lib.h"
 #include "pmm.h"
 #include "sms_alphabet.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextTemplates = 0x0A94;
-// The language texts of the built-in text templates 1 to 10.
-constexpr std::uint16_t kTemplateTexts[SMS_TEMPLATE_TEXTS_LAST] = {0x0A89, 0x0A8B, 0x0A8C, 0x0A8D, 0x0A8E,
-                                                                     0x0A8F, 0x0A90, 0x0A91, 0x0A92, 0x0A8A};
 constexpr std::uint8_t kPixelFormatBitmap = 5;
 constexpr unsigned kPictureHeader = 8;  // a picture resource's header before its data
 constexpr std::uint8_t kBuiltInPicture = 2;
@@ -229,7 +226,13 @@ OocWord DefaultPicture(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (w16 <= 0 || h16 <= 0 || w16 > 255 || h16 > 255) return 0;
     const std::uint32_t w = static_cast<std::uint32_t>(w16), h = static_cast<std::uint32_t>(h16);
     const std::uint8_t* data = pic + kPictureHeader;
-    const std::uint32_t bitmap = format == kPixelFormatBitmap ? size : (w * h + 7) / 8;
+    // Row data are taken as they are, at most the picture's own bytes: the
+    // loader vouches for those only, and the size field may claim more.
+    const std::uint32_t bitmap =
+        format == kPixelFormatBitmap
+            ? std::min<std::uint32_t>(size, gdi_bitmap_size(kPixelFormatBitmap, static_cast<std::uint16_t>(w),
+                                                            static_cast<std::uint16_t>(h)))
+            : (w * h + 7) / 8;
     if (format != kPixelFormatBitmap && size < w * ((h + 7) / 8)) return 0;
     const std::uint32_t length = (bitmap + 16 + 3) & ~3u;
     if (length > 0xFFFF) return 0;
@@ -273,7 +276,7 @@ OocWord LoadMessage(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord
         std::uint8_t* record = nullptr;
         if (a1 <= SMS_TEMPLATE_TEXTS_LAST) {
             const ucs2_char* text =
-                PhoneStateNormal() ? text_get(TEXT_ID(kTemplateTexts[a1 - 1]), text_current_language) : nullptr;
+                PhoneStateNormal() ? text_get(TEXT_ID(SMS_TEMPLATE_TEXT_IDS[a1 - 1]), text_current_language) : nullptr;
             record = ooc_as<std::uint8_t>(ooc_send1(obj, TPL_MM_DEFAULT_TEXT, ooc_ptr(text)));
         } else {
             record = ooc_as<std::uint8_t>(ooc_send1(obj, TPL_MM_DEFAULT_PICTURE, a1));
@@ -336,7 +339,7 @@ OocWord Accepts(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord ListFolders(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     void* sink = ooc_as<void>(a1);
     ooc_send2(sink, FOLDER_SINK_FOLDER, SMS_FOLDER_TEMPLATES,
-              ooc_ptr(PhoneStateNormal() ? text_get(TEXT_ID(kTextTemplates), text_current_language) : nullptr));
+              ooc_ptr(PhoneStateNormal() ? text_get(TEXT_ID(SMS_TEMPLATE_FOLDER_TEXT), text_current_language) : nullptr));
     ooc_send1(sink, FOLDER_SINK_END, 0);
     return 0;
 }

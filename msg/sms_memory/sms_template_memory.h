@@ -19,7 +19,12 @@ constexpr std::uint16_t SMS_TEMPLATE_CAPACITY = 30;
 constexpr std::uint16_t SMS_TEMPLATE_TEXTS_LAST = 10;     // built-in text templates 1 to 10
 constexpr std::uint16_t SMS_TEMPLATE_BUILT_IN_LAST = 20;  // built-in picture templates 11 to 20
 constexpr unsigned SMS_TEMPLATE_USER_MAX = 5;             // user templates of each kind
-constexpr std::uint32_t SMS_TEMPLATE_ANIMATION_FIRST = 0x800000D8;
+constexpr std::uint32_t SMS_TEMPLATE_ANIMATION_FIRST = 0x800000D8;  // picture 1's, 0x800000E1 picture 10's
+// The language texts of the templates folder's name and of the built-in
+// text templates 1 to 10.
+constexpr std::uint16_t SMS_TEMPLATE_FOLDER_TEXT = 0x0A94;
+constexpr std::uint16_t SMS_TEMPLATE_TEXT_IDS[SMS_TEMPLATE_TEXTS_LAST] = {0x0A89, 0x0A8B, 0x0A8C, 0x0A8D, 0x0A8E,
+                                                                          0x0A8F, 0x0A90, 0x0A91, 0x0A92, 0x0A8A};
 
 constexpr std::uint16_t TPL_MM_DEFAULT_TEXT = 0x31AB;     // (UCS-2 text or none): a new record
 constexpr std::uint16_t TPL_MM_DEFAULT_PICTURE = 0x31AC;  // (location): a new record, or none

@@ -1,9 +1,9 @@
 // English texts of the language pack.
 //
 // Text ids: 0 to 175 are the common table, 176 to 3431 the texts of a
-// language. The texts that have no id elsewhere take their ids from the ranges
-// 3227 to 3237 and 2684 to 2709 owned here (see coresw/libraries/text_ids.h,
-// where the next free id is noted); ids named by the phone software are
+// language. The texts that have no id elsewhere take their ids from the own
+// ranges (TEXT_OWN_RANGES of coresw/libraries/text_ids.h, where the next free
+// id is noted); ids named by the phone software are
 // filled in as the code that uses them arrives. Every other id shows a
 // placeholder.
 #include "texts_en.h"
@@ -17,8 +17,10 @@ namespace ppmgen {
 namespace {
 constexpr unsigned kTextIds = 3432;
 
-static_assert(TEXT_OWN_RANGE_FIRST == 3227 && TEXT_OWN_RANGE_LAST == 3237 && TEXT_OWN_RANGE2_FIRST == 2684 &&
-                  TEXT_OWN_RANGE2_LAST == 2709,
+static_assert(TEXT_OWN_RANGE_FIRST == 3227 && TEXT_OWN_RANGE_LAST == 3237 && TEXT_OWN_RANGE2_FIRST == 2523 &&
+                  TEXT_OWN_RANGE2_LAST == 2529 && TEXT_OWN_RANGE4_FIRST == 1852 && TEXT_OWN_RANGE4_LAST == 1858 &&
+                  TEXT_OWN_RANGE5_FIRST == 2402 && TEXT_OWN_RANGE5_LAST == 2407 && TEXT_OWN_RANGE6_FIRST == 3171 &&
+                  TEXT_OWN_RANGE6_LAST == 3176,
               "the ranges are recorded here as well");
 
 struct Entry {
@@ -756,6 +758,19 @@ constexpr Entry kEnglish[] = {
     {1116, "Archive"},
     {2717, "(Message cannot be shown)"},
     {1988, "Picture %N"},
+    // The templates folder's name and the built-in text templates of
+    // locations 1 to 10 (location 10's is 0x0A8A).
+    {0x0A94, "Templates"},
+    {0x0A89, "Please call me."},
+    {0x0A8B, "I am running late."},
+    {0x0A8C, "I am on my way."},
+    {0x0A8D, "I will call you later."},
+    {0x0A8E, "I am in a meeting."},
+    {0x0A8F, "See you soon."},
+    {0x0A90, "Thank you!"},
+    {0x0A91, "Happy birthday!"},
+    {0x0A92, "Where are you?"},
+    {0x0A8A, "Meet me at "},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

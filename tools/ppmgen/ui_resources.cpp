@@ -1,6 +1,7 @@
 #include "ui_resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <stdexcept>
@@ -199,7 +200,7 @@ Bytes animation_table(std::vector<Animation> animations, const std::vector<Pictu
     return out;
 }
 
-void add_animations(PackWriter& pack) {
+Bytes common_animation_table() {
     using namespace anim_format;
     std::vector<Picture> pictures = {info_sign(), arrow(true), arrow(false), busy_frame(0), busy_frame(1),
                                            busy_frame(3), busy_frame(2), horizontal_track(), horizontal_knob()};
@@ -220,8 +221,13 @@ void add_animations(PackWriter& pack) {
     };
     add_java_pictures(pictures, animations);
     add_call_pictures(pictures, animations);
-    pack.begin_section(kSectionId, "ANIMS");
-    pack.add_chunk(kCommonTag, animation_table(std::move(animations), pictures));
+    add_template_pictures(pictures, animations);
+    return animation_table(std::move(animations), pictures);
+}
+
+void add_animations(PackWriter& pack) {
+    pack.begin_section(anim_format::kSectionId, "ANIMS");
+    pack.add_chunk(anim_format::kCommonTag, common_animation_table());
 }
 
 // ---- The built-in pictures offered to Java MIDlets (ImageDatabase) ----
@@ -451,6 +457,157 @@ void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& a
         const std::uint16_t mask = picture.mask.empty() ? kNoPicture : index;
         pictures.push_back(picture);
         animations.push_back({id, {{kOpEnd, index, mask, 0}}});
+    }
+}
+
+// ---- The pictures of the built-in picture templates ----
+
+namespace {
+
+// Pixel centres relative to the picture's centre, in pixels.
+struct Point {
+    double x, y;
+};
+Point centred(int x, int y) { return {x + 0.5 - kTemplatePictureWidth / 2.0, y + 0.5 - kTemplatePictureHeight / 2.0}; }
+double square(double v) { return v * v; }
+
+// Whether a point lies inside a closed polygon (even-odd rule).
+bool inside_polygon(double px, double py, const Point* points, int n) {
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const Point a = points[i], b = points[j];
+        if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// A smiling face: a ring, two eyes and a smile.
+bool smiley(int x, int y) {
+    const Point p = centred(x, y);
+    const double d = square(p.x) + square(p.y);
+    if (d >= 11.0 * 11.0 && d <= 13.0 * 13.0) return true;
+    for (double ex : {-4.5, 4.5})
+        if (square(p.x - ex) + square(p.y + 4.0) <= 3.25) return true;
+    return d >= 6.5 * 6.5 && d <= 8.0 * 8.0 && p.y >= 2.5;
+}
+
+// A heart: (u^2 + v^2 - 1)^3 <= u^2 v^3.
+bool heart(int x, int y) {
+    const Point p = centred(x, y);
+    const double u = p.x / 12.0, v = -p.y / 12.0 + 0.1;
+    return std::pow(u * u + v * v - 1.0, 3) - u * u * v * v * v <= 0.0;
+}
+
+// A five-pointed star.
+bool star(int x, int y) {
+    Point points[10];
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 == 0 ? 13.5 : 5.5, a = i * 3.14159265358979 / 5.0;
+        points[i] = {36.0 + r * std::sin(a), 15.0 - r * std::cos(a)};
+    }
+    return inside_polygon(x + 0.5, y + 0.5, points, 10);
+}
+
+// A flower: five petals round a ring, a stem and two leaves.
+bool flower(int x, int y) {
+    const double px = x + 0.5, py = y + 0.5, cx = 36.0, cy = 9.5;
+    const double centre = square(px - cx) + square(py - cy);
+    if (centre <= 2.5 * 2.5) return false;
+    if (centre <= 3.5 * 3.5) return true;
+    for (int i = 0; i < 5; ++i) {
+        const double a = i * 2.0 * 3.14159265358979 / 5.0;
+        if (square(px - (cx + 5.5 * std::sin(a))) + square(py - (cy - 5.5 * std::cos(a))) <= 3.2 * 3.2) return true;
+    }
+    if ((x == 35 || x == 36) && y >= 15) return true;
+    // The leaves: ellipses tilted away from the stem.
+    double u = px - 40.5, v = py - 21.0;
+    if (square((u * 0.8 - v * 0.6) / 4.5) + square((u * 0.6 + v * 0.8) / 1.8) <= 1.0) return true;
+    u = px - 31.5;
+    v = py - 24.0;
+    return square((u * 0.8 + v * 0.6) / 4.5) + square((-u * 0.6 + v * 0.8) / 1.8) <= 1.0;
+}
+
+// The sun: a disc and twelve rays.
+bool sun(int x, int y) {
+    const Point p = centred(x, y);
+    const double r = std::sqrt(square(p.x) + square(p.y));
+    if (r <= 5.5) return true;
+    if (r < 7.5 || r > 13.0) return false;
+    const double k = std::fmod(std::atan2(p.y, p.x) / (2.0 * 3.14159265358979) * 12.0 + 12.0, 1.0);
+    return std::abs(k - 0.5) < 0.12 * (1.5 - (2.0 * r - 15.0) / 22.0);
+}
+
+// A crescent moon and three twinkling stars.
+bool moon(int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    if (square(px - 34.0) + square(py - 14.0) <= 12.5 * 12.5 && square(px - 40.0) + square(py - 10.0) > 11.0 * 11.0)
+        return true;
+    const int stars[3][2] = {{50, 6}, {46, 20}, {56, 13}};
+    for (const auto& s : stars)
+        if ((std::abs(x - s[0]) <= 2 && y == s[1]) || (std::abs(y - s[1]) <= 2 && x == s[0])) return true;
+    return false;
+}
+
+// A house: a roof, walls, two windows and a door.
+bool house(int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    if (y >= 1 && y <= 10) {
+        const double half = (py - 1.0) * 14.0 / 9.5;
+        if (std::abs(px - 36.0) > half) return false;
+        return std::abs(px - 36.0) >= half - 2.0 || y == 10;
+    }
+    if (y < 11 || x < 25 || x > 46) return false;
+    if (x <= 26 || x >= 45 || y == 27) return true;
+    if (x >= 33 && x <= 38 && y >= 18) return true;
+    return ((x >= 29 && x <= 31) || (x >= 40 && x <= 42)) && y >= 14 && y <= 16;
+}
+
+// A fir tree: three tiers on a trunk.
+bool tree(int x, int y) {
+    const double X = 2 * x + 1 - kTemplatePictureWidth, Y = 2 * y + 1 - kTemplatePictureHeight;
+    if (std::abs(X) <= 4 && Y >= 17) return true;
+    const double tiers[3][3] = {{-27, -9, 16}, {-17, 3, 22}, {-7, 17, 28}};
+    for (const auto& t : tiers)
+        if (Y >= t[0] && Y <= t[1] && std::abs(X) <= (Y - t[0]) * t[2] / (t[1] - t[0])) return true;
+    return false;
+}
+
+// Two beamed musical notes.
+bool note(int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    if (square((px - 25.0) / 4.5) + square((py - 22.0) / 3.0) <= 1.0) return true;
+    if (square((px - 45.0) / 4.5) + square((py - 19.0) / 3.0) <= 1.0) return true;
+    if ((x == 28 || x == 29) && y >= 1 && y <= 21) return true;
+    if ((x == 48 || x == 49) && y >= 1 && y <= 18) return true;
+    return x >= 28 && x <= 49 && y >= 1 && y <= 3;
+}
+
+// A letter: an envelope's edges and its flap.
+bool envelope(int x, int y) {
+    if (x < 16 || x > 55 || y < 3 || y > 24) return false;
+    if (x == 16 || x == 55 || y == 3 || y == 24) return true;
+    const double flap = 3.0 + (1.0 - std::abs(x + 0.5 - 36.0) / 20.0) * 12.0;
+    return std::abs(y + 0.5 - flap) <= 1.0;
+}
+
+}  // namespace
+
+Picture template_picture(int n) {
+    using Shape = bool (*)(int, int);
+    static const Shape kShapes[kTemplatePictures] = {smiley, heart, star,  flower, sun,
+                                                     moon,   house, tree,  note,   envelope};
+    if (n < 1 || n > kTemplatePictures) throw std::runtime_error("no such template picture");
+    return Picture{resource(5, kTemplatePictureWidth, kTemplatePictureHeight,
+                            horizontal_bits(kTemplatePictureWidth, kTemplatePictureHeight, kShapes[n - 1]), false),
+                   {}};
+}
+
+void add_template_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
+    using namespace anim_format;
+    for (int n = 1; n <= kTemplatePictures; ++n) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        pictures.push_back(template_picture(n));
+        animations.push_back({kTemplatePictureFirst + static_cast<std::uint32_t>(n - 1), {{kOpEnd, index, kNoPicture, 0}}});
     }
 }
 

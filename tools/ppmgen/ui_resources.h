@@ -43,6 +43,21 @@ void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& a
 // the callers' number types and groups (0x80000050 to 0x8000005A), one end
 // record each, their pictures appended to `pictures`.
 void add_call_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
+// The pictures of the SMS store's built-in picture templates 1 to 10
+// (animations 0x800000D8 to 0x800000E1, one end record each): 72 x 28
+// one-bit horizontal pictures (type 5, uncompressed) of a smiley, a heart,
+// a star, a flower, the sun, a crescent moon, a house, a fir tree, two
+// musical notes and a letter.
+constexpr int kTemplatePictures = 10;
+constexpr int kTemplatePictureWidth = 72;
+constexpr int kTemplatePictureHeight = 28;
+constexpr std::uint32_t kTemplatePictureFirst = 0x800000D8;
+// Template picture n (1 to 10): its resource, without a mask.
+Picture template_picture(int n);
+void add_template_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
+// The data of the common animation table: every animation and picture of
+// our own.
+Bytes common_animation_table();
 // Writes the ANIM section: the common table.
 void add_animations(PackWriter& pack);
 

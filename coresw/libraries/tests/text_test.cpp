@@ -59,11 +59,11 @@ TEST_F(TextTest, GeneratedPackGivesOurTextsAndPlaceholders) {
     // Every id of the own ranges lies inside the language's texts, in both
     // languages of the pack.
     for (std::uint8_t language : {35, 36}) {
-        for (unsigned id = TEXT_OWN_RANGE_FIRST; id <= TEXT_OWN_RANGE_LAST; ++id)
-            EXPECT_FALSE(Get(id, language).empty()) << id;
-        for (unsigned id = TEXT_OWN_RANGE2_FIRST; id <= TEXT_OWN_RANGE2_LAST; ++id)
-            EXPECT_FALSE(Get(id, language).empty()) << id;
+        for (const TextIdRange& r : TEXT_OWN_RANGES)
+            for (unsigned id = r.first; id <= r.last; ++id) EXPECT_FALSE(Get(id, language).empty()) << id;
     }
+    // Every id we name has its English text.
+    for (std::uint16_t id : TEXT_OWN_IDS) EXPECT_NE(Get(id), ppmgen::placeholder_text(id)) << id;
     EXPECT_EQ(Get(TXT_MENU_SETTINGS, 35), u"Settings");
     EXPECT_EQ(Get(TXT_MENU_SETTINGS, 36), u"Configuraci\u00F3n");
     const ucs2_char plain[] = {'a', 0};
