@@ -1,6 +1,7 @@
 // The browse and header requests: the locations of a folder's messages,
 // unread first and newest first; the header record and name of one message.
 #include <cstring>
+#include <utility>
 
 #include "kmf_msg.h"
 #include "sms_mem_concat.h"
