@@ -289,8 +289,9 @@ protected:
         with_card_ = true;
         SmsOverwrite::SetUp();
     }
-    // Four card records: `used` read inbox messages of minute `minute`.
-    void LoadCard(const std::vector<std::uint8_t>& used, std::uint8_t minute) {
+    // Four card records: `used` read inbox messages of minute `minute`;
+    // with `single_part` record 1 is a concatenated message of one part.
+    void LoadCard(const std::vector<std::uint8_t>& used, std::uint8_t minute, bool single_part = false) {
         ooc_send1(&sim_, MM_SET_PLACES, 4);
         ooc_send1(&sim_, MM_SET_STATE, SIM_SMS_READY);
         while (!g_sent.empty() && g_sent.back().id == SIM_UPL_SMS_STORAGE && sim_.mm.state == MM_STATE_NOT_READY) {
@@ -299,7 +300,7 @@ protected:
             std::memset(&r, 0, sizeof r);
             for (std::uint8_t u : used)
                 if (u == record) {
-                    r = At(minute);
+                    r = single_part && record == 1 ? At(minute, 21, 1, 1) : At(minute);
                     r.sim_status = SMS_STATUS_READ;
                 }
             auto* block = static_cast<std::uint8_t*>(os_block_alloc(SMS_SIM_IMAGE_SIZE));
@@ -315,7 +316,8 @@ protected:
 
 struct AgeCase {
     std::uint8_t card_minute, phone_minute;
-    std::uint8_t memory;  // the one overwritten, at its location 1
+    std::uint8_t request;  // the memory the write names
+    std::uint8_t memory;   // the one overwritten, at its location 1
 };
 
 class SmsOverwriteAges : public SmsOverwriteWithCard, public ::testing::WithParamInterface<AgeCase> {};
@@ -330,7 +332,7 @@ TEST_P(SmsOverwriteAges, TheOldestOfBothMemoriesIsOverwrittenAndTheCardAnswersLa
     ASSERT_EQ(pmm_batch_end(), PMM_OK);
     Settings(1, 0);
     replies_.clear();
-    Begin(WriteRequest(SMS_MEMORY_ANY, DeliverTpdu("new")));
+    Begin(WriteRequest(c.request, DeliverTpdu("new")));
     if (c.memory == SMS_MEMORY_SIM) {
         // The card's write is answered later; the request queue is free
         // meanwhile.
@@ -349,11 +351,16 @@ TEST_P(SmsOverwriteAges, TheOldestOfBothMemoriesIsOverwrittenAndTheCardAnswersLa
 }
 
 INSTANTIATE_TEST_SUITE_P(CardThenPhone, SmsOverwriteAges,
-                         ::testing::Values(AgeCase{0x22, 0x33, SMS_MEMORY_SIM}, AgeCase{0x33, 0x22, SMS_MEMORY_PHONE},
-                                           AgeCase{0x22, 0x22, SMS_MEMORY_SIM}));
+                         ::testing::Values(AgeCase{0x22, 0x33, SMS_MEMORY_ANY, SMS_MEMORY_SIM},
+                                           AgeCase{0x33, 0x22, SMS_MEMORY_ANY, SMS_MEMORY_PHONE},
+                                           AgeCase{0x22, 0x22, SMS_MEMORY_ANY, SMS_MEMORY_SIM},
+                                           // A write into the phone memory gives up only its messages.
+                                           AgeCase{0x22, 0x33, SMS_MEMORY_PHONE, SMS_MEMORY_PHONE}));
 
-TEST_F(SmsOverwriteWithCard, AFailedCardWriteAnswersItsResult) {
-    LoadCard({1, 2, 3, 4}, 0x11);
+TEST_F(SmsOverwriteWithCard, AFailedCardWriteAnswersItsResultAndKeepsTheTable) {
+    LoadCard({1, 2, 3, 4}, 0x11, true);
+    const SmsConcatKey key{1, SMS_MEMORY_SIM, 0};
+    ASSERT_NE(ooc_send1(sms_concat_table(), CT_FIND, ooc_ptr(&key)), 0u);
     FillPhone({});
     Settings(1, 0);
     replies_.clear();
@@ -372,6 +379,7 @@ TEST_F(SmsOverwriteWithCard, AFailedCardWriteAnswersItsResult) {
     h.location = 1;
     ooc_send1(&sim_, MM_READ_HEADER, ooc_ptr(&h));
     EXPECT_EQ(h.status, SMS_STATUS_READ);
+    EXPECT_NE(ooc_send1(sms_concat_table(), CT_FIND, ooc_ptr(&key)), 0u) << "the part's record is back";
 }
 
 TEST_F(SmsOverwriteWithCard, AMoveThatMadeRoomWritesIntoTheCardsInbox) {
