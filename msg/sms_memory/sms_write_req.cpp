@@ -205,8 +205,9 @@ OocWord Completed(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     if (!r->message) r->mreq.req.result = MM_RESULT_FAILURE;
     if (r->mreq.req.result == MM_RESULT_BUSY) r->mreq.req.result = MM_RESULT_FULL;
     if (r->mreq.req.result == MM_RESULT_FULL) {
-        // A class-2 message first tries to have a card message moved to the
-        // phone memory; the move tells this request its end (WRQ_ROOM_MOVED).
+        // Room by the message settings. Making room for a class-2 message
+        // by moving a card message to the phone memory is not started here
+        // yet; such a move reports its end to WRQ_ROOM_MOVED.
         return RoomByRule(obj);
     }
     Record(r, r->mreq.req.result);
