@@ -4,6 +4,7 @@
 // the message as RQH_MESSAGE, then RQ_RUN).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sms_mem_msg.h"
@@ -148,6 +149,10 @@ extern const SmsReqHClass cSMSKMFMemoryConcatReadReqH_Class;
 
 // ---- Write (0x00) ----
 
+// The reply record of a write: the 12-byte fixed part and, for a full
+// store, the two memory-status sub-blocks.
+constexpr std::size_t SMS_MEM_WRITE_REPLY_MAX = SMS_MEM_REPLY_FIXED_LENGTH + 2 * SMS_MEM_STATUS_SB_LENGTH;
+
 struct SMSMemoryWriteReq {
     SMSMemoryReq mreq;
     StoredMessage* message;  // one reference
@@ -156,7 +161,17 @@ struct SMSMemoryWriteReq {
     std::uint16_t position;  // the location written, in the request's numbering
     SmsMemStatusSb phone;    // the figures of a full store
     SmsMemStatusSb sim;
+    // What goes to the owner at the end: byte 2 the result; on success
+    // byte 3 the memory, bytes 4-5 the location (host order), byte 6 the
+    // folder, byte 7 the status; byte 11 the number of sub-blocks behind.
+    std::uint8_t reply[SMS_MEM_WRITE_REPLY_MAX];
 };
+
+// Events of the write request besides those of the framework. The owner
+// gets RQ_COMPLETED with (result, reply record).
+constexpr std::uint16_t WRQ_ROOM_MOVED = 0x3190;   // (sub-state, result, record): the move made for room ended
+constexpr std::uint16_t WRQ_FULL_STATUS = 0x3191;  // (phone sub-block, SIM sub-block) of a full store
+constexpr std::uint16_t WRQ_OVERWRITTEN = 0x3193;  // (result, reply record) of the overwrite it started
 
 extern const OocClass SMSMemoryWriteReq_Class;
 extern const OocClass SMSMemoryWriteReqH_Class;

@@ -1,7 +1,9 @@
 // The write request: a message stored at the given place, at the place of a
 // message it replaces, or at a free place; the other stored parts of its
 // concatenated message take its status and folder; the subscribers are
-// warned when five places or fewer are left.
+// warned when five places or fewer are left. A full store makes room by
+// overwriting an old message when the message settings allow it, and
+// otherwise answers full with the memories' figures.
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "sms_mem_reqs.h"
 #include "sms_mem_state.h"
 #include "sms_memories.h"
+#include "sms_overwrite_req.h"
 #include "sms_phone_memory.h"
 #include "sms_sim_memory.h"
 #include "sms_stored_msg.h"
@@ -149,10 +152,70 @@ void* MemoryOf(std::uint8_t id) {
     return nullptr;
 }
 
-OocWord Completed(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+// The reply record goes to the owner, which may delete this request.
+OocWord Tell(void* obj) {
     SMSMemoryWriteReq* r = Wr(obj);
+    r->mreq.req.result = r->reply[2];
+    if (!r->mreq.req.owner) return 0;
+    return ooc_send2(r->mreq.req.owner, RQ_COMPLETED, r->reply[2], ooc_ptr(r->reply));
+}
+
+void Record(SMSMemoryWriteReq* r, std::uint8_t result) {
+    std::memset(r->reply, 0, sizeof r->reply);
+    r->reply[1] = SMS_MEM_WRITE_RESP;
+    r->reply[2] = result;
+}
+
+// A full store with its figures: result 3 and both status sub-blocks.
+OocWord FullWithFigures(void* obj, const SmsMemStatusSb* phone, const SmsMemStatusSb* sim) {
+    SMSMemoryWriteReq* r = Wr(obj);
+    r->phone = *phone;
+    r->sim = *sim;
+    Record(r, MM_RESULT_FULL);
+    r->reply[11] = 2;
+    std::memcpy(r->reply + SMS_MEM_REPLY_FIXED_LENGTH, &r->phone, SMS_MEM_STATUS_SB_LENGTH);
+    std::memcpy(r->reply + SMS_MEM_REPLY_FIXED_LENGTH + SMS_MEM_STATUS_SB_LENGTH, &r->sim, SMS_MEM_STATUS_SB_LENGTH);
+    return Tell(obj);
+}
+
+// Room by the message settings: an overwrite of an old message when they
+// allow one, else the answer full with the memories' figures. The overwrite
+// or the memory status ends this request (WRQ_OVERWRITTEN, WRQ_FULL_STATUS).
+OocWord RoomByRule(void* obj) {
+    SMSMemoryWriteReq* r = Wr(obj);
+    const std::uint8_t rule = sms_overwrite_rule();
+    if (rule != SMS_OVERWRITE_NONE) {
+        if (void* h = ooc_new(&cSMSMemoryOverwriteReqH_Class.cls, nullptr, ooc_ptr(obj), 0)) {
+            ooc_send(h, MRQ_START, ooc_ptr(r->message), rule, r->memory);
+            return ooc_send0(h, RQ_RUN);
+        }
+    } else if (void* h = ooc_new(&cSMSMemoryWriteReqStatH_Class.cls, nullptr, ooc_ptr(obj), 0)) {
+        ooc_send0(h, MRQ_START);
+        return ooc_send0(h, RQ_RUN);
+    }
+    SmsMemStatusSb phone{}, sim{};
+    sms_mem_status_fill(&phone, &sim);
+    return FullWithFigures(obj, &phone, &sim);
+}
+
+OocWord Completed(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
+    SMSMemoryWriteReq* r = Wr(obj);
+    // A message that could not be made from the request fails as a
+    // failure of the memory would.
+    if (!r->message) r->mreq.req.result = MM_RESULT_FAILURE;
     if (r->mreq.req.result == MM_RESULT_BUSY) r->mreq.req.result = MM_RESULT_FULL;
-    if (r->mreq.req.result == MM_RESULT_DONE && r->message) {
+    if (r->mreq.req.result == MM_RESULT_FULL) {
+        // Room by the message settings. Making room for a class-2 message
+        // by moving a card message to the phone memory is not started here
+        // yet; such a move reports its end to WRQ_ROOM_MOVED.
+        return RoomByRule(obj);
+    }
+    Record(r, r->mreq.req.result);
+    if (r->mreq.req.result == MM_RESULT_DONE) {
+        r->reply[3] = r->memory;
+        std::memcpy(r->reply + 4, &r->position, sizeof r->position);
+        r->reply[6] = static_cast<std::uint8_t>(ooc_send0(r->message, SM_GET_FOLDER));
+        r->reply[7] = r->message->status;
         OocWord free_places = 0;
         if (void* phone = MemoryOf(SMS_MEMORY_PHONE)) free_places += ooc_send0(phone, PMM_MM_FREE_PLACES);
         if (void* sim = MemoryOf(SMS_MEMORY_SIM)) free_places += ooc_send0(sim, SIM_MM_FREE_PLACES);
@@ -172,17 +235,55 @@ OocWord Completed(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
                     ooc_send(m, MM_SET_STATUS, parts.location[i], r->message->status, folder);
             }
         }
-    } else if (r->mreq.req.result == MM_RESULT_FULL) {
-        // Making room (a move of a card message, an overwrite by the message
-        // settings) is not done here: the store answers full with its figures.
-        sms_mem_status_fill(&r->phone, &r->sim);
     }
-    return ooc_method_find(&SMSReq_Class, id)(obj, id, a1, a2, a3);
+    return Tell(obj);
+}
+
+// The move made for room has ended (sub-state, result, record): on success
+// the message is written again, now into the card's inbox; otherwise the
+// message settings decide.
+OocWord RoomMoved(void* obj, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    SMSMemoryWriteReq* r = Wr(obj);
+    StoredMessage* sm = r->message;
+    if (!sm) {
+        Record(r, MM_RESULT_FAILURE);
+        return Tell(obj);
+    }
+    if (a2 != MM_RESULT_DONE) return RoomByRule(obj);
+    // A place found by a search before is looked for again: the move freed
+    // another one.
+    if (r->mode != kModeGiven) ooc_send1(sm, SM_SET_LOCATION, 0);
+    ooc_send0(sm, SM_ADD_REF);
+    ooc_send(obj, MRQ_START, ooc_ptr(sm), SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
+    ooc_send0(sm, OOC_DELETE);
+    r->mreq.req.state = RQ_STATE_NEW;
+    return ooc_send0(r->mreq.req.owner ? r->mreq.req.owner : obj, RQ_RUN);
+}
+
+// (phone sub-block, SIM sub-block)
+OocWord FullStatus(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    const auto* phone = ooc_as<const SmsMemStatusSb>(a1);
+    const auto* sim = ooc_as<const SmsMemStatusSb>(a2);
+    SmsMemStatusSb none{};
+    return FullWithFigures(obj, phone ? phone : &none, sim ? sim : &none);
+}
+
+// (result, reply record)
+OocWord Overwritten(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    SMSMemoryWriteReq* r = Wr(obj);
+    Record(r, static_cast<std::uint8_t>(a1));
+    if (const auto* record = ooc_as<const std::uint8_t>(a2)) {
+        std::memcpy(r->reply, record, sizeof r->reply);
+        r->reply[2] = static_cast<std::uint8_t>(a1);
+    }
+    return Tell(obj);
 }
 
 const OocEvent kWriteEvents[] = {
-    {OOC_FINALIZE, Finalize}, {MRQ_START, Start},         {MRQ_ITEM, Item},           {RQ_RESUME, Done},
-    {MRQ_EXHAUSTED, Exhausted}, {RQ_COMPLETED, Completed}, {0, nullptr},
+    {OOC_FINALIZE, Finalize},   {MRQ_START, Start},           {MRQ_ITEM, Item},
+    {RQ_RESUME, Done},          {MRQ_EXHAUSTED, Exhausted},   {RQ_COMPLETED, Completed},
+    {WRQ_ROOM_MOVED, RoomMoved}, {WRQ_FULL_STATUS, FullStatus}, {WRQ_OVERWRITTEN, Overwritten},
+    {0, nullptr},
 };
 
 // ---- The KMF handler ----
@@ -210,23 +311,19 @@ OocWord HMessage(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return started;
 }
 
-OocWord HCompleted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
-    auto* r = reinterpret_cast<SMSMemoryWriteReq*>(sms_reqh_request(obj));
-    std::uint8_t reply[SMS_MEM_REPLY_FIXED_LENGTH + 2 * SMS_MEM_STATUS_SB_LENGTH] = {0, SMS_MEM_WRITE_RESP};
-    // A message that could not be made from the request fails as a
-    // failure of the memory would.
-    if (!r->message) r->mreq.req.result = MM_RESULT_FAILURE;
-    reply[2] = r->mreq.req.result;
-    if (r->mreq.req.result == MM_RESULT_DONE) {
-        reply[3] = r->memory;
-        reply[4] = static_cast<std::uint8_t>(r->position >> 8);
-        reply[5] = static_cast<std::uint8_t>(r->position);
-        reply[6] = static_cast<std::uint8_t>(ooc_send0(r->message, SM_GET_FOLDER));
-        reply[7] = r->message->status;
-    } else if (r->mreq.req.result == MM_RESULT_FULL) {
-        reply[11] = 2;
-        std::memcpy(reply + SMS_MEM_REPLY_FIXED_LENGTH, &r->phone, SMS_MEM_STATUS_SB_LENGTH);
-        std::memcpy(reply + SMS_MEM_REPLY_FIXED_LENGTH + SMS_MEM_STATUS_SB_LENGTH, &r->sim, SMS_MEM_STATUS_SB_LENGTH);
+// (result, reply record)
+OocWord HCompleted(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    std::uint8_t reply[SMS_MEM_WRITE_REPLY_MAX] = {};
+    if (const auto* record = ooc_as<const std::uint8_t>(a2)) std::memcpy(reply, record, sizeof reply);
+    if (reply[11] > 2) reply[11] = 2;
+    reply[0] = 0;
+    reply[1] = SMS_MEM_WRITE_RESP;
+    reply[2] = static_cast<std::uint8_t>(a1);
+    if (reply[2] == MM_RESULT_DONE) {
+        std::uint16_t location = 0;
+        std::memcpy(&location, reply + 4, sizeof location);
+        reply[4] = static_cast<std::uint8_t>(location >> 8);
+        reply[5] = static_cast<std::uint8_t>(location);
     }
     std::uint8_t* m = sms_mem_msg_pack(SMS_MEM_WRITE_RESP, reply);
     return ooc_method_find(&SMSKMFReqH_Class.cls, RQ_COMPLETED)(obj, RQ_COMPLETED, ooc_ptr(m), 0, 0);
@@ -238,7 +335,7 @@ const OocEvent kWriteKmfEvents[] = {{RQH_MESSAGE, HMessage}, {RQ_COMPLETED, HCom
 
 const OocClass SMSMemoryWriteReqH_Class = {&SMSMemoryWriteReqH_Class, &Object_Class, kWriteHEvents, 2,
                                            sizeof(WriteH), "SMSMemoryWriteReqH"};
-const OocClass SMSMemoryWriteReq_Class = {&SMSMemoryWriteReq_Class, &SMSMemoryReq_Class, kWriteEvents, 6,
+const OocClass SMSMemoryWriteReq_Class = {&SMSMemoryWriteReq_Class, &SMSMemoryReq_Class, kWriteEvents, 9,
                                           sizeof(SMSMemoryWriteReq), "SMSMemoryWriteReq"};
 const SmsReqHClass cSMSKMFMemoryWriteReqH_Class = {
     {&cSMSKMFMemoryWriteReqH_Class.cls, &SMSKMFReqH_Class.cls, kWriteKmfEvents, 2, sizeof(SMSKMFReqH),
