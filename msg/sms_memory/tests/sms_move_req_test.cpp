@@ -217,6 +217,10 @@ protected:
                 break;
             }
             case SIM_UPL_SMS_WRITE:
+                if (q.record == fail_write_) {
+                    ooc_send1(&sim_, MM_WRITE_DONE, SIM_SMS_FAILURE);
+                    break;
+                }
                 if (known) std::memcpy(&card_[q.record - 1], q.image.data(), SMS_SIM_IMAGE_SIZE);
                 ooc_send1(&sim_, MM_WRITE_DONE, known ? SIM_SMS_WRITTEN : SIM_SMS_NO_FREE_RECORD);
                 break;
@@ -306,6 +310,7 @@ protected:
     PMMMessageMemory phone_{}, tpl_{};
     void* const list_[4] = {&sim_, &phone_, &tpl_, nullptr};
     std::vector<SmsTpduRecord> card_;
+    std::uint8_t fail_write_ = 0;  // a card record whose writes fail
 };
 
 // ---- One message between folders and memories ----
@@ -395,6 +400,93 @@ TEST_F(SmsMoveReq, ASecondPartWithoutAFreePlaceErasesTheFirstCopyAndLeavesTheSou
     EXPECT_EQ(card_[1].sim_status, 0);
     EXPECT_EQ(Parts(11, SMS_MEMORY_PHONE), (std::pair<Bytes, Locations>{{2, 2, 2}, {11, 12, 13}}));
     EXPECT_EQ(Entries(), 1);
+}
+
+// A part whose write fails after another was written undoes the move as
+// well; a failed write before any part was written tries the next free
+// place; one message ends with the memory's error.
+TEST_F(SmsMoveReq, AFailedWriteAfterAWrittenPartUndoesTheMove) {
+    Card(5, {{1, ReadDeliver("a")}, {3, ReadDeliver("b")}, {5, ReadDeliver("c")}});
+    for (std::uint8_t part = 1; part <= 2; ++part)
+        Write(&phone_, static_cast<std::uint16_t>(30 + part), 2, ReadDeliver("part", 45, 2, part));
+    fail_write_ = 4;
+    EXPECT_EQ(Ask(cSMSKMFMemoryConcatMoveReqH_Class, MoveRequest(3, SMS_MEM_CONCAT_MOVE_REQ, 31, 2, 2, 1, 2)),
+              (Bytes{3, SMS_MEM_CONCAT_MOVE_RESP, SMS_MEM_MOVE_WRITE_FAILED, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Used(&phone_), (Locations{31, 32}));
+    EXPECT_EQ(Used(&sim_), (Locations{1, 3, 5}));
+    EXPECT_EQ(Entries(), 1);
+    // The first free record fails for part 1, which goes to the next one;
+    // part 2 then fails there: undone as well.
+    fail_write_ = 2;
+    EXPECT_EQ(Ask(cSMSKMFMemoryConcatMoveReqH_Class, MoveRequest(4, SMS_MEM_CONCAT_MOVE_REQ, 31, 2, 2, 1, 2)),
+              (Bytes{4, SMS_MEM_CONCAT_MOVE_RESP, SMS_MEM_MOVE_WRITE_FAILED, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Used(&sim_), (Locations{1, 3, 5}));
+    fail_write_ = 0;
+    EXPECT_EQ(Ask(cSMSKMFMemoryConcatMoveReqH_Class, MoveRequest(5, SMS_MEM_CONCAT_MOVE_REQ, 31, 2, 2, 1, 2)),
+              (Bytes{5, SMS_MEM_CONCAT_MOVE_RESP, 0, 1, 0, 4, 0, 0}));
+    EXPECT_EQ(Used(&sim_), (Locations{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Used(&phone_), (Locations{}));
+    EXPECT_EQ(Parts(2, SMS_MEMORY_SIM), (std::pair<Bytes, Locations>{{1, 1, 0}, {2, 4, 0}}));
+    // One message in mode 1 ends with the memory's error.
+    Write(&phone_, 7, 2, ReadDeliver("single"));
+    fail_write_ = 6;
+    Card(6, {{1, ReadDeliver("a")}, {2, ReadDeliver("b")}, {3, ReadDeliver("c")}, {4, ReadDeliver("d")},
+             {5, ReadDeliver("e")}});
+    EXPECT_EQ(Ask(cSMSKMFMemorySimpleMoveReqH_Class, MoveRequest(6, SMS_MEM_MOVE_REQ, 7, 2, 2, 1, 2)),
+              (Bytes{6, SMS_MEM_MOVE_RESP, MM_RESULT_FAILURE, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Used(&phone_), (Locations{7}));
+}
+
+// A move started by a request while the queue runs it (as the write
+// request does in its completion) runs after it and tells it at its end.
+struct Starter {
+    SMSReq req;
+    int told;
+    OocWord result;
+    SmsMoveResult record;
+};
+OocWord StarterStep(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
+    auto* s = static_cast<Starter*>(obj);
+    EXPECT_NE(sms_move_for_room_start(obj, 1), nullptr);
+    EXPECT_EQ(s->told, 0);
+    s->req.state = RQ_STATE_DONE;
+    return 0;
+}
+OocWord StarterTell(void* obj, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* s = static_cast<Starter*>(obj);
+    ++s->told;
+    s->result = a2;
+    s->record = *ooc_as<const SmsMoveResult>(a3);
+    return 0;
+}
+const OocEvent kStarterEvents[] = {{RQ_STEP, StarterStep}, {MVRQ_TELL, StarterTell}, {0, nullptr}};
+const OocClass Starter_Class = {&Starter_Class, &SMSReq_Class, kStarterEvents, 2, sizeof(Starter), "TestStarter"};
+struct Owner {
+    OocObject base;
+    int completed;
+};
+OocWord OwnerCompleted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++static_cast<Owner*>(obj)->completed;
+    return 0;
+}
+const OocEvent kOwnerEvents[] = {{RQ_COMPLETED, OwnerCompleted}, {0, nullptr}};
+const OocClass Owner_Class = {&Owner_Class, &Object_Class, kOwnerEvents, 1, sizeof(Owner), "TestOwner"};
+
+TEST_F(SmsMoveReq, AMoveStartedInsideTheRunLoopRunsAfterItsStarter) {
+    Card(3, {{1, ReadDeliver("from the card")}});
+    Owner owner{{&Owner_Class}, 0};
+    Starter starter{};
+    ASSERT_NE(ooc_new(&Starter_Class, &starter, ooc_ptr(&owner), 0), nullptr);
+    ooc_send0(&starter, RQ_RUN);
+    EXPECT_EQ(owner.completed, 1);
+    EXPECT_EQ(starter.told, 0);
+    EXPECT_EQ(g_sim_requests.size(), 1u);  // the move reads the card
+    Pump();
+    EXPECT_EQ(starter.told, 1);
+    EXPECT_EQ(starter.result, 0u);
+    EXPECT_EQ(starter.record.location, 1);
+    EXPECT_EQ(Text(&phone_, 1), u"from the card");
+    EXPECT_EQ(Used(&sim_), (Locations{}));
 }
 
 // ---- Names ----
