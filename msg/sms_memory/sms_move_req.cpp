@@ -196,47 +196,45 @@ OocWord Item(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     SMSMemoryMoveReq* r = Mv(obj);
     void* memory = ooc_as<void>(a1);
     switch (r->sub_state) {
-    case MV_READ: {
-        r->slot = ReadSlot(r);
-        r->source[r->slot] = memory;
-        r->source_location[r->slot] = static_cast<std::uint16_t>(a2);
-        r->item_memory = memory;
-        r->item_location = static_cast<std::uint16_t>(a2);
-        OpH* h = NewHandler(obj, &SMSMemoryMoveReqReadH_Class);
-        if (!h) return Resume(obj);
-        return ooc_send1(memory, MM_READ, ooc_ptr(h));
-    }
-    case MV_WRITE: {
-        StoredMessage* sm = r->read[r->slot];
-        void* it = r->mreq.iterator;
-        if (!sm) {
-            End(r, MM_RESULT_FAILURE);
-            return Resume(obj);
+        case MV_READ: {
+            r->slot = ReadSlot(r);
+            r->source[r->slot] = memory;
+            r->source_location[r->slot] = static_cast<std::uint16_t>(a2);
+            r->item_memory = memory;
+            r->item_location = static_cast<std::uint16_t>(a2);
+            OpH* h = NewHandler(obj, &SMSMemoryMoveReqReadH_Class);
+            if (!h) return Resume(obj);
+            return ooc_send1(memory, MM_READ, ooc_ptr(h));
         }
-        if (ooc_send(memory, MM_ACCEPTS, ooc_send0(it, IT_GET_SELECTOR), ooc_send0(it, IT_GET_FOLDER), sm->status) !=
-                1 ||
-            (r->name[0] && ooc_send1(memory, MM_ACCEPTS_NAMED, 1) != 1)) {
-            ooc_send0(it, IT_SKIP_MEMORY);
-            return Resume(obj);
+        case MV_WRITE: {
+            StoredMessage* sm = r->read[r->slot];
+            void* it = r->mreq.iterator;
+            if (!sm) {
+                End(r, MM_RESULT_FAILURE);
+                return Resume(obj);
+            }
+            if (ooc_send(memory, MM_ACCEPTS, ooc_send0(it, IT_GET_SELECTOR), ooc_send0(it, IT_GET_FOLDER),
+                         sm->status) != 1 ||
+                (r->name[0] && ooc_send1(memory, MM_ACCEPTS_NAMED, 1) != 1)) {
+                ooc_send0(it, IT_SKIP_MEMORY);
+                return Resume(obj);
+            }
+            OpH* h = NewHandler(obj, &SMSMemoryMoveReqWriteH_Class);
+            if (!h) return Resume(obj);
+            r->item_memory = memory;
+            r->item_location = static_cast<std::uint16_t>(a2);
+            r->position = static_cast<std::uint16_t>(ooc_send0(obj, MRQ_POSITION));
+            ooc_send1(sm, SM_SET_LOCATION, a2);
+            return ooc_send1(memory, MM_WRITE, ooc_ptr(h));
         }
-        OpH* h = NewHandler(obj, &SMSMemoryMoveReqWriteH_Class);
-        if (!h) return Resume(obj);
-        r->item_memory = memory;
-        r->item_location = static_cast<std::uint16_t>(a2);
-        r->position = static_cast<std::uint16_t>(ooc_send0(obj, MRQ_POSITION));
-        ooc_send1(sm, SM_SET_LOCATION, a2);
-        return ooc_send1(memory, MM_WRITE, ooc_ptr(h));
-    }
-    case MV_ERASE: {
-        r->item_memory = memory;
-        r->item_location = static_cast<std::uint16_t>(a2);
-        OpH* h = NewHandler(obj, &SMSMemoryMoveReqEraseH_Class);
-        if (!h) return Resume(obj);
-        return ooc_send1(memory, MM_ERASE, ooc_ptr(h));
-    }
-    default:
-        End(r, MM_RESULT_FAILURE);
-        return Resume(obj);
+        case MV_ERASE: {
+            r->item_memory = memory;
+            r->item_location = static_cast<std::uint16_t>(a2);
+            OpH* h = NewHandler(obj, &SMSMemoryMoveReqEraseH_Class);
+            if (!h) return Resume(obj);
+            return ooc_send1(memory, MM_ERASE, ooc_ptr(h));
+        }
+        default: End(r, MM_RESULT_FAILURE); return Resume(obj);
     }
 }
 
@@ -277,8 +275,10 @@ OocWord WriteDone(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     if (a1) os_block_dealloc(ooc_as<void>(a1));
     r->mreq.req.result = static_cast<std::uint8_t>(a2);
     if (a2 != MM_RESULT_DONE) {
-        if (r->mode == kModeOne) r->mreq.req.state = RQ_STATE_DONE;
-        else if (r->written) StartUndo(r);
+        if (r->mode == kModeOne)
+            r->mreq.req.state = RQ_STATE_DONE;
+        else if (r->written)
+            StartUndo(r);
         // else the next free place is tried
         return Resume(obj);
     }
@@ -323,13 +323,15 @@ OocWord EraseDone(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord Exhausted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     SMSMemoryMoveReq* r = Mv(obj);
     switch (r->sub_state) {
-    case MV_RENAME_IN_PLACE: End(r, SMS_MEM_MOVE_RENAME_FAILED); break;
-    case MV_READ: End(r, SMS_MEM_MOVE_READ_FAILED); break;
-    case MV_WRITE:
-        if (r->mode == kModeParts && r->written) StartUndo(r);
-        else End(r, SMS_MEM_MOVE_WRITE_FAILED);
-        break;
-    default: End(r, SMS_MEM_MOVE_ERASE_FAILED); break;
+        case MV_RENAME_IN_PLACE: End(r, SMS_MEM_MOVE_RENAME_FAILED); break;
+        case MV_READ: End(r, SMS_MEM_MOVE_READ_FAILED); break;
+        case MV_WRITE:
+            if (r->mode == kModeParts && r->written)
+                StartUndo(r);
+            else
+                End(r, SMS_MEM_MOVE_WRITE_FAILED);
+            break;
+        default: End(r, SMS_MEM_MOVE_ERASE_FAILED); break;
     }
     return 0;
 }
@@ -337,8 +339,9 @@ OocWord Exhausted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Completed(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     SMSMemoryMoveReq* r = Mv(obj);
     if (r->undo) r->mreq.req.result = SMS_MEM_MOVE_WRITE_FAILED;
-    r->reply = SmsMoveResult{0, static_cast<std::uint8_t>(r->move.id + 1), r->mreq.req.result, r->move.dest_memory,
-                             r->last_location, {0, 0}};
+    r->reply = SmsMoveResult{
+        0,     static_cast<std::uint8_t>(r->move.id + 1), r->mreq.req.result, r->move.dest_memory, r->last_location,
+        {0, 0}};
     if (void* tell = r->tell) {
         r->tell = nullptr;
         ooc_send(tell, MVRQ_TELL, r->sub_state, r->mreq.req.result, ooc_ptr(&r->reply));
@@ -347,10 +350,18 @@ OocWord Completed(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
 }
 
 const OocEvent kMoveEvents[] = {
-    {OOC_CONSTRUCT, Construct},  {OOC_FINALIZE, Finalize},      {OOC_DELETE, Delete},
-    {MRQ_START, Start},          {MRQ_LOCATION, Location},      {MRQ_NEXT, Next},
-    {MRQ_ITEM, Item},            {MVRQ_READ_DONE, ReadDone},    {MVRQ_WRITE_DONE, WriteDone},
-    {MVRQ_ERASE_DONE, EraseDone}, {MRQ_EXHAUSTED, Exhausted},   {RQ_COMPLETED, Completed},
+    {OOC_CONSTRUCT, Construct},
+    {OOC_FINALIZE, Finalize},
+    {OOC_DELETE, Delete},
+    {MRQ_START, Start},
+    {MRQ_LOCATION, Location},
+    {MRQ_NEXT, Next},
+    {MRQ_ITEM, Item},
+    {MVRQ_READ_DONE, ReadDone},
+    {MVRQ_WRITE_DONE, WriteDone},
+    {MVRQ_ERASE_DONE, EraseDone},
+    {MRQ_EXHAUSTED, Exhausted},
+    {RQ_COMPLETED, Completed},
     {0, nullptr},
 };
 
@@ -361,8 +372,9 @@ OocWord Message(void* obj, OocWord message, std::uint8_t id, bool concatenated) 
     SmsMemMoveReq q{};
     if (m) sms_mem_msg_unpack(m, kmf_payload_available(m), id, reinterpret_cast<std::uint8_t*>(&q), sizeof q);
     ooc_method_find(&SMSKMFReqH_Class.cls, RQH_MESSAGE)(obj, RQH_MESSAGE, message, 0, 0);
-    const SmsMoveRecord rec{q.tid, id, static_cast<std::uint16_t>(q.location[0] << 8 | q.location[1]),
-                            q.folder, q.memory, q.dest_memory, q.dest_folder};
+    const SmsMoveRecord rec{q.tid,        id,       static_cast<std::uint16_t>(q.location[0] << 8 | q.location[1]),
+                            q.folder,     q.memory, q.dest_memory,
+                            q.dest_folder};
     return ooc_send(sms_reqh_request(obj), MRQ_START, ooc_ptr(&rec), concatenated ? 1 : 0, 0);
 }
 
@@ -383,8 +395,9 @@ OocWord Reply(void* obj, std::uint8_t id) {
 // The parent: the flag and the reply id from the request's id.
 OocWord ParentMessage(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* m = ooc_as<const std::uint8_t>(a1);
-    const std::uint8_t id =
-        m && kmf_payload_available(m) >= 2 && m[1] == SMS_MEM_CONCAT_MOVE_REQ ? SMS_MEM_CONCAT_MOVE_REQ : SMS_MEM_MOVE_REQ;
+    const std::uint8_t id = m && kmf_payload_available(m) >= 2 && m[1] == SMS_MEM_CONCAT_MOVE_REQ
+                                ? SMS_MEM_CONCAT_MOVE_REQ
+                                : SMS_MEM_MOVE_REQ;
     return Message(obj, a1, id, id == SMS_MEM_CONCAT_MOVE_REQ);
 }
 OocWord ParentCompleted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -408,19 +421,18 @@ const OocEvent kConcatEvents[] = {{RQH_MESSAGE, ConcatMessage}, {RQ_COMPLETED, C
 
 }  // namespace
 
-const OocClass SMSMemoryMoveReqReadH_Class = {&SMSMemoryMoveReqReadH_Class, &Object_Class, kReadHEvents, 2,
-                                              sizeof(OpH), "SMSMemoryMoveReqReadH"};
-const OocClass SMSMemoryMoveReqWriteH_Class = {&SMSMemoryMoveReqWriteH_Class, &Object_Class, kWriteHEvents, 2,
-                                               sizeof(OpH), "SMSMemoryMoveReqWriteH"};
-const OocClass SMSMemoryMoveReqEraseH_Class = {&SMSMemoryMoveReqEraseH_Class, &Object_Class, kEraseHEvents, 2,
-                                               sizeof(OpH), "SMSMemoryMoveReqEraseH"};
-const OocClass SMSMemoryMoveReq_Class = {&SMSMemoryMoveReq_Class, &SMSMemoryReq_Class, kMoveEvents, 12,
+const OocClass SMSMemoryMoveReqReadH_Class = {&SMSMemoryMoveReqReadH_Class, &Object_Class, kReadHEvents, 2, sizeof(OpH),
+                                              "SMSMemoryMoveReqReadH"};
+const OocClass SMSMemoryMoveReqWriteH_Class = {
+    &SMSMemoryMoveReqWriteH_Class, &Object_Class, kWriteHEvents, 2, sizeof(OpH), "SMSMemoryMoveReqWriteH"};
+const OocClass SMSMemoryMoveReqEraseH_Class = {
+    &SMSMemoryMoveReqEraseH_Class, &Object_Class, kEraseHEvents, 2, sizeof(OpH), "SMSMemoryMoveReqEraseH"};
+const OocClass SMSMemoryMoveReq_Class = {&SMSMemoryMoveReq_Class,  &SMSMemoryReq_Class, kMoveEvents, 12,
                                          sizeof(SMSMemoryMoveReq), "SMSMemoryMoveReq"};
 
-const SmsReqHClass cSMSKMFMemoryMoveReqH_Class = {
-    {&cSMSKMFMemoryMoveReqH_Class.cls, &SMSKMFReqH_Class.cls, kParentEvents, 2, sizeof(SMSKMFReqH),
-     "cSMSKMFMemoryMoveReqH"},
-    &SMSMemoryMoveReq_Class};
+const SmsReqHClass cSMSKMFMemoryMoveReqH_Class = {{&cSMSKMFMemoryMoveReqH_Class.cls, &SMSKMFReqH_Class.cls,
+                                                   kParentEvents, 2, sizeof(SMSKMFReqH), "cSMSKMFMemoryMoveReqH"},
+                                                  &SMSMemoryMoveReq_Class};
 const SmsReqHClass cSMSKMFMemorySimpleMoveReqH_Class = {
     {&cSMSKMFMemorySimpleMoveReqH_Class.cls, &cSMSKMFMemoryMoveReqH_Class.cls, kSimpleEvents, 2, sizeof(SMSKMFReqH),
      "cSMSKMFMemorySimpleMoveReqH"},
@@ -433,8 +445,8 @@ const SmsReqHClass cSMSKMFMemoryConcatMoveReqH_Class = {
 void* sms_move_for_room_start(void* write_request, std::uint16_t location) {
     void* move = ooc_new(&SMSMemoryMoveReq_Class, nullptr, 0, 0);
     if (!move) return nullptr;
-    const SmsMoveRecord rec{0, SMS_MEM_CONCAT_MOVE_REQ, location, SMS_FOLDER_NONE, SMS_MEMORY_SIM, SMS_MEMORY_PHONE,
-                            SMS_FOLDER_NONE};
+    const SmsMoveRecord rec{
+        0, SMS_MEM_CONCAT_MOVE_REQ, location, SMS_FOLDER_NONE, SMS_MEMORY_SIM, SMS_MEMORY_PHONE, SMS_FOLDER_NONE};
     ooc_send(move, MRQ_START, ooc_ptr(&rec), 1, ooc_ptr(write_request));
     ooc_send0(move, RQ_RUN);
     return move;

@@ -49,8 +49,8 @@ constexpr std::uint8_t MV_ERASE = 104;
 struct SmsMoveRecord {
     std::uint8_t tid, id;  // id: the request's (0x18 or 0x26; the reply is id + 1)
     std::uint16_t location;
-    std::uint8_t folder;   // of the message
-    std::uint8_t memory;   // of the message
+    std::uint8_t folder;  // of the message
+    std::uint8_t memory;  // of the message
     std::uint8_t dest_memory;
     std::uint8_t dest_folder;
 };
@@ -86,25 +86,25 @@ struct SMSMemoryMoveReq {
     SmsMoveRecord move;
     ucs2_char name[SMS_MEM_NAME_CHARS + 1];  // host order; empty unless a name is carried
     // Per part slot (the concatenated message's slots; slot 0 for one message):
-    StoredMessage* read[3];          // the part read, one reference, until written
-    void* source[3];                 // the source memory
+    StoredMessage* read[3];  // the part read, one reference, until written
+    void* source[3];         // the source memory
     std::uint16_t source_location[3];
-    void* dest[3];                   // the memory the copy went to
-    std::uint16_t new_location[3];   // within that memory; 0 none
-    void* item_memory;               // the memory of the operation in progress
-    std::uint16_t item_location;     // its location within that memory
-    std::uint16_t position;          // the free place being written, in the request's numbering
-    std::uint16_t last_location;     // the last new location, in the request's numbering
-    std::uint8_t sub_state;          // MV_*
-    std::uint8_t slot;               // the part slot in hand; in 104 the next slot to erase
-    std::uint8_t count;              // parts read (102) or renamed in place (101)
+    void* dest[3];                  // the memory the copy went to
+    std::uint16_t new_location[3];  // within that memory; 0 none
+    void* item_memory;              // the memory of the operation in progress
+    std::uint16_t item_location;    // its location within that memory
+    std::uint16_t position;         // the free place being written, in the request's numbering
+    std::uint16_t last_location;    // the last new location, in the request's numbering
+    std::uint8_t sub_state;         // MV_*
+    std::uint8_t slot;              // the part slot in hand; in 104 the next slot to erase
+    std::uint8_t count;             // parts read (102) or renamed in place (101)
     std::uint8_t parts;
-    std::uint8_t mode;               // 1 one message, 2 a concatenated message
+    std::uint8_t mode;  // 1 one message, 2 a concatenated message
     std::uint8_t concatenated;
-    std::uint8_t written;            // at least one part was written
+    std::uint8_t written;  // at least one part was written
     std::uint8_t undo;
-    void* tell;                      // the request told at the end (MVRQ_TELL), or null
-    SmsMoveResult reply;             // filled at the end
+    void* tell;           // the request told at the end (MVRQ_TELL), or null
+    SmsMoveResult reply;  // filled at the end
 };
 
 struct SMSMemoryRenameReq {
@@ -113,7 +113,7 @@ struct SMSMemoryRenameReq {
     std::uint8_t folder;  // as named in the request
     std::uint8_t concatenated;
     std::uint8_t wire_name[2 * (SMS_MEM_NAME_CHARS + 1)];  // as received, terminated
-    SmsMemRenameResp reply;  // filled at the end (location in host order)
+    SmsMemRenameResp reply;                                // filled at the end (location in host order)
 };
 
 extern const OocClass SMSMemoryMoveReq_Class;

@@ -108,8 +108,8 @@ OocWord Completed(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
 }
 
 const OocEvent kRenameEvents[] = {
-    {OOC_CONSTRUCT, Construct}, {MRQ_START, Start},          {MRQ_ITEM, Item},
-    {MVRQ_RENAMED, Renamed},    {RQ_COMPLETED, Completed},   {0, nullptr},
+    {OOC_CONSTRUCT, Construct}, {MRQ_START, Start},        {MRQ_ITEM, Item},
+    {MVRQ_RENAMED, Renamed},    {RQ_COMPLETED, Completed}, {0, nullptr},
 };
 
 // ---- The KMF handlers ----
@@ -162,9 +162,7 @@ OocWord ParentCompleted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord SimpleMessage(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return Message(obj, a1, SMS_MEM_RENAME_REQ, false);
 }
-OocWord SimpleCompleted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
-    return Reply(obj, SMS_MEM_RENAME_RESP);
-}
+OocWord SimpleCompleted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) { return Reply(obj, SMS_MEM_RENAME_RESP); }
 OocWord ConcatMessage(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return Message(obj, a1, SMS_MEM_CONCAT_RENAME_REQ, true);
 }
@@ -178,18 +176,17 @@ const OocEvent kConcatEvents[] = {{RQH_MESSAGE, ConcatMessage}, {RQ_COMPLETED, C
 
 }  // namespace
 
-const OocClass SMSMemoryRenameReq_Class = {&SMSMemoryRenameReq_Class, &SMSMemoryMoveReq_Class, kRenameEvents, 5,
+const OocClass SMSMemoryRenameReq_Class = {&SMSMemoryRenameReq_Class,  &SMSMemoryMoveReq_Class, kRenameEvents, 5,
                                            sizeof(SMSMemoryRenameReq), "SMSMemoryRenameReq"};
 
-const SmsReqHClass cSMSKMFMemoryRenameReqH_Class = {
-    {&cSMSKMFMemoryRenameReqH_Class.cls, &SMSKMFReqH_Class.cls, kParentEvents, 2, sizeof(SMSKMFReqH),
-     "cSMSKMFMemoryRenameReqH"},
-    &SMSMemoryRenameReq_Class};
+const SmsReqHClass cSMSKMFMemoryRenameReqH_Class = {{&cSMSKMFMemoryRenameReqH_Class.cls, &SMSKMFReqH_Class.cls,
+                                                     kParentEvents, 2, sizeof(SMSKMFReqH), "cSMSKMFMemoryRenameReqH"},
+                                                    &SMSMemoryRenameReq_Class};
 const SmsReqHClass cSMSKMFMemorySimpleRenameReqH_Class = {
-    {&cSMSKMFMemorySimpleRenameReqH_Class.cls, &cSMSKMFMemoryRenameReqH_Class.cls, kSimpleEvents, 2,
-     sizeof(SMSKMFReqH), "cSMSKMFMemorySimpleRenameReqH"},
+    {&cSMSKMFMemorySimpleRenameReqH_Class.cls, &cSMSKMFMemoryRenameReqH_Class.cls, kSimpleEvents, 2, sizeof(SMSKMFReqH),
+     "cSMSKMFMemorySimpleRenameReqH"},
     &SMSMemoryRenameReq_Class};
 const SmsReqHClass cSMSKMFMemoryConcatRenameReqH_Class = {
-    {&cSMSKMFMemoryConcatRenameReqH_Class.cls, &cSMSKMFMemoryRenameReqH_Class.cls, kConcatEvents, 2,
-     sizeof(SMSKMFReqH), "cSMSKMFMemoryConcatRenameReqH"},
+    {&cSMSKMFMemoryConcatRenameReqH_Class.cls, &cSMSKMFMemoryRenameReqH_Class.cls, kConcatEvents, 2, sizeof(SMSKMFReqH),
+     "cSMSKMFMemoryConcatRenameReqH"},
     &SMSMemoryRenameReq_Class};

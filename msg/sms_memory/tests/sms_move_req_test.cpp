@@ -5,10 +5,12 @@
 // order and their undo, names carried, renames in place and by a move, the
 // results 10 to 14, the replies' bytes, and the move that makes room for a
 // write.
+#include "sms_move_req.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -23,7 +25,6 @@
 #include "sms_mem_state.h"
 #include "sms_mem_test_support.h"
 #include "sms_memories.h"
-#include "sms_move_req.h"
 #include "sms_phone_memory.h"
 #include "sms_sim_memory.h"
 #include "sms_template_memory.h"
@@ -107,14 +108,21 @@ SmsTpduRecord ReadDeliver(const std::string& text, std::uint8_t reference = 0, s
 // The 40 wire characters of a name (big-endian UCS-2, zero-padded).
 Bytes WireName(const std::string& name) {
     Bytes out(2 * SMS_MEM_NAME_CHARS, 0);
-    for (std::size_t i = 0; i < name.size() && i < SMS_MEM_NAME_CHARS; ++i) out[2 * i + 1] = static_cast<std::uint8_t>(name[i]);
+    for (std::size_t i = 0; i < name.size() && i < SMS_MEM_NAME_CHARS; ++i)
+        out[2 * i + 1] = static_cast<std::uint8_t>(name[i]);
     return out;
 }
 
 Bytes MoveRequest(std::uint8_t tid, std::uint8_t id, std::uint16_t location, std::uint8_t folder, std::uint8_t memory,
                   std::uint8_t dest_memory, std::uint8_t dest_folder) {
-    return {tid, id, static_cast<std::uint8_t>(location >> 8), static_cast<std::uint8_t>(location), folder, memory,
-            dest_memory, dest_folder};
+    return {tid,
+            id,
+            static_cast<std::uint8_t>(location >> 8),
+            static_cast<std::uint8_t>(location),
+            folder,
+            memory,
+            dest_memory,
+            dest_folder};
 }
 
 Bytes RenameRequest(std::uint8_t tid, std::uint8_t id, std::uint8_t memory, std::uint8_t folder, std::uint16_t location,
@@ -129,7 +137,13 @@ Bytes RenameRequest(std::uint8_t tid, std::uint8_t id, std::uint8_t memory, std:
 // location, the name as received, 0 0, 0 0}.
 Bytes RenameReply(std::uint8_t tid, std::uint8_t id, std::uint8_t memory, std::uint8_t folder, std::uint16_t location,
                   const Bytes& wire_name, std::uint8_t chars) {
-    Bytes m = {tid, id, 0, memory, folder, chars, static_cast<std::uint8_t>(location >> 8),
+    Bytes m = {tid,
+               id,
+               0,
+               memory,
+               folder,
+               chars,
+               static_cast<std::uint8_t>(location >> 8),
                static_cast<std::uint8_t>(location)};
     m.insert(m.end(), wire_name.begin(), wire_name.end());
     m.resize(SMS_MEM_RENAME_LENGTH, 0);
@@ -210,29 +224,29 @@ protected:
             g_sim_requests.pop_front();
             const bool known = q.record >= 1 && q.record <= card_.size();
             switch (q.id) {
-            case SIM_UPL_SMS_STORAGE: {
-                SmsTpduRecord r = known ? card_[q.record - 1] : FreeRecord();
-                r.record_number = q.record;
-                ooc_send2(&sim_, MM_READ_DONE, known ? SIM_SMS_READ_OK : SIM_SMS_BAD_RECORD, Image(r));
-                break;
-            }
-            case SIM_UPL_SMS_WRITE:
-                if (q.record == fail_write_) {
-                    ooc_send1(&sim_, MM_WRITE_DONE, SIM_SMS_FAILURE);
+                case SIM_UPL_SMS_STORAGE: {
+                    SmsTpduRecord r = known ? card_[q.record - 1] : FreeRecord();
+                    r.record_number = q.record;
+                    ooc_send2(&sim_, MM_READ_DONE, known ? SIM_SMS_READ_OK : SIM_SMS_BAD_RECORD, Image(r));
                     break;
                 }
-                if (known) std::memcpy(&card_[q.record - 1], q.image.data(), SMS_SIM_IMAGE_SIZE);
-                ooc_send1(&sim_, MM_WRITE_DONE, known ? SIM_SMS_WRITTEN : SIM_SMS_NO_FREE_RECORD);
-                break;
-            case SIM_UPL_SMS_STATUS_READ:
-                if (known) card_[q.record - 1] = FreeRecord();
-                ooc_send1(&sim_, MM_ERASE_DONE, known ? SIM_SMS_ERASED : 0x6A);
-                break;
-            case SIM_UPL_SMS_STATUS_SET:
-                if (known) card_[q.record - 1].sim_status = q.status;
-                ooc_send2(&sim_, SIM_MM_STATUS_DONE, SIM_SMS_STATUS_WRITTEN, q.record);
-                break;
-            default: ADD_FAILURE() << "request " << q.id; break;
+                case SIM_UPL_SMS_WRITE:
+                    if (q.record == fail_write_) {
+                        ooc_send1(&sim_, MM_WRITE_DONE, SIM_SMS_FAILURE);
+                        break;
+                    }
+                    if (known) std::memcpy(&card_[q.record - 1], q.image.data(), SMS_SIM_IMAGE_SIZE);
+                    ooc_send1(&sim_, MM_WRITE_DONE, known ? SIM_SMS_WRITTEN : SIM_SMS_NO_FREE_RECORD);
+                    break;
+                case SIM_UPL_SMS_STATUS_READ:
+                    if (known) card_[q.record - 1] = FreeRecord();
+                    ooc_send1(&sim_, MM_ERASE_DONE, known ? SIM_SMS_ERASED : 0x6A);
+                    break;
+                case SIM_UPL_SMS_STATUS_SET:
+                    if (known) card_[q.record - 1].sim_status = q.status;
+                    ooc_send2(&sim_, SIM_MM_STATUS_DONE, SIM_SMS_STATUS_WRITTEN, q.record);
+                    break;
+                default: ADD_FAILURE() << "request " << q.id; break;
             }
         }
     }
@@ -350,8 +364,9 @@ TEST_F(SmsMoveReq, OneMessageBetweenFoldersAndMemories) {
         const Bytes reply =
             Ask(cSMSKMFMemorySimpleMoveReqH_Class,
                 MoveRequest(7, SMS_MEM_MOVE_REQ, c.location, c.folder, c.memory, c.dest_memory, c.dest_folder));
-        EXPECT_EQ(reply, (Bytes{7, SMS_MEM_MOVE_RESP, 0, c.dest_memory, static_cast<std::uint8_t>(c.reply_location >> 8),
-                                static_cast<std::uint8_t>(c.reply_location), 0, 0}));
+        EXPECT_EQ(reply,
+                  (Bytes{7, SMS_MEM_MOVE_RESP, 0, c.dest_memory, static_cast<std::uint8_t>(c.reply_location >> 8),
+                         static_cast<std::uint8_t>(c.reply_location), 0, 0}));
         void* dest = c.lands_in == 1 ? static_cast<void*>(&sim_) : static_cast<void*>(&phone_);
         EXPECT_EQ(Text(dest, c.lands_at), text);
         EXPECT_EQ(Used(dest, c.lands_folder), c.there);
@@ -366,11 +381,12 @@ TEST_F(SmsMoveReq, OneMessageBetweenFoldersAndMemories) {
 TEST_F(SmsMoveReq, AConcatenatedMoveOfThreePartsKeepsTextAndOrder) {
     // The parts lie on the card out of order: part 3 at 1, part 1 at 2, part
     // 2 at 3.
-    Card(5, {{1, ReadDeliver("third", 7, 3, 3)}, {2, ReadDeliver("first", 7, 3, 1)}, {3, ReadDeliver("second", 7, 3, 2)},
+    Card(5, {{1, ReadDeliver("third", 7, 3, 3)},
+             {2, ReadDeliver("first", 7, 3, 1)},
+             {3, ReadDeliver("second", 7, 3, 2)},
              {5, ReadDeliver("other")}});
     ASSERT_EQ(Parts(3, SMS_MEMORY_SIM).second, (Locations{2, 3, 1}));
-    const Bytes reply =
-        Ask(cSMSKMFMemoryConcatMoveReqH_Class, MoveRequest(8, SMS_MEM_CONCAT_MOVE_REQ, 3, 2, 1, 2, 2));
+    const Bytes reply = Ask(cSMSKMFMemoryConcatMoveReqH_Class, MoveRequest(8, SMS_MEM_CONCAT_MOVE_REQ, 3, 2, 1, 2, 2));
     // The last part written went to phone location 3.
     EXPECT_EQ(reply, (Bytes{8, SMS_MEM_CONCAT_MOVE_RESP, 0, 2, 0, 3, 0, 0}));
     EXPECT_EQ(Text(&phone_, 1), u"first");
@@ -430,7 +446,10 @@ TEST_F(SmsMoveReq, AFailedWriteAfterAWrittenPartUndoesTheMove) {
     // One message in mode 1 ends with the memory's error.
     Write(&phone_, 7, 2, ReadDeliver("single"));
     fail_write_ = 6;
-    Card(6, {{1, ReadDeliver("a")}, {2, ReadDeliver("b")}, {3, ReadDeliver("c")}, {4, ReadDeliver("d")},
+    Card(6, {{1, ReadDeliver("a")},
+             {2, ReadDeliver("b")},
+             {3, ReadDeliver("c")},
+             {4, ReadDeliver("d")},
              {5, ReadDeliver("e")}});
     EXPECT_EQ(Ask(cSMSKMFMemorySimpleMoveReqH_Class, MoveRequest(6, SMS_MEM_MOVE_REQ, 7, 2, 2, 1, 2)),
               (Bytes{6, SMS_MEM_MOVE_RESP, MM_RESULT_FAILURE, 0, 0, 0, 0, 0}));
@@ -611,12 +630,14 @@ TEST_F(SmsMoveReq, ResultsTenToFourteen) {
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.what);
         Anew();
-        if (c.full_card) Card(2, {{1, ReadDeliver("card")}, {2, ReadDeliver("card")}});
-        else Card(2, {{1, ReadDeliver("card")}});
+        if (c.full_card)
+            Card(2, {{1, ReadDeliver("card")}, {2, ReadDeliver("card")}});
+        else
+            Card(2, {{1, ReadDeliver("card")}});
         Write(&phone_, 1, 2, ReadDeliver("phone"));
         const Locations sim = Used(&sim_), phone = Used(&phone_);
-        const Bytes reply = Ask(c.rename ? cSMSKMFMemorySimpleRenameReqH_Class : cSMSKMFMemorySimpleMoveReqH_Class,
-                                c.request);
+        const Bytes reply =
+            Ask(c.rename ? cSMSKMFMemorySimpleRenameReqH_Class : cSMSKMFMemorySimpleMoveReqH_Class, c.request);
         Bytes expected(c.rename ? SMS_MEM_RENAME_LENGTH : SMS_MEM_FIXED_LENGTH, 0);
         expected[0] = c.request[0];
         expected[1] = static_cast<std::uint8_t>(c.request[1] + 1);
@@ -735,8 +756,8 @@ TEST_F(SmsMoveReq, TwoMovesBackToBackRunOneAfterTheOther) {
     Client server{{&Client_Class}, nullptr};
     void* handlers[2];
     for (int i = 0; i < 2; ++i) {
-        const Bytes q = MoveRequest(static_cast<std::uint8_t>(i + 1), SMS_MEM_MOVE_REQ, static_cast<std::uint16_t>(i + 1),
-                                    2, 1, 2, 2);
+        const Bytes q = MoveRequest(static_cast<std::uint8_t>(i + 1), SMS_MEM_MOVE_REQ,
+                                    static_cast<std::uint16_t>(i + 1), 2, 1, 2, 2);
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(q.size()));
         std::memcpy(m, q.data(), q.size());
         handlers[i] = ooc_new(&cSMSKMFMemorySimpleMoveReqH_Class.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
