@@ -560,6 +560,45 @@ TEST_F(SmsMoveReq, RenameInPlaceInFolderFiveDoesNotMove) {
     EXPECT_EQ(Used(&tpl_, SMS_FOLDER_TEMPLATES), before);
 }
 
+// A templates memory that cannot store a name in place (its first
+// MM_SET_NAME answers 102): the rename in folder 5 goes on as a move.
+int g_refusals = 0;
+OocWord RefusingSetName(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (g_refusals > 0) {
+        --g_refusals;
+        return SMS_MEM_FOLDER_UNSUPPORTED;
+    }
+    return ooc_method_find(&PMMTemplateMemory_Class, id)(obj, id, a1, a2, a3);
+}
+const OocEvent kRefusingEvents[] = {{MM_SET_NAME, RefusingSetName}, {0, nullptr}};
+const OocClass RefusingTemplates_Class = {&RefusingTemplates_Class, &PMMTemplateMemory_Class, kRefusingEvents, 1,
+                                          sizeof(PMMMessageMemory), "TestRefusingTemplates"};
+
+TEST_F(SmsMoveReq, ARenameInPlaceThatTheMemoryRefusesGoesOnAsAMove) {
+    TearDown();
+    tpl_.mm.base.cls = &RefusingTemplates_Class;
+    folder_ = std::make_unique<PmmTestFolder>();
+    ASSERT_TRUE(sms_test::FreshPhone());
+    sms_sim_request_sink_set(SimSink);
+    sms_memory_ind_sink_set(IndSink);
+    *sms_memory_state() = SmsMemoryServerState{SMS_PHONE_STATE_NORMAL, 0};
+    sms_concat_table_construct();
+    mm_list_use(list_);
+    mm_construct_all();
+    ASSERT_EQ(ooc_class_of(&tpl_), &RefusingTemplates_Class);
+    Write(&tpl_, 21, SMS_FOLDER_TEMPLATES, SubmitTpdu("template"));
+    g_refusals = 1;
+    const Bytes name = WireName("Moved");
+    EXPECT_EQ(Ask(cSMSKMFMemorySimpleRenameReqH_Class,
+                  RenameRequest(1, SMS_MEM_RENAME_REQ, 2, SMS_FOLDER_TEMPLATES, 21, name)),
+              RenameReply(1, SMS_MEM_RENAME_RESP, 2, SMS_FOLDER_TEMPLATES, 22, name, 5));
+    EXPECT_EQ(g_refusals, 0);
+    EXPECT_EQ(Text(&tpl_, 22), u"template");
+    EXPECT_EQ(Name(&tpl_, 22), u"Moved");
+    EXPECT_EQ(Name(&tpl_, 21), u"");
+    EXPECT_EQ(Text(&tpl_, 21), u"");
+}
+
 TEST_F(SmsMoveReq, RenameElsewhereGoesByAMoveInTheSameMemoryAndFolder) {
     Card(3);
     Write(&phone_, 4, 2, ReadDeliver("to name"));
