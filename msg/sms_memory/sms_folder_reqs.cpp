@@ -242,8 +242,6 @@ const OocEvent kFolderEraseEvents[] = {
 
 // ---- The KMF handlers ----
 
-SMSKMFReqH* Kh(void* obj) { return static_cast<SMSKMFReqH*>(obj); }
-
 // The request message unpacked into `record` (of `capacity` bytes); the
 // KMF handler keeps the transaction id and frees the message. False when
 // the message is no request of `id` (answered as unknown when it runs).

@@ -12,6 +12,7 @@
 #include "sms_mem_state.h"
 #include "sms_mem_trace.h"
 #include "sms_memories.h"
+#include "sms_move_req.h"
 #include "sms_phone_memory.h"
 #include "sms_server_msg.h"
 #include "sms_sim_memory.h"
@@ -61,9 +62,13 @@ const Route kRoutes[] = {
     {SMS_MEM_FOLDER_WRITE_REQ, &cSMSKMFFolderWriteReqH_Class},
     {SMS_MEM_FOLDERS_READ_REQ, &cSMSKMFFolderReadReqH_Class},
     {SMS_MEM_FOLDER_ERASE_REQ, &cSMSKMFFolderEraseReqH_Class},
+    {SMS_MEM_RENAME_REQ, &cSMSKMFMemorySimpleRenameReqH_Class},
+    {SMS_MEM_MOVE_REQ, &cSMSKMFMemorySimpleMoveReqH_Class},
     {SMS_MEM_CONCAT_BROWSE_REQ, &cSMSKMFMemoryConcatBrowseReqH_Class},
     {SMS_MEM_CONCAT_READ_REQ, &cSMSKMFMemoryConcatReadReqH_Class},
     {SMS_MEM_CONCAT_ERASE_REQ, &cSMSKMFMemoryConcatEraseReqH_Class},
+    {SMS_MEM_CONCAT_MOVE_REQ, &cSMSKMFMemoryConcatMoveReqH_Class},
+    {SMS_MEM_CONCAT_RENAME_REQ, &cSMSKMFMemoryConcatRenameReqH_Class},
     {SMS_MEM_REFERENCE_REQ, &cSMSKMFGetFreeRefNumberReqH_Class},
 };
 

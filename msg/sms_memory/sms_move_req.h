@@ -137,7 +137,7 @@ extern const SmsReqHClass cSMSKMFMemoryRenameReqH_Class;
 extern const SmsReqHClass cSMSKMFMemorySimpleRenameReqH_Class;
 extern const SmsReqHClass cSMSKMFMemoryConcatRenameReqH_Class;
 
-// The move that makes room for a write in a full SIM memory (Part 30.114):
+// The move that makes room for a write in a full SIM memory:
 // a new SMSMemoryMoveReq without owner, started on `location` with the
 // record {0x26, location, folder 0, memory 1, destination memory 2,
 // destination folder 0} as a concatenated move, with `write_request` as

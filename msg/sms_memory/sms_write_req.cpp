@@ -13,6 +13,7 @@
 #include "sms_mem_events.h"
 #include "sms_mem_iter.h"
 #include "sms_mem_reqs.h"
+#include "sms_move_req.h"
 #include "sms_mem_state.h"
 #include "sms_memories.h"
 #include "sms_overwrite_req.h"
@@ -152,6 +153,9 @@ void* MemoryOf(std::uint8_t id) {
     return nullptr;
 }
 
+// The message class that is kept on the SIM card.
+constexpr OocWord kSimSpecificClass = 2;
+
 // The reply record goes to the owner, which may delete this request.
 OocWord Tell(void* obj) {
     SMSMemoryWriteReq* r = Wr(obj);
@@ -205,9 +209,16 @@ OocWord Completed(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
     if (!r->message) r->mreq.req.result = MM_RESULT_FAILURE;
     if (r->mreq.req.result == MM_RESULT_BUSY) r->mreq.req.result = MM_RESULT_FULL;
     if (r->mreq.req.result == MM_RESULT_FULL) {
-        // Room by the message settings. Making room for a class-2 message
-        // by moving a card message to the phone memory is not started here
-        // yet; such a move reports its end to WRQ_ROOM_MOVED.
+        // A class-2 message belongs on the card: a card message that may
+        // leave it moves to the phone memory first, and the move's end
+        // (WRQ_ROOM_MOVED) writes this one again. No reply until then.
+        if (r->message && r->message->message &&
+            ooc_send0(r->message->message, TM_GET_CLASS) == kSimSpecificClass) {
+            void* sim = MemoryOf(SMS_MEMORY_SIM);
+            const auto location = static_cast<std::uint16_t>(sim ? ooc_send0(sim, SIM_MM_MOVE_CANDIDATE) : 0);
+            if (location && sms_move_for_room_start(obj, location)) return 0;
+        }
+        // Otherwise room by the message settings.
         return RoomByRule(obj);
     }
     Record(r, r->mreq.req.result);

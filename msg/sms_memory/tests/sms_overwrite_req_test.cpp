@@ -30,22 +30,6 @@ using namespace sms_mem_test;
 using Bytes = std::vector<std::uint8_t>;
 using Status = std::pair<std::uint8_t, std::uint8_t>;
 
-struct Client {
-    OocObject base;
-    std::vector<Bytes>* replies;
-};
-OocWord ClientSelf(void* obj, std::uint16_t, OocWord, OocWord, OocWord) { return ooc_ptr(obj); }
-OocWord ClientNothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord ClientResponse(void* obj, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* m = ooc_as<std::uint8_t>(a2);
-    static_cast<Client*>(obj)->replies->emplace_back(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return 0;
-}
-const OocEvent kClientEvents[] = {
-    {CL_DUPLICATE, ClientSelf}, {CL_RELEASE, ClientNothing}, {CL_SEND_RESPONSE, ClientResponse}, {0, nullptr}};
-const OocClass Client_Class = {&Client_Class, &Object_Class, kClientEvents, 3, sizeof(Client), "TestClient"};
-
 // The SIM server as the test plays it: the requests the card memory sends.
 struct Sent {
     std::uint16_t id;
@@ -153,8 +137,8 @@ protected:
 
     bool with_card_ = false;
     std::vector<Bytes> replies_;
-    Client client_{{&Client_Class}, &replies_};
-    Client server_{{&Client_Class}, nullptr};
+    ReplyClient client_{{&ReplyClient_Class}, &replies_};
+    ReplyClient server_{{&ReplyClient_Class}, nullptr};
     PmmTestFolder folder_;
     sms_test::EnglishTexts texts_;
     SIMMessageMemory sim_{};
@@ -399,6 +383,46 @@ TEST_F(SmsOverwriteWithCard, AMoveThatMadeRoomWritesIntoTheCardsInbox) {
     ooc_send1(&sim_, MM_WRITE_DONE, SIM_SMS_WRITTEN);
     ASSERT_EQ(replies_.size(), 1u);
     EXPECT_EQ(replies_[0], Written(SMS_MEMORY_SIM, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// A class-2 message for a full card: a card message that may leave moves
+// to the phone memory and the new one takes its record, in the inbox; the
+// client gets one reply, for the new message.
+TEST_F(SmsOverwriteWithCard, AClassTwoMessageMovesACardMessageToThePhone) {
+    LoadCard({1, 2, 3, 4}, 0x11);
+    SmsTpduRecord kept = At(0x11);
+    kept.sim_status = SMS_STATUS_READ;
+    SmsTpduRecord card_only = DeliverTpdu("for the card");
+    card_only.u.deliver.dcs = 0x1A;  // UCS-2, class 2
+    replies_.clear();
+    Begin(WriteRequest(SMS_MEMORY_SIM, card_only));
+    // The card plays along: the read of record 1, its erase, the new write.
+    std::vector<std::uint16_t> asked;
+    for (std::size_t i = 0; i < g_sent.size() && i < 10; ++i) {
+        const Sent s = g_sent[i];
+        asked.push_back(s.id);
+        if (s.id == SIM_UPL_SMS_STORAGE) {
+            auto* block = static_cast<std::uint8_t*>(os_block_alloc(SMS_SIM_IMAGE_SIZE));
+            std::memcpy(block, &kept, SMS_SIM_IMAGE_SIZE);
+            block[3] = s.record;
+            ooc_send2(&sim_, MM_READ_DONE, SIM_SMS_READ_OK, ooc_ptr(block));
+        } else if (s.id == SIM_UPL_SMS_STATUS_READ) {
+            ooc_send1(&sim_, MM_ERASE_DONE, SIM_SMS_ERASED);
+        } else if (s.id == SIM_UPL_SMS_WRITE) {
+            EXPECT_EQ(s.record, 1);
+            ooc_send1(&sim_, MM_WRITE_DONE, SIM_SMS_WRITTEN);
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::uint16_t>{SIM_UPL_SMS_STORAGE, SIM_UPL_SMS_STATUS_READ, SIM_UPL_SMS_WRITE}));
+    ASSERT_EQ(replies_.size(), 1u);
+    EXPECT_EQ(replies_[0], Written(SMS_MEMORY_SIM, 1));
+    EXPECT_EQ(sms_req_queue_head(), nullptr);
+    // The card's message is now the phone memory's, read, in the inbox.
+    EXPECT_EQ(StatusAt(1), (Status{SMS_STATUS_READ, SMS_FOLDER_INBOX}));
 }
 
 }  // namespace

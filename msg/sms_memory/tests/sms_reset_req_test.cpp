@@ -35,7 +35,6 @@ const OocEvent kClientEvents[] = {
     {CL_DUPLICATE, ClientSelf}, {CL_RELEASE, ClientNothing}, {CL_SEND_RESPONSE, ClientResponse}, {0, nullptr}};
 const OocClass Client_Class = {&Client_Class, &Object_Class, kClientEvents, 3, sizeof(OocObject), "TestClient"};
 
-PMMMessageMemory* g_phone = nullptr;
 std::vector<Bytes> g_ind_bytes;
 std::vector<std::uint16_t> g_used_at_ind;  // the phone memory's records when each indication went out
 std::uint16_t Used() {

@@ -23,22 +23,6 @@ namespace {
 using namespace sms_mem_test;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Client {
-    OocObject base;
-    std::vector<Bytes>* replies;
-};
-OocWord ClientSelf(void* obj, std::uint16_t, OocWord, OocWord, OocWord) { return ooc_ptr(obj); }
-OocWord ClientNothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord ClientResponse(void* obj, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* m = ooc_as<std::uint8_t>(a2);
-    static_cast<Client*>(obj)->replies->emplace_back(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return 0;
-}
-const OocEvent kClientEvents[] = {
-    {CL_DUPLICATE, ClientSelf}, {CL_RELEASE, ClientNothing}, {CL_SEND_RESPONSE, ClientResponse}, {0, nullptr}};
-const OocClass Client_Class = {&Client_Class, &Object_Class, kClientEvents, 3, sizeof(Client), "TestClient"};
-
 std::vector<std::uint8_t> g_inds;
 void IndSink(std::uint8_t id) { g_inds.push_back(id); }
 
@@ -75,8 +59,8 @@ protected:
     }
     Bytes Ask(Bytes request) {
         std::vector<Bytes> replies;
-        Client client{{&Client_Class}, &replies};
-        Client server{{&Client_Class}, nullptr};
+        ReplyClient client{{&ReplyClient_Class}, &replies};
+        ReplyClient server{{&ReplyClient_Class}, nullptr};
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
         std::memcpy(m, request.data(), request.size());
         void* h = ooc_new(&cSMSKMFMemoryWriteReqH_Class.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
