@@ -60,16 +60,7 @@ protected:
         ooc_send0(sm, OOC_DELETE);
     }
     Bytes Ask(const SmsReqHClass& cls, Bytes request) {
-        std::vector<Bytes> replies;
-        ReplyClient client{{&ReplyClient_Class}, &replies};
-        ReplyClient server{{&ReplyClient_Class}, nullptr};
-        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-        std::memcpy(m, request.data(), request.size());
-        void* h = ooc_new(&cls.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
-        ooc_send1(h, RQH_MESSAGE, ooc_ptr(m));
-        ooc_send0(h, RQ_RUN);
-        EXPECT_EQ(replies.size(), 1u);
-        return replies.empty() ? Bytes{} : replies[0];
+        return AskOnce(cls, request);
     }
     std::vector<std::uint16_t> Stored2(std::uint8_t folder) {
         std::vector<std::uint16_t> out;

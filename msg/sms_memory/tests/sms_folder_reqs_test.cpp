@@ -61,18 +61,7 @@ protected:
     }
     // Sends `request` through a new handler of `cls`; the reply.
     Bytes Ask(const SmsReqHClass& cls, Bytes request) {
-        std::vector<Bytes> replies;
-        ReplyClient client{{&ReplyClient_Class}, &replies};
-        ReplyClient server{{&ReplyClient_Class}, nullptr};
-        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-        std::memcpy(m, request.data(), request.size());
-        void* h = ooc_new(&cls.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
-        EXPECT_NE(h, nullptr);
-        ooc_send1(h, RQH_MESSAGE, ooc_ptr(m));
-        ooc_send0(h, RQ_RUN);
-        EXPECT_EQ(replies.size(), 1u);
-        EXPECT_EQ(sms_req_queue_head(), nullptr);
-        return replies.empty() ? Bytes{} : replies[0];
+        return AskOnce(cls, request);
     }
     static Bytes FolderWrite(std::uint8_t folder, const std::u16string& name) {
         Bytes m(4 + SMS_MEM_FOLDER_SB_LENGTH, 0);

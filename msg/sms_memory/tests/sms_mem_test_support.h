@@ -8,12 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "sms_mem_events.h"
+#include "sms_req.h"
 #include "sms_msg.h"
 #include "sms_stored_msg.h"
+#include "sms_subblock.h"
 #include "sms_tpdu.h"
 
 namespace sms_mem_test {
@@ -140,5 +144,40 @@ inline const OocEvent kReplyClientEvents[] = {{CL_DUPLICATE, ReplyClientSelf},
                                               {0, nullptr}};
 inline const OocClass ReplyClient_Class = {&ReplyClient_Class, &Object_Class, kReplyClientEvents, 3,
                                            sizeof(ReplyClient), "TestClient"};
+
+// Runs `request` through a new KMF handler of `cls`, as the server hands a
+// client's message on; the replies the client's proxy got.
+inline std::vector<std::vector<std::uint8_t>> HandlerReplies(const SmsReqHClass& cls,
+                                                              const std::vector<std::uint8_t>& request) {
+    std::vector<std::vector<std::uint8_t>> replies;
+    ReplyClient client{{&ReplyClient_Class}, &replies};
+    ReplyClient server{{&ReplyClient_Class}, nullptr};
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+    if (!request.empty()) std::memcpy(m, request.data(), request.size());
+    void* h = ooc_new(&cls.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
+    EXPECT_NE(h, nullptr);
+    if (!h) return replies;
+    ooc_send1(h, RQH_MESSAGE, ooc_ptr(m));
+    ooc_send0(h, RQ_RUN);
+    return replies;
+}
+
+// The one reply of a request that completes within the run, with the
+// request queue empty after it.
+inline std::vector<std::uint8_t> AskOnce(const SmsReqHClass& cls, const std::vector<std::uint8_t>& request) {
+    const std::vector<std::vector<std::uint8_t>> replies = HandlerReplies(cls, request);
+    EXPECT_EQ(replies.size(), 1u);
+    EXPECT_EQ(sms_req_queue_head(), nullptr);
+    return replies.empty() ? std::vector<std::uint8_t>{} : replies[0];
+}
+
+// A message record's sub-block bytes.
+inline std::vector<std::uint8_t> SubBlockOf(const SmsTpduRecord& r) {
+    std::uint8_t* h = sms_tpdu_to_subblock(&r);
+    if (!h) return {};
+    std::vector<std::uint8_t> out(h, h + h[1]);
+    sms_buf_free(h);
+    return out;
+}
 
 }  // namespace sms_mem_test

@@ -25,12 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 std::vector<std::uint8_t> g_inds;
 void IndSink(std::uint8_t id) { g_inds.push_back(id); }
 
-Bytes RecordOf(const SmsTpduRecord& r) {
-    std::uint8_t* h = sms_tpdu_to_subblock(&r);
-    Bytes out(h, h + h[1]);
-    sms_buf_free(h);
-    return out;
-}
 
 class SmsReadReq : public ::testing::Test {
 protected:
@@ -60,17 +54,7 @@ protected:
         ooc_send0(sm, OOC_DELETE);
     }
     Bytes Ask(const SmsReqHClass& cls, Bytes request) {
-        std::vector<Bytes> replies;
-        ReplyClient client{{&ReplyClient_Class}, &replies};
-        ReplyClient server{{&ReplyClient_Class}, nullptr};
-        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-        std::memcpy(m, request.data(), request.size());
-        void* h = ooc_new(&cls.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
-        ooc_send1(h, RQH_MESSAGE, ooc_ptr(m));
-        ooc_send0(h, RQ_RUN);
-        EXPECT_EQ(replies.size(), 1u);
-        EXPECT_EQ(sms_req_queue_head(), nullptr);
-        return replies.empty() ? Bytes{} : replies[0];
+        return AskOnce(cls, request);
     }
     std::uint8_t StatusAt(std::uint16_t location) {
         std::uint8_t status = 0, folder = 0;
@@ -88,7 +72,7 @@ TEST_F(SmsReadReq, OneMessageMarkedRead) {
     const SmsTpduRecord t = DeliverTpdu("read me");
     Write(5, SMS_STATUS_UNREAD, t);
     const Bytes reply = Ask(cSMSKMFMemorySimpleReadReqH_Class, {1, SMS_MEM_READ_REQ, 2, 2, 0, 5, 1, 0});
-    const Bytes record = RecordOf(t);
+    const Bytes record = SubBlockOf(t);
     ASSERT_EQ(reply.size(), SMS_MEM_REPLY_FIXED_LENGTH + record.size());
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 12),
               (Bytes{1, SMS_MEM_READ_RESP, 0, SMS_STATUS_UNREAD, 2, 2, 0, 5, 0, 0, 0, 1}));
@@ -108,7 +92,7 @@ TEST_F(SmsReadReq, TheStoredPartsOfAConcatenatedMessageInPartOrder) {
     Write(8, SMS_STATUS_READ, p3);
     Write(9, SMS_STATUS_READ, p1);
     const Bytes reply = Ask(cSMSKMFMemoryConcatReadReqH_Class, {4, SMS_MEM_CONCAT_READ_REQ, 2, 2, 0, 8, 0, 0});
-    const Bytes r1 = RecordOf(p1), r3 = RecordOf(p3);
+    const Bytes r1 = SubBlockOf(p1), r3 = SubBlockOf(p3);
     ASSERT_EQ(reply.size(), SMS_MEM_REPLY_FIXED_LENGTH + r1.size() + r3.size());
     EXPECT_EQ(reply[1], SMS_MEM_CONCAT_READ_RESP);
     EXPECT_EQ(reply[2], 0);

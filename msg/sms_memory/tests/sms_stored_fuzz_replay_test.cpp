@@ -15,22 +15,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes RecordOf(const SmsTpduRecord& r) {
-    std::uint8_t* h = sms_tpdu_to_subblock(&r);
-    if (!h) return {};
-    Bytes out(h, h + h[1]);
-    sms_buf_free(h);
-    return out;
-}
 
 TEST(SmsStoredFuzzReplay, RecordsCutShortAndPseudoRandomInputsRunClean) {
     std::vector<Bytes> records;
-    records.push_back(RecordOf(sms_mem_test::DeliverTpdu("hello there", 0x10, 5, 3, 2)));
+    records.push_back(sms_mem_test::SubBlockOf(sms_mem_test::DeliverTpdu("hello there", 0x10, 5, 3, 2)));
     for (std::uint8_t kind = 1; kind <= SMS_TPDU_KIND_MAX; ++kind) {
         SmsTpduRecord r = sms_mem_test::DeliverTpdu("x");
         r.kind = kind;
         r.u.bytes[3] = 4;
-        records.push_back(RecordOf(r));
+        records.push_back(sms_mem_test::SubBlockOf(r));
     }
     records.push_back({SMS_RECORD_PICTURE, 2, 0, 36, SMS_SB_PICTURE, 0, 0, 16, 2, 5, 0, 1, 8, 8, 0, 4, 1, 2, 3, 4,
                        0, 20, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});

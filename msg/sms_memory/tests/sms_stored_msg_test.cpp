@@ -15,6 +15,7 @@
 #include "sms_mem_events.h"
 #include "sms_mem_msg.h"
 #include "sms_mem_state.h"
+#include "sms_mem_test_support.h"
 #include "sms_msg.h"
 #include "sms_server_msg.h"
 #include "sms_stored_msg.h"
@@ -58,13 +59,6 @@ SmsTpduRecord Deliver(const std::u16string& text, std::uint8_t pid = 0, std::uin
 }
 
 // A record (header sub-block) of a TPDU record.
-Bytes RecordOf(const SmsTpduRecord& r) {
-    std::uint8_t* h = sms_tpdu_to_subblock(&r);
-    if (!h) return {};
-    Bytes out(h, h + h[1]);
-    sms_buf_free(h);
-    return out;
-}
 
 // An exact heap copy, so that a read past the bytes given is caught.
 struct Exact {
@@ -172,7 +166,7 @@ TEST_F(SmsStoredMsg, SimImageOfADeliveredMessageAndItsHeader) {
 TEST_F(SmsStoredMsg, RecordKindsPickTheirClass) {
     SmsTpduRecord own = Tpdu(SMS_TPDU_RAW_MO);
     own.u.raw_mo.carried = 0x21;
-    const Bytes raw_mo = RecordOf(own);
+    const Bytes raw_mo = sms_mem_test::SubBlockOf(own);
     ASSERT_FALSE(raw_mo.empty());
     Message mo(Create(raw_mo));
     ASSERT_NE(mo.get(), nullptr);
@@ -200,7 +194,7 @@ TEST_F(SmsStoredMsg, RecordKindsPickTheirClass) {
 }
 
 TEST_F(SmsStoredMsg, StoredRecordsThatDoNotFitAreDropped) {
-    const Bytes deliver = RecordOf(Deliver(u"hello"));
+    const Bytes deliver = sms_mem_test::SubBlockOf(Deliver(u"hello"));
     ASSERT_GT(deliver.size(), 16u);
     const struct {
         const char* what;
@@ -232,7 +226,7 @@ TEST_F(SmsStoredMsg, PhoneImageRoundTripAndShortImages) {
     ooc_send1(sm, SM_SET_FOLDER, 9);
     ooc_send1(sm, SM_SET_STATUS, SMS_STATUS_READ);
     const std::size_t size = sm_phone_image_size(sm);
-    const Bytes record = RecordOf(image);
+    const Bytes record = sms_mem_test::SubBlockOf(image);
     ASSERT_EQ(size, SMS_PHONE_IMAGE_HEAD + record.size());
     Bytes phone(size, 0xEE);
     phone[0] = SMS_MEMORY_PHONE;
@@ -335,22 +329,22 @@ TEST_F(SmsStoredMsg, LastHolderDestroys) {
 }
 
 TEST_F(SmsStoredMsg, ReplacementOfAStoredDeliveredMessage) {
-    Message stored(Create(RecordOf(Deliver(u"old", 0x41))));
+    Message stored(Create(sms_mem_test::SubBlockOf(Deliver(u"old", 0x41))));
     ASSERT_NE(stored.get(), nullptr);
     const SmsMessageHeader h = Fill(stored.get(), TM_FILL_HEADER);
 
-    Message same(Create(RecordOf(Deliver(u"new", 0x41))));
+    Message same(Create(sms_mem_test::SubBlockOf(Deliver(u"new", 0x41))));
     EXPECT_EQ(ooc_send1(same.get(), TM_MATCHES, ooc_ptr(&h)), 1u);
     EXPECT_EQ(ooc_send1(same.get(), TM_MATCHES, 0), 1u);
-    Message other_pid(Create(RecordOf(Deliver(u"new", 0x42))));
+    Message other_pid(Create(sms_mem_test::SubBlockOf(Deliver(u"new", 0x42))));
     EXPECT_EQ(ooc_send1(other_pid.get(), TM_MATCHES, ooc_ptr(&h)), 0u);
     const Bytes other_party = {12, 0x91, 0x94, 0x71, 0x21, 0x43, 0x65, 0x88};
-    Message other_sender(Create(RecordOf(Deliver(u"new", 0x41, 8, other_party))));
+    Message other_sender(Create(sms_mem_test::SubBlockOf(Deliver(u"new", 0x41, 8, other_party))));
     EXPECT_EQ(ooc_send1(other_sender.get(), TM_MATCHES, ooc_ptr(&h)), 0u);
-    Message plain(Create(RecordOf(Deliver(u"new", 0x00))));
+    Message plain(Create(sms_mem_test::SubBlockOf(Deliver(u"new", 0x00))));
     EXPECT_EQ(ooc_send1(plain.get(), TM_MATCHES, 0), 0u);
     EXPECT_EQ(ooc_send1(plain.get(), TM_MATCHES, ooc_ptr(&h)), 0u);
-    Message return_call(Create(RecordOf(Deliver(u"new", 0x5F))));
+    Message return_call(Create(sms_mem_test::SubBlockOf(Deliver(u"new", 0x5F))));
     EXPECT_EQ(ooc_send1(return_call.get(), TM_MATCHES, 0), 1u);
 }
 
@@ -361,7 +355,7 @@ Bytes Report(std::uint8_t mr, const Bytes& recipient) {
     r.u.report.message_reference = mr;
     r.u.report.parameter_indicator[0] = SMS_TPDU_PI_ABSENT;
     std::memcpy(r.u.report.recipient, recipient.data(), recipient.size());
-    return RecordOf(r);
+    return sms_mem_test::SubBlockOf(r);
 }
 SmsMessageHeader SubmitHeader(std::uint8_t mr, const Bytes& destination) {
     SmsMessageHeader h{};
@@ -407,7 +401,7 @@ TEST_F(SmsStoredMsg, MessageClassesAndShowableTexts) {
     } cases[] = {{0xF1, 1, true}, {0x12, 2, true}, {0x00, 4, true}, {0xF6, 2, false}, {0x04, 4, false},
                  {0x10, 0, true}, {0x13, 3, true}, {0x08, 4, true}, {0x24, 4, false}};
     for (const auto& c : cases) {
-        Message m(Create(RecordOf(Deliver(u"", 0, c.dcs))));
+        Message m(Create(sms_mem_test::SubBlockOf(Deliver(u"", 0, c.dcs))));
         ASSERT_NE(m.get(), nullptr);
         EXPECT_EQ(ooc_send0(m.get(), TM_GET_CLASS), c.message_class) << std::hex << int(c.dcs);
         EXPECT_EQ(ooc_send0(m.get(), TM_STORAGE_HINT), c.message_class == 2 ? 1u : 0u) << std::hex << int(c.dcs);
@@ -440,7 +434,7 @@ Bytes SubmitWithHeader(const Bytes& udh) {
     ud.push_back('i');
     std::memcpy(r.u.submit.user_data, ud.data(), ud.size());
     r.u.submit.udl = static_cast<std::uint8_t>(ud.size());
-    return RecordOf(r);
+    return sms_mem_test::SubBlockOf(r);
 }
 
 TEST_F(SmsStoredMsg, ConcatenationFieldsOfTheHeader) {

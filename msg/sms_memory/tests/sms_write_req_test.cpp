@@ -58,17 +58,7 @@ protected:
         pmm_stop();
     }
     Bytes Ask(Bytes request) {
-        std::vector<Bytes> replies;
-        ReplyClient client{{&ReplyClient_Class}, &replies};
-        ReplyClient server{{&ReplyClient_Class}, nullptr};
-        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
-        std::memcpy(m, request.data(), request.size());
-        void* h = ooc_new(&cSMSKMFMemoryWriteReqH_Class.cls, nullptr, ooc_ptr(&client), ooc_ptr(&server));
-        ooc_send1(h, RQH_MESSAGE, ooc_ptr(m));
-        ooc_send0(h, RQ_RUN);
-        EXPECT_EQ(replies.size(), 1u);
-        EXPECT_EQ(sms_req_queue_head(), nullptr);
-        return replies.empty() ? Bytes{} : replies[0];
+        return AskOnce(cSMSKMFMemoryWriteReqH_Class, request);
     }
     std::pair<std::uint8_t, std::uint8_t> StatusAt(std::uint16_t location) {
         std::uint8_t status = 0, folder = 0;
