@@ -45,7 +45,7 @@ public:
 // The answers of a delivery port to the oldest request pending on it.
 class DeliveryPortBase : public EngineObject {
 public:
-    virtual void idle() {}
+    virtual void no_operation() {}
     virtual void answer_a(std::uint32_t value) = 0;
     virtual void answer_b(std::uint32_t value) = 0;
     // The port frees the data (an engine heap block) it copies.

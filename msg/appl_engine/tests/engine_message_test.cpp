@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_interfaces.h"
 #include "engine_message.h"
 #include "engine_test_support.h"
 
@@ -127,6 +128,34 @@ TEST_F(EngineMessageTest, ALinkIsDeletedThroughEitherInterface) {
     as_sink->send(new EngineMessage(3, 0));
     EXPECT_EQ(link->sent, std::vector<std::uint32_t>{3});
     delete as_sink;
+}
+
+// An engine object of several interfaces, each with its own deleting
+// destructor, as the push receiver is made.
+struct TwoInterfaces : PushReceiverBase, MessageReceiverBase {
+    explicit TwoInterfaces(int& deleted) : deleted(deleted) {}
+    ~TwoInterfaces() override { ++deleted; }
+    void remove_listener(PushSubscriptionBaseB*) override {}
+    void* source() override { return this; }
+    void add_listener(PushSubscriptionBaseB*) override {}
+    int receive(EngineMessage* message) override {
+        delete message;
+        return 1;
+    }
+    int& deleted;
+};
+
+TEST_F(EngineMessageTest, AnObjectOfSeveralInterfacesComesFromTheEngineHeapAndGoesThroughAnyOfThem) {
+    int deleted = 0;
+    auto* object = new TwoInterfaces(deleted);
+    EXPECT_EQ(live_blocks_taken(), 1u);
+    MessageReceiverBase* as_receiver = object;
+    EXPECT_EQ(as_receiver->receive(new EngineMessage(1, 1)), 1);
+    delete as_receiver;
+    EXPECT_EQ(deleted, 1);
+    PushReceiverBase* as_push = new TwoInterfaces(deleted);
+    delete as_push;
+    EXPECT_EQ(deleted, 2);
 }
 
 }  // namespace
