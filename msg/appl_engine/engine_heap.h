@@ -11,8 +11,9 @@
 // `bytes` bytes aligned to 16, not cleared; null when no memory can be had.
 // A request of 0 bytes gives a block of its own as well.
 void* engine_alloc(std::size_t bytes);
-// Releases a block of engine_alloc; null is ignored. A pointer that is no
-// live block of this heap is logged and left alone.
+// Releases a block of engine_alloc; null is ignored. A pointer whose block
+// head does not hold its mark (not aligned, a pointer into a block, a block
+// released already) is logged and left alone.
 void engine_free(void* p);
 
 // The heap's figures since the process started (or the last clear).
