@@ -12,8 +12,9 @@
 // A request of 0 bytes gives a block of its own as well.
 void* engine_alloc(std::size_t bytes);
 // Releases a block of engine_alloc; null is ignored. A pointer whose block
-// head does not hold its mark (not aligned, a pointer into a block, a block
-// released already) is logged and left alone.
+// head does not hold its mark (not aligned, a pointer into a block) is
+// logged and left alone; a block released twice is the address
+// sanitizer's to report.
 void engine_free(void* p);
 
 // The heap's figures since the process started (or the last clear).
