@@ -232,9 +232,10 @@ void ReadyCheck() {
 // The SIM card server's short-message record events, which the upper
 // layer posts to the UI task: the memory server's. Handed on from the
 // program's UI task (SimEvent, the forwarder), they reach the server's
-// subscription here.
+// subscription here. A lower layer's block, whose second byte names its
+// layer, is none of them.
 bool SimShortMessageEvent(const CM_SimpleEvent* e) {
-    return e->kind == CM_SIMPLE_EVENT_KIND && sim_event_to_ui(CM_SimpleEvent_Id(e));
+    return e->kind == CM_SIMPLE_EVENT_KIND && e->flags == 0 && sim_event_to_ui(CM_SimpleEvent_Id(e));
 }
 
 bool SimRecordEvent(SimWord w) {
