@@ -92,7 +92,7 @@ std::vector<Reply> g_replies;
 
 // A request for the client, from the client task to the UI task: a block
 // whose first byte is 1 like a simple event's, a mark no event carries.
-struct Ask {
+struct MemoryAsk {
     std::uint8_t kind;
     std::uint8_t mark;
     std::uint16_t word;
@@ -129,7 +129,7 @@ Bytes ImageOf(SimWord word) {
 
 int UiEvent(CM_SimpleEvent* e) {
     if (e->flags == kAskMark && e->word == kAskWord) {
-        const auto* ask = reinterpret_cast<const Ask*>(e);
+        const auto* ask = reinterpret_cast<const MemoryAsk*>(e);
         std::uint8_t* m = CM_KMFMes_Alloc(ask->length);
         if (m) {
             std::memcpy(m, ask->bytes, ask->length);
@@ -219,7 +219,8 @@ std::vector<Reply> Replies(std::uint16_t key) {
 Bytes AskMemory(const Bytes& request, std::uint8_t answer_id) {
     const auto key = static_cast<std::uint16_t>(SMS_MEMORY_RESOURCE << 8 | answer_id);
     const std::size_t before = Replies(key).size();
-    auto* ask = static_cast<Ask*>(os_block_alloc(static_cast<std::uint32_t>(offsetof(Ask, bytes) + request.size())));
+    const auto size = static_cast<std::uint32_t>(offsetof(MemoryAsk, bytes) + request.size());
+    auto* ask = static_cast<MemoryAsk*>(os_block_alloc(size));
     if (!ask) {
         ADD_FAILURE() << "no block for the request";
         return {};
@@ -369,8 +370,8 @@ Bytes OracleRecord() { return OracleRecord(0x03, kOriginator, kText); }
 // The text of a stored message's sub-block, decoded by libosmocore.
 std::string TextOf(const Bytes& subblock) {
     SmsTpduRecord r{};
-    if (subblock.size() < 2 || !sms_tpdu_from_subblock(&r, subblock.data(), static_cast<std::uint32_t>(subblock.size())))
-        return "<no record>";
+    const auto n = static_cast<std::uint32_t>(subblock.size());
+    if (n < 2 || !sms_tpdu_from_subblock(&r, subblock.data(), n)) return "<no record>";
     char text[200] = {};
     gsm_7bit_decode_n(text, sizeof text, r.u.deliver.user_data, r.u.deliver.udl);
     return text;
