@@ -26,6 +26,6 @@ if(TARGET java_apps_tests)
     ${PROJECT_SOURCE_DIR}/wap_services/bookmarks ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
     ${PROJECT_SOURCE_DIR}/msg/sms_server/tests ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests
     ${PROJECT_SOURCE_DIR}/cs_simulation/gsm/sim)
-  target_link_libraries(java_apps_tests PRIVATE msg_sms_server cs_net cs_rm cs_sms sim_sw)
+  target_link_libraries(java_apps_tests PRIVATE msg_sms_server msg_sms_memory cs_net cs_rm cs_sms sim_sw)
   add_dependencies(java_apps_tests language_pack)
 endif()

@@ -16,7 +16,6 @@
 #include "InfoNumService.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
-#include "SimMessageMemory.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
@@ -32,6 +31,7 @@
 #include "os_cpu.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "pmm.h"
 #include "rm_net.h"
 #include "rm_sim.h"
 #include "sim_cache.h"
@@ -43,6 +43,7 @@
 #include "sim_simulator_if.h"
 #include "sim_start.h"
 #include "simulation_ext_if.h"
+#include "sms_memory_server.h"
 #include "sms_server.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -228,21 +229,61 @@ void ReadyCheck() {
     g_ready.store(true);
 }
 
+// The SIM card server's short-message record events, which the upper
+// layer posts to the UI task: the memory server's. Handed on from the
+// program's UI task (SimEvent, the forwarder), they reach the server's
+// subscription here. A lower layer's block, whose second byte names its
+// layer, is none of them.
+bool SimShortMessageEvent(const CM_SimpleEvent* e) {
+    return e->kind == CM_SIMPLE_EVENT_KIND && e->flags == 0 && sim_event_to_ui(CM_SimpleEvent_Id(e));
+}
+
+bool SimRecordEvent(SimWord w) {
+    if (w < 0x1000) return false;
+    auto* e = reinterpret_cast<CM_SimpleEvent*>(w);
+    if (!os_block_known(e) || os_block_requested_size(e) < sizeof(CM_SimpleEvent) || !SimShortMessageEvent(e))
+        return false;
+    const std::uint16_t id = CM_SimpleEvent_Id(e);
+    const SimWord a1 = e->args[0], a2 = e->args[1], a3 = e->args[2];
+    os_block_dealloc(e);
+    CM_ComMgr_BroadcastEvent(id, a1, a2, a3);
+    CM_ComMgr_DrainLocalQueue();
+    CM_ComMgr_UpdateSubscriptions();
+    return true;
+}
+
+// The permanent memory the memory server stores in: the program's when it
+// has started one, else one of the run's own in the card's folder (each run
+// a process of its own, each with a fresh store).
+void PermanentMemory() {
+    if (pmm_started()) return;
+    std::string pattern = g_card_folder.path + "/pmm-XXXXXX";
+    if (g_card_folder.path.empty() || !::mkdtemp(pattern.data())) {
+        ADD_FAILURE() << "no folder for the permanent memory";
+        return;
+    }
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, pattern.c_str(), 0);
+    pmm_init();
+    EXPECT_TRUE(pmm_started()) << "the permanent memory did not start in " << pattern;
+}
+
 void CsPlace() {
     cs_main_task_init();
     for (const CM_StartEntry* e = cs_main_task_start_table(); e->create; ++e) e->create(e->object);
     // Started and ready, as the state-control task's activation leaves them.
     ooc_send0(NETServer_object(), CL_START);
     CM_ComMgr_SetReady(NETServer_object());
-    // The SMS memory server's stand-in, which the phone has in the UI task:
-    // here the program's own task takes that task's place.
-    sim_message_memory_standin_create(SIM_MESSAGE_MEMORY_STANDIN_OBJECT);
+    // The SMS memory server, which the phone has in the UI task (whose
+    // place is the program's), on the permanent memory.
+    PermanentMemory();
+    SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
     CM_ComMgr_UpdateSubscriptions();
     EXPECT_EQ(SMS_Server_object()->base.cls, &SMS_Server_Class);
+    EXPECT_EQ(sms_memory_server()->base.base.cls, &SMSMemoryServer_Class);
     for (;;) {
         const SimWord w = os_msg_receive();
         if (RmBlock(w)) g_rm_started.store(true);
-        cs_main_task_handle(w);
+        if (!SimRecordEvent(w)) cs_main_task_handle(w);
         ReadyCheck();
     }
 }
@@ -309,6 +350,52 @@ void TraceHook(std::uint8_t* h) {
     if (!t) return;
     std::lock_guard<std::mutex> lock(g_lock);
     g_traffic.push_back(std::move(*t));
+}
+
+// ---- The program's UI task: the SIM card server's record events handed
+// on to the memory server ----
+
+void HandOn(CM_SimpleEvent* e) {
+    if (os_msg_send_no_wait(kCs, reinterpret_cast<SimWord>(e))) return;
+    ADD_FAILURE() << "SIM event " << std::hex << CM_SimpleEvent_Id(e) << " not handed on to CS_MAIN_TASK";
+    os_block_dealloc(e);
+}
+
+// An object of the UI task subscribed to the events, for a UI task whose
+// loop hands simple events to their subscribers (the phone's).
+OocWord Forward(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
+    if (!e) {
+        ADD_FAILURE() << "no block for SIM event " << std::hex << id;
+        return 0;
+    }
+    std::memset(e, 0, sizeof *e);
+    e->kind = CM_SIMPLE_EVENT_KIND;
+    e->word = sim_event_word(id, 3);
+    e->args[0] = a1;
+    e->args[1] = a2;
+    e->args[2] = a3;
+    HandOn(e);
+    return 0;
+}
+
+const std::uint16_t kSimEvents[] = {SIM_EV_SMS_6C, SIM_EV_SMS_STORAGE, SIM_EV_SMS_WRITE, SIM_EV_SMS_STATUS,
+                                    SIM_EV_SMS_75, SIM_EV_SMS_7A,      SIM_EV_SMS_7B,    0};
+const std::uint16_t* const kSimSubscriptions[] = {kSimEvents, nullptr};
+const OocEvent kForwarderEvents[] = {{SIM_EV_SMS_6C, Forward}, {SIM_EV_SMS_STORAGE, Forward},
+                                     {SIM_EV_SMS_WRITE, Forward}, {SIM_EV_SMS_STATUS, Forward},
+                                     {SIM_EV_SMS_75, Forward}, {SIM_EV_SMS_7A, Forward},
+                                     {SIM_EV_SMS_7B, Forward}, {0, nullptr}};
+const OocClass kForwarderClass = {&kForwarderClass, &ConnLayer_Class, kForwarderEvents, 7, sizeof(ConnLayer),
+                                  "SimEventForwarder"};
+ConnLayer g_forwarder{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+void ForwarderMake() {
+    g_forwarder.cls = &kForwarderClass;
+    EXPECT_NE(CM_ComMgr_Register(&g_forwarder, 0, 0), 0) << "the SIM events' forwarder did not register";
+    CM_ComMgr_SetSubscriptions(&g_forwarder, kSimSubscriptions);
+    CM_ComMgr_SetReady(&g_forwarder);
+    CM_ComMgr_UpdateSubscriptions();
 }
 
 // ---- SIMULATION_SIM_SIMULATOR_TASK: the card, then the road ----
@@ -402,7 +489,7 @@ void Route(std::uint8_t* table, std::size_t size) {
                   {kCsManager, kCs},
                   {NET_SERVER_OBJECT, kCs},
                   {SMS_SERVER_OBJECT, kCs},
-                  {SIM_MESSAGE_MEMORY_STANDIN_OBJECT, kCs}};
+                  {SMS_MEMORY_SERVER_OBJECT, kCs}};
     for (const auto& r : routes) {
         EXPECT_LT(r.object, size);
         if (r.object < size) table[r.object] = r.task;
@@ -411,7 +498,15 @@ void Route(std::uint8_t* table, std::size_t size) {
 
 void Start() {
     if (g_started.exchange(true)) return;
+    if (os_running_task_get() == SIM_UI_TASK) ForwarderMake();
+    else ADD_FAILURE() << "the road started from task " << int(os_running_task_get()) << ", not the UI task's place";
     os_task_resume(kCard);
+}
+
+int SimEvent(CM_SimpleEvent* e) {
+    if (!SimShortMessageEvent(e)) return 0;
+    HandOn(e);
+    return 1;
 }
 
 bool Ready() { return g_ready.load(); }

@@ -14,9 +14,13 @@
 //    complete before the server starts;
 //  - CS_MAIN_TASK on the task's own loop with the objects of its start
 //    table, the network server and the SMS server (object 0x50), and the
-//    SMS memory server's stand-in (object 0x4C, resource 0x14,
-//    SimMessageMemory.h), which the server asks at the SIM start-up (the
-//    phone has it in the UI task, whose place is the program's);
+//    SMS memory server (object 0x4C, resource 0x14, sms_memory_server.h),
+//    which the server asks at the SIM start-up and which stores what it
+//    is given, on the program's permanent memory when it has started one,
+//    else on a fresh one of the run's own (the phone has the memory
+//    server in the UI task, whose place is the program's: the SIM card
+//    server's short-message record events, which the upper layer posts to
+//    the UI task, are handed on to it, see SimEvent);
 //    RM_CONTROL_TASK, which answers the network server;
 //  - SMS_TASK, the network simulation (sms_sim.h), with a recorder of every
 //    primitive it gets ahead of its own handling.
@@ -43,6 +47,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cm_taskloop.h"
 #include "kernel_harness.h"
 #include "sms_test_record.h"
 
@@ -59,12 +64,19 @@ using Bytes = std::vector<std::uint8_t>;
 void Add(kt::Tables& tables);
 // The road's objects in an object table of `size` entries (the SIM server
 // and its manager, terminal control, the CS main task's manager and
-// objects, the SMS memory server's stand-in).
+// objects, the SMS memory server).
 void Route(std::uint8_t* table, std::size_t size);
-// Lets the road's tasks run; from a task of the program's (once its link
-// layer and object table are in place). Once per run: later calls do
-// nothing.
+// Lets the road's tasks run; from the program's task in the UI task's place
+// (once its link layer and object table are in place). Once per run: later
+// calls do nothing. It makes an object there that hands the SIM card
+// server's short-message record events on to the memory server, for a UI
+// task whose loop hands simple events to their subscribers as the phone's
+// does.
 void Start();
+// A loop of the program's own in the UI task's place takes this as its
+// simple event handler (CM_TaskLoopConfig.event): it hands those events on
+// to the memory server (1) and leaves the others to the loop (0).
+int SimEvent(CM_SimpleEvent* e);
 // The SMS server's SIM start-up is over, no transaction in progress, the
 // network simulation started (safe on any thread).
 bool Ready();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "SimMessageMemory.h"
+#include "sms_memory_peer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
@@ -202,7 +202,7 @@ bool Make(TestObj* obj, const OocClass* cls, std::uint16_t number, std::uint8_t 
 
 void UiTask() {
     CM_TaskLoop_Init(kUiLoop);
-    sim_message_memory_standin_create(SIM_MESSAGE_MEMORY_STANDIN_OBJECT);
+    sms_memory_peer_create(SMS_MEMORY_PEER_OBJECT);
     const bool made = Make(&g_port, &kPortClass, kPortObject, kPortResource) &&
                       Make(&g_client, &kClientClass, kClientObject, 0);
     EXPECT_TRUE(made) << "the test objects did not register";
@@ -343,7 +343,7 @@ int Run(void (*body)(), const Setup& setup) {
     g_folder = phone.folder();
     phone.permanent_memory(true);
     simclient::Prepare(phone, SimScript, BeforeStart);
-    simclient::RouteToTask(kUi, {kUiManager, SIM_MESSAGE_MEMORY_STANDIN_OBJECT, kPortObject, kClientObject});
+    simclient::RouteToTask(kUi, {kUiManager, SMS_MEMORY_PEER_OBJECT, kPortObject, kClientObject});
     simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
     phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
     PhoneTask(phone, kCs, "CS_MAIN_TASK", CsTask);

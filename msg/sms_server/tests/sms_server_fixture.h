@@ -14,8 +14,8 @@
 //  - SMS_TASK, the network simulation (sms_sim.h), with a recorder of every
 //    primitive it gets ahead of its own handling, and the simulation's
 //    test-file ports;
-//  - UI_TASK's place with the SMS memory server's stand-in (object 0x4C,
-//    resource 0x14, SimMessageMemory.h), a receiver of routed messages on
+//  - UI_TASK's place with the SMS memory server as the tests script it
+//    (object 0x4C, resource 0x14, sms_memory_peer.h), a receiver of routed messages on
 //    the WDP server's resource (object 0x34, resource 0x26, which answers
 //    0x09 as a test sets it) and the test client (object 0x54), subscribed
 //    to the SMS server's indications and the SIM server's 0xED.

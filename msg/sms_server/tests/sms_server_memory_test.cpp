@@ -1,6 +1,6 @@
 // SIM start-up and the memory-capacity procedures on the running phone
 // (sms_server_fixture.h: the real SIM card, the network simulation, the SMS
-// memory server's stand-in): the start-up at the card's ready indication
+// memory server as the tests script it): the start-up at the card's ready indication
 // and a second one during it, the RP-SMMA when the card's flag says the
 // network was refused, the memory exceeded after cause 22 and the RP-SMMA
 // at the next erase, a client's notice, a memory not ready or failing, and
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SimMessageMemory.h"
+#include "sms_memory_peer.h"
 #include "kernel_harness.h"
 #include "sms_mem_msg.h"
 #include "sms_server_fixture.h"
@@ -76,7 +76,7 @@ int AwaitState(std::int16_t state) {
 
 std::size_t MemoryRequests(std::uint8_t id) {
     std::size_t n = 0;
-    for (const auto& r : sim_message_memory_requests()) n += r.key == (SMS_SRV_MEMORY_RESOURCE << 8 | id);
+    for (const auto& r : sms_memory_peer_requests()) n += r.key == (SMS_SRV_MEMORY_RESOURCE << 8 | id);
     return n;
 }
 
@@ -179,22 +179,22 @@ void MemoryWaitBody() {
     sms_fx::PhoneUp();
     ASSERT_TRUE(Idle());
     const std::size_t asked = MemoryRequests(SMS_MEM_STATUS_REQ);
-    sim_message_memory_status_result_set(SMS_MEM_SIM_NOT_READY);
+    sms_memory_peer_status_result_set(SMS_MEM_SIM_NOT_READY);
     SimReady();
     ASSERT_GE(AwaitState(SMS_ST_WAIT_MEMORY_READY), 0);
-    sim_message_memory_status_result_set(SMS_MEM_DONE);
-    sms_fx::InUi([] { sim_message_memory_ready_indicate(); });
+    sms_memory_peer_status_result_set(SMS_MEM_DONE);
+    sms_fx::InUi([] { sms_memory_peer_ready_indicate(); });
     ASSERT_TRUE(Idle());
     EXPECT_EQ(MemoryRequests(SMS_MEM_STATUS_REQ), asked + 2);
 
-    sim_message_memory_status_result_set(SMS_MEM_FULL);
+    sms_memory_peer_status_result_set(SMS_MEM_FULL);
     SimReady();
     ASSERT_GE(AwaitState(SMS_ST_WAIT_MEMORY_RETRY), 0);
     // Still failing: asked again and waiting again.
     EXPECT_TRUE(sms_fx::SupervisionSoon());
     EXPECT_TRUE(kt::wait_until([&] { return MemoryRequests(SMS_MEM_STATUS_REQ) == asked + 4; }, sms_fx::kWaitMs));
     ASSERT_GE(AwaitState(SMS_ST_WAIT_MEMORY_RETRY), 0);
-    sim_message_memory_status_result_set(SMS_MEM_DONE);
+    sms_memory_peer_status_result_set(SMS_MEM_DONE);
     EXPECT_TRUE(sms_fx::SupervisionSoon());
     ASSERT_TRUE(Idle());
     EXPECT_EQ(MemoryRequests(SMS_MEM_STATUS_REQ), asked + 5);
@@ -282,7 +282,7 @@ void ExceededBody() {
     ASSERT_TRUE(Idle());
     const std::size_t smma = Count(SMS_LL_MEMORY_AVAILABLE);
     const std::size_t kept = sms_fx::Kept().size();
-    sim_message_memory_full_set(true, true);
+    sms_memory_peer_full_set(true, true);
     sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("no room")));
     const auto got = sms_fx::Until(kept, Key(SMS_MEMORY_EXCEEDED_IND));
     ASSERT_TRUE(Idle());
@@ -298,14 +298,14 @@ void ExceededBody() {
 
     // The flag 0 is on the card: a start-up reads it back. Memory still
     // full everywhere: no RP-SMMA.
-    sim_message_memory_full_set(true, true);
+    sms_memory_peer_full_set(true, true);
     sms_fx::SendAs(SMS_SRV_SIM_RESOURCE, {0, 0xED, 0, 0});
     ASSERT_TRUE(kt::wait_until([] { return Now().startup_running == 1; }, sms_fx::kWaitMs));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Now().memory_flag, 0);
 
-    sim_message_memory_full_set(false, false);
-    sms_fx::InUi([] { sim_message_memory_erased_indicate(); });
+    sms_memory_peer_full_set(false, false);
+    sms_fx::InUi([] { sms_memory_peer_erased_indicate(); });
     ASSERT_TRUE(kt::wait_until([&] { return Count(SMS_LL_MEMORY_AVAILABLE) == smma + 1; }, sms_fx::kWaitMs));
     ASSERT_TRUE(Idle());
     l = Now();

@@ -917,7 +917,7 @@ TEST(SmsSrvReception, AClassZeroMessageIsAnnouncedNeverStored) { EXPECT_EQ(sms_f
 void FullBody() {
     rxp::Up();
     const std::size_t reports = rxp::Reports().size();
-    sim_message_memory_full_set(true, false);
+    sms_memory_peer_full_set(true, false);
     const std::size_t kept = sms_fx::Kept().size();
     sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("to the card", 0x12)));
     EXPECT_EQ(rxp::AwaitReport(reports + 1).value, 111);
@@ -929,7 +929,7 @@ void FullBody() {
     EXPECT_EQ(sms_fx::Find(since, Key(SMS_RECEIVED_IND)), nullptr);
     EXPECT_EQ(sms_fx::Find(since, Key(SMS_MEMORY_EXCEEDED_IND)), nullptr);
 
-    sim_message_memory_full_set(false, true);
+    sms_memory_peer_full_set(false, true);
     sms_fx::Deliver(rxt::Tpdu(rxt::TextDeliver("to the phone", 0x11)));
     const sms_fx::Got* ind = AwaitIndication(got.size());
     ASSERT_NE(ind, nullptr);

@@ -1,7 +1,7 @@
 // What the reception and routing tests look at on the running phone
 // (sms_server_fixture.h): the server idle, the write requests the SMS
-// memory server's stand-in got, the delivery reports SMS_TASK got, the
-// simulation's test files.
+// memory server (the tests' scripted one) got, the delivery reports
+// SMS_TASK got, the simulation's test files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SimMessageMemory.h"
+#include "sms_memory_peer.h"
 #include "SimOS.h"
 #include "kernel_harness.h"
 #include "sms_server_fixture.h"
@@ -42,15 +42,15 @@ inline void Up() {
     if (!Idle()) ADD_FAILURE() << "the start-up did not end";
 }
 
-// The write requests (0x00) the SMS memory server's stand-in got.
+// The write requests (0x00) the SMS memory server got.
 inline std::vector<Bytes> Writes() {
     std::vector<Bytes> w;
-    for (const auto& r : sim_message_memory_requests())
+    for (const auto& r : sms_memory_peer_requests())
         if (r.key == (SMS_SRV_MEMORY_RESOURCE << 8 | 0x00)) w.push_back(r.bytes);
     return w;
 }
 
-// Waits until the stand-in got `count` write requests.
+// Waits until the SMS memory server got `count` write requests.
 inline bool AwaitWrites(std::size_t count) {
     return kt::wait_until([count] { return Writes().size() >= count; }, sms_fx::kWaitMs);
 }

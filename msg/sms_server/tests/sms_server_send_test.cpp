@@ -14,7 +14,7 @@
 #include "cm_timer.h"
 #include "gsm_lib.h"
 #include "kernel_harness.h"
-#include "SimMessageMemory.h"
+#include "sms_memory_peer.h"
 #include "os.h"
 #include "os_mem.h"
 #include "sim_apdu_capture.h"
@@ -941,9 +941,9 @@ bool ReportsStored() {
 // SMS memory server got.
 std::vector<Bytes> ReportWrites(std::uint8_t st) {
     std::vector<Bytes> out;
-    for (const auto& r : sim_message_memory_requests()) {
+    for (const auto& r : sms_memory_peer_requests()) {
         const Bytes& b = r.bytes;
-        if (r.key == (SIM_MESSAGE_MEMORY_RESOURCE << 8 | 0x00) && b.size() > 12 && b[8] == SMS_SB_STATUS_REPORT &&
+        if (r.key == (SMS_MEMORY_PEER_RESOURCE << 8 | 0x00) && b.size() > 12 && b[8] == SMS_SB_STATUS_REPORT &&
             b[12] == st)
             out.push_back(b);
     }

@@ -59,7 +59,7 @@ r740_test(NAME wim_server_task_tests
     ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
     ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS phone_start group_starter wap_conn_script msg_sms_server cs_net cs_rm cs_sms sim_sw r740_standins)
+  LIBS phone_start group_starter wap_conn_script msg_sms_server msg_sms_memory cs_net cs_rm cs_sms sim_sw r740_standins)
 if(TARGET wim_server_task_tests)
   # The harness's phone has the WDP server's short-message road (the SMS
   # server, the network simulation and the SIM card).

@@ -1,7 +1,8 @@
 // The SMS simulation on the running phone (sms_server_fixture.h), in a
 // process of its own: SMS_TASK's answers and test files reach the SMS
 // server in CS_MAIN_TASK, which a test client sends its messages through
-// and which stores what it receives with the SMS memory server's stand-in;
+// and which stores what it receives with the SMS memory server (the SMS
+// server's tests' scripted one);
 // the SIM tasks on the simulated card. What SMS_TASK sends is recorded on
 // its way to CS_MAIN_TASK (the simulation's sends, handed on as the kernel
 // sends them), what it takes by the fixture; the server's answers are read

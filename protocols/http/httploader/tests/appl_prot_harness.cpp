@@ -45,7 +45,9 @@ const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kInstance = {&g_dyn, g_list, kNoStart, g_numbers, "CM_TEST_CLIENT", 16, 0, 0x11};
 constexpr os_timer_id kClientTimers = 136;  // the framework timers of the client task
 const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
+// The SIM card server's short-message record events, which come to the UI
+// task, go on to the SMS memory server of the road.
+const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, sms_road::SimEvent, nullptr};
 
 std::uint8_t g_objects[0x140];
 

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "SimMessageMemory.h"
 #include "appl_prot_harness.h"
 #include "coding.h"
 #include "hcodec.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "sms_mem_msg.h"
+#include "sms_memory_server.h"
 #include "sms_road_support.h"
 #include "sms_sim.h"
 #include "wdp_core.h"
@@ -330,11 +331,25 @@ void TextHeaderAndReceiveStates() {
     EXPECT_EQ(Be16(Bind(c2, 0), 5), 64999);
 }
 
-// The messages the SMS server had written to the SMS memory.
+// The messages the SMS memory holds, in every memory, as its status reply
+// (0x09: result, count, then a memory-status sub-block per memory) counts
+// them.
 std::size_t Stored() {
+    constexpr std::uint16_t kStatus = SMS_MEMORY_RESOURCE << 8 | SMS_MEM_STATUS_RESP;
+    const std::size_t before = key_count(c1.got, kStatus);
+    send(&c1, SMS_MEMORY_RESOURCE, msg(SMS_MEM_STATUS_REQ, {}, SMS_MEM_SHORT_LENGTH));
+    if (!apt::pump([before] { return key_count(c1.got, kStatus) == before + 1; })) {
+        ADD_FAILURE() << "the SMS memory did not answer its status";
+        return 0;
+    }
+    const auto got = std::find_if(c1.got.rbegin(), c1.got.rend(), [](const apt::Got& g) { return g.key == kStatus; });
+    const Bytes& b = got->bytes;
+    EXPECT_GE(b.size(), SMS_MEM_SHORT_LENGTH + 2 * SMS_MEM_STATUS_SB_LENGTH);
+    EXPECT_EQ(b.at(2), SMS_MEM_DONE);
     std::size_t n = 0;
-    for (const SimMessageMemoryRequest& r : sim_message_memory_requests())
-        n += r.key == (SIM_MESSAGE_MEMORY_RESOURCE << 8 | 0x00);
+    for (std::size_t at = SMS_MEM_SHORT_LENGTH, i = 0; i < b.at(3) && at + SMS_MEM_STATUS_SB_LENGTH <= b.size();
+         ++i, at += SMS_MEM_STATUS_SB_LENGTH)
+        n += static_cast<std::size_t>(b[at + 6] << 8 | b[at + 7]);
     return n;
 }
 

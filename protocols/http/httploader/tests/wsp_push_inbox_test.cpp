@@ -170,7 +170,9 @@ const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_list, kNoStart, g_ui_numb
 const CM_ComMgrInstance kLoInstance = {&g_lo_dyn, g_lo_list, kNoStart, g_lo_numbers, "CM_TEST_CORE_LO", 8, 0, 10};
 const CM_TimerPair kUiTimerPairs[] = {{kUiTimers, CM_TIMER_KIND_SHORT}};
 const CM_TimerPair kLoTimerPairs[] = {{kCoreLoTimers, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kUiLoop = {&kUiInstance, kUiTimerPairs, 1, nullptr, nullptr, nullptr};
+// The SIM card server's short-message record events, which come to the UI
+// task, go on to the SMS memory server of the road.
+const CM_TaskLoopConfig kUiLoop = {&kUiInstance, kUiTimerPairs, 1, nullptr, sms_road::SimEvent, nullptr};
 const CM_TaskLoopConfig kLoLoop = {&kLoInstance, kLoTimerPairs, 1, nullptr, nullptr, nullptr};
 
 std::uint8_t g_objects[0x140];

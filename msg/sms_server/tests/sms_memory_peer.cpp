@@ -1,6 +1,5 @@
-#include "SimMessageMemory.h"
+#include "sms_memory_peer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -9,23 +8,15 @@
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "os_hw.h"
-#include "os_mem.h"
-#include "sim_msg.h"
 #include "sms_mem_msg.h"
-#include "upl_sms.h"
 
-extern const OocClass SimMessageMemoryStandin_Class;
+extern const OocClass SmsMemoryPeer_Class;
 
 namespace {
 
-const std::uint16_t kEvents[] = {SIM_EV_SMS_6C, SIM_EV_SMS_STORAGE, SIM_EV_SMS_WRITE, SIM_EV_SMS_STATUS,
-                                 SIM_EV_SMS_75, SIM_EV_SMS_7A,      SIM_EV_SMS_7B,    0};
-const std::uint16_t* const kSubscriptions[] = {kEvents, nullptr};
-
 ConnLayer g_memory;
 std::mutex g_lock;
-std::vector<SimMessageMemorySeen> g_seen;
-std::vector<SimMessageMemoryRequest> g_requests;
+std::vector<SmsMemoryPeerRequest> g_requests;
 bool g_sim_full = false, g_phone_full = false;
 std::uint8_t g_status_result = SMS_MEM_DONE;
 std::uint16_t g_next_location[3] = {1, 1, 1};  // per memory named: any, SIM, phone
@@ -113,7 +104,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         g_requests.push_back({key, std::vector<std::uint8_t>(p, p + n), os_hw_time_ms_get()});
     }
     std::uint8_t* answer = nullptr;
-    if (key >> 8 == SIM_MESSAGE_MEMORY_RESOURCE && n >= 2) {
+    if (key >> 8 == SMS_MEMORY_PEER_RESOURCE && n >= 2) {
         if (p[1] == SMS_MEM_WRITE_REQ) {
             answer = WriteReply(p, n);
         } else if (p[1] == SMS_MEM_STATUS_REQ) {
@@ -125,7 +116,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     }
     if (answer) {
         if (sender)
-            ConnLayer_SendWithResource(sender, o, SIM_MESSAGE_MEMORY_RESOURCE, answer);
+            ConnLayer_SendWithResource(sender, o, SMS_MEMORY_PEER_RESOURCE, answer);
         else
             CM_KMFMes_Free(answer);
     }
@@ -139,50 +130,24 @@ void Indicate(std::uint8_t* m) {
         CM_KMFMes_Free(m);
         return;
     }
-    CM_ComMgr_SendIndWithResource(&g_memory, SIM_MESSAGE_MEMORY_RESOURCE, m);
-}
-
-// The image a block holds (no more than the block), which is freed.
-std::vector<std::uint8_t> Take(SimWord word) {
-    auto* block = reinterpret_cast<std::uint8_t*>(word);
-    std::vector<std::uint8_t> bytes;
-    if (!block) return bytes;
-    const std::size_t n = std::min<std::size_t>(UPL_SMS_IMAGE, os_block_requested_size(block));
-    bytes.assign(block, block + n);
-    os_block_dealloc(block);
-    return bytes;
-}
-
-OocWord Event(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
-    SimMessageMemorySeen seen{id, a1, a2, {}};
-    if (id == SIM_EV_SMS_STORAGE) seen.image = Take(a2);
-    if (id == SIM_EV_SMS_7B) seen.image = Take(a1);
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_seen.push_back(std::move(seen));
-    return 0;
+    CM_ComMgr_SendIndWithResource(&g_memory, SMS_MEMORY_PEER_RESOURCE, m);
 }
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send_super(&SimMessageMemoryStandin_Class, o, id, a1, a2, a3);
-    if (CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), SIM_MESSAGE_MEMORY_RESOURCE) == 0) return ooc_ptr(o);
-    CM_ComMgr_SetSubscriptions(o, kSubscriptions);
+    ooc_send_super(&SmsMemoryPeer_Class, o, id, a1, a2, a3);
+    if (CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), SMS_MEMORY_PEER_RESOURCE) == 0) return ooc_ptr(o);
     CM_ComMgr_SetReady(o);
     return ooc_ptr(o);
 }
 
-const OocEvent kTable[] = {
-    {OOC_CONSTRUCT, Construct}, {SIM_EV_SMS_6C, Event}, {SIM_EV_SMS_STORAGE, Event}, {SIM_EV_SMS_WRITE, Event},
-    {SIM_EV_SMS_STATUS, Event}, {SIM_EV_SMS_75, Event}, {SIM_EV_SMS_7A, Event},      {SIM_EV_SMS_7B, Event},
-    {CL_MESSAGE_IN, MessageIn}, {0, nullptr},
-};
+const OocEvent kTable[] = {{OOC_CONSTRUCT, Construct}, {CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
 
 }  // namespace
 
-const OocClass SimMessageMemoryStandin_Class = {&SimMessageMemoryStandin_Class, &ConnLayer_Class, kTable, 8,
-                                                sizeof(ConnLayer), "SIMMessageMemoryStandin"};
+const OocClass SmsMemoryPeer_Class = {&SmsMemoryPeer_Class, &ConnLayer_Class, kTable, 2, sizeof(ConnLayer),
+                                      "SmsMemoryPeer"};
 
-void sim_message_memory_standin_create(std::uint16_t object) {
-    sim_message_memory_clear();
+void sms_memory_peer_create(std::uint16_t object) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.clear();
@@ -192,47 +157,30 @@ void sim_message_memory_standin_create(std::uint16_t object) {
     }
     g_memory = ConnLayer{};
     g_memory.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    ooc_new(&SimMessageMemoryStandin_Class, &g_memory, object, 0);
+    ooc_new(&SmsMemoryPeer_Class, &g_memory, object, 0);
 }
 
-std::vector<SimMessageMemorySeen> sim_message_memory_seen() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_seen;
-}
-
-std::vector<SimMessageMemorySeen> sim_message_memory_seen(std::uint16_t id) {
-    std::vector<SimMessageMemorySeen> of;
-    for (SimMessageMemorySeen& s : sim_message_memory_seen())
-        if (s.id == id) of.push_back(std::move(s));
-    return of;
-}
-
-void sim_message_memory_clear() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_seen.clear();
-}
-
-std::vector<SimMessageMemoryRequest> sim_message_memory_requests() {
+std::vector<SmsMemoryPeerRequest> sms_memory_peer_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
 }
 
-void sim_message_memory_full_set(bool sim, bool phone) {
+void sms_memory_peer_full_set(bool sim, bool phone) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_sim_full = sim;
     g_phone_full = phone;
 }
 
-void sim_message_memory_status_result_set(std::uint8_t result) {
+void sms_memory_peer_status_result_set(std::uint8_t result) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_status_result = result;
 }
 
-void sim_message_memory_erased_indicate(const std::vector<std::uint8_t>& bytes) {
+void sms_memory_peer_erased_indicate(const std::vector<std::uint8_t>& bytes) {
     const std::vector<std::uint8_t> b = bytes.size() >= 2 ? bytes : std::vector<std::uint8_t>{0, SMS_MEM_ERASED_IND, 0, 0};
     std::uint8_t* m = NewMessage(b.size(), b[0], b[1]);
     if (m) std::memcpy(m, b.data(), b.size());
     Indicate(m);
 }
 
-void sim_message_memory_ready_indicate() { Indicate(NewMessage(SMS_MEM_SHORT_LENGTH, 0, SMS_MEM_READY_IND)); }
+void sms_memory_peer_ready_indicate() { Indicate(NewMessage(SMS_MEM_SHORT_LENGTH, 0, SMS_MEM_READY_IND)); }
