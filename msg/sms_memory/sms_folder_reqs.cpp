@@ -84,13 +84,27 @@ void StatusCount(void* memory, SmsMemStatusSb* phone, SmsMemStatusSb* sim) {
     if (sb->full == 1) sb->full = rec.full;
 }
 
+// 15 (the SIM memory not available) when the SIM sub-block has no places
+// and is full, unless a SIM memory is ready with no places: a card without
+// short-message records, or without the service, stays so, and an answer
+// 15 would have the SMS server wait for a ready indication that never
+// comes.
+std::uint8_t StatusResult(const SmsMemStatusSb& sim) {
+    if (Get16(sim.capacity) != 0 || sim.full != 1) return 0;
+    for (void* const* m = mm_list(); *m; ++m) {
+        const auto* mm = static_cast<const MessageMemory*>(*m);
+        if (mm->id == SMS_MEMORY_SIM && mm->state == MM_STATE_READY) return 0;
+    }
+    return kResultSimNotReady;
+}
+
 OocWord StatusItem(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     StatusCount(ooc_as<void>(a1), &St(obj)->phone, &St(obj)->sim);
     return Resume(obj);
 }
 
 OocWord StatusExhausted(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
-    Rq(obj)->result = Get16(St(obj)->sim.capacity) == 0 && St(obj)->sim.full == 1 ? kResultSimNotReady : 0;
+    Rq(obj)->result = StatusResult(St(obj)->sim);
     Rq(obj)->state = RQ_STATE_DONE;
     return 0;
 }
@@ -363,7 +377,7 @@ std::uint8_t sms_mem_status_fill(SmsMemStatusSb* phone, SmsMemStatusSb* sim) {
     void* memory = nullptr;
     while (ooc_send2(it, IT_NEXT, ooc_ptr(&memory), 0) == 1) StatusCount(memory, phone, sim);
     ooc_send0(it, OOC_DELETE);
-    return Get16(sim->capacity) == 0 && sim->full == 1 ? kResultSimNotReady : 0;
+    return StatusResult(*sim);
 }
 
 const OocClass SMSMemoryStatusReq_Class = {&SMSMemoryStatusReq_Class, &SMSMemoryReq_Class, kStatusEvents, 3,

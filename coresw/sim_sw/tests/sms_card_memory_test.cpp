@@ -604,12 +604,14 @@ void SimMemoryScript() {
     EXPECT_EQ(Browse(9), (std::vector<int>{1, 3, 7}));
 
     // No SMS service on the card (0xA0): no places, the memory full (the
-    // UI task takes the state before the request that follows it). The
-    // status answers 15 for a SIM memory of no places that is full, without
-    // its figures; a write to the SIM memory answers full with them.
+    // UI task takes the state before the request that follows it); the
+    // memory is ready, so the status gives its figures and no "not ready";
+    // a write to the SIM memory answers full with them.
     SimState(SIM_SMS_NO_SERVICE);
     s = StatusOfSim(11);
-    EXPECT_EQ(s.result, SMS_MEM_SIM_NOT_READY);
+    EXPECT_EQ(s.result, SMS_MEM_DONE);
+    EXPECT_EQ(s.capacity, 0u);
+    EXPECT_EQ(s.full, 1);
     const Bytes full = AskMemory(WriteToSim(12, kWritten), SMS_MEM_WRITE_RESP);
     ASSERT_EQ(full.size(), SMS_MEM_REPLY_FIXED_LENGTH + 2 * SMS_MEM_STATUS_SB_LENGTH);
     EXPECT_EQ(full[2], SMS_MEM_FULL);

@@ -113,6 +113,17 @@ TEST_F(SmsFolderReqs, MemoryStatusOfBothKindsOfMemory) {
     EXPECT_EQ(Bytes(reply.begin() + 16, reply.end()), (Bytes{2, 12, 1, 0, 0, 10, 0, 0, 0, 0, 0, 0}));
 }
 
+// A card without short-message records is ready with no places: its
+// figures are 0 places and full, and the answer is no "not ready", which
+// the SMS server would wait on for good.
+TEST_F(SmsFolderReqs, AReadyCardWithoutRecordsIsNoMemoryNotReady) {
+    SimReady(0);
+    const Bytes reply = Ask(cSMSKMFMemoryStatusReqH_Class, {8, SMS_MEM_STATUS_REQ, 0, 0});
+    ASSERT_EQ(reply.size(), 4u + 2 * SMS_MEM_STATUS_SB_LENGTH);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 4), (Bytes{8, SMS_MEM_STATUS_RESP, 0, 2}));
+    EXPECT_EQ(Bytes(reply.begin() + 16, reply.end()), (Bytes{2, 12, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+}
+
 TEST_F(SmsFolderReqs, FreeReferenceNumbers) {
     EXPECT_EQ(Ask(cSMSKMFGetFreeRefNumberReqH_Class, {3, SMS_MEM_REFERENCE_REQ, 0, 0}),
               (Bytes{3, SMS_MEM_REFERENCE_RESP, 0, 0, 0, 1, 0, 0}));
