@@ -85,17 +85,20 @@ void StatusCount(void* memory, SmsMemStatusSb* phone, SmsMemStatusSb* sim) {
 }
 
 // 15 (the SIM memory not available) when the SIM sub-block has no places
-// and is full, unless a SIM memory is ready with no places: a card without
-// short-message records, or without the service, stays so, and an answer
-// 15 would have the SMS server wait for a ready indication that never
-// comes.
+// and is full while the SIM memory is still loading (or there is none):
+// the client waits for the ready indication then. A card without
+// short-message records, without the service or whose store failed stays
+// so: an answer 15 would have the SMS server wait for good.
 std::uint8_t StatusResult(const SmsMemStatusSb& sim) {
     if (Get16(sim.capacity) != 0 || sim.full != 1) return 0;
+    bool listed = false;
     for (void* const* m = mm_list(); *m; ++m) {
         const auto* mm = static_cast<const MessageMemory*>(*m);
-        if (mm->id == SMS_MEMORY_SIM && mm->state == MM_STATE_READY) return 0;
+        if (mm->id != SMS_MEMORY_SIM) continue;
+        if (mm->state == MM_STATE_NOT_READY) return kResultSimNotReady;
+        listed = true;
     }
-    return kResultSimNotReady;
+    return listed ? 0 : kResultSimNotReady;
 }
 
 OocWord StatusItem(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {

@@ -34,10 +34,25 @@ OocWord SetPlaces(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// Whether no memory of the list is still loading and one is ready.
+bool Settled() {
+    bool ready = false;
+    for (void* const* m = g_list; *m; ++m) {
+        if (Mm(*m)->state == MM_STATE_NOT_READY) return false;
+        ready = ready || Mm(*m)->state == MM_STATE_READY;
+    }
+    return ready;
+}
+
+// The indication 0x1A goes out when the last memory has become ready, and
+// also when the last one loading turns out unavailable (a card whose store
+// cannot be used): its clients, which wait for it after a status answered
+// "not available", ask again then.
 OocWord SetState(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    const bool was_ready = Mm(obj)->state == MM_STATE_READY;
+    const std::uint8_t was = Mm(obj)->state;
     Mm(obj)->state = static_cast<std::uint8_t>(a1);
-    if (!was_ready && a1 == MM_STATE_READY && mm_all_ready()) sms_memory_ind_send(SMS_MEM_READY_IND);
+    const bool settles = a1 != MM_STATE_NOT_READY && was != a1 && (a1 == MM_STATE_READY || was == MM_STATE_NOT_READY);
+    if (settles && Settled()) sms_memory_ind_send(SMS_MEM_READY_IND);
     return 0;
 }
 

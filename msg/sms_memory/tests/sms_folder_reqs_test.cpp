@@ -124,6 +124,25 @@ TEST_F(SmsFolderReqs, AReadyCardWithoutRecordsIsNoMemoryNotReady) {
     EXPECT_EQ(Bytes(reply.begin() + 16, reply.end()), (Bytes{2, 12, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
+// A card whose store could not be set up (the SIM server's 0x7E): the
+// memory is unavailable, the clients waiting since a status "not
+// available" hear 0x1A once, and the status then gives the figures.
+std::vector<std::uint8_t> g_folder_inds;
+TEST_F(SmsFolderReqs, ACardStoreThatFailedSettlesTheStore) {
+    g_folder_inds.clear();
+    sms_memory_ind_sink_set([](std::uint8_t id) { g_folder_inds.push_back(id); });
+    EXPECT_EQ(Ask(cSMSKMFMemoryStatusReqH_Class, {7, SMS_MEM_STATUS_REQ, 0, 0}),
+              (Bytes{7, SMS_MEM_STATUS_RESP, SMS_MEM_SIM_NOT_READY, 0}));
+    ooc_send1(&sim_, MM_SET_STATE, 0x7E);
+    ooc_send1(&sim_, MM_SET_STATE, 0x7E);
+    EXPECT_EQ(g_folder_inds, (std::vector<std::uint8_t>{SMS_MEM_READY_IND}));
+    const Bytes reply = Ask(cSMSKMFMemoryStatusReqH_Class, {8, SMS_MEM_STATUS_REQ, 0, 0});
+    ASSERT_EQ(reply.size(), 4u + 2 * SMS_MEM_STATUS_SB_LENGTH);
+    EXPECT_EQ(reply[2], 0);
+    EXPECT_EQ(Bytes(reply.begin() + 16, reply.end()), (Bytes{2, 12, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+    sms_memory_ind_sink_set(nullptr);
+}
+
 TEST_F(SmsFolderReqs, FreeReferenceNumbers) {
     EXPECT_EQ(Ask(cSMSKMFGetFreeRefNumberReqH_Class, {3, SMS_MEM_REFERENCE_REQ, 0, 0}),
               (Bytes{3, SMS_MEM_REFERENCE_RESP, 0, 0, 0, 1, 0, 0}));

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sms_memory_peer.h"
+#include "sms_memory_server.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
@@ -49,6 +50,7 @@ constexpr os_task_id kSmsTask = SMS_SIM_TASK_ID;
 void (*g_body)() = nullptr;
 bool g_await_sim_ready = true;
 bool g_await_idle = true;
+bool g_memory_server = false;
 std::atomic<bool> g_server_sim_ready{false};  // the server took the SIM server's 0xED
 void (*g_before_start)() = nullptr;
 
@@ -178,6 +180,10 @@ const std::uint16_t kClientKeys[] = {0xFFFF, Key(SMS_RECEIVED_IND), Key(SMS_RECE
                                      Key(SMS_NETWORK_NOTICE_IND), Key(SMS_FLAG_CHANGED_IND),
                                      Key(SMS_MEMORY_EXCEEDED_IND), Key(SMS_SEND_STATUS_IND), 0x09ED, 0};
 const std::uint16_t* const kClientSubscriptions[] = {kClientKeys, nullptr};
+// With the real SMS memory server also its indications: almost full,
+// erased, ready, read.
+const std::uint16_t kStoreKeys[] = {0xFFFF, 0x140A, 0x140B, 0x141A, 0x141B, 0};
+const std::uint16_t* const kClientStoreSubscriptions[] = {kClientKeys, kStoreKeys, nullptr};
 
 int UiEvent(CM_SimpleEvent* e) {
     const std::uint16_t id = CM_SimpleEvent_Id(e);
@@ -202,11 +208,14 @@ bool Make(TestObj* obj, const OocClass* cls, std::uint16_t number, std::uint8_t 
 
 void UiTask() {
     CM_TaskLoop_Init(kUiLoop);
-    sms_memory_peer_create(SMS_MEMORY_PEER_OBJECT);
+    if (g_memory_server)
+        SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
+    else
+        sms_memory_peer_create(SMS_MEMORY_PEER_OBJECT);
     const bool made = Make(&g_port, &kPortClass, kPortObject, kPortResource) &&
                       Make(&g_client, &kClientClass, kClientObject, 0);
     EXPECT_TRUE(made) << "the test objects did not register";
-    CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
+    CM_ComMgr_SetSubscriptions(&g_client, g_memory_server ? kClientStoreSubscriptions : kClientSubscriptions);
     CM_ComMgr_UpdateSubscriptions();
     g_ui_ready.store(made);
     for (;;) {
@@ -337,6 +346,7 @@ int Run(void (*body)(), const Setup& setup) {
     g_body = body;
     g_await_sim_ready = setup.await_sim_ready;
     g_await_idle = setup.await_idle;
+    g_memory_server = setup.memory_server;
     g_before_start = setup.before_start;
     simcard::alphabet_load();
     simcard::Phone phone(setup.card);

@@ -14,9 +14,10 @@
 //  - SMS_TASK, the network simulation (sms_sim.h), with a recorder of every
 //    primitive it gets ahead of its own handling, and the simulation's
 //    test-file ports;
-//  - UI_TASK's place with the SMS memory server as the tests script it
-//    (object 0x4C, resource 0x14, sms_memory_peer.h), a receiver of routed messages on
-//    the WDP server's resource (object 0x34, resource 0x26, which answers
+//  - UI_TASK's place with the SMS memory server (object 0x4C, resource
+//    0x14) as the tests script it (sms_memory_peer.h) or the real one
+//    (Setup::memory_server), a receiver of routed messages on the WDP
+//    server's resource (object 0x34, resource 0x26, which answers
 //    0x09 as a test sets it) and the test client (object 0x54), subscribed
 //    to the SMS server's indications and the SIM server's 0xED.
 // The test's body runs on the PC side (a host thread): it runs routines in
@@ -67,6 +68,10 @@ struct Setup {
     bool await_idle = true;
     // Runs in the child before the phone's tasks start.
     void (*before_start)() = nullptr;
+    // The real SMS memory server (sms_memory_server.h) at 0x4C in the UI
+    // task's place instead of the scripted one (sms_memory_peer.h); the
+    // client then also hears its indications (0x0A, 0x0B, 0x1A, 0x1B).
+    bool memory_server = false;
 };
 
 // Runs `body` on the PC side of a fresh phone; 0 when every check passed
