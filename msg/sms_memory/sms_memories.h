@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ooc.h"
 #include "sms_mem_events.h"
@@ -60,3 +61,20 @@ bool mm_oldest_consider(const SmsMessageHeader* header, std::uint8_t memory, std
 // The folders every memory lists (2 and 3, named in the normal phone state),
 // without the end: for the memory classes' folder lists.
 void mm_list_base_folders(void* sink);
+
+// A memory's RAM index entry (SmsPhoneIndexEntry, SmsSimIndexEntry) set
+// from a message's header.
+template <class Entry>
+void mm_index_entry_fill(Entry* e, const SmsMessageHeader& h) {
+    e->status = h.status;
+    e->mr = h.mr;
+    e->pid = h.pid;
+    e->type = h.type;
+    e->folder = h.folder;
+    std::memcpy(e->centre, h.centre, sizeof e->centre);
+    std::memcpy(e->party, h.party, sizeof e->party);
+    std::memcpy(e->time_stamp, h.time_stamp, sizeof e->time_stamp);
+    e->parts = h.parts;
+    e->sequence = h.sequence;
+    e->reference = h.reference;
+}

@@ -52,14 +52,19 @@ void AddressInto(std::uint8_t* field, const std::uint8_t* sb) {
     std::memcpy(field, sb + 4, n);
 }
 
+// A header of no concatenated message.
+void NotConcatenated(SmsMessageHeader* h) {
+    h->parts = 0;
+    h->sequence = 0;
+    h->reference = 0;
+}
+
 // The concatenation fields from the user-data header of the user-data
 // sub-block `ud`, when `first_octet` carries the header indicator; zeros
 // otherwise, and for a header that is no usable part (sequence 0 or above
 // its total), which then stays a single message.
 void ConcatInto(SmsMessageHeader* h, std::uint8_t first_octet, const std::uint8_t* ud) {
-    h->parts = 0;
-    h->sequence = 0;
-    h->reference = 0;
+    NotConcatenated(h);
     if (!(first_octet & SMS_FO_UDHI) || !ud || ud[1] < 5) return;
     const std::uint32_t octets = std::min<std::uint32_t>(ud[2], ud[1] - 4u);
     const std::uint8_t* data = ud + 4;
@@ -189,6 +194,15 @@ void BaseFill(void* obj, OocWord header) {
     ooc_method_find(&TextMessage_Class.cls, TM_FILL_HEADER)(obj, TM_FILL_HEADER, header, 0, 0);
 }
 
+// The reference, protocol identifier and both addresses of a header.
+void Fields(SmsMessageHeader* h, std::uint8_t mr, std::uint8_t pid, const std::uint8_t* centre,
+            const std::uint8_t* party) {
+    h->mr = mr;
+    h->pid = pid;
+    AddressInto(h->centre, centre);
+    AddressInto(h->party, party);
+}
+
 // ---- DeliveryMessage ----
 
 OocWord DeliverFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -197,10 +211,7 @@ OocWord DeliverFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const std::uint8_t* r = Rec(obj);
     if (!r) return 0;
     const std::uint32_t n = RecLen(obj);
-    h->mr = 0;
-    h->pid = r[3];
-    AddressInto(h->centre, sms_sb_deliver_sc_address(r, n));
-    AddressInto(h->party, sms_sb_deliver_originator(r, n));
+    Fields(h, 0, r[3], sms_sb_deliver_sc_address(r, n), sms_sb_deliver_originator(r, n));
     TimeStampInto(h, r);
     ConcatInto(h, r[2], sms_sb_deliver_user_data(r, n));
     return 0;
@@ -253,14 +264,9 @@ OocWord ReportFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const std::uint8_t* r = Rec(obj);
     if (!r) return 0;
     const std::uint32_t n = RecLen(obj);
-    h->mr = r[3];
-    h->pid = 0;
-    AddressInto(h->centre, sms_sb_report_sc_address(r, n));
-    AddressInto(h->party, sms_sb_report_recipient(r, n));
+    Fields(h, r[3], 0, sms_sb_report_sc_address(r, n), sms_sb_report_recipient(r, n));
     TimeStampInto(h, r);
-    h->parts = 0;
-    h->sequence = 0;
-    h->reference = 0;
+    NotConcatenated(h);
     return 0;
 }
 
@@ -291,10 +297,7 @@ OocWord SubmitFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const std::uint8_t* r = Rec(obj);
     if (!r) return 0;
     const std::uint32_t n = RecLen(obj);
-    h->mr = r[3];
-    h->pid = r[4];
-    AddressInto(h->centre, sms_sb_submit_sc_address(r, n));
-    AddressInto(h->party, sms_sb_submit_destination(r, n));
+    Fields(h, r[3], r[4], sms_sb_submit_sc_address(r, n), sms_sb_submit_destination(r, n));
     std::memset(h->time_stamp, 0, sizeof h->time_stamp);
     const std::uint8_t* ts = sms_sb_submit_timestamp(r, n);
     if (ts && ts[1] >= SMS_SB_TIMESTAMP_RECORD_SIZE) {
@@ -318,14 +321,9 @@ OocWord CommandFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const std::uint8_t* r = Rec(obj);
     if (!r) return 0;
     const std::uint32_t n = RecLen(obj);
-    h->mr = r[3];
-    h->pid = r[4];
-    AddressInto(h->centre, sms_sb_command_sc_address(r, n));
-    AddressInto(h->party, sms_sb_command_destination(r, n));
+    Fields(h, r[3], r[4], sms_sb_command_sc_address(r, n), sms_sb_command_destination(r, n));
     std::memset(h->time_stamp, 0, sizeof h->time_stamp);
-    h->parts = 0;
-    h->sequence = 0;
-    h->reference = 0;
+    NotConcatenated(h);
     return 0;
 }
 
@@ -337,9 +335,7 @@ OocWord MoUndefinedFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) 
     h->pid = 0;
     h->party[0] = 0;
     h->time_stamp[0] = 0;
-    h->parts = 0;
-    h->sequence = 0;
-    h->reference = 0;
+    NotConcatenated(h);
     return 0;
 }
 
@@ -358,9 +354,7 @@ OocWord MtUndefinedFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) 
     h->pid = 0;
     h->party[0] = 0;
     h->time_stamp[0] = 0;
-    h->parts = 0;
-    h->sequence = 0;
-    h->reference = 0;
+    NotConcatenated(h);
     return 0;
 }
 
@@ -382,20 +376,12 @@ const std::uint8_t* PictureSubmit(void* obj) {
 OocWord PictureFill(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* h = ooc_as<SmsMessageHeader>(a1);
     BaseFill(obj, a1);
-    h->parts = 0;
-    h->sequence = 0;
-    h->reference = 0;
+    NotConcatenated(h);
     if (const std::uint8_t* p = PictureDeliver(obj)) {
-        h->mr = 0;
-        h->pid = p[3];
-        AddressInto(h->centre, sms_sb_deliver_sc_address(p, p[1]));
-        AddressInto(h->party, sms_sb_deliver_originator(p, p[1]));
+        Fields(h, 0, p[3], sms_sb_deliver_sc_address(p, p[1]), sms_sb_deliver_originator(p, p[1]));
         TimeStampInto(h, p);
     } else if (const std::uint8_t* s = PictureSubmit(obj)) {
-        h->mr = s[3];
-        h->pid = s[4];
-        AddressInto(h->centre, sms_sb_submit_sc_address(s, s[1]));
-        AddressInto(h->party, sms_sb_submit_destination(s, s[1]));
+        Fields(h, s[3], s[4], sms_sb_submit_sc_address(s, s[1]), sms_sb_submit_destination(s, s[1]));
         std::memset(h->time_stamp, 0, sizeof h->time_stamp);
     } else {
         h->mr = 0;

@@ -197,19 +197,7 @@ OocWord IndexMessage(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SmsMessageHeader h{};
     ooc_send1(sm, SM_FILL_HEADER, ooc_ptr(&h));
     if (h.folder != SMS_FOLDER_TEMPLATES) {
-        if (SmsPhoneIndexEntry* e = Entry(obj, h.location)) {
-            e->status = h.status;
-            e->mr = h.mr;
-            e->pid = h.pid;
-            e->type = h.type;
-            e->folder = h.folder;
-            std::memcpy(e->centre, h.centre, sizeof e->centre);
-            std::memcpy(e->party, h.party, sizeof e->party);
-            std::memcpy(e->time_stamp, h.time_stamp, sizeof e->time_stamp);
-            e->parts = h.parts;
-            e->sequence = h.sequence;
-            e->reference = h.reference;
-        }
+        if (SmsPhoneIndexEntry* e = Entry(obj, h.location)) mm_index_entry_fill(e, h);
     }
     SmsConcatPart part{};
     if (sms_concat_part_from_header(&h, SMS_MEMORY_PHONE, h.folder, &part))

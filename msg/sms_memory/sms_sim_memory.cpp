@@ -235,19 +235,9 @@ OocWord IndexMessage(void*obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SmsMessageHeader h{};
     ooc_send1(sm, SM_FILL_HEADER, ooc_ptr(&h));
     if (SmsSimIndexEntry* e = Entry(obj, h.location)) {
-        e->status = h.status;
-        e->mr = h.mr;
-        e->pid = h.pid;
-        e->type = h.type;
+        mm_index_entry_fill(e, h);
         e->message_class =
             sm->message ? static_cast<std::uint8_t>(ooc_send0(sm->message, TM_GET_CLASS)) : SMS_MESSAGE_CLASS_NONE;
-        e->folder = h.folder;
-        std::memcpy(e->centre, h.centre, sizeof e->centre);
-        std::memcpy(e->party, h.party, sizeof e->party);
-        std::memcpy(e->time_stamp, h.time_stamp, sizeof e->time_stamp);
-        e->parts = h.parts;
-        e->sequence = h.sequence;
-        e->reference = h.reference;
     }
     SmsConcatPart part{};
     if (sms_concat_part_from_header(&h, SMS_MEMORY_SIM, h.folder, &part))
