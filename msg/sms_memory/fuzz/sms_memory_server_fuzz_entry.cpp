@@ -5,6 +5,8 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "pmm.h"
+#include "sms_mem_concat.h"
 #include "sim_msg.h"
 #include "sms_mem_state.h"
 #include "sms_memories.h"
@@ -67,6 +69,32 @@ void Answer(std::uint8_t code, const std::uint8_t* image, std::size_t n) {
     }
 }
 
+// The store's groups in permanent memory: messages, names, folders,
+// status records, templates, template names and status, the SIM texts.
+const std::uint8_t kGroups[] = {0x8C, 0x8D, 0x8E, 0x8F, 0x91, 0x92, 0x93, 0x96};
+
+void ClearGroups() {
+    for (std::uint8_t g : kGroups) {
+        std::uint16_t cursor = PMM_CURSOR_NONE;
+        std::uint16_t found[256];
+        std::size_t n = 0;
+        while (n < 256 && pmm_record_next(g, &cursor) == PMM_OK) found[n++] = cursor;
+        for (std::size_t i = 0; i < n; ++i) pmm_record_delete(g, found[i]);
+    }
+}
+
+// A record of arbitrary bytes in one of the store's groups, then the
+// memories started again, reading what is stored.
+void Stored(const std::uint8_t* b, std::size_t n) {
+    if (n < 2) return;
+    std::uint8_t bytes[256] = {};
+    std::memcpy(bytes, b + 2, n - 2);
+    pmm_record_write(kGroups[b[0] % 8], b[1], bytes, static_cast<std::int32_t>(n - 2));
+    for (void* const* m = mm_list(); *m; ++m) ooc_send0(*m, OOC_FINALIZE);
+    ooc_send0(sms_concat_table(), CT_CLEAR);
+    mm_construct_all();
+}
+
 void Other(const std::uint8_t* b, std::size_t n) {
     if (n == 0) return;
     static const std::uint16_t kKeys[] = {0x09EF, 0x0810, 0x15C0, 0x1565, 0x3001};
@@ -78,6 +106,7 @@ void Other(const std::uint8_t* b, std::size_t n) {
 int sms_memory_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
     g_card_request = 0;
     sms_sim_request_sink_set(CardRequest);
+    ClearGroups();
     sms_memory_server_start_detached();
     std::size_t at = 0;
     while (at + 2 <= size) {
@@ -87,7 +116,7 @@ int sms_memory_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
         if (n > size - at) n = size - at;
         const std::uint8_t* b = data + at;
         at += n;
-        switch (tag % 4) {
+        switch (tag % 5) {
         case 0:
             In(static_cast<std::uint16_t>(SMS_MEMORY_RESOURCE << 8 | (n > 1 ? b[1] : 0)), b, n);
             break;
@@ -98,8 +127,11 @@ int sms_memory_server_fuzz_one(const std::uint8_t* data, std::size_t size) {
             ooc_send1(sms_memory_server(), SIM_EV_SMS_7A, n ? b[0] % 12 : 0);
             ooc_send1(sms_memory_server(), SIM_EV_SMS_75, n > 1 ? b[1] : SIM_SMS_READY);
             break;
-        default:
+        case 3:
             Other(b, n);
+            break;
+        default:
+            Stored(b, n);
             break;
         }
     }

@@ -70,6 +70,31 @@ TEST_F(SmsMemoryServerFuzzReplay, RequestsCutShortAndLyingChainsRunClean) {
     }
 }
 
+// Stored records of every group of the store cut at every few lengths and
+// of arbitrary bytes, read by the memories' start and by the requests that
+// list, read and name what is stored.
+TEST_F(SmsMemoryServerFuzzReplay, StoredRecordsOfAnyBytesRunClean) {
+    std::mt19937 random(31);
+    for (std::uint8_t group = 0; group < 8; ++group) {
+        for (std::size_t length : {0u, 1u, 2u, 4u, 5u, 20u, 88u, 132u, 200u, 253u}) {
+            Bytes record = {group, static_cast<std::uint8_t>(random() % 3)};
+            for (std::size_t i = 0; i < length; ++i) record.push_back(static_cast<std::uint8_t>(random()));
+            // A plausible first byte now and then: a message record's kind.
+            if (length > 0 && random() % 2) record[2] = static_cast<std::uint8_t>(random() % 8);
+            Bytes run;
+            Chunk(run, 4, record);
+            Chunk(run, 0, {1, SMS_MEM_BROWSE_REQ, 0, 0, SMS_MASK_ANY, 0});
+            Chunk(run, 0, {2, SMS_MEM_CONCAT_BROWSE_REQ, 2, 2, SMS_MASK_ANY, 0});
+            Chunk(run, 0, {3, SMS_MEM_HEADER_REQ, 2, 0xFF, 0, record[1], 0, 0});
+            Chunk(run, 0, {4, SMS_MEM_READ_REQ, 2, 0xFF, 0, record[1], 1, 0});
+            Chunk(run, 0, {5, SMS_MEM_FOLDERS_READ_REQ, 0, 0});
+            Chunk(run, 0, {6, SMS_MEM_STATUS_REQ, 0, 0});
+            Chunk(run, 0, {7, SMS_MEM_MOVE_REQ, 0, record[1], 0xFF, 2, 2, 2});
+            sms_memory_server_fuzz_one(run.data(), run.size());
+        }
+    }
+}
+
 TEST_F(SmsMemoryServerFuzzReplay, PseudoRandomRunsRunClean) {
     std::mt19937 random(20261231);
     for (int i = 0; i < 300; ++i) {
@@ -77,7 +102,7 @@ TEST_F(SmsMemoryServerFuzzReplay, PseudoRandomRunsRunClean) {
         for (std::uint8_t& b : run) b = static_cast<std::uint8_t>(random());
         // Mostly requests of known ids.
         for (std::size_t at = 0; at + 3 < run.size(); at += 2 + run[at + 1]) {
-            if (run[at] % 3 == 0) run[at + 3] = static_cast<std::uint8_t>(2 * (run[at + 3] % 22));
+            if (run[at] % 5 == 0) run[at + 3] = static_cast<std::uint8_t>(2 * (run[at + 3] % 22));
         }
         sms_memory_server_fuzz_one(run.data(), run.size());
     }
