@@ -38,8 +38,8 @@ public:
     // server that drops what it would send).
     explicit RequestServer(MessageSink* sink);
     // A request object for the other server's newest pending request: it
-    // answers through the other's sink (which stays the other's) and
-    // deletes itself once it has answered.
+    // answers through the other's sink (which stays the other's, so the
+    // other server outlives it) and deletes itself once it has answered.
     explicit RequestServer(RequestServer& other);
     // Deletes the sink unless borrowed.
     ~RequestServer() override;
@@ -76,7 +76,8 @@ protected:
     virtual void server_info(std::uint8_t& info0, std::uint8_t& info1, std::uint8_t& info2, std::uint8_t& info3,
                              std::uint8_t& flag0, std::uint8_t& flag1, std::uint32_t& count,
                              const std::uint8_t*& data);
-    // A message classified as a request, with its one-byte id; its data
+    // A message classified as a request, with its one-byte id (the low
+    // byte of a two-byte id); its data
     // lives for the call only. The server answers now or later; it may
     // delete itself here.
     virtual void handle_request(std::uint8_t message_id, const std::uint8_t* data, std::uint32_t length) = 0;

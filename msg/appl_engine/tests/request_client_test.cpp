@@ -201,14 +201,26 @@ TEST_F(RequestClientTest, RequestsAndUnclassifiedMessagesAreRefused) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << k.message_id);
-        Asking s;
-        const std::uint32_t pending = s.client.send_request(&a, 1);
-        s.log.sent.clear();
-        s.sink->feed(k.message_id, 6, {1, 2, 3});
-        EXPECT_EQ(s.log.sent, k.answers);
-        EXPECT_TRUE(s.client.delivered.empty());
-        EXPECT_TRUE(s.client.is_pending(pending));
+        {
+            Asking s;
+            const std::uint32_t pending = s.client.send_request(&a, 1);
+            s.log.sent.clear();
+            s.sink->feed(k.message_id, 6, {1, 2, 3});
+            EXPECT_EQ(s.log.sent, k.answers);
+            EXPECT_TRUE(s.client.delivered.empty());
+            EXPECT_TRUE(s.client.is_pending(pending));
+        }
+        EXPECT_EQ(live_blocks_taken(), 0u);
     }
+}
+
+TEST_F(RequestClientTest, WithoutASinkNothingIsSentAndOwnedDataIsFreed) {
+    {
+        TestClient client(nullptr);
+        EXPECT_EQ(client.send_request(&a, 1, engine_test::HeapCopy({1, 2}), 2, true), 1u);
+        EXPECT_TRUE(client.is_pending(1));
+    }
+    EXPECT_EQ(live_blocks_taken(), 0u);
 }
 
 }  // namespace

@@ -119,11 +119,14 @@ TEST_F(RequestServerTest, CommonQueriesAndRefusalsAnswerTheirTransaction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message_id);
-        Served s;
-        EXPECT_EQ(s.sink->feed(c.message_id, 9, {1, 2, 3}), 0);
-        EXPECT_EQ(s.log.sent, c.answers);
-        EXPECT_TRUE(s.server.handled.empty());
-        EXPECT_EQ(s.server.pending_count(), 0u);  // answered or dropped, never left waiting
+        {
+            Served s;
+            EXPECT_EQ(s.sink->feed(c.message_id, 9, {1, 2, 3}), 0);
+            EXPECT_EQ(s.log.sent, c.answers);
+            EXPECT_TRUE(s.server.handled.empty());
+            EXPECT_EQ(s.server.pending_count(), 0u);  // answered or dropped, never left waiting
+        }
+        EXPECT_EQ(live_blocks_taken(), 0u);
     }
 }
 
@@ -204,18 +207,21 @@ TEST_F(RequestServerTest, TheServersOwnAnswersLeaveWaitingRequestsTheirTransacti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message_id);
-        Served s;
-        s.sink->feed(0x10, 6);
-        s.sink->feed(0x11, 7);
-        s.sink->feed(c.message_id, 8);
-        EXPECT_EQ(s.log.sent, c.answers);
-        EXPECT_EQ(s.server.pending_count(), 2u);
-        s.server.answer(0x20);
-        s.server.answer(0x21);
-        std::vector<SentMessage> all = c.answers;
-        all.push_back({0x20, 6, {}});
-        all.push_back({0x21, 7, {}});
-        EXPECT_EQ(s.log.sent, all);
+        {
+            Served s;
+            s.sink->feed(0x10, 6);
+            s.sink->feed(0x11, 7);
+            s.sink->feed(c.message_id, 8);
+            EXPECT_EQ(s.log.sent, c.answers);
+            EXPECT_EQ(s.server.pending_count(), 2u);
+            s.server.answer(0x20);
+            s.server.answer(0x21);
+            std::vector<SentMessage> all = c.answers;
+            all.push_back({0x20, 6, {}});
+            all.push_back({0x21, 7, {}});
+            EXPECT_EQ(s.log.sent, all);
+        }
+        EXPECT_EQ(live_blocks_taken(), 0u);
     }
 }
 
@@ -278,6 +284,13 @@ TEST_F(RequestServerTest, PendingRequestsAndTheSinkGoWithTheServer) {
     }
     EXPECT_TRUE(log.deleted);
     EXPECT_TRUE(log.sent.empty());
+}
+
+TEST_F(RequestServerTest, WithoutASinkNothingIsSentAndOwnedDataIsFreed) {
+    TestServer server(nullptr);
+    server.send_indication(0x30, engine_test::HeapCopy({1, 2}), 2, true);
+    server.answer(0x11, engine_test::HeapCopy({3}), 1, true);
+    EXPECT_EQ(live_blocks_taken(), 0u);
 }
 
 TEST_F(RequestServerTest, TheErrorPayload) {
