@@ -309,6 +309,10 @@ void AddressLink::register_endpoint(MessageReceiverBase* receiver, std::uint16_t
     if (endpoints_ && receiver) endpoints_->insert(key, receiver);
 }
 
+void AddressLink::unregister_endpoint(std::uint16_t key) {
+    if (endpoints_) endpoints_->erase(key);
+}
+
 namespace {
 
 // The id, the endpoint key and where the data start; false when the

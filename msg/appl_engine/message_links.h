@@ -162,6 +162,9 @@ public:
 
     // A key already present keeps its first receiver.
     void register_endpoint(MessageReceiverBase* receiver, std::uint16_t key);
+    // The key's receiver is gone (its port is deleted): what arrives for the
+    // key is dropped from then on.
+    void unregister_endpoint(std::uint16_t key);
     void send(EngineMessage* message, std::uint16_t key);
 
     bool whole() const override { return RoutedLink::whole() && endpoints_; }
@@ -181,6 +184,9 @@ private:
 class MessagePort : public EngineObject, public MessageSink {
 public:
     MessagePort(AddressLink* link, std::uint16_t key) : link_(link), key_(key) {}
+    // The receiver that owns the port goes with it: the link forgets the
+    // key. A port goes before its link.
+    ~MessagePort() override { link_->unregister_endpoint(key_); }
 
     void attach(MessageReceiverBase* receiver) override { link_->register_endpoint(receiver, key_); }
     void send(EngineMessage* message) override { link_->send(message, key_); }

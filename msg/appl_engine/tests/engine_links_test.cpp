@@ -196,11 +196,11 @@ TEST(ObjectsInFlight, SendObjectEntersThePointerAndSendsIt) {
         static const MessageKindRow rows[] = {{1, 0, kKindRequest}, {0, 0, kKindEnd}};
         static const std::uint32_t objects[] = {1};
         auto* link = new AddressLink(new MessageKindTable(rows, objects, 1), engine_task::kPeer, d);
-        MessagePort port(link, 0x0102);
+        auto* port = new MessagePort(link, 0x0102);
         Recorder r;
-        port.attach(&r);
+        port->attach(&r);
         static int object;
-        EXPECT_TRUE(send_object(&port, 1, 9, &object));
+        EXPECT_TRUE(send_object(port, 1, 9, &object));
         EXPECT_EQ(engine_in_flight::count(), 1u);
         CM_ComMgr_DrainLocalQueue();
         ASSERT_EQ(arrivals().size(), 1u);
@@ -215,6 +215,7 @@ TEST(ObjectsInFlight, SendObjectEntersThePointerAndSendsIt) {
         EXPECT_EQ(r.got[0].object, &object);
         EXPECT_EQ(engine_in_flight::count(), 0u);
         EXPECT_FALSE(send_object(nullptr, 1, 9, &object));
+        delete port;
         delete link;
         CM_ComMgr_Unregister(&peer_mem);
         delete d;

@@ -413,16 +413,40 @@ TEST(AddressLink, DestroyReleasesThePeerAndTheFirstRequester) {
         auto* link = new AddressLink(new MessageKindTable(kRows), 0x31, s.dispatcher);  // an object of task Y
         ASSERT_NE(link->peer(), nullptr);
         EXPECT_TRUE(CL_IsProxy(link->peer()));
-        MessagePort port(link, kKey);
-        port.attach(&r);
+        auto* port = new MessagePort(link, kKey);
+        port->attach(&r);
         s.dispatcher->dispatch(kmf(AddressLink::kResource, 0, 0x32, {1, 0x2A, 0xFF, 0x0F}));  // not a request
         EXPECT_EQ(link->first_requester(), nullptr);
         s.dispatcher->dispatch(kmf(AddressLink::kResource, 0, 0x32, {1, 0x28, 0xFF, 0x0F}));
         EXPECT_TRUE(CL_IsProxy(link->first_requester()));
         ASSERT_EQ(r.got.size(), 2u);
         EXPECT_EQ(link->routes()->count(), 1u);  // never answered: its proxy goes with the link
+        delete port;
         delete link;
     }, /*check_blocks=*/true));
+}
+
+// A receiver deletes its port with itself: what arrives for the port's key
+// afterwards reaches no one (not the receiver that is gone), and a new
+// receiver can take the key.
+TEST(AddressLink, ADeletedPortsKeyReachesNoOne) {
+    engine_task::expect_passes(engine_task::run([](fwt::TestObj* entity) {
+        Stage s(entity);
+        auto* gone = new Recorder;
+        Recorder next;
+        MessagePort* port = nullptr;
+        AddressLink* link = address_link(s, *gone, port);
+        delete port;
+        delete gone;
+        s.dispatcher->dispatch(kmf(AddressLink::kResource, 0, engine_task::kPeer, {5, 0x29, 0xFF, 0x0F, 1}));
+        port = new MessagePort(link, kKey);
+        port->attach(&next);
+        s.dispatcher->dispatch(kmf(AddressLink::kResource, 0, engine_task::kPeer, {6, 0x29, 0xFF, 0x0F, 2}));
+        ASSERT_EQ(next.got.size(), 1u);
+        EXPECT_EQ(next.got[0].data, Bytes{2});
+        delete port;
+        delete link;
+    }));
 }
 
 }  // namespace
