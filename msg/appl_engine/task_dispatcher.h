@@ -18,8 +18,10 @@ public:
     // Enters itself in the registry under the running task unless the task
     // has a dispatcher already.
     explicit TaskDispatcher(void* connection);
-    // Frees the subscription list, leaves the registry, deletes the timer
-    // map and the link table (not the links).
+    // Frees the subscription list (taking it back from the comm manager
+    // while the connection object is still registered, so the dispatcher
+    // goes before its connection object), leaves the registry, deletes the
+    // timer map and the link table (not the links).
     ~TaskDispatcher() override;
 
     // The dispatcher of the running phone task, or null.
@@ -32,8 +34,10 @@ public:
     // The payload of a received KMF message (its link header in the 8 bytes
     // before it): to the link of its resource, which takes it over, or freed.
     void dispatch(std::uint8_t* payload);
-    // Rebuilds and installs the task's subscription list: the comm manager's
-    // result, 0 when there is nothing to subscribe (nothing installed).
+    // Rebuilds and installs the task's subscription list: the number of
+    // indication ids installed (the comm manager gives no result of its
+    // own), 0 when there is nothing to subscribe (nothing installed; a list
+    // installed before is taken back from the comm manager).
     int update_subscriptions();
 
     // The timer map: framework timer handle -> EngineTimer.
@@ -46,7 +50,9 @@ public:
 private:
     void* connection_;
     std::uint16_t* subscriptions_ = nullptr;
-    const std::uint16_t* subscriptions_ref_ = nullptr;
+    // What the comm manager is given: its lists of lists end with a null.
+    const std::uint16_t* subscriptions_ref_[2] = {nullptr, nullptr};
+    bool installed_ = false;
     PointerMap* links_ = nullptr;
     PointerMap* timers_ = nullptr;
 };
