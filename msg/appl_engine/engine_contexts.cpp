@@ -131,6 +131,10 @@ StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
 TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {}
 TransportEngineStarter::~TransportEngineStarter() { DeleteMember(context_); }
 
+IdleEngineStarter::~IdleEngineStarter() {
+    if (engine_globals().reduced_starter == this) engine_globals().reduced_starter = nullptr;
+}
+
 UiEngineStarter::UiEngineStarter(UiEngineContext* context) : context_(context) {}
 UiEngineStarter::~UiEngineStarter() { DeleteMember(context_); }
 

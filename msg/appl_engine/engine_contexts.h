@@ -156,6 +156,8 @@ private:
 // The starter of a server that serves nothing (the reduced mode).
 class IdleEngineStarter : public EngineStarter {
 public:
+    // Leaves the engine globals when it is their reduced-mode starter.
+    ~IdleEngineStarter() override;
     void activated() override {}
 };
 

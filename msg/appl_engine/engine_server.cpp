@@ -2,6 +2,7 @@
 
 #include "cm_commgr.h"
 #include "conn_layer_entity.h"
+#include "engine_tasks.h"
 #include "engine_trace.h"
 #include "task_dispatcher.h"
 
@@ -25,6 +26,10 @@ EngineServer::~EngineServer() {
     dispatcher_ = nullptr;
     // The framework object outlives its server only while it finalises.
     if (connection_) static_cast<ConnLayerEntity*>(connection_)->server = nullptr;
+    EngineGlobals& g = engine_globals();
+    for (EngineServer** kept : {&g.storage_server, &g.transport_server, &g.delivery_server, &g.ui_server}) {
+        if (*kept == this) *kept = nullptr;
+    }
 }
 
 void EngineServer::start() {
@@ -41,6 +46,13 @@ void EngineServer::deactivate() {
     EngineStarter* starter = starter_;
     starter_ = nullptr;
     delete starter;
+    // The links the starter owned are gone, and the dispatcher has no way
+    // to forget them one by one: a fresh dispatcher, without links or
+    // subscriptions, serves until the next start builds new ones.
+    if (dispatcher_) {
+        delete dispatcher_;
+        dispatcher_ = new TaskDispatcher(connection_);
+    }
 }
 
 void EngineServer::message_in(std::uint8_t* payload) {

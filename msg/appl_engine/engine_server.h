@@ -40,7 +40,8 @@ public:
     // Activation complete: the starter told, then the task's subscriptions
     // installed.
     void activated();
-    // The starter deleted, and with it the engine objects it owns.
+    // The starter deleted, and with it the engine objects it owns; the
+    // dispatcher then starts afresh (no links, no subscriptions).
     void deactivate();
     // A KMF payload to the dispatcher (freed without one).
     void message_in(std::uint8_t* payload);
