@@ -60,6 +60,10 @@ void TaskDispatcher::register_link(MessageLink* link, std::uint8_t resource) {
     }
 }
 
+void TaskDispatcher::unregister_link(MessageLink* link) {
+    if (links_ && link) links_->erase_value(link);
+}
+
 void TaskDispatcher::dispatch(std::uint8_t* payload) {
     if (!payload) return;
     const std::uint8_t resource = zn_resource(payload - KMF_HEADER_SIZE);

@@ -31,6 +31,9 @@ public:
 
     // A second link for a resource is not entered.
     void register_link(MessageLink* link, std::uint8_t resource);
+    // Takes the link out of the table (a link being destroyed): nothing is
+    // dispatched to it afterwards.
+    void unregister_link(MessageLink* link);
     // The payload of a received KMF message (its link header in the 8 bytes
     // before it): to the link of its resource, which takes it over, or freed.
     void dispatch(std::uint8_t* payload);
