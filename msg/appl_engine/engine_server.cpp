@@ -46,13 +46,6 @@ void EngineServer::deactivate() {
     EngineStarter* starter = starter_;
     starter_ = nullptr;
     delete starter;
-    // The links the starter owned are gone, and the dispatcher has no way
-    // to forget them one by one: a fresh dispatcher, without links or
-    // subscriptions, serves until the next start builds new ones.
-    if (dispatcher_) {
-        delete dispatcher_;
-        dispatcher_ = new TaskDispatcher(connection_);
-    }
 }
 
 void EngineServer::message_in(std::uint8_t* payload) {

@@ -40,8 +40,8 @@ public:
     // Activation complete: the starter told, then the task's subscriptions
     // installed.
     void activated();
-    // The starter deleted, and with it the engine objects it owns; the
-    // dispatcher then starts afresh (no links, no subscriptions).
+    // The starter deleted, and with it the engine objects it owns (the
+    // links leave the dispatcher as they go).
     void deactivate();
     // A KMF payload to the dispatcher (freed without one).
     void message_in(std::uint8_t* payload);
