@@ -17,6 +17,7 @@ EngineServer::EngineServer(std::uint16_t object_number, C_TaskRunner* runner, En
     object_number_ = static_cast<ConnLayerEntity*>(connection_)->base.object;
     dispatcher_ = new TaskDispatcher(connection_);
     if (!dispatcher_) engine_debug_printf("EngineServer 0x%X: no dispatcher\n", static_cast<unsigned>(object_number));
+    engine_debug_printf("EngineServer 0x%X: created\n", static_cast<unsigned>(object_number_));
 }
 
 EngineServer::~EngineServer() {
@@ -35,17 +36,21 @@ EngineServer::~EngineServer() {
 void EngineServer::start() {
     if (starter_ || !build_) return;
     starter_ = build_();
+    engine_debug_printf("EngineServer 0x%X: started%s\n", static_cast<unsigned>(object_number_),
+                        starter_ ? "" : ", built nothing");
 }
 
 void EngineServer::activated() {
     if (starter_) starter_->activated();
     if (dispatcher_) dispatcher_->update_subscriptions();
+    engine_debug_printf("EngineServer 0x%X: activated\n", static_cast<unsigned>(object_number_));
 }
 
 void EngineServer::deactivate() {
     EngineStarter* starter = starter_;
     starter_ = nullptr;
     delete starter;
+    engine_debug_printf("EngineServer 0x%X: deactivated\n", static_cast<unsigned>(object_number_));
 }
 
 void EngineServer::message_in(std::uint8_t* payload) {
