@@ -1,27 +1,15 @@
-// The messaging task: its task object runs the task runner's loop.
-#include "GroupMember.h"
-#include "TaskRunner.h"
+// The messaging task: the message engine's runner over the task's start
+// table (the engine servers 0x4B, 0xD6 and 0xD7 of group 32, "UJX_MSG").
+#include "engine_tasks.h"
 #include "task_support.h"
 #include "tasks.h"
 
-// The members of group 32, "UJX_MSG" (objects 75, 214 and 215), are
-// stand-ins until they are built.
-namespace {
-const CM_StartEntry kMessagingStart[] = {group_member_standin_entry(75), group_member_standin_entry(214),
-                                         group_member_standin_entry(215), {0, 0, nullptr}};
-}
-TASK_COMMGR_INSTANCE_START(g_messaging_commgr, "CM_MESSAGING", 20, 5, kMessagingStart, 306, 307, 0)
+TASK_COMMGR_INSTANCE_START(g_messaging_commgr, "CM_MESSAGING", 20, 5, kEngineMessagingStart, 306, 307, 0)
 
 namespace {
-
 const CM_TimerPair kMessagingTimers[] = {{146, 1}};  // MSG_CM_TIMER_1
+}
 
-class MessagingTask : public C_TaskRunner {};
-
-MessagingTask g_messaging_task;
-
-}  // namespace
-
-C_TaskRunner* messaging_task_object_get() { return &g_messaging_task; }
-
-void MESSAGING_TASK_entry() { messaging_task_object_get()->Run(&g_messaging_commgr, kMessagingTimers, 1); }
+void MESSAGING_TASK_entry() {
+    messaging_task_object_get()->Run(&g_messaging_commgr, kMessagingTimers, 1, tasks::commgr_trace);
+}

@@ -1,6 +1,6 @@
 // Entries of the generic server tasks of the kernel's task table, and the few
 // services that belong with them: posting simple events to the UI task,
-// dialling numbers as address bytes and the messaging task's object.
+// dialling numbers as address bytes.
 #pragma once
 
 #include <cstddef>
@@ -58,10 +58,6 @@ void ui_event_block_free(void* block);
 // the first in the low half, an odd count ending with 0xF. Returns the bytes
 // written (2 to 12).
 int number_to_address(std::uint8_t* out, const char* text);
-
-class C_TaskRunner;
-// The messaging task's object.
-C_TaskRunner* messaging_task_object_get();
 
 struct CM_StartEntry;
 namespace tasks {

@@ -16,6 +16,7 @@
 #include "cipher_app.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
+#include "engine_tasks.h"
 #include "homezone_app.h"
 #include "incall_app.h"
 #include "security_server.h"
@@ -226,7 +227,10 @@ const CM_StartEntry kUiStart[] = {
     {ENDKEY_APP_OBJECT, 0, endkey_app_create},
     // The USSD dialogues (0xCD).
     {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
-    M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
+    M(211), M(212), M(213),
+    // The message engine's UI side (0xD8): the link to the storage engine
+    // of MESSAGING_TASK.
+    engine_ui_start_entry(), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},
     {JAVA_OPTIONS_APP_OBJECT, 0, java_options_list_appApplication_Create},

@@ -1,0 +1,146 @@
+#include "engine_contexts.h"
+
+#include "engine_tasks.h"
+
+namespace {
+
+template <class T>
+void DeleteMember(T*& member) {
+    T* p = member;
+    member = nullptr;
+    delete p;
+}
+
+}  // namespace
+
+// ---- StorageEngineContext ----
+
+StorageEngineContext::StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client,
+                                           void* settings_store, EngineObject* command_queue,
+                                           EngineObject* command_port, EngineObject* event_port, MessageSink* router)
+    : command_queue_(command_queue),
+      command_port_(command_port),
+      event_port_(event_port),
+      content_agent_(content_agent),
+      network_status_client_(network_status_client),
+      settings_store_(settings_store),
+      router_(router) {}
+
+StorageEngineContext::~StorageEngineContext() {
+    DeleteMember(view_bundle_);
+    DeleteMember(message_storage_);
+    DeleteMember(settings_record_);
+    DeleteMember(notification_store_);
+    DeleteMember(network_status_client_);
+    DeleteMember(network_channel_);
+    engine_free(settings_store_);
+    settings_store_ = nullptr;
+    DeleteMember(event_port_);
+    DeleteMember(command_port_);
+    DeleteMember(event_link_);
+    DeleteMember(command_link_);
+    DeleteMember(router_);
+    if (engine_globals().storage_context == this) engine_globals().storage_context = nullptr;
+}
+
+StorageEngineContext* StorageEngineContext::set_view_bundle(EngineObject* v) {
+    view_bundle_ = v;
+    return this;
+}
+StorageEngineContext* StorageEngineContext::set_message_storage(EngineObject* v) {
+    message_storage_ = v;
+    return this;
+}
+StorageEngineContext* StorageEngineContext::set_settings_record(EngineObject* v) {
+    settings_record_ = v;
+    return this;
+}
+StorageEngineContext* StorageEngineContext::set_notification_store(EngineObject* v) {
+    notification_store_ = v;
+    return this;
+}
+StorageEngineContext* StorageEngineContext::set_links(MessageSink* event_link, MessageSink* command_link,
+                                                      MessageSink* network_channel) {
+    event_link_ = event_link;
+    command_link_ = command_link;
+    network_channel_ = network_channel;
+    return this;
+}
+
+// ---- TransportEngineContext ----
+
+TransportEngineContext::TransportEngineContext(EngineObject* push_subscription, EngineObject* url_loader,
+                                               EngineObject* wap_settings_client)
+    : push_subscription_(push_subscription), url_loader_(url_loader), wap_settings_client_(wap_settings_client) {}
+
+TransportEngineContext::~TransportEngineContext() {
+    DeleteMember(content_agent_);
+    DeleteMember(push_subscription_);
+    DeleteMember(url_loader_);
+    DeleteMember(wap_settings_client_);
+    DeleteMember(content_dispatcher_channel_);
+    DeleteMember(wap_conn_channel_);
+    if (engine_globals().transport_context == this) engine_globals().transport_context = nullptr;
+}
+
+TransportEngineContext* TransportEngineContext::set_content_agent(EngineObject* v) {
+    content_agent_ = v;
+    return this;
+}
+TransportEngineContext* TransportEngineContext::set_channels(MessageSink* content_dispatcher, MessageSink* wap_conn) {
+    content_dispatcher_channel_ = content_dispatcher;
+    wap_conn_channel_ = wap_conn;
+    return this;
+}
+
+// ---- UiEngineContext ----
+
+UiEngineContext::UiEngineContext(EngineObject* shared_message_setting, EngineObject* event_client,
+                                 EngineObject* message_storage, EngineObject* mms_settings, void* settings_store,
+                                 MessageSink* router)
+    : shared_message_setting_(shared_message_setting),
+      event_client_(event_client),
+      message_storage_(message_storage),
+      mms_settings_(mms_settings),
+      settings_store_(settings_store),
+      router_(router) {}
+
+UiEngineContext::~UiEngineContext() {
+    DeleteMember(shared_message_setting_);
+    DeleteMember(event_client_);
+    DeleteMember(message_storage_);
+    DeleteMember(mms_settings_);
+    engine_free(settings_store_);
+    settings_store_ = nullptr;
+    DeleteMember(event_link_);
+    DeleteMember(command_link_);
+    DeleteMember(router_);
+}
+
+UiEngineContext* UiEngineContext::set_ports(MessageSink* event_link, MessageSink* command_link) {
+    event_link_ = event_link;
+    command_link_ = command_link;
+    return this;
+}
+
+// ---- Starters ----
+
+StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : context_(context) {}
+StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
+
+TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {}
+TransportEngineStarter::~TransportEngineStarter() { DeleteMember(context_); }
+
+IdleEngineStarter::~IdleEngineStarter() {
+    if (engine_globals().reduced_starter == this) engine_globals().reduced_starter = nullptr;
+}
+
+UiEngineStarter::UiEngineStarter(UiEngineContext* context) : context_(context) {}
+UiEngineStarter::~UiEngineStarter() { DeleteMember(context_); }
+
+DeliveryChannelStarter::DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage)
+    : channel_(channel), minimal_storage_(minimal_storage) {}
+DeliveryChannelStarter::~DeliveryChannelStarter() {
+    DeleteMember(minimal_storage_);
+    DeleteMember(channel_);
+}

@@ -1,0 +1,190 @@
+// What the builds of the engine servers make, gathered per engine: the
+// storage engine's context (server 0xD7), the transport engine's (0xD6) and
+// the UI side's (0xD8), and the starters that own them. The message links
+// are held through their MessageSink interface and deleted through it.
+//
+// Members whose engine classes do not exist yet are held as EngineObject
+// (deleted through its virtual destructor) and stay empty; every
+// destructor skips empty members.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_heap.h"
+#include "engine_message.h"
+#include "engine_server.h"
+
+// The storage engine's objects.
+class StorageEngineContext : public EngineObject {
+public:
+    // content_agent: the transport engine's, not owned; command_queue: the
+    // MessageStorage's, not owned; the rest owned.
+    StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client, void* settings_store,
+                         EngineObject* command_queue, EngineObject* command_port, EngineObject* event_port,
+                         MessageSink* router);
+    // View bundle, message storage, settings record, notification store,
+    // network status client; the settings store's memory released; then the
+    // event port, the command port, the two ports of the router and the
+    // router. The content agent is not deleted.
+    ~StorageEngineContext() override;
+
+    EngineObject* command_queue() const { return command_queue_; }
+    EngineObject* view_bundle() const { return view_bundle_; }
+    EngineObject* message_storage() const { return message_storage_; }
+    EngineObject* content_agent() const { return content_agent_; }
+    EngineObject* settings_record() const { return settings_record_; }
+    EngineObject* network_status_client() const { return network_status_client_; }
+    void* settings_store() const { return settings_store_; }
+    EngineObject* notification_store() const { return notification_store_; }
+    MessageSink* router() const { return router_; }
+    MessageSink* event_link() const { return event_link_; }
+    MessageSink* command_link() const { return command_link_; }
+    MessageSink* network_channel() const { return network_channel_; }
+
+    StorageEngineContext* set_view_bundle(EngineObject* v);
+    StorageEngineContext* set_message_storage(EngineObject* v);
+    StorageEngineContext* set_settings_record(EngineObject* v);
+    StorageEngineContext* set_notification_store(EngineObject* v);
+    // The links the storage engine's ports and network client take over
+    // once they exist; owned until then.
+    StorageEngineContext* set_links(MessageSink* event_link, MessageSink* command_link, MessageSink* network_channel);
+
+private:
+    EngineObject* command_queue_;
+    EngineObject* command_port_;
+    EngineObject* event_port_;
+    EngineObject* content_agent_;
+    EngineObject* network_status_client_;
+    void* settings_store_;
+    MessageSink* router_;
+    EngineObject* view_bundle_ = nullptr;
+    EngineObject* message_storage_ = nullptr;
+    EngineObject* settings_record_ = nullptr;
+    EngineObject* notification_store_ = nullptr;
+    MessageSink* event_link_ = nullptr;
+    MessageSink* command_link_ = nullptr;
+    MessageSink* network_channel_ = nullptr;
+};
+
+// The transport engine's objects, all owned.
+class TransportEngineContext : public EngineObject {
+public:
+    TransportEngineContext(EngineObject* push_subscription, EngineObject* url_loader,
+                           EngineObject* wap_settings_client);
+    // Content agent, push subscription, URL loader, WAP settings client,
+    // then the two channels.
+    ~TransportEngineContext() override;
+
+    EngineObject* push_subscription() const { return push_subscription_; }
+    EngineObject* url_loader() const { return url_loader_; }
+    EngineObject* wap_settings_client() const { return wap_settings_client_; }
+    EngineObject* content_agent() const { return content_agent_; }
+    MessageSink* content_dispatcher_channel() const { return content_dispatcher_channel_; }
+    MessageSink* wap_conn_channel() const { return wap_conn_channel_; }
+
+    TransportEngineContext* set_content_agent(EngineObject* v);
+    // The channels the push receiver and the WAP settings client take over
+    // once they exist; owned until then.
+    TransportEngineContext* set_channels(MessageSink* content_dispatcher, MessageSink* wap_conn);
+
+private:
+    EngineObject* push_subscription_;
+    EngineObject* url_loader_;
+    EngineObject* wap_settings_client_;
+    EngineObject* content_agent_ = nullptr;
+    MessageSink* content_dispatcher_channel_ = nullptr;
+    MessageSink* wap_conn_channel_ = nullptr;
+};
+
+// The UI side's objects (server 0xD8), all owned.
+class UiEngineContext : public EngineObject {
+public:
+    UiEngineContext(EngineObject* shared_message_setting, EngineObject* event_client, EngineObject* message_storage,
+                    EngineObject* mms_settings, void* settings_store, MessageSink* router);
+    // The members in that order (the settings store's memory released
+    // without a destructor), the router's two ports before the router.
+    ~UiEngineContext() override;
+
+    EngineObject* shared_message_setting() const { return shared_message_setting_; }
+    EngineObject* event_client() const { return event_client_; }
+    EngineObject* message_storage() const { return message_storage_; }
+    EngineObject* mms_settings() const { return mms_settings_; }
+    void* settings_store() const { return settings_store_; }
+    MessageSink* router() const { return router_; }
+    MessageSink* event_link() const { return event_link_; }
+    MessageSink* command_link() const { return command_link_; }
+
+    // The router's two ports, which the UI side's clients take over once
+    // they exist; owned until then.
+    UiEngineContext* set_ports(MessageSink* event_link, MessageSink* command_link);
+
+private:
+    EngineObject* shared_message_setting_;
+    EngineObject* event_client_;
+    EngineObject* message_storage_;
+    EngineObject* mms_settings_;
+    void* settings_store_;
+    MessageSink* router_;
+    MessageSink* event_link_ = nullptr;
+    MessageSink* command_link_ = nullptr;
+};
+
+// Owns the storage engine's context.
+class StorageEngineStarter : public EngineStarter {
+public:
+    explicit StorageEngineStarter(StorageEngineContext* context);
+    ~StorageEngineStarter() override;
+    void activated() override {}
+    StorageEngineContext* context() const { return context_; }
+
+private:
+    StorageEngineContext* context_;
+};
+
+// Owns the transport engine's context.
+class TransportEngineStarter : public EngineStarter {
+public:
+    explicit TransportEngineStarter(TransportEngineContext* context);
+    ~TransportEngineStarter() override;
+    void activated() override {}
+    TransportEngineContext* context() const { return context_; }
+
+private:
+    TransportEngineContext* context_;
+};
+
+// The starter of a server that serves nothing (the reduced mode).
+class IdleEngineStarter : public EngineStarter {
+public:
+    // Leaves the engine globals when it is their reduced-mode starter.
+    ~IdleEngineStarter() override;
+    void activated() override {}
+};
+
+// Owns the UI side's context.
+class UiEngineStarter : public EngineStarter {
+public:
+    explicit UiEngineStarter(UiEngineContext* context);
+    ~UiEngineStarter() override;
+    void activated() override {}
+    UiEngineContext* context() const { return context_; }
+
+private:
+    UiEngineContext* context_;
+};
+
+// The delivery server's (0x4B) starter: the channel of resource 0x66 and,
+// in the reduced mode, the minimal storage engine's context of its task,
+// both owned, until the delivery engine takes them over.
+class DeliveryChannelStarter : public EngineStarter {
+public:
+    DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage);
+    ~DeliveryChannelStarter() override;
+    void activated() override {}
+    MessageSink* channel() const { return channel_; }
+    StorageEngineContext* minimal_storage() const { return minimal_storage_; }
+
+private:
+    MessageSink* channel_;
+    StorageEngineContext* minimal_storage_;
+};

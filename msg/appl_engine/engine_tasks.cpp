@@ -1,0 +1,168 @@
+#include "engine_tasks.h"
+
+#include "cm_taskloop.h"
+#include "engine_contexts.h"
+#include "engine_links.h"
+#include "engine_server.h"
+#include "engine_trace.h"
+#include "message_links.h"
+#include "mtc.h"
+#include "task_dispatcher.h"
+
+// ---- Task runners ----
+
+C_TaskRunner::C_TaskRunner() = default;
+C_TaskRunner::~C_TaskRunner() = default;
+
+void C_TaskRunner::Run(const CM_ComMgrInstance* instance, const CM_TimerPair* timers, unsigned count,
+                       CM_TraceCallback trace) {
+    const CM_TaskLoopConfig config = {instance, timers, count, nullptr, nullptr, trace};
+    CM_TaskLoop_Run(config);
+}
+
+MessagingTaskRunner::~MessagingTaskRunner() = default;
+UiTaskRunner::~UiTaskRunner() = default;
+
+namespace {
+
+MessagingTaskRunner g_messaging_runner;
+UiTaskRunner g_ui_runner;
+EngineGlobals g_globals{};
+
+bool NormalMode() { return mtc_target_state_get() == ENGINE_NORMAL_TARGET_STATE; }
+
+TaskDispatcher* DispatcherOf(EngineServer* server) { return server ? server->dispatcher() : nullptr; }
+
+EngineServer* NewServer(std::uint16_t object, C_TaskRunner* runner, EngineBuildCallback build,
+                        std::uint32_t resource) {
+    auto* server = new EngineServer(object, runner, build, resource);
+    if (!server) engine_debug_printf("engine server 0x%X: no memory\n", static_cast<unsigned>(object));
+    return server;
+}
+
+// The storage router to 0xD7 and its two ports on the dispatcher; what
+// cannot be made stays null.
+struct RouterLinks {
+    AddressLink* router = nullptr;
+    MessagePort* event_link = nullptr;
+    MessagePort* command_link = nullptr;
+};
+RouterLinks MakeRouterLinks(TaskDispatcher* dispatcher) {
+    RouterLinks r;
+    r.router = make_storage_router(dispatcher);
+    if (r.router) {
+        r.event_link = make_event_link(r.router);
+        r.command_link = make_command_link(r.router);
+    }
+    return r;
+}
+void DeleteRouterLinks(RouterLinks& r) {
+    delete r.event_link;
+    delete r.command_link;
+    delete r.router;
+    r = RouterLinks{};
+}
+
+}  // namespace
+
+C_TaskRunner* messaging_task_object_get() { return &g_messaging_runner; }
+C_TaskRunner* ui_task_object_get() { return &g_ui_runner; }
+
+EngineGlobals& engine_globals() { return g_globals; }
+
+// ---- Create functions ----
+
+void engine_delivery_server_create(std::uint16_t object) {
+    g_globals.delivery_server =
+        NewServer(object, &g_messaging_runner, engine_delivery_build, ENGINE_DELIVERY_RESOURCE);
+}
+void engine_transport_server_create(std::uint16_t object) {
+    g_globals.transport_server = NewServer(object, &g_messaging_runner, engine_transport_build, 0);
+}
+void engine_storage_server_create(std::uint16_t object) {
+    g_globals.storage_server = NewServer(object, &g_messaging_runner, engine_storage_build, 0);
+}
+void engine_ui_server_create(std::uint16_t object) {
+    g_globals.ui_server = NewServer(object, &g_ui_runner, engine_ui_build, 0);
+}
+
+const CM_StartEntry kEngineMessagingStart[4] = {
+    {ENGINE_DELIVERY_SERVER_OBJECT, 0, engine_delivery_server_create},
+    {ENGINE_TRANSPORT_SERVER_OBJECT, 0, engine_transport_server_create},
+    {ENGINE_STORAGE_SERVER_OBJECT, 0, engine_storage_server_create},
+    {0, 0, nullptr},
+};
+
+// ---- Builds ----
+
+EngineStarter* engine_delivery_build() {
+    StorageEngineContext* minimal = nullptr;
+    if (!NormalMode()) {
+        // The minimal storage engine of this task: every member empty
+        // until its classes exist.
+        minimal = new StorageEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (minimal) g_globals.storage_context = minimal;
+    }
+    MessageSink* channel = make_delivery_channel(DispatcherOf(g_globals.delivery_server));
+    auto* starter = new DeliveryChannelStarter(channel, minimal);
+    if (!starter) {
+        delete minimal;
+        delete channel;
+    }
+    return starter;
+}
+
+EngineStarter* engine_transport_build() {
+    if (!NormalMode()) {
+        auto* idle = new IdleEngineStarter;
+        g_globals.reduced_starter = idle;
+        return idle;
+    }
+    TaskDispatcher* dispatcher = DispatcherOf(g_globals.transport_server);
+    ResourceLink* content_dispatcher = make_content_dispatcher_channel(dispatcher);
+    ResourceLink* wap_conn = make_wap_conn_channel(dispatcher);
+    auto* context = new TransportEngineContext(nullptr, nullptr, nullptr);
+    if (!context) {
+        delete content_dispatcher;
+        delete wap_conn;
+        return nullptr;
+    }
+    context->set_channels(content_dispatcher, wap_conn);
+    g_globals.transport_context = context;
+    auto* starter = new TransportEngineStarter(context);
+    if (!starter) delete context;
+    return starter;
+}
+
+EngineStarter* engine_storage_build() {
+    if (!NormalMode()) return new IdleEngineStarter;
+    TaskDispatcher* dispatcher = DispatcherOf(g_globals.storage_server);
+    EngineObject* content_agent = g_globals.transport_context ? g_globals.transport_context->content_agent() : nullptr;
+    MessageSink* network = make_network_channel(dispatcher);
+    RouterLinks links = MakeRouterLinks(dispatcher);
+    auto* context =
+        new StorageEngineContext(content_agent, nullptr, nullptr, nullptr, nullptr, nullptr, links.router);
+    if (!context) {
+        delete network;
+        DeleteRouterLinks(links);
+        return nullptr;
+    }
+    context->set_links(links.event_link, links.command_link, network);
+    g_globals.storage_context = context;
+    auto* starter = new StorageEngineStarter(context);
+    if (!starter) delete context;
+    return starter;
+}
+
+EngineStarter* engine_ui_build() {
+    RouterLinks links = MakeRouterLinks(DispatcherOf(g_globals.ui_server));
+    auto* context = new UiEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, links.router);
+    if (!context) {
+        DeleteRouterLinks(links);
+        return nullptr;
+    }
+    context->set_ports(links.event_link, links.command_link);
+    auto* starter = new UiEngineStarter(context);
+    if (!starter) delete context;
+    return starter;
+}
