@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine_test_support.h"
+#include "mms_address_split_fuzz_entry.h"
 #include "mms_value_fuzz_entry.h"
 
 namespace {
@@ -52,6 +54,26 @@ const std::vector<Bytes>& ValueSeeds() {
     return seeds;
 }
 
+const std::vector<std::string>& AddressSeeds() {
+    static const std::vector<std::string> seeds = {
+        "",
+        "+358401234567/TYPE=PLMN",
+        "Bob <bob@example.com>",
+        "\"Bob, Jr.\" <bob@example.com>",
+        "\"Bob <bob@example.com>",
+        "\"A<B\" tail",
+        "  \t<a@b> rest",
+        "<>",
+        "\"\" <>",
+        "x <",
+        "a b c",
+        std::string("\x04\xEA", 2) + "Al <a@b>",
+        std::string("\x05\x80\x03\xEA", 4) + "a",
+        std::string(330, 'a'),
+    };
+    return seeds;
+}
+
 class MmsFuzzReplay : public engine_test::EngineHeapCase {};
 
 TEST_F(MmsFuzzReplay, ValueDecodersRunCleanOverSeedsWithEveryDecoderAndPseudoRandomInputs) {
@@ -74,6 +96,25 @@ TEST_F(MmsFuzzReplay, ValueDecodersRunCleanOverSeedsWithEveryDecoderAndPseudoRan
         ASSERT_EQ(mms_value_fuzz_one(input.data(), input.size()), 0);
     }
     ASSERT_EQ(mms_value_fuzz_one(nullptr, 0), 0);
+}
+
+TEST_F(MmsFuzzReplay, AddressSplitAndAddressDecodersRunCleanOverSeedsAndPseudoRandomInputs) {
+    for (const std::string& seed : AddressSeeds()) {
+        ASSERT_EQ(mms_address_split_fuzz_one(reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size()), 0);
+        Bytes terminated(seed.begin(), seed.end());
+        terminated.push_back(0);
+        ASSERT_EQ(mms_address_split_fuzz_one(terminated.data(), terminated.size()), 0);
+    }
+    std::mt19937 random(741);
+    const std::string alphabet = "ab<>\" \t\n@/+0\x1F\x7F\x80\xEA";
+    for (int i = 0; i < 20000; ++i) {
+        std::string input = AddressSeeds()[random() % AddressSeeds().size()];
+        for (int k = random() % 4; k > 0 && !input.empty(); --k) input[random() % input.size()] = alphabet[random() % alphabet.size()];
+        for (int k = random() % 3; k > 0; --k) input.insert(input.begin() + random() % (input.size() + 1), alphabet[random() % alphabet.size()]);
+        if (random() % 3 == 0) input.push_back('\0');
+        ASSERT_EQ(mms_address_split_fuzz_one(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), 0);
+    }
+    ASSERT_EQ(mms_address_split_fuzz_one(nullptr, 0), 0);
 }
 
 }  // namespace
