@@ -284,6 +284,11 @@ TEST_F(MmsHeaderFields, FromIsWrittenWithItsLengthAndAddressToken) {
     ASSERT_EQ(back->Count(), 1u);
     EXPECT_STREQ(back->Entry(0)->GetAddress(), "a@b");
     EXPECT_STREQ(back->Entry(0)->GetCharset(), "UTF-8");
+
+    // An entry without an address is refused, as in the other address
+    // fields: its empty value would not read back.
+    ASSERT_TRUE(entry->SetAddress(nullptr));
+    EXPECT_EQ(Write(*from).result, MMS_ERR_UNKNOWN);
 }
 
 TEST_F(MmsHeaderFields, FromValuesOtherThanAPresentAddressAreRefused) {
