@@ -329,8 +329,18 @@ TEST(DorvconFunctionKeys, TheRemotePartyCallsAnswersAndHangsUpAndTheCardSetsUpIt
     // 123 and the call key: the phone calls.
     for (const char* line : {"key 1", "key 2", "key 3"}) ASSERT_TRUE(dorvcon.Type(line));
     EXPECT_TRUE(ui.Shows(dir, "fkey_number_123", &why)) << why;
-    ASSERT_TRUE(dorvcon.Type("key 14"));
-    EXPECT_TRUE(ui.Shows(dir, "fkey_calling", &why)) << why;
+    // The call server takes calls once the card has told it its
+    // fixed-dialling state, late in the card's start-up; on a loaded machine
+    // that can come after the idle screen, and a call made before it is
+    // refused with a note, after which the dial panel shows the number
+    // again. As a user does, the call key is pressed again then.
+    bool calling = false;
+    for (int attempt = 0; attempt < 3 && !calling; ++attempt) {
+        ASSERT_TRUE(dorvcon.Type("key 14"));
+        calling = ui.Shows(dir, "fkey_calling", &why);
+        if (!calling) ASSERT_TRUE(ui.Shows(dir, "fkey_number_123", &why)) << why;
+    }
+    EXPECT_TRUE(calling) << why;
     // The remote party is alerted and answers; then the network releases
     // the call.
     ASSERT_TRUE(dorvcon.Type("fkey 12"));
