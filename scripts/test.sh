@@ -56,7 +56,7 @@ TSAN_TARGETS=(host_tests browser_wml_msg_tests simlib_os_tests simlib_config_tes
   wapset_tests warranty_server_tests wim_pemba_tests wim_server_task_tests gsm_mctrl_tests gsm_pb_notes_tests gsm_ss_server_tests gsm_dial_apps_tests gsm_incall_app_tests gsm_ussd_apps_tests
   gsm_ss_appl_tests gsm_security_server_tests gsm_aoc_server_tests gsm_sec_query_tests gsm_als_app_tests
   gsm_emerg_deleg_tests gsm_sec_apps_tests gsm_sec_level_tests gsm_call_timers_tests gsm_speed_dial_tests
-  msg_sms_server_tests
+  msg_sms_server_tests msg_appl_engine_tests
   gsm_redial_tests gsm_homezone_tests gsm_dtmf_deleg_tests gsm_netselect_tests gsm_aoc_appl_tests
   gsm_call_summary_tests gsm_hands_free_tests)
 cmake --preset tsan

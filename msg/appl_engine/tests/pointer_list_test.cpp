@@ -123,15 +123,17 @@ TEST_F(PointerListTest, DestroyWithOwnershipDeletesEachItemOnce) {
         EXPECT_EQ(log.of(item), 1);
     }
     items.clear();
+    // A log of its own: the new items may take the freed ones' addresses.
+    DeletionLog second;
     {
         PointerList list(true, &virtual_item_deleter);
         for (int i = 0; i < 2; ++i) {
-            items.push_back(new CountedItem(log));
+            items.push_back(new CountedItem(second));
             list.push_back(items.back());
         }
         list.push_back(nullptr);  // a null item is no deletion
     }
-    for (CountedItem* item : items) EXPECT_EQ(log.of(item), 1);
+    for (CountedItem* item : items) EXPECT_EQ(second.of(item), 1);
     {
         PointerList list(true);
         for (int i = 0; i < 3; ++i) list.push_back(engine_alloc(24));
