@@ -37,3 +37,12 @@ int MessageLinkBase::receive(std::uint8_t* kmf) {
     }
     return receiver_->receive(message);
 }
+
+void engine_error_bytes(std::uint32_t refused_id, std::uint8_t* out) {
+    const bool two = refused_id > 0xFF;
+    out[0] = static_cast<std::uint8_t>(two ? refused_id >> 8 : refused_id);
+    out[1] = two ? 1 : 0;
+    out[2] = two ? static_cast<std::uint8_t>(refused_id) : 0;
+    out[3] = 0;
+    out[4] = 0;
+}

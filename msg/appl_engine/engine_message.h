@@ -8,6 +8,22 @@
 #include "engine_heap.h"
 #include "payload_buffer.h"
 
+// Message kinds: of the links' kind tables and of the request clients'
+// and servers' classify.
+constexpr std::uint32_t kKindRequest = 1;
+constexpr std::uint32_t kKindResponse = 2;
+constexpr std::uint32_t kKindIndication = 3;
+constexpr std::uint32_t kKindEnd = 255;
+
+// The error response refusing a message and the common response, which
+// nobody answers.
+constexpr std::uint32_t kErrorResponse = 0xF001;
+constexpr std::uint32_t kCommonResponse = 0xF014;
+// The error response's bytes: the refused id or its high byte, 1 for a
+// two-byte id else 0, its low byte for a two-byte id else 0, 0, 0.
+constexpr std::uint32_t kErrorPayloadLength = 5;
+void engine_error_bytes(std::uint32_t refused_id, std::uint8_t* out);
+
 class EngineMessage : public EngineObject {
 public:
     // Without payload.

@@ -23,7 +23,6 @@ const MessageKindRow kCommonRows[] = {
 };
 
 constexpr std::uint8_t kTwoByteMark = 0xF0;
-constexpr std::uint32_t kErrorBytes = 5;
 
 bool two_byte(std::uint32_t id) { return id >> 8 == kTwoByteMark; }
 
@@ -173,15 +172,6 @@ bool RoutedLink::object_check(const std::uint8_t* header, const EngineMessage* m
     return false;
 }
 
-void RoutedLink::error_bytes(std::uint32_t refused_id, std::uint8_t* out) {
-    const bool two = refused_id > 0xFF;
-    out[0] = static_cast<std::uint8_t>(two ? refused_id >> 8 : refused_id);
-    out[1] = two ? 1 : 0;
-    out[2] = two ? static_cast<std::uint8_t>(refused_id) : 0;
-    out[3] = 0;
-    out[4] = 0;
-}
-
 // ---- ResourceLink ----
 
 ResourceLink::ResourceLink(MessageKindTable* table, std::uint8_t resource, TaskDispatcher* dispatcher)
@@ -285,12 +275,12 @@ void ResourceLink::send(EngineMessage* message) {
 }
 
 void ResourceLink::error_to(void* requester, std::uint8_t transaction, std::uint32_t refused_id) {
-    std::uint8_t* kmf = CM_KMFMes_Alloc(3 + kErrorBytes);
+    std::uint8_t* kmf = CM_KMFMes_Alloc(3 + kErrorPayloadLength);
     if (!kmf) return;
     kmf[KMF_TRANSACTION_ID] = transaction;
     kmf[1] = kTwoByteMark;
     kmf[2] = static_cast<std::uint8_t>(kErrorResponse);
-    error_bytes(refused_id, kmf + 3);
+    engine_error_bytes(refused_id, kmf + 3);
     send_kmf(requester, kmf);
 }
 
@@ -437,13 +427,13 @@ void AddressLink::send(EngineMessage* message, std::uint16_t key) {
 }
 
 void AddressLink::error_to(void* requester, std::uint8_t transaction, std::uint32_t refused_id) {
-    std::uint8_t* kmf = CM_KMFMes_Alloc(5 + kErrorBytes);
+    std::uint8_t* kmf = CM_KMFMes_Alloc(5 + kErrorPayloadLength);
     if (!kmf) return;
     kmf[KMF_TRANSACTION_ID] = transaction;
     kmf[1] = kTwoByteMark;
     kmf[2] = static_cast<std::uint8_t>(routing_key_ >> 8);
     kmf[3] = static_cast<std::uint8_t>(routing_key_);
     kmf[4] = static_cast<std::uint8_t>(kErrorResponse);
-    error_bytes(refused_id, kmf + 5);
+    engine_error_bytes(refused_id, kmf + 5);
     send_kmf(requester, kmf);
 }

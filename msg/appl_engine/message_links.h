@@ -25,16 +25,6 @@
 
 class TaskDispatcher;
 
-// Message kinds.
-constexpr std::uint32_t kKindRequest = 1;
-constexpr std::uint32_t kKindResponse = 2;
-constexpr std::uint32_t kKindIndication = 3;
-constexpr std::uint32_t kKindEnd = 255;
-
-// The error response (5 bytes: the refused id or its high byte, 1 for a
-// two-byte id else 0, its low byte for a two-byte id else 0, 0, 0).
-constexpr std::uint32_t kErrorResponse = 0xF001;
-
 // One row of a kind table; a table ends with a row of kind kKindEnd.
 struct MessageKindRow {
     std::uint32_t id;
@@ -114,8 +104,6 @@ protected:
     // The error response for the refused id to the requester, with its
     // transaction id, in the link's format.
     virtual void error_to(void* requester, std::uint8_t transaction, std::uint32_t refused_id) = 0;
-    // The 5 bytes of the error response for a refused id.
-    static void error_bytes(std::uint32_t refused_id, std::uint8_t* out);
 
     TaskDispatcher* dispatcher_;
     MessageKindTable* table_;

@@ -103,9 +103,9 @@ int RequestClient::receive(EngineMessage* message) {
         }
     } else if (kind == kIndication) {
         deliver_to_subscribers(id, *message);
-    } else if (id != RequestServer::kErrorResponse && id != RequestServer::kCommonResponse) {
-        request_message_send(sink_, kRequestErrorPayloadLength, request_error_payload_new(id), true,
-                             RequestServer::kErrorResponse, transaction_id);
+    } else if (id != kErrorResponse && id != kCommonResponse) {
+        request_message_send(sink_, kErrorPayloadLength, request_error_payload_new(id), true,
+                             kErrorResponse, transaction_id);
     }
     delete message;
     return 0;

@@ -14,10 +14,10 @@
 
 class RequestClient : public MessageReceiverBase {
 public:
-    // Message kinds of classify.
-    static constexpr int kRequest = 1;
-    static constexpr int kResponse = 2;
-    static constexpr int kIndication = 3;
+    // Message kinds of classify (the links' kinds).
+    static constexpr int kRequest = kKindRequest;
+    static constexpr int kResponse = kKindResponse;
+    static constexpr int kIndication = kKindIndication;
 
     static constexpr std::uint32_t kDefaultLowest = 1;
     static constexpr std::uint32_t kDefaultHighest = 200;

@@ -16,14 +16,9 @@ std::uint32_t as_transaction(const void* item) {
 }  // namespace
 
 std::uint8_t* request_error_payload_new(std::uint32_t refused_id) {
-    auto* bytes = static_cast<std::uint8_t*>(engine_alloc(kRequestErrorPayloadLength));
+    auto* bytes = static_cast<std::uint8_t*>(engine_alloc(kErrorPayloadLength));
     if (!bytes) return nullptr;
-    const bool two_byte = refused_id > 0xFF;
-    bytes[0] = static_cast<std::uint8_t>(two_byte ? refused_id >> 8 : refused_id);
-    bytes[1] = two_byte ? 1 : 0;
-    bytes[2] = two_byte ? static_cast<std::uint8_t>(refused_id) : 0;
-    bytes[3] = 0;
-    bytes[4] = 0;
+    engine_error_bytes(refused_id, bytes);
     return bytes;
 }
 
@@ -139,7 +134,7 @@ void RequestServer::refuse(std::uint32_t message_id) {
         engine_debug_printf("ENGINE REQUEST : no memory for the refusal of 0x%X\n",
                             static_cast<unsigned>(message_id));
     }
-    reply(kErrorResponse, payload, payload ? kRequestErrorPayloadLength : 0, true);
+    reply(kErrorResponse, payload, payload ? kErrorPayloadLength : 0, true);
 }
 
 void RequestServer::answer_server_info() {

@@ -20,17 +20,15 @@
 
 class RequestServer : public MessageReceiverBase {
 public:
-    // Message kinds of classify.
-    static constexpr int kRequest = 1;
-    static constexpr int kResponse = 2;
-    static constexpr int kIndication = 3;
+    // Message kinds of classify (the links' kinds).
+    static constexpr int kRequest = kKindRequest;
+    static constexpr int kResponse = kKindResponse;
+    static constexpr int kIndication = kKindIndication;
 
-    static constexpr std::uint32_t kErrorResponse = 0xF001;
     static constexpr std::uint32_t kServerInfoQuery = 0xF002;
     static constexpr std::uint32_t kServerInfoResponse = 0xF003;
     static constexpr std::uint32_t kStatusQuery = 0xF012;
     static constexpr std::uint32_t kStatusResponse = 0xF013;
-    static constexpr std::uint32_t kCommonResponse = 0xF014;
     // The server information response carries at most this many data bytes.
     static constexpr std::uint32_t kServerInfoDataMax = 128;
 
@@ -104,7 +102,6 @@ private:
 // {id, 0, 0, 0, 0} for a one-byte id, {high byte, 1, low byte, 0, 0} for a
 // two-byte one. A new engine heap block, or null when none can be had.
 std::uint8_t* request_error_payload_new(std::uint32_t refused_id);
-inline constexpr std::uint32_t kRequestErrorPayloadLength = 5;
 
 // Sends EngineMessage(length, data, owns_data, message_id, transaction_id)
 // through the sink. Without a sink, or when no message can be had, nothing

@@ -178,42 +178,40 @@ private:
     PointerList pairs_;
 };
 
+// A field of address entries, owned through the field's entry deleter.
+class MmsAddressEntriesField : public MmsHeaderField {
+public:
+    std::uint32_t Count() const { return entries_.Count(); }
+    MmsAddress* Entry(std::uint32_t i) { return entries_.Entry(i); }
+    bool Append(MmsAddress* entry) { return entries_.Append(entry); }
+    bool Remove(std::uint32_t i) { return entries_.Remove(i); }
+
+protected:
+    explicit MmsAddressEntriesField(ItemDeleter& deleter) : entries_(deleter) {}
+
+    MmsAddressList entries_;
+};
+
 // "To", "Cc", "Bcc": every address entry of kind 0 written as a field of
 // its own, code and value.
-class MmsAddressField : public MmsHeaderField {
+class MmsAddressField : public MmsAddressEntriesField {
 public:
-    MmsAddressField() : entries_(mms_address_entry_deleter) {}
+    MmsAddressField() : MmsAddressEntriesField(mms_address_entry_deleter) {}
 
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
     // One address value: a new entry at the end.
     MmsResult Decode(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t& consumed, bool part) override;
-
-    std::uint32_t Count() const { return entries_.Count(); }
-    MmsAddress* Entry(std::uint32_t i) { return entries_.Entry(i); }
-    bool Append(MmsAddress* entry) { return entries_.Append(entry); }
-    bool Remove(std::uint32_t i) { return entries_.Remove(i); }
-
-private:
-    MmsAddressList entries_;
 };
 
 // "From": field code, Value-length, 0x80 and the address, for each entry.
-class MmsFromField : public MmsHeaderField {
+class MmsFromField : public MmsAddressEntriesField {
 public:
-    MmsFromField() : entries_(mms_from_entry_deleter) {}
+    MmsFromField() : MmsAddressEntriesField(mms_from_entry_deleter) {}
 
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
     MmsResult Decode(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t& consumed, bool part) override;
-
-    std::uint32_t Count() const { return entries_.Count(); }
-    MmsAddress* Entry(std::uint32_t i) { return entries_.Entry(i); }
-    bool Append(MmsAddress* entry) { return entries_.Append(entry); }
-    bool Remove(std::uint32_t i) { return entries_.Remove(i); }
-
-private:
-    MmsAddressList entries_;
 };
 
 // "Content-Type" of a message or a part.

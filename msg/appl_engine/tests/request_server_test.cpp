@@ -307,7 +307,7 @@ TEST_F(RequestServerTest, TheErrorPayload) {
     for (const Case& c : cases) {
         std::uint8_t* p = request_error_payload_new(c.id);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(std::vector<std::uint8_t>(p, p + kRequestErrorPayloadLength), c.bytes) << std::hex << c.id;
+        EXPECT_EQ(std::vector<std::uint8_t>(p, p + kErrorPayloadLength), c.bytes) << std::hex << c.id;
         engine_free(p);
     }
 }
