@@ -164,9 +164,18 @@ std::uint32_t timer_unlink(os_timer_record* t) {
 // on one tick expire in the order they were started, and the head's part may
 // have been read against a count a tick older (the host thread can be held
 // between the counter's reads of one start, while the count moves on).
-void normal_insert(os_timer_record* t, std::uint16_t ticks, std::uint8_t part) {
+// `late` whole ticks have passed since the list's last count besides the
+// part (the clock moved on across a tick after the list was brought up to
+// date): a timer behind the head counts from that count, so they are added
+// to its own; a new head counts from its programming, which moves the count
+// on by them.
+void normal_insert(os_timer_record* t, std::uint16_t ticks, std::uint8_t part, std::uint16_t late = 0) {
     const bool head = normal_head == kEnd || ticks < normal_head->delta;
     part_ms[t->id] = 0;
+    if (!head) {
+        const std::uint32_t whole = static_cast<std::uint32_t>(ticks) + late;
+        ticks = static_cast<std::uint16_t>(whole > 0xFFFF ? 0xFFFF : whole);
+    }
     if (!head && part != 0 && ticks < 0xFFFF) {
         ++ticks;
         part_ms[t->id] = part;
@@ -344,9 +353,11 @@ void os_timer_start(os_timer_id id, std::uint16_t ticks) {
         // The list was brought up to date above: what is left since its last
         // count is the part of a tick (the whole of it when the list was empty
         // and the hardware not programmed since, which programming takes off).
-        const std::uint8_t part =
-            (sleep_mode.load() & OS_SLEEP_HW_TIMER) ? static_cast<std::uint8_t>(os_hw_timer_elapsed_ms() % OS_TICK_MS) : 0;
-        normal_insert(t, ticks, part);
+        // The host thread may have been held since then, the clock on
+        // across a tick: those whole ticks come with the part.
+        const std::uint16_t since = (sleep_mode.load() & OS_SLEEP_HW_TIMER) ? os_hw_timer_elapsed_ms() : 0;
+        normal_insert(t, ticks, static_cast<std::uint8_t>(since % OS_TICK_MS),
+                      static_cast<std::uint16_t>(since / OS_TICK_MS));
     }
     t->state = OS_TIMER_RUNNING;
     os_irq_enable();

@@ -108,7 +108,7 @@ protected:
             }
             EXPECT_GE(g_ms, found->second) << what_ << ": timer " << t->id << " expired early";
             order_.push_back(t->id);
-            EXPECT_LT(g_ms, found->second + 2 * OS_TICK_MS + irq_delay_ms_) << what_ << ": timer " << t->id << " late";
+            EXPECT_LT(g_ms, found->second + 2 * OS_TICK_MS + irq_delay_ms_ + late_slack_ms_) << what_ << ": timer " << t->id << " late";
             due_.erase(found);
             ++expiries_;
         }
@@ -129,6 +129,8 @@ protected:
     std::map<os_timer_id, std::uint16_t> started_;
     std::uint32_t due_since_ = 0;
     std::uint32_t irq_delay_ms_ = 0;
+    // A start the clock moved on within may come as much later.
+    std::uint32_t late_slack_ms_ = 0;
     unsigned expiries_ = 0;
     std::vector<os_timer_id> order_;
     std::string what_;
@@ -292,4 +294,42 @@ TEST_F(TimerList, ATimeReadOnAnotherThreadLeavesTheInterruptLockAlone) {
     ctsi_clocks_set(FakeClock, nullptr);
     EXPECT_EQ(asic_cell_get(CTSIMCUIMMCVR), 0);
     EXPECT_EQ(read, expected);
+}
+
+// The clock moves on across a tick in the middle of a start while other
+// timers run (the host thread held between the list's update and the read of
+// the part of a tick the start falls in): the new timer counts from where
+// the clock is at the part's read, never from the tick the list was brought
+// up to, and comes no earlier than its span after the start, both as the
+// new head and behind a shorter timer.
+TEST_F(TimerList, NoExpiryEarlyWhenTheClockMovesOnWithinAStartBesideOthers) {
+    for (const std::uint16_t ticks : {std::uint16_t{20}, std::uint16_t{600}}) {
+        for (unsigned reads = 1; reads <= 12; ++reads) {
+            for (std::uint32_t phase = 0; phase < OS_TICK_MS; ++phase) {
+                for (std::uint32_t over = 0; over < 2 * OS_TICK_MS; ++over) {
+                    what_ = std::to_string(ticks) + " ticks, the clock on at read " + std::to_string(reads) + " by " +
+                            std::to_string(OS_TICK_MS - phase + over) + " ms, " + std::to_string(phase) +
+                            " ms into a tick";
+                    // The others start on a whole tick, and with them the
+                    // hardware's spans: the shorter one's interrupt comes on
+                    // the tick the new timer counts from.
+                    Run((OS_TICK_MS - os_hw_timer_elapsed_ms() % OS_TICK_MS) % OS_TICK_MS);
+                    Start(kD, 1000);
+                    Start(kC, 100);
+                    Run(3 * OS_TICK_MS + phase);
+                    const std::uint32_t before = g_ms;
+                    g_jump_after_reads = reads;
+                    g_jump_ms = OS_TICK_MS - phase + over;
+                    late_slack_ms_ = g_jump_ms;
+                    os_timer_start(kB, ticks);
+                    g_jump_after_reads = 0;
+                    due_[kB] = before + ticks * OS_TICK_MS;
+                    started_[kB] = ticks;
+                    Drain();
+                    if (HasFailure()) return;
+                    Run(10);
+                }
+            }
+        }
+    }
 }
