@@ -16,6 +16,7 @@
 #include "engine_task_support.h"
 #include "engine_test_support.h"
 #include "engine_text.h"
+#include "engine_trace.h"
 #include "kmf_msg.h"
 #include "pointer_map.h"
 #include "task_dispatcher.h"
@@ -181,6 +182,7 @@ constexpr std::uint8_t kWithIds = 0x92, kWithoutIds = 0x93;
 LinkChannel* g_reader_ids;
 LinkChannel* g_reader_plain;
 std::vector<Got> g_arrived;
+std::vector<std::string> g_trace;
 
 void Arrive(fwt::TestObj*, void*, std::uint8_t* payload, std::uint16_t) {
     const std::uint8_t* h = payload - KMF_HEADER_SIZE;
@@ -252,8 +254,14 @@ TEST(LinkChannelPhone, SendsThroughTheLinkLayerToAnObjectThatReadsItBack) {
         // deleted: the peer's first arrival is the message after it.
         DeletionLog log;
         auto* too_long = new CountedMessage(log, 0x10000, HeapBytes(Bytes(0x10000, 1)), 0x27, 4);
+        g_trace.clear();
+        engine_trace_hook_set([](const char*, const char* text) { g_trace.emplace_back(text); });
         with_ids->send(too_long);
+        engine_trace_hook_set(nullptr);
         EXPECT_EQ(log.of(too_long), 1);
+        EXPECT_EQ(g_trace, (std::vector<std::string>{
+                               "ENGINE CHANNEL : message 0x27 of 65536 bytes too long for a KMF message\n",
+                               "ENGINE CHANNEL : message 0x27 not sent\n"}));
         with_ids->send(Message(0x28, 5, {'h', 'e', 'l', 'l', 'o'}));
         with_ids->send(Message(0x29, 6, {}));
         without_ids->send(Message(0x77, 9, {1, 2, 3}));
