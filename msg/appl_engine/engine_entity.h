@@ -1,6 +1,7 @@
 // The engine side of a task's framework object: the object number the
 // messages of its channels go out with, and the channels that hear its
-// resources (entered in the task dispatcher's table by resource).
+// resources (entered in the task dispatcher's table by resource). Its
+// channels go before it.
 #pragma once
 
 #include <cstdint>

@@ -262,6 +262,17 @@ TEST(LinkChannelPhone, SendsThroughTheLinkLayerToAnObjectThatReadsItBack) {
         EXPECT_EQ(g_trace, (std::vector<std::string>{
                                "ENGINE CHANNEL : message 0x27 of 65536 bytes too long for a KMF message\n",
                                "ENGINE CHANNEL : message 0x27 not sent\n"}));
+        // One the link layer cannot route is logged with its result (its
+        // buffer freed all the same; the undeliverable notice goes to the
+        // owner, which ignores it).
+        auto* nowhere = new LinkChannel(owner, Header(0x94, 0x50), true);
+        g_trace.clear();
+        engine_trace_hook_set([](const char*, const char* text) { g_trace.emplace_back(text); });
+        nowhere->send(Message(0x26, 1, {1}));
+        engine_trace_hook_set(nullptr);
+        EXPECT_EQ(g_trace,
+                  std::vector<std::string>{"ENGINE CHANNEL : message 0x26 to 0x0050 not sent (link result 6)\n"});
+        delete nowhere;
         with_ids->send(Message(0x28, 5, {'h', 'e', 'l', 'l', 'o'}));
         with_ids->send(Message(0x29, 6, {}));
         without_ids->send(Message(0x77, 9, {1, 2, 3}));
