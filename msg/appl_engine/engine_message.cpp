@@ -23,7 +23,7 @@ PayloadBuffer* EngineMessage::take_payload() {
     return payload;
 }
 
-int MessageLinkBase::receive(std::uint8_t* kmf) {
+int ChannelBase::receive(std::uint8_t* kmf) {
     EngineMessage* message = convert(kmf);
     if (!message) {
         engine_debug_printf("ENGINE LINK : KMF message with no engine message, dropped\n");

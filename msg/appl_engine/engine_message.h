@@ -1,6 +1,6 @@
-// Engine messages and the link base. Inside the engine objects talk in
+// Engine messages and the channel base. Inside the engine objects talk in
 // EngineMessages (a message id, a transaction id and a payload buffer); a
-// message link turns them into KMF messages for one resource and back.
+// channel (a message link) turns them into KMF messages and back.
 #pragma once
 
 #include <cstdint>
@@ -86,11 +86,13 @@ public:
     virtual EngineMessage* convert(std::uint8_t* kmf) = 0;
 };
 
-class MessageLinkBase : public MessageLink, public MessageSink {
+// The base of the channels: a receiving side (MessageLink) and a sending
+// side (MessageSink) in one object, with the receiver what arrives goes to.
+class ChannelBase : public MessageLink, public MessageSink {
 public:
     // connection: the framework object the link sends with (the task's
     // communication object), or null.
-    explicit MessageLinkBase(void* connection = nullptr) : connection_(connection) {}
+    explicit ChannelBase(void* connection = nullptr) : connection_(connection) {}
 
     // The message converted and passed to the receiver, whose result is
     // returned; without a receiver, or when the KMF message converts to

@@ -102,7 +102,7 @@ bool MessageKindTable::carries_object(std::uint32_t id) const {
 // ---- RoutedLink ----
 
 RoutedLink::RoutedLink(MessageKindTable* table, std::uint8_t resource, TaskDispatcher* dispatcher, void* peer)
-    : MessageLinkBase(dispatcher ? dispatcher->connection_object() : nullptr),
+    : ChannelBase(dispatcher ? dispatcher->connection_object() : nullptr),
       dispatcher_(dispatcher),
       table_(table),
       resource_(resource),

@@ -64,7 +64,7 @@ private:
 // proxy requests go to (released on destruction) and the reply routes. A
 // link leaves its dispatcher's table when destroyed (links go before their
 // dispatcher).
-class RoutedLink : public MessageLinkBase {
+class RoutedLink : public ChannelBase {
 public:
     ~RoutedLink() override;
 

@@ -25,6 +25,9 @@ public:
 // The one process-wide instance.
 extern VirtualItemDeleter virtual_item_deleter;
 
+// The name the engine's tables use for their deleters.
+using ValueDeleter = ItemDeleter;
+
 class PointerList : public EngineObject {
 public:
     struct Node {

@@ -127,3 +127,19 @@ std::uint32_t ReplyRouteMap::add(void* peer, std::uint32_t transaction_id) {
     engine_free(route);
     return 0;
 }
+
+int PendingTable::insert_owner(std::uint32_t key, void* owner) {
+    auto* entry = static_cast<PendingEntry*>(engine_alloc(sizeof(PendingEntry)));
+    if (!entry) return kRefused;
+    entry->owner = owner;
+    const int result = insert(key, entry);
+    if (result != kDone) engine_free(entry);
+    return result;
+}
+
+void PendingTable::cancel(const void* owner) {
+    for (reset(); !at_end(); advance()) {
+        auto* entry = static_cast<PendingEntry*>(current_value());
+        if (entry && entry->owner == owner) entry->owner = nullptr;
+    }
+}

@@ -1,7 +1,8 @@
 // PointerMap: an association list of (32-bit key, pointer) pairs in a
 // PointerList, new pairs at the front, lookups from the head (the first
 // match counts). Results: 0 found or done, 1 refused, 2 not found.
-// ReplyRouteMap: the map of a link's requests that wait for their answer.
+// ReplyRouteMap (SenderTable): the map of a link's requests that wait for
+// their answer. PendingTable: who waits for which transaction.
 #pragma once
 
 #include <cstdint>
@@ -98,4 +99,37 @@ public:
 
 private:
     std::uint32_t next_key_ = 1;
+};
+
+// The names the engine's channels and transactions use.
+using KeyedTable = PointerMap;
+using SenderTable = ReplyRouteMap;
+
+// What waits under a transaction id: the object its answer goes to, null
+// once that object is gone.
+struct PendingEntry {
+    void* owner;
+};
+
+// PendingEntry values (owned) under transaction ids, with a counter that
+// the table's owner advances itself when it issues ids.
+class PendingTable : public PointerMap {
+public:
+    PendingTable() : PointerMap(true) {}
+
+    // A new entry of the owner under the key: 0; 1 (nothing stored) when
+    // the key is present or no memory can be had.
+    int insert_owner(std::uint32_t key, void* owner);
+    // The entry of the key, or null.
+    PendingEntry* entry(std::uint32_t key) { return static_cast<PendingEntry*>(find(key)); }
+    // Every entry of the owner loses its owner; the entries stay.
+    void cancel(const void* owner);
+    // The entry of the key removed and freed: 0, or 2 when absent.
+    int discard(std::uint32_t key) { return erase(key); }
+
+    std::uint32_t counter() const { return counter_; }
+    void set_counter(std::uint32_t value) { counter_ = value; }
+
+private:
+    std::uint32_t counter_ = 0;
 };

@@ -1,4 +1,4 @@
-// Engine messages and the message link base.
+// Engine messages and the channel base.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,8 +63,8 @@ TEST_F(EngineMessageTest, PayloadForms) {
 
 // A link whose KMF messages are plain engine heap blocks {message id,
 // transaction id, data...}; a block shorter than 2 converts to none.
-struct TestLink : MessageLinkBase {
-    using MessageLinkBase::MessageLinkBase;
+struct TestLink : ChannelBase {
+    using ChannelBase::ChannelBase;
     void send(EngineMessage* message) override {
         sent.push_back(message->message_id());
         delete message;
