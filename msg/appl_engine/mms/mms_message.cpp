@@ -1,5 +1,7 @@
 #include "mms_message.h"
 
+#include <cstring>
+
 #include "mms_pdu.h"
 #include "mms_random.h"
 #include "os_mem.h"
@@ -152,6 +154,35 @@ MmsResult MmsMessage::EncodeAndRelease(MmsMessage*& message, std::uint8_t*& data
         message = nullptr;
     }
     return r;
+}
+
+MmsMessage* MmsMessage::ForwardCopy() {
+    MmsContentTypeField* type = GetContentType();
+    if (!encoded_ || !type || body_offset_ > pdu_length_) return nullptr;
+    MmsMessage* copy = mms_message_new_request();
+    if (!copy) return nullptr;
+    const std::uint32_t length = pdu_length_ - body_offset_;
+    auto* body = static_cast<std::uint8_t*>(engine_alloc(length));
+    auto* copied_type = new MmsContentTypeField;
+    bool ok = body && copied_type && copied_type->SetType(type->GetType()) &&
+              copied_type->SetSubtype(type->GetSubtype(), true);
+    for (std::uint32_t i = 0; ok && i < type->Params().Count(); ++i) {
+        ok = copied_type->Params().Set(type->Params().NameAt(i), type->Params().ValueAt(i), true, true);
+    }
+    if (ok) {
+        std::memcpy(body, pdu_ + body_offset_, length);
+        copy->SetBodyCopy(body, length);
+        body = nullptr;
+        ok = copy->SetContentType(copied_type) != 0;
+        copied_type = nullptr;  // the message took it, kept or deleted
+    }
+    engine_free(body);
+    delete copied_type;
+    if (!ok) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
 }
 
 MmsMessage* mms_message_new() { return new MmsMessage; }

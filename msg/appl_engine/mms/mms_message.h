@@ -135,6 +135,14 @@ public:
     // pointer set to null.
     static MmsResult EncodeAndRelease(MmsMessage*& message, std::uint8_t*& data, std::uint32_t& length,
                                       bool validate = true);
+    // Only in encoded form: a new m-send-req (fresh transaction id, version
+    // 1.0) whose body is a copy of this message's body octets as the PDU
+    // holds them, with a copy of this message's "Content-Type" (its
+    // parameters included); null when the message is expanded, has no
+    // content type or memory runs out.
+    MmsMessage* ForwardCopy();
+    // Where the body starts in the kept PDU (the decoder sets it).
+    void SetBodyOffset(std::uint32_t offset) { body_offset_ = offset; }
 
 private:
     MmsAddressField* Addresses(const char* name);
@@ -146,6 +154,7 @@ private:
     std::uint8_t* pdu_ = nullptr;
     std::uint32_t pdu_length_ = 0;
     std::uint8_t encoded_ = 0;
+    std::uint32_t body_offset_ = 0;
     std::uint8_t* body_copy_ = nullptr;
     std::uint32_t body_copy_length_ = 0;
     std::uint8_t kind_ = MMS_KIND_NEW;

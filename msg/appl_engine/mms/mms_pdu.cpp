@@ -504,6 +504,7 @@ MmsResult mms_pdu_decode(std::uint8_t* data, std::uint32_t length, MmsMessage*& 
         decoded->SetKind(MMS_KIND_DELIVERY_REPORT);
     }
 
+    decoded->SetBodyOffset(pos);
     if (r == MMS_OK) {
         if (TypeIsMultipart(decoded->GetContentType())) {
             std::uint32_t consumed = 0;

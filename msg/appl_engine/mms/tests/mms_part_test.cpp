@@ -275,4 +275,54 @@ TEST_F(MmsParts, ADecodedMessageIsEncodedUntilExpandedAndGivesItsPduBackUnchange
     delete m;
 }
 
+TEST_F(MmsParts, TakingTheEncodedPduLeavesTheMessageEmpty) {
+    std::unique_ptr<MmsMessage> source(mms_samples::RetrieveConf(true, 2, 8));
+    const Bytes pdu = mms_samples::Encode(*source, false).octets;
+    std::unique_ptr<MmsMessage> m(mms_samples::Decode(pdu).message);
+    ASSERT_NE(m, nullptr);
+    std::uint8_t* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_EQ(m->TakeEncoded(data, length), MMS_OK);
+    EXPECT_EQ(Bytes(data, data + length), pdu);
+    // Nothing is left that pointed into the PDU the caller now holds.
+    EXPECT_EQ(m->FieldCount(), 0);
+    EXPECT_EQ(m->PartCount(), 0u);
+    EXPECT_EQ(m->Body(), nullptr);
+    EXPECT_TRUE(m->IsExpanded());
+    os_block_dealloc(data);
+}
+
+TEST_F(MmsParts, AForwardCopyIsANewRequestWithTheBodyOctetsAndContentTypeOfTheEncodedMessage) {
+    std::unique_ptr<MmsMessage> source(mms_samples::SendRequest(mms_samples::MakeJpeg(8, 8)));
+    const Bytes pdu = mms_samples::Encode(*source, true).octets;
+    std::unique_ptr<MmsMessage> received(mms_samples::Decode(pdu).message);
+    ASSERT_NE(received, nullptr);
+    std::unique_ptr<MmsMessage> forward(received->ForwardCopy());
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(forward->MessageType(), MMS_M_SEND_REQ);
+    EXPECT_STRNE(forward->TransactionId(), received->TransactionId());
+    EXPECT_EQ(forward->To(), nullptr);
+    ASSERT_NE(forward->GetContentType(), nullptr);
+    EXPECT_STREQ(forward->GetContentType()->GetSubtype(), "related");
+    EXPECT_STREQ(forward->GetContentType()->Params().Get("Type"), "text/plain");
+    ASSERT_TRUE(forward->SetHeaderObject("To", mms_samples::Addresses({"bob@example.com"})));
+    // The PDU freed: the copy holds its own octets.
+    received.reset();
+    const Bytes forwarded = mms_samples::Encode(*forward, true).octets;
+    mms_samples::Decoded again = mms_samples::Decode(forwarded);
+    std::unique_ptr<MmsMessage> back(again.message);
+    ASSERT_EQ(again.result, MMS_OK);
+    ASSERT_EQ(back->PartCount(), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        MmsPart* a = back->PartAt(i);
+        MmsPart* b = source->PartAt(i);
+        EXPECT_STREQ(a->GetContentId(), b->GetContentId());
+        EXPECT_EQ(Bytes(a->Body(), a->Body() + a->BodyLength()), Bytes(b->Body(), b->Body() + b->BodyLength()));
+    }
+    // An expanded message is not forwarded this way.
+    std::unique_ptr<MmsMessage> expanded(mms_samples::Decode(pdu).message);
+    ASSERT_EQ(expanded->Expand(), 1);
+    EXPECT_EQ(expanded->ForwardCopy(), nullptr);
+}
+
 }  // namespace

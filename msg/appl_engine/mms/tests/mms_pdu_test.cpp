@@ -433,6 +433,20 @@ TEST_F(MmsPdu, ASendRequestRoundTripsThroughDecodeDetachAndAFreedBuffer) {
     EXPECT_EQ(Bytes(image.Body(), image.Body() + image.BodyLength()), jpeg);
 
     EXPECT_EQ(Encode(m, true).octets, pdu);
+    // multipart/related as 0xB3 and its "Type" parameter with code 0x09.
+    EXPECT_TRUE(Holds(pdu, {0x84, 0x03, 0xB3, 0x89, 0x83}));
+}
+
+TEST_F(MmsPdu, BothCodesOfMultipartMixedReadAsAMultipartBody) {
+    for (std::uint8_t code : {0xA3, 0x8C}) {
+        Owned d(Decode(Cat({Head(0x84), {0x84, code, 0x01}, TextEntry("a")})));
+        ASSERT_EQ(d.result, MMS_OK) << int(code);
+        EXPECT_STREQ(d.message->GetContentType()->GetSubtype(), "mixed");
+        EXPECT_EQ(d.message->PartCount(), 1u);
+        // Written again, both become 0xA3.
+        ASSERT_EQ(d.message->Expand(), 1);
+        EXPECT_TRUE(Holds(Encode(*d.message, false).octets, {0x84, 0xA3, 0x01}));
+    }
 }
 
 TEST_F(MmsPdu, EveryMessageKindRoundTripsToTheSameFieldsAndOctets) {
