@@ -87,8 +87,25 @@ inline constexpr const char* mms_field_names[MMS_FIELD_LAST + 1] = {
 // The name id of a name (without regard to case), or MMS_FIELD_NONE.
 std::uint8_t mms_field_name_id(const char* name);
 
+// The class of a field object, for the typed accessors of parts and
+// messages (the engine has no run-time type information).
+enum class MmsFieldKind : std::uint8_t {
+    Other = 0,
+    Address,
+    From,
+    ContentType,
+    Date,
+    Token,
+    ContentDisposition,
+    Numeric,
+    Text,
+    Version,
+    Time,
+};
+
 class MmsHeaderField : public EngineObject {
 public:
+    virtual MmsFieldKind Kind() const { return MmsFieldKind::Other; }
     // 1 when every string the field holds is its own copy, 0 when a copy
     // could not be had (the strings copied so far stay owned).
     virtual int Detach() { return 1; }
@@ -196,6 +213,7 @@ protected:
 // its own, code and value.
 class MmsAddressField : public MmsAddressEntriesField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Address; }
     MmsAddressField() : MmsAddressEntriesField(mms_address_entry_deleter) {}
 
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
@@ -207,6 +225,7 @@ public:
 // "From": field code, Value-length, 0x80 and the address, for each entry.
 class MmsFromField : public MmsAddressEntriesField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::From; }
     MmsFromField() : MmsAddressEntriesField(mms_from_entry_deleter) {}
 
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
@@ -217,6 +236,7 @@ public:
 // "Content-Type" of a message or a part.
 class MmsContentTypeField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::ContentType; }
     int Detach() override;
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
@@ -244,6 +264,7 @@ private:
 // "Date": a phone time, on the wire seconds since 1970.
 class MmsDateField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Date; }
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
     MmsResult Decode(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t& consumed, bool part) override;
@@ -259,6 +280,7 @@ private:
 // one accepts none.
 class MmsTokenField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Token; }
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
     MmsResult Decode(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t& consumed, bool part) override;
@@ -278,6 +300,7 @@ private:
 // "Content-Disposition" of a part.
 class MmsContentDispositionField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::ContentDisposition; }
     int Detach() override;
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
@@ -297,6 +320,7 @@ private:
 // decimal digits).
 class MmsNumericField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Numeric; }
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
     MmsResult Decode(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t& consumed, bool part) override;
@@ -311,6 +335,7 @@ private:
 // The text fields, with the charset name of an Encoded-string-value.
 class MmsTextField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Text; }
     int Detach() override;
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
@@ -330,6 +355,7 @@ private:
 // 3 to 0 (15: none).
 class MmsVersionField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Version; }
     static constexpr std::uint8_t kNoMinor = 15;
 
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
@@ -353,6 +379,7 @@ private:
 // number of seconds when relative.
 class MmsTimeField : public MmsHeaderField {
 public:
+    MmsFieldKind Kind() const override { return MmsFieldKind::Time; }
     MmsResult Encode(std::uint8_t* buffer, bool measure, std::uint32_t capacity, std::uint32_t& length,
                      bool part) override;
     MmsResult Decode(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t& consumed, bool part) override;

@@ -8,6 +8,8 @@
 
 #include "engine_test_support.h"
 #include "mms_address_split_fuzz_entry.h"
+#include "mms_pdu_fuzz_entry.h"
+#include "mms_pdu_samples.h"
 #include "mms_value_fuzz_entry.h"
 
 namespace {
@@ -115,6 +117,46 @@ TEST_F(MmsFuzzReplay, AddressSplitAndAddressDecodersRunCleanOverSeedsAndPseudoRa
         ASSERT_EQ(mms_address_split_fuzz_one(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), 0);
     }
     ASSERT_EQ(mms_address_split_fuzz_one(nullptr, 0), 0);
+}
+
+// The PDUs of the tests, and hand-made ones at the decoder's limits.
+std::vector<Bytes> PduSeeds() {
+    std::vector<Bytes> seeds = mms_samples::SamplePdus();
+    const Bytes head = {0x8C, 0x84, 0x98, 't', 0x00, 0x8D, 0x90};
+    auto with = [&](std::initializer_list<std::uint8_t> tail) {
+        Bytes b = head;
+        b.insert(b.end(), tail);
+        return b;
+    };
+    seeds.push_back({});
+    seeds.push_back(head);
+    seeds.push_back(with({0x84, 0xA3, 0x01, 0x01, 0x01, 0x83, 'a'}));
+    seeds.push_back(with({0x84, 0xA3, 0x01, 0x01, 0x0B, 0xA3, 0x01, 0x01, 0x06, 0xA3, 0x01, 0x01, 0x01, 0x83, 'x'}));
+    seeds.push_back(with({0x84, 0xA3, 0x81, 0x80, 0x80, 0x80, 0x80, 0x00}));
+    seeds.push_back(with({0x89, 0x05, 0x80, 'a', '@', 'b', 0x00, 0x89, 0x01, 0x81, 0x97, 'x', 0x00}));
+    seeds.push_back(with({0x88, 0x05, 0x81, 0x01, 0x10, 0x00, 0x00, 0x8F, 0x85, 0x96, 0x04, 0xEA, 'H', 'i', 0x00}));
+    Bytes many = with({0x84, 0xA3, 21});
+    for (int i = 0; i < 21; ++i) many.insert(many.end(), {0x01, 0x01, 0x83, 'z'});
+    seeds.push_back(many);
+    return seeds;
+}
+
+TEST_F(MmsFuzzReplay, PduDecoderRunsCleanOverSeedsTheirPrefixesAndPseudoRandomInputs) {
+    const std::vector<Bytes> seeds = PduSeeds();
+    for (const Bytes& seed : seeds) {
+        for (std::size_t n = 0; n <= seed.size(); ++n) ASSERT_EQ(mms_pdu_fuzz_one(seed.data(), n), 0);
+    }
+    std::mt19937 random(742);
+    for (int i = 0; i < 20000; ++i) {
+        Bytes input = seeds[random() % seeds.size()];
+        for (int k = random() % 4; k > 0 && !input.empty(); --k) input[random() % input.size()] = random();
+        for (int k = random() % 3; k > 0; --k) {
+            input.insert(input.begin() + random() % (input.size() + 1), static_cast<std::uint8_t>(random()));
+        }
+        if (random() % 4 == 0 && !input.empty()) input.resize(random() % input.size());
+        ASSERT_EQ(mms_pdu_fuzz_one(input.data(), input.size()), 0);
+    }
+    ASSERT_EQ(mms_pdu_fuzz_one(nullptr, 0), 0);
 }
 
 }  // namespace
