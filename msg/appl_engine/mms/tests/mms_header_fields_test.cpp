@@ -11,24 +11,16 @@
 
 #include "engine_test_support.h"
 #include "mms_header_fields.h"
+#include "mms_pdu_samples.h"
 #include "mms_time.h"
 #include "time_lib.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using mms_samples::Bytes;
 
-Bytes Text(const std::string& s) {
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using mms_samples::Cat;
+using mms_samples::Text;
 
 Bytes ValueLength(std::size_t n) {
     if (n <= 30) return {static_cast<std::uint8_t>(n)};

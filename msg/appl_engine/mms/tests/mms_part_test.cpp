@@ -21,6 +21,7 @@
 namespace {
 
 using mms_samples::Bytes;
+using mms_samples::Names;
 
 class MmsParts : public engine_test::EngineHeapCase {
 protected:
@@ -38,14 +39,6 @@ public:
     int Detach() override { return 0; }
 };
 
-std::string Names(MmsPart& part) {
-    std::string names;
-    for (std::uint16_t i = 0; i < part.FieldCount(); ++i) {
-        if (!names.empty()) names += ",";
-        names += part.FieldAt(i)->GetName();
-    }
-    return names;
-}
 
 TEST_F(MmsParts, AFieldSetAgainReplacesTheFirstOfItsNameAndGoesLast) {
     MmsPart part;

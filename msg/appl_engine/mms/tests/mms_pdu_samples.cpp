@@ -11,6 +11,27 @@
 
 namespace mms_samples {
 
+Bytes Text(const std::string& s) {
+    Bytes b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::string Names(MmsPart& part) {
+    std::string names;
+    for (std::uint16_t i = 0; i < part.FieldCount(); ++i) {
+        if (!names.empty()) names += ",";
+        names += part.FieldAt(i)->GetName();
+    }
+    return names;
+}
+
 Encoded Encode(MmsMessage& message, bool validate) {
     std::uint32_t measured = 0xA5A5A5A5u;
     const MmsResult r = mms_pdu_measure(message, validate, measured);

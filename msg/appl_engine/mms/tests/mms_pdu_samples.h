@@ -14,6 +14,12 @@ namespace mms_samples {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A text's octets with its zero octet; the octets of the pieces in order.
+Bytes Text(const std::string& s);
+Bytes Cat(std::initializer_list<Bytes> parts);
+// The names of a part's fields in order, comma-separated.
+std::string Names(MmsPart& part);
+
 // Encodes: measure, then write into exactly the measured octets (and check
 // that one octet less is refused). Empty with the result on failure.
 struct Encoded {

@@ -19,20 +19,12 @@
 namespace {
 
 using mms_samples::Bytes;
+using mms_samples::Text;
+using mms_samples::Cat;
+using mms_samples::Names;
 using mms_samples::Decode;
 using mms_samples::Encode;
 
-Bytes Text(const std::string& s) {
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // Type, transaction id "t1", version 1.0.
 Bytes Head(std::uint8_t type) { return Cat({{0x8C, type, 0x98}, Text("t1"), {0x8D, 0x90}}); }
@@ -42,14 +34,6 @@ Bytes TextEntry(const std::string& data) {
     return Cat({{0x01, static_cast<std::uint8_t>(data.size()), 0x83}, Bytes(data.begin(), data.end())});
 }
 
-std::string Names(MmsPart& part) {
-    std::string names;
-    for (std::uint16_t i = 0; i < part.FieldCount(); ++i) {
-        if (!names.empty()) names += ",";
-        names += part.FieldAt(i)->GetName();
-    }
-    return names;
-}
 
 std::string BodyOf(MmsPart& part) {
     return std::string(reinterpret_cast<const char*>(part.Body()), part.BodyLength());
