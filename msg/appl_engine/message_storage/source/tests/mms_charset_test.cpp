@@ -102,6 +102,12 @@ TEST_F(MmsCharset, CharsetTextsBecomeUcs2ByTheirNamesAndLimits) {
         EXPECT_EQ(Take(mms_charset_to_ucs2(c.name, bytes.data.get(), c.maximum)), c.expected) << c.what;
     }
     EXPECT_EQ(mms_charset_to_ucs2("UTF-8", nullptr, 4), nullptr);
+    // The longest text: as many units as the decoder's 16-bit count holds.
+    const Exact longest(Bytes(0xFFFF, 0x41));
+    const auto units = Take(mms_charset_to_ucs2("UTF-8", longest.data.get(), 0xFFFF));
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(*units, Units(0xFFFF, 0x41));
+
 }
 
 TEST_F(MmsCharset, Utf8SizeCountsTheUnitsTheDecoderWrites) {
@@ -161,6 +167,16 @@ TEST_F(MmsCharset, Ucs2TextsBecomeUtf8WithTheOneByteOfAUnitThatIsNoCharacter) {
         const std::uint32_t units = (c.maximum & 0xFFFF) / 2;
         if (units > 0) EXPECT_EQ(mms_ucs2_utf8_size(c.units.data(), units), c.size) << c.what;
         EXPECT_EQ(Take(mms_ucs2_to_utf8(c.units.data(), c.maximum)), c.utf8) << c.what;
+    }
+    // More UTF-8 bytes than the encoder's 16-bit count holds: 21845 units
+    // of three bytes each (65535), and 21846 (65538).
+    for (std::size_t n : {21845u, 21846u}) {
+        Units euros(n, 0x20AC);
+        euros.push_back(0);
+        std::string expected;
+        for (std::size_t i = 0; i < n; ++i) expected += "\xE2\x82\xAC";
+        EXPECT_EQ(mms_ucs2_utf8_size(euros.data(), static_cast<std::uint32_t>(n)), static_cast<std::int32_t>(3 * n));
+        EXPECT_EQ(Take(mms_ucs2_to_utf8(euros.data(), static_cast<std::uint32_t>(2 * n))), expected) << n;
     }
     const Units terminated = {0x41, 0x20AC, 0};
     EXPECT_EQ(mms_ucs2_utf8_size(terminated.data(), 0), 4);
