@@ -19,7 +19,8 @@
 #include "ucs2.h"
 
 // The text in the charset `name` (null: none given) as UCS-2; at most the
-// low 16 bits of `maximum` bytes are read, fewer when a 0 ends the text.
+// low 16 bits of `maximum` bytes are read, fewer when the text ends before
+// (a 0 byte, or a 0 unit of 16-bit text).
 // Without a name, bytes beginning with a byte-order mark (FE FF or FF FE)
 // are 16-bit text, other bytes Latin-1. Known names, without regard to
 // case: US-ASCII and ISO-8859-1 (Latin-1), UTF-8, ISO-10646-UCS-2 and
