@@ -1,0 +1,139 @@
+// The security code query with the real security server over the real SIM
+// server on the emulator's test card (sec_card_fixture.h): the card asks for
+// its PIN, counts the wrong ones, blocks the PIN at the last and takes its
+// unblocking key with a new PIN; what the query shows is checked against
+// what the card holds afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "note_panels.h"
+#include "panel_app.h"
+#include "sec_card_fixture.h"
+#include "sec_query.h"
+#include "security_server.h"
+#include "service_recorder.h"
+#include "text.h"
+#include "ui_services.h"
+
+namespace {
+
+using namespace sec_card;
+
+std::uint8_t StartupReason() { return 0; }
+std::uint8_t MtcState() { return 3; }
+std::uint8_t MtcTarget() { return 0; }
+const SecurityServerSources kSources = {StartupReason, MtcState, MtcTarget};
+
+SecQuery* App() { return sec_query_get(); }
+std::uint8_t State() {
+    return InUiValue([] { return App()->state; });
+}
+std::uint16_t Prompt() {
+    return InUiValue([] { return App()->prompt; });
+}
+bool EntryOpen() {
+    return CardUntil([] { return InUiValue([] { return App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }); });
+}
+// Until the query is in `state` (the card's answer has come back).
+bool StateBecomes(std::uint8_t state) {
+    return CardUntil([state] { return State() == state; });
+}
+
+void Typed(const char16_t* text) {
+    InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, QUERY_CODE_NOTIFY_ENTERED, ooc_ptr(text), 0); });
+    Settle();
+}
+void NoteEnded() {
+    InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 0x41, 0, 0); });
+    Settle();
+}
+
+// The notes that reached the notes service since the last look: "warning
+// N" or "wait N".
+std::vector<std::string> Notes() {
+    std::vector<std::string> out;
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
+        const auto* p = ooc_as<const text_param>(m.a2);
+        const unsigned id =
+            p ? static_cast<unsigned>(reinterpret_cast<const std::uint16_t*>(p->text) - text_id_table.data()) : 0;
+        const char* kind = ooc_as<const void>(m.a1) == &NOTE_WAIT ? "wait " : "warning ";
+        out.push_back(kind + std::to_string(id));
+    }
+    service_recorder::reset();
+    return out;
+}
+
+void Make() {
+    ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
+    sec_queryApplication_create(SEC_QUERY_OBJECT);
+    ASSERT_NE(App(), nullptr);
+    ooc_send0(App(), CL_START);
+}
+
+// The card asks for its PIN (CHV1 enabled, 1234): the mandatory entry opens
+// with prompt 2385 and nothing reached the card. Three digits go nowhere.
+// Each wrong PIN costs the card an attempt and shows 1781 and the entry
+// again; the third blocks the PIN on the card: 1781, 1698 and the PUK entry
+// (2943). The card's unblocking key with the new PIN twice: the card takes
+// it (its PIN the new one, the attempts back at 3) and the wait note 1780
+// ends the query.
+void PinOnTheCard() {
+    security_server_sources_set(&kSources);
+    PhoneUp({SEC_QUERY_OBJECT, ZN_OBJ_SECURITY_SERV}, Make);
+    ASSERT_TRUE(EntryOpen()) << "the card's PIN request";
+    EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY);
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PIN);
+    EXPECT_EQ(CodeOnCard(SIM_CHV1).attempts, 3u);
+    service_recorder::reset();
+
+    Typed(u"123");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY);
+    EXPECT_TRUE(Notes().empty()) << "three digits are no PIN";
+    EXPECT_EQ(CodeOnCard(SIM_CHV1).attempts, 3u);
+
+    for (const char16_t* wrong : {u"1111", u"2222"}) {
+        Typed(wrong);
+        ASSERT_TRUE(StateBecomes(SEC_QUERY_FAIL_NOTE));
+        EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1781"}));
+        NoteEnded();
+        ASSERT_TRUE(EntryOpen());
+        EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY);
+        EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PIN);
+    }
+    EXPECT_EQ(CodeOnCard(SIM_CHV1).attempts, 1u);
+
+    Typed(u"3333");
+    ASSERT_TRUE(StateBecomes(SEC_QUERY_FAIL_NOTE_PIN));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1781"}));
+    EXPECT_EQ(CodeOnCard(SIM_CHV1).attempts, 0u);
+    NoteEnded();
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1698"}));
+    EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE);
+    NoteEnded();
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PUK);
+
+    Typed(u"12345678");
+    ASSERT_TRUE(EntryOpen());
+    Typed(u"4321");
+    ASSERT_TRUE(EntryOpen());
+    Typed(u"4321");
+    ASSERT_TRUE(StateBecomes(SEC_QUERY_IDLE));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"wait 1780"}));
+    EXPECT_TRUE(CardUntil([] { return InUiValue([] { return App()->panel_state == SM_PANEL_NONE; }); }));
+    const CardCode pin = CodeOnCard(SIM_CHV1);
+    EXPECT_EQ(pin.value, "4321");
+    EXPECT_EQ(pin.attempts, 3u);
+    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV1).attempts, 10u) << "the right unblocking key costs nothing";
+    security_server_sources_set(nullptr);
+}
+
+}  // namespace
+
+TEST(SecQueryWithTheCard, ThePinCountedBlockedAndUnblockedByTheCard) {
+    sec_card::Run(TestCard(true), PinOnTheCard);
+}
