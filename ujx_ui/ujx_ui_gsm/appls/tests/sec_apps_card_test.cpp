@@ -47,9 +47,7 @@ void MakeServer() { ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), null
 void Phone() {
     security_server_sources_set(&kSources);
     PhoneUp({SEC_CHANGE_OBJECT, SEC_KEY_OBJECT, ZN_OBJ_SECURITY_SERV}, MakeServer);
-    ASSERT_TRUE(CardUntil([] {
-        return InUiValue([] { return security_server_instance()->sim_state == SEC_SIM_STATE_REPORTED; });
-    })) << "the card's data reported to the security server";
+    ASSERT_TRUE(CardReported()) << "the card's data reported to the security server";
     InUi([] {
         EditorApp_create(EDITOR_APP_OBJECT);
         ooc_send0(EditorApp_object(), CL_START);
@@ -164,30 +162,6 @@ void PinCodesOnTheCard() {
     End();
 }
 
-// The PIN verified through the security server, as the code query has it
-// verified at power-on (a test object asks; its answer awaited).
-void PinVerified(const char* pin) {
-    static std::string s_pin;
-    s_pin = pin;
-    InUi([] {
-        Bytes req(3 + 2 * SEC_CODE_FIELD, 0);
-        req[0] = 1;
-        req[1] = SEC_CODE_VERIFY_REQ;
-        req[2] = SEC_CODE_PIN;
-        std::memcpy(req.data() + 3, s_pin.data(), s_pin.size());
-        rec::SendFrom(rec::Object(kMtc), ZN_SECURITY, ZN_OBJ_SECURITY_SERV, req);
-    });
-    const auto answered = [] {
-        return InUiValue([] {
-            for (const rec::Message& m : rec::Messages(kMtc))
-                if (m.payload.size() >= 2 && m.payload[1] == SEC_CODE_VERIFY_DONE_RESP) return true;
-            return false;
-        });
-    };
-    ASSERT_TRUE(CardUntil(answered)) << "the PIN taken by the card";
-    rec::Clear();
-}
-
 struct KeyCase {
     const char16_t* typed;
     std::uint16_t note;
@@ -229,6 +203,7 @@ void KeySequencesRequestOn() {
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     PinVerified("1234");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    rec::Clear();
     KeySequences({
         {u"**04*1234*4321*4321#", SEC_KEY_TXT_PIN_CHANGED, SIM_CHV1, "4321", 3},
         {u"**04*1234*5555*5555#", SEC_KEY_TXT_WRONG, SIM_CHV1, "4321", 2},

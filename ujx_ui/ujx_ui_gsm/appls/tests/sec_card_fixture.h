@@ -33,6 +33,8 @@
 #include "os_cpu.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "sec_msg.h"
+#include "security_server.h"
 #include "sim_card_phone.h"
 #include "sim_l2.h"
 #include "sim_msg.h"
@@ -119,10 +121,11 @@ inline simcard::Card TestCard(bool chv1_enabled) {
 // Waits for `done`, the UI task idle between looks and a kernel tick of
 // the phone's time each time: the card's exchanges run on the simulation's
 // threads beside the phone, whose clock runs only while it is idle. Bounded
-// by two minutes of the host's time (a card's start, seconds alone, takes
-// far longer on a loaded host).
+// by a minute of the host's time, well inside the run's own bound (the
+// dialog harness's 90 s), so that a wait that fails says where; the card's
+// work in these cases is a fraction of a second alone.
 inline bool CardUntil(const std::function<bool()>& done) {
-    const std::int64_t end = kt::now_us() + 120'000'000;
+    const std::int64_t end = kt::now_us() + 60'000'000;
     for (;;) {
         if (done()) return true;
         if (kt::now_us() > end) return done();
@@ -139,14 +142,18 @@ auto InUiValue(F f) {
 }
 
 // The phone up to the SIM server's start: in the UI task a fresh data
-// folder for the permanent records, the recorders, the routes of `apps`
-// (here) and of the SIM server (its task); the SIM tasks resumed; once the
-// SIM server is there, `make` in the UI task (the security server and the
-// applications), terminal control's start-up complete, and the SIM server
-// started: it reads the card.
-inline void PhoneUp(std::initializer_list<std::uint16_t> apps, void (*make)()) {
+// folder for the permanent records, the recorders (the menu server's and
+// the tone server's unless the test registers its own, in `make`),
+// terminal control's, the routes of `apps` (here) and of the SIM server
+// (its task); the SIM tasks resumed; once the SIM server is there, `make`
+// in the UI task (the security server and the applications), terminal
+// control's start-up complete, and the SIM server started: it reads the
+// card.
+inline void PhoneUp(std::initializer_list<std::uint16_t> apps, void (*make)(), bool menu_and_tone = true) {
     static std::vector<std::uint16_t> s_apps;
+    static bool s_menu_and_tone = true;
     s_apps.assign(apps);
+    s_menu_and_tone = menu_and_tone;
     InUi([] {
         pmm_test_folder_anew();
         pmm_init();
@@ -156,8 +163,10 @@ inline void PhoneUp(std::initializer_list<std::uint16_t> apps, void (*make)()) {
         routes[MENU_SERVER_OBJECT] = routes[kMtcObject] = here;
         routes[fwt::kCmX] = routes[SIM_SRV_OBJECT] = SIM_SERVER_TASK;
         rec::UseRoutes();
-        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
-        ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+        if (s_menu_and_tone) {
+            ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
+            ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+        }
         ASSERT_NE(rec::Register(kMtc, kMtcObject, kMtcResource), 0);
     });
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -195,6 +204,44 @@ inline CardCode CodeOnCard(unsigned index) {
             if (b != 0xFF) out.value.push_back(static_cast<char>(b));
         return out;
     });
+}
+
+// The card's PIN request: CHV1 enabled.
+inline bool PinRequestOnCard() {
+    return InUiValue([] { return (sim_card().file_characteristics & SIM_CHV1_DISABLED) == 0; });
+}
+
+// Until the SIM server has reported the card to the security server (its
+// PIN request, or its data read).
+inline bool CardReported() {
+    return CardUntil([] {
+        return InUiValue([] { return security_server_instance()->sim_state == SEC_SIM_STATE_REPORTED; });
+    });
+}
+
+// The PIN verified through the security server once the card has asked for
+// it, as the code query has it verified at power-on (terminal control's
+// recorder asks; the server's answer awaited).
+inline void PinVerified(const char* pin) {
+    static std::string s_pin;
+    s_pin = pin;
+    ASSERT_TRUE(CardReported()) << "the card's PIN request";
+    InUi([] {
+        Bytes req(3 + 2 * SEC_CODE_FIELD, 0);
+        req[0] = 1;
+        req[1] = SEC_CODE_VERIFY_REQ;
+        req[2] = SEC_CODE_PIN;
+        std::memcpy(req.data() + 3, s_pin.data(), s_pin.size());
+        rec::SendFrom(rec::Object(kMtc), ZN_SECURITY, ZN_OBJ_SECURITY_SERV, req);
+    });
+    const auto answered = [] {
+        return InUiValue([] {
+            for (const rec::Message& m : rec::Messages(kMtc))
+                if (m.payload.size() >= 2 && m.payload[1] == SEC_CODE_VERIFY_DONE_RESP) return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(CardUntil(answered)) << "the PIN taken by the card";
 }
 
 }  // namespace sec_card
