@@ -10,6 +10,7 @@
 
 #include "note_panels.h"
 #include "panel_app.h"
+#include "query_code_panel.h"
 #include "sec_card_fixture.h"
 #include "sec_query.h"
 #include "security_server.h"
@@ -45,6 +46,10 @@ void Typed(const char16_t* text) {
     InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, QUERY_CODE_NOTIFY_ENTERED, ooc_ptr(text), 0); });
     Settle();
 }
+void Notify(std::uint16_t code) {
+    InUi([code] { ooc_send(App(), PANELAPP_NOTIFIED, code, 0, 0); });
+    Settle();
+}
 void NoteEnded() {
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 0x41, 0, 0); });
     Settle();
@@ -73,12 +78,16 @@ void Make() {
 }
 
 // The card asks for its PIN (CHV1 enabled, 1234): the mandatory entry opens
-// with prompt 2385 and nothing reached the card. Three digits go nowhere.
+// with prompt 2385 and nothing reached the card; the back keys do not leave
+// it. Three digits go nowhere.
 // Each wrong PIN costs the card an attempt and shows 1781 and the entry
 // again; the third blocks the PIN on the card: 1781, 1698 and the PUK entry
-// (2943). The card's unblocking key with the new PIN twice: the card takes
-// it (its PIN the new one, the attempts back at 3) and the wait note 1780
-// ends the query.
+// (2943). No back key leaves the PUK entry; a PUK of 7 or 9 digits stays in
+// the query (1781), a wrong one of 8 costs the card an unblocking attempt
+// (1781, the PUK entry again). The card's unblocking key, a new PIN and a
+// confirmation that differs (1782, back to the new PIN), then the new PIN
+// twice: the card takes it (its PIN the new one, the attempts of both codes
+// back) and the wait note 1780 ends the query.
 void PinOnTheCard() {
     security_server_sources_set(&kSources);
     PhoneUp({SEC_QUERY_OBJECT, ZN_OBJ_SECURITY_SERV}, Make);
@@ -87,6 +96,9 @@ void PinOnTheCard() {
     EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PIN);
     EXPECT_EQ(CodeOnCard(SIM_CHV1).attempts, 3u);
     service_recorder::reset();
+    for (std::uint16_t back : {QUERY_CODE_NOTIFY_BACK, QUERY_CODE_NOTIFY_LEAVE}) Notify(back);
+    EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY) << "the mandatory entry stays";
+    EXPECT_TRUE(Notes().empty());
 
     Typed(u"123");
     ASSERT_TRUE(EntryOpen());
@@ -117,8 +129,45 @@ void PinOnTheCard() {
     EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
     EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PUK);
 
+    // Nothing leaves the PUK entry; a PUK of 7 or 9 digits goes no further
+    // than the query (1781, the PUK entry again, no attempt spent on the
+    // card).
+    for (std::uint16_t back : {QUERY_CODE_NOTIFY_BACK, QUERY_CODE_NOTIFY_LEAVE}) Notify(back);
+    EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
+    EXPECT_TRUE(Notes().empty());
+    for (const char16_t* puk : {u"1234567", u"123456789"}) {
+        Typed(puk);
+        ASSERT_TRUE(EntryOpen());
+        EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1781"}));
+        EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
+    }
+    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV1).attempts, 10u);
+
+    // A wrong PUK costs the card an unblocking attempt: 1781 and the PUK
+    // entry again.
+    Typed(u"87654321");
+    Typed(u"4321");
+    Typed(u"4321");
+    ASSERT_TRUE(CardUntil([] { return CodeOnCard(SIM_UNBLOCK_CHV1).attempts == 9; }));
+    ASSERT_TRUE(CardUntil([] { return !service_recorder::requests(UI_SERVICE_NOTES).empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1781"}));
+    EXPECT_EQ(State(), SEC_QUERY_FAIL_NOTE);
+    NoteEnded();
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_UNBLOCK_ENTRY);
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PUK);
+    EXPECT_EQ(CodeOnCard(SIM_CHV1).value, "1234") << "the card's PIN as it was";
+
     Typed(u"12345678");
     ASSERT_TRUE(EntryOpen());
+    Typed(u"4321");
+    ASSERT_TRUE(EntryOpen());
+    // A confirmation that differs: 1782, back to the new PIN.
+    Typed(u"1111");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1782"}));
+    EXPECT_EQ(State(), SEC_QUERY_NEW_CODE_ENTRY);
+    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV1).attempts, 9u);
     Typed(u"4321");
     ASSERT_TRUE(EntryOpen());
     Typed(u"4321");
@@ -128,7 +177,7 @@ void PinOnTheCard() {
     const CardCode pin = CodeOnCard(SIM_CHV1);
     EXPECT_EQ(pin.value, "4321");
     EXPECT_EQ(pin.attempts, 3u);
-    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV1).attempts, 10u) << "the right unblocking key costs nothing";
+    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV1).attempts, 10u) << "the right unblocking key gives its attempts back";
     security_server_sources_set(nullptr);
 }
 
