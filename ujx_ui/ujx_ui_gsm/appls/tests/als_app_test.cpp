@@ -743,13 +743,9 @@ void CardRecorders() {
     CM_ComMgr_SetSubscriptions(rec::Object(kClient), kLists);
 }
 
-// The service and the line from the card's CPHS files: line 1, the lock
-// off. Locking asks for the confirmation and the PIN2, which the card
-// checks: a wrong one spends an attempt and the query goes on; the card's
-// own locks the line (the locked note, the lock item's text "unlock", the
-// SIM server keeping the lock on for the card) and gives the card's
-// attempts back.
-void LockWithTheCardsPin2() {
+// The phone up with the CPHS card and the application started: the service
+// and the line from the card's files (line 1, the lock off).
+void CphsPhoneUp() {
     settings_store_standin_reset();
     settings_store_standin_item_set(ALS_STORE_LINE, {1});
     g_sim.clear();
@@ -778,7 +774,15 @@ void LockWithTheCardsPin2() {
     for (const MenuText& t : MenuTexts())
         if (t.item == ALS_ITEM_LOCK && t.slot == 0) lock_text = t.text;
     EXPECT_EQ(lock_text, ALS_TXT_LOCK);
+}
 
+// Locking asks for the confirmation and the PIN2, which the card checks: a
+// wrong one spends an attempt and the query goes on; the card's own locks
+// the line (the locked note, the lock item's text "unlock", the SIM server
+// keeping the lock on for the card) and gives the card's attempts back.
+void LockWithTheCardsPin2() {
+    CphsPhoneUp();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     ClearSeen();
     Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
     ASSERT_TRUE(Confirming());
@@ -802,8 +806,35 @@ void LockWithTheCardsPin2() {
     Finish();
 }
 
+// Switching from the menu: the line kept for the card by the SIM server
+// (6F9F's bit 0 clear for line 2, bit 1 as the card had it), note 1483 for
+// line 2 and 2411 for line 1.
+void SwitchOnTheCard() {
+    CphsPhoneUp();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const auto line_kept = [] {
+        std::uint8_t kept[4] = {};
+        const int held = sec_card::InUiValue([&] { return sim_cache_6f9f_get(kept); });
+        return held ? kept[0] & 0x03 : -1;
+    };
+    ClearSeen();
+    Select(ALS_ITEM_LINE2, ALS_SLOT_LINE2);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LINE2_NOTE}}));
+    EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{1});
+    EXPECT_EQ(line_kept(), 2);
+    ClearSeen();
+    Select(ALS_ITEM_LINE1, ALS_SLOT_LINE1);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LINE1_NOTE}}));
+    EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{0});
+    EXPECT_EQ(line_kept(), 3);
+    Finish();
+}
+
 }  // namespace
 
+TEST(AlsAppWithTheCard, TheLineSwitchedFromTheMenuKeptForTheCard) { sec_card::Run(CphsTestCard(), SwitchOnTheCard); }
 TEST(AlsAppWithTheCard, TheLineFromTheCphsCardLockedWithTheCardsPin2) {
     sec_card::Run(CphsTestCard(), LockWithTheCardsPin2);
 }
