@@ -91,6 +91,15 @@ inline void SimServerPlace() {
 
 // ---- The run ----
 
+// The run's bound and the bound of each wait for the card, as the SIM
+// toolkit's phone scenarios have them: each card exchange is a round of
+// several of the simulation's threads, each hand-over waiting for the host's
+// scheduler on a loaded host (those scenarios' card work, seconds alone, took
+// over a minute with twice the cores' load beside the suite). A wait that
+// fails ends inside the run and says where.
+constexpr std::uint32_t kRunMs = 240000;
+constexpr std::int64_t kCardWaitUs = 120'000'000;
+
 inline simcard::Phone*& ThePhone() {
     static simcard::Phone* phone = nullptr;
     return phone;
@@ -105,7 +114,7 @@ inline void Run(const simcard::Card& card, void (*scenario)(), void (*after)(con
     simcard::Phone phone(card);
     phone.server(SimServerPlace);
     ThePhone() = &phone;
-    dialog_test::Run(scenario, [](kt::Tables& t) { ThePhone()->add_to(t); });
+    dialog_test::Run(scenario, [](kt::Tables& t) { ThePhone()->add_to(t); }, kRunMs);
     ThePhone() = nullptr;
     if (after && !::testing::Test::HasFailure()) after(phone);
 }
@@ -121,11 +130,9 @@ inline simcard::Card TestCard(bool chv1_enabled) {
 // Waits for `done`, the UI task idle between looks and a kernel tick of
 // the phone's time each time: the card's exchanges run on the simulation's
 // threads beside the phone, whose clock runs only while it is idle. Bounded
-// by a minute of the host's time, well inside the run's own bound (the
-// dialog harness's 90 s), so that a wait that fails says where; the card's
-// work in these cases is a fraction of a second alone.
+// by kCardWaitUs of the host's time.
 inline bool CardUntil(const std::function<bool()>& done) {
-    const std::int64_t end = kt::now_us() + 60'000'000;
+    const std::int64_t end = kt::now_us() + kCardWaitUs;
     for (;;) {
         if (done()) return true;
         if (kt::now_us() > end) return done();
