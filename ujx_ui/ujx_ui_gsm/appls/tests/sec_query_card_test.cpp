@@ -37,6 +37,11 @@ std::uint16_t Prompt() {
 bool EntryOpen() {
     return CardUntil([] { return InUiValue([] { return App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }); });
 }
+// The new PIN2's entry, which gives way to its confirmation's: open as
+// releasable.
+bool ReleasableEntryOpen() {
+    return CardUntil([] { return InUiValue([] { return App()->panel_state == SM_PANEL_OPEN_RELEASABLE; }); });
+}
 // Until the query is in `state` (the card's answer has come back).
 bool StateBecomes(std::uint8_t state) {
     return CardUntil([state] { return State() == state; });
@@ -181,8 +186,71 @@ void PinOnTheCard() {
     security_server_sources_set(nullptr);
 }
 
+// An application asks for the PIN2 (the security server asks the card for
+// its state; the query opens the entry, 2386). The card's PIN2 has one
+// attempt left: a wrong one blocks it on the card (1781, 2387, the PUK2
+// entry, 2391); a PUK2 of 7 digits stays in the query; the card's PUK2,
+// the new PIN2 (2286) and its confirmation (2959) unblock it on the card,
+// and the application's request is answered done.
+bool Requested(std::uint8_t id) {
+    return InUiValue([id] {
+        for (const rec::Message& m : rec::Messages(kMtc))
+            if (m.payload.size() >= 2 && m.payload[1] == id) return true;
+        return false;
+    });
+}
+void Pin2OnTheCard() {
+    security_server_sources_set(&kSources);
+    PhoneUp({SEC_QUERY_OBJECT, ZN_OBJ_SECURITY_SERV}, Make);
+    ASSERT_TRUE(CardReported());
+    InUi([] {
+        rec::Clear();
+        rec::SendFrom(rec::Object(kMtc), ZN_SECURITY, ZN_OBJ_SECURITY_SERV, {1, SEC_CODE_GET_REQ, SEC_CODE_PIN2, 0});
+    });
+    ASSERT_TRUE(EntryOpen()) << "the PIN2 entry";
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PIN2);
+    service_recorder::reset();
+
+    Typed(u"1111");
+    ASSERT_TRUE(StateBecomes(SEC_QUERY_FAIL_NOTE_PIN2));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 1781"}));
+    EXPECT_EQ(CodeOnCard(SIM_CHV2).attempts, 0u);
+    NoteEnded();
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"warning 2387"}));
+    NoteEnded();
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_PUK2_ENTRY);
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_PUK2);
+
+    Typed(u"1234567");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_PUK2_ENTRY);
+    Typed(u"87654321");
+    ASSERT_TRUE(ReleasableEntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_NEW_PIN2_ENTRY);
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_NEW_PIN2);
+    Typed(u"2468");
+    ASSERT_TRUE(EntryOpen());
+    EXPECT_EQ(State(), SEC_QUERY_NEW_PIN2_CONFIRM);
+    EXPECT_EQ(Prompt(), SEC_QUERY_TXT_CONFIRM_PIN2);
+    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV2).attempts, 10u) << "nothing reached the card yet";
+    Typed(u"2468");
+    ASSERT_TRUE(CardUntil([] { return Requested(SEC_CODE_GET_DONE_RESP); })) << "the application's request answered";
+    EXPECT_TRUE(StateBecomes(SEC_QUERY_IDLE));
+    const CardCode pin2 = CodeOnCard(SIM_CHV2);
+    EXPECT_EQ(pin2.value, "2468");
+    EXPECT_EQ(pin2.attempts, 3u);
+    EXPECT_EQ(CodeOnCard(SIM_UNBLOCK_CHV2).attempts, 10u);
+    security_server_sources_set(nullptr);
+}
+
 }  // namespace
 
+TEST(SecQueryWithTheCard, ThePin2BlockedOnTheCardAndUnblockedWithThePuk2) {
+    simcard::Card card = TestCard(false);
+    card.chv2_attempts = 1;
+    sec_card::Run(card, Pin2OnTheCard);
+}
 TEST(SecQueryWithTheCard, ThePinCountedBlockedAndUnblockedByTheCard) {
     sec_card::Run(TestCard(true), PinOnTheCard);
 }
