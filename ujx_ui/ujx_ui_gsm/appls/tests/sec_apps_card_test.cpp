@@ -2,8 +2,8 @@
 // server over the real SIM server on the emulator's test card
 // (sec_card_fixture.h): the card answers the PIN request's state, counts
 // the wrong PIN2s, blocks the PIN2 and takes its unblocking key, and changes
-// its PIN from the idle screen's key sequence; what the applications show is
-// checked against what the card holds afterwards.
+// and unblocks its codes from the idle screen's key sequences; what the
+// applications show is checked against what the card holds afterwards.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -184,20 +184,25 @@ void KeySequences(std::initializer_list<KeyCase> cases) {
 
 // The key sequences on a card with its PIN request off: the PIN change is
 // refused (2395), the card's PIN untouched; the PIN2 changed with the
-// card's PIN2 (2389).
+// card's PIN2 (2389); a wrong PUK2 at the card's last unblocking attempt
+// blocks it on the card (2390).
 void KeySequencesRequestOff() {
     Phone();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     KeySequences({
         {u"**04*1234*4321*4321#", SEC_KEY_TXT_REQUEST_OFF, SIM_CHV1, "1234", 3},
         {u"**042*5678*8765*8765#", SEC_KEY_TXT_PIN2_CHANGED, SIM_CHV2, "8765", 3},
+        {u"**052*12345678*4321*4321#", SEC_KEY_TXT_PUK2_BLOCKED, SIM_UNBLOCK_CHV2, "87654321", 0},
     });
+    EXPECT_EQ(CodeOnCard(SIM_CHV2).value, "8765") << "the PIN2 as it was";
     End();
 }
 
 // With the PIN request on and the PIN given: the PIN changed (2393, the
 // card's PIN the new one); the old PIN again is wrong on the card (1781,
-// an attempt spent); the new one changes it back (the attempts 3 again).
+// an attempt spent); the new one changes it back (the attempts 3 again). A
+// wrong PUK costs the card an unblocking attempt (1781); the card's PUK
+// with a new PIN gives the card that PIN (1780).
 void KeySequencesRequestOn() {
     Phone();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -208,6 +213,8 @@ void KeySequencesRequestOn() {
         {u"**04*1234*4321*4321#", SEC_KEY_TXT_PIN_CHANGED, SIM_CHV1, "4321", 3},
         {u"**04*1234*5555*5555#", SEC_KEY_TXT_WRONG, SIM_CHV1, "4321", 2},
         {u"**04*4321*1234*1234#", SEC_KEY_TXT_PIN_CHANGED, SIM_CHV1, "1234", 3},
+        {u"**05*87654321*2580*2580#", SEC_KEY_TXT_WRONG, SIM_UNBLOCK_CHV1, "12345678", 9},
+        {u"**05*12345678*2580*2580#", SEC_KEY_TXT_UNBLOCKED, SIM_CHV1, "2580", 3},
     });
     End();
 }
@@ -219,5 +226,9 @@ TEST(SecAppsWithTheCard, PinRequestOffAndThePin2BlockedAndUnblockedOnTheCard) {
     card.chv2_attempts = 2;
     sec_card::Run(card, PinCodesOnTheCard);
 }
-TEST(SecAppsWithTheCard, KeySequencesWithThePinRequestOff) { sec_card::Run(TestCard(false), KeySequencesRequestOff); }
+TEST(SecAppsWithTheCard, KeySequencesWithThePinRequestOff) {
+    simcard::Card card = TestCard(false);
+    card.unblock_chv2_attempts = 1;
+    sec_card::Run(card, KeySequencesRequestOff);
+}
 TEST(SecAppsWithTheCard, KeySequencesChangeTheCardsPin) { sec_card::Run(TestCard(true), KeySequencesRequestOn); }
