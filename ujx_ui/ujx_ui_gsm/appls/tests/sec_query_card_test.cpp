@@ -84,7 +84,7 @@ void Make() {
 
 // The card asks for its PIN (CHV1 enabled, 1234): the mandatory entry opens
 // with prompt 2385 and nothing reached the card; the back keys do not leave
-// it. Three digits go nowhere.
+// it. Three digits go nowhere but to the error tone.
 // Each wrong PIN costs the card an attempt and shows 1781 and the entry
 // again; the third blocks the PIN on the card: 1781, 1698 and the PUK entry
 // (2943). No back key leaves the PUK entry; a PUK of 7 or 9 digits stays in
@@ -105,10 +105,12 @@ void PinOnTheCard() {
     EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY) << "the mandatory entry stays";
     EXPECT_TRUE(Notes().empty());
 
+    InUi([] { rec::Clear(); });
     Typed(u"123");
     ASSERT_TRUE(EntryOpen());
     EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY);
     EXPECT_TRUE(Notes().empty()) << "three digits are no PIN";
+    EXPECT_EQ(InUiValue([] { return rec::Messages(kTone).size(); }), 1u) << "the error tone";
     EXPECT_EQ(CodeOnCard(SIM_CHV1).attempts, 3u);
 
     for (const char16_t* wrong : {u"1111", u"2222"}) {
