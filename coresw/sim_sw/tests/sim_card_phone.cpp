@@ -29,6 +29,7 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "sim_simulator_if.h"
+#include "sim_start.h"
 #include "simulation_ext_if.h"
 
 namespace simcard {
@@ -368,6 +369,25 @@ int Phone::run(std::uint32_t timeout_ms) {
     kt::resume_order({SIMULATION_SIM_SIMULATOR_TASK});
     return kt::run_phone(tables_, timeout_ms);
 }
+
+void Phone::add_to(kt::Tables& t) {
+    g_config = Config{folder_, upper_, pc_, before_start_, resume_, pmm_, capture_, card_at_start_};
+    tables_.task(SIM_UPL_TASK, "SIM_UPL_TASK", upper_ ? UpperPlace : SIM_UPL_TASK_entry, 90, 30, 5);
+    tables_.task(SIM_L2_TASK, "SIM_L2_TASK", link_ ? link_ : SIM_L2_TASK_entry, 91, 30, 5);
+    tables_.task(SIM_SERVER_TASK, "SIM_SERVER_TASK", server_ ? server_ : ServerPlace, 92, 30, 5);
+    for (unsigned i = 0; i < OS_STATIC_TASK_AMOUNT; ++i) {
+        if (!tables_.tasks[i].entry || i + OS_FIRST_STATIC_TASK == OS_IDLE_TASK) continue;
+        t.tasks[i] = tables_.tasks[i];
+        t.task_names[i] = tables_.task_names[i];
+    }
+    for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
+        if (!tables_.timer_names[i]) continue;
+        t.timers[i] = tables_.timers[i];
+        t.timer_names[i] = tables_.timer_names[i];
+    }
+}
+
+void start() { os_task_resume(SIMULATION_SIM_SIMULATOR_TASK); }
 
 std::string Phone::card_data() const {
     std::string text;

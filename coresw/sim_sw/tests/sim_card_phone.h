@@ -126,6 +126,12 @@ public:
     // The run in a child process: 0 when every check passed, 1 when one
     // failed, 2 at the time-out (kt::run_phone).
     int run(std::uint32_t timeout_ms = 120000);
+    // For a run that another harness makes (its own tables, its own
+    // kt::run_phone): the phone's tasks and timers as run() gives them, put
+    // into `t` and resumed by none of that run's idle task; a task of that
+    // run calls start() once what the SIM tasks need of it is there (its
+    // routes, its objects).
+    void add_to(kt::Tables& t);
 
     const std::string& folder() const { return folder_; }
     std::string capture_file() const { return folder_ + "/apdu.pcap"; }
@@ -163,6 +169,10 @@ std::vector<Event> server_events();
 void press(unsigned key);
 // Ends the run (kt::finish).
 void finish();
+// The card's place of a phone added to another run (Phone::add_to)
+// resumed: it makes the card and resumes the SIM tasks and the phone's
+// further tasks. From a task of that run, once.
+void start();
 // The phone's character table from its language pack (R740_HOME's
 // mos_data.ppm), which the SIM server codes the card's texts with; a copy of
 // it, which the runs' processes inherit. Loaded once.

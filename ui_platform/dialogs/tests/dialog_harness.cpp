@@ -206,7 +206,9 @@ void Watch(const void* dialog) {
 
 void Run(void (*scenario)()) { Run(scenario, nullptr); }
 
-void Run(void (*scenario)(), void (*more)(kt::Tables&)) {
+void Run(void (*scenario)(), void (*more)(kt::Tables&)) { Run(scenario, more, 90000); }
+
+void Run(void (*scenario)(), void (*more)(kt::Tables&), std::uint32_t timeout_ms) {
     static void (*s_more)(kt::Tables&) = nullptr;
     s_more = more;
     {
@@ -226,7 +228,8 @@ void Run(void (*scenario)(), void (*more)(kt::Tables&)) {
                                [](kt::Tables& t) {
                                    t.timer(kDriverTimer, "DRIVER_TIMER", kApp);
                                    if (s_more) s_more(t);
-                               }),
+                               },
+                               timeout_ms),
               0);
 }
 

@@ -44,6 +44,9 @@ void Run(void (*scenario)());
 // timers; the idle task does not resume those tasks (a task of the
 // scenario does, once the phone it needs is there).
 void Run(void (*scenario)(), void (*more)(kt::Tables&));
+// The same with the run's bound (the default 90 s) for a phone with slower
+// parts beside the UI task, such as the simulated SIM card.
+void Run(void (*scenario)(), void (*more)(kt::Tables&), std::uint32_t timeout_ms);
 
 // Runs `action` in the UI task and waits until it has run and the UI task
 // is idle again.

@@ -13,21 +13,26 @@ target_link_libraries(phone_start PUBLIC gsm_sec_key)
 # idle editor, a test object in the security server's place answering as
 # each case gives, recorders for the menu server and the tone server, and
 # the code entry panel's notifications sent as the panel sends them; and
-# both against the real security server with a test SIM server.
+# both against the real security server with a test SIM server, and with
+# the real SIM server on the simulated test card.
 r740_test(NAME gsm_sec_apps_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sec_key_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/sec_change_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/sec_apps_server_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/sec_apps_card_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_sec_key gsm_sec_change gsm_security_server phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_sec_key gsm_sec_change gsm_security_server phone_start group_starter ppmgen_lib r740_standins sim_sw)
 if(TARGET gsm_sec_apps_tests)
   target_include_directories(gsm_sec_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
-    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests)
   add_dependencies(gsm_sec_apps_tests language_pack)
 endif()

@@ -16,16 +16,19 @@ target_link_libraries(phone_start PUBLIC gsm_sec_level)
 # on, the application started from its start-table function.
 r740_test(NAME gsm_sec_level_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sec_level_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_sec_level gsm_security_server phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_sec_level gsm_security_server phone_start group_starter ppmgen_lib r740_standins sim_sw)
 if(TARGET gsm_sec_level_tests)
   target_include_directories(gsm_sec_level_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
-    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests)
   add_dependencies(gsm_sec_level_tests language_pack)
 endif()

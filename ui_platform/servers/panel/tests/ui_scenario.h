@@ -50,7 +50,7 @@ inline void use_group(const char* name, std::initializer_list<std::uint16_t> mem
 inline GroupStarterConfig group_start() { return {detail::g_start, 1, detail::GroupDone, nullptr}; }
 
 inline int run(void (*scenario)(), std::uint8_t target_state, const GroupStarterConfig& groups,
-               void (*more)(kt::Tables&) = nullptr) {
+               void (*more)(kt::Tables&) = nullptr, std::uint32_t timeout_ms = 90000) {
     mtc_target_state_set(target_state);
     group_starter_configure(groups);
     kt::Tables t;
@@ -61,7 +61,7 @@ inline int run(void (*scenario)(), std::uint8_t target_state, const GroupStarter
     if (more) more(t);
     fwt::ybus_queue_add(t);
     kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
-    return kt::run_phone(t);
+    return kt::run_phone(t, timeout_ms);
 }
 
 }  // namespace ui_scenario

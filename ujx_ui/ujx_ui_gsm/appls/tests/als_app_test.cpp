@@ -33,7 +33,11 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "sec_msg.h"
+#include "sec_card_fixture.h"
 #include "security_server.h"
+#include "sim_cache.h"
+#include "upl_task.h"
+#include "user_setting.h"
 #include "service_recorder.h"
 #include "text.h"
 #include "zn.h"
@@ -689,3 +693,148 @@ void ChangesAndRestore() {
 TEST(AlsApp, LineChangesShowTheLineAndFactorySettingsGoBackToLine1) { dialog_test::Run(ChangesAndRestore); }
 
 }  // namespace
+
+// ---- With the real SIM server on a CPHS test card ----
+
+namespace {
+
+// The test card with the CPHS files: the CPHS information with the
+// customer service profile allocated and activated (6F16), the profile
+// with the alternate line service (6F15, group 6), and the proprietary DF
+// with its profile (6F98), the line (6F9F: line 1) and the lock (6F92:
+// off).
+simcard::Card CphsTestCard() {
+    simcard::Card c = sec_card::TestCard(false);
+    c.ef(0x6F16)->data = {0x02, 0x03, 0x00};
+    simcard::Ef csp;
+    csp.id = 0x6F15, csp.parent = 0x7F20, csp.size = 18, csp.access = {0x11, 0xFF, 0x44};
+    csp.data = {0x01, 0xFF, 0x02, 0xFF, 0x03, 0xFF, 0x04, 0xFF, 0x05, 0xFF, 0x06, 0x80, 0x07, 0xFF, 0x08, 0xFF,
+                0xC0, 0xFF};
+    c.put(csp);
+    c.dfs.push_back(0x7F40);
+    const auto ef = [&c](std::uint16_t id, std::uint16_t size, simcard::Bytes data) {
+        simcard::Ef e;
+        e.id = id, e.parent = 0x7F40, e.size = size, e.access = {0x11, 0xFF, 0x44};
+        e.data = std::move(data);
+        c.put(e);
+    };
+    ef(0x6F98, 22, {0x06, 0x80});
+    ef(0x6F93, 1, {0x00});
+    ef(0x6F9F, 1, {0x03});
+    ef(0x6F92, 1, {0x00});
+    return c;
+}
+
+void CardRecorders() {
+    // The product's information-numbers feature on (user setting 4): the
+    // phone reads the card's CPHS information with it.
+    ASSERT_EQ(user_setting_set(1), 0);
+    ASSERT_EQ(user_setting_field_set(4, 0, 0, 1), 0);
+    ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
+    ASSERT_NE(rec::Register(kInfo, kInfoObject, kInfoResource), 0);
+    ASSERT_NE(rec::Register(kClient, kClientObject, 0), 0);
+    ASSERT_NE(rec::Register(kTone, kToneObject, kToneResource), 0);
+    rec::SetHooks(Hook, nullptr);
+    ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
+    EditorApp_create(EDITOR_APP_OBJECT);
+    ooc_send0(EditorApp_object(), CL_START);
+    static const std::uint16_t kEvents[] = {0xFFFF, ZN_SECURITY << 8 | SEC_EVENT_IND, 0};
+    static const std::uint16_t* const kLists[] = {kEvents, nullptr};
+    CM_ComMgr_SetSubscriptions(rec::Object(kClient), kLists);
+}
+
+// The phone up with the CPHS card and the application started: the service
+// and the line from the card's files (line 1, the lock off).
+void CphsPhoneUp() {
+    settings_store_standin_reset();
+    settings_store_standin_item_set(ALS_STORE_LINE, {1});
+    g_sim.clear();
+    g_info.clear();
+    sec_card::PhoneUp({kInfoObject, ZN_OBJ_SECURITY_SERV, kClientObject, kToneObject, ALS_APP_OBJECT}, CardRecorders,
+                      false);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    // The CPHS files are read once the card is ready, after its mandatory
+    // files.
+    ASSERT_TRUE(sec_card::CardUntil([] {
+        return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8 && upl_session().card_files_read != 0; });
+    })) << "the card ready and its files read";
+    ClearSeen();
+    InUi([] {
+        alsApplication_create(ALS_APP_OBJECT);
+        ooc_send0(App(), CL_START);
+    });
+    ASSERT_TRUE(sec_card::CardUntil(
+        [] { return sec_card::InUiValue([] { return App()->state == ALS_LINE_READY && PanelOf(App()) != nullptr; }); }))
+        << "state " << int(State());
+    ASSERT_TRUE(LineReady());
+    EXPECT_EQ(Stored(ALS_STORE_SERVICE), Bytes{1}) << "the service from the card's profile";
+    EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{0}) << "line 1 from the card";
+    EXPECT_EQ(Indicator().back(), ALS_GRAPHIC_LINE1);
+    int lock_text = 0;
+    for (const MenuText& t : MenuTexts())
+        if (t.item == ALS_ITEM_LOCK && t.slot == 0) lock_text = t.text;
+    EXPECT_EQ(lock_text, ALS_TXT_LOCK);
+}
+
+// Locking asks for the confirmation and the PIN2, which the card checks: a
+// wrong one spends an attempt and the query goes on; the card's own locks
+// the line (the locked note, the lock item's text "unlock", the SIM server
+// keeping the lock on for the card) and gives the card's attempts back.
+void LockWithTheCardsPin2() {
+    CphsPhoneUp();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ClearSeen();
+    Select(ALS_ITEM_LOCK, ALS_SLOT_LOCK);
+    ASSERT_TRUE(Confirming());
+    Notify(ALS_NOTIFY_CONFIRMED);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !SecEvents().empty(); }));
+    EXPECT_EQ(SecEvents(), (std::vector<std::pair<int, int>>{{SEC_EVENT_CODE_REQUIRED, SEC_CODE_PIN2}}));
+    EXPECT_EQ(State(), ALS_PIN2_QUERY);
+    Pin2Typed("1111");
+    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::CodeOnCard(SIM_CHV2).attempts == 2; }));
+    EXPECT_EQ(State(), ALS_PIN2_QUERY) << "the query goes on";
+    Pin2Typed("5678");
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    ASSERT_TRUE(LineReady());
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LOCKED}}));
+    EXPECT_EQ(MenuTexts(), (std::vector<MenuText>{{ALS_ITEM_LOCK, 0, ALS_TXT_UNLOCK}}));
+    InUi([] { EXPECT_EQ(App()->lock_flag, 1); });
+    EXPECT_EQ(sec_card::CodeOnCard(SIM_CHV2).attempts, 3u);
+    std::uint8_t kept[4] = {};
+    InUi([&] { EXPECT_NE(sim_cache_6f92_get(kept), 0); });
+    EXPECT_EQ(kept[0] & 1, 1) << "the SIM server keeps the lock for the card";
+    Finish();
+}
+
+// Switching from the menu: the line kept for the card by the SIM server
+// (6F9F's bit 0 clear for line 2, bit 1 as the card had it), note 1483 for
+// line 2 and 2411 for line 1.
+void SwitchOnTheCard() {
+    CphsPhoneUp();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const auto line_kept = [] {
+        std::uint8_t kept[4] = {};
+        const int held = sec_card::InUiValue([&] { return sim_cache_6f9f_get(kept); });
+        return held ? kept[0] & 0x03 : -1;
+    };
+    ClearSeen();
+    Select(ALS_ITEM_LINE2, ALS_SLOT_LINE2);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LINE2_NOTE}}));
+    EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{1});
+    EXPECT_EQ(line_kept(), 2);
+    ClearSeen();
+    Select(ALS_ITEM_LINE1, ALS_SLOT_LINE1);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<NoteSeen>{{&NOTE_WAIT, ALS_TXT_LINE1_NOTE}}));
+    EXPECT_EQ(Stored(ALS_STORE_LINE), Bytes{0});
+    EXPECT_EQ(line_kept(), 3);
+    Finish();
+}
+
+}  // namespace
+
+TEST(AlsAppWithTheCard, TheLineSwitchedFromTheMenuKeptForTheCard) { sec_card::Run(CphsTestCard(), SwitchOnTheCard); }
+TEST(AlsAppWithTheCard, TheLineFromTheCphsCardLockedWithTheCardsPin2) {
+    sec_card::Run(CphsTestCard(), LockWithTheCardsPin2);
+}

@@ -27,6 +27,7 @@
 #include "sec_common.h"
 #include "sec_level.h"
 #include "sec_msg.h"
+#include "sec_card_fixture.h"
 #include "security_server.h"
 #include "text.h"
 
@@ -649,3 +650,85 @@ TEST(SecLevel, ChangeRefused) { dialog_test::Run(ChangeRefused); }
 TEST(SecLevel, TheLevelThroughTheSecurityServer) { dialog_test::Run(TheLevelThroughTheSecurityServer); }
 TEST(SecLevel, FactoryRestore) { dialog_test::Run(FactoryRestore); }
 TEST(SecLevel, AnswersOutOfTheirMode) { dialog_test::Run(AnswersOutOfTheirMode); }
+
+// ---- With the real SIM server on the test card ----
+
+namespace {
+
+// The card's PIN request, read by the security server from the card, shown
+// on; the request switched off with the card's PIN (2397: the card's CHV1
+// disabled, the value text off); a wrong PIN spends an attempt on the card
+// (1781, the PIN asked again) and leaves the request as it is; the right
+// one switches it on again (2399: the card's CHV1 enabled, its attempts
+// back at 3).
+void CardMake() {
+    ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SEC_LEVEL_RES_MENU), 0);
+    ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+    ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
+}
+void PinRequestSwitchedOnTheCard(const char16_t* pin) {
+    Chosen(SEC_ITEM_PIN_REQUEST, SEC_ACTIVATION_PIN_REQUEST);
+    ASSERT_TRUE(sec_card::CardUntil(EntryShown)) << "the service table and the request state from the card";
+    Entered(pin);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Shown().empty(); }));
+}
+void PinRequestOnTheCard() {
+    security_server_sources_set(&kSources);
+    sec_card::PhoneUp({SEC_LEVEL_OBJECT, ZN_OBJ_SECURITY_SERV}, CardMake, false);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    sec_card::PinVerified("1234");
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    InUi([] {
+        rec::Clear();
+        second_sec_levelApplication_create(SEC_LEVEL_OBJECT);
+        ooc_send0(sec_level_get(), CL_START);
+    });
+    ASSERT_TRUE(sec_card::CardUntil([] { return App()->mode == SEC_MODE_MENU; }));
+    EXPECT_EQ(ItemTexts().front(), (ItemText{SEC_ITEM_PIN_REQUEST, 1, Txt(SEC_TXT_REQUEST_ON)}));
+    EXPECT_EQ(App()->request_on, 1);
+    rec::Clear();
+
+    PinRequestSwitchedOnTheCard(u"1234");
+    EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{SEC_ITEM_ON}));
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
+    Chosen(SEC_ITEM_OFF);
+    ASSERT_TRUE(sec_card::CardUntil([] { return App()->mode == SEC_MODE_MENU; }));
+    EXPECT_EQ(ItemTexts().back(), (ItemText{SEC_ITEM_PIN_REQUEST, 1, Txt(SEC_TXT_REQUEST_OFF)}));
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{SEC_TXT_NOTE_OFF}));
+    EXPECT_EQ(App()->request_on, 0);
+    EXPECT_FALSE(sec_card::PinRequestOnCard());
+    rec::Clear();
+
+    PinRequestSwitchedOnTheCard(u"9999");
+    EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{SEC_ITEM_OFF}));
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
+    Chosen(SEC_ITEM_ON);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{SEC_TXT_WRONG_CODE}));
+    EXPECT_EQ(sec_card::CodeOnCard(SIM_CHV1).attempts, 2u);
+    EXPECT_FALSE(sec_card::PinRequestOnCard());
+    EXPECT_EQ(App()->request_on, 0);
+    ASSERT_TRUE(sec_card::CardUntil(EntryShown)) << "the PIN asked again";
+    rec::Clear();
+
+    Entered(u"1234");
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Shown().empty(); }));
+    EXPECT_EQ(Shown(), (std::vector<std::uint16_t>{SEC_ITEM_OFF}));
+    EXPECT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_NONE; }));
+    Chosen(SEC_ITEM_ON);
+    ASSERT_TRUE(sec_card::CardUntil([] { return !Notes().empty(); }));
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{SEC_TXT_NOTE_ON}));
+    EXPECT_EQ(ItemTexts().back(), (ItemText{SEC_ITEM_PIN_REQUEST, 1, Txt(SEC_TXT_REQUEST_ON)}));
+    EXPECT_EQ(App()->request_on, 1);
+    EXPECT_TRUE(sec_card::PinRequestOnCard());
+    EXPECT_EQ(sec_card::CodeOnCard(SIM_CHV1).attempts, 3u);
+    Finish();
+    InUi([] { security_server_delete(); });
+    security_server_sources_set(nullptr);
+}
+
+}  // namespace
+
+TEST(SecLevelWithTheCard, ThePinRequestSwitchedOnTheCard) {
+    sec_card::Run(sec_card::TestCard(true), PinRequestOnTheCard);
+}
