@@ -17,7 +17,10 @@ int StorageCommandPort::classify(std::uint32_t message_id, std::uint32_t, const 
                             static_cast<unsigned>(payload ? payload->length() : 0));
         return kKindEnd;
     }
-    if (message_id == kCommandResponse) return kResponse;
+    if (message_id == kCommandResponse) {
+        engine_debug_printf("STORAGE COMMAND PORT : response 17 received, refused\n");
+        return kResponse;
+    }
     if (message_id != kServerInfoQuery && message_id != kStatusQuery) {
         engine_debug_printf("STORAGE COMMAND PORT : message 0x%X refused\n", static_cast<unsigned>(message_id));
     }

@@ -63,7 +63,10 @@ int StorageEventPort::classify(std::uint32_t message_id, std::uint32_t, const Pa
                             static_cast<unsigned>(payload ? payload->length() : 0));
         return kKindEnd;
     }
-    if (message_id == kEventsResponse) return kResponse;
+    if (message_id == kEventsResponse) {
+        engine_debug_printf("STORAGE EVENT PORT : response 2 received, refused\n");
+        return kResponse;
+    }
     if (message_id >= 3 && message_id <= 8) {
         engine_debug_printf("STORAGE EVENT PORT : indication %u received, refused\n",
                             static_cast<unsigned>(message_id));
