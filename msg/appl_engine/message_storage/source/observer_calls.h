@@ -196,10 +196,12 @@ private:
     OocWord a_;
 };
 
-// The call of the group `Group` that `call` is, or null when it is of
-// another group (or null): what a receiver checks before it runs a call
-// that arrived as message `Group::message_id()`.
+// The call of the group `Group` that the engine object is, or null when it
+// is a call of another group, no call at all, or null: what a receiver
+// checks before it runs an object that arrived as message
+// `Group::message_id()`. Objects travel as the address of their
+// EngineObject part.
 template <class Group>
-Group* observer_call_as(ObserverCall* call) {
-    return dynamic_cast<Group*>(call);
+Group* observer_call_as(EngineObject* object) {
+    return dynamic_cast<Group*>(object);
 }

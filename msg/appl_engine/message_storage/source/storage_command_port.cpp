@@ -28,9 +28,18 @@ int StorageCommandPort::classify(std::uint32_t message_id, std::uint32_t, const 
 }
 
 void StorageCommandPort::handle_request(std::uint8_t, const std::uint8_t* data, std::uint32_t length) {
-    StorageCommand* command = nullptr;
-    if (length == sizeof command) std::memcpy(&command, data, sizeof command);
-    if (!command) return;  // classify lets no other request through
+    EngineObject* object = nullptr;
+    if (length == sizeof object) std::memcpy(&object, data, sizeof object);
+    auto* command = dynamic_cast<StorageCommand*>(object);
+    if (!command) {
+        // An object handed over, but no command: not run, and deleted, as
+        // it is this port's now.
+        engine_debug_printf("STORAGE COMMAND PORT : request 16 without a command, refused\n");
+        delete object;
+        std::uint8_t* error = request_error_payload_new(kCommandRequest);
+        answer(kErrorResponse, error, error ? kErrorPayloadLength : 0, true);
+        return;
+    }
     if (!executor_ || executor_->execute(this, command) != 0) {
         if (!executor_) {
             engine_debug_printf("STORAGE COMMAND PORT : no executor, command deleted\n");

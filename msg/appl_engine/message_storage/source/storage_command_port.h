@@ -5,6 +5,8 @@
 // command queue with itself as the reply target and answers the request
 // with response 17, which carries the result's address, once the command
 // has delivered it. The responses go out in the order of the requests.
+// Objects travel as the address of their EngineObject part; one that is no
+// command is refused and deleted.
 //
 // StorageCommandQueue runs the commands one at a time against the folder
 // store, in the order they came: the next starts when the store reports the

@@ -79,11 +79,12 @@ int StorageEventPort::classify(std::uint32_t message_id, std::uint32_t, const Pa
 }
 
 void StorageEventPort::handle_request(std::uint8_t, const std::uint8_t* data, std::uint32_t length) {
-    ObserverCall* object = nullptr;
+    EngineObject* object = nullptr;
     if (length == sizeof object) std::memcpy(&object, data, sizeof object);
     StorageEventsCall* call = observer_call_as<StorageEventsCall>(object);
     if (!call) {
-        // An object in flight, but no call of request 1: not run.
+        // An object handed over, but no call of request 1: not run, and
+        // deleted, as it is this port's now.
         engine_debug_printf("STORAGE EVENT PORT : request 1 without a call of its kind, refused\n");
         delete object;
         std::uint8_t* error = request_error_payload_new(kEventsRequest);

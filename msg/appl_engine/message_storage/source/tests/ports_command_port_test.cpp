@@ -248,6 +248,14 @@ TEST_F(CommandPort, BadRequestsAreRefusedAndRunNothing) {
         EXPECT_EQ(port_->pending_count(), 0u) << c.what;
         ++transaction;
     }
+    // An engine object that is no command: refused and deleted, not run.
+    sink_log_.sent.clear();
+    engine_test::DeletionLog other;
+    auto* not_a_command = new engine_test::CountedItem(other);
+    sink_->feed(16, 39, pointer_bytes(static_cast<EngineObject*>(not_a_command)));
+    EXPECT_EQ(other.of(not_a_command), 1);
+    EXPECT_EQ(sink_log_.sent, (std::vector<SentMessage>{{0xF001, 39, {16, 0, 0, 0, 0}}}));
+    EXPECT_TRUE(store_log_.started.empty());
     // One step inside: exactly one address is taken.
     sink_log_.sent.clear();
     sink_->feed(16, 40, pointer_bytes(command));

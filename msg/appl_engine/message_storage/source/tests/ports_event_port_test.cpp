@@ -164,6 +164,7 @@ TEST_F(EventPort, BadRequestsAreRefusedAndRunNothing) {
     TestEvents bundle;
     port_->attach(&bundle, nullptr);
     bundle.log.clear();
+    engine_test::DeletionLog others;
     auto* call = new RequestACall;
     Bytes longer = pointer_bytes(call);
     longer.push_back(0);
@@ -176,7 +177,10 @@ TEST_F(EventPort, BadRequestsAreRefusedAndRunNothing) {
         {"1 a byte long", 1, [&] { return longer; }},
         {"1 without data", 1, [] { return Bytes{}; }},
         {"1 with a null address", 1, [] { return Bytes(sizeof(void*), 0); }},
-        {"1 with an indication's call", 1, [] { return pointer_bytes(new Indication3Event1); }},
+        {"1 with an indication's call", 1,
+         [] { return pointer_bytes(static_cast<EngineObject*>(new Indication3Event1)); }},
+        {"1 with an engine object that is no call", 1,
+         [&] { return pointer_bytes(static_cast<EngineObject*>(new engine_test::CountedItem(others))); }},
         {"2 arriving", 2, [&] { return pointer_bytes(call); }},
         {"indication 3 arriving", 3, [&] { return pointer_bytes(call); }},
         {"indication 8 arriving", 8, [&] { return pointer_bytes(call); }},
@@ -195,6 +199,7 @@ TEST_F(EventPort, BadRequestsAreRefusedAndRunNothing) {
         EXPECT_EQ(port_->pending_count(), 0u) << c.what;
         ++transaction;
     }
+    EXPECT_EQ(others.total(), 1) << "the object that is no call deleted";
     // One step inside: exactly one address of a request call is run.
     log_.sent.clear();
     FeedCall(40, call);
