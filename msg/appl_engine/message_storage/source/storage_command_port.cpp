@@ -4,7 +4,20 @@
 #include <new>
 
 #include "engine_in_flight.h"
+#include "engine_links.h"
 #include "engine_trace.h"
+
+bool storage_refused_object_delete(std::uint32_t message_id, const PayloadBuffer* payload) {
+    bool carries = false;
+    for (std::uint32_t i = 0; i < engine_links::kStorageObjectMessageCount; ++i) {
+        carries = carries || engine_links::kStorageObjectMessages[i] == message_id;
+    }
+    auto* object = carries && payload ? static_cast<EngineObject*>(payload->as_pointer()) : nullptr;
+    if (!object) return false;
+    engine_debug_printf("STORAGE PORT : the object of refused message %u deleted\n", static_cast<unsigned>(message_id));
+    delete object;
+    return true;
+}
 
 // ---- StorageCommandPort ----
 
@@ -17,14 +30,10 @@ int StorageCommandPort::classify(std::uint32_t message_id, std::uint32_t, const 
                             static_cast<unsigned>(payload ? payload->length() : 0));
         return kKindEnd;
     }
-    if (message_id == kCommandResponse) {
-        engine_debug_printf("STORAGE COMMAND PORT : response 17 received, refused\n");
-        return kResponse;
-    }
-    if (message_id != kServerInfoQuery && message_id != kStatusQuery) {
-        engine_debug_printf("STORAGE COMMAND PORT : message 0x%X refused\n", static_cast<unsigned>(message_id));
-    }
-    return kKindEnd;
+    if (message_id == kServerInfoQuery || message_id == kStatusQuery) return kKindEnd;
+    engine_debug_printf("STORAGE COMMAND PORT : message 0x%X refused\n", static_cast<unsigned>(message_id));
+    storage_refused_object_delete(message_id, payload);
+    return message_id == kCommandResponse ? kResponse : kKindEnd;
 }
 
 void StorageCommandPort::handle_request(std::uint8_t, const std::uint8_t* data, std::uint32_t length) {

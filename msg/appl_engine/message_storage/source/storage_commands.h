@@ -45,3 +45,11 @@ class StorageCommandExecutor : public EngineObject {
 public:
     virtual int execute(StorageReplyTarget* reply, StorageCommand* command) = 0;
 };
+
+class PayloadBuffer;
+
+// A message of the storage router that carries an object (see
+// engine_links.h) but is refused by the port it reached: the object, taken
+// over with the message, is deleted, and true returned. False, nothing
+// deleted, for a message of another id or without one object address.
+bool storage_refused_object_delete(std::uint32_t message_id, const PayloadBuffer* payload);

@@ -4,6 +4,7 @@
 
 #include "engine_in_flight.h"
 #include "engine_trace.h"
+#include "storage_commands.h"
 
 StorageEventPort::StorageEventPort(MessageSink* port) : RequestServer(port) {}
 
@@ -63,19 +64,11 @@ int StorageEventPort::classify(std::uint32_t message_id, std::uint32_t, const Pa
                             static_cast<unsigned>(payload ? payload->length() : 0));
         return kKindEnd;
     }
-    if (message_id == kEventsResponse) {
-        engine_debug_printf("STORAGE EVENT PORT : response 2 received, refused\n");
-        return kResponse;
-    }
-    if (message_id >= 3 && message_id <= 8) {
-        engine_debug_printf("STORAGE EVENT PORT : indication %u received, refused\n",
-                            static_cast<unsigned>(message_id));
-        return kIndication;
-    }
-    if (message_id != kServerInfoQuery && message_id != kStatusQuery) {
-        engine_debug_printf("STORAGE EVENT PORT : message 0x%X refused\n", static_cast<unsigned>(message_id));
-    }
-    return kKindEnd;
+    if (message_id == kServerInfoQuery || message_id == kStatusQuery) return kKindEnd;
+    engine_debug_printf("STORAGE EVENT PORT : message 0x%X refused\n", static_cast<unsigned>(message_id));
+    storage_refused_object_delete(message_id, payload);
+    if (message_id == kEventsResponse) return kResponse;
+    return message_id >= 3 && message_id <= 8 ? kIndication : kKindEnd;
 }
 
 void StorageEventPort::handle_request(std::uint8_t, const std::uint8_t* data, std::uint32_t length) {

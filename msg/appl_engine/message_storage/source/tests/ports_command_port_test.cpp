@@ -4,6 +4,7 @@
 // commands unrun; bad requests are refused and run nothing.
 #include "storage_command_port.h"
 
+#include <functional>
 #include <memory>
 
 #include "engine_in_flight.h"
@@ -222,31 +223,46 @@ TEST_F(CommandPort, BadRequestsAreRefusedAndRunNothing) {
     auto* command = new TestCommand(1, deleted_);
     Bytes longer = pointer_bytes(command);
     longer.push_back(0);
+    // An object of its own for each message that carries one: a message of
+    // the router's object ids that is refused gives it up (deleted).
+    engine_test::DeletionLog others;
+    std::vector<EngineObject*> made;
+    auto object = [&] {
+        made.push_back(new engine_test::CountedItem(others));
+        return pointer_bytes(made.back());
+    };
     const struct {
         const char* what;
         std::uint32_t id;
-        Bytes data;
+        std::function<Bytes()> data;
+        int deleted;
     } cases[] = {
-        {"16 a byte short", 16, Bytes(sizeof(void*) - 1, 0x11)},
-        {"16 a byte long", 16, longer},
-        {"16 without data", 16, {}},
-        {"16 with a null address", 16, Bytes(sizeof(void*), 0)},
-        {"17 arriving", 17, pointer_bytes(command)},
-        {"the event request", 1, pointer_bytes(command)},
-        {"an unknown id", 20, pointer_bytes(command)},
+        {"16 a byte short", 16, [] { return Bytes(sizeof(void*) - 1, 0x11); }, 0},
+        {"16 a byte long", 16, [&] { return longer; }, 0},
+        {"16 without data", 16, [] { return Bytes{}; }, 0},
+        {"16 with a null address", 16, [] { return Bytes(sizeof(void*), 0); }, 0},
+        {"17 arriving", 17, object, 1},
+        {"the event request", 1, object, 1},
+        {"an indication", 3, object, 1},
+        {"an unknown id", 20, object, 0},
     };
     std::uint32_t transaction = 30;
     for (const auto& c : cases) {
         sink_log_.sent.clear();
         const int logged = static_cast<int>(lines().size());
-        sink_->feed(c.id, transaction, c.data);
+        const int deleted_before = others.total();
+        sink_->feed(c.id, transaction, c.data());
         const std::uint8_t refused = static_cast<std::uint8_t>(c.id);
         EXPECT_EQ(sink_log_.sent, (std::vector<SentMessage>{{0xF001, transaction, {refused, 0, 0, 0, 0}}}))
             << c.what;
         EXPECT_GT(static_cast<int>(lines().size()), logged) << c.what << ": not logged";
+        EXPECT_EQ(others.total() - deleted_before, c.deleted) << c.what;
         EXPECT_TRUE(store_log_.started.empty()) << c.what;
         EXPECT_EQ(port_->pending_count(), 0u) << c.what;
         ++transaction;
+    }
+    for (EngineObject* o : made) {
+        if (others.of(o) == 0) delete o;
     }
     // An engine object that is no command: refused and deleted, not run.
     sink_log_.sent.clear();

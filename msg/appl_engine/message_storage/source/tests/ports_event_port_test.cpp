@@ -165,41 +165,53 @@ TEST_F(EventPort, BadRequestsAreRefusedAndRunNothing) {
     port_->attach(&bundle, nullptr);
     bundle.log.clear();
     engine_test::DeletionLog others;
+    std::vector<EngineObject*> made;
+    auto object = [&] {
+        made.push_back(new engine_test::CountedItem(others));
+        return pointer_bytes(made.back());
+    };
     auto* call = new RequestACall;
     Bytes longer = pointer_bytes(call);
     longer.push_back(0);
+    // A message of the router's object ids that is refused gives its object
+    // up (deleted); request 1 with an object that is no call of its own
+    // kind deletes it as well.
     const struct {
         const char* what;
         std::uint32_t id;
         std::function<Bytes()> data;
+        int deleted;
     } cases[] = {
-        {"1 a byte short", 1, [] { return Bytes(sizeof(void*) - 1, 0x22); }},
-        {"1 a byte long", 1, [&] { return longer; }},
-        {"1 without data", 1, [] { return Bytes{}; }},
-        {"1 with a null address", 1, [] { return Bytes(sizeof(void*), 0); }},
+        {"1 a byte short", 1, [] { return Bytes(sizeof(void*) - 1, 0x22); }, 0},
+        {"1 a byte long", 1, [&] { return longer; }, 0},
+        {"1 without data", 1, [] { return Bytes{}; }, 0},
+        {"1 with a null address", 1, [] { return Bytes(sizeof(void*), 0); }, 0},
         {"1 with an indication's call", 1,
-         [] { return pointer_bytes(static_cast<EngineObject*>(new Indication3Event1)); }},
-        {"1 with an engine object that is no call", 1,
-         [&] { return pointer_bytes(static_cast<EngineObject*>(new engine_test::CountedItem(others))); }},
-        {"2 arriving", 2, [&] { return pointer_bytes(call); }},
-        {"indication 3 arriving", 3, [&] { return pointer_bytes(call); }},
-        {"indication 8 arriving", 8, [&] { return pointer_bytes(call); }},
-        {"the command request", 16, [&] { return pointer_bytes(call); }},
-        {"an unknown id", 9, [&] { return pointer_bytes(call); }},
+         [] { return pointer_bytes(static_cast<EngineObject*>(new Indication3Event1)); }, 0},
+        {"1 with an engine object that is no call", 1, object, 1},
+        {"2 arriving", 2, object, 0},
+        {"indication 3 arriving", 3, object, 1},
+        {"indication 8 arriving", 8, object, 1},
+        {"the command request", 16, object, 1},
+        {"an unknown id", 9, object, 0},
     };
     std::uint32_t transaction = 20;
     for (const auto& c : cases) {
         log_.sent.clear();
         const std::size_t logged = lines().size();
+        const int deleted_before = others.total();
         sink_->feed(c.id, transaction, c.data());
         const std::uint8_t refused = static_cast<std::uint8_t>(c.id);
         EXPECT_EQ(log_.sent, (std::vector<SentMessage>{{0xF001, transaction, {refused, 0, 0, 0, 0}}})) << c.what;
         EXPECT_GT(lines().size(), logged) << c.what << ": not logged";
+        EXPECT_EQ(others.total() - deleted_before, c.deleted) << c.what;
         EXPECT_TRUE(bundle.log.empty()) << c.what;
         EXPECT_EQ(port_->pending_count(), 0u) << c.what;
         ++transaction;
     }
-    EXPECT_EQ(others.total(), 1) << "the object that is no call deleted";
+    for (EngineObject* o : made) {
+        if (others.of(o) == 0) delete o;
+    }
     // One step inside: exactly one address of a request call is run.
     log_.sent.clear();
     FeedCall(40, call);
