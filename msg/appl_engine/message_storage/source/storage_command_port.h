@@ -35,9 +35,9 @@ public:
     StorageCommandExecutor* executor() const { return executor_; }
 
 protected:
-    // 16 with exactly one non-null address: a request; 17: a response;
-    // anything else (a 16 of another length included) is logged and
-    // refused with the error response.
+    // 16 with exactly one non-null address: a request. Anything else (a 16
+    // of another length, 17) is logged and refused with the error
+    // response; the object a refused object message carried is deleted.
     int classify(std::uint32_t message_id, std::uint32_t transaction_id, const PayloadBuffer* payload) override;
     // The command handed to the executor; without one (or when it refuses)
     // the command is deleted and the request answered with the error

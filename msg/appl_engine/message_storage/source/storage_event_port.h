@@ -51,9 +51,10 @@ public:
     StorageObserver6* observer6() { return &observer6_; }
 
 protected:
-    // 1 with exactly one non-null address: a request; 2: a response; 3 to
-    // 8: indications (only sent from here); anything else, a 1 of another
-    // length included, is logged and refused with the error response.
+    // 1 with exactly one non-null address: a request. Anything else (a 1
+    // of another length, responses, the indications, which only go out
+    // from here) is logged and refused with the error response; the
+    // object a refused object message carried is deleted.
     int classify(std::uint32_t message_id, std::uint32_t transaction_id, const PayloadBuffer* payload) override;
     void handle_request(std::uint8_t message_id, const std::uint8_t* data, std::uint32_t length) override;
 
