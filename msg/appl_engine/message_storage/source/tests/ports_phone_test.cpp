@@ -1,0 +1,401 @@
+// The storage ports on the running phone: MESSAGING_TASK and the UI task
+// with the four engine servers started as the phone starts them; the
+// storage engine's command and event ports on 0xD7's router, the UI side's
+// requests on 0xD8's. A command sent from the UI task runs in
+// MESSAGING_TASK and its result comes back as response 17; a request 1
+// runs its call on the view bundle and is answered 2; an event raised on
+// the storage side reaches a UI observer subscribed to indication 3.
+//
+// A test object in each of the two tasks runs the routines the driver sends
+// it, so that every engine object is made, used and deleted in its own
+// task; each routine answers the driver when done, and the driver waits
+// for the answers (the harness bounds the whole run).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "SimConfig.h"
+#include "boot_test_support.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_timer.h"
+#include "engine_contexts.h"
+#include "engine_heap.h"
+#include "engine_in_flight.h"
+#include "engine_links.h"
+#include "engine_server.h"
+#include "engine_tasks.h"
+#include "engine_trace.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "mtc.h"
+#include "request_client.h"
+#include "request_server.h"
+#include "observer_calls.h"
+#include "storage_command_port.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
+#include "task_dispatcher.h"
+#include "zn.h"
+
+namespace {
+
+constexpr os_task_id kMessagingTask = 42;
+constexpr os_task_id kUiTask = 28;
+constexpr os_task_id kDriverTask = CM_MTC_TASK;
+// Object numbers the phone leaves unused, routed to the two tasks here.
+constexpr std::uint16_t kMessagingRoutines = 0x3F0;
+constexpr std::uint16_t kUiRoutines = 0x3F1;
+constexpr SimWord kRoutineDone = 1000, kAnswered = 1001, kHeard = 1002;
+
+// ---- What the engine traced, with the task that traced it ----
+
+struct Line {
+    os_task_id task;
+    std::string text;
+};
+std::mutex g_lock;
+std::vector<Line> g_lines;
+
+std::vector<Line> Lines(const char* containing) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<Line> out;
+    for (const Line& l : g_lines) {
+        if (l.text.find(containing) != std::string::npos) out.push_back(l);
+    }
+    return out;
+}
+
+// ---- The routine objects ----
+
+struct RoutineObject {
+    ConnLayer cl;
+};
+RoutineObject g_messaging_routines, g_ui_routines;
+
+// Payload {tid, id, the routine's address}: the routine run, the driver told.
+OocWord RunRoutine(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* payload = ooc_as<std::uint8_t>(a2);
+    void (*routine)() = nullptr;
+    if (kmf_payload_available(payload) >= 2 + sizeof routine) std::memcpy(&routine, payload + 2, sizeof routine);
+    CM_KMFMes_Free(payload);
+    if (routine) routine();
+    os_msg_send_no_wait(kDriverTask, kRoutineDone);
+    return 0;
+}
+const OocEvent kRoutineEvents[] = {{CL_MESSAGE_IN, RunRoutine}, {0, nullptr}};
+const OocClass kRoutineClass = {&kRoutineClass, &ConnLayer_Class, kRoutineEvents, 1, sizeof(RoutineObject),
+                                "EngineRoutines"};
+
+void RegisterRoutines(RoutineObject* o, std::uint16_t number) {
+    *o = RoutineObject{};
+    o->cl.cls = &kRoutineClass;
+    o->cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    EXPECT_EQ(CM_ComMgr_Register(o, number, 0), number);
+    CM_ComMgr_SetReady(o);
+}
+
+// The engine's trace: kept; the creation of the first server of each task
+// registers that task's routine object.
+void Trace(const char*, const char* text) {
+    const os_task_id task = os_running_task_get();
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_lines.push_back({task, text});
+    }
+    const std::string t = text;
+    if (t == "EngineServer 0x4B: created\n") RegisterRoutines(&g_messaging_routines, kMessagingRoutines);
+    if (t == "EngineServer 0xD8: created\n") RegisterRoutines(&g_ui_routines, kUiRoutines);
+}
+
+// ---- The objects of the two tasks ----
+
+// What ran where, noted by the task that ran it.
+struct Seen {
+    os_task_id task;
+    std::string what;
+    OocWord a = 0, b = 0;
+};
+std::vector<Seen> g_seen;
+void Note(const std::string& what, OocWord a = 0, OocWord b = 0) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_seen.push_back({os_running_task_get(), what, a, b});
+}
+std::vector<Seen> SeenCopy() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_seen;
+}
+
+int g_result;
+StorageNotification* Result() { return reinterpret_cast<StorageNotification*>(&g_result); }
+
+// The store of the storage side: each operation ends at once.
+class ImmediateStore : public FolderStoreInterface {
+public:
+    void operation(StorageReplyTarget* reply, StorageCompletionHook* hook) {
+        Note("store operation");
+        reply->deliver(Result());
+        hook->done();
+    }
+};
+// A command made in the UI task, run and deleted in MESSAGING_TASK.
+class NotingCommand : public StorageCommand {
+public:
+    ~NotingCommand() override { Note("command deleted"); }
+    void execute(FolderStoreInterface* store, StorageReplyTarget* reply, StorageCompletionHook* hook) override {
+        Note("command run");
+        static_cast<ImmediateStore*>(store)->operation(reply, hook);
+    }
+};
+
+// The storage side's objects, made and deleted in MESSAGING_TASK.
+StorageCommandPort* g_command_port;
+StorageCommandQueue* g_queue;
+StorageEventPort* g_event_port;
+StorageViewBundle* g_bundle;
+
+// The UI side: a client on each of the two ports of 0xD8's router.
+class UiClient : public RequestClient {
+public:
+    using RequestClient::RequestClient;
+    std::vector<std::uint8_t> responses;
+    std::vector<const void*> results;
+
+protected:
+    int classify(std::uint32_t id, std::uint32_t, const PayloadBuffer*) override {
+        if (id == 2 || id == 17) return kResponse;
+        if (id >= 3 && id <= 8) return kIndication;
+        return 0;
+    }
+    void deliver_indication(void* const* subscribers, std::uint32_t count, std::uint8_t id,
+                            const std::uint8_t* data, std::uint32_t length) override;
+    void deliver_response(void*, std::uint8_t id, const std::uint8_t* data, std::uint32_t length,
+                          std::uint32_t) override {
+        responses.push_back(id);
+        const void* p = nullptr;
+        if (length == sizeof p) std::memcpy(&p, data, sizeof p);
+        results.push_back(p);
+        Note("response " + std::to_string(id));
+        if (g_answers_wanted && --g_answers_wanted == 0) os_msg_send_no_wait(kDriverTask, kAnswered);
+    }
+
+public:
+    static int g_answers_wanted;
+};
+int UiClient::g_answers_wanted;
+UiClient* g_commands;
+UiClient* g_events;
+
+// The UI observer of indication 3.
+struct UiObserver3 : StorageObserver3 {
+    int event1() override { return 0; }
+    int event2(ReferenceBinding*) override { return 0; }
+    int event3(OocWord a, OocWord b) override {
+        Note("observer 3 event 3", a, b);
+        os_msg_send_no_wait(kDriverTask, kHeard);
+        return 1;
+    }
+} g_observer3;
+
+// The call of an indication 3 run on its one subscriber and deleted, as
+// the UI side's event client does.
+void UiClient::deliver_indication(void* const* subscribers, std::uint32_t count, std::uint8_t id,
+                                  const std::uint8_t* data, std::uint32_t length) {
+    ObserverCall* call = nullptr;
+    if (length == sizeof call) std::memcpy(&call, data, sizeof call);
+    auto* k = observer_call_as<Indication3Call>(call);
+    if (id == 3 && k && count == 1) k->invoke(static_cast<StorageObserver3*>(subscribers[0]), nullptr);
+    delete call;
+}
+
+// ---- Routines (each runs in its task) ----
+
+void MakeStoragePorts() {
+    StorageEngineContext* c = engine_globals().storage_context;
+    ASSERT_NE(c, nullptr);
+    MessageSink* events = c->event_link();
+    MessageSink* commands = c->command_link();
+    ASSERT_NE(events, nullptr);
+    ASSERT_NE(commands, nullptr);
+    c->set_links(nullptr, nullptr, c->network_channel());
+    g_command_port = new StorageCommandPort(commands);
+    g_queue = new StorageCommandQueue(new ImmediateStore);
+    g_command_port->set_executor(g_queue);
+    g_event_port = new StorageEventPort(events);
+    g_bundle = new StorageViewBundle;
+    g_bundle->start(c);
+    g_event_port->attach(g_bundle, nullptr);
+}
+
+void SendFromUi() {
+    auto* starter = dynamic_cast<UiEngineStarter*>(engine_globals().ui_server->starter());
+    ASSERT_NE(starter, nullptr);
+    UiEngineContext* c = starter->context();
+    ASSERT_NE(c->event_link(), nullptr);
+    ASSERT_NE(c->command_link(), nullptr);
+    g_events = new UiClient(c->event_link());
+    g_commands = new UiClient(c->command_link());
+    c->set_ports(nullptr, nullptr);
+    g_events->subscribe(3, static_cast<StorageObserver3*>(&g_observer3));
+    UiClient::g_answers_wanted = 2;
+    StorageCommand* command = new NotingCommand;
+    ASSERT_TRUE(engine_in_flight::enter(command));
+    auto* bytes = static_cast<std::uint8_t*>(engine_alloc(sizeof command));
+    std::memcpy(bytes, &command, sizeof command);
+    g_commands->send_request(nullptr, 16, bytes, sizeof command, true);
+    ObserverCall* call = new RequestDCall(77);
+    ASSERT_TRUE(engine_in_flight::enter(call));
+    bytes = static_cast<std::uint8_t*>(engine_alloc(sizeof call));
+    std::memcpy(bytes, &call, sizeof call);
+    g_events->send_request(nullptr, 1, bytes, sizeof call, true);
+}
+
+// A component of the storage side reports a change through observer 3.
+void RaiseEvent() { EXPECT_EQ(g_event_port->observer3()->event3(5, 6), 1); }
+
+void DeleteStoragePorts() {
+    delete g_event_port;
+    delete g_bundle;
+    delete g_command_port;
+    delete g_queue;
+}
+void DeleteUiClients() {
+    delete g_events;
+    delete g_commands;
+}
+void NoRoutine() {}
+
+// ---- The driver, in the state-control task's place ----
+
+void WaitFor(SimWord word) {
+    for (SimWord w = os_msg_receive(); w != word; w = os_msg_receive()) {
+        ADD_FAILURE() << "driver got " << w;
+    }
+}
+
+void RunIn(std::uint16_t routines, void (*routine)()) {
+    std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + 2 + sizeof routine, true, 0);
+    ASSERT_NE(h, nullptr);
+    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, routines));
+    zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0));
+    std::memcpy(h + KMF_HEADER_SIZE + 2, &routine, sizeof routine);
+    ASSERT_EQ(zn_send(h), ZN_OK);
+    WaitFor(kRoutineDone);
+}
+
+
+void Driver() {
+    zn_init();
+    mtc_target_state_set(ENGINE_NORMAL_TARGET_STATE);
+    const std::uint64_t heap_before = engine_heap_figures_get().live_blocks;
+
+    CM_Group* messaging = CM_Group_Create(nullptr, 32);
+    ASSERT_NE(messaging, nullptr);
+    ASSERT_EQ(CM_Group_Activate(messaging), 0);
+    CM_Group* ui = CM_Group_Create(nullptr, 29);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(CM_Group_Activate(ui), 0);
+    RunIn(kMessagingRoutines, NoRoutine);
+    RunIn(kUiRoutines, NoRoutine);
+
+    RunIn(kMessagingRoutines, MakeStoragePorts);
+    RunIn(kUiRoutines, SendFromUi);
+    WaitFor(kAnswered);
+    // The command ran and was deleted in MESSAGING_TASK, its result came
+    // back to the UI task as response 17; request 1 ran on the bundle and
+    // was answered 2.
+    ASSERT_NE(g_commands, nullptr);
+    EXPECT_EQ(g_commands->responses, std::vector<std::uint8_t>{17});
+    EXPECT_EQ(g_commands->results, std::vector<const void*>{Result()});
+    EXPECT_EQ(g_events->responses, std::vector<std::uint8_t>{2});
+    EXPECT_EQ(g_bundle->second_module()->request_value(), 77u);
+    EXPECT_EQ(g_bundle->second_module()->request_observer(), static_cast<StorageRequestObserver*>(g_event_port));
+    // The result is in flight to the UI side: taken there by the router.
+    EXPECT_EQ(engine_in_flight::count(), 0u);
+
+    RunIn(kMessagingRoutines, RaiseEvent);
+    WaitFor(kHeard);
+    const std::vector<Seen> seen = SeenCopy();
+    const std::vector<std::pair<std::string, os_task_id>> where = {
+        {"command run", kMessagingTask},     {"store operation", kMessagingTask},
+        {"command deleted", kMessagingTask}, {"response 17", kUiTask},
+        {"response 2", kUiTask},            {"observer 3 event 3", kUiTask},
+    };
+    for (const auto& [what, task] : where) {
+        int found = 0;
+        for (const Seen& s : seen) {
+            if (s.what != what) continue;
+            ++found;
+            EXPECT_EQ(s.task, task) << what;
+            if (what == "observer 3 event 3") {
+                EXPECT_EQ(s.a, 5u);
+                EXPECT_EQ(s.b, 6u);
+            }
+        }
+        EXPECT_EQ(found, 1) << what;
+    }
+    EXPECT_EQ(engine_in_flight::count(), 0u);
+    // Nothing on the way was refused or dropped.
+    EXPECT_TRUE(Lines("refused").empty());
+    EXPECT_TRUE(Lines("dropped").empty());
+
+    RunIn(kMessagingRoutines, DeleteStoragePorts);
+    RunIn(kUiRoutines, DeleteUiClients);
+
+    ASSERT_EQ(CM_Group_Deactivate(ui), 0);
+    ASSERT_EQ(CM_Group_Deactivate(messaging), 0);
+    ASSERT_EQ(CM_Group_Delete(ui), 0);
+    ASSERT_EQ(CM_Group_Delete(messaging), 0);
+    EXPECT_EQ(engine_heap_figures_get().live_blocks, heap_before) << "engine objects left behind";
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
+// The phone's group table with only 0xD8 of the UI task's group 29.
+void GroupsUse() {
+    static const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
+    static const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
+    static const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
+    static std::array<const CM_GroupInfo*, CM_GROUP_COUNT> table;
+    for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) table[i] = cm_group_arr[i];
+    table[29] = &kUiGroup;
+    CM_Group_TableUse(table.data(), CM_GROUP_COUNT);
+}
+
+// The phone's object routes with the two routine objects in their tasks.
+void RoutesUse() {
+    static std::array<std::uint8_t, 0x400> table;
+    zn_object_table_use(nullptr, 0);
+    for (std::uint16_t o = 0; o < table.size(); ++o)
+        table[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
+    table[kMessagingRoutines] = kMessagingTask;
+    table[kUiRoutines] = kUiTask;
+    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
+}
+
+}  // namespace
+
+TEST(StoragePortsPhone, CommandsAndEventsCrossTheTasksThroughThePorts) {
+    const char* home = std::getenv("R740_HOME");
+    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+    ASSERT_EQ(zn_object_task(zn_address_make(ZN_DEV_OWN, ENGINE_STORAGE_SERVER_OBJECT)), kMessagingTask);
+    ASSERT_EQ(zn_object_task(zn_address_make(ZN_DEV_OWN, ENGINE_UI_SERVER_OBJECT)), kUiTask);
+    GroupsUse();
+    RoutesUse();
+    engine_trace_hook_set(Trace);
+    kt::Tables t;
+    boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK");
+    boot_test::builtin_task_rows(t, kUiTask, "UI_TASK");
+    t.task(kDriverTask, "MTC_CTRL_TASK", Driver, 90);
+    kt::resume_order({kMessagingTask, kUiTask, kDriverTask});
+    const int rc = kt::run_phone(t);
+    engine_trace_hook_set(nullptr);
+    CM_Group_TableUse(nullptr, 0);
+    zn_object_table_use(nullptr, 0);
+    EXPECT_EQ(rc, 0);
+}
