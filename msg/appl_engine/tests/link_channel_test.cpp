@@ -127,7 +127,9 @@ TEST_F(LinkChannelTest, BuildStopsWhereTheLengthFieldEnds) {
         SCOPED_TRACE(ids ? "ids" : "no ids");
         const std::uint32_t longest = 0xFFFF - 2 - (ids ? 2 : 0);
         LinkChannel channel(nullptr, nullptr, ids);
-        DeletionLog log;
+        // A log of each message's own: a later message may take a deleted
+        // one's address.
+        DeletionLog log, long_log, short_log;
         auto* fits = new CountedMessage(log, longest, HeapBytes(Bytes(longest, 0x33)), 1, 2);
         std::uint8_t* kmf = channel.build(fits, channel.header_template(), channel.header_length());
         ASSERT_NE(kmf, nullptr);
@@ -136,13 +138,13 @@ TEST_F(LinkChannelTest, BuildStopsWhereTheLengthFieldEnds) {
         engine_free(kmf);
         EXPECT_EQ(log.of(fits), 1);
 
-        auto* too_long = new CountedMessage(log, longest + 1, HeapBytes(Bytes(longest + 1, 0x33)), 1, 2);
+        auto* too_long = new CountedMessage(long_log, longest + 1, HeapBytes(Bytes(longest + 1, 0x33)), 1, 2);
         EXPECT_EQ(channel.build(too_long, channel.header_template(), channel.header_length()), nullptr);
-        EXPECT_EQ(log.of(too_long), 1);
+        EXPECT_EQ(long_log.total(), 1);
         // A header shorter than a link header gives none either.
-        auto* short_header = new CountedMessage(log, 0, nullptr, 1, 2);
+        auto* short_header = new CountedMessage(short_log, 0, nullptr, 1, 2);
         EXPECT_EQ(channel.build(short_header, channel.header_template(), 7), nullptr);
-        EXPECT_EQ(log.of(short_header), 1);
+        EXPECT_EQ(short_log.total(), 1);
     }
 }
 

@@ -209,9 +209,9 @@ TEST_F(CommandPort, AStoreReportingWithinExecuteRunsTheBacklogInOrder) {
     EXPECT_EQ(deleted_.total(), 3);
     EXPECT_FALSE(queue->busy());
     // A command alone that completes within execute as well.
-    auto* fourth = new TestCommand(4, deleted_, true);
-    queue->execute(&results, fourth);
-    EXPECT_EQ(deleted_.of(fourth), 1);
+    // (Counted in all: the fourth may take a deleted command's address.)
+    queue->execute(&results, new TestCommand(4, deleted_, true));
+    EXPECT_EQ(deleted_.total(), 4);
     EXPECT_FALSE(queue->busy());
     delete queue;
 }
@@ -223,13 +223,14 @@ TEST_F(CommandPort, BadRequestsAreRefusedAndRunNothing) {
     auto* command = new TestCommand(1, deleted_);
     Bytes longer = pointer_bytes(command);
     longer.push_back(0);
-    // An object of its own for each message that carries one: a message of
-    // the router's object ids that is refused gives it up (deleted).
-    engine_test::DeletionLog others;
-    std::vector<EngineObject*> made;
+    // An object of its own for each message that carries one, with a log of
+    // its own (a later object may take a deleted one's address): a message
+    // of the router's object ids that is refused gives it up (deleted).
+    engine_test::DeletionLog* case_log = nullptr;
+    EngineObject* made = nullptr;
     auto object = [&] {
-        made.push_back(new engine_test::CountedItem(others));
-        return pointer_bytes(made.back());
+        made = new engine_test::CountedItem(*case_log);
+        return pointer_bytes(made);
     };
     const struct {
         const char* what;
@@ -250,19 +251,19 @@ TEST_F(CommandPort, BadRequestsAreRefusedAndRunNothing) {
     for (const auto& c : cases) {
         sink_log_.sent.clear();
         const int logged = static_cast<int>(lines().size());
-        const int deleted_before = others.total();
+        engine_test::DeletionLog deletions;
+        case_log = &deletions;
+        made = nullptr;
         sink_->feed(c.id, transaction, c.data());
         const std::uint8_t refused = static_cast<std::uint8_t>(c.id);
         EXPECT_EQ(sink_log_.sent, (std::vector<SentMessage>{{0xF001, transaction, {refused, 0, 0, 0, 0}}}))
             << c.what;
         EXPECT_GT(static_cast<int>(lines().size()), logged) << c.what << ": not logged";
-        EXPECT_EQ(others.total() - deleted_before, c.deleted) << c.what;
+        EXPECT_EQ(deletions.total(), c.deleted) << c.what;
+        if (made && deletions.total() == 0) delete made;
         EXPECT_TRUE(store_log_.started.empty()) << c.what;
         EXPECT_EQ(port_->pending_count(), 0u) << c.what;
         ++transaction;
-    }
-    for (EngineObject* o : made) {
-        if (others.of(o) == 0) delete o;
     }
     // An engine object that is no command: refused and deleted, not run.
     sink_log_.sent.clear();

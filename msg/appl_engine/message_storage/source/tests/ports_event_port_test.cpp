@@ -164,11 +164,13 @@ TEST_F(EventPort, BadRequestsAreRefusedAndRunNothing) {
     TestEvents bundle;
     port_->attach(&bundle, nullptr);
     bundle.log.clear();
-    engine_test::DeletionLog others;
-    std::vector<EngineObject*> made;
+    // Each case's object has a log of its own (a later object may take a
+    // deleted one's address).
+    engine_test::DeletionLog* case_log = nullptr;
+    EngineObject* made = nullptr;
     auto object = [&] {
-        made.push_back(new engine_test::CountedItem(others));
-        return pointer_bytes(made.back());
+        made = new engine_test::CountedItem(*case_log);
+        return pointer_bytes(made);
     };
     auto* call = new RequestACall;
     Bytes longer = pointer_bytes(call);
@@ -199,18 +201,18 @@ TEST_F(EventPort, BadRequestsAreRefusedAndRunNothing) {
     for (const auto& c : cases) {
         log_.sent.clear();
         const std::size_t logged = lines().size();
-        const int deleted_before = others.total();
+        engine_test::DeletionLog deletions;
+        case_log = &deletions;
+        made = nullptr;
         sink_->feed(c.id, transaction, c.data());
         const std::uint8_t refused = static_cast<std::uint8_t>(c.id);
         EXPECT_EQ(log_.sent, (std::vector<SentMessage>{{0xF001, transaction, {refused, 0, 0, 0, 0}}})) << c.what;
         EXPECT_GT(lines().size(), logged) << c.what << ": not logged";
-        EXPECT_EQ(others.total() - deleted_before, c.deleted) << c.what;
+        EXPECT_EQ(deletions.total(), c.deleted) << c.what;
+        if (made && deletions.total() == 0) delete made;
         EXPECT_TRUE(bundle.log.empty()) << c.what;
         EXPECT_EQ(port_->pending_count(), 0u) << c.what;
         ++transaction;
-    }
-    for (EngineObject* o : made) {
-        if (others.of(o) == 0) delete o;
     }
     // One step inside: exactly one address of a request call is run.
     log_.sent.clear();
