@@ -1,13 +1,6 @@
-// The message engine on a kernel of its own: MESSAGING_TASK and the UI task
-// on their own entries, start tables and timers, the state-control task's
-// place creating and activating the groups that hold the four servers
-// (group 32 as the phone has it, and of group 29 only 0xD8), as the phone's
-// start does, and deactivating and deleting them as power-off does.
-//
-// A test object in each of the two tasks runs the routines the driver sends
-// it, so that every engine object is made, used and deleted in its own
-// task; each routine answers the driver when done, and the driver waits
-// for the answers (the harness bounds the whole run).
+// The message engine on a kernel of its own (engine_phone_support.h): the
+// four servers created, started and activated in their tasks, serving
+// requests across them, and stopped as power-off does.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "SimConfig.h"
-#include "boot_test_support.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_timer.h"
 #include "engine_contexts.h"
 #include "engine_heap.h"
 #include "engine_in_flight.h"
+#include "engine_phone_support.h"
 #include "engine_links.h"
 #include "engine_server.h"
 #include "engine_tasks.h"
@@ -39,75 +31,11 @@
 
 namespace {
 
-constexpr os_task_id kMessagingTask = 42;
-constexpr os_task_id kUiTask = 28;
-constexpr os_task_id kDriverTask = CM_MTC_TASK;
+using namespace engine_phone;
+
 constexpr os_timer_id kMessagingOsTimer = 146;
-// Object numbers the phone leaves unused, routed to the two tasks here.
-constexpr std::uint16_t kMessagingRoutines = 0x3F0;
-constexpr std::uint16_t kUiRoutines = 0x3F1;
-constexpr SimWord kRoutineDone = 1000, kAnswered = 1001, kTimerFired = 1002;
+constexpr SimWord kAnswered = 1001, kTimerFired = 1002;
 constexpr std::uint32_t kFirstTransaction = 50;
-
-// ---- What the engine traced, with the task that traced it ----
-
-struct Line {
-    os_task_id task;
-    std::string text;
-};
-std::mutex g_lock;
-std::vector<Line> g_lines;
-
-std::vector<Line> Lines(const char* containing) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    std::vector<Line> out;
-    for (const Line& l : g_lines) {
-        if (l.text.find(containing) != std::string::npos) out.push_back(l);
-    }
-    return out;
-}
-
-// ---- The routine objects ----
-
-struct RoutineObject {
-    ConnLayer cl;
-};
-RoutineObject g_messaging_routines, g_ui_routines;
-
-// Payload {tid, id, the routine's address}: the routine run, the driver told.
-OocWord RunRoutine(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* payload = ooc_as<std::uint8_t>(a2);
-    void (*routine)() = nullptr;
-    if (kmf_payload_available(payload) >= 2 + sizeof routine) std::memcpy(&routine, payload + 2, sizeof routine);
-    CM_KMFMes_Free(payload);
-    if (routine) routine();
-    os_msg_send_no_wait(kDriverTask, kRoutineDone);
-    return 0;
-}
-const OocEvent kRoutineEvents[] = {{CL_MESSAGE_IN, RunRoutine}, {0, nullptr}};
-const OocClass kRoutineClass = {&kRoutineClass, &ConnLayer_Class, kRoutineEvents, 1, sizeof(RoutineObject),
-                                "EngineRoutines"};
-
-void RegisterRoutines(RoutineObject* o, std::uint16_t number) {
-    *o = RoutineObject{};
-    o->cl.cls = &kRoutineClass;
-    o->cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    EXPECT_EQ(CM_ComMgr_Register(o, number, 0), number);
-    CM_ComMgr_SetReady(o);
-}
-
-// The engine's trace: kept; the creation of the first server of each task
-// registers that task's routine object.
-void Trace(const char*, const char* text) {
-    const os_task_id task = os_running_task_get();
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_lines.push_back({task, text});
-    }
-    const std::string t = text;
-    if (t == "EngineServer 0x4B: created\n") RegisterRoutines(&g_messaging_routines, kMessagingRoutines);
-    if (t == "EngineServer 0xD8: created\n") RegisterRoutines(&g_ui_routines, kUiRoutines);
-}
 
 // ---- The test objects of the two tasks ----
 
@@ -227,7 +155,6 @@ void SendRequests() {
     }
 }
 
-void NoRoutine() {}
 
 // The engine timer of a minute, restarted with 2 ticks on its framework
 // timer (framework timers belong to their task).
@@ -254,21 +181,6 @@ void DeleteClient() {
 
 // ---- The driver, in the state-control task's place ----
 
-void WaitFor(SimWord word) {
-    for (SimWord w = os_msg_receive(); w != word; w = os_msg_receive()) {
-        ADD_FAILURE() << "driver got " << w;
-    }
-}
-
-void RunIn(std::uint16_t routines, void (*routine)()) {
-    std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + 2 + sizeof routine, true, 0);
-    ASSERT_NE(h, nullptr);
-    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, routines));
-    zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0));
-    std::memcpy(h + KMF_HEADER_SIZE + 2, &routine, sizeof routine);
-    ASSERT_EQ(zn_send(h), ZN_OK);
-    WaitFor(kRoutineDone);
-}
 
 // Request 1 to 0xD7's router on the command key with an object address,
 // from the device byte given.
@@ -286,29 +198,17 @@ void SendPointerRequest(std::uint8_t device, const void* object) {
     ASSERT_EQ(zn_send(h), ZN_OK);
 }
 
-std::vector<std::string> ServerLines(const char* what, os_task_id task) {
-    std::vector<std::string> out;
-    for (const Line& l : Lines(what)) {
-        if (l.text.rfind("EngineServer ", 0) == 0 && l.task == task) out.push_back(l.text);
-    }
-    return out;
-}
 
 void Driver() {
     zn_init();
     mtc_target_state_set(ENGINE_NORMAL_TARGET_STATE);
     const std::uint64_t heap_before = engine_heap_figures_get().live_blocks;
 
-    CM_Group* messaging = CM_Group_Create(nullptr, 32);
+    const Groups groups = StartGroups();
+    CM_Group* messaging = groups.messaging;
+    CM_Group* ui = groups.ui;
     ASSERT_NE(messaging, nullptr);
-    ASSERT_EQ(CM_Group_Activate(messaging), 0);
-    CM_Group* ui = CM_Group_Create(nullptr, 29);
     ASSERT_NE(ui, nullptr);
-    ASSERT_EQ(CM_Group_Activate(ui), 0);
-    // The activation's completion reaches the tasks after the activation's
-    // answer: a routine of each task after it.
-    RunIn(kMessagingRoutines, NoRoutine);
-    RunIn(kUiRoutines, NoRoutine);
     // Created, started and activated in the start order, each in its task.
     EXPECT_EQ(ServerLines(": created", kMessagingTask),
               (std::vector<std::string>{"EngineServer 0x4B: created\n", "EngineServer 0xD6: created\n",
@@ -393,46 +293,10 @@ void Driver() {
     for (;;) os_msg_receive();
 }
 
-// The phone's group table with only 0xD8 of the UI task's group 29.
-void GroupsUse() {
-    static const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
-    static const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
-    static const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
-    static std::array<const CM_GroupInfo*, CM_GROUP_COUNT> table;
-    for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) table[i] = cm_group_arr[i];
-    table[29] = &kUiGroup;
-    CM_Group_TableUse(table.data(), CM_GROUP_COUNT);
-}
 
-// The phone's object routes with the two routine objects in their tasks.
-void RoutesUse() {
-    static std::array<std::uint8_t, 0x400> table;
-    zn_object_table_use(nullptr, 0);
-    for (std::uint16_t o = 0; o < table.size(); ++o)
-        table[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
-    table[kMessagingRoutines] = kMessagingTask;
-    table[kUiRoutines] = kUiTask;
-    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
-}
 
 }  // namespace
 
 TEST(MessageEnginePhone, ServersStartServeAndStopInTheirTasks) {
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    ASSERT_EQ(zn_object_task(zn_address_make(ZN_DEV_OWN, ENGINE_STORAGE_SERVER_OBJECT)), kMessagingTask);
-    ASSERT_EQ(zn_object_task(zn_address_make(ZN_DEV_OWN, ENGINE_UI_SERVER_OBJECT)), kUiTask);
-    GroupsUse();
-    RoutesUse();
-    engine_trace_hook_set(Trace);
-    kt::Tables t;
-    boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK");
-    boot_test::builtin_task_rows(t, kUiTask, "UI_TASK");
-    t.task(kDriverTask, "MTC_CTRL_TASK", Driver, 90);
-    kt::resume_order({kMessagingTask, kUiTask, kDriverTask});
-    const int rc = kt::run_phone(t);
-    engine_trace_hook_set(nullptr);
-    CM_Group_TableUse(nullptr, 0);
-    zn_object_table_use(nullptr, 0);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(RunPhone(Driver), 0);
 }
