@@ -14,6 +14,7 @@
 #include "pmm_test_folder.h"
 #include "query_code_panel.h"
 #include "sec_apps_fixture.h"
+#include "sec_apps_steps.h"
 #include "sec_change.h"
 #include "sec_key.h"
 #include "security_server.h"
@@ -21,6 +22,10 @@
 namespace {
 
 using namespace sec_apps_fixture;
+using sec_apps_steps::Change;
+using sec_apps_steps::Key;
+using sec_apps_steps::Notify;
+using sec_apps_steps::Typed;
 
 std::uint8_t StartupReason() { return 0; }
 std::uint8_t MtcState() { return 3; }
@@ -66,32 +71,9 @@ void End() {
     security_server_sources_set(nullptr);
 }
 
-sec_changeApplication* Change() { return sec_changeApplication_get(); }
-sec_keyApplication* Key() { return sec_keyApplication_get(); }
 
-void Select(std::uint16_t item) {
-    InUi([item] {
-        rec::SendFrom(rec::Object(kMenu), MENU_SERVER_RESOURCE, SEC_CHANGE_OBJECT,
-                      {0, MENU_OWNER_ACTIVATED, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item),
-                       1, 0});
-    });
-    Settle();
-}
-void Entered(const char16_t* text) {
-    InUi([text] { ooc_send(Change(), PANELAPP_NOTIFIED, QUERY_CODE_NOTIFY_ENTERED, ooc_ptr(text), 0); });
-    Settle();
-}
-void Notify(void* app, std::uint16_t code) {
-    InUi([app, code] { ooc_send(app, PANELAPP_NOTIFIED, code, 0, 0); });
-    Settle();
-}
-void Typed(const std::u16string& text) {
-    for (std::size_t n = 1; n <= text.size(); ++n) {
-        const std::u16string t = text.substr(0, n);
-        InUi([&] { ooc_send(EditorApp_object(), PANELAPP_NOTIFIED, 6, t.size(), ooc_ptr(t.c_str())); });
-        Settle();
-    }
-}
+void Select(std::uint16_t item) { sec_apps_steps::Select(kMenu, item); }
+void Entered(const char16_t* text) { sec_apps_steps::Entered(Change(), text); }
 
 std::vector<const ucs2_char*> NoteTexts() {
     std::vector<const ucs2_char*> out;

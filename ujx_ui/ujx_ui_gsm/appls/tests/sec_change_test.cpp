@@ -13,6 +13,7 @@
 #include "query_entry_field.h"
 #include "wgt_core.h"
 #include "sec_apps_fixture.h"
+#include "sec_apps_steps.h"
 #include "sec_change.h"
 
 namespace {
@@ -70,18 +71,8 @@ void Finish() {
     Answer(nullptr);
 }
 
-void Select(std::uint16_t item) {
-    InUi([item] {
-        rec::SendFrom(rec::Object(kMenu), MENU_SERVER_RESOURCE, SEC_CHANGE_OBJECT,
-                      {0, MENU_OWNER_ACTIVATED, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item),
-                       1, 0});
-    });
-    Settle();
-}
-void Entered(const char16_t* text) {
-    InUi([text] { ooc_send(App(), PANELAPP_NOTIFIED, QUERY_CODE_NOTIFY_ENTERED, ooc_ptr(text), 0); });
-    Settle();
-}
+void Select(std::uint16_t item) { sec_apps_steps::Select(kMenu, item); }
+void Entered(const char16_t* text) { sec_apps_steps::Entered(App(), text); }
 void Key(std::uint16_t code) {
     InUi([code] { ooc_send(App(), PANELAPP_NOTIFIED, code, 0, 0); });
     Settle();

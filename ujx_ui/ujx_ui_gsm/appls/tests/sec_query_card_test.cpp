@@ -11,6 +11,7 @@
 #include "note_panels.h"
 #include "panel_app.h"
 #include "query_code_panel.h"
+#include "sec_apps_steps.h"
 #include "sec_card_fixture.h"
 #include "sec_query.h"
 #include "security_server.h"
@@ -47,33 +48,11 @@ bool StateBecomes(std::uint8_t state) {
     return CardUntil([state] { return State() == state; });
 }
 
-void Typed(const char16_t* text) {
-    InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, QUERY_CODE_NOTIFY_ENTERED, ooc_ptr(text), 0); });
-    Settle();
-}
-void Notify(std::uint16_t code) {
-    InUi([code] { ooc_send(App(), PANELAPP_NOTIFIED, code, 0, 0); });
-    Settle();
-}
-void NoteEnded() {
-    InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 0x41, 0, 0); });
-    Settle();
-}
+void Typed(const char16_t* text) { sec_apps_steps::Entered(App(), text); }
+void Notify(std::uint16_t code) { sec_apps_steps::Notify(App(), code); }
+void NoteEnded() { sec_apps_steps::Notify(App(), 0x41); }
 
-// The notes that reached the notes service since the last look: "warning
-// N" or "wait N".
-std::vector<std::string> Notes() {
-    std::vector<std::string> out;
-    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
-        const auto* p = ooc_as<const text_param>(m.a2);
-        const unsigned id =
-            p ? static_cast<unsigned>(reinterpret_cast<const std::uint16_t*>(p->text) - text_id_table.data()) : 0;
-        const char* kind = ooc_as<const void>(m.a1) == &NOTE_WAIT ? "wait " : "warning ";
-        out.push_back(kind + std::to_string(id));
-    }
-    service_recorder::reset();
-    return out;
-}
+using sec_apps_steps::Notes;
 
 void Make() {
     ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);

@@ -22,6 +22,7 @@
 #include "panel_app.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "sec_apps_steps.h"
 #include "sec_query.h"
 #include "security_server.h"
 #include "service_recorder.h"
@@ -130,29 +131,10 @@ void SimIndicate(const Bytes& b) {
     InUi([&] { CM_ComMgr_SendInd(&g_sim, Message(b)); });
     Settle();
 }
-void Typed(const char16_t* text) {
-    InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, QUERY_CODE_NOTIFY_ENTERED, ooc_ptr(text), 0); });
-    Settle();
-}
-void NoteEnded() {
-    InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 0x41, 0, 0); });
-    Settle();
-}
+void Typed(const char16_t* text) { sec_apps_steps::Entered(App(), text); }
+void NoteEnded() { sec_apps_steps::Notify(App(), 0x41); }
 
-// The notes that reached the notes service since the last look: "warning
-// N" or "wait N".
-std::vector<std::string> Notes() {
-    std::vector<std::string> out;
-    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
-        const auto* p = ooc_as<const text_param>(m.a2);
-        const unsigned id =
-            p ? static_cast<unsigned>(reinterpret_cast<const std::uint16_t*>(p->text) - text_id_table.data()) : 0;
-        const char* kind = ooc_as<const void>(m.a1) == &NOTE_WAIT ? "wait " : "warning ";
-        out.push_back(kind + std::to_string(id));
-    }
-    service_recorder::reset();
-    return out;
-}
+using sec_apps_steps::Notes;
 
 // The card's PIN verification as the SIM server gets it.
 Bytes SimVerify(const std::string& pin) {
