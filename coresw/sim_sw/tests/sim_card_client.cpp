@@ -12,6 +12,7 @@
 #include "os_cpu.h"
 #include "sim_msg.h"
 #include "sim_server.h"
+#include "sim_server_place.h"
 #include "sim_start.h"
 #include "srv_cc.h"
 #include "srv_two_tasks.h"
@@ -85,22 +86,7 @@ fwt::TestObj* g_mtc = nullptr;
 void ServerPlace() {
     Routes();
     zn_init();
-    CM_TaskLoop_Init(kServerLoop);
-    info_num_service_standin_install();
-    SIM_Server_create(SIM_SRV_OBJECT);
-    CM_ComMgr_SetReady(sim_srv_server());
-    CM_ComMgr_UpdateSubscriptions();
-    interrupt_nest_enter();
-    for (;;) {
-        interrupt_nest_leave();
-        const SimWord m = os_msg_receive();
-        interrupt_nest_enter();
-        if (m == kGo) {
-            ooc_send0(sim_srv_server(), CL_START);
-            continue;
-        }
-        CM_TaskLoop_Handle(kServerLoop, m);
-    }
+    simcard::run_sim_server_place(kServerLoop, kGo);
 }
 
 bool Next(Got* out, std::uint16_t ticks) {

@@ -36,6 +36,7 @@
 #include "sec_msg.h"
 #include "security_server.h"
 #include "sim_card_phone.h"
+#include "sim_server_place.h"
 #include "sim_l2.h"
 #include "sim_msg.h"
 #include "sim_server.h"
@@ -69,25 +70,7 @@ inline srv_tasks::Pair<8>& Managers() {
 // The SIM server created by the phone's create function, the information
 // numbers service's stand-in installed first as the phone does; started at
 // kGo.
-inline void SimServerPlace() {
-    const CM_TaskLoopConfig& loop = Managers().server.loop;
-    CM_TaskLoop_Init(loop);
-    info_num_service_standin_install();
-    SIM_Server_create(SIM_SRV_OBJECT);
-    CM_ComMgr_SetReady(sim_srv_server());
-    CM_ComMgr_UpdateSubscriptions();
-    interrupt_nest_enter();
-    for (;;) {
-        interrupt_nest_leave();
-        const SimWord m = os_msg_receive();
-        interrupt_nest_enter();
-        if (m == kGo) {
-            ooc_send0(sim_srv_server(), CL_START);
-            continue;
-        }
-        CM_TaskLoop_Handle(loop, m);
-    }
-}
+inline void SimServerPlace() { simcard::run_sim_server_place(Managers().server.loop, kGo); }
 
 // ---- The run ----
 
