@@ -47,6 +47,11 @@ JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const 
         {library.data(), nullptr},
         {const_cast<char*>("-Xcheck:jni"), nullptr},
         {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
+        // A test's VM lives for one scenario and mostly waits on the phone:
+        // one serial collector and only the first compiler tier, as the
+        // console host runs.
+        {const_cast<char*>("-XX:+UseSerialGC"), nullptr},
+        {const_cast<char*>("-XX:TieredStopAtLevel=1"), nullptr},
     };
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_10;
