@@ -50,27 +50,12 @@ void Phone() {
         CM_ComMgr_SendInd(rec::Object(kSim), m);
     });
     Settle();
-    InUi([] {
-        EditorApp_create(EDITOR_APP_OBJECT);
-        ooc_send0(EditorApp_object(), CL_START);
-        sec_changeApplication_create(SEC_CHANGE_OBJECT);
-        sec_keyApplication_create(SEC_KEY_OBJECT);
-        ooc_send0(sec_changeApplication_get(), CL_START);
-        ooc_send0(sec_keyApplication_get(), CL_START);
-    });
+    sec_apps_steps::StartApps();
     Settle();
     Forget();
 }
 
-void End() {
-    InUi([] {
-        sec_changeApplication_destroy();
-        sec_keyApplication_destroy();
-        security_server_delete();
-    });
-    security_server_sources_set(nullptr);
-}
-
+void End() { sec_apps_steps::EndApps(); }
 
 void Select(std::uint16_t item) { sec_apps_steps::Select(kMenu, item); }
 void Entered(const char16_t* text) { sec_apps_steps::Entered(Change(), text); }

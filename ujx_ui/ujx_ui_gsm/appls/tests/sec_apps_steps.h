@@ -18,6 +18,7 @@
 #include "sec_change.h"
 #include "note_panels.h"
 #include "sec_key.h"
+#include "security_server.h"
 #include "service_recorder.h"
 #include "text.h"
 #include "ui_services.h"
@@ -26,6 +27,27 @@ namespace sec_apps_steps {
 
 inline sec_changeApplication* Change() { return sec_changeApplication_get(); }
 inline sec_keyApplication* Key() { return sec_keyApplication_get(); }
+
+// The idle editor and both applications made and started on the UI task;
+// both applications and the security server deleted again.
+inline void StartApps() {
+    dialog_test::InUi([] {
+        EditorApp_create(EDITOR_APP_OBJECT);
+        ooc_send0(EditorApp_object(), CL_START);
+        sec_changeApplication_create(SEC_CHANGE_OBJECT);
+        sec_keyApplication_create(SEC_KEY_OBJECT);
+        ooc_send0(sec_changeApplication_get(), CL_START);
+        ooc_send0(sec_keyApplication_get(), CL_START);
+    });
+}
+inline void EndApps() {
+    dialog_test::InUi([] {
+        sec_changeApplication_destroy();
+        sec_keyApplication_destroy();
+        security_server_delete();
+    });
+    security_server_sources_set(nullptr);
+}
 
 // Menu item `item` activated for the change application by the recorder in
 // the menu server's place (the fixture's slot `menu`).
