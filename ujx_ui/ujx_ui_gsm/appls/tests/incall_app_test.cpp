@@ -31,11 +31,13 @@
 #include "mfetch_deleg.h"
 #include "panel.h"
 #include "wgt_core.h"
+#include "wgt_editbox.h"
 #include "note_panels.h"
 #include "os.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
+#include "soft_ind_appl.h"
 #include "text.h"
 #include "ui_services.h"
 #include "zn.h"
@@ -380,6 +382,45 @@ void HandsFreeAndMute() {
     EXPECT_EQ(View().muted, 0) << "unmuted with the last call";
 }
 TEST(InCallApp, MuteAsksAHandleFirstAndTheLastCallUnmutes) { dialog_test::Run(HandsFreeAndMute); }
+
+// The muted mark: the soft indication requests of its definition (first
+// item 134) since the last look, "add" with its text id or "remove".
+std::vector<std::string> MutedMark() {
+    std::vector<std::string> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_INDICATIONS)) {
+            if (m.a1 != ooc_ptr(soft_ind_definition(134))) continue;
+            const auto code = static_cast<std::uint16_t>(m.code[0] << 8 | m.code[1]);
+            const auto* v = ooc_as<const AttrWord>(m.a2);
+            const auto* t = v && v[0] == 3 ? reinterpret_cast<const ucs2_char*>(v[2]) : nullptr;
+            out.push_back(code == SOFTIND_ADD && t && text_is_id(t) ? "add " + std::to_string(t - TEXT_ID(0))
+                          : code == SOFTIND_REMOVE                  ? "remove"
+                                                                    : "other");
+        }
+        service_recorder::reset();
+    });
+    return out;
+}
+
+// Muted, the view is 14 and its panel shows the muted mark (text 2277);
+// unmuted, the mark is removed and not shown again.
+void MutedMarkShown() {
+    Start();
+    Calls({Call(1, 1, 5)});
+    MutedMark();
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return View().view == 14 && View().panel_state + 1 > 1; }));
+    EXPECT_EQ(MutedMark(), std::vector<std::string>{"add 2277"});
+    // The typed digits take the screen (view 15): the mark stays.
+    Type("5");
+    ASSERT_TRUE(SettleUntil([] { return View().view == 15 && View().panel_state + 1 > 1; }));
+    EXPECT_EQ(MutedMark(), std::vector<std::string>{});
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return View().muted == 0 && View().panel_state + 1 > 1; }));
+    EXPECT_EQ(MutedMark(), std::vector<std::string>{"remove"});
+    EndCalls();
+}
+TEST(InCallApp, TheMutedMarkShowsInTheMutedViewUntilUnmuted) { dialog_test::Run(MutedMarkShown); }
 
 
 // ---- The options key's guard and end all ----
@@ -900,7 +941,7 @@ Bytes Connected(std::uint8_t call_id, const std::u16string& number, bool info, s
     return out;
 }
 
-// The connected notes: the notice's text id and the text under it (none).
+// The two-text notes: the heading's text id and the body's text.
 struct Headed {
     int heading;
     std::u16string body;
@@ -915,11 +956,7 @@ std::vector<Headed> HeadedNotes() {
     std::vector<Headed> out;
     InUi([&] {
         for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
-            const auto* note = ooc_as<void>(m.a1);
-            const auto* first = ooc_as<const AttrWord>(m.a2);
-            if (note != &NOTE_NOTICE_HEADED &&
-                !(note == &NOTE_NOTICE && first && reinterpret_cast<const ucs2_char*>(first[2]) == TEXT_ID(1784)))
-                continue;
+            if (ooc_as<void>(m.a1) != &NOTE_NOTICE_HEADED) continue;
             const auto* heading = ooc_as<const AttrWord>(m.a2);
             const auto* body = ooc_as<const AttrWord>(m.a3);
             Headed h{-1, u""};
@@ -949,9 +986,9 @@ void ConnectIndication() {
         std::vector<std::string> tones;
     } cases[] = {
         {"the phone's call with its number and tones after it", Connected(1, u"0123", true, 0, u"p456"),
-         {{1784, u""}}, {"p456"}},
-        {"the phone's call, no tones", Connected(1, u"0123", true, 0, u""), {{1784, u""}}, {}},
-        {"no call information", Connected(1, u"0123", false, 0, u""), {{1784, u""}}, {}},
+         {{1784, u"0123"}}, {"p456"}},
+        {"the phone's call, no tones", Connected(1, u"0123", true, 0, u""), {{1784, u"0123"}}, {}},
+        {"no call information", Connected(1, u"0123", false, 0, u""), {{1784, u"0123"}}, {}},
         {"a call from the network", Connected(1, u"0123", true, 1, u"56"), {}, {}},
         {"no number: tones only", Connected(1, u"", true, 0, u"12"), {}, {"12"}},
         {"cut short", cut, {}, {}},
@@ -998,7 +1035,9 @@ std::u16string Shows(std::uint16_t child) {
             out = u"(none)";
             return;
         }
-        const auto* t = reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT));
+        // The number's editor holds its own text.
+        const auto* t = child == kEntryNumber ? static_cast<const EditBoxWidget*>(w)->text
+                                              : reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT));
         if (t && text_is_id(t)) {
             for (char c : "#" + std::to_string(t - TEXT_ID(0))) out += static_cast<char16_t>(c);
             return;
