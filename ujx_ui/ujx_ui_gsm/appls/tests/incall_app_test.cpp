@@ -24,6 +24,7 @@
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "dtmf_deleg.h"
+#include "editor_app.h"
 #include "cm_timer.h"
 #include "incall_app.h"
 #include "incall_menu.h"
@@ -203,8 +204,11 @@ void CloseMenu() {
 // does not run: they are routed to the UI task.
 std::uint8_t g_routes[0x140];
 
-void Start() {
-    InUi([] {
+// With `editor` the idle editor is there for the typed digits (its panels
+// not opened: the in-call screens stay in front).
+void Start(bool editor = false) {
+    InUi([editor] {
+        if (editor) EditorApp_create(EDITOR_APP_OBJECT);
         for (std::uint16_t o = 0; o < 0x140; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = g_routes[kMenuObject] = g_routes[kVolumeObject] =
             static_cast<std::uint8_t>(os_running_task_get());
@@ -1014,6 +1018,16 @@ void ConnectIndication() {
         EndCalls();
         DtmfEnded();  // stopped by the end of the calls
     }
+    // A call with its name: the name under the heading; the note only
+    // once the call is connected (status 5).
+    Calls({Call(1, 1, 3, 5, 0, u"Anna", u"0123")});
+    HeadedNotes();
+    Indicate(Connected(1, u"0123", false, 0, u""));
+    EXPECT_EQ(HeadedNotes(), std::vector<Headed>{}) << "still being set up";
+    SetCalls({Call(1, 1, 5, 5, 0, u"Anna", u"0123")});
+    Indicate({0, CALL_CONNECTED_IND, 1, 5, 0});
+    EXPECT_EQ(HeadedNotes(), (std::vector<Headed>{{1784, u"Anna"}}));
+    EndCalls();
 }
 TEST(InCallApp, TheConnectIndicationShowsTheConnectedNoteAndSendsTheTonesDialled) {
     dialog_test::Run(ConnectIndication);
@@ -1058,7 +1072,7 @@ bool EntryShown(std::uint8_t view) {
 // it, and the options menu opens again at "new call". The send key dials
 // the number, or warns without one.
 void NumberEntry() {
-    Start();
+    Start(true);
     dial_double::Reset();
     dial_double::AnswerWith(0);
     bool registered = false;
@@ -1095,9 +1109,14 @@ void NumberEntry() {
     EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
     CloseMenu();
 
+    // The digits typed go into the entry's editor; dialled, the number goes
+    // to the idle editor, and when the dialler is done (here: failed) the
+    // typed digits come back from it.
     Select(10);
     ASSERT_TRUE(EntryShown(20));
     Type("0456");
+    ASSERT_TRUE(EntryShown(22));
+    EXPECT_EQ(Shows(kEntryNumber), u"0456");
     Key(kSendKey);
     const auto dials = dial_double::Requests();
     ASSERT_EQ(dials.size(), 1u);
@@ -1105,8 +1124,13 @@ void NumberEntry() {
     EXPECT_FALSE(dials[0].named);
     EXPECT_EQ(dials[0].name_lookup, 1u);
     EXPECT_EQ(View().number_entry_view, 23);
+    EXPECT_EQ(InUiValue([] { return EditorApp_text(); }), u"0456") << "the number in the idle editor";
+    InUi([] { if (void* e = EditorApp_object()) ooc_send(e, EDITOR_SET_TEXT, 0, ooc_ptr(u"04567"), 0); });
     InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
     Settle();
+    EXPECT_EQ(View().typed, u"04567") << "the typed digits read back from the idle editor";
+    EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
+    EXPECT_EQ(View().view, 15) << "the typed digits' view";
     EndCalls();
 
     // Digits typed during the call before "new call": the entry opens
