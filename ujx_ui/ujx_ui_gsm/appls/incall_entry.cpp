@@ -4,6 +4,7 @@
 // the panel's editor and copied into the typed digits at each change;
 // leaving the entry takes them back from the idle editor, which the entry
 // does not touch.
+#include <array>
 #include <cstring>
 
 #include "SimTrace.h"
@@ -69,6 +70,21 @@ const std::uint16_t kControlKeys[] = {0xE002, 0xE007, 0xE008, 0xE009, 0xE00A, 0x
                                       0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
 
 constexpr std::uint16_t kPress = UI_KEY_PRESS;
+// The characters of the PC keyboard (a press of 0xA000 plus the
+// character): its digits, '*' and '#' type into the editor, the others are
+// no part of a number.
+constexpr std::uint16_t kPcPress = 0xA000 | kPress;
+#define PC(name, c) const PanelActionWord kPc##name[] = {pa_head(kNumber, EDITBOX_INSERT_CHAR, PA_LAST | PA_ONE), c};
+PC(0, '0') PC(1, '1') PC(2, '2') PC(3, '3') PC(4, '4') PC(5, '5') PC(6, '6') PC(7, '7') PC(8, '8') PC(9, '9')
+PC(Star, '*') PC(Hash, '#')
+#undef PC
+constexpr auto kPcOthers = [] {
+    std::array<std::uint16_t, 0x7E - 0x20 + 2> codes{};
+    unsigned n = 0;
+    for (std::uint16_t c = 0x20; c <= 0x7E; ++c) codes[n++] = c;
+    return codes;
+}();
+#define PC_KEY(c, name) {static_cast<std::uint16_t>(kPcPress + (c)), UI_KIND_EVENT, kPc##name}
 const PANEL_MAP_ENTRY kMap[] = {
     {kCmdTitle, UI_KIND_COMMAND, kSetTitle},
     {kCmdText, UI_KIND_COMMAND, kSetNumber},
@@ -85,9 +101,13 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE003 | kPress, UI_KIND_EVENT, kEntered},
     {0xE004 | kPress, UI_KIND_EVENT, kFetch},
     {0xE005 | kPress, UI_KIND_EVENT, kSend},
+    PC_KEY('0', 0), PC_KEY('1', 1), PC_KEY('2', 2), PC_KEY('3', 3), PC_KEY('4', 4), PC_KEY('5', 5),
+    PC_KEY('6', 6), PC_KEY('7', 7), PC_KEY('8', 8), PC_KEY('9', 9), PC_KEY('*', Star), PC_KEY('#', Hash),
+    {kPcPress, UI_KIND_CODE_SET, kPcOthers.data()}, {0, UI_KIND_EVENT, kSwallow},
     {kPress, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kSwallow},
     {0, 0, nullptr},
 };
+#undef PC_KEY
 
 // The editor is no drawable widget: the layout places no rectangle for
 // it, so a drawable view holds the number's zone and has the editor draw

@@ -1117,7 +1117,11 @@ void NumberEntry() {
     // typed digits come back from it.
     Select(10);
     ASSERT_TRUE(EntryShown(20));
-    Type("0456");
+    Type("04");
+    // From the PC keyboard: a digit types, a letter does not.
+    Key(0xA000 + '5');
+    Key(0xA000 + 'x');
+    Type("6");
     ASSERT_TRUE(EntryShown(22));
     EXPECT_EQ(Shows(kEntryNumber), u"0456");
     Key(kSendKey);
