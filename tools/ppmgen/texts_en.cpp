@@ -497,6 +497,7 @@ constexpr Entry kEnglish[] = {
     // requests and the notes of refused operations.
     {1675, "Call %N"},
     {1784, "Connected"},
+    {2277, "Microphone muted"},
     {1788, "Conference"},
     {1837, "Done"},
     {1862, "%U ended"},

@@ -708,16 +708,17 @@ void NoCallLeft(InCallApp* a) {
     a->dtmf_view = INCALL_NO_VIEW;
     EditorClear();
     a->menu_start_operation = INCALL_MENU_NO_ITEM;
+    if (a->call_indicator) incall_call_indicator(a, false);
     a->call_indicator = 0;
     a->dtmf_pending_keys = 0;
     a->extra_flag = 0;
 }
 
-// The two-text notice of a call that connected: "Connected" over the
-// call's text.
-// The note is the one-text notice of the heading: the two-text note's
+// The notice of a call that connected: "Connected". The two-text notice
+// ("Connected" over the call's text) is kept ready, but the note shown is
+// the one-text notice of the heading: closing, the two-text note's
 // full-screen layout leaves what lies under it (a browser page during a
-// call it set up) partly unpainted once it closes.
+// call it set up) partly unpainted.
 void ConnectedNote(InCallApp* a, const std::uint8_t* record) {
     incall_call_text(record, a->connected_text, INCALL_LINE_MAX);
     a->connected_heading = text_param_make(TEXT_ID(1784));
@@ -753,7 +754,10 @@ void ConnectedDtmf(InCallApp* a, const InCallConnectedInd& c) {
 void StatusAnswer(InCallApp* a, const std::uint8_t* p, std::uint32_t n) {
     if (!incall_call_list_take(&a->calls, p, n)) return;
     const bool any = AnyCall(a);
-    if (any && !a->call_indicator) a->call_indicator = 1;
+    if (any && !a->call_indicator) {
+        a->call_indicator = 1;
+        incall_call_indicator(a, true);
+    }
     // Progress call no longer outgoing in status 3.
     if (a->progress_call != INCALL_NONE) {
         const std::uint8_t s = incall_call_list_find_id(&a->calls, a->progress_call);
@@ -814,6 +818,7 @@ void Refresh(InCallApp* a, std::uint8_t id, const std::uint8_t* p, std::uint32_t
     } else if (a->expected_response != 0 && (id == a->expected_response || operation)) {
         ShowResult(a, id, p, n);
     }
+    incall_line_indicators_remove(a);
     AskStatus(a);
 }
 
@@ -1000,6 +1005,7 @@ void Message(InCallApp* a, std::uint16_t key, const std::uint8_t* p, std::uint32
         case 0x0B1A:
             a->muted = !a->muted;
             incall_view_recompute(a);
+            if (!a->muted) incall_muted_indicator_remove(a);
             incall_redraw(a);
             break;
         case 0x1C11:
@@ -1110,7 +1116,7 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
-OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     InCallApp* a = A(o);
     const auto code = static_cast<std::uint16_t>(a1);
     switch (code) {
@@ -1158,7 +1164,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             if (a->view <= 14) Run(a, a->default_operation, kNoCall);
             incall_view_recompute(a);
             break;
-        default: incall_entry_notified(a, code, a2); break;
+        default: incall_entry_notified(a, code, a2, a3); break;
     }
     return 0;
 }

@@ -102,6 +102,11 @@ void incall_lines_build(InCallApp* a);
 void incall_redraw(InCallApp* a);
 void incall_panel_opened(InCallApp* a, std::uint32_t handle);
 void incall_panel_closed(InCallApp* a);
+// The soft indications of the call lines (all of them) and the muted mark
+// taken away; the call indicator shown or taken away.
+void incall_line_indicators_remove(InCallApp* a);
+void incall_muted_indicator_remove(InCallApp* a);
+void incall_call_indicator(InCallApp* a, bool shown);
 // The text shown for a call: its own, or "Call N" with its number.
 void incall_call_text(const std::uint8_t* record, ucs2_char* out, unsigned capacity);
 
@@ -109,8 +114,9 @@ void incall_call_text(const std::uint8_t* record, ucs2_char* out, unsigned capac
 // The number entry panel of views 20 and 22, filled when it has opened.
 extern const PANEL_DEFINITION incall_entry_panel;
 void incall_entry_fill(InCallApp* a);
-// Its notifications; false for a code it does not take.
-bool incall_entry_notified(InCallApp* a, std::uint16_t code, OocWord argument);
+// Its notifications (code and the two values); false for a code it does
+// not take.
+bool incall_entry_notified(InCallApp* a, std::uint16_t code, OocWord argument, OocWord value);
 // The phonebook number fetch closed (forgotten: it reports nothing then),
 // and its result (the record and its
 // contact data are freed).

@@ -5,6 +5,8 @@
 
 #include "incall_app_local.h"
 #include "incall_menu.h"
+#include "indicator_app.h"
+#include "soft_ind_appl.h"
 #include "ui_types.h"
 #include "wgt_anim.h"
 #include "wgt_label.h"
@@ -99,6 +101,27 @@ void Copy(ucs2_char* out, const ucs2_char* src, unsigned capacity) {
     out[n] = 0;
 }
 
+// ---- Soft indicators and the call indicator ----
+
+// The soft indications of the call lines (one per line with several calls,
+// one for a single call and one for a single call of kind 11: a graphic
+// and a text each) and the muted mark, by the first item of their
+// definitions.
+constexpr std::uint16_t kSoftIndLines[3] = {50, 52, 54};
+constexpr std::uint16_t kSoftIndSingle = 56, kSoftIndSingleKind11 = 58, kSoftIndMuted = 134;
+constexpr std::uint16_t kCallIndicator = 2;
+constexpr std::uint16_t kTxtMuted = 2277;
+
+const AttrWord kMutedParam[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtMuted))};
+
+void SoftShow(InCallApp* a, std::uint16_t item, const AttrWord* param) {
+    if (const PANEL_CHILD_ENTRY* d = soft_ind_definition(item))
+        ooc_send(a, PANELAPP_SOFT_IND_1, ooc_ptr(d), ooc_ptr(param), 0);
+}
+void SoftRemove(InCallApp* a, std::uint16_t item) {
+    if (const PANEL_CHILD_ENTRY* d = soft_ind_definition(item)) ooc_send1(a, PANELAPP_SOFT_IND_3, ooc_ptr(d));
+}
+
 // ---- Lines ----
 
 constexpr std::uint32_t kGraphic[8][3] = {
@@ -116,6 +139,14 @@ std::uint8_t LineMode(std::uint8_t kind) {
     if (kind == 1 || kind == 3) return 1;
     if (kind == 8 || kind == 9) return 2;
     return 0;
+}
+
+// A line's graphic: the multi-call table, or the single-call one, where a
+// held data call has none.
+std::uint32_t LineGraphic(const InCallLine& line, bool several) {
+    if (line.kind >= 8 || line.mode >= 3) return 0;
+    if (line.kind == 6 && line.mode != 0 && !several) return 0;
+    return kGraphic[line.kind][line.mode];
 }
 
 const std::uint8_t* Rec(const InCallApp* a, std::uint8_t slot) {
@@ -169,6 +200,20 @@ void Fill(InCallApp* a) {
         const OocWord graphic = l.text[0] ? static_cast<OocWord>(l.param[2]) : 0;
         ooc_send(a, PANELAPP_COMMAND, INCALL_CMD_LINE + n, ooc_ptr(text), 0);
         ooc_send(a, PANELAPP_COMMAND, INCALL_CMD_GRAPHIC + n, graphic, 0);
+    }
+}
+
+// Each line with a text gets the graphic of its kind and mode and shows its
+// soft indication: the line's own with several calls, the single call's
+// (its kind-11 variant for an active call of kind 11) with one.
+void LineIndicators(InCallApp* a, bool kind11) {
+    const bool several = a->calls.call_count >= 2;
+    for (unsigned n = 0; n < 3; ++n) {
+        InCallLine& line = a->lines[n];
+        if (!line.text[0]) continue;
+        line.param[2] = LineGraphic(line, several);
+        const std::uint16_t item = several ? kSoftIndLines[n] : kind11 ? kSoftIndSingleKind11 : kSoftIndSingle;
+        SoftShow(a, item, line.param);
     }
 }
 
@@ -244,12 +289,10 @@ void incall_lines_build(InCallApp* a) {
         }
         line.kind = LineKind(r[INCALL_REC_STATUS]);
         line.mode = LineMode(r[INCALL_REC_KIND]);
-        std::uint32_t graphic = kGraphic[line.kind][line.mode];
-        if (line.kind == 6 && line.mode != 0 && !several) graphic = 0;
         line.param[0] = 5;
-        line.param[1] = 0x30180002;
-        line.param[2] = graphic;
-        line.param[3] = 0x30040002;
+        line.param[1] = attr_long(ATTR_ANIM_ID);
+        line.param[2] = LineGraphic(line, several);
+        line.param[3] = attr_long(ATTR_TEXT);
         line.param[4] = ooc_ptr(line.text);
         ++count;
     }
@@ -283,6 +326,7 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
         return;
     }
     if (a->view <= 15 || calls) {
+        if (a->view == 14) SoftShow(a, kSoftIndMuted, kMutedParam);
         if (a->view <= 14) {
             const bool ready = a->service_ready == 3;
             const std::uint8_t act = a->calls.role[INCALL_ACTIVE];
@@ -299,6 +343,7 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
             const std::uint16_t text = incall_menu_item_softkey_text(a->default_operation);
             a->softkey_text = text;
             ooc_send(a, PANELAPP_COMMAND, command, text ? ooc_ptr(TEXT_ID(text)) : ooc_ptr(kEmpty), 0);
+            if (calls) LineIndicators(a, kind11);
         }
         Fill(a);
         incall_menu_start_pending(a);
@@ -310,4 +355,18 @@ void incall_panel_opened(InCallApp* a, std::uint32_t handle) {
 void incall_panel_closed(InCallApp* a) {
     a->panel_state = 0;
     if (a->view != INCALL_NO_VIEW && AnyCall(a)) Open(a);
+}
+
+void incall_line_indicators_remove(InCallApp* a) {
+    for (std::uint16_t item : kSoftIndLines) SoftRemove(a, item);
+    SoftRemove(a, kSoftIndSingle);
+    SoftRemove(a, kSoftIndSingleKind11);
+}
+
+void incall_muted_indicator_remove(InCallApp* a) { SoftRemove(a, kSoftIndMuted); }
+
+void incall_call_indicator(InCallApp* a, bool shown) {
+    const PANEL_CHILD_ENTRY* d = indicator_descriptor(kCallIndicator);
+    if (shown) ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(d), 0, 0);
+    else ooc_send1(a, PANELAPP_INDICATOR_3, ooc_ptr(d));
 }

@@ -1,48 +1,63 @@
 // The in-call application's new number entry (views 20 and 22): the number
 // entry panel, what the application writes into it, the keys it reports,
-// and the phonebook number fetch started from it. The number being entered
-// is kept in the typed digits; leaving the entry takes them back from the
-// idle editor, which the entry does not touch.
+// and the phonebook number fetch started from it. The number is typed into
+// the panel's editor and copied into the typed digits at each change;
+// leaving the entry takes them back from the idle editor, which the entry
+// does not touch.
+#include <array>
 #include <cstring>
 
 #include "SimTrace.h"
 #include "incall_app_local.h"
 #include "os_mem.h"
 #include "pb_notes.h"
+#include "panel.h"
 #include "ui_types.h"
+#include "wgt_core.h"
+#include "wgt_editbox.h"
 #include "wgt_label.h"
 
 namespace {
 
 // ---- The panel ----
 
-// The title above the number, the number, the two soft keys.
+// The title above the number's editor, the two soft keys. The editor
+// takes the digit keys; each change of its text is reported (256 with the
+// length and the text), and the clear key on an empty editor leaves the
+// entry (254).
 constexpr std::uint16_t kLayout = 0x1C0;
-constexpr std::uint16_t kTitle = 1, kNumber = 2, kLeftSoftKey = 3, kRightSoftKey = 4;
-constexpr std::uint16_t kZoneLeftSoftKey = 21, kZoneRightSoftKey = 25;
-constexpr std::uint16_t kCentred = 4;
+constexpr std::uint16_t kTitle = 1, kNumber = 2, kLeftSoftKey = 3, kRightSoftKey = 4, kNumberView = 5;
+constexpr std::uint16_t kZoneLeftSoftKey = 21, kZoneRightSoftKey = 25, kZoneNumber = 0x02;
+constexpr std::uint32_t kCentred = 4;
 
 // The panel's commands: the title (0xFC), the soft keys' texts (0xF5 left,
-// 0xF6 right), the number (0x106 the initial text, 291 the number cleared).
-// 0x105, 0x123 (the editor's modes) and 0xFD (the maximum length, which the
-// application keeps) change nothing it draws.
+// 0xF6 right), the editor's text (0x106), its clearing (0x123) and its
+// most characters (0xFD); 0x105 (the editor's mode: digits) changes
+// nothing, the editor takes the digits whatever the mode.
 constexpr std::uint16_t kCmdTitle = 0xFC, kCmdLeftText = 0xF5, kCmdRightText = 0xF6, kCmdText = 0x106,
-                        kCmdCleared = 291;
+                        kCmdCleared = 0x123, kCmdMaxLength = 0xFD, kCmdMode = 0x105;
+// The editor's reports: its text changed, a delete with nothing to delete.
+constexpr std::uint16_t kEditorChanged = 6, kEditorEmptyDelete = 43;
+constexpr std::uint16_t kNotifyTextChanged = 256, kNotifyBack = 254;
 
+constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
 #define SET(name, child) \
     const PanelActionWord name[] = {pa_head(child, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT};
 SET(kSetTitle, kTitle)
-SET(kSetNumber, kNumber)
 SET(kSetLeft, kLeftSoftKey)
 SET(kSetRight, kRightSoftKey)
 #undef SET
+const PanelActionWord kSetNumber[] = {pa_head(kNumber, EDITBOX_SET_TEXT, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kClearNumber[] = {pa_head(kNumber, EDITBOX_CLEAR, PA_LAST | PA_NONE)};
+const PanelActionWord kLimitNumber[] = {pa_head(kNumber, EDITBOX_SET_LIMIT, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kDeleteChar[] = {pa_head(kNumber, EDITBOX_DELETE_CHAR, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kSwallow[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
+// A change of the text redraws the editor's view, then tells the
+// application.
+const PanelActionWord kNumberChanged[] = {pa_head(kNumberView, WGT_SET_DIRTY, PA_ONE), 1,
+                                          pa_head(PA_NOTIFY, kNotifyTextChanged, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kNothingToDelete[] = {pa_head(PA_NOTIFY, kNotifyBack, PA_LAST | PA_ONE), 0};
 
-// A character key reports the text changed (256) with the character; the
-// clear key with 8 (the last character taken away).
-#define CHAR(name, c) const PanelActionWord kChar##name[] = {pa_head(PA_NOTIFY, 256, PA_LAST | PA_ONE), c};
-CHAR(0, '0') CHAR(1, '1') CHAR(2, '2') CHAR(3, '3') CHAR(4, '4') CHAR(5, '5') CHAR(6, '6') CHAR(7, '7')
-CHAR(8, '8') CHAR(9, '9') CHAR(Star, '*') CHAR(Hash, '#') CHAR(Clear, 8)
-#undef CHAR
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_ONE), 0};
 NOTIFY(kEntered, 255)   // left soft key: the number taken (dialled, or fetched when empty)
 NOTIFY(kFetch, 292)     // right soft key: the number fetched from the phonebook
@@ -50,32 +65,79 @@ NOTIFY(kSend, 263)      // send key: the number dialled
 NOTIFY(kEnd, 160)       // end key: as on the in-call panel
 #undef NOTIFY
 
+// The phone's keys that are no characters stay out of the editor.
+const std::uint16_t kControlKeys[] = {0xE002, 0xE007, 0xE008, 0xE009, 0xE00A, 0xE00B, 0xE00C,
+                                      0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
+
 constexpr std::uint16_t kPress = UI_KEY_PRESS;
-#define KEY(c, name) {static_cast<std::uint16_t>((c) | kPress), UI_KIND_EVENT, kChar##name}
+// The characters of the PC keyboard (a press of 0xA000 plus the
+// character): its digits, '*' and '#' type into the editor, the others are
+// no part of a number.
+constexpr std::uint16_t kPcPress = 0xA000 | kPress;
+#define PC(name, c) const PanelActionWord kPc##name[] = {pa_head(kNumber, EDITBOX_INSERT_CHAR, PA_LAST | PA_ONE), c};
+PC(0, '0') PC(1, '1') PC(2, '2') PC(3, '3') PC(4, '4') PC(5, '5') PC(6, '6') PC(7, '7') PC(8, '8') PC(9, '9')
+PC(Star, '*') PC(Hash, '#')
+#undef PC
+constexpr auto kPcOthers = [] {
+    std::array<std::uint16_t, 0x7E - 0x20 + 2> codes{};
+    unsigned n = 0;
+    for (std::uint16_t c = 0x20; c <= 0x7E; ++c) codes[n++] = c;
+    return codes;
+}();
+#define PC_KEY(c, name) {static_cast<std::uint16_t>(kPcPress + (c)), UI_KIND_EVENT, kPc##name}
 const PANEL_MAP_ENTRY kMap[] = {
     {kCmdTitle, UI_KIND_COMMAND, kSetTitle},
     {kCmdText, UI_KIND_COMMAND, kSetNumber},
-    {kCmdCleared, UI_KIND_COMMAND, kSetNumber},
+    {kCmdCleared, UI_KIND_COMMAND, kClearNumber},
+    {kCmdMaxLength, UI_KIND_COMMAND, kLimitNumber},
+    {kCmdMode, UI_KIND_COMMAND, kSwallow},
     {kCmdLeftText, UI_KIND_COMMAND, kSetLeft},
     {kCmdRightText, UI_KIND_COMMAND, kSetRight},
+    {kEditorChanged, kNumber, kNumberChanged},
+    {kEditorEmptyDelete, kNumber, kNothingToDelete},
     {0xE001 | kPress, UI_KIND_EVENT, kEnd},
-    {0xE006 | kPress, UI_KIND_EVENT, kCharClear},
+    {0xE006 | kPress, UI_KIND_EVENT, kDeleteChar},
+    {0xE006 | kPress, UI_KIND_KEY_LONG, kClearNumber},
     {0xE003 | kPress, UI_KIND_EVENT, kEntered},
     {0xE004 | kPress, UI_KIND_EVENT, kFetch},
     {0xE005 | kPress, UI_KIND_EVENT, kSend},
-    KEY('0', 0), KEY('1', 1), KEY('2', 2), KEY('3', 3), KEY('4', 4), KEY('5', 5), KEY('6', 6), KEY('7', 7),
-    KEY('8', 8), KEY('9', 9), KEY('*', Star),
-    {static_cast<std::uint16_t>('#' | kPress), UI_KIND_EVENT | PANEL_MAP_LAST, kCharHash},
+    PC_KEY('0', 0), PC_KEY('1', 1), PC_KEY('2', 2), PC_KEY('3', 3), PC_KEY('4', 4), PC_KEY('5', 5),
+    PC_KEY('6', 6), PC_KEY('7', 7), PC_KEY('8', 8), PC_KEY('9', 9), PC_KEY('*', Star), PC_KEY('#', Hash),
+    {kPcPress, UI_KIND_CODE_SET, kPcOthers.data()}, {0, UI_KIND_EVENT, kSwallow},
+    {kPress, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kSwallow},
     {0, 0, nullptr},
 };
-#undef KEY
+#undef PC_KEY
+
+// The editor is no drawable widget: the layout places no rectangle for
+// it, so a drawable view holds the number's zone and has the editor draw
+// itself into the view's rectangle.
+OocWord NumberViewDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    auto* panel = static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent);
+    void* field = panel ? panel_child_by_id(panel, kNumber) : nullptr;
+    if (!field || !a1) return ooc_ptr(&widget_rect_none);
+    return ooc_send(field, WGT_DRAW, a1, a2, a3);
+}
+extern const WidgetClass InCallNumberView_Class;
+OocWord NumberViewConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    return DrawableWidget_ConstructFrom(&InCallNumberView_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
+                                        reinterpret_cast<const PANEL_CREATION*>(a3));
+}
+const OocEvent kNumberViewEvents[] = {{OOC_CONSTRUCT, NumberViewConstruct}, {WGT_DRAW, NumberViewDraw}, {0, nullptr}};
+const WidgetClass InCallNumberView_Class = {
+    {&InCallNumberView_Class.base, &DrawableWidget_Class.base, kNumberViewEvents, 2, sizeof(DrawableWidget),
+     "InCallNumberView"},
+    nullptr, NumberViewDraw, 0, 4, DrawableWidget_styles};
 
 const ucs2_char kEmpty[] = {0};
 const AttrWord kTextAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kCentred)};
 const AttrWord kSoftKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
+const EDITBOX_FONT_NAME kNumberFont = {"velto_16", "norm"};
+const EDITBOX_FONT_SPEC kNumberFontSpec = {&kNumberFont, nullptr, 4, 1};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kTitle, 0, &LabelWidget_Class.base, 0x01, 0, kTextAttrs, nullptr, 0},
-    {kNumber, 0, &LabelWidget_Class.base, 0x02, 0, kTextAttrs, nullptr, 0},
+    editbox_entry(kNumber, 0, INCALL_TYPED_MAX, kCentred, &kNumberFontSpec),
+    {kNumberView, 0, &InCallNumberView_Class.base, kZoneNumber, 0, nullptr, nullptr, 0},
     {kLeftSoftKey, 0, &LabelWidget_Class.base, kZoneLeftSoftKey, 0, kSoftKeyAttrs, nullptr, 0},
     {kRightSoftKey, 0, &LabelWidget_Class.base, kZoneRightSoftKey | PANEL_ZONE_LAST, 0, kSoftKeyAttrs, nullptr, 0},
 };
@@ -84,12 +146,6 @@ const PANEL_CHILD_ENTRY kChildren[] = {
 
 constexpr std::uint16_t kTxtTitle = 2762, kTxtLeft = 2748, kTxtRight = 2381, kTxtNoNumber = 2310;
 constexpr std::uint8_t kEntryEmpty = 20, kEntryFetching = 21, kEntryNumber = 22;
-
-unsigned Length(const ucs2_char* t) {
-    unsigned n = 0;
-    while (n < INCALL_TYPED_MAX && t[n]) ++n;
-    return n;
-}
 
 void Command(InCallApp* a, std::uint16_t code, OocWord value) { ooc_send(a, PANELAPP_COMMAND, code, value, 0); }
 
@@ -141,16 +197,16 @@ constexpr unsigned kNumberIndexAt = MFETCH_NUMBER_INDEX_AT, kNumberTypeAt = 5, k
 const PANEL_DEFINITION incall_entry_panel = {kChildren, kMap, kLayout};
 
 void incall_entry_fill(InCallApp* a) {
-    PanelApp_SendPanelCommand0(a, 0x105);
-    if (a->view == kEntryEmpty) PanelApp_SendPanelCommand0(a, 0x123);
+    PanelApp_SendPanelCommand0(a, kCmdMode);
+    if (a->view == kEntryEmpty) PanelApp_SendPanelCommand0(a, kCmdCleared);
     Command(a, kCmdTitle, ooc_ptr(TEXT_ID(kTxtTitle)));
     Command(a, kCmdLeftText, ooc_ptr(TEXT_ID(kTxtLeft)));
-    PanelApp_SendPanelCommand(a, 0xFD, INCALL_TYPED_MAX, 0, 0);
+    PanelApp_SendPanelCommand(a, kCmdMaxLength, INCALL_TYPED_MAX, 0, 0);
     if (a->view == kEntryNumber) Command(a, kCmdText, ooc_ptr(a->typed));
     Command(a, kCmdRightText, ooc_ptr(TEXT_ID(kTxtRight)));
 }
 
-bool incall_entry_notified(InCallApp* a, std::uint16_t code, OocWord argument) {
+bool incall_entry_notified(InCallApp* a, std::uint16_t code, OocWord argument, OocWord value) {
     const std::uint8_t view = a->view;
     switch (code) {
         case 254:
@@ -168,26 +224,21 @@ bool incall_entry_notified(InCallApp* a, std::uint16_t code, OocWord argument) {
             return true;
         case 256:
         case 373: {
+            // The editor's text (its length, then the text) becomes the
+            // entered number.
             if (view != kEntryEmpty && view != kEntryNumber) return true;
-            unsigned n = Length(a->typed);
-            const auto c = static_cast<ucs2_char>(argument);
-            if (c == 8) {
-                // The clear key with nothing left to clear leaves the entry.
-                if (n == 0) return incall_entry_notified(a, 254, 0);
-                a->typed[--n] = 0;
-            } else if (c && n < INCALL_TYPED_MAX) {
-                a->typed[n++] = c;
-                a->typed[n] = 0;
-            }
+            const auto* text = reinterpret_cast<const ucs2_char*>(value);
+            const unsigned length = argument < INCALL_TYPED_MAX ? static_cast<unsigned>(argument) : INCALL_TYPED_MAX;
+            unsigned n = 0;
+            for (; text && n < length && text[n]; ++n) a->typed[n] = text[n];
+            a->typed[n] = 0;
             if (n && view == kEntryEmpty) {
                 a->number_entry_view = kEntryNumber;
                 Show(a);
             } else if (!n && view == kEntryNumber) {
                 a->number_entry_view = kEntryEmpty;
-                Command(a, kCmdCleared, ooc_ptr(kEmpty));
+                PanelApp_SendPanelCommand0(a, kCmdCleared);
                 Show(a);
-            } else if (n) {
-                Command(a, kCmdText, ooc_ptr(a->typed));
             }
             return true;
         }

@@ -24,6 +24,7 @@
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "dtmf_deleg.h"
+#include "editor_app.h"
 #include "cm_timer.h"
 #include "incall_app.h"
 #include "incall_menu.h"
@@ -31,11 +32,13 @@
 #include "mfetch_deleg.h"
 #include "panel.h"
 #include "wgt_core.h"
+#include "wgt_editbox.h"
 #include "note_panels.h"
 #include "os.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
+#include "soft_ind_appl.h"
 #include "text.h"
 #include "ui_services.h"
 #include "zn.h"
@@ -201,8 +204,11 @@ void CloseMenu() {
 // does not run: they are routed to the UI task.
 std::uint8_t g_routes[0x140];
 
-void Start() {
-    InUi([] {
+// With `editor` the idle editor is there for the typed digits (its panels
+// not opened: the in-call screens stay in front).
+void Start(bool editor = false) {
+    InUi([editor] {
+        if (editor) EditorApp_create(EDITOR_APP_OBJECT);
         for (std::uint16_t o = 0; o < 0x140; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = g_routes[kMenuObject] = g_routes[kVolumeObject] =
             static_cast<std::uint8_t>(os_running_task_get());
@@ -380,6 +386,45 @@ void HandsFreeAndMute() {
     EXPECT_EQ(View().muted, 0) << "unmuted with the last call";
 }
 TEST(InCallApp, MuteAsksAHandleFirstAndTheLastCallUnmutes) { dialog_test::Run(HandsFreeAndMute); }
+
+// The muted mark: the soft indication requests of its definition (first
+// item 134) since the last look, "add" with its text id or "remove".
+std::vector<std::string> MutedMark() {
+    std::vector<std::string> out;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_INDICATIONS)) {
+            if (m.a1 != ooc_ptr(soft_ind_definition(134))) continue;
+            const auto code = static_cast<std::uint16_t>(m.code[0] << 8 | m.code[1]);
+            const auto* v = ooc_as<const AttrWord>(m.a2);
+            const auto* t = v && v[0] == 3 ? reinterpret_cast<const ucs2_char*>(v[2]) : nullptr;
+            out.push_back(code == SOFTIND_ADD && t && text_is_id(t) ? "add " + std::to_string(t - TEXT_ID(0))
+                          : code == SOFTIND_REMOVE                  ? "remove"
+                                                                    : "other");
+        }
+        service_recorder::reset();
+    });
+    return out;
+}
+
+// Muted, the view is 14 and its panel shows the muted mark (text 2277);
+// unmuted, the mark is removed and not shown again.
+void MutedMarkShown() {
+    Start();
+    Calls({Call(1, 1, 5)});
+    MutedMark();
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return View().view == 14 && View().panel_state + 1 > 1; }));
+    EXPECT_EQ(MutedMark(), std::vector<std::string>{"add 2277"});
+    // The typed digits take the screen (view 15): the mark stays.
+    Type("5");
+    ASSERT_TRUE(SettleUntil([] { return View().view == 15 && View().panel_state + 1 > 1; }));
+    EXPECT_EQ(MutedMark(), std::vector<std::string>{});
+    InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return View().muted == 0 && View().panel_state + 1 > 1; }));
+    EXPECT_EQ(MutedMark(), std::vector<std::string>{"remove"});
+    EndCalls();
+}
+TEST(InCallApp, TheMutedMarkShowsInTheMutedViewUntilUnmuted) { dialog_test::Run(MutedMarkShown); }
 
 
 // ---- The options key's guard and end all ----
@@ -977,6 +1022,15 @@ void ConnectIndication() {
         EndCalls();
         DtmfEnded();  // stopped by the end of the calls
     }
+    // A named call: the note only once the call is connected (status 5).
+    Calls({Call(1, 1, 3, 5, 0, u"Anna", u"0123")});
+    HeadedNotes();
+    Indicate(Connected(1, u"0123", false, 0, u""));
+    EXPECT_EQ(HeadedNotes(), std::vector<Headed>{}) << "still being set up";
+    SetCalls({Call(1, 1, 5, 5, 0, u"Anna", u"0123")});
+    Indicate({0, CALL_CONNECTED_IND, 1, 5, 0});
+    EXPECT_EQ(HeadedNotes(), (std::vector<Headed>{{1784, u""}}));
+    EndCalls();
 }
 TEST(InCallApp, TheConnectIndicationShowsTheConnectedNoteAndSendsTheTonesDialled) {
     dialog_test::Run(ConnectIndication);
@@ -998,7 +1052,9 @@ std::u16string Shows(std::uint16_t child) {
             out = u"(none)";
             return;
         }
-        const auto* t = reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT));
+        // The number's editor holds its own text.
+        const auto* t = child == kEntryNumber ? static_cast<const EditBoxWidget*>(w)->text
+                                              : reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT));
         if (t && text_is_id(t)) {
             for (char c : "#" + std::to_string(t - TEXT_ID(0))) out += static_cast<char16_t>(c);
             return;
@@ -1019,7 +1075,7 @@ bool EntryShown(std::uint8_t view) {
 // it, and the options menu opens again at "new call". The send key dials
 // the number, or warns without one.
 void NumberEntry() {
-    Start();
+    Start(true);
     dial_double::Reset();
     dial_double::AnswerWith(0);
     bool registered = false;
@@ -1056,9 +1112,18 @@ void NumberEntry() {
     EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
     CloseMenu();
 
+    // The digits typed go into the entry's editor; dialled, the number goes
+    // to the idle editor, and when the dialler is done (here: failed) the
+    // typed digits come back from it.
     Select(10);
     ASSERT_TRUE(EntryShown(20));
-    Type("0456");
+    Type("04");
+    // From the PC keyboard: a digit types, a letter does not.
+    Key(0xA000 + '5');
+    Key(0xA000 + 'x');
+    Type("6");
+    ASSERT_TRUE(EntryShown(22));
+    EXPECT_EQ(Shows(kEntryNumber), u"0456");
     Key(kSendKey);
     const auto dials = dial_double::Requests();
     ASSERT_EQ(dials.size(), 1u);
@@ -1066,8 +1131,13 @@ void NumberEntry() {
     EXPECT_FALSE(dials[0].named);
     EXPECT_EQ(dials[0].name_lookup, 1u);
     EXPECT_EQ(View().number_entry_view, 23);
+    EXPECT_EQ(InUiValue([] { return EditorApp_text(); }), u"0456") << "the number in the idle editor";
+    InUi([] { if (void* e = EditorApp_object()) ooc_send(e, EDITOR_SET_TEXT, 0, ooc_ptr(u"04567"), 0); });
     InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
     Settle();
+    EXPECT_EQ(View().typed, u"04567") << "the typed digits read back from the idle editor";
+    EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW);
+    EXPECT_EQ(View().view, 15) << "the typed digits' view";
     EndCalls();
 
     // Digits typed during the call before "new call": the entry opens

@@ -4,6 +4,7 @@
 // own on resource 0x01).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "incall_app.h"
+#include "indicator_app.h"
+#include "service_recorder.h"
+#include "soft_ind_appl.h"
+#include "ui_services.h"
 #include "panel.h"
 #include "panel_server.h"
 #include "text.h"
@@ -153,5 +158,112 @@ void CallLines() {
         << testing::PrintToString(Lines());
 }
 TEST(InCallDisplay, EachCallLineShowsItsStateGraphic) { dialog_test::Run(CallLines); }
+
+// ---- Soft indications and the call indicator ----
+
+std::uint16_t Code(const PANEL_MSG_SERVICE& m) { return static_cast<std::uint16_t>(m.code[0] << 8 | m.code[1]); }
+std::string Narrow(const ucs2_char* t) {
+    if (t && text_is_id(t)) return "#" + std::to_string(t - TEXT_ID(0));
+    std::string out;
+    for (; t && *t; ++t) out += static_cast<char>(*t < 0x80 ? *t : '?');
+    return out;
+}
+// The soft indication requests since the last look: "add ITEM GRAPHIC
+// TEXT" (a call line's), "add ITEM TEXT" (a text alone) or "remove ITEM",
+// ITEM the first item of the definition.
+std::vector<std::string> SoftInds() {
+    return InUiValue([] {
+        std::vector<std::string> out;
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_INDICATIONS)) {
+            const auto* d = ooc_as<const PANEL_CHILD_ENTRY>(m.a1);
+            const std::string item = d ? std::to_string(d->id) : "?";
+            if (Code(m) == SOFTIND_REMOVE) {
+                out.push_back("remove " + item);
+                continue;
+            }
+            std::string line = (Code(m) == SOFTIND_ADD ? "add " : "value ") + item;
+            if (const auto* v = ooc_as<const AttrWord>(m.a2)) {
+                if (v[0] == 5) {
+                    char graphic[16];
+                    std::snprintf(graphic, sizeof graphic, "%08X", static_cast<unsigned>(v[2]));
+                    line += std::string(" ") + graphic + " " + Narrow(reinterpret_cast<const ucs2_char*>(v[4]));
+                } else if (v[0] == 3) {
+                    line += " " + Narrow(reinterpret_cast<const ucs2_char*>(v[2]));
+                }
+            }
+            out.push_back(line);
+        }
+        return out;
+    });
+}
+// The call indicator's requests since the last look: 1 shown, 3 removed.
+std::vector<int> CallIndicator() {
+    return InUiValue([] {
+        std::vector<int> out;
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS))
+            if (m.a1 == ooc_ptr(indicator_descriptor(2))) out.push_back(Code(m));
+        return out;
+    });
+}
+void Forget() { InUi([] { service_recorder::reset(); }); }
+
+const std::vector<std::string> kLinesRemoved = {"remove 50", "remove 52", "remove 54", "remove 56", "remove 58"};
+// What a refresh and the list after it gave: the removal of every line's
+// indication first, then the adds.
+std::vector<std::string> Adds(const std::vector<std::string>& seen) {
+    std::vector<std::string> adds;
+    std::vector<std::string> removes;
+    for (const std::string& s : seen) (s.rfind("remove", 0) == 0 ? removes : adds).push_back(s);
+    EXPECT_GE(seen.size(), kLinesRemoved.size());
+    if (seen.size() >= kLinesRemoved.size())
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), kLinesRemoved)
+            << "the lines' indications go at the refresh, before the list is shown again";
+    return adds;
+}
+
+// Each line with a call shows its soft indication with its graphic and
+// text: lines 1 to 3 their own with several calls (the multi-call
+// graphics), a single call the single call's (a held data call alone
+// without a graphic), a single call of kind 11 its own. The call
+// indicator shows with the first call and goes with the last.
+void LineIndications() {
+    Start();
+    Forget();
+    const struct {
+        const char* what;
+        std::vector<Bytes> calls;
+        std::vector<std::string> adds;
+    } cases[] = {
+        {"two calls", {Call(1, 5, 5, u"Anna"), Call(2, 6)}, {"add 50 80000046 Anna", "add 52 80000049 Call 2"}},
+        {"three calls, data modes",
+         {Call(1, 5, 1), Call(2, 6, 8), Call(3, 1, 9)},
+         {"add 50 8000004A Call 1", "add 52 80000049 Call 2", "add 54 8000004E Call 3"}},
+        {"one call", {Call(1, 5)}, {"add 56 80000046 Call 1"}},
+        {"one held data call", {Call(1, 6, 1)}, {"add 56 00000000 Call 1"}},
+        {"one held voice call", {Call(1, 6, 5)}, {"add 56 80000049 Call 1"}},
+        {"one call of kind 11", {Call(1, 5, 11)}, {"add 58 80000046 Call 1"}},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        Calls(c.calls);
+        ASSERT_TRUE(SettleUntil([] { return InUiValue([] { return incall_app_view().panel_state + 1 > 1; }); }));
+        EXPECT_EQ(Adds(SoftInds()), c.adds) << c.what;
+        EXPECT_EQ(CallIndicator(), first ? std::vector<int>{1} : std::vector<int>{}) << c.what;
+        Forget();
+        first = false;
+    }
+    // The last call ends: the indicator goes.
+    Calls({});
+    EXPECT_EQ(Adds(SoftInds()), std::vector<std::string>{}) << "no line without a call";
+    EXPECT_EQ(CallIndicator(), std::vector<int>{3});
+    Forget();
+    // A call again: shown again.
+    Calls({Call(1, 5)});
+    EXPECT_EQ(CallIndicator(), std::vector<int>{1});
+}
+TEST(InCallDisplay, EachCallLineShowsItsSoftIndicationAndTheCallIndicatorFollowsTheCalls) {
+    dialog_test::Run(LineIndications);
+}
+
 
 }  // namespace
