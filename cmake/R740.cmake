@@ -47,8 +47,48 @@ endfunction()
 function(r740_std_pch)
   r740_pch_owner(NAME r740_std_pch)
 endfunction()
+# The tests' header is made with -fpch-codegen: the code of its inline
+# functions and of the templates it instantiates (GoogleTest's and
+# GoogleMock's, the standard containers') is emitted once, in the header's own
+# object (r740_test_pch_code, which every program that takes the header
+# links), not again in each test source, where it went through the
+# sanitizer's instrumentation and the code generator every time. Only in
+# the unoptimised builds (the sanitizers'), which inline nothing anyway: an
+# optimised test source could no longer inline what the header defines.
+set(r740_pch_code_default OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(r740_pch_code_default ON)
+endif()
+option(R740_TEST_PCH_CODE "The tests' precompiled header's code in an object of its own" ${r740_pch_code_default})
 function(r740_test_pch)
+  if(TARGET r740_test_pch)
+    return()
+  endif()
   r740_pch_owner(NAME r740_test_pch PROGRAM HEADERS <gtest/gtest.h> <gmock/gmock.h> LIBS GTest::gtest GTest::gmock)
+  if(NOT R740_TEST_PCH_CODE)
+    return()
+  endif()
+  target_compile_options(r740_test_pch PRIVATE -fpch-codegen)
+  get_target_property(owner_dir r740_test_pch BINARY_DIR)
+  set(pch ${owner_dir}/CMakeFiles/r740_test_pch.dir/cmake_pch.hxx.pch)
+  # The object is compiled from the header itself (CMake names the source
+  # C++). An object library: each program links all of it before its
+  # libraries, so that no library's object is pulled in for a definition the
+  # test sources no longer carry themselves.
+  set_source_files_properties(${pch} PROPERTIES GENERATED ON LANGUAGE CXX COMPILE_OPTIONS "-x;ast")
+  add_library(r740_test_pch_code OBJECT ${pch} ${PROJECT_SOURCE_DIR}/host/tests/shared/gtest_char8_printers.cpp)
+  set_target_properties(r740_test_pch_code PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  target_compile_options(r740_test_pch_code PRIVATE ${R740_PCH_OPTIONS})
+  target_link_libraries(r740_test_pch_code PRIVATE GTest::gtest GTest::gmock)
+  add_dependencies(r740_test_pch_code r740_test_pch)
+endfunction()
+
+# r740_test_pch_code(target) - the program `target` takes the tests' header,
+# or objects compiled with it: it links the header's code.
+function(r740_test_pch_code target)
+  if(TARGET r740_test_pch_code)
+    target_link_libraries(${target} PRIVATE r740_test_pch_code)
+  endif()
 endfunction()
 
 # r740_reuse_pch(OWNER owner TYPES regex TARGETS target... [LINKING regex]
@@ -94,6 +134,7 @@ function(r740_reuse_pch)
       if(shared)
         set_property(TARGET ${target} PROPERTY SOURCES ${sources})
         target_link_libraries(${target} PRIVATE ${shared})
+        r740_test_pch_code(${target})
       endif()
     endif()
   endforeach()
@@ -187,6 +228,10 @@ function(r740_test_program_pch)
     if(shared)
       set_property(TARGET ${target} PROPERTY SOURCES ${sources})
       target_link_libraries(${target} PRIVATE ${shared})
+    endif()
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(reuse STREQUAL "r740_test_pch")
+      r740_test_pch_code(${target})
     endif()
     r740_test_unity(${target})
   endforeach()
