@@ -47,8 +47,48 @@ endfunction()
 function(r740_std_pch)
   r740_pch_owner(NAME r740_std_pch)
 endfunction()
+# The tests' header is made with -fpch-codegen: the code of its inline
+# functions and of the templates it instantiates (GoogleTest's and
+# GoogleMock's, the standard containers') is emitted once, in the header's own
+# object (r740_test_pch_code, which every program that takes the header
+# links), not again in each test source, where it went through the
+# sanitizer's instrumentation and the code generator every time. Only in
+# the unoptimised builds (the sanitizers'), which inline nothing anyway: an
+# optimised test source could no longer inline what the header defines.
+set(r740_pch_code_default OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(r740_pch_code_default ON)
+endif()
+option(R740_TEST_PCH_CODE "The tests' precompiled header's code in an object of its own" ${r740_pch_code_default})
 function(r740_test_pch)
+  if(TARGET r740_test_pch)
+    return()
+  endif()
   r740_pch_owner(NAME r740_test_pch PROGRAM HEADERS <gtest/gtest.h> <gmock/gmock.h> LIBS GTest::gtest GTest::gmock)
+  if(NOT R740_TEST_PCH_CODE)
+    return()
+  endif()
+  target_compile_options(r740_test_pch PRIVATE -fpch-codegen)
+  get_target_property(owner_dir r740_test_pch BINARY_DIR)
+  set(pch ${owner_dir}/CMakeFiles/r740_test_pch.dir/cmake_pch.hxx.pch)
+  # The object is compiled from the header itself (CMake names the source
+  # C++). An object library: each program links all of it before its
+  # libraries, so that no library's object is pulled in for a definition the
+  # test sources no longer carry themselves.
+  set_source_files_properties(${pch} PROPERTIES GENERATED ON LANGUAGE CXX COMPILE_OPTIONS "-x;ast")
+  add_library(r740_test_pch_code OBJECT ${pch} ${PROJECT_SOURCE_DIR}/host/tests/shared/gtest_char8_printers.cpp)
+  set_target_properties(r740_test_pch_code PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  target_compile_options(r740_test_pch_code PRIVATE ${R740_PCH_OPTIONS})
+  target_link_libraries(r740_test_pch_code PRIVATE GTest::gtest GTest::gmock)
+  add_dependencies(r740_test_pch_code r740_test_pch)
+endfunction()
+
+# r740_test_pch_code(target) - the program `target` takes the tests' header,
+# or objects compiled with it: it links the header's code.
+function(r740_test_pch_code target)
+  if(TARGET r740_test_pch_code)
+    target_link_libraries(${target} PRIVATE r740_test_pch_code)
+  endif()
 endfunction()
 
 # r740_reuse_pch(OWNER owner TYPES regex TARGETS target... [LINKING regex]
@@ -94,6 +134,7 @@ function(r740_reuse_pch)
       if(shared)
         set_property(TARGET ${target} PROPERTY SOURCES ${sources})
         target_link_libraries(${target} PRIVATE ${shared})
+        r740_test_pch_code(${target})
       endif()
     endif()
   endforeach()
@@ -187,6 +228,58 @@ function(r740_test_program_pch)
     if(shared)
       set_property(TARGET ${target} PROPERTY SOURCES ${sources})
       target_link_libraries(${target} PRIVATE ${shared})
+    endif()
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(reuse STREQUAL "r740_test_pch")
+      r740_test_pch_code(${target})
+    endif()
+    r740_test_unity(${target})
+  endforeach()
+endfunction()
+
+# The test sources of one program are compiled R740_TEST_UNITY_BATCH at a
+# time as one source (a unity build): most of a test source's compile time
+# goes to what each of them instantiates and emits again (GoogleTest's
+# printers and assertions for the same types, the containers of the
+# phone's records), and to the headers of the program's libraries. 0 leaves
+# the test programs' sources one by one. A program whose sources cannot share
+# one (names of their own in the same namespace) sets UNITY_BUILD OFF itself,
+# or marks a source SKIP_UNITY_BUILD_INCLUSION; a source with options of its
+# own is compiled alone anyway.
+set(R740_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled as one (0: each alone)")
+# The programs whose test sources repeat each other's names (helpers and
+# constants of the same name in the anonymous namespace, overloads that
+# become ambiguous side by side): their sources are compiled one by one.
+set(R740_TEST_UNITY_APART
+  browser_app_tests browser_cxml_tests browser_fbox_tests browser_hed_tests browser_layout_tests
+  browser_wml_msg_tests browser_wml_tests browser_wmlscript_tests call_server_tests core_appls_tests
+  cs_keys_phone_tests cs_sms_tests eldric_ui_api_tests em_tests framework_tests grafor_gdi_tests
+  gsm_aoc_server_tests gsm_incall_app_tests gsm_netselect_tests gsm_sec_apps_tests gsm_sec_query_tests
+  gsm_ss_appl_tests httploader_cm_tests httploader_core_tests httploader_tests ime_core_tests java_apps_tests
+  java_server_tests kavo_start_tests lcd_tests monitor_tests msg_appl_engine_tests msg_mms_tests
+  msg_sms_memory_tests msg_sms_server_tests msg_sms_tests os_kernel_tests sim_sw_tests simatk_window_tests
+  simlib_os_tests simlib_phone_tests standins_tests ui_dialog_flow_tests ui_dialog_tests
+  ui_dialog_value_tests ui_keyseq_tests ui_panel_server_tests ui_text_entry_tests ujx_ui_browser_tests
+  wap_bookmark_tests wap_cod_tests wap_engine_tests wap_httpui_tests wap_inbox_tests wap_push_tests
+  wap_service_tests wap_settings_tests wap_viewer_tests wap_wta_tests wim_access_tests wim_tls_ops_tests
+  wimi_der_tests)
+function(r740_test_unity target)
+  get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(NOT R740_TEST_UNITY_BATCH OR NOT reuse STREQUAL "r740_test_pch" OR NOT unity STREQUAL "unity-NOTFOUND"
+     OR target IN_LIST R740_TEST_UNITY_APART)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${R740_TEST_UNITY_BATCH})
+  # Only the test sources share one: a library's source or a fuzz entry a
+  # test program builds too has names of its own that a test source of the
+  # same program repeats.
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
+    if(NOT path MATCHES "/tests/")
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t kLong = 60000;  // bound for waits that must succeed
+constexpr std::uint32_t kTimerWait = 60000;  // bound for waits that must succeed
 
 TEST(HostTimer, FiresOnceAndNeverBeforeItsTime) {
     host::Semaphore fired(0, 10);
@@ -21,7 +21,7 @@ TEST(HostTimer, FiresOnceAndNeverBeforeItsTime) {
         at = host::monotonic_ms();
         fired.post();
     });
-    ASSERT_TRUE(fired.wait(kLong));
+    ASSERT_TRUE(fired.wait(kTimerWait));
     EXPECT_GE(at - start, 40u);
     EXPECT_FALSE(fired.wait(60)) << "a one-shot timer fires once";
 }
@@ -49,7 +49,7 @@ TEST(HostTimer, FiresInOrderOfDueTime) {
         });
         scheduled.push_back({delay, before + delay, host::monotonic_ms() + delay + 1});
     }
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(done.wait(kLong));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(done.wait(kTimerWait));
     std::lock_guard<std::mutex> lock(m);
     ASSERT_EQ(order.size(), 3u);
     const auto position = [&](std::uint32_t delay) { return std::find(order.begin(), order.end(), delay) - order.begin(); };
@@ -71,7 +71,7 @@ TEST(HostTimer, CancelledTimerDoesNotFire) {
     // A later timer proves the service ran past the cancelled one's time.
     host::Semaphore later(0, 1);
     host::timer_schedule(1050, [&] { later.post(); });
-    ASSERT_TRUE(later.wait(kLong));
+    ASSERT_TRUE(later.wait(kTimerWait));
     EXPECT_FALSE(fired.try_wait());
 }
 
@@ -83,7 +83,7 @@ TEST(HostTimer, CancellingTheTimerTheServiceWaitsForKeepsItRunning) {
     host::Semaphore later(0, 1);
     host::timer_schedule(1050, [&] { later.post(); });
     EXPECT_TRUE(host::timer_cancel(first));
-    ASSERT_TRUE(later.wait(kLong));
+    ASSERT_TRUE(later.wait(kTimerWait));
     EXPECT_FALSE(fired.try_wait());
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::uint32_t kLong = 60000;
+constexpr std::uint32_t kSocketWait = 60000;
 
 TEST(WinSockErrors, ErrnoMapsToWinSockNumbers) {
     const struct {
@@ -49,7 +49,7 @@ host::Event g_stall_over(false);  // set once the stalled lookup no longer waits
 int Table(const char* name, host::HostEntry* entry) {
     ++g_lookups;
     if (std::strcmp(name, "stall") == 0) {
-        g_release->wait(kLong);
+        g_release->wait(kSocketWait);
         g_stall_over.set();
         return WSATRY_AGAIN;
     }
@@ -110,10 +110,10 @@ TEST_F(Lookups, AStalledLookupIsGivenUpAtItsBound) {
     release.set();
     // The given-up lookup goes on in its own thread: wait until it is done
     // with the event, which lives on this stack.
-    EXPECT_TRUE(g_stall_over.wait(kLong));
+    EXPECT_TRUE(g_stall_over.wait(kSocketWait));
     // The system's resolver knows this PC's loopback name.
     host::resolver_set(nullptr);
-    host::resolver_bound_set(kLong);
+    host::resolver_bound_set(kSocketWait);
     EXPECT_EQ(host::resolve_host("localhost", &e), 0);
     ASSERT_FALSE(e.addresses.empty());
     EXPECT_EQ(ntohl(e.addresses[0].s_addr), INADDR_LOOPBACK);
@@ -243,7 +243,7 @@ TEST(WinSockStream, RefusedResetAndInterrupted) {
         result = w.Receive(b, sizeof b);
         error = host::wsa_last_error();
     }));
-    ASSERT_TRUE(started.wait(kLong));
+    ASSERT_TRUE(started.wait(kSocketWait));
     w.Interrupt();
     t.join();
     EXPECT_EQ(result, -1);
@@ -316,7 +316,7 @@ TEST(WinSockDatagrams, SendToReceiveFromAndTheDestinationCheck) {
             thrown = std::strcmp(e.GetMessage(), "Error receiving from socket") == 0;
         }
     }));
-    ASSERT_TRUE(started.wait(kLong));
+    ASSERT_TRUE(started.wait(kSocketWait));
     b.Interrupt();
     t.join();
     EXPECT_TRUE(thrown);

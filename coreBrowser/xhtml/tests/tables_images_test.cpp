@@ -27,7 +27,7 @@ using lt::Px;
 class TablesAndImages : public xt::XhtmlTest {};
 
 // The dump below html and body.
-std::string Inner(const Page& page) {
+std::string TableInner(const Page& page) {
     const std::string dump = page.Dump();
     const std::string head = "LRFLOW_BOX [(0,0)-(0,0), @]\n    LRFLOW_BOX [(0,0)-(0,0), @]\n";
     if (dump.compare(0, head.size(), head) != 0) return "unexpected top:\n" + dump;
@@ -36,10 +36,10 @@ std::string Inner(const Page& page) {
     for (std::string line; std::getline(lines, line);) out += line.substr(std::min<std::size_t>(8, line.size())) + "\n";
     return out;
 }
-std::string Inner(const std::string& body) {
+std::string TableInner(const std::string& body) {
     Page page("<html><body>" + body + "</body></html>");
     EXPECT_EQ(page.status(), RZ_STAT_SUCCESS) << body;
-    return Inner(page);
+    return TableInner(page);
 }
 
 // Dump lines of the common boxes, indented by level.
@@ -81,7 +81,7 @@ TEST_F(TablesAndImages, TheBoxesOfTables) {
          "</table>",
          L(0, kFlowBox) + L(1, kTableBox) + L(2, kRowBox) + L(3, kCellBox) + L(4, TextBox("c"))},
     };
-    for (const Case& c : cases) EXPECT_EQ(Inner(c.body), c.boxes) << c.body;
+    for (const Case& c : cases) EXPECT_EQ(TableInner(c.body), c.boxes) << c.body;
 }
 
 TEST_F(TablesAndImages, TheContainerTakesFloatWidthAndMargins) {
@@ -106,7 +106,7 @@ TEST_F(TablesAndImages, APlaceholderWithItsAltTextUntilTheImageArrives) {
     Page page("<html><body><img src=\"a.wbmp\" alt=\"A\" style=\"margin-left: 3px\"/></body></html>");
     ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
     EXPECT_EQ(page.ImageRequests(), (std::vector<std::string>{"http://example.test/dir/a.wbmp 7"}));
-    const std::string before = Inner(page);
+    const std::string before = TableInner(page);
     EXPECT_EQ(before, L(0, "CONTAINER_BOX [(0,0)-(0,0), @]") + L(1, "IMAGE_BOX [(0,0)-(12,12), @]") +
                           L(1, TextBox("A")))
         << before;
@@ -115,7 +115,7 @@ TEST_F(TablesAndImages, APlaceholderWithItsAltTextUntilTheImageArrives) {
     RZ_LMgr_Box_t* rebuilt = page.Tree();
     EXPECT_NE(rebuilt, tree) << "not rebuilt for the image";
     EXPECT_EQ(page.Tree(), rebuilt);
-    EXPECT_EQ(Inner(page), L(0, "IMAGE_BOX [(0,0)-(16,8), @]"));
+    EXPECT_EQ(TableInner(page), L(0, "IMAGE_BOX [(0,0)-(16,8), @]"));
     RZ_LMgr_Box_t* image = nullptr;
     for (RZ_LMgr_Box_t* box : xt::Boxes(rebuilt))
         if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ImageBox_Class)) image = box;
@@ -125,14 +125,14 @@ TEST_F(TablesAndImages, APlaceholderWithItsAltTextUntilTheImageArrives) {
     // A second rebuild keeps the image handler's box.
     auto* cls = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(page.node());
     cls->suspend(page.node());
-    EXPECT_EQ(Inner(page), L(0, "IMAGE_BOX [(0,0)-(16,8), @]"));
+    EXPECT_EQ(TableInner(page), L(0, "IMAGE_BOX [(0,0)-(16,8), @]"));
 }
 
 TEST_F(TablesAndImages, AHiddenImageIsStillLoaded) {
     Page page("<html><body><img src=\"a.wbmp\" style=\"display:none\"/>x</body></html>");
     ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
     EXPECT_EQ(page.ImageRequests().size(), 1u);
-    EXPECT_EQ(Inner(page), L(0, TextBox("x")));
+    EXPECT_EQ(TableInner(page), L(0, TextBox("x")));
 }
 
 TEST_F(TablesAndImages, AnImageInALinkGetsTheLinkStyle) {
@@ -161,7 +161,7 @@ TEST_F(TablesAndImages, WithImagesOffNoLoadStarts) {
         Page page("<html><body><img src=\"a.wbmp\" alt=\"A\"/></body></html>");
         ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
         EXPECT_TRUE(page.ImageRequests().empty());
-        EXPECT_EQ(Inner(page), L(0, "CONTAINER_BOX [(0,0)-(0,0), @]") + L(1, "IMAGE_BOX [(0,0)-(12,12), @]") +
+        EXPECT_EQ(TableInner(page), L(0, "CONTAINER_BOX [(0,0)-(0,0), @]") + L(1, "IMAGE_BOX [(0,0)-(12,12), @]") +
                                    L(1, TextBox("A")));
     }
     pmm_stop();

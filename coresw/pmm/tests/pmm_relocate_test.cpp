@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::uint8_t kGroup = 13;  // category 1
+constexpr std::uint8_t kRelocatedGroup = 13;  // category 1
 constexpr std::uint16_t kRecord = 7;
 constexpr std::uint8_t kHandle = 4;
 
@@ -25,7 +25,7 @@ void header_put(std::uint32_t address, std::uint8_t state_byte, std::uint8_t gro
     ASSERT_TRUE(pmm_flash_program(address, h, sizeof h));
 }
 
-std::uint32_t area() { return pmm_flash_area_base(pmm_group_at(pmm_group_index(kGroup))->category); }
+std::uint32_t area() { return pmm_flash_area_base(pmm_group_at(pmm_group_index(kRelocatedGroup))->category); }
 
 struct Words {
     std::uint16_t location;
@@ -35,17 +35,17 @@ struct Words {
 
 Words words() {
     Words w{};
-    pmm_location_words_get(pmm_group_index(kGroup), kRecord, &w.location, &w.place);
+    pmm_location_words_get(pmm_group_index(kRelocatedGroup), kRecord, &w.location, &w.place);
     return w;
 }
 
 TEST(PmmRelocate, HeaderReadTranslatesTheGroupAndStatesAreTheHighestClearedBit) {
     pmm_flash_reset();
     const std::uint32_t at = area() + 0x40;
-    header_put(at, state_byte(8, true), kGroup, 0x1234, 9);
+    header_put(at, state_byte(8, true), kRelocatedGroup, 0x1234, 9);
     std::uint8_t h[12];
     pmm_header_read(at, h);
-    EXPECT_EQ(h[1], pmm_group_index(kGroup));
+    EXPECT_EQ(h[1], pmm_group_index(kRelocatedGroup));
     EXPECT_EQ(h[2] | h[3] << 8, 0x1234);
     EXPECT_EQ(pmm_header_state(h), 32);
     const std::uint8_t all_ones[12] = {0xFF};
@@ -78,26 +78,26 @@ TEST(PmmRelocate, TableOfCases) {
     };
     const pmm_handle h0{0x11, old_address, old_address};
     const Case cases[] = {
-        {"type 1 current copy moves, keeps type 1", kGroup, 8, 255, 255, typed(at_old, 1), h0, typed(at_new, 1), h0},
-        {"type 1 other copy current: unchanged", kGroup, 8, 255, 255, typed(elsewhere, 1), h0, typed(elsewhere, 1), h0},
-        {"type 0: unchanged", kGroup, 8, 255, 255, Words{0, 0}, h0, Words{0, 0}, h0},
-        {"type 3 bits 3-7 cleared", kGroup, 8, 255, 255, Words{static_cast<std::uint16_t>(at_old.location | 0xF8 | 3), 0x10},
+        {"type 1 current copy moves, keeps type 1", kRelocatedGroup, 8, 255, 255, typed(at_old, 1), h0, typed(at_new, 1), h0},
+        {"type 1 other copy current: unchanged", kRelocatedGroup, 8, 255, 255, typed(elsewhere, 1), h0, typed(elsewhere, 1), h0},
+        {"type 0: unchanged", kRelocatedGroup, 8, 255, 255, Words{0, 0}, h0, Words{0, 0}, h0},
+        {"type 3 bits 3-7 cleared", kRelocatedGroup, 8, 255, 255, Words{static_cast<std::uint16_t>(at_old.location | 0xF8 | 3), 0x10},
          h0, typed(at_new, 3), h0},
         {"internal group: unchanged", 0, 8, 255, 255, typed(at_old, 1), h0, typed(at_old, 1), h0},
-        {"handle, state 16: only C", kGroup, 16, 255, 255, Words{2, kHandle}, h0, Words{2, kHandle},
+        {"handle, state 16: only C", kRelocatedGroup, 16, 255, 255, Words{2, kHandle}, h0, Words{2, kHandle},
          {0x11, old_address, new_address}},
-        {"handle, state 4: only B", kGroup, 4, 255, 255, Words{2, kHandle}, h0, Words{2, kHandle},
+        {"handle, state 4: only B", kRelocatedGroup, 4, 255, 255, Words{2, kHandle}, h0, Words{2, kHandle},
          {0x11, new_address, old_address}},
-        {"handle, state 8: unchanged", kGroup, 8, 255, 255, Words{2, kHandle}, h0, Words{2, kHandle}, h0},
-        {"handle, C not the old copy: unchanged", kGroup, 16, 255, 255, Words{2, kHandle}, {0x11, 0, 0x99},
+        {"handle, state 8: unchanged", kRelocatedGroup, 8, 255, 255, Words{2, kHandle}, h0, Words{2, kHandle}, h0},
+        {"handle, C not the old copy: unchanged", kRelocatedGroup, 16, 255, 255, Words{2, kHandle}, {0x11, 0, 0x99},
          Words{2, kHandle}, {0x11, 0, 0x99}},
-        {"type 5, state 8, links differ: type 1", kGroup, 8, 3, 4, typed(at_old, 5), h0, typed(at_new, 1), h0},
-        {"type 5, state 4, links differ: type 4", kGroup, 4, 3, 4, typed(at_old, 5), h0, typed(at_new, 4), h0},
-        {"type 5, equal links: keeps type 5", kGroup, 8, 3, 3, typed(at_old, 5), h0, typed(at_new, 5), h0},
-        {"type 5, link 255: keeps type 5", kGroup, 8, 255, 4, typed(at_old, 5), h0, typed(at_new, 5), h0},
-        {"type 1, links differ: keeps type 1", kGroup, 8, 3, 4, typed(at_old, 1), h0, typed(at_new, 1), h0},
+        {"type 5, state 8, links differ: type 1", kRelocatedGroup, 8, 3, 4, typed(at_old, 5), h0, typed(at_new, 1), h0},
+        {"type 5, state 4, links differ: type 4", kRelocatedGroup, 4, 3, 4, typed(at_old, 5), h0, typed(at_new, 4), h0},
+        {"type 5, equal links: keeps type 5", kRelocatedGroup, 8, 3, 3, typed(at_old, 5), h0, typed(at_new, 5), h0},
+        {"type 5, link 255: keeps type 5", kRelocatedGroup, 8, 255, 4, typed(at_old, 5), h0, typed(at_new, 5), h0},
+        {"type 1, links differ: keeps type 1", kRelocatedGroup, 8, 3, 4, typed(at_old, 1), h0, typed(at_new, 1), h0},
     };
-    const std::uint8_t gi = pmm_group_index(kGroup);
+    const std::uint8_t gi = pmm_group_index(kRelocatedGroup);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pmm_flash_reset();
@@ -118,7 +118,7 @@ TEST(PmmRelocate, TableOfCases) {
 
 TEST(PmmRelocate, LocationGetAndSetUseTheGroupsOwnArea) {
     pmm_flash_reset();
-    const std::uint8_t gi = pmm_group_index(kGroup);
+    const std::uint8_t gi = pmm_group_index(kRelocatedGroup);
     const std::uint32_t address = area() + 3 * PMM_FLASH_PAGE_SIZE + 0x44;
     ASSERT_TRUE(pmm_location_words_set(gi, kRecord, 1, 0));
     pmm_record_location_set(gi, kRecord, address);
@@ -145,13 +145,13 @@ TEST(PmmRelocate, LocationGetAndSetUseTheGroupsOwnArea) {
 
 TEST(PmmRelocate, RecordMoveRelocatesOnlyMarkedHeaders) {
     pmm_flash_reset();
-    const std::uint8_t gi = pmm_group_index(kGroup);
+    const std::uint8_t gi = pmm_group_index(kRelocatedGroup);
     const std::uint32_t old_address = area() + 0x100;
     const std::uint32_t new_address = area() + PMM_FLASH_PAGE_SIZE;
     for (bool marked : {false, true}) {
         SCOPED_TRACE(marked);
         pmm_flash_reset();
-        header_put(old_address, state_byte(8, marked), kGroup, kRecord, 255);
+        header_put(old_address, state_byte(8, marked), kRelocatedGroup, kRecord, 255);
         pmm_location_words_set(gi, kRecord, 1, 0x100);
         pmm_cleanup_record_move(1, old_address, new_address);
         std::uint8_t copy[12];

@@ -49,7 +49,7 @@ private:
     std::string home_;
 };
 
-std::string Get(const char* name) { return SimConfigGet()->GetString(name); }
+std::string Setting(const char* name) { return SimConfigGet()->GetString(name); }
 
 const char kProgram[] = "/opt/velto/r740/bin/Dorvane";
 const char kRunDir[] = "/opt/velto/r740/bin/";
@@ -165,7 +165,7 @@ TEST_F(CommandLineTest, Options) {
         SimCommandLineSetArgs(args);
         SimCommandLine* line = SimCommandLineGet();
         ASSERT_NE(line, nullptr);
-        for (const Expect& e : c.properties) EXPECT_EQ(Get(e.property), e.value) << e.property;
+        for (const Expect& e : c.properties) EXPECT_EQ(Setting(e.property), e.value) << e.property;
         if (c.startUrl) {
             ASSERT_NE(line->startUrl, nullptr);
             EXPECT_STREQ(line->startUrl, c.startUrl);
@@ -200,7 +200,7 @@ TEST_F(CommandLineTest, RunDirectoryFromTheProgramPath) {
         SimConfigResetForTest();
         SimCommandLineSetArgs({c.program});
         SimCommandLineGet();
-        EXPECT_EQ(Get("rundir"), c.rundir);
+        EXPECT_EQ(Setting("rundir"), c.rundir);
     }
 }
 
@@ -228,9 +228,9 @@ TEST_F(CommandLineTest, OptionsFromTheEnvironment) {
     ::setenv("R740_OPTIONS", "-title \"My  phone\" -ontop  http://start/x", 1);
     ::setenv("R740_HOME", "/srv/r740", 1);
     SimCommandLine* line = SimCommandLineGet();
-    EXPECT_EQ(Get("title"), "My  phone");
-    EXPECT_EQ(Get("ontop"), "true");
-    EXPECT_EQ(Get("rundir"), "/srv/r740/");
+    EXPECT_EQ(Setting("title"), "My  phone");
+    EXPECT_EQ(Setting("ontop"), "true");
+    EXPECT_EQ(Setting("rundir"), "/srv/r740/");
     ASSERT_NE(line->startUrl, nullptr);
     EXPECT_STREQ(line->startUrl, "http://start/x");
 
@@ -238,20 +238,20 @@ TEST_F(CommandLineTest, OptionsFromTheEnvironment) {
     SimConfigResetForTest();
     ::setenv("R740_HOME", "/srv/r740/", 1);
     SimCommandLineGet();
-    EXPECT_EQ(Get("rundir"), "/srv/r740/");
+    EXPECT_EQ(Setting("rundir"), "/srv/r740/");
 }
 
 TEST_F(CommandLineTest, RunDirectoryFromTheSettingsStore) {
     ::unsetenv("R740_HOME");
     ASSERT_TRUE(host::registry_write("HKLM\\Software\\Velto\\Velto R740 SDK 1.0", "home", "/home/sdk/r740"));
     SimCommandLine* line = SimCommandLineGet();
-    EXPECT_EQ(Get("rundir"), "/home/sdk/r740/");
+    EXPECT_EQ(Setting("rundir"), "/home/sdk/r740/");
     EXPECT_EQ(line->startUrl, nullptr);
     // Neither: the default stays.
     SimConfigResetForTest();
     std::filesystem::remove(Dir() + "/config/r740/registry.ini");
     SimCommandLineGet();
-    EXPECT_EQ(Get("rundir"), "");
+    EXPECT_EQ(Setting("rundir"), "");
 }
 
 TEST(CommandLineSources, LauncherPrograms) {

@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> g_warnings;
-void Warned(const char* text) { g_warnings.emplace_back(text); }
+std::vector<std::string> g_mms_warnings;
+void MmsWarned(const char* text) { g_mms_warnings.emplace_back(text); }
 std::vector<std::uint32_t> g_waits;
 void Waited(std::uint32_t ms) { g_waits.push_back(ms); }
 
@@ -40,9 +40,9 @@ protected:
     void SetUp() override {
         CommandPortEnv::SetUp();
         SimMmsResetForTest();
-        g_warnings.clear();
+        g_mms_warnings.clear();
         g_waits.clear();
-        DeviceWarningSetHook(Warned);
+        DeviceWarningSetHook(MmsWarned);
         SimMmsWaitHookSet(Waited);
         SimBrowserManagerGet()->ResetForTest();
         browser_ = new PushRecorder;
@@ -155,7 +155,7 @@ TEST_F(MmsTest, InboxDeliversSteadyMmsFilesInAnyCaseAndLeavesTheRest) {
     }
     EXPECT_EQ(Pushes(), 2u);
     EXPECT_EQ(g_waits, (std::vector<std::uint32_t>{3000, 3000}));
-    EXPECT_TRUE(g_warnings.empty());
+    EXPECT_TRUE(g_mms_warnings.empty());
 }
 
 TEST_F(MmsTest, AGrowingFileIsDeliveredOnceItStops) {
@@ -180,14 +180,14 @@ TEST_F(MmsTest, AFileTooLargeIsWarnedOnceKeptAndRetriedWhenItChanges) {
     EXPECT_EQ(SimMmsInboxScan(inbox), 1u);  // the one of 46080 bytes
     EXPECT_EQ(SimMmsInboxScan(inbox), 0u);
     EXPECT_EQ(SimMmsInboxScan(inbox), 0u);
-    EXPECT_EQ(g_warnings, std::vector<std::string>{"Exceeded maximum size limit"});
+    EXPECT_EQ(g_mms_warnings, std::vector<std::string>{"Exceeded maximum size limit"});
     EXPECT_EQ(Names(inbox), std::vector<std::string>{"big.mms"});
     fs::resize_file(inbox + "big.mms", 300);
     EXPECT_EQ(SimMmsInboxScan(inbox), 0u);
     EXPECT_EQ(SimMmsInboxScan(inbox), 1u);
     EXPECT_EQ(Pushes(), 2u);
     EXPECT_TRUE(Names(inbox).empty());
-    EXPECT_EQ(g_warnings.size(), 1u);
+    EXPECT_EQ(g_mms_warnings.size(), 1u);
 }
 
 TEST_F(MmsTest, AScanTakesAtMostAHundredFiles) {

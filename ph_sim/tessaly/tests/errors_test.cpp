@@ -20,7 +20,7 @@ struct ErrorCase {
     std::string name;
 };
 
-std::string repeat(const std::string& s, int n) {
+std::string repeated(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
@@ -39,7 +39,7 @@ std::vector<ErrorCase> cases() {
     return {
         // Each statement takes two bytes: the compilation stops at the 16379th,
         // where the unit passes 32766 bytes, not at the end of the source.
-        {"code of one function above 32766 bytes", "extern function f(a, b) {" + repeat(" a = b;", 20000) + " }",
+        {"code of one function above 32766 bytes", "extern function f(a, b) {" + repeated(" a = b;", 20000) + " }",
          WMLS_ERR_MEMORY, 1, 25 + 16379 * 7 + 3, "a"},
         {"256 functions", "extern function f() {}" + [] {
              std::string s;

@@ -195,7 +195,7 @@ namespace {
 using periph_test::kLevelAnimation;
 using periph_test::LevelTable;
 
-std::uint16_t Pixel(int x, int y) {
+std::uint16_t PeripheralPixel(int x, int y) {
     const std::uint8_t* p = gdi_lcd_disp.pixels + (y * 128 + x) * 2;
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
@@ -219,7 +219,7 @@ TEST_F(PeriphWidgets, LevelWidgetPicturesAndLimits) {
     const WIDGET_RECT rect{10, 20, 60, 10};
     ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
     const int frames[5] = {0, 1, 2, 8, 9};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Pixel(30 + 14 * i + 1, 27), LevelTable::Colour(frames[i])) << "step " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(PeripheralPixel(30 + 14 * i + 1, 27), LevelTable::Colour(frames[i])) << "step " << i;
     EXPECT_TRUE(golden::MatchesGolden("level_widget", gdi_lcd_disp));
 
     // Increase to the maximum, then no further; a level above the maximum is ignored.
@@ -252,7 +252,7 @@ namespace {
 // Pixels of the colour in a column of the display from y0 to y1.
 int CountInColumn(int x, int y0, int y1, std::uint16_t colour) {
     int n = 0;
-    for (int y = y0; y < y1; ++y) n += Pixel(x, y) == colour;
+    for (int y = y0; y < y1; ++y) n += PeripheralPixel(x, y) == colour;
     return n;
 }
 
@@ -303,8 +303,8 @@ TEST_F(PeriphWidgets, ProgressBarsFillInProportion) {
         // adds its threshold mark (step 70: 20 of 100) above them.
         const bool meter = c.cls == &SLMProgressbarWidget_Class && c.words == 7;
         EXPECT_EQ(CountInColumn(25, 12, 12 + c.height, colour), c.filled + (meter && c.filled < 20 ? 1 : 0));
-        if (meter) EXPECT_EQ(Pixel(25, 12 + c.height - 20), colour);
-        if (c.filled) EXPECT_EQ(Pixel(25, 12 + c.height - 1), colour);
+        if (meter) EXPECT_EQ(PeripheralPixel(25, 12 + c.height - 20), colour);
+        if (c.filled) EXPECT_EQ(PeripheralPixel(25, 12 + c.height - 1), colour);
         Drop(w);
     }
 }

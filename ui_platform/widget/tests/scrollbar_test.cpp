@@ -47,12 +47,12 @@ protected:
     std::vector<void*> made_;
 };
 
-std::uint16_t Pixel(int x, int y) {
+std::uint16_t ScrollbarPixel(int x, int y) {
     std::uint16_t v;
     std::memcpy(&v, gdi_lcd_disp.pixels + 2 * (y * 128 + x), 2);
     return v;
 }
-void ClearDisplay() {
+void ClearScrollbarDisplay() {
     GDI_CONTEXT ctx = gdi_default_context;
     ctx.fg = 0x0FFF;
     gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
@@ -114,23 +114,23 @@ TEST_F(Scrollbars, MenuThumbOfAHundredValuesInTwentyRows) {
     const std::uint16_t edge = colorscheme_get_display_color(1, 0);
     const std::uint16_t inside = colorscheme_get_display_color(1, 244);
     for (const Case& c : cases) {
-        ClearDisplay();
+        ClearScrollbarDisplay();
         void* w = Make(c.position, c.minimum, c.maximum, 1, 1);
         WIDGET_RECT r{10, 20, 5, 20};
         ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0);
         std::vector<std::uint16_t> column;
-        for (int y = 20; y < 40; ++y) column.push_back(Pixel(12, y));
+        for (int y = 20; y < 40; ++y) column.push_back(ScrollbarPixel(12, y));
         std::vector<std::uint16_t> want(20, track);
         const int top = 20 + c.thumb_top;
         for (int y = top; y < top + c.thumb; ++y) want[static_cast<std::size_t>(y - 20)] = y == top || y == top + c.thumb - 1 ? edge : inside;
         EXPECT_EQ(column, want) << c.position << " of " << c.minimum << ".." << c.maximum;
-        EXPECT_EQ(Pixel(10, 25), 0x0FFF);  // three pixels wide from x + 1
-        EXPECT_EQ(Pixel(14, 25), 0x0FFF);
+        EXPECT_EQ(ScrollbarPixel(10, 25), 0x0FFF);  // three pixels wide from x + 1
+        EXPECT_EQ(ScrollbarPixel(14, 25), 0x0FFF);
     }
 }
 
 TEST_F(Scrollbars, AppearancesInOnePicture) {
-    ClearDisplay();
+    ClearScrollbarDisplay();
     struct Bar {
         int appearance, frame, position;
         WIDGET_RECT rect;

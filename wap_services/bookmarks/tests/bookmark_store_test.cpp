@@ -16,7 +16,7 @@ namespace {
 
 const ucs2_char* U(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
 
-std::u16string Str(const ucs2_char* s) {
+std::u16string TitleText(const ucs2_char* s) {
     std::u16string out;
     for (; s && *s; ++s) out += static_cast<char16_t>(*s);
     return out;
@@ -56,7 +56,7 @@ protected:
         while (at != BOOKMARK_INDEX_END && out.size() < 64) {
             Bookmark* e = nullptr;
             if (BookmarkStore_ReadEntry(&e, at) != BOOKMARK_STORE_DONE) break;
-            out.push_back(Str(e->title));
+            out.push_back(TitleText(e->title));
             at = e->next;
             Bookmark_Delete(e);
         }
@@ -107,14 +107,14 @@ TEST_F(BookmarkStore, RecordsAndTheirLimits) {
     EXPECT_EQ(Raw(f).size(), 9u + 2u * (255u + 50u));
     Bookmark* read = nullptr;
     ASSERT_EQ(BookmarkStore_ReadEntry(&read, f), BOOKMARK_STORE_DONE);
-    EXPECT_EQ(Str(read->url), std::u16string(255, u'u'));
-    EXPECT_EQ(Str(read->title), std::u16string(60 - 10, u't'));
+    EXPECT_EQ(TitleText(read->url), std::u16string(255, u'u'));
+    EXPECT_EQ(TitleText(read->title), std::u16string(60 - 10, u't'));
     Bookmark_Delete(read);
     // One unit inside each limit is kept whole.
     const std::uint16_t g = Add(std::u16string(254, u'v'), std::u16string(49, u's'));
     ASSERT_EQ(BookmarkStore_ReadEntry(&read, g), BOOKMARK_STORE_DONE);
-    EXPECT_EQ(Str(read->url).size(), 254u);
-    EXPECT_EQ(Str(read->title).size(), 49u);
+    EXPECT_EQ(TitleText(read->url).size(), 254u);
+    EXPECT_EQ(TitleText(read->title).size(), 49u);
     Bookmark_Delete(read);
     EXPECT_EQ(Raw(e)[1], f) << "the old last entry points at the new one";
 }
@@ -170,8 +170,8 @@ TEST_F(BookmarkStore, ReplaceKeepsTheLink) {
     ucs2_char* url = nullptr;
     std::uint16_t kind = 0;
     ASSERT_EQ(BookmarkStore_GetEntryFields(a, &title, &url, &kind), BOOKMARK_STORE_DONE);
-    EXPECT_EQ(Str(url), u"http://x/");
-    EXPECT_EQ(Str(title), u"");
+    EXPECT_EQ(TitleText(url), u"http://x/");
+    EXPECT_EQ(TitleText(title), u"");
     EXPECT_EQ(kind, BOOKMARK_KIND_OTHER_USER);
     os_block_dealloc(title);
     os_block_dealloc(url);
@@ -195,17 +195,17 @@ TEST_F(BookmarkStore, MenuLists) {
     const std::uint16_t a = Add(u"http://a/", u""), b = Add(u"http://b/", std::u16string(50, u'b'));
     ASSERT_EQ(BookmarkStore_BuildBookmarkList(&list, &count), BOOKMARK_STORE_DONE);
     ASSERT_EQ(count, 2u);
-    EXPECT_EQ(Str(list[0].text), u"http://a/");
+    EXPECT_EQ(TitleText(list[0].text), u"http://a/");
     EXPECT_EQ(list[0].index, a);
     EXPECT_EQ(list[0].kind, BOOKMARK_KIND_BROWSER);
-    EXPECT_EQ(Str(list[1].text), std::u16string(50, u'b'));
+    EXPECT_EQ(TitleText(list[1].text), std::u16string(50, u'b'));
     EXPECT_EQ(list[1].index, b);
     EXPECT_EQ(list[2].text, nullptr);
     EXPECT_EQ(list[2].index, 0u);
     BookmarkStore_FreeList(list);
     ASSERT_EQ(BookmarkStore_BuildList(BOOKMARK_KIND_BROWSER, 0, &list, &count), BOOKMARK_STORE_DONE);
     ASSERT_EQ(count, 1u);
-    EXPECT_EQ(Str(list[0].text), u"Other");
+    EXPECT_EQ(TitleText(list[0].text), u"Other");
     BookmarkStore_FreeList(list);
 }
 

@@ -70,7 +70,7 @@ Suite MakeSuite(const std::string& dir, const std::string& cls, const std::strin
     return s;
 }
 
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // ---- What the manager reports ----
 
@@ -532,8 +532,8 @@ TEST(JamRun, SuitesRunInSlicesInTheJavaTask) {
     const std::string size = std::to_string(g_inner.jar.size());
     shorter.replace(shorter.find("Size: " + size), 6 + size.size(), "Size: " + std::to_string(g_inner.jar.size() - 1));
     g_hello = MakeSuite(g_dir + "/hello", "Hello", kHello,
-                        {{"res.txt", B("resource text")}, {"inner.jad", g_inner.jad}, {"inner.jar", g_inner.jar},
-                         {"long.jad", B(shorter)}});
+                        {{"res.txt", AsBytes("resource text")}, {"inner.jad", g_inner.jad}, {"inner.jar", g_inner.jar},
+                         {"long.jad", AsBytes(shorter)}});
     g_thrower = MakeSuite(g_dir + "/thrower", "Thrower", kThrower);
     g_spinner = MakeSuite(g_dir + "/spinner", "Spinner", kSpinner);
     g_reader = MakeSuite(g_dir + "/reader", "Reader", kReader);
@@ -542,7 +542,7 @@ TEST(JamRun, SuitesRunInSlicesInTheJavaTask) {
     const std::string relay = "MIDlet-2: Relay, , Back$Relay\r\n";
     g_back.jad.insert(g_back.jad.end(), relay.begin(), relay.end());
     g_events = MakeSuite(g_dir + "/events", "Events", kEvents);
-    g_refused = MakeSuite(g_dir + "/refused", "Refused", kRefused, {{"Bad.class", B("\xCA\xFE\xBA\xBE garbage")}});
+    g_refused = MakeSuite(g_dir + "/refused", "Refused", kRefused, {{"Bad.class", AsBytes("\xCA\xFE\xBA\xBE garbage")}});
 
     kt::Tables t;
     t.task(kJavaTask, "JAVA_TASK", JavaTask, 20, 32, 5);

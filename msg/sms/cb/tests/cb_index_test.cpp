@@ -19,7 +19,7 @@ using cbt::PageFields;
 using sms_test::Of;
 using sms_test::U;
 
-std::u16string Owned(ucs2_char* text) {
+std::u16string OwnedLine(ucs2_char* text) {
     std::u16string s = Of(text);
     sms_buf_free(text);
     return s;
@@ -163,7 +163,7 @@ TEST_F(CbIndex, ReadingLinesAcrossPagesAndItsEnds) {
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->page_count, 2);
     std::u16string all;
-    while (ucs2_char* line = cb_index_read_line(reader)) all += Owned(line);
+    while (ucs2_char* line = cb_index_read_line(reader)) all += OwnedLine(line);
     EXPECT_EQ(all, Wide(kIndex));
     EXPECT_EQ(reader->no_more, 1);
     EXPECT_EQ(reader->ok, 1);
@@ -173,8 +173,8 @@ TEST_F(CbIndex, ReadingLinesAcrossPagesAndItsEnds) {
     // A missing middle page: the reading stops and the reader is no longer ok.
     StoreIndex(3, {"EI1\r\nA1 One\r\nA2 T", "wo\r\n", "A3 Three\r\n"}, {1, 3});
     reader = cb_index_reader_new(3, false);
-    EXPECT_EQ(Owned(cb_index_read_line(reader)), u"EI1\r\n");
-    EXPECT_EQ(Owned(cb_index_read_line(reader)), u"A1 One\r\n");
+    EXPECT_EQ(OwnedLine(cb_index_read_line(reader)), u"EI1\r\n");
+    EXPECT_EQ(OwnedLine(cb_index_read_line(reader)), u"A1 One\r\n");
     EXPECT_EQ(cb_index_read_line(reader), nullptr);
     EXPECT_EQ(reader->ok, 0);
     EXPECT_EQ(reader->no_more, 0);
@@ -197,7 +197,7 @@ TEST_F(CbIndex, FortyCharactersWithoutALineBreakAtMost) {
         CbIndexReader* reader = cb_index_reader_new_from(0, false, 2, CbIndexPageSource{Texts::Page, &texts});
         ucs2_char* line = cb_index_read_line(reader);
         if (kept == 40) {
-            EXPECT_EQ(Owned(line), std::u16string(40, u'x') + u"y\r\n");
+            EXPECT_EQ(OwnedLine(line), std::u16string(40, u'x') + u"y\r\n");
         } else {
             EXPECT_EQ(line, nullptr);
             EXPECT_EQ(reader->ok, 1);
@@ -221,18 +221,18 @@ TEST_F(CbIndex, TopicsOfReachableIndexMessages) {
 }
 
 TEST_F(CbIndex, TopicNamesAndLabels) {
-    EXPECT_EQ(Owned(cb_topic_name(5)), u"005");
-    EXPECT_EQ(Owned(cb_topic_name(1234)), u"1234");
-    EXPECT_EQ(Owned(cb_topic_label(5)), u"005:");
-    EXPECT_EQ(Owned(cb_topic_name(0)), texts[1703]);
-    EXPECT_EQ(Owned(cb_topic_label(0)), texts[1702]);
+    EXPECT_EQ(OwnedLine(cb_topic_name(5)), u"005");
+    EXPECT_EQ(OwnedLine(cb_topic_name(1234)), u"1234");
+    EXPECT_EQ(OwnedLine(cb_topic_label(5)), u"005:");
+    EXPECT_EQ(OwnedLine(cb_topic_name(0)), texts[1703]);
+    EXPECT_EQ(OwnedLine(cb_topic_label(0)), texts[1702]);
     CbTopicRecord record{};
     record.topic = 5;
     const std::u16string name = u"Ten chars!";
     for (std::size_t i = 0; i < name.size(); ++i) record.name[i] = name[i];
     ASSERT_EQ(cb_topic_create(&record), 1);
-    EXPECT_EQ(Owned(cb_topic_name(5)), name);
-    EXPECT_EQ(Owned(cb_topic_label(5)), name + u":");
+    EXPECT_EQ(OwnedLine(cb_topic_name(5)), name);
+    EXPECT_EQ(OwnedLine(cb_topic_label(5)), name + u":");
 }
 
 }  // namespace

@@ -312,9 +312,9 @@ const RZ_Object_SecondaryClass_t kListenerInterface = {{RZ_Class(&RZ_Object_Seco
                                                        0};
 const RZ_Msg_IMessageListener_Class_t kListener = {
     {{RZ_Class(&kListenerInterface), RZ_Object_Core_QuerySecondary}, offsetof(ListenerHost, listener)}, Heard};
-const RZ_Object_Class_t* const kHostInterfaces[] = {RZ_Class(&kListener), nullptr};
-const RZ_Object_DynamicClass_t kHost = {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary},
-                                         kHostInterfaces},
+const RZ_Object_Class_t* const kListenerHostInterfaces[] = {RZ_Class(&kListener), nullptr};
+const RZ_Object_DynamicClass_t kListenerHost = {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary},
+                                         kListenerHostInterfaces},
                                         sizeof(ListenerHost),
                                         nullptr,
                                         nullptr};
@@ -331,7 +331,7 @@ const RZ_Object_DynamicClass_t kWitness = {{{RZ_Class(&RZ_Object_Dynamic_Class),
 TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
     const int rc = brt::run([] {
         RecordEngineReplies();
-        auto* host = static_cast<ListenerHost*>(RZ_Object_New(&kHost));
+        auto* host = static_cast<ListenerHost*>(RZ_Object_New(&kListenerHost));
         ASSERT_NE(host, nullptr);
         auto* listener = reinterpret_cast<RZ_Object_t*>(&host->listener);
         brt::shell_start(nullptr);

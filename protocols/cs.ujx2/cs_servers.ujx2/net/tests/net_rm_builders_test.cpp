@@ -15,11 +15,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 std::vector<RM_BLOCK*> g_blocks;
-void Take(RM_BLOCK* b) { g_blocks.push_back(b); }
+void TakeBuilt(RM_BLOCK* b) { g_blocks.push_back(b); }
 
 class Builders : public ::testing::Test {
 protected:
-    void SetUp() override { rm_block_sink_set(Take); }
+    void SetUp() override { rm_block_sink_set(TakeBuilt); }
     void TearDown() override {
         for (RM_BLOCK* b : g_blocks) rm_block_free(b);
         g_blocks.clear();

@@ -17,8 +17,8 @@ DrmCursor C(const std::string& s) {
     const std::string& k = kept.emplace_back(s);
     return {reinterpret_cast<const std::uint8_t*>(k.data()), static_cast<std::uint32_t>(k.size())};
 }
-std::string S(const DrmBuffer& b) { return b.bytes ? std::string(reinterpret_cast<const char*>(b.bytes), b.length) : ""; }
-std::string S(const DrmCursor& c) { return std::string(reinterpret_cast<const char*>(c.bytes), c.length); }
+std::string Text(const DrmBuffer& b) { return b.bytes ? std::string(reinterpret_cast<const char*>(b.bytes), b.length) : ""; }
+std::string Text(const DrmCursor& c) { return std::string(reinterpret_cast<const char*>(c.bytes), c.length); }
 
 TEST(DrmTools, Values) {
     const struct {
@@ -49,12 +49,12 @@ TEST(DrmTools, Values) {
         std::uint8_t separator = 0xEE;
         ASSERT_EQ(DrmParser_GetValue(&at, &value, &separator), c.result) << c.what;
         if (c.result == 0) {
-            EXPECT_EQ(S(value), c.value) << c.what;
+            EXPECT_EQ(Text(value), c.value) << c.what;
             EXPECT_EQ(separator, c.separator) << c.what;
-            EXPECT_EQ(S(at), c.rest) << c.what;
+            EXPECT_EQ(Text(at), c.rest) << c.what;
             if (c.value.empty()) EXPECT_EQ(value.bytes, nullptr) << c.what;
         } else {
-            EXPECT_EQ(S(at), c.text) << c.what << ": the cursor stays";
+            EXPECT_EQ(Text(at), c.text) << c.what << ": the cursor stays";
         }
         DrmBuffer_Clear(&value);
     }
@@ -65,12 +65,12 @@ TEST(DrmTools, TokensSpaceAndNames) {
     DrmCursor token;
     std::uint8_t separator = 0;
     ASSERT_EQ(DrmParser_GetToken(&at, &token, &separator), 0);
-    EXPECT_EQ(S(token), "text");
+    EXPECT_EQ(Text(token), "text");
     EXPECT_EQ(separator, '/');
-    EXPECT_EQ(S(at), "/plain");
+    EXPECT_EQ(Text(at), "/plain");
     at = C("plain");
     ASSERT_EQ(DrmParser_GetToken(&at, &token, &separator), 0);
-    EXPECT_EQ(S(token), "plain");
+    EXPECT_EQ(Text(token), "plain");
     EXPECT_EQ(separator, 0);
     // 255 bytes are a token, 256 are not.
     const std::string t255(255, 'a'), t256(256, 'a');
@@ -85,9 +85,9 @@ TEST(DrmTools, TokensSpaceAndNames) {
     EXPECT_EQ(at.length, 3u) << "unchanged when nothing is left";
     at = C(" \rx");
     EXPECT_EQ(DrmParser_SkipSpace(&at, 0), 0);
-    EXPECT_EQ(S(at), "\rx");
+    EXPECT_EQ(Text(at), "\rx");
     EXPECT_EQ(DrmParser_SkipSpace(&at, 1), 0);
-    EXPECT_EQ(S(at), "x");
+    EXPECT_EQ(Text(at), "x");
 
     const auto* a = reinterpret_cast<const std::uint8_t*>("content-type");
     const auto* b = reinterpret_cast<const std::uint8_t*>("CONTENT-TYPE");
@@ -106,9 +106,9 @@ TEST(DrmTools, TokensSpaceAndNames) {
 
     at = C("\r\nnext");
     EXPECT_EQ(DrmParser_ExpectString(&at, "\r\n"), 0);
-    EXPECT_EQ(S(at), "next");
+    EXPECT_EQ(Text(at), "next");
     EXPECT_EQ(DrmParser_ExpectString(&at, "nexus"), 1);
-    EXPECT_EQ(S(at), "next");
+    EXPECT_EQ(Text(at), "next");
 }
 
 TEST(DrmTools, HeaderBlocks) {
@@ -118,20 +118,20 @@ TEST(DrmTools, HeaderBlocks) {
         "X-Bad \r\n";
     DrmBuffer value{nullptr, 0}, line{nullptr, 0};
     ASSERT_EQ(DrmHeaders_FindField(C(block), "content-disposition", &line, &value), 1);
-    EXPECT_EQ(S(value), "attachment");
-    EXPECT_EQ(S(line), "Content-Disposition: attachment;\r\n filename=x\r\n") << "continuation included";
+    EXPECT_EQ(Text(value), "attachment");
+    EXPECT_EQ(Text(line), "Content-Disposition: attachment;\r\n filename=x\r\n") << "continuation included";
     DrmBuffer_Clear(&value);
     DrmBuffer_Clear(&line);
     EXPECT_EQ(DrmHeaders_FindField(C(block), "Content-Length", nullptr, &value), 0);
     EXPECT_EQ(DrmHeaders_FindField(C(block), "Content", nullptr, &value), 0) << "same length only";
 
     ASSERT_EQ(DrmHeaders_FindField(C(block), "CONTENT-TYPE", &line, &value), 1);
-    EXPECT_EQ(S(value), "application/vnd.oma.drm.message");
+    EXPECT_EQ(Text(value), "application/vnd.oma.drm.message");
     DrmBuffer parameter{nullptr, 0};
-    ASSERT_EQ(DrmHeaders_FindParameter(C(S(line)), "Boundary", &parameter), 1);
-    EXPECT_EQ(S(parameter), "abc");
+    ASSERT_EQ(DrmHeaders_FindParameter(C(Text(line)), "Boundary", &parameter), 1);
+    EXPECT_EQ(Text(parameter), "abc");
     DrmBuffer_Clear(&parameter);
-    EXPECT_EQ(DrmHeaders_FindParameter(C(S(line)), "charset", &parameter), 0);
+    EXPECT_EQ(DrmHeaders_FindParameter(C(Text(line)), "charset", &parameter), 0);
     EXPECT_EQ(DrmHeaders_FindParameter(C("Content-Type: text/plain; charset=\"utf-8\"\r\n"), "charset", &parameter), 0)
         << "a quoted parameter value is not read";
     EXPECT_EQ(DrmHeaders_FindParameter(C("Content-Type: text/plain\r\n"), "charset", &parameter), 0);
@@ -142,8 +142,8 @@ TEST(DrmTools, HeaderBlocks) {
     // Lines: a CR without LF is an ordinary byte; no CR LF, no line.
     DrmCursor at = C("a\rb\r\nc");
     ASSERT_EQ(DrmHeaders_NextLine(&at, &line), 1);
-    EXPECT_EQ(S(line), "a\rb\r\n");
-    EXPECT_EQ(S(at), "c");
+    EXPECT_EQ(Text(line), "a\rb\r\n");
+    EXPECT_EQ(Text(at), "c");
     DrmBuffer_Clear(&line);
     EXPECT_EQ(DrmHeaders_NextLine(&at, &line), 0);
 
@@ -153,7 +153,7 @@ TEST(DrmTools, HeaderBlocks) {
     l = C("Content-ID:<a>\r\n");
     ASSERT_EQ(DrmHeaders_MatchName(&l, reinterpret_cast<const std::uint8_t*>("content-id"), 10), 1);
     ASSERT_EQ(DrmHeaders_GetValue(&l, &value), 1);
-    EXPECT_EQ(S(value), "<a>");
+    EXPECT_EQ(Text(value), "<a>");
     DrmBuffer_Clear(&value);
 }
 
@@ -167,10 +167,10 @@ TEST(DrmTools, ListsAndBuffers) {
     EXPECT_EQ(list.first, nullptr);
     EXPECT_EQ(list.last, nullptr) << "a one-element list is emptied completely";
     auto* b = static_cast<DrmBuffer*>(taken);
-    EXPECT_EQ(S(*b), "one");
+    EXPECT_EQ(Text(*b), "one");
     DrmBuffer copy{nullptr, 0};
     ASSERT_EQ(DrmBuffer_Copy(b, &copy), 0);
-    EXPECT_EQ(S(copy), "one");
+    EXPECT_EQ(Text(copy), "one");
     EXPECT_NE(copy.bytes, b->bytes);
     DrmBuffer_Clear(&copy);
     DrmBuffer_Free(&b);
@@ -189,9 +189,9 @@ TEST(DrmTools, ListsAndBuffers) {
     DrmList_Concat(&a, &c);
     EXPECT_EQ(c.first, nullptr);
     std::string order;
-    for (DrmListNode* n = a.first; n; n = n->next) order += S(*static_cast<DrmBuffer*>(n->element));
+    for (DrmListNode* n = a.first; n; n = n->next) order += Text(*static_cast<DrmBuffer*>(n->element));
     EXPECT_EQ(order, "1234");
-    EXPECT_EQ(S(*static_cast<DrmBuffer*>(a.last->element)), "4");
+    EXPECT_EQ(Text(*static_cast<DrmBuffer*>(a.last->element)), "4");
     DrmList_Free(&a, 1);
     EXPECT_EQ(a.first, nullptr);
     EXPECT_EQ(os_block_count_read(1), before) << "every block is back";
