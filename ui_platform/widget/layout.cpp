@@ -138,6 +138,24 @@ UILAYOUT_ITER* OwnZones(std::uint16_t layout_id) {
     return g_own;
 }
 
+// Whether a child of a panel of layout `layout_id` under a panel of another
+// layout may take the zone `rec` of the layout loaded in the shared
+// iterator: not when the zone is both narrower and shorter than its own zone
+// of the same id (the browser's view, 128 x 110 in zone 2 of its layout,
+// would lay its page out in the 28 x 13 of a headed note's page indicator
+// and keep that layout once the note closed); a title of 128 x 9 still shows
+// in a title zone of 100 x 13. A child of a panel whose layout has no zones
+// of its own takes the zone of its id.
+UILAYOUT_ITER* g_lookup = nullptr;
+
+bool Holds(std::uint16_t layout_id, const UILAYOUT_ZONE_REC& rec) {
+    if (!g_lookup) g_lookup = uilayout_iter_new(1);
+    if (!g_lookup || !uilayout_open(g_lookup, layout_id)) return true;
+    UILAYOUT_ZONE_REC mine;
+    if (!uilayout_find_zone(g_lookup, rec.id, &mine)) return true;
+    return rec.width >= mine.width || rec.height >= mine.height;
+}
+
 OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     ZoneLayout* z = Z(o);
     UILAYOUT_ITER* it = z->base.iter;
@@ -159,13 +177,17 @@ OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
     if (!children) return a1;
     // The screen's own panels (the root and its fixed panels, which have no
     // layout of their own) place what they hold in the screen's zones.
-    bool own = false;
+    bool own = false, foreign = false;
     if (z->layout_id == 0 && ScreenPanel(z)) {
         it = ScreenIter();
     } else if (uilayout_layout_id(it) != z->layout_id) {
         if (UILAYOUT_ITER* zones = OwnZones(z->layout_id)) {
             it = zones;
             own = true;
+        } else {
+            // Under a panel of another layout: the children show in its
+            // zones of their ids that hold them.
+            foreign = true;
         }
     }
     for (unsigned i = 0; i < children->count; ++i) {
@@ -185,6 +207,7 @@ OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
              n = uilayout_get_zone(it, n, &rec)) {
             if (rec.id != zone) continue;
             if (rec.used || !Visible(child)) break;
+            if (foreign && !Holds(z->layout_id, rec)) break;
             WIDGET_RECT r{rec.x, rec.y, rec.width, rec.height};
             if (own) {
                 // The border list holds the shared iterator's zones only.

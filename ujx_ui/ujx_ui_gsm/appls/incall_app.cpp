@@ -714,18 +714,16 @@ void NoCallLeft(InCallApp* a) {
     a->extra_flag = 0;
 }
 
-// The notice of a call that connected: "Connected". The two-text notice
-// ("Connected" over the call's text) is kept ready, but the note shown is
-// the one-text notice of the heading: closing, the two-text note's
-// full-screen layout leaves what lies under it (a browser page during a
-// call it set up) partly unpainted.
+// The two-text notice of a call that connected: "Connected" over the
+// call's text.
 void ConnectedNote(InCallApp* a, const std::uint8_t* record) {
     incall_call_text(record, a->connected_text, INCALL_LINE_MAX);
     a->connected_heading = text_param_make(TEXT_ID(1784));
     a->connected_body = text_param_make(a->connected_text);
     a->last_note_text = 1784;
     ++a->open_notes;
-    ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_NOTICE), ooc_ptr(&a->connected_heading), 0);
+    ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_NOTICE_HEADED), ooc_ptr(&a->connected_heading),
+             ooc_ptr(&a->connected_body));
 }
 
 // A call connected (0x03): the connected note for a call that names its

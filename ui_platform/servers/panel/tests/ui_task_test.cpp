@@ -47,6 +47,7 @@
 #include "wgt_misc.h"
 #include "wgt_soundlight.h"
 #include "wgt_timer.h"
+#include "note_panels.h"
 #include "zn.h"
 #include "SimConfig.h"
 #include "pmm.h"
@@ -2248,5 +2249,93 @@ void JavaCoveredScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, CoveringAMidletsPanelSendsItToTheBackground) { RunScenario(JavaCoveredScenario, 1); }
+
+
+// ---- A headed note over a panel of another layout ----
+
+// The headed notice's layout (its heading in zone 1, its text in zone 3;
+// zone 2, the page indicator at 100,9, 28 x 13, it leaves free) and the
+// layouts of the panels under it, each with a widget in a zone 2 of its own:
+// a browser page's view over the applications' area, and zones one pixel
+// wider and higher, one pixel wider, one pixel higher and of the page
+// indicator's very size.
+constexpr std::uint16_t kHeadedLayout = 0x1C1, kPageLayout = 410, kWiderLayout = 411, kHigherLayout = 412,
+                        kSameSizeLayout = 413, kLargerLayout = 414;
+const UILAYOUT_ZONE kHeadedZones[] = {
+    {1, 1, 0, 9, 13, 100}, {2, 1, 100, 9, 13, 28}, {3, 1, 2, 23, 76, 124}, {21, 1, 0, 100, 17, 62}, {25, 1, 66, 100, 17, 62},
+};
+const UILAYOUT_ZONE kPageZones[] = {{2, 1, 0, 9, 110, 128}};
+const UILAYOUT_ZONE kWiderZones[] = {{2, 1, 10, 40, 13, 29}};
+const UILAYOUT_ZONE kHigherZones[] = {{2, 1, 10, 40, 14, 28}};
+const UILAYOUT_ZONE kSameSizeZones[] = {{2, 1, 10, 40, 13, 28}};
+const UILAYOUT_ZONE kLargerZones[] = {{2, 1, 10, 40, 14, 29}};
+const UILAYOUT_RECORD kHeadedLayouts[] = {{kPageLayout, 0, 0, 1, kPageZones},
+                                          {kWiderLayout, 0, 0, 1, kWiderZones},
+                                          {kHigherLayout, 0, 0, 1, kHigherZones},
+                                          {kSameSizeLayout, 0, 0, 1, kSameSizeZones},
+                                          {kLargerLayout, 0, 0, 1, kLargerZones},
+                                          {kHeadedLayout, 0, 0, 5, kHeadedZones}};
+const UILAYOUT_SET kHeadedSet{kHeadedLayouts, 6, nullptr, 0};
+
+const AttrWord kOpaque[] = {2, attr_short(ATTR_TRANSPARENT, 0)};
+const PANEL_CHILD_ENTRY kUnderChildren[] = {{1, 0, &TestWidget_Class.base, 2 | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
+const PANEL_DEFINITION kPageUnder = {kUnderChildren, nullptr, kPageLayout};
+const PANEL_DEFINITION kWiderUnder = {kUnderChildren, nullptr, kWiderLayout};
+const PANEL_DEFINITION kHigherUnder = {kUnderChildren, nullptr, kHigherLayout};
+const PANEL_DEFINITION kSameSizeUnder = {kUnderChildren, nullptr, kSameSizeLayout};
+const PANEL_DEFINITION kLargerUnder = {kUnderChildren, nullptr, kLargerLayout};
+
+std::vector<int> RectOf(const WIDGET_RECT& r) { return {r.x, r.y, r.width, r.height}; }
+
+void HeadedNoteScenario() {
+    uilayout_set_install(&kHeadedSet);
+    StartScenario();
+    // Under the note a widget shows in the note layout's free zone of its
+    // id unless that zone is both narrower and shorter than its own zone: a
+    // page's view laid out in the page indicator's 28 x 13 would keep that
+    // layout once the note closed.
+    const std::vector<int> indicator{100, 9, 28, 13};
+    const struct {
+        const char* name;
+        const PANEL_DEFINITION* panel;
+        std::vector<int> own;
+        bool shown;
+    } cases[] = {
+        {"a page's view", &kPageUnder, {0, 9, 128, 110}, false},
+        {"a zone one pixel wider and higher", &kLargerUnder, {10, 40, 29, 14}, false},
+        {"a zone one pixel wider", &kWiderUnder, {10, 40, 29, 13}, true},
+        {"a zone one pixel higher", &kHigherUnder, {10, 40, 28, 14}, true},
+        {"a zone of the same size", &kSameSizeUnder, {10, 40, 28, 13}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(g_app_a, *c.panel);
+        Settle();
+        auto* panel = static_cast<Panel*>(
+            reinterpret_cast<void*>(ooc_send1(PanelServer_get(), PS_LOOK_UP, g_app_a.base.handle)));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->count, 1);
+        const auto* widget = static_cast<const TestWidget*>(panel->children[0]);
+        EXPECT_EQ(RectOf(widget->last_inner), c.own);
+        const int drawn = widget->draws;
+        const std::vector<std::uint16_t> before = Frame();
+
+        Open(g_app_b, NOTE_NOTICE_HEADED);
+        Settle();
+        EXPECT_EQ(widget->draws > drawn, c.shown);
+        EXPECT_EQ(RectOf(widget->last_inner), c.shown ? indicator : c.own);
+
+        // Closed, the note leaves the screen as it was before it.
+        Close(g_app_b);
+        Settle();
+        EXPECT_EQ(RectOf(widget->last_inner), c.own);
+        EXPECT_TRUE(Frame() == before) << "the area the note covered is not drawn as before";
+        Close(g_app_a);
+        Settle();
+    }
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, AHeadedNoteHidesThePanelOfAnotherLayoutUnderIt) { RunScenario(HeadedNoteScenario, 1); }
 
 }  // namespace

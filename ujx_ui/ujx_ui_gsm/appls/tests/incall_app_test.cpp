@@ -945,7 +945,7 @@ Bytes Connected(std::uint8_t call_id, const std::u16string& number, bool info, s
     return out;
 }
 
-// The connected notes: the notice's text id and the text under it (none).
+// The two-text notes: the heading's text id and the body's text.
 struct Headed {
     int heading;
     std::u16string body;
@@ -960,11 +960,7 @@ std::vector<Headed> HeadedNotes() {
     std::vector<Headed> out;
     InUi([&] {
         for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
-            const auto* note = ooc_as<void>(m.a1);
-            const auto* first = ooc_as<const AttrWord>(m.a2);
-            if (note != &NOTE_NOTICE_HEADED &&
-                !(note == &NOTE_NOTICE && first && reinterpret_cast<const ucs2_char*>(first[2]) == TEXT_ID(1784)))
-                continue;
+            if (ooc_as<void>(m.a1) != &NOTE_NOTICE_HEADED) continue;
             const auto* heading = ooc_as<const AttrWord>(m.a2);
             const auto* body = ooc_as<const AttrWord>(m.a3);
             Headed h{-1, u""};
@@ -994,9 +990,9 @@ void ConnectIndication() {
         std::vector<std::string> tones;
     } cases[] = {
         {"the phone's call with its number and tones after it", Connected(1, u"0123", true, 0, u"p456"),
-         {{1784, u""}}, {"p456"}},
-        {"the phone's call, no tones", Connected(1, u"0123", true, 0, u""), {{1784, u""}}, {}},
-        {"no call information", Connected(1, u"0123", false, 0, u""), {{1784, u""}}, {}},
+         {{1784, u"0123"}}, {"p456"}},
+        {"the phone's call, no tones", Connected(1, u"0123", true, 0, u""), {{1784, u"0123"}}, {}},
+        {"no call information", Connected(1, u"0123", false, 0, u""), {{1784, u"0123"}}, {}},
         {"a call from the network", Connected(1, u"0123", true, 1, u"56"), {}, {}},
         {"no number: tones only", Connected(1, u"", true, 0, u"12"), {}, {"12"}},
         {"cut short", cut, {}, {}},
@@ -1022,14 +1018,15 @@ void ConnectIndication() {
         EndCalls();
         DtmfEnded();  // stopped by the end of the calls
     }
-    // A named call: the note only once the call is connected (status 5).
+    // A call with its name: the name under the heading; the note only
+    // once the call is connected (status 5).
     Calls({Call(1, 1, 3, 5, 0, u"Anna", u"0123")});
     HeadedNotes();
     Indicate(Connected(1, u"0123", false, 0, u""));
     EXPECT_EQ(HeadedNotes(), std::vector<Headed>{}) << "still being set up";
     SetCalls({Call(1, 1, 5, 5, 0, u"Anna", u"0123")});
     Indicate({0, CALL_CONNECTED_IND, 1, 5, 0});
-    EXPECT_EQ(HeadedNotes(), (std::vector<Headed>{{1784, u""}}));
+    EXPECT_EQ(HeadedNotes(), (std::vector<Headed>{{1784, u"Anna"}}));
     EndCalls();
 }
 TEST(InCallApp, TheConnectIndicationShowsTheConnectedNoteAndSendsTheTonesDialled) {
