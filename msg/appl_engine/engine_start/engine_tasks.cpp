@@ -1,6 +1,5 @@
 #include "engine_tasks.h"
 
-#include "cm_taskloop.h"
 #include "engine_contexts.h"
 #include "engine_links.h"
 #include "engine_server.h"
@@ -9,25 +8,7 @@
 #include "mtc.h"
 #include "task_dispatcher.h"
 
-// ---- Task runners ----
-
-C_TaskRunner::C_TaskRunner() = default;
-C_TaskRunner::~C_TaskRunner() = default;
-
-void C_TaskRunner::Run(const CM_ComMgrInstance* instance, const CM_TimerPair* timers, unsigned count,
-                       CM_TraceCallback trace) {
-    const CM_TaskLoopConfig config = {instance, timers, count, nullptr, nullptr, trace};
-    CM_TaskLoop_Run(config);
-}
-
-MessagingTaskRunner::~MessagingTaskRunner() = default;
-UiTaskRunner::~UiTaskRunner() = default;
-
 namespace {
-
-MessagingTaskRunner g_messaging_runner;
-UiTaskRunner g_ui_runner;
-EngineGlobals g_globals{};
 
 bool NormalMode() { return mtc_target_state_get() == ENGINE_NORMAL_TARGET_STATE; }
 
@@ -65,25 +46,20 @@ void DeleteRouterLinks(RouterLinks& r) {
 
 }  // namespace
 
-C_TaskRunner* messaging_task_object_get() { return &g_messaging_runner; }
-C_TaskRunner* ui_task_object_get() { return &g_ui_runner; }
-
-EngineGlobals& engine_globals() { return g_globals; }
-
 // ---- Create functions ----
 
 void engine_delivery_server_create(std::uint16_t object) {
-    g_globals.delivery_server =
-        NewServer(object, &g_messaging_runner, engine_delivery_build, ENGINE_DELIVERY_RESOURCE);
+    engine_globals().delivery_server =
+        NewServer(object, messaging_task_object_get(), engine_delivery_build, ENGINE_DELIVERY_RESOURCE);
 }
 void engine_transport_server_create(std::uint16_t object) {
-    g_globals.transport_server = NewServer(object, &g_messaging_runner, engine_transport_build, 0);
+    engine_globals().transport_server = NewServer(object, messaging_task_object_get(), engine_transport_build, 0);
 }
 void engine_storage_server_create(std::uint16_t object) {
-    g_globals.storage_server = NewServer(object, &g_messaging_runner, engine_storage_build, 0);
+    engine_globals().storage_server = NewServer(object, messaging_task_object_get(), engine_storage_build, 0);
 }
 void engine_ui_server_create(std::uint16_t object) {
-    g_globals.ui_server = NewServer(object, &g_ui_runner, engine_ui_build, 0);
+    engine_globals().ui_server = NewServer(object, ui_task_object_get(), engine_ui_build, 0);
 }
 
 const CM_StartEntry kEngineMessagingStart[4] = {
@@ -101,9 +77,9 @@ EngineStarter* engine_delivery_build() {
         // The minimal storage engine of this task: every member empty
         // until its classes exist.
         minimal = new StorageEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (minimal) g_globals.storage_context = minimal;
+        if (minimal) engine_globals().storage_context = minimal;
     }
-    MessageSink* channel = make_delivery_channel(DispatcherOf(g_globals.delivery_server));
+    MessageSink* channel = make_delivery_channel(DispatcherOf(engine_globals().delivery_server));
     auto* starter = new DeliveryChannelStarter(channel, minimal);
     if (!starter) {
         delete minimal;
@@ -115,10 +91,10 @@ EngineStarter* engine_delivery_build() {
 EngineStarter* engine_transport_build() {
     if (!NormalMode()) {
         auto* idle = new IdleEngineStarter;
-        g_globals.reduced_starter = idle;
+        engine_globals().reduced_starter = idle;
         return idle;
     }
-    TaskDispatcher* dispatcher = DispatcherOf(g_globals.transport_server);
+    TaskDispatcher* dispatcher = DispatcherOf(engine_globals().transport_server);
     ResourceLink* content_dispatcher = make_content_dispatcher_channel(dispatcher);
     ResourceLink* wap_conn = make_wap_conn_channel(dispatcher);
     auto* context = new TransportEngineContext(nullptr, nullptr, nullptr);
@@ -128,7 +104,7 @@ EngineStarter* engine_transport_build() {
         return nullptr;
     }
     context->set_channels(content_dispatcher, wap_conn);
-    g_globals.transport_context = context;
+    engine_globals().transport_context = context;
     auto* starter = new TransportEngineStarter(context);
     if (!starter) delete context;
     return starter;
@@ -136,8 +112,8 @@ EngineStarter* engine_transport_build() {
 
 EngineStarter* engine_storage_build() {
     if (!NormalMode()) return new IdleEngineStarter;
-    TaskDispatcher* dispatcher = DispatcherOf(g_globals.storage_server);
-    EngineObject* content_agent = g_globals.transport_context ? g_globals.transport_context->content_agent() : nullptr;
+    TaskDispatcher* dispatcher = DispatcherOf(engine_globals().storage_server);
+    EngineObject* content_agent = engine_globals().transport_context ? engine_globals().transport_context->content_agent() : nullptr;
     MessageSink* network = make_network_channel(dispatcher);
     RouterLinks links = MakeRouterLinks(dispatcher);
     auto* context =
@@ -148,14 +124,14 @@ EngineStarter* engine_storage_build() {
         return nullptr;
     }
     context->set_links(links.event_link, links.command_link, network);
-    g_globals.storage_context = context;
+    engine_globals().storage_context = context;
     auto* starter = new StorageEngineStarter(context);
     if (!starter) delete context;
     return starter;
 }
 
 EngineStarter* engine_ui_build() {
-    RouterLinks links = MakeRouterLinks(DispatcherOf(g_globals.ui_server));
+    RouterLinks links = MakeRouterLinks(DispatcherOf(engine_globals().ui_server));
     auto* context = new UiEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, links.router);
     if (!context) {
         DeleteRouterLinks(links);
