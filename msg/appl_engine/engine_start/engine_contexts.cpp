@@ -1,6 +1,10 @@
 #include "engine_contexts.h"
 
 #include "engine_tasks.h"
+#include "engine_trace.h"
+#include "storage_command_port.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
 
 namespace {
 
@@ -16,8 +20,9 @@ void DeleteMember(T*& member) {
 // ---- StorageEngineContext ----
 
 StorageEngineContext::StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client,
-                                           void* settings_store, EngineObject* command_queue,
-                                           EngineObject* command_port, EngineObject* event_port, MessageSink* router)
+                                           void* settings_store, StorageCommandQueue* command_queue,
+                                           StorageCommandPort* command_port, StorageEventPort* event_port,
+                                           MessageSink* router)
     : command_queue_(command_queue),
       command_port_(command_port),
       event_port_(event_port),
@@ -37,13 +42,11 @@ StorageEngineContext::~StorageEngineContext() {
     settings_store_ = nullptr;
     DeleteMember(event_port_);
     DeleteMember(command_port_);
-    DeleteMember(event_link_);
-    DeleteMember(command_link_);
     DeleteMember(router_);
     if (engine_globals().storage_context == this) engine_globals().storage_context = nullptr;
 }
 
-StorageEngineContext* StorageEngineContext::set_view_bundle(EngineObject* v) {
+StorageEngineContext* StorageEngineContext::set_view_bundle(StorageViewBundle* v) {
     view_bundle_ = v;
     return this;
 }
@@ -59,10 +62,7 @@ StorageEngineContext* StorageEngineContext::set_notification_store(EngineObject*
     notification_store_ = v;
     return this;
 }
-StorageEngineContext* StorageEngineContext::set_links(MessageSink* event_link, MessageSink* command_link,
-                                                      MessageSink* network_channel) {
-    event_link_ = event_link;
-    command_link_ = command_link;
+StorageEngineContext* StorageEngineContext::set_network_channel(MessageSink* network_channel) {
     network_channel_ = network_channel;
     return this;
 }
@@ -125,7 +125,13 @@ UiEngineContext* UiEngineContext::set_ports(MessageSink* event_link, MessageSink
 
 // ---- Starters ----
 
-StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : context_(context) {}
+StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : context_(context) {
+    if (!context_) return;
+    auto* bundle = new StorageViewBundle;
+    if (!bundle) engine_debug_printf("storage engine: no memory for the view bundle\n");
+    context_->set_view_bundle(bundle);
+    if (bundle && bundle->start(context_) != 0) engine_debug_printf("storage engine: a module did not start\n");
+}
 StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
 
 TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {}

@@ -14,55 +14,58 @@
 #include "engine_message.h"
 #include "engine_server.h"
 
+class StorageCommandPort;
+class StorageCommandQueue;
+class StorageEventPort;
+class StorageViewBundle;
+
 // The storage engine's objects.
 class StorageEngineContext : public EngineObject {
 public:
     // content_agent: the transport engine's, not owned; command_queue: the
     // MessageStorage's, not owned; the rest owned.
     StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client, void* settings_store,
-                         EngineObject* command_queue, EngineObject* command_port, EngineObject* event_port,
-                         MessageSink* router);
+                         StorageCommandQueue* command_queue, StorageCommandPort* command_port,
+                         StorageEventPort* event_port, MessageSink* router);
     // View bundle, message storage, settings record, notification store,
     // network status client; the settings store's memory released; then the
-    // event port, the command port, the two ports of the router and the
-    // router. The content agent is not deleted.
+    // event port, the command port and the router. The content agent is
+    // not deleted.
     ~StorageEngineContext() override;
 
-    EngineObject* command_queue() const { return command_queue_; }
-    EngineObject* view_bundle() const { return view_bundle_; }
+    StorageCommandQueue* command_queue() const { return command_queue_; }
+    StorageViewBundle* view_bundle() const { return view_bundle_; }
     EngineObject* message_storage() const { return message_storage_; }
     EngineObject* content_agent() const { return content_agent_; }
     EngineObject* settings_record() const { return settings_record_; }
     EngineObject* network_status_client() const { return network_status_client_; }
     void* settings_store() const { return settings_store_; }
     EngineObject* notification_store() const { return notification_store_; }
+    StorageCommandPort* command_port() const { return command_port_; }
+    StorageEventPort* event_port() const { return event_port_; }
     MessageSink* router() const { return router_; }
-    MessageSink* event_link() const { return event_link_; }
-    MessageSink* command_link() const { return command_link_; }
     MessageSink* network_channel() const { return network_channel_; }
 
-    StorageEngineContext* set_view_bundle(EngineObject* v);
+    StorageEngineContext* set_view_bundle(StorageViewBundle* v);
     StorageEngineContext* set_message_storage(EngineObject* v);
     StorageEngineContext* set_settings_record(EngineObject* v);
     StorageEngineContext* set_notification_store(EngineObject* v);
-    // The links the storage engine's ports and network client take over
-    // once they exist; owned until then.
-    StorageEngineContext* set_links(MessageSink* event_link, MessageSink* command_link, MessageSink* network_channel);
+    // The channel the network status client takes over once it exists;
+    // owned until then.
+    StorageEngineContext* set_network_channel(MessageSink* network_channel);
 
 private:
-    EngineObject* command_queue_;
-    EngineObject* command_port_;
-    EngineObject* event_port_;
+    StorageCommandQueue* command_queue_;
+    StorageCommandPort* command_port_;
+    StorageEventPort* event_port_;
     EngineObject* content_agent_;
     EngineObject* network_status_client_;
     void* settings_store_;
     MessageSink* router_;
-    EngineObject* view_bundle_ = nullptr;
+    StorageViewBundle* view_bundle_ = nullptr;
     EngineObject* message_storage_ = nullptr;
     EngineObject* settings_record_ = nullptr;
     EngineObject* notification_store_ = nullptr;
-    MessageSink* event_link_ = nullptr;
-    MessageSink* command_link_ = nullptr;
     MessageSink* network_channel_ = nullptr;
 };
 
@@ -132,6 +135,8 @@ private:
 // Owns the storage engine's context.
 class StorageEngineStarter : public EngineStarter {
 public:
+    // Makes the view bundle and stores it in the context, then wires it to
+    // the context.
     explicit StorageEngineStarter(StorageEngineContext* context);
     ~StorageEngineStarter() override;
     void activated() override {}

@@ -6,6 +6,9 @@
 #include "engine_trace.h"
 #include "message_links.h"
 #include "mtc.h"
+#include "storage_command_port.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
 #include "task_dispatcher.h"
 
 namespace {
@@ -113,20 +116,35 @@ EngineStarter* engine_transport_build() {
 EngineStarter* engine_storage_build() {
     if (!NormalMode()) return new IdleEngineStarter;
     TaskDispatcher* dispatcher = DispatcherOf(engine_globals().storage_server);
-    EngineObject* content_agent = engine_globals().transport_context ? engine_globals().transport_context->content_agent() : nullptr;
+    EngineObject* content_agent =
+        engine_globals().transport_context ? engine_globals().transport_context->content_agent() : nullptr;
     MessageSink* network = make_network_channel(dispatcher);
     RouterLinks links = MakeRouterLinks(dispatcher);
-    auto* context =
-        new StorageEngineContext(content_agent, nullptr, nullptr, nullptr, nullptr, nullptr, links.router);
+    // The ports take their links over.
+    StorageEventPort* event_port = links.event_link ? new StorageEventPort(links.event_link) : nullptr;
+    if (!event_port) delete links.event_link;
+    StorageCommandPort* command_port = links.command_link ? new StorageCommandPort(links.command_link) : nullptr;
+    if (!command_port) delete links.command_link;
+    auto* context = new StorageEngineContext(content_agent, nullptr, nullptr, nullptr, command_port, event_port,
+                                             links.router);
     if (!context) {
+        delete event_port;
+        delete command_port;
         delete network;
-        DeleteRouterLinks(links);
+        delete links.router;
         return nullptr;
     }
-    context->set_links(links.event_link, links.command_link, network);
+    context->set_network_channel(network);
     engine_globals().storage_context = context;
     auto* starter = new StorageEngineStarter(context);
-    if (!starter) delete context;
+    if (!starter) {
+        delete context;
+        return nullptr;
+    }
+    // The event port serves the view bundle and the storage side's
+    // message storage; the command port hands its commands to the queue.
+    if (event_port) event_port->attach(context->view_bundle(), nullptr);
+    if (command_port) command_port->set_executor(context->command_queue());
     return starter;
 }
 

@@ -16,6 +16,9 @@
 #include "engine_tasks.h"
 #include "kmf_msg.h"
 #include "mtc.h"
+#include "storage_command_port.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
 #include "task_dispatcher.h"
 
 namespace {
@@ -183,10 +186,18 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(g.storage_context, c);
                 auto* router = static_cast<AddressLink*>(c->router());
                 ASSERT_NE(router, nullptr);
-                auto* events = static_cast<MessagePort*>(c->event_link());
-                auto* commands = static_cast<MessagePort*>(c->command_link());
+                // The ports on the router's two links, the event port
+                // serving the view bundle, the command port the queue.
+                ASSERT_NE(c->event_port(), nullptr);
+                ASSERT_NE(c->command_port(), nullptr);
+                auto* events = static_cast<MessagePort*>(c->event_port()->sink());
+                auto* commands = static_cast<MessagePort*>(c->command_port()->sink());
                 ASSERT_NE(events, nullptr);
                 ASSERT_NE(commands, nullptr);
+                ASSERT_NE(c->view_bundle(), nullptr);
+                EXPECT_EQ(c->event_port()->source(), c->view_bundle());
+                EXPECT_EQ(c->view_bundle()->connection()->context(), c);
+                EXPECT_EQ(c->command_port()->executor(), c->command_queue());
                 EXPECT_EQ(events->link(), router);
                 EXPECT_EQ(commands->link(), router);
                 EXPECT_EQ(events->key(), engine_links::kEventKey);

@@ -84,7 +84,7 @@ public:
     }
 };
 
-// The storage side's objects, made and deleted in MESSAGING_TASK.
+// The storage side's objects, in MESSAGING_TASK.
 StorageCommandPort* g_command_port;
 StorageCommandQueue* g_queue;
 StorageEventPort* g_event_port;
@@ -146,21 +146,22 @@ void UiClient::deliver_indication(void* const* subscribers, std::uint32_t count,
 
 // ---- Routines (each runs in its task) ----
 
+// The storage engine's own ports and view bundle; the command port's
+// commands go to a queue over the test's store meanwhile.
+StorageCommandExecutor* g_engine_executor;
 void MakeStoragePorts() {
     StorageEngineContext* c = engine_globals().storage_context;
     ASSERT_NE(c, nullptr);
-    MessageSink* events = c->event_link();
-    MessageSink* commands = c->command_link();
-    ASSERT_NE(events, nullptr);
-    ASSERT_NE(commands, nullptr);
-    c->set_links(nullptr, nullptr, c->network_channel());
-    g_command_port = new StorageCommandPort(commands);
+    g_command_port = c->command_port();
+    g_event_port = c->event_port();
+    g_bundle = c->view_bundle();
+    ASSERT_NE(g_command_port, nullptr);
+    ASSERT_NE(g_event_port, nullptr);
+    ASSERT_NE(g_bundle, nullptr);
+    EXPECT_EQ(g_event_port->source(), g_bundle);
     g_queue = new StorageCommandQueue(new ImmediateStore);
+    g_engine_executor = g_command_port->executor();
     g_command_port->set_executor(g_queue);
-    g_event_port = new StorageEventPort(events);
-    g_bundle = new StorageViewBundle;
-    g_bundle->start(c);
-    g_event_port->attach(g_bundle, nullptr);
 }
 
 void SendFromUi() {
@@ -190,9 +191,7 @@ void SendFromUi() {
 void RaiseEvent() { EXPECT_EQ(g_event_port->observer3()->event3(5, 6), 1); }
 
 void DeleteStoragePorts() {
-    delete g_event_port;
-    delete g_bundle;
-    delete g_command_port;
+    g_command_port->set_executor(g_engine_executor);
     delete g_queue;
 }
 void DeleteUiClients() {
