@@ -8,7 +8,7 @@ if(TARGET msg_appl_engine_tests)
 endif()
 if(TARGET msg_appl_engine_tests)
   target_sources(msg_appl_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz/storage_ports_fuzz_entry.cpp)
-  target_include_directories(msg_appl_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+  target_include_directories(msg_appl_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz ${CMAKE_CURRENT_LIST_DIR}/tests)
 endif()
 
 # The storage router's ports over arbitrary KMF messages, some carrying
@@ -18,7 +18,7 @@ endif()
 r740_fuzz_target(NAME storage_ports_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/storage_ports_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/storage_ports_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/fuzz ${PROJECT_SOURCE_DIR}/msg/appl_engine/fuzz ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/fuzz ${CMAKE_CURRENT_LIST_DIR}/tests ${PROJECT_SOURCE_DIR}/msg/appl_engine/fuzz ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz
   LIBS msg_message_storage phone_start r740_standins GTest::gtest COVERAGE msg_message_storage msg_appl_engine)
 if(TARGET storage_ports_fuzz)

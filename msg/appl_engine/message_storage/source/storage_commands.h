@@ -8,14 +8,21 @@
 #include <cstdint>
 
 #include "engine_heap.h"
+// The message folder store's interface (FolderStoreInterface); owned by the
+// command queue, deleted through it.
+#include "message_folder_store.h"
 
-// The message folder store's interface; the folder store derives from it.
-// Owned by the command queue, deleted through it.
-class FolderStoreInterface : public EngineObject {};
+// A command's result: made in the storage engine's task when the store
+// operation has reported, run in the requesting task by its notification
+// runner, which deletes it afterwards. Running it hands the result to the
+// command's owner (or only ends the transaction when the owner is gone).
+class StorageNotification : public EngineObject {
+public:
+    virtual void run() = 0;
+};
 
 // The object a command's result, a notification object, is handed to (the
 // command port, which answers with it, or a task's notification runner).
-class StorageNotification;
 class StorageReplyTarget {
 public:
     virtual ~StorageReplyTarget() = default;

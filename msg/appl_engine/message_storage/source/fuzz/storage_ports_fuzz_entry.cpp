@@ -10,6 +10,7 @@
 #include "engine_in_flight.h"
 #include "engine_links.h"
 #include "kmf_msg.h"
+#include "null_folder_store.h"
 #include "observer_calls.h"
 #include "storage_command_port.h"
 #include "storage_event_port.h"
@@ -29,7 +30,7 @@ int g_result;
 StorageNotification* Result() { return reinterpret_cast<StorageNotification*>(&g_result); }
 
 // Each operation ends at once with the one result.
-class ImmediateStore : public FolderStoreInterface {};
+class ImmediateStore : public NullFolderStore {};
 class ImmediateCommand : public StorageCommand {
 public:
     void execute(FolderStoreInterface*, StorageReplyTarget* reply, StorageCompletionHook* hook) override {

@@ -11,6 +11,7 @@
 #include "engine_links.h"
 #include "engine_task_support.h"
 #include "kmf_msg.h"
+#include "null_folder_store.h"
 #include "ports_test_support.h"
 #include "request_test_sink.h"
 #include "task_dispatcher.h"
@@ -30,7 +31,7 @@ struct StoreLog {
     std::vector<int> started;
     bool deleted = false;
 };
-class TestStore : public FolderStoreInterface {
+class TestStore : public NullFolderStore {
 public:
     explicit TestStore(StoreLog& log) : log_(log) {}
     ~TestStore() override { log_.deleted = true; }

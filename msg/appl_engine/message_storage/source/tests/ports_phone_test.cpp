@@ -29,6 +29,7 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "mtc.h"
+#include "null_folder_store.h"
 #include "request_client.h"
 #include "request_server.h"
 #include "observer_calls.h"
@@ -66,7 +67,7 @@ int g_result;
 StorageNotification* Result() { return reinterpret_cast<StorageNotification*>(&g_result); }
 
 // The store of the storage side: each operation ends at once.
-class ImmediateStore : public FolderStoreInterface {
+class ImmediateStore : public NullFolderStore {
 public:
     void operation(StorageReplyTarget* reply, StorageCompletionHook* hook) {
         Note("store operation");
