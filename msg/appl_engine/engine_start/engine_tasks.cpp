@@ -4,9 +4,14 @@
 #include "engine_links.h"
 #include "engine_server.h"
 #include "engine_trace.h"
+#include "fs.h"
+#include "message_folder_store.h"
 #include "message_links.h"
+#include "message_storage.h"
 #include "mtc.h"
+#include "storage_command_client.h"
 #include "storage_command_port.h"
+#include "storage_event_client.h"
 #include "storage_event_port.h"
 #include "storage_view_bundle.h"
 #include "task_dispatcher.h"
@@ -40,11 +45,17 @@ RouterLinks MakeRouterLinks(TaskDispatcher* dispatcher) {
     }
     return r;
 }
-void DeleteRouterLinks(RouterLinks& r) {
-    delete r.event_link;
-    delete r.command_link;
-    delete r.router;
-    r = RouterLinks{};
+
+// The command queue over a folder store of the five message folders of the
+// file system; null when either cannot be made.
+StorageCommandQueue* NewFolderQueue() {
+    auto* store = new MessageFolderStore(FS_MESSAGES, FS_INBOX, FS_OUTBOX, FS_SENT, FS_DRAFTS);
+    auto* queue = store ? new StorageCommandQueue(store) : nullptr;
+    if (!queue) {
+        delete store;
+        engine_debug_printf("storage engine: no memory for the folder store and its queue\n");
+    }
+    return queue;
 }
 
 }  // namespace
@@ -77,10 +88,18 @@ const CM_StartEntry kEngineMessagingStart[4] = {
 EngineStarter* engine_delivery_build() {
     StorageEngineContext* minimal = nullptr;
     if (!NormalMode()) {
-        // The minimal storage engine of this task: every member empty
-        // until its classes exist.
-        minimal = new StorageEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (minimal) engine_globals().storage_context = minimal;
+        // The minimal storage engine of this task: the folder store's
+        // queue, and a message storage that runs its commands on it.
+        StorageCommandQueue* queue = NewFolderQueue();
+        minimal = new StorageEngineContext(nullptr, nullptr, nullptr, queue, nullptr, nullptr, nullptr);
+        if (minimal) {
+            engine_globals().storage_context = minimal;
+            auto* storage = new MessageStorage;
+            minimal->set_message_storage(storage);
+            if (storage) MessageStorage_Init(storage, queue);
+        } else {
+            delete queue;
+        }
     }
     MessageSink* channel = make_delivery_channel(DispatcherOf(engine_globals().delivery_server));
     auto* starter = new DeliveryChannelStarter(channel, minimal);
@@ -115,6 +134,7 @@ EngineStarter* engine_transport_build() {
 
 EngineStarter* engine_storage_build() {
     if (!NormalMode()) return new IdleEngineStarter;
+    StorageCommandQueue* queue = NewFolderQueue();
     TaskDispatcher* dispatcher = DispatcherOf(engine_globals().storage_server);
     EngineObject* content_agent =
         engine_globals().transport_context ? engine_globals().transport_context->content_agent() : nullptr;
@@ -125,13 +145,14 @@ EngineStarter* engine_storage_build() {
     if (!event_port) delete links.event_link;
     StorageCommandPort* command_port = links.command_link ? new StorageCommandPort(links.command_link) : nullptr;
     if (!command_port) delete links.command_link;
-    auto* context = new StorageEngineContext(content_agent, nullptr, nullptr, nullptr, command_port, event_port,
+    auto* context = new StorageEngineContext(content_agent, nullptr, nullptr, queue, command_port, event_port,
                                              links.router);
     if (!context) {
         delete event_port;
         delete command_port;
         delete network;
         delete links.router;
+        delete queue;
         return nullptr;
     }
     context->set_network_channel(network);
@@ -143,19 +164,33 @@ EngineStarter* engine_storage_build() {
     }
     // The event port serves the view bundle and the storage side's
     // message storage; the command port hands its commands to the queue.
-    if (event_port) event_port->attach(context->view_bundle(), nullptr);
-    if (command_port) command_port->set_executor(context->command_queue());
+    if (event_port) event_port->attach(context->view_bundle(), context->message_storage());
+    if (command_port) command_port->set_executor(queue);
     return starter;
 }
 
 EngineStarter* engine_ui_build() {
     RouterLinks links = MakeRouterLinks(DispatcherOf(engine_globals().ui_server));
-    auto* context = new UiEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, links.router);
+    auto* storage = new MessageStorage;
+    // The clients take their links over.
+    StorageCommandClient* command_client =
+        links.command_link ? new StorageCommandClient(links.command_link) : nullptr;
+    if (!command_client) delete links.command_link;
+    StorageEventClient* event_client = links.event_link ? new StorageEventClient(links.event_link, storage) : nullptr;
+    if (!event_client) delete links.event_link;
+    if (storage) {
+        MessageStorage_Init(storage, command_client);
+    } else {
+        engine_debug_printf("UI engine: no memory for the message storage\n");
+        delete command_client;
+    }
+    auto* context = new UiEngineContext(nullptr, event_client, storage, nullptr, nullptr, links.router);
     if (!context) {
-        DeleteRouterLinks(links);
+        delete event_client;
+        delete storage;
+        delete links.router;
         return nullptr;
     }
-    context->set_ports(links.event_link, links.command_link);
     auto* starter = new UiEngineStarter(context);
     if (!starter) delete context;
     return starter;
