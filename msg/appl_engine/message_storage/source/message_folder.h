@@ -69,7 +69,7 @@ public:
     // operation fails at once.
     Folder(std::uint32_t folder, TransactionManager* manager);
     // Cancels the folder's transactions: their results are dropped.
-    ~Folder();
+    virtual ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 

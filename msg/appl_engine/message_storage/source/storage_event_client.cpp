@@ -18,6 +18,17 @@ int StorageEventClient::classify(std::uint32_t message_id, std::uint32_t, const 
     return kKindEnd;
 }
 
+int StorageEventClient::receive(EngineMessage* message) {
+    const std::uint32_t id = message ? message->message_id() : 0;
+    if (id < 3 || id > 8 || subscriber_count(id) != 0) return RequestClient::receive(message);
+    EngineObject* object = nullptr;
+    if (message->payload_length() == sizeof object) std::memcpy(&object, message->payload_data(), sizeof object);
+    engine_debug_printf("STORAGE EVENT CLIENT : indication %u without subscriber, dropped\n", unsigned(id));
+    delete object;
+    delete message;
+    return 0;
+}
+
 void StorageEventClient::send_call(ObserverCall* call) {
     if (!call) {
         engine_debug_printf("STORAGE EVENT CLIENT : no memory for a call\n");

@@ -40,6 +40,10 @@ public:
     void request_d(StorageRequestObserver* observer, OocWord value) override;
     void request_e(StorageRequestObserver* observer, ReferenceBinding* reference) override;
 
+    // An indication that no one subscribes to has its call deleted; the
+    // rest as any client session.
+    int receive(EngineMessage* message) override;
+
     StorageListingObserver* listing_observer() const { return listing_observer_; }
     std::uint32_t listing_counter() const { return listing_counter_; }
 
