@@ -150,10 +150,13 @@ TEST(EngineServer, EngineTimerExpiresThroughTheFrameworkObject) {
 
 // The four servers made by their create functions and started in the start
 // order. Target state 1: the transport and storage contexts with their
-// links, the storage router's two ports on one link, the UI side's router
-// and ports, the delivery channel. Any other target state: 0xD6 and 0xD7
-// each with an IdleEngineStarter of its own, 0x4B with the delivery channel
-// over a minimal storage context of its own. Deactivation deletes every
+// links, the storage engine's ports on the router's two links with the
+// view bundle, the command queue over the folder store and the storage
+// side's message storage; the UI side's router with its command and event
+// clients and message storage; the delivery channel. Any other target
+// state: 0xD6 and 0xD7 each with an IdleEngineStarter of its own, 0x4B with
+// the delivery channel over a minimal storage context of its own (the
+// queue and a message storage on it). Deactivation deletes every
 // starter and with them the contexts; the delivery channel serves again
 // after a new start.
 TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {

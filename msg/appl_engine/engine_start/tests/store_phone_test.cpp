@@ -26,6 +26,7 @@
 #include "kernel_harness.h"
 #include "message_folder.h"
 #include "message_folder_store.h"
+#include "message_import.h"
 #include "message_name_codec.h"
 #include "message_reference.h"
 #include "message_storage.h"
@@ -319,6 +320,23 @@ void StorageRaise() {
     g_storage->references.pop_back();
     EXPECT_EQ(observer->event2(reference), 1);
 }
+// Three pieces of a message, as the delivery port hands them over, through
+// an import session over the storage side's inbox.
+struct ImportCodes : ImportRequester {
+    std::vector<int> codes;
+    void import_result(std::uint8_t code) override { codes.push_back(code); }
+} g_import_codes;
+Bytes g_import_pdu;
+void StorageImport() {
+    auto* session = new MessageImportSession(MessageStorage_InboxFolder(StorageContext()->message_storage()));
+    const auto total = static_cast<std::uint32_t>(g_import_pdu.size());
+    const std::uint32_t cut[4] = {0, total / 3, 2 * total / 3, total};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        session->piece(&g_import_codes, total, 3, i + 1, g_import_pdu.data() + cut[i], cut[i + 1] - cut[i]);
+    }
+    delete session;
+}
+
 void StorageEnd() {
     delete g_storage_inbox;
     delete g_storage;
@@ -488,6 +506,22 @@ void Driver() {
     ASSERT_NE(g_ui->message, nullptr);
     EXPECT_STREQ(g_ui->message->Subject(), kSubject);
     RunIn(kMessagingRoutines, StorageEnd);
+    ASSERT_NE(g_ui->last(), nullptr);
+    RunIn(kUiRoutines, UiRemove);
+    WaitFor(kDeleted);
+    EXPECT_EQ(Files::Children(FS_INBOX), 0u);
+
+    // A message in three pieces: each piece answered (0, 0, then 1 when
+    // stored), one message in the inbox with the pieces' bytes.
+    g_import_pdu = data;
+    RunIn(kMessagingRoutines, StorageImport);
+    EXPECT_EQ(g_import_codes.codes, (std::vector<int>{IMPORT_PIECE_ACCEPTED, IMPORT_PIECE_ACCEPTED, IMPORT_STORED}));
+    const fs_id imported = OnlyFile(FS_INBOX);
+    EXPECT_EQ(Files::Data(imported), data);
+    name = NameOf(imported);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->type, MESSAGE_TYPE_INBOX);
+    EXPECT_EQ(store_test::U(name->Subject()), kSubject16);
     RunIn(kUiRoutines, UiEnd);
     EXPECT_EQ(engine_in_flight::count(), 0u);
     // Nothing on the links was dropped.
