@@ -2,10 +2,14 @@
 // with the four engine servers started as the phone starts them, over the
 // file services of a fresh data folder. From the UI side a message is
 // stored into the drafts through the UI engine's MessageStorage; it lands
-// as one file in "DRAFTS" whose name and data carry the message, is moved
-// on to the outbox and the sent folder, rewritten and deleted; a full store
-// refuses the next message; an event of the storage side reaches an
-// observer of the UI side with a reference it can read the message by.
+// as one file in "DRAFTS" whose name and data carry the message (tshark
+// reads the data), a view lists it, it is moved on to the outbox and the
+// sent folder, rewritten and deleted; a full store refuses the next
+// message; an event of the storage side reaches an observer of the UI side
+// with a reference it can read and delete the message by; a message in
+// three pieces is imported into the inbox. In the reduced mode the
+// delivery server's own minimal storage stores. Times are the phone's,
+// from a clock the driver sets.
 // (The kernel, the two tasks and the driver: engine_phone_support.h.)
 #include <gtest/gtest.h>
 #include <png.h>
@@ -470,18 +474,25 @@ void Driver() {
     WaitFor(kDeleted);
     EXPECT_EQ(Files::Children(FS_SENT), 0u);
 
-    // 150 message files stored: the next store fails with 6 and nothing
-    // is added.
-    for (std::uint32_t i = 0; i < MESSAGE_STORE_LIMIT; ++i) {
+    // 149 message files in the inbox: the 150th message is stored into
+    // the drafts, the next fails with 6 (the full store), which the
+    // observer of the folder and its view hears, and nothing is added.
+    for (std::uint32_t i = 0; i + 1 < MESSAGE_STORE_LIMIT; ++i) {
         ucs2_char* file_name = MessageNameCodec::Name(0x100 + i, g_now, MESSAGE_TYPE_INBOX, 2, nullptr, nullptr);
         Files::PutFile(FS_INBOX, store_test::U(file_name), data);
         engine_free(file_name);
     }
     RunIn(kUiRoutines, UiStoreDraft);
+    WaitFor(kStored);
+    EXPECT_EQ(Files::Children(FS_DRAFTS), 1u);
+    RunIn(kUiRoutines, UiStoreDraft);
     WaitFor(kStoreFailed);
     EXPECT_EQ(g_ui->code, STORE_FULL);
     EXPECT_EQ(TaskOf("store failed"), kUiTask);
-    EXPECT_EQ(Files::Children(FS_DRAFTS), 0u);
+    EXPECT_EQ(Files::Children(FS_DRAFTS), 1u);
+    EXPECT_EQ(Files::Children(FS_INBOX), MESSAGE_STORE_LIMIT - 1);
+    RunIn(kUiRoutines, UiRemove);
+    WaitFor(kDeleted);
     std::uint32_t count = 0;
     fs_id* ids = nullptr;
     ASSERT_EQ(fs_folder_list_sorted(FS_INBOX, FS_SORT_STORED, nullptr, &count, &ids), FS_OK);
@@ -541,7 +552,64 @@ void Driver() {
     for (;;) os_msg_receive();
 }
 
+// The reduced mode: the delivery server's minimal storage engine stores in
+// MESSAGING_TASK through its own MessageStorage.
+void MinimalStore() {
+    StorageEngineContext* minimal = StorageContext();
+    ASSERT_NE(minimal, nullptr);
+    EXPECT_EQ(minimal->router(), nullptr);
+    ASSERT_NE(minimal->message_storage(), nullptr);
+    g_storage = new Observer("minimal", false);
+    g_storage_inbox = MessageStorage_InboxFolder(minimal->message_storage());
+    ASSERT_NE(g_storage_inbox, nullptr);
+    EXPECT_EQ(g_storage_inbox->store_message(g_storage, Draft()), 0);
+}
+
+void ReducedDriver() {
+    zn_init();
+    mtc_target_state_set(0);
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
+    fs_start();
+    MessageFolderStore::SetClockForTest(PhoneClock);
+    const std::uint64_t heap_before = engine_heap_figures_get().live_blocks;
+    g_png = MakePng();
+
+    const Groups groups = StartGroups();
+    ASSERT_NE(groups.messaging, nullptr);
+    ASSERT_NE(groups.ui, nullptr);
+    RunIn(kMessagingRoutines, MinimalStore);
+    EXPECT_EQ(TaskOf("minimal stored"), kMessagingTask);
+    ASSERT_NE(g_storage->last(), nullptr);
+    const fs_id stored = OnlyFile(FS_INBOX);
+    EXPECT_EQ(g_storage->last()->key().file_id, stored);
+    std::unique_ptr<MessageAttributes> name = NameOf(stored);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->type, MESSAGE_TYPE_INBOX);
+    EXPECT_EQ(store_test::U(name->Subject()), kSubject16);
+    name.reset();
+    RunIn(kMessagingRoutines, StorageEnd);
+
+    ASSERT_EQ(CM_Group_Deactivate(groups.ui), 0);
+    ASSERT_EQ(CM_Group_Deactivate(groups.messaging), 0);
+    EXPECT_EQ(engine_globals().storage_context, nullptr);
+    ASSERT_EQ(CM_Group_Delete(groups.ui), 0);
+    ASSERT_EQ(CM_Group_Delete(groups.messaging), 0);
+    EXPECT_EQ(engine_heap_figures_get().live_blocks, heap_before) << "engine objects left behind";
+    MessageFolderStore::SetClockForTest(nullptr);
+    fs_stop();
+    pmm_stop();
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
 }  // namespace
+
+TEST(MessageStorePhone, TheReducedModeStoresThroughTheDeliveryServersOwnStorage) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    EXPECT_EQ(RunPhone(ReducedDriver), 0);
+}
 
 TEST(MessageStorePhone, DraftsStoredMovedRewrittenAndDeletedFromTheUiTask) {
     PmmTestFolder folder;
