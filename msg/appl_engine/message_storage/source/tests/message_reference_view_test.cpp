@@ -244,3 +244,29 @@ TEST_F(ReferenceViewTest, AListingOfAnEmptyFolderFillsNothingAndAFailedOneIsHear
 }
 
 }  // namespace
+
+namespace {
+
+// What the store hands back for an owner that is gone (a read message,
+// moved attributes) goes with the result; nothing is heard.
+TEST_F(ReferenceViewTest, AReferenceDestroyedWhileItsCommandsWaitHearsNothing) {
+    HoldingExecutor* executor = InitHolding();
+    Folder drafts(5, Manager());
+    ASSERT_EQ(drafts.store_message(&heard_, Small()), 0);
+    executor->run(0);
+    ASSERT_NE(heard_.Last(), nullptr);
+    auto* r = new MessageReference(*heard_.Last());
+    heard_.Clear();
+    Folder sent(4, Manager());
+    ASSERT_EQ(r->read(&heard_), 0);
+    ASSERT_EQ(r->move_to(&heard_, &sent), 0);
+    ASSERT_EQ(executor->held.size(), 2u);
+    delete r;
+    executor->run(0);
+    executor->run(0);
+    EXPECT_TRUE(heard_.calls.empty());
+    EXPECT_EQ(Manager()->pending_count(), 0u);
+    EXPECT_EQ(Children(FS_SENT), 1u) << "moved all the same";
+}
+
+}  // namespace
