@@ -20,8 +20,8 @@
 #include "message_storage.h"
 
 class StorageCommandPort;
-class StorageEventClient;
 class StorageCommandQueue;
+class StorageEventClient;
 class StorageEventPort;
 class StorageViewBundle;
 
