@@ -3,14 +3,14 @@
 #include <atomic>
 
 namespace {
-std::atomic<MessageStorage*> g_store{nullptr};
+std::atomic<MmsPduSink*> g_store{nullptr};
 }  // namespace
 
-MessageStorage::MessageStorage() { g_store.store(this); }
+MmsPduSink::MmsPduSink() { g_store.store(this); }
 
-MessageStorage::~MessageStorage() {
-    MessageStorage* self = this;
+MmsPduSink::~MmsPduSink() {
+    MmsPduSink* self = this;
     g_store.compare_exchange_strong(self, nullptr);
 }
 
-MessageStorage* MessageStorageInstance() { return g_store.load(); }
+MmsPduSink* MessageStorageInstance() { return g_store.load(); }

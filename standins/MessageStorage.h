@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-class MessageStorage {
+class MmsPduSink {
 public:
-    MessageStorage();
-    virtual ~MessageStorage();
-    MessageStorage(const MessageStorage&) = delete;
-    MessageStorage& operator=(const MessageStorage&) = delete;
+    MmsPduSink();
+    virtual ~MmsPduSink();
+    MmsPduSink(const MmsPduSink&) = delete;
+    MmsPduSink& operator=(const MmsPduSink&) = delete;
 
     // Stores an incoming message; `kind` 32 is an MMS PDU.
     virtual int Receive(int kind, const std::uint8_t* pdu, std::size_t length) = 0;
 };
 
 // The registered store, or null.
-MessageStorage* MessageStorageInstance();
+MmsPduSink* MessageStorageInstance();

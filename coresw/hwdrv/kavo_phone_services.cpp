@@ -96,7 +96,7 @@ void HeapCopy(void* destination, const void* source, std::size_t length) {
 }
 
 int MessageStoreReceive(int kind, const std::uint8_t* pdu, std::size_t length) {
-    MessageStorage* store = MessageStorageInstance();
+    MmsPduSink* store = MessageStorageInstance();
     return store ? store->Receive(kind, pdu, length) : 0;
 }
 

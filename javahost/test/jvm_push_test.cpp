@@ -313,7 +313,7 @@ unsigned Sls() {
     return *n;
 }
 
-class RecordingStore : public MessageStorage {
+class RecordingStore : public MmsPduSink {
 public:
     int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
         std::lock_guard<std::mutex> guard(lock);

@@ -2,7 +2,7 @@
 
 #include "cm_commgr.h"
 #include "conn_layer_entity.h"
-#include "engine_tasks.h"
+#include "engine_runner.h"
 #include "engine_trace.h"
 #include "task_dispatcher.h"
 

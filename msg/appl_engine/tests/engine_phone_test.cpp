@@ -53,7 +53,7 @@ const void* PointerOf(const std::uint8_t* data, std::uint32_t length) {
     return p;
 }
 
-// Behind 0xD7's router on the command key: takes requests 1 and 16 (an
+// Behind 0xD7's router on a key of the test: takes requests 1 and 16 (an
 // object each), answers each with response 2, and after the first sends
 // indication 3 with an object of its own.
 class TestStorageServer : public RequestServer {
@@ -76,7 +76,7 @@ protected:
 };
 TestStorageServer* g_server;
 
-// On 0xD8's router on the command key: what its requests got back.
+// On 0xD8's router on the test's key: what its requests got back.
 struct Answer {
     void* requester;
     std::uint8_t id;
@@ -130,23 +130,24 @@ std::uint16_t g_timer_os_timer;
 
 // ---- Routines (each runs in its task) ----
 
+// The test's server and client on a key of their own on the two routers
+// (the storage engine's ports hold 0xFF0E and 0xFF0F).
+constexpr std::uint16_t kTestKey = 0xFF10;
+
 void AttachServer() {
     StorageEngineContext* c = engine_globals().storage_context;
     ASSERT_NE(c, nullptr);
-    MessageSink* commands = c->command_link();
-    ASSERT_NE(commands, nullptr);
-    c->set_links(c->event_link(), nullptr, c->network_channel());
-    g_server = new TestStorageServer(commands);
+    auto* router = dynamic_cast<AddressLink*>(c->router());
+    ASSERT_NE(router, nullptr);
+    g_server = new TestStorageServer(new MessagePort(router, kTestKey));
 }
 
 void SendRequests() {
     auto* starter = dynamic_cast<UiEngineStarter*>(engine_globals().ui_server->starter());
     ASSERT_NE(starter, nullptr);
-    UiEngineContext* c = starter->context();
-    MessageSink* commands = c->command_link();
-    ASSERT_NE(commands, nullptr);
-    c->set_ports(c->event_link(), nullptr);
-    g_client = new TestStorageClient(commands);
+    auto* router = dynamic_cast<AddressLink*>(starter->context()->router());
+    ASSERT_NE(router, nullptr);
+    g_client = new TestStorageClient(new MessagePort(router, kTestKey));
     g_client->subscribe(3, &g_subscriber);
     void* requesters[2] = {&g_requester_a, &g_requester_b};
     for (int i = 0; i < 2; ++i) {
@@ -182,7 +183,7 @@ void DeleteClient() {
 // ---- The driver, in the state-control task's place ----
 
 
-// Request 1 to 0xD7's router on the command key with an object address,
+// Request 1 to 0xD7's router on the test's key with an object address,
 // from the device byte given.
 void SendPointerRequest(std::uint8_t device, const void* object) {
     std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + 4 + sizeof object, true, AddressLink::kResource);
@@ -192,8 +193,8 @@ void SendPointerRequest(std::uint8_t device, const void* object) {
     std::uint8_t* p = h + KMF_HEADER_SIZE;
     p[0] = 9;
     p[1] = 1;
-    p[2] = 0xFF;
-    p[3] = 0x0F;
+    p[2] = static_cast<std::uint8_t>(kTestKey >> 8);
+    p[3] = static_cast<std::uint8_t>(kTestKey);
     std::memcpy(p + 4, &object, sizeof object);
     ASSERT_EQ(zn_send(h), ZN_OK);
 }

@@ -15,7 +15,15 @@
 #include "engine_task_support.h"
 #include "engine_tasks.h"
 #include "kmf_msg.h"
+#include "message_folder_store.h"
+#include "message_storage.h"
 #include "mtc.h"
+#include "storage_command_client.h"
+#include "storage_command_port.h"
+#include "storage_event_client.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
+#include "transaction_manager.h"
 #include "task_dispatcher.h"
 
 namespace {
@@ -142,10 +150,13 @@ TEST(EngineServer, EngineTimerExpiresThroughTheFrameworkObject) {
 
 // The four servers made by their create functions and started in the start
 // order. Target state 1: the transport and storage contexts with their
-// links, the storage router's two ports on one link, the UI side's router
-// and ports, the delivery channel. Any other target state: 0xD6 and 0xD7
-// each with an IdleEngineStarter of its own, 0x4B with the delivery channel
-// over a minimal storage context of its own. Deactivation deletes every
+// links, the storage engine's ports on the router's two links with the
+// view bundle, the command queue over the folder store and the storage
+// side's message storage; the UI side's router with its command and event
+// clients and message storage; the delivery channel. Any other target
+// state: 0xD6 and 0xD7 each with an IdleEngineStarter of its own, 0x4B with
+// the delivery channel over a minimal storage context of its own (the
+// queue and a message storage on it). Deactivation deletes every
 // starter and with them the contexts; the delivery channel serves again
 // after a new start.
 TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
@@ -183,10 +194,31 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(g.storage_context, c);
                 auto* router = static_cast<AddressLink*>(c->router());
                 ASSERT_NE(router, nullptr);
-                auto* events = static_cast<MessagePort*>(c->event_link());
-                auto* commands = static_cast<MessagePort*>(c->command_link());
+                // The ports on the router's two links, the event port
+                // serving the view bundle, the command port the queue.
+                ASSERT_NE(c->event_port(), nullptr);
+                ASSERT_NE(c->command_port(), nullptr);
+                auto* events = static_cast<MessagePort*>(c->event_port()->sink());
+                auto* commands = static_cast<MessagePort*>(c->command_port()->sink());
                 ASSERT_NE(events, nullptr);
                 ASSERT_NE(commands, nullptr);
+                ASSERT_NE(c->view_bundle(), nullptr);
+                EXPECT_EQ(c->event_port()->source(), c->view_bundle());
+                EXPECT_EQ(c->view_bundle()->connection()->context(), c);
+                // The command port hands its commands to the queue over
+                // the folder store of the file system's message folders,
+                // which the storage side's message storage runs its own
+                // commands on too.
+                ASSERT_NE(c->command_queue(), nullptr);
+                EXPECT_EQ(c->command_port()->executor(), c->command_queue());
+                auto* folders = dynamic_cast<MessageFolderStore*>(c->command_queue()->store());
+                ASSERT_NE(folders, nullptr);
+                EXPECT_EQ(folders->FolderOf(2), FS_INBOX);
+                EXPECT_EQ(folders->FolderOf(5), FS_DRAFTS);
+                ASSERT_NE(c->message_storage(), nullptr);
+                EXPECT_EQ(c->message_storage()->command_executor(), c->command_queue());
+                EXPECT_NE(c->message_storage()->transaction_manager(), nullptr);
+                EXPECT_EQ(c->event_port()->storage(), c->message_storage());
                 EXPECT_EQ(events->link(), router);
                 EXPECT_EQ(commands->link(), router);
                 EXPECT_EQ(events->key(), engine_links::kEventKey);
@@ -204,14 +236,40 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(g.transport_context, nullptr);
                 ASSERT_NE(delivery->minimal_storage(), nullptr);
                 EXPECT_EQ(g.storage_context, delivery->minimal_storage());
-                EXPECT_EQ(g.storage_context->router(), nullptr);
+                // Only the queue over the folder store and the message
+                // storage that runs its commands on it.
+                StorageEngineContext* minimal = g.storage_context;
+                EXPECT_EQ(minimal->router(), nullptr);
+                EXPECT_EQ(minimal->command_port(), nullptr);
+                EXPECT_EQ(minimal->event_port(), nullptr);
+                EXPECT_EQ(minimal->view_bundle(), nullptr);
+                EXPECT_EQ(minimal->network_channel(), nullptr);
+                ASSERT_NE(minimal->command_queue(), nullptr);
+                EXPECT_NE(dynamic_cast<MessageFolderStore*>(minimal->command_queue()->store()), nullptr);
+                ASSERT_NE(minimal->message_storage(), nullptr);
+                EXPECT_EQ(minimal->message_storage()->command_executor(), minimal->command_queue());
+                EXPECT_NE(minimal->message_storage()->transaction_manager(), nullptr);
             }
             auto* ui = dynamic_cast<UiEngineStarter*>(g.ui_server->starter());
             ASSERT_NE(ui, nullptr);
             auto* ui_router = static_cast<AddressLink*>(ui->context()->router());
             ASSERT_NE(ui_router, nullptr);
-            EXPECT_EQ(static_cast<MessagePort*>(ui->context()->event_link())->link(), ui_router);
-            EXPECT_EQ(static_cast<MessagePort*>(ui->context()->command_link())->link(), ui_router);
+            // The event client on the router's event link, bound to the
+            // UI side's message storage; the command client on the command
+            // link, the storage's executor.
+            UiEngineContext* uc = ui->context();
+            ASSERT_NE(uc->event_client(), nullptr);
+            ASSERT_NE(uc->message_storage(), nullptr);
+            auto* ui_events = static_cast<MessagePort*>(uc->event_client()->sink());
+            EXPECT_EQ(ui_events->link(), ui_router);
+            EXPECT_EQ(ui_events->key(), engine_links::kEventKey);
+            auto* command_client = dynamic_cast<StorageCommandClient*>(uc->message_storage()->command_executor());
+            ASSERT_NE(command_client, nullptr);
+            auto* ui_commands = static_cast<MessagePort*>(command_client->session()->sink());
+            EXPECT_EQ(ui_commands->link(), ui_router);
+            EXPECT_EQ(ui_commands->key(), engine_links::kCommandKey);
+            ASSERT_NE(uc->message_storage()->transaction_manager(), nullptr);
+            EXPECT_EQ(uc->message_storage()->transaction_manager()->executor(), command_client);
 
             // A delivery request reaches the channel's receiver.
             Recorder recorder;

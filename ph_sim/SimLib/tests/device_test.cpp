@@ -515,7 +515,7 @@ TEST_F(DeviceTest, SentPushDropsEmptyData) {
     }
 }
 
-class RecordingStore : public MessageStorage {
+class RecordingStore : public MmsPduSink {
 public:
     int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
         kinds.push_back(kind);

@@ -48,7 +48,7 @@ std::size_t Warnings() {
 }
 
 // The message store: what it was handed.
-class RecordingStore : public MessageStorage {
+class RecordingStore : public MmsPduSink {
 public:
     int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
         std::lock_guard<std::mutex> guard(g_lock);

@@ -1,10 +1,10 @@
 // The storage ports on the running phone: MESSAGING_TASK and the UI task
 // with the four engine servers started as the phone starts them; the
 // storage engine's command and event ports on 0xD7's router, the UI side's
-// requests on 0xD8's. A command sent from the UI task runs in
-// MESSAGING_TASK and its result comes back as response 17; a request 1
-// runs its call on the view bundle and is answered 2; an event raised on
-// the storage side reaches a UI observer subscribed to indication 3.
+// command and event clients on 0xD8's. A command sent from the UI task runs
+// in MESSAGING_TASK and its result comes back to the UI task; a request of
+// the UI side runs its call on the view bundle; an event raised on the
+// storage side reaches a UI observer subscribed to indication 3.
 // (The kernel, the two tasks and the driver: engine_phone_support.h.)
 #include <gtest/gtest.h>
 
@@ -28,12 +28,14 @@
 #include "engine_trace.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "message_storage.h"
 #include "mtc.h"
 #include "null_folder_store.h"
 #include "request_client.h"
 #include "request_server.h"
 #include "observer_calls.h"
 #include "storage_command_port.h"
+#include "storage_event_client.h"
 #include "storage_event_port.h"
 #include "storage_view_bundle.h"
 #include "task_dispatcher.h"
@@ -63,15 +65,22 @@ std::vector<Seen> SeenCopy() {
     return g_seen;
 }
 
-int g_result;
-StorageNotification* Result() { return reinterpret_cast<StorageNotification*>(&g_result); }
+// A command's result: made in MESSAGING_TASK, run and deleted in the UI
+// task.
+class NotingResult : public StorageNotification {
+public:
+    ~NotingResult() override { Note("result deleted"); }
+    void run() override { Note("result run"); }
+};
+StorageNotification* g_result;
 
 // The store of the storage side: each operation ends at once.
 class ImmediateStore : public NullFolderStore {
 public:
     void operation(StorageReplyTarget* reply, StorageCompletionHook* hook) {
         Note("store operation");
-        reply->deliver(Result());
+        g_result = new NotingResult;
+        reply->deliver(g_result);
         hook->done();
     }
 };
@@ -85,45 +94,26 @@ public:
     }
 };
 
-// The storage side's objects, made and deleted in MESSAGING_TASK.
+// The storage side's objects, in MESSAGING_TASK.
 StorageCommandPort* g_command_port;
 StorageCommandQueue* g_queue;
 StorageEventPort* g_event_port;
 StorageViewBundle* g_bundle;
 
-// The UI side: a client on each of the two ports of 0xD8's router.
-class UiClient : public RequestClient {
-public:
-    using RequestClient::RequestClient;
-    std::vector<std::uint8_t> responses;
+// The UI side: the requester of the command, which runs the result it
+// gets as the task's notification runner does; and the observer of
+// indication 3.
+struct UiRequester : StorageReplyTarget {
     std::vector<const void*> results;
-
-protected:
-    int classify(std::uint32_t id, std::uint32_t, const PayloadBuffer*) override {
-        if (id == 2 || id == 17) return kResponse;
-        if (id >= 3 && id <= 8) return kIndication;
-        return 0;
+    void deliver(StorageNotification* result) override {
+        Note("result delivered");
+        results.push_back(result);
+        result->run();
+        delete result;
+        os_msg_send_no_wait(kDriverTask, kAnswered);
     }
-    void deliver_indication(void* const* subscribers, std::uint32_t count, std::uint8_t id,
-                            const std::uint8_t* data, std::uint32_t length) override;
-    void deliver_response(void*, std::uint8_t id, const std::uint8_t* data, std::uint32_t length,
-                          std::uint32_t) override {
-        responses.push_back(id);
-        const void* p = nullptr;
-        if (length == sizeof p) std::memcpy(&p, data, sizeof p);
-        results.push_back(p);
-        Note("response " + std::to_string(id));
-        if (g_answers_wanted && --g_answers_wanted == 0) os_msg_send_no_wait(kDriverTask, kAnswered);
-    }
+} g_requester;
 
-public:
-    static int g_answers_wanted;
-};
-int UiClient::g_answers_wanted;
-UiClient* g_commands;
-UiClient* g_events;
-
-// The UI observer of indication 3.
 struct UiObserver3 : StorageObserver3 {
     int event1() override { return 0; }
     int event2(ReferenceBinding*) override { return 0; }
@@ -134,73 +124,56 @@ struct UiObserver3 : StorageObserver3 {
     }
 } g_observer3;
 
-// The call of an indication 3 run on its one subscriber and deleted, as
-// the UI side's event client does.
-void UiClient::deliver_indication(void* const* subscribers, std::uint32_t count, std::uint8_t id,
-                                  const std::uint8_t* data, std::uint32_t length) {
-    ObserverCall* call = nullptr;
-    if (length == sizeof call) std::memcpy(&call, data, sizeof call);
-    auto* k = observer_call_as<Indication3Call>(call);
-    if (id == 3 && k && count == 1) k->invoke(static_cast<StorageObserver3*>(subscribers[0]), nullptr);
-    delete call;
-}
+// The request observer the UI side hands with request D.
+struct UiRequestObserver : StorageRequestObserver {
+    int event1(ReferenceBinding*, OocWord) override { return 0; }
+    int event2() override { return 0; }
+    int event3(OocWord, OocWord) override { return 0; }
+    int event4(OocWord) override { return 0; }
+} g_request_observer;
 
 // ---- Routines (each runs in its task) ----
 
+// The storage engine's own ports and view bundle; the command port's
+// commands go to a queue over the test's store meanwhile.
+StorageCommandExecutor* g_engine_executor;
 void MakeStoragePorts() {
     StorageEngineContext* c = engine_globals().storage_context;
     ASSERT_NE(c, nullptr);
-    MessageSink* events = c->event_link();
-    MessageSink* commands = c->command_link();
-    ASSERT_NE(events, nullptr);
-    ASSERT_NE(commands, nullptr);
-    c->set_links(nullptr, nullptr, c->network_channel());
-    g_command_port = new StorageCommandPort(commands);
+    g_command_port = c->command_port();
+    g_event_port = c->event_port();
+    g_bundle = c->view_bundle();
+    ASSERT_NE(g_command_port, nullptr);
+    ASSERT_NE(g_event_port, nullptr);
+    ASSERT_NE(g_bundle, nullptr);
+    EXPECT_EQ(g_event_port->source(), g_bundle);
     g_queue = new StorageCommandQueue(new ImmediateStore);
+    g_engine_executor = g_command_port->executor();
     g_command_port->set_executor(g_queue);
-    g_event_port = new StorageEventPort(events);
-    g_bundle = new StorageViewBundle;
-    g_bundle->start(c);
-    g_event_port->attach(g_bundle, nullptr);
 }
 
+// Through the UI engine's clients: the command by the message storage's
+// command executor, request D by the event client.
 void SendFromUi() {
     auto* starter = dynamic_cast<UiEngineStarter*>(engine_globals().ui_server->starter());
     ASSERT_NE(starter, nullptr);
     UiEngineContext* c = starter->context();
-    ASSERT_NE(c->event_link(), nullptr);
-    ASSERT_NE(c->command_link(), nullptr);
-    g_events = new UiClient(c->event_link());
-    g_commands = new UiClient(c->command_link());
-    c->set_ports(nullptr, nullptr);
-    g_events->subscribe(3, static_cast<StorageObserver3*>(&g_observer3));
-    UiClient::g_answers_wanted = 2;
-    StorageCommand* command = new NotingCommand;
-    ASSERT_TRUE(engine_in_flight::enter(command));
-    auto* bytes = static_cast<std::uint8_t*>(engine_alloc(sizeof command));
-    std::memcpy(bytes, &command, sizeof command);
-    g_commands->send_request(nullptr, 16, bytes, sizeof command, true);
-    ObserverCall* call = new RequestDCall(77);
-    ASSERT_TRUE(engine_in_flight::enter(call));
-    bytes = static_cast<std::uint8_t*>(engine_alloc(sizeof call));
-    std::memcpy(bytes, &call, sizeof call);
-    g_events->send_request(nullptr, 1, bytes, sizeof call, true);
+    ASSERT_NE(c->event_client(), nullptr);
+    ASSERT_NE(c->message_storage(), nullptr);
+    StorageCommandExecutor* commands = c->message_storage()->command_executor();
+    ASSERT_NE(commands, nullptr);
+    c->event_client()->subscribe_3(&g_observer3);
+    EXPECT_EQ(commands->execute(&g_requester, new NotingCommand), 0);
+    c->event_client()->request_d(&g_request_observer, 77);
 }
 
 // A component of the storage side reports a change through observer 3.
 void RaiseEvent() { EXPECT_EQ(g_event_port->observer3()->event3(5, 6), 1); }
 
 void DeleteStoragePorts() {
-    delete g_event_port;
-    delete g_bundle;
-    delete g_command_port;
+    g_command_port->set_executor(g_engine_executor);
     delete g_queue;
 }
-void DeleteUiClients() {
-    delete g_events;
-    delete g_commands;
-}
-
 // ---- The driver, in the state-control task's place ----
 
 
@@ -219,12 +192,11 @@ void Driver() {
     RunIn(kUiRoutines, SendFromUi);
     WaitFor(kAnswered);
     // The command ran and was deleted in MESSAGING_TASK, its result came
-    // back to the UI task as response 17; request 1 ran on the bundle and
-    // was answered 2.
-    ASSERT_NE(g_commands, nullptr);
-    EXPECT_EQ(g_commands->responses, std::vector<std::uint8_t>{17});
-    EXPECT_EQ(g_commands->results, std::vector<const void*>{Result()});
-    EXPECT_EQ(g_events->responses, std::vector<std::uint8_t>{2});
+    // back to the UI task's requester; request D (after the command in
+    // MESSAGING_TASK's queue, as the routine after it) ran on the bundle
+    // with the event port as its observer.
+    RunIn(kMessagingRoutines, NoRoutine);
+    EXPECT_EQ(g_requester.results, std::vector<const void*>{g_result});
     EXPECT_EQ(g_bundle->second_module()->request_value(), 77u);
     EXPECT_EQ(g_bundle->second_module()->request_observer(), static_cast<StorageRequestObserver*>(g_event_port));
     // The result is in flight to the UI side: taken there by the router.
@@ -235,8 +207,9 @@ void Driver() {
     const std::vector<Seen> seen = SeenCopy();
     const std::vector<std::pair<std::string, os_task_id>> where = {
         {"command run", kMessagingTask},     {"store operation", kMessagingTask},
-        {"command deleted", kMessagingTask}, {"response 17", kUiTask},
-        {"response 2", kUiTask},            {"observer 3 event 3", kUiTask},
+        {"command deleted", kMessagingTask}, {"result delivered", kUiTask},
+        {"result run", kUiTask},            {"result deleted", kUiTask},
+        {"observer 3 event 3", kUiTask},
     };
     for (const auto& [what, task] : where) {
         int found = 0;
@@ -257,7 +230,6 @@ void Driver() {
     EXPECT_TRUE(Lines("dropped").empty());
 
     RunIn(kMessagingRoutines, DeleteStoragePorts);
-    RunIn(kUiRoutines, DeleteUiClients);
 
     ASSERT_EQ(CM_Group_Deactivate(ui), 0);
     ASSERT_EQ(CM_Group_Deactivate(messaging), 0);

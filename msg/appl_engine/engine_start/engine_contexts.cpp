@@ -1,6 +1,11 @@
 #include "engine_contexts.h"
 
 #include "engine_tasks.h"
+#include "engine_trace.h"
+#include "storage_command_port.h"
+#include "storage_event_client.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
 
 namespace {
 
@@ -16,8 +21,9 @@ void DeleteMember(T*& member) {
 // ---- StorageEngineContext ----
 
 StorageEngineContext::StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client,
-                                           void* settings_store, EngineObject* command_queue,
-                                           EngineObject* command_port, EngineObject* event_port, MessageSink* router)
+                                           void* settings_store, StorageCommandQueue* command_queue,
+                                           StorageCommandPort* command_port, StorageEventPort* event_port,
+                                           MessageSink* router)
     : command_queue_(command_queue),
       command_port_(command_port),
       event_port_(event_port),
@@ -28,7 +34,12 @@ StorageEngineContext::StorageEngineContext(EngineObject* content_agent, EngineOb
 
 StorageEngineContext::~StorageEngineContext() {
     DeleteMember(view_bundle_);
-    DeleteMember(message_storage_);
+    if (message_storage_) {
+        command_queue_ = nullptr;
+        DeleteMember(message_storage_);
+    } else {
+        DeleteMember(command_queue_);
+    }
     DeleteMember(settings_record_);
     DeleteMember(notification_store_);
     DeleteMember(network_status_client_);
@@ -37,17 +48,15 @@ StorageEngineContext::~StorageEngineContext() {
     settings_store_ = nullptr;
     DeleteMember(event_port_);
     DeleteMember(command_port_);
-    DeleteMember(event_link_);
-    DeleteMember(command_link_);
     DeleteMember(router_);
     if (engine_globals().storage_context == this) engine_globals().storage_context = nullptr;
 }
 
-StorageEngineContext* StorageEngineContext::set_view_bundle(EngineObject* v) {
+StorageEngineContext* StorageEngineContext::set_view_bundle(StorageViewBundle* v) {
     view_bundle_ = v;
     return this;
 }
-StorageEngineContext* StorageEngineContext::set_message_storage(EngineObject* v) {
+StorageEngineContext* StorageEngineContext::set_message_storage(MessageStorage* v) {
     message_storage_ = v;
     return this;
 }
@@ -59,10 +68,7 @@ StorageEngineContext* StorageEngineContext::set_notification_store(EngineObject*
     notification_store_ = v;
     return this;
 }
-StorageEngineContext* StorageEngineContext::set_links(MessageSink* event_link, MessageSink* command_link,
-                                                      MessageSink* network_channel) {
-    event_link_ = event_link;
-    command_link_ = command_link;
+StorageEngineContext* StorageEngineContext::set_network_channel(MessageSink* network_channel) {
     network_channel_ = network_channel;
     return this;
 }
@@ -95,8 +101,8 @@ TransportEngineContext* TransportEngineContext::set_channels(MessageSink* conten
 
 // ---- UiEngineContext ----
 
-UiEngineContext::UiEngineContext(EngineObject* shared_message_setting, EngineObject* event_client,
-                                 EngineObject* message_storage, EngineObject* mms_settings, void* settings_store,
+UiEngineContext::UiEngineContext(EngineObject* shared_message_setting, StorageEventClient* event_client,
+                                 MessageStorage* message_storage, EngineObject* mms_settings, void* settings_store,
                                  MessageSink* router)
     : shared_message_setting_(shared_message_setting),
       event_client_(event_client),
@@ -112,20 +118,22 @@ UiEngineContext::~UiEngineContext() {
     DeleteMember(mms_settings_);
     engine_free(settings_store_);
     settings_store_ = nullptr;
-    DeleteMember(event_link_);
-    DeleteMember(command_link_);
     DeleteMember(router_);
-}
-
-UiEngineContext* UiEngineContext::set_ports(MessageSink* event_link, MessageSink* command_link) {
-    event_link_ = event_link;
-    command_link_ = command_link;
-    return this;
 }
 
 // ---- Starters ----
 
-StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : context_(context) {}
+StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : context_(context) {
+    if (!context_) return;
+    auto* bundle = new StorageViewBundle;
+    if (!bundle) engine_debug_printf("storage engine: no memory for the view bundle\n");
+    auto* storage = new MessageStorage;
+    if (!storage) engine_debug_printf("storage engine: no memory for the message storage\n");
+    context_->set_view_bundle(bundle)->set_message_storage(storage);
+    if (storage) MessageStorage_Init(storage, context_->command_queue());
+    if (bundle && bundle->start(context_) != 0) engine_debug_printf("storage engine: a module did not start\n");
+}
+
 StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
 
 TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {}

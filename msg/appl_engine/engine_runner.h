@@ -1,18 +1,13 @@
-// The message engine's tasks and servers: the task runner of MESSAGING_TASK
-// (and the UI task's runner instance, whose loop never runs), the four
-// engine servers' create functions and build callbacks, the start-table
-// entries that name them and the engine globals.
+// The message engine's task runners and globals: the task runner of
+// MESSAGING_TASK (and the UI task's runner instance, whose loop never
+// runs), the object numbers of the four engine servers and the engine
+// globals the servers' create functions and builds write (the builds and
+// start tables themselves are in the start-up library, engine_tasks.h).
 //
 //   0x4B  MESSAGING_TASK  resource 0x66  the delivery channel
 //   0xD6  MESSAGING_TASK                 the transport engine
 //   0xD7  MESSAGING_TASK                 the storage engine
 //   0xD8  UI task                        the UI side's engine
-//
-// The builds of 0x4B, 0xD6 and 0xD7 read the terminal control's target
-// state: 1 is the normal mode; in any other (the reduced mode) 0xD6 and
-// 0xD7 serve nothing (each with an IdleEngineStarter of its own) and 0x4B
-// runs over a minimal storage engine of its own. A build whose allocation
-// fails leaves the member empty; the server then serves nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +16,6 @@
 #include "cm_timer.h"
 
 class EngineServer;
-class EngineStarter;
 class IdleEngineStarter;
 class StorageEngineContext;
 class TransportEngineContext;
@@ -68,8 +62,8 @@ public:
 C_TaskRunner* messaging_task_object_get();
 C_TaskRunner* ui_task_object_get();
 
-// Written only by the create functions and builds below (and cleared by
-// what they point to when it goes).
+// Written only by the create functions and builds (and cleared by what
+// they point to when it goes).
 struct EngineGlobals {
     StorageEngineContext* storage_context;  // of 0xD7, or 0x4B's minimal one
     EngineServer* storage_server;           // 0xD7
@@ -80,22 +74,3 @@ struct EngineGlobals {
     EngineServer* ui_server;         // 0xD8
 };
 EngineGlobals& engine_globals();
-
-// Create functions of the start tables: an EngineServer for the object
-// number, kept in its global.
-void engine_delivery_server_create(std::uint16_t object);
-void engine_transport_server_create(std::uint16_t object);
-void engine_storage_server_create(std::uint16_t object);
-void engine_ui_server_create(std::uint16_t object);
-
-// The builds the servers run on start.
-EngineStarter* engine_delivery_build();
-EngineStarter* engine_transport_build();
-EngineStarter* engine_storage_build();
-EngineStarter* engine_ui_build();
-
-// MESSAGING_TASK's start table: 0x4B, 0xD6, 0xD7 in this order, ended by an
-// entry without create function.
-extern const CM_StartEntry kEngineMessagingStart[4];
-// The UI task's entry of 0xD8.
-constexpr CM_StartEntry engine_ui_start_entry() { return {ENGINE_UI_SERVER_OBJECT, 0, engine_ui_server_create}; }

@@ -6,6 +6,10 @@
 // Members whose engine classes do not exist yet are held as EngineObject
 // (deleted through its virtual destructor) and stay empty; every
 // destructor skips empty members.
+//
+// A command executor belongs to the MessageStorage it was given to (the
+// storage engine's command queue, the UI side's command client), which
+// deletes it.
 #pragma once
 
 #include <cstdint>
@@ -13,56 +17,62 @@
 #include "engine_heap.h"
 #include "engine_message.h"
 #include "engine_server.h"
+#include "message_storage.h"
+
+class StorageCommandPort;
+class StorageCommandQueue;
+class StorageEventClient;
+class StorageEventPort;
+class StorageViewBundle;
 
 // The storage engine's objects.
 class StorageEngineContext : public EngineObject {
 public:
     // content_agent: the transport engine's, not owned; command_queue: the
-    // MessageStorage's, not owned; the rest owned.
+    // MessageStorage's once it is given one (the context deletes a queue
+    // that no storage took); the rest owned.
     StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client, void* settings_store,
-                         EngineObject* command_queue, EngineObject* command_port, EngineObject* event_port,
-                         MessageSink* router);
-    // View bundle, message storage, settings record, notification store,
-    // network status client; the settings store's memory released; then the
-    // event port, the command port, the two ports of the router and the
-    // router. The content agent is not deleted.
+                         StorageCommandQueue* command_queue, StorageCommandPort* command_port,
+                         StorageEventPort* event_port, MessageSink* router);
+    // View bundle, message storage (and with it the command queue and the
+    // folder store), settings record, notification store, network status
+    // client; the settings store's memory released; then the event port,
+    // the command port and the router. The content agent is not deleted.
     ~StorageEngineContext() override;
 
-    EngineObject* command_queue() const { return command_queue_; }
-    EngineObject* view_bundle() const { return view_bundle_; }
-    EngineObject* message_storage() const { return message_storage_; }
+    StorageCommandQueue* command_queue() const { return command_queue_; }
+    StorageViewBundle* view_bundle() const { return view_bundle_; }
+    MessageStorage* message_storage() const { return message_storage_; }
     EngineObject* content_agent() const { return content_agent_; }
     EngineObject* settings_record() const { return settings_record_; }
     EngineObject* network_status_client() const { return network_status_client_; }
     void* settings_store() const { return settings_store_; }
     EngineObject* notification_store() const { return notification_store_; }
+    StorageCommandPort* command_port() const { return command_port_; }
+    StorageEventPort* event_port() const { return event_port_; }
     MessageSink* router() const { return router_; }
-    MessageSink* event_link() const { return event_link_; }
-    MessageSink* command_link() const { return command_link_; }
     MessageSink* network_channel() const { return network_channel_; }
 
-    StorageEngineContext* set_view_bundle(EngineObject* v);
-    StorageEngineContext* set_message_storage(EngineObject* v);
+    StorageEngineContext* set_view_bundle(StorageViewBundle* v);
+    StorageEngineContext* set_message_storage(MessageStorage* v);
     StorageEngineContext* set_settings_record(EngineObject* v);
     StorageEngineContext* set_notification_store(EngineObject* v);
-    // The links the storage engine's ports and network client take over
-    // once they exist; owned until then.
-    StorageEngineContext* set_links(MessageSink* event_link, MessageSink* command_link, MessageSink* network_channel);
+    // The channel the network status client takes over once it exists;
+    // owned until then.
+    StorageEngineContext* set_network_channel(MessageSink* network_channel);
 
 private:
-    EngineObject* command_queue_;
-    EngineObject* command_port_;
-    EngineObject* event_port_;
+    StorageCommandQueue* command_queue_;
+    StorageCommandPort* command_port_;
+    StorageEventPort* event_port_;
     EngineObject* content_agent_;
     EngineObject* network_status_client_;
     void* settings_store_;
     MessageSink* router_;
-    EngineObject* view_bundle_ = nullptr;
-    EngineObject* message_storage_ = nullptr;
+    StorageViewBundle* view_bundle_ = nullptr;
+    MessageStorage* message_storage_ = nullptr;
     EngineObject* settings_record_ = nullptr;
     EngineObject* notification_store_ = nullptr;
-    MessageSink* event_link_ = nullptr;
-    MessageSink* command_link_ = nullptr;
     MessageSink* network_channel_ = nullptr;
 };
 
@@ -99,39 +109,36 @@ private:
 // The UI side's objects (server 0xD8), all owned.
 class UiEngineContext : public EngineObject {
 public:
-    UiEngineContext(EngineObject* shared_message_setting, EngineObject* event_client, EngineObject* message_storage,
-                    EngineObject* mms_settings, void* settings_store, MessageSink* router);
-    // The members in that order (the settings store's memory released
-    // without a destructor), the router's two ports before the router.
+    UiEngineContext(EngineObject* shared_message_setting, StorageEventClient* event_client,
+                    MessageStorage* message_storage, EngineObject* mms_settings, void* settings_store,
+                    MessageSink* router);
+    // The members in that order (the message storage with its command
+    // client and the client's link; the settings store's memory released
+    // without a destructor), the router last.
     ~UiEngineContext() override;
 
     EngineObject* shared_message_setting() const { return shared_message_setting_; }
-    EngineObject* event_client() const { return event_client_; }
-    EngineObject* message_storage() const { return message_storage_; }
+    StorageEventClient* event_client() const { return event_client_; }
+    MessageStorage* message_storage() const { return message_storage_; }
     EngineObject* mms_settings() const { return mms_settings_; }
     void* settings_store() const { return settings_store_; }
     MessageSink* router() const { return router_; }
-    MessageSink* event_link() const { return event_link_; }
-    MessageSink* command_link() const { return command_link_; }
-
-    // The router's two ports, which the UI side's clients take over once
-    // they exist; owned until then.
-    UiEngineContext* set_ports(MessageSink* event_link, MessageSink* command_link);
 
 private:
     EngineObject* shared_message_setting_;
-    EngineObject* event_client_;
-    EngineObject* message_storage_;
+    StorageEventClient* event_client_;
+    MessageStorage* message_storage_;
     EngineObject* mms_settings_;
     void* settings_store_;
     MessageSink* router_;
-    MessageSink* event_link_ = nullptr;
-    MessageSink* command_link_ = nullptr;
 };
 
 // Owns the storage engine's context.
 class StorageEngineStarter : public EngineStarter {
 public:
+    // Makes the view bundle and the storage side's MessageStorage and
+    // stores them in the context, initialises the storage with the
+    // context's command queue, then wires the bundle to the context.
     explicit StorageEngineStarter(StorageEngineContext* context);
     ~StorageEngineStarter() override;
     void activated() override {}

@@ -1,0 +1,197 @@
+#include "engine_tasks.h"
+
+#include "engine_contexts.h"
+#include "engine_links.h"
+#include "engine_server.h"
+#include "engine_trace.h"
+#include "fs.h"
+#include "message_folder_store.h"
+#include "message_links.h"
+#include "message_storage.h"
+#include "mtc.h"
+#include "storage_command_client.h"
+#include "storage_command_port.h"
+#include "storage_event_client.h"
+#include "storage_event_port.h"
+#include "storage_view_bundle.h"
+#include "task_dispatcher.h"
+
+namespace {
+
+bool NormalMode() { return mtc_target_state_get() == ENGINE_NORMAL_TARGET_STATE; }
+
+TaskDispatcher* DispatcherOf(EngineServer* server) { return server ? server->dispatcher() : nullptr; }
+
+EngineServer* NewServer(std::uint16_t object, C_TaskRunner* runner, EngineBuildCallback build,
+                        std::uint32_t resource) {
+    auto* server = new EngineServer(object, runner, build, resource);
+    if (!server) engine_debug_printf("engine server 0x%X: no memory\n", static_cast<unsigned>(object));
+    return server;
+}
+
+// The storage router to 0xD7 and its two ports on the dispatcher; what
+// cannot be made stays null.
+struct RouterLinks {
+    AddressLink* router = nullptr;
+    MessagePort* event_link = nullptr;
+    MessagePort* command_link = nullptr;
+};
+RouterLinks MakeRouterLinks(TaskDispatcher* dispatcher) {
+    RouterLinks r;
+    r.router = make_storage_router(dispatcher);
+    if (r.router) {
+        r.event_link = make_event_link(r.router);
+        r.command_link = make_command_link(r.router);
+    }
+    return r;
+}
+
+// The command queue over a folder store of the five message folders of the
+// file system; null when either cannot be made.
+StorageCommandQueue* NewFolderQueue() {
+    auto* store = new MessageFolderStore(FS_MESSAGES, FS_INBOX, FS_OUTBOX, FS_SENT, FS_DRAFTS);
+    auto* queue = store ? new StorageCommandQueue(store) : nullptr;
+    if (!queue) {
+        delete store;
+        engine_debug_printf("storage engine: no memory for the folder store and its queue\n");
+    }
+    return queue;
+}
+
+}  // namespace
+
+// ---- Create functions ----
+
+void engine_delivery_server_create(std::uint16_t object) {
+    engine_globals().delivery_server =
+        NewServer(object, messaging_task_object_get(), engine_delivery_build, ENGINE_DELIVERY_RESOURCE);
+}
+void engine_transport_server_create(std::uint16_t object) {
+    engine_globals().transport_server = NewServer(object, messaging_task_object_get(), engine_transport_build, 0);
+}
+void engine_storage_server_create(std::uint16_t object) {
+    engine_globals().storage_server = NewServer(object, messaging_task_object_get(), engine_storage_build, 0);
+}
+void engine_ui_server_create(std::uint16_t object) {
+    engine_globals().ui_server = NewServer(object, ui_task_object_get(), engine_ui_build, 0);
+}
+
+const CM_StartEntry kEngineMessagingStart[4] = {
+    {ENGINE_DELIVERY_SERVER_OBJECT, 0, engine_delivery_server_create},
+    {ENGINE_TRANSPORT_SERVER_OBJECT, 0, engine_transport_server_create},
+    {ENGINE_STORAGE_SERVER_OBJECT, 0, engine_storage_server_create},
+    {0, 0, nullptr},
+};
+
+// ---- Builds ----
+
+EngineStarter* engine_delivery_build() {
+    StorageEngineContext* minimal = nullptr;
+    if (!NormalMode()) {
+        // The minimal storage engine of this task: the folder store's
+        // queue, and a message storage that runs its commands on it.
+        StorageCommandQueue* queue = NewFolderQueue();
+        minimal = new StorageEngineContext(nullptr, nullptr, nullptr, queue, nullptr, nullptr, nullptr);
+        if (minimal) {
+            engine_globals().storage_context = minimal;
+            auto* storage = new MessageStorage;
+            minimal->set_message_storage(storage);
+            if (storage) MessageStorage_Init(storage, queue);
+        } else {
+            delete queue;
+        }
+    }
+    MessageSink* channel = make_delivery_channel(DispatcherOf(engine_globals().delivery_server));
+    auto* starter = new DeliveryChannelStarter(channel, minimal);
+    if (!starter) {
+        delete minimal;
+        delete channel;
+    }
+    return starter;
+}
+
+EngineStarter* engine_transport_build() {
+    if (!NormalMode()) {
+        auto* idle = new IdleEngineStarter;
+        engine_globals().reduced_starter = idle;
+        return idle;
+    }
+    TaskDispatcher* dispatcher = DispatcherOf(engine_globals().transport_server);
+    ResourceLink* content_dispatcher = make_content_dispatcher_channel(dispatcher);
+    ResourceLink* wap_conn = make_wap_conn_channel(dispatcher);
+    auto* context = new TransportEngineContext(nullptr, nullptr, nullptr);
+    if (!context) {
+        delete content_dispatcher;
+        delete wap_conn;
+        return nullptr;
+    }
+    context->set_channels(content_dispatcher, wap_conn);
+    engine_globals().transport_context = context;
+    auto* starter = new TransportEngineStarter(context);
+    if (!starter) delete context;
+    return starter;
+}
+
+EngineStarter* engine_storage_build() {
+    if (!NormalMode()) return new IdleEngineStarter;
+    StorageCommandQueue* queue = NewFolderQueue();
+    TaskDispatcher* dispatcher = DispatcherOf(engine_globals().storage_server);
+    EngineObject* content_agent =
+        engine_globals().transport_context ? engine_globals().transport_context->content_agent() : nullptr;
+    MessageSink* network = make_network_channel(dispatcher);
+    RouterLinks links = MakeRouterLinks(dispatcher);
+    // The ports take their links over.
+    StorageEventPort* event_port = links.event_link ? new StorageEventPort(links.event_link) : nullptr;
+    if (!event_port) delete links.event_link;
+    StorageCommandPort* command_port = links.command_link ? new StorageCommandPort(links.command_link) : nullptr;
+    if (!command_port) delete links.command_link;
+    auto* context = new StorageEngineContext(content_agent, nullptr, nullptr, queue, command_port, event_port,
+                                             links.router);
+    if (!context) {
+        delete event_port;
+        delete command_port;
+        delete network;
+        delete links.router;
+        delete queue;
+        return nullptr;
+    }
+    context->set_network_channel(network);
+    engine_globals().storage_context = context;
+    auto* starter = new StorageEngineStarter(context);
+    if (!starter) {
+        delete context;
+        return nullptr;
+    }
+    // The event port serves the view bundle and the storage side's
+    // message storage; the command port hands its commands to the queue.
+    if (event_port) event_port->attach(context->view_bundle(), context->message_storage());
+    if (command_port) command_port->set_executor(queue);
+    return starter;
+}
+
+EngineStarter* engine_ui_build() {
+    RouterLinks links = MakeRouterLinks(DispatcherOf(engine_globals().ui_server));
+    auto* storage = new MessageStorage;
+    // The clients take their links over.
+    StorageCommandClient* command_client =
+        links.command_link ? new StorageCommandClient(links.command_link) : nullptr;
+    if (!command_client) delete links.command_link;
+    StorageEventClient* event_client = links.event_link ? new StorageEventClient(links.event_link, storage) : nullptr;
+    if (!event_client) delete links.event_link;
+    if (storage) {
+        MessageStorage_Init(storage, command_client);
+    } else {
+        engine_debug_printf("UI engine: no memory for the message storage\n");
+        delete command_client;
+    }
+    auto* context = new UiEngineContext(nullptr, event_client, storage, nullptr, nullptr, links.router);
+    if (!context) {
+        delete event_client;
+        delete storage;
+        delete links.router;
+        return nullptr;
+    }
+    auto* starter = new UiEngineStarter(context);
+    if (!starter) delete context;
+    return starter;
+}
