@@ -17,8 +17,6 @@ Folder* folder_of(MessageStorage* storage, std::uint32_t folder, int line) {
 
 }  // namespace
 
-inline namespace message_store {
-
 MessageStorage::MessageStorage() : notifier_(new ImmediateNotifier) {}
 
 MessageStorage::~MessageStorage() {
@@ -42,4 +40,3 @@ Folder* MessageStorage_DraftsFolder(MessageStorage* storage) {
     return folder_of(storage, MESSAGE_FOLDER_DRAFTS, 77);
 }
 
-}  // namespace message_store

@@ -2,10 +2,6 @@
 // notification runner and the command executor its requests go to (the
 // storage engine's command queue in the storage task, the command client
 // in the others), and the folder accessors.
-//
-// The class sits in an inline namespace of its own: the runtime's MMS
-// stand-in still has a class of the same name, and both are linked into the
-// same programs until it is renamed.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +12,6 @@
 
 class Folder;
 class ImmediateNotifier;
-
-inline namespace message_store {
 
 class MessageStorage : public EngineHeapObject, public StorageTransactionSource {
 public:
@@ -54,4 +48,3 @@ Folder* MessageStorage_OutboxFolder(MessageStorage* storage);
 Folder* MessageStorage_SentFolder(MessageStorage* storage);
 Folder* MessageStorage_DraftsFolder(MessageStorage* storage);
 
-}  // namespace message_store

@@ -60,16 +60,20 @@ void StorageCommandPort::handle_request(std::uint8_t, const std::uint8_t* data, 
 }
 
 void StorageCommandPort::deliver(StorageNotification* result) {
+    // A result that cannot go back is deleted here, with what it carries:
+    // the port took it over with the call.
     if (pending_count() == 0) {
         engine_debug_printf("STORAGE COMMAND PORT : result without a pending request, dropped\n");
+        delete result;
         return;
     }
     auto* bytes = static_cast<std::uint8_t*>(engine_alloc(sizeof result));
     if (!bytes || !engine_in_flight::enter(result)) {
         // Answered all the same, so that the requests that follow keep
-        // their answers; the result stays here.
+        // their answers.
         engine_debug_printf("STORAGE COMMAND PORT : no memory for the result, answered without it\n");
         engine_free(bytes);
+        delete result;
         answer(kCommandResponse);
         return;
     }

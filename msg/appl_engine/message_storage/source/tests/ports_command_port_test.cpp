@@ -296,7 +296,16 @@ TEST_F(CommandPort, NoExecutorAndAResultWithoutARequest) {
     EXPECT_EQ(deleted_.of(command), 1);
     EXPECT_EQ(log.sent, (std::vector<SentMessage>{{0xF001, 7, {16, 0, 0, 0, 0}}}));
     log.sent.clear();
-    port->deliver(g_results.of(1));
+    // The result is the port's: with nowhere to go it is deleted.
+    struct Dropped : StorageNotification {
+        explicit Dropped(int& deletions) : deletions_(deletions) {}
+        ~Dropped() override { ++deletions_; }
+        void run() override {}
+        int& deletions_;
+    };
+    int deletions = 0;
+    port->deliver(new Dropped(deletions));
+    EXPECT_EQ(deletions, 1);
     EXPECT_TRUE(log.sent.empty());
     EXPECT_EQ(lines_with("without a pending request"), 1);
     EXPECT_EQ(engine_in_flight::count(), 0u);
