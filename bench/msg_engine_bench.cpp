@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "bench_kernel_tables.h"
+#include "msg_engine_bench_tasks.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "engine_links.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr os_task_id kMessaging = 42;
-constexpr os_task_id kUi = 28;
+constexpr os_task_id kMessaging = bench::kEngineMessagingTask;
+constexpr os_task_id kUi = bench::kEngineUiTask;
 constexpr int kRounds = 1000;  // round trips per iteration
 constexpr std::uint8_t kBareResource = 0x94;
 constexpr std::uint16_t kBareServerObject = 0x3F0;  // in MESSAGING_TASK's slot
@@ -156,36 +157,9 @@ void UiEntry() {
     }
 }
 
-std::array<std::uint8_t, 0x400> routes;
+void IdleEntry() { bench::EngineTasksIdle({{kBareServerObject, kMessaging}, {kBareClientObject, kUi}}); }
 
-void IdleEntry() {
-    routes.fill(ZN_TASK_NONE);
-    routes[20] = kMessaging;
-    routes[17] = kUi;
-    routes[ENGINE_STORAGE_SERVER_OBJECT] = kMessaging;
-    routes[ENGINE_UI_SERVER_OBJECT] = kUi;
-    routes[kBareServerObject] = kMessaging;
-    routes[kBareClientObject] = kUi;
-    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
-    zn_init();
-    bench::RequestInterruptInstall();
-    os_task_resume(kMessaging);
-    os_task_resume(kUi);
-    os_idle_loop();
-}
-
-void StartKernelOnce() {
-    bench::StartKernelOnce(65536, 16, [](bench::KernelTables& t) {
-        t.task(kMessaging, "MESSAGING_TASK", MessagingEntry, 10);
-        t.task(kUi, "UI_TASK", UiEntry, 10);
-        t.task(OS_IDLE_TASK, "OS_IDLE_TASK", IdleEntry, 255);
-    });
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ready.wait();
-        ready.wait();
-    });
-}
+void StartKernelOnce() { bench::EngineTasksStartOnce(MessagingEntry, UiEntry, IdleEntry, ready); }
 
 void Rounds(benchmark::State& state, bool engine) {
     StartKernelOnce();

@@ -19,6 +19,7 @@
 
 #include "SimConfig.h"
 #include "bench_kernel_tables.h"
+#include "msg_engine_bench_tasks.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "engine_contexts.h"
@@ -44,8 +45,7 @@
 
 namespace {
 
-constexpr os_task_id kMessaging = 42;
-constexpr os_task_id kUi = 28;
+constexpr os_task_id kUi = bench::kEngineUiTask;
 constexpr std::uint32_t kMessages = 150;
 constexpr std::uint32_t kBodyBytes = 10 * 1024;
 constexpr SimWord kRequest = bench::kRequestWord;
@@ -263,21 +263,7 @@ void UiEntry() {
     }
 }
 
-std::array<std::uint8_t, 0x400> routes;
-
-void IdleEntry() {
-    routes.fill(ZN_TASK_NONE);
-    routes[20] = kMessaging;
-    routes[17] = kUi;
-    routes[ENGINE_STORAGE_SERVER_OBJECT] = kMessaging;
-    routes[ENGINE_UI_SERVER_OBJECT] = kUi;
-    zn_object_table_use(routes.data(), static_cast<std::uint16_t>(routes.size()));
-    zn_init();
-    bench::RequestInterruptInstall();
-    os_task_resume(kMessaging);
-    os_task_resume(kUi);
-    os_idle_loop();
-}
+void IdleEntry() { bench::EngineTasksIdle(); }
 
 void StartKernelOnce() {
     static std::once_flag once;
@@ -288,16 +274,7 @@ void StartKernelOnce() {
         g_folder = f;
         SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_folder.c_str(), 0);
     });
-    bench::StartKernelOnce(65536, 16, [](bench::KernelTables& t) {
-        t.task(kMessaging, "MESSAGING_TASK", MessagingEntry, 10);
-        t.task(kUi, "UI_TASK", UiEntry, 10);
-        t.task(OS_IDLE_TASK, "OS_IDLE_TASK", IdleEntry, 255);
-    });
-    static std::once_flag started;
-    std::call_once(started, [] {
-        ready.wait();
-        ready.wait();
-    });
+    bench::EngineTasksStartOnce(MessagingEntry, UiEntry, IdleEntry, ready);
 }
 
 void Run(Mode mode) {
