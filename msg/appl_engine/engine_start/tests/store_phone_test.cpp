@@ -366,15 +366,22 @@ std::unique_ptr<MessageAttributes> NameOf(fs_id id) {
         MessageNameCodec::Decode(reinterpret_cast<const ucs2_char*>(name.c_str())));
 }
 
-void Driver() {
+// The services the engine's tasks stand on, for the terminal's target
+// state; the engine heap's live blocks before the engine starts.
+std::uint64_t StartServices(std::uint8_t target_state) {
     zn_init();
-    mtc_target_state_set(ENGINE_NORMAL_TARGET_STATE);
+    mtc_target_state_set(target_state);
     pmm_init();
     EXPECT_TRUE(pmm_started());
     fs_start();
     MessageFolderStore::SetClockForTest(PhoneClock);
     const std::uint64_t heap_before = engine_heap_figures_get().live_blocks;
     g_png = MakePng();
+    return heap_before;
+}
+
+void Driver() {
+    const std::uint64_t heap_before = StartServices(ENGINE_NORMAL_TARGET_STATE);
 
     const Groups groups = StartGroups();
     ASSERT_NE(groups.messaging, nullptr);
@@ -566,14 +573,7 @@ void MinimalStore() {
 }
 
 void ReducedDriver() {
-    zn_init();
-    mtc_target_state_set(0);
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    fs_start();
-    MessageFolderStore::SetClockForTest(PhoneClock);
-    const std::uint64_t heap_before = engine_heap_figures_get().live_blocks;
-    g_png = MakePng();
+    const std::uint64_t heap_before = StartServices(0);
 
     const Groups groups = StartGroups();
     ASSERT_NE(groups.messaging, nullptr);
