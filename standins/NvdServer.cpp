@@ -6,6 +6,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "mms_settings_store.h"
 #include "nvd_items.h"
 #include "pmm_defrec.h"
 
@@ -175,11 +176,13 @@ const pmm_defrec_set* set_of(std::uint8_t group) {
 }  // namespace
 
 // The items of the server's own table that other subsystems define (the
-// display and browser settings items), in the list from the start.
+// display and browser settings items, the message engine's settings), in
+// the list from the start.
 const bool g_items_entered = [] {
     unsigned n = 0;
     const pmm_defrec_set* const* sets = nvd_items_sets(&n);
     for (unsigned i = 0; i < n; ++i) nvd_set_add(sets[i]);
+    nvd_set_add(mms_settings_set());
     return true;
 }();
 

@@ -110,7 +110,9 @@ constexpr pmm_group_def kGroups[] = {
     // (12 bytes and 255 characters).
     {224, 2, 0, 10, 10, 0, 10 * (522 + 12)},
     S(225, 1, 3, 64),             // fixed-folder language, media list sort
-    S(228, 1, 8, kSmall),         // SMS settings set
+    // The message engine's settings: record 0 the MMS settings (8 bytes),
+    // 1 to 30 the waiting MMS notifications (364 bytes each).
+    {228, 1, 31, 0, 31, 31, (8 + 12) + 30 * (364 + 12)},
     {230, 3, 256, 768, 1024, 256, 102400},  // HTTP persistent storage
     S(231, 1, 1, 64),             // screen saver and operator logo option
 

@@ -69,19 +69,34 @@ std::uint32_t RequestClient::subscriber_count(std::uint32_t message_id) {
     return list ? list->count() : 0;
 }
 
+void** RequestClient::subscribers_copy(std::uint32_t message_id, std::uint32_t& count) {
+    count = 0;
+    PointerList* list = subscribers_of(message_id);
+    if (!list || list->is_empty()) return nullptr;
+    const std::uint32_t total = list->count();
+    auto* array = static_cast<void**>(engine_alloc((total + 1) * sizeof(void*)));
+    if (!array) {
+        engine_debug_printf("ENGINE REQUEST : no memory for the subscribers of 0x%X\n",
+                            static_cast<unsigned>(message_id));
+        return nullptr;
+    }
+    std::uint32_t n = 0;
+    for (list->reset_cursor(); !list->at_end() && n < total; list->advance()) array[n++] = list->current();
+    array[n] = nullptr;
+    count = n;
+    return array;
+}
+
 void RequestClient::deliver_to_subscribers(std::uint32_t message_id, const EngineMessage& message) {
     PointerList* list = subscribers_of(message_id);
     if (!list || list->is_empty()) return;
-    const std::uint32_t count = list->count();
-    auto* array = static_cast<void**>(engine_alloc((count + 1) * sizeof(void*)));
+    std::uint32_t n = 0;
+    void** array = subscribers_copy(message_id, n);
     if (!array) {
         engine_debug_printf("ENGINE REQUEST : no memory to deliver indication 0x%X, dropped\n",
                             static_cast<unsigned>(message_id));
         return;
     }
-    std::uint32_t n = 0;
-    for (list->reset_cursor(); !list->at_end() && n < count; list->advance()) array[n++] = list->current();
-    array[n] = nullptr;
     deliver_indication(array, n, static_cast<std::uint8_t>(message_id), message.payload_data(),
                        message.payload_length());
     engine_free(array);

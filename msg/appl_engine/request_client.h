@@ -72,6 +72,11 @@ protected:
     virtual void deliver_response(void* requester, std::uint8_t message_id, const std::uint8_t* data,
                                   std::uint32_t length, std::uint32_t transaction_id) = 0;
 
+    // The id's subscribers, newest first, in a new engine heap array ended
+    // by null that the caller frees; null (count 0) when there are none or
+    // no memory.
+    void** subscribers_copy(std::uint32_t message_id, std::uint32_t& count);
+
 private:
     PointerList* subscribers_of(std::uint32_t message_id);
     void deliver_to_subscribers(std::uint32_t message_id, const EngineMessage& message);
