@@ -12,6 +12,7 @@
 #include "mms_message.h"
 #include "mms_settings_store.h"
 #include "notification_store.h"
+#include "notification_store_fuzz_entry.h"
 #include "pmm.h"
 #include "settings_test_support.h"
 
@@ -288,6 +289,44 @@ TEST_F(NotificationStoreTest, AFailedUpdateRemovesTheEntry) {
     EXPECT_FALSE(store.add(c.message, 0));
     EXPECT_EQ(store.count(), 1u);
     EXPECT_EQ(Free().size(), 29u);
+}
+
+class NotificationStoreFuzzReplay : public engine_test::EngineHeapCase {};
+
+TEST_F(NotificationStoreFuzzReplay, SeedsAndPseudoRandomRecordsRunClean) {
+    // Sequences at 0, 1, 65535; states 1 and 4; texts without terminators.
+    std::vector<Bytes> seeds = {
+        {},
+        {1, 0xFF, 0xFF, 1, 3, 'a', 'b', 'c', 1, 1, 0, 1, 3, 'a', 'b', 'c', 0, 0, 7, 0, 0, 3, 1},
+        {1, 0, 0, 1, 0, 1, 5, 0, 4, 0, 1, 5, 0, 1, 0, 0, 9, 1, 3, 0, 2, 0},
+    };
+    // Thirty used slots, then an add (refused), a removal and an add.
+    Bytes full;
+    for (int slot = 1; slot <= 30; ++slot) {
+        const std::uint16_t sequence = static_cast<std::uint16_t>(65506 + slot);
+        full.insert(full.end(), {3, static_cast<std::uint8_t>(sequence), static_cast<std::uint8_t>(sequence >> 8), 1,
+                                 1, static_cast<std::uint8_t>('A' + slot % 26)});
+    }
+    full.insert(full.end(), {0, 9, 2, 0, 0, 9, 0, 10, 3, 0, 5, 1, 0, 11, 4, 7});
+    seeds.push_back(full);
+    Bytes long_texts{1, 2, 0, 1, 255};
+    long_texts.resize(long_texts.size() + 255, 'x');
+    long_texts.insert(long_texts.end(), {4, 1, 3, 0, 0, 1});
+    seeds.push_back(long_texts);
+    for (const Bytes& seed : seeds) ASSERT_EQ(notification_store_fuzz_one(seed.data(), seed.size()), 0);
+    std::uint32_t state = 118;
+    for (int i = 0; i < 400; ++i) {
+        Bytes b = seeds[1 + i % (seeds.size() - 1)];
+        for (int k = 0; k < 8; ++k) {
+            state = state * 1103515245u + 12345u;
+            const std::uint8_t v = static_cast<std::uint8_t>(state >> 16);
+            if (state >> 31)
+                b.push_back(v);
+            else
+                b[(state >> 8) % b.size()] = v;
+        }
+        ASSERT_EQ(notification_store_fuzz_one(b.data(), b.size()), 0);
+    }
 }
 
 }  // namespace
