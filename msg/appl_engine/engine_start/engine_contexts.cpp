@@ -2,6 +2,9 @@
 
 #include "engine_tasks.h"
 #include "engine_trace.h"
+#include "mms_settings_store.h"
+#include "notification_store.h"
+#include "settings_records.h"
 #include "storage_command_port.h"
 #include "storage_event_client.h"
 #include "storage_event_port.h"
@@ -132,6 +135,14 @@ StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : cont
     context_->set_view_bundle(bundle)->set_message_storage(storage);
     if (storage) MessageStorage_Init(storage, context_->command_queue());
     if (bundle && bundle->start(context_) != 0) engine_debug_printf("storage engine: a module did not start\n");
+    // The settings record and the waiting notifications, on the context's
+    // settings store.
+    auto* settings = static_cast<MmsSettingsStore*>(context_->settings_store());
+    auto* record = new MmsSettingsRecord(settings);
+    auto* notifications = new NotificationStore;
+    if (!record || !notifications) engine_debug_printf("storage engine: no memory for the settings objects\n");
+    if (notifications && settings) notifications->attach(settings);
+    context_->set_settings_record(record)->set_notification_store(notifications);
 }
 
 StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }

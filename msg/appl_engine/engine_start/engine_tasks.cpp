@@ -1,5 +1,7 @@
 #include "engine_tasks.h"
 
+#include <new>
+
 #include "engine_contexts.h"
 #include "engine_links.h"
 #include "engine_server.h"
@@ -8,7 +10,9 @@
 #include "message_folder_store.h"
 #include "message_links.h"
 #include "message_storage.h"
+#include "mms_settings_store.h"
 #include "mtc.h"
+#include "network_status_client.h"
 #include "storage_command_client.h"
 #include "storage_command_port.h"
 #include "storage_event_client.h"
@@ -138,18 +142,27 @@ EngineStarter* engine_storage_build() {
     TaskDispatcher* dispatcher = DispatcherOf(engine_globals().storage_server);
     EngineObject* content_agent =
         engine_globals().transport_context ? engine_globals().transport_context->content_agent() : nullptr;
+    // The settings store has no state: a block released without a
+    // destructor.
+    void* settings_store = engine_alloc(sizeof(MmsSettingsStore));
+    if (settings_store) new (settings_store) MmsSettingsStore;
     MessageSink* network = make_network_channel(dispatcher);
+    // The client takes the channel over; without it the context keeps it.
+    NetworkStatusClient* network_status = network ? new NetworkStatusClient(network) : nullptr;
+    if (network_status) network = nullptr;
     RouterLinks links = MakeRouterLinks(dispatcher);
     // The ports take their links over.
     StorageEventPort* event_port = links.event_link ? new StorageEventPort(links.event_link) : nullptr;
     if (!event_port) delete links.event_link;
     StorageCommandPort* command_port = links.command_link ? new StorageCommandPort(links.command_link) : nullptr;
     if (!command_port) delete links.command_link;
-    auto* context = new StorageEngineContext(content_agent, nullptr, nullptr, queue, command_port, event_port,
-                                             links.router);
+    auto* context = new StorageEngineContext(content_agent, network_status, settings_store, queue, command_port,
+                                             event_port, links.router);
     if (!context) {
         delete event_port;
         delete command_port;
+        delete network_status;
+        engine_free(settings_store);
         delete network;
         delete links.router;
         delete queue;

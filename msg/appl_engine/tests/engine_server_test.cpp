@@ -18,6 +18,9 @@
 #include "message_folder_store.h"
 #include "message_storage.h"
 #include "mtc.h"
+#include "network_status_client.h"
+#include "notification_store.h"
+#include "settings_records.h"
 #include "storage_command_client.h"
 #include "storage_command_port.h"
 #include "storage_event_client.h"
@@ -224,7 +227,16 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(events->key(), engine_links::kEventKey);
                 EXPECT_EQ(commands->key(), engine_links::kCommandKey);
                 for (std::uint32_t id = 3; id <= 8; ++id) EXPECT_EQ(router->kind_table()->kind(id), kKindIndication);
-                EXPECT_EQ(static_cast<ResourceLink*>(c->network_channel())->resource(), 0x0A);
+                // The network status client on the channel of resource
+                // 0x0A; the settings record and the waiting notifications
+                // on the settings store.
+                auto* network = dynamic_cast<NetworkStatusClient*>(c->network_status_client());
+                ASSERT_NE(network, nullptr);
+                EXPECT_EQ(static_cast<ResourceLink*>(network->sink())->resource(), 0x0A);
+                EXPECT_EQ(c->network_channel(), nullptr);
+                EXPECT_NE(c->settings_store(), nullptr);
+                EXPECT_NE(dynamic_cast<MmsSettingsRecord*>(c->settings_record()), nullptr);
+                EXPECT_NE(dynamic_cast<NotificationStore*>(c->notification_store()), nullptr);
                 EXPECT_EQ(g.reduced_starter, nullptr);
             } else {
                 auto* idle_transport = dynamic_cast<IdleEngineStarter*>(g.transport_server->starter());
