@@ -138,7 +138,9 @@ class StorageEngineStarter : public EngineStarter {
 public:
     // Makes the view bundle and the storage side's MessageStorage and
     // stores them in the context, initialises the storage with the
-    // context's command queue, then wires the bundle to the context.
+    // context's command queue, then wires the bundle to the context; then
+    // the MMS settings record and the notification store (rescanned) on
+    // the context's settings store.
     explicit StorageEngineStarter(StorageEngineContext* context);
     ~StorageEngineStarter() override;
     void activated() override {}
