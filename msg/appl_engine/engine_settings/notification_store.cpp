@@ -1,6 +1,7 @@
 #include "notification_store.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 #include "engine_trace.h"
