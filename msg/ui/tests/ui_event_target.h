@@ -29,6 +29,8 @@ struct EventTarget {
     EventTarget(const EventTarget&) = delete;
     EventTarget& operator=(const EventTarget&) = delete;
     std::vector<Event> events() const;
+    // The task each event ran in, in the same order.
+    std::vector<os_task_id> tasks() const;
     void clear();
     void* as_target() { return &object; }
 };
