@@ -33,6 +33,7 @@
 #include "setting_values.h"
 #include "settings_records.h"
 #include "storage_event_client.h"
+#include "storage_view_bundle.h"
 #include "store_phone_services.h"
 #include "ui_event_target.h"
 
@@ -45,7 +46,8 @@ using ui_test::EventTarget;
 constexpr SimWord kEventHeard = 1101;
 constexpr std::uint16_t kStored = 0x4201, kStoreFailed = 0x4202, kFilled = 0x4203, kViewFailed = 0x4204,
                         kLoaded = 0x4205, kLoadFailed = 0x4206, kDeleted = 0x4207, kDeleteFailed = 0x4208,
-                        kCounted = 0x4209, kCountFailed = 0x420A;
+                        kCounted = 0x4209, kCountFailed = 0x420A, kHeard1 = 0x420B, kHeard2 = 0x420C,
+                        kHeard3 = 0x420D;
 
 std::uint32_t g_now = 0x5A3C1000;
 std::uint32_t PhoneClock() { return g_now; }
@@ -169,6 +171,28 @@ void UiCount() {
 void UiEndCount() {
     msgeng_inbox_counter_delete(g_counter);
     g_counter = nullptr;
+}
+
+// A lasting observer of indication 3 subscribed through the event client;
+// the storage side's component reports to the observer its event port
+// subscribed for the UI side.
+Indication3Adapter* g_observer3;
+void UiSubscribe() {
+    g_observer3 = msgeng_observer3_new(g_target->as_target(), kHeard1, kHeard2, kHeard3);
+    ASSERT_NE(g_observer3, nullptr);
+    msgeng_events_subscribe3(msgeng_events_get(), g_observer3);
+}
+void StorageRaise() {
+    StorageViewBundle* bundle = engine_globals().storage_context->view_bundle();
+    ASSERT_NE(bundle, nullptr);
+    StorageObserver3* observer = bundle->first_module()->observer(0);
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(observer->event1(), 1);
+    EXPECT_EQ(observer->event3(0x51, 0x52), 1);
+}
+void UiEndObserver() {
+    msgeng_observer3_delete(g_observer3);
+    g_observer3 = nullptr;
 }
 
 // The settings of object B: settings 1 and 2 allowed at their limit and
@@ -299,9 +323,23 @@ void Driver() {
     EXPECT_EQ(LastTask(), kUiTask);
     RunIn(kUiRoutines, UiEndCount);
 
+    // Two events of the storage side reach the indication adapter, in
+    // order, in the UI task.
+    RunIn(kUiRoutines, UiSubscribe);
+    RunIn(kMessagingRoutines, StorageRaise);
+    WaitFor(kEventHeard);
+    WaitFor(kEventHeard);
+    const std::vector<Event> all = target.events();
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_EQ(all[5], (Event{kHeard1, 0, 0, 0}));
+    EXPECT_EQ(all[6], (Event{kHeard3, 0x51, 0x52, 0}));
+    EXPECT_EQ(target.tasks()[5], kUiTask);
+    EXPECT_EQ(target.tasks()[6], kUiTask);
+    RunIn(kUiRoutines, UiEndObserver);
+
     RunIn(kUiRoutines, UiSettings);
     // Every completion was heard once.
-    EXPECT_EQ(target.events().size(), 5u);
+    EXPECT_EQ(target.events().size(), 7u);
     EXPECT_EQ(engine_in_flight::count(), 0u);
 
     // Power-off: nothing stays published, nothing is left on the heap.
