@@ -3,11 +3,13 @@
 // UI engine's start publishes its settings objects, event client and
 // message storage; through the function interface a message is stored into
 // the drafts, listed by a view, read and deleted, and the inbox's new
-// messages counted, every completion arriving at a framework object of the
-// UI task as an event; the settings are changed, refused, saved and loaded
+// messages counted, a lasting observer hears the storage side's events and
+// request D is answered, every completion arriving at a framework object of
+// the UI task as an event; the settings are changed, refused, saved and loaded
 // through the settings functions. Power-off withdraws what was published.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,7 @@ constexpr SimWord kEventHeard = 1101;
 constexpr std::uint16_t kStored = 0x4201, kStoreFailed = 0x4202, kFilled = 0x4203, kViewFailed = 0x4204,
                         kLoaded = 0x4205, kLoadFailed = 0x4206, kDeleted = 0x4207, kDeleteFailed = 0x4208,
                         kCounted = 0x4209, kCountFailed = 0x420A, kHeard1 = 0x420B, kHeard2 = 0x420C,
-                        kHeard3 = 0x420D;
+                        kHeard3 = 0x420D, kSent1 = 0x420E, kSent2 = 0x420F, kSent3 = 0x4210, kSent4 = 0x4211;
 
 std::uint32_t g_now = 0x5A3C1000;
 std::uint32_t PhoneClock() { return g_now; }
@@ -195,6 +197,37 @@ void UiEndObserver() {
     g_observer3 = nullptr;
 }
 
+// Request D for a message: it gets a new transaction id of 10 letters and
+// digits and goes to the storage side's second module; the module's answer
+// (its second operation) reaches the target once.
+MmsMessage* g_request_message;
+std::string g_request_id;
+void UiRequestD() {
+    g_request_message = mms_msg_new();
+    ASSERT_NE(g_request_message, nullptr);
+    const std::string before = g_request_message->TransactionId();
+    EXPECT_EQ(msgeng_events_request_d(msgeng_events_get(), g_request_message, g_target->as_target(), kSent1,
+                                      kSent2, kSent3, kSent4),
+              0);
+    ASSERT_NE(g_request_message->TransactionId(), nullptr);
+    g_request_id = g_request_message->TransactionId();
+    EXPECT_NE(g_request_id, before);
+    EXPECT_EQ(g_request_id.size(), 10u);
+    for (char c : g_request_id) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << g_request_id;
+}
+void StorageAnswerD() {
+    MmsSecondModule* module = engine_globals().storage_context->view_bundle()->second_module();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->requests(), 1u);
+    EXPECT_EQ(module->request_value(), ooc_ptr(g_request_message));
+    ASSERT_NE(module->request_observer(), nullptr);
+    EXPECT_EQ(module->request_observer()->event2(), 1);
+}
+void UiEndRequest() {
+    mms_msg_delete(g_request_message);
+    g_request_message = nullptr;
+}
+
 // The settings of object B: settings 1 and 2 allowed at their limit and
 // refused one step beyond, the value kept when refused; the two flags take
 // any byte (their range list is the default one).
@@ -337,9 +370,16 @@ void Driver() {
     EXPECT_EQ(target.tasks()[6], kUiTask);
     RunIn(kUiRoutines, UiEndObserver);
 
+    RunIn(kUiRoutines, UiRequestD);
+    RunIn(kMessagingRoutines, StorageAnswerD);
+    WaitFor(kEventHeard);
+    EXPECT_EQ(Last(), (Event{kSent2, 0, 0, 0}));
+    EXPECT_EQ(LastTask(), kUiTask);
+    RunIn(kUiRoutines, UiEndRequest);
+
     RunIn(kUiRoutines, UiSettings);
     // Every completion was heard once.
-    EXPECT_EQ(target.events().size(), 7u);
+    EXPECT_EQ(target.events().size(), 8u);
     EXPECT_EQ(engine_in_flight::count(), 0u);
 
     // Power-off: nothing stays published, nothing is left on the heap.
