@@ -300,7 +300,10 @@ void Driver() {
     const std::uint64_t heap_before = StartStoreServices(ENGINE_NORMAL_TARGET_STATE, PhoneClock);
     EXPECT_EQ(msgeng_storage_get(), nullptr);
     EXPECT_EQ(msgeng_sett_b_get(), nullptr);
-    EventTarget target;
+    // The target outlives the driver: the UI task may still send to it when
+    // a failed check ends the driver early.
+    static EventTarget target;
+    target.clear();
     target.tell = kDriverTask;
     target.word = kEventHeard;
     g_target = &target;
