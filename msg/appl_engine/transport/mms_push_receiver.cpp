@@ -1,0 +1,1 @@
+#include "mms_push_receiver.h"

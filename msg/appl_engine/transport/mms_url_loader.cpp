@@ -1,0 +1,1 @@
+#include "mms_url_loader.h"

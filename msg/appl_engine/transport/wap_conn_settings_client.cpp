@@ -1,0 +1,1 @@
+#include "wap_conn_settings_client.h"
