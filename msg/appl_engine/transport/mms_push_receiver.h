@@ -24,6 +24,8 @@
 #include "engine_message.h"
 #include "request_tracker.h"
 
+class TaskDispatcher;
+
 // The content type of MMS messages and its WSP code.
 inline constexpr char kMmsContentType[] = "application/vnd.wap.mms-message";
 inline constexpr std::uint8_t kMmsContentTypeCode = 0x3E;
@@ -58,10 +60,9 @@ public:
     static constexpr std::uint32_t kUnsubscribeResponse = 4;
 
     // channel: the link of resource 0x49, taken over (the receiver attaches
-    // its message receiver to it); subscriber: the framework object the
-    // requests and answers go out from (the task dispatcher's connection
-    // object).
-    MmsPushReceiver(MessageSink* channel, void* subscriber);
+    // its message receiver to it); the requests and answers go out from the
+    // dispatcher's connection object.
+    MmsPushReceiver(MessageSink* channel, TaskDispatcher* dispatcher);
     // Deletes the channel and the tracker; data not taken is freed.
     ~MmsPushReceiver() override;
 
@@ -87,8 +88,8 @@ public:
     MessageSink* channel() const { return channel_; }
 
     // Whether dispatched content of this type is an MMS push: a type text
-    // beginning with the MMS content type, or, without one, a binary type
-    // whose first byte is its WSP code.
+    // beginning with the MMS content type, or else a binary type whose
+    // first byte is its WSP code.
     static bool is_mms_push(const char* type_text, const std::uint8_t* type_code, std::uint32_t type_code_length);
 
 private:
@@ -107,7 +108,7 @@ private:
 
     ChannelReceiver channel_receiver_{this};
     MessageSink* channel_;
-    void* subscriber_;
+    void* subscriber_;  // the framework object requests go out from
     RequestTracker* tracker_;
     std::uint8_t* data_ = nullptr;
     std::uint32_t data_length_ = 0;
