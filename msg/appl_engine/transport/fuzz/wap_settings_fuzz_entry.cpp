@@ -46,10 +46,11 @@ struct Owner final : WapConnSettingsOwner {
         Check(sink->last_id == WapConnSettingsClient::kUnregisterRequest);
         if (text) {
             Check(ok == 1);
-            // Each character is a byte pair of the answer, in order.
+            // Each character is a byte pair of the answer, in order (a zero
+            // character among them ends the text there).
             std::uint32_t n = 0;
             while (text[n]) ++n;
-            Check(n >= 1 && 2 * n + 4 <= answer_length);
+            Check(2 * n + 4 <= answer_length);
             bool found = false;
             for (std::uint32_t at = 0; !found && at + 2 * n <= answer_length; ++at) {
                 bool same = true;

@@ -7,7 +7,7 @@
 // transaction id of its latest request (ids folded onto the client's when
 // above 31), with a run started when the id's top bit is set. A result's
 // text must lie inside the answer it came from (each character one of the
-// answer's byte pairs), every result ends the run with an unregister, and
+// answer's byte pairs, up to a zero character), every result ends the run with an unregister, and
 // the engine heap blocks taken are all given back; anything else aborts.
 #pragma once
 

@@ -63,6 +63,8 @@ TEST(TransportFuzzReplay, WapSettingsSeeds) {
         Cat({Record(0x81, {}), Record(16, {}), Record(0x82, {5}), Record(0x81, {}), Record(17, {})}),
         Cat({Record(0x81, {}), Record(16, {0}), Record(23, {}), Record(22, {0, 0, 0, 0})}),
         Cat({Record(0x81, {}), Record(16, {1}), Record(22, Bytes(long_first.begin(), long_first.begin() + 255))}),
+        // A second text whose first character is zero, its record cut short.
+        {0xDC, 0x1F, 0, 0, 0, 1, 0, 0, 0, 0x2C, 0, 1, 0, 0, 0x57, 0x8D},
     };
     for (const Bytes& seed : seeds) ASSERT_EQ(wap_settings_fuzz_one(seed.data(), seed.size()), 0);
 }
