@@ -35,9 +35,11 @@ const std::uint32_t kStorageObjectMessageCount = sizeof kStorageObjectMessages /
 
 namespace {
 
-ResourceLink* make_channel(const MessageKindRow* rows, std::uint8_t resource, TaskDispatcher* dispatcher) {
+ResourceLink* make_channel(const MessageKindRow* rows, std::uint8_t resource, TaskDispatcher* dispatcher,
+                           bool own_device_only = false) {
     auto* table = new MessageKindTable(rows);
     if (!table) return nullptr;
+    if (own_device_only) table->set_own_device_only();
     auto* link = new ResourceLink(table, resource, dispatcher);
     if (!link) delete table;
     if (link && !link->whole()) {
@@ -81,7 +83,9 @@ ResourceLink* make_wap_conn_channel(TaskDispatcher* dispatcher) {
 }
 
 ResourceLink* make_content_dispatcher_channel(TaskDispatcher* dispatcher) {
-    return make_channel(engine_links::kContentDispatchKinds, 0x49, dispatcher);
+    // Its indications name content parked in this process: taken only from
+    // the content dispatcher of this device.
+    return make_channel(engine_links::kContentDispatchKinds, 0x49, dispatcher, true);
 }
 
 MessageSink* make_delivery_channel(TaskDispatcher* dispatcher) {

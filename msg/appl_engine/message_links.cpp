@@ -198,6 +198,12 @@ int ResourceLink::receive(std::uint8_t* kmf) {
     if (!kmf) return 0;
     std::uint8_t header[KMF_HEADER_SIZE];
     std::memcpy(header, kmf - KMF_HEADER_SIZE, KMF_HEADER_SIZE);
+    if (table_ && table_->own_device_only() && (zn_sdev(header) & 0xFC) != ZN_DEV_OWN) {
+        engine_debug_printf("ENGINE LINK : resource 0x%X: message from another device (sender 0x%04X), dropped\n",
+                            unsigned{resource_}, unsigned{zn_sender(header)});
+        CM_KMFMes_Free(kmf);
+        return 0;
+    }
     EngineMessage* message = convert(kmf);
     if (!message) return 0;
     if (!receiver_) {

@@ -49,6 +49,11 @@ public:
     std::uint8_t* indication_ids() const;
     // Whether messages of the id carry an object pointer.
     bool carries_object(std::uint32_t id) const;
+    // Whether the link takes messages only from objects of this device (a
+    // peer whose messages name this process's memory, such as the content
+    // dispatcher's parked sources).
+    bool own_device_only() const { return own_device_only_; }
+    void set_own_device_only() { own_device_only_ = true; }
 
     const MessageKindRow* rows() const { return rows_; }
     // The common table, rows in their order.
@@ -58,6 +63,7 @@ private:
     const MessageKindRow* rows_;
     const std::uint32_t* object_ids_;
     std::uint32_t object_count_;
+    bool own_device_only_ = false;
 };
 
 // What both links share: the kind table (owned), the resource, the peer

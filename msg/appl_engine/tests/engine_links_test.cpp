@@ -186,6 +186,39 @@ TEST(ObjectsInFlight, TheRouterTakesObjectsOnlyFromThisDeviceAndInFlight) {
     }));
 }
 
+// The content dispatcher's indications name content parked in this
+// process: its channel takes them only from this device. Other channels
+// keep taking their peers' messages whatever the device.
+TEST(EngineLinks, TheContentDispatcherChannelTakesOnlyThisDevicesMessages) {
+    engine_task::expect_passes(engine_task::run([](fwt::TestObj* entity) {
+        auto* d = new TaskDispatcher(entity);
+        ResourceLink* content = make_content_dispatcher_channel(d);
+        ResourceLink* wap = make_wap_conn_channel(d);
+        Recorder r;
+        content->attach(&r);
+        wap->attach(&r);
+        const struct {
+            const char* what;
+            std::uint8_t resource;
+            std::uint8_t device;
+            bool taken;
+        } cases[] = {
+            {"content dispatcher, own device", 0x49, 0x00, true},
+            {"content dispatcher, another device", 0x49, 0x08, false},
+            {"content dispatcher, the host's device", 0x49, 0x04, false},
+            {"WAP settings, another device", 0x3F, 0x08, true},
+        };
+        for (const auto& c : cases) {
+            r.got.clear();
+            d->dispatch(kmf(c.resource, c.device, 0x23, Bytes{0, 7, 1, 2, 3}));
+            EXPECT_EQ(r.got.size(), c.taken ? 1u : 0u) << c.what;
+        }
+        delete content;
+        delete wap;
+        delete d;
+    }));
+}
+
 // The sending side: the object's address goes out as the payload, entered
 // in flight, and the same bytes come back in through the receiving side.
 TEST(ObjectsInFlight, SendObjectEntersThePointerAndSendsIt) {
