@@ -156,10 +156,3 @@ IdleEngineStarter::~IdleEngineStarter() {
 
 UiEngineStarter::UiEngineStarter(UiEngineContext* context) : context_(context) {}
 UiEngineStarter::~UiEngineStarter() { DeleteMember(context_); }
-
-DeliveryChannelStarter::DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage)
-    : channel_(channel), minimal_storage_(minimal_storage) {}
-DeliveryChannelStarter::~DeliveryChannelStarter() {
-    DeleteMember(minimal_storage_);
-    DeleteMember(channel_);
-}
