@@ -18,6 +18,8 @@
 #include "kmf_msg.h"
 #include "message_folder_store.h"
 #include "message_storage.h"
+#include "mms_push_receiver.h"
+#include "mms_url_loader.h"
 #include "mtc.h"
 #include "network_status_client.h"
 #include "notification_store.h"
@@ -28,6 +30,7 @@
 #include "storage_event_port.h"
 #include "storage_view_bundle.h"
 #include "transaction_manager.h"
+#include "wap_conn_settings_client.h"
 #include "task_dispatcher.h"
 
 namespace {
@@ -196,8 +199,20 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 auto* transport = dynamic_cast<TransportEngineStarter*>(g.transport_server->starter());
                 ASSERT_NE(transport, nullptr);
                 EXPECT_EQ(g.transport_context, transport->context());
-                EXPECT_EQ(transport->context()->content_dispatcher_channel() != nullptr, true);
-                EXPECT_EQ(static_cast<ResourceLink*>(transport->context()->wap_conn_channel())->resource(), 0x3F);
+                // The push subscription over the receiver on the channel
+                // of resource 0x49, the URL loader, the WAP settings client
+                // on the channel of 0x3F; the channels with their takers.
+                TransportEngineContext* t = transport->context();
+                ASSERT_NE(t->push_subscription(), nullptr);
+                auto* receiver = dynamic_cast<MmsPushReceiver*>(t->push_subscription()->receiver());
+                ASSERT_NE(receiver, nullptr);
+                EXPECT_EQ(static_cast<ResourceLink*>(receiver->channel())->resource(), 0x49);
+                ASSERT_NE(t->url_loader(), nullptr);
+                EXPECT_NE(t->url_loader()->loader_object(), nullptr);
+                ASSERT_NE(t->wap_settings_client(), nullptr);
+                EXPECT_EQ(static_cast<ResourceLink*>(t->wap_settings_client()->sink())->resource(), 0x3F);
+                EXPECT_EQ(t->content_dispatcher_channel(), nullptr);
+                EXPECT_EQ(t->wap_conn_channel(), nullptr);
                 auto* storage = dynamic_cast<StorageEngineStarter*>(g.storage_server->starter());
                 ASSERT_NE(storage, nullptr);
                 StorageEngineContext* c = storage->context();
