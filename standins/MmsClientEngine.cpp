@@ -7,6 +7,7 @@
 #include "engine_contexts.h"
 #include "engine_runner.h"
 #include "engine_trace.h"
+#include "message_folder.h"
 #include "message_reference.h"
 #include "message_storage.h"
 #include "mms_message.h"
@@ -43,7 +44,7 @@ public:
     }
     void stopped(MmsContentAgent* agent) override { Note(MmsClientCall::Stopped, this, agent); }
     void bearer_lost(MmsContentAgent* agent) override { Note(MmsClientCall::BearerLost, this, agent); }
-    void settings_result(MmsContentAgent* agent, char16_t* text, std::uint8_t ok) override {
+    void settings_result(MmsContentAgent* agent, ucs2_char* text, std::uint8_t ok) override {
         Note(MmsClientCall::Settings, this, agent, Word(text), ok);
         engine_free(text);
     }
@@ -74,8 +75,8 @@ void mms_client_state_event(MmsClientState* state, MmsContentAgent* agent, OocWo
 }
 
 void mms_client_push_received(MmsClientState* state, MmsContentAgent* agent, std::uint8_t* data,
-                              std::uint32_t length, std::uint32_t flag) {
-    Note(MmsClientCall::Pushed, state, agent, length, flag);
+                              std::uint32_t length, std::uintptr_t value) {
+    Note(MmsClientCall::Pushed, state, agent, length, value);
     if (data) os_block_dealloc(data);
 }
 
