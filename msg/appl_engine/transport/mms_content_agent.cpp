@@ -26,7 +26,7 @@ MmsContentAgent::~MmsContentAgent() {
     pending_ = nullptr;
     if (context_) {
         if (MmsPushSubscription* subscription = context_->push_subscription()) {
-            subscription->unsubscribe(this, MMS_CONTENT_TYPE);
+            subscription->unsubscribe(this, kMmsContentType);
         }
         if (MmsUrlLoader* loader = context_->url_loader()) loader->clear_listener(this);
         if (WapConnSettingsClient* settings = context_->wap_settings_client()) settings->release(this);
@@ -79,7 +79,7 @@ void MmsContentAgent::state_operation(OocWord value) { mms_client_state_event(st
 void MmsContentAgent::subscribe_and_enter() {
     if (context_) {
         if (MmsPushSubscription* subscription = context_->push_subscription()) {
-            subscription->subscribe(this, MMS_CONTENT_TYPE, &MMS_CONTENT_TYPE_CODE, 1);
+            subscription->subscribe(this, kMmsContentType, &kMmsContentTypeCode, 1);
         }
         if (MmsUrlLoader* loader = context_->url_loader()) loader->set_listener(this);
         if (WapConnSettingsClient* settings = context_->wap_settings_client()) settings->acquire(this);

@@ -38,9 +38,6 @@ public:
     virtual void set_observer(MmsAgentObserver* observer) = 0;
 };
 
-// The content type the agent subscribes to, and its WSP code.
-inline constexpr const char* MMS_CONTENT_TYPE = "application/vnd.wap.mms-message";
-inline constexpr std::uint8_t MMS_CONTENT_TYPE_CODE = 0x3E;
 // Received PDUs above this many bytes are ignored.
 inline constexpr std::uint32_t MMS_AGENT_PDU_LIMIT = 46080;
 
