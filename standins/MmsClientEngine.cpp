@@ -55,10 +55,7 @@ std::uint32_t& PrepareAnswer() {
     return answer;
 }
 
-MmsReceiver*& Receiver() {
-    static MmsReceiver* receiver = nullptr;
-    return receiver;
-}
+bool g_receiver_made = false;
 
 }  // namespace
 
@@ -163,11 +160,12 @@ void MmsReceiver::store(MmsMessage* message, OocWord) {
 }
 
 MmsReceiver* mms_receiver_get() {
-    if (!Receiver()) Receiver() = new MmsReceiver;
-    return Receiver();
+    static MmsReceiver receiver;
+    g_receiver_made = true;
+    return &receiver;
 }
 
-MmsReceiver* mms_receiver_peek() { return Receiver(); }
+MmsReceiver* mms_receiver_peek() { return g_receiver_made ? mms_receiver_get() : nullptr; }
 
 // ---- New messages ----
 

@@ -128,8 +128,7 @@ private:
     std::uint32_t failed_ = 0;
 };
 
-// The process-wide receiver, made on first use (null when no memory can be
-// had).
+// The process-wide receiver, made on first use.
 MmsReceiver* mms_receiver_get();
 // The receiver if it was made.
 MmsReceiver* mms_receiver_peek();

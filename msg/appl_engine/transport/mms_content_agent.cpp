@@ -140,7 +140,7 @@ void MmsContentAgent::pdu_received(OocWord, const std::uint8_t* data, std::uint3
         delete message;
         return;
     }
-    if (message->MessageType() != MMS_M_RETRIEVE_CONF || !receiver) {
+    if (message->MessageType() != MMS_M_RETRIEVE_CONF) {
         delete message;
         return;
     }

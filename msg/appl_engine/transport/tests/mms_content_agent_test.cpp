@@ -75,8 +75,6 @@ std::uint8_t* PhoneBlock(const Bytes& bytes) {
 class MmsContentAgentTest : public engine_test::EngineHeapCase {
 protected:
     void SetUp() override {
-        // The client engine's receiver is the process's, made on first use.
-        mms_receiver_get();
         EngineHeapCase::SetUp();
         os_block_init(os_block_set_table);
         os_heap_init();
