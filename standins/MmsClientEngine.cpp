@@ -20,8 +20,14 @@ std::vector<MmsClientRecord>& Record() {
     return record;
 }
 
+// The newest calls only, so that a phone that runs long keeps a bounded
+// record.
+constexpr std::size_t kRecordMax = 1024;
+
 void Note(MmsClientCall call, const void* state, MmsContentAgent* agent, OocWord a = 0, OocWord b = 0) {
-    Record().push_back({call, state, agent, a, b});
+    std::vector<MmsClientRecord>& record = Record();
+    if (record.size() >= kRecordMax) record.erase(record.begin());
+    record.push_back({call, state, agent, a, b});
 }
 
 OocWord Word(const void* p) { return reinterpret_cast<OocWord>(p); }

@@ -45,7 +45,8 @@ struct MmsClientRecord {
     OocWord b;  // the second (a length, the ok flag)
 };
 
-// What the engine has been told since the last clear, in order.
+// What the engine has been told since the last clear, in order (the newest
+// 1024 calls).
 const std::vector<MmsClientRecord>& mms_client_record();
 void mms_client_record_clear();
 
