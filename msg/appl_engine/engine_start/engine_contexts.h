@@ -158,6 +158,8 @@ private:
 // Owns the transport engine's context.
 class TransportEngineStarter : public EngineStarter {
 public:
+    // Makes the MMS content agent over the context, which keeps it, and
+    // starts it.
     explicit TransportEngineStarter(TransportEngineContext* context);
     ~TransportEngineStarter() override;
     void activated() override {}
@@ -201,20 +203,4 @@ public:
 
 private:
     UiEngineContext* context_;
-};
-
-// The delivery server's (0x4B) starter: the channel of resource 0x66 and,
-// in the reduced mode, the minimal storage engine's context of its task,
-// both owned, until the delivery engine takes them over.
-class DeliveryChannelStarter : public EngineStarter {
-public:
-    DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage);
-    ~DeliveryChannelStarter() override;
-    void activated() override {}
-    MessageSink* channel() const { return channel_; }
-    StorageEngineContext* minimal_storage() const { return minimal_storage_; }
-
-private:
-    MessageSink* channel_;
-    StorageEngineContext* minimal_storage_;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "delivery_engine.h"
 #include "engine_contexts.h"
 #include "engine_links.h"
 #include "engine_server.h"
@@ -109,13 +110,17 @@ EngineStarter* engine_delivery_build() {
             delete queue;
         }
     }
+    // The port on the channel, its owner and the engine, which owns the
+    // minimal storage engine.
     MessageSink* channel = make_delivery_channel(DispatcherOf(engine_globals().delivery_server));
-    auto* starter = new DeliveryChannelStarter(channel, minimal);
-    if (!starter) {
+    DeliveryEngine* engine = delivery_engine_new(channel);
+    if (!engine) {
+        engine_debug_printf("delivery engine: no memory\n");
         delete minimal;
-        delete channel;
+        return nullptr;
     }
-    return starter;
+    engine->set_minimal_storage(minimal);
+    return engine;
 }
 
 EngineStarter* engine_transport_build() {

@@ -9,7 +9,9 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "conn_layer_entity.h"
+#include "delivery_engine.h"
 #include "engine_contexts.h"
+#include "mms_content_agent.h"
 #include "engine_links.h"
 #include "engine_server.h"
 #include "engine_task_support.h"
@@ -159,10 +161,10 @@ TEST(EngineServer, EngineTimerExpiresThroughTheFrameworkObject) {
 // links, the storage engine's ports on the router's two links with the
 // view bundle, the command queue over the folder store and the storage
 // side's message storage; the UI side's router with its command and event
-// clients and message storage; the delivery channel. Any other target
-// state: 0xD6 and 0xD7 each with an IdleEngineStarter of its own, 0x4B with
-// the delivery channel over a minimal storage context of its own (the
-// queue and a message storage on it). Deactivation deletes every
+// clients and message storage; the delivery engine on its port. Any other
+// target state: 0xD6 and 0xD7 each with an IdleEngineStarter of its own,
+// 0x4B with the delivery engine over a minimal storage context of its own
+// (the queue and a message storage on it). Deactivation deletes every
 // starter and with them the contexts; the delivery channel serves again
 // after a new start.
 TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
@@ -183,10 +185,16 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             for (EngineServer* s : servers) ooc_send0(s->connection_object(), CL_START);
             for (EngineServer* s : servers) ooc_send0(s->connection_object(), CL_ACTIVATION_COMPLETE);
 
-            auto* delivery = dynamic_cast<DeliveryChannelStarter*>(g.delivery_server->starter());
+            // The delivery engine, its port's handler, on the channel of
+            // resource 0x66.
+            auto* delivery = dynamic_cast<DeliveryEngine*>(g.delivery_server->starter());
             ASSERT_NE(delivery, nullptr);
-            ASSERT_NE(delivery->channel(), nullptr);
-            EXPECT_EQ(static_cast<ResourceLink*>(delivery->channel())->resource(), ENGINE_DELIVERY_RESOURCE);
+            ASSERT_NE(delivery->port_owner(), nullptr);
+            DeliveryPort* port = delivery->port_owner()->port();
+            ASSERT_NE(port, nullptr);
+            EXPECT_EQ(port->handler(), delivery);
+            ASSERT_NE(port->sink(), nullptr);
+            EXPECT_EQ(static_cast<ResourceLink*>(port->sink())->resource(), ENGINE_DELIVERY_RESOURCE);
             if (normal) {
                 EXPECT_EQ(delivery->minimal_storage(), nullptr);
                 auto* transport = dynamic_cast<TransportEngineStarter*>(g.transport_server->starter());
@@ -206,10 +214,21 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(static_cast<ResourceLink*>(t->wap_settings_client()->sink())->resource(), 0x3F);
                 EXPECT_EQ(t->content_dispatcher_channel(), nullptr);
                 EXPECT_EQ(t->wap_conn_channel(), nullptr);
+                // The content agent, started without an observer: holding
+                // no service and in no state yet.
+                auto* agent = dynamic_cast<MmsContentAgent*>(t->content_agent());
+                ASSERT_NE(agent, nullptr);
+                EXPECT_EQ(agent->context(), t);
+                EXPECT_EQ(mms_content_agent_current(), agent);
+                EXPECT_EQ(agent->current_state(), nullptr);
+                EXPECT_EQ(t->push_subscription()->owner(), nullptr);
+                EXPECT_EQ(t->wap_settings_client()->owner(), nullptr);
                 auto* storage = dynamic_cast<StorageEngineStarter*>(g.storage_server->starter());
                 ASSERT_NE(storage, nullptr);
                 StorageEngineContext* c = storage->context();
                 EXPECT_EQ(g.storage_context, c);
+                // The storage engine keeps the transport engine's agent.
+                EXPECT_EQ(c->content_agent(), agent);
                 auto* router = static_cast<AddressLink*>(c->router());
                 ASSERT_NE(router, nullptr);
                 // The ports on the router's two links, the event port
@@ -300,7 +319,7 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
 
             // A delivery request reaches the channel's receiver.
             Recorder recorder;
-            delivery->channel()->attach(&recorder);
+            port->sink()->attach(&recorder);
             g.delivery_server->message_in(kmf(ENGINE_DELIVERY_RESOURCE, 0, engine_task::kPeer, {1, 7}));
             EXPECT_EQ(recorder.ids, std::vector<std::uint32_t>{7});
 
@@ -308,15 +327,16 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             for (EngineServer* s : servers) EXPECT_EQ(s->starter(), nullptr);
             EXPECT_EQ(g.storage_context, nullptr);
             EXPECT_EQ(g.transport_context, nullptr);
+            EXPECT_EQ(mms_content_agent_current(), nullptr);
             EXPECT_EQ(g.reduced_starter, nullptr);
             // Its link gone, a delivery is freed by the dispatcher; a new
             // start makes a channel that serves again.
             g.delivery_server->message_in(kmf(ENGINE_DELIVERY_RESOURCE, 0, engine_task::kPeer, {2, 7}));
             EXPECT_EQ(recorder.ids.size(), 1u);
             ooc_send0(g.delivery_server->connection_object(), CL_START);
-            auto* again = dynamic_cast<DeliveryChannelStarter*>(g.delivery_server->starter());
+            auto* again = dynamic_cast<DeliveryEngine*>(g.delivery_server->starter());
             ASSERT_NE(again, nullptr);
-            again->channel()->attach(&recorder);
+            again->port_owner()->port()->sink()->attach(&recorder);
             g.delivery_server->message_in(kmf(ENGINE_DELIVERY_RESOURCE, 0, engine_task::kPeer, {3, 7}));
             EXPECT_EQ(recorder.ids, (std::vector<std::uint32_t>{7, 7}));
             ooc_send0(g.delivery_server->connection_object(), CL_DEACTIVATE);
