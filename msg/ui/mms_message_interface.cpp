@@ -41,9 +41,17 @@ MmsPart* FirstPartOfType(MmsMessage* message, const char* media_type) {
 
 std::uint32_t SizeOf(MmsMessage* message) { return message->EncodedSize(false); }
 
-ucs2_char* Utf8Text(const char* text) {
-    return text ? mms_charset_to_ucs2("UTF-8", reinterpret_cast<const std::uint8_t*>(text), kTextBound) : nullptr;
+// A header text (an 8-bit string ending in 0) as UCS-2: the converters
+// read only the string's own bytes, up to the bound (a UTF-16 text would
+// otherwise be read in pairs past its one ending 0).
+ucs2_char* TextOf(const char* charset, const char* text) {
+    if (!text) return nullptr;
+    const std::size_t length = std::strlen(text);
+    return mms_charset_to_ucs2(charset, reinterpret_cast<const std::uint8_t*>(text),
+                               static_cast<std::uint32_t>(length < kTextBound ? length : kTextBound));
 }
+
+ucs2_char* Utf8Text(const char* text) { return TextOf("UTF-8", text); }
 
 ucs2_char* EmptyText() { return static_cast<ucs2_char*>(msgeng_zalloc(sizeof(ucs2_char))); }
 
@@ -277,8 +285,7 @@ ucs2_char* mms_msg_subject_get(MmsMessage* message) {
     if (!message) return nullptr;
     const char* charset = nullptr;
     const char* subject = message->Subject(&charset);
-    return subject ? mms_charset_to_ucs2(charset, reinterpret_cast<const std::uint8_t*>(subject), kTextBound)
-                   : nullptr;
+    return TextOf(charset, subject);
 }
 
 bool mms_msg_subject_set(MmsMessage* message, const ucs2_char* subject) {
@@ -299,7 +306,7 @@ bool mms_msg_date_get(MmsMessage* message, std::uint32_t* date) {
 
 ucs2_char* mms_msg_class_get(MmsMessage* message) {
     const char* text = message ? message->MessageClass() : nullptr;
-    return text ? mms_charset_to_ucs2(nullptr, reinterpret_cast<const std::uint8_t*>(text), kTextBound) : nullptr;
+    return TextOf(nullptr, text);
 }
 
 std::uint8_t mms_msg_status_get(MmsMessage* message) { return message ? message->Status() : 0; }
@@ -322,8 +329,7 @@ ucs2_char* mms_msg_from_get(MmsMessage* message) {
     MmsFromField* from = message ? message->From() : nullptr;
     MmsAddress* entry = from && from->Count() > 0 ? from->Entry(0) : nullptr;
     if (!entry || !entry->GetAddress()) return nullptr;
-    return mms_charset_to_ucs2(entry->GetCharset(), reinterpret_cast<const std::uint8_t*>(entry->GetAddress()),
-                               kTextBound);
+    return TextOf(entry->GetCharset(), entry->GetAddress());
 }
 
 bool mms_msg_to_set(MmsMessage* message, const ucs2_char* address) {
@@ -365,9 +371,7 @@ ucs2_char** mms_address_list_to_ucs2(MmsAddressEntriesField* field) {
     for (std::uint32_t i = 0; i < count; ++i) {
         MmsAddress* entry = field->Entry(i);
         const char* text = entry ? entry->GetAddress() : nullptr;
-        ucs2_char* converted =
-            text ? mms_charset_to_ucs2(entry->GetCharset(), reinterpret_cast<const std::uint8_t*>(text), kTextBound)
-                 : nullptr;
+        ucs2_char* converted = text ? TextOf(entry->GetCharset(), text) : nullptr;
         list[i] = converted ? converted : EmptyText();
         if (!list[i]) {
             mms_text_list_free(list);

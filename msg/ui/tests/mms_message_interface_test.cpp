@@ -254,6 +254,20 @@ TEST_F(MmsMessageFunctions, AddressesAreListsOfUcs2Texts) {
     EXPECT_FALSE(mms_msg_to_set(m, W(u"")));
     EXPECT_NE(m->To(), nullptr) << "a failed set keeps the header";
 
+    // A decoded address is an 8-bit text that ends in one 0 byte, whatever
+    // its charset: one of 16-bit units is read inside its own bytes (the
+    // leak check's heap bounds hold the case to it), an odd byte left out.
+    auto* wide = new MmsAddressField;
+    auto* entry = new MmsAddress;
+    ASSERT_TRUE(entry->SetAddress("+49"));
+    ASSERT_TRUE(entry->SetCharset("UTF-16BE"));
+    ASSERT_TRUE(wide->Append(entry));
+    ASSERT_TRUE(m->SetHeaderObject("Cc", wide));
+    to = mms_msg_cc_get(m);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(U(to[0]), u"\u2B34") << "the two units' bytes, the odd third left out";
+    mms_text_list_free(to);
+
     // An entry without text reads as an empty text.
     auto* field = new MmsAddressField;
     ASSERT_TRUE(field->Append(new MmsAddress));
