@@ -254,13 +254,7 @@ set(R740_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled as
 # constants of the same name in the anonymous namespace, overloads that
 # become ambiguous side by side): their sources are compiled one by one.
 set(R740_TEST_UNITY_APART
-  browser_app_tests browser_wml_msg_tests core_appls_tests cs_keys_phone_tests cs_sms_tests grafor_gdi_tests
-  gsm_aoc_server_tests gsm_incall_app_tests gsm_netselect_tests gsm_sec_apps_tests gsm_sec_query_tests
-  gsm_ss_appl_tests kavo_start_tests lcd_tests monitor_tests msg_appl_engine_tests msg_mms_tests
-  os_kernel_tests simatk_window_tests simlib_os_tests simlib_phone_tests standins_tests ui_dialog_flow_tests
-  ui_dialog_tests ui_dialog_value_tests ui_keyseq_tests ui_panel_server_tests wap_bookmark_tests
-  wap_cod_tests wap_engine_tests wap_httpui_tests wap_inbox_tests wap_push_tests wap_service_tests
-  wap_viewer_tests wap_wta_tests wim_access_tests wim_tls_ops_tests wimi_der_tests)
+  msg_appl_engine_tests msg_mms_tests standins_tests)
 function(r740_test_unity target)
   get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   get_target_property(unity ${target} UNITY_BUILD)
