@@ -245,24 +245,16 @@ endfunction()
 # the test programs' sources one by one. A program whose sources cannot share
 # one (names of their own in the same namespace) sets UNITY_BUILD OFF itself,
 # or marks a source SKIP_UNITY_BUILD_INCLUSION; a source with options of its
-# own is compiled alone anyway.
+# own is compiled alone anyway. So that the sources of one program can share
+# one, a test source keeps its names in a namespace named after the file (its
+# anonymous namespace within it, its TESTs too), includes its headers before
+# that namespace opens, and undefines at its end the macros it defines.
 set(R740_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled as one (0: each alone)")
 # The programs whose test sources repeat each other's names (helpers and
 # constants of the same name in the anonymous namespace, overloads that
 # become ambiguous side by side): their sources are compiled one by one.
 set(R740_TEST_UNITY_APART
-  browser_app_tests browser_cxml_tests browser_fbox_tests browser_hed_tests browser_layout_tests
-  browser_wml_msg_tests browser_wml_tests browser_wmlscript_tests call_server_tests core_appls_tests
-  cs_keys_phone_tests cs_sms_tests eldric_ui_api_tests em_tests framework_tests grafor_gdi_tests
-  gsm_aoc_server_tests gsm_incall_app_tests gsm_netselect_tests gsm_sec_apps_tests gsm_sec_query_tests
-  gsm_ss_appl_tests httploader_cm_tests httploader_core_tests httploader_tests ime_core_tests java_apps_tests
-  java_server_tests kavo_start_tests lcd_tests monitor_tests msg_appl_engine_tests msg_mms_tests
-  msg_sms_memory_tests msg_sms_server_tests msg_sms_tests os_kernel_tests sim_sw_tests simatk_window_tests
-  simlib_os_tests simlib_phone_tests standins_tests ui_dialog_flow_tests ui_dialog_tests
-  ui_dialog_value_tests ui_keyseq_tests ui_panel_server_tests ui_text_entry_tests ujx_ui_browser_tests
-  wap_bookmark_tests wap_cod_tests wap_engine_tests wap_httpui_tests wap_inbox_tests wap_push_tests
-  wap_service_tests wap_settings_tests wap_viewer_tests wap_wta_tests wim_access_tests wim_tls_ops_tests
-  wimi_der_tests)
+  msg_appl_engine_tests msg_mms_tests standins_tests)
 function(r740_test_unity target)
   get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   get_target_property(unity ${target} UNITY_BUILD)

@@ -13,6 +13,8 @@
 #include "kmf_msg.h"
 #include "wgt_label.h"
 
+namespace item_view_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -171,3 +173,5 @@ TEST(ItemView, TheSenderMayFreeItsTextAtTheLeave) { dialog_test::Run(TheSenderMa
 TEST(ItemView, EndWhileOpening) { dialog_test::Run(EndWhileOpening); }
 
 }  // namespace
+
+}  // namespace item_view_test

@@ -30,6 +30,8 @@
 #include "os.h"
 #include "zn.h"
 
+namespace lists_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -679,3 +681,5 @@ TEST(BrowserOptionsList, TheListOpensOnTheFocusedBoxsAction) { dialog_test::Run(
 TEST(BrowserOptionsList, TheFixedEntries) { dialog_test::Run(TheFixedEntries); }
 
 }  // namespace
+
+}  // namespace lists_test

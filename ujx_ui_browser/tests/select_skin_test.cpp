@@ -15,6 +15,8 @@
 #include "rz_widgetif.h"
 #include "ui_browser_recorder.h"
 
+namespace select_skin_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -131,3 +133,5 @@ TEST(SelectSkinWithTheSelectList, AChoiceReachesTheOption) { dialog_test::Run(AC
 TEST(SelectSkinWithTheSelectList, ABoxThatGoesWhileItsListIsOpen) { dialog_test::Run(ABoxThatGoesWhileItsListIsOpen); }
 
 }  // namespace
+
+}  // namespace select_skin_test

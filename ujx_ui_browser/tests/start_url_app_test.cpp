@@ -34,6 +34,8 @@
 #include "wgt_java.h"
 #include "zn.h"
 
+namespace start_url_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -479,3 +481,5 @@ TEST(StartUrlApp, JavaStartGoesToTheLauncher) { dialog_test::Run(JavaStartGoesTo
 TEST(StartUrlApp, DialogsThroughTheWidgetInterface) { dialog_test::Run(DialogsThroughTheWidgetInterface); }
 
 }  // namespace
+
+}  // namespace start_url_app_test

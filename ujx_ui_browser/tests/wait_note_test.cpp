@@ -12,6 +12,8 @@
 #include "wait_note_app.h"
 #include "wgt_label.h"
 
+namespace wait_note_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -181,3 +183,5 @@ TEST(WaitNote, HideThenShowBeforeTheClose) { dialog_test::Run(HideThenShowBefore
 TEST(WaitNote, SoftKeysReachTheOwner) { dialog_test::Run(SoftKeysReachTheOwner); }
 
 }  // namespace
+
+}  // namespace wait_note_test

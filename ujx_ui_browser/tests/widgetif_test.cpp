@@ -29,6 +29,8 @@
 #include "ui_browser_recorder.h"
 #include "wgt_label.h"
 
+namespace widgetif_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -760,3 +762,5 @@ TEST(BrowserWidgetInterface, TheStartUrlApplicationKeepsItsBuffer) { dialog_test
 TEST(BrowserWidgetInterface, CallbacksSavedRestoredAndForgotten) { dialog_test::Run(CallbacksSavedRestoredAndForgotten); }
 
 }  // namespace
+
+}  // namespace widgetif_test

@@ -33,6 +33,8 @@
 #include "runtime_harness.h"
 #include "zn.h"
 
+namespace app_page_runtime_test {
+
 namespace {
 
 using netphone::PageServer;
@@ -217,3 +219,5 @@ TEST_F(BrowserApplicationOnTheNetwork, ASuspendedPageIsLoadedAndShownAgainOnResu
 }
 
 }  // namespace
+
+}  // namespace app_page_runtime_test

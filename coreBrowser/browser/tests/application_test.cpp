@@ -42,6 +42,8 @@
 #include "wait_note_app.h"
 #include "wta_recorder.h"
 
+namespace application_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -795,3 +797,5 @@ TEST(BrowserViewWidget, AWidgetWhoseViewCannotBeMadeIsNotCreated) {
 }
 
 }  // namespace
+
+}  // namespace application_test

@@ -36,6 +36,8 @@
 #include "text.h"
 #include "wait_note_app.h"
 
+namespace appservices_test {
+
 namespace {
 
 using bt::P;
@@ -605,3 +607,5 @@ TEST_F(AppServices, FuzzSeedsWholeCutShortAndFlipped) {
 }
 
 }  // namespace
+
+}  // namespace appservices_test

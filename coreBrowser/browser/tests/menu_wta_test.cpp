@@ -17,6 +17,8 @@
 #include "text.h"
 #include "wta_recorder.h"
 
+namespace menu_wta_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -235,3 +237,5 @@ TEST(BrowserWta, AnAnswerBeforeAnyPageSetsNothing) {
 }
 
 }  // namespace
+
+}  // namespace menu_wta_test

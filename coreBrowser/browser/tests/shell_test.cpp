@@ -35,6 +35,8 @@
 #include "rzx_mem_ujx.h"
 #include "test_loader_client.h"
 
+namespace shell_test {
+
 namespace {
 
 using bt::P;
@@ -537,3 +539,5 @@ TEST(BrowserShell, RedisplaysQueuedForADeletedShellAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace shell_test

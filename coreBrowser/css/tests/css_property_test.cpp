@@ -6,6 +6,8 @@
 #include "layout_fixture.h"
 #include "rz_css_property.h"
 
+namespace css_property_test {
+
 namespace {
 
 using namespace lt;
@@ -158,3 +160,5 @@ TEST(CssValues, ValueRecordsAreWholeAndObjectTypesAreKnown) {
 }
 
 }  // namespace
+
+}  // namespace css_property_test

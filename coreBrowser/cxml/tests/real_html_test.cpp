@@ -20,6 +20,8 @@
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
 
+namespace real_html_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -227,3 +229,5 @@ TEST_F(RealHtml, Ucs2AndLatin1CopiesWalkTheSame) {
 }
 
 }  // namespace
+
+}  // namespace real_html_test

@@ -13,6 +13,8 @@
 #include "rz_htmlp_towbxml.h"
 #include "rzx_mem_ujx.h"
 
+namespace real_wbxml_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -126,3 +128,5 @@ TEST_F(RealWbxml, ConvertedDecksDecodeToTheirSourceTree) {
 }
 
 }  // namespace
+
+}  // namespace real_wbxml_test

@@ -17,6 +17,8 @@
 #include "rz_system_timer_ujx.h"
 #include "rzx_mem_ujx.h"
 
+namespace button_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -322,3 +324,5 @@ TEST_F(Buttons, AButtonIsMadeWithItsLabelOrNotAtAll) {
 }
 
 }  // namespace
+
+}  // namespace button_test

@@ -13,6 +13,8 @@
 #include "rz_fbox_utils.h"
 #include "rz_image_simple.h"
 
+namespace checkbox_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -192,3 +194,5 @@ TEST_F(CheckBoxes, TheSizeIsTheUnfocusedBitmapsOfTheState) {
 }
 
 }  // namespace
+
+}  // namespace checkbox_test

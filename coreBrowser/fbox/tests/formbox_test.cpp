@@ -13,6 +13,8 @@
 #include "rz_fbox_checkbox.h"
 #include "rz_fbox_select.h"
 
+namespace formbox_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -318,3 +320,5 @@ TEST_F(FormBoxes, WhiteSpaceOtherThanBlanksBecomesBlanksInANewText) {
 }
 
 }  // namespace
+
+}  // namespace formbox_test

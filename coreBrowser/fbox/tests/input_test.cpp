@@ -20,6 +20,8 @@
 #include "rzx_datastruct.h"
 #include "rzx_string.h"
 
+namespace input_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -784,3 +786,5 @@ TEST_F(InputBoxes, APasswordInsertionWithoutATimerReportsItAndKeepsTheCharacter)
 }
 
 }  // namespace
+
+}  // namespace input_test

@@ -2,6 +2,8 @@
 
 #include "fbox_test_liaison.h"
 
+namespace liaison_kind_test {
+
 namespace {
 
 void* RootOf(RZ_FBox_FormLiaison_t*) { return reinterpret_cast<void*>(0x40); }
@@ -25,3 +27,5 @@ TEST(LiaisonKinds, AKindIsFoundByTheExactClassOfItsLiaison) {
 }
 
 }  // namespace
+
+}  // namespace liaison_kind_test

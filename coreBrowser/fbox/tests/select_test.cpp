@@ -17,6 +17,8 @@
 #include "rz_mvc_shell_services.h"
 #include "rzx_mem_ujx.h"
 
+namespace select_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -752,3 +754,4 @@ TEST_F(Selects, ASelectBoxDestroyedWhileItsCallbackAppliesAChoice) {
 
 }  // namespace
 
+}  // namespace select_test

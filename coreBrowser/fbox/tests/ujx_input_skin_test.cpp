@@ -27,6 +27,8 @@ extern "C" void __wrap__Z26RZWidgetIF_ForgetCallbacksm(RZ_Word object) {
     __real__Z26RZWidgetIF_ForgetCallbacksm(object);
 }
 
+namespace ujx_input_skin_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -454,3 +456,5 @@ TEST_F(UJXEditorTexts, TheFormatFuzzSeedsReplay) {
 }
 
 }  // namespace
+
+}  // namespace ujx_input_skin_test

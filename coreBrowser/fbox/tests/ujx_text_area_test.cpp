@@ -16,6 +16,8 @@
 
 extern std::vector<RZ_Word> g_forgotten;
 
+namespace ujx_text_area_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -246,3 +248,5 @@ TEST_F(UJXTextArea, ASkinForgetsItsDialogCallbacksWhenItGoes) {
 }
 
 }  // namespace
+
+}  // namespace ujx_text_area_test

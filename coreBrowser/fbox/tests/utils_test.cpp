@@ -14,6 +14,8 @@
 #include "rz_fbox_utils.h"
 #include "rz_image_simple.h"
 
+namespace utils_test {
+
 namespace {
 
 using fboxtest::Id;
@@ -307,3 +309,5 @@ TEST_F(FormUtilsInTree, FormImagesAreTheBitmapsOfFocusAndStateByKindOfBox) {
 }
 
 }  // namespace
+
+}  // namespace utils_test

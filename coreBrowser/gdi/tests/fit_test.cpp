@@ -7,6 +7,8 @@
 #include "browser_test_support.h"
 #include "layout_test_support.h"
 
+namespace fit_test {
+
 namespace {
 
 class DeviceContextFit : public bt::BrowserLeakTest {
@@ -176,3 +178,5 @@ TEST(Rectangles, IntersectionAndUnion) {
 }
 
 }  // namespace
+
+}  // namespace fit_test

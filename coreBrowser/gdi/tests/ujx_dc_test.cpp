@@ -16,6 +16,8 @@
 #include "rz_gdi_ujxdc.h"
 #include "rzx_mem_ujx.h"
 
+namespace ujx_dc_test {
+
 namespace {
 
 std::uint16_t Pixel(int x, int y) {
@@ -497,3 +499,5 @@ TEST_F(PhoneDeviceContext, MeasureAndDrawRequestsWithoutFontOrText) {
 }
 
 }  // namespace
+
+}  // namespace ujx_dc_test

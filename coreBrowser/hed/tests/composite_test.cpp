@@ -11,6 +11,8 @@
 #include "rz_hed_compositecontenthandler.h"
 #include "rz_lmgr_container.h"
 
+namespace composite_test {
+
 namespace {
 
 std::vector<std::string>* g_log = nullptr;
@@ -145,3 +147,5 @@ TEST_F(HedComposite, ChildrenAreSuspendedFirstAndAStaleTreeIsBuiltAnew) {
 }
 
 }  // namespace
+
+}  // namespace composite_test

@@ -23,6 +23,8 @@
 #include "rzx_string.h"
 #include "zn.h"
 
+namespace contentdispatcher_test {
+
 namespace {
 
 // The phone's object table, where the test puts the content dispatcher
@@ -230,3 +232,5 @@ TEST_F(HedContentDispatcherAlone, WithoutTheObjectFrameworkNothingIsDispatched) 
 }
 
 }  // namespace
+
+}  // namespace contentdispatcher_test

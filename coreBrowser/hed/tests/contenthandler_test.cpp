@@ -9,6 +9,8 @@
 #include "rz_hed_contenthandler.h"
 #include "rz_lmgr_container.h"
 
+namespace contenthandler_test {
+
 namespace {
 
 struct CountingHandler {
@@ -107,3 +109,5 @@ TEST_F(HedContentHandler, OneReferenceOnTheHistoryEntry) {
 }
 
 }  // namespace
+
+}  // namespace contenthandler_test

@@ -8,6 +8,8 @@
 #include "hed_test_support.h"
 #include "rz_hed_context.h"
 
+namespace context_test {
+
 namespace {
 
 class HedContext : public bt::BrowserLeakTest {
@@ -92,3 +94,5 @@ TEST_F(HedContext, NullContextsAndTheVisitorOnOtherObjects) {
 }
 
 }  // namespace
+
+}  // namespace context_test

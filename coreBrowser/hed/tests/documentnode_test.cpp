@@ -14,6 +14,8 @@
 #include "hed_test_support.h"
 #include "rz_hed_documentnode.h"
 
+namespace documentnode_test {
+
 namespace {
 
 // A node with a composite of its own and a name.
@@ -187,3 +189,5 @@ TEST_F(HedTree, RemovalEdges) {
 }
 
 }  // namespace
+
+}  // namespace documentnode_test

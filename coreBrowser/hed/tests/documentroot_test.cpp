@@ -30,6 +30,8 @@
 #include "rz_hed_mimetable.h"
 #include "test_loader_client.h"
 
+namespace documentroot_test {
+
 namespace {
 
 std::vector<std::string>* g_log = nullptr;
@@ -782,3 +784,5 @@ TEST_F(HedRoot, APageSetAsideAndPutBack) {
 }
 
 }  // namespace
+
+}  // namespace documentroot_test

@@ -15,6 +15,8 @@
 #include "rz_hed_domhelper.h"
 #include "rz_xhtml_entityset.h"
 
+namespace domhelper_test {
+
 namespace {
 
 class HedDomHelper : public bt::BrowserLeakTest {
@@ -177,3 +179,5 @@ TEST_F(HedDomHelper, FuzzSeedsWholeCutShortAndFlipped) {
 }
 
 }  // namespace
+
+}  // namespace domhelper_test

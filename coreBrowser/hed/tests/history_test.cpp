@@ -11,6 +11,8 @@
 #include "host_bridge_fake.h"
 #include "rz_hed_history.h"
 
+namespace history_test {
+
 namespace {
 
 class HedHistory : public bt::BrowserLeakTest {
@@ -181,3 +183,5 @@ TEST_F(HedHistory, RemovingAndCloningWithContentData) {
 }
 
 }  // namespace
+
+}  // namespace history_test

@@ -25,6 +25,8 @@
 #include "rz_hed_loaderclient.h"
 #include "rzx_buffer.h"
 
+namespace http_loader_client_test {
+
 namespace {
 
 using netphone::PageServer;
@@ -304,3 +306,5 @@ TEST_F(HedHttpLoaderClient, AnAnswerDuringTheLoadCallIsKept) {
 }
 
 }  // namespace
+
+}  // namespace http_loader_client_test

@@ -15,6 +15,8 @@
 #include "runtime_harness.h"
 #include "test_loader_client.h"
 
+namespace loader_runtime_test {
+
 namespace {
 
 struct Recipient {
@@ -89,3 +91,5 @@ TEST(HedLoaderOnTheUiTask, AResponseIsPostedAndDeliveredOnALaterTurn) {
 }
 
 }  // namespace
+
+}  // namespace loader_runtime_test

@@ -12,6 +12,8 @@
 #include "rz_hed_loader.h"
 #include "test_loader_client.h"
 
+namespace loader_test {
+
 namespace {
 
 // What a recipient heard: "status id url body-bytes" with "-" for no
@@ -371,3 +373,5 @@ TEST_F(HedLoader, LoadersShareTheQueueButStartAndFreeOnlyTheirOwn) {
 }
 
 }  // namespace
+
+}  // namespace loader_test

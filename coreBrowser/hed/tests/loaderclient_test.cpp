@@ -8,6 +8,8 @@
 #include "rz_hed_loaderclient.h"
 #include "rzx_mem_ujx.h"
 
+namespace loaderclient_test {
+
 namespace {
 
 class HedLoaderClient : public bt::BrowserLeakTest {};
@@ -43,3 +45,5 @@ TEST_F(HedLoaderClient, WspStatusBytes) {
 }
 
 }  // namespace
+
+}  // namespace loaderclient_test

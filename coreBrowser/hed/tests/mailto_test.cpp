@@ -10,6 +10,8 @@
 #include "rz_hed_loader.h"
 #include "rz_hed_mailto.h"
 
+namespace mailto_test {
+
 namespace {
 
 class HedMailto : public bt::BrowserLeakTest {};
@@ -86,3 +88,5 @@ TEST_F(HedMailto, EveryWtaiUrlIsHandedOnWhateverItsFunction) {
 }
 
 }  // namespace
+
+}  // namespace mailto_test

@@ -15,6 +15,8 @@
 #include "rz_hed_mimetable.h"
 #include "rz_xhtml_contenthandler.h"
 
+namespace mimetable_test {
+
 namespace {
 
 struct Handler {
@@ -144,3 +146,7 @@ TEST_F(HedMimeTable, TheBrowsersTableInItsOrder) {
 }
 
 }  // namespace
+
+}  // namespace mimetable_test
+
+#undef HANDLER_CLASS

@@ -15,6 +15,8 @@
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 
+namespace request_response_test {
+
 namespace {
 
 class HedRequest : public bt::BrowserLeakTest {};
@@ -245,3 +247,5 @@ TEST_F(HedRequest, AResponseCloneSharesItsPartsAndRefusesChanges) {
 }
 
 }  // namespace
+
+}  // namespace request_response_test

@@ -38,6 +38,8 @@
 #include "rz_mvc_ujxshell.h"
 #include "zn.h"
 
+namespace root_runtime_test {
+
 namespace {
 
 using netphone::PageServer;
@@ -481,3 +483,5 @@ TEST_F(HedRootOnTheUiTask, HostFilesOnlyForTheUserOrAFilePage) {
 }
 
 }  // namespace
+
+}  // namespace root_runtime_test

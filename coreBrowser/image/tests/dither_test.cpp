@@ -9,6 +9,8 @@
 #include "layout_fixture.h"
 #include "rz_image_dither.h"
 
+namespace dither_test {
+
 namespace {
 
 using gt::Bytes;
@@ -155,3 +157,5 @@ TEST_F(Dither, TheTransparentColourCountsWhiteInTheHistogram) {
 }
 
 }  // namespace
+
+}  // namespace dither_test

@@ -13,6 +13,8 @@
 #include "gif_test_support.h"
 #include "layout_fixture.h"
 
+namespace gif_seed_test {
+
 namespace {
 
 using gt::Bytes;
@@ -72,3 +74,5 @@ TEST_F(GifSeeds, FlippedBytes) {
 }
 
 }  // namespace
+
+}  // namespace gif_seed_test

@@ -18,6 +18,8 @@
 #include "rz_image_dither.h"
 #include "rz_system_timer_ujx.h"
 
+namespace gif_test {
+
 namespace {
 
 using gt::Bytes;
@@ -413,3 +415,5 @@ TEST_F(GifImage, TwoPassesOnTheBrowserTimerThenTheFirstFrameStays) {
 }
 
 }  // namespace
+
+}  // namespace gif_test

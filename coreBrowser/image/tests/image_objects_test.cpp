@@ -25,6 +25,8 @@
 #include "rzx_mem_ujx.h"
 #include "wbmp_fuzz.h"
 
+namespace image_objects_test {
+
 namespace {
 
 // ---- A device context that keeps what an image hands it ----
@@ -446,3 +448,5 @@ TEST_F(ImageObjects, WbmpFuzzSeeds) {
 }
 
 }  // namespace
+
+}  // namespace image_objects_test

@@ -18,6 +18,8 @@
 #include "rz_lmgr_image.h"
 #include "rzx_buffer.h"
 
+namespace imagech_test {
+
 namespace {
 
 // A WBMP type 0 picture of 8 x 2 pixels.
@@ -271,3 +273,5 @@ TEST_F(HedImageCH, AnAnimatedPictureGetsAnAnimatedBoxAndSuspendAndResumeReachThe
 }
 
 }  // namespace
+
+}  // namespace imagech_test

@@ -7,6 +7,8 @@
 #include "layout_fixture.h"
 #include "rzx_mem_ujx.h"
 
+namespace bidi_test {
+
 namespace {
 
 using namespace lt;
@@ -477,3 +479,5 @@ TEST_F(Lists, MarkerTexts) {
 }
 
 }  // namespace
+
+}  // namespace bidi_test

@@ -7,6 +7,8 @@
 #include "rz_lmgr.h"
 #include "rzx_mem_ujx.h"
 
+namespace box_test {
+
 namespace {
 
 using namespace lt;
@@ -555,3 +557,5 @@ TEST_F(Boxes, TreeOperations) {
 }
 
 }  // namespace
+
+}  // namespace box_test

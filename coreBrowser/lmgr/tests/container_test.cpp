@@ -4,6 +4,8 @@
 #include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 
+namespace container_test {
+
 namespace {
 
 using namespace lt;
@@ -320,3 +322,5 @@ TEST_F(Containers, HiddenOverflowKeepsChildrenInside) {
 }
 
 }  // namespace
+
+}  // namespace container_test

@@ -5,6 +5,8 @@
 // blocks, and images beside text.
 #include "layout_fixture.h"
 
+namespace dump_test {
+
 namespace {
 
 using namespace lt;
@@ -116,3 +118,5 @@ TEST_F(Dumps, ImagesBesideText) {
 }
 
 }  // namespace
+
+}  // namespace dump_test

@@ -9,6 +9,8 @@
 #include "layout_fixture.h"
 #include "rzx_logger_ujx.h"
 
+namespace flow_test {
+
 namespace {
 
 using namespace lt;
@@ -439,3 +441,5 @@ TEST_F(NestedFlows, AFlowMovedToTheNextLineIsFormattedOnce) {
 }
 
 }  // namespace
+
+}  // namespace flow_test

@@ -20,6 +20,8 @@
 #include "rz_system_timer_ujx.h"
 #include "rz_wml1x_eventhandler.h"
 
+namespace frame_test {
+
 namespace {
 
 using namespace lt;
@@ -224,3 +226,5 @@ TEST_F(Frames, TheViewFindsItsActiveBoxesAndSendsAccessKeys) {
 }
 
 }  // namespace
+
+}  // namespace frame_test

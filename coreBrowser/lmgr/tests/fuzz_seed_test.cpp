@@ -11,6 +11,8 @@
 #include "layout_fixture.h"
 #include "layout_fuzz.h"
 
+namespace fuzz_seed_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -38,3 +40,5 @@ TEST_F(LayoutSeeds, FlippedBytes) {
 }
 
 }  // namespace
+
+}  // namespace fuzz_seed_test

@@ -5,6 +5,8 @@
 #include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 
+namespace geometry_test {
+
 namespace {
 
 using namespace lt;
@@ -400,3 +402,5 @@ TEST_F(Geometry, RenderGivesFocusToTheCurrentBoxAndItsDescendants) {
 }
 
 }  // namespace
+
+}  // namespace geometry_test

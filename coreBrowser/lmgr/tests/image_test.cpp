@@ -7,6 +7,8 @@
 #include "rz_image_simple.h"
 #include "layout_fixture.h"
 
+namespace image_test {
+
 namespace {
 
 using namespace lt;
@@ -192,3 +194,5 @@ TEST_F(Images, AStillImageInAnAnimatedBoxStartsNoTimer) {
 }
 
 }  // namespace
+
+}  // namespace image_test

@@ -6,6 +6,8 @@
 
 #include "layout_fixture.h"
 
+namespace marquee_test {
+
 namespace {
 
 using namespace lt;
@@ -332,3 +334,5 @@ TEST_F(Marquee, ItHoldsInlineContentOnly) {
 }
 
 }  // namespace
+
+}  // namespace marquee_test

@@ -8,6 +8,8 @@
 #include "layout_fixture.h"
 #include "rzx_logger_ujx.h"
 
+namespace root_test {
+
 namespace {
 
 using namespace lt;
@@ -519,3 +521,5 @@ TEST_F(Root, TheWatchdogIsCalledEveryTwoHundredLayoutSteps) {
 }
 
 }  // namespace
+
+}  // namespace root_test

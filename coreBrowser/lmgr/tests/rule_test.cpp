@@ -5,6 +5,8 @@
 
 #include "layout_fixture.h"
 
+namespace rule_test {
+
 namespace {
 
 using namespace lt;
@@ -119,3 +121,5 @@ TEST_F(Rules, MarginsDoNotMoveARuleAndItAlwaysFits) {
 }
 
 }  // namespace
+
+}  // namespace rule_test

@@ -9,6 +9,8 @@
 #include "layout_test_support.h"
 #include "rz_lmgr_table.h"
 
+namespace table_test {
+
 namespace {
 
 using namespace lt;
@@ -330,3 +332,5 @@ TEST_F(Table, AWideTableReportsThatItIsConstrained) {
 }
 
 }  // namespace
+
+}  // namespace table_test

@@ -4,6 +4,8 @@
 // and the line break box.
 #include "layout_fixture.h"
 
+namespace text_test {
+
 namespace {
 
 using namespace lt;
@@ -255,3 +257,5 @@ TEST_F(Texts, NowrapWrapsWithTheSettingOnOutsideMarquees) {
 }
 
 }  // namespace
+
+}  // namespace text_test

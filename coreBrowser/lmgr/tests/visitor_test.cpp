@@ -4,6 +4,8 @@
 #include "layout_fixture.h"
 #include "rz_wml1x_eventhandler.h"
 
+namespace visitor_test {
+
 namespace {
 
 using namespace lt;
@@ -148,3 +150,5 @@ TEST_F(AccessKeys, TheSecondPartOfASplitLinkSharesTheKey) {
 }
 
 }  // namespace
+
+}  // namespace visitor_test

@@ -13,6 +13,8 @@
 #include "rz_vcontent_ujxvcontenthandler.h"
 #include "rzx_buffer.h"
 
+namespace vcontent_test {
+
 namespace {
 
 void* FindViewer(std::uint16_t number) { return number == vviewer_recorder::kObject ? vviewer_recorder::Instance() : nullptr; }
@@ -128,3 +130,5 @@ TEST_F(HedVContent, AnotherTypeOrNoViewerLeavesTheBodyAndStillAnswers39) {
 }
 
 }  // namespace
+
+}  // namespace vcontent_test

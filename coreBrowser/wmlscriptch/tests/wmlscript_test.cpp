@@ -32,6 +32,8 @@
 #include "rzx_string.h"
 #include "scrproxy_test_support.h"
 
+namespace wmlscript_test {
+
 namespace {
 
 constexpr RZ_Uint16 kWmlText = 0x08;
@@ -454,3 +456,5 @@ void DeckLoadsAScriptFromTheServer() {
 TEST_F(WmlScriptFromTheServer, ADeckLoadsAScriptCompiledByTessaly) { EXPECT_EQ(Run(DeckLoadsAScriptFromTheServer), 0); }
 
 }  // namespace
+
+}  // namespace wmlscript_test

@@ -9,6 +9,8 @@
 #include "fake_timers.h"
 #include "host/fatal.h"
 
+namespace em_adc_test {
+
 namespace {
 
 struct Conversion {
@@ -293,3 +295,5 @@ TEST_F(EmVbatTxTest, HoldDisarms) {
 }
 
 }  // namespace
+
+}  // namespace em_adc_test

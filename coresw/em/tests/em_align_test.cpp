@@ -6,6 +6,8 @@
 #include "em_align.h"
 #include "fake_timers.h"
 
+namespace em_align_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -143,3 +145,5 @@ TEST_F(EmAlignTest, TimeOut) {
 }
 
 }  // namespace
+
+}  // namespace em_align_test

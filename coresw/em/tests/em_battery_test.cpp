@@ -3,6 +3,8 @@
 #include "em_battery.h"
 #include "fake_timers.h"
 
+namespace em_battery_test {
+
 namespace {
 
 TEST(EmBattery, Identification) {
@@ -141,3 +143,5 @@ TEST_F(EmBatteryBoardTest, TheSimulatedBatteryAndStartUpMinimum) {
 }
 
 }  // namespace
+
+}  // namespace em_battery_test

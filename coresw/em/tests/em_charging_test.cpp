@@ -16,6 +16,8 @@
 #include "fake_timers.h"
 #include "hw_irq.h"
 
+namespace em_charging_test {
+
 namespace {
 
 std::deque<std::uint16_t> queue;
@@ -736,3 +738,5 @@ TEST_F(EmChargeTest, HighConsumptionRegulatesTowards4000) {
 }
 
 }  // namespace
+
+}  // namespace em_charging_test

@@ -4,6 +4,8 @@
 
 #include "em_model.h"
 
+namespace em_model_test {
+
 namespace {
 
 TEST(EmModel, InitialisationTable) {
@@ -138,3 +140,5 @@ TEST(EmModel, ClassAboveFiveIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace em_model_test

@@ -18,6 +18,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace em_monitor_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -265,3 +267,5 @@ TEST_F(EmMonitorTest, FieldTestItems) {
 }
 
 }  // namespace
+
+}  // namespace em_monitor_test

@@ -3,10 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "mtc.h"
+#include "em_adc.h"
+#include "em_event.h"
 #include "em_psm.h"
+#include "em_start.h"
 #include "fake_timers.h"
+#include "mtc.h"
 #include "os_cpu.h"
+
+namespace em_psm_test {
 
 namespace {
 
@@ -185,9 +190,6 @@ TEST(EmPsmTexts, Table) {
 
 }  // namespace
 
-#include "em_adc.h"
-#include "em_event.h"
-
 namespace {
 
 TEST_F(EmPsmTest, DispatchOrderOfTheRunningHandlers) {
@@ -206,8 +208,6 @@ TEST_F(EmPsmTest, DispatchOrderOfTheRunningHandlers) {
 
 }  // namespace
 
-#include "em_start.h"
-
 namespace {
 
 TEST(EmStart, WarmOnlyAfterACompletedStartInModeThirteen) {
@@ -220,3 +220,5 @@ TEST(EmStart, WarmOnlyAfterACompletedStartInModeThirteen) {
 }
 
 }  // namespace
+
+}  // namespace em_psm_test

@@ -2,14 +2,17 @@
 // with a fresh permanent memory folder per test.
 #include <vector>
 
-#include "em_fixture.h"
 #include "em_adc.h"
+#include "em_battery.h"
+#include "em_fixture.h"
 #include "em_psm.h"
 #include "em_srv_request.h"
 #include "fake_timers.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+
+namespace em_srv_request_test {
 
 namespace {
 
@@ -181,8 +184,6 @@ TEST_F(EmRequestTest, AFailedSetChangesNothing) {
 
 }  // namespace
 
-#include "em_battery.h"
-
 namespace {
 
 using EmRecordsTest = EmRequestTest;
@@ -247,3 +248,5 @@ TEST_F(EmRecordsTest, RemainingTimeRecord) {
 }
 
 }  // namespace
+
+}  // namespace em_srv_request_test

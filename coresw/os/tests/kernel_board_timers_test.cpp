@@ -12,6 +12,8 @@
 #include "kavo_ports.h"
 #include "kernel_harness.h"
 
+namespace kernel_board_timers_test {
+
 namespace {
 
 constexpr os_task_id kTask = 2;
@@ -89,3 +91,5 @@ TEST(PowerKeyPoll, SwitchesTheLightsOnWithTheKeyUpOnANormalStart) {
 }
 
 }  // namespace
+
+}  // namespace kernel_board_timers_test

@@ -11,6 +11,8 @@
 #include "hw_call_timer.h"
 #include "kernel_harness.h"
 
+namespace kernel_call_timer_test {
+
 namespace {
 
 constexpr os_task_id kTask = 2;
@@ -95,3 +97,5 @@ TEST(CallTimer, CallsBackPeriodicallyInOrderAndStopsCleanly) {
     kt::resume_order({kTask});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
+
+}  // namespace kernel_call_timer_test

@@ -15,6 +15,8 @@
 #include "os_hw.h"
 #include "simulation.h"
 
+namespace kernel_interrupt_test {
+
 namespace {
 
 constexpr int kTimerSource = 1032;
@@ -285,3 +287,5 @@ TEST(KernelInterrupts, RaisesBeyondTheLineMailboxArePendingAndTheHandlerRunsOnce
         EXPECT_EQ(kt::run_phone(tables), 0);
     }
 }
+
+}  // namespace kernel_interrupt_test

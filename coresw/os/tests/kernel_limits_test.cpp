@@ -13,6 +13,8 @@
 #include "kernel_harness.h"
 #include "simulation.h"
 
+namespace kernel_limits_test {
+
 namespace {
 
 constexpr os_task_id kA = 2;
@@ -335,3 +337,5 @@ TEST(KernelLimits, LowPowerTimersDueWithin125TicksExpireAtTheTick) {
 }
 
 }  // namespace
+
+}  // namespace kernel_limits_test

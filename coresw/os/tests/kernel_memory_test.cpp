@@ -6,6 +6,8 @@
 #include "kernel_harness.h"
 #include "os_mem.h"
 
+namespace kernel_memory_test {
+
 namespace {
 
 constexpr os_task_id kWaiter = 2;
@@ -83,3 +85,5 @@ TEST(KernelMemory, WaitingHeapRequestIsServedWhenAnotherTaskReleases) {
 }
 
 }  // namespace
+
+}  // namespace kernel_memory_test

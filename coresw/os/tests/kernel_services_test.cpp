@@ -11,6 +11,8 @@
 #include "os_fiqueue.h"
 #include "os_snapshot.h"
 
+namespace kernel_services_test {
+
 namespace {
 
 constexpr os_task_id kA = 2;
@@ -521,3 +523,5 @@ TEST(KernelSnapshot, RecordsMatchTheState) {
 }
 
 }  // namespace
+
+}  // namespace kernel_services_test

@@ -29,6 +29,8 @@
 #include "os_hw.h"
 #include "simulation.h"
 
+namespace kernel_timer_list_test {
+
 namespace {
 
 constexpr os_task_id kOwner = 3;
@@ -333,3 +335,5 @@ TEST_F(TimerList, NoExpiryEarlyWhenTheClockMovesOnWithinAStartBesideOthers) {
         }
     }
 }
+
+}  // namespace kernel_timer_list_test

@@ -17,6 +17,8 @@
 #include "pmm_test_folder.h"
 #include "wapsett_records.h"
 
+namespace nvd_items_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -202,3 +204,5 @@ TEST_F(NvdItems, FileReferenceResetThroughTheServerDeletesTheFileOfTheFileServic
 }
 
 }  // namespace
+
+}  // namespace nvd_items_test

@@ -14,6 +14,8 @@
 #include "sim_msg.h"
 #include "sim_trace.h"
 
+namespace sim_cache_test {
+
 namespace {
 
 std::vector<std::vector<std::uint8_t>> g_sent;
@@ -501,3 +503,5 @@ TEST_F(SimDataCache, RecordTableStaysInsideItsArea) {
 }
 
 }  // namespace
+
+}  // namespace sim_cache_test

@@ -29,6 +29,8 @@
 #include "SimOS.h"
 #include "sim_simulator_if.h"
 
+namespace sim_card_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -416,3 +418,5 @@ TEST(SimCardOnTheKernel, NoCodeOrKeyInAnyTraceOfTheSimLayer) {
 }
 
 }  // namespace
+
+}  // namespace sim_card_phone_test

@@ -6,6 +6,8 @@
 #include "os_mem.h"
 #include "sim_container.h"
 
+namespace sim_container_test {
+
 namespace {
 
 class SimContainer : public ::testing::Test {
@@ -84,3 +86,5 @@ TEST_F(SimContainer, AppendWalkFindAndRemove) {
 }
 
 }  // namespace
+
+}  // namespace sim_container_test

@@ -7,6 +7,8 @@
 
 #include "sim_drv_fuzz.h"
 
+namespace sim_drv_fuzz_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -35,3 +37,5 @@ TEST(SimDriverFuzzEntry, TakesEveryKindOfInput) {
 }
 
 }  // namespace
+
+}  // namespace sim_drv_fuzz_test

@@ -9,6 +9,8 @@
 #include "os_mem.h"
 #include "sim_drv.h"
 
+namespace sim_drv_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -231,3 +233,5 @@ TEST_F(SimDriver, WaitingTimeIsSixteenTimesTheValue) {
 }
 
 }  // namespace
+
+}  // namespace sim_drv_test

@@ -26,6 +26,8 @@
 #include "sim_msg.h"
 #include "upl_number.h"
 
+namespace sim_l2_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -629,3 +631,5 @@ void Secrets() {
 TEST(SimLinkOnThePhone, NoCodeOrKeyInTheTraces) { EXPECT_EQ(RunPhone(Secrets), 0); }
 
 }  // namespace
+
+}  // namespace sim_l2_phone_test

@@ -11,6 +11,8 @@
 #include "sim_l2_cmd.h"
 #include "sim_msg.h"
 
+namespace sim_l2_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -506,3 +508,5 @@ TEST_F(SimLinkAnswer, PollPeriodBeforeEachAnswer) {
 }
 
 }  // namespace
+
+}  // namespace sim_l2_test

@@ -23,6 +23,8 @@
 #include "sim_trace.h"
 #include "upl_number.h"
 
+namespace sim_msg_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -446,3 +448,5 @@ TEST(SimMessagesOnThePhone, RequestsEventsAndTheCardExchange) {
 }
 
 }  // namespace
+
+}  // namespace sim_msg_phone_test

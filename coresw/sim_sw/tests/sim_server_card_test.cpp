@@ -33,6 +33,8 @@
 #include "sim_simulator_if.h"
 #include "upl_task.h"
 
+namespace sim_server_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -522,3 +524,5 @@ TEST(SimServerWithTheCard, NoCodeOrKeyInAnyTraceOfTheSimCardServer) {
 }
 
 }  // namespace
+
+}  // namespace sim_server_card_test

@@ -11,6 +11,8 @@
 #include "sim_server.h"
 #include "sim_server_fuzz_entry.h"
 
+namespace sim_server_fuzz_replay_test {
+
 namespace {
 
 TEST(SimServerFuzzReplay, RouteRowsAndPseudoRandomInputsRunClean) {
@@ -36,3 +38,5 @@ TEST(SimServerFuzzReplay, RouteRowsAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace sim_server_fuzz_replay_test

@@ -21,6 +21,8 @@
 #include "srv_two_tasks.h"
 #include "zn.h"
 
+namespace sim_server_task_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -160,3 +162,5 @@ TEST(SimServerTask, RequestsStatusEventsAndTheStartUpReportThroughTheFramework) 
 }
 
 }  // namespace
+
+}  // namespace sim_server_task_test

@@ -18,6 +18,8 @@
 #include "sim_server.h"
 #include "srv_fuzz_support.h"
 
+namespace sim_server_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1020,3 +1022,5 @@ TEST_F(SimServerTest, MessageTracesKeepCodesOut) {
 }
 
 }  // namespace
+
+}  // namespace sim_server_test

@@ -15,6 +15,8 @@
 #include "srv_harness.h"
 #include "upl_files.h"
 
+namespace sim_start_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -102,3 +104,5 @@ TEST(SimNameServices, ServicesFiftyOneAndFiftyTwoOfTheRawServiceTable) {
 }
 
 }  // namespace
+
+}  // namespace sim_start_test

@@ -13,6 +13,8 @@
 #include "sim_msg.h"
 #include "sim_trace.h"
 
+namespace sim_trace_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -280,3 +282,5 @@ TEST(SimEnvelope, SmsPpDownloadAndItsLimits) {
 }
 
 }  // namespace
+
+}  // namespace sim_trace_test

@@ -12,6 +12,8 @@
 #include "os_mem.h"
 #include "sim_unpack_msg.h"
 
+namespace sim_unpack_test {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -404,3 +406,5 @@ TEST_F(SimUnpack, FuzzEntryOnStructuredPayloads) {
 }
 
 }  // namespace
+
+}  // namespace sim_unpack_test

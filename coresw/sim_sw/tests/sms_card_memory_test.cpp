@@ -61,6 +61,8 @@ extern "C" {
 #include "upl_atk_test_bytes.h"
 #include "upl_sms.h"
 
+namespace sms_card_memory_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -763,3 +765,5 @@ TEST(SmsPpDownloadWithTheCard, AMessageForTheCardGoesAsEnvelopeD1AndItsFailureBa
 }
 
 }  // namespace
+
+}  // namespace sms_card_memory_test

@@ -29,6 +29,8 @@
 #include "sim_msg.h"
 #include "sim_server.h"
 
+namespace srv_aoc_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -300,3 +302,5 @@ TEST(AdviceOfChargeWithTheCard, ReadsOfFilesNotReadAnswer24AndNoIncreaseReachesT
 }
 
 }  // namespace
+
+}  // namespace srv_aoc_card_test

@@ -14,6 +14,8 @@
 #include "srv_harness.h"
 #include "upl_proc.h"
 
+namespace srv_aoc_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -312,3 +314,5 @@ TEST_F(SrvAocTest, RequestsShorterThanTheirFieldsAreAnsweredUnknownUnread) {
 }
 
 }  // namespace
+
+}  // namespace srv_aoc_test

@@ -27,6 +27,8 @@
 #include "srv_atk.h"
 #include "zn.h"
 
+namespace srv_atk_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -114,3 +116,5 @@ TEST(SrvAtkWithTheCard, DisplayTextReachesTheToolkitServerAndItsAnswerTheCard) {
 }
 
 }  // namespace
+
+}  // namespace srv_atk_card_test

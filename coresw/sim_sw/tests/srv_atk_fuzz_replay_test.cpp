@@ -8,6 +8,8 @@
 
 #include "srv_atk_fuzz_entry.h"
 
+namespace srv_atk_fuzz_replay_test {
+
 namespace {
 
 TEST(SrvAtkFuzzReplay, EveryMessageAtEveryLengthAndPseudoRandomInputsRunClean) {
@@ -33,3 +35,5 @@ TEST(SrvAtkFuzzReplay, EveryMessageAtEveryLengthAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace srv_atk_fuzz_replay_test

@@ -24,6 +24,8 @@
 #include "upl_atk_decode.h"
 #include "upl_atk_response.h"
 
+namespace srv_atk_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -968,3 +970,5 @@ TEST_F(SrvAtkTest, PhonebookReadySends126F) {
 }
 
 }  // namespace
+
+}  // namespace srv_atk_test

@@ -14,6 +14,8 @@
 #include "srv_card_data.h"
 #include "srv_harness.h"
 
+namespace srv_card_data_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -542,3 +544,5 @@ TEST_F(SrvCardDataTest, EveryRouteRowIsServedAndShortHeadersAreUnknown) {
 }
 
 }  // namespace
+
+}  // namespace srv_card_data_test

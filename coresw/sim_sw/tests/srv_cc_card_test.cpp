@@ -20,6 +20,8 @@
 #include "sim_simulator_if.h"
 #include "srv_cc.h"
 
+namespace srv_cc_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -147,3 +149,5 @@ TEST(CallControlWithTheCard, AnFdnCheckOfAListedAndAnUnlistedNumberReturnsTheLis
 }
 
 }  // namespace
+
+}  // namespace srv_cc_card_test

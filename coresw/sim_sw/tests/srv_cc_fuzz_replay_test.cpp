@@ -9,6 +9,8 @@
 
 #include "srv_cc_fuzz_entry.h"
 
+namespace srv_cc_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -71,3 +73,5 @@ TEST(SrvCcFuzzReplay, SubBlocksAtTheirLimitsChecksOfManyNumbersAndPseudoRandomIn
 }
 
 }  // namespace
+
+}  // namespace srv_cc_fuzz_replay_test

@@ -19,6 +19,8 @@
 #include "srv_fuzz_support.h"
 #include "srv_harness.h"
 
+namespace srv_cc_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -660,3 +662,5 @@ TEST_F(SimFdnCheck, TheCheckCounterWrapsAfter255QueriesToKey10000) {
 }
 
 }  // namespace
+
+}  // namespace srv_cc_test

@@ -19,6 +19,8 @@
 #include "srv_chv.h"
 #include "srv_harness.h"
 
+namespace srv_chv_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -320,3 +322,5 @@ TEST_F(SrvChvTest, NoCodeIsLeftInAFreedBlockOrATrace) {
 }
 
 }  // namespace
+
+}  // namespace srv_chv_test

@@ -20,6 +20,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace srv_common_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -704,3 +706,5 @@ TEST_F(SimCommonServices, PlainServicesAnswerEveryRouteUnknownAndDropTheirEvents
 }
 
 }  // namespace
+
+}  // namespace srv_common_test

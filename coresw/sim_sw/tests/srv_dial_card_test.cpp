@@ -35,6 +35,8 @@ extern "C" {
 #include "srv_dial.h"
 #include "srv_dial_records.h"
 
+namespace srv_dial_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -297,3 +299,5 @@ TEST(DiallingNumbersWithTheCard, FdnAndSdnReadsBeforeTheirFilesAreKnownAnswer0x2
 }
 
 }  // namespace
+
+}  // namespace srv_dial_card_test

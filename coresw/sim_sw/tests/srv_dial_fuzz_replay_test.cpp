@@ -10,6 +10,8 @@
 #include "os_mem.h"
 #include "srv_dial_fuzz_entry.h"
 
+namespace srv_dial_fuzz_replay_test {
+
 namespace {
 
 TEST(SrvDialFuzzReplay, EveryRequestAtEveryLengthAndPseudoRandomInputsRunClean) {
@@ -38,3 +40,5 @@ TEST(SrvDialFuzzReplay, EveryRequestAtEveryLengthAndPseudoRandomInputsRunClean) 
 }
 
 }  // namespace
+
+}  // namespace srv_dial_fuzz_replay_test

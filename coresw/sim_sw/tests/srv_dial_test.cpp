@@ -17,6 +17,8 @@
 #include "srv_harness.h"
 #include "upl_number.h"
 
+namespace srv_dial_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -531,3 +533,5 @@ TEST_F(SrvDialTest, EveryRouteOfTheseServicesReachesAHandler) {
 }
 
 }  // namespace
+
+}  // namespace srv_dial_test

@@ -17,6 +17,8 @@
 #include "sim_card_client.h"
 #include "sim_card_phone.h"
 
+namespace srv_info_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -147,3 +149,5 @@ TEST(InfoServicesWithTheCard, VersionItemsAndTheAnswerToReset) {
 }
 
 }  // namespace
+
+}  // namespace srv_info_card_test

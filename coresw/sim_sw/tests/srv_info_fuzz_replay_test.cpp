@@ -12,6 +12,8 @@
 #include "pmm_test_folder.h"
 #include "srv_info_fuzz_entry.h"
 
+namespace srv_info_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -75,3 +77,5 @@ TEST(SrvInfoFuzzReplay, SettingsItemRequestsAroundTheRecordSizesRunClean) {
 }
 
 }  // namespace
+
+}  // namespace srv_info_fuzz_replay_test

@@ -21,6 +21,8 @@
 #include "upl_files.h"
 #include "upl_service.h"
 
+namespace srv_info_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -512,3 +514,5 @@ TEST_F(SrvInfoTest, HomeZoneParametersAndCells) {
 }
 
 }  // namespace
+
+}  // namespace srv_info_test

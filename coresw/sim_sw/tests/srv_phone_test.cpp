@@ -27,6 +27,8 @@
 #include "srv_two_tasks.h"
 #include "zn.h"
 
+namespace srv_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -260,3 +262,5 @@ TEST(SrvServicesOnThePhone, PinUnblockAndOwnNumberOverTheRealUpperLayerRequests)
 }
 
 }  // namespace
+
+}  // namespace srv_phone_test

@@ -19,6 +19,8 @@
 #include "srv_sms.h"
 #include "upl_atk_etsi_cat.h"
 
+namespace srv_sms_card_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -110,3 +112,5 @@ TEST(SmsServicesWithTheCard, ParametersWrittenAndReadAndACellBroadcastPageDownlo
 }
 
 }  // namespace
+
+}  // namespace srv_sms_card_test

@@ -9,6 +9,8 @@
 #include "os_mem.h"
 #include "srv_sms_fuzz_entry.h"
 
+namespace srv_sms_fuzz_replay_test {
+
 namespace {
 
 TEST(SrvSmsFuzzReplay, RequestsAndResultsAroundTheirLimitsRunClean) {
@@ -43,3 +45,5 @@ TEST(SrvSmsFuzzReplay, RequestsAndResultsAroundTheirLimitsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace srv_sms_fuzz_replay_test

@@ -20,6 +20,8 @@
 #include "upl_files.h"
 #include "upl_sms.h"
 
+namespace srv_sms_test {
+
 namespace {
 
 using srvt::Bytes;
@@ -414,3 +416,5 @@ TEST_F(SimSmsServices, CellBroadcastDownload) {
 }
 
 }  // namespace
+
+}  // namespace srv_sms_test

@@ -30,6 +30,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_atk_card_test {
+
 namespace {
 
 using fake::Bytes;
@@ -676,3 +678,5 @@ void Decoded() {
 }  // namespace
 
 TEST(UplAtkCard, DecodedCommandsAnsweredThroughTheResponseSide) { EXPECT_EQ(fake::run(Decoded), 0); }
+
+}  // namespace upl_atk_card_test

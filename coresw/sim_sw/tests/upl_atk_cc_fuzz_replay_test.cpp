@@ -10,6 +10,8 @@
 #include "os_mem.h"
 #include "upl_atk_cc_fuzz_entry.h"
 
+namespace upl_atk_cc_fuzz_replay_test {
+
 namespace {
 
 TEST(UplAtkCcFuzzReplay, ObjectSeriesAndPseudoRandomResponsesRunClean) {
@@ -50,3 +52,5 @@ TEST(UplAtkCcFuzzReplay, ObjectSeriesAndPseudoRandomResponsesRunClean) {
 }
 
 }  // namespace
+
+}  // namespace upl_atk_cc_fuzz_replay_test

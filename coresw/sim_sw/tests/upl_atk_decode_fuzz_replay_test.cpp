@@ -11,6 +11,8 @@
 #include "os_mem.h"
 #include "upl_atk_decode_fuzz_entry.h"
 
+namespace upl_atk_decode_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -85,3 +87,5 @@ TEST(UplAtkDecodeFuzzReplay, SeedsTheirPrefixesAndMutationsAndPseudoRandomInputs
 }
 
 }  // namespace
+
+}  // namespace upl_atk_decode_fuzz_replay_test

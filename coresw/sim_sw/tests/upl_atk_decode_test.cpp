@@ -16,6 +16,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_atk_decode_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -616,3 +618,5 @@ TEST_F(AtkDecode, NoFetchBelowPhase2Plus) {
 }
 
 }  // namespace
+
+}  // namespace upl_atk_decode_test

@@ -20,6 +20,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_atk_fetch_test {
+
 namespace {
 
 using fake::Bytes;
@@ -119,3 +121,5 @@ void FetchScenario() {
 TEST(SimProactiveFetch, NoticeFetchDecodeAndPost) { EXPECT_EQ(fake::run(FetchScenario), 0); }
 
 }  // namespace
+
+}  // namespace upl_atk_fetch_test

@@ -26,6 +26,8 @@ extern "C" {
 }
 #endif
 
+namespace upl_atk_test {
+
 namespace {
 
 using atk_test::Bytes;
@@ -622,3 +624,5 @@ TEST(UplAtkCallControl, UssdStringsDecodedByTheirAlphabet) {
 }
 
 }  // namespace
+
+}  // namespace upl_atk_test

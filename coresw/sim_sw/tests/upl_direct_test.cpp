@@ -19,6 +19,8 @@
 #include "upl_number.h"
 #include "upl_task.h"
 
+namespace upl_direct_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -219,3 +221,5 @@ void ApduCases() {
 TEST(UplDirectAccess, RawApdu) { EXPECT_EQ(fake::run(ApduCases), 0); }
 
 }  // namespace
+
+}  // namespace upl_direct_test

@@ -9,6 +9,8 @@
 #include "os_mem.h"
 #include "upl_files_fuzz_entry.h"
 
+namespace upl_files_fuzz_replay_test {
+
 namespace {
 
 TEST(UplFilesFuzzReplay, EveryFileAtEveryLengthAndPseudoRandomInputsRunClean) {
@@ -36,3 +38,5 @@ TEST(UplFilesFuzzReplay, EveryFileAtEveryLengthAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace upl_files_fuzz_replay_test

@@ -23,6 +23,8 @@
 #include "sim_trace.h"
 #include "upl_files.h"
 
+namespace upl_files_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1528,3 +1530,5 @@ TEST_F(UplStart, TheStoredChv1IsPresentedAgainAfterARestartOfTheSameSession) {
 }
 
 }  // namespace
+
+}  // namespace upl_files_test

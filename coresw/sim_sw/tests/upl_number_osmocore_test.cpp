@@ -12,6 +12,8 @@ extern "C" {
 
 #include "upl_number.h"
 
+namespace upl_number_osmocore_test {
+
 namespace {
 
 TEST(UplBcdOsmocore, DigitsEncodeAndDecodeAsTheOracle) {
@@ -48,3 +50,5 @@ TEST(UplBcdOsmocore, DigitsEncodeAndDecodeAsTheOracle) {
 }
 
 }  // namespace
+
+}  // namespace upl_number_osmocore_test

@@ -17,6 +17,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_number_test {
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> v) { return std::vector<std::uint8_t>(v.begin(), v.end()); }
@@ -770,3 +772,5 @@ TEST_F(UplInfoNumbers, ReadsOfEntries) {
 }
 
 }  // namespace
+
+}  // namespace upl_number_test

@@ -37,6 +37,8 @@ std::ostream& operator<<(std::ostream& o, const Event& e) {
 }
 }  // namespace fake
 
+namespace upl_proc_test {
+
 namespace {
 
 using fake::Bytes;
@@ -1400,3 +1402,5 @@ void AlgorithmAndTraces() {
 TEST(SimCardProcedures, GsmAlgorithmAndNoCodeOrKeyInAnyTrace) { EXPECT_EQ(fake::run(AlgorithmAndTraces), 0); }
 
 }  // namespace
+
+}  // namespace upl_proc_test

@@ -9,6 +9,8 @@
 #include "upl_service.h"
 #include "upl_service_fuzz.h"
 
+namespace upl_service_fuzz_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -89,3 +91,5 @@ TEST(UplServiceParsers, HomeZoneParametersInHostOrder) {
 }
 
 }  // namespace
+
+}  // namespace upl_service_fuzz_test

@@ -32,6 +32,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_service_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1502,3 +1504,5 @@ void AdviceOfCharge() {
 TEST(UplService, AdviceOfChargeFiles) { EXPECT_EQ(RunPhone(AdviceOfCharge), 0); }
 
 }  // namespace
+
+}  // namespace upl_service_test

@@ -10,6 +10,8 @@
 #include "upl_sms.h"
 #include "upl_sms_fuzz_entry.h"
 
+namespace upl_sms_fuzz_replay_test {
+
 namespace {
 
 TEST(UplSmsFuzzReplay, LimitSeriesAndPseudoRandomInputsRunClean) {
@@ -38,3 +40,5 @@ TEST(UplSmsFuzzReplay, LimitSeriesAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace upl_sms_fuzz_replay_test

@@ -41,6 +41,8 @@ namespace fake {
 std::ostream& operator<<(std::ostream& o, const Event& e);
 }  // namespace fake
 
+namespace upl_sms_test {
+
 namespace {
 
 namespace im = upl_sms_image;
@@ -682,3 +684,5 @@ void ParameterCases() {
 TEST(UplSmsProcedures, ParametersWrittenAndReadBack) { EXPECT_EQ(fake::run(ParameterCases), 0); }
 
 }  // namespace
+
+}  // namespace upl_sms_test

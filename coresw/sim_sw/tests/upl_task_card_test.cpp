@@ -20,6 +20,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_task_card_test {
+
 namespace {
 
 void Start() { sim_upl_send(const_cast<sim_upl_msg*>(sim_upl_const_msg(SIM_UPL_START))); }
@@ -173,3 +175,5 @@ TEST(SimUpperLayerWithTheCard, Mode13RestartPresentsTheRememberedChv1) {
     phone.upper(Mode13Body);
     EXPECT_EQ(phone.run(), 0);
 }
+
+}  // namespace upl_task_card_test

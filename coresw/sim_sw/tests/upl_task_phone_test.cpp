@@ -33,6 +33,8 @@
 #include "upl_service.h"
 #include "upl_task.h"
 
+namespace upl_task_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1001,3 +1003,5 @@ TEST(SimUpperLayerOnThePhone, TaskStartByMode) { EXPECT_EQ(RunPhone(TaskStartSce
 TEST(SimUpperLayerOnThePhone, ResultDispatcherTable) { EXPECT_EQ(RunPhone(DispatcherScenario), 0); }
 TEST(SimUpperLayerOnThePhone, PresencePollByTheStatusDf) { EXPECT_EQ(RunPhone(PresencePollScenario), 0); }
 TEST(SimUpperLayerOnThePhone, PollTimingInTicks) { EXPECT_EQ(RunPhone(PollTimingScenario), 0); }
+
+}  // namespace upl_task_phone_test

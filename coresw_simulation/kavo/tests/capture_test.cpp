@@ -15,6 +15,8 @@
 #include "gdi.h"
 #include "kavo_capture.h"
 
+namespace capture_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -263,3 +265,5 @@ TEST_F(ArtLogTest, The201stMismatchIsCountedButNotListed) {
 }
 
 }  // namespace
+
+}  // namespace capture_test

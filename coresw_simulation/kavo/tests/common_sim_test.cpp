@@ -38,6 +38,8 @@
 #include "simulation_ext_if.h"
 #include "tool_link_ports.h"
 
+namespace common_sim_test {
+
 namespace {
 
 void RunKey(unsigned key) {
@@ -303,3 +305,5 @@ TEST(FunctionKeysOnThePhone, PressedKeysRunInsideThePhoneOs) {
 }
 
 }  // namespace
+
+}  // namespace common_sim_test

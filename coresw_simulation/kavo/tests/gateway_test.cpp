@@ -21,6 +21,8 @@
 #include "simulation.h"
 #include "simulation_ext_if.h"
 
+namespace gateway_test {
+
 namespace {
 
 // ---- Without a phone OS nothing waits for ever ----
@@ -203,3 +205,5 @@ TEST(ClockMode, FromTheClockControlRegisterAndTheStoredSystem) {
 }
 
 }  // namespace
+
+}  // namespace gateway_test

@@ -28,6 +28,8 @@
 #include "tool_link_ports.h"
 #include "zn.h"
 
+namespace tool_link_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -352,3 +354,5 @@ TEST(ToolLinkOnLoopback, ToolsTalkToAPhoneObject) {
 }
 
 }  // namespace
+
+}  // namespace tool_link_test

@@ -17,6 +17,8 @@
 #include "os_mem.h"
 #include "simulation.h"
 
+namespace lcd_task_test {
+
 namespace {
 
 constexpr os_task_id kClient = 2;
@@ -114,3 +116,5 @@ TEST(LcdOnTheKernel, TheLibraryTaskFreesWhatItReceives) {
 }
 
 }  // namespace
+
+}  // namespace lcd_task_test

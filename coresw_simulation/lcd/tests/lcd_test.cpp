@@ -25,6 +25,8 @@
 #include "trace_capture.h"
 #include "uif.h"
 
+namespace lcd_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -515,3 +517,5 @@ TEST_F(Lcd, TestPatternsAndTheBackground) {
 }
 
 }  // namespace
+
+}  // namespace lcd_test

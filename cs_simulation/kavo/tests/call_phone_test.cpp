@@ -28,6 +28,8 @@
 #include "simulation_ext_if.h"
 #include "tasks.h"
 
+namespace call_phone_test {
+
 namespace {
 
 constexpr os_task_id kUi = 28;
@@ -557,3 +559,5 @@ TEST(CallNetworkOnThePhone, KeysAndCallServerRequests) {
 }
 
 }  // namespace
+
+}  // namespace call_phone_test

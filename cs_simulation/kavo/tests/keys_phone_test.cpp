@@ -34,6 +34,8 @@
 #include "simulation_ext_if.h"
 #include "zn.h"
 
+namespace keys_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -326,3 +328,5 @@ TEST(CellularKeysOnThePhone, PacketDataUiKeysAndCannedMessages) {
 }
 
 }  // namespace
+
+}  // namespace keys_phone_test

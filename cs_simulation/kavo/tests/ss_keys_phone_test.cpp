@@ -23,6 +23,8 @@
 #include "os_mem.h"
 #include "simulation_ext_if.h"
 
+namespace ss_keys_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -158,3 +160,5 @@ TEST(SsOnThePhone, RequestsFromATaskAndKeys33To35) {
 }
 
 }  // namespace
+
+}  // namespace ss_keys_phone_test

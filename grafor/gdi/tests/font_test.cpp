@@ -14,6 +14,8 @@
 #include "golden.h"
 #include "pack_file.h"
 
+namespace font_test {
+
 namespace {
 
 using namespace pack_test;
@@ -225,3 +227,5 @@ TEST_F(Fonts, ContactSheetsMatchTheirGoldens) {
 }
 
 }  // namespace
+
+}  // namespace font_test

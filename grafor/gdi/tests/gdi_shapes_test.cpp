@@ -16,6 +16,8 @@
 #include "golden.h"
 #include "pack_file.h"
 
+namespace gdi_shapes_test {
+
 namespace {
 
 // An off-screen display with its own buffer.
@@ -660,3 +662,5 @@ TEST_F(FontNumbers, AnswerAsTheNamesDo) {
 }
 
 }  // namespace
+
+}  // namespace gdi_shapes_test

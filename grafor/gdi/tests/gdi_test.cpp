@@ -16,6 +16,8 @@
 #include "os_mem.h"
 #include "pixmap_data.h"
 
+namespace gdi_test {
+
 namespace {
 
 // An off-screen display with its own buffer.
@@ -765,3 +767,5 @@ TEST(GdiLcd, RecordTemplateAndFlush) {
 }
 
 }  // namespace
+
+}  // namespace gdi_test

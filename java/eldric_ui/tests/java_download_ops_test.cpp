@@ -30,6 +30,8 @@
 #include "seed_replay.h"
 #include "text.h"
 
+namespace java_download_ops_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1187,3 +1189,5 @@ TEST_F(JavaDownloadOps, FuzzSeedsGiveTheUrlsToLoad) {
 }
 
 }  // namespace
+
+}  // namespace java_download_ops_test

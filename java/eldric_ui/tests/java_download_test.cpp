@@ -31,6 +31,8 @@
 #include "sm_runtime.h"
 #include "ui_services.h"
 
+namespace java_download_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -981,3 +983,5 @@ TEST(JavaDownload, ReceivedContentRefused) { dialog_test::Run(ReceivedRefused); 
 TEST(JavaDownload, UnknownStartKind) { dialog_test::Run(UnknownKind); }
 TEST(JavaDownload, StrayEventsIgnored) { dialog_test::Run(StrayEvents); }
 TEST(JavaDownload, KilledByItsOwner) { dialog_test::Run(KilledByOwner); }
+
+}  // namespace java_download_test

@@ -21,6 +21,8 @@
 #include "panel_app.h"
 #include "text.h"
 
+namespace java_email_options_test {
+
 namespace {
 
 using namespace explorer_test;
@@ -327,3 +329,5 @@ TEST(JavaEmailOptions, OpenThroughTheLauncher) { dialog_test::Run(OpenThroughThe
 TEST(JavaEmailOptions, CheckNotes) { CheckNotes(); }
 
 }  // namespace
+
+}  // namespace java_email_options_test

@@ -17,6 +17,8 @@
 #include "opt_app.h"
 #include "panel_app.h"
 
+namespace java_explorer_test {
+
 namespace {
 
 using namespace explorer_test;
@@ -291,3 +293,5 @@ TEST(JavaExplorer, OnlySuiteDeleted) { dialog_test::Run(OnlySuiteDeleted); }
 TEST(JavaExplorer, KilledWhileThePanelOpens) { dialog_test::Run(KilledWhileThePanelOpens); }
 
 }  // namespace
+
+}  // namespace java_explorer_test

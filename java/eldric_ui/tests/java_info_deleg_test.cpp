@@ -22,6 +22,8 @@
 #include "wgt_core.h"
 #include "wgt_phonenum.h"
 
+namespace java_info_deleg_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -260,3 +262,5 @@ void EndByMode() {
 TEST(JavaInfoDelegOnTheUiTask, NothingToShowAnswersAfterOneTickWithoutAPanel) { dialog_test::Run(NothingToShow); }
 TEST(JavaInfoDelegOnTheUiTask, TextsPageBothWaysWithWrapping) { dialog_test::Run(PagesWrap); }
 TEST(JavaInfoDelegOnTheUiTask, EndEndsOnlySuiteDetails) { dialog_test::Run(EndByMode); }
+
+}  // namespace java_info_deleg_test

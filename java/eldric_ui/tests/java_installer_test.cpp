@@ -30,6 +30,8 @@
 #include "text_viewer_deleg.h"
 #include "user_setting.h"
 
+namespace java_installer_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -764,3 +766,5 @@ TEST(JavaInstaller, MarkerReader) {
     seeds.push_back({});
     EXPECT_EQ(fuzz_seeds_replay(seeds, "java_installer_marker", java_installer_marker_fuzz_one), 5u);
 }
+
+}  // namespace java_installer_test

@@ -12,6 +12,8 @@
 #include "pmm_test_folder.h"
 #include "text.h"
 
+namespace java_jad_utils_test {
+
 namespace {
 
 class JavaJadUtils : public ::testing::Test {
@@ -76,3 +78,5 @@ TEST_F(JavaJadUtils, ASuiteIsNamedAfterItsArchive) {
 }
 
 }  // namespace
+
+}  // namespace java_jad_utils_test

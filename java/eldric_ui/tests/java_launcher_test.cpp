@@ -27,6 +27,8 @@
 #include "wgt_core.h"
 #include "wgt_label.h"
 
+namespace java_launcher_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -494,3 +496,5 @@ void ExceptionsShowNoteOrQuery() {
 TEST(JavaLauncher, ExceptionsShowNoteOrQuery) { dialog_test::Run(ExceptionsShowNoteOrQuery); }
 
 }  // namespace
+
+}  // namespace java_launcher_test

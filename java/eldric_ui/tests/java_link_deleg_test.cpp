@@ -35,6 +35,8 @@
 #include "text_viewer_deleg.h"
 #include "zn.h"
 
+namespace java_link_deleg_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -769,3 +771,5 @@ TEST(JavaLinkDeleg, AFullStoreAsksToReplace) { dialog_test::Run(AFullStoreAsksTo
 TEST(JavaLinkDeleg, AnEmptyAddressCopiesABookmarkIn) { dialog_test::Run(AnEmptyAddressCopiesABookmarkIn); }
 TEST(JavaLinkDeleg, DetailsShowTitleAndAddress) { dialog_test::Run(DetailsShowTitleAndAddress); }
 TEST(JavaLinkDeleg, AnEditStartReleasesTheStoreAtItsEnd) { dialog_test::Run(AnEditStartReleasesTheStoreAtItsEnd); }
+
+}  // namespace java_link_deleg_test

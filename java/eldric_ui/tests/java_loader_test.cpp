@@ -28,6 +28,8 @@
 #include "seed_replay.h"
 #include "wap_conn_server.h"
 
+namespace java_loader_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -471,3 +473,5 @@ TEST(JavaLoaderReaders, HeaderTextsAreCutAtTheLimit) { dialog_test::Run(HeaderTe
 TEST(JavaLoaderReaders, FuzzSeedsRunClean) { dialog_test::Run(FuzzSeeds); }
 
 }  // namespace
+
+}  // namespace java_loader_test

@@ -28,6 +28,8 @@
 #include "text.h"
 #include "user_setting.h"
 
+namespace java_manager_appl_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -486,3 +488,5 @@ TEST(JavaManagerAppl, MemoryItem) { dialog_test::Run(MemoryItem); }
 TEST(JavaManagerAppl, ThePhonesJavaMenu) { dialog_test::Run(ThePhonesJavaMenu); }
 
 }  // namespace
+
+}  // namespace java_manager_appl_test

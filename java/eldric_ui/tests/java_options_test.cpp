@@ -44,6 +44,8 @@
 #include "text_viewer_deleg.h"
 #include "ui_services.h"
 
+namespace java_options_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -1022,3 +1024,5 @@ TEST(JavaOptions, Details) { dialog_test::Run(DetailsScenario); }
 TEST(JavaOptions, Open) { dialog_test::Run(OpenScenario); }
 TEST(JavaOptions, MenuApplication) { dialog_test::Run(MenuAppScenario); }
 TEST(JavaOptions, KilledByItsOwner) { dialog_test::Run(KilledByItsOwnerScenario); }
+
+}  // namespace java_options_test

@@ -21,6 +21,8 @@
 #include "wgt_core.h"
 #include "wgt_phonenum.h"
 
+namespace java_query_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -398,3 +400,5 @@ TEST(JavaQueryOnTheUiTask, KeysEndWithTheirExitValues) { dialog_test::Run(KeysEn
 TEST(JavaQueryOnTheUiTask, PagedQueryCountsAtMost99AndWraps) { dialog_test::Run(Paging); }
 TEST(JavaQueryOnTheUiTask, EarlyEndAnsweredAfterTwoTicks) { dialog_test::Run(EarlyEnd); }
 TEST(JavaWaitNoteOnTheUiTask, BackEndAndTheOwnersEnd) { dialog_test::Run(WaitNote); }
+
+}  // namespace java_query_test

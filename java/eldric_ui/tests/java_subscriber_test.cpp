@@ -25,6 +25,8 @@
 #include "object_recorder.h"
 #include "os.h"
 
+namespace java_subscriber_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -297,3 +299,5 @@ TEST(JavaSubscriber, ASecondDispatchDuringAnInstallationIsRefused) {
     dialog_test::Run(ASecondDispatchDuringAnInstallationIsRefused);
 }
 TEST(JavaSubscriber, ContentWithoutData) { dialog_test::Run(ContentWithoutData); }
+
+}  // namespace java_subscriber_test

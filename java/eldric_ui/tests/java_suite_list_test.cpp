@@ -14,6 +14,8 @@
 #include "java_suite_list.h"
 #include "os_mem.h"
 
+namespace java_suite_list_test {
+
 namespace {
 
 using namespace explorer_test;
@@ -302,3 +304,5 @@ TEST(JavaSuiteList, DeletingFromTheList) { dialog_test::Run(DeletingFromTheList)
 TEST(JavaSuiteList, FirstShownItem) { dialog_test::Run(FirstShownItem); }
 
 }  // namespace
+
+}  // namespace java_suite_list_test

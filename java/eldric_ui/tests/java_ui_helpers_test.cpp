@@ -28,6 +28,8 @@
 #include "seed_replay.h"
 #include "texts_en.h"
 
+namespace java_ui_helpers_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -480,3 +482,5 @@ TEST_F(JavaMidletIconTest, FuzzSeedsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace java_ui_helpers_test

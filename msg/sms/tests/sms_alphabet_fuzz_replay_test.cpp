@@ -11,6 +11,8 @@
 #include "seed_replay.h"
 #include "sms_alphabet_fuzz_entry.h"
 
+namespace sms_alphabet_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -64,3 +66,5 @@ TEST(SmsAlphabetFuzzReplay, SeptetsAndAddressFields) { Replay(kGsm7Seeds, "sms_g
 TEST(SmsAlphabetFuzzReplay, CellBroadcastPages) { Replay(kCbPageSeeds, "sms_cb_page", sms_cb_page_fuzz_one); }
 
 }  // namespace
+
+}  // namespace sms_alphabet_fuzz_replay_test

@@ -12,6 +12,8 @@
 #include "sms_test_util.h"
 #include "text.h"
 
+namespace sms_alphabet_test {
+
 namespace {
 
 using smst::Bytes;
@@ -395,3 +397,5 @@ TEST(Ucs2Bytes, BigEndianAnd8BitCopies) {
 }
 
 }  // namespace
+
+}  // namespace sms_alphabet_test

@@ -18,6 +18,8 @@
 #include "sms_subblock.h"
 #include "sms_tpdu.h"
 
+namespace sms_codec_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -222,3 +224,5 @@ TEST(SmsCodecFuzzReplay, TpduHeadersCutShortChangedAndPseudoRandomRunClean) {
 }
 
 }  // namespace
+
+}  // namespace sms_codec_fuzz_replay_test

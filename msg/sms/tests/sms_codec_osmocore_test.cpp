@@ -21,6 +21,8 @@ extern "C" {
 #include "sms_subblock.h"
 #include "sms_tpdu.h"
 
+namespace sms_codec_osmocore_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -125,3 +127,5 @@ TEST(SmsCodecOsmocore, TimeStampsDecodeToTheirDatesWithTheOracle) {
 }
 
 }  // namespace
+
+}  // namespace sms_codec_osmocore_test

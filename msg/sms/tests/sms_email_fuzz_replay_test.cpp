@@ -9,6 +9,8 @@
 
 #include "sms_email_fuzz_entry.h"
 
+namespace sms_email_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -55,3 +57,5 @@ TEST(SmsEmailFuzzReplay, TextsAndContentsCutShortChangedAndPseudoRandomRunClean)
 }
 
 }  // namespace
+
+}  // namespace sms_email_fuzz_replay_test

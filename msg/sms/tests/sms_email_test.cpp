@@ -13,6 +13,8 @@
 #include "sms_test_support.h"
 #include "sms_ui_params.h"
 
+namespace sms_email_test {
+
 namespace {
 
 using sms_test::Of;
@@ -248,3 +250,5 @@ TEST_F(SmsEmailMessage, TheGatewayNumberIsReadAgainWhileTheStateIsNotPositive) {
 }
 
 }  // namespace
+
+}  // namespace sms_email_test

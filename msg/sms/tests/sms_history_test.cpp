@@ -11,6 +11,8 @@
 #include "sms_history.h"
 #include "text.h"
 
+namespace sms_history_test {
+
 namespace {
 
 // A language record (16-bit units) holding only the texts given.
@@ -199,3 +201,5 @@ TEST_F(SmsHistoryTest, DroppingWithoutTheOptionLeavesTheFlagClear) {
 }
 
 }  // namespace
+
+}  // namespace sms_history_test

@@ -8,6 +8,8 @@
 
 #include "sms_mem_msg_fuzz_entry.h"
 
+namespace sms_mem_msg_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -41,3 +43,5 @@ TEST(SmsMemMsgFuzzReplay, EveryIdCutShortAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace sms_mem_msg_fuzz_replay_test

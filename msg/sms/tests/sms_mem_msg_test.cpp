@@ -10,6 +10,8 @@
 #include "kmf_msg.h"
 #include "sms_mem_msg.h"
 
+namespace sms_mem_msg_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -277,3 +279,5 @@ TEST(SmsMemMsg, WriteRequestKeepsEveryFieldIntoItsRecordAndBack) {
 }
 
 }  // namespace
+
+}  // namespace sms_mem_msg_test

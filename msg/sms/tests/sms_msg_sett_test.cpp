@@ -9,6 +9,8 @@
 #include "sms_test_support.h"
 #include "sms_ui_params.h"
 
+namespace sms_msg_sett_test {
+
 namespace {
 
 class SmsMsgSett : public ::testing::Test {
@@ -111,3 +113,5 @@ TEST_F(SmsMsgSett, Item7ChoosesTheReadingLayout) {
 }
 
 }  // namespace
+
+}  // namespace sms_msg_sett_test

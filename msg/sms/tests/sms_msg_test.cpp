@@ -12,6 +12,8 @@
 #include "sms_test_util.h"
 #include "text.h"
 
+namespace sms_msg_test {
+
 namespace {
 
 using smst::S;
@@ -364,3 +366,5 @@ TEST(PictureFit, CentralPartOfAtMost72By28) {
 }
 
 }  // namespace
+
+}  // namespace sms_msg_test

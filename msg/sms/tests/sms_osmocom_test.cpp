@@ -20,6 +20,8 @@ extern "C" {
 #include "sms_alphabet.h"
 #include "sms_test_util.h"
 
+namespace sms_osmocom_test {
+
 namespace {
 
 using smst::Bytes;
@@ -123,3 +125,5 @@ TEST(SmsOsmocom, TpAddressesOfNumbers) {
 }
 
 }  // namespace
+
+}  // namespace sms_osmocom_test

@@ -9,6 +9,8 @@
 #include "sms_msg.h"
 #include "sms_ui_params.h"
 
+namespace sms_picture_content_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -157,3 +159,5 @@ TEST(SmsPictureContent, TextsAreCutAtTheirLimits) {
 }
 
 }  // namespace
+
+}  // namespace sms_picture_content_test

@@ -11,6 +11,8 @@
 #include "sms_requests.h"
 #include "sms_test_util.h"
 
+namespace sms_requests_test {
+
 namespace {
 
 using smst::Bytes;
@@ -236,3 +238,5 @@ TEST(SmsParamsRecord, SwapCopyBothWays) {
 }
 
 }  // namespace
+
+}  // namespace sms_requests_test

@@ -7,6 +7,8 @@
 
 #include "sms_server_msg.h"
 
+namespace sms_server_msg_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -80,3 +82,5 @@ TEST(SmsServerMsg, FixedAnswersHaveTheirBytes) {
 }
 
 }  // namespace
+
+}  // namespace sms_server_msg_test

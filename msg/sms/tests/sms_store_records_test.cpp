@@ -4,6 +4,8 @@
 
 #include "sms_store_records.h"
 
+namespace sms_store_records_test {
+
 namespace {
 
 TEST(SmsStoreRecords, MessageWithoutFolderGoesByItsStatus) {
@@ -34,3 +36,5 @@ TEST(SmsStoreRecords, StatusMaskSelectsItsStatuses) {
 }
 
 }  // namespace
+
+}  // namespace sms_store_records_test

@@ -12,6 +12,8 @@
 #include "sms_store_records.h"
 #include "sms_subblock.h"
 
+namespace sms_store_round_trip_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -96,3 +98,5 @@ TEST(SmsStoreRoundTrip, ARecordThroughAWriteRequestAndTheServersUnpackingKeepsIt
 }
 
 }  // namespace
+
+}  // namespace sms_store_round_trip_test

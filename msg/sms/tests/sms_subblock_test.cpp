@@ -17,6 +17,8 @@
 #include "sms_subblock.h"
 #include "sms_tpdu.h"
 
+namespace sms_subblock_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -900,3 +902,5 @@ TEST(SmsSubBlockReply, TheKmfSubBlockCheck) {
 }
 
 }  // namespace
+
+}  // namespace sms_subblock_test

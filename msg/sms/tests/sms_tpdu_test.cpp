@@ -12,6 +12,8 @@
 #include "sms_subblock.h"
 #include "sms_tpdu.h"
 
+namespace sms_tpdu_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -386,3 +388,5 @@ TEST(SmsTpdu, BuildersAndTheWrapperFinder) {
 }
 
 }  // namespace
+
+}  // namespace sms_tpdu_test

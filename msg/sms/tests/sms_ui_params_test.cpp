@@ -20,6 +20,8 @@
 #include "sms_ui_params.h"
 #include "time_text.h"
 
+namespace sms_ui_params_test {
+
 namespace {
 
 using sms_test::Of;
@@ -542,3 +544,5 @@ TEST(SmsHolders, HoldersFreeTheirBlockAndMessage) {
 }
 
 }  // namespace
+
+}  // namespace sms_ui_params_test

@@ -21,6 +21,8 @@
 #include "sms_template_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_browse_reqs_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -192,3 +194,5 @@ TEST(SmsBrowseCap, AtMost405Locations) {
 }
 
 }  // namespace
+
+}  // namespace sms_browse_reqs_test

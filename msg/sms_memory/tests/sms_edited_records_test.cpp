@@ -17,6 +17,8 @@
 #include "sms_template_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_edited_records_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -103,3 +105,5 @@ TEST_F(SmsEditedRecords, ATemplatesStatusRecordOfTheWrongSize) {
 }
 
 }  // namespace
+
+}  // namespace sms_edited_records_test

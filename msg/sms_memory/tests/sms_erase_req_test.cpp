@@ -18,6 +18,8 @@
 #include "sms_phone_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_erase_req_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -116,3 +118,5 @@ TEST_F(SmsEraseReq, ThePartsOfAConcatenatedMessage) {
 }
 
 }  // namespace
+
+}  // namespace sms_erase_req_test

@@ -22,6 +22,8 @@
 #include "sms_template_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_folder_reqs_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -214,3 +216,5 @@ TEST_F(SmsFolderReqs, TheTwentyFiveLowestFoldersAreListed) {
 }
 
 }  // namespace
+
+}  // namespace sms_folder_reqs_test

@@ -7,6 +7,8 @@
 #include "os_mem.h"
 #include "sms_mem_concat.h"
 
+namespace sms_mem_concat_test {
+
 namespace {
 
 class SmsMemConcat : public ::testing::Test {
@@ -175,3 +177,5 @@ TEST_F(SmsMemConcat, PartFromHeader) {
 }
 
 }  // namespace
+
+}  // namespace sms_mem_concat_test

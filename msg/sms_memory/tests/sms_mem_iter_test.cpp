@@ -17,6 +17,8 @@
 #include "sms_phone_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_mem_iter_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -212,3 +214,5 @@ TEST_F(SmsMemIter, PartsOfAConcatenatedMessage) {
 }
 
 }  // namespace
+
+}  // namespace sms_mem_iter_test

@@ -14,6 +14,8 @@
 #include "sms_subblock.h"
 #include "sms_test_support.h"
 
+namespace sms_memory_server_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -109,3 +111,5 @@ TEST_F(SmsMemoryServerFuzzReplay, PseudoRandomRunsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace sms_memory_server_fuzz_replay_test

@@ -21,6 +21,8 @@
 #include "sms_sim_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_memory_server_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -163,3 +165,5 @@ TEST_F(SmsMemoryServerTest, SimRecordEventsReachTheSimMemory) {
 }
 
 }  // namespace
+
+}  // namespace sms_memory_server_test

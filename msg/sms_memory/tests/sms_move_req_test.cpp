@@ -30,6 +30,8 @@
 #include "sms_template_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_move_req_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -797,3 +799,5 @@ TEST_F(SmsMoveReq, TwoMovesBackToBackRunOneAfterTheOther) {
 }
 
 }  // namespace
+
+}  // namespace sms_move_req_test

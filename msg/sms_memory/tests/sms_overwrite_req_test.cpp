@@ -24,6 +24,8 @@
 #include "sms_test_support.h"
 #include "sms_ui_params.h"
 
+namespace sms_overwrite_req_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -426,3 +428,5 @@ TEST_F(SmsOverwriteWithCard, AClassTwoMessageMovesACardMessageToThePhone) {
 }
 
 }  // namespace
+
+}  // namespace sms_overwrite_req_test

@@ -18,6 +18,8 @@
 #include "sms_phone_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_phone_memory_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -495,3 +497,5 @@ TEST_F(SmsPhoneMemory, StoredRecordsThatDoNotFitAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace sms_phone_memory_test

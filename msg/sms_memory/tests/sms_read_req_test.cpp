@@ -17,6 +17,8 @@
 #include "sms_phone_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_read_req_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -103,3 +105,5 @@ TEST_F(SmsReadReq, TheStoredPartsOfAConcatenatedMessageInPartOrder) {
 }
 
 }  // namespace
+
+}  // namespace sms_read_req_test

@@ -11,6 +11,8 @@
 #include "sms_memories.h"
 #include "sms_req.h"
 
+namespace sms_req_test {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -165,3 +167,5 @@ TEST_F(SmsReqFramework, ResolvingALocationOfTheCombinedNumbering) {
 }
 
 }  // namespace
+
+}  // namespace sms_req_test

@@ -18,6 +18,8 @@
 #include "sms_template_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_reset_req_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -133,3 +135,5 @@ TEST_F(SmsResetReq, KindFFEmptiesThePhoneStoreAfterItsIndication) {
 }
 
 }  // namespace
+
+}  // namespace sms_reset_req_test

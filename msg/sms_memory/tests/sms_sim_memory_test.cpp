@@ -19,6 +19,8 @@
 #include "sms_sim_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_sim_memory_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -280,3 +282,5 @@ TEST_F(SmsSimMemory, TheMoveCandidateSkipsClassTwoMessages) {
 }
 
 }  // namespace
+
+}  // namespace sms_sim_memory_test

@@ -11,6 +11,8 @@
 #include "sms_stored_fuzz_entry.h"
 #include "sms_subblock.h"
 
+namespace sms_stored_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -54,3 +56,5 @@ TEST(SmsStoredFuzzReplay, RecordsCutShortAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace sms_stored_fuzz_replay_test

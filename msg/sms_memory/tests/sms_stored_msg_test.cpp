@@ -22,6 +22,8 @@
 #include "sms_tpdu.h"
 #include "sms_test_support.h"
 
+namespace sms_stored_msg_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -472,3 +474,5 @@ TEST_F(SmsStoredMsg, ConcatenationFieldsOfTheHeader) {
 }
 
 }  // namespace
+
+}  // namespace sms_stored_msg_test

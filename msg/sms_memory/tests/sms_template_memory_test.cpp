@@ -23,6 +23,8 @@
 #include "ui_resources.h"
 #include "uilayout.h"
 
+namespace sms_template_memory_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -276,3 +278,5 @@ TEST_F(SmsTemplatePictures, OtherFormsOfThePicture) {
 }
 
 }  // namespace
+
+}  // namespace sms_template_memory_test

@@ -18,6 +18,8 @@
 #include "sms_phone_memory.h"
 #include "sms_test_support.h"
 
+namespace sms_write_req_test {
+
 namespace {
 
 using namespace sms_mem_test;
@@ -124,3 +126,5 @@ TEST_F(SmsWriteReq, AlmostFullWarnsAndFullAnswersWithTheFigures) {
 }
 
 }  // namespace
+
+}  // namespace sms_write_req_test

@@ -31,6 +31,8 @@ extern "C" {
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
+namespace sms_server_cb_test {
+
 namespace {
 
 using sms_fx::Bytes;
@@ -612,3 +614,5 @@ TEST(SmsServerCb, CellBroadcastTestFilesReachTheirRoutings) { EXPECT_EQ(sms_fx::
 
 
 }  // namespace
+
+}  // namespace sms_server_cb_test

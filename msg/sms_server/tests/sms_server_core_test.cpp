@@ -13,6 +13,8 @@
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
+namespace sms_server_core_test {
+
 namespace {
 
 using sms_fx::Bytes;
@@ -425,3 +427,5 @@ TEST(SmsServerCore, MemoryNoticesWaitBehindTheMemoryProcedureInProgress) {
 }
 
 }  // namespace
+
+}  // namespace sms_server_core_test

@@ -29,6 +29,8 @@ extern "C" {
 #include "sms_server_fuzz_entry.h"
 #include "sms_server_msg.h"
 
+namespace sms_server_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -299,3 +301,5 @@ TEST(SmsServerFuzzReplay, PseudoRandomSeriesRunClean) {
 }
 
 }  // namespace
+
+}  // namespace sms_server_fuzz_replay_test

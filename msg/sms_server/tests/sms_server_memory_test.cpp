@@ -18,6 +18,8 @@
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
+namespace sms_server_memory_test {
+
 namespace {
 
 using sms_fx::Bytes;
@@ -358,3 +360,5 @@ void ClientNoticeBody() {
 TEST(SmsSrvMemoryCapacity, AClientsNoticeWhileTheNetworkWasRefused) { EXPECT_EQ(sms_fx::Run(ClientNoticeBody), 0); }
 
 }  // namespace
+
+}  // namespace sms_server_memory_test

@@ -13,6 +13,8 @@
 #include "sms_server_fixture.h"
 #include "sms_srv_internal.h"
 
+namespace sms_server_params_test {
+
 namespace {
 
 using sms_fx::Bytes;
@@ -297,3 +299,5 @@ void SettingsBody() {
 TEST(SmsServerParams, TheServerFlagAndEntriesAreKeptInTheSettingsRecord) { EXPECT_EQ(sms_fx::Run(SettingsBody), 0); }
 
 }  // namespace
+
+}  // namespace sms_server_params_test

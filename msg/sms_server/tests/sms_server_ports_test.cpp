@@ -9,8 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cm_commgr.h"
+#include "kmf_msg.h"
+#include "sms_server_rx_phone.h"
 #include "sms_server_rx_tpdu.h"
 #include "sms_srv_internal.h"
+#include "sms_store_records.h"
+
+namespace sms_server_ports_test {
 
 namespace {
 
@@ -234,11 +240,6 @@ TEST(SmsSrvRegistrationMatching, OriginatorAddresses) {
 }  // namespace
 
 // ---- On the running phone ----
-
-#include "cm_commgr.h"
-#include "kmf_msg.h"
-#include "sms_server_rx_phone.h"
-#include "sms_store_records.h"
 
 namespace {
 
@@ -515,3 +516,5 @@ void ReceiverLossBody() {
 TEST(SmsSrvRouting, ALostReceiverLosesItsRegistrations) { EXPECT_EQ(sms_fx::Run(ReceiverLossBody), 0); }
 
 }  // namespace
+
+}  // namespace sms_server_ports_test

@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "kmf_msg.h"
 #include "os_mem.h"
 #include "sms_mem_msg.h"
-#include "sms_store_records.h"
+#include "sms_server_rx_phone.h"
 #include "sms_server_rx_tpdu.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
-#include "kmf_msg.h"
+#include "sms_store_records.h"
 #include "wdp_sms.h"
+
+namespace sms_server_receive_test {
 
 namespace {
 
@@ -774,8 +777,6 @@ TEST(SmsSrvWriteReply, RoutedResultStatuses) {
 
 // ---- On the running phone ----
 
-#include "sms_server_rx_phone.h"
-
 namespace {
 
 using sms_fx::Key;
@@ -1025,3 +1026,5 @@ void WaitingBody() {
 TEST(SmsSrvReception, MessageWaitingIndications) { EXPECT_EQ(sms_fx::Run(WaitingBody), 0); }
 
 }  // namespace
+
+}  // namespace sms_server_receive_test

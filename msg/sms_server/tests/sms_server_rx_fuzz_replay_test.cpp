@@ -17,6 +17,8 @@
 #include "sms_server_rx_tpdu.h"
 #include "sms_srv_rx_fuzz_entry.h"
 
+namespace sms_server_rx_fuzz_replay_test {
+
 namespace {
 
 using rxt::Bytes;
@@ -115,3 +117,5 @@ TEST(SmsSrvRxFuzz, PseudoRandomInputs) {
 }
 
 }  // namespace
+
+}  // namespace sms_server_rx_fuzz_replay_test

@@ -22,6 +22,8 @@
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 
+namespace sms_server_send_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1342,3 +1344,5 @@ void RelayBody() {
 TEST(SmsSendPhone, PacketDataAndStatesGoOnToTheNetwork) { EXPECT_EQ(sms_fx::Run(RelayBody), 0); }
 
 }  // namespace
+
+}  // namespace sms_server_send_test

@@ -11,12 +11,13 @@
 #include "os.h"
 #include "simatk_app.h"
 #include "simatk_call_module.h"
+#include "simatk_routines.h"
 #include "tasks.h"
 #include "ussd_apps.h"
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_call_lock;
 std::vector<NetworkSetup> g_setups;
 const CallServerNetwork* g_simulation = nullptr;
 CallServerNetwork g_watched;
@@ -41,7 +42,7 @@ void Select(const CsCallSetupRecord* setup) {
         s.presentation = setup->presentation;
         s.call_type = setup->call_type;
         s.at_ms = os_hw_time_ms_get();
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_call_lock);
         g_setups.push_back(s);
     }
     g_simulation->select(setup);
@@ -59,7 +60,7 @@ void ToneStart() {
             for (std::size_t i = 0; i < sender->write_pos && i < DTMF_BUFFER_SIZE; ++i) t.given += sender->digits[i];
     }
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_call_lock);
         g_tones.push_back(t);
     }
     kavo_cs_dtmf_start();
@@ -71,7 +72,7 @@ CallServerPort g_watched_port;
 
 void Indicate(CallServer* server, std::uint8_t* msg) {
     if (msg) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_call_lock);
         g_indications.push_back({msg[1], os_hw_time_ms_get()});
     }
     g_port->indicate(server, msg);
@@ -104,11 +105,6 @@ bool StepUiTimer(std::uint32_t handle) {
     return first && ui_event_post(static_cast<std::uint16_t>(UI_EVENT_TIMER_FIRST + (os - kUiListTimerFirst))) == 1;
 }
 
-ujx2_simatkApplication* App() {
-    simatkApplication* s = simatkApplication_get();
-    return s ? &s->base : nullptr;
-}
-
 }  // namespace
 
 std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*) {
@@ -131,17 +127,17 @@ std::uint16_t WatchCallSetups(KavoNOS_RPCMsg*) {
 }
 
 std::vector<NetworkSetup> NetworkSetups() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_call_lock);
     return g_setups;
 }
 
 std::vector<NetworkTone> NetworkTones() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_call_lock);
     return g_tones;
 }
 
 std::vector<CallIndication> CallIndications() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_call_lock);
     return g_indications;
 }
 
@@ -158,19 +154,19 @@ std::uint16_t StepReleaseGuard(KavoNOS_RPCMsg*) {
 }
 
 std::uint16_t StepDurationInTheRedialWait(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     if (!a || a->state != 29 || a->redial_steps >= 100 || !a->call_timer) return 0;
     return StepUiTimer(a->call_timer) ? 1 : 0;
 }
 
 std::uint16_t RedialWaitState(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     if (!a) return 0xFFFF;
     return static_cast<std::uint16_t>((a->state & 0xFF) << 8 | a->redial_steps);
 }
 
 std::uint16_t CallDurationLeft(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     if (!a || !a->call_timer) return 0xFFFF;
     const std::uint64_t left = std::uint64_t{CM_Timer_Remaining(a->call_timer)} * 5 + a->call_duration_left;
     return static_cast<std::uint16_t>(left > 0xFFFE ? 0xFFFE : left);

@@ -6,12 +6,12 @@
 #include "srvms.h"
 #include "text.h"
 
-namespace {
-
-ujx2_simatkApplication* App() {
+ujx2_simatkApplication* ToolkitApp() {
     simatkApplication* s = simatkApplication_get();
     return s ? &s->base : nullptr;
 }
+
+namespace {
 
 MENU_ELEMENT* Element(std::uint16_t id) {
     MENU_ELEMENT* const* roots = MenuServer_phone_tree();
@@ -24,12 +24,12 @@ MENU_ELEMENT* Element(std::uint16_t id) {
 }  // namespace
 
 std::uint16_t ToolkitRegistered(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     return a && a->registration == 2 && a->state == SIMATK_ST_IDLE ? 1 : 0;
 }
 
 std::uint16_t ToolkitRegistering(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     return a && a->state == SIMATK_ST_REGISTERING ? 1 : 0;
 }
 
@@ -42,14 +42,14 @@ std::uint16_t CardMenuItems(KavoNOS_RPCMsg*) {
 }
 
 std::uint16_t ConfirmationSettingOn(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     const MENU_ELEMENT* e = Element(SIMATK_ITEM_SETTING);
     if (!a || !a->setting_read || a->setting != 1 || !e || !e->items || !e->items[0].data) return 0;
     return e->items[0].data->value == ooc_ptr(TEXT_ID(SIMATK_TXT_SETTING_ON)) ? 1 : 0;
 }
 
 std::uint16_t ConfirmationSettingOff(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     const MENU_ELEMENT* e = Element(SIMATK_ITEM_SETTING);
     if (!a || !a->setting_read || a->setting != 0 || a->state != SIMATK_ST_IDLE || !e || !e->items ||
         !e->items[0].data)

@@ -7,6 +7,12 @@
 
 #include "kavo_rpc.h"
 
+struct ujx2_simatkApplication;
+
+// The toolkit application's base, or nullptr while it is not there (its
+// task only).
+ujx2_simatkApplication* ToolkitApp();
+
 // 1 when the toolkit application is registered with the toolkit server
 // (registration mark 2) and idle (state 2), else 0.
 std::uint16_t ToolkitRegistered(KavoNOS_RPCMsg*);

@@ -10,6 +10,8 @@
 #include "simatk_window_support.h"
 #include "window_harness.h"
 
+namespace simatk_window_call_test {
+
 namespace {
 
 using namespace window_test;
@@ -388,3 +390,5 @@ TEST_F(WindowTest, SetUpCallRedialsANetworkReleaseAfterItsWait) {
 }
 
 }  // namespace
+
+}  // namespace simatk_window_call_test

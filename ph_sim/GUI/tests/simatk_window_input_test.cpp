@@ -11,6 +11,8 @@
 #include "simatk_window_support.h"
 #include "window_harness.h"
 
+namespace simatk_window_input_test {
+
 namespace {
 
 using namespace window_test;
@@ -258,3 +260,7 @@ TEST_F(WindowTest, SelectItemOpensOnTheDefaultAndPlayToneStopsAfter600Ticks) {
 }
 
 }  // namespace
+
+}  // namespace simatk_window_input_test
+
+#undef REQUIRE_THAT

@@ -7,28 +7,21 @@
 #include "panel_server.h"
 #include "simatk_app.h"
 #include "simatk_app_dialogs.h"
+#include "simatk_routines.h"
 #include "ui_types.h"
 #include "wgt_timer.h"
 #include "zn.h"
 
-namespace {
-
-ujx2_simatkApplication* App() {
-    simatkApplication* s = simatkApplication_get();
-    return s ? &s->base : nullptr;
-}
-
-}  // namespace
 
 std::uint16_t ToolkitDialogTimeOutTicks(KavoNOS_RPCMsg*) {
-    const auto* t = static_cast<const TimerWidget*>(simatk_dlg_timeout_timer(App()));
+    const auto* t = static_cast<const TimerWidget*>(simatk_dlg_timeout_timer(ToolkitApp()));
     return t ? static_cast<std::uint16_t>(CM_Timer_Remaining(t->timer)) : 0;
 }
 
 std::uint16_t ToolkitDialogTimeOutExpire(KavoNOS_RPCMsg*) {
     // The forward record: the panel hands event a3 to its child a2.
     static const UI_EVENT_REC kForward = {WGT_FORWARD_TO_ID, 0, 0, 0, 0};
-    ujx2_simatkApplication* a = App();
+    ujx2_simatkApplication* a = ToolkitApp();
     void* server = PanelServer_get();
     const auto* t = static_cast<const TimerWidget*>(simatk_dlg_timeout_timer(a));
     if (!t || !server) return 0;
@@ -45,11 +38,11 @@ std::uint16_t ToolkitDialogTimeOutExpire(KavoNOS_RPCMsg*) {
 std::uint16_t PhoneTicks(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(os_hw_time_get()); }
 
 std::uint16_t ToolkitState(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     return a ? a->state : 255;
 }
 
 std::uint16_t ToolkitPanelOpen(KavoNOS_RPCMsg*) {
-    const ujx2_simatkApplication* a = App();
+    const ujx2_simatkApplication* a = ToolkitApp();
     return a && (a->base.handle != 0 || a->panel_status != SM_PANEL_NONE) ? 1 : 0;
 }

@@ -10,6 +10,8 @@
 #include "simatk_window_support.h"
 #include "window_harness.h"
 
+namespace simatk_window_sms_test {
+
 namespace {
 
 using namespace window_test;
@@ -270,3 +272,5 @@ TEST_F(WindowTest, TheToolkitServersAlphaNotificationShowsForItsTimeAndIsAnswere
 }
 
 }  // namespace
+
+}  // namespace simatk_window_sms_test

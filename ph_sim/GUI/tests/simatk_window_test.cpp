@@ -6,6 +6,8 @@
 #include "simatk_window_support.h"
 #include "window_harness.h"
 
+namespace simatk_window_test {
+
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
@@ -158,3 +160,5 @@ TEST_F(WindowTest, ADisplayTextOfNormalPriorityWhileTheMainMenuIsInFrontAnswersS
 }
 
 }  // namespace
+
+}  // namespace simatk_window_test

@@ -15,6 +15,8 @@
 #include "host/thread.h"
 #include "os_test_support.h"
 
+namespace hardware_test {
+
 using namespace ostest;
 
 namespace {
@@ -433,3 +435,5 @@ TEST(Port, CapacityIsFatal) {
 }
 
 }  // namespace
+
+}  // namespace hardware_test

@@ -34,6 +34,8 @@
 #include "time_server.h"
 #include "watched_blocks.h"
 
+namespace host_posts_test {
+
 namespace {
 
 template <typename Pred>
@@ -180,3 +182,5 @@ TEST_F(HostPostsTest, RequestsReachTheUiTaskOfABootedPhone) {
 }
 
 }  // namespace
+
+}  // namespace host_posts_test

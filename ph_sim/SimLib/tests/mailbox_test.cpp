@@ -10,6 +10,8 @@
 #include "host/thread.h"
 #include "os_test_support.h"
 
+namespace mailbox_test {
+
 using namespace ostest;
 
 namespace {
@@ -243,3 +245,5 @@ TEST(Mailbox, FatalErrors) {
 }
 
 }  // namespace
+
+}  // namespace mailbox_test

@@ -36,6 +36,8 @@
 #include "kavo_phone_main.h"
 #include "os_mem.h"
 
+namespace navigate_flood_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -273,3 +275,7 @@ TEST_F(FloodTest, ANavigateFloodLeavesNoMemoryBehind) {
 }
 
 }  // namespace
+
+}  // namespace navigate_flood_test
+
+#undef FLOOD_TEST_ALLOCATION_SITES

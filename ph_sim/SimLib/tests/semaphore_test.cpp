@@ -9,6 +9,8 @@
 #include "host/thread.h"
 #include "os_test_support.h"
 
+namespace semaphore_test {
+
 using namespace ostest;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(Semaphore, CapacityAndTypeErrorsAreFatal) {
 }
 
 }  // namespace
+
+}  // namespace semaphore_test

@@ -15,6 +15,8 @@
 #include "host/thread.h"
 #include "os_test_support.h"
 
+namespace task_test {
+
 using namespace ostest;
 
 namespace {
@@ -420,3 +422,5 @@ TEST(Trampoline, PassesArgumentAndResult) {
 }
 
 }  // namespace
+
+}  // namespace task_test

@@ -7,6 +7,8 @@
 #include "host/fatal.h"
 #include "os_test_support.h"
 
+namespace timer_test {
+
 using namespace ostest;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(Time, CurrentTimeCountsMillisecondsAndNeverGoesBack) {
 }
 
 }  // namespace
+
+}  // namespace timer_test

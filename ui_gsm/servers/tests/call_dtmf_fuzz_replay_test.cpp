@@ -8,6 +8,8 @@
 
 #include "call_dtmf_fuzz_entry.h"
 
+namespace call_dtmf_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -36,3 +38,5 @@ TEST(CallDtmfFuzzReplay, ScriptsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace call_dtmf_fuzz_replay_test

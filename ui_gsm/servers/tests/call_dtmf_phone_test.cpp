@@ -30,6 +30,8 @@
 #include "os_hw.h"
 #include "os_mem.h"
 
+namespace call_dtmf_phone_test {
+
 namespace {
 
 constexpr os_task_id kUi = 28;
@@ -326,3 +328,5 @@ TEST(DtmfOnThePhone, StringsPausesAndRelease) {
 }
 
 }  // namespace
+
+}  // namespace call_dtmf_phone_test

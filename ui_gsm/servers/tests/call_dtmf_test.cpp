@@ -20,6 +20,8 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 
+namespace call_dtmf_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -752,3 +754,5 @@ TEST_F(DtmfCallServerTest, NetworkStringThroughTheServer) {
 }
 
 }  // namespace
+
+}  // namespace call_dtmf_test

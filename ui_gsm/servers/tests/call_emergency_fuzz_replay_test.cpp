@@ -10,6 +10,8 @@
 #include "call_emergency_fuzz_entry.h"
 #include "call_repeat.h"
 
+namespace call_emergency_fuzz_replay_test {
+
 namespace {
 
 TEST(CallEmergencyFuzzReplay, CutAndChangedRecordsAndPseudoRandomInputsRunClean) {
@@ -39,3 +41,5 @@ TEST(CallEmergencyFuzzReplay, CutAndChangedRecordsAndPseudoRandomInputsRunClean)
 }
 
 }  // namespace
+
+}  // namespace call_emergency_fuzz_replay_test

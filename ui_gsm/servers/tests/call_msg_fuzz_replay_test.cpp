@@ -10,6 +10,8 @@
 #include "call_msg.h"
 #include "call_msg_fuzz_entry.h"
 
+namespace call_msg_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -43,3 +45,5 @@ TEST(CallMsgFuzzReplay, EveryIdCutShortAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace call_msg_fuzz_replay_test

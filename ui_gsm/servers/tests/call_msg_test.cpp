@@ -12,6 +12,8 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 
+namespace call_msg_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -840,3 +842,5 @@ TEST(CallMsgCommon, NotSupportedReply) {
 }
 
 }  // namespace
+
+}  // namespace call_msg_test

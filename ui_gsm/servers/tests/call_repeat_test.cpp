@@ -11,6 +11,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace call_repeat_test {
+
 namespace {
 
 std::u16string U(const char* s) {
@@ -429,3 +431,5 @@ TEST(EmergencyRecord, EveryCutOfAValidRecordAndBadIndicesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace call_repeat_test

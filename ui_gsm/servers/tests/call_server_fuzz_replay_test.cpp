@@ -9,6 +9,8 @@
 
 #include "call_server_fuzz_entry.h"
 
+namespace call_server_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -47,3 +49,5 @@ TEST(CallServerFuzzReplay, EveryStepKindCutShortAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace call_server_fuzz_replay_test

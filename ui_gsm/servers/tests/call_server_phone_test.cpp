@@ -29,6 +29,8 @@
 #include "simulation_ext_if.h"
 #include "tasks.h"
 
+namespace call_server_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -386,3 +388,5 @@ TEST(CallServerOnThePhone, CallsAgainstTheSimulatedNetwork) {
 }
 
 }  // namespace
+
+}  // namespace call_server_phone_test

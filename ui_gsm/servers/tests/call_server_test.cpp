@@ -15,6 +15,8 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 
+namespace call_server_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -875,3 +877,5 @@ TEST_F(CallServerTest, RecordsOfEveryCodeAreFreed) {
 }
 
 }  // namespace
+
+}  // namespace call_server_test

@@ -44,6 +44,8 @@
 #include "tasks.h"
 #include "zn.h"
 
+namespace gsm_call_server_card_test {
+
 namespace {
 
 constexpr os_task_id kUi = 28;
@@ -352,3 +354,5 @@ TEST(GsmCallServerWithTheSimCard, SetUpBeforeTheFixedDiallingStateAndWithFixedDi
 }
 
 }  // namespace
+
+}  // namespace gsm_call_server_card_test

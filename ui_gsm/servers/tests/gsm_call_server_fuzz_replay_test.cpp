@@ -8,6 +8,8 @@
 
 #include "gsm_call_server_fuzz_entry.h"
 
+namespace gsm_call_server_fuzz_replay_test {
+
 namespace {
 
 TEST(GsmCallServerFuzzReplay, SetUpsInEveryStateAndPseudoRandomInputsRunClean) {
@@ -36,3 +38,5 @@ TEST(GsmCallServerFuzzReplay, SetUpsInEveryStateAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace gsm_call_server_fuzz_replay_test

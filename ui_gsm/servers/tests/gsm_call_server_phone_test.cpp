@@ -36,6 +36,8 @@
 #include "tasks.h"
 #include "zn.h"
 
+namespace gsm_call_server_phone_test {
+
 namespace {
 
 constexpr os_task_id kUi = 28;
@@ -737,3 +739,5 @@ TEST(GsmCallServerOnThePhone, SetUpRefusalsEmergencyAndFixedDialling) {
 }
 
 }  // namespace
+
+}  // namespace gsm_call_server_phone_test

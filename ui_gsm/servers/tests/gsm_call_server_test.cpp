@@ -8,6 +8,8 @@
 
 #include "gsm_call_server.h"
 
+namespace gsm_call_server_test {
+
 namespace {
 
 TEST(GsmCallTables, CallModesGiveNetworkCallTypes) {
@@ -60,3 +62,5 @@ TEST(GsmCallTables, TheFirstRestrictionBitInOrderDecidesTheCause) {
 }
 
 }  // namespace
+
+}  // namespace gsm_call_server_test

@@ -11,6 +11,8 @@
 #include "text.h"
 #include "wgt_core.h"
 
+namespace blank_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -125,3 +127,5 @@ void BlankScenario() {
 TEST(BlankDialog, KeysResultsAndTerminateOnTheUiTask) { dialog_test::Run(BlankScenario); }
 
 }  // namespace
+
+}  // namespace blank_test

@@ -6,6 +6,8 @@
 
 #include "cldr.h"
 
+namespace cldr_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -63,3 +65,5 @@ TEST(CalendarTimeHelpers, FindsSettings) {
 }
 
 }  // namespace
+
+}  // namespace cldr_test

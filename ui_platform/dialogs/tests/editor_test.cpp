@@ -29,6 +29,8 @@
 #include "wgt_core.h"
 #include "wgt_editor.h"
 
+namespace editor_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -413,3 +415,5 @@ void EditorScenario() {
 TEST(TextEditorDialog, CounterOptionsReportsAndTheCallersBufferOnTheUiTask) { dialog_test::Run(EditorScenario); }
 
 }  // namespace
+
+}  // namespace editor_test

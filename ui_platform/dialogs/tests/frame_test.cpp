@@ -10,6 +10,8 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
+namespace frame_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -242,3 +244,5 @@ void FrameScenario() {
 TEST(DialogFrame, PanelLifeCycleTerminateStackAndTimerOnTheUiTask) { dialog_test::Run(FrameScenario); }
 
 }  // namespace
+
+}  // namespace frame_test

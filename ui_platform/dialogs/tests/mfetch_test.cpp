@@ -19,6 +19,8 @@
 #include "panel_server.h"
 #include "text.h"
 
+namespace mfetch_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -325,3 +327,5 @@ TEST(NumberFetchOnTheUiTask, NotesForMissingNumbersAndErrors) { dialog_test::Run
 TEST(NumberFetchOnTheUiTask, CancelBusyBrowserAndAnswerWithoutData) { dialog_test::Run(CancelBusyAndNoData); }
 
 }  // namespace
+
+}  // namespace mfetch_test

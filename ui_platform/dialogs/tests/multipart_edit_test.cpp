@@ -7,6 +7,8 @@
 
 #include "multipart_edit.h"
 
+namespace multipart_edit_test {
+
 namespace {
 
 std::u16string S(const ucs2_char* s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
@@ -287,3 +289,5 @@ TEST(MultipartNumberAccept, ClampsToLimits) {
 }
 
 }  // namespace
+
+}  // namespace multipart_edit_test

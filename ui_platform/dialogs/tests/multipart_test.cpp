@@ -28,6 +28,8 @@
 #include "wgt_mulnum.h"
 #include "zn.h"
 
+namespace multipart_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -391,3 +393,5 @@ TEST(MultipartOnTheUiTask, TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run
 TEST(MultipartOnTheUiTask, NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }
 
 }  // namespace
+
+}  // namespace multipart_test

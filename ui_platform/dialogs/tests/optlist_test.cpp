@@ -18,6 +18,8 @@
 #include "pnl_list.h"
 #include "text.h"
 
+namespace optlist_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -303,3 +305,5 @@ void OptListScenario() {
 TEST(OptionsListDialog, ChoicesKeysHelpAndWithdrawalOnTheUiTask) { dialog_test::Run(OptListScenario); }
 
 }  // namespace
+
+}  // namespace optlist_test

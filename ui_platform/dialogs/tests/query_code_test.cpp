@@ -21,6 +21,8 @@
 #include "query_number_panel.h"
 #include "text.h"
 
+namespace query_code_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -448,3 +450,5 @@ void QueryScenario() {
 TEST(CodeEntryPanel, PromptMaskingLimitKeysAndTheWipedEntryOnTheUiTask) { dialog_test::Run(QueryScenario); }
 
 }  // namespace
+
+}  // namespace query_code_test

@@ -13,6 +13,8 @@
 #include "text_viewer_panel.h"
 #include "wgt_phonenum.h"
 
+namespace viewer_parts_test {
+
 namespace {
 
 const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
@@ -172,3 +174,5 @@ TEST_F(ViewerParts, PagesAreWhatTheDrawingShows) {
 }
 
 }  // namespace
+
+}  // namespace viewer_parts_test

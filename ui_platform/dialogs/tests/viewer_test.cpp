@@ -18,6 +18,8 @@
 #include "wgt_core.h"
 #include "wgt_phonenum.h"
 
+namespace viewer_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -292,3 +294,5 @@ TEST(TextViewerOnTheUiTask, SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run
 TEST(TextViewerOnTheUiTask, LineListAndOptions) { dialog_test::Run(LinesAndOptions); }
 
 }  // namespace
+
+}  // namespace viewer_test

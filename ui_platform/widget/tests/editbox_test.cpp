@@ -16,6 +16,8 @@
 #include "panel.h"
 #include "wgt_editbox.h"
 
+namespace editbox_test {
+
 namespace {
 
 struct Drawn {
@@ -207,3 +209,5 @@ TEST_F(EditBox, CursorCyclingAtBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace editbox_test

@@ -7,6 +7,8 @@
 
 #include "form_mask.h"
 
+namespace form_mask_test {
+
 namespace {
 
 // A mask in the page's letters: A a N X x M m * \ n become the codes.
@@ -121,3 +123,5 @@ TEST(FormMask, WhatEachPositionAllows) {
 }
 
 }  // namespace
+
+}  // namespace form_mask_test

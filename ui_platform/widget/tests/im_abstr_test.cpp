@@ -12,6 +12,8 @@
 #include "pmm_test_folder.h"
 #include "text.h"
 
+namespace im_abstr_test {
+
 namespace {
 
 using im_test::ImFixture;
@@ -313,3 +315,5 @@ TEST_F(InputMethod, SoftAndInputLabels) {
 }
 
 }  // namespace
+
+}  // namespace im_abstr_test

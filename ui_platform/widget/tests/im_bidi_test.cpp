@@ -16,6 +16,8 @@
 #include "text.h"
 #include "txl.h"
 
+namespace im_bidi_test {
+
 namespace {
 
 using im_test::ImFixture;
@@ -413,3 +415,5 @@ TEST_F(EditingView, TheMarksComeAndGoWithWhatIsTyped) {
 }
 
 }  // namespace
+
+}  // namespace im_bidi_test

@@ -15,6 +15,8 @@
 #include "im_form.h"
 #include "layout_selector.h"
 
+namespace im_form_test {
+
 namespace {
 
 const WidgetClass& RecordingFormIM_Class = im_test::recording_class<InpFormIM, InpFormIM_Class>;
@@ -341,3 +343,5 @@ TEST_F(FormLayout, EveryCommandButSixteenAppliesTheLayoutAgain) {
 }
 
 }  // namespace
+
+}  // namespace im_form_test

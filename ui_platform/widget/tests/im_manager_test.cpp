@@ -10,6 +10,8 @@
 #include "pmm_test_folder.h"
 #include "text.h"
 
+namespace im_manager_test {
+
 namespace {
 
 using im_test::NewOwner;
@@ -196,3 +198,5 @@ TEST_F(ModeManager, HistoryKeepsTheThreeNewest) {
 }
 
 }  // namespace
+
+}  // namespace im_manager_test

@@ -11,6 +11,8 @@
 #include "im_fixture.h"
 #include "im_multitap.h"
 
+namespace im_multitap_test {
+
 namespace {
 
 class MultiTap : public im_test::PackImFixture {
@@ -222,3 +224,5 @@ TEST_F(MultiTap, RightToLeftSubModes) {
 }
 
 }  // namespace
+
+}  // namespace im_multitap_test

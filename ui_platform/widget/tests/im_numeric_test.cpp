@@ -11,6 +11,8 @@
 #include "im_numeric.h"
 #include "txl.h"
 
+namespace im_numeric_test {
+
 namespace {
 
 class Numeric : public im_test::ImFixture {
@@ -132,3 +134,5 @@ TEST_F(Numeric, TheTextIsDrawnThroughTheMethodsView) {
 }
 
 }  // namespace
+
+}  // namespace im_numeric_test

@@ -13,6 +13,8 @@
 #include "txl.h"
 #include "im_roman.h"
 
+namespace im_roman_test {
+
 namespace {
 
 const WidgetClass& RecordingRomanIM_Class = im_test::recording_class<RomanIM, RomanIM_Class>;
@@ -239,3 +241,5 @@ TEST_F(RomanDrawing, TheTextWithTheCursorAfterIt) {
 }
 
 }  // namespace
+
+}  // namespace im_roman_test

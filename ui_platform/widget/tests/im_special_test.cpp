@@ -25,6 +25,8 @@
 #include "uilayout.h"
 #include "wgt_scrollbar.h"
 
+namespace im_special_test {
+
 namespace {
 
 std::u16string Resolved(std::uint16_t id) {
@@ -451,3 +453,5 @@ TEST_F(Table, EdgesWrap) {
 }
 
 }  // namespace
+
+}  // namespace im_special_test

@@ -14,6 +14,8 @@
 #include "wgt_editor.h"
 #include "wgt_phonenum.h"
 
+namespace im_stdnum_test {
+
 namespace {
 
 class StandardNumbers : public im_test::ImFixture {
@@ -210,3 +212,5 @@ TEST_F(StandardNumbers, TheFieldIsMeasuredAndFittedOnce) {
 }
 
 }  // namespace
+
+}  // namespace im_stdnum_test

@@ -25,6 +25,8 @@
 #include "text_store_sms.h"
 #include "txl.h"
 
+namespace im_t9_test {
+
 namespace {
 
 int g_tones = 0;
@@ -681,3 +683,5 @@ TEST(PredictiveWordPatterns, LettersOfEachScript) {
 }
 
 }  // namespace
+
+}  // namespace im_t9_test

@@ -12,6 +12,8 @@
 #include "pmm_test_folder.h"
 #include "text.h"
 
+namespace input_settings_test {
+
 namespace {
 
 using Record = std::vector<std::uint8_t>;
@@ -192,3 +194,5 @@ TEST(ContactsItemView, FillersWriteOnlyTheValuesTheyName) {
 }
 
 }  // namespace
+
+}  // namespace input_settings_test

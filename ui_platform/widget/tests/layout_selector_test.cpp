@@ -11,6 +11,8 @@
 #include "uilayout.h"
 #include "wgt_core.h"
 
+namespace layout_selector_test {
+
 namespace {
 
 struct Seen {
@@ -159,3 +161,5 @@ TEST_F(Selector, SelectSwitchesThePanelAndTellsIt) {
 }
 
 }  // namespace
+
+}  // namespace layout_selector_test

@@ -14,6 +14,8 @@
 #include "wgt_dto.h"
 #include "wgt_editor.h"
 
+namespace text_model_test {
+
 namespace {
 
 // The editor's owner: answers attributes from a table and keeps the
@@ -393,3 +395,5 @@ TEST(TextClassifiers, ClassesOfPropertyFlags) {
 }
 
 }  // namespace
+
+}  // namespace text_model_test

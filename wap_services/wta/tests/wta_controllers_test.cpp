@@ -27,6 +27,8 @@
 #include "text.h"
 #include "wta_controllers.h"
 
+namespace wta_controllers_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -816,3 +818,5 @@ TEST(WtaControllers, TonesStopped) { dialog_test::Run(TonesStopped); }
 TEST(WtaControllers, TonesIdle) { dialog_test::Run(TonesIdle); }
 TEST(WtaControllers, SaveEntry) { dialog_test::Run(SaveEntry); }
 TEST(WtaControllers, UnknownTypes) { dialog_test::Run(UnknownTypes); }
+
+}  // namespace wta_controllers_test

@@ -25,6 +25,8 @@
 #include "wta_ui_wizard.h"
 #include "zn.h"
 
+namespace wta_ui_wizard_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -437,3 +439,5 @@ TEST(WtaUiWizard, BrowserClose) { dialog_test::Run(BrowserClose); }
 TEST(WtaUiWizard, UnknownShortAndOther) { dialog_test::Run(UnknownShortAndOther); }
 
 }  // namespace
+
+}  // namespace wta_ui_wizard_test

@@ -15,6 +15,8 @@
 #include "wta_server.h"
 #include "wtai_library.h"
 
+namespace wtai_library_test {
+
 namespace {
 
 using namespace wta_test;
@@ -353,3 +355,5 @@ TEST(WtaiLibrary, SaveResults) { dialog_test::Run(SaveResults); }
 TEST(WtaiLibrary, SecondRequestWhileBusyIsRefused) { dialog_test::Run(BusyRefusals); }
 
 }  // namespace
+
+}  // namespace wtai_library_test

@@ -14,6 +14,8 @@
 #include "rz_dom.h"
 #include "rz_htmlp_parser.h"
 
+namespace dom_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -474,3 +476,5 @@ TEST_F(Dom, Ucs2DocumentsNameInUcs2) {
 }
 
 }  // namespace
+
+}  // namespace dom_test

@@ -8,6 +8,8 @@
 #include "cxml_test_support.h"
 #include "rz_dom.h"
 
+namespace encoder_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -241,3 +243,5 @@ TEST_F(TreeEditing, RemovingBytesBefore) {
 }
 
 }  // namespace
+
+}  // namespace encoder_test

@@ -10,6 +10,8 @@
 #include "rz_cxml_string.h"
 #include "rzx_mem_ujx.h"
 
+namespace cxml_string_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -293,3 +295,5 @@ TEST_F(CxmlString, ComparisonsOfTheDictionarySearches) {
 }
 
 }  // namespace
+
+}  // namespace cxml_string_test

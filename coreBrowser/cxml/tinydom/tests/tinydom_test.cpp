@@ -12,6 +12,8 @@
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
 
+namespace tinydom_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -274,3 +276,5 @@ TEST_F(TinyDom, AnOwnedBufferGoesWithTheTreeOrTheFailure) {
 }
 
 }  // namespace
+
+}  // namespace tinydom_test

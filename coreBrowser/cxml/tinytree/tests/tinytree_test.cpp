@@ -8,6 +8,8 @@
 #include "cxml_test_support.h"
 #include "rz_tinytree.h"
 
+namespace tinytree_test {
+
 namespace {
 
 class TinyTree : public cxt::MarkupTest {
@@ -172,3 +174,5 @@ TEST_F(TinyTree, NoSegmentPassesTheLastOffset) {
 }
 
 }  // namespace
+
+}  // namespace tinytree_test

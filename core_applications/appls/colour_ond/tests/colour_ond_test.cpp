@@ -20,6 +20,8 @@
 #include "text.h"
 #include "ui_types.h"
 
+namespace colour_ond_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -380,3 +382,5 @@ TEST_F(ColourOnd, MalformedNamesStayInsideTheirEntries) {
 }
 
 }  // namespace
+
+}  // namespace colour_ond_test

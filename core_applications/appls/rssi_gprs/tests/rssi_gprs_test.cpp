@@ -17,6 +17,8 @@
 #include "rssi_gprs_app.h"
 #include "ui_types.h"
 
+namespace rssi_gprs_test {
+
 namespace {
 
 std::vector<std::string> g_out;
@@ -269,3 +271,5 @@ TEST(RssiGprsPanel, TheBarsUpToTheLevelAndTheMarkWhileAttached) {
     for (int r = 18; r < 24; ++r) EXPECT_EQ(drawn[r], "..........") << r;
     ooc_send0(panel, OOC_DELETE);
 }
+
+}  // namespace rssi_gprs_test

@@ -6,6 +6,8 @@
 
 #include "clist.h"
 
+namespace clist_test {
+
 namespace {
 
 struct Item {
@@ -99,3 +101,5 @@ TEST(Clist, DefaultCompareKeepsTheSignOfFarApartAddresses) {
 }
 
 }  // namespace
+
+}  // namespace clist_test

@@ -5,6 +5,8 @@
 #include "fw_test_support.h"
 #include "ybus_drv.h"
 
+namespace exchange_test {
+
 namespace {
 
 using namespace fwt;
@@ -198,3 +200,5 @@ TEST(FrameworkExchange, RequestReplyIndicationUndeliverableOnDemandLocalOrderAnd
 }
 
 }  // namespace
+
+}  // namespace exchange_test

@@ -4,6 +4,8 @@
 // registration index.
 #include "fw_test_support.h"
 
+namespace foreign_sender_test {
+
 namespace {
 
 using namespace fwt;
@@ -76,3 +78,5 @@ TEST(FrameworkForeignSender, SendOnBehalfOfAnotherTasksObjectNamesThatObject) {
 }
 
 }  // namespace
+
+}  // namespace foreign_sender_test

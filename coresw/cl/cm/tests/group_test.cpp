@@ -7,6 +7,8 @@
 #include "cm_group.h"
 #include "fw_test_support.h"
 
+namespace group_test {
+
 namespace {
 
 using namespace fwt;
@@ -135,3 +137,5 @@ TEST(FrameworkGroups, TwoGroupsActivateAfterADeferredStart) {
 }
 
 }  // namespace
+
+}  // namespace group_test

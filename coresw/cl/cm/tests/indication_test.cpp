@@ -5,6 +5,8 @@
 
 #include "fw_test_support.h"
 
+namespace indication_test {
+
 namespace {
 
 using namespace fwt;
@@ -77,3 +79,5 @@ TEST(FrameworkIndications, SharedBlockKeepAndLateRegistration) {
 }
 
 }  // namespace
+
+}  // namespace indication_test

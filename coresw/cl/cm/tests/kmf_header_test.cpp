@@ -6,6 +6,8 @@
 
 #include "kmf_msg.h"
 
+namespace kmf_header_test {
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little);
@@ -47,3 +49,5 @@ TEST(KmfHeader, FieldsSitOnTheirBytes) {
 }
 
 }  // namespace
+
+}  // namespace kmf_header_test

@@ -9,6 +9,8 @@
 #include "ooc.h"
 #include "os_mem.h"
 
+namespace ooc_kmf_test {
+
 namespace {
 
 OocWord Ret(OocWord v) { return v; }
@@ -150,3 +152,5 @@ TEST_F(OocKmf, ProxyReferencesAndAddresses) {
 }
 
 }  // namespace
+
+}  // namespace ooc_kmf_test

@@ -4,6 +4,8 @@
 #include "host/fatal.h"
 #include "fw_test_support.h"
 
+namespace registration_test {
+
 namespace {
 
 using namespace fwt;
@@ -78,3 +80,5 @@ TEST(FrameworkRegistration, LastRecordAndLastDynamicNumber) {
 }
 
 }  // namespace
+
+}  // namespace registration_test

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace remote_create_test {
+
 namespace {
 
 using namespace fwt;
@@ -125,3 +127,5 @@ TEST(FrameworkRemoteCreate, CreatedDeletedUnreachableAndForeignRefused) {
 }
 
 }  // namespace
+
+}  // namespace remote_create_test

@@ -8,6 +8,8 @@
 #include "cm_source.h"
 #include "fw_test_support.h"
 
+namespace source_close_test {
+
 namespace {
 
 std::vector<SimWord> completed;
@@ -81,3 +83,5 @@ TEST_F(SourceCloseTest, CompletesWhenTheProducerEndsTheData) {
 }
 
 }  // namespace
+
+}  // namespace source_close_test

@@ -11,6 +11,8 @@
 #include "cm_statemachine.h"
 #include "os_mem.h"
 
+namespace source_sm_test {
+
 namespace {
 
 class SourceTest : public ::testing::Test {
@@ -174,3 +176,5 @@ TEST(StateMachine, ExitTransitionEntryOrderGlobalsAndUnknown) {
 }
 
 }  // namespace
+
+}  // namespace source_sm_test

@@ -5,6 +5,8 @@
 #include "cm_source.h"
 #include "fw_test_support.h"
 
+namespace source_task_test {
+
 namespace {
 
 using namespace fwt;
@@ -84,3 +86,5 @@ TEST(FrameworkSources, ProducerObjectEndsTheDataAndTheConsumerIsTold) {
 }
 
 }  // namespace
+
+}  // namespace source_task_test

@@ -8,6 +8,8 @@
 #include "cm_timer.h"
 #include "fw_test_support.h"
 
+namespace timer_test {
+
 namespace {
 
 using namespace fwt;
@@ -278,3 +280,5 @@ TEST(FrameworkTimers, TheTaskLoopsTimerWords) {
 }
 
 }  // namespace
+
+}  // namespace timer_test

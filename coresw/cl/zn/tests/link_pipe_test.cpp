@@ -7,6 +7,8 @@
 #include "cm_pipe.h"
 #include "link_task_support.h"
 
+namespace link_pipe_test {
+
 namespace {
 
 using namespace lt;
@@ -331,3 +333,5 @@ TEST(LinkPipes, BuiltRequestsAndAnswersByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace link_pipe_test

@@ -15,6 +15,8 @@
 #include "kmf_msg.h"
 #include "zn.h"
 
+namespace link_services_test {
+
 namespace {
 
 using namespace fwt;
@@ -269,3 +271,5 @@ TEST(LinkServices, PowerOffRegisterSteps) {
 }
 
 }  // namespace
+
+}  // namespace link_services_test

@@ -14,6 +14,8 @@
 #include "zn.h"
 #include "zn_function.h"
 
+namespace link_task_test {
+
 namespace {
 
 using namespace lt;
@@ -403,3 +405,5 @@ TEST(LinkTask, OtherTimersAreFatal) {
 }
 
 }  // namespace
+
+}  // namespace link_task_test

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+namespace link_test {
+
 namespace {
 
 constexpr os_task_id kTask = fwt::kTaskX;
@@ -218,3 +220,5 @@ TEST(LinkFunctions, ResultFormsReadOnlyReadableMemory) {
 }
 
 }  // namespace
+
+}  // namespace link_test

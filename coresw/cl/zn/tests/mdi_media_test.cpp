@@ -17,6 +17,8 @@
 #include "reset_exit.h"
 #include "tasks.h"
 
+namespace mdi_media_test {
+
 namespace {
 
 using namespace lt;
@@ -349,3 +351,5 @@ TEST(MdiMedium, ResetsOfTheWatchdogAndAMessageTooBigForTheMailbox) {
 }
 
 }  // namespace
+
+}  // namespace mdi_media_test

@@ -9,6 +9,8 @@
 #include "mon_trace.h"
 #include "mon_trace_capture.h"
 
+namespace mon_link_trace_test {
+
 namespace {
 
 TEST(MonLinkTrace, ResourceSetDataAndPointTraces) {
@@ -38,3 +40,5 @@ TEST(MonLinkTrace, ResourceSetDataAndPointTraces) {
 }
 
 }  // namespace
+
+}  // namespace mon_link_trace_test

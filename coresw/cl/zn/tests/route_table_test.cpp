@@ -7,6 +7,8 @@
 #include "kmf_msg.h"
 #include "zn.h"
 
+namespace route_table_test {
+
 namespace {
 
 using namespace fwt;
@@ -82,3 +84,5 @@ TEST(LinkRouting, ThePhoneTableEndsAtItsLastObject) {
 }
 
 }  // namespace
+
+}  // namespace route_table_test

@@ -25,6 +25,8 @@
 #include "rs232_media.h"
 #include "simulation.h"
 
+namespace rs232_test {
+
 namespace {
 
 // The accessory interrupt as the accessory server serves it for the data
@@ -666,3 +668,5 @@ TEST(Rs232Identification, ProductDigitsOrTheTemplate) {
 }
 
 }  // namespace
+
+}  // namespace rs232_test

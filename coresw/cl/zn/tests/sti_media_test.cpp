@@ -23,6 +23,8 @@
 #include "sti_media.h"
 #include "tasks.h"
 
+namespace sti_media_test {
+
 namespace {
 
 using namespace lt;
@@ -322,3 +324,5 @@ TEST(StiMedium, FramesFromTheLineMediaControlAndTrace) {
 }
 
 }  // namespace
+
+}  // namespace sti_media_test

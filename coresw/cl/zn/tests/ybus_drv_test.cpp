@@ -19,6 +19,8 @@
 #include "ybus_drv.h"
 #include "ybus_test_support.h"
 
+namespace ybus_drv_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -188,3 +190,5 @@ TEST(YbusDriver, TransmitsFramesWordByWordAfterWaking) {
 }
 
 }  // namespace
+
+}  // namespace ybus_drv_test

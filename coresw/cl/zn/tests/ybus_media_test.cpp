@@ -16,6 +16,8 @@
 #include "ybus_media.h"
 #include "ybus_test_support.h"
 
+namespace ybus_media_test {
+
 namespace {
 
 using namespace lt;
@@ -292,3 +294,5 @@ TEST(YbusMedium, FramesOutAndInAndMediaControl) {
 }
 
 }  // namespace
+
+}  // namespace ybus_media_test

@@ -8,6 +8,8 @@
 
 #include "mon_ftd.h"
 
+namespace mon_ftd_relay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -291,3 +293,5 @@ TEST_F(MonFtdRelay, BadPeerAnswersGiveNotAvailable) {
 }
 
 }  // namespace
+
+}  // namespace mon_ftd_relay_test

@@ -8,6 +8,8 @@
 
 #include "mon_ftd.h"
 
+namespace mon_ftd_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -175,3 +177,5 @@ TEST_F(MonFtd, NinthClientAndStopAll) {
 }
 
 }  // namespace
+
+}  // namespace mon_ftd_test

@@ -7,6 +7,8 @@
 
 #include "mon_id.h"
 
+namespace mon_id_test {
+
 namespace {
 
 TEST(MonId, NumberText) {
@@ -103,3 +105,5 @@ TEST(MonId, PackedFormsAndSerials) {
 }
 
 }  // namespace
+
+}  // namespace mon_id_test

@@ -15,6 +15,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace mon_ppc_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -293,3 +295,5 @@ TEST(MonProd, ProductionBlockAndCodeCompare) {
 }
 
 }  // namespace
+
+}  // namespace mon_ppc_test

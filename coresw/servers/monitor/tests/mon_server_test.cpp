@@ -14,6 +14,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace mon_server_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -196,3 +198,5 @@ TEST_F(MonServerMsg, DefaultsRestoreOfBothGroups) {
 }
 
 }  // namespace
+
+}  // namespace mon_server_test

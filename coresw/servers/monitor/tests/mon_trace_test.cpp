@@ -14,6 +14,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace mon_trace_test {
+
 namespace {
 
 class MonTrace : public ::testing::Test {
@@ -301,3 +303,5 @@ TEST(MonitorSpy, CredentialsAndSimCodesAreZeroedInTheCopy) {
 }
 
 }  // namespace
+
+}  // namespace mon_trace_test

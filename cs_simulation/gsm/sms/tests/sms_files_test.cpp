@@ -27,6 +27,8 @@ extern "C" {
 #include "sms_sim_files.h"
 #include "sms_test_support.h"
 
+namespace sms_files_test {
+
 namespace {
 
 using sms_test::Bytes;
@@ -495,3 +497,5 @@ TEST_F(SmsFiles, PortsReadTheNamedFiles) {
 }
 
 }  // namespace
+
+}  // namespace sms_files_test

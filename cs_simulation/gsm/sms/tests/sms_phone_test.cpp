@@ -43,6 +43,8 @@ extern "C" {
 #include "sms_sim_files.h"
 #include "sms_test_support.h"
 
+namespace sms_phone_test {
+
 namespace {
 
 using sms_test::Bytes;
@@ -570,3 +572,5 @@ TEST(SmsSimulationOnThePhone, SubmissionsReportsAndTestFilesThroughTheSmsServer)
 }
 
 }  // namespace
+
+}  // namespace sms_phone_test

@@ -17,6 +17,8 @@
 #include "sms_sim.h"
 #include "sms_test_support.h"
 
+namespace sms_sim_test {
+
 namespace {
 
 using sms_test::Bytes;
@@ -497,3 +499,5 @@ TEST(SmsFuzzSeeds, ReplayThroughTheTargets) {
 }
 
 }  // namespace
+
+}  // namespace sms_sim_test

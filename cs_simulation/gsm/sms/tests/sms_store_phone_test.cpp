@@ -32,6 +32,8 @@
 #include "sms_subblock.h"
 #include "sms_ui_params.h"
 
+namespace sms_store_phone_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -286,3 +288,5 @@ TEST(SmsStoreOnThePhone, ReceivedMessagesAreStoredBrowsedMovedErasedAndKept) {
 }
 
 }  // namespace
+
+}  // namespace sms_store_phone_test

@@ -11,6 +11,8 @@
 #include "ime_detect.h"
 #include "ime_heap.h"
 
+namespace detect_test {
+
 namespace {
 
 using gif_corpus::Bytes;
@@ -336,3 +338,5 @@ TEST(HeaderFeed, AnySplitReadsTheSameHeaderAndAFullWindowStops) {
 }
 
 }  // namespace
+
+}  // namespace detect_test

@@ -6,6 +6,8 @@
 #include "ime_effects.h"
 #include "ime_heap.h"
 
+namespace effects_test {
+
 namespace {
 
 std::vector<std::uint32_t> types_of(const IME_EFFECT_CHAIN* chain) {
@@ -178,3 +180,5 @@ TEST(Dither, ChannelsByFormat) {
 }
 
 }  // namespace
+
+}  // namespace effects_test

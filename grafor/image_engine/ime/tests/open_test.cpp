@@ -12,6 +12,8 @@
 #include "ime_scale.h"
 #include "ime_stage.h"
 
+namespace open_test {
+
 namespace {
 
 using gif_corpus::Bytes;
@@ -454,3 +456,5 @@ TEST(Requests, ConversionsPlanTheirStages) {
 }
 
 }  // namespace
+
+}  // namespace open_test

@@ -7,6 +7,8 @@
 #include "ime_heap.h"
 #include "ime_output.h"
 
+namespace output_test {
+
 namespace {
 
 // An output stage fed by hand: a frame record, an input stream of rows and
@@ -388,3 +390,5 @@ TEST(Output, TheOutputKindNarrowsWhatTheStageAccepts) {
 }
 
 }  // namespace
+
+}  // namespace output_test

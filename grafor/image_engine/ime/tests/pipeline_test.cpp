@@ -4,6 +4,8 @@
 
 #include "ime_stage.h"
 
+namespace pipeline_test {
+
 namespace {
 
 TEST(LinkSize, TheLargestCommonMultipleWithin4096OrTheUnitsThemselves) {
@@ -139,3 +141,5 @@ TEST(JpegPrescale, ATargetWithAZeroEdgeIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace pipeline_test

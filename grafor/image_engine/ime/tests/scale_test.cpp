@@ -7,6 +7,8 @@
 #include "ime_heap.h"
 #include "ime_scale.h"
 
+namespace scale_test {
+
 namespace {
 
 struct Rig {
@@ -275,3 +277,5 @@ TEST(Scaler, LargeReductionsKeepTheirStep) {
 }
 
 }  // namespace
+
+}  // namespace scale_test

@@ -6,6 +6,8 @@
 #include "ime_heap.h"
 #include "ime_stream.h"
 
+namespace stream_test {
+
 namespace {
 
 IME_STREAM* stream(std::uint32_t capacity, std::uint32_t full_mark) {
@@ -182,3 +184,5 @@ TEST(ParserState, TheStackIsNewestFirst) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -6,6 +6,8 @@
 #include "ime_taglist.h"
 #include "os_mem.h"
 
+namespace taglist_test {
+
 namespace {
 
 IME_TAG_PAIR* pairs_block(std::initializer_list<IME_TAG_PAIR> pairs) {
@@ -159,3 +161,5 @@ TEST(TagList, ANullListIsReportedAndAnswers0) {
 }
 
 }  // namespace
+
+}  // namespace taglist_test

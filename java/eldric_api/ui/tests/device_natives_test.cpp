@@ -20,6 +20,8 @@
 #include "kmf_msg.h"
 #include "ui_natives_support.h"
 
+namespace device_natives_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -314,3 +316,5 @@ TEST(DeviceNatives, VibratorAndTheDeviceIndications) {
 }
 
 }  // namespace
+
+}  // namespace device_natives_test

@@ -15,6 +15,8 @@
 #include "ui_natives_support.h"
 #include "vm_interface.h"
 
+namespace font_natives_test {
+
 namespace {
 
 const char kProbe[] = R"(
@@ -558,3 +560,5 @@ TEST(FontHandles, OnePerFontAndNoneForABadHandle) {
 }
 
 }  // namespace
+
+}  // namespace font_natives_test

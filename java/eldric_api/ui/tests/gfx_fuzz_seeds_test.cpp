@@ -9,6 +9,8 @@
 #include "gfx_pixels_fuzz.h"
 #include "ui_natives_support.h"
 
+namespace gfx_fuzz_seeds_test {
+
 namespace {
 
 TEST(GfxFuzzSeeds, EveryInputStaysInsideItsBuffers) {
@@ -37,3 +39,5 @@ TEST(GfxFuzzSeeds, EveryInputStaysInsideItsBuffers) {
 }
 
 }  // namespace
+
+}  // namespace gfx_fuzz_seeds_test

@@ -8,6 +8,8 @@
 #include "gdi.h"
 #include "graphics_internal.h"
 
+namespace gfx_geometry_test {
+
 namespace {
 
 using eldric_ui::graphics_rotation_adjust;
@@ -113,3 +115,5 @@ TEST(GfxGeometry, PixelRectanglesInsideTheArray) {
 }
 
 }  // namespace
+
+}  // namespace gfx_geometry_test

@@ -22,6 +22,8 @@
 #include "ui_natives_support.h"
 #include "uilayout.h"
 
+namespace gfx_golden_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,3 +252,5 @@ TEST(GfxGolden, EveryPrimitiveOfTheFirstFrame) {
 }
 
 }  // namespace
+
+}  // namespace gfx_golden_test

@@ -10,6 +10,8 @@
 
 #include "ui_natives_support.h"
 
+namespace gfx_midp_test {
+
 namespace {
 
 // Each case prints one line; the test compares them all.
@@ -170,3 +172,5 @@ TEST(GfxMidp, GraphicsRefusesWhatMidpRefuses) {
 }
 
 }  // namespace
+
+}  // namespace gfx_midp_test

@@ -14,6 +14,8 @@
 #include "graphics_internal.h"
 #include "ui_natives_support.h"
 
+namespace gfx_natives_test {
+
 namespace {
 
 // A pixmap's pixels come back (through getPixels, checked on its own) as
@@ -523,3 +525,5 @@ TEST_F(GfxNatives, CharactersAndColourReplacement) {
 }
 
 }  // namespace
+
+}  // namespace gfx_natives_test

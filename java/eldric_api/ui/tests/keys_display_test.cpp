@@ -26,6 +26,8 @@
 #include "gdi.h"
 #include "ui_natives_support.h"
 
+namespace keys_display_test {
+
 namespace {
 
 constexpr std::uint16_t kTickTimer = 153;  // the support's tick timer of the Java task
@@ -402,3 +404,5 @@ TEST(KeysDisplay, FramesAskedInPaintComeBackToBackAndKeysStillComeBetween) {
 }
 
 }  // namespace
+
+}  // namespace keys_display_test

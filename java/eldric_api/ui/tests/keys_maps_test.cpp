@@ -7,6 +7,8 @@
 
 #include "ui_natives_support.h"
 
+namespace keys_maps_test {
+
 namespace {
 
 const char kMaps[] = R"java(
@@ -63,3 +65,5 @@ TEST(KeysMaps, TablesAndTheMapClass) {
 }
 
 }  // namespace
+
+}  // namespace keys_maps_test

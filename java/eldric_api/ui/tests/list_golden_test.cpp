@@ -31,6 +31,8 @@
 #include "ui_natives_support.h"
 #include "uilayout.h"
 
+namespace list_golden_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -581,3 +583,5 @@ TEST(ListGolden, MovingUpIntoAChoiceGroupHighlightsItsLastRow) {
 }
 
 }  // namespace
+
+}  // namespace list_golden_test

@@ -15,6 +15,8 @@
 #include "kvm.h"
 #include "ui_natives_support.h"
 
+namespace list_rules_test {
+
 namespace {
 
 const char kProbe[] = R"(
@@ -440,3 +442,5 @@ TEST(ListRules, TimerRunsTasksInTheirOrderAndEndsWithCancel) {
 }
 
 }  // namespace
+
+}  // namespace list_rules_test

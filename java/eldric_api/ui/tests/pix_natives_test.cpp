@@ -26,6 +26,8 @@
 #include "uilayout.h"
 #include "vm_interface.h"
 
+namespace pix_natives_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -867,3 +869,5 @@ TEST_F(PixNatives, PixFuzzSeeds) {
 }
 
 }  // namespace
+
+}  // namespace pix_natives_test

@@ -9,6 +9,8 @@
 
 #include "ui_natives_support.h"
 
+namespace rms_api_records_test {
+
 namespace {
 
 const char* const kProbe = R"(
@@ -375,3 +377,5 @@ TEST(RmsApi, RecordStoresInARunningSuite) {
 }
 
 }  // namespace
+
+}  // namespace rms_api_records_test

@@ -12,6 +12,8 @@
 #include "rms_container_fuzz.h"
 #include "ui_natives_support.h"
 
+namespace rms_natives_fuzz_seeds_test {
+
 namespace {
 
 namespace rms = eldric_ui::rms;
@@ -66,3 +68,5 @@ TEST(RmsContainerFuzzSeeds, EveryInputStaysInsideItsBytes) {
 }
 
 }  // namespace
+
+}  // namespace rms_natives_fuzz_seeds_test

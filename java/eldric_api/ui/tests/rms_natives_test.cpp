@@ -30,6 +30,8 @@
 #include "ui_natives_support.h"
 #include "vm_interface.h"
 
+namespace rms_natives_test {
+
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -632,3 +634,5 @@ TEST(RmsNatives, TheShutDownsCloseRunsOnTheJavaTaskAndSaves) {
 }
 
 }  // namespace
+
+}  // namespace rms_natives_test

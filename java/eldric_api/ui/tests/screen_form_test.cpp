@@ -21,6 +21,8 @@
 #include "java_display.h"
 #include "ui_natives_support.h"
 
+namespace screen_form_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -485,3 +487,5 @@ TEST(ScreenForm, GoldenFramesOfAFormWithEveryItem) {
 }
 
 }  // namespace
+
+}  // namespace screen_form_test

@@ -22,6 +22,8 @@
 #include "ui_natives_support.h"
 #include "wire_response_fuzz.h"
 
+namespace socket_natives_test {
+
 namespace {
 
 using eldric_ui::SocketNameStatus;
@@ -175,3 +177,5 @@ TEST(SocketFuzzSeeds, NamesAndWireResponses) {
 }
 
 }  // namespace
+
+}  // namespace socket_natives_test

@@ -12,6 +12,8 @@
 #include "sound_natives.h"
 #include "ui_natives_support.h"
 
+namespace sound_sequence_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -222,3 +224,5 @@ TEST(SoundRingingTone, SkippedElementsRemoved) {
 }
 
 }  // namespace
+
+}  // namespace sound_sequence_test

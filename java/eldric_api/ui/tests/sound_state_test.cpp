@@ -26,6 +26,8 @@
 #include "ui_natives_support.h"
 #include "vm_interface.h"
 
+namespace sound_state_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -379,3 +381,5 @@ TEST(SoundStateMachine, PlayStopAndStatusFollowAnswersCallsAndTheApplication) {
 }
 
 }  // namespace
+
+}  // namespace sound_state_test

@@ -15,6 +15,8 @@
 #include "ui_natives_support.h"
 #include "uilayout.h"
 
+namespace style_natives_test {
+
 namespace {
 
 // Each method answers one int; the cases name them.
@@ -341,3 +343,5 @@ TEST(StyleNatives, DeviceInfoReadsTheRunningSuitesDisplay) {
 }
 
 }  // namespace
+
+}  // namespace style_natives_test

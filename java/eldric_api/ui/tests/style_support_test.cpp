@@ -10,6 +10,8 @@
 #include "java_display.h"
 #include "ui_natives_support.h"
 
+namespace style_support_test {
+
 namespace {
 
 const char kSupportProbe[] = R"(
@@ -95,3 +97,5 @@ TEST(StyleSupport, TheBridgeDrawsOntoTheLcd) {
 }
 
 }  // namespace
+
+}  // namespace style_support_test

@@ -11,6 +11,8 @@
 
 #include "ui_natives_support.h"
 
+namespace tbx_text_handler_test {
+
 namespace {
 
 const char kProbe[] = R"(
@@ -176,3 +178,5 @@ TEST(TbxTextHandler, TheTextFollowsMidpRulesForSizesConstraintsAndRanges) {
 }
 
 }  // namespace
+
+}  // namespace tbx_text_handler_test

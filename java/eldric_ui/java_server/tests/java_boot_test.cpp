@@ -35,6 +35,8 @@
 #include "tasks.h"
 #include "zn.h"
 
+namespace java_boot_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -215,3 +217,5 @@ TEST(JavaBoot, GroupThirtyEightStartsTheServerAndASuiteRunsThroughIt) {
 }
 
 }  // namespace
+
+}  // namespace java_boot_test

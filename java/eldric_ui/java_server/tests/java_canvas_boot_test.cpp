@@ -39,6 +39,8 @@
 #include "wgt_java.h"
 #include "wgt_misc.h"
 
+namespace java_canvas_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -210,3 +212,5 @@ TEST(JavaCanvasBoot, TheLauncherShowsTheCanvasWithTheJavaRunningIndicator) {
 }
 
 }  // namespace
+
+}  // namespace java_canvas_boot_test

@@ -39,6 +39,8 @@
 #include "pmm_test_folder.h"
 #include "wgt_java.h"
 
+namespace java_chain_boot_test {
+
 namespace {
 
 namespace fsys = std::filesystem;
@@ -349,3 +351,5 @@ TEST(JavaChainBoot, ASuiteLoadsInstallsAndChainsToAnotherAndComesBack) {
 }
 
 }  // namespace
+
+}  // namespace java_chain_boot_test

@@ -27,6 +27,8 @@
 #include "pmm_test_folder.h"
 #include "python_server.h"
 
+namespace java_consent_boot_test {
+
 namespace {
 
 const char* const kServer = R"(
@@ -236,3 +238,5 @@ TEST(JavaConsentBoot, NetAccessAsksAllowsDeniesAndShowsTheDenialOncePerLoader) {
 }
 
 }  // namespace
+
+}  // namespace java_consent_boot_test

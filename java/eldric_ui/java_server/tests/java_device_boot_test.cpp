@@ -36,6 +36,8 @@
 #include "wgt_java.h"
 #include "wgt_misc.h"
 
+namespace java_device_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -287,3 +289,5 @@ TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
 }
 
 }  // namespace
+
+}  // namespace java_device_boot_test

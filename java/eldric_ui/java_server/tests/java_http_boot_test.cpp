@@ -36,6 +36,8 @@
 #include "pmm_test_folder.h"
 #include "python_server.h"
 
+namespace java_http_boot_test {
+
 namespace {
 
 namespace fsys = std::filesystem;
@@ -392,3 +394,5 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
 }
 
 }  // namespace
+
+}  // namespace java_http_boot_test

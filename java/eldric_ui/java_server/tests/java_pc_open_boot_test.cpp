@@ -25,6 +25,8 @@
 #include "pmm_test_folder.h"
 #include "wgt_java.h"
 
+namespace java_pc_open_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -128,3 +130,5 @@ TEST(JavaPcOpenBoot, ADescriptorOpenedFromThePcIsInstalledWithItsMirrorLaunchedA
 }
 
 }  // namespace
+
+}  // namespace java_pc_open_boot_test

@@ -28,6 +28,8 @@
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 
+namespace java_rms_boot_test {
+
 namespace {
 
 namespace fsys = std::filesystem;
@@ -631,3 +633,5 @@ TEST(JavaRmsBoot, NotifyDestroyedAndACompletedDestroySaveAForcedEndSavesNothing)
 }
 
 }  // namespace
+
+}  // namespace java_rms_boot_test

@@ -18,6 +18,8 @@
 #include "textbox_natives.h"
 #include "wgt_java.h"
 
+namespace java_screen_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -178,3 +180,5 @@ TEST(JavaScreenBoot, ATextFieldIsEditedInThePhonesEditorAndTheFormHearsIt) {
 
 
 }  // namespace
+
+}  // namespace java_screen_boot_test

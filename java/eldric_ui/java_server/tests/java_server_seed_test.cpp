@@ -16,6 +16,8 @@
 #include "pmm.h"
 #include "seed_replay.h"
 
+namespace java_server_seed_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -85,3 +87,5 @@ TEST(JavaServerFuzzSeeds, ARefusedStartsArgumentGoesWithTheServer) {
 }
 
 }  // namespace
+
+}  // namespace java_server_seed_test

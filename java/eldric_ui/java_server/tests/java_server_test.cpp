@@ -29,6 +29,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace java_server_test {
+
 namespace {
 
 using namespace fwt;
@@ -510,3 +512,5 @@ TEST(JavaServerTest, RequestsIndicationsAndASuiteThroughTheServer) {
 }
 
 }  // namespace
+
+}  // namespace java_server_test

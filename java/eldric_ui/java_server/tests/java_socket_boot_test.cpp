@@ -33,6 +33,8 @@
 #include "wgt_java.h"
 #include "wgt_misc.h"
 
+namespace java_socket_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -650,3 +652,5 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
 }
 
 }  // namespace
+
+}  // namespace java_socket_boot_test

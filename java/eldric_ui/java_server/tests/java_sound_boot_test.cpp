@@ -19,6 +19,8 @@
 #include "pmm_test_folder.h"
 #include "sound_natives.h"
 
+namespace java_sound_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -233,3 +235,5 @@ TEST(JavaSoundBoot, TonesRingingTonesAndAlertsThroughTheToneServer) {
 }
 
 }  // namespace
+
+}  // namespace java_sound_boot_test

@@ -22,6 +22,8 @@
 #include "pmm_test_folder.h"
 #include "textbox_natives.h"
 
+namespace java_textbox_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -217,3 +219,5 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
 }
 
 }  // namespace
+
+}  // namespace java_textbox_boot_test

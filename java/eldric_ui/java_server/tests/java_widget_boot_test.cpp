@@ -33,6 +33,8 @@
 #include "wgt_java.h"
 #include "wgt_misc.h"
 
+namespace java_widget_boot_test {
+
 namespace {
 
 using java_test::JavaPhone;
@@ -325,3 +327,8 @@ TEST(JavaWidgetBoot, TheJavaWidgetStartsSuitesThatEndThemselvesThrowSpinOrAreRef
 }
 
 }  // namespace
+
+}  // namespace java_widget_boot_test
+
+#undef ENTRY
+#undef NOTIFY

@@ -22,6 +22,8 @@
 #include "wdp_server.h"
 #include "wsp_server.h"
 
+namespace appl_prot_task_test {
+
 namespace {
 
 using apt::c1;
@@ -325,3 +327,5 @@ TEST(HttpServer, BookkeepingFinds) {
 }
 
 }  // namespace
+
+}  // namespace appl_prot_task_test

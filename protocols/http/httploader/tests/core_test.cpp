@@ -14,6 +14,8 @@
 #include "os_mem.h"
 #include "SimBrowserManager.h"
 
+namespace core_test {
+
 namespace {
 
 struct Ended {
@@ -180,3 +182,5 @@ TEST(CoreInit, NoCallbacksEndsTheModules) {
 }
 
 }  // namespace
+
+}  // namespace core_test

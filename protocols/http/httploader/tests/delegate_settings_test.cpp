@@ -8,6 +8,8 @@
 #include "http_delegate_settings.h"
 #include "os_mem.h"
 
+namespace delegate_settings_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -161,3 +163,5 @@ TEST_F(DelegateSettings, SetsRunningPastTheirMessageAreReported) {
 }
 
 }  // namespace
+
+}  // namespace delegate_settings_test

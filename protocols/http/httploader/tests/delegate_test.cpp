@@ -22,6 +22,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace delegate_test {
+
 namespace {
 
 using apt::c1;
@@ -469,3 +471,5 @@ TEST_F(NewContext, CallCodesAndAuthenticationFlags) {
 }
 
 }  // namespace
+
+}  // namespace delegate_test

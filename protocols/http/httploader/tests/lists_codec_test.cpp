@@ -10,6 +10,8 @@
 #include "os_mem.h"
 #include "wdp_messages.h"
 
+namespace lists_codec_test {
+
 namespace {
 
 class Heap : public ::testing::Test {
@@ -228,3 +230,5 @@ TEST_F(WdpCodec, InlineFormsCopyAndFreeTheirData) {
 }
 
 }  // namespace
+
+}  // namespace lists_codec_test

@@ -21,6 +21,8 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 
+namespace server_msg_test {
+
 namespace {
 
 using apt::c1;
@@ -377,3 +379,5 @@ void Scenario() {
 TEST(HttpServerMessages, ContextsLoadsCancelsAndOptions) { EXPECT_EQ(apt::run(Scenario), 0); }
 
 }  // namespace
+
+}  // namespace server_msg_test

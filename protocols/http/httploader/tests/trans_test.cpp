@@ -19,6 +19,8 @@
 #include "http_str.h"
 #include "os_mem.h"
 
+namespace trans_test {
+
 namespace {
 
 // What the upper layer heard of one transaction.
@@ -474,3 +476,5 @@ TEST_F(Trans, EndingsOfStalledAndCancelledLoads) {
 }
 
 }  // namespace
+
+}  // namespace trans_test

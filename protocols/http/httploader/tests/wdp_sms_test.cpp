@@ -25,6 +25,8 @@
 #include "wdp_sms.h"
 #include "wsp_server.h"
 
+namespace wdp_sms_test {
+
 namespace {
 
 using apt::c1;
@@ -550,3 +552,5 @@ void Scenario() {
 TEST(WdpOverSms, PushReassemblyWcmpSegmentationAndRetries) { EXPECT_EQ(apt::run(Scenario), 0); }
 
 }  // namespace
+
+}  // namespace wdp_sms_test

@@ -8,6 +8,8 @@
 #include "wap_stack_config.h"
 #include "wsp_cl.h"
 
+namespace wsp_cl_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -84,3 +86,5 @@ TEST_F(WspClTest, NotIdentifiedBytes) {
 }
 
 }  // namespace
+
+}  // namespace wsp_cl_test

@@ -49,6 +49,8 @@
 #include "wsp_server.h"
 #include "zn.h"
 
+namespace wsp_push_inbox_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -348,3 +350,5 @@ TEST(WspPushOverSms, AServiceIndicationToPort2948ReachesTheInbox) {
 }
 
 }  // namespace
+
+}  // namespace wsp_push_inbox_test

@@ -26,6 +26,8 @@
 #include "os_mem.h"
 #include "zn.h"
 
+namespace panel_server_test {
+
 namespace {
 
 using pack_test::PackFile;
@@ -942,3 +944,7 @@ TEST(PanelAppBase, MessagesToTheServerAndItsAnswers) {
 }
 
 }  // namespace
+
+}  // namespace panel_server_test
+
+#undef TO_ROOT

@@ -81,6 +81,8 @@
 #include <filesystem>
 #include <stdlib.h>
 
+namespace ui_task_test {
+
 namespace {
 
 using pack_test::PackFile;
@@ -2339,3 +2341,10 @@ void HeadedNoteScenario() {
 TEST(PanelServerOnTheUiTask, AHeadedNoteHidesThePanelOfAnotherLayoutUnderIt) { RunScenario(HeadedNoteScenario, 1); }
 
 }  // namespace
+
+}  // namespace ui_task_test
+
+#undef BAR
+#undef ENTRY
+#undef LIST_NOTE
+#undef NOTIFY

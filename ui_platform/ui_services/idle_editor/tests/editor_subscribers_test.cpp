@@ -17,6 +17,8 @@
 #include "panel_app.h"
 #include "zn.h"
 
+namespace editor_subscribers_test {
+
 namespace {
 
 using namespace fwt;
@@ -134,3 +136,5 @@ TEST(IdleEditorSubscribers, ToldOncePerRegistrationUntilTheStart) {
 }
 
 }  // namespace
+
+}  // namespace editor_subscribers_test

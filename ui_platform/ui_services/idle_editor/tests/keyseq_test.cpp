@@ -15,6 +15,8 @@
 #include "os.h"
 #include "zn.h"
 
+namespace keyseq_test {
+
 namespace {
 
 using namespace fwt;
@@ -184,3 +186,5 @@ TEST(IdleEditorKeySequences, IndicationsAndSubscriptions) {
 }
 
 }  // namespace
+
+}  // namespace keyseq_test

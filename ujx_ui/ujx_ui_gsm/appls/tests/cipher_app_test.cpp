@@ -24,6 +24,8 @@
 #include "service_recorder.h"
 #include "ui_services.h"
 
+namespace cipher_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -303,3 +305,5 @@ void ShortIndication() {
 TEST(CipherApp, AShortIndicationIsDropped) { dialog_test::Run(ShortIndication); }
 
 }  // namespace
+
+}  // namespace cipher_app_test

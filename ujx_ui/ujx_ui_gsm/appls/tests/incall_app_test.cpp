@@ -43,6 +43,8 @@
 #include "ui_services.h"
 #include "zn.h"
 
+namespace incall_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -1227,3 +1229,5 @@ void Fetch() {
 TEST(InCallApp, TheNewNumberIsFetchedFromThePhonebook) { dialog_test::Run(Fetch); }
 
 }  // namespace
+
+}  // namespace incall_app_test

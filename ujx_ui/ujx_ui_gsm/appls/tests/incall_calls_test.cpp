@@ -8,6 +8,8 @@
 
 #include "incall_app.h"
 
+namespace incall_calls_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -131,3 +133,5 @@ TEST(InCallCalls, DisplayOrderKeepsTheOrderCallsAppearedIn) {
 }
 
 }  // namespace
+
+}  // namespace incall_calls_test

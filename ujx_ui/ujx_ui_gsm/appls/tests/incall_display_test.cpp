@@ -25,6 +25,8 @@
 #include "wgt_anim.h"
 #include "wgt_label.h"
 
+namespace incall_display_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -267,3 +269,5 @@ TEST(InCallDisplay, EachCallLineShowsItsSoftIndicationAndTheCallIndicatorFollows
 
 
 }  // namespace
+
+}  // namespace incall_display_test

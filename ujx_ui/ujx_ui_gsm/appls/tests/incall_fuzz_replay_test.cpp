@@ -8,6 +8,8 @@
 #include "incall_app.h"
 #include "incall_status_fuzz_entry.h"
 
+namespace incall_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -51,3 +53,5 @@ TEST(InCallFuzzReplay, SeedsCutShortChangedAndPseudoRandomRunClean) {
 }
 
 }  // namespace
+
+}  // namespace incall_fuzz_replay_test

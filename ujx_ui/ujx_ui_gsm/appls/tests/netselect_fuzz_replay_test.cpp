@@ -9,6 +9,8 @@
 
 #include "netselect_fuzz_entry.h"
 
+namespace netselect_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -66,3 +68,5 @@ TEST(NetselectFuzz, SeedsReplay) {
 }
 
 }  // namespace
+
+}  // namespace netselect_fuzz_replay_test

@@ -38,6 +38,8 @@
 #include "text.h"
 #include "ui_services.h"
 
+namespace netselect_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -766,3 +768,5 @@ void RealNetwork() {
 TEST(Netselect, ManualSelectionOfTheSecondNetworkAndBackToAutomaticOnTheRealServer) { dialog_test::Run(RealNetwork); }
 
 }  // namespace
+
+}  // namespace netselect_test

@@ -23,6 +23,8 @@
 #include "text.h"
 #include "ui_services.h"
 
+namespace sec_apps_card_test {
+
 namespace {
 
 using namespace sec_card;
@@ -200,3 +202,5 @@ TEST(SecAppsWithTheCard, KeySequencesWithThePinRequestOff) {
     sec_card::Run(card, KeySequencesRequestOff);
 }
 TEST(SecAppsWithTheCard, KeySequencesChangeTheCardsPin) { sec_card::Run(TestCard(true), KeySequencesRequestOn); }
+
+}  // namespace sec_apps_card_test

@@ -19,6 +19,8 @@
 #include "sec_key.h"
 #include "security_server.h"
 
+namespace sec_apps_server_test {
+
 namespace {
 
 using namespace sec_apps_fixture;
@@ -192,3 +194,5 @@ void KeySequencesThroughTheServer() {
 TEST(SecAppsWithTheServer, SecurityCodeThroughTheServer) { dialog_test::Run(SecurityCodeThroughTheServer); }
 TEST(SecAppsWithTheServer, PinCodesThroughTheServer) { dialog_test::Run(PinCodesThroughTheServer); }
 TEST(SecAppsWithTheServer, KeySequencesThroughTheServer) { dialog_test::Run(KeySequencesThroughTheServer); }
+
+}  // namespace sec_apps_server_test

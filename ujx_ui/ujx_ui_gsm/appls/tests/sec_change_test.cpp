@@ -16,6 +16,8 @@
 #include "sec_apps_steps.h"
 #include "sec_change.h"
 
+namespace sec_change_test {
+
 namespace {
 
 using namespace sec_apps_fixture;
@@ -770,3 +772,5 @@ TEST(SecChange, VerifyFailures) { dialog_test::Run(VerifyFailures); }
 TEST(SecChange, EntriesLeft) { dialog_test::Run(EntriesLeft); }
 TEST(SecChange, OtherAnswersIgnored) { dialog_test::Run(OtherAnswersIgnored); }
 TEST(SecChange, TypedOnTheEntryPanel) { dialog_test::Run(TypedOnTheEntryPanel); }
+
+}  // namespace sec_change_test

@@ -12,6 +12,8 @@
 #include "sec_apps_fixture.h"
 #include "sec_key.h"
 
+namespace sec_key_test {
+
 namespace {
 
 using namespace sec_apps_fixture;
@@ -264,3 +266,5 @@ TEST(SecKey, SequencesChecked) { dialog_test::Run(SequencesChecked); }
 TEST(SecKey, OtherTextsNotTaken) { dialog_test::Run(OtherTextsNotTaken); }
 TEST(SecKey, AnswersShown) { dialog_test::Run(AnswersShown); }
 TEST(SecKey, OtherAnswersIgnored) { dialog_test::Run(OtherAnswersIgnored); }
+
+}  // namespace sec_key_test

@@ -19,6 +19,8 @@
 #include "text.h"
 #include "ui_services.h"
 
+namespace sec_query_card_test {
+
 namespace {
 
 using namespace sec_card;
@@ -235,3 +237,5 @@ TEST(SecQueryWithTheCard, ThePin2BlockedOnTheCardAndUnblockedWithThePuk2) {
 TEST(SecQueryWithTheCard, ThePinCountedBlockedAndUnblockedByTheCard) {
     sec_card::Run(TestCard(true), PinOnTheCard);
 }
+
+}  // namespace sec_query_card_test

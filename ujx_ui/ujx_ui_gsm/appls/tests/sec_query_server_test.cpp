@@ -29,6 +29,8 @@
 #include "text.h"
 #include "ui_services.h"
 
+namespace sec_query_server_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -215,3 +217,5 @@ void PinThroughTheServer() {
 TEST(SecQueryWithTheServer, ThePinAndItsUnblockingThroughTheSecurityServer) { dialog_test::Run(PinThroughTheServer); }
 
 }  // namespace
+
+}  // namespace sec_query_server_test

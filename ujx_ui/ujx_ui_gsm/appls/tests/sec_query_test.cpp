@@ -33,6 +33,8 @@
 #include "text.h"
 #include "wgt_phonenum.h"
 
+namespace sec_query_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -950,3 +952,5 @@ void SendKeyDials() {
 TEST(SecQuery, TheSendKeyDialsAndTheEntryComesBack) { dialog_test::Run(SendKeyDials); }
 
 }  // namespace
+
+}  // namespace sec_query_test

@@ -32,6 +32,8 @@
 #include "text.h"
 #include "ui_types.h"
 
+namespace ss_appl_divert_test {
+
 namespace {
 
 using namespace ss_appl_fixture;
@@ -646,3 +648,5 @@ TEST(SsApplDivert, FaxActivationByTheMailboxFlag) { dialog_test::Run(FaxActivati
 TEST(SsApplDivert, RecentNumbersNamedInTheMenu) { dialog_test::Run(RecentNumbersNamedInTheMenu); }
 TEST(SsApplDivert, ChosenRecentNumberGoesFirst) { dialog_test::Run(ChosenRecentNumberGoesFirst); }
 TEST(SsApplDivert, NoReplyRegistrationReachesTheNetwork) { dialog_test::Run(NoReplyRegistrationReachesTheNetwork); }
+
+}  // namespace ss_appl_divert_test

@@ -34,6 +34,8 @@
 #include "ui_services.h"
 #include "ui_types.h"
 
+namespace ss_appl_requests_test {
+
 namespace {
 
 using namespace ss_appl_fixture;
@@ -745,3 +747,5 @@ TEST(SsApplRequests, NotificationNotes) { dialog_test::Run(NotificationNotes); }
 TEST(SsApplRequests, ShortAnswersDropped) { dialog_test::Run(ShortAnswersDropped); }
 TEST(SsApplRequests, RequestThroughTheSsServer) { dialog_test::Run(RequestThroughTheSsServer); }
 TEST(SsApplRequests, WaitPanelReleases) { dialog_test::Run(WaitPanelReleases); }
+
+}  // namespace ss_appl_requests_test

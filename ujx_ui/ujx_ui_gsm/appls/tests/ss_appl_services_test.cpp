@@ -36,6 +36,8 @@
 #include "ui_services.h"
 #include "ui_types.h"
 
+namespace ss_appl_services_test {
+
 namespace {
 
 using namespace ss_appl_fixture;
@@ -733,3 +735,5 @@ TEST(SsApplServices, RefusedStoreWriteKeepsTheSetting) { dialog_test::Run(Refuse
 TEST(SsApplServices, CugEntryLeft) { dialog_test::Run(CugEntryLeft); }
 TEST(SsApplServices, BarringPasswordTypedOnTheEntry) { dialog_test::Run(BarringPasswordTypedOnTheEntry); }
 TEST(SsApplServices, CugIndexTypedOnTheEntry) { dialog_test::Run(CugIndexTypedOnTheEntry); }
+
+}  // namespace ss_appl_services_test

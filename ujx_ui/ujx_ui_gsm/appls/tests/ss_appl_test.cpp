@@ -31,6 +31,8 @@
 #include "ui_types.h"
 #include "zn.h"
 
+namespace ss_appl_test {
+
 namespace {
 
 using namespace ss_appl_fixture;
@@ -818,3 +820,5 @@ TEST(SsAppl, AnswersOfTheSsServerReachTheApplication) { dialog_test::Run(Answers
 TEST(SsAppl, MenuReenteredSetsLabelsAndMarks) { dialog_test::Run(MenuReenteredSetsLabelsAndMarks); }
 TEST(SsAppl, SelectionsReturnToIdle) { dialog_test::Run(SelectionsReturnToIdle); }
 TEST(SsAppl, AnswersOutOfTheirStateIgnored) { dialog_test::Run(AnswersOutOfTheirStateIgnored); }
+
+}  // namespace ss_appl_test

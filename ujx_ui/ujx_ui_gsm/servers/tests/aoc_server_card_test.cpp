@@ -37,6 +37,8 @@
 #include "sim_server.h"
 #include "tasks.h"
 
+namespace aoc_server_card_test {
+
 namespace {
 
 constexpr os_task_id kUi = 28;
@@ -407,3 +409,5 @@ TEST(AocServerWithTheSimCard, UnitsTheLimitAndTheCurrencyWithThePin2AndCallsRefu
 }
 
 }  // namespace
+
+}  // namespace aoc_server_card_test

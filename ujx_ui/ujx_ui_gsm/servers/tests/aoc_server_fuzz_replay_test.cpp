@@ -10,6 +10,8 @@
 #include "dialog_harness.h"
 #include "ss_msg_test_support.h"
 
+namespace aoc_server_fuzz_replay_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -34,3 +36,5 @@ void Replay() {
 TEST(AocServerFuzzReplay, InputsRunClean) { dialog_test::Run(Replay); }
 
 }  // namespace
+
+}  // namespace aoc_server_fuzz_replay_test

@@ -13,6 +13,8 @@
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 
+namespace aoc_server_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -593,3 +595,5 @@ void ShortAndStrayMessagesAreDropped() {
 TEST(AocServer, ShortAndStrayMessagesAreDropped) { dialog_test::Run(ShortAndStrayMessagesAreDropped); }
 
 }  // namespace
+
+}  // namespace aoc_server_test

@@ -18,6 +18,8 @@
 #include "host/fatal.h"
 #include "rz_browser_application.h"
 
+namespace bcallback_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -172,3 +174,5 @@ TEST(Bcallback, AnEmptyPage) { dialog_test::Run(AnEmptyPage); }
 TEST(Bcallback, EditorEventsWithoutAnEditor) { dialog_test::Run(EditorEventsWithoutAnEditor); }
 
 }  // namespace
+
+}  // namespace bcallback_test

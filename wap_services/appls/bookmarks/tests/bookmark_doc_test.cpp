@@ -17,6 +17,8 @@
 #include "bookmark_fixture.h"
 #include "os_mem.h"
 
+namespace bookmark_doc_test {
+
 namespace {
 
 using namespace bookmark_test;
@@ -217,3 +219,5 @@ void ReplaySeeds() {
 TEST(BookmarkDoc, ReplaySeeds) { dialog_test::Run(ReplaySeeds); }
 
 }  // namespace
+
+}  // namespace bookmark_doc_test

@@ -18,6 +18,8 @@
 #include "service_recorder.h"
 #include "user_setting.h"
 
+namespace bookmark_receive_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -341,3 +343,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, BookmarkReceive, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace bookmark_receive_test

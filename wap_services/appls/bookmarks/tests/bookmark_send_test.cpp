@@ -20,6 +20,8 @@
 #include "sms_road_support.h"
 #include "sms_server_msg.h"
 
+namespace bookmark_send_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -294,3 +296,5 @@ void LongDocument() {
 TEST(BookmarkSend, DocumentLongerThanADatagram) { bookmark_test::Run(LongDocument); }
 
 }  // namespace
+
+}  // namespace bookmark_send_test

@@ -28,6 +28,8 @@
 #include "rzx_mem_ujx.h"
 #include "service_recorder.h"
 
+namespace bookmarks_app_test {
+
 namespace {
 
 using namespace bookmark_test;
@@ -670,3 +672,5 @@ void Documents() {
 TEST(BookmarksApp, Documents) { dialog_test::Run(Documents); }
 
 }  // namespace
+
+}  // namespace bookmarks_app_test

@@ -37,6 +37,8 @@
 #include "wgt_phonenum.h"
 #include "zn.h"
 
+namespace cod_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -788,3 +790,5 @@ TEST(CodApp, BlankScreenEndedBySoftKey) { dialog_test::Run(BlankScreenEndedBySof
 TEST(CodApp, InformationText) { dialog_test::Run(InformationText); }
 
 }  // namespace
+
+}  // namespace cod_app_test

@@ -34,6 +34,8 @@
 #include "wap_conn_script.h"
 #include "zn.h"
 
+namespace cod_http_e2e_test {
+
 namespace {
 
 // ---- The phone ----
@@ -277,3 +279,5 @@ TEST(CodEndToEnd, TheDescriptorsObjectIsFetchedReportedAndHandedOn) {
 }
 
 }  // namespace
+
+}  // namespace cod_http_e2e_test

@@ -13,6 +13,8 @@
 #include "loader_recorder.h"
 #include "os_mem.h"
 
+namespace cod_loader_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -126,3 +128,5 @@ TEST(CodLoader, ContentResponses) { dialog_test::Run(ContentResponses); }
 TEST(CodLoader, Requests) { dialog_test::Run(Requests); }
 
 }  // namespace
+
+}  // namespace cod_loader_test

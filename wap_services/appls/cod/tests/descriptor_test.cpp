@@ -17,6 +17,8 @@
 #include "dialog_harness.h"
 #include "os_mem.h"
 
+namespace descriptor_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -167,3 +169,5 @@ TEST(CodDescriptor, Lines) { dialog_test::Run(Lines); }
 TEST(CodDescriptor, ReplaySeeds) { dialog_test::Run(ReplaySeeds); }
 
 }  // namespace
+
+}  // namespace descriptor_test

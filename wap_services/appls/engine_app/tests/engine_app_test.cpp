@@ -29,6 +29,8 @@
 #include "text.h"
 #include "wapsett_records.h"
 
+namespace engine_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -429,3 +431,5 @@ TEST(EngineApp, UnexpectedAnswers) { dialog_test::Run(UnexpectedAnswers); }
 TEST(EngineApp, MarksTextsAndNotes) { dialog_test::Run(MarksTextsAndNotes); }
 
 }  // namespace
+
+}  // namespace engine_app_test

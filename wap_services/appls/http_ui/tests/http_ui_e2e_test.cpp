@@ -33,6 +33,8 @@
 #include "text.h"
 #include "zn.h"
 
+namespace http_ui_e2e_test {
+
 namespace {
 
 using loader_test::Event;
@@ -281,3 +283,5 @@ TEST(HttpUiEndToEnd, BasicChallengesAnsweredThroughThePrompts) {
 }
 
 }  // namespace
+
+}  // namespace http_ui_e2e_test

@@ -29,6 +29,8 @@
 #include "http_ui_test_support.h"
 #include "prompt_fuzz.h"
 
+namespace http_ui_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -505,3 +507,5 @@ void ReplaySeeds() {
 TEST(HttpUi, PromptRequestSeeds) { ReplaySeeds(); }
 
 }  // namespace
+
+}  // namespace http_ui_test

@@ -23,6 +23,8 @@
 #include "pmm_test_folder.h"
 #include "text.h"
 
+namespace inbox_sett_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -287,3 +289,5 @@ INSTANTIATE_TEST_SUITE_P(InboxSettings, InboxSettingsTest, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace inbox_sett_test

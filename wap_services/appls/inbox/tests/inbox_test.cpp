@@ -22,6 +22,8 @@
 #include "text.h"
 #include "zn.h"
 
+namespace inbox_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -533,3 +535,5 @@ TEST(InboxUiDates, PlainDecimalWithoutLeadingZeros) {
 }
 
 }  // namespace
+
+}  // namespace inbox_test

@@ -30,6 +30,8 @@
 #include "wsp_server.h"
 #include "zn.h"
 
+namespace ota_push_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -384,3 +386,5 @@ TEST(OtaPushApp, RegistrationsReturnedUndeliverableAreMadeAgainAtTheNextStart) {
 }
 
 }  // namespace
+
+}  // namespace ota_push_app_test

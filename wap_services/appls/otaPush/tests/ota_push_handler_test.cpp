@@ -23,6 +23,8 @@
 #include "wsp_server.h"
 #include "zn.h"
 
+namespace ota_push_handler_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -325,3 +327,5 @@ void Pushes() {
 TEST(OtaPushHandler, PushesReachTheSubscriberOrTheOwner) { dialog_test::Run(Pushes); }
 
 }  // namespace
+
+}  // namespace ota_push_handler_test

@@ -20,6 +20,8 @@
 #include "ota_push_hdr_fuzz.h"
 #include "wsp_server.h"
 
+namespace ota_push_hdr_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -324,3 +326,5 @@ void Seeds() {
 TEST(PushHeaderReader, FuzzSeedsReplay) { dialog_test::Run(Seeds); }
 
 }  // namespace
+
+}  // namespace ota_push_hdr_test

@@ -26,6 +26,8 @@
 #include "viewer_fixture.h"
 #include "vw_picview.h"
 
+namespace picview_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -374,3 +376,5 @@ INSTANTIATE_TEST_SUITE_P(Picview, PictureViewerTest, ::testing::ValuesIn(kCases)
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace picview_test

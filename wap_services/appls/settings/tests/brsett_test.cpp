@@ -35,6 +35,8 @@
 #include "user_setting.h"
 #include "wapsett_records.h"
 
+namespace brsett_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -888,3 +890,5 @@ TEST(BrowserSettContentParam, TheFuzzSeedsReplay) {
 }
 
 }  // namespace
+
+}  // namespace brsett_test

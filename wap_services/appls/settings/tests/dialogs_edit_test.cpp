@@ -22,6 +22,8 @@
 #include "settings_recorder.h"
 #include "text.h"
 
+namespace dialogs_edit_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -507,3 +509,5 @@ TEST(SettListDeleg, TheListsKeys) { dialog_test::Run(TheListsKeys); }
 TEST(SettListDeleg, FocusAndBusy) { dialog_test::Run(FocusAndBusy); }
 
 }  // namespace
+
+}  // namespace dialogs_edit_test

@@ -24,6 +24,8 @@
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
 
+namespace dialogs_pages_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -410,3 +412,5 @@ void TheUnlockSequence() {
 TEST(LimitSettingsAccess, TheUnlockSequence) { dialog_test::Run(TheUnlockSequence); }
 
 }  // namespace
+
+}  // namespace dialogs_pages_test

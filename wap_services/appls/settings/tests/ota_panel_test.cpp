@@ -38,6 +38,8 @@
 #include "kmf_msg.h"
 #include "zn.h"
 
+namespace ota_panel_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -752,3 +754,5 @@ TEST(OtaPanel, SettingsBusy) { dialog_test::Run(SettingsBusy); }
 TEST(OtaPanel, TheDelegateReadsTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
 
 }  // namespace
+
+}  // namespace ota_panel_test

@@ -24,6 +24,8 @@
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
 
+namespace prov_entries_test {
+
 namespace {
 
 using namespace prov_test;
@@ -458,3 +460,5 @@ TEST_F(ProvStoredSets, TheTypesOfTheEntries) {
     ProvSettings_FreeList(mms);
     EXPECT_EQ(ProvSettings_DefaultName(2), nullptr);
 }
+
+}  // namespace prov_entries_test

@@ -13,6 +13,8 @@
 #include "prov_test_support.h"
 #include "rzx_logger_ujx.h"
 
+namespace prov_parser_test {
+
 namespace {
 
 using namespace prov_test;
@@ -405,3 +407,5 @@ TEST_F(ProvParser, TheApplicationPartsComeAndGoAlone) {
 }
 
 }  // namespace
+
+}  // namespace prov_parser_test

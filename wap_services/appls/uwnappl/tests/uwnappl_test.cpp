@@ -16,6 +16,8 @@
 #include "text.h"
 #include "uwnappl_app.h"
 
+namespace uwnappl_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -245,3 +247,5 @@ TEST(Uwnappl, TheEntryItem) { dialog_test::Run(TheEntryItem); }
 TEST(Uwnappl, EndedWhileWaiting) { dialog_test::Run(EndedWhileWaiting); }
 
 }  // namespace
+
+}  // namespace uwnappl_test

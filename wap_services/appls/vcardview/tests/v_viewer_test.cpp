@@ -23,6 +23,8 @@
 #include "viewer_fixture.h"
 #include "zn.h"
 
+namespace v_viewer_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -411,3 +413,5 @@ INSTANTIATE_TEST_SUITE_P(VViewer, VViewerTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace v_viewer_test

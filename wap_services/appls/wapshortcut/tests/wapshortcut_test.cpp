@@ -15,6 +15,8 @@
 #include "start_url_app.h"
 #include "wapshortcut_app.h"
 
+namespace wapshortcut_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -177,3 +179,5 @@ TEST(WapShortcut, CallListAsked) { Fresh(CallListAsked); }
 TEST(WapShortcut, StartResults) { Fresh(StartResults); }
 
 }  // namespace
+
+}  // namespace wapshortcut_test

@@ -22,6 +22,8 @@
 #include "warranty_server.h"
 #include "wrm_app.h"
 
+namespace wrm_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -294,3 +296,5 @@ TEST(Wrm, PurchaseDate) { dialog_test::Run(PurchaseDate); }
 TEST(Wrm, ServiceRequests) { dialog_test::Run(ServiceRequests); }
 
 }  // namespace
+
+}  // namespace wrm_test

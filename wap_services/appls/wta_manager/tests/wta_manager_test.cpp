@@ -25,6 +25,8 @@
 #include "wta_sm.h"
 #include "zn.h"
 
+namespace wta_manager_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -307,3 +309,5 @@ TEST(WtaManager, OtherMessagesAndEvents) { dialog_test::Run(OtherMessagesAndEven
 TEST(WtaManager, FinaliseDeletesTheWizard) { dialog_test::Run(FinaliseDeletesTheWizard); }
 
 }  // namespace
+
+}  // namespace wta_manager_test

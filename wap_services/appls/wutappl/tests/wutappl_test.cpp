@@ -16,6 +16,8 @@
 #include "text.h"
 #include "wutappl_app.h"
 
+namespace wutappl_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -143,3 +145,5 @@ TEST(Wutappl, Picks) { dialog_test::Run(Picks); }
 TEST(Wutappl, TheMenusOtherMessages) { dialog_test::Run(TheMenusOtherMessages); }
 
 }  // namespace
+
+}  // namespace wutappl_test

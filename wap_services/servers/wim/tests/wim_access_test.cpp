@@ -20,6 +20,8 @@
 #include "wim_cb.h"
 #include "wim_pemba.h"
 
+namespace wim_access_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -289,3 +291,5 @@ TEST_F(WimAccess, CardDelegatePassesRequestsOnAndReportsTheCardSide) {
 }
 
 }  // namespace
+
+}  // namespace wim_access_test

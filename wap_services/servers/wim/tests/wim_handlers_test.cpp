@@ -29,6 +29,8 @@
 #include "wim_request_internal.h"
 #include "wim_server.h"
 
+namespace wim_handlers_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -647,3 +649,5 @@ TEST_F(WimHandlers, CardSendGoesToTheCardSideAsACopy) {
 }
 
 }  // namespace
+
+}  // namespace wim_handlers_test

@@ -2,6 +2,8 @@
 // requests before the secrets see, on the WIM interface's tables.
 #include "wim_tls_ops_fixture.h"
 
+namespace wim_tls_ops_test {
+
 namespace {
 
 using namespace tls_test;
@@ -270,3 +272,5 @@ TEST_F(TlsCaps, TheOperationsTableIsInSlotOrder) {
 }
 
 }  // namespace
+
+}  // namespace wim_tls_ops_test

@@ -6,6 +6,8 @@
 
 #include "wim_tls_ops_fixture.h"
 
+namespace wim_tls_secrets_test {
+
 namespace {
 
 using namespace tls_test;
@@ -360,3 +362,5 @@ TEST_F(TlsSecrets, Ssl3KeyBlocksStopAtTenRounds) {
 }
 
 }  // namespace
+
+}  // namespace wim_tls_secrets_test

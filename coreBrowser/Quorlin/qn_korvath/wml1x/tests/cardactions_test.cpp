@@ -21,6 +21,8 @@
 #include "runtime_harness.h"
 #include "text.h"
 
+namespace cardactions_test {
+
 namespace {
 
 class WmlDoEntries : public cxt::MarkupTest {};
@@ -293,3 +295,5 @@ TEST_F(WmlCardTimerExpiry, TheExpiredCardTimerRunsTheCardsOntimerTask) {
 }
 
 }  // namespace
+
+}  // namespace cardactions_test

@@ -26,6 +26,8 @@
 #include "rz_wml1x_cardend.h"
 #include "text.h"
 
+namespace cardboxes_test {
+
 namespace {
 
 class WmlCardBoxes : public wmlt::WmlTest {};
@@ -438,3 +440,5 @@ TEST_F(WmlCardEnd, AnOptionOutsideASelectStopsTheCompletionAndASelectBecomesASel
 }
 
 }  // namespace
+
+}  // namespace cardboxes_test

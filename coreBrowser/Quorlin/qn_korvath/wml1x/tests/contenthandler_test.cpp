@@ -23,6 +23,8 @@
 #include "rz_wml_nav.h"
 #include "wml1x_test_support.h"
 
+namespace contenthandler_test {
+
 namespace {
 
 using w1t::CardName;
@@ -466,3 +468,5 @@ TEST_F(Wml1xHandler, TheCardTimerWaitsForTheImagesAndARestoredCardsLoadsDoNotSta
 }
 
 }  // namespace
+
+}  // namespace contenthandler_test

@@ -19,6 +19,8 @@
 #include "rz_system_timer_ujx.h"
 #include "rz_wbxml_dictionary.h"
 
+namespace deck_fuzz_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -98,3 +100,5 @@ TEST_F(WmlDeckSeeds, FlippedBytes) {
 }
 
 }  // namespace
+
+}  // namespace deck_fuzz_test

@@ -20,6 +20,8 @@
 #include "wml1x_test_support.h"
 #include "wml_test_support.h"
 
+namespace formliaison_test {
+
 namespace {
 
 class WmlFormLiaison : public wmlt::WmlTest {};
@@ -354,3 +356,5 @@ TEST_F(WmlFormLiaisonPage, AnOnpickTaskStartedTellsTheApplicationServices) {
 }
 
 }  // namespace
+
+}  // namespace formliaison_test

@@ -18,6 +18,8 @@
 #include "rzx_string.h"
 #include "wml1x_test_support.h"
 
+namespace formservices_test {
+
 namespace {
 
 std::vector<std::string>& Calls() {
@@ -115,3 +117,5 @@ TEST_F(WmlFormServices, TheSelectOpensItsListThroughTheBrowsersTable) {
 }
 
 }  // namespace
+
+}  // namespace formservices_test

@@ -16,6 +16,8 @@
 #include "rz_wml1x_display.h"
 #include "wml1x_test_support.h"
 
+namespace handlerboxes_test {
+
 namespace {
 
 using bxt::Child;
@@ -157,3 +159,5 @@ TEST_F(WmlHandlerBoxes, InputsAccessKeysAndTheTemplatesDoElements) {
 }
 
 }  // namespace
+
+}  // namespace handlerboxes_test

@@ -33,6 +33,8 @@
 #include "rzx_settings_ujx.h"
 #include "wml1x_test_support.h"
 
+namespace running_test {
+
 namespace {
 
 using netphone::PageServer;
@@ -328,3 +330,5 @@ TEST_F(Wml1xOnTheUiTask, TheRefererIsRelativeFromTheSameServerAndAbsoluteFromAFi
 TEST_F(Wml1xOnTheUiTask, ATimerOfValue5RunsItsTaskOnceAfter500Milliseconds) { EXPECT_EQ(Run(TimerValue5), 0); }
 
 }  // namespace
+
+}  // namespace running_test

@@ -18,6 +18,8 @@
 #include "rz_wmlscript_contenthandler.h"
 #include "wml1x_test_support.h"
 
+namespace scriptbridge_test {
+
 namespace {
 
 using w1t::CardName;
@@ -175,3 +177,5 @@ TEST_F(Wml1xBridge, AFailedScriptLoadsPlaceholderIsDroppedNotPlaced) {
 }
 
 }  // namespace
+
+}  // namespace scriptbridge_test

@@ -12,6 +12,8 @@
 #include "rzx_mem_ujx.h"
 #include "wml_test_support.h"
 
+namespace selectboxes_test {
+
 namespace {
 
 class WmlSelectBoxes : public wmlt::WmlTest {};
@@ -164,3 +166,5 @@ TEST_F(WmlSelectBoxes, ContentASelectMayNotHoldAndLooseOptionsStopTheCard) {
 }
 
 }  // namespace
+
+}  // namespace selectboxes_test

@@ -9,6 +9,8 @@
 #include "cxml_test_support.h"
 #include "rz_htmlp_parser.h"
 
+namespace htmlp_parser_test {
+
 namespace {
 
 // Records the events as a list of short words.
@@ -256,3 +258,5 @@ TEST_F(HtmlParser, LexerPositionsAndCharacters) {
 }
 
 }  // namespace
+
+}  // namespace htmlp_parser_test

@@ -10,6 +10,8 @@
 #include "rz_htmlp_towbxml.h"
 #include "rzx_logger_ujx.h"
 
+namespace htmlp_towbxml_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -213,3 +215,5 @@ TEST_F(HtmlToWbxml, DetectedEncodings) {
 }
 
 }  // namespace
+
+}  // namespace htmlp_towbxml_test

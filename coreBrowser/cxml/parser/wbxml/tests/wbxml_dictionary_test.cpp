@@ -7,6 +7,8 @@
 #include "cxml_test_support.h"
 #include "rz_wbxml_dictionary.h"
 
+namespace wbxml_dictionary_test {
+
 namespace {
 
 using bt::P;
@@ -209,3 +211,5 @@ TEST_F(WbxmlDictionary, FillingFullyQualifiedTokens) {
 }
 
 }  // namespace
+
+}  // namespace wbxml_dictionary_test

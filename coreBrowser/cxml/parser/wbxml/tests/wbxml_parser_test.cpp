@@ -9,6 +9,8 @@
 #include "cxml_test_support.h"
 #include "rz_wbxml_parser.h"
 
+namespace wbxml_parser_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -348,3 +350,5 @@ TEST_F(WbxmlParser, SingleSteps) {
 }
 
 }  // namespace
+
+}  // namespace wbxml_parser_test

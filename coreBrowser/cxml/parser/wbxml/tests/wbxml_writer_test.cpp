@@ -8,6 +8,8 @@
 #include "cxml_test_support.h"
 #include "rz_wbxml_writer.h"
 
+namespace wbxml_writer_test {
+
 namespace {
 
 using cxt::Bytes;
@@ -244,3 +246,5 @@ TEST_F(WbxmlWriter, StringTableCountsAndOffsets) {
 }
 
 }  // namespace
+
+}  // namespace wbxml_writer_test

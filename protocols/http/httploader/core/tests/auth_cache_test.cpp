@@ -9,6 +9,8 @@
 #include "http_str.h"
 #include "http_test_support.h"
 
+namespace auth_cache_test {
+
 namespace {
 
 using http_test::Take;
@@ -126,3 +128,5 @@ TEST_F(AuthCache, Removal) {
 }
 
 }  // namespace
+
+}  // namespace auth_cache_test

@@ -11,6 +11,8 @@
 #include "http_str.h"
 #include "http_test_support.h"
 
+namespace auth_test {
+
 namespace {
 
 using http_test::Lines;
@@ -203,3 +205,5 @@ TEST(HttpAuthHeader, SetHeaderReplacesTheLine) {
 }
 
 }  // namespace
+
+}  // namespace auth_test

@@ -15,6 +15,8 @@
 #include "http_test_support.h"
 #include "http_trace.h"
 
+namespace cache_test {
+
 namespace {
 
 using http_test::Lines;
@@ -458,3 +460,5 @@ TEST_F(HttpCache, AFullStorageEvictsTheLeastRecentlyUsedEntry) {
 }
 
 }  // namespace
+
+}  // namespace cache_test

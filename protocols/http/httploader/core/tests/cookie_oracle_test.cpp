@@ -18,6 +18,8 @@
 #include "http_store_fixture.h"
 #include "http_test_support.h"
 
+namespace cookie_oracle_test {
+
 namespace {
 
 const struct {
@@ -151,3 +153,5 @@ TEST_F(HttpCookieOracle, AgreesWithPythonCookiejar) {
 }
 
 }  // namespace
+
+}  // namespace cookie_oracle_test

@@ -18,6 +18,8 @@
 #include "http_str.h"
 #include "http_test_support.h"
 
+namespace cookie_store_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -319,3 +321,5 @@ TEST_F(HttpCookieStore, AFullStorageEvictsACachedPageForACookie) {
 }
 
 }  // namespace
+
+}  // namespace cookie_store_test

@@ -11,6 +11,8 @@
 #include "http_cookie.h"
 #include "http_test_support.h"
 
+namespace cookie_test {
+
 namespace {
 
 using namespace http_test;
@@ -316,3 +318,5 @@ TEST(HttpCookie, ShortMemoryLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace cookie_test

@@ -10,6 +10,8 @@
 #include "http_core_ctx.h"
 #include "http_test_support.h"
 
+namespace core_ctx_test {
+
 namespace {
 
 using namespace http_test;
@@ -170,3 +172,5 @@ TEST_F(CoreCtx, ARedirectThatCannotBeStoredLeavesTheContextAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace core_ctx_test

@@ -7,6 +7,8 @@
 #include "http_header_fields.h"
 #include "http_test_support.h"
 
+namespace header_fields_test {
+
 namespace {
 
 using namespace http_test;
@@ -257,3 +259,5 @@ TEST(HeaderFields, FailingWritersAndMergesLeaveNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace header_fields_test

@@ -7,6 +7,8 @@
 #include "http_header_parser.h"
 #include "http_test_support.h"
 
+namespace header_parser_test {
+
 namespace {
 
 using namespace http_test;
@@ -114,3 +116,5 @@ TEST(HeaderParser, OutOfMemoryFreesEverythingAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace header_parser_test

@@ -7,6 +7,8 @@
 #include "http_mem.h"
 #include "http_test_support.h"
 
+namespace mem_buffer_test {
+
 namespace {
 
 using namespace http_test;
@@ -148,3 +150,5 @@ TEST(HttpCharBuf, StartsAtFiftyBytesAndGrowsByFifty) {
 }
 
 }  // namespace
+
+}  // namespace mem_buffer_test

@@ -16,6 +16,8 @@
 #include "http_str.h"
 #include "pmm.h"
 
+namespace ps_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -423,3 +425,5 @@ TEST_F(HttpPsTest, ValuesAndDamagedLengths) {
 }
 
 }  // namespace
+
+}  // namespace ps_test

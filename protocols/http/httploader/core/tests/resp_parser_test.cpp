@@ -11,6 +11,8 @@
 #include "http_resp_parser.h"
 #include "http_test_support.h"
 
+namespace resp_parser_test {
+
 namespace {
 
 using namespace http_test;
@@ -426,3 +428,5 @@ TEST_F(RespParser, OutOfMemoryLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace resp_parser_test

@@ -6,6 +6,8 @@
 #include "http_str.h"
 #include "http_test_support.h"
 
+namespace str_date_test {
+
 namespace {
 
 using namespace http_test;
@@ -181,3 +183,5 @@ TEST(HttpDate, FieldsMonthsAndLeapYears) {
 }
 
 }  // namespace
+
+}  // namespace str_date_test

@@ -8,6 +8,8 @@
 #include "http_test_support.h"
 #include "http_trace.h"
 
+namespace trace_test {
+
 namespace {
 
 using namespace http_test;
@@ -139,3 +141,5 @@ TEST(HttpTrace, TheRandomErrorGuardFiresOnlyWithARate) {
 }
 
 }  // namespace
+
+}  // namespace trace_test

@@ -15,6 +15,8 @@
 #include "http_test_support.h"
 #include "http_url.h"
 
+namespace url_oracle_test {
+
 namespace {
 
 const char* const kUrls[] = {
@@ -109,3 +111,5 @@ TEST(HttpUrlOracle, AgreesWithPythonUrlsplit) {
 }
 
 }  // namespace
+
+}  // namespace url_oracle_test

@@ -7,6 +7,8 @@
 #include "http_url.h"
 #include "rfc3986_examples.h"
 
+namespace url_test {
+
 namespace {
 
 using namespace http_test;
@@ -209,3 +211,5 @@ TEST(HttpUrl, ResolutionEdges) {
 }
 
 }  // namespace
+
+}  // namespace url_test

@@ -24,6 +24,8 @@
 #include "ui_scenario.h"
 #include "zn.h"
 
+namespace drm_app_test {
+
 namespace {
 
 using namespace dialog_test;
@@ -253,3 +255,5 @@ TEST(DrmApp, WhatCannotBeHandedOnShowsTheNoteAndIsAnsweredWhenItCloses) { dialog
 TEST(DrmApp, EventsOutOfTurnAreReportedAndASecondOfferRefused) { dialog_test::Run(OutOfTurn); }
 
 }  // namespace
+
+}  // namespace drm_app_test

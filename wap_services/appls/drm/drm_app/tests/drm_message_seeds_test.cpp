@@ -12,6 +12,8 @@
 #include "dialog_harness.h"
 #include "drm_message_fuzz.h"
 
+namespace drm_message_seeds_test {
+
 namespace {
 
 void EverySeed() {
@@ -67,3 +69,5 @@ TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) { dialog_test::Run(EverySeed)
 TEST(DrmMessageSeeds, Base64Decoding) { dialog_test::Run(Base64Edges); }
 
 }  // namespace
+
+}  // namespace drm_message_seeds_test

@@ -11,6 +11,8 @@
 #include "wimi_p15_records.h"
 #include "wimi_test_certs.h"
 
+namespace wimi_der_fuzz_replay_test {
+
 namespace {
 
 using namespace wimi_p15_records;
@@ -70,3 +72,5 @@ TEST(WimiDerFuzzReplay, CertificatesCutShortChangedAndPseudoRandomRunClean) {
 }
 
 }  // namespace
+
+}  // namespace wimi_der_fuzz_replay_test

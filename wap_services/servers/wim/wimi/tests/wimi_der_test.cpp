@@ -8,6 +8,8 @@
 #include "wim_pemba.h"
 #include "wimi_der.h"
 
+namespace wimi_der_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -237,3 +239,5 @@ TEST(WimServiceLayer, BlockAtTheLimitAndNoneAbove) {
 }
 
 }  // namespace
+
+}  // namespace wimi_der_test

@@ -13,6 +13,8 @@
 #include "wimi_der.h"
 #include "wimi_p15_records.h"
 
+namespace wimi_p15_test {
+
 namespace {
 
 using namespace wimi_p15_records;
@@ -440,3 +442,5 @@ TEST(WimiP15Padding, ThirtyBytesOfFfThenTheEndForEveryDecoder) {
 }
 
 }  // namespace
+
+}  // namespace wimi_p15_test

@@ -13,6 +13,8 @@
 #include "wimi_test_certs.h"
 #include "wimi_x509.h"
 
+namespace wimi_x509_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -305,3 +307,5 @@ TEST(X509Malformed, AuthorityKeyIdOfBrokenExtensionsIsNone) {
 }
 
 }  // namespace
+
+}  // namespace wimi_x509_test

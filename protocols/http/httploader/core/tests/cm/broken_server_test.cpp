@@ -24,6 +24,8 @@
 #include "pmm_test_folder.h"
 #include "python_server.h"
 
+namespace broken_server_test {
+
 namespace {
 
 using loader_test::Event;
@@ -262,3 +264,5 @@ void KeptConnectionClosedByTheServer() {
 TEST_F(BrokenServer, AKeptConnectionClosedByTheServerIsTriedOnceMore) { Run(KeptConnectionClosedByTheServer); }
 
 }  // namespace
+
+}  // namespace broken_server_test

@@ -44,6 +44,8 @@
 #include "python_server.h"
 #include "zn.h"
 
+namespace cache_cookie_e2e_test {
+
 namespace {
 
 using loader_test::Event;
@@ -625,3 +627,5 @@ TEST(CacheCookieEndToEnd, FreshReloadSwitchRevalidationAndClear) {
 }
 
 }  // namespace
+
+}  // namespace cache_cookie_e2e_test

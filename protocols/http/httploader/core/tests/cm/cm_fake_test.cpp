@@ -19,6 +19,8 @@
 #include "os_mem.h"
 #include "sckt_messages.h"
 
+namespace cm_fake_test {
+
 namespace {
 
 using fake_net::net;
@@ -811,3 +813,5 @@ TEST_F(CM, LinkOpenInProgressWaitsForTheIndicationAndReportsSuspension) {
 }
 
 }  // namespace
+
+}  // namespace cm_fake_test

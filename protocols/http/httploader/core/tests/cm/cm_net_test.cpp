@@ -27,6 +27,8 @@
 #include "net_phone.h"
 #include "os_mem.h"
 
+namespace cm_net_test {
+
 namespace {
 
 // ---- A test server: answers every request; counts its connections ----
@@ -385,3 +387,5 @@ TEST(CMNet, IdleSocketClosedByTheServerIsReplacedAndAClosedPortFails) {
 }
 
 }  // namespace
+
+}  // namespace cm_net_test

@@ -38,6 +38,8 @@
 #include "pmm_test_folder.h"
 #include "zn.h"
 
+namespace page_fetch_test {
+
 namespace {
 
 using netphone::Answered;
@@ -747,3 +749,5 @@ void CancelAllOfFreshLoads() {
 TEST_F(PageFetch, CancelAllMeetsFreshLoadsAtEveryStep) { Run(CancelAllOfFreshLoads); }
 
 }  // namespace
+
+}  // namespace page_fetch_test

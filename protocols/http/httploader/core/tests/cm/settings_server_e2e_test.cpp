@@ -28,6 +28,8 @@
 #include "wap_conn_server.h"
 #include "wapsett_store.h"
 
+namespace settings_server_e2e_test {
+
 namespace {
 
 using loader_test::Event;
@@ -254,3 +256,5 @@ TEST(DelegateAndSettingsServer, LoadsFollowTheStoredSets) {
 }
 
 }  // namespace
+
+}  // namespace settings_server_e2e_test

@@ -32,6 +32,8 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
+namespace stream_test {
+
 namespace {
 
 // ---- The server: the head and a first part of the body, then, once
@@ -409,3 +411,5 @@ TEST(BodyStream, PartsArriveAsTheServerSendsThemAndCancelsEndThem) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

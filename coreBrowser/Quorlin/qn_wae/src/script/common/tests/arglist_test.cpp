@@ -15,6 +15,8 @@
 #include "scr_str.h"
 #include "unit_bytes.h"
 
+namespace arglist_test {
+
 namespace {
 
 // What a local holds afterwards, as text: i:1, f:2.5, s:a, b:true, invalid.
@@ -137,3 +139,5 @@ TEST_F(ScriptArgListTest, AStringLiteralLongerThanAScriptString) {
 }
 
 }  // namespace
+
+}  // namespace arglist_test

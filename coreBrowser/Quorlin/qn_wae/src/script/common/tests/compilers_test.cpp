@@ -19,6 +19,8 @@
 #include "test_loader_client.h"
 #include "unit_reader.h"
 
+namespace compilers_test {
+
 namespace {
 
 using namespace wc;
@@ -113,3 +115,5 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 INSTANTIATE_TEST_SUITE_P(Calls, TwoCompilers, ::testing::ValuesIn(Rows()), RowName);
 
 }  // namespace
+
+}  // namespace compilers_test

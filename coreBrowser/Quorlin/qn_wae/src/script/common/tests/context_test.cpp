@@ -5,6 +5,8 @@
 #include "scr_context.h"
 #include "scr_val.h"
 
+namespace context_test {
+
 namespace {
 
 using ScriptContextTest = bt::BrowserTest;
@@ -36,3 +38,5 @@ TEST_F(ScriptContextTest, TheStackHoldsTwentyValuesAndMovesThemIn) {
 }
 
 }  // namespace
+
+}  // namespace context_test

@@ -11,6 +11,8 @@
 #include "scr_context.h"
 #include "test_loader_client.h"
 
+namespace engine_answers_test {
+
 namespace {
 
 using namespace et;
@@ -331,3 +333,5 @@ TEST_F(LoadString, AnAnswerAfterTheResetIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace engine_answers_test

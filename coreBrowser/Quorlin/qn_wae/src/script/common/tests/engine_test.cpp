@@ -11,6 +11,8 @@
 #include "scr_handle.h"
 #include "scr_val.h"
 
+namespace engine_test {
+
 namespace {
 
 using namespace et;
@@ -459,3 +461,5 @@ TEST_F(Engine, TheChecksumFollowsTheBytes) {
 }
 
 }  // namespace
+
+}  // namespace engine_test

@@ -10,6 +10,8 @@
 #include "scr_context.h"
 #include "scr_lib.h"
 
+namespace lib_browser_test {
+
 namespace {
 
 using namespace libtest;
@@ -256,3 +258,5 @@ TEST_F(CurrentCardTest, WithoutARunningUnitTheCardIsWhole) {
 }
 
 }  // namespace
+
+}  // namespace lib_browser_test

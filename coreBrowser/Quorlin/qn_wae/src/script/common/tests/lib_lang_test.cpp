@@ -5,6 +5,8 @@
 #include "rzx_math.h"
 #include "scr_context.h"
 
+namespace lib_lang_test {
+
 namespace {
 
 using namespace libtest;
@@ -197,3 +199,5 @@ TEST_F(LangFloatTest, AbortKeepsItsText) {
 }
 
 }  // namespace
+
+}  // namespace lib_lang_test

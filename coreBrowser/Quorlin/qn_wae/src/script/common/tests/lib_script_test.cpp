@@ -8,6 +8,8 @@
 #include "rzx_ctx_ujx.h"
 #include "scr_context.h"
 
+namespace lib_script_test {
+
 namespace {
 
 using namespace et;
@@ -90,3 +92,5 @@ TEST_F(LibScriptTest, TheCurrentCardIsRelativeToTheRunningUnit) {
 }
 
 }  // namespace
+
+}  // namespace lib_script_test

@@ -5,6 +5,8 @@
 #include "script_handler_view.h"
 #include "scr_context.h"
 
+namespace lib_string_test {
+
 namespace {
 
 using namespace libtest;
@@ -174,3 +176,5 @@ TEST_F(StringUrlTest, ResultsPastTheStringLimitAreInvalid) {
 }
 
 }  // namespace
+
+}  // namespace lib_string_test

@@ -11,6 +11,8 @@
 #include "literal_fuzz.h"
 #include "script_value_support.h"
 
+namespace literal_fuzz_test {
+
 namespace {
 
 using LiteralFuzzSeeds = st::ScriptLeakTest;
@@ -33,3 +35,5 @@ TEST_F(LiteralFuzzSeeds, EverySeedWholeCutShortAndFlipped) {
 }
 
 }  // namespace
+
+}  // namespace literal_fuzz_test

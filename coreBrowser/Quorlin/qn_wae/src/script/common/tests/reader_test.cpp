@@ -21,6 +21,8 @@
 #include "unit_bytes.h"
 #include "unit_test_fixture.h"
 
+namespace reader_test {
+
 namespace {
 
 using ub::Bytes;
@@ -389,3 +391,5 @@ TEST_F(ScriptReaderTest, NameTests) {
 }
 
 }  // namespace
+
+}  // namespace reader_test

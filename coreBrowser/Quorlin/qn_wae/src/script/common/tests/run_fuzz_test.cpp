@@ -16,6 +16,8 @@
 #include "run_fuzz.h"
 #include "scr_api.h"
 
+namespace run_fuzz_test {
+
 namespace {
 
 std::vector<std::pair<std::string, bt::SeedBytes>> Seeds() {
@@ -84,3 +86,5 @@ TEST_F(ScriptRunFuzzSeeds, AnEndlessLoopIsCutOffAtTheBudget) {
 }
 
 }  // namespace
+
+}  // namespace run_fuzz_test

@@ -10,6 +10,8 @@
 #include "scr_conv.h"
 #include "script_value_support.h"
 
+namespace script_format_test {
+
 namespace {
 
 using st::Val;
@@ -204,3 +206,5 @@ TEST_F(ScriptFormatTest, TheResultHoldsAtMost128Characters) {
 }
 
 }  // namespace
+
+}  // namespace script_format_test

@@ -20,6 +20,8 @@
 #include "scr_msgs.h"
 #include "test_loader_client.h"
 
+namespace script_handler_test {
+
 namespace {
 
 using namespace et;
@@ -443,3 +445,5 @@ TEST_F(Protection, BitOneOfTheFlagsByteIsReadSetClearedAndCounted) {
 }
 
 }  // namespace
+
+}  // namespace script_handler_test

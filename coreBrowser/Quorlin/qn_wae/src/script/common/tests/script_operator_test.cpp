@@ -12,6 +12,8 @@
 #include "scr_valexpr.h"
 #include "script_value_support.h"
 
+namespace script_operator_test {
+
 namespace {
 
 using st::Describe;
@@ -263,3 +265,5 @@ TEST_F(ScriptOperatorTest, Comparisons) {
 }
 
 }  // namespace
+
+}  // namespace script_operator_test

@@ -10,6 +10,8 @@
 #include "scr_str.h"
 #include "script_value_support.h"
 
+namespace script_string_test {
+
 namespace {
 
 using st::Str;
@@ -240,3 +242,5 @@ TEST_F(ScriptStringTest, ResultsPastTheLengthWordAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace script_string_test

@@ -17,6 +17,8 @@
 #include "scr_valexpr.h"
 #include "script_value_support.h"
 
+namespace script_value_test {
+
 namespace {
 
 using st::Describe;
@@ -484,3 +486,5 @@ TEST_F(ScriptValueTest, MemoryFailuresAreErrorNine) {
 }
 
 }  // namespace
+
+}  // namespace script_value_test

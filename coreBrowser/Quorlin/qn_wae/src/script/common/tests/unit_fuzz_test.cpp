@@ -14,6 +14,8 @@
 #include "browser_test_support.h"
 #include "unit_fuzz.h"
 
+namespace unit_fuzz_test {
+
 namespace {
 
 std::vector<std::pair<std::string, bt::SeedBytes>> Seeds(const char* folder) {
@@ -64,3 +66,5 @@ TEST_F(ScriptFuzzSeeds, ArgumentLists) {
 }
 
 }  // namespace
+
+}  // namespace unit_fuzz_test

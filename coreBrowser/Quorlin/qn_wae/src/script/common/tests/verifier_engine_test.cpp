@@ -7,6 +7,8 @@
 #include "engine_test_support.h"
 #include "scr_context.h"
 
+namespace verifier_engine_test {
+
 namespace {
 
 using namespace et;
@@ -55,3 +57,5 @@ TEST_F(VerifiedBeforeRunning, NoFaultyUnitRunsAnInstruction) {
 }
 
 }  // namespace
+
+}  // namespace verifier_engine_test

@@ -15,6 +15,8 @@
 #include "unit_bytes.h"
 #include "unit_test_fixture.h"
 
+namespace verifier_test {
+
 namespace {
 
 using ub::Bytes;
@@ -207,3 +209,5 @@ TEST_F(ScriptVerifierTest, CalledDirectlyOnTheCurrentUnit) {
 }
 
 }  // namespace
+
+}  // namespace verifier_test

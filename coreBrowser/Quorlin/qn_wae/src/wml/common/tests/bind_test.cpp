@@ -12,6 +12,8 @@
 #include "rz_wml_task.h"
 #include "rzx_string.h"
 
+namespace bind_test {
+
 namespace {
 
 using namespace wmlt;
@@ -131,3 +133,5 @@ TEST_F(WmlBinding, ACleanedIndexListIsAlwaysANewStringOfTheCardSegment) {
 }
 
 }  // namespace
+
+}  // namespace bind_test

@@ -14,6 +14,8 @@
 #include "rzx_wml_access.h"
 #include "wml_test_support.h"
 
+namespace deck_access_test {
+
 namespace {
 
 using namespace wmlt;
@@ -114,3 +116,5 @@ TEST_F(WmlDeckAccess, TheMetaScanWalksTheHead) {
 }
 
 }  // namespace
+
+}  // namespace deck_access_test

@@ -8,6 +8,8 @@
 #include "rzx_nvpair.h"
 #include "wml_test_support.h"
 
+namespace decoder_test {
+
 namespace {
 
 using namespace wmlt;
@@ -213,3 +215,5 @@ TEST_F(WmlDecoder, EmptyOrUnparsableContentIsABadDeck) {
 }
 
 }  // namespace
+
+}  // namespace decoder_test

@@ -6,6 +6,8 @@
 
 #include "browser_seeds.h"
 
+namespace format_fuzz_test {
+
 namespace {
 
 TEST(WmlFormatSeeds, EachSeedWholeCutShortAndFlipped) {
@@ -24,3 +26,5 @@ TEST(WmlFormatSeeds, EachSeedWholeCutShortAndFlipped) {
 }
 
 }  // namespace
+
+}  // namespace format_fuzz_test

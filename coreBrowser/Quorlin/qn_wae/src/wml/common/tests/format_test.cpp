@@ -8,6 +8,8 @@
 #include "browser_test_support.h"
 #include "rz_wml_format.h"
 
+namespace format_test {
+
 namespace {
 
 TEST(WmlFormat, WellFormedMasks) {
@@ -167,3 +169,5 @@ TEST(WmlFormat, ClassesOfTheFormatCodes) {
 }
 
 }  // namespace
+
+}  // namespace format_test

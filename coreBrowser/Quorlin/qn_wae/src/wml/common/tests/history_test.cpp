@@ -12,6 +12,8 @@
 #include "rzx_string.h"
 #include "wml_test_support.h"
 
+namespace history_test {
+
 namespace {
 
 using namespace wmlt;
@@ -131,3 +133,5 @@ TEST_F(WmlHistory, ResponseUrlIsAnOwnedCopy) {
 }
 
 }  // namespace
+
+}  // namespace history_test

@@ -13,6 +13,8 @@
 #include "rz_wml_task.h"
 #include "rzx_string.h"
 
+namespace nav_test {
+
 namespace {
 
 using namespace wmlt;
@@ -217,3 +219,5 @@ TEST_F(WmlNav, ADeckLoadedForPrevIsEnteredBackward) {
 }
 
 }  // namespace
+
+}  // namespace nav_test

@@ -16,6 +16,8 @@
 #include "browser_test_support.h"
 #include "wml_test_support.h"
 
+namespace ota_settings_fuzz_test {
+
 namespace {
 
 std::vector<std::pair<std::string, bt::SeedBytes>> Seeds() {
@@ -63,3 +65,5 @@ TEST_F(OtaSettingsSeeds, CutShortAndFlipped) {
 }
 
 }  // namespace
+
+}  // namespace ota_settings_fuzz_test

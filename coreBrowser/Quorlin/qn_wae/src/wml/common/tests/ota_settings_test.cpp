@@ -16,6 +16,8 @@
 #include "rzx_mem_ujx.h"
 #include "wml_test_support.h"
 
+namespace ota_settings_test {
+
 namespace {
 
 using wmlt::Bytes;
@@ -352,3 +354,5 @@ TEST_F(OtaSettings, StrDup) {
 }
 
 }  // namespace
+
+}  // namespace ota_settings_test

@@ -11,6 +11,8 @@
 
 #include "rz_reader.h"
 
+namespace reader_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -403,3 +405,5 @@ TEST(ReaderText, WideningNarrowingAndLengths) {
 }
 
 }  // namespace
+
+}  // namespace reader_test

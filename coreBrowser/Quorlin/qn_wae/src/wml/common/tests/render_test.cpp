@@ -7,6 +7,8 @@
 #include "rz_wml_render.h"
 #include "agent_test_support.h"
 
+namespace render_test {
+
 namespace {
 
 using namespace wmlt;
@@ -116,3 +118,5 @@ TEST_F(WmlRender, WithoutDeckNothingIsShownAndTheVariablesMoveSegments) {
 }
 
 }  // namespace
+
+}  // namespace render_test

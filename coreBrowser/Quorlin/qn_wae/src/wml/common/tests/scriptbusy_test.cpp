@@ -7,6 +7,8 @@
 #include "rz_wml_history.h"
 #include "rz_wml_task.h"
 
+namespace scriptbusy_test {
+
 namespace {
 
 using namespace wmlt;
@@ -40,3 +42,5 @@ TEST_F(WmlScriptBusy, GoAndPrevWaitForTheRunningScript) {
 }
 
 }  // namespace
+
+}  // namespace scriptbusy_test

@@ -12,6 +12,8 @@
 #include "rzx_string.h"
 #include "agent_test_support.h"
 
+namespace scriptnav_test {
+
 namespace {
 
 using namespace wmlt;
@@ -127,3 +129,5 @@ TEST_F(WmlScriptNav, ANewContextEmptiesTheVariablesAndTellsTheLog) {
 }
 
 }  // namespace
+
+}  // namespace scriptnav_test

@@ -11,6 +11,8 @@
 #include "rz_wml_scrproxy.h"
 #include "scrproxy_test_support.h"
 
+namespace scrproxy_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -206,3 +208,5 @@ TEST_F(ScrProxy, AbortReasonsAndErrorsReachTheUserAndTheLog) {
 }
 
 }  // namespace
+
+}  // namespace scrproxy_test

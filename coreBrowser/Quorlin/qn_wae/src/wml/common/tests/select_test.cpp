@@ -13,6 +13,8 @@
 #include "rz_wml_select.h"
 #include "rz_wml_timer.h"
 
+namespace select_test {
+
 namespace {
 
 using namespace wmlt;
@@ -195,3 +197,5 @@ TEST_F(WmlSelects, OnpickTasksOfOnEventChildren) {
 }
 
 }  // namespace
+
+}  // namespace select_test

@@ -14,6 +14,8 @@
 #include "rzx_string.h"
 #include "agent_test_support.h"
 
+namespace task_test {
+
 namespace {
 
 using namespace wmlt;
@@ -317,3 +319,5 @@ TEST_F(WmlTasks, ABackStepCollectsTheSetvarsOfTheCardsPrevDo) {
 }
 
 }  // namespace
+
+}  // namespace task_test

@@ -11,6 +11,8 @@
 #include "rz_wml_timer.h"
 #include "agent_test_support.h"
 
+namespace timer_test {
+
 namespace {
 
 using namespace wmlt;
@@ -166,3 +168,5 @@ TEST_F(WmlTimer, AnOntimerShorthandGoesToItsCardAtExpiry) {
 }
 
 }  // namespace
+
+}  // namespace timer_test

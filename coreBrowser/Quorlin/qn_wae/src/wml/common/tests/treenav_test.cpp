@@ -21,6 +21,8 @@
 #include "rzx_string.h"
 #include "wml_test_support.h"
 
+namespace treenav_test {
+
 namespace {
 
 using namespace wmlt;
@@ -279,3 +281,5 @@ TEST_F(WmlTreeNav, AScriptsGoWithAHeaderIsAPostThatLoadsEvenForTheSameDeck) {
 }
 
 }  // namespace
+
+}  // namespace treenav_test

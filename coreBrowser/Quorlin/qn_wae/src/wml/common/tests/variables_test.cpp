@@ -9,6 +9,8 @@
 #include "rzx_string.h"
 #include "wml_test_support.h"
 
+namespace variables_test {
+
 namespace {
 
 using namespace wmlt;
@@ -236,3 +238,5 @@ TEST_F(WmlVariables, StringListIteratesJoinsAndFinds) {
 }
 
 }  // namespace
+
+}  // namespace variables_test

@@ -16,6 +16,8 @@
 #include "test_loader_client.h"
 #include "wml_test_support.h"
 
+namespace wae_test {
+
 namespace {
 
 using namespace wmlt;
@@ -264,3 +266,5 @@ TEST_F(WmlUrlLoad, HistoryPrevLoadOnOneEntryStartsNothing) {
 }
 
 }  // namespace
+
+}  // namespace wae_test

@@ -21,6 +21,8 @@
 // The engine's registration, by name.
 void RZ_Script_RegisterHandlers();
 
+namespace engine_msg_test {
+
 namespace {
 
 using brt::pump_until;
@@ -191,3 +193,5 @@ TEST(ScriptEngineMessages, TheEndsOfAScriptThroughTheDispatchTable) {
 }
 
 }  // namespace
+
+}  // namespace engine_msg_test

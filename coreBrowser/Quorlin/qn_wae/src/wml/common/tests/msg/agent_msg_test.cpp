@@ -33,6 +33,8 @@
 #include "wta_recorder.h"
 
 
+namespace agent_msg_test {
+
 namespace {
 
 using brt::pump_until;
@@ -532,3 +534,5 @@ TEST(WmlAgentMessages, WtaPublicMakeCallIsAnsweredThroughTheWtaManagerAndTheBrow
 }
 
 }  // namespace
+
+}  // namespace agent_msg_test
