@@ -1,6 +1,5 @@
 #include "delivery_engine.h"
 
-#include "engine_contexts.h"
 #include "engine_runner.h"
 #include "engine_trace.h"
 #include "message_folder.h"
@@ -25,8 +24,7 @@ void DeliveryEngine::deliver(DeliveryPortBase* port, const std::uint8_t* data, s
                              std::uint16_t r, std::uint16_t s) {
     auto* delivery_port = static_cast<DeliveryPort*>(port);
     if (!importer_) {
-        StorageEngineContext* context = engine_globals().storage_context;
-        MessageStorage* storage = context ? context->message_storage() : nullptr;
+        MessageStorage* storage = lookup_.message_storage ? lookup_.message_storage() : nullptr;
         Folder* inbox = storage && storage->transaction_manager() ? MessageStorage_InboxFolder(storage) : nullptr;
         importer_ = inbox ? new MessageImportSession(inbox) : nullptr;
         if (!importer_) {
@@ -47,8 +45,7 @@ void DeliveryEngine::import_done(DeliveryPortBase* port) {
             waiting_flag_ = 0;
             tell_waiting(1);
         }
-        StorageEngineContext* context = engine_globals().storage_context;
-        StorageViewBundle* bundle = context ? context->view_bundle() : nullptr;
+        StorageViewBundle* bundle = lookup_.view_bundle ? lookup_.view_bundle() : nullptr;
         if (bundle) bundle->continue_listing(this);
     }
     if (port) port->answer_a(0);
@@ -87,7 +84,7 @@ void DeliveryEngine::tell_waiting(std::uint32_t flag) {
     while (!waiting_.is_empty()) static_cast<DeliveryWaiter*>(waiting_.pop_front())->deliveries_ended(flag);
 }
 
-DeliveryEngine* delivery_engine_new(MessageSink* channel) {
+DeliveryEngine* delivery_engine_new(MessageSink* channel, const DeliveryStorageLookup& lookup) {
     auto* port = new DeliveryPort(channel);
     if (!port) {
         delete channel;
@@ -103,6 +100,7 @@ DeliveryEngine* delivery_engine_new(MessageSink* channel) {
         delete owner;
         return nullptr;
     }
+    engine->set_storage_lookup(lookup);
     port->set_handler(engine);
     return engine;
 }

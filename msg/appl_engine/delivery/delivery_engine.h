@@ -20,6 +20,17 @@
 #include "pointer_list.h"
 #include "storage_observers.h"
 
+class MessageStorage;
+class StorageViewBundle;
+
+// Where the storage engine's message storage and view bundle are found when
+// a delivery comes: the storage engine is built after this one (or is the
+// reduced mode's minimal one). Either may give none.
+struct DeliveryStorageLookup {
+    MessageStorage* (*message_storage)() = nullptr;
+    StorageViewBundle* (*view_bundle)() = nullptr;
+};
+
 // An object waiting for the end of the pending deliveries.
 class DeliveryWaiter {
 public:
@@ -72,6 +83,7 @@ public:
     DeliveryPortOwner* port_owner() const { return port_owner_; }
     MessageImportSession* importer() const { return importer_; }
     EngineObject* minimal_storage() const { return minimal_storage_; }
+    void set_storage_lookup(const DeliveryStorageLookup& lookup) { lookup_ = lookup; }
 
 private:
     // Pops every waiting object and tells it the flag.
@@ -83,9 +95,11 @@ private:
     std::uint32_t waiting_flag_ = 0;
     MessageImportSession* importer_ = nullptr;
     EngineObject* minimal_storage_ = nullptr;
+    DeliveryStorageLookup lookup_;
 };
 
 // The port on the channel (which it takes over), its owner and the engine
 // over the owner, registered as the port's handler: the engine, or null
-// (nothing left behind) when any of them cannot be had.
-DeliveryEngine* delivery_engine_new(MessageSink* channel);
+// (nothing left behind) when any of them cannot be had; the storage engine
+// found through the lookup.
+DeliveryEngine* delivery_engine_new(MessageSink* channel, const DeliveryStorageLookup& lookup);

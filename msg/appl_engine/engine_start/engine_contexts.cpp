@@ -154,7 +154,8 @@ StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
 // The content agent over the context, kept in it, and started.
 TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {
     if (!context_) return;
-    auto* agent = new MmsContentAgent(context_);
+    auto* agent = new MmsContentAgent(context_->push_subscription(), context_->url_loader(),
+                                      context_->wap_settings_client());
     if (!agent) {
         engine_debug_printf("transport engine: no memory for the content agent\n");
         return;

@@ -92,6 +92,20 @@ const CM_StartEntry kEngineMessagingStart[4] = {
     {0, 0, nullptr},
 };
 
+const DeliveryStorageLookup& engine_delivery_storage_lookup() {
+    static const DeliveryStorageLookup lookup = {
+        [] {
+            StorageEngineContext* context = engine_globals().storage_context;
+            return context ? context->message_storage() : nullptr;
+        },
+        [] {
+            StorageEngineContext* context = engine_globals().storage_context;
+            return context ? context->view_bundle() : nullptr;
+        },
+    };
+    return lookup;
+}
+
 // ---- Builds ----
 
 EngineStarter* engine_delivery_build() {
@@ -113,7 +127,7 @@ EngineStarter* engine_delivery_build() {
     // The port on the channel, its owner and the engine, which owns the
     // minimal storage engine.
     MessageSink* channel = make_delivery_channel(DispatcherOf(engine_globals().delivery_server));
-    DeliveryEngine* engine = delivery_engine_new(channel);
+    DeliveryEngine* engine = delivery_engine_new(channel, engine_delivery_storage_lookup());
     if (!engine) {
         engine_debug_printf("delivery engine: no memory\n");
         delete minimal;

@@ -15,6 +15,7 @@
 #include "engine_runner.h"
 
 class EngineStarter;
+struct DeliveryStorageLookup;
 
 // Create functions of the start tables: an EngineServer for the object
 // number, kept in its global.
@@ -28,6 +29,10 @@ EngineStarter* engine_delivery_build();
 EngineStarter* engine_transport_build();
 EngineStarter* engine_storage_build();
 EngineStarter* engine_ui_build();
+
+// The storage engine as the delivery engine finds it: the message storage
+// and view bundle of the engine globals' storage context, when there is one.
+const DeliveryStorageLookup& engine_delivery_storage_lookup();
 
 // MESSAGING_TASK's start table: 0x4B, 0xD6, 0xD7 in this order, ended by an
 // entry without create function.

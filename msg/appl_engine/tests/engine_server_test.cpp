@@ -218,7 +218,6 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 // no service and in no state yet.
                 auto* agent = dynamic_cast<MmsContentAgent*>(t->content_agent());
                 ASSERT_NE(agent, nullptr);
-                EXPECT_EQ(agent->context(), t);
                 EXPECT_EQ(mms_content_agent_current(), agent);
                 EXPECT_EQ(agent->current_state(), nullptr);
                 EXPECT_EQ(t->push_subscription()->owner(), nullptr);

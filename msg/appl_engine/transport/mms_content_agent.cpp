@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "MmsClientEngine.h"
-#include "engine_contexts.h"
 #include "engine_trace.h"
 #include "mms_message.h"
 #include "mms_pdu.h"
@@ -17,20 +16,20 @@ MmsContentAgent* g_agent = nullptr;
 
 MmsContentAgent* mms_content_agent_current() { return g_agent; }
 
-MmsContentAgent::MmsContentAgent(TransportEngineContext* context) : context_(context) { g_agent = this; }
+MmsContentAgent::MmsContentAgent(MmsPushSubscription* subscription, MmsUrlLoader* loader,
+                                 WapConnSettingsClient* settings)
+    : subscription_(subscription), loader_(loader), settings_(settings) {
+    g_agent = this;
+}
 
 MmsContentAgent::~MmsContentAgent() {
     engine_free(buffer_);
     buffer_ = nullptr;
     delete pending_;
     pending_ = nullptr;
-    if (context_) {
-        if (MmsPushSubscription* subscription = context_->push_subscription()) {
-            subscription->unsubscribe(this, kMmsContentType);
-        }
-        if (MmsUrlLoader* loader = context_->url_loader()) loader->clear_listener(this);
-        if (WapConnSettingsClient* settings = context_->wap_settings_client()) settings->release(this);
-    }
+    if (subscription_) subscription_->unsubscribe(this, kMmsContentType);
+    if (loader_) loader_->clear_listener(this);
+    if (settings_) settings_->release(this);
     if (g_agent == this) g_agent = nullptr;
 }
 
@@ -77,13 +76,9 @@ void MmsContentAgent::state_operation(OocWord value) { mms_client_state_event(st
 // ---- Start ----
 
 void MmsContentAgent::subscribe_and_enter() {
-    if (context_) {
-        if (MmsPushSubscription* subscription = context_->push_subscription()) {
-            subscription->subscribe(this, kMmsContentType, &kMmsContentTypeCode, 1);
-        }
-        if (MmsUrlLoader* loader = context_->url_loader()) loader->set_listener(this);
-        if (WapConnSettingsClient* settings = context_->wap_settings_client()) settings->acquire(this);
-    }
+    if (subscription_) subscription_->subscribe(this, kMmsContentType, &kMmsContentTypeCode, 1);
+    if (loader_) loader_->set_listener(this);
+    if (settings_) settings_->acquire(this);
     enter_state(mms_client_initial_state());
 }
 

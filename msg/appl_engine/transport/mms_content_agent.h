@@ -24,7 +24,6 @@
 
 class MmsClientState;
 class MmsTransferOperation;
-class TransportEngineContext;
 
 // The agent's main interface.
 class MmsAgentBase : public EngineObject {
@@ -46,8 +45,9 @@ class MmsContentAgent final : public MmsAgentBase,
                               public MmsPushOwner,
                               public WapConnSettingsOwner {
 public:
-    // Nothing subscribed, no state; the process-wide agent from now on.
-    explicit MmsContentAgent(TransportEngineContext* context);
+    // Over the transport engine's three services (none: not used); nothing
+    // subscribed, no state; the process-wide agent from now on.
+    MmsContentAgent(MmsPushSubscription* subscription, MmsUrlLoader* loader, WapConnSettingsClient* settings);
     // Frees the buffer, deletes the pending object, unsubscribes the MMS
     // content type, clears itself as the URL loader's listener and leaves
     // the WAP settings client.
@@ -88,7 +88,6 @@ public:
     ucs2_char* buffer() const { return buffer_; }
     // Takes the text (engine heap) over, freeing the one before.
     void set_buffer(ucs2_char* text);
-    TransportEngineContext* context() const { return context_; }
 
     // ---- The services' listener operations.
     void stopped() override;
@@ -104,7 +103,9 @@ private:
     // The prepared operation to the state, or reported 18 and deleted.
     void hand_over(MmsTransferOperation* operation, std::uint32_t answer);
 
-    TransportEngineContext* context_;
+    MmsPushSubscription* subscription_;
+    MmsUrlLoader* loader_;
+    WapConnSettingsClient* settings_;
     MmsAgentObserver* observer_ = nullptr;
     MmsClientState* state_ = nullptr;
     EngineObject* pending_ = nullptr;

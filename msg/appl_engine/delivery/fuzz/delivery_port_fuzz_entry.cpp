@@ -11,6 +11,7 @@
 #include "engine_heap.h"
 #include "engine_message.h"
 #include "engine_runner.h"
+#include "engine_tasks.h"
 #include "message_storage.h"
 #include "os_mem_ready.h"
 #include "storage_commands.h"
@@ -75,7 +76,7 @@ int delivery_port_fuzz_one(const std::uint8_t* data, std::size_t size) {
 
         std::set<std::uint32_t> answered;
         auto* sink = new AnswerSink(answered);
-        DeliveryEngine* engine = delivery_engine_new(sink);
+        DeliveryEngine* engine = delivery_engine_new(sink, engine_delivery_storage_lookup());
         Check(engine != nullptr);
         std::uint32_t transaction = 0;
         std::size_t at = 0;

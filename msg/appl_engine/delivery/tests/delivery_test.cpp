@@ -14,6 +14,7 @@
 #include "delivery_port.h"
 #include "engine_contexts.h"
 #include "engine_runner.h"
+#include "engine_tasks.h"
 #include "engine_test_support.h"
 #include "message_import.h"
 #include "message_storage.h"
@@ -223,7 +224,7 @@ protected:
         os_heap_init();
         os_heap_b_init();
         sink = new TestSink(log);
-        engine = delivery_engine_new(sink);
+        engine = delivery_engine_new(sink, engine_delivery_storage_lookup());
         ASSERT_NE(engine, nullptr);
         port = engine->port_owner()->port();
     }

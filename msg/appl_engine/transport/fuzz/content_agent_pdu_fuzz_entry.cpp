@@ -46,7 +46,7 @@ int content_agent_pdu_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const auto length = static_cast<std::uint32_t>(size);
     {
         auto* context = new TransportEngineContext(nullptr, nullptr, nullptr);
-        auto* agent = new MmsContentAgent(context);
+        auto* agent = new MmsContentAgent(context->push_subscription(), context->url_loader(), context->wap_settings_client());
         context->set_content_agent(agent);
 
         const std::uint32_t ends = Ends();

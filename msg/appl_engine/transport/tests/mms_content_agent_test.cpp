@@ -84,7 +84,7 @@ protected:
         auto* subscription = new MmsPushSubscription(new Receiver(receiver_log));
         wap_settings = new WapConnSettingsClient(new engine_test::TestSink(wap_log));
         context = new TransportEngineContext(subscription, nullptr, wap_settings);
-        agent = new MmsContentAgent(context);
+        agent = new MmsContentAgent(context->push_subscription(), context->url_loader(), context->wap_settings_client());
         context->set_content_agent(agent);
     }
     void TearDown() override {
