@@ -74,8 +74,7 @@ int MessagesView::refresh_with_order(MessagesViewObserver* observer, MessagesVie
     second_order_ = nullptr;
     order_ = order ? order : built_in_;
     if (!manager_) return TransactionManager::kNoMemory;
-    return manager_->submit(this, storage_request_list_folder(this, observer, message_folder_normalise(folder_),
-                                                              manager_));
+    return manager_->submit(this, new ListMessagesRequest(this, observer, folder_, manager_));
 }
 
 void MessagesView::listed(MessagesViewObserver* observer, MessageAttributes** array, std::uint32_t count) {
