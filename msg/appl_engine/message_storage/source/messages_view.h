@@ -15,6 +15,7 @@
 class MessagesViewObserver {
 public:
     virtual void filled() = 0;
+    // code: a client code of the full table (storage_responses.h).
     virtual void failed(std::uint8_t code) = 0;
 
 protected:

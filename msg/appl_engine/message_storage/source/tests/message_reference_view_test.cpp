@@ -173,6 +173,9 @@ TEST_F(ReferenceViewTest, EqualTimesAndTypesKeepTheListingOrder) {
         {{{10, 5}, {10, 5}, {10, 5}}, {0, 1, 2}},
         {{{10, 4}, {10, 4}, {50, 5}}, {0, 1, 2}},
         {{{10, 5}, {10, 4}, {10, 5}, {10, 4}}, {1, 3, 0, 2}},
+        // A type-4 message of yesterday before a type-1 one of today; of two
+        // type-1 messages the newer first.
+        {{{86400, 1}, {10, 4}, {86400 + 60, 1}}, {1, 2, 0}},
     };
     for (const Case& c : cases) {
         MessageReferenceList list;
