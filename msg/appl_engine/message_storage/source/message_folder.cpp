@@ -49,33 +49,30 @@ int Folder::submit(StorageRequest* request) {
 }
 
 int Folder::store_message(FolderStoreObserver* observer, MmsMessage* message) {
-    return submit(storage_request_store_message(this, observer, message, message_folder_type(folder_),
-                                                message_folder_normalise(folder_), manager_));
+    auto* request = new SaveMessageRequest(this, observer, folder_, message, message_folder_type(folder_), manager_);
+    if (!request) delete message;
+    return submit(request);
 }
 
 int Folder::count_messages(FolderCountObserver* observer) {
-    return submit(storage_request_count(this, observer, message_folder_normalise(folder_), manager_));
+    return submit(new CountMessagesRequest(this, observer, folder_, manager_));
 }
 
 int Folder::count_messages_of_type(FolderCountObserver* observer, std::uint32_t type, std::uint32_t match) {
-    return submit(
-        storage_request_count_of_type(this, observer, message_folder_normalise(folder_), type, match, manager_));
+    return submit(new CountMatchingRequest(this, observer, folder_, match, type, manager_));
 }
 
 int Folder::find_message(FolderFindObserver* observer, std::uint32_t type, std::uint32_t match,
                          std::uint32_t order) {
-    return submit(
-        storage_request_find(this, observer, message_folder_normalise(folder_), type, match, order, manager_));
+    return submit(new FindMessageRequest(this, observer, folder_, match, order, type, manager_));
 }
 
 int Folder::delete_all(FolderDeleteObserver* observer) {
-    return submit(storage_request_delete_messages(this, observer, message_folder_normalise(folder_),
-                                                  DELETE_MODE_ALL, 0, manager_));
+    return submit(new DeleteMessagesRequest(this, observer, folder_, manager_));
 }
 
 int Folder::delete_all_of_type(FolderDeleteObserver* observer, std::uint32_t type) {
-    return submit(storage_request_delete_messages(this, observer, message_folder_normalise(folder_),
-                                                  DELETE_MODE_OF_TYPE, type, manager_));
+    return submit(new DeleteMessagesRequest(this, observer, folder_, type, manager_));
 }
 
 MessageReference* Folder::reference_of(MessageAttributes* attributes) const {

@@ -13,14 +13,17 @@
 class MessagesView;
 
 // The observers of the folder operations. Objects handed to them (message
-// references, messages) are theirs.
+// references, messages) are theirs. Failure codes are the clients' codes
+// (storage_responses.h): counts and finds through the short table, the
+// others through the full one.
 class FolderStoreObserver {
 public:
     virtual ~FolderStoreObserver() = default;
     // message: the message that was stored, handed back.
     virtual void stored(MessageReference* reference, MmsMessage* message) = 0;
-    // code: the store's result code; detail: the shortfall in bytes for
-    // STORE_NO_SPACE.
+    // code: the client code of the failure (5 not enough space, detail the
+    // shortfall in bytes; 6 the store holds its 150 messages; see
+    // storage_client_code_full).
     virtual void store_failed(MmsMessage* message, std::uint8_t code, std::uint32_t detail) = 0;
 };
 

@@ -83,7 +83,7 @@ int MessageReference::submit(StorageRequest* request) {
 
 int MessageReference::read(MessageReferenceObserver* observer) {
     if (!observer) return 0;
-    return submit(storage_request_read_message(this, observer, key(), manager_));
+    return submit(new ReadMessageRequest(this, observer, key(), manager_));
 }
 
 int MessageReference::move_to(MessageReferenceObserver* observer, const Folder* target) {
@@ -91,16 +91,17 @@ int MessageReference::move_to(MessageReferenceObserver* observer, const Folder* 
         if (observer) observer->move_failed(kMoveNoTarget);
         return 0;
     }
-    return submit(storage_request_move_message(this, observer, key(), message_folder_normalise(target->folder_id()),
-                                               manager_));
+    return submit(new MoveMessageRequest(this, observer, key(), target->folder_id(), manager_));
 }
 
 int MessageReference::remove(MessageReferenceObserver* observer) {
-    return submit(storage_request_delete_message(this, observer, key(), manager_));
+    return submit(new DeleteMessagesRequest(this, observer, key(), manager_));
 }
 
 int MessageReference::rewrite(MessageReferenceObserver* observer, MmsMessage* message) {
-    return submit(storage_request_rewrite_message(this, observer, message, key(), manager_));
+    auto* request = new ReplaceMessageRequest(this, observer, key(), message, manager_);
+    if (!request) delete message;
+    return submit(request);
 }
 
 int MessageReference::store_attributes(MessageReferenceObserver* observer, bool stamp) {
@@ -113,7 +114,9 @@ int MessageReference::store_attributes(MessageReferenceObserver* observer, bool 
         }
     }
     if (!copy) return TransactionManager::kNoMemory;
-    return submit(storage_request_store_attributes(this, observer, copy, stamp, manager_));
+    auto* request = new WriteAttributesRequest(this, observer, stamp, copy, manager_);
+    if (!request) delete copy;
+    return submit(request);
 }
 
 void MessageReference::loaded(MessageReferenceObserver* observer, MmsMessage* message) {

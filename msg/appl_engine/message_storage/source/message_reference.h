@@ -15,7 +15,8 @@
 class Folder;
 
 // What a reference's operations report. Objects handed over (messages,
-// references) are the observer's.
+// references) are the observer's. Failure codes are the clients' codes of
+// the full table (storage_responses.h).
 class MessageReferenceObserver {
 public:
     virtual void loaded(MmsMessage* message) = 0;

@@ -8,39 +8,39 @@
 
 namespace {
 
-class BuiltInOrder final : public MessagesViewOrder {
+class BuiltInOrder final : public MessageOrdering {
 public:
-    bool comes_before(const MessageReference& added, const MessageReference& existing) const override {
-        return messages_view_comes_before(added, existing);
+    bool Less(const MessageReference& added, const MessageReference& existing) const override {
+        return message_ordering_less(added, existing);
     }
 };
 const BuiltInOrder g_built_in_order;
 
 }  // namespace
 
-bool messages_view_comes_before(const MessageReference& added, const MessageReference& existing) {
+bool message_ordering_less(const MessageReference& added, const MessageReference& existing) {
     const bool added_new = added.type() == MESSAGE_TYPE_INBOX;
     const bool existing_new = existing.type() == MESSAGE_TYPE_INBOX;
     if (added_new != existing_new) return added_new;
     return added.time() > existing.time();
 }
 
-// ---- MessageReferenceList ----
+// ---- ReferenceList ----
 
-MessageReference* MessageReferenceList::current_reference() const {
+MessageReference* ReferenceList::Current() const {
     return static_cast<MessageReference*>(static_cast<EngineObject*>(current()));
 }
 
-bool MessageReferenceList::insert_reference(MessageReference* reference) {
+bool ReferenceList::Insert(MessageReference* reference) {
     const std::uint32_t before = count();
     return insert_at_cursor(static_cast<EngineObject*>(reference)) != before;
 }
 
-bool MessageReferenceList::insert_ordered(MessageReference* reference, const MessagesViewOrder& order) {
+bool ReferenceList::insert_ordered(MessageReference* reference, const MessageOrdering& order) {
     for (reset_cursor(); !at_end(); advance()) {
-        if (order.comes_before(*reference, *current_reference())) break;
+        if (order.Less(*reference, *Current())) break;
     }
-    const bool taken = insert_reference(reference);
+    const bool taken = Insert(reference);
     reset_cursor();
     return taken;
 }
@@ -69,18 +69,17 @@ void MessagesView::release_order() {
 
 int MessagesView::refresh(MessagesViewObserver* observer) { return refresh_with_order(observer, nullptr); }
 
-int MessagesView::refresh_with_order(MessagesViewObserver* observer, MessagesViewOrder* order) {
+int MessagesView::refresh_with_order(MessagesViewObserver* observer, MessageOrdering* order) {
     release_order();
     second_order_ = nullptr;
     order_ = order ? order : built_in_;
     if (!manager_) return TransactionManager::kNoMemory;
-    return manager_->submit(this, storage_request_list_folder(this, observer, message_folder_normalise(folder_),
-                                                              manager_));
+    return manager_->submit(this, new ListMessagesRequest(this, observer, folder_, manager_));
 }
 
 void MessagesView::listed(MessagesViewObserver* observer, MessageAttributes** array, std::uint32_t count) {
-    const MessagesViewOrder& order = order_ ? *order_ : *built_in_;
-    auto* list = new MessageReferenceList;
+    const MessageOrdering& order = order_ ? *order_ : *built_in_;
+    auto* list = new ReferenceList;
     for (std::uint32_t i = 0; i < count; ++i) {
         MessageAttributes* attributes = array ? array[i] : nullptr;
         if (!attributes) continue;
@@ -112,7 +111,7 @@ void MessagesView::rewind() {
 }
 
 MessageReference* MessagesView::current() const {
-    return references_ ? references_->current_reference() : nullptr;
+    return references_ ? references_->Current() : nullptr;
 }
 
 void MessagesView::next() {
@@ -122,7 +121,7 @@ void MessagesView::next() {
 MessageReference* MessagesView::at(std::uint32_t i) {
     if (!references_ || i >= references_->count()) return nullptr;
     references_->seek(i);
-    return references_->current_reference();
+    return references_->Current();
 }
 
 int MessagesView::index_of(const MessageReference* reference) const {
@@ -132,7 +131,7 @@ int MessagesView::index_of(const MessageReference* reference) const {
     int found = -1;
     int index = 0;
     for (references_->reset_cursor(); !references_->at_end() && found < 0; references_->advance(), ++index) {
-        if (references_->current_reference()->same_message_as(reference)) found = index;
+        if (references_->Current()->same_message_as(reference)) found = index;
     }
     references_->reset_cursor();
     while (!references_->at_end() && references_->current() != cursor) references_->advance();

@@ -15,6 +15,7 @@
 class MessagesViewObserver {
 public:
     virtual void filled() = 0;
+    // code: a client code of the full table (storage_responses.h).
     virtual void failed(std::uint8_t code) = 0;
 
 protected:
@@ -22,27 +23,27 @@ protected:
 };
 
 // The order of a view: true when `added` goes before `existing`.
-class MessagesViewOrder : public EngineObject {
+class MessageOrdering : public EngineObject {
 public:
-    virtual bool comes_before(const MessageReference& added, const MessageReference& existing) const = 0;
+    virtual bool Less(const MessageReference& added, const MessageReference& existing) const = 0;
 };
 
 // The built-in order: a message of type 4 comes before one of another type;
 // otherwise the later time comes first (equal times: false, the one listed
 // later goes after).
-bool messages_view_comes_before(const MessageReference& added, const MessageReference& existing);
+bool message_ordering_less(const MessageReference& added, const MessageReference& existing);
 
 // The references of a view, deleted with it; a cursor.
-class MessageReferenceList : public PointerList {
+class ReferenceList : public PointerList {
 public:
-    MessageReferenceList() : PointerList(true, &virtual_item_deleter) {}
-    MessageReference* current_reference() const;
+    ReferenceList() : PointerList(true, &virtual_item_deleter) {}
+    MessageReference* Current() const;
     // Before the reference at the cursor (at the end when at the end):
     // false, the reference not taken, when no memory can be had.
-    bool insert_reference(MessageReference* reference);
+    bool Insert(MessageReference* reference);
     // Before the first reference that the new one comes before, else at the
     // end; false, not taken, when no memory can be had.
-    bool insert_ordered(MessageReference* reference, const MessagesViewOrder& order);
+    bool insert_ordered(MessageReference* reference, const MessageOrdering& order);
 };
 
 class MessagesView : public EngineObject, public ListFolderCompletion {
@@ -56,7 +57,7 @@ public:
     // Lists the folder in the built-in order, or in the caller's (taken
     // over); the submit result.
     int refresh(MessagesViewObserver* observer);
-    int refresh_with_order(MessagesViewObserver* observer, MessagesViewOrder* order);
+    int refresh_with_order(MessagesViewObserver* observer, MessageOrdering* order);
 
     std::uint32_t count() const;
     void rewind();
@@ -76,11 +77,11 @@ private:
     void list_failed(MessagesViewObserver* observer, std::uint8_t code) override;
     void release_order();
 
-    const MessagesViewOrder* built_in_;
+    const MessageOrdering* built_in_;
     // Never set by this view; while set, the order is not released.
-    const MessagesViewOrder* second_order_ = nullptr;
+    const MessageOrdering* second_order_ = nullptr;
     std::uint32_t folder_;
-    MessageReferenceList* references_ = nullptr;
-    const MessagesViewOrder* order_ = nullptr;
+    ReferenceList* references_ = nullptr;
+    const MessageOrdering* order_ = nullptr;
     TransactionManager* manager_;
 };

@@ -1,189 +1,216 @@
 // The storage requests: the commands that folders, message references and
-// views submit through their task's transaction manager. Each runs one
-// operation of the message folder store in the storage engine's task and
-// brings its result back as a notification object, which the requesting
-// task's notification runner runs: the notification asks the transaction
-// manager whether its transaction is still pending; it always completes the
-// transaction, and only while the owner is still there does it hand the
-// result to the owner's completion part, with the observer the owner was
-// given. Results of a cancelled owner are deleted with the notification.
+// views submit through their task's transaction manager. The manager gives
+// each its transaction id and hands it to the executor; in the storage
+// engine's task the command queue runs it once against the message folder
+// store and deletes it. Running it makes the request's response (see
+// storage_responses.h), the receiver of the one store operation it calls;
+// the response brings the result back to the requesting task.
 //
-// A completion part receives what the store handed back (attributes,
-// messages, arrays) and owns it from then on.
+// Folder ids are normalised: 2, 3 and 4 stay, every other id is 5.
+// A parameter given as a pointer (a message, attributes) is the request's
+// until it runs, and the store's afterwards; a request deleted without
+// having run (refused by the transaction manager, or waiting when the queue
+// goes) deletes it. The key of a one-message request is copied.
 #pragma once
 
 #include <cstdint>
 
 #include "message_attributes.h"
+#include "message_folder_store.h"
 #include "storage_commands.h"
-
-class MmsMessage;
-class TransactionManager;
-class MessageReference;
-class FolderStoreObserver;
-class FolderCountObserver;
-class FolderFindObserver;
-class FolderDeleteObserver;
-class MessageReferenceObserver;
-class MessagesViewObserver;
+#include "storage_responses.h"
 
 // A command that a transaction manager numbers before it hands it to the
-// executor.
+// executor. Run is the command's execute.
 class StorageRequest : public StorageCommand {
 public:
-    virtual void set_id(std::uint32_t transaction_id) = 0;
+    virtual void Run(FolderStoreInterface* store, StorageReplyTarget* reply_route,
+                     StorageCompletionHook* sequencer) = 0;
+    virtual void SetTransaction(std::uint32_t transaction_id) = 0;
+
+    void execute(FolderStoreInterface* store, StorageReplyTarget* reply, StorageCompletionHook* hook) final {
+        Run(store, reply, hook);
+    }
 };
 
-// ---- The completion interfaces, one per kind of request ----
-
-class StoreMessageCompletion {
+// What every request shares: whether it ran, the transaction manager and
+// the transaction id. It is the completion hook of its store operation and
+// passes the operation's end on to the sequencer (the command queue, which
+// deletes the request then).
+class RequestBase : public StorageRequest, public StoreCompletionHook {
 public:
-    virtual void stored(FolderStoreObserver* observer, MessageAttributes* attributes, MmsMessage* message) = 0;
-    virtual void store_failed(FolderStoreObserver* observer, MmsMessage* message, std::uint8_t code,
-                              std::uint32_t detail) = 0;
+    // With a store: marks the request run and starts its operation. Without
+    // one nothing runs (the sequencer is told at once that the command is
+    // over, so the commands after it still run).
+    void Run(FolderStoreInterface* store, StorageReplyTarget* reply_route, StorageCompletionHook* sequencer) final;
+    void SetTransaction(std::uint32_t transaction_id) final { transaction_id_ = transaction_id; }
+    void Done() final;
+
+    bool executed() const { return executed_ != 0; }
+    std::uint32_t transaction_id() const { return transaction_id_; }
 
 protected:
-    ~StoreMessageCompletion() = default;
+    explicit RequestBase(TransactionManager* manager) : manager_(manager) {}
+
+    // Makes the response and calls the store, with `sequencer` as the hook
+    // and the transaction id as the store's word.
+    virtual void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route,
+                         StoreCompletionHook* sequencer) = 0;
+    // The end of an operation that could not be started for want of
+    // memory: logged, the sequencer told.
+    void not_started(const char* what);
+
+    TransactionManager* manager() const { return manager_; }
+
+private:
+    std::uint8_t executed_ = 0;
+    TransactionManager* manager_;
+    std::uint32_t transaction_id_ = 0;
+    StorageCompletionHook* sequencer_ = nullptr;
 };
 
-class CountCompletion {
-public:
-    virtual void counted(FolderCountObserver* observer, std::uint32_t count) = 0;
-    virtual void count_failed(FolderCountObserver* observer, std::uint8_t code) = 0;
-
+// The client (the completion part the response calls) and the caller's
+// observer, the cookie handed back untouched.
+template <class Client, class Cookie>
+class ClientRequest : public RequestBase {
 protected:
-    ~CountCompletion() = default;
+    ClientRequest(Client* client, Cookie* cookie, TransactionManager* manager)
+        : RequestBase(manager), client_(client), cookie_(cookie) {}
+
+    Client* client_;
+    Cookie* cookie_;
 };
 
-class CountOfTypeCompletion {
+class SaveMessageRequest final : public ClientRequest<StoreMessageCompletion, FolderStoreObserver> {
 public:
-    virtual void counted_of_type(FolderCountObserver* observer, std::uint32_t count) = 0;
-    virtual void count_of_type_failed(FolderCountObserver* observer, std::uint8_t code) = 0;
+    SaveMessageRequest(StoreMessageCompletion* client, FolderStoreObserver* cookie, std::uint32_t folder,
+                       MmsMessage* message, std::uint32_t type, TransactionManager* manager);
+    ~SaveMessageRequest() override;
 
-protected:
-    ~CountOfTypeCompletion() = default;
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    std::uint32_t folder_;
+    MmsMessage* message_;
+    std::uint32_t type_;
 };
 
-class FindCompletion {
+// mode: STORE_FILTER_OF_TYPE for the messages of the type given as the test
+// value, any other value for those of another type. order:
+// STORE_CHOICE_OLDEST for the oldest, any other value the newest.
+class FindMessageRequest final : public ClientRequest<FindCompletion, FolderFindObserver> {
 public:
-    // attributes: none when no message matches.
-    virtual void found(FolderFindObserver* observer, MessageAttributes* attributes) = 0;
-    virtual void find_failed(FolderFindObserver* observer, std::uint8_t code) = 0;
+    FindMessageRequest(FindCompletion* client, FolderFindObserver* cookie, std::uint32_t folder, std::uint32_t mode,
+                       std::uint32_t order, std::uint32_t value, TransactionManager* manager);
 
-protected:
-    ~FindCompletion() = default;
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    std::uint32_t folder_, mode_, order_, value_;
 };
 
-class DeleteMessagesCompletion {
+class CountMatchingRequest final : public ClientRequest<CountOfTypeCompletion, FolderCountObserver> {
 public:
-    virtual void deleted(FolderDeleteObserver* observer) = 0;
-    virtual void delete_failed(FolderDeleteObserver* observer, std::uint8_t code) = 0;
+    CountMatchingRequest(CountOfTypeCompletion* client, FolderCountObserver* cookie, std::uint32_t folder,
+                         std::uint32_t mode, std::uint32_t value, TransactionManager* manager);
 
-protected:
-    ~DeleteMessagesCompletion() = default;
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    std::uint32_t folder_, mode_, value_;
 };
 
-class ReadMessageCompletion {
+class CountMessagesRequest final : public ClientRequest<CountCompletion, FolderCountObserver> {
 public:
-    virtual void loaded(MessageReferenceObserver* observer, MmsMessage* message) = 0;
-    virtual void load_failed(MessageReferenceObserver* observer, std::uint8_t code) = 0;
+    CountMessagesRequest(CountCompletion* client, FolderCountObserver* cookie, std::uint32_t folder,
+                         TransactionManager* manager);
 
-protected:
-    ~ReadMessageCompletion() = default;
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    std::uint32_t folder_;
 };
 
-class MoveMessageCompletion {
+// Deletes one message (mode 0, for a message reference), every message of a
+// folder (mode 1) or those of one type in it (mode 2), both for a folder.
+class DeleteMessagesRequest final : public RequestBase {
 public:
-    virtual void moved(MessageReferenceObserver* observer, MessageAttributes* attributes) = 0;
-    virtual void move_failed(MessageReferenceObserver* observer, std::uint8_t code) = 0;
+    static constexpr std::uint32_t kOne = 0;
+    static constexpr std::uint32_t kAll = 1;
+    static constexpr std::uint32_t kOfType = 2;
 
-protected:
-    ~MoveMessageCompletion() = default;
+    DeleteMessagesRequest(DeleteMessageCompletion* client, MessageReferenceObserver* cookie, const MessageKey& key,
+                          TransactionManager* manager);
+    DeleteMessagesRequest(DeleteMessagesCompletion* client, FolderDeleteObserver* cookie, std::uint32_t folder,
+                          TransactionManager* manager);
+    DeleteMessagesRequest(DeleteMessagesCompletion* client, FolderDeleteObserver* cookie, std::uint32_t folder,
+                          std::uint32_t type, TransactionManager* manager);
+    ~DeleteMessagesRequest() override;
+
+    std::uint32_t mode() const { return mode_; }
+
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    DeleteMessageCompletion* one_client_ = nullptr;
+    MessageReferenceObserver* one_cookie_ = nullptr;
+    DeleteMessagesCompletion* many_client_ = nullptr;
+    FolderDeleteObserver* many_cookie_ = nullptr;
+    OwnedMessageKey* key_ = nullptr;
+    std::uint32_t folder_ = 0;
+    std::uint32_t type_ = 0;
+    std::uint32_t mode_;
 };
 
-class DeleteMessageCompletion {
+class ListMessagesRequest final : public ClientRequest<ListFolderCompletion, MessagesViewObserver> {
 public:
-    virtual void message_deleted(MessageReferenceObserver* observer) = 0;
-    virtual void message_delete_failed(MessageReferenceObserver* observer, std::uint8_t code) = 0;
+    ListMessagesRequest(ListFolderCompletion* client, MessagesViewObserver* cookie, std::uint32_t folder,
+                        TransactionManager* manager);
 
-protected:
-    ~DeleteMessageCompletion() = default;
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    std::uint32_t folder_;
 };
 
-class RewriteMessageCompletion {
-public:
-    virtual void rewrite_failed(MessageReferenceObserver* observer, MmsMessage* message, std::uint8_t code,
-                                std::uint32_t detail) = 0;
-    // attributes: the message's new ones (none only when the store gave none).
-    virtual void rewritten(MessageReferenceObserver* observer, MessageAttributes* attributes,
-                           MmsMessage* message) = 0;
-
-protected:
-    ~RewriteMessageCompletion() = default;
-};
-
-class StoreAttributesCompletion {
-public:
-    virtual void attributes_stored(MessageReferenceObserver* observer) = 0;
-    virtual void storing_failed(MessageReferenceObserver* observer, std::uint8_t code) = 0;
-
-protected:
-    ~StoreAttributesCompletion() = default;
-};
-
-class ListFolderCompletion {
-public:
-    // array: an engine-heap array of count attributes (none when count is
-    // 0), the array and the attributes the completion's.
-    virtual void listed(MessagesViewObserver* observer, MessageAttributes** array, std::uint32_t count) = 0;
-    virtual void list_failed(MessagesViewObserver* observer, std::uint8_t code) = 0;
-
-protected:
-    ~ListFolderCompletion() = default;
-};
-
-// ---- The requests ----
-//
-// Each is made with its completion part, the observer (may be none; it is
-// handed back to the completion part), its arguments and the transaction
-// manager. Arguments given as pointers (messages, keys, attributes) are the
-// request's: deleted with it when it is never run. Null when no memory can
-// be had (the owned arguments are deleted then).
-
-StorageRequest* storage_request_store_message(StoreMessageCompletion* completion, FolderStoreObserver* observer,
-                                              MmsMessage* message, std::uint32_t type, std::uint32_t folder,
-                                              TransactionManager* manager);
-// match: STORE_FILTER_OF_TYPE for messages of the type, any other value for
-// those of another type.
-StorageRequest* storage_request_count_of_type(CountOfTypeCompletion* completion, FolderCountObserver* observer,
-                                              std::uint32_t folder, std::uint32_t type, std::uint32_t match,
-                                              TransactionManager* manager);
-StorageRequest* storage_request_count(CountCompletion* completion, FolderCountObserver* observer,
-                                      std::uint32_t folder, TransactionManager* manager);
-// order: STORE_CHOICE_OLDEST for the oldest, any other value the newest.
-StorageRequest* storage_request_find(FindCompletion* completion, FolderFindObserver* observer, std::uint32_t folder,
-                                     std::uint32_t type, std::uint32_t match, std::uint32_t order,
-                                     TransactionManager* manager);
-// mode 1: every message of the folder; mode 2: those of the type.
-inline constexpr std::uint32_t DELETE_MODE_ALL = 1;
-inline constexpr std::uint32_t DELETE_MODE_OF_TYPE = 2;
-StorageRequest* storage_request_delete_messages(DeleteMessagesCompletion* completion, FolderDeleteObserver* observer,
-                                                std::uint32_t folder, std::uint32_t mode, std::uint32_t type,
-                                                TransactionManager* manager);
-StorageRequest* storage_request_delete_message(DeleteMessageCompletion* completion,
-                                               MessageReferenceObserver* observer, const MessageKey& key,
-                                               TransactionManager* manager);
-StorageRequest* storage_request_read_message(ReadMessageCompletion* completion, MessageReferenceObserver* observer,
-                                             const MessageKey& key, TransactionManager* manager);
-StorageRequest* storage_request_move_message(MoveMessageCompletion* completion, MessageReferenceObserver* observer,
-                                             const MessageKey& key, std::uint32_t folder,
-                                             TransactionManager* manager);
-StorageRequest* storage_request_rewrite_message(RewriteMessageCompletion* completion,
-                                                MessageReferenceObserver* observer, MmsMessage* message,
-                                                const MessageKey& key, TransactionManager* manager);
 // stamp: the time is set to the clock's first.
-StorageRequest* storage_request_store_attributes(StoreAttributesCompletion* completion,
-                                                 MessageReferenceObserver* observer, MessageAttributes* attributes,
-                                                 bool stamp, TransactionManager* manager);
-StorageRequest* storage_request_list_folder(ListFolderCompletion* completion, MessagesViewObserver* observer,
-                                            std::uint32_t folder, TransactionManager* manager);
+class WriteAttributesRequest final : public ClientRequest<StoreAttributesCompletion, MessageReferenceObserver> {
+public:
+    WriteAttributesRequest(StoreAttributesCompletion* client, MessageReferenceObserver* cookie, bool stamp,
+                           MessageAttributes* attributes, TransactionManager* manager);
+    ~WriteAttributesRequest() override;
+
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    bool stamp_;
+    MessageAttributes* attributes_;
+};
+
+class ReadMessageRequest final : public ClientRequest<ReadMessageCompletion, MessageReferenceObserver> {
+public:
+    ReadMessageRequest(ReadMessageCompletion* client, MessageReferenceObserver* cookie, const MessageKey& key,
+                       TransactionManager* manager);
+    ~ReadMessageRequest() override;
+
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    OwnedMessageKey* key_;
+};
+
+class ReplaceMessageRequest final : public ClientRequest<RewriteMessageCompletion, MessageReferenceObserver> {
+public:
+    ReplaceMessageRequest(RewriteMessageCompletion* client, MessageReferenceObserver* cookie, const MessageKey& key,
+                          MmsMessage* message, TransactionManager* manager);
+    ~ReplaceMessageRequest() override;
+
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    OwnedMessageKey* key_;
+    MmsMessage* message_;
+};
+
+class MoveMessageRequest final : public ClientRequest<MoveMessageCompletion, MessageReferenceObserver> {
+public:
+    MoveMessageRequest(MoveMessageCompletion* client, MessageReferenceObserver* cookie, const MessageKey& key,
+                       std::uint32_t folder, TransactionManager* manager);
+    ~MoveMessageRequest() override;
+
+private:
+    void Execute(FolderStoreInterface* store, StorageReplyTarget* reply_route, StoreCompletionHook* sequencer) override;
+    OwnedMessageKey* key_;
+    std::uint32_t folder_;
+};

@@ -38,7 +38,7 @@ int TransactionManager::submit(const void* owner, StorageRequest* command) {
         delete command;
         return kNoMemory;
     }
-    command->set_id(id);
+    command->SetTransaction(id);
     if (!executor_) {
         engine_debug_printf("TRANSACTION MANAGER : no executor, command deleted\n");
         pending_.erase(id);

@@ -173,33 +173,36 @@ TEST_F(ReferenceViewTest, EqualTimesAndTypesKeepTheListingOrder) {
         {{{10, 5}, {10, 5}, {10, 5}}, {0, 1, 2}},
         {{{10, 4}, {10, 4}, {50, 5}}, {0, 1, 2}},
         {{{10, 5}, {10, 4}, {10, 5}, {10, 4}}, {1, 3, 0, 2}},
+        // A type-4 message of yesterday before a type-1 one of today; of two
+        // type-1 messages the newer first.
+        {{{86400, 1}, {10, 4}, {86400 + 60, 1}}, {1, 2, 0}},
     };
     for (const Case& c : cases) {
-        MessageReferenceList list;
+        ReferenceList list;
         MessagesView order_source(2, Manager());
         for (std::uint32_t i = 0; i < c.listed.size(); ++i) {
             auto* r = new MessageReference(Attributes(i, c.listed[i].first, c.listed[i].second), 2, Manager());
-            struct BuiltIn : MessagesViewOrder {
-                bool comes_before(const MessageReference& a, const MessageReference& b) const override {
-                    return messages_view_comes_before(a, b);
+            struct BuiltIn : MessageOrdering {
+                bool Less(const MessageReference& a, const MessageReference& b) const override {
+                    return message_ordering_less(a, b);
                 }
             } order;
             ASSERT_TRUE(list.insert_ordered(r, order));
         }
         std::vector<std::uint32_t> got;
         for (list.reset_cursor(); !list.at_end(); list.advance()) {
-            got.push_back(list.current_reference()->key().message_number);
+            got.push_back(list.Current()->key().message_number);
         }
         EXPECT_EQ(got, c.numbers);
     }
 }
 
 // A caller's order is the view's until the listing ends, then deleted.
-class NewestLast : public MessagesViewOrder {
+class NewestLast : public MessageOrdering {
 public:
     explicit NewestLast(bool& deleted) : deleted_(deleted) {}
     ~NewestLast() override { deleted_ = true; }
-    bool comes_before(const MessageReference& a, const MessageReference& b) const override {
+    bool Less(const MessageReference& a, const MessageReference& b) const override {
         return a.time() < b.time();
     }
 

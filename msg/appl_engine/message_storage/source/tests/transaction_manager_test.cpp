@@ -17,8 +17,8 @@ class IdRequest : public StorageRequest {
 public:
     IdRequest(std::vector<std::uint32_t>& ids, engine_test::DeletionLog& deleted) : ids_(ids), deleted_(deleted) {}
     ~IdRequest() override { deleted_.note(this); }
-    void set_id(std::uint32_t id) override { ids_.push_back(id); }
-    void execute(FolderStoreInterface*, StorageReplyTarget*, StorageCompletionHook*) override {}
+    void SetTransaction(std::uint32_t id) override { ids_.push_back(id); }
+    void Run(FolderStoreInterface*, StorageReplyTarget*, StorageCompletionHook*) override {}
 
 private:
     std::vector<std::uint32_t>& ids_;
