@@ -42,7 +42,8 @@ ucs2_char* NewWide(const std::u16string& text) {
 }
 
 std::uint8_t* Block(const Bytes& octets) {
-    auto* block = static_cast<std::uint8_t*>(os_block_alloc(octets.empty() ? 1 : static_cast<std::uint32_t>(octets.size())));
+    const auto size = static_cast<std::uint32_t>(octets.size());
+    auto* block = static_cast<std::uint8_t*>(os_block_alloc(size == 0 ? 1 : size));
     if (!octets.empty()) std::memcpy(block, octets.data(), octets.size());
     return block;
 }
@@ -201,6 +202,35 @@ TEST_F(MmsTransactions, SendKeepsTheMessagesTransactionIdOrGivesItNineCharacters
     EXPECT_EQ(mms_tshark::ValueOf(sections[0], "X-Mms-Transaction-ID"), "keep-this-id");
     EXPECT_EQ(mms_tshark::ValueOf(sections[1], "X-Mms-Transaction-ID"), new_id) << mms_tshark::Dump(sections[1]);
     EXPECT_EQ(mms_tshark::ValueOf(sections[1], "X-Mms-MMS-Version"), "1.0");
+}
+
+// A message decoded from a PDU is posted as that PDU, unless it had no
+// transaction id: then the PDU posted carries the one the send keeps.
+TEST_F(MmsTransactions, SendOfADecodedMessagePostsItsPduOrOneWithTheNewId) {
+    const Bytes tail = {0x8D, 0x90, 0x97, 'a', '@', 'b', 0x00, 0x84, 0x83, 'H', 'i'};
+    const Bytes with_id = Cat({{0x8C, 0x80, 0x98}, Text("D-1"), tail});
+    const Bytes without_id = Cat({{0x8C, 0x80}, tail});
+    for (const Bytes* pdu : {&with_id, &without_id}) {
+        mms_samples::Decoded d = mms_samples::Decode(*pdu);
+        ASSERT_NE(d.message, nullptr);
+        CMmsSendTransaction send;
+        ASSERT_EQ(send.Init(d.message, kCookie), MMS_TRANS_OK);
+        send.Send(&bearer, NewWide(u"http://mmsc/"));
+        ASSERT_EQ(bearer.requests.size(), 1u);
+        ASSERT_NE(send.transaction_id(), nullptr);
+        const std::string id = send.transaction_id();
+        if (pdu == &with_id) {
+            EXPECT_EQ(id, "D-1");
+            EXPECT_EQ(bearer.requests[0].body, with_id);
+        } else {
+            EXPECT_EQ(id.size(), 9u);
+            // Written anew: with the "From" the encoder inserts (insert-address).
+            EXPECT_EQ(bearer.requests[0].body,
+                      Cat({{0x8C, 0x80, 0x98}, Text(id), {0x8D, 0x90, 0x89, 0x01, 0x81, 0x97, 'a', '@', 'b', 0x00, 0x84,
+                                                          0x83, 'H', 'i'}}));
+        }
+        bearer.requests.clear();
+    }
 }
 
 TEST_F(MmsTransactions, SendInitRefusesWhatItCannotEncode) {
