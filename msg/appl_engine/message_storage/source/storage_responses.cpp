@@ -50,105 +50,126 @@ void ResponseBase::Release(StoreCompletion*) {
     reply_route_->deliver(this);
 }
 
-// ---- Save ----
+// ---- Save and replace ----
 
-SaveMessageResponse::~SaveMessageResponse() {
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*, MmsMessage*),
+          void (Client::*Failed)(Cookie*, MmsMessage*, std::uint8_t, std::uint32_t)>
+StoredMessageResponse<Client, Cookie, Ok, Failed>::~StoredMessageResponse() {
     delete reference_;
     delete message_;
 }
 
-void SaveMessageResponse::Stored(MessageAttributes* attributes, MmsMessage* message, OocWord transaction_id) {
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*, MmsMessage*),
+          void (Client::*Failed)(Cookie*, MmsMessage*, std::uint8_t, std::uint32_t)>
+void StoredMessageResponse<Client, Cookie, Ok, Failed>::Stored(MessageAttributes* attributes, MmsMessage* message,
+                                                               OocWord transaction_id) {
     reference_ = attributes;
     message_ = message;
-    succeed(transaction_id);
+    this->succeed(transaction_id);
 }
 
-void SaveMessageResponse::NotStored(MmsMessage* message, std::uint8_t code, std::uint32_t shortfall,
-                                    OocWord transaction_id) {
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*, MmsMessage*),
+          void (Client::*Failed)(Cookie*, MmsMessage*, std::uint8_t, std::uint32_t)>
+void StoredMessageResponse<Client, Cookie, Ok, Failed>::NotStored(MmsMessage* message, std::uint8_t code,
+                                                                  std::uint32_t shortfall, OocWord transaction_id) {
     message_ = message;
-    code_ = code;
+    this->code_ = code;
     missing_ = shortfall;
-    fail(transaction_id);
+    this->fail(transaction_id);
 }
 
-void SaveMessageResponse::Notify() {
-    if (!client_) return;
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*, MmsMessage*),
+          void (Client::*Failed)(Cookie*, MmsMessage*, std::uint8_t, std::uint32_t)>
+void StoredMessageResponse<Client, Cookie, Ok, Failed>::Notify() {
+    if (!this->client_) return;
     MessageAttributes* reference = reference_;
     MmsMessage* message = message_;
     reference_ = nullptr;
     message_ = nullptr;
-    if (succeeded()) {
-        client_->stored(cookie_, reference, message);
+    if (this->succeeded()) {
+        (this->client_->*Ok)(this->cookie_, reference, message);
     } else {
         delete reference;
-        client_->store_failed(cookie_, message, storage_client_code_full(code_), missing_);
+        (this->client_->*Failed)(this->cookie_, message, storage_client_code_full(this->code_), missing_);
     }
 }
 
-// ---- Find ----
+template class StoredMessageResponse<StoreMessageCompletion, FolderStoreObserver, &StoreMessageCompletion::stored,
+                                     &StoreMessageCompletion::store_failed>;
+template class StoredMessageResponse<RewriteMessageCompletion, MessageReferenceObserver,
+                                     &RewriteMessageCompletion::rewritten, &RewriteMessageCompletion::rewrite_failed>;
 
-FindMessageResponse::~FindMessageResponse() { delete reference_; }
+// ---- Find and move ----
 
-void FindMessageResponse::Found(MessageAttributes* attributes, OocWord transaction_id) {
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*),
+          void (Client::*Failed)(Cookie*, std::uint8_t), std::uint32_t Wait, std::uint8_t (*Code)(std::uint8_t)>
+AttributesResponse<Client, Cookie, Ok, Failed, Wait, Code>::~AttributesResponse() {
+    delete reference_;
+}
+
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*),
+          void (Client::*Failed)(Cookie*, std::uint8_t), std::uint32_t Wait, std::uint8_t (*Code)(std::uint8_t)>
+void AttributesResponse<Client, Cookie, Ok, Failed, Wait, Code>::Found(MessageAttributes* attributes,
+                                                                      OocWord transaction_id) {
     reference_ = attributes;
-    succeed(transaction_id);
+    this->succeed(transaction_id);
 }
 
-void FindMessageResponse::NotFound(std::uint8_t code, OocWord transaction_id) {
-    code_ = code;
-    fail(transaction_id);
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*),
+          void (Client::*Failed)(Cookie*, std::uint8_t), std::uint32_t Wait, std::uint8_t (*Code)(std::uint8_t)>
+void AttributesResponse<Client, Cookie, Ok, Failed, Wait, Code>::NotFound(std::uint8_t code, OocWord transaction_id) {
+    this->code_ = code;
+    this->fail(transaction_id);
 }
 
-void FindMessageResponse::Notify() {
-    if (!client_) return;
-    if (succeeded()) {
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*),
+          void (Client::*Failed)(Cookie*, std::uint8_t), std::uint32_t Wait, std::uint8_t (*Code)(std::uint8_t)>
+void AttributesResponse<Client, Cookie, Ok, Failed, Wait, Code>::Notify() {
+    if (!this->client_) return;
+    if (this->succeeded()) {
         MessageAttributes* reference = reference_;
         reference_ = nullptr;
-        client_->found(cookie_, reference);
+        (this->client_->*Ok)(this->cookie_, reference);
     } else {
-        client_->find_failed(cookie_, storage_client_code_short(code_));
+        (this->client_->*Failed)(this->cookie_, Code(this->code_));
     }
 }
+
+template class AttributesResponse<FindCompletion, FolderFindObserver, &FindCompletion::found,
+                                  &FindCompletion::find_failed, 0, storage_client_code_short>;
+template class AttributesResponse<MoveMessageCompletion, MessageReferenceObserver, &MoveMessageCompletion::moved,
+                                  &MoveMessageCompletion::move_failed, 1000, storage_client_code_full>;
 
 // ---- Counts ----
 
-void CountMatchingResponse::Counted(std::uint32_t count, OocWord transaction_id) {
+template <class Client, void (Client::*Ok)(FolderCountObserver*, std::uint32_t),
+          void (Client::*Failed)(FolderCountObserver*, std::uint8_t)>
+void CountResponse<Client, Ok, Failed>::Counted(std::uint32_t count, OocWord transaction_id) {
     count_ = count;
-    succeed(transaction_id);
+    this->succeed(transaction_id);
 }
 
-void CountMatchingResponse::NotCounted(std::uint8_t code, OocWord transaction_id) {
-    code_ = code;
-    fail(transaction_id);
+template <class Client, void (Client::*Ok)(FolderCountObserver*, std::uint32_t),
+          void (Client::*Failed)(FolderCountObserver*, std::uint8_t)>
+void CountResponse<Client, Ok, Failed>::NotCounted(std::uint8_t code, OocWord transaction_id) {
+    this->code_ = code;
+    this->fail(transaction_id);
 }
 
-void CountMatchingResponse::Notify() {
-    if (!client_) return;
-    if (succeeded()) {
-        client_->counted_of_type(cookie_, count_);
+template <class Client, void (Client::*Ok)(FolderCountObserver*, std::uint32_t),
+          void (Client::*Failed)(FolderCountObserver*, std::uint8_t)>
+void CountResponse<Client, Ok, Failed>::Notify() {
+    if (!this->client_) return;
+    if (this->succeeded()) {
+        (this->client_->*Ok)(this->cookie_, count_);
     } else {
-        client_->count_of_type_failed(cookie_, storage_client_code_short(code_));
+        (this->client_->*Failed)(this->cookie_, storage_client_code_short(this->code_));
     }
 }
 
-void CountMessagesResponse::Counted(std::uint32_t count, OocWord transaction_id) {
-    count_ = count;
-    succeed(transaction_id);
-}
-
-void CountMessagesResponse::NotCounted(std::uint8_t code, OocWord transaction_id) {
-    code_ = code;
-    fail(transaction_id);
-}
-
-void CountMessagesResponse::Notify() {
-    if (!client_) return;
-    if (succeeded()) {
-        client_->counted(cookie_, count_);
-    } else {
-        client_->count_failed(cookie_, storage_client_code_short(code_));
-    }
-}
+template class CountResponse<CountOfTypeCompletion, &CountOfTypeCompletion::counted_of_type,
+                             &CountOfTypeCompletion::count_of_type_failed>;
+template class CountResponse<CountCompletion, &CountCompletion::counted, &CountCompletion::count_failed>;
 
 // ---- Delete ----
 
@@ -250,62 +271,3 @@ void ReadMessageResponse::Notify() {
     }
 }
 
-// ---- Replace ----
-
-ReplaceMessageResponse::~ReplaceMessageResponse() {
-    delete reference_;
-    delete message_;
-}
-
-void ReplaceMessageResponse::Stored(MessageAttributes* attributes, MmsMessage* message, OocWord transaction_id) {
-    reference_ = attributes;
-    message_ = message;
-    succeed(transaction_id);
-}
-
-void ReplaceMessageResponse::NotStored(MmsMessage* message, std::uint8_t code, std::uint32_t shortfall,
-                                       OocWord transaction_id) {
-    message_ = message;
-    code_ = code;
-    missing_ = shortfall;
-    fail(transaction_id);
-}
-
-void ReplaceMessageResponse::Notify() {
-    if (!client_) return;
-    MessageAttributes* reference = reference_;
-    MmsMessage* message = message_;
-    reference_ = nullptr;
-    message_ = nullptr;
-    if (succeeded()) {
-        client_->rewritten(cookie_, reference, message);
-    } else {
-        delete reference;
-        client_->rewrite_failed(cookie_, message, storage_client_code_full(code_), missing_);
-    }
-}
-
-// ---- Move ----
-
-MoveMessageResponse::~MoveMessageResponse() { delete reference_; }
-
-void MoveMessageResponse::Found(MessageAttributes* attributes, OocWord transaction_id) {
-    reference_ = attributes;
-    succeed(transaction_id);
-}
-
-void MoveMessageResponse::NotFound(std::uint8_t code, OocWord transaction_id) {
-    code_ = code;
-    fail(transaction_id);
-}
-
-void MoveMessageResponse::Notify() {
-    if (!client_) return;
-    if (succeeded()) {
-        MessageAttributes* reference = reference_;
-        reference_ = nullptr;
-        client_->moved(cookie_, reference);
-    } else {
-        client_->move_failed(cookie_, storage_client_code_full(code_));
-    }
-}

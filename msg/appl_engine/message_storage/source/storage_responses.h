@@ -222,14 +222,19 @@ protected:
     std::uint8_t code_ = 1;
 };
 
-class SaveMessageResponse final : public ClientResponse<StoreMessageCompletion, FolderStoreObserver>,
-                                  public StoreMessageReceiver {
+// The answer to storing a message: saving it (to a folder) or replacing a
+// stored one (to a reference). The client's first operation gets the new
+// attributes and the message, its second the message, the client's code
+// and the missing bytes.
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*, MmsMessage*),
+          void (Client::*Failed)(Cookie*, MmsMessage*, std::uint8_t, std::uint32_t)>
+class StoredMessageResponse final : public ClientResponse<Client, Cookie>, public StoreMessageReceiver {
 public:
     static constexpr std::uint32_t kWait = 1000;
-    SaveMessageResponse(StoreMessageCompletion* client, FolderStoreObserver* cookie, StorageReplyTarget* reply_route,
-                        TransactionManager* manager)
-        : ClientResponse(client, cookie, reply_route, kWait, manager) {}
-    ~SaveMessageResponse() override;
+    StoredMessageResponse(Client* client, Cookie* cookie, StorageReplyTarget* reply_route,
+                          TransactionManager* manager)
+        : ClientResponse<Client, Cookie>(client, cookie, reply_route, kWait, manager) {}
+    ~StoredMessageResponse() override;
 
     StoreCompletion* Completion() override { return this; }
     void Stored(MessageAttributes* attributes, MmsMessage* message, OocWord transaction_id) override;
@@ -242,14 +247,16 @@ private:
     std::uint32_t missing_ = 0;
 };
 
-class FindMessageResponse final : public ClientResponse<FindCompletion, FolderFindObserver>,
-                                  public StoreAttributesReceiver {
+// The answer that names one stored message: finding it (to a folder; none
+// when nothing matches) or moving it (to a reference, its new attributes).
+template <class Client, class Cookie, void (Client::*Ok)(Cookie*, MessageAttributes*),
+          void (Client::*Failed)(Cookie*, std::uint8_t), std::uint32_t Wait, std::uint8_t (*Code)(std::uint8_t)>
+class AttributesResponse final : public ClientResponse<Client, Cookie>, public StoreAttributesReceiver {
 public:
-    static constexpr std::uint32_t kWait = 0;
-    FindMessageResponse(FindCompletion* client, FolderFindObserver* cookie, StorageReplyTarget* reply_route,
-                        TransactionManager* manager)
-        : ClientResponse(client, cookie, reply_route, kWait, manager) {}
-    ~FindMessageResponse() override;
+    static constexpr std::uint32_t kWait = Wait;
+    AttributesResponse(Client* client, Cookie* cookie, StorageReplyTarget* reply_route, TransactionManager* manager)
+        : ClientResponse<Client, Cookie>(client, cookie, reply_route, kWait, manager) {}
+    ~AttributesResponse() override;
 
     StoreCompletion* Completion() override { return this; }
     void Found(MessageAttributes* attributes, OocWord transaction_id) override;
@@ -260,13 +267,15 @@ private:
     MessageAttributes* reference_ = nullptr;
 };
 
-class CountMatchingResponse final : public ClientResponse<CountOfTypeCompletion, FolderCountObserver>,
-                                    public StoreCountReceiver {
+// The answer to a count of a folder's messages, all or those of a type.
+template <class Client, void (Client::*Ok)(FolderCountObserver*, std::uint32_t),
+          void (Client::*Failed)(FolderCountObserver*, std::uint8_t)>
+class CountResponse final : public ClientResponse<Client, FolderCountObserver>, public StoreCountReceiver {
 public:
     static constexpr std::uint32_t kWait = 0;
-    CountMatchingResponse(CountOfTypeCompletion* client, FolderCountObserver* cookie, StorageReplyTarget* reply_route,
-                          TransactionManager* manager)
-        : ClientResponse(client, cookie, reply_route, kWait, manager) {}
+    CountResponse(Client* client, FolderCountObserver* cookie, StorageReplyTarget* reply_route,
+                  TransactionManager* manager)
+        : ClientResponse<Client, FolderCountObserver>(client, cookie, reply_route, kWait, manager) {}
 
     StoreCompletion* Completion() override { return this; }
     void Counted(std::uint32_t count, OocWord transaction_id) override;
@@ -277,22 +286,34 @@ private:
     std::uint32_t count_ = 0;
 };
 
-class CountMessagesResponse final : public ClientResponse<CountCompletion, FolderCountObserver>,
-                                    public StoreCountReceiver {
-public:
-    static constexpr std::uint32_t kWait = 0;
-    CountMessagesResponse(CountCompletion* client, FolderCountObserver* cookie, StorageReplyTarget* reply_route,
-                          TransactionManager* manager)
-        : ClientResponse(client, cookie, reply_route, kWait, manager) {}
-
-    StoreCompletion* Completion() override { return this; }
-    void Counted(std::uint32_t count, OocWord transaction_id) override;
-    void NotCounted(std::uint8_t code, OocWord transaction_id) override;
-
-private:
-    void Notify() override;
-    std::uint32_t count_ = 0;
-};
+using SaveMessageResponse = StoredMessageResponse<StoreMessageCompletion, FolderStoreObserver,
+                                                  &StoreMessageCompletion::stored, &StoreMessageCompletion::store_failed>;
+using ReplaceMessageResponse =
+    StoredMessageResponse<RewriteMessageCompletion, MessageReferenceObserver, &RewriteMessageCompletion::rewritten,
+                          &RewriteMessageCompletion::rewrite_failed>;
+using FindMessageResponse = AttributesResponse<FindCompletion, FolderFindObserver, &FindCompletion::found,
+                                               &FindCompletion::find_failed, 0, storage_client_code_short>;
+using MoveMessageResponse =
+    AttributesResponse<MoveMessageCompletion, MessageReferenceObserver, &MoveMessageCompletion::moved,
+                       &MoveMessageCompletion::move_failed, 1000, storage_client_code_full>;
+using CountMatchingResponse =
+    CountResponse<CountOfTypeCompletion, &CountOfTypeCompletion::counted_of_type,
+                  &CountOfTypeCompletion::count_of_type_failed>;
+using CountMessagesResponse = CountResponse<CountCompletion, &CountCompletion::counted, &CountCompletion::count_failed>;
+// Their operations are built once, with the responses' source.
+extern template class StoredMessageResponse<StoreMessageCompletion, FolderStoreObserver,
+                                            &StoreMessageCompletion::stored, &StoreMessageCompletion::store_failed>;
+extern template class StoredMessageResponse<RewriteMessageCompletion, MessageReferenceObserver,
+                                            &RewriteMessageCompletion::rewritten,
+                                            &RewriteMessageCompletion::rewrite_failed>;
+extern template class AttributesResponse<FindCompletion, FolderFindObserver, &FindCompletion::found,
+                                         &FindCompletion::find_failed, 0, storage_client_code_short>;
+extern template class AttributesResponse<MoveMessageCompletion, MessageReferenceObserver,
+                                         &MoveMessageCompletion::moved, &MoveMessageCompletion::move_failed, 1000,
+                                         storage_client_code_full>;
+extern template class CountResponse<CountOfTypeCompletion, &CountOfTypeCompletion::counted_of_type,
+                                    &CountOfTypeCompletion::count_of_type_failed>;
+extern template class CountResponse<CountCompletion, &CountCompletion::counted, &CountCompletion::count_failed>;
 
 // The answer to deleting one message (to a message reference) or the
 // messages of a folder or of one type in it (to a folder).
@@ -373,40 +394,3 @@ private:
     MmsMessage* message_ = nullptr;
 };
 
-class ReplaceMessageResponse final : public ClientResponse<RewriteMessageCompletion, MessageReferenceObserver>,
-                                     public StoreMessageReceiver {
-public:
-    static constexpr std::uint32_t kWait = 1000;
-    ReplaceMessageResponse(RewriteMessageCompletion* client, MessageReferenceObserver* cookie,
-                           StorageReplyTarget* reply_route, TransactionManager* manager)
-        : ClientResponse(client, cookie, reply_route, kWait, manager) {}
-    ~ReplaceMessageResponse() override;
-
-    StoreCompletion* Completion() override { return this; }
-    void Stored(MessageAttributes* attributes, MmsMessage* message, OocWord transaction_id) override;
-    void NotStored(MmsMessage* message, std::uint8_t code, std::uint32_t shortfall, OocWord transaction_id) override;
-
-private:
-    void Notify() override;
-    MessageAttributes* reference_ = nullptr;
-    MmsMessage* message_ = nullptr;
-    std::uint32_t missing_ = 0;
-};
-
-class MoveMessageResponse final : public ClientResponse<MoveMessageCompletion, MessageReferenceObserver>,
-                                  public StoreAttributesReceiver {
-public:
-    static constexpr std::uint32_t kWait = 1000;
-    MoveMessageResponse(MoveMessageCompletion* client, MessageReferenceObserver* cookie,
-                        StorageReplyTarget* reply_route, TransactionManager* manager)
-        : ClientResponse(client, cookie, reply_route, kWait, manager) {}
-    ~MoveMessageResponse() override;
-
-    StoreCompletion* Completion() override { return this; }
-    void Found(MessageAttributes* attributes, OocWord transaction_id) override;
-    void NotFound(std::uint8_t code, OocWord transaction_id) override;
-
-private:
-    void Notify() override;
-    MessageAttributes* reference_ = nullptr;
-};
