@@ -3,38 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine_fuzz_sink.h"
 #include "engine_heap.h"
 #include "network_status_client.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// Drops what the client sends; hands the fed messages to it.
-class FuzzSink final : public EngineObject, public MessageSink {
-public:
-    void attach(MessageReceiverBase* receiver) override { receiver_ = receiver; }
-    void send(EngineMessage* message) override {
-        last_transaction = message->transaction_id();
-        delete message;
-    }
-    void feed(std::uint8_t id, std::uint32_t transaction, const std::uint8_t* data, std::uint32_t length) {
-        std::uint8_t* bytes = nullptr;
-        if (length > 0) {
-            bytes = static_cast<std::uint8_t*>(engine_alloc(length));
-            Check(bytes != nullptr);
-            std::memcpy(bytes, data, length);
-        }
-        auto* message = new EngineMessage(length, bytes, true, id, transaction);
-        Check(receiver_->receive(message) == 0);
-    }
-    std::uint32_t last_transaction = 0;
-
-private:
-    MessageReceiverBase* receiver_ = nullptr;
-};
+using engine_fuzz::Check;
+using engine_fuzz::FuzzSink;
 
 class Observer final : public NetworkStatusObserver {
 public:

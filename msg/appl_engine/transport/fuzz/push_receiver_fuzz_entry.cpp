@@ -9,6 +9,7 @@
 #include "cm_source.h"
 #include "cont_disp.h"
 #include "cont_disp_internal.h"
+#include "engine_fuzz_sink.h"
 #include "engine_heap.h"
 #include "kmf_msg.h"
 #include "mms_push_receiver.h"
@@ -18,9 +19,8 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using engine_fuzz::Check;
+using engine_fuzz::FuzzSink;
 
 // The object the receiver's requests go out from; they are taken by the
 // hook below and never reach a dispatcher.
@@ -39,24 +39,6 @@ bool Taken(void* from, std::uint8_t* message) {
     CM_KMFMes_Free(message);
     return true;
 }
-
-class FuzzSink final : public EngineObject, public MessageSink {
-public:
-    void attach(MessageReceiverBase* receiver) override { receiver_ = receiver; }
-    void send(EngineMessage* message) override { delete message; }
-    void feed(std::uint8_t id, std::uint32_t transaction, const std::uint8_t* data, std::uint32_t length) {
-        std::uint8_t* bytes = nullptr;
-        if (length > 0) {
-            bytes = static_cast<std::uint8_t*>(engine_alloc(length));
-            Check(bytes != nullptr);
-            std::memcpy(bytes, data, length);
-        }
-        Check(receiver_->receive(new EngineMessage(length, bytes, true, id, transaction)) == 0);
-    }
-
-private:
-    MessageReceiverBase* receiver_ = nullptr;
-};
 
 struct Owner final : MmsPushOwner {
     std::vector<std::vector<std::uint8_t>> pushes;
