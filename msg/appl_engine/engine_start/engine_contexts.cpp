@@ -154,8 +154,30 @@ IdleEngineStarter::~IdleEngineStarter() {
     if (engine_globals().reduced_starter == this) engine_globals().reduced_starter = nullptr;
 }
 
-UiEngineStarter::UiEngineStarter(UiEngineContext* context) : context_(context) {}
-UiEngineStarter::~UiEngineStarter() { DeleteMember(context_); }
+UiEnginePublished& ui_engine_published() {
+    static UiEnginePublished published;
+    return published;
+}
+
+UiEngineStarter::UiEngineStarter(UiEngineContext* context) : context_(context) {
+    if (!context_) return;
+    UiEnginePublished& published = ui_engine_published();
+    published.settings_a = static_cast<SharedMessageSetting*>(context_->shared_message_setting());
+    published.events = context_->event_client();
+    published.settings_b = static_cast<MmsSettingsRecord*>(context_->mms_settings());
+    published.storage = context_->message_storage();
+}
+
+UiEngineStarter::~UiEngineStarter() {
+    if (context_) {
+        UiEnginePublished& published = ui_engine_published();
+        if (published.settings_a == context_->shared_message_setting()) published.settings_a = nullptr;
+        if (published.events == context_->event_client()) published.events = nullptr;
+        if (published.settings_b == context_->mms_settings()) published.settings_b = nullptr;
+        if (published.storage == context_->message_storage()) published.storage = nullptr;
+    }
+    DeleteMember(context_);
+}
 
 DeliveryChannelStarter::DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage)
     : channel_(channel), minimal_storage_(minimal_storage) {}

@@ -19,6 +19,8 @@
 #include "engine_server.h"
 #include "message_storage.h"
 
+class MmsSettingsRecord;
+class SharedMessageSetting;
 class StorageCommandPort;
 class StorageCommandQueue;
 class StorageEventClient;
@@ -170,10 +172,26 @@ public:
     void activated() override {}
 };
 
+// What the UI side's engine publishes to the UI task's function interface:
+// the settings objects A (the shared message setting) and B (the MMS
+// settings record), the event client and the message storage. None before
+// the UI side's engine starts and after it ends.
+struct UiEnginePublished {
+    SharedMessageSetting* settings_a = nullptr;
+    StorageEventClient* events = nullptr;
+    MmsSettingsRecord* settings_b = nullptr;
+    MessageStorage* storage = nullptr;
+};
+UiEnginePublished& ui_engine_published();
+
 // Owns the UI side's context.
 class UiEngineStarter : public EngineStarter {
 public:
+    // Publishes the context's settings object A, event client, settings
+    // object B and message storage, in this order.
     explicit UiEngineStarter(UiEngineContext* context);
+    // Withdraws what it published (what still is its own), then deletes the
+    // context.
     ~UiEngineStarter() override;
     void activated() override {}
     UiEngineContext* context() const { return context_; }

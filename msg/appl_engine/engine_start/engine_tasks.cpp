@@ -13,6 +13,7 @@
 #include "mms_settings_store.h"
 #include "mtc.h"
 #include "network_status_client.h"
+#include "settings_records.h"
 #include "storage_command_client.h"
 #include "storage_command_port.h"
 #include "storage_event_client.h"
@@ -184,7 +185,14 @@ EngineStarter* engine_storage_build() {
 
 EngineStarter* engine_ui_build() {
     RouterLinks links = MakeRouterLinks(DispatcherOf(engine_globals().ui_server));
+    // The settings store has no state: a block released without a
+    // destructor. The two settings objects read and write through it.
+    void* settings_store = engine_alloc(sizeof(MmsSettingsStore));
+    auto* settings = settings_store ? new (settings_store) MmsSettingsStore : nullptr;
+    auto* shared_setting = new SharedMessageSetting(settings);
     auto* storage = new MessageStorage;
+    auto* mms_settings = new MmsSettingsRecord(settings);
+    if (!settings || !shared_setting || !mms_settings) engine_debug_printf("UI engine: no memory for the settings\n");
     // The clients take their links over.
     StorageCommandClient* command_client =
         links.command_link ? new StorageCommandClient(links.command_link) : nullptr;
@@ -197,10 +205,14 @@ EngineStarter* engine_ui_build() {
         engine_debug_printf("UI engine: no memory for the message storage\n");
         delete command_client;
     }
-    auto* context = new UiEngineContext(nullptr, event_client, storage, nullptr, nullptr, links.router);
+    auto* context =
+        new UiEngineContext(shared_setting, event_client, storage, mms_settings, settings_store, links.router);
     if (!context) {
+        delete shared_setting;
         delete event_client;
         delete storage;
+        delete mms_settings;
+        engine_free(settings_store);
         delete links.router;
         return nullptr;
     }
