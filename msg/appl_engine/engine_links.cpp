@@ -24,9 +24,11 @@ const MessageKindRow kContentDispatchKinds[] = {
     {7, 0, kKindIndication}, {8, 0, kKindRequest}, {9, 8, kKindResponse}, {1, 0, kKindRequest},
     {2, 1, kKindResponse},   {3, 0, kKindRequest}, {4, 3, kKindResponse}, {0, 0, kKindEnd},
 };
-// The response answers request 7 (the table has no request 5).
+// Every answer of the delivery port answers request 7, so it goes back to
+// the sender of the piece (the table has no request 5).
 const MessageKindRow kDeliveryKinds[] = {
-    {7, 0, kKindRequest}, {8, 7, kKindResponse}, {0, 0, kKindEnd},
+    {7, 0, kKindRequest},  {8, 7, kKindResponse}, {0x84, 7, kKindResponse}, {0x82, 7, kKindResponse},
+    {2, 7, kKindResponse}, {4, 7, kKindResponse}, {0, 0, kKindEnd},
 };
 const std::uint32_t kStorageObjectMessages[] = {1, 16, 17, 3, 4, 5, 6, 7, 8};
 const std::uint32_t kStorageObjectMessageCount = sizeof kStorageObjectMessages / sizeof kStorageObjectMessages[0];

@@ -4,7 +4,7 @@
 // globals the servers' create functions and builds write (the builds and
 // start tables themselves are in the start-up library, engine_tasks.h).
 //
-//   0x4B  MESSAGING_TASK  resource 0x66  the delivery channel
+//   0x4B  MESSAGING_TASK  resource 0x66  the delivery engine
 //   0xD6  MESSAGING_TASK                 the transport engine
 //   0xD7  MESSAGING_TASK                 the storage engine
 //   0xD8  UI task                        the UI side's engine

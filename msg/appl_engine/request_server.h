@@ -80,12 +80,14 @@ protected:
     // delete itself here.
     virtual void handle_request(std::uint8_t message_id, const std::uint8_t* data, std::uint32_t length) = 0;
 
+    // An answer of the server's own to the message just received: for the
+    // newest pending transaction (a request object deletes itself
+    // afterwards).
+    void reply(std::uint32_t message_id, std::uint8_t* data, std::uint32_t length, bool owns_data);
+
 private:
     // The newest pending transaction id, taken out; 0 when none is pending.
     std::uint32_t take_newest();
-    // An answer of the server's own to the message just received: for the
-    // newest pending transaction.
-    void reply(std::uint32_t message_id, std::uint8_t* data, std::uint32_t length, bool owns_data);
     // The 0xF001 answer refusing the message id; a refused 0xF001 or 0xF014
     // (responses themselves) only leaves the pending list.
     void refuse(std::uint32_t message_id);

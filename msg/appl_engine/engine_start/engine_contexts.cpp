@@ -2,6 +2,8 @@
 
 #include "engine_tasks.h"
 #include "engine_trace.h"
+#include "mms_push_receiver.h"
+#include "mms_url_loader.h"
 #include "mms_settings_store.h"
 #include "notification_store.h"
 #include "settings_records.h"
@@ -9,6 +11,7 @@
 #include "storage_event_client.h"
 #include "storage_event_port.h"
 #include "storage_view_bundle.h"
+#include "wap_conn_settings_client.h"
 
 namespace {
 
@@ -78,8 +81,8 @@ StorageEngineContext* StorageEngineContext::set_network_channel(MessageSink* net
 
 // ---- TransportEngineContext ----
 
-TransportEngineContext::TransportEngineContext(EngineObject* push_subscription, EngineObject* url_loader,
-                                               EngineObject* wap_settings_client)
+TransportEngineContext::TransportEngineContext(MmsPushSubscription* push_subscription, MmsUrlLoader* url_loader,
+                                               WapConnSettingsClient* wap_settings_client)
     : push_subscription_(push_subscription), url_loader_(url_loader), wap_settings_client_(wap_settings_client) {}
 
 TransportEngineContext::~TransportEngineContext() {
@@ -177,11 +180,4 @@ UiEngineStarter::~UiEngineStarter() {
         if (published.storage == context_->message_storage()) published.storage = nullptr;
     }
     DeleteMember(context_);
-}
-
-DeliveryChannelStarter::DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage)
-    : channel_(channel), minimal_storage_(minimal_storage) {}
-DeliveryChannelStarter::~DeliveryChannelStarter() {
-    DeleteMember(minimal_storage_);
-    DeleteMember(channel_);
 }

@@ -19,13 +19,16 @@
 #include "engine_server.h"
 #include "message_storage.h"
 
+class MmsPushSubscription;
 class MmsSettingsRecord;
+class MmsUrlLoader;
 class SharedMessageSetting;
 class StorageCommandPort;
 class StorageCommandQueue;
 class StorageEventClient;
 class StorageEventPort;
 class StorageViewBundle;
+class WapConnSettingsClient;
 
 // The storage engine's objects.
 class StorageEngineContext : public EngineObject {
@@ -81,28 +84,28 @@ private:
 // The transport engine's objects, all owned.
 class TransportEngineContext : public EngineObject {
 public:
-    TransportEngineContext(EngineObject* push_subscription, EngineObject* url_loader,
-                           EngineObject* wap_settings_client);
+    TransportEngineContext(MmsPushSubscription* push_subscription, MmsUrlLoader* url_loader,
+                           WapConnSettingsClient* wap_settings_client);
     // Content agent, push subscription, URL loader, WAP settings client,
     // then the two channels.
     ~TransportEngineContext() override;
 
-    EngineObject* push_subscription() const { return push_subscription_; }
-    EngineObject* url_loader() const { return url_loader_; }
-    EngineObject* wap_settings_client() const { return wap_settings_client_; }
+    MmsPushSubscription* push_subscription() const { return push_subscription_; }
+    MmsUrlLoader* url_loader() const { return url_loader_; }
+    WapConnSettingsClient* wap_settings_client() const { return wap_settings_client_; }
     EngineObject* content_agent() const { return content_agent_; }
     MessageSink* content_dispatcher_channel() const { return content_dispatcher_channel_; }
     MessageSink* wap_conn_channel() const { return wap_conn_channel_; }
 
     TransportEngineContext* set_content_agent(EngineObject* v);
-    // The channels the push receiver and the WAP settings client take over
-    // once they exist; owned until then.
+    // The channels when the push receiver or the WAP settings client that
+    // would take them over could not be made; owned.
     TransportEngineContext* set_channels(MessageSink* content_dispatcher, MessageSink* wap_conn);
 
 private:
-    EngineObject* push_subscription_;
-    EngineObject* url_loader_;
-    EngineObject* wap_settings_client_;
+    MmsPushSubscription* push_subscription_;
+    MmsUrlLoader* url_loader_;
+    WapConnSettingsClient* wap_settings_client_;
     EngineObject* content_agent_ = nullptr;
     MessageSink* content_dispatcher_channel_ = nullptr;
     MessageSink* wap_conn_channel_ = nullptr;
@@ -198,20 +201,4 @@ public:
 
 private:
     UiEngineContext* context_;
-};
-
-// The delivery server's (0x4B) starter: the channel of resource 0x66 and,
-// in the reduced mode, the minimal storage engine's context of its task,
-// both owned, until the delivery engine takes them over.
-class DeliveryChannelStarter : public EngineStarter {
-public:
-    DeliveryChannelStarter(MessageSink* channel, StorageEngineContext* minimal_storage);
-    ~DeliveryChannelStarter() override;
-    void activated() override {}
-    MessageSink* channel() const { return channel_; }
-    StorageEngineContext* minimal_storage() const { return minimal_storage_; }
-
-private:
-    MessageSink* channel_;
-    StorageEngineContext* minimal_storage_;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "delivery_engine.h"
 #include "engine_contexts.h"
 #include "engine_links.h"
 #include "engine_server.h"
@@ -10,7 +11,9 @@
 #include "message_folder_store.h"
 #include "message_links.h"
 #include "message_storage.h"
+#include "mms_push_receiver.h"
 #include "mms_settings_store.h"
+#include "mms_url_loader.h"
 #include "mtc.h"
 #include "network_status_client.h"
 #include "settings_records.h"
@@ -20,6 +23,7 @@
 #include "storage_event_port.h"
 #include "storage_view_bundle.h"
 #include "task_dispatcher.h"
+#include "wap_conn_settings_client.h"
 
 namespace {
 
@@ -106,13 +110,17 @@ EngineStarter* engine_delivery_build() {
             delete queue;
         }
     }
+    // The port on the channel, its owner and the engine, which owns the
+    // minimal storage engine.
     MessageSink* channel = make_delivery_channel(DispatcherOf(engine_globals().delivery_server));
-    auto* starter = new DeliveryChannelStarter(channel, minimal);
-    if (!starter) {
+    DeliveryEngine* engine = delivery_engine_new(channel);
+    if (!engine) {
+        engine_debug_printf("delivery engine: no memory\n");
         delete minimal;
-        delete channel;
+        return nullptr;
     }
-    return starter;
+    engine->set_minimal_storage(minimal);
+    return engine;
 }
 
 EngineStarter* engine_transport_build() {
@@ -122,10 +130,22 @@ EngineStarter* engine_transport_build() {
         return idle;
     }
     TaskDispatcher* dispatcher = DispatcherOf(engine_globals().transport_server);
-    ResourceLink* content_dispatcher = make_content_dispatcher_channel(dispatcher);
-    ResourceLink* wap_conn = make_wap_conn_channel(dispatcher);
-    auto* context = new TransportEngineContext(nullptr, nullptr, nullptr);
+    // The push receiver and the settings client take their channels over;
+    // a channel whose taker cannot be made stays with the context.
+    MessageSink* content_dispatcher = make_content_dispatcher_channel(dispatcher);
+    auto* receiver = content_dispatcher ? new MmsPushReceiver(content_dispatcher, dispatcher) : nullptr;
+    if (receiver) content_dispatcher = nullptr;
+    auto* subscription = receiver ? new MmsPushSubscription(receiver) : nullptr;
+    if (!subscription) delete receiver;
+    auto* url_loader = new MmsUrlLoader;
+    MessageSink* wap_conn = make_wap_conn_channel(dispatcher);
+    auto* wap_settings = wap_conn ? new WapConnSettingsClient(wap_conn) : nullptr;
+    if (wap_settings) wap_conn = nullptr;
+    auto* context = new TransportEngineContext(subscription, url_loader, wap_settings);
     if (!context) {
+        delete subscription;
+        delete url_loader;
+        delete wap_settings;
         delete content_dispatcher;
         delete wap_conn;
         return nullptr;

@@ -45,7 +45,9 @@ TEST(EngineLinkTables, KindsAndIndicationIds) {
         {engine_links::kNetworkKinds, {{40, 1}, {41, 2}, {0, 1}, {1, 2}, {2, 3}, {12, 2}, {30, 3}}, {2, 30}},
         {engine_links::kWapConnKinds, {{0, 1}, {5, 2}, {17, 2}, {23, 2}, {2, 1}}, {}},
         {engine_links::kContentDispatchKinds, {{7, 3}, {8, 1}, {9, 2}, {4, 2}}, {7}},
-        {engine_links::kDeliveryKinds, {{7, 1}, {8, 2}, {5, 1}, {0xF001, 2}, {0xF014, 2}, {0xF0FF, 1}}, {}},
+        {engine_links::kDeliveryKinds,
+         {{7, 1}, {8, 2}, {0x84, 2}, {0x82, 2}, {2, 2}, {4, 2}, {5, 1}, {3, 1}, {0xF001, 2}, {0xF014, 2}, {0xF0FF, 1}},
+         {}},
     };
     for (const auto& c : cases) {
         MessageKindTable table(c.rows);
@@ -55,8 +57,10 @@ TEST(EngineLinkTables, KindsAndIndicationIds) {
         EXPECT_EQ(ids ? Bytes(ids, ids + c.indications.size()) : Bytes{}, c.indications);
         engine_free(ids);
     }
-    // The delivery table's response answers request 7.
-    EXPECT_EQ(engine_links::kDeliveryKinds[1].related, 7u);
+    // Every response of the delivery table answers request 7.
+    for (const MessageKindRow* r = engine_links::kDeliveryKinds; r->kind != kKindEnd; ++r) {
+        if (r->kind == kKindResponse) EXPECT_EQ(r->related, 7u) << "id " << r->id;
+    }
 }
 
 TEST(EngineLinkTables, TheCommonTableInItsOrder) {

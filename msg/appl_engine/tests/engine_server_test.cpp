@@ -9,6 +9,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "conn_layer_entity.h"
+#include "delivery_engine.h"
 #include "engine_contexts.h"
 #include "engine_links.h"
 #include "engine_server.h"
@@ -17,6 +18,8 @@
 #include "kmf_msg.h"
 #include "message_folder_store.h"
 #include "message_storage.h"
+#include "mms_push_receiver.h"
+#include "mms_url_loader.h"
 #include "mtc.h"
 #include "network_status_client.h"
 #include "notification_store.h"
@@ -27,6 +30,7 @@
 #include "storage_event_port.h"
 #include "storage_view_bundle.h"
 #include "transaction_manager.h"
+#include "wap_conn_settings_client.h"
 #include "task_dispatcher.h"
 
 namespace {
@@ -156,10 +160,10 @@ TEST(EngineServer, EngineTimerExpiresThroughTheFrameworkObject) {
 // links, the storage engine's ports on the router's two links with the
 // view bundle, the command queue over the folder store and the storage
 // side's message storage; the UI side's router with its command and event
-// clients and message storage; the delivery channel. Any other target
-// state: 0xD6 and 0xD7 each with an IdleEngineStarter of its own, 0x4B with
-// the delivery channel over a minimal storage context of its own (the
-// queue and a message storage on it). Deactivation deletes every
+// clients and message storage; the delivery engine on its port. Any other
+// target state: 0xD6 and 0xD7 each with an IdleEngineStarter of its own,
+// 0x4B with the delivery engine over a minimal storage context of its own
+// (the queue and a message storage on it). Deactivation deletes every
 // starter and with them the contexts; the delivery channel serves again
 // after a new start.
 TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
@@ -180,17 +184,35 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             for (EngineServer* s : servers) ooc_send0(s->connection_object(), CL_START);
             for (EngineServer* s : servers) ooc_send0(s->connection_object(), CL_ACTIVATION_COMPLETE);
 
-            auto* delivery = dynamic_cast<DeliveryChannelStarter*>(g.delivery_server->starter());
+            // The delivery engine, its port's handler, on the channel of
+            // resource 0x66.
+            auto* delivery = dynamic_cast<DeliveryEngine*>(g.delivery_server->starter());
             ASSERT_NE(delivery, nullptr);
-            ASSERT_NE(delivery->channel(), nullptr);
-            EXPECT_EQ(static_cast<ResourceLink*>(delivery->channel())->resource(), ENGINE_DELIVERY_RESOURCE);
+            ASSERT_NE(delivery->port_owner(), nullptr);
+            DeliveryPort* port = delivery->port_owner()->port();
+            ASSERT_NE(port, nullptr);
+            EXPECT_EQ(port->handler(), delivery);
+            ASSERT_NE(port->sink(), nullptr);
+            EXPECT_EQ(static_cast<ResourceLink*>(port->sink())->resource(), ENGINE_DELIVERY_RESOURCE);
             if (normal) {
                 EXPECT_EQ(delivery->minimal_storage(), nullptr);
                 auto* transport = dynamic_cast<TransportEngineStarter*>(g.transport_server->starter());
                 ASSERT_NE(transport, nullptr);
                 EXPECT_EQ(g.transport_context, transport->context());
-                EXPECT_EQ(transport->context()->content_dispatcher_channel() != nullptr, true);
-                EXPECT_EQ(static_cast<ResourceLink*>(transport->context()->wap_conn_channel())->resource(), 0x3F);
+                // The push subscription over the receiver on the channel
+                // of resource 0x49, the URL loader, the WAP settings client
+                // on the channel of 0x3F; the channels with their takers.
+                TransportEngineContext* t = transport->context();
+                ASSERT_NE(t->push_subscription(), nullptr);
+                auto* receiver = dynamic_cast<MmsPushReceiver*>(t->push_subscription()->receiver());
+                ASSERT_NE(receiver, nullptr);
+                EXPECT_EQ(static_cast<ResourceLink*>(receiver->channel())->resource(), 0x49);
+                ASSERT_NE(t->url_loader(), nullptr);
+                EXPECT_NE(t->url_loader()->loader_object(), nullptr);
+                ASSERT_NE(t->wap_settings_client(), nullptr);
+                EXPECT_EQ(static_cast<ResourceLink*>(t->wap_settings_client()->sink())->resource(), 0x3F);
+                EXPECT_EQ(t->content_dispatcher_channel(), nullptr);
+                EXPECT_EQ(t->wap_conn_channel(), nullptr);
                 auto* storage = dynamic_cast<StorageEngineStarter*>(g.storage_server->starter());
                 ASSERT_NE(storage, nullptr);
                 StorageEngineContext* c = storage->context();
@@ -285,7 +307,7 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
 
             // A delivery request reaches the channel's receiver.
             Recorder recorder;
-            delivery->channel()->attach(&recorder);
+            port->sink()->attach(&recorder);
             g.delivery_server->message_in(kmf(ENGINE_DELIVERY_RESOURCE, 0, engine_task::kPeer, {1, 7}));
             EXPECT_EQ(recorder.ids, std::vector<std::uint32_t>{7});
 
@@ -299,9 +321,9 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             g.delivery_server->message_in(kmf(ENGINE_DELIVERY_RESOURCE, 0, engine_task::kPeer, {2, 7}));
             EXPECT_EQ(recorder.ids.size(), 1u);
             ooc_send0(g.delivery_server->connection_object(), CL_START);
-            auto* again = dynamic_cast<DeliveryChannelStarter*>(g.delivery_server->starter());
+            auto* again = dynamic_cast<DeliveryEngine*>(g.delivery_server->starter());
             ASSERT_NE(again, nullptr);
-            again->channel()->attach(&recorder);
+            again->port_owner()->port()->sink()->attach(&recorder);
             g.delivery_server->message_in(kmf(ENGINE_DELIVERY_RESOURCE, 0, engine_task::kPeer, {3, 7}));
             EXPECT_EQ(recorder.ids, (std::vector<std::uint32_t>{7, 7}));
             ooc_send0(g.delivery_server->connection_object(), CL_DEACTIVATE);
