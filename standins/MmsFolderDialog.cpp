@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "msgeng_api.h"
+#include "msg_engine_interface.h"
 
 namespace {
 

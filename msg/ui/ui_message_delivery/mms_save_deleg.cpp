@@ -13,7 +13,7 @@
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "mms_deleg_ui.h"
-#include "msgeng_api.h"
+#include "msg_engine_interface.h"
 #include "os_mem.h"
 #include "text.h"
 
@@ -203,8 +203,8 @@ void Start(D* d) {
             AnswerAndFinish(d);
             return;
         }
-        *q = ConfqDelegQuestion{TEXT_ID(MMS_TXT_REPLACE_QUESTION), 0, TEXT_ID(MMS_TXT_REPLACE),
-                                TEXT_ID(MMS_TXT_SAVE_NEW), {0, 0}};
+        *q = ConfqDelegQuestion{TEXT_ID(MMS_TXT_SAVE_NEW_QUESTION), 0, TEXT_ID(MMS_TXT_NO),
+                                TEXT_ID(MMS_TXT_YES), {0, 0}};
         Ask(d);
         return;
     }

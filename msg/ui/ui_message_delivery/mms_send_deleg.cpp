@@ -11,8 +11,8 @@
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "mms_deleg_ui.h"
-#include "mms_msg_api.h"
-#include "msgeng_api.h"
+#include "mms_message_interface.h"
+#include "msg_engine_interface.h"
 #include "os_mem.h"
 #include "text.h"
 
@@ -212,7 +212,7 @@ void AskQuery(D* d) {
 void FillQuery(QueryParams* q, std::uint16_t prompt, char16_t* buffer, std::uint16_t max, std::uint8_t kind) {
     *q = QueryParams{};
     q->prompt = prompt;
-    q->soft_keys[0] = MMS_TXT_SEND_KEY;
+    q->soft_keys[0] = MMS_TXT_EDIT;
     q->soft_keys[1] = MMS_TXT_BACK;
     q->more[0] = MMS_TXT_CLEAR;
     q->buffer = buffer;
@@ -299,7 +299,7 @@ void Compose(D* d) {
 
 void Send(D* d) {
     d->top_state = MMS_SEND_SENDING;
-    void* events = msgeng_events_get();
+    StorageEventClient* events = msgeng_events_get();
     if (d->resend)
         msgeng_events_request_e(events, d->stored_reference, d, MMS_SEND_EV_SENT, MMS_SEND_EV_FAILED,
                                 MMS_SEND_EV_STORE_FULL, MMS_SEND_EV_FAILED_MESSAGE);
@@ -461,7 +461,8 @@ void Evaluate(D* d) {
 }
 
 void QueryAccepted(D* d) {
-    ucs2_char* recipient = d->phone_recipient ? mms_address_add_type(d->number) : Copy(d->email);
+    ucs2_char* recipient = d->phone_recipient ? mms_address_add_type(reinterpret_cast<const ucs2_char*>(d->number))
+                                              : Copy(reinterpret_cast<const ucs2_char*>(d->email));
     if (recipient) mms_msg_to_set(Sent(d), recipient);
     msgeng_wstr_free(&recipient);
     d->result = MMS_SEND_SENT;

@@ -148,7 +148,9 @@ std::vector<CM_StartEntry> g_ui_start;
 std::vector<const CM_GroupInfo*> g_group_table;
 std::vector<std::uint32_t> g_group_ids;
 
-bool HasExtras() { return !g_extras.groups.empty() || !g_extras.resume.empty() || g_extras.target_state != 0; }
+bool HasExtras() {
+    return !g_extras.groups.empty() || !g_extras.resume.empty() || g_extras.target_state != 0 || g_extras.before_groups;
+}
 
 // The UI start table: the extras' entries in place of the harness's own
 // of the same objects, the others after them.
@@ -190,6 +192,7 @@ void ExtrasGroupsDone(const int* results, unsigned count) {
 void ExtrasStarter() {
     if (g_extras.target_state) mtc_target_state_set(g_extras.target_state);
     for (os_task_id t : g_extras.resume) os_task_resume(t);
+    if (g_extras.before_groups) g_extras.before_groups();
     GROUP_STARTER_TASK_entry();
 }
 

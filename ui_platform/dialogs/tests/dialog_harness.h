@@ -70,6 +70,9 @@ struct PhoneExtras {
     // The terminal's target state the groups' members read (0: the UI
     // scenario's own).
     std::uint8_t target_state = 0;
+    // Run in the state-control task before the groups start (the services
+    // the groups' members stand on).
+    void (*before_groups)() = nullptr;
 };
 void UsePhoneExtras(PhoneExtras extras);
 
