@@ -220,8 +220,11 @@ void Finished(D* d) {
     msgeng_wstr_free(&d->note_text);
     const ucs2_char* text = TEXT_ID(MMS_TXT_NOT_DONE);
     if (d->result == MMS_SAVE_STORED) {
-        d->note_text =
-            Copy(text_format(TEXT_ID(MMS_TXT_SAVED_FORMAT), text_get(TEXT_ID(MMS_TXT_MESSAGE), text_current_language)));
+        // The argument is copied first: the format's own text comes through
+        // the buffer text_get uses.
+        ucs2_char* what = Copy(text_get(TEXT_ID(MMS_TXT_MESSAGE), text_current_language));
+        d->note_text = what ? Copy(text_format(TEXT_ID(MMS_TXT_SAVED_FORMAT), what)) : nullptr;
+        msgeng_wstr_free(&what);
         text = d->note_text;
     }
     Push(d, kMkNoteShown);

@@ -107,6 +107,9 @@ void InMessaging(void (*routine)()) {
     ASSERT_TRUE(SettleUntil([&] { return g_routines_run >= target; }));
 }
 
+// MESSAGING_TASK's communication manager (of group 32).
+constexpr std::uint16_t kMessagingCommgr = 20;
+
 // The engine's UI server alone of the UI task's group 29.
 const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
 const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
@@ -127,7 +130,8 @@ void RunWithEngine(void (*scenario)()) {
     SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
     dialog_test::PhoneExtras extras;
     extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}, engine_ui_start_entry()};
-    extras.routes = {{ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
+    extras.routes = {{kMessagingCommgr, kMessagingTask},
+                     {ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
                      {ENGINE_TRANSPORT_SERVER_OBJECT, kMessagingTask},
                      {ENGINE_STORAGE_SERVER_OBJECT, kMessagingTask},
                      {ENGINE_UI_SERVER_OBJECT, kUiTask},
@@ -181,7 +185,7 @@ MmsMessage* Compose(const std::u16string& text, const std::vector<std::uint8_t>&
     MmsMessage* m = mms_msg_new();
     EXPECT_NE(m, nullptr);
     if (!m) return nullptr;
-    EXPECT_NE(mms_msg_text_set(m, W(text.c_str()), 4000), 0u);
+    EXPECT_NE(mms_msg_text_set(m, W(text.c_str()), 2 * static_cast<std::uint32_t>(text.size()) + 2), 0u);
     auto* data = static_cast<std::uint8_t*>(msgeng_zalloc(png.size()));
     std::memcpy(data, png.data(), png.size());
     EXPECT_NE(mms_msg_image_set(m, "png", W(u"picture.png"), data, static_cast<std::uint32_t>(png.size())), 0u);
