@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
+#include "MmsComposeDialog.h"
 #include "MmsFolderDialog.h"
 #include "QueryDialog.h"
 #include "SimConfig.h"
@@ -496,6 +497,232 @@ void SendScenario() {
     g_message = nullptr;
 }
 
+
+// ---- The save delegate's other paths ----
+
+void SaveAnswers() {
+    g_png = MakePng(24, 16, false);
+    TakeReferences();
+    InUi([] { g_message = Compose(u"Editing.", g_png, u"+4912345678/TYPE=PLMN"); });
+    ASSERT_NE(g_message, nullptr);
+    // A draft to edit.
+    StartSave(0);
+    ASSERT_TRUE(SettleUntil([] { return g_save->engine_answer == 0; }));
+    TimeOver(g_save->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_save->top_state == MMS_SAVE_NOTE; }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
+    MessageReference* draft = g_taken;
+    ASSERT_NE(draft, nullptr);
+    g_taken = nullptr;
+
+    // Editing, the question answered by the End key: nothing stored, the
+    // owner gets 2.
+    confq_deleg_reset();
+    confq_deleg_script(false, CONFQ_END_KEY);
+    dialog_test::ClearResults();
+    g_save_request = MmsSaveRequest{1, draft, g_message};
+    InUi([] {
+        g_save = static_cast<mms_save_delegApplication*>(mms_save_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_save, MMS_SAVE_DELEG_REQUEST, ooc_ptr(&g_save_request));
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
+    EXPECT_EQ(dialog_test::Events(), (std::vector<std::uint16_t>{MMS_SAVE_DELEG_RESULT, MMS_SAVE_DELEG_ENDED}));
+    EXPECT_EQ(g_save_result, MMS_SAVE_CANCELLED);
+    EXPECT_EQ(g_taken, nullptr);
+    EXPECT_EQ(confq_deleg_last().prompt, u"Save as a new message?");
+    EXPECT_EQ(confq_deleg_last().key_a, u"Yes") << "key A answers 2: stored as a new message";
+    EXPECT_EQ(Files(FS_DRAFTS), 1u);
+
+    // Editing, the question answered to replace (key B): the draft is
+    // rewritten in place; result 0 without a new reference.
+    confq_deleg_script(false, CONFQ_KEY_B);
+    dialog_test::ClearResults();
+    InUi([] {
+        g_save = static_cast<mms_save_delegApplication*>(mms_save_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_save, MMS_SAVE_DELEG_REQUEST, ooc_ptr(&g_save_request));
+    });
+    ASSERT_TRUE(SettleUntil([] { return g_save->engine_answer == 0; })) << "the engine rewrites the draft";
+    EXPECT_EQ(g_save->outcome, MMS_SAVE_OUTCOME_REPLACED);
+    TimeOver(g_save->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_save->top_state == MMS_SAVE_NOTE; }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
+    EXPECT_EQ(g_save_result, MMS_SAVE_STORED);
+    EXPECT_EQ(g_taken, nullptr);
+    EXPECT_EQ(Files(FS_DRAFTS), 1u);
+
+    // Cancelled on the wait note before the engine answers (the panel's
+    // cancel notification in the same UI task turn as the request, so the
+    // engine cannot have answered): the store's success then gives 4, the
+    // new reference is deleted and none is handed over; the message stays
+    // stored.
+    dialog_test::ClearResults();
+    g_save_request = MmsSaveRequest{0, nullptr, g_message};
+    InUi([] {
+        g_save = static_cast<mms_save_delegApplication*>(mms_save_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_save, MMS_SAVE_DELEG_REQUEST, ooc_ptr(&g_save_request));
+        ooc_send(g_save, PANELAPP_NOTIFIED, MMS_NOTIFY_CANCEL, 0, 0);
+        EXPECT_EQ(g_save->cancel_requested, 1);
+        EXPECT_EQ(g_save->top_state, MMS_SAVE_WAIT_ENGINE);
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
+    EXPECT_EQ(dialog_test::Events(), (std::vector<std::uint16_t>{MMS_SAVE_DELEG_RESULT, MMS_SAVE_DELEG_ENDED}));
+    EXPECT_EQ(g_save_result, MMS_SAVE_STORED_CANCELLED);
+    EXPECT_EQ(g_taken, nullptr);
+    EXPECT_EQ(Files(FS_DRAFTS), 2u);
+    InUi([=] {
+        msgeng_ref_delete_object(draft);
+        mms_msg_delete(g_message);
+    });
+    g_message = nullptr;
+    confq_deleg_reset();
+}
+
+// ---- The send delegate's other paths ----
+
+void RaiseFailed() { EXPECT_EQ(RequestModule()->request_observer()->event2(), 1); }
+void RaiseFailedMessage() {
+    EXPECT_EQ(RequestModule()->request_observer()->event4(RequestModule()->request_value()), 1);
+}
+void RaiseStoreFull() {
+    EXPECT_EQ(RequestModule()->request_observer()->event3(RequestModule()->request_value(), 3000), 1);
+}
+
+std::uint32_t Requests() {
+    InMessaging(ReadRequest);
+    return g_requests;
+}
+
+void WaitRequests(std::uint32_t n) {
+    for (int round = 0; round < 50 && Requests() < n; ++round) dialog_test::Settle();
+    ASSERT_EQ(g_requests.load(), n);
+}
+
+OocWord SendResult() {
+    const std::vector<Result> r = Of(MMS_SEND_DELEG_RESULT);
+    EXPECT_EQ(r.size(), 1u);
+    return r.empty() ? 0xFFFF : r[0].a1;
+}
+
+void SendAnswers() {
+    g_png = MakePng(24, 16, false);
+    query_deleg_reset();
+
+    // Without "To": the e-mail query opens empty with its entry block; the
+    // address given becomes the recipient; the engine's failure gives the
+    // failure note after the minimum time and 3.
+    InUi([] { g_message = Compose(u"Hello.", g_png, nullptr); });
+    StartSend(MMS_SEND_KIND_AS_GIVEN);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    {
+        const QueryParams* q = query_deleg_open();
+        EXPECT_EQ(q->editor_kind, 6);
+        EXPECT_EQ(q->max_length, MMS_SEND_EMAIL_MAX);
+        EXPECT_EQ(q->prompt, MMS_TXT_EMAIL_PROMPT);
+        ASSERT_NE(q->extra, nullptr);
+        const auto* e = static_cast<const MmsAddressEditorBlock*>(q->extra);
+        EXPECT_EQ(e->first_marker, 0xFE);
+        EXPECT_EQ(e->second_none, 0xFFFF);
+        EXPECT_EQ(e->kind, 2u);
+        EXPECT_EQ(query_deleg_start_text(), u"");
+    }
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"anna@example.org")); });
+    WaitRequests(1);
+    InUi([] {
+        ucs2_char** to = mms_msg_to_get(g_message);
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(U(to[0]), u"anna@example.org");
+        mms_text_list_free(to);
+    });
+    InMessaging(RaiseFailed);
+    ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_FAILED; }));
+    TimeOver(g_send->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_send->top_state == MMS_SEND_NOTE; }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(SendResult(), MMS_SEND_FAILED);
+
+    // The engine fails within the minimum time and the user cancels the
+    // wait note then: the owner hears 2, not that it was sent.
+    query_deleg_reset();
+    StartSend(MMS_SEND_KIND_TO_NUMBER);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    EXPECT_EQ(query_deleg_start_text(), u"") << "a number query of its own starts empty";
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"+4987654321")); });
+    WaitRequests(2);
+    ASSERT_TRUE(SettleUntil([] { return g_send->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    InMessaging(RaiseFailedMessage);
+    ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_FAILED_MESSAGE; }));
+    dialog_test::Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(SendResult(), MMS_SEND_CANCELLED);
+
+    // The store full: the question (3000 bytes missing: 3 kB), answered to
+    // go on; the folder dialog frees memory (9) and the send is repeated;
+    // then sent.
+    query_deleg_reset();
+    confq_deleg_reset();
+    confq_deleg_script(false, CONFQ_KEY_B);
+    mms_folder_deleg_reset();
+    mms_folder_deleg_script(MMS_FOLDER_FREED);
+    StartSend(MMS_SEND_KIND_TO_NUMBER);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"+4987654321")); });
+    WaitRequests(3);
+    InMessaging(RaiseStoreFull);
+    ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_STORE_FULL; }));
+    TimeOver(g_send->timer);
+    ASSERT_TRUE(SettleUntil([] { return mms_folder_deleg_started() == 1; }));
+    WaitRequests(4);
+    EXPECT_EQ(confq_deleg_last().prompt, u"Memory full: 3 kB more needed");
+    EXPECT_EQ(mms_folder_deleg_started(), 1);
+    EXPECT_EQ(g_send->top_state, MMS_SEND_SENDING);
+    InMessaging(RaiseSent);
+    TimeOver(g_send->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_send->top_state == MMS_SEND_NOTE; }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(SendResult(), MMS_SEND_SENT);
+    confq_deleg_reset();
+    mms_folder_deleg_reset();
+
+    // The recipient query left: the back key's 2 is a cancel, another code
+    // a message not sent; nothing goes to the engine.
+    const struct {
+        OocWord code;
+        OocWord result;
+    } left[] = {{2, MMS_SEND_CANCELLED}, {1, MMS_SEND_NOT_SENT}};
+    for (const auto& c : left) {
+        SCOPED_TRACE(c.code);
+        query_deleg_reset();
+        StartSend(MMS_SEND_KIND_TO_EMAIL);
+        ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+        InUi([&] { EXPECT_TRUE(query_deleg_cancel(c.code)); });
+        ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+        EXPECT_EQ(SendResult(), c.result);
+    }
+    EXPECT_EQ(Requests(), 4u);
+    InUi([] { mms_msg_delete(g_message); });
+
+    // A reply: a new message to the sender with the prefixed subject goes
+    // to the compose dialog; its 3 is sent (0).
+    InUi([] {
+        g_message = Compose(u"Lunch at noon?", g_png, u"+4912345678/TYPE=PLMN");
+        EXPECT_TRUE(mms_msg_from_set(g_message, W(u"+4911122233/TYPE=PLMN")));
+        EXPECT_TRUE(mms_msg_subject_set(g_message, W(u"Lunch")));
+    });
+    mms_compose_deleg_reset();
+    StartSend(MMS_SEND_KIND_REPLY);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(SendResult(), MMS_SEND_SENT);
+    EXPECT_EQ(mms_compose_deleg_started(), 1);
+    EXPECT_EQ(mms_compose_deleg_last().mode, MMS_COMPOSE_MODE_REPLY);
+    EXPECT_NE(mms_compose_deleg_last().message, nullptr);
+    EXPECT_NE(mms_compose_deleg_last().message, g_message);
+    InUi([] { mms_msg_delete(g_message); });
+    g_message = nullptr;
+}
 }  // namespace
 
 TEST(MmsDelegatesPhone, SaveStoresIntoTheDraftsAndFreesMemoryWhenTheStoreIsFull) {
@@ -508,4 +735,16 @@ TEST(MmsDelegatesPhone, SendAsksForTheNumberAndKeepsToTheSizeLimit) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(SendScenario);
+}
+
+TEST(MmsDelegatesPhone, SaveAsksBeforeItReplacesAndHandsNothingOverWhenCancelled) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(SaveAnswers);
+}
+
+TEST(MmsDelegatesPhone, SendAsksForAnAddressRepeatsAfterFreeingMemoryAndReportsTheUsersEnd) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(SendAnswers);
 }
