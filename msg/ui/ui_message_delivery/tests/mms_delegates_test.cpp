@@ -589,6 +589,17 @@ void RaiseStoreFull() {
     EXPECT_EQ(RequestModule()->request_observer()->event3(RequestModule()->request_value(), 3000), 1);
 }
 
+void RaiseStoreFullWithoutMessage() { EXPECT_EQ(RequestModule()->request_observer()->event3(0, 3000), 1); }
+void RaiseResent() { EXPECT_EQ(RequestModule()->request_observer()->event1(nullptr, 0), 1); }
+
+constexpr std::uint16_t kStoredDraft = 0x3192, kStoreDraftFailed = 0x3193;
+// The drafts folder, kept for the test's stores.
+Folder* msgeng_drafts_folder_kept() {
+    static Folder* drafts = nullptr;
+    if (!drafts) drafts = msgeng_drafts_folder(msgeng_storage_get());
+    return drafts;
+}
+
 std::uint32_t Requests() {
     InMessaging(ReadRequest);
     return g_requests;
@@ -703,7 +714,45 @@ void SendAnswers() {
         EXPECT_EQ(SendResult(), c.result);
     }
     EXPECT_EQ(Requests(), 4u);
-    InUi([] { mms_msg_delete(g_message); });
+
+    // A stored message sent again after the store was full: once memory is
+    // freed the send is repeated as for a new message (nothing else would
+    // end the delegate); the resent note over the wait note, then 0.
+    static MessageReference* stored = nullptr;
+    dialog_test::ClearResults();
+    InUi([] { msgeng_folder_store(msgeng_drafts_folder_kept(), g_message, dialog_test::Caller(), kStoredDraft, kStoreDraftFailed); });
+    ASSERT_TRUE(SettleUntil([] { return !Of(kStoredDraft).empty(); }));
+    stored = ooc_as<MessageReference>(Of(kStoredDraft)[0].a1);
+    ASSERT_NE(stored, nullptr);
+    confq_deleg_script(false, CONFQ_KEY_B);
+    mms_folder_deleg_script(MMS_FOLDER_FREED);
+    g_send_request = MmsSendRequest{MMS_SEND_KIND_RESEND, stored, nullptr};
+    dialog_test::ClearResults();
+    InUi([] {
+        g_send = static_cast<mms_send_delegApplication*>(mms_send_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_send, MMS_SEND_DELEG_REQUEST, ooc_ptr(&g_send_request));
+    });
+    WaitRequests(5);
+    EXPECT_EQ(g_request_value.load(), ooc_ptr(static_cast<ReferenceBinding*>(stored))) << "request E with the reference";
+    InMessaging(RaiseStoreFullWithoutMessage);
+    ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_STORE_FULL; }));
+    TimeOver(g_send->timer);
+    ASSERT_TRUE(SettleUntil([] { return mms_folder_deleg_started() == 1; }));
+    WaitRequests(6);
+    EXPECT_EQ(g_send->top_state, MMS_SEND_SENDING);
+    InMessaging(RaiseResent);
+    TimeOver(g_send->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_send->top_state == MMS_SEND_NOTE; }));
+    EXPECT_EQ(g_send->panel_state, SM_PANEL_OPEN_REPLACEABLE) << "the wait note stays under the resent note";
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(SendResult(), MMS_SEND_SENT);
+    confq_deleg_reset();
+    mms_folder_deleg_reset();
+    InUi([] {
+        msgeng_ref_delete_object(stored);
+        mms_msg_delete(g_message);
+    });
 
     // A reply: a new message to the sender with the prefixed subject goes
     // to the compose dialog; its 3 is sent (0).
