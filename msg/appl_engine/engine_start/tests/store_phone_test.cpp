@@ -43,6 +43,7 @@
 #include "pmm_test_folder.h"
 #include "storage_event_client.h"
 #include "storage_view_bundle.h"
+#include "store_phone_services.h"
 #include "transaction_manager.h"
 
 namespace {
@@ -369,13 +370,7 @@ std::unique_ptr<MessageAttributes> NameOf(fs_id id) {
 // The services the engine's tasks stand on, for the terminal's target
 // state; the engine heap's live blocks before the engine starts.
 std::uint64_t StartServices(std::uint8_t target_state) {
-    zn_init();
-    mtc_target_state_set(target_state);
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    fs_start();
-    MessageFolderStore::SetClockForTest(PhoneClock);
-    const std::uint64_t heap_before = engine_heap_figures_get().live_blocks;
+    const std::uint64_t heap_before = StartStoreServices(target_state, PhoneClock);
     g_png = MakePng();
     return heap_before;
 }
@@ -552,9 +547,7 @@ void Driver() {
     ASSERT_EQ(CM_Group_Delete(groups.ui), 0);
     ASSERT_EQ(CM_Group_Delete(groups.messaging), 0);
     EXPECT_EQ(engine_heap_figures_get().live_blocks, heap_before) << "engine objects left behind";
-    MessageFolderStore::SetClockForTest(nullptr);
-    fs_stop();
-    pmm_stop();
+    StopStoreServices();
     kt::finish();
     for (;;) os_msg_receive();
 }
@@ -596,9 +589,7 @@ void ReducedDriver() {
     ASSERT_EQ(CM_Group_Delete(groups.ui), 0);
     ASSERT_EQ(CM_Group_Delete(groups.messaging), 0);
     EXPECT_EQ(engine_heap_figures_get().live_blocks, heap_before) << "engine objects left behind";
-    MessageFolderStore::SetClockForTest(nullptr);
-    fs_stop();
-    pmm_stop();
+    StopStoreServices();
     kt::finish();
     for (;;) os_msg_receive();
 }
