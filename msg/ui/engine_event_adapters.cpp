@@ -1,6 +1,7 @@
 #include "engine_event_adapters.h"
 
 #include "engine_trace.h"
+#include "message_reference.h"
 #include "message_storage.h"
 #include "mms_message.h"
 #include "msg_engine_interface.h"
@@ -148,7 +149,9 @@ SendEventAdapter::SendEventAdapter(void* target, std::uint16_t e1, std::uint16_t
 
 int SendEventAdapter::event1(ReferenceBinding* reference, OocWord value) {
     if (target_.target) {
-        target_.send(0, 2, ooc_ptr(reference), value);
+        // The target takes a MessageReference: the binding is one of its
+        // bases, at an offset of its own.
+        target_.send(0, 2, ooc_ptr(static_cast<MessageReference*>(reference)), value);
     } else {
         delete reference;
     }

@@ -38,7 +38,10 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "message_folder_store.h"
+#include "message_attributes.h"
 #include "message_name_codec.h"
+#include "message_reference.h"
+#include "message_storage.h"
 #include "mms_deleg_ui.h"
 #include "mms_message.h"
 #include "mms_message_interface.h"
@@ -397,11 +400,15 @@ void ReadRequest() {
 
 // The storage side reports the message sent: indication 7 through the
 // event port (the request's observer), operation 1.
+// The reference is one of the sent folder's, made on the storage side; the
+// UI side receives it and the delegate deletes it.
 void RaiseSent() {
     MmsSecondModule* m = RequestModule();
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->request_observer(), nullptr);
-    EXPECT_EQ(m->request_observer()->event1(nullptr, m->request_value()), 1);
+    StorageEngineContext* c = engine_globals().storage_context;
+    auto* sent = new MessageReference(new MessageAttributes, 4, c->message_storage()->transaction_manager());
+    EXPECT_EQ(m->request_observer()->event1(sent, m->request_value()), 1);
 }
 
 void StartSend(std::uint8_t kind) {
