@@ -1,7 +1,6 @@
 #include "engine_event_adapters.h"
 
 #include "engine_trace.h"
-#include "message_reference.h"
 #include "message_storage.h"
 #include "mms_message.h"
 #include "msg_engine_interface.h"
@@ -149,9 +148,7 @@ SendEventAdapter::SendEventAdapter(void* target, std::uint16_t e1, std::uint16_t
 
 int SendEventAdapter::event1(ReferenceBinding* reference, OocWord value) {
     if (target_.target) {
-        // The target takes a MessageReference: the binding is one of its
-        // bases, at an offset of its own.
-        target_.send(0, 2, ooc_ptr(static_cast<MessageReference*>(reference)), value);
+        target_.send(0, 2, ooc_ptr(reference), value);
     } else {
         delete reference;
     }

@@ -10,6 +10,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dialog_frame.h"
+#include "message_reference.h"
 #include "mms_deleg_ui.h"
 #include "mms_message_interface.h"
 #include "msg_engine_interface.h"
@@ -643,7 +644,12 @@ OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-void DeleteReference(OocWord r) { msgeng_ref_delete_object(ooc_as<MessageReference>(r)); }
+// The send adapter hands the reference over as the storage events' binding,
+// a base of the MessageReference at an offset of its own.
+void DeleteReference(OocWord r) {
+    auto* binding = ooc_as<ReferenceBinding>(r);
+    msgeng_ref_delete_object(binding ? static_cast<MessageReference*>(binding) : nullptr);
+}
 void DeleteMessage(D* d, OocWord m) {
     auto* message = ooc_as<MmsMessage>(m);
     if (!message) return;
