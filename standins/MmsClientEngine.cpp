@@ -7,6 +7,7 @@
 #include "engine_contexts.h"
 #include "engine_runner.h"
 #include "engine_trace.h"
+#include "message_folder.h"
 #include "message_reference.h"
 #include "message_storage.h"
 #include "mms_message.h"
@@ -19,8 +20,14 @@ std::vector<MmsClientRecord>& Record() {
     return record;
 }
 
+// The newest calls only, so that a phone that runs long keeps a bounded
+// record.
+constexpr std::size_t kRecordMax = 1024;
+
 void Note(MmsClientCall call, const void* state, MmsContentAgent* agent, OocWord a = 0, OocWord b = 0) {
-    Record().push_back({call, state, agent, a, b});
+    std::vector<MmsClientRecord>& record = Record();
+    if (record.size() >= kRecordMax) record.erase(record.begin());
+    record.push_back({call, state, agent, a, b});
 }
 
 OocWord Word(const void* p) { return reinterpret_cast<OocWord>(p); }
@@ -43,7 +50,7 @@ public:
     }
     void stopped(MmsContentAgent* agent) override { Note(MmsClientCall::Stopped, this, agent); }
     void bearer_lost(MmsContentAgent* agent) override { Note(MmsClientCall::BearerLost, this, agent); }
-    void settings_result(MmsContentAgent* agent, char16_t* text, std::uint8_t ok) override {
+    void settings_result(MmsContentAgent* agent, ucs2_char* text, std::uint8_t ok) override {
         Note(MmsClientCall::Settings, this, agent, Word(text), ok);
         engine_free(text);
     }
@@ -54,10 +61,7 @@ std::uint32_t& PrepareAnswer() {
     return answer;
 }
 
-MmsReceiver*& Receiver() {
-    static MmsReceiver* receiver = nullptr;
-    return receiver;
-}
+bool g_receiver_made = false;
 
 }  // namespace
 
@@ -74,8 +78,8 @@ void mms_client_state_event(MmsClientState* state, MmsContentAgent* agent, OocWo
 }
 
 void mms_client_push_received(MmsClientState* state, MmsContentAgent* agent, std::uint8_t* data,
-                              std::uint32_t length, std::uint32_t flag) {
-    Note(MmsClientCall::Pushed, state, agent, length, flag);
+                              std::uint32_t length, std::uintptr_t value) {
+    Note(MmsClientCall::Pushed, state, agent, length, value);
     if (data) os_block_dealloc(data);
 }
 
@@ -162,11 +166,12 @@ void MmsReceiver::store(MmsMessage* message, OocWord) {
 }
 
 MmsReceiver* mms_receiver_get() {
-    if (!Receiver()) Receiver() = new MmsReceiver;
-    return Receiver();
+    static MmsReceiver receiver;
+    g_receiver_made = true;
+    return &receiver;
 }
 
-MmsReceiver* mms_receiver_peek() { return Receiver(); }
+MmsReceiver* mms_receiver_peek() { return g_receiver_made ? mms_receiver_get() : nullptr; }
 
 // ---- New messages ----
 

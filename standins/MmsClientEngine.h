@@ -12,8 +12,8 @@
 
 #include "engine_heap.h"
 #include "engine_interfaces.h"
-#include "message_folder.h"
 #include "ooc.h"
+#include "ucs2.h"
 
 class MmsContentAgent;
 class MmsMessage;
@@ -45,7 +45,8 @@ struct MmsClientRecord {
     OocWord b;  // the second (a length, the ok flag)
 };
 
-// What the engine has been told since the last clear, in order.
+// What the engine has been told since the last clear, in order (the newest
+// 1024 calls).
 const std::vector<MmsClientRecord>& mms_client_record();
 void mms_client_record_clear();
 
@@ -62,7 +63,7 @@ public:
     virtual void stopped(MmsContentAgent* agent) = 0;
     virtual void bearer_lost(MmsContentAgent* agent) = 0;
     // The text (an engine-heap UCS-2 text, or none) passes to the state.
-    virtual void settings_result(MmsContentAgent* agent, char16_t* text, std::uint8_t ok) = 0;
+    virtual void settings_result(MmsContentAgent* agent, ucs2_char* text, std::uint8_t ok) = 0;
 };
 
 // The process-wide initial state.
@@ -74,7 +75,7 @@ void mms_client_state_event(MmsClientState* state, MmsContentAgent* agent, OocWo
 // The push handlers: pushed content (a phone memory block that passes to
 // the engine), and the results of the subscription and its end.
 void mms_client_push_received(MmsClientState* state, MmsContentAgent* agent, std::uint8_t* data,
-                              std::uint32_t length, std::uint32_t flag);
+                              std::uint32_t length, std::uintptr_t value);
 void mms_client_push_subscribed(MmsClientState* state, MmsContentAgent* agent, std::uint32_t status);
 void mms_client_push_unsubscribed(MmsClientState* state, MmsContentAgent* agent, std::uint32_t status);
 
@@ -128,8 +129,7 @@ private:
     std::uint32_t failed_ = 0;
 };
 
-// The process-wide receiver, made on first use (null when no memory can be
-// had).
+// The process-wide receiver, made on first use.
 MmsReceiver* mms_receiver_get();
 // The receiver if it was made.
 MmsReceiver* mms_receiver_peek();

@@ -2,6 +2,7 @@
 
 #include "engine_tasks.h"
 #include "engine_trace.h"
+#include "mms_content_agent.h"
 #include "mms_push_receiver.h"
 #include "mms_url_loader.h"
 #include "mms_settings_store.h"
@@ -150,7 +151,17 @@ StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : cont
 
 StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
 
-TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {}
+// The content agent over the context, kept in it, and started.
+TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {
+    if (!context_) return;
+    auto* agent = new MmsContentAgent(context_);
+    if (!agent) {
+        engine_debug_printf("transport engine: no memory for the content agent\n");
+        return;
+    }
+    context_->set_content_agent(agent);
+    agent->start();
+}
 TransportEngineStarter::~TransportEngineStarter() { DeleteMember(context_); }
 
 IdleEngineStarter::~IdleEngineStarter() {

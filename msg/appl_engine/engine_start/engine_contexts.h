@@ -158,6 +158,8 @@ private:
 // Owns the transport engine's context.
 class TransportEngineStarter : public EngineStarter {
 public:
+    // Makes the MMS content agent over the context, which keeps it, and
+    // starts it.
     explicit TransportEngineStarter(TransportEngineContext* context);
     ~TransportEngineStarter() override;
     void activated() override {}

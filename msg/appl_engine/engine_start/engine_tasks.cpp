@@ -133,7 +133,9 @@ EngineStarter* engine_transport_build() {
     // The push receiver and the settings client take their channels over;
     // a channel whose taker cannot be made stays with the context.
     MessageSink* content_dispatcher = make_content_dispatcher_channel(dispatcher);
-    auto* receiver = content_dispatcher ? new MmsPushReceiver(content_dispatcher, dispatcher) : nullptr;
+    auto* receiver = content_dispatcher
+                         ? new MmsPushReceiver(content_dispatcher, dispatcher ? dispatcher->connection_object() : nullptr)
+                         : nullptr;
     if (receiver) content_dispatcher = nullptr;
     auto* subscription = receiver ? new MmsPushSubscription(receiver) : nullptr;
     if (!subscription) delete receiver;

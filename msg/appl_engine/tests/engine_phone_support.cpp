@@ -80,6 +80,7 @@ void RoutesUse() {
         table[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
     table[kMessagingRoutines] = kMessagingTask;
     table[kUiRoutines] = kUiTask;
+    table[kUiPeer] = kUiTask;
     zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
 }
 

@@ -27,6 +27,9 @@ constexpr os_task_id kDriverTask = CM_MTC_TASK;
 // Object numbers the phone leaves unused, routed to the two tasks here.
 constexpr std::uint16_t kMessagingRoutines = 0x3F0;
 constexpr std::uint16_t kUiRoutines = 0x3F1;
+// A number of the UI task for a scenario's own framework object (a peer
+// of the engine's resources).
+constexpr std::uint16_t kUiPeer = 0x3F2;
 // The driver's words: a routine done; 1001 and up are the scenario's own.
 constexpr SimWord kRoutineDone = 1000;
 

@@ -11,6 +11,7 @@
 #include "conn_layer_entity.h"
 #include "delivery_engine.h"
 #include "engine_contexts.h"
+#include "mms_content_agent.h"
 #include "engine_links.h"
 #include "engine_server.h"
 #include "engine_task_support.h"
@@ -213,10 +214,21 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(static_cast<ResourceLink*>(t->wap_settings_client()->sink())->resource(), 0x3F);
                 EXPECT_EQ(t->content_dispatcher_channel(), nullptr);
                 EXPECT_EQ(t->wap_conn_channel(), nullptr);
+                // The content agent, started without an observer: holding
+                // no service and in no state yet.
+                auto* agent = dynamic_cast<MmsContentAgent*>(t->content_agent());
+                ASSERT_NE(agent, nullptr);
+                EXPECT_EQ(agent->context(), t);
+                EXPECT_EQ(mms_content_agent_current(), agent);
+                EXPECT_EQ(agent->current_state(), nullptr);
+                EXPECT_EQ(t->push_subscription()->owner(), nullptr);
+                EXPECT_EQ(t->wap_settings_client()->owner(), nullptr);
                 auto* storage = dynamic_cast<StorageEngineStarter*>(g.storage_server->starter());
                 ASSERT_NE(storage, nullptr);
                 StorageEngineContext* c = storage->context();
                 EXPECT_EQ(g.storage_context, c);
+                // The storage engine keeps the transport engine's agent.
+                EXPECT_EQ(c->content_agent(), agent);
                 auto* router = static_cast<AddressLink*>(c->router());
                 ASSERT_NE(router, nullptr);
                 // The ports on the router's two links, the event port
@@ -315,6 +327,7 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             for (EngineServer* s : servers) EXPECT_EQ(s->starter(), nullptr);
             EXPECT_EQ(g.storage_context, nullptr);
             EXPECT_EQ(g.transport_context, nullptr);
+            EXPECT_EQ(mms_content_agent_current(), nullptr);
             EXPECT_EQ(g.reduced_starter, nullptr);
             // Its link gone, a delivery is freed by the dispatcher; a new
             // start makes a channel that serves again.

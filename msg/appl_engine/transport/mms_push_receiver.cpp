@@ -6,7 +6,6 @@
 #include "engine_trace.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
-#include "task_dispatcher.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ constexpr std::uint32_t kIndicationFixed = CONTDISP_DISPATCH_FIXED - 2;
 
 // ---- MmsPushReceiver ----
 
-MmsPushReceiver::MmsPushReceiver(MessageSink* channel, TaskDispatcher* dispatcher)
-    : channel_(channel), subscriber_(dispatcher ? dispatcher->connection_object() : nullptr) {
+MmsPushReceiver::MmsPushReceiver(MessageSink* channel, void* subscriber)
+    : channel_(channel), subscriber_(subscriber) {
     tracker_ = new RequestTracker(static_cast<void*>(this), 0, 127);
     if (!tracker_) engine_debug_printf("MMS PUSH : no memory for the request tracker\n");
     if (channel_) channel_->attach(&channel_receiver_);

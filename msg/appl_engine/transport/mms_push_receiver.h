@@ -24,8 +24,6 @@
 #include "engine_message.h"
 #include "request_tracker.h"
 
-class TaskDispatcher;
-
 // The content type of MMS messages and its WSP code.
 inline constexpr char kMmsContentType[] = "application/vnd.wap.mms-message";
 inline constexpr std::uint8_t kMmsContentTypeCode = 0x3E;
@@ -60,9 +58,10 @@ public:
     static constexpr std::uint32_t kUnsubscribeResponse = 4;
 
     // channel: the link of resource 0x49, taken over (the receiver attaches
-    // its message receiver to it); the requests and answers go out from the
-    // dispatcher's connection object.
-    MmsPushReceiver(MessageSink* channel, TaskDispatcher* dispatcher);
+    // its message receiver to it); subscriber: the framework object the
+    // requests and answers go out from (the task dispatcher's connection
+    // object); without one nothing goes out.
+    MmsPushReceiver(MessageSink* channel, void* subscriber);
     // Deletes the channel and the tracker; data not taken is freed.
     ~MmsPushReceiver() override;
 

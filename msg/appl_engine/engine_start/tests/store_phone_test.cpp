@@ -7,9 +7,12 @@
 // sent folder, rewritten and deleted; a full store refuses the next
 // message; an event of the storage side reaches an observer of the UI side
 // with a reference it can read and delete the message by; a message in
-// three pieces is imported into the inbox. In the reduced mode the
-// delivery server's own minimal storage stores. Times are the phone's,
-// from a clock the driver sets.
+// three pieces is imported into the inbox, and delivered by a framework
+// object of the UI task to the delivery server (resource 0x66), whose
+// answers come back to it; a retrieve confirmation received by the content
+// agent is stored in the inbox. In the reduced mode the delivery server's
+// own minimal storage stores, also what is delivered to it. Times are the
+// phone's, from a clock the driver sets.
 // (The kernel, the two tasks and the driver: engine_phone_support.h.)
 #include <gtest/gtest.h>
 #include <png.h>
@@ -20,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "MmsClientEngine.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "engine_contexts.h"
 #include "engine_heap.h"
 #include "engine_in_flight.h"
@@ -28,6 +34,7 @@
 #include "engine_tasks.h"
 #include "fs.h"
 #include "kernel_harness.h"
+#include "kmf_msg.h"
 #include "message_folder.h"
 #include "message_folder_store.h"
 #include "message_import.h"
@@ -36,6 +43,7 @@
 #include "message_storage.h"
 #include "message_store_fs_support.h"
 #include "messages_view.h"
+#include "mms_content_agent.h"
 #include "mms_pdu_samples.h"
 #include "mms_tshark.h"
 #include "mtc.h"
@@ -53,7 +61,7 @@ using mms_samples::Bytes;
 
 // The driver's words.
 constexpr SimWord kStored = 1001, kStoreFailed = 1002, kFilled = 1003, kMoved = 1004, kRewritten = 1005,
-                  kDeleted = 1006, kHeard = 1007, kLoaded = 1008, kAttributesStored = 1009;
+                  kDeleted = 1006, kHeard = 1007, kLoaded = 1008, kAttributesStored = 1009, kAnswered = 1010;
 
 // The phone's clock of the folder store, set by the driver.
 std::uint32_t g_now = 0x5A3C1000;
@@ -348,6 +356,107 @@ void StorageEnd() {
     g_storage = nullptr;
 }
 
+// A framework object of the UI task that sends requests to resource 0x66
+// (the delivery server) and keeps the answers it gets back, telling the
+// driver of each.
+struct DeliveryPeer {
+    ConnLayer cl;
+} g_peer;
+std::vector<Bytes> g_peer_answers;  // the answers' KMF payloads
+Bytes g_peer_request;               // the next request's KMF payload
+
+OocWord PeerMessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* payload = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        g_peer_answers.emplace_back(payload, payload + kmf_payload_available(payload));
+    }
+    CM_KMFMes_Free(payload);
+    os_msg_send_no_wait(kDriverTask, kAnswered);
+    return 0;
+}
+const OocEvent kPeerEvents[] = {{CL_MESSAGE_IN, PeerMessageIn}, {0, nullptr}};
+const OocClass kPeerClass = {&kPeerClass, &ConnLayer_Class, kPeerEvents, 1, sizeof(DeliveryPeer), "DeliveryPeer"};
+
+void PeerStart() {
+    g_peer = DeliveryPeer{};
+    g_peer.cl.cls = &kPeerClass;
+    g_peer.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    EXPECT_EQ(CM_ComMgr_Register(&g_peer, kUiPeer, 0), kUiPeer);
+    CM_ComMgr_SetReady(&g_peer);
+}
+void PeerSend() {
+    std::uint8_t* kmf = CM_KMFMes_Alloc(static_cast<std::uint32_t>(g_peer_request.size()));
+    ASSERT_NE(kmf, nullptr);
+    std::memcpy(kmf, g_peer_request.data(), g_peer_request.size());
+    EXPECT_EQ(CM_ComMgr_SendToResource(ENGINE_DELIVERY_RESOURCE, &g_peer, kmf), 0);
+}
+void PeerEnd() { CM_ComMgr_Unregister(&g_peer); }
+
+// Request 7 of resource 0x66 with its transaction id: P (the piece's
+// length, or `announced` when given), Q, R, S, twelve unread bytes, the
+// piece.
+Bytes PieceRequest(std::uint8_t transaction, std::uint32_t total, std::uint16_t count, std::uint16_t number,
+                   const Bytes& piece, int announced = -1) {
+    const auto p = static_cast<std::uint16_t>(announced >= 0 ? announced : static_cast<int>(piece.size()));
+    Bytes out = {transaction,
+                 7,
+                 static_cast<std::uint8_t>(p >> 8),
+                 static_cast<std::uint8_t>(p),
+                 static_cast<std::uint8_t>(total >> 24),
+                 static_cast<std::uint8_t>(total >> 16),
+                 static_cast<std::uint8_t>(total >> 8),
+                 static_cast<std::uint8_t>(total),
+                 static_cast<std::uint8_t>(count >> 8),
+                 static_cast<std::uint8_t>(count),
+                 static_cast<std::uint8_t>(number >> 8),
+                 static_cast<std::uint8_t>(number)};
+    out.insert(out.end(), 12, 0x5A);
+    out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+// Sends the request from the peer and waits for its answer: its payload.
+Bytes Ask(const Bytes& request) {
+    g_peer_request = request;
+    RunIn(kUiRoutines, PeerSend);
+    WaitFor(kAnswered);
+    std::lock_guard<std::mutex> lock(Lock());
+    return g_peer_answers.back();
+}
+// Answer 8 of a piece carries its import result: {transaction, 8, 0, 0,
+// the code in four bytes, high byte first}.
+Bytes ResultAnswer(std::uint8_t transaction, std::uint8_t code) { return {transaction, 8, 0, 0, 0, 0, 0, code}; }
+
+// The UI side's view of its inbox.
+Folder* g_ui_inbox;
+MessagesView* g_inbox_view;
+void UiListInbox() {
+    g_ui_inbox = MessageStorage_InboxFolder(UiStorage());
+    ASSERT_NE(g_ui_inbox, nullptr);
+    g_inbox_view = g_ui_inbox->create_view();
+    ASSERT_NE(g_inbox_view, nullptr);
+    EXPECT_EQ(g_inbox_view->refresh(g_ui), 0);
+}
+void UiInboxEnd() {
+    delete g_inbox_view;
+    delete g_ui_inbox;
+    g_inbox_view = nullptr;
+    g_ui_inbox = nullptr;
+}
+
+// A PDU received by the transport engine's content agent, in its task.
+Bytes g_agent_pdu;
+std::uint32_t g_receiver_stored = 0;
+void AgentReceive() {
+    ASSERT_NE(engine_globals().transport_context, nullptr);
+    auto* agent = dynamic_cast<MmsContentAgent*>(engine_globals().transport_context->content_agent());
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent, mms_content_agent_current());
+    agent->pdu_received(0, g_agent_pdu.data(), static_cast<std::uint32_t>(g_agent_pdu.size()));
+    ASSERT_NE(mms_receiver_peek(), nullptr);
+    g_receiver_stored = mms_receiver_peek()->stored_count();
+}
+
 // ---- The driver, in the state-control task's place ----
 
 // The one file of the folder, or FS_NO_FILE.
@@ -535,6 +644,65 @@ void Driver() {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->type, MESSAGE_TYPE_INBOX);
     EXPECT_EQ(store_test::U(name->Subject()), kSubject16);
+    ASSERT_EQ(fs_entry_delete(imported), FS_OK);
+
+    // The same message delivered to resource 0x66 by a framework object of
+    // the UI task in three request-7 pieces: each answered to its sender
+    // with message 8 (results 0, 0, then 1 once stored), one message in
+    // the inbox with the pieces' bytes, which a view of the UI side's
+    // inbox lists.
+    RunIn(kUiRoutines, PeerStart);
+    {
+        const auto total = static_cast<std::uint32_t>(data.size());
+        const std::uint32_t cut[4] = {0, total / 3, 2 * total / 3, total};
+        for (std::uint16_t i = 0; i < 3; ++i) {
+            const Bytes piece(data.begin() + cut[i], data.begin() + cut[i + 1]);
+            const auto t = static_cast<std::uint8_t>(40 + i);
+            EXPECT_EQ(Ask(PieceRequest(t, total, 3, i + 1, piece)),
+                      ResultAnswer(t, i < 2 ? IMPORT_PIECE_ACCEPTED : IMPORT_STORED));
+        }
+    }
+    const fs_id delivered = OnlyFile(FS_INBOX);
+    EXPECT_EQ(Files::Data(delivered), data);
+    RunIn(kUiRoutines, UiListInbox);
+    WaitFor(kFilled);
+    ASSERT_EQ(g_inbox_view->count(), 1u);
+    EXPECT_EQ(g_inbox_view->at(0)->key().file_id, delivered);
+    ASSERT_NE(g_inbox_view->at(0)->attributes(), nullptr);
+    EXPECT_EQ(store_test::U(g_inbox_view->at(0)->attributes()->Subject()), kSubject16);
+    RunIn(kUiRoutines, UiInboxEnd);
+    // A piece that announces one byte more than it carries is refused
+    // (0xF001 naming request 7) and collects nothing: a whole message in
+    // one piece after it is stored. The status query: 1 and 1.
+    {
+        const Bytes piece(data.begin(), data.begin() + 10);
+        EXPECT_EQ(Ask(PieceRequest(50, 10, 1, 1, piece, 11)), (Bytes{50, 0xF0, 0x01, 7, 0, 0, 0, 0}));
+        EXPECT_EQ(Files::Children(FS_INBOX), 1u);
+        EXPECT_EQ(Ask({51, 0xF0, 0x12}), (Bytes{51, 0xF0, 0x13, 1, 1, 0, 0, 0}));
+        EXPECT_EQ(Ask(PieceRequest(52, static_cast<std::uint32_t>(data.size()), 1, 1, data)),
+                  ResultAnswer(52, IMPORT_STORED));
+        EXPECT_EQ(Files::Children(FS_INBOX), 2u);
+    }
+    RunIn(kUiRoutines, PeerEnd);
+
+    // A retrieve confirmation received by the transport engine's content
+    // agent is stored in the inbox by the client engine's receiver.
+    {
+        std::unique_ptr<MmsMessage> conf(mms_samples::RetrieveConf(true, 2, 300));
+        g_agent_pdu = mms_samples::Encode(*conf, false).octets;
+        ASSERT_FALSE(g_agent_pdu.empty());
+        const std::uint32_t before = mms_receiver_peek() ? mms_receiver_peek()->stored_count() : 0;
+        RunIn(kMessagingRoutines, AgentReceive);
+        EXPECT_EQ(g_receiver_stored, before + 1);
+        EXPECT_EQ(Files::Children(FS_INBOX), 3u);
+        bool found = false;
+        std::uint32_t n = 0;
+        fs_id* inbox = nullptr;
+        ASSERT_EQ(fs_folder_list_sorted(FS_INBOX, FS_SORT_STORED, nullptr, &n, &inbox), FS_OK);
+        for (std::uint32_t i = 0; i < n; ++i) found = found || Files::Data(inbox[i]) == g_agent_pdu;
+        fs_free(inbox);
+        EXPECT_TRUE(found);
+    }
     RunIn(kUiRoutines, UiEnd);
     EXPECT_EQ(engine_in_flight::count(), 0u);
     // Nothing on the links was dropped.
@@ -582,6 +750,20 @@ void ReducedDriver() {
     EXPECT_EQ(store_test::U(name->Subject()), kSubject16);
     name.reset();
     RunIn(kMessagingRoutines, StorageEnd);
+
+    // The delivery server accepts a message in one piece from a framework
+    // object of the UI task and stores it through the same storage.
+    ASSERT_EQ(fs_entry_delete(stored), FS_OK);
+    RunIn(kUiRoutines, PeerStart);
+    {
+        std::unique_ptr<MmsMessage> draft(Draft());
+        const Bytes pdu = mms_samples::Encode(*draft, false).octets;
+        ASSERT_FALSE(pdu.empty());
+        EXPECT_EQ(Ask(PieceRequest(9, static_cast<std::uint32_t>(pdu.size()), 1, 1, pdu)),
+                  ResultAnswer(9, IMPORT_STORED));
+        EXPECT_EQ(Files::Data(OnlyFile(FS_INBOX)), pdu);
+    }
+    RunIn(kUiRoutines, PeerEnd);
 
     ASSERT_EQ(CM_Group_Deactivate(groups.ui), 0);
     ASSERT_EQ(CM_Group_Deactivate(groups.messaging), 0);
