@@ -163,6 +163,7 @@ void OpenFolder(D* d) {
 // ---- Engine ----
 
 void Store(D* d) {
+    d->engine_busy = 1;
     if (d->request.mode == 0)
         msgeng_folder_store(d->drafts, d->message, d, MMS_SAVE_EV_STORED, MMS_SAVE_EV_STORE_FAILED);
     else
@@ -445,8 +446,22 @@ OocWord ConfirmationAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord)
     return 0;
 }
 
+OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord);
+
+// A completion after a delete: what it hands over is dropped and the
+// delete is done now. False when no delete waited for it.
+bool DeferredDelete(D* d, MessageReference* handed) {
+    d->engine_busy = 0;
+    if (!d->delete_deferred) return false;
+    msgeng_ref_delete_object(handed);
+    d->delete_deferred = 0;
+    Delete(d, DLG_TERMINATE, 0, 0, 0);
+    return true;
+}
+
 OocWord Stored(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     D* d = Self(o);
+    if (DeferredDelete(d, ooc_as<MessageReference>(a1))) return 0;
     if (d->top_state != MMS_SAVE_WAIT_ENGINE) return 0;
     d->new_reference = ooc_as<MessageReference>(a1);
     d->extra = a2;
@@ -457,6 +472,7 @@ OocWord Stored(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord Failed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     D* d = Self(o);
+    if (DeferredDelete(d, nullptr)) return 0;
     if (d->top_state != MMS_SAVE_WAIT_ENGINE) return 0;
     d->extra = a1;
     d->failure_code = static_cast<std::uint32_t>(a2);
@@ -468,6 +484,7 @@ OocWord Failed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 
 OocWord Replaced(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Self(o);
+    if (DeferredDelete(d, nullptr)) return 0;
     if (d->top_state != MMS_SAVE_WAIT_ENGINE) return 0;
     d->extra = a1;
     d->outcome = MMS_SAVE_OUTCOME_REPLACED;
@@ -543,6 +560,14 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Self(o);
+    if (d->engine_busy) {
+        // The engine's completion will come to this object: the delete
+        // waits for it.
+        StopTimer(d);
+        d->top_state = MMS_SAVE_IDLE;
+        d->delete_deferred = 1;
+        return 0;
+    }
     if (d->timer) CM_Timer_Delete(d->timer);
     d->timer = 0;
     d->timer_state = 0;

@@ -106,6 +106,10 @@ struct mms_save_delegApplication {
     std::uint8_t panel_state;
     std::uint8_t shown_state;
     OocWord note_detail;
+    // An engine operation whose completion has not come; a delete that came
+    // meanwhile, done once it has (its adapter names this object).
+    std::uint8_t engine_busy;
+    std::uint8_t delete_deferred;
 };
 
 extern const OocClass mms_save_delegApplication_Class;

@@ -300,6 +300,7 @@ void Compose(D* d) {
 
 void Send(D* d) {
     d->top_state = MMS_SEND_SENDING;
+    d->engine_busy = 1;
     StorageEventClient* events = msgeng_events_get();
     if (d->resend)
         msgeng_events_request_e(events, d->stored_reference, d, MMS_SEND_EV_SENT, MMS_SEND_EV_FAILED,
@@ -657,8 +658,29 @@ void DeleteMessage(D* d, OocWord m) {
     mms_msg_delete(message);
 }
 
+OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord);
+
+// A completion after a delete: what it hands over is dropped as a sent
+// or failed send's would be, and the delete is done now.
+bool DeferredDelete(D* d, std::uint16_t id, OocWord a1, OocWord a2) {
+    d->engine_busy = 0;
+    if (!d->delete_deferred) return false;
+    if (id == MMS_SEND_EV_SENT) {
+        if (d->kind != MMS_SEND_KIND_RESEND) DeleteReference(a1);
+        if (d->kind == MMS_SEND_KIND_RESEND || d->kind == MMS_SEND_KIND_FORWARD_EMAIL ||
+            d->kind == MMS_SEND_KIND_FORWARD_NUMBER)
+            DeleteMessage(d, a2);
+    } else if ((id == MMS_SEND_EV_STORE_FULL || id == MMS_SEND_EV_FAILED_MESSAGE) && d->resend) {
+        DeleteMessage(d, a1);
+    }
+    d->delete_deferred = 0;
+    Delete(d, DLG_TERMINATE, 0, 0, 0);
+    return true;
+}
+
 OocWord Engine(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
     D* d = Self(o);
+    if (DeferredDelete(d, id, a1, a2)) return 0;
     if (d->top_state != MMS_SEND_SENDING) return 0;
     switch (id) {
     case MMS_SEND_EV_SENT:
@@ -770,6 +792,14 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Self(o);
+    if (d->engine_busy) {
+        // The engine's completion will come to this object: the delete
+        // waits for it.
+        StopTimer(d);
+        d->top_state = MMS_SEND_IDLE;
+        d->delete_deferred = 1;
+        return 0;
+    }
     if (d->timer) CM_Timer_Delete(d->timer);
     d->timer = 0;
     d->timer_state = 0;

@@ -141,6 +141,10 @@ struct mms_send_delegApplication {
     std::uint8_t top_state;
     std::uint8_t panel_state;
     std::uint8_t shown_state;
+    // A send whose completion has not come; a delete that came meanwhile,
+    // done once it has (its adapter names this object).
+    std::uint8_t engine_busy;
+    std::uint8_t delete_deferred;
 };
 
 extern const OocClass mms_send_delegApplication_Class;

@@ -578,6 +578,21 @@ void SaveAnswers() {
     EXPECT_EQ(g_save_result, MMS_SAVE_STORED_CANCELLED);
     EXPECT_EQ(g_taken, nullptr);
     EXPECT_EQ(Files(FS_DRAFTS), 2u);
+
+    // Deleted by its owner while the engine stores (and its wait note
+    // opens): the delegate ends once the engine has answered, with 0x8952
+    // and nothing else; the message stays stored.
+    dialog_test::ClearResults();
+    InUi([] {
+        g_save = static_cast<mms_save_delegApplication*>(mms_save_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_save, MMS_SAVE_DELEG_REQUEST, ooc_ptr(&g_save_request));
+        ooc_send0(g_save, DLG_TERMINATE);
+        EXPECT_EQ(g_save->delete_deferred, 1);
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
+    EXPECT_EQ(dialog_test::Events(), (std::vector<std::uint16_t>{MMS_SAVE_DELEG_ENDED}));
+    EXPECT_EQ(Files(FS_DRAFTS), 3u);
+    InUi([] { EXPECT_EQ(dialog_test::DialogOfClass(&mms_save_delegApplication_Class), nullptr); });
     InUi([=] {
         msgeng_ref_delete_object(draft);
         mms_msg_delete(g_message);
@@ -756,6 +771,25 @@ void SendAnswers() {
     EXPECT_EQ(SendResult(), MMS_SEND_SENT);
     confq_deleg_reset();
     mms_folder_deleg_reset();
+
+    // Deleted by its owner while the engine sends: it ends once the
+    // engine has answered, and tells nobody.
+    dialog_test::ClearResults();
+    InUi([] {
+        g_send = static_cast<mms_send_delegApplication*>(mms_send_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_send, MMS_SEND_DELEG_REQUEST, ooc_ptr(&g_send_request));
+        ooc_send0(g_send, DLG_TERMINATE);
+        EXPECT_EQ(g_send->delete_deferred, 1);
+    });
+    WaitRequests(7);
+    InUi([] { EXPECT_NE(dialog_test::DialogOfClass(&mms_send_delegApplication_Class), nullptr); });
+    InMessaging(RaiseResent);
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = dialog_test::DialogOfClass(&mms_send_delegApplication_Class) == nullptr; });
+        return gone;
+    }));
+    EXPECT_TRUE(dialog_test::Results().empty());
     InUi([] {
         msgeng_ref_delete_object(stored);
         mms_msg_delete(g_message);
