@@ -162,8 +162,15 @@ void OpenFolder(D* d) {
 
 // ---- Engine ----
 
+// The store or the replace; without a message store (the engine not
+// started) or a message to replace, as the store's failure.
 void Store(D* d) {
     d->engine_busy = 1;
+    if (d->request.mode == 0 ? !d->drafts : !d->target) {
+        Trace("no message store or no message to replace; not stored");
+        ooc_send(d, d->request.mode == 0 ? MMS_SAVE_EV_STORE_FAILED : MMS_SAVE_EV_REPLACE_FAILED, 0, 0, 0);
+        return;
+    }
     if (d->request.mode == 0)
         msgeng_folder_store(d->drafts, d->message, d, MMS_SAVE_EV_STORED, MMS_SAVE_EV_STORE_FAILED);
     else

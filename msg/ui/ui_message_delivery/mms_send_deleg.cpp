@@ -301,15 +301,20 @@ void Compose(D* d) {
 void Send(D* d) {
     d->top_state = MMS_SEND_SENDING;
     d->engine_busy = 1;
-    StorageEventClient* events = msgeng_events_get();
-    if (d->resend)
-        msgeng_events_request_e(events, d->stored_reference, d, MMS_SEND_EV_SENT, MMS_SEND_EV_FAILED,
-                                MMS_SEND_EV_STORE_FULL, MMS_SEND_EV_FAILED_MESSAGE);
-    else
-        msgeng_events_request_d(events, Sent(d), d, MMS_SEND_EV_SENT, MMS_SEND_EV_FAILED, MMS_SEND_EV_STORE_FULL,
-                                MMS_SEND_EV_FAILED_MESSAGE);
     d->engine_outcome = MMS_SEND_OUTCOME_NONE;
     d->minimum_time_over = 0;
+    StorageEventClient* events = msgeng_events_get();
+    if (!events) {
+        // The engine not started: as its failure.
+        Trace("no storage event client; not sent");
+        ooc_send0(d, MMS_SEND_EV_FAILED);
+    } else if (d->resend) {
+        msgeng_events_request_e(events, d->stored_reference, d, MMS_SEND_EV_SENT, MMS_SEND_EV_FAILED,
+                                MMS_SEND_EV_STORE_FULL, MMS_SEND_EV_FAILED_MESSAGE);
+    } else {
+        msgeng_events_request_d(events, Sent(d), d, MMS_SEND_EV_SENT, MMS_SEND_EV_FAILED, MMS_SEND_EV_STORE_FULL,
+                                MMS_SEND_EV_FAILED_MESSAGE);
+    }
     if (d->timer_state != kTimerRunning) {
         if (d->timer) CM_Timer_Start(d->timer, MMS_SEND_WAIT_TICKS);
         d->timer_state = kTimerRunning;

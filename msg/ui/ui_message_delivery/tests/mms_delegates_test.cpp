@@ -813,6 +813,41 @@ void SendAnswers() {
     InUi([] { mms_msg_delete(g_message); });
     g_message = nullptr;
 }
+
+// ---- Without the engine ----
+
+// The phone without the message engine (the note service in its place):
+// nothing can be stored or sent; the
+// save and the send end with the failure note and 3 instead of waiting.
+void WithoutEngine() {
+    g_png = MakePng(24, 16, false);
+    TakeReferences();
+    InUi([] { g_message = Compose(u"Nowhere to go.", g_png, u"+4912345678/TYPE=PLMN"); });
+    ASSERT_NE(g_message, nullptr);
+    StartSave(0);
+    TimeOver(g_save->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_save->top_state == MMS_SAVE_NOTE; }));
+    EXPECT_EQ(g_save->result, MMS_SAVE_FAILED);
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
+    EXPECT_EQ(g_save_result, MMS_SAVE_FAILED);
+
+    query_deleg_reset();
+    g_send_request = MmsSendRequest{MMS_SEND_KIND_TO_NUMBER, nullptr, g_message};
+    dialog_test::ClearResults();
+    InUi([] {
+        g_send = static_cast<mms_send_delegApplication*>(mms_send_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_send, MMS_SEND_DELEG_REQUEST, ooc_ptr(&g_send_request));
+        EXPECT_TRUE(query_deleg_answer(u"+4987654321"));
+    });
+    TimeOver(g_send->timer);
+    ASSERT_TRUE(SettleUntil([] { return g_send->top_state == MMS_SEND_NOTE; }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(SendResult(), MMS_SEND_FAILED);
+    InUi([] { mms_msg_delete(g_message); });
+    g_message = nullptr;
+}
 }  // namespace
 
 TEST(MmsDelegatesPhone, SaveStoresIntoTheDraftsAndFreesMemoryWhenTheStoreIsFull) {
@@ -837,4 +872,11 @@ TEST(MmsDelegatesPhone, SendAsksForAnAddressRepeatsAfterFreeingMemoryAndReportsT
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(SendAnswers);
+}
+
+TEST(MmsDelegatesWithoutEngine, SaveAndSendFailWithTheirNote) {
+    dialog_test::PhoneExtras extras;
+    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
+    dialog_test::UsePhoneExtras(extras);
+    dialog_test::Run(WithoutEngine);
 }
