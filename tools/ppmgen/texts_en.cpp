@@ -29,6 +29,23 @@ struct Entry {
 };
 
 constexpr Entry kEnglish[] = {
+    // The MMS save and send delegates: their wait notes, outcome notes,
+    // questions and recipient prompts, and the subject prefixes of a reply
+    // and a forward.
+    {1141, "Saving..."},
+    {894, "Sending..."},
+    {1134, "Save as a new message?"},
+    {1100, "%U saved"},
+    {463, "Message"},
+    {613, "Memory full: %U more needed"},
+    {593, "%U kB"},
+    {835, "Message sent"},
+    {454, "Message sent again"},
+    {449, "Message too large by %U kB"},
+    {2598, "E-mail address:"},
+    {2629, "Phone number:"},
+    {1136, "Fwd: "},
+    {1137, "Re: "},
     // The energy management's notes.
     {179, "Charging"},
     {180, "Battery empty"},

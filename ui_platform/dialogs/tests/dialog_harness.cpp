@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -16,6 +17,7 @@
 #include "kernel_harness.h"
 #include "im_editor_panel.h"
 #include "kmf_msg.h"
+#include "mtc.h"
 #include "os_mem.h"
 #include "outdev.h"
 #include "pack_file.h"
@@ -139,6 +141,61 @@ const CM_StartEntry kUiStart[] = {
 std::uint8_t g_objects[0x140];
 void (*g_scenario)() = nullptr;
 
+// ---- A program's extras ----
+
+PhoneExtras g_extras;
+std::vector<CM_StartEntry> g_ui_start;
+std::vector<const CM_GroupInfo*> g_group_table;
+std::vector<std::uint32_t> g_group_ids;
+
+bool HasExtras() {
+    return !g_extras.groups.empty() || !g_extras.resume.empty() || g_extras.target_state != 0 || g_extras.before_groups;
+}
+
+// The UI start table: the extras' entries in place of the harness's own
+// of the same objects, the others after them.
+const CM_StartEntry* UiStartTable() {
+    g_ui_start.clear();
+    for (const CM_StartEntry* e = kUiStart; e->create; ++e) {
+        const CM_StartEntry* replaced = e;
+        for (const CM_StartEntry& x : g_extras.ui_start)
+            if (x.object == e->object) replaced = &x;
+        g_ui_start.push_back(*replaced);
+    }
+    for (const CM_StartEntry& x : g_extras.ui_start) {
+        bool own = false;
+        for (const CM_StartEntry* e = kUiStart; e->create; ++e) own = own || e->object == x.object;
+        if (!own) g_ui_start.push_back(x);
+    }
+    g_ui_start.push_back({0, 0, nullptr});
+    return g_ui_start.data();
+}
+
+// The test group (0) and the extras' groups, in one table.
+void UseGroupTable() {
+    if (g_extras.groups.empty()) return;
+    std::uint32_t last = 0;
+    for (const auto& g : g_extras.groups) last = std::max(last, g.first);
+    g_group_table.assign(last + 1, nullptr);
+    g_group_table[0] = &ui_scenario::detail::g_group;
+    for (const auto& g : g_extras.groups) g_group_table[g.first] = g.second;
+    CM_Group_TableUse(g_group_table.data(), static_cast<unsigned>(g_group_table.size()));
+}
+
+void ExtrasGroupsDone(const int* results, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) EXPECT_EQ(results[i], 0) << "group " << g_group_ids[i];
+    os_msg_send_no_wait(kApp, ui_scenario::detail::g_done_word);
+}
+
+// The state-control task of a phone with extras: resumes the program's
+// tasks, sets the target state, then starts the groups.
+void ExtrasStarter() {
+    if (g_extras.target_state) mtc_target_state_set(g_extras.target_state);
+    for (os_task_id t : g_extras.resume) os_task_resume(t);
+    if (g_extras.before_groups) g_extras.before_groups();
+    GROUP_STARTER_TASK_entry();
+}
+
 void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
@@ -158,10 +215,13 @@ void Start() {
     for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
     for (std::uint16_t o : {10, static_cast<int>(kDriverObject), static_cast<int>(kKeyboard), static_cast<int>(kSettings)})
         g_objects[o] = kApp;
+    for (const auto& r : g_extras.routes)
+        if (r.first < sizeof g_objects) g_objects[r.first] = static_cast<std::uint8_t>(r.second);
     zn_object_table_use(g_objects, sizeof g_objects);
     ui_scenario::use_group("TEST_UI", {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
                                        UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
                            kGroupDone);
+    UseGroupTable();
     CM_TaskLoop_Init(kLoop);
     g_driver.cls = &kDriverClass;
     CM_ComMgr_Register(&g_driver, kDriverObject, 0);
@@ -204,6 +264,8 @@ void Watch(const void* dialog) {
     g_watched = dialog;
 }
 
+void UsePhoneExtras(PhoneExtras extras) { g_extras = std::move(extras); }
+
 void Run(void (*scenario)()) { Run(scenario, nullptr); }
 
 void Run(void (*scenario)(), void (*more)(kt::Tables&)) { Run(scenario, more, 90000); }
@@ -223,14 +285,25 @@ void Run(void (*scenario)(), void (*more)(kt::Tables&), std::uint32_t timeout_ms
     pack_test::PackFile::UseRunDirectoryPack();
     text_cache_reset_for_test();
     kavo_lcd_detect();
-    tasks::ui_task_start_table_use(kUiStart);
-    EXPECT_EQ(ui_scenario::run(Scenario, 2, ui_scenario::group_start(),
+    tasks::ui_task_start_table_use(UiStartTable());
+    g_group_ids = {0};
+    for (const auto& g : g_extras.groups) g_group_ids.push_back(g.first);
+    GroupStarterConfig groups = ui_scenario::group_start();
+    if (!g_extras.groups.empty()) {
+        groups.groups = g_group_ids.data();
+        groups.count = static_cast<unsigned>(g_group_ids.size());
+        groups.done = ExtrasGroupsDone;
+    }
+    EXPECT_EQ(ui_scenario::run(Scenario, 2, groups,
                                [](kt::Tables& t) {
                                    t.timer(kDriverTimer, "DRIVER_TIMER", kApp);
                                    if (s_more) s_more(t);
+                                   if (HasExtras()) t.task(CM_MTC_TASK, "MTC_CTRL_TASK", ExtrasStarter, 20, 16, 4);
                                },
                                timeout_ms),
               0);
+    tasks::ui_task_start_table_use(kUiStart);
+    g_extras = PhoneExtras{};
 }
 
 void InUi(const std::function<void()>& action) { InUiWith(action, [] {}); }

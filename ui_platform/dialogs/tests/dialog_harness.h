@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cm_commgr.h"
+#include "cm_group.h"
 #include "dialog_frame.h"
 #include "ooc.h"
+#include "os.h"
 
 namespace kt {
 struct Tables;
@@ -47,6 +51,30 @@ void Run(void (*scenario)(), void (*more)(kt::Tables&));
 // The same with the run's bound (the default 90 s) for a phone with slower
 // parts beside the UI task, such as the simulated SIM card.
 void Run(void (*scenario)(), void (*more)(kt::Tables&), std::uint32_t timeout_ms);
+
+// What a phone of the next Run has beyond the dialogs' own parts (for a
+// program whose dialogs stand on servers of other tasks); empty by default
+// and cleared by each Run.
+struct PhoneExtras {
+    // UI task start entries: an entry for one of the harness's own objects
+    // takes its place, the others are added.
+    std::vector<CM_StartEntry> ui_start;
+    // Object numbers routed to another task than the harness gives them.
+    std::vector<std::pair<std::uint16_t, os_task_id>> routes;
+    // Groups created and activated in this order after the test group,
+    // each with its id; the test group's start completes once all have.
+    std::vector<std::pair<std::uint32_t, const CM_GroupInfo*>> groups;
+    // Tasks the state-control task resumes before it starts the groups
+    // (a program's tasks that the groups need running).
+    std::vector<os_task_id> resume;
+    // The terminal's target state the groups' members read (0: the UI
+    // scenario's own).
+    std::uint8_t target_state = 0;
+    // Run in the state-control task before the groups start (the services
+    // the groups' members stand on).
+    void (*before_groups)() = nullptr;
+};
+void UsePhoneExtras(PhoneExtras extras);
 
 // Runs `action` in the UI task and waits until it has run and the UI task
 // is idle again.
