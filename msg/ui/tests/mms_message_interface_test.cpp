@@ -18,21 +18,13 @@
 #include "msg_engine_interface.h"
 #include "os.h"
 #include "os_mem_ready.h"
+#include "ui_text_support.h"
 
 namespace {
 
-std::u16string U(const ucs2_char* p) {
-    std::u16string s;
-    while (p && *p) s += static_cast<char16_t>(*p++);
-    return s;
-}
-const ucs2_char* W(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
-std::u16string Take(ucs2_char* text) {
-    if (!text) return u"<none>";
-    std::u16string s = U(text);
-    msgeng_wstr_free(&text);
-    return s;
-}
+using ui_test::Take;
+using ui_test::U;
+using ui_test::W;
 std::string S(const char* p) { return p ? p : "<none>"; }
 
 // Engine-heap data of the given bytes (the message takes it over).

@@ -13,25 +13,16 @@
 #include "mms_message.h"
 #include "msg_engine_interface.h"
 #include "ui_event_target.h"
+#include "ui_text_support.h"
 
 namespace {
 
 using ui_test::Event;
 using ui_test::EventTarget;
 
-std::u16string U(const ucs2_char* p) {
-    std::u16string s;
-    while (p && *p) s += static_cast<char16_t>(*p++);
-    return s;
-}
-const ucs2_char* W(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
-// An engine-heap text given back as a string; "<none>" for none.
-std::u16string Take(ucs2_char* text) {
-    if (!text) return u"<none>";
-    std::u16string s = U(text);
-    msgeng_wstr_free(&text);
-    return s;
-}
+using ui_test::Take;
+using ui_test::U;
+using ui_test::W;
 
 class MsgEngineHelpers : public engine_test::EngineHeapCase {};
 
