@@ -26,6 +26,12 @@ void AdapterTarget::send(std::uint32_t which, int values, OocWord a1, OocWord a2
 
 namespace {
 
+// The storage events hand a reference over as its binding, a base of the
+// MessageReference at an offset of its own: the target gets the reference.
+MessageReference* AsReference(ReferenceBinding* binding) {
+    return binding ? static_cast<MessageReference*>(binding) : nullptr;
+}
+
 AdapterTarget MakeTarget(void* target, std::uint16_t e1, std::uint16_t e2 = 0, std::uint16_t e3 = 0,
                          std::uint16_t e4 = 0) {
     return AdapterTarget{target, {e1, e2, e3, e4}};
@@ -148,7 +154,7 @@ SendEventAdapter::SendEventAdapter(void* target, std::uint16_t e1, std::uint16_t
 
 int SendEventAdapter::event1(ReferenceBinding* reference, OocWord value) {
     if (target_.target) {
-        target_.send(0, 2, ooc_ptr(reference), value);
+        target_.send(0, 2, ooc_ptr(AsReference(reference)), value);
     } else {
         delete reference;
     }
@@ -181,7 +187,7 @@ int Indication3Adapter::event1() {
 }
 int Indication3Adapter::event2(ReferenceBinding* reference) {
     if (target_.target) {
-        target_.send(1, 1, ooc_ptr(reference));
+        target_.send(1, 1, ooc_ptr(AsReference(reference)));
     } else {
         delete reference;
     }

@@ -10,8 +10,10 @@
 #include "engine_event_adapters.h"
 #include "engine_heap.h"
 #include "engine_test_support.h"
+#include "message_attributes.h"
 #include "mms_message.h"
 #include "msg_engine_interface.h"
+#include "transaction_manager.h"
 #include "ui_event_target.h"
 #include "ui_text_support.h"
 
@@ -96,13 +98,17 @@ TEST_F(MsgEngineHelpers, MmsAddressesAndTheirTypeSuffix) {
 
 constexpr std::uint16_t kE1 = 0x4101, kE2 = 0x4102, kE3 = 0x4103, kE4 = 0x4104;
 
-// A reference as the storage events hand it over: notes its deletion.
-struct ReferenceProbe : ReferenceBinding {
-    explicit ReferenceProbe(bool& deleted) : deleted_(deleted) {}
+// A message reference, which the storage events hand over as its binding
+// (a base at an offset of its own): notes its deletion.
+TransactionManager g_probe_manager(nullptr, nullptr);
+struct ReferenceProbe : MessageReference {
+    explicit ReferenceProbe(bool& deleted) : MessageReference(new MessageAttributes, 2, &g_probe_manager), deleted_(deleted) {}
     ~ReferenceProbe() override { deleted_ = true; }
-    void set_transaction_manager(TransactionManager*) override {}
     bool& deleted_;
 };
+// The binding the storage events pass, and the reference the target gets.
+ReferenceBinding* B(ReferenceProbe* p) { return p; }
+OocWord R(ReferenceProbe* p) { return ooc_ptr(static_cast<MessageReference*>(p)); }
 
 // Values that stand for objects the target receives and does not touch.
 MessageReference* const kReference = reinterpret_cast<MessageReference*>(0x5100);
@@ -118,6 +124,8 @@ protected:
 // afterwards (no engine block is left).
 TEST_F(EventAdapters, OneShotCompletionsSendOneEventAndEnd) {
     void* t = target.as_target();
+    bool sent_deleted = false;
+    ReferenceProbe sent(sent_deleted);
     const struct {
         const char* name;
         std::function<void()> run;
@@ -150,9 +158,9 @@ TEST_F(EventAdapters, OneShotCompletionsSendOneEventAndEnd) {
         {"send 1",
          [&] {
              (new SendEventAdapter(t, kE1, kE2, kE3, kE4))
-                 ->event1(reinterpret_cast<ReferenceBinding*>(0x5300), 0x1234);
+                 ->event1(B(&sent), 0x1234);
          },
-         {kE1, 0x5300, 0x1234, 0}},
+         {kE1, R(&sent), 0x1234, 0}},
         {"send 2", [&] { (new SendEventAdapter(t, kE1, kE2, kE3, kE4))->event2(); }, {kE2, 0, 0, 0}},
         {"send 3", [&] { (new SendEventAdapter(t, kE1, kE2, kE3, kE4))->event3(11, 12); }, {kE3, 11, 12, 0}},
         {"send 4", [&] { (new SendEventAdapter(t, kE1, kE2, kE3, kE4))->event4(13); }, {kE4, 13, 0, 0}},
@@ -173,14 +181,14 @@ TEST_F(EventAdapters, OneShotCompletionsSendOneEventAndEnd) {
 TEST_F(EventAdapters, SendAdapterWithoutTargetDeletesTheReference) {
     bool deleted = false;
     auto* reference = new ReferenceProbe(deleted);
-    EXPECT_EQ((new SendEventAdapter(nullptr, kE1, kE2, kE3, kE4))->event1(reference, 9), 1);
+    EXPECT_EQ((new SendEventAdapter(nullptr, kE1, kE2, kE3, kE4))->event1(B(reference), 9), 1);
     EXPECT_TRUE(deleted);
 
     deleted = false;
     ReferenceProbe kept(deleted);
-    (new SendEventAdapter(target.as_target(), kE1, kE2, kE3, kE4))->event1(&kept, 9);
+    (new SendEventAdapter(target.as_target(), kE1, kE2, kE3, kE4))->event1(B(&kept), 9);
     EXPECT_FALSE(deleted);
-    EXPECT_EQ(target.events(), (std::vector<Event>{{kE1, W_(&kept), 9, 0}}));
+    EXPECT_EQ(target.events(), (std::vector<Event>{{kE1, R(&kept), 9, 0}}));
 }
 
 // Without a target the handed-over objects go with the completion (the
@@ -194,7 +202,7 @@ TEST_F(EventAdapters, OneShotAdaptersWithoutTargetDeleteWhatTheyAreHanded) {
     (new ViewEventAdapter(nullptr, kE1, kE2))->failed(1);
     bool deleted = false;
     Indication3Adapter* lasting = msgeng_observer3_new(nullptr, kE1, kE2, kE3);
-    EXPECT_EQ(lasting->event2(new ReferenceProbe(deleted)), 1);
+    EXPECT_EQ(lasting->event2(B(new ReferenceProbe(deleted))), 1);
     EXPECT_TRUE(deleted);
     msgeng_observer3_delete(lasting);
     EXPECT_TRUE(target.events().empty());
@@ -203,17 +211,17 @@ TEST_F(EventAdapters, OneShotAdaptersWithoutTargetDeleteWhatTheyAreHanded) {
 // The lasting adapters send every call's event and stay until deleted.
 TEST_F(EventAdapters, IndicationAdaptersLastUntilDeleted) {
     void* t = target.as_target();
+    bool deleted = false;
+    ReferenceProbe reference(deleted);
     const std::uint64_t live = engine_heap_figures_get().live_blocks;
     Indication3Adapter* a3 = msgeng_observer3_new(t, kE1, kE2, kE3);
     Indication4Adapter* a4 = msgeng_observer4_new(t, kE1 + 0x10, kE2 + 0x10);
     Indication5Adapter* a5 = msgeng_observer5_new(t, kE1 + 0x20);
     Indication6Adapter* a6 = msgeng_observer6_new(t, kE1 + 0x30, kE2 + 0x30);
     ASSERT_TRUE(a3 && a4 && a5 && a6);
-    bool deleted = false;
-    ReferenceProbe reference(deleted);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(a3->event1(), 1);
-        EXPECT_EQ(a3->event2(&reference), 1);
+        EXPECT_EQ(a3->event2(B(&reference)), 1);
         EXPECT_EQ(a3->event3(21, 22), 1);
         EXPECT_EQ(a4->event1(), 1);
         EXPECT_EQ(a4->event2(), 1);
@@ -221,7 +229,7 @@ TEST_F(EventAdapters, IndicationAdaptersLastUntilDeleted) {
         EXPECT_EQ(a6->event1(), 1);
         EXPECT_EQ(a6->event2(), 1);
     }
-    const std::vector<Event> once = {{kE1, 0, 0, 0},        {kE2, W_(&reference), 0, 0}, {kE3, 21, 22, 0},
+    const std::vector<Event> once = {{kE1, 0, 0, 0},        {kE2, R(&reference), 0, 0}, {kE3, 21, 22, 0},
                                      {kE1 + 0x10, 0, 0, 0}, {kE2 + 0x10, 0, 0, 0},        {kE1 + 0x20, 0, 0, 0},
                                      {kE1 + 0x30, 0, 0, 0}, {kE2 + 0x30, 0, 0, 0}};
     std::vector<Event> twice = once;

@@ -650,12 +650,7 @@ OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-// The send adapter hands the reference over as the storage events' binding,
-// a base of the MessageReference at an offset of its own.
-void DeleteReference(OocWord r) {
-    auto* binding = ooc_as<ReferenceBinding>(r);
-    msgeng_ref_delete_object(binding ? static_cast<MessageReference*>(binding) : nullptr);
-}
+void DeleteReference(OocWord r) { msgeng_ref_delete_object(ooc_as<MessageReference>(r)); }
 void DeleteMessage(D* d, OocWord m) {
     auto* message = ooc_as<MmsMessage>(m);
     if (!message) return;
