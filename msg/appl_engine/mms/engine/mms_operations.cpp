@@ -168,7 +168,10 @@ std::uint32_t MmsOperation::DoCancel() {
             return MMS_CANCEL_FAILED;
         case kAborted:
             return MMS_CANCEL_ABORTED;
+        case kReady:
+            return MMS_CANCEL_READY;
         default:
+            // Cancelling already.
             return MMS_CANCEL_PENDING;
     }
 }

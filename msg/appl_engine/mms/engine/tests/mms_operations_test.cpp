@@ -378,6 +378,20 @@ TEST_F(OperationsTest, CancellingInEachState) {
     Disconnected();
     send->Cancel();
     EXPECT_EQ(send->Cancel(), MMS_CANCEL_ABORTED);
+
+    // Ready again after a retry: left for the owner; cancelling twice.
+    delete send;
+    owner.heard.clear();
+    client.requests.clear();
+    Started();
+    Result(send, 23);
+    EXPECT_EQ(send->Cancel(), MMS_CANCEL_READY);
+    EXPECT_EQ(send->state(), MmsOperation::kReady);
+    send->Start(new MmsMessage);
+    EXPECT_EQ(send->Cancel(), MMS_CANCEL_PENDING);
+    EXPECT_EQ(send->Cancel(), MMS_CANCEL_PENDING);
+    EXPECT_EQ(send->state(), MmsOperation::kCancelling);
+    EXPECT_EQ(client.Count(Request::Disconnect), 1u) << "released once";
 }
 
 TEST_F(OperationsTest, TheListenerRoutesResultsByCookieAndDropsTheRest) {
