@@ -164,6 +164,12 @@ TEST_F(PushHandlerTest, TextsThatDoNotFitTheirFieldsDropTheNotification) {
     bare->SetContentLocation("http://m/bare");
     Push(bare);
     EXPECT_EQ(store->count(), 2u);
+    // Other pushed messages with the same fields never reach the store.
+    const std::string location = "http://m/other";
+    for (std::uint8_t type : {0x86, 0x84, 0x80})
+        Push(mms_engine_test::Decode(NotificationPdu("other", &location, nullptr, type)));
+    EXPECT_EQ(store->count(), 2u);
+    EXPECT_EQ(runner.runs, 2);
 }
 
 TEST_F(PushHandlerTest, ReceptionOffStoresNothing) {
