@@ -11,7 +11,11 @@ MmsOperation::MmsOperation(MmsClientListener* listener, MmsOperationListener* ow
 
 MmsOperation::~MmsOperation() {
     delete timer_;
-    if (listener_) listener_->RemoveOperation(this);
+    if (!listener_) return;
+    listener_->RemoveOperation(this);
+    // The client still holds the operation's disconnect.
+    if (state_ == kReleasingForRetry || state_ == kCancelling || state_ == kCancellingWhileReleasing)
+        listener_->ForgetDisconnect(this);
 }
 
 void MmsOperation::Enter(State state) {
