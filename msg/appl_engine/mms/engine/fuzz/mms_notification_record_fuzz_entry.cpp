@@ -135,7 +135,8 @@ int mms_notification_record_fuzz_one(const std::uint8_t* data, std::size_t size)
                         const std::string id(arg, static_cast<char>('0' + arg % 10));
                         job.SetTransactionId(arg == 0xFF ? nullptr : id.c_str());
                         CheckTexts(*entry);
-                        Check(std::strlen(entry->TransactionId()) == (arg == 0xFF ? 0u : std::min<std::size_t>(arg, 99)));
+                        Check(std::strlen(entry->TransactionId()) ==
+                              (arg == 0xFF ? 0u : std::min<std::size_t>(arg, 99)));
                         break;
                     }
                     case 4: {
