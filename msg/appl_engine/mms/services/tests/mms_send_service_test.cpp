@@ -74,7 +74,7 @@ protected:
         auto* environment = new MessagingEnvironment(storage_, &client_, settings_, nullptr, nullptr);
         engine_ = new MmsEngine(environment);
         engine_->Activate();
-        ASSERT_EQ(client_.listener, factory_ ? client_.listener : nullptr);
+        ASSERT_EQ(client_.listener, engine_->factory()->Listener());
         ASSERT_EQ(engine_->scheduler()->state(), MmsBearerScheduler::kSettling);
     }
     void TearDown() override {
