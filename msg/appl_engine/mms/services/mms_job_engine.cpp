@@ -454,6 +454,8 @@ void MmsJobEngine::store_failed(MmsMessage* message, std::uint8_t code, std::uin
         ++save_attempts_;
         if (state_ == kSaving) Enter(kRoom);
     } else {
+        // The saving has ended: the copy is not kept for a retry.
+        ReleaseCopies();
         save_refused_ = 1;
         FinishJob(1);
         if (state_ == kSaving) Enter(kIdle);

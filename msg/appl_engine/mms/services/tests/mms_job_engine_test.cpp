@@ -189,6 +189,7 @@ TEST_F(JobEngineTest, ASaveRefusedForAnotherReasonEndsTheJobRefused) {
     EXPECT_EQ(Joined(log_), "finish 1,job deleted,job done 1");
     EXPECT_EQ(engine_->save_refused(), 1);
     EXPECT_EQ(engine_->state(), MmsJobEngine::kIdle);
+    EXPECT_EQ(engine_->copy(), nullptr);
     EXPECT_EQ(client_.Count(Request::Respond), 0u);
 }
 
