@@ -89,6 +89,11 @@ protected:
 TEST_F(EngineTest, APushedNotificationIsRetrievedSavedAnsweredAndKeptAsHandled) {
     EXPECT_EQ(client_.activations, 2);  // the case's factory, then the engine's
     EXPECT_EQ(client_.listener, engine_->factory()->Listener());
+    EXPECT_EQ(engine_->factory()->Listener()->SettingsListener(), static_cast<MmsSettingsListener*>(engine_));
+    client_.listener->OnConnectionState(1);
+    EXPECT_TRUE(engine_->connection_active());
+    client_.listener->OnConnectionState(0);
+    EXPECT_FALSE(engine_->connection_active());
     Push("T1");
     EXPECT_EQ(notifications_->count(), 1u);
     engine_->receive_service()->push_handler().OnFirstNetworkState();
