@@ -18,6 +18,7 @@
 #include "mms_client_listener.h"
 #include "mms_job_engine.h"
 #include "mms_message.h"
+#include "mms_operations.h"
 #include "mms_pdu_samples.h"
 #include "mms_push_handler.h"
 #include "services_test_support.h"
@@ -244,6 +245,22 @@ TEST_F(JobEngineTest, ARetrievalRefusedByTheServerContinuesAsARejection) {
     EXPECT_EQ(client_.requests.back().status, MMS_STATUS_UNRECOGNISED);
     AnswerResponse();
     EXPECT_EQ(Joined(log_), "status 132,store phase 2,finish 0,job deleted,job done 0");
+}
+
+TEST_F(JobEngineTest, ARetrievalToBeTriedAgainIsDecidedAgainAfterTheRetryTime) {
+    StartRetrieve();
+    const OocWord cookie = LastCookie(Request::Retrieve);
+    AnswerRetrieve(nullptr, MMS_TRANS_BEARER_FAILED);
+    ASSERT_EQ(client_.Count(Request::Disconnect), 1u);
+    AnswerDisconnect();
+    MmsOperation* operation = factory_->Listener()->FindOperation(cookie);
+    ASSERT_NE(operation, nullptr);
+    // Reception switched off meanwhile: the new decision drops the job.
+    SetItem(1, 0);
+    operation->OnTimer();
+    EXPECT_EQ(Joined(log_), "finish 0,job deleted,job done 0");
+    EXPECT_EQ(client_.Count(Request::Retrieve), 1u);
+    EXPECT_EQ(factory_->Listener()->OperationCount(), 0u);
 }
 
 TEST_F(JobEngineTest, ACancelledRetrievalEndsWhenTheBearerIsReleased) {

@@ -21,6 +21,8 @@
 #include "message_reference.h"
 #include "messaging_environment.h"
 #include "mms_bearer_scheduler.h"
+#include "mms_client_listener.h"
+#include "mms_operations.h"
 #include "mms_engine.h"
 #include "mms_message.h"
 #include "mms_pdu_samples.h"
@@ -187,6 +189,29 @@ TEST_F(SendServiceTest, WithoutThePcOutboxTheClientSendsAndTheAnswerDecides) {
     AnswerDisconnect();
     EXPECT_EQ(engine_->scheduler()->state(), MmsBearerScheduler::kIdle);
     EXPECT_TRUE(OutboxFiles().empty());
+}
+
+TEST_F(SendServiceTest, ASendToBeTriedAgainReadsTheMessageAgainAfterTheRetryTime) {
+    Settle();
+    AnswerDisconnect();
+    client_.requests.clear();
+    engine_->SendNew(Message(), &listener_);
+    ASSERT_EQ(client_.Count(Request::Send), 1u);
+    const OocWord cookie = LastCookie(Request::Send);
+    // The bearer failed: the operation releases it, then waits.
+    AnswerSend(MMS_TRANS_BEARER_FAILED);
+    ASSERT_EQ(client_.Count(Request::Disconnect), 1u);
+    AnswerDisconnect();
+    MmsOperation* operation = engine_->factory()->Listener()->FindOperation(cookie);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->state(), MmsOperation::kRetryTimer);
+    operation->OnTimer();
+    // Read again and handed to the client with the same operation.
+    ASSERT_EQ(client_.Count(Request::Send), 2u);
+    EXPECT_EQ(LastCookie(Request::Send), cookie);
+    AnswerSend(MMS_TRANS_OK);
+    EXPECT_EQ(engine_->sent(), 1u);
+    EXPECT_EQ(CountIn(3), 0u);
 }
 
 TEST_F(SendServiceTest, AStoredMessageIsMovedIntoTheOutboxAndSent) {
