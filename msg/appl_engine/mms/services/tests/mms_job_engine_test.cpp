@@ -301,6 +301,7 @@ protected:
 
 TEST_F(ReceivedTest, AMessageIsSavedIntoTheInboxAndTheObserverTakesItsReference) {
     environment_->SetReceivedObserver(&observer_);
+    const MmsReceivedSaves before = mms_received_saves();
     engine_->SaveReceived(Message(46080));
     EXPECT_EQ(Joined(log_), "stored");
     EXPECT_EQ(CountIn(2), 1u);
@@ -309,6 +310,8 @@ TEST_F(ReceivedTest, AMessageIsSavedIntoTheInboxAndTheObserverTakesItsReference)
     EXPECT_EQ(CountIn(2), 1u);
     EXPECT_EQ(engine_->state(), MmsJobEngine::kIdle);
     EXPECT_TRUE(client_.requests.empty());
+    EXPECT_EQ(mms_received_saves().stored, before.stored + 1);
+    EXPECT_EQ(mms_received_saves().failed, before.failed + 1);
 }
 
 TEST_F(ReceivedTest, WithoutAnObserverTheReferenceIsDeletedAndNoRoomIsAGiveUp) {
