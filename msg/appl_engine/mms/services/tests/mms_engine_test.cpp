@@ -121,6 +121,42 @@ TEST_F(EngineTest, APushedNotificationIsRetrievedSavedAnsweredAndKeptAsHandled) 
     EXPECT_EQ(CountIn(2), 1u);
 }
 
+TEST_F(EngineTest, ABearerRequestWhileTheUserIsAskedForRoomIsGrantedAtOnce) {
+    Push("T2");
+    engine_->receive_service()->push_handler().OnFirstNetworkState();
+    Settle();
+    ASSERT_EQ(client_.Count(Request::Retrieve), 1u);
+    FillLeaving(3000);
+    AnswerRetrieve(mms_engine_test::Decode(services_test::RetrieveConfPdu(6000)));
+    ASSERT_EQ(client_.Count(Request::Disconnect), 1u);
+    AnswerDisconnect();
+    ASSERT_EQ(Joined(heard_.log), "no room");
+    // The question stays open; the bearer is not needed meanwhile.
+    Log heard;
+    struct Requester final : MmsBearerRequester {
+        explicit Requester(Log& l) : log(l) {}
+        void OnBearer(std::uint8_t code) override { log.push_back("bearer " + std::to_string(code)); }
+        Log& log;
+    } requester(heard);
+    engine_->AddRequester(&requester);
+    EXPECT_EQ(Joined(heard), "bearer 0");
+    EXPECT_EQ(engine_->scheduler()->state(), MmsBearerScheduler::kRunning);
+    // Given up: the job ends; with the requester there the bearer is
+    // released before the scheduler grants.
+    mms_engine_give_up(engine_);
+    ASSERT_EQ(client_.Count(Request::Disconnect), 2u);
+    AnswerDisconnect();
+    EXPECT_EQ(engine_->scheduler()->state(), MmsBearerScheduler::kGranting);
+    EXPECT_EQ(Joined(heard), "bearer 0");
+    engine_->RemoveRequester(&requester);
+    EXPECT_EQ(Joined(heard), "bearer 0,bearer 2");
+    EXPECT_EQ(CountIn(2), 0u);
+    // A given-up notification stays stored as new: once the bearer is back
+    // its message is fetched again.
+    EXPECT_EQ(notifications_->count(), 1u);
+    EXPECT_EQ(client_.Count(Request::Retrieve), 2u);
+}
+
 TEST_F(EngineTest, NoRoomIsAskedThroughTheCallbacksAndAnsweredThroughTheCFunctions) {
     FillLeaving(3000);
     engine_->SaveReceived(mms_engine_test::Decode(services_test::RetrieveConfPdu(6000)));
