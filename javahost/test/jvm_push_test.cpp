@@ -52,7 +52,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "MmsClientEngine.h"
+#include "mms_job_engine.h"
 #include "RipApp.h"
 #include "SimDevice.h"
 #include "SimOS.h"
@@ -315,16 +315,15 @@ unsigned Sls() {
 }
 
 // What the MMS engine's saver of received messages has ended since the
-// process began: stored in the inbox, and failed (0xFFFF before the saver
-// exists).
+// process began: stored in the inbox, and failed.
 struct SaverEnds {
-    std::uint32_t stored = 0xFFFF;
-    std::uint32_t failed = 0xFFFF;
+    std::uint32_t stored = 0;
+    std::uint32_t failed = 0;
     bool operator==(const SaverEnds&) const = default;
 };
 SaverEnds Saved() {
-    MmsReceiver* saver = mms_receiver_peek();
-    return saver ? SaverEnds{saver->stored_count(), saver->failed_count()} : SaverEnds{};
+    const MmsReceivedSaves saves = mms_received_saves();
+    return SaverEnds{saves.stored, saves.failed};
 }
 
 int g_received = 0;  // pushes the content listener heard so far
@@ -466,8 +465,8 @@ void CheckMms(std::ostringstream& problems) {
         problems << "the MMS push was refused\n";
         return;
     }
-    const std::uint32_t stored = before.stored == 0xFFFF ? 0 : before.stored;
-    const std::uint32_t failed = before.failed == 0xFFFF ? 0 : before.failed;
+    const std::uint32_t stored = before.stored;
+    const std::uint32_t failed = before.failed;
     if (!WaitFor([&] { return Saved() == SaverEnds{stored + 1, failed}; })) {
         const SaverEnds now = Saved();
         problems << "the MMS was not saved into the inbox: " << now.stored << " stored, " << now.failed
