@@ -9,6 +9,7 @@
 #include "engine_heap.h"
 #include "mms_message.h"
 #include "mms_settings_store.h"
+#include "notification_slots.h"
 #include "notification_store.h"
 
 namespace {
@@ -19,26 +20,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-class Slots final : public SettingsStore {
-public:
-    int write(std::uint32_t record, const std::uint8_t* data, std::uint32_t length) override {
-        Check(record >= 1 && record <= 30 && length == nr::kSize);
-        if (fail_writes) return 0;
-        records[record].assign(data, data + length);
-        return 1;
-    }
-    int read(std::uint32_t record, std::uint8_t* buffer, std::uint32_t length) override {
-        Check(record >= 1 && record <= 30 && length == nr::kSize);
-        auto at = records.find(record);
-        if (at == records.end() || at->second.size() != length) return 0;
-        std::memcpy(buffer, at->second.data(), length);
-        return 1;
-    }
-    int remove(std::uint32_t record) override { return records.erase(record) ? 1 : 0; }
-
-    std::map<std::uint32_t, std::vector<std::uint8_t>> records;
-    bool fail_writes = false;
-};
+using Slots = NotificationSlots;
 
 std::uint16_t SequenceOf(const std::vector<std::uint8_t>& record) {
     std::uint16_t s = 0;

@@ -376,18 +376,21 @@ void MmsJobEngine::OnDone() {
             break;
         }
         case 4:
-            DeleteResponse();
-            FinishJob(1);
-            if (state_ == kAccepting) Enter(kIdle);
-            break;
         case 5:
-            DeleteResponse();
-            FinishJob(0);
-            if (state_ == kRejecting) Enter(kIdle);
+            AnswerEnded();
             break;
         default:
             break;
     }
+}
+
+// The answer to the server went out or failed: either way the job ends,
+// an acceptance keeping its record.
+void MmsJobEngine::AnswerEnded() {
+    const bool accepting = action_ == 4;
+    DeleteResponse();
+    FinishJob(accepting ? 1 : 0);
+    if (state_ == (accepting ? kAccepting : kRejecting)) Enter(kIdle);
 }
 
 void MmsJobEngine::OnFailed() {
@@ -407,14 +410,8 @@ void MmsJobEngine::OnFailed() {
             break;
         }
         case 4:
-            DeleteResponse();
-            FinishJob(1);
-            if (state_ == kAccepting) Enter(kIdle);
-            break;
         case 5:
-            DeleteResponse();
-            FinishJob(0);
-            if (state_ == kRejecting) Enter(kIdle);
+            AnswerEnded();
             break;
         default:
             break;

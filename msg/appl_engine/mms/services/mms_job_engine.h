@@ -110,6 +110,7 @@ private:
     void Start(std::uint32_t action);
     void Decide();
     void FinishJob(std::uint8_t flag);
+    void AnswerEnded();
     // Takes the message: its PDU into the copy buffer, and the copy decoded
     // from it; none when the PDU is over the limit or cannot be had.
     void MakeCopy(MmsMessage* message);

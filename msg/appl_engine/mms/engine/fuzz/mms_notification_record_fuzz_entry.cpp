@@ -11,6 +11,7 @@
 #include "mms_notification.h"
 #include "mms_push_handler.h"
 #include "mms_settings_store.h"
+#include "notification_slots.h"
 #include "notification_store.h"
 
 namespace {
@@ -22,25 +23,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-class Slots final : public SettingsStore {
-public:
-    int write(std::uint32_t record, const std::uint8_t* data, std::uint32_t length) override {
-        Check(record >= 1 && record <= 30 && length == nr::kSize);
-        if (fail_writes) return 0;
-        records[record].assign(data, data + length);
-        return 1;
-    }
-    int read(std::uint32_t record, std::uint8_t* buffer, std::uint32_t length) override {
-        auto at = records.find(record);
-        if (at == records.end() || at->second.size() != length) return 0;
-        std::memcpy(buffer, at->second.data(), length);
-        return 1;
-    }
-    int remove(std::uint32_t record) override { return records.erase(record) ? 1 : 0; }
-
-    std::map<std::uint32_t, Bytes> records;
-    bool fail_writes = false;
-};
+using Slots = NotificationSlots;
 
 std::uint16_t EntryId(const Bytes& record) {
     std::uint16_t id = 0;
