@@ -30,32 +30,75 @@ const char* or_empty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-NotificationEntry::NotificationEntry(NotificationStore* store, std::uint8_t slot, const std::uint8_t* record)
+MmsNotificationEntry::MmsNotificationEntry(NotificationStore* store, std::uint8_t slot, const std::uint8_t* record)
     : store_(store), slot_(slot) {
-    std::memcpy(&sequence_, record + nr::kSequence, sizeof sequence_);
+    std::memcpy(&entry_id_, record + nr::kEntryId, sizeof entry_id_);
     class_ = record[nr::kClass];
-    flag_ = record[nr::kFlag];
+    acknowledge_ = record[nr::kAcknowledge];
     get_text(location_, record + nr::kLocation, nr::kLocationSize);
-    option_ = record[nr::kOption];
-    state_ = record[nr::kState];
+    status_ = record[nr::kStatus];
+    phase_ = record[nr::kPhase];
     get_text(transaction_, record + nr::kTransaction, nr::kTransactionSize);
 }
 
-void NotificationEntry::to_record(std::uint8_t* record) const {
+void MmsNotificationEntry::Export(std::uint8_t* record) const {
     std::memset(record, 0, nr::kSize);
-    std::memcpy(record + nr::kSequence, &sequence_, sizeof sequence_);
+    std::memcpy(record + nr::kEntryId, &entry_id_, sizeof entry_id_);
     record[nr::kClass] = class_;
-    record[nr::kFlag] = flag_;
+    record[nr::kAcknowledge] = acknowledge_;
     put_text(record + nr::kLocation, nr::kLocationSize, location_);
-    record[nr::kOption] = option_;
-    record[nr::kState] = state_;
+    record[nr::kStatus] = status_;
+    record[nr::kPhase] = phase_;
     put_text(record + nr::kTransaction, nr::kTransactionSize, transaction_);
 }
 
-bool NotificationEntry::save() { return store_ && store_->update(this); }
-bool NotificationEntry::remove(bool keep) { return store_ && store_->remove(this, keep); }
+void MmsNotificationEntry::SetTransactionId(const char* id) {
+    std::uint8_t field[nr::kTransactionSize];
+    put_text(field, nr::kTransactionSize, id);
+    get_text(transaction_, field, nr::kTransactionSize);
+}
 
-std::uint8_t NotificationEntry::class_code(const char* message_class) {
+bool MmsNotificationEntry::Store() { return store_ && store_->update(this); }
+
+void MmsNotificationEntry::Finish(bool keep) {
+    if (store_) store_->remove(this, keep);
+}
+
+bool MmsNotificationEntry::Forget() {
+    entry_id_ = 0;
+    return Store();
+}
+
+bool MmsNotificationEntry::Match(MmsMessage& notification) const {
+    const char* transaction = notification.TransactionId();
+    const char* location = notification.ContentLocation();
+    return transaction && location && std::strcmp(transaction, transaction_) == 0 &&
+           std::strcmp(location, location_) == 0;
+}
+
+MmsMessage* MmsNotificationEntry::GetNotification() {
+    auto* message = new MmsMessage;
+    if (!message) {
+        engine_debug_printf("NOTIFICATION STORE : no memory for the notification of slot %u\n", unsigned(slot_));
+        return nullptr;
+    }
+    const bool located = location_[0] == '\0' || message->SetContentLocation(location_);
+    const bool named = transaction_[0] == '\0' || message->SetTransactionId(transaction_);
+    if (!located || !named) {
+        engine_debug_printf("NOTIFICATION STORE : notification of slot %u not built\n", unsigned(slot_));
+        delete message;
+        return nullptr;
+    }
+    return message;
+}
+
+bool MmsNotificationEntry::RecordIsEmpty(const std::uint8_t* record) {
+    std::uint16_t id = 0;
+    std::memcpy(&id, record + nr::kEntryId, sizeof id);
+    return id == 0;
+}
+
+std::uint8_t MmsNotificationEntry::ClassCode(const char* message_class) {
     static const char* const kNames[] = {"Personal", "Advertisement", "Informational", "Auto"};
     if (message_class)
         for (std::uint8_t i = 0; i < 4; ++i)
@@ -63,15 +106,15 @@ std::uint8_t NotificationEntry::class_code(const char* message_class) {
     return nr::kPersonal;
 }
 
-void NotificationEntry::fill_record(std::uint8_t* record, std::uint16_t sequence, MmsMessage& notification,
-                                    std::uint8_t option) {
+void MmsNotificationEntry::BuildRecord(std::uint8_t* record, std::uint16_t entry_id, MmsMessage& notification,
+                                       std::uint8_t status) {
     std::memset(record, 0, nr::kSize);
-    std::memcpy(record + nr::kSequence, &sequence, sizeof sequence);
-    record[nr::kClass] = class_code(notification.MessageClass());
-    record[nr::kFlag] = 0;
+    std::memcpy(record + nr::kEntryId, &entry_id, sizeof entry_id);
+    record[nr::kClass] = ClassCode(notification.MessageClass());
+    record[nr::kAcknowledge] = 0;
     put_text(record + nr::kLocation, nr::kLocationSize, notification.ContentLocation());
-    record[nr::kOption] = option;
-    record[nr::kState] = nr::kStored;
+    record[nr::kStatus] = status;
+    record[nr::kPhase] = nr::kStored;
     put_text(record + nr::kTransaction, nr::kTransactionSize, notification.TransactionId());
 }
 
@@ -95,8 +138,8 @@ void NotificationStore::rescan() {
     next_sequence_ = 1;
     for (std::uint8_t n = 1; n <= kSlots; ++n) {
         Slot* slot = slot_of(n);
-        NotificationEntry* entry = load(n);
-        if (entry && entry->state() != nr::kHandled) {
+        MmsNotificationEntry* entry = load(n);
+        if (entry && entry->GetPhase() != nr::kHandled) {
             for (used_.reset_cursor(); !used_.at_end(); used_.advance())
                 if (static_cast<Slot*>(used_.current())->sequence >= slot->sequence) break;
             used_.insert_at_cursor(slot);
@@ -111,27 +154,27 @@ void NotificationStore::rescan() {
     }
 }
 
-NotificationEntry* NotificationStore::load(std::uint8_t number) {
+MmsNotificationEntry* NotificationStore::load(std::uint8_t number) {
     Slot* slot = slot_of(number);
     if (!slot || !storage_) return nullptr;
     if (storage_->read(number, buffer_, record_size_) != 1) return nullptr;
     std::uint16_t sequence = 0;
-    std::memcpy(&sequence, buffer_ + nr::kSequence, sizeof sequence);
+    std::memcpy(&sequence, buffer_ + nr::kEntryId, sizeof sequence);
     slot->sequence = sequence;
     if (sequence == 0) return nullptr;
-    auto* entry = new NotificationEntry(this, number, buffer_);
+    auto* entry = new MmsNotificationEntry(this, number, buffer_);
     if (!entry) engine_debug_printf("NOTIFICATION STORE : no memory for the entry of slot %u\n", unsigned(number));
     return entry;
 }
 
-NotificationEntry* NotificationStore::first() {
+MmsNotificationEntry* NotificationStore::first() {
     // An unreadable slot is free after a rescan: each round has one used
     // slot fewer.
     for (std::uint32_t round = 0; round <= kSlots; ++round) {
         used_.reset_cursor();
         auto* slot = static_cast<Slot*>(used_.current());
         if (!slot) return nullptr;
-        if (NotificationEntry* entry = load(slot->number)) return entry;
+        if (MmsNotificationEntry* entry = load(slot->number)) return entry;
         engine_debug_printf("NOTIFICATION STORE : slot %u unreadable, rescanning\n", unsigned(slot->number));
         rescan();
     }
@@ -155,7 +198,7 @@ std::uint16_t NotificationStore::give_sequence() {
     return sequence;
 }
 
-bool NotificationStore::add(MmsMessage& notification, std::uint8_t option) {
+bool NotificationStore::add(MmsMessage& notification, std::uint8_t status) {
     if (!storage_) return false;
     if (contains(notification)) {
         engine_debug_printf("NOTIFICATION STORE : notification stored already, refused\n");
@@ -167,7 +210,7 @@ bool NotificationStore::add(MmsMessage& notification, std::uint8_t option) {
         return false;
     }
     const std::uint16_t sequence = give_sequence();
-    NotificationEntry::fill_record(buffer_, sequence, notification, option);
+    MmsNotificationEntry::BuildRecord(buffer_, sequence, notification, status);
     if (storage_->write(slot->number, buffer_, record_size_) != 1) {
         engine_debug_printf("NOTIFICATION STORE : slot %u not written\n", unsigned(slot->number));
         free_.push_back(slot);
@@ -178,34 +221,34 @@ bool NotificationStore::add(MmsMessage& notification, std::uint8_t option) {
     return true;
 }
 
-bool NotificationStore::write_entry(const NotificationEntry& entry) {
-    if (!storage_ || !slot_of(entry.slot())) return false;
-    entry.to_record(buffer_);
-    return storage_->write(entry.slot(), buffer_, record_size_) == 1;
+bool NotificationStore::write_entry(const MmsNotificationEntry& entry) {
+    if (!storage_ || !slot_of(entry.SlotNumber())) return false;
+    entry.Export(buffer_);
+    return storage_->write(entry.SlotNumber(), buffer_, record_size_) == 1;
 }
 
-bool NotificationStore::update(NotificationEntry* entry) {
+bool NotificationStore::update(MmsNotificationEntry* entry) {
     if (!entry) return false;
     if (write_entry(*entry)) {
-        slot_of(entry->slot())->sequence = entry->sequence();
+        slot_of(entry->SlotNumber())->sequence = entry->EntryId();
         return true;
     }
-    engine_debug_printf("NOTIFICATION STORE : slot %u not updated, removed\n", unsigned(entry->slot()));
+    engine_debug_printf("NOTIFICATION STORE : slot %u not updated, removed\n", unsigned(entry->SlotNumber()));
     remove(entry, false);
     return false;
 }
 
-bool NotificationStore::remove(NotificationEntry* entry, bool keep) {
-    Slot* slot = entry ? slot_of(entry->slot()) : nullptr;
+bool NotificationStore::remove(MmsNotificationEntry* entry, bool keep) {
+    Slot* slot = entry ? slot_of(entry->SlotNumber()) : nullptr;
     if (!slot) return used_.is_empty();
     if (keep)
-        entry->set_state(nr::kHandled);
+        entry->SetPhase(nr::kHandled);
     else
-        entry->set_sequence(0);
+        entry->SetEntryId(0);
     // When this write fails the slot is only freed.
     if (!write_entry(*entry))
         engine_debug_printf("NOTIFICATION STORE : slot %u not written on removal\n", unsigned(slot->number));
-    slot->sequence = entry->sequence();
+    slot->sequence = entry->EntryId();
     used_.remove_item(slot);
     free_.remove_item(slot);
     free_.push_back(slot);
@@ -217,10 +260,10 @@ bool NotificationStore::remove(NotificationEntry* entry, bool keep) {
 }
 
 bool NotificationStore::matches(Slot* slot, const char* transaction, const char* location) {
-    NotificationEntry* entry = load(slot->number);
+    MmsNotificationEntry* entry = load(slot->number);
     if (!entry) return false;
     const bool same =
-        std::strcmp(entry->transaction_id(), transaction) == 0 && std::strcmp(entry->location(), location) == 0;
+        std::strcmp(entry->TransactionId(), transaction) == 0 && std::strcmp(entry->ContentLocation(), location) == 0;
     delete entry;
     return same;
 }

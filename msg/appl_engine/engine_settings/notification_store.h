@@ -1,79 +1,101 @@
 // NotificationStore: the MMS notifications that wait on the network until
 // their messages are fetched, at most 30, one to a numbered slot (1 to 30)
 // of the engine's settings store, kept across a restart. The stored ones
-// are handed out oldest first by their sequence numbers; a notification
-// already stored (same transaction id and content location) is refused,
-// and a handled one keeps its record (state 4) to go on refusing its
-// repeats.
+// are handed out oldest first by their entry ids (running numbers given
+// as they are stored); a notification already stored (same transaction id
+// and content location) is refused, and a handled one keeps its record
+// (phase 4, done) to go on refusing its repeats.
 #pragma once
 
 #include <cstdint>
 
 #include "engine_heap.h"
+#include "mms_notification.h"
 #include "pointer_list.h"
 
 class MmsMessage;
+class MmsNotificationEntry;
 class NotificationStore;
 class SettingsStore;
 
-// The stored record of a waiting notification (364 bytes).
+// The stored record of a waiting notification (364 bytes; bytes 262 and
+// 263 are padding, written as 0).
 namespace notification_record {
 constexpr std::uint32_t kSize = 364;
-constexpr std::uint32_t kSequence = 0;  // 2 bytes, host order; 0: empty
+constexpr std::uint32_t kEntryId = 0;  // 2 bytes, host order; 0: empty
 constexpr std::uint32_t kClass = 2;
-constexpr std::uint32_t kFlag = 3;
+constexpr std::uint32_t kAcknowledge = 3;
 constexpr std::uint32_t kLocation = 4;  // 256 bytes, zero-terminated
 constexpr std::uint32_t kLocationSize = 256;
-constexpr std::uint32_t kOption = 260;
-constexpr std::uint32_t kState = 261;
+constexpr std::uint32_t kStatus = 260;
+constexpr std::uint32_t kPhase = 261;
 constexpr std::uint32_t kTransaction = 264;  // 100 bytes, zero-terminated
 constexpr std::uint32_t kTransactionSize = 100;
-constexpr std::uint8_t kStored = 1;
-constexpr std::uint8_t kHandled = 4;
-constexpr std::uint8_t kPersonal = 128;
+constexpr std::uint8_t kStored = MMS_PHASE_NEW;
+constexpr std::uint8_t kHandled = MMS_PHASE_DONE;
+constexpr std::uint8_t kPersonal = MMS_CLASS_PERSONAL;
 }  // namespace notification_record
 
-// One stored notification, made from its slot's record.
-class NotificationEntry final : public EngineObject {
+// One stored notification, made from its slot's record: the job the MMS
+// engine works on. Its texts are held within their record fields' sizes.
+class MmsNotificationEntry final : public EngineObject, public IMmsNotification {
 public:
     // From a record as read (its texts cut at their fields' ends).
-    NotificationEntry(NotificationStore* store, std::uint8_t slot, const std::uint8_t* record);
+    MmsNotificationEntry(NotificationStore* store, std::uint8_t slot, const std::uint8_t* record);
 
-    void to_record(std::uint8_t* record) const;
-    // Through the store's update and remove.
-    bool save();
-    bool remove(bool keep);
+    // ---- The job.
+    std::uint8_t IsAcknowledge() override { return acknowledge_; }
+    std::uint8_t GetStatus() override { return status_; }
+    void SetStatus(std::uint8_t status) override { status_ = status; }
+    std::uint8_t GetPhase() override { return phase_; }
+    void SetPhase(std::uint8_t phase) override { phase_ = phase; }
+    void SetTransactionId(const char* id) override;
+    // Through the store's update (which finishes the entry when the record
+    // cannot be written).
+    bool Store() override;
+    bool IsAdvertisement() override { return class_ == MMS_CLASS_ADVERTISEMENT; }
+    void SetAcknowledge(std::uint8_t acknowledge) override { acknowledge_ = acknowledge; }
+    // Through the store's remove.
+    void Finish(bool keep) override;
+    // Each text that is not empty is set.
+    MmsMessage* GetNotification() override;
 
-    std::uint8_t slot() const { return slot_; }
-    std::uint16_t sequence() const { return sequence_; }
-    void set_sequence(std::uint16_t sequence) { sequence_ = sequence; }
-    std::uint8_t message_class() const { return class_; }
-    std::uint8_t flag() const { return flag_; }
-    void set_flag(std::uint8_t flag) { flag_ = flag; }
-    const char* location() const { return location_; }
-    const char* transaction_id() const { return transaction_; }
-    std::uint8_t option() const { return option_; }
-    std::uint8_t state() const { return state_; }
-    void set_state(std::uint8_t state) { state_ = state; }
+    // ---- For the store.
+    void Export(std::uint8_t* record) const;
+    std::uint8_t SlotNumber() const { return slot_; }
+    std::uint16_t EntryId() const { return entry_id_; }
+    void SetEntryId(std::uint16_t id) { entry_id_ = id; }
+    // Both the message's "X-Mms-Transaction-Id" and its
+    // "X-Mms-Content-Location" equal the entry's, with case.
+    bool Match(MmsMessage& notification) const;
+    // Entry id 0, then Store.
+    bool Forget();
+    std::uint8_t MessageClass() const { return class_; }
+    const char* ContentLocation() const { return location_; }
+    const char* TransactionId() const { return transaction_; }
 
-    // The record of a new notification: its sequence, class, content
-    // location and transaction id, the option, state 1.
-    static void fill_record(std::uint8_t* record, std::uint16_t sequence, MmsMessage& notification,
-                            std::uint8_t option);
-    // The class code of an "X-Mms-Message-Class" text (128 for none or one
+    // ---- Record helpers.
+    static constexpr std::uint32_t RecordSize() { return notification_record::kSize; }
+    static bool RecordIsEmpty(const std::uint8_t* record);
+    // The record of a new notification: its entry id, class, content
+    // location and transaction id (cut to their fields), acknowledge 0, the
+    // status, phase 1.
+    static void BuildRecord(std::uint8_t* record, std::uint16_t entry_id, MmsMessage& notification,
+                            std::uint8_t status);
+    // The class code of an "X-Mms-Message-Class" text (0x80 for none or one
     // not known).
-    static std::uint8_t class_code(const char* message_class);
+    static std::uint8_t ClassCode(const char* message_class);
 
 private:
     NotificationStore* store_;
     std::uint8_t slot_;
-    std::uint16_t sequence_;
-    std::uint8_t class_;
-    std::uint8_t flag_;
+    std::uint16_t entry_id_;
     char location_[notification_record::kLocationSize];
-    std::uint8_t option_;
-    std::uint8_t state_;
     char transaction_[notification_record::kTransactionSize];
+    std::uint8_t class_;
+    std::uint8_t acknowledge_;
+    std::uint8_t status_;
+    std::uint8_t phase_;
 };
 
 class NotificationStore final : public EngineObject {
@@ -91,16 +113,16 @@ public:
     std::uint32_t count() const { return used_.count(); }
     // False when the notification is stored already, no slot is free or
     // its record cannot be written.
-    bool add(MmsMessage& notification, std::uint8_t option);
+    bool add(MmsMessage& notification, std::uint8_t status);
     // The oldest used slot's entry (the caller deletes it), or null.
-    NotificationEntry* first();
+    MmsNotificationEntry* first();
     // The slot's entry, or null when unreadable or empty.
-    NotificationEntry* load(std::uint8_t slot);
+    MmsNotificationEntry* load(std::uint8_t slot);
     // The entry's record written; on failure the entry is removed.
-    bool update(NotificationEntry* entry);
+    bool update(MmsNotificationEntry* entry);
     // With keep the record stays as handled, else it is emptied; the slot
     // goes to the end of the free list. True when no used slot is left.
-    bool remove(NotificationEntry* entry, bool keep);
+    bool remove(MmsNotificationEntry* entry, bool keep);
     bool contains(MmsMessage& notification);
 
     bool emptied() const { return emptied_ != 0; }
@@ -119,7 +141,7 @@ private:
     // (or when it is held) the lowest number no used slot holds.
     std::uint16_t give_sequence();
     bool held(std::uint16_t sequence);
-    bool write_entry(const NotificationEntry& entry);
+    bool write_entry(const MmsNotificationEntry& entry);
     bool matches(Slot* slot, const char* transaction, const char* location);
     static std::uint32_t list_slots(PointerList& list, std::uint8_t* out, std::uint32_t max);
 

@@ -55,7 +55,7 @@ void CheckSlots(NotificationStore& store, Slots& slots, bool ascending) {
         Check(used[i] >= 1 && used[i] <= 30 && !seen[used[i]]);
         seen[used[i]] = true;
         auto at = slots.records.find(used[i]);
-        if (at != slots.records.end() && at->second[nr::kState] != nr::kHandled) Check(SequenceOf(at->second) != 0);
+        if (at != slots.records.end() && at->second[nr::kPhase] != nr::kHandled) Check(SequenceOf(at->second) != 0);
     }
     for (std::uint32_t i = 0; i < f; ++i) {
         Check(free[i] >= 1 && free[i] <= 30 && !seen[free[i]]);
@@ -66,11 +66,11 @@ void CheckSlots(NotificationStore& store, Slots& slots, bool ascending) {
         Check(SequenceOf(slots.records[used[i - 1]]) <= SequenceOf(slots.records[used[i]]));
 }
 
-void CheckEntry(const NotificationEntry* entry) {
+void CheckEntry(const MmsNotificationEntry* entry) {
     if (!entry) return;
-    Check(strnlen(entry->location(), nr::kLocationSize) < nr::kLocationSize);
-    Check(strnlen(entry->transaction_id(), nr::kTransactionSize) < nr::kTransactionSize);
-    Check(entry->sequence() != 0);
+    Check(strnlen(entry->ContentLocation(), nr::kLocationSize) < nr::kLocationSize);
+    Check(strnlen(entry->TransactionId(), nr::kTransactionSize) < nr::kTransactionSize);
+    Check(entry->EntryId() != 0);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ int notification_store_fuzz_one(const std::uint8_t* data, std::size_t size) {
             std::vector<std::uint8_t> record(nr::kSize, c);
             if (at + 4 <= size) {
                 std::memcpy(record.data(), data + at, 2);
-                record[nr::kState] = data[at + 2];
+                record[nr::kPhase] = data[at + 2];
                 const std::size_t n = std::min<std::size_t>(data[at + 3], size - (at + 4));
                 at += 4;
                 std::memcpy(record.data() + nr::kLocation, data + at, std::min<std::size_t>(n, nr::kLocationSize));
@@ -113,9 +113,9 @@ int notification_store_fuzz_one(const std::uint8_t* data, std::size_t size) {
                 }
                 case 1:
                 case 2: {
-                    NotificationEntry* e = store->first();
+                    MmsNotificationEntry* e = store->first();
                     CheckEntry(e);
-                    if (e) e->remove(op % 7 == 1);
+                    if (e) e->Finish(op % 7 == 1);
                     delete e;
                     break;
                 }
@@ -124,9 +124,9 @@ int notification_store_fuzz_one(const std::uint8_t* data, std::size_t size) {
                     CheckSlots(*store, slots, true);
                     break;
                 case 4: {
-                    NotificationEntry* e = store->load(static_cast<std::uint8_t>(arg % 32));
+                    MmsNotificationEntry* e = store->load(static_cast<std::uint8_t>(arg % 32));
                     CheckEntry(e);
-                    if (e) e->save();
+                    if (e) e->Store();
                     delete e;
                     break;
                 }

@@ -39,7 +39,7 @@ Bytes Record(std::uint16_t sequence, const std::string& transaction, const std::
     std::memcpy(r.data(), &sequence, 2);
     r[nr::kClass] = nr::kPersonal;
     std::memcpy(r.data() + nr::kLocation, location.data(), std::min<std::size_t>(location.size(), 255));
-    r[nr::kState] = state;
+    r[nr::kPhase] = state;
     std::memcpy(r.data() + nr::kTransaction, transaction.data(), std::min<std::size_t>(transaction.size(), 99));
     return r;
 }
@@ -96,15 +96,15 @@ TEST_F(NotificationStoreTest, ANotificationIsStoredInItsRecord) {
     const Bytes r = Stored(static_cast<std::uint16_t>(Used()[0]));
     Bytes expected = Record(1, "T-0001", "http://mmsc.example/m1");
     expected[nr::kClass] = 130;
-    expected[nr::kOption] = 5;
+    expected[nr::kStatus] = 5;
     EXPECT_EQ(r, expected);
-    NotificationEntry* entry = store.first();
+    MmsNotificationEntry* entry = store.first();
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->sequence(), 1);
-    EXPECT_STREQ(entry->transaction_id(), "T-0001");
-    EXPECT_STREQ(entry->location(), "http://mmsc.example/m1");
-    EXPECT_EQ(entry->option(), 5);
-    EXPECT_EQ(entry->state(), nr::kStored);
+    EXPECT_EQ(entry->EntryId(), 1);
+    EXPECT_STREQ(entry->TransactionId(), "T-0001");
+    EXPECT_STREQ(entry->ContentLocation(), "http://mmsc.example/m1");
+    EXPECT_EQ(entry->GetStatus(), 5);
+    EXPECT_EQ(entry->GetPhase(), nr::kStored);
     delete entry;
 }
 
@@ -114,7 +114,7 @@ TEST_F(NotificationStoreTest, TheClassCodeComesFromTheMessageClass) {
         std::uint8_t code;
     } cases[] = {{nullptr, 128}, {"Personal", 128}, {"Advertisement", 129}, {"Informational", 130},
                  {"Auto", 131},  {"auto", 131},     {"Gossip", 128}};
-    for (const auto& c : cases) EXPECT_EQ(NotificationEntry::class_code(c.text), c.code) << (c.text ? c.text : "none");
+    for (const auto& c : cases) EXPECT_EQ(MmsNotificationEntry::ClassCode(c.text), c.code) << (c.text ? c.text : "none");
 }
 
 TEST_F(NotificationStoreTest, DuplicatesAreRefusedAlsoWhenHandled) {
@@ -123,9 +123,9 @@ TEST_F(NotificationStoreTest, DuplicatesAreRefusedAlsoWhenHandled) {
     EXPECT_FALSE(Add("A", "http://x/1")) << "stored already";
     EXPECT_TRUE(Add("A", "http://x/2")) << "another location";
     EXPECT_TRUE(Add("B", "http://x/1")) << "another transaction";
-    NotificationEntry* oldest = store.first();
+    MmsNotificationEntry* oldest = store.first();
     ASSERT_NE(oldest, nullptr);
-    EXPECT_FALSE(oldest->remove(true));
+    EXPECT_FALSE(store.remove(oldest, true));
     delete oldest;
     EXPECT_EQ(store.count(), 2u);
     EXPECT_FALSE(Add("A", "http://x/1")) << "handled, still known";
@@ -147,9 +147,9 @@ TEST_F(NotificationStoreTest, AfterARestartTheUsedOrderIsTheSequenceOrder) {
     EXPECT_EQ(store.next_sequence(), 31) << "after the highest used one";
     EXPECT_EQ(Free().size(), 27u);
     EXPECT_EQ(Free()[0], 30) << "free slots pushed at the front in slot order";
-    NotificationEntry* e = store.first();
+    MmsNotificationEntry* e = store.first();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->slot(), 2);
+    EXPECT_EQ(e->SlotNumber(), 2);
     delete e;
 }
 
@@ -167,9 +167,9 @@ TEST_F(NotificationStoreTest, ThirtyUsedSlotsRefuseTheThirtyFirst) {
     EXPECT_EQ(store.next_sequence(), next);
     for (std::uint16_t slot = 1; slot <= 30; ++slot) EXPECT_EQ(Stored(slot), before[slot - 1]) << slot;
     // The oldest handled makes room for one.
-    NotificationEntry* e = store.first();
+    MmsNotificationEntry* e = store.first();
     ASSERT_NE(e, nullptr);
-    EXPECT_FALSE(e->remove(false));
+    EXPECT_FALSE(store.remove(e, false));
     delete e;
     EXPECT_TRUE(Add("t30", "http://mmsc/30"));
 }
@@ -179,7 +179,7 @@ TEST_F(NotificationStoreTest, RemovingANotificationInTheMiddleMovesOnlyItsSlot) 
     Fill(4);
     const std::vector<int> used = Used();
     ASSERT_EQ(used.size(), 4u);
-    NotificationEntry* middle = store.load(static_cast<std::uint8_t>(used[1]));
+    MmsNotificationEntry* middle = store.load(static_cast<std::uint8_t>(used[1]));
     ASSERT_NE(middle, nullptr);
     EXPECT_FALSE(store.remove(middle, false));
     delete middle;
@@ -194,9 +194,9 @@ TEST_F(NotificationStoreTest, RemovingTheLastUsedSlotSetsTheEmptiedFlag) {
     store.attach(&storage);
     Fill(2);
     for (int i = 0; i < 2; ++i) {
-        NotificationEntry* e = store.first();
+        MmsNotificationEntry* e = store.first();
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->remove(i == 0), i == 1);
+        EXPECT_EQ(store.remove(e, i == 0), i == 1);
         delete e;
         EXPECT_EQ(store.emptied(), i == 1);
     }
@@ -238,21 +238,21 @@ TEST_F(NotificationStoreTest, UnreadableAndMalformedRecordsCountAsFreeAndStayIns
     Bytes full(nr::kSize, 'x');
     const std::uint16_t sequence = 7;
     std::memcpy(full.data(), &sequence, 2);
-    full[nr::kState] = nr::kStored;
+    full[nr::kPhase] = nr::kStored;
     Put(4, full);
     Put(6, Record(9, "later", "l"));
     store.attach(&storage);
     EXPECT_EQ(Used(), (std::vector<int>{4, 6}));
-    NotificationEntry* e = store.first();
+    MmsNotificationEntry* e = store.first();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(std::strlen(e->location()), 255u);
-    EXPECT_EQ(std::strlen(e->transaction_id()), 99u);
+    EXPECT_EQ(std::strlen(e->ContentLocation()), 255u);
+    EXPECT_EQ(std::strlen(e->TransactionId()), 99u);
     delete e;
     // A used slot that turns unreadable: first rescans and hands the next.
     ASSERT_EQ(pmm_record_write(MMS_SETTINGS_GROUP, 4, odd.data(), 10), PMM_OK);
     e = store.first();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->slot(), 6);
+    EXPECT_EQ(e->SlotNumber(), 6);
     delete e;
     EXPECT_EQ(Used(), (std::vector<int>{6}));
 }
@@ -261,10 +261,10 @@ TEST_F(NotificationStoreTest, LongTextsAreCutToTheirFieldsAndStillMatch) {
     store.attach(&storage);
     const std::string location(300, 'L'), transaction(120, 'T');
     ASSERT_TRUE(Add(transaction, location));
-    NotificationEntry* e = store.first();
+    MmsNotificationEntry* e = store.first();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(std::string(e->location()), location.substr(0, 255));
-    EXPECT_EQ(std::string(e->transaction_id()), transaction.substr(0, 99));
+    EXPECT_EQ(std::string(e->ContentLocation()), location.substr(0, 255));
+    EXPECT_EQ(std::string(e->TransactionId()), transaction.substr(0, 99));
     delete e;
     EXPECT_FALSE(Add(transaction, location)) << "the same notification again";
 }
@@ -275,12 +275,12 @@ TEST_F(NotificationStoreTest, AFailedUpdateRemovesTheEntry) {
     Notification a("a", "l"), b("b", "l");
     ASSERT_TRUE(store.add(a.message, 0));
     ASSERT_TRUE(store.add(b.message, 0));
-    NotificationEntry* e = store.first();
+    MmsNotificationEntry* e = store.first();
     ASSERT_NE(e, nullptr);
-    const int slot = e->slot();
+    const int slot = e->SlotNumber();
     memory.fail_writes = true;
-    e->set_flag(1);
-    EXPECT_FALSE(e->save());
+    e->SetAcknowledge(1);
+    EXPECT_FALSE(e->Store());
     delete e;
     EXPECT_EQ(store.count(), 1u) << "removed";
     EXPECT_EQ(Free().back(), slot);

@@ -1,0 +1,9 @@
+// libFuzzer target (mms_notification_record_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "mms_notification_record_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return mms_notification_record_fuzz_one(data, size);
+}
