@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "MessageStorage.h"
 #include "SimOS.h"
 #include "SimPhoneServices.h"
 #include "hcodec.h"
@@ -12,6 +11,7 @@
 #include "kavo_rpc.h"
 #include "fs.h"
 #include "kavo_phone_main.h"
+#include "mms_inject_link.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -89,15 +89,18 @@ void WapFree(void* block) {
     });
 }
 
-bool MessageStoreOpen() { return MessageStorageInstance() != nullptr; }
+// The host's inbox hands complete MMS messages to the MMS client once the
+// transport engine (0xD6) is up; the PDU travels into its task.
+bool MessageStoreOpen() { return mms_inject_open(); }
 
 void HeapCopy(void* destination, const void* source, std::size_t length) {
     RZ_Mem_Memcpy(destination, source, length);
 }
 
+// Kind 32: an MMS PDU. 1 when it was posted to the MMS client.
+constexpr int kMmsPdu = 32;
 int MessageStoreReceive(int kind, const std::uint8_t* pdu, std::size_t length) {
-    MmsPduSink* store = MessageStorageInstance();
-    return store ? store->Receive(kind, pdu, length) : 0;
+    return kind == kMmsPdu ? mms_inject_post(pdu, length) : 0;
 }
 
 void HeapFigures(std::uint32_t* allocated, std::uint32_t* free) {

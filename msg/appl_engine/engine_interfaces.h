@@ -54,12 +54,3 @@ public:
     virtual void answer_block(std::uint32_t length, std::uint8_t* data) = 0;
     virtual void answer_c(std::uint32_t value) = 0;
 };
-
-// The client of the MMS content agent: told the result code of each
-// transfer and each change of the agent's flag.
-class MmsAgentObserver {
-public:
-    virtual ~MmsAgentObserver() = default;
-    virtual void transfer_result(std::uint32_t code) = 0;
-    virtual void flag_changed(std::uint8_t value) = 0;
-};

@@ -87,6 +87,7 @@ TransportEngineContext::TransportEngineContext(MmsPushSubscription* push_subscri
     : push_subscription_(push_subscription), url_loader_(url_loader), wap_settings_client_(wap_settings_client) {}
 
 TransportEngineContext::~TransportEngineContext() {
+    DeleteMember(inject_link_);
     DeleteMember(content_agent_);
     DeleteMember(push_subscription_);
     DeleteMember(url_loader_);
@@ -98,6 +99,10 @@ TransportEngineContext::~TransportEngineContext() {
 
 TransportEngineContext* TransportEngineContext::set_content_agent(EngineObject* v) {
     content_agent_ = v;
+    return this;
+}
+TransportEngineContext* TransportEngineContext::set_inject_link(MessageLink* v) {
+    inject_link_ = v;
     return this;
 }
 TransportEngineContext* TransportEngineContext::set_channels(MessageSink* content_dispatcher, MessageSink* wap_conn) {
@@ -151,7 +156,7 @@ StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : cont
 
 StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
 
-// The content agent over the context, kept in it, and started.
+// The content agent over the context, kept in it, and activated.
 TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {
     if (!context_) return;
     auto* agent = new MmsContentAgent(context_->push_subscription(), context_->url_loader(),
@@ -161,7 +166,7 @@ TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) 
         return;
     }
     context_->set_content_agent(agent);
-    agent->start();
+    agent->Activate();
 }
 TransportEngineStarter::~TransportEngineStarter() { DeleteMember(context_); }
 

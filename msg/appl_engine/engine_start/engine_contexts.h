@@ -86,18 +86,21 @@ class TransportEngineContext : public EngineObject {
 public:
     TransportEngineContext(MmsPushSubscription* push_subscription, MmsUrlLoader* url_loader,
                            WapConnSettingsClient* wap_settings_client);
-    // Content agent, push subscription, URL loader, WAP settings client,
-    // then the two channels.
+    // Inject link, content agent, push subscription, URL loader, WAP
+    // settings client, then the two channels.
     ~TransportEngineContext() override;
 
     MmsPushSubscription* push_subscription() const { return push_subscription_; }
     MmsUrlLoader* url_loader() const { return url_loader_; }
     WapConnSettingsClient* wap_settings_client() const { return wap_settings_client_; }
     EngineObject* content_agent() const { return content_agent_; }
+    // The link that hands PDUs from the host's inbox to the content agent.
+    MessageLink* inject_link() const { return inject_link_; }
     MessageSink* content_dispatcher_channel() const { return content_dispatcher_channel_; }
     MessageSink* wap_conn_channel() const { return wap_conn_channel_; }
 
     TransportEngineContext* set_content_agent(EngineObject* v);
+    TransportEngineContext* set_inject_link(MessageLink* v);
     // The channels when the push receiver or the WAP settings client that
     // would take them over could not be made; owned.
     TransportEngineContext* set_channels(MessageSink* content_dispatcher, MessageSink* wap_conn);
@@ -107,6 +110,7 @@ private:
     MmsUrlLoader* url_loader_;
     WapConnSettingsClient* wap_settings_client_;
     EngineObject* content_agent_ = nullptr;
+    MessageLink* inject_link_ = nullptr;
     MessageSink* content_dispatcher_channel_ = nullptr;
     MessageSink* wap_conn_channel_ = nullptr;
 };
@@ -159,7 +163,7 @@ private:
 class TransportEngineStarter : public EngineStarter {
 public:
     // Makes the MMS content agent over the context, which keeps it, and
-    // starts it.
+    // activates it (it waits for its listener).
     explicit TransportEngineStarter(TransportEngineContext* context);
     ~TransportEngineStarter() override;
     void activated() override {}

@@ -11,6 +11,9 @@
 #include "message_folder_store.h"
 #include "message_links.h"
 #include "message_storage.h"
+#include "MmsClientEngine.h"
+#include "mms_content_agent.h"
+#include "mms_inject_link.h"
 #include "mms_push_receiver.h"
 #include "mms_settings_store.h"
 #include "mms_url_loader.h"
@@ -169,7 +172,18 @@ EngineStarter* engine_transport_build() {
     context->set_channels(content_dispatcher, wap_conn);
     engine_globals().transport_context = context;
     auto* starter = new TransportEngineStarter(context);
-    if (!starter) delete context;
+    if (!starter) {
+        delete context;
+        return nullptr;
+    }
+    // The agent saves the messages of the host's inbox, which reach it
+    // through the inject link.
+    if (auto* agent = static_cast<MmsContentAgent*>(context->content_agent())) {
+        agent->SetReceivedSaver(mms_receiver_get());
+        auto* link = new MmsInjectLink(dispatcher, agent);
+        if (!link) engine_debug_printf("transport engine: no memory for the inject link\n");
+        context->set_inject_link(link);
+    }
     return starter;
 }
 

@@ -11,7 +11,9 @@
 #include "conn_layer_entity.h"
 #include "delivery_engine.h"
 #include "engine_contexts.h"
+#include "MmsClientEngine.h"
 #include "mms_content_agent.h"
+#include "mms_inject_link.h"
 #include "engine_links.h"
 #include "engine_server.h"
 #include "engine_task_support.h"
@@ -214,12 +216,18 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(static_cast<ResourceLink*>(t->wap_settings_client()->sink())->resource(), 0x3F);
                 EXPECT_EQ(t->content_dispatcher_channel(), nullptr);
                 EXPECT_EQ(t->wap_conn_channel(), nullptr);
-                // The content agent, started without an observer: holding
-                // no service and in no state yet.
+                // The content agent, activated without a listener: holding
+                // no service and in no state yet; the stand-in's saver of
+                // received messages is its saver, and the host's inbox
+                // reaches it through the inject link.
                 auto* agent = dynamic_cast<MmsContentAgent*>(t->content_agent());
                 ASSERT_NE(agent, nullptr);
                 EXPECT_EQ(mms_content_agent_current(), agent);
-                EXPECT_EQ(agent->current_state(), nullptr);
+                EXPECT_EQ(agent->CurrentState(), nullptr);
+                EXPECT_NE(agent->ReceivedSaver(), nullptr);
+                EXPECT_EQ(agent->ReceivedSaver(), mms_receiver_peek());
+                EXPECT_NE(t->inject_link(), nullptr);
+                EXPECT_TRUE(mms_inject_open());
                 EXPECT_EQ(t->push_subscription()->owner(), nullptr);
                 EXPECT_EQ(t->wap_settings_client()->owner(), nullptr);
                 auto* storage = dynamic_cast<StorageEngineStarter*>(g.storage_server->starter());
@@ -327,6 +335,7 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             EXPECT_EQ(g.storage_context, nullptr);
             EXPECT_EQ(g.transport_context, nullptr);
             EXPECT_EQ(mms_content_agent_current(), nullptr);
+            EXPECT_FALSE(mms_inject_open());
             EXPECT_EQ(g.reduced_starter, nullptr);
             // Its link gone, a delivery is freed by the dispatcher; a new
             // start makes a channel that serves again.

@@ -1,176 +1,287 @@
 #include "mms_content_agent.h"
 
-#include <cstring>
+#include <atomic>
 
-#include "MmsClientEngine.h"
 #include "engine_trace.h"
+#include "mms_client_states.h"
 #include "mms_message.h"
 #include "mms_pdu.h"
+#include "mms_transactions.h"
 #include "os_mem.h"
 
 namespace {
 
-MmsContentAgent* g_agent = nullptr;
+// Written in MESSAGING_TASK; read by the host's inbox road from the UI
+// task.
+std::atomic<MmsContentAgent*> g_agent{nullptr};
+
+void ReleaseBody(std::uint8_t* body) {
+    if (body) os_block_dealloc(body);
+}
 
 }  // namespace
 
-MmsContentAgent* mms_content_agent_current() { return g_agent; }
+MmsContentAgent* mms_content_agent_current() { return g_agent.load(std::memory_order_acquire); }
+
+// ---- MmsLoaderBearer ----
+
+void MmsLoaderBearer::Request(std::uint8_t method, ucs2_char* url, std::uint8_t* body, std::uint32_t length,
+                              const char* content_type) {
+    if (loader_) {
+        loader_->load(method, url, body, length, content_type);
+        return;
+    }
+    engine_debug_printf("MMS BEARER : no URL loader, request not made\n");
+    engine_free(url);
+    ReleaseBody(body);
+    if (listener_) listener_->loaded(MmsUrlLoader::kFailed, nullptr, 0);
+}
+
+void MmsLoaderBearer::Close(std::uint8_t flag) {
+    if (loader_) {
+        loader_->stop(flag);
+    } else if (listener_) {
+        listener_->stopped();
+    }
+}
+
+bool MmsLoaderBearer::ResponseStatus(std::uint8_t code, std::uint8_t& status) {
+    switch (code) {
+        case MmsUrlLoader::kLoaded:
+            status = MMS_TRANS_OK;
+            return true;
+        case MmsUrlLoader::kRefused:
+            status = MMS_TRANS_FAILED;
+            return true;
+        case MmsUrlLoader::kCancelled:
+            return false;
+        default:
+            status = MMS_TRANS_BEARER_FAILED;
+            return true;
+    }
+}
+
+// ---- MmsWapSettingsProvider ----
+
+void MmsWapSettingsProvider::RequestSettings() {
+    if (client_) {
+        client_->start();
+        return;
+    }
+    engine_debug_printf("MMS SETTINGS : no WAP settings client\n");
+    if (owner_) owner_->result(nullptr, 0);
+}
+
+// ---- MmsContentAgent ----
 
 MmsContentAgent::MmsContentAgent(MmsPushSubscription* subscription, MmsUrlLoader* loader,
                                  WapConnSettingsClient* settings)
-    : subscription_(subscription), loader_(loader), settings_(settings) {
-    g_agent = this;
+    : subscription_(subscription),
+      loader_(loader),
+      settings_(settings),
+      bearer_(loader, this),
+      settings_provider_(settings, this) {
+    g_agent.store(this, std::memory_order_release);
 }
 
 MmsContentAgent::~MmsContentAgent() {
-    engine_free(buffer_);
-    buffer_ = nullptr;
-    delete pending_;
-    pending_ = nullptr;
+    MmsContentAgent* self = this;
+    g_agent.compare_exchange_strong(self, nullptr);
     if (subscription_) subscription_->unsubscribe(this, kMmsContentType);
     if (loader_) loader_->clear_listener(this);
     if (settings_) settings_->release(this);
-    if (g_agent == this) g_agent = nullptr;
+    engine_free(address_);
+    address_ = nullptr;
+    delete pending_;
+    pending_ = nullptr;
 }
 
-// ---- Transfers ----
+// ---- Requests ----
 
-void MmsContentAgent::hand_over(MmsTransferOperation* operation, std::uint32_t answer) {
-    if (!operation) {
-        engine_debug_printf("MMS AGENT : no memory for a transfer\n");
-        if (observer_) observer_->transfer_result(MMS_TRANSFER_NOT_READY);
+void MmsContentAgent::Begin(CMmsTransaction* transaction, std::uint8_t prepared) {
+    if (prepared == MMS_TRANS_OK && state_) {
+        state_->StartTransaction(this, transaction);
         return;
     }
-    if (answer == MMS_TRANSFER_READY && state_) {
-        state_->transfer(this, operation);
+    if (prepared == MMS_TRANS_OK) engine_debug_printf("MMS CLIENT : not active, transaction refused\n");
+    // A client at rest re-enters Idle; a busy one keeps its state, so that
+    // the transaction, the disconnect or the wait for the bearer in
+    // progress still ends as it would have.
+    if (state_ == mms_state_idle()) ChangeState(mms_state_idle());
+    transaction->Fail(listener_, MMS_TRANS_FAILED);
+    delete transaction;
+}
+
+void MmsContentAgent::Send(OocWord cookie, MmsMessage* message) {
+    auto* transaction = new CMmsSendTransaction;
+    if (!transaction) {
+        engine_debug_printf("MMS CLIENT : no memory for a send\n");
+        delete message;
         return;
     }
-    operation->report(observer_, MMS_TRANSFER_NOT_READY);
-    delete operation;
-    // Not started: there is no state machine to return to the start of.
-    if (state_) enter_state(mms_client_initial_state());
+    Begin(transaction, transaction->Init(message, cookie));
 }
 
-void MmsContentAgent::send(OocWord a, OocWord b) {
-    MmsTransferOperation* operation = mms_send_operation_new();
-    hand_over(operation, operation ? operation->prepare(a, b) : 0);
+void MmsContentAgent::Retrieve(OocWord cookie, MmsMessage* notification) {
+    auto* transaction = new CMmsRetrieveTransaction;
+    if (!transaction) {
+        engine_debug_printf("MMS CLIENT : no memory for a retrieval\n");
+        delete notification;
+        return;
+    }
+    Begin(transaction, transaction->Init(notification, cookie));
 }
 
-void MmsContentAgent::retrieve(OocWord a, OocWord b) {
-    MmsTransferOperation* operation = mms_retrieve_operation_new();
-    hand_over(operation, operation ? operation->prepare(a, b) : 0);
+void MmsContentAgent::NotifyResponse(OocWord cookie, std::uint8_t code, MmsMessage* notification,
+                                     std::uint8_t acknowledge, std::uint8_t status) {
+    auto* transaction = new CMmsNotifyTransaction;
+    if (!transaction) {
+        engine_debug_printf("MMS CLIENT : no memory for a notification response\n");
+        delete notification;
+        return;
+    }
+    Begin(transaction, transaction->Init(notification, code, cookie, acknowledge, status));
 }
 
-void MmsContentAgent::post(OocWord a, OocWord b, OocWord c, OocWord d, OocWord e) {
-    MmsTransferOperation* operation = mms_post_operation_new();
-    hand_over(operation, operation ? operation->prepare(a, b, c, d, e) : 0);
+void MmsContentAgent::Disconnect(void* request) {
+    disconnect_ = request;
+    if (state_) state_->Disconnect(this, request);
 }
 
-void MmsContentAgent::set_last_object(void* object) {
-    last_ = object;
-    if (state_) state_->last_object(this, object);
+void MmsContentAgent::Forward(std::uint32_t value) {
+    if (state_) {
+        state_->Forward(this, value);
+    } else if (listener_) {
+        listener_->Notify(value);
+    }
 }
 
-void MmsContentAgent::state_operation(OocWord value) { mms_client_state_event(state_, this, value); }
+// ---- Activation ----
 
-// ---- Start ----
-
-void MmsContentAgent::subscribe_and_enter() {
+void MmsContentAgent::RegisterAndEnterIdle() {
     if (subscription_) subscription_->subscribe(this, kMmsContentType, &kMmsContentTypeCode, 1);
-    if (loader_) loader_->set_listener(this);
+    if (loader_ && loader_->listener() != this && loader_->set_listener(this) != 1)
+        engine_debug_printf("MMS CLIENT : the URL loader has another listener\n");
     if (settings_) settings_->acquire(this);
-    enter_state(mms_client_initial_state());
+    ChangeState(mms_state_idle());
 }
 
-void MmsContentAgent::start() {
-    if (observer_) subscribe_and_enter();
+void MmsContentAgent::Activate() {
+    if (listener_) RegisterAndEnterIdle();
 }
 
-void MmsContentAgent::set_observer(MmsAgentObserver* observer) {
-    observer_ = observer;
-    if (state_) subscribe_and_enter();
+void MmsContentAgent::SetListener(CMmsClientObserver* listener) {
+    listener_ = listener;
+    if (state_) RegisterAndEnterIdle();
 }
 
-void MmsContentAgent::enter_state(MmsClientState* state) {
+// ---- Client data ----
+
+void MmsContentAgent::ChangeState(CMmsStateERROR* state) {
     state_ = state;
-    if (state_) state_->enter(this);
+    if (state_) state_->Enter(this);
 }
 
-void MmsContentAgent::set_flag(std::uint8_t value) {
-    if (value == flag_) return;
-    flag_ = value;
-    if (observer_) observer_->flag_changed(value);
+void MmsContentAgent::SetActive(std::uint8_t flag) {
+    if (flag == active_) return;
+    active_ = flag;
+    if (listener_) listener_->OnConnectionState(flag);
 }
 
-void MmsContentAgent::set_pending_object(EngineObject* object) {
-    if (object != pending_) delete pending_;
-    pending_ = object;
+CMmsTransaction* MmsContentAgent::TakePendingTransaction() {
+    CMmsTransaction* pending = pending_;
+    pending_ = nullptr;
+    return pending;
 }
 
-void MmsContentAgent::set_buffer(ucs2_char* text) {
-    if (text != buffer_) engine_free(buffer_);
-    buffer_ = text;
+void MmsContentAgent::SetPendingTransaction(CMmsTransaction* transaction) {
+    if (pending_ && pending_ != transaction) {
+        engine_debug_printf("MMS CLIENT : a pending transaction replaced\n");
+        delete pending_;
+    }
+    pending_ = transaction;
 }
 
-// ---- Received PDUs ----
+void* MmsContentAgent::TakeDisconnectRequest() {
+    void* request = disconnect_;
+    disconnect_ = nullptr;
+    return request;
+}
 
-void MmsContentAgent::pdu_received(OocWord, const std::uint8_t* data, std::uint32_t length) {
-    MmsReceiver* receiver = mms_receiver_get();
-    if (length > MMS_AGENT_PDU_LIMIT) {
-        engine_debug_printf("MMS AGENT : PDU of %u bytes ignored\n", static_cast<unsigned>(length));
+ucs2_char* MmsContentAgent::TakeServerAddress() {
+    ucs2_char* address = address_;
+    address_ = nullptr;
+    return address;
+}
+
+void MmsContentAgent::SetServerAddress(ucs2_char* address) {
+    if (address_ != address) engine_free(address_);
+    address_ = address;
+}
+
+// ---- Messages from outside the network ----
+
+void MmsContentAgent::InjectPdu(std::uint8_t* data, std::uint32_t length) {
+    if (!data) return;
+    if (length > MMS_RETRIEVE_LIMIT || length == 0) {
+        engine_debug_printf("MMS CLIENT : injected PDU of %u octets ignored\n", static_cast<unsigned>(length));
+        os_block_dealloc(data);
         return;
     }
-    if (!data || length == 0) return;
-    // The decoder takes a block of its own: a copy of the caller's bytes.
-    auto* block = static_cast<std::uint8_t*>(os_block_alloc(length));
-    if (!block) {
-        engine_debug_printf("MMS AGENT : no memory for a PDU of %u bytes\n", static_cast<unsigned>(length));
-        return;
-    }
-    std::memcpy(block, data, length);
     MmsMessage* message = nullptr;
-    const MmsResult decoded = mms_pdu_decode(block, length, message);
+    const MmsResult decoded = mms_pdu_decode(data, length, message);
     if (decoded != MMS_OK || !message) {
-        engine_debug_printf("MMS AGENT : PDU not decoded (%u), dropped\n", static_cast<unsigned>(decoded));
+        engine_debug_printf("MMS CLIENT : injected PDU not decoded (%u), dropped\n", static_cast<unsigned>(decoded));
         delete message;
         return;
     }
     if (message->MessageType() != MMS_M_RETRIEVE_CONF) {
+        engine_debug_printf("MMS CLIENT : injected PDU of type 0x%X dropped\n", unsigned{message->MessageType()});
         delete message;
         return;
     }
-    receiver->store(message, 0);
+    if (!saver_) {
+        engine_debug_printf("MMS CLIENT : no saver for an injected message, dropped\n");
+        delete message;
+        return;
+    }
+    saver_->SaveReceived(message);
 }
 
 // ---- Listener operations ----
 
 void MmsContentAgent::stopped() {
-    if (state_) state_->stopped(this);
+    if (state_) state_->OnBearerClosed(this);
 }
 
 void MmsContentAgent::loaded(std::uint8_t code, std::uint8_t* body, std::uint32_t length) {
-    if (state_) {
-        state_->loaded(this, code, body, length);
-    } else if (body) {
-        os_block_dealloc(body);
+    std::uint8_t status = 0;
+    if (!state_ || !MmsLoaderBearer::ResponseStatus(code, status)) {
+        ReleaseBody(body);
+        return;
     }
+    state_->OnResponse(this, status, body, length);
 }
 
 void MmsContentAgent::bearer_lost() {
-    if (state_) state_->bearer_lost(this);
+    if (state_) state_->OnBearerAvailable(this);
 }
 
-void MmsContentAgent::pushed(std::uint8_t* data, std::uint32_t length, std::uintptr_t value) {
-    mms_client_push_received(state_, this, data, length, value);
+void MmsContentAgent::pushed(std::uint8_t* data, std::uint32_t length, std::uintptr_t) {
+    if (state_) {
+        state_->OnPush(this, data, length);
+    } else if (data) {
+        os_block_dealloc(data);
+    }
 }
 
-void MmsContentAgent::subscribed(std::uint32_t status) { mms_client_push_subscribed(state_, this, status); }
+void MmsContentAgent::subscribed(std::uint32_t) {}
 
-void MmsContentAgent::unsubscribed(std::uint32_t status) { mms_client_push_unsubscribed(state_, this, status); }
+void MmsContentAgent::unsubscribed(std::uint32_t) {}
 
 void MmsContentAgent::result(ucs2_char* text, std::uint8_t ok) {
     if (state_) {
-        state_->settings_result(this, text, ok);
+        state_->OnSettings(this, text, ok);
     } else {
         engine_free(text);
     }

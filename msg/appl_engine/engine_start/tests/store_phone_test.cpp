@@ -9,8 +9,10 @@
 // with a reference it can read and delete the message by; a message in
 // three pieces is imported into the inbox, and delivered by a framework
 // object of the UI task to the delivery server (resource 0x66), whose
-// answers come back to it; a retrieve confirmation received by the content
-// agent is stored in the inbox. In the reduced mode the delivery server's
+// answers come back to it; a retrieve confirmation injected into the
+// content agent is stored in the inbox, also one that the UI task hands to
+// the phone-services table as the host's inbox does (it reaches the agent
+// in MESSAGING_TASK). In the reduced mode the delivery server's
 // own minimal storage stores, also what is delivered to it. Times are the
 // phone's, from a clock the driver sets.
 // (The kernel, the two tasks and the driver: engine_phone_support.h.)
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "MmsClientEngine.h"
+#include "SimPhoneServices.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "engine_contexts.h"
@@ -33,6 +36,7 @@
 #include "engine_server.h"
 #include "engine_tasks.h"
 #include "fs.h"
+#include "kavo_phone_main.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "message_folder.h"
@@ -44,6 +48,8 @@
 #include "message_store_fs_support.h"
 #include "messages_view.h"
 #include "mms_content_agent.h"
+#include "mms_message.h"
+#include "os_mem.h"
 #include "mms_pdu_samples.h"
 #include "mms_tshark.h"
 #include "mtc.h"
@@ -444,17 +450,67 @@ void UiInboxEnd() {
     g_ui_inbox = nullptr;
 }
 
-// A PDU received by the transport engine's content agent, in its task.
+// A PDU injected into the transport engine's content agent, in its task.
 Bytes g_agent_pdu;
 std::uint32_t g_receiver_stored = 0;
+MmsContentAgent* Agent() {
+    TransportEngineContext* context = engine_globals().transport_context;
+    return context ? dynamic_cast<MmsContentAgent*>(context->content_agent()) : nullptr;
+}
 void AgentReceive() {
-    ASSERT_NE(engine_globals().transport_context, nullptr);
-    auto* agent = dynamic_cast<MmsContentAgent*>(engine_globals().transport_context->content_agent());
+    MmsContentAgent* agent = Agent();
     ASSERT_NE(agent, nullptr);
     EXPECT_EQ(agent, mms_content_agent_current());
-    agent->pdu_received(0, g_agent_pdu.data(), static_cast<std::uint32_t>(g_agent_pdu.size()));
+    EXPECT_EQ(agent->ReceivedSaver(), mms_receiver_peek());
+    auto* block = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(g_agent_pdu.size())));
+    std::memcpy(block, g_agent_pdu.data(), g_agent_pdu.size());
+    agent->InjectPdu(block, static_cast<std::uint32_t>(g_agent_pdu.size()));
     ASSERT_NE(mms_receiver_peek(), nullptr);
     g_receiver_stored = mms_receiver_peek()->stored_count();
+}
+
+// The host's inbox road: the UI task hands PDUs to the phone-services
+// table; the saver (the agent's, with the test's in front) hears them in
+// MESSAGING_TASK.
+struct SaverCall {
+    os_task_id task;
+    std::uint8_t type;
+};
+class InTaskSaver final : public MmsReceivedSaver {
+public:
+    void SaveReceived(MmsMessage* message) override {
+        {
+            std::lock_guard<std::mutex> hold(Lock());
+            calls.push_back({os_running_task_get(), message->MessageType()});
+        }
+        next->SaveReceived(message);
+    }
+    MmsReceivedSaver* next = nullptr;
+    std::vector<SaverCall> calls;
+};
+InTaskSaver g_in_task_saver;
+Bytes g_host_big;  // 46081 octets
+bool g_host_open = false;
+std::vector<int> g_host_results;
+void HostSaverIn() {
+    MmsContentAgent* agent = Agent();
+    ASSERT_NE(agent, nullptr);
+    g_in_task_saver.next = agent->ReceivedSaver();
+    agent->SetReceivedSaver(&g_in_task_saver);
+}
+void HostSaverOut() {
+    MmsContentAgent* agent = Agent();
+    ASSERT_NE(agent, nullptr);
+    agent->SetReceivedSaver(g_in_task_saver.next);
+    g_receiver_stored = mms_receiver_peek() ? mms_receiver_peek()->stored_count() : 0;
+}
+void UiHostInbox() {
+    g_host_open = SimPhone().messageStoreOpen();
+    g_host_results.push_back(SimPhone().messageStoreReceive(32, g_agent_pdu.data(), g_agent_pdu.size()));
+    g_host_results.push_back(SimPhone().messageStoreReceive(32, g_host_big.data(), g_host_big.size()));
+    g_host_results.push_back(SimPhone().messageStoreReceive(31, g_agent_pdu.data(), g_agent_pdu.size()));
+    // The caller's bytes may go at once.
+    g_agent_pdu.assign(g_agent_pdu.size(), 0);
 }
 
 // ---- The driver, in the state-control task's place ----
@@ -700,6 +756,38 @@ void Driver() {
         fs_id* inbox = nullptr;
         ASSERT_EQ(fs_folder_list_sorted(FS_INBOX, FS_SORT_STORED, nullptr, &n, &inbox), FS_OK);
         for (std::uint32_t i = 0; i < n; ++i) found = found || Files::Data(inbox[i]) == g_agent_pdu;
+        fs_free(inbox);
+        EXPECT_TRUE(found);
+    }
+    // The same through the host's inbox road: the UI task's call copies the
+    // PDU and returns; the agent takes it in MESSAGING_TASK, where the
+    // saver stores it. A PDU above 46080 octets and another kind are not
+    // taken.
+    {
+        std::unique_ptr<MmsMessage> conf(mms_samples::RetrieveConf(false, 1, 200));
+        g_agent_pdu = mms_samples::Encode(*conf, false).octets;
+        const Bytes sent = g_agent_pdu;
+        std::unique_ptr<MmsMessage> big(mms_samples::RetrieveConf(false, 1, 46000));
+        g_host_big = mms_samples::Encode(*big, false).octets;
+        g_host_big.resize(46081, 0);
+        kavo_phone_services_register();
+        RunIn(kMessagingRoutines, HostSaverIn);
+        const std::uint32_t before = mms_receiver_peek() ? mms_receiver_peek()->stored_count() : 0;
+        RunIn(kUiRoutines, UiHostInbox);
+        EXPECT_TRUE(g_host_open);
+        EXPECT_EQ(g_host_results, (std::vector<int>{1, 0, 0}));
+        RunIn(kMessagingRoutines, HostSaverOut);
+        // The saver ran where the agent runs, never in the caller's task.
+        ASSERT_EQ(g_in_task_saver.calls.size(), 1u);
+        EXPECT_EQ(g_in_task_saver.calls[0].task, kMessagingTask);
+        EXPECT_EQ(g_in_task_saver.calls[0].type, MMS_M_RETRIEVE_CONF);
+        EXPECT_EQ(g_receiver_stored, before + 1);
+        EXPECT_EQ(Files::Children(FS_INBOX), 4u);
+        bool found = false;
+        std::uint32_t n = 0;
+        fs_id* inbox = nullptr;
+        ASSERT_EQ(fs_folder_list_sorted(FS_INBOX, FS_SORT_STORED, nullptr, &n, &inbox), FS_OK);
+        for (std::uint32_t i = 0; i < n; ++i) found = found || Files::Data(inbox[i]) == sent;
         fs_free(inbox);
         EXPECT_TRUE(found);
     }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "MmsClientEngine.h"
 #include "engine_contexts.h"
@@ -10,6 +9,9 @@
 #include "engine_runner.h"
 #include "message_storage.h"
 #include "mms_content_agent.h"
+#include "mms_message.h"
+#include "mms_transactions.h"
+#include "os_mem.h"
 #include "os_mem_ready.h"
 #include "storage_commands.h"
 
@@ -30,10 +32,22 @@ public:
     std::uint32_t refused = 0;
 };
 
-// The ends counted by the receiver so far.
-std::uint32_t Ends() {
-    MmsReceiver* r = mms_receiver_get();
-    return r->stored_count() + r->failed_count();
+class CheckingSaver final : public MmsReceivedSaver {
+public:
+    void SaveReceived(MmsMessage* message) override {
+        Check(message != nullptr && message->MessageType() == MMS_M_RETRIEVE_CONF);
+        delete message;
+        ++saved;
+    }
+    std::uint32_t saved = 0;
+};
+
+// A copy in a phone memory block, as the inject road hands it over.
+std::uint8_t* Block(const std::uint8_t* data, std::uint32_t length) {
+    auto* block = static_cast<std::uint8_t*>(os_block_alloc(length == 0 ? 1 : length));
+    Check(block != nullptr);
+    if (length > 0) std::memcpy(block, data, length);
+    return block;
 }
 
 }  // namespace
@@ -41,33 +55,36 @@ std::uint32_t Ends() {
 int content_agent_pdu_fuzz_one(const std::uint8_t* data, std::size_t size) {
     os_mem_ready_once_with_heap_b();
     mms_receiver_get();
+    if (size > 0x20000) return 0;
     const std::uint64_t live = engine_heap_figures_get().live_blocks;
-    const std::vector<std::uint8_t> before(data, data + size);
     const auto length = static_cast<std::uint32_t>(size);
     {
         auto* context = new TransportEngineContext(nullptr, nullptr, nullptr);
-        auto* agent = new MmsContentAgent(context->push_subscription(), context->url_loader(), context->wap_settings_client());
+        auto* agent =
+            new MmsContentAgent(context->push_subscription(), context->url_loader(), context->wap_settings_client());
         context->set_content_agent(agent);
 
-        const std::uint32_t ends = Ends();
-        agent->pdu_received(0, data, length);
-        Check(length <= MMS_AGENT_PDU_LIMIT || Ends() == ends);
+        agent->InjectPdu(Block(data, length), length);
 
-        auto* storage_context =
-            new StorageEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        CheckingSaver saver;
+        agent->SetReceivedSaver(&saver);
+        agent->InjectPdu(Block(data, length), length);
+        Check(length <= MMS_RETRIEVE_LIMIT || saver.saved == 0);
+
+        auto* storage_context = new StorageEngineContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         auto* storage = new MessageStorage;
         auto* executor = new RefusingExecutor;
         MessageStorage_Init(storage, executor);
         storage_context->set_message_storage(storage);
         engine_globals().storage_context = storage_context;
-        agent->pdu_received(0, data, length);
-        Check(length <= MMS_AGENT_PDU_LIMIT || executor->refused == 0);
+        agent->SetReceivedSaver(mms_receiver_get());
+        agent->InjectPdu(Block(data, length), length);
+        Check(executor->refused == saver.saved);
 
         delete context;
         delete storage_context;
         Check(engine_globals().storage_context == nullptr);
     }
-    Check(size == 0 || std::memcmp(before.data(), data, size) == 0);
     Check(engine_heap_figures_get().live_blocks == live);
     return 0;
 }

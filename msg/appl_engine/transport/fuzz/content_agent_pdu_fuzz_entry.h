@@ -1,10 +1,11 @@
-// The fuzz entry of the MMS content agent's received PDUs, shared by the
-// libFuzzer target and the replay test: the input is one PDU, handed to an
-// agent over an empty transport context, twice: once with no storage (the
-// receiver drops what reaches it) and once with a storage that refuses
-// its commands. The caller's bytes must stay unchanged, a PDU above
-// the limit must reach nothing, and every engine heap block taken must be
-// given back; anything else aborts.
+// The fuzz entry of the MMS content agent's injected PDUs, shared by the
+// libFuzzer target and the replay test: the input is one PDU, copied into
+// a phone memory block and injected into an agent over an empty transport
+// context three times: without a saver (dropped), with a saver that checks
+// what reaches it, and with the stand-in's saver over a storage that
+// refuses its commands. A PDU above the limit must reach nothing, only
+// m-retrieve-confs may reach the saver, and every engine heap block taken
+// must be given back; anything else aborts.
 #pragma once
 
 #include <cstddef>

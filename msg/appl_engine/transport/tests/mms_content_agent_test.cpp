@@ -1,9 +1,10 @@
-// The MMS content agent over a transport context of a push subscription on
-// a receiver of the test's and a WAP settings client on a sink (no URL
-// loader): when it subscribes and enters the client engine's initial
-// state, what its transfers hand to the state or report, the services'
-// events on the current state, the flag, what it leaves at destruction,
-// and which received PDUs reach the client engine's receiver.
+// The MMS content agent as the MMS client, over a transport context of a
+// push subscription on a receiver of the test's and a WAP settings client
+// on a sink, without a URL loader (its bearer then answers at once): when
+// it subscribes and enters Idle, how its requests become transactions that
+// reach the transfer states or fail at once, where the services' events
+// go (the loader's results turned into client statuses), what it leaves
+// at destruction, and which injected PDUs reach the saver.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,23 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "MmsClientEngine.h"
 #include "engine_contexts.h"
 #include "engine_test_support.h"
+#include "mms_client_states.h"
 #include "mms_content_agent.h"
+#include "mms_message.h"
 #include "mms_pdu_samples.h"
 #include "mms_push_receiver.h"
+#include "mms_transactions.h"
 #include "os_mem.h"
 #include "request_test_sink.h"
 #include "wap_conn_settings_client.h"
 
+namespace mms_content_agent_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Log = std::vector<std::string>;
 
 // What the push receiver is asked; it outlives the receiver.
 struct ReceiverLog {
-    std::vector<std::string> calls;
+    Log calls;
 };
 class Receiver final : public MmsPushReceiverInterface {
 public:
@@ -53,24 +58,71 @@ private:
     ReceiverLog& log_;
 };
 
-struct Observer : MmsAgentObserver {
-    std::vector<std::uint32_t> results;
-    std::vector<std::uint8_t> flags;
-    void transfer_result(std::uint32_t code) override { results.push_back(code); }
-    void flag_changed(std::uint8_t value) override { flags.push_back(value); }
+// The client's listener: every callback, with the state the agent is in.
+class Listener final : public CMmsClientObserver {
+public:
+    void OnSendResult(OocWord cookie, std::uint8_t status, char* text, char* charset, MmsMessage* held) override {
+        Note("send " + std::to_string(cookie) + " " + std::to_string(status));
+        engine_free(text);
+        engine_free(charset);
+        delete held;
+    }
+    void OnPushReceived(MmsMessage* message, std::uint8_t status) override {
+        Note("push " + std::to_string(message->MessageType()) + " " + std::to_string(status));
+        delete message;
+    }
+    void OnRetrieveResult(OocWord cookie, MmsMessage* message, std::uint8_t status, MmsMessage* held,
+                          std::uint8_t extra) override {
+        Note("retrieve " + std::to_string(cookie) + " " + std::to_string(status) + (message ? " message" : "") +
+             (held ? " held" : "") + (extra ? " extra" : ""));
+        delete message;
+        delete held;
+    }
+    void OnNotifyResult(OocWord cookie, std::uint8_t status, MmsMessage* held) override {
+        Note("notify " + std::to_string(cookie) + " " + std::to_string(status));
+        delete held;
+    }
+    void OnDisconnected(void* request) override { Note(std::string("disconnected ") + static_cast<char*>(request)); }
+    void OnConnectionState(std::uint32_t value) override { Note("connection " + std::to_string(value)); }
+    void Notify(std::uint32_t value) override { Note("value " + std::to_string(value)); }
+
+    void Note(const std::string& what) {
+        const CMmsStateERROR* state = agent ? agent->CurrentState() : nullptr;
+        log.push_back(what + " @" + (state ? state->Name() + 9 : "-"));
+    }
+    MmsContentAgent* agent = nullptr;
+    Log log;
 };
 
-std::vector<MmsClientCall> Calls() {
-    std::vector<MmsClientCall> calls;
-    for (const MmsClientRecord& r : mms_client_record()) calls.push_back(r.call);
-    return calls;
-}
+class Saver final : public MmsReceivedSaver {
+public:
+    void SaveReceived(MmsMessage* message) override {
+        types.push_back(message->MessageType());
+        delete message;
+    }
+    std::vector<std::uint8_t> types;
+};
 
 std::uint8_t* PhoneBlock(const Bytes& bytes) {
-    auto* block = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(bytes.size())));
-    std::memcpy(block, bytes.data(), bytes.size());
+    auto* block = static_cast<std::uint8_t*>(os_block_alloc(bytes.empty() ? 1 : static_cast<std::uint32_t>(bytes.size())));
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
     return block;
 }
+
+ucs2_char* Wide(const char* text) {
+    const std::size_t n = std::strlen(text);
+    auto* out = static_cast<ucs2_char*>(engine_alloc((n + 1) * sizeof(ucs2_char)));
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+    out[n] = 0;
+    return out;
+}
+
+Bytes Encoded(MmsMessage* message) {
+    std::unique_ptr<MmsMessage> m(message);
+    return mms_samples::Encode(*m, false).octets;
+}
+
+char kToken[] = "T";
 
 class MmsContentAgentTest : public engine_test::EngineHeapCase {
 protected:
@@ -79,214 +131,245 @@ protected:
         os_block_init(os_block_set_table);
         os_heap_init();
         os_heap_b_init();
-        mms_client_record_clear();
-        mms_client_prepare_answer_set(MMS_TRANSFER_READY);
         auto* subscription = new MmsPushSubscription(new Receiver(receiver_log));
         wap_settings = new WapConnSettingsClient(new engine_test::TestSink(wap_log));
         context = new TransportEngineContext(subscription, nullptr, wap_settings);
         agent = new MmsContentAgent(context->push_subscription(), context->url_loader(), context->wap_settings_client());
         context->set_content_agent(agent);
+        listener.agent = agent;
     }
     void TearDown() override {
         delete context;
-        mms_client_record_clear();
-        mms_client_prepare_answer_set(MMS_TRANSFER_READY);
         EngineHeapCase::TearDown();
     }
-    // Observer set, started: subscribed, in the initial state.
-    void Started() {
-        agent->set_observer(&observer);
-        agent->start();
-        ASSERT_EQ(agent->current_state(), mms_client_initial_state());
-        mms_client_record_clear();
+    // Listener set, activated: subscribed, in Idle, the logs cleared.
+    void Active() {
+        agent->SetListener(&listener);
+        agent->Activate();
+        ASSERT_EQ(agent->CurrentState(), mms_state_idle());
+        listener.log.clear();
+        wap_log.sent.clear();
     }
     ReceiverLog receiver_log;
     engine_test::SinkLog wap_log;
     WapConnSettingsClient* wap_settings = nullptr;
     TransportEngineContext* context = nullptr;
     MmsContentAgent* agent = nullptr;
-    Observer observer;
+    Listener listener;
 };
 
 const char* const kSubscribe = "subscribe application/vnd.wap.mms-message 62 1";
 
-// A start before the observer is set subscribes nothing, nor does the
-// observer set then (there is no state yet); the next start subscribes
-// the MMS type at the push subscription, takes the WAP settings client and
-// enters the initial state.
-TEST_F(MmsContentAgentTest, SubscribesOnlyOnceStartedWithAnObserver) {
+// Activate before a listener is set does nothing, nor does setting it then
+// (there is no state yet); the next Activate subscribes the MMS type, takes
+// the WAP settings client and enters Idle. With a state, a new listener
+// registers again (the subscription held keeps its one request) and
+// re-enters Idle.
+TEST_F(MmsContentAgentTest, ActivationNeedsAListenerAndEntersIdle) {
     EXPECT_EQ(mms_content_agent_current(), agent);
-    agent->start();
-    agent->set_observer(&observer);
+    agent->Activate();
+    agent->SetListener(&listener);
     EXPECT_TRUE(receiver_log.calls.empty());
-    EXPECT_EQ(agent->current_state(), nullptr);
+    EXPECT_EQ(agent->CurrentState(), nullptr);
     EXPECT_EQ(wap_settings->owner(), nullptr);
-    EXPECT_TRUE(mms_client_record().empty());
 
-    agent->start();
-    EXPECT_EQ(receiver_log.calls, std::vector<std::string>{kSubscribe});
+    agent->Activate();
+    EXPECT_EQ(receiver_log.calls, Log{kSubscribe});
     EXPECT_EQ(context->push_subscription()->owner(), static_cast<MmsPushOwner*>(agent));
     EXPECT_EQ(wap_settings->owner(), static_cast<WapConnSettingsOwner*>(agent));
-    EXPECT_EQ(agent->current_state(), mms_client_initial_state());
-    ASSERT_EQ(mms_client_record().size(), 1u);
-    EXPECT_EQ(mms_client_record()[0].call, MmsClientCall::Enter);
-    EXPECT_EQ(mms_client_record()[0].agent, agent);
+    EXPECT_EQ(agent->CurrentState(), mms_state_idle());
+    EXPECT_EQ(agent->Listener(), &listener);
+    EXPECT_EQ(agent->Bearer(), agent->Bearer());
+    EXPECT_NE(agent->SettingsProvider(), nullptr);
 
-    // With a state, a new observer subscribes and enters again; the
-    // subscription already held keeps its one request.
-    Observer other;
-    agent->set_observer(&other);
-    EXPECT_EQ(agent->observer(), &other);
+    Listener other;
+    agent->SetListener(&other);
+    EXPECT_EQ(agent->Listener(), &other);
     EXPECT_EQ(receiver_log.calls.size(), 1u);
-    EXPECT_EQ(Calls(), (std::vector<MmsClientCall>{MmsClientCall::Enter, MmsClientCall::Enter}));
+    EXPECT_EQ(agent->CurrentState(), mms_state_idle());
 }
 
-// Each transfer operation prepared with the arguments; ready (16), it goes
-// to the current state; otherwise the observer hears 18 and the agent
-// returns to the initial state.
-TEST_F(MmsContentAgentTest, TransfersGoToTheStateOrAreReportedNotReady) {
-    Started();
-    const struct {
-        MmsTransferOperation::Kind kind;
-        void (*call)(MmsContentAgent*);
-    } kinds[] = {
-        {MmsTransferOperation::Kind::Send, [](MmsContentAgent* a) { a->send(11, 12); }},
-        {MmsTransferOperation::Kind::Retrieve, [](MmsContentAgent* a) { a->retrieve(21, 22); }},
-        {MmsTransferOperation::Kind::Post, [](MmsContentAgent* a) { a->post(31, 32, 33, 34, 35); }},
-    };
-    for (const auto& k : kinds) {
-        SCOPED_TRACE(static_cast<int>(k.kind));
-        mms_client_record_clear();
-        mms_client_prepare_answer_set(MMS_TRANSFER_READY);
-        k.call(agent);
-        ASSERT_EQ(Calls(), (std::vector<MmsClientCall>{MmsClientCall::Prepared, MmsClientCall::Transfer}));
-        EXPECT_EQ(mms_client_record()[0].a, static_cast<OocWord>(k.kind));
-        EXPECT_EQ(mms_client_record()[1].b, static_cast<OocWord>(k.kind));
-        EXPECT_EQ(mms_client_record()[1].agent, agent);
-        EXPECT_TRUE(observer.results.empty());
+// A retrieval: the transaction goes to Idle, which asks the WAP settings
+// client (its register request); the settings' answer takes the agent to
+// WaitForWap, whose request the bearer, without a loader, cannot make: it
+// answers 17 at once, and the listener hears it with the client Idle.
+TEST_F(MmsContentAgentTest, ARequestGoesThroughTheSettingsClientAndTheBearer) {
+    Active();
+    agent->Retrieve(7, mms_samples::Notification());
+    EXPECT_EQ(agent->CurrentState(), mms_state_wait_for_settings());
+    ASSERT_EQ(wap_log.sent.size(), 1u);
+    EXPECT_EQ(wap_log.sent[0].message_id, WapConnSettingsClient::kRegisterRequest);
+    EXPECT_TRUE(wap_settings->active());
 
-        mms_client_record_clear();
-        mms_client_prepare_answer_set(MMS_TRANSFER_NOT_READY);
-        k.call(agent);
-        EXPECT_EQ(Calls(), (std::vector<MmsClientCall>{MmsClientCall::Prepared, MmsClientCall::Reported,
-                                                       MmsClientCall::Enter}));
-        EXPECT_EQ(mms_client_record()[1].a, MMS_TRANSFER_NOT_READY);
-        EXPECT_EQ(observer.results, std::vector<std::uint32_t>{MMS_TRANSFER_NOT_READY});
-        observer.results.clear();
-        // Another answer than 16 is not ready either.
-        mms_client_prepare_answer_set(17);
-        k.call(agent);
-        EXPECT_EQ(observer.results, std::vector<std::uint32_t>{MMS_TRANSFER_NOT_READY});
-        observer.results.clear();
-    }
-}
-
-// Before start there is no state to hand a ready operation to: it is
-// reported 18 and deleted, and the agent stays without a state.
-TEST_F(MmsContentAgentTest, ATransferBeforeStartIsReportedNotReady) {
-    agent->set_observer(&observer);
-    agent->send(1, 2);
-    EXPECT_EQ(Calls(), (std::vector<MmsClientCall>{MmsClientCall::Prepared, MmsClientCall::Reported}));
-    EXPECT_EQ(observer.results, std::vector<std::uint32_t>{MMS_TRANSFER_NOT_READY});
-    EXPECT_EQ(agent->current_state(), nullptr);
-}
-
-// The services' events reach the current state (or the client engine's
-// handlers with it), the agent given first; what they carry passes on.
-TEST_F(MmsContentAgentTest, TheServicesEventsReachTheCurrentState) {
-    Started();
-    int object = 0;
-    UrlLoaderListener* loader_side = agent;
-    MmsPushOwner* push_side = agent;
     WapConnSettingsOwner* settings_side = agent;
-    loader_side->stopped();
-    loader_side->loaded(0x10, PhoneBlock({1, 2, 3, 4, 5}), 5);
-    loader_side->bearer_lost();
-    push_side->pushed(PhoneBlock({9, 9}), 2, 0);
+    settings_side->result(Wide("http://mmsc.example/"), 1);
+    EXPECT_EQ(listener.log, (Log{"connection 1 @WaitForWap", "connection 0 @Idle", "retrieve 7 17 held @Idle"}));
+    EXPECT_EQ(agent->CurrentState(), mms_state_idle());
+    EXPECT_EQ(agent->PendingTransaction(), nullptr);
+    EXPECT_EQ(agent->ServerAddress(), nullptr);
+}
+
+// The loader's results reach WaitForWap as client statuses: a 2xx answer
+// 16, a refusal 18, any other failure 17; a cancelled load is not
+// reported and the transaction stays pending.
+TEST_F(MmsContentAgentTest, TheLoadersResultsBecomeClientStatuses) {
+    Active();
+    const Bytes conf = Encoded(mms_samples::RetrieveConf(false, 1, 40));
+    const struct {
+        std::uint8_t code;
+        const char* heard;  // null: nothing
+    } cases[] = {
+        {MmsUrlLoader::kLoaded, "retrieve 9 16 message held @Idle"},
+        {MmsUrlLoader::kRefused, "retrieve 9 18 held @Idle"},
+        {MmsUrlLoader::kFailed, "retrieve 9 17 held @Idle"},
+        {0x13, "retrieve 9 17 held @Idle"},
+        {MmsUrlLoader::kCancelled, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.code});
+        // A retrieval in WaitForWap, its request out.
+        agent->ChangeState(mms_state_wait_for_wap());
+        auto* retrieve = new CMmsRetrieveTransaction;
+        ASSERT_EQ(retrieve->Init(mms_samples::Notification(), 9), MMS_TRANS_OK);
+        agent->SetPendingTransaction(retrieve);
+        listener.log.clear();
+
+        UrlLoaderListener* loader_side = agent;
+        loader_side->loaded(c.code, PhoneBlock(conf), static_cast<std::uint32_t>(conf.size()));
+        if (!c.heard) {
+            EXPECT_TRUE(listener.log.empty());
+            EXPECT_EQ(agent->PendingTransaction(), retrieve);
+            EXPECT_EQ(agent->CurrentState(), mms_state_wait_for_wap());
+            delete agent->TakePendingTransaction();
+            continue;
+        }
+        EXPECT_EQ(listener.log, (Log{"connection 0 @Idle", c.heard}));
+        EXPECT_EQ(agent->PendingTransaction(), nullptr);
+    }
+    std::uint8_t status = 0;
+    EXPECT_FALSE(MmsLoaderBearer::ResponseStatus(MmsUrlLoader::kCancelled, status));
+}
+
+// A request that cannot be prepared fails with 18 at once: at rest the
+// client stays Idle; while a transaction is in progress it keeps its state
+// and the transaction in progress ends as it would have; before Activate
+// there is no state to hand even a prepared one to.
+TEST_F(MmsContentAgentTest, ARequestThatCannotBePreparedFails18AtOnce) {
+    agent->SetListener(&listener);
+    agent->Send(1, mms_samples::SendRequest(mms_samples::MakeJpeg(4, 4)));
+    EXPECT_EQ(listener.log, (Log{"send 1 18 @-"}));
+    EXPECT_EQ(agent->CurrentState(), nullptr);
+
+    Active();
+    agent->Retrieve(2, nullptr);
+    agent->NotifyResponse(3, MMS_RESPONSE_RETRIEVED, nullptr, 0, 0);
+    EXPECT_EQ(listener.log, (Log{"retrieve 2 18 @Idle", "notify 3 18 @Idle"}));
+    EXPECT_EQ(agent->CurrentState(), mms_state_idle());
+
+    // A send in WaitForSettings; a notification response without
+    // transaction id fails, the send goes on.
+    agent->Send(4, mms_samples::SendRequest(mms_samples::MakeJpeg(4, 4)));
+    ASSERT_EQ(agent->CurrentState(), mms_state_wait_for_settings());
+    MmsMessage* no_id = mms_samples::Notification();
+    ASSERT_EQ(no_id->RemoveField("X-Mms-Transaction-Id"), 1);
+    listener.log.clear();
+    agent->NotifyResponse(5, MMS_RESPONSE_RETRIEVED, no_id, 0, 0);
+    EXPECT_EQ(listener.log, (Log{"notify 5 18 @WaitForSettings"}));
+    EXPECT_EQ(agent->CurrentState(), mms_state_wait_for_settings());
+    ASSERT_NE(agent->PendingTransaction(), nullptr);
+    agent->result(nullptr, 0);
+    EXPECT_EQ(listener.log.back(), "send 4 25 @Idle");
+
+    // A second request while one is in progress is refused busy.
+    agent->Send(6, mms_samples::SendRequest(mms_samples::MakeJpeg(4, 4)));
+    listener.log.clear();
+    agent->Retrieve(7, mms_samples::Notification());
+    EXPECT_EQ(listener.log, (Log{"retrieve 7 22 held @WaitForSettings"}));
+}
+
+// A disconnect at rest: the bearer closes (without a loader at once) and
+// the listener gets the request back with the client Idle. Forward's value
+// reaches the listener unchanged.
+TEST_F(MmsContentAgentTest, DisconnectAndForward) {
+    Active();
+    agent->Disconnect(kToken);
+    EXPECT_EQ(listener.log, (Log{"disconnected T @Idle"}));
+    EXPECT_EQ(agent->DisconnectRequest(), nullptr);
+    agent->Forward(0xA5A5A5A5u);
+    EXPECT_EQ(listener.log.back(), "value 2779096485 @Idle");
+}
+
+// Pushed content reaches the states' push handling; the subscription's two
+// results are ignored; before Activate a push is released.
+TEST_F(MmsContentAgentTest, PushesReachTheStatesAndTheSubscriptionsResultsAreIgnored) {
+    const Bytes notification = Encoded(mms_samples::Notification());
+    MmsPushOwner* push_side = agent;
+    push_side->pushed(PhoneBlock(notification), static_cast<std::uint32_t>(notification.size()), 0);
+    agent->SetListener(&listener);
+    push_side->pushed(PhoneBlock(notification), static_cast<std::uint32_t>(notification.size()), 0);
+    EXPECT_TRUE(listener.log.empty());
+
+    Active();
     push_side->subscribed(3);
     push_side->unsubscribed(4);
-    auto* text = static_cast<ucs2_char*>(engine_alloc(4 * sizeof(ucs2_char)));
-    text[0] = 'a', text[1] = 'p', text[2] = 'n', text[3] = 0;
-    settings_side->result(text, 1);
-    agent->set_last_object(&object);
-    agent->state_operation(9);
-    const std::vector<MmsClientCall> expected = {
-        MmsClientCall::Stopped,    MmsClientCall::Loaded,     MmsClientCall::BearerLost,
-        MmsClientCall::Pushed,     MmsClientCall::Subscribed, MmsClientCall::Unsubscribed,
-        MmsClientCall::Settings,   MmsClientCall::LastObject, MmsClientCall::StateEvent,
-    };
-    ASSERT_EQ(Calls(), expected);
-    const auto& r = mms_client_record();
-    for (const MmsClientRecord& c : r) {
-        EXPECT_EQ(c.agent, agent);
-        EXPECT_EQ(c.state, mms_client_initial_state());
-    }
-    EXPECT_EQ(r[1].a, 0x10u);
-    EXPECT_EQ(r[1].b, 5u);
-    EXPECT_EQ(r[3].a, 2u);
-    EXPECT_EQ(r[4].a, 3u);
-    EXPECT_EQ(r[5].a, 4u);
-    EXPECT_EQ(r[6].b, 1u);
-    EXPECT_EQ(r[7].a, reinterpret_cast<OocWord>(&object));
-    EXPECT_EQ(agent->last_object(), &object);
-    EXPECT_EQ(r[8].a, 9u);
+    push_side->pushed(PhoneBlock(notification), static_cast<std::uint32_t>(notification.size()), 0);
+    const Bytes delivery = Encoded(mms_samples::DeliveryInd());
+    push_side->pushed(PhoneBlock(delivery), static_cast<std::uint32_t>(delivery.size()), 0);
+    EXPECT_EQ(listener.log, (Log{"push 130 0 @Idle", "push 134 0 @Idle"}));
 }
 
-// Without a state the loader's body and the settings' text are freed (the
-// leak check is the sanitizer's).
-TEST_F(MmsContentAgentTest, EventsBeforeStartReleaseWhatTheyCarry) {
-    agent->loaded(0x10, PhoneBlock({1, 2}), 2);
-    agent->result(static_cast<ucs2_char*>(engine_alloc(2)), 1);
+// Before Activate the loader's and settings' events release what they
+// carry (the leak check is the sanitizer's).
+TEST_F(MmsContentAgentTest, EventsBeforeActivationReleaseWhatTheyCarry) {
+    agent->loaded(MmsUrlLoader::kLoaded, PhoneBlock({1, 2}), 2);
+    agent->result(Wide("x"), 1);
     agent->stopped();
     agent->bearer_lost();
-    EXPECT_TRUE(mms_client_record().empty());
+    EXPECT_EQ(agent->CurrentState(), nullptr);
 }
 
-TEST_F(MmsContentAgentTest, TheFlagIsToldWhenItChanges) {
-    agent->set_observer(&observer);
-    agent->set_flag(0);
-    agent->set_flag(1);
-    agent->set_flag(1);
-    agent->set_flag(0);
-    EXPECT_EQ(observer.flags, (std::vector<std::uint8_t>{1, 0}));
-    EXPECT_EQ(agent->flag(), 0);
+TEST_F(MmsContentAgentTest, TheConnectionActiveFlagIsToldWhenItChanges) {
+    agent->SetListener(&listener);
+    agent->SetActive(0);
+    agent->SetActive(1);
+    agent->SetActive(1);
+    agent->SetActive(0);
+    EXPECT_EQ(listener.log, (Log{"connection 1 @-", "connection 0 @-"}));
+    EXPECT_EQ(agent->Active(), 0);
 }
 
 // Deleted with the context: the MMS type unsubscribed, the WAP settings
-// client let go; the pending object and the buffer go with it.
+// client let go; the pending transaction and the server address go with
+// it.
 TEST_F(MmsContentAgentTest, DestructionLeavesTheServices) {
-    Started();
-    agent->set_pending_object(new EngineObject);
-    agent->set_buffer(static_cast<ucs2_char*>(engine_alloc(8)));
+    Active();
+    auto* retrieve = new CMmsRetrieveTransaction;
+    ASSERT_EQ(retrieve->Init(mms_samples::Notification(), 1), MMS_TRANS_OK);
+    agent->SetPendingTransaction(retrieve);
+    agent->SetServerAddress(Wide("http://mmsc/"));
     delete agent;
     context->set_content_agent(nullptr);
-    EXPECT_EQ(receiver_log.calls,
-              (std::vector<std::string>{kSubscribe, "unsubscribe application/vnd.wap.mms-message"}));
+    EXPECT_EQ(receiver_log.calls, (Log{kSubscribe, "unsubscribe application/vnd.wap.mms-message"}));
     EXPECT_EQ(wap_settings->owner(), nullptr);
     EXPECT_EQ(context->push_subscription()->owner(), nullptr);
     EXPECT_EQ(mms_content_agent_current(), nullptr);
+    EXPECT_TRUE(listener.log.empty()) << "a pending transaction goes without a result";
 }
 
 // A retrieve confirmation of exactly `size` PDU octets.
 Bytes RetrieveConfOf(std::uint32_t size) {
     for (std::uint32_t body = size > 200 ? size - 200 : 1; body < size; ++body) {
-        std::unique_ptr<MmsMessage> m(mms_samples::RetrieveConf(false, 1, body));
-        const mms_samples::Encoded e = mms_samples::Encode(*m, false);
-        EXPECT_EQ(e.result, MMS_OK);
-        if (e.octets.size() == size) return e.octets;
-        if (e.octets.size() > size) break;
+        const Bytes octets = Encoded(mms_samples::RetrieveConf(false, 1, body));
+        if (octets.size() == size) return octets;
+        if (octets.size() > size) break;
     }
     ADD_FAILURE() << "no retrieve confirmation of " << size << " octets";
     return {};
 }
 
-// What reaches the receiver: retrieve confirmations of up to 46080 octets.
-// (No storage engine here: the receiver drops what it is given, counting
-// it.)
-TEST_F(MmsContentAgentTest, ReceivedPdusUpToTheLimitThatAreRetrieveConfirmationsReachTheReceiver) {
-    std::unique_ptr<MmsMessage> notification(mms_samples::Notification());
-    const Bytes notification_pdu = mms_samples::Encode(*notification, false).octets;
-    ASSERT_FALSE(notification_pdu.empty());
+// What reaches the saver: retrieve confirmations of up to 46080 octets that
+// decode; without a saver they are dropped.
+TEST_F(MmsContentAgentTest, InjectedRetrieveConfirmationsUpToTheLimitReachTheSaver) {
     Bytes damaged = RetrieveConfOf(300);
     damaged.resize(40);
     const struct {
@@ -297,22 +380,27 @@ TEST_F(MmsContentAgentTest, ReceivedPdusUpToTheLimitThatAreRetrieveConfirmations
         {"46080 octets", RetrieveConfOf(46080), true},
         {"46081 octets", RetrieveConfOf(46081), false},
         {"small", RetrieveConfOf(300), true},
-        {"a notification", notification_pdu, false},
+        {"a notification", Encoded(mms_samples::Notification()), false},
+        {"a send request", Encoded(mms_samples::SendRequest(mms_samples::MakeJpeg(4, 4))), false},
         {"cut short", damaged, false},
         {"no PDU", {0x01, 0x02, 0x03}, false},
         {"empty", {}, false},
     };
+    Saver saver;
+    agent->SetReceivedSaver(&saver);
+    EXPECT_EQ(agent->ReceivedSaver(), &saver);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes caller_copy = c.pdu;
-        MmsReceiver* receiver = mms_receiver_get();
-        ASSERT_NE(receiver, nullptr);
-        const std::uint32_t before = receiver->failed_count() + receiver->stored_count();
-        agent->pdu_received(0, c.pdu.data(), static_cast<std::uint32_t>(c.pdu.size()));
-        EXPECT_EQ(receiver->failed_count() + receiver->stored_count() - before, c.reaches ? 1u : 0u);
-        // The caller's bytes are left as they were.
-        EXPECT_EQ(c.pdu, caller_copy);
+        saver.types.clear();
+        agent->InjectPdu(PhoneBlock(c.pdu), static_cast<std::uint32_t>(c.pdu.size()));
+        EXPECT_EQ(saver.types, c.reaches ? std::vector<std::uint8_t>{MMS_M_RETRIEVE_CONF} : std::vector<std::uint8_t>{});
     }
+    agent->InjectPdu(nullptr, 0);
+    agent->SetReceivedSaver(nullptr);
+    const Bytes small = RetrieveConfOf(300);
+    agent->InjectPdu(PhoneBlock(small), static_cast<std::uint32_t>(small.size()));
+    EXPECT_TRUE(saver.types.empty());
 }
 
 }  // namespace
+}  // namespace mms_content_agent_test
