@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine_trace.h"
+#include "message_reference.h"
 #include "messaging_environment.h"
 #include "mms_message.h"
 #include "mms_notification.h"
