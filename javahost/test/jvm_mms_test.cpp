@@ -74,7 +74,11 @@
 #include "message_storage.h"
 #include "messages_view.h"
 #include "messaging_task_runner.h"
+#include "mms_bearer_scheduler.h"
+#include "mms_engine.h"
 #include "mms_message.h"
+#include "mms_received_observer.h"
+#include "mms_service.h"
 #include "mms_pdu.h"
 #include "notification_store.h"
 #include "os_mem.h"
@@ -92,7 +96,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWaitMs = 60000;
 // A boot: start, checks and shutdown.
-constexpr int kBootLimitSeconds = 420;
+constexpr int kBootLimitSeconds = 430;
 constexpr std::uint16_t kMessagingCall = 0x1E76;
 constexpr char kMmsType[] = "application/vnd.wap.mms-message";
 constexpr char kPhase[] = "R740_MMS_PHASE";
@@ -251,14 +255,24 @@ bool SetTo(MmsMessage* m, const char* address) {
     return m->SetHeaderObject("To", field);
 }
 
-// The message's PDU (validated), the message deleted; empty on failure.
-Bytes Encode(MmsMessage* m) {
+int g_encode_result = MMS_OK;  // of the last encoding that failed
+
+// The message's PDU, the message deleted; empty on failure. Validation
+// knows only the PDUs a phone sends: the server's are written without.
+Bytes Encode(MmsMessage* m, bool validate = false) {
     Bytes out;
     std::uint32_t measured = 0;
-    if (m && mms_pdu_measure(*m, true, measured) == MMS_OK && measured > 0) {
+    const MmsResult r = m ? mms_pdu_measure(*m, validate, measured) : MMS_ERR_NOMEM;
+    if (r == MMS_OK && measured > 0) {
         out.resize(measured);
         std::uint32_t written = 0;
-        if (mms_pdu_encode(*m, out.data(), measured, true, written) != MMS_OK || written != measured) out.clear();
+        const MmsResult w = mms_pdu_encode(*m, out.data(), measured, validate, written);
+        if (w != MMS_OK || written != measured) {
+            g_encode_result = w;
+            out.clear();
+        }
+    } else {
+        g_encode_result = r;
     }
     delete m;
     return out;
@@ -476,8 +490,8 @@ void CheckTshark(std::ostringstream& problems, const Bytes& pdu, const char* wha
     if (s.empty()) return;
     if (CodeOf(ValueOf(s, "X-Mms-Message-Type")) != type)
         problems << what << ": tshark reads message type " << ValueOf(s, "X-Mms-Message-Type") << "\n";
-    if (!transaction.empty() && ValueOf(s, "X-Mms-Transaction-Id") != transaction)
-        problems << what << ": tshark reads transaction id " << ValueOf(s, "X-Mms-Transaction-Id") << "\n";
+    if (!transaction.empty() && ValueOf(s, "X-Mms-Transaction-ID") != transaction)
+        problems << what << ": tshark reads transaction id " << ValueOf(s, "X-Mms-Transaction-ID") << "\n";
     for (const auto& [name, value] : fields)
         if (ValueOf(s, name) != value) problems << what << ": tshark reads " << name << " " << ValueOf(s, name) << "\n";
 }
@@ -564,12 +578,14 @@ bool FolderComesToHold(std::ostringstream& problems, std::uint32_t folder, const
 
 struct SlotRecord {
     int slot;
-    int state;   // the entry's phase
-    int option;  // the status it came with
+    bool used;   // waiting, not done
+    int phase;
+    int status;  // the status it came with
     std::string transaction, location;
 };
 
-// The store's used slots (empty when there is no store).
+// Every slot that holds a record, the done ones among them (empty when
+// there is no store).
 std::vector<SlotRecord> Slots() {
     auto out = std::make_shared<std::vector<SlotRecord>>();
     OnMessaging([out] {
@@ -578,10 +594,11 @@ std::vector<SlotRecord> Slots() {
         if (!store) return;
         std::uint8_t used[NotificationStore::kSlots];
         const std::uint32_t n = store->used_slots(used, NotificationStore::kSlots);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            NotificationEntry* e = store->load(used[i]);
+        for (std::uint8_t slot = 1; slot <= NotificationStore::kSlots; ++slot) {
+            MmsNotificationEntry* e = store->load(slot);
             if (!e) continue;
-            out->push_back({used[i], e->state(), e->option(), e->transaction_id(), e->location()});
+            out->push_back({slot, std::find(used, used + n, slot) != used + n, e->GetPhase(), e->GetStatus(),
+                            e->TransactionId(), e->ContentLocation()});
             delete e;
         }
     });
@@ -598,8 +615,8 @@ std::vector<SlotRecord> SlotsOf(const std::string& transaction) {
 std::string Describe(const std::vector<SlotRecord>& slots) {
     std::ostringstream s;
     for (const SlotRecord& r : slots)
-        s << " [slot " << r.slot << " phase " << r.state << " status " << r.option << " " << r.transaction << " "
-          << r.location << "]";
+        s << " [slot " << r.slot << (r.used ? " waiting" : " done") << " phase " << r.phase << " status " << r.status
+          << " " << r.transaction << " " << r.location << "]";
     return slots.empty() ? " none" : s.str();
 }
 
@@ -616,6 +633,156 @@ bool SetItem(int which, std::uint8_t value) {
         *done = item && item->set(value) == 1 && record->save() == 1;
     });
     return *done;
+}
+
+// ---- The MMS engine, on MESSAGING_TASK ----
+
+// The settling of the engine's bearer scheduler cut short: its timer, when
+// it runs, expires now (the scheduler's own expiry); true once the
+// scheduler is past it.
+bool SchedulerSettled() {
+    auto settled = std::make_shared<bool>(false);
+    OnMessaging([settled] {
+        MmsEngine* engine = mms_engine_current();
+        MmsBearerScheduler* scheduler = engine ? engine->scheduler() : nullptr;
+        if (!scheduler) return;
+        if (scheduler->state() == MmsBearerScheduler::kSettling) scheduler->OnTimer();
+        *settled = scheduler->state() != MmsBearerScheduler::kCreated &&
+                   scheduler->state() != MmsBearerScheduler::kSettling;
+    });
+    return *settled;
+}
+
+bool Settle(std::ostringstream& problems) {
+    if (WaitFor(SchedulerSettled)) return true;
+    problems << "the MMS engine's scheduler never came past its settling\n";
+    return false;
+}
+
+// What the received-message observer heard.
+struct Heard {
+    std::mutex lock;
+    int stored = 0;
+    int no_room = 0;
+    std::uint32_t missing = 0;
+};
+Heard g_received;
+MmsReceivedObserver* g_observer = nullptr;
+
+void HeardStored(void*, MessageReference* reference) {
+    delete reference;
+    std::lock_guard<std::mutex> guard(g_received.lock);
+    ++g_received.stored;
+}
+
+void HeardNoRoom(void*, MmsMessage*, std::uint32_t missing) {
+    std::lock_guard<std::mutex> guard(g_received.lock);
+    ++g_received.no_room;
+    g_received.missing = missing;
+}
+
+int StoredHeard() {
+    std::lock_guard<std::mutex> guard(g_received.lock);
+    return g_received.stored;
+}
+
+int NoRoomHeard() {
+    std::lock_guard<std::mutex> guard(g_received.lock);
+    return g_received.no_room;
+}
+
+// The test's observer given to the engine; false without an engine.
+bool Observe(std::ostringstream& problems) {
+    auto given = std::make_shared<bool>(false);
+    OnMessaging([given] {
+        MmsEngine* engine = mms_engine_current();
+        if (!engine) return;
+        if (!g_observer) g_observer = mms_received_observer_new(nullptr, HeardStored, HeardNoRoom);
+        mms_engine_set_received_observer(engine, g_observer);
+        *given = g_observer != nullptr;
+    });
+    if (!*given) problems << "there is no MMS engine to observe\n";
+    return *given;
+}
+
+// What a send request's listener heard.
+struct SendHeard final : MmsSendRequestListener {
+    std::atomic<int> queued{0}, refused{0}, no_room{0}, gone{0};
+    std::atomic<int> code{-1};
+    void OnQueued(MessageReference* reference, MmsMessage* message) override {
+        delete reference;
+        delete message;
+        ++queued;
+    }
+    void OnGone() override { ++gone; }
+    void OnNoRoom(MmsMessage* message, std::uint8_t c, std::uint32_t) override {
+        delete message;
+        code = c;
+        ++no_room;
+    }
+    void OnRefused(std::uint8_t c) override {
+        code = c;
+        ++refused;
+    }
+};
+
+// ---- Deleting stored messages ----
+
+struct DeleteHeard final : MessageReferenceObserver {
+    std::atomic<int> removed{0}, failed{0};
+    void loaded(MmsMessage* message) override { delete message; }
+    void load_failed(std::uint8_t) override {}
+    void moved(MessageReference* reference) override { delete reference; }
+    void move_failed(std::uint8_t) override {}
+    void delete_failed(std::uint8_t) override { ++failed; }
+    void deleted() override { ++removed; }
+    void rewrite_failed(MmsMessage* message, std::uint8_t, std::uint32_t) override { delete message; }
+    void rewritten(MmsMessage* message) override { delete message; }
+    void attributes_stored() override {}
+    void storing_failed(std::uint8_t) override {}
+};
+
+// Deletes up to `most` messages with the subject from the folder; the
+// count deleted, once each answered.
+int DeleteWithSubject(std::ostringstream& problems, std::uint32_t folder, const std::string& subject, int most) {
+    auto* heard = new DeleteHeard;  // kept when an answer never comes
+    auto* waiter = new ViewWaiter;
+    auto view = std::make_shared<MessagesView*>(nullptr);
+    auto asked = std::make_shared<int>(0);
+    auto copies = std::make_shared<std::vector<MessageReference*>>();
+    OnMessaging([=] {
+        StorageEngineContext* c = Storage();
+        MessageStorage* s = c ? c->message_storage() : nullptr;
+        if (!s || !s->transaction_manager()) return;
+        *view = new MessagesView(folder, s->transaction_manager());
+        if (*view && (*view)->refresh(waiter) != 0) waiter->failed(0xFF);
+    });
+    if (!WaitFor([waiter] { return waiter->state.load() != 0; }) || waiter->state.load() != 1) {
+        problems << "folder " << folder << " could not be listed to delete from\n";
+        return 0;
+    }
+    OnMessaging([=] {
+        for (std::uint32_t i = 0; i < (*view)->count() && *asked < most; ++i) {
+            const MessageReference* r = (*view)->at(i);
+            if (!r || Ascii(r->subject()) != subject) continue;
+            // The view's reference stays with the view; a copy is deleted.
+            auto* copy = new MessageReference(*r);
+            if (!copy) continue;
+            copies->push_back(copy);
+            if (copy->remove(heard) == 0) ++*asked;
+        }
+    });
+    if (!WaitFor([=] { return heard->removed.load() + heard->failed.load() >= *asked; }))
+        problems << "deleting from folder " << folder << ": " << heard->removed.load() << " of " << *asked
+                 << " answered\n";
+    if (heard->failed.load() > 0) problems << heard->failed.load() << " deletes failed in folder " << folder << "\n";
+    const int deleted = heard->removed.load();
+    OnMessaging([view, copies] {
+        for (MessageReference* r : *copies) delete r;
+        delete *view;
+    });
+    delete waiter;
+    return deleted;
 }
 
 // ---- The MMS connection settings, on KAVORPC_TASK ----
@@ -751,7 +918,7 @@ void CheckSetUp(std::ostringstream& problems) {
 void CheckInboxFolder(std::ostringstream& problems) {
     const Bytes pdu = RetrieveConf("H1-hello", kHelloSubject, g_jpeg);
     if (pdu.empty()) {
-        problems << "the m-retrieve-conf could not be encoded\n";
+        problems << "the m-retrieve-conf could not be encoded: " << g_encode_result << "\n";
         return;
     }
     CheckTshark(problems, pdu, "the m-retrieve-conf", 0x84, "H1-hello", {{"Subject", kHelloSubject}});
@@ -793,8 +960,8 @@ void CheckNotifyResponse(std::ostringstream& problems, const std::string& transa
     if (s.empty()) return;
     if (CodeOf(ValueOf(s, "X-Mms-Message-Type")) != MMS_M_NOTIFYRESP_IND)
         problems << what << ": tshark reads type " << ValueOf(s, "X-Mms-Message-Type") << "\n";
-    if (ValueOf(s, "X-Mms-Transaction-Id") != transaction)
-        problems << what << ": tshark reads transaction id " << ValueOf(s, "X-Mms-Transaction-Id") << "\n";
+    if (ValueOf(s, "X-Mms-Transaction-ID") != transaction)
+        problems << what << ": tshark reads transaction id " << ValueOf(s, "X-Mms-Transaction-ID") << "\n";
     if (CodeOf(ValueOf(s, "X-Mms-Status")) != status)
         problems << what << ": tshark reads status " << ValueOf(s, "X-Mms-Status") << "\n";
 }
@@ -804,6 +971,7 @@ Bytes g_first_notification;
 // A pushed notification by SMS: a slot, the GET of its location, the
 // message in INBOX, the acceptance posted; the slot ends handled.
 void CheckPushedNotification(std::ostringstream& problems) {
+    Settle(problems);
     const Bytes served = RetrieveConf("R1-pushed", kPushedSubject, g_jpeg);
     WriteWhole(g_work.centre + "/m1", served);
     g_first_notification = NotificationInd(kFirstTransaction, g_work.base + "m1");
@@ -818,7 +986,7 @@ void CheckPushedNotification(std::ostringstream& problems) {
     CheckNotifyResponse(problems, kFirstTransaction, 0x81);
     if (!WaitFor([] {
             const std::vector<SlotRecord> s = SlotsOf(kFirstTransaction);
-            return s.size() == 1 && s[0].state == notification_record::kHandled;
+            return s.size() == 1 && !s[0].used && s[0].phase == notification_record::kHandled;
         }))
         problems << "the first notification's slot did not end handled:" << Describe(SlotsOf(kFirstTransaction)) << "\n";
 }
@@ -846,7 +1014,7 @@ void CheckRepeatsAndPending(std::ostringstream& problems) {
         problems << "the second notification's acceptance never reached the centre\n";
     if (!WaitFor([] {
             const std::vector<SlotRecord> s = SlotsOf(kSecondTransaction);
-            return s.size() == 1 && s[0].state == 3;
+            return s.size() == 1 && s[0].used && s[0].phase == 3;
         }))
         problems << "the second notification is not stored in phase 3:" << Describe(SlotsOf(kSecondTransaction)) << "\n";
 
@@ -871,6 +1039,164 @@ void CheckReceptionOff(std::ostringstream& problems) {
     PushBySms(problems, NotificationInd(kDroppedTransaction, g_work.base + "m3"), "the notification with item 1 at 0");
 }
 
+// All the folders' messages (-1 when one could not be listed).
+int StoredInAll(std::ostringstream& problems) {
+    int all = 0;
+    for (std::uint32_t folder : {MESSAGE_FOLDER_INBOX, MESSAGE_FOLDER_OUTBOX, MESSAGE_FOLDER_SENT, MESSAGE_FOLDER_DRAFTS}) {
+        std::vector<Listed> listed;
+        if (!List(problems, folder, listed)) return -1;
+        all += static_cast<int>(listed.size());
+    }
+    return all;
+}
+
+constexpr char kFillerSubject[] = "Filler";
+constexpr char kFullSubject[] = "Full";
+
+// With 150 messages stored, one more from the PC's inbox folder: the
+// observer hears there is no room; one deleted, RetrySave saves it. The
+// fillers are saved by the engine's saver of received messages, one after
+// another, and deleted afterwards.
+void CheckStoreNoRoom(std::ostringstream& problems) {
+    if (!Observe(problems)) return;
+    const Bytes filler = RetrieveConf("F-filler", kFillerSubject, MakeJpeg(8, 8));
+    const int stored = StoredInAll(problems);
+    if (stored < 0 || filler.empty()) return;
+    for (int n = stored; n < static_cast<int>(MESSAGE_STORE_LIMIT); ++n) {
+        const int before = StoredHeard();
+        OnMessaging([filler] {
+            MmsEngine* engine = mms_engine_current();
+            auto* block = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(filler.size())));
+            if (!engine || !block) return;
+            std::memcpy(block, filler.data(), filler.size());
+            MmsMessage* m = nullptr;
+            if (mms_pdu_decode(block, static_cast<std::uint32_t>(filler.size()), m) == MMS_OK && m) {
+                engine->SaveReceived(m);
+            } else {
+                delete m;
+            }
+        });
+        if (!WaitFor([before] { return StoredHeard() > before; })) {
+            problems << "filler " << n + 1 << " was never saved\n";
+            return;
+        }
+    }
+    if (StoredInAll(problems) != static_cast<int>(MESSAGE_STORE_LIMIT))
+        problems << "the store holds " << StoredInAll(problems) << " messages, not " << MESSAGE_STORE_LIMIT << "\n";
+
+    const int no_room = NoRoomHeard(), saved = StoredHeard();
+    const std::string file = g_work.inbox + "/full.mms";
+    WriteWhole(file, RetrieveConf("F-full", kFullSubject, g_jpeg));
+    if (!WaitFor([no_room] { return NoRoomHeard() > no_room; })) {
+        problems << "with 150 stored the observer never heard that there is no room\n";
+    } else {
+        if (StoredHeard() != saved) problems << "a message was stored although there was no room\n";
+        if (DeleteWithSubject(problems, MESSAGE_FOLDER_INBOX, kFillerSubject, 1) != 1)
+            problems << "no filler could be deleted\n";
+        OnMessaging([] { mms_engine_retry_save(mms_engine_current()); });
+        if (!WaitFor([saved] { return StoredHeard() > saved; })) problems << "RetrySave saved nothing\n";
+        FolderComesToHold(problems, MESSAGE_FOLDER_INBOX, kFullSubject, 1);
+    }
+    DeleteWithSubject(problems, MESSAGE_FOLDER_INBOX, kFillerSubject, static_cast<int>(MESSAGE_STORE_LIMIT));
+}
+
+// An m-send-req of the test, with `subject` and the transaction id.
+MmsMessage* NewSendRequest(const char* transaction, const char* subject) {
+    MmsMessage* m = mms_message_new_request();
+    const char kBody[] = "Sent from the test";
+    auto* text = m ? new MmsPart : nullptr;
+    const bool ok = text && m->SetTransactionId(transaction) && SetTo(m, "+447700900777/TYPE=PLMN") &&
+                    m->SetSubject(subject, nullptr) && m->SetContentType(Type("multipart", "mixed")) &&
+                    text->SetContentType(Type("text", "plain")) && text->SetContentLocation("text.txt") &&
+                    text->SetBody(reinterpret_cast<const std::uint8_t*>(kBody), sizeof kBody - 1, MMS_BODY_COPY) &&
+                    m->AppendPart(text);
+    if (!ok) {
+        if (text && (!m || m->PartCount() == 0)) delete text;
+        delete m;
+        return nullptr;
+    }
+    return m;
+}
+
+// The ".mms" files of the outbox folder, and whether anything else is in it.
+std::vector<std::string> OutboxFiles(bool& others) {
+    std::vector<std::string> files;
+    others = false;
+    std::error_code ec;
+    for (const auto& e : fsys::directory_iterator(g_work.outbox, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.ends_with(".mms")) files.push_back(e.path().string());
+        else others = true;
+    }
+    return files;
+}
+
+// SendNew writes one ".mms" file into the PC's outbox folder, the message's
+// PDU, without a temporary file left; the host hears "Sent"; the message is
+// in SENT with settings item 4 on, in no folder with it off.
+void CheckSendToOutbox(std::ostringstream& problems) {
+    struct Case {
+        const char* transaction;
+        const char* subject;
+        std::uint8_t keep;
+    };
+    for (const Case& c : {Case{"S1-kept", "Kept copy", 1}, Case{"S2-gone", "No copy", 0}}) {
+        const std::string what = std::string("the send of \"") + c.subject + "\"";
+        if (!SetItem(4, c.keep)) problems << what << ": settings item 4 could not be set\n";
+        Bytes expected;
+        OnMessaging([&expected, c] { expected = Encode(NewSendRequest(c.transaction, c.subject), true); });
+        bool others = false;
+        for (const std::string& f : OutboxFiles(others)) fsys::remove(f);
+        auto* listener = new SendHeard;  // kept when no answer comes
+        auto sent = std::make_shared<bool>(false);
+        OnMessaging([listener, sent, c] {
+            MmsEngine* engine = mms_engine_current();
+            MmsMessage* m = NewSendRequest(c.transaction, c.subject);
+            if (!engine || !m) {
+                delete m;
+                return;
+            }
+            engine->SendNew(m, listener);
+            *sent = true;
+        });
+        if (!*sent) {
+            problems << what << ": there is no MMS engine to send with\n";
+            delete listener;
+            return;
+        }
+        if (!WaitFor([listener] { return listener->queued + listener->refused + listener->no_room > 0; }) ||
+            listener->queued != 1) {
+            problems << what << ": not queued (refused " << listener->refused << ", no room " << listener->no_room
+                     << ", code " << listener->code << ")\n";
+            continue;
+        }
+        Settle(problems);
+        std::vector<std::string> files;
+        if (!WaitFor([&] { return !(files = OutboxFiles(others)).empty(); })) {
+            problems << what << ": nothing was written into the outbox folder\n";
+            continue;
+        }
+        const std::string heard = NextHeard(problems, "Sent|");
+        if (heard.empty()) problems << what << ": the host heard no \"Sent\" report\n";
+        files = OutboxFiles(others);
+        if (files.size() != 1 || others) problems << what << ": the outbox folder holds " << files.size() << " files"
+                                                  << (others ? " and others" : "") << "\n";
+        if (!files.empty()) {
+            const Bytes written = ReadFile(files[0]);
+            if (written != expected)
+                problems << what << ": the file's " << written.size() << " bytes are not the message's encoding ("
+                         << expected.size() << " bytes)\n";
+            CheckTshark(problems, written, what.c_str(), MMS_M_SEND_REQ, c.transaction, {{"Subject", c.subject}});
+        }
+        if (!FolderComesToHold(problems, MESSAGE_FOLDER_SENT, c.subject, c.keep)) continue;
+        for (std::uint32_t folder : {MESSAGE_FOLDER_INBOX, MESSAGE_FOLDER_OUTBOX, MESSAGE_FOLDER_DRAFTS})
+            if (const int n = WithSubject(problems, folder, c.subject); n != 0)
+                problems << what << ": folder " << folder << " holds it " << n << " times\n";
+        delete listener;
+    }
+    SetItem(4, 1);
+}
+
 // ---- The second boot ----
 
 // Item 1 back on; the notification pushed with it at 0 left nothing.
@@ -884,13 +1210,69 @@ void CheckAfterRestart(std::ostringstream& problems) {
 
 // The acceptance left pending is sent again; nothing is retrieved.
 void CheckPendingAcceptance(std::ostringstream& problems) {
+    Settle(problems);
     CheckNotifyResponse(problems, kSecondTransaction, 0x81);
     if (Count(ThisBootsLog(), "GET /m2") != 0) problems << "the second boot fetched the pending message again\n";
     if (!WaitFor([] {
             const std::vector<SlotRecord> s = SlotsOf(kSecondTransaction);
-            return s.size() == 1 && s[0].state == notification_record::kHandled;
+            return s.size() == 1 && !s[0].used && s[0].phase == notification_record::kHandled;
         }))
         problems << "the pending acceptance's slot did not end handled:" << Describe(SlotsOf(kSecondTransaction)) << "\n";
+}
+
+// A send without the PC's outbox folder posts the m-send-req to the
+// centre; the centre's m-send-conf with its transaction id completes it:
+// the message is in SENT.
+void CheckSendToCentre(std::ostringstream& problems) {
+    static constexpr char kTransaction[] = "S3-centre";
+    static constexpr char kSubject[] = "By the centre";
+    const std::size_t posts = Posts().size();
+    WriteFile(g_work.centre + "/hold", {});
+    auto* listener = new SendHeard;  // kept when no answer comes
+    auto sent = std::make_shared<bool>(false);
+    OnMessaging([listener, sent] {
+        MmsEngine* engine = mms_engine_current();
+        MmsMessage* m = NewSendRequest(kTransaction, kSubject);
+        if (!engine || !m) {
+            delete m;
+            return;
+        }
+        engine->SendNew(m, listener);
+        *sent = true;
+    });
+    if (!*sent) {
+        problems << "there is no MMS engine to send with\n";
+        delete listener;
+        return;
+    }
+    Settle(problems);
+    Post request;
+    if (!WaitFor([&] {
+            const std::vector<Post> all = Posts();
+            for (std::size_t i = posts; i < all.size(); ++i)
+                if (Decode(all[i].body).type == MMS_M_SEND_REQ) {
+                    request = all[i];
+                    return true;
+                }
+            return false;
+        })) {
+        problems << "the centre got no m-send-req\n";
+        fsys::remove(g_work.centre + "/hold");
+        return;
+    }
+    if (request.type != kMmsType) problems << "the m-send-req came as \"" << request.type << "\"\n";
+    const Read r = Decode(request.body);
+    if (r.transaction != kTransaction || r.subject != kSubject)
+        problems << "the m-send-req has transaction id \"" << r.transaction << "\" and subject \"" << r.subject << "\"\n";
+    CheckTshark(problems, request.body, "the m-send-req", MMS_M_SEND_REQ, kTransaction, {{"Subject", kSubject}});
+    const Bytes conf = SendConf(r.transaction);
+    CheckTshark(problems, conf, "the m-send-conf", MMS_M_SEND_CONF, r.transaction);
+    WriteWhole(g_work.centre + "/answer", conf);
+    fsys::remove(g_work.centre + "/hold");
+    if (!WaitFor([] { return !fsys::exists(g_work.centre + "/answer"); })) problems << "the centre's answer was never taken\n";
+    FolderComesToHold(problems, MESSAGE_FOLDER_SENT, kSubject, 1);
+    if (WithSubject(problems, MESSAGE_FOLDER_OUTBOX, kSubject) != 0) problems << "the sent message stayed in OUTBOX\n";
+    delete listener;
 }
 
 // ---- The program ----
@@ -908,18 +1290,34 @@ bool PrepareBoot(const std::string&) {
 // The inbox poller's pauses between scans and before a delete, shortened.
 void ShortPause(std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
+const JvmNamedCheck kFirstBoot[] = {
+    {"setup", CheckSetUp},
+    {"inbox_folder", CheckInboxFolder},
+    {"store_no_room", CheckStoreNoRoom},
+    {"send_to_outbox", CheckSendToOutbox},
+    {"pushed", CheckPushedNotification},
+    {"repeats_and_pending", CheckRepeatsAndPending},
+    {"reception_off", CheckReceptionOff},
+};
+const JvmNamedCheck kSecondBoot[] = {
+    {"ready", CheckReady},
+    {"after_restart", CheckAfterRestart},
+    {"pending_acceptance", CheckPendingAcceptance},
+    {"send_to_centre", CheckSendToCentre},
+};
+
+// Each boot's checks in order, each told as it ends; R740_MMS_ONLY names
+// the ones to run (by their names above, joined by commas).
+void FirstBoot(std::ostringstream& problems) { JvmToldChecks(problems, kFirstBoot, "R740_MMS_ONLY"); }
+void SecondBoot(std::ostringstream& problems) { JvmToldChecks(problems, kSecondBoot, "R740_MMS_ONLY"); }
+
 [[noreturn]] void RunBoot(int argc, char** argv) {
     g_work = WorkAt(Env(kWork));
     g_work.base = Env(kCentreBase);
     jvm_messaging_runner::Use(kMessagingCall);
     SimMmsWaitHookSet(ShortPause);
     JvmBootTestPrepare(PrepareBoot);
-    if (Env(kPhase) == "first") {
-        JvmBootTestRun(argc, argv, "r740-mmstest", "",
-                       {CheckSetUp, CheckInboxFolder, CheckPushedNotification, CheckRepeatsAndPending,
-                        CheckReceptionOff});
-    }
-    JvmBootTestRun(argc, argv, "r740-mmstest", "", {CheckReady, CheckAfterRestart, CheckPendingAcceptance});
+    JvmBootTestRun(argc, argv, "r740-mmstest", "", {Env(kPhase) == "first" ? FirstBoot : SecondBoot});
 }
 
 // Runs this program as the boot `phase`; its exit code (-1 when it was
