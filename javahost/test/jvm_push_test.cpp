@@ -13,8 +13,9 @@
 //     network as a short message (an SMS test file named on the
 //     simulation's port): SMS_TASK, the SMS server and the WDP server take
 //     it to the same inbox, and the phone's delivery report accepts it.
-//   - An MMS posted with its type text as header reaches the message store
-//     and not the inbox; a push with an empty header and one whose header
+//   - An MMS posted with its type text as header reaches the MMS client in
+//     the messaging task, which saves it into the message inbox, and not
+//     the service inbox; a push with an empty header and one whose header
 //     is longer than a push indication carries (65,536 bytes) give the host
 //     the warning, and their blocks are freed: the kernel's count of live
 //     blocks comes back.
@@ -51,7 +52,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "MessageStorage.h"
+#include "mms_job_engine.h"
 #include "RipApp.h"
 #include "SimDevice.h"
 #include "SimOS.h"
@@ -313,24 +314,17 @@ unsigned Sls() {
     return *n;
 }
 
-class RecordingStore : public MmsPduSink {
-public:
-    int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
-        std::lock_guard<std::mutex> guard(lock);
-        received.push_back({kind, std::vector<std::uint8_t>(pdu, pdu + length)});
-        return 7;
-    }
-    std::size_t Count() {
-        std::lock_guard<std::mutex> guard(lock);
-        return received.size();
-    }
-    std::mutex lock;
-    struct Got {
-        int kind;
-        std::vector<std::uint8_t> pdu;
-    };
-    std::vector<Got> received;
+// What the MMS engine's saver of received messages has ended since the
+// process began: stored in the inbox, and failed.
+struct SaverEnds {
+    std::uint32_t stored = 0;
+    std::uint32_t failed = 0;
+    bool operator==(const SaverEnds&) const = default;
 };
+SaverEnds Saved() {
+    const MmsReceivedSaves saves = mms_received_saves();
+    return SaverEnds{saves.stored, saves.failed};
+}
 
 int g_received = 0;  // pushes the content listener heard so far
 int g_warned = 0;
@@ -461,21 +455,24 @@ void CheckServiceIndicationFile(std::ostringstream& problems) {
 }
 
 void CheckMms(std::ostringstream& problems) {
-    RecordingStore store;
     const char type[] = "application/vnd.wap.mms-message";  // its terminator counts
+    // An m-send-req: the host hands it on as a retrieved message (0x84),
+    // which the MMS client, in MESSAGING_TASK, gives to the saver.
     const std::uint8_t pdu[] = {0x8C, 0x80, 0x98, 'T', '1', 0x00, 0x8D, 0x90};
     const unsigned sis = Sis(), sls = Sls();
+    const SaverEnds before = Saved();
     if (SimPushContentPost(reinterpret_cast<const std::uint8_t*>(type), sizeof type, pdu, sizeof pdu) != 0) {
         problems << "the MMS push was refused\n";
         return;
     }
-    if (!WaitFor([&] { return store.Count() == 1; })) {
-        problems << "the MMS never reached the message store\n";
+    const std::uint32_t stored = before.stored;
+    const std::uint32_t failed = before.failed;
+    if (!WaitFor([&] { return Saved() == SaverEnds{stored + 1, failed}; })) {
+        const SaverEnds now = Saved();
+        problems << "the MMS was not saved into the inbox: " << now.stored << " stored, " << now.failed
+                 << " failed, before " << before.stored << " and " << before.failed << "\n";
         return;
     }
-    if (store.received[0].kind != 32 || store.received[0].pdu.size() != sizeof pdu || store.received[0].pdu[1] != 0x84)
-        problems << "the store got kind " << store.received[0].kind << ", " << store.received[0].pdu.size()
-                 << " bytes\n";
     const std::string heard = Received(problems, ++g_received);
     if (heard.rfind("Received|", 0) != 0) problems << "the MMS push: the listener heard \"" << heard << "\"\n";
     if (Sis() != sis || Sls() != sls) problems << "the MMS reached the inbox\n";

@@ -2,7 +2,9 @@
 
 #include "engine_tasks.h"
 #include "engine_trace.h"
+#include "mms_client_listener.h"
 #include "mms_content_agent.h"
+#include "mms_engine.h"
 #include "mms_push_receiver.h"
 #include "mms_url_loader.h"
 #include "mms_settings_store.h"
@@ -40,6 +42,16 @@ StorageEngineContext::StorageEngineContext(EngineObject* content_agent, EngineOb
       router_(router) {}
 
 StorageEngineContext::~StorageEngineContext() {
+    if (mms_engine_) {
+        // The agent may have gone with its own server already: it is
+        // reached only while it is the current one.
+        if (MmsContentAgent* agent = mms_content_agent_current()) {
+            if (agent->ReceivedSaver() == mms_engine_) agent->SetReceivedSaver(nullptr);
+            MmsOperationFactory* factory = mms_engine_->factory();
+            if (factory && factory->Listener() && agent->Listener() == factory->Listener()) agent->SetListener(nullptr);
+        }
+        DeleteMember(mms_engine_);
+    }
     DeleteMember(view_bundle_);
     if (message_storage_) {
         command_queue_ = nullptr;
@@ -77,6 +89,10 @@ StorageEngineContext* StorageEngineContext::set_notification_store(EngineObject*
 }
 StorageEngineContext* StorageEngineContext::set_network_channel(MessageSink* network_channel) {
     network_channel_ = network_channel;
+    return this;
+}
+StorageEngineContext* StorageEngineContext::set_mms_engine(MmsEngine* engine) {
+    mms_engine_ = engine;
     return this;
 }
 
@@ -155,6 +171,10 @@ StorageEngineStarter::StorageEngineStarter(StorageEngineContext* context) : cont
 }
 
 StorageEngineStarter::~StorageEngineStarter() { DeleteMember(context_); }
+
+void StorageEngineStarter::activated() {
+    if (context_ && context_->mms_engine()) context_->mms_engine()->Activate();
+}
 
 // The content agent over the context, kept in it, and activated.
 TransportEngineStarter::TransportEngineStarter(TransportEngineContext* context) : context_(context) {

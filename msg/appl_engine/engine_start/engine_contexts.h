@@ -19,6 +19,7 @@
 #include "engine_server.h"
 #include "message_storage.h"
 
+class MmsEngine;
 class MmsPushSubscription;
 class MmsSettingsRecord;
 class MmsUrlLoader;
@@ -39,10 +40,12 @@ public:
     StorageEngineContext(EngineObject* content_agent, EngineObject* network_status_client, void* settings_store,
                          StorageCommandQueue* command_queue, StorageCommandPort* command_port,
                          StorageEventPort* event_port, MessageSink* router);
-    // View bundle, message storage (and with it the command queue and the
-    // folder store), settings record, notification store, network status
-    // client; the settings store's memory released; then the event port,
-    // the command port and the router. The content agent is not deleted.
+    // The MMS engine first (the content agent, when it is still there, no
+    // longer reaches it); then the view bundle, message storage (and with
+    // it the command queue and the folder store), settings record,
+    // notification store, network status client; the settings store's
+    // memory released; then the event port, the command port and the
+    // router. The content agent is not deleted.
     ~StorageEngineContext() override;
 
     StorageCommandQueue* command_queue() const { return command_queue_; }
@@ -57,6 +60,8 @@ public:
     StorageEventPort* event_port() const { return event_port_; }
     MessageSink* router() const { return router_; }
     MessageSink* network_channel() const { return network_channel_; }
+    // The MMS engine over the message storage and the content agent, owned.
+    MmsEngine* mms_engine() const { return mms_engine_; }
 
     StorageEngineContext* set_view_bundle(StorageViewBundle* v);
     StorageEngineContext* set_message_storage(MessageStorage* v);
@@ -65,6 +70,7 @@ public:
     // The channel the network status client takes over once it exists;
     // owned until then.
     StorageEngineContext* set_network_channel(MessageSink* network_channel);
+    StorageEngineContext* set_mms_engine(MmsEngine* engine);
 
 private:
     StorageCommandQueue* command_queue_;
@@ -79,6 +85,7 @@ private:
     EngineObject* settings_record_ = nullptr;
     EngineObject* notification_store_ = nullptr;
     MessageSink* network_channel_ = nullptr;
+    MmsEngine* mms_engine_ = nullptr;
 };
 
 // The transport engine's objects, all owned.
@@ -152,7 +159,9 @@ public:
     // the context's settings store.
     explicit StorageEngineStarter(StorageEngineContext* context);
     ~StorageEngineStarter() override;
-    void activated() override {}
+    // Activates the context's MMS engine: the MMS client is activated with
+    // the engine's listener, then the engine's scheduler started.
+    void activated() override;
     StorageEngineContext* context() const { return context_; }
 
 private:

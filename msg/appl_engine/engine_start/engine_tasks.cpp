@@ -11,14 +11,16 @@
 #include "message_folder_store.h"
 #include "message_links.h"
 #include "message_storage.h"
-#include "MmsClientEngine.h"
+#include "messaging_environment.h"
 #include "mms_content_agent.h"
+#include "mms_engine.h"
 #include "mms_inject_link.h"
 #include "mms_push_receiver.h"
 #include "mms_settings_store.h"
 #include "mms_url_loader.h"
 #include "mtc.h"
 #include "network_status_client.h"
+#include "notification_store.h"
 #include "settings_records.h"
 #include "storage_command_client.h"
 #include "storage_command_port.h"
@@ -68,6 +70,29 @@ StorageCommandQueue* NewFolderQueue() {
         engine_debug_printf("storage engine: no memory for the folder store and its queue\n");
     }
     return queue;
+}
+
+// The MMS engine over the storage engine's message storage, settings
+// record, network status and notification store, and the content agent as
+// its MMS client; kept in the context, activated with the server. The
+// agent's received messages go to it from now on.
+void MakeMmsEngine(StorageEngineContext* context, MmsContentAgent* agent) {
+    if (!agent || !context->message_storage()) {
+        engine_debug_printf("storage engine: no MMS engine without the content agent and the storage\n");
+        return;
+    }
+    auto* environment = new MessagingEnvironment(
+        context->message_storage(), agent, static_cast<MmsSettingsRecord*>(context->settings_record()),
+        static_cast<NetworkStatusClient*>(context->network_status_client()),
+        static_cast<NotificationStore*>(context->notification_store()));
+    auto* engine = environment ? new MmsEngine(environment) : nullptr;
+    if (!engine) {
+        delete environment;
+        engine_debug_printf("storage engine: no memory for the MMS engine\n");
+        return;
+    }
+    context->set_mms_engine(engine);
+    agent->SetReceivedSaver(engine);
 }
 
 }  // namespace
@@ -176,10 +201,9 @@ EngineStarter* engine_transport_build() {
         delete context;
         return nullptr;
     }
-    // The agent saves the messages of the host's inbox, which reach it
-    // through the inject link.
+    // The host's inbox reaches the agent through the inject link; the MMS
+    // engine, made with the storage engine, saves what it hands on.
     if (auto* agent = static_cast<MmsContentAgent*>(context->content_agent())) {
-        agent->SetReceivedSaver(mms_receiver_get());
         auto* link = new MmsInjectLink(dispatcher, agent);
         if (!link) engine_debug_printf("transport engine: no memory for the inject link\n");
         context->set_inject_link(link);
@@ -230,6 +254,7 @@ EngineStarter* engine_storage_build() {
     // message storage; the command port hands its commands to the queue.
     if (event_port) event_port->attach(context->view_bundle(), context->message_storage());
     if (command_port) command_port->set_executor(queue);
+    MakeMmsEngine(context, static_cast<MmsContentAgent*>(content_agent));
     return starter;
 }
 

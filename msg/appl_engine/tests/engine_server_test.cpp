@@ -6,12 +6,14 @@
 
 #include <vector>
 
+#include "mms_bearer_scheduler.h"
+#include "mms_client_listener.h"
+#include "mms_engine.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "conn_layer_entity.h"
 #include "delivery_engine.h"
 #include "engine_contexts.h"
-#include "MmsClientEngine.h"
 #include "mms_content_agent.h"
 #include "mms_inject_link.h"
 #include "engine_links.h"
@@ -171,7 +173,13 @@ TEST(EngineServer, EngineTimerExpiresThroughTheFrameworkObject) {
 // after a new start.
 TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
     for (std::uint8_t state : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{12}}) {
+        // In the normal mode the MMS engine's scheduler starts its settling
+        // timer, the task's first framework timer: the framework keeps the
+        // block of timer records it takes for it, so the phone memory
+        // blocks are counted here with that block allowed for.
+        const bool normal_mode = state == ENGINE_NORMAL_TARGET_STATE;
         engine_task::expect_passes(engine_task::run([state](fwt::TestObj*) {
+            const std::uint32_t blocks_at_start = fwt::live_blocks();
             mtc_target_state_set(state);
             const bool normal = state == ENGINE_NORMAL_TARGET_STATE;
             EngineGlobals& g = engine_globals();
@@ -216,26 +224,36 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
                 EXPECT_EQ(static_cast<ResourceLink*>(t->wap_settings_client()->sink())->resource(), 0x3F);
                 EXPECT_EQ(t->content_dispatcher_channel(), nullptr);
                 EXPECT_EQ(t->wap_conn_channel(), nullptr);
-                // The content agent, activated without a listener: holding
-                // no service and in no state yet; the stand-in's saver of
-                // received messages is its saver, and the host's inbox
-                // reaches it through the inject link.
+                // The content agent, activated by the storage engine's MMS
+                // engine with the engine's listener: registered with its
+                // services and in a state; the engine is its saver of
+                // received messages, and the host's inbox reaches it
+                // through the inject link.
                 auto* agent = dynamic_cast<MmsContentAgent*>(t->content_agent());
                 ASSERT_NE(agent, nullptr);
                 EXPECT_EQ(mms_content_agent_current(), agent);
-                EXPECT_EQ(agent->CurrentState(), nullptr);
-                EXPECT_NE(agent->ReceivedSaver(), nullptr);
-                EXPECT_EQ(agent->ReceivedSaver(), mms_receiver_peek());
+                EXPECT_NE(agent->CurrentState(), nullptr);
                 EXPECT_NE(t->inject_link(), nullptr);
                 EXPECT_TRUE(mms_inject_open());
-                EXPECT_EQ(t->push_subscription()->owner(), nullptr);
-                EXPECT_EQ(t->wap_settings_client()->owner(), nullptr);
+                EXPECT_NE(t->push_subscription()->owner(), nullptr);
+                EXPECT_NE(t->wap_settings_client()->owner(), nullptr);
                 auto* storage = dynamic_cast<StorageEngineStarter*>(g.storage_server->starter());
                 ASSERT_NE(storage, nullptr);
                 StorageEngineContext* c = storage->context();
                 EXPECT_EQ(g.storage_context, c);
-                // The storage engine keeps the transport engine's agent.
+                // The storage engine keeps the transport engine's agent,
+                // and the MMS engine over it, activated: the scheduler
+                // settles before the services run.
                 EXPECT_EQ(c->content_agent(), agent);
+                MmsEngine* mms = c->mms_engine();
+                ASSERT_NE(mms, nullptr);
+                EXPECT_TRUE(mms->activated());
+                EXPECT_EQ(agent->ReceivedSaver(), static_cast<MmsReceivedSaver*>(mms));
+                ASSERT_NE(mms->factory(), nullptr);
+                EXPECT_EQ(agent->Listener(), mms->factory()->Listener());
+                EXPECT_EQ(mms->factory()->Client(), static_cast<MmsClient*>(agent));
+                EXPECT_EQ(mms->scheduler()->state(), MmsBearerScheduler::kSettling);
+                EXPECT_TRUE(mms->scheduler()->timer_running());
                 auto* router = static_cast<AddressLink*>(c->router());
                 ASSERT_NE(router, nullptr);
                 // The ports on the router's two links, the event port
@@ -355,6 +373,8 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
             EXPECT_EQ(g.storage_server, nullptr);
             EXPECT_EQ(g.ui_server, nullptr);
             EXPECT_FALSE(Registered(ENGINE_STORAGE_SERVER_OBJECT));
-        }));
+            CM_ComMgr_DrainLocalQueue();
+            EXPECT_EQ(fwt::live_blocks(), blocks_at_start + (normal ? 1u : 0u)) << "phone memory blocks left behind";
+        }, !normal_mode));
     }
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "MessageStorage.h"
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
+#include "SimPhoneServices.h"
 #include "SimulationStart.h"
 #include "SimStatusCounters.h"
 #include "command_port_env.h"
@@ -515,15 +515,30 @@ TEST_F(DeviceTest, SentPushDropsEmptyData) {
     }
 }
 
-class RecordingStore : public MmsPduSink {
+// The message store as the phone-services table reaches it, registered
+// over the table in use while it lives (that table back afterwards).
+std::vector<int> g_store_kinds;
+std::vector<std::vector<std::uint8_t>> g_store_pdus;
+class RecordingStore {
 public:
-    int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
-        kinds.push_back(kind);
-        pdus.emplace_back(pdu, pdu + length);
-        return 7;
+    RecordingStore() : before_(SimPhone()) {
+        g_store_kinds.clear();
+        g_store_pdus.clear();
+        SimPhoneServices table = before_;
+        table.messageStoreOpen = [] { return true; };
+        table.messageStoreReceive = [](int kind, const std::uint8_t* pdu, std::size_t length) {
+            g_store_kinds.push_back(kind);
+            g_store_pdus.emplace_back(pdu, pdu + length);
+            return 7;
+        };
+        SimPhoneServicesRegister(&table);
     }
-    std::vector<int> kinds;
-    std::vector<std::vector<std::uint8_t>> pdus;
+    ~RecordingStore() { SimPhoneServicesRegister(&before_); }
+    std::vector<int>& kinds = g_store_kinds;
+    std::vector<std::vector<std::uint8_t>>& pdus = g_store_pdus;
+
+private:
+    SimPhoneServices before_;
 };
 
 TEST(MmsForwardTest, PdusReachTheStoreAsRetrievedMessages) {

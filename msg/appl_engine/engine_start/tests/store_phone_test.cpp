@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "MmsClientEngine.h"
+#include "mms_engine.h"
 #include "SimPhoneServices.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -452,7 +452,6 @@ void UiInboxEnd() {
 
 // A PDU injected into the transport engine's content agent, in its task.
 Bytes g_agent_pdu;
-std::uint32_t g_receiver_stored = 0;
 MmsContentAgent* Agent() {
     TransportEngineContext* context = engine_globals().transport_context;
     return context ? dynamic_cast<MmsContentAgent*>(context->content_agent()) : nullptr;
@@ -461,12 +460,14 @@ void AgentReceive() {
     MmsContentAgent* agent = Agent();
     ASSERT_NE(agent, nullptr);
     EXPECT_EQ(agent, mms_content_agent_current());
-    EXPECT_EQ(agent->ReceivedSaver(), mms_receiver_peek());
+    // The saver is the storage engine's MMS engine.
+    StorageEngineContext* storage = engine_globals().storage_context;
+    ASSERT_NE(storage, nullptr);
+    ASSERT_NE(storage->mms_engine(), nullptr);
+    EXPECT_EQ(agent->ReceivedSaver(), static_cast<MmsReceivedSaver*>(storage->mms_engine()));
     auto* block = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(g_agent_pdu.size())));
     std::memcpy(block, g_agent_pdu.data(), g_agent_pdu.size());
     agent->InjectPdu(block, static_cast<std::uint32_t>(g_agent_pdu.size()));
-    ASSERT_NE(mms_receiver_peek(), nullptr);
-    g_receiver_stored = mms_receiver_peek()->stored_count();
 }
 
 // The host's inbox road: the UI task hands PDUs to the phone-services
@@ -502,7 +503,6 @@ void HostSaverOut() {
     MmsContentAgent* agent = Agent();
     ASSERT_NE(agent, nullptr);
     agent->SetReceivedSaver(g_in_task_saver.next);
-    g_receiver_stored = mms_receiver_peek() ? mms_receiver_peek()->stored_count() : 0;
 }
 void UiHostInbox() {
     g_host_open = SimPhone().messageStoreOpen();
@@ -742,14 +742,12 @@ void Driver() {
     RunIn(kUiRoutines, PeerEnd);
 
     // A retrieve confirmation received by the transport engine's content
-    // agent is stored in the inbox by the client engine's receiver.
+    // agent is stored in the inbox by the MMS engine's job engine.
     {
         std::unique_ptr<MmsMessage> conf(mms_samples::RetrieveConf(true, 2, 300));
         g_agent_pdu = mms_samples::Encode(*conf, false).octets;
         ASSERT_FALSE(g_agent_pdu.empty());
-        const std::uint32_t before = mms_receiver_peek() ? mms_receiver_peek()->stored_count() : 0;
         RunIn(kMessagingRoutines, AgentReceive);
-        EXPECT_EQ(g_receiver_stored, before + 1);
         EXPECT_EQ(Files::Children(FS_INBOX), 3u);
         bool found = false;
         std::uint32_t n = 0;
@@ -772,7 +770,6 @@ void Driver() {
         g_host_big.resize(46081, 0);
         kavo_phone_services_register();
         RunIn(kMessagingRoutines, HostSaverIn);
-        const std::uint32_t before = mms_receiver_peek() ? mms_receiver_peek()->stored_count() : 0;
         RunIn(kUiRoutines, UiHostInbox);
         EXPECT_TRUE(g_host_open);
         EXPECT_EQ(g_host_results, (std::vector<int>{1, 0, 0}));
@@ -781,7 +778,6 @@ void Driver() {
         ASSERT_EQ(g_in_task_saver.calls.size(), 1u);
         EXPECT_EQ(g_in_task_saver.calls[0].task, kMessagingTask);
         EXPECT_EQ(g_in_task_saver.calls[0].type, MMS_M_RETRIEVE_CONF);
-        EXPECT_EQ(g_receiver_stored, before + 1);
         EXPECT_EQ(Files::Children(FS_INBOX), 4u);
         bool found = false;
         std::uint32_t n = 0;

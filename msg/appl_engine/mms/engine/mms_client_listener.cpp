@@ -5,7 +5,7 @@
 #include "mms_operations.h"
 #include "mms_push_handler.h"
 
-MmsClientListener::MmsClientListener() : operations_(false) {}
+MmsClientListener::MmsClientListener() : operations_(false), forgotten_(false) {}
 
 MmsClientListener::~MmsClientListener() {
     // Operations that outlive the listener no longer reach it.
@@ -80,8 +80,30 @@ void MmsClientListener::OnNotifyResult(OocWord cookie, std::uint8_t status, MmsM
         engine_debug_printf("MMS CLIENT LISTENER : response result %u for no operation\n", unsigned(status));
 }
 
+void MmsClientListener::ForgetDisconnect(MmsDisconnectToken* token) {
+    if (token && !forgotten_.is_empty()) forgotten_.remove_item(token);
+    const std::uint32_t before = forgotten_.count();
+    if (token && forgotten_.push_back(token) == before)
+        engine_debug_printf("MMS CLIENT LISTENER : no memory to forget a disconnect\n");
+}
+
 void MmsClientListener::OnDisconnected(void* request) {
-    if (request) static_cast<MmsDisconnectToken*>(request)->OnDisconnected();
+    if (!request) return;
+    auto* token = static_cast<MmsDisconnectToken*>(request);
+    // A listed operation is alive whatever was forgotten at its address.
+    bool listed = false;
+    for (operations_.reset_cursor(); !operations_.at_end() && !listed; operations_.advance())
+        listed = static_cast<MmsDisconnectToken*>(static_cast<MmsOperation*>(operations_.current())) == token;
+    if (!listed) {
+        for (forgotten_.reset_cursor(); !forgotten_.at_end(); forgotten_.advance()) {
+            if (forgotten_.current() == token) {
+                forgotten_.remove_current(false);
+                engine_debug_printf("MMS CLIENT LISTENER : disconnect of a deleted operation dropped\n");
+                return;
+            }
+        }
+    }
+    token->OnDisconnected();
 }
 
 void MmsClientListener::OnConnectionState(std::uint32_t value) {

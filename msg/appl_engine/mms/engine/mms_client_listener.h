@@ -56,7 +56,8 @@ public:
     void OnRetrieveResult(OocWord cookie, MmsMessage* message, std::uint8_t status, MmsMessage* held,
                           std::uint8_t extra) override;
     void OnNotifyResult(OocWord cookie, std::uint8_t status, MmsMessage* held) override;
-    // request: the MmsDisconnectToken the disconnect was asked with.
+    // request: the MmsDisconnectToken the disconnect was asked with; that
+    // of an operation deleted while it waited for it is dropped.
     void OnDisconnected(void* request) override;
     // 1 and 0 to the connection listener; 2 makes every operation waiting
     // for the bearer ready.
@@ -70,6 +71,9 @@ public:
     std::uint32_t OperationCount() const { return operations_.count(); }
     // The listed operation whose cookie this is, or null.
     MmsOperation* FindOperation(OocWord cookie) const;
+    // An operation deleted while the client still has its disconnect: the
+    // client's answer is not passed on.
+    void ForgetDisconnect(MmsDisconnectToken* token);
 
     MmsClient* Client() const { return client_; }
     void SetClient(MmsClient* client) { client_ = client; }
@@ -82,6 +86,7 @@ public:
 
 private:
     mutable PointerList operations_;
+    PointerList forgotten_;
     MmsClient* client_ = nullptr;
     MmsSettingsListener* settings_listener_ = nullptr;
     MmsConnectionListener* connection_listener_ = nullptr;

@@ -11,7 +11,11 @@ MmsOperation::MmsOperation(MmsClientListener* listener, MmsOperationListener* ow
 
 MmsOperation::~MmsOperation() {
     delete timer_;
-    if (listener_) listener_->RemoveOperation(this);
+    if (!listener_) return;
+    listener_->RemoveOperation(this);
+    // The client still holds the operation's disconnect.
+    if (state_ == kReleasingForRetry || state_ == kCancelling || state_ == kCancellingWhileReleasing)
+        listener_->ForgetDisconnect(this);
 }
 
 void MmsOperation::Enter(State state) {
@@ -168,7 +172,10 @@ std::uint32_t MmsOperation::DoCancel() {
             return MMS_CANCEL_FAILED;
         case kAborted:
             return MMS_CANCEL_ABORTED;
+        case kReady:
+            return MMS_CANCEL_READY;
         default:
+            // Cancelling already.
             return MMS_CANCEL_PENDING;
     }
 }

@@ -43,11 +43,16 @@ public:
     virtual void OnRetry() = 0;
 };
 
-// What Cancel answers.
-inline constexpr std::uint32_t MMS_CANCEL_PENDING = 0;  // OnDone or OnAborted follows
+// What Cancel answers. With MMS_CANCEL_PENDING the owner hears OnDone or
+// OnAborted (OnAborted within the call when the retry timer was running);
+// the final states answer which they are and nothing more is heard; an
+// operation that is ready (no request made since it was told OnRetry)
+// is left as it is, for the owner to delete.
+inline constexpr std::uint32_t MMS_CANCEL_PENDING = 0;
 inline constexpr std::uint32_t MMS_CANCEL_DONE = 1;
 inline constexpr std::uint32_t MMS_CANCEL_FAILED = 2;
 inline constexpr std::uint32_t MMS_CANCEL_ABORTED = 3;
+inline constexpr std::uint32_t MMS_CANCEL_READY = 4;
 
 // The operations as their owners use them.
 class IMmsRetrieveOperation {

@@ -62,7 +62,8 @@ std::uint8_t MmsNotificationFilter::DecideFor(bool advertisement, std::uint8_t s
     const std::uint8_t reception = Item(settings_, 1);
     if (reception == 0) return MMS_DECIDE_DROP;
     if (reception == 2 && restricted_) return MMS_DECIDE_DROP;
-    if (Item(settings_, 3) != 0 || !advertisement) return Item(settings_, 2) != 0 ? MMS_DECIDE_RETRIEVE : MMS_DECIDE_REJECT;
+    if (Item(settings_, 3) != 0 || !advertisement)
+        return Item(settings_, 2) != 0 ? MMS_DECIDE_RETRIEVE : MMS_DECIDE_REJECT;
     return MMS_DECIDE_REJECT;
 }
 
@@ -95,7 +96,8 @@ void MmsPushHandler::OnPushedNotification(MmsMessage* notification, std::uint8_t
     bool added = false;
     if (decision != MMS_DECIDE_DROP) {
         added = store_ && store_->add(*notification, status);
-        if (!added) engine_debug_printf("MMS PUSH HANDLER : notification not stored (decision %u)\n", unsigned(decision));
+        if (!added)
+            engine_debug_printf("MMS PUSH HANDLER : notification not stored (decision %u)\n", unsigned(decision));
     }
     delete notification;
     if (added && ready_ && runner_) runner_->RequestRun();

@@ -50,6 +50,10 @@ void MmsEngine::Activate() {
         factory_->Attach(environment_->Client());
         environment_->AttachFactory(factory_);
     }
+    if (factory_ && factory_->Listener()) {
+        factory_->Listener()->SetSettingsListener(this);
+        factory_->Listener()->SetConnectionListener(this);
+    }
     if (scheduler_) scheduler_->Setup(factory_, services_);
     if (send_) {
         send_->Setup(environment_, scheduler_, factory_);
@@ -61,6 +65,10 @@ void MmsEngine::Activate() {
     }
     if (factory_) factory_->ActivateClient();
     if (scheduler_) scheduler_->Start();
+}
+
+void MmsEngine::OnNoServerAddress() {
+    engine_debug_printf("MMS ENGINE : no MMS server address in the WAP settings\n");
 }
 
 void MmsEngine::SendNew(MmsMessage* message, MmsSendRequestListener* listener) {

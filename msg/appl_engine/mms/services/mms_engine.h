@@ -14,6 +14,7 @@
 
 #include "engine_heap.h"
 #include "mms_client.h"
+#include "mms_client_listener.h"
 #include "mms_service.h"
 #include "pointer_list.h"
 
@@ -27,7 +28,11 @@ class MmsReceiveService;
 class MmsReceivedObserver;
 class MmsSendService;
 
-class MmsEngine final : public EngineObject, public MmsReceivedSaver, public MmsSentListener {
+class MmsEngine final : public EngineObject,
+                        public MmsReceivedSaver,
+                        public MmsSentListener,
+                        public MmsSettingsListener,
+                        public MmsConnectionListener {
 public:
     // Takes the environment; makes the factory, the scheduler, the two
     // services and the service list (what cannot be made stays none).
@@ -60,6 +65,11 @@ public:
     // The outbox sender's reports.
     void OnSent() override { ++sent_; }
     void OnSendFailed() override { ++send_failed_; }
+    // The client listener's: a request found no MMS server address in the
+    // WAP settings (logged); the data connection became active or not.
+    void OnNoServerAddress() override;
+    void OnConnectionActive() override { connection_active_ = true; }
+    void OnConnectionInactive() override { connection_active_ = false; }
 
     MessagingEnvironment* environment() const { return environment_; }
     MmsOperationFactory* factory() const { return factory_; }
@@ -71,6 +81,7 @@ public:
     bool activated() const { return activated_; }
     std::uint32_t sent() const { return sent_; }
     std::uint32_t send_failed() const { return send_failed_; }
+    bool connection_active() const { return connection_active_; }
 
 private:
     MessagingEnvironment* environment_;
@@ -83,4 +94,5 @@ private:
     bool activated_ = false;
     std::uint32_t sent_ = 0;
     std::uint32_t send_failed_ = 0;
+    bool connection_active_ = false;
 };

@@ -1,5 +1,6 @@
 #include "mms_job_engine.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine_trace.h"
@@ -26,7 +27,12 @@ constexpr std::uint8_t kNotSaved = 1;
 constexpr std::uint32_t kRetrieveNow = 0;
 constexpr std::uint32_t kNothingToDo = 1;
 
+std::atomic<std::uint32_t> g_received_stored{0};
+std::atomic<std::uint32_t> g_received_failed{0};
+
 }  // namespace
+
+MmsReceivedSaves mms_received_saves() { return {g_received_stored.load(), g_received_failed.load()}; }
 
 MmsJobEngine::MmsJobEngine() : received_(true, &virtual_item_deleter) {}
 
@@ -319,6 +325,7 @@ void MmsJobEngine::BeginReceived(MmsMessage* message) {
     inbox_ = own_inbox_;
     observer_ = environment_->ReceivedObserver();
     receiving_ = true;
+    received_stored_ = false;
     save_refused_ = 0;
     save_attempts_ = 0;
     cancelled_ = 0;
@@ -328,6 +335,7 @@ void MmsJobEngine::BeginReceived(MmsMessage* message) {
 
 void MmsJobEngine::EndReceived() {
     receiving_ = false;
+    (received_stored_ ? g_received_stored : g_received_failed).fetch_add(1);
     if (received_.is_empty()) return;
     auto* next = static_cast<MmsMessage*>(static_cast<EngineObject*>(received_.pop_front()));
     BeginReceived(next);
@@ -432,6 +440,7 @@ void MmsJobEngine::stored(MessageReference* reference, MmsMessage* message) {
         delete reference;
         return;
     }
+    if (receiving_) received_stored_ = true;
     if (observer_) {
         observer_->OnMessageStored(reference);
     } else {
@@ -454,6 +463,8 @@ void MmsJobEngine::store_failed(MmsMessage* message, std::uint8_t code, std::uin
         ++save_attempts_;
         if (state_ == kSaving) Enter(kRoom);
     } else {
+        // The saving has ended: the copy is not kept for a retry.
+        ReleaseCopies();
         save_refused_ = 1;
         FinishJob(1);
         if (state_ == kSaving) Enter(kIdle);

@@ -32,6 +32,15 @@ class MmsReceivedObserver;
 class IMmsResponseOperation;
 class IMmsRetrieveOperation;
 
+// The messages that arrived without a server whose saving has ended since
+// the process began: stored into the inbox, and not stored (refused, given
+// up, or too large to keep). Any task may read them.
+struct MmsReceivedSaves {
+    std::uint32_t stored = 0;
+    std::uint32_t failed = 0;
+};
+MmsReceivedSaves mms_received_saves();
+
 class MmsJobEngine final : public EngineObject,
                            public FolderStoreObserver,
                            public MmsReceivedSaver,
@@ -137,6 +146,7 @@ private:
     MmsOperationFactory* own_factory_ = nullptr;
     Folder* own_inbox_ = nullptr;
     bool receiving_ = false;
+    bool received_stored_ = false;
     PointerList received_;
 
     std::uint32_t copy_length_ = 0;

@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MmsClientEngine.h"
 #include "engine_contexts.h"
 #include "engine_heap.h"
 #include "engine_runner.h"
 #include "message_storage.h"
+#include "messaging_environment.h"
 #include "mms_content_agent.h"
+#include "mms_job_engine.h"
 #include "mms_message.h"
 #include "mms_transactions.h"
 #include "os_mem.h"
@@ -54,7 +55,6 @@ std::uint8_t* Block(const std::uint8_t* data, std::uint32_t length) {
 
 int content_agent_pdu_fuzz_one(const std::uint8_t* data, std::size_t size) {
     os_mem_ready_once_with_heap_b();
-    mms_receiver_get();
     if (size > 0x20000) return 0;
     const std::uint64_t live = engine_heap_figures_get().live_blocks;
     const auto length = static_cast<std::uint32_t>(size);
@@ -77,11 +77,18 @@ int content_agent_pdu_fuzz_one(const std::uint8_t* data, std::size_t size) {
         MessageStorage_Init(storage, executor);
         storage_context->set_message_storage(storage);
         engine_globals().storage_context = storage_context;
-        agent->SetReceivedSaver(mms_receiver_get());
+        auto* environment = new MessagingEnvironment(storage, nullptr, nullptr, nullptr, nullptr);
+        auto* job_engine = new MmsJobEngine;
+        job_engine->SetEnvironment(environment);
+        job_engine->Init(nullptr, nullptr, nullptr, nullptr);
+        agent->SetReceivedSaver(job_engine);
         agent->InjectPdu(Block(data, length), length);
         Check(executor->refused == saver.saved);
+        Check(job_engine->state() == MmsJobEngine::kIdle && job_engine->copy() == nullptr);
 
         delete context;
+        delete job_engine;
+        delete environment;
         delete storage_context;
         Check(engine_globals().storage_context == nullptr);
     }

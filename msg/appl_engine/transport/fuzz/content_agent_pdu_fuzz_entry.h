@@ -2,8 +2,8 @@
 // libFuzzer target and the replay test: the input is one PDU, copied into
 // a phone memory block and injected into an agent over an empty transport
 // context three times: without a saver (dropped), with a saver that checks
-// what reaches it, and with the stand-in's saver over a storage that
-// refuses its commands. A PDU above the limit must reach nothing, only
+// what reaches it, and with the MMS engine's job engine over a storage
+// that refuses its commands. A PDU above the limit must reach nothing, only
 // m-retrieve-confs may reach the saver, and every engine heap block taken
 // must be given back; anything else aborts.
 #pragma once

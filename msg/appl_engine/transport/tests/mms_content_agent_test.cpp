@@ -7,12 +7,16 @@
 // at destruction, and which injected PDUs reach the saver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine_contexts.h"
+#include "engine_in_flight.h"
+#include "kmf_msg.h"
+#include "mms_inject_link.h"
 #include "engine_test_support.h"
 #include "mms_client_states.h"
 #include "mms_content_agent.h"
@@ -23,6 +27,7 @@
 #include "os_mem.h"
 #include "request_test_sink.h"
 #include "wap_conn_settings_client.h"
+#include "zn.h"
 
 namespace mms_content_agent_test {
 namespace {
@@ -400,6 +405,57 @@ TEST_F(MmsContentAgentTest, InjectedRetrieveConfirmationsUpToTheLimitReachTheSav
     const Bytes small = RetrieveConfOf(300);
     agent->InjectPdu(PhoneBlock(small), static_cast<std::uint32_t>(small.size()));
     EXPECT_TRUE(saver.types.empty());
+}
+
+// The inject link takes only PDU messages of this device whose block is in
+// flight (entered by the posting side): anything else is dropped and its
+// block, which may be no block of the road at all, left alone.
+TEST_F(MmsContentAgentTest, TheInjectLinkTakesOnlyBlocksInFlightFromThisDevice) {
+    Saver saver;
+    agent->SetReceivedSaver(&saver);
+    MmsInjectLink link(nullptr, agent);
+    const Bytes conf = RetrieveConfOf(300);
+    const auto length = static_cast<std::uint32_t>(conf.size());
+    const struct {
+        const char* what;
+        bool in_flight;
+        std::uint8_t device;
+        std::uint8_t id;
+        std::uint32_t payload;  // octets of the message
+        bool taken;
+    } cases[] = {
+        {"a block in flight", true, ZN_DEV_OWN, MMS_INJECT_MESSAGE, 2 + sizeof(void*) + 4, true},
+        {"a longer message", true, ZN_DEV_OWN, MMS_INJECT_MESSAGE, 2 + sizeof(void*) + 5, true},
+        {"a block not in flight", false, ZN_DEV_OWN, MMS_INJECT_MESSAGE, 2 + sizeof(void*) + 4, false},
+        {"from another device", true, 0x10, MMS_INJECT_MESSAGE, 2 + sizeof(void*) + 4, false},
+        {"another message", true, ZN_DEV_OWN, 2, 2 + sizeof(void*) + 4, false},
+        {"one octet short", true, ZN_DEV_OWN, MMS_INJECT_MESSAGE, 2 + sizeof(void*) + 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saver.types.clear();
+        const std::size_t flying = engine_in_flight::count();
+        std::uint8_t* block = PhoneBlock(conf);
+        if (c.in_flight) ASSERT_TRUE(engine_in_flight::enter(block));
+        std::uint8_t* kmf = CM_KMFMes_Alloc(c.payload);
+        ASSERT_NE(kmf, nullptr);
+        std::memset(kmf, 0, c.payload);
+        kmf[KMF_MESSAGE_ID] = c.id;
+        void* address = block;
+        std::memcpy(kmf + 2, &address, std::min<std::size_t>(sizeof address, c.payload - 2));
+        if (c.payload >= 2 + sizeof address + 4) std::memcpy(kmf + 2 + sizeof address, &length, sizeof length);
+        zn_sdev_set(kmf - KMF_HEADER_SIZE, c.device);
+        const std::uint32_t before = link.taken();
+        link.receive(kmf);
+        EXPECT_EQ(link.taken() - before, c.taken ? 1u : 0u);
+        EXPECT_EQ(saver.types, c.taken ? std::vector<std::uint8_t>{MMS_M_RETRIEVE_CONF} : std::vector<std::uint8_t>{});
+        if (!c.taken) {
+            // Still the caller's: out of the table and freed here.
+            if (c.in_flight) EXPECT_TRUE(engine_in_flight::take(block));
+            os_block_dealloc(block);
+        }
+        EXPECT_EQ(engine_in_flight::count(), flying);
+    }
 }
 
 }  // namespace

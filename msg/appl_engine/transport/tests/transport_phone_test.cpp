@@ -6,12 +6,17 @@
 // centre's address from the active MMS set the test stored; the URL loader
 // fetches an m-retrieve-conf made by the MMS codec, posts an m-send-req,
 // meets a 404, refuses a URL that names a local file, and stops a load in
-// progress.
+// progress. Then the content agent, as the MMS client with a listener of
+// the test's, retrieves the message of a notification and sends an
+// m-send-req that the MMS centre confirms, each through the settings
+// client and the loader, refuses a notification whose location names a
+// local file, and closes the connection for a disconnect.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +28,9 @@
 #include "engine_runner.h"
 #include "engine_server.h"
 #include "engine_tasks.h"
+#include "mms_client_states.h"
+#include "mms_content_agent.h"
+#include "mms_message.h"
 #include "mms_pdu_samples.h"
 #include "mms_push_receiver.h"
 #include "mms_url_loader.h"
@@ -44,7 +52,9 @@ using Bytes = std::vector<std::uint8_t>;
 // ---- The MMS centre ----
 
 // GET /retrieve: the file retrieve.pdu of the folder; GET /slow: answered
-// only after half a minute; POST /send: "sent"; anything else 404. Each
+// only after half a minute; POST /send: "sent"; POST /conf: an m-send-conf
+// (Ok) carrying the transaction id of the m-send-req posted; anything else
+// 404. Each
 // request is written to the log as "request line | Content-Type | body in
 // hex"; the first line printed is the port.
 constexpr char kScript[] = R"(
@@ -75,7 +85,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
         self.note(body)
-        self.answer(200, b'sent')
+        if self.path == '/conf' and body[:3] == b'\x8c\x80\x98' and b'\x00' in body[3:]:
+            tid = body[3:body.index(b'\x00', 3)]
+            self.answer(200, b'\x8c\x81\x98' + tid + b'\x00\x8d\x90\x92\x80')
+        elif self.path == '/conf':
+            self.answer(400, b'not an m-send-req')
+        else:
+            self.answer(200, b'sent')
     def log_message(self, *args):
         pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
@@ -175,6 +191,47 @@ struct Heard : UrlLoaderListener {
         if (body) os_block_dealloc(body);
     }
     void bearer_lost() override { ++bearer; }
+};
+
+// The MMS client's listener: its results in order, the state the agent is
+// in when it hears each (connection changes without it); keeps the
+// retrieved message.
+struct ClientListener : CMmsClientObserver {
+    std::vector<std::string> log;
+    std::unique_ptr<MmsMessage> retrieved;
+    std::string State() const {
+        MmsContentAgent* agent = mms_content_agent_current();
+        const CMmsStateERROR* state = agent ? agent->CurrentState() : nullptr;
+        return state ? std::string(" @") + (state->Name() + 9) : " @-";
+    }
+    bool Has(const std::string& prefix) const {
+        for (const std::string& line : log)
+            if (line.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    void OnSendResult(OocWord cookie, std::uint8_t status, char* text, char* charset, MmsMessage* held) override {
+        log.push_back("send " + std::to_string(cookie) + " " + std::to_string(status) + State());
+        engine_free(text);
+        engine_free(charset);
+        delete held;
+    }
+    void OnPushReceived(MmsMessage* message, std::uint8_t) override {
+        log.push_back("push");
+        delete message;
+    }
+    void OnRetrieveResult(OocWord cookie, MmsMessage* message, std::uint8_t status, MmsMessage* held,
+                          std::uint8_t) override {
+        log.push_back("retrieve " + std::to_string(cookie) + " " + std::to_string(status) + (held ? " held" : "") +
+                      State());
+        if (message) retrieved.reset(message);
+        delete held;
+    }
+    void OnNotifyResult(OocWord, std::uint8_t, MmsMessage* held) override { delete held; }
+    void OnDisconnected(void* request) override {
+        log.push_back(std::string("disconnected ") + static_cast<const char*>(request) + State());
+    }
+    void OnConnectionState(std::uint32_t value) override { log.push_back("connection " + std::to_string(value)); }
+    void Notify(std::uint32_t) override {}
 };
 
 // A URL as the loader takes it: UCS-2 on the engine heap.
@@ -295,6 +352,57 @@ void Scenario() {
     EXPECT_EQ(heard.stops, 2);
     EXPECT_EQ(heard.bearer, 0);
     EXPECT_TRUE(other.loads.empty());
+
+    // ---- The content agent as the MMS client ----
+    loader->clear_listener(&heard);
+    settings->release(&owner);
+    ASSERT_TRUE(StoreMmsSet(centre + "/conf"));
+    auto* agent = dynamic_cast<MmsContentAgent*>(context->content_agent());
+    ASSERT_NE(agent, nullptr);
+    ClientListener client;
+    agent->SetListener(&client);
+    agent->Activate();
+    ASSERT_EQ(agent->CurrentState(), mms_state_idle());
+    const std::size_t logged = g_centre->Requests().size();
+
+    // A retrieval: the notification's location fetched, the message handed
+    // over with the client Idle; the connection told active, then not.
+    MmsMessage* notification = mms_samples::Notification();
+    ASSERT_TRUE(notification->SetContentLocation((centre + "/retrieve").c_str()));
+    agent->Retrieve(21, notification);
+    ASSERT_TRUE(netphone::poll([&] { return client.Has("retrieve"); }));
+    EXPECT_EQ(client.log, (std::vector<std::string>{"connection 1", "connection 0", "retrieve 21 16 held @Idle"}));
+    ASSERT_NE(client.retrieved, nullptr);
+    EXPECT_EQ(mms_samples::Encode(*client.retrieved, false).octets, g_retrieve);
+
+    // A send to the MMS centre's address of the settings: confirmed.
+    client.log.clear();
+    agent->Send(22, mms_samples::SendRequest(mms_samples::MakeJpeg(16, 8)));
+    ASSERT_TRUE(netphone::poll([&] { return client.Has("send"); }));
+    EXPECT_EQ(client.log, (std::vector<std::string>{"connection 1", "connection 0", "send 22 16 @Idle"}));
+
+    // A location naming a local file is refused at once and never fetched.
+    client.log.clear();
+    MmsMessage* local = mms_samples::Notification();
+    ASSERT_TRUE(local->SetContentLocation("file:///etc/hostname"));
+    agent->Retrieve(23, local);
+    EXPECT_EQ(client.log, (std::vector<std::string>{"retrieve 23 18 held @Idle"}));
+    const std::vector<std::string> by_agent = g_centre->Requests();
+    ASSERT_EQ(by_agent.size(), logged + 2);
+    EXPECT_EQ(by_agent[logged], "GET /retrieve HTTP/1.1 | None | ");
+    EXPECT_EQ(by_agent[logged + 1].rfind("POST /conf HTTP/1.1 | application/vnd.wap.mms-message; charset=US_ASCII | 8c80", 0),
+              0u)
+        << by_agent[logged + 1];
+
+    // A disconnect: the loader's connection shut down, the request back
+    // with the client Idle.
+    client.log.clear();
+    static char token[] = "bye";
+    agent->Disconnect(token);
+    ASSERT_TRUE(netphone::poll([&] { return client.Has("disconnected"); }));
+    EXPECT_EQ(client.log, (std::vector<std::string>{"disconnected bye @Idle"}));
+    EXPECT_EQ(loader->delegate(), nullptr);
+    agent->SetListener(nullptr);
 
     // Power-off: the starter and its context deleted with the server.
     ooc_send0(server->connection_object(), CL_DEACTIVATE);

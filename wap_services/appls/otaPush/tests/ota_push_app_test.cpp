@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "MessageStorage.h"
 #include "SimDevice.h"
+#include "SimPhoneServices.h"
 #include "cm_commgr.h"
 #include "cm_source.h"
 #include "cont_disp.h"
@@ -49,19 +49,31 @@ std::size_t Warnings() {
     return g_warnings.size();
 }
 
-// The message store: what it was handed.
-class RecordingStore : public MmsPduSink {
+// The message store as the phone-services table reaches it: what it was
+// handed, over the phone's table (registered in place of it while it
+// lives, the table before it back afterwards).
+struct StoreGot {
+    int kind;
+    std::vector<std::uint8_t> pdu;
+};
+std::vector<StoreGot> g_store_received;
+class RecordingStore {
 public:
-    int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
-        std::lock_guard<std::mutex> guard(g_lock);
-        received.push_back({kind, std::vector<std::uint8_t>(pdu, pdu + length)});
-        return 7;
+    RecordingStore() : before_(SimPhone()) {
+        SimPhoneServices table = before_;
+        table.messageStoreOpen = [] { return true; };
+        table.messageStoreReceive = [](int kind, const std::uint8_t* pdu, std::size_t length) {
+            std::lock_guard<std::mutex> guard(g_lock);
+            g_store_received.push_back({kind, std::vector<std::uint8_t>(pdu, pdu + length)});
+            return 7;
+        };
+        SimPhoneServicesRegister(&table);
     }
-    struct Got {
-        int kind;
-        std::vector<std::uint8_t> pdu;
-    };
-    std::vector<Got> received;
+    ~RecordingStore() { SimPhoneServicesRegister(&before_); }
+    std::vector<StoreGot>& received = g_store_received;
+
+private:
+    SimPhoneServices before_;
 };
 
 OtaPushApplication* App() { return OtaPushApp_Instance(); }

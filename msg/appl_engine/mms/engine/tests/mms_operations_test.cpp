@@ -378,6 +378,20 @@ TEST_F(OperationsTest, CancellingInEachState) {
     Disconnected();
     send->Cancel();
     EXPECT_EQ(send->Cancel(), MMS_CANCEL_ABORTED);
+
+    // Ready again after a retry: left for the owner; cancelling twice.
+    delete send;
+    owner.heard.clear();
+    client.requests.clear();
+    Started();
+    Result(send, 23);
+    EXPECT_EQ(send->Cancel(), MMS_CANCEL_READY);
+    EXPECT_EQ(send->state(), MmsOperation::kReady);
+    send->Start(new MmsMessage);
+    EXPECT_EQ(send->Cancel(), MMS_CANCEL_PENDING);
+    EXPECT_EQ(send->Cancel(), MMS_CANCEL_PENDING);
+    EXPECT_EQ(send->state(), MmsOperation::kCancelling);
+    EXPECT_EQ(client.Count(Request::Disconnect), 1u) << "released once";
 }
 
 TEST_F(OperationsTest, TheListenerRoutesResultsByCookieAndDropsTheRest) {
@@ -447,6 +461,20 @@ TEST_F(OperationsTest, DisconnectsEndAtTheirTokens) {
     listener->OnDisconnected(client.requests[0].token);
     EXPECT_EQ(token.told, 1);
     listener->OnDisconnected(nullptr);
+    // An operation deleted while its disconnect is with the client: the
+    // answer reaches nobody.
+    for (int cancel = 0; cancel < 2; ++cancel) {
+        Started();
+        Result(send, 17);
+        if (cancel) send->Cancel();
+        void* request = client.requests.back().token;
+        delete send;
+        send = nullptr;
+        listener->OnDisconnected(request);
+    }
+    listener->OnDisconnected(client.requests[0].token);
+    EXPECT_EQ(token.told, 2) << "other tokens still heard";
+    token.told = 1;
     // Without a client the token hears at once, and a request fails.
     factory->Attach(nullptr);
     factory->ReleaseBearer(&token);

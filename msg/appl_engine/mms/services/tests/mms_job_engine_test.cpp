@@ -18,6 +18,7 @@
 #include "mms_client_listener.h"
 #include "mms_job_engine.h"
 #include "mms_message.h"
+#include "mms_operations.h"
 #include "mms_pdu_samples.h"
 #include "mms_push_handler.h"
 #include "services_test_support.h"
@@ -189,6 +190,7 @@ TEST_F(JobEngineTest, ASaveRefusedForAnotherReasonEndsTheJobRefused) {
     EXPECT_EQ(Joined(log_), "finish 1,job deleted,job done 1");
     EXPECT_EQ(engine_->save_refused(), 1);
     EXPECT_EQ(engine_->state(), MmsJobEngine::kIdle);
+    EXPECT_EQ(engine_->copy(), nullptr);
     EXPECT_EQ(client_.Count(Request::Respond), 0u);
 }
 
@@ -245,6 +247,22 @@ TEST_F(JobEngineTest, ARetrievalRefusedByTheServerContinuesAsARejection) {
     EXPECT_EQ(Joined(log_), "status 132,store phase 2,finish 0,job deleted,job done 0");
 }
 
+TEST_F(JobEngineTest, ARetrievalToBeTriedAgainIsDecidedAgainAfterTheRetryTime) {
+    StartRetrieve();
+    const OocWord cookie = LastCookie(Request::Retrieve);
+    AnswerRetrieve(nullptr, MMS_TRANS_BEARER_FAILED);
+    ASSERT_EQ(client_.Count(Request::Disconnect), 1u);
+    AnswerDisconnect();
+    MmsOperation* operation = factory_->Listener()->FindOperation(cookie);
+    ASSERT_NE(operation, nullptr);
+    // Reception switched off meanwhile: the new decision drops the job.
+    SetItem(1, 0);
+    operation->OnTimer();
+    EXPECT_EQ(Joined(log_), "finish 0,job deleted,job done 0");
+    EXPECT_EQ(client_.Count(Request::Retrieve), 1u);
+    EXPECT_EQ(factory_->Listener()->OperationCount(), 0u);
+}
+
 TEST_F(JobEngineTest, ACancelledRetrievalEndsWhenTheBearerIsReleased) {
     StartRetrieve();
     engine_->Cancel();
@@ -283,6 +301,7 @@ protected:
 
 TEST_F(ReceivedTest, AMessageIsSavedIntoTheInboxAndTheObserverTakesItsReference) {
     environment_->SetReceivedObserver(&observer_);
+    const MmsReceivedSaves before = mms_received_saves();
     engine_->SaveReceived(Message(46080));
     EXPECT_EQ(Joined(log_), "stored");
     EXPECT_EQ(CountIn(2), 1u);
@@ -291,6 +310,8 @@ TEST_F(ReceivedTest, AMessageIsSavedIntoTheInboxAndTheObserverTakesItsReference)
     EXPECT_EQ(CountIn(2), 1u);
     EXPECT_EQ(engine_->state(), MmsJobEngine::kIdle);
     EXPECT_TRUE(client_.requests.empty());
+    EXPECT_EQ(mms_received_saves().stored, before.stored + 1);
+    EXPECT_EQ(mms_received_saves().failed, before.failed + 1);
 }
 
 TEST_F(ReceivedTest, WithoutAnObserverTheReferenceIsDeletedAndNoRoomIsAGiveUp) {
