@@ -350,7 +350,13 @@ void MmsJobEngine::RetrySave() {
 void MmsJobEngine::GiveUp() {
     if (action_ != 7) return;
     ReleaseCopies();
-    if (state_ == kRoom) Enter(kIdle);
+    // The user let the message go: its notification is forgotten (nothing
+    // is answered), or it would be fetched again at once and the user asked
+    // again, for as long as the inbox stays full.
+    if (state_ == kRoom) {
+        FinishJob(0);
+        Enter(kIdle);
+    }
 }
 
 // ---- Events ----

@@ -76,7 +76,9 @@ public:
     // Takes the message. A message that arrives while another is being
     // saved waits for it.
     void SaveReceived(MmsMessage* message) override;
-    // The observer's answers to a message not saved for lack of room.
+    // The observer's answers to a message not saved for lack of room. A
+    // retrieved message given up ends its job, and its notification is
+    // forgotten without an answer to the server.
     void RetrySave();
     void GiveUp();
 

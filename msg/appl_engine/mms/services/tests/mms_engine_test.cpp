@@ -151,10 +151,10 @@ TEST_F(EngineTest, ABearerRequestWhileTheUserIsAskedForRoomIsGrantedAtOnce) {
     engine_->RemoveRequester(&requester);
     EXPECT_EQ(Joined(heard), "bearer 0,bearer 2");
     EXPECT_EQ(CountIn(2), 0u);
-    // A given-up notification stays stored as new: once the bearer is back
-    // its message is fetched again.
-    EXPECT_EQ(notifications_->count(), 1u);
-    EXPECT_EQ(client_.Count(Request::Retrieve), 2u);
+    // A given-up notification is forgotten: once the bearer is back its
+    // message is not fetched again (nor the user asked again).
+    EXPECT_EQ(notifications_->count(), 0u);
+    EXPECT_EQ(client_.Count(Request::Retrieve), 1u);
 }
 
 TEST_F(EngineTest, NoRoomIsAskedThroughTheCallbacksAndAnsweredThroughTheCFunctions) {

@@ -164,7 +164,7 @@ TEST_F(JobEngineTest, TwoRefusalsForRoomCloseTheConnectionOnceThenARetrySavesAFr
     EXPECT_EQ(CountIn(2), 1u);
 }
 
-TEST_F(JobEngineTest, GivingUpLeavesTheJobPendingAndAnswersNobody) {
+TEST_F(JobEngineTest, GivingUpForgetsTheJobAndAnswersNobody) {
     engine_->SetObserver(&observer_);
     StartRetrieve();
     FillLeaving(3000);
@@ -173,7 +173,7 @@ TEST_F(JobEngineTest, GivingUpLeavesTheJobPendingAndAnswersNobody) {
     // An answer outside the question is ignored.
     engine_->GiveUp();
     EXPECT_EQ(engine_->state(), MmsJobEngine::kIdle);
-    EXPECT_EQ(Joined(log_), "no room,job deleted,job done 0");
+    EXPECT_EQ(Joined(log_), "no room,finish 0,job deleted,job done 0");
     EXPECT_EQ(client_.Count(Request::Respond), 0u);
     engine_->GiveUp();
     engine_->RetrySave();
