@@ -45,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -76,6 +77,7 @@
 #include "messaging_task_runner.h"
 #include "mms_bearer_scheduler.h"
 #include "mms_engine.h"
+#include "mms_job_engine.h"
 #include "mms_message.h"
 #include "mms_received_observer.h"
 #include "mms_service.h"
@@ -198,6 +200,15 @@ std::vector<Post> Posts() {
         posts.push_back({lines[i].substr(5), lines[i + 1].substr(5), FromHex(lines[i + 2].substr(5))});
     }
     return posts;
+}
+
+// The media type of a Content-Type value: before its parameters, in lower
+// case (the URL loader names a charset after it).
+std::string MediaType(const std::string& value) {
+    std::string type = value.substr(0, value.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type;
 }
 
 // ---- Calls on MESSAGING_TASK ----
@@ -777,11 +788,13 @@ int DeleteWithSubject(std::ostringstream& problems, std::uint32_t folder, const 
                  << " answered\n";
     if (heard->failed.load() > 0) problems << heard->failed.load() << " deletes failed in folder " << folder << "\n";
     const int deleted = heard->removed.load();
+    const bool answered = heard->removed.load() + heard->failed.load() >= *asked;
     OnMessaging([view, copies] {
         for (MessageReference* r : *copies) delete r;
         delete *view;
     });
     delete waiter;
+    if (answered) delete heard;
     return deleted;
 }
 
@@ -923,10 +936,16 @@ void CheckInboxFolder(std::ostringstream& problems) {
     }
     CheckTshark(problems, pdu, "the m-retrieve-conf", 0x84, "H1-hello", {{"Subject", kHelloSubject}});
     const int before = WithSubject(problems, MESSAGE_FOLDER_INBOX, kHelloSubject);
+    const MmsReceivedSaves saves = mms_received_saves();
     const std::string file = g_work.inbox + "/hello.mms";
     WriteWhole(file, pdu);
     if (!WaitFor([&] { return !fsys::exists(file); })) problems << "the inbox file stayed in the PC's folder\n";
-    if (!FolderComesToHold(problems, MESSAGE_FOLDER_INBOX, kHelloSubject, before + 1)) return;
+    if (!FolderComesToHold(problems, MESSAGE_FOLDER_INBOX, kHelloSubject, before + 1)) {
+        const MmsReceivedSaves now = mms_received_saves();
+        problems << "the saver of received messages: " << now.stored << " stored, " << now.failed << " not, before "
+                 << saves.stored << " and " << saves.failed << "\n";
+        return;
+    }
     std::vector<Listed> listed;
     List(problems, MESSAGE_FOLDER_INBOX, listed);
     const auto hello = std::find_if(listed.begin(), listed.end(), [](const Listed& l) { return l.subject == kHelloSubject; });
@@ -953,7 +972,7 @@ void CheckNotifyResponse(std::ostringstream& problems, const std::string& transa
         problems << what << " never came\n";
         return;
     }
-    if (found.type != kMmsType) problems << what << " came as \"" << found.type << "\"\n";
+    if (MediaType(found.type) != kMmsType) problems << what << " came as \"" << found.type << "\"\n";
     const Read r = Decode(found.body);
     if (r.status != status) problems << what << " has status 0x" << std::hex << int(r.status) << std::dec << "\n";
     const Section s = Dissect(problems, found.body, what.c_str());
@@ -962,8 +981,7 @@ void CheckNotifyResponse(std::ostringstream& problems, const std::string& transa
         problems << what << ": tshark reads type " << ValueOf(s, "X-Mms-Message-Type") << "\n";
     if (ValueOf(s, "X-Mms-Transaction-ID") != transaction)
         problems << what << ": tshark reads transaction id " << ValueOf(s, "X-Mms-Transaction-ID") << "\n";
-    if (CodeOf(ValueOf(s, "X-Mms-Status")) != status)
-        problems << what << ": tshark reads status " << ValueOf(s, "X-Mms-Status") << "\n";
+    if (CodeOf(ValueOf(s, "Status")) != status) problems << what << ": tshark reads status " << ValueOf(s, "Status") << "\n";
 }
 
 Bytes g_first_notification;
@@ -1000,6 +1018,14 @@ void CheckRepeatsAndPending(std::ostringstream& problems) {
     const Bytes file = NotificationInd(kFileTransaction, "file:///etc/hostname");
     CheckTshark(problems, file, "the file notification", 0x82, kFileTransaction);
     PushBySms(problems, file, "the file notification");
+    // Its retrieval is refused at once; the job ends with its answer to the
+    // centre (before the centre holds answers).
+    if (!WaitFor([] {
+            for (const Post& p : Posts())
+                if (Decode(p.body).transaction == kFileTransaction) return true;
+            return false;
+        }))
+        problems << "the file notification was never answered:" << Describe(SlotsOf(kFileTransaction)) << "\n";
 
     // The second one: fetched, the acceptance held. What the phone does
     // with a push is done in the order the pushes come: once the second
@@ -1008,7 +1034,8 @@ void CheckRepeatsAndPending(std::ostringstream& problems) {
     WriteFile(g_work.centre + "/hold", {});
     const int inbox = WithSubject(problems, MESSAGE_FOLDER_INBOX, kSecondSubject);
     PushBySms(problems, NotificationInd(kSecondTransaction, g_work.base + "m2"), "the second notification");
-    if (!WaitFor([] { return Count(ThisBootsLog(), "GET /m2") == 1; })) problems << "the centre saw no GET /m2\n";
+    if (!WaitFor([] { return Count(ThisBootsLog(), "GET /m2") == 1; }))
+        problems << "the centre saw no GET /m2; the slots:" << Describe(Slots()) << "\n";
     FolderComesToHold(problems, MESSAGE_FOLDER_INBOX, kSecondSubject, inbox + 1);
     if (!WaitFor([] { return Count(ThisBootsLog(), "HELD /") >= 1; }))
         problems << "the second notification's acceptance never reached the centre\n";
@@ -1260,7 +1287,7 @@ void CheckSendToCentre(std::ostringstream& problems) {
         fsys::remove(g_work.centre + "/hold");
         return;
     }
-    if (request.type != kMmsType) problems << "the m-send-req came as \"" << request.type << "\"\n";
+    if (MediaType(request.type) != kMmsType) problems << "the m-send-req came as \"" << request.type << "\"\n";
     const Read r = Decode(request.body);
     if (r.transaction != kTransaction || r.subject != kSubject)
         problems << "the m-send-req has transaction id \"" << r.transaction << "\" and subject \"" << r.subject << "\"\n";
