@@ -1228,6 +1228,14 @@ void CheckSendToOutbox(std::ostringstream& problems) {
 
 // Item 1 back on; the notification pushed with it at 0 left nothing.
 void CheckAfterRestart(std::ostringstream& problems) {
+    // Before the scheduler's settling ends: only then does the pending
+    // acceptance run, and it is decided with the item as it is then.
+    auto settling = std::make_shared<bool>(false);
+    OnMessaging([settling] {
+        MmsEngine* engine = mms_engine_current();
+        *settling = engine && engine->scheduler() && engine->scheduler()->state() <= MmsBearerScheduler::kSettling;
+    });
+    if (!*settling) problems << "the scheduler had settled before settings item 1 could be put back\n";
     if (!SetItem(1, 2)) problems << "settings item 1 could not be set back to 2\n";
     if (!SlotsOf(kDroppedTransaction).empty())
         problems << "the notification pushed with item 1 at 0 was stored:" << Describe(SlotsOf(kDroppedTransaction)) << "\n";
