@@ -69,6 +69,7 @@
 #include "engine_contexts.h"
 #include "engine_runner.h"
 #include "jvm_driver.h"
+#include "inbox_lib.h"
 #include "kavo_rpc.h"
 #include "message_folder_store.h"
 #include "message_reference.h"
@@ -89,6 +90,7 @@
 #include "setting_values.h"
 #include "sim_server.h"
 #include "sms_sim.h"
+#include "ui_task_runner.h"
 #include "wapsett_store.h"
 
 namespace {
@@ -100,6 +102,7 @@ constexpr int kWaitMs = 60000;
 // A boot: start, checks and shutdown.
 constexpr int kBootLimitSeconds = 430;
 constexpr std::uint16_t kMessagingCall = 0x1E76;
+constexpr std::uint16_t kUiCall = 0x1E77;
 constexpr char kMmsType[] = "application/vnd.wap.mms-message";
 constexpr char kPhase[] = "R740_MMS_PHASE";
 constexpr char kWork[] = "R740_MMS_WORK";
@@ -873,8 +876,10 @@ int g_sms = 0;
 // 0x06, the headers' length, application/vnd.wap.mms-message (0x3E) and
 // X-Wap-Application-Id x-wap-application:mms.ua (0x2F, 0x04)). Waits for
 // the phone's delivery report, which must accept it.
-void PushBySms(std::ostringstream& problems, const Bytes& pdu, const char* what) {
-    Bytes ud = {0x06, 0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0, 0x01, 0x06, 0x03, 0xBE, 0xAF, 0x84};
+// With `mms` false, `pdu` is the whole WSP push.
+void PushBySms(std::ostringstream& problems, const Bytes& pdu, const char* what, bool mms = true) {
+    Bytes ud = {0x06, 0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0};
+    if (mms) ud.insert(ud.end(), {0x01, 0x06, 0x03, 0xBE, 0xAF, 0x84});
     ud.insert(ud.end(), pdu.begin(), pdu.end());
     if (pdu.empty() || ud.size() > 140) {
         problems << what << ": the push does not fit one short message: " << ud.size() << " octets\n";
@@ -896,6 +901,51 @@ void PushBySms(std::ostringstream& problems, const Bytes& pdu, const char* what)
     } else if (const std::uint8_t cause = sms_sim_report_causes()[reported]; cause != 0) {
         problems << what << ": the delivery report has cause " << int(cause) << "\n";
     }
+}
+
+// ---- The pushes handled ----
+
+// The service indications the service inbox holds, counted on the UI task
+// (0xFFFF when the call did not run).
+unsigned Sis() {
+    auto n = std::make_shared<unsigned>(0xFFFF);
+    jvm_ui_runner::OnUiTask([n] { *n = InboxSi_Count(); }, kWaitMs);
+    return *n;
+}
+
+int g_sis = 0;
+
+// Whether every push given by SMS so far has been handled on MESSAGING_TASK:
+// a service indication (compiled by xml2wbxml) pushed after them by SMS
+// reaches the service inbox along the same road, whose content dispatcher
+// hands the pushes on in order, so the earlier ones are queued on
+// MESSAGING_TASK by then; a call posted there afterwards runs after them.
+bool PushesHandled(std::ostringstream& problems) {
+    const std::string name = g_work.root + "/mark-" + std::to_string(++g_sis);
+    std::ofstream(name + ".xml")
+        << "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE si PUBLIC \"-//WAPFORUM//DTD SI 1.0//EN\" \"http://www.wapforum.org/DTD/si.dtd\">\n"
+           "<si><indication href=\"http://127.0.0.1/mark.html\" si-id=\"mark-"
+        << g_sis << "\" action=\"signal-low\">Mark</indication></si>\n";
+    int status = 0;
+    const std::string log =
+        RunCommand(std::string(R740_XML2WBXML) + " -o '" + name + ".sic' '" + name + ".xml' 2>&1", status);
+    const Bytes si = status == 0 ? ReadFile(name + ".sic") : Bytes();
+    if (si.empty()) {
+        problems << "xml2wbxml refused the service indication:\n" << log << "\n";
+        return false;
+    }
+    const unsigned before = Sis();
+    // Connectionless push: transaction id, PDU type 0x06, one header byte,
+    // application/vnd.wap.sic (0x2E).
+    Bytes push = {0x01, 0x06, 0x01, 0xAE};
+    push.insert(push.end(), si.begin(), si.end());
+    PushBySms(problems, push, "the service indication after the pushes", false);
+    if (!WaitFor([before] { return Sis() == before + 1; })) {
+        problems << "the service indication after the pushes never reached the service inbox\n";
+        return false;
+    }
+    return OnMessaging([] {});
 }
 
 // ---- The checks ----
@@ -1056,14 +1106,17 @@ void CheckRepeatsAndPending(std::ostringstream& problems) {
     if (Slots().size() > slots + 2) problems << "slots after the repeats:" << Describe(Slots()) << "\n";
 }
 
-// With settings item 1 at 0 a new notification is not stored. Last of the
-// first boot: the item stays 0 until the second boot puts it back.
+// With settings item 1 at 0 a new notification is not stored; then the
+// item is put back.
 void CheckReceptionOff(std::ostringstream& problems) {
     if (!SetItem(1, 0)) {
         problems << "settings item 1 could not be set to 0\n";
         return;
     }
     PushBySms(problems, NotificationInd(kDroppedTransaction, g_work.base + "m3"), "the notification with item 1 at 0");
+    if (PushesHandled(problems) && !SlotsOf(kDroppedTransaction).empty())
+        problems << "the notification pushed with item 1 at 0 was stored:" << Describe(SlotsOf(kDroppedTransaction)) << "\n";
+    if (!SetItem(1, 2)) problems << "settings item 1 could not be set back to 2\n";
 }
 
 // All the folders' messages (-1 when one could not be listed).
@@ -1226,17 +1279,8 @@ void CheckSendToOutbox(std::ostringstream& problems) {
 
 // ---- The second boot ----
 
-// Item 1 back on; the notification pushed with it at 0 left nothing.
+// The notification pushed with item 1 at 0 left nothing.
 void CheckAfterRestart(std::ostringstream& problems) {
-    // Before the scheduler's settling ends: only then does the pending
-    // acceptance run, and it is decided with the item as it is then.
-    auto settling = std::make_shared<bool>(false);
-    OnMessaging([settling] {
-        MmsEngine* engine = mms_engine_current();
-        *settling = engine && engine->scheduler() && engine->scheduler()->state() <= MmsBearerScheduler::kSettling;
-    });
-    if (!*settling) problems << "the scheduler had settled before settings item 1 could be put back\n";
-    if (!SetItem(1, 2)) problems << "settings item 1 could not be set back to 2\n";
     if (!SlotsOf(kDroppedTransaction).empty())
         problems << "the notification pushed with item 1 at 0 was stored:" << Describe(SlotsOf(kDroppedTransaction)) << "\n";
     for (const std::string& line : CentreLog())
@@ -1350,6 +1394,7 @@ void SecondBoot(std::ostringstream& problems) { JvmToldChecks(problems, kSecondB
     g_work = WorkAt(Env(kWork));
     g_work.base = Env(kCentreBase);
     jvm_messaging_runner::Use(kMessagingCall);
+    jvm_ui_runner::Use("MmsTestRunner", kUiCall);
     SimMmsWaitHookSet(ShortPause);
     JvmBootTestPrepare(PrepareBoot);
     JvmBootTestRun(argc, argv, "r740-mmstest", "", {Env(kPhase) == "first" ? FirstBoot : SecondBoot});
