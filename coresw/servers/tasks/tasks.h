@@ -48,6 +48,9 @@ int ui_event_post(std::uint16_t word, SimWord a1 = 0, SimWord a2 = 0, SimWord a3
 // blocks), non-zero when refused: before the phone has reported its start,
 // without memory or with the UI task's queue full.
 int ui_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3);
+// The same to MESSAGING_TASK, whose loop frees simple events unless a test
+// takes them (tasks::messaging_task_events_use).
+int messaging_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3);
 // Phone memory for the arguments of such posts, from a host thread; null
 // when none is left.
 void* ui_event_block_alloc(std::size_t length);
@@ -60,12 +63,17 @@ void ui_event_block_free(void* block);
 int number_to_address(std::uint8_t* out, const char* text);
 
 struct CM_StartEntry;
+struct CM_SimpleEvent;
 namespace tasks {
 // Test seam: the UI task's start table (null: its own); set before the task
 // starts or between groups.
 void ui_task_start_table_use(const CM_StartEntry* table);
 // The UI task's own start table (ended by object 0).
 const CM_StartEntry* ui_task_start_table();
+// Test seam: a taker of MESSAGING_TASK's simple events (non-zero: taken
+// over; 0: the loop frees the block), in the loop of the task's runner;
+// set before the task starts.
+void messaging_task_events_use(int (*events)(CM_SimpleEvent* block));
 }  // namespace tasks
 
 // Simple event ids the UI task acts on itself.

@@ -1,4 +1,5 @@
-// Simple events to the UI task, and dialling numbers as address bytes.
+// Simple events to the UI task (and from the host to MESSAGING_TASK), and
+// dialling numbers as address bytes.
 #include <cstring>
 
 #include "SimulationStart.h"
@@ -10,6 +11,7 @@
 
 namespace {
 constexpr os_task_id kUiTask = 28;
+constexpr os_task_id kMessagingTask = 42;
 constexpr unsigned kMaxDigits = 20;
 constexpr unsigned kMaxLooked = 21;
 
@@ -39,18 +41,30 @@ int ui_event_post(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
     return 1;
 }
 
-int ui_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+namespace {
+
+int PostFromHost(os_task_id task, std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
     // Until the phone has reported its start the request would wait for an
     // interrupt run that cannot come: the post is refused.
     if (!SimIsPhoneStarted()) return 1;
     auto* e = static_cast<CM_SimpleEvent*>(simulation_os_if_alloc(sizeof(CM_SimpleEvent)));
     if (!e) return 1;
     Fill(e, word, a1, a2, a3);
-    if (simulation_os_if_call(kUiTask, e) != 1) {
+    if (simulation_os_if_call(task, e) != 1) {
         simulation_os_if_free(e);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int ui_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+    return PostFromHost(kUiTask, word, a1, a2, a3);
+}
+
+int messaging_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+    return PostFromHost(kMessagingTask, word, a1, a2, a3);
 }
 
 void* ui_event_block_alloc(std::size_t length) {

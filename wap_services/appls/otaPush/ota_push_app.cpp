@@ -126,6 +126,35 @@ OocWord SessionInitiation(void*, std::uint16_t, OocWord recordWord, OocWord, Ooc
     return 0;
 }
 
+// Whether the headers are the MMS content type alone, without parameters:
+// its text, its code, or either in the general form (a length first), as
+// the host's file pushes (the PC's MMS inbox among them) encode their
+// Content-Type line.
+bool MmsTypeAlone(const std::uint8_t* h, std::uint32_t length) {
+    const auto typeAt = [](const std::uint8_t* p, std::uint32_t n) {
+        return (n == sizeof OTA_PUSH_MMS_TYPE && std::memcmp(p, OTA_PUSH_MMS_TYPE, sizeof OTA_PUSH_MMS_TYPE) == 0) ||
+               (n == 1 && p[0] == OTA_PUSH_MMS_TYPE_CODE);
+    };
+    if (!h || length == 0) return false;
+    if (typeAt(h, length)) return true;
+    // The general form: a short length (0 to 30), or 31 and a uintvar.
+    std::uint32_t at = 1, value = 0;
+    if (h[0] <= 30) {
+        value = h[0];
+    } else if (h[0] == 31) {
+        for (int i = 0; i < 5; ++i) {
+            if (at >= length) return false;
+            const std::uint8_t b = h[at++];
+            value = (value << 7) | (b & 0x7F);
+            if (!(b & 0x80)) break;
+            if (i == 4) return false;
+        }
+    } else {
+        return false;
+    }
+    return value == length - at && typeAt(h + at, value);
+}
+
 // Content the host pushed in.
 OocWord HostPush(void* o, std::uint16_t, OocWord recordWord, OocWord bodyWord, OocWord lengthWord) {
     auto* record = reinterpret_cast<RZ_Buffer*>(recordWord);
@@ -140,8 +169,7 @@ OocWord HostPush(void* o, std::uint16_t, OocWord recordWord, OocWord bodyWord, O
         return 0;
     }
     SimPushReportReceived(record->data, record->length, body, body ? bodyLength : 0);
-    if (record->length == sizeof OTA_PUSH_MMS_TYPE &&
-        std::memcmp(record->data, OTA_PUSH_MMS_TYPE, sizeof OTA_PUSH_MMS_TYPE - 1) == 0) {
+    if (MmsTypeAlone(record->data, record->length)) {
         if (body) SimMmsPushForward(body, bodyLength);
         RZ_Buffer_Free(record);
         FreeBlock(body);

@@ -16,6 +16,8 @@ constexpr std::uint16_t OTA_PUSH_APP_EVENT_HOST_PUSH = 0x1B54;
 // The content type text that marks a pushed MMS, its terminator included
 // in the header length.
 constexpr char OTA_PUSH_MMS_TYPE[] = "application/vnd.wap.mms-message";
+// Its well-known WSP code as a short integer (0x3E | 0x80).
+constexpr std::uint8_t OTA_PUSH_MMS_TYPE_CODE = 0xBE;
 // The longest header a push indication carries (its 16-bit length).
 constexpr std::uint32_t OTA_PUSH_HEADER_MAX = 0xFFFF;
 

@@ -150,6 +150,17 @@ void HostPushes() {
     std::vector<std::uint8_t> mms = Bytes(OTA_PUSH_MMS_TYPE);
     mms.push_back(0);
     const std::vector<std::uint8_t> mmsUnterminated = Bytes(OTA_PUSH_MMS_TYPE);
+    const std::vector<std::uint8_t> mmsCode = {OTA_PUSH_MMS_TYPE_CODE};
+    const std::vector<std::uint8_t> mmsCodeAndMore = {OTA_PUSH_MMS_TYPE_CODE, 0xAF, 0x84};
+    // The general form as the host's file pushes write it: 31, the length,
+    // the text; one octet short of it, and with a parameter after it.
+    std::vector<std::uint8_t> mmsGeneral = {31, static_cast<std::uint8_t>(sizeof OTA_PUSH_MMS_TYPE)};
+    mmsGeneral.insert(mmsGeneral.end(), mms.begin(), mms.end());
+    std::vector<std::uint8_t> mmsGeneralShort = mmsGeneral;
+    mmsGeneralShort.pop_back();
+    std::vector<std::uint8_t> mmsGeneralParameter = mmsGeneral;
+    mmsGeneralParameter[1] += 2;
+    mmsGeneralParameter.insert(mmsGeneralParameter.end(), {0x81, 0x83});
     const std::vector<std::uint8_t> none;
     const std::vector<std::uint8_t> longest(OTA_PUSH_HEADER_MAX, 0xAE);
     const std::vector<std::uint8_t> tooLong(OTA_PUSH_HEADER_MAX + 1, 0xAE);
@@ -164,6 +175,11 @@ void HostPushes() {
         {"a service indication", &sic, Bytes("<si>x</si>"), Goes::Handler},
         {"an MMS", &mms, pdu, Goes::Store},
         {"the MMS type without its terminator", &mmsUnterminated, pdu, Goes::Handler},
+        {"the MMS type as its code", &mmsCode, pdu, Goes::Store},
+        {"the MMS code with an application id", &mmsCodeAndMore, pdu, Goes::Handler},
+        {"the MMS type in the general form", &mmsGeneral, pdu, Goes::Store},
+        {"the general form one octet short", &mmsGeneralShort, pdu, Goes::Handler},
+        {"the general form with a charset", &mmsGeneralParameter, pdu, Goes::Handler},
         {"an empty header", &none, {1, 2, 3}, Goes::Warned},
         {"no header record", nullptr, {1, 2, 3}, Goes::Warned},
         {"a header of 65535 bytes", &longest, {9}, Goes::Handler},

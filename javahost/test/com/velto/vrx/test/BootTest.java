@@ -251,6 +251,17 @@ public final class BootTest {
         f.delete();
     }
 
+    /** The properties a program gives its boot (R740_BOOT_PROPERTIES: lines
+     *  of name=value), set through the host before power-on. */
+    static void setBootProperties(EmulatorDevice device) {
+        final String given = System.getenv("R740_BOOT_PROPERTIES");
+        if (given == null || given.isEmpty()) return;
+        for (String line : given.split("\n")) {
+            final int eq = line.indexOf('=');
+            if (eq > 0) device.deviceSetProperty(line.substring(0, eq), line.substring(eq + 1));
+        }
+    }
+
     public static int run() throws InterruptedException {
         Device device = new Device();
         device.registerDeviceListener();
@@ -258,6 +269,7 @@ public final class BootTest {
         device.registerDeviceLogListener();
         device.deviceInitialize();
         expectState(1, STATE_WAIT_MS, "after deviceInitialize");
+        setBootProperties(device);
 
         long start = System.nanoTime();
         device.devicePowerOn();
