@@ -9,6 +9,7 @@
 
 #include "mms_message.h"
 #include "mms_pdu.h"
+#include "mms_test_jpeg.h"
 
 namespace mms_samples {
 
@@ -46,9 +47,6 @@ MmsTimeField* TimeValue(bool absolute, std::uint32_t value);
 // m-delivery-ind (2024-01-01 12:00 UTC).
 inline constexpr std::uint32_t kSummerUnix = 1719835200u;
 inline constexpr std::uint32_t kWinterUnix = 1704110400u;
-
-// A small baseline JPEG made by libjpeg-turbo.
-Bytes MakeJpeg(int width, int height);
 
 // An m-send-req with To (two), Cc, a UTF-8 Subject, a message class, an
 // expiry and a multipart/related body of a text part and a JPEG part with
