@@ -17,6 +17,7 @@
 #include "os_mem.h"
 #include "panel.h"
 #include "query_deleg.h"
+#include "query_deleg_driver.h"
 #include "text.h"
 #include "ui_types.h"
 #include "wgt_core.h"
@@ -378,12 +379,48 @@ void NoSecondFetch() {
     EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_NO_WORD, QUERY_BACK}})) << Show(Answers());
 }
 
+// The driver that the tests of the delegate's callers answer through: it
+// finds the editing query with its block and start text and answers as
+// the panel does.
+void DriverAnswers() {
+    WarmUp();
+    struct Case {
+        std::function<bool()> answer;
+        Answer answered;
+        std::u16string kept;
+    };
+    const std::vector<Case> cases = {
+        {[] { return query_driver::Accept(u"abcdefg"); }, {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"abcde"},
+        {[] { return query_driver::Cancel(QUERY_BACK); }, {QUERY_DELEG_NO_WORD, QUERY_BACK}, u"start"},
+        {[] { return query_driver::Cancel(QUERY_LEFT); }, {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u"start"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        SetBuffer(u"start");
+        QueryParams q = Params(5);
+        Start(&q);
+        ASSERT_TRUE(Open());
+        InUi([&] {
+            EXPECT_EQ(query_driver::Params(), &q);
+            EXPECT_EQ(query_driver::Text(), u"start");
+            EXPECT_FALSE(query_driver::Cancel(QUERY_CANCELLED));
+            EXPECT_TRUE(c.answer());
+            EXPECT_EQ(query_driver::Open(), nullptr);
+            EXPECT_FALSE(query_driver::Accept(u"again"));
+        });
+        ASSERT_TRUE(Gone());
+        EXPECT_EQ(Answers(), std::vector<Answer>{c.answered}) << Show(Answers());
+        EXPECT_EQ(Buffer(), c.kept);
+    }
+}
+
 TEST(QueryDelegateOnTheUiTask, CounterAndEditorLimit) { dialog_test::Run(CounterBeforeTheFirstKey); }
 TEST(QueryDelegateOnTheUiTask, EveryAnswerAndItsCode) { dialog_test::Run(EveryAnswer); }
 TEST(QueryDelegateOnTheUiTask, EmptyAcceptFetchesAndCancelEndsTheFetch) { dialog_test::Run(EmptyAcceptFetchesThenCancel); }
 TEST(QueryDelegateOnTheUiTask, FetchedNumbersLongerThanTheMaximum) { dialog_test::Run(FetchedNumbersCut); }
 TEST(QueryDelegateOnTheUiTask, FetchAnswersAtOnceOrIsLeft) { dialog_test::Run(FetchAnswersAtOnceOrLeft); }
 TEST(QueryDelegateOnTheUiTask, NoSecondFetch) { dialog_test::Run(NoSecondFetch); }
+TEST(QueryDelegateOnTheUiTask, DriverOfTheCallersTests) { dialog_test::Run(DriverAnswers); }
 
 }  // namespace
 
