@@ -414,6 +414,40 @@ TEST(SmsStoreHandlerSave, SecondJobIgnored) {
     });
 }
 
+// Failures: no free place gives the long note 0x08C7 before any write; a
+// refused write the same note; a silent job answers 3 at once, without a
+// note. Every failure answers 3.
+TEST(SmsStoreHandlerSave, NoRoomAndRefusedWriteFail) {
+    OnPhone([] {
+        struct Case {
+            std::uint16_t used;
+            std::uint8_t silent;
+            bool note;
+        };
+        for (const Case c : {Case{10, 0, true}, Case{0, 0, true}, Case{0, 1, false}, Case{10, 1, false}}) {
+            SCOPED_TRACE(c.used * 10 + c.silent);
+            Prepare();
+            SmsMessage* m = Message(10);
+            static SmshndlrSaveStart start;
+            start = {kInbox, 0, 0, 0, 0, c.silent, 0, m};
+            Start(SMSHNDLR_SAVE, &start);
+            ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+            Reply(kMemory, Status(10, c.used));
+            if (c.used < 10) {
+                ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
+                Reply(kMemory, Written(SMS_MEM_FULL, 0, 0));
+            }
+            if (c.note) ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NO_ROOM));
+            ASSERT_TRUE(Answered());
+            if (c.used == 10) EXPECT_EQ(CountOf(SMS_MEM_WRITE_REQ), 0);
+            auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
+            EXPECT_EQ(r->outcome, SMSHNDLR_FAILED);
+            InUi([&] { smshndlr_save_answer_free(r); });
+            FreeMessage(m);
+        }
+    });
+}
+
 // ---- Saving under a name (0x8823) ----
 
 // An empty name: the message is written whole (folder byte 7) and no
