@@ -313,8 +313,16 @@ void AfterWrites(H* h) {
     if (h->flags & SMSHNDLR_FLAG_SAVED_PARTLY) return NoteText(h, SMSHNDLR_TXT_SAVED_PARTLY);
     if (h->new_message) {
         if (h->text[0]) return SavedInNote(h, h->text);
-        if (h->memory == kOutbox) return SavedInNote(h, TEXT_ID(SMSHNDLR_TXT_OUTBOX));
-        if (h->memory == kArchive) return SavedInNote(h, TEXT_ID(SMSHNDLR_TXT_ARCHIVE));
+        if (h->memory == kOutbox || h->memory == kArchive) {
+            // The folder's name as text (the format takes strings), copied
+            // out of the shared buffer before the format uses its own.
+            const ucs2_char* name = text_get(
+                TEXT_ID(h->memory == kOutbox ? SMSHNDLR_TXT_OUTBOX : SMSHNDLR_TXT_ARCHIVE), text_current_language);
+            std::size_t n = 0;
+            for (; name && name[n] && n + 1 < kTextUnits; ++n) h->text[n] = name[n];
+            h->text[n] = 0;
+            return SavedInNote(h, h->text);
+        }
     }
     NoteText(h, SMSHNDLR_TXT_SAVED);
 }

@@ -414,6 +414,30 @@ TEST(SmsStoreHandlerSave, SecondJobIgnored) {
     });
 }
 
+// A new message in the outbox: the short note 0x044C with the outbox's
+// name put in.
+TEST(SmsStoreHandlerSave, NewMessageInOutboxNamesIt) {
+    OnPhone([] {
+        Prepare();
+        SmsMessage* m = Message(10);
+        static SmshndlrSaveStart start;
+        start = {3, 0, 0, 0, 0, 0, 0, m};
+        Start(SMSHNDLR_SAVE, &start);
+        ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+        Reply(kMemory, Status(10, 0));
+        ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
+        EXPECT_EQ(LastOf(SMS_MEM_WRITE_REQ).bytes[2], 2) << "the flags byte outside the inbox";
+        Reply(kMemory, Written(0, 1, 3));
+        ASSERT_TRUE(SettleUntil([] { return !NoteString().empty(); }));
+        EXPECT_EQ(NoteString(), u"Outbox saved");
+        ASSERT_TRUE(Answered());
+        auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
+        EXPECT_EQ(r->outcome, SMSHNDLR_DONE);
+        InUi([&] { smshndlr_save_answer_free(r); });
+        FreeMessage(m);
+    });
+}
+
 // Failures: no free place gives the long note 0x08C7 before any write; a
 // refused write the same note; a silent job answers 3 at once, without a
 // note. Every failure answers 3.
