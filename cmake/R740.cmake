@@ -254,7 +254,7 @@ set(R740_TEST_UNITY_BATCH 16 CACHE STRING "Sources of a test program compiled as
 # constants of the same name in the anonymous namespace, overloads that
 # become ambiguous side by side): their sources are compiled one by one.
 set(R740_TEST_UNITY_APART
-  msg_appl_engine_tests msg_mms_tests standins_tests)
+  standins_tests)
 function(r740_test_unity target)
   get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   get_target_property(unity ${target} UNITY_BUILD)

@@ -7,6 +7,7 @@
 #include "engine_test_support.h"
 #include "pointer_list.h"
 
+namespace engine_heap_test {
 namespace {
 
 class EngineHeapTest : public engine_test::EngineHeapCase {};
@@ -54,3 +55,5 @@ TEST_F(EngineHeapTest, APointerThatIsNoBlockIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace engine_heap_test

@@ -12,6 +12,7 @@
 #include "kmf_msg.h"
 #include "task_dispatcher.h"
 
+namespace engine_links_test {
 namespace {
 
 using engine_task::arrivals;
@@ -260,3 +261,5 @@ TEST(ObjectsInFlight, SendObjectEntersThePointerAndSendsIt) {
 }
 
 }  // namespace
+
+}  // namespace engine_links_test

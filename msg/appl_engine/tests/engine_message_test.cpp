@@ -10,6 +10,7 @@
 #include "engine_message.h"
 #include "engine_test_support.h"
 
+namespace engine_message_test {
 namespace {
 
 class EngineMessageTest : public engine_test::EngineHeapCase {};
@@ -159,3 +160,5 @@ TEST_F(EngineMessageTest, AnObjectOfSeveralInterfacesComesFromTheEngineHeapAndGo
 }
 
 }  // namespace
+
+}  // namespace engine_message_test

@@ -29,6 +29,7 @@
 #include "task_dispatcher.h"
 #include "zn.h"
 
+namespace engine_phone_test {
 namespace {
 
 using namespace engine_phone;
@@ -301,3 +302,5 @@ void Driver() {
 TEST(MessageEnginePhone, ServersStartServeAndStopInTheirTasks) {
     EXPECT_EQ(RunPhone(Driver), 0);
 }
+
+}  // namespace engine_phone_test

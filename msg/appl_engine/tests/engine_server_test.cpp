@@ -38,6 +38,7 @@
 #include "wap_conn_settings_client.h"
 #include "task_dispatcher.h"
 
+namespace engine_server_test {
 namespace {
 
 using engine_task::kmf;
@@ -378,3 +379,5 @@ TEST(EngineServer, BuildsInTheNormalAndTheReducedMode) {
         }, !normal_mode));
     }
 }
+
+}  // namespace engine_server_test

@@ -21,6 +21,7 @@
 #include "pointer_map.h"
 #include "task_dispatcher.h"
 
+namespace link_channel_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -419,3 +420,5 @@ TEST(EngineText, NullTextsAreEmptyAndCopyNStopsAtN) {
 }
 
 }  // namespace
+
+}  // namespace link_channel_test

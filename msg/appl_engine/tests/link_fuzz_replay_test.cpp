@@ -9,6 +9,7 @@
 #include "link_fuzz_entry.h"
 #include "task_dispatcher.h"
 
+namespace link_fuzz_replay_test {
 namespace {
 
 using Input = std::vector<std::uint8_t>;
@@ -114,3 +115,5 @@ TEST(LinkFuzzReplay, ChannelSeedsAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace link_fuzz_replay_test

@@ -11,6 +11,7 @@
 #include "kmf_msg.h"
 #include "task_dispatcher.h"
 
+namespace message_links_test {
 namespace {
 
 using engine_task::arrivals;
@@ -450,3 +451,5 @@ TEST(AddressLink, ADeletedPortsKeyReachesNoOne) {
 }
 
 }  // namespace
+
+}  // namespace message_links_test

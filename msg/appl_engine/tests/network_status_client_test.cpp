@@ -14,6 +14,7 @@
 #include "network_status_fuzz_entry.h"
 #include "request_test_sink.h"
 
+namespace network_status_client_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -310,3 +311,5 @@ TEST_F(NetworkStatusClientTest, TheFuzzEntryRunsCleanOverSeeds) {
 }
 
 }  // namespace
+
+}  // namespace network_status_client_test

@@ -18,6 +18,7 @@
 #include "request_test_sink.h"
 #include "rm_net.h"
 
+namespace network_status_server_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -138,3 +139,5 @@ TEST_F(NetworkStatusWithServer, TheClientReadsTheServersRegistrationSignalAndNet
 }
 
 }  // namespace
+
+}  // namespace network_status_server_test

@@ -11,6 +11,7 @@
 #include "engine_trace.h"
 #include "payload_buffer.h"
 
+namespace payload_buffer_test {
 namespace {
 
 class PayloadBufferTest : public engine_test::EngineHeapCase {};
@@ -172,3 +173,5 @@ TEST_F(PayloadBufferTest, APointerTravelsInPointerSizedPayloads) {
 }
 
 }  // namespace
+
+}  // namespace payload_buffer_test

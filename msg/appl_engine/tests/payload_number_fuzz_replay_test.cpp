@@ -8,6 +8,7 @@
 
 #include "payload_number_fuzz_entry.h"
 
+namespace payload_number_fuzz_replay_test {
 namespace {
 
 TEST(PayloadNumberFuzzReplay, LimitsInEveryBaseAndPseudoRandomInputsRunClean) {
@@ -37,3 +38,5 @@ TEST(PayloadNumberFuzzReplay, LimitsInEveryBaseAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace payload_number_fuzz_replay_test

@@ -7,6 +7,7 @@
 #include "engine_test_support.h"
 #include "pointer_list.h"
 
+namespace pointer_list_test {
 namespace {
 
 using engine_test::CountedItem;
@@ -235,3 +236,5 @@ TEST_F(PointerListTest, AddUniqueIgnoresNullAndItemsAlreadyThere) {
 }
 
 }  // namespace
+
+}  // namespace pointer_list_test

@@ -7,6 +7,7 @@
 #include "engine_test_support.h"
 #include "pointer_map.h"
 
+namespace pointer_map_test {
 namespace {
 
 using engine_test::CountedItem;
@@ -193,3 +194,5 @@ TEST_F(PointerMapTest, ReplyRoutesSkipKeysStillWaitingAndGiveNoneWhenAllAreTaken
 }
 
 }  // namespace
+
+}  // namespace pointer_map_test

@@ -9,6 +9,7 @@
 #include "request_client.h"
 #include "request_test_sink.h"
 
+namespace request_client_test {
 namespace {
 
 using engine_test::SentMessage;
@@ -224,3 +225,5 @@ TEST_F(RequestClientTest, WithoutASinkNothingIsSentAndOwnedDataIsFreed) {
 }
 
 }  // namespace
+
+}  // namespace request_client_test

@@ -9,6 +9,7 @@
 #include "request_server.h"
 #include "request_test_sink.h"
 
+namespace request_server_test {
 namespace {
 
 using engine_test::SentMessage;
@@ -313,3 +314,5 @@ TEST_F(RequestServerTest, TheErrorPayload) {
 }
 
 }  // namespace
+
+}  // namespace request_server_test

@@ -8,6 +8,7 @@
 #include "engine_test_support.h"
 #include "request_tracker.h"
 
+namespace request_tracker_test {
 namespace {
 
 class RequestTrackerTest : public engine_test::EngineHeapCase {};
@@ -179,3 +180,5 @@ TEST_F(RequestTrackerTest, NotifyTellsEveryListenerInOrderEvenOneThatLeavesOnThe
 }
 
 }  // namespace
+
+}  // namespace request_tracker_test

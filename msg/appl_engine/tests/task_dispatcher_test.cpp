@@ -9,6 +9,7 @@
 #include "engine_task_support.h"
 #include "kmf_msg.h"
 
+namespace task_dispatcher_test {
 namespace {
 
 using engine_task::kmf;
@@ -215,3 +216,5 @@ TEST(EngineTimers, FactoriesGiveNullWithoutDispatcherOrFrameworkTimer) {
 }
 
 }  // namespace
+
+}  // namespace task_dispatcher_test

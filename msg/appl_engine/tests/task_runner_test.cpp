@@ -16,6 +16,7 @@
 #include "kmf_msg.h"
 #include "zn.h"
 
+namespace task_runner_test {
 namespace {
 
 constexpr os_timer_id kMessagingOsTimer = 146;
@@ -154,3 +155,5 @@ TEST(MessagingTaskRunner, LowestAndHighestTimerWordsGoToTheFrameworkTimers) {
         EXPECT_EQ(RunScenario({word, OS_TIMER_MSG_BASE + kMessagingOsTimer}), host::kFatalExitCode) << word;
     }
 }
+
+}  // namespace task_runner_test

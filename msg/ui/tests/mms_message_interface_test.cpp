@@ -20,6 +20,7 @@
 #include "os_mem_ready.h"
 #include "ui_text_support.h"
 
+namespace mms_message_interface_test {
 namespace {
 
 using ui_test::Take;
@@ -343,3 +344,5 @@ TEST_F(MmsMessageFunctions, TheBuiltMessageEncodesAndReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace mms_message_interface_test

@@ -13,6 +13,7 @@
 #include "mms_reader_fuzz_entry.h"
 #include "os_mem_ready.h"
 
+namespace mms_reader_fuzz_replay_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -53,3 +54,5 @@ TEST(MmsReaderFuzzReplay, ReadersRunCleanOverSeedsTheirPrefixesAndPseudoRandomIn
 }
 
 }  // namespace
+
+}  // namespace mms_reader_fuzz_replay_test

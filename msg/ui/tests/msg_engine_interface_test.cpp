@@ -17,6 +17,7 @@
 #include "ui_event_target.h"
 #include "ui_text_support.h"
 
+namespace msg_engine_interface_test {
 namespace {
 
 using ui_test::Event;
@@ -256,3 +257,5 @@ TEST_F(EventAdapters, InboxCounterNeedsThePublishedStorage) {
 }
 
 }  // namespace
+
+}  // namespace msg_engine_interface_test

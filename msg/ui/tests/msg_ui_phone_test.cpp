@@ -39,6 +39,7 @@
 #include "store_phone_services.h"
 #include "ui_event_target.h"
 
+namespace msg_ui_phone_test {
 namespace {
 
 using namespace engine_phone;
@@ -408,3 +409,5 @@ TEST(MessageEngineUiPhone, CompletionsOfTheFunctionInterfaceArriveAsEventsInTheU
     ASSERT_FALSE(folder.path.empty());
     EXPECT_EQ(RunPhone(Driver), 0);
 }
+
+}  // namespace msg_ui_phone_test

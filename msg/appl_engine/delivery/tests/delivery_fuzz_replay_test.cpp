@@ -10,6 +10,7 @@
 #include "engine_test_support.h"
 #include "mms_pdu_samples.h"
 
+namespace delivery_fuzz_replay_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -72,3 +73,5 @@ TEST_F(DeliveryPortFuzzReplay, SeedsAndPseudoRandomRequestsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace delivery_fuzz_replay_test

@@ -23,6 +23,7 @@
 #include "request_test_sink.h"
 #include "storage_commands.h"
 
+namespace delivery_test {
 namespace {
 
 using engine_test::SentMessage;
@@ -379,3 +380,5 @@ TEST_F(DeliveryEngineTest, PiecesGoToTheInboxImporter) {
 }
 
 }  // namespace
+
+}  // namespace delivery_test

@@ -16,6 +16,7 @@
 #include "setting_values.h"
 #include "sms_ui_params.h"
 
+namespace engine_settings_test {
 namespace {
 
 using settings_test::Bytes;
@@ -341,3 +342,5 @@ TEST_F(SettingsObjects, TheSharedSettingIsItemSevenOfTheMessageSettings) {
 }
 
 }  // namespace
+
+}  // namespace engine_settings_test

@@ -16,6 +16,7 @@
 #include "pmm.h"
 #include "settings_test_support.h"
 
+namespace notification_store_test {
 namespace {
 
 using settings_test::Bytes;
@@ -330,3 +331,5 @@ TEST_F(NotificationStoreFuzzReplay, SeedsAndPseudoRandomRecordsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace notification_store_test

@@ -60,6 +60,7 @@
 #include "store_phone_services.h"
 #include "transaction_manager.h"
 
+namespace store_phone_test {
 namespace {
 
 using namespace engine_phone;
@@ -873,3 +874,5 @@ TEST(MessageStorePhone, DraftsStoredMovedRewrittenAndDeletedFromTheUiTask) {
     ASSERT_FALSE(folder.path.empty());
     EXPECT_EQ(RunPhone(Driver), 0);
 }
+
+}  // namespace store_phone_test

@@ -7,6 +7,7 @@
 #include "engine_test_support.h"
 #include "mms_address.h"
 
+namespace mms_address_test {
 namespace {
 
 class MmsAddressEntries : public engine_test::EngineHeapCase {};
@@ -87,3 +88,5 @@ TEST_F(MmsAddressEntries, TheListKeepsOrderAndDeletesWhatItRemovesOrHoldsAtTheEn
 }
 
 }  // namespace
+
+}  // namespace mms_address_test

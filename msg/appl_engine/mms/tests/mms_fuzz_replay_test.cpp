@@ -12,6 +12,7 @@
 #include "mms_pdu_samples.h"
 #include "mms_value_fuzz_entry.h"
 
+namespace mms_fuzz_replay_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -160,3 +161,5 @@ TEST_F(MmsFuzzReplay, PduDecoderRunsCleanOverSeedsTheirPrefixesAndPseudoRandomIn
 }
 
 }  // namespace
+
+}  // namespace mms_fuzz_replay_test

@@ -15,6 +15,7 @@
 #include "mms_time.h"
 #include "time_lib.h"
 
+namespace mms_header_fields_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -807,3 +808,5 @@ TEST_F(MmsHeaderFields, DetachMakesEveryBorrowedStringTheFieldsOwn) {
 }
 
 }  // namespace
+
+}  // namespace mms_header_fields_test

@@ -18,6 +18,7 @@
 #include "mms_random.h"
 #include "os_mem.h"
 
+namespace mms_part_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -319,3 +320,5 @@ TEST_F(MmsParts, AForwardCopyIsANewRequestWithTheBodyOctetsAndContentTypeOfTheEn
 }
 
 }  // namespace
+
+}  // namespace mms_part_test

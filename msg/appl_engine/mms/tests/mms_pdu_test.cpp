@@ -16,6 +16,7 @@
 #include "mms_strings.h"
 #include "mms_time.h"
 
+namespace mms_pdu_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -520,3 +521,5 @@ TEST_F(MmsPdu, PartsNestedFourDeepLoseTheFourthLevelOnTheWayBack) {
 }
 
 }  // namespace
+
+}  // namespace mms_pdu_test

@@ -23,6 +23,7 @@
 #include "mms_time.h"
 #include "os_mem_ready.h"
 
+namespace mms_pdu_tshark_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -149,3 +150,5 @@ TEST_F(MmsPduTshark, OurPdusDissectThereAndTheirFieldsDecodeHere) {
 }
 
 }  // namespace
+
+}  // namespace mms_pdu_tshark_test

@@ -11,6 +11,7 @@
 #include "mms_transaction_fuzz_entry.h"
 #include "os_mem_ready.h"
 
+namespace mms_transaction_fuzz_replay_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -62,3 +63,5 @@ TEST_F(MmsTransactionFuzzReplay, CompleteRunsCleanOverAnswersOfEveryKindAndPseud
 }
 
 }  // namespace
+
+}  // namespace mms_transaction_fuzz_replay_test

@@ -19,6 +19,7 @@
 #include "os_mem.h"
 #include "os_mem_ready.h"
 
+namespace mms_transactions_test {
 namespace {
 
 using mms_samples::Bytes;
@@ -540,3 +541,5 @@ TEST_F(MmsTransactions, DroppedTransactionsReportNothingAndLeaveNothing) {
 }
 
 }  // namespace
+
+}  // namespace mms_transactions_test

@@ -14,6 +14,7 @@
 #include "engine_test_support.h"
 #include "mms_wsp.h"
 
+namespace mms_wsp_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -527,3 +528,5 @@ TEST(MmsWspTables, LookupsTakeTheFirstMatchWithoutRegardToCase) {
 }
 
 }  // namespace
+
+}  // namespace mms_wsp_test

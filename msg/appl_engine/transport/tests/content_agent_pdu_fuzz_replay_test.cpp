@@ -10,6 +10,7 @@
 #include "engine_test_support.h"
 #include "mms_pdu_samples.h"
 
+namespace content_agent_pdu_fuzz_replay_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -36,3 +37,5 @@ TEST_F(ContentAgentPduFuzzReplay, SamplesAndPseudoRandomPdusRunClean) {
 }
 
 }  // namespace
+
+}  // namespace content_agent_pdu_fuzz_replay_test

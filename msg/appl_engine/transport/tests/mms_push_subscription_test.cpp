@@ -13,6 +13,7 @@
 #include "os_mem.h"
 #include "request_test_sink.h"
 
+namespace mms_push_subscription_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -240,3 +241,5 @@ TEST_F(MmsPushReceiverTest, TheAnswersStatusGoesToTheirRequestersAndBadContentIs
 }
 
 }  // namespace
+
+}  // namespace mms_push_subscription_test

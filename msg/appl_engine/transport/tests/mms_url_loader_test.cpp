@@ -12,6 +12,7 @@
 #include "mms_url_loader.h"
 #include "os_mem.h"
 
+namespace mms_url_loader_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -125,3 +126,5 @@ TEST(MmsUrlLoaderUrl, OnlyHttpAndHttpsAreLoaded) {
 }
 
 }  // namespace
+
+}  // namespace mms_url_loader_test

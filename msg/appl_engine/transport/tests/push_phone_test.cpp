@@ -39,6 +39,7 @@
 #include "wsp_server.h"
 #include "zn.h"
 
+namespace push_phone_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -317,3 +318,5 @@ TEST(TransportPushOnThePhone, AnMmsNotificationPushedOverWspReachesTheOwnerAndAS
 }
 
 }  // namespace
+
+}  // namespace push_phone_test

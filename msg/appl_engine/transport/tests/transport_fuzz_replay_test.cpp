@@ -10,6 +10,7 @@
 #include "push_receiver_fuzz_entry.h"
 #include "wap_settings_fuzz_entry.h"
 
+namespace transport_fuzz_replay_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -70,3 +71,5 @@ TEST(TransportFuzzReplay, WapSettingsSeeds) {
 }
 
 }  // namespace
+
+}  // namespace transport_fuzz_replay_test

@@ -45,6 +45,7 @@
 #include "wapsett_store.h"
 #include "zn.h"
 
+namespace transport_phone_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -433,3 +434,5 @@ TEST(TransportOnThePhone, TheSettingsClientAndTheUrlLoaderAgainstAnMmsCentreOnLo
 }
 
 }  // namespace
+
+}  // namespace transport_phone_test

@@ -11,6 +11,7 @@
 #include "request_test_sink.h"
 #include "wap_conn_settings_client.h"
 
+namespace wap_conn_settings_client_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -200,3 +201,5 @@ TEST_F(WapConnSettingsClientTest, DestroyedDuringARunItUnregisters) {
 }
 
 }  // namespace
+
+}  // namespace wap_conn_settings_client_test

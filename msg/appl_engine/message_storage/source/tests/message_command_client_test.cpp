@@ -14,6 +14,7 @@
 #include "sink_relay.h"
 #include "storage_command_client.h"
 
+namespace message_command_client_test {
 namespace {
 
 using engine_test::SinkLog;
@@ -111,3 +112,5 @@ TEST_F(CommandClientTest, AResponseWhoseObjectIsNoResultIsDeleted) {
 }
 
 }  // namespace
+
+}  // namespace message_command_client_test

@@ -27,6 +27,7 @@ HeapShortage::~HeapShortage() {
 
 }  // namespace store_test
 
+namespace message_file_store_test {
 namespace {
 
 using store_test::HeapShortage;
@@ -228,3 +229,5 @@ TEST_F(MessageFileStoreTest, ANameFillingTheWholeEntryIsReadWithinIt) {
 }
 
 }  // namespace
+
+}  // namespace message_file_store_test

@@ -20,6 +20,7 @@
 #include "mms_time.h"
 #include "os_mem.h"
 
+namespace message_folder_store_test {
 namespace {
 
 using store_test::HeapShortage;
@@ -507,3 +508,5 @@ TEST_F(MessageStoreFuzzReplay, ReadingAndListingRunCleanOverSeedsAndPseudoRandom
 }
 
 }  // namespace
+
+}  // namespace message_folder_store_test

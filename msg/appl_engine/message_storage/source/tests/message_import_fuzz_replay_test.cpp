@@ -12,6 +12,7 @@
 #include "mms_message.h"
 #include "mms_pdu_samples.h"
 
+namespace message_import_fuzz_replay_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -71,3 +72,5 @@ TEST_F(MessageImportFuzzReplay, RunsCleanOverSeedsAndPseudoRandomPieceSequences)
 }
 
 }  // namespace
+
+}  // namespace message_import_fuzz_replay_test

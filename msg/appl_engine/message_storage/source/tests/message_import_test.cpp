@@ -10,6 +10,7 @@
 #include "message_front_support.h"
 #include "message_import.h"
 
+namespace message_import_test {
 namespace {
 
 using front_test::FrontCase;
@@ -136,3 +137,5 @@ TEST_F(ImportTest, ASessionDestroyedWhileItsStoreWaitsHearsNothing) {
 }
 
 }  // namespace
+
+}  // namespace message_import_test

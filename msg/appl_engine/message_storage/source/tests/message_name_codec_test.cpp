@@ -15,6 +15,7 @@
 #include "mms_header_fields.h"
 #include "mms_message.h"
 
+namespace message_name_codec_test {
 namespace {
 
 using Units = std::u16string;
@@ -332,3 +333,5 @@ TEST_F(MessageName, AMessageWithoutUsableTextsIsNamedWithoutThem) {
 }
 
 }  // namespace
+
+}  // namespace message_name_codec_test

@@ -8,6 +8,7 @@
 #include "message_front_support.h"
 #include "message_name_codec.h"
 
+namespace message_reference_view_test {
 namespace {
 
 using front_test::FrontCase;
@@ -273,3 +274,5 @@ TEST_F(ReferenceViewTest, AReferenceDestroyedWhileItsCommandsWaitHearsNothing) {
 }
 
 }  // namespace
+
+}  // namespace message_reference_view_test

@@ -8,6 +8,7 @@
 #include "host/fatal.h"
 #include "message_front_support.h"
 
+namespace message_storage_front_test {
 namespace {
 
 using front_test::FrontCase;
@@ -185,3 +186,5 @@ TEST_F(MessageStorageTest, WithEveryIdPendingAStoreIsBusyAndItsMessageDeleted) {
 }
 
 }  // namespace
+
+}  // namespace message_storage_front_test

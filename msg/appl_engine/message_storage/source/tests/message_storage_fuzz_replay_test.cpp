@@ -11,6 +11,7 @@
 #include "message_name_fuzz_entry.h"
 #include "mms_charset_fuzz_entry.h"
 
+namespace message_storage_fuzz_replay_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -117,3 +118,5 @@ TEST_F(MessageStorageFuzzReplay, CharsetConversionsRunCleanOverSeedsWithEveryNam
 }
 
 }  // namespace
+
+}  // namespace message_storage_fuzz_replay_test

@@ -19,6 +19,7 @@
 #include "mms_charset.h"
 #include "mms_strings.h"
 
+namespace mms_charset_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -383,3 +384,5 @@ TEST_F(MmsCharset, RandomTextsOfEveryCharsetConvertAsIconvConvertsThem) {
 }
 
 }  // namespace
+
+}  // namespace mms_charset_test

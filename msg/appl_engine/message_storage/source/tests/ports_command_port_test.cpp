@@ -16,6 +16,7 @@
 #include "request_test_sink.h"
 #include "task_dispatcher.h"
 
+namespace ports_command_port_test {
 namespace {
 
 using namespace ports_test;
@@ -360,3 +361,5 @@ TEST(CommandPortOnTheRouter, RunsOnlyCommandsInFlightAndAnswersTheRequester) {
 }
 
 }  // namespace
+
+}  // namespace ports_command_port_test

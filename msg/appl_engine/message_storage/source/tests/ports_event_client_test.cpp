@@ -15,6 +15,7 @@
 #include "sink_relay.h"
 #include "storage_event_port.h"
 
+namespace ports_event_client_test {
 namespace {
 
 using namespace ports_test;
@@ -163,3 +164,5 @@ TEST_F(EventClient, AnIndicationWithoutACallIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace ports_event_client_test

@@ -10,6 +10,7 @@
 #include "ports_test_support.h"
 #include "request_test_sink.h"
 
+namespace ports_event_port_test {
 namespace {
 
 using namespace ports_test;
@@ -232,3 +233,5 @@ TEST_F(EventPort, ACallThatCannotBeSentIsDeleted) {
 }
 
 }  // namespace
+
+}  // namespace ports_event_port_test

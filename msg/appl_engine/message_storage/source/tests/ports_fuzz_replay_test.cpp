@@ -9,6 +9,7 @@
 #include "storage_ports_fuzz_entry.h"
 #include "task_dispatcher.h"
 
+namespace ports_fuzz_replay_test {
 namespace {
 
 using Input = std::vector<std::uint8_t>;
@@ -92,3 +93,5 @@ TEST(StoragePortsFuzzReplay, SeedsAndPseudoRandomInputsRunClean) {
 }
 
 }  // namespace
+
+}  // namespace ports_fuzz_replay_test

@@ -9,6 +9,7 @@
 
 #include "ports_test_support.h"
 
+namespace ports_observer_calls_test {
 namespace {
 
 using namespace ports_test;
@@ -165,3 +166,5 @@ TEST_F(ObserverCalls, NoObserverRunsNothingAndGroupsStayApart) {
 }
 
 }  // namespace
+
+}  // namespace ports_observer_calls_test

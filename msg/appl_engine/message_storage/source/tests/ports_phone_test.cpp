@@ -41,6 +41,7 @@
 #include "task_dispatcher.h"
 #include "zn.h"
 
+namespace ports_phone_test {
 namespace {
 
 using namespace engine_phone;
@@ -247,3 +248,5 @@ void Driver() {
 TEST(StoragePortsPhone, CommandsAndEventsCrossTheTasksThroughThePorts) {
     EXPECT_EQ(RunPhone(Driver), 0);
 }
+
+}  // namespace ports_phone_test

@@ -9,6 +9,7 @@
 #include "request_test_sink.h"
 #include "storage_event_port.h"
 
+namespace ports_view_bundle_test {
 namespace {
 
 using namespace ports_test;
@@ -90,3 +91,5 @@ TEST_F(ViewBundle, AttachedToTheEventPortItsComponentsHoldThePortsObservers) {
 }
 
 }  // namespace
+
+}  // namespace ports_view_bundle_test

@@ -21,6 +21,7 @@
 #include "storage_responses.h"
 #include "transaction_manager.h"
 
+namespace storage_request_response_test {
 namespace {
 
 using front_test::Heard;
@@ -496,3 +497,5 @@ TEST_F(FullStoreTest, ASaveIntoAFullStoreIsHeardAsFullWithTheMessageHandedBack) 
     EXPECT_TRUE(heard_.references.empty());
     EXPECT_EQ(Manager()->pending_count(), 0u);
 }
+
+}  // namespace storage_request_response_test

@@ -10,6 +10,7 @@
 #include "storage_requests.h"
 #include "transaction_manager.h"
 
+namespace transaction_manager_test {
 namespace {
 
 // A request that notes its id and its deletion; never completes.
@@ -116,3 +117,5 @@ TEST_F(TransactionManagerTest, ARefusedCommandGivesItsIdBack) {
 }
 
 }  // namespace
+
+}  // namespace transaction_manager_test
