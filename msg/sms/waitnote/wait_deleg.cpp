@@ -56,6 +56,7 @@ void Close(D* d) {
 void End(D* d, std::uint16_t event = 0) {
     StopTimer(d);
     d->state = WAIT_ENDED;
+    Close(d);
     if (event && d->owner) ooc_send0(d->owner, event);
     ooc_send0(d, WAIT_DELEG_DELETE);
 }
@@ -276,7 +277,6 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
             End(d);
             return 0;
         }
-        Close(d);
         End(d, WAIT_DELEG_NOTE_CANCELLED);
     }
     return 0;
