@@ -17,6 +17,8 @@
 #include "panel_app.h"
 #include "scnum_app.h"
 #include "sms_requests.h"
+#include "sim_card_client.h"
+#include "sim_msg.h"
 #include "sms_server_fixture.h"
 #include "sms_srv_internal.h"
 #include "text.h"
@@ -254,6 +256,8 @@ void NoSetBody() {
 sms_fx::Setup CardSetup() {
     sms_fx::Setup s;
     s.card = ParamCard();
+    // The application's number and the blank delegate's lie in the UI task.
+    s.before_start = [] { simclient::RouteAlsoToTask(SIM_UI_TASK, {kAppObject, 0x57}); };
     return s;
 }
 
