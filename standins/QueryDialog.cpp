@@ -49,7 +49,9 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(QueryDeleg),
 
 }  // namespace
 
-void* query_delegApplication_create(OocWord, void* caller) {
+// Weak: the real delegate (msg_sms_query) takes its place in a program that
+// links it.
+__attribute__((weak)) void* query_delegApplication_create(OocWord, void* caller) {
     auto* d = static_cast<QueryDeleg*>(ooc_new(&kClass, nullptr, 0, 0));
     if (d) {
         d->caller = caller;

@@ -53,6 +53,16 @@ constexpr Entry kEnglish[] = {
     {2629, "Phone number:"},
     {1136, "Fwd: "},
     {1137, "Re: "},
+    // The SMS store handler's notes, questions and name prompt.
+    {2247, "Not enough memory"},
+    {1049, "Picture message not saved"},
+    {2622, "Message saved"},
+    {1097, "Message saved partly"},
+    {682, "Saved"},
+    {683, "Old message deleted, new one saved"},
+    {1130, "Not enough memory. Save part of the message?"},
+    {699, "Templates full. Delete a template?"},
+    {697, "Name:"},
     // The energy management's notes.
     {179, "Charging"},
     {180, "Battery empty"},

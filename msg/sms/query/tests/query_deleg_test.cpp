@@ -1,0 +1,427 @@
+// The query delegate on a running UI task with the number fetch dialog and
+// the phonebook browser stand-in: the counter before the first key, the
+// editor's length limit, every answer and its code, an empty accept that
+// fetches from the phonebook, fetched numbers longer than the maximum, an
+// entry taken at once, a fetch left, a cancel while the fetch runs and a
+// fetch that cannot start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PhonebookBrowser.h"
+#include "dialog_harness.h"
+#include "mfetch_deleg.h"
+#include "os_mem.h"
+#include "panel.h"
+#include "query_deleg.h"
+#include "query_deleg_driver.h"
+#include "text.h"
+#include "ui_types.h"
+#include "wgt_core.h"
+#include "wgt_label.h"
+
+namespace query_deleg_test {
+
+namespace {
+
+using namespace dialog_test;
+
+void* g_query = nullptr;
+ucs2_char g_buffer[QUERY_EDITOR_MAX + 2];
+
+void SetBuffer(const std::u16string& text) {
+    std::memset(g_buffer, 0, sizeof g_buffer);
+    std::memcpy(g_buffer, text.data(), text.size() * 2);
+}
+std::u16string Buffer() { return std::u16string(reinterpret_cast<const char16_t*>(g_buffer)); }
+
+QueryParams Params(std::uint16_t max) {
+    QueryParams q{};
+    q.prompt = TEXT_ID(0x0ABC);
+    q.second_label = TEXT_ID(0x0ACD);
+    q.buffer = g_buffer;
+    q.max_length = max;
+    q.editor_kind = QUERY_EDITOR_TEXT;
+    q.input_mode = QUERY_INPUT_TEXT;
+    return q;
+}
+
+bool Alive() {
+    bool alive = false;
+    InUi([&] { alive = DialogOfClass(&query_delegApplication_Class) != nullptr; });
+    return alive;
+}
+bool Gone() { return SettleUntil([] { return !Alive(); }, 1); }
+const query_delegApplication* Q() { return static_cast<const query_delegApplication*>(g_query); }
+bool Open() {
+    return SettleUntil([] { return Q()->panel_state == SM_PANEL_OPEN_REPLACEABLE; });
+}
+
+void Start(const QueryParams* q) {
+    InUi([&] {
+        g_query = query_delegApplication_create(0, Caller());
+        ASSERT_NE(g_query, nullptr);
+        ooc_send1(g_query, QUERY_DELEG_START, ooc_ptr(q));
+    });
+}
+
+void Notify(std::uint16_t code, OocWord argument = 0) {
+    InUi([&] { ooc_send(g_query, PANELAPP_NOTIFIED, code, argument, 0); });
+}
+
+// What the counter of the open query panel shows.
+std::u16string Counter() {
+    std::u16string out = u"<none>";
+    InUi([&] {
+        void* w = ChildOf(g_query, QUERY_CHILD_COUNTER);
+        const auto* t = w ? reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT)) : nullptr;
+        if (t) out = std::u16string(reinterpret_cast<const char16_t*>(t));
+    });
+    return out;
+}
+
+struct Answer {
+    std::uint16_t event;
+    OocWord code;
+    bool operator==(const Answer&) const = default;
+};
+std::vector<Answer> Answers() {
+    std::vector<Answer> out;
+    for (const Result& r : Results()) out.push_back({r.event, r.a1});
+    return out;
+}
+std::string Show(const std::vector<Answer>& a) {
+    std::string s;
+    for (const Answer& x : a) s += std::to_string(x.event) + ":" + std::to_string(x.code) + " ";
+    return s;
+}
+
+void Reset() {
+    mbr_standin_reset();
+    ClearResults();
+    OnResult([](const Result&) {});
+    SetBuffer(u"");
+}
+
+// The first panel of a run leaves the panel server's lasting blocks: one
+// query opened and left before the blocks are counted.
+void WarmUp() {
+    Reset();
+    QueryParams q = Params(5);
+    Start(&q);
+    ASSERT_TRUE(SettleUntil([] { return Q()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    InUi([] { ooc_send(g_query, PANELAPP_NOTIFIED, QUERY_NTF_BACK, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool alive = false;
+        InUi([&] { alive = DialogOfClass(&query_delegApplication_Class) != nullptr; });
+        return !alive;
+    }, 1));
+}
+
+MbrScripted Contact(const std::u16string& number, std::uint32_t kind = 0) {
+    MbrScripted s{};
+    s.kind = kind;
+    s.with_data = true;
+    s.numbers = {{11, 4}};
+    s.texts = {number};
+    return s;
+}
+
+// ---- The counter and the editor's limit ----
+
+struct CounterCase {
+    std::uint16_t max;
+    std::u16string start;
+    std::uint8_t mode;
+    std::u16string shown;
+    AttrWord editor_max;
+};
+
+void CounterBeforeTheFirstKey() {
+    WarmUp();
+    const std::vector<CounterCase> cases = {
+        {20, u"abcde", QUERY_COUNTER_LEFT, u"15", 20},
+        {20, u"abcde", QUERY_COUNTER_ENTERED, u"5", 20},
+        {20, u"", QUERY_COUNTER_NONE, u"", 20},
+        {8000, u"", QUERY_COUNTER_LEFT, u"8000", 8000},
+        {8001, u"", QUERY_COUNTER_LEFT, u"8000", 8000},
+    };
+    for (const CounterCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.max));
+        Reset();
+        const unsigned blocks = LiveBlocks();
+        SetBuffer(c.start);
+        QueryParams q = Params(c.max);
+        q.counter_mode = c.mode;
+        Start(&q);
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(Counter(), c.shown);
+        const AttrWord* a = Q()->editor_attrs;
+        ASSERT_EQ(a[0], 9u);
+        EXPECT_EQ(a[1], attr_short(0xC049, QUERY_EDITOR_TEXT));
+        EXPECT_EQ(a[2], attr_short(0xC04A, static_cast<std::uint16_t>(c.editor_max)));
+        EXPECT_TRUE(Results().empty());
+        Notify(QUERY_NTF_BACK);
+        ASSERT_TRUE(Gone());
+        EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_NO_WORD, QUERY_BACK}})) << Show(Answers());
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+    // A length change counts again; the maximum reached shows 0.
+    Reset();
+    SetBuffer(u"abcde");
+    QueryParams q = Params(20);
+    q.counter_mode = QUERY_COUNTER_LEFT;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Notify(QUERY_NTF_LENGTH, 7);
+    EXPECT_EQ(Counter(), u"13");
+    Notify(QUERY_NTF_LENGTH, 20);
+    EXPECT_EQ(Counter(), u"0");
+    Notify(QUERY_NTF_BACK);
+    ASSERT_TRUE(Gone());
+}
+
+// ---- The answers ----
+
+struct AnswerCase {
+    const char* name;
+    std::uint16_t notification;  // 0: the owner cancels
+    std::u16string text;
+    Answer answer;
+    std::u16string kept;
+};
+
+void EveryAnswer() {
+    WarmUp();
+    const std::vector<AnswerCase> cases = {
+        {"accept", QUERY_NTF_ACCEPT, u"abc", {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"abc"},
+        {"accept at the maximum", QUERY_NTF_ACCEPT, u"abcde", {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"abcde"},
+        {"accept past it", QUERY_NTF_ACCEPT, u"abcdef", {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"abcde"},
+        {"accept empty", QUERY_NTF_ACCEPT, u"", {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u""},
+        {"alternative", QUERY_NTF_ACCEPT_OTHER, u"xy", {QUERY_DELEG_WORD, QUERY_ACCEPTED_OTHER}, u"xy"},
+        {"back", QUERY_NTF_BACK, u"", {QUERY_DELEG_NO_WORD, QUERY_BACK}, u"start"},
+        {"left", QUERY_NTF_LEFT, u"", {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u"start"},
+        {"left too", QUERY_NTF_LEFT_2, u"", {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u"start"},
+        {"cancelled", 0, u"", {QUERY_DELEG_NO_WORD, QUERY_CANCELLED}, u"start"},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        const unsigned blocks = LiveBlocks();
+        SetBuffer(u"start");
+        QueryParams q = Params(5);
+        Start(&q);
+        ASSERT_TRUE(Open());
+        static std::u16string text;
+        text = c.text;
+        if (c.notification)
+            Notify(c.notification, ooc_ptr(text.c_str()));
+        else
+            InUi([] { ooc_send0(g_query, QUERY_DELEG_CLOSE); });
+        ASSERT_TRUE(Gone());
+        EXPECT_EQ(Answers(), std::vector<Answer>{c.answer}) << Show(Answers());
+        EXPECT_EQ(Buffer(), c.kept);
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+}
+
+// ---- The phonebook ----
+
+// An empty accept with the phonebook flag fetches and answers nothing; a
+// cancel then cancels the fetch first and answers 3.
+void EmptyAcceptFetchesThenCancel() {
+    WarmUp();
+    Reset();
+    const unsigned blocks = LiveBlocks();
+    QueryParams q = Params(20);
+    q.empty_opens_phonebook = 1;
+    q.fetch_mode = QUERY_FETCH_INTO_EDITOR;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    static const std::u16string empty;
+    Notify(QUERY_NTF_ACCEPT, ooc_ptr(empty.c_str()));
+    ASSERT_TRUE(SettleUntil([] { return mbr_standin_running(); }));
+    EXPECT_EQ(Q()->mode, QUERY_FETCHING);
+    EXPECT_TRUE(Results().empty()) << Show(Answers());
+    const std::vector<MbrStartReq> starts = mbr_standin_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].number_flag, 0u) << "numbers are sub-blocks 11";
+
+    InUi([] { ooc_send0(g_query, QUERY_DELEG_CLOSE); });
+    ASSERT_TRUE(Gone());
+    ASSERT_TRUE(SettleUntil([] { return !mbr_standin_running(); }));
+    EXPECT_EQ(mbr_standin_cancels(), 1u);
+    EXPECT_TRUE(SettleUntil([] {
+        bool none = false;
+        InUi([&] { none = DialogOfClass(&mfetchApplication_Class) == nullptr; });
+        return none;
+    }));
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_NO_WORD, QUERY_CANCELLED}})) << Show(Answers());
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // With text the same accept answers.
+    Reset();
+    SetBuffer(u"");
+    Start(&q);
+    ASSERT_TRUE(Open());
+    static const std::u16string some = u"0123";
+    Notify(QUERY_NTF_ACCEPT, ooc_ptr(some.c_str()));
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
+    EXPECT_TRUE(mbr_standin_starts().empty());
+}
+
+struct FetchedCase {
+    unsigned digits;
+    std::uint8_t number_flag;
+    unsigned first;  // the first digit kept
+    unsigned kept;
+};
+
+// A fetched number into the editor, longer than the maximum of 20: a
+// number query keeps its last 20 digits, a text query its first 20.
+void FetchedNumbersCut() {
+    WarmUp();
+    std::u16string digits;
+    for (unsigned i = 0; i < 25; ++i) digits += static_cast<char16_t>(u'A' + i);
+    const std::vector<FetchedCase> cases = {
+        {25, 1, 5, 20}, {25, 0, 0, 20}, {21, 1, 1, 20}, {21, 0, 0, 20}, {20, 1, 0, 20}, {20, 0, 0, 20},
+    };
+    for (const FetchedCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.digits) + " number flag " + std::to_string(c.number_flag));
+        Reset();
+        const unsigned blocks = LiveBlocks();
+        QueryParams q = Params(20);
+        q.number_flag = c.number_flag;
+        q.fetch_mode = QUERY_FETCH_INTO_EDITOR;
+        Start(&q);
+        ASSERT_TRUE(Open());
+        mbr_standin_queue(Contact(digits.substr(0, c.digits)));
+        Notify(QUERY_NTF_SEARCH);
+        ASSERT_TRUE(SettleUntil([] { return Q()->mode == QUERY_EDITING && Q()->stack.depth == 1; }));
+        EXPECT_TRUE(Results().empty()) << Show(Answers());
+        EXPECT_EQ(Buffer(), digits.substr(c.first, c.kept));
+        EXPECT_EQ(Q()->text_length, c.kept);
+        ASSERT_TRUE(Open());
+        Notify(QUERY_NTF_BACK);
+        ASSERT_TRUE(Gone());
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+}
+
+// An entry picked from a list in fetch mode 2 is the answer at once; in
+// mode 1 it goes into the editor. A fetch the user leaves answers 2.
+void FetchAnswersAtOnceOrLeft() {
+    WarmUp();
+    struct Case {
+        std::uint8_t fetch_mode;
+        std::uint32_t browser_kind;
+        std::vector<Answer> answers;
+        std::u16string kept;
+    };
+    const std::vector<Case> cases = {
+        {QUERY_FETCH_ANSWER, 3, {{QUERY_DELEG_WORD, QUERY_ACCEPTED_OTHER}}, u"0123456"},
+        {QUERY_FETCH_INTO_EDITOR, 3, {}, u"0123456"},
+        {QUERY_FETCH_ANSWER, 4, {{QUERY_DELEG_NO_WORD, QUERY_LEFT}}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fetch_mode) + " kind " + std::to_string(c.browser_kind));
+        Reset();
+        const unsigned blocks = LiveBlocks();
+        QueryParams q = Params(20);
+        q.fetch_mode = c.fetch_mode;
+        Start(&q);
+        ASSERT_TRUE(Open());
+        mbr_standin_queue(Contact(u"0123456", c.browser_kind));
+        Notify(QUERY_NTF_SEARCH_FIRST);
+        ASSERT_TRUE(SettleUntil([&] { return !Alive() || (Q()->mode == QUERY_EDITING && Q()->stack.depth == 1); }));
+        const std::vector<MbrStartReq> starts = mbr_standin_starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].browse_flag, 1u) << "the second search choice searches first";
+        if (c.answers.empty()) {
+            ASSERT_TRUE(Open());
+            Notify(QUERY_NTF_BACK);
+        }
+        ASSERT_TRUE(Gone());
+        std::vector<Answer> expected = c.answers;
+        if (expected.empty()) expected.push_back({QUERY_DELEG_NO_WORD, QUERY_BACK});
+        EXPECT_EQ(Answers(), expected) << Show(Answers());
+        EXPECT_EQ(Buffer(), c.kept);
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+}
+
+// While another number fetch runs the query stays in editing, its text
+// unchanged.
+void NoSecondFetch() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"12");
+    QueryParams q = Params(20);
+    q.fetch_mode = QUERY_FETCH_INTO_EDITOR;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    void* other = nullptr;
+    InUi([&] { other = mfetchApplication_create(0, Caller()); });
+    ASSERT_NE(other, nullptr);
+    Notify(QUERY_NTF_SEARCH);
+    EXPECT_EQ(Q()->mode, QUERY_EDITING);
+    EXPECT_EQ(Q()->stack.depth, 1u);
+    EXPECT_EQ(Q()->fetch_params, nullptr);
+    EXPECT_EQ(Buffer(), u"12");
+    EXPECT_TRUE(mbr_standin_starts().empty());
+    InUi([&] { ooc_send0(other, DLG_TERMINATE); });
+    Notify(QUERY_NTF_BACK);
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_NO_WORD, QUERY_BACK}})) << Show(Answers());
+}
+
+// The driver that the tests of the delegate's callers answer through: it
+// finds the editing query with its block and start text and answers as
+// the panel does.
+void DriverAnswers() {
+    WarmUp();
+    struct Case {
+        std::function<bool()> answer;
+        Answer answered;
+        std::u16string kept;
+    };
+    const std::vector<Case> cases = {
+        {[] { return query_driver::Accept(u"abcdefg"); }, {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"abcde"},
+        {[] { return query_driver::Cancel(QUERY_BACK); }, {QUERY_DELEG_NO_WORD, QUERY_BACK}, u"start"},
+        {[] { return query_driver::Cancel(QUERY_LEFT); }, {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u"start"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        SetBuffer(u"start");
+        QueryParams q = Params(5);
+        Start(&q);
+        ASSERT_TRUE(Open());
+        InUi([&] {
+            EXPECT_EQ(query_driver::Params(), &q);
+            EXPECT_EQ(query_driver::Text(), u"start");
+            EXPECT_FALSE(query_driver::Cancel(QUERY_CANCELLED));
+            EXPECT_TRUE(c.answer());
+            EXPECT_EQ(query_driver::Open(), nullptr);
+            EXPECT_FALSE(query_driver::Accept(u"again"));
+        });
+        ASSERT_TRUE(Gone());
+        EXPECT_EQ(Answers(), std::vector<Answer>{c.answered}) << Show(Answers());
+        EXPECT_EQ(Buffer(), c.kept);
+    }
+}
+
+TEST(QueryDelegateOnTheUiTask, CounterAndEditorLimit) { dialog_test::Run(CounterBeforeTheFirstKey); }
+TEST(QueryDelegateOnTheUiTask, EveryAnswerAndItsCode) { dialog_test::Run(EveryAnswer); }
+TEST(QueryDelegateOnTheUiTask, EmptyAcceptFetchesAndCancelEndsTheFetch) { dialog_test::Run(EmptyAcceptFetchesThenCancel); }
+TEST(QueryDelegateOnTheUiTask, FetchedNumbersLongerThanTheMaximum) { dialog_test::Run(FetchedNumbersCut); }
+TEST(QueryDelegateOnTheUiTask, FetchAnswersAtOnceOrIsLeft) { dialog_test::Run(FetchAnswersAtOnceOrLeft); }
+TEST(QueryDelegateOnTheUiTask, NoSecondFetch) { dialog_test::Run(NoSecondFetch); }
+TEST(QueryDelegateOnTheUiTask, DriverOfTheCallersTests) { dialog_test::Run(DriverAnswers); }
+
+}  // namespace
+
+}  // namespace query_deleg_test
