@@ -215,6 +215,12 @@ void EndKeyOnTheNote() {
             EXPECT_TRUE(Events().empty());
             InUi([&] { ooc_send0(outer, WAIT_DELEG_ABANDON); });
             ASSERT_TRUE(SettleUntil([] { return LiveCount() == 0; }));
+            // The note took the key's release but not its press: the
+            // panels below it hold the key as pressed (one record each)
+            // until a release reaches them, as the next press of the key
+            // does now that the note is gone.
+            Key(0xE002);
+            EXPECT_TRUE(Events().empty());
         }
         EXPECT_TRUE(SettleUntil([&] { return LiveBlocks() == blocks; })) << LiveBlocks() << " blocks, " << blocks << " before";
     }
@@ -238,7 +244,31 @@ void KeyWhileDelaying() {
     EXPECT_TRUE(SettleUntil([&] { return LiveBlocks() == blocks; })) << LiveBlocks() << " blocks, " << blocks << " before";
 }
 
+// The note alone, as the outer delegate drives it: started with 0x8873, it
+// opens its note and starts its minimum time; 0x8872 ends it at once. Run
+// first: the layer that notes open under (parent handle 7) makes the list
+// of its panels with its first one and keeps it for the life of the
+// system, so the other cases count blocks after it.
+void InnerAlone() {
+    ClearResults();
+    D* inner = nullptr;
+    const WaitNoteInnerStart start{ooc_ptr(kText), 0xB8, 0, 1};
+    InUi([&] {
+        inner = static_cast<D*>(wait_delegApplication_create(0, Caller()));
+        ASSERT_NE(inner, nullptr);
+        ooc_send1(inner, WAIT_DELEG_START_INNER, ooc_ptr(&start));
+        EXPECT_EQ(inner->state, WAIT_SHOWN);
+        EXPECT_EQ(TakeTimer(inner), WAIT_DEFAULT_DISPLAY_TICKS) << "0 ms: 800 ms";
+    });
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(SettleUntil([&] { return inner->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    InUi([&] { ooc_send0(inner, WAIT_DELEG_END_NOW); });
+    ASSERT_TRUE(SettleUntil([] { return LiveCount() == 0; }));
+    EXPECT_TRUE(Events().empty()) << "ended by its outer delegate, it tells nobody";
+}
+
 void Scenario() {
+    InnerAlone();
     DoneBeforeTheDelay();
     DoneSoonAfterTheNote();
     StayUntilAbandoned();
