@@ -6,11 +6,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "QueryDialog.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "query_deleg.h"
 #include "sms_alphabet.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
@@ -127,10 +127,28 @@ void Note(A* a, const PANEL_DEFINITION* style, const ucs2_char* text, std::uint8
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(style), ooc_ptr(a->note), 0);
 }
 
+// The number query of kind 1 ("Edit" above the editor, "OK" as the second
+// label; an empty accept fetches from the phonebook) on the number text, at
+// most 21 characters in the number editor. Null without memory.
+QueryParams* NumberQuery(A* a) {
+    auto* q = SM_AllocZeroed<QueryParams>();
+    if (!q) return nullptr;
+    q->prompt = TEXT_ID(SCNUM_TXT_PROMPT);
+    q->header = TEXT_ID(SMS_TXT_EDIT);
+    q->second_label = TEXT_ID(SMS_TXT_OK);
+    q->buffer = a->number;
+    q->max_length = SCNUM_NUMBER_MAX;
+    q->number_flag = 1;
+    q->editor_kind = QUERY_EDITOR_NUMBER;
+    q->input_mode = QUERY_INPUT_NUMBER;
+    q->empty_opens_phonebook = 1;
+    q->fetch_mode = QUERY_FETCH_NONE;
+    q->counter_mode = QUERY_COUNTER_NONE;
+    return q;
+}
+
 void Query(A* a) {
-    if (!a->query_params)
-        a->query_params = sms_number_query_params_new(TEXT_ID(SCNUM_TXT_PROMPT), 0, a->number, SCNUM_NUMBER_MAX,
-                                                      SMS_QUERY_KIND_EDIT);
+    if (!a->query_params) a->query_params = NumberQuery(a);
     a->query = a->query_params ? query_delegApplication_create(0, a) : nullptr;
     if (!a->query) {
         Trace("no number query; left as by the end key");

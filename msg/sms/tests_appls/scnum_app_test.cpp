@@ -1,23 +1,26 @@
 // The message centre number application in the UI task's place of the SMS
 // server's running phone (sms_server_fixture.h): the real SMS server with
 // the parameter sets of the simulated card (set 1 with the centre
-// +447700900123, set 2 empty), the number query being the stand-in that
-// the test answers. That place has no panel server: a note's end is given
-// to the application as the panel server gives it (notification 0x41 with
-// its two end values).
+// +447700900123, set 2 empty), the number query being the real query
+// delegate that the test answers as its panel does (query_deleg_driver.h).
+// That place has no panel server: a note's end is given to the
+// application as the panel server gives it (notification 0x41 with its two
+// end values).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "QueryDialog.h"
 #include "kernel_harness.h"
+#include "SimConfig.h"
+#include "language_pack.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "query_deleg_driver.h"
 #include "scnum_app.h"
 #include "sms_requests.h"
-#include "sim_card_client.h"
 #include "sim_msg.h"
 #include "sms_server_fixture.h"
 #include "sms_srv_internal.h"
@@ -28,10 +31,6 @@ namespace scnum_app_test {
 namespace {
 
 using sms_fx::Bytes;
-
-// The object number the application is registered under: the fixture's UI
-// place gives out no free numbers.
-constexpr std::uint16_t kAppObject = 0x56;
 
 // ---- The owner: records the answers, takes over the number ----
 
@@ -90,8 +89,24 @@ simcard::Card ParamCard() {
 void Up() {
     sms_fx::PhoneUp();
     ASSERT_TRUE(sms_fx::ServerIdle());
-    sms_fx::InCs([] { ASSERT_TRUE(SMS_Server_object()->params_loaded); });
-    query_deleg_reset();
+    // The sets as the card holds them: none counted and none cached, so
+    // that the requests ask the card.
+    sms_fx::InCs([] {
+        SMS_Server* s = SMS_Server_object();
+        ASSERT_TRUE(s->params_loaded);
+        s->param_set_count = 0;
+        sms_srv_params_cache_free(s);
+    });
+    // The texts of the notes: the language pack of the run directory, as
+    // the phone's start loads it (the phone's "rundir" is the run's folder
+    // by now, which holds none).
+    sms_fx::InUi([] {
+        const std::string rundir = SimConfigGet()->GetString("rundir");
+        const char* home = std::getenv("R740_HOME");
+        SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+        EXPECT_NE(ppm_load_language_pack(nullptr), nullptr);
+        SimConfigSetProperty("rundir", rundir.c_str());
+    });
     ClearAnswers();
 }
 
@@ -99,7 +114,7 @@ scnumApplication* Start(std::uint32_t mode, std::uint32_t set) {
     scnumApplication* a = nullptr;
     const ScnumRequest request{mode, set};
     sms_fx::InUi([&] {
-        a = static_cast<scnumApplication*>(scnumApplication_create(kAppObject, &g_owner));
+        a = static_cast<scnumApplication*>(scnumApplication_create(0, &g_owner));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(scnumApplication_create(0, &g_owner), nullptr) << "one lives at a time";
         ooc_send1(a, SCNUM_START, ooc_ptr(&request));
@@ -117,9 +132,20 @@ std::uint8_t StateOf(scnumApplication* a) {
     return s;
 }
 
-bool AwaitQuery(int started) {
-    return kt::wait_until([&] { return query_deleg_started() == started && query_deleg_open() != nullptr; },
-                          sms_fx::kWaitMs);
+// Whether a query is editing; the text in its buffer (run in the UI task).
+bool QueryOpen() {
+    bool open = false;
+    sms_fx::InUi([&] { open = query_driver::Open() != nullptr; });
+    return open;
+}
+std::u16string QueryText() {
+    std::u16string text;
+    sms_fx::InUi([&] { text = query_driver::Text(); });
+    return text;
+}
+bool AwaitQuery() { return kt::wait_until(QueryOpen, sms_fx::kWaitMs); }
+void Accept(const std::u16string& text) {
+    sms_fx::InUi([&] { EXPECT_TRUE(query_driver::Accept(text)); });
 }
 bool AwaitAnswer() {
     return kt::wait_until([] { return !Answers().empty(); }, sms_fx::kWaitMs);
@@ -129,7 +155,7 @@ std::u16string NoteText(scnumApplication* a) {
     std::u16string out;
     sms_fx::InUi([&] {
         if (!a->note) return;
-        const ucs2_char* t = text_get(reinterpret_cast<const ucs2_char*>(a->note->text), 0);
+        const ucs2_char* t = text_get(reinterpret_cast<const ucs2_char*>(a->note->text), text_current_language);
         for (; t && *t; ++t) out += static_cast<char16_t>(*t);
     });
     return out;
@@ -159,25 +185,24 @@ std::u16string CentreOfSet(std::uint8_t set) {
 // set is read. Mode 0 without one: the query opens as in mode 1.
 void StoredNumberBody() {
     Up();
-    scnumApplication* a = Start(SCNUM_MODE_STORED, 1);
+    Start(SCNUM_MODE_STORED, 1);
     ASSERT_TRUE(AwaitAnswer());
     ASSERT_EQ(Answers().size(), 1u);
     EXPECT_EQ(Answers()[0].event, SCNUM_NUMBER);
     EXPECT_EQ(Answers()[0].number, u"+447700900123");
-    EXPECT_EQ(query_deleg_started(), 0) << "no query is shown";
-    (void)a;
+    EXPECT_FALSE(QueryOpen()) << "no query is shown";
 
     ClearAnswers();
-    a = Start(SCNUM_MODE_STORED, 2);
-    ASSERT_TRUE(AwaitQuery(1));
-    EXPECT_EQ(query_deleg_start_text(), u"");
+    Start(SCNUM_MODE_STORED, 2);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), u"");
     EXPECT_TRUE(Answers().empty());
     // Backed out of the query: 0x99B1, and the application is gone.
-    sms_fx::InUi([] { EXPECT_TRUE(query_deleg_cancel(1)); });
+    sms_fx::InUi([] { EXPECT_TRUE(query_driver::Cancel(QUERY_BACK)); });
     ASSERT_EQ(Answers().size(), 1u);
     EXPECT_EQ(Answers()[0].event, SCNUM_BACK);
     sms_fx::InUi([] {
-        void* again = scnumApplication_create(kAppObject, &g_owner);
+        void* again = scnumApplication_create(0, &g_owner);
         EXPECT_NE(again, nullptr) << "the instance has ended";
         if (again) ooc_send0(again, SCNUM_DELETE);
     });
@@ -186,15 +211,22 @@ void StoredNumberBody() {
 // "+" and 20 digits: saved (the confirmation note, then the number handed
 // over), as set 1 read back shows. 21 digits without "+": the too-long
 // note with 20, then the query again; 20 digits are taken. The end key on
-// a note: 0x99B2.
+// a note: 0x99B2; the end key in the query: 0x99B2 at once.
 void EditedNumberBody() {
     Up();
     const std::u16string plus20 = u"+12345678901234567890";
     scnumApplication* a = Start(SCNUM_MODE_EDIT, 1);
-    ASSERT_TRUE(AwaitQuery(1));
-    EXPECT_EQ(query_deleg_start_text(), u"+447700900123");
-    EXPECT_EQ(query_deleg_open()->max_length, SCNUM_NUMBER_MAX);
-    sms_fx::InUi([&] { EXPECT_TRUE(query_deleg_answer(plus20)); });
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), u"+447700900123");
+    sms_fx::InUi([] {
+        const QueryParams* q = query_driver::Params();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->max_length, SCNUM_NUMBER_MAX);
+        EXPECT_EQ(q->prompt, TEXT_ID(SCNUM_TXT_PROMPT));
+        EXPECT_EQ(q->number_flag, 1);
+        EXPECT_EQ(q->editor_kind, QUERY_EDITOR_NUMBER);
+    });
+    Accept(plus20);
     ASSERT_TRUE(kt::wait_until([&] { return StateOf(a) == SCNUM_NOTE; }, sms_fx::kWaitMs));
     EXPECT_EQ(NoteText(a), u"Message centre number saved");
     EXPECT_TRUE(Answers().empty()) << "handed over after the note";
@@ -206,17 +238,17 @@ void EditedNumberBody() {
 
     // 21 digits without "+", then 20.
     ClearAnswers();
-    query_deleg_reset();
     a = Start(SCNUM_MODE_EDIT, 1);
-    ASSERT_TRUE(AwaitQuery(1));
-    EXPECT_EQ(query_deleg_start_text(), plus20);
-    sms_fx::InUi([] { EXPECT_TRUE(query_deleg_answer(u"123456789012345678901")); });
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), plus20);
+    Accept(u"123456789012345678901");
     EXPECT_EQ(StateOf(a), SCNUM_NOTE);
     EXPECT_EQ(NoteText(a), u"Number too long: at most 20 digits");
+    EXPECT_FALSE(QueryOpen());
     EndNote(a, 2, 0);
-    ASSERT_TRUE(AwaitQuery(2)) << "the query again";
-    EXPECT_EQ(query_deleg_start_text(), u"123456789012345678901");
-    sms_fx::InUi([] { EXPECT_TRUE(query_deleg_answer(u"12345678901234567890")); });
+    ASSERT_TRUE(QueryOpen()) << "the query again";
+    EXPECT_EQ(QueryText(), u"123456789012345678901");
+    Accept(u"12345678901234567890");
     ASSERT_TRUE(kt::wait_until([&] { return StateOf(a) == SCNUM_NOTE; }, sms_fx::kWaitMs));
     EndNote(a, 2, 0);
     ASSERT_EQ(Answers().size(), 1u);
@@ -225,16 +257,28 @@ void EditedNumberBody() {
 
     // A number that is not valid: its note, ended with the end key.
     ClearAnswers();
-    query_deleg_reset();
     a = Start(SCNUM_MODE_EDIT, 1);
-    ASSERT_TRUE(AwaitQuery(1));
-    sms_fx::InUi([] { EXPECT_TRUE(query_deleg_answer(u"12*34")); });
+    ASSERT_TRUE(AwaitQuery());
+    Accept(u"12*34");
     EXPECT_EQ(StateOf(a), SCNUM_NOTE);
     sms_fx::InUi([&] { EXPECT_EQ(a->note->text, ooc_ptr(TEXT_ID(SCNUM_TXT_NOT_VALID))); });
     EndNote(a, 1, 0);
     ASSERT_EQ(Answers().size(), 1u);
     EXPECT_EQ(Answers()[0].event, SCNUM_CANCEL);
     EXPECT_EQ(CentreOfSet(1), u"12345678901234567890") << "nothing written";
+
+    // The end key in the query, nothing outstanding: 0x99B2 and the end.
+    ClearAnswers();
+    Start(SCNUM_MODE_EDIT, 1);
+    ASSERT_TRUE(AwaitQuery());
+    sms_fx::InUi([] { EXPECT_TRUE(query_driver::Cancel(QUERY_LEFT)); });
+    ASSERT_EQ(Answers().size(), 1u);
+    EXPECT_EQ(Answers()[0].event, SCNUM_CANCEL);
+    sms_fx::InUi([] {
+        void* again = scnumApplication_create(0, &g_owner);
+        EXPECT_NE(again, nullptr) << "the instance has ended at once";
+        if (again) ooc_send0(again, SCNUM_DELETE);
+    });
 }
 
 // A set that is not there (set 3 of two): the query with an empty number;
@@ -242,9 +286,9 @@ void EditedNumberBody() {
 void NoSetBody() {
     Up();
     scnumApplication* a = Start(SCNUM_MODE_EDIT, 3);
-    ASSERT_TRUE(AwaitQuery(1));
-    EXPECT_EQ(query_deleg_start_text(), u"");
-    sms_fx::InUi([] { EXPECT_TRUE(query_deleg_answer(u"+4412345")); });
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), u"");
+    Accept(u"+4412345");
     EXPECT_EQ(StateOf(a), SCNUM_NOTE);
     sms_fx::InUi([&] { EXPECT_EQ(a->note->text, ooc_ptr(TEXT_ID(SCNUM_TXT_NO_SET))); });
     EndNote(a, 2, 2);
@@ -256,8 +300,6 @@ void NoSetBody() {
 sms_fx::Setup CardSetup() {
     sms_fx::Setup s;
     s.card = ParamCard();
-    // The application's number and the blank delegate's lie in the UI task.
-    s.before_start = [] { simclient::RouteAlsoToTask(SIM_UI_TASK, {kAppObject, 0x57}); };
     return s;
 }
 
