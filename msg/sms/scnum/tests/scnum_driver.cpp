@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cm_commgr.h"
+#include "query_deleg_driver.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_server_msg.h"
@@ -45,5 +46,7 @@ bool SetRead(const std::u16string& centre) {
     ooc_send(a, SCNUM_SET_READ, ooc_ptr(answer.data()), answer.size(), 0);
     return true;
 }
+
+bool LeaveQuery(OocWord reason) { return query_driver::Cancel(reason); }
 
 }  // namespace scnum_driver

@@ -17,5 +17,10 @@ scnumApplication* Open();
 // Answers its set read with the set it asked for holding the centre
 // number `centre` (none when empty); false when none waits for its set.
 bool SetRead(const std::u16string& centre);
+// Leaves its number query as the query panel does: kQueryBack (back) or
+// kQueryLeft (the end key); false when no query is editing. For tests
+// that cannot include the query delegate's header beside another's.
+constexpr OocWord kQueryBack = 1, kQueryLeft = 2;
+bool LeaveQuery(OocWord reason);
 
 }  // namespace scnum_driver

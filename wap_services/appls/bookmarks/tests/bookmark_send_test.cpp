@@ -12,7 +12,6 @@
 
 #include "bookmark_doc.h"
 #include "QueryDialog.h"
-#include "query_deleg_driver.h"
 #include "scnum_driver.h"
 #include "SmsMoApp.h"
 #include "bookmark_fixture.h"
@@ -164,7 +163,7 @@ void ToNumber(const std::u16string& number) {
 void CentreQueryLeft(OocWord reason) {
     InUi([&] {
         EXPECT_TRUE(scnum_driver::SetRead(u""));
-        EXPECT_TRUE(query_driver::Cancel(reason));
+        EXPECT_TRUE(scnum_driver::LeaveQuery(reason));
     });
     ASSERT_TRUE(SettleUntil([] {
         bool live = true;
@@ -258,14 +257,14 @@ void Cancelling() {
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
-    CentreQueryLeft(QUERY_BACK);
+    CentreQueryLeft(scnum_driver::kQueryBack);
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     EXPECT_EQ(query_deleg_start_text(), u"0123") << "the number so far";
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
     // Stopped at the message centre's number: nothing went, so the sender
     // ends with its report and takes its dialog along; the next bookmark
     // may go.
-    CentreQueryLeft(QUERY_LEFT);
+    CentreQueryLeft(scnum_driver::kQueryLeft);
     ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_STOPPED});
     EXPECT_EQ(BookmarkSendUI_Instance(), nullptr) << "the dialog goes with the sender";
