@@ -59,7 +59,6 @@ constexpr Entry kEnglish[] = {
     {0x0A4A, "Search"},
     {0x0A48, "Enter number"},
     {0x0A49, "Enter number of type"},
-    {0x0AD8, "Find"},
     {0x0469, "Send as %N messages?"},
     {0x0A77, "Sending e-mail"},
     {0x0A78, "Sending fax"},

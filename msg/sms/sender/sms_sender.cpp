@@ -1363,3 +1363,5 @@ std::uint16_t smssend_picture_block_build(const SmsMessage* msg, std::uint8_t* o
     }
     return static_cast<std::uint16_t>(at);
 }
+
+smssendApplication* smssend_live() { return g_live; }

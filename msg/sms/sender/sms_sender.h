@@ -314,3 +314,5 @@ struct smssendApplication {
 // without a message. smssend_intake_free gives the buffers back.
 bool smssend_intake(smssendApplication* a, std::uint16_t event, const void* request);
 void smssend_intake_free(smssendApplication* a);
+// The instance that lives, or null.
+smssendApplication* smssend_live();
