@@ -1284,7 +1284,7 @@ void* smssendApplication_create(std::uint16_t object, void* owner) {
     a->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     a->owner = owner;
     g_live = a;
-    ooc_new(&smssendApplication_Class, a, 0, object);
+    ooc_new(&smssendApplication_Class, a, object, 0);
     return a;
 }
 

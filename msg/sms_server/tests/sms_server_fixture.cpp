@@ -359,6 +359,9 @@ int Run(void (*body)(), const Setup& setup) {
     simclient::Prepare(phone, SimScript, BeforeStart);
     simclient::RouteToTask(kUi, {kUiManager, SMS_MEMORY_PEER_OBJECT, kPortObject, kClientObject});
     simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
+    std::vector<std::uint16_t> ui_objects(std::begin(kUiFreeNumbers), std::end(kUiFreeNumbers));
+    ui_objects.insert(ui_objects.end(), setup.ui_objects.begin(), setup.ui_objects.end());
+    simclient::RouteAlsoToTask(kUi, ui_objects);
     phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
     PhoneTask(phone, kCs, "CS_MAIN_TASK", CsTask);
     PhoneTask(phone, kSmsTask, "SMS_TASK", SmsTask);

@@ -102,11 +102,7 @@ const Bytes kCentre{0x07, 0x91, 0x44, 0x77, 0x00, 0x09, 0x10, 0x32};
 sms_fx::Setup CardSetup() {
     sms_fx::Setup s;
     s.card = ParamCard();
-    s.before_start = [] {
-        std::vector<std::uint16_t> here{kAppObject};
-        for (std::uint16_t n : sms_fx::kUiFreeNumbers) here.push_back(n);
-        simclient::RouteAlsoToTask(SIM_UI_TASK, here);
-    };
+    s.ui_objects = {kAppObject};
     return s;
 }
 
