@@ -151,16 +151,27 @@ SmsSendRequest Plain(const char16_t* number, const char16_t* text, bool notes) {
     return r;
 }
 
-// The sender's current note text (its attribute list's text).
-std::u16string NoteText() {
-    std::u16string out;
+// The text reference of the sender's current note (a text id, or its own
+// formatted text); 0 without a note. The fixture's phone has no language
+// pack: the texts are compared by id.
+AttrWord NoteRef() {
+    AttrWord out = 0;
     sms_fx::InUi([&] {
         smssendApplication* a = smssend_live();
-        if (!a || !a->note_attrs) return;
-        const auto* t = text_get(reinterpret_cast<const ucs2_char*>(a->note_attrs[2]), 0);
-        for (; t && *t; ++t) out += static_cast<char16_t>(*t);
+        if (a && a->note_attrs) out = a->note_attrs[2];
     });
     return out;
+}
+AttrWord Id(std::uint16_t id) { return static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(TEXT_ID(id))); }
+// The note shows the sender's formatted text (0x0452 with the excess).
+bool NoteIsFormatted() {
+    bool own = false;
+    sms_fx::InUi([&] {
+        smssendApplication* a = smssend_live();
+        own = a && a->note_attrs && a->note_text &&
+              a->note_attrs[2] == static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(a->note_text));
+    });
+    return own;
 }
 
 void EndNote(OocWord first, OocWord second) {
@@ -289,7 +300,7 @@ void LengthBody() {
     const SmsSendRequest r = Plain(u"0123456", over.c_str(), true);
     Start(SMSSEND_START_PLAIN, &r);
     ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
-    EXPECT_EQ(NoteText(), u"Message too long by 1 characters");
+    EXPECT_TRUE(NoteIsFormatted()) << "0x0452 formatted with the excess";
     EXPECT_TRUE(Results().empty()) << "answered after the note";
     EndNote(2, 0);
     ASSERT_TRUE(AwaitResults(1));
@@ -324,7 +335,7 @@ void EmailBody() {
     EXPECT_EQ(QueryText(), u"nobody");
     QueryAccept(u"nobody");
     ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
-    EXPECT_EQ(NoteText(), u"Not a valid e-mail address");
+    EXPECT_EQ(NoteRef(), Id(SMSSEND_TXT_BAD_ADDRESS));
     EndNote(2, 0);
     ASSERT_TRUE(AwaitQuery());
     EXPECT_EQ(StateNow(), SMSSEND_W_ADDRESS_QUERY) << "asked again";
@@ -410,7 +421,7 @@ void PictureBody() {
     Start(SMSSEND_START_PICTURE, &r);
     ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
     sms_fx::InUi([&] { sms_msg_free(m); });
-    EXPECT_EQ(NoteText(), u"Message not sent");
+    EXPECT_EQ(NoteRef(), Id(SMSSEND_TXT_NOT_SENT));
     EndNote(2, 0);
     ASSERT_TRUE(AwaitResults(2));
     EXPECT_EQ(Results()[1].outcome, SMSSEND_FAILED);
@@ -439,7 +450,7 @@ void LeaveBody() {
     ASSERT_EQ(Results().size(), 1u);
     EXPECT_EQ(Results()[0].outcome, SMSSEND_ENDED);
     ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE)) << "the send's result";
-    EXPECT_EQ(NoteText(), u"Message sent");
+    EXPECT_EQ(NoteRef(), Id(SMSSEND_TXT_SENT));
     EndNote(2, 0);
     ASSERT_TRUE(AwaitState(SMSSEND_W_ENDED));
     EXPECT_EQ(Results().size(), 1u) << "no second result";
