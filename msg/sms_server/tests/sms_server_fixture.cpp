@@ -209,6 +209,8 @@ std::vector<std::uint16_t> UiDynamicNumbers() {
 }
 
 CM_ComMgrDyn g_ui_dyn;
+// Room for the applications a test runs in this place and the dialogs they
+// create.
 CM_ComMgrRecord g_ui_records[24];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, g_ui_numbers, "CM_UI", 24, 0, kUiManager};
@@ -372,6 +374,7 @@ int Run(void (*body)(), const Setup& setup) {
     simclient::RouteToTask(kUi, {kUiManager, SMS_MEMORY_PEER_OBJECT, kPortObject, kClientObject});
     simclient::RouteAlsoToTask(kUi, UiDynamicNumbers());
     simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
+    if (!setup.ui_objects.empty()) simclient::RouteAlsoToTask(kUi, setup.ui_objects);
     phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
     PhoneTask(phone, kCs, "CS_MAIN_TASK", CsTask);
     PhoneTask(phone, kSmsTask, "SMS_TASK", SmsTask);

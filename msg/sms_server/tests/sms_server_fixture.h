@@ -75,6 +75,9 @@ struct Setup {
     // task's place instead of the scripted one (sms_memory_peer.h); the
     // client then also hears its indications (0x0A, 0x0B, 0x1A, 0x1B).
     bool memory_server = false;
+    // Object numbers routed to UI_TASK's place besides the fixture's own
+    // and the UI task's dynamic ones (an application under test).
+    std::vector<std::uint16_t> ui_objects;
 };
 
 // Runs `body` on the PC side of a fresh phone; 0 when every check passed
