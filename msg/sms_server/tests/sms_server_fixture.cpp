@@ -194,9 +194,12 @@ int UiEvent(CM_SimpleEvent* e) {
 }
 
 CM_ComMgrDyn g_ui_dyn;
-CM_ComMgrRecord g_ui_records[8];
+CM_ComMgrRecord g_ui_records[16];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, nullptr, "CM_UI", 8, 0, kUiManager};
+// Free numbers for the objects that the applications under test make
+// with number 0 (their delegates); those take events only.
+std::uint16_t g_ui_numbers[] = {0x1F0, 0x1F1, 0x1F2, 0x1F3, 0x1F4, 0x1F5, 0x1F6, 0x1F7, 0};
+const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, g_ui_numbers, "CM_UI", 16, 0, kUiManager};
 const CM_TaskLoopConfig kUiLoop = {&kUiInstance, nullptr, 0, nullptr, UiEvent, nullptr};
 
 bool Make(TestObj* obj, const OocClass* cls, std::uint16_t number, std::uint8_t resource) {
