@@ -399,7 +399,7 @@ void AskSetCount(A* a) {
     if (!a->number) a->number = SM_AllocZeroed<ucs2_char>(SMSSETT_NUMBER_MAX + 1);
     if (!a->centre_number) a->centre_number = SM_AllocZeroed<ucs2_char>(SMSSETT_NUMBER_MAX + 1);
     a->state = SMSSETT_WAIT_SET_COUNT;
-    SendTo(a, SMS_SRV_RESOURCE, sms_request_new(2, SMS_PARAMS_COUNT_REQ));
+    SendTo(a, SMS_SRV_RESOURCE, sms_request_new(4, SMS_PARAMS_COUNT_REQ));
 }
 
 // ---- Options lists ----
@@ -665,7 +665,7 @@ void SetCount(A* a, const std::uint8_t* p, std::uint32_t n) {
     }
     if (count == 0) count = 1;
     a->set_count = count;
-    a->set_names[0] = Copy(TEXT_ID(SMSSETT_TXT_LIST_SET_1), SMSSETT_NAME_MAX);
+    a->set_names[0] = Copy(text_get(TEXT_ID(SMSSETT_TXT_LIST_SET_1), text_current_language), SMSSETT_NAME_MAX);
     a->selection = a->set - 1 < count ? a->set - 1 : 0;
     if (count < 2) {
         a->set = 1;
@@ -1317,5 +1317,7 @@ void* smssettApplication_create(std::uint16_t object, void* owner) {
     ooc_new(&smssettApplication_Class, a, 0, object);
     return a;
 }
+
+smssettApplication* smssettApplication_instance() { return g_live; }
 
 void smssettApplication_start_entry(std::uint16_t object) { smssettApplication_create(object, nullptr); }

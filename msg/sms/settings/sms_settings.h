@@ -281,6 +281,8 @@ extern const OocClass smssettApplication_Class;
 // The application for `owner`, registered under `object`; null while one
 // lives or without memory.
 void* smssettApplication_create(std::uint16_t object, void* owner);
+// The instance that lives, or null.
+smssettApplication* smssettApplication_instance();
 // The start-table entry: one without an owner, waiting in Created.
 void smssettApplication_start_entry(std::uint16_t object);
 

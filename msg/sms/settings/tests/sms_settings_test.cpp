@@ -18,6 +18,7 @@
 #include "cm_commgr.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "note_panels.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
@@ -27,6 +28,7 @@
 #include "sms_server_fixture.h"
 #include "sms_server_msg.h"
 #include "sms_settings.h"
+#include "sms_test_support.h"
 #include "text.h"
 
 namespace sms_settings_test {
@@ -34,9 +36,15 @@ namespace sms_settings_test {
 namespace {
 
 using sms_fx::Bytes;
+using sms_test::Narrow;
 
-constexpr std::uint16_t kMenuObject = 0x5A;
-constexpr std::uint8_t kMenuResource = 0x18;
+// The object number the application is registered under in the test (the
+// fixture's UI place routes only numbers below 128; the start table's is
+// 0xE0).
+constexpr std::uint16_t kAppObject = 0x56;
+// The menu server's object, which its resource names.
+constexpr std::uint16_t kMenuObject = 0x3F;
+constexpr std::uint8_t kMenuResource = 0x18, kSimResource = 0x09;
 
 // ---- The owner ----
 
@@ -71,7 +79,7 @@ std::u16string TextAt(const std::uint8_t* p) {
     OocWord w = 0;
     std::memcpy(&w, p, sizeof w);
     std::u16string out;
-    const ucs2_char* t = w ? text_get(ooc_as<const ucs2_char>(w), 0) : nullptr;
+    const ucs2_char* t = w ? text_get(ooc_as<const ucs2_char>(w), text_current_language) : nullptr;
     for (; t && *t; ++t) out += static_cast<char16_t>(*t);
     return out;
 }
@@ -170,9 +178,12 @@ Bytes SimService(std::uint32_t word24, std::uint32_t word40) {
 void Up() {
     sms_fx::PhoneUp();
     ASSERT_TRUE(sms_fx::ServerIdle());
+    // The English texts of the language pack generator, for the phone's run.
+    static sms_test::EnglishTexts* english = new sms_test::EnglishTexts();
+    (void)english;
     sms_fx::InUi([] {
         g_menu_obj.cl = ConnLayer{&kMenuClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-        ASSERT_NE(CM_ComMgr_Register(&g_menu_obj, kMenuObject, kMenuResource), 0);
+        ASSERT_NE(CM_ComMgr_Register(&g_menu_obj, kMenuObject, 0), 0);
         CM_ComMgr_SetReady(&g_menu_obj);
     });
 }
@@ -183,15 +194,15 @@ bool PanelsAnswered(smssettApplication* a) {
     bool freed = false;
     sms_fx::InUi([&] {
         for (int i = 0; i < 8; ++i) {
+            if (smssettApplication_instance() != a) {
+                freed = true;
+                return;
+            }
             const std::uint8_t s = a->panel_state;
             if (s == SM_PANEL_OPENING || s == SM_PANEL_OPENING_REOPEN || s == SM_PANEL_OPENING_CLOSE ||
                 s == SM_PANEL_OPENING_END) {
                 ooc_send0(a, PANELAPP_OPENED);
-            } else if (s == SM_PANEL_CLOSING_END) {
-                ooc_send0(a, PANELAPP_CLOSED);
-                freed = true;
-                return;
-            } else if (s == SM_PANEL_CLOSING || s == SM_PANEL_CLOSING_REOPEN) {
+            } else if (s == SM_PANEL_CLOSING || s == SM_PANEL_CLOSING_REOPEN || s == SM_PANEL_CLOSING_END) {
                 ooc_send0(a, PANELAPP_CLOSED);
             } else {
                 return;
@@ -206,15 +217,15 @@ bool PanelsAnswered(smssettApplication* a) {
 smssettApplication* Start(std::uint32_t word12 = 0, std::uint32_t word24 = 0, std::uint32_t word40 = 0) {
     smssettApplication* a = nullptr;
     sms_fx::InUi([&] {
-        a = static_cast<smssettApplication*>(smssettApplication_create(SMSSETT_OBJECT, &g_owner));
+        a = static_cast<smssettApplication*>(smssettApplication_create(kAppObject, &g_owner));
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(smssettApplication_create(SMSSETT_OBJECT, &g_owner), nullptr) << "one lives at a time";
+        EXPECT_EQ(smssettApplication_create(kAppObject, &g_owner), nullptr) << "one lives at a time";
         EXPECT_EQ(a->state, SMSSETT_CREATED);
         ooc_send0(a, SMSSETT_START);
-        Inject(a, SIM_SRV_RESOURCE, SimInfo(word12));
+        Inject(a, kSimResource, SimInfo(word12));
         if ((word12 & 3) == 3) {
             EXPECT_EQ(a->state, SMSSETT_WAIT_CAPABILITY_B);
-            Inject(a, SIM_SRV_RESOURCE, SimService(word24, word40));
+            Inject(a, kSimResource, SimService(word24, word40));
         }
         EXPECT_EQ(a->state, SMSSETT_WAIT_SET_COUNT);
     });
@@ -230,6 +241,12 @@ std::uint8_t StateOf(smssettApplication* a) {
 bool AwaitState(smssettApplication* a, std::uint8_t state) {
     const bool got = kt::wait_until([&] { return StateOf(a) == state; }, sms_fx::kWaitMs);
     PanelsAnswered(a);
+    if (!got) {
+        sms_fx::InUi([&] {
+            ADD_FAILURE() << "state " << int(a->state) << " outstanding " << int(a->outstanding) << " read for "
+                          << int(a->read_for) << " panel " << int(a->panel_state);
+        });
+    }
     return got;
 }
 
@@ -241,7 +258,7 @@ std::vector<std::u16string> ListItems(smssettApplication* a, std::uint8_t* selec
         if (selected) *selected = o->selected;
         for (unsigned i = 0; i < o->count; ++i) {
             std::u16string s;
-            for (const ucs2_char* t = text_get(o->items[i], 0); t && *t; ++t) s += static_cast<char16_t>(*t);
+            for (const ucs2_char* t = text_get(o->items[i], text_current_language); t && *t; ++t) s += static_cast<char16_t>(*t);
             out.push_back(s);
         }
     });
@@ -255,6 +272,10 @@ void Choose(smssettApplication* a, std::uint32_t entry) {
 void MenuSelect(smssettApplication* a, std::uint16_t item) {
     sms_fx::InUi([&] { Inject(a, kMenuResource, {0, 0x00, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 2, 0}); });
 }
+// The menu server asks for the values of the settings menu.
+void ValuesWanted(smssettApplication* a) {
+    sms_fx::InUi([&] { Inject(a, kMenuResource, {0, 0x01, 0x02, 0x97, 0, 1}); });
+}
 void MenuReport(smssettApplication* a, std::uint16_t item, std::uint8_t kind) {
     sms_fx::InUi([&] { Inject(a, kMenuResource, {0, 0x02, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 0, kind}); });
 }
@@ -262,7 +283,7 @@ std::u16string NoteText(smssettApplication* a) {
     std::u16string out;
     sms_fx::InUi([&] {
         if (!a->note) return;
-        for (const ucs2_char* t = text_get(reinterpret_cast<const ucs2_char*>(a->note->text), 0); t && *t; ++t)
+        for (const ucs2_char* t = text_get(reinterpret_cast<const ucs2_char*>(a->note->text), text_current_language); t && *t; ++t)
             out += static_cast<char16_t>(*t);
     });
     return out;
@@ -288,7 +309,7 @@ SmsParams SetOf(std::uint8_t set) {
 // Once ended: a new instance can be made (and is deleted again).
 void ExpectGone() {
     sms_fx::InUi([] {
-        void* again = smssettApplication_create(SMSSETT_OBJECT, &g_owner);
+        void* again = smssettApplication_create(kAppObject, &g_owner);
         EXPECT_NE(again, nullptr) << "the instance has ended";
         if (again) ooc_send0(again, SMSSETT_DELETE);
     });
@@ -307,6 +328,7 @@ void OneSetBody() {
         EXPECT_EQ(a->set, 1u);
         EXPECT_EQ(a->outstanding, 1) << "the menu held";
     });
+    ValuesWanted(a);
     const auto menu = Menu();
     std::vector<std::pair<std::uint16_t, std::uint8_t>> states;
     for (const MenuMsg& m : menu)
@@ -331,7 +353,7 @@ void OneSetBody() {
     EXPECT_TRUE(Answers().empty());
     MenuReport(a, SMSSETT_ITEM_MESSAGES, 1);
     ASSERT_EQ(Answers(), (std::vector<std::uint16_t>{SMSSETT_DONE_BACK}));
-    EXPECT_TRUE(PanelsAnswered(a));
+    EXPECT_TRUE(PanelsAnswered(a)) << "ended and freed";
     ExpectGone();
 }
 
@@ -359,7 +381,7 @@ void ThreeSetsBody() {
     // Back in the set list: 0x4101.
     sms_fx::InUi([&] { ooc_send0(a, OPT_DELEG_BACK); });
     EXPECT_EQ(Answers(), (std::vector<std::uint16_t>{SMSSETT_DONE_BACK}));
-    PanelsAnswered(a);
+    EXPECT_TRUE(PanelsAnswered(a)) << "freed once its wait panel has closed";
     ExpectGone();
 }
 
@@ -383,6 +405,7 @@ void CapabilitiesBody() {
     ClearMenu();
     EndNote(a, 2, 0);
     ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    ValuesWanted(a);
     EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_TYPE), u"Paging");
 }
 
@@ -395,6 +418,7 @@ void ValidityAndEndBody() {
     Up();
     smssettApplication* a = Start();
     ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    ValuesWanted(a);
     EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_VALIDITY), u"Maximum");
     MenuSelect(a, SMSSETT_ITEM_VALIDITY);
     ASSERT_TRUE(AwaitState(a, SMSSETT_OPTIONS_LIST));
@@ -418,6 +442,7 @@ void ValidityAndEndBody() {
         EXPECT_EQ(Answers(), (std::vector<std::uint16_t>{SMSSETT_DONE_END})) << "at once";
         EXPECT_EQ(a->state, SMSSETT_DRAINING);
     });
+    PanelsAnswered(a);  // the wait panel closed
     ASSERT_TRUE(kt::wait_until(
         [&] {
             std::uint8_t n = 9;
@@ -428,9 +453,90 @@ void ValidityAndEndBody() {
     EXPECT_EQ(StateOf(a), SMSSETT_DRAINING) << "the menu's close report still expected";
     EXPECT_EQ(SetOf(1).validity, 173) << "the write went through";
     MenuReport(a, SMSSETT_ITEM_MENU, 8);
-    EXPECT_EQ(StateOf(a), SMSSETT_ENDED);
+    EXPECT_TRUE(PanelsAnswered(a)) << "ended and freed";
     EXPECT_EQ(Answers().size(), 1u) << "answered once";
-    EXPECT_TRUE(PanelsAnswered(a));
+    ExpectGone();
+}
+
+// The destination number: "+" and 20 digits (21 characters) saved (note
+// 0x0A22), after which backing out of the menu waits for the menu's close
+// report; 21 digits without "+" give 0x09B6 with 20 and the editor again;
+// "12*3" gives 0x086D.
+void NotifyEditor(smssettApplication* a, std::uint16_t code, const std::u16string& text) {
+    sms_fx::InUi([&] {
+        std::vector<ucs2_char> units(text.begin(), text.end());
+        units.push_back(0);
+        ooc_send(a, PANELAPP_NOTIFIED, code, ooc_ptr(units.data()), 0);
+    });
+}
+
+void DestinationBody() {
+    Up();
+    smssettApplication* a = Start();
+    ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    struct Case {
+        std::u16string number;
+        std::u16string note;
+    };
+    const Case cases[] = {
+        {u"123456789012345678901", u"Number too long: at most 20 digits"},
+        {u"12*3", u""},  // text 0x086D itself
+    };
+    for (const Case& c : cases) {
+        MenuSelect(a, SMSSETT_ITEM_DESTINATION);
+        ASSERT_TRUE(AwaitState(a, SMSSETT_NUMBER_EDITOR)) << Narrow(c.number);
+        NotifyEditor(a, SMSSETT_NTF_OK, c.number);
+        EXPECT_EQ(StateOf(a), SMSSETT_OPTIONS_LIST);
+        std::uint8_t selected = 0;
+        EXPECT_EQ(ListItems(a, &selected), (std::vector<std::u16string>{u"Search", u"Accept"}));
+        EXPECT_EQ(selected, 1) << "a number was typed";
+        Choose(a, 1);
+        EXPECT_EQ(StateOf(a), SMSSETT_NOTE);
+        if (!c.note.empty()) EXPECT_EQ(NoteText(a), c.note);
+        else sms_fx::InUi([&] { EXPECT_EQ(a->note->text, ooc_ptr(TEXT_ID(SMSSETT_TXT_NOT_VALID))); });
+        EndNote(a, 2, 0);
+        EXPECT_EQ(StateOf(a), SMSSETT_NUMBER_EDITOR) << "the editor again";
+        PanelsAnswered(a);
+        NotifyEditor(a, SMSSETT_NTF_BACK, u"");
+        ASSERT_EQ(StateOf(a), SMSSETT_MENU);
+    }
+    EXPECT_EQ(SetOf(1).destination[0], 0) << "nothing written";
+
+    const std::u16string plus20 = u"+12345678901234567890";
+    MenuSelect(a, SMSSETT_ITEM_DESTINATION);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_NUMBER_EDITOR));
+    NotifyEditor(a, SMSSETT_NTF_OK, plus20);
+    Choose(a, 1);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_NOTE));
+    EXPECT_EQ(NoteText(a), u"Recipient saved");
+    const SmsParams written = SetOf(1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(written.destination)), plus20);
+    EXPECT_EQ(written.indicators & SMS_PARAMS_NO_DESTINATION, 0);
+    ClearMenu();
+    EndNote(a, 2, 0);
+    EXPECT_EQ(StateOf(a), SMSSETT_MENU) << "the menu at once";
+    bool refreshed = false;
+    for (const MenuMsg& m : Menu())
+        if (m.id == 0x11 && m.item == SMSSETT_ITEM_DESTINATION && m.b4 == 14) refreshed = true;
+    EXPECT_TRUE(refreshed);
+    ValuesWanted(a);
+    EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_DESTINATION, 6), plus20);
+
+    // Backed out after an edit: the menu left (0x06), 0x4101 only on the
+    // menu's report of item 0x00E5 with kind 8.
+    PanelsAnswered(a);
+    ClearMenu();
+    MenuReport(a, SMSSETT_ITEM_MESSAGES, 1);  // the redisplay after the refresh
+    EXPECT_TRUE(Answers().empty());
+    MenuReport(a, SMSSETT_ITEM_MESSAGES, 1);
+    EXPECT_EQ(StateOf(a), SMSSETT_LEAVING_MENU);
+    bool left = false;
+    for (const MenuMsg& m : Menu()) left = left || m.id == 0x06;
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(Answers().empty());
+    MenuReport(a, SMSSETT_ITEM_MESSAGES, 8);
+    EXPECT_EQ(Answers(), (std::vector<std::uint16_t>{SMSSETT_DONE_BACK}));
+    EXPECT_TRUE(PanelsAnswered(a)) << "ended and freed";
     ExpectGone();
 }
 
@@ -438,7 +544,7 @@ sms_fx::Setup CardSetup(const std::vector<Bytes>& records) {
     sms_fx::Setup s;
     s.card = Card(records);
     // The application's number and the menu's place lie in the UI task.
-    s.before_start = [] { simclient::RouteAlsoToTask(SIM_UI_TASK, {SMSSETT_OBJECT, kMenuObject}); };
+    s.before_start = [] { simclient::RouteAlsoToTask(SIM_UI_TASK, {kAppObject, kMenuObject}); };
     return s;
 }
 
@@ -451,6 +557,9 @@ TEST(SmsSettings, UnnamedSetsAreListedByNumber) {
 }
 TEST(SmsSettings, TheSimsServiceDetailsChooseTheMessageTypes) {
     EXPECT_EQ(sms_fx::Run(CapabilitiesBody, CardSetup({Record("", kIndicators, 0x00, 0xA7)})), 0);
+}
+TEST(SmsSettings, TheDestinationNumberIsCheckedAndWritten) {
+    EXPECT_EQ(sms_fx::Run(DestinationBody, CardSetup({Record("", kIndicators, 0x00, 0xA7)})), 0);
 }
 TEST(SmsSettings, ValidityOutsideTheListAndTheEndKeyDuringAWrite) {
     EXPECT_EQ(sms_fx::Run(ValidityAndEndBody, CardSetup({Record("", kIndicators, 0x00, 170)})), 0);
