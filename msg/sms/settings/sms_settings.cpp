@@ -720,6 +720,8 @@ void SetRead(A* a, const std::uint8_t* p, std::uint32_t n) {
     }
 }
 
+std::uint16_t ItemOf(std::uint8_t kind);
+
 // Answer 0x1B: {transaction, 0x1B, status, count, sub-block 0x10 from 4}.
 void CommonRead(A* a, const std::uint8_t* p, std::uint32_t n) {
     const bool ok = n >= 3 && p[2] == 0;
@@ -739,7 +741,12 @@ void CommonRead(A* a, const std::uint8_t* p, std::uint32_t n) {
     if (showing) {
         BuildValues(a);
         SendTitle(a);
-        EnterMenu(a);
+        if (a->reread) {
+            a->reread = 0;
+            MenuAgain(a, ItemOf(a->edit_kind));
+        } else {
+            EnterMenu(a);
+        }
         return;
     }
     OptionList(a);
@@ -930,7 +937,7 @@ void NoteEnded(A* a, std::uint8_t first, std::uint8_t second) {
         // Another save: the set and its common settings read again, the
         // menu with fresh values.
         a->type_change = 0;
-        a->read_for = SMSSETT_READ_SHOW;
+        a->reread = 1;
         ReadSet(a, SMSSETT_READ_SHOW);
         break;
     }

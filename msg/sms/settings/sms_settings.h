@@ -264,6 +264,7 @@ struct smssettApplication {
     std::uint8_t search_flag;
     std::uint8_t menu_shown;
     std::uint8_t read_for;             // SMSSETT_READ_*
+    std::uint8_t reread;               // the set is read again after a save: its item refreshed then
     std::uint8_t after_note;           // SMSSETT_AFTER_*
     std::uint8_t note_end[2];
     std::uint8_t last_value;           // of notification 0x100

@@ -407,6 +407,10 @@ void CapabilitiesBody() {
     ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
     ValuesWanted(a);
     EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_TYPE), u"Paging");
+    bool refreshed = false;
+    for (const MenuMsg& m : Menu())
+        if (m.id == 0x11 && m.item == SMSSETT_ITEM_TYPE && m.b4 == 14) refreshed = true;
+    EXPECT_TRUE(refreshed) << "the edited item refreshed";
 }
 
 // Validity 170, not one of the list's values: the menu shows the maximum
