@@ -529,6 +529,7 @@ void WriteCommon(A* a, unsigned at, std::uint8_t value) {
         std::memset(sb, 0, SMSSETT_COMMON_LENGTH);
         sb[0] = SMSSETT_COMMON_ID;
         sb[1] = SMSSETT_COMMON_LENGTH;
+        sb[2] = static_cast<std::uint8_t>(a->set);
         sb[SMSSETT_COMMON_INDICATORS] = 0x07;
     }
     sb[at] = value;

@@ -544,6 +544,36 @@ void DestinationBody() {
     ExpectGone();
 }
 
+// The status report option of set 1's common settings (absent at first:
+// shown off, the list on entry 1): entry 0 writes it on with its absent bit
+// cleared, as the SMS server reads it back; note 0x0A1D.
+void OptionBody() {
+    Up();
+    smssettApplication* a = Start();
+    ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    MenuSelect(a, SMSSETT_ITEM_REPORT);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_OPTIONS_LIST));
+    std::uint8_t selected = 0;
+    EXPECT_EQ(ListItems(a, &selected), (std::vector<std::u16string>{u"Delivery reports on", u"Delivery reports off"}));
+    EXPECT_EQ(selected, 1);
+    Choose(a, 0);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_NOTE));
+    EXPECT_EQ(NoteText(a), u"Report setting saved");
+    const Bytes got = sms_fx::Ask({9, SMS_SETTING_READ_REQ, SMS_SETTING_ENTRY, 1}, SMS_SETTING_READ_RESP);
+    ASSERT_EQ(got.size(), 12u);
+    EXPECT_EQ(got[2], 0);
+    EXPECT_EQ(got[4], 0x10);
+    EXPECT_EQ(got[7] & 0x02, 0) << "option B present";
+    EXPECT_EQ(got[9], 1) << "option B on";
+    EXPECT_EQ(got[7] & 0x05, 0x05) << "options A and C still absent";
+    ClearMenu();
+    EndNote(a, 2, 0);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    ValuesWanted(a);
+    EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_REPORT), u"Delivery reports on");
+    EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_REPLY_PATH), u"Reply via same centre off");
+}
+
 sms_fx::Setup CardSetup(const std::vector<Bytes>& records) {
     sms_fx::Setup s;
     s.card = Card(records);
@@ -564,6 +594,9 @@ TEST(SmsSettings, TheSimsServiceDetailsChooseTheMessageTypes) {
 }
 TEST(SmsSettings, TheDestinationNumberIsCheckedAndWritten) {
     EXPECT_EQ(sms_fx::Run(DestinationBody, CardSetup({Record("", kIndicators, 0x00, 0xA7)})), 0);
+}
+TEST(SmsSettings, AnOptionOfTheCommonSettingsIsWritten) {
+    EXPECT_EQ(sms_fx::Run(OptionBody, CardSetup({Record("", kIndicators, 0x00, 0xA7)})), 0);
 }
 TEST(SmsSettings, ValidityOutsideTheListAndTheEndKeyDuringAWrite) {
     EXPECT_EQ(sms_fx::Run(ValidityAndEndBody, CardSetup({Record("", kIndicators, 0x00, 170)})), 0);
