@@ -755,11 +755,8 @@ void CommonRead(A* a, const std::uint8_t* p, std::uint32_t n) {
 
 void Written(A* a, bool ok) {
     if (!ok) return;  // the wait panel stays; only the end key leaves
-    const bool number_saved = a->edit_kind == SMSSETT_EDIT_DESTINATION ||
-                              (a->edit_kind == SMSSETT_EDIT_TYPE && a->type_change);
     Note(a, ConfirmationNote(), TEXT_ID(SavedText(a)),
          a->edit_kind == SMSSETT_EDIT_DESTINATION ? SMSSETT_AFTER_NUMBER_SAVED : SMSSETT_AFTER_SAVED);
-    (void)number_saved;
 }
 
 std::uint16_t ItemOf(std::uint8_t kind) {

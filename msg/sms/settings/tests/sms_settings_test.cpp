@@ -167,11 +167,12 @@ Bytes SimInfo(std::uint32_t word12) {
     std::memcpy(b.data() + 12, &word12, 4);
     return b;
 }
-Bytes SimService(std::uint32_t word24, std::uint32_t word40) {
+Bytes SimService(std::uint32_t word24, std::uint32_t word40, std::size_t size = 48) {
     Bytes b(48, 0);
     b[1] = 0x32, b[2] = 0x3B, b[3] = 1;
     std::memcpy(b.data() + 24, &word24, 4);
     std::memcpy(b.data() + 40, &word40, 4);
+    b.resize(size);
     return b;
 }
 
@@ -214,7 +215,8 @@ bool PanelsAnswered(smssettApplication* a) {
 
 // Started by the owner: the SIM answers (`word12`, then the service words
 // when both bits are set) given with the start.
-smssettApplication* Start(std::uint32_t word12 = 0, std::uint32_t word24 = 0, std::uint32_t word40 = 0) {
+smssettApplication* Start(std::uint32_t word12 = 0, std::uint32_t word24 = 0, std::uint32_t word40 = 0,
+                          std::size_t service_size = 48) {
     smssettApplication* a = nullptr;
     sms_fx::InUi([&] {
         a = static_cast<smssettApplication*>(smssettApplication_create(kAppObject, &g_owner));
@@ -225,7 +227,7 @@ smssettApplication* Start(std::uint32_t word12 = 0, std::uint32_t word24 = 0, st
         Inject(a, kSimResource, SimInfo(word12));
         if ((word12 & 3) == 3) {
             EXPECT_EQ(a->state, SMSSETT_WAIT_CAPABILITY_B);
-            Inject(a, kSimResource, SimService(word24, word40));
+            Inject(a, kSimResource, SimService(word24, word40, service_size));
         }
         EXPECT_EQ(a->state, SMSSETT_WAIT_SET_COUNT);
     });
@@ -401,6 +403,10 @@ void CapabilitiesBody() {
     ASSERT_TRUE(AwaitState(a, SMSSETT_NOTE));
     EXPECT_EQ(NoteText(a), u"Message type saved");
     EXPECT_EQ(SetOf(1).pid, 0x26);
+    sms_fx::InUi([&] {
+        const std::uint8_t want[SMSSETT_CAPABILITIES] = {1, 1, 1, 1, 0, 1};
+        EXPECT_EQ(std::memcmp(a->can, want, sizeof want), 0);
+    });
     // The note's end: the set read again, the menu with the new value.
     ClearMenu();
     EndNote(a, 2, 0);
@@ -574,6 +580,53 @@ void OptionBody() {
     EXPECT_EQ(ValueOf(Menu(), SMSSETT_ITEM_REPLY_PATH), u"Reply via same centre off");
 }
 
+// The name of set 2 ("Work"): the list shows it, the name editor opens
+// with it, the new name is written (note 0x0A0E) and titles the menu.
+void NameBody() {
+    Up();
+    smssettApplication* a = Start();
+    ASSERT_TRUE(AwaitState(a, SMSSETT_OPTIONS_LIST));
+    EXPECT_EQ(ListItems(a), (std::vector<std::u16string>{u"Default set", u"Work"}));
+    Choose(a, 1);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    bool name_enabled = false;
+    for (const MenuMsg& m : Menu())
+        if (m.id == 0x05 && m.item == SMSSETT_ITEM_NAME) name_enabled = m.b4 == 0;
+    EXPECT_TRUE(name_enabled) << "the name of sets after the first may be edited";
+    MenuSelect(a, SMSSETT_ITEM_NAME);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_NAME_EDITOR));
+    sms_fx::InUi([&] { EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(a->name)), u"Work"); });
+    NotifyEditor(a, SMSSETT_NTF_OK, u"Office");
+    ASSERT_TRUE(AwaitState(a, SMSSETT_NOTE));
+    EXPECT_EQ(NoteText(a), u"Set name saved");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(SetOf(2).name)), u"Office");
+    ClearMenu();
+    EndNote(a, 2, 0);
+    ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+    std::u16string title;
+    for (const MenuMsg& m : Menu())
+        if (m.id == 0x0D) title = m.text;
+    EXPECT_EQ(title, u"Office");
+}
+
+// Service details one byte short of the second word (43 bytes): not read,
+// every capability stays; with 44 bytes the zero words take them all away.
+void ShortServiceBody() {
+    Up();
+    for (const std::size_t size : {std::size_t{43}, std::size_t{44}}) {
+        smssettApplication* a = Start(0x3, 0, 0, size);
+        ASSERT_TRUE(AwaitState(a, SMSSETT_MENU));
+        sms_fx::InUi([&] {
+            int allowed = 0;
+            for (const std::uint8_t c : a->can) allowed += c;
+            EXPECT_EQ(allowed, size == 43 ? SMSSETT_CAPABILITIES : 0) << size;
+        });
+        MenuReport(a, SMSSETT_ITEM_MENU, 8);  // the menu closed under it
+        EXPECT_EQ(Answers().back(), SMSSETT_DONE_END);
+        EXPECT_TRUE(PanelsAnswered(a));
+    }
+}
+
 sms_fx::Setup CardSetup(const std::vector<Bytes>& records) {
     sms_fx::Setup s;
     s.card = Card(records);
@@ -597,6 +650,12 @@ TEST(SmsSettings, TheDestinationNumberIsCheckedAndWritten) {
 }
 TEST(SmsSettings, AnOptionOfTheCommonSettingsIsWritten) {
     EXPECT_EQ(sms_fx::Run(OptionBody, CardSetup({Record("", kIndicators, 0x00, 0xA7)})), 0);
+}
+TEST(SmsSettings, TheNameOfASetIsEditedAndWritten) {
+    EXPECT_EQ(sms_fx::Run(NameBody, CardSetup({Record("", kIndicators, 0x00, 0xA7), Record("Work", kIndicators, 0x00, 0xA7)})), 0);
+}
+TEST(SmsSettings, AShortServiceDetailsAnswerIsNotRead) {
+    EXPECT_EQ(sms_fx::Run(ShortServiceBody, CardSetup({Record("", kIndicators, 0x00, 0xA7)})), 0);
 }
 TEST(SmsSettings, ValidityOutsideTheListAndTheEndKeyDuringAWrite) {
     EXPECT_EQ(sms_fx::Run(ValidityAndEndBody, CardSetup({Record("", kIndicators, 0x00, 170)})), 0);
