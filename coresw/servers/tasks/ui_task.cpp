@@ -94,6 +94,7 @@
 #include "InfoNumService.h"
 #include "sim_server.h"
 #include "sim_start.h"
+#include "sms_settings.h"
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
@@ -230,7 +231,9 @@ const CM_StartEntry kUiStart[] = {
     M(211), M(212), M(213),
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
-    engine_ui_start_entry(), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
+    engine_ui_start_entry(), M(218), M(219), M(220), M(221), M(222), M(223),
+    // The SMS parameter settings (0xE0), made when it is first addressed.
+    {SMSSETT_OBJECT, 1, smssettApplication_start_entry}, M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},
     {JAVA_OPTIONS_APP_OBJECT, 0, java_options_list_appApplication_Create},
