@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "ScnumApp.h"
 #include "SmsMoApp.h"
 #include "ToneServer.h"
@@ -89,7 +88,6 @@ void Start(bool settingIsOne, bool realApp) {
     g_real = realApp;
     scnum_standin_reset();
     smsmo_standin_reset();
-    query_deleg_reset();
     confq_deleg_reset();
     confq_deleg_script(true);
     tone_server_standin_reset();
