@@ -328,7 +328,8 @@ void NotesCloseByThemselves() {
             ooc_new(&kTakerClass, &g_taker, 0, 0);
             CM_ComMgr_Register(&g_taker, 0, 0);
             CM_ComMgr_SetReady(&g_taker);
-            ooc_send(&g_taker, PANELAPP_OPEN, descriptor, 3, 0);
+            // At the note service's own level: over the panels open.
+            ooc_send(&g_taker, PANELAPP_OPEN, descriptor, 1, 0);
         });
     };
     // The phone's time before the note opens: the UI task starts its timer
