@@ -47,6 +47,7 @@ struct QueryParams {
 constexpr std::uint8_t QUERY_EDITOR_TEXT = 2;
 constexpr std::uint8_t QUERY_EDITOR_ADDRESS = 6;
 constexpr std::uint8_t QUERY_EDITOR_NUMBER = 11;
+constexpr std::uint8_t QUERY_EDITOR_PASSWORD = 23;  // a secret: shown masked
 constexpr std::uint8_t QUERY_EDITOR_EXTRA = 28;
 constexpr std::uint8_t QUERY_INPUT_TEXT = 3;
 constexpr std::uint8_t QUERY_INPUT_NUMBER = 0;

@@ -11,7 +11,8 @@
 // character back and goes back (0x9D) on an empty text; the clear key does
 // the same but leaves (0xA7) on an empty text; the end key leaves (0x9C);
 // up and down pick the first (0xA1) and second (0xA0) search choice while
-// they are shown.
+// they are shown. A password (editor kind 23) shows a '*' for each
+// character, and what was typed is wiped when the panel goes.
 #include "query_deleg.h"
 
 #include <algorithm>
@@ -47,15 +48,30 @@ struct QueryField {
     std::uint16_t maximum;
     std::uint16_t length;
     std::uint8_t search_shown;
+    std::uint8_t masked;
     ucs2_char text[QUERY_EDITOR_MAX + 1];
+    ucs2_char shown[QUERY_EDITOR_MAX + 1];  // the masked form of a password
 };
 
 QueryField* F(void* o) { return static_cast<QueryField*>(o); }
 Panel* PanelOf(void* o) { return static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent); }
 void Notify(void* o, std::uint16_t code, OocWord value) { panel_notify_owner(PanelOf(o), code, value, 0, 0); }
 
+// Stores over a secret that the compiler may not drop as dead.
+void Wipe(ucs2_char* p, unsigned n) {
+    volatile ucs2_char* v = p;
+    for (unsigned i = 0; i < n; ++i) v[i] = 0;
+}
+
+const ucs2_char* Shown(QueryField* f) {
+    if (!f->masked) return f->text;
+    for (unsigned i = 0; i < f->length; ++i) f->shown[i] = '*';
+    f->shown[f->length] = 0;
+    return f->shown;
+}
+
 void Show(void* o) {
-    ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(F(o)->text));
+    ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(Shown(F(o))));
     CoreWidget_SetDirty(o, 1);
     PanelServer_relayout();
 }
@@ -98,13 +114,14 @@ void Start(void* o, const AttrWord* attrs) {
             continue;
         }
         if (tag == 0xC04A) f->maximum = std::min<std::uint16_t>(static_cast<std::uint16_t>(w & 0xFFFF), QUERY_EDITOR_MAX);
+        if (tag == 0xC049) f->masked = (w & 0xFFFF) == QUERY_EDITOR_PASSWORD ? 1 : 0;
         ++i;
     }
     if (f->length > f->maximum) {
         f->length = f->maximum;
         f->text[f->length] = 0;
-        Show(o);
     }
+    Show(o);
 }
 
 void Type(void* o, ucs2_char c) {
@@ -177,19 +194,20 @@ OocWord FieldConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
 // The creation attributes come back with a reload: the field's own text
 // stays.
 OocWord Reload(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
+OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
 
 constexpr std::uint16_t kPcKeyEvent = 0x7F12;
 
 const OocEvent kFieldEvents[] = {
-    {OOC_CONSTRUCT, FieldConstruct}, {WGT_RELOAD, Reload}, {kFieldKey, Key}, {kPcKeyEvent, PcKey},
-    {kFieldCommand, Command},        {0, nullptr},
+    {OOC_CONSTRUCT, FieldConstruct}, {WGT_RELOAD, Reload},       {OOC_FINALIZE, Finalize}, {kFieldKey, Key},
+    {kPcKeyEvent, PcKey},            {kFieldCommand, Command}, {0, nullptr},
 };
 
 }  // namespace
 
 // It draws as the label it extends.
 const WidgetClass QueryField_Class = {
-    {&QueryField_Class.base, &LabelWidget_Class.base, kFieldEvents, 5, sizeof(QueryField), "QueryField"},
+    {&QueryField_Class.base, &LabelWidget_Class.base, kFieldEvents, 6, sizeof(QueryField), "QueryField"},
     LabelWidget_Class.defaults, LabelWidget_Class.draw, LabelWidget_Class.flags, LabelWidget_Class.style_count,
     LabelWidget_Class.styles};
 
@@ -201,15 +219,26 @@ OocWord FieldConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
     f->maximum = QUERY_EDITOR_MAX;
     f->length = 0;
     f->search_shown = 0;
+    f->masked = 0;
     f->text[0] = 0;
+    f->shown[0] = 0;
     ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(f->text));
     return r;
 }
 
 OocWord Reload(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     const OocWord r = ooc_send_super(&QueryField_Class.base, o, id, a1, a2, a3);
-    ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(F(o)->text));
+    ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(Shown(F(o))));
     return r;
+}
+
+// The panel has closed: nothing typed stays behind in freed memory.
+OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    QueryField* f = F(o);
+    Wipe(f->text, QUERY_EDITOR_MAX + 1);
+    Wipe(f->shown, QUERY_EDITOR_MAX + 1);
+    f->length = 0;
+    return ooc_send_super(&QueryField_Class.base, o, id, a1, a2, a3);
 }
 
 // ---- The map ----

@@ -27,7 +27,7 @@ constexpr std::uint32_t kOptionsFlags = 0xCC00;
 constexpr std::uint16_t kTextAttr = 0x3004;
 constexpr std::uint8_t kSoftNotifKind = 3;
 constexpr std::uint8_t kToneKind = 3, kToneVolume = 255;
-constexpr std::uint8_t kQueryEditorKind = 11;
+constexpr std::uint8_t kQueryEditorKind = QUERY_EDITOR_PASSWORD;  // the PIN shown masked
 // Confirmation kind bytes.
 constexpr std::uint8_t kConfirmStyle = 2, kConfirmLayout = 0;
 // Note kinds of the owner's note service.

@@ -524,6 +524,39 @@ void EveryKeysAnswer() {
     }
 }
 
+// A password shows a '*' for each character; the answer is what was typed.
+void PasswordMasked() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"9");
+    QueryParams q = NumberParams(8);
+    q.editor_kind = QUERY_EDITOR_PASSWORD;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    EXPECT_EQ(Field(), u"*") << "the start text masked";
+    Key('1');
+    Key('2');
+    EXPECT_EQ(Field(), u"***");
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
+    EXPECT_EQ(Buffer(), u"912");
+    ASSERT_TRUE(Gone());
+    // A number query shows its digits.
+    Reset();
+    SetBuffer(u"9");
+    QueryParams n = NumberParams(8);
+    Start(&n);
+    ASSERT_TRUE(Open());
+    Settle();
+    EXPECT_EQ(Field(), u"9");
+    Key(0xE004);
+    Key(0xE004);
+    ASSERT_TRUE(Answered());
+    ASSERT_TRUE(Gone());
+}
+
 // Up and down pick the search choices only while they are shown: with an
 // empty text and the phonebook flag down starts the fetch searching first;
 // with a text they do nothing.
@@ -560,6 +593,7 @@ TEST(QueryDelegateOnTheUiTask, DriverOfTheCallersTests) { dialog_test::Run(Drive
 TEST(QueryDelegateOnTheUiTask, TypedWithTheKeys) { dialog_test::Run(TypedWithTheKeys); }
 TEST(QueryDelegateOnTheUiTask, EveryKeysAnswer) { dialog_test::Run(EveryKeysAnswer); }
 TEST(QueryDelegateOnTheUiTask, SearchChoicesByKeys) { dialog_test::Run(SearchChoicesByKeys); }
+TEST(QueryDelegateOnTheUiTask, PasswordMasked) { dialog_test::Run(PasswordMasked); }
 
 }  // namespace
 

@@ -346,7 +346,7 @@ void ThreeWrongUserPins() {
         const QueryParams* q = query_driver::Params();
         EXPECT_EQ(q->prompt, TEXT_ID(OTA_TXT_PIN_PROMPT));
         EXPECT_EQ(q->max_length, OTA_SETTINGS_PIN_MAX);
-        EXPECT_EQ(q->editor_kind, 11);
+        EXPECT_EQ(q->editor_kind, QUERY_EDITOR_PASSWORD) << "the PIN shown masked";
     });
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE(attempt);
