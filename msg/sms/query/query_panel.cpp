@@ -11,7 +11,8 @@
 // character back and goes back (0x9D) on an empty text; the clear key does
 // the same but leaves (0xA7) on an empty text; the end key leaves (0x9C);
 // up and down pick the first (0xA1) and second (0xA0) search choice while
-// they are shown. A password (editor kind 23) shows a '*' for each
+// they are shown. A long press of '0' makes the '0' it typed a '+', a long
+// press of the clear key empties the text. A password (editor kind 23) shows a '*' for each
 // character, and what was typed is wiped when the panel goes.
 #include "query_deleg.h"
 
@@ -42,6 +43,8 @@ constexpr std::uint16_t kFieldCommand = 0x7F11;  // (command code, value)
 constexpr std::uint16_t kKeyEnd = 0xE002, kKeyLeft = 0xE003, kKeyRight = 0xE004, kKeySend = 0xE005,
                         kKeyClear = 0xE006, kKeyUp = 0xE007, kKeyDown = 0xE008;
 constexpr std::uint16_t kPcBase = 0xA000;
+// The long presses the panel gives the field, under codes of their own.
+constexpr std::uint16_t kLongZero = 0x7F20, kLongClear = 0x7F21;
 
 struct QueryField {
     LabelWidget base;
@@ -162,6 +165,21 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     case kKeyDown:
         if (f->search_shown) Notify(o, QUERY_NTF_SEARCH_FIRST, 0);
         break;
+    case kLongZero:
+        if (f->length > 0 && f->text[f->length - 1] == '0') {
+            f->text[f->length - 1] = '+';
+            Changed(o);
+        } else {
+            Type(o, '+');
+        }
+        break;
+    case kLongClear:
+        if (f->length > 0) {
+            Wipe(f->text, f->length);
+            f->length = 0;
+            Changed(o);
+        }
+        break;
     default: break;
     }
     // Every key the panel gives the field stops there.
@@ -274,7 +292,8 @@ TO_FIELD(kStart, EDP_CMD_START)
 KEY(kKey0, '0') KEY(kKey1, '1') KEY(kKey2, '2') KEY(kKey3, '3') KEY(kKey4, '4') KEY(kKey5, '5') KEY(kKey6, '6')
 KEY(kKey7, '7') KEY(kKey8, '8') KEY(kKey9, '9') KEY(kKeyStar, '*') KEY(kKeyHash, '#')
 KEY(kKeyLeftSoft, kKeyLeft) KEY(kKeyRightSoft, kKeyRight) KEY(kKeySendKey, kKeySend) KEY(kKeyClearKey, kKeyClear)
-KEY(kKeyEndKey, kKeyEnd) KEY(kKeyUpKey, kKeyUp) KEY(kKeyDownKey, kKeyDown)
+KEY(kKeyEndKey, kKeyEnd) KEY(kKeyUpKey, kKeyUp) KEY(kKeyDownKey, kKeyDown) KEY(kKeyLongZero, kLongZero)
+KEY(kKeyLongClear, kLongClear)
 #undef KEY
 const PanelActionWord kPcKey[] = {pa_head(QUERY_CHILD_FIELD, kPcKeyEvent, PA_LAST | PA_FROM_A | PA_FROM_B | PA_FROM_C),
                                   0, 0, 0};
@@ -301,6 +320,8 @@ const PANEL_MAP_ENTRY kMap[] = {
     PRESS('*', kKeyStar), PRESS('#', kKeyHash),
     PRESS(kKeyLeft, kKeyLeftSoft), PRESS(kKeyRight, kKeyRightSoft), PRESS(kKeySend, kKeySendKey),
     PRESS(kKeyClear, kKeyClearKey), PRESS(kKeyEnd, kKeyEndKey), PRESS(kKeyUp, kKeyUpKey), PRESS(kKeyDown, kKeyDownKey),
+    {'0' | UI_KEY_PRESS, UI_KIND_KEY_LONG, kKeyLongZero},
+    {kKeyClear | UI_KEY_PRESS, UI_KIND_KEY_LONG, kKeyLongClear},
     {kPcBase | UI_KEY_PRESS, UI_KIND_CODE_SET, kPcCharacters},
     {0, UI_KIND_EVENT | PANEL_MAP_LAST, kPcKey},
     {0, 0, nullptr},

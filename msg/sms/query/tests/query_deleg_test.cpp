@@ -15,6 +15,7 @@
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
+#include "kbd_server.h"
 #include "mfetch_deleg.h"
 #include "os_mem.h"
 #include "panel.h"
@@ -557,6 +558,39 @@ void PasswordMasked() {
     ASSERT_TRUE(Gone());
 }
 
+// A key held: the '0' held becomes a '+', the clear key held empties the
+// text.
+void Held(std::uint16_t key) {
+    kbd_server_key_event(key, KBD_PRESSED);
+    kbd_server_key_event(key, KBD_LONG_PRESS);
+    kbd_server_key_event(key, KBD_RELEASED);
+    Settle();
+}
+
+void HeldKeys() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"");
+    QueryParams q = NumberParams(20);
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    Held('0');
+    EXPECT_EQ(Field(), u"+");
+    Key('4');
+    Key('9');
+    EXPECT_EQ(Field(), u"+49");
+    Held(0xE006);
+    EXPECT_EQ(Field(), u"") << "the held clear key empties the text";
+    EXPECT_TRUE(Results().empty()) << "and does not leave";
+    Key('1');
+    Held('0');
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Buffer(), u"1+");
+    ASSERT_TRUE(Gone());
+}
+
 // Up and down pick the search choices only while they are shown: with an
 // empty text and the phonebook flag down starts the fetch searching first;
 // with a text they do nothing.
@@ -594,6 +628,7 @@ TEST(QueryDelegateOnTheUiTask, TypedWithTheKeys) { dialog_test::Run(TypedWithThe
 TEST(QueryDelegateOnTheUiTask, EveryKeysAnswer) { dialog_test::Run(EveryKeysAnswer); }
 TEST(QueryDelegateOnTheUiTask, SearchChoicesByKeys) { dialog_test::Run(SearchChoicesByKeys); }
 TEST(QueryDelegateOnTheUiTask, PasswordMasked) { dialog_test::Run(PasswordMasked); }
+TEST(QueryDelegateOnTheUiTask, HeldKeys) { dialog_test::Run(HeldKeys); }
 
 }  // namespace
 
