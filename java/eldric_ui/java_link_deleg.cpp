@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "bookmark_send.h"
 #include "bookmark_store.h"
 #include "bookmarks_app.h"
@@ -18,6 +17,7 @@
 #include "dialog_frame.h"
 #include "opt_app.h"
 #include "os_mem.h"
+#include "query_deleg.h"
 #include "sett_dialogs.h"
 #include "start_url_app.h"
 #include "text.h"
@@ -394,13 +394,13 @@ void Edit(LinkDeleg* d, std::uint16_t title, std::uint16_t first, ucs2_char* buf
     }
     QueryParams* p = d->queryParams;
     *p = QueryParams{};
-    p->prompt = title;
-    p->soft_keys[0] = first;
-    p->soft_keys[1] = LINK_DELEG_TXT_SOFT_OK;
-    p->buffer = reinterpret_cast<char16_t*>(buffer);
+    p->prompt = TEXT_ID(title);
+    p->header = first ? TEXT_ID(first) : nullptr;
+    p->second_label = TEXT_ID(LINK_DELEG_TXT_SOFT_OK);
+    p->buffer = buffer;
     p->max_length = max;
     p->editor_kind = mode;
-    p->case_byte = 2;
+    p->input_mode = QUERY_INPUT_TEXT;
     d->query = q;
     d->confqOpen = 0;
     ooc_send1(q, QUERY_DELEG_START, ooc_ptr(p));

@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-#include "QueryDialog.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -47,6 +46,7 @@
 #include "kavo_rpc.h"
 #include "menu_server.h"
 #include "pmm.h"
+#include "query_deleg_driver.h"
 #include "srvms.h"
 #include "tasks.h"
 #include "ui_task_runner.h"
@@ -225,9 +225,13 @@ jboolean JNICALL AnswerQuery(JNIEnv* env, jclass, jstring text, jint ms) {
     const jchar* chars = env->GetStringChars(text, nullptr);
     const std::u16string answer(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(env->GetStringLength(text)));
     env->ReleaseStringChars(text, chars);
-    if (!JvmWaitFor([] { return query_deleg_open() != nullptr; }, ms)) return JNI_FALSE;
+    const auto open = [ms] {
+        auto found = std::make_shared<bool>(false);
+        return OnUiTask([found] { *found = query_driver::Open() != nullptr; }, ms) && *found;
+    };
+    if (!JvmWaitFor(open, ms)) return JNI_FALSE;
     auto answered = std::make_shared<bool>(false);
-    if (!OnUiTask([answer, answered] { *answered = query_deleg_answer(answer); }, ms)) return JNI_FALSE;
+    if (!OnUiTask([answer, answered] { *answered = query_driver::Accept(answer); }, ms)) return JNI_FALSE;
     return *answered ? JNI_TRUE : JNI_FALSE;
 }
 

@@ -7,13 +7,13 @@
 
 #include "ConfirmationQuery.h"
 #include "MemSaveApplication.h"
-#include "QueryDialog.h"
 #include "SimTrace.h"
 #include "kmf_params.h"
 #include "mfetch_deleg.h"
 #include "ooc.h"
 #include "opt_app.h"
 #include "os_mem.h"
+#include "query_deleg.h"
 #include "sms_msg.h"
 #include "text.h"
 
@@ -24,16 +24,6 @@ T* NewBlock() {
     auto* p = static_cast<T*>(os_block_alloc(sizeof(T)));
     if (p) std::memset(static_cast<void*>(p), 0, sizeof(T));
     return p;
-}
-
-// The prompt of a query: its text id, or the string.
-void SetPrompt(QueryParams* q, const ucs2_char* prompt) {
-    if (prompt && text_is_id(prompt)) {
-        q->prompt = *prompt;
-    } else {
-        q->prompt = 0;
-        q->prompt_text = prompt;
-    }
 }
 
 // The text of a sub-block node from byte `at` to its terminator or the
@@ -97,15 +87,17 @@ QueryParams* sms_query_params_new(const ucs2_char* prompt, std::uint32_t, ucs2_c
                                   std::uint8_t kind) {
     auto* q = NewBlock<QueryParams>();
     if (!q) return nullptr;
-    SetPrompt(q, prompt);
-    q->soft_keys[0] = kind == SMS_QUERY_KIND_EDIT ? SMS_TXT_EDIT : kind == SMS_QUERY_KIND_OK ? SMS_TXT_OK : 0;
-    q->soft_keys[1] = SMS_TXT_OK;
-    q->buffer = reinterpret_cast<char16_t*>(buffer);
+    q->prompt = prompt;
+    q->header = kind == SMS_QUERY_KIND_EDIT ? TEXT_ID(SMS_TXT_EDIT) : kind == SMS_QUERY_KIND_OK ? TEXT_ID(SMS_TXT_OK)
+                                                                                                  : nullptr;
+    q->second_label = TEXT_ID(SMS_TXT_OK);
+    q->buffer = buffer;
     q->max_length = max;
-    q->flags = 0;  // numeric mode: text
     q->editor_kind = SMS_EDITOR_TEXT;
-    q->case_byte = 3;
-    q->reserved[1] = kind == SMS_QUERY_KIND_EDIT ? 1 : 0;
+    q->input_mode = QUERY_INPUT_TEXT;
+    q->empty_opens_phonebook = kind == SMS_QUERY_KIND_EDIT ? 1 : 0;
+    q->fetch_mode = QUERY_FETCH_NONE;
+    q->counter_mode = QUERY_COUNTER_NONE;
     return q;
 }
 
@@ -114,8 +106,8 @@ QueryParams* sms_number_query_params_new(const ucs2_char* prompt, std::uint32_t 
     QueryParams* q = sms_query_params_new(prompt, ignored, buffer, max, kind);
     if (!q) return nullptr;
     q->editor_kind = SMS_EDITOR_NUMBER;
-    q->flags = 1;  // numeric mode: numbers
-    q->case_byte = 0;
+    q->number_flag = 1;
+    q->input_mode = QUERY_INPUT_NUMBER;
     return q;
 }
 
@@ -130,7 +122,7 @@ QueryParams* sms_email_query_params_new(const ucs2_char* prompt, std::uint32_t i
         return nullptr;
     }
     q->editor_kind = SMS_EDITOR_EMAIL;
-    q->case_byte = 0;
+    q->input_mode = QUERY_INPUT_NUMBER;
     f->browse_kind = 0xFE;
     f->unused2 = 0xFFFF;
     f->start_kind = 0xFE;
@@ -140,7 +132,7 @@ QueryParams* sms_email_query_params_new(const ucs2_char* prompt, std::uint32_t i
     f->browse_values[1] = TEXT_ID(SMS_TXT_SELECT);
     f->browse_values[2] = TEXT_ID(SMS_TXT_BACK);
     f->chooser_title = nullptr;
-    q->extra = f;
+    q->fetch = f;
     if (fetch) *fetch = f;
     return q;
 }

@@ -20,7 +20,7 @@ struct SmsEmailFields;
 struct OptListDelegStart;    // the options list (opt_app.h)
 struct MfetchStart;          // the phonebook number fetch (mfetch_deleg.h)
 struct MfetchResult;
-struct QueryParams;          // the text and number query (QueryDialog.h)
+struct QueryParams;          // the text and number query (query_deleg.h)
 struct ConfqDelegQuestion;   // the confirmation query (ConfirmationQuery.h)
 
 // The confirmation query's block: the question form (start event 0x9082)
@@ -47,7 +47,8 @@ OptListDelegStart* sms_optlist_params_new(const ucs2_char* title, const ucs2_cha
 // rest zero. Null without memory.
 ConfQueryStruct* sms_confq_params_new(const ucs2_char* prompt, const ucs2_char* value4, const ucs2_char* value3);
 
-// Query kinds: the first soft key "Edit" (1), "OK" (2) or none.
+// Query kinds: the header "Edit" and an empty accept that fetches from the
+// phonebook (1), the header "OK" (2), or no header.
 constexpr std::uint8_t SMS_QUERY_KIND_EDIT = 1;
 constexpr std::uint8_t SMS_QUERY_KIND_OK = 2;
 // Editor kinds.
@@ -55,18 +56,19 @@ constexpr std::uint8_t SMS_EDITOR_TEXT = 2;
 constexpr std::uint8_t SMS_EDITOR_NUMBER = 11;
 constexpr std::uint8_t SMS_EDITOR_EMAIL = 6;
 
-// A text entry query: the prompt (a text id; a string prompt is kept in
-// `prompt_text`), the soft keys by `kind` and "OK", the caller's buffer of
-// the start text and the answer, at most `max` characters. `ignored` is
-// not used. Null without memory.
+// A text entry query: the prompt (a text id or a string), the header by
+// `kind`, the second label "OK", the text editor in text input, the
+// caller's buffer of the start text and the answer, at most `max`
+// characters; no counter, no phonebook fetch. `ignored` is not used. Null
+// without memory.
 QueryParams* sms_query_params_new(const ucs2_char* prompt, std::uint32_t ignored, ucs2_char* buffer,
                                   std::uint16_t max, std::uint8_t kind);
-// The same for a number: the number editor, numeric mode.
+// The same for a number: the number editor, a number query, number input.
 QueryParams* sms_number_query_params_new(const ucs2_char* prompt, std::uint32_t ignored, ucs2_char* buffer,
                                          std::uint16_t max, std::uint8_t kind);
-// A kind-1 query for an e-mail address with the e-mail editor, whose
-// phonebook fetch (the second block, e-mail addresses, also given in
-// `*fetch` when not null) the query carries. Both blocks are the caller's;
+// A kind-1 query for an e-mail address with the address editor in number
+// input, whose phonebook fetch (the second block, e-mail addresses, also
+// given in `*fetch` when not null) the query carries. Both blocks are the caller's;
 // null (and no fetch block) without memory.
 QueryParams* sms_email_query_params_new(const ucs2_char* prompt, std::uint32_t ignored, ucs2_char* buffer,
                                         std::uint16_t max, MfetchStart** fetch);

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "opt_app.h"
-#include "QueryDialog.h"
+#include "query_deleg.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -1151,7 +1151,6 @@ OocWord OnSpellParams(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         for (std::uint32_t k = 0; k < n; ++k) DeleteOne(h);
     }
     AutomaticCapital(h, true);
-    q->case_byte = (h->field->shift & (T9_SHIFT_INITIAL | T9_SHIFT_UPPER)) ? 2 : 0;
     CaseLower(h);
     im_refresh(h->base.owner);
     return 0;
@@ -1871,13 +1870,13 @@ OocWord Spell(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* q = static_cast<QueryParams*>(os_block_alloc(sizeof(QueryParams)));
     std::memset(q, 0, sizeof(QueryParams));
     m->spell_dialog = query_delegApplication_create(0, o);
-    q->soft_keys[0] = q->soft_keys[1] = 2774;
-    q->buffer = static_cast<char16_t*>(os_block_alloc(T9_WORD_PLACES * sizeof(char16_t)));
-    std::memset(q->buffer, 0, T9_WORD_PLACES * sizeof(char16_t));
+    q->second_label = TEXT_ID(2774);
+    q->buffer = static_cast<ucs2_char*>(os_block_alloc(T9_WORD_PLACES * sizeof(ucs2_char)));
+    std::memset(q->buffer, 0, T9_WORD_PLACES * sizeof(ucs2_char));
     q->editor_kind = (m->field.language == 1 || m->field.language == 13) ? 2 : 34;
-    q->flags = 0;
+    q->input_mode = QUERY_INPUT_TEXT;
     if (m->key_handler) ooc_send1(m->key_handler, T9K_SPELL_PARAMS, ooc_ptr(q));
-    q->prompt = a1 == 4 ? 2868 : 2877;
+    q->prompt = TEXT_ID(a1 == 4 ? 2868 : 2877);
     m->spell_params = q;
     m->spell_open = 1;
     if (m->spell_dialog) ooc_send1(m->spell_dialog, QUERY_DELEG_START, ooc_ptr(q));

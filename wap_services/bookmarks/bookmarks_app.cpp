@@ -280,11 +280,12 @@ void Ask(BookmarksApp* a, const ucs2_char* question) {
 
 void Edit(BookmarksApp* a, std::uint16_t prompt, ucs2_char* buffer, std::uint16_t max) {
     std::memset(&a->query, 0, sizeof a->query);
-    a->query.prompt = prompt;
-    a->query.buffer = reinterpret_cast<char16_t*>(buffer);
+    a->query.prompt = TEXT_ID(prompt);
+    a->query.second_label = TEXT_ID(2766);
+    a->query.buffer = buffer;
     a->query.max_length = max;
-    a->query.soft_keys[0] = 2765;
-    a->query.soft_keys[1] = 2766;
+    a->query.editor_kind = QUERY_EDITOR_TEXT;
+    a->query.input_mode = QUERY_INPUT_TEXT;
     a->dialog = BookmarksApp_OpenEditor(a, &a->query);
     if (!a->dialog) Run(a, BMA_EXIT);
 }

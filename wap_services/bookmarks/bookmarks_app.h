@@ -15,11 +15,11 @@
 #include <cstdint>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "bookmark_store.h"
 #include "cont_disp.h"
 #include "opt_app.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "text_viewer_deleg.h"
 #include "ucs2.h"
 

@@ -2,7 +2,8 @@
 // the real options lists, the bookmark store in a fresh permanent memory and
 // the bookmark tests' fixture (a recorder at the bookmarks application's
 // place, the bookmark sender with the SMS editor stand-in behind it, the
-// query and confirmation query stand-ins). The test's caller object owns
+// query delegate answered through its test driver and the confirmation
+// query stand-in). The test's caller object owns
 // the delegate and records its reports.
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "SmsMoApp.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
@@ -29,6 +29,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "pmm.h"
+#include "query_deleg_driver.h"
 #include "service_recorder.h"
 #include "start_url_app.h"
 #include "text.h"
@@ -174,8 +175,8 @@ void NoteEnds(void* d) {
 
 // The open query answered with `text`.
 void Type(const std::u16string& text) {
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    InUi([&] { ASSERT_TRUE(query_deleg_answer(text)); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    InUi([&] { ASSERT_TRUE(query_driver::Accept(text)); });
 }
 
 // The reports of the delegate to the caller: {0x74D3 value, 0x74D5}.
@@ -392,13 +393,13 @@ void AddEditDeleteSend() {
     EXPECT_EQ(menu.items, (std::vector<std::u16string>{Id(LINK_DELEG_TXT_GOTO), Id(LINK_DELEG_TXT_DETAILS),
                                                        Id(LINK_DELEG_TXT_SEND), Id(LINK_DELEG_TXT_ADD)}));
     ASSERT_TRUE(Choose(d, 3));
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
     InUi([] {
-        EXPECT_EQ(query_deleg_open()->prompt, LINK_DELEG_TXT_NEW_URL);
-        EXPECT_EQ(query_deleg_open()->max_length, 255);
-        EXPECT_EQ(query_deleg_open()->editor_kind, 6);
+        EXPECT_EQ(query_driver::Params()->prompt, TEXT_ID(LINK_DELEG_TXT_NEW_URL));
+        EXPECT_EQ(query_driver::Params()->max_length, 255);
+        EXPECT_EQ(query_driver::Params()->editor_kind, 6);
     });
-    EXPECT_EQ(query_deleg_start_text(), u"") << "outside the bookmarks the address starts empty";
+    EXPECT_EQ(query_driver::ShownText(), u"") << "outside the bookmarks the address starts empty";
     Type(u"  example.test/a");
     Type(u"A");
     ASSERT_TRUE(SettleUntil([] { return !bt::Notes().empty(); }));
@@ -421,11 +422,11 @@ void AddEditDeleteSend() {
                                                        Id(LINK_DELEG_TXT_EDIT), Id(LINK_DELEG_TXT_DELETE),
                                                        Id(LINK_DELEG_TXT_SEND), Id(LINK_DELEG_TXT_ADD)}));
     ASSERT_TRUE(Choose(d, 2));
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    EXPECT_EQ(query_deleg_start_text(), u"http://example.test/a");
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownText(), u"http://example.test/a");
     Type(u"http://example.test/b");
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    EXPECT_EQ(query_deleg_start_text(), u"A");
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownText(), u"A");
     Type(u"B");
     ASSERT_TRUE(SettleUntil([] { return bt::Notes().size() == 2; }));
     EXPECT_EQ(bt::Notes().back(), LINK_DELEG_TXT_SAVED);
@@ -582,8 +583,8 @@ void TheAddressLimit() {
         const ShownList menu = ListOf(d);
         ASSERT_EQ(menu.items, (std::vector<std::u16string>{Id(LINK_DELEG_TXT_ADD_BOOKMARK)}));
         ASSERT_TRUE(Choose(d, 0));
-        ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-        EXPECT_EQ(query_deleg_start_text(), u"http://") << "the bookmarks' address starts with the scheme";
+        ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+        EXPECT_EQ(query_driver::ShownText(), u"http://") << "the bookmarks' address starts with the scheme";
         const std::size_t notes = bt::Notes().size();
         Type(c.url);
         if (c.refused) {
@@ -591,12 +592,12 @@ void TheAddressLimit() {
             EXPECT_EQ(bt::Notes().back(), LINK_DELEG_TXT_URL_TOO_LONG);
             NoteEnds(d);
             // Back in the address query.
-            ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-            InUi([] { ASSERT_TRUE(query_deleg_cancel(2)); });
+            ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+            InUi([] { ASSERT_TRUE(query_driver::Cancel(2)); });
         } else {
-            ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-            InUi([] { EXPECT_EQ(query_deleg_open()->prompt, LINK_DELEG_TXT_NEW_TITLE); });
-            InUi([] { ASSERT_TRUE(query_deleg_cancel(2)); });
+            ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+            InUi([] { EXPECT_EQ(query_driver::Params()->prompt, TEXT_ID(LINK_DELEG_TXT_NEW_TITLE)); });
+            InUi([] { ASSERT_TRUE(query_driver::Cancel(2)); });
             EXPECT_EQ(bt::Notes().size(), notes);
         }
         Ended(LINK_DELEG_EXIT_END);
@@ -733,8 +734,8 @@ void AnEditStartReleasesTheStoreAtItsEnd() {
         s.variant = 0;
         ooc_send1(d, LINK_DELEG_START_EDIT, ooc_ptr(&s));
     });
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    EXPECT_EQ(query_deleg_start_text(), url);
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownText(), url);
     bool locked = false;
     InUi([&] { locked = bt::StoreLocked(); });
     EXPECT_TRUE(locked) << "taken by the edit start";

@@ -333,6 +333,8 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         ooc_send(d, PANELAPP_ADD_WIDGET, 0, ooc_ptr(d->editor_child), 0);
         d->editor_added = 1;
     }
+    // The text field takes the editor's maximum and prompt.
+    Command(d, EDP_CMD_START, ooc_ptr(d->editor_attrs));
     if (q.header) Command(d, QUERY_CMD_HEADER, ooc_ptr(q.header));
     if (q.third_value) Command(d, QUERY_CMD_THIRD, q.third_value);
     if ((q.fetch_mode == QUERY_FETCH_INTO_EDITOR || q.fetch_mode == QUERY_FETCH_ANSWER) && !TextEmpty(d))

@@ -17,6 +17,7 @@
 #include "sm_runtime.h"
 #include "ui_types.h"
 #include "ucs2.h"
+#include "wgt_core.h"
 
 struct MfetchStart;
 struct MfetchResult;
@@ -46,6 +47,7 @@ struct QueryParams {
 constexpr std::uint8_t QUERY_EDITOR_TEXT = 2;
 constexpr std::uint8_t QUERY_EDITOR_ADDRESS = 6;
 constexpr std::uint8_t QUERY_EDITOR_NUMBER = 11;
+constexpr std::uint8_t QUERY_EDITOR_PASSWORD = 23;  // a secret: shown masked
 constexpr std::uint8_t QUERY_EDITOR_EXTRA = 28;
 constexpr std::uint8_t QUERY_INPUT_TEXT = 3;
 constexpr std::uint8_t QUERY_INPUT_NUMBER = 0;
@@ -95,7 +97,8 @@ enum : std::uint8_t { QUERY_FINISHED = 0, QUERY_EDITING = 1, QUERY_FETCHING = 2,
 // Children of the query panel.
 enum : std::uint16_t {
     QUERY_CHILD_HEADER = 1, QUERY_CHILD_LEFT = 2, QUERY_CHILD_RIGHT = 3, QUERY_CHILD_SEARCH_1 = 4,
-    QUERY_CHILD_SEARCH_2 = 5, QUERY_CHILD_COUNTER = 6, QUERY_CHILD_BACKGROUND = 7, QUERY_CHILD_EDITOR = 9,
+    QUERY_CHILD_SEARCH_2 = 5, QUERY_CHILD_COUNTER = 6, QUERY_CHILD_BACKGROUND = 7, QUERY_CHILD_PROMPT = 8,
+    QUERY_CHILD_EDITOR = 9, QUERY_CHILD_FIELD = 10,
 };
 
 struct query_delegApplication {
@@ -126,6 +129,8 @@ struct query_delegApplication {
 
 extern const OocClass query_delegApplication_Class;
 extern const PANEL_DEFINITION query_deleg_panel;
+// The query panel's text field: what the user typed, shown and reported.
+extern const WidgetClass QueryField_Class;
 
 // A new delegate for `owner` (the object number from `object`, 0 a free
 // one); null without memory.

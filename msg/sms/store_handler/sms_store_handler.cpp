@@ -9,13 +9,13 @@
 #include <iterator>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
 #include "note_panels.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "sm_runtime.h"
 #include "sms_mem_msg.h"
 #include "sms_msg.h"

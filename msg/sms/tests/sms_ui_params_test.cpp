@@ -8,12 +8,12 @@
 
 #include "ConfirmationQuery.h"
 #include "MemSaveApplication.h"
-#include "QueryDialog.h"
 #include "gdi.h"
 #include "kmf_params.h"
 #include "mfetch_deleg.h"
 #include "opt_app.h"
 #include "os_mem.h"
+#include "query_deleg.h"
 #include "sms_email.h"
 #include "sms_msg.h"
 #include "sms_test_support.h"
@@ -75,13 +75,13 @@ TEST(SmsUiParams, TheConfirmationQueryHoldsThePromptAndTheTwoValues) {
     os_block_dealloc(p);
 }
 
-TEST(SmsUiParams, QueriesTakeTheirSoftKeysEditorAndModes) {
+TEST(SmsUiParams, QueriesTakeTheirHeaderEditorAndModes) {
     ucs2_char buffer[20] = {};
     struct Case {
         int which;  // 0 text, 1 number
         std::uint8_t kind;
-        std::uint32_t first_key;
-        std::uint8_t editor, numeric, byte3, kind1;
+        std::uint16_t header;  // 0: none
+        std::uint8_t editor, number, input, empty_fetches;
     } cases[] = {
         {0, 1, 2748, 2, 0, 3, 1}, {0, 2, 2765, 2, 0, 3, 0}, {0, 0, 0, 2, 0, 3, 0},
         {1, 1, 2748, 11, 1, 0, 1}, {1, 2, 2765, 11, 1, 0, 0}, {1, 7, 0, 11, 1, 0, 0},
@@ -90,26 +90,27 @@ TEST(SmsUiParams, QueriesTakeTheirSoftKeysEditorAndModes) {
         QueryParams* q = c.which == 0 ? sms_query_params_new(TEXT_ID(900), 0, buffer, 19, c.kind)
                                       : sms_number_query_params_new(TEXT_ID(900), 0, buffer, 19, c.kind);
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(q->prompt, 900u);
-        EXPECT_EQ(q->prompt_text, nullptr);
-        EXPECT_EQ(q->soft_keys[0], c.first_key);
-        EXPECT_EQ(q->soft_keys[1], 2765u);
-        EXPECT_EQ(q->buffer, reinterpret_cast<char16_t*>(buffer));
+        EXPECT_EQ(q->prompt, TEXT_ID(900));
+        EXPECT_EQ(q->header, c.header ? TEXT_ID(c.header) : nullptr);
+        EXPECT_EQ(q->second_label, TEXT_ID(2765));
+        EXPECT_EQ(q->third_value, 0u);
+        EXPECT_EQ(q->buffer, buffer);
         EXPECT_EQ(q->max_length, 19);
         EXPECT_EQ(q->editor_kind, c.editor);
-        EXPECT_EQ(q->flags, c.numeric);
-        EXPECT_EQ(q->case_byte, c.byte3);
-        EXPECT_EQ(q->reserved[0], 0);
-        EXPECT_EQ(q->reserved[1], c.kind1);
-        EXPECT_EQ(q->extra, nullptr);
+        EXPECT_EQ(q->number_flag, c.number);
+        EXPECT_EQ(q->input_mode, c.input);
+        EXPECT_EQ(q->extra_flag, 0);
+        EXPECT_EQ(q->empty_opens_phonebook, c.empty_fetches);
+        EXPECT_EQ(q->fetch_mode, QUERY_FETCH_NONE);
+        EXPECT_EQ(q->counter_mode, QUERY_COUNTER_NONE);
+        EXPECT_EQ(q->fetch, nullptr);
         os_block_dealloc(q);
     }
     // A prompt given as a string.
     const std::u16string prompt = u"Name:";
     QueryParams* q = sms_query_params_new(U(prompt.c_str()), 0, buffer, 19, 1);
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(q->prompt, 0u);
-    EXPECT_EQ(q->prompt_text, U(prompt.c_str()));
+    EXPECT_EQ(q->prompt, U(prompt.c_str()));
     os_block_dealloc(q);
 }
 
@@ -119,12 +120,12 @@ TEST(SmsUiParams, TheEmailQueryCarriesAnEmailAddressFetch) {
     QueryParams* q = sms_email_query_params_new(TEXT_ID(901), 0, buffer, 60, &f);
     ASSERT_NE(q, nullptr);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(q->extra, f);
-    EXPECT_EQ(q->soft_keys[0], 2748u) << "a kind-1 query";
+    EXPECT_EQ(q->fetch, f);
+    EXPECT_EQ(q->header, TEXT_ID(2748)) << "a kind-1 query";
+    EXPECT_EQ(q->empty_opens_phonebook, 1);
     EXPECT_EQ(q->editor_kind, 6);
-    EXPECT_EQ(q->flags, 0);
-    EXPECT_EQ(q->case_byte, 0);
-    EXPECT_EQ(q->reserved[1], 1);
+    EXPECT_EQ(q->input_mode, 0);
+    EXPECT_EQ(q->number_flag, 0);
     EXPECT_EQ(f->browse_kind, 0xFE);
     EXPECT_EQ(f->unused2, 0xFFFF);
     EXPECT_EQ(f->start_kind, 0xFE);

@@ -11,6 +11,7 @@
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "message_reference.h"
+#include "mfetch_deleg.h"
 #include "mms_deleg_ui.h"
 #include "mms_message_interface.h"
 #include "msg_engine_interface.h"
@@ -212,18 +213,17 @@ void AskQuery(D* d) {
 
 void FillQuery(QueryParams* q, std::uint16_t prompt, char16_t* buffer, std::uint16_t max, std::uint8_t kind) {
     *q = QueryParams{};
-    q->prompt = prompt;
-    q->soft_keys[0] = MMS_TXT_EDIT;
-    q->soft_keys[1] = MMS_TXT_BACK;
-    q->more[0] = MMS_TXT_CLEAR;
-    q->buffer = buffer;
+    q->prompt = TEXT_ID(prompt);
+    q->second_label = TEXT_ID(MMS_TXT_BACK);
+    q->buffer = reinterpret_cast<ucs2_char*>(buffer);
     q->max_length = max;
     q->editor_kind = kind;
+    q->input_mode = QUERY_INPUT_TEXT;
 }
 
 void AskEmail(D* d) {
     Push(d, kMkEmailQuery);
-    MmsAddressEditorBlock* e = SM_Alloc(&d->editor_block);
+    MfetchStart* e = SM_Alloc(&d->editor_block);
     QueryParams* q = SM_Alloc(&d->query_block);
     if (!e || !q) {
         Trace("no memory for the query");
@@ -231,15 +231,15 @@ void AskEmail(D* d) {
         ooc_send1(d, QUERY_DELEG_NO_WORD, 1);
         return;
     }
-    *e = MmsAddressEditorBlock{};
-    e->first_marker = e->second_marker = 0xFE;
-    e->first_none = e->second_none = 0xFFFF;
-    e->kind = 2;
-    e->flag = 1;
-    e->keys[0] = MMS_TXT_CLEAR;
-    e->keys[1] = MMS_TXT_BACK;
+    *e = MfetchStart{};
+    e->browse_kind = e->start_kind = 0xFE;
+    e->unused2 = e->start_value = 0xFFFF;
+    e->number_mode = 2;  // e-mail addresses
+    e->browse_byte = 1;
+    e->browse_values[1] = TEXT_ID(MMS_TXT_CLEAR);
+    e->browse_values[2] = TEXT_ID(MMS_TXT_BACK);
     FillQuery(q, MMS_TXT_EMAIL_PROMPT, d->email, MMS_SEND_EMAIL_MAX, kEditorEmail);
-    q->extra = e;
+    q->fetch = e;
     AskQuery(d);
 }
 
@@ -253,7 +253,8 @@ void AskNumber(D* d) {
         return;
     }
     FillQuery(q, MMS_TXT_NUMBER_PROMPT, d->number, MMS_SEND_NUMBER_MAX, kEditorNumber);
-    q->flags = 1;  // number mode
+    q->number_flag = 1;
+    q->input_mode = QUERY_INPUT_NUMBER;
     AskQuery(d);
 }
 

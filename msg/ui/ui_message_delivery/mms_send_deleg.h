@@ -13,9 +13,9 @@
 #include "ConfirmationQuery.h"
 #include "MmsComposeDialog.h"
 #include "MmsFolderDialog.h"
-#include "QueryDialog.h"
 #include "note_panels.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "sm_runtime.h"
 
 class MessageReference;
@@ -81,21 +81,6 @@ constexpr std::uint32_t MMS_SEND_SIZE_LIMIT = 46080;
 constexpr std::size_t MMS_SEND_NUMBER_MAX = 48;
 constexpr std::size_t MMS_SEND_EMAIL_MAX = 60;
 
-// The query's e-mail entry block (the query dialog's editor block).
-struct MmsAddressEditorBlock {
-    std::uint8_t first_marker;   // 0xFE
-    std::uint8_t reserved1;
-    std::uint16_t first_none;    // 0xFFFF
-    std::uint8_t second_marker;  // 0xFE
-    std::uint8_t reserved2;
-    std::uint16_t second_none;   // 0xFFFF
-    std::uint32_t kind;          // 2
-    std::uint8_t flag;           // 1
-    std::uint8_t reserved3[3];
-    std::uint32_t keys[2];       // text ids
-    std::uint8_t reserved4[28];
-};
-static_assert(sizeof(MmsAddressEditorBlock) == 52);
 
 struct mms_send_delegApplication {
     PanelApp app;
@@ -111,7 +96,7 @@ struct mms_send_delegApplication {
     text_param* note_block;
     ConfqDelegQuestion* confirmation_block;
     MmsFolderRequest* folder_request;
-    MmsAddressEditorBlock* editor_block;
+    MfetchStart* editor_block;      // the e-mail query's phonebook fetch of addresses
     QueryParams* query_block;
     char16_t* number;              // MMS_SEND_NUMBER_MAX + 1 units
     char16_t* email;               // MMS_SEND_EMAIL_MAX + 1 units

@@ -6,7 +6,7 @@
 #include "page_site.h"
 #include "sim_apdu_capture.h"
 #include "simatk_window_support.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
 #include "ui_task_runner.h"
 #include "editor_app.h"
 #include "kbd_server.h"
@@ -940,6 +940,12 @@ bool OnUi(std::function<void()> call) {
 }
 
 
+// Whether the number query is editing, read on the UI task.
+bool QueryShown() {
+    bool open = false;
+    return OnUi([&open] { open = query_driver::Open() != nullptr; }) && open;
+}
+
 // What the phone shows: the LCD becomes the golden. While new goldens are
 // made (R740_EXPLORE set), a golden not there yet is the next picture that
 // differs from the last one shown, written to /tmp/ss.
@@ -1247,7 +1253,6 @@ TEST_F(WindowTest, TheCardsSetUpMenuShowsInTheMainMenuAndItsChoiceGoesToTheCard)
 // ready it checks the card, copies its call-forward flags, applies the
 // card's service profile to the menu and reads its CPHS information; each
 // way ends idle and ready, so the menu's selections are taken.
-std::uint16_t QueryIsOpen(KavoNOS_RPCMsg*) { return query_deleg_open() ? 1 : 0; }
 std::uint16_t SsApplicationIdle(KavoNOS_RPCMsg*) {
     const SsAppl* a = ss_appl_get();
     return a && a->ready == 2 && a->state == SS_IDLE ? 1 : 0;
@@ -1302,9 +1307,9 @@ TEST_F(WindowTest, TheSupplementaryServicesApplicationStartsAndFollowsTheSim) {
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "On no reply entered");
         CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Activate entered");
         for (int i = 0; i < 4; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to To other number");
-        CHECK_THAT(MatrixKeyUntil(kLeftSoftKey, [] { return InPhone(QueryIsOpen) == 1; }), "To other number");
-        CHECK_THAT(PumpUntil([] { return InPhone(QueryIsOpen) == 1; }), "the number query open");
-        CHECK_THAT(OnUi([] { query_deleg_answer(u"0201"); }), "the query answered 0201 on the UI task");
+        CHECK_THAT(MatrixKeyUntil(kLeftSoftKey, QueryShown), "To other number");
+        CHECK_THAT(PumpUntil(QueryShown), "the number query open");
+        CHECK_THAT(OnUi([] { query_driver::Accept(u"0201"); }), "the query answered 0201 on the UI task");
         mismatch = LcdBecomes(view, "ss_divert_delay");
         CHECK_THAT(mismatch.empty(), "the delay list: " << mismatch);
         for (int i = 0; i < 2; ++i) CHECK_THAT(MatrixKey(view, kUp), "up to 20 seconds");

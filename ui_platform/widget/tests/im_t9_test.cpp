@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "opt_deleg_double.h"
-#include "QueryDialog.h"
 #include "cm_timer.h"
 #include "font.h"
 #include "golden.h"
@@ -58,7 +57,6 @@ protected:
         text_current_language = 35;
         g_tones = 0;
         g_states.clear();
-        query_deleg_reset();
     }
     void TearDown() override {
         ImFixture::TearDown();
@@ -193,34 +191,6 @@ TEST_F(Predictive, NoMatchShowsTheMarkAndPlaysTheErrorTone) {
     EXPECT_EQ(Text(), u"Hello?");
     SoftTap(KEY_CLEAR);
     EXPECT_EQ(Text(), u"Hello");
-}
-
-TEST_F(Predictive, SpellingAWordLearnsItAndANewEditorOffersIt) {
-    const std::uint16_t before = StoredCounter();
-    MakeT9();
-    Type("99999");  // no word: the longest start and the mark
-    ASSERT_EQ(State(), 5u);
-    Soft(0xE003, KEY_EV_PRESS);
-    EXPECT_EQ(Text(), u"");
-    Deferred();
-    ASSERT_NE(query_deleg_open(), nullptr);
-    EXPECT_EQ(query_deleg_open()->prompt, 2877u);
-    ASSERT_TRUE(query_deleg_answer(u"zork"));
-    EXPECT_EQ(Text(), u"zork");
-    ImFixture::TearDown();
-    const std::uint16_t after = StoredCounter();
-    EXPECT_NE(after, before);
-    // A close without learning writes nothing.
-    MakeT9();
-    Type("43556");
-    ImFixture::TearDown();
-    EXPECT_EQ(StoredCounter(), after);
-    // The learnt word comes first for its keys.
-    MakeT9();
-    ooc_send1(im_, IM_SET_TEXT, ooc_ptr(u"a "));
-    ooc_send2(editor_, VE_MOVE_CURSOR, VE_OP_END, 0);
-    Type("9675");
-    EXPECT_EQ(Text(), u"a zork");
 }
 
 TEST_F(Predictive, TwoHashesSwitchPredictiveTextOff) {

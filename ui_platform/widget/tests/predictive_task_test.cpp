@@ -9,7 +9,6 @@
 
 #include "SimConfig.h"
 #include "ToneServer.h"
-#include "QueryDialog.h"
 #include "gdi.h"
 #include "golden.h"
 #include "im_manager.h"
@@ -19,6 +18,7 @@
 #include "im_t9.h"
 #include "input_settings.h"
 #include "pmm.h"
+#include "query_deleg_driver.h"
 #include "text.h"
 #include "text_entry_app.h"
 #include "wgt_label.h"
@@ -224,7 +224,6 @@ TEST_F(PredictiveTask, CandidatesAndSoftKeys) { dialog_test::Run(CandidatesAndSo
 void SpellAndLearn() {
     StartMemory();
     tone_server_standin_reset();
-    query_deleg_reset();
     InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
     OpenPredictive(true);
     const std::vector<std::uint8_t> fresh = LearntRecord();
@@ -253,12 +252,16 @@ void SpellAndLearn() {
 
     // The left soft key opens the query; its answer replaces the word and is
     // learnt, in memory only until the editor closes.
-    EXPECT_EQ(query_deleg_started(), 0);
+    EXPECT_EQ(query_driver::Open(), nullptr);
     Tap(kLeftSoft);
-    ASSERT_TRUE(UntilInUi([] { return query_deleg_open() != nullptr; })) << "the query opened";
-    EXPECT_EQ(query_deleg_started(), 1);
+    ASSERT_TRUE(UntilInUi([] { return query_driver::Open() != nullptr; })) << "the query opened";
+    InUi([] {
+        const QueryParams* q = query_driver::Params();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->prompt, TEXT_ID(2877)) << "the spelling prompt";
+    });
     bool answered = false;
-    InUi([&] { answered = query_deleg_answer(u"zork"); });
+    InUi([&] { answered = query_driver::Accept(u"zork"); });
     ASSERT_TRUE(answered);
     EXPECT_EQ(Lower(Text()), u"zork");
     EXPECT_EQ(LearntRecord(), fresh) << "nothing written before the close";

@@ -36,7 +36,7 @@ r740_test(NAME gsm_ss_appl_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_ss_appl gsm_ss_server phone_start group_starter ppmgen_lib r740_standins)
+  LIBS msg_sms_query_driver gsm_ss_appl gsm_ss_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET gsm_ss_appl_tests)
   target_include_directories(gsm_ss_appl_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared

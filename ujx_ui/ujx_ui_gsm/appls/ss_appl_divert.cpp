@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "QueryDialog.h"
 #include "SimTrace.h"
 #include "VoiceMailboxNumber.h"
 #include "gsm_dial_string.h"
@@ -15,6 +14,7 @@
 #include "kmf_params.h"
 #include "menu_server.h"
 #include "opt_app.h"
+#include "query_deleg.h"
 #include "ss_appl.h"
 #include "text.h"
 #include "ui_types.h"
@@ -153,14 +153,14 @@ void Query(App* a) {
     }
     auto* p = reinterpret_cast<QueryParams*>(a->query_params);
     *p = QueryParams{};
-    p->prompt = 2318;
-    p->soft_keys[0] = 2748;
-    p->soft_keys[1] = 2765;
-    p->buffer = reinterpret_cast<char16_t*>(a->query_text);
+    p->prompt = TEXT_ID(2318);
+    p->header = TEXT_ID(2748);
+    p->second_label = TEXT_ID(2765);
+    p->buffer = a->query_text;
     p->max_length = kNumberMax;
-    p->editor_kind = 11;
-    p->flags = 1;
-    p->case_byte = 1;
+    p->editor_kind = QUERY_EDITOR_NUMBER;
+    p->number_flag = 1;
+    p->input_mode = QUERY_INPUT_NUMBER;
     a->query_deleg = q;
     a->state = SS_QUERY;
     ooc_send1(q, QUERY_DELEG_START, ooc_ptr(p));

@@ -21,7 +21,7 @@ r740_test(NAME gsm_ussd_apps_tests
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_ussd_apps gsm_ss_server gsm_ss_net cs_kavo phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
+  LIBS msg_sms_query_driver gsm_ussd_apps gsm_ss_server gsm_ss_net cs_kavo phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET gsm_ussd_apps_tests)
   target_include_directories(gsm_ussd_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "QueryDialog.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
 #include "note_app.h"
 #include "os_mem.h"
+#include "query_deleg.h"
 #include "text.h"
 #include "ussd_apps.h"
 
@@ -208,12 +208,12 @@ void Ask(D* d) {
     }
     *p = QueryParams{};
     input[0] = 0;
-    p->prompt = USSD_TXT_PROMPT;
-    p->soft_keys[0] = USSD_TXT_SEND;
-    p->soft_keys[1] = USSD_TXT_BACK;
-    p->buffer = reinterpret_cast<char16_t*>(input);
+    p->prompt = TEXT_ID(USSD_TXT_PROMPT);
+    p->second_label = TEXT_ID(USSD_TXT_BACK);
+    p->buffer = input;
     p->max_length = USSD_STRING_MAX;
     p->editor_kind = kEditorKind;
+    p->input_mode = QUERY_INPUT_TEXT;
     d->query = query;
     d->state = USSD_ST_QUERY;
     d->query_open = 1;

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "bookmark_store.h"
-#include "QueryDialog.h"
 #include "cont_disp.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "ucs2.h"
 #include "ui_types.h"
 

@@ -102,10 +102,11 @@ void Edit(BookmarkReceiveUI* u, std::uint8_t state, const ucs2_char* value, std:
     u->text = NewText(value, max);
     if (!u->text) return ShowOptions(u);
     std::memset(&u->query, 0, sizeof u->query);
-    u->query.buffer = reinterpret_cast<char16_t*>(u->text);
+    u->query.buffer = u->text;
     u->query.max_length = static_cast<std::uint16_t>(max);
     u->query.editor_kind = kTextEditor;
-    u->query.prompt = prompt;
+    u->query.input_mode = QUERY_INPUT_TEXT;
+    u->query.prompt = TEXT_ID(prompt);
     u->state = state;
     u->editor = BookmarksApp_OpenEditor(u, &u->query);
     if (!u->editor) {

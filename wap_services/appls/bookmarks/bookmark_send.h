@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "bookmark_store.h"
-#include "QueryDialog.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "ucs2.h"
 
 constexpr std::uint16_t BOOKMARK_SENDER_OBJECT = 0x5E;

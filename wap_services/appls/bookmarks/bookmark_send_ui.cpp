@@ -100,10 +100,12 @@ OocWord AskNumber(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     std::memset(u->number, 0, sizeof u->number);
     if (const auto* n = ooc_as<const ucs2_char>(a1)) ucs2_strncpy(u->number, n, BOOKMARK_SEND_NUMBER_MAX);
     std::memset(&u->query, 0, sizeof u->query);
-    u->query.buffer = reinterpret_cast<char16_t*>(u->number);
+    u->query.buffer = u->number;
     u->query.max_length = BOOKMARK_SEND_NUMBER_MAX;
     u->query.editor_kind = kNumberEditor;
-    u->query.prompt = BOOKMARK_SEND_TXT_NUMBER;
+    u->query.number_flag = 1;
+    u->query.input_mode = QUERY_INPUT_NUMBER;
+    u->query.prompt = TEXT_ID(BOOKMARK_SEND_TXT_NUMBER);
     u->state = BOOKMARK_SEND_UI_EDITING;
     u->editor = BookmarksApp_OpenEditor(u, &u->query);
     if (!u->editor) {

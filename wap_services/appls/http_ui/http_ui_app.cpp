@@ -261,11 +261,12 @@ void AskInput(http_uiApplication* a, std::uint8_t mode) {
     const bool user = mode == HTTP_UI_AUTH_USER;
     a->mode = mode;
     a->query = QueryParams{};
-    a->query.prompt = user ? HTTP_UI_TXT_USER_PROMPT : HTTP_UI_TXT_PASSWORD_PROMPT;
-    if (!user) a->query.soft_keys[0] = HTTP_UI_TXT_KEY_OK;
-    a->query.buffer = user ? a->user : a->password;
+    a->query.prompt = TEXT_ID(user ? HTTP_UI_TXT_USER_PROMPT : HTTP_UI_TXT_PASSWORD_PROMPT);
+    if (!user) a->query.second_label = TEXT_ID(HTTP_UI_TXT_KEY_OK);
+    a->query.buffer = reinterpret_cast<ucs2_char*>(user ? a->user : a->password);
     a->query.max_length = HTTP_UI_INPUT_MAX;
     a->query.editor_kind = user ? HTTP_UI_EDITOR_TEXT : HTTP_UI_EDITOR_PASSWORD;
+    a->query.input_mode = QUERY_INPUT_TEXT;
     a->queryDeleg = a->query.buffer ? query_delegApplication_create(0, a) : nullptr;
     if (a->queryDeleg) ooc_send1(a->queryDeleg, QUERY_DELEG_START, ooc_ptr(&a->query));
     else Refuse(a);

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-#include "QueryDialog.h"
 #include "http_messages.h"
 #include "http_msg.h"
 #include "opt_app.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "sm_runtime.h"
 #include "text_viewer_deleg.h"
 #include "ucs2.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "SimTrace.h"
 #include "ToneServer.h"
 #include "brsett.h"
@@ -15,6 +14,7 @@
 #include "os_mem.h"
 #include "ota_access.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "soft_notif_appl.h"
 #include "text.h"
 #include "text_viewer_deleg.h"
@@ -27,7 +27,7 @@ constexpr std::uint32_t kOptionsFlags = 0xCC00;
 constexpr std::uint16_t kTextAttr = 0x3004;
 constexpr std::uint8_t kSoftNotifKind = 3;
 constexpr std::uint8_t kToneKind = 3, kToneVolume = 255;
-constexpr std::uint8_t kQueryEditorKind = 11, kQueryFlags = 2;
+constexpr std::uint8_t kQueryEditorKind = QUERY_EDITOR_PASSWORD;  // the PIN shown masked
 // Confirmation kind bytes.
 constexpr std::uint8_t kConfirmStyle = 2, kConfirmLayout = 0;
 // Note kinds of the owner's note service.
@@ -321,13 +321,12 @@ void PinQuery(BrowserSettOta* a) {
         return Go(a, OTA_SETTINGS_END);
     }
     std::memset(a->query, 0, sizeof *a->query);
-    a->query->soft_keys[0] = OTA_TXT_OK;
-    a->query->soft_keys[1] = OTA_TXT_BACK;
-    a->query->buffer = a->pin;
+    a->query->second_label = TEXT_ID(OTA_TXT_BACK);
+    a->query->buffer = reinterpret_cast<ucs2_char*>(a->pin);
     a->query->max_length = OTA_SETTINGS_PIN_MAX;
     a->query->editor_kind = kQueryEditorKind;
-    a->query->flags = kQueryFlags;
-    a->query->prompt = OTA_TXT_PIN_PROMPT;
+    a->query->input_mode = QUERY_INPUT_NUMBER;
+    a->query->prompt = TEXT_ID(OTA_TXT_PIN_PROMPT);
     ooc_send1(dialog, QUERY_DELEG_START, ooc_ptr(a->query));
 }
 

@@ -4,12 +4,12 @@
 // once. Also the completion of URLs and the proxy report to the host.
 #include <cstring>
 
-#include "QueryDialog.h"
 #include "SimBrowserInterface.h"
 #include "brsett.h"
 #include "host/fatal.h"
 #include "opt_app.h"
 #include "os_mem.h"
+#include "query_deleg.h"
 #include "sett_dialogs.h"
 #include "sett_store.h"
 #include "text.h"
@@ -373,12 +373,12 @@ void ShowOptions(Editor* e) {
 
 void Query(Editor* e, std::uint16_t prompt, std::uint16_t max, std::uint8_t kind) {
     std::memset(&e->query, 0, sizeof e->query);
-    e->query.soft_keys[0] = kTxtSelect;
-    e->query.soft_keys[1] = kTxtBack;
-    e->query.buffer = reinterpret_cast<char16_t*>(e->buffer);
+    e->query.second_label = TEXT_ID(kTxtBack);
+    e->query.buffer = e->buffer;
     e->query.max_length = max > kBufferMax ? kBufferMax : max;
     e->query.editor_kind = kind;
-    e->query.prompt = prompt;
+    e->query.input_mode = kind == QUERY_EDITOR_NUMBER ? QUERY_INPUT_NUMBER : QUERY_INPUT_TEXT;
+    e->query.prompt = TEXT_ID(prompt);
     void* dialog = query_delegApplication_create(0, e);
     if (!dialog) return Go(e, LastList(e));
     ooc_send1(dialog, QUERY_DELEG_START, ooc_ptr(&e->query));

@@ -38,10 +38,11 @@ bool Accept(const std::u16string& text) {
 }
 
 bool Cancel(OocWord reason) {
-    if (reason != QUERY_BACK && reason != QUERY_LEFT) return false;
+    if (reason != QUERY_BACK && reason != QUERY_LEFT && reason != QUERY_CANCELLED) return false;
     query_delegApplication* q = Open();
     if (!q) return false;
-    ooc_send(q, PANELAPP_NOTIFIED, reason == QUERY_BACK ? QUERY_NTF_BACK : QUERY_NTF_LEFT, 0, 0);
+    if (reason == QUERY_CANCELLED) ooc_send0(q, QUERY_DELEG_CLOSE);
+    else ooc_send(q, PANELAPP_NOTIFIED, reason == QUERY_BACK ? QUERY_NTF_BACK : QUERY_NTF_LEFT, 0, 0);
     return true;
 }
 

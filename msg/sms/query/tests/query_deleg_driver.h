@@ -20,8 +20,15 @@ std::u16string Text();
 // Accepts `text` as typed (the query keeps at most its maximum); false
 // when no query is editing.
 bool Accept(const std::u16string& text);
-// Leaves the query without a word: reason 1 back, 2 leave; false when
-// none is editing or for another reason.
+// Ends the query without a word: reason 1 back, 2 leave (as the panel
+// gives them), 3 the owner's cancel (0x9090); false when none is editing
+// or for another reason.
 bool Cancel(OocWord reason);
+
+// From the test's thread (through the harness's InUi): whether a query is
+// editing, its block and its text.
+bool Shown();
+const QueryParams* ShownParams();
+std::u16string ShownText();
 
 }  // namespace query_driver

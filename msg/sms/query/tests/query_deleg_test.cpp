@@ -13,6 +13,9 @@
 
 #include "PhonebookBrowser.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
+#include "kbd_server.h"
 #include "mfetch_deleg.h"
 #include "os_mem.h"
 #include "panel.h"
@@ -393,6 +396,7 @@ void DriverAnswers() {
         {[] { return query_driver::Accept(u"abcdefg"); }, {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"abcde"},
         {[] { return query_driver::Cancel(QUERY_BACK); }, {QUERY_DELEG_NO_WORD, QUERY_BACK}, u"start"},
         {[] { return query_driver::Cancel(QUERY_LEFT); }, {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u"start"},
+        {[] { return query_driver::Cancel(QUERY_CANCELLED); }, {QUERY_DELEG_NO_WORD, QUERY_CANCELLED}, u"start"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -403,7 +407,7 @@ void DriverAnswers() {
         InUi([&] {
             EXPECT_EQ(query_driver::Params(), &q);
             EXPECT_EQ(query_driver::Text(), u"start");
-            EXPECT_FALSE(query_driver::Cancel(QUERY_CANCELLED));
+            EXPECT_FALSE(query_driver::Cancel(QUERY_ACCEPTED)) << "not a reason without a word";
             EXPECT_TRUE(c.answer());
             EXPECT_EQ(query_driver::Open(), nullptr);
             EXPECT_FALSE(query_driver::Accept(u"again"));
@@ -412,6 +416,205 @@ void DriverAnswers() {
         EXPECT_EQ(Answers(), std::vector<Answer>{c.answered}) << Show(Answers());
         EXPECT_EQ(Buffer(), c.kept);
     }
+    // From the test's thread.
+    Reset();
+    SetBuffer(u"start");
+    QueryParams q = Params(5);
+    Start(&q);
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(query_driver::Shown());
+    EXPECT_EQ(query_driver::ShownParams(), &q);
+    EXPECT_EQ(query_driver::ShownText(), u"start");
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(QUERY_BACK)); });
+    ASSERT_TRUE(Gone());
+    EXPECT_FALSE(query_driver::Shown());
+}
+
+// ---- The keys of the query panel ----
+
+// What the query panel's text field shows.
+std::u16string Field() {
+    std::u16string out = u"<none>";
+    InUi([&] {
+        void* w = ChildOf(g_query, QUERY_CHILD_FIELD);
+        const auto* t = w ? reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT)) : nullptr;
+        if (t) out = std::u16string(reinterpret_cast<const char16_t*>(t));
+    });
+    return out;
+}
+
+QueryParams NumberParams(std::uint16_t max) {
+    QueryParams q = Params(max);
+    q.prompt = TEXT_ID(2318);
+    q.editor_kind = QUERY_EDITOR_NUMBER;
+    q.number_flag = 1;
+    q.input_mode = QUERY_INPUT_NUMBER;
+    q.counter_mode = QUERY_COUNTER_LEFT;
+    return q;
+}
+
+bool Answered() { return SettleUntil([] { return !Results().empty(); }); }
+
+// The start text shown, digits typed up to the maximum with the counter
+// following, the right soft key taking one back, the left soft key
+// accepting what is shown (the golden picture of the panel).
+void TypedWithTheKeys() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"01");
+    QueryParams q = NumberParams(5);
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    EXPECT_EQ(Field(), u"01") << "the start text";
+    EXPECT_EQ(Counter(), u"3");
+    Key('2');
+    Key('3');
+    EXPECT_EQ(Field(), u"0123");
+    EXPECT_EQ(Counter(), u"1");
+    EXPECT_TRUE(golden::MatchesGolden("query_panel_typed", gdi_lcd_disp));
+    Key('4');
+    Key('5');
+    EXPECT_EQ(Field(), u"01234") << "no sixth digit";
+    EXPECT_EQ(Counter(), u"0");
+    Key(0xE004);
+    EXPECT_EQ(Field(), u"0123") << "the right soft key takes the last one back";
+    EXPECT_EQ(Buffer(), u"01") << "the buffer holds the start text until the answer";
+    EXPECT_TRUE(Results().empty());
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
+    EXPECT_EQ(Buffer(), u"0123");
+    ASSERT_TRUE(Gone());
+}
+
+// Each key's answer: the send key accepts by the alternative choice; on an
+// empty text the right soft key goes back and the clear key leaves, on a
+// text both take a character back; the end key leaves.
+void EveryKeysAnswer() {
+    WarmUp();
+    struct Case {
+        const char* name;
+        std::u16string start;
+        std::vector<std::uint16_t> keys;
+        Answer answered;
+        std::u16string buffer;
+    };
+    const Case cases[] = {
+        {"send", u"12", {0xE005}, {QUERY_DELEG_WORD, QUERY_ACCEPTED_OTHER}, u"12"},
+        {"right on empty", u"", {0xE004}, {QUERY_DELEG_NO_WORD, QUERY_BACK}, u""},
+        {"right, right", u"7", {0xE004, 0xE004}, {QUERY_DELEG_NO_WORD, QUERY_BACK}, u"7"},
+        {"clear on empty", u"", {0xE006}, {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u""},
+        {"clear then accept", u"78", {0xE006, 0xE003}, {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"7"},
+        {"end", u"78", {0xE002}, {QUERY_DELEG_NO_WORD, QUERY_LEFT}, u"78"},
+        {"star and hash", u"", {'*', '#', 0xE003}, {QUERY_DELEG_WORD, QUERY_ACCEPTED}, u"*#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        SetBuffer(c.start);
+        QueryParams q = NumberParams(5);
+        Start(&q);
+        ASSERT_TRUE(Open());
+        Settle();
+        for (std::uint16_t k : c.keys) Key(k);
+        ASSERT_TRUE(Answered());
+        EXPECT_EQ(Answers(), std::vector<Answer>{c.answered}) << Show(Answers());
+        EXPECT_EQ(Buffer(), c.buffer);
+        ASSERT_TRUE(Gone());
+    }
+}
+
+// A password shows a '*' for each character; the answer is what was typed.
+void PasswordMasked() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"9");
+    QueryParams q = NumberParams(8);
+    q.editor_kind = QUERY_EDITOR_PASSWORD;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    EXPECT_EQ(Field(), u"*") << "the start text masked";
+    Key('1');
+    Key('2');
+    EXPECT_EQ(Field(), u"***");
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
+    EXPECT_EQ(Buffer(), u"912");
+    ASSERT_TRUE(Gone());
+    // A number query shows its digits.
+    Reset();
+    SetBuffer(u"9");
+    QueryParams n = NumberParams(8);
+    Start(&n);
+    ASSERT_TRUE(Open());
+    Settle();
+    EXPECT_EQ(Field(), u"9");
+    Key(0xE004);
+    Key(0xE004);
+    ASSERT_TRUE(Answered());
+    ASSERT_TRUE(Gone());
+}
+
+// A key held: the '0' held becomes a '+', the clear key held empties the
+// text.
+void Held(std::uint16_t key) {
+    kbd_server_key_event(key, KBD_PRESSED);
+    kbd_server_key_event(key, KBD_LONG_PRESS);
+    kbd_server_key_event(key, KBD_RELEASED);
+    Settle();
+}
+
+void HeldKeys() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"");
+    QueryParams q = NumberParams(20);
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    Held('0');
+    EXPECT_EQ(Field(), u"+");
+    Key('4');
+    Key('9');
+    EXPECT_EQ(Field(), u"+49");
+    Held(0xE006);
+    EXPECT_EQ(Field(), u"") << "the held clear key empties the text";
+    EXPECT_TRUE(Results().empty()) << "and does not leave";
+    Key('1');
+    Held('0');
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Buffer(), u"1+");
+    ASSERT_TRUE(Gone());
+}
+
+// Up and down pick the search choices only while they are shown: with an
+// empty text and the phonebook flag down starts the fetch searching first;
+// with a text they do nothing.
+void SearchChoicesByKeys() {
+    WarmUp();
+    Reset();
+    SetBuffer(u"");
+    QueryParams q = NumberParams(20);
+    q.empty_opens_phonebook = 1;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    Key('1');
+    Key(0xE008);
+    Key(0xE007);
+    EXPECT_EQ(Q()->mode, QUERY_EDITING) << "no choice while a text is typed";
+    Key(0xE004);
+    EXPECT_EQ(Field(), u"");
+    Key(0xE008);
+    ASSERT_TRUE(SettleUntil([] { return Q()->mode == QUERY_FETCHING; })) << "the fetch started";
+    InUi([] { ooc_send0(g_query, QUERY_DELEG_CLOSE); });
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_NO_WORD, QUERY_CANCELLED}})) << Show(Answers());
+    ASSERT_TRUE(Gone());
 }
 
 TEST(QueryDelegateOnTheUiTask, CounterAndEditorLimit) { dialog_test::Run(CounterBeforeTheFirstKey); }
@@ -421,6 +624,11 @@ TEST(QueryDelegateOnTheUiTask, FetchedNumbersLongerThanTheMaximum) { dialog_test
 TEST(QueryDelegateOnTheUiTask, FetchAnswersAtOnceOrIsLeft) { dialog_test::Run(FetchAnswersAtOnceOrLeft); }
 TEST(QueryDelegateOnTheUiTask, NoSecondFetch) { dialog_test::Run(NoSecondFetch); }
 TEST(QueryDelegateOnTheUiTask, DriverOfTheCallersTests) { dialog_test::Run(DriverAnswers); }
+TEST(QueryDelegateOnTheUiTask, TypedWithTheKeys) { dialog_test::Run(TypedWithTheKeys); }
+TEST(QueryDelegateOnTheUiTask, EveryKeysAnswer) { dialog_test::Run(EveryKeysAnswer); }
+TEST(QueryDelegateOnTheUiTask, SearchChoicesByKeys) { dialog_test::Run(SearchChoicesByKeys); }
+TEST(QueryDelegateOnTheUiTask, PasswordMasked) { dialog_test::Run(PasswordMasked); }
+TEST(QueryDelegateOnTheUiTask, HeldKeys) { dialog_test::Run(HeldKeys); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // with the note service): a recording peer in the places of the SMS memory
 // server (resource 0x14) and the time server (0x19) keeps every request the
 // handler sends, and the test gives each reply as the memory server words
-// it; the confirmation and text query stand-ins answer for the user. Notes
+// it; the confirmation query stand-in and the text query answer for the user. Notes
 // show on the note service and end by their time.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
+#include "query_deleg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"

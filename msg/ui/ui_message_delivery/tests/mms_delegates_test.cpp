@@ -20,7 +20,7 @@
 #include "ConfirmationQuery.h"
 #include "MmsComposeDialog.h"
 #include "MmsFolderDialog.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "cm_commgr.h"
@@ -46,9 +46,11 @@
 #include "mms_message.h"
 #include "mms_message_interface.h"
 #include "mms_save_deleg.h"
+#include "mfetch_deleg.h"
 #include "mms_send_deleg.h"
 #include "msg_engine_interface.h"
 #include "note_app.h"
+#include "text.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "storage_view_bundle.h"
@@ -424,13 +426,13 @@ void StartSend(std::uint8_t kind) {
 // The number query opens with the number of the message's "To" and is
 // accepted as it stands.
 void NumberAsked() {
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    const QueryParams* q = query_deleg_open();
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    const QueryParams* q = query_driver::ShownParams();
     EXPECT_EQ(q->editor_kind, 11);
     EXPECT_EQ(q->max_length, MMS_SEND_NUMBER_MAX);
-    EXPECT_EQ(q->prompt, MMS_TXT_NUMBER_PROMPT);
-    EXPECT_EQ(query_deleg_start_text(), u"+4912345678");
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"+4912345678")); });
+    EXPECT_EQ(q->prompt, TEXT_ID(MMS_TXT_NUMBER_PROMPT));
+    EXPECT_EQ(query_driver::ShownText(), u"+4912345678");
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4912345678")); });
 }
 
 void SendScenario() {
@@ -442,7 +444,6 @@ void SendScenario() {
         const char* t = g_message->TransactionId();
         g_transaction_before = t ? t : "";
     });
-    query_deleg_reset();
     StartSend(MMS_SEND_KIND_AS_GIVEN);
     NumberAsked();
     // Request D on the storage side with the message, which has a new
@@ -488,7 +489,6 @@ void SendScenario() {
     // note names 1 kB, and the owner gets result 3 when it ends.
     InUi([] { g_message = OfSize(MMS_SEND_SIZE_LIMIT + 1, g_png, u"+4912345678/TYPE=PLMN"); });
     ASSERT_NE(g_message, nullptr);
-    query_deleg_reset();
     StartSend(MMS_SEND_KIND_AS_GIVEN);
     NumberAsked();
     ASSERT_TRUE(SettleUntil([] { return g_send->top_state == MMS_SEND_NOTE && NoteApp_state() == 2; }));
@@ -640,27 +640,26 @@ OocWord SendResult() {
 
 void SendAnswers() {
     g_png = MakePng(24, 16, false);
-    query_deleg_reset();
 
     // Without "To": the e-mail query opens empty with its entry block; the
     // address given becomes the recipient; the engine's failure gives the
     // failure note after the minimum time and 3.
     InUi([] { g_message = Compose(u"Hello.", g_png, nullptr); });
     StartSend(MMS_SEND_KIND_AS_GIVEN);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
     {
-        const QueryParams* q = query_deleg_open();
+        const QueryParams* q = query_driver::ShownParams();
         EXPECT_EQ(q->editor_kind, 6);
         EXPECT_EQ(q->max_length, MMS_SEND_EMAIL_MAX);
-        EXPECT_EQ(q->prompt, MMS_TXT_EMAIL_PROMPT);
-        ASSERT_NE(q->extra, nullptr);
-        const auto* e = static_cast<const MmsAddressEditorBlock*>(q->extra);
-        EXPECT_EQ(e->first_marker, 0xFE);
-        EXPECT_EQ(e->second_none, 0xFFFF);
-        EXPECT_EQ(e->kind, 2u);
-        EXPECT_EQ(query_deleg_start_text(), u"");
+        EXPECT_EQ(q->prompt, TEXT_ID(MMS_TXT_EMAIL_PROMPT));
+        ASSERT_NE(q->fetch, nullptr);
+        const MfetchStart* e = q->fetch;
+        EXPECT_EQ(e->browse_kind, 0xFE);
+        EXPECT_EQ(e->start_value, 0xFFFF);
+        EXPECT_EQ(e->number_mode, 2u) << "e-mail addresses";
+        EXPECT_EQ(query_driver::ShownText(), u"");
     }
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"anna@example.org")); });
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"anna@example.org")); });
     WaitRequests(1);
     InUi([] {
         ucs2_char** to = mms_msg_to_get(g_message);
@@ -678,11 +677,10 @@ void SendAnswers() {
 
     // The engine fails within the minimum time and the user cancels the
     // wait note then: the owner hears 2, not that it was sent.
-    query_deleg_reset();
     StartSend(MMS_SEND_KIND_TO_NUMBER);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    EXPECT_EQ(query_deleg_start_text(), u"") << "a number query of its own starts empty";
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"+4987654321")); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownText(), u"") << "a number query of its own starts empty";
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4987654321")); });
     WaitRequests(2);
     ASSERT_TRUE(SettleUntil([] { return g_send->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
     InMessaging(RaiseFailedMessage);
@@ -694,14 +692,13 @@ void SendAnswers() {
     // The store full: the question (3000 bytes missing: 3 kB), answered to
     // go on; the folder dialog frees memory (9) and the send is repeated;
     // then sent.
-    query_deleg_reset();
     confq_deleg_reset();
     confq_deleg_script(false, CONFQ_KEY_B);
     mms_folder_deleg_reset();
     mms_folder_deleg_script(MMS_FOLDER_FREED);
     StartSend(MMS_SEND_KIND_TO_NUMBER);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"+4987654321")); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4987654321")); });
     WaitRequests(3);
     InMessaging(RaiseStoreFull);
     ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_STORE_FULL; }));
@@ -728,10 +725,9 @@ void SendAnswers() {
     } left[] = {{2, MMS_SEND_CANCELLED}, {1, MMS_SEND_NOT_SENT}};
     for (const auto& c : left) {
         SCOPED_TRACE(c.code);
-        query_deleg_reset();
         StartSend(MMS_SEND_KIND_TO_EMAIL);
-        ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-        InUi([&] { EXPECT_TRUE(query_deleg_cancel(c.code)); });
+        ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+        InUi([&] { EXPECT_TRUE(query_driver::Cancel(c.code)); });
         ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
         EXPECT_EQ(SendResult(), c.result);
     }
@@ -832,13 +828,12 @@ void WithoutEngine() {
     ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
     EXPECT_EQ(g_save_result, MMS_SAVE_FAILED);
 
-    query_deleg_reset();
     g_send_request = MmsSendRequest{MMS_SEND_KIND_TO_NUMBER, nullptr, g_message};
     dialog_test::ClearResults();
     InUi([] {
         g_send = static_cast<mms_send_delegApplication*>(mms_send_delegApplication_create(0, dialog_test::Caller()));
         ooc_send1(g_send, MMS_SEND_DELEG_REQUEST, ooc_ptr(&g_send_request));
-        EXPECT_TRUE(query_deleg_answer(u"+4987654321"));
+        EXPECT_TRUE(query_driver::Accept(u"+4987654321"));
     });
     TimeOver(g_send->timer);
     ASSERT_TRUE(SettleUntil([] { return g_send->top_state == MMS_SEND_NOTE; }));

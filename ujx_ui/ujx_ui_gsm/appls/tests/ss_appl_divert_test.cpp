@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "QueryDialog.h"
 #include "VoiceMailboxNumber.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -25,6 +24,7 @@
 #include "os.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "query_deleg_driver.h"
 #include "ss_appl.h"
 #include "ss_appl_fixture.h"
 #include "ss_msg.h"
@@ -50,7 +50,6 @@ void Make() {
         phonebook_server_standin_names({});
         phonebook_server_standin_read_answer(false, 0, u"");
         pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
-        query_deleg_reset();
         smsvmbx_standin_reset();
         Start();
     });
@@ -360,13 +359,13 @@ void TypedNumberAmongTheRecentNumbers() {
         StartUp();
         Select(263);  // all voice calls, another number
         ASSERT_EQ(App()->state, SS_QUERY);
-        const QueryParams* q = query_deleg_open();
+        const QueryParams* q = query_driver::ShownParams();
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(q->prompt, 2318u);
+        EXPECT_EQ(q->prompt, TEXT_ID(2318));
         EXPECT_EQ(q->max_length, 20);
         EXPECT_EQ(q->editor_kind, 11);
         bool answered = false;
-        InUi([&] { answered = query_deleg_answer(c.typed); });
+        InUi([&] { answered = query_driver::Accept(c.typed); });
         ASSERT_TRUE(answered);
         ASSERT_EQ(App()->state, SS_MAILBOX_CPHS);
         FromSim({0, SS_SIM_CPHS_ANSWER, 0, 1});
@@ -403,7 +402,7 @@ void TypedNumberRefused() {
             // The block's maximum widened so that the answer reaches the
             // application whole, as a longer editor would give it.
             reinterpret_cast<QueryParams*>(App()->query_params)->max_length = 40;
-            ok = query_deleg_answer(c.typed);
+            ok = query_driver::Accept(c.typed);
         });
         ASSERT_TRUE(ok);
         const std::vector<std::uint16_t> notes = rec::NoteTextIds();
@@ -411,9 +410,9 @@ void TypedNumberRefused() {
             ASSERT_FALSE(notes.empty());
             EXPECT_EQ(notes.back(), c.warning);
             EXPECT_EQ(App()->state, SS_QUERY) << "the query again";
-            EXPECT_EQ(query_deleg_started(), 2);
+            EXPECT_TRUE(query_driver::Shown()) << "a new query";
             EXPECT_TRUE(Got(kSs, SS_SERVICE_REQ).empty());
-            InUi([] { query_deleg_cancel(1); });
+            InUi([] { query_driver::Cancel(1); });
             EXPECT_EQ(App()->state, SS_IDLE);
         } else {
             SsRequest r;
@@ -522,14 +521,14 @@ void FaxActivationByTheMailboxFlag() {
         Select(197);
         if (flag) {
             EXPECT_EQ(App()->state, SS_IDLE);
-            EXPECT_EQ(query_deleg_started(), 0);
+            EXPECT_FALSE(query_driver::Shown());
             EXPECT_EQ(App()->stack.depth, 0);
             Finish();
             continue;
         }
         ASSERT_EQ(App()->state, SS_QUERY);
         bool answered = false;
-        InUi([&] { answered = query_deleg_answer(u"0201"); });
+        InUi([&] { answered = query_driver::Accept(u"0201"); });
         ASSERT_TRUE(answered);
         SsRequest r;
         ASSERT_TRUE(LastRequest(&r));

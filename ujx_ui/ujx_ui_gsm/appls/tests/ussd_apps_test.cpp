@@ -1,7 +1,7 @@
 // The USSD applications on a running UI task (the dialog harness) with the
 // real SS server on resource 6 and the network simulation behind it: the
 // network's text in the real text viewer, the user's strings through the
-// query stand-in, the notes recorded where the note service would show
+// query delegate (answered by its test driver), the notes recorded where the note service would show
 // them. A listener on the SS server's indications sees what every client
 // sees; it also plays another client of the server (an SS string from the
 // idle screen) and a menu server on resource 0x18.
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "QueryDialog.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
@@ -24,6 +23,7 @@
 #include "os.h"
 #include "os_mem.h"
 #include "panel_server.h"
+#include "query_deleg_driver.h"
 #include "service_recorder.h"
 #include "ss_server.h"
 #include "text.h"
@@ -93,7 +93,6 @@ void Phone() {
         ussdApplication_create(USSD_APP_OBJECT);
         ooc_send0(ussdApplication_get(), CL_START);
     });
-    query_deleg_reset();
     service_recorder::reset();
     g_heard.clear();
     g_menu_got.clear();
@@ -154,14 +153,14 @@ bool ViewerShown() {
     });
 }
 bool QueryOpen() {
-    return SettleUntil([] { return query_deleg_open() != nullptr && Deleg() && Deleg()->state == USSD_ST_QUERY; });
+    return SettleUntil([] { return query_driver::Shown() && Deleg() && Deleg()->state == USSD_ST_QUERY; });
 }
 bool DelegGone() {
     return SettleUntil([] { return Deleg() == nullptr; });
 }
 
 void Answer(const std::u16string& text) {
-    InUi([&] { EXPECT_TRUE(query_deleg_answer(text)); });
+    InUi([&] { EXPECT_TRUE(query_driver::Accept(text)); });
 }
 
 UssdStart Sending(const char* text, std::uint8_t silent = 0) {
@@ -224,13 +223,12 @@ void NetworkMenu() {
     });
     ASSERT_TRUE(QueryOpen());
     EXPECT_EQ(ussdApplication_get()->state, USSD_APP_DELEGATE);
-    const QueryParams* q = query_deleg_open();
-    EXPECT_EQ(q->prompt, USSD_TXT_PROMPT);
-    EXPECT_EQ(q->soft_keys[0], USSD_TXT_SEND);
-    EXPECT_EQ(q->soft_keys[1], USSD_TXT_BACK);
+    const QueryParams* q = query_driver::ShownParams();
+    EXPECT_EQ(q->prompt, TEXT_ID(USSD_TXT_PROMPT));
+    EXPECT_EQ(q->second_label, TEXT_ID(USSD_TXT_BACK));
     EXPECT_EQ(q->max_length, USSD_STRING_MAX);
     EXPECT_EQ(q->editor_kind, 8);
-    EXPECT_EQ(query_deleg_start_text(), u"") << "the input starts empty";
+    EXPECT_EQ(query_driver::ShownText(), u"") << "the input starts empty";
 
     Answer(u"*702#");
     ASSERT_TRUE(ViewerShown());
@@ -375,7 +373,7 @@ void FirstQueryLeft() {
         typed.coding = 0x0F;
         StartDeleg(typed);
         ASSERT_TRUE(QueryOpen());
-        InUi([&] { EXPECT_TRUE(query_deleg_cancel(c.reason)); });
+        InUi([&] { EXPECT_TRUE(query_driver::Cancel(c.reason)); });
         ASSERT_TRUE(DelegGone());
         EXPECT_EQ(Events(), (std::vector<std::uint16_t>{c.event, USSD_DELEG_ENDED}));
     }
@@ -394,7 +392,7 @@ void FirstQueryLeft() {
                                     Message({0, 0x00, 0x03, 0x39, 1}));
         });
         ASSERT_TRUE(QueryOpen());
-        InUi([&] { EXPECT_TRUE(query_deleg_cancel(c.reason)); });
+        InUi([&] { EXPECT_TRUE(query_driver::Cancel(c.reason)); });
         ASSERT_TRUE(DelegGone());
         EXPECT_EQ(ussdApplication_get()->state, USSD_APP_IDLE);
         if (c.menu) EXPECT_EQ(g_menu_got, (std::vector<Bytes>{{0, 0x04, 0x03, 0x39}}));
@@ -562,7 +560,7 @@ void Cancelled() {
     ASSERT_TRUE(QueryOpen());
     InUi([] { ooc_send0(Deleg(), USSD_DELEG_CANCEL); });
     ASSERT_TRUE(DelegGone());
-    EXPECT_EQ(query_deleg_open(), nullptr);
+    EXPECT_FALSE(query_driver::Shown());
     EXPECT_EQ(Events(), (std::vector<std::uint16_t>{USSD_DELEG_ENDED}));
 
     StartDeleg(Sending("*7073#"));

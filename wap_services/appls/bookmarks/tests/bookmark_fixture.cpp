@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
 #include "SmsMoApp.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
@@ -87,7 +86,6 @@ void Start(bool settingIsOne, bool realApp) {
     }
     g_real = realApp;
     smsmo_standin_reset();
-    query_deleg_reset();
     confq_deleg_reset();
     confq_deleg_script(true);
     tone_server_standin_reset();

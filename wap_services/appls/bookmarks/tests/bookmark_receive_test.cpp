@@ -10,7 +10,8 @@
 
 #include "bookmark_doc.h"
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
+#include "text.h"
 #include "ToneServer.h"
 #include "bookmark_fixture.h"
 #include "bookmark_receive.h"
@@ -238,17 +239,17 @@ void EditedThenSaved() {
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     Choose(0);
-    ASSERT_NE(query_deleg_open(), nullptr);
-    EXPECT_EQ(query_deleg_open()->prompt, BOOKMARK_RECEIVE_TXT_NAME);
-    EXPECT_EQ(query_deleg_start_text(), u"Home");
-    InUi([] { EXPECT_TRUE(query_deleg_cancel(1)); });
+    ASSERT_TRUE(query_driver::Shown());
+    EXPECT_EQ(query_driver::ShownParams()->prompt, TEXT_ID(BOOKMARK_RECEIVE_TXT_NAME));
+    EXPECT_EQ(query_driver::ShownText(), u"Home");
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(1)); });
     ASSERT_TRUE(List().open) << "back: the options";
     Choose(0);
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"Mine")); });
-    ASSERT_NE(query_deleg_open(), nullptr);
-    EXPECT_EQ(query_deleg_open()->prompt, BOOKMARK_RECEIVE_TXT_ADDRESS);
-    EXPECT_EQ(query_deleg_start_text(), u"http://a.b/");
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"http://m/")); });
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"Mine")); });
+    ASSERT_TRUE(query_driver::Shown());
+    EXPECT_EQ(query_driver::ShownParams()->prompt, TEXT_ID(BOOKMARK_RECEIVE_TXT_ADDRESS));
+    EXPECT_EQ(query_driver::ShownText(), u"http://a.b/");
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"http://m/")); });
     ASSERT_TRUE(List().open);
     EXPECT_EQ(List().title, u"Mine");
     Choose(kSave);

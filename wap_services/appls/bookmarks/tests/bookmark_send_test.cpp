@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bookmark_doc.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
 #include "scnum_driver.h"
 #include "SmsMoApp.h"
 #include "bookmark_fixture.h"
@@ -142,10 +142,10 @@ const ObjectCase kObjectCases[] = {
 // The number entered, the message centre's number given: the datagram
 // leaves through the WDP server.
 void ToNumber(const std::u16string& number) {
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    EXPECT_EQ(query_deleg_open()->max_length, BOOKMARK_SEND_NUMBER_MAX);
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownParams()->max_length, BOOKMARK_SEND_NUMBER_MAX);
     InUi([&] {
-        EXPECT_TRUE(query_deleg_answer(number));
+        EXPECT_TRUE(query_driver::Accept(number));
         // The centre number application asks the SMS server for set 1: its
         // set read is answered here, ahead of the server's answer (which it
         // no longer hears once it has handed the stored number over).
@@ -224,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BookmarkObjectMode, ::testing::ValuesIn(kObjectC
 void Cancelling() {
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(2)); });
     ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
 
@@ -255,12 +255,12 @@ void Cancelling() {
 
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"0123")); });
     CentreQueryLeft(scnum_driver::kQueryBack);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
-    EXPECT_EQ(query_deleg_start_text(), u"0123") << "the number so far";
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownText(), u"0123") << "the number so far";
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"0123")); });
     // Stopped at the message centre's number: nothing went, so the sender
     // ends with its report and takes its dialog along; the next bookmark
     // may go.
@@ -271,8 +271,8 @@ void Cancelling() {
     EXPECT_TRUE(SmsSent().empty());
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; })) << "the next bookmark asks for its number";
-    InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); })) << "the next bookmark asks for its number";
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(2)); });
     ASSERT_TRUE(SenderGone());
 }
 TEST(BookmarkSend, Cancelling) { bookmark_test::Run(Cancelling); }
@@ -302,13 +302,13 @@ void LongDocument() {
         if (fails) {
             ASSERT_TRUE(SenderGone());
             EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_FAILED});
-            EXPECT_EQ(query_deleg_started(), 0) << "no number asked for";
+            EXPECT_FALSE(query_driver::Shown()) << "no number asked for";
             EXPECT_TRUE(SmsSent().empty());
             EXPECT_EQ(LiveBlocks(), blocks);
         } else {
-            ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+            ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
             EXPECT_EQ(BookmarkSender_Instance()->encodedLength, 2810u);
-            InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
+            InUi([] { EXPECT_TRUE(query_driver::Cancel(2)); });
             ASSERT_TRUE(SenderGone());
         }
     }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
+#include "text.h"
 #include "SmsMoApp.h"
 #include "bookmark_send.h"
 #include "bookmark_doc.h"
@@ -64,15 +65,15 @@ struct Query {
 Query OpenQuery() {
     Query q{false, 0, u""};
     InUi([&] {
-        if (const QueryParams* p = query_deleg_open()) q = {true, p->prompt, query_deleg_start_text()};
+        if (const QueryParams* p = query_driver::Params()) q = {true, text_is_id(p->prompt) ? *p->prompt : 0u, query_driver::Text()};
     });
     return q;
 }
 void Answer(const std::u16string& text) {
-    InUi([&] { EXPECT_TRUE(query_deleg_answer(text)); });
+    InUi([&] { EXPECT_TRUE(query_driver::Accept(text)); });
 }
 void QueryBack() {
-    InUi([] { EXPECT_TRUE(query_deleg_cancel(1)); });
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(1)); });
 }
 void Confirm(OocWord answer) {
     InUi([answer] { EXPECT_TRUE(confq_deleg_answer(answer)); });
@@ -327,7 +328,8 @@ void NotesCloseByThemselves() {
             ooc_new(&kTakerClass, &g_taker, 0, 0);
             CM_ComMgr_Register(&g_taker, 0, 0);
             CM_ComMgr_SetReady(&g_taker);
-            ooc_send(&g_taker, PANELAPP_OPEN, descriptor, 3, 0);
+            // At the note service's own level: over the panels open.
+            ooc_send(&g_taker, PANELAPP_OPEN, descriptor, 1, 0);
         });
     };
     // The phone's time before the note opens: the UI task starts its timer
@@ -343,6 +345,15 @@ void NotesCloseByThemselves() {
     const Query q = OpenQuery();
     ASSERT_TRUE(q.open);
     EXPECT_EQ(q.prompt, BMA_TXT_NEW_ADDRESS) << "asked again";
+    // The query's panel is up before the note comes over it.
+    ASSERT_TRUE(SettleUntil([] {
+        bool up = false;
+        InUi([&] {
+            const query_delegApplication* d = query_driver::Open();
+            up = d && d->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        });
+        return up;
+    }));
     // The end key ends the note at once with 1.
     take(shown[0].a2);
     ASSERT_TRUE(SettleUntil([] { return g_takerShown; }));

@@ -3,7 +3,7 @@
 // prompts application in the UI task, and a client task whose loader
 // delegate loads pages from a server on 127.0.0.1 that asks for Basic
 // credentials. The user's part is played in the UI task: the viewer's soft
-// key, and the query stand-in answered with what the user types. The log
+// key, and the query delegate answered with what the user types. The log
 // of the run (the HTTP loader's trace and the application's) is read for
 // the passwords afterwards.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "../../../../protocols/http/httploader/core/tests/cm/ui_net_phone.h"
 #include "../../../../protocols/http/httploader/tests/loader_test_client.h"
 #include "../../../../protocols/http/httploader/tests/loopback_script_server.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
 #include "SimBrowserManager.h"
 #include "SimTrace.h"
 #include "wap_conn_script.h"
@@ -162,12 +162,16 @@ Prompt AcceptTexts() {
 // Types into the open query; `back` leaves it with back instead. The text
 // the query started with.
 std::u16string Query(const std::u16string& typed, bool back = false) {
-    EXPECT_TRUE(Poll([] { return query_deleg_open() != nullptr; })) << "mode " << +App()->mode;
+    EXPECT_TRUE(Poll([] {
+        bool open = false;
+        InUi([&] { open = query_driver::Open() != nullptr; });
+        return open;
+    })) << "mode " << +App()->mode;
     std::u16string start;
     InUi([&] {
-        start = query_deleg_start_text();
-        if (back) EXPECT_TRUE(query_deleg_cancel(1));
-        else EXPECT_TRUE(query_deleg_answer(typed));
+        start = query_driver::Text();
+        if (back) EXPECT_TRUE(query_driver::Cancel(1));
+        else EXPECT_TRUE(query_driver::Accept(typed));
     });
     return start;
 }

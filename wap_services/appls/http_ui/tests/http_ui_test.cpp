@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "QueryDialog.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
@@ -22,6 +21,7 @@
 #include "http_ui_app.h"
 #include "kmf_msg.h"
 #include "os.h"
+#include "query_deleg_driver.h"
 #include "sm_runtime.h"
 #include "text.h"
 #include "zn.h"
@@ -88,7 +88,6 @@ void Start() {
         } else {
             CM_ComMgr_Unregister(App());
         }
-        query_deleg_reset();
         http_uiApplication_create(HTTP_UI_OBJECT);
         CM_ComMgr_SetReady(App());
         ooc_send0(App(), CL_START);
@@ -113,7 +112,7 @@ bool Open(void* dialog) {
 }
 bool ViewerShown() { return SettleUntil([] { return Open(App()->viewerDeleg); }); }
 bool ListShown() { return SettleUntil([] { return Open(App()->listDeleg); }); }
-bool QueryShown() { return SettleUntil([] { return query_deleg_open() != nullptr; }); }
+bool QueryShown() { return SettleUntil([] { return query_driver::Shown(); }); }
 
 enum class Do { ViewerLeft, ViewerRight, ViewerEnd, Type, QueryBack, QueryLeft, ListPick, ListBack, ListEnd };
 struct Step {
@@ -137,10 +136,10 @@ void Perform(const Step& s) {
         case Do::QueryBack:
         case Do::QueryLeft:
             ASSERT_TRUE(QueryShown()) << "mode " << +App()->mode;
-            if (s.startText != u"-") EXPECT_EQ(query_deleg_start_text(), s.startText);
+            if (s.startText != u"-") EXPECT_EQ(query_driver::ShownText(), s.startText);
             InUi([&s] {
-                if (s.what == Do::Type) EXPECT_TRUE(query_deleg_answer(s.text));
-                else EXPECT_TRUE(query_deleg_cancel(s.what == Do::QueryBack ? 1 : 2));
+                if (s.what == Do::Type) EXPECT_TRUE(query_driver::Accept(s.text));
+                else EXPECT_TRUE(query_driver::Cancel(s.what == Do::QueryBack ? 1 : 2));
             });
             break;
         case Do::ListPick:
@@ -360,15 +359,15 @@ void Texts() {
     Send(kAuth);
     Perform({Do::ViewerLeft});
     ASSERT_TRUE(QueryShown());
-    EXPECT_EQ(query_deleg_open()->prompt, HTTP_UI_TXT_USER_PROMPT);
-    EXPECT_EQ(query_deleg_open()->editor_kind, HTTP_UI_EDITOR_TEXT);
-    EXPECT_EQ(query_deleg_open()->max_length, 16);
+    EXPECT_EQ(query_driver::ShownParams()->prompt, TEXT_ID(HTTP_UI_TXT_USER_PROMPT));
+    EXPECT_EQ(query_driver::ShownParams()->editor_kind, HTTP_UI_EDITOR_TEXT);
+    EXPECT_EQ(query_driver::ShownParams()->max_length, 16);
     Perform({Do::Type, u"u"});
     ASSERT_TRUE(QueryShown());
-    EXPECT_EQ(query_deleg_open()->prompt, HTTP_UI_TXT_PASSWORD_PROMPT);
-    EXPECT_EQ(query_deleg_open()->editor_kind, HTTP_UI_EDITOR_PASSWORD);
-    EXPECT_EQ(query_deleg_open()->soft_keys[0], HTTP_UI_TXT_KEY_OK);
-    EXPECT_EQ(query_deleg_open()->max_length, 16);
+    EXPECT_EQ(query_driver::ShownParams()->prompt, TEXT_ID(HTTP_UI_TXT_PASSWORD_PROMPT));
+    EXPECT_EQ(query_driver::ShownParams()->editor_kind, HTTP_UI_EDITOR_PASSWORD);
+    EXPECT_EQ(query_driver::ShownParams()->second_label, TEXT_ID(HTTP_UI_TXT_KEY_OK));
+    EXPECT_EQ(query_driver::ShownParams()->max_length, 16);
     Perform({Do::QueryLeft});
     ASSERT_TRUE(Idle());
     Send(RequestBytes(7, 1, 2, "h", "c"));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
 #include "SimHostBridge.h"
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
@@ -32,7 +32,7 @@ namespace st = settings_test;
 constexpr std::uint16_t kUp = 0xE007, kDown = 0xE008, kLeftKey = 0xE003, kRightKey = 0xE004, kClear = 0xE006;
 
 void Start() {
-    dialogs_test::Start([] { query_deleg_reset(); });
+    dialogs_test::Start([] {});
 }
 using dialogs_test::CloseNote;
 using dialogs_test::LastNote;
@@ -58,18 +58,18 @@ using dialogs_test::Choose;
 using dialogs_test::Leave;
 bool AnswerQuery(const std::u16string& text) {
     bool done = false;
-    InUi([&] { done = query_deleg_answer(text); });
+    InUi([&] { done = query_driver::Accept(text); });
     return done;
 }
 std::u16string QueryStart() {
     std::u16string text;
-    InUi([&] { text = query_deleg_start_text(); });
+    InUi([&] { text = query_driver::Text(); });
     return text;
 }
 std::uint32_t QueryPrompt() {
     std::uint32_t prompt = 0;
     InUi([&] {
-        if (const QueryParams* q = query_deleg_open()) prompt = q->prompt;
+        if (const QueryParams* q = query_driver::Params()) prompt = text_is_id(q->prompt) ? *q->prompt : 0u;
     });
     return prompt;
 }

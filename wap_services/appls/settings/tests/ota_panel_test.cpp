@@ -4,7 +4,7 @@
 // producer through the content dispatcher; the real settings store on a
 // fresh data folder,
 // the real options list and text viewer driven by keys, the confirmation
-// and query stand-ins answered by the test.
+// query stand-in and the query delegate answered by the test.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
+#include "query_deleg_driver.h"
 #include "ToneServer.h"
 #include "prov_entries.h"
 #include "prov_browsing_doc.h"
@@ -167,7 +167,6 @@ void Start() {
         tone_server_standin_create();
         confq_deleg_reset();
         confq_deleg_script(true);
-        query_deleg_reset();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         ooc_send1(App(), CL_LIFECYCLE, 0);
         // The text service's result buffers are made at their first use.
@@ -332,7 +331,7 @@ void ToThePinQuery() {
     Notified(OTA_SETTINGS_KEY_OPTIONS);
     ASSERT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_SAVE, OTA_TXT_DISCARD}));
     Choose(1);
-    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
 }
 
 void ThreeWrongUserPins() {
@@ -344,23 +343,23 @@ void ThreeWrongUserPins() {
     EXPECT_EQ(tone_server_standin_requests().size(), 1u) << "the tone of a document that asks";
     ToThePinQuery();
     InUi([] {
-        const QueryParams* q = query_deleg_open();
-        EXPECT_EQ(q->prompt, OTA_TXT_PIN_PROMPT);
+        const QueryParams* q = query_driver::Params();
+        EXPECT_EQ(q->prompt, TEXT_ID(OTA_TXT_PIN_PROMPT));
         EXPECT_EQ(q->max_length, OTA_SETTINGS_PIN_MAX);
-        EXPECT_EQ(q->editor_kind, 11);
+        EXPECT_EQ(q->editor_kind, QUERY_EDITOR_PASSWORD) << "the PIN shown masked";
     });
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE(attempt);
-        InUi([] { EXPECT_TRUE(query_deleg_answer(u"1234")); });
+        InUi([] { EXPECT_TRUE(query_driver::Accept(u"1234")); });
         EXPECT_EQ(Panel()->pinLength, 0) << "the PIN is wiped";
         EXPECT_EQ(std::u16string(Panel()->pin), u"");
         std::vector<int> expected(static_cast<std::size_t>(attempt), OTA_TXT_WRONG_PIN);
         if (attempt == 3) expected.back() = OTA_TXT_PIN_BLOCKED;
         EXPECT_EQ(Notes(), expected);
         CloseNote();
-        if (attempt < 3) EXPECT_NE(query_deleg_open(), nullptr) << "asked again";
+        if (attempt < 3) EXPECT_TRUE(query_driver::Shown()) << "asked again";
     }
-    EXPECT_EQ(query_deleg_started(), 3);
+    EXPECT_FALSE(query_driver::Shown()) << "not asked a fourth time";
     EXPECT_EQ(Panel(), nullptr);
     EXPECT_EQ(Read(0, 0).name, before.name) << "nothing stored";
     EXPECT_EQ(Read(0, 0).flags, before.flags);
@@ -374,10 +373,10 @@ void RightPinAtTheThirdAttempt() {
     Push(doc, Headers(1, prov_test::Hex(prov_test::Hmac(Bytes{'4', '3', '2', '1'}, doc))));
     ToThePinQuery();
     for (const char16_t* pin : {u"1111", u"2222"}) {
-        InUi([=] { EXPECT_TRUE(query_deleg_answer(pin)); });
+        InUi([=] { EXPECT_TRUE(query_driver::Accept(pin)); });
         CloseNote();
     }
-    InUi([] { EXPECT_TRUE(query_deleg_answer(u"4321")); });
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"4321")); });
     EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_WRONG_PIN, OTA_TXT_WRONG_PIN, OTA_TXT_SAVED}));
     EXPECT_EQ(Read(0, 0).name, u"Operator");
     CloseNote();
