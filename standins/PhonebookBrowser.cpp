@@ -23,6 +23,9 @@ std::vector<MbrStartReq> g_starts;
 unsigned g_cancels = 0;
 
 constexpr unsigned kSeqValueAt = 12, kSeqByteAt = 14, kIndexAt = 8, kTextAt = 10;
+// A name (sub-block 7) has its text from byte 6.
+constexpr std::uint8_t kNameBlock = 7;
+constexpr unsigned kNameTextAt = 6;
 
 void End(Browser* b) {
     if (g_running == b) g_running = nullptr;
@@ -101,6 +104,15 @@ kmf_sb_node* mbr_standin_data(const MbrScripted& s) {
         const auto [id, index] = s.numbers[i];
         kmf_sb_node* n = kmf_sb_new(id);
         if (!n) continue;
+        if (id == kNameBlock) {
+            if (i < s.texts.size()) {
+                const std::size_t room = (kmf_sb_table_size(id) - kNameTextAt) / 2 - 1;
+                const std::size_t units = std::min(s.texts[i].size(), room);
+                std::memcpy(kmf_sb_bytes(n) + kNameTextAt, s.texts[i].data(), units * 2);
+            }
+            kmf_sb_seq_append(seq, n);
+            continue;
+        }
         kmf_sb_bytes(n)[kIndexAt] = index;
         if (i < s.texts.size()) {
             const std::size_t room = (kmf_sb_table_size(id) - kTextAt) / 2 - 1;

@@ -55,8 +55,9 @@ void* mbrApplication_create(OocWord object, void* caller);
 struct MbrScripted {
     std::uint32_t error_status, kind, error_code;
     std::uint8_t drop_data;
-    // Numbers of the contact: sub-block id (8 or 11) and index byte; no
-    // data at all when `with_data` is false.
+    // Numbers of the contact: sub-block id (8 or 11) and index byte, or
+    // its name (7, the index byte unused); no data at all when `with_data`
+    // is false.
     bool with_data;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> numbers;
     // Their texts (UCS-2, zero-terminated after the index and its byte
