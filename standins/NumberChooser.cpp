@@ -24,6 +24,7 @@ struct Queued {
 std::mutex g_lock;
 std::atomic<Chooser*> g_running{nullptr};
 std::atomic<bool> g_busy{false};
+std::atomic<unsigned> g_refused{0};
 std::deque<Queued> g_queue;
 std::vector<AdmStartReq> g_starts;
 unsigned g_cancels = 0;
@@ -109,7 +110,10 @@ void adm_number_result_free(AdmNumberResult* result) {
 }
 
 void* admApplication_create(OocWord, void* caller) {
-    if (g_busy) return nullptr;
+    if (g_busy) {
+        ++g_refused;
+        return nullptr;
+    }
     auto* c = static_cast<Chooser*>(os_block_alloc(sizeof(Chooser)));
     if (!c) return nullptr;
     c->cls = &kClass;
@@ -121,6 +125,7 @@ void* admApplication_create(OocWord, void* caller) {
 void adm_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_busy = false;
+    g_refused = 0;
     g_queue.clear();
     g_starts.clear();
     g_cancels = 0;
@@ -153,3 +158,4 @@ unsigned adm_standin_cancels() {
     return g_cancels;
 }
 bool adm_standin_running() { return g_running != nullptr; }
+unsigned adm_standin_refused() { return g_refused; }

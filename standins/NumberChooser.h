@@ -77,3 +77,4 @@ bool adm_standin_answer_number(const AdmNumberScripted& a);  // UI task
 std::vector<AdmStartReq> adm_standin_starts();
 unsigned adm_standin_cancels();
 bool adm_standin_running();
+unsigned adm_standin_refused();  // creations refused while busy

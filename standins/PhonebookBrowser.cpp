@@ -18,6 +18,7 @@ struct Browser {
 std::mutex g_lock;
 std::atomic<Browser*> g_running{nullptr};
 std::atomic<bool> g_busy{false};
+std::atomic<unsigned> g_refused{0};
 std::deque<MbrScripted> g_queue;
 std::vector<MbrStartReq> g_starts;
 unsigned g_cancels = 0;
@@ -85,7 +86,10 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(Browser), "m
 }  // namespace
 
 void* mbrApplication_create(OocWord, void* caller) {
-    if (g_busy || g_running) return nullptr;
+    if (g_busy || g_running) {
+        ++g_refused;
+        return nullptr;
+    }
     auto* b = static_cast<Browser*>(os_block_alloc(sizeof(Browser)));
     if (!b) return nullptr;
     b->cls = &kClass;
@@ -128,6 +132,7 @@ kmf_sb_node* mbr_standin_data(const MbrScripted& s) {
 void mbr_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_busy = false;
+    g_refused = 0;
     g_queue.clear();
     g_starts.clear();
     g_cancels = 0;
@@ -151,3 +156,4 @@ unsigned mbr_standin_cancels() {
     return g_cancels;
 }
 bool mbr_standin_running() { return g_running != nullptr; }
+unsigned mbr_standin_refused() { return g_refused; }

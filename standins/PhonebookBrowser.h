@@ -73,5 +73,6 @@ bool mbr_standin_answer(const MbrScripted& a);  // to the running browser's call
 std::vector<MbrStartReq> mbr_standin_starts();
 unsigned mbr_standin_cancels();
 bool mbr_standin_running();
+unsigned mbr_standin_refused();  // creations refused while busy
 // A contact data sequence as the browser makes it.
 kmf_sb_node* mbr_standin_data(const MbrScripted& a);
