@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "ConfirmationQuery.h"
+#include "blank_app.h"
 #include "NumberChooser.h"
 #include "PhonebookBrowser.h"
 #include "SmsFolderList.h"
@@ -125,6 +126,7 @@ struct H {
     std::uint8_t outcome;
     std::uint16_t job;
     void* owner;
+    void* blank;
     void* confirmation;
     void* query;
     void* chooser;
@@ -213,6 +215,29 @@ void FreeEntry(MbrAnswer* a) {
     os_block_dealloc(a);
 }
 
+// ---- The blank backdrop ----
+//
+// The save jobs keep a blank screen under their notes and questions from
+// their first request on, so the display does not fall back to the owner
+// meanwhile; it keeps its place on the end key and goes before the answer.
+
+void StartBlank(H* h) {
+    if (h->blank) return;
+    h->blank = blank_delegApplication_create(0, h);
+    if (!h->blank) {
+        Log("no blank screen");
+        return;
+    }
+    ooc_send(h->blank, BLANK_DELEG_START, 0, 0, 1);
+}
+
+void EndBlank(H* h) {
+    if (void* b = h->blank) {
+        h->blank = nullptr;
+        ooc_send0(b, SMSHNDLR_DELETE);
+    }
+}
+
 // ---- Finishing ----
 
 void Answer(H* h) {
@@ -261,6 +286,7 @@ void Answer(H* h) {
         event = SMSHNDLR_MESSAGE_ANSWER;
     }
     h->wait = kWaitFinished;
+    EndBlank(h);
     void* owner = h->owner;
     h->owner = nullptr;
     if (owner)
@@ -467,6 +493,7 @@ void OpenPhonebookOptions(H* h) {
 // ---- Job 0x8822: saving ----
 
 void RoomCheck(H* h) {
+    StartBlank(h);
     h->memory_step = 0;
     Send(h, SMS_MEM_RESOURCE, sms_request_new(SMS_MEM_FIXED_LENGTH, SMS_MEM_STATUS_REQ), kWaitStatus);
 }
@@ -682,6 +709,7 @@ void PlaceChosen(H* h) {
 // ---- Job 0x8823: saving under a name ----
 
 void WriteNamed(H* h) {
+    StartBlank(h);
     std::uint8_t* r = WriteRequest(h, 0, kNoFolder, 0);
     if (!r) return Finish(h, SMSHNDLR_FAILED);
     Send(h, SMS_MEM_RESOURCE, r, kWaitWriteNamed);
@@ -1028,6 +1056,12 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord handle, OocWord user, OocWo
     return 0;
 }
 
+// A key on the blank screen: it has ended itself; the job goes on.
+OocWord BlankEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    Self(o)->blank = nullptr;
+    return 0;
+}
+
 // ---- Replies ----
 
 void StatusReply(H* h, const std::uint8_t* p, std::uint32_t n) {
@@ -1200,6 +1234,7 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         h->options = nullptr;
         ooc_send0(d, OPT_DELEG_WITHDRAW);
     }
+    EndBlank(h);
     SM_Free(h->confirmation_block);
     SM_Free(h->query_block);
     SM_Free(h->chooser_block);
@@ -1234,6 +1269,10 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_KEY, OptionsAnswer},
     {OPT_DELEG_CHOSEN, OptionsAnswer},
     {CM_TIMER_EXPIRY, TimerExpired},
+    {BLANK_DELEG_LEFT, BlankEnded},
+    {BLANK_DELEG_KEY, BlankEnded},
+    {BLANK_DELEG_RIGHT, BlankEnded},
+    {BLANK_DELEG_BACK, BlankEnded},
     {CL_MESSAGE_IN, MessageIn},
     {PANELAPP_NOTIFIED, Notified},
     {SMSHNDLR_DELETE, Delete},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
+#include "blank_app.h"
 #include "NumberChooser.h"
 #include "PhonebookBrowser.h"
 #include "SmsFolderList.h"
@@ -265,6 +266,12 @@ void FreeMessage(SmsMessage* m) {
     InUi([&] { sms_msg_free(m); });
 }
 
+bool BlankShown() {
+    bool shown = false;
+    InUi([&] { shown = dialog_test::DialogOfClass(&blank_delegApplication_Class) != nullptr; });
+    return shown;
+}
+
 // ---- Saving (0x8822) ----
 
 // Three parts, two free places: the room-partly question; yes saves two
@@ -332,6 +339,7 @@ TEST(SmsStoreHandlerSave, GivenLocationErasedFirst) {
         start = {kTemplates, 7, 0, 0, 0, 0, 0, m};
         Start(SMSHNDLR_SAVE, &start);
         ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+        EXPECT_TRUE(BlankShown()) << "a blank screen under the save";
         Reply(kMemory, Status(10, 2));
         ASSERT_TRUE(Sent(SMS_MEM_CONCAT_ERASE_REQ));
         const Request e = LastOf(SMS_MEM_CONCAT_ERASE_REQ);
@@ -346,7 +354,9 @@ TEST(SmsStoreHandlerSave, GivenLocationErasedFirst) {
         EXPECT_EQ(WrittenText(w), u"abcdefghijklmnopqrst");
         Reply(kMemory, Written(0, 7, kTemplates));
         ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_SAVED));
+        EXPECT_TRUE(BlankShown()) << "under the note";
         ASSERT_TRUE(Answered());
+        EXPECT_TRUE(SettleUntil([] { return !BlankShown(); })) << "ended before the answer";
         auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
         EXPECT_EQ(r->outcome, SMSHNDLR_DONE);
         EXPECT_EQ(r->saved_location, 7);
@@ -648,6 +658,20 @@ MbrScripted Contact(std::uint32_t kind, const std::u16string& name, const std::u
 
 // ---- Picking a phonebook text (0x8820) ----
 
+// A pick through the options list, left with the clear key: what the list
+// keeps once for a phone (a block of its own) is then there before a test
+// counts the blocks.
+void OptionsListOnce() {
+    Prepare();
+    mbr_standin_queue(Contact(0, u"Ann", u"555"));
+    static SmshndlrPickTextStart start;
+    Start(SMSHNDLR_PICK_TEXT, &start);
+    ASSERT_NE(Options(), nullptr);
+    OptionsKey(kListClear);
+    ASSERT_TRUE(Answered());
+    InUi([] { smshndlr_text_answer_free(ooc_as<SmshndlrTextAnswer>(OwnerAnswer().block)); });
+}
+
 // The browser's answers: a failure or kind 1 answers 1, kind 3 answers 2,
 // kind 2 the entry at once; a picked entry (0) shows the options list,
 // whose first item answers the entry's name, or its number when the entry
@@ -671,9 +695,11 @@ TEST(SmsStoreHandlerPickText, BrowserAnswersAndTheEntrysText) {
             {"picked", Contact(0, u"Ann", u"555"), true, SMSHNDLR_DONE, u"Ann"},
             {"no name", Contact(0, u"", u"555"), true, SMSHNDLR_DONE, u"555"},
         };
+        OptionsListOnce();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Prepare();
+            const unsigned blocks = dialog_test::LiveBlocks();
             mbr_standin_queue(c.answer);
             static SmshndlrPickTextStart start;
             Start(SMSHNDLR_PICK_TEXT, &start);
@@ -707,6 +733,7 @@ TEST(SmsStoreHandlerPickText, BrowserAnswersAndTheEntrysText) {
             }
             InUi([&] { smshndlr_text_answer_free(r); });
             EXPECT_FALSE(mbr_standin_running());
+            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
         }
     });
 }
@@ -1173,6 +1200,7 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
         const SmsFcdScripted pick{12, u"Old note", SMS_FCD_OPENED};
         const SmsFcdScripted none{0, u"", SMS_FCD_BACK};
         const SmsFcdScripted leave{0, u"", SMS_FCD_LEAVE_ALL};
+        OptionsListOnce();
         const Case cases[] = {
             {"no", CONFQ_QUESTION_BACK, {}, {}, {}, false, 0, SMSHNDLR_DECLINED},
             {"cancel", CONFQ_END_KEY, {}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
@@ -1190,6 +1218,7 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Prepare();
+            const unsigned blocks = dialog_test::LiveBlocks();
             for (const SmsFcdScripted& s : c.chooser) sms_fcd_standin_queue(s);
             for (std::uint8_t r : c.reader) smsread_standin_queue({SMSREAD_ANSWER_STORED, r, u"", true, u"x"});
             SmsMessage* m = Message(30);
@@ -1247,6 +1276,7 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             if (c.outcome == SMSHNDLR_DONE) EXPECT_EQ(r->location, 12);
             InUi([&] { smshndlr_named_answer_free(r); });
             FreeMessage(m);
+            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
         }
     });
 }
