@@ -1372,5 +1372,61 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
     });
 }
 
+// The owner ending the handler (0x8460) while a delegate runs: the
+// delegate is ended too, nothing is answered, nothing kept; a browser's
+// answer to its cancel is freed.
+TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
+    OnPhone([] {
+        OptionsListOnce();
+        struct Case {
+            const char* what;
+            bool (*running)();
+        };
+        const Case cases[] = {
+            {"folder chooser", sms_fcd_standin_running},
+            {"message reader", smsread_standin_running},
+            {"phonebook browser", mbr_standin_running},
+            {"number chooser", adm_standin_running},
+            {"options list", [] {
+                 bool open = false;
+                 InUi([&] { open = dialog_test::DialogOfClass(&opt_delegApplication_Class) != nullptr; });
+                 return open;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            const unsigned blocks = dialog_test::LiveBlocks();
+            const std::string what = c.what;
+            static SmshndlrPickMessageStart pick;
+            static SmshndlrPickTextStart text;
+            if (what == "folder chooser") {
+                pick = {1, 0, {}};
+                Start(SMSHNDLR_PICK_MESSAGE, &pick);
+            } else if (what == "message reader") {
+                sms_fcd_standin_queue({3, u"", SMS_FCD_OPENED});
+                pick = {1, 1, {}};
+                Start(SMSHNDLR_PICK_MESSAGE, &pick);
+                ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+                Reply(kMemory, ReadReply(u"x"));
+            } else if (what == "phonebook browser") {
+                Start(SMSHNDLR_PICK_TEXT, &text);
+            } else {
+                mbr_standin_queue(Contact(0, u"Ann", u"555"));
+                Start(SMSHNDLR_PICK_TEXT, &text);
+                ASSERT_NE(Options(), nullptr);
+                if (what == "number chooser") OptionsKey(1);
+            }
+            ASSERT_TRUE(SettleUntil(c.running));
+            InUi([] { ooc_send0(smshndlr_instance(), SMSHNDLR_DELETE); });
+            EXPECT_TRUE(SettleUntil([&] { return !c.running(); }));
+            EXPECT_EQ(smshndlr_instance(), nullptr);
+            dialog_test::Settle();
+            EXPECT_EQ(OwnerAnswer().count, 0) << "the owner ended it";
+            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
+        }
+    });
+}
+
 }  // namespace
 }  // namespace sms_store_handler_test
