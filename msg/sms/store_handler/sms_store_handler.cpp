@@ -9,18 +9,11 @@
 #include <iterator>
 
 #include "ConfirmationQuery.h"
-#include "blank_app.h"
-#include "NumberChooser.h"
-#include "PhonebookBrowser.h"
-#include "SmsFolderList.h"
-#include "SmsReader.h"
 #include "query_deleg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
-#include "kmf_params.h"
 #include "note_panels.h"
-#include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -31,6 +24,15 @@
 #include "sms_ui_params.h"
 #include "text.h"
 #include "time_lib.h"
+// The common dialogs it starts, and the delegates of the SMS applications
+// still stand-ins.
+#include "NumberChooser.h"
+#include "PhonebookBrowser.h"
+#include "SmsFolderList.h"
+#include "SmsReader.h"
+#include "blank_app.h"
+#include "kmf_params.h"
+#include "opt_app.h"
 
 namespace {
 
