@@ -1,6 +1,5 @@
 // What the SIM toolkit application meets: on a running UI task, the
-// stand-ins of the message-centre-number application with the answers a
-// test sets and of the settings store's caller identity item; on the
+// stand-in of the settings store's caller identity item; on the
 // running phone with the SMS server (sms_server_fixture.h), the server's
 // send answers as the application reads them, the network's result chosen
 // on the simulation's command port.
@@ -12,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "ScnumApp.h"
 #include "SettingsChanged.h"
 #include "ss_msg.h"
 #include "cm_commgr.h"
@@ -66,29 +64,6 @@ std::vector<std::pair<std::uint16_t, Bytes>> Ask(void** server, std::uint16_t ke
     return std::exchange(g_got, {});
 }
 
-void MessageCentreNumber() {
-    for (std::uint16_t event : {SCNUM_BACK, SCNUM_CANCEL, SCNUM_NUMBER}) {
-        scnum_standin_reset();
-        scnum_standin_script_answer(event, event == SCNUM_NUMBER ? u"+4412345" : u"");
-        ClearResults();
-        std::u16string number;
-        OnResult([&](const Result& r) {
-            if (r.event == SCNUM_NUMBER) number = reinterpret_cast<const char16_t*>(r.a1);
-        });
-        InUi([] {
-            static const ScnumRequest request{0, 1};
-            void* app = scnumApplication_create(0, Caller());
-            ASSERT_NE(app, nullptr);
-            ooc_send1(app, SCNUM_START, ooc_ptr(&request));
-        });
-        OnResult(nullptr);
-        EXPECT_EQ(Events(), std::vector<std::uint16_t>{event});
-        if (event == SCNUM_NUMBER) EXPECT_EQ(number, u"+4412345");
-        EXPECT_EQ(scnum_standin_seen().request.second, 1u);
-    }
-    scnum_standin_reset();
-}
-
 void CallerIdentity() {
     InUi([] {
         g_client = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
@@ -134,7 +109,6 @@ void CallerIdentity() {
 }
 
 void Scenario() {
-    MessageCentreNumber();
     CallerIdentity();
 }
 

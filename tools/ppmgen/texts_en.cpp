@@ -29,6 +29,13 @@ struct Entry {
 };
 
 constexpr Entry kEnglish[] = {
+    // The message centre number application: the number query's prompt,
+    // the note of a number too long (%N the most digits without "+") and
+    // the confirmation of a saved number. Its notes of a number not valid
+    // (0x086D) and of a set not available (0x090D) share their texts.
+    {0x0A31, "Message centre number:"},
+    {0x09B6, "Number too long: at most %N digits"},
+    {0x0A70, "Message centre number saved"},
     // The MMS save and send delegates: their wait notes, outcome notes,
     // questions and recipient prompts, and the subject prefixes of a reply
     // and a forward.

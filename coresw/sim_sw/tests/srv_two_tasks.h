@@ -57,8 +57,9 @@ struct Pair {
 
 // The object table: the server's manager and the SIM server on
 // `server_task`, the client's manager and `client_objects` on `client_task`;
-// the table in use, which a test may route more objects with.
-inline constexpr std::uint16_t kRoutes = 128;
+// the table in use, which a test may route more objects with (every object
+// number, the UI task's dynamic ones among them).
+inline constexpr std::uint16_t kRoutes = 0x400;
 inline std::uint8_t* Routes(os_task_id server_task, os_task_id client_task,
                             std::initializer_list<std::uint16_t> client_objects) {
     static std::uint8_t table[kRoutes];

@@ -193,10 +193,25 @@ int UiEvent(CM_SimpleEvent* e) {
     return 1;
 }
 
+// The UI task's dynamic object numbers (246 to 295), which the
+// applications and dialogs a test starts there take; set up before the
+// phone starts.
+constexpr std::uint16_t kUiDynamicFirst = 246, kUiDynamicLast = 295;
+std::uint16_t g_ui_numbers[kUiDynamicLast - kUiDynamicFirst + 2];
+void UiNumbersInit() {
+    for (std::uint16_t o = kUiDynamicFirst; o <= kUiDynamicLast; ++o) g_ui_numbers[o - kUiDynamicFirst] = o;
+    g_ui_numbers[kUiDynamicLast - kUiDynamicFirst + 1] = 0;
+}
+std::vector<std::uint16_t> UiDynamicNumbers() {
+    std::vector<std::uint16_t> out;
+    for (std::uint16_t o = kUiDynamicFirst; o <= kUiDynamicLast; ++o) out.push_back(o);
+    return out;
+}
+
 CM_ComMgrDyn g_ui_dyn;
-CM_ComMgrRecord g_ui_records[8];
+CM_ComMgrRecord g_ui_records[24];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, nullptr, "CM_UI", 8, 0, kUiManager};
+const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, g_ui_numbers, "CM_UI", 24, 0, kUiManager};
 const CM_TaskLoopConfig kUiLoop = {&kUiInstance, nullptr, 0, nullptr, UiEvent, nullptr};
 
 bool Make(TestObj* obj, const OocClass* cls, std::uint16_t number, std::uint8_t resource) {
@@ -353,7 +368,9 @@ int Run(void (*body)(), const Setup& setup) {
     g_folder = phone.folder();
     phone.permanent_memory(true);
     simclient::Prepare(phone, SimScript, BeforeStart);
+    UiNumbersInit();
     simclient::RouteToTask(kUi, {kUiManager, SMS_MEMORY_PEER_OBJECT, kPortObject, kClientObject});
+    simclient::RouteAlsoToTask(kUi, UiDynamicNumbers());
     simclient::RouteAlsoToTask(kCs, {kCsManager, NET_SERVER_OBJECT, SMS_SERVER_OBJECT});
     phone.task(kRm, "RM_CONTROL_TASK", rm_control_task_entry, 82, 32, 5);
     PhoneTask(phone, kCs, "CS_MAIN_TASK", CsTask);

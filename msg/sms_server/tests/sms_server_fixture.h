@@ -19,7 +19,10 @@
 //    (Setup::memory_server), a receiver of routed messages on the WDP
 //    server's resource (object 0x34, resource 0x26, which answers
 //    0x09 as a test sets it) and the test client (object 0x54), subscribed
-//    to the SMS server's indications and the SIM server's 0xED.
+//    to the SMS server's indications and the SIM server's 0xED; the UI
+//    task's dynamic object numbers (246 to 295) for the applications and
+//    dialogs a test creates there with object number 0. It has no panel
+//    server: what they send it goes nowhere.
 // The test's body runs on the PC side (a host thread): it runs routines in
 // the phone's tasks (InCs, InUi, InSmsTask), sends requests as the client
 // and waits, bounded, for what comes back. Times are the phone's clock in

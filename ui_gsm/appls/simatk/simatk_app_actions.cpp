@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "sms_alphabet.h"
-#include "ScnumApp.h"
+#include "scnum_app.h"
 #include "gsm_dial_string.h"
 #include "ss_msg.h"
 #include "call_msg.h"
@@ -239,8 +239,8 @@ void SmsTpduAndAddress(App* a) {
             SmsEnd(a, kSmsNoCentre);
             return;
         }
-        params->first = 0;
-        params->second = 1;
+        params->mode = SCNUM_MODE_STORED;
+        params->set = 1;
         a->scnum_params = params;
         a->state = kStScnum;
         ooc_send1(a->scnum_app, SCNUM_START, ooc_ptr(params));
@@ -314,11 +314,14 @@ void SmsAnswer(App* a, const std::uint8_t* m) {
 }
 
 // The message centre number: a text packed as a service-centre address.
+// The centre number of the message centre number application, which the
+// application hands over to be freed here.
 void SmsCentre(App* a, const ucs2_char* number) {
     a->scnum_app = nullptr;
     SM_Free(a->scnum_params);
     std::uint8_t address[SMS_ADDRESS_MAX];
     const std::uint32_t n = number && number[0] ? sms_address_pack(address, number, SMS_ADDRESS_SERVICE_CENTRE) : 0;
+    if (number) os_block_dealloc(const_cast<ucs2_char*>(number));
     if (n == 0 || !SmsAddressSet(a, address, n)) {
         SmsEnd(a, kSmsNoCentre);
         return;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bookmark_doc.h"
-#include "ScnumApp.h"
+#include "scnum_app.h"
 #include "SimTrace.h"
 #include "SmsMoApp.h"
 #include "bookmark_send.h"
@@ -153,7 +153,7 @@ void Enter(BookmarkSender* s, std::uint8_t state) {
         case 1: {
             s->other = scnumApplication_create(0, s);
             if (!s->other) return Enter(s, 7);
-            static const ScnumRequest kRequest = {0, 1};
+            static const ScnumRequest kRequest = {SCNUM_MODE_STORED, 1};
             ooc_send1(s->other, SCNUM_START, ooc_ptr(&kRequest));
             return;
         }
@@ -285,6 +285,13 @@ OocWord UiAnswer(void* o, std::uint16_t, OocWord a, OocWord c, OocWord d) {
 OocWord CentreNumber(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     BookmarkSender* s = S(o);
     s->other = nullptr;  // it is gone after its answer
+    // The number is handed over: it is freed here once read.
+    struct Owned {
+        void* p;
+        ~Owned() {
+            if (p) os_block_dealloc(p);
+        }
+    } number{id == SCNUM_NUMBER ? ooc_as<void>(a1) : nullptr};
     if (s->state != 1) {
         SENDER_UNEXPECTED();
         return 0;

@@ -1,8 +1,8 @@
 // The action commands of the SIM toolkit application on the running UI
 // task: SEND SHORT MESSAGE, SEND SS, SEND USSD and SET UP CALL with
 // recorders in the places of the call server (resource 0x01), the SMS
-// server (2), the SS module (6) and the settings server (0x7A) and the
-// message-centre-number stand-in, with the real USSD dialogue between the
+// server (2), the SS module (6) and the settings server (0x7A), the message
+// centre number application with its set read answered by the test, with the real USSD dialogue between the
 // application and the SS module's place; the dialogs on the text display
 // panel answered with the panel's codes.
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <random>
 
 #include "RipApp.h"
-#include "ScnumApp.h"
 #include "ss_msg.h"
 #include "call_msg.h"
 #include "kernel_harness.h"
@@ -31,6 +30,9 @@
 #include "simatk_act_fuzz_entry.h"
 #include "simatk_app_fixture.h"
 #include "ussd_apps.h"
+#include "query_deleg_driver.h"
+#include "scnum_driver.h"
+#include "sms_server_msg.h"
 
 namespace {
 
@@ -58,7 +60,6 @@ void MakeActions(std::uint8_t setting) {
     // the application's panels opens.
     rip_app_flags_set({40});
     App()->ds_bits = SIMATK_DS_FOCUS;
-    scnum_standin_reset();
     rec::Clear();
 }
 
@@ -248,11 +249,16 @@ void SendSmsTpduLimits() {
 // packed as the service-centre address; a cancel answers 0x20.
 void SendSmsAsksForTheMessageCentre() {
     MakeActions(0);
-    scnum_standin_script_answer(SCNUM_NUMBER, u"+4477");
     Command(SendSms(0x33, 1, kTpdu, {}));
-    EXPECT_EQ(scnum_standin_seen().created, 1u);
-    EXPECT_EQ(scnum_standin_seen().request.first, 0u);
-    EXPECT_EQ(scnum_standin_seen().request.second, 1u);
+    // The stored number of set 1, handed over without asking (mode 0).
+    InUi([] {
+        const scnumApplication* scnum = scnum_driver::Open();
+        ASSERT_NE(scnum, nullptr) << "the centre number application was started";
+        EXPECT_EQ(scnum->request.mode, SCNUM_MODE_STORED);
+        EXPECT_EQ(scnum->request.set, 1u);
+        EXPECT_TRUE(scnum_driver::SetRead(u"+4477"));
+    });
+    EXPECT_EQ(GotAt(kSms, SMS_PARAMS_READ_REQ).size(), 1u) << "set 1 asked of the SMS server";
     const std::vector<Bytes> sent = GotAt(kSms, 0x02);
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_GE(sent[0].size(), 32u);
@@ -260,10 +266,13 @@ void SendSmsAsksForTheMessageCentre() {
     From(kSms, 0x02, {0, 0x03, 0, 0});
     ASSERT_TRUE(WaitEnded());
 
-    scnum_standin_reset();
-    scnum_standin_script_answer(SCNUM_CANCEL);
     rec::Clear();
     Command(SendSms(0x34, 1, kTpdu, {}));
+    // No number stored: the number query, left with the end key (0x99B2).
+    InUi([] {
+        EXPECT_TRUE(scnum_driver::SetRead(u""));
+        EXPECT_TRUE(query_driver::Cancel(QUERY_LEFT));
+    });
     EXPECT_TRUE(GotAt(kSms, 0x02).empty());
     EXPECT_EQ(Got(kSim, SIMATK_SEND_SMS_CONS_RESP),
               (std::vector<Bytes>{{0x34, SIMATK_SEND_SMS_CONS_RESP, 0xFA, SIMATK_GR_UNABLE, 0}}));

@@ -8,7 +8,6 @@
 
 #include "ConfirmationQuery.h"
 #include "QueryDialog.h"
-#include "ScnumApp.h"
 #include "SmsMoApp.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
@@ -87,7 +86,6 @@ void Start(bool settingIsOne, bool realApp) {
         g_recorded.clear();
     }
     g_real = realApp;
-    scnum_standin_reset();
     smsmo_standin_reset();
     query_deleg_reset();
     confq_deleg_reset();

@@ -12,7 +12,7 @@
 
 #include "bookmark_doc.h"
 #include "QueryDialog.h"
-#include "ScnumApp.h"
+#include "scnum_driver.h"
 #include "SmsMoApp.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
@@ -144,12 +144,32 @@ const ObjectCase kObjectCases[] = {
 void ToNumber(const std::u16string& number) {
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     EXPECT_EQ(query_deleg_open()->max_length, BOOKMARK_SEND_NUMBER_MAX);
-    InUi([&] { EXPECT_TRUE(query_deleg_answer(number)); });
-    const ScnumSeen scnum = scnum_standin_seen();
-    ASSERT_TRUE(scnum.started);
-    EXPECT_EQ(scnum.request.first, 0u);
-    EXPECT_EQ(scnum.request.second, 1u);
-    InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_NUMBER, u"+4917000")); });
+    InUi([&] {
+        EXPECT_TRUE(query_deleg_answer(number));
+        // The centre number application asks the SMS server for set 1: its
+        // set read is answered here, ahead of the server's answer (which it
+        // no longer hears once it has handed the stored number over).
+        const scnumApplication* scnum = scnum_driver::Open();
+        ASSERT_NE(scnum, nullptr);
+        EXPECT_EQ(scnum->request.mode, SCNUM_MODE_STORED);
+        EXPECT_EQ(scnum->request.set, 1u);
+        EXPECT_TRUE(scnum_driver::SetRead(u"+4917000"));
+    });
+}
+
+// No centre number stored in set 1: the centre number application's query
+// opens and is left by `reason`; the application then waits for the SMS
+// server's own answer before it ends.
+void CentreQueryLeft(OocWord reason) {
+    InUi([&] {
+        EXPECT_TRUE(scnum_driver::SetRead(u""));
+        EXPECT_TRUE(scnum_driver::LeaveQuery(reason));
+    });
+    ASSERT_TRUE(SettleUntil([] {
+        bool live = true;
+        InUi([&] { live = scnum_driver::Open() != nullptr; });
+        return !live;
+    }));
 }
 
 void ObjectMode(const ObjectCase& c) {
@@ -237,14 +257,14 @@ void Cancelling() {
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
-    InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_BACK)); });
+    CentreQueryLeft(scnum_driver::kQueryBack);
     ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
     EXPECT_EQ(query_deleg_start_text(), u"0123") << "the number so far";
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
     // Stopped at the message centre's number: nothing went, so the sender
     // ends with its report and takes its dialog along; the next bookmark
     // may go.
-    InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_CANCEL)); });
+    CentreQueryLeft(scnum_driver::kQueryLeft);
     ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_STOPPED});
     EXPECT_EQ(BookmarkSendUI_Instance(), nullptr) << "the dialog goes with the sender";
