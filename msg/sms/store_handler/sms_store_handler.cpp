@@ -24,6 +24,7 @@
 #include "sms_ui_params.h"
 #include "text.h"
 #include "time_lib.h"
+#include "wait_deleg.h"
 // The common dialogs it starts, and the delegates of the SMS applications
 // still stand-ins.
 #include "NumberChooser.h"
@@ -64,6 +65,8 @@ constexpr std::uint16_t kTxtSaveTitle = 0x0456, kTxtFullText = 0x0ACF;
 constexpr std::uint16_t kTxtPhonebookTitle = 0x0826, kTxtUseText = 0x0A34, kTxtUseNumber = 0x0AA3;
 constexpr std::uint16_t kTxtView = 0x02B8, kTxtDeleteItem = 0x02B6;
 constexpr std::uint16_t kTxtReaderPictures = 0x02BE, kTxtReaderFull = 0x0AD5;
+constexpr std::uint16_t kTxtWaitNote = 0x0475;
+constexpr OocWord kWaitNoteValue = 0x80000067;
 
 // Folder chooser views and reader modes.
 constexpr std::uint16_t kViewSave = 263, kViewSaveWide = 265;
@@ -129,6 +132,7 @@ struct H {
     std::uint16_t job;
     void* owner;
     void* blank;
+    void* wait_note;
     void* confirmation;
     void* query;
     void* chooser;
@@ -148,6 +152,7 @@ struct H {
     ucs2_char name[kNameChars + 1];
     ucs2_char text[kTextUnits];
     SmsFcdSelection selection;
+    WaitNoteStart wait_block;
     SmsMessage* message;
     std::uint16_t memory, location;
     std::uint16_t free_count;
@@ -240,6 +245,33 @@ void EndBlank(H* h) {
     }
 }
 
+// ---- The wait note ----
+//
+// Shown while the parts are written (after the delay of the wait note's
+// own): text 0x0475, no cancel; done before the result note.
+
+void StartWaitNote(H* h) {
+    if (h->wait_note) return;
+    h->wait_block = WaitNoteStart{};
+    h->wait_block.show = 1;
+    h->wait_block.text = ooc_ptr(TEXT_ID(kTxtWaitNote));
+    h->wait_block.value = kWaitNoteValue;
+    h->wait_note = wait_delegApplication_create(0, h);
+    if (!h->wait_note) {
+        Log("no wait note");
+        return;
+    }
+    ooc_send1(h->wait_note, WAIT_DELEG_START, ooc_ptr(&h->wait_block));
+}
+
+// Done (0x8870), or abandoned at once (0x8874).
+void StopWaitNote(H* h, std::uint16_t how = WAIT_DELEG_DONE) {
+    if (void* w = h->wait_note) {
+        h->wait_note = nullptr;
+        ooc_send0(w, how);
+    }
+}
+
 // ---- Finishing ----
 
 void Answer(H* h) {
@@ -288,6 +320,7 @@ void Answer(H* h) {
         event = SMSHNDLR_MESSAGE_ANSWER;
     }
     h->wait = kWaitFinished;
+    StopWaitNote(h);
     EndBlank(h);
     void* owner = h->owner;
     h->owner = nullptr;
@@ -535,6 +568,7 @@ void AfterClock(H* h) {
 }
 
 void StartWrite(H* h) {
+    StartWaitNote(h);
     Send(h, kTimeResource, sms_request_new(SMS_MEM_SHORT_LENGTH, kClockReq), kWaitClock);
 }
 
@@ -599,6 +633,7 @@ void MemoryCheck(H* h) {
 }
 
 void AfterWrites(H* h) {
+    StopWaitNote(h);
     h->outcome = SMSHNDLR_DONE;
     if (Silent(h)) return Finish(h, SMSHNDLR_DONE);
     if (h->flags & SMSHNDLR_FLAG_SAVED_PARTLY) return NoteText(h, SMSHNDLR_TXT_SAVED_PARTLY);
@@ -619,6 +654,7 @@ void AfterWrites(H* h) {
 }
 
 void WriteFailed(H* h) {
+    StopWaitNote(h);
     if (Silent(h)) return Finish(h, SMSHNDLR_FAILED);
     h->outcome = SMSHNDLR_FAILED;
     const bool picture = h->memory == kTemplates && h->message->picture;
@@ -1236,6 +1272,7 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         h->options = nullptr;
         ooc_send0(d, OPT_DELEG_WITHDRAW);
     }
+    StopWaitNote(h, WAIT_DELEG_ABANDON);
     EndBlank(h);
     SM_Free(h->confirmation_block);
     SM_Free(h->query_block);
@@ -1353,6 +1390,8 @@ void* smshndlr_instance() { return g_instance; }
 std::uint32_t smshndlr_timer() { return g_instance ? g_instance->timer : 0; }
 
 std::uint8_t smshndlr_retry_pending() { return g_instance ? g_instance->retry_pending : 0; }
+
+void* smshndlr_wait_note() { return g_instance ? g_instance->wait_note : nullptr; }
 
 void smshndlr_text_answer_free(SmshndlrTextAnswer* answer) {
     if (!answer) return;

@@ -15,7 +15,7 @@
 // chooser, the read, optionally the message reader) and answers 0x8825.
 // The folder chooser, the phonebook browser, the number chooser and the
 // message reader exist once at a time; while one is busy the handler tries
-// it again every 4 ticks.
+// it again every 4 ticks. A save shows the wait note while it writes.
 #pragma once
 
 #include <cstdint>
@@ -148,6 +148,8 @@ void* smshndlr_instance();
 // a retry it waits for (4, or 0 when none); 0 when none runs.
 std::uint32_t smshndlr_timer();
 std::uint8_t smshndlr_retry_pending();
+// The wait note the running handler shows while it writes, or null.
+void* smshndlr_wait_note();
 
 // Texts.
 constexpr std::uint16_t SMSHNDLR_TXT_NO_ROOM = 0x08C7;

@@ -45,6 +45,7 @@
 #include "query_deleg_driver.h"
 #include "sm_runtime.h"
 #include "sms_ui_params.h"
+#include "wait_deleg.h"
 
 namespace sms_store_handler_test {
 namespace {
@@ -268,6 +269,13 @@ void FreeMessage(SmsMessage* m) {
     InUi([&] { sms_msg_free(m); });
 }
 
+// Whether any wait note (the handler's, or the note it shows) is there.
+bool WaitNoteThere() {
+    bool there = false;
+    InUi([&] { there = dialog_test::DialogOfClass(&wait_delegApplication_Class) != nullptr; });
+    return there;
+}
+
 bool BlankShown() {
     bool shown = false;
     InUi([&] { shown = dialog_test::DialogOfClass(&blank_delegApplication_Class) != nullptr; });
@@ -342,8 +350,26 @@ TEST(SmsStoreHandlerSave, GivenLocationErasedFirst) {
         Start(SMSHNDLR_SAVE, &start);
         ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
         EXPECT_TRUE(BlankShown()) << "a blank screen under the save";
+        EXPECT_EQ(smshndlr_wait_note(), nullptr) << "no wait note for the room check";
         Reply(kMemory, Status(10, 2));
         ASSERT_TRUE(Sent(SMS_MEM_CONCAT_ERASE_REQ));
+        // The wait note while the message is written: shown 1, text 0x0475,
+        // value 0x80000067, the note's own delay and display time, no stay,
+        // no cancel, no parent.
+        InUi([] {
+            const auto* w = static_cast<const wait_delegApplication*>(smshndlr_wait_note());
+            ASSERT_NE(w, nullptr);
+            ASSERT_NE(w->start, nullptr);
+            const WaitNoteStart& b = *w->start;
+            EXPECT_EQ(b.show, 1);
+            EXPECT_EQ(b.display_ms, 0);
+            EXPECT_EQ(b.text, ooc_ptr(TEXT_ID(0x0475)));
+            EXPECT_EQ(b.value, 0x80000067u);
+            EXPECT_EQ(b.delay_ms, 0);
+            EXPECT_EQ(b.stay, 0);
+            EXPECT_EQ(b.may_cancel, 0);
+            EXPECT_EQ(b.parent, 0);
+        });
         const Request e = LastOf(SMS_MEM_CONCAT_ERASE_REQ);
         ASSERT_GE(e.bytes.size(), 7u);
         EXPECT_EQ((std::vector<std::uint8_t>(e.bytes.begin() + 2, e.bytes.begin() + 7)),
@@ -356,9 +382,11 @@ TEST(SmsStoreHandlerSave, GivenLocationErasedFirst) {
         EXPECT_EQ(WrittenText(w), u"abcdefghijklmnopqrst");
         Reply(kMemory, Written(0, 7, kTemplates));
         ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_SAVED));
+        EXPECT_EQ(smshndlr_wait_note(), nullptr) << "done before the note";
         EXPECT_TRUE(BlankShown()) << "under the note";
         ASSERT_TRUE(Answered());
         EXPECT_TRUE(SettleUntil([] { return !BlankShown(); })) << "ended before the answer";
+        EXPECT_TRUE(SettleUntil([] { return !WaitNoteThere(); })) << "the wait note gone";
         auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
         EXPECT_EQ(r->outcome, SMSHNDLR_DONE);
         EXPECT_EQ(r->saved_location, 7);
@@ -492,7 +520,9 @@ TEST(SmsStoreHandlerSave, NoRoomAndRefusedWriteFail) {
                 Reply(kMemory, Written(SMS_MEM_FULL, 0, 0));
             }
             if (c.note) ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NO_ROOM));
+            EXPECT_EQ(smshndlr_wait_note(), nullptr) << "a failed write ends the wait note";
             ASSERT_TRUE(Answered());
+            EXPECT_TRUE(SettleUntil([] { return !WaitNoteThere(); }));
             if (c.used == 10) EXPECT_EQ(CountOf(SMS_MEM_WRITE_REQ), 0);
             auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
             EXPECT_EQ(r->outcome, SMSHNDLR_FAILED);
