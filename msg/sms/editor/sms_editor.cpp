@@ -254,7 +254,6 @@ void FreeWork(H* h) {
     h->picture_copy = nullptr;
     SM_Free(h->send_number);
     SM_Free(h->send_text);
-    FreeSetNames(h);
 }
 
 void SendToEditor(H* h, std::uint16_t event, OocWord a1 = 0) {
@@ -327,6 +326,7 @@ void Finish(H* h, std::uint8_t mode) {
         }
     }
     FreeWork(h);
+    FreeSetNames(h);
     ooc_send0(h, SMSMO_DELETE);
 }
 
@@ -485,6 +485,7 @@ void TakeEditorText(H* h) {
 void SendingOptions(H* h);
 void OpenFetch(H* h);
 void OpenSetList(H* h);
+void ChooseSet(H* h);
 
 void SendStart(H* h, std::uint8_t origin) {
     h->send_origin = origin;
@@ -628,7 +629,8 @@ void SendDone(H* h, std::uint16_t outcome, std::uint16_t klass) {
             if (h->from_stored) return Finish(h, SMSMO_MODE_BACK);
             return ReopenEditor(h);
         }
-        return OpenSetList(h);
+        // The names went with the send: read again for the list.
+        return ChooseSet(h);
     }
 }
 
@@ -693,10 +695,13 @@ void PickRecipients(H* h) {
 }
 
 void FetchDone(H* h, MfetchResult* result) {
-    static const std::uint16_t kCodes[4] = {1, 2, 2, 3};  // OK, back, back, exit
+    // A contact chosen is OK; the browser left, a cancel or a failure the
+    // fetch has shown go back; no result at all ends the run.
+    static const std::uint16_t kCodes[4] = {1, 2, 2, 2};
     ucs2_char* name = nullptr;
     ucs2_char* number = nullptr;
-    const std::uint16_t code = sms_fetch_result_read(result, kCodes, nullptr, nullptr, &name, &number);
+    const std::uint16_t code =
+        result ? sms_fetch_result_read(result, kCodes, nullptr, nullptr, &name, &number) : 3;
     Copy(h->fetched_name, name, 50);
     Copy(h->fetched_number, number, kNumberUnits - 1);
     sms_buf_free(name);
@@ -1255,19 +1260,7 @@ void StartStored(H* h, const SmsEditRequest* r) {
     } else {
         NewMessage(h);
     }
-    if (SmsEmailFields* f = r->message ? sms_msg_email_fields_get(r->message) : nullptr) {
-        g_text[0] = 0;
-        if (r->kind == 1) {
-            Copy(g_text, text_get(TEXT_ID(SMSMO_TXT_REPLY_PREFIX), text_current_language), 20);
-            Append(g_text, f->subject, 20);
-        }
-        Append(g_text, f->body, kTextMax);
-        sms_email_fields_free(f);
-    } else if (h->message->text) {
-        Copy(g_text, h->message->text, kTextMax);
-    } else if (r->kind == 2 || r->memory == 5) {
-        g_text[0] = 0;
-    }
+    smsmo_stored_text(r, g_text);
     h->picture = HasPicture(h->message) ? 1 : 0;
     if (r->kind == 1) h->flags |= kFlagReply;
     if (r->finish_after_sending == 1) h->flags |= kFlagFinishAfterSending;
@@ -1638,6 +1631,7 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     h->received = nullptr;
     SM_Free(h->edit_params);
     FreeWork(h);
+    FreeSetNames(h);
     if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
     if (g_instance == h) g_instance = nullptr;
     ooc_send0(h, OOC_DELETE);
@@ -1717,6 +1711,25 @@ std::uint16_t smsmo_text_limit(const SmsMessage* message, const ucs2_char* text)
     if (!HasPicture(message)) return plain;
     const std::uint16_t room = PictureRoom(message, message->dcs == SMS_DCS_UCS2 || sms_dcs_is_ucs2(message->dcs));
     return room < plain ? room : plain;
+}
+
+void smsmo_stored_text(const SmsEditRequest* r, ucs2_char* buffer) {
+    buffer[kTextMax] = 0;
+    if (!r) return;
+    if (SmsEmailFields* f = r->message ? sms_msg_email_fields_get(r->message) : nullptr) {
+        buffer[0] = 0;
+        if (r->kind == 1) {
+            // The reply prefix and the subject, 20 characters together.
+            Copy(buffer, text_get(TEXT_ID(SMSMO_TXT_REPLY_PREFIX), text_current_language), 20);
+            Append(buffer, f->subject, 20);
+        }
+        Append(buffer, f->body, kTextMax);
+        sms_email_fields_free(f);
+    } else if (r->message && r->message->text) {
+        Copy(buffer, r->message->text, kTextMax);
+    } else if (r->kind == 2 || r->memory == 5) {
+        buffer[0] = 0;
+    }
 }
 
 const ucs2_char* smsmo_text_buffer() { return g_text; }

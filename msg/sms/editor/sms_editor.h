@@ -143,6 +143,13 @@ std::uint16_t smsmo_picture_room(std::uint16_t width, std::uint16_t height, bool
 // `text`.
 std::uint16_t smsmo_text_limit(const SmsMessage* message, const ucs2_char* text);
 
+// The text that the start 0x8884 puts into `buffer` (540 units) for its
+// record: an e-mail message's body (for a reply after the reply prefix and
+// the subject, those two 20 characters together), else the message's own
+// text; without one the buffer is emptied for kind 2 and the templates'
+// memory 5 and kept otherwise. Every copy stops at 539 characters.
+void smsmo_stored_text(const SmsEditRequest* request, ucs2_char* buffer);
+
 // ---- What tests read (the UI task's) ----
 // The text buffer.
 const ucs2_char* smsmo_text_buffer();
