@@ -889,18 +889,6 @@ void StartPick(H* h, std::uint16_t job, std::uint8_t kind, std::uint8_t reader, 
     ooc_send1(h->handler, job, ooc_ptr(h->pick_block));
 }
 
-// The text of a chosen message (its e-mail body for an e-mail message).
-void MessageText(const SmsMessage* m, ucs2_char* to) {
-    to[0] = 0;
-    if (!m) return;
-    if (SmsEmailFields* f = sms_msg_email_fields_get(m)) {
-        Copy(to, f->body, kTextMax);
-        sms_email_fields_free(f);
-        return;
-    }
-    Copy(to, m->text, kTextMax);
-}
-
 void DropPicture(SmsMessage* m) {
     sms_buf_free(m->picture);
     m->picture = nullptr;
@@ -1110,7 +1098,11 @@ void ListDone(H* h, std::uint16_t rp, std::uint8_t how, std::uint8_t index) {
     case kRpListReply:
         if (how == kListBack) return Finish(h, SMSMO_MODE_BACK);
         if (index == kReplyEmpty) return ReplyTextSet(h, nullptr);
-        if (index == kReplyReceived) return ReplyTextSet(h, h->received ? h->received->text : nullptr);
+        if (index == kReplyReceived) {
+            ucs2_char t[SMSMO_TEXT_UNITS];
+            smsmo_own_text(h->received, t);
+            return ReplyTextSet(h, t);
+        }
         if (index == kReplyTemplate) return StartPick(h, SMSHNDLR_PICK_MESSAGE, 1, 0, SMSMO_WAIT_PICK_TEMPLATE);
         if (index < std::size(kReplyTexts)) {
             ucs2_char t[SMSMO_TEXT_UNITS];
@@ -1302,7 +1294,7 @@ void StartSendStored(H* h, const SmsSendStoredRequest* r) {
     h->memory = r->memory;
     h->folder = r->folder;
     h->location = r->location;
-    Copy(h->own_text, h->message->text, kTextMax);
+    smsmo_own_text(h->message, h->own_text);
     h->picture = HasPicture(h->message) ? 1 : 0;
     h->set_number = 0;
     h->use_set_conversion = 1;
@@ -1460,7 +1452,7 @@ OocWord MessagePicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const std::uint8_t outcome = a ? a->outcome : SMSHNDLR_FAILED;
     if (outcome == SMSHNDLR_DONE) {
         if (w == SMSMO_WAIT_PICK_PICTURE) PictureChosen(h, a->message);
-        else MessageText(a->message, h->insert);
+        else smsmo_picked_text(a->message, h->insert);
     }
     smshndlr_message_answer_free(a);
     if (w == SMSMO_WAIT_PICK_PICTURE) {
@@ -1730,6 +1722,22 @@ void smsmo_stored_text(const SmsEditRequest* r, ucs2_char* buffer) {
     } else if (r->kind == 2 || r->memory == 5) {
         buffer[0] = 0;
     }
+}
+
+void smsmo_own_text(const SmsMessage* m, ucs2_char* buffer) {
+    buffer[0] = 0;
+    if (m) Copy(buffer, m->text, kTextMax);
+}
+
+void smsmo_picked_text(const SmsMessage* m, ucs2_char* buffer) {
+    buffer[0] = 0;
+    if (!m) return;
+    if (SmsEmailFields* f = sms_msg_email_fields_get(m)) {
+        Copy(buffer, f->body, kTextMax);
+        sms_email_fields_free(f);
+        return;
+    }
+    Copy(buffer, m->text, kTextMax);
 }
 
 const ucs2_char* smsmo_text_buffer() { return g_text; }

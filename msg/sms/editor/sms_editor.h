@@ -149,6 +149,12 @@ std::uint16_t smsmo_text_limit(const SmsMessage* message, const ucs2_char* text)
 // text; without one the buffer is emptied for kind 2 and the templates'
 // memory 5 and kept otherwise. Every copy stops at 539 characters.
 void smsmo_stored_text(const SmsEditRequest* request, ucs2_char* buffer);
+// A message's own text (empty without one) into `buffer` (540 units), as
+// the start 0x8886 and the reply text of the received message take it.
+void smsmo_own_text(const SmsMessage* message, ucs2_char* buffer);
+// A picked message's text, its e-mail body for an e-mail message, into
+// `buffer` (540 units), as inserted or taken as a reply template.
+void smsmo_picked_text(const SmsMessage* message, ucs2_char* buffer);
 
 // ---- What tests read (the UI task's) ----
 // The text buffer.
