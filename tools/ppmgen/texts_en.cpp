@@ -36,6 +36,36 @@ constexpr Entry kEnglish[] = {
     {0x0A31, "Message centre number:"},
     {0x09B6, "Number too long: at most %N digits"},
     {0x0A70, "Message centre number saved"},
+    // The SMS sender: its result notes (0x0452 with %N the characters over
+    // the limit), the recipient, address and gateway prompts, the recipient
+    // list, the question of a long e-mail (%N the parts) and the texts of
+    // the sending animation. Its sent (0x09D6), refused (0x0A5F), recipient
+    // (0x0B7E), typed prompt (0x0A45), address prompt (0x0A26) and query key
+    // (0x0AD0) texts are shared.
+    {0x0A71, "Message not sent"},
+    {0x0A74, "Sending not allowed"},
+    {0x0A93, "Network busy, message not sent"},
+    {0x0A2D, "Service not subscribed"},
+    {0x0451, "Check the message centre number"},
+    {0x07C7, "Picture message sent"},
+    {0x0452, "Message too long by %N characters"},
+    {0x044E, "Not a valid e-mail address"},
+    {0x0A0C, "Number:"},
+    {0x0467, "Fax number:"},
+    {0x0468, "Pager number:"},
+    {0x0466, "E-mail server number:"},
+    {0x0846, "Recipient"},
+    {0x0A47, "Send"},
+    {0x0A4A, "Search"},
+    {0x0A48, "Enter number"},
+    {0x0A49, "Enter number of type"},
+    {0x0469, "Send as %N messages?"},
+    {0x0A77, "Sending e-mail"},
+    {0x0A78, "Sending fax"},
+    {0x0A7A, "Sending page"},
+    {0x0A79, "Sending message"},
+    {0x07C6, "Sending picture message"},
+    {0x02BF, "(Picture) "},
     // The MMS save and send delegates: their wait notes, outcome notes,
     // questions and recipient prompts, and the subject prefixes of a reply
     // and a forward.

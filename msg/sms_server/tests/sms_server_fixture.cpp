@@ -194,9 +194,13 @@ int UiEvent(CM_SimpleEvent* e) {
 }
 
 CM_ComMgrDyn g_ui_dyn;
-CM_ComMgrRecord g_ui_records[8];
+// Room for the applications a test runs in this place and the dialogs they
+// create; the dialogs take free numbers from the start of the UI task's own
+// range (sms_fx::kUiFreeNumbers; a test routes them here).
+CM_ComMgrRecord g_ui_records[24];
+std::uint16_t g_ui_numbers[] = {246, 247, 248, 249, 250, 251, 252, 253, 0};
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, nullptr, "CM_UI", 8, 0, kUiManager};
+const CM_ComMgrInstance kUiInstance = {&g_ui_dyn, g_ui_records, kNoStart, g_ui_numbers, "CM_UI", 24, 0, kUiManager};
 const CM_TaskLoopConfig kUiLoop = {&kUiInstance, nullptr, 0, nullptr, UiEvent, nullptr};
 
 bool Make(TestObj* obj, const OocClass* cls, std::uint16_t number, std::uint8_t resource) {

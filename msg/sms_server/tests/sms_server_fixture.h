@@ -54,6 +54,9 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uint32_t kWaitMs = 120000;
 
 inline constexpr std::uint16_t kClientObject = 0x54;
+// The free object numbers of UI_TASK's place, which the dialogs that an
+// application under test creates take (the UI task's first ones).
+inline constexpr std::uint16_t kUiFreeNumbers[] = {246, 247, 248, 249, 250, 251, 252, 253};
 inline constexpr std::uint16_t kPortObject = 0x34;  // the WDP server's number
 inline constexpr std::uint8_t kPortResource = 0x26;
 

@@ -1,0 +1,558 @@
+// The SMS sender in the UI task's place of the SMS server's running phone
+// (sms_server_fixture.h): the real SMS server with the parameter sets of the
+// simulated card (set 1 with the centre +447700900123) and the network
+// simulation in SMS_TASK, which acknowledges every SUBMIT; the real query
+// delegate answered through query_driver; the WDP server's place taken by
+// the fixture's port receiver, whose datagram the test takes over. That
+// place has no panel server: a note's end and the sending panel's
+// notification are given to the sender as the panel server gives them
+// (0x7227). Submits are decoded with libosmocore.
+#include <gtest/gtest.h>
+
+extern "C" {
+// The SMS protocol header first: the SMS helpers use its alphabet enumeration.
+#include <osmocom/gsm/protocol/gsm_04_11.h>
+#include <osmocom/gsm/gsm_utils.h>
+#include <osmocom/gsm/gsm0411_utils.h>
+}
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cm_connlayer.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "panel_app.h"
+#include "query_deleg_driver.h"
+#include "sim_card_client.h"
+#include "sim_msg.h"
+#include "sms_msg.h"
+#include "sms_sender.h"
+#include "sms_server_fixture.h"
+#include "sms_sim.h"
+#include "sms_srv_internal.h"
+#include "sms_srv_send.h"
+#include "text.h"
+#include "wdp_messages.h"
+
+namespace sms_sender_test {
+
+namespace {
+
+using sms_fx::Bytes;
+
+constexpr std::uint16_t kAppObject = 0x56;
+
+// ---- The owner: records the results and frees them ----
+
+struct Result {
+    std::uint16_t event, outcome, excess, klass;
+};
+std::mutex g_lock;
+std::vector<Result> g_results;
+
+OocWord OwnerEvent(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    if (id < SMSSEND_RESULT_EMAIL || id > SMSSEND_RESULT_PLAIN) return 0;
+    auto* r = ooc_as<SmsSendResult>(a1);
+    Result got{id, 0, 0, 0};
+    if (r) got = {id, r->outcome, r->excess, r->klass};
+    if (id == SMSSEND_RESULT_EMAIL) smssend_email_result_free(r);
+    else if (id == SMSSEND_RESULT_PICTURE) smssend_picture_result_free(r);
+    else smssend_plain_result_free(r);
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_results.push_back(got);
+    return 0;
+}
+const OocEvent kOwnerEvents[] = {{OOC_DEFAULT, OwnerEvent}, {0, nullptr}};
+const OocClass kOwnerClass = {&kOwnerClass, nullptr, kOwnerEvents, 1, sizeof(OocObject), "SmsSendTestOwner"};
+OocObject g_owner = {&kOwnerClass};
+
+std::vector<Result> Results() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_results;
+}
+bool AwaitResults(std::size_t n) {
+    return kt::wait_until([n] { return Results().size() >= n; }, sms_fx::kWaitMs);
+}
+
+// ---- The phone ----
+
+// Set 1 "Work" with the centre +447700900123, PID 0, DCS 0, TP-VP 167;
+// set 2 empty.
+simcard::Card ParamCard() {
+    simcard::Card c = simcard::test_card();
+    Bytes one = {'W', 'o', 'r', 'k'};
+    one.resize(12, 0xFF);
+    one.push_back(0xE9);
+    one.insert(one.end(), 12, 0xFF);
+    Bytes centre = {0x07, 0x91, 0x44, 0x77, 0x00, 0x09, 0x10, 0x32};
+    centre.resize(12, 0xFF);
+    one.insert(one.end(), centre.begin(), centre.end());
+    one.insert(one.end(), {0x00, 0x00, 0xA7});
+    Bytes two(40, 0xFF);
+    one.insert(one.end(), two.begin(), two.end());
+    c.ef(0x6F42)->data = one;
+    return c;
+}
+const Bytes kCentre{0x07, 0x91, 0x44, 0x77, 0x00, 0x09, 0x10, 0x32};
+
+sms_fx::Setup CardSetup() {
+    sms_fx::Setup s;
+    s.card = ParamCard();
+    s.before_start = [] {
+        std::vector<std::uint16_t> here{kAppObject};
+        for (std::uint16_t n : sms_fx::kUiFreeNumbers) here.push_back(n);
+        simclient::RouteAlsoToTask(SIM_UI_TASK, here);
+    };
+    return s;
+}
+
+void Up() {
+    sms_fx::PhoneUp();
+    ASSERT_TRUE(sms_fx::ServerIdle());
+    sms_fx::InCs([] { ASSERT_TRUE(SMS_Server_object()->params_loaded); });
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_results.clear();
+}
+
+std::uint8_t StateNow() {
+    std::uint8_t s = SMSSEND_W_ENDED;
+    sms_fx::InUi([&] {
+        if (smssendApplication* a = smssend_live()) s = a->state;
+    });
+    return s;
+}
+bool AwaitState(std::uint8_t state) {
+    return kt::wait_until([state] { return StateNow() == state; }, sms_fx::kWaitMs);
+}
+bool AwaitGone() {
+    return kt::wait_until([] {
+        bool gone = false;
+        sms_fx::InUi([&] { gone = smssend_live() == nullptr; });
+        return gone;
+    }, sms_fx::kWaitMs);
+}
+
+// Creates the sender and sends it `event` with `request`, in the UI task.
+void Start(std::uint16_t event, const void* request) {
+    sms_fx::InUi([&] {
+        void* a = smssendApplication_create(kAppObject, &g_owner);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(smssendApplication_create(0, &g_owner), nullptr) << "one lives at a time";
+        ooc_send1(a, event, ooc_ptr(request));
+    });
+}
+
+SmsSendRequest Plain(const char16_t* number, const char16_t* text, bool notes) {
+    SmsSendRequest r{};
+    r.show_notes = notes ? 1 : 0;
+    r.no_store = 1;
+    r.number = reinterpret_cast<const ucs2_char*>(number);
+    r.text = reinterpret_cast<const ucs2_char*>(text);
+    return r;
+}
+
+// The sender's current note text (its attribute list's text).
+std::u16string NoteText() {
+    std::u16string out;
+    sms_fx::InUi([&] {
+        smssendApplication* a = smssend_live();
+        if (!a || !a->note_attrs) return;
+        const auto* t = text_get(reinterpret_cast<const ucs2_char*>(a->note_attrs[2]), 0);
+        for (; t && *t; ++t) out += static_cast<char16_t>(*t);
+    });
+    return out;
+}
+
+void EndNote(OocWord first, OocWord second) {
+    sms_fx::InUi([&] {
+        if (smssendApplication* a = smssend_live()) ooc_send(a, PANELAPP_NOTIFIED, 0x41, first, second);
+    });
+}
+
+// Hands the sender a message of `key` as if its server had sent it; the
+// message is the sender's then.
+void Deliver(smssendApplication* a, std::uint8_t* m, std::uint16_t key) {
+    ooc_send(a, CL_MESSAGE_IN, 0, ooc_ptr(m), key);
+}
+
+bool AwaitQuery() {
+    return kt::wait_until([] {
+        bool open = false;
+        sms_fx::InUi([&] { open = query_driver::Open() != nullptr; });
+        return open;
+    }, sms_fx::kWaitMs);
+}
+std::u16string QueryText() {
+    std::u16string t;
+    sms_fx::InUi([&] { t = query_driver::Text(); });
+    return t;
+}
+void QueryAccept(const std::u16string& text) {
+    sms_fx::InUi([&] { EXPECT_TRUE(query_driver::Accept(text)); });
+}
+void QueryCancel(OocWord reason) {
+    sms_fx::InUi([&] { EXPECT_TRUE(query_driver::Cancel(reason)); });
+}
+
+// The TPDU of a SUBMIT primitive.
+Bytes TpduOf(const sms_fx::Primitive& p) {
+    if (p.second.empty()) return {};
+    const std::size_t n = std::min<std::size_t>(p.second[0], p.second.size() - 1);
+    return Bytes(p.second.begin() + 1, p.second.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+}
+
+// ---- Scenarios ----
+
+// A plain message to a 25-character number: the SUBMIT goes to its last
+// 21 ("+" and 20 digits) through set 1's centre, text "Hello" in the GSM
+// alphabet (libosmocore decodes both); the result, outcome 1. Then a send
+// whose wait a foreign send result (another transaction) does not end.
+void PlainBody() {
+    Up();
+    const SmsSendRequest r = Plain(u"0049+12345678901234567890", u"Hello", false);
+    Start(SMSSEND_START_PLAIN, &r);
+    ASSERT_TRUE(AwaitResults(1));
+    EXPECT_EQ(Results()[0].event, SMSSEND_RESULT_PLAIN);
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_SENT);
+    const auto submits = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ);
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].first, kCentre);
+    const Bytes t = TpduOf(submits[0]);
+    ASSERT_GT(t.size(), 14u);
+    EXPECT_EQ(t[0] & 0x03, 0x01) << "a SUBMIT";
+    std::uint8_t oa[12] = {};
+    const int n = gsm340_gen_oa(oa, sizeof oa, 1, 1, "12345678901234567890");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(Bytes(t.begin() + 2, t.begin() + 2 + n), Bytes(oa, oa + n)) << "the last 21 characters";
+    // PID, DCS 0, TP-VP (relative, set 1's 167), UDL, UD.
+    const std::size_t at = 2 + static_cast<std::size_t>(n);
+    EXPECT_EQ(t[at], 0x00);
+    EXPECT_EQ(t[at + 1], 0x00);
+    EXPECT_EQ(t[at + 2], 0xA7);
+    char decoded[200] = {};
+    gsm_7bit_decode_n(decoded, sizeof decoded, t.data() + at + 4, t[at + 3]);
+    EXPECT_STREQ(decoded, "Hello");
+    ASSERT_TRUE(AwaitGone());
+
+    // Only the answer to its own request ends the wait.
+    const SmsSendRequest r2 = Plain(u"0123456", u"Hi", false);
+    Start(SMSSEND_START_PLAIN, &r2);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_SENDING_SMS));
+    sms_fx::InUi([] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        if (a->state != SMSSEND_W_SENDING_SMS) return;  // its own answer came first
+        const std::uint8_t other = static_cast<std::uint8_t>(a->tid + 1);
+        std::uint8_t* m = sms_srv_send_cause_resp_build(other ? other : 1, 38);
+        Deliver(a, m, 0x0203);
+        EXPECT_EQ(a->state, SMSSEND_W_SENDING_SMS) << "another sender's result";
+    });
+    ASSERT_TRUE(AwaitResults(2));
+    EXPECT_EQ(Results()[1].outcome, SMSSEND_SENT);
+    ASSERT_EQ(Results().size(), 2u);
+}
+
+// A recipient the sender asks (retry form: at most 21 characters) and a
+// result with cause 1 for it: the query opens again; leaving it: outcome 4.
+void AskedRecipientBody() {
+    Up();
+    const SmsSendRequest r = Plain(nullptr, u"Hello", false);
+    Start(SMSSEND_START_PLAIN, &r);
+    ASSERT_TRUE(AwaitQuery());
+    sms_fx::InUi([] {
+        ASSERT_NE(query_driver::Params(), nullptr);
+        EXPECT_EQ(query_driver::Params()->max_length, 21);
+        EXPECT_EQ(query_driver::Params()->prompt, TEXT_ID(SMSSEND_TXT_TYPED_PROMPT));
+    });
+    QueryAccept(u"0123456");
+    sms_fx::InUi([] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->state, SMSSEND_W_SENDING_SMS);
+        std::uint8_t* m = sms_srv_send_cause_resp_build(a->tid, 1);
+        Deliver(a, m, 0x0203);
+        EXPECT_EQ(a->state, SMSSEND_W_RECIPIENT_RETRY_QUERY) << "asked again";
+    });
+    EXPECT_TRUE(Results().empty());
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), u"0123456");
+    QueryCancel(QUERY_LEFT);
+    ASSERT_TRUE(AwaitResults(1));
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_ENDED);
+}
+
+// 460 GSM characters: note 0x0452 with 1, outcome 2, excess 1, class 7;
+// 459 are sent (in three parts).
+void LengthBody() {
+    Up();
+    const std::u16string over(460, u'a'), limit(459, u'a');
+    const SmsSendRequest r = Plain(u"0123456", over.c_str(), true);
+    Start(SMSSEND_START_PLAIN, &r);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
+    EXPECT_EQ(NoteText(), u"Message too long by 1 characters");
+    EXPECT_TRUE(Results().empty()) << "answered after the note";
+    EndNote(2, 0);
+    ASSERT_TRUE(AwaitResults(1));
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_FAILED);
+    EXPECT_EQ(Results()[0].excess, 1);
+    EXPECT_EQ(Results()[0].klass, SMSSEND_CLASS_TOO_LONG);
+    EXPECT_TRUE(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).empty());
+    ASSERT_TRUE(AwaitGone());
+
+    const SmsSendRequest r2 = Plain(u"0123456", limit.c_str(), false);
+    Start(SMSSEND_START_PLAIN, &r2);
+    ASSERT_TRUE(AwaitResults(2));
+    EXPECT_EQ(Results()[1].outcome, SMSSEND_SENT);
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(), 3u);
+}
+
+// An e-mail whose address the sender asks: an address without "@" gives
+// note 0x044E and the query again; a valid one goes on to the gateway
+// number query; Back there returns to the address query; leaving: 4.
+void EmailBody() {
+    Up();
+    SmsEmailSendRequest r{};
+    r.show_notes = 1;
+    r.ask_recipient = 1;
+    r.no_store = 1;
+    r.address = reinterpret_cast<const ucs2_char*>(u"nobody");
+    r.subject = reinterpret_cast<const ucs2_char*>(u"Hi");
+    r.body = reinterpret_cast<const ucs2_char*>(u"Body");
+    Start(SMSSEND_START_EMAIL, &r);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(StateNow(), SMSSEND_W_ADDRESS_QUERY);
+    EXPECT_EQ(QueryText(), u"nobody");
+    QueryAccept(u"nobody");
+    ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
+    EXPECT_EQ(NoteText(), u"Not a valid e-mail address");
+    EndNote(2, 0);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(StateNow(), SMSSEND_W_ADDRESS_QUERY) << "asked again";
+    QueryAccept(u"me@example.com");
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(StateNow(), SMSSEND_W_GATEWAY_QUERY);
+    QueryCancel(QUERY_BACK);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(StateNow(), SMSSEND_W_ADDRESS_QUERY);
+    EXPECT_EQ(QueryText(), u"me@example.com");
+    EXPECT_TRUE(Results().empty());
+    QueryCancel(QUERY_LEFT);
+    ASSERT_TRUE(AwaitResults(1));
+    EXPECT_EQ(Results()[0].event, SMSSEND_RESULT_EMAIL);
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_ENDED);
+}
+
+SmsMessage* Picture(std::uint16_t bytes, const char16_t* text) {
+    SmsMessage* m = sms_msg_new();
+    m->dcs = 0;
+    const char16_t to[] = u"0123456";
+    std::memcpy(m->address, to, sizeof to);
+    const std::size_t n = std::char_traits<char16_t>::length(text);
+    m->text = static_cast<ucs2_char*>(sms_buf_alloc((n + 1) * 2));
+    std::memcpy(m->text, text, (n + 1) * 2);
+    m->picture_width = 72;
+    m->picture_height = 28;
+    m->picture_length = bytes;
+    m->picture = static_cast<std::uint8_t*>(sms_buf_alloc(bytes));
+    for (std::uint16_t i = 0; i < bytes; ++i) m->picture[i] = static_cast<std::uint8_t>(i);
+    return m;
+}
+
+// A picture message (72 x 28) goes as datagram 0x07 on port 5514 with the
+// data block "0", a text item and the bitmap item of 252 + 4; the WDP
+// server's 0x0A: outcome 1. A picture over the 420-byte block: no
+// datagram, note 0x0A71, outcome 2, class 0.
+void PictureBody() {
+    Up();
+    SmsPictureSendRequest r{};
+    SmsMessage* m = nullptr;
+    sms_fx::InUi([&] { m = Picture(252, u"Hi"); });
+    r.message = m;
+    r.no_store = 1;
+    Start(SMSSEND_START_PICTURE, &r);
+    ASSERT_TRUE(kt::wait_until([] { return !sms_fx::PortKept().empty(); }, sms_fx::kWaitMs));
+    const auto got = sms_fx::PortKept();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, WDP_RESOURCE << 8 | WDP_UNITDATA_REQ);
+    Bytes block;
+    sms_fx::InUi([&] {
+        WDP_SendRecord rec{};
+        ASSERT_NE(wdp_unitdata_req_unpack(got[0].bytes.data(), got[0].bytes.size(), &rec), nullptr);
+        EXPECT_EQ(Bytes(rec.six, rec.six + 6), (Bytes{0x01, 0x00, 0x00, 0x15, 0x8A, 0x00}));
+        EXPECT_EQ(Bytes(rec.field12, rec.field12 + 8), kCentre);
+        EXPECT_EQ(rec.addressLen, 6);  // 7 digits
+        ASSERT_NE(rec.data, nullptr);
+        block.assign(rec.data, rec.data + rec.dataLength);
+        os_block_dealloc(rec.data);  // the WDP server's once it takes the request
+        sms_msg_free(m);
+    });
+    ASSERT_EQ(block.size(), 1u + 3 + 2 + 3 + 256);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 6), (Bytes{'0', 0x00, 0x00, 0x02, 'H', 'i'}));
+    EXPECT_EQ(Bytes(block.begin() + 6, block.begin() + 13), (Bytes{0x02, 0x01, 0x00, 0x00, 72, 28, 1}));
+    EXPECT_TRUE(Results().empty());
+    sms_fx::InUi([] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        std::uint8_t* ind = CM_KMFMes_Alloc(8);
+        std::memset(ind, 0, 8);
+        ind[1] = WDP_UNITDATA_SENT_IND;
+        Deliver(a, ind, 0x260A);
+    });
+    ASSERT_TRUE(AwaitResults(1));
+    EXPECT_EQ(Results()[0].event, SMSSEND_RESULT_PICTURE);
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_SENT);
+    ASSERT_TRUE(AwaitGone());
+
+    // 413 bytes of picture: 1 + 3 + 4 + 413 = 421 bytes of block.
+    sms_fx::InUi([&] { m = Picture(413, u""); });
+    r.message = m;
+    r.show_notes = 1;
+    Start(SMSSEND_START_PICTURE, &r);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
+    sms_fx::InUi([&] { sms_msg_free(m); });
+    EXPECT_EQ(NoteText(), u"Message not sent");
+    EndNote(2, 0);
+    ASSERT_TRUE(AwaitResults(2));
+    EXPECT_EQ(Results()[1].outcome, SMSSEND_FAILED);
+    EXPECT_EQ(Results()[1].klass, SMSSEND_CLASS_NONE);
+    EXPECT_EQ(sms_fx::PortKept().size(), 1u) << "no datagram";
+}
+
+// The user leaves the sending animation: outcome 4 at once; the send's
+// result still shows its note; no second result. While that sender lives
+// a second one cannot be created.
+void LeaveBody() {
+    Up();
+    const SmsSendRequest r = Plain(u"0123456", u"Hello", true);
+    Start(SMSSEND_START_PLAIN, &r);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_SENDING_SMS_PANEL));
+    sms_fx::InUi([] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        if (a->state != SMSSEND_W_SENDING_SMS_PANEL) {
+            ADD_FAILURE() << "not sending: state " << int(a->state);
+            return;
+        }
+        ooc_send(a, PANELAPP_NOTIFIED, SMSSEND_NTF_LEAVE, 0, 0);
+        EXPECT_EQ(a->state, SMSSEND_W_BACKGROUND_SMS);
+    });
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_ENDED);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE)) << "the send's result";
+    EXPECT_EQ(NoteText(), u"Message sent");
+    EndNote(2, 0);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_ENDED));
+    EXPECT_EQ(Results().size(), 1u) << "no second result";
+    sms_fx::InUi([] { EXPECT_EQ(smssendApplication_create(0, &g_owner), nullptr) << "busy"; });
+}
+
+TEST(SmsSender, PlainSendToTheLastTwentyOneCharacters) { EXPECT_EQ(sms_fx::Run(PlainBody, CardSetup()), 0); }
+TEST(SmsSender, AskedRecipientIsAskedAgainAfterCauseOne) {
+    EXPECT_EQ(sms_fx::Run(AskedRecipientBody, CardSetup()), 0);
+}
+TEST(SmsSender, TextOverTheThreePartLimitIsRefused) { EXPECT_EQ(sms_fx::Run(LengthBody, CardSetup()), 0); }
+TEST(SmsSender, EmailAddressWithoutAtIsAskedAgain) { EXPECT_EQ(sms_fx::Run(EmailBody, CardSetup()), 0); }
+TEST(SmsSender, PictureGoesAsDatagramAndOversizeIsRefused) { EXPECT_EQ(sms_fx::Run(PictureBody, CardSetup()), 0); }
+TEST(SmsSender, LeavingTheAnimationAnswersOnce) { EXPECT_EQ(sms_fx::Run(LeaveBody, CardSetup()), 0); }
+
+// ---- Without a phone ----
+
+// The failure classes of the SMS server's send results, as its own
+// builders make them.
+template <class T>
+T* Primitive(std::uint16_t id) {
+    auto* p = static_cast<T*>(os_block_alloc(sizeof(T)));
+    std::memset(p, 0, sizeof(T));
+    p->head = {1, SMS_SIM_LOWER_LAYER, id};
+    return p;
+}
+Bytes Take(std::uint8_t* m) {
+    if (!m) return {};
+    Bytes b(m, m + sms_srv_msg_size(m));
+    sms_srv_msg_free(m);
+    return b;
+}
+Bytes Refused(std::uint8_t cause, std::uint8_t fcs, bool report) {
+    auto* p = Primitive<SmsLlSubmitFail>(SMS_LL_SUBMIT_FAIL);
+    p->cause = cause;
+    const Bytes error{0x01, fcs, 0x00, 0, 0, 0, 0, 0, 0, 0};
+    if (report) {
+        p->length = static_cast<std::uint8_t>(error.size());
+        p->report = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(error.size())));
+        std::memcpy(p->report, error.data(), error.size());
+    }
+    Bytes out = Take(sms_srv_send_fail_resp_build(reinterpret_cast<std::uint8_t*>(p), 7, 1));
+    if (p->report) os_block_dealloc(p->report);
+    os_block_dealloc(p);
+    return out;
+}
+
+TEST(SmsSenderClass, FromTheSendResult) {
+    struct Case {
+        const char* name;
+        Bytes result;
+        std::uint16_t klass;
+    };
+    const Case cases[] = {
+        {"TP cause 0xC3", Refused(0x2A, 0xC3, true), SMSSEND_CLASS_RECIPIENT},
+        {"TP cause 0xC1", Refused(0x2A, 0xC1, true), SMSSEND_CLASS_REFUSED},
+        {"TP cause 0xC0", Refused(0x2A, 0xC0, true), SMSSEND_CLASS_NETWORK},
+        {"TP cause 0x8F", Refused(0x2A, 0x8F, true), SMSSEND_CLASS_SERVICE},
+        {"TP cause 0xD0", Refused(0x2A, 0xD0, true), SMSSEND_CLASS_GENERAL},
+        {"network cause 42 without a report", Refused(0x2A, 0, false), SMSSEND_CLASS_NETWORK},
+        {"cause 38", Take(sms_srv_send_cause_resp_build(7, 38)), SMSSEND_CLASS_NETWORK},
+        {"cause 1", Take(sms_srv_send_cause_resp_build(7, 1)), SMSSEND_CLASS_RECIPIENT},
+        {"cause 7", Take(sms_srv_send_cause_resp_build(7, 7)), SMSSEND_CLASS_BARRED},
+        {"cause 12", Take(sms_srv_send_cause_resp_build(7, 12)), SMSSEND_CLASS_CENTRE},
+        {"cause 69", Take(sms_srv_send_cause_resp_build(7, 69)), SMSSEND_CLASS_REFUSED},
+        {"cause 99", Take(sms_srv_send_cause_resp_build(7, 99)), SMSSEND_CLASS_GENERAL},
+        {"sent", Take(sms_srv_send_cause_resp_build(7, 0)), SMSSEND_CLASS_NONE},
+        {"cut short", Bytes{7, 3, 0, 1, 0x0C, 8}, SMSSEND_CLASS_GENERAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(smssend_failure_class(c.result.data(), static_cast<std::uint32_t>(c.result.size())), c.klass);
+    }
+}
+
+// The picture data block: the text item by the coding (the euro sign as
+// "e" in the 8-bit set), the bitmap item, and the 420-byte limit at its
+// edge.
+TEST(SmsSenderPicture, DataBlock) {
+    SmsMessage* m = sms_msg_new();
+    const char16_t text[] = u"5\u20AC";
+    m->text = static_cast<ucs2_char*>(sms_buf_alloc(sizeof text));
+    std::memcpy(m->text, text, sizeof text);
+    std::uint8_t out[SMSSEND_PICTURE_BLOCK + 1] = {};
+    m->dcs = 0;
+    ASSERT_EQ(smssend_picture_block_build(m, out), 6);
+    EXPECT_EQ(Bytes(out, out + 6), (Bytes{'0', 0x00, 0x00, 0x02, '5', 'e'}));
+    m->dcs = 8;
+    ASSERT_EQ(smssend_picture_block_build(m, out), 8);
+    EXPECT_EQ(Bytes(out, out + 8), (Bytes{'0', 0x01, 0x00, 0x04, 0x00, '5', 0x20, 0xAC}));
+    m->dcs = 0x04;
+    EXPECT_EQ(smssend_picture_block_build(m, out), 1) << "no text item for 8-bit data";
+    sms_buf_free(m->text);
+    m->text = nullptr;
+    m->dcs = 0;
+    for (const std::uint16_t bytes : {std::uint16_t{412}, std::uint16_t{413}}) {
+        SCOPED_TRACE(bytes);
+        m->picture_length = bytes;
+        sms_buf_free(m->picture);
+        m->picture = static_cast<std::uint8_t*>(sms_buf_alloc(bytes));
+        std::memset(out, 0xEE, sizeof out);
+        const std::uint16_t n = smssend_picture_block_build(m, out);
+        EXPECT_EQ(n, bytes == 412 ? SMSSEND_PICTURE_BLOCK : 0);
+        EXPECT_EQ(out[SMSSEND_PICTURE_BLOCK], 0xEE) << "nothing past the block";
+        if (bytes == 413) EXPECT_EQ(out[1], 0xEE) << "refused before any copy";
+    }
+    sms_msg_free(m);
+}
+
+}  // namespace
+
+}  // namespace sms_sender_test
