@@ -9,7 +9,8 @@
 #include "ConfirmationQuery.h"
 #include "QueryDialog.h"
 #include "ScnumApp.h"
-#include "SmsMoApp.h"
+#include "sms_editor.h"
+#include "sms_editor_driver.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -88,7 +89,10 @@ void Start(bool settingIsOne, bool realApp) {
     }
     g_real = realApp;
     scnum_standin_reset();
-    smsmo_standin_reset();
+    InUi([] {
+        if (void* editor = sms_editor_driver::Open()) ooc_send0(editor, SMSMO_DELETE);
+        const_cast<ucs2_char*>(smsmo_text_buffer())[0] = 0;
+    });
     query_deleg_reset();
     confq_deleg_reset();
     confq_deleg_script(true);
