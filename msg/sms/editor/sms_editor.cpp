@@ -95,7 +95,7 @@ enum : std::uint8_t { kFromClose = 1, kFromOption, kFromPhonebook, kFromSet };
 // How a list ended.
 enum : std::uint8_t { kListBack = 1, kListExit, kListChosen };
 // What the retry timer is for.
-enum : std::uint8_t { kRetryNone = 0, kRetryClear, kRetryFetch, kRetryHandler, kRetryEmail };
+enum : std::uint8_t { kRetryNone = 0, kRetryClear, kRetryFetch, kRetryHandler, kRetryEmail, kRetryPick, kRetryDirect };
 
 constexpr std::uint8_t kFlagFinishAfterSending = 0x02, kFlagIndicator = 0x04, kFlagReply = 0x08;
 
@@ -183,6 +183,8 @@ struct H {
     std::uint8_t sending_items[2];
     std::uint8_t set_read;        // the set whose name is read
     std::uint8_t retry;
+    std::uint16_t pick_job;       // a store handler pick to try again
+    std::uint8_t pick_kind, pick_reader, pick_wait;
     std::uint8_t timer_running;
     std::uint8_t wait;
     std::uint32_t timer;
@@ -256,6 +258,15 @@ void FreeWork(H* h) {
     SM_Free(h->send_text);
 }
 
+// One of the delegates that exist once is busy: its creation is tried
+// again after 4 ticks.
+void Retry(H* h, std::uint8_t what) {
+    h->retry = what;
+    h->timer_running = 5;
+    h->wait = SMSMO_WAIT_RETRY;
+    CM_Timer_Start(h->timer, kRetryTicks);
+}
+
 void SendToEditor(H* h, std::uint16_t event, OocWord a1 = 0) {
     h->wait = SMSMO_WAIT_EDITING;
     if (h->editor) ooc_send1(h->editor, event, a1);
@@ -274,7 +285,7 @@ void Finish(H* h, std::uint8_t mode) {
         ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(&kPictureIndicator));
         h->flags &= static_cast<std::uint8_t>(~kFlagIndicator);
     }
-    if (mode != SMSMO_MODE_EXIT) g_text[0] = 0;
+    if (mode != SMSMO_MODE_EXIT && start != SMSMO_SEND_STORED) g_text[0] = 0;
     sms_msg_free(h->message);
     h->message = nullptr;
     sms_msg_free(h->received);
@@ -593,7 +604,6 @@ void SendDone(H* h, std::uint16_t outcome, std::uint16_t klass) {
     switch (h->send_origin) {
     case kFromClose:
         if (result == kSent && finish_after) return Finish(h, SMSMO_MODE_SENT);
-        if (result == kSent) g_text[0] = 0, h->text[0] = 0;
         return OpenEditor(h);
     case kFromOption:
         if (result == kSent) {
@@ -674,11 +684,7 @@ void OpenFetch(H* h) {
     h->fetch = h->fetch_block ? mfetchApplication_create(0, h) : nullptr;
     if (!h->fetch) {
         // One phonebook fetch at a time: tried again on the timer.
-        h->retry = kRetryFetch;
-        h->timer_running = 5;
-        h->wait = SMSMO_WAIT_RETRY;
-        CM_Timer_Start(h->timer, kRetryTicks);
-        return;
+        return Retry(h, kRetryFetch);
     }
     h->wait = SMSMO_WAIT_FETCH;
     ooc_send1(h->fetch, MFETCH_START_REQ, ooc_ptr(h->fetch_block));
@@ -822,13 +828,7 @@ void Save(H* h) {
     h->save_copy = copy;
     h->save_block = b;
     h->handler = smshndlrApplication_create(0, h);
-    if (!h->handler) {
-        h->retry = kRetryHandler;
-        h->timer_running = 5;
-        h->wait = SMSMO_WAIT_RETRY;
-        CM_Timer_Start(h->timer, kRetryTicks);
-        return;
-    }
+    if (!h->handler) return Retry(h, kRetryHandler);
     h->wait = SMSMO_WAIT_SAVING;
     ooc_send1(h->handler, SMSHNDLR_SAVE, ooc_ptr(b));
 }
@@ -869,9 +869,11 @@ void SaveDone(H* h, const SmshndlrSaveAnswer* a) {
 void StartPick(H* h, std::uint16_t job, std::uint8_t kind, std::uint8_t reader, std::uint8_t wait) {
     h->handler = smshndlrApplication_create(0, h);
     if (!h->handler) {
-        Log("the store handler is busy; the option is dropped");
-        if (wait == SMSMO_WAIT_PICK_TEMPLATE) return ListDone(h, kRpListReply, kListBack, 0);
-        return SendToEditor(h, EDIT_DELEG_REOPEN);
+        h->pick_job = job;
+        h->pick_kind = kind;
+        h->pick_reader = reader;
+        h->pick_wait = wait;
+        return Retry(h, kRetryPick);
     }
     h->wait = wait;
     if (job == SMSHNDLR_PICK_TEXT) {
@@ -929,12 +931,7 @@ void OptionChosen(H* h, std::uint8_t option) {
     case kOptSendingOptions:
         h->chosen_set_index = 0;
         return LengthCheck(h, kRpLenSendingOptions);
-    case kOptClear:
-        h->retry = kRetryClear;
-        h->timer_running = 5;
-        h->wait = SMSMO_WAIT_RETRY;
-        CM_Timer_Start(h->timer, kRetryTicks);
-        return;
+    case kOptClear: return Retry(h, kRetryClear);
     case kOptSave:
     case kOptTemplate: return StartSave(h, option);
     case kOptPhonebookText: return StartPick(h, SMSHNDLR_PICK_TEXT, 0, 0, SMSMO_WAIT_PICK_PB_TEXT);
@@ -1139,8 +1136,8 @@ void ReplyList(H* h) {
 bool TakeNumber(H* h, const ucs2_char* number, std::uint16_t max_units) {
     const std::uint16_t n = Length(number, max_units);
     if (n == 0) return true;
-    ucs2_char copy[SMS_UI_ADDRESS_MAX_LENGTH + 1];
-    Copy(copy, number, n > SMS_UI_ADDRESS_MAX_LENGTH ? SMS_UI_ADDRESS_MAX_LENGTH : n);
+    ucs2_char copy[kNumberUnits];
+    Copy(copy, number, n > kNumberUnits - 1 ? kNumberUnits - 1 : n);
     if (sms_number_check(copy, 48) != SMS_NUMBER_VALID) return false;
     Copy(h->number, copy, kNumberUnits - 1);
     return true;
@@ -1177,6 +1174,13 @@ void StartText(H* h, const ucs2_char* text) {
     LengthCheck(h, kRpLenStart);
 }
 
+void OpenEmail(H* h) {
+    h->email = smsemailApplication_create(0, h);
+    if (!h->email) return Retry(h, kRetryEmail);
+    h->wait = SMSMO_WAIT_EMAIL;
+    ooc_send1(h->email, SMSEMAIL_OPEN, ooc_ptr(h->email_block));
+}
+
 void StartEmail(H* h, const ucs2_char* address) {
     SM_Free(h->email_block);
     h->email_block = SM_AllocZeroed<SMSEMAIL_MAIL>();
@@ -1185,14 +1189,18 @@ void StartEmail(H* h, const ucs2_char* address) {
         h->email_block->address = SM_AllocZeroed<ucs2_char>(n + 1u);
         if (h->email_block->address) Copy(h->email_block->address, address, n);
     }
-    h->email = h->email_block ? smsemailApplication_create(0, h) : nullptr;
-    if (!h->email) {
-        if (h->email_block) SM_Free(h->email_block->address);
-        Log("no e-mail writer; back");
+    if (!h->email_block) {
+        Log("no memory for the e-mail writer's block; back");
         return Finish(h, SMSMO_MODE_BACK);
     }
-    h->wait = SMSMO_WAIT_EMAIL;
-    ooc_send1(h->email, SMSEMAIL_OPEN, ooc_ptr(h->email_block));
+    OpenEmail(h);
+}
+
+void SendDirect(H* h) {
+    h->sender = smssendApplication_create(0, h);
+    if (!h->sender) return Retry(h, kRetryDirect);
+    h->wait = SMSMO_WAIT_DIRECT_SEND;
+    ooc_send1(h->sender, SMSSEND_START_PLAIN, ooc_ptr(h->send_request));
 }
 
 void StartDirect(H* h, const SmsDirectSendRecord* r) {
@@ -1217,12 +1225,9 @@ void StartDirect(H* h, const SmsDirectSendRecord* r) {
             std::memcpy(h->send_text, r->data, len / 2 * sizeof(ucs2_char));
         }
     }
-    h->sender = smssendApplication_create(0, h);
     auto* q = SM_AllocZeroed<SmsSendRequest>();
-    if (!h->sender || !q) {
-        SM_Free(q);
-        End(h->sender);
-        Log("the sender is busy; back");
+    if (!q) {
+        Log("no memory for the send request; back");
         return Finish(h, SMSMO_MODE_BACK);
     }
     q->no_status_report = 1;
@@ -1230,8 +1235,7 @@ void StartDirect(H* h, const SmsDirectSendRecord* r) {
     q->number = h->send_number;
     q->text = h->send_text;
     h->send_request = q;
-    h->wait = SMSMO_WAIT_DIRECT_SEND;
-    ooc_send1(h->sender, SMSSEND_START_PLAIN, ooc_ptr(q));
+    SendDirect(h);
 }
 
 void StartStored(H* h, const SmsEditRequest* r) {
@@ -1568,15 +1572,13 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     case kRetryFetch: OpenFetch(h); break;
     case kRetryHandler:
         h->handler = smshndlrApplication_create(0, h);
-        if (!h->handler) {
-            h->retry = kRetryHandler;
-            h->timer_running = 5;
-            CM_Timer_Start(h->timer, kRetryTicks);
-            return 0;
-        }
+        if (!h->handler) return Retry(h, kRetryHandler), 0;
         h->wait = SMSMO_WAIT_SAVING;
         ooc_send1(h->handler, SMSHNDLR_SAVE, ooc_ptr(h->save_block));
         break;
+    case kRetryPick: StartPick(h, h->pick_job, h->pick_kind, h->pick_reader, h->pick_wait); break;
+    case kRetryEmail: OpenEmail(h); break;
+    case kRetryDirect: SendDirect(h); break;
     default: break;
     }
     return 0;

@@ -659,5 +659,62 @@ void NumberAndClear() {
 }
 TEST(SmsEditorOptions, NumberInsertedAndClearOnTheTimer) { OnPhone(NumberAndClear); }
 
+
+// The delegates that exist once are tried again on the 4-tick timer (fired
+// here by 0x1A1A with the editor's handle and user byte 1): the sender of a
+// direct send (0x8882, its GSM user data the text) and the store handler of
+// a pick.
+void BusyDelegatesRetried() {
+    Prepare();
+    static SmsDirectSendRecord direct{};
+    static const std::uint8_t kSeptets[] = {'H', 'e', 'l', 'l', 'o'};
+    direct = SmsDirectSendRecord{{0, 0, 0}, 0, 5, {}, kSeptets};
+    const std::u16string number = u"0123456";
+    for (std::size_t i = 0; i < number.size(); ++i) direct.number[i] = number[i];
+    peers::sender_busy(true);
+    Start(SMSMO_SEND_DIRECT, &direct);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_RETRY));
+    EXPECT_TRUE(peers::sender_starts().empty());
+    InUi([] { ooc_send(g_editor, 0x1A1A, 0, 1, 0); });
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_RETRY)) << "still busy: tried again";
+    peers::sender_busy(false);
+    peers::sender_queue(SMSSEND_SENT);
+    InUi([] { ooc_send(g_editor, 0x1A1A, 0, 1, 0); });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(peers::sender_starts().size(), 1u);
+    EXPECT_EQ(peers::sender_starts()[0].text, u"Hello");
+    EXPECT_EQ(peers::sender_starts()[0].number, number);
+    EXPECT_EQ(peers::sender_starts()[0].no_store, 1) << "a direct send keeps no copy";
+    ASSERT_EQ(OwnerResults().size(), 1u);
+    EXPECT_EQ(OwnerResults()[0].event, SMSMO_RESULT);
+
+    // Option 9 while another store handler runs.
+    dialog_test::ClearResults();
+    Start(SMSMO_WRITE_TEXT, U(u"Pick"));
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    void* blocker = nullptr;
+    InUi([&] { blocker = smshndlrApplication_create(0, dialog_test::Caller()); });
+    ASSERT_NE(blocker, nullptr);
+    ChooseOption(9);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_RETRY));
+    InUi([&] { ooc_send0(blocker, SMSHNDLR_DELETE); });
+    InUi([] { ooc_send(g_editor, 0x1A1A, 0, 1, 0); });
+    // The handler now runs the pick (or has answered it).
+    ASSERT_TRUE(SettleUntil([] {
+        void* handler = nullptr;
+        std::uint8_t w = 0;
+        InUi([&] {
+            handler = smsmo_delegate(SMSMO_DELEG_HANDLER);
+            w = smsmo_wait();
+        });
+        return (w == SMSMO_WAIT_PICK_TEXT && handler) || w == SMSMO_WAIT_ENDED || w == SMSMO_WAIT_EDITING;
+    }));
+    InUi([] {
+        if (void* e = smsmo_instance()) ooc_send0(e, SMSMO_DELETE);
+    });
+    ASSERT_TRUE(Gone());
+}
+TEST(SmsEditorStart, BusyDelegatesRetriedOnTheTimer) { OnPhone(BusyDelegatesRetried); }
+
 }  // namespace
 }  // namespace sms_editor_test
