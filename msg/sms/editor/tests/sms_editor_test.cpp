@@ -10,6 +10,7 @@
 // is then ended, so that nothing of it answers later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -715,6 +716,101 @@ void BusyDelegatesRetried() {
     ASSERT_TRUE(Gone());
 }
 TEST(SmsEditorStart, BusyDelegatesRetriedOnTheTimer) { OnPhone(BusyDelegatesRetried); }
+
+
+// 0x8885: the reply-text list of thirteen items; the received text chosen
+// opens the editor with it, the sender's number and, with the reply path,
+// its centre; Back from the editor returns to the list, Back from the list
+// reports 0x888B with mode 1.
+void ReplyWithAChosenText() {
+    Prepare();
+    SmsMessage* received = NewMessage(u"How are you?");
+    InUi([&] {
+        received->kind = SMS_KIND_DELIVER;
+        received->first_octet = SMS_FO_REPLY_PATH;
+        const std::u16string from = u"+447700900555", centre = u"+447700900123";
+        for (std::size_t i = 0; i < from.size(); ++i) received->address[i] = from[i];
+        for (std::size_t i = 0; i < centre.size(); ++i) received->smsc_address[i] = centre[i];
+    });
+    static SmsReplyRequest request{};
+    request = SmsReplyRequest{received};
+    Start(SMSMO_REPLY, &request);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_LIST));
+    const auto items = ListItems();
+    ASSERT_EQ(items.size(), 13u);
+    EXPECT_EQ(items[0], TextOf(0x0A6B));
+    EXPECT_EQ(items[12], TextOf(0x0A7F));
+    ListEnds(OPT_DELEG_CHOSEN, 1);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    EXPECT_EQ(EditorText(), u"How are you?");
+    // The options of a reply: sending options through the reply list texts.
+    ChooseOption(12);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_LIST));
+    EXPECT_EQ(ListItems(), std::vector<std::u16string>{TextOf(0x0A30)}) << "a reply's sending options";
+    ListEnds(OPT_DELEG_BACK);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    peers::sender_queue(SMSSEND_CANCELLED);
+    ChooseOption(1);
+    ASSERT_TRUE(SettleUntil([] { return peers::sender_starts().size() == 1; }));
+    const auto send = peers::sender_starts()[0];
+    EXPECT_EQ(send.number, u"+447700900555");
+    EXPECT_EQ(send.centre, u"+447700900123") << "the reply path's centre";
+    EXPECT_EQ(send.ask_recipient, 1);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING)) << "a cancelled send continues editing";
+    EditorCloses(1);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_LIST)) << "Back from the editor: the reply texts again";
+    EXPECT_EQ(Buffer(), u"");
+    ListEnds(OPT_DELEG_BACK);
+    ASSERT_TRUE(Gone());
+    const auto results = OwnerResults();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].event, SMSMO_REPLY_OUTCOME);
+    InUi([&] {
+        auto* o = ooc_as<SmsEditorOutcome>(results[0].a1);
+        EXPECT_EQ(o->mode, SMSMO_MODE_BACK);
+        smsmo_outcome_free(o);
+    });
+    FreeMessage(received);
+}
+TEST(SmsEditorStart, ReplyWithAChosenText) { OnPhone(ReplyWithAChosenText); }
+
+// Option 15 on a picture message: asked first; yes removes the picture
+// (note 0x02A9) and the editor opens again with the plain options.
+void RemovePicture() {
+    Prepare();
+    confq_deleg_script(true);
+    SmsMessage* m = NewMessage(u"With picture");
+    AddPicture(m, 72, 28);
+    static SmsEditRequest request{};
+    request = SmsEditRequest{2, 2, 7, 0, 4, m, 0, nullptr};
+    Start(SMSMO_WRITE_STORED, &request);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    InUi([] { EXPECT_EQ(smsmo_editor_params()->maximum, 121); });
+    ChooseOption(15);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+    EXPECT_EQ(confq_deleg_last().message, std::u16string(u"#") + char16_t{SMSMO_TXT_REMOVE_PICTURE});
+    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_NOTE));
+    EXPECT_EQ(Note(), TextOf(SMSMO_TXT_PICTURE_REMOVED));
+    NoteEnds();
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    std::uint8_t ids[EDIT_DELEG_OPTIONS] = {};
+    std::uint8_t n = 0;
+    InUi([&] {
+        n = smsmo_options(ids, EDIT_DELEG_OPTIONS);
+        EXPECT_EQ(smsmo_message()->picture, nullptr);
+    });
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(ids[0], 1) << "the plain options: send first";
+    EXPECT_NE(std::find(ids, ids + n, 13), ids + n) << "insert picture offered again";
+    EditorCloses(1);
+    ASSERT_TRUE(Gone());
+    for (const auto& r : OwnerResults())
+        InUi([&] { smsmo_outcome_free(ooc_as<SmsEditorOutcome>(r.a1)); });
+    FreeMessage(m);
+}
+TEST(SmsEditorOptions, RemovePictureAskedThenPlainOptions) { OnPhone(RemovePicture); }
 
 }  // namespace
 }  // namespace sms_editor_test
