@@ -14,9 +14,18 @@ struct Chooser {
     void* caller;
 };
 
+// A queued answer of either form.
+struct Queued {
+    bool number_form;
+    std::uint8_t outcome, index;
+    AdmNumberScripted number;
+};
+
 std::mutex g_lock;
 std::atomic<Chooser*> g_running{nullptr};
-std::deque<std::pair<std::uint8_t, std::uint8_t>> g_queue;
+std::atomic<bool> g_busy{false};
+std::atomic<unsigned> g_refused{0};
+std::deque<Queued> g_queue;
 std::vector<AdmStartReq> g_starts;
 unsigned g_cancels = 0;
 
@@ -38,9 +47,30 @@ void Send(Chooser* c, std::uint8_t outcome, std::uint8_t index) {
     ooc_send1(caller, ADM_ANSWER, ooc_ptr(a));
 }
 
+void SendNumber(Chooser* c, const AdmNumberScripted& s) {
+    void* caller = c->caller;
+    End(c);
+    AdmNumberResult* r = nullptr;
+    if (s.with_record) {
+        r = static_cast<AdmNumberResult*>(os_block_alloc(sizeof(AdmNumberResult)));
+        if (!r) return;
+        std::memset(r, 0, sizeof *r);
+        if (!s.text.empty()) {
+            r->text = static_cast<ucs2_char*>(os_block_alloc((s.text.size() + 1) * sizeof(ucs2_char)));
+            if (r->text) {
+                for (std::size_t i = 0; i < s.text.size(); ++i) r->text[i] = s.text[i];
+                r->text[s.text.size()] = 0;
+            }
+        }
+        r->kind = s.kind;
+        r->result = s.result;
+    }
+    ooc_send2(caller, ADM_ANSWER, 0, ooc_ptr(r));
+}
+
 OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* r = ooc_as<const AdmStartReq>(a1);
-    std::pair<std::uint8_t, std::uint8_t> answer{};
+    Queued answer{};
     bool now = false;
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -51,7 +81,11 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
             now = true;
         }
     }
-    if (now) Send(static_cast<Chooser*>(o), answer.first, answer.second);
+    if (!now) return 0;
+    if (answer.number_form)
+        SendNumber(static_cast<Chooser*>(o), answer.number);
+    else
+        Send(static_cast<Chooser*>(o), answer.outcome, answer.index);
     return 0;
 }
 
@@ -69,7 +103,17 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(Chooser), "a
 
 }  // namespace
 
+void adm_number_result_free(AdmNumberResult* result) {
+    if (!result) return;
+    if (result->text) os_block_dealloc(result->text);
+    os_block_dealloc(result);
+}
+
 void* admApplication_create(OocWord, void* caller) {
+    if (g_busy) {
+        ++g_refused;
+        return nullptr;
+    }
     auto* c = static_cast<Chooser*>(os_block_alloc(sizeof(Chooser)));
     if (!c) return nullptr;
     c->cls = &kClass;
@@ -80,13 +124,25 @@ void* admApplication_create(OocWord, void* caller) {
 
 void adm_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_busy = false;
+    g_refused = 0;
     g_queue.clear();
     g_starts.clear();
     g_cancels = 0;
 }
+void adm_standin_busy(bool busy) { g_busy = busy; }
 void adm_standin_queue(std::uint8_t outcome, std::uint8_t index) {
     std::lock_guard<std::mutex> lock(g_lock);
-    g_queue.emplace_back(outcome, index);
+    g_queue.push_back(Queued{false, outcome, index, {}});
+}
+void adm_standin_queue_number(const AdmNumberScripted& a) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_queue.push_back(Queued{true, 0, 0, a});
+}
+bool adm_standin_answer_number(const AdmNumberScripted& a) {
+    if (!g_running) return false;
+    SendNumber(g_running.load(), a);
+    return true;
 }
 bool adm_standin_answer(std::uint8_t outcome, std::uint8_t index) {
     if (!g_running) return false;
@@ -102,3 +158,4 @@ unsigned adm_standin_cancels() {
     return g_cancels;
 }
 bool adm_standin_running() { return g_running != nullptr; }
+unsigned adm_standin_refused() { return g_refused; }

@@ -18,11 +18,15 @@ struct Browser {
 std::mutex g_lock;
 std::atomic<Browser*> g_running{nullptr};
 std::atomic<bool> g_busy{false};
+std::atomic<unsigned> g_refused{0};
 std::deque<MbrScripted> g_queue;
 std::vector<MbrStartReq> g_starts;
 unsigned g_cancels = 0;
 
 constexpr unsigned kSeqValueAt = 12, kSeqByteAt = 14, kIndexAt = 8, kTextAt = 10;
+// A name (sub-block 7) has its text from byte 6.
+constexpr std::uint8_t kNameBlock = 7;
+constexpr unsigned kNameTextAt = 6;
 
 void End(Browser* b) {
     if (g_running == b) g_running = nullptr;
@@ -82,7 +86,10 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(Browser), "m
 }  // namespace
 
 void* mbrApplication_create(OocWord, void* caller) {
-    if (g_busy || g_running) return nullptr;
+    if (g_busy || g_running) {
+        ++g_refused;
+        return nullptr;
+    }
     auto* b = static_cast<Browser*>(os_block_alloc(sizeof(Browser)));
     if (!b) return nullptr;
     b->cls = &kClass;
@@ -101,6 +108,15 @@ kmf_sb_node* mbr_standin_data(const MbrScripted& s) {
         const auto [id, index] = s.numbers[i];
         kmf_sb_node* n = kmf_sb_new(id);
         if (!n) continue;
+        if (id == kNameBlock) {
+            if (i < s.texts.size()) {
+                const std::size_t room = (kmf_sb_table_size(id) - kNameTextAt) / 2 - 1;
+                const std::size_t units = std::min(s.texts[i].size(), room);
+                std::memcpy(kmf_sb_bytes(n) + kNameTextAt, s.texts[i].data(), units * 2);
+            }
+            kmf_sb_seq_append(seq, n);
+            continue;
+        }
         kmf_sb_bytes(n)[kIndexAt] = index;
         if (i < s.texts.size()) {
             const std::size_t room = (kmf_sb_table_size(id) - kTextAt) / 2 - 1;
@@ -116,6 +132,7 @@ kmf_sb_node* mbr_standin_data(const MbrScripted& s) {
 void mbr_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_busy = false;
+    g_refused = 0;
     g_queue.clear();
     g_starts.clear();
     g_cancels = 0;
@@ -139,3 +156,4 @@ unsigned mbr_standin_cancels() {
     return g_cancels;
 }
 bool mbr_standin_running() { return g_running != nullptr; }
+unsigned mbr_standin_refused() { return g_refused; }

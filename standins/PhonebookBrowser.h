@@ -55,8 +55,9 @@ void* mbrApplication_create(OocWord object, void* caller);
 struct MbrScripted {
     std::uint32_t error_status, kind, error_code;
     std::uint8_t drop_data;
-    // Numbers of the contact: sub-block id (8 or 11) and index byte; no
-    // data at all when `with_data` is false.
+    // Numbers of the contact: sub-block id (8 or 11) and index byte, or
+    // its name (7, the index byte unused); no data at all when `with_data`
+    // is false.
     bool with_data;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> numbers;
     // Their texts (UCS-2, zero-terminated after the index and its byte
@@ -72,5 +73,6 @@ bool mbr_standin_answer(const MbrScripted& a);  // to the running browser's call
 std::vector<MbrStartReq> mbr_standin_starts();
 unsigned mbr_standin_cancels();
 bool mbr_standin_running();
+unsigned mbr_standin_refused();  // creations refused while busy
 // A contact data sequence as the browser makes it.
 kmf_sb_node* mbr_standin_data(const MbrScripted& a);

@@ -150,6 +150,17 @@ constexpr Entry kEnglish[] = {
     {1130, "Not enough memory. Save part of the message?"},
     {699, "Templates full. Delete a template?"},
     {697, "Name:"},
+    // The SMS store handler's lists and titles: the folder chooser, the
+    // phonebook text's options, the memory-full options, the reader.
+    {2113, "Use template"},
+    {686, "Templates"},
+    {2794, "Select"},
+    {1110, "Save to"},
+    {2612, "Use name"},
+    {2723, "Use number"},
+    {696, "View"},
+    {694, "Delete"},
+    {702, "Picture"},
     // The energy management's notes.
     {179, "Charging"},
     {180, "Battery empty"},

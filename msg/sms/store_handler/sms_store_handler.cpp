@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
+#include "query_deleg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
@@ -24,6 +24,15 @@
 #include "sms_ui_params.h"
 #include "text.h"
 #include "time_lib.h"
+// The common dialogs it starts, and the delegates of the SMS applications
+// still stand-ins.
+#include "NumberChooser.h"
+#include "PhonebookBrowser.h"
+#include "SmsFolderList.h"
+#include "SmsReader.h"
+#include "blank_app.h"
+#include "kmf_params.h"
+#include "opt_app.h"
 
 namespace {
 
@@ -36,6 +45,29 @@ constexpr std::uint8_t kNoFolder = 7;
 constexpr std::size_t kNameChars = 40;
 constexpr std::size_t kTextUnits = 460;
 constexpr std::size_t kNoteUnits = 140;
+constexpr std::uint16_t kRetryTicks = 4;
+constexpr std::uint8_t kTimerUser = 1;
+constexpr std::uint8_t kNoEntryMemory = 254;
+constexpr std::uint16_t kNoEntry = 0xFFFF;
+// Contact data: the name (sub-block 7, text at byte 6), the numbers (11,
+// text at byte 10); the entry's location and memory in the sequence's
+// header.
+constexpr std::uint8_t kNameBlock = 7, kNumberBlock = 11;
+constexpr unsigned kNameTextAt = 6, kNumberTextAt = 10;
+constexpr unsigned kEntryLocationAt = 12, kEntryMemoryAt = 14;
+
+// Texts of the delegates.
+constexpr std::uint16_t kTxtYes = 0x0AEB, kTxtNo = 0x0ACB, kTxtDelete = 0x0ACD, kTxtBack = 0x0AAB;
+constexpr std::uint16_t kTxtSelect = 0x0AD8, kTxtOpen = 0x0AD0;
+constexpr std::uint16_t kTxtPickTitle = 0x0841, kTxtPicturesTitle = 0x02AE, kTxtPicturesText = 0x0AEA;
+constexpr std::uint16_t kTxtSaveTitle = 0x0456, kTxtFullText = 0x0ACF;
+constexpr std::uint16_t kTxtPhonebookTitle = 0x0826, kTxtUseText = 0x0A34, kTxtUseNumber = 0x0AA3;
+constexpr std::uint16_t kTxtView = 0x02B8, kTxtDeleteItem = 0x02B6;
+constexpr std::uint16_t kTxtReaderPictures = 0x02BE, kTxtReaderFull = 0x0AD5;
+
+// Folder chooser views and reader modes.
+constexpr std::uint16_t kViewSave = 263, kViewSaveWide = 265;
+constexpr std::uint8_t kReaderPick = 2, kReaderPictures = 3, kReaderOther = 6;
 
 // Wait states.
 enum : std::uint8_t {
@@ -52,15 +84,41 @@ enum : std::uint8_t {
     kWaitWriteNamed,
     kWaitRename,
     kWaitNote,
+    kWaitRetry,
+    kWaitChooser,
+    kWaitChooserEnded,
+    kWaitPhonebook,
+    kWaitNumber,
+    kWaitOptions,
+    kWaitRead,
+    kWaitReader,
     kWaitFinished,
 };
 
 // Return points of the shared wait states.
 enum : std::uint16_t {
     kRpRoomPartly = 1,
+    kRpBusyChooser = 4,
+    kRpBusyBrowser = 5,
+    kRpBusyReader = 6,
+    kRpBusyNumbers = 13,
+    kRpPickMessage = 17,
+    kRpReaderAfterPick = 20,
     kRpConfirmFirst = 21,
+    kRpChooserSave = 22,
     kRpMemoryFull = 26,
+    kRpEraseBeforeWrite = 9,
+    kRpEraseRetry = 27,
+    kRpBrowser = 14,
+    kRpNumbers = 15,
+    kRpPbOptions = 16,
+    kRpFullChooser = 32,
+    kRpFullOptions = 33,
+    kRpFullReader = 34,
 };
+
+// The single-instance delegates the handler starts, retried while busy.
+enum class Deleg : std::uint8_t { Chooser, Browser, Reader, Numbers };
 
 const std::uint16_t* const kNoSubscriptions[] = {nullptr};
 
@@ -70,28 +128,46 @@ struct H {
     std::uint8_t outcome;
     std::uint16_t job;
     void* owner;
+    void* blank;
     void* confirmation;
     void* query;
+    void* chooser;
+    void* reader;
+    void* browser;
+    void* numbers;
+    void* options;
     ConfqDelegQuestion* confirmation_block;
     QueryParams* query_block;
+    SmsFcdParams* chooser_block;
+    SmsreadStoredParams* reader_block;
+    MbrStartReq* browser_block;
+    AdmStartReq* numbers_block;
+    MbrAnswer* kept_entry;     // the phonebook pick, for a return to the browser
     text_param note_block;
     ucs2_char note_text[kNoteUnits];
     ucs2_char name[kNameChars + 1];
     ucs2_char text[kTextUnits];
+    SmsFcdSelection selection;
     SmsMessage* message;
     std::uint16_t memory, location;
     std::uint16_t free_count;
     std::uint16_t saved_memory, saved_location;
+    std::uint16_t list_extra;
+    std::uint32_t list_index;
     time_date clock_date;
     time_of_day clock_time;
     std::uint8_t flags;
     std::uint8_t part_index;
     std::uint8_t memory_step;
+    std::uint8_t chooser_kind;
     std::uint8_t chooser_memory;
+    std::uint8_t entry_memory;
+    std::uint8_t number_kind;
     std::uint8_t folder;
     std::uint8_t parts_to_write;
     std::uint8_t new_message;
     std::uint8_t confirm_first;
+    std::uint8_t retry_pending;
     std::uint8_t wait;
     std::uint32_t timer;
 };
@@ -115,6 +191,53 @@ void Send(H* h, std::uint8_t resource, std::uint8_t* request, std::uint8_t wait)
     }
     h->wait = wait;
     CM_ComMgr_SendToResource(resource, h, request);
+}
+
+// Copies a text into `dst` of `units`, cut to fit with its terminator.
+void CopyText(ucs2_char* dst, std::size_t units, const ucs2_char* src) {
+    std::size_t n = 0;
+    for (; src && src[n] && n + 1 < units; ++n) dst[n] = src[n];
+    dst[n] = 0;
+}
+
+// A new copy of a text (null for null).
+ucs2_char* NewCopy(const ucs2_char* src) {
+    if (!src) return nullptr;
+    const std::uint32_t n = ucs2_strlen(src);
+    auto* t = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
+    if (!t) return nullptr;
+    std::memcpy(t, src, (n + 1) * sizeof(ucs2_char));
+    return t;
+}
+
+void FreeEntry(MbrAnswer* a) {
+    if (!a) return;
+    kmf_sb_seq_free(a->data);
+    if (a->contact_block) os_block_dealloc(a->contact_block);
+    os_block_dealloc(a);
+}
+
+// ---- The blank backdrop ----
+//
+// The save jobs keep a blank screen under their notes and questions from
+// their first request on, so the display does not fall back to the owner
+// meanwhile; it keeps its place on the end key and goes before the answer.
+
+void StartBlank(H* h) {
+    if (h->blank) return;
+    h->blank = blank_delegApplication_create(0, h);
+    if (!h->blank) {
+        Log("no blank screen");
+        return;
+    }
+    ooc_send(h->blank, BLANK_DELEG_START, 0, 0, 1);
+}
+
+void EndBlank(H* h) {
+    if (void* b = h->blank) {
+        h->blank = nullptr;
+        ooc_send0(b, SMSHNDLR_DELETE);
+    }
 }
 
 // ---- Finishing ----
@@ -144,16 +267,28 @@ void Answer(H* h) {
         auto* a = static_cast<SmshndlrTextAnswer*>(os_block_alloc(sizeof(SmshndlrTextAnswer)));
         std::memset(a, 0, sizeof *a);
         a->outcome = h->outcome;
+        if (h->outcome == SMSHNDLR_DONE) {
+            a->entry_memory = h->entry_memory;
+            a->entry_location = h->location;
+            a->number_kind = h->number_kind;
+            a->text = NewCopy(h->text);
+        }
         block = a;
         event = SMSHNDLR_TEXT_ANSWER;
     } else {
         auto* a = static_cast<SmshndlrMessageAnswer*>(os_block_alloc(sizeof(SmshndlrMessageAnswer)));
         std::memset(a, 0, sizeof *a);
         a->outcome = h->outcome;
+        if (h->outcome == SMSHNDLR_DONE) {
+            a->location = h->location;
+            a->message = h->message;  // now the owner's
+            h->message = nullptr;
+        }
         block = a;
         event = SMSHNDLR_MESSAGE_ANSWER;
     }
     h->wait = kWaitFinished;
+    EndBlank(h);
     void* owner = h->owner;
     h->owner = nullptr;
     if (owner)
@@ -203,9 +338,164 @@ void Ask(H* h, std::uint16_t return_point, std::uint16_t title, std::uint16_t a,
     ooc_send1(h->confirmation, CONFQ_DELEG_QUESTION, ooc_ptr(h->confirmation_block));
 }
 
+// ---- The delegates ----
+//
+// The folder chooser, the phonebook browser, the message reader and the
+// number chooser exist once at a time: while one cannot be made the
+// handler pushes a return point naming it and tries again when the 4-tick
+// timer runs out, as often as needed. Each is started as the last step of
+// a handler: an answer may come inside the start and end the handler.
+
+constexpr std::uint16_t kBusyPoints[] = {kRpBusyChooser, kRpBusyBrowser, kRpBusyReader, kRpBusyNumbers};
+
+void StartDeleg(H* h, Deleg d);
+
+void RetryLater(H* h, Deleg d) {
+    SM_StatePush(h->stack.stack(), kBusyPoints[static_cast<int>(d)]);
+    h->retry_pending = kRetryTicks;
+    h->wait = kWaitRetry;
+    CM_Timer_Start(h->timer, kRetryTicks);
+}
+
+void StartDeleg(H* h, Deleg d) {
+    switch (d) {
+    case Deleg::Chooser:
+        h->chooser = sms_fcdApplication_create(0, h);
+        if (!h->chooser) return RetryLater(h, d);
+        h->wait = kWaitChooser;
+        ooc_send1(h->chooser, SMS_FCD_START, ooc_ptr(h->chooser_block));
+        return;
+    case Deleg::Browser:
+        h->browser = mbrApplication_create(0, h);
+        if (!h->browser) return RetryLater(h, d);
+        h->wait = kWaitPhonebook;
+        ooc_send1(h->browser, MBR_START_REQ, ooc_ptr(h->browser_block));
+        return;
+    case Deleg::Reader:
+        h->reader = smsreadApplication_create(0, h);
+        if (!h->reader) return RetryLater(h, d);
+        h->wait = kWaitReader;
+        ooc_send1(h->reader, SMSREAD_START_STORED, ooc_ptr(h->reader_block));
+        return;
+    case Deleg::Numbers:
+        h->numbers = admApplication_create(0, h);
+        if (!h->numbers) return RetryLater(h, d);
+        h->wait = kWaitNumber;
+        ooc_send1(h->numbers, ADM_START_REQ, ooc_ptr(h->numbers_block));
+        return;
+    }
+}
+
+// The folder chooser on `view` with the handler's chooser kind, the list
+// index as its position and first line; `return_point` says what its end
+// continues.
+void OpenChooser(H* h, std::uint16_t return_point, std::uint16_t view, std::uint16_t title, std::uint16_t text) {
+    SM_Free(h->chooser_block);
+    h->chooser_block = static_cast<SmsFcdParams*>(SM_ZeroedAlloc(sizeof(SmsFcdParams)));
+    if (!h->chooser_block) {
+        Log("no block for the folder chooser; cancelled");
+        return Finish(h, SMSHNDLR_CANCELLED);
+    }
+    SmsFcdParams* b = h->chooser_block;
+    b->view = view;
+    b->kind = h->chooser_kind;
+    b->text = TEXT_ID(text);
+    CopyText(b->title, SMS_FCD_TITLE_CHARS + 1, text_get(TEXT_ID(title), text_current_language));
+    b->position = static_cast<std::uint16_t>(h->list_index);
+    b->first_line = static_cast<std::uint16_t>(h->list_index);
+    std::memset(&h->selection, 0, sizeof h->selection);
+    h->selection.action = SMS_FCD_BACK;
+    SM_StatePush(h->stack.stack(), return_point);
+    StartDeleg(h, Deleg::Chooser);
+}
+
+std::uint8_t ReaderMode(const H* h) {
+    return h->chooser_kind == 1 ? kReaderPick : h->chooser_kind == 2 ? kReaderPictures : kReaderOther;
+}
+
+// The message reader on the stored message at `location` of memory 5.
+void OpenReader(H* h, std::uint16_t return_point, std::uint16_t location, std::uint16_t title) {
+    SM_Free(h->reader_block);
+    h->reader_block = static_cast<SmsreadStoredParams*>(SM_ZeroedAlloc(sizeof(SmsreadStoredParams)));
+    if (!h->reader_block) {
+        Log("no block for the message reader; cancelled");
+        return Finish(h, SMSHNDLR_CANCELLED);
+    }
+    SmsreadStoredParams* b = h->reader_block;
+    b->location = location;
+    b->folder = kTemplates;
+    b->mode = ReaderMode(h);
+    b->title = title ? TEXT_ID(title) : nullptr;
+    b->label = TEXT_ID(kTxtBack);
+    b->heading = (h->flags & SMSHNDLR_FLAG_READER) ? TEXT_ID(kTxtPickTitle) : nullptr;
+    SM_StatePush(h->stack.stack(), return_point);
+    StartDeleg(h, Deleg::Reader);
+}
+
+// The two-item options list (it cannot be busy); with flag 0x8000 its
+// choice is its last word, so the choice is carried out at once.
+void OpenOptions(H* h, std::uint16_t return_point, const ucs2_char* title, std::uint16_t item0,
+                 std::uint16_t item1) {
+    const ucs2_char* items[] = {TEXT_ID(item0), TEXT_ID(item1), nullptr};
+    OptListDelegStart* b = sms_optlist_params_new(title, items, static_cast<std::uint8_t>(h->list_index),
+                                                  static_cast<std::uint8_t>(h->list_extra));
+    h->options = b ? opt_delegApplication_create(0, h) : nullptr;
+    if (!h->options) {
+        SM_Free(b);
+        Log("no options list; cancelled");
+        return Finish(h, SMSHNDLR_CANCELLED);
+    }
+    b->flags |= OPT_FLAG_NO_GONE;
+    SM_StatePush(h->stack.stack(), return_point);
+    h->wait = kWaitOptions;
+    ooc_send1(h->options, OPT_DELEG_START, ooc_ptr(b));
+    SM_Free(b);  // the list keeps its own copy
+}
+
+// The phonebook browser, at the entry of the previous pick when there is
+// one.
+void OpenBrowser(H* h) {
+    SM_Free(h->browser_block);
+    h->browser_block = static_cast<MbrStartReq*>(SM_ZeroedAlloc(sizeof(MbrStartReq)));
+    if (!h->browser_block) {
+        Log("no block for the phonebook browser; cancelled");
+        return Finish(h, SMSHNDLR_CANCELLED);
+    }
+    MbrStartReq* b = h->browser_block;
+    b->one = 1;
+    b->browse_values[0] = TEXT_ID(kTxtPhonebookTitle);
+    b->browse_values[1] = TEXT_ID(kTxtOpen);
+    b->browse_values[2] = TEXT_ID(kTxtBack);
+    b->contact_block = h->kept_entry ? h->kept_entry->contact_block : nullptr;
+    StartDeleg(h, Deleg::Browser);
+}
+
+// The number chooser of the picked entry.
+void OpenNumbers(H* h) {
+    SM_Free(h->numbers_block);
+    h->numbers_block = static_cast<AdmStartReq*>(SM_ZeroedAlloc(sizeof(AdmStartReq)));
+    if (!h->numbers_block) {
+        Log("no block for the number chooser; cancelled");
+        return Finish(h, SMSHNDLR_CANCELLED);
+    }
+    AdmStartReq* b = h->numbers_block;
+    b->title = TEXT_ID(kTxtSelect);
+    b->soft_key = TEXT_ID(kTxtBack);
+    b->flags = 35;
+    b->value = h->location;
+    b->byte = h->entry_memory;
+    b->byte2 = kNoEntryMemory;
+    StartDeleg(h, Deleg::Numbers);
+}
+
+void OpenPhonebookOptions(H* h) {
+    OpenOptions(h, kRpPbOptions, TEXT_ID(kTxtPhonebookTitle), kTxtUseText, kTxtUseNumber);
+}
+
 // ---- Job 0x8822: saving ----
 
 void RoomCheck(H* h) {
+    StartBlank(h);
     h->memory_step = 0;
     Send(h, SMS_MEM_RESOURCE, sms_request_new(SMS_MEM_FIXED_LENGTH, SMS_MEM_STATUS_REQ), kWaitStatus);
 }
@@ -228,6 +518,7 @@ void PrepareParts(H* h) {
         h->flags |= SMSHNDLR_FLAG_SAVED_PARTLY;
     }
     if (h->location) {
+        SM_StatePush(h->stack.stack(), kRpEraseBeforeWrite);
         Send(h, SMS_MEM_RESOURCE, sms_mem_req24_build(static_cast<std::uint8_t>(h->memory), h->location, 15),
              kWaitErase);
         return;
@@ -264,7 +555,7 @@ void Decide(H* h) {
     }
     if (!enough) {
         if (Silent(h)) return Finish(h, SMSHNDLR_FAILED);
-        return Ask(h, kRpRoomPartly, SMSHNDLR_TXT_ROOM_PARTLY, 0x0AEB, 0x0ACB);
+        return Ask(h, kRpRoomPartly, SMSHNDLR_TXT_ROOM_PARTLY, kTxtYes, kTxtNo);
     }
     StartWrite(h);
 }
@@ -383,6 +674,11 @@ void PrepareSave(H* h) {
     RoomCheck(h);
 }
 
+void ChoosePlace(H* h) {
+    h->chooser_kind = 0;
+    OpenChooser(h, kRpChooserSave, h->chooser_memory ? kViewSaveWide : kViewSave, kTxtSaveTitle, kTxtSelect);
+}
+
 void StartSave(H* h, const SmshndlrSaveStart& s) {
     h->memory = s.memory;
     h->location = s.location;
@@ -391,18 +687,31 @@ void StartSave(H* h, const SmshndlrSaveStart& s) {
     h->chooser_memory = s.chooser_memory;
     if (s.time_stamp) h->flags |= SMSHNDLR_FLAG_TIME_STAMP;
     if (s.silent) h->flags |= SMSHNDLR_FLAG_SILENT;
-    if (h->memory == 0) {
-        // The folder chooser is not part of this build yet.
-        Log("no folder chooser to choose the place; cancelled");
-        return Finish(h, SMSHNDLR_CANCELLED);
-    }
-    if (s.confirm_first) return Ask(h, kRpConfirmFirst, SMSHNDLR_TXT_CONFIRM_SAVE, 0x0AEB, 0x0ACB);
+    if (h->memory == 0) return ChoosePlace(h);
+    if (s.confirm_first) return Ask(h, kRpConfirmFirst, SMSHNDLR_TXT_CONFIRM_SAVE, kTxtYes, kTxtNo);
+    PrepareSave(h);
+}
+
+// A place picked in the folder chooser: its name for the note, its folder
+// id as the memory, a new message there (no time stamp, no reference
+// number, a stored submit message).
+void PlaceChosen(H* h) {
+    CopyText(h->text, kTextUnits, h->selection.name);
+    h->memory = h->selection.entry_id;
+    h->location = 0;
+    h->new_message = 1;
+    SmsMessage* m = h->message;
+    m->year = 0;
+    m->month = m->day = m->hour = m->minute = m->second = 0;
+    m->concat_ref = 0;
+    sms_msg_init(m);
     PrepareSave(h);
 }
 
 // ---- Job 0x8823: saving under a name ----
 
 void WriteNamed(H* h) {
+    StartBlank(h);
     std::uint8_t* r = WriteRequest(h, 0, kNoFolder, 0);
     if (!r) return Finish(h, SMSHNDLR_FAILED);
     Send(h, SMS_MEM_RESOURCE, r, kWaitWriteNamed);
@@ -415,6 +724,31 @@ void RenameDone(H* h) {
                                                         : SMSHNDLR_TXT_NAMED_SAVED);
 }
 
+// The name query: the text query of the messaging applications without a
+// header (the "OK" label, the text editor in text input, no counter, no
+// phonebook fetch) on the name buffer, at most 40 characters.
+QueryParams* NameQuery(H* h) {
+    auto* q = static_cast<QueryParams*>(SM_ZeroedAlloc(sizeof(QueryParams)));
+    if (!q) return nullptr;
+    q->prompt = TEXT_ID(SMSHNDLR_TXT_NAME_PROMPT);
+    q->second_label = TEXT_ID(SMS_TXT_OK);
+    q->buffer = h->name;
+    q->max_length = kNameChars;
+    q->editor_kind = QUERY_EDITOR_TEXT;
+    q->input_mode = QUERY_INPUT_TEXT;
+    q->fetch_mode = QUERY_FETCH_NONE;
+    q->counter_mode = QUERY_COUNTER_NONE;
+    return q;
+}
+
+// Memory full: the picked stored message is erased (bit 3), then the write
+// is tried again.
+void EraseStored(H* h) {
+    h->flags |= SMSHNDLR_FLAG_DELETED_FIRST;
+    SM_StatePush(h->stack.stack(), kRpEraseRetry);
+    Send(h, SMS_MEM_RESOURCE, sms_mem_req24_build(kTemplates, h->selection.entry_id, 15), kWaitErase);
+}
+
 void StartNamed(H* h, const SmshndlrNamedSaveStart& s) {
     h->memory = kTemplates;
     h->location = 0;
@@ -423,7 +757,7 @@ void StartNamed(H* h, const SmshndlrNamedSaveStart& s) {
     for (; s.name && s.name[n] && n < kNameChars; ++n) h->name[n] = s.name[n];
     h->name[n] = 0;
     if (s.ask_name) {
-        h->query_block = sms_query_params_new(TEXT_ID(SMSHNDLR_TXT_NAME_PROMPT), 0, h->name, kNameChars, 0);
+        h->query_block = NameQuery(h);
         h->wait = kWaitName;
         h->query = h->query_block ? query_delegApplication_create(0, h) : nullptr;
         if (!h->query) {
@@ -449,6 +783,18 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_ptr(o);
 }
 
+void PickMessage(H* h) {
+    const bool pictures = h->chooser_kind == 2;
+    OpenChooser(h, kRpPickMessage, kTemplates, pictures ? kTxtPicturesTitle : kTxtPickTitle,
+                pictures ? kTxtPicturesText : kTxtSelect);
+}
+
+// Memory full: the folder chooser on the stored messages, to delete one.
+void ChooseToDelete(H* h) {
+    h->chooser_kind = 2;
+    OpenChooser(h, kRpFullChooser, kTemplates, kTxtPicturesTitle, kTxtFullText);
+}
+
 OocWord Job(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != kWaitJob) {
@@ -471,10 +817,19 @@ OocWord Job(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
             StartNamed(h, *ooc_as<const SmshndlrNamedSaveStart>(a1));
         return 0;
     }
-    // Picking a phonebook text or a stored message needs the phonebook
-    // browser's and the folder chooser's flows, which this build lacks.
-    Log("pick jobs are not part of this build; cancelled");
-    Finish(h, SMSHNDLR_CANCELLED);
+    if (id == SMSHNDLR_PICK_TEXT) {
+        h->entry_memory = kNoEntryMemory;
+        h->location = kNoEntry;
+        h->number_kind = 0;
+        OpenBrowser(h);
+        return 0;
+    }
+    // A stored message of memory 5, chosen in the folder chooser.
+    const auto* s = ooc_as<const SmshndlrPickMessageStart>(a1);
+    h->memory = kTemplates;
+    h->chooser_kind = s ? s->chooser_kind : 0;
+    if (s && s->show_in_reader) h->flags |= SMSHNDLR_FLAG_READER;
+    PickMessage(h);
     return 0;
 }
 
@@ -493,16 +848,10 @@ OocWord Confirmed(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         return Finish(h, no ? SMSHNDLR_DECLINED : SMSHNDLR_CANCELLED), 0;
     case kRpConfirmFirst:
         if (yes) return PrepareSave(h), 0;
-        if (no) {
-            Log("no folder chooser to choose another place; cancelled");
-            return Finish(h, SMSHNDLR_CANCELLED), 0;
-        }
+        if (no) return ChoosePlace(h), 0;
         return Finish(h, SMSHNDLR_CANCELLED), 0;
     case kRpMemoryFull:
-        if (yes) {
-            Log("no folder chooser to delete a stored message; cancelled");
-            return Finish(h, SMSHNDLR_CANCELLED), 0;
-        }
+        if (yes) return ChooseToDelete(h), 0;
         return Finish(h, no ? SMSHNDLR_DECLINED : SMSHNDLR_CANCELLED), 0;
     default: return 0;
     }
@@ -522,6 +871,196 @@ OocWord QueryAccepted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     h->query = nullptr;
     h->name[kNameChars] = 0;
     WriteNamed(h);
+    return 0;
+}
+
+// ---- The delegates' answers ----
+
+bool Picked(std::uint8_t action) {
+    return action == SMS_FCD_OPENED || action == SMS_FCD_LEAVE || action == SMS_FCD_OPTIONS;
+}
+
+OocWord ChooserSelection(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    if (h->wait != kWaitChooser) return 0;
+    if (const auto* sel = ooc_as<const SmsFcdSelection>(a1)) {
+        std::memcpy(&h->selection, sel, sizeof h->selection);
+        h->selection.name[SMS_FCD_NAME_UNITS - 1] = 0;
+    }
+    h->wait = kWaitChooserEnded;
+    return 0;
+}
+
+// The chooser has closed (with or without a selection: none counts as
+// nothing picked).
+OocWord ChooserClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    H* h = Self(o);
+    if (h->wait != kWaitChooserEnded && h->wait != kWaitChooser) return 0;
+    h->chooser = nullptr;
+    const std::uint8_t action = h->selection.action;
+    const std::uint16_t rp = SM_StatePop(h->stack.stack());
+    if (!Picked(action)) return Finish(h, action == SMS_FCD_BACK ? SMSHNDLR_DECLINED : SMSHNDLR_CANCELLED), 0;
+    switch (rp) {
+    case kRpChooserSave: PlaceChosen(h); break;
+    case kRpPickMessage:
+        h->location = h->selection.entry_id;
+        Send(h, SMS_MEM_RESOURCE, sms_mem_req22_build(kTemplates, h->location, false), kWaitRead);
+        break;
+    case kRpFullChooser:
+        h->list_index = h->list_extra = 0;
+        OpenOptions(h, kRpFullOptions, h->selection.name, kTxtView, kTxtDeleteItem);
+        break;
+    default: Finish(h, SMSHNDLR_CANCELLED); break;
+    }
+    return 0;
+}
+
+OocWord ReaderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<SmsreadResult>(a1);
+    const std::uint8_t result = r ? r->outcome : 0;
+    smsread_result_free(r);  // the handler reads the message itself
+    if (h->wait != kWaitReader) return 0;
+    h->reader = nullptr;
+    const std::uint16_t rp = SM_StatePop(h->stack.stack());
+    const bool keep = result == 1 || result == 5;
+    if (rp == kRpReaderAfterPick) {
+        if (keep) return Finish(h, SMSHNDLR_DONE), 0;
+        if (result == 2) {
+            sms_msg_free(h->message);
+            h->message = nullptr;
+            return PickMessage(h), 0;
+        }
+    } else if (rp == kRpFullReader) {
+        if (keep) return EraseStored(h), 0;
+        if (result == 2) return ChooseToDelete(h), 0;
+    }
+    Finish(h, SMSHNDLR_CANCELLED);
+    return 0;
+}
+
+// The picked entry's text: its name (sub-block 7), or its first number
+// (11) when the name is missing or empty; its location and memory.
+void TakeEntry(H* h, const MbrAnswer* a) {
+    h->text[0] = 0;
+    const kmf_sb_node* data = a->data;
+    if (!data) return;
+    const std::uint8_t* header = kmf_sb_bytes(data);
+    std::memcpy(&h->location, header + kEntryLocationAt, sizeof h->location);
+    h->entry_memory = header[kEntryMemoryAt];
+    const kmf_sb_node* name = nullptr;
+    const kmf_sb_node* number = nullptr;
+    for (const kmf_sb_node* n = kmf_sb_seq_first(data); n; n = n->next) {
+        if (kmf_sb_id(n) == kNameBlock && !name) name = n;
+        if (kmf_sb_id(n) == kNumberBlock && !number) number = n;
+    }
+    auto take = [h](const kmf_sb_node* n, unsigned at) {
+        const std::uint8_t* b = kmf_sb_bytes(n);
+        const unsigned size = kmf_sb_table_size(kmf_sb_id(n));
+        std::size_t k = 0;
+        for (; at + 2 * k + 1 < size && k + 1 < kTextUnits; ++k) {
+            ucs2_char c;
+            std::memcpy(&c, b + at + 2 * k, sizeof c);
+            if (!c) break;
+            h->text[k] = c;
+        }
+        h->text[k] = 0;
+    };
+    if (name) take(name, kNameTextAt);
+    if (!h->text[0] && number) take(number, kNumberTextAt);
+}
+
+OocWord BrowserAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* a = ooc_as<MbrAnswer>(a1);
+    if (h->wait != kWaitPhonebook) {
+        FreeEntry(a);
+        return 0;
+    }
+    h->browser = nullptr;
+    if (!a) return Finish(h, SMSHNDLR_CANCELLED), 0;
+    if (a->error_status || a->kind == 1) {
+        FreeEntry(a);
+        return Finish(h, SMSHNDLR_DECLINED), 0;
+    }
+    if (a->kind != 0 && a->kind != 2) {
+        FreeEntry(a);
+        return Finish(h, SMSHNDLR_CANCELLED), 0;
+    }
+    FreeEntry(h->kept_entry);
+    h->kept_entry = a;
+    TakeEntry(h, a);
+    if (a->kind == 2) return Finish(h, SMSHNDLR_DONE), 0;
+    h->list_index = h->list_extra = 0;
+    OpenPhonebookOptions(h);
+    return 0;
+}
+
+OocWord NumberChosen(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<AdmNumberResult>(a2);
+    const bool waited = h->wait == kWaitNumber;
+    std::uint8_t result = 0;
+    bool text = false;
+    if (r) {
+        result = r->result;
+        text = r->text && r->text[0];
+        if (waited && text && result != ADM_RESULT_BACK && result != ADM_RESULT_EXIT) {
+            CopyText(h->text, kTextUnits, r->text);
+            h->number_kind = r->kind;
+        }
+        adm_number_result_free(r);
+    }
+    if (!waited) return 0;
+    h->numbers = nullptr;
+    if (r && result == ADM_RESULT_EXIT) return Finish(h, SMSHNDLR_CANCELLED), 0;
+    if (!r || result == ADM_RESULT_BACK || !text) return OpenPhonebookOptions(h), 0;
+    Finish(h, SMSHNDLR_DONE);
+    return 0;
+}
+
+// The options list: back (0x9052), a key that ends it (0x9053), a choice
+// (0x9054: index, result code, first row).
+OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord a3) {
+    H* h = Self(o);
+    if (h->wait != kWaitOptions) return 0;
+    h->options = nullptr;
+    const std::uint16_t rp = SM_StatePop(h->stack.stack());
+    if (id == OPT_DELEG_KEY) return Finish(h, SMSHNDLR_CANCELLED), 0;
+    if (rp == kRpPbOptions) {
+        if (id == OPT_DELEG_BACK) return OpenBrowser(h), 0;
+        h->list_index = static_cast<std::uint32_t>(a1);
+        h->list_extra = static_cast<std::uint16_t>(a3);
+        if (a1 == 0) return Finish(h, SMSHNDLR_DONE), 0;
+        return OpenNumbers(h), 0;
+    }
+    if (rp == kRpFullOptions) {
+        if (id == OPT_DELEG_BACK) return ChooseToDelete(h), 0;
+        if (a1 == 0) return OpenReader(h, kRpFullReader, h->selection.entry_id, kTxtReaderFull), 0;
+        return EraseStored(h), 0;
+    }
+    Finish(h, SMSHNDLR_CANCELLED);
+    return 0;
+}
+
+// The retry timer: the busy delegate is tried again.
+OocWord TimerExpired(void* o, std::uint16_t, OocWord handle, OocWord user, OocWord) {
+    H* h = Self(o);
+    if (handle != h->timer || user != kTimerUser || h->wait != kWaitRetry) return 0;
+    h->retry_pending = 0;
+    switch (SM_StatePop(h->stack.stack())) {
+    case kRpBusyChooser: StartDeleg(h, Deleg::Chooser); break;
+    case kRpBusyBrowser: StartDeleg(h, Deleg::Browser); break;
+    case kRpBusyReader: StartDeleg(h, Deleg::Reader); break;
+    case kRpBusyNumbers: StartDeleg(h, Deleg::Numbers); break;
+    default: Finish(h, SMSHNDLR_CANCELLED); break;
+    }
+    return 0;
+}
+
+// A key on the blank screen: it has ended itself; the job goes on.
+OocWord BlankEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    Self(o)->blank = nullptr;
     return 0;
 }
 
@@ -582,7 +1121,7 @@ void NamedWriteReply(H* h, const std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t status = n >= 3 ? p[2] : 0xFF;
     if (status == SMS_MEM_FULL) {
         if (Silent(h)) return Finish(h, SMSHNDLR_FAILED);
-        return Ask(h, kRpMemoryFull, SMSHNDLR_TXT_MEMORY_FULL, 0x0ACD, 0x0AAB);
+        return Ask(h, kRpMemoryFull, SMSHNDLR_TXT_MEMORY_FULL, kTxtDelete, kTxtBack);
     }
     if (status != SMS_MEM_DONE || n < SMS_MEM_FIXED_LENGTH) return Finish(h, SMSHNDLR_FAILED);
     h->location = Be16(p + 4);
@@ -598,6 +1137,26 @@ void NamedWriteReply(H* h, const std::uint8_t* p, std::uint32_t n) {
     }
     Send(h, SMS_MEM_RESOURCE, r, kWaitRename);
     if (!r) RenameDone(h);
+}
+
+// The erase before a save's write is not checked; the erase of a stored
+// message to make room must succeed before the write is tried again.
+void EraseReply(H* h, std::uint8_t status) {
+    if (SM_StatePop(h->stack.stack()) != kRpEraseRetry) return AfterErase(h);
+    if (status != SMS_MEM_DONE) return Finish(h, SMSHNDLR_FAILED);
+    WriteNamed(h);
+}
+
+void ReadReply(H* h, const std::uint8_t* p, std::uint32_t n) {
+    SmsMessage* m = smshndlr_read_reply(p, n);
+    if (!m) {
+        Log("the stored message was not read");
+        return Finish(h, SMSHNDLR_DECLINED);
+    }
+    sms_msg_free(h->message);
+    h->message = m;
+    if (!(h->flags & SMSHNDLR_FLAG_READER)) return Finish(h, SMSHNDLR_DONE);
+    OpenReader(h, kRpReaderAfterPick, h->location, h->chooser_kind == 2 ? kTxtReaderPictures : 0);
 }
 
 // The replies of resources 0x14 and 0x19 are read here and freed; the
@@ -622,7 +1181,8 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         if (w == kWaitStatus && msg == SMS_MEM_STATUS_RESP) StatusReply(h, p, n);
         else if (w == kWaitBrowse && msg == SMS_MEM_BROWSE_RESP) BrowseReply(h, p, n);
         else if (w == kWaitReference && msg == SMS_MEM_REFERENCE_RESP) ReferenceReply(h, p, n);
-        else if (w == kWaitErase && msg == SMS_MEM_CONCAT_ERASE_RESP) AfterErase(h);
+        else if (w == kWaitErase && msg == SMS_MEM_CONCAT_ERASE_RESP) EraseReply(h, p[2]);
+        else if (w == kWaitRead && msg == SMS_MEM_CONCAT_READ_RESP) ReadReply(h, p, n);
         else if (w == kWaitWrite && msg == SMS_MEM_WRITE_RESP) WriteReply(h, p, n);
         else if (w == kWaitWriteNamed && msg == SMS_MEM_WRITE_RESP) NamedWriteReply(h, p, n);
         else if (w == kWaitRename && msg == SMS_MEM_RENAME_RESP) RenameDone(h);
@@ -643,14 +1203,48 @@ OocWord Notified(void* o, std::uint16_t, OocWord code, OocWord reason, OocWord d
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    // Nothing answers or continues from here on.
+    h->wait = kWaitFinished;
+    h->owner = nullptr;
     if (h->timer) CM_Timer_Delete(h->timer);
     h->timer = 0;
     if (h->confirmation) ooc_send0(h->confirmation, SMSHNDLR_DELETE);
     h->confirmation = nullptr;
-    if (h->query) ooc_send0(h->query, QUERY_DELEG_CLOSE);
-    h->query = nullptr;
+    if (void* q = h->query) {
+        h->query = nullptr;
+        ooc_send0(q, QUERY_DELEG_CLOSE);
+    }
+    // Running delegates end without answering (an answer that still comes
+    // finds the handler finished and is freed).
+    if (void* d = h->chooser) {
+        h->chooser = nullptr;
+        ooc_send0(d, SMS_FCD_END);
+    }
+    if (void* d = h->reader) {
+        h->reader = nullptr;
+        ooc_send0(d, SMSREAD_END);
+    }
+    if (void* d = h->browser) {
+        h->browser = nullptr;
+        ooc_send0(d, MBR_CANCEL_REQ);
+    }
+    if (void* d = h->numbers) {
+        h->numbers = nullptr;
+        ooc_send0(d, ADM_CANCEL_REQ);
+    }
+    if (void* d = h->options) {
+        h->options = nullptr;
+        ooc_send0(d, OPT_DELEG_WITHDRAW);
+    }
+    EndBlank(h);
     SM_Free(h->confirmation_block);
     SM_Free(h->query_block);
+    SM_Free(h->chooser_block);
+    SM_Free(h->reader_block);
+    SM_Free(h->browser_block);
+    SM_Free(h->numbers_block);
+    FreeEntry(h->kept_entry);
+    h->kept_entry = nullptr;
     sms_msg_free(h->message);
     h->message = nullptr;
     if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
@@ -668,6 +1262,19 @@ const OocEvent kEvents[] = {
     {CONFQ_DELEG_ANSWER, Confirmed},
     {QUERY_DELEG_NO_WORD, QueryRefused},
     {QUERY_DELEG_WORD, QueryAccepted},
+    {SMS_FCD_SELECTION, ChooserSelection},
+    {SMS_FCD_CLOSED, ChooserClosed},
+    {SMSREAD_ANSWER_STORED, ReaderResult},
+    {MBR_ANSWER, BrowserAnswer},
+    {ADM_ANSWER, NumberChosen},
+    {OPT_DELEG_BACK, OptionsAnswer},
+    {OPT_DELEG_KEY, OptionsAnswer},
+    {OPT_DELEG_CHOSEN, OptionsAnswer},
+    {CM_TIMER_EXPIRY, TimerExpired},
+    {BLANK_DELEG_LEFT, BlankEnded},
+    {BLANK_DELEG_KEY, BlankEnded},
+    {BLANK_DELEG_RIGHT, BlankEnded},
+    {BLANK_DELEG_BACK, BlankEnded},
     {CL_MESSAGE_IN, MessageIn},
     {PANELAPP_NOTIFIED, Notified},
     {SMSHNDLR_DELETE, Delete},
@@ -742,6 +1349,10 @@ const ucs2_char* smshndlr_note() {
 }
 
 void* smshndlr_instance() { return g_instance; }
+
+std::uint32_t smshndlr_timer() { return g_instance ? g_instance->timer : 0; }
+
+std::uint8_t smshndlr_retry_pending() { return g_instance ? g_instance->retry_pending : 0; }
 
 void smshndlr_text_answer_free(SmshndlrTextAnswer* answer) {
     if (!answer) return;

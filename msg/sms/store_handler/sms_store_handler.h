@@ -5,11 +5,17 @@
 // its own: it shows its notes through PanelApp and drives the common
 // dialogs it needs.
 //
-// Jobs: 0x8822 saves a message (room check, optional questions, time stamp,
-// reference number, part-by-part write, result note) and answers 0x8826;
-// 0x8823 saves a message under a name and answers 0x8827. 0x8820 (pick a
-// phonebook text) and 0x8821 (pick a stored message) answer 0x8824 and
-// 0x8825.
+// Jobs: 0x8822 saves a message (room check, optional questions, a folder
+// chosen when no place is given, time stamp, reference number, part-by-part
+// write, result note) and answers 0x8826; 0x8823 saves a message under a
+// name, offering to delete a stored message when the memory is full, and
+// answers 0x8827; 0x8820 picks a phonebook entry's text or one of its
+// numbers (the phonebook browser, an options list, the number chooser) and
+// answers 0x8824; 0x8821 picks a stored message of memory 5 (the folder
+// chooser, the read, optionally the message reader) and answers 0x8825.
+// The folder chooser, the phonebook browser, the number chooser and the
+// message reader exist once at a time; while one is busy the handler tries
+// it again every 4 ticks.
 #pragma once
 
 #include <cstdint>
@@ -138,6 +144,10 @@ std::uint8_t smshndlr_flags();
 // string), null when it shows none; the running handler, or null.
 const ucs2_char* smshndlr_note();
 void* smshndlr_instance();
+// The running handler's retry timer (its user byte is 1) and the ticks of
+// a retry it waits for (4, or 0 when none); 0 when none runs.
+std::uint32_t smshndlr_timer();
+std::uint8_t smshndlr_retry_pending();
 
 // Texts.
 constexpr std::uint16_t SMSHNDLR_TXT_NO_ROOM = 0x08C7;

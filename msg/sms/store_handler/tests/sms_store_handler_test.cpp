@@ -2,8 +2,12 @@
 // with the note service): a recording peer in the places of the SMS memory
 // server (resource 0x14) and the time server (0x19) keeps every request the
 // handler sends, and the test gives each reply as the memory server words
-// it; the confirmation and text query stand-ins answer for the user. Notes
-// show on the note service and end by their time.
+// it; the confirmation query, folder chooser, message reader, phonebook
+// browser and number chooser stand-ins answer as the tests script them, the
+// user answers the real query delegate through its driver and the real
+// options list by keys. Notes show on the note service and end by their
+// time. The message settings the memory check reads stand in a permanent
+// memory of the test's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +17,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "QueryDialog.h"
+#include "query_deleg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -28,6 +32,19 @@
 #include "sms_subblock.h"
 #include "text.h"
 #include "ui_services.h"
+// The delegates the handler starts, the permanent memory of the settings.
+#include "NumberChooser.h"
+#include "PhonebookBrowser.h"
+#include "SmsFolderList.h"
+#include "SmsReader.h"
+#include "blank_app.h"
+#include "cm_timer.h"
+#include "opt_app.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "query_deleg_driver.h"
+#include "sm_runtime.h"
+#include "sms_ui_params.h"
 
 namespace sms_store_handler_test {
 namespace {
@@ -41,7 +58,7 @@ constexpr std::uint16_t kMemoryObject = 0x4C;
 constexpr std::uint8_t kMemory = 0x14, kTime = 0x19;
 // The time server's number, which the harness leaves to a test's server.
 constexpr std::uint16_t kTimeObject = 0x1D;
-constexpr std::uint8_t kInbox = 2, kTemplates = 5;
+constexpr std::uint8_t kInbox = 2, kOutbox = 3, kTemplates = 5;
 
 struct Request {
     std::uint16_t key;
@@ -231,6 +248,10 @@ void Prepare() {
         ooc_new(&kPeerClass, &g_time_peer, kTimeObject, kTime);
     });
     confq_deleg_script(true);
+    sms_fcd_standin_reset();
+    smsread_standin_reset();
+    mbr_standin_reset();
+    adm_standin_reset();
 }
 
 void OnPhone(void (*scenario)()) {
@@ -245,6 +266,12 @@ void OnPhone(void (*scenario)()) {
 
 void FreeMessage(SmsMessage* m) {
     InUi([&] { sms_msg_free(m); });
+}
+
+bool BlankShown() {
+    bool shown = false;
+    InUi([&] { shown = dialog_test::DialogOfClass(&blank_delegApplication_Class) != nullptr; });
+    return shown;
 }
 
 // ---- Saving (0x8822) ----
@@ -314,6 +341,7 @@ TEST(SmsStoreHandlerSave, GivenLocationErasedFirst) {
         start = {kTemplates, 7, 0, 0, 0, 0, 0, m};
         Start(SMSHNDLR_SAVE, &start);
         ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+        EXPECT_TRUE(BlankShown()) << "a blank screen under the save";
         Reply(kMemory, Status(10, 2));
         ASSERT_TRUE(Sent(SMS_MEM_CONCAT_ERASE_REQ));
         const Request e = LastOf(SMS_MEM_CONCAT_ERASE_REQ);
@@ -328,7 +356,9 @@ TEST(SmsStoreHandlerSave, GivenLocationErasedFirst) {
         EXPECT_EQ(WrittenText(w), u"abcdefghijklmnopqrst");
         Reply(kMemory, Written(0, 7, kTemplates));
         ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_SAVED));
+        EXPECT_TRUE(BlankShown()) << "under the note";
         ASSERT_TRUE(Answered());
+        EXPECT_TRUE(SettleUntil([] { return !BlankShown(); })) << "ended before the answer";
         auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
         EXPECT_EQ(r->outcome, SMSHNDLR_DONE);
         EXPECT_EQ(r->saved_location, 7);
@@ -523,6 +553,879 @@ TEST(SmsStoreHandlerNamed, EmptyNameNoRenameAndRenameStatusNotRead) {
             EXPECT_EQ(r->memory, kTemplates);
             InUi([&] { smshndlr_named_answer_free(r); });
             FreeMessage(m);
+        }
+    });
+}
+
+// ---- The delegates: helpers ----
+
+constexpr std::uint16_t kSoftKeyA = 0xE003, kBackKey = 0xE004, kClearKey = 0xE006, kDownKey = 0xE008;
+
+std::u16string U(const ucs2_char* t) {
+    std::u16string s;
+    for (; t && *t; ++t) s.push_back(*t);
+    return s;
+}
+
+// A text id as the confirmation query's stand-in records it.
+std::u16string AsId(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
+
+std::u16string TextOf(std::uint16_t id) {
+    std::u16string s;
+    InUi([&] { s = U(text_get(TEXT_ID(id), text_current_language)); });
+    return s;
+}
+
+// The options list on the display (its panel open and filled), or null.
+const opt_delegApplication* Options() {
+    const opt_delegApplication* d = nullptr;
+    const bool shown = SettleUntil([&] {
+        InUi([&] { d = static_cast<const opt_delegApplication*>(dialog_test::DialogOfClass(&opt_delegApplication_Class)); });
+        return d && d->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && d->work && d->model;
+    });
+    return shown ? d : nullptr;
+}
+
+// The user's way out of the shown list: item `index` chosen, back, or the
+// clear key (a key that ends the list).
+enum : int { kListBack = -1, kListClear = -2 };
+void OptionsKey(int choice) {
+    if (choice == kListBack) return dialog_test::Key(kBackKey);
+    if (choice == kListClear) return dialog_test::Key(kClearKey);
+    for (int i = 0; i < choice; ++i) dialog_test::Key(kDownKey);
+    dialog_test::Key(kSoftKeyA);
+}
+
+// A read reply 0x23 carrying a message of `text`, or failing with `result`.
+std::vector<std::uint8_t> ReadReply(const std::u16string& text, std::uint8_t result = 0) {
+    std::vector<std::uint8_t> r(12, 0);
+    r[1] = SMS_MEM_CONCAT_READ_RESP;
+    r[2] = result;
+    r[3] = 1;
+    r[11] = 1;
+    InUi([&] {
+        SmsMessage* m = sms_msg_new();
+        m->dcs = SMS_DCS_GSM7;
+        m->text = static_cast<ucs2_char*>(sms_buf_alloc((text.size() + 1) * sizeof(ucs2_char)));
+        for (std::size_t i = 0; i < text.size(); ++i) m->text[i] = text[i];
+        std::uint16_t length = 0;
+        std::uint8_t* chain = nullptr;
+        ASSERT_TRUE(sms_msg_build_subblocks(m, 0, &length, &chain, SMS_BUILD_STORE, 0));
+        r.insert(r.end(), chain, chain + length);
+        sms_buf_free(chain);
+        sms_msg_free(m);
+    });
+    return r;
+}
+
+std::vector<std::uint8_t> Erased(std::uint8_t result) { return {0, SMS_MEM_CONCAT_ERASE_RESP, result, 0}; }
+
+// The owner's answer of the given kind; null while none came.
+template <typename T>
+T* AnswerBlock(std::uint16_t event) {
+    const Answer a = OwnerAnswer();
+    EXPECT_EQ(a.event, event);
+    EXPECT_EQ(a.count, 1) << "one answer";
+    return a.event == event ? ooc_as<T>(a.block) : nullptr;
+}
+
+std::uint8_t PickTextOutcome(SmshndlrTextAnswer** keep = nullptr) {
+    if (!Answered()) return 0xFF;
+    auto* r = AnswerBlock<SmshndlrTextAnswer>(SMSHNDLR_TEXT_ANSWER);
+    if (!r) return 0xFE;
+    const std::uint8_t outcome = r->outcome;
+    if (keep)
+        *keep = r;
+    else
+        InUi([&] { smshndlr_text_answer_free(r); });
+    return outcome;
+}
+
+// A contact with a name (or none) and one number.
+MbrScripted Contact(std::uint32_t kind, const std::u16string& name, const std::u16string& number,
+                    std::uint16_t location = 0x0123, std::uint8_t memory = 2) {
+    MbrScripted c{};
+    c.kind = kind;
+    c.with_data = true;
+    if (!name.empty()) {
+        c.numbers.push_back({7, 0});
+        c.texts.push_back(name);
+    }
+    c.numbers.push_back({11, 1});
+    c.texts.push_back(number);
+    c.seq_value = location;
+    c.seq_byte = memory;
+    return c;
+}
+
+// ---- Picking a phonebook text (0x8820) ----
+
+// A pick through the options list, left with the clear key: what the list
+// keeps once for a phone (a block of its own) is then there before a test
+// counts the blocks.
+void OptionsListOnce() {
+    Prepare();
+    mbr_standin_queue(Contact(0, u"Ann", u"555"));
+    static SmshndlrPickTextStart start;
+    Start(SMSHNDLR_PICK_TEXT, &start);
+    ASSERT_NE(Options(), nullptr);
+    OptionsKey(kListClear);
+    ASSERT_TRUE(Answered());
+    InUi([] { smshndlr_text_answer_free(ooc_as<SmshndlrTextAnswer>(OwnerAnswer().block)); });
+}
+
+// The browser's answers: a failure or kind 1 answers 1, kind 3 answers 2,
+// kind 2 the entry at once; a picked entry (0) shows the options list,
+// whose first item answers the entry's name, or its number when the entry
+// has no name.
+TEST(SmsStoreHandlerPickText, BrowserAnswersAndTheEntrysText) {
+    OnPhone([] {
+        struct Case {
+            const char* what;
+            MbrScripted answer;
+            bool options;
+            std::uint8_t outcome;
+            std::u16string text;
+        };
+        MbrScripted failed = Contact(0, u"Ann", u"555");
+        failed.error_status = 1;
+        const Case cases[] = {
+            {"failure", failed, false, SMSHNDLR_DECLINED, u""},
+            {"kind 1", Contact(1, u"Ann", u"555"), false, SMSHNDLR_DECLINED, u""},
+            {"kind 3", Contact(3, u"Ann", u"555"), false, SMSHNDLR_CANCELLED, u""},
+            {"kind 2", Contact(2, u"Ann", u"555"), false, SMSHNDLR_DONE, u"Ann"},
+            {"picked", Contact(0, u"Ann", u"555"), true, SMSHNDLR_DONE, u"Ann"},
+            {"no name", Contact(0, u"", u"555"), true, SMSHNDLR_DONE, u"555"},
+        };
+        OptionsListOnce();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            const unsigned blocks = dialog_test::LiveBlocks();
+            mbr_standin_queue(c.answer);
+            static SmshndlrPickTextStart start;
+            Start(SMSHNDLR_PICK_TEXT, &start);
+            const auto starts = mbr_standin_starts();
+            ASSERT_EQ(starts.size(), 1u);
+            EXPECT_EQ(starts[0].browse_values[0], TEXT_ID(0x0826));
+            EXPECT_EQ(starts[0].browse_values[1], TEXT_ID(0x0AD0));
+            EXPECT_EQ(starts[0].browse_values[2], TEXT_ID(0x0AAB));
+            EXPECT_EQ(starts[0].contact_block, nullptr) << "no earlier pick to start from";
+            if (c.options) {
+                const opt_delegApplication* list = Options();
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->work->title, TEXT_ID(0x0826));
+                EXPECT_EQ(list->work->items[0], TEXT_ID(0x0A34));
+                EXPECT_EQ(list->work->items[1], TEXT_ID(0x0AA3));
+                EXPECT_EQ(list->work->count, 2);
+                EXPECT_TRUE(list->work->flags & OPT_FLAG_NO_GONE);
+                EXPECT_EQ(OwnerAnswer().count, 0);
+                OptionsKey(0);
+            }
+            SmshndlrTextAnswer* r = nullptr;
+            ASSERT_EQ(PickTextOutcome(&r), c.outcome);
+            if (c.outcome == SMSHNDLR_DONE) {
+                EXPECT_EQ(U(r->text), c.text);
+                EXPECT_EQ(r->entry_location, 0x0123);
+                EXPECT_EQ(r->entry_memory, 2);
+                EXPECT_EQ(r->number_kind, 0);
+            } else {
+                EXPECT_EQ(r->text, nullptr) << "only the outcome";
+                EXPECT_EQ(r->entry_memory, 0);
+            }
+            InUi([&] { smshndlr_text_answer_free(r); });
+            EXPECT_FALSE(mbr_standin_running());
+            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
+        }
+    });
+}
+
+// The options list: back returns to the browser at the picked entry (the
+// browser's later kind 1 answers 1), a key that ends the list answers 2.
+TEST(SmsStoreHandlerPickText, OptionsBackReturnsToTheEntryAndKeyCancels) {
+    OnPhone([] {
+        Prepare();
+        mbr_standin_queue(Contact(0, u"Ann", u"555"));
+        static SmshndlrPickTextStart start;
+        Start(SMSHNDLR_PICK_TEXT, &start);
+        ASSERT_NE(Options(), nullptr);
+        OptionsKey(kListBack);
+        ASSERT_TRUE(SettleUntil([] { return mbr_standin_starts().size() == 2; }));
+        EXPECT_NE(mbr_standin_starts()[1].contact_block, nullptr) << "the browser starts at the picked entry";
+        EXPECT_EQ(OwnerAnswer().count, 0);
+        InUi([] { mbr_standin_answer(Contact(1, u"", u"1")); });
+        EXPECT_EQ(PickTextOutcome(), SMSHNDLR_DECLINED);
+
+        Prepare();
+        mbr_standin_queue(Contact(0, u"Ann", u"555"));
+        Start(SMSHNDLR_PICK_TEXT, &start);
+        ASSERT_NE(Options(), nullptr);
+        OptionsKey(kListClear);
+        EXPECT_EQ(PickTextOutcome(), SMSHNDLR_CANCELLED);
+    });
+}
+
+// The number chooser (item 1) of the picked entry: its block; a chosen
+// number answers 0 with its text and kind; no record, back (1) or an empty
+// text shows the options list again at the number item; exit (3) answers 2.
+TEST(SmsStoreHandlerPickText, NumberChooser) {
+    OnPhone([] {
+        struct Case {
+            const char* what;
+            AdmNumberScripted answer;
+            bool list_again;
+            std::uint8_t outcome;
+        };
+        const Case cases[] = {
+            {"chosen", {true, u"+445551234", 3, 0}, false, SMSHNDLR_DONE},
+            {"no record", {false, u"", 0, 0}, true, SMSHNDLR_CANCELLED},
+            {"back", {true, u"+445551234", 3, ADM_RESULT_BACK}, true, SMSHNDLR_CANCELLED},
+            {"no text", {true, u"", 3, 0}, true, SMSHNDLR_CANCELLED},
+            {"exit", {true, u"+445551234", 3, ADM_RESULT_EXIT}, false, SMSHNDLR_CANCELLED},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            mbr_standin_queue(Contact(0, u"Ann", u"555", 0x0042, 1));
+            adm_standin_queue_number(c.answer);
+            static SmshndlrPickTextStart start;
+            Start(SMSHNDLR_PICK_TEXT, &start);
+            ASSERT_NE(Options(), nullptr);
+            OptionsKey(1);
+            ASSERT_TRUE(SettleUntil([] { return !adm_standin_starts().empty(); }));
+            const AdmStartReq q = adm_standin_starts()[0];
+            EXPECT_EQ(q.title, TEXT_ID(0x0AD8));
+            EXPECT_EQ(q.soft_key, TEXT_ID(0x0AAB));
+            EXPECT_EQ(q.flags, 35);
+            EXPECT_EQ(q.value, 0x0042) << "the entry's location";
+            EXPECT_EQ(q.byte, 1) << "the entry's memory";
+            EXPECT_EQ(q.byte2, 254);
+            if (c.list_again) {
+                const opt_delegApplication* list = Options();
+                ASSERT_NE(list, nullptr) << "the options list again";
+                EXPECT_EQ(list->work->selected, 1) << "at the number item";
+                EXPECT_EQ(OwnerAnswer().count, 0);
+                OptionsKey(kListClear);
+            }
+            SmshndlrTextAnswer* r = nullptr;
+            ASSERT_EQ(PickTextOutcome(&r), c.outcome);
+            if (c.outcome == SMSHNDLR_DONE) {
+                EXPECT_EQ(U(r->text), u"+445551234");
+                EXPECT_EQ(r->number_kind, 3);
+                EXPECT_EQ(r->entry_location, 0x0042);
+                EXPECT_EQ(r->entry_memory, 1);
+            }
+            InUi([&] { smshndlr_text_answer_free(r); });
+        }
+    });
+}
+
+// ---- Picking a stored message (0x8821) ----
+
+std::uint8_t PickMessageOutcome(std::u16string* text = nullptr, std::uint16_t* location = nullptr) {
+    if (!Answered()) return 0xFF;
+    auto* r = AnswerBlock<SmshndlrMessageAnswer>(SMSHNDLR_MESSAGE_ANSWER);
+    if (!r) return 0xFE;
+    const std::uint8_t outcome = r->outcome;
+    if (text) *text = r->message ? U(r->message->text) : u"(none)";
+    if (location) *location = r->location;
+    InUi([&] { smshndlr_message_answer_free(r); });
+    return outcome;
+}
+
+// The chooser on memory 5 with the start block's kind and texts; a pick
+// (actions 0, 1, 4) reads the message at the picked location and answers
+// it; nothing picked (2) answers 1, other actions 2; a failed read 1.
+TEST(SmsStoreHandlerPickMessage, ChooserActionsAndTheRead) {
+    OnPhone([] {
+        struct Case {
+            std::uint8_t kind;
+            std::uint8_t action;
+            bool read_ok;
+            std::uint8_t outcome;
+        };
+        const Case cases[] = {
+            {1, SMS_FCD_OPENED, true, SMSHNDLR_DONE}, {1, SMS_FCD_LEAVE, true, SMSHNDLR_DONE},
+            {2, SMS_FCD_OPTIONS, true, SMSHNDLR_DONE}, {1, SMS_FCD_BACK, false, SMSHNDLR_DECLINED},
+            {1, SMS_FCD_LEAVE_ALL, false, SMSHNDLR_CANCELLED}, {2, SMS_FCD_OPENED, false, SMSHNDLR_DECLINED},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind * 100 + c.action * 10 + c.read_ok);
+            Prepare();
+            sms_fcd_standin_queue({17, u"Hello", c.action});
+            static SmshndlrPickMessageStart start;
+            start = {c.kind, 0, {}};
+            Start(SMSHNDLR_PICK_MESSAGE, &start);
+            const auto lists = sms_fcd_standin_starts();
+            ASSERT_EQ(lists.size(), 1u);
+            EXPECT_EQ(lists[0].view, kTemplates);
+            EXPECT_EQ(lists[0].kind, c.kind);
+            EXPECT_EQ(lists[0].text, TEXT_ID(c.kind == 2 ? 0x0AEA : 0x0AD8));
+            EXPECT_EQ(U(lists[0].title), TextOf(c.kind == 2 ? 0x02AE : 0x0841)) << "the title copied as a string";
+            EXPECT_FALSE(U(lists[0].title).empty());
+            const bool picked = c.action != SMS_FCD_BACK && c.action != SMS_FCD_LEAVE_ALL;
+            if (picked) {
+                ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+                const Request q = LastOf(SMS_MEM_CONCAT_READ_REQ);
+                EXPECT_EQ((std::vector<std::uint8_t>(q.bytes.begin() + 2, q.bytes.begin() + 7)),
+                          (std::vector<std::uint8_t>{0, kTemplates, 0, 17, 0}));
+                Reply(kMemory, ReadReply(u"Hello", c.read_ok ? 0 : SMS_MEM_NOT_FOUND));
+            }
+            std::u16string text;
+            std::uint16_t location = 0;
+            ASSERT_EQ(PickMessageOutcome(&text, &location), c.outcome);
+            EXPECT_EQ(CountOf(SMS_MEM_CONCAT_READ_REQ), picked ? 1 : 0);
+            if (c.outcome == SMSHNDLR_DONE) {
+                EXPECT_EQ(text, u"Hello");
+                EXPECT_EQ(location, 17);
+            } else {
+                EXPECT_EQ(text, u"(none)");
+            }
+            EXPECT_TRUE(smsread_standin_starts().empty()) << "without the show flag no reader";
+        }
+    });
+}
+
+// With the show flag the read message goes to the reader first: results 1
+// and 5 answer it, 2 reopens the chooser (then nothing picked: 1), others
+// answer 2.
+TEST(SmsStoreHandlerPickMessage, ShownInTheReaderFirst) {
+    OnPhone([] {
+        struct Case {
+            std::uint8_t kind;
+            std::uint8_t result;
+            std::uint8_t outcome;
+        };
+        for (const Case c : {Case{1, 1, SMSHNDLR_DONE}, Case{2, 5, SMSHNDLR_DONE}, Case{1, 2, SMSHNDLR_DECLINED},
+                             Case{1, 4, SMSHNDLR_CANCELLED}, Case{2, 0, SMSHNDLR_CANCELLED}}) {
+            SCOPED_TRACE(c.kind * 10 + c.result);
+            Prepare();
+            sms_fcd_standin_queue({21, u"Pic", SMS_FCD_OPENED});
+            sms_fcd_standin_queue({0, u"", SMS_FCD_BACK});
+            smsread_standin_queue({SMSREAD_ANSWER_STORED, c.result, u"", true, u"reader's copy"});
+            static SmshndlrPickMessageStart start;
+            start = {c.kind, 1, {}};
+            Start(SMSHNDLR_PICK_MESSAGE, &start);
+            ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+            Reply(kMemory, ReadReply(u"Stored"));
+            std::u16string text;
+            ASSERT_EQ(PickMessageOutcome(&text), c.outcome);
+            const auto readers = smsread_standin_starts();
+            ASSERT_EQ(readers.size(), 1u);
+            EXPECT_EQ(readers[0].event, SMSREAD_START_STORED);
+            const SmsreadStoredParams& b = readers[0].stored;
+            EXPECT_EQ(b.location, 21);
+            EXPECT_EQ(b.folder, kTemplates);
+            EXPECT_EQ(b.mode, c.kind == 1 ? 2 : 3);
+            EXPECT_EQ(b.heading, TEXT_ID(0x0841));
+            EXPECT_EQ(b.label, TEXT_ID(0x0AAB));
+            EXPECT_EQ(b.title, c.kind == 2 ? TEXT_ID(0x02BE) : nullptr);
+            EXPECT_EQ(sms_fcd_standin_starts().size(), c.result == 2 ? 2u : 1u);
+            if (c.outcome == SMSHNDLR_DONE) EXPECT_EQ(text, u"Stored") << "the handler's own read";
+        }
+    });
+}
+
+// ---- Saving with the folder chooser (0x8822) ----
+
+// No memory in the start block: the chooser (view 263, or 265 with the
+// chooser memory flag) picks the place; the picked folder is the memory,
+// its name in note 0x044C, the message stored new without its time stamp
+// or reference number. Nothing picked answers 1, other actions 2, unsaved.
+TEST(SmsStoreHandlerSave, FolderChosenWhenNoPlaceIsGiven) {
+    OnPhone([] {
+        struct Case {
+            std::uint8_t chooser_memory;
+            std::uint8_t action;
+            std::uint8_t outcome;
+        };
+        for (const Case c : {Case{0, SMS_FCD_OPENED, SMSHNDLR_DONE}, Case{1, SMS_FCD_OPTIONS, SMSHNDLR_DONE},
+                             Case{0, SMS_FCD_LEAVE, SMSHNDLR_DONE}, Case{0, SMS_FCD_BACK, SMSHNDLR_DECLINED},
+                             Case{1, SMS_FCD_LEAVE_ALL, SMSHNDLR_CANCELLED}}) {
+            SCOPED_TRACE(c.chooser_memory * 10 + c.action);
+            Prepare();
+            SmsMessage* m = Message(10);
+            InUi([&] {
+                m->year = 2025;
+                m->month = 3;
+                m->concat_ref = 77;
+                m->kind = SMS_KIND_DELIVER;
+            });
+            sms_fcd_standin_queue({9, u"Work", c.action});
+            static SmshndlrSaveStart start;
+            start = {0, 0, 0, 0, 0, 0, c.chooser_memory, m};
+            Start(SMSHNDLR_SAVE, &start);
+            const auto lists = sms_fcd_standin_starts();
+            ASSERT_EQ(lists.size(), 1u);
+            EXPECT_EQ(lists[0].view, c.chooser_memory ? 265 : 263);
+            EXPECT_EQ(lists[0].kind, 0);
+            EXPECT_EQ(lists[0].text, TEXT_ID(0x0AD8));
+            EXPECT_EQ(U(lists[0].title), TextOf(0x0456));
+            if (c.outcome == SMSHNDLR_DONE) {
+                ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+                Reply(kMemory, Status(10, 0));
+                ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
+                const Request w = LastOf(SMS_MEM_WRITE_REQ);
+                EXPECT_EQ(w.bytes[3], 9) << "the folder's id is the memory";
+                EXPECT_EQ(w.bytes[4] << 8 | w.bytes[5], 0);
+                InUi([&] {
+                    SmsMessage* written = sms_msg_parse_subblocks(w.bytes.data() + SMS_MEM_FIXED_LENGTH,
+                                                                  static_cast<std::uint32_t>(w.bytes.size() - SMS_MEM_FIXED_LENGTH), 1);
+                    EXPECT_EQ(written->year, 0) << "no time stamp";
+                    EXPECT_EQ(written->kind, SMS_KIND_SUBMIT) << "a stored submit message";
+                    sms_msg_free(written);
+                });
+                Reply(kMemory, Written(0, 4, 9));
+                ASSERT_TRUE(SettleUntil([] { return !NoteString().empty(); }));
+                EXPECT_NE(NoteString().find(u"Work"), std::u16string::npos) << "the folder's name in the note";
+            }
+            ASSERT_TRUE(Answered());
+            auto* r = AnswerBlock<SmshndlrSaveAnswer>(SMSHNDLR_SAVE_ANSWER);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->outcome, c.outcome);
+            if (c.outcome != SMSHNDLR_DONE) EXPECT_EQ(CountOf(SMS_MEM_STATUS_REQ), 0);
+            InUi([&] { smshndlr_save_answer_free(r); });
+            EXPECT_EQ(m->year, 2025) << "the owner's message is not changed";
+            FreeMessage(m);
+        }
+    });
+}
+
+// A given place with the confirm-first flag: yes saves there, no opens the
+// folder chooser, cancel answers 2.
+TEST(SmsStoreHandlerSave, ConfirmFirst) {
+    OnPhone([] {
+        for (const OocWord answer : {CONFQ_QUESTION_YES, CONFQ_QUESTION_BACK, CONFQ_END_KEY}) {
+            SCOPED_TRACE(answer);
+            Prepare();
+            SmsMessage* m = Message(10);
+            sms_fcd_standin_queue({0, u"", SMS_FCD_BACK});
+            static SmshndlrSaveStart start;
+            start = {kTemplates, 0, 0, 1, 0, 0, 0, m};
+            Start(SMSHNDLR_SAVE, &start);
+            ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+            EXPECT_EQ(confq_deleg_last().message, AsId(0x046E));
+            InUi([&] { confq_deleg_answer(answer); });
+            if (answer == CONFQ_QUESTION_YES) {
+                ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+                Reply(kMemory, Status(10, 0));
+                ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
+                EXPECT_EQ(LastOf(SMS_MEM_WRITE_REQ).bytes[3], kTemplates);
+                Reply(kMemory, Written(0, 4, kTemplates));
+            }
+            ASSERT_TRUE(Answered());
+            auto* r = AnswerBlock<SmshndlrSaveAnswer>(SMSHNDLR_SAVE_ANSWER);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(sms_fcd_standin_starts().size(), answer == CONFQ_QUESTION_BACK ? 1u : 0u);
+            EXPECT_EQ(r->outcome, answer == CONFQ_QUESTION_YES   ? SMSHNDLR_DONE
+                                  : answer == CONFQ_QUESTION_BACK ? SMSHNDLR_DECLINED
+                                                                  : SMSHNDLR_CANCELLED);
+            InUi([&] { smshndlr_save_answer_free(r); });
+            FreeMessage(m);
+        }
+    });
+}
+
+// ---- The memory check (memory 3) ----
+
+// Settings 9 and 8 (in a permanent memory of the test's own) decide the
+// browses of outbox folder 8 and inbox folder 2; each successful browse's
+// count adds to the free places. One part needs one free place, three parts
+// three: a step inside and outside each limit.
+TEST(SmsStoreHandlerSave, MemoryCheckBrowsesBySettings) {
+    OnPhone([] {
+        InUi([] {
+            pmm_test_folder_anew();
+            pmm_init();
+        });
+        ASSERT_TRUE(pmm_started());
+        struct Case {
+            const char* what;
+            std::uint8_t setting9, setting8;
+            std::size_t chars;
+            std::vector<std::uint16_t> counts;  // the browse replies' counts
+            std::uint8_t browse_status;
+            std::vector<std::pair<std::uint8_t, std::uint8_t>> browses;  // memory, folder
+            enum { kWrite, kAsk, kNoRoom } then;
+        };
+        const Case cases[] = {
+            {"one part, one found", 1, 1, 10, {1}, 0, {{3, 8}}, Case::kWrite},
+            {"one part, none found", 1, 1, 10, {0, 0}, 0, {{3, 8}, {2, 2}}, Case::kNoRoom},
+            {"one part, inbox finds one", 1, 1, 10, {0, 1}, 0, {{3, 8}, {2, 2}}, Case::kWrite},
+            {"three parts, three found", 1, 0, 400, {3}, 0, {{3, 8}}, Case::kWrite},
+            {"three parts, two found", 1, 0, 400, {2}, 0, {{3, 8}}, Case::kAsk},
+            {"three parts, two and one", 1, 1, 400, {2, 1}, 0, {{3, 8}, {2, 2}}, Case::kWrite},
+            {"failed browses count nothing", 1, 1, 10, {5, 5}, SMS_MEM_NOT_FOUND, {{3, 8}, {2, 2}}, Case::kNoRoom},
+            {"setting 8 alone", 0, 1, 10, {1}, 0, {{2, 2}}, Case::kWrite},
+            {"neither", 0, 0, 10, {}, 0, {}, Case::kNoRoom},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            InUi([&] {
+                ASSERT_TRUE(msg_sett_write(MSG_SETT_OVERWRITE_9, &c.setting9, 1));
+                ASSERT_TRUE(msg_sett_write(MSG_SETT_OVERWRITE_8, &c.setting8, 1));
+            });
+            SmsMessage* m = Message(c.chars);
+            static SmshndlrSaveStart start;
+            start = {kOutbox, 0, 0, 0, 0, 0, 0, m};
+            Start(SMSHNDLR_SAVE, &start);
+            ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+            Reply(kMemory, Status(10, 10));
+            for (std::size_t i = 0; i < c.browses.size(); ++i) {
+                ASSERT_TRUE(Sent(SMS_MEM_BROWSE_REQ, static_cast<int>(i + 1)));
+                const Request b = LastOf(SMS_MEM_BROWSE_REQ);
+                EXPECT_EQ(b.bytes[2], 0);
+                EXPECT_EQ(b.bytes[3], c.browses[i].first);
+                EXPECT_EQ(b.bytes[4], c.browses[i].second);
+                const std::uint16_t n = c.counts[i];
+                Reply(kMemory, {0, SMS_MEM_BROWSE_RESP, c.browse_status, 0, std::uint8_t(n), std::uint8_t(n >> 8), 0, 0});
+            }
+            if (c.then == Case::kWrite) {
+                const int parts = c.chars > SMS_GSM7_SINGLE ? 3 : 1;
+                if (parts == 3) {
+                    ASSERT_TRUE(Sent(SMS_MEM_REFERENCE_REQ));
+                    Reply(kMemory, {0, SMS_MEM_REFERENCE_RESP, 0, 0, 0, 9, 0, 0});
+                }
+                for (int i = 1; i <= parts; ++i) {
+                    ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ, i));
+                    Reply(kMemory, Written(0, static_cast<std::uint16_t>(i), kOutbox));
+                }
+            } else if (c.then == Case::kAsk) {
+                ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+                EXPECT_EQ(confq_deleg_last().message, AsId(SMSHNDLR_TXT_ROOM_PARTLY));
+                InUi([] { confq_deleg_answer(CONFQ_QUESTION_BACK); });
+            } else {
+                ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NO_ROOM));
+            }
+            ASSERT_TRUE(Answered());
+            EXPECT_EQ(CountOf(SMS_MEM_BROWSE_REQ), static_cast<int>(c.browses.size())) << "no further check";
+            auto* r = AnswerBlock<SmshndlrSaveAnswer>(SMSHNDLR_SAVE_ANSWER);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->outcome, c.then == Case::kWrite  ? SMSHNDLR_DONE
+                                  : c.then == Case::kAsk ? SMSHNDLR_DECLINED
+                                                         : SMSHNDLR_FAILED);
+            InUi([&] { smshndlr_save_answer_free(r); });
+            FreeMessage(m);
+        }
+        // Another memory is not checked.
+        Prepare();
+        SmsMessage* m = Message(10);
+        static SmshndlrSaveStart start;
+        start = {kInbox, 0, 0, 0, 0, 0, 0, m};
+        Start(SMSHNDLR_SAVE, &start);
+        ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+        Reply(kMemory, Status(10, 10));
+        ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NO_ROOM));
+        ASSERT_TRUE(Answered());
+        EXPECT_EQ(CountOf(SMS_MEM_BROWSE_REQ), 0);
+        InUi([&] { smshndlr_save_answer_free(ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block)); });
+        FreeMessage(m);
+        InUi([] { pmm_stop(); });
+    });
+}
+
+// ---- Saving under a name (0x8823): the name query, memory full ----
+
+// The name asked with the query delegate (prompt 0x02B9, at most 40): an
+// accepted name is written and renamed; back answers 1, leave 2, unwritten.
+TEST(SmsStoreHandlerNamed, NameAsked) {
+    OnPhone([] {
+        for (const OocWord answer : {QUERY_ACCEPTED, QUERY_BACK, QUERY_LEFT}) {
+            SCOPED_TRACE(answer);
+            Prepare();
+            SmsMessage* m = Message(30);
+            static const ucs2_char kProposed[] = {'O', 'l', 'd', 0};
+            static SmshndlrNamedSaveStart start;
+            start = {kProposed, 1, 1, m};
+            Start(SMSHNDLR_SAVE_NAMED, &start);
+            ASSERT_TRUE(SettleUntil([] {
+                bool open = false;
+                InUi([&] { open = query_driver::Open() != nullptr; });
+                return open;
+            }));
+            InUi([&] {
+                const QueryParams* q = query_driver::Params();
+                ASSERT_NE(q, nullptr);
+                EXPECT_EQ(q->prompt, TEXT_ID(SMSHNDLR_TXT_NAME_PROMPT));
+                EXPECT_EQ(q->max_length, 40);
+                EXPECT_EQ(query_driver::Text(), u"Old") << "the proposed name";
+                if (answer == QUERY_ACCEPTED)
+                    EXPECT_TRUE(query_driver::Accept(u"Trip"));
+                else
+                    EXPECT_TRUE(query_driver::Cancel(answer));
+            });
+            if (answer == QUERY_ACCEPTED) {
+                ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
+                Reply(kMemory, Written(0, 6, kTemplates));
+                ASSERT_TRUE(Sent(SMS_MEM_RENAME_REQ));
+                const Request q = LastOf(SMS_MEM_RENAME_REQ);
+                EXPECT_EQ((std::vector<std::uint8_t>(q.bytes.begin() + 6, q.bytes.begin() + 16)),
+                          (std::vector<std::uint8_t>{0, 'T', 0, 'r', 0, 'i', 0, 'p', 0, 0}));
+                std::vector<std::uint8_t> reply(SMS_MEM_RENAME_LENGTH, 0);
+                reply[1] = SMS_MEM_RENAME_RESP;
+                Reply(kMemory, reply);
+                ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NAMED_SAVED));
+            }
+            ASSERT_TRUE(Answered());
+            auto* r = AnswerBlock<SmshndlrNamedAnswer>(SMSHNDLR_NAMED_ANSWER);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->outcome, answer == QUERY_ACCEPTED ? SMSHNDLR_DONE
+                                  : answer == QUERY_BACK   ? SMSHNDLR_DECLINED
+                                                           : SMSHNDLR_CANCELLED);
+            if (answer != QUERY_ACCEPTED) EXPECT_EQ(CountOf(SMS_MEM_WRITE_REQ), 0);
+            InUi([&] { smshndlr_named_answer_free(r); });
+            FreeMessage(m);
+        }
+    });
+}
+
+// The memory full (write status 3): the question 0x02BB; no answers 1,
+// cancel 2; yes opens the chooser on memory 5 (kind 2), whose pick shows an
+// options list titled with the message's name. Deleting (item 1, or item 0
+// then reader result 1 or 5) erases it (bit 3) and writes again, with note
+// 0x02AB; a failed erase answers 3; reader result 2 and back return to the
+// chooser; other reader results, the clear key and other chooser actions
+// end the job.
+TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
+    OnPhone([] {
+        struct Case {
+            const char* what;
+            OocWord confirm;
+            std::vector<SmsFcdScripted> chooser;
+            std::vector<int> options;              // per options list: the item, or back/clear
+            std::vector<std::uint8_t> reader;      // results of the readers started
+            bool erase;
+            std::uint8_t erase_status;
+            std::uint8_t outcome;
+        };
+        const SmsFcdScripted pick{12, u"Old note", SMS_FCD_OPENED};
+        const SmsFcdScripted none{0, u"", SMS_FCD_BACK};
+        const SmsFcdScripted leave{0, u"", SMS_FCD_LEAVE_ALL};
+        OptionsListOnce();
+        const Case cases[] = {
+            {"no", CONFQ_QUESTION_BACK, {}, {}, {}, false, 0, SMSHNDLR_DECLINED},
+            {"cancel", CONFQ_END_KEY, {}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
+            {"nothing picked", CONFQ_QUESTION_YES, {none}, {}, {}, false, 0, SMSHNDLR_DECLINED},
+            {"chooser left", CONFQ_QUESTION_YES, {leave}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
+            {"delete item", CONFQ_QUESTION_YES, {pick}, {1}, {}, true, 0, SMSHNDLR_DONE},
+            {"erase fails", CONFQ_QUESTION_YES, {pick}, {1}, {}, true, SMS_MEM_NOT_FOUND, SMSHNDLR_FAILED},
+            {"viewed, deleted", CONFQ_QUESTION_YES, {pick}, {0}, {1}, true, 0, SMSHNDLR_DONE},
+            {"viewed, result 5", CONFQ_QUESTION_YES, {pick}, {0}, {5}, true, 0, SMSHNDLR_DONE},
+            {"viewed, back to the chooser", CONFQ_QUESTION_YES, {pick, none}, {0}, {2}, false, 0, SMSHNDLR_DECLINED},
+            {"viewed, other", CONFQ_QUESTION_YES, {pick}, {0}, {4}, false, 0, SMSHNDLR_CANCELLED},
+            {"options back", CONFQ_QUESTION_YES, {pick, pick}, {kListBack, 1}, {}, true, 0, SMSHNDLR_DONE},
+            {"options cleared", CONFQ_QUESTION_YES, {pick}, {kListClear}, {}, false, 0, SMSHNDLR_CANCELLED},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            const unsigned blocks = dialog_test::LiveBlocks();
+            for (const SmsFcdScripted& s : c.chooser) sms_fcd_standin_queue(s);
+            for (std::uint8_t r : c.reader) smsread_standin_queue({SMSREAD_ANSWER_STORED, r, u"", true, u"x"});
+            SmsMessage* m = Message(30);
+            static SmshndlrNamedSaveStart start;
+            start = {nullptr, 0, 1, m};
+            Start(SMSHNDLR_SAVE_NAMED, &start);
+            ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
+            Reply(kMemory, Written(SMS_MEM_FULL, 0, 0));
+            ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+            EXPECT_EQ(confq_deleg_last().message, AsId(SMSHNDLR_TXT_MEMORY_FULL));
+            InUi([&] { confq_deleg_answer(c.confirm); });
+            for (int o : c.options) {
+                const opt_delegApplication* list = Options();
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(U(list->work->title), u"Old note") << "the message's name";
+                EXPECT_EQ(list->work->items[0], TEXT_ID(0x02B8));
+                EXPECT_EQ(list->work->items[1], TEXT_ID(0x02B6));
+                OptionsKey(o);
+            }
+            if (!c.chooser.empty()) {
+                const auto lists = sms_fcd_standin_starts();
+                ASSERT_GE(lists.size(), 1u);
+                EXPECT_EQ(lists[0].view, kTemplates);
+                EXPECT_EQ(lists[0].kind, 2);
+                EXPECT_EQ(lists[0].text, TEXT_ID(0x0ACF));
+                EXPECT_EQ(U(lists[0].title), TextOf(0x02AE));
+                EXPECT_EQ(lists.size(), c.chooser.size());
+            }
+            if (!c.reader.empty()) {
+                const auto readers = smsread_standin_starts();
+                ASSERT_EQ(readers.size(), 1u);
+                EXPECT_EQ(readers[0].stored.location, 12);
+                EXPECT_EQ(readers[0].stored.mode, 3);
+                EXPECT_EQ(readers[0].stored.title, TEXT_ID(0x0AD5));
+            }
+            if (c.erase) {
+                ASSERT_TRUE(Sent(SMS_MEM_CONCAT_ERASE_REQ));
+                const Request e = LastOf(SMS_MEM_CONCAT_ERASE_REQ);
+                EXPECT_EQ((std::vector<std::uint8_t>(e.bytes.begin() + 2, e.bytes.begin() + 7)),
+                          (std::vector<std::uint8_t>{0, kTemplates, 0, 12, 15}));
+                EXPECT_TRUE(smshndlr_flags() & SMSHNDLR_FLAG_DELETED_FIRST);
+                EXPECT_EQ(CountOf(SMS_MEM_WRITE_REQ), 1) << "the write waits for the erase";
+                Reply(kMemory, Erased(c.erase_status));
+                if (c.erase_status == 0) {
+                    ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ, 2)) << "the write tried again";
+                    Reply(kMemory, Written(0, 12, kTemplates));
+                    ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NAMED_SAVED_DELETED));
+                }
+            }
+            ASSERT_TRUE(Answered());
+            EXPECT_EQ(CountOf(SMS_MEM_CONCAT_ERASE_REQ), c.erase ? 1 : 0);
+            auto* r = AnswerBlock<SmshndlrNamedAnswer>(SMSHNDLR_NAMED_ANSWER);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->outcome, c.outcome);
+            if (c.outcome == SMSHNDLR_DONE) EXPECT_EQ(r->location, 12);
+            InUi([&] { smshndlr_named_answer_free(r); });
+            FreeMessage(m);
+            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
+        }
+    });
+}
+
+// ---- Busy delegates ----
+
+// Each single-instance delegate the handler starts, refused while busy: the
+// handler waits on its 4-tick retry timer; an expiry (0x1A1A with the
+// timer's handle and user byte 1) tries again, another timer's or user's
+// does not; once free the delegate starts once and the job answers once.
+TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
+    OnPhone([] {
+        struct Case {
+            const char* what;
+            void (*busy)(bool);
+            unsigned (*refused)();
+            bool (*started)();
+        };
+        const Case cases[] = {
+            {"folder chooser", sms_fcd_standin_busy, sms_fcd_standin_refused,
+             [] { return !sms_fcd_standin_starts().empty(); }},
+            {"message reader", smsread_standin_busy, smsread_standin_refused,
+             [] { return !smsread_standin_starts().empty(); }},
+            {"phonebook browser", mbr_standin_busy, mbr_standin_refused,
+             [] { return !mbr_standin_starts().empty(); }},
+            {"number chooser", adm_standin_busy, adm_standin_refused,
+             [] { return !adm_standin_starts().empty(); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            const std::string what = c.what;
+            static SmshndlrPickMessageStart pick;
+            static SmshndlrPickTextStart text;
+            if (what == "folder chooser") {
+                c.busy(true);
+                sms_fcd_standin_queue({0, u"", SMS_FCD_BACK});
+                pick = {1, 0, {}};
+                Start(SMSHNDLR_PICK_MESSAGE, &pick);
+            } else if (what == "message reader") {
+                sms_fcd_standin_queue({3, u"", SMS_FCD_OPENED});
+                smsread_standin_queue({SMSREAD_ANSWER_STORED, 4, u"", false, u""});
+                c.busy(true);
+                pick = {1, 1, {}};
+                Start(SMSHNDLR_PICK_MESSAGE, &pick);
+                ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+                Reply(kMemory, ReadReply(u"x"));
+            } else if (what == "phonebook browser") {
+                c.busy(true);
+                mbr_standin_queue(Contact(1, u"", u"1"));
+                Start(SMSHNDLR_PICK_TEXT, &text);
+            } else {
+                mbr_standin_queue(Contact(0, u"Ann", u"555"));
+                adm_standin_queue_number({true, u"", 0, ADM_RESULT_EXIT});
+                Start(SMSHNDLR_PICK_TEXT, &text);
+                ASSERT_NE(Options(), nullptr);
+                c.busy(true);
+                OptionsKey(1);
+            }
+            ASSERT_TRUE(SettleUntil([] { return smshndlr_retry_pending() == 4; }));
+            EXPECT_FALSE(c.started());
+            EXPECT_EQ(OwnerAnswer().count, 0);
+            InUi([&] {
+                void* h = smshndlr_instance();
+                const std::uint32_t timer = smshndlr_timer();
+                ASSERT_NE(h, nullptr);
+                ASSERT_NE(timer, 0u);
+                const unsigned before = c.refused();
+                EXPECT_GE(before, 1u);
+                ooc_send(h, CM_TIMER_EXPIRY, timer, 1, 0);  // still busy: refused again
+                EXPECT_EQ(c.refused(), before + 1);
+                EXPECT_EQ(smshndlr_retry_pending(), 4) << "waiting again";
+                c.busy(false);
+                ooc_send(h, CM_TIMER_EXPIRY, timer, 2, 0);
+                ooc_send(h, CM_TIMER_EXPIRY, timer + 1, 1, 0);
+                EXPECT_FALSE(c.started()) << "another timer's expiry";
+                ooc_send(h, CM_TIMER_EXPIRY, timer, 1, 0);
+                EXPECT_TRUE(c.started());
+            });
+            ASSERT_TRUE(Answered());
+            EXPECT_EQ(OwnerAnswer().count, 1);
+            const Answer a = OwnerAnswer();
+            InUi([&] {
+                if (a.event == SMSHNDLR_TEXT_ANSWER) smshndlr_text_answer_free(ooc_as<SmshndlrTextAnswer>(a.block));
+                if (a.event == SMSHNDLR_MESSAGE_ANSWER)
+                    smshndlr_message_answer_free(ooc_as<SmshndlrMessageAnswer>(a.block));
+            });
+            // The timer's later expiries find the handler gone.
+            for (int i = 0; i < 6; ++i) dialog_test::Tick();
+            dialog_test::Settle();
+            EXPECT_EQ(OwnerAnswer().count, 1);
+        }
+    });
+}
+
+// The owner ending the handler (0x8460) while a delegate runs: the
+// delegate is ended too, nothing is answered, nothing kept; a browser's
+// answer to its cancel is freed.
+TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
+    OnPhone([] {
+        OptionsListOnce();
+        struct Case {
+            const char* what;
+            bool (*running)();
+        };
+        const Case cases[] = {
+            {"folder chooser", sms_fcd_standin_running},
+            {"message reader", smsread_standin_running},
+            {"phonebook browser", mbr_standin_running},
+            {"number chooser", adm_standin_running},
+            {"options list", [] {
+                 bool open = false;
+                 InUi([&] { open = dialog_test::DialogOfClass(&opt_delegApplication_Class) != nullptr; });
+                 return open;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Prepare();
+            const unsigned blocks = dialog_test::LiveBlocks();
+            const std::string what = c.what;
+            static SmshndlrPickMessageStart pick;
+            static SmshndlrPickTextStart text;
+            if (what == "folder chooser") {
+                pick = {1, 0, {}};
+                Start(SMSHNDLR_PICK_MESSAGE, &pick);
+            } else if (what == "message reader") {
+                sms_fcd_standin_queue({3, u"", SMS_FCD_OPENED});
+                pick = {1, 1, {}};
+                Start(SMSHNDLR_PICK_MESSAGE, &pick);
+                ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+                Reply(kMemory, ReadReply(u"x"));
+            } else if (what == "phonebook browser") {
+                Start(SMSHNDLR_PICK_TEXT, &text);
+            } else {
+                mbr_standin_queue(Contact(0, u"Ann", u"555"));
+                Start(SMSHNDLR_PICK_TEXT, &text);
+                ASSERT_NE(Options(), nullptr);
+                if (what == "number chooser") OptionsKey(1);
+            }
+            ASSERT_TRUE(SettleUntil(c.running));
+            InUi([] { ooc_send0(smshndlr_instance(), SMSHNDLR_DELETE); });
+            EXPECT_TRUE(SettleUntil([&] { return !c.running(); }));
+            EXPECT_EQ(smshndlr_instance(), nullptr);
+            dialog_test::Settle();
+            EXPECT_EQ(OwnerAnswer().count, 0) << "the owner ended it";
+            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
         }
     });
 }
