@@ -13,7 +13,8 @@
 #include "bookmark_doc.h"
 #include "query_deleg_driver.h"
 #include "scnum_driver.h"
-#include "SmsMoApp.h"
+#include "sms_editor.h"
+#include "sms_editor_driver.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
@@ -75,18 +76,22 @@ void TextMode(const TextCase& c) {
     const std::u16string url = u"http://" + Repeat(u'u', c.urlLength - 7), title = Repeat(u't', c.titleLength);
     const unsigned blocks = LiveBlocks();
     Send(url, title, BOOKMARK_SEND_MODE_TEXT);
-    const SmsMoSeen seen = smsmo_standin_seen();
+    void* editor = nullptr;
+    std::u16string text;
+    InUi([&] {
+        editor = sms_editor_driver::Open();
+        text = sms_editor_driver::Text();
+    });
     if (c.tooLong) {
-        EXPECT_EQ(seen.created, 0u) << "nothing is written";
+        EXPECT_EQ(editor, nullptr) << "nothing is written";
         ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
         NotifyUi(kNoteClosed);
         ASSERT_TRUE(SenderGone());
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
     } else {
-        ASSERT_EQ(seen.created, 1u);
-        ASSERT_TRUE(seen.open);
-        EXPECT_EQ(seen.text, c.withTitle ? title + u" " + url : url);
-        InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_SENT)); });
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(text, c.withTitle ? title + u" " + url : url);
+        InUi([] { EXPECT_TRUE(sms_editor_driver::Sent()); });
         ASSERT_TRUE(SenderGone());
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_TEXT_SENT});
     }
@@ -113,13 +118,14 @@ TEST_P(BookmarkTextMode, WritesTheText) {
 INSTANTIATE_TEST_SUITE_P(Cases, BookmarkTextMode, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The editor's other endings: cancelled reports 2, closed 0.
+// The editor's other endings: the End key (cancelled) reports 2, Back
+// (closed) 0.
 void EditorEndings() {
-    for (auto [end, result] : {std::pair{SMSMO_CANCELLED, BOOKMARK_SEND_RESULT_CANCELLED},
-                               std::pair{SMSMO_CLOSED, BOOKMARK_SEND_RESULT_DONE}}) {
+    for (auto [end, result] : {std::pair{SMSMO_EXIT, BOOKMARK_SEND_RESULT_CANCELLED},
+                               std::pair{SMSMO_BACK, BOOKMARK_SEND_RESULT_DONE}}) {
         Start();
         Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
-        InUi([end = end] { EXPECT_TRUE(smsmo_standin_end(end)); });
+        InUi([end = end] { EXPECT_TRUE(end == SMSMO_EXIT ? sms_editor_driver::Exit() : sms_editor_driver::Back()); });
         ASSERT_TRUE(SenderGone());
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{result}) << end;
     }
@@ -282,7 +288,7 @@ void OneSender() {
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
     InUi([] { EXPECT_EQ(BookmarkSender_Create(AppObject()), nullptr); });
-    InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_CLOSED)); });
+    InUi([] { EXPECT_TRUE(sms_editor_driver::Back()); });
     ASSERT_TRUE(SenderGone());
     InUi([] {
         BookmarkSender* s = BookmarkSender_Create(AppObject());
