@@ -17,6 +17,7 @@
 #include "sms_server_msg.h"
 #include "sms_ui_params.h"
 #include "text.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -371,13 +372,5 @@ const OocClass scnumApplication_Class = {&scnumApplication_Class, &PanelApp_Clas
                                          sizeof(scnumApplication), "scnumApplication"};
 
 void* scnumApplication_create(std::uint16_t object, void* owner) {
-    if (g_live) return nullptr;
-    auto* a = static_cast<A*>(os_block_alloc(sizeof(A)));
-    if (!a) return nullptr;
-    std::memset(static_cast<void*>(a), 0, sizeof *a);
-    a->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    a->owner = owner;
-    g_live = a;
-    ooc_new(&scnumApplication_Class, a, object, 0);
-    return a;
+    return SM_CreateSingle(g_live, &scnumApplication_Class, object, owner);
 }

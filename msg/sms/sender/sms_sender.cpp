@@ -31,6 +31,7 @@
 #include "sms_ui_params.h"
 #include "text.h"
 #include "wdp_messages.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -1277,15 +1278,7 @@ const OocClass smssendApplication_Class = {&smssendApplication_Class, &PanelApp_
                                            sizeof(smssendApplication), "smssendApplication"};
 
 void* smssendApplication_create(std::uint16_t object, void* owner) {
-    if (g_live) return nullptr;
-    auto* a = static_cast<A*>(os_block_alloc(sizeof(A)));
-    if (!a) return nullptr;
-    std::memset(static_cast<void*>(a), 0, sizeof *a);
-    a->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    a->owner = owner;
-    g_live = a;
-    ooc_new(&smssendApplication_Class, a, object, 0);
-    return a;
+    return SM_CreateSingle(g_live, &smssendApplication_Class, object, owner);
 }
 
 bool smssend_intake(smssendApplication* a, std::uint16_t event, const void* request) {

@@ -22,6 +22,7 @@
 #include "sms_server_msg.h"
 #include "sms_ui_params.h"
 #include "text.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -950,7 +951,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     std::memset(reinterpret_cast<std::uint8_t*>(a) + sizeof(PanelApp), 0, sizeof(A) - sizeof(PanelApp));
     a->owner = owner;
     a->stack = SM_StateStackN<5>{};
-    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a3), 0);
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     static const std::uint16_t kNoEvents[] = {0};
     static const std::uint16_t kIndications[] = {
         0xFFFF,
@@ -1312,15 +1313,7 @@ const OocClass smssettApplication_Class = {&smssettApplication_Class, &PanelApp_
                                            sizeof(smssettApplication), "smssettApplication"};
 
 void* smssettApplication_create(std::uint16_t object, void* owner) {
-    if (g_live) return nullptr;
-    auto* a = static_cast<A*>(os_block_alloc(sizeof(A)));
-    if (!a) return nullptr;
-    std::memset(static_cast<void*>(a), 0, sizeof *a);
-    a->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    a->owner = owner;
-    g_live = a;
-    ooc_new(&smssettApplication_Class, a, 0, object);
-    return a;
+    return SM_CreateSingle(g_live, &smssettApplication_Class, object, owner);
 }
 
 smssettApplication* smssettApplication_instance() { return g_live; }

@@ -608,10 +608,12 @@ void BroadcastShowsTheZone() {
     const std::uint32_t t0 = os_hw_time_ms_get();
     Start();
     ASSERT_EQ(State(), HZ_WAIT_PAGE);
-    const std::uint32_t t1 = os_hw_time_ms_get();
-    // The page time-out: 12000 ticks from the subscription's answer.
+    // The page time-out: 12000 ticks from the subscription's answer. The
+    // clock is read again after the remaining time, so that every tick that
+    // has run since the start is counted in t1 - t0.
     std::uint32_t left = 0;
     InUi([&] { left = CM_Timer_Remaining(App()->timer); });
+    const std::uint32_t t1 = os_hw_time_ms_get();
     EXPECT_LE(left, HZ_PAGE_TICKS);
     EXPECT_GE(left + (t1 - t0) / 5 + 1, HZ_PAGE_TICKS);
     // What was asked: the SIM check, the cell, the calls, the parameters,

@@ -15,6 +15,7 @@
 #include "scnum_driver.h"
 #include "sms_editor.h"
 #include "sms_editor_driver.h"
+#include "text.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
@@ -163,11 +164,13 @@ void ToNumber(const std::u16string& number) {
     });
 }
 
-// No centre number stored in set 1: the centre number application's query
-// opens and is left by `reason`; the application then waits for the SMS
+// The number accepted and no centre number stored in set 1 (its read
+// answered in the same step, ahead of the SMS server's): the centre number
+// application's query opens and is left by `reason`; the application then waits for the SMS
 // server's own answer before it ends.
-void CentreQueryLeft(OocWord reason) {
+void CentreQueryLeft(const std::u16string& number, OocWord reason) {
     InUi([&] {
+        EXPECT_TRUE(query_driver::Accept(number));
         EXPECT_TRUE(scnum_driver::SetRead(u""));
         EXPECT_TRUE(scnum_driver::LeaveQuery(reason));
     });
@@ -180,6 +183,12 @@ void CentreQueryLeft(OocWord reason) {
 
 void ObjectMode(const ObjectCase& c) {
     Start();
+    // The text formatting buffer is made by the first formatted text (the
+    // centre number application's note) and kept: made before the count.
+    InUi([] {
+        static const ucs2_char kNumber[] = {'%', 'N', 0};
+        text_format(kNumber, 1u);
+    });
     const unsigned blocks = LiveBlocks();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
     ToNumber(c.number);
@@ -262,15 +271,13 @@ void Cancelling() {
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
     ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
-    InUi([] { EXPECT_TRUE(query_driver::Accept(u"0123")); });
-    CentreQueryLeft(scnum_driver::kQueryBack);
+    CentreQueryLeft(u"0123", scnum_driver::kQueryBack);
     ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
     EXPECT_EQ(query_driver::ShownText(), u"0123") << "the number so far";
-    InUi([] { EXPECT_TRUE(query_driver::Accept(u"0123")); });
     // Stopped at the message centre's number: nothing went, so the sender
     // ends with its report and takes its dialog along; the next bookmark
     // may go.
-    CentreQueryLeft(scnum_driver::kQueryLeft);
+    CentreQueryLeft(u"0123", scnum_driver::kQueryLeft);
     ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_STOPPED});
     EXPECT_EQ(BookmarkSendUI_Instance(), nullptr) << "the dialog goes with the sender";
