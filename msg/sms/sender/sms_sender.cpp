@@ -1230,7 +1230,12 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Self(o);
-    if (a->state != SMSSEND_W_ENDED) return 0;
+    if (a->state != SMSSEND_W_ENDED) {
+        // From the owner, which ends before its answer: the send goes on
+        // and its result reaches no one.
+        a->owner = nullptr;
+        return 0;
+    }
     if (a->timer) CM_Timer_Delete(a->timer);
     a->timer = 0;
     if (SM_EndRequested(a, &a->panel_state) == SM_Next::end) Free(a);

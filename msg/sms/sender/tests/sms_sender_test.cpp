@@ -457,6 +457,23 @@ void LeaveBody() {
     sms_fx::InUi([] { EXPECT_EQ(smssendApplication_create(0, &g_owner), nullptr) << "busy"; });
 }
 
+// The owner ends (its 0x8460) while the message goes: the sender sends it
+// and ends, and its result reaches no one.
+void OwnerGoneBody() {
+    Up();
+    const SmsSendRequest r = Plain(u"0123456", u"Hello", false);
+    Start(SMSSEND_START_PLAIN, &r);
+    sms_fx::InUi([] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        ooc_send0(a, SMSSEND_DELETE);
+        EXPECT_EQ(smssend_live(), a) << "not ended by its owner";
+    });
+    ASSERT_TRUE(AwaitGone());
+    EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(), 1u);
+    EXPECT_TRUE(Results().empty()) << "no result to the owner that ended";
+}
+
 TEST(SmsSender, PlainSendToTheLastTwentyOneCharacters) { EXPECT_EQ(sms_fx::Run(PlainBody, CardSetup()), 0); }
 TEST(SmsSender, AskedRecipientIsAskedAgainAfterCauseOne) {
     EXPECT_EQ(sms_fx::Run(AskedRecipientBody, CardSetup()), 0);
@@ -465,6 +482,7 @@ TEST(SmsSender, TextOverTheThreePartLimitIsRefused) { EXPECT_EQ(sms_fx::Run(Leng
 TEST(SmsSender, EmailAddressWithoutAtIsAskedAgain) { EXPECT_EQ(sms_fx::Run(EmailBody, CardSetup()), 0); }
 TEST(SmsSender, PictureGoesAsDatagramAndOversizeIsRefused) { EXPECT_EQ(sms_fx::Run(PictureBody, CardSetup()), 0); }
 TEST(SmsSender, LeavingTheAnimationAnswersOnce) { EXPECT_EQ(sms_fx::Run(LeaveBody, CardSetup()), 0); }
+TEST(SmsSender, AnOwnerThatEndsGetsNoResult) { EXPECT_EQ(sms_fx::Run(OwnerGoneBody, CardSetup()), 0); }
 
 // ---- Without a phone ----
 
