@@ -6,10 +6,8 @@
 #include "edit_app.h"
 #include "kmf_msg.h"
 #include "ooc.h"
-#include "os_mem.h"
 #include "sms_editor.h"
 #include "sms_requests.h"
-#include "sms_sender.h"
 
 namespace sms_editor_driver {
 namespace {
@@ -46,12 +44,7 @@ bool Sent() {
         ooc_send(e, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(SMS_SRV_RESOURCE << 8 | 0x15));
     }
     e = smsmo_instance();
-    if (!e || smsmo_wait() != SMSMO_WAIT_SENDING) return e == nullptr;
-    if (void* sender = smsmo_delegate(SMSMO_DELEG_SENDER)) ooc_send0(sender, SMSSEND_DELETE);
-    auto* r = static_cast<SmsSendResult*>(os_block_alloc(sizeof(SmsSendResult)));
-    *r = SmsSendResult{SMSSEND_SENT, 0, 0};
-    ooc_send1(e, SMSSEND_RESULT_PLAIN, ooc_ptr(r));
-    return true;
+    return e && smsmo_wait() == SMSMO_WAIT_SENDING && smsmo_delegate(SMSMO_DELEG_SENDER) != nullptr;
 }
 
 }  // namespace sms_editor_driver

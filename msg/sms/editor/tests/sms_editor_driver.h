@@ -17,9 +17,11 @@ std::u16string Text();
 bool Back();
 bool Exit();
 // The text is sent from the text editor: the set read is answered as
-// failed (the send goes on without the check), and the sender's place
-// answers "sent" (0x8889 with code 2 for the plain starts); false when no
-// editor is editing.
+// failed (the send goes on without the check) and the real sender starts;
+// false when no editor is editing or the sender did not start. The sender
+// then runs as it does for the user (it asks a missing recipient and
+// centre number, sends through the SMS server and shows its note); the
+// editor's result reaches its owner when the sender answers.
 bool Sent();
 
 }  // namespace sms_editor_driver

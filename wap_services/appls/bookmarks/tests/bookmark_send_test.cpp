@@ -6,6 +6,8 @@
 // datagram. One phone per case, each with the short-message road.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "sms_editor.h"
 #include "sms_editor_driver.h"
 #include "text.h"
+#include "sms_sender.h"
+#include "sms_store_handler.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
@@ -63,6 +67,44 @@ std::vector<sms_road::Submit> SmsSent() { return Submitted(); }
 // refuses a submit.
 constexpr std::uint8_t kTemporaryFailure = 0x29;
 
+// Runs `step` in the UI task between rounds, a kernel tick of waiting
+// before each further one, until it holds; up to a minute of the phone's
+// time.
+bool UiUntil(const std::function<bool()>& step) {
+    for (int tick = 0; tick < 6000; ++tick) {
+        bool done = false;
+        InUi([&] { done = step(); });
+        if (done) return true;
+        Tick();
+        Settle();
+    }
+    return false;
+}
+
+// The SMS editor's send as the user meets it on a card without a centre
+// number: the centre number application asks for it (given, written to set
+// 1, its note closed), the SMS sender for the recipient (`number`); the
+// sender's result note closed.
+void SmsTo(const std::u16string& number) {
+    constexpr OocWord kNoteEnded = 0x41;
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4917000")); });
+    ASSERT_TRUE(UiUntil([] {
+        scnumApplication* a = scnum_driver::Open();
+        if (!a || a->state != SCNUM_NOTE) return false;
+        ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 2, 0);
+        return true;
+    })) << "the centre number written and its note shown";
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    InUi([&] { EXPECT_TRUE(query_driver::Accept(number)); });
+    ASSERT_TRUE(UiUntil([] {
+        smssendApplication* a = smssend_live();
+        if (!a || a->state != SMSSEND_W_NOTE) return false;
+        ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 2, 0);
+        return true;
+    })) << "sent, and the sender's note shown";
+}
+
 // ---- Text mode ----
 
 struct TextCase {
@@ -74,6 +116,12 @@ struct TextCase {
 
 void TextMode(const TextCase& c) {
     Start();
+    // The text formatting buffer is made by the first formatted text (the
+    // centre number application's note) and kept: made before the count.
+    InUi([] {
+        static const ucs2_char kNumber[] = {'%', 'N', 0};
+        text_format(kNumber, 1u);
+    });
     const std::u16string url = u"http://" + Repeat(u'u', c.urlLength - 7), title = Repeat(u't', c.titleLength);
     const unsigned blocks = LiveBlocks();
     Send(url, title, BOOKMARK_SEND_MODE_TEXT);
@@ -93,11 +141,17 @@ void TextMode(const TextCase& c) {
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(text, c.withTitle ? title + u" " + url : url);
         InUi([] { EXPECT_TRUE(sms_editor_driver::Sent()); });
+        SmsTo(u"+491701234567");
+        ASSERT_TRUE(SettleUntil([] { return SmsSent().size() == 1; }));
+        const sms_road::Submit m = SmsSent()[0];
+        EXPECT_EQ(m.first_octet & 0x40, 0) << "a plain text: no header";
         ASSERT_TRUE(SenderGone());
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_TEXT_SENT});
     }
-    EXPECT_TRUE(SmsSent().empty()) << "no datagram in text mode";
-    EXPECT_EQ(LiveBlocks(), blocks) << "entry, sender and dialog freed";
+    if (c.tooLong) EXPECT_TRUE(SmsSent().empty());
+    EXPECT_TRUE(UiUntil([] { return smssend_live() == nullptr && scnum_driver::Open() == nullptr; }));
+    EXPECT_TRUE(SettleUntil([blocks] { return LiveBlocks() == blocks; }))
+        << LiveBlocks() << " blocks live, " << blocks << " before: entry, editor, sender and dialog freed";
 }
 
 const TextCase kTextCases[] = {
