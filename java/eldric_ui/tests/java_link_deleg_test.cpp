@@ -451,7 +451,7 @@ void AddEditDeleteSend() {
     }));
     InUi([] {
         EXPECT_EQ(sms_editor_driver::Text(), u"B http://example.test/b");
-        EXPECT_TRUE(sms_editor_driver::Sent());
+        EXPECT_TRUE(sms_editor_driver::SentHere());
     });
     ASSERT_TRUE(SettleUntil([&] { return View(d).state == 25u && ListOf(d).open; }));
     InUi([] { EXPECT_EQ(BookmarkSender_Instance(), nullptr); });

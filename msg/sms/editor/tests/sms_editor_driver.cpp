@@ -7,7 +7,9 @@
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "sms_editor.h"
+#include "os_mem.h"
 #include "sms_requests.h"
+#include "sms_sender.h"
 
 namespace sms_editor_driver {
 namespace {
@@ -45,6 +47,17 @@ bool Sent() {
     }
     e = smsmo_instance();
     return e && smsmo_wait() == SMSMO_WAIT_SENDING && smsmo_delegate(SMSMO_DELEG_SENDER) != nullptr;
+}
+
+bool SentHere() {
+    if (!Sent()) return false;
+    void* e = smsmo_instance();
+    // Told to end as by an owner that goes: the sender forgets the editor.
+    ooc_send0(smsmo_delegate(SMSMO_DELEG_SENDER), SMSSEND_DELETE);
+    auto* r = static_cast<SmsSendResult*>(os_block_alloc(sizeof(SmsSendResult)));
+    *r = SmsSendResult{SMSSEND_SENT, 0, 0};
+    ooc_send1(e, SMSSEND_RESULT_PLAIN, ooc_ptr(r));
+    return true;
 }
 
 }  // namespace sms_editor_driver

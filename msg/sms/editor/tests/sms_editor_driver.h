@@ -23,5 +23,9 @@ bool Exit();
 // centre number, sends through the SMS server and shows its note); the
 // editor's result reaches its owner when the sender answers.
 bool Sent();
+// For a phone without the SMS server: Sent, then the sender is cut off
+// from the editor (it forgets its owner, as when the owner ends; it is
+// left waiting for the server) and "sent" is answered in its place.
+bool SentHere();
 
 }  // namespace sms_editor_driver

@@ -129,7 +129,7 @@ void BusyAndTheEditorsEnd() {
     for (const bool sent : {true, false}) {
         SCOPED_TRACE(sent ? "sent" : "back");
         InUi([] { et::Clear(); });
-        InUi([=] { EXPECT_TRUE(sent ? sms_editor_driver::Sent() : sms_editor_driver::Back()); });
+        InUi([=] { EXPECT_TRUE(sent ? sms_editor_driver::SentHere() : sms_editor_driver::Back()); });
         EXPECT_EQ(B()->state, BCALLBACK_IDLE);
         EXPECT_EQ(B()->editor, nullptr);
         EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_GAIN_FOCUS});

@@ -19,7 +19,6 @@
 #include "sms_editor_driver.h"
 #include "text.h"
 #include "sms_sender.h"
-#include "sms_store_handler.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
@@ -81,21 +80,28 @@ bool UiUntil(const std::function<bool()>& step) {
     return false;
 }
 
-// The SMS editor's send as the user meets it on a card without a centre
-// number: the centre number application asks for it (given, written to set
-// 1, its note closed), the SMS sender for the recipient (`number`); the
-// sender's result note closed.
+// The SMS editor's send as the user meets it: on a card without a centre
+// number the centre number application asks for it first (given, written
+// to set 1, its note closed); the SMS sender asks for the recipient
+// (`number`); the sender's result note closed.
 void SmsTo(const std::u16string& number) {
     constexpr OocWord kNoteEnded = 0x41;
     ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
-    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4917000")); });
-    ASSERT_TRUE(UiUntil([] {
-        scnumApplication* a = scnum_driver::Open();
-        if (!a || a->state != SCNUM_NOTE) return false;
-        ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 2, 0);
-        return true;
-    })) << "the centre number written and its note shown";
-    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    bool centre = false;
+    InUi([&] {
+        const scnumApplication* a = scnum_driver::Open();
+        centre = a && a->state == SCNUM_QUERY;
+    });
+    if (centre) {
+        InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4917000")); });
+        ASSERT_TRUE(UiUntil([] {
+            scnumApplication* a = scnum_driver::Open();
+            if (!a || a->state != SCNUM_NOTE) return false;
+            ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 2, 0);
+            return true;
+        })) << "the centre number written and its note shown";
+        ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    }
     InUi([&] { EXPECT_TRUE(query_driver::Accept(number)); });
     ASSERT_TRUE(UiUntil([] {
         smssendApplication* a = smssend_live();
@@ -114,16 +120,10 @@ struct TextCase {
     bool withTitle;  // the text is title, blank and URL
 };
 
-void TextMode(const TextCase& c) {
-    Start();
-    // The text formatting buffer is made by the first formatted text (the
-    // centre number application's note) and kept: made before the count.
-    InUi([] {
-        static const ucs2_char kNumber[] = {'%', 'N', 0};
-        text_format(kNumber, 1u);
-    });
-    const std::u16string url = u"http://" + Repeat(u'u', c.urlLength - 7), title = Repeat(u't', c.titleLength);
-    const unsigned blocks = LiveBlocks();
+// The bookmark as a text message: the editor opens with the text; its send
+// goes through the real sender to the network as one plain message.
+void SendAsText(const std::u16string& url, const std::u16string& title, bool withTitle) {
+    sms_road::AnswerAfter(20);  // in place of the network's 600 ticks
     Send(url, title, BOOKMARK_SEND_MODE_TEXT);
     void* editor = nullptr;
     std::u16string text;
@@ -131,28 +131,50 @@ void TextMode(const TextCase& c) {
         editor = sms_editor_driver::Open();
         text = sms_editor_driver::Text();
     });
-    if (c.tooLong) {
-        EXPECT_EQ(editor, nullptr) << "nothing is written";
-        ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
-        NotifyUi(kNoteClosed);
-        ASSERT_TRUE(SenderGone());
-        EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
-    } else {
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(text, c.withTitle ? title + u" " + url : url);
-        InUi([] { EXPECT_TRUE(sms_editor_driver::Sent()); });
-        SmsTo(u"+491701234567");
-        ASSERT_TRUE(SettleUntil([] { return SmsSent().size() == 1; }));
-        const sms_road::Submit m = SmsSent()[0];
-        EXPECT_EQ(m.first_octet & 0x40, 0) << "a plain text: no header";
-        ASSERT_TRUE(SenderGone());
-        EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_TEXT_SENT});
-    }
-    if (c.tooLong) EXPECT_TRUE(SmsSent().empty());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(text, withTitle ? title + u" " + url : url);
+    const std::size_t before = SmsSent().size();
+    InUi([] { EXPECT_TRUE(sms_editor_driver::Sent()); });
+    SmsTo(u"+491701234567");
+    ASSERT_TRUE(SettleUntil([before] { return SmsSent().size() == before + 1; }));
+    EXPECT_EQ(SmsSent().back().first_octet & 0x40, 0) << "a plain text: no header";
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults().back(), BOOKMARK_SEND_RESULT_TEXT_SENT);
     EXPECT_TRUE(UiUntil([] { return smssend_live() == nullptr && scnum_driver::Open() == nullptr; }));
+}
+
+void TextMode(const TextCase& c) {
+    Start();
+    const std::u16string url = u"http://" + Repeat(u'u', c.urlLength - 7), title = Repeat(u't', c.titleLength);
+    if (!c.tooLong) {
+        SendAsText(url, title, c.withTitle);
+        return;
+    }
+    const unsigned blocks = LiveBlocks();
+    Send(url, title, BOOKMARK_SEND_MODE_TEXT);
+    void* editor = nullptr;
+    InUi([&] { editor = sms_editor_driver::Open(); });
+    EXPECT_EQ(editor, nullptr) << "nothing is written";
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
+    NotifyUi(kNoteClosed);
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
+    EXPECT_TRUE(SmsSent().empty());
+    EXPECT_EQ(LiveBlocks(), blocks) << "entry, sender and dialog freed";
+}
+
+// A second bookmark sent as text leaves no block behind: what the first
+// send made to keep (the text formatting buffer, the stores' first-use
+// records) is made before the count.
+void TextModeFreesAll() {
+    Start();
+    SendAsText(u"http://a.b/", u"Home", true);
+    const unsigned blocks = LiveBlocks();
+    SendAsText(u"http://c.d/", u"Away", true);
     EXPECT_TRUE(SettleUntil([blocks] { return LiveBlocks() == blocks; }))
         << LiveBlocks() << " blocks live, " << blocks << " before: entry, editor, sender and dialog freed";
 }
+TEST(BookmarkSend, TextModeFreesAll) { bookmark_test::Run(TextModeFreesAll); }
 
 const TextCase kTextCases[] = {
     {"url150_title20_url_alone", 150, 20, false, false},

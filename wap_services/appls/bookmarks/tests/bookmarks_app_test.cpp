@@ -581,7 +581,7 @@ void SendingText() {
     InUi([&] {
         ASSERT_NE(sms_editor_driver::Open(), nullptr);
         EXPECT_EQ(sms_editor_driver::Text(), stored[0].title + u" " + stored[0].url);
-        EXPECT_TRUE(sms_editor_driver::Sent());
+        EXPECT_TRUE(sms_editor_driver::SentHere());
     });
     ASSERT_TRUE(SettleUntil([] { return BookmarkSender_Instance() == nullptr; }));
     menu = ListOf(App());
