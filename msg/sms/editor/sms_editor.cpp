@@ -467,6 +467,15 @@ void OpenEditor(H* h) {
         p->counter_kind = ucs2 ? EDIT_COUNTER_UCS2_SEGMENTS : EDIT_COUNTER_SEGMENTS;
     }
     p->predictive_mode = msg_sett_item7_not_2() ? 1 : 0;
+    // The text editor's fixed values for a message: the message text type
+    // (letters, or predictive text when it is on), editing mode 1, the
+    // text copied back, no option open at the start.
+    p->input_type = SMSMO_EDITOR_INPUT_TYPE;
+    p->edit_mode = 1;
+    p->command_155 = 1;
+    p->attr_c05b = 1;
+    p->attr_c05c = 1;
+    p->attr_c05d = 1;
     p->copy_back = 1;
     p->options_at_start = 0xFF;
     h->edit_params = p;
