@@ -1323,7 +1323,9 @@ void StartSendStored(H* h, const SmsSendStoredRequest* r) {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&smsmoApplication_Class, o, id, a1, a2, a3);
     H* h = Self(o);
-    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a1), 0);
+    // The object number is the creation's second argument (the first is
+    // the memory).
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     CM_ComMgr_SetSubscriptions(o, kNoSubscriptions);
     h->timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, o);
     CM_ComMgr_SetReady(o);

@@ -441,6 +441,9 @@ void EditorParameters() {
         EXPECT_EQ(p->counter_kind, EDIT_COUNTER_SEGMENTS);
         EXPECT_EQ(p->maximum, 459);
     });
+    // Registered under a free object number, where the servers' replies
+    // find it.
+    InUi([] { EXPECT_EQ(dialog_test::DialogOfClass(&smsmoApplication_Class), g_editor); });
     EditorCloses(1);
     ASSERT_TRUE(Gone());
 }
