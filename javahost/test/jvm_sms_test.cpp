@@ -16,9 +16,15 @@
 //     simulation's acknowledgement, three seconds of the phone's time
 //     later, brings the sent note and the owner's 0x8889 with code 2; the
 //     sent copy reads back from the SMS memory server (the store handler's
-//     memory code 3 as its folder, the folder byte 5 as its status).
+//     memory code 3 as its folder, the folder byte 5 as its status);
+//   - a 200-character text given with 0x8883: with the sender busy (one
+//     made by the test) the send warns 0x0A74 and the editor goes on; once
+//     it is free the send gives two SUBMITs whose concatenation header
+//     tshark's gsm_sms dissector reads (an exported-PDU capture made by
+//     text2pcap) as parts 1 and 2 of 2 under one reference.
 
 #include <jni.h>
+#include <unistd.h>
 
 extern "C" {
 #include <osmocom/gsm/protocol/gsm_04_11.h>
@@ -32,6 +38,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -63,6 +70,7 @@ extern "C" {
 #include "sms_store_handler.h"
 #include "sms_network_watch.h"
 #include "sms_sim.h"
+#include "text.h"
 #include "ui_task_runner.h"
 #include "wgt_editor.h"
 #include "wgt_timer.h"
@@ -448,10 +456,183 @@ void CheckHello(std::ostringstream& problems) {
                  << (copy.text == u"hello" ? "hello" : "other") << "\n";
 }
 
+// ---- tshark's reading of a SUBMIT ----
+
+struct Concatenation {
+    int reference = -1, parts = -1, part = -1;
+};
+
+// The concatenation header of the SUBMIT `t` as tshark's gsm_sms dissector
+// reads it, from an exported-PDU capture (the dissector's name and the
+// direction from the phone as its tags); -1 where tshark found none.
+Concatenation TsharkReads(std::ostringstream& problems, const Bytes& t, int n) {
+    Concatenation c;
+    auto tag = [](Bytes& out, std::uint16_t id, const Bytes& value) {
+        const std::size_t pad = (4 - value.size() % 4) % 4;
+        const std::size_t length = value.size() + pad;
+        out.insert(out.end(), {static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id),
+                               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+        out.insert(out.end(), value.begin(), value.end());
+        out.insert(out.end(), pad, 0);
+    };
+    Bytes record;
+    tag(record, 12, Bytes{'g', 's', 'm', '_', 's', 'm', 's'});  // the dissector
+    tag(record, 35, Bytes{0, 0, 0, 1});                          // the direction: from the phone
+    record.insert(record.end(), 4, 0);                           // the end of the tags
+    record.insert(record.end(), t.begin(), t.end());
+    const std::string base = "/tmp/r740-sms-submit-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    {
+        std::ofstream dump(base + ".txt");
+        dump << "0000";
+        char two[4];
+        for (std::uint8_t b : record) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            dump << ' ' << two;
+        }
+        dump << "\n";
+    }
+    const std::string command = "text2pcap -q -l 252 '" + base + ".txt' '" + base + ".pcap' >/dev/null 2>&1 && tshark -r '" +
+                                base + ".pcap' -T fields -e gsm_sms.udh.mm.msg_id -e gsm_sms.udh.mm.msg_parts" +
+                                " -e gsm_sms.udh.mm.msg_part 2>/dev/null";
+    std::string out;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) out += line;
+        ::pclose(f);
+    }
+    std::remove((base + ".txt").c_str());
+    std::remove((base + ".pcap").c_str());
+    if (std::sscanf(out.c_str(), "%d\t%d\t%d", &c.reference, &c.parts, &c.part) != 3)
+        problems << "tshark read no concatenation header in " << Hex(t) << ": " << out << "\n";
+    return c;
+}
+
+// The number and the centre number queries of a send (the centre number
+// only while set 1 has none), answered by keys.
+bool AnswerSendQueries(std::ostringstream& problems) {
+    auto asking = [] {
+        const std::uint8_t w = SenderWait();
+        return w == SMSSEND_W_CENTRE_NUMBER || w == SMSSEND_W_RECIPIENT_QUERY || w == SMSSEND_W_RECIPIENT_RETRY_QUERY;
+    };
+    if (!WaitFor(asking)) {
+        problems << "no query of the send: editor waits " << int(EditorWait()) << ", sender " << int(SenderWait()) << "\n";
+        return false;
+    }
+    if (SenderWait() == SMSSEND_W_CENTRE_NUMBER) {
+        Keys("447700900123");
+        hp::Press(hp::kKeyLeftSoft);
+        if (!WaitFor([] { return SenderWait() != SMSSEND_W_CENTRE_NUMBER; }) || !WaitFor(asking)) {
+            problems << "no recipient query after the centre number (sender " << int(SenderWait()) << ")\n";
+            return false;
+        }
+    }
+    Keys("0123456");
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+std::u16string TextOf(const ucs2_char* t) {
+    std::u16string s;
+    OnUi([&] {
+        for (const ucs2_char* c = t ? text_get(t, text_current_language) : nullptr; c && *c && s.size() < 500; ++c)
+            s.push_back(static_cast<char16_t>(*c));
+    });
+    return s;
+}
+
+// A 200-character text written with 0x8883: with the sender busy the send
+// warns 0x0A74 and the editor goes on; once it is free, two SUBMITs whose
+// concatenation header tshark reads as parts 1 and 2 of 2 under one
+// reference.
+ucs2_char g_long[201];
+
+void CheckLong(std::ostringstream& problems) {
+    for (int i = 0; i < 200; ++i) g_long[i] = static_cast<ucs2_char>('a' + i % 26);
+    g_long[200] = 0;
+    const std::size_t before = OwnerHeard().size();
+    // The first send's editor and sender have ended.
+    if (!WaitFor([] {
+            bool gone = false;
+            OnUi([&] { gone = !smsmo_instance() && !smssend_live(); });
+            return gone;
+        })) {
+        bool editorLives = false, senderLives = false;
+        int panel = -1, handle = -1;
+        OnUi([&] {
+            editorLives = smsmo_instance() != nullptr;
+            senderLives = smssend_live() != nullptr;
+            if (smssendApplication* a = smssend_live()) {
+                panel = a->panel_state;
+                handle = static_cast<int>(reinterpret_cast<PanelApp*>(a)->handle);
+            }
+        });
+        problems << "sender panel state " << panel << ", handle " << handle << "\n";
+        problems << "the first send's editor (" << editorLives << ", waits " << int(EditorWait()) << ") or sender ("
+                 << senderLives << ", waits " << int(SenderWait()) << ") never ended\n";
+        return;
+    }
+    void* busy = nullptr;
+    void* editor = nullptr;
+    OnUi([&] {
+        busy = smssendApplication_create(0, &g_owner);
+        editor = smsmoApplication_create(0, &g_owner);
+        if (editor) ooc_send1(editor, SMSMO_WRITE_TEXT, ooc_ptr(g_long));
+    });
+    if (!busy || !editor || !EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "no busy sender (" << busy << ") or no editor of the long text (" << editor << ", waits "
+                 << int(EditorWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_long_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!EditorWaits(SMSMO_WAIT_NOTE)) {
+        problems << "no note with the sender busy (editor waits " << int(EditorWait()) << ")\n";
+        return;
+    }
+    const ucs2_char* note = nullptr;
+    OnUi([&] { note = smsmo_note(); });
+    if (TextOf(note) != TextOf(TEXT_ID(SMSMO_TXT_SENDER_BUSY))) problems << "the busy note is not 0x0A74\n";
+    // The sender that kept it busy was never started: it ends as one that
+    // has done its run.
+    OnUi([&] {
+        static_cast<smssendApplication*>(busy)->state = SMSSEND_W_ENDED;
+        ooc_send0(busy, SMSSEND_DELETE);
+    });
+    if (!EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "the editor did not go on after the busy note (waits " << int(EditorWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_long_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!AnswerSendQueries(problems)) return;
+    if (!sms_watch::Await(3, SMS_LL_SUBMIT_REQ, kWaitMs)) {
+        problems << "not two more SUBMITs (" << sms_watch::Of(SMS_LL_SUBMIT_REQ).size() << " in all)\n";
+        return;
+    }
+    const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
+    const Concatenation first = TsharkReads(problems, sms_watch::Counted(submits[1].second), 1);
+    const Concatenation second = TsharkReads(problems, sms_watch::Counted(submits[2].second), 2);
+    if (first.parts != 2 || second.parts != 2 || first.part != 1 || second.part != 2 || first.reference != second.reference)
+        problems << "tshark reads reference " << first.reference << " part " << first.part << "/" << first.parts
+                 << ", reference " << second.reference << " part " << second.part << "/" << second.parts << "\n";
+    if (!WaitFor([before] { return OwnerHeard().size() > before; })) {
+        problems << "the owner heard nothing of the long text\n";
+        return;
+    }
+    const Heard h = OwnerHeard()[before];
+    if (h.event != SMSMO_RESULT || h.record.empty() || h.record[0] != SMSMO_CODE_SENT)
+        problems << "the long text's result is not 0x8889 with code 2\n";
+    if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 3) problems << "more SUBMITs than two parts\n";
+}
+
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckHello, "hello");
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckLong, "long");
 }
 
 }  // namespace
