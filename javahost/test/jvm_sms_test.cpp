@@ -21,7 +21,9 @@
 //     made by the test) the send warns 0x0A74 and the editor goes on; once
 //     it is free the send gives two SUBMITs whose concatenation header
 //     tshark's gsm_sms dissector reads (an exported-PDU capture made by
-//     text2pcap) as parts 1 and 2 of 2 under one reference.
+//     text2pcap) as parts 1 and 2 of 2 under one reference;
+//   - object 0xE0, the parameter settings, created and started with 0x4100:
+//     the list of the SIM's two parameter sets.
 
 #include <jni.h>
 #include <unistd.h>
@@ -69,6 +71,7 @@ extern "C" {
 #include "sms_sender.h"
 #include "sms_store_handler.h"
 #include "sms_network_watch.h"
+#include "sms_settings.h"
 #include "sms_sim.h"
 #include "text.h"
 #include "ui_task_runner.h"
@@ -627,12 +630,30 @@ void CheckLong(std::ostringstream& problems) {
     if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 3) problems << "more SUBMITs than two parts\n";
 }
 
+// Object 0xE0 created and started with 0x4100 as the messages menu will:
+// the list of the parameter sets.
+void CheckSettings(std::ostringstream& problems) {
+    void* settings = nullptr;
+    OnUi([&] {
+        settings = smssettApplication_create(SMSSETT_OBJECT, &g_owner);
+        if (settings) ooc_send0(settings, SMSSETT_START);
+    });
+    if (!settings) {
+        problems << "no parameter settings application\n";
+        return;
+    }
+    // Two sets on the network's SIM: the set list comes first.
+    Shows(problems, "sms_settings_sets.png");
+}
+
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckHello, "hello");
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckLong, "long");
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckSettings, "settings");
 }
 
 }  // namespace
