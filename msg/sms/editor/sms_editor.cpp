@@ -467,6 +467,15 @@ void OpenEditor(H* h) {
         p->counter_kind = ucs2 ? EDIT_COUNTER_UCS2_SEGMENTS : EDIT_COUNTER_SEGMENTS;
     }
     p->predictive_mode = msg_sett_item7_not_2() ? 1 : 0;
+    // The text editor's fixed values for a message: the message text type
+    // (letters, or predictive text when it is on), editing mode 1, the
+    // text copied back, no option open at the start.
+    p->input_type = SMSMO_EDITOR_INPUT_TYPE;
+    p->edit_mode = 1;
+    p->command_155 = 1;
+    p->attr_c05b = 1;
+    p->attr_c05c = 1;
+    p->attr_c05d = 1;
     p->copy_back = 1;
     p->options_at_start = 0xFF;
     h->edit_params = p;
@@ -1314,7 +1323,9 @@ void StartSendStored(H* h, const SmsSendStoredRequest* r) {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&smsmoApplication_Class, o, id, a1, a2, a3);
     H* h = Self(o);
-    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a1), 0);
+    // The object number is the creation's second argument (the first is
+    // the memory).
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     CM_ComMgr_SetSubscriptions(o, kNoSubscriptions);
     h->timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, o);
     CM_ComMgr_SetReady(o);

@@ -58,6 +58,9 @@ enum : std::uint8_t { SMSMO_CODE_SAVED = 1, SMSMO_CODE_SENT = 2, SMSMO_CODE_DISC
 
 // The longest number of a start record, in characters.
 constexpr std::uint16_t SMS_UI_ADDRESS_MAX_LENGTH = 22;
+// The text editor's input type for a message text: letters, or
+// predictive text when it is on.
+constexpr std::uint8_t SMSMO_EDITOR_INPUT_TYPE = 30;
 // Units of the text buffer (539 characters and the terminator).
 constexpr std::uint16_t SMSMO_TEXT_UNITS = 540;
 

@@ -420,6 +420,35 @@ void NoSecondEditor() {
 }
 TEST(SmsEditorStart, NoSecondEditorWhileOneRuns) { OnPhone(NoSecondEditor); }
 
+// The text editor's parameter block of a plain message: the message text
+// type (without it the editor offers no letters, only digits), the fixed
+// values, the counter and the three-part maximum.
+void EditorParameters() {
+    Prepare();
+    Start(SMSMO_WRITE_TEXT, U(u"Hi"));
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    InUi([] {
+        const EditDelegStart* p = smsmo_editor_params();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->input_type, 30);
+        EXPECT_EQ(p->edit_mode, 1);
+        EXPECT_EQ(p->command_155, 1);
+        EXPECT_EQ(p->attr_c05b, 1);
+        EXPECT_EQ(p->attr_c05c, 1);
+        EXPECT_EQ(p->attr_c05d, 1);
+        EXPECT_EQ(p->copy_back, 1);
+        EXPECT_EQ(p->options_at_start, 0xFF);
+        EXPECT_EQ(p->counter_kind, EDIT_COUNTER_SEGMENTS);
+        EXPECT_EQ(p->maximum, 459);
+    });
+    // Registered under a free object number, where the servers' replies
+    // find it.
+    InUi([] { EXPECT_EQ(dialog_test::DialogOfClass(&smsmoApplication_Class), g_editor); });
+    EditorCloses(1);
+    ASSERT_TRUE(Gone());
+}
+TEST(SmsEditorStart, TextEditorParametersOfAPlainMessage) { OnPhone(EditorParameters); }
+
 // ---- Replies ----
 
 // A reply to an e-mail message: the prefix 0x0470 and the subject (30
