@@ -1438,6 +1438,15 @@ OocWord EditorOption(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 // The store handler's answers.
+
+// Back to the text editor after a picked text: with the text inserted,
+// ended with the pick's cancel, or as it was.
+void AfterTextPick(H* h, std::uint8_t outcome) {
+    if (outcome == SMSHNDLR_DONE) return SendToEditor(h, EDIT_DELEG_SET_TEXT, ooc_ptr(h->insert));
+    if (outcome == SMSHNDLR_CANCELLED) return Exit(h);
+    SendToEditor(h, EDIT_DELEG_REOPEN);
+}
+
 OocWord TextPicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     auto* a = ooc_as<SmshndlrTextAnswer>(a1);
@@ -1449,9 +1458,7 @@ OocWord TextPicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const std::uint8_t outcome = a ? a->outcome : SMSHNDLR_FAILED;
     if (outcome == SMSHNDLR_DONE) Copy(h->insert, a->text, kTextMax);
     smshndlr_text_answer_free(a);
-    if (outcome == SMSHNDLR_DONE) return SendToEditor(h, EDIT_DELEG_SET_TEXT, ooc_ptr(h->insert)), 0;
-    if (outcome == SMSHNDLR_CANCELLED) return Exit(h), 0;
-    SendToEditor(h, EDIT_DELEG_REOPEN);
+    AfterTextPick(h, outcome);
     return 0;
 }
 
@@ -1480,9 +1487,7 @@ OocWord MessagePicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         if (outcome == SMSHNDLR_CANCELLED) return Exit(h), 0;
         return ReplyList(h), 0;
     }
-    if (outcome == SMSHNDLR_DONE) return SendToEditor(h, EDIT_DELEG_SET_TEXT, ooc_ptr(h->insert)), 0;
-    if (outcome == SMSHNDLR_CANCELLED) return Exit(h), 0;
-    SendToEditor(h, EDIT_DELEG_REOPEN);
+    AfterTextPick(h, outcome);
     return 0;
 }
 
