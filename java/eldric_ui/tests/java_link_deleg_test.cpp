@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "SmsMoApp.h"
+#include "sms_editor_driver.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "cm_commgr.h"
@@ -379,7 +379,6 @@ LinkDelegStartParameter AllOptions(std::uint8_t mask, std::uint8_t startFlag = 0
 void AddEditDeleteSend() {
     Start();
     confq_deleg_script(true);
-    smsmo_standin_script(SMSMO_SENT);
     void* d = Create(AllOptions(LINK_DELEG_MASK_APPLICATIONS));
     ShownList links = ListOf(d);
     ASSERT_TRUE(links.open);
@@ -445,8 +444,15 @@ void AddEditDeleteSend() {
     EXPECT_EQ(send.title, Id(LINK_DELEG_TXT_SEND_LIST));
     EXPECT_EQ(send.items, (std::vector<std::u16string>{Id(LINK_DELEG_TXT_SEND_OBJECT), Id(LINK_DELEG_TXT_SEND_TEXT)}));
     ASSERT_TRUE(Choose(d, 1));
-    ASSERT_TRUE(SettleUntil([] { return smsmo_standin_seen().created == 1; }));
-    EXPECT_EQ(smsmo_standin_seen().text, u"B http://example.test/b");
+    ASSERT_TRUE(SettleUntil([] {
+        void* editor = nullptr;
+        InUi([&] { editor = sms_editor_driver::Open(); });
+        return editor != nullptr;
+    }));
+    InUi([] {
+        EXPECT_EQ(sms_editor_driver::Text(), u"B http://example.test/b");
+        EXPECT_TRUE(sms_editor_driver::SentHere());
+    });
     ASSERT_TRUE(SettleUntil([&] { return View(d).state == 25u && ListOf(d).open; }));
     InUi([] { EXPECT_EQ(BookmarkSender_Instance(), nullptr); });
     ASSERT_TRUE(Back(d));   // the menu

@@ -1020,6 +1020,10 @@ OocWord DatagramReply(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
 OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Self(o);
     if (SM_PanelOpened(a, &a->panel_state) != SM_Next::fill) return 0;
+    // Open now: a later request replaces or closes it, and the end waits
+    // for its close report (left opening, the end waited for an open
+    // report that had come and the sender never ended).
+    a->panel_state = SM_PANEL_OPEN_REPLACEABLE;
     if (a->state != SMSSEND_W_SENDING_SMS_PANEL && a->state != SMSSEND_W_SENDING_DATAGRAM_PANEL) return 0;
     PanelApp_SendPanelCommand1(a, SMSSEND_CMD_TEXT, ooc_ptr(a->panel_text));
     PanelApp_SendPanelCommand1(a, SMSSEND_CMD_ANIMATION, a->animation);

@@ -44,6 +44,7 @@
 #include "sim_start.h"
 #include "simulation_ext_if.h"
 #include "sms_memory_server.h"
+#include "time_server.h"
 #include "sms_server.h"
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
@@ -277,6 +278,10 @@ void CsPlace() {
     // place is the program's), on the permanent memory.
     PermanentMemory();
     SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
+    // The time server, whose clock stamps the messages stored.
+    void* time_server = TimeServer_new(TIME_SERVER_OBJECT);
+    ooc_send0(time_server, CL_START);
+    CM_ComMgr_SetReady(time_server);
     CM_ComMgr_UpdateSubscriptions();
     EXPECT_EQ(SMS_Server_object()->base.cls, &SMS_Server_Class);
     EXPECT_EQ(sms_memory_server()->base.base.cls, &SMSMemoryServer_Class);
@@ -489,7 +494,8 @@ void Route(std::uint8_t* table, std::size_t size) {
                   {kCsManager, kCs},
                   {NET_SERVER_OBJECT, kCs},
                   {SMS_SERVER_OBJECT, kCs},
-                  {SMS_MEMORY_SERVER_OBJECT, kCs}};
+                  {SMS_MEMORY_SERVER_OBJECT, kCs},
+                  {TIME_SERVER_OBJECT, kCs}};
     for (const auto& r : routes) {
         EXPECT_LT(r.object, size);
         if (r.object < size) table[r.object] = r.task;

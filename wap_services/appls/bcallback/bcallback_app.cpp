@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "call_msg.h"
-#include "SmsMoApp.h"
 #include "SmsEditorText.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
@@ -14,6 +13,7 @@
 #include "os_mem.h"
 #include "rz_browser_application.h"
 #include "rzx_mem_ujx.h"
+#include "sms_editor.h"
 #include "zn.h"
 
 namespace {
@@ -69,14 +69,21 @@ void Step(bcallbackApplication* a) {
     switch (a->state) {
         case BCALLBACK_CHECKING_CALLS: ToCallServer(a, {0, kCallList}); break;
         case BCALLBACK_ENDING_CALL: ToCallServer(a, {0, kEndCall, 0x7C, 0x85}); break;
-        case BCALLBACK_EDITOR_OPEN:
-            a->editor = smsmoApplication_new(a);
+        case BCALLBACK_EDITOR_OPEN: {
+            a->editor = smsmoApplication_create(0, a);
             if (!a->editor) {
                 a->state = BCALLBACK_IDLE;
                 break;
             }
-            ooc_send0(a->editor, SMSMO_START);
+            // The page's phone numbers, converted for the editor, as its
+            // text (the editor copies it).
+            auto* text = ooc_as<RZ_Ucs2>(ToBrowser(RZ_BROWSER_EV_PHONE_NUMBERS));
+            ucs2_char* converted = sms_msg_editor_text(text);
+            if (text) RZ_Mem_Free(text);
+            ooc_send1(a->editor, SMSMO_WRITE_TEXT, ooc_ptr(converted));
+            if (converted) os_block_dealloc(converted);
             break;
+        }
         default: break;
     }
 }
@@ -122,26 +129,6 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_send_super(&bcallbackApplication_Class, o, id, a1, a2, a3);
 }
 
-// The editor's content: a mark, the page text converted for the editor, a
-// mark and the end.
-OocWord AskContent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    bcallbackApplication* a = B(o);
-    if (!a->editor) {
-        host::assert_report("a->editor", __FILE__, __LINE__);
-        return 0;
-    }
-    void* editor = a->editor;
-    auto* text = ooc_as<RZ_Ucs2>(ToBrowser(RZ_BROWSER_EV_PHONE_NUMBERS));
-    ooc_send0(editor, SMSMO_CONTENT_MARK);
-    ucs2_char* converted = sms_msg_editor_text(text);
-    if (text) RZ_Mem_Free(text);
-    ooc_send1(editor, SMSMO_CONTENT_TEXT, ooc_ptr(converted));
-    if (converted) os_block_dealloc(converted);
-    ooc_send0(editor, SMSMO_CONTENT_MARK);
-    ooc_send0(editor, SMSMO_CONTENT_DONE);
-    return 1;
-}
-
 OocWord EditorEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     bcallbackApplication* a = B(o);
     if (a->state != BCALLBACK_EDITOR_OPEN) {
@@ -156,7 +143,7 @@ OocWord EditorEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct},        {BCALLBACK_APP_START, Start},      {CL_MESSAGE_IN, MessageIn},
-    {SMSMO_ASK_CONTENT, AskContent},   {SMSMO_ENDED_SENT, EditorEnded},   {SMSMO_ENDED_CLOSED, EditorEnded},
+    {SMSMO_BACK, EditorEnded},         {SMSMO_EXIT, EditorEnded},         {SMSMO_RESULT, EditorEnded},
     {0, nullptr},
 };
 

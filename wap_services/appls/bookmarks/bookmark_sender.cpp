@@ -7,7 +7,7 @@
 #include "bookmark_doc.h"
 #include "scnum_app.h"
 #include "SimTrace.h"
-#include "SmsMoApp.h"
+#include "sms_editor.h"
 #include "bookmark_send.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -126,7 +126,7 @@ void StartText(BookmarkSender* s) {
         Finish(s, 7, BOOKMARK_SEND_RESULT_FAILED);
         return;
     }
-    ooc_send1(s->other, SMSMO_TEXT, ooc_ptr(text.c_str()));
+    ooc_send1(s->other, SMSMO_WRITE_TEXT, ooc_ptr(text.c_str()));
 }
 
 void Enter(BookmarkSender* s, std::uint8_t state) {
@@ -314,16 +314,19 @@ OocWord CentreNumber(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-OocWord EditorEnded(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+// The editor's result: sent (0x8889 with code 2), left with the End key
+// (0x8888, cancelled), or closed otherwise (Back, saved, discarded).
+OocWord EditorEnded(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     BookmarkSender* s = S(o);
     s->other = nullptr;
-    switch (id) {
-        case SMSMO_SENT:
-            s->editorSent = 1;
-            Enter(s, 6);
-            break;
-        case SMSMO_CANCELLED: Enter(s, 8); break;
-        default: Enter(s, 6); break;
+    const auto* result = id == SMSMO_RESULT ? ooc_as<const SmsEditorResult>(a1) : nullptr;
+    if (result && result->code == SMSMO_CODE_SENT) {
+        s->editorSent = 1;
+        Enter(s, 6);
+    } else if (id == SMSMO_EXIT) {
+        Enter(s, 8);
+    } else {
+        Enter(s, 6);
     }
     return 0;
 }
@@ -371,9 +374,9 @@ const OocEvent kEvents[] = {
     {SCNUM_NUMBER, CentreNumber},
     {SCNUM_BACK, CentreNumber},
     {SCNUM_CANCEL, CentreNumber},
-    {SMSMO_SENT, EditorEnded},
-    {SMSMO_CANCELLED, EditorEnded},
-    {SMSMO_CLOSED, EditorEnded},
+    {SMSMO_BACK, EditorEnded},
+    {SMSMO_EXIT, EditorEnded},
+    {SMSMO_RESULT, EditorEnded},
     {0, nullptr},
 };
 

@@ -474,6 +474,30 @@ void OwnerGoneBody() {
     EXPECT_TRUE(Results().empty()) << "no result to the owner that ended";
 }
 
+// The sending animation opened by the panel server, then the result's note:
+// at its end the sender closes the animation and ends once it is closed.
+void PanelBody() {
+    Up();
+    const SmsSendRequest r = Plain(u"0123456", u"Hello", true);
+    Start(SMSSEND_START_PLAIN, &r);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_SENDING_SMS_PANEL));
+    sms_fx::InUi([] {
+        if (smssendApplication* a = smssend_live()) ooc_send0(a, PANELAPP_OPENED);
+    });
+    ASSERT_TRUE(AwaitState(SMSSEND_W_NOTE));
+    EXPECT_EQ(NoteRef(), Id(SMSSEND_TXT_SENT));
+    EndNote(2, 0);
+    ASSERT_TRUE(AwaitState(SMSSEND_W_ENDED));
+    sms_fx::InUi([] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr) << "the animation is still to be closed";
+        ooc_send0(a, PANELAPP_CLOSED);
+    });
+    ASSERT_TRUE(AwaitGone());
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Results()[0].outcome, SMSSEND_SENT);
+}
+
 TEST(SmsSender, PlainSendToTheLastTwentyOneCharacters) { EXPECT_EQ(sms_fx::Run(PlainBody, CardSetup()), 0); }
 TEST(SmsSender, AskedRecipientIsAskedAgainAfterCauseOne) {
     EXPECT_EQ(sms_fx::Run(AskedRecipientBody, CardSetup()), 0);
@@ -482,6 +506,7 @@ TEST(SmsSender, TextOverTheThreePartLimitIsRefused) { EXPECT_EQ(sms_fx::Run(Leng
 TEST(SmsSender, EmailAddressWithoutAtIsAskedAgain) { EXPECT_EQ(sms_fx::Run(EmailBody, CardSetup()), 0); }
 TEST(SmsSender, PictureGoesAsDatagramAndOversizeIsRefused) { EXPECT_EQ(sms_fx::Run(PictureBody, CardSetup()), 0); }
 TEST(SmsSender, LeavingTheAnimationAnswersOnce) { EXPECT_EQ(sms_fx::Run(LeaveBody, CardSetup()), 0); }
+TEST(SmsSender, TheAnimationIsClosedBeforeTheEnd) { EXPECT_EQ(sms_fx::Run(PanelBody, CardSetup()), 0); }
 TEST(SmsSender, AnOwnerThatEndsGetsNoResult) { EXPECT_EQ(sms_fx::Run(OwnerGoneBody, CardSetup()), 0); }
 
 // ---- Without a phone ----

@@ -2,15 +2,17 @@
 // active settings set and the call server's list decide whether a data
 // call is ended before the message editor opens; the editor gets the page
 // text converted for it, and its end gives the browser the screen back.
-// The call server and the editor are stand-ins, the browser application a
-// recorder.
+// The call server is a stand-in, the browser application a recorder; the
+// SMS editor is the real one, left by the user's Back or a send as its text
+// editor reports them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "call_test_server.h"
-#include "SmsMoApp.h"
+#include "sms_editor.h"
+#include "sms_editor_driver.h"
 #include "wapsett_store.h"
 #include "bcallback_app.h"
 #include "dialog_harness.h"
@@ -43,7 +45,8 @@ void Make(std::uint8_t bearer, const std::vector<CallRecord>& calls) {
         ASSERT_EQ(WapSett_SetActiveSet(0, 2), WAPSETT_OK);
         ASSERT_EQ(WapSett_WriteSetState(0, 2, bearer), WAPSETT_OK);
         call_test_server_calls_set(calls);
-        smsmo_standin_reset();
+        if (void* editor = sms_editor_driver::Open()) ooc_send0(editor, SMSMO_DELETE);
+        const_cast<ucs2_char*>(smsmo_text_buffer())[0] = 0;
         bcallbackApplication_create(BCALLBACK_APP_OBJECT);
         B()->state = BCALLBACK_IDLE;
         B()->editor = nullptr;
@@ -77,23 +80,22 @@ void Starts() {
         if (c.waitsForRelease) {
             EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS_2});
             EXPECT_EQ(B()->state, BCALLBACK_ENDING_CALL);
-            EXPECT_EQ(smsmo_standin_seen().created, 0u) << "no editor before the call ended";
+            InUi([] { EXPECT_EQ(sms_editor_driver::Open(), nullptr) << "no editor before the call ended"; });
             // Another indication is no release.
             InUi([] { call_test_server_indicate(0x03); });
             EXPECT_EQ(B()->state, BCALLBACK_ENDING_CALL);
             InUi([] { call_test_server_indicate(0x54); });
         }
         EXPECT_EQ(B()->state, BCALLBACK_EDITOR_OPEN);
-        const SmsMoSeen seen = smsmo_standin_seen();
-        EXPECT_EQ(seen.created, 1u);
-        EXPECT_TRUE(seen.open);
-        EXPECT_EQ(seen.events, (std::vector<std::uint16_t>{SMSMO_START, SMSMO_CONTENT_MARK, SMSMO_CONTENT_TEXT,
-                                                           SMSMO_CONTENT_MARK, SMSMO_CONTENT_DONE}));
-        EXPECT_EQ(seen.text, u"0123\n4567\n") << "the page text converted for the editor";
+        InUi([] {
+            EXPECT_EQ(sms_editor_driver::Open(), B()->editor);
+            EXPECT_EQ(smsmo_wait(), SMSMO_WAIT_EDITING);
+            EXPECT_EQ(sms_editor_driver::Text(), u"0123\n4567\n") << "the page text converted for the editor";
+        });
         EXPECT_EQ(et::EventIds(et::kBrowser),
                   (std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS_2, RZ_BROWSER_EV_PHONE_NUMBERS}));
         EXPECT_EQ(call_test_server_requests(), c.requests) << "nothing more to the call server";
-        InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_ENDED_CLOSED)); });
+        InUi([] { EXPECT_TRUE(sms_editor_driver::Back()); });
         EXPECT_EQ(B()->state, BCALLBACK_IDLE);
     }
 }
@@ -107,7 +109,7 @@ void TheReleaseIndications() {
         ASSERT_EQ(B()->state, BCALLBACK_ENDING_CALL);
         InUi([=] { call_test_server_indicate(indication); });
         EXPECT_EQ(B()->state, BCALLBACK_EDITOR_OPEN);
-        EXPECT_EQ(smsmo_standin_seen().created, 1u);
+        InUi([] { EXPECT_NE(sms_editor_driver::Open(), nullptr); });
     }
 }
 
@@ -121,11 +123,13 @@ void BusyAndTheEditorsEnd() {
     EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS_2});
     InUi([] { call_test_server_indicate(0x04); });
     InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
-    EXPECT_EQ(smsmo_standin_seen().created, 1u) << "busy while the editor is open";
-    for (std::uint16_t end : {SMSMO_ENDED_SENT, SMSMO_ENDED_CLOSED}) {
-        SCOPED_TRACE(end);
+    void* first = nullptr;
+    InUi([&] { first = sms_editor_driver::Open(); });
+    EXPECT_EQ(B()->editor, first) << "busy while the editor is open";
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent" : "back");
         InUi([] { et::Clear(); });
-        InUi([=] { EXPECT_TRUE(smsmo_standin_end(end)); });
+        InUi([=] { EXPECT_TRUE(sent ? sms_editor_driver::SentHere() : sms_editor_driver::Back()); });
         EXPECT_EQ(B()->state, BCALLBACK_IDLE);
         EXPECT_EQ(B()->editor, nullptr);
         EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_GAIN_FOCUS});
@@ -138,10 +142,13 @@ void BusyAndTheEditorsEnd() {
 // An editor that cannot be made (another one is open) ends the start.
 void AnEditorAlreadyOpen() {
     Make(0, {});
-    InUi([] { ASSERT_NE(smsmoApplication_new(et::Object(et::kMenu)), nullptr); });
+    InUi([] { ASSERT_NE(smsmoApplication_create(0, et::Object(et::kMenu)), nullptr); });
     InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
     EXPECT_EQ(B()->state, BCALLBACK_IDLE);
-    EXPECT_EQ(smsmo_standin_seen().events, std::vector<std::uint16_t>{});
+    InUi([] {
+        EXPECT_EQ(smsmo_wait(), SMSMO_WAIT_IDLE) << "the open editor got no start";
+        ooc_send0(sms_editor_driver::Open(), SMSMO_DELETE);
+    });
 }
 
 // An empty page: the editor gets an empty text.
@@ -149,14 +156,17 @@ void AnEmptyPage() {
     Make(0, {});
     InUi([] { et::SetPageText(u""); });
     InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
-    EXPECT_EQ(smsmo_standin_seen().text, u"");
-    EXPECT_EQ(smsmo_standin_seen().events.size(), 5u);
+    InUi([] {
+        EXPECT_EQ(smsmo_wait(), SMSMO_WAIT_EDITING);
+        EXPECT_EQ(sms_editor_driver::Text(), u"");
+        EXPECT_TRUE(sms_editor_driver::Back());
+    });
 }
 
 // The editor's events without an editor are reported and change nothing.
 void EditorEventsWithoutAnEditor() {
     Make(0, {});
-    for (std::uint16_t event : {SMSMO_ASK_CONTENT, SMSMO_ENDED_SENT, SMSMO_ENDED_CLOSED}) {
+    for (std::uint16_t event : {SMSMO_BACK, SMSMO_EXIT, SMSMO_RESULT}) {
         SCOPED_TRACE(event);
         const unsigned long before = host::assert_report_count();
         InUi([=] { ooc_send0(B(), event); });

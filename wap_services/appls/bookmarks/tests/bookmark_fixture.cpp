@@ -7,7 +7,8 @@
 #include <mutex>
 
 #include "ConfirmationQuery.h"
-#include "SmsMoApp.h"
+#include "sms_editor.h"
+#include "sms_editor_driver.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -85,7 +86,10 @@ void Start(bool settingIsOne, bool realApp) {
         g_recorded.clear();
     }
     g_real = realApp;
-    smsmo_standin_reset();
+    InUi([] {
+        if (void* editor = sms_editor_driver::Open()) ooc_send0(editor, SMSMO_DELETE);
+        const_cast<ucs2_char*>(smsmo_text_buffer())[0] = 0;
+    });
     confq_deleg_reset();
     confq_deleg_script(true);
     tone_server_standin_reset();

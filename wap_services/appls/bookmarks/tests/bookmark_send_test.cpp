@@ -6,6 +6,8 @@
 // datagram. One phone per case, each with the short-message road.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@
 #include "bookmark_doc.h"
 #include "query_deleg_driver.h"
 #include "scnum_driver.h"
+#include "sms_editor.h"
+#include "sms_editor_driver.h"
 #include "text.h"
-#include "SmsMoApp.h"
+#include "sms_sender.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
@@ -62,6 +66,51 @@ std::vector<sms_road::Submit> SmsSent() { return Submitted(); }
 // refuses a submit.
 constexpr std::uint8_t kTemporaryFailure = 0x29;
 
+// Runs `step` in the UI task between rounds, a kernel tick of waiting
+// before each further one, until it holds; up to a minute of the phone's
+// time.
+bool UiUntil(const std::function<bool()>& step) {
+    for (int tick = 0; tick < 6000; ++tick) {
+        bool done = false;
+        InUi([&] { done = step(); });
+        if (done) return true;
+        Tick();
+        Settle();
+    }
+    return false;
+}
+
+// The SMS editor's send as the user meets it: on a card without a centre
+// number the centre number application asks for it first (given, written
+// to set 1, its note closed); the SMS sender asks for the recipient
+// (`number`); the sender's result note closed.
+void SmsTo(const std::u16string& number) {
+    constexpr OocWord kNoteEnded = 0x41;
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    bool centre = false;
+    InUi([&] {
+        const scnumApplication* a = scnum_driver::Open();
+        centre = a && a->state == SCNUM_QUERY;
+    });
+    if (centre) {
+        InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4917000")); });
+        ASSERT_TRUE(UiUntil([] {
+            scnumApplication* a = scnum_driver::Open();
+            if (!a || a->state != SCNUM_NOTE) return false;
+            ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 2, 0);
+            return true;
+        })) << "the centre number written and its note shown";
+        ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    }
+    InUi([&] { EXPECT_TRUE(query_driver::Accept(number)); });
+    ASSERT_TRUE(UiUntil([] {
+        smssendApplication* a = smssend_live();
+        if (!a || a->state != SMSSEND_W_NOTE) return false;
+        ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 2, 0);
+        return true;
+    })) << "sent, and the sender's note shown";
+}
+
 // ---- Text mode ----
 
 struct TextCase {
@@ -71,29 +120,61 @@ struct TextCase {
     bool withTitle;  // the text is title, blank and URL
 };
 
+// The bookmark as a text message: the editor opens with the text; its send
+// goes through the real sender to the network as one plain message.
+void SendAsText(const std::u16string& url, const std::u16string& title, bool withTitle) {
+    sms_road::AnswerAfter(20);  // in place of the network's 600 ticks
+    Send(url, title, BOOKMARK_SEND_MODE_TEXT);
+    void* editor = nullptr;
+    std::u16string text;
+    InUi([&] {
+        editor = sms_editor_driver::Open();
+        text = sms_editor_driver::Text();
+    });
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(text, withTitle ? title + u" " + url : url);
+    const std::size_t before = SmsSent().size();
+    InUi([] { EXPECT_TRUE(sms_editor_driver::Sent()); });
+    SmsTo(u"+491701234567");
+    ASSERT_TRUE(SettleUntil([before] { return SmsSent().size() == before + 1; }));
+    EXPECT_EQ(SmsSent().back().first_octet & 0x40, 0) << "a plain text: no header";
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults().back(), BOOKMARK_SEND_RESULT_TEXT_SENT);
+    EXPECT_TRUE(UiUntil([] { return smssend_live() == nullptr && scnum_driver::Open() == nullptr; }));
+}
+
 void TextMode(const TextCase& c) {
     Start();
     const std::u16string url = u"http://" + Repeat(u'u', c.urlLength - 7), title = Repeat(u't', c.titleLength);
+    if (!c.tooLong) {
+        SendAsText(url, title, c.withTitle);
+        return;
+    }
     const unsigned blocks = LiveBlocks();
     Send(url, title, BOOKMARK_SEND_MODE_TEXT);
-    const SmsMoSeen seen = smsmo_standin_seen();
-    if (c.tooLong) {
-        EXPECT_EQ(seen.created, 0u) << "nothing is written";
-        ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
-        NotifyUi(kNoteClosed);
-        ASSERT_TRUE(SenderGone());
-        EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
-    } else {
-        ASSERT_EQ(seen.created, 1u);
-        ASSERT_TRUE(seen.open);
-        EXPECT_EQ(seen.text, c.withTitle ? title + u" " + url : url);
-        InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_SENT)); });
-        ASSERT_TRUE(SenderGone());
-        EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_TEXT_SENT});
-    }
-    EXPECT_TRUE(SmsSent().empty()) << "no datagram in text mode";
+    void* editor = nullptr;
+    InUi([&] { editor = sms_editor_driver::Open(); });
+    EXPECT_EQ(editor, nullptr) << "nothing is written";
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
+    NotifyUi(kNoteClosed);
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
+    EXPECT_TRUE(SmsSent().empty());
     EXPECT_EQ(LiveBlocks(), blocks) << "entry, sender and dialog freed";
 }
+
+// A second bookmark sent as text leaves no block behind: what the first
+// send made to keep (the text formatting buffer, the stores' first-use
+// records) is made before the count.
+void TextModeFreesAll() {
+    Start();
+    SendAsText(u"http://a.b/", u"Home", true);
+    const unsigned blocks = LiveBlocks();
+    SendAsText(u"http://c.d/", u"Away", true);
+    EXPECT_TRUE(SettleUntil([blocks] { return LiveBlocks() == blocks; }))
+        << LiveBlocks() << " blocks live, " << blocks << " before: entry, editor, sender and dialog freed";
+}
+TEST(BookmarkSend, TextModeFreesAll) { bookmark_test::Run(TextModeFreesAll); }
 
 const TextCase kTextCases[] = {
     {"url150_title20_url_alone", 150, 20, false, false},
@@ -114,13 +195,14 @@ TEST_P(BookmarkTextMode, WritesTheText) {
 INSTANTIATE_TEST_SUITE_P(Cases, BookmarkTextMode, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The editor's other endings: cancelled reports 2, closed 0.
+// The editor's other endings: the End key (cancelled) reports 2, Back
+// (closed) 0.
 void EditorEndings() {
-    for (auto [end, result] : {std::pair{SMSMO_CANCELLED, BOOKMARK_SEND_RESULT_CANCELLED},
-                               std::pair{SMSMO_CLOSED, BOOKMARK_SEND_RESULT_DONE}}) {
+    for (auto [end, result] : {std::pair{SMSMO_EXIT, BOOKMARK_SEND_RESULT_CANCELLED},
+                               std::pair{SMSMO_BACK, BOOKMARK_SEND_RESULT_DONE}}) {
         Start();
         Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
-        InUi([end = end] { EXPECT_TRUE(smsmo_standin_end(end)); });
+        InUi([end = end] { EXPECT_TRUE(end == SMSMO_EXIT ? sms_editor_driver::Exit() : sms_editor_driver::Back()); });
         ASSERT_TRUE(SenderGone());
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{result}) << end;
     }
@@ -289,7 +371,7 @@ void OneSender() {
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
     InUi([] { EXPECT_EQ(BookmarkSender_Create(AppObject()), nullptr); });
-    InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_CLOSED)); });
+    InUi([] { EXPECT_TRUE(sms_editor_driver::Back()); });
     ASSERT_TRUE(SenderGone());
     InUi([] {
         BookmarkSender* s = BookmarkSender_Create(AppObject());

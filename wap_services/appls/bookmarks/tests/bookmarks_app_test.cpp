@@ -11,8 +11,8 @@
 
 #include "ConfirmationQuery.h"
 #include "query_deleg_driver.h"
+#include "sms_editor_driver.h"
 #include "text.h"
-#include "SmsMoApp.h"
 #include "bookmark_send.h"
 #include "bookmark_doc.h"
 #include "bookmark_fixture.h"
@@ -578,10 +578,11 @@ void SendingText() {
     EXPECT_EQ(menu.title, Id(BMA_TXT_SEND_TITLE));
     EXPECT_EQ(menu.items, (std::vector<std::u16string>{Id(BMA_TXT_SEND_OBJECT), Id(BMA_TXT_SEND_TEXT)}));
     ASSERT_TRUE(ListChoose(App(), 1));
-    const SmsMoSeen seen = smsmo_standin_seen();
-    ASSERT_EQ(seen.created, 1u);
-    EXPECT_EQ(seen.text, stored[0].title + u" " + stored[0].url);
-    InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_SENT)); });
+    InUi([&] {
+        ASSERT_NE(sms_editor_driver::Open(), nullptr);
+        EXPECT_EQ(sms_editor_driver::Text(), stored[0].title + u" " + stored[0].url);
+        EXPECT_TRUE(sms_editor_driver::SentHere());
+    });
     ASSERT_TRUE(SettleUntil([] { return BookmarkSender_Instance() == nullptr; }));
     menu = ListOf(App());
     ASSERT_TRUE(menu.open) << "the send menu again";

@@ -1,0 +1,666 @@
+// Writing and sending short messages on the booted phone: one boot through
+// the Java host in a Java VM of its own, the phone's keys pressed from the
+// host (deviceSetKeyState), the display against golden pictures. A test
+// owner in the UI task starts the message editor as another application
+// does; what the SMS server submits is taken as SMS_TASK, the network
+// simulation, takes it (its request watch), and read by libosmocore.
+//
+// In order:
+//   - the editor started with 0x8880 and an empty number: "44 33 555", the
+//     key time-out run out from inside the phone, "555 666" write "hello"
+//     (the text editor starts in lower case); the options' first entry
+//     sends with set 1, which on the network's SIM has no centre number:
+//     the centre number is asked and typed; the recipient query opens,
+//     "0123456" is typed and accepted; the SUBMIT's TP-DA is libosmocore's
+//     address of the number and its text decodes to "hello"; the
+//     simulation's acknowledgement, three seconds of the phone's time
+//     later, brings the sent note and the owner's 0x8889 with code 2; the
+//     sent copy reads back from the SMS memory server (the store handler's
+//     memory code 3 as its folder, the folder byte 5 as its status);
+//   - a 200-character text given with 0x8883: with the sender busy (one
+//     made by the test) the send warns 0x0A74 and the editor goes on; once
+//     it is free the send gives two SUBMITs whose concatenation header
+//     tshark's gsm_sms dissector reads (an exported-PDU capture made by
+//     text2pcap) as parts 1 and 2 of 2 under one reference;
+//   - object 0xE0, the parameter settings, created and started with 0x4100:
+//     the list of the SIM's two parameter sets.
+
+#include <jni.h>
+#include <unistd.h>
+
+extern "C" {
+#include <osmocom/gsm/protocol/gsm_04_11.h>
+#include <osmocom/gsm/gsm_utils.h>
+#include <osmocom/gsm/gsm0411_utils.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_timer.h"
+#include "edit_app.h"
+#include "host_probe.h"
+#include "im_editor_panel.h"
+#include "im_modes.h"
+#include "im_multitap.h"
+#include "im_roman.h"
+#include "jvm_driver.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "os_hw.h"
+#include "os_mem.h"
+#include "panel.h"
+#include "panel_app.h"
+#include "panel_server.h"
+#include "sms_editor.h"
+#include "sms_mem_msg.h"
+#include "sms_msg.h"
+#include "sms_requests.h"
+#include "sms_sender.h"
+#include "sms_store_handler.h"
+#include "sms_network_watch.h"
+#include "sms_settings.h"
+#include "sms_sim.h"
+#include "text.h"
+#include "ui_task_runner.h"
+#include "wgt_editor.h"
+#include "wgt_timer.h"
+
+namespace jvm_sms_test {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace hp = host_probe;
+
+constexpr int kWaitMs = 60000;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Hex(const Bytes& b) {
+    std::string s;
+    char two[4];
+    for (std::uint8_t c : b) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        s += two;
+    }
+    return s;
+}
+
+bool OnUi(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
+
+template <class Pred>
+bool WaitFor(Pred done) {
+    return JvmWaitFor(done, kWaitMs);
+}
+
+bool Shows(std::ostringstream& problems, const char* name) {
+    return hp::DisplayShows(problems, Env("R740_SMS_GOLDEN_DIR"), name);
+}
+
+// ---- The owner in the UI task ----
+
+struct Heard {
+    std::uint16_t event;
+    Bytes record;      // 0x8889's 38 bytes
+    std::uint32_t ms;  // the phone's clock
+};
+
+std::mutex g_lock;
+std::vector<Heard> g_heard;
+
+// The replies of the servers the owner asks (their bytes), in order.
+std::vector<Bytes> g_replies;
+
+OocWord OwnerHears(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    if (id == CL_MESSAGE_IN) {
+        auto* p = ooc_as<std::uint8_t>(a2);
+        if (!p) return 0;
+        Bytes reply(p, p + kmf_payload_available(p));
+        CM_KMFMes_Free(p);
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_replies.push_back(std::move(reply));
+        return 0;
+    }
+    Heard h{id, {}, os_hw_time_ms_get()};
+    if (id == SMSMO_RESULT && a1) {
+        const auto* b = ooc_as<const std::uint8_t>(a1);
+        h.record.assign(b, b + sizeof(SmsEditorResult));
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_heard.push_back(std::move(h));
+    return 0;
+}
+
+const OocEvent kOwnerEvents[] = {{CL_MESSAGE_IN, OwnerHears}, {OOC_DEFAULT, OwnerHears}, {0, nullptr}};
+const OocClass kOwnerClass = {&kOwnerClass, &ConnLayer_Class, kOwnerEvents, 2, sizeof(ConnLayer), "SmsTestOwner"};
+ConnLayer g_owner{&kOwnerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+std::vector<Heard> OwnerHeard() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_heard;
+}
+
+std::size_t Replies() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_replies.size();
+}
+
+// The request sent by the owner to `resource` and its reply (the first with
+// the reply id `answer` after it); empty when none came.
+Bytes Ask(std::uint8_t resource, std::uint8_t* request, std::uint8_t answer) {
+    const std::size_t before = Replies();
+    OnUi([&] { CM_ComMgr_SendToResource(resource, &g_owner, request); });
+    Bytes found;
+    WaitFor([&] {
+        std::lock_guard<std::mutex> lock(g_lock);
+        for (std::size_t i = before; i < g_replies.size(); ++i)
+            if (g_replies[i].size() > 2 && g_replies[i][1] == answer) {
+                found = g_replies[i];
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+struct Stored {
+    std::uint8_t folder = 0;   // the message's folder
+    std::uint8_t status = 0;   // its status byte
+    std::u16string text = u"?";  // "?" unread
+};
+
+// The message the SMS memory server holds in `memory` at `location`, read
+// as the store handler reads it (the request naming folder 255: the
+// reply names the message's folder).
+Stored StoredAt(std::uint8_t memory, std::uint16_t location) {
+    std::uint8_t* r = nullptr;
+    OnUi([&] { r = sms_mem_req22_build(0xFF, location, false); });
+    if (!r) return {};
+    r[2] = memory;
+    const Bytes reply = Ask(SMS_MEM_RESOURCE, r, SMS_MEM_CONCAT_READ_RESP);
+    if (reply.size() < 6 || reply[2] != SMS_MEM_DONE) return {};
+    Stored out;
+    out.folder = reply[5];
+    out.status = reply[3];
+    std::u16string& text = out.text;
+    OnUi([&] {
+        SmsMessage* m = smshndlr_read_reply(reply.data(), static_cast<std::uint32_t>(reply.size()));
+        if (!m) return;
+        text.clear();
+        for (const ucs2_char* t = m->text; t && *t; ++t) text.push_back(static_cast<char16_t>(*t));
+        sms_msg_free(m);
+    });
+    return out;
+}
+
+// The locations the SMS memory server lists in `memory`, `folder`.
+std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder) {
+    std::uint8_t* r = nullptr;
+    OnUi([&] { r = sms_request_new(SMS_MEM_FIXED_LENGTH, SMS_MEM_BROWSE_REQ); });
+    if (!r) return {};
+    r[2] = memory;
+    r[3] = folder;
+    r[4] = 0xFF;  // any status
+    const Bytes reply = Ask(SMS_MEM_RESOURCE, r, SMS_MEM_BROWSE_RESP);
+    std::vector<std::uint16_t> at;
+    if (reply.size() < 6 || reply[2] != SMS_MEM_DONE) return at;
+    const std::size_t n = static_cast<std::size_t>(reply[4] | reply[5] << 8);
+    for (std::size_t i = 0; i < n && 7 + 2 * i < reply.size(); ++i)
+        at.push_back(static_cast<std::uint16_t>(reply[6 + 2 * i] << 8 | reply[7 + 2 * i]));
+    return at;
+}
+
+// ---- The text editor's input ----
+
+// The running editor's text editor panel, the child 5 of its text editor
+// dialog's panel (UI task).
+constexpr std::uint16_t kTextEditorChild = 5;
+Panel* EditorPanel() {
+    const auto* d = static_cast<const PanelApp*>(smsmo_delegate(SMSMO_DELEG_EDITOR));
+    auto* dialog = d && d->handle ? static_cast<Panel*>(PanelServer_look_up(d->handle)) : nullptr;
+    void* child = dialog ? panel_child_by_id(dialog, kTextEditorChild) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+
+void* ModeChild(std::uint16_t id) {
+    Panel* p = EditorPanel();
+    auto* mode = p ? static_cast<Panel*>(panel_child_by_id(p, EDP_MODE_PANEL_ID)) : nullptr;
+    return mode ? panel_child_by_id(mode, id) : nullptr;
+}
+
+std::u16string EditorText() {
+    std::u16string s;
+    OnUi([&] {
+        Panel* p = EditorPanel();
+        void* editor = p ? panel_child_by_id(p, EDP_EDITOR_ID) : nullptr;
+        const auto* t = editor ? reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT)) : nullptr;
+        if (t) s = t;
+    });
+    return s;
+}
+
+// The key time-out, which runs for a minute here, run out at once from
+// inside the phone; true once the input method took it.
+bool KeyTimeout() {
+    void* method = nullptr;
+    bool started = false;
+    OnUi([&] {
+        method = ModeChild(1);
+        if (method && widget_class_of(method) == &RomanIM_Class)
+            static_cast<RKEventHandler*>(static_cast<RomanIM*>(method)->key_handler)->last_command = 0;
+        if (void* t = ModeChild(MT_TIMER_KEY)) {
+            ooc_send1(t, TIMER_START_MS, 5);
+            started = true;
+        }
+    });
+    if (!started) return false;
+    return WaitFor([method] {
+        bool done = false;
+        OnUi([&] {
+            void* now = ModeChild(1);
+            if (now != method) done = true;
+            else if (widget_class_of(now) == &RomanIM_Class)
+                done = static_cast<RKEventHandler*>(static_cast<RomanIM*>(now)->key_handler)->last_command == MT_TIMER_KEY;
+            else if (widget_class_of(now) == &MULTILIM_Class)
+                done = static_cast<MultilingualAlphaKEH*>(static_cast<MULTILIM*>(now)->key_handler)->tap == 0;
+            else if (auto* t = static_cast<TimerWidget*>(ModeChild(MT_TIMER_KEY)))
+                done = CM_Timer_Remaining(t->timer) == 0;
+        });
+        return done;
+    });
+}
+
+void Keys(const char* digits) {
+    for (const char* d = digits; *d; ++d)
+        if (*d >= '0' && *d <= '9') hp::Press(hp::KeyDigit(*d - '0'));
+}
+
+std::uint8_t EditorWait() {
+    std::uint8_t w = 0;
+    OnUi([&] { w = smsmo_wait(); });
+    return w;
+}
+
+bool EditorWaits(std::uint8_t state) {
+    return WaitFor([state] { return EditorWait() == state; });
+}
+
+std::uint8_t SenderWait() {
+    std::uint8_t st = 0;
+    OnUi([&] {
+        if (smssendApplication* a = smssend_live()) st = a->state;
+    });
+    return st;
+}
+
+bool SenderWaits(std::uint8_t state) {
+    return WaitFor([state] { return SenderWait() == state; });
+}
+
+
+// What is wrong with the SUBMIT `t` of the GSM text `text` to `number`:
+// libosmocore's address of the number as TP-DA, the text decoded from
+// TP-UD by libosmocore.
+std::string SubmitProblems(const Bytes& t, const char* number, const char* text) {
+    std::ostringstream p;
+    if (t.size() < 8 || (t[0] & 0x03) != 0x01) {
+        p << "not a SUBMIT: " << Hex(t) << "\n";
+        return p.str();
+    }
+    std::uint8_t oa[12] = {};
+    const int n = gsm340_gen_oa(oa, sizeof oa, 0, 1, number);
+    if (n <= 0 || t.size() < 2u + static_cast<std::size_t>(n) + 3u ||
+        Bytes(t.begin() + 2, t.begin() + 2 + n) != Bytes(oa, oa + n)) {
+        p << "TP-DA is not " << number << ": " << Hex(t) << "\n";
+        return p.str();
+    }
+    std::size_t at = 2 + static_cast<std::size_t>(n) + 2;  // after TP-PID and TP-DCS
+    if ((t[0] & 0x18) == 0x10) at += 1;                      // relative validity
+    else if (t[0] & 0x08) at += 7;
+    if (t[2 + n + 1] != 0x00 || at >= t.size()) {
+        p << "not a GSM text: " << Hex(t) << "\n";
+        return p.str();
+    }
+    char decoded[200] = {};
+    gsm_7bit_decode_n(decoded, sizeof decoded, t.data() + at + 1, t[at]);
+    if (std::string(decoded) != text) p << "the SUBMIT's text is \"" << decoded << "\", not \"" << text << "\"\n";
+    return p.str();
+}
+
+// ---- The checks ----
+
+// The phone registered on the network, the listeners, the owner and the
+// watch of SMS_TASK; the key time-out made long, so that only the test
+// ends it.
+void CheckStart(std::ostringstream& problems) {
+    hp::Listen(problems);
+    const std::string registered = Env("R740_SMS_REGISTERED");
+    const std::size_t slash = registered.rfind('/');
+    if (slash == std::string::npos || !hp::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1)) {
+        problems << "the phone never showed the registered idle screen\n";
+        return;
+    }
+    bool registeredOwner = false;
+    OnUi([&] {
+        const std::uint16_t number = CM_ComMgr_Register(&g_owner, 0, 0);
+        registeredOwner = number != 0;
+        if (registeredOwner) CM_ComMgr_SetReady(&g_owner);
+        im_modes_set_timer_period(MT_TIMER_KEY, 60000);
+    });
+    if (!registeredOwner) problems << "the owner could not register\n";
+    sms_watch::Start();
+}
+
+sms_compose_req g_compose{};
+
+// "Hello" by keys to 0123456, typed into the recipient query.
+void CheckHello(std::ostringstream& problems) {
+    void* editor = nullptr;
+    OnUi([&] {
+        editor = smsmoApplication_create(0, &g_owner);
+        if (editor) ooc_send1(editor, SMSMO_WRITE_TO_NUMBER, ooc_ptr(&g_compose));
+    });
+    if (!editor) {
+        problems << "no editor\n";
+        return;
+    }
+    if (!EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "the editor never edited (wait " << int(EditorWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_editor_empty.png");
+    Keys("4433555");
+    if (!WaitFor([] { return EditorText() == u"hel"; })) problems << "44 33 555 did not write \"hel\"\n";
+    if (!KeyTimeout()) problems << "the key time-out did not run out\n";
+    Keys("555666");
+    if (!WaitFor([] { return EditorText() == u"hello"; })) {
+        problems << "555 666 did not finish \"hello\"\n";
+        return;
+    }
+    if (!KeyTimeout()) problems << "the key time-out did not run out\n";
+    Shows(problems, "sms_editor_hello.png");
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_editor_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    // Set 1 of the network's SIM has no centre number: the sender asks for
+    // it first.
+    if (!SenderWaits(SMSSEND_W_CENTRE_NUMBER)) {
+        problems << "no centre number query: editor waits " << int(EditorWait()) << ", sender " << int(SenderWait())
+                 << "\n";
+        return;
+    }
+    Shows(problems, "sms_centre_query.png");
+    Keys("447700900123");
+    Shows(problems, "sms_centre_typed.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] {
+            const std::uint8_t w = SenderWait();
+            return w == SMSSEND_W_RECIPIENT_QUERY || w == SMSSEND_W_RECIPIENT_RETRY_QUERY;
+        })) {
+        problems << "no recipient query: editor waits " << int(EditorWait()) << ", sender " << int(SenderWait())
+                 << "\n";
+        return;
+    }
+    Shows(problems, "sms_recipient_query.png");
+    Keys("0123456");
+    Shows(problems, "sms_recipient_typed.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!sms_watch::Await(1, SMS_LL_SUBMIT_REQ, kWaitMs)) {
+        problems << "no SUBMIT reached SMS_TASK\n";
+        return;
+    }
+    const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
+    const Bytes t = sms_watch::Counted(submits[0].second);
+    problems << SubmitProblems(t, "0123456", "hello");
+    // The network's acknowledgement brings the sent note.
+    if (!SenderWaits(SMSSEND_W_NOTE)) problems << "no note after the SUBMIT (sender " << int(SenderWait()) << ")\n";
+    if (!WaitFor([] { return !OwnerHeard().empty(); })) {
+        problems << "the owner heard nothing\n";
+        return;
+    }
+    const auto heard = OwnerHeard();
+    if (heard.size() != 1 || heard[0].event != SMSMO_RESULT || heard[0].record.size() != sizeof(SmsEditorResult) ||
+        heard[0].record[0] != SMSMO_CODE_SENT)
+        problems << "the owner did not get one 0x8889 with code 2 (" << heard.size() << " events, first 0x" << std::hex
+                 << heard[0].event << std::dec << " " << Hex(heard[0].record) << ")\n";
+    // The acknowledgement comes three seconds of the phone's time after
+    // the submission, and the result after it.
+    if (heard[0].ms < submits[0].ms + 3000)
+        problems << "the result at " << heard[0].ms << " ms, the SUBMIT at " << submits[0].ms << " ms\n";
+    if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 1) problems << "more than one SUBMIT\n";
+    // The sent copy: memory 3, folder 5, as the sender stores it.
+    // The sent copy: the sender has the store handler save it with the
+    // memory code 3 (the folder of the write) and the folder byte 5 (its
+    // status byte).
+    const std::vector<std::uint16_t> stored = StoredIn(3, 0);
+    if (stored.size() != 1) {
+        problems << "memory 3 lists " << stored.size() << " messages\n";
+        return;
+    }
+    const Stored copy = StoredAt(3, stored[0]);
+    if (copy.folder != 3 || copy.status != 5 || copy.text != u"hello")
+        problems << "the sent copy: folder " << int(copy.folder) << ", status " << int(copy.status) << ", text "
+                 << (copy.text == u"hello" ? "hello" : "other") << "\n";
+}
+
+// ---- tshark's reading of a SUBMIT ----
+
+struct Concatenation {
+    int reference = -1, parts = -1, part = -1;
+};
+
+// The concatenation header of the SUBMIT `t` as tshark's gsm_sms dissector
+// reads it, from an exported-PDU capture (the dissector's name and the
+// direction from the phone as its tags); -1 where tshark found none.
+Concatenation TsharkReads(std::ostringstream& problems, const Bytes& t, int n) {
+    Concatenation c;
+    auto tag = [](Bytes& out, std::uint16_t id, const Bytes& value) {
+        const std::size_t pad = (4 - value.size() % 4) % 4;
+        const std::size_t length = value.size() + pad;
+        out.insert(out.end(), {static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id),
+                               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+        out.insert(out.end(), value.begin(), value.end());
+        out.insert(out.end(), pad, 0);
+    };
+    Bytes record;
+    tag(record, 12, Bytes{'g', 's', 'm', '_', 's', 'm', 's'});  // the dissector
+    tag(record, 35, Bytes{0, 0, 0, 1});                          // the direction: from the phone
+    record.insert(record.end(), 4, 0);                           // the end of the tags
+    record.insert(record.end(), t.begin(), t.end());
+    const std::string base = "/tmp/r740-sms-submit-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    {
+        std::ofstream dump(base + ".txt");
+        dump << "0000";
+        char two[4];
+        for (std::uint8_t b : record) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            dump << ' ' << two;
+        }
+        dump << "\n";
+    }
+    const std::string command = "text2pcap -q -l 252 '" + base + ".txt' '" + base + ".pcap' >/dev/null 2>&1 && tshark -r '" +
+                                base + ".pcap' -T fields -e gsm_sms.udh.mm.msg_id -e gsm_sms.udh.mm.msg_parts" +
+                                " -e gsm_sms.udh.mm.msg_part 2>/dev/null";
+    std::string out;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) out += line;
+        ::pclose(f);
+    }
+    std::remove((base + ".txt").c_str());
+    std::remove((base + ".pcap").c_str());
+    if (std::sscanf(out.c_str(), "%d\t%d\t%d", &c.reference, &c.parts, &c.part) != 3)
+        problems << "tshark read no concatenation header in " << Hex(t) << ": " << out << "\n";
+    return c;
+}
+
+// The number and the centre number queries of a send (the centre number
+// only while set 1 has none), answered by keys.
+bool AnswerSendQueries(std::ostringstream& problems) {
+    auto asking = [] {
+        const std::uint8_t w = SenderWait();
+        return w == SMSSEND_W_CENTRE_NUMBER || w == SMSSEND_W_RECIPIENT_QUERY || w == SMSSEND_W_RECIPIENT_RETRY_QUERY;
+    };
+    if (!WaitFor(asking)) {
+        problems << "no query of the send: editor waits " << int(EditorWait()) << ", sender " << int(SenderWait()) << "\n";
+        return false;
+    }
+    if (SenderWait() == SMSSEND_W_CENTRE_NUMBER) {
+        Keys("447700900123");
+        hp::Press(hp::kKeyLeftSoft);
+        if (!WaitFor([] { return SenderWait() != SMSSEND_W_CENTRE_NUMBER; }) || !WaitFor(asking)) {
+            problems << "no recipient query after the centre number (sender " << int(SenderWait()) << ")\n";
+            return false;
+        }
+    }
+    Keys("0123456");
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+std::u16string TextOf(const ucs2_char* t) {
+    std::u16string s;
+    OnUi([&] {
+        for (const ucs2_char* c = t ? text_get(t, text_current_language) : nullptr; c && *c && s.size() < 500; ++c)
+            s.push_back(static_cast<char16_t>(*c));
+    });
+    return s;
+}
+
+// A 200-character text written with 0x8883: with the sender busy the send
+// warns 0x0A74 and the editor goes on; once it is free, two SUBMITs whose
+// concatenation header tshark reads as parts 1 and 2 of 2 under one
+// reference.
+ucs2_char g_long[201];
+
+void CheckLong(std::ostringstream& problems) {
+    for (int i = 0; i < 200; ++i) g_long[i] = static_cast<ucs2_char>('a' + i % 26);
+    g_long[200] = 0;
+    const std::size_t before = OwnerHeard().size();
+    // The first send's editor and sender have ended.
+    if (!WaitFor([] {
+            bool gone = false;
+            OnUi([&] { gone = !smsmo_instance() && !smssend_live(); });
+            return gone;
+        })) {
+        bool editorLives = false, senderLives = false;
+        int panel = -1, handle = -1;
+        OnUi([&] {
+            editorLives = smsmo_instance() != nullptr;
+            senderLives = smssend_live() != nullptr;
+            if (smssendApplication* a = smssend_live()) {
+                panel = a->panel_state;
+                handle = static_cast<int>(reinterpret_cast<PanelApp*>(a)->handle);
+            }
+        });
+        problems << "sender panel state " << panel << ", handle " << handle << "\n";
+        problems << "the first send's editor (" << editorLives << ", waits " << int(EditorWait()) << ") or sender ("
+                 << senderLives << ", waits " << int(SenderWait()) << ") never ended\n";
+        return;
+    }
+    void* busy = nullptr;
+    void* editor = nullptr;
+    OnUi([&] {
+        busy = smssendApplication_create(0, &g_owner);
+        editor = smsmoApplication_create(0, &g_owner);
+        if (editor) ooc_send1(editor, SMSMO_WRITE_TEXT, ooc_ptr(g_long));
+    });
+    if (!busy || !editor || !EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "no busy sender (" << busy << ") or no editor of the long text (" << editor << ", waits "
+                 << int(EditorWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_long_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!EditorWaits(SMSMO_WAIT_NOTE)) {
+        problems << "no note with the sender busy (editor waits " << int(EditorWait()) << ")\n";
+        return;
+    }
+    const ucs2_char* note = nullptr;
+    OnUi([&] { note = smsmo_note(); });
+    if (TextOf(note) != TextOf(TEXT_ID(SMSMO_TXT_SENDER_BUSY))) problems << "the busy note is not 0x0A74\n";
+    // The sender that kept it busy was never started: it ends as one that
+    // has done its run.
+    OnUi([&] {
+        static_cast<smssendApplication*>(busy)->state = SMSSEND_W_ENDED;
+        ooc_send0(busy, SMSSEND_DELETE);
+    });
+    if (!EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "the editor did not go on after the busy note (waits " << int(EditorWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_long_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!AnswerSendQueries(problems)) return;
+    if (!sms_watch::Await(3, SMS_LL_SUBMIT_REQ, kWaitMs)) {
+        problems << "not two more SUBMITs (" << sms_watch::Of(SMS_LL_SUBMIT_REQ).size() << " in all)\n";
+        return;
+    }
+    const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
+    const Concatenation first = TsharkReads(problems, sms_watch::Counted(submits[1].second), 1);
+    const Concatenation second = TsharkReads(problems, sms_watch::Counted(submits[2].second), 2);
+    if (first.parts != 2 || second.parts != 2 || first.part != 1 || second.part != 2 || first.reference != second.reference)
+        problems << "tshark reads reference " << first.reference << " part " << first.part << "/" << first.parts
+                 << ", reference " << second.reference << " part " << second.part << "/" << second.parts << "\n";
+    if (!WaitFor([before] { return OwnerHeard().size() > before; })) {
+        problems << "the owner heard nothing of the long text\n";
+        return;
+    }
+    const Heard h = OwnerHeard()[before];
+    if (h.event != SMSMO_RESULT || h.record.empty() || h.record[0] != SMSMO_CODE_SENT)
+        problems << "the long text's result is not 0x8889 with code 2\n";
+    if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 3) problems << "more SUBMITs than two parts\n";
+}
+
+// Object 0xE0 created and started with 0x4100 as the messages menu will:
+// the list of the parameter sets.
+void CheckSettings(std::ostringstream& problems) {
+    void* settings = nullptr;
+    OnUi([&] {
+        settings = smssettApplication_create(SMSSETT_OBJECT, &g_owner);
+        if (settings) ooc_send0(settings, SMSSETT_START);
+    });
+    if (!settings) {
+        problems << "no parameter settings application\n";
+        return;
+    }
+    // Two sets on the network's SIM: the set list comes first.
+    Shows(problems, "sms_settings_sets.png");
+}
+
+void CheckAll(std::ostringstream& problems) {
+    JvmTold<CheckStart>(problems);
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckHello, "hello");
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckLong, "long");
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckSettings, "settings");
+}
+
+}  // namespace
+
+}  // namespace jvm_sms_test
+
+int main(int argc, char** argv) {
+    jvm_ui_runner::Use("SmsTestRunner", 0x1E78);
+    JvmBootTestRun(argc, argv, "r740-smstest", "", {jvm_sms_test::CheckAll});
+}
