@@ -596,12 +596,9 @@ void CheckLong(std::ostringstream& problems) {
     const ucs2_char* note = nullptr;
     OnUi([&] { note = smsmo_note(); });
     if (TextOf(note) != TextOf(TEXT_ID(SMSMO_TXT_SENDER_BUSY))) problems << "the busy note is not 0x0A74\n";
-    // The sender that kept it busy was never started: it ends as one that
-    // has done its run.
-    OnUi([&] {
-        static_cast<smssendApplication*>(busy)->state = SMSSEND_W_ENDED;
-        ooc_send0(busy, SMSSEND_DELETE);
-    });
+    // The sender that kept it busy was never started: its owner's delete
+    // ends it.
+    OnUi([&] { ooc_send0(busy, SMSSEND_DELETE); });
     if (!EditorWaits(SMSMO_WAIT_EDITING)) {
         problems << "the editor did not go on after the busy note (waits " << int(EditorWait()) << ")\n";
         return;

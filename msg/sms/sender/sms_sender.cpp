@@ -1234,6 +1234,12 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Self(o);
+    if (a->state == SMSSEND_W_IDLE) {
+        // Never started (its owner gave up before the start): it ends
+        // now, or it would keep every later send busy.
+        End(a);
+        return 0;
+    }
     if (a->state != SMSSEND_W_ENDED) {
         // From the owner, which ends before its answer: the send goes on
         // and its result reaches no one.

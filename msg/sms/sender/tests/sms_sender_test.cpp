@@ -459,6 +459,25 @@ void LeaveBody() {
 
 // The owner ends (its 0x8460) while the message goes: the sender sends it
 // and ends, and its result reaches no one.
+// A sender its owner deletes before the start ends at once: the next one
+// can be made.
+void NeverStartedBody() {
+    Up();
+    sms_fx::InUi([] {
+        void* a = smssendApplication_create(kAppObject, &g_owner);
+        ASSERT_NE(a, nullptr);
+        ooc_send0(a, SMSSEND_DELETE);
+    });
+    ASSERT_TRUE(AwaitGone());
+    sms_fx::InUi([] {
+        void* again = smssendApplication_create(0, &g_owner);
+        EXPECT_NE(again, nullptr) << "not busy";
+        if (again) ooc_send0(again, SMSSEND_DELETE);
+    });
+    ASSERT_TRUE(AwaitGone());
+    EXPECT_TRUE(Results().empty());
+}
+
 void OwnerGoneBody() {
     Up();
     const SmsSendRequest r = Plain(u"0123456", u"Hello", false);
@@ -507,6 +526,7 @@ TEST(SmsSender, EmailAddressWithoutAtIsAskedAgain) { EXPECT_EQ(sms_fx::Run(Email
 TEST(SmsSender, PictureGoesAsDatagramAndOversizeIsRefused) { EXPECT_EQ(sms_fx::Run(PictureBody, CardSetup()), 0); }
 TEST(SmsSender, LeavingTheAnimationAnswersOnce) { EXPECT_EQ(sms_fx::Run(LeaveBody, CardSetup()), 0); }
 TEST(SmsSender, TheAnimationIsClosedBeforeTheEnd) { EXPECT_EQ(sms_fx::Run(PanelBody, CardSetup()), 0); }
+TEST(SmsSender, ANeverStartedSenderEndsOnItsOwnersDelete) { EXPECT_EQ(sms_fx::Run(NeverStartedBody, CardSetup()), 0); }
 TEST(SmsSender, AnOwnerThatEndsGetsNoResult) { EXPECT_EQ(sms_fx::Run(OwnerGoneBody, CardSetup()), 0); }
 
 // ---- Without a phone ----
