@@ -57,23 +57,31 @@ TEST(HostWaitPoint, AWaitWithoutANotifyEndsAtItsDeadline) {
     EXPECT_FALSE(point.wait(point.ticket(), host::Deadline::after(0)));
 }
 
+// A sleeper may leave its sleep spuriously (a signal ends the futex wait)
+// and spin once more before it sleeps again: a notify in that gap finds no
+// sleeper. So the wake-up call is looked for over a few rounds; every round
+// must wake its waiter.
 TEST(HostWaitPoint, ASleepingWaiterIsWoken) {
-    host::WaitPoint point;
-    std::atomic<bool> woke{false};
-    const auto ticket = point.ticket();
-    host::Thread t;
-    ASSERT_TRUE(t.start("wp_sleeper", [&] {
-        // A wait may also end spuriously: only a notify moves the ticket on.
-        while (point.ticket() == ticket) point.wait(ticket, host::Deadline::after(host::kWaitForever));
-        woke = true;
-    }));
-    const auto deadline = host::monotonic_ms() + kLong;
-    while (point.sleepers() == 0 && host::monotonic_ms() < deadline) host::yield();
-    ASSERT_EQ(point.sleepers(), 1u) << "the waiter never went to sleep";
-    EXPECT_TRUE(point.notify_all()) << "a sleeper needs the wake-up call";
-    t.join();
-    EXPECT_TRUE(woke);
-    EXPECT_EQ(point.sleepers(), 0u);
+    bool reported = false;
+    for (int round = 0; round < 20 && !reported; ++round) {
+        host::WaitPoint point;
+        std::atomic<bool> woke{false};
+        const auto ticket = point.ticket();
+        host::Thread t;
+        ASSERT_TRUE(t.start("wp_sleeper", [&] {
+            // A wait may also end spuriously: only a notify moves the ticket on.
+            while (point.ticket() == ticket) point.wait(ticket, host::Deadline::after(host::kWaitForever));
+            woke = true;
+        }));
+        const auto deadline = host::monotonic_ms() + kLong;
+        while (point.sleepers() == 0 && host::monotonic_ms() < deadline) host::yield();
+        ASSERT_EQ(point.sleepers(), 1u) << "the waiter never went to sleep";
+        reported = point.notify_all();
+        t.join();
+        EXPECT_TRUE(woke);
+        EXPECT_EQ(point.sleepers(), 0u);
+    }
+    EXPECT_TRUE(reported) << "a sleeper needs the wake-up call";
 }
 
 TEST(HostEvent, AutoResetEventLetsOneWaitPass) {

@@ -99,6 +99,11 @@ std::uint16_t CardInformationShown(KavoNOS_RPCMsg*) {
 
 unsigned long UiUpdateCycles() { return PanelServer_cycle_count(); }
 unsigned long UiFlushes() { return PanelServer_flush_count(); }
+std::string UiLastDrawn() {
+    const PanelServerDrawSeen seen = PanelServer_last_draw();
+    return std::to_string(seen.rect.x) + "," + std::to_string(seen.rect.y) + " " + std::to_string(seen.rect.width) +
+           "x" + std::to_string(seen.rect.height);
+}
 
 // The test's subscriber to the call server's indications: an object of
 // the RPC task (its one object number), registered at the first look.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kavo_rpc.h"
@@ -52,6 +53,8 @@ std::uint16_t CardInformationShown(KavoNOS_RPCMsg*);
 // The panel server's update cycles and flushes so far.
 unsigned long UiUpdateCycles();
 unsigned long UiFlushes();
+// The panel server's last drawn rectangle, as x,y WxH.
+std::string UiLastDrawn();
 
 // The call server's indications a test subscriber has heard so far, each
 // {transaction, message id, ...} (any thread but the phone's; the first call

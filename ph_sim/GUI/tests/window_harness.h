@@ -396,6 +396,17 @@ inline std::string LcdBecomes(PhoneView* view, const std::string& name, const st
     return GoldenMismatch(LcdShown(view), name, true, folder);
 }
 
+// As LcdBecomes, but gives up early once `stop` holds (the mismatch then,
+// its image not kept).
+template <typename Stop>
+inline std::string LcdBecomesUnless(PhoneView* view, const std::string& name, Stop stop,
+                                    const std::string& folder = R740_GOLDEN_DIR) {
+    Waiting waiting("the LCD to show " + name);
+    PumpUntil([&] { return GoldenMismatch(LcdShown(view), name, false, folder).empty() || stop(); });
+    // A wait given up is no image to keep.
+    return GoldenMismatch(LcdShown(view), name, !stop(), folder);
+}
+
 // Whether the UI task comes to rest: an update cycle run for an ignored
 // event flushes nothing, twice in a row (the services open their panels one
 // after another while the phone starts).

@@ -386,33 +386,54 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
         CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
 
         const unsigned long asserts = host::assert_report_count();
-        CHECK_THAT(InPhone(DrawAndFlush) == 1, "the flush routine ran");
-        std::string mismatch = LcdBecomes(view, "lcd_picture_12bit_lit");
-        CHECK_THAT(mismatch.empty(), "flush at full light: " << mismatch);
+        // The light steps show the picture the flush left in the graphics
+        // library's buffer. The phone redraws a name line of its idle screen
+        // into that buffer at a time of its own (when the network's or the
+        // card's names come in) and flushes it over the picture: a round of
+        // the steps that a flush of the UI task came between is run again,
+        // from the picture at full light.
+        std::string mismatch;
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0) {
+                std::fprintf(stderr, "the UI task flushed during the light steps (last drawn %s): again\n",
+                             UiLastDrawn().c_str());
+                CHECK_THAT(kavo_input_port_set(KbdLightHandle, 100), "KBD_LIGHT_PORT written");
+                CHECK_THAT(kavo_input_port_set(LcdLightHandle, 100), "LCD_LIGHT_PORT written");
+                CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "both lights on again");
+            }
+            const unsigned long flushes = UiFlushes();
+            const auto shows = [&](const char* golden, const char* step) {
+                if (!mismatch.empty()) return;
+                const std::string m = LcdBecomesUnless(view, golden, [&] { return UiFlushes() != flushes; });
+                if (!m.empty()) mismatch = std::string(step) + ": " + m;
+            };
+            CHECK_THAT(InPhone(DrawAndFlush) == 1, "the flush routine ran");
+            shows("lcd_picture_12bit_lit", "flush at full light");
 
-        // Keyboard light off, then the display light: the supply goes off.
-        CHECK_THAT(kavo_input_port_set(KbdLightHandle, 0), "KBD_LIGHT_PORT written");
-        CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
-        mismatch = LcdBecomes(view, "lcd_picture_12bit");
-        CHECK_THAT(mismatch.empty(), "lights off: " << mismatch);
-        CHECK_THAT(PumpUntil([] {
-                       return (kavo_kxp_register(16) & 0x0004) == 0 && (kavo_kxp_register(11) & 0x0020) == 0;
-                   }),
-                   "the light supply is off: registers 16 and 11 read " << kavo_kxp_register(16) << ", "
-                                                                       << kavo_kxp_register(11));
+            // Keyboard light off, then the display light: the supply goes off.
+            CHECK_THAT(kavo_input_port_set(KbdLightHandle, 0), "KBD_LIGHT_PORT written");
+            CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
+            shows("lcd_picture_12bit", "lights off");
+            CHECK_THAT(PumpUntil([] {
+                           return (kavo_kxp_register(16) & 0x0004) == 0 && (kavo_kxp_register(11) & 0x0020) == 0;
+                       }),
+                       "the light supply is off: registers 16 and 11 read " << kavo_kxp_register(16) << ", "
+                                                                           << kavo_kxp_register(11));
 
-        // 1 on the display light's port means half the light: level 7.
-        CHECK_THAT(kavo_input_port_set(LcdLightHandle, 1), "LCD_LIGHT_PORT written");
-        mismatch = LcdBecomes(view, "lcd_picture_12bit_lit");
-        CHECK_THAT(mismatch.empty(), "display light at 1: " << mismatch);
-        // The light comes on before the driver has written the level, so
-        // the level is waited for.
-        CHECK_THAT(PumpUntil([] { return (kavo_kxp_register(15) & 0x000F) == 8; }),
-                   "register 15 bits 0..3 read " << (kavo_kxp_register(15) & 0xF));
+            // 1 on the display light's port means half the light: level 7.
+            CHECK_THAT(kavo_input_port_set(LcdLightHandle, 1), "LCD_LIGHT_PORT written");
+            shows("lcd_picture_12bit_lit", "display light at 1");
+            // The light comes on before the driver has written the level, so
+            // the level is waited for.
+            CHECK_THAT(PumpUntil([] { return (kavo_kxp_register(15) & 0x000F) == 8; }),
+                       "register 15 bits 0..3 read " << (kavo_kxp_register(15) & 0xF));
 
-        CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
-        mismatch = LcdBecomes(view, "lcd_picture_12bit");
-        CHECK_THAT(mismatch.empty(), "display light off again: " << mismatch);
+            CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
+            shows("lcd_picture_12bit", "display light off again");
+            if (UiFlushes() == flushes) break;
+            mismatch.clear();
+        }
+        CHECK_THAT(mismatch.empty(), mismatch);
         CHECK_THAT(InPhone(DetectRenderRefresh) == 1, "the refresh routine ran");
         mismatch = LcdBecomes(view, "lcd_picture_8bit");
         CHECK_THAT(mismatch.empty(), "refresh: " << mismatch);
