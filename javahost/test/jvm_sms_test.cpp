@@ -7,12 +7,12 @@
 //
 // In order:
 //   - the editor started with 0x8880 and an empty number: "44 33 555", the
-//     key time-out run out from inside the phone, "555 666" write "hello"
-//     (the text editor starts in lower case); the options' first entry
+//     key time-out run out from inside the phone, "555 666" write "Hello"
+//     (a message starts in sentence case); the options' first entry
 //     sends with set 1, which on the network's SIM has no centre number:
 //     the centre number is asked and typed; the recipient query opens,
 //     "0123456" is typed and accepted; the SUBMIT's TP-DA is libosmocore's
-//     address of the number and its text decodes to "hello"; the
+//     address of the number and its text decodes to "Hello"; the
 //     simulation's acknowledgement, three seconds of the phone's time
 //     later, brings the sent note and the owner's 0x8889 with code 2; the
 //     sent copy reads back from the SMS memory server (the store handler's
@@ -386,11 +386,11 @@ void CheckHello(std::ostringstream& problems) {
     }
     Shows(problems, "sms_editor_empty.png");
     Keys("4433555");
-    if (!WaitFor([] { return EditorText() == u"hel"; })) problems << "44 33 555 did not write \"hel\"\n";
+    if (!WaitFor([] { return EditorText() == u"Hel"; })) problems << "44 33 555 did not write \"Hel\"\n";
     if (!KeyTimeout()) problems << "the key time-out did not run out\n";
     Keys("555666");
-    if (!WaitFor([] { return EditorText() == u"hello"; })) {
-        problems << "555 666 did not finish \"hello\"\n";
+    if (!WaitFor([] { return EditorText() == u"Hello"; })) {
+        problems << "555 666 did not finish \"Hello\"\n";
         return;
     }
     if (!KeyTimeout()) problems << "the key time-out did not run out\n";
@@ -427,7 +427,7 @@ void CheckHello(std::ostringstream& problems) {
     }
     const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
     const Bytes t = sms_watch::Counted(submits[0].second);
-    problems << SubmitProblems(t, "0123456", "hello");
+    problems << SubmitProblems(t, "0123456", "Hello");
     // The network's acknowledgement brings the sent note.
     if (!SenderWaits(SMSSEND_W_NOTE)) problems << "no note after the SUBMIT (sender " << int(SenderWait()) << ")\n";
     if (!WaitFor([] { return !OwnerHeard().empty(); })) {
@@ -454,9 +454,9 @@ void CheckHello(std::ostringstream& problems) {
         return;
     }
     const Stored copy = StoredAt(3, stored[0]);
-    if (copy.folder != 3 || copy.status != 5 || copy.text != u"hello")
+    if (copy.folder != 3 || copy.status != 5 || copy.text != u"Hello")
         problems << "the sent copy: folder " << int(copy.folder) << ", status " << int(copy.status) << ", text "
-                 << (copy.text == u"hello" ? "hello" : "other") << "\n";
+                 << (copy.text == u"Hello" ? "Hello" : "other") << "\n";
 }
 
 // ---- tshark's reading of a SUBMIT ----

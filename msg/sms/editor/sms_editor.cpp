@@ -46,6 +46,7 @@ constexpr std::uint16_t kNoteUnits = 50;
 constexpr std::uint16_t kCentreUnits = 22;
 constexpr std::uint8_t kMaxSets = 30;
 constexpr std::uint16_t kRetryTicks = 4;
+constexpr std::uint8_t kSentenceCase = 0;  // the text editor's case byte: editor case mode 2
 constexpr std::uint8_t kSrvSetCountReq = 0x16, kSrvSetCountResp = 0x17, kSrvSetResp = 0x15;
 
 // The text buffer: the text of every start but 0x8886, kept across runs.
@@ -466,7 +467,13 @@ void OpenEditor(H* h) {
     } else {
         p->counter_kind = ucs2 ? EDIT_COUNTER_UCS2_SEGMENTS : EDIT_COUNTER_SEGMENTS;
     }
-    p->predictive_mode = msg_sett_item7_not_2() ? 1 : 0;
+    // A message starts in sentence case (its first letter upper case), as
+    // the phone's other text entry does: the case byte's value 0 gives the
+    // editor widget case mode 2. The reading setting's flag (1 unless item
+    // 7 holds 2) rides in the byte the text editor does not read; given as
+    // the case byte, its 1 started every message in lower case.
+    p->predictive_mode = kSentenceCase;
+    p->reserved2 = msg_sett_item7_not_2() ? 1 : 0;
     // The text editor's fixed values for a message: the message text type
     // (letters, or predictive text when it is on), editing mode 1, the
     // text copied back, no option open at the start.
