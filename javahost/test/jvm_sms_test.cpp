@@ -23,7 +23,10 @@
 //     tshark's gsm_sms dissector reads (an exported-PDU capture made by
 //     text2pcap) as parts 1 and 2 of 2 under one reference;
 //   - object 0xE0, the parameter settings, created and started with 0x4100:
-//     the list of the SIM's two parameter sets.
+//     the list of the SIM's two parameter sets; set 1's menu with its
+//     centre number; the validity changed to 24 hours by keys writes set 1
+//     with TP-VP 167 (note 0x0AA2); a centre number edited through the
+//     centre number application reads back from the SMS server.
 
 #include <jni.h>
 #include <unistd.h>
@@ -59,6 +62,7 @@ extern "C" {
 #include "jvm_driver.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "note_panels.h"
 #include "os_hw.h"
 #include "os_mem.h"
 #include "panel.h"
@@ -73,6 +77,8 @@ extern "C" {
 #include "sms_network_watch.h"
 #include "sms_settings.h"
 #include "sms_sim.h"
+#include "srvms.h"
+#include "menu_server.h"
 #include "text.h"
 #include "ui_task_runner.h"
 #include "wgt_editor.h"
@@ -630,8 +636,76 @@ void CheckLong(std::ostringstream& problems) {
     if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 3) problems << "more SUBMITs than two parts\n";
 }
 
+// Set 1 as the SMS server holds it (its read answer 0x15), or null.
+struct SetRead {
+    bool ok = false;
+    std::uint8_t validity = 0, indicators = 0;
+    std::u16string centre;
+};
+SetRead ReadSet1() {
+    std::uint8_t* r = nullptr;
+    OnUi([&] { r = sms_srv_req14_build(1); });
+    SetRead out;
+    if (!r) return out;
+    const Bytes reply = Ask(SMS_SRV_RESOURCE, r, SMS_PARAMS_READ_RESP);
+    if (reply.size() < 5 || reply[2] != 0) return out;
+    OnUi([&] {
+        SmsParams* p = sms_params_parse(reply.data() + 4, static_cast<std::uint32_t>(reply.size() - 4));
+        if (!p) return;
+        out.ok = true;
+        out.validity = p->validity;
+        out.indicators = p->indicators;
+        for (const ucs2_char* c = p->sc_address; *c && out.centre.size() < 22; ++c) out.centre.push_back(static_cast<char16_t>(*c));
+        sms_buf_free(p);
+    });
+    return out;
+}
+
+std::uint8_t SettingsState() {
+    std::uint8_t st = 0xFF;
+    OnUi([&] {
+        if (smssettApplication* a = smssettApplication_instance()) st = a->state;
+    });
+    return st;
+}
+
+bool SettingsIn(std::uint8_t state) {
+    return WaitFor([state] { return SettingsState() == state; });
+}
+
+// The id of the menu server's highlighted row, 0 without a shown menu.
+std::uint16_t MenuRow() {
+    std::uint16_t id = 0;
+    OnUi([&] {
+        const MENU_ELEMENT* current = MenuServer_current();
+        if (!MenuServer_open() || !current || !current->children) return;
+        const unsigned index = MenuServer_focused_index();
+        unsigned shown = 0;
+        for (MENU_ELEMENT* const* c = current->children; *c; ++c) {
+            if ((*c)->state && ((*c)->state->flags & MENU_STATE_HIDDEN)) continue;
+            if (++shown == index) id = menu_id(*c);
+        }
+    });
+    return id;
+}
+
+// Moves the menu's highlight to `row` by the down key (at most a round).
+bool MenuTo(std::uint16_t row) {
+    for (int i = 0; i < 10; ++i) {
+        if (MenuRow() == row) return true;
+        const std::uint16_t was = MenuRow();
+        hp::Press(hp::kKeyDown);
+        WaitFor([was] { return MenuRow() != was; });
+    }
+    return MenuRow() == row;
+}
+
 // Object 0xE0 created and started with 0x4100 as the messages menu will:
-// the list of the parameter sets.
+// the list of the parameter sets; set 1 chosen and its menu opened (as the
+// message settings' entry does) shows set 1's centre number; the validity
+// changed to 24 hours by keys writes set 1 with TP-VP 167 (note 0x0AA2),
+// as set 1 read back from the SMS server shows; a centre number edited
+// through the centre number application reads back the same.
 void CheckSettings(std::ostringstream& problems) {
     void* settings = nullptr;
     OnUi([&] {
@@ -644,6 +718,87 @@ void CheckSettings(std::ostringstream& problems) {
     }
     // Two sets on the network's SIM: the set list comes first.
     Shows(problems, "sms_settings_sets.png");
+    const SetRead before = ReadSet1();
+    if (!before.ok) {
+        problems << "set 1 did not read from the SMS server\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_MENU)) {
+        problems << "set 1 chosen: the application never held the menu (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    OnUi([] { srvms_open_menu_request(SMSSETT_ITEM_CENTRE, 0); });
+    if (!WaitFor([] { return MenuRow() == SMSSETT_ITEM_CENTRE; })) {
+        problems << "the parameter-set menu did not open\n";
+        return;
+    }
+    Shows(problems, "sms_settings_menu.png");
+
+    // The validity: 24 hours from the list.
+    if (!MenuTo(SMSSETT_ITEM_VALIDITY)) {
+        problems << "no validity row in the menu (row " << MenuRow() << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_OPTIONS_LIST)) {
+        problems << "no validity list (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_settings_validity.png");
+    // The list's entries: 1 hour, 6 hours, 24 hours, 3 days, 1 week,
+    // maximum; it opens at the set's value.
+    static const std::uint8_t kCodes[] = {11, 71, 167, 169, 173, 255};
+    int at = 5;
+    for (int i = 0; i < 6; ++i)
+        if (!(before.indicators & 0x10) && kCodes[i] == before.validity) at = i;
+    for (int i = at; i != 2;) {
+        hp::Press(i < 2 ? hp::kKeyDown : hp::kKeyUp);
+        i += i < 2 ? 1 : -1;
+    }
+    Shows(problems, "sms_settings_validity_24h.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_NOTE)) {
+        problems << "no note after the validity (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    const ucs2_char* note = nullptr;
+    OnUi([&] {
+        if (smssettApplication* a = smssettApplication_instance()) note = a->note ? reinterpret_cast<const ucs2_char*>(a->note->text) : nullptr;
+    });
+    if (TextOf(note) != TextOf(TEXT_ID(0x0AA2))) problems << "the note after the validity is not 0x0AA2\n";
+    const SetRead validity = ReadSet1();
+    if (!validity.ok || validity.validity != 167 || (validity.indicators & 0x10))
+        problems << "set 1 reads validity " << int(validity.validity) << ", indicators " << int(validity.indicators)
+                 << ", not 167\n";
+    if (!SettingsIn(SMSSETT_MENU)) {
+        problems << "the menu did not come back after the note (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+
+    // The centre number through the centre number application.
+    if (!MenuTo(SMSSETT_ITEM_CENTRE)) {
+        problems << "no centre number row in the menu (row " << MenuRow() << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_CENTRE_NUMBER)) {
+        problems << "no centre number application (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_settings_centre.png");
+    for (std::size_t i = 0; i < validity.centre.size(); ++i) hp::Press(hp::kKeyRightSoft);
+    Keys("447700900999");
+    Shows(problems, "sms_settings_centre_typed.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_MENU)) {
+        problems << "the menu did not come back after the centre number (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    const SetRead centre = ReadSet1();
+    if (!centre.ok || centre.centre != u"447700900999")
+        problems << "set 1 reads another centre number (" << centre.centre.size() << " characters)\n";
+    Shows(problems, "sms_settings_menu_centre.png");
 }
 
 void CheckAll(std::ostringstream& problems) {
