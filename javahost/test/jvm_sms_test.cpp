@@ -22,6 +22,10 @@
 //     it is free the send gives two SUBMITs whose concatenation header
 //     tshark's gsm_sms dissector reads (an exported-PDU capture made by
 //     text2pcap) as parts 1 and 2 of 2 under one reference;
+//   - a stored picture message (72 x 28) sent through the editor: the
+//     request 0x07 to the WDP server with the port bytes 0x15 0x8A and the
+//     data block "0", a text item and a bitmap item of 252 + 4 bytes; the
+//     WDP server's indication 0x0A brings the note 0x07C7;
 //   - object 0xE0, the parameter settings, created and started with 0x4100:
 //     the list of the SIM's two parameter sets; set 1's menu with its
 //     centre number; the validity changed to 24 hours by keys writes set 1
@@ -82,6 +86,7 @@ extern "C" {
 #include "text.h"
 #include "ui_task_runner.h"
 #include "wgt_editor.h"
+#include "wdp_messages.h"
 #include "wgt_timer.h"
 
 namespace jvm_sms_test {
@@ -636,6 +641,146 @@ void CheckLong(std::ostringstream& problems) {
     if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 3) problems << "more SUBMITs than two parts\n";
 }
 
+// The requests 0x07 that the UI task sends to the WDP server, read with
+// the WDP codec as they leave (the comm manager's send trace).
+struct Wdp07 {
+    bool ok = false;
+    std::uint8_t form = 0xFF;
+    std::uint8_t six[6] = {};
+    Bytes data;
+};
+std::vector<Wdp07> g_wdp;
+CM_TraceCallback g_trace_before = nullptr;
+std::uint8_t g_trace_mask_before = 0;
+
+void WdpTrace(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payload) {
+    if (g_trace_before && (g_trace_mask_before & code)) g_trace_before(code, h, payload);
+    if ((code != 0x15 && code != 0x19) || zn_resource(h) != WDP_RESOURCE || payload[1] != WDP_UNITDATA_REQ) return;
+    WDP_SendRecord r{};
+    Wdp07 q;
+    if (wdp_unitdata_req_unpack(payload, kmf_payload_available(payload), &r) && r.data) {
+        q.ok = true;
+        q.form = r.form;
+        std::memcpy(q.six, r.six, 6);
+        q.data.assign(r.data, r.data + r.dataLength);
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_wdp.push_back(std::move(q));
+}
+
+void TraceOn() {
+    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+    g_trace_before = d->trace;
+    g_trace_mask_before = d->trace_mask;
+    d->trace = WdpTrace;
+    d->trace_mask |= 0x15 | 0x19;
+}
+
+void TraceOff() {
+    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+    if (d->trace != WdpTrace) return;
+    d->trace = g_trace_before;
+    d->trace_mask = g_trace_mask_before;
+}
+
+// A stored picture message (72 x 28 with the text "Hi") sent through the
+// editor: the sender hands it to the WDP server as a datagram request
+// 0x07 to port 5514 (the port bytes 0x15 0x8A) with the data block "0",
+// the text item and the bitmap item of 252 + 4 bytes; the WDP server sends
+// it as SUBMITs, and its indication 0x0A brings the note 0x07C7.
+SmsMessage* g_picture = nullptr;
+SmsEditRequest g_picture_request{};
+const ucs2_char g_picture_number[] = {'0', '1', '2', '3', '4', '5', '6', 0};
+
+void CheckPicture(std::ostringstream& problems) {
+    if (!WaitFor([] {
+            bool gone = false;
+            OnUi([&] { gone = !smsmo_instance() && !smssend_live(); });
+            return gone;
+        })) {
+        problems << "the long text's editor or sender never ended\n";
+        return;
+    }
+    const std::size_t submits_before = sms_watch::Of(SMS_LL_SUBMIT_REQ).size();
+    void* editor = nullptr;
+    OnUi([&] {
+        TraceOn();
+        g_picture = sms_msg_new();
+        if (!g_picture) return;
+        g_picture->dcs = SMS_DCS_GSM7;
+        g_picture->text = static_cast<ucs2_char*>(sms_buf_alloc(3 * sizeof(ucs2_char)));
+        g_picture->picture = static_cast<std::uint8_t*>(sms_buf_alloc(252));
+        if (!g_picture->text || !g_picture->picture) return;
+        g_picture->text[0] = 'H', g_picture->text[1] = 'i', g_picture->text[2] = 0;
+        for (int i = 0; i < 252; ++i) g_picture->picture[i] = static_cast<std::uint8_t>(i);
+        g_picture->picture_length = 252;
+        g_picture->picture_width = 72;
+        g_picture->picture_height = 28;
+        g_picture_request = SmsEditRequest{2, 2, 7, 1, 3, g_picture, 0, g_picture_number};
+        editor = smsmoApplication_create(0, &g_owner);
+        if (editor) ooc_send1(editor, SMSMO_WRITE_STORED, ooc_ptr(&g_picture_request));
+    });
+    if (!editor || !EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "no editor of the picture message (waits " << int(EditorWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_picture_editor.png");
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_picture_options.png");
+    // The picture's options: the preview first, then send.
+    hp::Press(hp::kKeyDown);
+    hp::Press(hp::kKeyLeftSoft);
+    auto datagram = [] {
+        const std::uint8_t w = SenderWait();
+        return w == SMSSEND_W_SENDING_DATAGRAM || w == SMSSEND_W_SENDING_DATAGRAM_PANEL || w == SMSSEND_W_NOTE;
+    };
+    if (!WaitFor([&] {
+            const std::uint8_t w = SenderWait();
+            return datagram() || w == SMSSEND_W_RECIPIENT_QUERY || w == SMSSEND_W_RECIPIENT_RETRY_QUERY;
+        })) {
+        problems << "the picture was not sent (editor waits " << int(EditorWait()) << ", sender " << int(SenderWait())
+                 << ")\n";
+        return;
+    }
+    if (!datagram()) hp::Press(hp::kKeyLeftSoft);  // the recipient query holds the number
+    if (!SenderWaits(SMSSEND_W_NOTE)) {
+        problems << "no note after the datagram (sender " << int(SenderWait()) << ", SUBMITs "
+                 << sms_watch::Of(SMS_LL_SUBMIT_REQ).size() - submits_before << ")\n";
+        return;
+    }
+    bool picture_sent = false;
+    OnUi([&] {
+        smssendApplication* a = smssend_live();
+        const AttrWord* n = a ? a->note_attrs : nullptr;
+        for (AttrWord i = 1; n && i < n[0]; ++i)
+            if (n[i] == static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(TEXT_ID(SMSSEND_TXT_PICTURE_SENT))))
+                picture_sent = true;
+    });
+    if (!picture_sent) problems << "the note after the datagram is not 0x07C7\n";
+    // The request 0x07 as it left for the WDP server (resource 0x26).
+    OnUi([] { TraceOff(); });
+    Wdp07 q;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_wdp.size() == 1) q = g_wdp[0];
+        else problems << g_wdp.size() << " requests 0x07 to the WDP server\n";
+    }
+    if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() == submits_before) problems << "no SUBMIT of the datagram\n";
+    if (!q.ok) return;
+    // Full form, the ports 0x01 0x00 0x00 0x15 0x8A 0x00.
+    if (q.form != 0 || Bytes(q.six, q.six + 6) != Bytes{0x01, 0x00, 0x00, 0x15, 0x8A, 0x00})
+        problems << "the request 0x07's form " << int(q.form) << ", port bytes " << Hex(Bytes(q.six, q.six + 6)) << "\n";
+    // "0", the text item (type 0x00, length 2, "Hi"), the bitmap item
+    // (type 0x02, length 256: its header, then the 252 bytes).
+    const Bytes& block = q.data;
+    const Bytes expected{'0', 0x00, 0x00, 0x02, 'H', 'i', 0x02, 0x01, 0x00};
+    if (block.size() != 9 + 256 || !std::equal(expected.begin(), expected.end(), block.begin()) ||
+        block[9 + 1] != 72 || block[9 + 2] != 28 || block[9 + 4] != 0 || block[9 + 4 + 251] != 251)
+        problems << "the datagram's data block (" << block.size() << " bytes): " << Hex(block) << "\n";
+    else
+        std::printf("ok: the request 0x07: ports 01 00 00 15 8a 00, \"0\", the text item, the bitmap item of 252 + 4 bytes\n");
+}
+
 // Set 1 as the SMS server holds it (its read answer 0x15), or null.
 struct SetRead {
     bool ok = false;
@@ -807,6 +952,8 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckHello, "hello");
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckLong, "long");
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckPicture, "picture");
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckSettings, "settings");
 }

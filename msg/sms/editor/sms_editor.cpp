@@ -96,7 +96,9 @@ enum : std::uint8_t { kFromClose = 1, kFromOption, kFromPhonebook, kFromSet };
 // How a list ended.
 enum : std::uint8_t { kListBack = 1, kListExit, kListChosen };
 // What the retry timer is for.
-enum : std::uint8_t { kRetryNone = 0, kRetryClear, kRetryFetch, kRetryHandler, kRetryEmail, kRetryPick, kRetryDirect };
+enum : std::uint8_t {
+    kRetryNone = 0, kRetryClear, kRetryFetch, kRetryHandler, kRetryEmail, kRetryPick, kRetryDirect, kRetryDelete,
+};
 
 constexpr std::uint8_t kFlagFinishAfterSending = 0x02, kFlagIndicator = 0x04, kFlagReply = 0x08;
 
@@ -282,9 +284,11 @@ void Finish(H* h, std::uint8_t mode) {
     void* owner = h->owner;
     h->owner = nullptr;
     const bool with_indicator = start != SMSMO_SEND_STORED;
+    bool indicator_removed = false;
     if (with_indicator && (h->flags & kFlagIndicator)) {
         ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(&kPictureIndicator));
         h->flags &= static_cast<std::uint8_t>(~kFlagIndicator);
+        indicator_removed = true;
     }
     if (mode != SMSMO_MODE_EXIT && start != SMSMO_SEND_STORED) g_text[0] = 0;
     sms_msg_free(h->message);
@@ -339,6 +343,18 @@ void Finish(H* h, std::uint8_t mode) {
     }
     FreeWork(h);
     FreeSetNames(h);
+    if (indicator_removed && h->timer) {
+        // The indicator service keeps this editor as the picture
+        // indicator's owner until it has taken the removal, which is still
+        // queued: the editor goes a tick later, once the removal is done,
+        // and no longer counts as the running editor. Deleted at once, the
+        // removal reached a freed owner.
+        if (g_instance == h) g_instance = nullptr;
+        h->retry = kRetryDelete;
+        h->timer_running = 5;
+        CM_Timer_Start(h->timer, 1);
+        return;
+    }
     ooc_send0(h, SMSMO_DELETE);
 }
 
@@ -1586,6 +1602,11 @@ OocWord Notified(void* o, std::uint16_t id, OocWord code, OocWord reason, OocWor
 
 OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->wait == SMSMO_WAIT_ENDED && h->retry == kRetryDelete) {
+        h->timer_running = 0;
+        ooc_send0(h, SMSMO_DELETE);
+        return 0;
+    }
     if (h->wait != SMSMO_WAIT_RETRY) return 0;
     h->timer_running = 0;
     const std::uint8_t what = h->retry;
