@@ -14,7 +14,8 @@
 //     "0123456" is typed and accepted; the SUBMIT's TP-DA is libosmocore's
 //     address of the number and its text decodes to "Hello"; the
 //     simulation's acknowledgement, three seconds of the phone's time
-//     later, brings the sent note and the owner's 0x8889 with code 2; the
+//     later, brings the sent note (held on the display while its golden is
+//     taken) and the owner's 0x8889 with code 2; the
 //     sent copy reads back from the SMS memory server (the store handler's
 //     memory code 3 as its folder, the folder byte 5 as its status);
 //   - a 200-character text given with 0x8883: with the sender busy (one
@@ -66,6 +67,7 @@ extern "C" {
 #include "jvm_driver.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "note_app.h"
 #include "note_panels.h"
 #include "os_hw.h"
 #include "os_mem.h"
@@ -378,6 +380,32 @@ void CheckStart(std::ostringstream& problems) {
     sms_watch::Start();
 }
 
+// The timer of the note service's panel (child 2), or null (UI task).
+TimerWidget* NoteTimer() {
+    const auto* app = static_cast<const PanelApp*>(NoteApp_object());
+    auto* panel = app && app->handle ? static_cast<Panel*>(PanelServer_look_up(app->handle)) : nullptr;
+    void* timer = panel ? panel_child_by_id(panel, 2) : nullptr;
+    return timer && widget_class_of(timer) == &TimerWidget_Class ? static_cast<TimerWidget*>(timer) : nullptr;
+}
+
+// The sender's note held: the note panel's time-out stopped, so that the
+// note stays until the test starts it again; false when no note panel
+// with a running timer came.
+bool HoldSenderNote() {
+    return WaitFor([] {
+        bool held = false;
+        OnUi([&] {
+            smssendApplication* a = smssend_live();
+            if (!a || a->state != SMSSEND_W_NOTE) return;
+            TimerWidget* timer = NoteTimer();
+            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
+            ooc_send0(timer, TIMER_STOP);
+            held = true;
+        });
+        return held;
+    });
+}
+
 sms_compose_req g_compose{};
 
 // "Hello" by keys to 0123456, typed into the recipient query.
@@ -441,6 +469,16 @@ void CheckHello(std::ostringstream& problems) {
     problems << SubmitProblems(t, "0123456", "Hello");
     // The network's acknowledgement brings the sent note.
     if (!SenderWaits(SMSSEND_W_NOTE)) problems << "no note after the SUBMIT (sender " << int(SenderWait()) << ")\n";
+    // The sent note 0x09D6, held on the display: its time-out stopped from
+    // inside the phone, then started again, so that it ends by its time.
+    if (HoldSenderNote()) {
+        Shows(problems, "sms_sent_note.png");
+        OnUi([] {
+            if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
+        });
+    } else {
+        problems << "the sent note could not be held\n";
+    }
     if (!WaitFor([] { return !OwnerHeard().empty(); })) {
         problems << "the owner heard nothing\n";
         return;
