@@ -7,14 +7,15 @@
 //
 // In order:
 //   - the editor started with 0x8880 and an empty number: "44 33 555", the
-//     key time-out run out from inside the phone, "555 666" write "hello"
-//     (the text editor starts in lower case); the options' first entry
+//     key time-out run out from inside the phone, "555 666" write "Hello"
+//     (a message starts in sentence case); the options' first entry
 //     sends with set 1, which on the network's SIM has no centre number:
 //     the centre number is asked and typed; the recipient query opens,
 //     "0123456" is typed and accepted; the SUBMIT's TP-DA is libosmocore's
-//     address of the number and its text decodes to "hello"; the
+//     address of the number and its text decodes to "Hello"; the
 //     simulation's acknowledgement, three seconds of the phone's time
-//     later, brings the sent note and the owner's 0x8889 with code 2; the
+//     later, brings the sent note (held on the display while its golden is
+//     taken) and the owner's 0x8889 with code 2; the
 //     sent copy reads back from the SMS memory server (the store handler's
 //     memory code 3 as its folder, the folder byte 5 as its status);
 //   - a 200-character text given with 0x8883: with the sender busy (one
@@ -22,8 +23,15 @@
 //     it is free the send gives two SUBMITs whose concatenation header
 //     tshark's gsm_sms dissector reads (an exported-PDU capture made by
 //     text2pcap) as parts 1 and 2 of 2 under one reference;
+//   - a stored picture message (72 x 28) sent through the editor: the
+//     request 0x07 to the WDP server with the port bytes 0x15 0x8A and the
+//     data block "0", a text item and a bitmap item of 252 + 4 bytes; the
+//     WDP server's indication 0x0A brings the note 0x07C7;
 //   - object 0xE0, the parameter settings, created and started with 0x4100:
-//     the list of the SIM's two parameter sets.
+//     the list of the SIM's two parameter sets; set 1's menu with its
+//     centre number; the validity changed to 24 hours by keys writes set 1
+//     with TP-VP 167 (note 0x0AA2); a centre number edited through the
+//     centre number application reads back from the SMS server.
 
 #include <jni.h>
 #include <unistd.h>
@@ -59,6 +67,8 @@ extern "C" {
 #include "jvm_driver.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "note_app.h"
+#include "note_panels.h"
 #include "os_hw.h"
 #include "os_mem.h"
 #include "panel.h"
@@ -73,9 +83,12 @@ extern "C" {
 #include "sms_network_watch.h"
 #include "sms_settings.h"
 #include "sms_sim.h"
+#include "srvms.h"
+#include "menu_server.h"
 #include "text.h"
 #include "ui_task_runner.h"
 #include "wgt_editor.h"
+#include "wdp_messages.h"
 #include "wgt_timer.h"
 
 namespace jvm_sms_test {
@@ -367,6 +380,32 @@ void CheckStart(std::ostringstream& problems) {
     sms_watch::Start();
 }
 
+// The timer of the note service's panel (child 2), or null (UI task).
+TimerWidget* NoteTimer() {
+    const auto* app = static_cast<const PanelApp*>(NoteApp_object());
+    auto* panel = app && app->handle ? static_cast<Panel*>(PanelServer_look_up(app->handle)) : nullptr;
+    void* timer = panel ? panel_child_by_id(panel, 2) : nullptr;
+    return timer && widget_class_of(timer) == &TimerWidget_Class ? static_cast<TimerWidget*>(timer) : nullptr;
+}
+
+// The sender's note held: the note panel's time-out stopped, so that the
+// note stays until the test starts it again; false when no note panel
+// with a running timer came.
+bool HoldSenderNote() {
+    return WaitFor([] {
+        bool held = false;
+        OnUi([&] {
+            smssendApplication* a = smssend_live();
+            if (!a || a->state != SMSSEND_W_NOTE) return;
+            TimerWidget* timer = NoteTimer();
+            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
+            ooc_send0(timer, TIMER_STOP);
+            held = true;
+        });
+        return held;
+    });
+}
+
 sms_compose_req g_compose{};
 
 // "Hello" by keys to 0123456, typed into the recipient query.
@@ -386,11 +425,11 @@ void CheckHello(std::ostringstream& problems) {
     }
     Shows(problems, "sms_editor_empty.png");
     Keys("4433555");
-    if (!WaitFor([] { return EditorText() == u"hel"; })) problems << "44 33 555 did not write \"hel\"\n";
+    if (!WaitFor([] { return EditorText() == u"Hel"; })) problems << "44 33 555 did not write \"Hel\"\n";
     if (!KeyTimeout()) problems << "the key time-out did not run out\n";
     Keys("555666");
-    if (!WaitFor([] { return EditorText() == u"hello"; })) {
-        problems << "555 666 did not finish \"hello\"\n";
+    if (!WaitFor([] { return EditorText() == u"Hello"; })) {
+        problems << "555 666 did not finish \"Hello\"\n";
         return;
     }
     if (!KeyTimeout()) problems << "the key time-out did not run out\n";
@@ -427,9 +466,19 @@ void CheckHello(std::ostringstream& problems) {
     }
     const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
     const Bytes t = sms_watch::Counted(submits[0].second);
-    problems << SubmitProblems(t, "0123456", "hello");
+    problems << SubmitProblems(t, "0123456", "Hello");
     // The network's acknowledgement brings the sent note.
     if (!SenderWaits(SMSSEND_W_NOTE)) problems << "no note after the SUBMIT (sender " << int(SenderWait()) << ")\n";
+    // The sent note 0x09D6, held on the display: its time-out stopped from
+    // inside the phone, then started again, so that it ends by its time.
+    if (HoldSenderNote()) {
+        Shows(problems, "sms_sent_note.png");
+        OnUi([] {
+            if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
+        });
+    } else {
+        problems << "the sent note could not be held\n";
+    }
     if (!WaitFor([] { return !OwnerHeard().empty(); })) {
         problems << "the owner heard nothing\n";
         return;
@@ -454,9 +503,9 @@ void CheckHello(std::ostringstream& problems) {
         return;
     }
     const Stored copy = StoredAt(3, stored[0]);
-    if (copy.folder != 3 || copy.status != 5 || copy.text != u"hello")
+    if (copy.folder != 3 || copy.status != 5 || copy.text != u"Hello")
         problems << "the sent copy: folder " << int(copy.folder) << ", status " << int(copy.status) << ", text "
-                 << (copy.text == u"hello" ? "hello" : "other") << "\n";
+                 << (copy.text == u"Hello" ? "Hello" : "other") << "\n";
 }
 
 // ---- tshark's reading of a SUBMIT ----
@@ -627,8 +676,216 @@ void CheckLong(std::ostringstream& problems) {
     if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != 3) problems << "more SUBMITs than two parts\n";
 }
 
+// The requests 0x07 that the UI task sends to the WDP server, read with
+// the WDP codec as they leave (the comm manager's send trace).
+struct Wdp07 {
+    bool ok = false;
+    std::uint8_t form = 0xFF;
+    std::uint8_t six[6] = {};
+    Bytes data;
+};
+std::vector<Wdp07> g_wdp;
+CM_TraceCallback g_trace_before = nullptr;
+std::uint8_t g_trace_mask_before = 0;
+
+void WdpTrace(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payload) {
+    if (g_trace_before && (g_trace_mask_before & code)) g_trace_before(code, h, payload);
+    if ((code != 0x15 && code != 0x19) || zn_resource(h) != WDP_RESOURCE || payload[1] != WDP_UNITDATA_REQ) return;
+    WDP_SendRecord r{};
+    Wdp07 q;
+    if (wdp_unitdata_req_unpack(payload, kmf_payload_available(payload), &r) && r.data) {
+        q.ok = true;
+        q.form = r.form;
+        std::memcpy(q.six, r.six, 6);
+        q.data.assign(r.data, r.data + r.dataLength);
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_wdp.push_back(std::move(q));
+}
+
+void TraceOn() {
+    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+    g_trace_before = d->trace;
+    g_trace_mask_before = d->trace_mask;
+    d->trace = WdpTrace;
+    d->trace_mask |= 0x15 | 0x19;
+}
+
+void TraceOff() {
+    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+    if (d->trace != WdpTrace) return;
+    d->trace = g_trace_before;
+    d->trace_mask = g_trace_mask_before;
+}
+
+// A stored picture message (72 x 28 with the text "Hi") sent through the
+// editor: the sender hands it to the WDP server as a datagram request
+// 0x07 to port 5514 (the port bytes 0x15 0x8A) with the data block "0",
+// the text item and the bitmap item of 252 + 4 bytes; the WDP server sends
+// it as SUBMITs, and its indication 0x0A brings the note 0x07C7.
+SmsMessage* g_picture = nullptr;
+SmsEditRequest g_picture_request{};
+const ucs2_char g_picture_number[] = {'0', '1', '2', '3', '4', '5', '6', 0};
+
+void CheckPicture(std::ostringstream& problems) {
+    if (!WaitFor([] {
+            bool gone = false;
+            OnUi([&] { gone = !smsmo_instance() && !smssend_live(); });
+            return gone;
+        })) {
+        problems << "the long text's editor or sender never ended\n";
+        return;
+    }
+    const std::size_t submits_before = sms_watch::Of(SMS_LL_SUBMIT_REQ).size();
+    void* editor = nullptr;
+    OnUi([&] {
+        TraceOn();
+        g_picture = sms_msg_new();
+        if (!g_picture) return;
+        g_picture->dcs = SMS_DCS_GSM7;
+        g_picture->text = static_cast<ucs2_char*>(sms_buf_alloc(3 * sizeof(ucs2_char)));
+        g_picture->picture = static_cast<std::uint8_t*>(sms_buf_alloc(252));
+        if (!g_picture->text || !g_picture->picture) return;
+        g_picture->text[0] = 'H', g_picture->text[1] = 'i', g_picture->text[2] = 0;
+        for (int i = 0; i < 252; ++i) g_picture->picture[i] = static_cast<std::uint8_t>(i);
+        g_picture->picture_length = 252;
+        g_picture->picture_width = 72;
+        g_picture->picture_height = 28;
+        g_picture_request = SmsEditRequest{2, 2, 7, 1, 3, g_picture, 0, g_picture_number};
+        editor = smsmoApplication_create(0, &g_owner);
+        if (editor) ooc_send1(editor, SMSMO_WRITE_STORED, ooc_ptr(&g_picture_request));
+    });
+    if (!editor || !EditorWaits(SMSMO_WAIT_EDITING)) {
+        problems << "no editor of the picture message (waits " << int(EditorWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_picture_editor.png");
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "sms_picture_options.png");
+    // The picture's options: the preview first, then send.
+    hp::Press(hp::kKeyDown);
+    hp::Press(hp::kKeyLeftSoft);
+    auto datagram = [] {
+        const std::uint8_t w = SenderWait();
+        return w == SMSSEND_W_SENDING_DATAGRAM || w == SMSSEND_W_SENDING_DATAGRAM_PANEL || w == SMSSEND_W_NOTE;
+    };
+    if (!WaitFor([&] {
+            const std::uint8_t w = SenderWait();
+            return datagram() || w == SMSSEND_W_RECIPIENT_QUERY || w == SMSSEND_W_RECIPIENT_RETRY_QUERY;
+        })) {
+        problems << "the picture was not sent (editor waits " << int(EditorWait()) << ", sender " << int(SenderWait())
+                 << ")\n";
+        return;
+    }
+    if (!datagram()) hp::Press(hp::kKeyLeftSoft);  // the recipient query holds the number
+    if (!SenderWaits(SMSSEND_W_NOTE)) {
+        problems << "no note after the datagram (sender " << int(SenderWait()) << ", SUBMITs "
+                 << sms_watch::Of(SMS_LL_SUBMIT_REQ).size() - submits_before << ")\n";
+        return;
+    }
+    bool picture_sent = false;
+    OnUi([&] {
+        smssendApplication* a = smssend_live();
+        const AttrWord* n = a ? a->note_attrs : nullptr;
+        for (AttrWord i = 1; n && i < n[0]; ++i)
+            if (n[i] == static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(TEXT_ID(SMSSEND_TXT_PICTURE_SENT))))
+                picture_sent = true;
+    });
+    if (!picture_sent) problems << "the note after the datagram is not 0x07C7\n";
+    // The request 0x07 as it left for the WDP server (resource 0x26).
+    OnUi([] { TraceOff(); });
+    Wdp07 q;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_wdp.size() == 1) q = g_wdp[0];
+        else problems << g_wdp.size() << " requests 0x07 to the WDP server\n";
+    }
+    if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() == submits_before) problems << "no SUBMIT of the datagram\n";
+    if (!q.ok) return;
+    // Full form, the ports 0x01 0x00 0x00 0x15 0x8A 0x00.
+    if (q.form != 0 || Bytes(q.six, q.six + 6) != Bytes{0x01, 0x00, 0x00, 0x15, 0x8A, 0x00})
+        problems << "the request 0x07's form " << int(q.form) << ", port bytes " << Hex(Bytes(q.six, q.six + 6)) << "\n";
+    // "0", the text item (type 0x00, length 2, "Hi"), the bitmap item
+    // (type 0x02, length 256: its header, then the 252 bytes).
+    const Bytes& block = q.data;
+    const Bytes expected{'0', 0x00, 0x00, 0x02, 'H', 'i', 0x02, 0x01, 0x00};
+    if (block.size() != 9 + 256 || !std::equal(expected.begin(), expected.end(), block.begin()) ||
+        block[9 + 1] != 72 || block[9 + 2] != 28 || block[9 + 4] != 0 || block[9 + 4 + 251] != 251)
+        problems << "the datagram's data block (" << block.size() << " bytes): " << Hex(block) << "\n";
+    else
+        std::printf("ok: the request 0x07: ports 01 00 00 15 8a 00, \"0\", the text item, the bitmap item of 252 + 4 bytes\n");
+}
+
+// Set 1 as the SMS server holds it (its read answer 0x15), or null.
+struct SetRead {
+    bool ok = false;
+    std::uint8_t validity = 0, indicators = 0;
+    std::u16string centre;
+};
+SetRead ReadSet1() {
+    std::uint8_t* r = nullptr;
+    OnUi([&] { r = sms_srv_req14_build(1); });
+    SetRead out;
+    if (!r) return out;
+    const Bytes reply = Ask(SMS_SRV_RESOURCE, r, SMS_PARAMS_READ_RESP);
+    if (reply.size() < 5 || reply[2] != 0) return out;
+    OnUi([&] {
+        SmsParams* p = sms_params_parse(reply.data() + 4, static_cast<std::uint32_t>(reply.size() - 4));
+        if (!p) return;
+        out.ok = true;
+        out.validity = p->validity;
+        out.indicators = p->indicators;
+        for (const ucs2_char* c = p->sc_address; *c && out.centre.size() < 22; ++c) out.centre.push_back(static_cast<char16_t>(*c));
+        sms_buf_free(p);
+    });
+    return out;
+}
+
+std::uint8_t SettingsState() {
+    std::uint8_t st = 0xFF;
+    OnUi([&] {
+        if (smssettApplication* a = smssettApplication_instance()) st = a->state;
+    });
+    return st;
+}
+
+bool SettingsIn(std::uint8_t state) {
+    return WaitFor([state] { return SettingsState() == state; });
+}
+
+// The id of the menu server's highlighted row, 0 without a shown menu.
+std::uint16_t MenuRow() {
+    std::uint16_t id = 0;
+    OnUi([&] {
+        const MENU_ELEMENT* current = MenuServer_current();
+        if (!MenuServer_open() || !current || !current->children) return;
+        const unsigned index = MenuServer_focused_index();
+        unsigned shown = 0;
+        for (MENU_ELEMENT* const* c = current->children; *c; ++c) {
+            if ((*c)->state && ((*c)->state->flags & MENU_STATE_HIDDEN)) continue;
+            if (++shown == index) id = menu_id(*c);
+        }
+    });
+    return id;
+}
+
+// Moves the menu's highlight to `row` by the down key (at most a round).
+bool MenuTo(std::uint16_t row) {
+    for (int i = 0; i < 10; ++i) {
+        if (MenuRow() == row) return true;
+        const std::uint16_t was = MenuRow();
+        hp::Press(hp::kKeyDown);
+        WaitFor([was] { return MenuRow() != was; });
+    }
+    return MenuRow() == row;
+}
+
 // Object 0xE0 created and started with 0x4100 as the messages menu will:
-// the list of the parameter sets.
+// the list of the parameter sets; set 1 chosen and its menu opened (as the
+// message settings' entry does) shows set 1's centre number; the validity
+// changed to 24 hours by keys writes set 1 with TP-VP 167 (note 0x0AA2),
+// as set 1 read back from the SMS server shows; a centre number edited
+// through the centre number application reads back the same.
 void CheckSettings(std::ostringstream& problems) {
     void* settings = nullptr;
     OnUi([&] {
@@ -641,6 +898,87 @@ void CheckSettings(std::ostringstream& problems) {
     }
     // Two sets on the network's SIM: the set list comes first.
     Shows(problems, "sms_settings_sets.png");
+    const SetRead before = ReadSet1();
+    if (!before.ok) {
+        problems << "set 1 did not read from the SMS server\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_MENU)) {
+        problems << "set 1 chosen: the application never held the menu (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    OnUi([] { srvms_open_menu_request(SMSSETT_ITEM_CENTRE, 0); });
+    if (!WaitFor([] { return MenuRow() == SMSSETT_ITEM_CENTRE; })) {
+        problems << "the parameter-set menu did not open\n";
+        return;
+    }
+    Shows(problems, "sms_settings_menu.png");
+
+    // The validity: 24 hours from the list.
+    if (!MenuTo(SMSSETT_ITEM_VALIDITY)) {
+        problems << "no validity row in the menu (row " << MenuRow() << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_OPTIONS_LIST)) {
+        problems << "no validity list (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_settings_validity.png");
+    // The list's entries: 1 hour, 6 hours, 24 hours, 3 days, 1 week,
+    // maximum; it opens at the set's value.
+    static const std::uint8_t kCodes[] = {11, 71, 167, 169, 173, 255};
+    int at = 5;
+    for (int i = 0; i < 6; ++i)
+        if (!(before.indicators & 0x10) && kCodes[i] == before.validity) at = i;
+    for (int i = at; i != 2;) {
+        hp::Press(i < 2 ? hp::kKeyDown : hp::kKeyUp);
+        i += i < 2 ? 1 : -1;
+    }
+    Shows(problems, "sms_settings_validity_24h.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_NOTE)) {
+        problems << "no note after the validity (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    const ucs2_char* note = nullptr;
+    OnUi([&] {
+        if (smssettApplication* a = smssettApplication_instance()) note = a->note ? reinterpret_cast<const ucs2_char*>(a->note->text) : nullptr;
+    });
+    if (TextOf(note) != TextOf(TEXT_ID(0x0AA2))) problems << "the note after the validity is not 0x0AA2\n";
+    const SetRead validity = ReadSet1();
+    if (!validity.ok || validity.validity != 167 || (validity.indicators & 0x10))
+        problems << "set 1 reads validity " << int(validity.validity) << ", indicators " << int(validity.indicators)
+                 << ", not 167\n";
+    if (!SettingsIn(SMSSETT_MENU)) {
+        problems << "the menu did not come back after the note (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+
+    // The centre number through the centre number application.
+    if (!MenuTo(SMSSETT_ITEM_CENTRE)) {
+        problems << "no centre number row in the menu (row " << MenuRow() << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_CENTRE_NUMBER)) {
+        problems << "no centre number application (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_settings_centre.png");
+    for (std::size_t i = 0; i < validity.centre.size(); ++i) hp::Press(hp::kKeyRightSoft);
+    Keys("447700900999");
+    Shows(problems, "sms_settings_centre_typed.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SettingsIn(SMSSETT_MENU)) {
+        problems << "the menu did not come back after the centre number (state " << int(SettingsState()) << ")\n";
+        return;
+    }
+    const SetRead centre = ReadSet1();
+    if (!centre.ok || centre.centre != u"447700900999")
+        problems << "set 1 reads another centre number (" << centre.centre.size() << " characters)\n";
+    Shows(problems, "sms_settings_menu_centre.png");
 }
 
 void CheckAll(std::ostringstream& problems) {
@@ -649,6 +987,8 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckHello, "hello");
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckLong, "long");
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckPicture, "picture");
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckSettings, "settings");
 }

@@ -46,6 +46,7 @@ constexpr std::uint16_t kNoteUnits = 50;
 constexpr std::uint16_t kCentreUnits = 22;
 constexpr std::uint8_t kMaxSets = 30;
 constexpr std::uint16_t kRetryTicks = 4;
+constexpr std::uint8_t kSentenceCase = 0;  // the text editor's case byte: editor case mode 2
 constexpr std::uint8_t kSrvSetCountReq = 0x16, kSrvSetCountResp = 0x17, kSrvSetResp = 0x15;
 
 // The text buffer: the text of every start but 0x8886, kept across runs.
@@ -95,7 +96,9 @@ enum : std::uint8_t { kFromClose = 1, kFromOption, kFromPhonebook, kFromSet };
 // How a list ended.
 enum : std::uint8_t { kListBack = 1, kListExit, kListChosen };
 // What the retry timer is for.
-enum : std::uint8_t { kRetryNone = 0, kRetryClear, kRetryFetch, kRetryHandler, kRetryEmail, kRetryPick, kRetryDirect };
+enum : std::uint8_t {
+    kRetryNone = 0, kRetryClear, kRetryFetch, kRetryHandler, kRetryEmail, kRetryPick, kRetryDirect, kRetryDelete,
+};
 
 constexpr std::uint8_t kFlagFinishAfterSending = 0x02, kFlagIndicator = 0x04, kFlagReply = 0x08;
 
@@ -281,9 +284,11 @@ void Finish(H* h, std::uint8_t mode) {
     void* owner = h->owner;
     h->owner = nullptr;
     const bool with_indicator = start != SMSMO_SEND_STORED;
+    bool indicator_removed = false;
     if (with_indicator && (h->flags & kFlagIndicator)) {
         ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(&kPictureIndicator));
         h->flags &= static_cast<std::uint8_t>(~kFlagIndicator);
+        indicator_removed = true;
     }
     if (mode != SMSMO_MODE_EXIT && start != SMSMO_SEND_STORED) g_text[0] = 0;
     sms_msg_free(h->message);
@@ -338,6 +343,18 @@ void Finish(H* h, std::uint8_t mode) {
     }
     FreeWork(h);
     FreeSetNames(h);
+    if (indicator_removed && h->timer) {
+        // The indicator service keeps this editor as the picture
+        // indicator's owner until it has taken the removal, which is still
+        // queued: the editor goes a tick later, once the removal is done,
+        // and no longer counts as the running editor. Deleted at once, the
+        // removal reached a freed owner.
+        if (g_instance == h) g_instance = nullptr;
+        h->retry = kRetryDelete;
+        h->timer_running = 5;
+        CM_Timer_Start(h->timer, 1);
+        return;
+    }
     ooc_send0(h, SMSMO_DELETE);
 }
 
@@ -466,7 +483,13 @@ void OpenEditor(H* h) {
     } else {
         p->counter_kind = ucs2 ? EDIT_COUNTER_UCS2_SEGMENTS : EDIT_COUNTER_SEGMENTS;
     }
-    p->predictive_mode = msg_sett_item7_not_2() ? 1 : 0;
+    // A message starts in sentence case (its first letter upper case), as
+    // the phone's other text entry does: the case byte's value 0 gives the
+    // editor widget case mode 2. The reading setting's flag (1 unless item
+    // 7 holds 2) rides in the byte the text editor does not read; given as
+    // the case byte, its 1 started every message in lower case.
+    p->predictive_mode = kSentenceCase;
+    p->reserved2 = msg_sett_item7_not_2() ? 1 : 0;
     // The text editor's fixed values for a message: the message text type
     // (letters, or predictive text when it is on), editing mode 1, the
     // text copied back, no option open at the start.
@@ -1579,6 +1602,11 @@ OocWord Notified(void* o, std::uint16_t id, OocWord code, OocWord reason, OocWor
 
 OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->wait == SMSMO_WAIT_ENDED && h->retry == kRetryDelete) {
+        h->timer_running = 0;
+        ooc_send0(h, SMSMO_DELETE);
+        return 0;
+    }
     if (h->wait != SMSMO_WAIT_RETRY) return 0;
     h->timer_running = 0;
     const std::uint8_t what = h->retry;

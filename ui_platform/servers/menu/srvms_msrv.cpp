@@ -799,6 +799,106 @@ const bool g_calls_built = [] {
     return true;
 }();
 
+// The SMS parameter sets under Messages (object 0xE0, action kind 1):
+// Messages holds the message settings (0x00E5), which hold the menu of a
+// parameter set (0x0297, its title the set's name, which the application
+// sends) with the set's settings: the centre number (0x0298), the message
+// type (0x0299), the validity (0x029A), the default recipient (0x029B),
+// the delivery reports (0x029C), the reply path (0x029D), the set's name
+// (0x029F) and the character support (0x02A0). A setting shows its label
+// (slot 0) over the value the application keeps (slot 1); the recipient's
+// label is the application's (slot 1, it names the e-mail server for an
+// e-mail set) over its number (slot 6). Each "Select" (kind 2, position 1,
+// the default) reports slot 2 to the application. The application hears
+// the settings menu's opening with its focused row (2) and its closing
+// (8), and the message settings shown again (1) and closed (8).
+constexpr std::uint16_t kSmsSettApp = 0xE0;
+constexpr std::uint16_t kSmsMessageSettings = 0x00E5, kSmsSetMenu = 0x0297;
+struct SmsSettRow {
+    std::uint16_t id;
+    OocWord label;
+    std::uint8_t label_slot;
+    std::uint8_t value_slot;  // 0: no value
+};
+const SmsSettRow kSmsSettRows[] = {
+    {0x0298, reinterpret_cast<OocWord>(u"Message centre"), 0, 1},
+    {0x0299, Text(0x07F9), 0, 1},
+    {0x029A, Text(0x0857), 0, 1},
+    {0x029B, Text(0x0A1F), 1, 6},
+    {0x029C, Text(0x084F), 0, 1},
+    {0x029D, Text(0x0835), 0, 1},
+    {0x029F, reinterpret_cast<OocWord>(u"Set name"), 0, 0},
+    {0x02A0, Text(0x0437), 0, 1},
+};
+constexpr unsigned kSmsSettRowCount = sizeof kSmsSettRows / sizeof kSmsSettRows[0];
+const MENU_OBSERVER kSmsSetMenuWatch[] = {{0, 0, 2, kSmsSettApp, 0, 0}, {0, 0, 8, kSmsSettApp, 0, MENU_OBSERVER_LAST}};
+const MENU_OBSERVER kSmsMessageSettingsWatch[] = {{0, 0, 1, kSmsSettApp, 0, 0},
+                                                  {0, 0, 8, kSmsSettApp, 0, MENU_OBSERVER_LAST}};
+MENU_ELEMENT_STATE g_sms_sett_states[kSmsSettRowCount + 3];
+MENU_ITEM_DATA g_sms_sett_data[kSmsSettRowCount][3];
+MENU_ITEM g_sms_sett_items[kSmsSettRowCount][3];
+MENU_ELEMENT g_sms_sett_rows[kSmsSettRowCount];
+MENU_ELEMENT* g_sms_set_children[kSmsSettRowCount + 1];
+MENU_ITEM_DATA g_sms_set_menu_data[2] = {{reinterpret_cast<OocWord>(u"Sending profiles"), 0, 0},
+                                         {Text(kTextSelect), 0, 0}};
+MENU_ITEM g_sms_set_menu_items[2] = {
+    {&g_sms_set_menu_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_sms_set_menu_data[1], 1, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
+     menu_item_type_byte(0, 0)}};
+MENU_ELEMENT g_sms_set_menu = {&g_sms_sett_states[kSmsSettRowCount], g_sms_set_menu_items,
+                               menu_pack(kSmsSetMenu, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0), g_sms_set_children,
+                               nullptr, nullptr, kSmsSetMenuWatch, 0};
+MENU_ELEMENT* g_sms_message_settings_children[] = {&g_sms_set_menu, nullptr};
+MENU_ITEM_DATA g_sms_message_settings_data[2] = {{reinterpret_cast<OocWord>(u"Message settings"), 0, 0},
+                                                 {Text(kTextSelect), 0, 0}};
+MENU_ITEM g_sms_message_settings_items[2] = {
+    {&g_sms_message_settings_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_sms_message_settings_data[1], 1, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
+     menu_item_type_byte(0, 0)}};
+MENU_ELEMENT g_sms_message_settings = {&g_sms_sett_states[kSmsSettRowCount + 1], g_sms_message_settings_items,
+                                       menu_pack(kSmsMessageSettings, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
+                                       g_sms_message_settings_children, nullptr, nullptr, kSmsMessageSettingsWatch,
+                                       0};
+MENU_ELEMENT* g_messages_children[] = {&g_sms_message_settings, nullptr};
+const bool g_sms_sett_built = [] {
+    static const char16_t kNoValue[] = u"";
+    for (unsigned k = 0; k < kSmsSettRowCount; ++k) {
+        const SmsSettRow& r = kSmsSettRows[k];
+        const bool value = r.value_slot != 0;
+        g_sms_sett_states[k].definition = value ? kValueRow : 0;
+        unsigned n = 0;
+        g_sms_sett_data[k][n] = MENU_ITEM_DATA{r.label, kSmsSettApp, 0};
+        g_sms_sett_items[k][n] = MENU_ITEM{&g_sms_sett_data[k][n], r.label_slot, 0, menu_item_kind_byte(1, 1, false),
+                                           menu_item_type_byte(4, 1)};
+        ++n;
+        if (value) {
+            g_sms_sett_data[k][n] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoValue), kSmsSettApp, 0};
+            g_sms_sett_items[k][n] = MENU_ITEM{&g_sms_sett_data[k][n], r.value_slot, 0,
+                                               menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)};
+            ++n;
+        }
+        g_sms_sett_data[k][n] = MENU_ITEM_DATA{Text(kTextSelect), kSmsSettApp, 0};
+        g_sms_sett_items[k][n] = MENU_ITEM{&g_sms_sett_data[k][n], 2, kSelectFlags, menu_item_kind_byte(2, 1, true),
+                                           menu_item_type_byte(0, 1)};
+        g_sms_sett_rows[k] = MENU_ELEMENT{&g_sms_sett_states[k], g_sms_sett_items[k],
+                                          menu_pack(r.id, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
+        g_sms_set_children[k] = &g_sms_sett_rows[k];
+    }
+    g_sms_set_children[kSmsSettRowCount] = nullptr;
+    return true;
+}();
+// Messages holds the message settings; its "Select" item enters it.
+MENU_ITEM_DATA g_messages_select = {Text(kTextSelect), 0, 0};
+MENU_ITEM g_messages_item[] = {
+    {&g_data_1, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_messages_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+const bool g_messages_built = [] {
+    g_entries[0].items = g_messages_item;
+    g_entries[0].packed = menu_pack(0x0890, MENU_TYPE_SUBMENU, 0);
+    g_entries[0].children = g_messages_children;
+    return true;
+}();
+
 MENU_ELEMENT* g_main_children[] = {&g_entries[0], &g_entries[1], &g_entries[2], &g_entries[3],
                                    &g_entries[4], &g_entries[5], &g_java_entry, &g_simatk_menu, nullptr};
 MENU_ELEMENT* g_soft_children[] = {&g_entries[6], &g_entries[7], nullptr};

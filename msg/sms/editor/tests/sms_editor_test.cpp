@@ -441,6 +441,19 @@ void EditorParameters() {
         EXPECT_EQ(p->counter_kind, EDIT_COUNTER_SEGMENTS);
         EXPECT_EQ(p->maximum, 459);
     });
+    // A message starts in sentence case, its first letter upper case: the
+    // text editor gives its editor widget case mode 2 (0 types lower case).
+    InUi([] {
+        const auto* e = static_cast<const edit_delegApplication*>(smsmo_delegate(SMSMO_DELEG_EDITOR));
+        ASSERT_TRUE(e && e->editor_attrs);
+        int mode = -1;
+        for (AttrWord i = 1; i < e->editor_attrs[0]; ++i) {
+            const std::uint16_t id = attr_id_of(e->editor_attrs[i]);
+            if (id == 0xC04D) mode = static_cast<int>(e->editor_attrs[i] & 0xFFFF);
+            if (!attr_is_short(id)) ++i;  // a long attribute's value
+        }
+        EXPECT_EQ(mode, 2);
+    });
     // Registered under a free object number, where the servers' replies
     // find it.
     InUi([] { EXPECT_EQ(dialog_test::DialogOfClass(&smsmoApplication_Class), g_editor); });
