@@ -1748,6 +1748,10 @@ void DroppedForeign(std::uint8_t id) {
     Log("dropped " + std::to_string(id));
 }
 
+// Request 0x11: the open with its options, and the refresh of an item.
+constexpr std::uint32_t kOpenRequestLength = 12;
+constexpr std::uint8_t kRefreshKind = 14;
+
 // Request lengths: the bytes each id reads.
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
@@ -1755,7 +1759,7 @@ std::uint32_t NeededLength(std::uint8_t id) {
         case 0x05: return 5;
         case 0x0C: return 6;
         case MENU_REQ_TITLE: return MENU_TITLE_REQ_SIZE;
-        case 0x11: return 12;
+        case 0x11: return 6;  // the refresh form; the open reads 12
         case 0x12: return 4 + sizeof(OocWord);
         case 0x14: return 6;
         case 0x15: return 5;
@@ -1783,7 +1787,11 @@ void ProcessOne(QueueNode* node) {
     p[1] = id;
     std::uint8_t request[4] = {p[0], p[1], length > 2 ? p[2] : std::uint8_t{0}, length > 3 ? p[3] : std::uint8_t{0}};
     std::uint16_t status = 0;
-    if (length < NeededLength(id)) {
+    // Besides the open of 12 bytes, request 0x11 comes as the refresh of an
+    // item its application has changed: {item id, 14, 0}.
+    const bool refused = id == 0x11 && length >= NeededLength(id) && length < kOpenRequestLength &&
+                         p[4] != kRefreshKind;
+    if (length < NeededLength(id) || refused) {
         // A request shorter than its fields: dropped with the error reply.
         ErrorReply(node->sender, request, id);
         CM_KMFMes_Free(p);
@@ -1934,8 +1942,10 @@ void ProcessOne(QueueNode* node) {
                 break;
             }
             case 0x11: {
-                const std::uint16_t flags = Be16(p + 4);
-                Open(flags, item, p[6], menu, p[9], p[11], path);
+                // The refresh of an item shows it again as 0x04 does.
+                const bool refresh = length < kOpenRequestLength;
+                Open(refresh ? 0 : Be16(p + 4), item, refresh ? 0 : p[6], menu, refresh ? 0 : p[9],
+                     refresh ? 0 : p[11], path);
                 path = nullptr;
                 status = 0x8000;
                 break;

@@ -335,6 +335,25 @@ void RequestsScenario() {
         Request({0x70, 0x00, 0, 0, 0, 0});
         Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the main menu by 0x00");
     }
+
+    // 0x11 in the form an application refreshes a changed item with,
+    // {item id, 14, 0}, shows the item's menu again as 0x04 does; another
+    // kind in that form, or fewer bytes, gets the error reply.
+    {
+        const std::size_t filled = Count("filled " + std::to_string(kMain));
+        GotClear();
+        Request({0x71, 0x91, 0x0A, 0x05, 14, 0});
+        Until([&] { return Count("filled " + std::to_string(kMain)) > filled && !To(kClient).empty(); },
+              "the refresh");
+        EXPECT_EQ(To(kClient), (std::vector<Bytes>{{0x71, 0x0A, 0x0A, 0x05, 0x00, 0x80}}));
+        for (const Bytes& refused : {Bytes{0x72, 0x11, 0x0A, 0x05, 13, 0}, Bytes{0x72, 0x11, 0x0A, 0x05, 14}}) {
+            GotClear();
+            Request(refused);
+            Request({0x99, 0x0F, 0, 0});
+            Until([] { return !To(kClient).empty() && To(kClient).back()[0] == 0x99; }, "the query after 0x11");
+            EXPECT_EQ(To(kClient).front(), (Bytes{0x72, 0xF0, 0x01, 0x11, 0, 0, 0, 0})) << refused.size();
+        }
+    }
     kt::finish();
 }
 
