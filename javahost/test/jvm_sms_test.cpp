@@ -26,6 +26,8 @@
 //   - a stored picture message (72 x 28) sent through the editor: the
 //     request 0x07 to the WDP server with the port bytes 0x15 0x8A and the
 //     data block "0", a text item and a bitmap item of 252 + 4 bytes; the
+//     SUBMITs the WDP server makes of it go to the recipient (TP-DA by
+//     libosmocore) with the application-port header to port 5514; the
 //     WDP server's indication 0x0A brings the note 0x07C7;
 //   - object 0xE0, the parameter settings, created and started with 0x4100:
 //     the list of the SIM's two parameter sets; set 1's menu with its
@@ -353,6 +355,39 @@ std::string SubmitProblems(const Bytes& t, const char* number, const char* text)
     char decoded[200] = {};
     gsm_7bit_decode_n(decoded, sizeof decoded, t.data() + at + 1, t[at]);
     if (std::string(decoded) != text) p << "the SUBMIT's text is \"" << decoded << "\", not \"" << text << "\"\n";
+    return p.str();
+}
+
+// What is wrong with the SUBMIT `t` of a picture datagram to `number`:
+// libosmocore's address of the number as TP-DA, a user data header with
+// the 16-bit application-port element to port 5514 (0x158A).
+std::string PictureSubmitProblems(const Bytes& t, const char* number) {
+    std::ostringstream p;
+    std::uint8_t oa[12] = {};
+    const int n = gsm340_gen_oa(oa, sizeof oa, 0, 1, number);
+    if (t.size() < 8 || (t[0] & 0x03) != 0x01 || n <= 0 || t.size() < 2u + static_cast<std::size_t>(n) + 3u) {
+        p << "the picture's SUBMIT is not one: " << Hex(t) << "\n";
+        return p.str();
+    }
+    if (Bytes(t.begin() + 2, t.begin() + 2 + n) != Bytes(oa, oa + n))
+        p << "the picture's TP-DA is not " << number << ": " << Hex(t) << "\n";
+    std::size_t at = 2 + static_cast<std::size_t>(n) + 2;  // after TP-PID and TP-DCS
+    if ((t[0] & 0x18) == 0x10) at += 1;                      // relative validity
+    else if (t[0] & 0x08) at += 7;
+    // TP-UDL, then the header: its length, then {element id, length, data}.
+    std::uint16_t port = 0;
+    bool ports = false;
+    if ((t[0] & 0x40) && at + 2 < t.size()) {
+        const std::size_t end = std::min(t.size(), at + 2 + t[at + 1]);
+        for (std::size_t e = at + 2; e + 1 < end && e + 2 + t[e + 1] <= end; e += 2 + t[e + 1]) {
+            if (t[e] == 0x05 && t[e + 1] == 4) {
+                ports = true;
+                port = static_cast<std::uint16_t>(t[e + 2] << 8 | t[e + 3]);
+            }
+        }
+    }
+    if (!ports || port != 0x158A)
+        p << "the picture's SUBMIT has no application-port header to 5514: " << Hex(t) << "\n";
     return p.str();
 }
 
@@ -800,7 +835,15 @@ void CheckPicture(std::ostringstream& problems) {
         if (g_wdp.size() == 1) q = g_wdp[0];
         else problems << g_wdp.size() << " requests 0x07 to the WDP server\n";
     }
-    if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() == submits_before) problems << "no SUBMIT of the datagram\n";
+    // The SUBMITs the datagram became: to the recipient, to port 5514.
+    const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
+    if (submits.size() == submits_before) problems << "no SUBMIT of the datagram\n";
+    std::string submit_problems;
+    for (std::size_t i = submits_before; i < submits.size(); ++i)
+        submit_problems += PictureSubmitProblems(sms_watch::Counted(submits[i].second), "0123456");
+    problems << submit_problems;
+    if (submits.size() > submits_before && submit_problems.empty())
+        std::printf("ok: %zu SUBMITs of the picture to 0123456, port 5514\n", submits.size() - submits_before);
     if (!q.ok) return;
     // Full form, the ports 0x01 0x00 0x00 0x15 0x8A 0x00.
     if (q.form != 0 || Bytes(q.six, q.six + 6) != Bytes{0x01, 0x00, 0x00, 0x15, 0x8A, 0x00})

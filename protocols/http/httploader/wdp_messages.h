@@ -92,6 +92,10 @@ struct WDP_SendRecord {
     std::uint16_t dataLength;
     std::uint8_t refBytes[2];  // the reference form only
     std::uint8_t* data;
+    // The address part of the long form, read by the WDP core as the
+    // address part of its data indications is laid out: {1, source port,
+    // destination port, option byte}; the service centre {octet count,
+    // type, semi-octets}; the destination {digit count, type, semi-octets}.
     std::uint8_t six[6];
     std::uint8_t field12[12];
     std::uint8_t byte;

@@ -35,8 +35,7 @@ struct Datagram {
     std::uint16_t destinationPort;
     std::uint16_t sourcePort;
     std::uint8_t destination[12];
-    std::uint8_t centre[12];
-    std::uint8_t centreLength;
+    SmsAddress centre;  // as the SMS server takes it
     std::uint8_t coding;
     std::uint8_t options;
     std::uint8_t* data;
@@ -111,6 +110,18 @@ SmsAddress Centre(const std::uint8_t* a, std::uint8_t length) {
     return out;
 }
 
+// The service centre of a request's own address part, already in the SMS
+// server's form {octet count, type, semi-octets}; a count that passes the
+// 12-byte field is cut to it.
+SmsAddress OwnCentre(const std::uint8_t* field) {
+    SmsAddress out{};
+    if (field[0] == 0) return out;
+    out.length = static_cast<std::uint8_t>(std::min<unsigned>(field[0] + 1u, sizeof out.bytes));
+    std::memcpy(out.bytes, field, out.length);
+    out.bytes[0] = static_cast<std::uint8_t>(out.length - 1);
+    return out;
+}
+
 // The short message of segment `k` (from 1) of the transfer.
 void BuildSegment(Transfer& t, unsigned k) {
     const Datagram& d = *t.datagram;
@@ -120,7 +131,7 @@ void BuildSegment(Transfer& t, unsigned k) {
     m.firstOctet = kSubmitFirstOctet;
     m.dcs = DataCoding(d.coding);
     m.party = Destination(d.destination);
-    m.centre = Centre(d.centre, d.centreLength);
+    m.centre = d.centre;
     std::uint8_t header[12] = {6, 0x05, 4, static_cast<std::uint8_t>(d.destinationPort >> 8),
                                static_cast<std::uint8_t>(d.destinationPort), static_cast<std::uint8_t>(d.sourcePort >> 8),
                                static_cast<std::uint8_t>(d.sourcePort)};
@@ -238,8 +249,8 @@ void Queue(void* client, WDP_SendRecord* r) {
     std::uint8_t refusal = 0;
     const WdpHandle* h = r->form ? wdp_handle_find(r->form) : nullptr;
     if (r->form && !h) refusal = kNoHandle;
-    else if (!h && r->addressLen == 0) refusal = kNoCentre;
-    else if (!h && r->field12[0] == 0) refusal = kNoDestination;
+    else if (!h && r->field12[0] == 0) refusal = kNoCentre;
+    else if (!h && (r->addressLen == 0 || r->address[0] == 0)) refusal = kNoDestination;
     else if (r->dataLength > WDP_DATA_MAX) refusal = kTooLong;
     auto* d = refusal ? nullptr : static_cast<Datagram*>(os_block_alloc(sizeof(Datagram)));
     if (!d) {
@@ -261,16 +272,18 @@ void Queue(void* client, WDP_SendRecord* r) {
         d->destinationPort = h->remotePort;
         d->sourcePort = h->localPort;
         std::memcpy(d->destination, h->remote, 12);
-        std::memcpy(d->centre, h->centre, 12);
-        d->centreLength = h->centreLength;
+        d->centre = Centre(h->centre, h->centreLength);
         d->options = h->options;
-    } else {  // the request's own address part
-        d->destinationPort = static_cast<std::uint16_t>(r->six[0] << 8 | r->six[1]);
-        d->sourcePort = static_cast<std::uint16_t>(r->six[2] << 8 | r->six[3]);
-        d->options = r->six[4];
-        std::memcpy(d->destination, r->field12, 12);
-        std::memcpy(d->centre, r->address, r->addressLen);
-        d->centreLength = r->addressLen;
+    } else {
+        // The request's own address part, laid out as the address part of
+        // the server's data indications: the six bytes {1, source port,
+        // destination port, option byte}, the service centre in the 12-byte
+        // field, the destination as the address.
+        d->sourcePort = static_cast<std::uint16_t>(r->six[1] << 8 | r->six[2]);
+        d->destinationPort = static_cast<std::uint16_t>(r->six[3] << 8 | r->six[4]);
+        d->options = r->six[5];
+        std::memcpy(d->destination, r->address, r->addressLen);
+        d->centre = OwnCentre(r->field12);
     }
     if (d->coding == WDP_CODING_7BIT) {
         for (std::uint16_t i = 0; i < d->length; ++i) d->data[i] &= 0x7F;

@@ -1,6 +1,7 @@
 // BookmarkSender: a hand-written machine with a state byte; entering a
 // state acts (Enter), the events of the send UI, the message-centre-number
 // application, the SMS editor and the WDP server move it on.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -86,13 +87,22 @@ void SendDatagram(BookmarkSender* s) {
     r.byte3 = 0;  // 8-bit data
     r.dataLength = static_cast<std::uint16_t>(s->encodedLength);
     r.data = s->encoded;
-    r.six[0] = static_cast<std::uint8_t>(BOOKMARK_SEND_PORT >> 8);
-    r.six[1] = static_cast<std::uint8_t>(BOOKMARK_SEND_PORT & 0xFF);
+    // The address part: {1, source port 0, destination port, 0}, the
+    // message centre as the SMS server takes it {octet count, type,
+    // semi-octets} in the 12-byte field, the recipient as the address.
+    const std::uint8_t six[6] = {1, 0, 0, static_cast<std::uint8_t>(BOOKMARK_SEND_PORT >> 8),
+                                 static_cast<std::uint8_t>(BOOKMARK_SEND_PORT & 0xFF), 0};
+    std::memcpy(r.six, six, sizeof six);
+    const std::uint8_t centreDigits = std::min<std::uint8_t>(s->centre[0], CODE_NUMBER_MAX_DIGITS);
+    if (centreDigits) {
+        const std::size_t centreBytes = 2 + (centreDigits + 1) / 2;
+        std::memcpy(r.field12, s->centre, centreBytes);
+        r.field12[0] = static_cast<std::uint8_t>(centreBytes - 1);
+    }
     std::uint8_t destination[13] = {};
-    code_number_to_address(destination, Narrow(s->number).c_str());
-    std::memcpy(r.field12, destination, sizeof r.field12);
-    r.addressLen = WDP_ADDRESS_MAX;
-    std::memcpy(r.address, s->centre, WDP_ADDRESS_MAX);
+    const int destinationBytes = code_number_to_address(destination, Narrow(s->number).c_str());
+    r.addressLen = static_cast<std::uint8_t>(std::min<int>(destinationBytes, WDP_ADDRESS_MAX));
+    std::memcpy(r.address, destination, r.addressLen);
     void* server = CM_ComMgr_FindServer(WDP_RESOURCE);
     std::uint8_t* m = server ? wdp_unitdata_req_pack(WDP_UNITDATA_REQ, &r) : nullptr;
     if (!m) {

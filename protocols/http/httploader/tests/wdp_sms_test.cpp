@@ -538,6 +538,64 @@ void Retries() {
     EXPECT_EQ(results.back().bytes[SMS_RESULT_VALUE], SMS_CAUSE_SENT);
 }
 
+void OwnAddressPart() {
+    // A request without a handle carries its own address part, laid out as
+    // the address part of the server's data indications: {1, source port,
+    // destination port, option byte}, the service centre in the 12-byte
+    // field (octet count, type, semi-octets), the destination as the
+    // address (digit count, type, semi-octets). Without a centre it is
+    // refused with reason 6, without a destination with reason 7.
+    const SmsAddress destination = Number("0123456"), centre = CentreOf("+447700900123");
+    const struct {
+        const char* name;
+        bool centre, destination;
+        std::uint8_t refusal;  // 0: sent
+    } cases[] = {
+        {"centre and destination", true, true, 0},
+        {"no centre", false, true, 6},
+        {"no destination", true, false, 7},
+    };
+    sms_road::AnswerAfter(kAnswerTicks);
+    for (const auto& c : cases) {
+        const std::size_t from = sms_road::Submits().size();
+        const std::size_t sent = key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND);
+        const std::size_t refused = key_count(c1.got, kWdp | WDP_UNITDATA_FAIL_RESP);
+        WDP_SendRecord r{};
+        r.form = 0;
+        r.byte3 = WDP_CODING_8BIT;
+        r.dataLength = 3;
+        r.data = static_cast<std::uint8_t*>(os_block_alloc(3));
+        std::memcpy(r.data, "pic", 3);
+        const std::uint8_t six[6] = {1, 0xC0, 0x02, 0x15, 0x8A, 0};
+        std::memcpy(r.six, six, sizeof six);
+        if (c.centre) std::memcpy(r.field12, centre.bytes, centre.length);
+        if (c.destination) {
+            r.addressLen = destination.length;
+            std::memcpy(r.address, destination.bytes, destination.length);
+        }
+        send(&c1, WDP_RESOURCE, wdp_unitdata_req_pack(WDP_UNITDATA_REQ, &r));
+        if (c.refusal) {
+            ASSERT_TRUE(apt::pump([refused] { return key_count(c1.got, kWdp | WDP_UNITDATA_FAIL_RESP) == refused + 1; }))
+                << c.name;
+            EXPECT_EQ(c1.got.back().bytes[3], c.refusal) << c.name;
+            ASSERT_TRUE(apt::settle());
+            EXPECT_EQ(sms_road::Submits().size(), from) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(apt::pump([sent] { return key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND) == sent + 1; }))
+            << c.name;
+        std::vector<sms_road::Submit> submits = sms_road::Submits();
+        submits.erase(submits.begin(), submits.begin() + static_cast<long>(from));
+        ASSERT_EQ(submits.size(), 1u) << c.name;
+        const sms_road::Submit& m = submits[0];
+        EXPECT_EQ(m.destination, Bytes(destination.bytes, destination.bytes + destination.length)) << c.name;
+        EXPECT_EQ(m.centre, Bytes(centre.bytes, centre.bytes + centre.length)) << c.name;
+        EXPECT_EQ(m.validity, Bytes{167}) << c.name;
+        const Bytes userData = Bytes{6} + Ports(0x158A, 0xC002) + Bytes{'p', 'i', 'c'};
+        EXPECT_EQ(m.user_data, userData) << c.name;
+    }
+}
+
 void Scenario() {
     PushWithoutClient();
     UnboundPortAndWcmp();
@@ -547,6 +605,7 @@ void Scenario() {
     RemoteOnly();
     Segmentation();
     Retries();
+    OwnAddressPart();
 }
 
 TEST(WdpOverSms, PushReassemblyWcmpSegmentationAndRetries) { EXPECT_EQ(apt::run(Scenario), 0); }

@@ -201,12 +201,12 @@ TEST(BookmarkSend, EditorEndings) { bookmark_test::Run(EditorEndings); }
 struct ObjectCase {
     const char* name;
     std::u16string number;
-    std::uint8_t type;  // of the destination address
+    std::vector<std::uint8_t> destination;  // TP-DA: digit count, type, semi-octets
 };
 
 const ObjectCase kObjectCases[] = {
-    {"international", u"+491701234567", 0x91},
-    {"national", u"01701234567", 0x81},
+    {"international", u"+491701234567", {12, 0x91, 0x94, 0x71, 0x10, 0x32, 0x54, 0x76}},
+    {"national", u"01701234567", {11, 0x81, 0x10, 0x07, 0x21, 0x43, 0x65, 0xF7}},
 };
 
 // The number entered, the message centre's number given: the datagram
@@ -260,10 +260,8 @@ void ObjectMode(const ObjectCase& c) {
     const auto sent = SmsSent();
     ASSERT_EQ(sent.size(), 1u) << "84 bytes go in one short message";
     const sms_road::Submit& m = sent[0];
-    ASSERT_GE(m.destination.size(), 2u);
-    EXPECT_EQ(m.destination[1], c.type);
-    ASSERT_GE(m.centre.size(), 2u);
-    EXPECT_EQ(m.centre[1], 0x91) << "the message centre's number";
+    EXPECT_EQ(m.destination, c.destination);
+    EXPECT_EQ(m.centre, sms_road::Centre("+4917000")) << "the message centre's number";
     // The port header: destination port 49999.
     ASSERT_GE(m.user_data.size(), 7u + 84u);
     EXPECT_EQ(m.user_data[1], 0x05);
