@@ -163,6 +163,19 @@ void TextMode(const TextCase& c) {
     EXPECT_EQ(LiveBlocks(), blocks) << "entry, sender and dialog freed";
 }
 
+// A second bookmark sent as text leaves no block behind: what the first
+// send made to keep (the text formatting buffer, the stores' first-use
+// records) is made before the count.
+void TextModeFreesAll() {
+    Start();
+    SendAsText(u"http://a.b/", u"Home", true);
+    const unsigned blocks = LiveBlocks();
+    SendAsText(u"http://c.d/", u"Away", true);
+    EXPECT_TRUE(SettleUntil([blocks] { return LiveBlocks() == blocks; }))
+        << LiveBlocks() << " blocks live, " << blocks << " before: entry, editor, sender and dialog freed";
+}
+TEST(BookmarkSend, TextModeFreesAll) { bookmark_test::Run(TextModeFreesAll); }
+
 const TextCase kTextCases[] = {
     {"url150_title20_url_alone", 150, 20, false, false},
     {"url100_title20_title_blank_url", 100, 20, false, true},
