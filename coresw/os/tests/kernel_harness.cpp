@@ -29,6 +29,7 @@ namespace kt {
 namespace {
 std::vector<os_task_id> g_resume;
 host::Event* g_done = nullptr;
+void (*g_timeout_report)() = nullptr;
 
 void test_idle() {
     for (os_task_id id : g_resume) os_task_resume(id);
@@ -66,6 +67,8 @@ void resume_order(std::initializer_list<os_task_id> ids) { g_resume.assign(ids.b
 void finish() {
     if (g_done) g_done->set();
 }
+
+void on_timeout(void (*report)()) { g_timeout_report = report; }
 
 std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -146,7 +149,10 @@ int run_phone(Tables& tables, std::uint32_t timeout_ms) {
         reset_exit_install();
         boot(tables);
         const bool finished = done.wait(timeout_ms);
-        if (!finished) std::fprintf(stderr, "phone scenario timed out\n");
+        if (!finished) {
+            std::fprintf(stderr, "phone scenario timed out\n");
+            if (g_timeout_report) g_timeout_report();
+        }
         const int code = !finished ? 2 : (failed_checks() > failed_before ? 1 : 0);
         std::fflush(stdout);
         std::fflush(stderr);

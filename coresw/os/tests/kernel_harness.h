@@ -38,6 +38,14 @@ void resume_order(std::initializer_list<os_task_id> ids);
 // Ends the scenario (from a phone task or a handler).
 void finish();
 
+// Called in the child process when its scenario runs out of time, before
+// it exits: what the scenario was waiting for and the phone's state, on
+// stderr. It runs on the process's main thread beside the phone's
+// threads, which go on meanwhile: it reads state and sends the phone
+// nothing (what wants a phone task's context asserts there). Set before
+// the run (the child inherits it) or from the scenario; null clears it.
+void on_timeout(void (*report)());
+
 // Starts the kernel on `tables` in this process and returns; the phone runs
 // on its own threads from then on. Once per process.
 void boot(Tables& tables);

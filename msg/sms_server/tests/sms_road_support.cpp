@@ -663,4 +663,9 @@ std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server) {
     return of;
 }
 
+std::vector<Traffic> AllTraffic() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_traffic;
+}
+
 }  // namespace sms_road

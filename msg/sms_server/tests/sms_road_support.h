@@ -145,5 +145,7 @@ Bytes Centre(const char* number);
 using sms_record::Traffic;
 // The messages of `key` among them, to the server when `to_server`.
 std::vector<Traffic> TrafficOf(std::uint16_t key, bool to_server);
+// All of them, in order (safe on any thread).
+std::vector<Traffic> AllTraffic();
 
 }  // namespace sms_road

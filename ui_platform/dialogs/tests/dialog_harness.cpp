@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -52,6 +54,35 @@ bool g_group_done = false;
 unsigned g_markers = 0;
 unsigned g_ran = 0;
 unsigned g_ticks = 0;
+
+// The innermost wait of the scenario, for the time-out's report (read from
+// the process's main thread).
+struct WaitRecord {
+    const char* what;
+    const char* file;
+    unsigned line;
+    std::atomic<unsigned> ticks{0};
+};
+std::atomic<const void*> g_wait{nullptr};
+// The scenario's waits, innermost last (deeper ones than the table holds
+// go unreported).
+constexpr int kWaitDepth = 16;
+WaitRecord g_wait_records[kWaitDepth];
+int g_wait_depth = 0;
+void (*g_timeout_report)() = nullptr;
+
+void ReportTimeout() {
+    const auto* w = static_cast<const WaitRecord*>(g_wait.load());
+    if (w) {
+        const char* file = std::strrchr(w->file, '/');
+        std::fprintf(stderr, "waiting at %s:%u for %u ticks: %s\n", file ? file + 1 : w->file, w->line,
+                     w->ticks.load(), w->what);
+    } else {
+        std::fprintf(stderr, "in no wait of the scenario\n");
+    }
+    if (g_timeout_report) g_timeout_report();
+    std::fflush(stderr);
+}
 
 // ---- The caller in the UI task ----
 
@@ -282,6 +313,9 @@ void Run(void (*scenario)(), void (*more)(kt::Tables&), std::uint32_t timeout_ms
     g_group_done = false;
     g_markers = g_ran = g_ticks = 0;
     g_scenario = scenario;
+    g_wait_depth = 0;
+    g_wait.store(nullptr);
+    kt::on_timeout(ReportTimeout);
     pack_test::PackFile::UseRunDirectoryPack();
     text_cache_reset_for_test();
     kavo_lcd_detect();
@@ -304,6 +338,8 @@ void Run(void (*scenario)(), void (*more)(kt::Tables&), std::uint32_t timeout_ms
               0);
     tasks::ui_task_start_table_use(kUiStart);
     g_extras = PhoneExtras{};
+    g_timeout_report = nullptr;
+    kt::on_timeout(nullptr);
 }
 
 void InUi(const std::function<void()>& action) { InUiWith(action, [] {}); }
@@ -336,7 +372,8 @@ void Tick() {
     Pump([&] { return g_ticks >= target; });
 }
 
-bool SettleUntil(const std::function<bool()>& until, int rounds) {
+bool SettleUntil(const std::function<bool()>& until, int rounds, const char* file, unsigned line) {
+    ScenarioWait wait("SettleUntil", file, line);
     for (int i = 0; i < rounds; ++i) {
         if (until()) return true;
         Settle();
@@ -349,9 +386,33 @@ bool SettleUntil(const std::function<bool()>& until, int rounds) {
         if (until()) return true;
         Tick();
         Settle();
+        wait.Ticked();
     }
     return until();
 }
+
+ScenarioWait::ScenarioWait(const char* what, const char* file, unsigned line) : depth_(g_wait_depth) {
+    if (depth_ < kWaitDepth) {
+        WaitRecord& r = g_wait_records[depth_];
+        r.what = what;
+        r.file = file;
+        r.line = line;
+        r.ticks = 0;
+        g_wait.store(&r);
+    }
+    ++g_wait_depth;
+}
+
+ScenarioWait::~ScenarioWait() {
+    g_wait_depth = depth_;
+    g_wait.store(depth_ > 0 && depth_ <= kWaitDepth ? &g_wait_records[depth_ - 1] : nullptr);
+}
+
+void ScenarioWait::Ticked() {
+    if (depth_ < kWaitDepth) ++g_wait_records[depth_].ticks;
+}
+
+void OnTimeoutReport(void (*report)()) { g_timeout_report = report; }
 
 void Key(std::uint16_t key) {
     kbd_server_key_event(key, 1);

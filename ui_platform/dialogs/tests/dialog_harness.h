@@ -93,11 +93,37 @@ void Key(std::uint16_t key);
 // Settles until `until` holds (checked between rounds, the UI task idle):
 // `rounds` rounds, then a kernel tick of waiting with the phone idle before
 // each further round, up to a minute of the phone's time; false when it
-// never held.
-bool SettleUntil(const std::function<bool()>& until, int rounds = 20);
+// never held. `file` and `line` are the caller's, for a time-out's report
+// (ScenarioWait).
+bool SettleUntil(const std::function<bool()>& until, int rounds = 20,
+                 const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 // Waits one kernel tick with the driving task blocked (the phone's timers
 // run meanwhile).
 void Tick();
+
+// A wait of the scenario: while it lives, a run that runs out of time
+// reports it (where it waits, the ticks waited, what it waits for) beside
+// the scenario's own report. On a loaded machine a minute of the phone's
+// time can outlast the run's bound, so that a wait that never holds ends
+// as a time-out before its check could say what failed. SettleUntil makes
+// one; a scenario's own waiting loop makes one and counts its ticks with
+// Ticked. The innermost one is reported.
+class ScenarioWait {
+public:
+    explicit ScenarioWait(const char* what = "", const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
+    ~ScenarioWait();
+    ScenarioWait(const ScenarioWait&) = delete;
+    ScenarioWait& operator=(const ScenarioWait&) = delete;
+    void Ticked();
+
+private:
+    int depth_;
+};
+// What the scenario reports when its run runs out of time, after the wait
+// it was in: the phone's state as it wants it seen, written to stderr
+// (kt::on_timeout: on the main thread beside the phone's tasks, reading
+// only). Cleared by each Run.
+void OnTimeoutReport(void (*report)());
 
 // Results so far, and clearing them.
 std::vector<Result> Results();

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
 #include "os_mem.h"
+#include "sim_msg.h"
 #include "sms_road_support.h"
 #include "sms_server_msg.h"
 
@@ -69,15 +71,56 @@ constexpr std::uint8_t kTemporaryFailure = 0x29;
 // Runs `step` in the UI task between rounds, a kernel tick of waiting
 // before each further one, until it holds; up to a minute of the phone's
 // time.
-bool UiUntil(const std::function<bool()>& step) {
+bool UiUntil(const std::function<bool()>& step, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    ScenarioWait wait("UiUntil", file, line);
     for (int tick = 0; tick < 6000; ++tick) {
         bool done = false;
         InUi([&] { done = step(); });
         if (done) return true;
         Tick();
         Settle();
+        wait.Ticked();
     }
     return false;
+}
+
+// The phone as a text-mode send left it, for a run that runs out of time
+// (read beside the phone's tasks): the blocks live by the task that made
+// them, the applications that live and their states, the SMS server's
+// last messages.
+void ReportPhone() {
+    std::fprintf(stderr, "phone tick %u, %u blocks live; by the task that made them:", sms_road::Tick(), LiveBlocks());
+    unsigned byTask[256] = {};
+    for (const os_live_block& b : os_live_blocks_for_test()) ++byTask[b.owner];
+    for (unsigned t = 0; t < 256; ++t)
+        if (byTask[t]) std::fprintf(stderr, " %u:%u", t, byTask[t]);
+    std::fprintf(stderr, "\n");
+    const BookmarkSender* b = BookmarkSender_Instance();
+    const BookmarkSendUI* u = BookmarkSendUI_Instance();
+    std::fprintf(stderr, "bookmark sender %s (state %d), its dialog %s (state %d)\n", b ? "lives" : "gone",
+                 b ? b->state : -1, u ? "lives" : "gone", u ? u->state : -1);
+    void* e = sms_editor_driver::Open();
+    std::fprintf(stderr, "SMS editor %s (wait %d, sender %p)\n", e ? "lives" : "gone", e ? smsmo_wait() : -1,
+                 e ? smsmo_delegate(SMSMO_DELEG_SENDER) : nullptr);
+    const smssendApplication* s = smssend_live();
+    if (s)
+        std::fprintf(stderr,
+                     "SMS sender lives: state %u, flags 0x%x, answered %u, after note %u, retry %u (timer %u), "
+                     "store %p, centre application %p, query %p, panel state %u\n",
+                     s->state, s->flags, s->answered, s->after_note, s->retry, s->timer_running, s->store,
+                     s->centre_app, s->query, s->panel_state);
+    else
+        std::fprintf(stderr, "SMS sender gone\n");
+    std::fprintf(stderr, "submits %zu, bookmark results:", sms_road::Submits().size());
+    for (OocWord r : SenderResults()) std::fprintf(stderr, " %lu", static_cast<unsigned long>(r));
+    const std::vector<sms_road::Traffic> traffic = sms_road::AllTraffic();
+    std::fprintf(stderr, "\nthe SMS server's last messages (of %zu):\n", traffic.size());
+    for (std::size_t i = traffic.size() > 16 ? traffic.size() - 16 : 0; i < traffic.size(); ++i) {
+        const sms_road::Traffic& t = traffic[i];
+        std::fprintf(stderr, "  tick %u %s 0x%04X:", t.tick, t.to_server ? "to  " : "from", t.key);
+        for (std::size_t k = 0; k < t.bytes.size() && k < 12; ++k) std::fprintf(stderr, " %02X", t.bytes[k]);
+        std::fprintf(stderr, "\n");
+    }
 }
 
 // The SMS editor's send as the user meets it: on a card without a centre
@@ -123,6 +166,7 @@ struct TextCase {
 // The bookmark as a text message: the editor opens with the text; its send
 // goes through the real sender to the network as one plain message.
 void SendAsText(const std::u16string& url, const std::u16string& title, bool withTitle) {
+    OnTimeoutReport(ReportPhone);
     sms_road::AnswerAfter(20);  // in place of the network's 600 ticks
     Send(url, title, BOOKMARK_SEND_MODE_TEXT);
     void* editor = nullptr;
@@ -162,6 +206,33 @@ void TextMode(const TextCase& c) {
     EXPECT_TRUE(SmsSent().empty());
     EXPECT_EQ(LiveBlocks(), blocks) << "entry, sender and dialog freed";
 }
+
+// Phone memory blocks in use but for those the SIM card's own tasks made.
+// Those come and go on the card's time: the SIM server answers the SMS
+// server's SMS status update (the message reference of a send) before its
+// write to the card is done, and the card's tasks work once more some 300
+// ticks later. A count taken then holds the few blocks of a card
+// transaction, which only another one of the same size gives again.
+unsigned SendBlocks() {
+    unsigned n = 0;
+    for (const os_live_block& b : os_live_blocks_for_test())
+        if (b.owner != SIM_UPL_TASK && b.owner != SIM_L2_TASK && b.owner != SIM_SERVER_TASK) ++n;
+    return n;
+}
+
+// A second bookmark sent as text leaves no block behind: what the first
+// send made to keep (the text formatting buffer, the stores' first-use
+// records) is made before the count. The SIM card's own work is left out
+// of the count (SendBlocks).
+void TextModeFreesAll() {
+    Start();
+    SendAsText(u"http://a.b/", u"Home", true);
+    const unsigned blocks = SendBlocks();
+    SendAsText(u"http://c.d/", u"Away", true);
+    EXPECT_TRUE(SettleUntil([blocks] { return SendBlocks() == blocks; }))
+        << SendBlocks() << " blocks live, " << blocks << " before: entry, editor, sender and dialog freed";
+}
+TEST(BookmarkSend, TextModeFreesAll) { bookmark_test::Run(TextModeFreesAll); }
 
 const TextCase kTextCases[] = {
     {"url150_title20_url_alone", 150, 20, false, false},
