@@ -1232,6 +1232,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
                 MenuAgain(a, ItemOf(a->edit_kind));
             }
             break;
+        case SMSSETT_NTF_TEXT_CHANGED: PanelApp_SendPanelCommand0(a, SMSSETT_CMD_SYNC); break;
         case SMSSETT_NTF_VALUE: a->last_value = static_cast<std::uint8_t>(a2); break;
         case SMSSETT_NTF_SEARCH_1:
         case SMSSETT_NTF_SEARCH_2:
