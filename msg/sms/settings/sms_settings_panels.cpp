@@ -24,6 +24,7 @@
 #include "im_editor_panel.h"
 #include "im_modes.h"
 #include "panel.h"
+#include "panel_server.h"
 #include "sms_settings.h"
 #include "text.h"
 #include "ui_types.h"
@@ -35,8 +36,12 @@ extern const WidgetClass SmsSettEditorKeys_Class;
 
 namespace {
 
-constexpr std::uint16_t kLayout = 0x143;
-constexpr std::uint16_t kLeftZone = 21, kRightZone = 25, kHeaderZone = 30;
+// The one-line editors' layout: the prompt and the text centred one above
+// the other, the two soft keys.
+constexpr std::uint16_t kLayout = 0x1C5;
+constexpr std::uint16_t kPromptZone = 0x02, kTextZone = 0x03, kLeftZone = 21, kRightZone = 25;
+constexpr std::uint16_t kCentred = 4;
+constexpr std::uint16_t kChildText = 3;
 constexpr std::uint32_t kOrderBA = 0x100;  // the record's value as the second argument
 constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
 
@@ -92,7 +97,16 @@ void ToEditor(void* o, std::uint16_t code, OocWord a) {
     }
 }
 
-// A copy of at most the limit's units.
+// The text label shows the copy.
+void Show(void* o) {
+    Panel* p = ParentOf(o);
+    if (void* label = p ? panel_child_by_id(p, kChildText) : nullptr) {
+        ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(K(o)->text));
+        CoreWidget_SetDirty(label, 1);
+        PanelServer_relayout();
+    }
+}
+// A copy of at most the limit's units, shown.
 void Copy(void* o, const ucs2_char* t) {
     EditorKeys* k = K(o);
     std::uint16_t n = 0;
@@ -102,6 +116,7 @@ void Copy(void* o, const ucs2_char* t) {
     }
     k->text[n] = 0;
     k->length = n;
+    Show(o);
 }
 // The copy of the text model's text, taken again.
 void Sync(void* o) {
@@ -250,14 +265,16 @@ const PANEL_MAP_ENTRY kNameMap[] = {
 
 const ucs2_char kEmpty[] = {0};
 const AttrWord kBackgroundAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
-const AttrWord kPromptAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
+const AttrWord kPromptAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kCentred)};
+const AttrWord kTextAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kCentred)};
 const AttrWord kLeftAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SMSSETT_TXT_OK))};
 const AttrWord kRightAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(SMSSETT_TXT_BACK))};
-// The text editor panel takes no zone of its own: its input method draws
-// the text and the cursor in the text zone of the layout.
+// The text editor panel takes no zone of its own; the label under the
+// prompt shows what it holds.
 const PANEL_CHILD_ENTRY kEditorChildren[] = {
     {kChildBackground, 0, &LabelWidget_Class.base, 0, 0, kBackgroundAttrs, nullptr, 0},
-    {kChildPrompt, 0, &LabelWidget_Class.base, kHeaderZone, 0, kPromptAttrs, nullptr, 0},
+    {kChildPrompt, 0, &LabelWidget_Class.base, kPromptZone, 0, kPromptAttrs, nullptr, 0},
+    {kChildText, 0, &LabelWidget_Class.base, kTextZone, 0, kTextAttrs, nullptr, 0},
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kLeftAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, kRightAttrs, nullptr, 0},
     {SMSSETT_CHILD_EDITOR, 0, &Panel_Class.base, 0, 0, nullptr, &text_editor_panel, 0},

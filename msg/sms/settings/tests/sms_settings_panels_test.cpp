@@ -19,6 +19,8 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "im_editor_panel.h"
 #include "im_modes.h"
 #include "kmf_msg.h"
@@ -277,6 +279,8 @@ void TypedNumberIsWritten() {
     EXPECT_EQ(Text(), u"") << "the set has no destination";
     Type("0123456");
     EXPECT_EQ(Text(), u"0123456");
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("smssett_number_typed", gdi_lcd_disp));
     InUi([] { EXPECT_EQ(g_app->last_value, 7) << "the length reported (0x100)"; });
     Key(0xE003);  // OK
     ASSERT_TRUE(InState(SMSSETT_OPTIONS_LIST));
@@ -367,6 +371,8 @@ void TypedNameIsWritten() {
     Type("9666777");
     Type("55");
     EXPECT_EQ(Text(), u"Work");
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("smssett_name_typed", gdi_lcd_disp));
     Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return Writes() == 1; }));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(SetNow(2).name)), u"Work");
