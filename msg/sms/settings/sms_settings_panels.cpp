@@ -14,7 +14,8 @@
 //
 // Its reports: the left soft key gives OK with the text typed (0xFF, the
 // UCS-2 text, which lives as long as the panel); the right soft key back
-// (0xFE); the end key 0xF4; in the number editor up and down the two
+// (0xFE); the clear key takes the character before the cursor back; the
+// end key 0xF4; in the number editor up and down the two
 // searches (0x124, 0x125), and the text's length (0x100) after each
 // change, which the application asks for (SMSSETT_CMD_SYNC) when the input
 // method reports one.
@@ -23,6 +24,7 @@
 #include "im_abstr.h"
 #include "im_editor_panel.h"
 #include "im_modes.h"
+#include "im_multitap.h"
 #include "panel.h"
 #include "panel_server.h"
 #include "sms_settings.h"
@@ -71,6 +73,7 @@ constexpr std::uint16_t kPromptEvent = 0x7F42;  // (prompt text)
 constexpr std::uint16_t kStartEvent = 0x7F43;   // (editor type, case mode)
 constexpr std::uint16_t kOkEvent = 0x7F44;
 constexpr std::uint16_t kSyncEvent = 0x7F45;
+constexpr std::uint16_t kClearEvent = 0x7F46;
 
 EditorKeys* K(void* o) { return static_cast<EditorKeys*>(o); }
 Panel* ParentOf(void* o) { return static_cast<Panel*>(K(o)->core.parent); }
@@ -144,6 +147,16 @@ void Start(void* o, std::uint16_t type, std::uint16_t case_mode) {
     if (InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(k->text));
 }
 
+// The clear key: the character before the cursor deleted by the input
+// method's own clear key (pressed and released).
+void DeleteBack(void* o) {
+    void* method = InputMethod(o);
+    if (!method) return;
+    const std::uint16_t event = widget_class_of(method) == &MULTILIM_Class ? MT_CLEAR_KEY : IM_SOFT_KEY;
+    ooc_send2(method, event, KEY_CLEAR, KEY_EV_PRESS);
+    ooc_send2(method, event, KEY_CLEAR, KEY_EV_RELEASE);
+}
+
 OocWord KeysConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
     ooc_send_super(&SmsSettEditorKeys_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id,
@@ -172,6 +185,7 @@ OocWord KeysEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
         Sync(o);
         Notify(o, SMSSETT_NTF_VALUE, k->length);
         break;
+    case kClearEvent: DeleteBack(o); break;
     default: return 0;
     }
     return 1;
@@ -179,13 +193,14 @@ OocWord KeysEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
 
 const OocEvent kKeysEvents[] = {
     {OOC_CONSTRUCT, KeysConstruct}, {kLimitEvent, KeysEvent}, {kTextEvent, KeysEvent}, {kPromptEvent, KeysEvent},
-    {kStartEvent, KeysEvent},       {kOkEvent, KeysEvent},    {kSyncEvent, KeysEvent}, {0, nullptr},
+    {kStartEvent, KeysEvent},       {kOkEvent, KeysEvent},    {kSyncEvent, KeysEvent}, {kClearEvent, KeysEvent},
+    {0, nullptr},
 };
 
 }  // namespace
 
 const WidgetClass SmsSettEditorKeys_Class = {
-    {&SmsSettEditorKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 7, sizeof(EditorKeys), "SmsSettEditorKeys"},
+    {&SmsSettEditorKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 8, sizeof(EditorKeys), "SmsSettEditorKeys"},
     nullptr, nullptr, 0, 0, nullptr};
 
 namespace {
@@ -204,6 +219,7 @@ TO_KEYS(kLimit, kLimitEvent)
 TO_KEYS(kText, kTextEvent)
 TO_KEYS(kOkKey, kOkEvent)
 TO_KEYS(kSync, kSyncEvent)
+TO_KEYS(kClearKey, kClearEvent)
 #undef TO_KEYS
 // The prompt: the label above the text shows it, the editor keeps it for
 // its start.
@@ -242,6 +258,7 @@ const PANEL_MAP_ENTRY kNumberMap[] = {
     MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kOkKey},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
     {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kSearch1},
     {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kSearch2},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
@@ -258,6 +275,7 @@ const PANEL_MAP_ENTRY kNameMap[] = {
     MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kOkKey},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };

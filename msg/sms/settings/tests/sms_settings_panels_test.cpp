@@ -270,7 +270,8 @@ void OnPhone(void (*scenario)()) {
 
 // Digits typed into the destination number editor and OK: the number
 // choices follow with the save entry preselected; saved, the set holds the
-// typed number.
+// typed number. While a number is typed (its length reported non-zero)
+// the search keys start no fetch.
 void TypedNumberIsWritten() {
     Start({Set(u"")});
     ASSERT_TRUE(InState(SMSSETT_MENU));
@@ -282,6 +283,12 @@ void TypedNumberIsWritten() {
     Settle();
     EXPECT_TRUE(golden::MatchesGolden("smssett_number_typed", gdi_lcd_disp));
     InUi([] { EXPECT_EQ(g_app->last_value, 7) << "the length reported (0x100)"; });
+    // With a number typed the search keys search nothing.
+    Key(0xE007);
+    Key(0xE008);
+    EXPECT_TRUE(InState(SMSSETT_NUMBER_EDITOR));
+    EXPECT_TRUE(mbr_standin_starts().empty()) << "no fetch";
+    InUi([] { EXPECT_EQ(g_app->fetch, nullptr); });
     Key(0xE003);  // OK
     ASSERT_TRUE(InState(SMSSETT_OPTIONS_LIST));
     InUi([] {
@@ -299,8 +306,9 @@ void TypedNumberIsWritten() {
 TEST(SmsSettingsPanels, DigitsTypedIntoTheNumberEditorAreWritten) { OnPhone(TypedNumberIsWritten); }
 
 // The number editor's limit, 21: with 20 typed one more goes in, a 22nd
-// does not; '*' steps to '+' by multi-tap; the back key leaves the editor
-// for the menu, nothing written.
+// does not; '*' steps to '+' by multi-tap; the clear key takes the last
+// character back; the back key leaves the editor for the menu, nothing
+// written.
 void NumberLimit() {
     Start({Set(u"")});
     ASSERT_TRUE(InState(SMSSETT_MENU));
@@ -314,6 +322,10 @@ void NumberLimit() {
     EXPECT_EQ(Text(), u"+12345678901234567897") << "the 21st character goes in";
     Type("8");
     EXPECT_EQ(Text(), u"+12345678901234567897") << "a 22nd does not";
+    Key(0xE006);  // the clear key takes the last one back
+    EXPECT_EQ(Text(), u"+1234567890123456789");
+    Type("0");
+    EXPECT_EQ(Text(), u"+12345678901234567890");
     Key(0xE004);  // back
     ASSERT_TRUE(InState(SMSSETT_MENU));
     EXPECT_EQ(Writes(), 0u);
