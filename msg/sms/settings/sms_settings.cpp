@@ -1232,6 +1232,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
                 MenuAgain(a, ItemOf(a->edit_kind));
             }
             break;
+        case SMSSETT_NTF_TEXT_CHANGED: PanelApp_SendPanelCommand0(a, SMSSETT_CMD_SYNC); break;
         case SMSSETT_NTF_VALUE: a->last_value = static_cast<std::uint8_t>(a2); break;
         case SMSSETT_NTF_SEARCH_1:
         case SMSSETT_NTF_SEARCH_2:
@@ -1245,7 +1246,9 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         return 0;
     }
     if (s == SMSSETT_NAME_EDITOR) {
-        if (code == SMSSETT_NTF_OK) {
+        if (code == SMSSETT_NTF_TEXT_CHANGED) {
+            PanelApp_SendPanelCommand0(a, SMSSETT_CMD_SYNC);  // the label shows it
+        } else if (code == SMSSETT_NTF_OK) {
             PanelGiveUp(a);
             if (a->params) {
                 CopyInto(a->params->name, a2 ? ooc_as<const ucs2_char>(a2) : a->name, SMSSETT_NAME_MAX);

@@ -118,7 +118,16 @@ enum : std::uint16_t {
     SMSSETT_CMD_NUMBER = 0x106,
     SMSSETT_CMD_SEARCH = 0x123,
     SMSSETT_CMD_ATTRIBUTES = 0x154,
+    // The editor's text taken again from its input method, reported as its
+    // length (0x100); sent when the input method reports a change.
+    SMSSETT_CMD_SYNC = 0x7F45,
 };
+// The input method's report of a changed text, through the editor panel.
+constexpr std::uint16_t SMSSETT_NTF_TEXT_CHANGED = 6;
+// Children of the editor panels: the text editor panel (text model, mode
+// manager, input method) and the widget that holds the typed text.
+constexpr std::uint16_t SMSSETT_CHILD_EDITOR = 6;
+constexpr std::uint16_t SMSSETT_CHILD_KEYS = 7;
 
 // Open panel ids.
 enum : std::uint8_t { SMSSETT_PANEL_WAIT = 1, SMSSETT_PANEL_NUMBER = 3, SMSSETT_PANEL_NAME = 10, SMSSETT_PANEL_REQUEST = 12 };
