@@ -190,8 +190,8 @@ void FillNumberEditor(A* a) {
     PanelApp_SendPanelCommand1(a, SMSSETT_CMD_NUMBER, ooc_ptr(a->number));
     PanelApp_SendPanelCommand2(
         a, SMSSETT_CMD_PROMPT, ooc_ptr(TEXT_ID(IsEmail(a) ? SMSSETT_TXT_PROMPT_ADDRESS : SMSSETT_TXT_PROMPT_NUMBER)), 0);
-    PanelApp_SendPanelCommand1(a, SMSSETT_CMD_SOFT_KEY, ooc_ptr(TEXT_ID(SMSSETT_TXT_OK)));
-    PanelApp_SendPanelCommand1(a, SMSSETT_CMD_SECOND_KEY, ooc_ptr(TEXT_ID(SMSSETT_TXT_OK)));
+    PanelApp_SendPanelCommand1(a, SMSSETT_CMD_SOFT_KEY, ooc_ptr(TEXT_ID(SMSSETT_TXT_OPTIONS)));
+    PanelApp_SendPanelCommand1(a, SMSSETT_CMD_SECOND_KEY, ooc_ptr(TEXT_ID(SMSSETT_TXT_OPTIONS)));
     PanelApp_SendPanelCommand0(a, SMSSETT_CMD_SEARCH);
     PanelApp_SendPanelCommand1(a, SMSSETT_CMD_ATTRIBUTES, ooc_ptr(a->number_attributes));
 }
@@ -201,7 +201,7 @@ void FillNameEditor(A* a) {
     PanelApp_SendPanelCommand2(a, SMSSETT_CMD_PROMPT, ooc_ptr(TEXT_ID(SMSSETT_TXT_PROMPT_NAME)), 0);
     PanelApp_SendPanelCommand1(a, SMSSETT_CMD_NAME, ooc_ptr(a->name));
     PanelApp_SendPanelCommand1(a, SMSSETT_CMD_ATTRIBUTES, ooc_ptr(a->number_attributes));
-    PanelApp_SendPanelCommand1(a, SMSSETT_CMD_SOFT_KEY, ooc_ptr(TEXT_ID(SMSSETT_TXT_OPTIONS)));
+    PanelApp_SendPanelCommand1(a, SMSSETT_CMD_SOFT_KEY, ooc_ptr(TEXT_ID(SMSSETT_TXT_OK)));
 }
 
 // ---- Freeing ----
