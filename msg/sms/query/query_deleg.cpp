@@ -356,6 +356,7 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     }
     if (d->mode != QUERY_EDITING) return 0;
     switch (code) {
+    case QUERY_NTF_TEXT_CHANGED: Command(d, QUERY_CMD_SYNC); return 0;
     case QUERY_NTF_ACCEPT:
         CopyText(d, ooc_as<const ucs2_char>(a2));
         if (d->params->empty_opens_phonebook == 1 && d->text_length == 0) {

@@ -90,6 +90,9 @@ constexpr std::uint16_t QUERY_CMD_HIDE_SEARCH = 0x9A;
 constexpr std::uint16_t QUERY_CMD_SHOW_SEARCH = 0x9B;
 constexpr std::uint16_t QUERY_CMD_TEXT_PRESENT = 0xA2;
 constexpr std::uint16_t QUERY_CMD_TEXT_EMPTY = 0xA4;
+// The text field takes the input method's text again (after its report 6).
+constexpr std::uint16_t QUERY_CMD_SYNC = 0x7F13;
+constexpr std::uint16_t QUERY_NTF_TEXT_CHANGED = 6;
 
 // Modes.
 enum : std::uint8_t { QUERY_FINISHED = 0, QUERY_EDITING = 1, QUERY_FETCHING = 2, QUERY_WAITING = 3 };

@@ -3,9 +3,14 @@
 // the character counter, the two soft keys and a background that takes
 // what the others leave. The editor is added as a child on the first open.
 //
-// The text field holds what the user types and shows it: the digits, '*'
-// and '#' (pressed, or typed on the PC keyboard) go into it up to the
-// editor's maximum, and every change is reported as the new length (0x9F).
+// The text field holds what the user types and shows it, up to the
+// editor's maximum, and reports every change as the new length (0x9F). A
+// text or an address is typed through the editor's input method (letters
+// by multi-tap, in the case the input mode starts with), whose text the
+// field copies after each of its changes (report 6, which the delegate
+// answers with 0x7F13); a number or a password takes the digits, '*' and
+// '#' into the field itself. Digits, '*', '#' and '+' typed on the PC
+// keyboard go in at the end.
 // Its keys: the left soft key accepts the text (0x9E), the send key accepts
 // it by the alternative choice (0xA3); the right soft key takes the last
 // character back and goes back (0x9D) on an empty text; the clear key does
@@ -18,11 +23,15 @@
 
 #include <algorithm>
 
+#include "im_abstr.h"
 #include "im_editor_panel.h"
+#include "im_modes.h"
+#include "im_multitap.h"
 #include "panel.h"
 #include "panel_server.h"
 #include "text.h"
 #include "ui_types.h"
+#include "wgt_editor.h"
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
@@ -52,6 +61,7 @@ struct QueryField {
     std::uint16_t length;
     std::uint8_t search_shown;
     std::uint8_t masked;
+    std::uint8_t letters;  // the editor's input method takes the keys
     ucs2_char text[QUERY_EDITOR_MAX + 1];
     ucs2_char shown[QUERY_EDITOR_MAX + 1];  // the masked form of a password
 };
@@ -84,6 +94,64 @@ void Changed(void* o) {
     Notify(o, QUERY_NTF_LENGTH, F(o)->length);
 }
 
+// ---- The editor's input method ----
+//
+// A text or an address is typed through the text editor panel the
+// delegate adds (child 9): its input method takes the keys in the modes of
+// the editor kind (letters by multi-tap), and the field keeps a copy of
+// the text model's text, which it shows and answers. A number or a
+// password the field types itself.
+
+bool TakesLetters(AttrWord kind) { return kind == QUERY_EDITOR_TEXT || kind == QUERY_EDITOR_ADDRESS; }
+
+Panel* EditorPanel(void* o) {
+    Panel* p = PanelOf(o);
+    void* child = p ? panel_child_by_id(p, QUERY_CHILD_EDITOR) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+void* TextModel(void* o) {
+    Panel* editor = EditorPanel(o);
+    return editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
+}
+void* InputMethod(void* o) {
+    if (!F(o)->letters) return nullptr;
+    Panel* editor = EditorPanel(o);
+    void* mode = editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr;
+    return mode && panel_is_panel(mode) ? panel_child_by_id(static_cast<Panel*>(mode), IM_WIDGET_ID) : nullptr;
+}
+void ToEditor(void* o, std::uint16_t code, OocWord a) {
+    if (Panel* editor = EditorPanel(o)) {
+        UI_EVENT_REC r{code, UI_KIND_COMMAND, a, 0, 0};
+        ooc_send(editor, PANEL_HANDLE_EVENT, ooc_ptr(&r), 0, 0);
+    }
+}
+// The text editor panel's command that sets the input method's text.
+constexpr std::uint16_t kEditorSetText = 174;
+
+// The copy of the text model's text taken again, at most the maximum.
+void Sync(void* o) {
+    QueryField* f = F(o);
+    void* model = InputMethod(o) ? TextModel(o) : nullptr;
+    if (!model) return;
+    const auto* t = ooc_as<const ucs2_char>(ooc_send0(model, VE_GET_TEXT));
+    std::uint16_t n = 0;
+    while (t && t[n] && n < f->maximum) {
+        f->text[n] = t[n];
+        ++n;
+    }
+    if (n < f->length) Wipe(f->text + n, f->length - n);
+    f->text[n] = 0;
+    f->length = n;
+}
+
+// The character before the cursor deleted by the input method's own clear
+// key (pressed and released).
+void DeleteBack(void* method) {
+    const std::uint16_t event = widget_class_of(method) == &MULTILIM_Class ? MT_CLEAR_KEY : IM_SOFT_KEY;
+    ooc_send2(method, event, KEY_CLEAR, KEY_EV_PRESS);
+    ooc_send2(method, event, KEY_CLEAR, KEY_EV_RELEASE);
+}
+
 // The text the query starts with, cut to the maximum.
 void SetText(void* o, const ucs2_char* text) {
     QueryField* f = F(o);
@@ -93,6 +161,7 @@ void SetText(void* o, const ucs2_char* text) {
         ++f->length;
     }
     f->text[f->length] = 0;
+    if (InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(f->text));
     Show(o);
 }
 
@@ -105,7 +174,10 @@ void Start(void* o, const AttrWord* attrs) {
     for (AttrWord i = 1; i < words && i <= 16;) {
         const AttrWord w = attrs[i];
         const auto tag = static_cast<std::uint16_t>(w >> 16);
-        if ((w & 0xFFFF) == 2 && i + 1 < words) {
+        // The tag tells a two-word entry, not the value: editor kind 2 or
+        // a maximum of 2 are one-word entries.
+        if (!attr_is_short(tag)) {
+            if (i + 1 >= words) break;
             if (tag == 0x302D) {
                 Panel* p = PanelOf(o);
                 if (void* prompt = p ? panel_child_by_id(p, QUERY_CHILD_PROMPT) : nullptr) {
@@ -117,12 +189,22 @@ void Start(void* o, const AttrWord* attrs) {
             continue;
         }
         if (tag == 0xC04A) f->maximum = std::min<std::uint16_t>(static_cast<std::uint16_t>(w & 0xFFFF), QUERY_EDITOR_MAX);
-        if (tag == 0xC049) f->masked = (w & 0xFFFF) == QUERY_EDITOR_PASSWORD ? 1 : 0;
+        if (tag == 0xC049) {
+            f->masked = (w & 0xFFFF) == QUERY_EDITOR_PASSWORD ? 1 : 0;
+            f->letters = TakesLetters(w & 0xFFFF) ? 1 : 0;
+        }
         ++i;
     }
     if (f->length > f->maximum) {
         f->length = f->maximum;
         f->text[f->length] = 0;
+    }
+    // The text editor panel started with the same list: the editor takes
+    // the maximum and the case mode, the mode manager the editor kind's
+    // modes; the text so far goes into its input method.
+    if (f->letters) {
+        ToEditor(o, EDP_CMD_START, ooc_ptr(attrs));
+        if (InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(f->text));
     }
     Show(o);
 }
@@ -138,21 +220,36 @@ void Type(void* o, ucs2_char c) {
 // The last character taken back; on an empty text `empty` is reported.
 void Back(void* o, std::uint16_t empty) {
     QueryField* f = F(o);
+    void* method = InputMethod(o);
+    if (method) Sync(o);
     if (f->length == 0) {
         Notify(o, empty, 0);
         return;
     }
-    f->text[--f->length] = 0;
+    if (method) {
+        DeleteBack(method);
+        Sync(o);
+    } else {
+        f->text[--f->length] = 0;
+    }
     Changed(o);
 }
+
+// The map's result for a key the field leaves: the panel offers it to its
+// children, the text editor panel's input method among them.
+constexpr OocWord kNotTaken = 3;
 
 OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     QueryField* f = F(o);
     const auto key = static_cast<std::uint16_t>(a1);
+    const bool method = InputMethod(o) != nullptr;
     if ((key >= '0' && key <= '9') || key == '*' || key == '#') {
+        if (method) return kNotTaken;
         Type(o, key);
         return 1;
     }
+    if (method && key == kLongZero) return kNotTaken;
+    if (method && (key == kKeyLeft || key == kKeySend || key == kLongClear)) Sync(o);
     switch (key) {
     case kKeyLeft: Notify(o, QUERY_NTF_ACCEPT, ooc_ptr(f->text)); break;
     case kKeySend: Notify(o, QUERY_NTF_ACCEPT_OTHER, ooc_ptr(f->text)); break;
@@ -177,6 +274,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         if (f->length > 0) {
             Wipe(f->text, f->length);
             f->length = 0;
+            if (method) ToEditor(o, kEditorSetText, ooc_ptr(f->text));
             Changed(o);
         }
         break;
@@ -192,7 +290,16 @@ OocWord PcKey(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* info = ooc_as<const PS_KEY_INFO>(a1);
     if (!info || info->key < kPcBase) return 1;
     const auto c = static_cast<ucs2_char>(info->key - kPcBase);
-    if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+') Type(o, c);
+    if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+') {
+        if (InputMethod(o)) {
+            // At the end of the text, the input method's text set again.
+            Sync(o);
+            Type(o, c);
+            ToEditor(o, kEditorSetText, ooc_ptr(F(o)->text));
+        } else {
+            Type(o, c);
+        }
+    }
     return 1;
 }
 
@@ -202,6 +309,13 @@ OocWord Command(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     case QUERY_CMD_TEXT: SetText(o, ooc_as<const ucs2_char>(a2)); break;
     case QUERY_CMD_SHOW_SEARCH: F(o)->search_shown = 1; break;
     case QUERY_CMD_HIDE_SEARCH: F(o)->search_shown = 0; break;
+    case QUERY_CMD_SYNC:
+        // The input method changed the text.
+        if (InputMethod(o)) {
+            Sync(o);
+            Changed(o);
+        }
+        break;
     default: break;
     }
     return 1;
@@ -238,6 +352,7 @@ OocWord FieldConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
     f->length = 0;
     f->search_shown = 0;
     f->masked = 0;
+    f->letters = 0;
     f->text[0] = 0;
     f->shown[0] = 0;
     ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(f->text));
@@ -287,6 +402,7 @@ SEARCH(kShowSearch, 1, QUERY_CMD_SHOW_SEARCH)
                                     0, code};
 TO_FIELD(kText, QUERY_CMD_TEXT)
 TO_FIELD(kStart, EDP_CMD_START)
+TO_FIELD(kSync, QUERY_CMD_SYNC)
 #undef TO_FIELD
 #define KEY(name, key) const PanelActionWord name[] = {pa_head(QUERY_CHILD_FIELD, kFieldKey, PA_LAST | PA_ONE), key};
 KEY(kKey0, '0') KEY(kKey1, '1') KEY(kKey2, '2') KEY(kKey3, '3') KEY(kKey4, '4') KEY(kKey5, '5') KEY(kKey6, '6')
@@ -314,6 +430,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {QUERY_CMD_SHOW_SEARCH, UI_KIND_COMMAND, kShowSearch},
     {QUERY_CMD_TEXT, UI_KIND_COMMAND, kText},
     {EDP_CMD_START, UI_KIND_COMMAND, kStart},
+    {QUERY_CMD_SYNC, UI_KIND_COMMAND, kSync},
     {QUERY_CMD_THIRD, UI_KIND_COMMAND, kNothing},
     PRESS('0', kKey0), PRESS('1', kKey1), PRESS('2', kKey2), PRESS('3', kKey3), PRESS('4', kKey4),
     PRESS('5', kKey5), PRESS('6', kKey6), PRESS('7', kKey7), PRESS('8', kKey8), PRESS('9', kKey9),

@@ -2,12 +2,15 @@
 // the phonebook browser stand-in: the counter before the first key, the
 // editor's length limit, every answer and its code, an empty accept that
 // fetches from the phonebook, fetched numbers longer than the maximum, an
-// entry taken at once, a fetch left, a cancel while the fetch runs and a
-// fetch that cannot start.
+// entry taken at once, a fetch left, a cancel while the fetch runs, a
+// fetch that cannot start, the keys of the query panel and a text query
+// typed in letters by multi-tap.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,10 @@
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
+#include "im_editor_panel.h"
+#include "im_modes.h"
+#include "im_multitap.h"
+#include "im_roman.h"
 #include "kbd_server.h"
 #include "mfetch_deleg.h"
 #include "os_mem.h"
@@ -25,6 +32,7 @@
 #include "ui_types.h"
 #include "wgt_core.h"
 #include "wgt_label.h"
+#include "wgt_timer.h"
 
 namespace query_deleg_test {
 
@@ -617,6 +625,129 @@ void SearchChoicesByKeys() {
     ASSERT_TRUE(Gone());
 }
 
+// ---- Letters ----
+
+// The input method of the text editor panel in the query panel, and a
+// child of its mode panel (UI task only).
+void* ModeChild(std::uint16_t id) {
+    void* editor = ChildOf(g_query, QUERY_CHILD_EDITOR);
+    if (!editor || !panel_is_panel(editor)) return nullptr;
+    void* mode = panel_child_by_id(static_cast<Panel*>(editor), EDP_MODE_PANEL_ID);
+    return mode && panel_is_panel(mode) ? panel_child_by_id(static_cast<Panel*>(mode), id) : nullptr;
+}
+void* Method() { return ModeChild(IM_WIDGET_ID); }
+
+// The key time-out of the letter method run out from inside the phone and
+// taken by its key handler (its composition ended).
+bool KeyTimeout() {
+    void* method = nullptr;
+    bool started = false;
+    InUi([&] {
+        method = Method();
+        if (!method || widget_class_of(method) != &RomanIM_Class) return;
+        static_cast<RKEventHandler*>(static_cast<RomanIM*>(method)->key_handler)->last_command = 0;
+        if (void* t = ModeChild(MT_TIMER_KEY)) {
+            ooc_send1(t, TIMER_START_MS, 5);
+            started = true;
+        }
+    });
+    if (!started) return false;
+    return SettleUntil([method] {
+        bool taken = false;
+        InUi([&] {
+            void* now = Method();
+            taken = now != method ||
+                    static_cast<RKEventHandler*>(static_cast<RomanIM*>(now)->key_handler)->last_command == MT_TIMER_KEY;
+        });
+        return taken;
+    });
+}
+
+// Each key group typed, then its time-out run out (with a letter method).
+void TypeGroups(std::initializer_list<const char*> groups) {
+    for (const char* g : groups) {
+        for (const char* k = g; *k; ++k) Key(static_cast<std::uint16_t>(*k));
+        EXPECT_TRUE(KeyTimeout()) << "no letter method took " << g;
+    }
+    Settle();
+}
+std::string Narrow(const std::u16string& t) { return std::string(t.begin(), t.end()); }
+
+// The input panels' timers run for a minute: the test makes the key
+// time-out run out when it wants it.
+struct LongTimers {
+    static constexpr std::uint16_t kTimers[] = {MT_TIMER_KEY,   MT_TIMER_CLEAR,  MT_TIMER_HASH,
+                                                MT_TIMER_BLINK, MT_TIMER_REPEAT, MT_TIMER_ACCEL};
+    std::uint32_t saved[std::size(kTimers)];
+    LongTimers() {
+        for (std::size_t i = 0; i < std::size(kTimers); ++i) saved[i] = im_modes_timer_period(kTimers[i]);
+        for (std::uint16_t t : kTimers) im_modes_set_timer_period(t, 60000);
+    }
+    ~LongTimers() {
+        for (std::size_t i = 0; i < std::size(kTimers); ++i) im_modes_set_timer_period(kTimers[i], saved[i]);
+    }
+};
+
+// A text query typed by multi-tap: 44 33 555 give the letters (the first a
+// capital at the start), the counter follows the input method's text, the
+// right soft key takes the last letter back, the left soft key answers
+// the letters. A number query with the same keys still takes digits.
+void LettersTyped() {
+    LongTimers timers;
+    WarmUp();
+    Reset();
+    const unsigned blocks = LiveBlocks();
+    QueryParams q = Params(20);
+    q.counter_mode = QUERY_COUNTER_ENTERED;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    TypeGroups({"44", "33", "555"});
+    EXPECT_EQ(Narrow(Field()), "Hel");
+    EXPECT_EQ(Counter(), u"3");
+    Key(0xE004);
+    Settle();
+    EXPECT_EQ(Narrow(Field()), "He") << "the right soft key takes the last letter back";
+    TypeGroups({"555", "555"});
+    EXPECT_EQ(Narrow(Field()), "Hell");
+    EXPECT_EQ(Counter(), u"4");
+    EXPECT_TRUE(Results().empty());
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
+    EXPECT_EQ(Narrow(Buffer()), "Hell");
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // A start text goes into the input method; letters follow it, up to
+    // the maximum.
+    Reset();
+    SetBuffer(u"Ab");
+    QueryParams m = Params(3);
+    Start(&m);
+    ASSERT_TRUE(Open());
+    Settle();
+    TypeGroups({"2", "2"});
+    EXPECT_EQ(Narrow(Field()), "Aba") << "no fourth character";
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Narrow(Buffer()), "Aba");
+    ASSERT_TRUE(Gone());
+
+    // The number query: the same keys give digits.
+    Reset();
+    QueryParams n = NumberParams(20);
+    Start(&n);
+    ASSERT_TRUE(Open());
+    Settle();
+    for (const char* k = "4433555"; *k; ++k) Key(static_cast<std::uint16_t>(*k));
+    EXPECT_EQ(Field(), u"4433555");
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Buffer(), u"4433555");
+    ASSERT_TRUE(Gone());
+}
+
 TEST(QueryDelegateOnTheUiTask, CounterAndEditorLimit) { dialog_test::Run(CounterBeforeTheFirstKey); }
 TEST(QueryDelegateOnTheUiTask, EveryAnswerAndItsCode) { dialog_test::Run(EveryAnswer); }
 TEST(QueryDelegateOnTheUiTask, EmptyAcceptFetchesAndCancelEndsTheFetch) { dialog_test::Run(EmptyAcceptFetchesThenCancel); }
@@ -629,6 +760,7 @@ TEST(QueryDelegateOnTheUiTask, EveryKeysAnswer) { dialog_test::Run(EveryKeysAnsw
 TEST(QueryDelegateOnTheUiTask, SearchChoicesByKeys) { dialog_test::Run(SearchChoicesByKeys); }
 TEST(QueryDelegateOnTheUiTask, PasswordMasked) { dialog_test::Run(PasswordMasked); }
 TEST(QueryDelegateOnTheUiTask, HeldKeys) { dialog_test::Run(HeldKeys); }
+TEST(QueryDelegateOnTheUiTask, TextQueryTakesLetters) { dialog_test::Run(LettersTyped); }
 
 }  // namespace
 
