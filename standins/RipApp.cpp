@@ -6,8 +6,12 @@
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "edit_app.h"
+#include "indicators.h"
 #include "kmf_msg.h"
+#include "panel.h"
 #include "panel_server.h"
+#include "wgt_core.h"
 
 namespace {
 
@@ -27,8 +31,11 @@ std::atomic<unsigned long> g_count{0};
 // screen is drawn (the card's texts and questions may come up over it) and
 // while a panel of the SIM toolkit application is in front (its dialog has
 // the display focus and takes the keys); any other application in front
-// keeps the display.
+// keeps the display. The text editor dialog in front has the editor's
+// indicator layout, with the character counter, the picture indicator and
+// the input mode's indicators (the flag of the layout's key).
 const std::vector<unsigned> kEveryScreen = {20};
+const std::vector<unsigned> kEditorScreen = {2u + INDICATOR_EDITOR_LAYOUT, 20};
 const std::vector<unsigned> kIdleScreen = {19, 20, 24, 40};
 const std::vector<unsigned> kToolkitScreen = {20, 40};
 std::vector<unsigned> g_flags;  // the indication's bytes a test set to 1
@@ -67,9 +74,25 @@ bool InFront(const LogEntry* log, std::uint16_t object) {
     return false;
 }
 
+// Whether the text editor dialog is in front: the first widget of an
+// application the log holds is one of the dialog's panel (the widgets are the
+// panel server's, alive while it hands the log on).
+bool EditorInFront(const LogEntry* log) {
+    const void* server = PanelServer_get();
+    for (unsigned i = 0; i < kEntries && log[i].cls; ++i) {
+        const auto* owner = reinterpret_cast<const void*>(log[i].owner);
+        if (!owner || owner == server) continue;
+        const auto* widget = static_cast<const CoreWidget*>(log[i].widget);
+        const void* parent = widget ? widget->parent : nullptr;
+        return parent && panel_is_panel(parent) && static_cast<const Panel*>(parent)->map == edit_deleg_panel.map;
+    }
+    return false;
+}
+
 const std::vector<unsigned>& FlagsOf(const LogEntry* log) {
     if (InFront(log, kIdleEditorObject)) return kIdleScreen;
     if (InFront(log, kToolkitObject)) return kToolkitScreen;
+    if (EditorInFront(log)) return kEditorScreen;
     return kEveryScreen;
 }
 

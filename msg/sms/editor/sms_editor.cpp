@@ -16,6 +16,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "edit_app.h"
+#include "indicators.h"
 #include "kmf_msg.h"
 #include "mfetch_deleg.h"
 #include "note_panels.h"
@@ -105,7 +106,8 @@ constexpr std::uint8_t kFlagFinishAfterSending = 0x02, kFlagIndicator = 0x04, kF
 const std::uint16_t* const kNoSubscriptions[] = {nullptr};
 
 const AttrWord kIndicatorAttrs[] = {3, attr_long(ATTR_ANIM_ID), 0x24};
-const PANEL_CHILD_ENTRY kPictureIndicator = {34, 0, &AnimationWidget_Class.base, 15, 0, kIndicatorAttrs, nullptr, 0};
+// The indicator service's own descriptor: it knows an indicator by it.
+const PANEL_CHILD_ENTRY* PictureIndicator() { return indicator_descriptor(INDICATOR_PICTURE); }
 
 struct H {
     PanelApp app;
@@ -286,7 +288,7 @@ void Finish(H* h, std::uint8_t mode) {
     const bool with_indicator = start != SMSMO_SEND_STORED;
     bool indicator_removed = false;
     if (with_indicator && (h->flags & kFlagIndicator)) {
-        ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(&kPictureIndicator));
+        ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(PictureIndicator()));
         h->flags &= static_cast<std::uint8_t>(~kFlagIndicator);
         indicator_removed = true;
     }
@@ -439,10 +441,10 @@ void LengthCheck(H* h, std::uint16_t rp) {
 
 void SetIndicator(H* h) {
     if (h->picture && !(h->flags & kFlagIndicator)) {
-        ooc_send(h, PANELAPP_INDICATOR_1, ooc_ptr(&kPictureIndicator), ooc_ptr(kIndicatorAttrs), 0);
+        ooc_send(h, PANELAPP_INDICATOR_1, ooc_ptr(PictureIndicator()), ooc_ptr(kIndicatorAttrs), 0);
         h->flags |= kFlagIndicator;
     } else if (!h->picture && (h->flags & kFlagIndicator)) {
-        ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(&kPictureIndicator));
+        ooc_send1(h, PANELAPP_INDICATOR_3, ooc_ptr(PictureIndicator()));
         h->flags &= static_cast<std::uint8_t>(~kFlagIndicator);
     }
 }

@@ -8,6 +8,7 @@
 #include "im_editor_panel.h"
 #include "im_modes.h"
 #include "im_multitap.h"
+#include "indicators.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_server.h"
@@ -467,7 +468,7 @@ void ShowEditor(DialogFrame* d) {
     if (!e->editor_entry) e->editor_entry = SM_AllocZeroed<PANEL_CHILD_ENTRY>();
     if (CounterWanted(*e->request) && !e->counter_shown) {
         BuildCounter(e);
-        ooc_send(d, PANELAPP_INDICATOR_1, ooc_ptr(&edit_deleg_counter_indicator), ooc_ptr(e->counter_attrs), 0);
+        ooc_send(d, PANELAPP_INDICATOR_1, ooc_ptr(edit_deleg_counter_indicator()), ooc_ptr(e->counter_attrs), 0);
         e->counter_shown = 1;
         e->counter_removed = 0;
     }
@@ -478,12 +479,12 @@ void ShowEditor(DialogFrame* d) {
 }
 
 // Removes the counter indicator. The indicator service takes it away at
-// once and reports nothing, so the caller continues at once (false); the
-// counter-gone notification, should a panel send it, finds no wait.
+// once, so the caller continues at once (false); its counter-gone notice
+// (140, asked for by the counter's value) comes later and finds no wait.
 bool RemoveCounter(DialogFrame* d, std::uint16_t, std::uint8_t) {
     edit_delegApplication* e = E(d);
     if (!e->counter_shown) return false;
-    ooc_send1(d, PANELAPP_INDICATOR_3, ooc_ptr(&edit_deleg_counter_indicator));
+    ooc_send1(d, PANELAPP_INDICATOR_3, ooc_ptr(edit_deleg_counter_indicator()));
     e->counter_shown = 0;
     e->counter_removed = 1;
     return false;
@@ -611,7 +612,7 @@ void TextChanged(DialogFrame* d, OocWord a, OocWord b) {
     e->reduced = r.unicode_capable == 1 && r.maximum <= e->capacity ? 0 : 1;
     if (e->counter_shown) {
         BuildCounter(e);
-        ooc_send(d, PANELAPP_INDICATOR_2, ooc_ptr(&edit_deleg_counter_indicator), ooc_ptr(e->counter_attrs), 0);
+        ooc_send(d, PANELAPP_INDICATOR_2, ooc_ptr(edit_deleg_counter_indicator()), ooc_ptr(e->counter_attrs), 0);
     }
     ReturnToEditing(d);
 }
@@ -1094,7 +1095,7 @@ const OocEvent kEvents[] = {
 }  // namespace
 
 const PANEL_DEFINITION edit_deleg_panel = {kChildren, kMap, 0x143};
-const PANEL_CHILD_ENTRY edit_deleg_counter_indicator = {33, 0, &LabelWidget_Class.base, 15, 0, nullptr, nullptr, 0};
+const PANEL_CHILD_ENTRY* edit_deleg_counter_indicator() { return indicator_descriptor(INDICATOR_EDITOR_COUNTER); }
 
 const OocClass edit_delegApplication_Class = {&edit_delegApplication_Class, &PanelApp_Class, kEvents, 25,
                                               sizeof(edit_delegApplication), "edit_delegApplication"};

@@ -175,6 +175,8 @@ enum : std::uint16_t {
 
 extern const OocClass edit_delegApplication_Class;
 extern const PANEL_DEFINITION edit_deleg_panel;
-extern const PANEL_CHILD_ENTRY edit_deleg_counter_indicator;
+// The counter indicator: the indicator service's descriptor of
+// INDICATOR_EDITOR_COUNTER.
+const PANEL_CHILD_ENTRY* edit_deleg_counter_indicator();
 
 void* edit_delegApplication_create(OocWord object, void* caller);

@@ -130,7 +130,7 @@ std::vector<std::pair<int, std::u16string>> Counters() {
         if (s.object != UI_SERVICE_INDICATORS || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
-        if (reinterpret_cast<const PANEL_CHILD_ENTRY*>(m.a1) != &edit_deleg_counter_indicator) continue;
+        if (reinterpret_cast<const PANEL_CHILD_ENTRY*>(m.a1) != edit_deleg_counter_indicator()) continue;
         out.emplace_back(m.code[1], m.code[1] == 3 ? u"" : u"*");
     }
     return out;

@@ -206,12 +206,26 @@ OocWord ChangeOrder(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
     return 1;
 }
 
+// Whether the screen's border list holds an area of the widget.
+bool OnScreen(const void* widget) {
+    const MessageParser* server = PanelServer_get();
+    if (!server || !server->borders) return false;
+    for (const BORDER_ENTRY* e = server->borders->first; e; e = e->next)
+        if (e->widget == widget) return true;
+    return false;
+}
+
 OocWord RemoveChild(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Panel* p = P(o);
     const int i = IndexById(p, static_cast<std::uint16_t>(a1), false);
     if (i < 0) return 1;
     void* c = p->children[i];
     CoreWidget_SetDirty(o, 1);
+    // The child's areas leave the border list with it; a panel without an
+    // area of its own (the screen's indicator panel) would repaint nothing
+    // there, so a child that was on the screen has the screen laid out and
+    // drawn anew.
+    if (OnScreen(c)) PanelServer_update_set(PS_UPDATE_RELAYOUT);
     ooc_send(o, PANEL_CHANGE_ORDER, a1 & 0xFFFF, 255, 0);
     ooc_send0(c, OOC_DELETE);
     return 1;
@@ -222,6 +236,7 @@ OocWord RemoveAll(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     while (p->count > 0) {
         void* c = p->children[p->count - 1];
         --p->count;
+        if (OnScreen(c)) PanelServer_update_set(PS_UPDATE_RELAYOUT);
         ooc_send0(c, OOC_DELETE);
     }
     CoreWidget_SetDirty(o, 1);

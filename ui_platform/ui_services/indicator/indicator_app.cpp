@@ -1,7 +1,6 @@
 // The indicator service.
 #include "indicator_app.h"
 
-#include <array>
 #include <cstring>
 
 #include "cm_commgr.h"
@@ -22,31 +21,7 @@ namespace {
 
 // ---- Constant data: descriptors, the panel and the layout table ----
 
-// Indicator bar groups (IndLayout): 1 left, 2 right, 4 centre; the order
-// within a group and the level by which an indicator is dropped when the
-// bar is full.
-constexpr AttrWord kLeft[] = {4, attr_short(0xC006, 1), attr_short(0xC02D, 1), attr_short(0xC02E, 1)};
-constexpr AttrWord kRight[] = {4, attr_short(0xC006, 2), attr_short(0xC02D, 2), attr_short(0xC02E, 1)};
-constexpr AttrWord kCentre[] = {4, attr_short(0xC006, 4), attr_short(0xC02D, 3), attr_short(0xC02E, 0)};
-
-constexpr const AttrWord* GroupOf(std::uint16_t id) {
-    if (id == INDICATOR_MENU_TITLE || id == INDICATOR_MENU_PATH) return kCentre;
-    return id % 2 ? kLeft : kRight;
-}
-constexpr std::uint16_t ZoneOf(std::uint16_t id) {
-    if (id == INDICATOR_MENU_TITLE || id == INDICATOR_MENU_PATH) return 0x03;
-    return id % 2 ? 0x01 : 0x02;
-}
-
-constexpr std::array<PANEL_CHILD_ENTRY, INDICATOR_LAST_ID + 1> MakeDescriptors() {
-    std::array<PANEL_CHILD_ENTRY, INDICATOR_LAST_ID + 1> d{};
-    for (std::uint16_t id = 1; id <= INDICATOR_LAST_ID; ++id)
-        d[id] = PANEL_CHILD_ENTRY{id, 0, &LabelWidget_Class.base, ZoneOf(id), 0, GroupOf(id), nullptr, 0};
-    return d;
-}
-constexpr std::array<PANEL_CHILD_ENTRY, INDICATOR_LAST_ID + 1> kDescriptors = MakeDescriptors();
-
-#define D(id) &kDescriptors[id]
+#define D(id) &indicator_descriptors[id]
 const PANEL_CHILD_ENTRY* const kRow0[] = {D(0x02), D(0x04), D(0x01), D(0x01), D(0x06), D(0x07), D(0x09), D(0x0E),
                                           D(0x0F), D(0x0C), D(0x15), D(0x18), D(0x19), D(0x1A), D(0x1B), D(0x1C),
                                           D(0x1D), D(0x24), D(0x26), D(0x12), D(0x3F), nullptr};
@@ -510,10 +485,6 @@ const OocClass IndicatorApp_Class = {&IndicatorApp_Class, &PanelApp_Class, kEven
 const PANEL_CHILD_ENTRY indicator_background = {INDICATOR_BACKGROUND, 0, &WidgetEmpty_Class.base, 0x01, 0, nullptr,
                                                 nullptr, 0};
 const PANEL_DEFINITION indicator_panel = {kNoChildren, nullptr, kIndicatorLayout};
-
-const PANEL_CHILD_ENTRY* indicator_descriptor(std::uint16_t id) {
-    return id >= 1 && id <= INDICATOR_LAST_ID ? &kDescriptors[id] : nullptr;
-}
 
 const PANEL_CHILD_ENTRY* indicator_ss_progress() { return indicator_descriptor(INDICATOR_SS_PROGRESS); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "indicators.h"
 #include "ooc.h"
 #include "ui_services.h"
 
@@ -15,13 +16,6 @@ struct PANEL_CHILD_ENTRY;
 struct PANEL_DEFINITION;
 
 constexpr unsigned INDICATOR_SLOTS = 65;
-constexpr std::uint16_t INDICATOR_MENU_TITLE = 0x05;
-constexpr std::uint16_t INDICATOR_MENU_PATH = 0x21;
-// A supplementary service request or a call set-up in progress.
-constexpr std::uint16_t INDICATOR_SS_PROGRESS = 0x0F;
-constexpr std::uint16_t INDICATOR_COUNTED = 0x02;
-constexpr std::uint16_t INDICATOR_BACKGROUND = 0xFFFF;
-constexpr std::uint16_t INDICATOR_LAST_ID = 0x46;
 constexpr std::uint16_t INDICATOR_NOTIFY_ATTRIBUTE = 0xC0A9;
 constexpr std::uint16_t INDICATOR_REMOVED_NOTICE = 140;
 constexpr std::uint8_t INDICATOR_START_LAYOUT = 17;
@@ -32,9 +26,8 @@ extern const OocClass IndicatorApp_Class;
 void IndicatorApp_create(std::uint16_t object);
 void* IndicatorApp_object();
 
-// The constant descriptors the applications pass: one per indicator id (1 to
-// 0x46; null for another id), the background element and the indicator panel.
-const PANEL_CHILD_ENTRY* indicator_descriptor(std::uint16_t id);
+// The constant descriptors the applications pass (indicator_descriptor,
+// indicators.h), the background element and the indicator panel.
 extern const PANEL_CHILD_ENTRY indicator_background;
 // The descriptor of INDICATOR_SS_PROGRESS.
 const PANEL_CHILD_ENTRY* indicator_ss_progress();

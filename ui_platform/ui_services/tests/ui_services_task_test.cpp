@@ -21,7 +21,9 @@
 #include "cm_connlayer.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
+#include "edit_app.h"
 #include "fw_test_support.h"
+#include "gdi.h"
 #include "host/fatal.h"
 #include "indicator_app.h"
 #include "kavo_lcd_color.h"
@@ -38,7 +40,9 @@
 #include "tasks.h"
 #include "ui_scenario.h"
 #include "ui_types.h"
+#include "wgt_anim.h"
 #include "wgt_label.h"
+#include "wgt_phonenum.h"
 #include "zn.h"
 
 namespace {
@@ -392,6 +396,72 @@ void IndicatorScenario() {
 }
 
 TEST(UiServicesOnTheUiTask, IndicatorsByOwnerCountAndLayout) { RunScenario(IndicatorScenario); }
+
+// The editors' indicators as the text editor and the message editor hand
+// them over: the counter (its text, with the removal notice asked for) and
+// the picture show in the editor's layout, the counter follows the typing
+// and goes with its notice; other screens' layouts show neither.
+const ucs2_char kCounter160[] = {'1', '6', '0', '/', '1', 0};
+const ucs2_char kCounter155[] = {'1', '5', '5', '/', '1', 0};
+const AttrWord kCounterA[] = {4, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kCounter160),
+                              attr_short(INDICATOR_NOTIFY_ATTRIBUTE, 1)};
+const AttrWord kCounterB[] = {4, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kCounter155),
+                              attr_short(INDICATOR_NOTIFY_ATTRIBUTE, 1)};
+const AttrWord kPicture[] = {3, attr_long(ATTR_ANIM_ID), 0x24};
+
+// Pixels of the indicator bar's left part (the counter's place) that are not
+// the white of the screen's background.
+unsigned InkInTheBar() {
+    unsigned n = 0;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * (y * gdi_lcd_disp.width + x);
+            if ((p[0] | p[1] << 8) != 0x0FFF) ++n;
+        }
+    return n;
+}
+void WakeOnFlush(int, int, int, int) { Wake(); }
+
+void EditorIndicatorsScenario() {
+    Start();
+    PanelServer_flush_hook_set(WakeOnFlush);
+    ScreenState(UI_SERVICE_INDICATORS, {2u + INDICATOR_EDITOR_LAYOUT});
+    Until([] { return Count(IndicatorApp_log(), "layout 13") > 0; }, "the editor's layout");
+    IndicatorApp_log_clear();
+    Service(kA, 0x50, 1, edit_deleg_counter_indicator(), ooc_ptr(kCounterA), 0);
+    Service(kA, 0x50, 1, D(INDICATOR_PICTURE), ooc_ptr(kPicture), 0);
+    Until([] { return Count(IndicatorApp_log(), "event 7009 22") == 1; }, "the picture");
+    Until([] { return InkInTheBar() > 0; }, "the counter drawn in the bar");
+    EXPECT_EQ(IndicatorApp_log(), (Lines{"event 7002 23", "event 7002 FFFF", "event 7009 23", "event 7002 22",
+                                         "event 7009 22"}));
+    EXPECT_EQ(IndicatorApp_top_value(INDICATOR_EDITOR_COUNTER), ooc_ptr(kCounterA));
+    EXPECT_EQ(IndicatorApp_top_value(INDICATOR_PICTURE), ooc_ptr(kPicture));
+
+    Service(kA, 0x50, 2, edit_deleg_counter_indicator(), ooc_ptr(kCounterB), 0);
+    Until([] { return Count(IndicatorApp_log(), "event 7009 23") == 2; }, "the counter's update");
+    EXPECT_EQ(IndicatorApp_top_value(INDICATOR_EDITOR_COUNTER), ooc_ptr(kCounterB));
+
+    GotClear();
+    Service(kA, 0x50, 3, edit_deleg_counter_indicator(), 0, 0);
+    Until([] { return !NoticesTo(kA).empty(); }, "the counter's removal notice");
+    EXPECT_EQ(NoticesTo(kA), (std::vector<Notice>{{INDICATOR_REMOVED_NOTICE, ooc_ptr(edit_deleg_counter_indicator()), 0}}));
+    Until([] { return Count(IndicatorApp_log(), "event 7003 23") == 1; }, "the counter's removal");
+    // Its pixels go with it (the indicator panel has no area of its own
+    // that a redraw would clear).
+    Until([] { return InkInTheBar() == 0; }, "the bar without the counter");
+    EXPECT_EQ(IndicatorApp_slots(), (std::vector<std::uint16_t>{INDICATOR_PICTURE}));
+
+    // Another screen's layout (key 18) holds neither.
+    Service(kA, 0x50, 1, edit_deleg_counter_indicator(), ooc_ptr(kCounterA), 0);
+    ScreenState(UI_SERVICE_INDICATORS, {20});
+    Until([] { return Count(IndicatorApp_log(), "layout 18") > 0; }, "layout 18");
+    const Lines shown = After(IndicatorApp_log(), "layout 18");
+    EXPECT_EQ(shown, (Lines{"event 700D", "event 7008 F"}));
+    PanelServer_flush_hook_set(nullptr);
+    kt::finish();
+}
+
+TEST(UiServicesOnTheUiTask, EditorCounterAndPictureInTheEditorsLayout) { RunScenario(EditorIndicatorsScenario); }
 
 // ---- Notes ----
 

@@ -19,12 +19,15 @@
 #include "PhonebookBrowser.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
+#include "indicators.h"
 #include "mfetch_deleg.h"
 #include "ooc.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "panel_server.h"
 #include "query_deleg_driver.h"
+#include "service_recorder.h"
 #include "sms_editor.h"
 #include "sms_editor_peers.h"
 #include "sms_msg.h"
@@ -818,8 +821,19 @@ TEST(SmsEditorStart, ReplyWithAChosenText) { OnPhone(ReplyWithAChosenText); }
 
 // Option 15 on a picture message: asked first; yes removes the picture
 // (note 0x02A9) and the editor opens again with the plain options.
+// The picture indicator's requests (1 set, 3 remove) that reached the
+// indicator service under its own descriptor, the one it shows.
+std::vector<int> PictureIndicatorRequests() {
+    std::vector<int> out;
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS))
+        if (reinterpret_cast<const PANEL_CHILD_ENTRY*>(m.a1) == indicator_descriptor(INDICATOR_PICTURE))
+            out.push_back(ps_get16(m.code));
+    return out;
+}
+
 void RemovePicture() {
     Prepare();
+    service_recorder::reset();
     confq_deleg_script(true);
     SmsMessage* m = NewMessage(u"With picture");
     AddPicture(m, 72, 28);
@@ -828,6 +842,7 @@ void RemovePicture() {
     Start(SMSMO_WRITE_STORED, &request);
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
     InUi([] { EXPECT_EQ(smsmo_editor_params()->maximum, 121); });
+    EXPECT_EQ(PictureIndicatorRequests(), (std::vector<int>{1})) << "the picture indicator shown";
     ChooseOption(15);
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
     ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
@@ -846,6 +861,7 @@ void RemovePicture() {
     ASSERT_GE(n, 1);
     EXPECT_EQ(ids[0], 1) << "the plain options: send first";
     EXPECT_NE(std::find(ids, ids + n, 13), ids + n) << "insert picture offered again";
+    EXPECT_EQ(PictureIndicatorRequests(), (std::vector<int>{1, 3})) << "and removed with the picture";
     EditorCloses(1);
     ASSERT_TRUE(Gone());
     for (const auto& r : OwnerResults())
