@@ -24,6 +24,7 @@ extern "C" {
 #include "ConfirmationQuery.h"
 #include "PhonebookBrowser.h"
 #include "cm_connlayer.h"
+#include "cm_timer.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "mfetch_deleg.h"
@@ -759,6 +760,52 @@ void FetchBody() {
     EXPECT_TRUE(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).empty());
 }
 
+// A fetch that is busy (another caller's runs): the sender waits on its
+// retry timer and starts the fetch once the other one has ended. This
+// place's UI task gets its framework timers here; the test gives their
+// expiry.
+void FetchBusyBody() {
+    Up();
+    mbr_standin_reset();
+    sms_fx::InUi([] {
+        static const CM_TimerPair kUiTimers[] = {{113, CM_TIMER_KIND_SHORT}};
+        CM_Timer_TaskInit(kUiTimers, 1);
+    });
+    void* other = nullptr;
+    sms_fx::InUi([&] { other = mfetchApplication_create(0, &g_owner); });
+    ASSERT_NE(other, nullptr);
+    ToTheList();
+    sms_fx::InUi([&] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        void* list = a->list;
+        ooc_send(a, OPT_DELEG_CHOSEN, 1, OPT_DELEG_SOFTKEY_A, 0);
+        Withdraw(a, list);
+    });
+    EXPECT_EQ(StateNow(), SMSSEND_W_RETRY_DELAY) << "the fetch is busy";
+    EXPECT_TRUE(Results().empty()) << "waits to retry";
+    // The timer's expiry as the framework gives it (handle, user byte 1):
+    // still busy, it waits again; once the other fetch has ended, it starts.
+    const auto fire = [] {
+        sms_fx::InUi([] {
+            smssendApplication* a = smssend_live();
+            ASSERT_NE(a, nullptr);
+            CM_Timer_Stop(a->timer);
+            ooc_send(a, CM_TIMER_EXPIRY, a->timer, 1, 0);
+        });
+    };
+    fire();
+    EXPECT_EQ(StateNow(), SMSSEND_W_RETRY_DELAY) << "still busy";
+    sms_fx::InUi([&] { ooc_send0(other, 0x8460); });
+    fire();
+    ASSERT_TRUE(AwaitState(SMSSEND_W_PHONEBOOK_FETCH));
+    ASSERT_TRUE(kt::wait_until([] { return mbr_standin_running(); }, sms_fx::kWaitMs));
+    sms_fx::InUi([&] { EXPECT_TRUE(mbr_standin_answer(Contact(u"0777"))); });
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), u"0777");
+    LeaveQuery(1);
+}
+
 struct ConfirmCase {
     const char* name;
     std::size_t body;    // body characters: with "me@example.com " 160 or 161
@@ -856,6 +903,7 @@ TEST(SmsSender, AnOwnerThatEndsGetsNoResult) { EXPECT_EQ(sms_fx::Run(OwnerGoneBo
 TEST(SmsSender, TheRecipientListsAnswers) { EXPECT_EQ(sms_fx::Run(ListBody, CardSetup()), 0); }
 TEST(SmsSender, TheRecipientListWithoutANumber) { EXPECT_EQ(sms_fx::Run(ListWithoutNumberBody, CardSetup()), 0); }
 TEST(SmsSender, ThePhonebookFetchsAnswers) { EXPECT_EQ(sms_fx::Run(FetchBody, CardSetup()), 0); }
+TEST(SmsSender, ABusyPhonebookFetchIsRetried) { EXPECT_EQ(sms_fx::Run(FetchBusyBody, CardSetup()), 0); }
 TEST(SmsSender, ALongEmailTextIsConfirmed) { EXPECT_EQ(sms_fx::Run(ConfirmBody, CardSetup()), 0); }
 
 // ---- Without a phone ----
