@@ -245,7 +245,8 @@ void Retry(A* a, std::uint8_t what) {
     a->retry = what;
     a->state = SMSSEND_W_RETRY_DELAY;
     a->timer_running = kTimerRunning;
-    if (!a->timer || CM_Timer_Start(a->timer, kRetryTicks) != 0) {
+    // The timer gives 0 only when it could not be started.
+    if (!a->timer || CM_Timer_Start(a->timer, kRetryTicks) == 0) {
         Trace("no retry timer; the run ends");
         a->timer_running = 0;
         Finish(a, SMSSEND_ENDED);

@@ -21,9 +21,14 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "ConfirmationQuery.h"
+#include "PhonebookBrowser.h"
 #include "cm_connlayer.h"
+#include "cm_timer.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "mfetch_deleg.h"
+#include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "query_deleg_driver.h"
@@ -35,6 +40,7 @@ extern "C" {
 #include "sms_sim.h"
 #include "sms_srv_internal.h"
 #include "sms_srv_send.h"
+#include "sms_ui_params.h"
 #include "text.h"
 #include "wdp_messages.h"
 
@@ -517,6 +523,372 @@ void PanelBody() {
     EXPECT_EQ(Results()[0].outcome, SMSSEND_SENT);
 }
 
+// ---- The recipient's options list, the phonebook fetch, the confirmation ----
+
+
+// The items of the open recipient list as text ids, and its title.
+std::vector<AttrWord> ListItems(AttrWord* title = nullptr) {
+    std::vector<AttrWord> items;
+    sms_fx::InUi([&] {
+        smssendApplication* a = smssend_live();
+        if (!a || !a->list_params) return;
+        if (title) *title = static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(a->list_params->title));
+        for (unsigned i = 0; i < a->list_params->count && i < OPT_DELEG_ITEMS_MAX_COUNT; ++i)
+            items.push_back(static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(a->list_params->items[i])));
+    });
+    return items;
+}
+
+// The list closes: withdrawn (this place has no panel server to carry
+// its close out) and its end reported to the sender as the list reports it.
+void Withdraw(smssendApplication* a, void* list) {
+    ooc_send1(list, OPT_DELEG_WITHDRAW, 0);
+    ooc_send0(a, OPT_DELEG_GONE);
+}
+
+// The open list ends as the list reports it: its answer (`event` with the
+// chosen index), then, once the list is withdrawn, its close report.
+void ListEnds(std::uint16_t event, OocWord index = 0) {
+    sms_fx::InUi([&] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->state, SMSSEND_W_LIST_OPEN);
+        void* list = a->list;
+        ASSERT_NE(list, nullptr);
+        if (event == OPT_DELEG_CHOSEN) ooc_send(a, event, index, OPT_DELEG_SOFTKEY_A, 0);
+        else if (event == OPT_DELEG_KEY) ooc_send(a, event, OPT_DELEG_END_KEY, 0, 0);
+        else ooc_send0(a, event);
+        EXPECT_EQ(a->state, SMSSEND_W_LIST_CLOSING) << "waits for the list's close";
+        Withdraw(a, list);
+    });
+}
+
+AttrWord QueryPrompt() {
+    AttrWord p = 0;
+    sms_fx::InUi([&] {
+        if (const QueryParams* q = query_driver::Params()) p = static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(q->prompt));
+    });
+    return p;
+}
+
+// A plain request without a number for a set the user chose: the typed
+// recipient query (prompt 0x0A45); "0123456" typed opens the list.
+void ToTheList(bool notes = false) {
+    SmsSendRequest r = Plain(nullptr, u"Hello", notes);
+    r.set_chosen = 1;
+    Start(SMSSEND_START_PLAIN, &r);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(StateNow(), SMSSEND_W_RECIPIENT_QUERY);
+    EXPECT_EQ(QueryPrompt(), Id(SMSSEND_TXT_TYPED_PROMPT));
+    sms_fx::InUi([] { EXPECT_EQ(query_driver::Params()->max_length, 20); });
+    QueryAccept(u"0123456");
+    ASSERT_TRUE(AwaitState(SMSSEND_W_LIST_OPEN));
+}
+
+// Ends a run waiting in a query with its Exit.
+void LeaveQuery(std::size_t results) {
+    ASSERT_TRUE(AwaitQuery());
+    QueryCancel(QUERY_LEFT);
+    ASSERT_TRUE(AwaitResults(results));
+    EXPECT_EQ(Results().back().outcome, SMSSEND_ENDED);
+    ASSERT_TRUE(AwaitGone());
+}
+
+struct ListCase {
+    const char* name;
+    std::uint16_t event;  // the list's answer
+    OocWord index;
+    // What follows: a SUBMIT and outcome 1; the query (its prompt, text);
+    // or the outcome 4.
+    enum { kSends, kQuery, kExit } next;
+    std::uint16_t prompt;
+    const char16_t* text;
+};
+const ListCase kListCases[] = {
+    {"send", OPT_DELEG_CHOSEN, 0, ListCase::kSends, 0, nullptr},
+    {"the other form: the plain query, emptied", OPT_DELEG_CHOSEN, 2, ListCase::kQuery, SMSSEND_TXT_NUMBER_PROMPT, u""},
+    {"back: the same query with the number", OPT_DELEG_BACK, 0, ListCase::kQuery, SMSSEND_TXT_TYPED_PROMPT, u"0123456"},
+    {"the end key", OPT_DELEG_KEY, 0, ListCase::kExit, 0, nullptr},
+};
+
+// The list after a typed number: title 0x0846, items send 0x0A47, fetch
+// 0x0A4A and the plain form 0x0A48; each answer and what follows it.
+void ListBody() {
+    Up();
+    std::size_t results = 0;
+    for (const ListCase& c : kListCases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t submits = sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size();
+        ToTheList();
+        AttrWord title = 0;
+        EXPECT_EQ(ListItems(&title), (std::vector<AttrWord>{Id(SMSSEND_TXT_LIST_SEND), Id(SMSSEND_TXT_LIST_FETCH),
+                                                            Id(SMSSEND_TXT_LIST_PLAIN)}));
+        EXPECT_EQ(title, Id(SMSSEND_TXT_LIST_TITLE));
+        ListEnds(c.event, c.index);
+        switch (c.next) {
+        case ListCase::kSends:
+            ASSERT_TRUE(AwaitResults(++results));
+            EXPECT_EQ(Results().back().outcome, SMSSEND_SENT);
+            ASSERT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(), submits + 1);
+            ASSERT_TRUE(AwaitGone());
+            break;
+        case ListCase::kQuery:
+            ASSERT_TRUE(AwaitQuery());
+            EXPECT_EQ(StateNow(), SMSSEND_W_RECIPIENT_QUERY);
+            EXPECT_EQ(QueryPrompt(), Id(c.prompt));
+            EXPECT_EQ(QueryText(), c.text);
+            EXPECT_EQ(Results().size(), results);
+            LeaveQuery(++results);
+            break;
+        case ListCase::kExit:
+            ASSERT_TRUE(AwaitResults(++results));
+            EXPECT_EQ(Results().back().outcome, SMSSEND_ENDED);
+            EXPECT_EQ(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).size(), submits) << "nothing sent";
+            ASSERT_TRUE(AwaitGone());
+            break;
+        }
+    }
+}
+
+// Without a number the list has no send item: fetch 0x0A4A and the other
+// form; in the plain form that item is the typed form's 0x0A49, and item 1
+// switches back to the typed query.
+void ListWithoutNumberBody() {
+    Up();
+    ToTheList();
+    ListEnds(OPT_DELEG_CHOSEN, 2);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryPrompt(), Id(SMSSEND_TXT_NUMBER_PROMPT));
+    QueryAccept(u"");
+    ASSERT_TRUE(AwaitState(SMSSEND_W_LIST_OPEN));
+    EXPECT_EQ(ListItems(), (std::vector<AttrWord>{Id(SMSSEND_TXT_LIST_FETCH), Id(SMSSEND_TXT_LIST_TYPED)}));
+    ListEnds(OPT_DELEG_CHOSEN, 1);
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(StateNow(), SMSSEND_W_RECIPIENT_QUERY);
+    EXPECT_EQ(QueryPrompt(), Id(SMSSEND_TXT_TYPED_PROMPT));
+    EXPECT_TRUE(Results().empty());
+    LeaveQuery(1);
+}
+
+MbrScripted Contact(const std::u16string& number) {
+    MbrScripted s{};
+    s.with_data = true;
+    s.numbers = {{11, 1}};
+    s.texts = {number};
+    return s;
+}
+MbrScripted BrowserAnswer(std::uint32_t kind) {
+    MbrScripted s{};
+    s.kind = kind;
+    return s;
+}
+
+struct FetchCase {
+    const char* name;
+    bool plain;          // from the plain form (fetch kind 16), else the typed one (17)
+    MbrScripted browser;
+    enum { kQuery, kList, kExit } next;
+};
+
+// The fetch from the list's item 1: its block (text 0x0AD8 for the
+// browser's list and the chooser, the numbers of the fetch kind) and the
+// fetch's answers: a number becomes the recipient in the same form of the
+// query; the browser's back returns to the list; its cancel ends with 4.
+void FetchBody() {
+    Up();
+    const FetchCase cases[] = {
+        {"a number, typed form", false, Contact(u"+4912345"), FetchCase::kQuery},
+        {"a number, plain form", true, Contact(u"0999"), FetchCase::kQuery},
+        {"back", false, BrowserAnswer(1), FetchCase::kList},
+        {"cancelled", false, BrowserAnswer(4), FetchCase::kExit},
+    };
+    std::size_t results = 0;
+    for (const FetchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mbr_standin_reset();
+        ToTheList();
+        if (c.plain) {
+            ListEnds(OPT_DELEG_CHOSEN, 2);
+            ASSERT_TRUE(AwaitQuery());
+            QueryAccept(u"0123456");
+            ASSERT_TRUE(AwaitState(SMSSEND_W_LIST_OPEN));
+        }
+        // The browser is answered when the fetch starts it.
+        sms_fx::InUi([&] {
+            smssendApplication* a = smssend_live();
+            ASSERT_NE(a, nullptr);
+            void* list = a->list;
+            ooc_send(a, OPT_DELEG_CHOSEN, 1, OPT_DELEG_SOFTKEY_A, 0);
+            Withdraw(a, list);
+        });
+        ASSERT_TRUE(AwaitState(SMSSEND_W_PHONEBOOK_FETCH));
+        sms_fx::InUi([&] {
+            smssendApplication* a = smssend_live();
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->fetch_kind, c.plain ? 16 : 17);
+            ASSERT_NE(a->fetch_params, nullptr);
+            EXPECT_EQ(a->fetch_params->browse_values[1], TEXT_ID(SMSSEND_TXT_FETCH));
+            EXPECT_EQ(a->fetch_params->chooser_title, TEXT_ID(SMSSEND_TXT_FETCH));
+            EXPECT_EQ(a->fetch_params->number_mode, c.plain ? 0u : 1u) << "any entry, or a phone number";
+        });
+        ASSERT_TRUE(kt::wait_until([] { return mbr_standin_running(); }, sms_fx::kWaitMs));
+        sms_fx::InUi([&] { EXPECT_TRUE(mbr_standin_answer(c.browser)); });
+        switch (c.next) {
+        case FetchCase::kQuery:
+            ASSERT_TRUE(AwaitQuery());
+            EXPECT_EQ(StateNow(), SMSSEND_W_RECIPIENT_QUERY);
+            EXPECT_EQ(QueryPrompt(), Id(c.plain ? SMSSEND_TXT_NUMBER_PROMPT : SMSSEND_TXT_TYPED_PROMPT));
+            EXPECT_EQ(QueryText(), c.browser.texts[0]);
+            LeaveQuery(++results);
+            break;
+        case FetchCase::kList:
+            ASSERT_TRUE(AwaitState(SMSSEND_W_LIST_OPEN));
+            EXPECT_EQ(ListItems().size(), 3u);
+            EXPECT_EQ(Results().size(), results);
+            ListEnds(OPT_DELEG_KEY);
+            ASSERT_TRUE(AwaitResults(++results));
+            EXPECT_EQ(Results().back().outcome, SMSSEND_ENDED);
+            ASSERT_TRUE(AwaitGone());
+            break;
+        case FetchCase::kExit:
+            ASSERT_TRUE(AwaitResults(++results));
+            EXPECT_EQ(Results().back().outcome, SMSSEND_ENDED);
+            ASSERT_TRUE(AwaitGone());
+            break;
+        }
+    }
+    EXPECT_TRUE(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).empty());
+}
+
+// A fetch that is busy (another caller's runs): the sender waits on its
+// retry timer and starts the fetch once the other one has ended. This
+// place's UI task gets its framework timers here; the test gives their
+// expiry.
+void FetchBusyBody() {
+    Up();
+    mbr_standin_reset();
+    sms_fx::InUi([] {
+        static const CM_TimerPair kUiTimers[] = {{113, CM_TIMER_KIND_SHORT}};
+        CM_Timer_TaskInit(kUiTimers, 1);
+    });
+    void* other = nullptr;
+    sms_fx::InUi([&] { other = mfetchApplication_create(0, &g_owner); });
+    ASSERT_NE(other, nullptr);
+    ToTheList();
+    sms_fx::InUi([&] {
+        smssendApplication* a = smssend_live();
+        ASSERT_NE(a, nullptr);
+        void* list = a->list;
+        ooc_send(a, OPT_DELEG_CHOSEN, 1, OPT_DELEG_SOFTKEY_A, 0);
+        Withdraw(a, list);
+    });
+    EXPECT_EQ(StateNow(), SMSSEND_W_RETRY_DELAY) << "the fetch is busy";
+    EXPECT_TRUE(Results().empty()) << "waits to retry";
+    // The timer's expiry as the framework gives it (handle, user byte 1):
+    // still busy, it waits again; once the other fetch has ended, it starts.
+    const auto fire = [] {
+        sms_fx::InUi([] {
+            smssendApplication* a = smssend_live();
+            ASSERT_NE(a, nullptr);
+            CM_Timer_Stop(a->timer);
+            ooc_send(a, CM_TIMER_EXPIRY, a->timer, 1, 0);
+        });
+    };
+    fire();
+    EXPECT_EQ(StateNow(), SMSSEND_W_RETRY_DELAY) << "still busy";
+    sms_fx::InUi([&] { ooc_send0(other, 0x8460); });
+    fire();
+    ASSERT_TRUE(AwaitState(SMSSEND_W_PHONEBOOK_FETCH));
+    ASSERT_TRUE(kt::wait_until([] { return mbr_standin_running(); }, sms_fx::kWaitMs));
+    sms_fx::InUi([&] { EXPECT_TRUE(mbr_standin_answer(Contact(u"0777"))); });
+    ASSERT_TRUE(AwaitQuery());
+    EXPECT_EQ(QueryText(), u"0777");
+    LeaveQuery(1);
+}
+
+struct ConfirmCase {
+    const char* name;
+    std::size_t body;    // body characters: with "me@example.com " 160 or 161
+    bool asked;
+    OocWord answer;
+    enum { kGateway, kFailed, kExit } next;
+};
+const ConfirmCase kConfirmCases[] = {
+    {"one message: not asked", 145, false, 0, ConfirmCase::kGateway},
+    {"longer: yes", 146, true, CONFQ_QUESTION_YES, ConfirmCase::kGateway},
+    {"longer: no", 146, true, CONFQ_QUESTION_BACK, ConfirmCase::kFailed},
+    {"longer: the end key", 146, true, CONFQ_END_KEY, ConfirmCase::kExit},
+};
+
+// An e-mail whose address is asked: the text built with it longer than
+// one message asks 0x0469 (formatted with 3); yes goes on to the gateway
+// number query, no ends with outcome 2 (class 0), the end key with 4.
+void ConfirmBody() {
+    Up();
+    confq_deleg_script(true);
+    std::size_t results = 0;
+    int asked = 0;
+    for (const ConfirmCase& c : kConfirmCases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string body(c.body, u'b');
+        SmsEmailSendRequest r{};
+        r.ask_recipient = 1;
+        r.no_store = 1;
+        r.body = reinterpret_cast<const ucs2_char*>(body.c_str());
+        Start(SMSSEND_START_EMAIL, &r);
+        ASSERT_TRUE(AwaitQuery());
+        EXPECT_EQ(StateNow(), SMSSEND_W_ADDRESS_QUERY);
+        QueryAccept(u"me@example.com");
+        if (c.asked) {
+            ASSERT_TRUE(AwaitState(SMSSEND_W_CONFIRM));
+            ++asked;
+            sms_fx::InUi([&] {
+                EXPECT_TRUE(confq_deleg_open());
+                smssendApplication* a = smssend_live();
+                ASSERT_NE(a, nullptr);
+                std::size_t n = 0;
+                while (a->text[n]) ++n;
+                EXPECT_EQ(n, 161u);
+                ASSERT_NE(a->confirm_params, nullptr);
+                const ucs2_char* want = text_format(TEXT_ID(SMSSEND_TXT_CONFIRM_PARTS), 3);
+                EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(a->confirm_params->question)),
+                          std::u16string(reinterpret_cast<const char16_t*>(want)));
+                EXPECT_TRUE(confq_deleg_answer(c.answer));
+            });
+        }
+        EXPECT_EQ(confq_deleg_started(), asked);
+        switch (c.next) {
+        case ConfirmCase::kGateway:
+            ASSERT_TRUE(AwaitQuery());
+            EXPECT_EQ(StateNow(), SMSSEND_W_GATEWAY_QUERY);
+            EXPECT_EQ(QueryPrompt(), Id(SMSSEND_TXT_EMAIL_PROMPT));
+            if (!c.asked) {
+                sms_fx::InUi([] {
+                    smssendApplication* a = smssend_live();
+                    std::size_t n = 0;
+                    while (a && a->text[n]) ++n;
+                    EXPECT_EQ(n, 160u);
+                });
+            }
+            LeaveQuery(++results);
+            break;
+        case ConfirmCase::kFailed:
+            ASSERT_TRUE(AwaitResults(++results));
+            EXPECT_EQ(Results().back().outcome, SMSSEND_FAILED);
+            EXPECT_EQ(Results().back().klass, SMSSEND_CLASS_NONE);
+            ASSERT_TRUE(AwaitGone());
+            break;
+        case ConfirmCase::kExit:
+            ASSERT_TRUE(AwaitResults(++results));
+            EXPECT_EQ(Results().back().outcome, SMSSEND_ENDED);
+            ASSERT_TRUE(AwaitGone());
+            break;
+        }
+        EXPECT_EQ(Results().back().event, SMSSEND_RESULT_EMAIL);
+    }
+    EXPECT_TRUE(sms_fx::PrimitivesOf(SMS_LL_SUBMIT_REQ).empty());
+}
+
 TEST(SmsSender, PlainSendToTheLastTwentyOneCharacters) { EXPECT_EQ(sms_fx::Run(PlainBody, CardSetup()), 0); }
 TEST(SmsSender, AskedRecipientIsAskedAgainAfterCauseOne) {
     EXPECT_EQ(sms_fx::Run(AskedRecipientBody, CardSetup()), 0);
@@ -528,6 +900,11 @@ TEST(SmsSender, LeavingTheAnimationAnswersOnce) { EXPECT_EQ(sms_fx::Run(LeaveBod
 TEST(SmsSender, TheAnimationIsClosedBeforeTheEnd) { EXPECT_EQ(sms_fx::Run(PanelBody, CardSetup()), 0); }
 TEST(SmsSender, ANeverStartedSenderEndsOnItsOwnersDelete) { EXPECT_EQ(sms_fx::Run(NeverStartedBody, CardSetup()), 0); }
 TEST(SmsSender, AnOwnerThatEndsGetsNoResult) { EXPECT_EQ(sms_fx::Run(OwnerGoneBody, CardSetup()), 0); }
+TEST(SmsSender, TheRecipientListsAnswers) { EXPECT_EQ(sms_fx::Run(ListBody, CardSetup()), 0); }
+TEST(SmsSender, TheRecipientListWithoutANumber) { EXPECT_EQ(sms_fx::Run(ListWithoutNumberBody, CardSetup()), 0); }
+TEST(SmsSender, ThePhonebookFetchsAnswers) { EXPECT_EQ(sms_fx::Run(FetchBody, CardSetup()), 0); }
+TEST(SmsSender, ABusyPhonebookFetchIsRetried) { EXPECT_EQ(sms_fx::Run(FetchBusyBody, CardSetup()), 0); }
+TEST(SmsSender, ALongEmailTextIsConfirmed) { EXPECT_EQ(sms_fx::Run(ConfirmBody, CardSetup()), 0); }
 
 // ---- Without a phone ----
 
