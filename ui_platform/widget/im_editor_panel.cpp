@@ -4,6 +4,7 @@
 #include "im_abstr.h"
 #include "im_manager.h"
 #include "im_modes.h"
+#include "ui_types.h"
 #include "wgt_editor.h"
 
 namespace {
@@ -114,3 +115,21 @@ const WidgetClass EditorModeLink_Class = {
     nullptr, nullptr, 0, 0, nullptr};
 
 const PANEL_DEFINITION text_editor_panel = {kChildren, kMap, EDP_LAYOUT};
+
+Panel* edp_find(Panel* parent, std::uint16_t id) {
+    void* child = parent ? panel_child_by_id(parent, id) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+
+void* edp_text_model(Panel* editor) { return editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr; }
+
+void* edp_input_method(Panel* editor) {
+    Panel* mode = edp_find(editor, EDP_MODE_PANEL_ID);
+    return mode ? panel_child_by_id(mode, IM_WIDGET_ID) : nullptr;
+}
+
+void edp_command(Panel* editor, std::uint16_t code, OocWord a) {
+    if (!editor) return;
+    UI_EVENT_REC r{code, UI_KIND_COMMAND, a, 0, 0};
+    ooc_send(editor, PANEL_HANDLE_EVENT, ooc_ptr(&r), 0, 0);
+}

@@ -30,5 +30,14 @@ constexpr std::uint16_t EDP_CMD_START = 280;  // (attribute list)
 // else 0.
 constexpr std::uint16_t EDP_HISTORY_ASKED = 0x86E0;  // (OocWord* answer)
 
+// The text editor panel that `parent` holds as child `id`, its text model
+// and its input method (the current mode's method widget); null where one
+// is missing (before the dialog added the panel, or without input modes).
+Panel* edp_find(Panel* parent, std::uint16_t id);
+void* edp_text_model(Panel* editor);
+void* edp_input_method(Panel* editor);
+// A command record to the panel (EDP_CMD_START, the input methods' commands).
+void edp_command(Panel* editor, std::uint16_t code, OocWord a);
+
 extern const PANEL_DEFINITION text_editor_panel;
 extern const WidgetClass EditorModeLink_Class;

@@ -104,27 +104,10 @@ void Changed(void* o) {
 
 bool TakesLetters(AttrWord kind) { return kind == QUERY_EDITOR_TEXT || kind == QUERY_EDITOR_ADDRESS; }
 
-Panel* EditorPanel(void* o) {
-    Panel* p = PanelOf(o);
-    void* child = p ? panel_child_by_id(p, QUERY_CHILD_EDITOR) : nullptr;
-    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
-}
-void* TextModel(void* o) {
-    Panel* editor = EditorPanel(o);
-    return editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
-}
-void* InputMethod(void* o) {
-    if (!F(o)->letters) return nullptr;
-    Panel* editor = EditorPanel(o);
-    void* mode = editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr;
-    return mode && panel_is_panel(mode) ? panel_child_by_id(static_cast<Panel*>(mode), IM_WIDGET_ID) : nullptr;
-}
-void ToEditor(void* o, std::uint16_t code, OocWord a) {
-    if (Panel* editor = EditorPanel(o)) {
-        UI_EVENT_REC r{code, UI_KIND_COMMAND, a, 0, 0};
-        ooc_send(editor, PANEL_HANDLE_EVENT, ooc_ptr(&r), 0, 0);
-    }
-}
+Panel* EditorPanel(void* o) { return edp_find(PanelOf(o), QUERY_CHILD_EDITOR); }
+void* TextModel(void* o) { return edp_text_model(EditorPanel(o)); }
+void* InputMethod(void* o) { return F(o)->letters ? edp_input_method(EditorPanel(o)) : nullptr; }
+void ToEditor(void* o, std::uint16_t code, OocWord a) { edp_command(EditorPanel(o), code, a); }
 // The text editor panel's command that sets the input method's text.
 constexpr std::uint16_t kEditorSetText = 174;
 

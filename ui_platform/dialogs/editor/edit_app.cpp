@@ -89,27 +89,11 @@ void Notify(void* o, std::uint16_t code, OocWord a, OocWord b) { panel_notify_ow
 
 // The text editor panel, its text model and its input method (none before
 // the dialog added the panel, or without input modes).
-Panel* EditorPanel(void* o) {
-    Panel* p = ParentOf(o);
-    void* child = p ? panel_child_by_id(p, kChildEditor) : nullptr;
-    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
-}
-void* TextModel(void* o) {
-    Panel* editor = EditorPanel(o);
-    return editor ? panel_child_by_id(editor, EDP_EDITOR_ID) : nullptr;
-}
-void* InputMethod(void* o) {
-    Panel* editor = EditorPanel(o);
-    void* mode = editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr;
-    return mode && panel_is_panel(mode) ? panel_child_by_id(static_cast<Panel*>(mode), IM_WIDGET_ID) : nullptr;
-}
+Panel* EditorPanel(void* o) { return edp_find(ParentOf(o), kChildEditor); }
+void* TextModel(void* o) { return edp_text_model(EditorPanel(o)); }
+void* InputMethod(void* o) { return edp_input_method(EditorPanel(o)); }
 // A command record to the text editor panel.
-void ToEditor(void* o, std::uint16_t code, OocWord a) {
-    if (Panel* editor = EditorPanel(o)) {
-        UI_EVENT_REC r{code, UI_KIND_COMMAND, a, 0, 0};
-        ooc_send(editor, PANEL_HANDLE_EVENT, ooc_ptr(&r), 0, 0);
-    }
-}
+void ToEditor(void* o, std::uint16_t code, OocWord a) { edp_command(EditorPanel(o), code, a); }
 
 void Show(void* o) {
     if (Panel* p = ParentOf(o)) {
