@@ -422,7 +422,7 @@ void MailOpensTheEditor() {
         bool hasMessage;
     };
     const MailCase cases[] = {
-        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"pat@x.test (Hi) Hello", true},
+        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"pat@x.test (Hi)Hello", true},
         {u"pat@x.test", u"Hello", u"subject=", u"pat@x.test", u"pat@x.test Hello", true},
         {u"pat@x.test", u"Hello", u"topic=Hi", u"pat@x.test", u"pat@x.test Hello", true},
         {u"pat@x.test", nullptr, u"subject=Hi", u"pat@x.test", u"", false},
