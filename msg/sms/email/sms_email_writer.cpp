@@ -361,23 +361,17 @@ void Retry(H* h, std::uint8_t what) {
 // Starts the store handler's job (h->job); the handler exists once, so a
 // busy one is tried again on the timer.
 void StartJob(H* h) {
+    // The job's wait state holds while a busy handler is tried again, so
+    // that nothing else is taken meanwhile.
+    h->wait = h->job == kJobSave ? SMSEMAIL_W_SAVING
+              : h->job == kJobPbText ? SMSEMAIL_W_PB_TEXT
+              : h->job == kJobReplyPick ? SMSEMAIL_W_REPLY_PICK : SMSEMAIL_W_MESSAGE_TEXT;
     h->handler = smshndlrApplication_create(0, h);
     if (!h->handler) return Retry(h, kRetryHandler);
     switch (h->job) {
-    case kJobSave:
-        h->wait = SMSEMAIL_W_SAVING;
-        ooc_send1(h->handler, SMSHNDLR_SAVE, ooc_ptr(h->save_block));
-        break;
-    case kJobPbText:
-        h->wait = SMSEMAIL_W_PB_TEXT;
-        ooc_send1(h->handler, SMSHNDLR_PICK_TEXT, ooc_ptr(h->pick_text_block));
-        break;
-    case kJobMessageText:
-    case kJobReplyPick:
-        h->wait = h->job == kJobReplyPick ? SMSEMAIL_W_REPLY_PICK : SMSEMAIL_W_MESSAGE_TEXT;
-        ooc_send1(h->handler, SMSHNDLR_PICK_MESSAGE, ooc_ptr(h->pick_block));
-        break;
-    default: End(h->handler); break;
+    case kJobSave: ooc_send1(h->handler, SMSHNDLR_SAVE, ooc_ptr(h->save_block)); break;
+    case kJobPbText: ooc_send1(h->handler, SMSHNDLR_PICK_TEXT, ooc_ptr(h->pick_text_block)); break;
+    default: ooc_send1(h->handler, SMSHNDLR_PICK_MESSAGE, ooc_ptr(h->pick_block)); break;
     }
 }
 

@@ -452,6 +452,35 @@ void ExitAndSaveOutcomes() {
 }
 TEST(SmsEmailWriter, ExitAndSaveOutcomes) { dialog_test::Run(ExitAndSaveOutcomes); }
 
+// A save while another store handler runs waits on the retry timer (the
+// editor's options are not taken meanwhile) and saves once it has gone.
+void SaveWhileTheHandlerIsBusy() {
+    Prepare();
+    SmsMessage* m = NewMessage(u"text");
+    EditTo(u"Hi", m);
+    FreeMessage(m);
+    ASSERT_TRUE(WaitsIn(SMSEMAIL_W_EDITING));
+    void* blocker = nullptr;
+    InUi([&] { blocker = smshndlrApplication_create(0, dialog_test::Caller()); });
+    ASSERT_NE(blocker, nullptr);
+    ChooseOption(kSave);
+    ASSERT_TRUE(WaitsIn(SMSEMAIL_W_SAVING));
+    InUi([] { EXPECT_EQ(smsemail_delegate(SMSEMAIL_DELEG_HANDLER), nullptr); });
+    ChooseOption(kSend);
+    EXPECT_EQ(Wait(), SMSEMAIL_W_SAVING) << "an option while the save waits is dropped";
+    EXPECT_TRUE(peers::sender_starts().empty());
+    InUi([&] { ooc_send0(blocker, SMSHNDLR_DELETE); });
+    ASSERT_TRUE(SettleUntil([] {
+        void* handler = nullptr;
+        InUi([&] { handler = smsemail_delegate(SMSEMAIL_DELEG_HANDLER); });
+        return handler != nullptr;
+    }, 40)) << "the save is tried again on the timer";
+    EXPECT_EQ(SaveAnswered(SMSHNDLR_DONE, 1, 7).text, u"pat@x.test (Hi)text");
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(OwnerEnds().at(0).exit.code, SMSEMAIL_CODE_SAVED);
+}
+TEST(SmsEmailWriter, SaveWhileTheHandlerIsBusy) { dialog_test::Run(SaveWhileTheHandlerIsBusy); }
+
 // ---- The address ----
 
 // A start address marked as no e-mail address is asked first; an entered
