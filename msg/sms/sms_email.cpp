@@ -50,7 +50,7 @@ ucs2_char* sms_email_text_build(const ucs2_char* address, const ucs2_char* subje
         for (std::uint32_t i = 0, n = Length(s); i < n && at < SMS_EMAIL_TEXT_MAX; ++i) out[at++] = s[i];
     };
     static const ucs2_char kOpen[] = {' ', '(', 0};
-    static const ucs2_char kClose[] = {')', ' ', 0};
+    static const ucs2_char kClose[] = {')', 0};
     static const ucs2_char kSpace[] = {' ', 0};
     put(address);
     if (Length(subject) > 0) {

@@ -3,7 +3,7 @@
 // message settings) whose text starts with the e-mail address, optionally
 // followed by a subject, then the body:
 //
-//   address " (" subject ") " body      with a subject
+//   address " (" subject ")" body       with a subject
 //   address " " body                    without one
 //
 // at most SMS_EMAIL_TEXT_MAX characters in all. Building such a text,
@@ -35,7 +35,7 @@ struct SmsEmailFields {
 };
 
 // A new text (a block of SMS_EMAIL_TEXT_BYTES, freed with sms_buf_free):
-// the address; " (", the subject and ") " when the subject is not empty,
+// the address; " (", the subject and ")" when the subject is not empty,
 // else " "; then as much of the body as fits in SMS_EMAIL_TEXT_MAX
 // characters. Null texts count as empty.
 ucs2_char* sms_email_text_build(const ucs2_char* address, const ucs2_char* subject, const ucs2_char* body);

@@ -261,3 +261,8 @@ void sms_block_free_checked(void* p) {
 void udd_buf_free(void* p) {
     if (p) os_block_dealloc(p);
 }
+
+ucs2_char* sms_shared_text() {
+    static ucs2_char text[SMS_SHARED_TEXT_UNITS];
+    return text;
+}

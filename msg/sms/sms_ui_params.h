@@ -266,3 +266,12 @@ void sms_block_holder_free(SmsHolder* holder);
 // Free a phone memory block when not null.
 void sms_block_free_checked(void* p);
 void udd_buf_free(void* p);
+
+// ---- The text being written ----
+// Units of the SMS applications' one text buffer (539 characters and the
+// terminator).
+constexpr std::uint16_t SMS_SHARED_TEXT_UNITS = 540;
+// The buffer the SMS editor and the e-mail writer write their text in; it
+// outlasts their runs (a text left with the End key is offered again).
+// The UI task's.
+ucs2_char* sms_shared_text();

@@ -168,6 +168,16 @@ constexpr Entry kEnglish[] = {
     {0x0A72, "Send to many"},
     {0x0A75, "Send via"},
     {0x0840, "Sending profile"},
+    // The SMS e-mail writer: the send option, the options that change the
+    // address and the subject, the note of a dropped picture, the subject
+    // prompt and the confirmations of a changed subject and address.
+    {0x08B4, "Send"},
+    {0x045D, "Change address"},
+    {0x045E, "Change subject"},
+    {0x0408, "The picture cannot be sent by e-mail and was removed"},
+    {0x0A27, "Subject:"},
+    {0x044D, "Subject changed"},
+    {0x044B, "Address changed"},
     // The MMS save and send delegates: their wait notes, outcome notes,
     // questions and recipient prompts, and the subject prefixes of a reply
     // and a forward.

@@ -10,7 +10,6 @@
 #include <iterator>
 
 #include "ConfirmationQuery.h"
-#include "SmsEmailApp.h"
 #include "SmsReader.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
@@ -27,6 +26,7 @@
 #include "sm_runtime.h"
 #include "sms_alphabet.h"
 #include "sms_email.h"
+#include "sms_email_writer.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_sender.h"
@@ -50,8 +50,10 @@ constexpr std::uint16_t kRetryTicks = 4;
 constexpr std::uint8_t kSentenceCase = 0;  // the text editor's case byte: editor case mode 2
 constexpr std::uint8_t kSrvSetCountReq = 0x16, kSrvSetCountResp = 0x17, kSrvSetResp = 0x15;
 
-// The text buffer: the text of every start but 0x8886, kept across runs.
-ucs2_char g_text[SMSMO_TEXT_UNITS];
+// The text buffer: the text of every start but 0x8886, kept across runs;
+// the SMS applications' shared one (the e-mail writer writes its body in it).
+static_assert(SMSMO_TEXT_UNITS == SMS_SHARED_TEXT_UNITS);
+ucs2_char* const g_text = sms_shared_text();
 
 // Options of the text editor, in the menu's order.
 enum : std::uint8_t {
@@ -149,7 +151,8 @@ struct H {
     SmsMessage* save_copy;
     SmsreadMessageParams* reader_block;
     SmsMessage* reader_copy;
-    SMSEMAIL_MAIL* email_block;
+    SmsEmailStart* email_block;
+    ucs2_char* email_address;
     SmsSendRequest* send_request;
     SmsPictureSendRequest* picture_request;
     SmsMessage* picture_copy;
@@ -255,6 +258,7 @@ void FreeWork(H* h) {
     sms_msg_free(h->reader_copy);
     h->reader_copy = nullptr;
     SM_Free(h->email_block);
+    SM_Free(h->email_address);
     SM_Free(h->send_request);
     SM_Free(h->picture_request);
     sms_msg_free(h->picture_copy);
@@ -1212,16 +1216,19 @@ void OpenEmail(H* h) {
     h->email = smsemailApplication_create(0, h);
     if (!h->email) return Retry(h, kRetryEmail);
     h->wait = SMSMO_WAIT_EMAIL;
-    ooc_send1(h->email, SMSEMAIL_OPEN, ooc_ptr(h->email_block));
+    ooc_send1(h->email, SMSEMAIL_WRITE, ooc_ptr(h->email_block));
 }
 
 void StartEmail(H* h, const ucs2_char* address) {
     SM_Free(h->email_block);
-    h->email_block = SM_AllocZeroed<SMSEMAIL_MAIL>();
-    const std::uint16_t n = Length(address, 60);
+    SM_Free(h->email_address);
+    h->email_block = SM_AllocZeroed<SmsEmailStart>();
+    const std::uint16_t n = Length(address, SMSEMAIL_ADDRESS_MAX);
     if (h->email_block && n) {
-        h->email_block->address = SM_AllocZeroed<ucs2_char>(n + 1u);
-        if (h->email_block->address) Copy(h->email_block->address, address, n);
+        h->email_address = SM_AllocZeroed<ucs2_char>(n + 1u);
+        if (h->email_address) Copy(h->email_address, address, n);
+        h->email_block->address = h->email_address;
+        h->email_block->not_an_address = sms_email_address_valid(h->email_address, 0) ? 0 : 1;
     }
     if (!h->email_block) {
         Log("no memory for the e-mail writer's block; back");
@@ -1383,15 +1390,25 @@ OocWord EmailEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSMO_WAIT_EMAIL) return 0;
     h->email = nullptr;
-    // The e-mail writer hands back the start block; it reports no outcome.
-    if (auto* mail = ooc_as<SMSEMAIL_MAIL>(a1)) {
-        SM_Free(mail->address);
-        sms_msg_free(mail->message);
-        mail->message = nullptr;
-        if (mail == h->email_block) h->email_block = nullptr;
-        os_block_dealloc(mail);
+    // The writer's exit code gives the finish mode; a saved e-mail's place
+    // goes to the owner.
+    auto* r = ooc_as<SmsEmailExit>(a1);
+    std::uint8_t mode = SMSMO_MODE_BACK;
+    switch (r ? r->code : SMSEMAIL_CODE_BACK) {
+    case SMSEMAIL_CODE_ENDED: mode = SMSMO_MODE_EXIT; break;
+    case SMSEMAIL_CODE_SAVED: mode = SMSMO_MODE_SAVED; break;
+    case SMSEMAIL_CODE_SAVED_ON_EXIT: mode = SMSMO_MODE_TEMPLATE; break;
+    case SMSEMAIL_CODE_SENT: mode = SMSMO_MODE_SENT; break;
+    default: break;
     }
-    Finish(h, SMSMO_MODE_BACK);
+    if (mode == SMSMO_MODE_SAVED || mode == SMSMO_MODE_TEMPLATE) {
+        h->memory = r->memory;
+        h->location = r->location;
+    }
+    smsemail_write_exit_free(r);
+    SM_Free(h->email_block);
+    SM_Free(h->email_address);
+    Finish(h, mode);
     return 0;
 }
 
@@ -1664,7 +1681,7 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     End(h->sender);
     End(h->reader);
     End(h->blank);
-    h->email = nullptr;  // it hands back its block when it ends
+    End(h->email);
     sms_msg_free(h->message);
     h->message = nullptr;
     sms_msg_free(h->received);
@@ -1687,7 +1704,7 @@ const OocEvent kEvents[] = {
     {SMSMO_WRITE_STORED, Start},
     {SMSMO_REPLY, Start},
     {SMSMO_SEND_STORED, Start},
-    {SMSEMAIL_ENDED, EmailEnded},
+    {SMSEMAIL_WRITE_ENDED, EmailEnded},
     {SMSSEND_RESULT_PICTURE, SenderResult},
     {SMSSEND_RESULT_PLAIN, SenderResult},
     {CONFQ_DELEG_ANSWER, Confirmed},

@@ -34,22 +34,22 @@ TEST(SmsEmailText, BuildsTheAddressTheSubjectInParenthesesAndTheBody) {
         const char16_t *address, *subject, *body;
         std::u16string text;
     } cases[] = {
-        {u"pat@x.test", u"Hi there", u"See you", u"pat@x.test (Hi there) See you"},
+        {u"pat@x.test", u"Hi there", u"See you", u"pat@x.test (Hi there)See you"},
         {u"pat@x.test", u"", u"See you", u"pat@x.test See you"},
         {u"pat@x.test", nullptr, u"See you", u"pat@x.test See you"},
-        {u"pat@x.test", u"Hi", nullptr, u"pat@x.test (Hi) "},
+        {u"pat@x.test", u"Hi", nullptr, u"pat@x.test (Hi)"},
         {nullptr, nullptr, nullptr, u" "},
     };
     for (const Case& c : cases) EXPECT_EQ(Built(c.address, c.subject, c.body), c.text);
 }
 
 TEST(SmsEmailText, ABodyThatDoesNotFitIsCutAt539CharactersInAll) {
-    const std::u16string address = u"pat@x.test";  // 10, and " (Hi) ": 16 in front of the body
-    for (std::size_t body : {523u, 524u, 600u}) {
+    const std::u16string address = u"pat@x.test";  // 10, and " (Hi)": 15 in front of the body
+    for (std::size_t body : {524u, 525u, 600u}) {
         const std::u16string b(body, u'b');
         const std::u16string t = Built(address.c_str(), u"Hi", b.c_str());
-        EXPECT_EQ(t.size(), std::min<std::size_t>(16 + body, SMS_EMAIL_TEXT_MAX)) << body;
-        EXPECT_EQ(t.substr(0, 16), u"pat@x.test (Hi) ");
+        EXPECT_EQ(t.size(), std::min<std::size_t>(15 + body, SMS_EMAIL_TEXT_MAX)) << body;
+        EXPECT_EQ(t.substr(0, 15), u"pat@x.test (Hi)");
     }
     const std::u16string b(528, u'b');  // 10 + 1 + 528 = 539: kept whole
     EXPECT_EQ(Built(address.c_str(), nullptr, b.c_str()), address + u" " + b);
@@ -62,6 +62,9 @@ TEST(SmsEmailText, TheRoomForTheBodyCountsTheSeparators) {
     EXPECT_EQ(sms_email_body_room(160, U(u""), U(u"pat@x.test")), 160 - 10 - 1);
     EXPECT_EQ(sms_email_body_room(160, nullptr, nullptr), 159);
     EXPECT_EQ(sms_email_body_room(5, U(u"Hi"), U(u"pat@x.test")), 5 - 15);
+    // A body of exactly the room fills the limit with the separators.
+    const std::u16string body(160 - 10 - 2 - 3, u'b');
+    EXPECT_EQ(Built(u"pat@x.test", u"Hi", body.c_str()).size(), 160u);
 }
 
 TEST(SmsEmailText, AnAddressHasOneAtNeitherFirstNorLastAndNoSpace) {

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "PhonebookServer.h"
-#include "SmsEmailApp.h"
 #include "wap_companions.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
@@ -20,6 +19,7 @@
 #include "rz_browser_application.h"
 #include "rz_hed_mailto.h"
 #include "sms_email.h"
+#include "sms_email_writer.h"
 #include "sms_msg.h"
 #include "text.h"
 #include "zn.h"
@@ -374,30 +374,27 @@ OocWord MailLink(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         message->text = sms_email_text_build(address, subject, record->body);
     }
     RZ_HED_Mailto_DeleteRecord(record);
-    auto* mail = static_cast<SMSEMAIL_MAIL*>(os_block_alloc(sizeof(SMSEMAIL_MAIL)));
-    a->mailEditor = mail ? smsemailApplication_create(0, a) : nullptr;
+    a->mailEditor = smsemailApplication_create(0, a);
     if (!a->mailEditor) {
-        if (mail) os_block_dealloc(mail);
         Free(address);
         sms_msg_free(message);
         return 0;
     }
-    mail->address = address;
-    mail->message = message;
     ToBrowser(RZ_BROWSER_EV_LOSE_FOCUS);
     StartBlank(a, BLANK_DELEG_START);
-    // The editor copies the message; the mail data comes back with 0x8832.
-    ooc_send1(a->mailEditor, SMSEMAIL_OPEN, ooc_ptr(mail));
+    // The writer copies the message and the address at its start.
+    SmsEmailStart start{};
+    start.message = message;
+    start.address = address;
+    ooc_send1(a->mailEditor, SMSEMAIL_WRITE, ooc_ptr(&start));
+    Free(address);
     sms_msg_free(message);
     return 0;
 }
 
 OocWord MailEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     ImodeExtApp* a = A(o);
-    if (auto* mail = ooc_as<SMSEMAIL_MAIL>(a1)) {
-        Free(mail->address);
-        os_block_dealloc(mail);
-    }
+    smsemail_write_exit_free(ooc_as<SmsEmailExit>(a1));
     a->mailEditor = nullptr;
     EndBlank(a);
     ToBrowser(RZ_BROWSER_EV_GAIN_FOCUS);
@@ -575,7 +572,7 @@ const OocEvent kEvents[] = {
     {IMODE_EXT_ADD_PHONEBOOK, PhonebookLink},
     {IMODE_EXT_VALUE, Value},
     {MSAVE_DLG_RESULT, SaveEnded},
-    {SMSEMAIL_ENDED, MailEnded},
+    {SMSEMAIL_WRITE_ENDED, MailEnded},
     {CONFQ_DELEG_ANSWER, QueryAnswer},
     {DTMFDeleg_Finished, DtmfReport},
     {DTMFDeleg_Done, DtmfReport},

@@ -30,6 +30,7 @@
 #include "service_recorder.h"
 #include "sms_editor.h"
 #include "sms_editor_peers.h"
+#include "sms_email_writer.h"
 #include "sms_msg.h"
 #include "sms_sender.h"
 #include "sms_store_handler.h"
@@ -869,6 +870,63 @@ void RemovePicture() {
     FreeMessage(m);
 }
 TEST(SmsEditorOptions, RemovePictureAskedThenPlainOptions) { OnPhone(RemovePicture); }
+
+// 0x8881 starts the e-mail writer with the address: an e-mail address goes
+// to the subject, another text is asked again as the address; the writer's
+// exit code gives the editor's result (1 back, 2 exit, 3 saved with its
+// place).
+void WriteEmail() {
+    struct Case {
+        std::u16string address;
+        std::uint8_t writer_wait;
+        OocWord query_end;  // QUERY_BACK, QUERY_LEFT, or 0: saved from the editor
+        std::uint16_t result;
+    } const cases[] = {
+        {u"pat@x.test", SMSEMAIL_W_SUBJECT, QUERY_BACK, SMSMO_BACK},
+        {u"0123456", SMSEMAIL_W_ADDRESS, QUERY_LEFT, SMSMO_EXIT},
+        {u"pat@x.test", SMSEMAIL_W_SUBJECT, 0, SMSMO_RESULT},
+    };
+    for (const Case& c : cases) {
+        Prepare();
+        Start(SMSMO_WRITE_EMAIL, U(c.address));
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EMAIL));
+        ASSERT_TRUE(SettleUntil([&] {
+            std::uint8_t w = 0;
+            InUi([&] { w = smsemail_wait(); });
+            return w == c.writer_wait;
+        }, 40)) << std::string(c.address.begin(), c.address.end());
+        if (c.query_end) {
+            InUi([&] { EXPECT_TRUE(query_driver::Cancel(c.query_end)); });
+        } else {
+            InUi([] { EXPECT_TRUE(query_driver::Accept(u"Hi")); });
+            ASSERT_TRUE(SettleUntil([] {
+                std::uint8_t w = 0;
+                InUi([&] { w = smsemail_wait(); });
+                return w == SMSEMAIL_W_EDITING;
+            }, 40));
+            InUi([] { ooc_send(smsemail_instance(), EDIT_DELEG_OPTION, 2, 0, 0); });  // save
+            ASSERT_TRUE(SettleUntil([] {
+                std::uint8_t w = 0;
+                InUi([&] { w = smsemail_wait(); });
+                return w == SMSEMAIL_W_SAVING;
+            }, 40));
+            InUi([] {
+                void* handler = smsemail_delegate(SMSEMAIL_DELEG_HANDLER);
+                ASSERT_NE(handler, nullptr);
+                ooc_send0(handler, SMSHNDLR_DELETE);
+                auto* a = static_cast<SmshndlrSaveAnswer*>(os_block_alloc(sizeof(SmshndlrSaveAnswer)));
+                *a = SmshndlrSaveAnswer{SMSHNDLR_DONE, 2, 0x0105};
+                ooc_send1(smsemail_instance(), SMSHNDLR_SAVE_ANSWER, ooc_ptr(a));
+            });
+        }
+        ASSERT_TRUE(Gone());
+        const auto results = OwnerResults();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].event, c.result);
+        InUi([] { EXPECT_EQ(smsemail_instance(), nullptr); });
+    }
+}
+TEST(SmsEditorStart, WriteEmailStartsTheWriter) { OnPhone(WriteEmail); }
 
 }  // namespace
 }  // namespace sms_editor_test

@@ -15,7 +15,9 @@
 #include "ConfirmationQuery.h"
 #include "MsaveDlg.h"
 #include "PhonebookServer.h"
-#include "SmsEmailApp.h"
+#include "query_deleg.h"
+#include "sms_email_writer.h"
+#include "sms_ui_params.h"
 #include "wapsett_test_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -107,7 +109,7 @@ void Start() {
     confq_deleg_script(true);
     dial_double::Reset();
     msave_dlg_standin_reset();
-    smsemail_standin_reset();
+    InUi([] { sms_shared_text()[0] = 0; });
     service_recorder::reset();
     ASSERT_TRUE(wapsett_test_store_anew());
     SetBearer(0);
@@ -414,37 +416,82 @@ RZ_HED_MailtoRecord_t* Mail(const char16_t* to, const char16_t* body, const char
     return r;
 }
 
+// The e-mail writer a mail link started, once it asks for the subject (the
+// address it was given is one): its address, subject and body.
+struct WriterSeen {
+    bool asking;
+    std::u16string address, subject, body;
+};
+WriterSeen Writer() {
+    WriterSeen w{};
+    w.asking = SettleUntil([] {
+        std::uint8_t wait = 0;
+        InUi([&] { wait = smsemail_wait(); });
+        return wait == SMSEMAIL_W_SUBJECT;
+    }, 40);
+    InUi([&] {
+        w.address = Str(smsemail_address());
+        w.subject = Str(smsemail_subject());
+        w.body = Str(sms_shared_text());
+    });
+    return w;
+}
+
+// The writer's subject query is cancelled by its owner's close: the writer
+// ends (0x8832 to the application); false when no query runs.
+bool EndWriter() {
+    bool ended = false;
+    InUi([&] {
+        void* q = smsemail_delegate(SMSEMAIL_DELEG_QUERY);
+        if (!q) return;
+        ooc_send0(q, QUERY_DELEG_CLOSE);
+        ended = true;
+    });
+    return ended && SettleUntil([] {
+        void* w = nullptr;
+        InUi([&] { w = smsemail_instance(); });
+        return w == nullptr;
+    }, 40);
+}
+
+// One mail link run and ended: the query the writer opens keeps its
+// one-time blocks (its editor's) from then on, before a test counts blocks.
+void WarmTheWriter() {
+    InUi([&] { ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(u"pat@x.test", nullptr, nullptr))); });
+    ASSERT_TRUE(Writer().asking);
+    ASSERT_TRUE(EndWriter());
+    InUi([] { sms_shared_text()[0] = 0; });
+    g_browser.clear();
+}
+
 void MailOpensTheEditor() {
+    WarmTheWriter();
     const unsigned blocks = LiveBlocks();
     struct MailCase {
         const char16_t *to, *body, *other;
-        std::u16string address, text;
-        bool hasMessage;
+        std::u16string address, subject, text;
     };
     const MailCase cases[] = {
-        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"pat@x.test (Hi) Hello", true},
-        {u"pat@x.test", u"Hello", u"subject=", u"pat@x.test", u"pat@x.test Hello", true},
-        {u"pat@x.test", u"Hello", u"topic=Hi", u"pat@x.test", u"pat@x.test Hello", true},
-        {u"pat@x.test", nullptr, u"subject=Hi", u"pat@x.test", u"", false},
+        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"Hi", u"Hello"},
+        {u"pat@x.test", u"Hello", u"subject=", u"pat@x.test", u"", u"Hello"},
+        {u"pat@x.test", u"Hello", u"topic=Hi", u"pat@x.test", u"", u"Hello"},
+        {u"pat@x.test", nullptr, u"subject=Hi", u"pat@x.test", u"", u""},
     };
-    int n = 0;
     for (const MailCase& c : cases) {
         g_browser.clear();
         InUi([&] { ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(c.to, c.body, c.other))); });
-        const auto opened = smsemail_standin_opened();
-        ASSERT_EQ(opened.size(), static_cast<std::size_t>(++n));
-        EXPECT_EQ(opened.back().address, c.address);
-        EXPECT_EQ(opened.back().hasMessage, c.hasMessage);
-        if (c.hasMessage) {
-            EXPECT_EQ(opened.back().pid, SMS_PID_EMAIL);
-            EXPECT_EQ(opened.back().text, c.text);
-        }
+        const WriterSeen w = Writer();
+        ASSERT_TRUE(w.asking);
+        EXPECT_EQ(w.address, c.address);
+        EXPECT_EQ(w.subject, c.subject);
+        EXPECT_EQ(w.body, c.text);
         EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS});
         EXPECT_NE(App()->blankScreen, nullptr);
-        InUi([] { EXPECT_TRUE(smsemail_standin_end()); });
+        ASSERT_TRUE(EndWriter());
         EXPECT_EQ(BrowserEvents(), (std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS, RZ_BROWSER_EV_GAIN_FOCUS}));
         EXPECT_EQ(App()->blankScreen, nullptr);
         EXPECT_EQ(App()->mailEditor, nullptr);
+        InUi([] { sms_shared_text()[0] = 0; });
     }
     EXPECT_TRUE(DialogsGoneCheck());
     EXPECT_EQ(LiveBlocks(), blocks);
@@ -495,6 +542,7 @@ void PhonebookLinkOpensTheSaveDialog() {
 // While an editor or the save dialog is open a second mail or phonebook link
 // is dropped and freed; a call link runs beside them.
 void OneEditorAndOneSaveDialogAtATime() {
+    WarmTheWriter();
     const unsigned blocks = LiveBlocks();
     InUi([] {
         ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(u"a@x.test", u"one", nullptr)));
@@ -502,18 +550,16 @@ void OneEditorAndOneSaveDialogAtATime() {
         ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Ann")), ooc_ptr(Heap(u"1")), 0);
         ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Bob")), ooc_ptr(Heap(u"2")), ooc_ptr(Heap(u"b@x")));
     });
-    ASSERT_EQ(smsemail_standin_opened().size(), 1u);
-    EXPECT_EQ(smsemail_standin_opened()[0].address, u"a@x.test");
+    EXPECT_EQ(Writer().address, u"a@x.test");
     ASSERT_EQ(msave_dlg_standin_started().size(), 1u);
     EXPECT_EQ(msave_dlg_standin_started()[0].texts.at(0), u"Ann");
     Link(u"0123");
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
     Answer(CONFQ_ANSWER_NO);
     EXPECT_TRUE(InState(IMODE_IDLE));
-    InUi([] {
-        EXPECT_TRUE(smsemail_standin_end());
-        EXPECT_TRUE(msave_dlg_standin_end(0));
-    });
+    EXPECT_TRUE(EndWriter());
+    InUi([] { EXPECT_TRUE(msave_dlg_standin_end(0)); });
+    InUi([] { sms_shared_text()[0] = 0; });
     EXPECT_EQ(App()->mailEditor, nullptr);
     EXPECT_EQ(App()->saveDialog, nullptr);
     EXPECT_TRUE(DialogsGoneCheck());
