@@ -4,6 +4,7 @@
 // to the network simulation (what the network got is read from SMS_TASK's
 // submits); cancelling, one sender at a time, and a document too long for a
 // datagram. One phone per case, each with the short-message road.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -213,24 +214,46 @@ void TextMode(const TextCase& c) {
 // write to the card is done, and the card's tasks work once more some 300
 // ticks later. A count taken then holds the few blocks of a card
 // transaction, which only another one of the same size gives again.
-unsigned SendBlocks() {
-    unsigned n = 0;
+std::vector<os_live_block> SendBlockList() {
+    std::vector<os_live_block> out;
     for (const os_live_block& b : os_live_blocks_for_test())
-        if (b.owner != SIM_UPL_TASK && b.owner != SIM_L2_TASK && b.owner != SIM_SERVER_TASK) ++n;
-    return n;
+        if (b.owner != SIM_UPL_TASK && b.owner != SIM_L2_TASK && b.owner != SIM_SERVER_TASK) out.push_back(b);
+    return out;
+}
+
+// The blocks live now that were not among `before`. A block of `before`
+// that went since is no leak: the count may catch one in flight (a
+// message an interrupt made, owned by the idle task, on its way to a task).
+std::vector<os_live_block> NewBlocks(const std::vector<os_live_block>& before) {
+    std::vector<os_live_block> out;
+    for (const os_live_block& b : SendBlockList()) {
+        const bool old = std::any_of(before.begin(), before.end(), [&](const os_live_block& x) {
+            return x.p == b.p && x.length == b.length && x.owner == b.owner;
+        });
+        if (!old) out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<os_live_block> g_sendBlocksBefore;
+void ReportNewBlocks() {
+    ReportPhone();
+    for (const os_live_block& b : NewBlocks(g_sendBlocksBefore))
+        std::fprintf(stderr, "  new block: %u bytes, task %u\n", b.length, b.owner);
 }
 
 // A second bookmark sent as text leaves no block behind: what the first
 // send made to keep (the text formatting buffer, the stores' first-use
-// records) is made before the count. The SIM card's own work is left out
-// of the count (SendBlocks).
+// records) is made before the blocks are listed. The SIM card's own work is
+// left out (SendBlockList).
 void TextModeFreesAll() {
     Start();
     SendAsText(u"http://a.b/", u"Home", true);
-    const unsigned blocks = SendBlocks();
+    g_sendBlocksBefore = SendBlockList();
     SendAsText(u"http://c.d/", u"Away", true);
-    EXPECT_TRUE(SettleUntil([blocks] { return SendBlocks() == blocks; }))
-        << SendBlocks() << " blocks live, " << blocks << " before: entry, editor, sender and dialog freed";
+    OnTimeoutReport(ReportNewBlocks);
+    EXPECT_TRUE(SettleUntil([] { return NewBlocks(g_sendBlocksBefore).empty(); }))
+        << NewBlocks(g_sendBlocksBefore).size() << " blocks made since the first send are live: entry, editor, sender and dialog freed";
 }
 TEST(BookmarkSend, TextModeFreesAll) { bookmark_test::Run(TextModeFreesAll); }
 
