@@ -14,6 +14,7 @@
 #include "opt_app.h"
 #include "os_mem.h"
 #include "query_deleg.h"
+#include "sms_email.h"
 #include "sms_msg.h"
 #include "text.h"
 
@@ -265,4 +266,34 @@ void udd_buf_free(void* p) {
 ucs2_char* sms_shared_text() {
     static ucs2_char text[SMS_SHARED_TEXT_UNITS];
     return text;
+}
+
+std::uint16_t sms_text_length(const ucs2_char* s, std::uint16_t max) {
+    std::uint16_t n = 0;
+    while (s && s[n] && n < max) ++n;
+    return n;
+}
+
+void sms_text_copy(ucs2_char* to, const ucs2_char* from, std::uint16_t max) {
+    std::uint16_t n = 0;
+    for (; from && from[n] && n < max; ++n) to[n] = from[n];
+    to[n] = 0;
+}
+
+void sms_text_append(ucs2_char* to, const ucs2_char* from, std::uint16_t max) {
+    std::uint16_t n = sms_text_length(to, max);
+    for (std::uint16_t i = 0; from && from[i] && n < max; ++i) to[n++] = from[i];
+    to[n] = 0;
+}
+
+void sms_picked_text(const SmsMessage* m, ucs2_char* buffer) {
+    constexpr std::uint16_t kMax = SMS_SHARED_TEXT_UNITS - 1;
+    buffer[0] = 0;
+    if (!m) return;
+    if (SmsEmailFields* f = sms_msg_email_fields_get(m)) {
+        sms_text_copy(buffer, f->body, kMax);
+        sms_email_fields_free(f);
+        return;
+    }
+    sms_text_copy(buffer, m->text, kMax);
 }

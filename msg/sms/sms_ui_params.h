@@ -275,3 +275,15 @@ constexpr std::uint16_t SMS_SHARED_TEXT_UNITS = 540;
 // outlasts their runs (a text left with the End key is offered again).
 // The UI task's.
 ucs2_char* sms_shared_text();
+
+// Bounded texts of the SMS applications' buffers (null reads as empty): the
+// length up to `max`; a copy of at most `max` characters and a terminator;
+// `from` appended within a buffer of `max` characters.
+std::uint16_t sms_text_length(const ucs2_char* s, std::uint16_t max = 0xFFFF);
+void sms_text_copy(ucs2_char* to, const ucs2_char* from, std::uint16_t max);
+void sms_text_append(ucs2_char* to, const ucs2_char* from, std::uint16_t max);
+// A message's text as it is inserted or taken as a reply's body: an e-mail
+// message's body, else its own text (empty without a message), at most
+// SMS_SHARED_TEXT_UNITS - 1 characters into `buffer`.
+struct SmsMessage;
+void sms_picked_text(const SmsMessage* message, ucs2_char* buffer);

@@ -204,25 +204,6 @@ H* Self(void* o) { return static_cast<H*>(o); }
 
 void Log(const char* what) { std::fprintf(stderr, "SMS_EDITOR : %s\n", what); }
 
-std::uint16_t Length(const ucs2_char* s, std::uint16_t max = 0xFFFF) {
-    std::uint16_t n = 0;
-    while (s && s[n] && n < max) ++n;
-    return n;
-}
-
-// Copies at most `max` characters and a terminator.
-void Copy(ucs2_char* to, const ucs2_char* from, std::uint16_t max) {
-    std::uint16_t n = 0;
-    for (; from && from[n] && n < max; ++n) to[n] = from[n];
-    to[n] = 0;
-}
-
-// Appends within a buffer of `max` characters.
-void Append(ucs2_char* to, const ucs2_char* from, std::uint16_t max) {
-    std::uint16_t n = Length(to, max);
-    for (std::uint16_t i = 0; from && from[i] && n < max; ++i) to[n++] = from[i];
-    to[n] = 0;
-}
 
 void Push(H* h, std::uint16_t rp) {
     if (h->depth < std::size(h->stack)) h->stack[h->depth++] = rp;
@@ -380,7 +361,7 @@ void NoteId(H* h, std::uint16_t rp, const PANEL_DEFINITION& type, std::uint16_t 
 // A note whose text is `id` with a count put in.
 void NoteCount(H* h, std::uint16_t rp, std::uint16_t id, std::uint16_t count) {
     const ucs2_char* t = text_format(TEXT_ID(id), static_cast<unsigned>(count));
-    Copy(h->note_text, t, kNoteUnits - 1);
+    sms_text_copy(h->note_text, t, kNoteUnits - 1);
     Note(h, rp, NOTE_WARNING, h->note_text);
 }
 
@@ -436,7 +417,7 @@ void LengthTooLong(H* h, std::uint16_t rp, bool exit);
 
 void LengthCheck(H* h, std::uint16_t rp) {
     const std::uint16_t limit = smsmo_text_limit(h->message, h->text);
-    const std::uint16_t n = Length(h->text);
+    const std::uint16_t n = sms_text_length(h->text);
     if (n <= limit) return LengthOk(h, rp);
     h->count = static_cast<std::uint16_t>(n - limit);
     Push(h, rp);
@@ -461,7 +442,7 @@ void OpenEditor(H* h) {
         return Exit(h);
     }
     const bool ucs2 = LanguageUcs2();
-    Copy(h->edit_buffer, h->text, kTextMax);
+    sms_text_copy(h->edit_buffer, h->text, kTextMax);
     p->label = TEXT_ID(SMSMO_TXT_TITLE);
     p->text = h->edit_buffer;
     p->title_present = TEXT_ID(SMSMO_TXT_TITLE);
@@ -526,7 +507,7 @@ void ReopenEditor(H* h) {
 // The text editor's text into the text buffer (539 characters at most).
 void TakeEditorText(H* h) {
     h->edit_buffer[EDIT_DELEG_TEXT_MAX] = 0;
-    Copy(h->text, h->edit_buffer, kTextMax);
+    sms_text_copy(h->text, h->edit_buffer, kTextMax);
 }
 
 // ---- Send ----
@@ -566,11 +547,11 @@ void StartSender(H* h, bool as_picture) {
             End(h->sender);
             return SendDone(h, SMSSEND_CANCELLED, 0);
         }
-        Copy(copy->address, h->number, SMS_ADDRESS_LEN - 1);
+        sms_text_copy(copy->address, h->number, SMS_ADDRESS_LEN - 1);
         sms_buf_free(copy->text);
-        const std::uint16_t n = Length(h->text);
+        const std::uint16_t n = sms_text_length(h->text);
         copy->text = static_cast<ucs2_char*>(sms_buf_alloc((n + 1u) * sizeof(ucs2_char)));
-        if (copy->text) Copy(copy->text, h->text, n);
+        if (copy->text) sms_text_copy(copy->text, h->text, n);
         r->set = h->set_number;
         r->show_notes = 1;
         r->folder = h->folder;
@@ -604,7 +585,7 @@ void StartSender(H* h, bool as_picture) {
     r->location = h->location;
     r->number = h->number[0] ? h->number : nullptr;
     r->text = h->text;
-    Copy(r->centre, h->reply_centre, SMSSEND_NUMBER_MAX);
+    sms_text_copy(r->centre, h->reply_centre, SMSSEND_NUMBER_MAX);
     h->send_request = r;
     h->wait = SMSMO_WAIT_SENDING;
     ooc_send1(h->sender, SMSSEND_START_PLAIN, ooc_ptr(r));
@@ -656,7 +637,7 @@ void SendDone(H* h, std::uint16_t outcome, std::uint16_t klass) {
             return OpenFetch(h);
         }
         if (result == kFailed) {
-            Copy(h->number, h->saved_number, kNumberUnits - 1);
+            sms_text_copy(h->number, h->saved_number, kNumberUnits - 1);
             h->use_set_conversion = 1;
             h->ask_recipient = h->saved_ask_recipient;
             h->no_reply_path = 0;
@@ -729,7 +710,7 @@ void OpenFetch(H* h) {
 }
 
 void PickRecipients(H* h) {
-    Copy(h->saved_number, h->number, kNumberUnits - 1);
+    sms_text_copy(h->saved_number, h->number, kNumberUnits - 1);
     h->saved_ask_recipient = h->ask_recipient;
     h->ask_recipient = 0;
     h->no_reply_path = 1;
@@ -746,20 +727,20 @@ void FetchDone(H* h, MfetchResult* result) {
     ucs2_char* number = nullptr;
     const std::uint16_t code =
         result ? sms_fetch_result_read(result, kCodes, nullptr, nullptr, &name, &number) : 3;
-    Copy(h->fetched_name, name, 50);
-    Copy(h->fetched_number, number, kNumberUnits - 1);
+    sms_text_copy(h->fetched_name, name, 50);
+    sms_text_copy(h->fetched_number, number, kNumberUnits - 1);
     sms_buf_free(name);
     sms_buf_free(number);
     SM_Free(h->fetch_block);
     if (code == 1) {
-        Copy(h->number, h->fetched_number, kNumberUnits - 1);
+        sms_text_copy(h->number, h->fetched_number, kNumberUnits - 1);
         h->set_number = 1;
         h->set_chosen = 0;
         h->use_set_conversion = 0;
         return SendStart(h, kFromPhonebook);
     }
     if (code == 2) {
-        Copy(h->number, h->saved_number, kNumberUnits - 1);
+        sms_text_copy(h->number, h->saved_number, kNumberUnits - 1);
         h->use_set_conversion = 1;
         h->ask_recipient = h->saved_ask_recipient;
         h->no_reply_path = 0;
@@ -785,17 +766,17 @@ void SetNameRead(H* h, const std::uint8_t* p, std::uint32_t n) {
     ucs2_char name[SMS_PARAMS_NAME_LEN] = {};
     if (p && n >= 6 && p[2] == 0 && p[3] >= 1 && p[4] == SMS_SB_PARAMS) {
         if (SmsParams* s = sms_params_parse(p + 4, n - 4)) {
-            Copy(name, s->name, SMS_PARAMS_NAME_LEN - 1);
+            sms_text_copy(name, s->name, SMS_PARAMS_NAME_LEN - 1);
             sms_buf_free(s);
         }
     }
     const ucs2_char* shown = name;
     if (!name[0]) shown = text_format(TEXT_ID(SMSMO_TXT_SET_NAME), static_cast<unsigned>(h->set_read));
-    const std::uint16_t len = Length(shown, 40);
+    const std::uint16_t len = sms_text_length(shown, 40);
     if (index < kMaxSets) {
         SM_Free(h->set_names[index]);
         h->set_names[index] = SM_AllocZeroed<ucs2_char>(len + 1u);
-        if (h->set_names[index]) Copy(h->set_names[index], shown, len);
+        if (h->set_names[index]) sms_text_copy(h->set_names[index], shown, len);
     }
     if (h->set_read < h->set_count && h->set_read < kMaxSets + 1) {
         ++h->set_read;
@@ -841,9 +822,9 @@ void Save(H* h) {
         return SendToEditor(h, EDIT_DELEG_REOPEN);
     }
     sms_buf_free(copy->text);
-    const std::uint16_t n = Length(h->text);
+    const std::uint16_t n = sms_text_length(h->text);
     copy->text = static_cast<ucs2_char*>(sms_buf_alloc((n + 1u) * sizeof(ucs2_char)));
-    if (copy->text) Copy(copy->text, h->text, n);
+    if (copy->text) sms_text_copy(copy->text, h->text, n);
     if (!h->save_picture && copy->picture) {
         sms_buf_free(copy->picture);
         copy->picture = nullptr;
@@ -876,7 +857,7 @@ void StartSave(H* h, std::uint8_t option) {
     h->save_picture = h->picture;
     if (!h->picture) return LengthCheck(h, kRpLenSave);
     const std::uint16_t limit = smsmo_text_limit(h->message, h->text);
-    if (Length(h->text) > limit) {
+    if (sms_text_length(h->text) > limit) {
         if (option == kOptTemplate) return Ask(h, kRpAskSaveWithoutPicture, SMSMO_TXT_SAVE_WITHOUT_PICTURE, 0x0AEB, 0x0ACB);
         return Ask(h, kRpAskSaveWithoutPicture, SMSMO_TXT_SAVE_WITHOUT_PICTURE, 0x0ACD, 0x0AAB);
     }
@@ -1011,9 +992,9 @@ void OptionChosen(H* h, std::uint8_t option) {
             return SendToEditor(h, EDIT_DELEG_REOPEN);
         }
         sms_buf_free(copy->text);
-        const std::uint16_t n = Length(h->text);
+        const std::uint16_t n = sms_text_length(h->text);
         copy->text = static_cast<ucs2_char*>(sms_buf_alloc((n + 1u) * sizeof(ucs2_char)));
-        if (copy->text) Copy(copy->text, h->text, n);
+        if (copy->text) sms_text_copy(copy->text, h->text, n);
         copy->address[0] = 0;
         sms_msg_init(copy);
         b->mode = 6;
@@ -1123,7 +1104,7 @@ void ConfirmDone(H* h, std::uint16_t rp, OocWord answer) {
 void ReplyList(H* h);
 
 void ReplyTextSet(H* h, const ucs2_char* text) {
-    Copy(h->text, text, kTextMax);
+    sms_text_copy(h->text, text, kTextMax);
     LengthCheck(h, kRpLenStart);
 }
 
@@ -1141,7 +1122,7 @@ void ListDone(H* h, std::uint16_t rp, std::uint8_t how, std::uint8_t index) {
         if (index == kReplyTemplate) return StartPick(h, SMSHNDLR_PICK_MESSAGE, 1, 0, SMSMO_WAIT_PICK_TEMPLATE);
         if (index < std::size(kReplyTexts)) {
             ucs2_char t[SMSMO_TEXT_UNITS];
-            Copy(t, text_get(TEXT_ID(kReplyTexts[index]), text_current_language), kTextMax);
+            sms_text_copy(t, text_get(TEXT_ID(kReplyTexts[index]), text_current_language), kTextMax);
             return ReplyTextSet(h, t);
         }
         return ReplyList(h);
@@ -1172,12 +1153,12 @@ void ReplyList(H* h) {
 // ---- Starts ----
 
 bool TakeNumber(H* h, const ucs2_char* number, std::uint16_t max_units) {
-    const std::uint16_t n = Length(number, max_units);
+    const std::uint16_t n = sms_text_length(number, max_units);
     if (n == 0) return true;
     ucs2_char copy[kNumberUnits];
-    Copy(copy, number, n > kNumberUnits - 1 ? kNumberUnits - 1 : n);
+    sms_text_copy(copy, number, n > kNumberUnits - 1 ? kNumberUnits - 1 : n);
     if (sms_number_check(copy, 48) != SMS_NUMBER_VALID) return false;
-    Copy(h->number, copy, kNumberUnits - 1);
+    sms_text_copy(h->number, copy, kNumberUnits - 1);
     return true;
 }
 
@@ -1208,7 +1189,7 @@ void StartText(H* h, const ucs2_char* text) {
     NewMessage(h);
     h->flags |= kFlagFinishAfterSending;
     h->ask_recipient = 1;
-    if (text && text[0]) Copy(g_text, text, kTextMax);
+    if (text && text[0]) sms_text_copy(g_text, text, kTextMax);
     LengthCheck(h, kRpLenStart);
 }
 
@@ -1223,10 +1204,10 @@ void StartEmail(H* h, const ucs2_char* address) {
     SM_Free(h->email_block);
     SM_Free(h->email_address);
     h->email_block = SM_AllocZeroed<SmsEmailStart>();
-    const std::uint16_t n = Length(address, SMSEMAIL_ADDRESS_MAX);
+    const std::uint16_t n = sms_text_length(address, SMSEMAIL_ADDRESS_MAX);
     if (h->email_block && n) {
         h->email_address = SM_AllocZeroed<ucs2_char>(n + 1u);
-        if (h->email_address) Copy(h->email_address, address, n);
+        if (h->email_address) sms_text_copy(h->email_address, address, n);
         h->email_block->address = h->email_address;
         h->email_block->not_an_address = sms_email_address_valid(h->email_address, 0) ? 0 : 1;
     }
@@ -1253,13 +1234,13 @@ void StartDirect(H* h, const SmsDirectSendRecord* r) {
         Log("a direct send without its record; back");
         return Finish(h, SMSMO_MODE_BACK);
     }
-    Copy(h->send_number, r->number, 21);
+    sms_text_copy(h->send_number, r->number, 21);
     if (r->data && len) {
         if (sms_dcs_is_8bit(r->dcs)) {
             sms_8bit_to_ucs2(r->data, len, h->send_text);
         } else if (sms_dcs_is_gsm7(r->dcs)) {
             ucs2_char* t = gsm7_to_ucs2(r->data, len);
-            Copy(h->send_text, t, len);
+            sms_text_copy(h->send_text, t, len);
             sms_buf_free(t);
         } else {
             // The user data as the text, as it came (whole units only).
@@ -1315,9 +1296,9 @@ void StartReply(H* h, const SmsReplyRequest* r) {
     sms_msg_free(h->received);
     h->received = r && r->received ? sms_msg_copy(r->received) : nullptr;
     if (h->received) {
-        Copy(h->number, h->received->address, SMS_ADDRESS_LEN - 1);
+        sms_text_copy(h->number, h->received->address, SMS_ADDRESS_LEN - 1);
         if ((h->received->first_octet & SMS_FO_REPLY_PATH) && h->received->smsc_address[0])
-            Copy(h->reply_centre, h->received->smsc_address, kCentreUnits - 1);
+            sms_text_copy(h->reply_centre, h->received->smsc_address, kCentreUnits - 1);
     }
     h->flags |= kFlagReply;
     h->ask_recipient = 1;
@@ -1498,7 +1479,7 @@ OocWord TextPicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     }
     h->handler = nullptr;
     const std::uint8_t outcome = a ? a->outcome : SMSHNDLR_FAILED;
-    if (outcome == SMSHNDLR_DONE) Copy(h->insert, a->text, kTextMax);
+    if (outcome == SMSHNDLR_DONE) sms_text_copy(h->insert, a->text, kTextMax);
     smshndlr_text_answer_free(a);
     AfterTextPick(h, outcome);
     return 0;
@@ -1777,13 +1758,13 @@ void smsmo_stored_text(const SmsEditRequest* r, ucs2_char* buffer) {
         buffer[0] = 0;
         if (r->kind == 1) {
             // The reply prefix and the subject, 20 characters together.
-            Copy(buffer, text_get(TEXT_ID(SMSMO_TXT_REPLY_PREFIX), text_current_language), 20);
-            Append(buffer, f->subject, 20);
+            sms_text_copy(buffer, text_get(TEXT_ID(SMSMO_TXT_REPLY_PREFIX), text_current_language), 20);
+            sms_text_append(buffer, f->subject, 20);
         }
-        Append(buffer, f->body, kTextMax);
+        sms_text_append(buffer, f->body, kTextMax);
         sms_email_fields_free(f);
     } else if (r->message && r->message->text) {
-        Copy(buffer, r->message->text, kTextMax);
+        sms_text_copy(buffer, r->message->text, kTextMax);
     } else if (r->kind == 2 || r->memory == 5) {
         buffer[0] = 0;
     }
@@ -1791,19 +1772,10 @@ void smsmo_stored_text(const SmsEditRequest* r, ucs2_char* buffer) {
 
 void smsmo_own_text(const SmsMessage* m, ucs2_char* buffer) {
     buffer[0] = 0;
-    if (m) Copy(buffer, m->text, kTextMax);
+    if (m) sms_text_copy(buffer, m->text, kTextMax);
 }
 
-void smsmo_picked_text(const SmsMessage* m, ucs2_char* buffer) {
-    buffer[0] = 0;
-    if (!m) return;
-    if (SmsEmailFields* f = sms_msg_email_fields_get(m)) {
-        Copy(buffer, f->body, kTextMax);
-        sms_email_fields_free(f);
-        return;
-    }
-    Copy(buffer, m->text, kTextMax);
-}
+void smsmo_picked_text(const SmsMessage* m, ucs2_char* buffer) { sms_picked_text(m, buffer); }
 
 const ucs2_char* smsmo_text_buffer() { return g_text; }
 void* smsmo_instance() { return g_instance; }

@@ -121,23 +121,6 @@ H* Self(void* o) { return static_cast<H*>(o); }
 
 void Log(const char* what) { std::fprintf(stderr, "SMS_EMAIL : %s\n", what); }
 
-std::uint16_t Length(const ucs2_char* s, std::uint16_t max = 0xFFFF) {
-    std::uint16_t n = 0;
-    while (s && s[n] && n < max) ++n;
-    return n;
-}
-
-void Copy(ucs2_char* to, const ucs2_char* from, std::uint16_t max) {
-    std::uint16_t n = 0;
-    for (; from && from[n] && n < max; ++n) to[n] = from[n];
-    to[n] = 0;
-}
-
-void Append(ucs2_char* to, const ucs2_char* from, std::uint16_t max) {
-    std::uint16_t n = Length(to, max);
-    for (std::uint16_t i = 0; from && from[i] && n < max; ++i) to[n++] = from[i];
-    to[n] = 0;
-}
 
 const ucs2_char* Text(std::uint16_t id) { return text_get(TEXT_ID(id), text_current_language); }
 
@@ -173,7 +156,7 @@ void FreeWork(H* h) {
 
 // The address is acceptable: empty (the sender asks for it) or one e-mail
 // address.
-bool AddressOk(const ucs2_char* a) { return Length(a) == 0 || sms_email_address_valid(a, 0); }
+bool AddressOk(const ucs2_char* a) { return sms_text_length(a) == 0 || sms_email_address_valid(a, 0); }
 
 std::int32_t Room(H* h) { return smsemail_body_room(h->address, h->subject, h->body); }
 
@@ -243,7 +226,7 @@ void OpenEditor(H* h) {
     sms_buf_free(fields);
     std::int32_t room = sms_email_body_room(limit, h->subject, h->address);
     if (room < 0) room = 0;
-    Copy(h->edit_buffer, h->body, kTextMax);
+    sms_text_copy(h->edit_buffer, h->body, kTextMax);
     p->label = TEXT_ID(SMSEMAIL_TXT_TITLE);
     p->text = h->edit_buffer;
     p->title_present = TEXT_ID(SMSEMAIL_TXT_TITLE);
@@ -286,7 +269,7 @@ void ContinueEditing(H* h, std::uint16_t event, OocWord a1 = 0) {
 
 void TakeEditorText(H* h) {
     h->edit_buffer[EDIT_DELEG_TEXT_MAX] = 0;
-    Copy(h->body, h->edit_buffer, kTextMax);
+    sms_text_copy(h->body, h->edit_buffer, kTextMax);
 }
 
 // ---- Queries ----
@@ -341,12 +324,12 @@ void LengthTooLong(H* h, std::uint16_t rp);
 
 void LengthCheck(H* h, std::uint16_t rp) {
     const std::int32_t room = Room(h);
-    const std::uint16_t n = Length(h->body);
+    const std::uint16_t n = sms_text_length(h->body);
     if (n <= room) return LengthOk(h, rp);
     h->excess = static_cast<std::uint16_t>(n - room);
     Push(h, rp);
     const ucs2_char* t = text_format(TEXT_ID(SMSEMAIL_TXT_TOO_LONG), static_cast<unsigned>(h->excess));
-    Copy(h->note_text, t, kNoteUnits - 1);
+    sms_text_copy(h->note_text, t, kNoteUnits - 1);
     Note(h, kRpNoteTooLong, NOTE_WARNING, h->note_text);
 }
 
@@ -394,7 +377,7 @@ void Pick(H* h, std::uint8_t job) {
 
 void Save(H* h) {
     const bool exit = h->save_option == SMSEMAIL_OPT_EXIT;
-    if (exit && Length(h->subject) == 0 && Length(h->body) == 0) return Finish(h, SMSEMAIL_CODE_SAVED_ON_EXIT);
+    if (exit && sms_text_length(h->subject) == 0 && sms_text_length(h->body) == 0) return Finish(h, SMSEMAIL_CODE_SAVED_ON_EXIT);
     FreeWork(h);
     SmsMessage* copy = sms_msg_copy(h->message);
     auto* b = SM_AllocZeroed<SmshndlrSaveStart>();
@@ -514,16 +497,7 @@ void ReplyOptions(H* h) {
 }
 
 // The received message's body: its e-mail body, else its text.
-void ReceivedBody(H* h) {
-    h->body[0] = 0;
-    if (!h->replied) return;
-    if (SmsEmailFields* f = sms_msg_email_fields_get(h->replied)) {
-        Copy(h->body, f->body, kTextMax);
-        sms_email_fields_free(f);
-    } else {
-        Copy(h->body, h->replied->text, kTextMax);
-    }
-}
+void ReceivedBody(H* h) { sms_picked_text(h->replied, h->body); }
 
 void ReplyChosen(H* h) {
     const std::uint8_t how = h->list_end;
@@ -533,7 +507,7 @@ void ReplyChosen(H* h) {
     if (index == kReplyStored) return Pick(h, kJobReplyPick);
     if (index == kReplyEmpty) h->body[0] = 0;
     else if (index == kReplyReceived) ReceivedBody(h);
-    else if (index < std::size(kReplyTexts)) Copy(h->body, Text(kReplyTexts[index]), kTextMax);
+    else if (index < std::size(kReplyTexts)) sms_text_copy(h->body, Text(kReplyTexts[index]), kTextMax);
     else return ReplyOptions(h);
     AskAddress(h, SMSEMAIL_W_ADDRESS);
 }
@@ -544,16 +518,16 @@ void ReplyChosen(H* h) {
 bool TakeStartMessage(H* h, const SmsMessage* m, std::uint8_t kind) {
     h->subject[0] = 0;
     h->body[0] = 0;
-    if (kind == 1) Copy(h->subject, Text(SMSEMAIL_TXT_FORWARD_PREFIX), SMSEMAIL_SUBJECT_MAX);
+    if (kind == 1) sms_text_copy(h->subject, Text(SMSEMAIL_TXT_FORWARD_PREFIX), SMSEMAIL_SUBJECT_MAX);
     if (!m) return false;
     if (SmsEmailFields* f = sms_msg_email_fields_get(m)) {
-        Append(h->subject, f->subject, SMSEMAIL_SUBJECT_MAX);
-        if (kind != 1) Copy(h->address, f->address, SMSEMAIL_ADDRESS_MAX);
-        Copy(h->body, f->body, kTextMax);
+        sms_text_append(h->subject, f->subject, SMSEMAIL_SUBJECT_MAX);
+        if (kind != 1) sms_text_copy(h->address, f->address, SMSEMAIL_ADDRESS_MAX);
+        sms_text_copy(h->body, f->body, kTextMax);
         sms_email_fields_free(f);
         return true;
     }
-    Copy(h->body, m->text, kTextMax);
+    sms_text_copy(h->body, m->text, kTextMax);
     return false;
 }
 
@@ -595,7 +569,7 @@ void StartWrite(H* h, const SmsEmailStart* s) {
         h->message->picture_info[0] = h->message->picture_info[1] = 0;
         picture_note = true;
     }
-    if (s && s->address && s->address[0]) Copy(h->address, s->address, SMSEMAIL_ADDRESS_MAX);
+    if (s && s->address && s->address[0]) sms_text_copy(h->address, s->address, SMSEMAIL_ADDRESS_MAX);
     if (s && s->leave_after_sending) h->flags |= SMSEMAIL_FLAG_LEAVE_AFTER_SENDING;
     if (picture_note) {
         // Shown over the next step; its end is not awaited.
@@ -628,10 +602,10 @@ void StartReply(H* h, const SmsMessage* received) {
     if (!h->replied) Log("a reply without the received message: a new e-mail");
     h->memory = h->location = 0;
     h->folder = kNewFolder;
-    Copy(h->subject, Text(SMSEMAIL_TXT_REPLY_PREFIX), SMSEMAIL_SUBJECT_MAX);
+    sms_text_copy(h->subject, Text(SMSEMAIL_TXT_REPLY_PREFIX), SMSEMAIL_SUBJECT_MAX);
     if (SmsEmailFields* f = h->replied ? sms_msg_email_fields_get(h->replied) : nullptr) {
-        Append(h->subject, f->subject, SMSEMAIL_SUBJECT_MAX);
-        Copy(h->address, f->address, SMSEMAIL_ADDRESS_MAX);
+        sms_text_append(h->subject, f->subject, SMSEMAIL_SUBJECT_MAX);
+        sms_text_copy(h->address, f->address, SMSEMAIL_ADDRESS_MAX);
         sms_email_fields_free(f);
     }
     ReceivedBody(h);
@@ -714,10 +688,10 @@ OocWord QueryRefused(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         return Finish(h, SMSEMAIL_CODE_BACK), 0;
     case SMSEMAIL_W_CHANGE_ADDRESS:
         // The address as it was before the change began.
-        Copy(h->address, h->kept, SMSEMAIL_ADDRESS_MAX);
+        sms_text_copy(h->address, h->kept, SMSEMAIL_ADDRESS_MAX);
         return ContinueEditing(h, EDIT_DELEG_REOPEN), 0;
     case SMSEMAIL_W_CHANGE_SUBJECT:
-        Copy(h->subject, h->kept, SMSEMAIL_SUBJECT_MAX);
+        sms_text_copy(h->subject, h->kept, SMSEMAIL_SUBJECT_MAX);
         return ContinueEditing(h, EDIT_DELEG_REOPEN), 0;
     default: return ContinueEditing(h, EDIT_DELEG_REOPEN), 0;
     }
@@ -756,10 +730,10 @@ OocWord EditorOption(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         h->wait = SMSEMAIL_W_CLEARING;
         return Retry(h, kRetryClear), 0;
     case SMSEMAIL_OPT_ADDRESS:
-        Copy(h->kept, h->address, SMSEMAIL_ADDRESS_MAX);
+        sms_text_copy(h->kept, h->address, SMSEMAIL_ADDRESS_MAX);
         return AskAddress(h, SMSEMAIL_W_CHANGE_ADDRESS), 0;
     case SMSEMAIL_OPT_SUBJECT:
-        Copy(h->kept, h->subject, SMSEMAIL_SUBJECT_MAX);
+        sms_text_copy(h->kept, h->subject, SMSEMAIL_SUBJECT_MAX);
         return AskSubject(h, SMSEMAIL_W_CHANGE_SUBJECT), 0;
     case SMSEMAIL_OPT_PB_TEXT: return Pick(h, kJobPbText), 0;
     case SMSEMAIL_OPT_NUMBER: return AskNumber(h), 0;
@@ -788,23 +762,11 @@ OocWord TextPicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     }
     h->handler = nullptr;
     const std::uint8_t outcome = a ? a->outcome : SMSHNDLR_FAILED;
-    if (outcome == SMSHNDLR_DONE) Copy(h->insert, a->text, kTextMax);
+    if (outcome == SMSHNDLR_DONE) sms_text_copy(h->insert, a->text, kTextMax);
     smshndlr_text_answer_free(a);
     FreeWork(h);
     AfterInsert(h, outcome);
     return 0;
-}
-
-// A picked message's text: its e-mail body for an e-mail message.
-void PickedText(const SmsMessage* m, ucs2_char* out) {
-    out[0] = 0;
-    if (!m) return;
-    if (SmsEmailFields* f = sms_msg_email_fields_get(m)) {
-        Copy(out, f->body, kTextMax);
-        sms_email_fields_free(f);
-        return;
-    }
-    Copy(out, m->text, kTextMax);
 }
 
 OocWord MessagePicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -817,7 +779,7 @@ OocWord MessagePicked(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     }
     h->handler = nullptr;
     const std::uint8_t outcome = a ? a->outcome : SMSHNDLR_FAILED;
-    if (outcome == SMSHNDLR_DONE) PickedText(a->message, w == SMSEMAIL_W_REPLY_PICK ? h->body : h->insert);
+    if (outcome == SMSHNDLR_DONE) sms_picked_text(a->message, w == SMSEMAIL_W_REPLY_PICK ? h->body : h->insert);
     smshndlr_message_answer_free(a);
     FreeWork(h);
     if (w == SMSEMAIL_W_REPLY_PICK) {

@@ -32,5 +32,11 @@ inline Bytes TakeBytes(std::uint8_t* p, std::size_t n) {
 }
 // A string's characters as the library's text (terminated).
 inline const ucs2_char* T(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
+// `n` letters a to z, over and over.
+inline std::u16string Letters(std::size_t n) {
+    std::u16string out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>('a' + i % 26));
+    return out;
+}
 
 }  // namespace smst

@@ -24,6 +24,7 @@
 #include "sms_sender.h"
 #include "sms_store_handler.h"
 #include "sms_ui_params.h"
+#include "sms_test_util.h"
 #include "text.h"
 
 namespace sms_email_writer_test {
@@ -33,19 +34,9 @@ using dialog_test::InUi;
 using dialog_test::SettleUntil;
 namespace peers = sms_email_peers;
 
-std::u16string S(const ucs2_char* t) {
-    std::u16string s;
-    for (; t && *t && s.size() < 2000; ++t) s.push_back(static_cast<char16_t>(*t));
-    return s;
-}
-
-std::u16string Letters(std::size_t n) {
-    std::u16string s;
-    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char16_t>('a' + i % 26));
-    return s;
-}
-
-const ucs2_char* U(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
+using smst::Letters;
+using smst::S;
+const ucs2_char* U(const std::u16string& s) { return smst::T(s); }
 
 std::u16string TextOf(std::uint16_t id) {
     std::u16string s;
