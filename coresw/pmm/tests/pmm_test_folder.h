@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,10 +20,31 @@
 #include "pmm.h"
 #include "pmm_image.h"
 
+// Folders are named after the process that made them. A test process that
+// ends by _exit (a phone reset, a death test's child) leaves its folder
+// behind; each new folder first removes those of processes that are gone.
+inline void pmm_test_folder_sweep() {
+    std::error_code ec;
+    const std::string prefix = "r740-pmm-";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos) continue;
+        const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code alive;
+        if (std::filesystem::exists("/proc/" + pid, alive)) continue;
+        std::filesystem::remove_all(entry.path(), alive);
+    }
+}
+
 struct PmmTestFolder {
     std::string path;
     PmmTestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "r740-pmm-XXXXXX").string();
+        pmm_test_folder_sweep();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("r740-pmm-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path = pattern;
         SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, path.c_str(), 0);
         SimLogSetFilePath(log());
