@@ -67,6 +67,7 @@ extern "C" {
 #include "im_multitap.h"
 #include "im_roman.h"
 #include "jvm_driver.h"
+#include "jvm_sms_support.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "note_app.h"
@@ -97,148 +98,14 @@ namespace jvm_sms_test {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace jvm_sms;
 namespace hp = host_probe;
 
-constexpr int kWaitMs = 60000;
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string Hex(const Bytes& b) {
-    std::string s;
-    char two[4];
-    for (std::uint8_t c : b) {
-        std::snprintf(two, sizeof two, "%02x", c);
-        s += two;
-    }
-    return s;
-}
-
-bool OnUi(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
-
-template <class Pred>
-bool WaitFor(Pred done) {
-    return JvmWaitFor(done, kWaitMs);
-}
+// The wdp trace's record (the UI task's trace and the test's thread).
+std::mutex g_lock;
 
 bool Shows(std::ostringstream& problems, const char* name) {
-    return hp::DisplayShows(problems, Env("R740_SMS_GOLDEN_DIR"), name);
-}
-
-// ---- The owner in the UI task ----
-
-struct Heard {
-    std::uint16_t event;
-    Bytes record;      // 0x8889's 38 bytes
-    std::uint32_t ms;  // the phone's clock
-};
-
-std::mutex g_lock;
-std::vector<Heard> g_heard;
-
-// The replies of the servers the owner asks (their bytes), in order.
-std::vector<Bytes> g_replies;
-
-OocWord OwnerHears(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
-    if (id == CL_MESSAGE_IN) {
-        auto* p = ooc_as<std::uint8_t>(a2);
-        if (!p) return 0;
-        Bytes reply(p, p + kmf_payload_available(p));
-        CM_KMFMes_Free(p);
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_replies.push_back(std::move(reply));
-        return 0;
-    }
-    Heard h{id, {}, os_hw_time_ms_get()};
-    if (id == SMSMO_RESULT && a1) {
-        const auto* b = ooc_as<const std::uint8_t>(a1);
-        h.record.assign(b, b + sizeof(SmsEditorResult));
-    }
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_heard.push_back(std::move(h));
-    return 0;
-}
-
-const OocEvent kOwnerEvents[] = {{CL_MESSAGE_IN, OwnerHears}, {OOC_DEFAULT, OwnerHears}, {0, nullptr}};
-const OocClass kOwnerClass = {&kOwnerClass, &ConnLayer_Class, kOwnerEvents, 2, sizeof(ConnLayer), "SmsTestOwner"};
-ConnLayer g_owner{&kOwnerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-
-std::vector<Heard> OwnerHeard() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_heard;
-}
-
-std::size_t Replies() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_replies.size();
-}
-
-// The request sent by the owner to `resource` and its reply (the first with
-// the reply id `answer` after it); empty when none came.
-Bytes Ask(std::uint8_t resource, std::uint8_t* request, std::uint8_t answer) {
-    const std::size_t before = Replies();
-    OnUi([&] { CM_ComMgr_SendToResource(resource, &g_owner, request); });
-    Bytes found;
-    WaitFor([&] {
-        std::lock_guard<std::mutex> lock(g_lock);
-        for (std::size_t i = before; i < g_replies.size(); ++i)
-            if (g_replies[i].size() > 2 && g_replies[i][1] == answer) {
-                found = g_replies[i];
-                return true;
-            }
-        return false;
-    });
-    return found;
-}
-
-struct Stored {
-    std::uint8_t folder = 0;   // the message's folder
-    std::uint8_t status = 0;   // its status byte
-    std::u16string text = u"?";  // "?" unread
-};
-
-// The message the SMS memory server holds in `memory` at `location`, read
-// as the store handler reads it (the request naming folder 255: the
-// reply names the message's folder).
-Stored StoredAt(std::uint8_t memory, std::uint16_t location) {
-    std::uint8_t* r = nullptr;
-    OnUi([&] { r = sms_mem_req22_build(0xFF, location, false); });
-    if (!r) return {};
-    r[2] = memory;
-    const Bytes reply = Ask(SMS_MEM_RESOURCE, r, SMS_MEM_CONCAT_READ_RESP);
-    if (reply.size() < 6 || reply[2] != SMS_MEM_DONE) return {};
-    Stored out;
-    out.folder = reply[5];
-    out.status = reply[3];
-    std::u16string& text = out.text;
-    OnUi([&] {
-        SmsMessage* m = smshndlr_read_reply(reply.data(), static_cast<std::uint32_t>(reply.size()));
-        if (!m) return;
-        text.clear();
-        for (const ucs2_char* t = m->text; t && *t; ++t) text.push_back(static_cast<char16_t>(*t));
-        sms_msg_free(m);
-    });
-    return out;
-}
-
-// The locations the SMS memory server lists in `memory`, `folder`.
-std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder) {
-    std::uint8_t* r = nullptr;
-    OnUi([&] { r = sms_request_new(SMS_MEM_FIXED_LENGTH, SMS_MEM_BROWSE_REQ); });
-    if (!r) return {};
-    r[2] = memory;
-    r[3] = folder;
-    r[4] = 0xFF;  // any status
-    const Bytes reply = Ask(SMS_MEM_RESOURCE, r, SMS_MEM_BROWSE_RESP);
-    std::vector<std::uint16_t> at;
-    if (reply.size() < 6 || reply[2] != SMS_MEM_DONE) return at;
-    const std::size_t n = static_cast<std::size_t>(reply[4] | reply[5] << 8);
-    for (std::size_t i = 0; i < n && 7 + 2 * i < reply.size(); ++i)
-        at.push_back(static_cast<std::uint16_t>(reply[6 + 2 * i] << 8 | reply[7 + 2 * i]));
-    return at;
+    return jvm_sms::Shows(problems, "R740_SMS_GOLDEN_DIR", name);
 }
 
 // ---- The text editor's input ----
@@ -270,41 +137,7 @@ std::u16string EditorText() {
     return s;
 }
 
-// The key time-out, which runs for a minute here, run out at once from
-// inside the phone; true once the input method took it.
-bool KeyTimeout() {
-    void* method = nullptr;
-    bool started = false;
-    OnUi([&] {
-        method = ModeChild(1);
-        if (method && widget_class_of(method) == &RomanIM_Class)
-            static_cast<RKEventHandler*>(static_cast<RomanIM*>(method)->key_handler)->last_command = 0;
-        if (void* t = ModeChild(MT_TIMER_KEY)) {
-            ooc_send1(t, TIMER_START_MS, 5);
-            started = true;
-        }
-    });
-    if (!started) return false;
-    return WaitFor([method] {
-        bool done = false;
-        OnUi([&] {
-            void* now = ModeChild(1);
-            if (now != method) done = true;
-            else if (widget_class_of(now) == &RomanIM_Class)
-                done = static_cast<RKEventHandler*>(static_cast<RomanIM*>(now)->key_handler)->last_command == MT_TIMER_KEY;
-            else if (widget_class_of(now) == &MULTILIM_Class)
-                done = static_cast<MultilingualAlphaKEH*>(static_cast<MULTILIM*>(now)->key_handler)->tap == 0;
-            else if (auto* t = static_cast<TimerWidget*>(ModeChild(MT_TIMER_KEY)))
-                done = CM_Timer_Remaining(t->timer) == 0;
-        });
-        return done;
-    });
-}
-
-void Keys(const char* digits) {
-    for (const char* d = digits; *d; ++d)
-        if (*d >= '0' && *d <= '9') hp::Press(hp::KeyDigit(*d - '0'));
-}
+bool KeyTimeout() { return jvm_sms::KeyTimeout(ModeChild); }
 
 std::uint8_t EditorWait() {
     std::uint8_t w = 0;
@@ -328,35 +161,6 @@ bool SenderWaits(std::uint8_t state) {
     return WaitFor([state] { return SenderWait() == state; });
 }
 
-
-// What is wrong with the SUBMIT `t` of the GSM text `text` to `number`:
-// libosmocore's address of the number as TP-DA, the text decoded from
-// TP-UD by libosmocore.
-std::string SubmitProblems(const Bytes& t, const char* number, const char* text) {
-    std::ostringstream p;
-    if (t.size() < 8 || (t[0] & 0x03) != 0x01) {
-        p << "not a SUBMIT: " << Hex(t) << "\n";
-        return p.str();
-    }
-    std::uint8_t oa[12] = {};
-    const int n = gsm340_gen_oa(oa, sizeof oa, 0, 1, number);
-    if (n <= 0 || t.size() < 2u + static_cast<std::size_t>(n) + 3u ||
-        Bytes(t.begin() + 2, t.begin() + 2 + n) != Bytes(oa, oa + n)) {
-        p << "TP-DA is not " << number << ": " << Hex(t) << "\n";
-        return p.str();
-    }
-    std::size_t at = 2 + static_cast<std::size_t>(n) + 2;  // after TP-PID and TP-DCS
-    if ((t[0] & 0x18) == 0x10) at += 1;                      // relative validity
-    else if (t[0] & 0x08) at += 7;
-    if (t[2 + n + 1] != 0x00 || at >= t.size()) {
-        p << "not a GSM text: " << Hex(t) << "\n";
-        return p.str();
-    }
-    char decoded[200] = {};
-    gsm_7bit_decode_n(decoded, sizeof decoded, t.data() + at + 1, t[at]);
-    if (std::string(decoded) != text) p << "the SUBMIT's text is \"" << decoded << "\", not \"" << text << "\"\n";
-    return p.str();
-}
 
 // What is wrong with the SUBMIT `t` of a picture datagram to `number`:
 // libosmocore's address of the number as TP-DA, a user data header with
@@ -397,30 +201,8 @@ std::string PictureSubmitProblems(const Bytes& t, const char* number) {
 // watch of SMS_TASK; the key time-out made long, so that only the test
 // ends it.
 void CheckStart(std::ostringstream& problems) {
-    hp::Listen(problems);
-    const std::string registered = Env("R740_SMS_REGISTERED");
-    const std::size_t slash = registered.rfind('/');
-    if (slash == std::string::npos || !hp::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1)) {
-        problems << "the phone never showed the registered idle screen\n";
-        return;
-    }
-    bool registeredOwner = false;
-    OnUi([&] {
-        const std::uint16_t number = CM_ComMgr_Register(&g_owner, 0, 0);
-        registeredOwner = number != 0;
-        if (registeredOwner) CM_ComMgr_SetReady(&g_owner);
-        im_modes_set_timer_period(MT_TIMER_KEY, 60000);
-    });
-    if (!registeredOwner) problems << "the owner could not register\n";
-    sms_watch::Start();
-}
-
-// The timer of the note service's panel (child 2), or null (UI task).
-TimerWidget* NoteTimer() {
-    const auto* app = static_cast<const PanelApp*>(NoteApp_object());
-    auto* panel = app && app->handle ? static_cast<Panel*>(PanelServer_look_up(app->handle)) : nullptr;
-    void* timer = panel ? panel_child_by_id(panel, 2) : nullptr;
-    return timer && widget_class_of(timer) == &TimerWidget_Class ? static_cast<TimerWidget*>(timer) : nullptr;
+    OwnerKeeps(SMSMO_RESULT, sizeof(SmsEditorResult));
+    StartOnPhone(problems, "R740_SMS_REGISTERED");
 }
 
 // The sender's note held: the note panel's time-out stopped, so that the
@@ -447,7 +229,7 @@ sms_compose_req g_compose{};
 void CheckHello(std::ostringstream& problems) {
     void* editor = nullptr;
     OnUi([&] {
-        editor = smsmoApplication_create(0, &g_owner);
+        editor = smsmoApplication_create(0, Owner());
         if (editor) ooc_send1(editor, SMSMO_WRITE_TO_NUMBER, ooc_ptr(&g_compose));
     });
     if (!editor) {
@@ -618,15 +400,6 @@ bool AnswerSendQueries(std::ostringstream& problems) {
     return true;
 }
 
-std::u16string TextOf(const ucs2_char* t) {
-    std::u16string s;
-    OnUi([&] {
-        for (const ucs2_char* c = t ? text_get(t, text_current_language) : nullptr; c && *c && s.size() < 500; ++c)
-            s.push_back(static_cast<char16_t>(*c));
-    });
-    return s;
-}
-
 // A 200-character text written with 0x8883: with the sender busy the send
 // warns 0x0A74 and the editor goes on; once it is free, two SUBMITs whose
 // concatenation header tshark reads as parts 1 and 2 of 2 under one
@@ -661,8 +434,8 @@ void CheckLong(std::ostringstream& problems) {
     void* busy = nullptr;
     void* editor = nullptr;
     OnUi([&] {
-        busy = smssendApplication_create(0, &g_owner);
-        editor = smsmoApplication_create(0, &g_owner);
+        busy = smssendApplication_create(0, Owner());
+        editor = smsmoApplication_create(0, Owner());
         if (editor) ooc_send1(editor, SMSMO_WRITE_TEXT, ooc_ptr(g_long));
     });
     if (!busy || !editor || !EditorWaits(SMSMO_WAIT_EDITING)) {
@@ -787,7 +560,7 @@ void CheckPicture(std::ostringstream& problems) {
         g_picture->picture_width = 72;
         g_picture->picture_height = 28;
         g_picture_request = SmsEditRequest{2, 2, 7, 1, 3, g_picture, 0, g_picture_number};
-        editor = smsmoApplication_create(0, &g_owner);
+        editor = smsmoApplication_create(0, Owner());
         if (editor) ooc_send1(editor, SMSMO_WRITE_STORED, ooc_ptr(&g_picture_request));
     });
     if (!editor || !EditorWaits(SMSMO_WAIT_EDITING)) {
@@ -896,33 +669,6 @@ bool SettingsIn(std::uint8_t state) {
     return WaitFor([state] { return SettingsState() == state; });
 }
 
-// The id of the menu server's highlighted row, 0 without a shown menu.
-std::uint16_t MenuRow() {
-    std::uint16_t id = 0;
-    OnUi([&] {
-        const MENU_ELEMENT* current = MenuServer_current();
-        if (!MenuServer_open() || !current || !current->children) return;
-        const unsigned index = MenuServer_focused_index();
-        unsigned shown = 0;
-        for (MENU_ELEMENT* const* c = current->children; *c; ++c) {
-            if ((*c)->state && ((*c)->state->flags & MENU_STATE_HIDDEN)) continue;
-            if (++shown == index) id = menu_id(*c);
-        }
-    });
-    return id;
-}
-
-// Moves the menu's highlight to `row` by the down key (at most a round).
-bool MenuTo(std::uint16_t row) {
-    for (int i = 0; i < 10; ++i) {
-        if (MenuRow() == row) return true;
-        const std::uint16_t was = MenuRow();
-        hp::Press(hp::kKeyDown);
-        WaitFor([was] { return MenuRow() != was; });
-    }
-    return MenuRow() == row;
-}
-
 // Object 0xE0 created and started with 0x4100 as the messages menu will:
 // the list of the parameter sets; set 1 chosen and its menu opened (as the
 // message settings' entry does) shows set 1's centre number; the validity
@@ -932,7 +678,7 @@ bool MenuTo(std::uint16_t row) {
 void CheckSettings(std::ostringstream& problems) {
     void* settings = nullptr;
     OnUi([&] {
-        settings = smssettApplication_create(SMSSETT_OBJECT, &g_owner);
+        settings = smssettApplication_create(SMSSETT_OBJECT, Owner());
         if (settings) ooc_send0(settings, SMSSETT_START);
     });
     if (!settings) {
