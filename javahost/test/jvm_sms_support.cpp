@@ -76,7 +76,11 @@ namespace {
 
 std::mutex g_lock;
 std::vector<Heard> g_heard;
-std::map<std::uint16_t, std::size_t> g_keeps;
+struct Keep {
+    std::size_t bytes;
+    void (*release)(void*);
+};
+std::map<std::uint16_t, Keep> g_keeps;
 // The replies of the servers the owner asks (their bytes), in order.
 std::vector<Bytes> g_replies;
 
@@ -91,13 +95,18 @@ OocWord OwnerHears(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
         return 0;
     }
     Heard h{id, {}, os_hw_time_ms_get()};
-    std::lock_guard<std::mutex> lock(g_lock);
-    const auto keep = g_keeps.find(id);
-    if (keep != g_keeps.end() && a1) {
-        const auto* b = ooc_as<const std::uint8_t>(a1);
-        h.record.assign(b, b + keep->second);
+    void (*release)(void*) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        const auto keep = g_keeps.find(id);
+        if (keep != g_keeps.end() && a1) {
+            const auto* b = ooc_as<const std::uint8_t>(a1);
+            h.record.assign(b, b + keep->second.bytes);
+            release = keep->second.release;
+        }
+        g_heard.push_back(std::move(h));
     }
-    g_heard.push_back(std::move(h));
+    if (release) release(ooc_as<void>(a1));
     return 0;
 }
 
@@ -114,9 +123,9 @@ std::size_t Replies() {
 
 void* Owner() { return &g_owner; }
 
-void OwnerKeeps(std::uint16_t event, std::size_t bytes) {
+void OwnerKeeps(std::uint16_t event, std::size_t bytes, void (*release)(void*)) {
     std::lock_guard<std::mutex> lock(g_lock);
-    g_keeps[event] = bytes;
+    g_keeps[event] = Keep{bytes, release};
 }
 
 std::vector<Heard> OwnerHeard() {

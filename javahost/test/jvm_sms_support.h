@@ -52,8 +52,9 @@ struct Heard {
 
 // The owner object; registered and ready after StartOnPhone.
 void* Owner();
-// The first argument of `event` is kept as `bytes` bytes when heard.
-void OwnerKeeps(std::uint16_t event, std::size_t bytes);
+// The first argument of `event` is kept as `bytes` bytes when heard, then
+// handed to `release` when one is given (the owner's release operation).
+void OwnerKeeps(std::uint16_t event, std::size_t bytes, void (*release)(void*) = nullptr);
 std::vector<Heard> OwnerHeard();
 // Heard events forgotten.
 void OwnerForget();
