@@ -23,7 +23,11 @@
 #include "sms_chat_routed.h"
 #include "sms_history.h"
 #include "sms_sender.h"
+#include "sms_requests.h"
 #include "sms_server_msg.h"
+#include "sms_store_handler.h"
+#include "os_mem.h"
+#include "kmf_msg.h"
 #include "sms_test_util.h"
 #include "sms_ui_params.h"
 #include "text.h"
@@ -114,7 +118,7 @@ bool QueryEnds(OocWord reason) {
 }
 
 // The option at `index` of the editor's options (the table's order).
-constexpr OocWord kSend = 0, kHistory = 1, kClear = 5, kNickname = 6, kExit = 7;
+constexpr OocWord kSend = 0, kHistory = 1, kPbText = 2, kInsertNumber = 3, kClear = 5, kNickname = 6, kExit = 7;
 void ChooseOption(OocWord index) {
     InUi([&] { ooc_send(g_chat, EDIT_DELEG_OPTION, index, 0, 0); });
 }
@@ -429,6 +433,14 @@ void ReceivedMessages() {
     EXPECT_EQ(SeenOn(0x3A), (std::vector<Bytes>{light, light}));
     const auto tones = SeenOn(0x1F);
     ASSERT_EQ(tones.size(), 2u);
+    Bytes tone;
+    InUi([&] {
+        std::uint8_t* m = sms_tone_play_build(SMSCHAT_TONE, SMSCHAT_TONE_VALUE);
+        tone = tones[0];
+        EXPECT_EQ(tone, Bytes(m, m + tone.size()));
+        CM_KMFMes_Free(m);
+    });
+    EXPECT_EQ(tones[1], tones[0]);
     EXPECT_EQ(Wait(), SMSCHAT_W_EDITING);
     InUi([] { EXPECT_TRUE(smschat_flags() & SMSCHAT_FLAG_HISTORY); });
     Leave();
@@ -676,6 +688,70 @@ void SendOutcomesAndOptions() {
     Leave();
 }
 TEST(SmsChat, SendOutcomesAndOptions) { OnPhone(SendOutcomesAndOptions); }
+
+// Inserts: a number asked (back keeps editing, leaving ends with code 2);
+// a phonebook text from the store handler (its text to the editor, its
+// cancel ends with code 2, other outcomes keep editing).
+void Inserts() {
+    Prepare();
+    EditWith(u"Bo");
+    ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
+    ChooseOption(kInsertNumber);
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_NUMBER));
+    InUi([] {
+        const QueryParams* q = query_driver::Params();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->prompt, TEXT_ID(SMSCHAT_TXT_INSERT_NUMBER_PROMPT));
+        EXPECT_EQ(q->max_length, SMSCHAT_NUMBER_MAX);
+    });
+    ASSERT_TRUE(Accept(u"0401"));
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+    ChooseOption(kInsertNumber);
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_NUMBER));
+    ASSERT_TRUE(QueryEnds(QUERY_BACK));
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+
+    struct Case {
+        std::uint8_t outcome;
+        bool ends;
+    } const cases[] = {{SMSHNDLR_DONE, false}, {SMSHNDLR_FAILED, false}, {SMSHNDLR_DECLINED, false},
+                       {SMSHNDLR_CANCELLED, true}};
+    for (const Case& c : cases) {
+        ChooseOption(kPbText);
+        ASSERT_TRUE(WaitsIn(SMSCHAT_W_PB_TEXT));
+        InUi([&] {
+            void* handler = smschat_delegate(SMSCHAT_DELEG_HANDLER);
+            ASSERT_NE(handler, nullptr);
+            ooc_send0(handler, SMSHNDLR_DELETE);
+            auto* a = static_cast<SmshndlrTextAnswer*>(os_block_alloc(sizeof(SmshndlrTextAnswer)));
+            *a = SmshndlrTextAnswer{c.outcome, 0, 0, 0, nullptr};
+            a->text = static_cast<ucs2_char*>(os_block_alloc(4 * sizeof(ucs2_char)));
+            a->text[0] = 'P';
+            a->text[1] = 'a';
+            a->text[2] = 't';
+            a->text[3] = 0;
+            ooc_send1(g_chat, SMSHNDLR_TEXT_ANSWER, ooc_ptr(a));
+        });
+        if (c.ends) break;
+        ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING)) << int(c.outcome);
+    }
+    ASSERT_TRUE(Gone());
+    auto ends = OwnerEnds();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], SMSCHAT_CODE_ENDED);
+
+    Prepare();
+    EditWith(u"Bo");
+    ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
+    ChooseOption(kInsertNumber);
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_NUMBER));
+    ASSERT_TRUE(QueryEnds(QUERY_LEFT));
+    ASSERT_TRUE(Gone());
+    ends = OwnerEnds();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], SMSCHAT_CODE_ENDED);
+}
+TEST(SmsChat, Inserts) { OnPhone(Inserts); }
 
 }  // namespace
 }  // namespace sms_chat_test
