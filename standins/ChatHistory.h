@@ -2,8 +2,8 @@
 // history of a chat's sent and received messages. Its owner creates it
 // (null while another runs), sets it up with 0x8863 and a setup block (read
 // at once), hands it entries with 0x8861 (taken over: the view frees them),
-// shows it with 0x8862 and a show block (the owner's, kept until the
-// answer) and ends it with 0x8860. The view answers its owner with 0x8864
+// shows it with 0x8862 and a show block (read at once) and ends it with
+// 0x8860. The view answers its owner with 0x8864
 // and the answer kind in the first word: below 2 the view was closed (or
 // the entry taken), 2 or more the End key.
 // Here the view records each event with what its block holds and frees
