@@ -90,6 +90,8 @@ struct H {
     std::uint8_t registration_noop;
     std::uint8_t blank_flag;
     std::uint8_t ending;
+    std::uint8_t telling_owner;     // the exit record is being sent
+    std::uint8_t delete_asked;      // deletion asked meanwhile: the end goes on, then it is done
     std::uint32_t timer;
     std::uint8_t timer_mode;  // 0 none running
     std::uint8_t wait;
@@ -169,12 +171,14 @@ void Finish(H* h, std::uint8_t code) {
     else Log("no memory for the exit record; the owner hears nothing");
     void* owner = h->owner;
     h->owner = nullptr;
+    h->telling_owner = 1;
     if (owner && r) ooc_send1(owner, SMSCHAT_ENDED, ooc_ptr(r));
     else if (r) os_block_dealloc(r);
+    h->telling_owner = 0;
     // The number is given back to the server before the chat goes.
     h->ending = 1;
     h->exit_code = 0;
-    if (Register(h)) return;
+    if (Register(h) && !h->delete_asked) return;
     Teardown(h);
 }
 
@@ -784,6 +788,12 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->telling_owner) {
+        // The owner deletes it as it hears the end: the end goes on and
+        // ends in the deletion.
+        h->delete_asked = 1;
+        return 0;
+    }
     if (h->wait != SMSCHAT_W_ENDED && (h->flags & SMSCHAT_FLAG_REGISTERED)) {
         // Deleted while it runs: the number is given back without waiting.
         std::uint8_t m[SMSCHAT_REG_LENGTH];

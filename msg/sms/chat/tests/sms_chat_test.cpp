@@ -689,6 +689,29 @@ void SendOutcomesAndOptions() {
 }
 TEST(SmsChat, SendOutcomesAndOptions) { OnPhone(SendOutcomesAndOptions); }
 
+// An owner that deletes the chat as it hears the end: the number is still
+// given back, and the chat goes at once.
+void OwnerDeletesOnTheEnd() {
+    Prepare();
+    EditWith(u"Bo");
+    ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
+    peers::registration_hold(true);
+    dialog_test::OnResult([](const dialog_test::Result& r) {
+        if (r.event == SMSCHAT_ENDED) ooc_send0(g_chat, SMSCHAT_DELETE);
+    });
+    ChooseOption(kExit);
+    ASSERT_TRUE(Gone());
+    dialog_test::OnResult(nullptr);
+    const auto ends = OwnerEnds();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], SMSCHAT_CODE_EXIT);
+    const auto regs = Registrations();
+    ASSERT_EQ(regs.size(), 2u);
+    EXPECT_EQ(regs[1], RegistrationOf(0, kNumber));
+    EXPECT_FALSE(smshist_standin_running());
+}
+TEST(SmsChat, OwnerDeletesOnTheEnd) { OnPhone(OwnerDeletesOnTheEnd); }
+
 // Inserts: a number asked (back keeps editing, leaving ends with code 2);
 // a phonebook text from the store handler (its text to the editor, its
 // cancel ends with code 2, other outcomes keep editing).
