@@ -306,10 +306,13 @@ void NicknamePrefix() {
     struct Case {
         std::u16string nickname, sent;
         std::uint16_t maximum;
+        std::uint8_t counter;
     } const cases[] = {
-        {u"Bo", u"Bo: hi", 455},
-        {u"", u"hi", 459},
-        {u"Abcde", u"Abcde: hi", 452},
+        {u"Bo", u"Bo: hi", 455, EDIT_COUNTER_SEGMENTS},
+        {u"", u"hi", 459, EDIT_COUNTER_SEGMENTS},
+        {u"Abcde", u"Abcde: hi", 452, EDIT_COUNTER_SEGMENTS},
+        // A nickname that needs UCS-2: the limit of 201.
+        {u"\u0416", u"\u0416: hi", 198, EDIT_COUNTER_UCS2_SEGMENTS},
     };
     for (const Case& c : cases) {
         Prepare();
@@ -321,7 +324,7 @@ void NicknamePrefix() {
             const EditDelegStart* p = smschat_editor_params();
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(p->maximum, c.maximum);
-            EXPECT_EQ(p->counter_kind, EDIT_COUNTER_SEGMENTS);
+            EXPECT_EQ(p->counter_kind, c.counter);
             EXPECT_EQ(p->option_count, 8);
             EXPECT_EQ(p->title_present, TEXT_ID(SMSCHAT_TXT_TITLE));
         });
@@ -679,6 +682,21 @@ void SendOutcomesAndOptions() {
     EXPECT_EQ(Wait(), SMSCHAT_W_CLEARING);
     ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
     InUi([] { EXPECT_EQ(S(smschat_text()), u""); });
+
+    // The editor closed to send: sent, added, and a new editor.
+    InUi([] {
+        ucs2_char* t = smschat_editor_params()->text;
+        t[0] = 'y';
+        t[1] = 0;
+    });
+    peers::sender_queue(SMSSEND_SENT);
+    smshist_standin_queue(SMSHIST_ANSWER_CLOSED);
+    EditorCloses(EDIT_END_ACCEPT_2);
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+    ASSERT_EQ(peers::sender_starts().size(), 3u);
+    EXPECT_EQ(peers::sender_starts()[2].text, u"Bo: y");
+    EXPECT_EQ(HistorySeen(SMSHIST_ENTRY).size(), 1u);
+    InUi([] { EXPECT_NE(smschat_delegate(SMSCHAT_DELEG_EDITOR), nullptr); });
 
     ChooseOption(kNickname);
     ASSERT_TRUE(WaitsIn(SMSCHAT_W_NICKNAME_CHANGE));
