@@ -63,6 +63,12 @@ void sms_history_free(SmsHistory* history) {
     os_block_dealloc(history);
 }
 
+void sms_history_entry_free(SmsHistoryViewEntry* entry) {
+    if (!entry) return;
+    if (entry->text) os_block_dealloc(entry->text);
+    os_block_dealloc(entry);
+}
+
 int sms_history_add(SmsHistory* history, std::uint16_t reference, std::uint8_t direction, std::uint8_t part,
                     std::uint8_t parts, ucs2_char* text, std::uint8_t* entry_parts) {
     if (entry_parts) *entry_parts = 0;

@@ -67,3 +67,24 @@ int sms_history_add(SmsHistory* history, std::uint16_t reference, std::uint8_t d
 // characters (the terminating 0 included); the entries that were not
 // written are dropped. True.
 bool sms_history_render(SmsHistory* history, ucs2_char* buffer, std::size_t max);
+
+// ---- An entry handed to the history view ----
+// One message for the history view (0x8861), which takes it over with its
+// text. Both are phone memory blocks (os_block_alloc), so that the text
+// may go on into sms_history_add; the sender frees an entry that it could
+// not hand over with sms_history_entry_free.
+enum : std::uint8_t { SMS_HISTORY_RECEIVED = 1, SMS_HISTORY_SENT = 2 };
+struct SmsHistoryViewEntry {
+    std::uint16_t reference;    // concatenation reference, 0 for a single message
+    std::uint8_t shown_now;     // 1, or 0 when the view was showing as it came
+    std::uint8_t parts;         // part count, at least 1
+    std::uint8_t position;      // the first part's number (3 * group + 1, + the first present)
+    std::uint8_t direction;     // SMS_HISTORY_RECEIVED or SMS_HISTORY_SENT
+    ucs2_char* text;            // owned; may be null
+    // The view's texts when shown now (text ids), else null.
+    const ucs2_char* title;
+    const ucs2_char* middle;
+    const ucs2_char* soft_key;
+};
+// Frees the entry with its text; null does nothing.
+void sms_history_entry_free(SmsHistoryViewEntry* entry);

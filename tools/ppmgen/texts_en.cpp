@@ -178,6 +178,18 @@ constexpr Entry kEnglish[] = {
     {0x0A27, "Subject:"},
     {0x044D, "Subject changed"},
     {0x044B, "Address changed"},
+    // The SMS chat: its title, the options of the text editor, the number
+    // and nickname prompts, the too-long note (%N the characters over), the
+    // empty-history note and the history view's key.
+    {0x0194, "Chat"},
+    {0x0199, "Show history"},
+    {0x0197, "Change nickname"},
+    {0x019A, "Exit chat"},
+    {0x019C, "Chat with number:"},
+    {0x019B, "Nickname:"},
+    {0x0192, "Message too long by %N characters"},
+    {0x0196, "No chat messages yet"},
+    {0x0193, "Chat history"},
     // The MMS save and send delegates: their wait notes, outcome notes,
     // questions and recipient prompts, and the subject prefixes of a reply
     // and a forward.
