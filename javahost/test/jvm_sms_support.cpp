@@ -292,6 +292,38 @@ bool MenuTo(std::uint16_t row) {
     return MenuRow() == row;
 }
 
+// ---- The UI task's sends ----
+
+namespace {
+CM_TraceCallback g_trace_before = nullptr;
+std::uint8_t g_trace_mask_before = 0;
+SendSeen g_send_seen = nullptr;
+constexpr std::uint8_t kSendCodes = 0x15 | 0x19;
+
+void SendTrace(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payload) {
+    if (g_trace_before && (g_trace_mask_before & code)) g_trace_before(code, h, payload);
+    if ((code == 0x15 || code == 0x19) && g_send_seen && payload) g_send_seen(h, payload);
+}
+}  // namespace
+
+void SendTraceOn(SendSeen seen) {
+    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+    g_send_seen = seen;
+    if (d->trace == SendTrace) return;
+    g_trace_before = d->trace;
+    g_trace_mask_before = d->trace_mask;
+    d->trace = SendTrace;
+    d->trace_mask |= kSendCodes;
+}
+
+void SendTraceOff() {
+    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+    g_send_seen = nullptr;
+    if (d->trace != SendTrace) return;
+    d->trace = g_trace_before;
+    d->trace_mask = g_trace_mask_before;
+}
+
 // ---- Start ----
 
 void StartOnPhone(std::ostringstream& problems, const char* registered_env) {

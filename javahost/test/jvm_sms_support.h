@@ -102,6 +102,15 @@ std::uint16_t MenuRow();
 // Moves the menu's highlight to `row` by the down key (at most a round).
 bool MenuTo(std::uint16_t row);
 
+// ---- The UI task's sends ----
+
+// Sees each message the UI task's comm manager sends (its header and
+// payload), in the UI task, from SendTraceOn to SendTraceOff (both run in
+// the UI task); the trace that was set before gets its codes as before.
+using SendSeen = void (*)(const std::uint8_t* header, const std::uint8_t* payload);
+void SendTraceOn(SendSeen seen);
+void SendTraceOff();
+
 // ---- Start ----
 
 // The phone showing the registered idle screen (the golden that the

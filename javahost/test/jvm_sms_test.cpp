@@ -493,12 +493,8 @@ struct Wdp07 {
     Bytes data;
 };
 std::vector<Wdp07> g_wdp;
-CM_TraceCallback g_trace_before = nullptr;
-std::uint8_t g_trace_mask_before = 0;
-
-void WdpTrace(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payload) {
-    if (g_trace_before && (g_trace_mask_before & code)) g_trace_before(code, h, payload);
-    if ((code != 0x15 && code != 0x19) || zn_resource(h) != WDP_RESOURCE || payload[1] != WDP_UNITDATA_REQ) return;
+void WdpTrace(const std::uint8_t* h, const std::uint8_t* payload) {
+    if (zn_resource(h) != WDP_RESOURCE || payload[1] != WDP_UNITDATA_REQ) return;
     WDP_SendRecord r{};
     Wdp07 q;
     if (wdp_unitdata_req_unpack(payload, kmf_payload_available(payload), &r) && r.data) {
@@ -509,21 +505,6 @@ void WdpTrace(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payl
     }
     std::lock_guard<std::mutex> lock(g_lock);
     g_wdp.push_back(std::move(q));
-}
-
-void TraceOn() {
-    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
-    g_trace_before = d->trace;
-    g_trace_mask_before = d->trace_mask;
-    d->trace = WdpTrace;
-    d->trace_mask |= 0x15 | 0x19;
-}
-
-void TraceOff() {
-    CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
-    if (d->trace != WdpTrace) return;
-    d->trace = g_trace_before;
-    d->trace_mask = g_trace_mask_before;
 }
 
 // A stored picture message (72 x 28 with the text "Hi") sent through the
@@ -547,7 +528,7 @@ void CheckPicture(std::ostringstream& problems) {
     const std::size_t submits_before = sms_watch::Of(SMS_LL_SUBMIT_REQ).size();
     void* editor = nullptr;
     OnUi([&] {
-        TraceOn();
+        SendTraceOn(WdpTrace);
         g_picture = sms_msg_new();
         if (!g_picture) return;
         g_picture->dcs = SMS_DCS_GSM7;
@@ -601,7 +582,7 @@ void CheckPicture(std::ostringstream& problems) {
     });
     if (!picture_sent) problems << "the note after the datagram is not 0x07C7\n";
     // The request 0x07 as it left for the WDP server (resource 0x26).
-    OnUi([] { TraceOff(); });
+    OnUi([] { SendTraceOff(); });
     Wdp07 q;
     {
         std::lock_guard<std::mutex> lock(g_lock);
