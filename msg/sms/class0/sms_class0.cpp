@@ -47,9 +47,6 @@ constexpr std::uint16_t Key(std::uint8_t resource, std::uint8_t id) {
     return static_cast<std::uint16_t>(resource << 8 | id);
 }
 
-// The indication: the fixed part, then the sub-block from byte 8.
-constexpr std::uint32_t kIndFixed = 8;
-constexpr std::uint32_t kSbDcs = 4;  // the deliver's data coding byte
 
 // Return points.
 enum : std::uint16_t { kRpNone = 0, kRpReader = 1, kRpOptions = 2 };
@@ -117,13 +114,6 @@ std::uint16_t Pop(H* h) {
 void Free(std::uint8_t*& block) {
     if (block) sms_buf_free(block);
     block = nullptr;
-}
-
-// A copy of `n` bytes; null without memory.
-std::uint8_t* Copy(const std::uint8_t* bytes, std::uint32_t n) {
-    auto* out = static_cast<std::uint8_t*>(sms_buf_alloc(n));
-    if (out) std::memcpy(out, bytes, n);
-    return out;
 }
 
 SmsMessage* Parsed(const std::uint8_t* sb, std::uint16_t length) {
@@ -352,6 +342,7 @@ void Written(H* h, std::uint8_t status) {
             sms_text_copy(h->save_note, text_format(TEXT_ID(SMSCLASS0_TXT_SAVED_IN), name), SMSCLASS0_SAVE_NOTE_MAX);
             *h->save_note_content = text_param_make(h->save_note);
         } else {
+            std::fprintf(stderr, "SMS_CLASS0 : the write refused with status %u\n", static_cast<unsigned>(status));
             kind = InformationNote();
             h->save_note[0] = 0;
             *h->save_note_content = text_param_make(TEXT_ID(SMSCLASS0_TXT_NOT_SAVED));
@@ -663,30 +654,6 @@ void* smsclass0Application_create(std::uint16_t object) {
 }
 
 void smsclass0Application_start_entry(std::uint16_t object) { smsclass0Application_create(object); }
-
-std::uint8_t* smsclass0_class0_subblock(const std::uint8_t* ind, std::uint32_t length) {
-    if (!ind || length < kIndFixed + 2) {
-        if (ind) Log("an indication too short; dropped");
-        return nullptr;
-    }
-    if (ind[7] != 1 || ind[8] != SMS_SB_DELIVER) return nullptr;  // not one deliver: not ours
-    const std::uint32_t sb = ind[9];
-    if (sb < kSbDcs + 1 || sb > length - kIndFixed) {
-        Log("a deliver sub-block whose length passes the indication; dropped");
-        return nullptr;
-    }
-    const std::uint8_t dcs = ind[kIndFixed + kSbDcs];
-    if ((dcs & 0xD3) != 0x10 && (dcs & 0xFB) != 0xF0) return nullptr;  // not class 0
-    std::uint8_t* copy = Copy(ind + kIndFixed, sb);
-    if (!copy) Log("no memory for the message; dropped");
-    return copy;
-}
-
-bool smsclass0_write_status(const std::uint8_t* answer, std::uint32_t length, std::uint8_t* status) {
-    if (!answer || length < 3) return false;
-    *status = answer[2];
-    return true;
-}
 
 void* smsclass0_instance() { return g_instance; }
 std::uint8_t smsclass0_wait() { return g_instance ? g_instance->wait : SMSCLASS0_W_CONSTRUCTED; }
