@@ -219,13 +219,11 @@ void EndOfFlow(H* h) {
         PanelRequest(h);
         return;
     }
+    // The announcement, the save note and the sender name stay: the notes
+    // and the options list are not awaited, so one of them may still show
+    // its text after the flow has ended. They are made once and reused.
     PanelCancel(h);
     h->wait = SMSCLASS0_W_IDLE;
-    SM_Free(h->sender_name);
-    SM_Free(h->save_note);
-    SM_Free(h->save_note_content);
-    SM_Free(h->announcement);
-    SM_Free(h->announcement_content);
 }
 
 // ---- Read ----
@@ -499,6 +497,7 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
             h->current_length = h->pending_length;
             h->pending = nullptr;
             h->pending_length = 0;
+            if (h->sender_name) h->sender_name[0] = 0;  // the reader names the new one
             Read(h);
             return 0;
         }

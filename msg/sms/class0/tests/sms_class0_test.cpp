@@ -470,6 +470,14 @@ TEST(SmsClass0, TheNewerReplacesTheOneAnnouncedAndDiscardEnds) {
             EXPECT_EQ(Wait(), SMSCLASS0_W_ANNOUNCED);
             Notify(key);
             EXPECT_EQ(Wait(), SMSCLASS0_W_IDLE);
+            // The notes are not awaited: what they show outlives the flow.
+            InUi([&] {
+                for (const Service& n : ServiceOf(UI_SERVICE_NOTES)) {
+                    EXPECT_TRUE(os_block_known(ooc_as<void>(n.a2)));
+                    EXPECT_TRUE(os_block_known(ooc_as<void>(ooc_as<const AttrWord>(n.a2)[2])));
+                }
+            });
+            EXPECT_EQ(ContentText(ServiceOf(UI_SERVICE_NOTES).back().a2), Announcement(u"Call me"));
             EXPECT_TRUE(Pending().empty());
             EXPECT_FALSE(Flags() & SMSCLASS0_FLAG_SOFT_SHOWN);
             EXPECT_TRUE(SettleUntil([] { return PanelState() == SM_PANEL_NONE; }, 40));
@@ -547,6 +555,11 @@ TEST(SmsClass0, SavedIntoTheChosenFolderReadsBack) {
         OptionsAnswer(OPT_DELEG_KEY);
         EXPECT_EQ(Wait(), SMSCLASS0_W_IDLE);
         EXPECT_TRUE(Current().empty());
+        // The confirmation is not awaited: its text outlives the flow.
+        InUi([&] {
+            EXPECT_TRUE(os_block_known(ooc_as<void>(notes.back().a2)));
+            EXPECT_EQ(S(ooc_as<const ucs2_char>(ooc_as<const text_param>(notes.back().a2)->text)), expected);
+        });
     });
 }
 
