@@ -426,11 +426,11 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_ptr(o);
 }
 
-OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord r = ooc_send_super(&smsclass0Application_Class, o, id, a1, a2, a3);
     H* h = Self(o);
-    if (h->wait != SMSCLASS0_W_CONSTRUCTED) return 0;
-    h->wait = SMSCLASS0_W_IDLE;
-    return 0;
+    if (h->wait == SMSCLASS0_W_CONSTRUCTED) h->wait = SMSCLASS0_W_IDLE;
+    return r;
 }
 
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {

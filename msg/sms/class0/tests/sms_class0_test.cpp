@@ -111,7 +111,7 @@ std::vector<Bytes> GotOf(std::uint16_t key) {
 
 // A delivered message: `text` in UCS-2 (or 7-bit data for a coding the
 // reader cannot show), from +491712345678, with `dcs` and `pid`.
-Bytes Deliver(const std::string& text, std::uint8_t dcs, std::uint8_t pid = 0) {
+Bytes Deliver(const std::string& text, std::uint8_t dcs, std::uint8_t pid = 0, std::uint8_t septets = 0) {
     SmsTpduRecord r;
     std::memset(&r, 0, sizeof r);
     r.sim_status = SMS_STATUS_UNREAD;
@@ -131,6 +131,11 @@ Bytes Deliver(const std::string& text, std::uint8_t dcs, std::uint8_t pid = 0) {
         r.u.deliver.user_data[n++] = static_cast<std::uint8_t>(c);
     }
     r.u.deliver.udl = static_cast<std::uint8_t>(n);
+    if (septets) {
+        // 7-bit: all zero septets, each the character '@'.
+        std::memset(r.u.deliver.user_data, 0, sizeof r.u.deliver.user_data);
+        r.u.deliver.udl = septets;
+    }
     Bytes sb;
     InUi([&] {
         std::uint8_t* b = sms_tpdu_to_subblock(&r);
@@ -446,6 +451,28 @@ TEST(SmsClass0, OnlyASingleClassZeroDeliverIsAnnounced) {
     });
 }
 
+// The announcement holds at most 160 characters: the prefix and a text
+// that just fit, and one character more cut.
+TEST(SmsClass0, TheAnnouncementIsCutAt160) {
+    OnPhone([] {
+        Prepare();
+        const std::u16string prefix = Announcement(u"");
+        ASSERT_LT(prefix.size(), 160u);
+        const std::size_t fits = 160 - prefix.size();
+        for (std::size_t n : {fits, fits + 1}) {
+            SCOPED_TRACE(n);
+            Prepare();
+            Indicate(Indication(Deliver("", 0x10, 0, static_cast<std::uint8_t>(n))));
+            ASSERT_EQ(Wait(), SMSCLASS0_W_ANNOUNCED);
+            std::u16string shown;
+            InUi([&] { shown = S(smsclass0_announcement()); });
+            EXPECT_EQ(shown, prefix + std::u16string(fits, u'@'));
+            Notify(SMSCLASS0_NTF_LEFT);
+            ASSERT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
+        }
+    });
+}
+
 // Two in quick succession: the second replaces the first as pending, the
 // note shows again and the soft notification is updated with the second;
 // discarding it returns to Idle with the panel given up.
@@ -560,6 +587,28 @@ TEST(SmsClass0, SavedIntoTheChosenFolderReadsBack) {
             EXPECT_TRUE(os_block_known(ooc_as<void>(notes.back().a2)));
             EXPECT_EQ(S(ooc_as<const ucs2_char>(ooc_as<const text_param>(notes.back().a2)->text)), expected);
         });
+    });
+}
+
+// The reader's name titles the options list, at most 40 characters; a
+// message read next starts without it.
+TEST(SmsClass0, TheReadersNameTitlesTheOptions) {
+    OnPhone([] {
+        const std::u16string forty(40, u'n');
+        struct Case {
+            std::u16string name, title;
+        } const cases[] = {{forty, forty}, {forty + u"x", forty}, {u"", u""}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name.size());
+            Prepare();
+            Announced(kFirst);
+            ReadIt();
+            ReaderAnswers(SMSCLASS0_READ_OPTIONS, c.name);
+            ASSERT_TRUE(WaitsIn(SMSCLASS0_W_OPTIONS));
+            InUi([&] { EXPECT_EQ(S(smsclass0_sender_name()), c.title); });
+            OptionsAnswer(OPT_DELEG_KEY);
+            ASSERT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
+        }
     });
 }
 
