@@ -685,5 +685,3 @@ void* smsclass0_delegate(std::uint8_t which) {
     default: return nullptr;
     }
 }
-
-void smsclass0_forget_for_test() { g_instance = nullptr; }

@@ -114,5 +114,3 @@ std::uint8_t smsclass0_chosen_folder();
 std::uint8_t smsclass0_options_choice();
 void* smsclass0_delegate(std::uint8_t which);
 enum : std::uint8_t { SMSCLASS0_DELEG_OPTIONS = 1, SMSCLASS0_DELEG_READER, SMSCLASS0_DELEG_LIST, SMSCLASS0_DELEG_UDD };
-// The tests' instance dropped (a fresh one by the next create).
-void smsclass0_forget_for_test();
