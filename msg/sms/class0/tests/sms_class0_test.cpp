@@ -451,6 +451,37 @@ TEST(SmsClass0, OnlyASingleClassZeroDeliverIsAnnounced) {
     });
 }
 
+// Indications that lie about their sub-block are logged and dropped: a
+// length past the indication's end, a length too short for the coding
+// byte, an indication cut before its sub-block. The whole one is taken.
+TEST(SmsClass0, MalformedIndicationsAreDropped) {
+    OnPhone([] {
+        Prepare();
+        const Bytes whole = Indication(Deliver(kFirst, 0x18));
+        struct Case {
+            const char* what;
+            Bytes ind;
+            bool announced;
+        };
+        Bytes past = whole, short_length = whole;
+        past[9] = static_cast<std::uint8_t>(whole.size() - 8 + 1);
+        short_length[9] = 4;
+        const Case cases[] = {
+            {"length one past the end", past, false},
+            {"length short of the coding byte", short_length, false},
+            {"cut before the sub-block", Bytes(whole.begin(), whole.begin() + 9), false},
+            {"id only", Bytes{0x21, SMS_RECEIVED_IND}, false},
+            {"whole", whole, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Indicate(c.ind);
+            EXPECT_EQ(Wait(), c.announced ? SMSCLASS0_W_ANNOUNCED : SMSCLASS0_W_IDLE);
+        }
+        EXPECT_EQ(Pending(), Bytes(whole.begin() + 8, whole.end()));
+    });
+}
+
 // The announcement holds at most 160 characters: the prefix and a text
 // that just fit, and one character more cut.
 TEST(SmsClass0, TheAnnouncementIsCutAt160) {
