@@ -228,6 +228,10 @@ constexpr Entry kEnglish[] = {
     {696, "View"},
     {694, "Delete"},
     {702, "Picture"},
+    // The class-0 message application: the announcement of a flash
+    // message (%U its text) and the options of a flash message read.
+    {0x0A88, "Flash message:\n%U"},
+    {0x0411, "Use details"},
     // The energy management's notes.
     {179, "Charging"},
     {180, "Battery empty"},
