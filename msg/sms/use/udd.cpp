@@ -112,6 +112,8 @@ struct H {
     std::uint8_t wait;
     std::uint8_t panel_state;
     std::uint8_t panel_wanted;
+    std::uint8_t deleting;    // deleted: freed once the panel has closed and the list is gone
+    std::uint8_t panel_done;
 };
 
 H* g_instance = nullptr;
@@ -733,11 +735,28 @@ OocWord TextEnd(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// Freed once deleted, the panel closed and a list that was running gone.
+void FreeWhenDone(H* h) {
+    if (h->deleting && h->panel_done && !h->list) Free(h);
+}
+
 OocWord ListAnswer(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
     H* h = Self(o);
+    if (h->deleting) {
+        if (id == OPT_DELEG_GONE) {
+            h->list = nullptr;
+            FreeWhenDone(h);
+        }
+        return 0;
+    }
     if (!IsList(h->wait)) return 0;
     if (id == OPT_DELEG_GONE) {
-        if (h->list_end == kListNone) return 0;
+        if (h->list_end == kListNone) {
+            // Gone without a result: the reference is dead, the wait stays.
+            Log("the options list went without a choice");
+            h->list = nullptr;
+            return 0;
+        }
         h->list = nullptr;
         FreeList(h);
         const std::uint8_t end = h->list_end;
@@ -856,24 +875,28 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
-    if (SM_PanelClosed(h, &h->panel_state, &h->pending_descriptor, &h->pending_argument) == SM_Next::end) Free(h);
+    if (SM_PanelClosed(h, &h->panel_state, &h->pending_descriptor, &h->pending_argument) == SM_Next::end) {
+        h->panel_done = 1;
+        FreeWhenDone(h);
+    }
     return 0;
 }
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->deleting) return 0;
+    h->deleting = 1;
     h->wait = UDD_W_FINISHED;
     h->owner = nullptr;
-    if (void* l = h->list) {
-        // A list still shown goes without an answer.
-        h->list = nullptr;
-        ooc_send1(l, OPT_DELEG_WITHDRAW, 0);
-    }
+    // A list still shown goes without an answer; one that is closing ends by
+    // itself. Either reports that it is gone, and the instance waits for it.
+    if (void* l = h->list) ooc_send1(l, OPT_DELEG_WITHDRAW, 0);
     if (void* e = h->editor) {
         h->editor = nullptr;
         ooc_send0(e, SMSMO_DELETE);
     }
-    if (SM_EndRequested(h, &h->panel_state) == SM_Next::end) Free(h);
+    if (SM_EndRequested(h, &h->panel_state) == SM_Next::end) h->panel_done = 1;
+    FreeWhenDone(h);
     return 0;
 }
 

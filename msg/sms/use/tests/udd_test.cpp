@@ -818,5 +818,100 @@ void AnswersOutOfPlace() {
 }
 TEST(Udd, AnswersOutOfPlace) { dialog_test::Run(AnswersOutOfPlace); }
 
+// The phonebook's answer is read for its sub-block 0x15 alone: the first
+// answer taken (here one given before the server's), and one that does not
+// parse or lacks the sub-block offers every operation; answers in other
+// wait points are only freed.
+void PhonebookAnswers() {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> answer;
+        std::uint8_t server_memory;
+        std::uint16_t mask;
+    } const cases[] = {
+        {"memory 6", {0, 0x22, 0, 1, 0x15, 0, 8, 0, 6, 0, 0, 0}, 1, UDD_MASK_NO_CONTACT},
+        {"memory 5", {0, 0x22, 0, 1, 0x15, 0, 8, 0, 5, 0, 0, 0}, 6, UDD_MASK_ALL},
+        {"no sub-block 0x15", {0, 0x22, 0, 1, 0x0F, 0, 8, 0, 6, 0, 0, 0}, 6, UDD_MASK_ALL},
+        {"a sub-block past the end", {0, 0x22, 0, 1, 0x15, 0, 40, 0, 6, 0}, 6, UDD_MASK_ALL},
+        {"only the id", {0, 0x22}, 6, UDD_MASK_ALL},
+    };
+    for (const Case& c : cases) {
+        Prepare(c.server_memory);
+        InUi([&] {
+            g_udd = uddApplication_create(0, dialog_test::Caller());
+            ASSERT_NE(g_udd, nullptr);
+            g_start = UddStart{UDD_START_NUMBERS};
+            ooc_send1(g_udd, UDD_START, ooc_ptr(&g_start));
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(c.answer.size()));
+            std::memcpy(m, c.answer.data(), c.answer.size());
+            ooc_send(g_udd, CL_MESSAGE_IN, 0, ooc_ptr(m), 0x0322);
+            EXPECT_EQ(udd_wait(), UDD_W_COLLECTING) << c.what;
+        });
+        Feed({kNumber});
+        ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_LIST)) << c.what;
+        InUi([&] { EXPECT_EQ(udd_operation_mask(), c.mask) << c.what; });
+        EndKey();
+        ASSERT_TRUE(Ends(UDD_ENDED));
+    }
+}
+TEST(Udd, PhonebookAnswers) { dialog_test::Run(PhonebookAnswers); }
+
+// The wait panel: opened after a choice, kept while the list closes, given
+// up when the next list shows; a delete while it is open closes it first
+// and frees the application once it has closed.
+void WaitPanel() {
+    Prepare();
+    Start(UDD_START_NUMBERS);
+    Feed({kNumber});
+    ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_LIST));
+    Choose(0);
+    ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_OPERATIONS));
+    ASSERT_TRUE(SettleUntil([] {
+        std::uint8_t p = 0;
+        InUi([&] { p = udd_panel_state(); });
+        return p == SM_PANEL_NONE;
+    }, 40)) << "given up for the list";
+    InUi([] {
+        void* l = udd_delegate(UDD_DELEG_LIST);
+        ASSERT_NE(l, nullptr);
+        ooc_send1(l, OPT_DELEG_WITHDRAW, 0);
+    });
+    dialog_test::Settle();
+    InUi([] { ooc_send(g_udd, OPT_DELEG_CHOSEN, 0, OPT_DELEG_SOFTKEY_A, 0); });
+    ASSERT_TRUE(SettleUntil([] {
+        std::uint8_t p = 0;
+        InUi([&] { p = udd_panel_state(); });
+        return p == SM_PANEL_OPEN_REPLACEABLE;
+    }, 40)) << "the wait panel opens";
+    InUi([] { ooc_send(g_udd, OPT_DELEG_CHOSEN, 1, OPT_DELEG_SOFTKEY_A, 0); });  // one choice per list
+    InUi([] {
+        ooc_send0(g_udd, 0x8460);
+        EXPECT_EQ(udd_instance(), g_udd) << "freed once the panel has closed";
+        EXPECT_EQ(udd_panel_state(), SM_PANEL_CLOSING_END);
+    });
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(OwnerEnds().empty());
+    EXPECT_TRUE(mem_save_standin_requests().empty());
+
+    // A delete while a list is shown: the list is withdrawn, and the
+    // instance lives until the list has reported that it is gone.
+    Prepare();
+    Start(UDD_START_NUMBERS);
+    Feed({kNumber});
+    ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_LIST));
+    ASSERT_TRUE(SettleUntil([] {
+        void* l = nullptr;
+        InUi([&] { l = udd_delegate(UDD_DELEG_LIST); });
+        return l && dialog_test::PanelOf(l);
+    }, 40));
+    InUi([] {
+        ooc_send0(g_udd, 0x8460);
+        EXPECT_EQ(udd_instance(), g_udd) << "the list is still closing";
+    });
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(OwnerEnds().empty());
+}
+TEST(Udd, WaitPanel) { dialog_test::Run(WaitPanel); }
+
 }  // namespace
 }  // namespace udd_test
