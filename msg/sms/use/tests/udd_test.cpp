@@ -913,5 +913,53 @@ void WaitPanel() {
 }
 TEST(Udd, WaitPanel) { dialog_test::Run(WaitPanel); }
 
+// The real options lists driven by the keys: down and select on the kind
+// list, back from the address list to the kind list (the last kind
+// preselected), where the call key chooses nothing, then the web list's
+// call key, which opens the address at once.
+bool ListOnScreen() {
+    return SettleUntil([] {
+        void* l = nullptr;
+        bool closing = true;
+        InUi([&] {
+            l = udd_delegate(UDD_DELEG_LIST);
+            closing = udd_list_closing();
+        });
+        return l && !closing && dialog_test::PanelOf(l);
+    }, 40);
+}
+void KeysOnTheLists() {
+    Prepare();
+    Start(0);
+    ASSERT_TRUE(WaitsIn(UDD_W_CHOOSING_KIND));
+    ASSERT_TRUE(ListOnScreen());
+    dialog_test::Key(0xE008);
+    dialog_test::Key(0xE003);
+    Feed({u"to " + kMail});
+    ASSERT_TRUE(WaitsIn(UDD_W_ADDRESS_LIST));
+    InUi([] { EXPECT_EQ(udd_kind(), UDD_KIND_EMAILS); });
+    ASSERT_TRUE(ListOnScreen());
+    dialog_test::Key(0xE004);
+    ASSERT_TRUE(WaitsIn(UDD_W_CHOOSING_KIND));
+    EXPECT_EQ(List().selected, 1);
+    ASSERT_TRUE(ListOnScreen());
+    dialog_test::Key(0xE008);
+    dialog_test::Key(0xE005);  // the call key chooses nothing on the kind list
+    EXPECT_EQ(Wait(), UDD_W_CHOOSING_KIND);
+    EXPECT_FALSE(InUiClosing());
+    dialog_test::Key(0xE003);
+    Feed({u"www.a.test and " + kWeb});
+    ASSERT_TRUE(WaitsIn(UDD_W_ADDRESS_LIST));
+    ASSERT_TRUE(ListOnScreen());
+    dialog_test::Key(0xE008);
+    dialog_test::Key(0xE005);
+    ASSERT_TRUE(Ends(UDD_ENDED));
+    const auto urls = peers::url_requests();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].url, kWeb);
+    EXPECT_EQ(TextAsks(), 2);
+}
+TEST(Udd, KeysOnTheLists) { dialog_test::Run(KeysOnTheLists); }
+
 }  // namespace
 }  // namespace udd_test
