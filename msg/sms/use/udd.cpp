@@ -967,7 +967,7 @@ void* udd_instance() { return g_instance; }
 std::uint8_t udd_wait() { return g_instance ? g_instance->wait : UDD_W_FINISHED; }
 bool udd_list_closing() { return g_instance && IsList(g_instance->wait) && g_instance->list_end != kListNone; }
 const OptListDelegStart* udd_options() { return g_instance ? g_instance->options : nullptr; }
-const AttrWord* udd_note() { return g_instance && g_instance->note_shown ? g_instance->note : nullptr; }
+const std::uintptr_t* udd_note() { return g_instance && g_instance->note_shown ? g_instance->note : nullptr; }
 std::uint32_t udd_kind() { return g_instance ? g_instance->kind : 0; }
 std::uint16_t udd_operation_mask() { return g_instance ? g_instance->numbers.mask : 0; }
 std::uint8_t udd_panel_state() { return g_instance ? g_instance->panel_state : 0; }

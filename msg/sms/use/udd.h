@@ -18,7 +18,6 @@
 
 #include "ooc.h"
 #include "ucs2.h"
-#include "ui_types.h"
 
 // ---- Events ----
 constexpr std::uint16_t UDD_TEXT_END = 0x6120;      // owner: end of the text
@@ -161,8 +160,8 @@ bool udd_list_closing();
 // The start record of the options list shown last (null when none is shown).
 struct OptListDelegStart;
 const OptListDelegStart* udd_options();
-// The attribute list of the note shown (null when none is shown).
-const AttrWord* udd_note();
+// The attribute list of the note shown (its words; null when none is shown).
+const std::uintptr_t* udd_note();
 std::uint32_t udd_kind();
 std::uint16_t udd_operation_mask();
 std::uint8_t udd_panel_state();

@@ -220,7 +220,7 @@ void EndKey() { Answer(OPT_DELEG_KEY); }
 std::vector<AttrWord> NoteShown() {
     std::vector<AttrWord> out;
     InUi([&] {
-        const AttrWord* n = udd_note();
+        const std::uintptr_t* n = udd_note();
         if (n) out.assign(n, n + n[0]);
     });
     return out;
