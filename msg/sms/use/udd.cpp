@@ -947,22 +947,6 @@ void* uddApplication_create(OocWord object, void* owner) {
     return h;
 }
 
-bool udd_memory_in_use(const std::uint8_t* payload, std::uint32_t size, std::uint8_t* memory) {
-    if (!payload || size < 2 || payload[1] != kStatusAnswer) return false;
-    kmf_msg_node* tree = nullptr;
-    bool found = false;
-    if (kmf_msg_parse(payload, &tree) == 1) {
-        if (kmf_sb_node* sb = kmf_sb_find(tree, kMemoryInUse, nullptr)) {
-            if (kmf_sb_length_field(kmf_sb_bytes(sb)) > 4) {
-                *memory = kmf_sb_bytes(sb)[4];
-                found = true;
-            }
-        }
-    }
-    kmf_msg_node_free(tree);
-    return found;
-}
-
 void* udd_instance() { return g_instance; }
 std::uint8_t udd_wait() { return g_instance ? g_instance->wait : UDD_W_FINISHED; }
 bool udd_list_closing() { return g_instance && IsList(g_instance->wait) && g_instance->list_end != kListNone; }
