@@ -913,6 +913,50 @@ void WaitPanel() {
 }
 TEST(Udd, WaitPanel) { dialog_test::Run(WaitPanel); }
 
+// A choice past the last entry shows its list again, nothing started:
+// the number operations past 4 entries (3 with memory 6, where index 1 is
+// writing a message), the web operations past 2, a number past the found
+// ones, the kind list past 3.
+void ChoicesPastTheEnd() {
+    ToNumberOps(1);
+    Choose(4);
+    ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_OPERATIONS));
+    EXPECT_EQ(List().selected, 4) << "the reported index";
+    EndKey();
+    ASSERT_TRUE(Ends(UDD_ENDED));
+
+    ToNumberOps(6);
+    Choose(3);
+    ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_OPERATIONS));
+    Choose(1);
+    ASSERT_TRUE(WaitsIn(UDD_W_WRITING_TO_NUMBER)) << "the second entry of the shorter list";
+    EXPECT_TRUE(number_type_standin_records().empty());
+    InUi([] { ASSERT_TRUE(peers::editor_answer(SMSMO_EXIT)); });
+    ASSERT_TRUE(Ends(UDD_ENDED));
+
+    ToAddressOps(UDD_START_WEB, kWeb);
+    Choose(2);
+    ASSERT_TRUE(WaitsIn(UDD_W_ADDRESS_OPERATIONS));
+    Back();
+    ASSERT_TRUE(WaitsIn(UDD_W_ADDRESS_LIST));
+    Choose(1);
+    ASSERT_TRUE(WaitsIn(UDD_W_ADDRESS_LIST)) << "one address found";
+    EndKey();
+    ASSERT_TRUE(Ends(UDD_ENDED));
+
+    Prepare();
+    Start(0);
+    ASSERT_TRUE(WaitsIn(UDD_W_CHOOSING_KIND));
+    Choose(3);
+    ASSERT_TRUE(WaitsIn(UDD_W_CHOOSING_KIND));
+    EXPECT_EQ(TextAsks(), 0);
+    EXPECT_TRUE(peers::url_requests().empty());
+    EXPECT_TRUE(peers::bookmark_requests().empty());
+    Back();
+    ASSERT_TRUE(Ends(UDD_ENDED_BACK));
+}
+TEST(Udd, ChoicesPastTheEnd) { dialog_test::Run(ChoicesPastTheEnd); }
+
 // The real options lists driven by the keys: down and select on the kind
 // list, back from the address list to the kind list (the last kind
 // preselected), where the call key chooses nothing, then the web list's
