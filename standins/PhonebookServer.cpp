@@ -103,6 +103,7 @@ struct Answers {
     std::vector<std::u16string> fdn;
     std::vector<PbCallerEntry> callers;
     std::vector<PbListEntry> listed;
+    std::uint8_t memoryInUse = 1;
 };
 Answers g_answers;
 std::vector<PbRequestSeen> g_requests;
@@ -225,6 +226,18 @@ std::uint8_t* StatusAnswer(std::uint8_t tid, std::uint8_t status) {
     if (kmf_sb_node* st = kmf_sb_new(PB_SB_STATUS)) {
         kmf_sb_bytes(st)[4] = status;
         kmf_sb_append(msg, st);
+    }
+    return Build(msg);
+}
+
+// The memory-in-use answer: one sub-block PB_SB_MEMORY_IN_USE with the memory.
+std::uint8_t* MemoryInUseAnswer(std::uint8_t tid, std::uint8_t memory) {
+    kmf_msg_node* msg = kmf_msg_node_new(PB_STATUS_RESP);
+    if (!msg) return nullptr;
+    msg->header[0] = tid;
+    if (kmf_sb_node* sb = kmf_sb_new(PB_SB_MEMORY_IN_USE)) {
+        kmf_sb_bytes(sb)[4] = memory;
+        kmf_sb_append(msg, sb);
     }
     return Build(msg);
 }
@@ -435,6 +448,8 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
             answer = ReadAnswer(seen.tid, a);
     }
     if (parsed && seen.id == PB_WRITE_REQ) answer = WriteAnswer(seen.tid, seen.location, a);
+    if (parsed && seen.id == PB_STATUS_REQ && seen.header.size() > 2 && seen.header[2] == PB_QUERY_MEMORY_IN_USE)
+        answer = MemoryInUseAnswer(seen.tid, a.memoryInUse);
     standin_server_answer(self, sender, answer);
     return 0;
 }
@@ -707,6 +722,11 @@ std::vector<PbRegisterSeen> phonebook_server_standin_register_entries() {
 std::vector<PbRequestSeen> phonebook_server_standin_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
+}
+
+void phonebook_server_standin_memory_in_use(std::uint8_t memory) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.memoryInUse = memory;
 }
 
 void phonebook_server_standin_reset() {

@@ -8,6 +8,9 @@
 //    name table when the number is in it; one that searches the fixed
 //    dialling numbers (memory 7 in its header) gets a record when the
 //    number is in a test's list, else the status 0x3B (not acceptable).
+//    The status query 0x21 for the memory in use (header byte 2 0x15) is
+//    answered with 0x22 holding sub-block 0x15 (byte 4 the memory in use,
+//    as a test sets it).
 // With them the phonebook entry packing the applications use (PbEntry_*).
 //
 // Phonebook messages are built and read with the KMF message parameters
@@ -42,6 +45,13 @@ constexpr std::uint8_t PB_WRITE_REQ = 0x0B;
 constexpr std::uint8_t PB_WRITE_RESP = 0x0C;
 constexpr std::uint16_t PB_KEY_READ_RESP = 0x0308;
 constexpr std::uint16_t PB_KEY_WRITE_RESP = 0x030C;
+constexpr std::uint8_t PB_STATUS_REQ = 0x21;
+constexpr std::uint8_t PB_STATUS_RESP = 0x22;
+constexpr std::uint16_t PB_KEY_STATUS_RESP = 0x0322;
+// Header byte 2 of the status query, and the answer's sub-block: byte 4
+// the memory in use.
+constexpr std::uint8_t PB_QUERY_MEMORY_IN_USE = 0x15;
+constexpr std::uint8_t PB_SB_MEMORY_IN_USE = 0x15;
 
 // Sub-block ids. A record travels as a sequence (PB_SB_RECORD: byte 5 the
 // memory, bytes 6-7 the location) whose elements are field sub-blocks with
@@ -304,4 +314,6 @@ struct PbRegisterSeen {
     std::vector<std::uint8_t> date_time;
 };
 std::vector<PbRegisterSeen> phonebook_server_standin_register_entries();
+// The memory in use that the status query's answer carries (default 1).
+void phonebook_server_standin_memory_in_use(std::uint8_t memory);
 void phonebook_server_standin_reset();

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "ooc.h"
+#include "ucs2.h"
 
 // ---- Events ----
 constexpr std::uint16_t UDD_TEXT_END = 0x6120;      // owner: end of the text
@@ -39,3 +40,130 @@ extern const OocClass uddApplication_Class;
 // Use details for `owner`, registered under `object` (0 takes a free
 // number); null while one lives or without memory.
 void* uddApplication_create(OocWord object, void* owner);
+
+// ---- The records it hands on ----
+
+constexpr unsigned UDD_LIST_ITEMS_MAX = 30;
+
+// A list's description, turned into the options list's start record when
+// the list is shown. Text references are text ids (TEXT_ID) or UCS-2
+// strings that outlive the list.
+struct UddListParams {
+    const ucs2_char* title;
+    const ucs2_char* items[UDD_LIST_ITEMS_MAX];
+    const ucs2_char* softkey_1;   // the select key's text
+    const ucs2_char* second;      // the first soft key's text with flag A
+    const ucs2_char* softkey_2;   // the back key's text
+    std::uint8_t selected;
+    std::uint8_t flag_a;          // a third soft key
+    std::uint8_t flag_b;          // help texts
+    std::uint8_t flag_c;          // the call key chooses
+    std::uint8_t flag_d;          // a marked title
+    std::uint8_t flag_e;          // marked items
+    std::uint8_t count;
+};
+
+// The number-type delegate's request (0x9A20, sent with its byte size as
+// the second argument; freed here when the delegate answers 0x9A21 with a
+// result record whose second byte is the outcome, 2 added).
+constexpr unsigned UDD_NUMBER_TYPE_TEXT_MAX = 60;
+struct UddNumberTypeRequest {
+    std::uint8_t codes[3];   // 0, 2, 5 a number; 8, 255, 254 an e-mail address
+    std::uint8_t zero1;
+    std::int16_t location;   // 0 a number, -1 an e-mail address
+    std::uint8_t flags;      // 128
+    std::uint8_t zero2;
+    std::uint16_t zero3;
+    ucs2_char text[UDD_NUMBER_TYPE_TEXT_MAX];  // zero-padded; the next field ends a full one
+    std::uint16_t zero4;
+    std::uint8_t kind_code;  // 0 a number, 8 an e-mail address
+    std::uint8_t field_code; // 10 a number, 13 an e-mail address
+};
+static_assert(sizeof(UddNumberTypeRequest) == 134);
+constexpr std::uint16_t UDD_NUMBER_TYPE_START = 0x9A20;
+constexpr std::uint16_t UDD_NUMBER_TYPE_RESULT = 0x9A21;
+constexpr std::uint8_t UDD_NUMBER_TYPE_ADDED = 2;
+
+// The save request to the phonebook save application is its MEMSAVE_REQUEST
+// (MemSaveApplication.h), the call request Dial GSM Common's dial_request
+// (dial_gsm.h), the editor's start record sms_compose_req (sms_editor.h).
+
+// The memory in use of the phonebook server's status answer 0x22 (its
+// payload, `size` bytes): false, with nothing read beyond the bytes, when
+// the answer does not parse or has no memory-in-use sub-block.
+bool udd_memory_in_use(const std::uint8_t* payload, std::uint32_t size, std::uint8_t* memory);
+
+// ---- Wait points ----
+enum : std::uint8_t {
+    UDD_W_FINISHED = 0,
+    UDD_W_STARTING,
+    UDD_W_CHECKING_PHONEBOOK,
+    UDD_W_CHOOSING_KIND,
+    UDD_W_COLLECTING,
+    UDD_W_NOTE_NONE_FOUND,
+    UDD_W_NOTE_SOME_CUT,
+    UDD_W_ADDRESS_LIST,
+    UDD_W_ADDRESS_OPERATIONS,
+    UDD_W_NUMBER_LIST,
+    UDD_W_NUMBER_OPERATIONS,
+    UDD_W_WRITING_TO_NUMBER,
+    UDD_W_WRITING_TO_ADDRESS,
+    UDD_W_SAVING_NUMBER,
+    UDD_W_SAVING_ADDRESS,
+    UDD_W_ADDING_NUMBER_TO_CONTACT,
+    UDD_W_ADDING_ADDRESS_TO_CONTACT,
+    UDD_W_CALLING_FROM_LIST,
+    UDD_W_CALLING_FROM_OPERATIONS,
+    UDD_W_OPENING_FROM_LIST,
+    UDD_W_OPENING_FROM_OPERATIONS,
+    UDD_W_BOOKMARKING,
+};
+
+// The operations on a number, in their order (mask bits).
+enum : std::uint16_t { UDD_OP_SAVE = 0x1, UDD_OP_ADD_TO_CONTACT = 0x2, UDD_OP_WRITE = 0x4, UDD_OP_CALL = 0x8 };
+// The operation mask: every operation, or without adding to a contact
+// while the phonebook's memory in use is UDD_MEMORY_NO_FULL_ENTRY.
+constexpr std::uint16_t UDD_MASK_ALL = 0xFFFF;
+constexpr std::uint16_t UDD_MASK_NO_CONTACT = 0xFFFD;
+constexpr std::uint8_t UDD_MEMORY_NO_FULL_ENTRY = 6;
+
+// Texts.
+constexpr std::uint16_t UDD_TXT_KIND_TITLE = 0x040A;
+constexpr std::uint16_t UDD_TXT_KIND_NUMBERS = 0x0412;
+constexpr std::uint16_t UDD_TXT_KIND_EMAILS = 0x0410;
+constexpr std::uint16_t UDD_TXT_KIND_WEB = 0x0413;
+constexpr std::uint16_t UDD_TXT_EMAIL_TITLE = 0x0409;
+constexpr std::uint16_t UDD_TXT_WEB_TITLE = 0x040C;
+constexpr std::uint16_t UDD_TXT_NUMBER_TITLE = 0x083F;
+constexpr std::uint16_t UDD_TXT_SELECT = 0x0AD8;
+constexpr std::uint16_t UDD_TXT_BACK = 0x0AAB;
+constexpr std::uint16_t UDD_TXT_ADDRESS_KEY = 0x0AD0;
+constexpr std::uint16_t UDD_TXT_NUMBER_KEY = 0x0ACF;
+constexpr std::uint16_t UDD_TXT_OP_SAVE = 0x0912;
+constexpr std::uint16_t UDD_TXT_OP_ADD_TO_CONTACT = 0x090F;
+constexpr std::uint16_t UDD_TXT_OP_WRITE = 0x0913;
+constexpr std::uint16_t UDD_TXT_OP_CALL = 0x0911;
+constexpr std::uint16_t UDD_TXT_OP_WRITE_EMAIL = 0x08B4;
+constexpr std::uint16_t UDD_TXT_OP_OPEN = 0x0C2D;
+constexpr std::uint16_t UDD_TXT_OP_BOOKMARK = 0x0414;
+constexpr std::uint16_t UDD_TXT_NONE_FOUND = 0x040F;
+constexpr std::uint16_t UDD_TXT_NO_NUMBERS = 0x0A43;
+constexpr std::uint16_t UDD_TXT_ADDRESSES_CUT = 0x0459;
+constexpr std::uint16_t UDD_TXT_NUMBERS_CUT = 0x045A;
+
+// ---- What tests read (the UI task's) ----
+void* udd_instance();
+std::uint8_t udd_wait();
+// A list's closing step: chosen, left with back or the end key, and the
+// list's end awaited.
+bool udd_list_closing();
+// The start record of the options list shown last (null when none is shown).
+struct OptListDelegStart;
+const OptListDelegStart* udd_options();
+// The attribute list of the note shown (its words; null when none is shown).
+const std::uintptr_t* udd_note();
+std::uint32_t udd_kind();
+std::uint16_t udd_operation_mask();
+std::uint8_t udd_panel_state();
+void* udd_delegate(std::uint8_t which);
+enum : std::uint8_t { UDD_DELEG_LIST = 1, UDD_DELEG_EDITOR, UDD_DELEG_NUMBER_TYPE };
