@@ -94,6 +94,7 @@
 #include "InfoNumService.h"
 #include "sim_server.h"
 #include "sim_start.h"
+#include "sms_class0.h"
 #include "sms_settings.h"
 
 // The UI task's start table: the socket server first; the panel server, the
@@ -231,7 +232,9 @@ const CM_StartEntry kUiStart[] = {
     M(211), M(212), M(213),
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
-    engine_ui_start_entry(), M(218), M(219), M(220), M(221), M(222), M(223),
+    engine_ui_start_entry(), M(218), M(219),
+    // The class-0 message application (0xDC): flash messages shown at once.
+    {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry}, M(221), M(222), M(223),
     // The SMS parameter settings (0xE0), made when it is first addressed.
     {SMSSETT_OBJECT, 1, smssettApplication_start_entry}, M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
