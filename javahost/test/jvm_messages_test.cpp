@@ -14,13 +14,31 @@
 //     fields.
 
 #include <jni.h>
+#include <unistd.h>
+
+extern "C" {
+#include <osmocom/gsm/protocol/gsm_04_11.h>
+#include <osmocom/gsm/gsm_utils.h>
+#include <osmocom/gsm/gsm0411_utils.h>
+}
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <vector>
 #include <sstream>
 #include <string>
 
+#include "ChatHistory.h"
+#include "SimDevice.h"
+#include "SimOS.h"
 #include "cm_commgr.h"
+#include "kmf_msg.h"
+#include "sms_chat.h"
+#include "sms_mem_msg.h"
+#include "sms_server_msg.h"
+#include "zn.h"
 #include "host_probe.h"
 #include "im_editor_panel.h"
 #include "jvm_driver.h"
@@ -50,16 +68,24 @@ bool Shows(std::ostringstream& problems, const char* name) {
     return jvm_sms::Shows(problems, "R740_MESSAGES_GOLDEN_DIR", name);
 }
 
-// ---- The e-mail writer's editors ----
+// ---- The applications' editors ----
 
-// The text editor panel of the e-mail writer's running query or text
-// editor (UI task).
-Panel* WriterEditor() {
-    if (const auto* q = static_cast<const PanelApp*>(smsemail_delegate(SMSEMAIL_DELEG_QUERY))) {
+// Which application's query and text editor the keys go to.
+void* (*g_query_of)() = nullptr;
+void* (*g_editor_of)() = nullptr;
+
+void TypeInto(void* (*query)(), void* (*editor)()) {
+    g_query_of = query;
+    g_editor_of = editor;
+}
+
+// The text editor panel of the running query or text editor (UI task).
+Panel* TypingEditor() {
+    if (const auto* q = static_cast<const PanelApp*>(g_query_of ? g_query_of() : nullptr)) {
         if (auto* panel = q->handle ? static_cast<Panel*>(PanelServer_look_up(q->handle)) : nullptr)
             return edp_find(panel, QUERY_CHILD_EDITOR);
     }
-    if (const auto* e = static_cast<const PanelApp*>(smsemail_delegate(SMSEMAIL_DELEG_EDITOR))) {
+    if (const auto* e = static_cast<const PanelApp*>(g_editor_of ? g_editor_of() : nullptr)) {
         auto* dialog = e->handle ? static_cast<Panel*>(PanelServer_look_up(e->handle)) : nullptr;
         constexpr std::uint16_t kTextEditorChild = 5;
         void* child = dialog ? panel_child_by_id(dialog, kTextEditorChild) : nullptr;
@@ -68,24 +94,22 @@ Panel* WriterEditor() {
     return nullptr;
 }
 
-void* WriterModeChild(std::uint16_t id) {
-    Panel* p = WriterEditor();
+void* TypingModeChild(std::uint16_t id) {
+    Panel* p = TypingEditor();
     auto* mode = p ? static_cast<Panel*>(panel_child_by_id(p, EDP_MODE_PANEL_ID)) : nullptr;
     return mode ? panel_child_by_id(mode, id) : nullptr;
 }
 
-std::u16string WriterText() {
+std::u16string TypedText() {
     std::u16string s;
     OnUi([&] {
-        Panel* p = WriterEditor();
+        Panel* p = TypingEditor();
         void* editor = p ? panel_child_by_id(p, EDP_EDITOR_ID) : nullptr;
         const auto* t = editor ? reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT)) : nullptr;
         if (t) s = t;
     });
     return s;
 }
-
-bool WriterKeyTimeout() { return KeyTimeout(WriterModeChild); }
 
 std::uint8_t WriterWait() {
     std::uint8_t w = 0;
@@ -110,13 +134,13 @@ struct Step {
 bool Type(std::ostringstream& problems, std::initializer_list<Step> steps) {
     for (const Step& step : steps) {
         Keys(step.keys);
-        if (!WaitFor([&] { return WriterText() == step.shown; })) {
-            const std::u16string got = WriterText(), want = step.shown;
+        if (!WaitFor([&] { return TypedText() == step.shown; })) {
+            const std::u16string got = TypedText(), want = step.shown;
             problems << "\"" << step.keys << "\" wrote \"" << std::string(got.begin(), got.end()) << "\", not \""
                      << std::string(want.begin(), want.end()) << "\"\n";
             return false;
         }
-        if (!WriterKeyTimeout()) {
+        if (!KeyTimeout(TypingModeChild)) {
             problems << "the key time-out did not run out after \"" << step.keys << "\"\n";
             return false;
         }
@@ -144,13 +168,22 @@ void CheckEmail(std::ostringstream& problems) {
         problems << "no e-mail writer\n";
         return;
     }
-    if (!WaitFor([] { return WriterWait() == SMSEMAIL_W_SUBJECT && WriterEditor(); })) {
+    TypeInto([] { return smsemail_delegate(SMSEMAIL_DELEG_QUERY); }, [] { return smsemail_delegate(SMSEMAIL_DELEG_EDITOR); });
+    if (!WaitFor([] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr; });
+            return WriterWait() == SMSEMAIL_W_SUBJECT && typing;
+        })) {
         problems << "the writer never asked for the subject (wait " << int(WriterWait()) << ")\n";
         return;
     }
     if (!Type(problems, {{"44", u"H"}, {"444", u"Hi"}})) return;
     hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return WriterWait() == SMSEMAIL_W_EDITING && WriterEditor(); })) {
+    if (!WaitFor([] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr; });
+            return WriterWait() == SMSEMAIL_W_EDITING && typing;
+        })) {
         problems << "the writer never edited the body (wait " << int(WriterWait()) << ")\n";
         return;
     }
@@ -203,9 +236,162 @@ void CheckEmail(std::ostringstream& problems) {
     if (sms_watch::Of(SMS_LL_SUBMIT_REQ).size() != submits_before + 1) problems << "more than one SUBMIT\n";
 }
 
+// ---- Short messages from the network ----
+
+// The messages the UI task sends to the SMS server (resource 0x02), their
+// bytes, in order.
+std::mutex g_sends_lock;
+std::vector<Bytes> g_to_sms_server;
+
+void ToSmsServer(const std::uint8_t* h, const std::uint8_t* payload) {
+    if (zn_resource(h) != SMS_RESOURCE) return;
+    std::lock_guard<std::mutex> lock(g_sends_lock);
+    g_to_sms_server.emplace_back(payload, payload + kmf_payload_available(payload));
+}
+
+std::vector<Bytes> SentToSmsServer(std::uint8_t id) {
+    std::lock_guard<std::mutex> lock(g_sends_lock);
+    std::vector<Bytes> out;
+    for (const Bytes& b : g_to_sms_server)
+        if (b.size() > 2 && b[1] == id) out.push_back(b);
+    return out;
+}
+
+// An SMS-DELIVER of `text` from `number` with TP-DCS `dcs` arrives from the
+// network: its test file written and its name put on the short-message
+// port.
+bool Deliver(std::ostringstream& problems, const char* name, const char* number, const char* text, std::uint8_t dcs = 0) {
+    const std::string path = "/tmp/r740-messages-" + std::to_string(::getpid()) + "-" + name + ".txt";
+    {
+        std::ofstream f(path);
+        f << "SMS test message\nMessage number: 1\nService centre in hex: 0\nService centre: +447700900123\n"
+          << "Message kind: 0\nFirst octet: 0 0 1 0 0 0 0 0\nOriginating address in hex: 0\nOriginating address: "
+          << number << "\nTP-PID: 0 0 0 0 0 0 0 0\nTP-DCS:";
+        for (int bit = 0; bit < 8; ++bit) f << ' ' << ((dcs >> bit) & 1);
+        f << "\nUser data in hex: 0\nUser data: " << text << "\n";
+    }
+    const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
+    if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
+        problems << "the short-message test port took no file name\n";
+        return false;
+    }
+    return true;
+}
+
+// The messages the phone memory's inbox lists.
+std::size_t InInbox() { return StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX).size(); }
+
+// ---- The chat ----
+
+const ucs2_char kPartner[] = {'+', '4', '4', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0};
+
+// A chat with +441234567890: the registration 0x06 reaches the SMS server
+// with the partner's address (as libosmocore codes the number); "Hi Al"
+// written after the nickname "Bo" goes out as "Bo: Hi Al"; a DELIVER from
+// the partner is routed to the chat, not stored, acknowledged with 0x09,
+// and its entry reaches the history view; the exit option unregisters.
+void CheckChat(std::ostringstream& problems) {
+    static SmsChatParams params{};
+    params.kind = SMSCHAT_KIND_NUMBER;
+    params.number = kPartner;
+    void* chat = nullptr;
+    OwnerForget();
+    OnUi([&] {
+        SendTraceOn(ToSmsServer);
+        smshist_standin_reset();
+        chat = smschatApplication_create(0, Owner());
+        if (chat) ooc_send1(chat, SMSCHAT_START, ooc_ptr(&params));
+    });
+    if (!chat) {
+        problems << "no chat\n";
+        return;
+    }
+    TypeInto([] { return smschat_delegate(SMSCHAT_DELEG_QUERY); }, [] { return smschat_delegate(SMSCHAT_DELEG_EDITOR); });
+    auto chatWait = [] {
+        std::uint8_t w = 0;
+        OnUi([&] { w = smschat_wait(); });
+        return w;
+    };
+    if (!WaitFor([] { return !SentToSmsServer(0x06).empty(); })) {
+        problems << "no registration reached the SMS server (chat " << int(chatWait()) << ")\n";
+        return;
+    }
+    const Bytes reg = SentToSmsServer(0x06)[0];
+    std::uint8_t oa[12] = {};
+    const int n = gsm340_gen_oa(oa, sizeof oa, 1, 1, "441234567890");
+    // {0x06, register 1, one sub-block 0x0D of 8 bytes}, then the address
+    // sub-block 0x80: its length, the address's length, then the address
+    // (its length, type and digits).
+    constexpr std::size_t kType = 16;
+    if (reg.size() != 70 || reg[2] != 1 || reg[3] != 1 || reg[4] != 0x0D || reg[12] != 0x80 || n < 2)
+        problems << "the registration is not one of a number: " << Hex(reg) << "\n";
+    else if (Bytes(reg.begin() + kType, reg.begin() + kType + n - 1) != Bytes(oa + 1, oa + n))
+        problems << "the registration's address is not +441234567890: " << Hex(reg) << "\n";
+    if (!WaitFor([&] { return chatWait() == SMSCHAT_W_NICKNAME_QUERY || chatWait() == SMSCHAT_W_EDITING; })) {
+        problems << "the SMS server's answer did not let the chat go on (chat " << int(chatWait()) << ")\n";
+        return;
+    }
+    if (chatWait() == SMSCHAT_W_NICKNAME_QUERY) {
+        if (!Type(problems, {{"22", u"B"}, {"666", u"Bo"}})) return;
+        hp::Press(hp::kKeyLeftSoft);
+    }
+    if (!WaitFor([&] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr; });
+            return chatWait() == SMSCHAT_W_EDITING && typing;
+        })) {
+        problems << "the chat never edited (chat " << int(chatWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "chat_editor.png");
+
+    // A message from the partner: routed to the chat.
+    const std::size_t inbox = InInbox();
+    const std::size_t acks = SentToSmsServer(0x09).size();
+    if (!Deliver(problems, "chat", "+441234567890", "Hi Bo")) return;
+    if (!WaitFor([&] { return SentToSmsServer(0x09).size() == acks + 1; }))
+        problems << "the routed message was not acknowledged with 0x09\n";
+    bool entry = false;
+    std::u16string text;
+    WaitFor([&] {
+        OnUi([&] {
+            for (const SmshistSeen& e : smshist_standin_seen())
+                if (e.event == SMSHIST_ENTRY && e.direction == 1) {
+                    entry = true;
+                    text = e.text;
+                }
+        });
+        return entry;
+    });
+    if (!entry) problems << "no received entry reached the history view\n";
+    else if (text != u"Hi Bo") problems << "the received entry's text is not \"Hi Bo\"\n";
+    if (InInbox() != inbox) problems << "the routed message was stored in the inbox\n";
+
+    // The exit option (the last of the options) ends the chat: 0x8801 with
+    // code 0, and the number unregistered.
+    const std::size_t regs = SentToSmsServer(0x06).size();
+    hp::Press(hp::kKeyLeftSoft);
+    hp::Press(hp::kKeyUp);
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return !OwnerHeard().empty(); })) {
+        problems << "the owner heard no end (chat " << int(chatWait()) << ")\n";
+    } else {
+        const Heard h = OwnerHeard()[0];
+        if (h.event != SMSCHAT_ENDED || h.record.size() != 1 || h.record[0] != SMSCHAT_CODE_EXIT)
+            problems << "the owner did not hear 0x8801 with code 0 (0x" << std::hex << h.event << std::dec << " "
+                     << Hex(h.record) << ")\n";
+    }
+    if (!WaitFor([&] { return SentToSmsServer(0x06).size() == regs + 1; }))
+        problems << "leaving sent no unregistration\n";
+    else if (SentToSmsServer(0x06)[regs][2] != 0)
+        problems << "the last registration message does not unregister\n";
+    OnUi([] { SendTraceOff(); });
+}
+
 void CheckStart(std::ostringstream& problems) {
     OwnerKeeps(SMSEMAIL_WRITE_ENDED, sizeof(SmsEmailExit),
                [](void* exit) { smsemail_write_exit_free(static_cast<SmsEmailExit*>(exit)); });
+    OwnerKeeps(SMSCHAT_ENDED, sizeof(SmsChatExit), [](void* exit) { smschat_exit_free(static_cast<SmsChatExit*>(exit)); });
     StartOnPhone(problems, "R740_MESSAGES_REGISTERED");
 }
 
@@ -213,6 +399,7 @@ void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckEmail, "email");
+    JvmToldCheck(problems, CheckChat, "chat");
 }
 
 }  // namespace
