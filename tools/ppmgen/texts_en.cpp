@@ -168,6 +168,23 @@ constexpr Entry kEnglish[] = {
     {0x0A72, "Send to many"},
     {0x0A75, "Send via"},
     {0x0840, "Sending profile"},
+    // The messages application: the delivery report note's first lines,
+    // the confirmations of a changed message setting, the values of the
+    // reading and overwrite settings, the inbox's title and its list's
+    // option key, and the titles of the progress panel while messages are
+    // deleted. Its note of a failed step (0x090D) is shared.
+    {0x040D, "Message delivered to"},
+    {0x040E, "Message not delivered to"},
+    {0x042D, "Reading setting saved"},
+    {0x042F, "Setting saved"},
+    {0x043A, "Whole message"},
+    {0x0442, "Message list first"},
+    {0x0440, "On"},
+    {0x043F, "Off"},
+    {0x080D, "Inbox"},
+    {0x0A46, "Options"},
+    {0x0A2B, "Deleting message"},
+    {0x042C, "Deleting messages"},
     // The SMS e-mail writer: the send option, the options that change the
     // address and the subject, the note of a dropped picture, the subject
     // prompt and the confirmations of a changed subject and address.

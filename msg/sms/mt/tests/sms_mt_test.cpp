@@ -1,0 +1,572 @@
+// The messages application on a running UI task (the common dialogs'
+// harness). Recorders stand in the places of the SMS server (resource 0x02)
+// and the menu server (0x18) and keep what the application sends them; the
+// test gives their answers and the SMS server's indications as those
+// servers send them. The phonebook server's stand-in answers the name
+// requests of delivery reports; the notifier, message list and reader
+// stand-ins record their starts and answer as the tests script them. The
+// notes' ends are given as the note service reports them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PhonebookServer.h"
+#include "SmsFolderList.h"
+#include "SmsNotifier.h"
+#include "SmsReader.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "panel_app.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "sms_email.h"
+#include "sms_msg.h"
+#include "sms_requests.h"
+#include "sms_mt.h"
+#include "sms_mt_tpdu.h"
+#include "sms_test_util.h"
+#include "sms_ui_params.h"
+#include "text.h"
+#include "ui_scenario.h"
+
+namespace sms_mt_test {
+namespace {
+
+using dialog_test::InUi;
+using dialog_test::SettleUntil;
+using smsmt_test::Bytes;
+
+constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F;
+
+// ---- The recorders ----
+
+struct Seen {
+    std::uint16_t object;
+    Bytes payload;
+    std::u16string text;  // 0x18 message 0x03: the value text referred to
+};
+std::mutex g_lock;
+std::vector<Seen> g_seen;
+
+std::u16string TextAt(const std::uint8_t* p) {
+    OocWord w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w ? smst::S(text_get(ooc_as<const ucs2_char>(w), text_current_language)) : std::u16string();
+}
+
+struct Recorder {
+    ConnLayer cl;
+    std::uint16_t object;
+};
+OocWord RecorderIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const std::size_t n = kmf_payload_available(p);
+    Seen s{static_cast<Recorder*>(o)->object, Bytes(p, p + n), {}};
+    if (s.object == kMenuObject && n >= 8 + sizeof(OocWord) && p[1] == 0x03) s.text = TextAt(p + 8);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_seen.push_back(s);
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kRecorderEvents[] = {{CL_MESSAGE_IN, RecorderIn}, {0, nullptr}};
+const OocClass kRecorderClass = {&kRecorderClass, &ConnLayer_Class, kRecorderEvents, 1, sizeof(Recorder),
+                                 "MtTestRecorder"};
+Recorder g_sms_server, g_menu;
+
+std::vector<Seen> SeenBy(std::uint16_t object) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<Seen> out;
+    for (const Seen& s : g_seen)
+        if (s.object == object) out.push_back(s);
+    return out;
+}
+void ClearSeen() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_seen.clear();
+}
+
+// ---- The phone ----
+
+void* g_app = nullptr;
+
+void Register(Recorder& r, std::uint16_t object) {
+    r.cl = ConnLayer{&kRecorderClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    r.object = object;
+    ASSERT_NE(CM_ComMgr_Register(&r, object, 0), 0);
+    CM_ComMgr_SetReady(&r);
+}
+
+// The phone with the recorders, the phonebook's stand-in and the
+// application made and started; `with_memory` gives it a permanent memory
+// of its own (the message settings can then be written).
+void Up(bool with_memory) {
+    ClearSeen();
+    smssn_standin_reset();
+    sms_fcd_standin_reset();
+    smsread_standin_reset();
+    InUi([&] {
+        if (with_memory) {
+            pmm_test_folder_anew();
+            pmm_init();
+        }
+        smsmt_test::UseGsmTable();
+        Register(g_sms_server, kSmsServerObject);
+        Register(g_menu, kMenuObject);
+        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        sms_email_gateway_state_set(0);
+        smsmt_forget_for_test(false);
+        sms_mtApplication_start_entry(SMSMT_OBJECT);
+        g_app = smsmt_instance();
+        ASSERT_NE(g_app, nullptr);
+        ooc_send0(g_app, CL_START);
+    });
+}
+
+void Down() {
+    InUi([] {
+        phonebook_server_standin_delete();
+        if (pmm_started()) pmm_stop();
+    });
+}
+
+void Inject(std::uint8_t resource, const Bytes& payload) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+        ASSERT_NE(m, nullptr);
+        std::memcpy(m, payload.data(), payload.size());
+        ooc_send(g_app, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(resource << 8 | payload[1]));
+    });
+}
+
+std::uint8_t Wait() {
+    std::uint8_t w = 0;
+    InUi([&] { w = smsmt_wait(); });
+    return w;
+}
+std::uint16_t Flags() {
+    std::uint16_t f = 0;
+    InUi([&] { f = smsmt_flags(); });
+    return f;
+}
+std::uint16_t LastNote() {
+    std::uint16_t n = 0;
+    InUi([&] { n = smsmt_last_note(); });
+    return n;
+}
+std::u16string TextOf(std::uint16_t id) {
+    std::u16string s;
+    InUi([&] { s = smst::S(text_get(TEXT_ID(id), text_current_language)); });
+    return s;
+}
+std::u16string ReportLine(int line) {
+    std::u16string s;
+    InUi([&] { s = smst::S(smsmt_report_line(line)); });
+    return s;
+}
+
+std::vector<SmssnSeen> Notices(std::uint16_t event) {
+    std::vector<SmssnSeen> out;
+    for (const SmssnSeen& s : smssn_standin_seen())
+        if (s.event == event) out.push_back(s);
+    return out;
+}
+
+void NoteEnds(OocWord reason = 2, OocWord key = 0) {
+    InUi([&] { ooc_send(g_app, PANELAPP_NOTIFIED, 65, reason, key); });
+}
+
+void MenuChoose(std::uint16_t item) {
+    Inject(0x18, Bytes{0, 0x00, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 2, 0});
+}
+
+// The menu messages 0x0C {setting item: chosen item} and 0x03 {item: text}.
+struct MenuValue {
+    std::uint16_t item, chosen;
+    std::u16string text;
+};
+std::vector<MenuValue> MenuValues() {
+    std::vector<MenuValue> out;
+    for (const Seen& s : SeenBy(kMenuObject)) {
+        const Bytes& p = s.payload;
+        if (p.size() >= 6 && p[1] == 0x0C)
+            out.push_back({static_cast<std::uint16_t>(p[4] << 8 | p[5]), static_cast<std::uint16_t>(p[2] << 8 | p[3]), {}});
+        if (p.size() >= 4 && p[1] == 0x03) out.push_back({static_cast<std::uint16_t>(p[2] << 8 | p[3]), 0, s.text});
+    }
+    return out;
+}
+
+// A phone whose SMS server, menu server and application numbers reach the
+// UI task, where the recorders and the application live.
+void OnPhone(void (*scenario)()) {
+    dialog_test::PhoneExtras x;
+    x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi}};
+    dialog_test::UsePhoneExtras(x);
+    dialog_test::Run(scenario);
+}
+
+// ---- Start-up and the settings items ----
+
+// Every text the application names has English wording.
+void TextsShown() {
+    Up(false);
+    for (std::uint16_t id : {SMSMT_TXT_DELIVERED, SMSMT_TXT_NOT_DELIVERED, SMSMT_TXT_READING_SAVED,
+                             SMSMT_TXT_SETTING_SAVED, SMSMT_TXT_NOT_DONE, SMSMT_TXT_READING_FIRST,
+                             SMSMT_TXT_READING_SECOND, SMSMT_TXT_ON, SMSMT_TXT_OFF, SMSMT_TXT_INBOX,
+                             SMSMT_TXT_LIST_FIRST, SMSMT_TXT_LIST_THIRD, SMSMT_TXT_DELETING_ONE, SMSMT_TXT_DELETING}) {
+        const std::u16string t = TextOf(id);
+        EXPECT_FALSE(t.empty()) << std::hex << id;
+        EXPECT_EQ(t.find(u"[text "), std::u16string::npos) << std::hex << id;
+    }
+    Down();
+}
+TEST(SmsMt, TextsShown) { OnPhone(TextsShown); }
+
+// The start tells the notifier and shows the three settings (their
+// defaults: 7 is 3, 8 is 0, 9 is 1); the factory reset shows the defaults
+// again after a change.
+void StartAndFactoryReset() {
+    Up(true);
+    ASSERT_EQ(Notices(SMSSN_START).size(), 1u);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    const std::vector<MenuValue> defaults = {
+        {SMSMT_ITEM_READING, SMSMT_ITEM_READING_SECOND, {}}, {SMSMT_ITEM_READING, 0, TextOf(SMSMT_TXT_READING_SECOND)},
+        {SMSMT_ITEM_OVERWRITE_8, SMSMT_ITEM_OVERWRITE_8_OFF, {}}, {SMSMT_ITEM_OVERWRITE_8, 0, TextOf(SMSMT_TXT_OFF)},
+        {SMSMT_ITEM_OVERWRITE_9, SMSMT_ITEM_OVERWRITE_9_ON, {}}, {SMSMT_ITEM_OVERWRITE_9, 0, TextOf(SMSMT_TXT_ON)},
+    };
+    auto same = [](const std::vector<MenuValue>& a, const std::vector<MenuValue>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].item != b[i].item || a[i].chosen != b[i].chosen || a[i].text != b[i].text) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(MenuValues(), defaults));
+    // Setting 7 to 1 (the e-mail search comes first: no sets).
+    MenuChoose(SMSMT_ITEM_READING_FIRST);
+    ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
+    Inject(0x02, Bytes{0, 0x17, 0, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_READING_SAVED);
+    EXPECT_EQ(Wait(), SMSMT_W_NOTE);
+    InUi([] { EXPECT_EQ(smsmt_cached_setting7(), 1); });
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    std::uint8_t stored = 0;
+    InUi([&] { ASSERT_TRUE(msg_sett_read(MSG_SETT_READING, &stored, 1)); });
+    EXPECT_EQ(stored, 1);
+    ClearSeen();
+    Inject(0x30, Bytes{0, 0x01});
+    EXPECT_TRUE(same(MenuValues(), defaults));
+    InUi([] { EXPECT_EQ(smsmt_cached_setting7(), 3); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "the wait kind is not changed";
+    Down();
+}
+TEST(SmsMt, StartAndFactoryReset) { OnPhone(StartAndFactoryReset); }
+
+// Each value item writes its setting and confirms it (0x042D after 7,
+// 0x042F after 8 and 9); the search runs before the first command only.
+void ValueItems() {
+    Up(true);
+    struct Case {
+        std::uint16_t item, setting_item;
+        std::uint8_t setting, value;
+        std::uint16_t text, note;
+    } const cases[] = {
+        {SMSMT_ITEM_READING_SECOND, SMSMT_ITEM_READING, 7, 2, SMSMT_TXT_READING_SECOND, SMSMT_TXT_READING_SAVED},
+        {SMSMT_ITEM_OVERWRITE_8_ON, SMSMT_ITEM_OVERWRITE_8, 8, 1, SMSMT_TXT_ON, SMSMT_TXT_SETTING_SAVED},
+        {SMSMT_ITEM_OVERWRITE_9_OFF, SMSMT_ITEM_OVERWRITE_9, 9, 0, SMSMT_TXT_OFF, SMSMT_TXT_SETTING_SAVED},
+        {SMSMT_ITEM_OVERWRITE_9_ON, SMSMT_ITEM_OVERWRITE_9, 9, 1, SMSMT_TXT_ON, SMSMT_TXT_SETTING_SAVED},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        ClearSeen();
+        MenuChoose(c.item);
+        if (first) {
+            ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
+            Inject(0x02, Bytes{0, 0x17, 0, 1});
+            ASSERT_EQ(Wait(), SMSMT_W_PARAMS_SET);
+            Inject(0x02, Bytes{0, 0x15, 1, 0});  // a failed read ends the search
+            first = false;
+        }
+        EXPECT_EQ(LastNote(), c.note) << c.item;
+        const std::vector<MenuValue> v = MenuValues();
+        ASSERT_EQ(v.size(), 1u) << c.item;
+        EXPECT_EQ(v[0].item, c.setting_item);
+        EXPECT_EQ(v[0].text, TextOf(c.text));
+        std::uint8_t stored = 0xEE;
+        InUi([&] { ASSERT_TRUE(msg_sett_read(c.setting, &stored, 1)); });
+        EXPECT_EQ(stored, c.value) << c.item;
+        NoteEnds(1);  // the end key: Idle all the same
+        EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    }
+    EXPECT_EQ(SeenBy(kSmsServerObject).size(), 0u) << "the search ran once";
+    // An item that leads to no command is not taken.
+    ClearSeen();
+    MenuChoose(0x1234);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    EXPECT_TRUE(MenuValues().empty());
+    Down();
+}
+TEST(SmsMt, ValueItems) { OnPhone(ValueItems); }
+
+// Without a permanent memory the write fails: the menu shows the stored
+// value again and the information note 0x090D comes in place of the
+// confirmation.
+void FailedWriteKeepsTheValue() {
+    Up(false);
+    InUi([] { sms_email_gateway_state_set(0); });
+    ClearSeen();
+    MenuChoose(SMSMT_ITEM_READING_FIRST);
+    Inject(0x02, Bytes{0, 0x17, 0, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_NOT_DONE);
+    InUi([] { EXPECT_EQ(smsmt_cached_setting7(), 3) << "the cached value is kept"; });
+    const std::vector<MenuValue> v = MenuValues();
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0].item, SMSMT_ITEM_READING);
+    EXPECT_EQ(v[0].chosen, SMSMT_ITEM_READING_SECOND);
+    EXPECT_EQ(v[1].text, TextOf(SMSMT_TXT_READING_SECOND));
+    for (const MenuValue& m : v) EXPECT_NE(m.text, TextOf(SMSMT_TXT_READING_FIRST));
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMt, FailedWriteKeepsTheValue) { OnPhone(FailedWriteKeepsTheValue); }
+
+// ---- New messages ----
+
+void NewMessagesToTheNotifier() {
+    Up(false);
+    smssn_standin_reset();
+    struct Case {
+        const char* what;
+        std::uint8_t id;
+        smsmt_test::DeliverSpec d;
+        bool notified;
+        std::uint8_t concatenated;
+    } const cases[] = {
+        {"class 0 (0x10)", 0x04, {"+447700900123", "Hi", 0x10, 0}, false, 0},
+        {"class 0 (0x18)", 0x04, {"+447700900123", "Hi", 0x18, 0}, false, 0},
+        {"class 0 (0xF4)", 0x04, {"+447700900123", "Hi", 0xF4, 0}, false, 0},
+        {"class 1 (0x11)", 0x04, {"+447700900123", "Hi", 0x11, 0}, true, 0},
+        {"class 1 (0xF1)", 0x04, {"+447700900123", "Hi", 0xF1, 0}, true, 0},
+        {"two parts", 0x04, {"+447700900123", "Hi", 0, 0, 2, 1}, true, 1},
+        {"0x05, a number", 0x05, {"+447700900123", "Hi", 0, 0}, false, 0},
+        {"0x05, a single space", 0x05, {"Operator", " ", 0, 0}, false, 0},
+        {"0x05, a name and a text", 0x05, {"Operator", "Hi", 0, 0}, true, 0},
+        {"0x05, PID 0x5F", 0x05, {"+447700900123", " ", 0, 0x5F}, true, 0},
+    };
+    std::uint16_t location = 10;
+    for (const Case& c : cases) {
+        smssn_standin_reset();
+        Inject(0x02, smsmt_test::Indication(c.id, location, smsmt_test::DeliverSubblock(c.d)));
+        const auto n = Notices(SMSSN_NEW_MESSAGE);
+        ASSERT_EQ(n.size(), c.notified ? 1u : 0u) << c.what;
+        if (c.notified) {
+            EXPECT_EQ(n[0].a1, location) << c.what;
+            EXPECT_EQ(n[0].a2, c.concatenated) << c.what;
+        }
+        ++location;
+    }
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    // The memory full indication.
+    Inject(0x02, Bytes{0, 0x1D, 0, 0});
+    EXPECT_EQ(Notices(SMSSN_MEMORY_FULL).size(), 1u);
+    Down();
+}
+TEST(SmsMt, NewMessagesToTheNotifier) { OnPhone(NewMessagesToTheNotifier); }
+
+// Statuses: 0x21 (still trying) shows nothing but tells the notifier; 0x00
+// shows 0x040D with the recipient's name from the phonebook; 0x41 shows
+// 0x040E with the number when the phonebook has no name. A second report
+// while one is shown is dropped until the note has ended.
+void DeliveryReports() {
+    Up(false);
+    phonebook_server_standin_names({{u"+447700900111", u"Alice Smith"}});
+    smssn_standin_reset();
+    Inject(0x02, smsmt_test::Indication(0x04, 1, smsmt_test::ReportSubblock(0x21, "+447700900111")));
+    EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);
+    EXPECT_EQ(Flags() & (SMSMT_FLAG_REPORT | SMSMT_FLAG_REPORT_NOTE), 0);
+
+    struct Case {
+        std::uint8_t status;
+        std::string recipient;
+        std::u16string line1_of;
+        std::u16string line2;
+    } const cases[] = {
+        {0x00, "+447700900111", TextOf(SMSMT_TXT_DELIVERED), u"Alice Smith"},
+        {0x41, "+447700900222", TextOf(SMSMT_TXT_NOT_DELIVERED), u"+447700900222"},
+        {0x10, "", TextOf(SMSMT_TXT_DELIVERED), u""},
+    };
+    for (const Case& c : cases) {
+        smssn_standin_reset();
+        Inject(0x02, smsmt_test::Indication(0x04, 2, smsmt_test::ReportSubblock(c.status, c.recipient)));
+        ASSERT_TRUE(SettleUntil([] { return (Flags() & SMSMT_FLAG_REPORT_NOTE) != 0; }, 40)) << int(c.status);
+        EXPECT_EQ(ReportLine(0), c.line1_of) << int(c.status);
+        EXPECT_EQ(ReportLine(1), c.line2) << int(c.status);
+        EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);
+        // A second one meanwhile is dropped, and the notifier not told.
+        Inject(0x02, smsmt_test::Indication(0x04, 3, smsmt_test::ReportSubblock(0x00, "+447700900111")));
+        dialog_test::Settle();
+        EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);
+        EXPECT_EQ(ReportLine(1), c.line2);
+        NoteEnds();
+        EXPECT_EQ(Flags() & (SMSMT_FLAG_REPORT | SMSMT_FLAG_REPORT_NOTE), 0);
+    }
+    Down();
+}
+TEST(SmsMt, DeliveryReports) { OnPhone(DeliveryReports); }
+
+// ---- The e-mail parameter search ----
+
+// A parameter set answer 0x15 with sub-block 0x0B: PID 0x32 with the
+// destination `number`, or a plain text set.
+Bytes SetAnswer(bool email, const std::u16string& number) {
+    SmsParams p{};
+    for (std::size_t i = 0; i < number.size() && i < 21; ++i) p.destination[i] = number[i];
+    p.indicators = email ? 0x18 : 0x1C;  // coding and validity absent (and the PID for a text set)
+    p.pid = email ? 0x32 : 0;
+    std::uint8_t* sb = nullptr;
+    std::uint32_t length = 0;
+    Bytes b = {0, 0x15, 0, 1};
+    InUi([&] {
+        ASSERT_TRUE(sms_params_build(&sb, &length, &p));
+        b.insert(b.end(), sb, sb + length);
+        sms_buf_free(sb);
+    });
+    return b;
+}
+
+void EmailSearch() {
+    Up(true);
+    struct Case {
+        const char* what;
+        std::vector<bool> sets;  // e-mail or not, sets 1 to n
+        std::size_t read;        // sets asked for
+        std::int8_t state;
+        std::u16string gateway;
+    } const cases[] = {
+        {"sets 2 and 4", {false, true, false, true}, 4, 0, u"+2"},
+        {"set 3", {false, false, true, false}, 4, 3, u"+3"},
+        {"set 1", {true, true, false}, 1, 1, u"+1"},
+        {"none", {false, false}, 2, 0, u""},
+    };
+    for (const Case& c : cases) {
+        InUi([] {
+            smsmt_forget_for_test(true);
+            sms_mtApplication_start_entry(SMSMT_OBJECT);
+            g_app = smsmt_instance();
+            ooc_send0(g_app, CL_START);
+            sms_email_gateway_state_set(-1);
+            sms_email_gateway_number_set(nullptr);
+        });
+        ClearSeen();
+        MenuChoose(SMSMT_ITEM_OVERWRITE_8_ON);
+        ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT) << c.what;
+        Inject(0x02, Bytes{0, 0x17, 0, static_cast<std::uint8_t>(c.sets.size())});
+        for (std::size_t i = 0; i < c.read; ++i) {
+            ASSERT_EQ(Wait(), SMSMT_W_PARAMS_SET) << c.what << i;
+            Inject(0x02, SetAnswer(c.sets[i], u"+" + std::u16string(1, static_cast<char16_t>(u'1' + i))));
+        }
+        EXPECT_EQ(LastNote(), SMSMT_TXT_SETTING_SAVED) << c.what << ": the command ran after the search";
+        const std::vector<Seen> asked = SeenBy(kSmsServerObject);
+        ASSERT_EQ(asked.size(), c.read + 1) << c.what;
+        EXPECT_EQ(asked[0].payload[1], 0x16);
+        for (std::size_t i = 0; i < c.read; ++i) {
+            EXPECT_EQ(asked[i + 1].payload[1], 0x14);
+            EXPECT_EQ(asked[i + 1].payload[2], i + 1);
+        }
+        std::int8_t state = -2;
+        std::u16string gateway;
+        InUi([&] {
+            state = sms_email_gateway_state_get();
+            const ucs2_char* g = nullptr;
+            if (state > 0 && sms_email_gateway_get(&g, nullptr)) gateway = smst::S(g);
+        });
+        EXPECT_EQ(state, c.state) << c.what;
+        if (c.state > 0) EXPECT_EQ(gateway, c.gateway) << c.what;
+        EXPECT_NE(Flags() & SMSMT_FLAG_SEARCHED, 0) << c.what;
+        NoteEnds();
+    }
+    Down();
+}
+TEST(SmsMt, EmailSearch) { OnPhone(EmailSearch); }
+
+// ---- The notifier's answers ----
+
+// Read now: the wait note and the reader on the inbox message; a reader
+// that another application holds is tried again on the timer, the wait kind
+// Retrying meanwhile, and menu selections are not taken.
+void ReadNowRetried() {
+    Up(false);
+    InUi([] { sms_email_gateway_state_set(0); });
+    smsread_standin_busy(true);
+    InUi([] { ASSERT_TRUE(smssn_standin_choose(1, 0, 17)); });
+    ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
+    Inject(0x02, Bytes{0, 0x17, 1, 0});
+    EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
+    EXPECT_NE(Flags() & SMSMT_FLAG_READ_NOW, 0);
+    for (int i = 0; i < 3; ++i) dialog_test::Tick();
+    EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
+    EXPECT_GE(smsread_standin_refused(), 2u);
+    ClearSeen();
+    MenuChoose(SMSMT_ITEM_OVERWRITE_8_ON);
+    EXPECT_EQ(Wait(), SMSMT_W_RETRYING) << "no menu selection meanwhile";
+    smsread_standin_busy(false);
+    ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_READING; }, 40));
+    const auto starts = smsread_standin_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].event, SMSREAD_START_STORED);
+    EXPECT_EQ(starts[0].stored.folder, 2);
+    EXPECT_EQ(starts[0].stored.location, 17);
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 2, u"", false, u""})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMt, ReadNowRetried) { OnPhone(ReadNowRetried); }
+
+// Another choice: the inbox's list (view 2, title 0x080D, texts 0x0AD8 and
+// 0x0A46, from the top); the selection, then the close. The user letting
+// the message wait returns to Idle.
+void InboxListAndWait() {
+    Up(false);
+    InUi([] { sms_email_gateway_state_set(0); });
+    sms_fcd_standin_queue({17, u"Alice", 0, 3, 1, 0});
+    InUi([] { ASSERT_TRUE(smssn_standin_choose(0, 0, 17)); });
+    Inject(0x02, Bytes{0, 0x17, 0, 0});
+    ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_IDLE; }, 40));
+    const auto starts = sms_fcd_standin_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].view, 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(starts[0].title)), TextOf(SMSMT_TXT_INBOX));
+    EXPECT_EQ(starts[0].position, 0);
+    InUi([&] {
+        EXPECT_EQ(text_get(starts[0].text, text_current_language), text_get(TEXT_ID(SMSMT_TXT_LIST_FIRST), text_current_language));
+        EXPECT_EQ(text_get(starts[0].third, text_current_language), text_get(TEXT_ID(SMSMT_TXT_LIST_THIRD), text_current_language));
+    });
+    EXPECT_NE(Flags() & SMSMT_FLAG_SHOW_INBOX, 0);
+    EXPECT_EQ(Flags() & SMSMT_FLAG_READ_NOW, 0);
+    // A list that another application holds is tried again; the user
+    // letting the message wait meanwhile ends that.
+    sms_fcd_standin_busy(true);
+    InUi([] { ASSERT_TRUE(smssn_standin_choose(0, 0, 4)); });
+    ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT) << "no set found: searched again";
+    Inject(0x02, Bytes{0, 0x17, 0, 0});
+    EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
+    InUi([] { ASSERT_TRUE(smssn_standin_wait()); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    sms_fcd_standin_busy(false);
+    for (int i = 0; i < 3; ++i) dialog_test::Tick();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "the timer of a flow that was left does nothing";
+    EXPECT_EQ(sms_fcd_standin_starts().size(), 1u);
+    Down();
+}
+TEST(SmsMt, InboxListAndWait) { OnPhone(InboxListAndWait); }
+
+}  // namespace
+}  // namespace sms_mt_test
