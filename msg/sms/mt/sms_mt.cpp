@@ -12,6 +12,7 @@
 
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
+#include "ConfirmationQuery.h"
 #include "SmsReader.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -19,10 +20,13 @@
 #include "kmf_msg.h"
 #include "kmf_name.h"
 #include "note_panels.h"
+#include "opt_app.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "query_deleg.h"
 #include "sm_runtime.h"
 #include "sms_email.h"
+#include "sms_mem_msg.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_server_msg.h"
@@ -36,7 +40,13 @@ namespace {
 constexpr std::uint16_t kNoteEnded = 65;
 constexpr std::uint8_t kMenuResource = 0x18, kPhonebookResource = 0x03, kResetResource = 0x30;
 constexpr std::uint8_t kMenuSelected = 0x00, kMenuValues = 0x01, kMenuItemEvent = 0x02;
-constexpr std::uint8_t kMenuChosen = 2, kMenuLeft = 8;
+constexpr std::uint8_t kMenuChosen = 2, kMenuBackOut = 3, kMenuLeft = 8, kMenuLeaveLevel = 0x06;
+constexpr std::uint8_t kTemplates = 5, kFirstUserFolder = 6, kLastUserFolder = 25;
+constexpr std::uint8_t kMemoryNotReady = 15;
+constexpr std::uint8_t kMaskAll = 15;
+constexpr OocWord kAnswerYes = 1, kAnswerExit = 5, kQueryBack = 1;
+constexpr std::uint16_t kProgressLeft = 244;
+constexpr OocWord kWaitIcon = 0x80000067;
 constexpr std::uint8_t kValueText = 1;
 constexpr std::uint8_t kInbox = 2;
 constexpr std::uint8_t kEmailPid = 0x32;
@@ -102,6 +112,37 @@ struct H {
     SmsMtIndexList* indexes;
     text_param note_block;
     std::uint16_t last_note;
+    std::uint8_t note_rp;  // what a note's end leads to
+    // The message the commands act on, its e-mail fields and the name the
+    // list showed for it.
+    SmsMessage* message;
+    SmsEmailFields* email;
+    std::uint8_t message_folder_byte;
+    ucs2_char sender_name[SMSMT_FOLDER_NAME_UNITS];
+    std::uint16_t folder_count;       // entries of the list last shown
+    std::uint16_t user_folder_count;  // entries of the folder list last shown
+    std::uint8_t status_mask;
+    std::uint8_t target_folder;
+    std::uint8_t flow;                // the flow whose answer is awaited
+    std::uint8_t options_choice;
+    std::uint8_t folder_choice;       // the folder options' last choice
+    std::uint8_t list_from_options;   // the folder created from the folder options
+    std::uint32_t visibility;         // menu items' last visibility (bit set: shown or unknown)
+    void* confq;
+    void* options;
+    void* query;
+    ConfQueryStruct* confq_params;
+    OptListDelegStart* options_params;
+    QueryParams* query_params;
+    ucs2_char query_text[SMSMT_FOLDER_NAME_UNITS];
+    std::uint8_t option_actions[OPT_DELEG_ITEMS_MAX_COUNT];  // what each options item does
+    ucs2_char note_text[201];
+    text_param note_params[2];
+    std::uint8_t panel_request;
+    void* pending_descriptor;
+    OocWord pending_parent;
+    std::uint16_t panel_title;
+    std::uint16_t folder_list_position, folder_list_top;
 };
 
 H g_storage;
@@ -125,22 +166,33 @@ void Notify(H* h, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0) {
     else Log("no new-message notifier");
 }
 
+std::uint8_t* sms_mem_req14_build(std::uint8_t folder) {
+    std::uint8_t* m = sms_request_new(4, SMS_MEM_FOLDER_ERASE_REQ);
+    if (m) m[2] = folder;
+    return m;
+}
+
 // ---- Idle ----
 
 void ReturnIdle(H* h) {
     h->wait = SMSMT_W_IDLE;
     h->menu_idle = 1;
     h->pending = kPendingNone;
+    h->flow = 0;
     SM_Free(h->wait_params);
     SM_Free(h->folders);
     SM_Free(h->indexes);
+    SM_Free(h->query_params);
+    SM_Free(h->options_params);
+    SM_Free(h->confq_params);
 }
 
-void EndWaitNote(H* h) {
-    if (void* w = h->wait_note) {
-        h->wait_note = nullptr;
-        ooc_send0(w, WAIT_DELEG_DONE);
+void SendTo(H* h, std::uint8_t resource, std::uint8_t* m) {
+    if (!m) {
+        Log("no message block; nothing sent");
+        return;
     }
+    CM_ComMgr_SendToResource(resource, h, m);
 }
 
 // ---- Notes ----
@@ -152,9 +204,8 @@ void Note(H* h, const PANEL_DEFINITION& type, std::uint16_t text) {
     ooc_send(h, PANELAPP_NOTE_1, ooc_ptr(&type), ooc_ptr(&h->note_block), 0);
 }
 
-// A note of ours ended: every note of these flows returns to Idle, whether
-// it was abandoned or ran out.
-void NoteDone(H* h, bool /*abandoned*/) { ReturnIdle(h); }
+// A note of ours ended: its flow goes on by what it was shown for.
+void NoteDone(H* h, bool abandoned);
 
 // ---- Settings items ----
 
@@ -226,7 +277,66 @@ void SetValue(H* h, const SettingValue& v) {
     Note(h, NOTE_WAIT, v.setting == MSG_SETT_READING ? SMSMT_TXT_READING_SAVED : SMSMT_TXT_SETTING_SAVED);
 }
 
-// ---- Delegates tried again ----
+// ---- Menu messages ----
+
+void Redisplay(H* h) { SendTo(h, kMenuResource, sms_request_new(2, kMenuLeaveLevel)); }
+
+void FreeMessage(H* h) {
+    sms_msg_free(h->message);
+    h->message = nullptr;
+    sms_email_fields_free(h->email);
+    h->email = nullptr;
+}
+
+// Leaves to Idle, with the menu below shown again; `free_message` for the
+// flows that were a command's on the message.
+void LeaveRedisplay(H* h, bool free_message = false) {
+    if (free_message) FreeMessage(h);
+    Redisplay(h);
+    ReturnIdle(h);
+}
+
+// The items whose visibility is kept: a message is sent only when it
+// changes (the first entry of an item counts).
+constexpr std::uint16_t kCachedItems[] = {1039, 1034, 1033, 1060, 1057, 1037, 1047, 1058, 1055,
+                                          1926, 1927, 1079, 1033, 1044, 480,  1920, 1921};
+
+void ShowItem(H* h, std::uint16_t item, bool show) {
+    for (std::size_t i = 0; i < std::size(kCachedItems); ++i) {
+        if (kCachedItems[i] != item) continue;
+        const std::uint32_t bit = 1u << i;
+        if (((h->visibility & bit) != 0) == show) return;
+        h->visibility = show ? (h->visibility | bit) : (h->visibility & ~bit);
+        break;
+    }
+    sms_menu_item_show(h, item, show ? 0 : 1);
+}
+
+// ---- Wait note, delegates tried again ----
+
+void CloseWaitNote(H* h, std::uint16_t how = WAIT_DELEG_ABANDON) {
+    if (void* w = h->wait_note) {
+        h->wait_note = nullptr;
+        ooc_send0(w, how);
+    }
+}
+
+void StartWaitNote(H* h, bool with_text = true) {
+    CloseWaitNote(h);
+    SM_Free(h->wait_params);
+    h->wait_params = SM_AllocZeroed<WaitNoteStart>();
+    h->wait_note = h->wait_params ? wait_delegApplication_create(0, h) : nullptr;
+    if (!h->wait_note) {
+        Log("no wait note; the flow goes on without one");
+        return;
+    }
+    if (with_text) {
+        h->wait_params->show = 1;
+        h->wait_params->text = ooc_ptr(TEXT_ID(SMSMT_TXT_WAIT));
+        h->wait_params->value = kWaitIcon;
+    }
+    ooc_send1(h->wait_note, WAIT_DELEG_START, ooc_ptr(h->wait_params));
+}
 
 void Retry(H* h, std::uint8_t what) {
     h->stack[0] = what;  // the retry point
@@ -244,67 +354,465 @@ void OpenList(H* h) {
 }
 
 void OpenReader(H* h, std::uint8_t retry) {
+    const bool details = retry == kRetryMenuReader;
     h->reader_params = SmsreadStoredParams{};
     h->reader_params.location = h->current_index;
     h->reader_params.folder = h->current_folder;
+    h->reader_params.mode = details ? 4 : 1;
+    h->reader_params.flag1 = 1;
+    h->reader_params.flag2 = 1;
+    h->reader_params.heading = TEXT_ID(SMSMT_TXT_LIST_FOLDERS);
+    h->reader_params.label =
+        TEXT_ID(!details && (h->flags & SMSMT_FLAG_READ_NOW) ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK);
+    h->reader_params.title = TEXT_ID(SMSMT_TXT_READER_TITLE);
     h->reader = smsreadApplication_create(0, h);
     if (!h->reader) return Retry(h, retry);
-    h->wait = retry == kRetryMenuReader ? SMSMT_W_READING_FROM_MENU : SMSMT_W_READING;
+    h->wait = details ? SMSMT_W_READING_FROM_MENU : SMSMT_W_READING;
     ooc_send1(h->reader, SMSREAD_START_STORED, ooc_ptr(&h->reader_params));
 }
 
-void StartWaitNote(H* h) {
-    SM_Free(h->wait_params);
-    h->wait_params = SM_AllocZeroed<WaitNoteStart>();
-    h->wait_note = h->wait_params ? wait_delegApplication_create(0, h) : nullptr;
-    if (!h->wait_note) {
-        Log("no wait note; the message is read without one");
-        return;
-    }
-    ooc_send1(h->wait_note, WAIT_DELEG_START, ooc_ptr(h->wait_params));
+// ---- Notes ----
+
+enum : std::uint8_t {
+    kNoteNone = 0,
+    kNoteLeave,             // continue and abandon: leave
+    kNoteLeaveOrRedisplay,  // continue: leave; abandon: leave with redisplay
+    kNoteListAfterChange,   // continue: redisplay, the list again; abandon: leave with redisplay
+    kNoteFolderList,        // continue: the folder list; abandon: leave
+    kNoteFolderDeleted,     // continue: the folder list; abandon: leave with redisplay
+};
+
+void NoteFor(H* h, std::uint8_t rp, const PANEL_DEFINITION& type, std::uint16_t text) {
+    h->note_rp = rp;
+    Note(h, type, text);
 }
 
-// ---- The inbox opened from the notifier or the menu ----
+void NoteString(H* h, std::uint8_t rp, const PANEL_DEFINITION& type, const ucs2_char* text) {
+    h->note_rp = rp;
+    h->note_block = text_param_make(text);
+    h->last_note = 0;
+    h->wait = SMSMT_W_NOTE;
+    ooc_send(h, PANELAPP_NOTE_1, ooc_ptr(&type), ooc_ptr(&h->note_block), 0);
+}
 
-void InboxParams(H* h) {
-    h->current_folder = kInbox;
+// ---- Lists ----
+
+void ListParams(H* h, std::uint16_t view, std::uint16_t title) {
     h->list_params = SmsFcdParams{};
-    h->list_params.view = kInbox;
-    h->list_params.kind = 2;
-    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FIRST);
+    h->list_params.view = view;
+    h->list_params.text = TEXT_ID(view == SMS_FCD_VIEW_USER_FOLDERS ? SMSMT_TXT_LIST_FOLDERS : SMSMT_TXT_LIST_FIRST);
     h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
-    CopyText(h->list_params.title, Text(SMSMT_TXT_INBOX), SMS_FCD_TITLE_CHARS);
+    if (title) CopyText(h->list_params.title, Text(title), SMS_FCD_TITLE_CHARS);
     h->list_position = h->list_top = 0;
-    h->list_params.position = 0;
-    h->list_params.first_line = 0;
 }
 
-void OpenChosen(H* h) {
-    InboxParams(h);
-    h->current_index = h->choice.index;
-    h->flags &= static_cast<std::uint16_t>(~(SMSMT_FLAG_READ_NOW | SMSMT_FLAG_SHOW_INBOX | SMSMT_FLAG_CHOSEN |
-                                             SMSMT_FLAG_FROM_1928));
-    if (h->choice.action == 1) {
-        h->flags |= SMSMT_FLAG_READ_NOW;
-        StartWaitNote(h);
-        return OpenReader(h, kRetryReader);
-    }
-    h->flags |= SMSMT_FLAG_SHOW_INBOX;
+// The message list of the list parameters' view.
+void MessageList(H* h) {
+    h->list_params.position = h->list_position;
+    h->list_params.first_line = h->list_top;
+    if (h->list_params.view != SMS_FCD_VIEW_USER_FOLDERS)
+        h->current_folder = static_cast<std::uint8_t>(h->list_params.view);
+    h->list_params.soft_key =
+        TEXT_ID(h->flags & SMSMT_FLAG_SHOW_INBOX ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK);
     OpenList(h);
 }
 
-// ---- Menu commands ----
+void FolderList(H* h) {
+    h->list_params = SmsFcdParams{};
+    h->list_params.view = SMS_FCD_VIEW_USER_FOLDERS;
+    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FOLDERS);
+    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    CopyText(h->list_params.title, Text(SMSMT_TXT_FOLDERS_TITLE), SMS_FCD_TITLE_CHARS);
+    h->options_choice = 0;
+    h->list_position = h->folder_list_position;
+    h->list_top = h->folder_list_top;
+    MessageList(h);
+}
 
-bool IsCommand(std::uint16_t item) { return ValueItem(item) || item == SMSMT_ITEM_INBOX; }
+void ListAfterChange(H* h) {
+    FreeMessage(h);
+    if (h->flags & SMSMT_FLAG_READ_NOW) {
+        h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_READ_NOW);
+        return LeaveRedisplay(h);
+    }
+    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
+    if (h->list_params.view == SMS_FCD_VIEW_USER_FOLDERS) {
+        h->folder_list_position = h->list_position;
+        h->folder_list_top = h->list_top;
+        const ucs2_char* third = h->list_params.third;
+        FolderList(h);
+        h->list_params.third = third;
+        return;
+    }
+    MessageList(h);
+}
+
+// The list position when the entry at it goes: -1 for the last one.
+void ForgetLastEntry(H* h) {
+    if (h->folder_count == h->list_position + 1) {
+        h->list_position = 0xFFFF;
+        h->list_top = 0;
+    }
+}
+
+// ---- Progress panel ----
+
+void ProgressOpen(H* h, std::uint16_t title) {
+    h->panel_title = title;
+    h->panel_wait = h->wait;
+    if (h->panel_state == SM_PANEL_OPEN_RELEASABLE) h->panel_state = SM_PANEL_OPEN_REPLACEABLE;
+    SM_PanelRequest(h, SM_REQUEST_OPEN_ANEW, 1, &h->panel_state, const_cast<PANEL_DEFINITION*>(&wait_deleg_waiting_panel),
+                    0, &h->pending_descriptor, &h->pending_parent, &h->panel_request);
+}
+
+void ProgressRelease(H* h) {
+    if (h->panel_state == SM_PANEL_OPEN_RELEASABLE) h->panel_state = SM_PANEL_OPEN_REPLACEABLE;
+    SM_PanelRequest(h, SM_REQUEST_GIVE_UP, 0, &h->panel_state, nullptr, 0, &h->pending_descriptor,
+                    &h->pending_parent, &h->panel_request);
+}
+
+// ---- Delegates of the common dialogs ----
+
+void Confirm(H* h, std::uint8_t flow, const ucs2_char* prompt, const ucs2_char* yes = nullptr,
+             const ucs2_char* no = nullptr) {
+    SM_Free(h->confq_params);
+    h->confq_params = sms_confq_params_new(prompt, no, yes);
+    h->confq = h->confq_params ? confq_delegApplication_create(0, h) : nullptr;
+    if (!h->confq) {
+        Log("no confirmation query; the flow ends");
+        return LeaveRedisplay(h);
+    }
+    h->flow = flow;
+    h->wait = SMSMT_W_CONFIRMING;
+    ooc_send1(h->confq, CONFQ_DELEG_QUESTION, ooc_ptr(h->confq_params));
+}
+
+// An options list of the `n` items (texts, with what each does).
+void Options(H* h, std::uint8_t flow, const ucs2_char* title, const ucs2_char* const* items,
+             const std::uint8_t* actions, std::uint8_t n, std::uint8_t selected) {
+    SM_Free(h->options_params);
+    const ucs2_char* list[OPT_DELEG_ITEMS_MAX_COUNT + 1] = {};
+    for (std::uint8_t i = 0; i < n && i < OPT_DELEG_ITEMS_MAX_COUNT; ++i) {
+        list[i] = items[i];
+        h->option_actions[i] = actions ? actions[i] : i;
+    }
+    h->options_params = sms_optlist_params_new(title, list, selected < n ? selected : 0, 0);
+    if (h->options_params) {
+        h->options_params->texts[0] = TEXT_ID(SMSMT_TXT_KEY_BACK);
+        h->options_params->texts[1] = TEXT_ID(SMSMT_TXT_LIST_FIRST);
+    }
+    h->options = h->options_params ? opt_delegApplication_create(0, h) : nullptr;
+    if (!h->options) {
+        Log("no options list; the flow ends");
+        return LeaveRedisplay(h);
+    }
+    h->flow = flow;
+    h->wait = SMSMT_W_CHOOSING_OPTION;
+    ooc_send1(h->options, OPT_DELEG_START, ooc_ptr(h->options_params));
+}
+
+void Query(H* h, std::uint8_t flow, std::uint16_t prompt) {
+    SM_Free(h->query_params);
+    h->query_params = sms_query_params_new(TEXT_ID(prompt), 0, h->query_text, SMS_MEM_NAME_CHARS, 0);
+    h->query = h->query_params ? query_delegApplication_create(0, h) : nullptr;
+    if (!h->query) {
+        Log("no query; the flow ends");
+        return LeaveRedisplay(h);
+    }
+    h->flow = flow;
+    h->wait = SMSMT_W_QUERYING;
+    ooc_send1(h->query, QUERY_DELEG_START, ooc_ptr(h->query_params));
+}
+
+// ---- Requests to the memory server ----
+
+void MemoryRequest(H* h, std::uint8_t wait, std::uint8_t* m) {
+    if (!m) {
+        Log("no block for a memory server request; the flow ends");
+        return LeaveRedisplay(h);
+    }
+    h->wait = wait;
+    CM_ComMgr_SendToResource(SMS_MEM_RESOURCE, h, m);
+}
+
+void ReadFolders(H* h, std::uint8_t flow, std::uint8_t folder = 0) {
+    h->flow = flow;
+    MemoryRequest(h, folder ? SMSMT_W_READING_ONE_FOLDER : SMSMT_W_READING_FOLDERS, sms_mem_req12_build(folder));
+}
+
+// ---- Flows ----
+
+enum : std::uint8_t {
+    kFlowNone = 0,
+    kFlowDelete,
+    kFlowMove,
+    kFlowCreate,
+    kFlowRename,
+    kFlowFolderDelete,
+    kFlowFolderDeleteMessages,
+    kFlowFolderOptions,
+    kFlowFolderBack,
+};
+
+// Folder options: what the items do.
+enum : std::uint8_t { kFolderOpen = 0, kFolderCreate, kFolderRename, kFolderDelete };
+
+void ReadMessage(H* h) {
+    h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
+    OpenReader(h, kRetryReader);
+}
+
+// The name of folder `id` in the folder table, or null.
+const ucs2_char* FolderName(const H* h, std::uint8_t id) {
+    if (!h->folders) return nullptr;
+    for (std::uint8_t i = 0; i < h->folders->count; ++i)
+        if (h->folders->ids[i] == id) return h->folders->names[i];
+    return nullptr;
+}
+
+void FolderOptions(H* h, const ucs2_char* name) {
+    const ucs2_char* items[4];
+    std::uint8_t actions[4];
+    std::uint8_t n = 0;
+    const bool none = h->user_folder_count == 0;
+    if (none) {
+        items[n] = TEXT_ID(SMSMT_TXT_FOLDER_CREATE);
+        actions[n++] = kFolderCreate;
+    } else {
+        items[n] = TEXT_ID(SMSMT_TXT_FOLDER_OPEN);
+        actions[n++] = kFolderOpen;
+        if (h->user_folder_count < SMSMT_USER_FOLDERS_MAX) {
+            items[n] = TEXT_ID(SMSMT_TXT_FOLDER_CREATE);
+            actions[n++] = kFolderCreate;
+        }
+        items[n] = TEXT_ID(SMSMT_TXT_FOLDER_RENAME);
+        actions[n++] = kFolderRename;
+        items[n] = TEXT_ID(SMSMT_TXT_FOLDER_DELETE);
+        actions[n++] = kFolderDelete;
+    }
+    CopyText(h->note_text, none || !name ? Text(SMSMT_TXT_FOLDERS_TITLE) : name, SMS_MEM_NAME_CHARS);
+    Options(h, kFlowFolderOptions, h->note_text, items, actions, n, h->folder_choice);
+}
+
+void OpenUserFolder(H* h) {
+    h->folder_list_position = h->list_position;
+    h->folder_list_top = h->list_top;
+    const std::uint8_t folder = h->current_folder;
+    h->list_params = SmsFcdParams{};
+    h->list_params.view = folder;
+    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FIRST);
+    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    CopyText(h->list_params.title, h->selection.name, SMS_FCD_TITLE_CHARS);
+    h->list_position = h->list_top = 0;
+    MessageList(h);
+}
+
+void CreateFolder(H* h) {
+    h->target_folder = 0;
+    h->query_text[0] = 0;
+    Query(h, kFlowCreate, SMSMT_TXT_FOLDER_PROMPT);
+}
+
+// ---- Message options ----
+
+bool EightBit(std::uint8_t dcs) { return (dcs & 0xEC) == 0x04 || (dcs >= 0xF4 && dcs <= 0xF7); }
+
+bool Complete(const SmsMessage* m) {
+    const unsigned c = m->part_count;
+    if (c <= 1) return true;
+    const unsigned g = m->part_group;
+    unsigned p = 0;
+    for (const ucs2_char* t : m->part_text) p += t ? 1 : 0;
+    if (c >= 3 * g + 3 && p != 3) return false;
+    if (g == (c - 1) / 3 && p < c % 3) return false;
+    return true;
+}
+
+void ShowOptionsMenu(H* h) {
+    const SmsMessage* m = h->message;
+    const std::uint8_t kind = m->kind;
+    const bool templates = h->current_folder == kTemplates;
+    const bool picture = m->picture != nullptr;
+    const bool eight_bit = EightBit(m->dcs);
+    std::uint16_t open_at = kind == SMS_KIND_SUBMIT ? 996 : 995;
+    if (kind == SMS_KIND_STATUS_REPORT) {
+        open_at = 480;
+        sms_menu_req0d_send(h, 479, ooc_ptr(h->sender_name));
+    } else {
+        sms_menu_req0d_send(h, kind == SMS_KIND_SUBMIT ? 233 : 144, ooc_ptr(h->sender_name));
+    }
+    if (kind == SMS_KIND_DELIVER)
+        for (std::uint16_t item : {1039, 1034, 1033}) ShowItem(h, item, !eight_bit);
+    const std::uint16_t picture_item = kind == SMS_KIND_DELIVER ? 1060 : 1057;
+    if (kind == SMS_KIND_DELIVER || kind == SMS_KIND_SUBMIT) ShowItem(h, picture_item, picture && !templates);
+    if (kind == SMS_KIND_SUBMIT)
+        for (std::uint16_t item : {1047, 1055, 1926, 1927}) ShowItem(h, item, false);
+    if (kind == SMS_KIND_DELIVER)
+        for (std::uint16_t item : {1037, 1058, 1920, 1921}) ShowItem(h, item, false);
+    if (!eight_bit && (kind == SMS_KIND_DELIVER || kind == SMS_KIND_SUBMIT)) {
+        const bool submit = kind == SMS_KIND_SUBMIT;
+        std::uint16_t edit = 0;
+        if (templates) {
+            edit = submit ? (picture ? 1927 : 1926) : (picture ? 1921 : 1920);
+            open_at = edit;
+        } else {
+            edit = submit ? (picture ? 1055 : 1047) : (picture ? 1058 : 1037);
+        }
+        ShowItem(h, edit, true);
+    }
+    if (kind == SMS_KIND_SUBMIT) ShowItem(h, 1079, h->email == nullptr);
+    h->flags |= SMSMT_FLAG_ALL_PARTS;
+    if (!Complete(m)) h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_ALL_PARTS);
+    if ((kind == SMS_KIND_SUBMIT && h->message_folder_byte == 7) || templates)
+        h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_DETAILS);
+    else
+        h->flags |= SMSMT_FLAG_DETAILS;
+    SM_MenuNotify(h, open_at);
+    CloseWaitNote(h, WAIT_DELEG_DONE);
+    ReturnIdle(h);
+}
+
+void MessageOptions(H* h) {
+    if (h->message) return ShowOptionsMenu(h);
+    MemoryRequest(h, SMSMT_W_READING_MESSAGE, sms_mem_req22_build(h->current_folder, h->current_index, false));
+}
+
+void TakeMessage(H* h, SmsMessage* m) {
+    FreeMessage(h);
+    h->message = m;
+    h->email = m ? sms_msg_email_fields_get(m) : nullptr;
+}
+
+// ---- Commands ----
+
+std::uint8_t MenuFolder(std::uint16_t item) {
+    switch (item) {
+    case 37:
+    case SMSMT_ITEM_INBOX: return kInbox;
+    case 39: return 3;
+    case 234: return 4;
+    case 235: return kTemplates;
+    case 1152: return 0;
+    default: return 0xFF;
+    }
+}
+
+std::uint16_t FolderTitle(std::uint8_t folder) {
+    switch (folder) {
+    case kInbox: return SMSMT_TXT_INBOX;
+    case 3: return SMSMT_TXT_OUTBOX;
+    case 4: return SMSMT_TXT_ARCHIVE;
+    default: return SMSMT_TXT_TEMPLATES;
+    }
+}
+
+std::uint16_t FolderItem(const H* h, std::uint8_t folder) {
+    switch (folder) {
+    case kInbox: return h->flags & SMSMT_FLAG_FROM_1928 ? SMSMT_ITEM_INBOX : 37;
+    case 3: return 39;
+    case 4: return 234;
+    case kTemplates: return 235;
+    default: return 36;
+    }
+}
+
+enum : std::uint8_t {
+    kCmdNone = 0,
+    kCmdSetting,
+    kCmdOpenFolder,
+    kCmdDelete,
+    kCmdMove,
+    kCmdBackOut,
+};
+
+// Items of the message's options menu whose leaving (kind 3) returns to
+// the list or the reader.
+bool OptionsItem(std::uint16_t item) {
+    static const std::uint16_t kItems[] = {480,  481,  995,  996,  1033, 1034, 1035, 1036, 1037, 1038,
+                                           1039, 1040, 1043, 1044, 1046, 1047, 1048, 1050, 1051, 1054,
+                                           1055, 1057, 1058, 1060, 1078, 1079, 1165, 1166, 1171, 1172,
+                                           1920, 1921, 1926, 1927};
+    for (std::uint16_t i : kItems)
+        if (i == item) return true;
+    return false;
+}
+
+std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
+    if (kind == kMenuBackOut) return OptionsItem(item) ? kCmdBackOut : kCmdNone;
+    if (kind != kMenuChosen) return kCmdNone;
+    if (ValueItem(item)) return kCmdSetting;
+    if (MenuFolder(item) != 0xFF) return kCmdOpenFolder;
+    switch (item) {
+    case 480:
+    case 995:
+    case 996: return kCmdDelete;
+    case 1036:
+    case 1046: return kCmdMove;
+    default: return kCmdNone;
+    }
+}
+
+void OpenFolderCommand(H* h) {
+    h->flow = kFlowNone;
+    MemoryRequest(h, SMSMT_W_MEMORY_STATUS, sms_request_new(2, SMS_MEM_STATUS_REQ));
+}
+
+void OpenFolderStatus(H* h, const std::uint8_t* p, std::uint32_t n) {
+    if (n >= 3 && p[2] == kMemoryNotReady) return NoteFor(h, kNoteLeave, NOTE_NOTICE, SMSMT_TXT_NOT_READY);
+    const std::uint8_t folder = MenuFolder(h->menu_item);
+    if (folder == 0) {
+        h->folder_list_position = h->folder_list_top = 0;
+        return FolderList(h);
+    }
+    if (h->menu_item == SMSMT_ITEM_INBOX) h->flags |= SMSMT_FLAG_FROM_1928;
+    else h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_FROM_1928);
+    ListParams(h, folder, FolderTitle(folder));
+    MessageList(h);
+}
+
+void DeleteCommand(H* h) {
+    if (!h->message) {
+        Log("no message to delete");
+        return ReturnIdle(h);
+    }
+    const bool report = h->message->kind == SMS_KIND_STATUS_REPORT;
+    Confirm(h, kFlowDelete, TEXT_ID(report ? SMSMT_TXT_DELETE_REPORT_Q : SMSMT_TXT_DELETE_Q));
+}
+
+void MoveCommand(H* h) { ReadFolders(h, kFlowMove); }
 
 void RunMenuCommand(H* h) {
-    if (const SettingValue* v = ValueItem(h->menu_item)) return SetValue(h, *v);
-    if (h->menu_item == SMSMT_ITEM_INBOX) {
-        InboxParams(h);
-        h->flags |= SMSMT_FLAG_FROM_1928;
-        return OpenList(h);
+    switch (CommandOf(h->menu_item, h->menu_kind)) {
+    case kCmdSetting: return SetValue(h, *ValueItem(h->menu_item));
+    case kCmdOpenFolder: return OpenFolderCommand(h);
+    case kCmdDelete: return DeleteCommand(h);
+    case kCmdMove: return MoveCommand(h);
+    case kCmdBackOut:
+        if (h->flags & SMSMT_FLAG_CHOSEN) {
+            h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
+            return MessageList(h);
+        }
+        StartWaitNote(h);
+        return ReadMessage(h);
+    default: return ReturnIdle(h);
     }
-    ReturnIdle(h);
+}
+
+// ---- The inbox opened from the notifier ----
+
+void OpenChosen(H* h) {
+    h->flags &= static_cast<std::uint16_t>(~(SMSMT_FLAG_READ_NOW | SMSMT_FLAG_SHOW_INBOX | SMSMT_FLAG_CHOSEN |
+                                             SMSMT_FLAG_FROM_1928));
+    ListParams(h, kInbox, SMSMT_TXT_INBOX);
+    h->current_folder = kInbox;
+    h->current_index = h->choice.index;
+    if (h->choice.action == 1) {
+        h->flags |= SMSMT_FLAG_READ_NOW;
+        StartWaitNote(h);
+        return ReadMessage(h);
+    }
+    h->flags |= SMSMT_FLAG_SHOW_INBOX;
+    MessageList(h);
 }
 
 void RunPending(H* h) {
@@ -433,11 +941,15 @@ void Announce(H* h) {
 
 // ---- Events ----
 
+void MemoryAnswer(H* h, std::uint8_t id, const std::uint8_t* p, std::uint32_t n);
+
+
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&sms_mtApplication_Class, o, id, a1, a2, a3);
     H* h = Self(o);
     std::memset(reinterpret_cast<std::uint8_t*>(h) + sizeof(PanelApp), 0, sizeof(H) - sizeof(PanelApp));
     h->capacity = 6;
+    h->visibility = ~std::uint32_t{0};
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     static const std::uint16_t kNoEvents[] = {0};
     static const std::uint16_t kIndications[] = {
@@ -488,7 +1000,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         case Key(kMenuResource, kMenuSelected):
             if (n >= 5 && h->menu_idle && h->wait == SMSMT_W_IDLE) {
                 const auto item = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
-                if (p[4] == kMenuChosen && IsCommand(item)) {
+                if (CommandOf(item, p[4]) != kCmdNone) {
                     h->menu_item = item;
                     h->menu_kind = p[4];
                     h->menu_idle = 0;
@@ -503,7 +1015,9 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
             if (n >= 6) ooc_send(o, SMSMT_MENU_EVENT, static_cast<std::uint16_t>(p[2] << 8 | p[3]), a2, n);
             break;
         case Key(kResetResource, 0x01): ooc_send0(o, SMSMT_FACTORY_RESET); break;
-        default: break;
+        default:
+            if (key >> 8 == SMS_MEM_RESOURCE) MemoryAnswer(h, static_cast<std::uint8_t>(key), p, n);
+            break;
         }
     }
     return ooc_send_super(&sms_mtApplication_Class, o, id, a1, a2, a3);
@@ -576,9 +1090,9 @@ OocWord MenuEvent(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     H* h = Self(o);
     const auto* p = ooc_as<const std::uint8_t>(a2);
     if (h->wait != SMSMT_W_IDLE || !p || a3 < 6 || p[5] != kMenuLeft) return 0;
-    // The message the menu was about is gone with it: nothing is kept of
-    // one yet beyond the list's selection.
-    h->selection.name[0] = 0;
+    // The message the menu was about goes with it.
+    FreeMessage(h);
+    h->sender_name[0] = 0;
     return 0;
 }
 
@@ -600,34 +1114,445 @@ OocWord ListSelection(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSMT_W_LIST_OPEN) return 0;
     if (const auto* s = ooc_as<const SmsFcdSelection>(a1)) std::memcpy(&h->selection, s, sizeof h->selection);
-    else h->selection = SmsFcdSelection{};
+    else {
+        h->selection = SmsFcdSelection{};
+        h->selection.action = SMS_FCD_BACK;
+    }
     h->selection.name[SMS_FCD_NAME_UNITS - 1] = 0;
     h->wait = SMSMT_W_LIST_CLOSING;
     return 0;
+}
+
+// The folder options of the folder the user left with back: its place in
+// the folder list from the folder table (the four fixed folders first).
+void FolderBack(H* h) {
+    std::uint16_t at = 0;
+    if (h->folders)
+        for (std::uint8_t i = 0; i < h->folders->count; ++i)
+            if (h->folders->ids[i] == h->current_folder) at = i >= 4 ? i - 4 : 0;
+    if (h->folder_list_position == 0xFFFE) {
+        h->folder_list_position = at;
+        h->folder_list_top = at;
+    }
+    h->list_position = h->folder_list_position;
+    h->list_top = h->folder_list_top;
+    h->list_params.view = SMS_FCD_VIEW_USER_FOLDERS;
+    FolderOptions(h, FolderName(h, h->current_folder));
 }
 
 OocWord ListClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSMT_W_LIST_CLOSING) return 0;
     h->list = nullptr;
-    h->list_position = h->selection.position;
-    h->list_top = h->selection.first_line;
-    ReturnIdle(h);
-    return 0;
+    const SmsFcdSelection& s = h->selection;
+    const bool folders = h->list_params.view == SMS_FCD_VIEW_USER_FOLDERS;
+    switch (s.action) {
+    case SMS_FCD_OPENED:
+    case SMS_FCD_OPTIONS:
+        h->list_position = s.position;
+        h->list_top = s.first_line;
+        if (folders) {
+            h->user_folder_count = s.count;
+            h->folder_list_position = s.position;
+            h->folder_list_top = s.first_line;
+            if (s.action == SMS_FCD_OPENED) {
+                h->current_folder = static_cast<std::uint8_t>(s.entry_id);
+                h->target_folder = h->current_folder;
+                return FolderOptions(h, s.name), 0;
+            }
+            h->current_folder = static_cast<std::uint8_t>(s.entry_id);
+            if (s.count == 0) return CreateFolder(h), 0;
+            return OpenUserFolder(h), 0;
+        }
+        h->folder_count = s.count;
+        h->current_index = s.entry_id;
+        CopyText(h->sender_name, s.name, SMS_MEM_NAME_CHARS);
+        if (s.action == SMS_FCD_OPENED) {
+            StartWaitNote(h);
+            return ReadMessage(h), 0;
+        }
+        FreeMessage(h);
+        h->flags |= SMSMT_FLAG_CHOSEN;
+        StartWaitNote(h);
+        return MessageOptions(h), 0;
+    case SMS_FCD_BACK:
+        if (folders) {
+            SM_MenuNotify(h, 1152);
+            return ReturnIdle(h), 0;
+        }
+        if (h->current_folder >= kFirstUserFolder && h->current_folder <= kLastUserFolder)
+            return ReadFolders(h, kFlowFolderBack), 0;
+        if (h->flags & SMSMT_FLAG_SHOW_INBOX) {
+            h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_SHOW_INBOX);
+            return LeaveRedisplay(h), 0;
+        }
+        SM_MenuNotify(h, FolderItem(h, h->current_folder));
+        return ReturnIdle(h), 0;
+    default: LeaveRedisplay(h); return 0;
+    }
 }
 
 OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     auto* r = ooc_as<SmsreadResult>(a1);
-    if (h->wait != SMSMT_W_READING && h->wait != SMSMT_W_READING_FROM_MENU) {
+    const std::uint8_t w = h->wait;
+    if (w != SMSMT_W_READING && w != SMSMT_W_READING_FROM_MENU) {
         smsread_result_free(r);
         return 0;
     }
     h->reader = nullptr;
-    EndWaitNote(h);
+    const std::uint8_t op = r ? r->outcome : 0;
+    if (r && op != 3 && r->message) {
+        TakeMessage(h, r->message);
+        r->message = nullptr;
+    }
+    if (r && op == 1 && r->name) CopyText(h->sender_name, r->name, SMS_MEM_NAME_CHARS);
     smsread_result_free(r);
-    ReturnIdle(h);
+    h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
+    if (w == SMSMT_W_READING_FROM_MENU) {
+        CloseWaitNote(h);
+        if (op == 3) return LeaveRedisplay(h, true), 0;
+        return ReturnIdle(h), 0;
+    }
+    switch (op) {
+    case 1: return MessageOptions(h), 0;
+    case 3:
+        CloseWaitNote(h);
+        return LeaveRedisplay(h), 0;
+    default:
+        CloseWaitNote(h);
+        if (h->flags & SMSMT_FLAG_READ_NOW) {
+            h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_READ_NOW);
+            return LeaveRedisplay(h), 0;
+        }
+        h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
+        return MessageList(h), 0;
+    }
+}
+
+// ---- Memory server answers ----
+
+void MessageRead(H* h, const std::uint8_t* p, std::uint32_t n) {
+    std::uint8_t status = 0;
+    SmsMessage* m = nullptr;
+    SmsEmailFields* e = nullptr;
+    if (!sms_msg_from_cread_reply(p, n, &status, &m, &e)) {
+        Log("the message could not be read");
+        CloseWaitNote(h);
+        return LeaveRedisplay(h);
+    }
+    FreeMessage(h);
+    h->message = m;
+    h->email = e;
+    h->message_folder_byte = n > 3 ? p[3] : 0;
+    ShowOptionsMenu(h);
+}
+
+void Erased(H* h, const std::uint8_t* p, std::uint32_t n) {
+    ProgressRelease(h);
+    const bool ok = n >= 3 && p[2] == 0;
+    if (h->flow == kFlowFolderDeleteMessages) {
+        if (!ok) return NoteFor(h, kNoteFolderDeleted, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
+        h->flow = kFlowFolderDelete;
+        return MemoryRequest(h, SMSMT_W_ERASING_FOLDER, sms_mem_req14_build(h->target_folder));
+    }
+    if (!ok) return NoteFor(h, kNoteListAfterChange, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
+    std::uint16_t text = SMSMT_TXT_DELETED;
+    if (h->current_folder == kTemplates && h->current_index >= 1 && h->current_index <= 20)
+        text = SMSMT_TXT_TEMPLATE_DELETED;
+    else if (h->message && h->message->kind == SMS_KIND_STATUS_REPORT)
+        text = SMSMT_TXT_REPORT_DELETED;
+    NoteFor(h, kNoteListAfterChange, NOTE_WAIT, text);
+}
+
+void Moved(H* h, const std::uint8_t* p, std::uint32_t n) {
+    CloseWaitNote(h, WAIT_DELEG_DONE);
+    if (n >= 3 && p[2] == 0) {
+        ForgetLastEntry(h);
+        return NoteString(h, kNoteListAfterChange, NOTE_WAIT, h->note_text);
+    }
+    const bool picture = h->message && h->message->picture;
+    NoteFor(h, kNoteListAfterChange, NOTE_NOTICE,
+            h->target_folder == kTemplates && picture ? SMSMT_TXT_MOVE_PICTURE_FAILED : SMSMT_TXT_MOVE_FAILED);
+}
+
+void MoveOptions(H* h) {
+    if (!(h->flags & SMSMT_FLAG_ALL_PARTS))
+        return NoteFor(h, kNoteLeaveOrRedisplay, NOTE_WARNING, SMSMT_TXT_MOVE_INCOMPLETE);
+    const ucs2_char* items[OPT_DELEG_ITEMS_MAX_COUNT];
+    std::uint8_t targets[OPT_DELEG_ITEMS_MAX_COUNT];
+    std::uint8_t n = 0;
+    if (h->current_folder != 4) {
+        items[n] = TEXT_ID(SMSMT_TXT_ARCHIVE_ITEM);
+        targets[n++] = 4;
+    }
+    if (h->current_folder != kTemplates) {
+        items[n] = TEXT_ID(SMSMT_TXT_TEMPLATES);
+        targets[n++] = kTemplates;
+    }
+    for (std::uint8_t i = 0; h->folders && i < h->folders->count && n < OPT_DELEG_ITEMS_MAX_COUNT; ++i) {
+        const std::uint8_t id = h->folders->ids[i];
+        if (id < kFirstUserFolder || id > kLastUserFolder || id == h->current_folder) continue;
+        items[n] = h->folders->names[i];
+        targets[n++] = id;
+    }
+    Options(h, kFlowMove, TEXT_ID(SMSMT_TXT_MOVE_TITLE), items, targets, n, 0);
+}
+
+void StartMove(H* h) {
+    StartWaitNote(h);
+    const std::uint8_t target = h->option_actions[h->options_choice];
+    h->target_folder = target;
+    const ucs2_char* name = FolderName(h, target);
+    if (!name) name = Text(target == 4 ? SMSMT_TXT_ARCHIVE_ITEM : SMSMT_TXT_TEMPLATES);
+    ucs2_char copy[SMSMT_FOLDER_NAME_UNITS];
+    CopyText(copy, name, SMS_MEM_NAME_CHARS);
+    const bool template_move = h->current_folder == kTemplates && h->current_index >= 1 && h->current_index <= 20;
+    CopyText(h->note_text, text_format(TEXT_ID(template_move ? SMSMT_TXT_TEMPLATE_MOVED : SMSMT_TXT_MOVED), copy),
+             std::size(h->note_text) - 1);
+    std::uint8_t* m = sms_request_new(8, SMS_MEM_CONCAT_MOVE_REQ);
+    if (m) {
+        sms_be16_put(m + 2, h->current_index);
+        m[4] = h->current_folder;
+        m[5] = 0;
+        m[6] = 2;
+        m[7] = target;
+    }
+    MemoryRequest(h, SMSMT_W_MOVING, m);
+}
+
+// The name in `name` made unlike every user folder's of the table but the
+// target's own (see smsmt_unique_folder_name).
+void UniqueName(H* h) {
+    if (h->folders) smsmt_unique_folder_name(h->folders, h->target_folder, h->query_text);
+}
+
+void WriteFolder(H* h) {
+    UniqueName(h);
+    std::uint8_t* m = sms_request_new(4 + SMS_FOLDER_ENTRY_SIZE, SMS_MEM_FOLDER_WRITE_REQ);
+    if (m) {
+        m[2] = 1;
+        std::uint8_t* sb = m + 4;
+        sb[0] = 1;
+        sb[1] = static_cast<std::uint8_t>(SMS_FOLDER_ENTRY_SIZE);
+        sb[2] = h->target_folder;
+        const std::uint16_t len = sms_text_length(h->query_text, SMS_MEM_NAME_CHARS);
+        sb[3] = static_cast<std::uint8_t>(len);
+        sms_ucs2_swap_copy(sb + 4, h->query_text, len);
+    }
+    MemoryRequest(h, SMSMT_W_WRITING_FOLDER, m);
+}
+
+void FoldersRead(H* h, const std::uint8_t* p, std::uint32_t n) {
+    SM_Free(h->folders);
+    h->folders = SM_AllocZeroed<SmsMtFolderTable>();
+    if (h->folders) smsmt_folder_table_read(p, n, h->folders);
+    switch (h->flow) {
+    case kFlowMove: return MoveOptions(h);
+    case kFlowCreate:
+    case kFlowRename: return WriteFolder(h);
+    case kFlowFolderBack: return FolderBack(h);
+    default: return ReturnIdle(h);
+    }
+}
+
+void OneFolderRead(H* h, const std::uint8_t* p, std::uint32_t n) {
+    SmsMtFolderTable* t = SM_AllocZeroed<SmsMtFolderTable>();
+    h->query_text[0] = 0;
+    if (t && smsmt_folder_table_read(p, n, t) && t->count) CopyText(h->query_text, t->names[0], SMS_MEM_NAME_CHARS);
+    SM_Free(t);
+    Query(h, kFlowRename, SMSMT_TXT_FOLDER_PROMPT);
+}
+
+void FolderWritten(H* h, const std::uint8_t* p, std::uint32_t n) {
+    const bool ok = n >= 3 && p[2] == 0;
+    if (h->flow == kFlowCreate && h->list_from_options) {
+        h->folder_list_position = h->user_folder_count;  // the new folder, last
+        h->folder_list_top = 0;
+    }
+    if (!ok) return NoteFor(h, kNoteFolderList, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
+    NoteFor(h, kNoteFolderList, NOTE_WAIT, h->flow == kFlowCreate ? SMSMT_TXT_FOLDER_CREATED : SMSMT_TXT_FOLDER_RENAMED);
+}
+
+void FolderBrowsed(H* h, const std::uint8_t* p, std::uint32_t n) {
+    SM_Free(h->indexes);
+    h->indexes = SM_AllocZeroed<SmsMtIndexList>();
+    if (!h->indexes || !smsmt_index_list_read(p, n, h->indexes) || h->indexes->count == 0) {
+        h->flow = kFlowFolderDelete;
+        return MemoryRequest(h, SMSMT_W_ERASING_FOLDER, sms_mem_req14_build(h->target_folder));
+    }
+    Confirm(h, kFlowFolderDeleteMessages, TEXT_ID(SMSMT_TXT_FOLDER_NOT_EMPTY_Q));
+}
+
+void FolderErased(H* h, const std::uint8_t* p, std::uint32_t n) {
+    if (h->folder_list_position + 1 == h->user_folder_count) {
+        h->folder_list_position = 0xFFFF;
+        h->folder_list_top = 0;
+    }
+    if (!(n >= 3 && p[2] == 0)) return NoteFor(h, kNoteFolderDeleted, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
+    NoteFor(h, kNoteFolderDeleted, NOTE_WAIT, SMSMT_TXT_FOLDER_DELETED);
+}
+
+void MemoryAnswer(H* h, std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
+    switch (id) {
+    case SMS_MEM_STATUS_RESP:
+        if (h->wait == SMSMT_W_MEMORY_STATUS) OpenFolderStatus(h, p, n);
+        break;
+    case SMS_MEM_CONCAT_READ_RESP:
+        if (h->wait == SMSMT_W_READING_MESSAGE) MessageRead(h, p, n);
+        break;
+    case SMS_MEM_CONCAT_ERASE_RESP:
+        if (h->wait == SMSMT_W_ERASING_MESSAGES) Erased(h, p, n);
+        break;
+    case SMS_MEM_CONCAT_MOVE_RESP:
+        if (h->wait == SMSMT_W_MOVING) Moved(h, p, n);
+        break;
+    case SMS_MEM_FOLDERS_READ_RESP:
+        if (h->wait == SMSMT_W_READING_FOLDERS) FoldersRead(h, p, n);
+        else if (h->wait == SMSMT_W_READING_ONE_FOLDER) OneFolderRead(h, p, n);
+        break;
+    case SMS_MEM_FOLDER_WRITE_RESP:
+        if (h->wait == SMSMT_W_WRITING_FOLDER) FolderWritten(h, p, n);
+        break;
+    case SMS_MEM_CONCAT_BROWSE_RESP:
+        if (h->wait == SMSMT_W_BROWSING) FolderBrowsed(h, p, n);
+        break;
+    case SMS_MEM_FOLDER_ERASE_RESP:
+        if (h->wait == SMSMT_W_ERASING_FOLDER) FolderErased(h, p, n);
+        break;
+    default: break;
+    }
+}
+
+// ---- Delegate answers ----
+
+OocWord ConfirmAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    if (h->wait != SMSMT_W_CONFIRMING) return 0;
+    h->confq = nullptr;
+    SM_Free(h->confq_params);
+    const bool yes = a1 == kAnswerYes, exit = a1 == kAnswerExit;
+    switch (h->flow) {
+    case kFlowDelete:
+        if (exit) return LeaveRedisplay(h), 0;
+        if (!yes) return ReturnIdle(h), 0;
+        ForgetLastEntry(h);
+        h->status_mask = kMaskAll;
+        h->wait = SMSMT_W_ERASING_MESSAGES;
+        ProgressOpen(h, SMSMT_TXT_DELETING_ONE);
+        MemoryRequest(h, SMSMT_W_ERASING_MESSAGES, sms_mem_req24_build(h->current_folder, h->current_index, kMaskAll));
+        return 0;
+    case kFlowFolderDelete:
+        if (exit) return LeaveRedisplay(h), 0;
+        if (!yes) return FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder)
+                                                                         : h->selection.name), 0;
+        h->status_mask = kMaskAll;
+        h->flow = kFlowFolderDelete;
+        return MemoryRequest(h, SMSMT_W_BROWSING, sms_mem_req20_build(h->target_folder, kMaskAll)), 0;
+    case kFlowFolderDeleteMessages:
+        if (exit) return LeaveRedisplay(h), 0;
+        if (!yes) return FolderOptions(h, h->selection.name), 0;
+        h->wait = SMSMT_W_ERASING_MESSAGES;
+        ProgressOpen(h, SMSMT_TXT_DELETING);
+        MemoryRequest(h, SMSMT_W_ERASING_MESSAGES, sms_mem_req24_build(h->target_folder, 0, kMaskAll));
+        return 0;
+    default: ReturnIdle(h); return 0;
+    }
+}
+
+OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    if (id == OPT_DELEG_GONE) {
+        if (h->wait != SMSMT_W_OPTION_CHOSEN) return 0;
+        h->options = nullptr;
+        SM_Free(h->options_params);
+        if (h->flow == kFlowMove) return StartMove(h), 0;
+        if (h->flow == kFlowFolderOptions) {
+            h->folder_choice = h->options_choice;
+            switch (h->option_actions[h->options_choice]) {
+            case kFolderOpen: return OpenUserFolder(h), 0;
+            case kFolderCreate:
+                h->list_from_options = h->user_folder_count != 0;
+                return CreateFolder(h), 0;
+            case kFolderRename: return ReadFolders(h, kFlowRename, h->target_folder), 0;
+            default: return Confirm(h, kFlowFolderDelete, TEXT_ID(SMSMT_TXT_FOLDER_DELETE_Q)), 0;
+            }
+        }
+        return ReturnIdle(h), 0;
+    }
+    if (h->wait != SMSMT_W_CHOOSING_OPTION) return 0;
+    if (id == OPT_DELEG_CHOSEN) {
+        const std::uint8_t n = h->options_params ? h->options_params->count : 0;
+        h->options_choice = static_cast<std::uint8_t>(a1 < n ? a1 : 0);
+        h->wait = SMSMT_W_OPTION_CHOSEN;
+        return 0;
+    }
+    // Back or a key that ends the list: the list then goes without a
+    // further answer of ours to wait for.
+    h->options = nullptr;
+    SM_Free(h->options_params);
+    const bool back = id == OPT_DELEG_BACK;
+    if (h->flow == kFlowFolderOptions && back) return FolderList(h), 0;
+    if (back) return ReturnIdle(h), 0;
+    LeaveRedisplay(h);
     return 0;
+}
+
+OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    if (h->wait != SMSMT_W_QUERYING) return 0;
+    h->query = nullptr;
+    SM_Free(h->query_params);
+    if (id == QUERY_DELEG_WORD) {
+        h->query_text[SMS_MEM_NAME_CHARS] = 0;
+        return ReadFolders(h, h->flow), 0;
+    }
+    if (a1 != kQueryBack) return LeaveRedisplay(h), 0;
+    if (h->flow == kFlowCreate && h->user_folder_count == 0) return FolderList(h), 0;
+    FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder) : h->selection.name);
+    return 0;
+}
+
+// ---- Notes ----
+
+void NoteDone(H* h, bool abandoned) {
+    const std::uint8_t rp = h->note_rp;
+    h->note_rp = kNoteNone;
+    switch (rp) {
+    case kNoteLeaveOrRedisplay: return abandoned ? LeaveRedisplay(h, true) : ReturnIdle(h);
+    case kNoteListAfterChange:
+        if (abandoned) return LeaveRedisplay(h, true);
+        Redisplay(h);
+        return ListAfterChange(h);
+    case kNoteFolderList:
+        if (abandoned) return ReturnIdle(h);
+        return FolderList(h);
+    case kNoteFolderDeleted:
+        if (abandoned) return LeaveRedisplay(h);
+        return FolderList(h);
+    default: return ReturnIdle(h);
+    }
+}
+
+// ---- Panel events ----
+
+OocWord PanelOpened(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    H* h = Self(o);
+    if (SM_PanelOpened(h, &h->panel_state) == SM_Next::fill) {
+        h->panel_state = SM_PANEL_OPEN_REPLACEABLE;
+        if (h->wait == SMSMT_W_ERASING_ALL || h->wait == SMSMT_W_ERASING_MESSAGES) {
+            PanelApp_SendPanelCommand0(h, WAIT_CMD_SHOW);
+            PanelApp_SendPanelCommand1(h, WAIT_CMD_TEXT, ooc_ptr(TEXT_ID(h->panel_title)));
+            PanelApp_SendPanelCommand1(h, WAIT_CMD_VALUE, kWaitIcon);
+        }
+    }
+    return ooc_send_super(&sms_mtApplication_Class, o, id, a1, a2, a3);
+}
+
+OocWord PanelClosed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    H* h = Self(o);
+    SM_PanelClosed(h, &h->panel_state, &h->pending_descriptor, &h->pending_parent);
+    return ooc_send_super(&sms_mtApplication_Class, o, id, a1, a2, a3);
 }
 
 OocWord SettingsEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -657,7 +1582,8 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Notified(void* o, std::uint16_t id, OocWord code, OocWord reason, OocWord key) {
     H* h = Self(o);
-    if (static_cast<std::uint16_t>(code) == kNoteEnded) {
+    const auto c = static_cast<std::uint16_t>(code);
+    if (c == kNoteEnded) {
         if (h->wait == SMSMT_W_NOTE) {
             NoteDone(h, reason == 1 || (reason == 2 && key == 1));
             return 0;
@@ -668,6 +1594,11 @@ OocWord Notified(void* o, std::uint16_t id, OocWord code, OocWord reason, OocWor
             return 0;
         }
     }
+    if (c == kProgressLeft && (h->wait == SMSMT_W_ERASING_ALL || h->wait == SMSMT_W_ERASING_MESSAGES)) {
+        ProgressRelease(h);
+        LeaveRedisplay(h, h->flow == kFlowDelete);
+        return 0;
+    }
     return ooc_send_super(&sms_mtApplication_Class, o, id, code, reason, key);
 }
 
@@ -675,7 +1606,9 @@ const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct},
     {CL_START, Start},
     {CL_MESSAGE_IN, MessageIn},
+    {PANELAPP_OPENED, PanelOpened},
     {PANELAPP_NOTIFIED, Notified},
+    {PANELAPP_CLOSED, PanelClosed},
     {CM_TIMER_EXPIRY, TimerExpired},
     {SMSMT_FACTORY_RESET, FactoryReset},
     {SMSMT_NAME_ANSWER, NameAnswer},
@@ -691,6 +1624,13 @@ const OocEvent kEvents[] = {
     {0x4101, SettingsEnded},
     {0x4102, SettingsEnded},
     {SMSREAD_ANSWER_STORED, ReaderAnswer},
+    {CONFQ_DELEG_ANSWER, ConfirmAnswer},
+    {OPT_DELEG_CHOSEN, OptionsAnswer},
+    {OPT_DELEG_BACK, OptionsAnswer},
+    {OPT_DELEG_KEY, OptionsAnswer},
+    {OPT_DELEG_GONE, OptionsAnswer},
+    {QUERY_DELEG_WORD, QueryAnswer},
+    {QUERY_DELEG_NO_WORD, QueryAnswer},
     {0, nullptr},
 };
 
@@ -791,6 +1731,35 @@ bool smsmt_index_list_read(const std::uint8_t* answer, std::uint32_t length, Sms
     return true;
 }
 
+void smsmt_unique_folder_name(const SmsMtFolderTable* table, std::uint8_t target, ucs2_char* name) {
+    if (!table || !name) return;
+    constexpr std::size_t kMax = SMS_MEM_NAME_CHARS;
+    ucs2_char entered[SMSMT_FOLDER_NAME_UNITS];
+    CopyText(entered, name, kMax);
+    ucs2_char candidate[SMSMT_FOLDER_NAME_UNITS];
+    CopyText(candidate, entered, kMax);
+    auto taken = [&](const ucs2_char* c) {
+        for (std::uint8_t i = 0; i < table->count && i < SMSMT_FOLDERS_MAX; ++i) {
+            const std::uint8_t id = table->ids[i];
+            if (id < kFirstUserFolder || id > kLastUserFolder || (target && id == target)) continue;
+            std::size_t k = 0;
+            while (k <= kMax && table->names[i][k] == c[k] && c[k]) ++k;
+            if (k <= kMax && table->names[i][k] == c[k]) return true;
+        }
+        return false;
+    };
+    for (unsigned i = 2; i <= SMSMT_USER_FOLDERS_MAX && taken(candidate); ++i) {
+        char digits[4];
+        const int nd = std::snprintf(digits, sizeof digits, "%u", i);
+        std::size_t len = sms_text_length(entered, kMax);
+        if (len + static_cast<std::size_t>(nd) > kMax) len = kMax - static_cast<std::size_t>(nd);
+        CopyText(candidate, entered, len);
+        for (int d = 0; d < nd; ++d) candidate[len + d] = static_cast<ucs2_char>(digits[d]);
+        candidate[len + nd] = 0;
+    }
+    CopyText(name, candidate, kMax);
+}
+
 void* sms_mtApplication_create(std::uint16_t object) {
     if (g_instance) return g_instance;
     H* h = &g_storage;
@@ -823,3 +1792,8 @@ const ucs2_char* smsmt_report_line(int line) {
     return g_instance->report_lines[line];
 }
 std::uint16_t smsmt_new_location() { return g_instance ? g_instance->new_location : 0; }
+const ucs2_char* smsmt_note_text() { return g_instance ? g_instance->note_text : nullptr; }
+const SmsMessage* smsmt_message() { return g_instance ? g_instance->message : nullptr; }
+std::uint8_t smsmt_current_folder() { return g_instance ? g_instance->current_folder : 0; }
+std::uint16_t smsmt_current_index() { return g_instance ? g_instance->current_index : 0; }
+std::uint16_t smsmt_list_position() { return g_instance ? g_instance->list_position : 0; }

@@ -57,6 +57,39 @@ constexpr std::uint16_t SMSMT_TXT_LIST_FIRST = 0x0AD8;
 constexpr std::uint16_t SMSMT_TXT_LIST_THIRD = 0x0A46;
 constexpr std::uint16_t SMSMT_TXT_DELETING_ONE = 0x0A2B;
 constexpr std::uint16_t SMSMT_TXT_DELETING = 0x042C;
+constexpr std::uint16_t SMSMT_TXT_LIST_FOLDERS = 0x0AD0;   // the folder list's first text, the reader's heading
+constexpr std::uint16_t SMSMT_TXT_KEY_NOTIFIER = 0x0ABA;
+constexpr std::uint16_t SMSMT_TXT_KEY_BACK = 0x0AAB;
+constexpr std::uint16_t SMSMT_TXT_READER_TITLE = 0x0461;
+constexpr std::uint16_t SMSMT_TXT_LIST_AFTER = 0x041B;
+constexpr std::uint16_t SMSMT_TXT_WAIT = 0x0473;
+constexpr std::uint16_t SMSMT_TXT_NOT_READY = 0x09BB;
+constexpr std::uint16_t SMSMT_TXT_OUTBOX = 0x082C;
+constexpr std::uint16_t SMSMT_TXT_ARCHIVE = 0x07CE;
+constexpr std::uint16_t SMSMT_TXT_TEMPLATES = 0x0A94;
+constexpr std::uint16_t SMSMT_TXT_FOLDERS_TITLE = 0x0AA0;
+constexpr std::uint16_t SMSMT_TXT_DELETE_Q = 0x0A13;
+constexpr std::uint16_t SMSMT_TXT_DELETE_REPORT_Q = 0x046C;
+constexpr std::uint16_t SMSMT_TXT_DELETED = 0x0A6E;
+constexpr std::uint16_t SMSMT_TXT_REPORT_DELETED = 0x0A2A;
+constexpr std::uint16_t SMSMT_TXT_TEMPLATE_DELETED = 0x0418;
+constexpr std::uint16_t SMSMT_TXT_MOVE_TITLE = 0x0825;
+constexpr std::uint16_t SMSMT_TXT_ARCHIVE_ITEM = 0x045C;
+constexpr std::uint16_t SMSMT_TXT_MOVED = 0x0A3B;
+constexpr std::uint16_t SMSMT_TXT_TEMPLATE_MOVED = 0x0417;
+constexpr std::uint16_t SMSMT_TXT_MOVE_PICTURE_FAILED = 0x0419;
+constexpr std::uint16_t SMSMT_TXT_MOVE_FAILED = 0x08C7;
+constexpr std::uint16_t SMSMT_TXT_MOVE_INCOMPLETE = 0x044F;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_OPEN = 0x07A8;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_CREATE = 0x07A2;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_RENAME = 0x07AB;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETE = 0x07A4;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_PROMPT = 0x07A9;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_CREATED = 0x07A3;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_RENAMED = 0x07AC;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETE_Q = 0x07A5;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_NOT_EMPTY_Q = 0x07AA;
+constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETED = 0x07A6;
 
 // ---- Wait kinds ----
 enum : std::uint8_t {
@@ -120,6 +153,7 @@ enum : std::uint16_t {
 constexpr std::size_t SMSMT_FOLDERS_MAX = 25;
 constexpr std::size_t SMSMT_FOLDER_NAME_UNITS = 41;  // 40 characters and a terminator
 constexpr std::size_t SMSMT_INDEXES_MAX = 405;
+constexpr unsigned SMSMT_USER_FOLDERS_MAX = 20;
 
 // The folder table (2076 bytes): the count, the folder ids in the answer's
 // order and one name per folder.
@@ -162,6 +196,13 @@ struct SmsMtDecision {
 };
 SmsMtDecision smsmt_new_message_decide(const std::uint8_t* indication, std::uint32_t length, bool waiting);
 
+// Makes `name` (at most 40 characters; changed in place) unlike the name
+// of every user folder (ids 6 to 25) of `table`, the folder `target` (0:
+// none) left out: while one has it, 2, 3, ... 20 is appended to the name
+// as entered (over its last characters when the two would pass 40); the
+// name with 20 is kept unchecked.
+void smsmt_unique_folder_name(const SmsMtFolderTable* table, std::uint8_t target, ucs2_char* name);
+
 // True when `text` is a dialable number: after an optional leading '+',
 // only digits, '*', '#', 'p' and 'w', at most 48 of them, at least one.
 bool smsmt_dialable(const ucs2_char* text);
@@ -188,3 +229,9 @@ std::uint8_t smsmt_retry_running();
 std::uint16_t smsmt_last_note();
 const ucs2_char* smsmt_report_line(int line);
 std::uint16_t smsmt_new_location();
+const ucs2_char* smsmt_note_text();  // the text of the last note shown by string
+struct SmsMessage;
+const SmsMessage* smsmt_message();
+std::uint8_t smsmt_current_folder();
+std::uint16_t smsmt_current_index();
+std::uint16_t smsmt_list_position();

@@ -124,6 +124,7 @@ TEST(SmsMtDecision, SubblockKindsCountsAndParts) {
 // ---- The folder table and the index list ----
 
 Bytes FolderAnswer(std::uint8_t count, std::size_t entries) {
+    // Names in the answer's byte order (big-endian).
     Bytes b = {0, 0x13, 0, count};
     for (std::size_t i = 0; i < entries; ++i) {
         Bytes e(88, 0);
@@ -186,6 +187,40 @@ TEST(SmsMtStoredData, IndexListTakesAtMost405) {
     failed[2] = 3;
     SmsMtIndexList l;
     EXPECT_FALSE(smsmt_index_list_read(failed.data(), static_cast<std::uint32_t>(failed.size()), &l));
+}
+
+// ---- Unique folder names ----
+
+SmsMtFolderTable Table(const std::vector<Folder>& folders) {
+    const Bytes a = FoldersAnswer(folders);
+    SmsMtFolderTable t;
+    EXPECT_TRUE(smsmt_folder_table_read(a.data(), static_cast<std::uint32_t>(a.size()), &t));
+    return t;
+}
+
+std::u16string Unique(const SmsMtFolderTable& t, std::uint8_t target, const std::u16string& name) {
+    ucs2_char buffer[SMSMT_FOLDER_NAME_UNITS] = {};
+    for (std::size_t i = 0; i < name.size() && i < 40; ++i) buffer[i] = name[i];
+    smsmt_unique_folder_name(&t, target, buffer);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer));
+}
+
+TEST(SmsMtFolderNames, MadeUnique) {
+    const std::u16string forty(40, u'x');
+    const std::u16string forty_2 = forty.substr(0, 39) + u"2";
+    const SmsMtFolderTable t = Table({{2, u"Work"}, {6, u"Work"}, {7, u"Work2"}, {8, u"Home"}, {9, forty}, {10, forty_2}});
+    EXPECT_EQ(Unique(t, 0, u"Work"), u"Work3");
+    EXPECT_EQ(Unique(t, 0, u"Home"), u"Home2");
+    EXPECT_EQ(Unique(t, 0, u"Inbox"), u"Inbox") << "only user folders count";
+    EXPECT_EQ(Unique(t, 0, u"work"), u"work") << "an exact comparison";
+    EXPECT_EQ(Unique(t, 6, u"Work"), u"Work") << "a folder renamed to its own name";
+    EXPECT_EQ(Unique(t, 8, u"Work"), u"Work3");
+    EXPECT_EQ(Unique(t, 0, forty), forty.substr(0, 39) + u"3") << "the digits over the end";
+    EXPECT_EQ(Unique(t, 0, forty.substr(0, 39)), forty.substr(0, 39)) << "39 characters are no clash";
+    // Every number taken up to 19: 20 is kept unchecked.
+    std::vector<Folder> many = {{6, u"A"}};
+    for (std::uint8_t i = 2; i <= 19; ++i) many.push_back({static_cast<std::uint8_t>(5 + i), u"A" + [](std::string d) { return std::u16string(d.begin(), d.end()); }(std::to_string(i))});
+    EXPECT_EQ(Unique(Table(many), 0, u"A"), u"A20");
 }
 
 }  // namespace

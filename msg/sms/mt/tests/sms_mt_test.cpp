@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfirmationQuery.h"
 #include "PhonebookServer.h"
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
@@ -22,7 +23,10 @@
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "opt_app.h"
 #include "panel_app.h"
+#include "query_deleg_driver.h"
+#include "sm_runtime.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "sms_email.h"
@@ -42,7 +46,7 @@ using dialog_test::InUi;
 using dialog_test::SettleUntil;
 using smsmt_test::Bytes;
 
-constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F;
+constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F, kMemoryObject = 0x4C;
 
 // ---- The recorders ----
 
@@ -79,7 +83,7 @@ OocWord RecorderIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
 const OocEvent kRecorderEvents[] = {{CL_MESSAGE_IN, RecorderIn}, {0, nullptr}};
 const OocClass kRecorderClass = {&kRecorderClass, &ConnLayer_Class, kRecorderEvents, 1, sizeof(Recorder),
                                  "MtTestRecorder"};
-Recorder g_sms_server, g_menu;
+Recorder g_sms_server, g_menu, g_memory;
 
 std::vector<Seen> SeenBy(std::uint16_t object) {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -112,6 +116,8 @@ void Up(bool with_memory) {
     smssn_standin_reset();
     sms_fcd_standin_reset();
     smsread_standin_reset();
+    confq_deleg_reset();
+    confq_deleg_script(true);
     InUi([&] {
         if (with_memory) {
             pmm_test_folder_anew();
@@ -120,6 +126,7 @@ void Up(bool with_memory) {
         smsmt_test::UseGsmTable();
         Register(g_sms_server, kSmsServerObject);
         Register(g_menu, kMenuObject);
+        Register(g_memory, kMemoryObject);
         ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         sms_email_gateway_state_set(0);
         smsmt_forget_for_test(false);
@@ -207,7 +214,8 @@ std::vector<MenuValue> MenuValues() {
 // UI task, where the recorders and the application live.
 void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
-    x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi}};
+    x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
+                {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -536,7 +544,7 @@ TEST(SmsMt, ReadNowRetried) { OnPhone(ReadNowRetried); }
 void InboxListAndWait() {
     Up(false);
     InUi([] { sms_email_gateway_state_set(0); });
-    sms_fcd_standin_queue({17, u"Alice", 0, 3, 1, 0});
+    sms_fcd_standin_queue({17, u"Alice", SMS_FCD_LEAVE, 3, 1, 0});
     InUi([] { ASSERT_TRUE(smssn_standin_choose(0, 0, 17)); });
     Inject(0x02, Bytes{0, 0x17, 0, 0});
     ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_IDLE; }, 40));
@@ -551,6 +559,8 @@ void InboxListAndWait() {
     });
     EXPECT_NE(Flags() & SMSMT_FLAG_SHOW_INBOX, 0);
     EXPECT_EQ(Flags() & SMSMT_FLAG_READ_NOW, 0);
+    ASSERT_FALSE(SeenBy(kMenuObject).empty());
+    EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06})) << "left with the menu shown again";
     // A list that another application holds is tried again; the user
     // letting the message wait meanwhile ends that.
     sms_fcd_standin_busy(true);
@@ -567,6 +577,488 @@ void InboxListAndWait() {
     Down();
 }
 TEST(SmsMt, InboxListAndWait) { OnPhone(InboxListAndWait); }
+
+// ---- Menu commands and folder operations ----
+
+using smsmt_test::Folder;
+using smsmt_test::FoldersAnswer;
+
+// The menu messages of `id` sent, (item, byte 4).
+std::vector<std::pair<std::uint16_t, std::uint8_t>> MenuMessages(std::uint8_t id) {
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> out;
+    for (const Seen& s : SeenBy(kMenuObject))
+        if (s.payload.size() >= 4 && s.payload[1] == id)
+            out.push_back({static_cast<std::uint16_t>(s.payload[2] << 8 | s.payload[3]), s.payload.size() > 4 ? s.payload[4] : 0});
+    return out;
+}
+bool Sent(std::uint16_t object, std::uint8_t id) {
+    return SettleUntil([&] {
+        for (const Seen& s : SeenBy(object))
+            if (s.payload.size() >= 2 && s.payload[1] == id) return true;
+        return false;
+    }, 40);
+}
+Bytes LastTo(std::uint16_t object, std::uint8_t id) {
+    Bytes out;
+    for (const Seen& s : SeenBy(object))
+        if (s.payload.size() >= 2 && s.payload[1] == id) out = s.payload;
+    return out;
+}
+std::u16string NoteText() {
+    std::u16string s;
+    InUi([&] { s = smst::S(smsmt_note_text()); });
+    return s;
+}
+void NoSearch() {
+    // The e-mail search done with one set that is not an e-mail set.
+    Inject(0x02, Bytes{0, 0x17, 0, 1});
+    Inject(0x02, Bytes{0, 0x15, 1, 0});
+}
+bool WaitsIn(std::uint8_t w) {
+    return SettleUntil([&] { return Wait() == w; }, 40);
+}
+
+// The options list on the display, or null.
+const opt_delegApplication* ShownOptions() {
+    const opt_delegApplication* d = nullptr;
+    const bool shown = SettleUntil([&] {
+        InUi([&] { d = static_cast<const opt_delegApplication*>(dialog_test::DialogOfClass(&opt_delegApplication_Class)); });
+        return d && d->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && d->work && d->model;
+    });
+    return shown ? d : nullptr;
+}
+std::vector<std::u16string> OptionTexts(const opt_delegApplication* d) {
+    std::vector<std::u16string> out;
+    InUi([&] {
+        for (unsigned i = 0; i < d->work->count; ++i) out.push_back(smst::S(text_get(d->work->items[i], text_current_language)));
+    });
+    return out;
+}
+constexpr std::uint16_t kSoftKeyA = 0xE003, kBackKey = 0xE004, kUpKey = 0xE007, kDownKey = 0xE008;
+// Item `index` of the shown list chosen, from the item it focuses.
+void ChooseOption(int index) {
+    const opt_delegApplication* d = ShownOptions();
+    ASSERT_NE(d, nullptr);
+    int at = 0;
+    InUi([&] { at = d->work->selected < d->work->count ? d->work->selected : 0; });
+    for (; at < index; ++at) dialog_test::Key(kDownKey);
+    for (; at > index; --at) dialog_test::Key(kUpKey);
+    dialog_test::Key(kSoftKeyA);
+}
+
+// A folder opened from the menu: its list; the message read, back to the
+// list (the third text 0x041B), back out to the folder's menu item. The
+// memory not ready stops with 0x09BB.
+void OpenFolderAndRead() {
+    Up(false);
+    MenuChoose(39);
+    NoSearch();
+    ASSERT_TRUE(Sent(kMemoryObject, 0x08));
+    Inject(0x14, Bytes{0, 0x09, 15, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_NOT_READY);
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    sms_fcd_standin_reset();
+    MenuChoose(37);
+    Inject(0x14, Bytes{0, 0x09, 0, 0});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    auto starts = sms_fcd_standin_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].view, 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(starts[0].title)), TextOf(SMSMT_TXT_INBOX));
+    InUi([&] {
+        EXPECT_EQ(starts[0].text, TEXT_ID(SMSMT_TXT_LIST_FIRST));
+        EXPECT_EQ(starts[0].soft_key, TEXT_ID(SMSMT_TXT_KEY_BACK));
+        EXPECT_EQ(starts[0].third, TEXT_ID(SMSMT_TXT_LIST_THIRD));
+    });
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_OPENED, 3, 1, 0})); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    const auto reads = smsread_standin_starts();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].stored.folder, 2);
+    EXPECT_EQ(reads[0].stored.location, 5);
+    EXPECT_EQ(reads[0].stored.mode, 1);
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 2, u"", true, u"Hi"})); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    starts = sms_fcd_standin_starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1].position, 1) << "at the message read";
+    InUi([&] { EXPECT_EQ(starts[1].third, TEXT_ID(SMSMT_TXT_LIST_AFTER)); });
+    ClearSeen();
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_BACK, 3, 1, 0})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    const auto opened = MenuMessages(0x04);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, 37);
+    Down();
+}
+TEST(SmsMtMenu, OpenFolderAndRead) { OnPhone(OpenFolderAndRead); }
+
+// Options for an entry: the message read from the memory server, the
+// items set for its kind, the menu opened at its first item; the user
+// going back out of it reopens the list.
+void MessageOptionsMenu() {
+    Up(false);
+    struct Case {
+        const char* what;
+        Bytes subblock;
+        std::uint16_t open_at, name_item;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> shown;  // (item, 1 hidden / 0 shown) among the 0x05
+    } const cases[] = {
+        // The items' visibility is sent only where it changes: at first
+        // every item counts as shown.
+        {"a text message", smsmt_test::DeliverSubblock({}), 995, 144, {{1037, 1}, {1037, 0}, {1058, 1}}},
+        {"an 8-bit message", smsmt_test::DeliverSubblock({"+447700900123", "Hi", 0x04, 0}), 995, 144,
+         {{1039, 1}, {1034, 1}, {1033, 1}, {1037, 1}}},
+        {"a status report", smsmt_test::ReportSubblock(0x00, "+447700900111"), 480, 479, {}},
+        {"a sent message", smsmt_test::SubmitSubblock("+447700900111", "Hi"), 996, 233, {{1047, 1}, {1047, 0}, {1055, 1}}},
+    };
+    for (const Case& c : cases) {
+        InUi([] {
+            smsmt_forget_for_test(true);
+            sms_mtApplication_start_entry(SMSMT_OBJECT);
+            g_app = smsmt_instance();
+            ooc_send0(g_app, CL_START);
+        });
+        ClearSeen();
+        sms_fcd_standin_reset();
+        MenuChoose(37);
+        NoSearch();
+        Inject(0x14, Bytes{0, 0x09, 0, 0});
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
+        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"Carol", SMS_FCD_OPTIONS, 4, 2, 0})); });
+        ASSERT_TRUE(WaitsIn(SMSMT_W_READING_MESSAGE)) << c.what;
+        EXPECT_EQ(LastTo(kMemoryObject, 0x22), (Bytes{0, 0x22, 0, 2, 0, 9, 0, 0})) << c.what;
+        Inject(0x14, smsmt_test::ReadAnswer(c.subblock));
+        ASSERT_EQ(Wait(), SMSMT_W_IDLE) << c.what;
+        const auto opened = MenuMessages(0x04);
+        ASSERT_EQ(opened.size(), 1u) << c.what;
+        EXPECT_EQ(opened[0].first, c.open_at) << c.what;
+        const auto names = MenuMessages(0x0D);
+        ASSERT_EQ(names.size(), 1u) << c.what;
+        EXPECT_EQ(names[0].first, c.name_item) << c.what;
+        const auto shown = MenuMessages(0x05);
+        if (std::string(c.what) == "a text message") {
+            for (const auto& m : shown) EXPECT_NE(m.first, 1033) << "reply stays shown: not sent";
+        }
+        for (const auto& want : c.shown) {
+            bool found = false;
+            for (const auto& m : shown) found = found || m == want;
+            EXPECT_TRUE(found) << c.what << " item " << want.first << " " << int(want.second);
+        }
+        EXPECT_NE(Flags() & SMSMT_FLAG_CHOSEN, 0);
+        // Back out of the options menu: the list again.
+        Inject(0x18, Bytes{0, 0x00, static_cast<std::uint8_t>(c.open_at >> 8), static_cast<std::uint8_t>(c.open_at), 3, 0});
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
+        EXPECT_EQ(sms_fcd_standin_starts().size(), 2u);
+        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"Carol", SMS_FCD_LEAVE, 4, 2, 0})); });
+        EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    }
+    Down();
+}
+TEST(SmsMtMenu, MessageOptionsMenu) { OnPhone(MessageOptionsMenu); }
+
+// Opens the options of message `index` of `folder` (position `position` of
+// `count`) and gives its read answer.
+void OptionsOf(std::uint8_t folder_item, std::uint16_t index, std::uint16_t position, std::uint16_t count,
+               const Bytes& subblock, bool search) {
+    sms_fcd_standin_reset();
+    MenuChoose(folder_item);
+    if (search) NoSearch();
+    Inject(0x14, Bytes{0, 0x09, 0, 0});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    InUi([&] { ASSERT_TRUE(sms_fcd_standin_select({index, u"Dan", SMS_FCD_OPTIONS, count, position, 0})); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_MESSAGE));
+    Inject(0x14, smsmt_test::ReadAnswer(subblock));
+    ASSERT_EQ(Wait(), SMSMT_W_IDLE);
+}
+
+// Delete: the question, the erase under the progress panel, the note by
+// folder and kind, then the list again; the last entry of a list resets
+// the position; a failed erase says 0x090D and goes on alike.
+void DeleteMessage() {
+    Up(false);
+    struct Case {
+        const char* what;
+        std::uint8_t folder_item, folder;
+        std::uint16_t index, position, count;
+        Bytes subblock;
+        std::uint8_t status;
+        std::uint16_t note;
+        std::uint16_t position_after;
+    } const cases[] = {
+        {"a message", 37, 2, 9, 0, 3, smsmt_test::DeliverSubblock({}), 0, SMSMT_TXT_DELETED, 0},
+        {"the last message", 37, 2, 9, 2, 3, smsmt_test::DeliverSubblock({}), 0, SMSMT_TXT_DELETED, 0xFFFF},
+        {"a report", 37, 2, 9, 0, 3, smsmt_test::ReportSubblock(0, "+4471"), 0, SMSMT_TXT_REPORT_DELETED, 0},
+        {"template 20", 235, 5, 20, 0, 3, smsmt_test::SubmitSubblock("", "Hi"), 0, SMSMT_TXT_TEMPLATE_DELETED, 0},
+        {"template 21", 235, 5, 21, 0, 3, smsmt_test::SubmitSubblock("", "Hi"), 0, SMSMT_TXT_DELETED, 0},
+        {"a failed erase", 37, 2, 9, 0, 3, smsmt_test::DeliverSubblock({}), 4, SMSMT_TXT_NOT_DONE, 0},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        ClearSeen();
+        OptionsOf(c.folder_item, c.index, c.position, c.count, c.subblock, first);
+        first = false;
+        MenuChoose(c.folder == 2 ? 995 : 996);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << c.what;
+        InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+        ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES)) << c.what;
+        EXPECT_EQ(LastTo(kMemoryObject, 0x24),
+                  (Bytes{0, 0x24, 0, c.folder, static_cast<std::uint8_t>(c.index >> 8), static_cast<std::uint8_t>(c.index), 15, 0}))
+            << c.what;
+        Inject(0x14, Bytes{0, 0x25, c.status, 0});
+        EXPECT_EQ(LastNote(), c.note) << c.what;
+        ClearSeen();
+        sms_fcd_standin_reset();
+        NoteEnds();
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
+        EXPECT_EQ(SeenBy(kMenuObject).at(0).payload, (Bytes{0, 0x06})) << c.what;
+        const auto starts = sms_fcd_standin_starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].view, c.folder) << c.what;
+        EXPECT_EQ(starts[0].position, c.position_after == 0 ? c.position : c.position_after) << c.what;
+        InUi([&] { EXPECT_EQ(starts[0].third, TEXT_ID(SMSMT_TXT_LIST_AFTER)) << c.what; });
+        InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
+        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"", SMS_FCD_LEAVE, 2, 0, 0})); });
+        EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    }
+    // No: nothing erased; the progress panel left: the flow ends.
+    ClearSeen();
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    MenuChoose(995);
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(2)); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    EXPECT_TRUE(LastTo(kMemoryObject, 0x24).empty());
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    MenuChoose(995);
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES));
+    InUi([] { ooc_send(g_app, PANELAPP_NOTIFIED, 244, 0, 0); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Inject(0x14, Bytes{0, 0x25, 0, 0});
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "the late answer is dropped";
+    Down();
+}
+TEST(SmsMtMenu, DeleteMessage) { OnPhone(DeleteMessage); }
+
+// Move: the folders read, the targets offered (archive, templates, the
+// user folders but the current one), the move request, the note with the
+// target's name (0x0417 for templates 1 to 20); a message with parts
+// missing is refused.
+void MoveMessage() {
+    Up(false);
+    const std::vector<Folder> folders = {{2, u"Inbox"}, {3, u"Outbox"}, {4, u"Archive"}, {5, u"Templates"},
+                                         {6, u"Work"},  {7, u"Home"}};
+    struct Case {
+        const char* what;
+        std::uint8_t folder_item, folder;
+        std::uint16_t index;
+        int choice;
+        std::vector<std::u16string> offered;
+        std::uint8_t target;
+        std::u16string note;
+    } const cases[] = {
+        {"inbox to Work", 37, 2, 9, 2, {u"Archive", u"Templates", u"Work", u"Home"}, 6, u"Message moved to Work"},
+        {"template 3 to Home", 235, 5, 3, 2, {u"Archive", u"Work", u"Home"}, 7, u"Template moved to Home"},
+        {"template 21 to archive", 235, 5, 21, 0, {u"Archive", u"Work", u"Home"}, 4, u"Message moved to Archive"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        ClearSeen();
+        OptionsOf(c.folder_item, c.index, 0, 3,
+                  c.folder == 5 ? smsmt_test::SubmitSubblock("", "Hi") : smsmt_test::DeliverSubblock({}), first);
+        first = false;
+        MenuChoose(1036);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_READING_FOLDERS)) << c.what;
+        EXPECT_EQ(LastTo(kMemoryObject, 0x12), (Bytes{0, 0x12, 0, 0})) << c.what;
+        Inject(0x14, FoldersAnswer(folders));
+        const opt_delegApplication* list = ShownOptions();
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_EQ(OptionTexts(list), c.offered) << c.what;
+        ChooseOption(c.choice);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_MOVING)) << c.what;
+        EXPECT_EQ(LastTo(kMemoryObject, 0x26),
+                  (Bytes{0, 0x26, static_cast<std::uint8_t>(c.index >> 8), static_cast<std::uint8_t>(c.index), c.folder, 0, 2,
+                         c.target}))
+            << c.what;
+        Inject(0x14, Bytes{0, 0x27, 0, 0});
+        EXPECT_EQ(NoteText(), c.note) << c.what;
+        NoteEnds(1);  // abandoned: leave with the menu shown again
+        EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    }
+    // A failed move; a message with a part missing.
+    ClearSeen();
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    MenuChoose(1046);
+    Inject(0x14, FoldersAnswer(folders));
+    ASSERT_NE(ShownOptions(), nullptr);
+    ChooseOption(0);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_MOVING));
+    Inject(0x14, Bytes{0, 0x27, 3, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_MOVE_FAILED);
+    NoteEnds(1);
+    smsmt_test::DeliverSpec part;
+    part.parts = 2;
+    part.part = 1;
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(part), false);
+    MenuChoose(1036);
+    Inject(0x14, FoldersAnswer(folders));
+    EXPECT_EQ(LastNote(), SMSMT_TXT_MOVE_INCOMPLETE);
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMtMenu, MoveMessage) { OnPhone(MoveMessage); }
+
+// ---- User folders ----
+
+std::vector<Folder> UserFolders(std::size_t n) {
+    std::vector<Folder> f = {{2, u"Inbox"}, {3, u"Outbox"}, {4, u"Archive"}, {5, u"Templates"}};
+    for (std::size_t i = 0; i < n; ++i) f.push_back({static_cast<std::uint8_t>(6 + i), u"F" + std::u16string(1, u'A' + i)});
+    return f;
+}
+
+// The folder list from item 1152 and the options of entry `id` (of
+// `count` folders).
+void FolderOptionsOf(std::uint8_t id, const std::u16string& name, std::uint16_t count, bool search) {
+    sms_fcd_standin_reset();
+    MenuChoose(1152);
+    if (search) NoSearch();
+    Inject(0x14, Bytes{0, 0x09, 0, 0});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    const auto starts = sms_fcd_standin_starts();
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back().view, SMS_FCD_VIEW_USER_FOLDERS);
+    InUi([&] { EXPECT_EQ(starts.back().text, TEXT_ID(SMSMT_TXT_LIST_FOLDERS)); });
+    InUi([&] { ASSERT_TRUE(sms_fcd_standin_select({id, name, SMS_FCD_OPENED, count, 0, 0})); });
+}
+
+std::u16string WrittenName(const Bytes& m) {
+    std::u16string n;
+    if (m.size() < 92) return n;
+    for (std::size_t c = 0; c < m[7]; ++c) n.push_back(static_cast<char16_t>(m[8 + 2 * c] << 8 | m[9 + 2 * c]));
+    return n;
+}
+
+// Folder options: open, create (not with 20 user folders: the choices
+// shift), rename, delete; create makes the name unique.
+void FolderOptionsAndCreate() {
+    Up(false);
+    FolderOptionsOf(6, u"Work", 3, true);
+    const opt_delegApplication* list = ShownOptions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(OptionTexts(list), (std::vector<std::u16string>{TextOf(SMSMT_TXT_FOLDER_OPEN), TextOf(SMSMT_TXT_FOLDER_CREATE),
+                                                             TextOf(SMSMT_TXT_FOLDER_RENAME), TextOf(SMSMT_TXT_FOLDER_DELETE)}));
+    ChooseOption(1);
+    ASSERT_TRUE(SettleUntil([] { bool s = false; InUi([&] { s = query_driver::Open() != nullptr; }); return s; }, 40));
+    InUi([] { ASSERT_TRUE(query_driver::Accept(u"Work")); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_FOLDERS));
+    Inject(0x14, FoldersAnswer({{2, u"Inbox"}, {6, u"Work"}, {7, u"Work2"}, {8, u"Other"}}));
+    ASSERT_TRUE(WaitsIn(SMSMT_W_WRITING_FOLDER));
+    const Bytes w = LastTo(kMemoryObject, 0x10);
+    ASSERT_EQ(w.size(), 92u);
+    EXPECT_EQ(w[2], 1);
+    EXPECT_EQ(w[4], 1);
+    EXPECT_EQ(w[5], 88);
+    EXPECT_EQ(w[6], 0) << "a new folder";
+    EXPECT_EQ(WrittenName(w), u"Work3");
+    Inject(0x14, Bytes{0, 0x11, 0, 1});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_FOLDER_CREATED);
+    sms_fcd_standin_reset();
+    NoteEnds();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    ASSERT_EQ(sms_fcd_standin_starts().size(), 1u);
+    EXPECT_EQ(sms_fcd_standin_starts()[0].position, 3) << "at the new folder, the last";
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 4, 0, 0})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    // Twenty user folders: no create; the second choice renames.
+    ClearSeen();
+    FolderOptionsOf(7, u"FB", 20, false);
+    list = ShownOptions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(OptionTexts(list), (std::vector<std::u16string>{TextOf(SMSMT_TXT_FOLDER_OPEN), TextOf(SMSMT_TXT_FOLDER_RENAME),
+                                                             TextOf(SMSMT_TXT_FOLDER_DELETE)}));
+    ChooseOption(1);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_ONE_FOLDER));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x12), (Bytes{0, 0x12, 7, 0}));
+    Inject(0x14, FoldersAnswer({{7, u"FB"}}));
+    ASSERT_TRUE(SettleUntil([] { bool s = false; InUi([&] { s = query_driver::Open() != nullptr; }); return s; }, 40));
+    std::u16string start;
+    InUi([&] { start = query_driver::Text(); });
+    EXPECT_EQ(start, u"FB") << "prefilled with the folder's name";
+    // Renamed to its own name: kept.
+    InUi([] { ASSERT_TRUE(query_driver::Accept(u"FB")); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_FOLDERS));
+    Inject(0x14, FoldersAnswer(UserFolders(20)));
+    ASSERT_TRUE(WaitsIn(SMSMT_W_WRITING_FOLDER));
+    const Bytes r = LastTo(kMemoryObject, 0x10);
+    EXPECT_EQ(r[6], 7);
+    EXPECT_EQ(WrittenName(r), u"FB");
+    // A failed write: 0x090D, then as after the confirmation.
+    Inject(0x14, Bytes{0, 0x11, 2, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_NOT_DONE);
+    NoteEnds();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 4, 0, 0})); });
+
+    // No user folder: create only, titled 0x0AA0.
+    FolderOptionsOf(0, u"", 0, false);
+    list = ShownOptions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(OptionTexts(list), (std::vector<std::u16string>{TextOf(SMSMT_TXT_FOLDER_CREATE)}));
+    dialog_test::Key(kBackKey);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << "back to the folder list";
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 0, 0, 0})); });
+    Down();
+}
+TEST(SmsMtMenu, FolderOptionsAndCreate) { OnPhone(FolderOptionsAndCreate); }
+
+// Delete a folder: an empty one is erased at once; one with messages asks
+// again and erases them first under the progress panel.
+void DeleteFolder() {
+    Up(false);
+    struct Case {
+        const char* what;
+        std::uint16_t messages;
+        bool second_question;
+    } const cases[] = {{"empty", 0, false}, {"with messages", 2, true}};
+    bool first = true;
+    for (const Case& c : cases) {
+        ClearSeen();
+        FolderOptionsOf(6, u"Work", 3, first);
+        first = false;
+        ASSERT_NE(ShownOptions(), nullptr);
+        ChooseOption(3);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << c.what;
+        InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+        ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING)) << c.what;
+        EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 6, 15, 0, 0, 0})) << c.what;
+        Bytes browse = {0, 0x21, 0, 0, static_cast<std::uint8_t>(c.messages), 0};
+        for (std::uint16_t i = 0; i < c.messages; ++i) browse.insert(browse.end(), {0, static_cast<std::uint8_t>(i + 1)});
+        Inject(0x14, browse);
+        if (c.second_question) {
+            ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << c.what;
+            InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+            ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES)) << c.what;
+            EXPECT_EQ(LastTo(kMemoryObject, 0x24), (Bytes{0, 0x24, 0, 6, 0, 0, 15, 0})) << c.what;
+            Inject(0x14, Bytes{0, 0x25, 0, 0});
+        } else {
+            EXPECT_TRUE(LastTo(kMemoryObject, 0x24).empty()) << c.what;
+        }
+        ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_FOLDER)) << c.what;
+        EXPECT_EQ(LastTo(kMemoryObject, 0x14), (Bytes{0, 0x14, 6, 0})) << c.what;
+        Inject(0x14, Bytes{0, 0x15, 0, 0});
+        EXPECT_EQ(LastNote(), SMSMT_TXT_FOLDER_DELETED) << c.what;
+        NoteEnds();
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
+        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 2, 0, 0})); });
+        EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    }
+    Down();
+}
+TEST(SmsMtMenu, DeleteFolder) { OnPhone(DeleteFolder); }
 
 }  // namespace
 }  // namespace sms_mt_test

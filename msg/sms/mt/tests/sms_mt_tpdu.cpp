@@ -94,6 +94,40 @@ Bytes Indication(std::uint8_t id, std::uint16_t location, const Bytes& subblock,
     return b;
 }
 
+Bytes FoldersAnswer(const std::vector<Folder>& folders, int count, std::uint8_t status) {
+    Bytes b = {0, 0x13, status, static_cast<std::uint8_t>(count < 0 ? folders.size() : count)};
+    for (const Folder& f : folders) {
+        Bytes e(88, 0);
+        e[0] = 1;
+        e[1] = 88;
+        e[2] = f.id;
+        e[3] = static_cast<std::uint8_t>(f.name.size());
+        for (std::size_t c = 0; c < f.name.size() && c < 40; ++c) {
+            e[4 + 2 * c] = static_cast<std::uint8_t>(f.name[c] >> 8);
+            e[5 + 2 * c] = static_cast<std::uint8_t>(f.name[c]);
+        }
+        b.insert(b.end(), e.begin(), e.end());
+    }
+    return b;
+}
+
+Bytes ReadAnswer(const Bytes& subblock, std::uint8_t folder_byte) {
+    Bytes b = {0, 0x23, 0, folder_byte, 0, 0, 0, 0, 0, 0, 0, 1};
+    b.insert(b.end(), subblock.begin(), subblock.end());
+    return b;
+}
+
+Bytes SubmitSubblock(const std::string& destination, const std::string& text) {
+    SmsTpduRecord r{};
+    r.kind = SMS_TPDU_SUBMIT;
+    r.first_octet = 0x01;
+    Address(r.u.submit.destination, destination);
+    const Bytes packed = Pack7(text);
+    std::memcpy(r.u.submit.user_data, packed.data(), packed.size());
+    r.u.submit.udl = static_cast<std::uint8_t>(text.size());
+    return Take(sms_tpdu_to_subblock(&r));
+}
+
 void UseGsmTable() {
     static std::array<std::uint8_t, GSM_ALPHABET_TABLE_SIZE> table = [] {
         std::array<std::uint8_t, GSM_ALPHABET_TABLE_SIZE> t{};
