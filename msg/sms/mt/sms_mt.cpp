@@ -25,7 +25,9 @@
 #include "panel_app.h"
 #include "query_deleg.h"
 #include "sm_runtime.h"
+#include "sms_editor.h"
 #include "sms_email.h"
+#include "sms_email_writer.h"
 #include "sms_mem_msg.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
@@ -43,6 +45,7 @@ constexpr std::uint8_t kMenuSelected = 0x00, kMenuValues = 0x01, kMenuItemEvent 
 constexpr std::uint8_t kMenuChosen = 2, kMenuBackOut = 3, kMenuLeft = 8, kMenuLeaveLevel = 0x06;
 constexpr std::uint8_t kTemplates = 5, kFirstUserFolder = 6, kLastUserFolder = 25;
 constexpr std::uint8_t kMemoryNotReady = 15;
+constexpr std::uint8_t kNewMessageFolder = 7;
 constexpr std::uint8_t kMaskAll = 15;
 constexpr OocWord kAnswerYes = 1, kAnswerExit = 5, kQueryBack = 1;
 constexpr std::uint16_t kProgressLeft = 244;
@@ -143,6 +146,12 @@ struct H {
     OocWord pending_parent;
     std::uint16_t panel_title;
     std::uint16_t folder_list_position, folder_list_top;
+    void* editor;
+    void* email_editor;
+    SmsEditRequest edit_request;
+    SmsReplyRequest reply_request;
+    SmsEmailStart email_start;
+    std::uint16_t saved_index;  // the message saved by the editor, found in its folder
 };
 
 H g_storage;
@@ -552,6 +561,7 @@ enum : std::uint8_t {
     kFlowFolderDeleteMessages,
     kFlowFolderOptions,
     kFlowFolderBack,
+    kFlowSavedBrowse,
 };
 
 // Folder options: what the items do.
@@ -723,6 +733,12 @@ enum : std::uint8_t {
     kCmdDelete,
     kCmdMove,
     kCmdBackOut,
+    kCmdNew,
+    kCmdReply,
+    kCmdReplyInEditor,
+    kCmdEdit,
+    kCmdEmail,
+    kCmdEmailWithMessage,
 };
 
 // Items of the message's options menu whose leaving (kind 3) returns to
@@ -748,7 +764,106 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 996: return kCmdDelete;
     case 1036:
     case 1046: return kCmdMove;
+    case 36:
+    case 1915:
+    case 1929: return kCmdNew;
+    case 1033: return kCmdReply;
+    case 1035:
+    case 1917: return kCmdReplyInEditor;
+    case 1037: case 1047: case 1055: case 1058: case 1919: case 1920: case 1921: case 1925: case 1926:
+    case 1927: return kCmdEdit;
+    case 1393: return kCmdEmail;
+    case 1916:
+    case 1918:
+    case 1924: return kCmdEmailWithMessage;
     default: return kCmdNone;
+    }
+}
+
+// ---- The editors ----
+
+void StartEditor(H* h, std::uint16_t event, const void* record, std::uint8_t wait) {
+    h->editor = smsmoApplication_create(0, h);
+    if (!h->editor) {
+        Log("no editor (one runs); the flow ends");
+        return ReturnIdle(h);
+    }
+    h->wait = wait;
+    ooc_send1(h->editor, event, ooc_ptr(record));
+}
+
+// Write (no message), or forward, use or reply in the editor (kind 1).
+void EditCommand(H* h, bool with_message, std::uint8_t kind) {
+    if (with_message && !h->message) {
+        Log("no message to edit");
+        return ReturnIdle(h);
+    }
+    h->edit_request = SmsEditRequest{};
+    h->edit_request.kind = kind;
+    h->edit_request.memory = with_message ? h->current_folder : 0;
+    h->edit_request.folder = with_message ? h->message_folder_byte : kNewMessageFolder;
+    h->edit_request.location = with_message ? h->current_index : 0;
+    h->edit_request.message = with_message ? h->message : nullptr;
+    if (h->menu_item == 1929) h->edit_request.extra = ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_NOTIFIER));
+    StartEditor(h, SMSMO_WRITE_STORED, &h->edit_request, SMSMT_W_EDITING);
+}
+
+void StartEmail(H* h, std::uint16_t event, const void* record, std::uint8_t wait) {
+    h->email_editor = smsemailApplication_create(0, h);
+    if (!h->email_editor) {
+        Log("no e-mail writer (one runs); the flow ends");
+        return ReturnIdle(h);
+    }
+    h->wait = wait;
+    ooc_send1(h->email_editor, event, ooc_ptr(record));
+}
+
+void EmailCommand(H* h, bool with_message) {
+    if (with_message && !h->message) {
+        Log("no message for the e-mail");
+        return ReturnIdle(h);
+    }
+    h->email_start = SmsEmailStart{};
+    h->email_start.kind = h->menu_item == 1916 ? 1 : 0;
+    h->email_start.not_an_address = 1;
+    h->email_start.memory = with_message ? h->current_folder : 0;
+    h->email_start.folder = with_message ? h->message_folder_byte : kNewMessageFolder;
+    h->email_start.location = with_message ? h->current_index : 0;
+    h->email_start.message = with_message ? h->message : nullptr;
+    StartEmail(h, SMSEMAIL_WRITE, &h->email_start, SMSMT_W_WRITING_EMAIL);
+}
+
+void ReplyCommand(H* h) {
+    if (!h->message) {
+        Log("no message to reply to");
+        return ReturnIdle(h);
+    }
+    if (h->email) return StartEmail(h, SMSEMAIL_REPLY, h->message, SMSMT_W_REPLYING_EMAIL);
+    h->reply_request = SmsReplyRequest{h->message};
+    StartEditor(h, SMSMO_REPLY, &h->reply_request, SMSMT_W_EDITING_REPLY);
+}
+
+// A message saved by an editor: its folder's list, at the message.
+void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location) {
+    h->current_folder = memory;
+    h->current_index = location;
+    h->saved_index = location;
+    h->list_params = SmsFcdParams{};
+    h->list_params.view = memory;
+    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FIRST);
+    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    h->status_mask = kMaskAll;
+    if (memory >= kFirstUserFolder && memory <= kLastUserFolder) h->folder_list_position = h->folder_list_top = 0xFFFE;
+    h->flow = kFlowSavedBrowse;
+    MemoryRequest(h, SMSMT_W_BROWSING, sms_mem_req20_build(memory, kMaskAll));
+}
+
+void EditorFinished(H* h, std::uint8_t mode, std::uint8_t memory, std::uint16_t location) {
+    switch (mode) {
+    case 1: return ReturnIdle(h);
+    case 2: return LeaveRedisplay(h);
+    case 3: return ShowSaved(h, memory, location);
+    default: return ReturnIdle(h);
     }
 }
 
@@ -787,6 +902,12 @@ void RunMenuCommand(H* h) {
     case kCmdOpenFolder: return OpenFolderCommand(h);
     case kCmdDelete: return DeleteCommand(h);
     case kCmdMove: return MoveCommand(h);
+    case kCmdNew: return EditCommand(h, false, 0);
+    case kCmdReply: return ReplyCommand(h);
+    case kCmdReplyInEditor: return EditCommand(h, true, 1);
+    case kCmdEdit: return EditCommand(h, true, 0);
+    case kCmdEmail: return EmailCommand(h, false);
+    case kCmdEmailWithMessage: return EmailCommand(h, true);
     case kCmdBackOut:
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
@@ -1377,6 +1498,20 @@ void FolderWritten(H* h, const std::uint8_t* p, std::uint32_t n) {
 void FolderBrowsed(H* h, const std::uint8_t* p, std::uint32_t n) {
     SM_Free(h->indexes);
     h->indexes = SM_AllocZeroed<SmsMtIndexList>();
+    if (h->flow == kFlowSavedBrowse) {
+        // The saved message's place in its list; not found: the last.
+        std::uint16_t at = 0;
+        bool found = false;
+        if (h->indexes && smsmt_index_list_read(p, n, h->indexes)) {
+            for (std::uint16_t i = 0; i < h->indexes->count && !found; ++i)
+                if (h->indexes->indexes[i] == h->saved_index) at = i, found = true;
+            if (!found && h->indexes->count) at = static_cast<std::uint16_t>(h->indexes->count - 1);
+        }
+        FreeMessage(h);
+        h->list_position = at;
+        h->list_top = at;
+        return MessageList(h);
+    }
     if (!h->indexes || !smsmt_index_list_read(p, n, h->indexes) || h->indexes->count == 0) {
         h->flow = kFlowFolderDelete;
         return MemoryRequest(h, SMSMT_W_ERASING_FOLDER, sms_mem_req14_build(h->target_folder));
@@ -1513,6 +1648,40 @@ OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+OocWord EditorAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<SmsEditorOutcome>(a1);
+    const std::uint8_t want = id == SMSMO_STORED_OUTCOME ? SMSMT_W_EDITING : SMSMT_W_EDITING_REPLY;
+    if (h->wait != want) {
+        smsmo_outcome_free(r);
+        return 0;
+    }
+    h->editor = nullptr;
+    const SmsEditorOutcome out = r ? *r : SmsEditorOutcome{0, 0, 0};
+    smsmo_outcome_free(r);
+    EditorFinished(h, out.mode, out.memory, out.location);
+    return 0;
+}
+
+OocWord EmailAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<SmsEmailExit>(a1);
+    const bool write = id == SMSEMAIL_WRITE_ENDED;
+    if (h->wait != (write ? SMSMT_W_WRITING_EMAIL : SMSMT_W_REPLYING_EMAIL)) {
+        write ? smsemail_write_exit_free(r) : smsemail_reply_exit_free(r);
+        return 0;
+    }
+    h->email_editor = nullptr;
+    const SmsEmailExit out = r ? *r : SmsEmailExit{0, 0, 0};
+    write ? smsemail_write_exit_free(r) : smsemail_reply_exit_free(r);
+    switch (out.code) {
+    case SMSEMAIL_CODE_ENDED: LeaveRedisplay(h); break;
+    case SMSEMAIL_CODE_SAVED: ShowSaved(h, out.memory, out.location); break;
+    default: ReturnIdle(h); break;
+    }
+    return 0;
+}
+
 // ---- Notes ----
 
 void NoteDone(H* h, bool abandoned) {
@@ -1629,6 +1798,10 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_BACK, OptionsAnswer},
     {OPT_DELEG_KEY, OptionsAnswer},
     {OPT_DELEG_GONE, OptionsAnswer},
+    {SMSMO_STORED_OUTCOME, EditorAnswer},
+    {SMSMO_REPLY_OUTCOME, EditorAnswer},
+    {SMSEMAIL_WRITE_ENDED, EmailAnswer},
+    {SMSEMAIL_REPLY_ENDED, EmailAnswer},
     {QUERY_DELEG_WORD, QueryAnswer},
     {QUERY_DELEG_NO_WORD, QueryAnswer},
     {0, nullptr},

@@ -23,13 +23,16 @@
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "os_mem.h"
 #include "opt_app.h"
 #include "panel_app.h"
 #include "query_deleg_driver.h"
 #include "sm_runtime.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "sms_editor.h"
 #include "sms_email.h"
+#include "sms_email_writer.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_mt.h"
@@ -1059,6 +1062,87 @@ void DeleteFolder() {
     Down();
 }
 TEST(SmsMtMenu, DeleteFolder) { OnPhone(DeleteFolder); }
+
+// ---- The editors ----
+
+// The running editor ended as if it had finished with `mode` (saved: the
+// message at `memory`, `location`), its answer given to the application.
+void EditorEnds(std::uint16_t event, std::uint8_t mode, std::uint8_t memory = 0, std::uint16_t location = 0) {
+    InUi([&] {
+        void* e = smsmo_instance();
+        ASSERT_NE(e, nullptr);
+        ooc_send0(e, SMSMO_DELETE);
+        auto* r = static_cast<SmsEditorOutcome*>(os_block_alloc(sizeof(SmsEditorOutcome)));
+        *r = SmsEditorOutcome{mode, memory, location};
+        ooc_send1(g_app, event, ooc_ptr(r));
+    });
+}
+
+// Forward (the message's text in the real editor), reply, a new message;
+// the editor's finish modes: saved shows the folder's list at the message
+// (found by a browse; not found: the last), exit redisplays, back leaves.
+void EditorFlows() {
+    Up(false);
+    smsmt_test::DeliverSpec hello;
+    hello.text = "Hello there";
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), true);
+    MenuChoose(1037);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_EDITING));
+    std::u16string text;
+    InUi([&] { text = smst::S(smsmo_text_buffer()); });
+    EXPECT_EQ(text, u"Hello there") << "the message forwarded";
+    ClearSeen();
+    sms_fcd_standin_reset();
+    EditorEnds(SMSMO_STORED_OUTCOME, 3, 2, 14);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 2, 15, 0, 0, 0}));
+    Inject(0x14, Bytes{0, 0x21, 0, 0, 3, 0, 0, 3, 0, 14, 0, 20});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    ASSERT_EQ(sms_fcd_standin_starts().size(), 1u);
+    EXPECT_EQ(sms_fcd_standin_starts()[0].view, 2);
+    EXPECT_EQ(sms_fcd_standin_starts()[0].position, 1);
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({14, u"", SMS_FCD_LEAVE, 3, 1, 0})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    // Saved where the browse does not find it: the last entry.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
+    MenuChoose(1035);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_EDITING));
+    sms_fcd_standin_reset();
+    EditorEnds(SMSMO_STORED_OUTCOME, 3, 2, 99);
+    Inject(0x14, Bytes{0, 0x21, 0, 0, 2, 0, 0, 3, 0, 14});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    EXPECT_EQ(sms_fcd_standin_starts().at(0).position, 1);
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({14, u"", SMS_FCD_LEAVE, 3, 1, 0})); });
+
+    // Reply: the editor's reply texts offered; back there ends the editor
+    // with back, and the flow leaves.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
+    MenuChoose(1033);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_EDITING_REPLY));
+    ASSERT_NE(ShownOptions(), nullptr);
+    dialog_test::Key(kBackKey);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
+    InUi([] { EXPECT_EQ(smsmo_instance(), nullptr); });
+
+    // A new message; exit redisplays. An answer in another wait kind is
+    // dropped.
+    ClearSeen();
+    MenuChoose(36);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_EDITING));
+    InUi([&] { text = smst::S(smsmo_text_buffer()); });
+    EditorEnds(SMSMO_REPLY_OUTCOME, 2);
+    EXPECT_EQ(Wait(), SMSMT_W_EDITING) << "a reply's answer while writing is dropped";
+    InUi([] {
+        auto* r = static_cast<SmsEditorOutcome*>(os_block_alloc(sizeof(SmsEditorOutcome)));
+        *r = SmsEditorOutcome{2, 0, 0};
+        ooc_send1(g_app, SMSMO_STORED_OUTCOME, ooc_ptr(r));
+    });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+    Down();
+}
+TEST(SmsMtMenu, EditorFlows) { OnPhone(EditorFlows); }
 
 }  // namespace
 }  // namespace sms_mt_test
