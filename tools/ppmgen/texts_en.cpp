@@ -218,6 +218,7 @@ constexpr Entry kEnglish[] = {
     {0x07A5, "Delete folder?"},
     {0x07AA, "Folder not empty. Delete messages?"},
     {0x07A6, "Folder deleted"},
+    {0x045B, "No details"},
     // The SMS e-mail writer: the send option, the options that change the
     // address and the subject, the note of a dropped picture, the subject
     // prompt and the confirmations of a changed subject and address.

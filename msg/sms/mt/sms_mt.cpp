@@ -12,6 +12,7 @@
 
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
+#include "CalendarCopy.h"
 #include "ConfirmationQuery.h"
 #include "SmsReader.h"
 #include "cm_commgr.h"
@@ -25,6 +26,7 @@
 #include "panel_app.h"
 #include "query_deleg.h"
 #include "sm_runtime.h"
+#include "sms_chat.h"
 #include "sms_editor.h"
 #include "sms_email.h"
 #include "sms_email_writer.h"
@@ -34,7 +36,9 @@
 #include "sms_server_msg.h"
 #include "sms_subblock.h"
 #include "sms_ui_params.h"
+#include "sms_settings.h"
 #include "text.h"
+#include "udd.h"
 #include "wait_deleg.h"
 
 namespace {
@@ -152,6 +156,14 @@ struct H {
     SmsReplyRequest reply_request;
     SmsEmailStart email_start;
     std::uint16_t saved_index;  // the message saved by the editor, found in its folder
+    void* udd;
+    void* chat;
+    void* calendar;
+    std::uint8_t udd_from_reader;
+    SmsChatParams chat_params;
+    ucs2_char chat_number[SMS_ADDRESS_LEN];
+    SmsCalendarNote calendar_note;
+    std::uint32_t calendar_result;
 };
 
 H g_storage;
@@ -739,6 +751,11 @@ enum : std::uint8_t {
     kCmdEdit,
     kCmdEmail,
     kCmdEmailWithMessage,
+    kCmdUseDetails,
+    kCmdChat,
+    kCmdCalendar,
+    kCmdDetails,
+    kCmdSettings,
 };
 
 // Items of the message's options menu whose leaving (kind 3) returns to
@@ -773,6 +790,15 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 1037: case 1047: case 1055: case 1058: case 1919: case 1920: case 1921: case 1925: case 1926:
     case 1927: return kCmdEdit;
     case 1393: return kCmdEmail;
+    case 1040:
+    case 1051: return kCmdUseDetails;
+    case 38:
+    case 1034: return kCmdChat;
+    case 1039:
+    case 1050: return kCmdCalendar;
+    case 1043:
+    case 1054: return kCmdDetails;
+    case 92: return kCmdSettings;
     case 1916:
     case 1918:
     case 1924: return kCmdEmailWithMessage;
@@ -843,6 +869,94 @@ void ReplyCommand(H* h) {
     StartEditor(h, SMSMO_REPLY, &h->reply_request, SMSMT_W_EDITING_REPLY);
 }
 
+// ---- Use details, chat, calendar, details, settings ----
+
+void UseDetails(H* h, bool from_reader) {
+    h->udd_from_reader = from_reader ? 1 : 0;
+    h->udd = h->message ? uddApplication_create(0, h) : nullptr;
+    if (!h->udd) {
+        // Another application has it (or there is nothing to scan): as
+        // when the user backed out of it.
+        Log("no use details; as backed out");
+        if (from_reader) return ReadMessage(h);
+        SM_MenuNotify(h, h->message && h->message->kind == SMS_KIND_SUBMIT ? 1051 : 1040);
+        return ReturnIdle(h);
+    }
+    h->wait = SMSMT_W_USING_DETAILS;
+    ooc_send1(h->udd, UDD_START, 0);
+}
+
+void SendPart(H* h, const ucs2_char* text) {
+    if (!text || !text[0]) return;
+    ooc_send1(h->udd, UDD_TEXT_PART, ooc_ptr(text));
+    ooc_send0(h->udd, UDD_PART_END);
+}
+
+void ChatCommand(H* h) {
+    h->chat_params = SmsChatParams{SMSCHAT_KIND_NEW, nullptr, nullptr};
+    if (h->menu_item == 1034) {
+        if (!h->message || !h->message->address[0] || h->email) {
+            Log("no sender to chat with");
+            return ReturnIdle(h);
+        }
+        CopyText(h->chat_number, h->message->address, SMS_ADDRESS_LEN - 1);
+        h->chat_params = SmsChatParams{SMSCHAT_KIND_NUMBER, h->chat_number, nullptr};
+    }
+    h->chat = smschatApplication_create(0, h);
+    if (!h->chat) {
+        Log("no chat (one runs); the flow ends");
+        return ReturnIdle(h);
+    }
+    h->wait = SMSMT_W_CHATTING;
+    ooc_send1(h->chat, SMSCHAT_START, ooc_ptr(&h->chat_params));
+}
+
+void FreeCalendarNote(H* h) {
+    if (h->calendar_note.text) sms_buf_free(h->calendar_note.text);
+    h->calendar_note = SmsCalendarNote{};
+}
+
+void CalendarCommand(H* h) {
+    if (!h->message) return ReturnIdle(h);
+    FreeCalendarNote(h);
+    auto* text = static_cast<ucs2_char*>(sms_buf_alloc(SMS_SHARED_TEXT_UNITS * sizeof(ucs2_char)));
+    if (!text) {
+        Log("no memory for the calendar note");
+        return ReturnIdle(h);
+    }
+    sms_picked_text(h->message, text);
+    SmsCalendarNote& n = h->calendar_note;
+    n.text = text;
+    n.length = sms_text_length(text);
+    n.year = 0xFFFF;
+    n.month = n.day = n.hour = n.minute = n.second = 0xFF;
+    n.value = 64;
+    h->calendar_result = 0;
+    h->calendar = cldr_copytoApplication(0, h);
+    if (!h->calendar) {
+        Log("no calendar copy (one runs); the flow ends");
+        FreeCalendarNote(h);
+        return ReturnIdle(h);
+    }
+    h->wait = SMSMT_W_CALENDAR;
+    ooc_send(h->calendar, CLDR_COPY_START, ooc_ptr(&h->calendar_note), ooc_ptr(&h->calendar_result), 0);
+}
+
+void DetailsCommand(H* h) {
+    if (!(h->flags & SMSMT_FLAG_DETAILS)) return NoteFor(h, kNoteLeaveOrRedisplay, NOTE_NOTICE, SMSMT_TXT_NO_DETAILS);
+    OpenReader(h, kRetryMenuReader);
+}
+
+void SettingsCommand(H* h) {
+    h->settings = smssettApplication_create(SMSSETT_OBJECT, h);
+    if (!h->settings) {
+        Log("no message settings (they run); the flow ends");
+        return ReturnIdle(h);
+    }
+    h->wait = SMSMT_W_SETTINGS;
+    ooc_send0(h->settings, SMSSETT_START);
+}
+
 // A message saved by an editor: its folder's list, at the message.
 void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location) {
     h->current_folder = memory;
@@ -908,6 +1022,11 @@ void RunMenuCommand(H* h) {
     case kCmdEdit: return EditCommand(h, true, 0);
     case kCmdEmail: return EmailCommand(h, false);
     case kCmdEmailWithMessage: return EmailCommand(h, true);
+    case kCmdUseDetails: return UseDetails(h, false);
+    case kCmdChat: return ChatCommand(h);
+    case kCmdCalendar: return CalendarCommand(h);
+    case kCmdDetails: return DetailsCommand(h);
+    case kCmdSettings: return SettingsCommand(h);
     case kCmdBackOut:
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
@@ -1333,10 +1452,12 @@ OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (w == SMSMT_W_READING_FROM_MENU) {
         CloseWaitNote(h);
         if (op == 3) return LeaveRedisplay(h, true), 0;
+        if (op == 4) return UseDetails(h, false), 0;
         return ReturnIdle(h), 0;
     }
     switch (op) {
     case 1: return MessageOptions(h), 0;
+    case 4: return UseDetails(h, true), 0;
     case 3:
         CloseWaitNote(h);
         return LeaveRedisplay(h), 0;
@@ -1682,6 +1803,62 @@ OocWord EmailAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+OocWord UddEvent(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+    H* h = Self(o);
+    if (h->wait != SMSMT_W_USING_DETAILS || !h->udd) return 0;
+    if (id == UDD_WANT_TEXT) {
+        if (h->email) {
+            SendPart(h, h->email->address);
+            SendPart(h, h->email->subject);
+            SendPart(h, h->email->body);
+        } else if (h->message) {
+            if (h->message->pid != kEmailPid) SendPart(h, h->message->address);
+            SendPart(h, h->message->text);
+        }
+        ooc_send0(h->udd, UDD_PART_END);
+        ooc_send0(h->udd, UDD_TEXT_END);
+        return 0;
+    }
+    h->udd = nullptr;  // it ends with its answer
+    if (id == UDD_ENDED_BACK) {
+        if (h->udd_from_reader) return ReadMessage(h), 0;
+        SM_MenuNotify(h, h->message && h->message->kind == SMS_KIND_SUBMIT ? 1051 : 1040);
+        return ReturnIdle(h), 0;
+    }
+    if (h->udd_from_reader) CloseWaitNote(h);
+    LeaveRedisplay(h, !h->udd_from_reader);
+    return 0;
+}
+
+OocWord ChatEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<SmsChatExit>(a1);
+    const std::uint8_t code = r ? r->code : SMSCHAT_CODE_ENDED;
+    smschat_exit_free(r);
+    if (h->wait != SMSMT_W_CHATTING) return 0;
+    h->chat = nullptr;
+    if (code <= 1) return ReturnIdle(h), 0;
+    LeaveRedisplay(h);
+    return 0;
+}
+
+OocWord CalendarAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    if (id == CLDR_COPY_RESULT) {
+        if (h->wait != SMSMT_W_CALENDAR) return 0;
+        if (const auto* r = ooc_as<const std::uint8_t>(a1)) std::memcpy(&h->calendar_result, r, sizeof h->calendar_result);
+        h->wait = SMSMT_W_CALENDAR_CLOSING;
+        return 0;
+    }
+    if (h->wait != SMSMT_W_CALENDAR_CLOSING) return 0;
+    h->calendar = nullptr;
+    FreeCalendarNote(h);
+    if (h->calendar_result == 1) return LeaveRedisplay(h, true), 0;
+    FreeMessage(h);
+    ReturnIdle(h);
+    return 0;
+}
+
 // ---- Notes ----
 
 void NoteDone(H* h, bool abandoned) {
@@ -1724,10 +1901,12 @@ OocWord PanelClosed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
     return ooc_send_super(&sms_mtApplication_Class, o, id, a1, a2, a3);
 }
 
-OocWord SettingsEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+OocWord SettingsEnded(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSMT_W_SETTINGS) return 0;
     h->settings = nullptr;
+    if (id == SMSSETT_DONE_BACK) SM_MenuNotify(h, 92);
+    else Redisplay(h);
     // The sets may have changed: searched again whatever bit 8 says.
     h->pending = kPendingNone;
     StartSearch(h);
@@ -1798,6 +1977,12 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_BACK, OptionsAnswer},
     {OPT_DELEG_KEY, OptionsAnswer},
     {OPT_DELEG_GONE, OptionsAnswer},
+    {UDD_WANT_TEXT, UddEvent},
+    {UDD_ENDED_BACK, UddEvent},
+    {UDD_ENDED, UddEvent},
+    {SMSCHAT_ENDED, ChatEnded},
+    {CLDR_COPY_RESULT, CalendarAnswer},
+    {CLDR_COPY_CLOSED, CalendarAnswer},
     {SMSMO_STORED_OUTCOME, EditorAnswer},
     {SMSMO_REPLY_OUTCOME, EditorAnswer},
     {SMSEMAIL_WRITE_ENDED, EmailAnswer},

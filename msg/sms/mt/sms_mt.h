@@ -90,6 +90,7 @@ constexpr std::uint16_t SMSMT_TXT_FOLDER_RENAMED = 0x07AC;
 constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETE_Q = 0x07A5;
 constexpr std::uint16_t SMSMT_TXT_FOLDER_NOT_EMPTY_Q = 0x07AA;
 constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETED = 0x07A6;
+constexpr std::uint16_t SMSMT_TXT_NO_DETAILS = 0x045B;
 
 // ---- Wait kinds ----
 enum : std::uint8_t {
@@ -171,6 +172,22 @@ struct SmsMtIndexList {
     std::uint16_t indexes[SMSMT_INDEXES_MAX];
 };
 static_assert(sizeof(SmsMtIndexList) == 812);
+
+// The calendar note of 0x96E0 (68 bytes): a copy of the message's text
+// (the e-mail body of an e-mail message; empty without one) that the
+// application frees once the copy has closed, its length, the date and
+// time fields unset (-1) and the value 64.
+#pragma pack(push, 4)
+struct SmsCalendarNote {
+    ucs2_char* text;
+    std::uint16_t length;  // characters
+    std::uint16_t year;    // 0xFFFF
+    std::uint8_t month, day, hour, minute, second;  // 0xFF
+    std::uint8_t value;    // 64
+    std::uint8_t zero[50];
+};
+#pragma pack(pop)
+static_assert(sizeof(SmsCalendarNote) == 68);
 
 // The memory server's folder-read answer 0x13 of `length` bytes into
 // `table`: status [2] 0, the folder count [3], the 88-byte folder entries

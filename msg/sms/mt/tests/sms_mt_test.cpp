@@ -18,6 +18,11 @@
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
 #include "SmsReader.h"
+#include "CalendarCopy.h"
+#include "sms_chat.h"
+#include "sms_mt_peers.h"
+#include "udd.h"
+#include "sms_settings.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -121,6 +126,8 @@ void Up(bool with_memory) {
     smsread_standin_reset();
     confq_deleg_reset();
     confq_deleg_script(true);
+    sms_mt_peers::reset();
+    cldr_copy_standin_reset();
     InUi([&] {
         if (with_memory) {
             pmm_test_folder_anew();
@@ -218,7 +225,8 @@ std::vector<MenuValue> MenuValues() {
 void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
     x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
-                {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi}};
+                {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi},
+                {SMSSETT_OBJECT, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -1143,6 +1151,137 @@ void EditorFlows() {
     Down();
 }
 TEST(SmsMtMenu, EditorFlows) { OnPhone(EditorFlows); }
+
+// ---- Use details, chat, calendar, details, settings ----
+
+void ReadFromInbox(const std::u16string& text, bool search) {
+    sms_fcd_standin_reset();
+    smsread_standin_reset();
+    MenuChoose(37);
+    if (search) NoSearch();
+    Inject(0x14, Bytes{0, 0x09, 0, 0});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_OPENED, 3, 0, 0})); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    InUi([&] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 4, u"", true, text})); });
+}
+
+// From the reader: use details gets the sender and the text; backing out
+// of it reads the message again; one that another application holds is
+// as backed out (from the menu: the menu opens at 1040).
+void UseDetailsFlows() {
+    Up(false);
+    ReadFromInbox(u"Call 0401234", true);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_USING_DETAILS));
+    EXPECT_EQ(sms_mt_peers::udd_starts(), 1u);
+    InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_WANT_TEXT)); });
+    EXPECT_EQ(sms_mt_peers::udd_texts(), u"Call 0401234||$") << "the stand-in reader's message has no sender";
+    InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_ENDED_BACK)); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << "read again";
+    EXPECT_EQ(smsread_standin_starts().size(), 2u);
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    // From the menu with a message of a sender; finished: leave.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    ClearSeen();
+    MenuChoose(1040);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_USING_DETAILS));
+    InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_WANT_TEXT)); });
+    EXPECT_EQ(sms_mt_peers::udd_texts(), u"Call 0401234||$+447700900123|Hello||$");
+    InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_ENDED)); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+
+    // Busy: as backed out.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    sms_mt_peers::udd_busy(true);
+    ClearSeen();
+    MenuChoose(1051);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    const auto opened = MenuMessages(0x04);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, 1040);
+    EXPECT_EQ(sms_mt_peers::udd_starts(), 2u);
+    Down();
+}
+TEST(SmsMtMenu, UseDetailsFlows) { OnPhone(UseDetailsFlows); }
+
+void ChatCalendarDetailsSettings() {
+    Up(false);
+    // Chat with the sender; a new chat.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), true);
+    MenuChoose(1034);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_CHATTING));
+    ClearSeen();
+    InUi([] { ASSERT_TRUE(sms_mt_peers::chat_end(2)); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+    MenuChoose(38);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_CHATTING));
+    InUi([] { ASSERT_TRUE(sms_mt_peers::chat_end(0)); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    const auto chats = sms_mt_peers::chat_starts();
+    ASSERT_EQ(chats.size(), 2u);
+    EXPECT_EQ(chats[0].kind, SMSCHAT_KIND_NUMBER);
+    EXPECT_EQ(chats[0].number, u"+447700900123");
+    EXPECT_EQ(chats[1].kind, SMSCHAT_KIND_NEW);
+
+    // Copy to the calendar: the note; result 1 redisplays.
+    smsmt_test::DeliverSpec hello;
+    hello.text = "Meet at ten";
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
+    cldr_copy_standin_result(1);
+    ClearSeen();
+    MenuChoose(1039);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    const auto notes = cldr_copy_standin_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    SmsCalendarNote n;
+    std::memcpy(&n, notes[0].data(), sizeof n);
+    EXPECT_EQ(n.length, 11);
+    EXPECT_EQ(n.year, 0xFFFF);
+    EXPECT_EQ(n.minute, 0xFF);
+    EXPECT_EQ(n.value, 64);
+    EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+    InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
+    MenuChoose(1050);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "no message: nothing";
+    EXPECT_EQ(cldr_copy_standin_notes().size(), 1u);
+
+    // Details: the reader in mode 4; a template has none.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    smsread_standin_reset();
+    MenuChoose(1043);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_FROM_MENU));
+    ASSERT_EQ(smsread_standin_starts().size(), 1u);
+    EXPECT_EQ(smsread_standin_starts()[0].stored.mode, 4);
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    OptionsOf(235, 3, 0, 3, smsmt_test::SubmitSubblock("", "Hi"), false);
+    MenuChoose(1054);
+    EXPECT_EQ(LastNote(), SMSMT_TXT_NO_DETAILS);
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    // Message settings: back opens the menu at 92 and searches again.
+    ClearSeen();
+    MenuChoose(92);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_SETTINGS));
+    void* settings = nullptr;
+    InUi([&] { settings = smssettApplication_instance(); });
+    ASSERT_NE(settings, nullptr);
+    InUi([] { ooc_send0(g_app, SMSSETT_DONE_BACK); });
+    EXPECT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
+    const auto opened = MenuMessages(0x04);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, 92);
+    Inject(0x02, Bytes{0, 0x17, 0, 0});
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    InUi([&] { ooc_send0(settings, SMSSETT_DELETE); });
+    Down();
+}
+TEST(SmsMtMenu, ChatCalendarDetailsSettings) { OnPhone(ChatCalendarDetailsSettings); }
 
 }  // namespace
 }  // namespace sms_mt_test
