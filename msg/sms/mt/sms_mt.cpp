@@ -31,6 +31,7 @@
 #include "sms_email.h"
 #include "sms_email_writer.h"
 #include "sms_mem_msg.h"
+#include "sms_sender.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_server_msg.h"
@@ -164,6 +165,11 @@ struct H {
     ucs2_char chat_number[SMS_ADDRESS_LEN];
     SmsCalendarNote calendar_note;
     std::uint32_t calendar_result;
+    void* sender;
+    SmsSendRequest send_request;
+    SmsPictureSendRequest picture_request;
+    SmsEmailSendRequest email_request;
+    ucs2_char send_text[SMS_SHARED_TEXT_UNITS];
 };
 
 H g_storage;
@@ -401,6 +407,7 @@ enum : std::uint8_t {
     kNoteListAfterChange,   // continue: redisplay, the list again; abandon: leave with redisplay
     kNoteFolderList,        // continue: the folder list; abandon: leave
     kNoteFolderDeleted,     // continue: the folder list; abandon: leave with redisplay
+    kNoteEmailPicture,      // continue: the question; abandon: leave with redisplay
 };
 
 void NoteFor(H* h, std::uint8_t rp, const PANEL_DEFINITION& type, std::uint16_t text) {
@@ -574,6 +581,7 @@ enum : std::uint8_t {
     kFlowFolderOptions,
     kFlowFolderBack,
     kFlowSavedBrowse,
+    kFlowSendEmail,
 };
 
 // Folder options: what the items do.
@@ -756,6 +764,8 @@ enum : std::uint8_t {
     kCmdCalendar,
     kCmdDetails,
     kCmdSettings,
+    kCmdSend,
+    kCmdSendEmail,
 };
 
 // Items of the message's options menu whose leaving (kind 3) returns to
@@ -799,6 +809,9 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 1043:
     case 1054: return kCmdDetails;
     case 92: return kCmdSettings;
+    case 1044:
+    case 1923: return kCmdSend;
+    case 1922: return kCmdSendEmail;
     case 1916:
     case 1918:
     case 1924: return kCmdEmailWithMessage;
@@ -957,6 +970,65 @@ void SettingsCommand(H* h) {
     ooc_send0(h->settings, SMSSETT_START);
 }
 
+// ---- Sending ----
+
+void StartSender(H* h, std::uint16_t event, const void* request, std::uint8_t wait) {
+    h->sender = smssendApplication_create(0, h);
+    if (!h->sender) return NoteFor(h, kNoteLeaveOrRedisplay, NOTE_WARNING, SMSMT_TXT_SENDER_BUSY);
+    h->wait = wait;
+    ooc_send1(h->sender, event, ooc_ptr(request));
+}
+
+void SendEmailNow(H* h) {
+    h->email_request = SmsEmailSendRequest{};
+    h->email_request.show_notes = 1;
+    h->email_request.folder = h->message_folder_byte;
+    h->email_request.memory = h->current_folder;
+    h->email_request.location = h->current_index;
+    h->email_request.ask_recipient = 1;
+    h->email_request.unused1 = 1;
+    if (h->email) {
+        h->email_request.address = h->email->address;
+        h->email_request.subject = h->email->subject;
+        h->email_request.body = h->email->body;
+    } else {
+        sms_text_copy(h->send_text, h->message->text, SMS_SHARED_TEXT_UNITS - 1);
+        h->email_request.body = h->send_text;
+    }
+    StartSender(h, SMSSEND_START_EMAIL, &h->email_request, SMSMT_W_SENDING_EMAIL);
+}
+
+void SendCommand(H* h, bool as_email) {
+    if (!h->message) {
+        Log("no message to send");
+        return ReturnIdle(h);
+    }
+    if (as_email) {
+        if (h->message->picture) return NoteFor(h, kNoteEmailPicture, NOTE_NOTICE, SMSMT_TXT_EMAIL_PICTURE);
+        return SendEmailNow(h);
+    }
+    if (h->message->picture) {
+        h->picture_request = SmsPictureSendRequest{};
+        h->picture_request.show_notes = 1;
+        h->picture_request.folder = h->message_folder_byte;
+        h->picture_request.unused1 = 1;
+        h->picture_request.memory = h->current_folder;
+        h->picture_request.location = h->current_index;
+        h->picture_request.message = h->message;
+        return StartSender(h, SMSSEND_START_PICTURE, &h->picture_request, SMSMT_W_SENDING_PICTURE);
+    }
+    h->send_request = SmsSendRequest{};
+    h->send_request.show_notes = 1;
+    h->send_request.use_set_pid = 1;
+    h->send_request.folder = h->message_folder_byte;
+    h->send_request.unused1 = 1;
+    h->send_request.memory = h->current_folder;
+    h->send_request.location = h->current_index;
+    sms_text_copy(h->send_text, h->email ? h->email->body : h->message->text, SMS_SHARED_TEXT_UNITS - 1);
+    h->send_request.text = h->send_text;
+    StartSender(h, SMSSEND_START_PLAIN, &h->send_request, SMSMT_W_SENDING);
+}
+
 // A message saved by an editor: its folder's list, at the message.
 void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location) {
     h->current_folder = memory;
@@ -1027,6 +1099,8 @@ void RunMenuCommand(H* h) {
     case kCmdCalendar: return CalendarCommand(h);
     case kCmdDetails: return DetailsCommand(h);
     case kCmdSettings: return SettingsCommand(h);
+    case kCmdSend: return SendCommand(h, false);
+    case kCmdSendEmail: return SendCommand(h, true);
     case kCmdBackOut:
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
@@ -1458,6 +1532,10 @@ OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     switch (op) {
     case 1: return MessageOptions(h), 0;
     case 4: return UseDetails(h, true), 0;
+    case 5:
+        // Sent as the options menu's send would.
+        CloseWaitNote(h);
+        return SendCommand(h, false), 0;
     case 3:
         CloseWaitNote(h);
         return LeaveRedisplay(h), 0;
@@ -1712,8 +1790,31 @@ OocWord ConfirmAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         ProgressOpen(h, SMSMT_TXT_DELETING);
         MemoryRequest(h, SMSMT_W_ERASING_MESSAGES, sms_mem_req24_build(h->target_folder, 0, kMaskAll));
         return 0;
+    case kFlowSendEmail:
+        if (exit) return LeaveRedisplay(h), 0;
+        if (!yes) return ReturnIdle(h), 0;
+        return SendEmailNow(h), 0;
     default: ReturnIdle(h); return 0;
     }
+}
+
+OocWord SenderAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<SmsSendResult>(a1);
+    const std::uint16_t outcome = r ? r->outcome : SMSSEND_CANCELLED;
+    std::uint8_t want = SMSMT_W_SENDING;
+    if (id == SMSSEND_RESULT_EMAIL) smssend_email_result_free(r), want = SMSMT_W_SENDING_EMAIL;
+    else if (id == SMSSEND_RESULT_PICTURE) smssend_picture_result_free(r), want = SMSMT_W_SENDING_PICTURE;
+    else smssend_plain_result_free(r);
+    if (h->wait != want) return 0;
+    h->sender = nullptr;
+    if (outcome == SMSSEND_SENT) {
+        StartWaitNote(h);
+        return ReadMessage(h), 0;
+    }
+    if (outcome == SMSSEND_ENDED) return LeaveRedisplay(h), 0;
+    ReturnIdle(h);
+    return 0;
 }
 
 OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
@@ -1876,6 +1977,9 @@ void NoteDone(H* h, bool abandoned) {
     case kNoteFolderDeleted:
         if (abandoned) return LeaveRedisplay(h);
         return FolderList(h);
+    case kNoteEmailPicture:
+        if (abandoned) return LeaveRedisplay(h);
+        return Confirm(h, kFlowSendEmail, TEXT_ID(SMSMT_TXT_EMAIL_WITHOUT_PICTURE));
     default: return ReturnIdle(h);
     }
 }
@@ -1977,6 +2081,9 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_BACK, OptionsAnswer},
     {OPT_DELEG_KEY, OptionsAnswer},
     {OPT_DELEG_GONE, OptionsAnswer},
+    {SMSSEND_RESULT_EMAIL, SenderAnswer},
+    {SMSSEND_RESULT_PICTURE, SenderAnswer},
+    {SMSSEND_RESULT_PLAIN, SenderAnswer},
     {UDD_WANT_TEXT, UddEvent},
     {UDD_ENDED_BACK, UddEvent},
     {UDD_ENDED, UddEvent},

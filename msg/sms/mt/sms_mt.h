@@ -91,6 +91,9 @@ constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETE_Q = 0x07A5;
 constexpr std::uint16_t SMSMT_TXT_FOLDER_NOT_EMPTY_Q = 0x07AA;
 constexpr std::uint16_t SMSMT_TXT_FOLDER_DELETED = 0x07A6;
 constexpr std::uint16_t SMSMT_TXT_NO_DETAILS = 0x045B;
+constexpr std::uint16_t SMSMT_TXT_SENDER_BUSY = 0x0A74;
+constexpr std::uint16_t SMSMT_TXT_EMAIL_PICTURE = 0x02AF;
+constexpr std::uint16_t SMSMT_TXT_EMAIL_WITHOUT_PICTURE = 0x02BD;
 
 // ---- Wait kinds ----
 enum : std::uint8_t {

@@ -5,6 +5,7 @@
 #include "ooc.h"
 #include "os_mem.h"
 #include "sms_chat.h"
+#include "sms_sender.h"
 #include "udd.h"
 
 namespace sms_mt_peers {
@@ -51,7 +52,54 @@ OocWord ChatIn(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 const OocEvent kChatEvents[] = {{SMSCHAT_START, ChatIn}, {0, nullptr}};
 const OocClass kChatClass = {&kChatClass, &Object_Class, kChatEvents, 1, sizeof(Peer), "smschatApplication"};
 
+Peer* g_sender = nullptr;
+bool g_sender_busy = false;
+std::uint16_t g_sender_event = 0;
+std::vector<SendSeen> g_sends;
+
+OocWord SenderIn(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    SendSeen seen{id, 0, 0, 0, {}, false};
+    if (id == SMSSEND_START_PLAIN) {
+        const auto* r = ooc_as<const SmsSendRequest>(a1);
+        seen = {id, r->show_notes, r->use_set_pid, r->ask_recipient, Str(r->text), false};
+    } else if (id == SMSSEND_START_PICTURE) {
+        const auto* r = ooc_as<const SmsPictureSendRequest>(a1);
+        seen = {id, r->show_notes, 0, r->ask_recipient, {}, r->message != nullptr};
+    } else {
+        const auto* r = ooc_as<const SmsEmailSendRequest>(a1);
+        seen = {id, r->show_notes, 0, r->ask_recipient, Str(r->body), false};
+    }
+    (void)o;
+    g_sender_event = id;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_sends.push_back(seen);
+    return 0;
+}
+const OocEvent kSenderEvents[] = {{SMSSEND_START_EMAIL, SenderIn}, {SMSSEND_START_PICTURE, SenderIn},
+                                  {SMSSEND_START_PLAIN, SenderIn}, {0, nullptr}};
+const OocClass kSenderClass = {&kSenderClass, &Object_Class, kSenderEvents, 3, sizeof(Peer), "smssendApplication"};
+
 }  // namespace
+
+void sender_busy(bool busy) { g_sender_busy = busy; }
+std::vector<SendSeen> sender_starts() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_sends;
+}
+bool sender_answer(std::uint16_t outcome) {
+    Peer* p = g_sender;
+    if (!p) return false;
+    void* owner = p->owner;
+    g_sender = nullptr;
+    ooc_send0(p, OOC_DELETE);
+    auto* r = static_cast<SmsSendResult*>(os_block_alloc(sizeof(SmsSendResult)));
+    *r = SmsSendResult{outcome, 0, 0};
+    const std::uint16_t event = g_sender_event == SMSSEND_START_EMAIL     ? SMSSEND_RESULT_EMAIL
+                                : g_sender_event == SMSSEND_START_PICTURE ? SMSSEND_RESULT_PICTURE
+                                                                          : SMSSEND_RESULT_PLAIN;
+    ooc_send1(owner, event, ooc_ptr(r));
+    return true;
+}
 
 void reset() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -60,6 +108,9 @@ void reset() {
     g_udd_starts = 0;
     g_udd_texts.clear();
     g_chat_starts.clear();
+    g_sender = nullptr;
+    g_sender_busy = false;
+    g_sends.clear();
 }
 void udd_busy(bool busy) { g_udd_busy = busy; }
 void chat_busy(bool busy) { g_chat_busy = busy; }
@@ -118,4 +169,20 @@ void* smschatApplication_create(OocWord, void* owner) {
 }
 void smschat_exit_free(SmsChatExit* exit) {
     if (exit) os_block_dealloc(exit);
+}
+void* smssendApplication_create(std::uint16_t, void* owner) {
+    using namespace sms_mt_peers;
+    if (g_sender || g_sender_busy) return nullptr;
+    g_sender = static_cast<Peer*>(ooc_new(&kSenderClass, nullptr, 0, 0));
+    if (g_sender) g_sender->owner = owner;
+    return g_sender;
+}
+void smssend_email_result_free(SmsSendResult* result) {
+    if (result) os_block_dealloc(result);
+}
+void smssend_picture_result_free(SmsSendResult* result) {
+    if (result) os_block_dealloc(result);
+}
+void smssend_plain_result_free(SmsSendResult* result) {
+    if (result) os_block_dealloc(result);
 }

@@ -25,5 +25,15 @@ struct ChatSeen {
 };
 std::vector<ChatSeen> chat_starts();
 bool chat_end(std::uint8_t code);  // 0x8801 with the exit code; UI task
+// The sender in smssendApplication's place.
+void sender_busy(bool busy);
+struct SendSeen {
+    std::uint16_t event;
+    std::uint8_t show_notes, use_set_pid, ask_recipient;
+    std::u16string text;  // plain: the text; e-mail: the body
+    bool with_message;    // picture: the message given
+};
+std::vector<SendSeen> sender_starts();
+bool sender_answer(std::uint16_t outcome);  // UI task
 
 }  // namespace sms_mt_peers

@@ -21,6 +21,7 @@
 #include "CalendarCopy.h"
 #include "sms_chat.h"
 #include "sms_mt_peers.h"
+#include "sms_sender.h"
 #include "udd.h"
 #include "sms_settings.h"
 #include "cm_commgr.h"
@@ -1154,7 +1155,7 @@ TEST(SmsMtMenu, EditorFlows) { OnPhone(EditorFlows); }
 
 // ---- Use details, chat, calendar, details, settings ----
 
-void ReadFromInbox(const std::u16string& text, bool search) {
+void ReadFromInbox(const std::u16string& text, bool search, std::uint8_t operation = 4) {
     sms_fcd_standin_reset();
     smsread_standin_reset();
     MenuChoose(37);
@@ -1163,7 +1164,7 @@ void ReadFromInbox(const std::u16string& text, bool search) {
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
     InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_OPENED, 3, 0, 0})); });
     ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
-    InUi([&] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 4, u"", true, text})); });
+    InUi([&] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, operation, u"", true, text})); });
 }
 
 // From the reader: use details gets the sender and the text; backing out
@@ -1282,6 +1283,64 @@ void ChatCalendarDetailsSettings() {
     Down();
 }
 TEST(SmsMtMenu, ChatCalendarDetailsSettings) { OnPhone(ChatCalendarDetailsSettings); }
+
+// ---- Sending ----
+
+// Send from the options menu (the text, the set's PID), as e-mail, from
+// the reader's send (operation 5); sent reads the message again, exit
+// redisplays; a sender another application holds says 0x0A74.
+void SendFlows() {
+    Up(false);
+    smsmt_test::DeliverSpec hello;
+    hello.text = "Hello there";
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), true);
+    MenuChoose(1044);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_SENDING));
+    auto sends = sms_mt_peers::sender_starts();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].event, SMSSEND_START_PLAIN);
+    EXPECT_EQ(sends[0].show_notes, 1);
+    EXPECT_EQ(sends[0].use_set_pid, 1);
+    EXPECT_EQ(sends[0].text, u"Hello there");
+    smsread_standin_reset();
+    InUi([] { ASSERT_TRUE(sms_mt_peers::sender_answer(SMSSEND_SENT)); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << "read again";
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    // As e-mail; exit.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
+    MenuChoose(1922);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_SENDING_EMAIL));
+    sends = sms_mt_peers::sender_starts();
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[1].event, SMSSEND_START_EMAIL);
+    EXPECT_EQ(sends[1].ask_recipient, 1);
+    EXPECT_EQ(sends[1].text, u"Hello there") << "the text as the body";
+    ClearSeen();
+    InUi([] { ASSERT_TRUE(sms_mt_peers::sender_answer(SMSSEND_ENDED)); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+
+    // The reader's send: as item 1044.
+    ReadFromInbox(u"From the reader", false, 5);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_SENDING));
+    sends = sms_mt_peers::sender_starts();
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_EQ(sends[2].text, u"From the reader");
+    InUi([] { ASSERT_TRUE(sms_mt_peers::sender_answer(SMSSEND_CANCELLED)); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+
+    // Busy.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
+    sms_mt_peers::sender_busy(true);
+    MenuChoose(1923);
+    EXPECT_EQ(LastNote(), SMSMT_TXT_SENDER_BUSY);
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMtMenu, SendFlows) { OnPhone(SendFlows); }
 
 }  // namespace
 }  // namespace sms_mt_test
