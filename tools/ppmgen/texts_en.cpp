@@ -219,6 +219,17 @@ constexpr Entry kEnglish[] = {
     {0x07AA, "Folder not empty. Delete messages?"},
     {0x07A6, "Folder deleted"},
     {0x045B, "No details"},
+    {0x0450, "Message incomplete, cannot be renamed"},
+    {0x0A3F, "Message name:"},
+    {0x0A3D, "Message renamed"},
+    {0x046B, "Delete all messages?"},
+    {0x0A0B, "All messages deleted"},
+    {0x0429, "Delete messages from"},
+    {0x042A, "All folders"},
+    {0x042B, "Delete the messages of all folders?"},
+    {0x018E, "Delete the messages of %U?"},
+    {0x046D, "Delete unread messages too?"},
+    {0x0A40, "Messages deleted"},
     // The SMS e-mail writer: the send option, the options that change the
     // address and the subject, the note of a dropped picture, the subject
     // prompt and the confirmations of a changed subject and address.

@@ -51,7 +51,8 @@ constexpr std::uint8_t kMenuChosen = 2, kMenuBackOut = 3, kMenuLeft = 8, kMenuLe
 constexpr std::uint8_t kTemplates = 5, kFirstUserFolder = 6, kLastUserFolder = 25;
 constexpr std::uint8_t kMemoryNotReady = 15;
 constexpr std::uint8_t kNewMessageFolder = 7;
-constexpr std::uint8_t kMaskAll = 15;
+constexpr std::uint8_t kMaskAll = 15, kMaskUnread = 1, kMaskRead = 14;
+constexpr std::uint8_t kHeaderNamed = 2;
 constexpr OocWord kAnswerYes = 1, kAnswerExit = 5, kQueryBack = 1;
 constexpr std::uint16_t kProgressLeft = 244;
 constexpr OocWord kWaitIcon = 0x80000067;
@@ -170,6 +171,8 @@ struct H {
     SmsPictureSendRequest picture_request;
     SmsEmailSendRequest email_request;
     ucs2_char send_text[SMS_SHARED_TEXT_UNITS];
+    std::uint8_t erase_folder;   // the folder whose messages go (0 all)
+    std::uint8_t erase_choice;   // its place in the folder choice
 };
 
 H g_storage;
@@ -408,6 +411,10 @@ enum : std::uint8_t {
     kNoteFolderList,        // continue: the folder list; abandon: leave
     kNoteFolderDeleted,     // continue: the folder list; abandon: leave with redisplay
     kNoteEmailPicture,      // continue: the question; abandon: leave with redisplay
+    kNoteRenamed,           // continue: close the wait note, the list or the message again; abandon: leave with redisplay
+    kNoteRenameFailed,      // continue: close the wait note, leave; abandon: with redisplay
+    kNoteAllDeleted,        // continue: the folder's view again; abandon: leave with redisplay
+    kNoteFolderErased,      // continue: the folder choice again; abandon: leave
 };
 
 void NoteFor(H* h, std::uint8_t rp, const PANEL_DEFINITION& type, std::uint16_t text) {
@@ -582,6 +589,11 @@ enum : std::uint8_t {
     kFlowFolderBack,
     kFlowSavedBrowse,
     kFlowSendEmail,
+    kFlowRenameMessage,
+    kFlowDeleteAll,
+    kFlowEraseChoice,     // the folder whose messages go: the options list
+    kFlowEraseConfirm,    // ... the first question
+    kFlowEraseRead,       // ... the second question (read ones only, or all)
 };
 
 // Folder options: what the items do.
@@ -766,6 +778,9 @@ enum : std::uint8_t {
     kCmdSettings,
     kCmdSend,
     kCmdSendEmail,
+    kCmdRename,
+    kCmdDeleteAll,
+    kCmdDeleteFolderMessages,
 };
 
 // Items of the message's options menu whose leaving (kind 3) returns to
@@ -812,6 +827,10 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 1044:
     case 1923: return kCmdSend;
     case 1922: return kCmdSendEmail;
+    case 1038:
+    case 1048: return kCmdRename;
+    case 481: return kCmdDeleteAll;
+    case 1194: return kCmdDeleteFolderMessages;
     case 1916:
     case 1918:
     case 1924: return kCmdEmailWithMessage;
@@ -1029,6 +1048,100 @@ void SendCommand(H* h, bool as_email) {
     StartSender(h, SMSSEND_START_PLAIN, &h->send_request, SMSMT_W_SENDING);
 }
 
+// ---- Rename, delete all, delete a folder's messages ----
+
+void RenameCommand(H* h) {
+    h->flow = kFlowRenameMessage;
+    MemoryRequest(h, SMSMT_W_READING_HEADER, sms_mem_req0e_build(h->current_folder, h->current_index));
+}
+
+void HeaderRead(H* h, std::uint8_t* p, std::uint32_t n) {
+    if (!(h->flags & SMSMT_FLAG_ALL_PARTS))
+        return NoteFor(h, kNoteLeaveOrRedisplay, NOTE_WARNING, SMSMT_TXT_RENAME_INCOMPLETE);
+    h->query_text[0] = 0;
+    std::uint8_t* reply = nullptr;
+    SmsMessageHeader* header = nullptr;
+    if (sms_reply_header_get(p, n, &reply, &header) && header->text_kind == kHeaderNamed) {
+        const std::uint32_t chars = header->text_chars < SMS_MEM_NAME_CHARS ? header->text_chars : SMS_MEM_NAME_CHARS;
+        ucs2_char name[SMSMT_FOLDER_NAME_UNITS] = {};
+        std::memcpy(name, header->text, chars * sizeof(ucs2_char));
+        CopyText(h->query_text, name, chars);
+    }
+    Query(h, kFlowRenameMessage, SMSMT_TXT_RENAME_PROMPT);
+}
+
+void Renamed(H* h, const std::uint8_t* p, std::uint32_t n) {
+    if (n >= 8 && p[2] == 0) {
+        h->current_index = static_cast<std::uint16_t>(p[6] << 8 | p[7]);
+        return NoteFor(h, kNoteRenamed, NOTE_WAIT, SMSMT_TXT_RENAMED);
+    }
+    NoteFor(h, kNoteRenameFailed, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
+}
+
+void DeleteAllCommand(H* h) { Confirm(h, kFlowDeleteAll, TEXT_ID(SMSMT_TXT_DELETE_ALL_Q)); }
+
+void AllDeleted(H* h, const std::uint8_t* p, std::uint32_t n) {
+    ProgressRelease(h);
+    if (!(n >= 3 && p[2] == 0)) return NoteFor(h, kNoteAllDeleted, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
+    NoteFor(h, kNoteAllDeleted, NOTE_WAIT, SMSMT_TXT_ALL_DELETED);
+}
+
+// The folders whose messages may go: all, the inbox, the outbox, the
+// archive, then the user folders in the table's order.
+void EraseChoice(H* h) {
+    const ucs2_char* items[OPT_DELEG_ITEMS_MAX_COUNT];
+    std::uint8_t folders[OPT_DELEG_ITEMS_MAX_COUNT];
+    std::uint8_t n = 0;
+    const std::uint16_t fixed[] = {SMSMT_TXT_ERASE_ALL_FOLDERS, SMSMT_TXT_ERASE_INBOX, SMSMT_TXT_ERASE_OUTBOX,
+                                   SMSMT_TXT_ARCHIVE_ITEM};
+    const std::uint8_t ids[] = {0, kInbox, 3, 4};
+    for (std::size_t i = 0; i < std::size(fixed); ++i) {
+        items[n] = TEXT_ID(fixed[i]);
+        folders[n++] = ids[i];
+    }
+    for (std::uint8_t i = 0; h->folders && i < h->folders->count && n < OPT_DELEG_ITEMS_MAX_COUNT; ++i) {
+        const std::uint8_t id = h->folders->ids[i];
+        if (id < kFirstUserFolder || id > kLastUserFolder) continue;
+        items[n] = h->folders->names[i];
+        folders[n++] = id;
+    }
+    Options(h, kFlowEraseChoice, TEXT_ID(SMSMT_TXT_ERASE_TITLE), items, folders, n, h->erase_choice);
+}
+
+void EraseChosen(H* h) {
+    h->erase_choice = h->options_choice;
+    h->erase_folder = h->option_actions[h->options_choice];
+    const ucs2_char* name = nullptr;
+    switch (h->erase_choice) {
+    case 0: break;
+    case 1: name = Text(SMSMT_TXT_ERASE_INBOX); break;
+    case 2: name = Text(SMSMT_TXT_ERASE_OUTBOX); break;
+    case 3: name = Text(SMSMT_TXT_ARCHIVE_ITEM); break;
+    default: name = FolderName(h, h->erase_folder); break;
+    }
+    if (h->erase_choice == 0) {
+        CopyText(h->note_text, Text(SMSMT_TXT_ERASE_ALL_Q), std::size(h->note_text) - 1);
+    } else {
+        ucs2_char copy[SMSMT_FOLDER_NAME_UNITS];
+        CopyText(copy, name, SMS_MEM_NAME_CHARS);
+        CopyText(h->note_text, text_format(TEXT_ID(SMSMT_TXT_ERASE_FOLDER_Q), copy), std::size(h->note_text) - 1);
+    }
+    h->status_mask = kMaskUnread;
+    Confirm(h, kFlowEraseConfirm, h->note_text);
+}
+
+void EraseFolderMessages(H* h) {
+    h->flow = kFlowEraseRead;
+    h->wait = SMSMT_W_ERASING_MESSAGES;
+    ProgressOpen(h, SMSMT_TXT_DELETING);
+    MemoryRequest(h, SMSMT_W_ERASING_MESSAGES, sms_mem_req24_build(h->erase_folder, 0, h->status_mask));
+}
+
+void DeleteFolderMessagesCommand(H* h) {
+    h->flow = kFlowEraseChoice;
+    MemoryRequest(h, SMSMT_W_MEMORY_STATUS, sms_request_new(2, SMS_MEM_STATUS_REQ));
+}
+
 // A message saved by an editor: its folder's list, at the message.
 void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location) {
     h->current_folder = memory;
@@ -1060,6 +1173,10 @@ void OpenFolderCommand(H* h) {
 
 void OpenFolderStatus(H* h, const std::uint8_t* p, std::uint32_t n) {
     if (n >= 3 && p[2] == kMemoryNotReady) return NoteFor(h, kNoteLeave, NOTE_NOTICE, SMSMT_TXT_NOT_READY);
+    if (h->flow == kFlowEraseChoice) {
+        StartWaitNote(h, false);
+        return ReadFolders(h, kFlowEraseChoice);
+    }
     const std::uint8_t folder = MenuFolder(h->menu_item);
     if (folder == 0) {
         h->folder_list_position = h->folder_list_top = 0;
@@ -1101,6 +1218,9 @@ void RunMenuCommand(H* h) {
     case kCmdSettings: return SettingsCommand(h);
     case kCmdSend: return SendCommand(h, false);
     case kCmdSendEmail: return SendCommand(h, true);
+    case kCmdRename: return RenameCommand(h);
+    case kCmdDeleteAll: return DeleteAllCommand(h);
+    case kCmdDeleteFolderMessages: return DeleteFolderMessagesCommand(h);
     case kCmdBackOut:
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
@@ -1576,6 +1696,8 @@ void Erased(H* h, const std::uint8_t* p, std::uint32_t n) {
         h->flow = kFlowFolderDelete;
         return MemoryRequest(h, SMSMT_W_ERASING_FOLDER, sms_mem_req14_build(h->target_folder));
     }
+    if (h->flow == kFlowEraseRead)
+        return NoteFor(h, kNoteFolderErased, ok ? NOTE_WAIT : NOTE_NOTICE, ok ? SMSMT_TXT_FOLDER_ERASED : SMSMT_TXT_NOT_DONE);
     if (!ok) return NoteFor(h, kNoteListAfterChange, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
     std::uint16_t text = SMSMT_TXT_DELETED;
     if (h->current_folder == kTemplates && h->current_index >= 1 && h->current_index <= 20)
@@ -1672,6 +1794,7 @@ void FoldersRead(H* h, const std::uint8_t* p, std::uint32_t n) {
     case kFlowCreate:
     case kFlowRename: return WriteFolder(h);
     case kFlowFolderBack: return FolderBack(h);
+    case kFlowEraseChoice: return EraseChoice(h);
     default: return ReturnIdle(h);
     }
 }
@@ -1697,6 +1820,15 @@ void FolderWritten(H* h, const std::uint8_t* p, std::uint32_t n) {
 void FolderBrowsed(H* h, const std::uint8_t* p, std::uint32_t n) {
     SM_Free(h->indexes);
     h->indexes = SM_AllocZeroed<SmsMtIndexList>();
+    if (h->flow == kFlowEraseConfirm) {
+        const bool unread = h->indexes && smsmt_index_list_read(p, n, h->indexes) && h->indexes->count;
+        if (!unread) {
+            CloseWaitNote(h);
+            h->status_mask = kMaskAll;
+            return EraseFolderMessages(h);
+        }
+        return Confirm(h, kFlowEraseRead, TEXT_ID(SMSMT_TXT_ERASE_READ_Q), TEXT_ID(SMSMT_TXT_YES), TEXT_ID(SMSMT_TXT_NO));
+    }
     if (h->flow == kFlowSavedBrowse) {
         // The saved message's place in its list; not found: the last.
         std::uint16_t at = 0;
@@ -1754,6 +1886,15 @@ void MemoryAnswer(H* h, std::uint8_t id, const std::uint8_t* p, std::uint32_t n)
     case SMS_MEM_FOLDER_ERASE_RESP:
         if (h->wait == SMSMT_W_ERASING_FOLDER) FolderErased(h, p, n);
         break;
+    case SMS_MEM_HEADER_RESP:
+        if (h->wait == SMSMT_W_READING_HEADER) HeaderRead(h, const_cast<std::uint8_t*>(p), n);
+        break;
+    case SMS_MEM_CONCAT_RENAME_RESP:
+        if (h->wait == SMSMT_W_RENAMING) Renamed(h, p, n);
+        break;
+    case SMS_MEM_ERASE_SELECTION_RESP:
+        if (h->wait == SMSMT_W_ERASING_ALL) AllDeleted(h, p, n);
+        break;
     default: break;
     }
 }
@@ -1790,6 +1931,31 @@ OocWord ConfirmAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         ProgressOpen(h, SMSMT_TXT_DELETING);
         MemoryRequest(h, SMSMT_W_ERASING_MESSAGES, sms_mem_req24_build(h->target_folder, 0, kMaskAll));
         return 0;
+    case kFlowDeleteAll:
+        if (exit) return LeaveRedisplay(h), 0;
+        if (!yes) return ReturnIdle(h), 0;
+        h->flow = kFlowDeleteAll;
+        h->wait = SMSMT_W_ERASING_ALL;
+        ProgressOpen(h, SMSMT_TXT_DELETING);
+        {
+            std::uint8_t* m = sms_request_new(8, SMS_MEM_ERASE_SELECTION_REQ);
+            if (m) m[2] = 0, m[3] = 255, m[4] = 1;
+            MemoryRequest(h, SMSMT_W_ERASING_ALL, m);
+        }
+        return 0;
+    case kFlowEraseConfirm:
+        if (exit) {
+            CloseWaitNote(h);
+            return LeaveRedisplay(h), 0;
+        }
+        if (!yes) return EraseChoice(h), 0;
+        h->flow = kFlowEraseConfirm;
+        return MemoryRequest(h, SMSMT_W_BROWSING, sms_mem_req20_build(h->erase_folder, kMaskUnread)), 0;
+    case kFlowEraseRead:
+        CloseWaitNote(h);
+        if (exit) return LeaveRedisplay(h), 0;
+        h->status_mask = yes ? kMaskAll : kMaskRead;
+        return EraseFolderMessages(h), 0;
     case kFlowSendEmail:
         if (exit) return LeaveRedisplay(h), 0;
         if (!yes) return ReturnIdle(h), 0;
@@ -1824,6 +1990,7 @@ OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
         h->options = nullptr;
         SM_Free(h->options_params);
         if (h->flow == kFlowMove) return StartMove(h), 0;
+        if (h->flow == kFlowEraseChoice) return EraseChosen(h), 0;
         if (h->flow == kFlowFolderOptions) {
             h->folder_choice = h->options_choice;
             switch (h->option_actions[h->options_choice]) {
@@ -1850,6 +2017,7 @@ OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     SM_Free(h->options_params);
     const bool back = id == OPT_DELEG_BACK;
     if (h->flow == kFlowFolderOptions && back) return FolderList(h), 0;
+    if (h->flow == kFlowEraseChoice) CloseWaitNote(h);
     if (back) return ReturnIdle(h), 0;
     LeaveRedisplay(h);
     return 0;
@@ -1862,8 +2030,14 @@ OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     SM_Free(h->query_params);
     if (id == QUERY_DELEG_WORD) {
         h->query_text[SMS_MEM_NAME_CHARS] = 0;
+        if (h->flow == kFlowRenameMessage) {
+            StartWaitNote(h, false);
+            return MemoryRequest(h, SMSMT_W_RENAMING,
+                                 sms_mem_req28_build(h->current_folder, h->current_index, h->query_text)), 0;
+        }
         return ReadFolders(h, h->flow), 0;
     }
+    if (h->flow == kFlowRenameMessage) return a1 == kQueryBack ? ReturnIdle(h) : LeaveRedisplay(h), 0;
     if (a1 != kQueryBack) return LeaveRedisplay(h), 0;
     if (h->flow == kFlowCreate && h->user_folder_count == 0) return FolderList(h), 0;
     FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder) : h->selection.name);
@@ -1977,6 +2151,29 @@ void NoteDone(H* h, bool abandoned) {
     case kNoteFolderDeleted:
         if (abandoned) return LeaveRedisplay(h);
         return FolderList(h);
+    case kNoteRenamed:
+        CloseWaitNote(h);
+        if (abandoned) return LeaveRedisplay(h);
+        if (h->flags & SMSMT_FLAG_CHOSEN) {
+            h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
+            h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
+            return MessageList(h);
+        }
+        StartWaitNote(h);
+        return ReadMessage(h);
+    case kNoteRenameFailed:
+        CloseWaitNote(h);
+        return abandoned ? LeaveRedisplay(h) : ReturnIdle(h);
+    case kNoteAllDeleted:
+        if (abandoned) return LeaveRedisplay(h);
+        FreeMessage(h);
+        h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
+        if (h->list_params.view == SMS_FCD_VIEW_USER_FOLDERS) return FolderList(h);
+        return MessageList(h);
+    case kNoteFolderErased:
+        if (abandoned) return ReturnIdle(h);
+        StartWaitNote(h, false);
+        return EraseChoice(h);
     case kNoteEmailPicture:
         if (abandoned) return LeaveRedisplay(h);
         return Confirm(h, kFlowSendEmail, TEXT_ID(SMSMT_TXT_EMAIL_WITHOUT_PICTURE));
@@ -2048,6 +2245,7 @@ OocWord Notified(void* o, std::uint16_t id, OocWord code, OocWord reason, OocWor
     }
     if (c == kProgressLeft && (h->wait == SMSMT_W_ERASING_ALL || h->wait == SMSMT_W_ERASING_MESSAGES)) {
         ProgressRelease(h);
+        if (h->flow == kFlowEraseRead) return ReturnIdle(h), 0;
         LeaveRedisplay(h, h->flow == kFlowDelete);
         return 0;
     }

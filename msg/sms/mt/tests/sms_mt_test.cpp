@@ -1342,5 +1342,144 @@ void SendFlows() {
 }
 TEST(SmsMtMenu, SendFlows) { OnPhone(SendFlows); }
 
+// ---- Rename, delete all, delete a folder's messages ----
+
+Bytes HeaderAnswer(const std::u16string& name) {
+    Bytes b(136, 0);
+    b[1] = 0x0F;
+    b[3] = 1;
+    b[5] = 132;
+    b[48] = name.empty() ? 0 : 2;
+    b[49] = static_cast<std::uint8_t>(name.size());
+    for (std::size_t c = 0; c < name.size(); ++c) {
+        b[50 + 2 * c] = static_cast<std::uint8_t>(name[c] >> 8);
+        b[51 + 2 * c] = static_cast<std::uint8_t>(name[c]);
+    }
+    return b;
+}
+
+bool QueryShown() {
+    return SettleUntil([] {
+        bool s = false;
+        InUi([&] { s = query_driver::Open() != nullptr; });
+        return s;
+    }, 40);
+}
+
+void RenameMessage() {
+    Up(false);
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), true);
+    MenuChoose(1038);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_HEADER));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x0E), (Bytes{0, 0x0E, 0, 2, 0, 9, 0, 0}));
+    Inject(0x14, HeaderAnswer(u"Old name"));
+    ASSERT_TRUE(QueryShown());
+    std::u16string start;
+    InUi([&] { start = query_driver::Text(); });
+    EXPECT_EQ(start, u"Old name");
+    InUi([] { ASSERT_TRUE(query_driver::Accept(u"New")); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_RENAMING));
+    const Bytes r = LastTo(kMemoryObject, 0x28);
+    ASSERT_EQ(r.size(), 92u);
+    EXPECT_EQ(r[3], 2);
+    EXPECT_EQ(r[5], 9);
+    EXPECT_EQ(r[6], 0);
+    EXPECT_EQ(r[7], 'N');
+    Inject(0x14, Bytes{0, 0x29, 0, 0, 0, 0, 0, 12});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_RENAMED);
+    InUi([] { EXPECT_EQ(smsmt_current_index(), 12); });
+    sms_fcd_standin_reset();
+    NoteEnds();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << "the options came from the list: back to it";
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({12, u"", SMS_FCD_LEAVE, 3, 0, 0})); });
+    // A failed rename; a message with a part missing.
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    MenuChoose(1048);
+    Inject(0x14, HeaderAnswer(u""));
+    ASSERT_TRUE(QueryShown());
+    InUi([] { ASSERT_TRUE(query_driver::Accept(u"X")); });
+    Inject(0x14, Bytes{0, 0x29, 5, 0, 0, 0, 0, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_NOT_DONE);
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    smsmt_test::DeliverSpec part;
+    part.parts = 2;
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(part), false);
+    MenuChoose(1038);
+    Inject(0x14, HeaderAnswer(u"A"));
+    EXPECT_EQ(LastNote(), SMSMT_TXT_RENAME_INCOMPLETE);
+    NoteEnds();
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMtMenu, RenameMessage) { OnPhone(RenameMessage); }
+
+void DeleteAllMessages() {
+    Up(false);
+    for (std::uint8_t status : {0, 3}) {
+        OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), status == 0);
+        MenuChoose(481);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING));
+        InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+        ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_ALL));
+        EXPECT_EQ(LastTo(kMemoryObject, 0x06), (Bytes{0, 0x06, 0, 255, 1, 0, 0, 0}));
+        Inject(0x14, Bytes{0, 0x07, status, 0});
+        EXPECT_EQ(LastNote(), status ? SMSMT_TXT_NOT_DONE : SMSMT_TXT_ALL_DELETED);
+        sms_fcd_standin_reset();
+        NoteEnds();
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << int(status);
+        InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
+        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({1, u"", SMS_FCD_LEAVE, 0, 0, 0})); });
+    }
+    Down();
+}
+TEST(SmsMtMenu, DeleteAllMessages) { OnPhone(DeleteAllMessages); }
+
+// The folder chosen (all, the fixed ones, the user folders), the question
+// with its name; no unread message: all of them go without a second
+// question; with unread ones, no keeps them (selector 14).
+void DeleteFolderMessages() {
+    Up(false);
+    const std::vector<Folder> folders = {{2, u"Inbox"}, {3, u"Outbox"}, {4, u"Archive"}, {5, u"Templates"}, {6, u"Work"}};
+    MenuChoose(1194);
+    NoSearch();
+    Inject(0x14, Bytes{0, 0x09, 0, 0});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_FOLDERS));
+    Inject(0x14, FoldersAnswer(folders));
+    const opt_delegApplication* list = ShownOptions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(OptionTexts(list), (std::vector<std::u16string>{TextOf(SMSMT_TXT_ERASE_ALL_FOLDERS), u"Inbox", u"Outbox",
+                                                             u"Archive", u"Work"}));
+    ChooseOption(4);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING));
+    EXPECT_EQ(confq_deleg_last().message, u"Delete the messages of Work?");
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 6, 1, 0, 0, 0}));
+    Inject(0x14, Bytes{0, 0x21, 0, 0, 0, 0});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x24), (Bytes{0, 0x24, 0, 6, 0, 0, 15, 0})) << "no unread one: all";
+    Inject(0x14, Bytes{0, 0x25, 0, 0});
+    EXPECT_EQ(LastNote(), SMSMT_TXT_FOLDER_ERASED);
+    NoteEnds();
+    list = ShownOptions();
+    ASSERT_NE(list, nullptr) << "the choice again";
+    InUi([&] { EXPECT_EQ(list->work->selected, 4) << "at the previous choice"; });
+    ChooseOption(1);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING));
+    EXPECT_EQ(confq_deleg_last().message, u"Delete the messages of Inbox?");
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+    Inject(0x14, Bytes{0, 0x21, 0, 0, 2, 0, 0, 1, 0, 2});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << "unread ones: asked again";
+    InUi([] { ASSERT_TRUE(confq_deleg_answer(2)); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x24), (Bytes{0, 0x24, 0, 2, 0, 0, 14, 0})) << "no: the read ones";
+    Inject(0x14, Bytes{0, 0x25, 0, 0});
+    NoteEnds(1);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMtMenu, DeleteFolderMessages) { OnPhone(DeleteFolderMessages); }
+
 }  // namespace
 }  // namespace sms_mt_test
