@@ -32,6 +32,7 @@
 #include "sms_email_writer.h"
 #include "sms_mem_msg.h"
 #include "sms_sender.h"
+#include "sms_store_handler.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_server_msg.h"
@@ -73,7 +74,7 @@ constexpr std::uint16_t Key(std::uint8_t resource, std::uint8_t id) {
 // What runs once the e-mail parameter search has ended.
 enum : std::uint8_t { kPendingNone = 0, kPendingChoice, kPendingMenu };
 // The delegate tried again on the timer.
-enum : std::uint8_t { kRetryNone = 0, kRetryList, kRetryReader, kRetryMenuReader };
+enum : std::uint8_t { kRetryNone = 0, kRetryList, kRetryReader, kRetryMenuReader, kRetryHandler };
 
 struct H {
     PanelApp app;
@@ -173,6 +174,9 @@ struct H {
     ucs2_char send_text[SMS_SHARED_TEXT_UNITS];
     std::uint8_t erase_folder;   // the folder whose messages go (0 all)
     std::uint8_t erase_choice;   // its place in the folder choice
+    void* handler;
+    SmshndlrNamedSaveStart handler_start;
+    ucs2_char handler_name[SMSMT_FOLDER_NAME_UNITS];
 };
 
 H g_storage;
@@ -594,6 +598,7 @@ enum : std::uint8_t {
     kFlowEraseChoice,     // the folder whose messages go: the options list
     kFlowEraseConfirm,    // ... the first question
     kFlowEraseRead,       // ... the second question (read ones only, or all)
+    kFlowSaveNamed,
 };
 
 // Folder options: what the items do.
@@ -781,6 +786,7 @@ enum : std::uint8_t {
     kCmdRename,
     kCmdDeleteAll,
     kCmdDeleteFolderMessages,
+    kCmdSaveNamed,
 };
 
 // Items of the message's options menu whose leaving (kind 3) returns to
@@ -831,6 +837,8 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 1048: return kCmdRename;
     case 481: return kCmdDeleteAll;
     case 1194: return kCmdDeleteFolderMessages;
+    case 1057:
+    case 1060: return kCmdSaveNamed;
     case 1916:
     case 1918:
     case 1924: return kCmdEmailWithMessage;
@@ -1078,6 +1086,33 @@ void Renamed(H* h, const std::uint8_t* p, std::uint32_t n) {
     NoteFor(h, kNoteRenameFailed, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
 }
 
+void StartHandler(H* h) {
+    h->handler = smshndlrApplication_create(0, h);
+    if (!h->handler) return Retry(h, kRetryHandler);
+    h->wait = SMSMT_W_HANDLING;
+    ooc_send1(h->handler, SMSHNDLR_SAVE_NAMED, ooc_ptr(&h->handler_start));
+}
+
+void HandlerHeaderRead(H* h, std::uint8_t* p, std::uint32_t n) {
+    h->handler_name[0] = 0;
+    std::uint8_t* reply = nullptr;
+    SmsMessageHeader* header = nullptr;
+    if (sms_reply_header_get(p, n, &reply, &header) && header->text_kind == kHeaderNamed) {
+        const std::uint32_t chars = header->text_chars < SMS_MEM_NAME_CHARS ? header->text_chars : SMS_MEM_NAME_CHARS;
+        ucs2_char name[SMSMT_FOLDER_NAME_UNITS] = {};
+        std::memcpy(name, header->text, chars * sizeof(ucs2_char));
+        CopyText(h->handler_name, name, chars);
+    }
+    h->handler_start = SmshndlrNamedSaveStart{h->handler_name[0] ? h->handler_name : nullptr, 1, 1, h->message};
+    StartHandler(h);
+}
+
+void SaveNamedCommand(H* h) {
+    if (!h->message) return ReturnIdle(h);
+    h->flow = kFlowSaveNamed;
+    MemoryRequest(h, SMSMT_W_READING_HEADER_HANDLER, sms_mem_req0e_build(h->current_folder, h->current_index));
+}
+
 void DeleteAllCommand(H* h) { Confirm(h, kFlowDeleteAll, TEXT_ID(SMSMT_TXT_DELETE_ALL_Q)); }
 
 void AllDeleted(H* h, const std::uint8_t* p, std::uint32_t n) {
@@ -1143,7 +1178,7 @@ void DeleteFolderMessagesCommand(H* h) {
 }
 
 // A message saved by an editor: its folder's list, at the message.
-void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location) {
+void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location, std::uint16_t title = 0) {
     h->current_folder = memory;
     h->current_index = location;
     h->saved_index = location;
@@ -1151,6 +1186,7 @@ void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location) {
     h->list_params.view = memory;
     h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FIRST);
     h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    if (title) CopyText(h->list_params.title, Text(title), SMS_FCD_TITLE_CHARS);
     h->status_mask = kMaskAll;
     if (memory >= kFirstUserFolder && memory <= kLastUserFolder) h->folder_list_position = h->folder_list_top = 0xFFFE;
     h->flow = kFlowSavedBrowse;
@@ -1221,6 +1257,7 @@ void RunMenuCommand(H* h) {
     case kCmdRename: return RenameCommand(h);
     case kCmdDeleteAll: return DeleteAllCommand(h);
     case kCmdDeleteFolderMessages: return DeleteFolderMessagesCommand(h);
+    case kCmdSaveNamed: return SaveNamedCommand(h);
     case kCmdBackOut:
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
@@ -1888,6 +1925,7 @@ void MemoryAnswer(H* h, std::uint8_t id, const std::uint8_t* p, std::uint32_t n)
         break;
     case SMS_MEM_HEADER_RESP:
         if (h->wait == SMSMT_W_READING_HEADER) HeaderRead(h, const_cast<std::uint8_t*>(p), n);
+        else if (h->wait == SMSMT_W_READING_HEADER_HANDLER) HandlerHeaderRead(h, const_cast<std::uint8_t*>(p), n);
         break;
     case SMS_MEM_CONCAT_RENAME_RESP:
         if (h->wait == SMSMT_W_RENAMING) Renamed(h, p, n);
@@ -2041,6 +2079,24 @@ OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     if (a1 != kQueryBack) return LeaveRedisplay(h), 0;
     if (h->flow == kFlowCreate && h->user_folder_count == 0) return FolderList(h), 0;
     FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder) : h->selection.name);
+    return 0;
+}
+
+OocWord HandlerAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<SmshndlrNamedAnswer>(a1);
+    if (h->wait != SMSMT_W_HANDLING) {
+        smshndlr_named_answer_free(r);
+        return 0;
+    }
+    h->handler = nullptr;
+    const SmshndlrNamedAnswer out = r ? *r : SmshndlrNamedAnswer{SMSHNDLR_FAILED, 0, 0};
+    smshndlr_named_answer_free(r);
+    if (out.outcome == SMSHNDLR_DONE)
+        return ShowSaved(h, static_cast<std::uint8_t>(out.memory), out.location, SMSMT_TXT_TEMPLATES), 0;
+    if (out.outcome == SMSHNDLR_CANCELLED) return LeaveRedisplay(h, true), 0;
+    FreeMessage(h);
+    ReturnIdle(h);
     return 0;
 }
 
@@ -2224,6 +2280,7 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     case kRetryList: OpenList(h); break;
     case kRetryReader:
     case kRetryMenuReader: OpenReader(h, what); break;
+    case kRetryHandler: StartHandler(h); break;
     default: ReturnIdle(h); break;
     }
     return 0;
@@ -2288,6 +2345,7 @@ const OocEvent kEvents[] = {
     {SMSCHAT_ENDED, ChatEnded},
     {CLDR_COPY_RESULT, CalendarAnswer},
     {CLDR_COPY_CLOSED, CalendarAnswer},
+    {SMSHNDLR_NAMED_ANSWER, HandlerAnswer},
     {SMSMO_STORED_OUTCOME, EditorAnswer},
     {SMSMO_REPLY_OUTCOME, EditorAnswer},
     {SMSEMAIL_WRITE_ENDED, EmailAnswer},

@@ -22,6 +22,7 @@
 #include "sms_chat.h"
 #include "sms_mt_peers.h"
 #include "sms_sender.h"
+#include "sms_store_handler.h"
 #include "udd.h"
 #include "sms_settings.h"
 #include "cm_commgr.h"
@@ -1480,6 +1481,49 @@ void DeleteFolderMessages() {
     Down();
 }
 TEST(SmsMtMenu, DeleteFolderMessages) { OnPhone(DeleteFolderMessages); }
+
+// ---- Save under a name ----
+
+// The header's name proposed to the message handler; a handler another
+// application holds is tried again on the timer (Retrying meanwhile);
+// saved: the templates' list at the saved message.
+void SaveUnderName() {
+    Up(false);
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), true);
+    void* held = nullptr;
+    InUi([&] { held = smshndlrApplication_create(0, dialog_test::Caller()); });
+    ASSERT_NE(held, nullptr);
+    MenuChoose(1060);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_HEADER_HANDLER));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x0E), (Bytes{0, 0x0E, 0, 2, 0, 9, 0, 0}));
+    Inject(0x14, HeaderAnswer(u"Greeting"));
+    EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
+    for (int i = 0; i < 3; ++i) dialog_test::Tick();
+    EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
+    InUi([&] { ooc_send0(held, SMSHNDLR_DELETE); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_HANDLING));
+    sms_fcd_standin_reset();
+    ClearSeen();
+    // The handler's answer: saved as template 7.
+    InUi([] {
+        auto* a = static_cast<SmshndlrNamedAnswer*>(os_block_alloc(sizeof(SmshndlrNamedAnswer)));
+        *a = SmshndlrNamedAnswer{SMSHNDLR_DONE, 5, 7};
+        ooc_send1(g_app, SMSHNDLR_NAMED_ANSWER, ooc_ptr(a));
+    });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 5, 15, 0, 0, 0}));
+    Inject(0x14, Bytes{0, 0x21, 0, 0, 3, 0, 0, 1, 0, 7, 0, 9});
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    const auto starts = sms_fcd_standin_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].view, 5);
+    EXPECT_EQ(starts[0].position, 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(starts[0].title)), TextOf(SMSMT_TXT_TEMPLATES));
+    InUi([] { EXPECT_EQ(smsmt_current_index(), 7); });
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({7, u"", SMS_FCD_LEAVE, 3, 1, 0})); });
+    Down();
+}
+TEST(SmsMtMenu, SaveUnderName) { OnPhone(SaveUnderName); }
 
 }  // namespace
 }  // namespace sms_mt_test
