@@ -158,6 +158,7 @@ struct H {
     SmsEditRequest edit_request;
     SmsReplyRequest reply_request;
     SmsEmailStart email_start;
+    SmsSendStoredRequest stored_request;
     std::uint16_t saved_index;  // the message saved by the editor, found in its folder
     void* udd;
     void* chat;
@@ -787,6 +788,7 @@ enum : std::uint8_t {
     kCmdDeleteAll,
     kCmdDeleteFolderMessages,
     kCmdSaveNamed,
+    kCmdSendStored,
 };
 
 // Items of the message's options menu whose leaving (kind 3) returns to
@@ -839,6 +841,7 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 1194: return kCmdDeleteFolderMessages;
     case 1057:
     case 1060: return kCmdSaveNamed;
+    case 1079: return kCmdSendStored;
     case 1916:
     case 1918:
     case 1924: return kCmdEmailWithMessage;
@@ -897,6 +900,12 @@ void EmailCommand(H* h, bool with_message) {
     h->email_start.location = with_message ? h->current_index : 0;
     h->email_start.message = with_message ? h->message : nullptr;
     StartEmail(h, SMSEMAIL_WRITE, &h->email_start, SMSMT_W_WRITING_EMAIL);
+}
+
+void SendStoredCommand(H* h) {
+    if (!h->message) return ReturnIdle(h);
+    h->stored_request = SmsSendStoredRequest{h->current_folder, h->message_folder_byte, h->current_index, h->message};
+    StartEditor(h, SMSMO_SEND_STORED, &h->stored_request, SMSMT_W_SENDING_STORED);
 }
 
 void ReplyCommand(H* h) {
@@ -1258,6 +1267,7 @@ void RunMenuCommand(H* h) {
     case kCmdDeleteAll: return DeleteAllCommand(h);
     case kCmdDeleteFolderMessages: return DeleteFolderMessagesCommand(h);
     case kCmdSaveNamed: return SaveNamedCommand(h);
+    case kCmdSendStored: return SendStoredCommand(h);
     case kCmdBackOut:
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
@@ -2115,6 +2125,22 @@ OocWord EditorAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+OocWord SendStoredAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    H* h = Self(o);
+    auto* r = ooc_as<std::uint8_t>(a1);
+    const std::uint8_t mode = r ? *r : 0;
+    smsmo_mode_free(r);
+    if (h->wait != SMSMT_W_SENDING_STORED) return 0;
+    h->editor = nullptr;
+    if (mode == 6) {
+        StartWaitNote(h);
+        return ReadMessage(h), 0;
+    }
+    if (mode == 2) return LeaveRedisplay(h), 0;
+    ReturnIdle(h);
+    return 0;
+}
+
 OocWord EmailAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     auto* r = ooc_as<SmsEmailExit>(a1);
@@ -2346,6 +2372,7 @@ const OocEvent kEvents[] = {
     {CLDR_COPY_RESULT, CalendarAnswer},
     {CLDR_COPY_CLOSED, CalendarAnswer},
     {SMSHNDLR_NAMED_ANSWER, HandlerAnswer},
+    {SMSMO_SEND_STORED_OUTCOME, SendStoredAnswer},
     {SMSMO_STORED_OUTCOME, EditorAnswer},
     {SMSMO_REPLY_OUTCOME, EditorAnswer},
     {SMSEMAIL_WRITE_ENDED, EmailAnswer},

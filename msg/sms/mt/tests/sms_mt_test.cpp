@@ -1150,6 +1150,26 @@ void EditorFlows() {
     });
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+
+    // A sent message sent again through the editor's sending options: sent
+    // (6) reads it again.
+    OptionsOf(39, 4, 0, 3, smsmt_test::SubmitSubblock("+4471", "Again"), false);
+    MenuChoose(1079);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_SENDING_STORED));
+    smsread_standin_reset();
+    InUi([] {
+        void* e = smsmo_instance();
+        ASSERT_NE(e, nullptr);
+        ooc_send0(e, SMSMO_DELETE);
+        auto* r = static_cast<std::uint8_t*>(os_block_alloc(1));
+        *r = 6;
+        ooc_send1(g_app, SMSMO_SEND_STORED_OUTCOME, ooc_ptr(r));
+    });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    EXPECT_EQ(smsread_standin_starts().at(0).stored.folder, 3);
+    EXPECT_EQ(smsread_standin_starts().at(0).stored.location, 4);
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     Down();
 }
 TEST(SmsMtMenu, EditorFlows) { OnPhone(EditorFlows); }
