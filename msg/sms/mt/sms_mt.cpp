@@ -1568,7 +1568,7 @@ OocWord MenuValues(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; 
 OocWord MenuEvent(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     H* h = Self(o);
     const auto* p = ooc_as<const std::uint8_t>(a2);
-    if (h->wait != SMSMT_W_IDLE || !p || a3 < 6 || p[5] != kMenuLeft) return 0;
+    if (h->wait != SMSMT_W_IDLE || !h->menu_idle || !p || a3 < 6 || p[5] != kMenuLeft) return 0;
     // The message the menu was about goes with it.
     FreeMessage(h);
     h->sender_name[0] = 0;
