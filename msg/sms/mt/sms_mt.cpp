@@ -18,6 +18,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "editor_app.h"
 #include "kmf_msg.h"
 #include "kmf_name.h"
 #include "note_panels.h"
@@ -52,6 +53,8 @@ constexpr std::uint8_t kMenuChosen = 2, kMenuBackOut = 3, kMenuLeft = 8, kMenuLe
 constexpr std::uint8_t kTemplates = 5, kFirstUserFolder = 6, kLastUserFolder = 25;
 constexpr std::uint8_t kMemoryNotReady = 15;
 constexpr std::uint8_t kNewMessageFolder = 7;
+constexpr std::uint16_t kTypedNumberMax = 49;  // of the idle screen's editor
+constexpr std::uint16_t kItemWriteToTyped = 2223;
 constexpr std::uint8_t kMaskAll = 15, kMaskUnread = 1, kMaskRead = 14;
 constexpr std::uint8_t kHeaderNamed = 2;
 constexpr OocWord kAnswerYes = 1, kAnswerExit = 5, kQueryBack = 1;
@@ -157,6 +160,7 @@ struct H {
     SmsReplyRequest reply_request;
     SmsEmailStart email_start;
     SmsSendStoredRequest stored_request;
+    ucs2_char typed_number[kTypedNumberMax + 1];
     std::uint16_t saved_index;  // the message saved by the editor, found in its folder
     void* udd;
     void* chat;
@@ -814,7 +818,8 @@ std::uint8_t CommandOf(std::uint16_t item, std::uint8_t kind) {
     case 1046: return kCmdMove;
     case 36:
     case 1915:
-    case 1929: return kCmdNew;
+    case 1929:
+    case kItemWriteToTyped: return kCmdNew;
     case 1033: return kCmdReply;
     case 1035:
     case 1917: return kCmdReplyInEditor;
@@ -872,6 +877,17 @@ void EditCommand(H* h, bool with_message, std::uint8_t kind) {
     h->edit_request.location = with_message ? h->current_index : 0;
     h->edit_request.message = with_message ? h->message : nullptr;
     if (h->menu_item == 1929) h->edit_request.extra = ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_NOTIFIER));
+    if (h->menu_item == kItemWriteToTyped) {
+        // The number typed on the idle screen, and the run ends once sent.
+        h->typed_number[0] = 0;
+        if (void* idle = EditorApp_object()) {
+            OocWord n = ooc_send(idle, EDITOR_GET_TEXT, 0, ooc_ptr(h->typed_number), kTypedNumberMax);
+            if (n > kTypedNumberMax) n = 0;
+            h->typed_number[n] = 0;
+        }
+        h->edit_request.finish_after_sending = 1;
+        h->edit_request.number = h->typed_number;
+    }
     StartEditor(h, SMSMO_WRITE_STORED, &h->edit_request, SMSMT_W_EDITING);
 }
 
@@ -1202,7 +1218,9 @@ void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location, std::uint16_t 
 
 void EditorFinished(H* h, std::uint8_t mode, std::uint8_t memory, std::uint16_t location) {
     switch (mode) {
-    case 1: return ReturnIdle(h);
+    case 1:
+        if (h->menu_item == kItemWriteToTyped && h->wait == SMSMT_W_EDITING) SM_MenuNotify(h, kItemWriteToTyped);
+        return ReturnIdle(h);
     case 2: return LeaveRedisplay(h);
     case 3: return ShowSaved(h, memory, location);
     default: return ReturnIdle(h);
@@ -2423,3 +2441,4 @@ const SmsMessage* smsmt_message() { return g_instance ? g_instance->message : nu
 std::uint8_t smsmt_current_folder() { return g_instance ? g_instance->current_folder : 0; }
 std::uint16_t smsmt_current_index() { return g_instance ? g_instance->current_index : 0; }
 std::uint16_t smsmt_list_position() { return g_instance ? g_instance->list_position : 0; }
+const ucs2_char* smsmt_typed_number() { return g_instance ? g_instance->typed_number : nullptr; }

@@ -270,3 +270,4 @@ const SmsMessage* smsmt_message();
 std::uint8_t smsmt_current_folder();
 std::uint16_t smsmt_current_index();
 std::uint16_t smsmt_list_position();
+const ucs2_char* smsmt_typed_number();  // the idle screen's number the editor was given

@@ -28,6 +28,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "editor_app.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "os_mem.h"
@@ -1150,6 +1151,20 @@ void EditorFlows() {
     });
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
+
+    // To the number typed on the idle screen; back opens the menu at 2223.
+    InUi([] {
+        if (!EditorApp_object()) EditorApp_create(EDITOR_APP_OBJECT);
+        ooc_send(EditorApp_object(), EDITOR_SET_TEXT, 0, ooc_ptr(u"+358401234567"), 0);
+    });
+    ClearSeen();
+    MenuChoose(2223);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_EDITING));
+    InUi([] { EXPECT_EQ(smst::S(smsmt_typed_number()), u"+358401234567"); });
+    EditorEnds(SMSMO_STORED_OUTCOME, 1);
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    ASSERT_EQ(MenuMessages(0x04).size(), 1u);
+    EXPECT_EQ(MenuMessages(0x04)[0].first, 2223);
 
     // A sent message sent again through the editor's sending options: sent
     // (6) reads it again.
