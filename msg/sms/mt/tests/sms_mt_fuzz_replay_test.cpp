@@ -21,7 +21,7 @@ Bytes With(std::uint8_t which, const Bytes& m) {
 
 TEST(SmsMtFuzzReplay, SeedsCutAtEveryLength) {
     smsmt_test::UseGsmTable();
-    smsmt_test::DeliverSpec two;
+    smsmt_test::DeliverFields two;
     two.parts = 2;
     Bytes folders = {0, 0x13, 0, 2};
     for (int i = 0; i < 2; ++i) {
@@ -33,11 +33,11 @@ TEST(SmsMtFuzzReplay, SeedsCutAtEveryLength) {
     Bytes header(136, 0);
     header[1] = 0x0F, header[3] = 1, header[5] = 132, header[4 + 44] = 2;
     Bytes cread = {0, 0x23, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
-    const Bytes deliver = smsmt_test::DeliverSubblock(smsmt_test::DeliverSpec{});
+    const Bytes deliver = smsmt_test::DeliverSubblock(smsmt_test::DeliverFields{});
     cread.insert(cread.end(), deliver.begin(), deliver.end());
     const Bytes inputs[] = {
         With(0, smsmt_test::Indication(0x04, 1, smsmt_test::DeliverSubblock(two))),
-        With(1, smsmt_test::Indication(0x05, 1, smsmt_test::DeliverSubblock(smsmt_test::DeliverSpec{}))),
+        With(1, smsmt_test::Indication(0x05, 1, smsmt_test::DeliverSubblock(smsmt_test::DeliverFields{}))),
         With(0, smsmt_test::Indication(0x04, 1, smsmt_test::ReportSubblock(0x41, "+44770090"))),
         With(2, folders),
         With(3, Bytes{0, 0x21, 0, 0, 0x96, 0x01, 0, 1, 0, 2}),

@@ -41,7 +41,7 @@ TEST(SmsMtDecision, ClassZeroCodingsAreLeftAlone) {
         {0x11, SmsMtNew::notify}, {0xF1, SmsMtNew::notify}, {0x00, SmsMtNew::notify}, {0x12, SmsMtNew::notify},
     };
     for (const Case& c : cases) {
-        DeliverSpec d;
+        DeliverFields d;
         d.dcs = c.dcs;
         const SmsMtDecision r = Decide(Indication(0x04, 0x0107, DeliverSubblock(d)), false);
         EXPECT_STREQ(Name(r.what), Name(c.what)) << std::hex << int(c.dcs);
@@ -70,7 +70,7 @@ TEST(SmsMtDecision, WaitingIndicationRules) {
         {"no originator", "", "Hello", 0, SmsMtNew::nothing},
     };
     for (const Case& c : cases) {
-        DeliverSpec d;
+        DeliverFields d;
         d.originator = c.originator;
         d.text = c.text;
         d.pid = c.pid;
@@ -95,24 +95,24 @@ TEST(SmsMtDecision, DialableNumbers) {
 }
 
 TEST(SmsMtDecision, SubblockKindsCountsAndParts) {
-    DeliverSpec two;
+    DeliverFields two;
     two.parts = 2;
     two.text = "abc";
     SmsMtDecision r = Decide(Indication(0x04, 9, DeliverSubblock(two)), false);
     EXPECT_STREQ(Name(r.what), "notify");
     EXPECT_EQ(r.concatenated, 1);
-    r = Decide(Indication(0x04, 9, DeliverSubblock(DeliverSpec{})), false);
+    r = Decide(Indication(0x04, 9, DeliverSubblock(DeliverFields{})), false);
     EXPECT_EQ(r.concatenated, 0);
     EXPECT_STREQ(Name(Decide(Indication(0x04, 9, ReportSubblock(0, "+4412")), false).what), "report");
-    EXPECT_STREQ(Name(Decide(Indication(0x04, 9, DeliverSubblock(DeliverSpec{}), 2), false).what), "nothing")
+    EXPECT_STREQ(Name(Decide(Indication(0x04, 9, DeliverSubblock(DeliverFields{}), 2), false).what), "nothing")
         << "two sub-blocks";
-    Bytes other = DeliverSubblock(DeliverSpec{});
+    Bytes other = DeliverSubblock(DeliverFields{});
     other[0] = 2;  // a submit
     EXPECT_STREQ(Name(Decide(Indication(0x04, 9, other), false).what), "nothing");
     other[0] = 4;
     EXPECT_STREQ(Name(Decide(Indication(0x04, 9, other), false).what), "notify");
     // A deliver whose length runs past the indication is not class 0.
-    DeliverSpec c0;
+    DeliverFields c0;
     c0.dcs = 0x10;
     Bytes cut = Indication(0x04, 9, DeliverSubblock(c0));
     cut.resize(cut.size() - 4);

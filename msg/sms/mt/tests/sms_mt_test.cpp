@@ -368,7 +368,7 @@ void NewMessagesToTheNotifier() {
     struct Case {
         const char* what;
         std::uint8_t id;
-        smsmt_test::DeliverSpec d;
+        smsmt_test::DeliverFields d;
         bool notified;
         std::uint8_t concatenated;
     } const cases[] = {
@@ -912,7 +912,7 @@ void MoveMessage() {
     Inject(0x14, Bytes{0, 0x27, 3, 0});
     EXPECT_EQ(LastNote(), SMSMT_TXT_MOVE_FAILED);
     NoteEnds(1);
-    smsmt_test::DeliverSpec part;
+    smsmt_test::DeliverFields part;
     part.parts = 2;
     part.part = 1;
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(part), false);
@@ -1094,7 +1094,7 @@ void EditorEnds(std::uint16_t event, std::uint8_t mode, std::uint8_t memory = 0,
 // (found by a browse; not found: the last), exit redisplays, back leaves.
 void EditorFlows() {
     Up(false);
-    smsmt_test::DeliverSpec hello;
+    smsmt_test::DeliverFields hello;
     hello.text = "Hello there";
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), true);
     MenuChoose(1037);
@@ -1265,7 +1265,7 @@ void ChatCalendarDetailsSettings() {
     EXPECT_EQ(chats[1].kind, SMSCHAT_KIND_NEW);
 
     // Copy to the calendar: the note; result 1 redisplays.
-    smsmt_test::DeliverSpec hello;
+    smsmt_test::DeliverFields hello;
     hello.text = "Meet at ten";
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
     cldr_copy_standin_result(1);
@@ -1327,7 +1327,7 @@ TEST(SmsMtMenu, ChatCalendarDetailsSettings) { OnPhone(ChatCalendarDetailsSettin
 // redisplays; a sender another application holds says 0x0A74.
 void SendFlows() {
     Up(false);
-    smsmt_test::DeliverSpec hello;
+    smsmt_test::DeliverFields hello;
     hello.text = "Hello there";
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), true);
     MenuChoose(1044);
@@ -1438,7 +1438,7 @@ void RenameMessage() {
     EXPECT_EQ(LastNote(), SMSMT_TXT_NOT_DONE);
     NoteEnds();
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
-    smsmt_test::DeliverSpec part;
+    smsmt_test::DeliverFields part;
     part.parts = 2;
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(part), false);
     MenuChoose(1038);

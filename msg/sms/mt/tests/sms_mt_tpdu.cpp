@@ -48,7 +48,7 @@ Bytes Take(std::uint8_t* sb) {
 
 }  // namespace
 
-Bytes DeliverSubblock(const DeliverSpec& d) {
+Bytes DeliverSubblock(const DeliverFields& d) {
     SmsTpduRecord r{};
     r.kind = SMS_TPDU_DELIVER;
     r.first_octet = 0x04;

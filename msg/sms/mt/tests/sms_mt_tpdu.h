@@ -11,7 +11,7 @@ namespace smsmt_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct DeliverSpec {
+struct DeliverFields {
     std::string originator = "+447700900123";  // digits, or letters for an alphanumeric one
     std::string text = "Hello";                // 7-bit letters, digits and spaces
     std::uint8_t dcs = 0x00;
@@ -19,7 +19,7 @@ struct DeliverSpec {
     // Part `part` of `parts` (8-bit coding then) when parts > 1.
     std::uint8_t parts = 0, part = 1;
 };
-Bytes DeliverSubblock(const DeliverSpec& d);
+Bytes DeliverSubblock(const DeliverFields& d);
 Bytes ReportSubblock(std::uint8_t status, const std::string& recipient);
 // Indication 0x04 or 0x05 {transaction, id, memory 2, 0, location, 0, count,
 // sub-block}.
