@@ -239,3 +239,9 @@ bool sms_email_gateway_get(const ucs2_char** number, std::int8_t* set) {
 std::int8_t sms_email_gateway_state_get() { return g_gateway.state; }
 
 void sms_email_gateway_state_set(std::int8_t state) { g_gateway.state = state; }
+
+void sms_email_gateway_number_set(const ucs2_char* number) {
+    std::uint32_t n = 0;
+    for (; number && number[n] && n < SMS_EMAIL_GATEWAY_LEN - 1; ++n) g_gateway.number[n] = number[n];
+    g_gateway.number[n] = 0;
+}

@@ -81,3 +81,7 @@ bool sms_address_ends_match(const ucs2_char* address, const ucs2_char* number);
 bool sms_email_gateway_get(const ucs2_char** number, std::int8_t* set);
 std::int8_t sms_email_gateway_state_get();
 void sms_email_gateway_state_set(std::int8_t state);
+// Puts `number` (at most SMS_EMAIL_GATEWAY_LEN - 1 characters; null
+// empties it) in the cache; it is read again from item 1 while the state
+// byte is 0 or negative.
+void sms_email_gateway_number_set(const ucs2_char* number);

@@ -168,6 +168,68 @@ constexpr Entry kEnglish[] = {
     {0x0A72, "Send to many"},
     {0x0A75, "Send via"},
     {0x0840, "Sending profile"},
+    // The messages application: the delivery report note's first lines,
+    // the confirmations of a changed message setting, the values of the
+    // reading and overwrite settings, the inbox's title and its list's
+    // option key, and the titles of the progress panel while messages are
+    // deleted. Its note of a failed step (0x090D) is shared.
+    {0x040D, "Message delivered to"},
+    {0x040E, "Message not delivered to"},
+    {0x042D, "Reading setting saved"},
+    {0x042F, "Setting saved"},
+    {0x043A, "Whole message"},
+    {0x0442, "Message list first"},
+    {0x0440, "On"},
+    {0x043F, "Off"},
+    {0x080D, "Inbox"},
+    {0x0A46, "Options"},
+    {0x0A2B, "Deleting message"},
+    {0x042C, "Deleting messages"},
+    // Its folders, the reader's title, the list of a changed folder, its
+    // wait note, the delete and move questions and confirmations (0x0A3B
+    // and 0x0417 with %U the folder's name), the note of a message whose
+    // parts are missing, and the folder options with their prompt,
+    // questions and confirmations. Its texts of the folder list (0x0AD0),
+    // the soft keys (0x0ABA, 0x0AAB), the memory not ready (0x09BB), the
+    // archive and templates (0x045C, 0x0A94) and the failed moves (0x0419,
+    // 0x08C7) are shared.
+    {0x082C, "Outbox"},
+    {0x07CE, "Archive"},
+    {0x0AA0, "My folders"},
+    {0x0461, "Message"},
+    {0x041B, "Options"},
+    {0x0473, "Please wait"},
+    {0x0A13, "Delete message?"},
+    {0x046C, "Delete delivery report?"},
+    {0x0A6E, "Message deleted"},
+    {0x0A2A, "Delivery report deleted"},
+    {0x0418, "Template deleted"},
+    {0x0825, "Move to"},
+    {0x0A3B, "Message moved to %U"},
+    {0x0417, "Template moved to %U"},
+    {0x044F, "Message incomplete, cannot be moved"},
+    {0x07A8, "Open folder"},
+    {0x07A2, "Add folder"},
+    {0x07AB, "Rename folder"},
+    {0x07A4, "Delete folder"},
+    {0x07A9, "Folder name:"},
+    {0x07A3, "Folder added"},
+    {0x07AC, "Folder renamed"},
+    {0x07A5, "Delete folder?"},
+    {0x07AA, "Folder not empty. Delete messages?"},
+    {0x07A6, "Folder deleted"},
+    {0x045B, "No details"},
+    {0x0450, "Message incomplete, cannot be renamed"},
+    {0x0A3F, "Message name:"},
+    {0x0A3D, "Message renamed"},
+    {0x046B, "Delete all messages?"},
+    {0x0A0B, "All messages deleted"},
+    {0x0429, "Delete messages from"},
+    {0x042A, "All folders"},
+    {0x042B, "Delete the messages of all folders?"},
+    {0x018E, "Delete the messages of %U?"},
+    {0x046D, "Delete unread messages too?"},
+    {0x0A40, "Messages deleted"},
     // The SMS e-mail writer: the send option, the options that change the
     // address and the subject, the note of a dropped picture, the subject
     // prompt and the confirmations of a changed subject and address.
