@@ -33,7 +33,16 @@ extern "C" {
 #include "ChatHistory.h"
 #include "SimDevice.h"
 #include "SimOS.h"
+#include "SmsFolderList.h"
+#include "SmsReader.h"
+#include "RipApp.h"
+#include "soft_notif_appl.h"
 #include "cm_commgr.h"
+#include "cm_timer.h"
+#include "note_app.h"
+#include "sms_class0.h"
+#include "sms_store_records.h"
+#include "wgt_timer.h"
 #include "kmf_msg.h"
 #include "sms_chat.h"
 #include "sms_mem_msg.h"
@@ -320,9 +329,9 @@ void CheckChat(std::ostringstream& problems) {
     std::uint8_t oa[12] = {};
     const int n = gsm340_gen_oa(oa, sizeof oa, 1, 1, "441234567890");
     // {0x06, register 1, one sub-block 0x0D of 8 bytes}, then the address
-    // sub-block 0x80: its length, the address's length, then the address
-    // (its length, type and digits).
-    constexpr std::size_t kType = 16;
+    // sub-block 0x80: its length, the address's length, a spare byte, then
+    // the address (its digit count, type and digits).
+    constexpr std::size_t kType = 17;
     if (reg.size() != 70 || reg[2] != 1 || reg[3] != 1 || reg[4] != 0x0D || reg[12] != 0x80 || n < 2)
         problems << "the registration is not one of a number: " << Hex(reg) << "\n";
     else if (Bytes(reg.begin() + kType, reg.begin() + kType + n - 1) != Bytes(oa + 1, oa + n))
@@ -388,6 +397,122 @@ void CheckChat(std::ostringstream& problems) {
     OnUi([] { SendTraceOff(); });
 }
 
+// ---- Class 0 ----
+
+// The note that shows held: its time-out stopped, so that the note stays
+// until the test starts it again; false when no note with a running timer
+// came.
+bool HoldNote() {
+    return WaitFor([] {
+        bool held = false;
+        OnUi([&] {
+            TimerWidget* timer = NoteTimer();
+            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
+            ooc_send0(timer, TIMER_STOP);
+            held = true;
+        });
+        return held;
+    });
+}
+
+void ReleaseNote() {
+    OnUi([] {
+        if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
+    });
+}
+
+std::uint8_t Class0Wait() {
+    std::uint8_t w = 0;
+    OnUi([&] { w = smsclass0_wait(); });
+    return w;
+}
+
+// A flash message (TP-DCS 0x10) from +441234567890: announced at once with
+// the note and the soft notification, nothing stored; select reads it, the
+// options' first entry saves it into the inbox with the note naming the
+// folder, and the phone memory's inbox then holds it.
+void CheckClass0(std::ostringstream& problems) {
+    OnUi([] {
+        smsread_standin_reset();
+        smsread_standin_queue({SMSREAD_ANSWER_SUBBLOCK, SMSCLASS0_READ_OPTIONS, u"", false, u""});
+        sms_fcd_standin_reset();
+        sms_fcd_standin_queue({SMS_FOLDER_INBOX, u"Inbox", SMS_FCD_OPENED});
+    });
+    const std::size_t inbox = InInbox();
+    const std::size_t on_sim = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX).size();
+    // The screen context reporter says the idle screen is up and takes
+    // notifications (byte 27): the soft notifications show (until the
+    // message is selected, so that the idle screen's lines draw over no
+    // other screen).
+    rip_app_flags_set({19, 20, 24, 27});
+    struct Flags {
+        ~Flags() { rip_app_flags_set({}); }
+    } flags;
+    if (!Deliver(problems, "flash", "+441234567890", "Flash hello", 0x10)) return;
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_ANNOUNCED; })) {
+        problems << "the flash message was not announced (wait " << int(Class0Wait()) << ")\n";
+        return;
+    }
+    // The note comes with the soft notification, which shows over it.
+    if (HoldNote()) ReleaseNote();
+    else problems << "no note announced the flash message\n";
+    // The note ends by its time; the soft notification stays.
+    if (!WaitFor([] {
+            bool gone = false;
+            OnUi([&] { gone = NoteTimer() == nullptr; });
+            return gone;
+        }))
+        problems << "the note did not end\n";
+    Shows(problems, "class0_announced.png");
+    if (InInbox() != inbox || StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX).size() != on_sim)
+        problems << "the flash message was stored\n";
+    rip_app_flags_set({});
+    hp::Press(hp::kKeySelect);
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_OPTIONS; })) {
+        problems << "select did not read the message into its options (wait " << int(Class0Wait()) << ")\n";
+        OnUi([&] {
+            for (const std::string& l : SoftNotifAppl_log())
+                if (l.rfind("class", 0) != 0) problems << "softnotif: " << l << "\n";
+        });
+        return;
+    }
+    bool read = false;
+    OnUi([&] {
+        const auto starts = smsread_standin_starts();
+        read = starts.size() == 1 && starts[0].event == SMSREAD_START_SUBBLOCK;
+    });
+    if (!read) problems << "the reader was not started once with the message's sub-block\n";
+    Shows(problems, "class0_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return InInbox() > 0 && Class0Wait() == SMSCLASS0_W_OPTIONS; }) || InInbox() != inbox + 1) {
+        problems << "the save put " << InInbox() - inbox << " messages into the inbox (wait " << int(Class0Wait())
+                 << ")\n";
+        return;
+    }
+    const std::vector<std::uint16_t> at = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
+    bool found = false;
+    for (std::uint16_t l : at)
+        if (StoredAt(SMS_MEMORY_PHONE, l).text == u"Flash hello") found = true;
+    if (!found) problems << "the saved flash message does not read back from the SMS memory server\n";
+    // Once the note naming the folder is gone, back reads the message
+    // again; the reader's close ends the flow.
+    if (!WaitFor([] {
+            bool shown = true;
+            OnUi([&] {
+                const auto* note = static_cast<const PanelApp*>(NoteApp_object());
+                shown = note && note->handle;
+            });
+            return !shown;
+        }))
+        problems << "the note after the save did not end\n";
+    Shows(problems, "class0_options.png");
+    OnUi([] { smsread_standin_queue({SMSREAD_ANSWER_SUBBLOCK, 0, u"", false, u""}); });
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_IDLE; }))
+        problems << "back and the reader's close did not end the flash message's flow (wait " << int(Class0Wait())
+                 << ")\n";
+}
+
 void CheckStart(std::ostringstream& problems) {
     OwnerKeeps(SMSEMAIL_WRITE_ENDED, sizeof(SmsEmailExit),
                [](void* exit) { smsemail_write_exit_free(static_cast<SmsEmailExit*>(exit)); });
@@ -400,6 +525,7 @@ void CheckAll(std::ostringstream& problems) {
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckEmail, "email");
     JvmToldCheck(problems, CheckChat, "chat");
+    JvmToldCheck(problems, CheckClass0, "class0");
 }
 
 }  // namespace

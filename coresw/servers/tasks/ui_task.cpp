@@ -95,6 +95,7 @@
 #include "sim_server.h"
 #include "sim_start.h"
 #include "sms_class0.h"
+#include "sms_mt.h"
 #include "sms_settings.h"
 
 // The UI task's start table: the socket server first; the panel server, the
@@ -234,7 +235,10 @@ const CM_StartEntry kUiStart[] = {
     // of MESSAGING_TASK.
     engine_ui_start_entry(), M(218), M(219),
     // The class-0 message application (0xDC): flash messages shown at once.
-    {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry}, M(221), M(222), M(223),
+    {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry}, M(221), M(222),
+    // The messages application (0xDF): new messages, delivery reports, the
+    // messages menu's folders and message options.
+    {SMSMT_OBJECT, 0, sms_mtApplication_start_entry},
     // The SMS parameter settings (0xE0), made when it is first addressed.
     {SMSSETT_OBJECT, 1, smssettApplication_start_entry}, M(225),
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},

@@ -2,8 +2,9 @@
 // announced, which holds nothing to draw and reports the end and clear keys
 // as 342 (the alert tone is stopped); and its soft notification, whose label
 // shows the announcement (the value handed with the request, which command
-// 153 gives the label), select reporting 61, the left and right soft keys 60
-// and 62.
+// 153 gives the label), select (the navigation key's press or the PC
+// keyboard's select key) reporting 61, the left and right soft keys 60 and
+// 62.
 #include "panel.h"
 #include "sms_class0.h"
 #include "ui_types.h"
@@ -12,8 +13,9 @@
 
 namespace {
 
+// Select is the navigation key's press, or the PC keyboard's select key.
 constexpr std::uint16_t kKeyEnd = 0xE002, kKeyLeft = 0xE003, kKeyRight = 0xE004, kKeyClear = 0xE006,
-                        kKeySelect = 0xE009;
+                        kKeySelect = 0xE009, kKeyPcSelect = 0xE00C;
 
 const PanelActionWord kStopTone[] = {pa_head(PA_NOTIFY, SMSCLASS0_NTF_STOP_TONE, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kPanelMap[] = {
@@ -34,6 +36,7 @@ const PANEL_MAP_ENTRY kSoftMap[] = {
     {157, UI_KIND_COMMAND, kNothing},
     {158, UI_KIND_COMMAND, kNothing},
     {kKeySelect | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
+    {kKeyPcSelect | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {kKeyLeft | UI_KEY_PRESS, UI_KIND_EVENT, kLeft},
     {kKeyRight | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kRight},
     {0, 0, nullptr},

@@ -182,3 +182,12 @@ void* smsmoApplication_create(OocWord, void* owner) {
     g_editor = e;
     return e;
 }
+
+// The editor's release operations for its owners' records go with it (the
+// programs that link use details also link the owners that call them).
+void smsmo_outcome_free(SmsEditorOutcome* outcome) {
+    if (outcome) os_block_dealloc(outcome);
+}
+void smsmo_mode_free(std::uint8_t* mode) {
+    if (mode) os_block_dealloc(mode);
+}
