@@ -814,11 +814,12 @@ TEST(SmsEditorStart, ReplyWithAChosenText) { OnPhone(ReplyWithAChosenText); }
 
 // The owner deletes the editor while one of its delegates runs: the reply
 // list on its panel, the number query (which answers its cancel at once)
-// or the text editor. The delegate is ended without reaching the editor
+// the text editor or the confirmation query (asking whether to remove the
+// picture). The delegate is ended without reaching the editor
 // once it is freed (the list reports that it is gone only after its panel
 // has closed, the editor waits for that), the owner hears nothing, and no
 // dialog is left.
-enum class Running { ReplyList, NumberQuery, TextEditor };
+enum class Running { ReplyList, NumberQuery, TextEditor, Confirmation };
 Running g_running = Running::ReplyList;
 
 void DeletedWithADelegateRunning() {
@@ -844,6 +845,20 @@ void DeletedWithADelegateRunning() {
         Start(SMSMO_WRITE_TEXT, U(u"Hello"));
         ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
         break;
+    case Running::Confirmation: {
+        confq_deleg_script(false);
+        static SmsEditRequest stored{};
+        SmsMessage* m = NewMessage(u"With picture");
+        AddPicture(m, 72, 28);
+        stored = SmsEditRequest{2, 2, 7, 0, 4, m, 0, nullptr};
+        Start(SMSMO_WRITE_STORED, &stored);
+        FreeMessage(m);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+        ChooseOption(15);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
+        ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+        break;
+    }
     }
     // The delegate's panel is up before the owner gives up.
     dialog_test::Settle();
@@ -855,6 +870,7 @@ void DeletedWithADelegateRunning() {
         InUi([&] { live = DialogFrame_LiveCount(); });
         return live == dialogs_before;
     }, 40)) << "a delegate of the deleted editor is left";
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_alive() == 0; }, 40));
     dialog_test::Settle();
     EXPECT_TRUE(OwnerResults().empty()) << "a deleted editor answers nothing";
     InUi([] {
@@ -875,6 +891,10 @@ TEST(SmsEditorDelete, WhileTheNumberQueryIsOpen) {
 }
 TEST(SmsEditorDelete, WhileTheTextEditorIsOpen) {
     g_running = Running::TextEditor;
+    OnPhone(DeletedWithADelegateRunning);
+}
+TEST(SmsEditorDelete, WhileTheConfirmationQueryIsOpen) {
+    g_running = Running::Confirmation;
     OnPhone(DeletedWithADelegateRunning);
 }
 
