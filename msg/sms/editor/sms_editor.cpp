@@ -195,6 +195,7 @@ struct H {
     std::uint8_t pick_kind, pick_reader, pick_wait;
     std::uint8_t timer_running;
     std::uint8_t wait;
+    std::uint8_t deleting;        // 1 while being deleted, 2 once only a closing list is awaited
     std::uint32_t timer;
 };
 
@@ -1575,8 +1576,18 @@ OocWord Fetched(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+void FreeWhenDone(H* h);
+
 OocWord ListAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->deleting) {
+        // Deleted: only the list's report that it is gone is awaited.
+        if (id == OPT_DELEG_GONE) {
+            h->list = nullptr;
+            FreeWhenDone(h);
+        }
+        return 0;
+    }
     if (id == OPT_DELEG_GONE) {
         if (h->wait != SMSMO_WAIT_LIST_CLOSING) return 0;
         h->list = nullptr;
@@ -1647,17 +1658,49 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return 0;
 }
 
+void Free(H* h) {
+    if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
+    if (g_instance == h) g_instance = nullptr;
+    ooc_send0(h, OOC_DELETE);
+}
+
+// Freed once deleted and an options list that was running has gone.
+void FreeWhenDone(H* h) {
+    if (h->deleting == 2 && !h->list) Free(h);
+}
+
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->deleting) return 0;
+    h->deleting = 1;
+    // Nothing answers or continues from here on: a delegate that answers as
+    // it is ended (the number query answers its close at once) finds the
+    // editor ended, and the owner hears nothing.
+    const std::uint8_t was = h->wait;
+    h->wait = SMSMO_WAIT_ENDED;
+    h->retry = kRetryNone;
+    h->owner = nullptr;
     if (h->timer) CM_Timer_Delete(h->timer);
     h->timer = 0;
+    h->timer_running = 0;
     End(h->editor);
-    End(h->list);
+    // The options list reports that it is gone once its panel has closed,
+    // and the editor is freed only after that report. A list still shown is
+    // withdrawn without an answer; one that has answered is closing and ends
+    // by itself; one that takes neither is ended.
+    if (void* l = h->list) {
+        if (!ooc_send1(l, OPT_DELEG_WITHDRAW, 0) && was != SMSMO_WAIT_LIST_CLOSING && h->list == l)
+            ooc_send0(l, DLG_TERMINATE);
+    }
     End(h->confirm);
-    if (h->query) ooc_send0(h->query, QUERY_DELEG_CLOSE);
-    h->query = nullptr;
-    if (h->fetch) ooc_send0(h->fetch, MFETCH_CANCEL_REQ);
-    h->fetch = nullptr;
+    if (void* q = h->query) {
+        h->query = nullptr;
+        ooc_send0(q, QUERY_DELEG_CLOSE);
+    }
+    if (void* f = h->fetch) {
+        h->fetch = nullptr;
+        ooc_send0(f, MFETCH_CANCEL_REQ);
+    }
     End(h->handler);
     End(h->sender);
     End(h->reader);
@@ -1670,9 +1713,10 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     SM_Free(h->edit_params);
     FreeWork(h);
     FreeSetNames(h);
-    if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
+    // No longer the running editor, even while its list closes.
     if (g_instance == h) g_instance = nullptr;
-    ooc_send0(h, OOC_DELETE);
+    h->deleting = 2;
+    FreeWhenDone(h);
     return 0;
 }
 

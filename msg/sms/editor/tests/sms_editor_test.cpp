@@ -17,6 +17,7 @@
 
 #include "ConfirmationQuery.h"
 #include "PhonebookBrowser.h"
+#include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
 #include "indicators.h"
@@ -810,6 +811,92 @@ void ReplyWithAChosenText() {
     FreeMessage(received);
 }
 TEST(SmsEditorStart, ReplyWithAChosenText) { OnPhone(ReplyWithAChosenText); }
+
+// The owner deletes the editor while one of its delegates runs: the reply
+// list on its panel, the number query (which answers its cancel at once)
+// the text editor or the confirmation query (asking whether to remove the
+// picture). The delegate is ended without reaching the editor
+// once it is freed (the list reports that it is gone only after its panel
+// has closed, the editor waits for that), the owner hears nothing, and no
+// dialog is left.
+enum class Running { ReplyList, NumberQuery, TextEditor, Confirmation };
+Running g_running = Running::ReplyList;
+
+void DeletedWithADelegateRunning() {
+    Prepare();
+    unsigned dialogs_before = 0;
+    InUi([&] { dialogs_before = DialogFrame_LiveCount(); });
+    SmsMessage* received = NewMessage(u"Lunch?");
+    InUi([&] { received->kind = SMS_KIND_DELIVER; });
+    static SmsReplyRequest request{};
+    request = SmsReplyRequest{received};
+    switch (g_running) {
+    case Running::ReplyList:
+        Start(SMSMO_REPLY, &request);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_LIST));
+        break;
+    case Running::NumberQuery:
+        Start(SMSMO_WRITE_TEXT, U(u"Call "));
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+        ChooseOption(8);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_NUMBER_QUERY));
+        break;
+    case Running::TextEditor:
+        Start(SMSMO_WRITE_TEXT, U(u"Hello"));
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+        break;
+    case Running::Confirmation: {
+        confq_deleg_script(false);
+        static SmsEditRequest stored{};
+        SmsMessage* m = NewMessage(u"With picture");
+        AddPicture(m, 72, 28);
+        stored = SmsEditRequest{2, 2, 7, 0, 4, m, 0, nullptr};
+        Start(SMSMO_WRITE_STORED, &stored);
+        FreeMessage(m);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+        ChooseOption(15);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
+        ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+        break;
+    }
+    }
+    // The delegate's panel is up before the owner gives up.
+    dialog_test::Settle();
+    InUi([] { ooc_send0(g_editor, SMSMO_DELETE); });
+    ASSERT_TRUE(Gone());
+    // The delegate's panel closes and it is freed.
+    ASSERT_TRUE(SettleUntil([&] {
+        unsigned live = 0;
+        InUi([&] { live = DialogFrame_LiveCount(); });
+        return live == dialogs_before;
+    }, 40)) << "a delegate of the deleted editor is left";
+    ASSERT_TRUE(SettleUntil([] { return confq_deleg_alive() == 0; }, 40));
+    dialog_test::Settle();
+    EXPECT_TRUE(OwnerResults().empty()) << "a deleted editor answers nothing";
+    InUi([] {
+        void* e = smsmoApplication_create(0, dialog_test::Caller());
+        EXPECT_NE(e, nullptr) << "a new editor after the deleted one";
+        if (e) ooc_send0(e, SMSMO_DELETE);
+    });
+    ASSERT_TRUE(Gone());
+    FreeMessage(received);
+}
+TEST(SmsEditorDelete, WhileTheReplyListIsOpen) {
+    g_running = Running::ReplyList;
+    OnPhone(DeletedWithADelegateRunning);
+}
+TEST(SmsEditorDelete, WhileTheNumberQueryIsOpen) {
+    g_running = Running::NumberQuery;
+    OnPhone(DeletedWithADelegateRunning);
+}
+TEST(SmsEditorDelete, WhileTheTextEditorIsOpen) {
+    g_running = Running::TextEditor;
+    OnPhone(DeletedWithADelegateRunning);
+}
+TEST(SmsEditorDelete, WhileTheConfirmationQueryIsOpen) {
+    g_running = Running::Confirmation;
+    OnPhone(DeletedWithADelegateRunning);
+}
 
 // Option 15 on a picture message: asked first; yes removes the picture
 // (note 0x02A9) and the editor opens again with the plain options.
