@@ -38,6 +38,10 @@ extern "C" {
 #include "RipApp.h"
 #include "soft_notif_appl.h"
 #include "cm_commgr.h"
+#include "page_site.h"
+#include "opt_app.h"
+#include "text.h"
+#include "udd.h"
 #include "cm_timer.h"
 #include "note_app.h"
 #include "sms_class0.h"
@@ -513,6 +517,202 @@ void CheckClass0(std::ostringstream& problems) {
                  << ")\n";
 }
 
+// ---- Use details ----
+
+// The page the web address names, in a fresh folder served by the page
+// server (a Python http.server that logs each request line).
+struct Site {
+    std::string base;  // "http://127.0.0.1:PORT/", empty when it did not start
+    std::string log;
+};
+Site g_site;
+
+Site SiteStart(std::ostringstream& problems) {
+    const std::string script = Env("R740_PAGE_SERVER");
+    std::string folder = "/tmp/r740-messages-pages-XXXXXX";
+    if (script.empty() || !::mkdtemp(folder.data())) {
+        problems << "no page server\n";
+        return {};
+    }
+    std::ofstream(folder + "/p.html")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML Basic 1.0//EN\" "
+           "\"http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd\">\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Details</title></head>"
+           "<body><p>Opened from a message.</p></body></html>\n";
+    pid_t pid = -1;
+    const std::string port = PythonServerStart({script, folder, folder + ".log"}, &pid);
+    if (port.empty()) {
+        problems << "the page server did not start\n";
+        return {};
+    }
+    return {"http://127.0.0.1:" + port + "/", folder + ".log"};
+}
+
+bool SiteSaw(const std::string& line) {
+    return WaitFor([&] {
+        std::ifstream in(g_site.log);
+        for (std::string l; std::getline(in, l);)
+            if (l == line) return true;
+        return false;
+    });
+}
+
+std::uint8_t UddWait() {
+    std::uint8_t w = 0xFF;
+    OnUi([&] { w = udd_instance() ? udd_wait() : 0xFF; });
+    return w;
+}
+
+// Use details waits at `wait`; for a list, the list's panel is open (so
+// that it takes the keys).
+bool UddWaits(std::uint8_t wait) {
+    return WaitFor([wait] {
+        bool ready = false;
+        OnUi([&] {
+            if (!udd_instance() || udd_wait() != wait || udd_list_closing()) return;
+            const auto* list = static_cast<const PanelApp*>(udd_delegate(UDD_DELEG_LIST));
+            ready = !list || list->handle != 0;
+        });
+        return ready;
+    });
+}
+
+// Use details asked for the texts: the owner sends the message's text as
+// one part, then the end.
+std::u16string g_details_text;
+bool SendDetailsText(std::ostringstream& problems, std::size_t heard_before) {
+    if (!WaitFor([&] {
+            const auto heard = OwnerHeard();
+            for (std::size_t i = heard_before; i < heard.size(); ++i)
+                if (heard[i].event == UDD_WANT_TEXT) return true;
+            return false;
+        })) {
+        problems << "use details never asked for the texts (wait " << int(UddWait()) << ")\n";
+        return false;
+    }
+    OnUi([] {
+        void* udd = udd_instance();
+        if (!udd) return;
+        ooc_send1(udd, UDD_TEXT_PART, ooc_ptr(g_details_text.c_str()));
+        ooc_send0(udd, UDD_PART_END);
+        ooc_send0(udd, UDD_PART_END);
+        ooc_send0(udd, UDD_TEXT_END);
+    });
+    return true;
+}
+
+// The item texts of the list use details shows.
+std::vector<std::u16string> UddItems() {
+    std::vector<std::u16string> items;
+    OnUi([&] {
+        const OptListDelegStart* o = udd_options();
+        for (unsigned i = 0; o && i < o->count && i < OPT_DELEG_ITEMS_MAX_COUNT; ++i) {
+            const ucs2_char* t = o->items[i] ? text_get(o->items[i], text_current_language) : nullptr;
+            items.emplace_back(t ? reinterpret_cast<const char16_t*>(t) : u"");
+        }
+    });
+    return items;
+}
+
+bool OwnerHears(std::uint16_t event, std::size_t after) {
+    return WaitFor([=] {
+        const auto heard = OwnerHeard();
+        for (std::size_t i = after; i < heard.size(); ++i)
+            if (heard[i].event == event) return true;
+        return false;
+    });
+}
+
+// Use details of "Call +441234567890, mail A@B.com, see <page>": the kinds
+// listed; the numbers' list begins with the number (the site's address
+// and port follow, which change from run to run: no golden); back to the
+// kinds; the web addresses' list holds the page's address; open from its
+// operations loads the page from the site (its GET logged) and the browser
+// shows it; the owner hears the end.
+void CheckUseDetailsWeb(std::ostringstream& problems) {
+    g_site = SiteStart(problems);
+    if (g_site.base.empty()) return;
+    const std::string url = g_site.base + "p.html";
+    g_details_text = u"Call +441234567890, mail A@B.com, see " + std::u16string(url.begin(), url.end());
+    const std::size_t heard = OwnerHeard().size();
+    void* udd = nullptr;
+    OnUi([&] {
+        udd = uddApplication_create(0, Owner());
+        if (udd) ooc_send1(udd, UDD_START, 0);
+    });
+    if (!udd) {
+        problems << "no use details\n";
+        return;
+    }
+    if (!UddWaits(UDD_W_CHOOSING_KIND)) {
+        problems << "no kind list (wait " << int(UddWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "udd_kinds.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SendDetailsText(problems, heard)) return;
+    if (!UddWaits(UDD_W_NUMBER_LIST)) {
+        problems << "no number list (wait " << int(UddWait()) << ")\n";
+        return;
+    }
+    const std::vector<std::u16string> numbers = UddItems();
+    if (numbers.empty() || numbers[0] != u"+441234567890") problems << "the number list does not begin with the number\n";
+    const std::size_t before_back = OwnerHeard().size();
+    hp::Press(hp::kKeyRightSoft);
+    if (!UddWaits(UDD_W_CHOOSING_KIND)) {
+        problems << "back from the numbers did not show the kinds (wait " << int(UddWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyDown);
+    hp::Press(hp::kKeyDown);
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SendDetailsText(problems, before_back)) return;
+    if (!UddWaits(UDD_W_ADDRESS_LIST)) {
+        problems << "no web address list (wait " << int(UddWait()) << ")\n";
+        return;
+    }
+    const std::vector<std::u16string> web = UddItems();
+    if (web.size() != 1 || web[0] != std::u16string(url.begin(), url.end()))
+        problems << "the web address list does not hold the page's address alone\n";
+    hp::Press(hp::kKeyLeftSoft);
+    if (!UddWaits(UDD_W_ADDRESS_OPERATIONS)) {
+        problems << "no web operations (wait " << int(UddWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!SiteSaw("GET /p.html")) problems << "the page was not asked for: the site saw no GET /p.html\n";
+    Shows(problems, "udd_page.png");
+    if (!OwnerHears(UDD_ENDED, before_back)) problems << "the owner did not hear the end 0x6127 after the open\n";
+}
+
+// Use details of the numbers alone: the number list of the one number; the
+// call key on it dials the number through Dial GSM Common, whose outgoing
+// call screen shows it (the call is left to the end of the run).
+void CheckUseDetailsCall(std::ostringstream& problems) {
+    g_details_text = u"Call +441234567890 now";
+    const std::size_t heard = OwnerHeard().size();
+    static const UddStart kNumbers{UDD_START_NUMBERS};
+    void* udd = nullptr;
+    OnUi([&] {
+        udd = uddApplication_create(0, Owner());
+        if (udd) ooc_send1(udd, UDD_START, ooc_ptr(&kNumbers));
+    });
+    if (!udd) {
+        problems << "no use details\n";
+        return;
+    }
+    if (!SendDetailsText(problems, heard)) return;
+    if (!UddWaits(UDD_W_NUMBER_LIST)) {
+        problems << "no number list (wait " << int(UddWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "udd_numbers.png");
+    hp::Press(hp::kKeySend);
+    if (!WaitFor([] { return UddWait() == UDD_W_CALLING_FROM_LIST; }))
+        problems << "the call key did not call (wait " << int(UddWait()) << ")\n";
+    Shows(problems, "udd_call.png");
+}
+
 void CheckStart(std::ostringstream& problems) {
     OwnerKeeps(SMSEMAIL_WRITE_ENDED, sizeof(SmsEmailExit),
                [](void* exit) { smsemail_write_exit_free(static_cast<SmsEmailExit*>(exit)); });
@@ -526,6 +726,8 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckEmail, "email");
     JvmToldCheck(problems, CheckChat, "chat");
     JvmToldCheck(problems, CheckClass0, "class0");
+    JvmToldCheck(problems, CheckUseDetailsWeb, "use details web");
+    JvmToldCheck(problems, CheckUseDetailsCall, "use details call");
 }
 
 }  // namespace

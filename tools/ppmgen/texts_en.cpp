@@ -294,6 +294,23 @@ constexpr Entry kEnglish[] = {
     // message (%U its text) and the options of a flash message read.
     {0x0A88, "Flash message:\n%U"},
     {0x0411, "Use details"},
+    // Use details: the kinds, the lists of found details, the operations
+    // on a number, an e-mail or a web address, and the notes about none
+    // found and about details cut.
+    {0x0412, "Numbers"},
+    {0x0410, "E-mail addresses"},
+    {0x0413, "Web addresses"},
+    {0x0409, "E-mail addresses"},
+    {0x040C, "Web addresses"},
+    {0x083F, "Numbers"},
+    {0x0913, "Write message"},
+    {0x0911, "Call"},
+    {0x0C2D, "Open"},
+    {0x0414, "Add bookmark"},
+    {0x040F, "No addresses found"},
+    {0x0A43, "No numbers found"},
+    {0x0459, "Some addresses were too long and were cut"},
+    {0x045A, "Some numbers were too long and were cut"},
     // The energy management's notes.
     {179, "Charging"},
     {180, "Battery empty"},
