@@ -113,6 +113,7 @@ struct H {
     std::uint32_t timer;
     std::uint8_t timer_running;
     std::uint8_t wait;
+    std::uint8_t deleting;  // 1 while being deleted, 2 once only a closing list is awaited
 };
 
 H* g_instance = nullptr;
@@ -137,9 +138,12 @@ void End(void*& delegate) {
     }
 }
 
+// The query answers its close at once ("no word"); it is forgotten first.
 void CloseQuery(H* h) {
-    if (h->query) ooc_send0(h->query, QUERY_DELEG_CLOSE);
-    h->query = nullptr;
+    if (void* q = h->query) {
+        h->query = nullptr;
+        ooc_send0(q, QUERY_DELEG_CLOSE);
+    }
 }
 
 void FreeWork(H* h) {
@@ -164,9 +168,12 @@ std::int32_t Room(H* h) { return smsemail_body_room(h->address, h->subject, h->b
 
 void Finish(H* h, std::uint8_t code) {
     h->exit_code = code;
+    // Ended first: a delegate that answers as it is ended is not heard. An
+    // options list still running is withdrawn by the delete below, which
+    // waits for its report that it is gone.
+    h->wait = SMSEMAIL_W_ENDED;
     End(h->editor);
     CloseQuery(h);
-    End(h->list);
     End(h->handler);
     End(h->sender);
     if (h->timer_running) CM_Timer_Stop(h->timer);
@@ -179,7 +186,6 @@ void Finish(H* h, std::uint8_t code) {
     SM_Free(h->edit_params);
     FreeWork(h);
     if (code != SMSEMAIL_CODE_ENDED) h->body[0] = 0;
-    h->wait = SMSEMAIL_W_ENDED;
     auto* r = static_cast<SmsEmailExit*>(os_block_alloc(sizeof(SmsEmailExit)));
     if (r) {
         *r = SmsEmailExit{code, 0, 0};
@@ -836,8 +842,18 @@ OocWord SenderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+void FreeWhenDone(H* h);
+
 OocWord ListAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->deleting) {
+        // Deleted: only the list's report that it is gone is awaited.
+        if (id == OPT_DELEG_GONE) {
+            h->list = nullptr;
+            FreeWhenDone(h);
+        }
+        return 0;
+    }
     if (id == OPT_DELEG_GONE) {
         // The choice is carried out once the list has closed.
         if (h->wait != SMSEMAIL_W_REPLY_OPTIONS_CLOSING) return 0;
@@ -875,12 +891,40 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+void Free(H* h) {
+    if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
+    if (g_instance == h) g_instance = nullptr;
+    ooc_send0(h, OOC_DELETE);
+}
+
+// Freed once deleted and an options list that was running has gone.
+void FreeWhenDone(H* h) {
+    if (h->deleting == 2 && !h->list) Free(h);
+}
+
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->deleting) return 0;
+    h->deleting = 1;
+    // Nothing answers or continues from here on: a delegate that answers as
+    // it is ended (a query answers its close at once) finds the writer
+    // ended, and the owner hears nothing.
+    const std::uint8_t was = h->wait;
+    h->wait = SMSEMAIL_W_ENDED;
+    h->retry = kRetryNone;
+    h->owner = nullptr;
     if (h->timer) CM_Timer_Delete(h->timer);
     h->timer = 0;
+    h->timer_running = 0;
     End(h->editor);
-    End(h->list);
+    // The options list reports that it is gone once its panel has closed,
+    // and the writer is freed only after that report. A list still shown is
+    // withdrawn without an answer; one that has answered is closing and ends
+    // by itself; one that takes neither is ended.
+    if (void* l = h->list) {
+        if (!ooc_send1(l, OPT_DELEG_WITHDRAW, 0) && was != SMSEMAIL_W_REPLY_OPTIONS_CLOSING && h->list == l)
+            ooc_send0(l, DLG_TERMINATE);
+    }
     CloseQuery(h);
     End(h->handler);
     End(h->sender);
@@ -893,9 +937,10 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     FreeWork(h);
     SM_Free(h->address);
     SM_Free(h->subject);
-    if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
+    // No longer the running writer, even while its list closes.
     if (g_instance == h) g_instance = nullptr;
-    ooc_send0(h, OOC_DELETE);
+    h->deleting = 2;
+    FreeWhenDone(h);
     return 0;
 }
 

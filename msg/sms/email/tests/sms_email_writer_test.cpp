@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
 #include "ooc.h"
@@ -137,7 +138,7 @@ bool QueryBack() {
 void ChooseOption(OocWord index) {
     InUi([&] { ooc_send(g_writer, EDIT_DELEG_OPTION, index, 0, 0); });
 }
-constexpr OocWord kSend = 0, kClear = 1, kSave = 2, kChangeAddress = 3, kChangeSubject = 4, kExit = 8;
+constexpr OocWord kSend = 0, kClear = 1, kSave = 2, kChangeAddress = 3, kChangeSubject = 4, kNumber = 6, kExit = 8;
 
 std::u16string Note() {
     std::u16string s;
@@ -788,6 +789,95 @@ void OneAtATime() {
     });
 }
 TEST(SmsEmailWriter, OneAtATime) { dialog_test::Run(OneAtATime); }
+
+// ---- Deleted by its owner ----
+
+// The owner deletes the writer while one of its delegates runs: the reply
+// list on its panel or closing after its answer, the subject query or the number query (a query
+// answers its close at once with "no word"), or the text editor. The
+// delegate is ended without reaching the writer once it is freed (the list
+// reports that it is gone only after its panel has closed, the writer
+// waits for that), the owner hears nothing, and no dialog is left.
+enum class Running { ReplyList, ReplyListClosing, SubjectQuery, NumberQuery, TextEditor };
+Running g_running = Running::ReplyList;
+
+void DeletedWithADelegateRunning() {
+    Prepare();
+    unsigned dialogs_before = 0;
+    InUi([&] { dialogs_before = DialogFrame_LiveCount(); });
+    switch (g_running) {
+    case Running::ReplyList:
+    case Running::ReplyListClosing: {
+        SmsMessage* m = NewMessage(u"ann@z.test (Lunch)Where?", 0x32);
+        Create();
+        InUi([&] { ooc_send1(g_writer, SMSEMAIL_REPLY, ooc_ptr(m)); });
+        FreeMessage(m);
+        ASSERT_TRUE(WaitsIn(SMSEMAIL_W_REPLY_OPTIONS));
+        break;
+    }
+    case Running::SubjectQuery:
+        StartWrite(SmsEmailStart{0, 0, 0, 0, 0, 0, nullptr, U(u"pat@x.test")});
+        ASSERT_TRUE(WaitsIn(SMSEMAIL_W_SUBJECT));
+        break;
+    case Running::NumberQuery:
+        EditTo(u"Hi", nullptr);
+        ASSERT_TRUE(WaitsIn(SMSEMAIL_W_EDITING));
+        ChooseOption(kNumber);
+        ASSERT_TRUE(WaitsIn(SMSEMAIL_W_NUMBER));
+        break;
+    case Running::TextEditor:
+        EditTo(u"Hi", nullptr);
+        ASSERT_TRUE(WaitsIn(SMSEMAIL_W_EDITING));
+        break;
+    }
+    // The delegate's panel is up before the owner gives up.
+    dialog_test::Settle();
+    InUi([] {
+        if (g_running == Running::ReplyListClosing) {
+            // The list has answered and closes its panel; its report that
+            // it is gone comes after the delete.
+            ooc_send1(smsemail_delegate(SMSEMAIL_DELEG_LIST), OPT_DELEG_WITHDRAW, 0);
+            ooc_send(g_writer, OPT_DELEG_CHOSEN, 0, 0, 0);
+            EXPECT_EQ(smsemail_wait(), SMSEMAIL_W_REPLY_OPTIONS_CLOSING);
+        }
+        ooc_send0(g_writer, SMSEMAIL_DELETE);
+    });
+    ASSERT_TRUE(Gone());
+    // The delegate's panel closes and it is freed.
+    ASSERT_TRUE(SettleUntil([&] {
+        unsigned live = 0;
+        InUi([&] { live = DialogFrame_LiveCount(); });
+        return live == dialogs_before;
+    }, 40)) << "a delegate of the deleted writer is left";
+    dialog_test::Settle();
+    EXPECT_TRUE(OwnerEnds().empty()) << "a deleted writer answers nothing";
+    InUi([] {
+        void* w = smsemailApplication_create(0, dialog_test::Caller());
+        EXPECT_NE(w, nullptr) << "a new writer after the deleted one";
+        if (w) ooc_send0(w, SMSEMAIL_DELETE);
+    });
+    ASSERT_TRUE(Gone());
+}
+TEST(SmsEmailDelete, WhileTheReplyListIsOpen) {
+    g_running = Running::ReplyList;
+    dialog_test::Run(DeletedWithADelegateRunning);
+}
+TEST(SmsEmailDelete, WhileTheReplyListCloses) {
+    g_running = Running::ReplyListClosing;
+    dialog_test::Run(DeletedWithADelegateRunning);
+}
+TEST(SmsEmailDelete, WhileTheSubjectQueryIsOpen) {
+    g_running = Running::SubjectQuery;
+    dialog_test::Run(DeletedWithADelegateRunning);
+}
+TEST(SmsEmailDelete, WhileTheNumberQueryIsOpen) {
+    g_running = Running::NumberQuery;
+    dialog_test::Run(DeletedWithADelegateRunning);
+}
+TEST(SmsEmailDelete, WhileTheTextEditorIsOpen) {
+    g_running = Running::TextEditor;
+    dialog_test::Run(DeletedWithADelegateRunning);
+}
 
 }  // namespace
 }  // namespace sms_email_writer_test
