@@ -37,7 +37,9 @@ extern "C" {
 #include "SmsReader.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
+#include "PhonebookServer.h"
 #include "cm_commgr.h"
+#include "sms_mt.h"
 #include "page_site.h"
 #include "opt_app.h"
 #include "text.h"
@@ -291,6 +293,20 @@ bool Deliver(std::ostringstream& problems, const char* name, const char* number,
     return true;
 }
 
+// A TPDU from the network as it is: its binary test file ("...raw")
+// written and its name put on the short-message port.
+bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpdu) {
+    const std::string path = "/tmp/r740-messages-" + std::to_string(::getpid()) + "-" + name + ".raw";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tpdu.data()), static_cast<std::streamsize>(tpdu.size()));
+    const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
+    if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
+        problems << "the short-message test port took no file name\n";
+        return false;
+    }
+    return true;
+}
+
 // The messages the phone memory's inbox lists.
 std::size_t InInbox() { return StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX).size(); }
 
@@ -517,6 +533,55 @@ void CheckClass0(std::ostringstream& problems) {
                  << ")\n";
 }
 
+// ---- Delivery reports ----
+
+std::uint8_t MtWait() {
+    std::uint8_t w = 0;
+    OnUi([&] { w = smsmt_wait(); });
+    return w;
+}
+
+// An SMS-STATUS-REPORT with TP-ST 0x00 (delivered) for a message to
+// +441234567890, whom the phonebook knows as "Alice": the messages
+// application shows the delivered note with her name.
+void CheckDeliveryReport(std::ostringstream& problems) {
+    OnUi([] { phonebook_server_standin_names({{u"+441234567890", u"Alice"}}); });
+    std::uint8_t ra[12] = {};
+    const int n = gsm340_gen_oa(ra, sizeof ra, 1, 1, "441234567890");
+    // TP-MTI 2 (a status report), TP-MMS; TP-MR; TP-RA; TP-SCTS and TP-DT
+    // (2027-01-01 12:34:56 and :58, UTC); TP-ST.
+    Bytes tpdu = {0x06, 0x01};
+    tpdu.insert(tpdu.end(), ra, ra + n);
+    const Bytes scts = {0x72, 0x10, 0x10, 0x21, 0x43, 0x65, 0x00}, dt = {0x72, 0x10, 0x10, 0x21, 0x43, 0x85, 0x00};
+    tpdu.insert(tpdu.end(), scts.begin(), scts.end());
+    tpdu.insert(tpdu.end(), dt.begin(), dt.end());
+    tpdu.push_back(0x00);
+    if (!DeliverRaw(problems, "report", tpdu)) return;
+    std::u16string first, second;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                const ucs2_char* a = smsmt_report_line(0);
+                const ucs2_char* b = smsmt_report_line(1);
+                first = a ? reinterpret_cast<const char16_t*>(a) : u"";
+                second = b ? reinterpret_cast<const char16_t*>(b) : u"";
+            });
+            return !first.empty();
+        })) {
+        problems << "no delivery report note (messages application waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (first.find(u"Alice") == std::u16string::npos && second.find(u"Alice") == std::u16string::npos)
+        problems << "the delivery report note does not name Alice: \"" << std::string(first.begin(), first.end())
+                 << "\" / \"" << std::string(second.begin(), second.end()) << "\"\n";
+    if (HoldNote()) {
+        Shows(problems, "report_delivered.png");
+        ReleaseNote();
+    } else {
+        problems << "the delivery report note could not be held\n";
+    }
+    OnUi([] { phonebook_server_standin_names({}); });
+}
+
 // ---- Use details ----
 
 // The page the web address names, in a fresh folder served by the page
@@ -726,6 +791,7 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckEmail, "email");
     JvmToldCheck(problems, CheckChat, "chat");
     JvmToldCheck(problems, CheckClass0, "class0");
+    JvmToldCheck(problems, CheckDeliveryReport, "delivery report");
     JvmToldCheck(problems, CheckUseDetailsWeb, "use details web");
     JvmToldCheck(problems, CheckUseDetailsCall, "use details call");
 }

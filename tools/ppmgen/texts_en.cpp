@@ -173,8 +173,8 @@ constexpr Entry kEnglish[] = {
     // reading and overwrite settings, the inbox's title and its list's
     // option key, and the titles of the progress panel while messages are
     // deleted. Its note of a failed step (0x090D) is shared.
-    {0x040D, "Message delivered to"},
-    {0x040E, "Message not delivered to"},
+    {0x040D, "Delivered to"},
+    {0x040E, "Not delivered to"},
     {0x042D, "Reading setting saved"},
     {0x042F, "Setting saved"},
     {0x043A, "Whole message"},
