@@ -29,6 +29,7 @@
 #include "sms_store_handler.h"
 #include "sms_ui_params.h"
 #include "text.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -848,15 +849,7 @@ const OocClass smschatApplication_Class = {&smschatApplication_Class, &PanelApp_
                                            "smschatApplication"};
 
 void* smschatApplication_create(OocWord object, void* owner) {
-    if (g_instance) return nullptr;
-    auto* h = static_cast<H*>(os_block_alloc(sizeof(H)));
-    if (!h) return nullptr;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    h->owner = owner;
-    g_instance = h;
-    ooc_new(&smschatApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateSingle(g_instance, &smschatApplication_Class, object, owner);
 }
 
 void smschat_exit_free(SmsChatExit* exit) {

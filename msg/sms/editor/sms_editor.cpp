@@ -34,6 +34,7 @@
 #include "sms_ui_params.h"
 #include "text.h"
 #include "wgt_anim.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -1760,15 +1761,7 @@ const OocClass smsmoApplication_Class = {&smsmoApplication_Class, &PanelApp_Clas
                                          "smsmoApplication"};
 
 void* smsmoApplication_create(OocWord object, void* owner) {
-    if (g_instance) return nullptr;
-    auto* h = static_cast<H*>(os_block_alloc(sizeof(H)));
-    if (!h) return nullptr;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    h->owner = owner;
-    g_instance = h;
-    ooc_new(&smsmoApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateSingle(g_instance, &smsmoApplication_Class, object, owner);
 }
 
 void smsmo_outcome_free(SmsEditorOutcome* outcome) {

@@ -25,6 +25,7 @@
 #include "sms_store_handler.h"
 #include "sms_ui_params.h"
 #include "text.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -973,15 +974,7 @@ const OocClass smsemailApplication_Class = {&smsemailApplication_Class, &PanelAp
                                             "smsemailApplication"};
 
 void* smsemailApplication_create(OocWord object, void* owner) {
-    if (g_instance) return nullptr;
-    auto* h = static_cast<H*>(os_block_alloc(sizeof(H)));
-    if (!h) return nullptr;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    h->owner = owner;
-    g_instance = h;
-    ooc_new(&smsemailApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateSingle(g_instance, &smsemailApplication_Class, object, owner);
 }
 
 void smsemail_write_exit_free(SmsEmailExit* exit) {

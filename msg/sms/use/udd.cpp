@@ -27,6 +27,7 @@
 #include "text.h"
 #include "udd_coll.h"
 #include "zn.h"
+#include "sm_single.h"
 
 namespace {
 
@@ -936,15 +937,7 @@ const OocClass uddApplication_Class = {&uddApplication_Class, &PanelApp_Class, k
                                        "uddApplication"};
 
 void* uddApplication_create(OocWord object, void* owner) {
-    if (g_instance) return nullptr;
-    auto* h = static_cast<H*>(os_block_alloc(sizeof(H)));
-    if (!h) return nullptr;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    h->owner = owner;
-    g_instance = h;
-    ooc_new(&uddApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateSingle(g_instance, &uddApplication_Class, object, owner);
 }
 
 void* udd_instance() { return g_instance; }
