@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -34,6 +35,7 @@ extern "C" {
 #include "SimDevice.h"
 #include "SimOS.h"
 #include "SmsFolderList.h"
+#include "SmsNotifier.h"
 #include "SmsReader.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
@@ -307,8 +309,10 @@ bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpd
     return true;
 }
 
-// The messages the phone memory's inbox lists.
-std::size_t InInbox() { return StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX).size(); }
+// The messages the inboxes of the SIM and of the phone memory list.
+std::size_t InInbox() {
+    return StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX).size() + StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX).size();
+}
 
 // ---- The chat ----
 
@@ -459,7 +463,6 @@ void CheckClass0(std::ostringstream& problems) {
         sms_fcd_standin_queue({SMS_FOLDER_INBOX, u"Inbox", SMS_FCD_OPENED});
     });
     const std::size_t inbox = InInbox();
-    const std::size_t on_sim = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX).size();
     // The screen context reporter says the idle screen is up and takes
     // notifications (byte 27): the soft notifications show (until the
     // message is selected, so that the idle screen's lines draw over no
@@ -484,8 +487,7 @@ void CheckClass0(std::ostringstream& problems) {
         }))
         problems << "the note did not end\n";
     Shows(problems, "class0_announced.png");
-    if (InInbox() != inbox || StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX).size() != on_sim)
-        problems << "the flash message was stored\n";
+    if (InInbox() != inbox) problems << "the flash message was stored\n";
     rip_app_flags_set({});
     hp::Press(hp::kKeySelect);
     if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_OPTIONS; })) {
@@ -580,6 +582,54 @@ void CheckDeliveryReport(std::ostringstream& problems) {
         problems << "the delivery report note could not be held\n";
     }
     OnUi([] { phonebook_server_standin_names({}); });
+}
+
+// ---- A new message ----
+
+// A DELIVER of "Hello" from +441234567890: stored in the SIM's inbox (the
+// SMS server stores received messages on the SIM while it has room), the
+// new-message notifier hears 0x9964 with its location; the notifier's
+// "read now" (0x9967) has the reader read that message.
+void CheckNewMessage(std::ostringstream& problems) {
+    OnUi([] {
+        smssn_standin_reset();
+        smsread_standin_reset();
+    });
+    const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
+    if (!Deliver(problems, "hello", "+441234567890", "Hello")) return;
+    std::uint16_t location = 0;
+    bool heard = false;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                for (const SmssnSeen& e : smssn_standin_seen())
+                    if (e.event == SMSSN_NEW_MESSAGE) {
+                        heard = true;
+                        location = static_cast<std::uint16_t>(e.a1);
+                    }
+            });
+            return heard;
+        })) {
+        problems << "the notifier heard of no new message (messages application waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    const std::vector<std::uint16_t> after = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
+    if (after.size() != before.size() + 1 || std::find(after.begin(), after.end(), location) == after.end())
+        problems << "0x9964's location " << location << " is not the inbox's new message\n";
+    if (StoredAt(SMS_MEMORY_SIM, location).text != u"Hello") problems << "the stored message is not \"Hello\"\n";
+    OnUi([&] { smssn_standin_choose(1, 0, location); });
+    bool read = false;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                for (const SmsreadSeen& r : smsread_standin_starts())
+                    if (r.event == SMSREAD_START_STORED && r.stored.location == location) read = true;
+            });
+            return read;
+        }))
+        problems << "read now did not have the reader read the message at " << location << " (messages application waits "
+                 << int(MtWait()) << ")\n";
+    // The reader closed: the flow ends.
+    OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 0, u"", false, u""}); });
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE; })) problems << "the reader's close did not end the flow\n";
 }
 
 // ---- Use details ----
@@ -792,6 +842,7 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckChat, "chat");
     JvmToldCheck(problems, CheckClass0, "class0");
     JvmToldCheck(problems, CheckDeliveryReport, "delivery report");
+    JvmToldCheck(problems, CheckNewMessage, "new message");
     JvmToldCheck(problems, CheckUseDetailsWeb, "use details web");
     JvmToldCheck(problems, CheckUseDetailsCall, "use details call");
 }
