@@ -27,7 +27,11 @@ constexpr std::uint16_t kSettingsSlot = 0xFFFF, kSetMenuSlot = 0xFFFE;
 constexpr std::uint8_t kValueDefinition = 1;
 constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
 
-const MsgMenuRow kRows[] = {
+// Built on the first use: the menu server's tree takes it while the
+// program's data is still being set up.
+constexpr unsigned kRowCount = 65;
+const MsgMenuRow* Rows() {
+    static const MsgMenuRow rows[] = {
     // Messages, in display order.
     {36, kMessages, Str(u"Write message"), MSGMENU_COMMAND, false},
     {37, kMessages, Text(0x080D), MSGMENU_COMMAND, false},
@@ -100,12 +104,14 @@ const MsgMenuRow kRows[] = {
     // A delivery report's options.
     {480, kReport, Str(u"Delete"), MSGMENU_OPTION, false},
     {481, kReport, Str(u"Delete all"), MSGMENU_OPTION, false},
-};
-constexpr unsigned kRowCount = sizeof kRows / sizeof kRows[0];
+    };
+    static_assert(sizeof rows / sizeof rows[0] == kRowCount, "the row count");
+    return rows;
+}
 
 bool IsMenu(std::uint16_t id) {
-    for (const MsgMenuRow& r : kRows)
-        if (r.parent == id && id != kMessages) return true;
+    for (unsigned k = 0; k < kRowCount; ++k)
+        if (Rows()[k].parent == id && id != kMessages) return true;
     return false;
 }
 
@@ -126,7 +132,7 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
     static Built b;
     static const char16_t kNoValue[] = u"";
     for (unsigned k = 0; k < kRowCount; ++k) {
-        const MsgMenuRow& r = kRows[k];
+        const MsgMenuRow& r = Rows()[k];
         if (r.id == kSettingsSlot || r.id == kSetMenuSlot) continue;
         const bool menu = IsMenu(r.id);
         MENU_ITEM_DATA* d = b.data[k];
@@ -175,9 +181,9 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
     const auto list = [&](std::uint16_t parent) {
         MENU_ELEMENT** start = &b.children[next];
         for (unsigned k = 0; k < kRowCount; ++k) {
-            if (kRows[k].parent != parent) continue;
-            if (kRows[k].id == kSettingsSlot) b.children[next++] = message_settings;
-            else if (kRows[k].id == kSetMenuSlot) b.children[next++] = set_menu;
+            if (Rows()[k].parent != parent) continue;
+            if (Rows()[k].id == kSettingsSlot) b.children[next++] = message_settings;
+            else if (Rows()[k].id == kSetMenuSlot) b.children[next++] = set_menu;
             else b.children[next++] = &b.rows[k];
         }
         b.children[next++] = nullptr;
@@ -186,8 +192,8 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
     b.messages = list(kMessages);
     b.settings = list(kSettings);
     for (unsigned k = 0; k < kRowCount; ++k)
-        if (IsMenu(kRows[k].id))
-            b.rows[k].children = list(kRows[k].id);
+        if (IsMenu(Rows()[k].id))
+            b.rows[k].children = list(Rows()[k].id);
     return &b;
 }
 
@@ -201,5 +207,5 @@ void srvms_msgmenu_hook(MENU_ELEMENT* messages, MENU_ELEMENT* settings, MENU_ELE
 
 const MsgMenuRow* srvms_msgmenu_rows(unsigned* count) {
     if (count) *count = kRowCount;
-    return kRows;
+    return Rows();
 }
