@@ -1,6 +1,7 @@
 // The phone's messages menu on the running UI task: the idle screen's
-// select key opens the main menu and enters Messages, whose shown rows
-// follow each other in order; each row the messages application stands
+// select key opens the main menu and enters Messages, whose first page is
+// drawn as the golden picture shows and whose shown rows follow each other
+// in order; each row the messages application stands
 // behind tells the application (a recorder at object 0xDF) its id and the
 // kind of the event from the item's slot: 2 for "Select", 3 for the "Back"
 // of an options menu's row. The options menus are opened by the
@@ -145,6 +146,7 @@ void MessagesMenuScenario() {
     }
     Until([] { return Highlighted() == kMessagesRows[0]; }, "the first row");
     Settle();
+    EXPECT_TRUE(golden::MatchesGolden("messages_menu", gdi_lcd_disp));
     EXPECT_TRUE(Reports().empty());
 
     // Down walks the rows in order; the hidden rows are not among them and
