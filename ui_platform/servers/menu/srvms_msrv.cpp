@@ -13,6 +13,7 @@
 #include "indicator_app.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "srvms_msgmenu.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "panel_server.h"
@@ -887,7 +888,8 @@ const bool g_sms_sett_built = [] {
     g_sms_set_children[kSmsSettRowCount] = nullptr;
     return true;
 }();
-// Messages holds the message settings; its "Select" item enters it.
+// Messages holds the message settings and the messages application's
+// rows (srvms_msgmenu); its "Select" item enters it.
 MENU_ITEM_DATA g_messages_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_messages_item[] = {
     {&g_data_1, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
@@ -896,6 +898,8 @@ const bool g_messages_built = [] {
     g_entries[0].items = g_messages_item;
     g_entries[0].packed = menu_pack(0x0890, MENU_TYPE_SUBMENU, 0);
     g_entries[0].children = g_messages_children;
+    // The messages application's rows beside the message settings.
+    srvms_msgmenu_hook(&g_entries[0], &g_sms_message_settings, &g_sms_set_menu);
     return true;
 }();
 

@@ -13,6 +13,7 @@
 #include "os_mem.h"
 #include "pnl_list.h"
 #include "srvms.h"
+#include "srvms_msgmenu.h"
 #include "text.h"
 #include "text_ids.h"
 
@@ -356,6 +357,78 @@ TEST(MenuTree, PhoneTreeHoldsTheSimToolkitItems) {
     while (main->children[n]) ++n;
     ASSERT_GT(n, 0u);
     EXPECT_EQ(menu_id(main->children[n - 1]), 862);
+}
+
+// The messages menu in the phone tree: every row of its table under the
+// menu the table names (Messages 0x0890, the message settings 0x00E5, a
+// setting or an options menu), hidden as the table says, with a label and
+// items that report to the messages application (0xDF) from slot 2 for
+// "Select" and, on an options menu's rows, from slot 3 for "Back"; the
+// sub-menus' "Select" enters them without a report. The message settings
+// keep the menu of a parameter set and its rows.
+TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    unsigned count = 0;
+    const MsgMenuRow* rows = srvms_msgmenu_rows(&count);
+    ASSERT_GT(count, 0u);
+    unsigned checked = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        const MsgMenuRow& r = rows[k];
+        if (!r.label) continue;  // the places of the message settings' own menus
+        ++checked;
+        SCOPED_TRACE(testing::Message() << "row " << r.id);
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, r.id, path);
+        srvms_stack_free(&path);
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(menu_id(parent), r.parent == 0 ? 0x0890 : r.parent);
+        const MENU_ELEMENT* e = menu_child_by_id(parent, r.id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->state && (e->state->flags & MENU_STATE_HIDDEN) != 0, r.hidden);
+        const bool menu = r.kind == MSGMENU_SUBMENU || r.kind == MSGMENU_SETTING;
+        EXPECT_EQ(menu_type(e), menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY);
+        EXPECT_EQ(e->state->definition, r.kind == MSGMENU_SETTING ? 1 : 0);
+        std::vector<std::pair<int, int>> reports;  // {slot, kind 2 position}
+        bool label = false, enters = false;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if (menu_item_kind(i) == 1 && menu_item_position(i) == 1) label = i->data && i->data->value == r.label;
+            if (menu_item_kind(i) == 2 && ((i->flags >> 2) & 7) == 6) enters = true;
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == MSGMENU_APP)
+                reports.emplace_back(i->slot, menu_item_position(i));
+            if (menu_item_last(i)) break;
+        }
+        EXPECT_TRUE(label);
+        EXPECT_EQ(enters, menu);
+        std::vector<std::pair<int, int>> expected;
+        if (r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION) expected.emplace_back(MSGMENU_SLOT_CHOSEN, 1);
+        if (r.kind == MSGMENU_OPTION) expected.emplace_back(MSGMENU_SLOT_BACK, 2);
+        EXPECT_EQ(reports, expected);
+    }
+    EXPECT_GE(checked, 60u);
+    // Messages' shown rows in order, the message settings among them; the
+    // hidden ones after them.
+    MENU_ELEMENT* messages = menu_child_by_id(roots[0], 0x0890);
+    ASSERT_NE(messages, nullptr);
+    std::vector<int> shown;
+    for (MENU_ELEMENT** c = messages->children; *c; ++c)
+        if (!((*c)->state->flags & MENU_STATE_HIDDEN)) shown.push_back(menu_id(*c));
+    EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 234, 235, 1152, 38, 1393, 1194, 0x00E5}));
+    MENU_ELEMENT* settings = menu_child_by_id(messages, 0x00E5);
+    ASSERT_NE(settings, nullptr);
+    std::vector<int> settings_rows;
+    for (MENU_ELEMENT** c = settings->children; *c; ++c) settings_rows.push_back(menu_id(*c));
+    EXPECT_EQ(settings_rows, (std::vector<int>{92, 0x0297, 1788, 1793, 1792}));
+    const MENU_ELEMENT* set_menu = menu_child_by_id(settings, 0x0297);
+    ASSERT_NE(set_menu, nullptr);
+    EXPECT_EQ(menu_child_count(set_menu), 8u);
+    // The options menus tell the application when they are left (8).
+    for (std::uint16_t id : {MSGMENU_RECEIVED_OPTIONS, MSGMENU_SENT_OPTIONS, MSGMENU_REPORT_OPTIONS}) {
+        const MENU_ELEMENT* o = menu_child_by_id(messages, id);
+        ASSERT_NE(o, nullptr) << id;
+        ASSERT_NE(o->observers_b, nullptr) << id;
+        EXPECT_EQ(o->observers_b->code, 8) << id;
+        EXPECT_EQ(o->observers_b->object, MSGMENU_APP) << id;
+    }
 }
 
 // The phone tree's own texts are texts of the language pack, so the menus

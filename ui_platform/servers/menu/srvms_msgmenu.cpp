@@ -1,0 +1,211 @@
+// The messages menu under the main menu's Messages entry. Every row shows
+// its label (kind 1, slot 0) and has a "Select" (kind 2, position 1, the
+// default). The messages application (object 0xDF, action kind 1) hears a
+// command row's "Select" from slot 2 and an options menu row's "Back"
+// (kind 2, position 2) from slot 3, which also goes back a level; a
+// sub-menu's "Select" only enters it. The settings rows show their value
+// (kind 1, position 2, slot 1) under the label; the application marks the
+// chosen value and writes its text. The options menus of a message and the
+// rows only the application opens at are hidden: number keys skip them.
+#include "srvms_msgmenu.h"
+
+#include "text.h"
+
+namespace {
+
+OocWord Text(std::uint16_t id) { return reinterpret_cast<OocWord>(TEXT_ID(id)); }
+OocWord Str(const char16_t* s) { return reinterpret_cast<OocWord>(s); }
+
+constexpr std::uint16_t kTextSelect = 2776, kTextBack = 2731;
+constexpr std::uint16_t kMessages = 0, kSettings = 0x00E5;
+constexpr std::uint16_t kReceived = MSGMENU_RECEIVED_OPTIONS, kSent = MSGMENU_SENT_OPTIONS,
+                        kReport = MSGMENU_REPORT_OPTIONS;
+constexpr std::uint16_t kReading = 1788, kOverwrite9 = 1792, kOverwrite8 = 1793;
+// Where the message settings' own menus go in their lists.
+constexpr std::uint16_t kSettingsSlot = 0xFFFF, kSetMenuSlot = 0xFFFE;
+// The row definition of a label over its value in the phone's menu sets.
+constexpr std::uint8_t kValueDefinition = 1;
+constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
+
+// Built on the first use: the menu server's tree takes it while the
+// program's data is still being set up.
+constexpr unsigned kRowCount = 65;
+const MsgMenuRow* Rows() {
+    static const MsgMenuRow rows[] = {
+    // Messages, in display order.
+    {36, kMessages, Str(u"Write message"), MSGMENU_COMMAND, false},
+    {37, kMessages, Text(0x080D), MSGMENU_COMMAND, false},
+    {39, kMessages, Text(0x082C), MSGMENU_COMMAND, false},
+    {234, kMessages, Text(0x07CE), MSGMENU_COMMAND, false},
+    {235, kMessages, Text(0x0A94), MSGMENU_COMMAND, false},
+    {1152, kMessages, Text(0x0AA0), MSGMENU_COMMAND, false},
+    {38, kMessages, Str(u"Chat"), MSGMENU_COMMAND, false},
+    {1393, kMessages, Str(u"Write e-mail"), MSGMENU_COMMAND, false},
+    {1194, kMessages, Str(u"Delete messages"), MSGMENU_COMMAND, false},
+    {kSettingsSlot, kMessages, 0, MSGMENU_SUBMENU, false},
+    // Opened at by the application only.
+    {1928, kMessages, Text(0x080D), MSGMENU_COMMAND, true},
+    {1929, kMessages, Str(u"Write message"), MSGMENU_COMMAND, true},
+    {2223, kMessages, Str(u"Send message"), MSGMENU_COMMAND, true},
+    {kReceived, kMessages, Str(u"Message options"), MSGMENU_SUBMENU, true},
+    {kSent, kMessages, Str(u"Message options"), MSGMENU_SUBMENU, true},
+    {kReport, kMessages, Str(u"Report options"), MSGMENU_SUBMENU, true},
+    // The message settings.
+    {92, kSettings, Str(u"SMS settings"), MSGMENU_COMMAND, false},
+    {kSetMenuSlot, kSettings, 0, MSGMENU_SUBMENU, false},
+    {kReading, kSettings, Str(u"Message reading"), MSGMENU_SETTING, false},
+    {1790, kReading, Text(0x043A), MSGMENU_COMMAND, false},
+    {1789, kReading, Text(0x0442), MSGMENU_COMMAND, false},
+    {kOverwrite8, kSettings, Str(u"Overwrite messages"), MSGMENU_SETTING, false},
+    {1934, kOverwrite8, Text(0x0440), MSGMENU_COMMAND, false},
+    {1935, kOverwrite8, Text(0x043F), MSGMENU_COMMAND, false},
+    {kOverwrite9, kSettings, Str(u"Overwrite sent messages"), MSGMENU_SETTING, false},
+    {1932, kOverwrite9, Text(0x0440), MSGMENU_COMMAND, false},
+    {1933, kOverwrite9, Text(0x043F), MSGMENU_COMMAND, false},
+    // A received message's options; the application shows the ones that
+    // fit the message.
+    {995, kReceived, Str(u"Delete"), MSGMENU_OPTION, false},
+    {1033, kReceived, Str(u"Reply"), MSGMENU_OPTION, false},
+    {1035, kReceived, Str(u"Reply with text"), MSGMENU_OPTION, false},
+    {1034, kReceived, Str(u"Chat"), MSGMENU_OPTION, false},
+    {1037, kReceived, Str(u"Forward"), MSGMENU_OPTION, false},
+    {1058, kReceived, Str(u"Forward"), MSGMENU_OPTION, false},
+    {1920, kReceived, Str(u"Use"), MSGMENU_OPTION, false},
+    {1921, kReceived, Str(u"Use"), MSGMENU_OPTION, false},
+    {1036, kReceived, Str(u"Move"), MSGMENU_OPTION, false},
+    {1038, kReceived, Str(u"Rename"), MSGMENU_OPTION, false},
+    {1039, kReceived, Str(u"Copy to calendar"), MSGMENU_OPTION, false},
+    {1040, kReceived, Str(u"Use details"), MSGMENU_OPTION, false},
+    {1043, kReceived, Str(u"Details"), MSGMENU_OPTION, false},
+    {1060, kReceived, Str(u"Save picture"), MSGMENU_OPTION, false},
+    {1915, kReceived, Str(u"Write message"), MSGMENU_OPTION, false},
+    {1916, kReceived, Str(u"Forward as e-mail"), MSGMENU_OPTION, false},
+    {1917, kReceived, Str(u"Reply with text"), MSGMENU_OPTION, false},
+    {1918, kReceived, Str(u"Send as e-mail"), MSGMENU_OPTION, false},
+    {1919, kReceived, Str(u"Edit"), MSGMENU_OPTION, false},
+    // A sent or unsent message's options.
+    {996, kSent, Str(u"Delete"), MSGMENU_OPTION, false},
+    {1044, kSent, Str(u"Send"), MSGMENU_OPTION, false},
+    {1079, kSent, Str(u"Sending options"), MSGMENU_OPTION, false},
+    {1922, kSent, Str(u"Send as e-mail"), MSGMENU_OPTION, false},
+    {1923, kSent, Str(u"Send"), MSGMENU_OPTION, false},
+    {1047, kSent, Str(u"Forward"), MSGMENU_OPTION, false},
+    {1055, kSent, Str(u"Forward"), MSGMENU_OPTION, false},
+    {1926, kSent, Str(u"Use"), MSGMENU_OPTION, false},
+    {1927, kSent, Str(u"Use"), MSGMENU_OPTION, false},
+    {1924, kSent, Str(u"Forward as e-mail"), MSGMENU_OPTION, false},
+    {1925, kSent, Str(u"Edit"), MSGMENU_OPTION, false},
+    {1046, kSent, Str(u"Move"), MSGMENU_OPTION, false},
+    {1048, kSent, Str(u"Rename"), MSGMENU_OPTION, false},
+    {1050, kSent, Str(u"Copy to calendar"), MSGMENU_OPTION, false},
+    {1051, kSent, Str(u"Use details"), MSGMENU_OPTION, false},
+    {1054, kSent, Str(u"Details"), MSGMENU_OPTION, false},
+    {1057, kSent, Str(u"Save picture"), MSGMENU_OPTION, false},
+    // A delivery report's options.
+    {480, kReport, Str(u"Delete"), MSGMENU_OPTION, false},
+    {481, kReport, Str(u"Delete all"), MSGMENU_OPTION, false},
+    };
+    static_assert(sizeof rows / sizeof rows[0] == kRowCount, "the row count");
+    return rows;
+}
+
+bool IsMenu(std::uint16_t id) {
+    for (unsigned k = 0; k < kRowCount; ++k)
+        if (Rows()[k].parent == id && id != kMessages) return true;
+    return false;
+}
+
+// The application hears an options menu left (8).
+const MENU_OBSERVER kOptionsWatch[] = {{0, 0, 8, MSGMENU_APP, 0, MENU_OBSERVER_LAST}};
+
+struct Built {
+    MENU_ELEMENT_STATE states[kRowCount] = {};
+    MENU_ITEM_DATA data[kRowCount][4] = {};
+    MENU_ITEM items[kRowCount][4] = {};
+    MENU_ELEMENT rows[kRowCount] = {};
+    MENU_ELEMENT* children[kRowCount * 2] = {};
+    MENU_ELEMENT** messages = nullptr;
+    MENU_ELEMENT** settings = nullptr;
+};
+
+Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
+    static Built b;
+    static const char16_t kNoValue[] = u"";
+    for (unsigned k = 0; k < kRowCount; ++k) {
+        const MsgMenuRow& r = Rows()[k];
+        if (r.id == kSettingsSlot || r.id == kSetMenuSlot) continue;
+        const bool menu = IsMenu(r.id);
+        MENU_ITEM_DATA* d = b.data[k];
+        MENU_ITEM* it = b.items[k];
+        unsigned n = 0;
+        d[n] = MENU_ITEM_DATA{r.label, MSGMENU_APP, 0};
+        it[n] = MENU_ITEM{&d[n], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)};
+        ++n;
+        if (r.kind == MSGMENU_SETTING) {
+            b.states[k].definition = kValueDefinition;
+            d[n] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoValue), MSGMENU_APP, 0};
+            it[n] = MENU_ITEM{&d[n], 1, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)};
+            ++n;
+        }
+        const bool reports = r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION;
+        const bool option = r.kind == MSGMENU_OPTION;
+        d[n] = MENU_ITEM_DATA{Text(kTextSelect), MSGMENU_APP, 0};
+        it[n] = MENU_ITEM{&d[n], MSGMENU_SLOT_CHOSEN,
+                          static_cast<std::uint8_t>(MENU_ITEM_DEFAULT | (reports ? MENU_ITEM_REPORT : 0) |
+                                                    (menu ? kEnter : 0)),
+                          menu_item_kind_byte(2, 1, !option), menu_item_type_byte(0, reports ? 1 : 0)};
+        ++n;
+        if (option) {
+            d[n] = MENU_ITEM_DATA{Text(kTextBack), MSGMENU_APP, 0};
+            it[n] = MENU_ITEM{&d[n], MSGMENU_SLOT_BACK, MENU_ITEM_REPORT | kBackLevel, menu_item_kind_byte(2, 2, true),
+                              menu_item_type_byte(0, 1)};
+        }
+        if (r.hidden) b.states[k].flags = MENU_STATE_HIDDEN;
+        const bool options_menu = r.id == kReceived || r.id == kSent || r.id == kReport;
+        b.rows[k] = MENU_ELEMENT{&b.states[k],
+                                 it,
+                                 menu_pack(r.id,
+                                           menu ? static_cast<std::uint8_t>(MENU_TYPE_SUBMENU |
+                                                                            (options_menu ? MENU_TYPE_LIST_B : 0))
+                                                : MENU_TYPE_ENTRY,
+                                           0),
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 options_menu ? kOptionsWatch : nullptr,
+                                 0};
+    }
+    // The child lists, one after the other: Messages', the message
+    // settings', then each sub-menu's.
+    unsigned next = 0;
+    const auto list = [&](std::uint16_t parent) {
+        MENU_ELEMENT** start = &b.children[next];
+        for (unsigned k = 0; k < kRowCount; ++k) {
+            if (Rows()[k].parent != parent) continue;
+            if (Rows()[k].id == kSettingsSlot) b.children[next++] = message_settings;
+            else if (Rows()[k].id == kSetMenuSlot) b.children[next++] = set_menu;
+            else b.children[next++] = &b.rows[k];
+        }
+        b.children[next++] = nullptr;
+        return start;
+    };
+    b.messages = list(kMessages);
+    b.settings = list(kSettings);
+    for (unsigned k = 0; k < kRowCount; ++k)
+        if (IsMenu(Rows()[k].id))
+            b.rows[k].children = list(Rows()[k].id);
+    return &b;
+}
+
+}  // namespace
+
+void srvms_msgmenu_hook(MENU_ELEMENT* messages, MENU_ELEMENT* settings, MENU_ELEMENT* set_menu) {
+    static Built* const b = Build(settings, set_menu);
+    messages->children = b->messages;
+    settings->children = b->settings;
+}
+
+const MsgMenuRow* srvms_msgmenu_rows(unsigned* count) {
+    if (count) *count = kRowCount;
+    return Rows();
+}

@@ -1,0 +1,41 @@
+// The messages menu: the rows under the main menu's Messages entry that the
+// messages application (object 0xDF) stands behind, the message settings'
+// rows it keeps, and the options menus of a message that it opens itself.
+#pragma once
+
+#include <cstdint>
+
+#include "srvms.h"
+
+constexpr std::uint16_t MSGMENU_APP = 0xDF;
+// The slots a row's items report from; the owner reads the slot as the
+// kind of the event: 2 the row was chosen, 3 the user went back out of an
+// options menu at that row.
+constexpr std::uint8_t MSGMENU_SLOT_CHOSEN = 2, MSGMENU_SLOT_BACK = 3;
+// The options menus of a message (hidden under Messages; the application
+// opens them at a row and writes the message's sender into their titles).
+constexpr std::uint16_t MSGMENU_RECEIVED_OPTIONS = 144, MSGMENU_SENT_OPTIONS = 233, MSGMENU_REPORT_OPTIONS = 479;
+
+// Puts the messages menu in place: Messages' (`messages`) children with the
+// message settings (`settings`) among them, and the message settings'
+// children with the menu of a parameter set (`set_menu`) among them. The
+// rows are built on the first call.
+void srvms_msgmenu_hook(MENU_ELEMENT* messages, MENU_ELEMENT* settings, MENU_ELEMENT* set_menu);
+
+// A row of the messages menu as the table gives it (for tests): its id, the
+// menu holding it (0 Messages, 0x00E5 the message settings), its label,
+// whether it is hidden and what its items report.
+struct MsgMenuRow {
+    std::uint16_t id;
+    std::uint16_t parent;
+    OocWord label;  // a text id of the language pack or a string
+    std::uint8_t kind;  // MSGMENU_*
+    bool hidden;
+};
+enum : std::uint8_t {
+    MSGMENU_COMMAND = 0,  // "Select" reports slot 2 to the application
+    MSGMENU_SUBMENU,      // "Select" enters it, no report
+    MSGMENU_SETTING,      // a two-line row (label over value) whose "Select" enters its choices
+    MSGMENU_OPTION,       // an options menu's row: "Select" reports slot 2, "Back" slot 3 and goes back
+};
+const MsgMenuRow* srvms_msgmenu_rows(unsigned* count);
