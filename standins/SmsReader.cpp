@@ -59,6 +59,12 @@ void Answer(Reader* r, const SmsreadScripted& s) {
                 for (std::size_t i = 0; i < s.text.size(); ++i) t[i] = s.text[i];
             a->message->text = t;
         }
+        if (a->message && !s.address.empty()) {
+            a->message->kind = SMS_KIND_DELIVER;
+            a->message->status = SMS_STATUS_READ;
+            for (std::size_t i = 0; i < s.address.size() && i + 1 < SMS_ADDRESS_LEN; ++i)
+                a->message->address[i] = s.address[i];
+        }
     }
     ooc_send1(owner, s.event, ooc_ptr(a));
 }

@@ -79,6 +79,9 @@ struct SmsreadScripted {
     // With 0x8847: the message read (its text), when `with_message`.
     bool with_message;
     std::u16string text;
+    // ... and, when `address` is not empty, a received message from it (a
+    // DELIVER, read).
+    std::u16string address = {};
 };
 // One start as the reader saw it.
 struct SmsreadSeen {

@@ -11,7 +11,21 @@
 //     for the centre number (set 1 of the network's SIM has none) and the
 //     e-mail gateway; one SUBMIT goes to the gateway with TP-PID 0x32 whose
 //     text, read by libosmocore, is the writer's e-mail text of the three
-//     fields.
+//     fields;
+//   - a chat with +441234567890: its registration with the SMS server, the
+//     nickname typed, a message from the partner routed to the chat (not
+//     stored, acknowledged, its entry in the history view), the exit option
+//     unregistering;
+//   - a flash message announced at once and not stored, selected, read and
+//     saved into the inbox, where it reads back;
+//   - a status report with TP-ST 0x00: the delivered note with the name the
+//     phonebook gives the recipient;
+//   - a new message: the notifier hears of it, its read now has the reader
+//     read it, the reader's options bring the message's options menu; Reply
+//     opens the reply list and "Hello again" goes out to the sender;
+//   - use details of a message's text: the kinds, the numbers, the web
+//     address opened from a site on 127.0.0.1; the call key on a number
+//     list calls the number.
 
 #include <jni.h>
 #include <unistd.h>
@@ -41,6 +55,7 @@ extern "C" {
 #include "soft_notif_appl.h"
 #include "PhonebookServer.h"
 #include "cm_commgr.h"
+#include "menu_server.h"
 #include "sms_mt.h"
 #include "page_site.h"
 #include "opt_app.h"
@@ -49,6 +64,7 @@ extern "C" {
 #include "cm_timer.h"
 #include "note_app.h"
 #include "sms_class0.h"
+#include "sms_editor.h"
 #include "sms_store_records.h"
 #include "wgt_timer.h"
 #include "kmf_msg.h"
@@ -586,6 +602,12 @@ void CheckDeliveryReport(std::ostringstream& problems) {
 
 // ---- A new message ----
 
+bool MenuOpen() {
+    bool open = false;
+    OnUi([&] { open = MenuServer_open(); });
+    return open;
+}
+
 // A DELIVER of "Hello" from +441234567890: stored in the SIM's inbox (the
 // SMS server stores received messages on the SIM while it has room), the
 // new-message notifier hears 0x9964 with its location; the notifier's
@@ -627,9 +649,97 @@ void CheckNewMessage(std::ostringstream& problems) {
         }))
         problems << "read now did not have the reader read the message at " << location << " (messages application waits "
                  << int(MtWait()) << ")\n";
-    // The reader closed: the flow ends.
-    OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 0, u"", false, u""}); });
-    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE; })) problems << "the reader's close did not end the flow\n";
+    // The reader asks for the options: the options menu of a received
+    // message.
+    OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 1, u"", true, u"Hello", u"+441234567890"}); });
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "no options menu of the message (messages application waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "message_options.png");
+    // Reply: the editor's reply list, then "Hello again" written and sent
+    // to the sender.
+    if (!MenuTo(1033)) {
+        problems << "no Reply in the options menu (row " << MenuRow() << ")\n";
+        return;
+    }
+    const std::size_t submits_before = sms_watch::Of(SMS_LL_SUBMIT_REQ).size();
+    hp::Press(hp::kKeyLeftSoft);
+    auto editorWait = [] {
+        std::uint8_t w = 0;
+        OnUi([&] { w = smsmo_wait(); });
+        return w;
+    };
+    if (!WaitFor([&] {
+            bool shown = false;
+            OnUi([&] {
+                const auto* list = static_cast<const PanelApp*>(smsmo_delegate(SMSMO_DELEG_LIST));
+                shown = smsmo_wait() == SMSMO_WAIT_LIST && list && list->handle;
+            });
+            return shown;
+        })) {
+        problems << "Reply showed no reply list (editor waits " << int(editorWait()) << ", messages application "
+                 << int(MtWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "message_reply_list.png");
+    hp::Press(hp::kKeyLeftSoft);
+    TypeInto([] { return smsmo_delegate(SMSMO_DELEG_QUERY); }, [] { return smsmo_delegate(SMSMO_DELEG_EDITOR); });
+    if (!WaitFor([&] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr; });
+            return editorWait() == SMSMO_WAIT_EDITING && typing;
+        })) {
+        problems << "the reply's editor did not open (editor waits " << int(editorWait()) << ")\n";
+        return;
+    }
+    if (!Type(problems, {{"44", u"H"}, {"33", u"He"}, {"555", u"Hel"}, {"555", u"Hell"}, {"666", u"Hello"},
+                         {"0", u"Hello "}, {"2", u"Hello a"}, {"4", u"Hello ag"}, {"2", u"Hello aga"},
+                         {"444", u"Hello agai"}, {"66", u"Hello again"}}))
+        return;
+    hp::Press(hp::kKeyLeftSoft);
+    hp::Press(hp::kKeyLeftSoft);
+    // The recipient query opens with the sender's number; OK sends.
+    auto senderWait = [] {
+        std::uint8_t st = 0;
+        OnUi([&] {
+            if (smssendApplication* a = smssend_live()) st = a->state;
+        });
+        return st;
+    };
+    if (!WaitFor([&] {
+            const std::uint8_t w = senderWait();
+            return w == SMSSEND_W_RECIPIENT_QUERY || w == SMSSEND_W_RECIPIENT_RETRY_QUERY;
+        })) {
+        problems << "no recipient query for the reply (sender " << int(senderWait()) << ")\n";
+        return;
+    }
+    std::u16string recipient;
+    OnUi([&] {
+        if (smssendApplication* a = smssend_live())
+            for (const ucs2_char* c = a->recipient; c && *c; ++c) recipient.push_back(static_cast<char16_t>(*c));
+    });
+    if (recipient != u"+441234567890") problems << "the reply's recipient query does not hold the sender's number\n";
+    hp::Press(hp::kKeyLeftSoft);
+    if (!sms_watch::Await(submits_before + 1, SMS_LL_SUBMIT_REQ, kWaitMs)) {
+        problems << "no SUBMIT of the reply reached SMS_TASK (editor waits " << int(editorWait()) << ", sender "
+                 << int(senderWait()) << ")\n";
+        return;
+    }
+    const auto submits = sms_watch::Of(SMS_LL_SUBMIT_REQ);
+    problems << SubmitProblems(sms_watch::Counted(submits[submits_before].second), "+441234567890", "Hello again");
+    // Sent, the editor goes on with the text; its right soft key leaves it.
+    if (!WaitFor([&] { return editorWait() == SMSMO_WAIT_EDITING && senderWait() == 0; }))
+        problems << "the editor did not go on after the send (editor " << int(editorWait()) << ", sender "
+                 << int(senderWait()) << ")\n";
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([&] { return editorWait() == SMSMO_WAIT_ENDED; }))
+        problems << "the right soft key did not leave the editor (editor " << int(editorWait()) << ")\n";
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE; }))
+        problems << "the messages application did not go back to idle after the reply (waits " << int(MtWait()) << ")\n";
+    // The message's options menu, which the reply came from, shows again
+    // (use details next comes over it).
+    if (!MenuOpen()) problems << "the options menu did not show again after the reply\n";
 }
 
 // ---- Use details ----

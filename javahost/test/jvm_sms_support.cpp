@@ -238,7 +238,8 @@ std::string SubmitProblems(const Bytes& t, const char* number, const char* text,
         return p.str();
     }
     std::uint8_t oa[12] = {};
-    const int n = gsm340_gen_oa(oa, sizeof oa, 0, 1, number);
+    const bool international = number[0] == '+';
+    const int n = gsm340_gen_oa(oa, sizeof oa, international ? 1 : 0, 1, number + (international ? 1 : 0));
     if (n <= 0 || t.size() < 2u + static_cast<std::size_t>(n) + 3u ||
         Bytes(t.begin() + 2, t.begin() + 2 + n) != Bytes(oa, oa + n)) {
         p << "TP-DA is not " << number << ": " << Hex(t) << "\n";

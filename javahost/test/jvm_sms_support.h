@@ -89,7 +89,8 @@ bool KeyTimeout(const std::function<void*(std::uint16_t)>& mode_child);
 // ---- SUBMITs ----
 
 // What is wrong with the SUBMIT `t` of the GSM text `text` to `number`:
-// libosmocore's address of the number as TP-DA, TP-PID `pid`, the text
+// libosmocore's address of the number as TP-DA (international with a
+// leading '+'), TP-PID `pid`, the text
 // decoded from TP-UD by libosmocore.
 std::string SubmitProblems(const Bytes& t, const char* number, const char* text, std::uint8_t pid = 0);
 
