@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "SimTrace.h"
-#include "VoiceMailboxNumber.h"
+#include "sms_vmbx_number.h"
 #include "gsm_dial_string.h"
 #include "kmf_name.h"
 #include "kmf_params.h"
