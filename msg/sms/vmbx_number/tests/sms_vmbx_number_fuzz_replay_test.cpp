@@ -124,3 +124,25 @@ TEST(SmsVmbxNumberFuzzReplay, AnswersWholeCutAndRandom) {
 
 }  // namespace
 }  // namespace sms_vmbx_number_fuzz_replay_test
+
+#include "texts_en.h"
+
+namespace sms_vmbx_number_texts_test {
+namespace {
+
+// Every text the delegate and the voice mail reader show has its English
+// text in the language pack.
+TEST(SmsVmbxNumberTexts, EveryTextNamedHasAnEnglishText) {
+    const std::vector<std::u16string> texts = ppmgen::english_texts();
+    for (unsigned id : {0x0B96u, 0x0ABCu, 0x0ACDu, 0x08FFu, 0x0900u, 0x090Au, 0x09BBu, 0x086Du, 0x0744u, 0x09BDu,
+                        0x09B6u, 0x0390u, 0x0454u, 0x0911u, 0x0AC3u, 0x0ABFu, 0x0ABAu, 0x0AD8u, 0x0AABu, 0x0478u,
+                        0x0B95u}) {
+        ASSERT_LT(id, texts.size());
+        EXPECT_NE(texts[id], ppmgen::placeholder_text(id)) << std::hex << id;
+    }
+    EXPECT_EQ(texts[0x09BD], u"Voice mailbox number saved");
+    EXPECT_EQ(texts[0x0B96], u"Voice mailbox number:");
+}
+
+}  // namespace
+}  // namespace sms_vmbx_number_texts_test
