@@ -214,13 +214,15 @@ void Written(A* a, bool saved) {
     Note(a, &NOTE_NOTICE, TEXT_ID(other ? SMSVMBX_TXT_SAVED_OTHER : SMSVMBX_TXT_SAVED_VOICE), SMSVMBX_AFTER_ANSWER);
 }
 
-void Begin(A* a) {
+// The number (`number` copied, cut to 21 characters; null: empty), then
+// the current line.
+void Begin(A* a, const ucs2_char* number) {
     a->number = SM_AllocZeroed<ucs2_char>(SMSVMBX_NUMBER_MAX + 1u);
     if (!a->number) {
         Log("no memory for the number");
         return Cancel(a, SMSVMBX_SAVE_FAILED);
     }
-    CopyCut(a->number, a->save_number, SMSVMBX_NUMBER_MAX);
+    CopyCut(a->number, number, SMSVMBX_NUMBER_MAX);
     Send(a, SMSVMBX_RES_STORE, smsvmbx_store_read_build(SMSVMBX_STORE_ITEM_LINE), SMSVMBX_W_LINE);
 }
 
@@ -277,8 +279,7 @@ OocWord StartGet(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     a->index = static_cast<std::uint8_t>(a1 <= SMSVMBX_INDEX_FAX ? a1 : SMSVMBX_INDEX_CURRENT_LINE);
     a->note_first = a2 ? 1 : 0;
     a->mode = static_cast<std::uint8_t>(a3 <= SMSVMBX_MODE_GET ? a3 : SMSVMBX_MODE_GET);
-    a->save_number = nullptr;
-    Begin(a);
+    Begin(a, nullptr);
     return 0;
 }
 
@@ -289,45 +290,69 @@ OocWord StartSave(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     a->started_to_get = 0;
     a->index = r->index <= SMSVMBX_INDEX_FAX ? r->index : SMSVMBX_INDEX_CURRENT_LINE;
     a->mode = SMSVMBX_MODE_GET;
-    a->save_number = r->number;
-    Begin(a);  // the number is copied here
-    a->save_number = nullptr;
+    Begin(a, r->number);
     return 0;
 }
 
+void Answer(A* a, std::uint16_t key, const std::uint8_t* p, std::uint32_t n) {
+    switch (a->wait) {
+    case SMSVMBX_W_LINE:
+        if (key == SMSVMBX_KEY_STORE_READ) LineRead(a, p, n);
+        break;
+    case SMSVMBX_W_SIM_INFO:
+        if (key == SMSVMBX_KEY_SIM_INFO) SimInfo(a, p, n);
+        break;
+    case SMSVMBX_W_SIM_CHECK:
+        if (key == SMSVMBX_KEY_SIM_CHECK) Located(a);
+        break;
+    case SMSVMBX_W_READ:
+        if (key == SMSVMBX_KEY_PB_READ) NumberRead(a, p);
+        else if (key == SMSVMBX_KEY_PB_NOT_SERVED) PhonebookError(a);
+        break;
+    case SMSVMBX_W_CHECK:
+        if (key == SMSVMBX_KEY_CALL_CHECK) Checked(a, smsvmbx_call_check_rejects(p, n));
+        break;
+    case SMSVMBX_W_WRITE:
+        if (key == SMSVMBX_KEY_PB_WRITE) Written(a, smsvmbx_pb_write_answer(p));
+        else if (key == SMSVMBX_KEY_PB_NOT_SERVED) Cancel(a);
+        break;
+    default: break;
+    }
+}
+
+bool Awaited(std::uint16_t key) {
+    switch (key) {
+    case SMSVMBX_KEY_STORE_READ: case SMSVMBX_KEY_SIM_INFO: case SMSVMBX_KEY_SIM_CHECK: case SMSVMBX_KEY_PB_READ:
+    case SMSVMBX_KEY_PB_NOT_SERVED: case SMSVMBX_KEY_CALL_CHECK: case SMSVMBX_KEY_PB_WRITE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The base class takes (and frees) every message first; an answer is then
+// handled from a copy, so that a step that ends the delegate comes last.
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     A* a = Self(o);
     const auto* p = ooc_as<const std::uint8_t>(a2);
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t n = p ? kmf_payload_available(p) : 0;
-    if (p && key == SMSVMBX_KEY_MENU_VALUES && n > 5 && p[5] == 1) ooc_send0(o, SMSVMBX_MENU_VALUES);
-    else if (p && key == SMSVMBX_KEY_MENU_EVENT) ooc_send0(o, SMSVMBX_MENU_EVENT);
-    else if (p) {
-        switch (a->wait) {
-        case SMSVMBX_W_LINE:
-            if (key == SMSVMBX_KEY_STORE_READ) LineRead(a, p, n);
-            break;
-        case SMSVMBX_W_SIM_INFO:
-            if (key == SMSVMBX_KEY_SIM_INFO) SimInfo(a, p, n);
-            break;
-        case SMSVMBX_W_SIM_CHECK:
-            if (key == SMSVMBX_KEY_SIM_CHECK) Located(a);
-            break;
-        case SMSVMBX_W_READ:
-            if (key == SMSVMBX_KEY_PB_READ) NumberRead(a, p);
-            else if (key == SMSVMBX_KEY_PB_NOT_SERVED) PhonebookError(a);
-            break;
-        case SMSVMBX_W_CHECK:
-            if (key == SMSVMBX_KEY_CALL_CHECK) Checked(a, smsvmbx_call_check_rejects(p, n));
-            break;
-        case SMSVMBX_W_WRITE:
-            if (key == SMSVMBX_KEY_PB_WRITE) Written(a, smsvmbx_pb_write_answer(p));
-            else if (key == SMSVMBX_KEY_PB_NOT_SERVED) Cancel(a);
-            break;
-        default: break;
-        }
+    const bool menu_values = p && key == SMSVMBX_KEY_MENU_VALUES && n > 5 && p[5] == 1;
+    const bool menu_event = p && key == SMSVMBX_KEY_MENU_EVENT;
+    std::uint8_t* copy = nullptr;
+    if (p && Awaited(key)) {
+        copy = CM_KMFMes_Alloc(n);
+        if (copy) std::memcpy(copy, p, n);
+        else Log("no block for an answer; dropped");
     }
-    return ooc_send_super(&smsvmbx_numberApplication_Class, o, id, a1, a2, a3);
+    const OocWord result = ooc_send_super(&smsvmbx_numberApplication_Class, o, id, a1, a2, a3);
+    if (menu_values) ooc_send0(o, SMSVMBX_MENU_VALUES);
+    else if (menu_event) ooc_send0(o, SMSVMBX_MENU_EVENT);
+    if (copy) {
+        Answer(a, key, copy, n);
+        CM_KMFMes_Free(copy);
+    }
+    return result;
 }
 
 OocWord MenuValues(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -394,9 +419,10 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         // Ended by its owner: no answer follows.
         if (g_live == a) g_live = nullptr;
         a->owner = nullptr;
-        if (a->query) ooc_send0(a->query, QUERY_DELEG_CLOSE);
+        a->wait = SMSVMBX_W_FINISHED;  // the query's answer to its close is not taken
+        void* query = a->query;
         a->query = nullptr;
-        a->wait = SMSVMBX_W_FINISHED;
+        if (query) ooc_send0(query, QUERY_DELEG_CLOSE);
         FreeOwned(a);
     }
     if (SM_EndRequested(a, &a->panel_state) == SM_Next::end) Free(a);

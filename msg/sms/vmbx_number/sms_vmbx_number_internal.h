@@ -65,7 +65,6 @@ struct smsvmbx_numberApplication {
     ucs2_char* formatted_note;    // text 0x09B6 formatted with 20
     std::uint32_t note_reason;    // the note's end reason, or the query's result code
     std::uint32_t note_detail;
-    const ucs2_char* save_number; // the save record's number while the start runs
     std::uint8_t mode;            // SMSVMBX_MODE_*
     std::uint8_t sim_mailboxes;   // 1: the SIM keeps the mailbox numbers
     std::uint8_t started_to_get;  // 1: 0x9920, 0: 0x9921
