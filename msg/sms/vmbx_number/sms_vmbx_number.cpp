@@ -238,9 +238,8 @@ void LineRead(A* a, const std::uint8_t* p, std::uint32_t n) {
 
 void SimInfo(A* a, const std::uint8_t* p, std::uint32_t n) {
     a->sim_mailboxes = smsvmbx_sim_info_mailboxes(p, n) ? 1 : 0;
-    if (a->sim_mailboxes)
-        return Send(a, SMSVMBX_RES_SIM, smsvmbx_sim_req_build(SMSVMBX_SIM_CHECK, SMSVMBX_SIM_INFO), SMSVMBX_W_SIM_CHECK);
-    Located(a);
+    if (!a->sim_mailboxes) return Located(a);
+    Send(a, SMSVMBX_RES_SIM, smsvmbx_sim_req_build(SMSVMBX_SIM_CHECK, SMSVMBX_SIM_INFO), SMSVMBX_W_SIM_CHECK);
 }
 
 void NumberRead(A* a, const std::uint8_t* p) {
