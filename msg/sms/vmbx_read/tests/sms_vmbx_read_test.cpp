@@ -371,6 +371,22 @@ void NumberTakenFromTheText() {
     ASSERT_TRUE(ok);
     ASSERT_TRUE(Gone());
     EXPECT_TRUE(Dialled().empty());
+
+    // The end key on the rejection's note cancels the save: the reader ends.
+    Prepare();
+    Start(SMSVMBX_READ_VOICE, false, 1, 0, &emergency);
+    PauseEnds();  // the save
+    ASSERT_TRUE(SettleUntil([] {
+        std::uint8_t w = 0xFF;
+        InUi([&] {
+            if (smsvmbx_number_live()) w = smsvmbx_number_live()->wait;
+        });
+        return w == SMSVMBX_W_NOTE;
+    }, 40));
+    InUi([] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, 1, 2); });
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(Dialled().empty());
+    EXPECT_FALSE(query_driver::Shown());
 }
 TEST(SmsVmbxRead, NumberTakenFromTheText) { dialog_test::Run(NumberTakenFromTheText); }
 
@@ -462,6 +478,31 @@ void OptionsAndMessage() {
     ASSERT_TRUE(Gone());
 }
 TEST(SmsVmbxRead, OptionsAndMessage) { dialog_test::Run(OptionsAndMessage); }
+
+// Leaving the number query with back returns to the options list when the
+// call was chosen there; cancelling ends the reader.
+void NotAcceptedReturnsToTheList() {
+    for (const OocWord reason : {OocWord{1}, OocWord{2}}) {
+        SCOPED_TRACE(reason == 1 ? "back" : "left");
+        Prepare();
+        Start(SMSVMBX_READ_VOICE, true, 1, 0, nullptr);
+        OptionsAnswer(OPT_DELEG_CHOSEN, 0);
+        PauseEnds();  // the choice: the number, none stored
+        PauseEnds();  // asked with the note first
+        NumberNoteEnds();
+        ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }, 40));
+        bool ok = false;
+        InUi([&] { ok = query_driver::Cancel(reason); });
+        ASSERT_TRUE(ok);
+        if (reason == 1) {
+            ASSERT_TRUE(WaitsIn(SMSVMBX_R_OPTIONS));
+            OptionsAnswer(OPT_DELEG_KEY);
+        }
+        ASSERT_TRUE(Gone());
+        EXPECT_TRUE(Dialled().empty());
+    }
+}
+TEST(SmsVmbxRead, NotAcceptedReturnsToTheList) { dialog_test::Run(NotAcceptedReturnsToTheList); }
 
 // Kinds shown at once: without a location the message itself (0x8844);
 // the reader's answer 1 ends them (no list for these kinds).
