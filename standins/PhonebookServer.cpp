@@ -103,6 +103,8 @@ struct Answers {
     std::vector<std::u16string> fdn;
     std::vector<PbCallerEntry> callers;
     std::vector<PbListEntry> listed;
+    std::vector<PbMailboxEntry> mailboxes;
+    bool mailboxNotServed = false;
     std::uint8_t memoryInUse = 1;
 };
 Answers g_answers;
@@ -416,6 +418,53 @@ std::uint8_t* WriteAnswer(std::uint8_t tid, std::uint16_t location, const Answer
     return Build(msg);
 }
 
+// ---- The mailbox numbers ----
+
+bool MailboxPlace(std::uint8_t memory, std::uint8_t field) {
+    return (memory == PB_MEM_SIM && field == PB_FIELD_SIM_MAILBOX) ||
+           (memory == PB_MEM_PHONE && field == PB_FIELD_PHONE_MAILBOX);
+}
+
+// A read of a mailbox number: its memory and location.
+bool MailboxRead(const PbRequestSeen& seen, std::uint8_t* memory, std::uint16_t* location) {
+    if (seen.id != PB_READ_REQ || seen.header.size() < 14 || !MailboxPlace(seen.header[6], seen.header[7]))
+        return false;
+    *memory = seen.header[6];
+    *location = Get16(seen.header.data() + 12);
+    return true;
+}
+
+// A write of a mailbox number: its memory, location and number.
+bool MailboxWrite(kmf_msg_node* tree, std::uint8_t* memory, std::uint16_t* location, std::u16string* number) {
+    kmf_sb_node* seq = tree && tree->header[1] == PB_WRITE_REQ ? kmf_sb_find(tree, PB_SB_RECORD, nullptr) : nullptr;
+    if (!seq || !MailboxPlace(kmf_sb_bytes(seq)[5], kmf_sb_bytes(seq)[12])) return false;
+    *memory = kmf_sb_bytes(seq)[5];
+    *location = Get16(kmf_sb_bytes(seq) + 6);
+    kmf_sb_node* n = kmf_sb_seq_find(seq, PB_FT_NUMBER);
+    *number = n ? FieldText(n) : std::u16string();
+    return true;
+}
+
+std::uint8_t* MailboxAnswer(std::uint8_t tid, std::uint8_t memory, std::uint16_t location, const Answers& a) {
+    const auto e = std::find_if(a.mailboxes.begin(), a.mailboxes.end(), [&](const PbMailboxEntry& m) {
+        return m.memory == memory && m.location == location;
+    });
+    if (e == a.mailboxes.end()) return StatusAnswer(tid, PB_STATUS_NOT_FOUND);
+    if (e->status) return StatusAnswer(tid, e->status);
+    PbNameEntry record;
+    record.location = location;
+    return RecordAnswer(tid, memory, record, PB_FT_NUMBER, e->number);
+}
+
+std::uint8_t* NotServed(std::uint8_t tid) {
+    std::uint8_t* m = CM_KMFMes_Alloc(2);
+    if (m) {
+        m[0] = tid;
+        m[1] = PB_NOT_SERVED_IND;
+    }
+    return m;
+}
+
 std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t) {
     kmf_msg_node* tree = nullptr;
     const bool parsed = kmf_payload_available(p) >= 2 && kmf_msg_parse(p, &tree) != 0;
@@ -429,9 +478,29 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
     }
     std::uint8_t keys[3] = {0, 0, 0};
     const bool caller = parsed && seen.id == PB_READ_REQ && CallerKeys(tree, keys);
+    std::uint8_t mbMemory = 0;
+    std::uint16_t mbLocation = 0;
+    std::u16string mbNumber;
+    const bool mbRead = parsed && MailboxRead(seen, &mbMemory, &mbLocation);
+    const bool mbWrite = parsed && !mbRead && MailboxWrite(tree, &mbMemory, &mbLocation, &mbNumber);
     kmf_msg_node_free(tree);
     std::uint8_t* answer = nullptr;
-    if (caller) {
+    if ((mbRead || mbWrite) && a.mailboxNotServed) {
+        answer = NotServed(seen.tid);
+    } else if (mbRead) {
+        answer = MailboxAnswer(seen.tid, mbMemory, mbLocation, a);
+    } else if (mbWrite) {
+        answer = WriteAnswer(seen.tid, mbLocation, a);
+        if (!a.writeFailure) {
+            std::lock_guard<std::mutex> lock(g_lock);
+            auto& table = g_answers.mailboxes;
+            const auto e = std::find_if(table.begin(), table.end(), [&](const PbMailboxEntry& m) {
+                return m.memory == mbMemory && m.location == mbLocation;
+            });
+            if (e != table.end()) *e = PbMailboxEntry{mbMemory, mbLocation, mbNumber, 0};
+            else table.push_back(PbMailboxEntry{mbMemory, mbLocation, mbNumber, 0});
+        }
+    } else if (caller) {
         const auto e = std::find_if(a.callers.begin(), a.callers.end(),
                                     [&](const PbCallerEntry& c) { return std::memcmp(c.keys, keys, 3) == 0; });
         answer = e != a.callers.end() ? CallerAnswer(seen.tid, *e) : StatusAnswer(seen.tid, PB_STATUS_NOT_FOUND);
@@ -447,7 +516,7 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
         else if (!(answer = NameAnswer(seen, a, &known)) && !known)
             answer = ReadAnswer(seen.tid, a);
     }
-    if (parsed && seen.id == PB_WRITE_REQ) answer = WriteAnswer(seen.tid, seen.location, a);
+    if (parsed && seen.id == PB_WRITE_REQ && !mbWrite) answer = WriteAnswer(seen.tid, seen.location, a);
     if (parsed && seen.id == PB_STATUS_REQ && seen.header.size() > 2 && seen.header[2] == PB_QUERY_MEMORY_IN_USE)
         answer = MemoryInUseAnswer(seen.tid, a.memoryInUse);
     standin_server_answer(self, sender, answer);
@@ -707,6 +776,17 @@ void phonebook_server_standin_list_entry_set(const PbListEntry& entry) {
             return;
         }
     g_answers.listed.push_back(entry);
+}
+
+void phonebook_server_standin_mailboxes(const std::vector<PbMailboxEntry>& entries, bool not_served) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.mailboxes = entries;
+    g_answers.mailboxNotServed = not_served;
+}
+
+std::vector<PbMailboxEntry> phonebook_server_standin_mailboxes_get() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_answers.mailboxes;
 }
 
 void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& numbers) {

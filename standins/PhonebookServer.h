@@ -285,6 +285,31 @@ void phonebook_server_standin_list_entries(const std::vector<PbListEntry>& entri
 // location (a number stored meanwhile).
 void phonebook_server_standin_list_entry_set(const PbListEntry& entry);
 
+// The voice mailbox numbers: a read request (0x07) whose header names
+// memory 1 with field 19 (the SIM's mailbox numbers) or memory 2 with field
+// 9 (the phone's), header bytes 6 and 7, and a location (bytes 12-13) is
+// answered from this table: a record (the sequence with the memory and
+// location) holding the number element (11) with the entry's number; an
+// entry with a status, or a location not in the table, gets the status
+// sub-block PB_SB_STATUS with the entry's status (PB_STATUS_NOT_FOUND for
+// one not in the table). A write request (0x0B) whose record names such a
+// memory and field (the sequence's byte 5 the memory, byte 12 the field,
+// bytes 6-7 the location) is answered as the write answer is set and, when
+// that answer says written, stores the number element's text in the table.
+// With `not_served` every mailbox request is answered with the indication
+// 0x29 instead. Default: empty, served.
+constexpr std::uint8_t PB_NOT_SERVED_IND = 0x29;
+constexpr std::uint8_t PB_MEM_SIM = 1, PB_MEM_PHONE = 2;
+constexpr std::uint8_t PB_FIELD_SIM_MAILBOX = 19, PB_FIELD_PHONE_MAILBOX = 9;
+struct PbMailboxEntry {
+    std::uint8_t memory = PB_MEM_PHONE;
+    std::uint16_t location = 1;
+    std::u16string number;
+    std::uint8_t status = 0;  // non-zero: the status answer
+};
+void phonebook_server_standin_mailboxes(const std::vector<PbMailboxEntry>& entries, bool not_served = false);
+std::vector<PbMailboxEntry> phonebook_server_standin_mailboxes_get();
+
 // A request as it came, read with the message parameters.
 struct PbField {
     std::uint8_t type;

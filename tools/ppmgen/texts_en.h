@@ -13,6 +13,9 @@ std::vector<std::u16string> english_texts();
 void add_help_texts(std::vector<std::u16string>& texts);
 // The Java applications' texts (part of english_texts).
 void add_java_apps_texts(std::vector<std::u16string>& texts);
+// The voice mailbox number delegate's and the voice mail reader's texts
+// (part of english_texts; ids with a text already keep it).
+void add_vmbx_mailbox_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 

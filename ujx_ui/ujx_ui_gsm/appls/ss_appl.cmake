@@ -15,10 +15,10 @@ add_library(gsm_ss_appl STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_barring.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ss_appl_services.cpp)
 target_include_directories(gsm_ss_appl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-# The query dialog and the voice mailbox number application are called by
-# name (stand-ins until their applications come).
+# The query dialog is called by name (a stand-in until its application
+# comes); the voice mailbox number delegate edits the mailbox number.
 target_include_directories(gsm_ss_appl PRIVATE ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(gsm_ss_appl PUBLIC ui_menu ui_services ui_core gsm_ss_msg gsm_dial_parse pmm corelibs framework phone_os)
+target_link_libraries(gsm_ss_appl PUBLIC msg_sms_vmbx_number ui_menu ui_services ui_core gsm_ss_msg gsm_dial_parse pmm corelibs framework phone_os)
 # The UI task starts it (object 0xCB).
 target_link_libraries(phone_start PUBLIC gsm_ss_appl)
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "SimTrace.h"
-#include "VoiceMailboxNumber.h"
+#include "sms_vmbx_number.h"
 #include "gsm_dial_string.h"
 #include "kmf_name.h"
 #include "kmf_params.h"
@@ -275,7 +275,7 @@ void MailboxFound(App* a, const ucs2_char* number) {
     }
     a->mailbox_app = app;
     a->state = SS_MAILBOX_APP;
-    ooc_send0(app, SMSVMBX_START);
+    ooc_send(app, SMSVMBX_START, SMSVMBX_INDEX_CURRENT_LINE, 0, SMSVMBX_MODE_EDIT);
 }
 
 void MissingNumber(App* a, std::uint16_t text) {

@@ -1,9 +1,8 @@
 // Call divert of the supplementary services application on a running UI
 // task: recorders in the places of the menu server, the SIM server, the
 // settings store, the SS server (resource 6, whose requests are read back
-// field for field); the phonebook, the query dialog and the voice mailbox
-// number application are the stand-ins, the delay list the real options
-// list. Menu selections come as the menu server sends them.
+// field for field); the phonebook and the query dialog are the stand-ins,
+// the voice mailbox number delegate and the delay list the real ones. Menu selections come as the menu server sends them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "PhonebookServer.h"
-#include "VoiceMailboxNumber.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "gsm_dial_string.h"
@@ -29,6 +27,8 @@
 #include "ss_appl_fixture.h"
 #include "ss_msg.h"
 #include "ss_server.h"
+#include "sms_vmbx_number.h"
+#include "sms_vmbx_number_internal.h"
 #include "text.h"
 #include "ui_types.h"
 
@@ -50,7 +50,8 @@ void Make() {
         phonebook_server_standin_names({});
         phonebook_server_standin_read_answer(false, 0, u"");
         pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
-        smsvmbx_standin_reset();
+        phonebook_server_standin_mailboxes({});
+        phonebook_server_standin_write_answer(0);
         Start();
     });
 }
@@ -427,14 +428,59 @@ void TypedNumberRefused() {
 
 // ---- The mailbox ----
 
+// The voice mailbox number delegate the application started: its object
+// and wait; the answers of the settings store and the SIM server to it; a
+// recorder in the call server's place that takes its number check.
+constexpr int kCallSlot = 6;
+constexpr std::uint16_t kCallObject = 0x46;
+smsvmbx_numberApplication* MailboxApp() {
+    smsvmbx_numberApplication* a = nullptr;
+    InUi([&] { a = smsvmbx_number_live(); });
+    return a;
+}
+std::uint8_t MailboxWait() {
+    std::uint8_t w = 0xFF;
+    InUi([&] {
+        if (smsvmbx_number_live()) w = smsvmbx_number_live()->wait;
+    });
+    return w;
+}
+bool MailboxWaitsIn(std::uint8_t w) {
+    return SettleUntil([&] { return MailboxWait() == w; }, 40);
+}
+void ToMailbox(Slot slot, std::uint8_t resource, const Bytes& b) {
+    InUi([&] {
+        ASSERT_NE(smsvmbx_number_live(), nullptr);
+        rec::SendFrom(rec::Object(slot), resource, smsvmbx_number_live()->app.base.object, b);
+    });
+}
+void CallCheckHook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
+    if (slot == kCallSlot && n >= 2 && p[1] == 0x61) rec::Reply(self, sender, p, {0, 0x62, 0, 0});
+}
+// The delegate reads the current line (answered `line`) and the SIM's
+// information (no mailbox numbers) and then the phonebook's number.
+void MailboxReadsLine(std::uint8_t line) {
+    ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_W_LINE));
+    EXPECT_EQ(Last(kStore, 0x02), (Bytes{0, 0x02, 0}));
+    ToMailbox(kStore, SS_APPL_RES_STORE, {0, 0x03, 0, 0, line});
+    ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_W_SIM_INFO));
+    Bytes info(16, 0);
+    info[1] = 0x30;
+    info[2] = 0x3F;
+    info[3] = 1;
+    ToMailbox(kSim, SS_APPL_RES_SIM, info);
+}
+
 // Where the mailbox number comes from and what happens without one: the
 // SIM's number when the card has CPHS information and the record is read;
 // the phonebook's otherwise (a voice mailbox also when the SIM's record is
 // not read or empty); no fax or data number on the SIM gives its notice and
 // the group's first item; none anywhere the voice mailbox notice and the
-// voice mailbox number application, whose answers end the flow or start
-// the search again.
+// voice mailbox number delegate, which edits the current line's number:
+// left with the back key the flow ends with the group's first item, left
+// otherwise it ends, a number saved starts the search again.
 void MailboxFallbacks() {
+    enum Answer : std::uint16_t { kNone = 0, kBack = 1, kLeave = 2, kSaved = 3, kNoDelegate = 0xFFFF };
     struct Case {
         const char* what;
         std::uint16_t item;
@@ -442,26 +488,32 @@ void MailboxFallbacks() {
         int sim;                   // -1 no SIM read expected, 0 not read, 1 read but empty
         std::uint16_t note;        // the notice, 0 none
         std::uint16_t shown;       // the item the menu server is asked to show, 0 none
-        std::uint16_t app_answer;  // the mailbox application's answer, 0 none created
+        Answer answer;             // what the user does in the delegate's query
         std::uint8_t state;
         std::uint8_t depth;
     };
     const Case cases[] = {
-        {"fax, not on the SIM", 284, 1, 0, 2304, 284, 0, SS_IDLE, 0},
-        {"data, not on the SIM", 289, 1, 0, 2303, 289, 0, SS_IDLE, 0},
-        {"fax, no CPHS: the phonebook has none", 284, 0, -1, 2314, 0, SMSVMBX_ENDED_9923, SS_IDLE, 0},
-        {"voice, not read: the phonebook has none", 259, 1, 0, 2314, 0, SMSVMBX_ENDED_9923, SS_IDLE, 0},
-        {"voice, empty: ended with 9922", 264, 1, 1, 2314, 264, SMSVMBX_ENDED_9922, SS_IDLE, 0},
-        {"voice, a number stored: asked again", 269, 1, 1, 2314, 0, SMSVMBX_STORED, SS_MAILBOX_CPHS, 2},
-        {"voice, no application", 279, 0, -1, 2314, 0, 0xFFFF, SS_IDLE, 0},
+        {"fax, not on the SIM", 284, 1, 0, 2304, 284, kNone, SS_IDLE, 0},
+        {"data, not on the SIM", 289, 1, 0, 2303, 289, kNone, SS_IDLE, 0},
+        {"fax, no CPHS: the phonebook has none", 284, 0, -1, 2314, 0, kLeave, SS_IDLE, 0},
+        {"voice, not read: the phonebook has none", 259, 1, 0, 2314, 0, kLeave, SS_IDLE, 0},
+        {"voice, empty: ended with 9922", 264, 1, 1, 2314, 264, kBack, SS_IDLE, 0},
+        {"voice, a number stored: asked again", 269, 1, 1, 2314, 0, kSaved, SS_MAILBOX_CPHS, 2},
+        {"voice, no delegate", 279, 0, -1, 2314, 0, kNoDelegate, SS_IDLE, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Make();
         StartUp({1, 0});
+        void* blocking = nullptr;
         InUi([&] {
-            if (c.app_answer == 0xFFFF) smsvmbx_standin_fail_create(true);
-            else smsvmbx_standin_script(c.app_answer);
+            if (!CM_ComMgr_Record(rec::Object(kCallSlot))) {
+                RouteHere(kCallObject);
+                ASSERT_NE(rec::Register(kCallSlot, kCallObject, 0x01), 0);
+            }
+            rec::SetHooks(CallCheckHook, nullptr);
+            // A delegate that lives already: the application gets none.
+            if (c.answer == kNoDelegate) blocking = smsvmbx_numberApplication_create(0, nullptr);
         });
         Select(c.item);
         ASSERT_EQ(App()->state, SS_MAILBOX_CPHS);
@@ -483,16 +535,49 @@ void MailboxFallbacks() {
             // The phonebook asked for the mailbox number of line 2 (selected).
             const std::vector<PbRequestSeen> pb = phonebook_server_standin_requests();
             ASSERT_FALSE(pb.empty());
-            EXPECT_EQ(pb.back().id, 0x07);
-            ASSERT_GE(pb.back().header.size(), 14u);
-            EXPECT_EQ(pb.back().header[2], 1);
-            EXPECT_EQ(pb.back().header[3], 1);
-            EXPECT_EQ(pb.back().header[6], 2);
-            EXPECT_EQ(pb.back().header[7], 9);
+            EXPECT_EQ(pb.front().id, 0x07);
+            ASSERT_GE(pb.front().header.size(), 14u);
+            EXPECT_EQ(pb.front().header[2], 1);
+            EXPECT_EQ(pb.front().header[3], 1);
+            EXPECT_EQ(pb.front().header[6], 2);
+            EXPECT_EQ(pb.front().header[7], 9);
             std::uint16_t line = 0;
-            std::memcpy(&line, pb.back().header.data() + 12, 2);
+            std::memcpy(&line, pb.front().header.data() + 12, 2);
             EXPECT_EQ(line, 2);
-            EXPECT_EQ(smsvmbx_standin_seen().started, c.app_answer == 0xFFFF ? 0u : 1u);
+        }
+        if (c.answer == kNoDelegate) {
+            EXPECT_EQ(App()->mailbox_app, nullptr);
+            InUi([&] { ooc_send0(blocking, SMSVMBX_DELETE); });
+        } else if (c.answer != kNone) {
+            // The delegate edits line 2's number (the current line is 1,
+            // the second line): none stored, an empty query.
+            ASSERT_EQ(App()->state, SS_MAILBOX_APP);
+            EXPECT_EQ(App()->mailbox_app, MailboxApp());
+            MailboxReadsLine(1);
+            ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }, 40));
+            EXPECT_EQ(query_driver::ShownText(), u"");
+            const std::vector<PbRequestSeen> pb = phonebook_server_standin_requests();
+            ASSERT_GE(pb.size(), 2u);
+            ASSERT_GE(pb.back().header.size(), 14u);
+            std::uint16_t location = 0;
+            std::memcpy(&location, pb.back().header.data() + 12, 2);
+            EXPECT_EQ(location, 2);
+            bool ok = false;
+            if (c.answer == kSaved) {
+                InUi([&] { ok = query_driver::Accept(u"+35840999"); });
+                ASSERT_TRUE(ok);
+                ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_W_NOTE));
+                EXPECT_EQ(rec::NoteTextIds().back(), 0x09BD);
+                InUi([] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, 2, 2); });
+                bool stored = false;
+                for (const PbMailboxEntry& e : phonebook_server_standin_mailboxes_get())
+                    stored = stored || (e.memory == 2 && e.location == 2 && e.number == u"+35840999");
+                EXPECT_TRUE(stored);
+            } else {
+                InUi([&] { ok = query_driver::Cancel(c.answer == kBack ? 1 : 2); });
+                ASSERT_TRUE(ok);
+            }
+            ASSERT_TRUE(SettleUntil([] { return MailboxApp() == nullptr; }, 40));
         }
         std::vector<std::uint16_t> shown;
         for (const rec::Message& m : rec::Messages(kMenu))
@@ -504,7 +589,7 @@ void MailboxFallbacks() {
         EXPECT_TRUE(Got(kSs, SS_SERVICE_REQ).empty());
         EXPECT_EQ(App()->state, c.state);
         EXPECT_EQ(App()->stack.depth, c.depth);
-        InUi([] { smsvmbx_standin_reset(); });
+        InUi([] { rec::SetHooks(nullptr, nullptr); });
         Finish();
     }
 }
