@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "indicators.h"
 #include "ooc.h"
 #include "ucs2.h"
 
@@ -183,10 +184,10 @@ extern const PANEL_DEFINITION smsvmbx_panel;
 constexpr std::uint16_t SMSVMBX_PANEL_PARENT = 3;
 
 // ---- Indicators and pictures ----
-constexpr std::uint16_t SMSVMBX_IND_VOICE = 0x18;
-constexpr std::uint16_t SMSVMBX_IND_SOFT = 0x1A;
-constexpr std::uint16_t SMSVMBX_IND_FAX = 0x1B;
-constexpr std::uint16_t SMSVMBX_IND_EMAIL = 0x1C;
+constexpr std::uint16_t SMSVMBX_IND_VOICE = INDICATOR_VOICE_MESSAGES;
+constexpr std::uint16_t SMSVMBX_IND_SOFT = INDICATOR_MESSAGE_STORED;
+constexpr std::uint16_t SMSVMBX_IND_FAX = INDICATOR_FAX_MESSAGES;
+constexpr std::uint16_t SMSVMBX_IND_EMAIL = INDICATOR_EMAIL_MESSAGES;
 // Pictures: ids of the animation tables.
 constexpr std::uint32_t SMSVMBX_PIC_VOICE = 0x8000001F;
 constexpr std::uint32_t SMSVMBX_PIC_LINE1 = 0x80000020;

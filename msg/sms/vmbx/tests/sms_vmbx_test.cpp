@@ -45,6 +45,7 @@
 #include "text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
+#include "uilayout.h"
 #include "vmbx_peers.h"
 
 namespace sms_vmbx_test {
@@ -321,7 +322,7 @@ std::u16string Formatted(std::uint16_t id, unsigned n) {
 
 // ---- Texts ----
 
-TEST(SmsVmbx, TextsShown) {
+TEST(SmsVmbx, TextsAndPicturesShown) {
     OnPhone({}, [] {
         for (std::uint16_t id : {SMSVMBX_TXT_VOICE_BOTH, SMSVMBX_TXT_VOICE_LINE1, SMSVMBX_TXT_VOICE_LINE2,
                                  SMSVMBX_TXT_VOICE_LINE1_N, SMSVMBX_TXT_VOICE_LINE2_N, SMSVMBX_TXT_VOICE,
@@ -332,6 +333,15 @@ TEST(SmsVmbx, TextsShown) {
             EXPECT_EQ(t.find(u"[text "), std::u16string::npos) << std::hex << id;
         }
         EXPECT_EQ(Formatted(SMSVMBX_TXT_FAX_N, 12).find(u"12") != std::u16string::npos, true);
+        // The indicators' pictures are in the pack's animation tables.
+        InUi([] {
+            for (std::uint32_t id : {SMSVMBX_PIC_VOICE, SMSVMBX_PIC_LINE1, SMSVMBX_PIC_LINE2, SMSVMBX_PIC_BOTH,
+                                     SMSVMBX_PIC_FAX, SMSVMBX_PIC_EMAIL, SMSVMBX_PIC_SOFT}) {
+                const std::uint8_t* records = nullptr;
+                std::uint8_t table = 0;
+                EXPECT_EQ(uilayout_find_animation(&records, id, &table), 1) << std::hex << id;
+            }
+        });
     });
 }
 
@@ -448,6 +458,80 @@ TEST(SmsVmbx, FaxHeaderElementWithCountThree) {
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].kind, SMSVMBX_READ_FAX);
         EXPECT_EQ(starts[0].options_flag, 0);
+    });
+}
+
+// Select on each soft notification with its kind's message stored: the
+// reader kind and whether it offers its options, or nothing opened.
+TEST(SmsVmbx, SelectOnEachSoftNotification) {
+    OnPhone({}, [] {
+        StartPhone();
+        ASSERT_TRUE(WaitsIn(SMSVMBX_W_RUNNING));
+        const Bytes messages[] = {Deliver(0xC8), Deliver(0x00, {4, 0x01, 2, 0x01, 2}), Deliver(0x00, {4, 0x01, 2, 0x02, 2}),
+                                  Deliver(0x00, {4, 0x01, 2, 0x03, 2})};
+        struct Case {
+            std::uint8_t sn;
+            int kind;  // -1: nothing opened
+            std::uint8_t options;
+        } const cases[] = {
+            {SMSVMBX_SN_VOICE_STORED, SMSVMBX_READ_VOICE, 1},      {SMSVMBX_SN_VOICE_PLAIN, SMSVMBX_READ_VOICE, 0},
+            {SMSVMBX_SN_FAX_FILE_STORED, SMSVMBX_READ_FAX, 1},     {SMSVMBX_SN_FAX_FILE, SMSVMBX_READ_FAX, 0},
+            {SMSVMBX_SN_FAX_STORED, SMSVMBX_READ_FAX_SHOW, 1},     {SMSVMBX_SN_FAX, -1, 0},
+            {SMSVMBX_SN_EMAIL_FILE_STORED, SMSVMBX_READ_EMAIL, 1}, {SMSVMBX_SN_EMAIL_FILE, SMSVMBX_READ_EMAIL, 0},
+            {SMSVMBX_SN_EMAIL_STORED, SMSVMBX_READ_EMAIL_SHOW, 1}, {SMSVMBX_SN_EMAIL, -1, 0},
+            {SMSVMBX_SN_OTHER_STORED, SMSVMBX_READ_OTHER_SHOW, 1}, {SMSVMBX_SN_OTHER_PLAIN, -1, 0},
+        };
+        std::uint16_t location = 10;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.sn));
+            Announce(messages[c.sn <= SMSVMBX_SN_VOICE_PLAIN ? 0 : c.sn <= SMSVMBX_SN_FAX ? 1 : c.sn <= SMSVMBX_SN_EMAIL ? 2 : 3],
+                     ++location);
+            const std::size_t before = peers::reader_starts().size();
+            OnSoft(SMSVMBX_NTF_SELECT, c.sn);
+            const auto starts = peers::reader_starts();
+            if (c.kind < 0) {
+                EXPECT_EQ(starts.size(), before);
+                continue;
+            }
+            ASSERT_EQ(starts.size(), before + 1);
+            EXPECT_EQ(starts.back().kind, c.kind);
+            EXPECT_EQ(starts.back().options_flag, c.options);
+            EXPECT_EQ(starts.back().location, location);
+            EXPECT_TRUE(starts.back().with_message);
+            InUi([] { EXPECT_TRUE(peers::reader_end()); });
+        }
+    });
+}
+
+// With the two-line display and two lines the voice notification names
+// the current line's state: an originator's marking for line 2 shows
+// 0x0B99 on line 2, none on line 1.
+TEST(SmsVmbx, TheTwoLineDisplayNamesTheCurrentLine) {
+    Card c;
+    c.als_status = 2;
+    c.line = 1;
+    OnPhone(c, [] {
+        StartPhone();
+        ASSERT_TRUE(WaitsIn(SMSVMBX_W_RUNNING));
+        InUi([] {
+            // The two-line display bit of the operator's item B (6F92).
+            const std::uint8_t item[4] = {1, 0, 0, 0};
+            sim_cache_fill(sim_cache_record()->items.rec_6f92, item, 4, SIM_VA_6F92, 0);
+        });
+        service_recorder::reset();
+        Announce(Deliver(0x00, {}, 0x81));  // line 2, set
+        EXPECT_EQ(Waiting(), SMSVMBX_WAIT_LINE2);
+        EXPECT_EQ(CardFlags(), (Bytes{0xA5, 0x55, 0, 0}));
+        InUi([] { EXPECT_EQ(smsvmbx_two_line_display(), 1); });
+        EXPECT_EQ(SoftText(0), TextOf(SMSVMBX_TXT_VOICE_LINE2));
+        EXPECT_EQ(Picture(SMSVMBX_IND_VOICE), SMSVMBX_PIC_LINE2);
+        // On line 1 the same marking shows nothing.
+        settings_changed_standin_send(GARBAGE_RECORD_LINE, 0);
+        dialog_test::Settle();
+        service_recorder::reset();
+        Announce(Deliver(0x00, {}, 0x81), 9);
+        EXPECT_TRUE(SoftRequests().size() <= 1u) << "the former one removed, none shown";
+        for (const auto& r : SoftRequests()) EXPECT_NE(r.first, 0x7320);
     });
 }
 
