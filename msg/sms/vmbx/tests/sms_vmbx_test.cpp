@@ -357,6 +357,7 @@ TEST(SmsVmbx, NothingWaitingThenAVoiceIndicationWritesTheFileBack) {
         StartPhone();
         ASSERT_TRUE(WaitsIn(SMSVMBX_W_RUNNING));
         EXPECT_EQ(Waiting(), 0u);
+        EXPECT_EQ(Permanent(), 0u) << "the missing flags record written as 0";
         EXPECT_EQ(SimState() & (SMSVMBX_SIM_INFO_READ | SMSVMBX_SIM_FILE | SMSVMBX_SIM_TWO_LINES),
                   SMSVMBX_SIM_INFO_READ | SMSVMBX_SIM_FILE);
         EXPECT_EQ(Picture(SMSVMBX_IND_VOICE), 0u);
@@ -655,6 +656,16 @@ TEST(SmsVmbx, TheServiceProfileAllowsFaxAndEmail) {
         Announce(Deliver(0x00, {4, 0x01, 2, 0x02, 1}));
         InUi([] { EXPECT_EQ(smsvmbx_stored(2, nullptr), nullptr); });
         EXPECT_TRUE(SoftRequests().empty());
+    });
+    csp[32] = 0x08;  // without bit 6
+    c.csp = csp;
+    OnPhone(c, [] {
+        StartPhone();
+        ASSERT_TRUE(WaitsIn(SMSVMBX_W_RUNNING));
+        EXPECT_FALSE(SimState() & SMSVMBX_SIM_INFO_READ);
+        Announce(Deliver(0xC8));
+        InUi([] { EXPECT_EQ(smsvmbx_stored(0, nullptr), nullptr) << "voice needs the SIM information"; });
+        EXPECT_EQ(Waiting(), 0u);
     });
 }
 
