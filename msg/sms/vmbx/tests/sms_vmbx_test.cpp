@@ -404,6 +404,20 @@ TEST(SmsVmbx, NothingWaitingThenAVoiceIndicationWritesTheFileBack) {
         EXPECT_TRUE(starts[0].with_message);
         InUi([&] { EXPECT_EQ(smsvmbx_stored(0, nullptr), nullptr); });
         InUi([] { EXPECT_TRUE(peers::reader_end()); });
+
+        // Coding 0xC0: the voice messages are gone: the card's line 1 and
+        // the phone's bit cleared, the indicator removed, the former
+        // notification removed and none shown.
+        Announce(Deliver(0xC8), 0x0104);
+        service_recorder::reset();
+        Announce(Deliver(0xC0), 0x0105);
+        EXPECT_EQ(CardFlags(), (Bytes{0x55, 0x55, 0, 0}));
+        EXPECT_EQ(Permanent(), 0u);
+        EXPECT_EQ(Waiting(), 0u);
+        EXPECT_EQ(Picture(SMSVMBX_IND_VOICE), 0u);
+        const auto after = SoftRequests();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0], (std::pair<std::uint16_t, std::uint8_t>{0x7322, SMSVMBX_SN_VOICE_PLAIN}));
     });
 }
 
@@ -580,6 +594,18 @@ TEST(SmsVmbx, ASecondMessageIsQueued) {
         InUi([&] { EXPECT_EQ(smsvmbx_stored(0, nullptr), nullptr); });
         EXPECT_EQ(Picture(SMSVMBX_IND_SOFT), 0u);
         EXPECT_TRUE(peers::reader_starts().empty());
+
+        // At most eight wait: a ninth arriving meanwhile is dropped.
+        InUi([&] {
+            for (int i = 0; i < 9; ++i) {
+                std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(fax.size()));
+                std::memcpy(m, fax.data(), fax.size());
+                ooc_send(smsvmbx_instance(), CL_MESSAGE_IN, ooc_ptr(&g_peer), ooc_ptr(m), 0x0205);
+            }
+            EXPECT_EQ(smsvmbx_queued(), 8u);
+        });
+        ASSERT_TRUE(SettleUntil([] { return Busy() == 0; }, 40));
+        InUi([&] { EXPECT_EQ(smsvmbx_queued(), 0u); });
     });
 }
 
