@@ -1444,6 +1444,7 @@ std::vector<std::u16string> english_texts() {
     add_java_apps_texts(texts);
     AddSimToolkitTexts(texts);
     add_vmbx_mailbox_texts(texts);
+    add_vmbx_texts(texts);
     return texts;
 }
 

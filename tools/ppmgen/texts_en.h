@@ -16,6 +16,8 @@ void add_java_apps_texts(std::vector<std::u16string>& texts);
 // The voice mailbox number delegate's and the voice mail reader's texts
 // (part of english_texts; ids with a text already keep it).
 void add_vmbx_mailbox_texts(std::vector<std::u16string>& texts);
+// The voice message indications' texts (part of english_texts).
+void add_vmbx_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 

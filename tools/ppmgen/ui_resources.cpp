@@ -222,6 +222,7 @@ Bytes common_animation_table() {
     add_java_pictures(pictures, animations);
     add_call_pictures(pictures, animations);
     add_template_pictures(pictures, animations);
+    add_vmbx_pictures(pictures, animations);
     return animation_table(std::move(animations), pictures);
 }
 

@@ -55,6 +55,10 @@ constexpr std::uint32_t kTemplatePictureFirst = 0x800000D8;
 // Template picture n (1 to 10): its resource, without a mask.
 Picture template_picture(int n);
 void add_template_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
+// The pictures of the voice message indicators (0x8000001F to 0x80000022,
+// 0x80000010, 0x80000011, 0x80000018), one end record each, their pictures
+// appended to `pictures`.
+void add_vmbx_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // The data of the common animation table: every animation and picture of
 // our own.
 Bytes common_animation_table();

@@ -30,6 +30,13 @@ constexpr const AttrWord* GroupOf(std::uint16_t id) {
     if (id == INDICATOR_EDITOR_COUNTER) return kCounter;
     return id % 2 ? kLeft : kRight;
 }
+// Indicators that show a picture (an animation of the tables): the
+// picture indicator, and the voice message indicators (voice, the stored
+// announcing message, fax, e-mail and other messages).
+constexpr bool ShowsPicture(std::uint16_t id) {
+    return id == INDICATOR_PICTURE || id == INDICATOR_VOICE_MESSAGES || id == INDICATOR_MESSAGE_STORED ||
+           id == INDICATOR_FAX_MESSAGES || id == INDICATOR_EMAIL_MESSAGES;
+}
 constexpr std::uint16_t ZoneOf(std::uint16_t id) {
     if (id == INDICATOR_MENU_TITLE || id == INDICATOR_MENU_PATH) return 0x03;
     return id % 2 ? 0x01 : 0x02;
@@ -39,7 +46,7 @@ constexpr std::uint16_t ZoneOf(std::uint16_t id) {
 
 const PANEL_CHILD_ENTRY indicator_descriptors[INDICATOR_LAST_ID + 1] = {
 #define I(id)                                                                                              \
-    PANEL_CHILD_ENTRY{id, 0, id == INDICATOR_PICTURE ? &AnimationWidget_Class.base : &LabelWidget_Class.base, \
+    PANEL_CHILD_ENTRY{id, 0, ShowsPicture(id) ? &AnimationWidget_Class.base : &LabelWidget_Class.base, \
                       ZoneOf(id), 0, GroupOf(id), nullptr, 0}
     PANEL_CHILD_ENTRY{},
     I(0x01), I(0x02), I(0x03), I(0x04), I(0x05), I(0x06), I(0x07), I(0x08), I(0x09), I(0x0A), I(0x0B), I(0x0C),

@@ -19,6 +19,13 @@ constexpr std::uint16_t INDICATOR_COUNTED = 0x02;
 constexpr std::uint16_t INDICATOR_PICTURE = 0x22;
 constexpr std::uint16_t INDICATOR_EDITOR_COUNTER = 0x23;
 constexpr std::uint8_t INDICATOR_EDITOR_LAYOUT = 13;
+// The voice message indicators, each with the picture its owner hands it:
+// voice messages, a stored announcing message, fax, e-mail and other
+// messages waiting.
+constexpr std::uint16_t INDICATOR_VOICE_MESSAGES = 0x18;
+constexpr std::uint16_t INDICATOR_MESSAGE_STORED = 0x1A;
+constexpr std::uint16_t INDICATOR_FAX_MESSAGES = 0x1B;
+constexpr std::uint16_t INDICATOR_EMAIL_MESSAGES = 0x1C;
 constexpr std::uint16_t INDICATOR_BACKGROUND = 0xFFFF;
 constexpr std::uint16_t INDICATOR_LAST_ID = 0x46;
 
