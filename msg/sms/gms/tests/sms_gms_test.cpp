@@ -224,6 +224,30 @@ void FillInbox(std::size_t count) {
     }
 }
 
+// The location of the first message in the phone memory's inbox (0 when
+// there is none), and its erase through the client.
+std::uint16_t FirstInInbox() {
+    const Bytes b = AskMemory({1, SMS_MEM_CONCAT_BROWSE_REQ, SMS_MEMORY_PHONE, SMS_FOLDER_INBOX, 15, 0, 0, 0},
+                              SMS_MEM_CONCAT_BROWSE_RESP);
+    if (b.size() < 8 || b[2] != 0 || (b[4] | b[5] << 8) == 0) return 0;
+    return static_cast<std::uint16_t>(b[6] << 8 | b[7]);
+}
+std::uint16_t InboxCount() {
+    const Bytes b = AskMemory({1, SMS_MEM_CONCAT_BROWSE_REQ, SMS_MEMORY_PHONE, SMS_FOLDER_INBOX, 15, 0, 0, 0},
+                              SMS_MEM_CONCAT_BROWSE_RESP);
+    return b.size() >= 6 && b[2] == 0 ? static_cast<std::uint16_t>(b[4] | b[5] << 8) : 0;
+}
+void EraseOne() {
+    const std::uint16_t l = FirstInInbox();
+    ASSERT_NE(l, 0);
+    const Bytes a = AskMemory({3, SMS_MEM_ERASE_REQ, SMS_MEMORY_PHONE, SMS_FOLDER_INBOX, static_cast<std::uint8_t>(l >> 8),
+                               static_cast<std::uint8_t>(l), 15, 0},
+                              SMS_MEM_ERASE_RESP);
+    ASSERT_GE(a.size(), 3u);
+    ASSERT_EQ(a[2], SMS_MEM_DONE);
+    dialog_test::Settle();
+}
+
 std::vector<SmssnSeen> Notices() { return smssn_standin_seen(); }
 
 void Up() {
@@ -442,6 +466,188 @@ void DroppedAndOutOfTurn() {
     Down();
 }
 TEST(SmsGms, DroppedAndOutOfTurn) { OnPhone(DroppedAndOutOfTurn); }
+
+// ---- The full phone memory ----
+
+const Bytes kTaken = {0, WDP_HANDLE_MARK_REQ, WDP_HANDLE_OK_RESP, SMSGMS_RELEASE_TAKEN};
+const Bytes kFull = {0, WDP_HANDLE_MARK_REQ, WDP_HANDLE_OK_RESP, SMSGMS_RELEASE_FULL};
+const Bytes kResumeRequest = {0, WDP_HANDLE_UNMARK_REQ, WDP_HANDLE_OK_RESP};
+
+// A memory indication of the SMS memory server as it comes in.
+void MemoryIndication(std::uint8_t id) { Inject(SMS_MEMORY_RESOURCE, {0, id, 0, 0, SMS_MEMORY_PHONE, 0, 0, 0}); }
+// The WDP server's indication 0x0B with its cause byte.
+void WdpError(std::uint8_t cause) { Inject(WDP_RESOURCE, {0, WDP_UNITDATA_ERROR_IND, 2, 2, 0, 0, cause, 1, cause}); }
+
+// The phone memory holds 150 messages when a picture message is stored:
+// the store answer reports it full, the notifier is told 0x9960, the port
+// is released as full and stays paused. While paused the memory
+// indications ask the memory status: 0x0A with the memory still full
+// releases again, with room leaves the port paused; 0x0B with the memory
+// full leaves it paused, with room resumes it.
+void MemoryFullPausesThePort() {
+    Opened();
+    FillInbox(SMSGMS_PHONE_MESSAGES_MAX);
+    EXPECT_EQ(State(), SMSGMS_S_IDLE);
+    EXPECT_TRUE(WdpKeys().empty()) << "the memory indications while not paused ask nothing";
+    Send({PictureBody()});
+    ASSERT_EQ(State(), SMSGMS_S_RELEASE);
+    ReleaseAnswer();
+    ASSERT_TRUE(StateIs(SMSGMS_S_RELEASE)) << "released again as full";
+    EXPECT_EQ(GotOf(kRelease), (std::vector<Bytes>{kTaken, kFull}));
+    EXPECT_TRUE(GotOf(kResume).empty());
+    auto seen = Notices();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event, SMSSN_MEMORY_FULL);
+    ReleaseAnswer();
+    ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
+    EXPECT_EQ(Paused(), 1);
+    EXPECT_EQ(InboxCount(), SMSGMS_PHONE_MESSAGES_MAX) << "nothing stored";
+
+    // 0x0B with the memory full: the status, then Idle, still paused.
+    ClearGot();
+    MemoryIndication(SMS_MEM_ERASED_IND);
+    EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
+    EXPECT_TRUE(WdpKeys().empty());
+    EXPECT_EQ(Paused(), 1);
+
+    // 0x0A with the memory full: released as full again. Room made meanwhile
+    // (the server's 0x0B comes while the release is awaited and is passed).
+    MemoryIndication(SMS_MEM_ALMOST_FULL_IND);
+    ASSERT_TRUE(StateIs(SMSGMS_S_RELEASE));
+    EXPECT_EQ(GotOf(kRelease), (std::vector<Bytes>{kFull}));
+    EraseOne();
+    EXPECT_EQ(State(), SMSGMS_S_RELEASE);
+    ReleaseAnswer();
+    ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
+
+    // 0x0A with room: Idle, still paused.
+    ClearGot();
+    MemoryIndication(SMS_MEM_ALMOST_FULL_IND);
+    EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
+    EXPECT_TRUE(WdpKeys().empty());
+    EXPECT_EQ(Paused(), 1);
+
+    // 0x0B with room: resumed.
+    MemoryIndication(SMS_MEM_ERASED_IND);
+    ASSERT_TRUE(StateIs(SMSGMS_S_NEXT_DATAGRAM));
+    EXPECT_EQ(GotOf(kResume), (std::vector<Bytes>{kResumeRequest}));
+    ResumeAnswer();
+    EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
+    EXPECT_EQ(Paused(), 0);
+    EXPECT_EQ(Notices().size(), 1u);
+    Down();
+}
+TEST(SmsGms, MemoryFullPausesThePort) { OnPhone(MemoryFullPausesThePort); }
+
+// The memory full otherwise: at start (the port released as full before
+// any datagram), and after the store of the 150th message (stored and
+// told, the port resumed, then released as full).
+void FullAtStartOrAfterAStore() {
+    Up();
+    if (g_case == 0) {
+        SimMemoryReady();
+        FillInbox(SMSGMS_PHONE_MESSAGES_MAX);
+        PortAnswer();
+        ASSERT_TRUE(StateIs(SMSGMS_S_RELEASE));
+        EXPECT_EQ(GotOf(kRelease), (std::vector<Bytes>{kFull}));
+        EXPECT_TRUE(Notices().empty()) << "nothing was refused yet";
+    } else {
+        PortAnswer();
+        SimMemoryReady();
+        ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
+        FillInbox(SMSGMS_PHONE_MESSAGES_MAX - 1);
+        Send({PictureBody()});
+        ReleaseAnswer();
+        ASSERT_TRUE(StateIs(SMSGMS_S_NEXT_DATAGRAM));
+        auto seen = Notices();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].event, SMSSN_STORED);
+        ResumeAnswer();
+        ASSERT_TRUE(StateIs(SMSGMS_S_RELEASE));
+        EXPECT_EQ(GotOf(kRelease), (std::vector<Bytes>{kTaken, kFull}));
+        EXPECT_EQ(InboxCount(), SMSGMS_PHONE_MESSAGES_MAX);
+    }
+    ReleaseAnswer();
+    EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
+    EXPECT_EQ(Paused(), 1);
+    Down();
+}
+TEST(SmsGms, FullAtStartOrAfterAStore) { OnPhones(2, FullAtStartOrAfterAStore); }
+
+// The WDP server's indications 0x0B are counted in Idle; the third while
+// the port is paused, with cause 10 (refused), tells the notifier 0x9960
+// and starts the count again. The memory server's 0x0B clears the count.
+void RefusedDatagramsCounted() {
+    Opened();
+    WdpError(SMSGMS_WDP_REFUSED);
+    EXPECT_EQ(FullCount(), 1) << "counted while not paused";
+    WdpError(SMSGMS_WDP_REFUSED);
+    WdpError(SMSGMS_WDP_REFUSED);
+    EXPECT_EQ(FullCount(), 3);
+    EXPECT_TRUE(Notices().empty()) << "not paused: nothing told";
+    MemoryIndication(SMS_MEM_ERASED_IND);
+    EXPECT_EQ(FullCount(), 0);
+    // Paused by a full memory at the next status.
+    FillInbox(SMSGMS_PHONE_MESSAGES_MAX);
+    MemoryIndication(SMS_MEM_ERASED_IND);  // not paused: nothing asked
+    EXPECT_TRUE(WdpKeys().empty());
+    Send({PictureBody()});
+    ReleaseAnswer();
+    ReleaseAnswer();
+    ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
+    ASSERT_EQ(Paused(), 1);
+    smssn_standin_reset();
+    struct Step {
+        std::uint8_t cause;
+        std::uint8_t count_after;
+        bool told;
+    } const steps[] = {
+        {SMSGMS_WDP_REFUSED, 1, false}, {SMSGMS_WDP_REFUSED, 2, false}, {SMSGMS_WDP_REFUSED, 0, true},
+        {22, 1, false},                 {SMSGMS_WDP_REFUSED, 2, false}, {22, 3, false},
+        {SMSGMS_WDP_REFUSED, 4, false},
+    };
+    std::size_t told = 0;
+    for (const Step& st : steps) {
+        WdpError(st.cause);
+        EXPECT_EQ(FullCount(), st.count_after);
+        if (st.told) ++told;
+        const auto seen = Notices();
+        ASSERT_EQ(seen.size(), told);
+        if (told) EXPECT_EQ(seen.back().event, SMSSN_MEMORY_FULL);
+    }
+    Down();
+}
+TEST(SmsGms, RefusedDatagramsCounted) { OnPhone(RefusedDatagramsCounted); }
+
+// A store that fails for another reason is silent: no notification, the
+// port resumed, the memory status asked again. An answer too short for
+// its status counts as such a failure.
+void FailedStoreIsSilent() {
+    Opened();
+    Send({PictureBody()});
+    ASSERT_EQ(State(), SMSGMS_S_RELEASE);
+    const Bytes answer = g_case == 0 ? Bytes{0, SMS_MEM_WRITE_RESP, SMS_MEM_BAD_FOLDER, 2, 0, 0, 0, 0, 0, 0, 0, 0}
+                                     : Bytes{0, SMS_MEM_WRITE_RESP};
+    // The failure answers before the memory server's own answer comes.
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(5);
+        std::memcpy(m, (Bytes{0, WDP_HANDLE_MARK_RESP, 1, 2, 0}).data(), 5);
+        ooc_send(smsgms_instance(), CL_MESSAGE_IN, 0, ooc_ptr(m), Key(WDP_RESOURCE, WDP_HANDLE_MARK_RESP));
+        ASSERT_EQ(smsgms_state(), SMSGMS_S_STORE);
+        std::uint8_t* a = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
+        std::memcpy(a, answer.data(), answer.size());
+        ooc_send(smsgms_instance(), CL_MESSAGE_IN, 0, ooc_ptr(a), Key(SMS_MEMORY_RESOURCE, SMS_MEM_WRITE_RESP));
+    });
+    dialog_test::Settle();
+    EXPECT_EQ(State(), SMSGMS_S_NEXT_DATAGRAM);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(GotOf(kResume), (std::vector<Bytes>{kResumeRequest}));
+    ResumeAnswer();
+    EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
+    EXPECT_EQ(Paused(), 0);
+    Down();
+}
+TEST(SmsGms, FailedStoreIsSilent) { OnPhones(2, FailedStoreIsSilent); }
 
 }  // namespace
 }  // namespace sms_gms_test
