@@ -1445,6 +1445,7 @@ std::vector<std::u16string> english_texts() {
     AddSimToolkitTexts(texts);
     add_vmbx_mailbox_texts(texts);
     add_vmbx_texts(texts);
+    add_gms_texts(texts);
     return texts;
 }
 

@@ -1,0 +1,17 @@
+// libFuzzer target: the picture message receiver's datagram path
+// (sms_gms_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "os_mem.h"
+#include "sms_gms_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool init = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        return true;
+    }();
+    (void)init;
+    return sms_gms_fuzz_one(data, size);
+}
