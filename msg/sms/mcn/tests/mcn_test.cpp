@@ -8,6 +8,7 @@
 // timer's expiry (0x1A1A with its handle) as the framework does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "panel_app.h"
 #include "panel_server.h"
 #include "service_recorder.h"
+#include "soft_ind_appl.h"
 #include "sms_alphabet.h"
 #include "sms_test_util.h"
 #include "text.h"
@@ -744,6 +746,40 @@ void SettingChanges() {
     Down();
 }
 TEST(Mcn, SettingChanges) { OnPhone(SettingChanges); }
+
+// With the real soft indication service in the recorder's place: the page's
+// text is queued as a kind-2 request of the idle screen (priority 7) and
+// set as its items' value; switching off takes it out of the queue.
+void RealSoftIndication() {
+    StartUp(true);
+    InUi([] { SoftIndAppl_log_clear(); });
+    Inject(0x02, Page(50, "Mid Town"));
+    Inject(0x02, kTopicDone);
+    ASSERT_EQ(State(), MCN_S_SHOWN);
+    ASSERT_TRUE(SettleUntil([] { return SoftIndAppl_queue().size() == 1; }));
+    std::vector<SoftIndQueued> queue;
+    std::vector<std::string> log;
+    InUi([&] {
+        queue = SoftIndAppl_queue();
+        log = SoftIndAppl_log();
+    });
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].item, MCN_SOFT_INDICATOR_ITEM);
+    EXPECT_EQ(queue[0].priority, 7);
+    EXPECT_NE(std::find(log.begin(), log.end(), "add 116"), log.end());
+    Inject(0x18, {0, 0x00, 0x03, 0x04, 2, 0});
+    EXPECT_TRUE(SettleUntil([] { return SoftIndAppl_queue().empty(); }));
+    Down();
+}
+TEST(Mcn, RealSoftIndication) {
+    dialog_test::PhoneExtras x;
+    x.routes = {{kSmsObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi}, {kNetObject, ui_scenario::kUi},
+                {kDataObject, ui_scenario::kUi}, {kSimObject, ui_scenario::kUi}, {MCN_OBJECT, ui_scenario::kUi}};
+    x.ui_start = {{UI_SERVICE_SOFT_INDICATIONS, 0, SoftIndAppl_create}};
+    dialog_test::UsePhoneExtras(x);
+    g_recorders = false;
+    dialog_test::Run(RealSoftIndication);
+}
 
 // Menu messages the application does not take: another item, another kind
 // than chosen, a question without byte 5 = 1, and a choice while the
