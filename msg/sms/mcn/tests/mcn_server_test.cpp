@@ -6,9 +6,8 @@
 // its text. The UI place has no panel server (the notes and the soft
 // indication go nowhere) and no packet-data service: sinks in the places of
 // the menu server and the packet-data service keep what the application
-// sends them, and the test gives the data service's answer and the SIM
-// server's answers (with the start, ahead of the real SIM server's, which
-// then come in a later state and are dropped).
+// sends them, and the test gives the data service's answer. The real SIM
+// server answers the capability questions from the simulated card.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -115,13 +114,12 @@ void Body() {
         mcnApplication_start_entry(kAppObject);
         ASSERT_NE(mcn_instance(), nullptr);
         ooc_send0(mcn_instance(), CL_START);
+        // The card's ready state came before the application was made.
         Inject(0x09, {0, 0xEF, 0, 11});
-        Bytes info(20, 0);
-        info[1] = 0x30, info[2] = 0x3F, info[3] = 1;
-        Inject(0x09, info);  // no details asked: the service is there
-        EXPECT_EQ(mcn_state(), MCN_S_READ_SETTING);
+        EXPECT_EQ(mcn_state(), MCN_S_WAIT_CAPABILITY_A);
     });
-    // The real server's answer: off.
+    // The real SIM server allows the service on the test card; the real SMS
+    // server's answer: off.
     ASSERT_TRUE(AwaitState(MCN_S_IDLE));
     EXPECT_EQ(SunkBy(kMenuObject, 0x0C), 1u) << "the mark of off";
     // Switched on in the menu: the network server answers 0x36 (as a
