@@ -1446,6 +1446,7 @@ std::vector<std::u16string> english_texts() {
     add_vmbx_mailbox_texts(texts);
     add_vmbx_texts(texts);
     add_gms_texts(texts);
+    add_cell_info_texts(texts);
     return texts;
 }
 

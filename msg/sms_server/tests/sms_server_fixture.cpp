@@ -51,6 +51,7 @@ void (*g_body)() = nullptr;
 bool g_await_sim_ready = true;
 bool g_await_idle = true;
 bool g_memory_server = false;
+bool g_ui_timers = false;
 std::atomic<bool> g_server_sim_ready{false};  // the server took the SIM server's 0xED
 void (*g_before_start)() = nullptr;
 
@@ -223,8 +224,15 @@ bool Make(TestObj* obj, const OocClass* cls, std::uint16_t number, std::uint8_t 
     return true;
 }
 
+// The phone's DUNMOR_UI_TIMER_1 and 2, for Setup::ui_timers.
+constexpr os_timer_id kUiTimers[] = {112, 113};
+
 void UiTask() {
     CM_TaskLoop_Init(kUiLoop);
+    if (g_ui_timers) {
+        static const CM_TimerPair kPairs[] = {{kUiTimers[0], CM_TIMER_KIND_SHORT}, {kUiTimers[1], CM_TIMER_KIND_SHORT}};
+        CM_Timer_TaskInit(kPairs, 2);
+    }
     if (g_memory_server)
         SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
     else
@@ -364,6 +372,7 @@ int Run(void (*body)(), const Setup& setup) {
     g_await_sim_ready = setup.await_sim_ready;
     g_await_idle = setup.await_idle;
     g_memory_server = setup.memory_server;
+    g_ui_timers = setup.ui_timers;
     g_before_start = setup.before_start;
     simcard::alphabet_load();
     simcard::Phone phone(setup.card);
@@ -379,6 +388,8 @@ int Run(void (*body)(), const Setup& setup) {
     PhoneTask(phone, kCs, "CS_MAIN_TASK", CsTask);
     PhoneTask(phone, kSmsTask, "SMS_TASK", SmsTask);
     phone.task(kUi, "UI_TASK", UiTask, 101, 100, 10);
+    if (setup.ui_timers)
+        for (os_timer_id id : kUiTimers) phone.tables().timer(id, os_builtin_tables.timer_names[id - OS_FIRST_STATIC_TIMER], kUi);
     phone.pc(PcBody);
     const int rc = phone.run(600000);
     simclient::RouteToTask(0, {});

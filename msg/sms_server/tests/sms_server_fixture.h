@@ -78,6 +78,10 @@ struct Setup {
     // Object numbers routed to UI_TASK's place besides the fixture's own
     // and the UI task's dynamic ones (an application under test).
     std::vector<std::uint16_t> ui_objects;
+    // The UI task's place gets the phone's first two UI timers and the
+    // framework's timer service on them (an application under test that
+    // runs framework timers).
+    bool ui_timers = false;
 };
 
 // Runs `body` on the PC side of a fresh phone; 0 when every check passed
