@@ -1443,6 +1443,7 @@ std::vector<std::u16string> english_texts() {
     AddJavaUiTexts(texts);
     add_java_apps_texts(texts);
     AddSimToolkitTexts(texts);
+    add_msg_sett_texts(texts);
     return texts;
 }
 

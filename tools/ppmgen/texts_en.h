@@ -13,6 +13,8 @@ std::vector<std::u16string> english_texts();
 void add_help_texts(std::vector<std::u16string>& texts);
 // The Java applications' texts (part of english_texts).
 void add_java_apps_texts(std::vector<std::u16string>& texts);
+// The message engine settings application's texts (part of english_texts).
+void add_msg_sett_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 
