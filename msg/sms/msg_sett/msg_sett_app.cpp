@@ -311,10 +311,13 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 
 OocWord ValuesWanted(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
+// The menu closed: no selection follows. Also while waiting for a settings
+// menu: the close of a menu can be what made the application (the end key
+// on a note ends it and closes the menu behind it).
 OocWord MenuEvent(void* o, std::uint16_t, OocWord, OocWord kind, OocWord) {
     H* h = Self(o);
     if (!g_alive || h->state == MSG_SETT_ENDED) return 0;
-    if (h->menu_level == MSG_SETT_LEVEL_VALUES && kind == MSG_SETT_KIND_CLOSED) End(h);
+    if (kind == MSG_SETT_KIND_CLOSED) End(h);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "msg_sett_app.h"
 #include "msg_sett_menu.h"
 #include "msg_settings_interface.h"
+#include "note_app.h"
 #include "note_panels.h"
 #include "object_recorder.h"
 #include "ooc.h"
@@ -134,7 +135,7 @@ void OnPhone(void (*scenario)()) {
     x.routes = {{MENU_SERVER_OBJECT, ui_scenario::kUi}, {MSG_SETT_APP_OBJECT, ui_scenario::kUi}};
     x.ui_start = {kOnDemand};
     UsePhoneExtras(x);
-    Run(scenario);
+    dialog_test::Run(scenario);
 }
 
 // A message of the menu server to the application's object number.
@@ -467,6 +468,12 @@ void OtherSelections() {
     EXPECT_EQ(App().state, MSG_SETT_NOTE);
     Closed(0x0767);
     EXPECT_FALSE(App().alive);
+    // The close of the menu when it is what makes the application: ended
+    // too, nothing left waiting.
+    Closed(MSG_SETT_MENU_B);
+    EXPECT_FALSE(App().alive);
+    Select(MSG_SETT_MENU_B);
+    EXPECT_TRUE(App().alive) << "made again by the next opening";
     Down();
 }
 TEST(MsgSettApp, OtherSelections) { OnPhone(OtherSelections); }
@@ -577,13 +584,8 @@ OocWord RowValue(std::uint16_t id) {
     return w;
 }
 
-// The user opens the MMS settings, which the application fills in, enters
-// reception and chooses "never": saved in object B item 1 and noted with
-// 0x0349; retrieval and advertisements then no longer apply and are taken
-// out of the menu. The menu closed with the end key ends the application.
-void OnTheMenuServer() {
-    Up();
-    StoreB({1, 1, 1, 0});
+// The menu server in the recorder's place, with the tree of the two menus.
+void MenuServerUp() {
     InUi([] {
         msg_sett_menu_hook(&g_root_children[0], &g_root_children[1]);
         g_root_children[2] = nullptr;
@@ -595,12 +597,43 @@ void OnTheMenuServer() {
         ASSERT_NE(MenuServer_object(), nullptr);
         ooc_send0(MenuServer_object(), CL_START);
     });
+}
+void MenuServerDown() {
+    InUi([] {
+        // The settings rows as the data gives them, for the next tree.
+        for (std::uint16_t id : {0x076B, 0x076E}) Row(id)->state->flags = 0;
+        MenuServer_tree_use(nullptr, nullptr);
+    });
+}
+// Request 0x06, as the end key application closes the menu.
+void CloseMenu() {
+    InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(4);
+        ASSERT_NE(m, nullptr);
+        m[0] = 0, m[1] = 0x06, m[2] = 0, m[3] = 0;
+        CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, Caller(), m);
+    });
+}
+// The main menu opened and the MMS settings entered by keys: the
+// application is made on demand and fills the menu in.
+void OpenMenuB() {
     InUi([] { srvms_open_menu_request(MENU_ROOT_MAIN, 0); });
     ASSERT_TRUE(SettleUntil([] { return Shown() == MENU_ROOT_MAIN; }));
     PressDownTo(MSG_SETT_MENU_B);
     EXPECT_FALSE(App().alive);
     Key(kSelectKey);
     ASSERT_TRUE(SettleUntil([] { return Shown() == MSG_SETT_MENU_B && App().alive; }));
+}
+
+// The user opens the MMS settings, which the application fills in, enters
+// reception and chooses "never": saved in object B item 1 and noted with
+// 0x0349; retrieval and advertisements then no longer apply and are taken
+// out of the menu. The menu closed with the end key ends the application.
+void OnTheMenuServer() {
+    Up();
+    StoreB({1, 1, 1, 0});
+    MenuServerUp();
+    OpenMenuB();
     ASSERT_TRUE(SettleUntil([] { return RowValue(0x0767) == reinterpret_cast<OocWord>(TEXT_ID(0x0362)); }));
     EXPECT_EQ(RowValue(0x076B), reinterpret_cast<OocWord>(TEXT_ID(0x035A)));
     EXPECT_EQ(RowValue(0x0771), reinterpret_cast<OocWord>(TEXT_ID(0x026F)));
@@ -633,22 +666,78 @@ void OnTheMenuServer() {
     });
     // The menu closed (as the end key closes it): the application hears it
     // and ends.
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        ASSERT_NE(m, nullptr);
-        m[0] = 0, m[1] = 0x06, m[2] = 0, m[3] = 0;
-        CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, Caller(), m);
-    });
+    CloseMenu();
     EXPECT_TRUE(SettleUntil([] { return !App().alive; }));
     EXPECT_EQ(Shown(), 0);
-    InUi([] {
-        // The settings rows visible again for the next test's tree.
-        for (std::uint16_t id : {0x076B, 0x076E}) Row(id)->state->flags = 0;
-        MenuServer_tree_use(nullptr, nullptr);
-    });
+    MenuServerDown();
     Down();
 }
 TEST(MsgSettApp, OnTheMenuServer) { OnPhone(OnTheMenuServer); }
+
+// Keeping sent messages, with the real note service: "Keep" is saved and
+// noted with 0x0345, the note ends by its time and the value menu is back;
+// "Do not keep" is saved and noted with 0x0344, whose end key ends the
+// application.
+std::uint16_t NoteText() {
+    std::uint16_t id = 0;
+    InUi([&] {
+        const msg_sett_appApplication* a = msg_sett_app_instance();
+        const auto* t = a ? reinterpret_cast<const std::uint16_t*>(a->note.text) : nullptr;
+        id = t && text_is_id(t) ? static_cast<std::uint16_t>(t - TEXT_ID(0)) : 0;
+    });
+    return id;
+}
+std::uint8_t NoteServiceState() {
+    std::uint8_t st = 0;
+    InUi([&] { st = NoteApp_state(); });
+    return st;
+}
+void KeepSentWithNotes() {
+    Up();
+    StoreB({1, 1, 1, 0});
+    MenuServerUp();
+    OpenMenuB();
+    PressDownTo(MSG_SETT_ITEM_KEEP_SENT);
+    Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == MSG_SETT_ITEM_KEEP_SENT; }));
+    PressDownTo(MSG_SETT_KEEP_SENT_ON);
+    Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([] { return App().state == MSG_SETT_NOTE; }));
+    EXPECT_EQ(StoredB(), (std::vector<std::uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(NoteText(), MSG_SETT_TXT_SAVED_KEEP_ON);
+    EXPECT_TRUE(SettleUntil([] { return NoteServiceState() == 2; })) << "the note shown";
+    EXPECT_EQ(RowValue(MSG_SETT_ITEM_KEEP_SENT), reinterpret_cast<OocWord>(TEXT_ID(MSG_SETT_TXT_KEEP_ON)));
+    // The note's time runs out (its end value 2).
+    ASSERT_TRUE(SettleUntil([] { return App().state == MSG_SETT_VALUE_MENU; }));
+    EXPECT_EQ(App().first_pass, 1);
+    EXPECT_EQ(Shown(), MSG_SETT_ITEM_KEEP_SENT);
+    Key(0xE007);
+    ASSERT_EQ(Highlighted(), MSG_SETT_KEEP_SENT_OFF);
+    Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([] { return App().state == MSG_SETT_NOTE; }));
+    EXPECT_EQ(StoredB(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
+    EXPECT_EQ(NoteText(), MSG_SETT_TXT_SAVED_KEEP_OFF);
+    ASSERT_TRUE(SettleUntil([] { return NoteServiceState() == 2; }));
+    // The end key on the note: end value 1; it closes the menu behind the
+    // note as well, and the close (which reaches object 0xD9 after the end
+    // and makes it anew) ends it again.
+    Key(0xE002);
+    EXPECT_TRUE(SettleUntil([] { return !App().alive && Shown() == 0; }));
+    bool ended_by_key = false;
+    InUi([&] {
+        for (const std::string& l : NoteApp_log()) ended_by_key = ended_by_key || l == "notice 41 1 0";
+    });
+    EXPECT_TRUE(ended_by_key);
+    MenuServerDown();
+    Down();
+}
+TEST(MsgSettApp, KeepSentWithNotes) {
+    PhoneExtras x;
+    x.routes = {{MENU_SERVER_OBJECT, ui_scenario::kUi}, {MSG_SETT_APP_OBJECT, ui_scenario::kUi}};
+    x.ui_start = {kOnDemand, {UI_SERVICE_NOTES, 0, NoteApp_create}};
+    UsePhoneExtras(x);
+    dialog_test::Run(KeepSentWithNotes);
+}
 
 }  // namespace
 }  // namespace msg_sett_app_test
