@@ -286,6 +286,21 @@ void MenuBFilled() {
         Closed(0x0767);
         EXPECT_FALSE(App().alive) << "ended with the menu closed";
     }
+    // A stored record with values outside the lists (written past the
+    // objects): reception and retrieval are left as the menu had them, the
+    // flags read as on.
+    InUi([] {
+        const std::uint8_t record[8] = {7, 5, 9, 3, 1, 0, 0, 0};
+        ASSERT_EQ(g_store.real.write(0, record, sizeof record), 1);
+    });
+    ClearSeen();
+    Select(MSG_SETT_MENU_B);
+    EXPECT_EQ(Sent(), (std::vector<MenuSent>{{0x03, 0x076E, 0x0362},
+                                             {0x0C, 0x076F, 0},
+                                             {0x03, 0x0771, 0x0270},
+                                             {0x0C, 0x0773, 0},
+                                             {0x05, 0x076B, 0},
+                                             {0x05, 0x076E, 1}}));
     Down();
 }
 TEST(MsgSettApp, MenuBFilled) { OnPhone(MenuBFilled); }
