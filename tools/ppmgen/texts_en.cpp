@@ -1447,6 +1447,7 @@ std::vector<std::u16string> english_texts() {
     add_vmbx_texts(texts);
     add_gms_texts(texts);
     add_cell_info_texts(texts);
+    add_msg_sett_texts(texts);
     return texts;
 }
 
