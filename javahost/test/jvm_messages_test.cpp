@@ -23,6 +23,9 @@
 //   - a new message: the notifier hears of it, its read now has the reader
 //     read it, the reader's options bring the message's options menu; Reply
 //     opens the reply list and "Hello again" goes out to the sender;
+//   - from the messages menu, the folder "Work" made through the folder
+//     options and the name query, the message moved there, renamed and
+//     deleted after the question, the SMS memory server agreeing each time;
 //   - use details of a message's text: the kinds, the numbers, the web
 //     address opened from a site on 127.0.0.1; the call key on a number
 //     list calls the number.
@@ -37,6 +40,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -70,6 +74,8 @@ extern "C" {
 #include "kmf_msg.h"
 #include "sms_chat.h"
 #include "sms_mem_msg.h"
+#include "sms_requests.h"
+#include "sms_store_handler.h"
 #include "sms_server_msg.h"
 #include "zn.h"
 #include "host_probe.h"
@@ -81,6 +87,7 @@ extern "C" {
 #include "panel_app.h"
 #include "panel_server.h"
 #include "query_deleg.h"
+#include "query_deleg_driver.h"
 #include "sms_email.h"
 #include "sms_email_writer.h"
 #include "sms_msg.h"
@@ -290,6 +297,10 @@ std::vector<Bytes> SentToSmsServer(std::uint8_t id) {
     return out;
 }
 
+// The short-message test files written; removed once the run is over (the
+// port reads each when its interrupt is served).
+std::vector<std::string> g_test_files;
+
 // An SMS-DELIVER of `text` from `number` with TP-DCS `dcs` arrives from the
 // network: its test file written and its name put on the short-message
 // port.
@@ -303,6 +314,7 @@ bool Deliver(std::ostringstream& problems, const char* name, const char* number,
         for (int bit = 0; bit < 8; ++bit) f << ' ' << ((dcs >> bit) & 1);
         f << "\nUser data in hex: 0\nUser data: " << text << "\n";
     }
+    g_test_files.push_back(path);
     const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
     if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
         problems << "the short-message test port took no file name\n";
@@ -317,6 +329,7 @@ bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpd
     const std::string path = "/tmp/r740-messages-" + std::to_string(::getpid()) + "-" + name + ".raw";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(tpdu.data()), static_cast<std::streamsize>(tpdu.size()));
+    g_test_files.push_back(path);
     const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
     if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
         problems << "the short-message test port took no file name\n";
@@ -608,6 +621,9 @@ bool MenuOpen() {
     return open;
 }
 
+// Where the message "Hello" is stored on the SIM.
+std::uint16_t g_hello = 0;
+
 // A DELIVER of "Hello" from +441234567890: stored in the SIM's inbox (the
 // SMS server stores received messages on the SIM while it has room), the
 // new-message notifier hears 0x9964 with its location; the notifier's
@@ -638,6 +654,7 @@ void CheckNewMessage(std::ostringstream& problems) {
     if (after.size() != before.size() + 1 || std::find(after.begin(), after.end(), location) == after.end())
         problems << "0x9964's location " << location << " is not the inbox's new message\n";
     if (StoredAt(SMS_MEMORY_SIM, location).text != u"Hello") problems << "the stored message is not \"Hello\"\n";
+    g_hello = location;
     OnUi([&] { smssn_standin_choose(1, 0, location); });
     bool read = false;
     if (!WaitFor([&] {
@@ -740,6 +757,371 @@ void CheckNewMessage(std::ostringstream& problems) {
     // The message's options menu, which the reply came from, shows again
     // (use details next comes over it).
     if (!MenuOpen()) problems << "the options menu did not show again after the reply\n";
+}
+
+// ---- Folders ----
+
+// The SMS memory server's folders as its folder read lists them.
+SmsMtFolderTable FoldersRead() {
+    SmsMtFolderTable table{};
+    std::uint8_t* r = nullptr;
+    OnUi([&] { r = sms_request_new(SMS_MEM_SHORT_LENGTH, SMS_MEM_FOLDERS_READ_REQ); });
+    if (!r) return table;
+    const Bytes reply = Ask(SMS_MEM_RESOURCE, r, SMS_MEM_FOLDERS_READ_RESP);
+    smsmt_folder_table_read(reply.data(), static_cast<std::uint32_t>(reply.size()), &table);
+    return table;
+}
+
+// The id of the user folder named `name` (0 none).
+std::uint8_t FolderId(const SmsMtFolderTable& table, const std::u16string& name) {
+    for (unsigned i = 0; i < table.count && i < SMSMT_FOLDERS_MAX; ++i)
+        if (table.ids[i] >= 6 && reinterpret_cast<const char16_t*>(table.names[i]) == name) return table.ids[i];
+    return 0;
+}
+
+// The name the SMS memory server's header of the message at `index` of
+// `folder` gives it.
+std::u16string StoredName(std::uint8_t folder, std::uint16_t index) {
+    std::uint8_t* r = nullptr;
+    OnUi([&] { r = sms_request_new(SMS_MEM_FIXED_LENGTH, SMS_MEM_HEADER_REQ); });
+    if (!r) return u"?";
+    r[3] = folder;
+    r[4] = static_cast<std::uint8_t>(index >> 8);
+    r[5] = static_cast<std::uint8_t>(index);
+    const Bytes reply = Ask(SMS_MEM_RESOURCE, r, SMS_MEM_HEADER_RESP);
+    // The header sub-block from [4]: its name's length at [49], the
+    // big-endian name from [50].
+    if (reply.size() < 50 || reply[2] != SMS_MEM_DONE) return u"?";
+    std::u16string name;
+    for (std::size_t c = 0; c < reply[49] && 51 + 2 * c < reply.size(); ++c)
+        name.push_back(static_cast<char16_t>(reply[50 + 2 * c] << 8 | reply[51 + 2 * c]));
+    return name;
+}
+
+// The messages the folder `folder` holds in either memory.
+std::vector<std::uint16_t> InFolder(std::uint8_t folder) {
+    std::vector<std::uint16_t> at = StoredIn(SMS_MEMORY_SIM, folder);
+    const std::vector<std::uint16_t> phone = StoredIn(SMS_MEMORY_PHONE, folder);
+    at.insert(at.end(), phone.begin(), phone.end());
+    return at;
+}
+
+// The options list the UI task shows, or null (UI task).
+const opt_delegApplication* OptionsList() {
+    for (std::uint16_t o = 246; o <= 295; ++o) {
+        void* d = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o));
+        if (!d) continue;
+        const bool found = !CL_IsProxy(d) && ooc_class_of(d) == &opt_delegApplication_Class;
+        ooc_send0(d, CL_RELEASE);
+        if (found) {
+            const auto* list = static_cast<const opt_delegApplication*>(d);
+            return list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && list->work && list->model ? list : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The item texts of the shown options list (empty while none shows).
+std::vector<std::u16string> OptionsShown() {
+    std::vector<std::u16string> items;
+    OnUi([&] {
+        const opt_delegApplication* list = OptionsList();
+        for (unsigned i = 0; list && i < list->work->count && i < OPT_DELEG_ITEMS_MAX_COUNT; ++i) {
+            const ucs2_char* t = text_get(list->work->items[i], text_current_language);
+            items.emplace_back(t ? reinterpret_cast<const char16_t*>(t) : u"");
+        }
+    });
+    return items;
+}
+
+// Item `index` of the shown options list chosen by keys from the item it
+// focuses.
+void ChooseShown(int index) {
+    int at = 0;
+    OnUi([&] {
+        const opt_delegApplication* list = OptionsList();
+        at = list && list->work->selected < list->work->count ? list->work->selected : 0;
+    });
+    for (; at < index; ++at) hp::Press(hp::kKeyDown);
+    for (; at > index; --at) hp::Press(hp::kKeyUp);
+    hp::Press(hp::kKeyLeftSoft);
+}
+
+// The lists the folder list has been started with so far.
+std::size_t ListStarts() {
+    std::size_t n = 0;
+    OnUi([&] { n = sms_fcd_standin_starts().size(); });
+    return n;
+}
+
+// The folder list started after `before` starts; its parameters.
+bool ListStarted(std::size_t before, SmsFcdParams* params) {
+    return WaitFor([&] {
+        bool started = false;
+        OnUi([&] {
+            const std::vector<SmsFcdParams> starts = sms_fcd_standin_starts();
+            if (starts.size() <= before || !sms_fcd_standin_running()) return;
+            *params = starts.back();
+            started = true;
+        });
+        return started;
+    });
+}
+
+bool ListSelect(const SmsFcdScripted& s) {
+    bool done = false;
+    OnUi([&] { done = sms_fcd_standin_select(s); });
+    return done;
+}
+
+// The ids of the shown menu's rows that are not hidden, as text.
+std::string MenuRows() {
+    std::ostringstream out;
+    OnUi([&] {
+        const MENU_ELEMENT* current = MenuServer_current();
+        if (!MenuServer_open() || !current || !current->children) return;
+        for (MENU_ELEMENT* const* c = current->children; *c; ++c)
+            if (!(*c)->state || !((*c)->state->flags & MENU_STATE_HIDDEN)) out << menu_id(*c) << ' ';
+    });
+    return out.str();
+}
+
+// The messages menu's row `row` chosen (the menu shows the messages menu).
+bool MenuChoose(std::uint16_t row) {
+    if (!MenuTo(row)) return false;
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+std::u16string Text16(std::uint16_t id) {
+    std::u16string s;
+    OnUi([&] {
+        if (const ucs2_char* t = text_get(TEXT_ID(id), text_current_language)) s = reinterpret_cast<const char16_t*>(t);
+    });
+    return s;
+}
+
+// The note the messages application shows: held while the display is
+// compared with `golden` (none: not compared), its text that of the text
+// id `text`, or the string `shown` when one is given.
+bool NoteHeld(std::ostringstream& problems, std::uint16_t text, const char* golden, const char16_t* shown = nullptr) {
+    auto said = [] {
+        std::uint16_t id = 0;
+        std::u16string string;
+        OnUi([&] {
+            id = smsmt_last_note();
+            if (const ucs2_char* t = smsmt_note_text()) string = reinterpret_cast<const char16_t*>(t);
+        });
+        return std::make_pair(id, string);
+    };
+    const bool held = WaitFor([&] { return MtWait() == SMSMT_W_NOTE; }) && HoldNote();
+    const auto [id, string] = said();
+    if (!held || (shown ? string != shown : id != text)) {
+        problems << "no note " << (shown ? std::string(shown, shown + std::char_traits<char16_t>::length(shown)) : "")
+                 << " 0x" << std::hex << text << " (last 0x" << id << std::dec << " \"" << std::string(string.begin(), string.end())
+                 << "\", messages application waits " << int(MtWait()) << ")\n";
+        if (held) ReleaseNote();
+        return false;
+    }
+    if (golden) Shows(problems, golden);
+    ReleaseNote();
+    return true;
+}
+
+// From the menu: the folder "Work" made through the folder options and
+// the name query; the new message moved there (the note names the
+// folder), renamed and deleted with the confirmation. At each step the SMS
+// memory server's folder read and browse say what the step did.
+void CheckFolders(std::ostringstream& problems) {
+    OnUi([] {
+        sms_fcd_standin_reset();
+        smsread_standin_reset();
+    });
+    // Back from the message's options menu: the reader reads the message
+    // again; its close leaves the messages menu shown.
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] {
+            bool reading = false;
+            OnUi([&] { reading = smsread_standin_running(); });
+            return reading;
+        })) {
+        problems << "back from the options menu did not read the message again (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""}); });
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() != 0; })) {
+        problems << "the reader's close did not leave the messages menu shown (waits " << int(MtWait()) << ", row "
+                 << MenuRow() << ")\n";
+        return;
+    }
+
+    // The folder list of the user's folders: none yet, so the options
+    // offer only to make one; its name query.
+    std::size_t lists = ListStarts();
+    SmsFcdParams list{};
+    if (!MenuChoose(1152) || !ListStarted(lists, &list) || list.view != SMS_FCD_VIEW_USER_FOLDERS) {
+        problems << "the folders row did not list the user's folders (row " << MenuRow() << ", waits " << int(MtWait())
+                 << ")\n";
+        return;
+    }
+    if (!ListSelect({0, u"", SMS_FCD_OPENED, 0, 0, 0}) ||
+        !WaitFor([] { return OptionsShown() == std::vector<std::u16string>{Text16(SMSMT_TXT_FOLDER_CREATE)}; })) {
+        problems << "the folder options did not offer only the new folder (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    TypeInto([]() -> void* { return query_driver::Open(); }, nullptr);
+    if (!WaitFor([] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr; });
+            return typing;
+        })) {
+        problems << "no folder name query (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (!Type(problems, {{"9", u"W"}, {"666", u"Wo"}, {"777", u"Wor"}, {"55", u"Work"}})) return;
+    Shows(problems, "folder_query.png");
+    lists = ListStarts();
+    hp::Press(hp::kKeyLeftSoft);
+    NoteHeld(problems, SMSMT_TXT_FOLDER_CREATED, nullptr);
+    if (!ListStarted(lists, &list) || list.view != SMS_FCD_VIEW_USER_FOLDERS) {
+        problems << "the user's folders were not listed again after the new folder (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    const std::uint8_t work = FolderId(FoldersRead(), u"Work");
+    if (!work) {
+        problems << "the SMS memory server's folder read has no folder \"Work\"\n";
+        return;
+    }
+    if (!InFolder(work).empty()) problems << "the new folder is not empty\n";
+    ListSelect({work, u"Work", SMS_FCD_BACK, 1, 0, 0});
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 1152; }))
+        problems << "back from the folder list did not show the menu at the folders row (row " << MenuRow() << ")\n";
+
+    // The new message moved from the inbox into "Work".
+    const std::size_t inbox = InInbox();
+    lists = ListStarts();
+    if (!MenuChoose(37) || !ListStarted(lists, &list) || list.view != SMS_FOLDER_INBOX) {
+        problems << "the inbox row did not list the inbox (row " << MenuRow() << ", waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    ListSelect({g_hello, u"+441234567890", SMS_FCD_OPTIONS, static_cast<std::uint16_t>(inbox), 0, 0});
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 995; }) || !MenuChoose(1036)) {
+        problems << "no options menu of the inbox's message (waits " << int(MtWait()) << ", row " << MenuRow()
+                 << ", rows " << MenuRows() << ")\n";
+        return;
+    }
+    const std::vector<std::u16string> targets = {Text16(SMSMT_TXT_ARCHIVE_ITEM), Text16(SMSMT_TXT_TEMPLATES), u"Work"};
+    if (!WaitFor([&] { return OptionsShown() == targets; })) {
+        problems << "the move did not offer the archive, the templates and \"Work\" (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    ChooseShown(2);
+    if (!NoteHeld(problems, SMSMT_TXT_MOVED, "message_moved.png", u"Message moved to Work")) return;
+    std::vector<std::uint16_t> in_work;
+    WaitFor([&] { return (in_work = InFolder(work)).size() == 1; });
+    if (in_work.size() != 1) {
+        problems << "\"Work\" holds " << in_work.size() << " messages after the move\n";
+        return;
+    }
+    if (InInbox() != inbox - 1) problems << "the moved message is still in the inbox\n";
+    std::uint16_t moved = in_work[0];
+    if (StoredAt(SMS_MEMORY_PHONE, moved).text != u"Hello" && StoredAt(SMS_MEMORY_SIM, moved).text != u"Hello")
+        problems << "the message in \"Work\" does not read \"Hello\"\n";
+    if (!ListStarted(lists + 1, &list)) {
+        problems << "the inbox was not listed again after the move (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    // Back from the inbox's list: the menu at the inbox's row.
+    ListSelect({0, u"", SMS_FCD_BACK, static_cast<std::uint16_t>(inbox - 1), 0, 0});
+
+    // Renamed, in the list of "Work" opened from its folder options.
+    lists = ListStarts();
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 37; }) || !MenuChoose(1152) ||
+        !ListStarted(lists, &list)) {
+        problems << "the folders row did not list the folders again (row " << MenuRow() << ")\n";
+        return;
+    }
+    ListSelect({work, u"Work", SMS_FCD_OPENED, 1, 0, 0});
+    if (!WaitFor([] { return OptionsShown().size() == 4; })) {
+        problems << "no folder options of \"Work\" (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    lists = ListStarts();
+    ChooseShown(0);
+    if (!ListStarted(lists, &list) || list.view != work) {
+        problems << "open did not list the messages of \"Work\" (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    ListSelect({moved, u"+441234567890", SMS_FCD_OPTIONS, 1, 0, 0});
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 995; }) || !MenuChoose(1038)) {
+        problems << "no options menu of the message in \"Work\" (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (!WaitFor([] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr; });
+            return typing;
+        })) {
+        problems << "no name query for the rename (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (!Type(problems, {{"44", u"H"}, {"444", u"Hi"}})) return;
+    lists = ListStarts();
+    hp::Press(hp::kKeyLeftSoft);
+    NoteHeld(problems, SMSMT_TXT_RENAMED, nullptr);
+    in_work.clear();
+    WaitFor([&] { return (in_work = InFolder(work)).size() == 1 && StoredName(work, in_work[0]) == u"Hi"; });
+    if (in_work.size() != 1 || StoredName(work, in_work[0]) != u"Hi") {
+        problems << "the SMS memory server does not hold the message in \"Work\" under \"Hi\"\n";
+        return;
+    }
+    moved = in_work[0];
+    if (!ListStarted(lists, &list) || list.view != work) {
+        problems << "the messages of \"Work\" were not listed again after the rename (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+
+    // Deleted from its options after the question.
+    ListSelect({moved, u"Hi", SMS_FCD_OPTIONS, 1, 0, 0});
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 995; }) || !MenuChoose(995)) {
+        problems << "no options menu of the renamed message (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (!WaitFor([] { return MtWait() == SMSMT_W_CONFIRMING; })) {
+        problems << "delete asked no question (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    Shows(problems, "message_delete_question.png");
+    lists = ListStarts();
+    // The confirmation query's yes (1) is on its right soft key.
+    hp::Press(hp::kKeyRightSoft);
+    NoteHeld(problems, SMSMT_TXT_DELETED, nullptr);
+    if (!WaitFor([&] { return InFolder(work).empty(); })) problems << "\"Work\" still holds the message after the delete\n";
+    if (!FolderId(FoldersRead(), u"Work")) problems << "the folder \"Work\" went with its message\n";
+    if (!ListStarted(lists, &list) || list.view != work) {
+        problems << "the messages of \"Work\" were not listed again after the delete (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    // Back from the list of "Work": its folder options; back from them: the
+    // folder list; back from that: the menu at the folders row.
+    ListSelect({0, u"", SMS_FCD_BACK, 0, 0, 0});
+    if (!WaitFor([] { return OptionsShown().size() == 4; })) {
+        problems << "back from the list of \"Work\" did not show its folder options (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    lists = ListStarts();
+    hp::Press(hp::kKeyRightSoft);
+    if (!ListStarted(lists, &list) || list.view != SMS_FCD_VIEW_USER_FOLDERS) {
+        problems << "back from the folder options did not list the folders (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    ListSelect({work, u"Work", SMS_FCD_BACK, 1, 0, 0});
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 1152; }))
+        problems << "back from the folder list did not show the menu at the folders row (row " << MenuRow() << ")\n";
+    // The end key leaves the menu for the idle screen.
+    hp::Press(hp::kKeyEnd);
+    if (!WaitFor([] { return !MenuOpen(); })) problems << "the end key did not leave the menu (row " << MenuRow() << ")\n";
 }
 
 // ---- Use details ----
@@ -953,8 +1335,10 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckClass0, "class0");
     JvmToldCheck(problems, CheckDeliveryReport, "delivery report");
     JvmToldCheck(problems, CheckNewMessage, "new message");
+    JvmToldCheck(problems, CheckFolders, "folders");
     JvmToldCheck(problems, CheckUseDetailsWeb, "use details web");
     JvmToldCheck(problems, CheckUseDetailsCall, "use details call");
+    for (const std::string& path : g_test_files) std::remove(path.c_str());
 }
 
 }  // namespace

@@ -272,13 +272,9 @@ std::uint16_t MenuRow() {
     std::uint16_t id = 0;
     OnUi([&] {
         const MENU_ELEMENT* current = MenuServer_current();
-        if (!MenuServer_open() || !current || !current->children) return;
-        const unsigned index = MenuServer_focused_index();
-        unsigned shown = 0;
-        for (MENU_ELEMENT* const* c = current->children; *c; ++c) {
-            if ((*c)->state && ((*c)->state->flags & MENU_STATE_HIDDEN)) continue;
-            if (++shown == index) id = menu_id(*c);
-        }
+        // The focused index counts the hidden rows too.
+        if (MenuServer_open() && current && current->children)
+            id = menu_child_id_at(current, MenuServer_focused_index());
     });
     return id;
 }

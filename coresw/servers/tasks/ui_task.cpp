@@ -42,6 +42,10 @@
 #include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
+#include "mcn.h"
+#include "msg_sett_app.h"
+#include "sms_gms.h"
+#include "sms_vmbx.h"
 #include "inbox_sett.h"
 #include "java_manager_appl.h"
 #include "java_link_deleg.h"
@@ -233,14 +237,22 @@ const CM_StartEntry kUiStart[] = {
     M(211), M(212), M(213),
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
-    engine_ui_start_entry(), M(218), M(219),
+    engine_ui_start_entry(),
+    // The message engine settings (0xD9), made when its menu item asks.
+    {MSG_SETT_APP_OBJECT, 1, msg_sett_appApplication_start_entry}, M(218), M(219),
     // The class-0 message application (0xDC): flash messages shown at once.
-    {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry}, M(221), M(222),
+    {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry},
+    // The picture message receiver (0xDD) on port 5514.
+    {SMSGMS_OBJECT, 0, smsgmsApplication_start_entry},
+    // The cell info display (0xDE).
+    {MCN_OBJECT, 0, mcnApplication_start_entry},
     // The messages application (0xDF): new messages, delivery reports, the
     // messages menu's folders and message options.
     {SMSMT_OBJECT, 0, sms_mtApplication_start_entry},
     // The SMS parameter settings (0xE0), made when it is first addressed.
-    {SMSSETT_OBJECT, 1, smssettApplication_start_entry}, M(225),
+    {SMSSETT_OBJECT, 1, smssettApplication_start_entry},
+    // The voice message indications (0xE1).
+    {SMSVMBX_OBJECT, 0, smsvmbxApplication_start_entry},
     {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create},
     {JAVA_SUBSCRIBER_APPL_OBJECT, 0, java_subscriber_applApplication_Create},
     {JAVA_OPTIONS_APP_OBJECT, 0, java_options_list_appApplication_Create},

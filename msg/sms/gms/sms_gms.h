@@ -48,8 +48,9 @@ constexpr std::uint16_t SMSGMS_PORT = 5514;
 constexpr std::uint8_t SMSGMS_BEARER = 1;
 constexpr std::uint8_t SMSGMS_PORT_OPTIONS = 2;
 // The byte of the port answer kept as the port handle of the release and
-// resume requests.
-constexpr std::uint8_t SMSGMS_HANDLE_BYTE = 1;
+// resume requests: the handle the WDP server gives the port (after the
+// answer's id).
+constexpr std::uint8_t SMSGMS_HANDLE_BYTE = 2;
 // Values of the release request: a datagram taken, the memory full.
 constexpr std::uint8_t SMSGMS_RELEASE_TAKEN = 1;
 constexpr std::uint8_t SMSGMS_RELEASE_FULL = 2;

@@ -1229,6 +1229,10 @@ void EditorFinished(H* h, std::uint8_t mode, std::uint8_t memory, std::uint16_t 
 
 void OpenFolderCommand(H* h) {
     h->flow = kFlowNone;
+    // A list opened from the menu starts afresh: a message read at once
+    // from the notifier before (and left by the reader's exit) is no longer
+    // the one in hand, so a delete or move from this list comes back to it.
+    h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_READ_NOW);
     MemoryRequest(h, SMSMT_W_MEMORY_STATUS, sms_request_new(2, SMS_MEM_STATUS_REQ));
 }
 

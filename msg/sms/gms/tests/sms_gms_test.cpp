@@ -146,7 +146,9 @@ void Inject(std::uint8_t resource, const Bytes& payload) {
 }
 
 // The WDP server's answers.
-void PortAnswer(std::uint8_t id = WDP_HANDLE_OK_RESP) { Inject(WDP_RESOURCE, {7, id, 5, 1, 0, 0x15, 0x8A}); }
+// The port's handle in the WDP server's answer.
+constexpr std::uint8_t kHandle = 5;
+void PortAnswer(std::uint8_t id = WDP_HANDLE_OK_RESP) { Inject(WDP_RESOURCE, {7, id, kHandle, 1, 0, 0x15, 0x8A}); }
 void ReleaseAnswer() { Inject(WDP_RESOURCE, {0, WDP_HANDLE_MARK_RESP, 1, 2, 0}); }
 void ResumeAnswer() { Inject(WDP_RESOURCE, {0, WDP_HANDLE_UNMARK_RESP, 0, 2, 0}); }
 void Send(const Datagram& d) {
@@ -329,7 +331,7 @@ TEST(SmsGms, TextsShown) { OnPhone(TextsShown); }
 // ---- Start ----
 
 // The start opens port 5514 for short messages with the origin of the
-// data; byte 1 of the answer (0x02 or 0x03) is the port handle; the memory
+// data; the handle the answer (0x02 or 0x03) names is the port's; the memory
 // status follows; room gives Idle with the port not paused.
 void StartOpensThePort() {
     const std::uint8_t answer = g_case == 0 ? WDP_HANDLE_OK_RESP : WDP_HANDLE_FAIL_RESP;
@@ -350,7 +352,7 @@ void StartOpensThePort() {
     EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
     std::uint8_t handle = 0;
     InUi([&] { handle = smsgms_port_handle(); });
-    EXPECT_EQ(handle, answer);
+    EXPECT_EQ(handle, kHandle);
     EXPECT_EQ(Paused(), 0);
     EXPECT_TRUE(GotOf(kRelease).empty());
     Down();
@@ -371,7 +373,7 @@ void PictureStored() {
         const Bytes body = PictureBody();
         Send({format == SMSGMS_FORMAT_HEX ? Hex(body) : body, format});
         EXPECT_EQ(State(), SMSGMS_S_RELEASE);
-        ASSERT_EQ(GotOf(kRelease), (std::vector<Bytes>{{0, WDP_HANDLE_MARK_REQ, WDP_HANDLE_OK_RESP, 1}}));
+        ASSERT_EQ(GotOf(kRelease), (std::vector<Bytes>{{0, WDP_HANDLE_MARK_REQ, kHandle, 1}}));
         EXPECT_TRUE(Inbox().empty()) << "nothing stored before the release is confirmed";
         ReleaseAnswer();
         ASSERT_TRUE(StateIs(SMSGMS_S_NEXT_DATAGRAM));
@@ -387,7 +389,7 @@ void PictureStored() {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].event, SMSSN_STORED);
         EXPECT_EQ(seen[0].a1, stored[0].location);
-        EXPECT_EQ(GotOf(kResume), (std::vector<Bytes>{{0, WDP_HANDLE_UNMARK_REQ, WDP_HANDLE_OK_RESP}}));
+        EXPECT_EQ(GotOf(kResume), (std::vector<Bytes>{{0, WDP_HANDLE_UNMARK_REQ, kHandle}}));
         ResumeAnswer();
         EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
         EXPECT_EQ(Paused(), 0);
@@ -469,9 +471,9 @@ TEST(SmsGms, DroppedAndOutOfTurn) { OnPhone(DroppedAndOutOfTurn); }
 
 // ---- The full phone memory ----
 
-const Bytes kTaken = {0, WDP_HANDLE_MARK_REQ, WDP_HANDLE_OK_RESP, SMSGMS_RELEASE_TAKEN};
-const Bytes kFull = {0, WDP_HANDLE_MARK_REQ, WDP_HANDLE_OK_RESP, SMSGMS_RELEASE_FULL};
-const Bytes kResumeRequest = {0, WDP_HANDLE_UNMARK_REQ, WDP_HANDLE_OK_RESP};
+const Bytes kTaken = {0, WDP_HANDLE_MARK_REQ, kHandle, SMSGMS_RELEASE_TAKEN};
+const Bytes kFull = {0, WDP_HANDLE_MARK_REQ, kHandle, SMSGMS_RELEASE_FULL};
+const Bytes kResumeRequest = {0, WDP_HANDLE_UNMARK_REQ, kHandle};
 
 // A memory indication of the SMS memory server as it comes in.
 void MemoryIndication(std::uint8_t id) { Inject(SMS_MEMORY_RESOURCE, {0, id, 0, 0, SMS_MEMORY_PHONE, 0, 0, 0}); }

@@ -925,6 +925,38 @@ void MoveMessage() {
 }
 TEST(SmsMtMenu, MoveMessage) { OnPhone(MoveMessage); }
 
+// A message read at once from the notifier and left by the reader's exit
+// is done with: a move from a list the menu opens later comes back to that
+// list.
+void ReadNowThenMoveFromTheMenu() {
+    Up(false);
+    InUi([] { sms_email_gateway_state_set(0); });
+    InUi([] { ASSERT_TRUE(smssn_standin_choose(1, 0, 17)); });
+    ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
+    Inject(0x02, Bytes{0, 0x17, 1, 0});
+    ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_READING; }, 40));
+    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    ASSERT_EQ(Wait(), SMSMT_W_IDLE);
+    ClearSeen();
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), true);
+    EXPECT_EQ(Flags() & SMSMT_FLAG_READ_NOW, 0);
+    MenuChoose(1036);
+    Inject(0x14, FoldersAnswer({{2, u"Inbox"}, {4, u"Archive"}, {5, u"Templates"}, {6, u"Work"}}));
+    ASSERT_NE(ShownOptions(), nullptr);
+    ChooseOption(2);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_MOVING));
+    Inject(0x14, Bytes{0, 0x27, 0, 0});
+    sms_fcd_standin_reset();
+    NoteEnds();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    ASSERT_EQ(sms_fcd_standin_starts().size(), 1u);
+    EXPECT_EQ(sms_fcd_standin_starts()[0].view, 2);
+    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"", SMS_FCD_LEAVE, 2, 0, 0})); });
+    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+    Down();
+}
+TEST(SmsMtMenu, ReadNowThenMoveFromTheMenu) { OnPhone(ReadNowThenMoveFromTheMenu); }
+
 // ---- User folders ----
 
 std::vector<Folder> UserFolders(std::size_t n) {
