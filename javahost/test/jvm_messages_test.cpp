@@ -674,6 +674,15 @@ void CheckNewMessage(std::ostringstream& problems) {
         return;
     }
     Shows(problems, "message_options.png");
+    // Further down: copy to the calendar.
+    if (!MenuTo(1039)) problems << "no Copy to calendar in the options menu (row " << MenuRow() << ")\n";
+    else Shows(problems, "message_options_calendar.png");
+    // Back up to Reply.
+    for (int i = 0; i < 10 && MenuRow() != 1033; ++i) {
+        const std::uint16_t was = MenuRow();
+        hp::Press(hp::kKeyUp);
+        WaitFor([was] { return MenuRow() != was; });
+    }
     // Reply: the editor's reply list, then "Hello again" written and sent
     // to the sender.
     if (!MenuTo(1033)) {
