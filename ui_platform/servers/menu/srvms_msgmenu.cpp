@@ -7,8 +7,11 @@
 // (kind 1, position 2, slot 1) under the label; the application marks the
 // chosen value and writes its text. The options menus of a message and the
 // rows only the application opens at are hidden: number keys skip them.
+// The message settings end with the message engine's reading and MMS
+// settings menus, which the engine's settings application stands behind.
 #include "srvms_msgmenu.h"
 
+#include "msg_sett_menu.h"
 #include "text.h"
 
 namespace {
@@ -21,15 +24,18 @@ constexpr std::uint16_t kMessages = 0, kSettings = 0x00E5;
 constexpr std::uint16_t kReceived = MSGMENU_RECEIVED_OPTIONS, kSent = MSGMENU_SENT_OPTIONS,
                         kReport = MSGMENU_REPORT_OPTIONS;
 constexpr std::uint16_t kReading = 1788, kOverwrite9 = 1792, kOverwrite8 = 1793;
-// Where the message settings' own menus go in their lists.
-constexpr std::uint16_t kSettingsSlot = 0xFFFF, kSetMenuSlot = 0xFFFE;
+// Where the message settings' own menus go in their lists, and the message
+// engine's reading and MMS settings menus.
+constexpr std::uint16_t kSettingsSlot = 0xFFFF, kSetMenuSlot = 0xFFFE, kEngineReadingSlot = 0xFFFD,
+                        kEngineMmsSlot = 0xFFFC;
+bool Slot(std::uint16_t id) { return id >= kEngineMmsSlot; }
 // The row definition of a label over its value in the phone's menu sets.
 constexpr std::uint8_t kValueDefinition = 1;
 constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
 
 // Built on the first use: the menu server's tree takes it while the
 // program's data is still being set up.
-constexpr unsigned kRowCount = 65;
+constexpr unsigned kRowCount = 67;
 const MsgMenuRow* Rows() {
     static const MsgMenuRow rows[] = {
     // Messages, in display order.
@@ -62,6 +68,8 @@ const MsgMenuRow* Rows() {
     {kOverwrite9, kSettings, Str(u"Overwrite sent messages"), MSGMENU_SETTING, false},
     {1932, kOverwrite9, Text(0x0440), MSGMENU_COMMAND, false},
     {1933, kOverwrite9, Text(0x043F), MSGMENU_COMMAND, false},
+    {kEngineReadingSlot, kSettings, 0, MSGMENU_SUBMENU, false},
+    {kEngineMmsSlot, kSettings, 0, MSGMENU_SUBMENU, false},
     // A received message's options; the application shows the ones that
     // fit the message.
     {995, kReceived, Str(u"Delete"), MSGMENU_OPTION, false},
@@ -133,7 +141,7 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
     static const char16_t kNoValue[] = u"";
     for (unsigned k = 0; k < kRowCount; ++k) {
         const MsgMenuRow& r = Rows()[k];
-        if (r.id == kSettingsSlot || r.id == kSetMenuSlot) continue;
+        if (Slot(r.id)) continue;
         const bool menu = IsMenu(r.id);
         MENU_ITEM_DATA* d = b.data[k];
         MENU_ITEM* it = b.items[k];
@@ -177,13 +185,15 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
     }
     // The child lists, one after the other: Messages', the message
     // settings', then each sub-menu's.
-    unsigned next = 0;
+    unsigned next = 0, engine_reading = 0, engine_mms = 0;
     const auto list = [&](std::uint16_t parent) {
         MENU_ELEMENT** start = &b.children[next];
         for (unsigned k = 0; k < kRowCount; ++k) {
             if (Rows()[k].parent != parent) continue;
             if (Rows()[k].id == kSettingsSlot) b.children[next++] = message_settings;
             else if (Rows()[k].id == kSetMenuSlot) b.children[next++] = set_menu;
+            else if (Rows()[k].id == kEngineReadingSlot) engine_reading = next++;
+            else if (Rows()[k].id == kEngineMmsSlot) engine_mms = next++;
             else b.children[next++] = &b.rows[k];
         }
         b.children[next++] = nullptr;
@@ -191,6 +201,7 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
     };
     b.messages = list(kMessages);
     b.settings = list(kSettings);
+    msg_sett_menu_hook(&b.children[engine_reading], &b.children[engine_mms]);
     for (unsigned k = 0; k < kRowCount; ++k)
         if (IsMenu(Rows()[k].id))
             b.rows[k].children = list(Rows()[k].id);

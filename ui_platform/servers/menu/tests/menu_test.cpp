@@ -365,7 +365,8 @@ TEST(MenuTree, PhoneTreeHoldsTheSimToolkitItems) {
 // items that report to the messages application (0xDF) from slot 2 for
 // "Select" and, on an options menu's rows, from slot 3 for "Back"; the
 // sub-menus' "Select" enters them without a report. The message settings
-// keep the menu of a parameter set and its rows.
+// keep the menu of a parameter set and its rows, and the message engine's
+// reading and MMS settings menus.
 TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     MENU_ELEMENT* const* roots = MenuServer_phone_tree();
     unsigned count = 0;
@@ -417,7 +418,7 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     ASSERT_NE(settings, nullptr);
     std::vector<int> settings_rows;
     for (MENU_ELEMENT** c = settings->children; *c; ++c) settings_rows.push_back(menu_id(*c));
-    EXPECT_EQ(settings_rows, (std::vector<int>{92, 0x0297, 1788, 1793, 1792}));
+    EXPECT_EQ(settings_rows, (std::vector<int>{92, 0x0297, 1788, 1793, 1792, 0x0752, 0x0766}));
     const MENU_ELEMENT* set_menu = menu_child_by_id(settings, 0x0297);
     ASSERT_NE(set_menu, nullptr);
     EXPECT_EQ(menu_child_count(set_menu), 8u);
