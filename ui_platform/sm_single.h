@@ -1,4 +1,5 @@
-// The creation of a single-instance application: one lives at a time.
+// The creation of a single-instance application: one lives at a time;
+// and of an application with one static instance, made once.
 #pragma once
 
 #include <cstring>
@@ -22,4 +23,17 @@ A* SM_CreateSingle(A*& live, const OocClass* cls, OocWord object, void* owner) {
     live = a;
     ooc_new(cls, a, object, 0);
     return a;
+}
+
+// The static instance: the first call zeroes `storage`, names it by `live`,
+// leaves it unregistered and constructs it with `object`; later calls give
+// it back as it is.
+template <class A>
+A* SM_CreateStatic(A*& live, A& storage, const OocClass* cls, std::uint16_t object) {
+    if (live) return live;
+    std::memset(static_cast<void*>(&storage), 0, sizeof storage);
+    storage.app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    live = &storage;
+    ooc_new(cls, &storage, object, 0);
+    return live;
 }

@@ -27,6 +27,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
+#include "sm_single.h"
 #include "sms_mem_msg.h"
 #include "sms_msg.h"
 #include "sms_server_msg.h"
@@ -643,13 +644,7 @@ const OocClass smsclass0Application_Class = {&smsclass0Application_Class, &Panel
                                              "smsclass0Application"};
 
 void* smsclass0Application_create(std::uint16_t object) {
-    if (g_instance) return g_instance;
-    H* h = &g_static;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    g_instance = h;
-    ooc_new(&smsclass0Application_Class, h, object, 0);
-    return h;
+    return SM_CreateStatic(g_instance, g_static, &smsclass0Application_Class, object);
 }
 
 void smsclass0Application_start_entry(std::uint16_t object) { smsclass0Application_create(object); }

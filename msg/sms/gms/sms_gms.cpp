@@ -20,6 +20,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
+#include "sm_single.h"
 #include "sms_mem_msg.h"
 #include "sms_msg.h"
 #include "wdp_messages.h"
@@ -352,13 +353,7 @@ const OocClass smsgmsApplication_Class = {&smsgmsApplication_Class, &PanelApp_Cl
                                           "smsgmsApplication"};
 
 void* smsgmsApplication_create(std::uint16_t object) {
-    if (g_instance) return g_instance;
-    H* h = &g_static;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    g_instance = h;
-    ooc_new(&smsgmsApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateStatic(g_instance, g_static, &smsgmsApplication_Class, object);
 }
 
 void smsgmsApplication_start_entry(std::uint16_t object) { smsgmsApplication_create(object); }

@@ -21,6 +21,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
+#include "sm_single.h"
 #include "sms_alphabet.h"
 #include "sms_requests.h"
 #include "sms_server_msg.h"
@@ -517,13 +518,7 @@ const OocClass mcnApplication_Class = {&mcnApplication_Class, &PanelApp_Class, k
 const PANEL_CHILD_ENTRY* mcn_soft_indicator() { return soft_ind_definition(MCN_SOFT_INDICATOR_ITEM); }
 
 void* mcnApplication_create(std::uint16_t object) {
-    if (g_instance) return g_instance;
-    H* h = &g_static;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    g_instance = h;
-    ooc_new(&mcnApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateStatic(g_instance, g_static, &mcnApplication_Class, object);
 }
 
 void mcnApplication_start_entry(std::uint16_t object) { mcnApplication_create(object); }

@@ -27,6 +27,7 @@
 #include "panel_app.h"
 #include "query_deleg.h"
 #include "sm_runtime.h"
+#include "sm_single.h"
 #include "sms_chat.h"
 #include "sms_editor.h"
 #include "sms_email.h"
@@ -2409,13 +2410,7 @@ const OocClass sms_mtApplication_Class = {&sms_mtApplication_Class, &PanelApp_Cl
                                           "sms_mtApplication"};
 
 void* sms_mtApplication_create(std::uint16_t object) {
-    if (g_instance) return g_instance;
-    H* h = &g_storage;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    g_instance = h;
-    ooc_new(&sms_mtApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateStatic(g_instance, g_storage, &sms_mtApplication_Class, object);
 }
 
 void sms_mtApplication_start_entry(std::uint16_t object) { sms_mtApplication_create(object); }

@@ -20,6 +20,7 @@
 #include "panel_app.h"
 #include "pmm.h"
 #include "sm_runtime.h"
+#include "sm_single.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_ui_params.h"
@@ -774,13 +775,7 @@ const OocClass smsvmbxApplication_Class = {&smsvmbxApplication_Class, &PanelApp_
                                            "smsvmbxApplication"};
 
 void* smsvmbxApplication_create(std::uint16_t object) {
-    if (g_instance) return g_instance;
-    H* h = &g_static;
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    h->app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    g_instance = h;
-    ooc_new(&smsvmbxApplication_Class, h, object, 0);
-    return h;
+    return SM_CreateStatic(g_instance, g_static, &smsvmbxApplication_Class, object);
 }
 
 void smsvmbxApplication_start_entry(std::uint16_t object) { smsvmbxApplication_create(object); }
