@@ -91,6 +91,7 @@ struct H {
     ucs2_char edit_buffer[EDIT_DELEG_TEXT_MAX + 1];  // the text editor's working copy
     ucs2_char kept[kAddressUnits];                   // the address or subject before a change
     std::uint8_t option;  // the code of the option last chosen
+    std::uint8_t option_index;  // its place in the options list; 0xFF none since the editor closed
     EditDelegStart* edit_params;
     SmsMessage* message;
     QueryParams* query_block;
@@ -250,7 +251,9 @@ void OpenEditor(H* h) {
     p->attr_c05c = 1;
     p->attr_c05d = 1;
     p->copy_back = 1;
-    p->options_at_start = 0xFF;
+    // A new editor after an option (a changed address or subject, a send
+    // or save that came back) opens its options with that option focused.
+    p->options_at_start = h->option_index;
     h->edit_params = p;
     h->editor = edit_delegApplication_create(0, h);
     if (!h->editor) {
@@ -632,6 +635,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     h->capacity = 6;
     h->body = sms_shared_text();
     h->blank_flag = 1;
+    h->option_index = 0xFF;
     h->wait = SMSEMAIL_W_START;
     return ooc_ptr(o);
 }
@@ -708,6 +712,7 @@ OocWord EditorEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSEMAIL_W_EDITING) return 0;
     h->editor = nullptr;  // it ends with its answer
+    h->option_index = 0xFF;
     if (a1 == EDIT_END_CANCEL) {
         h->body[0] = 0;
         return AskSubject(h, SMSEMAIL_W_SUBJECT), 0;
@@ -727,6 +732,7 @@ OocWord EditorOption(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         return ContinueEditing(h, EDIT_DELEG_REOPEN), 0;
     }
     h->option = SMSEMAIL_OPTION_CODES[a1];
+    h->option_index = static_cast<std::uint8_t>(a1);
     switch (h->option) {
     case SMSEMAIL_OPT_SEND: return LengthCheck(h, kRpLenSendOption), 0;
     case SMSEMAIL_OPT_SAVE:

@@ -547,6 +547,16 @@ void AddressChanged() {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->maximum, 160 - 10 - 3 - 2) << "the room with the new address";
     });
+    // The new editor comes back to its options with the option last used.
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] {
+            auto* e = static_cast<edit_delegApplication*>(smsemail_delegate(SMSEMAIL_DELEG_EDITOR));
+            auto* l = e ? static_cast<opt_delegApplication*>(e->options) : nullptr;
+            open = l && l->selected == kChangeAddress;
+        });
+        return open;
+    }, 40)) << "the options list open at the change of address";
     ChooseOption(kExit);
     ASSERT_TRUE(WaitsIn(SMSEMAIL_W_SAVING));
     EXPECT_EQ(SaveAnswered(SMSHNDLR_DONE, 1, 1).text, u"sam@y.test (Hi)");
