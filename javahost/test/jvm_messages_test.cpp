@@ -297,47 +297,6 @@ std::vector<Bytes> SentToSmsServer(std::uint8_t id) {
     return out;
 }
 
-// The short-message test files written; removed once the run is over (the
-// port reads each when its interrupt is served).
-std::vector<std::string> g_test_files;
-
-// An SMS-DELIVER of `text` from `number` with TP-DCS `dcs` arrives from the
-// network: its test file written and its name put on the short-message
-// port.
-bool Deliver(std::ostringstream& problems, const char* name, const char* number, const char* text, std::uint8_t dcs = 0) {
-    const std::string path = "/tmp/r740-messages-" + std::to_string(::getpid()) + "-" + name + ".txt";
-    {
-        std::ofstream f(path);
-        f << "SMS test message\nMessage number: 1\nService centre in hex: 0\nService centre: +447700900123\n"
-          << "Message kind: 0\nFirst octet: 0 0 1 0 0 0 0 0\nOriginating address in hex: 0\nOriginating address: "
-          << number << "\nTP-PID: 0 0 0 0 0 0 0 0\nTP-DCS:";
-        for (int bit = 0; bit < 8; ++bit) f << ' ' << ((dcs >> bit) & 1);
-        f << "\nUser data in hex: 0\nUser data: " << text << "\n";
-    }
-    g_test_files.push_back(path);
-    const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
-    if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
-        problems << "the short-message test port took no file name\n";
-        return false;
-    }
-    return true;
-}
-
-// A TPDU from the network as it is: its binary test file ("...raw")
-// written and its name put on the short-message port.
-bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpdu) {
-    const std::string path = "/tmp/r740-messages-" + std::to_string(::getpid()) + "-" + name + ".raw";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(tpdu.data()), static_cast<std::streamsize>(tpdu.size()));
-    g_test_files.push_back(path);
-    const SimHandle port = HWFind(SMS_SIM_PP_PORT_NAME);
-    if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
-        problems << "the short-message test port took no file name\n";
-        return false;
-    }
-    return true;
-}
-
 // The messages the inboxes of the SIM and of the phone memory list.
 std::size_t InInbox() {
     return StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX).size() + StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX).size();
@@ -1347,7 +1306,7 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckFolders, "folders");
     JvmToldCheck(problems, CheckUseDetailsWeb, "use details web");
     JvmToldCheck(problems, CheckUseDetailsCall, "use details call");
-    for (const std::string& path : g_test_files) std::remove(path.c_str());
+    RemoveTestFiles();
 }
 
 }  // namespace

@@ -8,8 +8,11 @@ extern "C" {
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -22,6 +25,7 @@ extern "C" {
 #include "menu_server.h"
 #include "note_app.h"
 #include "ooc.h"
+#include "SimOS.h"
 #include "os_hw.h"
 #include "panel.h"
 #include "panel_app.h"
@@ -32,6 +36,7 @@ extern "C" {
 #include "sms_requests.h"
 #include "sms_store_handler.h"
 #include "srvms.h"
+#include "sms_sim.h"
 #include "text.h"
 #include "ui_task_runner.h"
 #include "wgt_timer.h"
@@ -322,6 +327,73 @@ void SendTraceOff() {
 }
 
 // ---- Start ----
+
+namespace {
+
+std::mutex g_files_lock;
+std::vector<std::string> g_test_files;
+
+std::string TestFilePath(const char* name, const char* suffix) {
+    return "/tmp/r740-sms-" + std::to_string(::getpid()) + "-" + name + suffix;
+}
+
+bool PutOnPort(std::ostringstream& problems, const char* port_name, const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(g_files_lock);
+        g_test_files.push_back(path);
+    }
+    const SimHandle port = HWFind(port_name);
+    if (!port || HWOutput(port, static_cast<std::uint32_t>(path.size()), path.data()) != SIM_OK) {
+        problems << "the test port " << port_name << " took no file name\n";
+        return false;
+    }
+    return true;
+}
+
+bool WriteRaw(const std::string& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool Deliver(std::ostringstream& problems, const char* name, const char* number, const char* text, std::uint8_t dcs) {
+    const std::string path = TestFilePath(name, ".txt");
+    {
+        std::ofstream f(path);
+        f << "SMS test message\nMessage number: 1\nService centre in hex: 0\nService centre: +447700900123\n"
+          << "Message kind: 0\nFirst octet: 0 0 1 0 0 0 0 0\nOriginating address in hex: 0\nOriginating address: "
+          << number << "\nTP-PID: 0 0 0 0 0 0 0 0\nTP-DCS:";
+        for (int bit = 0; bit < 8; ++bit) f << ' ' << ((dcs >> bit) & 1);
+        f << "\nUser data in hex: 0\nUser data: " << text << "\n";
+    }
+    return PutOnPort(problems, SMS_SIM_PP_PORT_NAME, path);
+}
+
+bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpdu) {
+    const std::string path = TestFilePath(name, ".raw");
+    if (!WriteRaw(path, tpdu)) {
+        problems << "the test file " << path << " was not written\n";
+        return false;
+    }
+    return PutOnPort(problems, SMS_SIM_PP_PORT_NAME, path);
+}
+
+bool BroadcastRaw(std::ostringstream& problems, const char* name, const Bytes& page) {
+    const std::string path = TestFilePath(name, ".raw");
+    if (!WriteRaw(path, page)) {
+        problems << "the test file " << path << " was not written\n";
+        return false;
+    }
+    return PutOnPort(problems, SMS_SIM_CB_PORT_NAME, path);
+}
+
+void RemoveTestFiles() {
+    std::lock_guard<std::mutex> lock(g_files_lock);
+    for (const std::string& path : g_test_files) std::remove(path.c_str());
+    g_test_files.clear();
+}
 
 void StartOnPhone(std::ostringstream& problems, const char* registered_env) {
     hp::Listen(problems);

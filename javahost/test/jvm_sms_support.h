@@ -112,6 +112,23 @@ using SendSeen = void (*)(const std::uint8_t* header, const std::uint8_t* payloa
 void SendTraceOn(SendSeen seen);
 void SendTraceOff();
 
+// ---- Test files from the network ----
+
+// An SMS-DELIVER of `text` from `number` with TP-DCS `dcs` arrives from the
+// network: its test file written and its name put on the short-message
+// port.
+bool Deliver(std::ostringstream& problems, const char* name, const char* number, const char* text,
+             std::uint8_t dcs = 0);
+// A TPDU from the network as it is: its binary test file ("...raw")
+// written and its name put on the short-message port.
+bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpdu);
+// A cell broadcast page of 88 octets from the network: its binary test
+// file written and its name put on the cell broadcast port.
+bool BroadcastRaw(std::ostringstream& problems, const char* name, const Bytes& page);
+// The test files written so far removed (the port reads each when its
+// interrupt is served, so this waits for the end of the run).
+void RemoveTestFiles();
+
 // ---- Start ----
 
 // The phone showing the registered idle screen (the golden that the
