@@ -177,6 +177,9 @@ Stored StoredAt(std::uint8_t memory, std::uint16_t location) {
         if (!m) return;
         text.clear();
         for (const ucs2_char* t = m->text; t && *t; ++t) text.push_back(static_cast<char16_t>(*t));
+        if (m->picture) out.picture.assign(m->picture, m->picture + m->picture_length);
+        out.picture_width = m->picture_width;
+        out.picture_height = m->picture_height;
         sms_msg_free(m);
     });
     return out;

@@ -68,6 +68,8 @@ struct Stored {
     std::uint8_t folder = 0;     // the message's folder
     std::uint8_t status = 0;     // its status byte
     std::u16string text = u"?";  // "?" unread
+    Bytes picture;               // the picture message's bitmap, if any
+    std::uint8_t picture_width = 0, picture_height = 0;
 };
 // The message the SMS memory server holds in `memory` at `location`, read as
 // the store handler reads it (the request naming folder 255: the reply

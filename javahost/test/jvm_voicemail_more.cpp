@@ -1,17 +1,120 @@
 // The booted voice mail test's picture message, cell info and message
 // settings checks.
 
-#include <sstream>
+extern "C" {
+#include <osmocom/gsm/gsm_utils.h>
+}
 
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SmsNotifier.h"
+#include "host_probe.h"
 #include "jvm_driver.h"
 #include "jvm_sms_support.h"
 #include "jvm_voicemail_checks.h"
+#include "sms_gms.h"
+#include "sms_requests.h"
+#include "sms_store_records.h"
 
 namespace jvm_voicemail_test {
 
 using namespace jvm_sms;
+namespace hp = host_probe;
 
-void CheckPictureMessage(std::ostringstream&) {}
+namespace {
+
+// ---- A picture message ----
+
+// A picture message body: the version '0', then items {type, 16-bit
+// length, data}: an 8-bit text (type 0) and a bitmap (type 2: {0, width,
+// height, 1 bit per pixel} and the pixels).
+Bytes Item(std::uint8_t type, const Bytes& data) {
+    Bytes b = {type, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes Pixels(std::uint8_t width, std::uint8_t height) {
+    Bytes b((width * height + 7) / 8);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    return b;
+}
+
+Bytes PictureBody(const Bytes& pixels) {
+    Bytes body = {'0'};
+    const Bytes text = Item(0, Bytes{'H', 'i'});
+    body.insert(body.end(), text.begin(), text.end());
+    Bytes bitmap = {0x00, 72, 28, 0x01};
+    bitmap.insert(bitmap.end(), pixels.begin(), pixels.end());
+    const Bytes item = Item(2, bitmap);
+    body.insert(body.end(), item.begin(), item.end());
+    return body;
+}
+
+// The SMS-DELIVERs of 8-bit data that carry `data` to port `port` from
+// +447700904056: as many concatenated parts (8-bit reference `reference`)
+// as the data needs, each with the 16-bit port element.
+std::vector<Bytes> PortedDelivers(const Bytes& data, std::uint16_t port, std::uint8_t reference) {
+    constexpr std::size_t kRoom = 140 - 12;
+    const std::size_t parts = (data.size() + kRoom - 1) / kRoom;
+    std::vector<Bytes> out;
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::uint8_t hi = static_cast<std::uint8_t>(port >> 8), lo = static_cast<std::uint8_t>(port);
+        Bytes ud = {0x0B, 0x00, 0x03, reference, static_cast<std::uint8_t>(parts), static_cast<std::uint8_t>(k + 1),
+                    0x05, 0x04, hi, lo, hi, lo};
+        const std::size_t from = k * kRoom, n = std::min(kRoom, data.size() - from);
+        ud.insert(ud.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+                  data.begin() + static_cast<std::ptrdiff_t>(from + n));
+        Bytes tpdu = {0x44, 0x0C, 0x91, 0x44, 0x77, 0x00, 0x09, 0x40, 0x65, 0x00, 0x04,
+                      0x40, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(ud.size())};
+        tpdu.insert(tpdu.end(), ud.begin(), ud.end());
+        out.push_back(tpdu);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A picture message made here (an 8-bit text "Hi" and a 72 x 28 bitmap) as
+// a datagram to port 5514 in three concatenated short messages: stored in
+// the phone memory's inbox with its picture, the notifier told its
+// location (0x9961), the stored message reading back "Hi" with the same
+// bitmap bytes.
+void CheckPictureMessage(std::ostringstream& problems) {
+    OnUi([] { smssn_standin_reset(); });
+    const Bytes pixels = Pixels(72, 28);
+    const std::vector<Bytes> parts = PortedDelivers(PictureBody(pixels), SMSGMS_PORT, 0x5A);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::string name = "picture-" + std::to_string(k + 1);
+        if (!DeliverRaw(problems, name.c_str(), parts[k])) return;
+    }
+    std::uint16_t location = 0;
+    bool stored = false;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                for (const SmssnSeen& e : smssn_standin_seen())
+                    if (e.event == SMSSN_STORED) {
+                        stored = true;
+                        location = static_cast<std::uint16_t>(e.a1);
+                    }
+            });
+            return stored;
+        })) {
+        problems << "the notifier heard of no stored picture message\n";
+        return;
+    }
+    const Stored s = StoredAt(SMS_MEMORY_PHONE, location);
+    if (s.folder != SMS_FOLDER_INBOX) problems << "the picture message is in folder " << int(s.folder) << "\n";
+    if (s.text != u"Hi") problems << "the picture message's text reads back otherwise\n";
+    if (s.picture_width != 72 || s.picture_height != 28)
+        problems << "the stored picture is " << int(s.picture_width) << " x " << int(s.picture_height) << "\n";
+    if (s.picture != pixels) problems << "the stored bitmap differs: " << Hex(s.picture) << "\n";
+}
+
 void CheckCellInfo(std::ostringstream&) {}
 void CheckMessageSettings(std::ostringstream&) {}
 
