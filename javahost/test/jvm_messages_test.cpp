@@ -411,28 +411,6 @@ void CheckChat(std::ostringstream& problems) {
 
 // ---- Class 0 ----
 
-// The note that shows held: its time-out stopped, so that the note stays
-// until the test starts it again; false when no note with a running timer
-// came.
-bool HoldNote() {
-    return WaitFor([] {
-        bool held = false;
-        OnUi([&] {
-            TimerWidget* timer = NoteTimer();
-            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
-            ooc_send0(timer, TIMER_STOP);
-            held = true;
-        });
-        return held;
-    });
-}
-
-void ReleaseNote() {
-    OnUi([] {
-        if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
-    });
-}
-
 std::uint8_t Class0Wait() {
     std::uint8_t w = 0;
     OnUi([&] { w = smsclass0_wait(); });
@@ -855,11 +833,6 @@ std::string MenuRows() {
 }
 
 // The messages menu's row `row` chosen (the menu shows the messages menu).
-bool MenuChoose(std::uint16_t row) {
-    if (!MenuTo(row)) return false;
-    hp::Press(hp::kKeyLeftSoft);
-    return true;
-}
 
 std::u16string Text16(std::uint16_t id) {
     std::u16string s;

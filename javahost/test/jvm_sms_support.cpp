@@ -288,13 +288,38 @@ std::uint16_t MenuRow() {
 }
 
 bool MenuTo(std::uint16_t row) {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 20; ++i) {
         if (MenuRow() == row) return true;
         const std::uint16_t was = MenuRow();
         hp::Press(hp::kKeyDown);
         WaitFor([was] { return MenuRow() != was; });
     }
     return MenuRow() == row;
+}
+
+bool MenuChoose(std::uint16_t row) {
+    if (!MenuTo(row)) return false;
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+bool HoldNote() {
+    return WaitFor([] {
+        bool held = false;
+        OnUi([&] {
+            TimerWidget* timer = NoteTimer();
+            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
+            ooc_send0(timer, TIMER_STOP);
+            held = true;
+        });
+        return held;
+    });
+}
+
+void ReleaseNote() {
+    OnUi([] {
+        if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
+    });
 }
 
 // ---- The UI task's sends ----

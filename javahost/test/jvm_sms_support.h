@@ -102,8 +102,16 @@ std::string SubmitProblems(const Bytes& t, const char* number, const char* text,
 TimerWidget* NoteTimer();
 // The id of the menu server's highlighted row, 0 without a shown menu.
 std::uint16_t MenuRow();
-// Moves the menu's highlight to `row` by the down key (at most a round).
+// Moves the menu's highlight to `row` by the down key (at most 20 rows).
 bool MenuTo(std::uint16_t row);
+
+// Moves the highlight to `row` and presses the left soft key ("Select").
+bool MenuChoose(std::uint16_t row);
+// The note that shows held: its time-out stopped, so that the note stays
+// until ReleaseNote starts it again; false when no note with a running
+// timer came.
+bool HoldNote();
+void ReleaseNote();
 
 // ---- The UI task's sends ----
 

@@ -16,6 +16,8 @@ extern "C" {
 #include "jvm_driver.h"
 #include "jvm_sms_support.h"
 #include "jvm_voicemail_checks.h"
+#include "msg_sett_app.h"
+#include "msg_settings_interface.h"
 #include "sms_gms.h"
 #include "sms_requests.h"
 #include "sms_store_records.h"
@@ -26,6 +28,10 @@ using namespace jvm_sms;
 namespace hp = host_probe;
 
 namespace {
+
+bool Golden(std::ostringstream& problems, const char* name) {
+    return Shows(problems, "R740_VOICEMAIL_GOLDEN_DIR", name);
+}
 
 // ---- A picture message ----
 
@@ -116,6 +122,77 @@ void CheckPictureMessage(std::ostringstream& problems) {
 }
 
 void CheckCellInfo(std::ostringstream&) {}
-void CheckMessageSettings(std::ostringstream&) {}
+namespace {
+
+// ---- The menus ----
+
+constexpr std::uint16_t kMessagesEntry = 0x0890, kMessageSettings = 0x00E5;
+
+// From the idle screen by keys: the main menu, Messages, its settings.
+bool OpenMessageSettings(std::ostringstream& problems) {
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return false;
+    }
+    if (!MenuChoose(kMessagesEntry) || !WaitFor([] { return MenuRow() != kMessagesEntry && MenuRow() != 0; })) {
+        problems << "no messages menu from the main menu (row " << MenuRow() << ")\n";
+        return false;
+    }
+    const std::uint16_t first = MenuRow();
+    if (!MenuChoose(kMessageSettings) || !WaitFor([first] { return MenuRow() != kMessageSettings && MenuRow() != first; })) {
+        problems << "no message settings from the messages menu (row " << MenuRow() << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// Enters `row` (a menu or a setting) and waits for its first row.
+bool Enter(std::ostringstream& problems, std::uint16_t row) {
+    if (!MenuChoose(row) || !WaitFor([row] { return MenuRow() != row && MenuRow() != 0; })) {
+        problems << "row 0x" << std::hex << row << std::dec << " did not open (row " << MenuRow() << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// The end key back to the idle screen.
+bool ToIdle(std::ostringstream& problems) {
+    hp::Press(hp::kKeyEnd);
+    if (WaitFor([] { return MenuRow() == 0; })) return true;
+    problems << "the end key did not close the menu\n";
+    return false;
+}
+
+}  // namespace
+
+// In the message settings, the MMS settings' reception set to "Never" by
+// keys: the note "Reception setting saved", and settings object B holds 0
+// in item 1 as stored.
+void CheckMessageSettings(std::ostringstream& problems) {
+    if (!OpenMessageSettings(problems)) return;
+    if (!Enter(problems, MSG_SETT_MENU_B) || !Enter(problems, 0x0767)) return;
+    if (!MenuChoose(0x076A)) {
+        problems << "no \"Never\" among the reception values (row " << MenuRow() << ")\n";
+        return;
+    }
+    if (HoldNote()) {
+        Golden(problems, "voicemail_reception_saved.png");
+        ReleaseNote();
+    } else {
+        problems << "no note after the reception was set\n";
+    }
+    int stored = -1;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                MmsSettingsRecord* b = msgeng_sett_b_get();
+                ByteSetting* item = b && msgeng_sett_b_load(b) == 1 ? msgeng_sett_b_item1_get(b) : nullptr;
+                stored = item ? msgeng_sett_item_value(item) : -1;
+            });
+            return stored == 0;
+        }))
+        problems << "settings object B holds " << stored << " in item 1, not 0\n";
+    ToIdle(problems);
+}
 
 }  // namespace jvm_voicemail_test
