@@ -164,35 +164,46 @@ bool ToIdle(std::ostringstream& problems) {
     return false;
 }
 
+// In the message settings by keys: the MMS settings' reception set to the
+// value row `value`; the note that the setting was saved is held, compared
+// with `golden` (none: not compared) and let go; back to the idle screen.
+bool SetReception(std::ostringstream& problems, std::uint16_t value, const char* golden) {
+    if (!OpenMessageSettings(problems)) return false;
+    if (!Enter(problems, MSG_SETT_MENU_B) || !Enter(problems, 0x0767)) return false;
+    if (!MenuChoose(value)) {
+        problems << "no row 0x" << std::hex << value << std::dec << " among the reception values (row " << MenuRow()
+                 << ")\n";
+        return false;
+    }
+    if (!HoldNote()) {
+        problems << "no note after the reception was set\n";
+        return false;
+    }
+    if (golden) Golden(problems, golden);
+    ReleaseNote();
+    return ToIdle(problems);
+}
+
+int ReceptionStored() {
+    int stored = -1;
+    OnUi([&] {
+        MmsSettingsRecord* b = msgeng_sett_b_get();
+        ByteSetting* item = b && msgeng_sett_b_load(b) == 1 ? msgeng_sett_b_item1_get(b) : nullptr;
+        stored = item ? msgeng_sett_item_value(item) : -1;
+    });
+    return stored;
+}
+
 }  // namespace
 
 // In the message settings, the MMS settings' reception set to "Never" by
 // keys: the note "Reception setting saved", and settings object B holds 0
 // in item 1 as stored.
 void CheckMessageSettings(std::ostringstream& problems) {
-    if (!OpenMessageSettings(problems)) return;
-    if (!Enter(problems, MSG_SETT_MENU_B) || !Enter(problems, 0x0767)) return;
-    if (!MenuChoose(0x076A)) {
-        problems << "no \"Never\" among the reception values (row " << MenuRow() << ")\n";
-        return;
-    }
-    if (HoldNote()) {
-        Golden(problems, "voicemail_reception_saved.png");
-        ReleaseNote();
-    } else {
-        problems << "no note after the reception was set\n";
-    }
+    if (!SetReception(problems, 0x076A, "voicemail_reception_saved.png")) return;
     int stored = -1;
-    if (!WaitFor([&] {
-            OnUi([&] {
-                MmsSettingsRecord* b = msgeng_sett_b_get();
-                ByteSetting* item = b && msgeng_sett_b_load(b) == 1 ? msgeng_sett_b_item1_get(b) : nullptr;
-                stored = item ? msgeng_sett_item_value(item) : -1;
-            });
-            return stored == 0;
-        }))
+    if (!WaitFor([&] { return (stored = ReceptionStored()) == 0; }))
         problems << "settings object B holds " << stored << " in item 1, not 0\n";
-    ToIdle(problems);
 }
 
 }  // namespace jvm_voicemail_test
