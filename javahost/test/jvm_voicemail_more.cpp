@@ -11,7 +11,19 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
 #include "SmsNotifier.h"
+#include "engine_contexts.h"
+#include "engine_runner.h"
+#include "inbox_lib.h"
+#include "messaging_task_runner.h"
+#include "notification_store.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
 #include "jvm_sms_support.h"
@@ -156,12 +168,114 @@ bool Enter(std::ostringstream& problems, std::uint16_t row) {
     return true;
 }
 
+// The note that was shown has gone, and a menu shows again.
+bool NoteGone() {
+    return WaitFor([] {
+        bool gone = false;
+        OnUi([&] { gone = NoteTimer() == nullptr; });
+        return gone && MenuRow() != 0;
+    });
+}
+
 // The end key back to the idle screen.
 bool ToIdle(std::ostringstream& problems) {
     hp::Press(hp::kKeyEnd);
     if (WaitFor([] { return MenuRow() == 0; })) return true;
     problems << "the end key did not close the menu\n";
     return false;
+}
+
+// ---- MMS notifications pushed by SMS ----
+
+// An m-notification-ind of a personal message of 2000 octets at
+// `location` from +447700900123, expiring a day after.
+Bytes NotificationInd(const std::string& transaction, const std::string& location) {
+    Bytes pdu = {0x8C, 0x82, 0x98};
+    pdu.insert(pdu.end(), transaction.begin(), transaction.end());
+    pdu.push_back(0);
+    const std::string from = "+447700900123/TYPE=PLMN";
+    pdu.insert(pdu.end(), {0x8D, 0x90, 0x89, static_cast<std::uint8_t>(from.size() + 2), 0x80});
+    pdu.insert(pdu.end(), from.begin(), from.end());
+    pdu.push_back(0);
+    pdu.insert(pdu.end(), {0x8A, 0x80, 0x8E, 0x02, 0x07, 0xD0, 0x88, 0x05, 0x81, 0x03, 0x01, 0x51, 0x80, 0x83});
+    pdu.insert(pdu.end(), location.begin(), location.end());
+    pdu.push_back(0);
+    return pdu;
+}
+
+// A connectionless WSP push in one short message to the push port 2948:
+// with `mms`, `pdu` is an MMS PDU (content type 0x3E, application id
+// x-wap-application:mms.ua), else the whole push.
+bool PushBySms(std::ostringstream& problems, const char* name, const Bytes& pdu, bool mms) {
+    Bytes ud = {0x06, 0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0};
+    if (mms) ud.insert(ud.end(), {0x01, 0x06, 0x03, 0xBE, 0xAF, 0x84});
+    ud.insert(ud.end(), pdu.begin(), pdu.end());
+    if (ud.size() > 140) {
+        problems << name << ": the push does not fit one short message\n";
+        return false;
+    }
+    Bytes tpdu = {0x44, 0x0C, 0x91, 0x44, 0x77, 0x00, 0x09, 0x40, 0x65, 0x00, 0x04,
+                  0x40, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(ud.size())};
+    tpdu.insert(tpdu.end(), ud.begin(), ud.end());
+    return DeliverRaw(problems, name, tpdu);
+}
+
+unsigned Sis() {
+    unsigned n = 0xFFFF;
+    OnUi([&] { n = InboxSi_Count(); });
+    return n;
+}
+
+int g_marks = 0;
+
+// Every push given by SMS so far handled on MESSAGING_TASK: a service
+// indication (compiled by xml2wbxml) pushed after them by SMS reaches the
+// service inbox along the same road, whose content dispatcher hands the
+// pushes on in order; a call posted to MESSAGING_TASK afterwards runs after
+// the earlier ones.
+bool PushesHandled(std::ostringstream& problems) {
+    const std::string name = "/tmp/r740-voicemail-" + std::to_string(::getpid()) + "-mark-" + std::to_string(++g_marks);
+    std::ofstream(name + ".xml")
+        << "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE si PUBLIC \"-//WAPFORUM//DTD SI 1.0//EN\" \"http://www.wapforum.org/DTD/si.dtd\">\n"
+           "<si><indication href=\"http://127.0.0.1/mark.html\" si-id=\"vm-mark-"
+        << g_marks << "\" action=\"signal-low\">Mark</indication></si>\n";
+    const std::string command =
+        std::string(R740_XML2WBXML) + " -o '" + name + ".sic' '" + name + ".xml' > '" + name + ".log' 2>&1";
+    Bytes si;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream f(name + ".sic", std::ios::binary);
+        si.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    for (const char* suffix : {".xml", ".sic", ".log"}) std::remove((name + suffix).c_str());
+    if (si.empty()) {
+        problems << "xml2wbxml made no service indication\n";
+        return false;
+    }
+    const unsigned before = Sis();
+    // Transaction id, PDU type 0x06, one header byte: application/vnd.wap.sic.
+    Bytes push = {0x01, 0x06, 0x01, 0xAE};
+    push.insert(push.end(), si.begin(), si.end());
+    if (!PushBySms(problems, ("mark-" + std::to_string(g_marks)).c_str(), push, false)) return false;
+    if (!WaitFor([before] { return Sis() == before + 1; })) {
+        problems << "the service indication after the pushes never reached the service inbox\n";
+        return false;
+    }
+    return jvm_messaging_runner::OnMessagingTask([] {}, kWaitMs);
+}
+
+// The MMS notifications the engine's notification store holds; -1 without
+// a store.
+int StoredNotifications() {
+    auto n = std::make_shared<int>(-1);
+    jvm_messaging_runner::OnMessagingTask(
+        [n] {
+            StorageEngineContext* c = engine_globals().storage_context;
+            auto* store = c ? static_cast<NotificationStore*>(c->notification_store()) : nullptr;
+            if (store) *n = static_cast<int>(store->count());
+        },
+        kWaitMs);
+    return *n;
 }
 
 // In the message settings by keys: the MMS settings' reception set to the
@@ -181,6 +295,10 @@ bool SetReception(std::ostringstream& problems, std::uint16_t value, const char*
     }
     if (golden) Golden(problems, golden);
     ReleaseNote();
+    if (!NoteGone()) {
+        problems << "the note after the reception was set did not end\n";
+        return false;
+    }
     return ToIdle(problems);
 }
 
@@ -197,13 +315,28 @@ int ReceptionStored() {
 }  // namespace
 
 // In the message settings, the MMS settings' reception set to "Never" by
-// keys: the note "Reception setting saved", and settings object B holds 0
-// in item 1 as stored.
+// keys: the note "Reception setting saved", settings object B holding 0 in
+// item 1 as stored, and an MMS notification pushed by SMS then dropped,
+// not stored. Reception set back to "Always" by keys, the same
+// notification is stored.
 void CheckMessageSettings(std::ostringstream& problems) {
     if (!SetReception(problems, 0x076A, "voicemail_reception_saved.png")) return;
     int stored = -1;
     if (!WaitFor([&] { return (stored = ReceptionStored()) == 0; }))
         problems << "settings object B holds " << stored << " in item 1, not 0\n";
+    const int before = StoredNotifications();
+    const Bytes pdu = NotificationInd("vm-reception-1", "http://127.0.0.1/vm1");
+    if (!PushBySms(problems, "mms-never", pdu, true) || !PushesHandled(problems)) return;
+    if (StoredNotifications() != before)
+        problems << "with reception never the notification was stored (" << before << " before, "
+                 << StoredNotifications() << " now)\n";
+    if (!SetReception(problems, 0x0768, nullptr)) return;
+    if (!WaitFor([&] { return (stored = ReceptionStored()) == 1; }))
+        problems << "settings object B holds " << stored << " in item 1, not 1\n";
+    if (!PushBySms(problems, "mms-always", pdu, true) || !PushesHandled(problems)) return;
+    if (StoredNotifications() != before + 1)
+        problems << "with reception always the notification was not stored (" << before << " before, "
+                 << StoredNotifications() << " now)\n";
 }
 
 }  // namespace jvm_voicemail_test

@@ -11,6 +11,7 @@
 #include "jvm_driver.h"
 #include "jvm_sms_support.h"
 #include "jvm_voicemail_checks.h"
+#include "messaging_task_runner.h"
 #include "ui_task_runner.h"
 
 namespace jvm_voicemail_test {
@@ -39,5 +40,6 @@ void CheckAll(std::ostringstream& problems) {
 
 int main(int argc, char** argv) {
     jvm_ui_runner::Use("VoicemailTestRunner", 0x1E78);
+    jvm_messaging_runner::Use(0x1E76);
     JvmBootTestRun(argc, argv, "r740-voicemailtest", "", {jvm_voicemail_test::CheckAll});
 }
