@@ -4,9 +4,11 @@
 // command row's "Select" from slot 2 and an options menu row's "Back"
 // (kind 2, position 2) from slot 3, which also goes back a level; a
 // sub-menu's "Select" only enters it. The settings rows show their value
-// (kind 1, position 2, slot 1) under the label; the application marks the
-// chosen value and writes its text. The options menus of a message and the
-// rows only the application opens at are hidden: number keys skip them.
+// (kind 1, position 2, slot 1) under the label; the owner marks the
+// stored value and writes its text, and a value chosen is the one the
+// setting's menu opens at from then on (the server keeps it) until the
+// owner marks another. The options menus of a message and the rows only
+// the application opens at are hidden: number keys skip them.
 // Rows of other owners carry their object in the table: the cell info
 // display's setting (object 0xDE) shows its value like the messages
 // application's settings, and its two values report slot 2 to it; the
@@ -137,6 +139,12 @@ bool IsMenu(std::uint16_t id) {
     return false;
 }
 
+bool IsSetting(std::uint16_t id) {
+    for (unsigned k = 0; k < kRowCount; ++k)
+        if (Rows()[k].id == id) return Rows()[k].kind == MSGMENU_SETTING;
+    return false;
+}
+
 // The application hears an options menu left (8).
 const MENU_OBSERVER kOptionsWatch[] = {{0, 0, 8, MSGMENU_APP, 0, MENU_OBSERVER_LAST}};
 
@@ -171,10 +179,12 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
         }
         const bool reports = r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION || r.kind == MSGMENU_COMMAND_VALUE;
         const bool option = r.kind == MSGMENU_OPTION;
+        // A setting's value, once chosen, is the one its menu opens at.
+        const bool value = IsSetting(r.parent);
         d[n] = MENU_ITEM_DATA{Text(kTextSelect), r.object, 0};
         it[n] = MENU_ITEM{&d[n], MSGMENU_SLOT_CHOSEN,
                           static_cast<std::uint8_t>(MENU_ITEM_DEFAULT | (reports ? MENU_ITEM_REPORT : 0) |
-                                                    (menu ? kEnter : 0)),
+                                                    (menu ? kEnter : 0) | (value ? MENU_ITEM_REMEMBER_CHILD : 0)),
                           menu_item_kind_byte(2, 1, !option), menu_item_type_byte(0, reports ? 1 : 0)};
         ++n;
         if (option) {

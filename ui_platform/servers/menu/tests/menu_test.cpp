@@ -419,6 +419,15 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         }
         EXPECT_TRUE(label);
         EXPECT_EQ(value, two_lines) << "the value under the label, slot 1";
+        // A setting's value is remembered when chosen.
+        bool setting_value = false;
+        for (unsigned p = 0; p < count; ++p)
+            if (rows[p].id == r.parent) setting_value = rows[p].kind == MSGMENU_SETTING;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if (menu_item_kind(i) == 2)
+                EXPECT_EQ((i->flags & MENU_ITEM_REMEMBER_CHILD) != 0, setting_value) << "position " << int(menu_item_position(i));
+            if (menu_item_last(i)) break;
+        }
         EXPECT_EQ(enters, menu);
         std::vector<std::pair<int, int>> expected;
         if (r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION || r.kind == MSGMENU_COMMAND_VALUE)
