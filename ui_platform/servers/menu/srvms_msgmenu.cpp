@@ -11,12 +11,13 @@
 // the application opens at are hidden: number keys skip them.
 // Rows of other owners carry their object in the table: the cell info
 // display's setting (object 0xDE) shows its value like the messages
-// application's settings, and its two values report slot 2 to it; the
-// voice mailbox row (object 0xE1) shows the current mailbox number under
-// its label (slot 1, written by the mailbox number delegate) and reports
-// its "Select" from slot 2. The message settings end with the message
-// engine's reading and MMS settings menus, which the engine's settings
-// application stands behind.
+// application's settings, asks the display for it (message 0x01 from its
+// value, slot 1) whenever the row is shown, and its two values report
+// slot 2 to it; the voice mailbox row (object 0xE1) shows the current
+// mailbox number under its label (slot 1, written by the mailbox number
+// delegate) and reports its "Select" from slot 2. The message settings end
+// with the message engine's reading and MMS settings menus, which the
+// engine's settings application stands behind.
 #include "srvms_msgmenu.h"
 
 #include "msg_sett_menu.h"
@@ -80,7 +81,7 @@ const MsgMenuRow* Rows() {
     {kOverwrite9, kSettings, Str(u"Overwrite sent messages"), MSGMENU_SETTING, false},
     {1932, kOverwrite9, Text(0x0440), MSGMENU_COMMAND, false},
     {1933, kOverwrite9, Text(0x043F), MSGMENU_COMMAND, false},
-    {kCellInfo, kSettings, Str(u"Cell info display"), MSGMENU_SETTING, false, kCellInfoApp},
+    {kCellInfo, kSettings, Str(u"Cell info display"), MSGMENU_SETTING, false, kCellInfoApp, true},
     {MSGMENU_CELL_INFO_ON, kCellInfo, Text(kTextCellInfoOn), MSGMENU_COMMAND, false, kCellInfoApp},
     {MSGMENU_CELL_INFO_OFF, kCellInfo, Text(kTextCellInfoOff), MSGMENU_COMMAND, false, kCellInfoApp},
     {MSGMENU_VOICE_MAILBOX, kSettings, Str(u"Voice mailbox"), MSGMENU_COMMAND_VALUE, false, kVoiceMailboxApp},
@@ -174,7 +175,8 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
         if (r.kind == MSGMENU_SETTING || r.kind == MSGMENU_COMMAND_VALUE) {
             b.states[k].definition = kValueDefinition;
             d[n] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoValue), r.object, 0};
-            it[n] = MENU_ITEM{&d[n], 1, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)};
+            it[n] = MENU_ITEM{&d[n], 1, static_cast<std::uint8_t>(r.asks ? MENU_ITEM_QUERY_OWNER : 0),
+                              menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)};
             ++n;
         }
         const bool reports = r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION || r.kind == MSGMENU_COMMAND_VALUE;

@@ -41,6 +41,9 @@ struct MsgMenuRow {
     std::uint8_t kind;  // MSGMENU_*
     bool hidden;
     std::uint16_t object = MSGMENU_APP;  // the owner of its items
+    // A setting whose value item asks its owner for the value (message
+    // 0x01 with the shown flag) each time the row is shown.
+    bool asks = false;
 };
 enum : std::uint8_t {
     MSGMENU_COMMAND = 0,  // "Select" reports slot 2 to the application

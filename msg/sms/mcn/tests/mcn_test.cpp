@@ -826,14 +826,17 @@ MENU_ELEMENT* TreeRow(std::uint16_t id) {
     MENU_ELEMENT* parent = menu_find_parent(MenuServer_phone_tree(), id, nullptr);
     return parent ? menu_child_by_id(parent, id) : nullptr;
 }
-// What the setting row shows under its label (its slot 1), and the value
-// marked.
-OocWord RowValue() {
+// What the setting row shows under its label (its slot 1; `clear` empties
+// it first), and the value marked.
+OocWord RowValue(bool clear = false) {
     OocWord w = 0;
     InUi([&] {
         const MENU_ELEMENT* r = TreeRow(MSGMENU_CELL_INFO);
         for (const MENU_ITEM* i = r ? r->items : nullptr; i && i->data; ++i) {
-            if (i->slot == 1) w = i->data->value;
+            if (i->slot == 1) {
+                if (clear) i->data->value = 0;
+                w = i->data->value;
+            }
             if (menu_item_last(i)) break;
         }
     });
@@ -882,6 +885,30 @@ void CloseMenu() {
     ASSERT_TRUE(SettleUntil([] { return MenuShown() == 0; }));
 }
 
+// The main menu opened and the message settings entered by keys.
+void ToMessageSettings() {
+    InUi([] { srvms_open_menu_request(MENU_ROOT_MAIN, 0); });
+    ASSERT_TRUE(SettleUntil([] { return MenuShown() == MENU_ROOT_MAIN; }));
+    DownTo(0x0890);
+    SelectInto(0x0890);
+    DownTo(0x00E5);
+    SelectInto(0x00E5);
+}
+
+// Started on in service, the application sends no value of its own; the
+// row asks for it when the message settings show it, and shows on.
+void AskedWhenShown() {
+    StartUp(true);
+    ASSERT_EQ(State(), MCN_S_SHORT_WINDOW);
+    EXPECT_EQ(RowValue(true), 0u);
+    ClearSeen();
+    ToMessageSettings();
+    ASSERT_TRUE(SettleUntil([] { return RowValue() == TextWord(MCN_TXT_ON); }));
+    EXPECT_EQ(RowMarked(), MSGMENU_CELL_INFO_ON);
+    CloseMenu();
+    Down();
+}
+
 // The user walks from the main menu to Messages, the message settings and
 // the cell info display, whose row shows the value the application sent
 // (off, marked), and chooses on: the phone's menu server reports the value
@@ -898,6 +925,7 @@ void InThePhonesMenu() {
         gpds_stub_create(GPDS_STUB_OBJECT);
         CM_ComMgr_SetReady(gpds_stub_object());
     });
+    AskedWhenShown();
     struct Case {
         std::uint8_t data_service;
         const char* note;
@@ -910,12 +938,7 @@ void InThePhonesMenu() {
         EXPECT_EQ(RowValue(), TextWord(MCN_TXT_OFF));
         EXPECT_EQ(RowMarked(), MSGMENU_CELL_INFO_OFF);
         ClearSeen();
-        InUi([] { srvms_open_menu_request(MENU_ROOT_MAIN, 0); });
-        ASSERT_TRUE(SettleUntil([] { return MenuShown() == MENU_ROOT_MAIN; }));
-        DownTo(0x0890);
-        SelectInto(0x0890);
-        DownTo(0x00E5);
-        SelectInto(0x00E5);
+        ToMessageSettings();
         DownTo(MSGMENU_CELL_INFO);
         SelectInto(MSGMENU_CELL_INFO);
         EXPECT_EQ(MenuHighlighted(), MSGMENU_CELL_INFO_OFF) << "the marked value";

@@ -409,7 +409,12 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         bool label = false, enters = false, value = false;
         for (const MENU_ITEM* i = e->items; i; ++i) {
             if (menu_item_kind(i) == 1 && menu_item_position(i) == 1) label = i->data && i->data->value == r.label;
-            if (menu_item_kind(i) == 1 && menu_item_position(i) == 2) value = i->slot == 1 && menu_item_action(i) == 1;
+            if (menu_item_kind(i) == 1 && menu_item_position(i) == 2) {
+                value = i->slot == 1 && menu_item_action(i) == 1;
+                EXPECT_EQ((i->flags & MENU_ITEM_QUERY_OWNER) != 0, r.asks) << "the value asks its owner";
+            } else {
+                EXPECT_EQ(i->flags & MENU_ITEM_QUERY_OWNER, 0) << "only a value asks";
+            }
             if (menu_item_kind(i) == 2 && ((i->flags >> 2) & 7) == 6) enters = true;
             // Every item of the row is its owner's.
             EXPECT_TRUE(i->data && i->data->object == r.object) << "slot " << int(i->slot);
@@ -457,6 +462,7 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         EXPECT_EQ(row->parent, o.parent);
         EXPECT_EQ(row->object, o.object);
         EXPECT_EQ(row->kind, o.kind);
+        EXPECT_EQ(row->asks, o.id == MSGMENU_CELL_INFO);
         EXPECT_FALSE(row->hidden);
         EXPECT_EQ(TreeCount(roots, o.id), 1u);
     }
