@@ -430,7 +430,8 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
             if (rows[p].id == r.parent) setting_value = rows[p].kind == MSGMENU_SETTING;
         for (const MENU_ITEM* i = e->items; i; ++i) {
             if (menu_item_kind(i) == 2)
-                EXPECT_EQ((i->flags & MENU_ITEM_REMEMBER_CHILD) != 0, setting_value) << "position " << int(menu_item_position(i));
+                EXPECT_EQ((i->flags & MENU_ITEM_REMEMBER_CHILD) != 0, setting_value)
+                    << "position " << int(menu_item_position(i));
             if (menu_item_last(i)) break;
         }
         EXPECT_EQ(enters, menu);

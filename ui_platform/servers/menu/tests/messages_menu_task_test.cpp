@@ -77,7 +77,8 @@ void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xDF, 0xE0, 0xDE, 0xE1})
+    for (std::uint16_t o :
+         {10, 0x24, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xDF, 0xE0, 0xDE, 0xE1})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -213,6 +214,12 @@ void MessagesMenuScenario() {
         OpenAt(at);
         EXPECT_EQ(Events(kVoiceMailboxApp), (std::vector<std::pair<int, int>>{{at, 2}}));
         EXPECT_TRUE(Reports(kVoiceMailboxApp).empty());
+        // The cell info display's setting, shown, asks for its value: the
+        // row, its value's slot 1 and the shown flag; no one else is asked.
+        Until([] { return !To(kCellInfoApp).empty(); }, "the question");
+        EXPECT_EQ(To(kCellInfoApp), (std::vector<Bytes>{{0, 0x01, 0x03, 0x02, 1, 1, 0, 0}}));
+        for (std::uint16_t other : {kMessagesApp, kSettingsApp, kVoiceMailboxApp})
+            for (const Bytes& b : To(other)) EXPECT_NE(b[1], 0x01) << "owner " << other;
     }
     GotClear();
     OpenAt(36);
