@@ -32,6 +32,8 @@ const GpdsIndication kIndications[] = {
 // ---- The object ----
 
 GpdsStub g_stub;
+// Set from a test's thread, read in GPDS_TASK.
+std::atomic<std::uint8_t> g_data_service{GPDS_DATA_SERVICE_DEFAULT};
 
 void FrameworkRespond(void* to, void* from, std::uint8_t* m) { ConnLayer_SendWithResource(to, from, GPDS_RESOURCE, m); }
 void FrameworkIndicate(void* from, std::uint8_t* m) { CM_ComMgr_SendInd(from, m); }
@@ -57,7 +59,7 @@ OocWord Init(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     CM_ComMgr_Register(o, GPDS_STUB_OBJECT, GPDS_RESOURCE);
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     stub->spare = 0;
-    stub->context = 1;
+    stub->context = g_data_service.load();
     return 0;
 }
 
@@ -112,6 +114,9 @@ void gpds_stub_create(std::uint16_t object) {
 
 GpdsStub* gpds_stub_object() { return &g_stub; }
 
+void gpds_sim_data_service_set(std::uint8_t value) { g_data_service.store(value); }
+std::uint8_t gpds_sim_data_service() { return g_data_service.load(); }
+
 void gpds_stub_sends_set(const GpdsStubSends* sends) { g_sends = sends ? sends : &kFramework; }
 
 void gpds_stub_message(void* sender, std::uint8_t* payload, std::uint16_t key) {
@@ -134,6 +139,7 @@ void gpds_stub_message(void* sender, std::uint8_t* payload, std::uint16_t key) {
         if (std::uint8_t* r = Message(GPDS_RESP_1A_LENGTH)) {
             r[0] = tid;
             r[1] = GPDS_RESP_1A;
+            g_stub.context = g_data_service.load();
             r[2] = g_stub.context;
             g_sends->respond(sender, &g_stub, r);
         }

@@ -38,7 +38,7 @@ struct GpdsStub {
     ConnLayer cl;
     std::uint8_t requests;  // requests 0x02 so far; only grows, nobody reads it
     std::uint8_t spare;     // 0
-    std::uint8_t context;   // 1: the context byte of the 0x1A answer
+    std::uint8_t context;   // the context byte of the last 0x1A answer (gpds_sim_data_service)
 };
 extern const OocClass GpdsStub_Class;
 
@@ -61,6 +61,13 @@ void gpds_task_entry();
 void gpds_stub_create(std::uint16_t object);
 // The stub's instance (its class is set once it was created).
 GpdsStub* gpds_stub_object();
+
+// The context byte the stub answers request 0x19 with (byte 2 of 0x1A):
+// 1, packet data in use, unless a test sets another; it holds from the
+// next answer on, for the stub of any phone of the process.
+constexpr std::uint8_t GPDS_DATA_SERVICE_DEFAULT = 1;
+void gpds_sim_data_service_set(std::uint8_t value);
+std::uint8_t gpds_sim_data_service();
 
 // The stub's message-in: the message key (resource << 8 | message id), the
 // payload, which it frees; `sender` is the requester's proxy.

@@ -4,11 +4,20 @@
 // command row's "Select" from slot 2 and an options menu row's "Back"
 // (kind 2, position 2) from slot 3, which also goes back a level; a
 // sub-menu's "Select" only enters it. The settings rows show their value
-// (kind 1, position 2, slot 1) under the label; the application marks the
-// chosen value and writes its text. The options menus of a message and the
-// rows only the application opens at are hidden: number keys skip them.
-// The message settings end with the message engine's reading and MMS
-// settings menus, which the engine's settings application stands behind.
+// (kind 1, position 2, slot 1) under the label; the owner marks the
+// stored value and writes its text, and a value chosen is the one the
+// setting's menu opens at from then on (the server keeps it) until the
+// owner marks another. The options menus of a message and the rows only
+// the application opens at are hidden: number keys skip them.
+// Rows of other owners carry their object in the table: the cell info
+// display's setting (object 0xDE) shows its value like the messages
+// application's settings, asks the display for it (message 0x01 from its
+// value, slot 1) whenever the row is shown, and its two values report
+// slot 2 to it; the voice mailbox row (object 0xE1) shows the current
+// mailbox number under its label (slot 1, written by the mailbox number
+// delegate) and reports its "Select" from slot 2. The message settings end
+// with the message engine's reading and MMS settings menus, which the
+// engine's settings application stands behind.
 #include "srvms_msgmenu.h"
 
 #include "msg_sett_menu.h"
@@ -35,7 +44,11 @@ constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
 
 // Built on the first use: the menu server's tree takes it while the
 // program's data is still being set up.
-constexpr unsigned kRowCount = 67;
+constexpr std::uint16_t kCellInfo = MSGMENU_CELL_INFO;
+constexpr std::uint16_t kCellInfoApp = MSGMENU_CELL_INFO_APP, kVoiceMailboxApp = MSGMENU_VOICE_MAILBOX_APP;
+constexpr std::uint16_t kTextCellInfoOn = 0x0897, kTextCellInfoOff = 0x0895;
+
+constexpr unsigned kRowCount = 71;
 const MsgMenuRow* Rows() {
     static const MsgMenuRow rows[] = {
     // Messages, in display order.
@@ -68,6 +81,10 @@ const MsgMenuRow* Rows() {
     {kOverwrite9, kSettings, Str(u"Overwrite sent messages"), MSGMENU_SETTING, false},
     {1932, kOverwrite9, Text(0x0440), MSGMENU_COMMAND, false},
     {1933, kOverwrite9, Text(0x043F), MSGMENU_COMMAND, false},
+    {kCellInfo, kSettings, Str(u"Cell info display"), MSGMENU_SETTING, false, kCellInfoApp, true},
+    {MSGMENU_CELL_INFO_ON, kCellInfo, Text(kTextCellInfoOn), MSGMENU_COMMAND, false, kCellInfoApp},
+    {MSGMENU_CELL_INFO_OFF, kCellInfo, Text(kTextCellInfoOff), MSGMENU_COMMAND, false, kCellInfoApp},
+    {MSGMENU_VOICE_MAILBOX, kSettings, Str(u"Voice mailbox"), MSGMENU_COMMAND_VALUE, false, kVoiceMailboxApp},
     {kEngineReadingSlot, kSettings, 0, MSGMENU_SUBMENU, false},
     {kEngineMmsSlot, kSettings, 0, MSGMENU_SUBMENU, false},
     // A received message's options; the application shows the ones that
@@ -123,6 +140,12 @@ bool IsMenu(std::uint16_t id) {
     return false;
 }
 
+bool IsSetting(std::uint16_t id) {
+    for (unsigned k = 0; k < kRowCount; ++k)
+        if (Rows()[k].id == id) return Rows()[k].kind == MSGMENU_SETTING;
+    return false;
+}
+
 // The application hears an options menu left (8).
 const MENU_OBSERVER kOptionsWatch[] = {{0, 0, 8, MSGMENU_APP, 0, MENU_OBSERVER_LAST}};
 
@@ -146,25 +169,28 @@ Built* Build(MENU_ELEMENT* message_settings, MENU_ELEMENT* set_menu) {
         MENU_ITEM_DATA* d = b.data[k];
         MENU_ITEM* it = b.items[k];
         unsigned n = 0;
-        d[n] = MENU_ITEM_DATA{r.label, MSGMENU_APP, 0};
+        d[n] = MENU_ITEM_DATA{r.label, r.object, 0};
         it[n] = MENU_ITEM{&d[n], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)};
         ++n;
-        if (r.kind == MSGMENU_SETTING) {
+        if (r.kind == MSGMENU_SETTING || r.kind == MSGMENU_COMMAND_VALUE) {
             b.states[k].definition = kValueDefinition;
-            d[n] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoValue), MSGMENU_APP, 0};
-            it[n] = MENU_ITEM{&d[n], 1, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)};
+            d[n] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kNoValue), r.object, 0};
+            it[n] = MENU_ITEM{&d[n], 1, static_cast<std::uint8_t>(r.asks ? MENU_ITEM_QUERY_OWNER : 0),
+                              menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)};
             ++n;
         }
-        const bool reports = r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION;
+        const bool reports = r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION || r.kind == MSGMENU_COMMAND_VALUE;
         const bool option = r.kind == MSGMENU_OPTION;
-        d[n] = MENU_ITEM_DATA{Text(kTextSelect), MSGMENU_APP, 0};
+        // A setting's value, once chosen, is the one its menu opens at.
+        const bool value = IsSetting(r.parent);
+        d[n] = MENU_ITEM_DATA{Text(kTextSelect), r.object, 0};
         it[n] = MENU_ITEM{&d[n], MSGMENU_SLOT_CHOSEN,
                           static_cast<std::uint8_t>(MENU_ITEM_DEFAULT | (reports ? MENU_ITEM_REPORT : 0) |
-                                                    (menu ? kEnter : 0)),
+                                                    (menu ? kEnter : 0) | (value ? MENU_ITEM_REMEMBER_CHILD : 0)),
                           menu_item_kind_byte(2, 1, !option), menu_item_type_byte(0, reports ? 1 : 0)};
         ++n;
         if (option) {
-            d[n] = MENU_ITEM_DATA{Text(kTextBack), MSGMENU_APP, 0};
+            d[n] = MENU_ITEM_DATA{Text(kTextBack), r.object, 0};
             it[n] = MENU_ITEM{&d[n], MSGMENU_SLOT_BACK, MENU_ITEM_REPORT | kBackLevel, menu_item_kind_byte(2, 2, true),
                               menu_item_type_byte(0, 1)};
         }

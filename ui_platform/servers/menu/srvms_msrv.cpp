@@ -833,7 +833,11 @@ const SmsSettRow kSmsSettRows[] = {
 };
 constexpr unsigned kSmsSettRowCount = sizeof kSmsSettRows / sizeof kSmsSettRows[0];
 const MENU_OBSERVER kSmsSetMenuWatch[] = {{0, 0, 2, kSmsSettApp, 0, 0}, {0, 0, 8, kSmsSettApp, 0, MENU_OBSERVER_LAST}};
+// The voice message application hears the message settings opened (2), so
+// that the voice mailbox row shows the current number.
+constexpr std::uint16_t kVoiceMailboxApp = MSGMENU_VOICE_MAILBOX_APP;
 const MENU_OBSERVER kSmsMessageSettingsWatch[] = {{0, 0, 1, kSmsSettApp, 0, 0},
+                                                  {0, 0, 2, kVoiceMailboxApp, 0, 0},
                                                   {0, 0, 8, kSmsSettApp, 0, MENU_OBSERVER_LAST}};
 MENU_ELEMENT_STATE g_sms_sett_states[kSmsSettRowCount + 3];
 MENU_ITEM_DATA g_sms_sett_data[kSmsSettRowCount][3];

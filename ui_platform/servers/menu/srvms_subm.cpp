@@ -331,9 +331,12 @@ void menu_fill_step(const MENU_FILL* fill) {
     const bool list = !set || set->list == 1;
     MENU_FILL next = *fill;
     const unsigned n = menu_child_count(parent);
+    // Each child shown asks the owners of its asking items for their state
+    // (message 0x01); their answers come as requests later.
     if (MENU_ELEMENT* c = menu_child_at(parent, next.next); c && !Hidden(c)) {
         c->state->flags |= MENU_STATE_SHOWN;
         menu_show_items(parent, c, next.filled, next.focus_id, true, true, false);
+        menu_query_owners(c);
         ++next.filled;
     }
     unsigned i = next.next + 1u;
@@ -342,6 +345,7 @@ void menu_fill_step(const MENU_FILL* fill) {
         if (Hidden(c)) continue;
         if (list || menu_id(c) == next.focus_id) break;
         c->state->flags |= MENU_STATE_SHOWN;
+        menu_query_owners(c);
         ++next.filled;
     }
     if (i <= n) {

@@ -73,6 +73,7 @@ protected:
         blocks_ = LiveBlocks();
     }
     void TearDown() override {
+        gpds_sim_data_service_set(GPDS_DATA_SERVICE_DEFAULT);
         gpds_stub_sends_set(nullptr);
         *gpds_stub_object() = GpdsStub{};
         EXPECT_EQ(LiveBlocks(), blocks_);
@@ -114,6 +115,27 @@ TEST_F(GpdsStubTest, Request19GetsTheContextByteAndZeros) {
     expected[2] = 1;
     EXPECT_TRUE(g_sent[0].response);
     EXPECT_EQ(g_sent[0].payload, expected);
+}
+
+// The context byte is the test's while it sets one, from the next answer
+// on; then the default comes back.
+TEST_F(GpdsStubTest, Request19AnswersTheContextByteATestSets) {
+    EXPECT_EQ(gpds_sim_data_service(), GPDS_DATA_SERVICE_DEFAULT);
+    for (std::uint8_t v : {0, 2, 1, 0}) {
+        SCOPED_TRACE(int(v));
+        g_sent.clear();
+        gpds_sim_data_service_set(v);
+        Message(GPDS_REQ_19, {3, GPDS_REQ_19});
+        ASSERT_EQ(g_sent.size(), 1u);
+        ASSERT_EQ(g_sent[0].payload.size(), GPDS_RESP_1A_LENGTH);
+        EXPECT_EQ(g_sent[0].payload[2], v);
+        EXPECT_EQ(gpds_stub_object()->context, v);
+    }
+    gpds_sim_data_service_set(GPDS_DATA_SERVICE_DEFAULT);
+    g_sent.clear();
+    Message(GPDS_REQ_19, {4, GPDS_REQ_19});
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].payload[2], GPDS_DATA_SERVICE_DEFAULT);
 }
 
 TEST_F(GpdsStubTest, OtherMessagesAreOnlyFreed) {

@@ -19,15 +19,19 @@
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
+#include "gpds_stub.h"
 #include "gsm_lib.h"
 #include "kmf_msg.h"
 #include "mcn.h"
+#include "menu_server.h"
 #include "note_panels.h"
 #include "ooc.h"
 #include "panel_app.h"
 #include "panel_server.h"
 #include "service_recorder.h"
 #include "soft_ind_appl.h"
+#include "srvms.h"
+#include "srvms_msgmenu.h"
 #include "sms_alphabet.h"
 #include "sms_test_util.h"
 #include "text.h"
@@ -80,6 +84,11 @@ const OocEvent kRecorderEvents[] = {{CL_MESSAGE_IN, RecorderIn}, {0, nullptr}};
 const OocClass kRecorderClass = {&kRecorderClass, &ConnLayer_Class, kRecorderEvents, 1, sizeof(Recorder),
                                  "McnTestRecorder"};
 Recorder g_sms, g_menu, g_net, g_data, g_sim;
+// With the real menu server: the other owners of the message settings'
+// rows and events (the messages, SMS settings and voice message
+// applications).
+Recorder g_owners[3];
+constexpr std::uint16_t kOwnerObjects[3] = {MSGMENU_APP, 0xE0, MSGMENU_VOICE_MAILBOX_APP};
 
 std::vector<Seen> AllSeen() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -123,6 +132,9 @@ void UseGsmTable() {
 
 void* g_app = nullptr;
 bool g_recorders = false;  // registered on this phone
+// The phone's own menu server and the packet-data stub in the places of
+// their recorders (the test makes them).
+bool g_real_servers = false;
 
 void Up() {
     ClearSeen();
@@ -130,10 +142,14 @@ void Up() {
         UseGsmTable();
         if (!g_recorders) {
             Register(g_sms, kSmsObject, 0);
-            Register(g_menu, kMenuObject, 0);
             Register(g_net, kNetObject, 0);
-            Register(g_data, kDataObject, 0);
             Register(g_sim, kSimObject, kSimResource);
+            if (g_real_servers) {
+                for (unsigned k = 0; k < 3; ++k) Register(g_owners[k], kOwnerObjects[k], 0);
+            } else {
+                Register(g_menu, kMenuObject, 0);
+                Register(g_data, kDataObject, 0);
+            }
             g_recorders = true;
         }
         mcnApplication_start_entry(MCN_OBJECT);
@@ -801,6 +817,185 @@ void MenuMessagesNotTaken() {
     Down();
 }
 TEST(Mcn, MenuMessagesNotTaken) { OnPhone(MenuMessagesNotTaken); }
+
+// ---- The setting in the phone's own menu ----
+
+// The cell info display's setting row of the phone's menu tree, or one of
+// its values.
+MENU_ELEMENT* TreeRow(std::uint16_t id) {
+    MENU_ELEMENT* parent = menu_find_parent(MenuServer_phone_tree(), id, nullptr);
+    return parent ? menu_child_by_id(parent, id) : nullptr;
+}
+// What the setting row shows under its label (its slot 1; `clear` empties
+// it first), and the value marked.
+OocWord RowValue(bool clear = false) {
+    OocWord w = 0;
+    InUi([&] {
+        const MENU_ELEMENT* r = TreeRow(MSGMENU_CELL_INFO);
+        for (const MENU_ITEM* i = r ? r->items : nullptr; i && i->data; ++i) {
+            if (i->slot == 1) {
+                if (clear) i->data->value = 0;
+                w = i->data->value;
+            }
+            if (menu_item_last(i)) break;
+        }
+    });
+    return w;
+}
+std::uint16_t RowMarked() {
+    std::uint16_t id = 0;
+    InUi([&] {
+        const MENU_ELEMENT* r = TreeRow(MSGMENU_CELL_INFO);
+        if (r && r->state) id = r->state->current;
+    });
+    return id;
+}
+OocWord TextWord(std::uint16_t id) { return reinterpret_cast<OocWord>(TEXT_ID(id)); }
+
+std::uint16_t MenuShown() {
+    std::uint16_t id = 0;
+    InUi([&] { id = MenuServer_open() && MenuServer_current() ? menu_id(MenuServer_current()) : 0; });
+    return id;
+}
+std::uint16_t MenuHighlighted() {
+    std::uint16_t id = 0;
+    InUi([&] {
+        if (MenuServer_open() && MenuServer_current())
+            id = menu_child_id_at(MenuServer_current(), MenuServer_focused_index());
+    });
+    return id;
+}
+constexpr std::uint16_t kSelectKey = 0xE003, kDownKey = 0xE008;
+void DownTo(std::uint16_t item) {
+    for (int k = 0; k < 16 && MenuHighlighted() != item; ++k) dialog_test::Key(kDownKey);
+    ASSERT_EQ(MenuHighlighted(), item);
+}
+// Select on the highlighted row, which enters the menu `then`.
+void SelectInto(std::uint16_t then) {
+    dialog_test::Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([&] { return MenuShown() == then; })) << then;
+}
+void CloseMenu() {
+    InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(4);
+        ASSERT_NE(m, nullptr);
+        m[0] = 0, m[1] = 0x06, m[2] = 0, m[3] = 0;
+        CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, &g_sms, m);
+    });
+    ASSERT_TRUE(SettleUntil([] { return MenuShown() == 0; }));
+}
+
+// The main menu opened and the message settings entered by keys.
+void ToMessageSettings() {
+    InUi([] { srvms_open_menu_request(MENU_ROOT_MAIN, 0); });
+    ASSERT_TRUE(SettleUntil([] { return MenuShown() == MENU_ROOT_MAIN; }));
+    DownTo(0x0890);
+    SelectInto(0x0890);
+    DownTo(0x00E5);
+    SelectInto(0x00E5);
+}
+
+// Started on in service, the application sends no value of its own; the
+// row asks for it when the message settings show it, and shows on.
+void AskedWhenShown() {
+    StartUp(true);
+    ASSERT_EQ(State(), MCN_S_SHORT_WINDOW);
+    EXPECT_EQ(RowValue(true), 0u);
+    ClearSeen();
+    ToMessageSettings();
+    ASSERT_TRUE(SettleUntil([] { return RowValue() == TextWord(MCN_TXT_ON); }));
+    EXPECT_EQ(RowMarked(), MSGMENU_CELL_INFO_ON);
+    CloseMenu();
+    Down();
+}
+
+// The user walks from the main menu to Messages, the message settings and
+// the cell info display, whose row shows the value the application sent
+// (off, marked), and chooses on: the phone's menu server reports the value
+// row to the application, which switches the display on; the packet-data
+// stub's answer (0, then 1 as a test sets it) gives the confirmation
+// 0x0898 or the information 0x0423; the row then shows on. Off chosen the
+// same way gives 0x0896 and shows off again.
+void InThePhonesMenu() {
+    InUi([] {
+        MenuServer_tree_use(nullptr, nullptr);
+        MenuServer_create(MENU_SERVER_OBJECT);
+        ASSERT_NE(MenuServer_object(), nullptr);
+        ooc_send0(MenuServer_object(), CL_START);
+        gpds_stub_create(GPDS_STUB_OBJECT);
+        CM_ComMgr_SetReady(gpds_stub_object());
+    });
+    AskedWhenShown();
+    struct Case {
+        std::uint8_t data_service;
+        const char* note;
+    };
+    const Case cases[] = {{0, "confirmation 0898"}, {1, "notice 0423"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.data_service));
+        gpds_sim_data_service_set(c.data_service);
+        StartUp(false);
+        EXPECT_EQ(RowValue(), TextWord(MCN_TXT_OFF));
+        EXPECT_EQ(RowMarked(), MSGMENU_CELL_INFO_OFF);
+        ClearSeen();
+        ToMessageSettings();
+        DownTo(MSGMENU_CELL_INFO);
+        SelectInto(MSGMENU_CELL_INFO);
+        EXPECT_EQ(MenuHighlighted(), MSGMENU_CELL_INFO_OFF) << "the marked value";
+        DownTo(MSGMENU_CELL_INFO_ON);
+        EXPECT_EQ(State(), MCN_S_IDLE);
+        dialog_test::Key(kSelectKey);
+        ASSERT_TRUE(SettleUntil([] { return State() == MCN_S_WAIT_NETWORK_SERVICE; }));
+        Inject(0x0A, {0, 0x37, 0, 0});
+        ASSERT_EQ(State(), MCN_S_WRITE_SETTING);
+        Inject(0x02, {0, 0x19, 1, 0});
+        ASSERT_TRUE(SettleUntil([] { return State() == MCN_S_SUBSCRIBING; }));
+        EXPECT_EQ(Notes(), (std::vector<std::string>{c.note}));
+        EXPECT_EQ(Read(mcn_choice), 1);
+        EXPECT_EQ(RowValue(), TextWord(MCN_TXT_ON));
+        EXPECT_EQ(RowMarked(), MSGMENU_CELL_INFO_ON);
+        Inject(0x02, kTopicDone);
+        EXPECT_EQ(State(), MCN_S_SHORT_WINDOW);
+        // The application told the menu: it shows the message settings at
+        // the setting again.
+        ASSERT_TRUE(SettleUntil([] { return MenuShown() == 0x00E5; }));
+        EXPECT_EQ(MenuHighlighted(), MSGMENU_CELL_INFO);
+        if (c.data_service == 0) {
+            ClearSeen();
+            SelectInto(MSGMENU_CELL_INFO);
+            EXPECT_EQ(MenuHighlighted(), MSGMENU_CELL_INFO_ON) << "the marked value";
+            DownTo(MSGMENU_CELL_INFO_OFF);
+            dialog_test::Key(kSelectKey);
+            ASSERT_TRUE(SettleUntil([] { return State() == MCN_S_WRITE_SETTING; }));
+            EXPECT_EQ(TimerState(), 0) << "the window's timer stopped";
+            Inject(0x02, {0, 0x19, 1, 0});
+            EXPECT_EQ(Notes(), (std::vector<std::string>{"confirmation 0896"}));
+            EXPECT_EQ(RowValue(), TextWord(MCN_TXT_OFF));
+            Inject(0x02, kTopicDone);
+            EXPECT_EQ(State(), MCN_S_IDLE);
+        }
+        CloseMenu();
+        Down();
+    }
+    gpds_sim_data_service_set(GPDS_DATA_SERVICE_DEFAULT);
+    InUi([] {
+        GpdsStub* stub = gpds_stub_object();
+        if (stub->cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(stub);
+    });
+}
+TEST(Mcn, InThePhonesMenu) {
+    dialog_test::PhoneExtras x;
+    x.routes = {{kSmsObject, ui_scenario::kUi},    {kNetObject, ui_scenario::kUi},
+                {kDataObject, ui_scenario::kUi},   {kSimObject, ui_scenario::kUi},
+                {MCN_OBJECT, ui_scenario::kUi},    {MENU_SERVER_OBJECT, ui_scenario::kUi},
+                {MSGMENU_APP, ui_scenario::kUi},   {0xE0, ui_scenario::kUi},
+                {MSGMENU_VOICE_MAILBOX_APP, ui_scenario::kUi}};
+    dialog_test::UsePhoneExtras(x);
+    g_recorders = false;
+    g_real_servers = true;
+    dialog_test::Run(InThePhonesMenu);
+    g_real_servers = false;
+}
 
 }  // namespace
 }  // namespace mcn_test

@@ -29,6 +29,8 @@
 #include "panel_server.h"
 #include "query_deleg_driver.h"
 #include "service_recorder.h"
+#include "srvms.h"
+#include "srvms_msgmenu.h"
 #include "sms_vmbx_number.h"
 #include "sms_vmbx_number_internal.h"
 #include "sms_vmbx_number_msgs.h"
@@ -584,6 +586,67 @@ void AnswersOutOfTheirWait() {
     EXPECT_EQ(Live(), nullptr);
 }
 TEST(SmsVmbxNumber, AnswersOutOfTheirWait) { dialog_test::Run(AnswersOutOfTheirWait); }
+
+// ---- The phone's menu ----
+
+// What the voice mailbox row of the phone's menu tree shows under its label
+// (its slot 1); `clear` empties it first.
+OocWord MailboxRowValue(bool clear = false) {
+    OocWord w = 0;
+    InUi([&] {
+        MENU_ELEMENT* parent = menu_find_parent(MenuServer_phone_tree(), MSGMENU_VOICE_MAILBOX, nullptr);
+        const MENU_ELEMENT* row = parent ? menu_child_by_id(parent, MSGMENU_VOICE_MAILBOX) : nullptr;
+        for (const MENU_ITEM* i = row ? row->items : nullptr; i && i->data; ++i) {
+            if (i->slot == 1) {
+                if (clear) i->data->value = 0;
+                w = i->data->value;
+            }
+            if (menu_item_last(i)) break;
+        }
+    });
+    return w;
+}
+
+// With the phone's menu server in the recorder's place: the number got (or
+// "(none)" when there is none) is what the voice mailbox row of the message
+// settings shows under its label, the delegate's current number text.
+void InThePhonesMenu() {
+    Prepare();
+    InUi([] {
+        CM_ComMgr_Unregister(rec::Object(kMenu));
+        MenuServer_tree_use(nullptr, nullptr);
+        MenuServer_create(MENU_SERVER_OBJECT);
+        ASSERT_NE(MenuServer_object(), nullptr);
+        ooc_send0(MenuServer_object(), CL_START);
+    });
+    const OocWord current = ooc_ptr(smsvmbx_current_number_text());
+    std::u16string none;
+    InUi([&] { none = S(text_get(TEXT_ID(SMSVMBX_TXT_NO_NUMBER), text_current_language)).substr(0, 21); });
+    struct Case {
+        std::vector<PbMailboxEntry> stored;
+        std::u16string shown;
+    };
+    const Case cases[] = {{{{2, 1, u"+358401234"}}, u"+358401234"}, {{}, none}, {{{2, 1, u"0401"}}, u"0401"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown.begin(), c.shown.end()));
+        phonebook_server_standin_reset();
+        phonebook_server_standin_mailboxes(c.stored, false);
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_answers.clear();
+        }
+        EXPECT_EQ(MailboxRowValue(true), 0u);
+        StartGet(1, false, SMSVMBX_MODE_GET);
+        ASSERT_TRUE(Answered());
+        ASSERT_TRUE(SettleUntil([&] { return MailboxRowValue() == current; }, 40));
+        const OocWord value = MailboxRowValue();
+        std::u16string shown;
+        InUi([&] { shown = S(ooc_as<const ucs2_char>(value)); });
+        EXPECT_EQ(shown, c.shown);
+    }
+    InUi([] { MenuServer_tree_use(nullptr, nullptr); });
+}
+TEST(SmsVmbxNumber, InThePhonesMenu) { dialog_test::Run(InThePhonesMenu); }
 
 }  // namespace
 }  // namespace sms_vmbx_number_test

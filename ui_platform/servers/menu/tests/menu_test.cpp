@@ -367,6 +367,21 @@ TEST(MenuTree, PhoneTreeHoldsTheSimToolkitItems) {
 // sub-menus' "Select" enters them without a report. The message settings
 // keep the menu of a parameter set and its rows, and the message engine's
 // reading and MMS settings menus.
+// How often an id occurs in the tree under `roots`.
+unsigned TreeCount(const MENU_ELEMENT* e, std::uint16_t id, unsigned depth = 0) {
+    if (!e || depth > MENU_MAX_DEPTH * 2) return 0;
+    unsigned n = menu_id(e) == id ? 1 : 0;
+    const std::uint8_t type = menu_type(e);
+    if ((type == MENU_TYPE_SUBMENU || type == MENU_TYPE_RUNTIME) && e->children)
+        for (MENU_ELEMENT* const* c = e->children; *c; ++c) n += TreeCount(*c, id, depth + 1);
+    return n;
+}
+unsigned TreeCount(MENU_ELEMENT* const* roots, std::uint16_t id) {
+    unsigned n = 0;
+    for (MENU_ELEMENT* const* r = roots; *r; ++r) n += TreeCount(*r, id);
+    return n;
+}
+
 TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     MENU_ELEMENT* const* roots = MenuServer_phone_tree();
     unsigned count = 0;
@@ -388,24 +403,75 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         EXPECT_EQ(e->state && (e->state->flags & MENU_STATE_HIDDEN) != 0, r.hidden);
         const bool menu = r.kind == MSGMENU_SUBMENU || r.kind == MSGMENU_SETTING;
         EXPECT_EQ(menu_type(e), menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY);
-        EXPECT_EQ(e->state->definition, r.kind == MSGMENU_SETTING ? 1 : 0);
+        const bool two_lines = r.kind == MSGMENU_SETTING || r.kind == MSGMENU_COMMAND_VALUE;
+        EXPECT_EQ(e->state->definition, two_lines ? 1 : 0);
         std::vector<std::pair<int, int>> reports;  // {slot, kind 2 position}
-        bool label = false, enters = false;
+        bool label = false, enters = false, value = false;
         for (const MENU_ITEM* i = e->items; i; ++i) {
             if (menu_item_kind(i) == 1 && menu_item_position(i) == 1) label = i->data && i->data->value == r.label;
+            if (menu_item_kind(i) == 1 && menu_item_position(i) == 2) {
+                value = i->slot == 1 && menu_item_action(i) == 1;
+                EXPECT_EQ((i->flags & MENU_ITEM_QUERY_OWNER) != 0, r.asks) << "the value asks its owner";
+            } else {
+                EXPECT_EQ(i->flags & MENU_ITEM_QUERY_OWNER, 0) << "only a value asks";
+            }
             if (menu_item_kind(i) == 2 && ((i->flags >> 2) & 7) == 6) enters = true;
-            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == MSGMENU_APP)
+            // Every item of the row is its owner's.
+            EXPECT_TRUE(i->data && i->data->object == r.object) << "slot " << int(i->slot);
+            if ((i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1 && i->data && i->data->object == r.object)
                 reports.emplace_back(i->slot, menu_item_position(i));
             if (menu_item_last(i)) break;
         }
         EXPECT_TRUE(label);
+        EXPECT_EQ(value, two_lines) << "the value under the label, slot 1";
+        // A setting's value is remembered when chosen.
+        bool setting_value = false;
+        for (unsigned p = 0; p < count; ++p)
+            if (rows[p].id == r.parent) setting_value = rows[p].kind == MSGMENU_SETTING;
+        for (const MENU_ITEM* i = e->items; i; ++i) {
+            if (menu_item_kind(i) == 2)
+                EXPECT_EQ((i->flags & MENU_ITEM_REMEMBER_CHILD) != 0, setting_value)
+                    << "position " << int(menu_item_position(i));
+            if (menu_item_last(i)) break;
+        }
         EXPECT_EQ(enters, menu);
         std::vector<std::pair<int, int>> expected;
-        if (r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION) expected.emplace_back(MSGMENU_SLOT_CHOSEN, 1);
+        if (r.kind == MSGMENU_COMMAND || r.kind == MSGMENU_OPTION || r.kind == MSGMENU_COMMAND_VALUE)
+            expected.emplace_back(MSGMENU_SLOT_CHOSEN, 1);
         if (r.kind == MSGMENU_OPTION) expected.emplace_back(MSGMENU_SLOT_BACK, 2);
         EXPECT_EQ(reports, expected);
     }
     EXPECT_GE(checked, 60u);
+    // The rows of the other owners: the cell info display's setting with
+    // its two values, and the voice mailbox row; each id once in the tree.
+    struct Owned {
+        std::uint16_t id, parent, object;
+        std::uint8_t kind;
+    };
+    const Owned owned[] = {
+        {MSGMENU_CELL_INFO, 0x00E5, MSGMENU_CELL_INFO_APP, MSGMENU_SETTING},
+        {MSGMENU_CELL_INFO_ON, MSGMENU_CELL_INFO, MSGMENU_CELL_INFO_APP, MSGMENU_COMMAND},
+        {MSGMENU_CELL_INFO_OFF, MSGMENU_CELL_INFO, MSGMENU_CELL_INFO_APP, MSGMENU_COMMAND},
+        {MSGMENU_VOICE_MAILBOX, 0x00E5, MSGMENU_VOICE_MAILBOX_APP, MSGMENU_COMMAND_VALUE},
+    };
+    for (const Owned& o : owned) {
+        SCOPED_TRACE(testing::Message() << "owned row " << o.id);
+        const MsgMenuRow* row = nullptr;
+        for (unsigned k = 0; k < count; ++k)
+            if (rows[k].id == o.id) row = &rows[k];
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->parent, o.parent);
+        EXPECT_EQ(row->object, o.object);
+        EXPECT_EQ(row->kind, o.kind);
+        EXPECT_EQ(row->asks, o.id == MSGMENU_CELL_INFO);
+        EXPECT_FALSE(row->hidden);
+        EXPECT_EQ(TreeCount(roots, o.id), 1u);
+    }
+    for (unsigned k = 0; k < count; ++k) {
+        const bool other = rows[k].id == MSGMENU_CELL_INFO || rows[k].parent == MSGMENU_CELL_INFO ||
+                           rows[k].id == MSGMENU_VOICE_MAILBOX;
+        if (!other) EXPECT_EQ(rows[k].object, MSGMENU_APP) << "the messages application's row " << rows[k].id;
+    }
     // Messages' shown rows in order, the message settings among them; the
     // hidden ones after them.
     MENU_ELEMENT* messages = menu_child_by_id(roots[0], 0x0890);
@@ -418,7 +484,22 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     ASSERT_NE(settings, nullptr);
     std::vector<int> settings_rows;
     for (MENU_ELEMENT** c = settings->children; *c; ++c) settings_rows.push_back(menu_id(*c));
-    EXPECT_EQ(settings_rows, (std::vector<int>{92, 0x0297, 1788, 1793, 1792, 0x0752, 0x0766}));
+    EXPECT_EQ(settings_rows, (std::vector<int>{92, 0x0297, 1788, 1793, 1792, MSGMENU_CELL_INFO, MSGMENU_VOICE_MAILBOX,
+                                               0x0752, 0x0766}));
+    const MENU_ELEMENT* cell_info = menu_child_by_id(settings, MSGMENU_CELL_INFO);
+    ASSERT_NE(cell_info, nullptr);
+    std::vector<int> values;
+    for (MENU_ELEMENT** c = cell_info->children; *c; ++c) values.push_back(menu_id(*c));
+    EXPECT_EQ(values, (std::vector<int>{MSGMENU_CELL_INFO_ON, MSGMENU_CELL_INFO_OFF}));
+    // The voice message application hears the message settings opened
+    // (2); the settings application its own events only.
+    std::vector<std::pair<int, int>> watch;  // {code, object}
+    ASSERT_NE(menu_type_byte(settings) & MENU_TYPE_LIST_B, 0);
+    for (const MENU_OBSERVER* o = settings->observers_b; o; ++o) {
+        watch.emplace_back(o->code, o->object);
+        if (o->end == MENU_OBSERVER_LAST) break;
+    }
+    EXPECT_EQ(watch, (std::vector<std::pair<int, int>>{{1, 0xE0}, {2, MSGMENU_VOICE_MAILBOX_APP}, {8, 0xE0}}));
     const MENU_ELEMENT* set_menu = menu_child_by_id(settings, 0x0297);
     ASSERT_NE(set_menu, nullptr);
     EXPECT_EQ(menu_child_count(set_menu), 8u);

@@ -5,7 +5,10 @@
 // behind tells the application (a recorder at object 0xDF) its id and the
 // kind of the event from the item's slot: 2 for "Select", 3 for the "Back"
 // of an options menu's row. The options menus are opened by the
-// application at a row, and their rows are hidden and shown by it.
+// application at a row, and their rows are hidden and shown by it. The
+// message settings' rows of other owners report to theirs (recorders at
+// 0xDE, the cell info display, and 0xE1, the voice message application,
+// which also hears the message settings opened).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,7 +43,8 @@ namespace {
 using namespace menu_app;
 
 constexpr os_task_id kUi = 28;
-constexpr std::uint16_t kClient = 0x24, kMessagesApp = MSGMENU_APP, kSettingsApp = 0xE0;
+constexpr std::uint16_t kClient = 0x24, kMessagesApp = MSGMENU_APP, kSettingsApp = 0xE0,
+                        kCellInfoApp = MSGMENU_CELL_INFO_APP, kVoiceMailboxApp = MSGMENU_VOICE_MAILBOX_APP;
 constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
 constexpr std::uint16_t kSelectKey = 0xE003, kRightSoftKey = 0xE004, kDown = 0xE008;
 
@@ -53,7 +57,7 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 void Until(const std::function<bool()>& done, const char* what) { UntilWith(kLoop, done, what); }
 void OnLogged() { Wake(); }
 
-fwt::TestObj g_objs[3];
+fwt::TestObj g_objs[5];
 std::vector<fwt::Seen> g_seen;
 
 void Request(const Bytes& bytes) { RequestFrom(&g_objs[0], bytes); }
@@ -73,7 +77,8 @@ void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xDF, 0xE0})
+    for (std::uint16_t o :
+         {10, 0x24, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xDF, 0xE0, 0xDE, 0xE1})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -82,8 +87,8 @@ void Start() {
                             UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
                            kGroupDone);
     CM_TaskLoop_Init(kLoop);
-    const std::uint16_t objects[] = {kClient, kMessagesApp, kSettingsApp};
-    for (unsigned k = 0; k < 3; ++k) {
+    const std::uint16_t objects[] = {kClient, kMessagesApp, kSettingsApp, kCellInfoApp, kVoiceMailboxApp};
+    for (unsigned k = 0; k < 5; ++k) {
         fwt::TestObj* o = fwt::make_obj(&g_objs[k], objects[k], 0, &g_seen);
         o->hook = Keep;
         CM_ComMgr_SetReady(o);
@@ -105,11 +110,18 @@ void RunScenario(void (*scenario)()) {
     EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
 }
 
-// The application's menu reports: {element, byte 4}.
-std::vector<std::pair<int, int>> Reports() {
+// An owner's menu reports: {element, byte 4}.
+std::vector<std::pair<int, int>> Reports(std::uint16_t owner = kMessagesApp) {
     std::vector<std::pair<int, int>> out;
-    for (const Bytes& b : To(kMessagesApp))
+    for (const Bytes& b : To(owner))
         if (b.size() == 8 && b[1] == 0x00) out.emplace_back(b[2] << 8 | b[3], b[4]);
+    return out;
+}
+// An owner's item events: {element, byte 5}.
+std::vector<std::pair<int, int>> Events(std::uint16_t owner) {
+    std::vector<std::pair<int, int>> out;
+    for (const Bytes& b : To(owner))
+        if (b.size() == 8 && b[1] == 0x02) out.emplace_back(b[2] << 8 | b[3], b[5]);
     return out;
 }
 
@@ -160,11 +172,14 @@ void MessagesMenuScenario() {
     struct Case {
         std::uint16_t item;
         bool back;  // an options menu's row
+        std::uint16_t owner = kMessagesApp;
     };
     const Case cases[] = {
         {36, false},   {37, false},   {39, false},   {234, false},  {235, false},  {1152, false},
         {38, false},   {1393, false}, {1194, false}, {92, false},   {1790, false}, {1789, false},
-        {1934, false}, {1935, false}, {1932, false}, {1933, false}, {995, true},   {1033, true},
+        {1934, false}, {1935, false}, {1932, false}, {1933, false},
+        {MSGMENU_CELL_INFO_ON, false, kCellInfoApp}, {MSGMENU_CELL_INFO_OFF, false, kCellInfoApp},
+        {MSGMENU_VOICE_MAILBOX, false, kVoiceMailboxApp},   {995, true},   {1033, true},
         {1035, true},  {1034, true},  {1037, true},  {1058, true},  {1920, true},  {1921, true},
         {1036, true},  {1038, true},  {1039, true},  {1040, true},  {1043, true},  {1060, true},
         {1915, true},  {1916, true},  {1917, true},  {1918, true},  {1919, true},  {996, true},
@@ -177,8 +192,10 @@ void MessagesMenuScenario() {
         OpenAt(c.item);
         GotClear();
         Press(kSelectKey);
-        Until([&] { return !Reports().empty(); }, "the report");
-        EXPECT_EQ(Reports().front(), (std::pair<int, int>{c.item, MSGMENU_SLOT_CHOSEN}));
+        Until([&] { return !Reports(c.owner).empty(); }, "the report");
+        EXPECT_EQ(Reports(c.owner).front(), (std::pair<int, int>{c.item, MSGMENU_SLOT_CHOSEN}));
+        for (std::uint16_t other : {kMessagesApp, kCellInfoApp, kVoiceMailboxApp})
+            if (other != c.owner) EXPECT_TRUE(Reports(other).empty()) << "owner " << other;
         if (!c.back) continue;
         OpenAt(c.item);
         GotClear();
@@ -186,6 +203,28 @@ void MessagesMenuScenario() {
         Until([&] { return !Reports().empty(); }, "the back report");
         EXPECT_EQ(Reports().front(), (std::pair<int, int>{c.item, MSGMENU_SLOT_BACK}));
     }
+
+    // The voice message application hears the message settings opened,
+    // at whichever row (so that it writes the current mailbox number into
+    // its row); the other menus' openings it does not hear.
+    for (std::uint16_t at : {std::uint16_t{92}, MSGMENU_VOICE_MAILBOX, MSGMENU_CELL_INFO}) {
+        SCOPED_TRACE(testing::Message() << "opened at " << at);
+        OpenAt(36);
+        GotClear();
+        OpenAt(at);
+        EXPECT_EQ(Events(kVoiceMailboxApp), (std::vector<std::pair<int, int>>{{at, 2}}));
+        EXPECT_TRUE(Reports(kVoiceMailboxApp).empty());
+        // The cell info display's setting, shown, asks for its value: the
+        // row, its value's slot 1 and the shown flag; no one else is asked.
+        Until([] { return !To(kCellInfoApp).empty(); }, "the question");
+        EXPECT_EQ(To(kCellInfoApp), (std::vector<Bytes>{{0, 0x01, 0x03, 0x02, 1, 1, 0, 0}}));
+        for (std::uint16_t other : {kMessagesApp, kSettingsApp, kVoiceMailboxApp})
+            for (const Bytes& b : To(other)) EXPECT_NE(b[1], 0x01) << "owner " << other;
+    }
+    GotClear();
+    OpenAt(36);
+    OpenAt(MSGMENU_CELL_INFO_ON);
+    EXPECT_TRUE(Events(kVoiceMailboxApp).empty());
 
     // The application hides a row of a message's options: the walk from
     // the row it opened at skips it; shown again, it is back.
