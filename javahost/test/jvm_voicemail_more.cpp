@@ -19,6 +19,9 @@ extern "C" {
 #include <memory>
 
 #include "SmsNotifier.h"
+#include "gpds_stub.h"
+#include "mcn.h"
+#include "srvms_msgmenu.h"
 #include "engine_contexts.h"
 #include "engine_runner.h"
 #include "inbox_lib.h"
@@ -133,7 +136,6 @@ void CheckPictureMessage(std::ostringstream& problems) {
     if (s.picture != pixels) problems << "the stored bitmap differs: " << Hex(s.picture) << "\n";
 }
 
-void CheckCellInfo(std::ostringstream&) {}
 namespace {
 
 // ---- The menus ----
@@ -312,7 +314,120 @@ int ReceptionStored() {
     return stored;
 }
 
+// ---- Cell info ----
+
+// A cell broadcast page of identifier 50 whose text is `text` in the GSM
+// alphabet (packed by libosmocore), filled with carriage returns: serial
+// number 0x4010, coding 0x0F, page 1 of 1.
+Bytes CellInfoPage(const std::string& text) {
+    std::string septets = text;
+    septets.resize(93, '\r');
+    Bytes content(82 + 1);
+    int octets = 0;
+    gsm_7bit_encode_n(content.data(), content.size(), septets.c_str(), &octets);
+    content.resize(82);
+    Bytes page = {0x40, 0x10, 0x00, 0x32, 0x0F, 0x11};
+    page.insert(page.end(), content.begin(), content.end());
+    return page;
+}
+
+// What tshark's gsm_cbs dissector reads in `page` (a capture of the user
+// link type 147 made by text2pcap), its lines.
+std::string Dissected(std::ostringstream& problems, const Bytes& page) {
+    const std::string base = "/tmp/r740-voicemail-" + std::to_string(::getpid()) + "-cbs";
+    {
+        std::ofstream f(base + ".txt");
+        f << "000000";
+        char hex[4];
+        for (std::uint8_t b : page) {
+            std::snprintf(hex, sizeof hex, " %02x", b);
+            f << hex;
+        }
+        f << "\n";
+    }
+    const std::string command = "text2pcap -q -l 147 '" + base + ".txt' '" + base + ".pcap' > /dev/null 2>&1 && "
+                                "tshark -r '" + base + ".pcap' -o 'uat:user_dlts:\"User 0 (DLT=147)\",\"gsm_cbs\",\"0\",\"\",\"0\",\"\"' -V > '" +
+                                base + ".out' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream f(base + ".out");
+    std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (const char* suffix : {".txt", ".pcap", ".out"}) std::remove((base + suffix).c_str());
+    if (status != 0) problems << "tshark did not read the cell broadcast page:\n" << out << "\n";
+    return out;
+}
+
+std::uint8_t McnState() {
+    std::uint8_t state = 0;
+    OnUi([&] { state = mcn_state(); });
+    return state;
+}
+
+bool IndicatorShown() {
+    bool shown = false;
+    OnUi([&] { shown = mcn_indicator_shown(); });
+    return shown;
+}
+
+// The cell info setting chosen by keys in the message settings: `value` is
+// MSGMENU_CELL_INFO_ON or _OFF; its note held and compared with `golden`;
+// back to the idle screen.
+bool SetCellInfo(std::ostringstream& problems, std::uint16_t value, const char* golden) {
+    if (!OpenMessageSettings(problems) || !Enter(problems, MSGMENU_CELL_INFO)) return false;
+    if (!MenuChoose(value)) {
+        problems << "no row 0x" << std::hex << value << std::dec << " among the cell info values (row " << MenuRow()
+                 << ")\n";
+        return false;
+    }
+    if (!HoldNote()) {
+        problems << "no note after the cell info display was set\n";
+        return false;
+    }
+    Golden(problems, golden);
+    ReleaseNote();
+    if (!NoteGone()) {
+        problems << "the note after the cell info display was set did not end\n";
+        return false;
+    }
+    return ToIdle(problems);
+}
+
 }  // namespace
+
+// The cell info display switched on in the message settings by keys (with
+// no packet data in use: "Cell info display on"); a page of identifier 50
+// reading "Mid Town" (as tshark's gsm_cbs dissector reads it too) from the
+// network while the display listens shows "Mid Town" on the idle screen.
+// Switched off ("Cell info display off"), the text goes.
+void CheckCellInfo(std::ostringstream& problems) {
+    gpds_sim_data_service_set(0);
+    const Bytes page = CellInfoPage("Mid Town");
+    const std::string read = Dissected(problems, page);
+    if (read.find("GSM CBS Message Identifier: ") == std::string::npos || read.find("(50)") == std::string::npos ||
+        read.find("CBS Page Content: Mid Town\n") == std::string::npos)
+        problems << "tshark reads the page otherwise:\n" << read << "\n";
+    if (!SetCellInfo(problems, MSGMENU_CELL_INFO_ON, "voicemail_cell_info_on.png")) return;
+    if (!WaitFor([] {
+            const std::uint8_t s = McnState();
+            return s == MCN_S_SHORT_WINDOW || s == MCN_S_LONG_WINDOW;
+        })) {
+        problems << "the cell info display does not listen (state " << int(McnState()) << ")\n";
+        return;
+    }
+    if (!BroadcastRaw(problems, "mid-town", page)) return;
+    if (!WaitFor([] { return IndicatorShown(); })) {
+        problems << "the cell info display showed no text (state " << int(McnState()) << ")\n";
+        return;
+    }
+    std::u16string shown;
+    OnUi([&] {
+        if (const ucs2_char* t = mcn_indicator_text()) shown = reinterpret_cast<const char16_t*>(t);
+    });
+    if (shown != u"Mid Town") problems << "the cell info display shows \"" << std::string(shown.begin(), shown.end()) << "\"\n";
+    Golden(problems, "voicemail_cell_info_idle.png");
+    if (!SetCellInfo(problems, MSGMENU_CELL_INFO_OFF, "voicemail_cell_info_off.png")) return;
+    if (!WaitFor([] { return !IndicatorShown(); })) problems << "switched off, the cell info text stayed\n";
+    gpds_sim_data_service_set(GPDS_DATA_SERVICE_DEFAULT);
+}
 
 // In the message settings, the MMS settings' reception set to "Never" by
 // keys: the note "Reception setting saved", settings object B holding 0 in

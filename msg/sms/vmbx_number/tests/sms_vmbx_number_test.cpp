@@ -510,7 +510,7 @@ void Saving() {
     };
     const Case cases[] = {
         {"saved", 1, u"+4499887", {}, SMSVMBX_SAVE_DONE, 0, false, u"+4499887"},
-        {"saved on the SIM", 3, u"+4499887", {0, true}, SMSVMBX_SAVE_DONE, 0, false, u"+4499887"},
+        {"saved on the SIM", 3, u"+4499887", {0, true, {}}, SMSVMBX_SAVE_DONE, 0, false, u"+4499887"},
         {"too short", 1, u"12", {}, SMSVMBX_SAVE_FAILED, 0, false, u"<none>"},
         {"too long without +", 1, u"1234567890123456789012", {}, SMSVMBX_SAVE_FAILED, 0, false, u"<none>"},
         {"rejected", 1, u"112", {}, SMSVMBX_SAVE_FAILED, 0x086D, false, u"<none>"},
