@@ -573,17 +573,7 @@ void CheckNewMessage(std::ostringstream& problems) {
     const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
     if (!Deliver(problems, "hello", "+441234567890", "Hello")) return;
     std::uint16_t location = 0;
-    bool heard = false;
-    if (!WaitFor([&] {
-            OnUi([&] {
-                for (const SmssnSeen& e : smssn_standin_seen())
-                    if (e.event == SMSSN_NEW_MESSAGE) {
-                        heard = true;
-                        location = static_cast<std::uint16_t>(e.a1);
-                    }
-            });
-            return heard;
-        })) {
+    if (!NotifierHeard(SMSSN_NEW_MESSAGE, &location)) {
         problems << "the notifier heard of no new message (messages application waits " << int(MtWait()) << ")\n";
         return;
     }

@@ -26,6 +26,7 @@ extern "C" {
 #include "note_app.h"
 #include "ooc.h"
 #include "SimOS.h"
+#include "SmsNotifier.h"
 #include "os_hw.h"
 #include "panel.h"
 #include "panel_app.h"
@@ -199,6 +200,22 @@ std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder) {
     for (std::size_t i = 0; i < n && 7 + 2 * i < reply.size(); ++i)
         at.push_back(static_cast<std::uint16_t>(reply[6 + 2 * i] << 8 | reply[7 + 2 * i]));
     return at;
+}
+
+// ---- The new-message notifier's stand-in ----
+
+bool NotifierHeard(std::uint16_t event, std::uint16_t* location) {
+    bool heard = false;
+    return WaitFor([&] {
+        OnUi([&] {
+            for (const SmssnSeen& e : smssn_standin_seen())
+                if (e.event == event) {
+                    heard = true;
+                    if (location) *location = static_cast<std::uint16_t>(e.a1);
+                }
+        });
+        return heard;
+    });
 }
 
 // ---- Keys and the text editor ----
@@ -399,22 +416,25 @@ bool Deliver(std::ostringstream& problems, const char* name, const char* number,
     return PutOnPort(problems, SMS_SIM_PP_PORT_NAME, path);
 }
 
-bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpdu) {
+namespace {
+
+bool RawOnPort(std::ostringstream& problems, const char* port_name, const char* name, const Bytes& bytes) {
     const std::string path = TestFilePath(name, ".raw");
-    if (!WriteRaw(path, tpdu)) {
+    if (!WriteRaw(path, bytes)) {
         problems << "the test file " << path << " was not written\n";
         return false;
     }
-    return PutOnPort(problems, SMS_SIM_PP_PORT_NAME, path);
+    return PutOnPort(problems, port_name, path);
+}
+
+}  // namespace
+
+bool DeliverRaw(std::ostringstream& problems, const char* name, const Bytes& tpdu) {
+    return RawOnPort(problems, SMS_SIM_PP_PORT_NAME, name, tpdu);
 }
 
 bool BroadcastRaw(std::ostringstream& problems, const char* name, const Bytes& page) {
-    const std::string path = TestFilePath(name, ".raw");
-    if (!WriteRaw(path, page)) {
-        problems << "the test file " << path << " was not written\n";
-        return false;
-    }
-    return PutOnPort(problems, SMS_SIM_CB_PORT_NAME, path);
+    return RawOnPort(problems, SMS_SIM_CB_PORT_NAME, name, page);
 }
 
 void RemoveTestFiles() {

@@ -78,6 +78,12 @@ Stored StoredAt(std::uint8_t memory, std::uint16_t location);
 // The locations the SMS memory server lists in `memory`, `folder`.
 std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder);
 
+// ---- The new-message notifier's stand-in ----
+
+// Waits until the notifier stand-in has been sent `event`; its first
+// argument (the last one sent) as a location. False when none came.
+bool NotifierHeard(std::uint16_t event, std::uint16_t* location);
+
 // ---- Keys and the text editor ----
 
 // The digits of `digits` pressed in turn (other characters skipped).

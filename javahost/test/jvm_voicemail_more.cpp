@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -114,17 +115,7 @@ void CheckPictureMessage(std::ostringstream& problems) {
         if (!DeliverRaw(problems, name.c_str(), parts[k])) return;
     }
     std::uint16_t location = 0;
-    bool stored = false;
-    if (!WaitFor([&] {
-            OnUi([&] {
-                for (const SmssnSeen& e : smssn_standin_seen())
-                    if (e.event == SMSSN_STORED) {
-                        stored = true;
-                        location = static_cast<std::uint16_t>(e.a1);
-                    }
-            });
-            return stored;
-        })) {
+    if (!NotifierHeard(SMSSN_STORED, &location)) {
         problems << "the notifier heard of no stored picture message\n";
         return;
     }
@@ -280,28 +271,34 @@ int StoredNotifications() {
     return *n;
 }
 
-// In the message settings by keys: the MMS settings' reception set to the
-// value row `value`; the note that the setting was saved is held, compared
-// with `golden` (none: not compared) and let go; back to the idle screen.
-bool SetReception(std::ostringstream& problems, std::uint16_t value, const char* golden) {
+// In the message settings by keys: the rows of `path` entered one after
+// the other, then the value row `value` chosen; the note that follows is
+// held, compared with `golden` (none: not compared) and let go once the
+// menu shows again; back to the idle screen.
+bool ChooseSetting(std::ostringstream& problems, std::initializer_list<std::uint16_t> path, std::uint16_t value,
+                   const char* golden) {
     if (!OpenMessageSettings(problems)) return false;
-    if (!Enter(problems, MSG_SETT_MENU_B) || !Enter(problems, 0x0767)) return false;
+    for (std::uint16_t row : path)
+        if (!Enter(problems, row)) return false;
     if (!MenuChoose(value)) {
-        problems << "no row 0x" << std::hex << value << std::dec << " among the reception values (row " << MenuRow()
-                 << ")\n";
+        problems << "no value row 0x" << std::hex << value << std::dec << " (row " << MenuRow() << ")\n";
         return false;
     }
     if (!HoldNote()) {
-        problems << "no note after the reception was set\n";
+        problems << "no note after row 0x" << std::hex << value << std::dec << " was chosen\n";
         return false;
     }
     if (golden) Golden(problems, golden);
     ReleaseNote();
     if (!NoteGone()) {
-        problems << "the note after the reception was set did not end\n";
+        problems << "the note after row 0x" << std::hex << value << std::dec << " did not end\n";
         return false;
     }
     return ToIdle(problems);
+}
+
+bool SetReception(std::ostringstream& problems, std::uint16_t value, const char* golden) {
+    return ChooseSetting(problems, {MSG_SETT_MENU_B, 0x0767}, value, golden);
 }
 
 int ReceptionStored() {
@@ -368,27 +365,8 @@ bool IndicatorShown() {
     return shown;
 }
 
-// The cell info setting chosen by keys in the message settings: `value` is
-// MSGMENU_CELL_INFO_ON or _OFF; its note held and compared with `golden`;
-// back to the idle screen.
 bool SetCellInfo(std::ostringstream& problems, std::uint16_t value, const char* golden) {
-    if (!OpenMessageSettings(problems) || !Enter(problems, MSGMENU_CELL_INFO)) return false;
-    if (!MenuChoose(value)) {
-        problems << "no row 0x" << std::hex << value << std::dec << " among the cell info values (row " << MenuRow()
-                 << ")\n";
-        return false;
-    }
-    if (!HoldNote()) {
-        problems << "no note after the cell info display was set\n";
-        return false;
-    }
-    Golden(problems, golden);
-    ReleaseNote();
-    if (!NoteGone()) {
-        problems << "the note after the cell info display was set did not end\n";
-        return false;
-    }
-    return ToIdle(problems);
+    return ChooseSetting(problems, {MSGMENU_CELL_INFO}, value, golden);
 }
 
 }  // namespace
