@@ -156,6 +156,7 @@ void Defaults() {
         {CONFQ_DELEG_START, CONFQ_PLAIN, Text(1490), Text(2765), Text(2731)},
         {CONFQ_DELEG_NOTE, CONFQ_NOTE_QUERY, u"", Text(2795), Text(2763)},
     };
+    EXPECT_EQ(Text(CONFQ_TXT_PROMPT), u"Are you sure?");
     for (const Case& c : cases) {
         g_full = {};
         g_one = {};
