@@ -18,6 +18,7 @@ Q* Self(void* o) { return static_cast<Q*>(o); }
 Q* Self(GenApp* a) { return reinterpret_cast<Q*>(a); }
 
 std::atomic<unsigned> g_live{0};
+std::atomic<unsigned> g_starts{0};
 // The live queries in the order of their starts (the UI task's).
 constexpr std::size_t kKept = 32;
 Q* g_started[kKept];
@@ -91,6 +92,7 @@ const ucs2_char* Resolve(ucs2_char (&to)[N], OocWord ref) {
 }
 
 void Request(Q* q, OocWord parent) {
+    g_starts.fetch_add(1);
     Remember(q);
     q->parent = parent; GenApp_RequestPanel(&q->g, SM_REQUEST_OPEN, q->g.state, PanelOf(q->g.state), parent); }
 
@@ -352,6 +354,8 @@ void* confq_delegApplication_create(OocWord, void* owner) {
 }
 
 unsigned confq_deleg_live() { return g_live.load(); }
+
+unsigned confq_deleg_starts() { return g_starts.load(); }
 
 confq_delegApplication* confq_deleg_top() {
     for (std::size_t i = g_count; i > 0; --i)

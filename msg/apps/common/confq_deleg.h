@@ -239,6 +239,8 @@ void* confq_delegApplication_create(OocWord unused, void* owner);
 
 // Queries alive (created and not yet freed).
 unsigned confq_deleg_live();
+// Queries started since the program began (each accepted start event).
+unsigned confq_deleg_starts();
 // The query started last among those that wait for their answer, or null;
 // in the UI task.
 confq_delegApplication* confq_deleg_top();

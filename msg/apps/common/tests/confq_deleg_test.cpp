@@ -241,13 +241,17 @@ void FlagsAndLayout() {
         EXPECT_EQ(ResultsGot(), std::vector<OocWord>{CONFQ_END_KEY});
         ASSERT_TRUE(SettleUntil(Freed));
     }
-    // One flag, one label.
+    // One flag, one label; the key without its label still answers.
     FillBlocks(true, CONFQ_FLAG_NO_KEY_B);
+    ClearResults();
+    const unsigned started = confq_test::Started();
     void* q = Start(CONFQ_DELEG_QUESTION);
     ASSERT_TRUE(confq_test::WaitShowing());
+    EXPECT_EQ(confq_test::Started(), started + 1);
     EXPECT_EQ(Panel(q, CONFQ_PLAIN).left, u"A");
     EXPECT_EQ(Panel(q, CONFQ_PLAIN).right, u"");
-    ASSERT_TRUE(confq_test::AnswerEnd());
+    ASSERT_TRUE(confq_test::AnswerKeyB());
+    EXPECT_EQ(ResultsGot(), std::vector<OocWord>{CONFQ_KEY_B});
     ASSERT_TRUE(SettleUntil(Freed));
 
     const std::uint8_t layouts[] = {0, 1, 2, 3};

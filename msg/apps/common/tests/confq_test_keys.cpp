@@ -63,4 +63,8 @@ bool Answer(bool key_a, Shown* shown) { return Press(key_a ? 0xE003 : 0xE004, sh
 
 bool AnswerEnd(Shown* shown) { return Press(0xE002, shown); }
 
+unsigned Started() { return confq_deleg_starts(); }
+
+unsigned Alive() { return confq_deleg_live(); }
+
 }  // namespace confq_test

@@ -33,5 +33,9 @@ inline bool AnswerKeyA(Shown* shown = nullptr) { return Answer(true, shown); }
 inline bool AnswerKeyB(Shown* shown = nullptr) { return Answer(false, shown); }
 // The same with the End key.
 bool AnswerEnd(Shown* shown = nullptr);
+// Queries started so far (a caller's test compares two counts), and
+// queries alive (created and not yet freed).
+unsigned Started();
+unsigned Alive();
 
 }  // namespace confq_test
