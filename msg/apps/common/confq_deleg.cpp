@@ -297,8 +297,9 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 
 OocWord Cancel(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     Q* q = Self(o);
-    // Once the result has gone the query is terminating: nothing more.
-    if (q->g.state == CONFQ_NONE && q->g.panel_state >= SM_PANEL_OPENING_END) return 0;
+    // Once the result has gone (the owner's handler may cancel all its
+    // dialogs) there is nothing more to report.
+    if (q->result != 0) return 0;
     GenApp_Dispatch(&q->g, kEvCancel);
     return 0;
 }

@@ -97,6 +97,12 @@ OocWord GenApp_PanelClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord GenApp_Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     GenApp* a = GenApp_Of(o);
+    // The owner's terminate from inside its result handler: the report's
+    // own terminate follows once the handler has returned.
+    if (a->reporting) {
+        a->state = 0;
+        return 0;
+    }
     if (a->panel_state == SM_PANEL_OPENING_END || a->panel_state == SM_PANEL_CLOSING_END) return 0;
     if (a->timer) CM_Timer_Delete(a->timer);
     a->timer = 0;
@@ -146,7 +152,11 @@ void GenApp_StopTimer(GenApp* a) {
 }
 
 void GenApp_Finish(GenApp* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3) {
-    if (a->owner) ooc_send(a->owner, event, x1, x2, x3);
+    if (a->owner) {
+        a->reporting = 1;
+        ooc_send(a->owner, event, x1, x2, x3);
+        a->reporting = 0;
+    }
     GenApp_End(a);
 }
 

@@ -95,6 +95,7 @@ struct GenApp {
     std::uint8_t state;          // 0: not started, or terminating
     std::uint8_t panel_state;    // SM_PANEL_*
     std::uint8_t panel_owner;    // the state the open or pending panel was requested for
+    std::uint8_t reporting;      // inside the owner's handler of the final result
 };
 
 inline GenApp* GenApp_Of(void* o) { return static_cast<GenApp*>(o); }
@@ -150,8 +151,10 @@ std::uint16_t GenApp_Pop(GenApp* a);
 void GenApp_StartTimer(GenApp* a, std::uint16_t ticks, std::uint8_t purpose);
 void GenApp_StopTimer(GenApp* a);
 // The final result: `event` with its arguments to the owner (its handler
-// runs before this returns), state 0, terminate sent to itself. The
-// instance may be freed when this returns: touch nothing of it afterwards.
+// runs before this returns), state 0, terminate sent to itself. An owner
+// that terminates the application from inside its handler is served once
+// the handler has returned. The instance may be freed when this returns:
+// touch nothing of it afterwards.
 void GenApp_Finish(GenApp* a, std::uint16_t event, OocWord x1 = 0, OocWord x2 = 0, OocWord x3 = 0);
 // State 0 and terminate sent to itself, without a result.
 void GenApp_End(GenApp* a);

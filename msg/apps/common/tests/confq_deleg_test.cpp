@@ -419,6 +419,33 @@ void NewQueryFromTheResult() {
     ASSERT_TRUE(SettleUntil(Freed));
 }
 
+// An owner that ends its dialogs from inside its result handler (a
+// terminate, a cancel): one result, and the query frees itself once, after
+// the handler has returned; without a panel as well as with one.
+void OwnerEndsItFromItsResult() {
+    void* q = nullptr;
+    OnResult([&](const Result& r) {
+        if (r.event != CONFQ_DELEG_ANSWER) return;
+        ooc_send0(q, CONFQ_DELEG_CANCEL);
+        ooc_send0(q, CONFQ_DELEG_TERMINATE);
+    });
+    ClearResults();
+    InUi([&] {
+        q = confq_delegApplication_create(0, Caller());
+        ooc_send0(q, CONFQ_DELEG_CANCEL);
+        EXPECT_TRUE(Freed());
+    });
+    EXPECT_EQ(ResultsGot(), std::vector<OocWord>{CONFQ_CANCELLED});
+
+    FillBlocks(true, 0);
+    ClearResults();
+    q = Start(CONFQ_DELEG_START);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    EXPECT_EQ(ResultsGot(), std::vector<OocWord>{CONFQ_KEY_A});
+    ASSERT_TRUE(SettleUntil(Freed));
+    OnResult(nullptr);
+}
+
 void Cases() {
     Defaults();
     KeysOfEachForm();
@@ -428,6 +455,7 @@ void Cases() {
     CancelAndSecondStart();
     TerminateWhileOpening();
     NewQueryFromTheResult();
+    OwnerEndsItFromItsResult();
     Settle();
 }
 
