@@ -15,6 +15,7 @@
 #include "mms_media_types.h"
 #include "mms_message_interface.h"
 #include "mms_part.h"
+#include "mms_pdu.h"
 #include "mms_present.h"
 #include "os_mem_ready.h"
 #include "text.h"
@@ -371,6 +372,45 @@ TEST_F(Presentation, AfterAPlayerFailureThePageTellsWhy) {
         EXPECT_EQ(p.show_header_texts, 1);
         EXPECT_EQ(page.kind, MMS_PART_OTHER);
     }
+}
+
+// A message as the phone receives it: encoded to its PDU and decoded
+// again, its parts borrowing their bodies from the PDU.
+TEST_F(Presentation, AReceivedMessageIsPresentedPartByPart) {
+    Add(NewPart("application", "smil", "<smil/>"));
+    Add(NewPart("text", "plain", "caf\xC3\xA9", "utf-8"));
+    Add(NewPart("image", "png", "\x89PNG", nullptr, u"pic.png"));
+    Add(NewPart("application", "octet-stream", "MThd", nullptr, u"tune.mid.txt"));
+    Add(NewPart("application", "vnd.oma.drm.message", DrmMessage("video/3gpp", "ftyp")));
+    ASSERT_TRUE(mms_msg_to_set(m, W(u"+358401234567/TYPE=PLMN")));
+    std::uint8_t* pdu = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_EQ(int(m->TakeEncoded(pdu, length)), int(MMS_OK));
+    mms_msg_delete(m);
+    m = nullptr;
+    ASSERT_EQ(int(mms_pdu_decode(pdu, length, m)), int(MMS_OK));
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->IsExpanded());
+
+    Build(2);
+    EXPECT_EQ(p.part_count, 5);
+    EXPECT_EQ(p.total_lines, 2 + 0 + 1 + 1 + 1 + 1);
+    const std::uint32_t kinds[] = {MMS_PART_SMIL, MMS_PART_TEXT, MMS_PART_IMAGE, MMS_PART_SOUND, MMS_PART_VIDEO};
+    EXPECT_EQ(page.kind, kinds[0]);
+    for (std::size_t i = 1; i < std::size(kinds); ++i) {
+        Step(1);
+        EXPECT_EQ(page.kind, kinds[i]) << i;
+    }
+    Step(255);
+    Step(255);
+    Step(255);
+    EXPECT_EQ(page.kind, MMS_PART_TEXT);
+    EXPECT_EQ(Body(), u"caf\u00e9");
+    Step(1);
+    static const ucs2_char* const kOptions[MMS_PLAYER_OPTION_SLOTS] = {};
+    MmsPlayerBlock b{};
+    mms_player_block_fill(&b, &p, &page, kOptions, 2, false);
+    EXPECT_EQ(Take(b.content).bytes, "\x89PNG");
 }
 
 // ---- Pages ----
