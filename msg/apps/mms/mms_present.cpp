@@ -404,7 +404,8 @@ void mms_pres_count(MmsPresentation* p, MmsPart* root) {
         p->single_body = 1;
         const bool empty = mms_part_body_length_get(root) == 0;
         p->part_count = empty ? 0 : 1;
-        if (!empty) lines += mms_pres_part_lines(root, p->text_size);
+        // A single body counts its text lines when it is text, else 1.
+        if (!empty) lines += mms_part_classify(root) == MMS_PART_TEXT ? mms_pres_part_lines(root, p->text_size) : 1;
     } else {
         const std::uint32_t n = mms_multipart_count(parts);
         p->part_count = Clamp16(n);

@@ -260,6 +260,12 @@ TEST_F(Presentation, SingleBodiesAndMessagesWithoutBody) {
     EXPECT_EQ(p.total_lines, 3);
     delete image;
 
+    // A single SMIL body is a page of its own.
+    MmsPart* smil = NewPart("application", "smil", "<smil/>");
+    mms_pres_build(&p, smil, 2, true);
+    EXPECT_EQ(p.total_lines, 3);
+    delete smil;
+
     mms_pres_build(&p, nullptr, 2, true);
     EXPECT_EQ(p.has_message, 0);
     EXPECT_EQ(p.part_count, 1);
