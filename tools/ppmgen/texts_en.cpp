@@ -1449,6 +1449,7 @@ std::vector<std::u16string> english_texts() {
     add_cell_info_texts(texts);
     add_msg_sett_texts(texts);
     add_confq_texts(texts);
+    add_mms_pres_texts(texts);
     return texts;
 }
 

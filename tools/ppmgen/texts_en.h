@@ -26,6 +26,9 @@ void add_cell_info_texts(std::vector<std::u16string>& texts);
 void add_msg_sett_texts(std::vector<std::u16string>& texts);
 // The confirmation query's texts (part of english_texts).
 void add_confq_texts(std::vector<std::u16string>& texts);
+// The MMS message presentation's texts (part of english_texts; ids with a
+// text already keep it).
+void add_mms_pres_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 
