@@ -6,25 +6,24 @@
 //
 // The voice mail checks, in order, on the default test card (its CPHS voice
 // message waiting flags "05 05": nothing waiting):
-//   - from start-up the voice indicator 0x18 is off, the card's flags read
-//     back unchanged, and the voice mail application's own panel over the
-//     idle screen leaves the idle screen its keys;
+//   - from start-up the voice indicator 0x18 is off and the card's flags read
+//     back unchanged; the voice mail application's own panel over the idle
+//     screen leaves the idle screen its keys;
 //   - a message with TP-DCS 0xC8 (message waiting, voice, active) from the
-//     network: the voice indicator and the voice soft notification show on
-//     the idle screen; the flags file is written back with line 1's flag set
-//     and the card reads back so;
-//   - select on the notification starts the reader, which asks for the
-//     mailbox number of line 1: none is stored and the message's text holds
-//     none, so the note 0x090A and then the query 0x0B96 show; "004412345"
-//     typed by keys is checked at the call server, written to the
-//     phonebook, noted 0x09BD and dialled through Dial GSM Common; the end
-//     key ends the call;
-//   - a second indication whose text holds "+4499887", with no number
-//     stored: select saves that number through the number delegate's save
-//     request and dials it without a question;
-//   - a last indication with TP-DCS 0xC0 (voice, inactive) clears the
-//     waiting flag, the indicator and the card's line 1 flag again, so that
-//     the checks after these start from the card as it was.
+//     network is read as voice with count 1 and no store bit. The phone's
+//     SIM server gives the CPHS information only with the information-number
+//     product setting, which no built-in variant sets, so the application
+//     takes no voice indication on this phone: nothing shows and the card's
+//     flags stay;
+//   - the reader, started as the application starts it on the plain voice
+//     notification, asks for line 1's mailbox number: none is stored and the
+//     message's text holds none, so the note 0x090A and then the query 0x0B96
+//     show; "004412345" typed by keys is checked at the call server, written
+//     to the phonebook, noted 0x09BD and dialled through Dial GSM Common; the
+//     red key ends the call;
+//   - the reader for a message whose text holds "+4499887", none stored: the
+//     number is saved through the number delegate's save request and dialled
+//     without a question.
 
 #include <jni.h>
 
@@ -481,7 +480,6 @@ void CheckIndication(std::ostringstream& problems) {
     IdleTakesNotifications(false);
     if (!examined) return;
     const Vmbx v = VmbxNow();
-    (void)0;
     if (v.last.flags != SMSVMBX_MI_VOICE || v.last.voice_count != 1)
         problems << "the indication read 0x" << std::hex << int(v.last.flags) << std::dec << " with count "
                  << int(v.last.voice_count) << ", not voice with count 1 and no store bit\n";
