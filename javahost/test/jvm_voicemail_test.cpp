@@ -434,10 +434,11 @@ bool StartReader(std::ostringstream& problems, const char16_t* text) {
 }
 
 // The soft notifications show on the idle screen: the screen context
-// reporter tells that the idle screen takes them (byte 27).
+// reporter tells that the idle screen takes them (byte 27); afterwards it
+// reports the screens as it sees them again.
 void IdleTakesNotifications(bool takes) {
     if (takes) rip_app_flags_set({19, 20, 24, 27});
-    else rip_app_flags_set({});
+    else rip_app_reset();
 }
 
 // ---- The checks ----
@@ -567,6 +568,13 @@ void CheckReaderSaves(std::ostringstream& problems) {
         problems << "the phonebook does not hold +4499887 for line 1 (" << stored.size() << " numbers)\n";
     if (Copy(g_pb_writes).size() != 1) problems << Copy(g_pb_writes).size() << " phonebook writes\n";
     OnUi([] { SendTraceOff(); });
+    // Back on the idle screen, which takes its keys again.
+    hp::Press(hp::KeyDigit(5));
+    if (!WaitFor([] { return IdleText() == u"5"; }))
+        problems << "after the call the idle screen did not take the key 5 (\"" << Narrow(IdleText()) << "\")\n";
+    hp::Press(hp::kKeyEnd);
+    if (!WaitFor([] { return IdleText().empty(); }))
+        problems << "the end key left \"" << Narrow(IdleText()) << "\" in the idle editor\n";
 }
 
 }  // namespace
