@@ -755,13 +755,14 @@ TEST(MsgSettApp, KeepSentWithNotes) {
     dialog_test::Run(KeepSentWithNotes);
 }
 
-// The menus closed while the confirmation note is still shown (the end key
-// whose release the menu takes, or the end key application's close): the
-// application ends with the menus, and the note ends later by its time. Its
-// end is reported to no one (the owner is gone: nothing fails), and the
-// left soft key on the idle screen opens the main menu again. The end key
-// taken by the note itself ends the note and closes the menus behind it;
-// the main menu opens again as well.
+// The menus closed while the confirmation note is still shown (the clear
+// key, which the note does not take and the menu takes as going back out;
+// or request 0x06 of the end key application): the application ends with
+// the menus, and the note ends later by its time. Its end is reported to no
+// one (the owner is gone: nothing fails), and the left soft key on the idle
+// screen opens the main menu again. The end key taken by the note itself
+// ends the note and closes the menus behind it; the main menu opens again
+// as well.
 bool NoteLogged(const std::string& line) {
     bool found = false;
     InUi([&] {
@@ -790,18 +791,25 @@ void EndKeyDuringTheNote() {
     StoreB({1, 1, 1, 0});
     MenuServerUp();
     const unsigned long reported = host::assert_report_count();
-    OpenMenuB();
-    ReceptionNeverNoted();
-    CloseMenu();
-    ASSERT_TRUE(SettleUntil([] { return !App().alive && Shown() == 0; })) << "ended with the menus";
-    EXPECT_EQ(NoteServiceState(), 2) << "the note still shown";
-    // The note's time runs out after its owner has gone.
-    ASSERT_TRUE(SettleUntil([] { return NoteLogged("notice 41 2 0"); }));
-    Settle();
-    EXPECT_EQ(host::assert_report_count(), reported) << "no report to an owner that is gone";
-    EXPECT_FALSE(App().alive);
-    EXPECT_EQ(StoredB(), (std::vector<std::uint8_t>{0, 1, 1, 0}));
-    MainMenuAgain();
+    for (const bool by_key : {true, false}) {
+        SCOPED_TRACE(by_key ? "the clear key" : "request 0x06");
+        StoreB({1, 1, 1, 0});
+        OpenMenuB();
+        ReceptionNeverNoted();
+        if (by_key)
+            Key(0xE006);
+        else
+            CloseMenu();
+        ASSERT_TRUE(SettleUntil([] { return !App().alive && Shown() == 0; })) << "ended with the menus";
+        EXPECT_EQ(NoteServiceState(), 2) << "the note still shown";
+        // The note's time runs out after its owner has gone.
+        ASSERT_TRUE(SettleUntil([] { return NoteLogged("notice 41 2 0"); }));
+        Settle();
+        EXPECT_EQ(host::assert_report_count(), reported) << "no report to an owner that is gone";
+        EXPECT_FALSE(App().alive);
+        EXPECT_EQ(StoredB(), (std::vector<std::uint8_t>{0, 1, 1, 0}));
+        MainMenuAgain();
+    }
 
     // The end key on the note.
     StoreB({1, 1, 1, 0});
