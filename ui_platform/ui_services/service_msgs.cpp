@@ -53,6 +53,13 @@ void register_service(void* o, std::uint16_t object, const std::uint16_t* const*
 void notify_owner(void* owner, std::uint16_t code, OocWord a1, OocWord a2, OocWord a3, std::uint32_t handle) {
     MessageParser* server = PanelServer_get();
     if (!owner || !server) return;
+    // An owner of this task is the object itself, not a counted reference:
+    // one that has ended meanwhile (an application deleted while its note
+    // was still shown) is no longer registered and hears nothing.
+    if (!CL_IsProxy(owner) && static_cast<ConnLayer*>(owner)->app_index == COMMMGR_NOT_REGISTERED_INDEX) {
+        std::fprintf(stderr, "UI services: notice %X to an owner that has ended dropped\n", code);
+        return;
+    }
     auto* m = NewMessage<PANEL_MSG_NOTIFY>(PANEL_MSG_ID_NOTIFY);
     if (!m) return;
     ps_put16(m->code, code);

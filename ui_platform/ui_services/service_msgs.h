@@ -24,7 +24,8 @@ void send_event(void* from, std::uint32_t handle, std::uint16_t event, OocWord a
 // a, b, c} to the panel of the handle.
 void send_command(void* from, std::uint32_t handle, std::uint16_t code, OocWord a, OocWord b = 0, OocWord c = 0);
 // Panel message 0x2A {code, handle 0, a1, a2, a3} to an owner, sent as an
-// answer of the panel server.
+// answer of the panel server; nothing to an owner of this task that is no
+// longer registered (it has ended since it asked).
 void notify_owner(void* owner, std::uint16_t code, OocWord a1, OocWord a2 = 0, OocWord a3 = 0,
                   std::uint32_t handle = 0);
 // A message of `size` bytes {0, id, bytes...} to a resource.

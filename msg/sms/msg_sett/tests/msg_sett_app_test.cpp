@@ -35,6 +35,7 @@
 #include "kmf_msg.h"
 #include "text.h"
 #include "ui_scenario.h"
+#include "host/fatal.h"
 
 namespace msg_sett_app_test {
 namespace {
@@ -754,5 +755,82 @@ TEST(MsgSettApp, KeepSentWithNotes) {
     dialog_test::Run(KeepSentWithNotes);
 }
 
+// The menus closed while the confirmation note is still shown (the clear
+// key, which the note does not take and the menu takes as going back out;
+// or request 0x06 of the end key application): the application ends with
+// the menus, and the note ends later by its time. Its end is reported to no
+// one (the owner is gone: nothing fails), and the left soft key on the idle
+// screen opens the main menu again. The end key taken by the note itself
+// ends the note and closes the menus behind it; the main menu opens again
+// as well.
+bool NoteLogged(const std::string& line) {
+    bool found = false;
+    InUi([&] {
+        for (const std::string& l : NoteApp_log()) found = found || l == line;
+    });
+    return found;
+}
+void ReceptionNeverNoted() {
+    Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == MSG_SETT_ITEM_RECEPTION; }));
+    PressDownTo(MSG_SETT_RECEPTION_NEVER);
+    InUi([] { NoteApp_log_clear(); });
+    Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([] { return App().state == MSG_SETT_NOTE; }));
+    ASSERT_TRUE(SettleUntil([] { return NoteServiceState() == 2; })) << "the note shown";
+    EXPECT_EQ(NoteText(), MSG_SETT_TXT_SAVED_RECEPTION);
+}
+void MainMenuAgain() {
+    Key(kSelectKey);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == MENU_ROOT_MAIN; })) << "the left soft key opens the main menu";
+    CloseMenu();
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 0; }));
+}
+void EndKeyDuringTheNote() {
+    Up();
+    StoreB({1, 1, 1, 0});
+    MenuServerUp();
+    const unsigned long reported = host::assert_report_count();
+    for (const bool by_key : {true, false}) {
+        SCOPED_TRACE(by_key ? "the clear key" : "request 0x06");
+        StoreB({1, 1, 1, 0});
+        OpenMenuB();
+        ReceptionNeverNoted();
+        if (by_key)
+            Key(0xE006);
+        else
+            CloseMenu();
+        ASSERT_TRUE(SettleUntil([] { return !App().alive && Shown() == 0; })) << "ended with the menus";
+        EXPECT_EQ(NoteServiceState(), 2) << "the note still shown";
+        // The note's time runs out after its owner has gone.
+        ASSERT_TRUE(SettleUntil([] { return NoteLogged("notice 41 2 0"); }));
+        Settle();
+        EXPECT_EQ(host::assert_report_count(), reported) << "no report to an owner that is gone";
+        EXPECT_FALSE(App().alive);
+        EXPECT_EQ(StoredB(), (std::vector<std::uint8_t>{0, 1, 1, 0}));
+        MainMenuAgain();
+    }
+
+    // The end key on the note.
+    StoreB({1, 1, 1, 0});
+    OpenMenuB();
+    ReceptionNeverNoted();
+    Key(0xE002);
+    ASSERT_TRUE(SettleUntil([] { return !App().alive && Shown() == 0; }));
+    EXPECT_TRUE(NoteLogged("notice 41 1 0"));
+    EXPECT_EQ(host::assert_report_count(), reported);
+    MainMenuAgain();
+    MenuServerDown();
+    Down();
+}
+TEST(MsgSettApp, EndKeyDuringTheNote) {
+    PhoneExtras x;
+    x.routes = {{MENU_SERVER_OBJECT, ui_scenario::kUi}, {MSG_SETT_APP_OBJECT, ui_scenario::kUi}};
+    x.ui_start = {kOnDemand, {UI_SERVICE_NOTES, 0, NoteApp_create}};
+    UsePhoneExtras(x);
+    dialog_test::Run(EndKeyDuringTheNote);
+}
+
 }  // namespace
 }  // namespace msg_sett_app_test
+

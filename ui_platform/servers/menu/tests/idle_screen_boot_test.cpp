@@ -5,7 +5,9 @@
 // with the phone's own menu tree. Members of groups 22 and 23 that are not
 // built yet complete their start at once. The UI task's neighbours (the
 // keyboard server, the tone server's stand-in and group 16's member of the
-// core low task) live in the core low task, which runs the scenario.
+// core low task) live in the core low task, which runs the scenario. Its
+// last step walks to the message engine's settings (their settings object
+// over a store in memory) and closes the menus under a settings note.
 //
 // Each step waits until the UI task is idle with the groups active; the
 // pictures test then compares the display buffer and the emulator window's
@@ -33,6 +35,7 @@
 #include "cm_group.h"
 #include "cm_taskloop.h"
 #include "editor_app.h"
+#include "host/fatal.h"
 #include "fw_test_support.h"
 #include "gdi.h"
 #include "golden.h"
@@ -42,12 +45,15 @@
 #include "kernel_harness.h"
 #include "menu_app_task.h"
 #include "menu_server.h"
+#include "msg_sett_app.h"
+#include "msg_settings_interface.h"
 #include "mtc.h"
 #include "mtc_boot_ports.h"
 #include "note_app.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pack_file.h"
+#include "settings_records.h"
 #include "panel_app.h"
 #include "panel_server.h"
 #include "tasks.h"
@@ -276,6 +282,87 @@ void RoutesUse() {
     zn_object_table_use(g_routes, sizeof g_routes);
 }
 
+// ---- The message engine's settings ----
+
+// The engine's settings store, in memory: the settings object B of the
+// engine (which runs in a task of its own on the phone) over it.
+class MemoryStore final : public SettingsStore {
+public:
+    int write(std::uint32_t record, const std::uint8_t* data, std::uint32_t length) override {
+        if (record >= kRecords) return 0;
+        records_[record].assign(data, data + length);
+        return 1;
+    }
+    int read(std::uint32_t record, std::uint8_t* buffer, std::uint32_t length) override {
+        if (record >= kRecords || records_[record].empty()) return 0;
+        std::memcpy(buffer, records_[record].data(), std::min<std::size_t>(length, records_[record].size()));
+        return 1;
+    }
+    int remove(std::uint32_t record) override {
+        if (record < kRecords) records_[record].clear();
+        return 1;
+    }
+
+private:
+    static constexpr std::uint32_t kRecords = 31;
+    std::vector<std::uint8_t> records_[kRecords];
+};
+
+std::uint16_t MenuShown() { return MenuServer_open() && MenuServer_current() ? menu_id(MenuServer_current()) : 0; }
+void DownTo(std::uint16_t item) {
+    for (int k = 0; k < 20 && Highlighted() != item; ++k) Press(0xE008);
+    ASSERT_EQ(Highlighted(), item);
+}
+void SelectInto(std::uint16_t item, const std::function<bool()>& ready = [] { return true; }) {
+    DownTo(item);
+    Press(0xE003);
+    UntilIdle([&] { return MenuShown() == item && ready(); }, "the menu entered");
+}
+
+// The MMS settings' reception set to "never" by keys; while the note
+// "Reception setting saved" shows, the end key (the phone's clear key,
+// which the note does not take) closes the menus and with them ends the
+// settings application. The note ends by its time afterwards: its end is
+// reported to no one (nothing fails), and the left soft key on the idle
+// screen opens the main menu again.
+void EndKeyDuringASettingsNote() {
+    MemoryStore store;
+    MmsSettingsRecord b(&store);
+    msgeng_sett_b_set(&b);
+    const unsigned long reported = host::assert_report_count();
+    Press(0xE002);
+    UntilIdle([] { return !MenuServer_open(); }, "the soft key's menu closed");
+    Press(0xE003);
+    UntilIdle([] { return MenuShown() == MENU_ROOT_MAIN; }, "the main menu");
+    SelectInto(0x0890);
+    SelectInto(0x00E5);
+    SelectInto(MSG_SETT_MENU_B, [] { return msg_sett_app_instance() != nullptr; });
+    SelectInto(MSG_SETT_ITEM_RECEPTION);
+    DownTo(MSG_SETT_RECEPTION_NEVER);
+    NoteApp_log_clear();
+    Press(0xE003);
+    UntilIdle([] { return NoteApp_state() == 2; }, "the note");
+    ASSERT_NE(msg_sett_app_instance(), nullptr);
+    EXPECT_EQ(msg_sett_app_instance()->state, MSG_SETT_NOTE);
+    EXPECT_EQ(msgeng_sett_item_value(msgeng_sett_b_item1_get(&b)), 0);
+
+    Press(0xE006);
+    UntilIdle([] { return !MenuServer_open() && msg_sett_app_instance() == nullptr; }, "the menus closed");
+    EXPECT_EQ(NoteApp_state(), 2) << "the note still shown";
+    Until([] { return NoteApp_state() != 2; }, "the note's time");
+    UntilIdle([] { return true; }, "after the note");
+    const auto notes = NoteApp_log();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "notice 41 2 0"), notes.end());
+    EXPECT_EQ(host::assert_report_count(), reported) << "no report to an owner that is gone";
+    EXPECT_EQ(msg_sett_app_instance(), nullptr);
+
+    Press(0xE003);
+    UntilIdle([] { return MenuShown() == MENU_ROOT_MAIN; }, "the main menu again");
+    Press(0xE006);
+    UntilIdle([] { return !MenuServer_open(); }, "the main menu closed");
+    msgeng_sett_b_set(nullptr);
+}
+
 void Scenario() {
     RoutesUse();
     CM_TaskLoop_Init(kLoop);
@@ -364,6 +451,8 @@ void Scenario() {
     EXPECT_TRUE(EditorApp_text().empty());
     EXPECT_TRUE(MenuServer_open());
     ExpectPictures("boot_soft_key_menu");
+
+    EndKeyDuringASettingsNote();
     kt::finish();
 }
 
