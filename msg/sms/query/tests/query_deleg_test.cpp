@@ -599,9 +599,21 @@ void HeldKeys() {
     ASSERT_TRUE(Gone());
 }
 
+// Whether the first search choice is shown.
+bool SearchShown() {
+    bool shown = false;
+    InUi([&] {
+        void* w = ChildOf(g_query, QUERY_CHILD_SEARCH_1);
+        shown = w && widget_attribute(w, ATTR_SHOWN) == 1;
+    });
+    return shown;
+}
+
 // Up and down pick the search choices only while they are shown: with an
 // empty text and the phonebook flag down starts the fetch searching first;
-// with a text they do nothing.
+// with a text they do nothing. They are not shown when the query opens
+// (its editor's start is no change of the text), only once a text typed
+// has been taken back.
 void SearchChoicesByKeys() {
     WarmUp();
     Reset();
@@ -611,12 +623,14 @@ void SearchChoicesByKeys() {
     Start(&q);
     ASSERT_TRUE(Open());
     Settle();
+    EXPECT_FALSE(SearchShown()) << "the search choices shown when the query opened";
     Key('1');
     Key(0xE008);
     Key(0xE007);
     EXPECT_EQ(Q()->mode, QUERY_EDITING) << "no choice while a text is typed";
     Key(0xE004);
     EXPECT_EQ(Field(), u"");
+    EXPECT_TRUE(SearchShown());
     Key(0xE008);
     ASSERT_TRUE(SettleUntil([] { return Q()->mode == QUERY_FETCHING; })) << "the fetch started";
     InUi([] { ooc_send0(g_query, QUERY_DELEG_CLOSE); });
