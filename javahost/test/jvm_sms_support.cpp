@@ -221,8 +221,11 @@ bool NotifierHeard(std::uint16_t event, std::uint16_t* location) {
 // ---- Keys and the text editor ----
 
 void Keys(const char* digits) {
-    for (const char* d = digits; *d; ++d)
+    for (const char* d = digits; *d; ++d) {
         if (*d >= '0' && *d <= '9') hp::Press(hp::KeyDigit(*d - '0'));
+        else if (*d == '*') hp::Press(hp::kKeyStar);
+        else if (*d == '#') hp::Press(hp::kKeyHash);
+    }
 }
 
 bool KeyTimeout(const std::function<void*(std::uint16_t)>& mode_child) {

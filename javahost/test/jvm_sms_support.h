@@ -86,7 +86,8 @@ bool NotifierHeard(std::uint16_t event, std::uint16_t* location);
 
 // ---- Keys and the text editor ----
 
-// The digits of `digits` pressed in turn (other characters skipped).
+// The digits, '*' and '#' of `digits` pressed in turn (other characters
+// skipped).
 void Keys(const char* digits);
 // The key time-out, which runs for a minute here (StartOnPhone makes it
 // so), run out at once from inside the phone; `mode_child` gives the child

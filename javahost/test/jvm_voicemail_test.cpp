@@ -18,9 +18,9 @@
 //   - the reader, started as the application starts it on the plain voice
 //     notification, asks for line 1's mailbox number: none is stored and the
 //     message's text holds none, so the note 0x090A and then the query 0x0B96
-//     show; "004412345" typed by keys is checked at the call server, written
-//     to the phonebook, noted 0x09BD and dialled through Dial GSM Common; the
-//     red key ends the call;
+//     show; "+4412345" typed by keys (the star key pressed twice for the
+//     '+') is checked at the call server, written to the phonebook, noted
+//     0x09BD and dialled through Dial GSM Common; the red key ends the call;
 //   - the reader for a message whose text holds "+4499887", none stored: the
 //     number is saved through the number delegate's save request and dialled
 //     without a question.
@@ -499,7 +499,7 @@ void CheckIndication(std::ostringstream& problems) {
 }
 
 // The reader for a message without a number, none stored: the number
-// delegate shows the note 0x090A, then the query 0x0B96; "004412345" typed
+// delegate shows the note 0x090A, then the query 0x0B96; "+4412345" typed
 // by keys is checked at the call server, written to the phonebook, noted
 // 0x09BD and dialled; the end key ends the call.
 void CheckReaderAsks(std::ostringstream& problems) {
@@ -522,25 +522,27 @@ void CheckReaderAsks(std::ostringstream& problems) {
     }
     if (prompt != TEXT_ID(SMSVMBX_TXT_PROMPT)) problems << "the query's prompt is not 0x0B96\n";
     Shows(problems, "voicemail_query.png");
-    // The number typed: in this number editor the star key writes '*' at
-    // each press, so the international form is typed with its prefix 00.
-    Keys("004412345");
+    // The number typed in its international form: in the number editor the
+    // star key's second press within the key time-out (a minute here) makes
+    // the '*' of the first a '+'.
+    Keys("**4412345");
     hp::Press(hp::kKeyLeftSoft);
     if (!HoldNumberNote(SMSVMBX_TXT_SAVED_VOICE)) {
         problems << "no note 0x09BD (note 0x" << std::hex << NumberNote() << std::dec << ")\n";
         return;
     }
     const std::vector<Bytes> checks = Copy(g_checks);
-    if (checks.size() != 1 || CheckedNumber(checks[0]) != u"004412345")
-        problems << checks.size() << " number checks at the call server, not one of 004412345\n";
+    if (checks.size() != 1 || CheckedNumber(checks[0]) != u"+4412345")
+        problems << checks.size() << " number checks at the call server, not one of +4412345"
+                 << (checks.empty() ? std::string() : " (" + Narrow(CheckedNumber(checks[0])) + ")") << "\n";
     const std::vector<PhonebookWrite> writes = Copy(g_pb_writes);
     if (writes.size() != 1 || writes[0].reader_wait != SMSVMBX_R_NUMBER || writes[0].started_to_get != 1)
         problems << writes.size() << " phonebook writes, not one asked for by the number delegate's 0x9920\n";
     const std::vector<PbMailboxEntry> stored = phonebook_server_standin_mailboxes_get();
-    if (stored.size() != 1 || stored[0].location != SMSVMBX_INDEX_LINE1 || stored[0].number != u"004412345")
-        problems << "the phonebook does not hold 004412345 for line 1 (" << stored.size() << " numbers)\n";
+    if (stored.size() != 1 || stored[0].location != SMSVMBX_INDEX_LINE1 || stored[0].number != u"+4412345")
+        problems << "the phonebook does not hold +4412345 for line 1 (" << stored.size() << " numbers)\n";
     ReleaseNote();
-    DialledAndEnded(problems, u"004412345");
+    DialledAndEnded(problems, u"+4412345");
 }
 
 // The reader for a message whose text holds "+4499887", none stored: the

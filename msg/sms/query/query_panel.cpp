@@ -5,12 +5,13 @@
 //
 // The text field holds what the user types and shows it, up to the
 // editor's maximum, and reports every change as the new length (0x9F). A
-// text or an address is typed through the editor's input method (letters
-// by multi-tap, in the case the input mode starts with), whose text the
-// field copies after each of its changes (report 6, which the delegate
-// answers with 0x7F13); a number or a password takes the digits, '*' and
-// '#' into the field itself. Digits, '*', '#' and '+' typed on the PC
-// keyboard go in at the end.
+// text, an address or a number is typed through the editor's input method
+// (letters by multi-tap, in the case the input mode starts with; a number
+// in the phone number mode, where repeated presses of '*' step through
+// '*', '+', 'p' and 'w'), whose text the field copies after each of its
+// changes (report 6, which the delegate answers with 0x7F13); a password
+// takes the digits, '*' and '#' into the field itself. Digits, '*', '#'
+// and '+' typed on the PC keyboard go in at the end.
 // Its keys: the left soft key accepts the text (0x9E), the send key accepts
 // it by the alternative choice (0xA3); the right soft key takes the last
 // character back and goes back (0x9D) on an empty text; the clear key does
@@ -61,7 +62,8 @@ struct QueryField {
     std::uint16_t length;
     std::uint8_t search_shown;
     std::uint8_t masked;
-    std::uint8_t letters;  // the editor's input method takes the keys
+    std::uint8_t by_method;  // the editor's input method takes the keys
+    std::uint8_t number;     // a number query (editor kind 11)
     ucs2_char text[QUERY_EDITOR_MAX + 1];
     ucs2_char shown[QUERY_EDITOR_MAX + 1];  // the masked form of a password
 };
@@ -96,35 +98,43 @@ void Changed(void* o) {
 
 // ---- The editor's input method ----
 //
-// A text or an address is typed through the text editor panel the
-// delegate adds (child 9): its input method takes the keys in the modes of
-// the editor kind (letters by multi-tap), and the field keeps a copy of
-// the text model's text, which it shows and answers. A number or a
-// password the field types itself.
+// A text, an address or a number is typed through the text editor panel
+// the delegate adds (child 9): its input method takes the keys in the
+// modes of the editor kind (letters by multi-tap; for a number the phone
+// number mode with its '*' row), and the field keeps a copy of the text
+// model's text, which it shows and answers. A password the field types
+// itself.
 
-bool TakesLetters(AttrWord kind) { return kind == QUERY_EDITOR_TEXT || kind == QUERY_EDITOR_ADDRESS; }
+bool TakesMethod(AttrWord kind) {
+    return kind == QUERY_EDITOR_TEXT || kind == QUERY_EDITOR_ADDRESS || kind == QUERY_EDITOR_NUMBER;
+}
 
 Panel* EditorPanel(void* o) { return edp_find(PanelOf(o), QUERY_CHILD_EDITOR); }
 void* TextModel(void* o) { return edp_text_model(EditorPanel(o)); }
-void* InputMethod(void* o) { return F(o)->letters ? edp_input_method(EditorPanel(o)) : nullptr; }
+void* InputMethod(void* o) { return F(o)->by_method ? edp_input_method(EditorPanel(o)) : nullptr; }
 void ToEditor(void* o, std::uint16_t code, OocWord a) { edp_command(EditorPanel(o), code, a); }
 // The text editor panel's command that sets the input method's text.
 constexpr std::uint16_t kEditorSetText = 174;
 
-// The copy of the text model's text taken again, at most the maximum.
-void Sync(void* o) {
+// The copy of the text model's text taken again, at most the maximum;
+// true when it differs from the copy before.
+bool Sync(void* o) {
     QueryField* f = F(o);
     void* model = InputMethod(o) ? TextModel(o) : nullptr;
-    if (!model) return;
+    if (!model) return false;
     const auto* t = ooc_as<const ucs2_char>(ooc_send0(model, VE_GET_TEXT));
+    bool changed = false;
     std::uint16_t n = 0;
     while (t && t[n] && n < f->maximum) {
+        changed = changed || n >= f->length || f->text[n] != t[n];
         f->text[n] = t[n];
         ++n;
     }
+    changed = changed || n != f->length;
     if (n < f->length) Wipe(f->text + n, f->length - n);
     f->text[n] = 0;
     f->length = n;
+    return changed;
 }
 
 // The character before the cursor deleted by the input method's own clear
@@ -174,7 +184,8 @@ void Start(void* o, const AttrWord* attrs) {
         if (tag == 0xC04A) f->maximum = std::min<std::uint16_t>(static_cast<std::uint16_t>(w & 0xFFFF), QUERY_EDITOR_MAX);
         if (tag == 0xC049) {
             f->masked = (w & 0xFFFF) == QUERY_EDITOR_PASSWORD ? 1 : 0;
-            f->letters = TakesLetters(w & 0xFFFF) ? 1 : 0;
+            f->by_method = TakesMethod(w & 0xFFFF) ? 1 : 0;
+            f->number = (w & 0xFFFF) == QUERY_EDITOR_NUMBER ? 1 : 0;
         }
         ++i;
     }
@@ -185,7 +196,7 @@ void Start(void* o, const AttrWord* attrs) {
     // The text editor panel started with the same list: the editor takes
     // the maximum and the case mode, the mode manager the editor kind's
     // modes; the text so far goes into its input method.
-    if (f->letters) {
+    if (f->by_method) {
         ToEditor(o, EDP_CMD_START, ooc_ptr(attrs));
         if (InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(f->text));
     }
@@ -231,8 +242,9 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         Type(o, key);
         return 1;
     }
-    if (method && key == kLongZero) return kNotTaken;
-    if (method && (key == kKeyLeft || key == kKeySend || key == kLongClear)) Sync(o);
+    // A number's held '0' is the field's: the method typed the '0'.
+    if (method && key == kLongZero && !f->number) return kNotTaken;
+    if (method && (key == kKeyLeft || key == kKeySend || key == kLongClear || key == kLongZero)) Sync(o);
     switch (key) {
     case kKeyLeft: Notify(o, QUERY_NTF_ACCEPT, ooc_ptr(f->text)); break;
     case kKeySend: Notify(o, QUERY_NTF_ACCEPT_OTHER, ooc_ptr(f->text)); break;
@@ -252,6 +264,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         } else {
             Type(o, '+');
         }
+        if (method) ToEditor(o, kEditorSetText, ooc_ptr(f->text));
         break;
     case kLongClear:
         if (f->length > 0) {
@@ -293,11 +306,10 @@ OocWord Command(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     case QUERY_CMD_SHOW_SEARCH: F(o)->search_shown = 1; break;
     case QUERY_CMD_HIDE_SEARCH: F(o)->search_shown = 0; break;
     case QUERY_CMD_SYNC:
-        // The input method changed the text.
-        if (InputMethod(o)) {
-            Sync(o);
-            Changed(o);
-        }
+        // The input method reports its text, also when it starts: only a
+        // change is shown and reported (an empty start text reported as a
+        // change would show the search choices before anything was typed).
+        if (InputMethod(o) && Sync(o)) Changed(o);
         break;
     default: break;
     }
@@ -335,7 +347,8 @@ OocWord FieldConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
     f->length = 0;
     f->search_shown = 0;
     f->masked = 0;
-    f->letters = 0;
+    f->by_method = 0;
+    f->number = 0;
     f->text[0] = 0;
     f->shown[0] = 0;
     ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(f->text));

@@ -599,9 +599,21 @@ void HeldKeys() {
     ASSERT_TRUE(Gone());
 }
 
+// Whether the first search choice is shown.
+bool SearchShown() {
+    bool shown = false;
+    InUi([&] {
+        void* w = ChildOf(g_query, QUERY_CHILD_SEARCH_1);
+        shown = w && widget_attribute(w, ATTR_SHOWN) == 1;
+    });
+    return shown;
+}
+
 // Up and down pick the search choices only while they are shown: with an
 // empty text and the phonebook flag down starts the fetch searching first;
-// with a text they do nothing.
+// with a text they do nothing. They are not shown when the query opens
+// (its editor's start is no change of the text), only once a text typed
+// has been taken back.
 void SearchChoicesByKeys() {
     WarmUp();
     Reset();
@@ -611,12 +623,14 @@ void SearchChoicesByKeys() {
     Start(&q);
     ASSERT_TRUE(Open());
     Settle();
+    EXPECT_FALSE(SearchShown()) << "the search choices shown when the query opened";
     Key('1');
     Key(0xE008);
     Key(0xE007);
     EXPECT_EQ(Q()->mode, QUERY_EDITING) << "no choice while a text is typed";
     Key(0xE004);
     EXPECT_EQ(Field(), u"");
+    EXPECT_TRUE(SearchShown());
     Key(0xE008);
     ASSERT_TRUE(SettleUntil([] { return Q()->mode == QUERY_FETCHING; })) << "the fetch started";
     InUi([] { ooc_send0(g_query, QUERY_DELEG_CLOSE); });
@@ -748,6 +762,42 @@ void LettersTyped() {
     ASSERT_TRUE(Gone());
 }
 
+// A number query typed through the phone number mode: repeated presses of
+// '*' step through '*', '+', 'p', 'w' in one place, so the international
+// form is typed with its '+'; a digit ends the cycle and the next '*'
+// starts a new one; the right soft key takes the last character back; the
+// answer is what the field shows.
+void NumberStarSteps() {
+    LongTimers timers;
+    WarmUp();
+    Reset();
+    SetBuffer(u"");
+    QueryParams q = NumberParams(20);
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Settle();
+    struct Step {
+        std::uint16_t key;
+        const char16_t* field;
+    };
+    const Step steps[] = {
+        {'*', u"*"},       {'*', u"+"},        {'4', u"+4"},       {'4', u"+44"},      {'*', u"+44*"},
+        {'*', u"+44+"},    {'*', u"+44p"},     {'*', u"+44w"},     {'*', u"+44*"},     {0xE004, u"+44"},
+        {'1', u"+441"},    {'2', u"+4412"},    {'3', u"+44123"},   {'4', u"+441234"},  {'5', u"+4412345"},
+    };
+    for (const Step& s : steps) {
+        Key(s.key);
+        Settle();
+        EXPECT_EQ(Narrow(Field()), Narrow(s.field)) << "after key 0x" << std::hex << s.key;
+    }
+    EXPECT_EQ(Counter(), u"12");
+    Key(0xE003);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
+    EXPECT_EQ(Narrow(Buffer()), "+4412345");
+    ASSERT_TRUE(Gone());
+}
+
 TEST(QueryDelegateOnTheUiTask, CounterAndEditorLimit) { dialog_test::Run(CounterBeforeTheFirstKey); }
 TEST(QueryDelegateOnTheUiTask, EveryAnswerAndItsCode) { dialog_test::Run(EveryAnswer); }
 TEST(QueryDelegateOnTheUiTask, EmptyAcceptFetchesAndCancelEndsTheFetch) { dialog_test::Run(EmptyAcceptFetchesThenCancel); }
@@ -761,6 +811,7 @@ TEST(QueryDelegateOnTheUiTask, SearchChoicesByKeys) { dialog_test::Run(SearchCho
 TEST(QueryDelegateOnTheUiTask, PasswordMasked) { dialog_test::Run(PasswordMasked); }
 TEST(QueryDelegateOnTheUiTask, HeldKeys) { dialog_test::Run(HeldKeys); }
 TEST(QueryDelegateOnTheUiTask, TextQueryTakesLetters) { dialog_test::Run(LettersTyped); }
+TEST(QueryDelegateOnTheUiTask, NumberStarStepsToThePlus) { dialog_test::Run(NumberStarSteps); }
 
 }  // namespace
 
