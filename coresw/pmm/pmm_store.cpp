@@ -247,9 +247,15 @@ struct PmmStore::Impl {
         return false;
     }
 
-    // A change stored on its own or a transaction committed.
+    // A change stored on its own or a transaction committed. After the
+    // write-back at the host's end it goes into the store at once, waiting
+    // as long as that write-back does: on a loaded host the log writer's
+    // own write-back holds the checkpoint lock past kLockWait, and the change
+    // was then left in the log.
     void written() {
-        if (g_write_through.load()) truncate_log(db);
+        if (!g_write_through.load()) return;
+        const int rc = truncate_log(db, kEndWait);
+        if (rc != SQLITE_OK) SimTrace("*** %s: a change after the end not written back: %s\n", path.c_str(), sqlite3_errstr(rc));
     }
 
     void finalize() {

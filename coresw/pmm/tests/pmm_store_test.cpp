@@ -504,6 +504,36 @@ TEST(PmmStore, ARecordWriteCostsOneRowAndReadsCostNone) {
     pmm_stop();
 }
 
+// After the host's write-back at its end, a change made while another
+// connection keeps the log in use for longer than a checkpoint from another
+// thread waits (2 s: on a loaded host the log writer's own write-back does
+// so) still goes into the store once the log is free.
+TEST(PmmStore, AChangeAfterTheEndWaitsForTheLogInUse) {
+    PmmTestFolder folder;
+    ASSERT_TRUE(pmm_test_start());
+    std::vector<std::uint8_t> bytes(100, 3);
+    ASSERT_EQ(pmm_record_write(13, 1, bytes.data(), 100), PMM_OK);
+    ASSERT_TRUE(pmm_checkpoint());
+    const std::string path = folder.path + "/" + PMM_STORE_NAME;
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> stored{false};
+    std::thread writer([&] {
+        bytes[0] = 4;
+        EXPECT_EQ(pmm_record_write(13, 1, bytes.data(), 100), PMM_OK);
+        stored.store(true);
+    });
+    // The reader lets go only after longer than the plain wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    writer.join();
+    EXPECT_TRUE(stored.load());
+    EXPECT_EQ(pmmt::file_size(path + "-wal"), 0u) << "the change was left in the log";
+    pmm_stop();
+}
+
 // A folder that cannot be written keeps what is stored there readable; the
 // run's changes are not stored.
 TEST(PmmStore, ThePermanentMemoryInAFolderThatCannotBeWritten) {
