@@ -61,11 +61,7 @@
 #include "sms_msg.h"
 #include "sms_vmbx.h"
 #include "sms_vmbx_number.h"
-// The number delegate's wait states share a name with the voice mail
-// application's (SMSVMBX_W_SIM_INFO): the delegate's is renamed here.
-#define SMSVMBX_W_SIM_INFO SMSVMBX_NUMBER_W_SIM_INFO
 #include "sms_vmbx_number_internal.h"
-#undef SMSVMBX_W_SIM_INFO
 #include "sms_vmbx_read.h"
 #include "sms_vmbx_read_internal.h"
 #include "text.h"
@@ -257,7 +253,7 @@ bool HoldNumberNote(std::uint16_t text) {
         bool held = false;
         OnUi([&] {
             const smsvmbx_numberApplication* d = smsvmbx_number_live();
-            if (!d || d->wait != SMSVMBX_W_NOTE || !d->note ||
+            if (!d || d->wait != SMSVMBX_NUMBER_W_NOTE || !d->note ||
                 d->note->text != static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(TEXT_ID(text))))
                 return;
             TimerWidget* timer = NoteTimer();
@@ -300,7 +296,7 @@ bool QueryShown(const ucs2_char** prompt = nullptr) {
     bool shown = false;
     OnUi([&] {
         const smsvmbx_numberApplication* d = smsvmbx_number_live();
-        shown = d && d->wait == SMSVMBX_W_QUERY && QueryEditor() != nullptr;
+        shown = d && d->wait == SMSVMBX_NUMBER_W_QUERY && QueryEditor() != nullptr;
         if (shown && prompt) *prompt = d->query_params ? d->query_params->prompt : nullptr;
     });
     return shown;

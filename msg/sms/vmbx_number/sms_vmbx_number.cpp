@@ -57,7 +57,7 @@ void FreeOwned(A* a) {
 // The answer to the owner, then the delete; the instance no longer counts
 // as living once it answers, so that the owner may start another.
 void End(A* a, std::uint16_t event, OocWord arg) {
-    a->wait = SMSVMBX_W_FINISHED;
+    a->wait = SMSVMBX_NUMBER_W_FINISHED;
     if (g_live == a) g_live = nullptr;
     void* owner = a->owner;
     a->owner = nullptr;
@@ -102,7 +102,7 @@ void Note(A* a, const PANEL_DEFINITION* style, const ucs2_char* text, std::uint8
     SM_Free(a->note);
     a->note = SM_AllocZeroed<text_param>();
     a->after_note = after;
-    a->wait = SMSVMBX_W_NOTE;
+    a->wait = SMSVMBX_NUMBER_W_NOTE;
     if (!a->note) {
         Log("no memory for a note; it is left out");
         ooc_send(a, PANELAPP_NOTIFIED, kNoteEnded, 0, 0);
@@ -149,16 +149,16 @@ void Query(A* a) {
     q->empty_opens_phonebook = 1;
     q->fetch_mode = QUERY_FETCH_NONE;
     q->counter_mode = QUERY_COUNTER_NONE;
-    a->wait = SMSVMBX_W_QUERY;
+    a->wait = SMSVMBX_NUMBER_W_QUERY;
     ooc_send1(a->query, QUERY_DELEG_START, ooc_ptr(q));
 }
 
 void ReadNumber(A* a) {
-    Send(a, SMSVMBX_RES_PHONEBOOK, smsvmbx_pb_read_build(Memory(a), Field(a), a->index), SMSVMBX_W_READ);
+    Send(a, SMSVMBX_RES_PHONEBOOK, smsvmbx_pb_read_build(Memory(a), Field(a), a->index), SMSVMBX_NUMBER_W_READ);
 }
 
 void Check(A* a) {
-    Send(a, SMSVMBX_RES_CALL, smsvmbx_call_check_build(a->number), SMSVMBX_W_CHECK);
+    Send(a, SMSVMBX_RES_CALL, smsvmbx_call_check_build(a->number), SMSVMBX_NUMBER_W_CHECK);
 }
 
 // After the line and the SIM: read the number, or check the one to save.
@@ -204,7 +204,7 @@ void Checked(A* a, bool rejected) {
         return;
     }
     Send(a, SMSVMBX_RES_PHONEBOOK, smsvmbx_pb_write_build(Memory(a), Field(a), a->index, a->number),
-         SMSVMBX_W_WRITE);
+         SMSVMBX_NUMBER_W_WRITE);
 }
 
 void Written(A* a, bool saved) {
@@ -223,7 +223,7 @@ void Begin(A* a, const ucs2_char* number) {
         return Cancel(a, SMSVMBX_SAVE_FAILED);
     }
     CopyCut(a->number, number, SMSVMBX_NUMBER_MAX);
-    Send(a, SMSVMBX_RES_STORE, smsvmbx_store_read_build(SMSVMBX_STORE_ITEM_LINE), SMSVMBX_W_LINE);
+    Send(a, SMSVMBX_RES_STORE, smsvmbx_store_read_build(SMSVMBX_STORE_ITEM_LINE), SMSVMBX_NUMBER_W_LINE);
 }
 
 // ---- Answers of the servers ----
@@ -233,13 +233,13 @@ void LineRead(A* a, const std::uint8_t* p, std::uint32_t n) {
     const bool read = smsvmbx_store_read_answer(p, n, &item, &value);
     if (a->index == SMSVMBX_INDEX_CURRENT_LINE)
         a->index = read && item == SMSVMBX_STORE_ITEM_LINE && value == 1 ? SMSVMBX_INDEX_LINE2 : SMSVMBX_INDEX_LINE1;
-    Send(a, SMSVMBX_RES_SIM, smsvmbx_sim_req_build(SMSVMBX_SIM_INFO, SMSVMBX_SIM_INFO_SELECTOR), SMSVMBX_W_SIM_INFO);
+    Send(a, SMSVMBX_RES_SIM, smsvmbx_sim_req_build(SMSVMBX_SIM_INFO, SMSVMBX_SIM_INFO_SELECTOR), SMSVMBX_NUMBER_W_SIM_INFO);
 }
 
 void SimInfo(A* a, const std::uint8_t* p, std::uint32_t n) {
     a->sim_mailboxes = smsvmbx_sim_info_mailboxes(p, n) ? 1 : 0;
     if (!a->sim_mailboxes) return Located(a);
-    Send(a, SMSVMBX_RES_SIM, smsvmbx_sim_req_build(SMSVMBX_SIM_CHECK, SMSVMBX_SIM_INFO), SMSVMBX_W_SIM_CHECK);
+    Send(a, SMSVMBX_RES_SIM, smsvmbx_sim_req_build(SMSVMBX_SIM_CHECK, SMSVMBX_SIM_INFO), SMSVMBX_NUMBER_W_SIM_CHECK);
 }
 
 void NumberRead(A* a, const std::uint8_t* p) {
@@ -267,13 +267,13 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     g_current[SMSVMBX_NUMBER_MAX] = 0;
     CM_ComMgr_SetReady(o);
-    a->wait = SMSVMBX_W_START;
+    a->wait = SMSVMBX_NUMBER_W_START;
     return ooc_ptr(o);
 }
 
 OocWord StartGet(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     A* a = Self(o);
-    if (a->wait != SMSVMBX_W_START) return 0;
+    if (a->wait != SMSVMBX_NUMBER_W_START) return 0;
     a->started_to_get = 1;
     a->index = static_cast<std::uint8_t>(a1 <= SMSVMBX_INDEX_FAX ? a1 : SMSVMBX_INDEX_CURRENT_LINE);
     a->note_first = a2 ? 1 : 0;
@@ -285,7 +285,7 @@ OocWord StartGet(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord StartSave(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     A* a = Self(o);
     const auto* r = ooc_as<const SmsvmbxSaveRecord>(a1);
-    if (a->wait != SMSVMBX_W_START || !r) return 0;
+    if (a->wait != SMSVMBX_NUMBER_W_START || !r) return 0;
     a->started_to_get = 0;
     a->index = r->index <= SMSVMBX_INDEX_FAX ? r->index : SMSVMBX_INDEX_CURRENT_LINE;
     a->mode = SMSVMBX_MODE_GET;
@@ -295,23 +295,23 @@ OocWord StartSave(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 void Answer(A* a, std::uint16_t key, const std::uint8_t* p, std::uint32_t n) {
     switch (a->wait) {
-    case SMSVMBX_W_LINE:
+    case SMSVMBX_NUMBER_W_LINE:
         if (key == SMSVMBX_KEY_STORE_READ) LineRead(a, p, n);
         break;
-    case SMSVMBX_W_SIM_INFO:
+    case SMSVMBX_NUMBER_W_SIM_INFO:
         if (key == SMSVMBX_KEY_SIM_INFO) SimInfo(a, p, n);
         break;
-    case SMSVMBX_W_SIM_CHECK:
+    case SMSVMBX_NUMBER_W_SIM_CHECK:
         if (key == SMSVMBX_KEY_SIM_CHECK) Located(a);
         break;
-    case SMSVMBX_W_READ:
+    case SMSVMBX_NUMBER_W_READ:
         if (key == SMSVMBX_KEY_PB_READ) NumberRead(a, p);
         else if (key == SMSVMBX_KEY_PB_NOT_SERVED) PhonebookError(a);
         break;
-    case SMSVMBX_W_CHECK:
+    case SMSVMBX_NUMBER_W_CHECK:
         if (key == SMSVMBX_KEY_CALL_CHECK) Checked(a, smsvmbx_call_check_rejects(p, n));
         break;
-    case SMSVMBX_W_WRITE:
+    case SMSVMBX_NUMBER_W_WRITE:
         if (key == SMSVMBX_KEY_PB_WRITE) Written(a, smsvmbx_pb_write_answer(p));
         else if (key == SMSVMBX_KEY_PB_NOT_SERVED) Cancel(a);
         break;
@@ -363,7 +363,7 @@ OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 OocWord QueryAccepted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Self(o);
-    if (a->wait != SMSVMBX_W_QUERY) return 0;
+    if (a->wait != SMSVMBX_NUMBER_W_QUERY) return 0;
     a->query = nullptr;  // it ends with its answer
     Check(a);
     return 0;
@@ -371,7 +371,7 @@ OocWord QueryAccepted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord QueryNotAccepted(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     A* a = Self(o);
-    if (a->wait != SMSVMBX_W_QUERY) return 0;
+    if (a->wait != SMSVMBX_NUMBER_W_QUERY) return 0;
     a->query = nullptr;
     a->note_reason = static_cast<std::uint32_t>(a1);
     if (a1 == QUERY_BACK) End(a, SMSVMBX_NOT_ACCEPTED, 0);
@@ -381,7 +381,7 @@ OocWord QueryNotAccepted(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     A* a = Self(o);
-    if (static_cast<std::uint16_t>(a1 & 0xFFFF) != kNoteEnded || a->wait != SMSVMBX_W_NOTE) return 0;
+    if (static_cast<std::uint16_t>(a1 & 0xFFFF) != kNoteEnded || a->wait != SMSVMBX_NUMBER_W_NOTE) return 0;
     a->note_reason = static_cast<std::uint32_t>(a2);
     a->note_detail = static_cast<std::uint32_t>(a3);
     SM_Free(a->note);
@@ -414,11 +414,11 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Self(o);
-    if (a->wait != SMSVMBX_W_FINISHED) {
+    if (a->wait != SMSVMBX_NUMBER_W_FINISHED) {
         // Ended by its owner: no answer follows.
         if (g_live == a) g_live = nullptr;
         a->owner = nullptr;
-        a->wait = SMSVMBX_W_FINISHED;  // the query's answer to its close is not taken
+        a->wait = SMSVMBX_NUMBER_W_FINISHED;  // the query's answer to its close is not taken
         void* query = a->query;
         a->query = nullptr;
         if (query) ooc_send0(query, QUERY_DELEG_CLOSE);

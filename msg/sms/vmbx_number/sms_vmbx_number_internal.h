@@ -14,16 +14,16 @@ struct text_param;
 
 // Wait states.
 enum : std::uint8_t {
-    SMSVMBX_W_FINISHED = 0,
-    SMSVMBX_W_START,       // 0x9920, 0x9921
-    SMSVMBX_W_LINE,        // the settings store's 0x03
-    SMSVMBX_W_SIM_INFO,    // the SIM's 0x30
-    SMSVMBX_W_SIM_CHECK,   // the SIM's 0x1A
-    SMSVMBX_W_READ,        // the phonebook's 0x08 or 0x29
-    SMSVMBX_W_QUERY,       // 0x9092, 0x9093
-    SMSVMBX_W_CHECK,       // the call server's 0x62
-    SMSVMBX_W_WRITE,       // the phonebook's 0x0C or 0x29
-    SMSVMBX_W_NOTE,        // the note's end
+    SMSVMBX_NUMBER_W_FINISHED = 0,
+    SMSVMBX_NUMBER_W_START,       // 0x9920, 0x9921
+    SMSVMBX_NUMBER_W_LINE,        // the settings store's 0x03
+    SMSVMBX_NUMBER_W_SIM_INFO,    // the SIM's 0x30
+    SMSVMBX_NUMBER_W_SIM_CHECK,   // the SIM's 0x1A
+    SMSVMBX_NUMBER_W_READ,        // the phonebook's 0x08 or 0x29
+    SMSVMBX_NUMBER_W_QUERY,       // 0x9092, 0x9093
+    SMSVMBX_NUMBER_W_CHECK,       // the call server's 0x62
+    SMSVMBX_NUMBER_W_WRITE,       // the phonebook's 0x0C or 0x29
+    SMSVMBX_NUMBER_W_NOTE,        // the note's end
 };
 
 // What follows a note that ends by itself.
@@ -71,7 +71,7 @@ struct smsvmbx_numberApplication {
     std::uint8_t index;           // 1 to 4 once the line is known
     std::uint8_t note_first;
     std::uint8_t after_note;      // SMSVMBX_AFTER_*
-    std::uint8_t wait;            // SMSVMBX_W_*
+    std::uint8_t wait;            // SMSVMBX_NUMBER_W_*
     std::uint8_t panel_state;
     std::uint8_t menu_update;     // SMSVMBX_MENU_UPDATE_PENDING
 };

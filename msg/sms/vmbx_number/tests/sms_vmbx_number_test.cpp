@@ -211,12 +211,12 @@ void TakeNotes() {
     });
 }
 std::vector<std::uint16_t> Notes() {
-    if (Wait() == SMSVMBX_W_NOTE) TakeNotes();
+    if (Wait() == SMSVMBX_NUMBER_W_NOTE) TakeNotes();
     return g_notes;
 }
 // The note shown ends: by itself (reason 2) or by the end key (1).
 void NoteEnds(bool end_key = false) {
-    ASSERT_TRUE(WaitsIn(SMSVMBX_W_NOTE));
+    ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
     TakeNotes();
     InUi([&] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, end_key ? 1 : 2, 2); });
 }
@@ -340,7 +340,7 @@ void MissingNumberNotes() {
         Prepare();
         StartGet(c.index, c.note_first, SMSVMBX_MODE_GET_ASK);
         if (c.note) {
-            ASSERT_TRUE(WaitsIn(SMSVMBX_W_NOTE));
+            ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
             EXPECT_EQ(Notes(), std::vector<std::uint16_t>{c.note});
             NoteEnds(c.end_key);
         }
@@ -350,7 +350,7 @@ void MissingNumberNotes() {
             EXPECT_FALSE(query_driver::Shown());
             continue;
         }
-        ASSERT_TRUE(WaitsIn(SMSVMBX_W_QUERY));
+        ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_QUERY));
         const QueryParams* q = nullptr;
         InUi([&] { q = query_driver::Params(); });
         ASSERT_NE(q, nullptr);
@@ -385,7 +385,7 @@ void PhonebookErrors() {
         else s.stored = {{2, 1, u"", SMSVMBX_PB_STATUS_ERROR}};
         Prepare(s);
         StartGet(1, true, SMSVMBX_MODE_GET_ASK);
-        ASSERT_TRUE(WaitsIn(SMSVMBX_W_NOTE));
+        ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
         EXPECT_EQ(Notes(), std::vector<std::uint16_t>{0x09BB});
         NoteEnds();
         ASSERT_TRUE(Answered());
@@ -426,7 +426,7 @@ void TypedNumbers() {
         InUi([&] { too_long = S(text_format(TEXT_ID(0x09B6), 20)); });
         for (std::size_t i = 0; i < c.typed.size(); ++i) {
             Accept(c.typed[i]);
-            ASSERT_TRUE(WaitsIn(SMSVMBX_W_NOTE));
+            ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
             ASSERT_EQ(Notes().size(), i + 1);
             EXPECT_EQ(Notes().back(), c.notes[i]);
             if (c.notes[i] == 0) EXPECT_EQ(g_note_strings.back(), too_long);
@@ -463,7 +463,7 @@ void Editing() {
     EXPECT_EQ(query_driver::ShownText(), u"+35840");
     phonebook_server_standin_write_answer(PB_SB_WRITE_FAILED);
     Accept(u"+35841");
-    ASSERT_TRUE(WaitsIn(SMSVMBX_W_NOTE));
+    ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
     EXPECT_EQ(Notes(), std::vector<std::uint16_t>{0x086D});
     phonebook_server_standin_write_answer(0);
     NoteEnds();
@@ -523,7 +523,7 @@ void Saving() {
         Prepare(c.setup);
         StartSave(c.index, c.number);
         if (c.note) {
-            ASSERT_TRUE(WaitsIn(SMSVMBX_W_NOTE));
+            ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
             EXPECT_EQ(Notes(), std::vector<std::uint16_t>{c.note});
             NoteEnds(c.end_key);
         }
@@ -551,7 +551,7 @@ TEST(SmsVmbxNumber, Saving) { dialog_test::Run(Saving); }
 void NotServedAndOneAtATime() {
     Prepare();
     StartGet(1, false, SMSVMBX_MODE_GET_ASK);
-    ASSERT_TRUE(WaitsIn(SMSVMBX_W_QUERY));
+    ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_QUERY));
     void* second = &second;
     InUi([&] { second = smsvmbx_numberApplication_create(0, dialog_test::Caller()); });
     EXPECT_EQ(second, nullptr);
@@ -580,7 +580,7 @@ void AnswersOutOfTheirWait() {
         ASSERT_NE(a, nullptr);
         // Not started: a query's answer is ignored.
         ooc_send1(a, 0x9093, 4);
-        EXPECT_EQ(smsvmbx_number_live()->wait, SMSVMBX_W_START);
+        EXPECT_EQ(smsvmbx_number_live()->wait, SMSVMBX_NUMBER_W_START);
         ooc_send0(a, SMSVMBX_DELETE);
     });
     EXPECT_EQ(Live(), nullptr);

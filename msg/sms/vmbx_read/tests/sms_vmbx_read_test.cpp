@@ -110,7 +110,6 @@ std::u16string S(const ucs2_char* s) {
     for (; s && *s && out.size() < 200; ++s) out.push_back(static_cast<char16_t>(*s));
     return out;
 }
-const ucs2_char* U(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
 
 // ---- The servers' places ----
 
@@ -251,7 +250,7 @@ void NumberNoteEnds() {
         InUi([&] {
             if (smsvmbx_number_live()) w = smsvmbx_number_live()->wait;
         });
-        return w == SMSVMBX_W_NOTE;
+        return w == SMSVMBX_NUMBER_W_NOTE;
     }, 40));
     TakeNotes();
     InUi([] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, 2, 2); });
@@ -381,7 +380,7 @@ void NumberTakenFromTheText() {
         InUi([&] {
             if (smsvmbx_number_live()) w = smsvmbx_number_live()->wait;
         });
-        return w == SMSVMBX_W_NOTE;
+        return w == SMSVMBX_NUMBER_W_NOTE;
     }, 40));
     InUi([] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, 1, 2); });
     ASSERT_TRUE(Gone());

@@ -460,10 +460,10 @@ void CallCheckHook(int slot, void* self, OocWord sender, const std::uint8_t* p, 
 // The delegate reads the current line (answered `line`) and the SIM's
 // information (no mailbox numbers) and then the phonebook's number.
 void MailboxReadsLine(std::uint8_t line) {
-    ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_W_LINE));
+    ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_NUMBER_W_LINE));
     EXPECT_EQ(Last(kStore, 0x02), (Bytes{0, 0x02, 0}));
     ToMailbox(kStore, SS_APPL_RES_STORE, {0, 0x03, 0, 0, line});
-    ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_W_SIM_INFO));
+    ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_NUMBER_W_SIM_INFO));
     Bytes info(16, 0);
     info[1] = 0x30;
     info[2] = 0x3F;
@@ -566,7 +566,7 @@ void MailboxFallbacks() {
             if (c.answer == kSaved) {
                 InUi([&] { ok = query_driver::Accept(u"+35840999"); });
                 ASSERT_TRUE(ok);
-                ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_W_NOTE));
+                ASSERT_TRUE(MailboxWaitsIn(SMSVMBX_NUMBER_W_NOTE));
                 EXPECT_EQ(rec::NoteTextIds().back(), 0x09BD);
                 InUi([] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, 2, 2); });
                 bool stored = false;
