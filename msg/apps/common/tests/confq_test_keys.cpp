@@ -120,6 +120,7 @@ bool WarmUp() {
     if (!q) return false;
     // Answered, it ends once its panel has closed.
     const bool answered = AnswerEnd() && dialog_test::SettleUntil([alive] { return Alive() == alive; });
+    dialog_test::Settle();
     dialog_test::ClearResults();
     return answered;
 }
