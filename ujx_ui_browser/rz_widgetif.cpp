@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "cm_commgr.h"
 #include "panel.h"
 #include "panel_server.h"
@@ -390,9 +390,9 @@ OocWord Panel(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord QueryAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     RZWidgetIF* w = W(o);
-    // The first button is key A; the second, key B, says no as the End key
-    // does.
-    const OocWord code = a1 == CONFQ_ANSWER_YES ? 1 : a1 == CONFQ_KEY_B || a1 == CONFQ_ANSWER_NO ? 2 : 0;
+    // The first button is key A, the second key B; the End key says no as
+    // the second button does.
+    const OocWord code = a1 == CONFQ_KEY_A ? 1 : a1 == CONFQ_KEY_B || a1 == CONFQ_END_KEY ? 2 : 0;
     ooc_send(w, RZWIDGETIF_RESULT, kSrcQuery, code, ooc_ptr(w->request));
     return 0;
 }

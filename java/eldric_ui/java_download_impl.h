@@ -11,7 +11,7 @@
 #include "java_launcher_deleg.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "ucs2.h"
 
 struct JavaLoaderResponse;

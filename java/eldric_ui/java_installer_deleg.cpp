@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "MsListDeleg.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"

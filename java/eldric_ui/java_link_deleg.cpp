@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "bookmark_send.h"
 #include "bookmark_store.h"
 #include "bookmarks_app.h"

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "java_download_deleg.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"

@@ -90,7 +90,7 @@ enum : std::uint16_t {
     JAVA_OPT_TXT_UPDATE = 0x02FB,
     JAVA_OPT_TXT_DETAILS = 0x02FC,
     JAVA_OPT_TXT_WEB_PAGE = 0x02FD,
-    JAVA_OPT_TXT_DELETE_QUERY = 0x0307,  // delete "%U"?
+    JAVA_OPT_TXT_DELETE_QUERY = 0x0307,  // delete? (the suite's name on the line below)
     JAVA_OPT_TXT_SERVICE_DEFAULT = 0x031B,
     JAVA_OPT_TXT_SERVICE_CHOOSE = 0x031F,
     JAVA_OPT_TXT_SERVICE = 0x0320,

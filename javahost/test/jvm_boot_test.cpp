@@ -48,7 +48,9 @@
 #include <thread>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "host_probe.h"
+#include "jvm_confq.h"
 #include "KavoNWMessage.h"
 #include "page_site.h"
 #include "NetworkPeer.h"
@@ -641,25 +643,34 @@ jint JNICALL ScriptContinues(JNIEnv*, jclass) {
     return std::min(g_continue_query.count.load(), g_continue_answer.count.load());
 }
 
-// The confirmation queries the dialog stand-in was started with: their count,
-// then the last one's message and button texts, as "N:message|first|second".
+// The confirmation query answered last by ConfirmAnswer, as it showed.
+jvm_confq::Shown g_confirmed;
+
+// The confirmation queries started since the boot, then the prompt and the
+// labels of key A and key B of the one ConfirmAnswer answered last, as
+// "N:prompt|key A|key B".
 jstring JNICALL ConfirmShown(JNIEnv* env, jclass) {
-    const ConfqShown last = confq_deleg_last();
     std::u16string text;
-    for (char c : std::to_string(confq_deleg_started())) text += static_cast<char16_t>(c);
-    text += u":" + last.message + u"|" + last.first + u"|" + last.second;
+    for (char c : std::to_string(jvm_confq::Started())) text += static_cast<char16_t>(c);
+    text += u":" + g_confirmed.prompt + u"|" + g_confirmed.key_a + u"|" + g_confirmed.key_b;
     return env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
 }
 
-// Scripts the answer of the confirmation queries to come (0: they are shown
-// and wait for the user's key again).
-void JNICALL ConfirmAnswer(JNIEnv*, jclass, jint answer) {
-    confq_deleg_script(false, answer == 0 ? CONFQ_ANSWER_SHOW : static_cast<OocWord>(answer));
+// Waits for the confirmation query to show and answers it as the user does,
+// with the key giving `answer` (2 key A, the left soft key; 1 key B, the
+// right one); false when none showed.
+jboolean JNICALL ConfirmAnswer(JNIEnv*, jclass, jint answer) {
+    jvm_confq::Shown shown;
+    if (!JvmWaitFor([&] { return (shown = jvm_confq::OnDisplay()).showing; }, 60000)) return JNI_FALSE;
+    g_confirmed = shown;
+    host_probe::Press(answer == CONFQ_KEY_A ? host_probe::kKeyLeftSoft : host_probe::kKeyRightSoft);
+    return JNI_TRUE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    jvm_ui_runner::Use("BootTestRunner", 0x1E75);
     StartPageServer();
     TeeStandardError();
     WatchStateControl();
@@ -678,7 +689,7 @@ int main(int argc, char** argv) {
                      reinterpret_cast<void*>(ScriptContinues)},
                     {const_cast<char*>("confirmShown"), const_cast<char*>("()Ljava/lang/String;"),
                      reinterpret_cast<void*>(ConfirmShown)},
-                    {const_cast<char*>("confirmAnswer"), const_cast<char*>("(I)V"),
+                    {const_cast<char*>("confirmAnswer"), const_cast<char*>("(I)Z"),
                      reinterpret_cast<void*>(ConfirmAnswer)},
                     R740_MIDLET_ROAD_NATIVES});
 }

@@ -23,7 +23,9 @@
 #include <system_error>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "host_probe.h"
+#include "jvm_confq.h"
 #include "SimJavaSuite.h"
 #include "cm_commgr.h"
 #include "fs.h"
@@ -131,22 +133,54 @@ std::string Narrow(const std::u16string& t) {
     return s;
 }
 
-// "N|question|first|second" of the last query once more than `after`
-// queries were started (within `ms`); null when none came.
+// The query on the display, kept once seen: what the last query showed.
+jvm_confq::Shown g_seen;
+int g_seen_count = 0;
+
+// "N|question|key A's label|key B's label" of the query on the display once
+// more than `after` queries were started (within `ms`; the question "#"
+// and the number for a text id); null when none came. With `after` -1, the
+// count and the last query seen at once.
 jstring JNICALL QueryAfter(JNIEnv* env, jclass, jint after, jint ms) {
-    if (!JvmWaitFor([&] { return confq_deleg_started() > after; }, ms)) return nullptr;
-    const ConfqShown q = confq_deleg_last();
-    const std::string text = std::to_string(confq_deleg_started()) + "|" + Narrow(q.message) + "|" +
-                             Narrow(q.first) + "|" + Narrow(q.second);
+    if (after >= 0) {
+        jvm_confq::Shown shown;
+        if (!JvmWaitFor([&] { return jvm_confq::Started() > after && (shown = jvm_confq::OnDisplay()).showing; }, ms))
+            return nullptr;
+        g_seen = shown;
+        g_seen_count = jvm_confq::Started();
+    } else if (jvm_confq::Started() != g_seen_count) {
+        g_seen = jvm_confq::OnDisplay();
+        g_seen_count = jvm_confq::Started();
+    }
+    const std::string question =
+        g_seen.prompt_id ? "#" + std::to_string(g_seen.prompt_id) : Narrow(g_seen.prompt);
+    const std::string text = std::to_string(g_seen_count) + "|" + question + "|" + Narrow(g_seen.key_a) + "|" +
+                             Narrow(g_seen.key_b);
     return env->NewStringUTF(text.c_str());
 }
 
-// Answers the open query with `answer` (on the UI task); false when none
-// was open.
+// Answers the waiting query as the user does, with the key giving `answer`
+// (2 key A, the left soft key; 1 key B, the right; 5 the End key); false
+// when none waited or it did not go.
 jboolean JNICALL QueryAnswer(JNIEnv*, jclass, jint answer) {
-    auto answered = std::make_shared<bool>(false);
-    const bool ran = jvm_ui_runner::OnUiTask([answered, answer] { *answered = confq_deleg_answer(answer); }, 60000);
-    return ran && *answered ? JNI_TRUE : JNI_FALSE;
+    const int key = answer == CONFQ_KEY_A   ? host_probe::kKeyLeftSoft
+                    : answer == CONFQ_KEY_B ? host_probe::kKeyRightSoft
+                    : answer == CONFQ_END_KEY ? host_probe::kKeyEnd
+                                              : -1;
+    if (key < 0 || !jvm_confq::Open()) return JNI_FALSE;
+    if (!JvmWaitFor([] { return jvm_confq::Showing(); }, 60000)) return JNI_FALSE;
+    auto top = std::make_shared<const void*>(nullptr);
+    jvm_ui_runner::OnUiTask([top] { *top = confq_deleg_top(); }, 60000);
+    host_probe::Press(key);
+    return JvmWaitFor(
+               [top] {
+                   auto now = std::make_shared<const void*>(*top);
+                   jvm_ui_runner::OnUiTask([now] { *now = confq_deleg_top(); }, 60000);
+                   return *now != *top;
+               },
+               60000)
+               ? JNI_TRUE
+               : JNI_FALSE;
 }
 
 // Sets the user setting `type` (index 0) to `value` on the UI task, for
@@ -299,7 +333,6 @@ jstring JNICALL DownloadExits(JNIEnv* env, jclass, jint after, jint ms) {
 
 int main(int argc, char** argv) {
     jvm_ui_runner::Use("JavaDownloadTestRunner", 0x1E75);
-    confq_deleg_script(true);
     const char* script = std::getenv("R740_OTA_SERVER");
     g_site = OtaSiteStart(script ? script : "");
     OtaSiteUse(&g_site);

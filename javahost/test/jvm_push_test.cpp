@@ -51,7 +51,7 @@
 #include <thread>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "mms_job_engine.h"
 #include "RipApp.h"
 #include "SimDevice.h"
@@ -612,7 +612,7 @@ void CheckProvisioning(std::ostringstream& problems) {
     headers.insert(headers.end(), mac.begin(), mac.end());
     headers.push_back(0);
     headers[1] = static_cast<std::uint8_t>(headers.size() - 2);
-    const int questions = confq_deleg_started();
+    const unsigned questions = confq_deleg_starts();
     if (SimPushContentPost(headers.data(), headers.size(), doc.data(), doc.size()) != 0) {
         problems << "the provisioning push was refused\n";
         return;
@@ -626,7 +626,7 @@ void CheckProvisioning(std::ostringstream& problems) {
         return !*panel;
     });
     if (*panel) problems << "the settings panel still holds the document\n";
-    if (confq_deleg_started() != questions) problems << "the document was stored after a question\n";
+    if (confq_deleg_starts() != questions) problems << "the document was stored after a question\n";
 }
 
 }  // namespace

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "dial_gsm.h"
 #include "incall_app.h"
 #include "PhonebookServer.h"
@@ -184,21 +184,38 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
+// Queries started since the phone booted.
+int Started() { return static_cast<int>(confq_deleg_starts()); }
+
+// Whether a query is on the display (its panel opened and filled), read on
+// the UI task; `prompt` gets what it asks.
+bool QueryShown(std::u16string* prompt) {
+    auto shown = std::make_shared<std::pair<bool, std::u16string>>();
+    OnUiTask([shown] {
+        const confq_delegApplication* q = confq_deleg_top();
+        if (!q || q->g.panel_state != SM_PANEL_OPEN_RELEASABLE || q->g.panel_owner != q->g.state) return;
+        shown->first = true;
+        for (const ucs2_char* t = q->shown_prompt; *t; ++t) shown->second += static_cast<char16_t>(*t);
+    });
+    if (shown->first && prompt) *prompt = shown->second;
+    return shown->first;
+}
+
 // Waits for the `n`th question since the start to show and answers it as
 // the user does: `choice` 1 is its first choice, on the left soft key (key
 // A), 2 its second, on the right soft key (key B). Its text, "" when none
 // came.
 std::string Answer(std::ostringstream& problems, int n, int choice, const char* what) {
-    if (!WaitFor([n] { return confq_deleg_started() >= n; })) {
-        problems << what << ": no question came (" << confq_deleg_started() << " asked in all)\n";
+    if (!WaitFor([n] { return Started() >= n; })) {
+        problems << what << ": no question came (" << Started() << " asked in all)\n";
         return "";
     }
-    const ConfqShown shown = confq_deleg_last();
-    const std::string text = Narrow(shown.message);
-    if (!WaitFor([] { return confq_deleg_showing(); })) {
+    std::u16string prompt;
+    if (!WaitFor([&] { return QueryShown(&prompt); })) {
         problems << what << ": the question is not shown\n";
-        return text;
+        return "";
     }
+    const std::string text = Narrow(prompt);
     Press(choice == 1 ? host_probe::kKeyLeftSoft : host_probe::kKeyRightSoft);
     return text;
 }
@@ -301,8 +318,7 @@ void CheckPhone(std::ostringstream& problems) {
         problems << "the call server's restrictions stay " << std::hex << CallServerRestriction() << std::dec << "\n";
     g_base = SiteStart(problems);
     // The questions are shown and wait for the user's keys.
-    g_questions = confq_deleg_started();
-    confq_deleg_script(false);
+    g_questions = Started();
     // The phonebook has no entry for the number: the question names it.
     phonebook_server_standin_read_entries({});
     Listen(problems);
@@ -376,7 +392,7 @@ void CheckCallDeclined(std::ostringstream& problems) {
     if (!Heard(problems, mark, "r=-200")) problems << "declined: r did not become -200 (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled) problems << "declined: a call was dialled\n";
     if (CallsHeld().count != held) problems << "declined: the call server holds " << CallsHeld().count << " calls\n";
-    if (confq_deleg_started() != g_questions) problems << "declined: " << confq_deleg_started() << " questions\n";
+    if (Started() != g_questions) problems << "declined: " << Started() << " questions\n";
     Press(kKeyDown);
     Press(kKeySelect);
     DisplayShows(problems, "wta_declined.png");

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "MemSaveApplication.h"
 #include "SimTrace.h"
 #include "kmf_params.h"

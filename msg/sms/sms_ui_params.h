@@ -21,7 +21,7 @@ struct OptListDelegStart;    // the options list (opt_app.h)
 struct MfetchStart;          // the phonebook number fetch (mfetch_deleg.h)
 struct MfetchResult;
 struct QueryParams;          // the text and number query (query_deleg.h)
-struct ConfqDelegQuestion;   // the confirmation query (ConfirmationQuery.h)
+struct ConfqDelegQuestion;   // the confirmation query (confq_deleg.h)
 
 // The confirmation query's block: the question form (start event 0x9082)
 // of the confirmation query's records.

@@ -89,7 +89,7 @@ void add_options_texts(std::vector<std::u16string>& texts) {
     put(texts, 763, "Update");
     put(texts, 764, "Details");
     put(texts, 765, "Web page");
-    put(texts, 775, "Delete %U?");
+    put(texts, 775, "Delete?");
     put(texts, 795, "Phone default");
     put(texts, 799, "Choose setting");
     put(texts, 800, "Service setting");

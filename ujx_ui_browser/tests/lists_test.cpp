@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "sett_dialogs.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "inbox_server.h"
 #include "dialog_harness.h"
 #include "gdi.h"
@@ -56,6 +57,10 @@ void RouteInboxServerHere() {
     zn_object_table_use(g_routes, sizeof g_routes);
 }
 
+// Confirmation queries started since the last Create (or mark).
+unsigned g_confqBase = 0;
+int Asked() { return static_cast<int>(confq_test::Started() - g_confqBase); }
+
 void Create() {
     InUi([] {
         RouteInboxServerHere();
@@ -70,9 +75,9 @@ void Create() {
         // The text service's result buffer is made at its first use and
         // kept: made here, it stays out of the tests' block counts.
         text_get(TEXT_ID(2776), text_current_language);
-        confq_deleg_reset();
         g_calls.clear();
     });
+    g_confqBase = confq_test::Started();
 }
 
 void Send(void* to, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
@@ -509,7 +514,6 @@ void LeaveAndConfirmClosing() {
     for (const bool confirm : {true, false}) {
         InUi([confirm] {
             uib::Clear(g_app);
-            confq_deleg_script(false, confirm ? CONFQ_ANSWER_YES : CONFQ_ANSWER_NO);
             ooc_send2(O(), OPTIONSLIST_START, 1, 2);
             ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(T(u"Page")), 8, 1);
             ooc_send0(O(), OPTIONSLIST_SHOW);
@@ -519,11 +523,13 @@ void LeaveAndConfirmClosing() {
         EXPECT_EQ(O()->highlightedId, 11u);
         Send(O(), OPT_DELEG_CHOSEN, 12, OPT_DELEG_SOFTKEY_A, 0);
         Send(O()->dialog, OPT_DELEG_WITHDRAW);
+        // The user confirms with key A or takes the second button, key B.
+        confq_test::Shown q;
+        ASSERT_TRUE(confq_test::Answer(confirm, &q)) << confirm;
         ASSERT_TRUE(SettleUntil([] { return O()->state == 0; })) << confirm;
-        const ConfqShown q = confq_deleg_last();
-        EXPECT_EQ(q.message, std::u16string(u"#") + char16_t(3101));
-        EXPECT_EQ(q.first, std::u16string(u"#") + char16_t(2795));
-        EXPECT_EQ(q.second, std::u16string(u"#") + char16_t(2763));
+        EXPECT_EQ(q.prompt, confq_test::Text(3101));
+        EXPECT_EQ(q.key_a, confq_test::Text(2795));
+        EXPECT_EQ(q.key_b, confq_test::Text(2763));
         const auto ids = uib::Ids(g_app);
         if (confirm) {
             EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x4215), 1) << "the browser closes";
@@ -563,7 +569,6 @@ void TheListOpensOnTheFocusedBoxsAction() {
                                  std::to_string(c.chosen);
         InUi([c] {
             uib::Clear(g_app);
-            confq_deleg_reset();
             ooc_send2(O(), OPTIONSLIST_START, 1, 2);
             ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(T(u"Open link")), c.actionId, c.actionShown);
             ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(TEXT_ID(0x0521)), static_cast<RZ_Word>(-2), 0);
@@ -571,7 +576,7 @@ void TheListOpensOnTheFocusedBoxsAction() {
             ooc_send(O(), OPTIONSLIST_ADD, ooc_ptr(T(u"Go")), 4, 1);
             ooc_send0(O(), OPTIONSLIST_SHOW);
         });
-        EXPECT_EQ(confq_deleg_started(), 0) << what << ": no question";
+        EXPECT_EQ(Asked(), 0) << what << ": no question";
         EXPECT_EQ(O()->state, 1u) << what;
         ASSERT_NE(O()->request, nullptr) << what;
         ASSERT_NE(O()->dialog, nullptr) << what;

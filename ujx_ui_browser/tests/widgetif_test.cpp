@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
 #include "im_editor_panel.h"
@@ -38,6 +39,9 @@ using uib::g_calls;
 
 constexpr RZ_Word kObject = 0x1234;
 uib::Recorder* g_app = nullptr;
+// Confirmation queries started before the case.
+unsigned g_confqBase = 0;
+int Asked() { return static_cast<int>(confq_test::Started() - g_confqBase); }
 
 RZWidgetIF* W() { return RZWidgetIF_Instance(); }
 
@@ -45,9 +49,10 @@ void Create() {
     InUi([] {
         RZWidgetIF_Create(RZWIDGETIF_OBJECT);
         g_app = uib::MakeRecorder(0x56);
-        confq_deleg_reset();
         g_calls.clear();
     });
+    ASSERT_TRUE(confq_test::WarmUp());
+    g_confqBase = confq_test::Started();
     ASSERT_NE(W(), nullptr);
 }
 
@@ -77,20 +82,20 @@ void QueriesAndTheirAnswers() {
     Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
     // Shown, and answered by nothing but the user's first button (the left
     // soft key).
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
     EXPECT_TRUE(g_calls.empty()) << "the question waits for the user";
     Key(0xE003);
     ASSERT_EQ(g_calls.size(), 1u) << "the first button answers";
     EXPECT_EQ(g_calls[0].a1, kObject);
     EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
     EXPECT_EQ(g_calls[0].a3, 1u);
-    const ConfqShown shown = confq_deleg_last();
-    EXPECT_EQ(shown.message, u"Leave?");
-    EXPECT_EQ(shown.first, std::u16string(u"#") + char16_t(2765));
-    EXPECT_EQ(shown.second, u"No");
-    EXPECT_EQ(shown.flag, 1);
+    const confq_test::Shown shown = confq_test::Last();
+    EXPECT_EQ(shown.form, CONFQ_DELEG_START);
+    EXPECT_EQ(shown.prompt, u"Leave?");
+    EXPECT_EQ(shown.key_a, confq_test::Text(2765));
+    EXPECT_EQ(shown.key_b, u"No");
     EXPECT_EQ(uib::Ids(g_app), std::vector<std::uint16_t>{0x421C}) << "the browser loses the focus first";
-    EXPECT_EQ(confq_deleg_alive(), 0);
+    EXPECT_EQ(confq_test::Alive(), 0);
     EXPECT_EQ(W()->kind, 0u);
     // The first panel of the query's layout keeps its layout for good: a
     // second query shown and answered leaves every block as it found it.
@@ -99,29 +104,41 @@ void QueriesAndTheirAnswers() {
     blocks = LiveBlocks();
     g_calls.clear();
     Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
     Key(0xE004);  // the second button
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].a3, 2u);
     ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
     EXPECT_EQ(LiveBlocks(), blocks);
 
+    // Key A gives the first button, key B the second (as does the End key),
+    // another result (the query's 6 for its notification 0x19A) neither.
     const struct {
         OocWord answer;
         RZ_Word code;
-    } cases[] = {{CONFQ_ANSWER_YES, 1}, {CONFQ_KEY_B, 2}, {CONFQ_ANSWER_NO, 2}, {0, 0}, {3, 0}};
-    confq_deleg_script(true);
-    for (const auto& c : cases) {
-        g_calls.clear();
-        Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Sure?")), RZWIDGETIF_KIND_QUERY);
-        EXPECT_TRUE(g_calls.empty()) << "held";
-        EXPECT_NE(W()->queryDelegate, nullptr);
-        InUi([&] { EXPECT_TRUE(confq_deleg_answer(c.answer)); });
-        ASSERT_EQ(g_calls.size(), 1u) << c.answer;
-        EXPECT_EQ(g_calls[0].a3, c.code) << "answer " << c.answer;
-        EXPECT_EQ(W()->queryDelegate, nullptr);
+    } cases[] = {{CONFQ_KEY_A, 1}, {CONFQ_KEY_B, 2}, {CONFQ_END_KEY, 2}, {CONFQ_RESULT_19A, 0}};
+    // Twice: the first round fills the caches of the fonts and text views
+    // the query's panel draws with; the second leaves every block.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) blocks = LiveBlocks();
+        for (const auto& c : cases) {
+            g_calls.clear();
+            Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Sure?")), RZWIDGETIF_KIND_QUERY);
+            ASSERT_TRUE(confq_test::WaitShowing());
+            EXPECT_TRUE(g_calls.empty()) << "it waits for the user";
+            EXPECT_NE(W()->queryDelegate, nullptr);
+            if (c.answer == CONFQ_RESULT_19A) {
+                InUi([] { ooc_send(confq_deleg_top(), PANELAPP_NOTIFIED, CONFQ_NTF_19A, 0, 0); });
+                Settle();
+            } else {
+                EXPECT_TRUE(confq_test::AnswerResult(c.answer));
+            }
+            ASSERT_EQ(g_calls.size(), 1u) << c.answer;
+            EXPECT_EQ(g_calls[0].a3, c.code) << "answer " << c.answer;
+            EXPECT_EQ(W()->queryDelegate, nullptr);
+        }
     }
-    EXPECT_EQ(confq_deleg_alive(), 0);
+    EXPECT_EQ(confq_test::Alive(), 0u);
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
@@ -221,7 +238,7 @@ void AOneButtonQueryIsANoteThatWaitsForItsKey() {
         RZWidgetIF_FreeText(r->secondText);
         r->secondText = nullptr;
         Send(RZWIDGETIF_QUERY, ooc_ptr(r), RZWIDGETIF_KIND_QUERY_2);
-        EXPECT_EQ(confq_deleg_started(), 0) << "not the confirmation dialog";
+        EXPECT_EQ(Asked(), 0) << "not the confirmation dialog";
         EXPECT_EQ(W()->queryDelegate, nullptr);
         EXPECT_TRUE(g_calls.empty()) << "it waits for its key";
         EXPECT_EQ(W()->noteText, r->message);
@@ -244,8 +261,8 @@ void AOneButtonQueryIsANoteThatWaitsForItsKey() {
     // A query of two buttons still goes to the confirmation dialog.
     g_calls.clear();
     Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
-    EXPECT_EQ(confq_deleg_started(), 1);
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_showing(); }));
+    EXPECT_EQ(Asked(), 1);
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
     Key(0xE003);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].a3, 1u);

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "bookmark_store.h"
 #include "cont_disp.h"
 #include "opt_app.h"

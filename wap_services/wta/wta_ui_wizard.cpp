@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "SimTrace.h"
 #include "blank_app.h"
 #include "cm_commgr.h"

@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "dialog_harness.h"
 #include "java_download_deleg.h"
 #include "fs.h"
@@ -217,7 +218,6 @@ void ReceivedJadQuestion() {
     unsigned blocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
-        InUi([] { confq_deleg_script(true); });
         const std::string jad = Jad();
         static std::uint8_t* data;
         InUi([&] { data = Content(jad); });
@@ -232,7 +232,7 @@ void ReceivedJadQuestion() {
             ASSERT_NE(d->pDownload_app, nullptr);
             EXPECT_EQ(d->pDownload_app->question, d->text);
         });
-        InUi([&] { EXPECT_TRUE(confq_deleg_answer(c.answer)); });
+        EXPECT_TRUE(confq_test::AnswerResult(c.answer));
         ASSERT_TRUE(Gone());
         ASSERT_EQ(g_exits.size(), 1u);
         EXPECT_EQ(g_exits[0].reason, c.reason);
@@ -249,7 +249,6 @@ void ReceivedJadQuestion() {
         if (blocks == 0) blocks = LiveBlocks();
         EXPECT_EQ(LiveBlocks(), blocks) << "every block given back";
     }
-    InUi([] { confq_deleg_reset(); });
 }
 
 // Received content refused before any question: its note, then the end.
@@ -271,10 +270,7 @@ void ReceivedRefused() {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        InUi([] {
-            confq_deleg_reset();
-            confq_deleg_script(true);
-        });
+        confq_test::Mark();
         static std::uint8_t* data;
         InUi([&] { data = Content(c.bytes); });
         void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(c.bytes.size()),
@@ -282,11 +278,11 @@ void ReceivedRefused() {
         if (c.note == 0) {
             // Inside the limit: the question comes.
             ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-            InUi([&] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
+            EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
         } else {
             ASSERT_TRUE(WaitFor(State::STATE_Wait_For_Note_Response));
             EXPECT_EQ(java_download_deleg_notes(), std::vector<std::uint16_t>{c.note});
-            EXPECT_EQ(confq_deleg_started(), 0);
+            EXPECT_EQ(confq_test::Asked(), 0);
             // The note's content: its text item, twice for 743 and 744.
             const auto requests = service_recorder::requests(UI_SERVICE_NOTES);
             ASSERT_EQ(requests.size(), 1u);
@@ -301,7 +297,6 @@ void ReceivedRefused() {
         ASSERT_TRUE(Gone());
         ASSERT_EQ(g_exits.size(), 1u);
         EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
-        InUi([] { confq_deleg_reset(); });
     }
 }
 
@@ -314,17 +309,14 @@ void ReceivedRefused() {
 // A received JAD accepted at the new-version question, the memory checked
 // by the installer, the JAR's load running with the progress panel open.
 void* ToJarLoad(const std::string& extra) {
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     const std::string jad = Jad(extra);
     static std::uint8_t* data;
     InUi([&] { data = Content(jad); });
     Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                              U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     if (!WaitFor(State::STATE_Display_New_Version)) return nullptr;
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     if (!WaitFor(State::STATE_Wait_For_JAR_File)) return nullptr;
     EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() != 0; })) << "the progress panel opens";
     Settle();
@@ -381,7 +373,6 @@ void StopDuringJarLoad() {
                  "java_download_deleg_Set_Exit_Reason_for_END -> ActEx__Ok", "Activity Tidy_Up",
                  "Free_download_memory", "Entering State STATE_Wait_for_Loader_to_Stop", "FILE_LOADER_CANNED",
                  "Return Tidy_Up AEV_OK", "Entering State STATE_AllowTidyUp", "JavaDownloadExit", "Destroy"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 // CancelDownload while the JAR loads: the loader cancels (its error and
@@ -421,7 +412,6 @@ void CancelDuringJarLoad(bool notify) {
         order.insert(order.end(), {"Return Root AEV_OK", "Activity Tidy_Up", "JavaDownloadExit", "Destroy"});
         ExpectOrder(order);
         EXPECT_FALSE(Traced("java_download_deleg_Set_Exit_Reason_for_END"));
-        InUi([] { confq_deleg_reset(); });
     }
 }
 
@@ -495,8 +485,7 @@ void MainRoad(bool run) {
     ASSERT_FALSE(jar.empty());
     const std::vector<fs_id> before = Applications();
     InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
+        confq_test::Mark();
         java_launcher_deleg_started_clear();
     });
     const std::string jad = JadOf(jar);
@@ -505,15 +494,15 @@ void MainRoad(bool run) {
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
     Respond(d, 200, jar);
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result)) << "stored, checked, installed, then reported";
     Respond(d, 200, "");
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
     EXPECT_TRUE(SettleUntil([] { return java_download_deleg_panel() == 0; })) << "the run-now question gives the panel up";
-    EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(733)));
-    InUi([&] { EXPECT_TRUE(confq_deleg_answer(run ? CONFQ_KEY_A : CONFQ_KEY_B)); });
+    EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(733));
+    EXPECT_TRUE(confq_test::AnswerResult(run ? CONFQ_KEY_A : CONFQ_KEY_B));
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
     const std::vector<fs_id> after = Applications();
@@ -550,7 +539,6 @@ void MainRoad(bool run) {
     if (run) order.insert(order.end(), {"Entering State STATE_Run_App", "LAUNCHER_DELEG_EXIT"});
     order.insert(order.end(), {"Return Root AEV_OK", "Activity Tidy_Up", "JavaDownloadExit", "Destroy"});
     ExpectOrder(order);
-    InUi([] { confq_deleg_reset(); });
 }
 
 // A JAR one byte shorter than MIDlet-Jar-Size: refused, reported (the
@@ -559,17 +547,14 @@ void JarOfTheWrongSize() {
     const std::string jar = MakeJar();
     ASSERT_FALSE(jar.empty());
     const std::vector<fs_id> before = Applications();
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     const std::string jad = JadOf(jar + "x");
     static std::uint8_t* data;
     InUi([&] { data = Content(jad); });
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
     Respond(d, 200, jar);
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
@@ -589,7 +574,6 @@ void JarOfTheWrongSize() {
     ExpectOrder({"java_download_deleg_JAR_Validation -> ActEx__InvalidJAR", "Activity Post_Status",
                  "Entering State STATE_Wait_for_Post_Result", "Return Fetch_JAR/Post_Status_744 AEV_OK",
                  "NOTE_ERROR", "Return Fetch_JAR/note AEV_OK", "Return Root AEV_OK", "JavaDownloadExit"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 // Killed by its owner while the JAR loads: the progress panel closes, the
@@ -608,7 +592,6 @@ void KilledDuringJarLoad() {
     EXPECT_TRUE(g_exits.empty());
     ExpectOrder({"java_download_deleg_Kill", "abandoned", "java_download_deleg_Check_URL_Loader_Created -> ActEx__Exit",
                  "FILE_LOADER_CANNED", "Destroy"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 // A received JAR ("application/java" counts as a JAR type): a JAD is made
@@ -616,16 +599,13 @@ void KilledDuringJarLoad() {
 void ReceivedJar() {
     const std::string jar = MakeJar();
     ASSERT_FALSE(jar.empty());
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     static std::uint8_t* data;
     InUi([&] { data = Content(jar); });
     Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jar.size()),
                              U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java"});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
     ASSERT_TRUE(Gone());
     ASSERT_EQ(g_exits.size(), 1u);
     EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_NORMAL);
@@ -633,7 +613,6 @@ void ReceivedJar() {
                  "java_download_deleg_Create_JAD_from_JAR -> ActEx__Ok", "Return Browser_Initiated/Create_JAD AEV_OK",
                  "Activity Validate_JAD", "java_download_deleg_JAD_Validation -> ActEx__Ok",
                  "Entering State STATE_Display_New_Version", "Return Root AEV_OK", "JavaDownloadExit"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 // ---- Update ----
@@ -721,7 +700,6 @@ void KeysDuringTheReport(std::uint16_t key) {
                  std::string("Return Fetch_JAR/Post_Status ") + (stop ? "AEV_EXIT" : "AEV_OK"),
                  std::string("Return Browser_Check_Installed/Fetch_JAR ") + (stop ? "AEV_EXIT" : "AEV_OK"),
                  std::string("Return Root ") + (stop ? "AEV_EXIT" : "AEV_OK"), "JavaDownloadExit"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 // Killed while its progress panel is still opening: the panel is closed as
@@ -729,17 +707,14 @@ void KeysDuringTheReport(std::uint16_t key) {
 // the loader has ended. (The installer's answer is given by the test in
 // the same turn, so that the kill meets the opening panel.)
 void KilledWhileThePanelOpens() {
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     const std::string jad = Jad();
     static std::uint8_t* data;
     InUi([&] { data = Content(jad); });
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_check_result));
     std::uint8_t panel_state = 0;
     InUi([&] {
@@ -765,30 +740,25 @@ void KilledWhileThePanelOpens() {
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
     ASSERT_TRUE(Gone());
     EXPECT_TRUE(g_exits.empty());
-    InUi([] { confq_deleg_reset(); });
 }
 
 // Killed by its owner while its question shows: the query goes too, and
 // nobody hears of the run.
 void KilledDuringTheQuestion() {
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     const std::string jad = Jad();
     static std::uint8_t* data;
     InUi([&] { data = Content(jad); });
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jad.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jad"), kJadType});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    EXPECT_EQ(confq_deleg_alive(), 1);
+    EXPECT_EQ(confq_test::Alive(), 1u);
     InUi([&] { ooc_send0(d, java_download_deleg_Kill); });
     ASSERT_TRUE(Gone());
     Settle();
-    EXPECT_EQ(confq_deleg_alive(), 0);
-    InUi([] { EXPECT_FALSE(confq_deleg_answer(CONFQ_KEY_A)) << "no query left to answer"; });
+    EXPECT_EQ(confq_test::Alive(), 0u);
+    EXPECT_FALSE(confq_test::Showing()) << "no query left to answer";
     EXPECT_TRUE(g_exits.empty());
-    InUi([] { confq_deleg_reset(); });
 }
 
 // The settings validator's part: this phone has no usable settings, so the
@@ -812,10 +782,7 @@ void UpdateChecksTheVersion(bool later) {
     const std::string jar = MakeJar();
     const std::string jad = JadOf(jar);
     const fs_id folder = InstallSuite("AcmeTetra", "i05g4jytf23ka: http://127.0.0.1:9/apps/tetra.jad\n" + jad, jar);
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     void* d = Start(pJavaDownloadStart{folder, JAVA_DOWNLOAD_KIND_UPDATE, nullptr, 0, nullptr, nullptr});
     ASSERT_TRUE(WaitFor(State::STATE_WaitingSettValidDeleg));
     SettingsValid(d);
@@ -825,13 +792,13 @@ void UpdateChecksTheVersion(bool later) {
     Respond(d, 200, fresh);
     if (later) {
         ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
+        EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
     } else {
         ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop)) << "the loader stops before the question";
         InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
         ASSERT_TRUE(WaitFor(State::STATE_Display_Current_Version));
-        EXPECT_EQ(confq_deleg_last().message, u"#" + std::u16string(1, static_cast<char16_t>(780)));
-        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+        EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(780));
+        EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     }
     if (later) {
         ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
@@ -853,7 +820,6 @@ void UpdateChecksTheVersion(bool later) {
                        : "java_download_deleg_Check_latest_already_installed -> ActEx__Already_installed",
                  std::string("Return Update_Check/Update_Already_Latest AEV_BACK"), "Return Root AEV_OK",
                  "JavaDownloadExit"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 // Update to a later version accepted: the JAR is loaded, checked and
@@ -867,17 +833,14 @@ void UpdateReplacesTheOldCopy() {
     const fs_id folder =
         InstallSuite("AcmeTetra", "i05g4jytf23ka: http://127.0.0.1:9/apps/tetra.jad\n" + JadOf(old_jar), old_jar);
     ASSERT_EQ(Applications().size(), before.size() + 1);
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     void* d = Start(pJavaDownloadStart{folder, JAVA_DOWNLOAD_KIND_UPDATE, nullptr, 0, nullptr, nullptr});
     ASSERT_TRUE(WaitFor(State::STATE_WaitingSettValidDeleg));
     SettingsValid(d);
     ASSERT_TRUE(WaitFor(State::STATE_Wait_For_JAR_File));
     Respond(d, 200, jad);
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(SettleUntil([] {
         return StateOf() == static_cast<std::uint8_t>(State::STATE_Wait_For_JAR_File) &&
                Traced("Activity Fetch_JAR");
@@ -886,7 +849,7 @@ void UpdateReplacesTheOldCopy() {
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Post_Result));
     Respond(d, 200, "");
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
     ASSERT_TRUE(Gone());
@@ -897,7 +860,6 @@ void UpdateReplacesTheOldCopy() {
     const std::vector<fs_id> after = Applications();
     EXPECT_EQ(after.size(), before.size() + 1) << "one copy of the suite";
     EXPECT_EQ(std::find(after.begin(), after.end(), folder), after.end()) << "the old copy is gone";
-    InUi([] { confq_deleg_reset(); });
 }
 
 // A received JAR whose manifest names no install-notify URL is installed
@@ -910,16 +872,13 @@ void ReceivedJarInstalled(bool notify) {
                                 : "");
     ASSERT_FALSE(jar.empty());
     const std::vector<fs_id> before = Applications();
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
     static std::uint8_t* data;
     InUi([&] { data = Content(jar); });
     void* d = Start(pJavaDownloadStart{0, JAVA_DOWNLOAD_KIND_INSTALL, data, static_cast<std::uint32_t>(jar.size()),
                                        U(u"http://127.0.0.1:9/apps/tetra.jar"), "application/java-archive"});
     ASSERT_TRUE(WaitFor(State::STATE_Display_New_Version));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_A)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     if (notify) {
         // With an install-notify URL the JAR is loaded again from its URL
         // (so that the server hears of it); the test stops that load.
@@ -932,12 +891,11 @@ void ReceivedJarInstalled(bool notify) {
         ASSERT_EQ(g_exits.size(), 1u);
         EXPECT_EQ(g_exits[0].reason, JAVA_DOWNLOAD_EXIT_ENDED);
         EXPECT_EQ(Applications().size(), before.size());
-        InUi([] { confq_deleg_reset(); });
         return;
     }
     ASSERT_TRUE(WaitFor(State::STATE_Display_Run_Query));
     EXPECT_EQ(Applications().size(), before.size() + 1);
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
     // The loader that opened MIDlet-Jar-URL (its answer ignored) is stopped.
     ASSERT_TRUE(WaitFor(State::STATE_Wait_for_Loader_to_Stop));
     InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
@@ -951,7 +909,6 @@ void ReceivedJarInstalled(bool notify) {
                  "java_download_deleg_JAR_Validation -> ActEx__Ok", "java_download_deleg_Check_Save_Exit_Reason -> ActEx__Ok",
                  "java_download_deleg_post_load_status -> ActEx__No_URL", "Entering State STATE_Display_Run_Query",
                  "Return Root AEV_OK", "JavaDownloadExit"});
-    InUi([] { confq_deleg_reset(); });
 }
 
 }  // namespace

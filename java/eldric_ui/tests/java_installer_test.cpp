@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "MsListDeleg.h"
 #include "dialog_harness.h"
 #include "fs.h"
@@ -93,7 +94,7 @@ void Fresh(std::uint8_t categories = 0) {
         ASSERT_EQ(user_setting_set(1), 0);
         ASSERT_EQ(user_setting_field_set(JAVA_INSTALL_CATEGORY_SETTING, 0, 0, categories), 0);
     });
-    confq_deleg_reset();
+    confq_test::Mark();
     mslist_deleg_reset();
 }
 
@@ -178,7 +179,7 @@ std::u16string Kb(std::uint32_t bytes) {
     const std::uint32_t kb = (bytes + 500) / 1000;
     return U16(std::to_string(kb == 0 && bytes ? 1 : kb));
 }
-std::u16string QueryId(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
+std::u16string QueryId(std::uint16_t id) { return confq_test::Text(id); }
 std::u16string ListId(unsigned id) { return u"#" + U16(std::to_string(id)); }
 
 // ---- The installer ----
@@ -222,13 +223,16 @@ void ExpectResult(const JavaInstallResult& r, std::uint32_t folder, std::uint32_
     EXPECT_EQ(r.detail, detail);
 }
 
-// Waits for the confirmation query (held) and answers it.
+// Waits for the confirmation query and answers it by the key giving
+// `answer`: the plain query with the default labels of both keys.
 void AnswerQuery(OocWord answer, const std::u16string& question) {
     ASSERT_TRUE(SettleUntil([] { return Awaited() == JAVA_INSTALL_AWAIT_CONFIRMATION; }));
-    EXPECT_EQ(confq_deleg_last().message, question);
-    EXPECT_EQ(confq_deleg_last().first, u"");
-    EXPECT_EQ(confq_deleg_last().field2, 0u);
-    InUi([&] { ASSERT_TRUE(confq_deleg_answer(answer)); });
+    const confq_test::Shown shown = confq_test::Seen();
+    EXPECT_EQ(shown.form, CONFQ_DELEG_QUESTION);
+    EXPECT_EQ(shown.prompt, question);
+    EXPECT_EQ(shown.key_a, confq_test::Text(CONFQ_TXT_KEY_A));
+    EXPECT_EQ(shown.key_b, confq_test::Text(CONFQ_TXT_KEY_B));
+    ASSERT_TRUE(confq_test::AnswerResult(answer));
 }
 
 // Waits for the selection list (held): the block as shown.
@@ -254,7 +258,6 @@ std::u16string ShownDetails() {
 }
 
 void HoldDialogs() {
-    confq_deleg_script(true);
     mslist_deleg_script(true);
 }
 
@@ -292,7 +295,7 @@ void RequestScenario() {
     }
     EXPECT_EQ(Suites(FS_APPLICATIONS), std::vector<fs_id>{installed}) << "nothing deleted, nothing copied";
     EXPECT_TRUE(explorer_test::HeaderOf(Children(good, FS_TYPE_JAD)[0]).empty()) << "no header without a marker";
-    EXPECT_EQ(confq_deleg_started(), 0);
+    EXPECT_EQ(confq_test::Asked(), 0);
 }
 
 // The suite fits: the marker of n = 0 byte for byte, then the completion
@@ -322,7 +325,7 @@ void FitsScenario() {
                             '3', 0, '5', 0, '4', 0, '5', 0, '5', 0};
     EXPECT_EQ(MarkerData(suite), expected) << "\"65544\\n268435455\\n0\\n268435455\" without a terminator";
     EXPECT_EQ(e.size, expected.size());
-    EXPECT_EQ(confq_deleg_started(), 0) << "nothing asked";
+    EXPECT_EQ(confq_test::Asked(), 0) << "nothing asked";
 
     Start(suite, JAVA_INSTALL_MODE_COMPLETE);
     const JavaInstallResult r = Ended();
@@ -362,7 +365,7 @@ void FullFolderScenario() {
         AnswerQuery(c.answer, QueryId(782));
         ExpectResult(Ended(), kNone, JAVA_INSTALL_NOT_PREPARED, c.detail);
         EXPECT_TRUE(MarkerData(suite).empty());
-        EXPECT_EQ(confq_deleg_alive(), 0) << "the answered query is closed";
+        EXPECT_EQ(confq_test::Alive(), 0u) << "the answered query is closed";
     }
     const fs_id suite = NewSuite();
     Start(suite, JAVA_INSTALL_MODE_PREPARE);
@@ -416,7 +419,7 @@ void OlderCopyScenario() {
     Start(suite, JAVA_INSTALL_MODE_PREPARE, [&] { return static_cast<std::uint32_t>(AvailableNow() + older_size - 1); });
     ExpectResult(Ended(), kNone, JAVA_INSTALL_PREPARED, 0);
     EXPECT_EQ(MarkerData(suite), java_installer_marker_bytes(Marker(FS_APPLICATIONS, older, {})));
-    EXPECT_EQ(confq_deleg_started(), 0);
+    EXPECT_EQ(confq_test::Asked(), 0);
 
     // Short by 10 bytes more than that: the list holds the 29 others.
     const fs_id second = NewSuite();

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "sms_editor_driver.h"
 #include "bookmark_fixture.h"
 #include "bookmark_send.h"
@@ -378,7 +379,6 @@ LinkDelegStartParameter AllOptions(std::uint8_t mask, std::uint8_t startFlag = 0
 // Add, Edit, Delete and Send on entries of the bookmark store.
 void AddEditDeleteSend() {
     Start();
-    confq_deleg_script(true);
     void* d = Create(AllOptions(LINK_DELEG_MASK_APPLICATIONS));
     ShownList links = ListOf(d);
     ASSERT_TRUE(links.open);
@@ -461,12 +461,14 @@ void AddEditDeleteSend() {
     // Delete: the question with the entry's title; yes removes it.
     ASSERT_TRUE(Choose(d, 2));
     ASSERT_TRUE(Choose(d, 3));
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
-    InUi([] {
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 1; }));
+    std::u16string question;
+    InUi([&] {
         const ucs2_char b[] = {'B', 0};
-        EXPECT_EQ(confq_deleg_last().message, bt::Str(text_format(TEXT_ID(LINK_DELEG_TXT_DELETE_QUESTION), b)));
+        question = bt::Str(text_format(TEXT_ID(LINK_DELEG_TXT_DELETE_QUESTION), b));
     });
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    EXPECT_EQ(confq_test::Seen().prompt, question);
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ANSWER_YES));
     ASSERT_TRUE(SettleUntil([] { return bt::Notes().size() == 3; }));
     EXPECT_EQ(bt::Notes().back(), LINK_DELEG_TXT_DELETED);
     EXPECT_TRUE(bt::StoreEntries().empty());
@@ -476,7 +478,7 @@ void AddEditDeleteSend() {
     EXPECT_EQ(links.selected, 0u);
     ASSERT_TRUE(Back(d));
     Ended(LINK_DELEG_EXIT_BACK);
-    InUi([] { EXPECT_EQ(confq_deleg_alive(), 0); });
+    InUi([] { EXPECT_EQ(confq_test::Alive(), 0u); });
 }
 
 // The bookmark sender's answers, with a recorder as the sender: 0 and 1
@@ -542,7 +544,6 @@ void TheSendersAnswers() {
 // takes this category's bit away.
 void DeletingFromOneCategoryKeepsTheOthers() {
     Start();
-    confq_deleg_script(true);
     bt::StoreFill(1, LINK_DELEG_MASK_TONES | LINK_DELEG_MASK_GRAPHICS);
     void* d = Create(AllOptions(LINK_DELEG_MASK_TONES));
     ShownList links = ListOf(d);
@@ -553,7 +554,7 @@ void DeletingFromOneCategoryKeepsTheOthers() {
     ASSERT_TRUE(Choose(d, IndexOf(menu, Id(LINK_DELEG_TXT_DELETE))));
     links = ListOf(d);
     EXPECT_EQ(std::count(links.items.begin(), links.items.end(), u"Site 1"), 0) << "gone from the tones";
-    EXPECT_EQ(confq_deleg_started(), 0) << "nothing asked";
+    EXPECT_EQ(confq_test::Asked(), 0) << "nothing asked";
     const std::vector<bt::StoredEntry> stored = bt::StoreEntries();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].kind, LINK_DELEG_MASK_GRAPHICS);
@@ -616,7 +617,6 @@ void TheAddressLimit() {
 // link in this category.
 void AFullStoreAsksToReplace() {
     Start();
-    confq_deleg_script(true);
     bt::StoreFill(29, BOOKMARK_KIND_BROWSER);
     bt::StoreFill(1, BOOKMARK_KIND_OTHER_USER);  // not counted, not offered
     bt::StoreFill(1, BOOKMARK_KIND_BROWSER);
@@ -626,18 +626,18 @@ void AFullStoreAsksToReplace() {
     ASSERT_TRUE(Choose(d, IndexOf(ListOf(d), Id(LINK_DELEG_TXT_ADD))));
     Type(u"new.test");
     Type(u"New");
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 1; }));
     EXPECT_EQ(bt::LastQuestion(), LINK_DELEG_TXT_STORE_FULL);
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ANSWER_YES));
     const ShownList entries = ListOf(d);
     ASSERT_TRUE(entries.open);
     EXPECT_EQ(entries.title, Id(LINK_DELEG_TXT_REPLACE_LIST));
     ASSERT_EQ(entries.items.size(), 30u) << "all but the one of kind 32";
     EXPECT_EQ(std::count(entries.items.begin(), entries.items.end(), u"Site 30"), 0);
     ASSERT_TRUE(Choose(d, 4));  // Site 5
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 2; }));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 2; }));
     EXPECT_EQ(bt::LastQuestion(), LINK_DELEG_TXT_REPLACE_QUESTION);
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ANSWER_YES));
     ASSERT_TRUE(SettleUntil([] { return !bt::Notes().empty(); }));
     EXPECT_EQ(bt::Notes().back(), LINK_DELEG_TXT_REPLACED);
     const std::vector<bt::StoredEntry> stored = bt::StoreEntries();
@@ -658,7 +658,6 @@ void AFullStoreAsksToReplace() {
 // 0x00DC.
 void AnEmptyAddressCopiesABookmarkIn() {
     Start();
-    confq_deleg_script(true);
     bt::StoreFill(1, BOOKMARK_KIND_BROWSER);                                // Site 1
     bt::StoreFill(1, BOOKMARK_KIND_OTHER_USER);                             // Site 2
     bt::StoreFill(1, LINK_DELEG_MASK_APPLICATIONS);                        // Site 3: in already
@@ -672,9 +671,9 @@ void AnEmptyAddressCopiesABookmarkIn() {
     EXPECT_EQ(others.title, Id(LINK_DELEG_TXT_BOOKMARKS));
     EXPECT_EQ(others.items, (std::vector<std::u16string>{u"Site 1", Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));
     ASSERT_TRUE(Choose(d, 0));
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 1; }));
     EXPECT_EQ(bt::LastQuestion(), LINK_DELEG_TXT_COPY_QUESTION);
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(CONFQ_ANSWER_YES)); });
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ANSWER_YES));
     const ShownList links = ListOf(d);
     EXPECT_EQ(links.items, (std::vector<std::u16string>{u"Content", u"Shop", u"Site 1", u"Site 3",
                                                         Id(LINK_DELEG_TXT_BOOKMARKS_ENTRY)}));

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "http_mem.h"
 #include "java_download_deleg.h"
 #include "java_download_impl.h"
@@ -128,7 +129,6 @@ std::u16string Str(const ucs2_char* t) {
     return std::u16string(reinterpret_cast<const char16_t*>(t));
 }
 // A text id as the confirmation query's stand-in shows it.
-std::u16string QueryId(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
 
 void Name(fs_entry& e, const std::string& name) {
     for (std::size_t i = 0; i < name.size() && i < FS_NAME_UNITS; ++i) e.name[i] = static_cast<std::uint16_t>(name[i]);
@@ -473,10 +473,8 @@ void NetAccessScenario() {
 // without the attribute straight to the question, whose "no" leads back.
 void DeleteScenario() {
     g_jar = MakeJar(kManifest);
-    confq_deleg_reset();
     Suite s = MakeSuite(Files::both, "MIDlet-Delete-Confirm: Your high scores go too.\n");
     StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
-    confq_deleg_script(false, CONFQ_ARG_QUESTION_YES);
     Choose(JAVA_OPTION_DELETE);
     ASSERT_EQ(Wait(), JAVA_OPT_WAIT_VIEWER);
     EXPECT_EQ(Str(java_options_list_deleg_viewer_text()), u"Your high scores go too.");
@@ -486,14 +484,19 @@ void DeleteScenario() {
         return v && static_cast<DialogFrame*>(v)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
     }));
     Key(0xE003);  // continue
+    // The question with the suite's name on the line below it; its yes is
+    // key A (the left soft key), which erases.
+    confq_test::Shown q;
+    ASSERT_TRUE(confq_test::AnswerKeyA(&q));
     ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_NOTE; }));
-    const ConfqShown q = confq_deleg_last();
-    EXPECT_EQ(q.message, QueryId(0x0307));
-    EXPECT_EQ(q.argument, u"Tetra");
-    EXPECT_EQ(q.first, QueryId(0x0ACD));
-    EXPECT_EQ(q.second, QueryId(0x0AAB));
-    EXPECT_EQ(q.style, 1u);
-    EXPECT_EQ(confq_deleg_alive(), 0) << "the answered query is closed";
+    EXPECT_EQ(q.form, CONFQ_DELEG_ARG_QUESTION);
+    EXPECT_EQ(q.state, CONFQ_ONE_ITEM);
+    EXPECT_EQ(q.prompt, confq_test::Text(0x0307));
+    EXPECT_EQ(q.prompt, u"Delete?");
+    EXPECT_EQ(q.item1, u"Tetra");
+    EXPECT_EQ(q.key_a, confq_test::Text(0x0ACD));
+    EXPECT_EQ(q.key_b, confq_test::Text(0x0AAB));
+    EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; })) << "the answered query is closed";
     std::uint8_t gone = FS_OK;
     InUi([&] {
         std::uint32_t size = 0;
@@ -514,14 +517,18 @@ void DeleteScenario() {
     Settle();
     const unsigned blocks = LiveBlocks();
     StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, t.folder);
-    const int asked = confq_deleg_started();
-    confq_deleg_script(false, CONFQ_ARG_QUESTION_NO);
-    Choose(JAVA_OPTION_DELETE, [asked] { return confq_deleg_started() == asked + 1; });
+    const unsigned asked = confq_test::Started();
+    Choose(JAVA_OPTION_DELETE, [asked] { return confq_test::Started() == asked + 1; });
+    // Key B, the question's Back, erases nothing.
+    ASSERT_TRUE(confq_test::AnswerKeyB());
+    ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_MAIN_LIST; }));
+    EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
     EXPECT_EQ(java_options_list_deleg_viewer_text(), nullptr);
     ASSERT_NE(ShownList(), nullptr);
     EXPECT_EQ(Wait(), JAVA_OPT_WAIT_MAIN_LIST);
-    confq_deleg_script(false, 9);  // closed: ends with result 0
-    Choose(JAVA_OPTION_DELETE);
+    // Closed (the cancel's 9): ends with result 0.
+    Choose(JAVA_OPTION_DELETE, [] { return confq_test::Showing(); });
+    InUi([] { ooc_send0(confq_deleg_top(), CONFQ_DELEG_CANCEL); });
     ASSERT_TRUE(Ended());
     EXPECT_EQ(g_reports.back().result, 0);
     EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
@@ -529,9 +536,8 @@ void DeleteScenario() {
 
     // Shown to the user: nothing is erased before a key answers it; the
     // clear key backs out of it (answer 5), the suite kept.
-    confq_deleg_script(false);
     StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, t.folder);
-    Choose(JAVA_OPTION_DELETE, [] { return confq_deleg_showing(); });
+    Choose(JAVA_OPTION_DELETE, [] { return confq_test::Showing(); });
     EXPECT_EQ(Wait(), JAVA_OPT_WAIT_QUERY);
     EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "erased before the user answered";
     Key(0xE006);
@@ -541,7 +547,6 @@ void DeleteScenario() {
     EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks) << "every block given back";
-    confq_deleg_reset();
 }
 
 // Update through the download delegate: a suite whose JAD has no download
@@ -642,7 +647,6 @@ void UpdateToTheEndScenario(bool later) {
         manifest.replace(manifest.find("1.0.2"), 5, "1.0.3");
         const std::vector<std::uint8_t> new_jar = MakeJar(manifest);
         Suite s = MakeSuite(Files::both, "i05g4jytf23ka: http://127.0.0.1:9/tetra.jad\n");
-        InUi([] { confq_deleg_script(false, CONFQ_KEY_A); });
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
         Choose(JAVA_OPTION_UPDATE, [] { return java_download_deleg_instance() != nullptr; });
         void* d = DownloadIn(kValidating);
@@ -657,6 +661,8 @@ void UpdateToTheEndScenario(bool later) {
         const std::string jad = later ? Jad(new_jar.size(), "MIDlet-Version: 1.0.3\n") : Jad(g_jar.size(), "");
         LoaderResponds(d, jad);
         if (later) {
+            // The new-version question, accepted with key A.
+            ASSERT_TRUE(confq_test::AnswerKeyA());
             // The new-version question was accepted; the JAR loads.
             ASSERT_TRUE(SettleUntil([&] {
                 bool fetching = false;
@@ -665,11 +671,14 @@ void UpdateToTheEndScenario(bool later) {
                 });
                 return fetching && DownloadIn(kLoading) == d;
             }));
-            InUi([] { confq_deleg_script(false, CONFQ_KEY_B); });  // the run-now question
             LoaderResponds(d, std::string(new_jar.begin(), new_jar.end()));
+            ASSERT_TRUE(confq_test::AnswerKeyB());  // the run-now question
         }
         ASSERT_EQ(DownloadIn(kStopping), d);
         InUi([&] { ooc_send0(d, FILE_LOADER_CANNED); });
+        // The already-latest question once the loader has stopped, taken
+        // with key A.
+        if (!later) ASSERT_TRUE(confq_test::AnswerKeyA());
         ASSERT_TRUE(Ended());
         ASSERT_EQ(g_reports.size(), 1u);
         EXPECT_EQ(g_reports[0].result, 1);
@@ -679,7 +688,6 @@ void UpdateToTheEndScenario(bool later) {
             InUi([&] { alive = java_download_deleg_instance(); });
             return alive == nullptr;
         }));
-        InUi([] { confq_deleg_reset(); });
     }
 }
 
@@ -877,7 +885,6 @@ void OpenScenario() {
 // the kill would end a dialog left running) and every block comes back.
 void KilledByItsOwnerScenario() {
     g_jar = MakeJar(kManifest);
-    confq_deleg_reset();
     auto shown = [](const OocClass* cls) {
         return SettleUntil([cls] {
             void* v = nullptr;
@@ -931,9 +938,9 @@ void KilledByItsOwnerScenario() {
          }},
         {"the delete query", "", JAVA_OPTIONS_MODE_LIST,
          [] {
-             confq_deleg_script(true);
              Choose(JAVA_OPTION_DELETE, [] { return Wait() == JAVA_OPT_WAIT_QUERY; });
-             EXPECT_EQ(confq_deleg_alive(), 1);
+             EXPECT_TRUE(confq_test::WaitShowing());
+             EXPECT_EQ(confq_test::Alive(), 1u);
          }},
     };
     for (const Case& c : cases) {
@@ -956,15 +963,14 @@ void KilledByItsOwnerScenario() {
             EXPECT_TRUE(SettleUntil([] {
                 void* launcher = nullptr;
                 InUi([&] { launcher = java_launcher_deleg_instance(); });
-                return DialogFrame_LiveCount() == 0 && !launcher && confq_deleg_alive() == 0;
+                return DialogFrame_LiveCount() == 0 && !launcher && confq_test::Alive() == 0;
             })) << "what it started has ended: dialogs " << DialogFrame_LiveCount() << ", launcher "
-                 << (java_launcher_deleg_instance() != nullptr) << ", queries " << confq_deleg_alive();
+                 << (java_launcher_deleg_instance() != nullptr) << ", queries " << confq_test::Alive();
             EXPECT_TRUE(g_reports.empty()) << "no report after its owner's kill";
             InUi([&] { fs_entry_delete(s.folder); });
             Settle();
             if (round >= 1 && c.blocks_back) EXPECT_EQ(LiveBlocks(), blocks) << "every block given back " << round;
         }
-        confq_deleg_reset();
     }
 }
 

@@ -17,7 +17,8 @@
 #include "cont_disp_test_support.h"
 #include "dialog_harness.h"
 #include "java_deleg.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "java_download_deleg.h"
 #include "java_download_impl.h"
 #include "panel_app.h"
@@ -40,10 +41,7 @@ cdt::Client* g_producer = nullptr;
 namespace download_control {
 
 void Hold() {
-    InUi([] {
-        confq_deleg_reset();
-        confq_deleg_script(true);
-    });
+    confq_test::Mark();
 }
 void* Instance() {
     void* d = nullptr;
@@ -64,7 +62,7 @@ bool Finish() {
     void* d = Instance();
     if (!d) return false;
     if (State() == static_cast<std::uint8_t>(JavaDownloadState::STATE_Display_New_Version)) {
-        InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_KEY_B)); });
+        EXPECT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
     } else {
         InUi([d] { ooc_send2(d, PANELAPP_NOTIFIED, PNL_NOTE_NOTELOST, 2); });
     }
@@ -72,7 +70,6 @@ bool Finish() {
 }
 void Reset() {
     if (Instance()) Finish();
-    InUi([] { confq_deleg_reset(); });
 }
 
 }  // namespace download_control
@@ -227,7 +224,7 @@ void ASecondDispatchDuringAnInstallationIsRefused() {
     EXPECT_EQ(download_control::Instance(), download);
     // The delegate has the content: it asks about the suite in it.
     ASSERT_TRUE(download_control::At(JavaDownloadState::STATE_Display_New_Version));
-    EXPECT_EQ(confq_deleg_last().message.rfind(u"Install Tetra 1.0.2", 0), 0u);
+    EXPECT_EQ(confq_test::Seen().prompt.rfind(u"Install Tetra 1.0.2", 0), 0u);
 
     // A JAR while the JAD is installed: refused at once, the installation
     // goes on.
@@ -241,7 +238,7 @@ void ASecondDispatchDuringAnInstallationIsRefused() {
         EXPECT_EQ(S()->download, download);
     });
     EXPECT_EQ(download_control::Instance(), download);
-    EXPECT_EQ(confq_deleg_started(), 1);
+    EXPECT_EQ(confq_test::Asked(), 1);
 
     // The download delegate's report, whatever its outcome: success with the
     // kept key.

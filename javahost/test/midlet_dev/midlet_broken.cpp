@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "jvm_confq.h"
 #include "fs.h"
 #include "host_probe.h"
 #include "java_download_deleg.h"
@@ -176,9 +176,9 @@ bool AnsweringQueries(Done done) {
     return JvmWaitFor(
         [&] {
             if (done()) return true;
-            if (!confq_deleg_showing()) return false;
+            if (!jvm_confq::Showing()) return false;
             host_probe::Press(host_probe::kKeyLeftSoft);
-            JvmWaitFor([] { return !confq_deleg_showing(); }, kWaitMs);
+            JvmWaitFor([] { return !jvm_confq::Showing(); }, kWaitMs);
             return done();
         },
         kWaitMs);
@@ -237,10 +237,10 @@ void MissingClass(std::ostringstream& problems, const std::string& work, const s
     const Broken missing{"missing", attributes, attributes, -1, true, 0, "", 0, nullptr};
     if (!MakeSuite(problems, work, classes, missing)) return;
     const std::size_t reports = NotifyReports().size();
-    const int queries = confq_deleg_started();
+    const int queries = jvm_confq::Started();
     host_probe::Load(problems, TheSite().base + "missing.jad");
     // The offer and the run query, each answered "OK".
-    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_open(); });
+    AnsweringQueries([&] { return NotifyReports().size() > reports && jvm_confq::Started() >= queries + 2 && !jvm_confq::Open(); });
     if (!Shows(problems, "broken_missing_class.png")) {
         problems << "missing: the delegate's traces:\n" << DownloadTraces();
         return;
@@ -278,9 +278,9 @@ bool LaterClass(std::ostringstream& problems, const std::string& work, const std
     const Broken b{"later", Sound("Theta"), Sound("Theta"), -1, true, 0, "", 0, nullptr};
     if (ec || !MakeSuite(problems, work, later, b)) return false;
     const std::size_t reports = NotifyReports().size();
-    const int queries = confq_deleg_started();
+    const int queries = jvm_confq::Started();
     host_probe::Load(problems, TheSite().base + "later.jad");
-    AnsweringQueries([&] { return NotifyReports().size() > reports && confq_deleg_started() >= queries + 2 && !confq_deleg_open(); });
+    AnsweringQueries([&] { return NotifyReports().size() > reports && jvm_confq::Started() >= queries + 2 && !jvm_confq::Open(); });
     if (!Shows(problems, "broken_later_class.png")) {
         problems << "later: the delegate's traces:\n" << DownloadTraces();
         return false;
@@ -344,7 +344,6 @@ void CheckBrokenSuites(std::ostringstream& problems) {
     // The download's questions are shown: each is answered "OK" with its
     // key, as the user answers them, so that every suite gets as far as its
     // check.
-    OnUiTask([] { confq_deleg_script(false); });
     const std::string work = JvmTestScratch("r740-broken", "");
     const std::string classes = work + "/classes";
     std::filesystem::create_directories(classes);

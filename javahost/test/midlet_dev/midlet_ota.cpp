@@ -16,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-#include "ConfirmationQuery.h"
+#include "jvm_confq.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
 #include "jvm_midlet_road.h"
@@ -184,10 +184,12 @@ bool EndToIdle(std::ostringstream& problems) {
     return host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
 }
 
-// Waits until the `nth` query is on the display.
-bool QueryShown(std::ostringstream& problems, int nth, const char* what) {
-    if (JvmWaitFor([nth] { return confq_deleg_started() >= nth && confq_deleg_showing(); }, kWaitMs)) return true;
-    problems << what << " was not shown (" << confq_deleg_started() << " queries)\n" << ServerLog();
+// Waits until the `nth` query is on the display; `shown` gets what it shows.
+bool QueryShown(std::ostringstream& problems, int nth, const char* what, jvm_confq::Shown* shown) {
+    if (JvmWaitFor([nth, shown] { return jvm_confq::Started() >= nth && (*shown = jvm_confq::OnDisplay()).showing; },
+                   kWaitMs))
+        return true;
+    problems << what << " was not shown (" << jvm_confq::Started() << " queries)\n" << ServerLog();
     return false;
 }
 
@@ -208,7 +210,7 @@ void CheckOverTheAir(std::ostringstream& problems) {
     const auto jarSize = std::filesystem::file_size(TheSite().folder + "/otter.jar", ec);
     Put("overrides.json", "{\"/games.html\": {\"type\": \"application/xhtml+xml\"}}");
     Put("games.html", kPage);
-    const int queries = confq_deleg_started();
+    const int queries = jvm_confq::Started();
 
     // The page, its link focused; the send key follows it.
     if (!host_probe::Open(problems, TheSite().base + "games.html", kWaitMs)) return;
@@ -223,10 +225,10 @@ void CheckOverTheAir(std::ostringstream& problems) {
     // the user: nothing more is fetched until its "OK" (the left soft key).
     const std::uint64_t kb = (jarSize + 500) / 1000;
     const std::string offer = "Install Otter 1.2 (" + std::to_string(kb ? kb : 1) + " kB) from Velto?";
-    if (!QueryShown(problems, queries + 1, "the offer")) return;
+    jvm_confq::Shown asked;
+    if (!QueryShown(problems, queries + 1, "the offer", &asked)) return;
     if (!Shows(problems, "ota_offer.png")) return;
-    ConfqShown asked;
-    if (!confq_deleg_nth(queries + 1, &asked) || Narrow(asked.prompt) != offer || Narrow(asked.key_a) != "OK")
+    if (Narrow(asked.prompt) != offer || Narrow(asked.key_a) != "OK")
         problems << "the offer is \"" << Narrow(asked.prompt) << "\" over \"" << Narrow(asked.key_a)
                  << "\", not \"" << offer << "\" over \"OK\"\n";
     if (ServerLog().find("GET /otter.jar") != std::string::npos) problems << "the JAR was fetched before the offer was accepted\n";
@@ -234,19 +236,19 @@ void CheckOverTheAir(std::ostringstream& problems) {
 
     // The run query of the installed suite (UI text 733: it went to
     // "applications"), accepted the same way: the suite starts.
-    if (!QueryShown(problems, queries + 2, "the run query")) return;
+    jvm_confq::Shown run;
+    if (!QueryShown(problems, queries + 2, "the run query", &run)) return;
     if (!Shows(problems, "ota_run_query.png")) return;
-    ConfqShown run;
-    if (!confq_deleg_nth(queries + 2, &run) || Narrow(run.message) != "#733")
-        problems << "the run query is \"" << Narrow(run.message) << "\", not UI text 733\n";
+    if (run.prompt_id != 733)
+        problems << "the run query is \"" << Narrow(run.prompt) << "\", not UI text 733\n";
     Press(host_probe::kKeyLeftSoft);
     if (!Printed("otter started 1")) {
         problems << "the suite did not start after its install:\n" << ServerLog();
         return;
     }
     if (!Shows(problems, "ota_run.png")) return;
-    if (confq_deleg_started() != queries + 2)
-        problems << (confq_deleg_started() - queries) << " queries, not the offer and the run query\n";
+    if (jvm_confq::Started() != queries + 2)
+        problems << (jvm_confq::Started() - queries) << " queries, not the offer and the run query\n";
 
     // The server got the descriptor, the JAR and the report, in that order.
     const std::string log = ServerLog();

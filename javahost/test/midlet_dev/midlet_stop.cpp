@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "jvm_confq.h"
 #include "fs.h"
 #include "host_probe.h"
 #include "java_download_deleg.h"
@@ -69,11 +69,11 @@ void StopOne(std::ostringstream& problems, const Stopping& c) {
     Put("overrides.json", "{\"/" + name + ".jar\": {\"hold\": true}}");
     const std::string before = SuiteFolders();
     const std::size_t reports = NotifyReports().size();
-    const int queries = confq_deleg_started();
+    const int queries = jvm_confq::Started();
     OnUiTask([] { java_download_deleg_views_clear(); });
 
     host_probe::Load(problems, TheSite().base + name + ".jad");
-    if (!JvmWaitFor([queries] { return confq_deleg_started() > queries && confq_deleg_showing(); }, kWaitMs)) {
+    if (!JvmWaitFor([queries] { return jvm_confq::Started() > queries && jvm_confq::Showing(); }, kWaitMs)) {
         problems << name << ": the offer was not shown\n" << ServerLog();
         return;
     }
@@ -115,7 +115,6 @@ void CheckStopDownload(std::ostringstream& problems) {
         problems << "no OTA site\n";
         return;
     }
-    OnUiTask([] { confq_deleg_script(false); });
     const Stopping table[] = {
         {"stoat", host_probe::kKeyLeftSoft, ""},
         {"stoat_cancel", host_probe::kKeyRightSoft, R"("902 User Cancelled\r\n")"},

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "SmsReader.h"
 #include "blank_app.h"
 #include "cm_commgr.h"

@@ -13,7 +13,7 @@
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
 #include "CalendarCopy.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "SmsReader.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"

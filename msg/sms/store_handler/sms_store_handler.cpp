@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"

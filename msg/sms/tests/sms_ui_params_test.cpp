@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "MemSaveApplication.h"
 #include "gdi.h"
 #include "kmf_params.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "MmsComposeDialog.h"
 #include "MmsFolderDialog.h"
 #include "note_panels.h"

@@ -32,3 +32,12 @@ if(TARGET gsm_speed_dial_tests)
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
   add_dependencies(gsm_speed_dial_tests language_pack)
 endif()
+
+# The confirmation query the library asks its questions with.
+target_link_libraries(gsm_speed_dial PUBLIC msg_apps_confq)
+
+# The tests answer the confirmation query by its keys.
+if(TARGET gsm_speed_dial_tests)
+  target_sources(gsm_speed_dial_tests PRIVATE ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp)
+  target_include_directories(gsm_speed_dial_tests PRIVATE ${PROJECT_SOURCE_DIR}/msg/apps/common/tests)
+endif()

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "dtmf_deleg.h"
 #include "MsaveDlg.h"
 #include "blank_app.h"

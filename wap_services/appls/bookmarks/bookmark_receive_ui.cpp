@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bookmarks_app.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "ToneServer.h"
 #include "bookmark_receive.h"
 #include "cm_commgr.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "java_info_deleg.h"
 #include "panel_app.h"
 #include "sm_runtime.h"

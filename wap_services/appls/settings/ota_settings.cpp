@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "SimTrace.h"
 #include "ToneServer.h"
 #include "brsett.h"

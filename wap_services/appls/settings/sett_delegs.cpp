@@ -3,7 +3,7 @@
 // environment record and the idle editor's messages.
 #include <cstring>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "SimConfig.h"
 #include "brsett.h"
 #include "cm_commgr.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "PhonebookServer.h"
 #include "opt_app.h"
 #include "panel_app.h"

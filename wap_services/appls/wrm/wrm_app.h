@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
 #include "ucs2.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -131,8 +132,7 @@ unsigned g_blocks = 0;
 // answers handed on to the wizard.
 void Make() {
     g_answers.clear();
-    confq_deleg_reset();
-    confq_deleg_script(true);
+    confq_test::Mark();
     object_recorder::Clear();
     object_recorder::SetHooks(nullptr, BrowserEvent);
     InUi([] {
@@ -144,6 +144,9 @@ void Make() {
     OnResult([](const Result& r) {
         if (r.event == WTA_WIZ_EV_CONFQ_ANSWER && g_wizard) ooc_send1(g_wizard, r.event, r.a1);
     });
+    // A query shown once: the caches its panel fills stay out of the count.
+    ASSERT_TRUE(confq_test::WarmUp());
+    confq_test::Mark();
     g_blocks = LiveBlocks();
     InUi([] { g_wizard = WTA_Ui_Wizard_new(Caller(), Reply); });
     ASSERT_NE(g_wizard, nullptr);
@@ -166,28 +169,28 @@ const OocWord kCtx = static_cast<OocWord>(0x7F12345678ABull);
 void ConfirmationAnswers() {
     Make();
     // The dialog's answer and the wizard's result: key A (2), which shows
-    // the question's first choice, is the first key.
-    const std::pair<OocWord, std::uint32_t> cases[] = {{2, 2}, {1, 3}, {5, 4}, {3, 1}, {0, 1}};
+    // the question's first choice, is the first key; key B (1) the second,
+    // the End key (5) the end key; another end of the dialog (6, from its
+    // panel's notification 0x19A, or 9 when it was cancelled) a refusal.
+    const std::pair<OocWord, std::uint32_t> cases[] = {{2, 2}, {1, 3}, {5, 4}, {6, 1}, {9, 1}};
     for (const auto& [answer_, result_] : cases) {
         const OocWord answer = answer_;
         const std::uint32_t result = result_;
         ClearResults();
         Request(RequestBytes(WTA_UI_CONFIRM, kCtx, {u"Call 123?", u"Yes", u"No"}));
-        EXPECT_EQ(confq_deleg_started(), 1);
-        const ConfqShown shown = confq_deleg_last();
-        EXPECT_EQ(shown.message, u"Call 123?");
-        // The second field stays empty; the third is the third string, the
-        // fourth the second.
-        EXPECT_EQ(shown.field2, 0u);
-        EXPECT_EQ(shown.first, u"No");
-        EXPECT_EQ(shown.second, u"Yes");
+        EXPECT_EQ(confq_test::Asked(), 1);
+        const confq_test::Shown shown = confq_test::Seen();
+        EXPECT_EQ(shown.form, CONFQ_DELEG_QUESTION);
+        EXPECT_EQ(shown.prompt, u"Call 123?");
+        // The second string labels key A, the third key B.
+        EXPECT_EQ(shown.key_a, u"Yes");
+        EXPECT_EQ(shown.key_b, u"No");
         EXPECT_TRUE(Answers().empty());
-        InUi([&] { EXPECT_TRUE(confq_deleg_answer(answer)); });
+        EXPECT_TRUE(confq_test::AnswerResult(answer));
         EXPECT_EQ(Answers(), std::vector<Answered>{A(kCtx, WTA_UI_CONFIRM, result)}) << answer;
-        EXPECT_EQ(confq_deleg_alive(), 0) << "the answered dialog is closed";
+        EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; })) << "the answered dialog is closed";
         g_answers.clear();
-        confq_deleg_reset();
-        confq_deleg_script(true);
+        confq_test::Mark();
     }
     Unmake();
 }
@@ -201,7 +204,7 @@ void ConfirmationRefusals() {
     cut.resize(cut.size() - 2);  // the last terminator missing
     Request(cut);
     EXPECT_EQ(Answers(), (std::vector<Answered>{A(kCtx, 0, 1), A(kCtx, 0, 1), A(kCtx, 0, 1)}));
-    EXPECT_EQ(confq_deleg_started(), 0);
+    EXPECT_EQ(confq_test::Asked(), 0);
     // A second question while one is open is refused with its own header.
     g_answers.clear();
     Request(RequestBytes(WTA_UI_CONFIRM, kCtx, {u"Q", u"A", u"B"}));
@@ -209,8 +212,8 @@ void ConfirmationRefusals() {
     second[0] = 9;
     Request(second);
     EXPECT_EQ(Answers(), std::vector<Answered>{A(99, 0, 1, 9)});
-    EXPECT_EQ(confq_deleg_started(), 1);
-    InUi([] { confq_deleg_answer(1); });
+    EXPECT_EQ(confq_test::Asked(), 1);
+    EXPECT_TRUE(confq_test::AnswerResult(1));
     EXPECT_EQ(Answers(), (std::vector<Answered>{A(99, 0, 1, 9), A(kCtx, 0, 3)}));
     Unmake();
 }

@@ -2,6 +2,10 @@
 
 #include "confq_deleg.h"
 #include "dialog_harness.h"
+#include "text.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace confq_test {
 
@@ -26,17 +30,33 @@ void Read(const confq_delegApplication* q, Shown* s) {
     s->key_a = q->flags & CONFQ_FLAG_NO_KEY_A ? u"" : Str(q->shown_key_a);
     s->key_b = q->flags & CONFQ_FLAG_NO_KEY_B ? u"" : Str(q->shown_key_b);
     s->parent = static_cast<unsigned long>(q->parent);
+    const auto* prompt = reinterpret_cast<const ucs2_char*>(q->prompt);
+    s->prompt_id = prompt && text_is_id(prompt) ? *prompt : 0;
 }
+
+std::mutex g_lock;
+Shown g_last;
+unsigned g_last_start = 0;  // the starts counted when g_last was seen
+std::atomic<unsigned> g_mark{0};  // Mark may run in the UI task
 
 // The waiting query, in the UI task.
 const void* Top(Shown* shown) {
     const void* top = nullptr;
+    Shown seen;
+    unsigned starts = 0;
     dialog_test::InUi([&] {
         confq_delegApplication* q = confq_deleg_top();
         if (!Filled(q)) return;
         top = q;
-        if (shown) Read(q, shown);
+        Read(q, &seen);
+        starts = confq_deleg_starts();
     });
+    if (top) {
+        if (shown) *shown = seen;
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_last = seen;
+        g_last_start = starts;
+    }
     return top;
 }
 
@@ -62,6 +82,73 @@ bool WaitShowing(Shown* shown) {
 bool Answer(bool key_a, Shown* shown) { return Press(key_a ? 0xE003 : 0xE004, shown); }
 
 bool AnswerEnd(Shown* shown) { return Press(0xE002, shown); }
+
+// Waits until a query shows, then sends it `event` (a1) in the UI task and
+// waits until it has gone from the display.
+bool Send(std::uint16_t event, OocWord a1, Shown* shown) {
+    const void* q = nullptr;
+    if (!dialog_test::SettleUntil([&] { return (q = Top(shown)) != nullptr; })) return false;
+    dialog_test::InUi([q, event, a1] { ooc_send1(const_cast<void*>(q), event, a1); });
+    return dialog_test::SettleUntil([q] {
+        bool gone = true;
+        dialog_test::InUi([&] { gone = confq_deleg_top() != q; });
+        return gone;
+    });
+}
+
+bool AnswerResult(unsigned long result, Shown* shown) {
+    switch (result) {
+        case CONFQ_KEY_A: return Answer(true, shown);
+        case CONFQ_KEY_B: return Answer(false, shown);
+        case CONFQ_END_KEY: return AnswerEnd(shown);
+        case CONFQ_RESULT_19A: return Send(PANELAPP_NOTIFIED, CONFQ_NTF_19A, shown);
+        case CONFQ_RESULT_124: return Send(PANELAPP_NOTIFIED, CONFQ_NTF_124, shown);
+        case CONFQ_RESULT_125: return Send(PANELAPP_NOTIFIED, CONFQ_NTF_125, shown);
+        case CONFQ_CANCELLED: return Send(CONFQ_DELEG_CANCEL, 0, shown);
+        default: return false;
+    }
+}
+
+bool WarmUp() {
+    static ConfqDelegQuestion block{};
+    const unsigned alive = Alive();
+    void* q = nullptr;
+    dialog_test::InUi([&] {
+        q = confq_delegApplication_create(0, dialog_test::Caller());
+        if (q) ooc_send1(q, CONFQ_DELEG_QUESTION, ooc_ptr(&block));
+    });
+    if (!q) return false;
+    // Answered, it ends once its panel has closed.
+    const bool answered = AnswerEnd() && dialog_test::SettleUntil([alive] { return Alive() == alive; });
+    dialog_test::Settle();
+    dialog_test::ClearResults();
+    return answered;
+}
+
+Shown Last() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_last;
+}
+
+Shown Seen() {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_last_start != 0 && g_last_start == confq_deleg_starts()) return g_last;
+    }
+    Shown shown;
+    if (WaitShowing(&shown)) return shown;
+    return Last();
+}
+
+void Mark() { g_mark.store(confq_deleg_starts()); }
+
+int Asked() { return static_cast<int>(confq_deleg_starts() - g_mark.load()); }
+
+std::u16string Text(unsigned id) {
+    std::u16string s;
+    dialog_test::InUi([&] { s = Str(text_get(TEXT_ID(static_cast<std::uint16_t>(id)), text_current_language)); });
+    return s;
+}
 
 unsigned Started() { return confq_deleg_starts(); }
 

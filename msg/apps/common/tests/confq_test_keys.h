@@ -17,6 +17,7 @@ struct Shown {
     std::u16string prompt, item1, item2, key_a, key_b;
     unsigned state = 0;         // the query's state (1 plain, 2 one item, 3 two items, 5 note)
     unsigned long parent = 0;   // the parent handle its panel was last asked under
+    unsigned prompt_id = 0;     // the prompt's text id when it was given one (0 for a string)
 };
 
 // Whether a query waits with its panel open and filled (read in the UI
@@ -33,6 +34,26 @@ inline bool AnswerKeyA(Shown* shown = nullptr) { return Answer(true, shown); }
 inline bool AnswerKeyB(Shown* shown = nullptr) { return Answer(false, shown); }
 // The same with the End key.
 bool AnswerEnd(Shown* shown = nullptr);
+// Answers the query that shows with the key giving `result`: 2 key A, 1
+// key B, 5 the End key; 6, 7 and 8 by its panel's other notifications
+// (0x19A, 0x124, 0x125), 9 by the cancel event 0x9084. False for another
+// result or when no query showed or it did not go.
+bool AnswerResult(unsigned long result, Shown* shown = nullptr);
+// A plain query for the harness's caller, shown and answered by the End key
+// (it ends itself once its panel has closed): the caches of the fonts and
+// text views its panel draws with are filled before a case counts the
+// phone's blocks. False when it did not show or go.
+bool WarmUp();
+// What the last query these helpers saw showing showed (empty before one).
+Shown Last();
+// What the query started last shows: waits until it shows unless these
+// helpers have seen it already (then what it showed, answered or not).
+Shown Seen();
+// A mark for a case's counts: Asked() gives the queries started since.
+void Mark();
+int Asked();
+// A text id as the query shows it (resolved in the phone's language).
+std::u16string Text(unsigned id);
 // Queries started so far (a caller's test compares two counts), and
 // queries alive (created and not yet freed).
 unsigned Started();

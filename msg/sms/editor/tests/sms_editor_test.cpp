@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "PhonebookBrowser.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
@@ -225,7 +226,7 @@ void Prepare() {
     peers::sender_reset();
     peers::server_reset(0, 1, {{0, u""}});
     mbr_standin_reset();
-    confq_deleg_reset();
+    confq_test::Mark();
     InUi([] {
         peers::server_install();
         // The text buffer outlives the editor: each case starts empty.
@@ -363,7 +364,6 @@ TEST(SmsEditorText, KeptAfterEndEmptiedAfterBackAndSend) { OnPhone(TextKeptAndEm
 // the text emptied.
 void SavedEmpties() {
     Prepare();
-    confq_deleg_script(true);
     SmsMessage* m = NewMessage(u"To keep");
     static SmsEditRequest request{};
     request = SmsEditRequest{0, 2, 7, 1, 3, m, 0, nullptr};
@@ -372,7 +372,7 @@ void SavedEmpties() {
     EXPECT_EQ(Buffer(), u"To keep");
     ChooseOption(2);
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_SAVING));
-    EXPECT_TRUE(SettleUntil([] { return confq_deleg_open(); })) << "the store handler asks before it saves";
+    EXPECT_TRUE(SettleUntil([] { return confq_test::Showing(); })) << "the store handler asks before it saves";
     InUi([] {
         void* handler = smsmo_delegate(SMSMO_DELEG_HANDLER);
         ASSERT_NE(handler, nullptr);
@@ -499,7 +499,6 @@ void PictureWithEmailSet() {
     for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}}) {
         Prepare();
         peers::server_reset(0, 1, {{0x32, u"Mail"}});
-        confq_deleg_script(true);
         SmsMessage* m = NewMessage(u"Picture");
         AddPicture(m, 72, 28);
         static SmsEditRequest request{};
@@ -520,12 +519,12 @@ void PictureWithEmailSet() {
         NoteEnds();
         if (kind == 1) {
             ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
-            ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+            ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
             // The stand-in keeps a text id as "#" and the id.
-            EXPECT_EQ(confq_deleg_last().message, std::u16string(u"#") + char16_t{SMSMO_TXT_SEND_WITHOUT_PICTURE});
+            EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(SMSMO_TXT_SEND_WITHOUT_PICTURE));
             // Yes: sent as a plain message.
             peers::sender_queue(SMSSEND_SENT);
-            InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+            EXPECT_TRUE(confq_test::AnswerResult(CONFQ_QUESTION_YES));
             ASSERT_TRUE(Gone());
             ASSERT_EQ(peers::sender_starts().size(), 1u);
             EXPECT_EQ(peers::sender_starts()[0].event, SMSSEND_START_PLAIN);
@@ -846,7 +845,6 @@ void DeletedWithADelegateRunning() {
         ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
         break;
     case Running::Confirmation: {
-        confq_deleg_script(false);
         static SmsEditRequest stored{};
         SmsMessage* m = NewMessage(u"With picture");
         AddPicture(m, 72, 28);
@@ -856,7 +854,7 @@ void DeletedWithADelegateRunning() {
         ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
         ChooseOption(15);
         ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
-        ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
+        ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
         break;
     }
     }
@@ -870,7 +868,7 @@ void DeletedWithADelegateRunning() {
         InUi([&] { live = DialogFrame_LiveCount(); });
         return live == dialogs_before;
     }, 40)) << "a delegate of the deleted editor is left";
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_alive() == 0; }, 40));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; }, 40));
     dialog_test::Settle();
     EXPECT_TRUE(OwnerResults().empty()) << "a deleted editor answers nothing";
     InUi([] {
@@ -913,7 +911,6 @@ std::vector<int> PictureIndicatorRequests() {
 void RemovePicture() {
     Prepare();
     service_recorder::reset();
-    confq_deleg_script(true);
     SmsMessage* m = NewMessage(u"With picture");
     AddPicture(m, 72, 28);
     static SmsEditRequest request{};
@@ -924,9 +921,9 @@ void RemovePicture() {
     EXPECT_EQ(PictureIndicatorRequests(), (std::vector<int>{1})) << "the picture indicator shown";
     ChooseOption(15);
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_CONFIRM));
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
-    EXPECT_EQ(confq_deleg_last().message, std::u16string(u"#") + char16_t{SMSMO_TXT_REMOVE_PICTURE});
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
+    EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(SMSMO_TXT_REMOVE_PICTURE));
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_QUESTION_YES));
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_NOTE));
     EXPECT_EQ(Note(), TextOf(SMSMO_TXT_PICTURE_REMOVED));
     NoteEnds();

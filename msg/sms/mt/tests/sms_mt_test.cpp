@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "PhonebookServer.h"
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
@@ -127,8 +128,7 @@ void Up(bool with_memory) {
     smssn_standin_reset();
     sms_fcd_standin_reset();
     smsread_standin_reset();
-    confq_deleg_reset();
-    confq_deleg_script(true);
+    confq_test::Mark();
     sms_mt_peers::reset();
     cldr_copy_standin_reset();
     InUi([&] {
@@ -816,7 +816,7 @@ void DeleteMessage() {
         first = false;
         MenuChoose(c.folder == 2 ? 995 : 996);
         ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << c.what;
-        InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+        ASSERT_TRUE(confq_test::AnswerResult(1));
         ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES)) << c.what;
         EXPECT_EQ(LastTo(kMemoryObject, 0x24),
                   (Bytes{0, 0x24, 0, c.folder, static_cast<std::uint8_t>(c.index >> 8), static_cast<std::uint8_t>(c.index), 15, 0}))
@@ -841,12 +841,12 @@ void DeleteMessage() {
     ClearSeen();
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
     MenuChoose(995);
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(2)); });
+    ASSERT_TRUE(confq_test::AnswerResult(2));
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     EXPECT_TRUE(LastTo(kMemoryObject, 0x24).empty());
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
     MenuChoose(995);
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+    ASSERT_TRUE(confq_test::AnswerResult(1));
     ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES));
     InUi([] { ooc_send(g_app, PANELAPP_NOTIFIED, 244, 0, 0); });
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
@@ -1078,7 +1078,7 @@ void DeleteFolder() {
         ASSERT_NE(ShownOptions(), nullptr);
         ChooseOption(3);
         ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << c.what;
-        InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+        ASSERT_TRUE(confq_test::AnswerResult(1));
         ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING)) << c.what;
         EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 6, 15, 0, 0, 0})) << c.what;
         Bytes browse = {0, 0x21, 0, 0, static_cast<std::uint8_t>(c.messages), 0};
@@ -1086,7 +1086,7 @@ void DeleteFolder() {
         Inject(0x14, browse);
         if (c.second_question) {
             ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << c.what;
-            InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+            ASSERT_TRUE(confq_test::AnswerResult(1));
             ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES)) << c.what;
             EXPECT_EQ(LastTo(kMemoryObject, 0x24), (Bytes{0, 0x24, 0, 6, 0, 0, 15, 0})) << c.what;
             Inject(0x14, Bytes{0, 0x25, 0, 0});
@@ -1488,7 +1488,7 @@ void DeleteAllMessages() {
         OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), status == 0);
         MenuChoose(481);
         ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING));
-        InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+        ASSERT_TRUE(confq_test::AnswerResult(1));
         ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_ALL));
         EXPECT_EQ(LastTo(kMemoryObject, 0x06), (Bytes{0, 0x06, 0, 255, 1, 0, 0, 0}));
         Inject(0x14, Bytes{0, 0x07, status, 0});
@@ -1520,8 +1520,8 @@ void DeleteFolderMessages() {
                                                              u"Archive", u"Work"}));
     ChooseOption(4);
     ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING));
-    EXPECT_EQ(confq_deleg_last().message, u"Delete the messages of Work?");
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+    EXPECT_EQ(confq_test::Seen().prompt, u"Delete the messages of Work?");
+    ASSERT_TRUE(confq_test::AnswerResult(1));
     ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING));
     EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 6, 1, 0, 0, 0}));
     Inject(0x14, Bytes{0, 0x21, 0, 0, 0, 0});
@@ -1535,11 +1535,11 @@ void DeleteFolderMessages() {
     InUi([&] { EXPECT_EQ(list->work->selected, 4) << "at the previous choice"; });
     ChooseOption(1);
     ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING));
-    EXPECT_EQ(confq_deleg_last().message, u"Delete the messages of Inbox?");
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(1)); });
+    EXPECT_EQ(confq_test::Seen().prompt, u"Delete the messages of Inbox?");
+    ASSERT_TRUE(confq_test::AnswerResult(1));
     Inject(0x14, Bytes{0, 0x21, 0, 0, 2, 0, 0, 1, 0, 2});
     ASSERT_TRUE(WaitsIn(SMSMT_W_CONFIRMING)) << "unread ones: asked again";
-    InUi([] { ASSERT_TRUE(confq_deleg_answer(2)); });
+    ASSERT_TRUE(confq_test::AnswerResult(2));
     ASSERT_TRUE(WaitsIn(SMSMT_W_ERASING_MESSAGES));
     EXPECT_EQ(LastTo(kMemoryObject, 0x24), (Bytes{0, 0x24, 0, 2, 0, 0, 14, 0})) << "no: the read ones";
     Inject(0x14, Bytes{0, 0x25, 0, 0});

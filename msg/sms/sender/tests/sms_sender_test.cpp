@@ -21,7 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
 #include "PhonebookBrowser.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -820,14 +820,36 @@ const ConfirmCase kConfirmCases[] = {
     {"longer: the end key", 146, true, CONFQ_END_KEY, ConfirmCase::kExit},
 };
 
+// This phone has no panel server: the confirmation query's panel is
+// answered as the server would answer it (opened, the key's notification,
+// closed once the query has asked to close it). Whether a query waited.
+bool AnswerConfirmation(OocWord answer) {
+    const std::uint16_t code = answer == CONFQ_KEY_A   ? CONFQ_NTF_KEY_A
+                               : answer == CONFQ_KEY_B ? CONFQ_NTF_KEY_B
+                                                       : CONFQ_NTF_END;
+    void* q = nullptr;
+    sms_fx::InUi([&] {
+        q = confq_deleg_top();
+        if (!q) return;
+        ooc_send0(q, PANELAPP_OPENED);
+        ooc_send(q, PANELAPP_NOTIFIED, code, 0, 0);
+    });
+    if (!q) return false;
+    // Answered and dismissed by its owner, it ends once its panel closed.
+    sms_fx::InUi([&] {
+        if (confq_deleg_live() > 0) ooc_send0(q, PANELAPP_CLOSED);
+    });
+    return true;
+}
+
 // An e-mail whose address is asked: the text built with it longer than
 // one message asks 0x0469 (formatted with 3); yes goes on to the gateway
 // number query, no ends with outcome 2 (class 0), the end key with 4.
 void ConfirmBody() {
     Up();
-    confq_deleg_script(true);
     std::size_t results = 0;
     int asked = 0;
+    const unsigned confq_base = confq_deleg_starts();
     for (const ConfirmCase& c : kConfirmCases) {
         SCOPED_TRACE(c.name);
         const std::u16string body(c.body, u'b');
@@ -843,7 +865,7 @@ void ConfirmBody() {
             ASSERT_TRUE(AwaitState(SMSSEND_W_CONFIRM));
             ++asked;
             sms_fx::InUi([&] {
-                EXPECT_TRUE(confq_deleg_open());
+                EXPECT_NE(confq_deleg_top(), nullptr) << "the query waits";
                 smssendApplication* a = smssend_live();
                 ASSERT_NE(a, nullptr);
                 std::size_t n = 0;
@@ -853,10 +875,10 @@ void ConfirmBody() {
                 const ucs2_char* want = text_format(TEXT_ID(SMSSEND_TXT_CONFIRM_PARTS), 3);
                 EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(a->confirm_params->question)),
                           std::u16string(reinterpret_cast<const char16_t*>(want)));
-                EXPECT_TRUE(confq_deleg_answer(c.answer));
             });
+            EXPECT_TRUE(AnswerConfirmation(c.answer));
         }
-        EXPECT_EQ(confq_deleg_started(), asked);
+        EXPECT_EQ(static_cast<int>(confq_deleg_starts() - confq_base), asked);
         switch (c.next) {
         case ConfirmCase::kGateway:
             ASSERT_TRUE(AwaitQuery());

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "query_deleg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -239,6 +240,9 @@ void Prepare() {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.clear();
     }
+    // A query shown once: the caches its panel fills on its first showing
+    // in the program stay out of the cases' block counts.
+    ASSERT_TRUE(confq_test::WarmUp());
     dialog_test::ClearResults();
     // The peers, once per phone.
     InUi([] {
@@ -248,7 +252,6 @@ void Prepare() {
         g_time_peer.app_index = COMMMGR_NOT_REGISTERED_INDEX;
         ooc_new(&kPeerClass, &g_time_peer, kTimeObject, kTime);
     });
-    confq_deleg_script(true);
     sms_fcd_standin_reset();
     smsread_standin_reset();
     mbr_standin_reset();
@@ -302,8 +305,8 @@ TEST(SmsStoreHandlerSave, TwoPlacesForThreePartsAskAndSaveTwo) {
             Start(SMSHNDLR_SAVE, &start);
             ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
             Reply(kMemory, Status(10, 8));
-            ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
-            InUi([&] { confq_deleg_answer(c.answer); });
+            ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
+            EXPECT_TRUE(confq_test::AnswerResult(c.answer));
             if (c.outcome != SMSHNDLR_DONE) {
                 ASSERT_TRUE(Answered());
                 const Answer a = OwnerAnswer();
@@ -598,7 +601,6 @@ std::u16string U(const ucs2_char* t) {
 }
 
 // A text id as the confirmation query's stand-in records it.
-std::u16string AsId(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
 
 std::u16string TextOf(std::uint16_t id) {
     std::u16string s;
@@ -1033,9 +1035,9 @@ TEST(SmsStoreHandlerSave, ConfirmFirst) {
             static SmshndlrSaveStart start;
             start = {kTemplates, 0, 0, 1, 0, 0, 0, m};
             Start(SMSHNDLR_SAVE, &start);
-            ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
-            EXPECT_EQ(confq_deleg_last().message, AsId(0x046E));
-            InUi([&] { confq_deleg_answer(answer); });
+            ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
+            EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(0x046E));
+            EXPECT_TRUE(confq_test::AnswerResult(answer));
             if (answer == CONFQ_QUESTION_YES) {
                 ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
                 Reply(kMemory, Status(10, 0));
@@ -1122,9 +1124,9 @@ TEST(SmsStoreHandlerSave, MemoryCheckBrowsesBySettings) {
                     Reply(kMemory, Written(0, static_cast<std::uint16_t>(i), kOutbox));
                 }
             } else if (c.then == Case::kAsk) {
-                ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
-                EXPECT_EQ(confq_deleg_last().message, AsId(SMSHNDLR_TXT_ROOM_PARTLY));
-                InUi([] { confq_deleg_answer(CONFQ_QUESTION_BACK); });
+                ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
+                EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(SMSHNDLR_TXT_ROOM_PARTLY));
+                EXPECT_TRUE(confq_test::AnswerResult(CONFQ_QUESTION_BACK));
             } else {
                 ASSERT_TRUE(NoteIs(SMSHNDLR_TXT_NO_ROOM));
             }
@@ -1259,9 +1261,9 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             Start(SMSHNDLR_SAVE_NAMED, &start);
             ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
             Reply(kMemory, Written(SMS_MEM_FULL, 0, 0));
-            ASSERT_TRUE(SettleUntil([] { return confq_deleg_open(); }));
-            EXPECT_EQ(confq_deleg_last().message, AsId(SMSHNDLR_TXT_MEMORY_FULL));
-            InUi([&] { confq_deleg_answer(c.confirm); });
+            ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
+            EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(SMSHNDLR_TXT_MEMORY_FULL));
+            EXPECT_TRUE(confq_test::AnswerResult(c.confirm));
             for (int o : c.options) {
                 const opt_delegApplication* list = Options();
                 ASSERT_NE(list, nullptr);

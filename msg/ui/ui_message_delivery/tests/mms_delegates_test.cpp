@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "MmsComposeDialog.h"
 #include "MmsFolderDialog.h"
 #include "query_deleg_driver.h"
@@ -352,15 +353,15 @@ void SaveScenario() {
     // draft.
     FillInbox(MESSAGE_STORE_LIMIT - 1);
     dialog_test::ClearResults();
-    confq_deleg_reset();
-    confq_deleg_script(false, CONFQ_KEY_B);
+    confq_test::Mark();
     mms_folder_deleg_reset();
     mms_folder_deleg_script(MMS_FOLDER_FREED, 2);
     StartSave(0);
+    ASSERT_TRUE(confq_test::AnswerKeyB()) << "the memory question, to go on";
     ASSERT_TRUE(SettleUntil([] { return mms_folder_deleg_started() == 1 && g_save->top_state == MMS_SAVE_WAIT_ENGINE; }))
         << "the question asked, the folder dialog run, the store repeated";
-    EXPECT_EQ(confq_deleg_started(), 1);
-    const ConfqShown question = confq_deleg_last();
+    EXPECT_EQ(confq_test::Asked(), 1);
+    const confq_test::Shown question = confq_test::Seen();
     EXPECT_EQ(question.prompt, u"Memory full: 1 kB more needed");
     EXPECT_EQ(mms_folder_deleg_last_mode(), MMS_FOLDER_MODE_FREE_MEMORY);
     EXPECT_EQ(mms_folder_deleg_deleted(), 1);
@@ -375,7 +376,7 @@ void SaveScenario() {
     });
     g_taken = nullptr;
     g_message = nullptr;
-    confq_deleg_reset();
+    confq_test::Mark();
     mms_folder_deleg_reset();
 }
 
@@ -525,30 +526,30 @@ void SaveAnswers() {
 
     // Editing, the question answered by the End key: nothing stored, the
     // owner gets 2.
-    confq_deleg_reset();
-    confq_deleg_script(false, CONFQ_END_KEY);
+    confq_test::Mark();
     dialog_test::ClearResults();
     g_save_request = MmsSaveRequest{1, draft, g_message};
     InUi([] {
         g_save = static_cast<mms_save_delegApplication*>(mms_save_delegApplication_create(0, dialog_test::Caller()));
         ooc_send1(g_save, MMS_SAVE_DELEG_REQUEST, ooc_ptr(&g_save_request));
     });
+    ASSERT_TRUE(confq_test::AnswerEnd());
     ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SAVE_DELEG_ENDED).empty(); }));
     EXPECT_EQ(dialog_test::Events(), (std::vector<std::uint16_t>{MMS_SAVE_DELEG_RESULT, MMS_SAVE_DELEG_ENDED}));
     EXPECT_EQ(g_save_result, MMS_SAVE_CANCELLED);
     EXPECT_EQ(g_taken, nullptr);
-    EXPECT_EQ(confq_deleg_last().prompt, u"Save as a new message?");
-    EXPECT_EQ(confq_deleg_last().key_a, u"Yes") << "key A answers 2: stored as a new message";
+    EXPECT_EQ(confq_test::Seen().prompt, u"Save as a new message?");
+    EXPECT_EQ(confq_test::Seen().key_a, u"Yes") << "key A answers 2: stored as a new message";
     EXPECT_EQ(Files(FS_DRAFTS), 1u);
 
     // Editing, the question answered to replace (key B): the draft is
     // rewritten in place; result 0 without a new reference.
-    confq_deleg_script(false, CONFQ_KEY_B);
     dialog_test::ClearResults();
     InUi([] {
         g_save = static_cast<mms_save_delegApplication*>(mms_save_delegApplication_create(0, dialog_test::Caller()));
         ooc_send1(g_save, MMS_SAVE_DELEG_REQUEST, ooc_ptr(&g_save_request));
     });
+    ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_TRUE(SettleUntil([] { return g_save->engine_answer == 0; })) << "the engine rewrites the draft";
     EXPECT_EQ(g_save->outcome, MMS_SAVE_OUTCOME_REPLACED);
     TimeOver(g_save->timer);
@@ -598,7 +599,7 @@ void SaveAnswers() {
         mms_msg_delete(g_message);
     });
     g_message = nullptr;
-    confq_deleg_reset();
+    confq_test::Mark();
 }
 
 // ---- The send delegate's other paths ----
@@ -692,8 +693,7 @@ void SendAnswers() {
     // The store full: the question (3000 bytes missing: 3 kB), answered to
     // go on; the folder dialog frees memory (9) and the send is repeated;
     // then sent.
-    confq_deleg_reset();
-    confq_deleg_script(false, CONFQ_KEY_B);
+    confq_test::Mark();
     mms_folder_deleg_reset();
     mms_folder_deleg_script(MMS_FOLDER_FREED);
     StartSend(MMS_SEND_KIND_TO_NUMBER);
@@ -703,9 +703,10 @@ void SendAnswers() {
     InMessaging(RaiseStoreFull);
     ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_STORE_FULL; }));
     TimeOver(g_send->timer);
+    ASSERT_TRUE(confq_test::AnswerKeyB()) << "the memory question, to go on";
     ASSERT_TRUE(SettleUntil([] { return mms_folder_deleg_started() == 1; }));
     WaitRequests(4);
-    EXPECT_EQ(confq_deleg_last().prompt, u"Memory full: 3 kB more needed");
+    EXPECT_EQ(confq_test::Seen().prompt, u"Memory full: 3 kB more needed");
     EXPECT_EQ(mms_folder_deleg_started(), 1);
     EXPECT_EQ(g_send->top_state, MMS_SEND_SENDING);
     InMessaging(RaiseSent);
@@ -714,7 +715,7 @@ void SendAnswers() {
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
     EXPECT_EQ(SendResult(), MMS_SEND_SENT);
-    confq_deleg_reset();
+    confq_test::Mark();
     mms_folder_deleg_reset();
 
     // The recipient query left: the back key's 2 is a cancel, another code
@@ -742,7 +743,6 @@ void SendAnswers() {
     ASSERT_TRUE(SettleUntil([] { return !Of(kStoredDraft).empty(); }));
     stored = ooc_as<MessageReference>(Of(kStoredDraft)[0].a1);
     ASSERT_NE(stored, nullptr);
-    confq_deleg_script(false, CONFQ_KEY_B);
     mms_folder_deleg_script(MMS_FOLDER_FREED);
     g_send_request = MmsSendRequest{MMS_SEND_KIND_RESEND, stored, nullptr};
     dialog_test::ClearResults();
@@ -755,6 +755,7 @@ void SendAnswers() {
     InMessaging(RaiseStoreFullWithoutMessage);
     ASSERT_TRUE(SettleUntil([] { return g_send->engine_outcome == MMS_SEND_OUTCOME_STORE_FULL; }));
     TimeOver(g_send->timer);
+    ASSERT_TRUE(confq_test::AnswerKeyB()) << "the memory question, to go on";
     ASSERT_TRUE(SettleUntil([] { return mms_folder_deleg_started() == 1; }));
     WaitRequests(6);
     EXPECT_EQ(g_send->top_state, MMS_SEND_SENDING);
@@ -765,7 +766,7 @@ void SendAnswers() {
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
     EXPECT_EQ(SendResult(), MMS_SEND_SENT);
-    confq_deleg_reset();
+    confq_test::Mark();
     mms_folder_deleg_reset();
 
     // Deleted by its owner while the engine sends: it ends once the

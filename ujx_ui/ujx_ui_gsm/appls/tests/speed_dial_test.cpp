@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "PhonebookServer.h"
 #include "SettingsChanged.h"
 #include "SpeedDialMemory.h"
@@ -48,7 +49,6 @@ auto InUiValue(F f) {
 }
 std::u16string Str(const ucs2_char* t) { return t ? std::u16string(t, t + ucs2_strlen(t)) : std::u16string(); }
 // A text id as the confirmation query's stand-in records it.
-std::u16string IdText(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
 std::uint8_t State() { return InUiValue([] { return App()->state; }); }
 
 void Servers() {
@@ -75,8 +75,7 @@ void Phone(bool on, const std::vector<PbListEntry>& listed = {}) {
     settings_store_standin_item_set(SPD_RECORD_SETTING, {static_cast<std::uint8_t>(on ? 1 : 0)});
     phonebook_server_standin_reset();
     phonebook_server_standin_list_entries(listed);
-    confq_deleg_reset();
-    confq_deleg_script(true);
+    confq_test::Mark();
     spdmem_standin_reset();
     dial_double::Reset();
     dial_double::AnswerWith(0);
@@ -390,7 +389,7 @@ void UnusableLocations() {
         EXPECT_EQ(Editor(), u"");
         EXPECT_EQ(State(), SPD_STATE_IDLE);
         EXPECT_EQ(Reads().size(), 1u);
-        EXPECT_EQ(confq_deleg_started(), 0);
+        EXPECT_EQ(confq_test::Asked(), 0);
         EXPECT_TRUE(dial_double::Requests().empty());
         Finish();
     }
@@ -403,7 +402,7 @@ void UnusableLocations() {
         Type(u"5");
         Notify(SPD_NTF_CALL);
         EXPECT_EQ(State(), SPD_STATE_QUERY);
-        EXPECT_TRUE(InUiValue([] { return confq_deleg_answer(CONFQ_QUESTION_BACK); }));
+        EXPECT_TRUE(confq_test::AnswerResult(CONFQ_QUESTION_BACK));
         Settle();
         Finish();
     }
@@ -433,14 +432,15 @@ void AnEmptyLocationOffersToStoreANumber() {
         Notify(SPD_NTF_CALL);
         EXPECT_EQ(Reads(), (std::vector<Read>{Location(7)}));
         ASSERT_EQ(State(), SPD_STATE_QUERY);
-        ASSERT_EQ(confq_deleg_started(), 1);
-        const ConfqShown q = confq_deleg_last();
-        EXPECT_EQ(q.message, IdText(SPD_TXT_QUERY));
-        EXPECT_EQ(q.first, IdText(SPD_TXT_QUERY_YES));
-        EXPECT_EQ(q.second, IdText(SPD_TXT_QUERY_NO));
-        EXPECT_TRUE(InUiValue([&] { return confq_deleg_answer(c.query); }));
+        ASSERT_EQ(confq_test::Asked(), 1);
+        const confq_test::Shown q = confq_test::Seen();
+        EXPECT_EQ(q.prompt, confq_test::Text(SPD_TXT_QUERY));
+        // The plain query: its yes on key B, its no on key A.
+        EXPECT_EQ(q.key_b, confq_test::Text(SPD_TXT_QUERY_YES));
+        EXPECT_EQ(q.key_a, confq_test::Text(SPD_TXT_QUERY_NO));
+        EXPECT_TRUE(confq_test::AnswerResult(c.query));
         Settle();
-        EXPECT_EQ(confq_deleg_alive(), 0) << "the query ended";
+        EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; })) << "the query ended";
         if (c.query == CONFQ_QUESTION_YES && !c.held) {
             ASSERT_EQ(spdmem_standin_started().size(), 1u);
             EXPECT_EQ(spdmem_standin_alive(), 0) << "ended inside its own answer";

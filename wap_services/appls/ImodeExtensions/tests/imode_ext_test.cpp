@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "call_test_server.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "MsaveDlg.h"
 #include "PhonebookServer.h"
 #include "query_deleg.h"
@@ -74,7 +75,6 @@ std::u16string Str(const ucs2_char* s) {
     for (; s && *s; ++s) out += static_cast<char16_t>(*s);
     return out;
 }
-std::u16string Id(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
 // The English text of an id with its %U replaced.
 std::u16string Formatted(std::uint16_t id, const std::u16string& argument) {
     std::u16string t = Str(text_get(TEXT_ID(id), text_current_language));
@@ -101,12 +101,14 @@ std::vector<std::uint16_t> NoteTexts() { return object_recorder::NoteTextIds(); 
 // The requests the call server got, by message id.
 std::vector<std::vector<std::uint8_t>> CallRequests() { return call_test_server_requests(); }
 
+// Queries started since the case began.
+int g_confqBase = 0;
+int Asked() { return static_cast<int>(confq_test::Started()) - g_confqBase; }
+
 void Start() {
     g_browser.clear();
     call_test_server_reset();
     phonebook_server_standin_reset();
-    confq_deleg_reset();
-    confq_deleg_script(true);
     dial_double::Reset();
     msave_dlg_standin_reset();
     InUi([] { sms_shared_text()[0] = 0; });
@@ -136,15 +138,16 @@ void Start() {
         ImodeExtApp_Create(IMODE_EXT_APP_OBJECT);
     });
     ASSERT_NE(App(), nullptr);
+    ASSERT_TRUE(confq_test::WarmUp());
+    g_confqBase = static_cast<int>(confq_test::Started());
     ClearResults();
 }
 
 void Link(const std::u16string& text) {
     InUi([&] { ooc_send1(App(), IMODE_EXT_CALL, ooc_ptr(Heap(text))); });
 }
-void Answer(OocWord answer) {
-    InUi([&] { EXPECT_TRUE(confq_deleg_answer(answer)); });
-}
+// The user answers the query on the display with the key giving `answer`.
+void Answer(OocWord answer) { EXPECT_TRUE(confq_test::AnswerResult(answer)); }
 void Indicate(std::uint8_t nn) {
     InUi([&] { EXPECT_TRUE(call_test_server_indicate(nn)); });
     Settle();
@@ -157,8 +160,9 @@ bool InState(std::uint16_t state) { return SettleUntil([&] { return App()->state
 
 // Waits for the open query; its text.
 std::u16string QueryShown(int started) {
-    if (!SettleUntil([&] { return confq_deleg_started() == started; })) return u"(no query)";
-    return confq_deleg_last().message;
+    if (!SettleUntil([&] { return Asked() == started; })) return u"(no query)";
+    if (!confq_test::WaitShowing()) return u"(not shown)";
+    return confq_test::Last().prompt;
 }
 
 // The DTMF delegate's request as the application gave it (the eight
@@ -191,7 +195,7 @@ void ServiceCodeDialsNothing() {
     EXPECT_EQ(App()->state, IMODE_IDLE);
     EXPECT_TRUE(CallRequests().empty()) << "no call list asked for";
     EXPECT_TRUE(phonebook_server_standin_requests().empty());
-    EXPECT_EQ(confq_deleg_started(), 0) << "nothing asked";
+    EXPECT_EQ(Asked(), 0) << "nothing asked";
     EXPECT_TRUE(dial_double::Requests().empty());
     EXPECT_EQ(LiveBlocks(), blocks) << "the texts freed";
     // A link without a number does nothing either.
@@ -207,8 +211,8 @@ void WaitsDialThenOfferEachSegment() {
     // Bearer 0: no data connection can be up; the phonebook is asked for
     // the number's name (none).
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
-    EXPECT_EQ(confq_deleg_last().first, Id(IMODE_TXT_YES));
-    EXPECT_EQ(confq_deleg_last().second, Id(IMODE_TXT_BACK));
+    EXPECT_EQ(confq_test::Last().key_a, confq_test::Text(IMODE_TXT_YES));
+    EXPECT_EQ(confq_test::Last().key_b, confq_test::Text(IMODE_TXT_BACK));
     const auto lookups = phonebook_server_standin_requests();
     ASSERT_EQ(lookups.size(), 1u);
     EXPECT_EQ(lookups[0].id, PB_READ_REQ);
@@ -241,7 +245,7 @@ void WaitsDialThenOfferEachSegment() {
     DtmfFinish();
     ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 1; }));
     EXPECT_EQ(NoteTexts()[0], IMODE_TXT_TONES_SENT);
-    EXPECT_EQ(confq_deleg_started(), 2) << "the next segment waits for the note";
+    EXPECT_EQ(Asked(), 2) << "the next segment waits for the note";
     NoteClosed();
     EXPECT_EQ(QueryShown(3), Formatted(IMODE_TXT_SEND_TONES, u"789"));
     Answer(CONFQ_ANSWER_YES);
@@ -251,7 +255,7 @@ void WaitsDialThenOfferEachSegment() {
     ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 2; }));
     NoteClosed();
     EXPECT_TRUE(InState(IMODE_IDLE));
-    EXPECT_EQ(confq_deleg_started(), 3);
+    EXPECT_EQ(Asked(), 3);
     EXPECT_EQ(App()->blankScreen, nullptr);
     EXPECT_TRUE(DialogsGoneCheck());
     // The call is still up; its end counts it down.
@@ -287,7 +291,7 @@ void DataCallReleasedBeforeTheQuestion() {
     EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{0, 0x20}));
     EXPECT_EQ(requests[1], (std::vector<std::uint8_t>{0, 0x08, 124, 133})) << "the data call released";
     EXPECT_EQ(App()->state, IMODE_RELEASE_DATA);
-    EXPECT_EQ(confq_deleg_started(), 0) << "no question before the release";
+    EXPECT_EQ(Asked(), 0) << "no question before the release";
     EXPECT_TRUE(phonebook_server_standin_requests().empty());
     Indicate(0x04);
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NAME, u"Ann"));
@@ -311,7 +315,7 @@ void NoDataCallNoRelease() {
         call_test_server_reset();
         SetBearer(bearer);
         call_test_server_calls_set({call_test_server_record(5)});
-        const int before = confq_deleg_started();
+        const int before = Asked();
         Link(u"555");
         EXPECT_EQ(QueryShown(before + 1), Formatted(IMODE_TXT_CALL_NUMBER, u"555")) << int(bearer);
         const auto requests = CallRequests();
@@ -342,7 +346,7 @@ void FailedDtmfGoesToTheIdleEditor() {
     EXPECT_TRUE(InState(IMODE_IDLE));
     EXPECT_TRUE(NoteTexts().empty()) << "no note for a failed sending";
     EXPECT_EQ(EditorApp_text(), u"456w789") << "the whole DTMF part";
-    EXPECT_EQ(confq_deleg_started(), 2);
+    EXPECT_EQ(Asked(), 2);
     EXPECT_TRUE(SettleUntil([] { return DTMFDeleg_current() == nullptr; }));
 }
 
@@ -385,8 +389,9 @@ void DelegateAsksAndReleaseCancels() {
     QueryShown(3);
     EXPECT_EQ(App()->state, IMODE_NEXT_SEGMENT);
     Indicate(0x54);
-    EXPECT_EQ(confq_deleg_cancelled(), 1);
     EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_TRUE(SettleUntil([] { return !confq_test::Showing() && confq_test::Alive() == 0; }))
+        << "the release ends the question";
     EXPECT_EQ(App()->blankScreen, nullptr);
     EXPECT_EQ(DtmfSent(), (std::vector<std::string>{"2"}));
 }
@@ -396,7 +401,7 @@ void OneCallLinkAtATime() {
     QueryShown(1);
     Link(u"222");
     Settle();
-    EXPECT_EQ(confq_deleg_started(), 1);
+    EXPECT_EQ(Asked(), 1);
     EXPECT_EQ(phonebook_server_standin_requests().size(), 1u);
     Answer(CONFQ_ANSWER_YES);
     EXPECT_EQ(dial_double::Requests().at(0).number, u"111");
@@ -405,7 +410,10 @@ void OneCallLinkAtATime() {
     EXPECT_TRUE(InState(IMODE_IDLE));
     Link(u"333");
     EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_CALL_NUMBER, u"333"));
-    Answer(CONFQ_ANSWER_NO);
+    // Key B is the question's Back: nothing is dialled.
+    Answer(CONFQ_KEY_B);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_EQ(dial_double::Requests().size(), 1u) << "key B dials nothing";
 }
 
 RZ_HED_MailtoRecord_t* Mail(const char16_t* to, const char16_t* body, const char16_t* other) {

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "sms_editor.h"
 #include "sms_editor_driver.h"
 #include "ToneServer.h"
@@ -90,8 +91,7 @@ void Start(bool settingIsOne, bool realApp) {
         if (void* editor = sms_editor_driver::Open()) ooc_send0(editor, SMSMO_DELETE);
         const_cast<ucs2_char*>(smsmo_text_buffer())[0] = 0;
     });
-    confq_deleg_reset();
-    confq_deleg_script(true);
+    confq_test::Mark();
     tone_server_standin_reset();
     service_recorder::reset();
     {
@@ -285,8 +285,7 @@ std::vector<std::uint16_t> Notes() {
 }
 
 std::uint16_t LastQuestion() {
-    const std::u16string m = confq_deleg_last().message;
-    return m.size() == 2 && m[0] == u'#' ? static_cast<std::uint16_t>(m[1]) : 0;
+    return static_cast<std::uint16_t>(confq_test::Seen().prompt_id);
 }
 
 std::vector<std::vector<std::uint8_t>> LightRequests() {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "bookmark_doc.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "query_deleg_driver.h"
 #include "text.h"
 #include "ToneServer.h"
@@ -73,7 +74,7 @@ void Choose(unsigned index) { EXPECT_TRUE(ListChoose(Ui(), index)); }
 ShownList List() { return ListOf(Ui()); }
 
 void Confirm(OocWord answer) {
-    InUi([&] { EXPECT_TRUE(confq_deleg_answer(answer)); });
+    EXPECT_TRUE(confq_test::AnswerResult(answer));
 }
 
 struct Done {
@@ -158,7 +159,7 @@ void ReplaceWhenFull() {
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     Choose(kSave);
     EXPECT_EQ(LastQuestion(), BOOKMARK_RECEIVE_TXT_FULL);
-    EXPECT_EQ(confq_deleg_started(), 1);
+    EXPECT_EQ(confq_test::Asked(), 1);
     EXPECT_EQ(StoreEntries().size(), 30u) << "nothing appended";
     Confirm(CONFQ_QUESTION_YES);
     ShownList list = List();
@@ -195,7 +196,7 @@ void FullDeclined() {
     ASSERT_TRUE(List().open);
     EXPECT_EQ(List().items.size(), 3u) << "the options";
     Choose(kSave);
-    EXPECT_EQ(confq_deleg_started(), 2);
+    EXPECT_EQ(confq_test::Asked(), 2);
     EXPECT_TRUE(BookmarkReceiver_Instance() != nullptr);
 }
 
@@ -203,11 +204,15 @@ void FullDeclined() {
 // setting flag set (user setting 20 not 1) the same closing reports 13.
 void Discarded(bool settingIsOne) {
     Start(settingIsOne);
+    // A query shown once: the caches its panel fills on its first showing
+    // stay out of the count.
+    ASSERT_TRUE(confq_test::WarmUp());
+    confq_test::Mark();
     const unsigned blocks = LiveBlocks();
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_DISCARD);
     EXPECT_EQ(LastQuestion(), BOOKMARK_RECEIVE_TXT_DISCARD_QUESTION);
-    EXPECT_EQ(confq_deleg_started(), 1);
+    EXPECT_EQ(confq_test::Asked(), 1);
     Confirm(CONFQ_QUESTION_YES);
     ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_DISCARDED});
     Notify(kNoteClosed);

@@ -9,7 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "query_deleg_driver.h"
 #include "sms_editor_driver.h"
 #include "text.h"
@@ -76,7 +77,7 @@ void QueryBack() {
     InUi([] { EXPECT_TRUE(query_driver::Cancel(1)); });
 }
 void Confirm(OocWord answer) {
-    InUi([answer] { EXPECT_TRUE(confq_deleg_answer(answer)); });
+    EXPECT_TRUE(confq_test::AnswerResult(answer));
 }
 void NoteClosed(OocWord how = kAcknowledged) {
     InUi([how] { ooc_send(App(), PANELAPP_NOTIFIED, kNoteClosed, how, 0); });
@@ -150,7 +151,7 @@ void AtTheLimit() {
     AddUrl(u"http://thirty/");
     Answer(u"http://thirty/");
     Answer(u"Thirty");
-    EXPECT_EQ(confq_deleg_started(), 0);
+    EXPECT_EQ(confq_test::Asked(), 0);
     ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_SAVED});
     NoteClosed();
     EXPECT_EQ(Answers(), std::vector<std::uint16_t>{BOOKMARKS_APP_ADD_SAVED});
@@ -389,7 +390,7 @@ void Deleting() {
     OpenReq(0);
     ASSERT_TRUE(ListChoose(App(), 1));
     ASSERT_TRUE(ListChoose(App(), 3));
-    EXPECT_EQ(confq_deleg_last().message.find(u"Site"), std::u16string::npos) << "the formatted question";
+    EXPECT_EQ(confq_test::Seen().prompt.find(u"Site"), std::u16string::npos) << "the formatted question";
     Confirm(CONFQ_QUESTION_YES);
     ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_DELETED});
     NoteClosed();

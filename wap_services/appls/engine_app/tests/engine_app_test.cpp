@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "wap_companions.h"
 #include "dialog_harness.h"
 #include "engine_app.h"
@@ -63,7 +64,7 @@ void Make(bool registered = false) {
         pmm_record_delete(ENGINE_STRINGS_GROUP, 0);
         pmm_record_delete(ENGINE_STRINGS_GROUP, 1);
         engine_menu_set_registered(registered);
-        confq_deleg_reset();
+        confq_test::Mark();
         engine_app_ujxApplication_create(ENGINE_APP_OBJECT);
         ooc_send0(E(), CL_START);
     });
@@ -204,23 +205,24 @@ void TheCode() {
         {"an empty address counts as none", u"", 0, u"777", u"777", false},
         {"an address, answered yes", u"http://a.example/", CONFQ_QUESTION_YES, u"123456789012", u"1234567890", true},
         {"an address, answered back", u"http://a.example/", CONFQ_QUESTION_BACK, u"555", u"", true},
-        {"an address, ended", u"http://a.example/", 3, u"555", u"", true},
+        {"an address, ended by the End key", u"http://a.example/", CONFQ_END_KEY, u"555", u"", true},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Make(true);
         InUi([&] {
             SetAddress(c.address);
-            confq_deleg_script(false, c.answer);
             et::Clear();
         });
         Choose(ENGINE_ITEM_EDIT_CODE);
         EXPECT_EQ(E()->state, ENGINE_EDITING);
         Enter(c.entered);
-        EXPECT_EQ(E()->state, ENGINE_READY);
+        // The user answers the question by the key giving the case's answer.
+        if (c.asked) ASSERT_TRUE(confq_test::AnswerResult(c.answer));
+        EXPECT_TRUE(SettleUntil([] { return E()->state == ENGINE_READY; }));
         EXPECT_EQ(Code(), c.stored);
-        EXPECT_EQ(confq_deleg_started(), c.asked ? 1 : 0);
-        EXPECT_EQ(confq_deleg_alive(), 0) << "the query is freed";
+        EXPECT_EQ(confq_test::Asked(), c.asked ? 1 : 0);
+        EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; })) << "the query is freed";
         EXPECT_EQ(E()->address, nullptr);
         EXPECT_EQ(NoteIds(), c.stored.empty() ? std::vector<int>{} : std::vector<int>{ENGINE_TEXT_CODE_STORED});
     }
@@ -238,7 +240,7 @@ void TheEditorLeft() {
         EXPECT_EQ(E()->state, ENGINE_READY);
         EXPECT_EQ(Code(), u"");
         EXPECT_EQ(E()->address, nullptr);
-        EXPECT_EQ(confq_deleg_started(), 0);
+        EXPECT_EQ(confq_test::Asked(), 0);
     }
 }
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <tuple>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "RtcDeleg.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
@@ -92,7 +93,7 @@ void Start() {
     g_menu.clear();
     g_startUrls.clear();
     tone_server_standin_reset();
-    confq_deleg_reset();
+    confq_test::Mark();
     RtcDelegResetForTest();
     service_recorder::reset();
     static std::uint8_t routes[0x140];

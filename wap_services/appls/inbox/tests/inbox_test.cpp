@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "ToneServer.h"
 #include "cm_connlayer.h"
 #include "host/fatal.h"
@@ -219,21 +220,21 @@ void SelectOpensALink() {
 
 void DeleteAsksThenFetchesAgain() {
     TwoMessages();
-    confq_deleg_script(true);
     OpenInbox();
     ASSERT_NE(ListShown(), nullptr);
     Key(kSoftKeyA);
     ASSERT_NE(ListShown(), nullptr);
     Key(kDown);
     Key(kSoftKeyA);
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
-    const ConfqShown q = confq_deleg_last();
-    EXPECT_EQ(q.message, Id(INBOX_TXT_DELETE_QUESTION));
-    EXPECT_EQ(q.first, Id(INBOX_TXT_YES));
-    EXPECT_EQ(q.second, Id(INBOX_TXT_NO));
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 1; }));
+    const confq_test::Shown q = confq_test::Seen();
+    EXPECT_EQ(q.prompt, confq_test::Text(INBOX_TXT_DELETE_QUESTION));
+    // The plain query: its yes on key B, its no on key A.
+    EXPECT_EQ(q.key_b, confq_test::Text(INBOX_TXT_YES));
+    EXPECT_EQ(q.key_a, confq_test::Text(INBOX_TXT_NO));
     EXPECT_EQ(RequestIds(), std::vector<std::uint8_t>{INBOX_MSG_LIST_REQ}) << "nothing deleted before the answer";
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
-    EXPECT_EQ(confq_deleg_alive(), 0) << "the query ended";
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_QUESTION_YES));
+    EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; })) << "the query ended";
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].id, INBOX_MSG_DELETE_REQ);
@@ -253,15 +254,14 @@ void DeleteAsksThenFetchesAgain() {
 
 void DeleteAnsweredBack() {
     TwoMessages();
-    confq_deleg_script(true);
     OpenInbox();
     ASSERT_NE(ListShown(), nullptr);
     Key(kSoftKeyA);
     ASSERT_NE(ListShown(), nullptr);
     Key(kDown);
     Key(kSoftKeyA);
-    ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
-    InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_BACK)); });
+    ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 1; }));
+    EXPECT_TRUE(confq_test::AnswerResult(CONFQ_QUESTION_BACK));
     const OptListDelegStart* r = ListShown();
     ASSERT_NE(r, nullptr) << "back to its options";
     EXPECT_EQ(r->selected, 1) << "on the option chosen last";

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "PhonebookServer.h"
 #include "VersitServer.h"
 #include "cm_commgr.h"
@@ -56,7 +57,7 @@ void Start() {
     }
     versit_server_standin_reset();
     phonebook_server_standin_reset();
-    confq_deleg_reset();
+    confq_test::Mark();
     service_recorder::reset();
     std::uint8_t* routes = object_recorder::Routes();
     InUi([routes] {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "SimConfig.h"
 #include "WimManager.h"
 #include "brsett.h"
@@ -36,7 +37,7 @@ constexpr std::uint16_t kDown = 0xE008, kLeftKey = 0xE003, kBackKey = 0xE004;
 void Start() {
     dialogs_test::Start([] {
         WimManager_ResetForTest();
-        confq_deleg_reset();
+        confq_test::Mark();
     });
 }
 using dialogs_test::Choose;
@@ -285,12 +286,11 @@ void ResetDone(void*) { ++g_resets; }
 void TheResetOfAllSets() {
     Start();
     // The questions are answered with their "OK" (key A), as the user would.
-    confq_deleg_script(false, CONFQ_ANSWER_YES);
     // Nothing provisioned: a note, no question.
     g_resets = 0;
     InUi([] { BrsettDelete_Start(Caller(), 9, ResetDone); });
     EXPECT_EQ(LastNote(), 1397);
-    EXPECT_EQ(confq_deleg_started(), 0);
+    EXPECT_EQ(confq_test::Asked(), 0);
     CloseNote();
     EXPECT_EQ(g_resets, 1);
     // Set 0 provisioned and renamed: after the confirmation it is the default
@@ -304,7 +304,8 @@ void TheResetOfAllSets() {
         ASSERT_EQ(SettStore_WriteString(SettWord(set + SETT_SET_NAME), name, 20), 0);
     });
     InUi([] { BrsettDelete_Start(Caller(), 9, ResetDone); });
-    EXPECT_EQ(confq_deleg_started(), 1);
+    EXPECT_EQ(confq_test::Asked(), 1);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
     EXPECT_EQ(LastNote(), 1374);
     CloseNote();
     EXPECT_EQ(g_resets, 2);
@@ -322,10 +323,10 @@ void TheResetOfAllSets() {
         ASSERT_EQ(SettStore_ReadSet(0, 0, set), 0);
         set[SETT_SET_FLAGS] |= WAPSETT_FLAG_PROVISIONED;
         ASSERT_EQ(SettStore_WriteSet(0, 0, set), 0);
-        confq_deleg_script(false, CONFQ_ANSWER_NO);
         BrsettDelete_Start(Caller(), 9, ResetDone);
     });
-    EXPECT_EQ(g_resets, 3);
+    ASSERT_TRUE(confq_test::AnswerKeyB());
+    EXPECT_TRUE(SettleUntil([] { return g_resets == 3; }));
     EXPECT_EQ(NotesShown(), 2u);
 }
 

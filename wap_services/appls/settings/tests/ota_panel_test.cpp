@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "query_deleg_driver.h"
 #include "ToneServer.h"
 #include "prov_entries.h"
@@ -165,8 +166,7 @@ void Start() {
         st::StartDispatcher();
         tone_server_standin_reset();
         tone_server_standin_create();
-        confq_deleg_reset();
-        confq_deleg_script(true);
+        confq_test::Mark();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         ooc_send1(App(), CL_LIFECYCLE, 0);
         // The text service's result buffers are made at their first use.
@@ -232,14 +232,9 @@ void Choose(unsigned index) {
     Key(kSoftKeyA);
 }
 
-std::u16string Confirmation() {
-    std::u16string m;
-    SettleUntil([] { return confq_deleg_alive() > 0; });
-    InUi([&] { m = confq_deleg_last().message; });
-    return m;
-}
-std::u16string TextId(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
-void Answer(bool yes) { InUi([=] { EXPECT_TRUE(confq_deleg_answer(yes ? CONFQ_ANSWER_YES : CONFQ_ANSWER_NO)); }); }
+// The prompt of the query on the display.
+std::u16string Confirmation() { return confq_test::Seen().prompt; }
+void Answer(bool yes) { EXPECT_TRUE(confq_test::AnswerResult(yes ? CONFQ_ANSWER_YES : CONFQ_ANSWER_NO)); }
 
 // A set as stored.
 struct Stored {
@@ -285,7 +280,7 @@ void NetworkPinStoredSilently() {
     Push(doc, Headers(0, prov_test::Hex(prov_test::Hmac(NetworkKey(), doc))));
     EXPECT_TRUE(SettleUntil([] { return BrowserSett_OTA_Instance() == nullptr && App()->pending == nullptr; }));
     EXPECT_TRUE(Notes().empty()) << "no note";
-    EXPECT_EQ(confq_deleg_started(), 0) << "no question";
+    EXPECT_EQ(confq_test::Asked(), 0) << "no question";
     EXPECT_TRUE(tone_server_standin_requests().empty()) << "no tone";
     EXPECT_FALSE(Reloaded()) << "the owner's result is 0";
     const Stored s = Read(0, 0);
@@ -380,7 +375,7 @@ void RightPinAtTheThirdAttempt() {
     EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_WRONG_PIN, OTA_TXT_WRONG_PIN, OTA_TXT_SAVED}));
     EXPECT_EQ(Read(0, 0).name, u"Operator");
     CloseNote();
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ACTIVATE_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_ACTIVATE_QUESTION));
     Answer(false);
     EXPECT_EQ(Panel(), nullptr);
 }
@@ -402,7 +397,7 @@ void BrowsingAloneWritesADefaultMmsSet() {
     EXPECT_EQ(browsing.flags & 0x01, 0x01);
     EXPECT_EQ(messaging.name, u"Operator") << "the default messaging set named like the document";
     CloseNote();
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ACTIVATE_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_ACTIVATE_QUESTION));
     Answer(true);
     EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_SAVED, OTA_TXT_ACTIVATED}));
     std::uint8_t active = 0;
@@ -424,12 +419,12 @@ void EverySetInUse() {
     Choose(1);
     EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_ALL_USED});
     CloseNote();
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ALL_USED_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_ALL_USED_QUESTION));
     Answer(false);
     EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_DISCARD})) << "the reduced menu";
     // Discard: the question, then the note.
     Choose(1);
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_DISCARD_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_DISCARD_QUESTION));
     Answer(true);
     EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_ALL_USED, OTA_TXT_DISCARDED}));
     CloseNote();
@@ -461,7 +456,7 @@ void ASecondDocumentIsDiscarded() {
     EXPECT_EQ(Panel(), first);
     // The first goes on: back, discard.
     Notified(OTA_SETTINGS_KEY_BACK);
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_DISCARD_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_DISCARD_QUESTION));
     Answer(true);
     CloseNote();
     EXPECT_EQ(Panel(), nullptr);
@@ -482,7 +477,7 @@ void ReplacingASet() {
     Notified(OTA_SETTINGS_KEY_OPTIONS);
     ASSERT_FALSE(ListShown().empty());
     Choose(1);
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_REPLACE_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_REPLACE_QUESTION));
     Answer(true);
     const std::vector<std::u16string> sets = ListTexts();
     ASSERT_EQ(sets.size(), 9u) << "sets 1 to 9";
@@ -500,7 +495,7 @@ void ReplacingASet() {
     EXPECT_EQ(Read(0, 2).proxy, u"127.0.0.1");
     EXPECT_EQ(Read(1, 2).name, u"Operator");
     CloseNote();
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ACTIVATE_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_ACTIVATE_QUESTION));
     Answer(false);
     EXPECT_EQ(Panel(), nullptr);
     std::uint8_t active = 9;
@@ -532,7 +527,7 @@ void DecliningTheOverwrite() {
     Key(kBack);
     EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_SAVE, OTA_TXT_DISCARD}));
     Key(kBack);
-    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_DISCARD_QUESTION));
+    EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_DISCARD_QUESTION));
     Answer(true);
     CloseNote();
     EXPECT_EQ(Panel(), nullptr);
@@ -699,7 +694,7 @@ void MessagingEntries(bool gprs) {
     } else {
         EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_INVALID});
         CloseNote();
-        EXPECT_EQ(Confirmation(), TextId(OTA_TXT_INVALID_QUESTION));
+        EXPECT_EQ(Confirmation(), confq_test::Text(OTA_TXT_INVALID_QUESTION));
         Answer(false);
         EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_DISCARD}));
         EXPECT_EQ(Read(1, 5).name, u"") << "nothing stored";

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "PhonebookServer.h"
 #include "VersitServer.h"
 #include "cm_connlayer.h"
@@ -151,7 +152,6 @@ void Save(const SaveCase& c) {
     versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
     phonebook_server_standin_read_answer(c.exists, 7, u"Anna");
     phonebook_server_standin_write_answer(c.writeFailure);
-    confq_deleg_script(false, VVIEWER_REPLACE_YES);
     Show(kVcard, VVIEWER_BINARY_VCARD);
     const OptListDelegStart* r = Shown();
     ASSERT_NE(r, nullptr);
@@ -160,14 +160,16 @@ void Save(const SaveCase& c) {
     if (c.exists) {
         ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_NAME_NOTE; }));
         EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_NAME_EXISTS});
-        EXPECT_EQ(confq_deleg_started(), 0) << "asked only after the note";
+        EXPECT_EQ(confq_test::Asked(), 0) << "asked only after the note";
         NoteClosed();
-        ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
-        EXPECT_EQ(confq_deleg_last().message, std::u16string(u"Replace Anna?"));
-        // The query shows a text id as "#" and the id.
-        EXPECT_EQ(confq_deleg_last().first, std::u16string(u"#") + char16_t{VVIEWER_TXT_YES});
-        EXPECT_EQ(confq_deleg_last().second, std::u16string(u"#") + char16_t{VVIEWER_TXT_NO});
-        EXPECT_EQ(confq_deleg_last().flag, 1);
+        ASSERT_TRUE(SettleUntil([] { return confq_test::Asked() == 1; }));
+        // Its yes is key A, which replaces.
+        confq_test::Shown q;
+        ASSERT_TRUE(confq_test::AnswerKeyA(&q));
+        EXPECT_EQ(q.form, CONFQ_DELEG_START);
+        EXPECT_EQ(q.prompt, std::u16string(u"Replace Anna?"));
+        EXPECT_EQ(q.key_a, confq_test::Text(VVIEWER_TXT_YES));
+        EXPECT_EQ(q.key_b, confq_test::Text(VVIEWER_TXT_NO));
     }
     ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_SAVED_NOTE; }));
     const std::vector<PbRequestSeen> sent = phonebook_server_standin_requests();
@@ -210,7 +212,7 @@ void Saves() {
         SCOPED_TRACE(c.name);
         versit_server_standin_reset();
         phonebook_server_standin_reset();
-        confq_deleg_reset();
+        confq_test::Mark();
         ClearNotes();
         Save(c);
         if (::testing::Test::HasFatalFailure()) return;
@@ -221,12 +223,13 @@ void Saves() {
 void ReplaceAnsweredBack() {
     versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
     phonebook_server_standin_read_answer(true, 7, u"Anna");
-    confq_deleg_script(false, VVIEWER_REPLACE_BACK);
     Show(kVcard, VVIEWER_BINARY_VCARD);
     ASSERT_NE(Shown(), nullptr);
     Key(kSoftKeyA);
     ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_NAME_NOTE; }));
     NoteClosed();
+    // Key B, the question's no, writes nothing.
+    ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_NE(Shown(), nullptr);
     EXPECT_EQ(App()->state, VVIEWER_CARD);
     EXPECT_EQ(phonebook_server_standin_requests().size(), 1u) << "nothing written";

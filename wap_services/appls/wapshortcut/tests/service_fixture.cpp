@@ -6,7 +6,8 @@
 #include <mutex>
 
 #include "call_test_server.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "SettingsChanged.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
@@ -87,7 +88,7 @@ const WarrantyPorts kPorts = {Read, Write};
 void Start() {
     tone_server_standin_reset();
     call_test_server_reset();
-    confq_deleg_reset();
+    confq_test::Mark();
     settings_store_standin_reset();
     service_recorder::reset();
     {

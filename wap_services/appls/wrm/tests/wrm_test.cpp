@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "call_test_server.h"
-#include "ConfirmationQuery.h"
+#include "confq_deleg.h"
+#include "confq_test_keys.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
@@ -239,13 +240,13 @@ void ServiceRequests() {
     LifeTimer(60, 0);
     Open();
     // Declined: the menu is told 768, nothing asked.
-    confq_deleg_script(false, CONFQ_KEY_B);  // "Back"
     Clear();
     Choose(WRM_ITEM_SERVICE_1, 1);
+    ASSERT_TRUE(confq_test::AnswerKeyB());  // "Back"
     EXPECT_EQ(MenuItemsTold(), std::vector<std::uint16_t>{WRM_ITEM_SERVICE_2});
     EXPECT_EQ(A()->wait, WRM_MENU);
     EXPECT_TRUE(Notes().empty());
-    EXPECT_EQ(confq_deleg_alive(), 0);
+    EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; }));
     struct Row {
         std::uint8_t status;
         const void* note;
@@ -263,12 +264,12 @@ void ServiceRequests() {
         {15, &wrm_note_third, WRM_TXT_ERROR_C, WRM_ITEM_RESULT},
         {16, &wrm_note_third, WRM_TXT_SERVICE_FAILED, WRM_ITEM_SERVICE_2},
     };
-    confq_deleg_script(false, CONFQ_KEY_A);  // "OK"
     bool second = false;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.status);
         Clear();
         Choose(second ? WRM_ITEM_SERVICE_2 : WRM_ITEM_SERVICE_1, 1);
+        ASSERT_TRUE(confq_test::AnswerKeyA());  // "OK"
         EXPECT_EQ(A()->requestValue, second ? WRM_SERVICE_VALUE_2 : WRM_SERVICE_VALUE_1);
         second = !second;
         EXPECT_EQ(A()->wait, WRM_REQUESTING);
@@ -280,7 +281,7 @@ void ServiceRequests() {
         EXPECT_EQ(MenuItemsTold(), std::vector<std::uint16_t>{r.item});
         EXPECT_EQ(A()->wait, WRM_MENU);
     }
-    EXPECT_EQ(confq_deleg_alive(), 0);
+    EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; }));
     // An answer nobody waits for: reported, nothing changes.
     Clear();
     const unsigned long asserts = host::assert_report_count();

@@ -123,12 +123,13 @@ public final class BootTest {
     static native int scriptContinues();
 
     /** The confirmation queries the phone's confirmation dialog was started
-     *  with: "N:message|first|second", N of them so far, the texts of the
-     *  last; the boot test's own. */
+     *  with: "N:prompt|key A|key B", N of them so far, the texts of the one
+     *  confirmAnswer answered last; the boot test's own. */
     static native String confirmShown();
-    /** Answers the confirmation queries to come at once with `answer` (0:
-     *  they are shown and wait for the user's key again). */
-    static native void confirmAnswer(int answer);
+    /** Waits for the confirmation query on the display and answers it as
+     *  the user does, with the key giving `answer` (2 key A, the left soft
+     *  key; 1 key B, the right): false when none showed. */
+    static native boolean confirmAnswer(int answer);
 
     /** The MIDlet road's (MidletRoad): whether the Java launcher shows a
      *  suite within `ms` and was given the "MIDLET" folder; whether the

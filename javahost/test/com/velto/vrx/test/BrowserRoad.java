@@ -558,12 +558,11 @@ final class BrowserRoad {
         skipped.clear();
         final String before = BootTest.confirmShown();
         final int asked = Integer.parseInt(before.substring(0, before.indexOf(':')));
-        // The question is answered with its first button ("Yes", 2) at once:
-        // answered later by the user's key, the script does not go on yet.
-        BootTest.confirmAnswer(2);
         press(KEY_SELECT);
+        // The question is answered with its first button ("Yes", key A) as
+        // the user answers it: the script goes on.
+        BootTest.check(BootTest.confirmAnswer(2), folder + ": the script's confirmation is shown");
         final Call done = pushedOf(base + folder + "/script.wml#done", skipped);
-        BootTest.confirmAnswer(0);
         BootTest.check(done != null, folder + ": the script's go: historyPushed of script.wml#done (" + skipped + ")");
         BootTest.expectDisplay(golden("script_done.png"));
         for (String p : new String[] {"check.wmlsc", "helper.wmlsc", "greeting.txt"})
