@@ -323,10 +323,11 @@ bool MenuChoose(std::uint16_t row) {
     return true;
 }
 
-bool HoldNote() {
-    return WaitFor([] {
+bool HoldNote(const std::function<bool()>& shown) {
+    return WaitFor([&shown] {
         bool held = false;
         OnUi([&] {
+            if (shown && !shown()) return;
             TimerWidget* timer = NoteTimer();
             if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
             ooc_send0(timer, TIMER_STOP);

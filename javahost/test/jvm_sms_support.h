@@ -116,8 +116,8 @@ bool MenuTo(std::uint16_t row);
 bool MenuChoose(std::uint16_t row);
 // The note that shows held: its time-out stopped, so that the note stays
 // until ReleaseNote starts it again; false when no note with a running
-// timer came.
-bool HoldNote();
+// timer came. With `shown`, only once it holds too (called in the UI task).
+bool HoldNote(const std::function<bool()>& shown = nullptr);
 void ReleaseNote();
 
 // ---- The UI task's sends ----

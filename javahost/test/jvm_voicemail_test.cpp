@@ -46,6 +46,7 @@
 #include "kavo_ports.h"
 #include "kbd_server.h"
 #include "indicator_app.h"
+#include "jvm_calls.h"
 #include "jvm_driver.h"
 #include "jvm_sms_support.h"
 #include "jvm_voicemail_checks.h"
@@ -76,6 +77,7 @@
 namespace jvm_voicemail_test {
 
 using namespace jvm_sms;
+using namespace jvm_calls;
 
 namespace {
 
@@ -249,25 +251,10 @@ std::u16string IdleText() {
 // shows the note of `text`; false when none came. ReleaseNote lets it run
 // out.
 bool HoldNumberNote(std::uint16_t text) {
-    return WaitFor([text] {
-        bool held = false;
-        OnUi([&] {
-            const smsvmbx_numberApplication* d = smsvmbx_number_live();
-            if (!d || d->wait != SMSVMBX_NUMBER_W_NOTE || !d->note ||
-                d->note->text != static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(TEXT_ID(text))))
-                return;
-            TimerWidget* timer = NoteTimer();
-            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
-            ooc_send0(timer, TIMER_STOP);
-            held = true;
-        });
-        return held;
-    });
-}
-
-void ReleaseNote() {
-    OnUi([] {
-        if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
+    return HoldNote([text] {
+        const smsvmbx_numberApplication* d = smsvmbx_number_live();
+        return d && d->wait == SMSVMBX_NUMBER_W_NOTE && d->note &&
+               d->note->text == static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(TEXT_ID(text)));
     });
 }
 
@@ -304,38 +291,6 @@ bool QueryShown(const ucs2_char** prompt = nullptr) {
 
 // ---- Calls ----
 
-struct Calls {
-    unsigned count = 0;
-    std::u16string number;
-};
-Calls CallsHeld() {
-    Calls calls;
-    OnUi([&] {
-        simatk_call_module* module = simatk_call_module_get();
-        if (!module) return;
-        CallServer* server = &module->base.base;
-        calls.count = call_server_call_count(server);
-        for (std::uint8_t id = 1; id <= CALL_SRV_CALLS && calls.number.empty(); ++id)
-            if (const CallServerCall* call = call_server_call(server, id))
-                for (std::uint8_t i = 0; call->number && i < call->number_length; ++i)
-                    calls.number += static_cast<char16_t>(call->number[i]);
-    });
-    return calls;
-}
-
-// The in-call screen's panel: kInCallOpen, kInCallOpening, kInCallClosed,
-// 0xFF without the in-call application.
-constexpr std::uint8_t kInCallClosed = 0, kInCallOpen = 1, kInCallOpening = 2;
-std::uint8_t InCallState() {
-    std::uint8_t state = 0xFF;
-    OnUi([&] {
-        if (!incall_app_object()) return;
-        const std::uint32_t panel = incall_app_view().panel_state;
-        state = panel == 0 ? kInCallClosed : panel == 0xFFFFFFFFu ? kInCallOpening : kInCallOpen;
-    });
-    return state;
-}
-
 std::vector<DialRequestSeen> Dials() {
     std::vector<DialRequestSeen> d;
     OnUi([&] { d = dial_gsm_common_requests(); });
@@ -371,17 +326,7 @@ void DialledAndEnded(std::ostringstream& problems, const char16_t* number) {
     // The in-call screen shows the call; the red key (a short press of the
     // power key) ends it, and the screen closes once the phone has seen the
     // key released.
-    if (!WaitFor([] { return InCallState() == kInCallOpen; }))
-        problems << "the in-call screen is not open (state " << int(InCallState()) << ")\n";
-    const unsigned released = kbd_power_key_releases();
-    kavo_input_port_set(KavoPowerKeyHandle, 1);
-    kavo_input_port_set(KavoPowerKeyHandle, 0);
-    if (!WaitFor([] { return CallsHeld().count == 0; }))
-        problems << "the red key left " << CallsHeld().count << " calls\n";
-    if (!WaitFor([] { return InCallState() == kInCallClosed; }))
-        problems << "the in-call screen did not close (state " << int(InCallState()) << ")\n";
-    if (!WaitFor([released] { return kbd_power_key_releases() > released; }))
-        problems << "the red key's release was not seen\n";
+    EndCallByRedKey(problems);
 }
 
 // A voice indication (TP-DCS `dcs`) of `text` from the network, examined

@@ -50,6 +50,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "host_probe.h"
+#include "jvm_calls.h"
 #include "jvm_driver.h"
 #include "kbd_server.h"
 #include "page_site.h"
@@ -150,6 +151,7 @@ using host_probe::HeardSince;
 using host_probe::Listen;
 using host_probe::Mark;
 using host_probe::Press;
+using jvm_calls::CallsHeld;
 
 constexpr int kKeySelect = host_probe::kKeySend, kKeyDown = host_probe::kKeyDown;
 
@@ -231,40 +233,10 @@ std::vector<DialRequestSeen> Dials() {
     return *dials;
 }
 std::size_t Dialled() { return Dials().size(); }
-// The calls the phone's call server holds, and the number of the first.
-struct Calls {
-    unsigned count = 0;
-    std::u16string number;
-};
 // The phone's call server: the GSM call server with call control by SIM.
 GSMCallServer* PhoneCallServer() {
     simatk_call_module* module = simatk_call_module_get();
     return module ? &module->base : nullptr;
-}
-Calls CallsHeld() {
-    auto calls = std::make_shared<Calls>();
-    OnUiTask([calls] {
-        GSMCallServer* server = PhoneCallServer();
-        if (!server) return;
-        calls->count = call_server_call_count(&server->base);
-        for (std::uint8_t id = 1; id <= CALL_SRV_CALLS && calls->number.empty(); ++id)
-            if (const CallServerCall* call = call_server_call(&server->base, id))
-                for (std::uint8_t i = 0; call->number && i < call->number_length; ++i)
-                    calls->number += static_cast<char16_t>(call->number[i]);
-    });
-    return *calls;
-}
-// The in-call screen's panel: kInCallOpen, kInCallOpening, kInCallClosed,
-// 0xFF when the UI task did not tell.
-constexpr std::uint8_t kInCallClosed = 0, kInCallOpen = 1, kInCallOpening = 2;
-std::uint8_t InCallState() {
-    auto state = std::make_shared<std::uint8_t>(0xFF);
-    OnUiTask([state] {
-        if (!incall_app_object()) return;
-        const std::uint32_t panel = incall_app_view().panel_state;
-        *state = panel == 0 ? kInCallClosed : panel == 0xFFFFFFFFu ? kInCallOpening : kInCallOpen;
-    });
-    return *state;
 }
 // The call server's restriction word, with 0x8000 while the network gives
 // no service (0xFFFF when there is no server): 0 when it takes calls.
@@ -363,17 +335,7 @@ void CheckCallConfirmed(std::ostringstream& problems) {
     // closes: the keys after it are the browser's again, once the phone has
     // seen the red key released (a key pressed while it is held is taken as
     // pressed with it).
-    if (!WaitFor([] { return InCallState() == kInCallOpen; }))
-        problems << "the in-call screen is not open (state " << int(InCallState()) << ")\n";
-    const unsigned released = kbd_power_key_releases();
-    kavo_input_port_set(KavoPowerKeyHandle, 1);
-    kavo_input_port_set(KavoPowerKeyHandle, 0);
-    if (!WaitFor([] { return CallsHeld().count == 0; }))
-        problems << "the red key left " << CallsHeld().count << " calls\n";
-    if (!WaitFor([] { return InCallState() == kInCallClosed; }))
-        problems << "the in-call screen did not close (state " << int(InCallState()) << ")\n";
-    if (!WaitFor([released] { return kbd_power_key_releases() > released; }))
-        problems << "the red key's release was not seen\n";
+    jvm_calls::EndCallByRedKey(problems);
     Press(kKeyDown);
     Press(kKeySelect);
     DisplayShows(problems, "wta_connected.png");

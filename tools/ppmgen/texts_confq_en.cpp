@@ -7,22 +7,12 @@
 
 namespace ppmgen {
 
-namespace {
-
-void put(std::vector<std::u16string>& texts, unsigned id, const char* t) {
-    if (id >= texts.size() || texts[id] != placeholder_text(id)) return;
-    const std::string s = t;
-    texts[id] = std::u16string(s.begin(), s.end());
-}
-
-}  // namespace
-
 void add_confq_texts(std::vector<std::u16string>& texts) {
-    put(texts, 1490, "Are you sure?");
-    put(texts, 2765, "OK");
-    put(texts, 2731, "Back");
-    put(texts, 2795, "Yes");
-    put(texts, 2763, "No");
+    put_if_untold(texts, 1490, "Are you sure?");
+    put_if_untold(texts, 2765, "OK");
+    put_if_untold(texts, 2731, "Back");
+    put_if_untold(texts, 2795, "Yes");
+    put_if_untold(texts, 2763, "No");
 }
 
 }  // namespace ppmgen

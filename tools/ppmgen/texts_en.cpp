@@ -1385,6 +1385,12 @@ std::u16string placeholder_text(unsigned id) {
     return std::u16string(text.begin(), text.end());
 }
 
+void put_if_untold(std::vector<std::u16string>& texts, unsigned id, const char* t) {
+    if (id >= texts.size() || texts[id] != placeholder_text(id)) return;
+    const std::string s = t;
+    texts[id] = std::u16string(s.begin(), s.end());
+}
+
 // The SIM toolkit application: the card menu's default title, its
 // confirmation setting entry and notes, the soft keys and default prompts
 // of its dialogs, the length notes of text entry (%0N minimum, %1N maximum)

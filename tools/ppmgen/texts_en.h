@@ -31,5 +31,7 @@ void add_confq_texts(std::vector<std::u16string>& texts);
 void add_mms_pres_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
+// Gives text id `id` the text `t` unless it has a text already.
+void put_if_untold(std::vector<std::u16string>& texts, unsigned id, const char* t);
 
 }  // namespace ppmgen

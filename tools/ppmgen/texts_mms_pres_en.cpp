@@ -8,23 +8,13 @@
 
 namespace ppmgen {
 
-namespace {
-
-void put(std::vector<std::u16string>& texts, unsigned id, const char* t) {
-    if (id >= texts.size() || texts[id] != placeholder_text(id)) return;
-    const std::string s = t;
-    texts[id] = std::u16string(s.begin(), s.end());
-}
-
-}  // namespace
-
 void add_mms_pres_texts(std::vector<std::u16string>& texts) {
-    put(texts, 893, "Content not supported");
-    put(texts, 947, "Cannot open content");
-    put(texts, 2718, "No content");
-    put(texts, 2768, "Options");
-    put(texts, 2731, "Back");
-    put(texts, 2746, "Exit");
+    put_if_untold(texts, 893, "Content not supported");
+    put_if_untold(texts, 947, "Cannot open content");
+    put_if_untold(texts, 2718, "No content");
+    put_if_untold(texts, 2768, "Options");
+    put_if_untold(texts, 2731, "Back");
+    put_if_untold(texts, 2746, "Exit");
 }
 
 }  // namespace ppmgen
