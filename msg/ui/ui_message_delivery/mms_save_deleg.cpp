@@ -12,6 +12,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dialog_frame.h"
+#include "mms_deleg_dialogs.h"
 #include "mms_deleg_ui.h"
 #include "msg_engine_interface.h"
 #include "os_mem.h"
@@ -151,7 +152,7 @@ void Ask(D* d) {
 void OpenFolder(D* d) {
     d->folder_request->mode = MMS_FOLDER_MODE_FREE_MEMORY;
     d->top_state = MMS_SAVE_WAIT_FOLDER;
-    d->folder_deleg = mms_folder_delegApplication_create(0, d);
+    d->folder_deleg = mms_deleg_folder_create(d);
     if (!d->folder_deleg) {
         Trace("no folder dialog; nothing freed");
         ooc_send1(d, MMS_FOLDER_DELEG_ANSWER, MMS_FOLDER_NOTHING_FREED);

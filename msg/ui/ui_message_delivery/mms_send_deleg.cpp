@@ -12,6 +12,7 @@
 #include "dialog_frame.h"
 #include "message_reference.h"
 #include "mfetch_deleg.h"
+#include "mms_deleg_dialogs.h"
 #include "mms_deleg_ui.h"
 #include "mms_message_interface.h"
 #include "msg_engine_interface.h"
@@ -285,7 +286,7 @@ void Compose(D* d) {
     Push(d, kMkCompose);
     MmsComposeRequest* r = SM_Alloc(&d->compose_request);
     d->top_state = MMS_SEND_WAIT_COMPOSE;
-    d->compose = r ? mms_compose_delegApplication_create(0, d) : nullptr;
+    d->compose = r ? mms_deleg_compose_create(d) : nullptr;
     if (!d->compose) {
         Trace("no compose dialog");
         ooc_send1(d, MMS_COMPOSE_DELEG_ANSWER, 0);
@@ -504,7 +505,7 @@ void Confirmed(D* d) {
     d->outcome = MMS_SEND_OUTCOME_SENT;
     MmsFolderRequest* f = SM_Alloc(&d->folder_request);
     d->top_state = MMS_SEND_WAIT_FOLDER;
-    d->folder_deleg = f ? mms_folder_delegApplication_create(0, d) : nullptr;
+    d->folder_deleg = f ? mms_deleg_folder_create(d) : nullptr;
     if (!d->folder_deleg) {
         Trace("no folder dialog; nothing freed");
         ooc_send1(d, MMS_FOLDER_DELEG_ANSWER, MMS_FOLDER_NOTHING_FREED);

@@ -43,6 +43,7 @@
 #include "message_name_codec.h"
 #include "message_reference.h"
 #include "message_storage.h"
+#include "mms_deleg_dialogs.h"
 #include "mms_deleg_ui.h"
 #include "mms_message.h"
 #include "mms_message_interface.h"
@@ -124,6 +125,7 @@ const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
 
 // The services the engine stands on, before its groups start.
 void StartServices() {
+    mms_deleg_dialogs_set(mms_folder_delegApplication_create, mms_compose_delegApplication_create);
     pmm_init();
     EXPECT_TRUE(pmm_started());
     fs_start();

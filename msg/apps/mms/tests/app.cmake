@@ -1,0 +1,1 @@
+# Tests of the MMS app dialog (filled by its owner).

@@ -1,0 +1,1 @@
+# Tests of the MMS compose dialog (filled by its owner).

@@ -1,0 +1,1 @@
+# Tests of the MMS delete_details dialog (filled by its owner).

@@ -1,0 +1,1 @@
+# Tests of the MMS folder dialog (filled by its owner).

@@ -1,0 +1,1 @@
+# Tests of the MMS view dialog (filled by its owner).
