@@ -150,15 +150,15 @@ void Ask(D* d) {
 }
 
 void OpenFolder(D* d) {
-    d->folder_request->mode = MMS_FOLDER_MODE_FREE_MEMORY;
+    d->folder_request->mode = MMS_FOLDER_MODE_CHOOSE;
     d->top_state = MMS_SAVE_WAIT_FOLDER;
     d->folder_deleg = mms_deleg_folder_create(d);
     if (!d->folder_deleg) {
         Trace("no folder dialog; nothing freed");
-        ooc_send1(d, MMS_FOLDER_DELEG_ANSWER, MMS_FOLDER_NOTHING_FREED);
+        ooc_send1(d, MMS_FOLDER_RESULT, MMS_FOLDER_NOTHING);
         return;
     }
-    ooc_send1(d->folder_deleg, MMS_FOLDER_DELEG_START, ooc_ptr(d->folder_request));
+    ooc_send1(d->folder_deleg, MMS_FOLDER_START, ooc_ptr(d->folder_request));
 }
 
 // ---- Engine ----
@@ -253,7 +253,7 @@ void MemoryFull(D* d) {
     Hide(d);
     Pop(d, kMkEngine);
     Push(d, kMkFolder);
-    MmsFolderRequest* f = SM_Alloc(&d->folder_request);
+    MmsFolderStart* f = SM_Alloc(&d->folder_request);
     Push(d, kMkMemoryQuestion);
     ConfqDelegQuestion* q = SM_Alloc(&d->confirmation_block);
     d->outcome = MMS_SAVE_OUTCOME_QUESTION;
@@ -268,7 +268,7 @@ void MemoryFull(D* d) {
         AnswerAndFinish(d);
         return;
     }
-    *f = MmsFolderRequest{};
+    *f = MmsFolderStart{};
     *q = ConfqDelegQuestion{d->note_text, 0, TEXT_ID(MMS_TXT_BACK), TEXT_ID(MMS_TXT_CLEAR), {0, 0}};
     Ask(d);
 }
@@ -353,8 +353,8 @@ void Confirmed(D* d) {
 void FolderAnswered(D* d) {
     if (Top(d) != kMkFolder) return;
     bool ends = true;
-    if (d->folder_answer == MMS_FOLDER_NOTHING_FREED) d->result = MMS_SAVE_NOT_STORED;
-    else if (d->folder_answer == MMS_FOLDER_CANCELLED) d->result = MMS_SAVE_CANCELLED;
+    if (d->folder_answer == MMS_FOLDER_NOTHING) d->result = MMS_SAVE_NOT_STORED;
+    else if (d->folder_answer == MMS_FOLDER_EXIT) d->result = MMS_SAVE_CANCELLED;
     else ends = false;
     Pop(d, kMkFolder);
     SM_Free(d->folder_request);
@@ -592,7 +592,7 @@ const OocEvent kEvents[] = {
     {MMS_SAVE_EV_STORE_FAILED, Failed},
     {MMS_SAVE_EV_REPLACE_FAILED, Failed},
     {MMS_SAVE_EV_REPLACED, Replaced},
-    {MMS_FOLDER_DELEG_ANSWER, FolderAnswer},
+    {MMS_FOLDER_RESULT, FolderAnswer},
     {CM_TIMER_EXPIRY, TimerExpiry},
     {PANELAPP_NOTIFIED, Notified},
     {PANELAPP_OPENED, Opened},

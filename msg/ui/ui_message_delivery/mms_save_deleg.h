@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "confq_deleg.h"
-#include "MmsFolderDialog.h"
+#include "mms_deleg_dialogs.h"
 #include "note_panels.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -81,7 +81,7 @@ struct mms_save_delegApplication {
     void* confirmation;            // the confirmation query, while it runs
     void* folder_deleg;            // the folder dialog, while it runs
     ConfqDelegQuestion* confirmation_block;
-    MmsFolderRequest* folder_request;
+    MmsFolderStart* folder_request;
     text_param* note_block;
     Folder* drafts;
     MessageReference* result_reference;

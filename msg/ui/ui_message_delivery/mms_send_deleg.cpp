@@ -284,18 +284,18 @@ void Ask(D* d) {
 
 void Compose(D* d) {
     Push(d, kMkCompose);
-    MmsComposeRequest* r = SM_Alloc(&d->compose_request);
+    ComposeStart* r = SM_Alloc(&d->compose_request);
     d->top_state = MMS_SEND_WAIT_COMPOSE;
     d->compose = r ? mms_deleg_compose_create(d) : nullptr;
     if (!d->compose) {
         Trace("no compose dialog");
-        ooc_send1(d, MMS_COMPOSE_DELEG_ANSWER, 0);
+        ooc_send1(d, MMS_COMPOSE_RESULT, 0);
         return;
     }
-    *r = MmsComposeRequest{};
+    *r = ComposeStart{};
     r->message = d->prepared;
     r->mode = MMS_COMPOSE_MODE_REPLY;
-    ooc_send1(d->compose, MMS_COMPOSE_DELEG_START, ooc_ptr(r));
+    ooc_send1(d->compose, MMS_COMPOSE_START, ooc_ptr(r));
 }
 
 // ---- Sending ----
@@ -503,17 +503,17 @@ void Confirmed(D* d) {
     }
     Push(d, kMkFolder);
     d->outcome = MMS_SEND_OUTCOME_SENT;
-    MmsFolderRequest* f = SM_Alloc(&d->folder_request);
+    MmsFolderStart* f = SM_Alloc(&d->folder_request);
     d->top_state = MMS_SEND_WAIT_FOLDER;
     d->folder_deleg = f ? mms_deleg_folder_create(d) : nullptr;
     if (!d->folder_deleg) {
         Trace("no folder dialog; nothing freed");
-        ooc_send1(d, MMS_FOLDER_DELEG_ANSWER, MMS_FOLDER_NOTHING_FREED);
+        ooc_send1(d, MMS_FOLDER_RESULT, MMS_FOLDER_NOTHING);
         return;
     }
-    *f = MmsFolderRequest{};
-    f->mode = MMS_FOLDER_MODE_FREE_MEMORY;
-    ooc_send1(d->folder_deleg, MMS_FOLDER_DELEG_START, ooc_ptr(f));
+    *f = MmsFolderStart{};
+    f->mode = MMS_FOLDER_MODE_CHOOSE;
+    ooc_send1(d->folder_deleg, MMS_FOLDER_START, ooc_ptr(f));
 }
 
 void FolderAnswered(D* d) {
@@ -529,7 +529,7 @@ void FolderAnswered(D* d) {
         d->result = MMS_SEND_NOT_SENT;
         FailureNote(d, kMkFailureNote);
         return;
-    case MMS_FOLDER_NOTHING_FREED: d->result = MMS_SEND_NOT_SENT; break;
+    case MMS_FOLDER_NOTHING: d->result = MMS_SEND_NOT_SENT; break;
     default: d->result = MMS_SEND_CANCELLED; break;
     }
     EndSending(d);
@@ -814,14 +814,14 @@ const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct},
     {MMS_SEND_DELEG_REQUEST, Request},
     {CONFQ_DELEG_ANSWER, ConfirmationAnswer},
-    {MMS_FOLDER_DELEG_ANSWER, FolderAnswer},
+    {MMS_FOLDER_RESULT, FolderAnswer},
     {QUERY_DELEG_NO_WORD, QueryAnswer},
     {QUERY_DELEG_WORD, QueryAnswer},
     {MMS_SEND_EV_SENT, Engine},
     {MMS_SEND_EV_STORE_FULL, Engine},
     {MMS_SEND_EV_FAILED, Engine},
     {MMS_SEND_EV_FAILED_MESSAGE, Engine},
-    {MMS_COMPOSE_DELEG_ANSWER, ComposeAnswer},
+    {MMS_COMPOSE_RESULT, ComposeAnswer},
     {CM_TIMER_EXPIRY, TimerExpiry},
     {PANELAPP_NOTIFIED, Notified},
     {CL_MESSAGE_IN, MessageIn},

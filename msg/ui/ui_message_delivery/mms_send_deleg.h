@@ -11,8 +11,7 @@
 #include <cstdint>
 
 #include "confq_deleg.h"
-#include "MmsComposeDialog.h"
-#include "MmsFolderDialog.h"
+#include "mms_deleg_dialogs.h"
 #include "note_panels.h"
 #include "panel_app.h"
 #include "query_deleg.h"
@@ -95,12 +94,12 @@ struct mms_send_delegApplication {
     void* query;
     text_param* note_block;
     ConfqDelegQuestion* confirmation_block;
-    MmsFolderRequest* folder_request;
+    MmsFolderStart* folder_request;
     MfetchStart* editor_block;      // the e-mail query's phonebook fetch of addresses
     QueryParams* query_block;
     char16_t* number;              // MMS_SEND_NUMBER_MAX + 1 units
     char16_t* email;               // MMS_SEND_EMAIL_MAX + 1 units
-    MmsComposeRequest* compose_request;
+    ComposeStart* compose_request;
     std::uint32_t source_kind;
     MmsMessage* prepared;          // a reply or forward made here; owned
     MmsMessage* message;

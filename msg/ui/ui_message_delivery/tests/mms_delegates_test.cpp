@@ -19,8 +19,8 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "MmsComposeDialog.h"
-#include "MmsFolderDialog.h"
+#include "mms_deleg_dialogs.h"
+#include "mms_dialog_fakes.h"
 #include "query_deleg_driver.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
@@ -43,7 +43,6 @@
 #include "message_name_codec.h"
 #include "message_reference.h"
 #include "message_storage.h"
-#include "mms_deleg_dialogs.h"
 #include "mms_deleg_ui.h"
 #include "mms_message.h"
 #include "mms_message_interface.h"
@@ -125,7 +124,7 @@ const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
 
 // The services the engine stands on, before its groups start.
 void StartServices() {
-    mms_deleg_dialogs_set(mms_folder_delegApplication_create, mms_compose_delegApplication_create);
+    mms_deleg_dialogs_set(mms_folder_fake_create, mms_compose_fake_create);
     pmm_init();
     EXPECT_TRUE(pmm_started());
     fs_start();
@@ -365,7 +364,7 @@ void SaveScenario() {
     EXPECT_EQ(confq_test::Asked(), 1);
     const confq_test::Shown question = confq_test::Seen();
     EXPECT_EQ(question.prompt, u"Memory full: 1 kB more needed");
-    EXPECT_EQ(mms_folder_deleg_last_mode(), MMS_FOLDER_MODE_FREE_MEMORY);
+    EXPECT_EQ(mms_folder_deleg_last_mode(), MMS_FOLDER_MODE_CHOOSE);
     EXPECT_EQ(mms_folder_deleg_deleted(), 1);
     SavedAndNoted(false);
     EXPECT_EQ(Files(FS_DRAFTS), 2u);
