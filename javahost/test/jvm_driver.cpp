@@ -3,6 +3,8 @@
 #include "host/leak_check.h"
 
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,4 +142,28 @@ void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
     std::fflush(stdout);
     host::leak_check();
     std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
+}
+
+int JvmBootPhase(char** argv, const char* phase_variable, const char* phase, int limit_seconds) {
+    std::printf("--- %s boot\n", phase);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::setenv(phase_variable, phase, 1);
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            std::printf("the %s boot did not end within %d s\n", phase, limit_seconds);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

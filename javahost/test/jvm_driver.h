@@ -40,6 +40,13 @@ bool JvmCallThrew(JNIEnv* env, std::ostringstream& problems, const char* what);
 // The Java string as UTF-8 (modified UTF-8, as JNI gives it); empty for null.
 std::string JvmString(JNIEnv* env, jstring s);
 
+// A program that boots the phone more than once (a later boot on the data
+// folder an earlier one left) runs itself again for each boot: this runs
+// the program (`argv`) as a child with the environment variable
+// `phase_variable` set to `phase` and answers its exit code, or -1 when it
+// was ended at `limit_seconds`.
+int JvmBootPhase(char** argv, const char* phase_variable, const char* phase, int limit_seconds);
+
 using JvmPhoneCheck = void (*)(std::ostringstream& problems);
 
 // The whole run of a program that boots the phone with the driver BootTest

@@ -1369,32 +1369,6 @@ void SecondBoot(std::ostringstream& problems) { JvmToldChecks(problems, kSecondB
     JvmBootTestRun(argc, argv, "r740-mmstest", "", {Env(kPhase) == "first" ? FirstBoot : SecondBoot});
 }
 
-// Runs this program as the boot `phase`; its exit code (-1 when it was
-// ended at its time limit).
-int Boot(char** argv, const char* phase) {
-    std::printf("--- %s boot\n", phase);
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        ::setenv(kPhase, phase, 1);
-        ::execv("/proc/self/exe", argv);
-        ::_exit(127);
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kBootLimitSeconds);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            std::printf("the %s boot did not end within %d s\n", phase, kBootLimitSeconds);
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1412,11 +1386,11 @@ int main(int argc, char** argv) {
     }
     ::setenv(kWork, root.c_str(), 1);
     ::setenv(kCentreBase, ("http://127.0.0.1:" + port + "/").c_str(), 1);
-    const int first = Boot(argv, "first");
+    const int first = JvmBootPhase(argv, kPhase, "first", kBootLimitSeconds);
     // The held acceptance stays unanswered: the phone that sent it is gone.
     fsys::remove(g_work.centre + "/hold");
     std::ofstream(g_work.log, std::ios::app) << kBootMark << "\n";
-    const int second = first == 2 ? 2 : Boot(argv, "second");
+    const int second = first == 2 ? 2 : JvmBootPhase(argv, kPhase, "second", kBootLimitSeconds);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     std::printf("first boot: %d, second boot: %d\n", first, second);

@@ -1,8 +1,11 @@
 // Voice mail, picture messages, cell info and the message engine settings
-// on the booted phone: one boot through the Java host in a Java VM of its
+// on the booted phone: booted through the Java host in a Java VM of its
 // own, the phone's keys pressed from the host (deviceSetKeyState), messages
 // and cell broadcast pages from the network's test files, the display
-// against golden pictures.
+// against golden pictures. Two boots on one data folder: the checks below
+// on the default phone, the last of which turns the information-number
+// product setting on, and a second start with it, on which the voice
+// indication shows (see CheckVoiceShown).
 //
 // The voice mail checks, in order, on the default test card (its CPHS voice
 // message waiting flags "05 05": nothing waiting):
@@ -28,6 +31,9 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <mutex>
 #include <sstream>
@@ -529,6 +535,102 @@ namespace {
 
 void CheckStart(std::ostringstream& problems) { StartOnPhone(problems, "R740_VOICEMAIL_REGISTERED"); }
 
+// ---- The second boot: the information-number setting on ----
+
+// The first boot's last step: the phone's fresh permanent memory has no
+// product variant (every product setting reads as unset); the first variant
+// is chosen, as the phone's settings service selects one, and the
+// information-number setting turned on and kept, for the next start.
+void CheckInfoNumbersOn(std::ostringstream& problems) {
+    std::uint8_t stored = 0xFF, value = 0, variant = 0xFF, got = 0xFF;
+    OnUi([&] {
+        variant = user_setting_set(1);
+        stored = user_setting_field_set(4, 0, 1, 1);
+        got = user_setting_get(4, 0, &value);
+    });
+    if (stored != 0 || got != 0 || value != 1)
+        problems << "the information-number setting was not kept (variant chosen " << int(variant) << ", set " << int(stored)
+                 << ", read " << int(got) << " " << int(value) << ")\n";
+}
+
+// With the setting from the first boot the SIM server gives the CPHS
+// information at start-up, so the application takes a voice indication:
+// a message with TP-DCS 0xC8 turns the voice indicator 0x18 on, shows the
+// plain voice soft notification on the idle screen and writes the card's
+// flags file, which reads back with line 1's messages waiting (and line 2
+// marked as having none). Select on
+// the notification starts the reader for the call to the mailbox: no
+// number is stored, so the note 0x090A and then the number query show; the
+// end key leaves the query. A message with TP-DCS 0xC0 (voice, inactive)
+// then clears indicator, notification and flags.
+void CheckVoiceShown(std::ostringstream& problems) {
+    if (!WaitFor([] { return VmbxNow().wait == SMSVMBX_W_RUNNING; })) {
+        problems << "the voice mail application is not running (" << Told(VmbxNow()) << ")\n";
+        return;
+    }
+    if (!(VmbxNow().sim_state & SMSVMBX_SIM_INFO_READ)) {
+        problems << "the SIM's CPHS information was not read with the setting on (" << Told(VmbxNow()) << ")\n";
+        return;
+    }
+    problems << FlagsProblems(0x05, 0x05);
+    OnUi([] { SendTraceOn(Sent); });
+    SendsForget();
+    IdleTakesNotifications(true);
+    const bool examined = Indicate(problems, "voice2", "You have new voice mail", 0xC8);
+    if (!examined) {
+        IdleTakesNotifications(false);
+        return;
+    }
+    if (!WaitFor([] {
+            const Vmbx v = VmbxNow();
+            return v.picture && v.indicator_entries == 1 && (v.soft_shown & (1u << SMSVMBX_SN_VOICE_PLAIN));
+        }))
+        problems << "the voice indication did not show (" << Told(VmbxNow()) << ")\n";
+    if (!WaitFor([] { return !Copy(g_sim_writes).empty(); })) problems << "the card's flags file was not written\n";
+    // Line 1's nibble "A": messages waiting; line 2's "5": none.
+    problems << FlagsProblems(0x5A, 0x05);
+    // A note may come with the notification: once none shows, the idle
+    // screen shows the indicator and the notification.
+    if (!WaitFor([] {
+            bool gone = false;
+            OnUi([&] { gone = NoteTimer() == nullptr; });
+            return gone;
+        }))
+        problems << "a note over the notification did not end\n";
+    Shows(problems, "voicemail_waiting.png");
+    IdleTakesNotifications(false);
+    OnUi([] { phonebook_server_standin_mailboxes({}); });
+    hp::Press(hp::kKeySelect);
+    if (!HoldNumberNote(SMSVMBX_TXT_NO_NUMBER_VOICE)) {
+        problems << "select on the notification gave no note 0x090A (note 0x" << std::hex << NumberNote() << std::dec
+                 << ")\n";
+        return;
+    }
+    ReleaseNote();
+    if (!WaitFor([] { return QueryShown(); })) {
+        problems << "no query for the number after the note\n";
+        return;
+    }
+    hp::Press(hp::kKeyEnd);
+    if (!WaitFor(ReaderGone)) problems << "the end key did not end the reader\n";
+    SendsForget();
+    if (!Indicate(problems, "voice0", "Voice mail cleared", 0xC0)) return;
+    if (!WaitFor([] {
+            const Vmbx v = VmbxNow();
+            return !v.picture && !(v.soft_shown & (1u << SMSVMBX_SN_VOICE_PLAIN));
+        }))
+        problems << "the cleared indication left the voice indication shown (" << Told(VmbxNow()) << ")\n";
+    problems << FlagsProblems(0x55, 0x05);
+    OnUi([] { SendTraceOff(); });
+}
+
+void CheckSecondStart(std::ostringstream& problems) {
+    JvmTold<CheckStart>(problems);
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckVoiceShown, "voice shown");
+    RemoveTestFiles();
+}
+
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
     if (!problems.str().empty()) return;
@@ -539,6 +641,7 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckPictureMessage, "picture message");
     JvmToldCheck(problems, CheckCellInfo, "cell info");
     JvmToldCheck(problems, CheckMessageSettings, "message settings");
+    JvmToldCheck(problems, CheckInfoNumbersOn, "information numbers on");
     RemoveTestFiles();
 }
 
@@ -546,8 +649,47 @@ void CheckAll(std::ostringstream& problems) {
 
 }  // namespace jvm_voicemail_test
 
+namespace {
+
+constexpr char kPhase[] = "R740_VOICEMAIL_PHASE";
+constexpr char kData[] = "R740_VOICEMAIL_DATA";
+// A boot: start, checks and shutdown.
+constexpr int kBootLimitSeconds = 290;
+
+// Both boots use one data folder: the second starts on what the first kept.
+bool PrepareBoot(const std::string&) {
+    const char* data = std::getenv(kData);
+    if (!data) return false;
+    ::setenv("XDG_DATA_HOME", data, 1);
+    return true;
+}
+
+}  // namespace
+
+// Two boots: the checks on the default phone, which end by turning the
+// information-number setting on, and a second start with it.
 int main(int argc, char** argv) {
-    jvm_ui_runner::Use("VoicemailTestRunner", 0x1E78);
-    jvm_messaging_runner::Use(0x1E76);
-    JvmBootTestRun(argc, argv, "r740-voicemailtest", "", {jvm_voicemail_test::CheckAll});
+    const char* phase = std::getenv(kPhase);
+    if (phase) {
+        jvm_ui_runner::Use("VoicemailTestRunner", 0x1E78);
+        jvm_messaging_runner::Use(0x1E76);
+        JvmBootTestPrepare(PrepareBoot);
+        JvmBootTestRun(argc, argv, "r740-voicemailtest", "",
+                       {std::string(phase) == "first" ? jvm_voicemail_test::CheckAll
+                                                      : jvm_voicemail_test::CheckSecondStart});
+    }
+    std::string data = "/tmp/r740-voicemaildata-XXXXXX";
+    if (!::mkdtemp(data.data())) return 2;
+    ::setenv(kData, data.c_str(), 1);
+    const int first = JvmBootPhase(argv, kPhase, "first", kBootLimitSeconds);
+    const int second = first == 2 ? 2 : JvmBootPhase(argv, kPhase, "second", kBootLimitSeconds);
+    std::printf("first boot: %d, second boot: %d\n", first, second);
+    const bool passed = first == 0 && second == 0;
+    if (passed) {
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    } else {
+        std::printf("data folder kept: %s\n", data.c_str());
+    }
+    return passed ? 0 : first == 2 || second == 2 ? 2 : 1;
 }
