@@ -518,6 +518,7 @@ void CheckReaderSaves(std::ostringstream& problems) {
         problems << "the phonebook does not hold +4499887 for line 1 (" << stored.size() << " numbers)\n";
     if (Copy(g_pb_writes).size() != 1) problems << Copy(g_pb_writes).size() << " phonebook writes\n";
     OnUi([] { SendTraceOff(); });
+    ShowsIdle(problems);
     // Back on the idle screen, which takes its keys again.
     hp::Press(hp::KeyDigit(5));
     if (!WaitFor([] { return IdleText() == u"5"; }))
