@@ -68,6 +68,7 @@
 #include "engine_contexts.h"
 #include "engine_runner.h"
 #include "jvm_driver.h"
+#include "jvm_mms_support.h"
 #include "inbox_lib.h"
 #include "kavo_rpc.h"
 #include "message_folder_store.h"
@@ -95,6 +96,7 @@
 
 namespace {
 
+using namespace jvm_mms;
 namespace fsys = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -134,13 +136,6 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 void WriteWhole(const std::string& path, const Bytes& bytes) {
     WriteFile(path + ".part", bytes);
     fsys::rename(path + ".part", path);
-}
-
-std::string Hex(const Bytes& b) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t c : b) s += {digits[c >> 4], digits[c & 15]};
-    return s;
 }
 
 Bytes FromHex(const std::string& s) {
@@ -216,81 +211,7 @@ std::string MediaType(const std::string& value) {
 
 // ---- Calls on MESSAGING_TASK ----
 
-bool OnMessaging(std::function<void()> call) {
-    return jvm_messaging_runner::OnMessagingTask(std::move(call), kWaitMs);
-}
-
 StorageEngineContext* Storage() { return engine_globals().storage_context; }
-
-// ---- PDUs of our codec ----
-// Made and read on MESSAGING_TASK, where the engine's objects and phone
-// blocks belong.
-
-MmsMessage* Bare(std::uint8_t type, const char* transaction) {
-    MmsMessage* m = mms_message_new();
-    if (!m) return nullptr;
-    bool ok = m->SetMessageType(type);
-    if (transaction) ok = ok && m->SetTransactionId(transaction);
-    auto* version = new MmsVersionField;
-    ok = ok && version && version->SetMajor(1) && version->SetMinor(0) && m->SetVersion(version);
-    if (!ok) {
-        delete m;
-        return nullptr;
-    }
-    return m;
-}
-
-MmsContentTypeField* Type(const char* type, const char* subtype) {
-    auto* field = new MmsContentTypeField;
-    if (field && field->SetType(type) && field->SetSubtype(subtype, true)) return field;
-    delete field;
-    return nullptr;
-}
-
-bool SetFrom(MmsMessage* m, const char* address) {
-    auto* field = new MmsFromField;
-    auto* entry = new MmsAddress;
-    if (!field || !entry || !entry->SetAddress(address) || !field->Append(entry)) {
-        delete entry;
-        delete field;
-        return false;
-    }
-    return m->SetHeaderObject("From", field);
-}
-
-bool SetTo(MmsMessage* m, const char* address) {
-    auto* field = new MmsAddressField;
-    auto* entry = new MmsAddress;
-    if (!field || !entry || !entry->SetAddress(address) || !field->Append(entry)) {
-        delete entry;
-        delete field;
-        return false;
-    }
-    return m->SetHeaderObject("To", field);
-}
-
-int g_encode_result = MMS_OK;  // of the last encoding that failed
-
-// The message's PDU, the message deleted; empty on failure. Validation
-// knows only the PDUs a phone sends: the server's are written without.
-Bytes Encode(MmsMessage* m, bool validate = false) {
-    Bytes out;
-    std::uint32_t measured = 0;
-    const MmsResult r = m ? mms_pdu_measure(*m, validate, measured) : MMS_ERR_NOMEM;
-    if (r == MMS_OK && measured > 0) {
-        out.resize(measured);
-        std::uint32_t written = 0;
-        const MmsResult w = mms_pdu_encode(*m, out.data(), measured, validate, written);
-        if (w != MMS_OK || written != measured) {
-            g_encode_result = w;
-            out.clear();
-        }
-    } else {
-        g_encode_result = r;
-    }
-    delete m;
-    return out;
-}
 
 using mms_samples::MakeJpeg;
 
@@ -349,38 +270,6 @@ Bytes SendConf(const std::string& transaction) {
         pdu = ok ? Encode(m) : (delete m, Bytes());
     });
     return pdu;
-}
-
-// What our decoder reads of a PDU: its type, transaction id, status and
-// subject; type 0 when it does not decode.
-struct Read {
-    int result = -1;
-    std::uint8_t type = 0;
-    std::string transaction;
-    std::uint8_t status = 0;
-    std::uint8_t report_allowed = 0;
-    std::string subject;
-};
-
-Read Decode(const Bytes& pdu) {
-    Read r;
-    OnMessaging([&] {
-        auto* block = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(pdu.empty() ? 1 : pdu.size())));
-        if (!block) return;
-        if (!pdu.empty()) std::memcpy(block, pdu.data(), pdu.size());
-        MmsMessage* m = nullptr;
-        r.result = mms_pdu_decode(block, static_cast<std::uint32_t>(pdu.size()), m);
-        if (!m) return;
-        if (r.result == MMS_OK) {
-            r.type = m->MessageType();
-            r.transaction = m->TransactionId() ? m->TransactionId() : "";
-            r.status = m->Status();
-            r.report_allowed = m->ReportAllowed();
-            r.subject = m->Subject() ? m->Subject() : "";
-        }
-        delete m;
-    });
-    return r;
 }
 
 // ---- tshark's reading ----
@@ -950,7 +839,7 @@ void CheckSetUp(std::ostringstream& problems) {
 void CheckInboxFolder(std::ostringstream& problems) {
     const Bytes pdu = RetrieveConf("H1-hello", kHelloSubject, g_jpeg);
     if (pdu.empty()) {
-        problems << "the m-retrieve-conf could not be encoded: " << g_encode_result << "\n";
+        problems << "the m-retrieve-conf could not be encoded: " << EncodeResult() << "\n";
         return;
     }
     CheckTshark(problems, pdu, "the m-retrieve-conf", 0x84, "H1-hello", {{"Subject", kHelloSubject}});
