@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FileDialogs.h"
+#include "PhonebookBrowser.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "cm_commgr.h"
@@ -47,6 +48,7 @@
 #include "msg_engine_interface.h"
 #include "note_app.h"
 #include "opt_app.h"
+#include "panel.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "query_deleg_driver.h"
@@ -691,6 +693,298 @@ void SavedOnClosing() {
     g_start_text.clear();
 }
 
+
+// ---- The insert menu ----
+
+opt_delegApplication* List() {
+    return g_c ? static_cast<opt_delegApplication*>(g_c->dialogs[MMS_COMPOSE_D_OPTLIST]) : nullptr;
+}
+
+// The dialog's options list open, its entries as shown.
+bool ListShown(std::vector<std::u16string>* items, std::u16string* title) {
+    const bool open = SettleUntil([] {
+        bool shown = false;
+        InUi([&] { shown = List() && List()->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE; });
+        return shown;
+    });
+    if (!open) return false;
+    InUi([&] {
+        const OptListDelegStart* w = List()->work;
+        items->clear();
+        for (unsigned i = 0; w && i < w->count; ++i) items->push_back(U(text_get(w->items[i], text_current_language)));
+        *title = w ? U(text_get(w->title, text_current_language)) : u"";
+    });
+    return true;
+}
+
+void ListChoose(int index) {
+    int focused = 0;
+    InUi([&] { focused = List()->selected; });
+    for (int i = focused; i < index; ++i) dialog_test::Key(0xE008);
+    for (int i = focused; i > index; --i) dialog_test::Key(0xE007);
+    dialog_test::Key(0xE003);
+}
+
+void InsertMenu() {
+    std::vector<std::u16string> items;
+    std::u16string title;
+    ASSERT_TRUE(ListShown(&items, &title)) << "the insert menu";
+    EXPECT_EQ(items, (std::vector<std::u16string>{Shown(MMS_COMPOSE_TXT_USE_NAME), Shown(MMS_COMPOSE_TXT_USE_NUMBER_TYPED),
+                                                  Shown(MMS_COMPOSE_TXT_DETAILS), Shown(MMS_COMPOSE_TXT_SUBJECT)}));
+}
+
+std::u16string EditorText() {
+    // The text editor panel the editor adds to its panel (child 5).
+    return dialog_test::EditorPanelText([]() -> void* {
+        void* child = Editor() ? dialog_test::ChildOf(Editor(), 5) : nullptr;
+        return child && panel_is_panel(child) ? child : nullptr;
+    });
+}
+
+MbrScripted Contact(std::uint32_t kind, std::uint8_t field, const std::u16string& text) {
+    MbrScripted m{};
+    m.kind = kind;
+    m.with_data = true;
+    m.numbers = {{field, 1}};
+    m.texts = {text};
+    m.seq_value = 17;
+    m.seq_byte = 2;
+    return m;
+}
+
+// The subject and a typed number from the queries; contacts from the
+// phonebook browser (direct use, the contact menu, none there); the
+// details dialog that cannot be made; the browser's exit: 2.
+void InsertMenuFlows() {
+    mbr_standin_reset();
+    g_start_text = u"Hi";
+    Start(MMS_COMPOSE_MODE_NEW);
+    ASSERT_TRUE(Editing());
+
+    // The subject: the query with 40 characters, empty; its answer sets the
+    // subject (UTF-8), the titles and the note; the menu again.
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    ListChoose(3);
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    {
+        const QueryParams* q = query_driver::ShownParams();
+        EXPECT_EQ(q->max_length, MMS_COMPOSE_MAX_SUBJECT);
+        EXPECT_EQ(q->editor_kind, QUERY_EDITOR_TEXT);
+        EXPECT_EQ(q->prompt, TEXT_ID(MMS_COMPOSE_TXT_SUBJECT_PROMPT));
+        EXPECT_EQ(query_driver::ShownText(), u"");
+    }
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"Caf\u00E9")); });
+    NoteShown(Shown(MMS_COMPOSE_TXT_SUBJECT_SET));
+    InUi([] {
+        EXPECT_EQ(U(mms_compose_subject_copy()), u"Caf\u00E9");
+        ucs2_char* subject = mms_msg_subject_get(g_c->message);
+        EXPECT_EQ(U(subject), u"Caf\u00E9");
+        msgeng_wstr_free(&subject);
+        const auto* p = static_cast<const EditDelegStart*>(g_c->blocks[MMS_COMPOSE_B_EDITOR]);
+        EXPECT_EQ(U(p->label), u"Caf\u00E9");
+        EXPECT_EQ(g_c->modified, 1);
+    });
+    std::vector<std::u16string> items;
+    std::u16string title;
+    ASSERT_TRUE(ListShown(&items, &title));
+    EXPECT_EQ(title, u"Caf\u00E9") << "the menu's title is the subject";
+    // Prefilled the next time.
+    ListChoose(3);
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    EXPECT_EQ(query_driver::ShownText(), u"Caf\u00E9");
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(QUERY_BACK)); });
+    InsertMenu();
+
+    // A typed number: the number query; the number goes to the editor.
+    ListChoose(1);
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }));
+    {
+        const QueryParams* q = query_driver::ShownParams();
+        EXPECT_EQ(q->max_length, MMS_COMPOSE_ADDRESS_MAX);
+        EXPECT_EQ(q->editor_kind, QUERY_EDITOR_NUMBER);
+        EXPECT_EQ(q->number_flag, 1);
+    }
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+491701234")); });
+    ASSERT_TRUE(Editing());
+    EXPECT_NE(EditorText().find(u"+491701234"), std::u16string::npos);
+
+    // No phonebook entries (error 48): the note, then the menu.
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    MbrScripted none{};
+    none.error_status = 1;
+    none.error_code = 48;
+    mbr_standin_queue(none);
+    ListChoose(0);
+    NoteShown(Shown(MMS_COMPOSE_TXT_NO_PHONEBOOK));
+    InsertMenu();
+    {
+        const std::vector<MbrStartReq> starts = mbr_standin_starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].browse_kind, 254);
+        EXPECT_EQ(starts[0].browse_values[0], TEXT_ID(MMS_COMPOSE_TXT_FIND));
+        EXPECT_EQ(starts[0].start_value, 0xFFFF);
+    }
+    // A contact's name for direct use: into the editor.
+    mbr_standin_queue(Contact(2, 7, u"Anna"));
+    ListChoose(0);
+    ASSERT_TRUE(Editing());
+    EXPECT_NE(EditorText().find(u"Anna"), std::u16string::npos);
+
+    // A contact with a number picked: the contact menu offers it.
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    mbr_standin_queue(Contact(0, 11, u"+4930123"));
+    ListChoose(0);
+    ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
+    EXPECT_EQ(title, Shown(MMS_COMPOSE_TXT_FIND));
+    EXPECT_EQ(items, (std::vector<std::u16string>{Shown(MMS_COMPOSE_TXT_USE_NUMBER_TYPED), Shown(MMS_COMPOSE_TXT_OTHER_FIELD)}));
+    InUi([] {
+        EXPECT_EQ(g_c->contact_location, 17);
+        EXPECT_EQ(g_c->contact_memory, 2);
+    });
+    ListChoose(0);
+    ASSERT_TRUE(Editing());
+    EXPECT_NE(EditorText().find(u"+4930123"), std::u16string::npos);
+
+    // The details dialog cannot be made here: the menu again; its back key
+    // returns to the editor.
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    ListChoose(2);
+    InsertMenu();
+    dialog_test::Key(0xE004);
+    ASSERT_TRUE(Editing());
+
+    // The browser's exit ends the dialog with 2.
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    mbr_standin_queue(Contact(4, 7, u"Nobody"));
+    confq_test::Mark();
+    ListChoose(0);
+    EXPECT_EQ(Ended(), MMS_COMPOSE_EXIT);
+    EXPECT_EQ(confq_test::Asked(), 0) << "no question on an exit";
+    mbr_standin_reset();
+    g_start_text.clear();
+}
+
+// ---- Insertions that fail, and the file selection left ----
+
+void InsertFailures() {
+    const fs_id sound = PictureFile(u"tune.mid", MakePng(4, 4), MMS_MEDIA_MIDI);
+    const struct {
+        std::uint32_t code;
+        std::uint32_t file;
+        std::uint16_t note;  // 0 none
+        bool ends;
+    } cases[] = {
+        {FILE_SELECT_CHOSEN, sound, MMS_COMPOSE_TXT_NOT_IMAGE, false},
+        {FILE_SELECT_CHOSEN, 0x0001FFF0, MMS_COMPOSE_TXT_NOT_DONE, false},
+        {2, 0, 0, false},
+        {FILE_SELECT_EXIT, 0, 0, true},
+    };
+    g_start_text = u"Pictures";
+    Start(MMS_COMPOSE_MODE_NEW);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.code);
+        SCOPED_TRACE(k.note);
+        ASSERT_TRUE(Editing());
+        file_select_standin_queue(k.code, k.file);
+        Choose(MMS_COMPOSE_OPT_INSERT_IMAGE);
+        if (k.note) NoteShown(Shown(k.note));
+        if (k.ends) {
+            EXPECT_EQ(Ended(), MMS_COMPOSE_EXIT);
+            break;
+        }
+        ASSERT_TRUE(Editing());
+        InUi([] { EXPECT_FALSE(mms_msg_has_image(g_c->message)); });
+        EXPECT_GE(IndexOf(MMS_COMPOSE_OPT_INSERT_IMAGE), 0);
+    }
+    EXPECT_EQ(file_dialogs_standin_live(), 0u);
+    g_start_text.clear();
+}
+
+// ---- Saving from the options, editing a stored message, a prepared one ----
+
+void SaveAndModes() {
+    TakeReported();
+    // Saved from the options: 4 with the stored message's reference; no
+    // question.
+    g_start_text = u"Draft.";
+    Start(MMS_COMPOSE_MODE_NEW);
+    confq_test::Mark();
+    Choose(MMS_COMPOSE_OPT_SAVE);
+    ASSERT_TRUE(SettleUntil([] { return State() == MMS_COMPOSE_S_SAVING; }));
+    auto* save = static_cast<mms_save_delegApplication*>(g_c->dialogs[MMS_COMPOSE_D_SAVE]);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(SettleUntil([&] { return save->engine_answer == 0; }));
+    InUi([&] { CM_Timer_Start(save->timer, 1); });
+    ASSERT_TRUE(SettleUntil([&] { return save->top_state == MMS_SAVE_NOTE && NoteApp_state() == 2; }));
+    dialog_test::Key(0xE003);
+    EXPECT_EQ(Ended(), MMS_COMPOSE_SAVED);
+    EXPECT_NE(g_reported, nullptr);
+    EXPECT_EQ(confq_test::Asked(), 0);
+    EXPECT_EQ(Files(FS_DRAFTS), 1u);
+    InUi([] { msgeng_ref_delete_object(g_reported); });
+    g_reported = nullptr;
+    g_start_text.clear();
+
+    // A stored message edited (mode 1): its text in the buffer, title 863;
+    // closed unchanged: no question, 5; the message stays the owner's.
+    static MmsMessage* stored = nullptr;
+    InUi([] {
+        stored = mms_msg_new();
+        ASSERT_NE(stored, nullptr);
+        const std::u16string t = u"Stored text";
+        mms_msg_text_set(stored, W(t), 2 * static_cast<std::uint32_t>(t.size()) + 2);
+    });
+    g_start = ComposeStart{};
+    const auto start_stored = [] {
+        g_start = ComposeStart{nullptr, stored, nullptr, nullptr, nullptr, 0, MMS_COMPOSE_MODE_STORED, 0};
+        dialog_test::ClearResults();
+        InUi([] {
+            g_c = static_cast<mms_compose_delegApplication*>(mms_compose_delegApplication_create(0, dialog_test::Caller()));
+            ooc_send1(g_c, MMS_COMPOSE_START, ooc_ptr(&g_start));
+        });
+    };
+    start_stored();
+    ASSERT_TRUE(Editing());
+    EXPECT_EQ(Buffer(), u"Stored text");
+    InUi([] { EXPECT_EQ(mms_compose_default_title(), TEXT_ID(MMS_COMPOSE_TXT_TITLE_EDIT)); });
+    confq_test::Mark();
+    Choose(MMS_COMPOSE_OPT_CLOSE);
+    EXPECT_EQ(Ended(), MMS_COMPOSE_CLOSED);
+    EXPECT_EQ(confq_test::Asked(), 0) << "nothing changed";
+    // Its text removed: the question.
+    start_stored();
+    ASSERT_TRUE(Editing());
+    Choose(MMS_COMPOSE_OPT_REMOVE_TEXT);
+    ASSERT_TRUE(Editing());
+    Choose(MMS_COMPOSE_OPT_CLOSE);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    EXPECT_EQ(Ended(), MMS_COMPOSE_CLOSED);
+    InUi([] { EXPECT_FALSE(mms_msg_has_text(stored)); });
+
+    // A prepared message (mode 2): the buffer cleared, one send entry 2650.
+    g_start = ComposeStart{nullptr, stored, nullptr, nullptr, nullptr, 0, MMS_COMPOSE_MODE_REPLY, 0};
+    dialog_test::ClearResults();
+    InUi([] {
+        mms_compose_text_buffer()[0] = u'Q';
+        g_c = static_cast<mms_compose_delegApplication*>(mms_compose_delegApplication_create(0, dialog_test::Caller()));
+        ooc_send1(g_c, MMS_COMPOSE_START, ooc_ptr(&g_start));
+    });
+    ASSERT_TRUE(Editing());
+    EXPECT_EQ(Buffer(), u"");
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{1, 5, 7, 6, 13, 14, 15}));
+    confq_test::Mark();
+    Choose(MMS_COMPOSE_OPT_CLOSE);
+    EXPECT_EQ(Ended(), MMS_COMPOSE_CLOSED);
+    EXPECT_EQ(confq_test::Asked(), 0) << "an empty prepared message";
+    InUi([] { mms_msg_delete(stored); });
+    stored = nullptr;
+}
+
 }  // namespace
 
 TEST(MmsCompose, StartBlockLimitsOneAtATimeAndClosing) {
@@ -721,4 +1015,22 @@ TEST(MmsCompose, SavedThroughTheClosingQuestionReports5) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(SavedOnClosing);
+}
+
+TEST(MmsCompose, InsertMenuSubjectNumberAndContacts) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(InsertMenuFlows);
+}
+
+TEST(MmsCompose, InsertionsThatFailAndTheFileSelectionLeft) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(InsertFailures);
+}
+
+TEST(MmsCompose, SavedFromTheOptionsStoredAndPreparedMessages) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(SaveAndModes);
 }
