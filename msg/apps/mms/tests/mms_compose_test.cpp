@@ -18,6 +18,8 @@
 
 #include "FileDialogs.h"
 #include "PhonebookBrowser.h"
+#include "RamSource.h"
+#include "mms_present.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "cm_commgr.h"
@@ -48,6 +50,7 @@
 #include "msg_engine_interface.h"
 #include "note_app.h"
 #include "opt_app.h"
+#include "os_mem.h"
 #include "panel.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -124,7 +127,10 @@ void StartServices() {
 
 void MessagingTask(kt::Tables& t) { boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK"); }
 
+void ResetRequests();
+
 void RunWithEngine(void (*scenario)()) {
+    ResetRequests();
     const char* home = std::getenv("R740_HOME");
     SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
     dialog_test::PhoneExtras extras;
@@ -506,6 +512,11 @@ void SizeLimit() {
 MmsMessage* g_sent = nullptr;
 std::atomic<OocWord> g_request_value{0};
 std::atomic<std::uint32_t> g_requests{0};
+
+void ResetRequests() {
+    g_requests = 0;
+    g_request_value = 0;
+}
 
 MmsSecondModule* RequestModule() {
     StorageEngineContext* c = engine_globals().storage_context;
@@ -985,6 +996,144 @@ void SaveAndModes() {
     stored = nullptr;
 }
 
+
+// ---- Started by the send delegate for a reply ----
+
+// The send delegate's reply goes to the compose dialog (mode 2): one send
+// entry, which sends the prepared message through a second send delegate;
+// sent without the close flag the editor stays; closed, the empty reply
+// needs no question and the first send delegate reports it sent.
+void ReplyThroughTheSendDelegate() {
+    static MmsMessage* received = nullptr;
+    static MmsSendRequest request{};
+    InUi([] {
+        received = mms_msg_new();
+        ASSERT_NE(received, nullptr);
+        const std::u16string t = u"Lunch at noon?";
+        mms_msg_text_set(received, W(t), 2 * static_cast<std::uint32_t>(t.size()) + 2);
+        EXPECT_TRUE(mms_msg_from_set(received, W(u"+4911122233/TYPE=PLMN")));
+        EXPECT_TRUE(mms_msg_subject_set(received, W(u"Lunch")));
+        request = MmsSendRequest{MMS_SEND_KIND_REPLY, nullptr, received};
+        dialog_test::ClearResults();
+        void* send = mms_send_delegApplication_create(0, dialog_test::Caller());
+        ASSERT_NE(send, nullptr);
+        ooc_send1(send, MMS_SEND_DELEG_REQUEST, ooc_ptr(&request));
+    });
+    ASSERT_TRUE(SettleUntil([] {
+        bool there = false;
+        InUi([&] { there = mms_compose_instance() != nullptr; });
+        return there;
+    })) << "the compose dialog for the reply";
+    InUi([] { g_c = mms_compose_instance(); });
+    ASSERT_TRUE(Editing());
+    InUi([] {
+        EXPECT_EQ(g_c->start.mode, MMS_COMPOSE_MODE_REPLY);
+        EXPECT_NE(g_c->message, received);
+        EXPECT_NE(mms_compose_subject_copy(), nullptr);
+    });
+    EXPECT_EQ(IndexOf(MMS_COMPOSE_OPT_SEND_PREPARED), 0);
+    EXPECT_EQ(Buffer(), u"");
+
+    Choose(MMS_COMPOSE_OPT_SEND_PREPARED);
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); })) << "the number query of the second send";
+    EXPECT_EQ(query_driver::ShownText(), u"+4911122233");
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4911122233")); });
+    for (int round = 0; round < 50 && g_requests == 0; ++round) {
+        dialog_test::Settle();
+        InMessaging(ReadRequest);
+    }
+    ASSERT_EQ(g_requests.load(), 1u);
+    EXPECT_EQ(g_request_value.load(), ooc_ptr(g_c->message));
+    auto* send = static_cast<mms_send_delegApplication*>(g_c->dialogs[MMS_COMPOSE_D_SEND]);
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(SettleUntil([&] { return send->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    InMessaging(RaiseSent);
+    ASSERT_TRUE(SettleUntil([&] { return send->engine_outcome == MMS_SEND_OUTCOME_SENT; }));
+    InUi([&] { CM_Timer_Start(send->timer, 1); });
+    ASSERT_TRUE(SettleUntil([&] { return send->top_state == MMS_SEND_NOTE && NoteApp_state() == 2; }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(Editing());
+    EXPECT_TRUE(Of(MMS_SEND_DELEG_RESULT).empty()) << "the first send waits for the compose dialog";
+
+    confq_test::Mark();
+    Choose(MMS_COMPOSE_OPT_CLOSE);
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_SEND_DELEG_RESULT).empty(); }));
+    EXPECT_EQ(Of(MMS_SEND_DELEG_RESULT)[0].a1, MMS_SEND_SENT);
+    EXPECT_EQ(confq_test::Asked(), 0);
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = mms_compose_instance() == nullptr; });
+        return gone;
+    }));
+    g_c = nullptr;
+    InUi([] { mms_msg_delete(received); });
+    received = nullptr;
+}
+
+// ---- The file dialogs' stand-in ----
+
+// The file save dialog takes the parked source of its block back (its
+// bytes recorded with the block's fields) and reports the code set, then
+// 5; the selection reports the code and file id set, then 6, and frees its
+// block.
+void FileDialogsStandIn() {
+    static const std::uint8_t kBytes[] = {1, 2, 3, 4, 5};
+    static MmsFileSaveBlock block{};
+    static ucs2_char name[] = {u'a', u'.', u'p', u'n', u'g', 0};
+    file_save_standin_queue(3);
+    dialog_test::ClearResults();
+    InUi([] {
+        CM_SourceId id = RAM_Source_describe_buffer(kBytes, sizeof kBytes, nullptr);
+        CM_Source* source = CM_Source_Create(&id);
+        ASSERT_NE(source, nullptr);
+        block = MmsFileSaveBlock{};
+        block.content = *CM_Source_Park(source);
+        block.kind = MMS_FILE_SAVE_KIND;
+        block.name = name;
+        block.media_type = MMS_MEDIA_PNG;
+        block.flags[0] = 6;
+        void* d = FileSaveDelegApplication_create(0, dialog_test::Caller());
+        ASSERT_NE(d, nullptr);
+        ooc_send1(d, FILE_SAVE_DELEG_START, ooc_ptr(&block));
+    });
+    const std::vector<Result> saved = Of(FILE_SAVE_DELEG_REPORT);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].a1, 3u);
+    EXPECT_EQ(saved[1].a1, FILE_SAVE_ENDED);
+    const std::vector<FileSaveSeen> seen = file_save_standin_starts();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, MMS_FILE_SAVE_KIND);
+    EXPECT_EQ(seen[0].name, u"a.png");
+    EXPECT_EQ(seen[0].media_type, MMS_MEDIA_PNG);
+    EXPECT_EQ(seen[0].flags[0], 6);
+    EXPECT_TRUE(seen[0].source_taken);
+    EXPECT_EQ(seen[0].data, std::vector<std::uint8_t>(kBytes, kBytes + sizeof kBytes));
+
+    // Without a queued answer the dialogs wait for the test's.
+    static FileSelectStart* select_block = nullptr;
+    dialog_test::ClearResults();
+    InUi([] {
+        void* d = FileSelectDelegApplication_create(0, dialog_test::Caller());
+        ASSERT_NE(d, nullptr);
+        select_block = static_cast<FileSelectStart*>(os_block_alloc(sizeof(FileSelectStart)));
+        std::memset(select_block, 0, sizeof *select_block);
+        select_block->kind = FILE_SELECT_KIND;
+        ooc_send1(d, FILE_SELECT_DELEG_START, ooc_ptr(select_block));
+        EXPECT_TRUE(file_select_standin_running());
+        EXPECT_TRUE(file_select_standin_answer(FILE_SELECT_CHOSEN, 0x10042));
+        EXPECT_FALSE(file_select_standin_running());
+    });
+    const std::vector<Result> chosen = Of(FILE_SELECT_DELEG_REPORT);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].a1, FILE_SELECT_CHOSEN);
+    EXPECT_EQ(chosen[0].a2, 0x10042u);
+    EXPECT_EQ(chosen[1].a1, FILE_SELECT_ENDED);
+    EXPECT_EQ(file_dialogs_standin_live(), 0u);
+    file_dialogs_standin_busy(true);
+    InUi([] { EXPECT_EQ(FileSaveDelegApplication_create(0, dialog_test::Caller()), nullptr); });
+    file_dialogs_standin_busy(false);
+}
+
 }  // namespace
 
 TEST(MmsCompose, StartBlockLimitsOneAtATimeAndClosing) {
@@ -1033,4 +1182,16 @@ TEST(MmsCompose, SavedFromTheOptionsStoredAndPreparedMessages) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(SaveAndModes);
+}
+
+TEST(MmsCompose, ReplyOfTheSendDelegateComposedAndSent) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(ReplyThroughTheSendDelegate);
+}
+
+TEST(FileDialogsStandIn, SaveAndSelectAnswerAsSet) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(FileDialogsStandIn);
 }
