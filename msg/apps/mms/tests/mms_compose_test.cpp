@@ -913,6 +913,15 @@ void InsertFailures() {
         EXPECT_GE(IndexOf(MMS_COMPOSE_OPT_INSERT_IMAGE), 0);
     }
     EXPECT_EQ(file_dialogs_standin_live(), 0u);
+
+    // A failure note left by the End key ends the dialog with 2.
+    Start(MMS_COMPOSE_MODE_NEW);
+    ASSERT_TRUE(Editing());
+    file_select_standin_queue(FILE_SELECT_CHOSEN, sound);
+    Choose(MMS_COMPOSE_OPT_INSERT_IMAGE);
+    ASSERT_TRUE(SettleUntil([] { return State() == MMS_COMPOSE_S_NOTE && NoteApp_state() == 2; }));
+    dialog_test::Key(0xE002);  // the End key
+    EXPECT_EQ(Ended(), MMS_COMPOSE_EXIT);
     g_start_text.clear();
 }
 
