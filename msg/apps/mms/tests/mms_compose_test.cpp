@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FileDialogs.h"
+#include "NumberChooser.h"
 #include "PhonebookBrowser.h"
 #include "RamSource.h"
 #include "mms_present.h"
@@ -859,6 +860,28 @@ void InsertMenuFlows() {
     ASSERT_TRUE(Editing());
     EXPECT_NE(EditorText().find(u"+4930123"), std::u16string::npos);
 
+    // The contact menu's other entry: the contact field picker for that
+    // contact; the number it gives goes to the editor.
+    adm_standin_reset();
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    mbr_standin_queue(Contact(0, 11, u"+4930123"));
+    ListChoose(0);
+    ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
+    adm_standin_queue_number(AdmNumberScripted{true, u"+4930999", 1, 2});
+    ListChoose(1);
+    ASSERT_TRUE(Editing());
+    EXPECT_NE(EditorText().find(u"+4930999"), std::u16string::npos);
+    {
+        const std::vector<AdmStartReq> starts = adm_standin_starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].flags, 0x803);
+        EXPECT_EQ(starts[0].value, 17);
+        EXPECT_EQ(starts[0].byte, 2);
+        EXPECT_EQ(starts[0].byte2, 2);
+    }
+    adm_standin_reset();
+
     // The details dialog cannot be made here: the menu again; its back key
     // returns to the editor.
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
@@ -1143,6 +1166,62 @@ void FileDialogsStandIn() {
     file_dialogs_standin_busy(false);
 }
 
+
+// ---- Sending from the editor's send key, and with the close flag ----
+
+// The inner send delegate's number query answered, the engine's success
+// raised and its note ended.
+void SentByTheDelegate(std::uint32_t requests) {
+    ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); })) << "the send delegate's number query";
+    InUi([] { EXPECT_TRUE(query_driver::Accept(u"+4912345678")); });
+    for (int round = 0; round < 50 && g_requests < requests; ++round) {
+        dialog_test::Settle();
+        InMessaging(ReadRequest);
+    }
+    ASSERT_EQ(g_requests.load(), requests);
+    auto* send = static_cast<mms_send_delegApplication*>(g_c->dialogs[MMS_COMPOSE_D_SEND]);
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(SettleUntil([&] { return send->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    InMessaging(RaiseSent);
+    ASSERT_TRUE(SettleUntil([&] { return send->engine_outcome == MMS_SEND_OUTCOME_SENT; }));
+    InUi([&] { CM_Timer_Start(send->timer, 1); });
+    ASSERT_TRUE(SettleUntil([&] { return send->top_state == MMS_SEND_NOTE && NoteApp_state() == 2; }));
+    dialog_test::Key(0xE003);
+}
+
+void SendKeyAndCloseFlag() {
+    // The preview cannot be made here: back to the editor.
+    g_start_text = u"Quick note";
+    g_start_recipient = u"+4912345678/TYPE=PLMN";
+    Start(MMS_COMPOSE_MODE_NEW);
+    Choose(MMS_COMPOSE_OPT_PREVIEW);
+    ASSERT_TRUE(Editing());
+
+    // The send key ends the editor with 3: the first send entry (to a
+    // number) runs; sent without the close flag, a new editor opens on the
+    // same message.
+    MmsMessage* message = g_c->message;
+    dialog_test::Key(0xE005);
+    ASSERT_TRUE(SettleUntil([] { return State() == MMS_COMPOSE_S_SENDING_ON_EXIT; }));
+    InUi([] { EXPECT_EQ(g_c->send_requested, 1); });
+    SentByTheDelegate(1);
+    ASSERT_TRUE(Editing()) << "a new editor";
+    InUi([&] { EXPECT_EQ(g_c->message, message); });
+    Choose(MMS_COMPOSE_OPT_CLOSE);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    EXPECT_EQ(Ended(), MMS_COMPOSE_CLOSED);
+
+    // With the close flag: sent from the options, the dialog closes (the
+    // question first, the message holding a text): 5.
+    Start(MMS_COMPOSE_MODE_NEW, 0, 1);
+    Choose(MMS_COMPOSE_OPT_SEND_NUMBER);
+    SentByTheDelegate(2);
+    ASSERT_TRUE(confq_test::AnswerKeyA()) << "the save question after the send";
+    EXPECT_EQ(Ended(), MMS_COMPOSE_CLOSED);
+    g_start_text.clear();
+    g_start_recipient.clear();
+}
+
 }  // namespace
 
 TEST(MmsCompose, StartBlockLimitsOneAtATimeAndClosing) {
@@ -1203,4 +1282,10 @@ TEST(FileDialogsStandIn, SaveAndSelectAnswerAsSet) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(FileDialogsStandIn);
+}
+
+TEST(MmsCompose, SentByTheSendKeyAndWithTheCloseFlag) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(SendKeyAndCloseFlag);
 }
