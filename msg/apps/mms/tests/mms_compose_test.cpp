@@ -1222,6 +1222,26 @@ void SendKeyAndCloseFlag() {
     g_start_recipient.clear();
 }
 
+
+// The removal question's key A keeps the picture; its End key ends the
+// dialog with 2.
+void RemovalKept() {
+    const fs_id file = PictureFile(u"keep.png", MakePng(8, 8));
+    Start(MMS_COMPOSE_MODE_NEW, file);
+    NoteShown(Shown(MMS_COMPOSE_TXT_ADDED));
+    ASSERT_TRUE(Editing());
+    Choose(MMS_COMPOSE_OPT_REMOVE_IMAGE);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    ASSERT_TRUE(Editing());
+    InUi([] { EXPECT_TRUE(mms_msg_has_image(g_c->message)); });
+    EXPECT_GE(IndexOf(MMS_COMPOSE_OPT_REMOVE_IMAGE), 0);
+    Choose(MMS_COMPOSE_OPT_REMOVE_IMAGE);
+    confq_test::Mark();
+    ASSERT_TRUE(confq_test::AnswerEnd());
+    EXPECT_EQ(Ended(), MMS_COMPOSE_EXIT);
+    EXPECT_EQ(confq_test::Asked(), 0) << "no save question after an exit";
+}
+
 }  // namespace
 
 TEST(MmsCompose, StartBlockLimitsOneAtATimeAndClosing) {
@@ -1288,4 +1308,10 @@ TEST(MmsCompose, SentByTheSendKeyAndWithTheCloseFlag) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(SendKeyAndCloseFlag);
+}
+
+TEST(MmsCompose, RemovalQuestionBackAndEnd) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(RemovalKept);
 }
