@@ -24,6 +24,7 @@
 #include "opt_app.h"
 #include "text.h"
 #include "ui_services.h"
+#include "wgt_core.h"
 #include "wgt_text.h"
 
 namespace mms_view_cases {
@@ -547,6 +548,98 @@ void OwnerTerminates() {
     DropMessage();
 }
 
+// Options whose dialog gives none here (delete, edit, details) come back
+// to the header screen at once, and on a text page the options list opens
+// again by itself, at the option chosen.
+void DialogsThatGiveNone() {
+    MakeMessage(kTextOnly);
+    struct Case {
+        std::uint32_t kind;
+        int index;
+        unsigned code;
+    };
+    const Case cases[] = {{7, 0, MMS_VIEW_OPT_DELETE}, {3, 3, MMS_VIEW_OPT_EDIT}, {10, 3, MMS_VIEW_OPT_DETAILS}};
+    for (const Case& c : cases) {
+        StartViewer(c.kind, g_message);
+        ASSERT_TRUE(SettleUntil(PanelUp)) << c.kind;
+        Key(kLeftKey);
+        ASSERT_TRUE(SettleUntil(OptionsUp)) << c.kind;
+        ASSERT_LT(static_cast<std::size_t>(c.index), ViewerCodes().size()) << c.kind;
+        ASSERT_EQ(ViewerCodes()[c.index], c.code) << c.kind;
+        ChooseOption(c.index);
+        ASSERT_TRUE(SettleUntil(OptionsUp)) << c.kind << ": " << Where();
+        EXPECT_EQ(g_viewer->options_block->selected, c.index) << c.kind;
+        EXPECT_TRUE(Reports().empty());
+        ChooseOption(-1);
+        ASSERT_TRUE(SettleUntil(PanelUp)) << c.kind;
+        Key(kEndKey);
+        ASSERT_TRUE(SettleUntil(Freed)) << c.kind;
+        EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT) << c.kind;
+    }
+    DropMessage();
+}
+
+// Scrolling within a page of 200 characters (3 lines, 5 with the two
+// header lines): down moves the current line up to the total, up back to
+// 1; the position shows "line/total".
+void Scrolling() {
+    MakeMessage({{"text", "plain", std::string(200, 'x'), nullptr}});
+    StartViewer(2, g_message);
+    ASSERT_TRUE(SettleUntil(PanelUp));
+    EXPECT_EQ(g_viewer->pres->total_lines, 5);
+    auto position = [] {
+        std::u16string s;
+        InUi([&] {
+            auto* w = ChildOf(g_viewer, MMS_VIEW_CHILD_POSITION);
+            s = w ? Str(reinterpret_cast<const ucs2_char*>(widget_attribute(w, ATTR_TEXT))) : u"(none)";
+        });
+        return s;
+    };
+    EXPECT_EQ(position(), u"1/5");
+    for (int i = 0; i < 6; ++i) Key(kDownKey);
+    EXPECT_EQ(g_viewer->pres->current_line, 5);
+    EXPECT_EQ(position(), u"5/5");
+    for (int i = 0; i < 6; ++i) Key(0xE007);
+    EXPECT_EQ(g_viewer->pres->current_line, 1);
+    EXPECT_EQ(position(), u"1/5");
+    Key(kRightKey);
+    ASSERT_TRUE(SettleUntil(Freed));
+    DropMessage();
+}
+
+// The load's failure by code and folder kind: 458 for code 4 in folder
+// kind 8, else 2317; a message loaded when no load is awaited is not kept.
+void LoadFailures() {
+    MakeMessage(kTextOnly);
+    struct Case {
+        std::uint32_t kind;
+        OocWord code;
+        std::uint16_t text;
+    };
+    const Case cases[] = {{8, 4, MMS_VIEW_TXT_LOAD_EXPIRED}, {8, 3, MMS_VIEW_TXT_LOAD_FAILED}, {2, 4, MMS_VIEW_TXT_LOAD_FAILED}};
+    for (const Case& c : cases) {
+        StartViewer(c.kind, g_message);
+        ASSERT_TRUE(SettleUntil(PanelUp));
+        InUi([] {
+            MmsMessage* stray = mms_msg_new();
+            ooc_send1(g_viewer, MMS_VIEW_EV_LOADED, ooc_ptr(stray));
+            EXPECT_EQ(g_viewer->message, g_message);
+        });
+        // As after a reload asked of the store.
+        InUi([&] {
+            g_viewer->g.state = MMS_VIEW_LOADING;
+            ooc_send1(g_viewer, MMS_VIEW_EV_LOAD_FAILED, c.code);
+        });
+        ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
+        EXPECT_EQ(g_viewer->note_record[2], ooc_ptr(TEXT_ID(c.text))) << c.kind << " " << c.code;
+        Key(kLeftKey);
+        ASSERT_TRUE(SettleUntil(Freed));
+        EXPECT_EQ(ResultCode(), MMS_VIEW_BACK);
+        ASSERT_TRUE(SettleUntil([] { return NoteApp_state() != 2; }));
+    }
+    DropMessage();
+}
+
 void Cases() {
     OptionsByFolderKind();
     SendAgainOnlyAfterAFailure();
@@ -556,6 +649,9 @@ void Cases() {
     NotificationQuestions();
     NoMessageAndNoPlayer();
     OwnerTerminates();
+    DialogsThatGiveNone();
+    Scrolling();
+    LoadFailures();
     Settle();
 }
 
