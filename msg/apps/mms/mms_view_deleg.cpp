@@ -679,8 +679,10 @@ void PlayerClosed(V* v) {
     }
     const std::uint8_t decision = v->player_decision;
     v->player_decision = 0;
-    if (v->g.state != MMS_VIEW_PLAYER || decision == 0) return;
-    if (v->player_code == MM_PLAYER_BACK) {
+    if (v->g.state != MMS_VIEW_PLAYER) return;
+    // A player that closed without its result leaves nothing on the
+    // screen: taken as back.
+    if (decision == 0 || v->player_code == MM_PLAYER_BACK) {
         End(v, kAnswerBack);
     } else if (v->player_code == MM_PLAYER_EXIT) {
         WaitUiService(v);

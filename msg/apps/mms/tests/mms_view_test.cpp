@@ -511,6 +511,24 @@ void NoMessageAndNoPlayer() {
         ASSERT_TRUE(SettleUntil([] { return NoteApp_state() != 2; }));
     }
 
+    // A player that answers at once, inside its start: the part it cannot
+    // show is shown in the panel; one that closes without a result is
+    // taken as back.
+    mm_player_standin_reset();
+    mm_player_standin_queue({MmPlayerAnswer::RESULT, MM_PLAYER_CANNOT_SHOW, 0});
+    MakeMessage({{"image", "bmp", "BM....", nullptr}});
+    StartViewer(2, g_message);
+    ASSERT_TRUE(SettleUntil(PanelUp));
+    EXPECT_EQ(Shown(), Text(893));
+    Key(kNextKey);
+    ASSERT_TRUE(SettleUntil(PanelUp));
+    Key(kPreviousKey);
+    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 2; }));
+    InUi([] { ooc_send0(g_viewer->player, MM_PLAYER_STOP); });
+    ASSERT_TRUE(SettleUntil(Freed));
+    EXPECT_EQ(ResultCode(), MMS_VIEW_BACK);
+    DropMessage();
+
     mm_player_standin_reset();
     mm_player_standin_refuse(true);
     MakeMessage({{"video", "3gpp", "....", u"clip.3gp"}});
