@@ -25,7 +25,7 @@ void add_mms_view_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 868, "Save sound");
     put_if_untold(texts, 867, "Save picture");
     put_if_untold(texts, 2776, "Select");
-    put_if_untold(texts, 458, "Message expired");
+    put_if_untold(texts, 458, "Message not available");
     put_if_untold(texts, 2317, "Not done");
 }
 

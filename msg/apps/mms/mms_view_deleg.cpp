@@ -541,6 +541,12 @@ void WaitUiService(V* v) { v->g.state = MMS_VIEW_UI_SERVICE; }
 
 // ---- Pages ----
 
+// The player keeps the title it was given while the header texts are
+// taken again at each header screen: it gets a copy of its own.
+void OwnTitle(V* v) {
+    if (v->player_block->title) v->player_block->title = Resolve(v->player_title, v->player_block->title);
+}
+
 void ToPlayer(V* v) {
     LeavePanel(v);
     v->g.state = MMS_VIEW_PLAYER;
@@ -559,6 +565,7 @@ void ToPlayer(V* v) {
     }
     if (v->pres->restart_player_list) v->pres->option_index = 0;
     mms_player_block_fill(v->player_block, v->pres, &v->page, v->player_texts, count, false);
+    OwnTitle(v);
     ooc_send1(v->player, MM_PLAYER_START, ooc_ptr(v->player_block));
 }
 
@@ -567,6 +574,7 @@ void NextPart(V* v) {
     const std::uint8_t count = BuildPlayerOptions(v);
     if (v->pres->restart_player_list) v->pres->option_index = 0;
     mms_player_block_fill(v->player_block, v->pres, &v->page, v->player_texts, count, true);
+    OwnTitle(v);
     ooc_send1(v->player, MM_PLAYER_NEXT, ooc_ptr(v->player_block));
 }
 

@@ -225,6 +225,7 @@ struct mms_view_delegApplication {
     ucs2_char left_text[32];
     ucs2_char right_text[32];
     ucs2_char page_text[256];
+    ucs2_char player_title[64];  // the player's title: the header texts change under it
     AttrWord title_record[3];
     AttrWord note_record[3];  // the load failure note's text record
 };
