@@ -206,7 +206,7 @@ struct mms_view_delegApplication {
     std::uint16_t compose_result, delete_result, details_result, send_result;
     std::uint16_t result;
     std::uint16_t file_save_outcome;
-    std::uint8_t player_decision;  // 0 none, else 1 + the player's result kind
+    std::uint8_t player_decision;  // 1 once the player has given its result (player_code)
     std::uint32_t player_code;     // the player's result code
     std::uint8_t folder_kind;
     std::uint8_t option17_used;
