@@ -58,7 +58,7 @@ MmsPart* NewPart(const char* main, const char* sub, const std::string& body, con
     return part;
 }
 
-struct PartSpec {
+struct PartDesc {
     const char* main;
     const char* sub;
     std::string body;
@@ -67,11 +67,11 @@ struct PartSpec {
 
 MmsMessage* g_message = nullptr;
 
-void MakeMessage(const std::vector<PartSpec>& parts) {
+void MakeMessage(const std::vector<PartDesc>& parts) {
     InUi([&] {
         g_message = mms_msg_new();
         ASSERT_NE(g_message, nullptr);
-        for (const PartSpec& p : parts)
+        for (const PartDesc& p : parts)
             ASSERT_NE(mms_msg_part_add(g_message, NewPart(p.main, p.sub, p.body, p.name), -1), 0u);
     });
 }
@@ -83,7 +83,7 @@ void DropMessage() {
     g_message = nullptr;
 }
 
-const std::vector<PartSpec> kTextOnly = {{"text", "plain", "Hello there", nullptr}};
+const std::vector<PartDesc> kTextOnly = {{"text", "plain", "Hello there", nullptr}};
 const std::string kImageBytes = std::string("\x89PNG\r\n\x1a\n", 8) + "picture bytes";
 
 // ---- The viewer ----
