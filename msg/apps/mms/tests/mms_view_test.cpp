@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MediaPlayerDialog.h"
+#include "RamSource.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
@@ -679,6 +680,7 @@ void Scenario() {
     const unsigned blocks = LiveBlocks();
     Cases();
     EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(ram_source_standin_waiting(), 0u) << "a content source the player was given was never taken";
 }
 
 }  // namespace mms_view_cases
