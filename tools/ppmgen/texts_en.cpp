@@ -1457,6 +1457,7 @@ std::vector<std::u16string> english_texts() {
     add_confq_texts(texts);
     add_mms_pres_texts(texts);
     add_mms_compose_texts(texts);
+    add_mms_view_texts(texts);
     return texts;
 }
 

@@ -32,6 +32,9 @@ void add_mms_pres_texts(std::vector<std::u16string>& texts);
 // The MMS compose dialog's texts (part of english_texts; ids with a text
 // already keep it).
 void add_mms_compose_texts(std::vector<std::u16string>& texts);
+// The MMS viewer's texts (part of english_texts; ids with a text already
+// keep it).
+void add_mms_view_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 // Gives text id `id` the text `t` unless it has a text already.

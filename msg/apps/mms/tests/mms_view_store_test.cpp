@@ -1,0 +1,211 @@
+// The MMS viewer over the message engine's store: the UI task with the
+// panel server, the note service and the engine's 0xD8, MESSAGING_TASK with
+// the engine's servers, over the file services of a fresh data folder. A
+// message stored in the inbox is opened by its reference: the viewer loads
+// it, shows its pages, loads it again after an option's dialog returned,
+// and frees what it loaded; a reference whose message is gone gives the
+// failure note.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MediaPlayerDialog.h"
+#include "SimConfig.h"
+#include "boot_test_support.h"
+#include "dialog_harness.h"
+#include "engine_heap.h"
+#include "engine_phone_support.h"
+#include "engine_tasks.h"
+#include "fs.h"
+#include "kernel_harness.h"
+#include "message_reference.h"
+#include "mms_message_interface.h"
+#include "mms_view_deleg.h"
+#include "msg_engine_interface.h"
+#include "note_app.h"
+#include "opt_app.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "ui_services.h"
+#include "wgt_text.h"
+
+namespace {
+
+using dialog_test::InUi;
+using dialog_test::Result;
+using dialog_test::SettleUntil;
+using engine_phone::kMessagingTask;
+using engine_phone::kUiTask;
+using V = mms_view_delegApplication;
+
+constexpr std::uint16_t kMessagingCommgr = 20;
+const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
+const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
+const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
+
+void StartServices() {
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
+    fs_start();
+}
+
+void MessagingTask(kt::Tables& t) { boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK"); }
+
+void RunWithEngine(void (*scenario)()) {
+    const char* home = std::getenv("R740_HOME");
+    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+    dialog_test::PhoneExtras extras;
+    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}, engine_ui_start_entry()};
+    extras.routes = {{kMessagingCommgr, kMessagingTask},
+                     {ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
+                     {ENGINE_TRANSPORT_SERVER_OBJECT, kMessagingTask},
+                     {ENGINE_STORAGE_SERVER_OBJECT, kMessagingTask},
+                     {ENGINE_UI_SERVER_OBJECT, kUiTask}};
+    extras.groups = {{32, cm_group_arr[32]}, {29, &kUiGroup}};
+    extras.resume = {kMessagingTask};
+    extras.target_state = ENGINE_NORMAL_TARGET_STATE;
+    extras.before_groups = StartServices;
+    dialog_test::UsePhoneExtras(extras);
+    dialog_test::Run(scenario, MessagingTask);
+}
+
+const ucs2_char* W(const char16_t* t) { return reinterpret_cast<const ucs2_char*>(t); }
+
+std::u16string Str(const ucs2_char* t) {
+    std::u16string s;
+    for (; t && *t; ++t) s += static_cast<char16_t>(*t);
+    return s;
+}
+
+std::vector<Result> Of(std::uint16_t event) {
+    std::vector<Result> out;
+    for (const Result& r : dialog_test::Results())
+        if (r.event == event) out.push_back(r);
+    return out;
+}
+
+constexpr std::uint16_t kStored = 0x3192, kStoreFailed = 0x3193, kDeleted = 0x3194, kDeleteFailed = 0x3195;
+const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + "stored picture";
+
+V* g_viewer = nullptr;
+MmsViewStart g_start;
+MessageReference* g_reference = nullptr;
+
+bool Freed() { return mms_view_live() == 0; }
+bool PanelUp() {
+    return !Freed() && g_viewer->g.state == MMS_VIEW_PANEL && g_viewer->g.panel_state == SM_PANEL_OPEN_RELEASABLE &&
+           dialog_test::PanelOf(g_viewer) != nullptr;
+}
+bool OptionsUp() {
+    if (Freed() || g_viewer->g.state != MMS_VIEW_OPTIONS || !g_viewer->options) return false;
+    auto* list = static_cast<opt_delegApplication*>(g_viewer->options);
+    return list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && list->work;
+}
+std::u16string Shown() {
+    std::u16string s;
+    InUi([&] {
+        auto* w = static_cast<TextWidget*>(dialog_test::ChildOf(g_viewer, MMS_VIEW_CHILD_TEXT));
+        s = w ? Str(w->text) : u"(no panel)";
+    });
+    return s;
+}
+
+void StartViewer(std::uint32_t kind) {
+    dialog_test::ClearResults();
+    g_start = MmsViewStart{g_reference, nullptr, kind};
+    InUi([] {
+        g_viewer = static_cast<V*>(mms_view_delegApplication_create(0, dialog_test::Caller()));
+        ASSERT_NE(g_viewer, nullptr);
+        ooc_send1(g_viewer, MMS_VIEW_START, ooc_ptr(&g_start));
+    });
+}
+
+OocWord ResultCode() {
+    const auto r = Of(MMS_VIEW_RESULT);
+    return r.empty() ? 0xFFFF : r[0].a1;
+}
+
+void Scenario() {
+    mm_player_standin_reset();
+    // A message of a text and a picture in the inbox.
+    dialog_test::ClearResults();
+    InUi([] {
+        MmsMessage* m = mms_msg_new();
+        ASSERT_NE(m, nullptr);
+        const std::u16string text = u"Stored words";
+        EXPECT_NE(mms_msg_text_set(m, W(text.c_str()), 2 * static_cast<std::uint32_t>(text.size()) + 2), 0u);
+        auto* data = static_cast<std::uint8_t*>(msgeng_zalloc(kPicture.size()));
+        std::memcpy(data, kPicture.data(), kPicture.size());
+        EXPECT_NE(mms_msg_image_set(m, "png", W(u"stored.png"), data, static_cast<std::uint32_t>(kPicture.size())), 0u);
+        static Folder* inbox = nullptr;
+        if (!inbox) inbox = msgeng_inbox_folder(msgeng_storage_get());
+        EXPECT_EQ(msgeng_folder_store(inbox, m, dialog_test::Caller(), kStored, kStoreFailed), 0);
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Of(kStored).empty() || !Of(kStoreFailed).empty(); }));
+    ASSERT_FALSE(Of(kStored).empty());
+    g_reference = ooc_as<MessageReference>(Of(kStored)[0].a1);
+    ASSERT_NE(g_reference, nullptr);
+    // The stored message comes back with its reference.
+    InUi([] { mms_msg_delete(ooc_as<MmsMessage>(Of(kStored)[0].a2)); });
+
+    // Opened by its reference: loaded, its pages shown (the store keeps
+    // the parts in its own order).
+    StartViewer(2);
+    ASSERT_TRUE(SettleUntil([] { return PanelUp() || !mm_player_standin_blocks().empty(); }));
+    EXPECT_TRUE(g_viewer->loaded);
+    if (mm_player_standin_blocks().empty()) {
+        EXPECT_EQ(Shown(), u"Stored words");
+        dialog_test::Key(0xE00E);
+        ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 1; }));
+        InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_PREVIOUS)); });
+    } else {
+        InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_NEXT)); });
+    }
+    EXPECT_EQ(mm_player_standin_blocks()[0].bytes, kPicture);
+    ASSERT_TRUE(SettleUntil(PanelUp));
+    EXPECT_EQ(Shown(), u"Stored words");
+    const std::uint16_t text_page = g_viewer->pres->current_page;
+
+    // Delete gives no dialog here: the message is loaded again, the options
+    // list opens again on the text page.
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil(OptionsUp));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil(OptionsUp));
+    EXPECT_TRUE(g_viewer->loaded);
+    EXPECT_NE(g_viewer->message, nullptr);
+    EXPECT_EQ(g_viewer->pres->current_page, text_page);
+    dialog_test::Key(0xE004);
+    ASSERT_TRUE(SettleUntil(PanelUp));
+    EXPECT_EQ(Shown(), u"Stored words");
+    dialog_test::Key(0xE004);
+    ASSERT_TRUE(SettleUntil(Freed));
+    EXPECT_EQ(ResultCode(), MMS_VIEW_BACK);
+
+    // The message removed: its reference gives the failure note 2317.
+    dialog_test::ClearResults();
+    InUi([] { EXPECT_EQ(msgeng_ref_delete(g_reference, dialog_test::Caller(), kDeleted, kDeleteFailed), 0); });
+    ASSERT_TRUE(SettleUntil([] { return !Of(kDeleted).empty() || !Of(kDeleteFailed).empty(); }));
+    ASSERT_FALSE(Of(kDeleted).empty());
+    StartViewer(8);
+    ASSERT_TRUE(SettleUntil([] { return !Freed() && g_viewer->g.state == MMS_VIEW_NOTE && NoteApp_state() == 2; }));
+    EXPECT_NE(g_viewer->load_failure, 0u);
+    EXPECT_EQ(g_viewer->note_record[2],
+              ooc_ptr(TEXT_ID(g_viewer->load_failure == 4 ? MMS_VIEW_TXT_LOAD_EXPIRED : MMS_VIEW_TXT_LOAD_FAILED)));
+    dialog_test::Key(0xE002);
+    ASSERT_TRUE(SettleUntil(Freed));
+    EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT);
+    InUi([] { msgeng_ref_delete_object(g_reference); });
+    g_reference = nullptr;
+}
+
+}  // namespace
+
+TEST(MmsViewStore, OpensAStoredMessageByItsReferenceAndLoadsItAgain) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(Scenario);
+}
