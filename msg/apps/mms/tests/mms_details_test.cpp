@@ -1,0 +1,1 @@
+// The MMS details dialog's tests (below).
