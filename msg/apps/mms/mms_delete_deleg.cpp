@@ -124,9 +124,13 @@ void QueryStart(D* d) {
         d->key_a = TEXT_ID(MMS_DELETE_TXT_BACK);
         break;
     case 1: {
-        const ucs2_char* name = text_get(TEXT_ID(kFolderTexts[d->folder_index & 3]), text_current_language);
-        const ucs2_char* formatted = text_format(TEXT_ID(MMS_DELETE_TXT_FOLDER_QUESTION), name);
+        // The name copied first: the language pack's texts share the area
+        // they are read into.
+        ucs2_char* name = ucs2_concat_alloc(text_get(TEXT_ID(kFolderTexts[d->folder_index & 3]), text_current_language),
+                                            static_cast<const ucs2_char*>(nullptr));
+        const ucs2_char* formatted = name ? text_format(TEXT_ID(MMS_DELETE_TXT_FOLDER_QUESTION), name) : nullptr;
         ucs2_char* copy = formatted ? ucs2_concat_alloc(formatted, static_cast<const ucs2_char*>(nullptr)) : nullptr;
+        msgeng_wstr_free(&name);
         if (copy) {
             d->prompt = copy;
             d->prompt_allocated = 1;

@@ -25,6 +25,7 @@
 #include "note_app.h"
 #include "pmm.h"
 #include "text.h"
+#include "time_lib.h"
 #include "time_server.h"
 #include "ui_services.h"
 
@@ -124,6 +125,35 @@ void TimeAnswerSet(bool ok, std::uint16_t clock_format) {
 }
 
 unsigned TimeRequests() { return g_time_requests; }
+
+namespace {
+std::uint32_t TypeOf(fs_id folder) {
+    return folder == FS_INBOX    ? MESSAGE_TYPE_INBOX
+           : folder == FS_OUTBOX ? MESSAGE_TYPE_OUTBOX
+           : folder == FS_SENT   ? MESSAGE_TYPE_SENT
+                                 : MESSAGE_TYPE_DRAFTS;
+}
+}  // namespace
+
+void PutMessageAt(fs_id folder, std::uint32_t number, std::uint32_t time, std::uint32_t state) {
+    std::vector<std::uint8_t> data(64, 0x8C);
+    ucs2_char* name = MessageNameCodec::Name(number, time, TypeOf(folder), state, nullptr, nullptr);
+    fs_entry e{};
+    for (std::size_t k = 0; name && name[k] && k < FS_NAME_UNITS; ++k) e.name[k] = name[k];
+    e.type = 1;
+    fs_id id = FS_NO_FILE;
+    ASSERT_EQ(fs_file_create(&id, folder, &e, static_cast<std::uint32_t>(data.size()), data.data()), FS_OK);
+    engine_free(name);
+}
+
+std::uint32_t Seconds(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hours,
+                      std::uint8_t minutes, std::uint8_t seconds) {
+    time_of_day t{hours, minutes, seconds};
+    time_date d{year, month, day};
+    std::uint32_t secs = 0;
+    time_date_time_to_secs(&t, &d, &secs);
+    return secs;
+}
 
 void PutMessages(fs_id folder, std::uint32_t count, std::uint32_t state, std::uint32_t first_number) {
     const std::uint32_t type = folder == FS_INBOX    ? MESSAGE_TYPE_INBOX

@@ -34,6 +34,11 @@ unsigned TimeRequests();
 // of the store's type for the folder and the state code `state` (the
 // reference's status: 3 gives 4 unread, 4 gives 1, 5 gives 5).
 void PutMessages(fs_id folder, std::uint32_t count, std::uint32_t state, std::uint32_t first_number = 0x100);
+// One message file of the state code at `time` (seconds since 2002).
+void PutMessageAt(fs_id folder, std::uint32_t number, std::uint32_t time, std::uint32_t state);
+// The seconds since 2002 of a date and time.
+std::uint32_t Seconds(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hours,
+                      std::uint8_t minutes, std::uint8_t seconds);
 // Files in a folder.
 std::uint32_t Files(fs_id folder);
 

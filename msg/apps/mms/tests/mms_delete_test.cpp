@@ -17,7 +17,7 @@
 #include "pmm_test_folder.h"
 #include "text.h"
 
-namespace {
+namespace delete_test {
 
 using deldet::Files;
 using deldet::Of;
@@ -124,11 +124,11 @@ void KeyBThen(void (*then)()) {
     });
 }
 
+// The folder question as the user reads it.
 std::u16string FolderQuestion(std::uint16_t folder_text) {
-    std::u16string s;
-    InUi([&] {
-        s = U(text_format(TEXT_ID(MMS_DELETE_TXT_FOLDER_QUESTION), text_get(TEXT_ID(folder_text), text_current_language)));
-    });
+    std::u16string s = deldet::Text(MMS_DELETE_TXT_FOLDER_QUESTION);
+    const std::size_t at = s.find(u"%U");
+    if (at != std::u16string::npos) s.replace(at, 2, deldet::Text(folder_text));
     return s;
 }
 
@@ -311,7 +311,9 @@ void Folders() {
     Ended(MMS_DELETE_END, 0);
 }
 
-}  // namespace
+}  // namespace delete_test
+
+using namespace delete_test;
 
 TEST(MmsDeletePhone, OneMessageWaitsForTheStoreAndTheTimerAndCountsCodesFiveAndSixAsDone) {
     PmmTestFolder folder;
