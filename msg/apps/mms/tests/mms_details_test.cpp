@@ -365,17 +365,23 @@ void LoadNoteAndDelete() {
     static MessageReference* stored = nullptr;
     constexpr std::uint16_t kStored = 0x3192, kStoreFailed = 0x3193;
     g_message = Message(u"+4912345678/TYPE=PLMN", {u"+4955555555/TYPE=PLMN"}, {}, u"Stored one", u"Body");
+    // The folder lives until the store has answered.
+    static Folder* inbox = nullptr;
     dialog_test::ClearResults();
-    dialog_test::OnResult([](const dialog_test::Result& r) {
-        if (r.event == kStored) stored = ooc_as<MessageReference>(r.a1);
-    });
     InUi([] {
-        Folder* inbox = msgeng_inbox_folder(msgeng_storage_get());
+        inbox = msgeng_inbox_folder(msgeng_storage_get());
         EXPECT_EQ(msgeng_folder_store(inbox, g_message, dialog_test::Caller(), kStored, kStoreFailed), 0);
-        msgeng_folder_release(inbox);
     });
     g_message = nullptr;  // the store's now
-    ASSERT_TRUE(SettleUntil([] { return stored != nullptr || !Of(kStoreFailed).empty(); }));
+    ASSERT_TRUE(SettleUntil([] { return !Of(kStored).empty() || !Of(kStoreFailed).empty(); }));
+    ASSERT_FALSE(Of(kStored).empty());
+    stored = ooc_as<MessageReference>(Of(kStored)[0].a1);
+    static MmsMessage* handed_back = nullptr;
+    handed_back = ooc_as<MmsMessage>(Of(kStored)[0].a2);  // the receiver's
+    InUi([] {
+        msgeng_folder_release(inbox);
+        if (handed_back) mms_msg_delete(handed_back);
+    });
     ASSERT_NE(stored, nullptr);
     const std::uint32_t files = deldet::Files(FS_INBOX);
     Start(3, stored, nullptr);
