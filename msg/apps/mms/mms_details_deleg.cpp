@@ -164,31 +164,6 @@ std::uint8_t* LookupRequest(const ucs2_char* address, bool number) {
     return payload;
 }
 
-// The name (field type 7) of the reply's first record, or none.
-ucs2_char* NameOf(const std::uint8_t* reply) {
-    kmf_msg_node* tree = nullptr;
-    ucs2_char* name = nullptr;
-    if (reply && kmf_msg_parse(reply, &tree)) {
-        kmf_sb_node* record = kmf_sb_find_first(tree->first, KMF_SB_SEQUENCE);
-        kmf_sb_node* field = record ? kmf_sb_seq_find(record, MMS_DETAILS_FIELD_NAME) : nullptr;
-        if (field) {
-            // The text from byte 6 to the node's end at most.
-            const std::uint32_t room = (kmf_sb_table_size(MMS_DETAILS_FIELD_NAME) - 6) / 2;
-            const auto* text = reinterpret_cast<const ucs2_char*>(kmf_sb_bytes(field) + 6);
-            std::uint32_t n = 0;
-            while (n < room && text[n] != 0) ++n;
-            if (n > 0) {
-                name = static_cast<ucs2_char*>(msgeng_zalloc((n + 1) * sizeof(ucs2_char)));
-                if (name) std::memcpy(name, text, n * sizeof(ucs2_char));
-            }
-        }
-    } else if (reply) {
-        Trace("a phonebook reply that does not parse: no name");
-    }
-    kmf_msg_node_free(tree);
-    return name;
-}
-
 // ---- The lines ----
 
 // The entry of one address: the name, a line break and the address, or
@@ -507,29 +482,12 @@ void Begin(D* d) {
 }
 
 void ClockFormat(D* d, const std::uint8_t* reply) {
-    const std::uint32_t n = reply ? kmf_payload_available(reply) : 0;
-    if (n >= 4 && reply[2] == 1) {
-        const std::uint32_t count = reply[3];
-        for (std::uint32_t i = 0; i < count && 4 + 8 * i + 8 <= n; ++i) {
-            const std::uint8_t* e = reply + 4 + 8 * i;
-            if (e[2] == 1) {
-                d->clock_format = static_cast<std::uint16_t>(e[6] << 8 | e[7]);
-                break;
-            }
-        }
-    }
+    d->clock_format = mms_details_clock_format_of(reply, reply ? kmf_payload_available(reply) : 0, d->clock_format);
     AskDateFormat(d);
 }
 
 void DateFormat(D* d, const std::uint8_t* reply) {
-    const std::uint32_t n = reply ? kmf_payload_available(reply) : 0;
-    if (n >= 4 && reply[2] == 0) {
-        d->date_order = reply[3] & 3;
-        d->date_separator = (reply[3] >> 2) & 3;
-    } else {
-        d->date_order = 3;
-        d->date_separator = 2;
-    }
+    mms_details_date_format_of(reply, reply ? kmf_payload_available(reply) : 0, &d->date_order, &d->date_separator);
     SM_Free(d->calendar_request);
     Free(&d->date_text);
     if (!d->reference || d->mode == 4 || d->mode == 11) {
@@ -552,7 +510,7 @@ void DateFormat(D* d, const std::uint8_t* reply) {
 
 void LookedUp(D* d, const std::uint8_t* reply) {
     Free(&d->looked_up_name);
-    d->looked_up_name = NameOf(reply);
+    d->looked_up_name = mms_details_name_of(reply);
     TakeAddress(d);
     if (d->lookup_phase == 0) d->lookup_phase = 1;
     NextAddress(d);
@@ -842,4 +800,46 @@ ucs2_char* mms_details_date_text(std::uint32_t seconds, std::uint16_t clock_form
     const ucs2_char kEmpty[] = {0};
     return ucs2_concat_alloc(hh, colon, mm, colon, ss, suffix ? kBlank : kEmpty, suffix ? suffix : kEmpty, kNewline,
                              first, sep, second, sep, third, static_cast<const ucs2_char*>(nullptr));
+}
+
+std::uint16_t mms_details_clock_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint16_t current) {
+    if (!reply || length < 4 || reply[2] != 1) return current;
+    const std::uint32_t count = reply[3];
+    for (std::uint32_t i = 0; i < count && 4 + 8 * i + 8 <= length; ++i) {
+        const std::uint8_t* e = reply + 4 + 8 * i;
+        if (e[2] == 1) return static_cast<std::uint16_t>(e[6] << 8 | e[7]);
+    }
+    return current;
+}
+
+bool mms_details_date_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint8_t* order,
+                                std::uint8_t* separator) {
+    const bool ok = reply && length >= 4 && reply[2] == 0;
+    *order = ok ? reply[3] & 3 : 3;
+    *separator = ok ? (reply[3] >> 2) & 3 : 2;
+    return ok;
+}
+
+ucs2_char* mms_details_name_of(const std::uint8_t* reply) {
+    kmf_msg_node* tree = nullptr;
+    ucs2_char* name = nullptr;
+    if (reply && kmf_msg_parse(reply, &tree)) {
+        kmf_sb_node* record = kmf_sb_find_first(tree->first, KMF_SB_SEQUENCE);
+        kmf_sb_node* field = record ? kmf_sb_seq_find(record, MMS_DETAILS_FIELD_NAME) : nullptr;
+        if (field) {
+            // The text from byte 6 to the node's end at most.
+            const std::uint32_t room = (kmf_sb_table_size(MMS_DETAILS_FIELD_NAME) - 6) / 2;
+            const auto* text = reinterpret_cast<const ucs2_char*>(kmf_sb_bytes(field) + 6);
+            std::uint32_t n = 0;
+            while (n < room && text[n] != 0) ++n;
+            if (n > 0) {
+                name = static_cast<ucs2_char*>(msgeng_zalloc((n + 1) * sizeof(ucs2_char)));
+                if (name) std::memcpy(name, text, n * sizeof(ucs2_char));
+            }
+        }
+    } else if (reply) {
+        Trace("a phonebook reply that does not parse: no name");
+    }
+    kmf_msg_node_free(tree);
+    return name;
 }

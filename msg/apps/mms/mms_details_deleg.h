@@ -186,3 +186,17 @@ unsigned mms_details_deleg_live();
 // the date order and the separator bits; a new string on the engine heap.
 ucs2_char* mms_details_date_text(std::uint32_t seconds, std::uint16_t clock_format, std::uint8_t order,
                                  std::uint8_t separator);
+
+// ---- The servers' replies (from other tasks and stored data) ----
+// The clock format of the time server's reply 0x20 of `length` bytes: the
+// value of its first entry of kind 1 when the status says entries follow
+// (only entries inside the reply are read); `current` otherwise.
+std::uint16_t mms_details_clock_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint16_t current);
+// The date order and separator bits of the calendar server's 4-byte reply
+// 0x26; without one of status 0, order 3 and separator 2 (false).
+bool mms_details_date_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint8_t* order,
+                                std::uint8_t* separator);
+// The name (field type 7) of the first record of the phonebook's read
+// reply (a KMF message), as a new string on the engine heap of at most 50
+// characters; none without one or for a reply that does not parse.
+ucs2_char* mms_details_name_of(const std::uint8_t* reply);

@@ -6,6 +6,7 @@
 # server's stand-ins answer in the UI task.
 r740_test(NAME msg_mms_deldet_tests
   SOURCES tests/mms_delete_test.cpp tests/mms_details_test.cpp tests/mms_deldet_phone.cpp
+    tests/mms_details_fuzz_replay_test.cpp fuzz/mms_details_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
@@ -17,6 +18,19 @@ if(TARGET msg_mms_deldet_tests)
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
-    ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests ${PROJECT_SOURCE_DIR}/standins)
+    ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   add_dependencies(msg_mms_deldet_tests language_pack)
+endif()
+
+# The details dialog's reading of the time server's, the calendar server's
+# and the phonebook's replies over arbitrary bytes (the entry is replayed by
+# msg_mms_deldet_tests):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target mms_details_fuzz
+#   mkdir -p corpus && build/fuzz/msg/apps/mms/mms_details_fuzz corpus -max_len=600 -max_total_time=600
+r740_fuzz_target(NAME mms_details_fuzz
+  SOURCES fuzz/mms_details_fuzz.cpp fuzz/mms_details_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS msg_mms_dialogs r740_standins COVERAGE msg_mms_dialogs)
+if(TARGET mms_details_fuzz)
+  target_compile_options(mms_details_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
