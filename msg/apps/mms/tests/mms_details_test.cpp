@@ -250,6 +250,23 @@ void LinesAndLookups() {
     dialog_test::Key(0xE002);
     Ended(MMS_DETAILS_EXIT);
     Drop(g_message);
+
+    // Modes 12 and 13 start the viewer without title and text and read no
+    // "Cc"; its back key gives back in mode 12, exit in mode 13.
+    g_message = Message(u"+4912345678/TYPE=PLMN", {u"+4933333333/TYPE=PLMN"}, {e60}, u"Report", nullptr);
+    for (std::uint16_t mode : {12, 13}) {
+        SCOPED_TRACE(mode);
+        const std::size_t before = phonebook_server_standin_requests().size();
+        Start(mode, ref, g_message);
+        ViewerShown();
+        EXPECT_EQ(g_d->viewer_block->prompt, nullptr);
+        EXPECT_EQ(g_d->viewer_block->text, nullptr);
+        EXPECT_EQ(U(g_d->details->date_line), u"Report time:\n00:05:09\n2004/03/07");
+        EXPECT_EQ(phonebook_server_standin_requests().size(), before + 2) << "the sender and the To, no Cc";
+        dialog_test::Key(0xE004);
+        Ended(mode == 12 ? MMS_DETAILS_BACK : MMS_DETAILS_EXIT);
+    }
+    Drop(g_message);
     deldet::ViewsDrop();
 }
 
