@@ -385,7 +385,7 @@ void StartOptions(D* d) {
     d->g.state = MMS_DETAILS_OPTIONS;
     if (r) {
         std::memset(r, 0, sizeof *r);
-        r->icons[0] = 1;
+        r->icons[0] = 0;  // the item's value
         r->items[0] = TEXT_ID(MMS_DETAILS_TXT_DELETE);
         r->title = d->details ? d->details->title : nullptr;
         r->texts[0] = TEXT_ID(MMS_DETAILS_TXT_SELECT);
