@@ -481,6 +481,34 @@ OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     return GenApp_Construct(o, &kKind, a1, a2, a3);
 }
 
+// Whether the store still owes the dialog an answer (its completion goes
+// to the instance).
+bool StoreOwes(D* d) {
+    return d->g.state == MMS_DELETE_REFRESH || (d->g.state == MMS_DELETE_SINGLE && d->result == MMS_DELETE_RUNNING);
+}
+
+// Dismissed by the owner while the store works: the instance lives on,
+// without further steps, until the store has answered.
+OocWord TerminateEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    D* d = Of(o);
+    if (!d->terminate_pending && d->g.reporting == 0 && StoreOwes(d)) {
+        Trace("dismissed while the store works: freed once it has answered");
+        d->terminate_pending = 1;
+        GenApp_StopTimer(&d->g);
+        return 0;
+    }
+    return GenApp_Terminate(o, id, a1, a2, a3);
+}
+
+// The store's answer to a dismissed dialog.
+bool Dismissed(D* d) {
+    if (!d->terminate_pending) return false;
+    d->terminate_pending = 0;
+    d->g.state = 0;
+    GenApp_Terminate(d, GEN_APP_TERMINATE, 0, 0, 0);
+    return true;
+}
+
 bool In(D* d, std::uint8_t state, const char* event) {
     if (d->g.state == state) return true;
     std::fprintf(stderr, "MMS_DELETE_DELEG : %s in state %u: DEFAULT!\n", event, d->g.state);
@@ -540,24 +568,28 @@ OocWord ListGoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ViewUpdatedEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (Dismissed(d)) return 0;
     if (In(d, MMS_DELETE_REFRESH, "DelViewUpdated")) GenApp_Dispatch(&d->g, kEvViewUpdated);
     return 0;
 }
 
 OocWord ViewFailedEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (Dismissed(d)) return 0;
     if (In(d, MMS_DELETE_REFRESH, "DelViewUpdatedFailed")) GenApp_Dispatch(&d->g, kEvViewFailed);
     return 0;
 }
 
 OocWord RemovedEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (Dismissed(d)) return 0;
     if (In(d, MMS_DELETE_SINGLE, "RemoveCompleted")) GenApp_Dispatch(&d->g, kEvRemoved, 0);
     return 0;
 }
 
 OocWord RemoveFailedEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Of(o);
+    if (Dismissed(d)) return 0;
     if (!In(d, MMS_DELETE_SINGLE, "RemoveFailed")) return 0;
     d->failure = a1;
     GenApp_Dispatch(&d->g, kEvRemoved, 1);
@@ -567,6 +599,7 @@ OocWord RemoveFailedEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 // The note's end comes while no panel of the dialog's own is wanted.
 OocWord NotifiedEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if ((a1 & 0xFFFF) == MMS_DELETE_NTF_NOTELOST && d->g.state == MMS_DELETE_SHOWNOTE) {
         d->note_code = a2;
         GenApp_Dispatch(&d->g, kEvNoteLost);
@@ -580,7 +613,7 @@ const OocEvent kEvents[] = {
     {PANELAPP_OPENED, GenApp_PanelOpened},
     {PANELAPP_NOTIFIED, NotifiedEv},
     {PANELAPP_CLOSED, GenApp_PanelClosed},
-    {GEN_APP_TERMINATE, GenApp_Terminate},
+    {GEN_APP_TERMINATE, TerminateEv},
     {CM_TIMER_EXPIRY, GenApp_TimerExpired},
     {MMS_DELETE_START, StartEv},
     {CONFQ_DELEG_ANSWER, QueryEv},

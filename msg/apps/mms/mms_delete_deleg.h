@@ -143,6 +143,7 @@ struct mms_delete_delegApplication {
     std::uint8_t end_pending;
     std::uint8_t request_pending;      // 1 until the least wait time has passed
     std::uint8_t options_answer;       // 1 back, 2 exit, 3 chosen
+    std::uint8_t terminate_pending;    // dismissed while the store works: freed once it has answered
 };
 
 extern const OocClass mms_delete_delegApplication_Class;

@@ -602,8 +602,34 @@ OocWord StartEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// Dismissed by the owner while the store loads the message: the instance
+// lives on, without further steps, until the store has answered.
+OocWord TerminateEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    D* d = Of(o);
+    if (!d->terminate_pending && d->g.reporting == 0 && d->g.state == MMS_DETAILS_LOADING) {
+        Trace("dismissed while the message loads: freed once it has loaded");
+        d->terminate_pending = 1;
+        return 0;
+    }
+    return GenApp_Terminate(o, id, a1, a2, a3);
+}
+
+bool Dismissed(D* d) {
+    if (!d->terminate_pending) return false;
+    d->terminate_pending = 0;
+    d->g.state = 0;
+    GenApp_Terminate(d, GEN_APP_TERMINATE, 0, 0, 0);
+    return true;
+}
+
 OocWord LoadedEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) {
+        auto* m = ooc_as<MmsMessage>(a1);
+        if (m) mms_msg_delete(m);
+        Dismissed(d);
+        return 0;
+    }
     if (!In(d, MMS_DETAILS_LOADING, "loaded")) {
         auto* m = ooc_as<MmsMessage>(a1);
         if (m) mms_msg_delete(m);
@@ -615,6 +641,7 @@ OocWord LoadedEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord LoadFailedEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (Dismissed(d)) return 0;
     if (In(d, MMS_DETAILS_LOADING, "load failed")) GenApp_Dispatch(&d->g, kEvLoadFailed);
     return 0;
 }
@@ -733,7 +760,7 @@ const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct},
     {CL_MESSAGE_IN, MessageInEv},
     {PANELAPP_NOTIFIED, NotifiedEv},
-    {GEN_APP_TERMINATE, GenApp_Terminate},
+    {GEN_APP_TERMINATE, TerminateEv},
     {MMS_DETAILS_START, StartEv},
     {MMS_DETAILS_EV_LOADED, LoadedEv},
     {MMS_DETAILS_EV_LOAD_FAILED, LoadFailedEv},

@@ -174,6 +174,7 @@ struct mms_details_delegApplication {
     std::uint8_t date_separator;        // 0 ".", 1 "/", others "-"
     std::uint8_t lookup_phase;          // 0 sender, 1 To, 2 Cc, 3 done
     std::uint8_t lookups;               // phonebook requests sent
+    std::uint8_t terminate_pending;     // dismissed while the store loads: freed once it has answered
 };
 
 extern const OocClass mms_details_delegApplication_Class;

@@ -135,9 +135,9 @@ std::u16string FolderQuestion(std::uint16_t folder_text) {
 // ---- One message ----
 
 void OneMessage() {
-    deldet::PutMessages(FS_INBOX, 7, 5);
+    deldet::PutMessages(FS_INBOX, 8, 5);
     std::vector<MessageReference*> refs = deldet::References(2);
-    ASSERT_EQ(refs.size(), 7u);
+    ASSERT_EQ(refs.size(), 8u);
 
     // Key A backs out (1), the End key ends (2); nothing is removed.
     Start(MMS_DELETE_MODE_ONE, refs[0]);
@@ -151,7 +151,7 @@ void OneMessage() {
     Start(MMS_DELETE_MODE_ONE, refs[0]);
     ASSERT_TRUE(confq_test::AnswerEnd());
     Ended(MMS_DELETE_END, 0);
-    EXPECT_EQ(Files(FS_INBOX), 7u);
+    EXPECT_EQ(Files(FS_INBOX), 8u);
 
     // Key B removes it. The store answers at once; the wait panel (text
     // 2603) stays until its timer has run out, then the confirmation.
@@ -163,7 +163,7 @@ void OneMessage() {
     dialog_test::Settle();
     EXPECT_EQ(g_d->g.state, MMS_DELETE_SINGLE) << "waiting for the least time";
     EXPECT_EQ(g_d->request_pending, 1);
-    EXPECT_EQ(Files(FS_INBOX), 6u);
+    EXPECT_EQ(Files(FS_INBOX), 7u);
     deldet::FireTimer(g_d, g_d->g.timer);
     NoteShownAndEnded(MMS_DELETE_TXT_DELETED_ONE);
     Ended(MMS_DELETE_DONE, 0);
@@ -177,7 +177,7 @@ void OneMessage() {
     });
     NoteShownAndEnded(MMS_DELETE_TXT_DELETED_ONE);
     Ended(MMS_DELETE_DONE, 0);
-    EXPECT_EQ(Files(FS_INBOX), 5u);
+    EXPECT_EQ(Files(FS_INBOX), 6u);
 
     // The End key during the removal: ended with 2 once the store has
     // answered, without a note; the message is gone all the same.
@@ -191,7 +191,7 @@ void OneMessage() {
     Ended(MMS_DELETE_END, 0);
     EXPECT_FALSE(g_reported.note) << "no note";
     for (const std::string& line : NoteApp_log()) EXPECT_NE(line, "open") << "no note";
-    EXPECT_EQ(Files(FS_INBOX), 4u);
+    EXPECT_EQ(Files(FS_INBOX), 5u);
 
     // Failure codes: 5 and 6 count as done, 4 and 7 fail with note 2317.
     struct Case {
@@ -217,6 +217,20 @@ void OneMessage() {
         NoteShownAndEnded(c.note);
         Ended(c.result, 0);
     }
+    // Dismissed by its owner while the store removes the message: no
+    // result; freed once the store has answered (its answer goes to the
+    // instance).
+    Start(MMS_DELETE_MODE_ONE, refs[next++]);
+    KeyBThen([] {
+        ooc_send0(g_d, GEN_APP_TERMINATE);
+        EXPECT_EQ(mms_delete_deleg_live(), 1u) << "kept for the store's answer";
+        EXPECT_EQ(g_d->g.timer_purpose, 0);
+    });
+    EXPECT_TRUE(SettleUntil([] { return mms_delete_deleg_live() == 0; }));
+    EXPECT_TRUE(SettleUntil([] { return deldet::Files(FS_INBOX) == 0u; })) << "removed all the same";
+    dialog_test::Settle();
+    EXPECT_EQ(g_reported.seen, 0) << "no result";
+    g_d = nullptr;
     deldet::ViewsDrop();
 }
 

@@ -401,6 +401,24 @@ void LoadNoteAndDelete() {
     });
     ASSERT_NE(stored, nullptr);
     const std::uint32_t files = deldet::Files(FS_INBOX);
+    // Dismissed by its owner while the message loads: no result; freed
+    // (with its closing report) once the store has answered.
+    g_start = MmsDetailsStart{stored, nullptr, 3};
+    dialog_test::ClearResults();
+    Watch();
+    InUi([] {
+        g_d = static_cast<mms_details_delegApplication*>(mms_details_delegApplication_create(0, dialog_test::Caller()));
+        ASSERT_NE(g_d, nullptr);
+        ooc_send1(g_d, MMS_DETAILS_START, ooc_ptr(&g_start));
+        ASSERT_EQ(g_d->g.state, MMS_DETAILS_LOADING);
+        ooc_send0(g_d, GEN_APP_TERMINATE);
+        EXPECT_EQ(mms_details_deleg_live(), 1u) << "kept for the store's answer";
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Of(MMS_DETAILS_CLOSED).empty(); }));
+    EXPECT_EQ(g_results, 0) << "no result";
+    EXPECT_EQ(mms_details_deleg_live(), 0u);
+    g_d = nullptr;
+
     Start(3, stored, nullptr);
     ViewerShown();
     EXPECT_NE(g_d->loaded, nullptr);
