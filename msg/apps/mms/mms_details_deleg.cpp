@@ -604,12 +604,33 @@ OocWord StartEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 // Dismissed by the owner while the store loads the message: the instance
 // lives on, without further steps, until the store has answered.
+// The same while the text viewer or the options list runs: it is closed,
+// and the instance is freed once it has gone (it reports to the instance).
+// A running delete dialog is dismissed (it reports nothing then).
 OocWord TerminateEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     D* d = Of(o);
-    if (!d->terminate_pending && d->g.reporting == 0 && d->g.state == MMS_DETAILS_LOADING) {
-        Trace("dismissed while the message loads: freed once it has loaded");
-        d->terminate_pending = 1;
-        return 0;
+    if (!d->terminate_pending && d->g.reporting == 0) {
+        const std::uint8_t s = d->g.state;
+        if (s == MMS_DETAILS_LOADING) {
+            Trace("dismissed while the message loads: freed once it has loaded");
+            d->terminate_pending = 1;
+            return 0;
+        }
+        if (s == MMS_DETAILS_VIEWER && d->viewer) {
+            d->terminate_pending = 1;
+            ooc_send0(d->viewer, TEXT_VIEWER_CLOSE_REQ);
+            return 0;
+        }
+        if (s >= MMS_DETAILS_OPTIONS && s <= MMS_DETAILS_OPTIONS_OK && d->options) {
+            d->terminate_pending = 1;
+            if (s == MMS_DETAILS_OPTIONS) ooc_send0(d->options, OPT_DELEG_WITHDRAW);
+            return 0;
+        }
+        if (s == MMS_DETAILS_DELETING && d->delete_dialog) {
+            void* del = d->delete_dialog;
+            d->delete_dialog = nullptr;
+            ooc_send0(del, GEN_APP_TERMINATE);
+        }
     }
     return GenApp_Terminate(o, id, a1, a2, a3);
 }
@@ -672,6 +693,7 @@ OocWord DeletedEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord OptionsBackEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if (!In(d, MMS_DETAILS_OPTIONS, "options back")) return 0;
     SM_Free(d->options_request);
     GenApp_Dispatch(&d->g, kEvOptionsBack);
@@ -680,6 +702,7 @@ OocWord OptionsBackEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord OptionsExitEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if (!In(d, MMS_DETAILS_OPTIONS, "options exit")) return 0;
     SM_Free(d->options_request);
     GenApp_Dispatch(&d->g, kEvOptionsExit);
@@ -688,6 +711,7 @@ OocWord OptionsExitEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord OptionsOkEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if (!In(d, MMS_DETAILS_OPTIONS, "options chosen")) return 0;
     d->options_answer = static_cast<std::uint16_t>(a1);
     SM_Free(d->options_request);
@@ -697,6 +721,11 @@ OocWord OptionsOkEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord OptionsGoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) {
+        d->options = nullptr;
+        Dismissed(d);
+        return 0;
+    }
     const std::uint8_t s = d->g.state;
     if (s == MMS_DETAILS_OPTIONS_BACK || s == MMS_DETAILS_OPTIONS_EXIT || s == MMS_DETAILS_OPTIONS_OK)
         GenApp_Dispatch(&d->g, kEvOptionsGone);
@@ -707,6 +736,11 @@ OocWord OptionsGoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ViewerEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) {
+        d->viewer = nullptr;
+        Dismissed(d);
+        return 0;
+    }
     if (!In(d, MMS_DETAILS_VIEWER, "viewer answer")) return 0;
     d->viewer_answer = static_cast<std::uint16_t>(a1);
     GenApp_Dispatch(&d->g, kEvViewerAnswer);

@@ -266,6 +266,27 @@ void LinesAndLookups() {
         dialog_test::Key(0xE004);
         Ended(mode == 12 ? MMS_DETAILS_BACK : MMS_DETAILS_EXIT);
     }
+
+    // Dismissed by its owner while the text viewer or the options list
+    // shows: that one closes, then the dialog goes without a result.
+    for (bool options : {false, true}) {
+        SCOPED_TRACE(options);
+        Start(3, ref, g_message);
+        ViewerShown();
+        if (options) {
+            dialog_test::Key(0xE003);
+            OptionsShown();
+        }
+        InUi([] {
+            ooc_send0(g_d, GEN_APP_TERMINATE);
+            EXPECT_EQ(mms_details_deleg_live(), 1u) << "kept until its delegate has gone";
+        });
+        ASSERT_TRUE(SettleUntil([] { return !Of(MMS_DETAILS_CLOSED).empty(); }));
+        EXPECT_EQ(g_results, 0) << "no result";
+        EXPECT_EQ(mms_details_deleg_live(), 0u);
+        EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << "the viewer and the list gone";
+        g_d = nullptr;
+    }
     Drop(g_message);
     deldet::ViewsDrop();
 }
