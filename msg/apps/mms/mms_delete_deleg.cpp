@@ -489,13 +489,30 @@ bool StoreOwes(D* d) {
 
 // Dismissed by the owner while the store works: the instance lives on,
 // without further steps, until the store has answered.
+// The same while the options list runs: it is closed, and the instance is
+// freed once it has gone (it reports to the instance). A waiting
+// confirmation query is dismissed (it reports nothing then).
 OocWord TerminateEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     D* d = Of(o);
-    if (!d->terminate_pending && d->g.reporting == 0 && StoreOwes(d)) {
-        Trace("dismissed while the store works: freed once it has answered");
-        d->terminate_pending = 1;
-        GenApp_StopTimer(&d->g);
-        return 0;
+    if (!d->terminate_pending && d->g.reporting == 0) {
+        const std::uint8_t s = d->g.state;
+        if (StoreOwes(d)) {
+            Trace("dismissed while the store works: freed once it has answered");
+            d->terminate_pending = 1;
+            GenApp_StopTimer(&d->g);
+            return 0;
+        }
+        if ((s == MMS_DELETE_LIST || s == MMS_DELETE_BACKWAIT || s == MMS_DELETE_ENDWAIT || s == MMS_DELETE_OKWAIT) &&
+            d->options) {
+            d->terminate_pending = 1;
+            if (s == MMS_DELETE_LIST) ooc_send0(d->options, OPT_DELEG_WITHDRAW);
+            return 0;
+        }
+        if (s == MMS_DELETE_CONFIRM && d->query) {
+            void* q = d->query;
+            d->query = nullptr;
+            ooc_send0(q, GEN_APP_TERMINATE);
+        }
     }
     return GenApp_Terminate(o, id, a1, a2, a3);
 }
@@ -538,18 +555,21 @@ OocWord QueryEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ListBackEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if (In(d, MMS_DELETE_LIST, "del_optDelegBack")) GenApp_Dispatch(&d->g, kEvListBack);
     return 0;
 }
 
 OocWord ListExitEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if (In(d, MMS_DELETE_LIST, "del_optDelegExit")) GenApp_Dispatch(&d->g, kEvListExit);
     return 0;
 }
 
 OocWord ListChosenEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) return 0;
     if (!In(d, MMS_DELETE_LIST, "del_optDelegOK")) return 0;
     d->folder_index = static_cast<std::uint8_t>(a1 < 4 ? a1 : 0);
     GenApp_Dispatch(&d->g, kEvListChosen);
@@ -558,6 +578,11 @@ OocWord ListChosenEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ListGoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     D* d = Of(o);
+    if (d->terminate_pending) {
+        d->options = nullptr;
+        Dismissed(d);
+        return 0;
+    }
     const std::uint8_t s = d->g.state;
     if (s == MMS_DELETE_BACKWAIT || s == MMS_DELETE_ENDWAIT || s == MMS_DELETE_OKWAIT)
         GenApp_Dispatch(&d->g, kEvListGone);

@@ -308,6 +308,25 @@ void Folders() {
     ASSERT_TRUE(confq_test::AnswerEnd());
     Ended(MMS_DELETE_END, 0);
 
+    // Dismissed by its owner while the list or the question shows: that
+    // one goes, then the dialog, without a result.
+    for (bool question : {false, true}) {
+        SCOPED_TRACE(question);
+        Start(MMS_DELETE_MODE_FOLDER, nullptr);
+        ListShown(0);
+        if (question) {
+            Choose(1);
+            ASSERT_TRUE(confq_test::WaitShowing());
+        }
+        InUi([] { ooc_send0(g_d, GEN_APP_TERMINATE); });
+        EXPECT_TRUE(SettleUntil([] {
+            return mms_delete_deleg_live() == 0 && DialogFrame_LiveCount() == 0 && confq_test::Alive() == 0;
+        }));
+        dialog_test::Settle();
+        EXPECT_EQ(g_reported.seen, 0) << "no result";
+        g_d = nullptr;
+    }
+
     // The list's End key ends with 2; an empty folder is emptied at once.
     Start(MMS_DELETE_MODE_FOLDER, nullptr);
     ListShown(0);
