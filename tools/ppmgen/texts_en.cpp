@@ -1458,6 +1458,7 @@ std::vector<std::u16string> english_texts() {
     add_mms_pres_texts(texts);
     add_mms_compose_texts(texts);
     add_mms_view_texts(texts);
+    add_mms_deldet_texts(texts);
     return texts;
 }
 

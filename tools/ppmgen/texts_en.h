@@ -35,6 +35,8 @@ void add_mms_compose_texts(std::vector<std::u16string>& texts);
 // The MMS viewer's texts (part of english_texts; ids with a text already
 // keep it).
 void add_mms_view_texts(std::vector<std::u16string>& texts);
+// The MMS delete and details dialogs' texts (the same way).
+void add_mms_deldet_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 // Gives text id `id` the text `t` unless it has a text already.
