@@ -126,6 +126,10 @@ void ToneStop(App* a) {
     ooc_send0(server, CL_RELEASE);
 }
 
+// The wait panel or the own panel given up (both are replaceable panels:
+// a cancel closes them).
+void ReleasePanel(App* a) { GenApp_CancelPanel(G(a)); }
+
 // ---- The message engine ----
 
 StorageEventClient* Client() { return msgeng_events_get(); }
@@ -377,7 +381,7 @@ void Decide(App* a) {
         SaveStatus(a, MMSAPP_AFTER_RETRIEVAL);
         return;
     }
-    GenApp_ReleasePanel(G(a));
+    ReleasePanel(a);
     m.pending = a->notification;
     m.notification_size = a->notification_size ? a->notification_size : 1;
     m.notification_pending = 1;
@@ -546,7 +550,7 @@ void SoftKey(App* a, std::uint16_t code, const void* descriptor) {
         if (code != MMSAPP_NTF_SOFT_OPEN && code != MMSAPP_NTF_SOFT_LEFT && code != MMSAPP_NTF_SOFT_RIGHT &&
             code != MMSAPP_NTF_SOFT_OTHER)
             return;
-        GenApp_ReleasePanel(G(a));
+        ReleasePanel(a);
         ToneStop(a);
         if (code != MMSAPP_NTF_SOFT_OPEN) return Count(a);
         WaitNoteStart(a);
@@ -565,28 +569,28 @@ void SoftKey(App* a, std::uint16_t code, const void* descriptor) {
         if (descriptor != Soft(MMSAPP_SOFT_NOTIFICATION)) return;
         switch (code) {
         case MMSAPP_NTF_SOFT_OPEN:
-            GenApp_ReleasePanel(G(a));
+            ReleasePanel(a);
             ToneStop(a);
             WaitNoteStart(a);
             Push(a, MMSAPP_RP_NOTIF);
             Viewer(a, MMSAPP_VIEWER_NOTIFICATION);
             return;
         case MMSAPP_NTF_SOFT_RIGHT:
-            GenApp_ReleasePanel(G(a));
+            ReleasePanel(a);
             ToneStop(a);
             WaitNoteStart(a);
             Push(a, MMSAPP_RP_NOTIF);
             Ask(a, MMSAPP_Q_NOTIF_KEY);
             return;
         case MMSAPP_NTF_SOFT_LEFT:
-            GenApp_ReleasePanel(G(a));
+            ReleasePanel(a);
             ToneStop(a);
             DropNotification();
             IndicatorOff(a);
             Count(a);
             return;
         case MMSAPP_NTF_SOFT_OTHER:
-            GenApp_ReleasePanel(G(a));
+            ReleasePanel(a);
             ToneStop(a);
             Count(a);
             return;
@@ -782,7 +786,7 @@ void StatusAnswered(App* a, bool saved) {
         Log("the read status could not be saved; the message stays unread");
     }
     if (a->after == MMSAPP_AFTER_RETRIEVAL) {
-        GenApp_ReleasePanel(G(a));
+        ReleasePanel(a);
         a->g.state = MMSAPP_NOTE;
         Note(a, &NOTE_WAIT, a->note_block);
         return;
@@ -820,7 +824,7 @@ void Notified(App* a, std::uint16_t code, OocWord v1, OocWord v2) {
     case MMSAPP_NTF_END:
         if (a->g.state != MMSAPP_RETRIEVING || a->g.panel_owner != MMSAPP_RETRIEVING) return;
         GenApp_StopTimer(G(a));
-        GenApp_ReleasePanel(G(a));
+        ReleasePanel(a);
         if (Has(a, MMSAPP_RP_VIEWER_WAITS)) return ViewerClose(a, MMSAPP_VIEWER_ENDING_DROPPED);
         NotificationGone(a);
         return EndFlow(a);
