@@ -50,9 +50,9 @@ constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
 constexpr std::uint16_t kSelectKey = 0xE003, kRightSoftKey = 0xE004, kDown = 0xE008;
 
 CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[8];
+CM_ComMgrRecord g_records[10];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 8, 0, 10};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 10, 0, 10};
 const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
 
 void Until(const std::function<bool()>& done, const char* what) { UntilWith(kLoop, done, what); }
