@@ -307,7 +307,7 @@ void Ask(App* a, std::uint32_t kind) {
     case MMSAPP_Q_MENU: a->question_text = TEXT_ID(MMSAPP_TXT_Q_MENU); break;
     default: {
         ucs2_char digits[12];
-        ucs2_utoa(msgeng_kbytes(g_module.notification_size), digits);
+        text_number_format(msgeng_kbytes(g_module.notification_size), digits);
         ucs2_char* size = Copy(text_format(TEXT_ID(MMSAPP_TXT_SIZE), static_cast<const ucs2_char*>(digits)));
         Free(a->question_buffer);
         a->question_buffer = Copy(text_format(TEXT_ID(MMSAPP_TXT_Q_AGAIN), static_cast<const ucs2_char*>(size)));

@@ -720,6 +720,199 @@ void MessagesDuringADialog() {
     EmptyInbox();
 }
 
+// A retrieval that brings only a further notification: question kind 5
+// names the size; key B lets the user free memory in the folder dialog
+// (mode 2), whose 9 retrieves again; the End key on the wait panel closes
+// the viewer that asked.
+void RetrievalBringsANotification() {
+    Notification(0x7373, 0);
+    ForgetSeen();
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    Notify(MMSAPP_NTF_SOFT_OPEN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER));
+    ToApp(MMS_VIEW_REQUEST, 1);
+    ASSERT_EQ(State(), MMSAPP_RETRIEVING);
+    // A notification of 3000 bytes answers; the time runs out: 3 kB.
+    confq_test::Mark();
+    ToApp(MMS_APP_EV_NOTIFICATION, 0x7474, 3000);
+    EXPECT_EQ(State(), MMSAPP_RETRIEVING) << "the wait panel keeps its time";
+    FireTimer();
+    confq_test::Shown shown;
+    ASSERT_TRUE(confq_test::WaitShowing(&shown));
+    EXPECT_EQ(shown.prompt, u"Memory full: 3 kB more needed");
+    InUi([] {
+        EXPECT_EQ(mms_app_module()->pending, 0x7474u);
+        EXPECT_EQ(mms_app_module()->notification_size, 3000u);
+    });
+    ASSERT_TRUE(confq_test::AnswerKeyB());
+    ASSERT_TRUE(WaitState(MMSAPP_FOLDER));
+    ASSERT_EQ(SeenOf(kFolder, MMS_FOLDER_START).size(), 1u);
+    EXPECT_EQ(SeenOf(kFolder, MMS_FOLDER_START)[0].folder.mode, MMS_FOLDER_MODE_CHOOSE);
+    // Memory freed: retrieved again; the End key on the wait panel.
+    const std::uint32_t before = FirstRequests();
+    ToApp(MMS_FOLDER_RESULT, MMS_FOLDER_FREED, 0);
+    ASSERT_EQ(State(), MMSAPP_RETRIEVING);
+    EXPECT_EQ(FirstRequests(), before + 1);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App()->g.panel_state == SM_PANEL_OPEN_REPLACEABLE; });
+        return open;
+    }));
+    Notify(MMSAPP_NTF_END, nullptr);
+    EXPECT_EQ(State(), MMSAPP_VIEWER_ENDING_DROPPED);
+    InUi([] { EXPECT_EQ(App()->g.timer_purpose, 0) << "the timer stopped"; });
+    EXPECT_EQ(SeenOf(kViewer, MMS_VIEW_CLOSE).size(), 1u);
+    ForgetServices();
+    ToApp(MMS_VIEW_ENDED);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    const std::vector<const OocWord*> shown_ind = IndicatorRecords();
+    ASSERT_FALSE(shown_ind.empty());
+    EXPECT_EQ(shown_ind[0], nullptr) << "the notification's indicator removed";
+    EXPECT_EQ(shown_ind.back(), mms_app_indicator_pending()) << "still pending: the count shows its form";
+}
+
+// A viewer on the notification that ends with 5 asks whether to retrieve
+// (880, No on key B, Yes on key A); Yes drops the notification and note
+// 834 follows; its end removes the indicator. The viewer's drop question
+// (876) and the soft notification's right key (877) likewise.
+void QuestionsOfTheNotification() {
+    ASSERT_TRUE(Pending());
+    ForgetSeen();
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    Notify(MMSAPP_NTF_SOFT_OPEN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER));
+    ToApp(MMS_VIEW_RESULT, 5, 0);
+    EXPECT_EQ(State(), MMSAPP_VIEWER_ENDING_ASK);
+    ToApp(MMS_VIEW_ENDED);
+    confq_test::Shown shown;
+    ForgetServices();
+    const std::uint32_t before = FirstRequests();
+    ASSERT_TRUE(confq_test::AnswerKeyA(&shown));
+    EXPECT_EQ(shown.prompt, Text(MMSAPP_TXT_Q_RETRIEVE));
+    EXPECT_EQ(shown.key_b, Text(MMSAPP_TXT_NO));
+    EXPECT_EQ(shown.key_a, Text(MMSAPP_TXT_YES));
+    ASSERT_TRUE(WaitState(MMSAPP_NOTE));
+    EXPECT_EQ(FirstRequests(), before + 1) << "dropped";
+    EXPECT_FALSE(Pending());
+    EXPECT_EQ(Notes(), (std::vector<std::u16string>{Text(MMSAPP_TXT_DROPPED)}));
+    Notify(MMSAPP_NTF_NOTE_ENDED, reinterpret_cast<const void*>(2));
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    EXPECT_EQ(IndicatorRecords().at(0), nullptr);
+
+    // The viewer asks to drop (876: Back on key B drops, note 834; its end
+    // closes the viewer); key 0x3E on the notification (877: Yes on key A
+    // opens the viewer).
+    Notification(0x8484, 100);
+    ForgetSeen();
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    Notify(MMSAPP_NTF_SOFT_OPEN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER));
+    ToApp(MMS_VIEW_REQUEST, 2);
+    ASSERT_TRUE(confq_test::AnswerKeyB(&shown));
+    EXPECT_EQ(shown.prompt, Text(MMSAPP_TXT_Q_DROP));
+    ASSERT_TRUE(WaitState(MMSAPP_NOTE));
+    EXPECT_FALSE(Pending());
+    Notify(MMSAPP_NTF_NOTE_ENDED, reinterpret_cast<const void*>(2));
+    EXPECT_EQ(State(), MMSAPP_VIEWER_ENDING_DROPPED);
+    EXPECT_EQ(SeenOf(kViewer, MMS_VIEW_CLOSE).size(), 1u);
+    ToApp(MMS_VIEW_ENDED);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+
+    Notification(0x9595, 100);
+    ForgetSeen();
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    Notify(MMSAPP_NTF_SOFT_RIGHT, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    ASSERT_TRUE(confq_test::AnswerKeyA(&shown));
+    EXPECT_EQ(shown.prompt, Text(MMSAPP_TXT_Q_NOTIF_KEY));
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER));
+    ASSERT_EQ(SeenOf(kViewer, MMS_VIEW_START).size(), 1u);
+    EXPECT_EQ(reinterpret_cast<OocWord>(SeenOf(kViewer, MMS_VIEW_START)[0].view.message), 0x9595u);
+    // Deleted in the viewer (4): dropped; its end removes the indicator.
+    const std::uint32_t before_drop = FirstRequests();
+    ToApp(MMS_VIEW_RESULT, 4, 0);
+    EXPECT_EQ(State(), MMSAPP_VIEWER_ENDING_DROPPED);
+    EXPECT_EQ(FirstRequests(), before_drop + 1);
+    ForgetServices();
+    ToApp(MMS_VIEW_ENDED);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    EXPECT_EQ(IndicatorRecords().at(0), nullptr);
+    EXPECT_FALSE(Pending());
+}
+
+// The compose dialog's message goes to the folder dialog (4, the drafts,
+// preselected); its back shows the menu at the drafts. A sent message (3)
+// shows the menu at compose. The delete dialog's total leaves the count
+// (and at 0 removes the indicator); 3 shows the menu at its item. A menu
+// message too short is dropped.
+void ComposeAndDelete() {
+    EmptyInbox();
+    MessageReference* kept = StoreIntoInbox(u"Draft.");
+    ASSERT_NE(kept, nullptr);
+    InUi([] { rec::Clear(); });
+    ForgetSeen();
+    Select(MMS_MENU_COMPOSE);
+    ASSERT_EQ(State(), MMSAPP_COMPOSE);
+    ASSERT_EQ(SeenOf(kCompose, MMS_COMPOSE_START).size(), 1u);
+    static MessageReference* slot = nullptr;
+    slot = kept;
+    ToApp(MMS_COMPOSE_RESULT, 4, ooc_ptr(&slot));
+    EXPECT_EQ(slot, nullptr) << "taken over";
+    ASSERT_EQ(State(), MMSAPP_FOLDER);
+    ASSERT_EQ(SeenOf(kFolder, MMS_FOLDER_START).size(), 1u);
+    const MmsFolderStart f = SeenOf(kFolder, MMS_FOLDER_START)[0].folder;
+    EXPECT_EQ(f.mode, MMS_FOLDER_MODE_PRESELECT);
+    EXPECT_EQ(f.folder, 3);
+    EXPECT_EQ(f.preselect, kept);
+    ToApp(MMS_FOLDER_RESULT, MMS_FOLDER_NOTHING, 0);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    InUi([] { EXPECT_EQ(App()->message, nullptr) << "released"; });
+    EXPECT_EQ(MenuShownAt(), (std::vector<int>{MMS_MENU_DRAFTS}));
+
+    InUi([] { rec::Clear(); });
+    Select(MMS_MENU_COMPOSE);
+    ToApp(MMS_COMPOSE_RESULT, 3, 0);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    EXPECT_EQ(MenuShownAt(), (std::vector<int>{MMS_MENU_COMPOSE}));
+
+    // The delete dialog: one unread message, a total of 1 removes the
+    // indicator; a total above the count leaves it.
+    ASSERT_EQ(Unread(), 1u);
+    const struct {
+        std::uint16_t total;
+        std::uint32_t unread;
+    } totals[] = {{2, 1}, {1, 0}};
+    for (const auto& t : totals) {
+        SCOPED_TRACE(t.total);
+        InUi([] { rec::Clear(); });
+        ForgetSeen();
+        Select(MMS_MENU_DELETE);
+        ASSERT_EQ(State(), MMSAPP_DELETE);
+        ASSERT_EQ(SeenOf(kDelete, MMS_DELETE_START).size(), 1u);
+        EXPECT_EQ(SeenOf(kDelete, MMS_DELETE_START)[0].remove.mode, MMS_DELETE_MODE_FOLDER);
+        ForgetServices();
+        std::uint32_t unread = 99;
+        InUi([&] {
+            ooc_send(App(), MMS_DELETE_RESULT, MMS_DELETE_DONE, t.total, 0);
+            unread = mms_app_module()->unread;
+        });
+        EXPECT_EQ(unread, t.unread);
+        ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+        EXPECT_EQ(MenuShownAt(), (std::vector<int>{MMS_MENU_DELETE}));
+        const std::vector<const OocWord*> ind = IndicatorRecords();
+        ASSERT_FALSE(ind.empty());
+        EXPECT_EQ(ind[0] == nullptr, t.unread == 0);
+    }
+
+    // Too short a menu message: nothing starts.
+    ForgetSeen();
+    InUi([] { rec::SendFrom(rec::Object(kMenuSlot), MENU_SERVER_RESOURCE, MMS_APP_OBJECT, {0, 0x00, 0x07, 0x5C}); });
+    dialog_test::Settle();
+    EXPECT_EQ(State(), MMSAPP_IDLE);
+    InUi([] { EXPECT_EQ(App()->wait_note, nullptr); });
+    EXPECT_TRUE(SeenOf(kCompose, MMS_COMPOSE_START).empty());
+    EmptyInbox();
+}
+
 void Scenario() {
     InUi([] {
         ASSERT_EQ(rec::Register(kMenuSlot, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), MENU_SERVER_OBJECT);
@@ -737,6 +930,12 @@ void Scenario() {
     OneNewMessageOpened();
     if (::testing::Test::HasFatalFailure()) return;
     MessagesDuringADialog();
+    if (::testing::Test::HasFatalFailure()) return;
+    RetrievalBringsANotification();
+    if (::testing::Test::HasFatalFailure()) return;
+    QuestionsOfTheNotification();
+    if (::testing::Test::HasFatalFailure()) return;
+    ComposeAndDelete();
 }
 
 }  // namespace
