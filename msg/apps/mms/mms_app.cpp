@@ -427,6 +427,7 @@ void Counted(App* a, bool ok, std::uint32_t n) {
     }
     a->g.state = MMSAPP_IDLE;
     a->menu_accepted = MMSAPP_MENU_ACCEPTED;
+    if (!m.listening && a->g.timer_purpose == 0) GenApp_StartTimer(G(a), MMSAPP_LISTEN_TICKS, MMSAPP_TIMER_LISTEN);
 }
 
 void Count(App* a) {
@@ -934,6 +935,12 @@ void Fill(GenApp* g, std::uint8_t owner_state) {
 
 void TimerOut(GenApp* g, std::uint8_t purpose) {
     if (purpose == MMSAPP_TIMER_RETRIEVAL) Dispatch(g, kEvTimer, 0, 0, 0);
+    if (purpose != MMSAPP_TIMER_LISTEN) return;
+    // The client came late: listened to and counted once it is there.
+    App* a = reinterpret_cast<App*>(g);
+    if (g_module.listening) return;
+    if (a->g.state == MMSAPP_IDLE && Client()) return Count(a);
+    GenApp_StartTimer(g, MMSAPP_LISTEN_TICKS, MMSAPP_TIMER_LISTEN);
 }
 
 const std::uint16_t kLocalEvents[] = {MMS_APP_LOCAL_RECEIVED, 0};

@@ -118,6 +118,10 @@ enum : std::uint8_t { MMSAPP_AFTER_VIEWER = 1, MMSAPP_AFTER_RETRIEVAL = 2, MMSAP
 // The timer's purpose: the retrieval's minimum wait of 200 ticks.
 constexpr std::uint8_t MMSAPP_TIMER_RETRIEVAL = 3;
 constexpr std::uint16_t MMSAPP_RETRIEVAL_TICKS = 200;
+// While the engine's MMS client is not there yet, the listeners are tried
+// again after this many ticks (purpose 4).
+constexpr std::uint8_t MMSAPP_TIMER_LISTEN = 4;
+constexpr std::uint16_t MMSAPP_LISTEN_TICKS = 100;
 constexpr std::uint8_t MMSAPP_MENU_ACCEPTED = 11;
 constexpr std::uint8_t MMSAPP_STACK_CAPACITY = 7;
 
