@@ -852,7 +852,16 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
         return Count(a);
     case kEvMenu:
         if (a->menu_accepted != MMSAPP_MENU_ACCEPTED) return;
-        if (state != MMSAPP_IDLE) return Log("a menu selection while a flow runs; dropped");
+        // Taken while no flow runs: idle, counting, or with a soft
+        // notification of its own up (whose panel is given up then).
+        switch (state) {
+        case MMSAPP_NEWMSG_SHOWN:
+        case MMSAPP_NOTIF_SHOWN: ReleasePanel(a); break;
+        case MMSAPP_IDLE:
+        case MMSAPP_COUNTING:
+        case MMSAPP_SENDFAIL_SHOWN: break;
+        default: return Log("a menu selection while a flow runs; dropped");
+        }
         return MenuSelected(a, static_cast<std::uint16_t>(x1), static_cast<std::uint8_t>(x2));
     case MMS_APP_EV_COUNT:
         if (state == MMSAPP_COUNTING) Counted(a, true, static_cast<std::uint32_t>(x1));

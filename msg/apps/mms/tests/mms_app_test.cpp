@@ -680,6 +680,10 @@ void MessagesDuringADialog() {
     EXPECT_TRUE(SettleUntil([] { return Tones() >= 2; }));
     EXPECT_EQ(Tones(), 2u);
     InUi([] { EXPECT_EQ(mms_app_module()->deferred_note, 1); });
+    // A menu selection while the flow runs is dropped.
+    Select(MMS_MENU_COMPOSE);
+    EXPECT_EQ(State(), MMSAPP_FOLDER);
+    EXPECT_TRUE(SeenOf(kCompose, MMS_COMPOSE_START).empty());
     // The folder dialog goes back: the menu at its item; counted, then the
     // soft notification.
     ToApp(MMS_FOLDER_RESULT, MMS_FOLDER_NOTHING, 0);
@@ -691,6 +695,23 @@ void MessagesDuringADialog() {
     EXPECT_EQ(SoftShown(MMSAPP_SOFT_NEW), (std::vector<std::u16string>{two_new}));
     bool seen = false;
     EXPECT_EQ(IndicatorLast(&seen), mms_app_indicator_plain());
+    // A menu item chosen with the soft notification up starts its flow
+    // (the application's own panel given up).
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NEW));
+    ASSERT_EQ(State(), MMSAPP_NEWMSG_SHOWN);
+    ForgetSeen();
+    Select(MMS_MENU_DRAFTS);
+    ASSERT_EQ(State(), MMSAPP_FOLDER);
+    ASSERT_EQ(SeenOf(kFolder, MMS_FOLDER_START).size(), 1u);
+    EXPECT_EQ(SeenOf(kFolder, MMS_FOLDER_START)[0].folder.folder, 3);
+    ASSERT_TRUE(SettleUntil([] {
+        bool none = false;
+        InUi([&] { none = App()->g.panel_state == SM_PANEL_NONE; });
+        return none;
+    })) << "the own panel closed";
+    ToApp(MMS_FOLDER_RESULT, MMS_FOLDER_EXIT, 0);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    InUi([] { rec::Clear(); });
     // Its open key: the inbox's list in mode 3, not the viewer.
     ForgetSeen();
     Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NEW));
@@ -716,7 +737,7 @@ void MessagesDuringADialog() {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0], nullptr) << "removed";
     EXPECT_EQ(SoftShown(MMSAPP_SOFT_NEW), std::vector<std::u16string>{}) << "removed, not shown";
-    EXPECT_TRUE(MenuShownAt() == (std::vector<int>{MMS_MENU_SENT})) << "not shown again after mode 3";
+    EXPECT_TRUE(MenuShownAt().empty()) << "the menu not shown again after mode 3";
     EmptyInbox();
 }
 
