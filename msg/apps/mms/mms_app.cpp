@@ -56,6 +56,8 @@ const OocWord kTextSent[] = {3, 0x30040002, ooc_ptr(TEXT_ID(MMSAPP_TXT_SENT))};
 const OocWord kText844[] = {3, 0x30040002, ooc_ptr(TEXT_ID(MMSAPP_TXT_NOTE_844))};
 const OocWord kTextDropped[] = {3, 0x30040002, ooc_ptr(TEXT_ID(MMSAPP_TXT_DROPPED))};
 
+static_assert(MMSAPP_INDICATOR_NEW == INDICATOR_MMS_MESSAGES, "the new-MMS indicator shows its picture");
+
 void Log(const char* what) { std::fprintf(stderr, "MMS_APP : %s\n", what); }
 
 App* Self(void* o) { return static_cast<App*>(o); }

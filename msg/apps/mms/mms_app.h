@@ -157,7 +157,7 @@ enum : std::uint16_t {
 // ---- UI data ----
 // The new-MMS indicator and the transfer indicator (their descriptors are
 // indicator_descriptor(id)); the three soft notifications by priority.
-constexpr std::uint16_t MMSAPP_INDICATOR_NEW = 0x1D;
+constexpr std::uint16_t MMSAPP_INDICATOR_NEW = 0x1D;  // INDICATOR_MMS_MESSAGES
 constexpr std::uint16_t MMSAPP_INDICATOR_TRANSFER = 0x24;
 constexpr std::uint8_t MMSAPP_SOFT_NEW = 9;
 constexpr std::uint8_t MMSAPP_SOFT_NOTIFICATION = 10;

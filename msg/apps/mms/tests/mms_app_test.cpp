@@ -57,6 +57,7 @@
 #include "tasks.h"
 #include "text.h"
 #include "ui_services.h"
+#include "uilayout.h"
 #include "zn.h"
 
 namespace {
@@ -439,6 +440,12 @@ void Started() {
     bool seen = false;
     EXPECT_EQ(IndicatorLast(&seen), nullptr);
     EXPECT_TRUE(seen) << "no unread message: the indicator removed";
+    // The indicator's picture is in the pack's animation tables.
+    InUi([] {
+        const std::uint8_t* records = nullptr;
+        std::uint8_t table = 0;
+        EXPECT_EQ(uilayout_find_animation(&records, MMSAPP_NEW_PICTURE, &table), 1);
+    });
 }
 
 // The four listeners, raised from the storage side.
