@@ -400,6 +400,7 @@ void RaiseNotification() {
     ASSERT_NE(Bundle()->first_module()->observer(0), nullptr);
     EXPECT_EQ(Bundle()->first_module()->observer(0)->event3(g_notification, g_notification_size), 1);
 }
+void RaiseAgain() { EXPECT_EQ(Bundle()->first_module()->observer(0)->event1(), 1); }
 void RaiseTransfer() {
     ASSERT_NE(Bundle()->connection()->observer4(), nullptr);
     EXPECT_EQ(Bundle()->connection()->observer4()->event1(), 1);
@@ -468,6 +469,13 @@ void Listeners() {
     EXPECT_EQ(tone[2] << 8 | tone[3], 0);
     EXPECT_EQ(tone[4], 3);
     EXPECT_EQ(tone[8], 0xFF);
+
+    // The notification announced again (listener A's first event).
+    ForgetServices();
+    InMessaging(RaiseAgain);
+    ASSERT_TRUE(SettleUntil([] { return !SoftShown(MMSAPP_SOFT_NOTIFICATION).empty(); }));
+    EXPECT_EQ(SoftShown(MMSAPP_SOFT_NOTIFICATION), (std::vector<std::u16string>{Text(MMSAPP_TXT_NOTIFICATION)}));
+    EXPECT_EQ(IndicatorLast(&seen), mms_app_indicator_pending());
 
     ForgetServices();
     InMessaging(RaiseTransfer);
@@ -772,6 +780,18 @@ void RetrievalBringsANotification() {
         EXPECT_EQ(mms_app_module()->pending, 0x7474u);
         EXPECT_EQ(mms_app_module()->notification_size, 3000u);
     });
+    // Key A: the viewer that asked goes on; it asks again, and again only
+    // a notification comes.
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER));
+    EXPECT_EQ(SeenOf(kViewer, MMS_VIEW_CONTINUE).size(), 1u);
+    ToApp(MMS_VIEW_REQUEST, 1);
+    ASSERT_EQ(State(), MMSAPP_RETRIEVING);
+    FireTimer();
+    EXPECT_EQ(State(), MMSAPP_RETRIEVING) << "the time over, no outcome yet";
+    ToApp(MMS_APP_EV_NOTIFICATION, 0x7474, 3000);
+    ASSERT_TRUE(confq_test::WaitShowing(&shown));
+    EXPECT_EQ(shown.prompt, u"Memory full: 3 kB more needed");
     ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_TRUE(WaitState(MMSAPP_FOLDER));
     ASSERT_EQ(SeenOf(kFolder, MMS_FOLDER_START).size(), 1u);
