@@ -46,5 +46,6 @@ const PANEL_CHILD_ENTRY kWaitChildren[] = {
 }  // namespace
 
 const PANEL_DEFINITION mms_app_wait_panel = {kWaitChildren, kWaitMap, kLayout};
-// No widgets and no commands: the soft notification stays in view.
-const PANEL_DEFINITION mms_app_own_panel = {nullptr, nullptr, kLayout};
+// No widgets, no commands and no layout (as the end key's panel): nothing
+// drawn, the soft notification stays in view.
+const PANEL_DEFINITION mms_app_own_panel = {nullptr, nullptr, 0};
