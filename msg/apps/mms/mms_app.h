@@ -125,8 +125,10 @@ constexpr std::uint16_t MMSAPP_LISTEN_TICKS = 100;
 constexpr std::uint8_t MMSAPP_MENU_ACCEPTED = 11;
 constexpr std::uint8_t MMSAPP_STACK_CAPACITY = 7;
 
-// Viewer forms: the single new message (folder kind 1) or the pending
-// notification (folder kind 6).
+// Viewer forms: the single new message (folder kind 1: its reference in
+// the start block's reference) or the pending notification (folder kind
+// 6: the MMS client's notification handle in the start block's message
+// field, the reference none).
 constexpr std::uint32_t MMSAPP_VIEWER_MESSAGE = 1;
 constexpr std::uint32_t MMSAPP_VIEWER_NOTIFICATION = 6;
 
