@@ -866,6 +866,33 @@ void QuestionsOfTheNotification() {
     ToApp(MMS_VIEW_ENDED);
     ASSERT_TRUE(WaitState(MMSAPP_IDLE));
 
+    // The End key on both questions: the notification dropped, its
+    // indicator gone; the viewer that asked (876) is closed rather than
+    // left waiting, after 877 the flow ends.
+    Notification(0xA6A6, 100);
+    ForgetSeen();
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    Notify(MMSAPP_NTF_SOFT_OPEN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER));
+    ToApp(MMS_VIEW_REQUEST, 2);
+    ASSERT_TRUE(confq_test::AnswerEnd(&shown));
+    EXPECT_EQ(shown.prompt, Text(MMSAPP_TXT_Q_DROP));
+    ASSERT_TRUE(WaitState(MMSAPP_VIEWER_ENDING_DROPPED));
+    EXPECT_FALSE(Pending());
+    EXPECT_EQ(SeenOf(kViewer, MMS_VIEW_CLOSE).size(), 1u);
+    ToApp(MMS_VIEW_ENDED);
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    Notification(0xB7B7, 100);
+    Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    Notify(MMSAPP_NTF_SOFT_RIGHT, SoftOf(MMSAPP_SOFT_NOTIFICATION));
+    ForgetServices();
+    ASSERT_TRUE(confq_test::AnswerEnd(&shown));
+    EXPECT_EQ(shown.prompt, Text(MMSAPP_TXT_Q_NOTIF_KEY));
+    ASSERT_TRUE(WaitState(MMSAPP_IDLE));
+    EXPECT_FALSE(Pending());
+    EXPECT_EQ(IndicatorRecords().at(0), nullptr);
+    InUi([] { EXPECT_EQ(App()->wait_note, nullptr); });
+
     Notification(0x9595, 100);
     ForgetSeen();
     Notify(MMSAPP_NTF_SOFT_SHOWN, SoftOf(MMSAPP_SOFT_NOTIFICATION));
