@@ -37,6 +37,8 @@ void add_mms_compose_texts(std::vector<std::u16string>& texts);
 void add_mms_view_texts(std::vector<std::u16string>& texts);
 // The MMS delete and details dialogs' texts (the same way).
 void add_mms_deldet_texts(std::vector<std::u16string>& texts);
+// The MMS application's texts (texts_mms_app_en.cpp).
+void add_mms_app_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 // Gives text id `id` the text `t` unless it has a text already.

@@ -59,6 +59,8 @@ void add_template_pictures(std::vector<Picture>& pictures, std::vector<Animation
 // 0x80000010, 0x80000011, 0x80000018), one end record each, their pictures
 // appended to `pictures`.
 void add_vmbx_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
+// The new multimedia message indicator's picture (pictures_mms_app.cpp).
+void add_mms_app_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // The data of the common animation table: every animation and picture of
 // our own.
 Bytes common_animation_table();

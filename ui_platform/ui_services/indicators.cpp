@@ -32,10 +32,11 @@ constexpr const AttrWord* GroupOf(std::uint16_t id) {
 }
 // Indicators that show a picture (an animation of the tables): the
 // picture indicator, and the voice message indicators (voice, the stored
-// announcing message, fax, e-mail and other messages).
+// announcing message, fax, e-mail and other messages) and the new
+// multimedia message indicator.
 constexpr bool ShowsPicture(std::uint16_t id) {
     return id == INDICATOR_PICTURE || id == INDICATOR_VOICE_MESSAGES || id == INDICATOR_MESSAGE_STORED ||
-           id == INDICATOR_FAX_MESSAGES || id == INDICATOR_EMAIL_MESSAGES;
+           id == INDICATOR_FAX_MESSAGES || id == INDICATOR_EMAIL_MESSAGES || id == INDICATOR_MMS_MESSAGES;
 }
 constexpr std::uint16_t ZoneOf(std::uint16_t id) {
     if (id == INDICATOR_MENU_TITLE || id == INDICATOR_MENU_PATH) return 0x03;

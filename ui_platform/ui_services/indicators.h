@@ -26,6 +26,8 @@ constexpr std::uint16_t INDICATOR_VOICE_MESSAGES = 0x18;
 constexpr std::uint16_t INDICATOR_MESSAGE_STORED = 0x1A;
 constexpr std::uint16_t INDICATOR_FAX_MESSAGES = 0x1B;
 constexpr std::uint16_t INDICATOR_EMAIL_MESSAGES = 0x1C;
+// A new multimedia message (or its notification) waiting, with its picture.
+constexpr std::uint16_t INDICATOR_MMS_MESSAGES = 0x1D;
 constexpr std::uint16_t INDICATOR_BACKGROUND = 0xFFFF;
 constexpr std::uint16_t INDICATOR_LAST_ID = 0x46;
 

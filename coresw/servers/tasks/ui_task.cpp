@@ -44,6 +44,7 @@
 #include "inbox.h"
 #include "mcn.h"
 #include "msg_sett_app.h"
+#include "mms_app.h"
 #include "sms_gms.h"
 #include "sms_vmbx.h"
 #include "inbox_sett.h"
@@ -239,7 +240,10 @@ const CM_StartEntry kUiStart[] = {
     // of MESSAGING_TASK.
     engine_ui_start_entry(),
     // The message engine settings (0xD9), made when its menu item asks.
-    {MSG_SETT_APP_OBJECT, 1, msg_sett_appApplication_start_entry}, M(218), M(219),
+    {MSG_SETT_APP_OBJECT, 1, msg_sett_appApplication_start_entry},
+    // The MMS application (0xDA): the MMS submenu, the new-message
+    // indicator and soft notifications.
+    {MMS_APP_OBJECT, 0, mms_appApplication_create}, M(219),
     // The class-0 message application (0xDC): flash messages shown at once.
     {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry},
     // The picture message receiver (0xDD) on port 5514.

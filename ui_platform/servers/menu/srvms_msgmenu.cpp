@@ -13,7 +13,8 @@
 // display's setting (object 0xDE) shows its value like the messages
 // application's settings, asks the display for it (message 0x01 from its
 // value, slot 1) whenever the row is shown, and its two values report
-// slot 2 to it; the voice mailbox row (object 0xE1) shows the current
+// slot 2 to it; the MMS submenu's rows report to the MMS application
+// (object 0xDA) from slot 2; the voice mailbox row (object 0xE1) shows the current
 // mailbox number under its label (slot 1, written by the mailbox number
 // delegate) and reports its "Select" from slot 2. The message settings end
 // with the message engine's reading and MMS settings menus, which the
@@ -46,9 +47,10 @@ constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
 // program's data is still being set up.
 constexpr std::uint16_t kCellInfo = MSGMENU_CELL_INFO;
 constexpr std::uint16_t kCellInfoApp = MSGMENU_CELL_INFO_APP, kVoiceMailboxApp = MSGMENU_VOICE_MAILBOX_APP;
+constexpr std::uint16_t kMmsApp = MSGMENU_MMS_APP;
 constexpr std::uint16_t kTextCellInfoOn = 0x0897, kTextCellInfoOff = 0x0895;
 
-constexpr unsigned kRowCount = 71;
+constexpr unsigned kRowCount = 78;
 const MsgMenuRow* Rows() {
     static const MsgMenuRow rows[] = {
     // Messages, in display order.
@@ -61,7 +63,16 @@ const MsgMenuRow* Rows() {
     {38, kMessages, Str(u"Chat"), MSGMENU_COMMAND, false},
     {1393, kMessages, Str(u"Write e-mail"), MSGMENU_COMMAND, false},
     {1194, kMessages, Str(u"Delete messages"), MSGMENU_COMMAND, false},
+    {MSGMENU_MMS, kMessages, Str(u"Multimedia messages"), MSGMENU_SUBMENU, false, kMmsApp},
     {kSettingsSlot, kMessages, 0, MSGMENU_SUBMENU, false},
+    // The MMS application's submenu, in display order: compose, the
+    // inbox, the outbox, the sent messages, the drafts, delete messages.
+    {1876, MSGMENU_MMS, Str(u"Write MMS"), MSGMENU_COMMAND, false, kMmsApp},
+    {1877, MSGMENU_MMS, Str(u"Inbox"), MSGMENU_COMMAND, false, kMmsApp},
+    {1888, MSGMENU_MMS, Str(u"Outbox"), MSGMENU_COMMAND, false, kMmsApp},
+    {1893, MSGMENU_MMS, Str(u"Sent items"), MSGMENU_COMMAND, false, kMmsApp},
+    {1892, MSGMENU_MMS, Str(u"Drafts"), MSGMENU_COMMAND, false, kMmsApp},
+    {1886, MSGMENU_MMS, Str(u"Delete messages"), MSGMENU_COMMAND, false, kMmsApp},
     // Opened at by the application only.
     {1928, kMessages, Text(0x080D), MSGMENU_COMMAND, true},
     {1929, kMessages, Str(u"Write message"), MSGMENU_COMMAND, true},

@@ -17,6 +17,9 @@ constexpr std::uint16_t MSGMENU_CELL_INFO_APP = 0xDE, MSGMENU_VOICE_MAILBOX_APP 
 // row, which shows the current mailbox number under its label.
 constexpr std::uint16_t MSGMENU_CELL_INFO = 0x0302, MSGMENU_CELL_INFO_ON = 0x0303, MSGMENU_CELL_INFO_OFF = 0x0304;
 constexpr std::uint16_t MSGMENU_VOICE_MAILBOX = 0x42;
+// The MMS submenu under Messages and the MMS application its rows report
+// to.
+constexpr std::uint16_t MSGMENU_MMS = 1887, MSGMENU_MMS_APP = 0xDA;
 // The slots a row's items report from; the owner reads the slot as the
 // kind of the event: 2 the row was chosen, 3 the user went back out of an
 // options menu at that row.

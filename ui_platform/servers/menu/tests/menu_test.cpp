@@ -453,6 +453,13 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         {MSGMENU_CELL_INFO_ON, MSGMENU_CELL_INFO, MSGMENU_CELL_INFO_APP, MSGMENU_COMMAND},
         {MSGMENU_CELL_INFO_OFF, MSGMENU_CELL_INFO, MSGMENU_CELL_INFO_APP, MSGMENU_COMMAND},
         {MSGMENU_VOICE_MAILBOX, 0x00E5, MSGMENU_VOICE_MAILBOX_APP, MSGMENU_COMMAND_VALUE},
+        {MSGMENU_MMS, 0, MSGMENU_MMS_APP, MSGMENU_SUBMENU},
+        {1876, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
+        {1877, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
+        {1888, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
+        {1893, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
+        {1892, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
+        {1886, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
     };
     for (const Owned& o : owned) {
         SCOPED_TRACE(testing::Message() << "owned row " << o.id);
@@ -469,7 +476,8 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     }
     for (unsigned k = 0; k < count; ++k) {
         const bool other = rows[k].id == MSGMENU_CELL_INFO || rows[k].parent == MSGMENU_CELL_INFO ||
-                           rows[k].id == MSGMENU_VOICE_MAILBOX;
+                           rows[k].id == MSGMENU_VOICE_MAILBOX || rows[k].id == MSGMENU_MMS ||
+                           rows[k].parent == MSGMENU_MMS;
         if (!other) EXPECT_EQ(rows[k].object, MSGMENU_APP) << "the messages application's row " << rows[k].id;
     }
     // Messages' shown rows in order, the message settings among them; the
@@ -479,7 +487,13 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     std::vector<int> shown;
     for (MENU_ELEMENT** c = messages->children; *c; ++c)
         if (!((*c)->state->flags & MENU_STATE_HIDDEN)) shown.push_back(menu_id(*c));
-    EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 234, 235, 1152, 38, 1393, 1194, 0x00E5}));
+    EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 234, 235, 1152, 38, 1393, 1194, MSGMENU_MMS, 0x00E5}));
+    // The MMS submenu's rows in order.
+    const MENU_ELEMENT* mms = menu_child_by_id(messages, MSGMENU_MMS);
+    ASSERT_NE(mms, nullptr);
+    std::vector<int> mms_rows;
+    for (MENU_ELEMENT** c = mms->children; *c; ++c) mms_rows.push_back(menu_id(*c));
+    EXPECT_EQ(mms_rows, (std::vector<int>{1876, 1877, 1888, 1893, 1892, 1886}));
     MENU_ELEMENT* settings = menu_child_by_id(messages, 0x00E5);
     ASSERT_NE(settings, nullptr);
     std::vector<int> settings_rows;
