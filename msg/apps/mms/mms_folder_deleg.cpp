@@ -332,22 +332,17 @@ void NextRow(D* d) {
         }
         const ucs2_char* address = msgeng_ref_address(ref);
         if (!address || !*address) continue;  // shown with text 863 (no text of its own)
-        ucs2_char* number = mms_address_strip_type(address);
-        const bool is_number = number != nullptr;
-        const ucs2_char* shown = is_number ? number : address;
-        d->texts[i] = Dup(shown);
-        const std::uint32_t length = ucs2_strlen(shown);
-        const bool look_up = !d->lookups_stopped &&
-                             length <= (is_number ? MMS_FOLDER_NUMBER_LOOKUP_MAX : MMS_FOLDER_EMAIL_LOOKUP_MAX);
-        if (look_up && SendLookup(d, shown, is_number)) {
+        ucs2_char* shown = nullptr;
+        const std::uint8_t kind = mms_folder_lookup_kind(address, &shown);
+        d->texts[i] = shown;
+        const bool is_number = kind == MMS_FOLDER_LOOKUP_NUMBER;
+        if (kind != MMS_FOLDER_LOOKUP_NONE && shown && !d->lookups_stopped && SendLookup(d, shown, is_number)) {
             FreeText(d->lookup_address);
             d->lookup_address = Dup(shown);
             d->row_cursor = i;
             d->g.state = is_number ? FOLDER_LOOKUP_NUMBER : FOLDER_LOOKUP_EMAIL;
-            msgeng_wstr_free(&number);
             return;
         }
-        msgeng_wstr_free(&number);
     }
 }
 
@@ -501,6 +496,8 @@ void Focus(D* d, OocWord index) {
 
 void ViewerEnded(D* d);
 
+MmsDialogCreate g_viewer_create = mms_view_delegApplication_create;
+
 void OpenViewer(D* d) {
     if (!d->current) d->current = d->view ? msgeng_view_at(d->view, static_cast<std::uint32_t>(d->focused)) : nullptr;
     if (!d->current) {
@@ -512,7 +509,7 @@ void OpenViewer(D* d) {
     d->viewer_mode = mms_folder_viewer_mode(d->mode, d->folder_index, d->current_status);
     MmsViewStart* b = SM_Alloc(&d->viewer_block);
     d->g.state = FOLDER_VIEWER;
-    d->viewer = b ? mms_view_delegApplication_create(0, d) : nullptr;
+    d->viewer = b ? g_viewer_create(0, d) : nullptr;
     if (!d->viewer) {
         // As a viewer that ended at once with its back.
         Trace("the viewer could not be created");
@@ -748,8 +745,9 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
             }
             break;
         case kEvNoteEnded:
-            d->note_code = x2;
-            if (x2 == 1) d->exit_kind = 2;
+            // The note's end code: 1 when the user left it.
+            d->note_code = x1;
+            if (x1 == 1) d->exit_kind = 2;
             Report(d);
             break;
         case kEvSelect: OpenViewer(d); break;
@@ -1014,6 +1012,24 @@ std::uint8_t mms_folder_viewer_mode(std::uint8_t mode, std::uint8_t folder_index
         case 1: return status == 1 ? 8 : status == 3 ? 9 : 2;
         default: return 2;
     }
+}
+
+void mms_folder_viewer_create_set(MmsDialogCreate create) {
+    g_viewer_create = create ? create : mms_view_delegApplication_create;
+}
+
+std::uint8_t mms_folder_lookup_kind(const ucs2_char* address, ucs2_char** shown) {
+    if (shown) *shown = nullptr;
+    if (!address || !*address) return MMS_FOLDER_LOOKUP_NONE;
+    ucs2_char* number = mms_address_strip_type(address);
+    const ucs2_char* text = number ? number : address;
+    const std::uint32_t length = ucs2_strlen(text);
+    std::uint8_t kind = MMS_FOLDER_LOOKUP_NONE;
+    if (number) kind = length <= MMS_FOLDER_NUMBER_LOOKUP_MAX ? MMS_FOLDER_LOOKUP_NUMBER : MMS_FOLDER_LOOKUP_NONE;
+    else kind = length <= MMS_FOLDER_EMAIL_LOOKUP_MAX ? MMS_FOLDER_LOOKUP_EMAIL : MMS_FOLDER_LOOKUP_NONE;
+    if (shown) *shown = Dup(text);
+    msgeng_wstr_free(&number);
+    return kind;
 }
 
 void* mms_folder_delegApplication_create(OocWord, void* owner) { return GenApp_Create(&kKind, 0, owner); }

@@ -32,6 +32,10 @@ class MessagesView;
 // Any number of instances.
 void* mms_folder_delegApplication_create(OocWord unused, void* owner);
 
+// The viewer the dialog starts (default mms_view_delegApplication_create;
+// none restores it). For tests that stand in for the viewer.
+void mms_folder_viewer_create_set(MmsDialogCreate create);
+
 // ---- States ----
 enum : std::uint8_t {
     FOLDER_IDLE = 1,
@@ -75,6 +79,13 @@ std::uint32_t mms_folder_icon_of(std::uint32_t status);
 // Longest addresses looked up in the phonebook.
 constexpr std::uint32_t MMS_FOLDER_NUMBER_LOOKUP_MAX = 48;
 constexpr std::uint32_t MMS_FOLDER_EMAIL_LOOKUP_MAX = 60;
+// How a row's address is looked up: not at all, as a number (a PLMN
+// address: the number without its type, at most 48 characters), as an
+// e-mail address (any other, at most 60 characters). `shown` (when given)
+// receives the row's text as a new block (the number without its type, or
+// the address), none for no address.
+enum : std::uint8_t { MMS_FOLDER_LOOKUP_NONE = 0, MMS_FOLDER_LOOKUP_NUMBER = 1, MMS_FOLDER_LOOKUP_EMAIL = 2 };
+std::uint8_t mms_folder_lookup_kind(const ucs2_char* address, ucs2_char** shown);
 // Phonebook read request header bytes: order kind of a number and of an
 // e-mail address.
 constexpr std::uint8_t MMS_FOLDER_ORDER_NUMBER = 3;
