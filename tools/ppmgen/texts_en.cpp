@@ -1456,6 +1456,7 @@ std::vector<std::u16string> english_texts() {
     add_msg_sett_texts(texts);
     add_confq_texts(texts);
     add_mms_pres_texts(texts);
+    add_mms_folder_texts(texts);
     return texts;
 }
 

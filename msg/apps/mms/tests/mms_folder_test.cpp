@@ -303,6 +303,15 @@ void InboxRows() {
     EXPECT_EQ(State(), FOLDER_OPENING);
     OpenWaitOver();
     ListShown();
+    // Every text the dialog names has an English text.
+    for (std::uint16_t id : {850, 456, 457, 399, 1086, 2610, 462, 464, 463, 1959, 863, 2630, 1051, 2317, 2776, 2731,
+                             2746, 2765}) {
+        SCOPED_TRACE(id);
+        const std::u16string t = Text(id);
+        EXPECT_FALSE(t.empty());
+        EXPECT_EQ(t.find(u"[text "), std::u16string::npos) << "a placeholder";
+    }
+    EXPECT_EQ(Text(MMS_FOLDER_TXT_NO_ADDRESS), u"(No address)");
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Lunch", u"Anna Berg", u"bob@example.org",
                                                    Text(MMS_FOLDER_TXT_NO_ADDRESS), u"+4999999", u"Failed",
                                                    u"Waiting"}));
