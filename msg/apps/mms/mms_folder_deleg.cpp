@@ -1113,7 +1113,10 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
-const AttrWord kTitleAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
+// The title in the small font of the strip, centred.
+const FontSpec kTitleFont = {"velto_9", "light"};
+const AttrWord kTitleAttrs[] = {6, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_long(ATTR_TEXT_FONTSPEC),
+                                ooc_ptr(&kTitleFont), attr_short(ATTR_TEXT_ALIGN, 4)};
 const AttrWord kKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kListChildren[] = {
     {kChildTitle, 0, &LabelWidget_Class.base, kTitleZone, 0, kTitleAttrs, nullptr, 0},

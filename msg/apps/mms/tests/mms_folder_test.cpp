@@ -23,6 +23,8 @@
 #include "engine_runner.h"
 #include "engine_tasks.h"
 #include "fs.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kernel_harness.h"
 #include "message_attributes.h"
 #include "message_name_codec.h"
@@ -301,8 +303,13 @@ void InboxRows() {
     });
     StartDialog(MMS_FOLDER_MODE_OPEN, 0);
     EXPECT_EQ(State(), FOLDER_OPENING);
+    ASSERT_TRUE(SettleUntil([] { return g_d->g.panel_state == SM_PANEL_OPEN_RELEASABLE; }));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("mms_folder_wait", gdi_lcd_disp));
     OpenWaitOver();
     ListShown();
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("mms_folder_inbox_list", gdi_lcd_disp));
     // Every text the dialog names has an English text.
     for (std::uint16_t id : {850, 456, 457, 399, 1086, 2610, 462, 464, 463, 1959, 863, 2630, 1051, 2317, 2776, 2731,
                              2746, 2765}) {
@@ -498,6 +505,14 @@ void Preselect() {
                            {6, u"Three", u"+4911111/TYPE=PLMN"}}, 0x300);
         PutAll(FS_SENT, {{2, u"Elsewhere", u"+4911111/TYPE=PLMN"}}, 0x400);
     });
+    // Mode 3: key B labelled 2746.
+    StartDialog(MMS_FOLDER_MODE_OPEN_NEW, 3);
+    OpenWaitOver();
+    ListShown();
+    EXPECT_TRUE(golden::MatchesGolden("mms_folder_drafts_key_b_2746", gdi_lcd_disp));
+    Notify(MMS_FOLDER_NTF_BACK);
+    EXPECT_EQ(Finished(), (std::pair<OocWord, OocWord>{MMS_FOLDER_NOTHING, 0}));
+
     StartDialog(MMS_FOLDER_MODE_PRESELECT, 3, Listed(3, 1));
     OpenWaitOver();
     ListShown();
@@ -605,6 +620,7 @@ void WithoutEngine() {
         StartDialog(MMS_FOLDER_MODE_OPEN, 1);
         OpenWaitOver();
         ASSERT_TRUE(SettleUntil([] { return g_d->g.state == FOLDER_NOTE && NoteApp_state() == 2; }));
+        if (c.key == 0xE003) EXPECT_TRUE(golden::MatchesGolden("mms_folder_not_done_note", gdi_lcd_disp));
         dialog_test::Key(c.key);
         EXPECT_EQ(Finished(), (std::pair<OocWord, OocWord>{c.result, 0}));
     }
