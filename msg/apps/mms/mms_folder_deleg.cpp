@@ -868,6 +868,17 @@ void TimerExpired(GenApp* a, std::uint8_t purpose) {
 
 void Freeing(GenApp* a) {
     D* d = Self(a);
+    // Dismissed by the owner while a sub-dialog runs: it goes too, and
+    // tells nobody.
+    if (d->options) {
+        static_cast<DialogFrame*>(d->options)->caller = nullptr;
+        ooc_send0(d->options, DLG_TERMINATE);
+        d->options = nullptr;
+    }
+    if (d->viewer) {
+        ooc_send0(d->viewer, GEN_APP_TERMINATE);
+        d->viewer = nullptr;
+    }
     FreeRows(d);
     SM_Free(d->options_request);
     SM_Free(d->viewer_block);

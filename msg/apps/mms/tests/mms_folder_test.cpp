@@ -172,6 +172,21 @@ MessageReference* Listed(std::uint8_t folder, std::uint32_t index, std::vector<s
     return copy;
 }
 
+// A phonebook that never answers: it keeps count of the requests.
+struct SilentPhonebook {
+    ConnLayer cl;
+};
+SilentPhonebook g_silent;
+int g_silent_requests = 0;
+OocWord SilentIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
+    ++g_silent_requests;
+    return 0;
+}
+const OocEvent kSilentEvents[] = {{CL_MESSAGE_IN, SilentIn}, {0, nullptr}};
+const OocClass kSilentClass = {&kSilentClass, &ConnLayer_Class, kSilentEvents, 1, sizeof(SilentPhonebook),
+                               "SilentPhonebook"};
+
 // ---- The viewer's stand-in ----
 
 struct FakeViewer {
@@ -367,6 +382,16 @@ void InboxRows() {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(g_d->window->entries[i], &g_d->empty_row);
         ooc_send(g_d, PANELAPP_NOTIFIED, MMS_FOLDER_NTF_RELEASE, MMS_FOLDER_RELEASE_WINDOW, ooc_ptr(g_d->window));
         EXPECT_EQ(g_d->window, nullptr) << "given back and freed";
+    });
+    // A string the panel gives back is freed, a row's own text is kept.
+    InUi([] {
+        const unsigned before = dialog_test::LiveBlocks();
+        auto* given = static_cast<ucs2_char*>(os_block_alloc(8));
+        ASSERT_NE(given, nullptr);
+        ooc_send(g_d, PANELAPP_NOTIFIED, MMS_FOLDER_NTF_RELEASE, MMS_FOLDER_RELEASE_TEXT, ooc_ptr(given));
+        EXPECT_EQ(dialog_test::LiveBlocks(), before);
+        ooc_send(g_d, PANELAPP_NOTIFIED, MMS_FOLDER_NTF_RELEASE, MMS_FOLDER_RELEASE_TEXT, ooc_ptr(g_d->texts[0]));
+        EXPECT_EQ(U(g_d->texts[0]), u"Lunch");
     });
     Notify(MMS_FOLDER_NTF_FOCUS, 9);  // outside the rows: dropped
     InUi([] { EXPECT_EQ(g_d->focused, 0); });
@@ -597,6 +622,48 @@ void ChooseAndSearch() {
     PhonebookDown();
 }
 
+// The End key while a row's name is awaited: no further lookups, the list
+// shown at once with the addresses.
+void EndDuringLookup() {
+    InUi([] {
+        g_silent = SilentPhonebook{};
+        g_silent.cl.cls = &kSilentClass;
+        g_silent.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+        ASSERT_NE(CM_ComMgr_Register(&g_silent, PHONEBOOK_SERVER_OBJECT, PHONEBOOK_RESOURCE), 0);
+        CM_ComMgr_SetReady(&g_silent);
+        PutAll(FS_INBOX, {{4, nullptr, u"+4912345678/TYPE=PLMN"}, {4, nullptr, u"+4987654321/TYPE=PLMN"}}, 0x700);
+    });
+    StartDialog(MMS_FOLDER_MODE_OPEN, 0);
+    OpenWaitOver();
+    ASSERT_TRUE(SettleUntil([] { return g_d->g.state == FOLDER_LOOKUP_NUMBER; }));
+    EXPECT_EQ(g_silent_requests, 1);
+    Notify(MMS_FOLDER_NTF_END_KEY);
+    ListShown();
+    EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"+4912345678", u"+4987654321"}));
+    EXPECT_EQ(g_silent_requests, 1) << "no further lookup";
+    Notify(MMS_FOLDER_NTF_BACK);
+    EXPECT_EQ(Finished(), (std::pair<OocWord, OocWord>{MMS_FOLDER_NOTHING, 0}));
+    InUi([] { CM_ComMgr_Unregister(&g_silent); });
+}
+
+// The owner dismisses the dialog while its folder choice is shown: both
+// go, without a result.
+void DismissedDuringChoice() {
+    StartDialog(MMS_FOLDER_MODE_CHOOSE, 0);
+    OptionsShown();
+    InUi([] { ooc_send0(g_d, GEN_APP_TERMINATE); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] {
+            gone = dialog_test::DialogOfClass(&mms_folder_delegApplication_Class) == nullptr &&
+                   dialog_test::DialogOfClass(&opt_delegApplication_Class) == nullptr;
+        });
+        return gone;
+    }));
+    EXPECT_TRUE(dialog_test::Results().empty());
+    g_d = nullptr;
+}
+
 // Every folder empty: the search ends with 7.
 void SearchFindsNothing() {
     PhonebookUp();
@@ -707,6 +774,18 @@ TEST(MmsFolderPhone, FolderChoiceEmptyFolderAndSearch) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(ChooseAndSearch);
+}
+
+TEST(MmsFolderPhone, EndKeyDuringALookupShowsTheAddresses) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(EndDuringLookup);
+}
+
+TEST(MmsFolderPhone, DismissedWhileTheFolderChoiceIsShown) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(DismissedDuringChoice);
 }
 
 TEST(MmsFolderPhone, SearchOfEmptyFoldersGivesNothing) {
