@@ -511,11 +511,11 @@ void OpenViewer(D* d) {
     d->g.state = FOLDER_VIEWER;
     d->viewer = b ? g_viewer_create(0, d) : nullptr;
     if (!d->viewer) {
-        // As a viewer that ended at once with its back.
+        // Nothing was shown: the folder is read again, the message's status
+        // and the read count stay.
         Trace("the viewer could not be created");
-        d->viewer_result = 3;
-        d->g.state = FOLDER_VIEWER_ENDING;
-        ViewerEnded(d);
+        SM_Free(d->viewer_block);
+        ReadAgain(d);
         return;
     }
     *b = MmsViewStart{d->current, nullptr, d->viewer_mode};
@@ -549,9 +549,12 @@ void ViewerEnded(D* d) {
         msgeng_ref_delete_object(d->returned);
         d->returned = nullptr;
     }
+    // An unread message that was open is no longer counted as unread (it
+    // may have been deleted meanwhile); viewed to its end or left by exit
+    // it is marked read.
     const bool unread = d->current && d->current_status == MMS_STATUS_UNREAD;
+    if (unread) ++d->read_count;
     if (unread && (d->viewer_result == 4 || d->viewer_result == 5)) {
-        ++d->read_count;
         msgeng_ref_type_set(d->current, MMS_STATUS_READ);
         if (d->icons && d->focused >= 0 && d->focused < d->row_count) d->icons[d->focused] = MMS_FOLDER_ICON_READ;
         d->g.state = FOLDER_MARKING;

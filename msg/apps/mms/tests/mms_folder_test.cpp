@@ -471,6 +471,28 @@ void ViewerReturns() {
     EXPECT_EQ(statuses, (std::vector<std::uint32_t>{5, 5, 5}));
     InUi([&] { msgeng_ref_delete_object(r); });
 
+    // An unread message the viewer deleted (result 2): out of the unread
+    // count, and the folder read again without it.
+    InUi([] { Put(FS_INBOX, 0x2FE, 0x5A3C2800, {4, u"Deleted", u"+4911111/TYPE=PLMN"}); });
+    StartDialog(MMS_FOLDER_MODE_OPEN, 0);
+    OpenWaitOver();
+    ListShown();
+    EXPECT_EQ(Rows().front(), u"Deleted");
+    Notify(MMS_FOLDER_NTF_SELECT);
+    InUi([] {
+        EXPECT_EQ(fs_entry_delete(g_d->current->key().file_id), FS_OK);
+        static MessageReference* none = nullptr;
+        ooc_send(g_d, MMS_VIEW_RESULT, 2, ooc_ptr(&none), 0);
+        ooc_send0(g_d, MMS_VIEW_ENDED);
+        EXPECT_EQ(g_d->g.state, FOLDER_OPENING) << "nothing to mark";
+        EXPECT_EQ(g_d->read_count, 1);
+    });
+    OpenWaitOver();
+    ListShown();
+    EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"First", u"Second", u"Third"}));
+    Notify(MMS_FOLDER_NTF_BACK);
+    EXPECT_EQ(Finished(), (std::pair<OocWord, OocWord>{MMS_FOLDER_NOTHING, 1}));
+
     // A failed status save: a new unread message whose file is gone before
     // the save.
     InUi([] { Put(FS_INBOX, 0x2FF, 0x5A3C3000, {4, u"Gone", u"+4911111/TYPE=PLMN"}); });
