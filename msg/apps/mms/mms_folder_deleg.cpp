@@ -3,6 +3,7 @@
 // requests, the viewer and the read marks.
 #include "mms_folder_deleg.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,10 @@
 #include "msg_engine_interface.h"
 #include "note_panels.h"
 #include "os_mem.h"
+#include "panel.h"
+#include "pnl_list.h"
+#include "wgt_anim.h"
+#include "wgt_pixmap.h"
 #include "text.h"
 #include "ui_types.h"
 #include "wgt_label.h"
@@ -97,14 +102,48 @@ bool OnlySpaces(const ucs2_char* text) {
 
 // ---- Rows ----
 
-void FreeRows(D* d) {
-    if (d->texts) {
-        for (std::uint32_t i = 0; i < d->row_count; ++i) FreeText(d->texts[i]);
-        os_block_dealloc(d->texts);
+// The rows a panel may still read: their texts, icons and records.
+struct RetiredRows {
+    ucs2_char** texts;
+    std::uint32_t* icons;
+    MmsFolderRow* records;
+    std::uint32_t count;
+};
+
+void FreeRowBlocks(ucs2_char** texts, std::uint32_t* icons, MmsFolderRow* records, std::uint32_t count) {
+    if (texts) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (texts[i]) os_block_dealloc(texts[i]);
+        os_block_dealloc(texts);
     }
-    if (d->icons) os_block_dealloc(d->icons);
+    if (icons) os_block_dealloc(icons);
+    if (records) os_block_dealloc(records);
+}
+
+void FreeRetired(D* d) {
+    FreeRowBlocks(d->retired_texts, d->retired_icons, d->retired_records, d->retired_count);
+    d->retired_texts = nullptr;
+    d->retired_icons = nullptr;
+    d->retired_records = nullptr;
+    d->retired_count = 0;
+}
+
+// The panel's commands are read when the panel server takes them: rows
+// handed to a panel that has not closed yet stay until it has.
+void FreeRows(D* d) {
+    if (d->g.panel_state != SM_PANEL_NONE) {
+        FreeRetired(d);
+        d->retired_texts = d->texts;
+        d->retired_icons = d->icons;
+        d->retired_records = d->records;
+        d->retired_count = d->row_count;
+    } else {
+        FreeRowBlocks(d->texts, d->icons, d->records, d->row_count);
+    }
     d->texts = nullptr;
     d->icons = nullptr;
+    d->records = nullptr;
+    d->row_record = nullptr;
     d->row_count = 0;
     FreeText(d->lookup_address);
     FreeText(d->looked_up_name);
@@ -254,12 +293,15 @@ void BuildRows(D* d) {
     if (d->focused < 0) d->focused = 0;
     d->icons = static_cast<std::uint32_t*>(os_block_alloc(d->row_count * sizeof(std::uint32_t)));
     d->texts = static_cast<ucs2_char**>(os_block_alloc(d->row_count * sizeof(ucs2_char*)));
-    if (!d->icons || !d->texts) {
+    d->records = static_cast<MmsFolderRow*>(os_block_alloc(d->row_count * sizeof(MmsFolderRow)));
+    if (!d->icons || !d->texts || !d->records) {
         Trace("no memory for the rows");
         if (d->icons) os_block_dealloc(d->icons);
         if (d->texts) os_block_dealloc(d->texts);
+        if (d->records) os_block_dealloc(d->records);
         d->icons = nullptr;
         d->texts = nullptr;
+        d->records = nullptr;
         d->row_count = 0;
         Exit(d, 3);
         return;
@@ -267,6 +309,7 @@ void BuildRows(D* d) {
     for (std::uint32_t i = 0; i < d->row_count; ++i) {
         d->icons[i] = MMS_FOLDER_ICON_1;
         d->texts[i] = nullptr;
+        d->records[i] = MmsFolderRow{0xA9, 0x7DCB, nullptr, MMS_FOLDER_ICON_1, 0};
     }
     if (d->preselect_pending || d->preselect) {
         const int at = d->preselect ? msgeng_view_index_of(d->view, d->preselect) : -1;
@@ -425,14 +468,9 @@ void SendRows(D* d, std::uint32_t start, std::uint32_t count) {
     for (std::uint32_t i = start; i < start + count && i < d->row_count; ++i) {
         d->row_cursor = i;
         d->row_text = RowText(d, i);
-        auto* row = static_cast<MmsFolderRow*>(os_block_alloc(sizeof(MmsFolderRow)));
-        if (!row) {
-            Trace("no memory for a row");
-            return;
-        }
+        if (!d->records) return;
+        MmsFolderRow* row = &d->records[i];
         *row = MmsFolderRow{0xA9, 0x7DCB, d->row_text, d->icons ? d->icons[i] : MMS_FOLDER_ICON_1, 0};
-        // The row record stays the dialog's until the next one.
-        if (d->row_record) os_block_dealloc(d->row_record);
         d->row_record = row;
         PanelApp_SendPanelCommand2(d, MMS_FOLDER_CMD_ROW, i, ooc_ptr(row));
         PanelApp_SendPanelCommand2(d, MMS_FOLDER_CMD_ROW_TEXT, i, Ref(d->row_text));
@@ -855,6 +893,12 @@ OocWord PanelNotified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     return GenApp_PanelNotified(o, id, a1, a2, a3);
 }
 
+// Rows a closed panel could still read go with it.
+OocWord PanelClosed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    FreeRetired(Self(o));
+    return GenApp_PanelClosed(o, id, a1, a2, a3);
+}
+
 // The search panel starts the search once it is shown.
 OocWord PanelOpened(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     GenApp_PanelOpened(o, id, a1, a2, a3);
@@ -883,10 +927,9 @@ void Freeing(GenApp* a) {
         d->viewer = nullptr;
     }
     FreeRows(d);
+    FreeRetired(d);
     SM_Free(d->options_request);
     SM_Free(d->viewer_block);
-    if (d->row_record) os_block_dealloc(d->row_record);
-    d->row_record = nullptr;
     FreeWindow(d->window);
     d->window = nullptr;
     ReleaseView(d);
@@ -969,7 +1012,7 @@ const OocEvent kEvents[] = {
     {CM_TIMER_EXPIRY, GenApp_TimerExpired},
     {PANELAPP_OPENED, PanelOpened},
     {PANELAPP_NOTIFIED, PanelNotified},
-    {PANELAPP_CLOSED, GenApp_PanelClosed},
+    {PANELAPP_CLOSED, PanelClosed},
     {GEN_APP_TERMINATE, GenApp_Terminate},
     {MMS_FOLDER_START, StartEvent},
     {OPT_DELEG_BACK, OptionsEvent},
@@ -1056,6 +1099,8 @@ const ucs2_char* mms_folder_row_text(const mms_folder_delegApplication* d, std::
 
 // ---- UI data: the wait, search and list panels ----
 
+extern const WidgetClass MmsFolderRows_Class;
+
 namespace {
 
 // The common dialogs' text layout (a page, the text, the soft keys) and the
@@ -1064,7 +1109,7 @@ constexpr std::uint16_t kTextLayout = 0x1C1, kListLayout = 0x1D6;
 constexpr std::uint16_t kPageZone = 0x02, kTextZone = 0x03;
 constexpr std::uint16_t kTitleZone = 0x01, kListZone = 30, kLeftZone = 21, kRightZone = 25;
 constexpr std::uint16_t kChildText = 1, kChildPage = 2;
-constexpr std::uint16_t kChildTitle = 1, kChildRows = 2, kChildLeft = 3, kChildRight = 4;
+constexpr std::uint16_t kChildTitle = 1, kChildLeft = 3, kChildRight = 4;
 constexpr std::uint32_t kSwap = 0x100;  // the action's first two arguments exchanged
 
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
@@ -1097,9 +1142,24 @@ const PANEL_CHILD_ENTRY kSearchChildren[] = {
     {kChildText, 0, &LabelWidget_Class.base, kTextZone | PANEL_ZONE_LAST, 0, kSearchTextAttrs, nullptr, 0},
 };
 
-// The list: the title (command 0x94's property record), the two soft keys
-// (0x9F, 0xA0: the text in the second value); the row commands are taken
-// as the rows' data.
+// ---- The list panel ----
+//
+// The title in the strip (command 0x94's property record), a list of row
+// panels (a mark and a text each), the two soft keys (0x9F, 0xA0: the text
+// in the second value), and an invisible rows widget between the dialog and
+// the list: 0x9C (kind, count) makes that many rows and asks the dialog
+// for them all (0xA5 with 0 and the count); 0x98 (index, row record) gives
+// a row its mark by the record's icon; 0x9D (index, text) its text (the
+// widget keeps a copy: the dialog's rows may go before the panel has
+// closed); 0x97 (last index, focused index) focuses a row; the list's focus
+// moves reach the dialog as 0xA2 with the index. Select, back and End
+// notify 0x93, 0x92 and 0xA6; up and down move the focus.
+
+constexpr std::uint16_t kChildList = 5, kChildRowsWidget = 6;
+constexpr std::uint16_t kItemText = 0x7F21, kItemMark = 0x7F22;  // to a row panel
+constexpr std::uint16_t kItemLayout = 20, kItemMarkZone = 0x6A, kItemTextZone = 0x6B;
+constexpr std::uint32_t kAB = PA_FROM_A | PA_FROM_B;
+
 const PanelActionWord kToTitle[] = {pa_head(kChildTitle, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B | kSwap), 0};
 const PanelActionWord kToLeft[] = {pa_head(kChildLeft, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT, 0};
 const PanelActionWord kToRight[] = {pa_head(kChildRight, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT,
@@ -1107,18 +1167,31 @@ const PanelActionWord kToRight[] = {pa_head(kChildRight, WGT_SET_ATTRIBUTE, PA_L
 const PanelActionWord kSelect[] = {pa_head(PA_NOTIFY, MMS_FOLDER_NTF_SELECT, PA_LAST | PA_NONE)};
 const PanelActionWord kBack[] = {pa_head(PA_NOTIFY, MMS_FOLDER_NTF_BACK, PA_LAST | PA_NONE)};
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, MMS_FOLDER_NTF_END, PA_LAST | PA_NONE)};
+#define TO_ROWS(name, event) \
+    const PanelActionWord name[] = {pa_head(kChildRowsWidget, event, PA_LAST | PA_TWO | kAB), 0, 0};
+TO_ROWS(kRowsCount, MMS_FOLDER_CMD_COUNT)
+TO_ROWS(kRowsRange, MMS_FOLDER_CMD_RANGE)
+TO_ROWS(kRowsRow, MMS_FOLDER_CMD_ROW)
+TO_ROWS(kRowsText, MMS_FOLDER_CMD_ROW_TEXT)
+TO_ROWS(kRowsFocus, LIST_CODE_FOCUS)
+#undef TO_ROWS
+const PanelActionWord kUp[] = {pa_head(kChildList, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), static_cast<OocWord>(-1)};
+const PanelActionWord kDown[] = {pa_head(kChildList, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), 1};
 
 const PANEL_MAP_ENTRY kListMap[] = {
     {MMS_FOLDER_CMD_TITLE, UI_KIND_COMMAND, kToTitle},
     {MMS_FOLDER_CMD_KEY_A, UI_KIND_COMMAND, kToLeft},
     {MMS_FOLDER_CMD_KEY_B, UI_KIND_COMMAND, kToRight},
-    {MMS_FOLDER_CMD_COUNT, UI_KIND_COMMAND, kNothing},
-    {MMS_FOLDER_CMD_RANGE, UI_KIND_COMMAND, kNothing},
+    {MMS_FOLDER_CMD_COUNT, UI_KIND_COMMAND, kRowsCount},
+    {MMS_FOLDER_CMD_RANGE, UI_KIND_COMMAND, kRowsRange},
+    {MMS_FOLDER_CMD_ROW, UI_KIND_COMMAND, kRowsRow},
+    {MMS_FOLDER_CMD_ROW_TEXT, UI_KIND_COMMAND, kRowsText},
     {MMS_FOLDER_CMD_SHOW, UI_KIND_COMMAND, kNothing},
-    {MMS_FOLDER_CMD_ROW, UI_KIND_COMMAND, kNothing},
-    {MMS_FOLDER_CMD_ROW_TEXT, UI_KIND_COMMAND, kNothing},
     {MMS_FOLDER_CMD_WINDOW, UI_KIND_COMMAND, kNothing},
     {MMS_FOLDER_CMD_POSITION, UI_KIND_COMMAND, kNothing},
+    {LIST_CODE_FOCUS, kChildList, kRowsFocus},
+    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kUp},
+    {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kDown},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE005 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE009 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
@@ -1132,11 +1205,183 @@ const FontSpec kTitleFont = {"velto_9", "light"};
 const AttrWord kTitleAttrs[] = {6, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_long(ATTR_TEXT_FONTSPEC),
                                 ooc_ptr(&kTitleFont), attr_short(ATTR_TEXT_ALIGN, 4)};
 const AttrWord kKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
+const AttrWord kListAttrs[] = {6, attr_short(LIST_ATTR_SCROLL_MODE, 1), attr_short(LIST_ATTR_WINDOWED, 0),
+                               attr_short(LIST_ATTR_HIGHLIGHT, 1), attr_long(LIST_ATTR_LAST_INDEX),
+                               static_cast<AttrWord>(-1)};
+const PANEL_DEFINITION kListRows = {nullptr, nullptr, 222};
+
+// A row: its mark and its text.
+const PanelActionWord kItemTextFill[] = {
+    pa_head(2, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | kSwap), 0, ATTR_TEXT};
+const PanelActionWord kItemMarkFill[] = {pa_head(1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | kSwap), 0,
+                                         ATTR_ANIM_STATIC};
+const PANEL_MAP_ENTRY kItemMap[] = {{kItemText, UI_KIND_EVENT, kItemTextFill},
+                                    {kItemMark, UI_KIND_EVENT | PANEL_MAP_LAST, kItemMarkFill},
+                                    {0, 0, nullptr}};
+const AttrWord kItemTextAttrs[] = {5, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(0xC008, 0),
+                                   attr_short(0xC010, 1), attr_short(ATTR_TEXT_ALIGN, 1)};
+const AttrWord kItemMarkAttrs[] = {2, attr_short(ATTR_PIX_KEEP_MODE, 1)};
+const PANEL_CHILD_ENTRY kItemChildren[] = {
+    {1, 0, &AnimationWidget_Class.base, kItemMarkZone, 0, kItemMarkAttrs, nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, kItemTextZone | PANEL_ZONE_LAST, 0, kItemTextAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kItemDefinition = {kItemChildren, kItemMap, kItemLayout};
+const PANEL_CHILD_ENTRY kItem = {1, 0, &Panel_Class.base, 0, 0, nullptr, &kItemDefinition, 0};
+
+// The marks: 8 x 8 drawings two pixels inside the 13 x 12 zone, one-bit
+// vertical (bit y % 8 of byte (y / 8) * 13 + x).
+constexpr int kMarkWidth = 13, kMarkHeight = 12, kMarkMargin = 2;
+using Mark = std::array<std::uint8_t, 2 * kMarkWidth>;
+constexpr Mark Draw(const char* const (&rows)[8]) {
+    Mark m{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (rows[y][x] == '#') {
+                const int px = x + kMarkMargin, py = y + kMarkMargin;
+                std::uint8_t& column = m[(py / 8) * kMarkWidth + px];
+                column = static_cast<std::uint8_t>(column | 1u << (py % 8));
+            }
+    return m;
+}
+// Unread: a closed envelope; read: an open one; others: a page, a page
+// sent (an arrow), a page that failed (a cross).
+constexpr Mark kUnreadBits = Draw({"........", "########", "##....##", "#.#..#.#", "#..##..#", "#......#",
+                                   "########", "........"});
+constexpr Mark kReadBits = Draw({"...##...", "..#..#..", ".#....#.", "########", "##....##", "#.#..#.#",
+                                 "########", "........"});
+constexpr Mark kPageBits = Draw({"#####...", "#...##..", "#....#..", "#....#..", "#....#..", "#....#..",
+                                 "######..", "........"});
+constexpr Mark kSentBits = Draw({"....#...", "....##..", "######..", "#######.", "######..", "....##..",
+                                 "....#...", "........"});
+constexpr Mark kFailedBits = Draw({"#......#", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..",
+                                   ".#....#.", "#......#"});
+const ANIM_STATIC_PIXMAP kUnread = {kUnreadBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kRead = {kReadBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kPage = {kPageBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kSent = {kSentBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kFailed = {kFailedBits.data(), 0, kMarkWidth, kMarkHeight};
+
+const ANIM_STATIC_PIXMAP* MarkOf(std::uint32_t icon) {
+    switch (icon) {
+        case MMS_FOLDER_ICON_UNREAD: return &kUnread;
+        case MMS_FOLDER_ICON_READ: return &kRead;
+        case MMS_FOLDER_ICON_2: return &kSent;
+        case MMS_FOLDER_ICON_3: return &kFailed;
+        default: return &kPage;
+    }
+}
+
+// The rows widget.
+struct FolderRows {
+    CoreWidget core;
+    ucs2_char** texts;  // copies, one per row
+    std::uint32_t count;
+};
+
+Panel* RowsParent(void* o) { return static_cast<Panel*>(static_cast<FolderRows*>(o)->core.parent); }
+void* RowsChild(void* o, std::uint16_t id) {
+    Panel* p = RowsParent(o);
+    return p ? panel_child_by_id(p, id) : nullptr;
+}
+
+void RowsFree(FolderRows* r) {
+    for (std::uint32_t i = 0; r->texts && i < r->count; ++i)
+        if (r->texts[i]) os_block_dealloc(r->texts[i]);
+    if (r->texts) os_block_dealloc(r->texts);
+    r->texts = nullptr;
+    r->count = 0;
+}
+
+OocWord RowsConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
+    ooc_send_super(&MmsFolderRows_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id,
+                   ooc_ptr(e->attributes));
+    auto* r = static_cast<FolderRows*>(o);
+    r->texts = nullptr;
+    r->count = 0;
+    return ooc_ptr(o);
+}
+
+OocWord RowsFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    RowsFree(static_cast<FolderRows*>(o));
+    return ooc_send_super(&MmsFolderRows_Class.base, o, id, a1, a2, a3);
+}
+
+void RowEvent(void* list, std::uint32_t index, std::uint16_t event, OocWord value) {
+    const LIST_ITEM_EVENT e{event, value, 0, 0};
+    ooc_send2(list, PM_PS_LIST_ITEMEVENT, index, ooc_ptr(&e));
+}
+
+OocWord RowsCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    auto* r = static_cast<FolderRows*>(o);
+    void* list = RowsChild(o, kChildList);
+    if (!list) return 0;
+    switch (id) {
+        case MMS_FOLDER_CMD_COUNT: {
+            const std::uint32_t count = static_cast<std::uint32_t>(a2) > 255 ? 255 : static_cast<std::uint32_t>(a2);
+            if (r->count != 0 || count == 0) break;  // made once per panel
+            auto** items = static_cast<const PANEL_CHILD_ENTRY**>(os_block_alloc(count * sizeof(void*)));
+            r->texts = static_cast<ucs2_char**>(os_block_alloc(count * sizeof(ucs2_char*)));
+            if (!items || !r->texts) {
+                if (items) os_block_dealloc(items);
+                if (r->texts) os_block_dealloc(r->texts);
+                r->texts = nullptr;
+                break;
+            }
+            for (std::uint32_t k = 0; k < count; ++k) {
+                items[k] = &kItem;
+                r->texts[k] = nullptr;
+            }
+            r->count = count;
+            const LIST_ITEMS_REC rec{0, count, items};
+            ooc_send1(list, PM_PS_LIST_SETITEMS, ooc_ptr(&rec));
+            os_block_dealloc(items);
+            panel_notify_owner(RowsParent(o), MMS_FOLDER_NTF_ROWS, 0, count, 0);
+            break;
+        }
+        case MMS_FOLDER_CMD_RANGE:
+            if (static_cast<std::uint32_t>(a2) < r->count) ooc_send2(list, WGT_SET_ATTRIBUTE, LIST_ATTR_FOCUS, a2);
+            break;
+        case MMS_FOLDER_CMD_ROW: {
+            const auto* row = ooc_as<const MmsFolderRow>(a2);
+            if (row && static_cast<std::uint32_t>(a1) < r->count)
+                RowEvent(list, static_cast<std::uint32_t>(a1), kItemMark, ooc_ptr(MarkOf(row->icon)));
+            break;
+        }
+        case MMS_FOLDER_CMD_ROW_TEXT: {
+            const std::uint32_t i = static_cast<std::uint32_t>(a1);
+            if (i >= r->count) break;
+            const ucs2_char* text = text_get(ooc_as<const ucs2_char>(a2), text_current_language);
+            ucs2_char* copy = Dup(text ? text : kEmpty);
+            if (!copy) break;
+            if (r->texts[i]) os_block_dealloc(r->texts[i]);
+            r->texts[i] = copy;
+            RowEvent(list, i, kItemText, ooc_ptr(copy));
+            break;
+        }
+        case LIST_CODE_FOCUS: {
+            const auto focus = static_cast<std::int32_t>(static_cast<std::intptr_t>(a2));
+            if (focus >= 0) panel_notify_owner(RowsParent(o), MMS_FOLDER_NTF_FOCUS, static_cast<OocWord>(focus), 0, 0);
+            break;
+        }
+        default: return 0;
+    }
+    return 1;
+}
+
+const OocEvent kRowsEvents[] = {
+    {OOC_CONSTRUCT, RowsConstruct},         {OOC_FINALIZE, RowsFinalize},
+    {MMS_FOLDER_CMD_COUNT, RowsCommand},    {MMS_FOLDER_CMD_RANGE, RowsCommand},
+    {MMS_FOLDER_CMD_ROW, RowsCommand},      {MMS_FOLDER_CMD_ROW_TEXT, RowsCommand},
+    {LIST_CODE_FOCUS, RowsCommand},         {0, nullptr},
+};
+
 const PANEL_CHILD_ENTRY kListChildren[] = {
     {kChildTitle, 0, &LabelWidget_Class.base, kTitleZone, 0, kTitleAttrs, nullptr, 0},
-    {kChildRows, 0, &LabelWidget_Class.base, kListZone, 0, kBlankAttrs, nullptr, 0},
+    {kChildList, 0, &ListPanel_Class.base, kListZone, 0, kListAttrs, &kListRows, 0},
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kKeyAttrs, nullptr, 0},
-    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kKeyAttrs, nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, kKeyAttrs, nullptr, 0},
+    {kChildRowsWidget, 0, &MmsFolderRows_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 
 }  // namespace
@@ -1144,3 +1389,8 @@ const PANEL_CHILD_ENTRY kListChildren[] = {
 const PANEL_DEFINITION mms_folder_wait_panel = {kWaitChildren, kWaitMap, kTextLayout};
 const PANEL_DEFINITION mms_folder_search_panel = {kSearchChildren, kSearchMap, kTextLayout};
 const PANEL_DEFINITION mms_folder_list_panel = {kListChildren, kListMap, kListLayout};
+
+const WidgetClass MmsFolderRows_Class = {
+    {&MmsFolderRows_Class.base, &CoreWidget_Class.base, kRowsEvents,
+     static_cast<std::uint16_t>(std::size(kRowsEvents) - 1), sizeof(FolderRows), "MmsFolderRows"},
+    nullptr, nullptr, 0, 0, nullptr};

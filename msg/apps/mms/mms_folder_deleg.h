@@ -204,7 +204,12 @@ struct mms_folder_delegApplication {
     std::uint32_t row_cursor;
     OocWord released_kind, released_data;
     const ucs2_char* row_text;
-    MmsFolderRow* row_record;
+    MmsFolderRow* row_record;       // the last row sent (one of `records`)
+    MmsFolderRow* records;          // one per row
+    ucs2_char** retired_texts;      // rows a closing panel may still read
+    std::uint32_t* retired_icons;
+    MmsFolderRow* retired_records;
+    std::uint32_t retired_count;
     MmsFolderWindow* window;        // the last window record sent
     std::uint32_t window_start;
     OocWord note_code;

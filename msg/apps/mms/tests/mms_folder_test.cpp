@@ -244,9 +244,9 @@ void OpenWaitOver() {
 
 void ListShown() {
     ASSERT_TRUE(SettleUntil([] {
-        return g_d->g.state == FOLDER_LIST_OPENING && g_d->g.panel_owner == FOLDER_LIST_OPENING &&
+        return g_d->g.state == FOLDER_LIST && g_d->g.panel_owner == FOLDER_LIST_OPENING &&
                g_d->g.panel_state == SM_PANEL_OPEN_RELEASABLE;
-    })) << "the list panel";
+    })) << "the list panel, which has asked for its rows";
 }
 
 void Notify(std::uint16_t code, OocWord a = 0, OocWord b = 0) {
@@ -363,6 +363,17 @@ void InboxRows() {
         EXPECT_EQ(q[i].fields[0].type, asked[i].field);
         EXPECT_EQ(q[i].fields[0].text, asked[i].text);
     }
+
+    // The down key moves the focus: the dialog takes the row and shows its
+    // number.
+    dialog_test::Key(0xE008);
+    ASSERT_TRUE(SettleUntil([] { return g_d->focused == 1; }));
+    InUi([] {
+        ASSERT_NE(g_d->current, nullptr);
+        EXPECT_EQ(U(msgeng_ref_address(g_d->current)), u"+4912345678/TYPE=PLMN");
+    });
+    dialog_test::Key(0xE007);
+    ASSERT_TRUE(SettleUntil([] { return g_d->focused == 0; }));
 
     // The panel asks for rows, a window and the focus.
     Notify(MMS_FOLDER_NTF_ROWS, 0, 7);
