@@ -697,6 +697,24 @@ void DismissedDuringChoice() {
     g_d = nullptr;
 }
 
+// An empty folder opened in mode 1: its one-item list; its item chosen
+// goes back as Back does (7).
+void EmptyFolderChosen() {
+    StartDialog(MMS_FOLDER_MODE_OPEN, 0);
+    OpenWaitOver();
+    ASSERT_TRUE(SettleUntil([] { return g_d->g.state == FOLDER_EMPTY; }));
+    InUi([] { EXPECT_EQ(g_d->empty, 1); });
+    OptionsShown();
+    // The list's flags leave it no key that chooses: its report is sent
+    // for it, and the list withdrawn.
+    InUi([] {
+        ooc_send(g_d, OPT_DELEG_CHOSEN, 0, OPT_DELEG_SOFTKEY_A, 0);
+        EXPECT_EQ(g_d->g.state, FOLDER_EMPTY_OK);
+        ooc_send0(g_d->options, OPT_DELEG_WITHDRAW);
+    });
+    EXPECT_EQ(Finished(), (std::pair<OocWord, OocWord>{MMS_FOLDER_NOTHING, 0}));
+}
+
 // Every folder empty: the search ends with 7.
 void SearchFindsNothing() {
     PhonebookUp();
@@ -819,6 +837,12 @@ TEST(MmsFolderPhone, DismissedWhileTheFolderChoiceIsShown) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     RunWithEngine(DismissedDuringChoice);
+}
+
+TEST(MmsFolderPhone, EmptyFolderItemChosenGoesBack) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithEngine(EmptyFolderChosen);
 }
 
 TEST(MmsFolderPhone, SearchOfEmptyFoldersGivesNothing) {
