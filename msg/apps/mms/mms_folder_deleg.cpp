@@ -389,8 +389,12 @@ void NextRow(D* d) {
     }
 }
 
+ucs2_char* NameOf(const std::uint8_t* payload) { return mms_folder_answer_name(payload); }
+
+}  // namespace
+
 // The name of the first record of a phonebook answer, or none.
-ucs2_char* NameOf(const std::uint8_t* payload) {
+ucs2_char* mms_folder_answer_name(const std::uint8_t* payload) {
     kmf_msg_node* tree = nullptr;
     if (!payload || !kmf_msg_parse(payload, &tree)) {
         kmf_msg_node_free(tree);
@@ -416,6 +420,8 @@ ucs2_char* NameOf(const std::uint8_t* payload) {
     kmf_msg_node_free(tree);
     return name;
 }
+
+namespace {
 
 // ---- The list ----
 

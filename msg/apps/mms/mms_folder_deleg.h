@@ -86,6 +86,10 @@ constexpr std::uint32_t MMS_FOLDER_EMAIL_LOOKUP_MAX = 60;
 // the address), none for no address.
 enum : std::uint8_t { MMS_FOLDER_LOOKUP_NONE = 0, MMS_FOLDER_LOOKUP_NUMBER = 1, MMS_FOLDER_LOOKUP_EMAIL = 2 };
 std::uint8_t mms_folder_lookup_kind(const ucs2_char* address, ucs2_char** shown);
+// The name (field 7) of the first record of a phonebook read answer (a
+// received KMF payload), as a new block; none without a record or a name,
+// or for an answer that does not parse.
+ucs2_char* mms_folder_answer_name(const std::uint8_t* payload);
 // Phonebook read request header bytes: order kind of a number and of an
 // e-mail address.
 constexpr std::uint8_t MMS_FOLDER_ORDER_NUMBER = 3;
