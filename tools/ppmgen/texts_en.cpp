@@ -1460,6 +1460,7 @@ std::vector<std::u16string> english_texts() {
     add_mms_view_texts(texts);
     add_mms_deldet_texts(texts);
     add_mms_app_texts(texts);
+    add_mms_folder_texts(texts);
     return texts;
 }
 
