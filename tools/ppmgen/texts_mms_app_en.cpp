@@ -29,7 +29,7 @@ void add_mms_app_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 593, "%U kB");
     // After a retrieval; the wait panel.
     put_if_untold(texts, 1100, "%U saved");
-    put_if_untold(texts, 850, "Message");
+    put_if_untold(texts, 850, "Inbox");
     put_if_untold(texts, 1141, "Saving...");
     // The questions' keys.
     put_if_untold(texts, 2763, "No");

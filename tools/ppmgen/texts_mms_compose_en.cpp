@@ -9,8 +9,8 @@ namespace ppmgen {
 
 void add_mms_compose_texts(std::vector<std::u16string>& texts) {
     // Titles.
-    put_if_untold(texts, 863, "Edit message");
-    put_if_untold(texts, 1108, "New message");
+    put_if_untold(texts, 863, "No subject");
+    put_if_untold(texts, 1108, "MMS");
     // The editor's options.
     put_if_untold(texts, 2650, "Send");
     put_if_untold(texts, 870, "Send to number");

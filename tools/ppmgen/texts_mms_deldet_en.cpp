@@ -41,7 +41,7 @@ void add_mms_deldet_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 889, "Class:\n%U");
     put_if_untold(texts, 892, "Subject:\n%U");
     put_if_untold(texts, 891, "Size:\n%N kB");
-    put_if_untold(texts, 1108, "Empty message");
+    put_if_untold(texts, 1108, "MMS");
     put_if_untold(texts, 863, "No subject");
     put_if_untold(texts, 860, "Delete");
     put_if_untold(texts, 2768, "Options");

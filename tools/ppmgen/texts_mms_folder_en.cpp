@@ -22,7 +22,7 @@ void add_mms_folder_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 463, "Drafts");
     // The list.
     put_if_untold(texts, 1959, "(Empty)");
-    put_if_untold(texts, 863, "(No address)");
+    put_if_untold(texts, 863, "No subject");
     put_if_untold(texts, 2630, "Please wait...");
     put_if_untold(texts, 1051, "Updating list...");
     put_if_untold(texts, 2317, "Not done");

@@ -19,7 +19,7 @@ void add_mms_view_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 862, "Forward to number");
     put_if_untold(texts, 861, "Forward to e-mail");
     put_if_untold(texts, 2640, "Edit");
-    put_if_untold(texts, 2649, "Retrieve");
+    put_if_untold(texts, 2649, "Save");
     put_if_untold(texts, 857, "Reject");
     put_if_untold(texts, 2639, "Details");
     put_if_untold(texts, 868, "Save sound");

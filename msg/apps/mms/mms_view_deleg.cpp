@@ -316,13 +316,22 @@ void LoadFailed(V* v, std::uint32_t code) {
 
 void Present(V* v, int reason);
 
+const MmsViewDialogs* g_dialogs = nullptr;
+
+void* DetailsCreate(V* v) {
+    return (g_dialogs ? g_dialogs->details : mms_details_delegApplication_create)(0, v);
+}
+void* DeleteCreate(V* v) { return (g_dialogs ? g_dialogs->remove : mms_delete_delegApplication_create)(0, v); }
+void* ComposeCreate(V* v) { return (g_dialogs ? g_dialogs->compose : mms_compose_delegApplication_create)(0, v); }
+void* FileSaveCreate(V* v) { return (g_dialogs ? g_dialogs->file_save : FileSaveDelegApplication_create)(0, v); }
+
 void HeaderStep(V* v) {
     FreeHeader(v);
     v->header_record = 0;
     const std::uint8_t k = v->folder_kind;
     const std::uint16_t mode = k == 3 ? 6 : k == 4 ? 10 : k == 5 ? 9 : (k == 8 || k == 9) ? 11 : k == 10 ? 7 : 8;
-    v->details = mms_details_delegApplication_create(0, v);
-    if (!v->details || !Alloc(v->details_block)) {
+    v->details = Alloc(v->details_block) ? DetailsCreate(v) : nullptr;
+    if (!v->details) {
         // Without the details dialog the pages are shown without header texts.
         Trace("no details dialog for the header; shown without header texts");
         v->details = nullptr;
@@ -432,7 +441,7 @@ void OpenOptions(V* v) {
 void Details(V* v) {
     const std::uint8_t k = v->folder_kind;
     const std::uint16_t mode = k == 3 ? 5 : (k == 8 || k == 9) ? 4 : 3;
-    v->details = Alloc(v->details_block) ? mms_details_delegApplication_create(0, v) : nullptr;
+    v->details = Alloc(v->details_block) ? DetailsCreate(v) : nullptr;
     v->details_result = 0;
     v->g.state = MMS_VIEW_DETAILS;
     if (!v->details) {
@@ -445,7 +454,7 @@ void Details(V* v) {
 }
 
 void Delete(V* v) {
-    v->del = Alloc(v->delete_block) ? mms_delete_delegApplication_create(0, v) : nullptr;
+    v->del = Alloc(v->delete_block) ? DeleteCreate(v) : nullptr;
     v->g.state = MMS_VIEW_DELETING;
     if (!v->del) {
         Trace("no delete dialog; as if it went back");
@@ -459,7 +468,7 @@ void Delete(V* v) {
 
 void FileSave(V* v) {
     v->file_save_outcome = 0;
-    v->file_save = Alloc(v->file_save_block) ? FileSaveDelegApplication_create(0, v) : nullptr;
+    v->file_save = Alloc(v->file_save_block) ? FileSaveCreate(v) : nullptr;
     v->g.state = MMS_VIEW_FILE_SAVE;
     if (!v->file_save) {
         Trace("no file save dialog; as if it went back");
@@ -484,7 +493,7 @@ void Send(V* v) {
 }
 
 void Compose(V* v) {
-    v->compose = Alloc(v->compose_block) ? mms_compose_delegApplication_create(0, v) : nullptr;
+    v->compose = Alloc(v->compose_block) ? ComposeCreate(v) : nullptr;
     v->g.state = MMS_VIEW_COMPOSING;
     if (!v->compose) {
         Trace("no compose dialog; as if it went back");
@@ -1140,3 +1149,5 @@ void* mms_view_delegApplication_create(OocWord, void* owner) {
 const std::uint8_t* mms_view_option_codes() { return g_codes; }
 
 unsigned mms_view_live() { return g_live.load(); }
+
+void mms_view_dialogs_use(const MmsViewDialogs* dialogs) { g_dialogs = dialogs; }

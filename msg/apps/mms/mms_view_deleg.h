@@ -234,3 +234,13 @@ extern const OocClass mms_view_delegApplication_Class;
 
 // Viewers alive (tests: none is left once freed).
 unsigned mms_view_live();
+
+// The dialogs the viewer starts; a test may put its own in their place
+// (none: the viewer's own).
+struct MmsViewDialogs {
+    MmsDialogCreate details;
+    MmsDialogCreate remove;
+    MmsDialogCreate compose;
+    MmsDialogCreate file_save;
+};
+void mms_view_dialogs_use(const MmsViewDialogs* dialogs);

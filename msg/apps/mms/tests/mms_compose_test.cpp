@@ -43,11 +43,14 @@
 #include "message_storage.h"
 #include "mms_compose_deleg.h"
 #include "mms_deleg_dialogs.h"
+#include "dialog_frame.h"
+#include "mms_details_deleg.h"
 #include "mms_media_types.h"
 #include "mms_message.h"
 #include "mms_message_interface.h"
 #include "mms_save_deleg.h"
 #include "mms_send_deleg.h"
+#include "mms_view_deleg.h"
 #include "msg_engine_interface.h"
 #include "note_app.h"
 #include "opt_app.h"
@@ -745,6 +748,31 @@ void InsertMenu() {
                                                   Shown(MMS_COMPOSE_TXT_DETAILS), Shown(MMS_COMPOSE_TXT_SUBJECT)}));
 }
 
+// The details dialog's text viewer shown.
+bool DetailsShown() {
+    return SettleUntil([] {
+        bool shown = false;
+        InUi([&] {
+            auto* d = static_cast<mms_details_delegApplication*>(g_c->dialogs[MMS_COMPOSE_D_DETAILS]);
+            shown = d && d->g.state == MMS_DETAILS_VIEWER && d->viewer &&
+                    DialogFrame_Of(d->viewer)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        });
+        return shown;
+    });
+}
+
+// The preview's presentation panel shown.
+bool PreviewShown() {
+    return SettleUntil([] {
+        bool shown = false;
+        InUi([&] {
+            auto* v = static_cast<mms_view_delegApplication*>(g_c->dialogs[MMS_COMPOSE_D_VIEWER]);
+            shown = v && v->g.state == MMS_VIEW_PANEL && v->g.panel_state == SM_PANEL_OPEN_RELEASABLE;
+        });
+        return shown;
+    });
+}
+
 std::u16string EditorText() {
     // The text editor panel the editor adds to its panel (child 5).
     return dialog_test::EditorPanelText([]() -> void* {
@@ -766,7 +794,7 @@ MbrScripted Contact(std::uint32_t kind, std::uint8_t field, const std::u16string
 
 // The subject and a typed number from the queries; contacts from the
 // phonebook browser (direct use, the contact menu, none there); the
-// details dialog that cannot be made; the browser's exit: 2.
+// details dialog and back from it; the browser's exit: 2.
 void InsertMenuFlows() {
     mbr_standin_reset();
     g_start_text = u"Hi";
@@ -882,11 +910,13 @@ void InsertMenuFlows() {
     }
     adm_standin_reset();
 
-    // The details dialog cannot be made here: the menu again; its back key
-    // returns to the editor.
+    // The details dialog shows the message's details; its back key gives
+    // the menu again, whose back key returns to the editor.
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
     InsertMenu();
     ListChoose(2);
+    ASSERT_TRUE(DetailsShown());
+    dialog_test::Key(0xE004);
     InsertMenu();
     dialog_test::Key(0xE004);
     ASSERT_TRUE(Editing());
@@ -1190,11 +1220,13 @@ void SentByTheDelegate(std::uint32_t requests) {
 }
 
 void SendKeyAndCloseFlag() {
-    // The preview cannot be made here: back to the editor.
+    // The preview shows the message; its back key returns to the editor.
     g_start_text = u"Quick note";
     g_start_recipient = u"+4912345678/TYPE=PLMN";
     Start(MMS_COMPOSE_MODE_NEW);
     Choose(MMS_COMPOSE_OPT_PREVIEW);
+    ASSERT_TRUE(PreviewShown());
+    dialog_test::Key(0xE004);
     ASSERT_TRUE(Editing());
 
     // The send key ends the editor with 3: the first send entry (to a

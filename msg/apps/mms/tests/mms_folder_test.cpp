@@ -333,7 +333,7 @@ void InboxRows() {
         EXPECT_FALSE(t.empty());
         EXPECT_EQ(t.find(u"[text "), std::u16string::npos) << "a placeholder";
     }
-    EXPECT_EQ(Text(MMS_FOLDER_TXT_NO_ADDRESS), u"(No address)");
+    EXPECT_EQ(Text(MMS_FOLDER_TXT_NO_ADDRESS), u"No subject");
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Lunch", u"Anna Berg", u"bob@example.org",
                                                    Text(MMS_FOLDER_TXT_NO_ADDRESS), u"+4999999", u"Failed",
                                                    u"Waiting"}));
@@ -586,7 +586,9 @@ void Preselect() {
     ListShown();
     InUi([] { EXPECT_EQ(g_d->focused, 0) << "not in the folder: row 0"; });
     Notify(MMS_FOLDER_NTF_FOCUS, 2);
-    Notify(MMS_FOLDER_NTF_SELECT);  // no viewer in this program
+    // A viewer that cannot be made.
+    mms_folder_viewer_create_set([](OocWord, void*) -> void* { return nullptr; });
+    Notify(MMS_FOLDER_NTF_SELECT);
     InUi([] {
         EXPECT_EQ(g_d->g.state, FOLDER_OPENING);
         EXPECT_EQ(g_d->reread, 1);
@@ -597,6 +599,7 @@ void Preselect() {
     InUi([] { EXPECT_EQ(g_d->focused, 2) << "the focus kept"; });
     Notify(MMS_FOLDER_NTF_END);
     EXPECT_EQ(Finished(), (std::pair<OocWord, OocWord>{MMS_FOLDER_EXIT, 0}));
+    mms_folder_viewer_create_set(nullptr);
     PhonebookDown();
 }
 

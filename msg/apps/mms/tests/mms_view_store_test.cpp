@@ -2,8 +2,9 @@
 // panel server, the note service and the engine's 0xD8, MESSAGING_TASK with
 // the engine's servers, over the file services of a fresh data folder. A
 // message stored in the inbox is opened by its reference: the viewer loads
-// it, shows its pages, loads it again after an option's dialog returned,
-// and frees what it loaded; a reference whose message is gone gives the
+// it, shows its pages, loads it again after the delete dialog's question
+// was declined, reports the message deleted once it was confirmed, and
+// frees what it loaded; a reference whose message is gone gives the
 // failure note.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@
 #include "message_reference.h"
 #include "mms_message_interface.h"
 #include "mms_view_deleg.h"
+#include "mms_delete_deleg.h"
+#include "confq_test_keys.h"
+#include "cm_timer.h"
 #include "msg_engine_interface.h"
 #include "note_app.h"
 #include "opt_app.h"
@@ -128,7 +132,14 @@ OocWord ResultCode() {
     return r.empty() ? 0xFFFF : r[0].a1;
 }
 
+void* None(OocWord, void*) { return nullptr; }
+
 void Scenario() {
+    // The pages without the details dialog's header lines (the details
+    // dialog needs the time and calendar servers, which this phone has
+    // not); the real delete dialog.
+    static const MmsViewDialogs kDialogs = {None, mms_delete_delegApplication_create, None, None};
+    mms_view_dialogs_use(&kDialogs);
     mm_player_standin_reset();
     // A message of a text and a picture in the inbox.
     dialog_test::ClearResults();
@@ -169,11 +180,15 @@ void Scenario() {
     EXPECT_EQ(Shown(), u"Stored words");
     const std::uint16_t text_page = g_viewer->pres->current_page;
 
-    // Delete gives no dialog here: the message is loaded again, the options
-    // list opens again on the text page.
+    // Delete, first asked and declined: the message is loaded again, the
+    // options list opens again on the text page.
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil(OptionsUp));
+    EXPECT_EQ(mms_view_option_codes()[MMS_VIEW_OPTIONS_AT], MMS_VIEW_OPT_DELETE);
     dialog_test::Key(0xE003);
+    ASSERT_TRUE(confq_test::WaitShowing()) << "the delete dialog's question";
+    EXPECT_EQ(confq_test::Last().prompt, confq_test::Text(MMS_DELETE_TXT_ONE_QUESTION));
+    ASSERT_TRUE(confq_test::AnswerKeyA());
     ASSERT_TRUE(SettleUntil(OptionsUp));
     EXPECT_TRUE(g_viewer->loaded);
     EXPECT_NE(g_viewer->message, nullptr);
@@ -181,15 +196,24 @@ void Scenario() {
     dialog_test::Key(0xE004);
     ASSERT_TRUE(SettleUntil(PanelUp));
     EXPECT_EQ(Shown(), u"Stored words");
-    dialog_test::Key(0xE004);
+
+    // Deleted: the removal under the delete dialog's wait panel, its note,
+    // and the viewer reports the message deleted.
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil(OptionsUp));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(confq_test::WaitShowing());
+    ASSERT_TRUE(confq_test::AnswerKeyB());
+    auto* del = static_cast<mms_delete_delegApplication*>(g_viewer->del);
+    ASSERT_TRUE(SettleUntil([&] { return !Freed() && g_viewer->del && del->g.timer_purpose != 0; }));
+    InUi([&] { ooc_send(del, CM_TIMER_EXPIRY, del->g.timer, 1, 0); });
+    ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; })) << "the deleted note";
+    dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil(Freed));
-    EXPECT_EQ(ResultCode(), MMS_VIEW_BACK);
+    EXPECT_EQ(ResultCode(), MMS_VIEW_DELETED);
 
     // The message removed: its reference gives the failure note 2317.
     dialog_test::ClearResults();
-    InUi([] { EXPECT_EQ(msgeng_ref_delete(g_reference, dialog_test::Caller(), kDeleted, kDeleteFailed), 0); });
-    ASSERT_TRUE(SettleUntil([] { return !Of(kDeleted).empty() || !Of(kDeleteFailed).empty(); }));
-    ASSERT_FALSE(Of(kDeleted).empty());
     StartViewer(8);
     ASSERT_TRUE(SettleUntil([] { return !Freed() && g_viewer->g.state == MMS_VIEW_NOTE && NoteApp_state() == 2; }));
     EXPECT_NE(g_viewer->load_failure, 0u);
@@ -200,6 +224,7 @@ void Scenario() {
     EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT);
     InUi([] { msgeng_ref_delete_object(g_reference); });
     g_reference = nullptr;
+    mms_view_dialogs_use(nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // list, note service and send delegate, driven by the user's keys; messages
 // made with the MMS message functions; the media player stand-in records
 // the blocks it is given and reports as the cases tell it. The details,
-// delete, compose and file save dialogs give none here: the pages show no
-// header texts, and their options return to the header screen at once.
+// delete, compose and file save dialogs give none here (the viewer is given
+// creates that make none): the pages show no header texts, and their
+// options return to the header screen at once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -674,13 +675,18 @@ void Cases() {
     Settle();
 }
 
+void* None(OocWord, void*) { return nullptr; }
+const MmsViewDialogs kNone = {None, None, None, None};
+
 // Twice: the second round leaves no block behind.
 void Scenario() {
+    mms_view_dialogs_use(&kNone);
     Cases();
     const unsigned blocks = LiveBlocks();
     Cases();
     EXPECT_EQ(LiveBlocks(), blocks);
     EXPECT_EQ(ram_source_standin_waiting(), 0u) << "a content source the player was given was never taken";
+    mms_view_dialogs_use(nullptr);
 }
 
 }  // namespace mms_view_cases

@@ -7,9 +7,10 @@
 # compose and file save dialogs give none here, so the pages are shown
 # without header texts. A second case opens a message of the engine's
 # store (MESSAGING_TASK with the engine's servers over a fresh data
-# folder) by its reference.
+# folder) by its reference and deletes it through the delete dialog.
 r740_test(NAME msg_mms_view_tests
   SOURCES tests/mms_view_test.cpp tests/mms_view_store_test.cpp
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -19,6 +20,7 @@ if(TARGET msg_mms_view_tests)
   target_include_directories(msg_mms_view_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests)
   add_dependencies(msg_mms_view_tests language_pack)
 endif()
