@@ -28,7 +28,7 @@ void add_mms_app_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 613, "Memory full: %U more needed");
     put_if_untold(texts, 593, "%U kB");
     // After a retrieval; the wait panel.
-    put_if_untold(texts, 1100, "%U saved");
+    put_if_untold(texts, 1100, "Saved in %U");
     put_if_untold(texts, 850, "Inbox");
     put_if_untold(texts, 1141, "Saving...");
     // The questions' keys.

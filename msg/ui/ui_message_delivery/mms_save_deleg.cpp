@@ -231,7 +231,7 @@ void Finished(D* d) {
     if (d->result == MMS_SAVE_STORED) {
         // The argument is copied first: the format's own text comes through
         // the buffer text_get uses.
-        ucs2_char* what = Copy(text_get(TEXT_ID(MMS_TXT_MESSAGE), text_current_language));
+        ucs2_char* what = Copy(text_get(TEXT_ID(MMS_TXT_DRAFTS), text_current_language));
         d->note_text = what ? Copy(text_format(TEXT_ID(MMS_TXT_SAVED_FORMAT), what)) : nullptr;
         msgeng_wstr_free(&what);
         text = d->note_text;

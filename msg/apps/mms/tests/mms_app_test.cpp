@@ -604,7 +604,7 @@ void RetrievalHeldToItsTime() {
             << "the wait panel released";
     });
     EXPECT_FALSE(Pending()) << "the notification is the message now";
-    EXPECT_EQ(Notes(), (std::vector<std::u16string>{u"Message saved"}));
+    EXPECT_EQ(Notes(), (std::vector<std::u16string>{u"Saved in Inbox"}));
     bool seen = false;
     EXPECT_EQ(IndicatorLast(&seen), nullptr);
     EXPECT_TRUE(seen);
