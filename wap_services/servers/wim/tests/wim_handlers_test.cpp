@@ -657,3 +657,78 @@ TEST_F(WimHandlers, CardSendGoesToTheCardSideAsACopy) {
 }  // namespace
 
 }  // namespace wim_handlers_test
+
+namespace wim_handlers_test {
+
+namespace {
+
+// Save, list, details and delete through the server reach the phone store
+// in permanent memory: the list names the saved certificate by its label
+// and a kind-1 reference, the details decode it, the delete answers
+// through the callback and the list is empty afterwards.
+TEST_F(WimHandlers, StoreRoundTripThroughTheServer) {
+    const Bytes certificate = WtlsCertificate("Round trip");
+    auto save = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
+    save.operationId = 4;
+    save.type = 2;
+    wim_be16_set(save.length, static_cast<std::uint16_t>(certificate.size()));
+    save.labelLength = 4;
+    save.label = Block({'M', 'i', 'n', 'e'});
+    save.data = Block(certificate);
+    Send(local, save);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 0, 0}));
+
+    const auto list = [&](std::uint8_t* status, std::uint8_t* count) {
+        auto m = Message<WimCertListReq>(WIM_CERT_LIST_REQ);
+        auto* filter = static_cast<WimCertFilter*>(wim_pemba_calloc(sizeof(WimCertFilter)));
+        Bytes reference(WIM_REFERENCE_SIZE, 0);
+        reference[1] = WIM_REF_PHONE;
+        filter->reference = Block(reference);
+        m.filter = filter;
+        Send(local, m);
+        WimCertListResp reply{};
+        EXPECT_EQ(Last(local).size(), sizeof reply);
+        std::memcpy(&reply, Last(local).data(), sizeof reply);
+        *status = reply.status;
+        *count = reply.count;
+        return reply.list;
+    };
+    std::uint8_t status = 255, count = 0;
+    WimListNode* found = list(&status, &count);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Bytes(found->label, found->label + found->labelLength), (Bytes{'M', 'i', 'n', 'e'}));
+    const Bytes reference(found->reference, found->reference + WIM_REFERENCE_SIZE);
+    wim_pemba_free_store_list(found);
+    EXPECT_EQ(reference[0], 3);
+    EXPECT_EQ(reference[1], WIM_REF_PHONE);
+    EXPECT_EQ(reference[4], WIM_DS_GROUP_CERTS);
+
+    auto details = Message<WimCertDetailsReq>(WIM_CERT_DETAILS_REQ);
+    details.reference = Block(reference);
+    Send(local, details);
+    WimCertDetailsResp detailsReply{};
+    ASSERT_EQ(Last(local).size(), sizeof detailsReply);
+    std::memcpy(&detailsReply, Last(local).data(), sizeof detailsReply);
+    EXPECT_EQ(detailsReply.status, 0);
+    ASSERT_NE(detailsReply.record, nullptr);
+    const std::string subject = "Round trip";
+    EXPECT_EQ(Bytes(detailsReply.record->subject, detailsReply.record->subject + detailsReply.record->subjectLength),
+              Bytes(subject.begin(), subject.end()));
+    wim_pemba_free_record(detailsReply.record);
+
+    auto remove = Message<WimCertDeleteReq>(WIM_CERT_DELETE_REQ);
+    remove.operationId = 8;
+    remove.reference = Block(reference);
+    Send(local, remove);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_DELETE_RESP, 0, 0}));
+    found = list(&status, &count);
+    EXPECT_EQ(status, 8);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(found, nullptr);
+}
+
+}  // namespace
+
+}  // namespace wim_handlers_test
