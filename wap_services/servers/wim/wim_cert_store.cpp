@@ -265,6 +265,17 @@ std::vector<std::uint8_t> Latin1ToUtf8(const std::uint8_t* text, std::uint16_t l
     return out;
 }
 
+// UTF-8 text of at most 255 bytes, cut before a character that does not fit.
+std::vector<std::uint8_t> Utf8Cut(const std::uint8_t* text, std::uint16_t length) {
+    std::vector<std::uint8_t> out(text, text + length);
+    if (out.size() > 255) {
+        std::size_t end = 255;
+        while (end > 0 && (out[end] & 0xC0) == 0x80) --end;
+        out.resize(end);
+    }
+    return out;
+}
+
 void Element(std::vector<std::uint8_t>& out, std::uint8_t type, const std::uint8_t* value, std::uint16_t length) {
     out.push_back(type);
     out.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -323,7 +334,11 @@ std::uint8_t PhoneSave(const WimCertSaveRecord& request, std::uint8_t kind) {
         }
         hasA = !user;
         hasB = user;
-        if (label.empty()) label = Latin1ToUtf8(record->subject, record->subjectLength);
+        // Subject names are ISO 8859-1 text; one that declares itself UTF-8
+        // (a WTLS name of character set 106) is taken as it is.
+        if (label.empty())
+            label = record->subjectCharset == WIM_CHARSET_UTF8 ? Utf8Cut(record->subject, record->subjectLength)
+                                                                : Latin1ToUtf8(record->subject, record->subjectLength);
         wim_pemba_free_record(record);
     }
     if (label.size() > 255) label.resize(255);

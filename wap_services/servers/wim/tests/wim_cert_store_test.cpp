@@ -303,6 +303,18 @@ TEST_F(CertStore, LabelFromTheSubjectName) {
     }
 }
 
+// A WTLS subject that declares UTF-8 (character set 106) is not converted
+// again: "é" stays two bytes.
+TEST_F(CertStore, LabelFromAUtf8SubjectStaysAsItIs) {
+    SaveArgs args;
+    args.type = 2;
+    args.data = Wtls({'C', 'a', 'f', 0xC3, 0xA9}, 106);
+    ASSERT_EQ(Save(args), 0);
+    std::vector<Bytes> labels;
+    ASSERT_EQ(List(0, {}, 0, WIM_REF_PHONE, nullptr, &labels), 0);
+    EXPECT_EQ(labels, std::vector<Bytes>{Bytes({'C', 'a', 'f', 0xC3, 0xA9})});
+}
+
 TEST_F(CertStore, SaveRefusals) {
     struct Case {
         const char* what;
