@@ -2,6 +2,8 @@
 // them and single-byte changes, each under every format.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "wim_cert_struct_fuzz_entry.h"
@@ -36,6 +38,14 @@ TEST(CertStructFuzzReplay, MadeStructuresTheirPrefixesAndChanges) {
                 ASSERT_EQ(wim_cert_struct_fuzz_one(input.data(), input.size()), 0) << int(selector) << " @" << at;
             }
         }
+    }
+    // Arbitrary bytes behind a valid head, under a fixed seed.
+    std::mt19937 random(148);
+    for (int i = 0; i < 3000; ++i) {
+        Bytes input{static_cast<std::uint8_t>(random() % 5), 1};
+        const std::size_t length = random() % 300;
+        for (std::size_t j = 0; j < length; ++j) input.push_back(static_cast<std::uint8_t>(random()));
+        ASSERT_EQ(wim_cert_struct_fuzz_one(input.data(), input.size()), 0) << i;
     }
     pmm_stop();
 }
