@@ -314,8 +314,8 @@ TEST_F(WimHandlers, ARequestWhoseAnswerCannotBeMadeGoes) {
     }
 }
 
+// A reference of an unknown kind (3) is refused by the store at once.
 TEST_F(WimHandlers, CertDeleteErrorAnsweredWithTheStatusAndTheOperationId) {
-    wim_cert_store_standin_status_set(7);
     auto m = Message<WimCertDeleteReq>(WIM_CERT_DELETE_REQ);
     m.operationId = 0x33;
     m.reference = Reference();
@@ -393,22 +393,38 @@ TEST_F(WimHandlers, SignedContentWithRefusedOptionsGets11) {
     }
 }
 
+// A save the store refuses at once (a target of an unknown kind) is
+// answered by the server with the operation id; one the phone store takes
+// is answered through the hook with the store's status. The pointers go
+// either way (ASan).
 TEST_F(WimHandlers, CertSaveAnswersThroughItsHookAndFreesThePointers) {
-    wim_cert_store_standin_status_set(16);
-    auto m = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
-    m.operationId = 5;
-    m.type = 1;
-    wim_be16_set(m.length, 3);
-    m.labelLength = 2;
-    m.subjectHashLength = 20;
-    m.keyIdHashLength = 200;  // more than its field holds: cut to the field
-    m.keyHash = Block(Bytes(20, 1));
-    m.reference = Reference();
-    m.label = Block({'C', 'A'});
-    m.data = Block({1, 2, 3});
-    Send(local, m);
-    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 16, 5}));
-    EXPECT_EQ(wim_cert_store_standin_calls(), (Strings{"save 1 3 2"}));
+    struct Case {
+        Bytes reference;
+        std::uint8_t status;
+        std::uint8_t value;
+    } const cases[] = {
+        {Bytes(WIM_REFERENCE_SIZE, 3), 7, 5},  // kind 3: no store of that kind
+        {Bytes{3, 1, 0, 0, 83}, 15, 0},        // the phone store: the bytes are no certificate
+    };
+    for (const Case& c : cases) {
+        auto m = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
+        m.operationId = 5;
+        m.type = 1;
+        wim_be16_set(m.length, 3);
+        m.labelLength = 2;
+        m.subjectHashLength = 20;
+        m.keyIdHashLength = 200;  // more than its field holds: cut to the field
+        m.keyHash = Block(Bytes(20, 1));
+        Bytes reference = c.reference;
+        reference.resize(WIM_REFERENCE_SIZE, 0);
+        m.reference = Block(reference);
+        m.label = Block({'C', 'A'});
+        m.data = Block({1, 2, 3});
+        Send(local, m);
+        EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_SAVE_RESP, c.status, c.value}));
+    }
+    std::uint32_t size = 0;
+    EXPECT_NE(wim_pemba_pmm_record_size_get(WIM_DS_GROUP_INDEX, 0, &size), WIM_STATUS_OK);
 }
 
 TEST_F(WimHandlers, UnsupportedRequestsFreeTheirPointer) {
@@ -420,62 +436,52 @@ TEST_F(WimHandlers, UnsupportedRequestsFreeTheirPointer) {
     }
 }
 
-// A parse answered later passes the parse check first: a certificate the
-// store holds already is reported 13, another one keeps its status. An
-// answer at once carries the request's length and data back.
-TEST_F(WimHandlers, ParseCompletionsPassTheStoredCheck) {
-    const Bytes held{0x30, 0x03, 0x02, 0x01, 0x05};
-    wim_cert_store_standin_stored_set(held);
+// A WTLS certificate of the given subject (its signature is not checked
+// for a plain certificate).
+Bytes WtlsCertificate(const std::string& subject) {
+    Bytes out{1, 2};
+    const auto name = [&](const std::string& text) {
+        out.insert(out.end(), {1, 0, 4, static_cast<std::uint8_t>(text.size())});
+        out.insert(out.end(), text.begin(), text.end());
+    };
+    name("Issuer");
+    out.insert(out.end(), {0x3B, 0x9A, 0xCA, 0x00, 0x77, 0x35, 0x94, 0x00});
+    name(subject);
+    out.insert(out.end(), {2, 0, 0, 3, 1, 0, 1, 0, 8, 0xC1, 2, 3, 4, 5, 6, 7, 9, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+    return out;
+}
+
+// The parse answer passes the parse check: a certificate the store holds
+// already is reported 13, another one keeps its status; a refused parse is
+// answered at once with the request's length bytes and data.
+TEST_F(WimHandlers, ParseAnswersPassTheStoredCheck) {
+    const Bytes held = WtlsCertificate("Held");
+    auto* record = static_cast<WimCertSaveRecord*>(wim_pemba_calloc(sizeof(WimCertSaveRecord)));
+    record->type = 2;
+    record->length = static_cast<std::uint16_t>(held.size());
+    record->data = Block(held);
+    ASSERT_EQ(wim_ds_cert_save(record, 0, nullptr), WIM_STATUS_OK);
     struct Case {
         Bytes data;
-        std::uint8_t completion;
+        std::uint8_t type;
         std::uint8_t answered;
-    } const cases[] = {{held, 0, 13}, {held, 1, 13}, {{0x30, 0x00}, 0, 0}, {held, 15, 15}};
+    } const cases[] = {{held, 2, 13}, {WtlsCertificate("New"), 2, 0}, {{0x30, 0x00}, 0xF1, 15}, {held, 1, 15}};
     for (const Case& c : cases) {
-        wim_cert_store_standin_status_set(1);
         auto m = Message<WimCertParseReq>(WIM_CERT_PARSE_REQ);
-        m.type = 0xF1;
+        m.type = c.type;
         wim_be16_set(m.length, static_cast<std::uint16_t>(c.data.size()));
         m.data = Block(c.data);
         Send(local, m);
-        EXPECT_EQ(wim_cert_store_standin_calls().back(), "parse 64 0 " + std::to_string(c.data.size()));
-        const std::size_t before = local.got.size();
-        WimCertParseCallback complete = wim_cert_store_standin_parse_callback();
-        ASSERT_NE(complete, nullptr);
-        const int h = [] {
-            for (int i = 0; i < 256; ++i)
-                if (WIMRequest* r = wim_request_find(static_cast<std::uint8_t>(i));
-                    r && wim_request_message_id(r) == WIM_CERT_PARSE_REQ)
-                    return i;
-            return -1;
-        }();
-        ASSERT_GE(h, 0);
-        complete(static_cast<std::uint8_t>(h), c.completion, static_cast<std::uint16_t>(c.data.size()), m.data,
-                 nullptr);
-        ASSERT_EQ(local.got.size(), before + 1);
         WimCertParseResp reply;
-        ASSERT_EQ(local.got.back().size(), sizeof reply);
-        std::memcpy(&reply, local.got.back().data(), sizeof reply);
-        EXPECT_EQ(reply.status, c.answered) << int(c.completion);
+        ASSERT_EQ(Last(local).size(), sizeof reply);
+        std::memcpy(&reply, Last(local).data(), sizeof reply);
+        EXPECT_EQ(reply.status, c.answered) << int(c.type);
         EXPECT_EQ(wim_be16(reply.length), c.data.size());
         EXPECT_EQ(reply.data, m.data);
+        EXPECT_EQ(reply.record != nullptr, c.answered != 15) << int(c.type);
+        wim_pemba_free_record(reply.record);
         wim_pemba_free(reply.data);  // back to the requester
     }
-    // At once: the store's status, the request's length bytes and its data.
-    wim_cert_store_standin_status_set(15);
-    auto m = Message<WimCertParseReq>(WIM_CERT_PARSE_REQ);
-    m.type = 1;
-    wim_be16_set(m.length, 2);
-    m.data = Block({0x30, 0x00});
-    Send(local, m);
-    WimCertParseResp reply;
-    ASSERT_EQ(Last(local).size(), sizeof reply);
-    std::memcpy(&reply, Last(local).data(), sizeof reply);
-    EXPECT_EQ(reply.status, 15);
-    EXPECT_EQ(wim_be16(reply.length), 2);
-    EXPECT_EQ(reply.data, m.data);
-    EXPECT_EQ(reply.record, nullptr);
-    wim_pemba_free(reply.data);
 }
 
 // The WIM's details move into the answer: its two bytes, its buffer and
@@ -646,6 +652,81 @@ TEST_F(WimHandlers, CardSendGoesToTheCardSideAsACopy) {
     wim_wimi_cb.card_opened(0, 3);
     ASSERT_EQ(wimi_core_standin_card_opens().size(), 1u);
     EXPECT_EQ(wimi_core_standin_card_opens()[0].slot, 3);
+}
+
+}  // namespace
+
+}  // namespace wim_handlers_test
+
+namespace wim_handlers_test {
+
+namespace {
+
+// Save, list, details and delete through the server reach the phone store
+// in permanent memory: the list names the saved certificate by its label
+// and a kind-1 reference, the details decode it, the delete answers
+// through the callback and the list is empty afterwards.
+TEST_F(WimHandlers, StoreRoundTripThroughTheServer) {
+    const Bytes certificate = WtlsCertificate("Round trip");
+    auto save = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
+    save.operationId = 4;
+    save.type = 2;
+    wim_be16_set(save.length, static_cast<std::uint16_t>(certificate.size()));
+    save.labelLength = 4;
+    save.label = Block({'M', 'i', 'n', 'e'});
+    save.data = Block(certificate);
+    Send(local, save);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 0, 0}));
+
+    const auto list = [&](std::uint8_t* status, std::uint8_t* count) {
+        auto m = Message<WimCertListReq>(WIM_CERT_LIST_REQ);
+        auto* filter = static_cast<WimCertFilter*>(wim_pemba_calloc(sizeof(WimCertFilter)));
+        Bytes reference(WIM_REFERENCE_SIZE, 0);
+        reference[1] = WIM_REF_PHONE;
+        filter->reference = Block(reference);
+        m.filter = filter;
+        Send(local, m);
+        WimCertListResp reply{};
+        EXPECT_EQ(Last(local).size(), sizeof reply);
+        std::memcpy(&reply, Last(local).data(), sizeof reply);
+        *status = reply.status;
+        *count = reply.count;
+        return reply.list;
+    };
+    std::uint8_t status = 255, count = 0;
+    WimListNode* found = list(&status, &count);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(Bytes(found->label, found->label + found->labelLength), (Bytes{'M', 'i', 'n', 'e'}));
+    const Bytes reference(found->reference, found->reference + WIM_REFERENCE_SIZE);
+    wim_pemba_free_store_list(found);
+    EXPECT_EQ(reference[0], 3);
+    EXPECT_EQ(reference[1], WIM_REF_PHONE);
+    EXPECT_EQ(reference[4], WIM_DS_GROUP_CERTS);
+
+    auto details = Message<WimCertDetailsReq>(WIM_CERT_DETAILS_REQ);
+    details.reference = Block(reference);
+    Send(local, details);
+    WimCertDetailsResp detailsReply{};
+    ASSERT_EQ(Last(local).size(), sizeof detailsReply);
+    std::memcpy(&detailsReply, Last(local).data(), sizeof detailsReply);
+    EXPECT_EQ(detailsReply.status, 0);
+    ASSERT_NE(detailsReply.record, nullptr);
+    const std::string subject = "Round trip";
+    EXPECT_EQ(Bytes(detailsReply.record->subject, detailsReply.record->subject + detailsReply.record->subjectLength),
+              Bytes(subject.begin(), subject.end()));
+    wim_pemba_free_record(detailsReply.record);
+
+    auto remove = Message<WimCertDeleteReq>(WIM_CERT_DELETE_REQ);
+    remove.operationId = 8;
+    remove.reference = Block(reference);
+    Send(local, remove);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_DELETE_RESP, 0, 0}));
+    found = list(&status, &count);
+    EXPECT_EQ(status, 8);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(found, nullptr);
 }
 
 }  // namespace
