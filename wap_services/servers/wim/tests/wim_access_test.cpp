@@ -11,7 +11,7 @@
 
 #include "WimCertStore.h"
 #include "WimInterfaceCore.h"
-#include "WimSimDeleg.h"
+#include "wim_sim_deleg_double.h"
 #include "ooc.h"
 #include "os_mem.h"
 #include "pmm.h"

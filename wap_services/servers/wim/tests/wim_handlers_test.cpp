@@ -14,7 +14,7 @@
 
 #include "WimCertStore.h"
 #include "WimInterfaceCore.h"
-#include "WimSimDeleg.h"
+#include "wim_sim_deleg_double.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "ooc.h"
