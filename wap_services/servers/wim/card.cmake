@@ -24,6 +24,28 @@ r740_test(NAME wim_card_tests
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS wim_card phone_start r740_standins)
 
+# The delegate's fuzz entry replayed (fuzz/wim_simdeleg_fuzz_entry.cpp).
+r740_test(NAME wim_card_fuzz_replay_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_simdeleg_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_simdeleg_fuzz_entry.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wim_card phone_start r740_standins)
+if(TARGET wim_card_fuzz_replay_tests)
+  target_include_directories(wim_card_fuzz_replay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Fuzzing the delegate's intake of its client's requests and the card
+# reader's messages:
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target wim_simdeleg_fuzz
+#   build/fuzz/wap_services/servers/wim/wim_simdeleg_fuzz corpus -max_total_time=600 -max_len=512
+r740_fuzz_target(NAME wim_simdeleg_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_simdeleg_fuzz.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_simdeleg_fuzz_entry.cpp
+  LIBS wim_card phone_start r740_standins
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  COVERAGE wim_card)
+
 # The delegate against the real card reader server, and the seed keeper over
 # the permanent memory, in a running task (wim_card_phone). wim_card comes
 # first: its delegate is the one the program uses.
