@@ -23,7 +23,6 @@ struct CoreState {
     WimiResultCallback heldCallback = nullptr;
     std::vector<std::string> calls;
     std::vector<WimiCardSeen> responses;
-    std::vector<WimiCardSeen> opens;
 };
 
 std::mutex g_lock;
@@ -185,33 +184,10 @@ void wimi_wm_operations_release() {
 
 WimiOpEntry* wimi_wm_operations() { return g_operations; }
 
-std::uint8_t wim_card_channel_result(std::uint8_t, std::uint8_t slot, std::uint8_t result) {
-    Record("channel_result " + std::to_string(result));
-    switch (result) {
-        case 0:
-            wimi_wm_availability = WIM_STATUS_OK;
-            (void)slot;
-            return WIM_STATUS_OK;
-        case 1:
-            return WIM_STATUS_OK;
-        default:
-            wimi_wm_availability = 6;
-            return result;
-    }
-}
-
 void wimi_wm_card_response(std::uint8_t slot, std::uint8_t status, std::uint16_t length, std::uint8_t* data) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_state.responses.push_back({slot, status, length});
-    }
-    wim_pemba_free(data);
-}
-
-void wim_card_open_result(std::uint8_t slot, std::uint8_t status, std::uint16_t length, std::uint8_t* data) {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_state.opens.push_back({slot, status, length});
     }
     wim_pemba_free(data);
 }
@@ -358,11 +334,6 @@ std::vector<std::string> wimi_core_standin_calls() {
 std::vector<WimiCardSeen> wimi_core_standin_card_responses() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_state.responses;
-}
-
-std::vector<WimiCardSeen> wimi_core_standin_card_opens() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_state.opens;
 }
 
 void wimi_core_standin_reset() {

@@ -1,9 +1,11 @@
 // Stand-in for the WIM interface core, until the WIM card access is built:
 // the operations the WIM server starts and its access layer gates, over the
 // availability byte. The start asks for the card channel through the
-// callback it is given (the server's card delegate) and waits at 255 for the
-// channel's result; a refused channel (the card reader refuses the WIM
-// application) leaves 6. The gated operations answer as a test sets: at
+// callback it is given (the server's card delegate) and stays at 255 until
+// the server's card operations open the WIM application (0) or fail to (6).
+// The card-path operations those call answer as a test sets, over real
+// operation records and a real list of running card operations. The gated
+// operations answer as a test sets: at
 // once, through the callback table inside the call, or held pending until
 // the test completes them through the table. Sign text refuses the option
 // bytes the core refuses. The lists of waiting operations are real lists.
@@ -59,16 +61,9 @@ void wimi_wm_operations_release();
 WimiOpEntry* wimi_wm_operations();
 
 // ---- Card path ----
-// The card channel's result (0 open, 1 card gone, 2 failure): 2 sets the
-// availability byte to 6 and is answered as it is; 0 makes the core ready;
-// 1 answers 0.
-std::uint8_t wim_card_channel_result(std::uint8_t handle, std::uint8_t slot, std::uint8_t result);
 // Card data for the operation on the slot; the data is the core's (freed
 // here). Recorded for tests.
 void wimi_wm_card_response(std::uint8_t slot, std::uint8_t status, std::uint16_t length, std::uint8_t* data);
-// The card application on the slot answered its open; recorded, the data
-// freed.
-void wim_card_open_result(std::uint8_t slot, std::uint8_t status, std::uint16_t length, std::uint8_t* data);
 
 // ---- Card path: the core's event records, card sessions and operations ----
 // The stand-in answers as a test sets (wimi_core_standin_card_set); the
@@ -218,15 +213,13 @@ bool wimi_core_standin_complete(std::uint8_t status, std::uint8_t value = 0);
 // The core's calls in order: "start", "stop", "pin_verify", ... with the
 // lengths of what they carried ("pin_verify 4" for a 4-digit PIN).
 std::vector<std::string> wimi_core_standin_calls();
-// Card responses and card-open results the core received: {slot, status,
-// length}.
+// Card responses the core received: {slot, status, length}.
 struct WimiCardSeen {
     std::uint8_t slot;
     std::uint8_t status;
     std::uint16_t length;
 };
 std::vector<WimiCardSeen> wimi_core_standin_card_responses();
-std::vector<WimiCardSeen> wimi_core_standin_card_opens();
 // Power-on state: availability 14, nothing held, nothing recorded, answers
 // 0 at once.
 void wimi_core_standin_reset();
