@@ -14,6 +14,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "wim_access.h"
 #include "wim_card_phone.h"
 #include "wim_pemba.h"
 #include "wim_seed.h"
@@ -239,6 +240,59 @@ void NoEventRecords() {
     wimi_core_standin_card_set(WimiCardAnswers{});
 }
 TEST(WimSimDeleg, WithoutEventRecordsEveryEventIsAnsweredOrClosed) { EXPECT_EQ(wcp::run(NoEventRecords), 0); }
+
+// An open answered "wait for a card" waits for the card's indications:
+// usable opens the channel; gone reports the loss (state 1), and a later
+// usable opens it again.
+void WaitingForTheCard() {
+    Start();
+    ooc_send0(g_deleg, WIM_SIM_DELEG_OPEN);
+    FromReader(WIM_CARDREAD_ANSWER_KEY, {0, 0xBF, 0x51, 0xFB});
+    EXPECT_EQ(State(), WIM_SIM_WAITING_CARD);
+    SendApdu(1);  // dropped while waiting
+    FromReader(WIM_CARDREAD_GONE_KEY, {0, 0xEF, 5, 9});
+    EXPECT_EQ(State(), WIM_SIM_NO_CARD);
+    CardUsable();
+    EXPECT_EQ(State(), WIM_SIM_OPEN);
+    wcp::settle();  // the reader's own answer to the open comes in state 5: dropped
+    EXPECT_EQ(g_heard, (std::vector<Heard>{Lost(), Channel(4)}));
+    EXPECT_EQ(State(), WIM_SIM_OPEN);
+    End();
+}
+TEST(WimSimDeleg, AnOpenWaitingForTheCardFollowsItsIndications) { EXPECT_EQ(wcp::run(WaitingForTheCard), 0); }
+
+// The server's card delegate over the real card side and the real reader:
+// the refused open reaches the server as one 0x6204 (no channel result);
+// a close deletes both and tells the server 0x6200.
+std::vector<std::uint16_t> g_owner;
+OocWord OwnerRecord(void*, std::uint16_t id, OocWord, OocWord, OocWord) {
+    g_owner.push_back(id);
+    return 0;
+}
+const OocEvent kOwnerEvents[] = {{0x6200, OwnerRecord}, {0x6201, OwnerRecord}, {0x6202, OwnerRecord},
+                                 {0x6204, OwnerRecord}, {0, nullptr}};
+const OocClass kOwnerClass = {&kOwnerClass, &Object_Class, kOwnerEvents, 4, sizeof(OocObject), "CardOwner"};
+
+void ThroughTheServersDelegate() {
+    wimi_core_standin_reset();
+    const std::uint32_t blocks = wcp::live_blocks();
+    OocObject owner{&kOwnerClass};
+    void* dir = wim_simdir_deleg_create(&owner);
+    ASSERT_NE(dir, nullptr);
+    ooc_send0(dir, 0x6210);
+    wcp::settle();
+    EXPECT_EQ(g_owner, (std::vector<std::uint16_t>{0x6204}));
+    // Card data while the card side has no card: code 3, as data of length 0.
+    g_owner.clear();
+    ooc_send(dir, 0x6212, 0, 2 << 16 | 1, ooc_ptr(Apdu({0x00})));
+    EXPECT_EQ(g_owner, (std::vector<std::uint16_t>{0x6202}));
+    g_owner.clear();
+    ooc_send0(dir, 0x8460);
+    wcp::settle();
+    EXPECT_EQ(g_owner, (std::vector<std::uint16_t>{0x6200}));
+    EXPECT_EQ(wcp::live_blocks(), blocks);
+}
+TEST(WimSimDeleg, TheServersCardDelegateHearsTheRefusalOnce) { EXPECT_EQ(wcp::run(ThroughTheServersDelegate), 0); }
 
 // ---- The seed keeper ----
 
