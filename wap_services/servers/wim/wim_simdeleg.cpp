@@ -414,9 +414,13 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         CM_KMFMes_Free(payload);
         return 0;
     }
-    WimiEvent* e = wimi_event_new(id, a1, a2, a3);
+    // An indication belongs to the communication manager while it is handed
+    // to its subscribers; a queued event keeps a copy of its own.
+    std::uint8_t* own = CM_KMFMes_Keep(payload);
+    if (!own) return 0;
+    WimiEvent* e = wimi_event_new(id, a1, ooc_ptr(own), a3);
     if (!e) {
-        CM_KMFMes_Free(payload);
+        CM_KMFMes_Free(own);
         return 0;
     }
     Take(d, e);

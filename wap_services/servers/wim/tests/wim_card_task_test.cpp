@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WimInterfaceCore.h"
+#include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cryptolib.h"
 #include "kmf_msg.h"
@@ -240,6 +241,27 @@ void NoEventRecords() {
     wimi_core_standin_card_set(WimiCardAnswers{});
 }
 TEST(WimSimDeleg, WithoutEventRecordsEveryEventIsAnsweredOrClosed) { EXPECT_EQ(wcp::run(NoEventRecords), 0); }
+
+// The delegate hears the reader's card indications through its
+// subscription: a usable card, announced to every subscriber of 0x4CED,
+// opens the channel that the refusal left in state 1.
+void RealIndication() {
+    Start();
+    ooc_send0(g_deleg, WIM_SIM_DELEG_OPEN);
+    wcp::settle();
+    ConnLayer sender{&ConnLayer_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&sender, 0, 0), 0);
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    const std::uint8_t usable[] = {0, 0xED, 5, 11};
+    std::memcpy(m, usable, 4);
+    CM_ComMgr_SendIndWithResource(&sender, WIM_CARDREAD_RESOURCE, m);
+    wcp::settle();
+    EXPECT_EQ(g_heard, (std::vector<Heard>{Lost(), Channel(4)}));
+    EXPECT_EQ(State(), WIM_SIM_OPEN);
+    CM_ComMgr_Unregister(&sender);
+    End();
+}
+TEST(WimSimDeleg, TheReadersIndicationsReachItThroughItsSubscription) { EXPECT_EQ(wcp::run(RealIndication), 0); }
 
 // An open answered "wait for a card" waits for the card's indications:
 // usable opens the channel; gone reports the loss (state 1), and a later
