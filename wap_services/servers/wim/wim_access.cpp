@@ -5,6 +5,7 @@
 
 #include "WimCertStore.h"
 #include "WimInterfaceCore.h"
+#include "wim_card_ops.h"
 #include "cryptolib.h"
 #include "wim_pemba.h"
 #include "wim_tls_ops.h"
@@ -243,11 +244,11 @@ void wim_access_card_response(std::uint8_t slot, std::uint8_t status, std::uint1
 
 void wim_access_card_open_result(std::uint8_t slot, std::uint8_t status, std::uint16_t length,
                                  std::uint8_t* data) {
-    wim_card_open_result(slot, status, length, data);
+    wim_card_core_ops.open_result(slot, status, length, data);
 }
 
 void wim_access_card_channel_result(std::uint8_t handle, std::uint8_t slot, std::uint8_t result) {
-    wim_card_channel_result(handle, slot, result);
+    wim_card_ops.channel_result(handle, slot, result);
 }
 
 // ---- TLS ----

@@ -4,7 +4,7 @@
 // events of the server.
 #include <cstdint>
 
-#include "WimSimDeleg.h"
+#include "wim_simdeleg.h"
 #include "ooc.h"
 #include "wim_access.h"
 

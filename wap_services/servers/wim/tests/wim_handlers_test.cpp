@@ -14,7 +14,7 @@
 
 #include "WimCertStore.h"
 #include "WimInterfaceCore.h"
-#include "WimSimDeleg.h"
+#include "wim_sim_deleg_double.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -123,9 +123,16 @@ protected:
         pmm_stop();
         wimi_core_standin_reset();
     }
-    // The card side reports the channel usable: the core is ready.
+    // The card side reports the channel usable and the WIM application
+    // opens: the core is ready.
     void Ready() {
+        WimiCardAnswers opened;
+        opened.cont = 16;
+        wimi_core_standin_card_set(opened);
         ooc_send2(server, WIM_EV_CARD_CHANNEL, 0, 4);
+        WimiOpEntry* opening = *wimi_card_operations();
+        ASSERT_NE(opening, nullptr);
+        wim_access_card_open_result(opening->handle, 0, 0, nullptr);
         ASSERT_EQ(wimi_wm_availability, 0);
     }
     // A request laid out as T, sent with the key 0x71 << 8 | id.
@@ -158,18 +165,19 @@ protected:
     Party remote{};
 };
 
-// The server's start asks for the card; the card side refuses the WIM
-// application, so the core answers 6 from then on, without being called.
-TEST_F(WimHandlers, TheRefusedCardLeavesTheCoreAt6) {
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "channel_result 2"}));
-    EXPECT_EQ(wimi_wm_availability, 6);
+// The server's start asks for the card; the card side refuses the channel,
+// which is passed back without card work: the core stays starting and
+// answers 255 from then on, without being called.
+TEST_F(WimHandlers, TheRefusedCardLeavesTheCoreStarting) {
+    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
+    EXPECT_EQ(wimi_wm_availability, 255);
     auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
     m.operationId = 4;
     m.reference = Reference();
     m.pin = Data("1234");
     Send(local, m);
-    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, 6, 4}));
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "channel_result 2"}));
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, 255, 4}));
+    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
 }
 
 TEST_F(WimHandlers, VerifyPinAnsweredAtOnceWithTheStatusAndThePinId) {
@@ -649,9 +657,10 @@ TEST_F(WimHandlers, CardSendGoesToTheCardSideAsACopy) {
     const Bytes apdu{0x00, 0xA4, 0x04, 0x00};
     wim_wimi_cb.card_send(0, 2, 0, static_cast<std::uint16_t>(apdu.size()), apdu.data());
     EXPECT_EQ(wim_sim_deleg_standin_dropped(), 1);
+    // The core's card-open result for a handle without a running card
+    // operation continues nothing.
     wim_wimi_cb.card_opened(0, 3);
-    ASSERT_EQ(wimi_core_standin_card_opens().size(), 1u);
-    EXPECT_EQ(wimi_core_standin_card_opens()[0].slot, 3);
+    for (const std::string& call : wimi_core_standin_calls()) EXPECT_NE(call.rfind("card_continue", 0), 0u) << call;
 }
 
 }  // namespace

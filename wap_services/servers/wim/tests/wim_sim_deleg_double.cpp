@@ -1,4 +1,4 @@
-#include "WimSimDeleg.h"
+#include "wim_sim_deleg_double.h"
 
 #include <atomic>
 
