@@ -38,6 +38,7 @@
 #include "simatk_ss_module.h"
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
+#include "CalendarServer.h"
 #include "GroupMember.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
@@ -99,6 +100,7 @@
 #include "InfoNumService.h"
 #include "sim_server.h"
 #include "sim_start.h"
+#include "wim_seed.h"
 #include "sms_class0.h"
 #include "sms_mt.h"
 #include "sms_settings.h"
@@ -157,9 +159,9 @@ const CM_StartEntry kUiStart[] = {
     // decodes them.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
     {AOC_SERVER_OBJECT, 0, [](std::uint16_t o) { AocServer_create(o); }},
-    // Member 0x44 of groups 22 and 37 is the calendar server's object (not
-    // built yet): a generic member, so that those groups start.
-    M(0x44),
+    // Member 0x44 of groups 22 and 37 is the calendar server's object: a
+    // stand-in until it is built, which answers the date format queries.
+    {0x44, 0, [](std::uint16_t o) { calendar_server_standin_create(o); }},
     {ZN_OBJ_SECURITY_SERV, 0, [](std::uint16_t o) { security_server_create(o); }},
     {SIMATK_CALL_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_call_module_create(o); }},
     {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},
@@ -181,7 +183,9 @@ const CM_StartEntry kUiStart[] = {
     {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115),
     // The in-call end key proxy (0x74), which the panel server hands its
     // message 0x55.
-    {LA_INCALL_ENDKEY_APP_OBJECT, 0, la_incall_endkey_app_create}, M(117), M(118), M(119),
+    {LA_INCALL_ENDKEY_APP_OBJECT, 0, la_incall_endkey_app_create},
+    // The crypto layer's random seed keeper (0x75).
+    {CRYPTOLIB_APPL_OBJECT, 0, CryptolibAppl_create}, M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},

@@ -9,7 +9,7 @@ add_library(wim_cert_store STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_cert_store.cpp)
 target_include_directories(wim_cert_store PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(wim_cert_store PRIVATE ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(wim_cert_store PUBLIC wimi_ds wim_crypto wim_pemba pmm)
+target_link_libraries(wim_cert_store PUBLIC wimi_ds wim_crypto wim_pemba wim_card pmm)
 
 # The access layer answers the certificate requests from the store.
 target_link_libraries(wim_access PUBLIC wim_cert_store)

@@ -10,6 +10,7 @@
 #include "pmm.h"
 #include "wim_cert_struct.h"
 #include "wim_pemba.h"
+#include "wim_unsupported.h"
 
 namespace {
 
@@ -563,6 +564,12 @@ std::uint8_t wim_ds_cert_data_get(const std::uint8_t* reference, std::uint8_t* t
     return WIM_STATUS_OK;
 }
 
+namespace {
+// The end-of-operation notice of a save or delete in the phone store (the
+// operation tables' slot 10 of table E).
+void StoreDone() { wim_unsupported_e.slots[10](0, 0, 0, 0); }
+}  // namespace
+
 std::uint8_t wim_ds_cert_save(WimCertSaveRecord* record, std::uint8_t handle, WimDsStatusCallback callback) {
     if (!record) return WIM_STATUS_BAD_ARGUMENT;
     const std::uint8_t kind = record->reference ? record->reference[1] : WIM_REF_NONE;
@@ -572,6 +579,7 @@ std::uint8_t wim_ds_cert_save(WimCertSaveRecord* record, std::uint8_t handle, Wi
         if (!record->reference) record->reference = static_cast<std::uint8_t*>(wim_pemba_memdup(kNone, sizeof kNone));
         status = record->reference ? PhoneSave(*record, kind) : WIM_STATUS_NO_MEMORY;
         wim_pemba_free_save_record(&record);
+        StoreDone();
         if (!callback) return status;
         callback(handle, 0, status);
         return WIM_STATUS_OK;
@@ -599,6 +607,7 @@ std::uint8_t wim_ds_cert_delete(WimDsStatusCallback callback, std::uint8_t* refe
             if (status == WIM_STATUS_OK)
                 status = DeleteStatus(wim_pemba_pmm_record_delete(WIM_DS_GROUP_INDEX, indexRecord));
         }
+        StoreDone();
         if (!callback) return status;
         callback(handle, 0, status);
         return WIM_STATUS_OK;

@@ -17,6 +17,7 @@
 #include "wim_cert_struct.h"
 #include "wim_cert_test_support.h"
 #include "wim_pemba.h"
+#include "wim_unsupported.h"
 #include "wimi_ds.h"
 
 namespace wim_cert_test {
@@ -427,7 +428,9 @@ TEST_F(CertStore, InformationByPosition) {
 }
 
 TEST_F(CertStore, DeletingAndTheAlreadyStoredCheck) {
+    const unsigned notices = wim_unsupported_store_done_count();
     ASSERT_EQ(Save(Ca()), 0);
+    EXPECT_EQ(wim_unsupported_store_done_count(), notices + 1) << "one end-of-operation notice per save";
     EXPECT_EQ(wim_ds_cert_stored(0, File("ca.der").data(), static_cast<std::uint16_t>(File("ca.der").size())), 0);
     EXPECT_EQ(wim_ds_cert_stored(1, File("ca.der").data(), static_cast<std::uint16_t>(File("ca.der").size())), 16);
     EXPECT_EQ(wim_ds_cert_stored(0, File("ca.der").data(), static_cast<std::uint16_t>(File("ca.der").size() - 1)), 16);
@@ -441,6 +444,7 @@ TEST_F(CertStore, DeletingAndTheAlreadyStoredCheck) {
     ASSERT_EQ(wim_ds_cert_delete(Status, Block(references[0]), 4), 0);
     EXPECT_EQ(g_answer.calls, 1);
     EXPECT_EQ(g_answer.status, 0);
+    EXPECT_EQ(wim_unsupported_store_done_count(), notices + 2) << "and per delete";
     EXPECT_TRUE(Records(WIM_DS_GROUP_CERTS).empty());
     EXPECT_TRUE(Records(WIM_DS_GROUP_INDEX).empty());
     EXPECT_EQ(wim_ds_cert_stored(0, File("ca.der").data(), static_cast<std::uint16_t>(File("ca.der").size())), 16);
