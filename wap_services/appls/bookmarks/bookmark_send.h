@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bookmark_store.h"
 #include "panel_app.h"

@@ -490,7 +490,7 @@ TEST(SmsStoreHandlerSave, NewMessageInOutboxNamesIt) {
         EXPECT_EQ(LastOf(SMS_MEM_WRITE_REQ).bytes[2], 2) << "the flags byte outside the inbox";
         Reply(kMemory, Written(0, 1, 3));
         ASSERT_TRUE(SettleUntil([] { return !NoteString().empty(); }));
-        EXPECT_EQ(NoteString(), u"Outbox saved");
+        EXPECT_EQ(NoteString(), u"Saved in Outbox");
         ASSERT_TRUE(Answered());
         auto* r = ooc_as<SmshndlrSaveAnswer>(OwnerAnswer().block);
         EXPECT_EQ(r->outcome, SMSHNDLR_DONE);
