@@ -16,8 +16,10 @@
 #include "mms_engine.h"
 #include "mms_inject_link.h"
 #include "mms_push_receiver.h"
+#include "mms_received_observer.h"
 #include "mms_settings_store.h"
 #include "mms_url_loader.h"
+#include "message_reference.h"
 #include "mtc.h"
 #include "network_status_client.h"
 #include "notification_store.h"
@@ -72,10 +74,41 @@ StorageCommandQueue* NewFolderQueue() {
     return queue;
 }
 
+// Received messages the MMS engine saved into the inbox reach the UI side's
+// MMS listeners as indication 3's second event with the message's
+// reference, through the view bundle's first module, whose observer is the
+// storage event port; a message the inbox has no room for is given up, as
+// when nobody listens.
+class ReceivedToListeners final : public MmsReceivedObserver {
+public:
+    void Use(StorageEngineContext* context) { context_ = context; }
+    void OnMessageStored(MessageReference* reference) override {
+        StorageViewBundle* bundle = context_ ? context_->view_bundle() : nullptr;
+        StorageObserver3* observer =
+            bundle && bundle->first_module() ? bundle->first_module()->observer(0) : nullptr;
+        if (!observer) {
+            engine_debug_printf("storage engine: nobody hears of the received message\n");
+            delete reference;
+            return;
+        }
+        observer->event2(reference);
+    }
+    void OnStoreNoRoom(MmsMessage*, std::uint32_t) override {
+        engine_debug_printf("storage engine: no room for the received message, given up\n");
+        if (context_ && context_->mms_engine()) context_->mms_engine()->GiveUp();
+    }
+
+private:
+    StorageEngineContext* context_ = nullptr;
+};
+
+ReceivedToListeners g_received;
+
 // The MMS engine over the storage engine's message storage, settings
 // record, network status and notification store, and the content agent as
 // its MMS client; kept in the context, activated with the server. The
-// agent's received messages go to it from now on.
+// agent's received messages go to it from now on, and the ones it saves to
+// the UI side's listeners.
 void MakeMmsEngine(StorageEngineContext* context, MmsContentAgent* agent) {
     if (!agent || !context->message_storage()) {
         engine_debug_printf("storage engine: no MMS engine without the content agent and the storage\n");
@@ -91,6 +124,8 @@ void MakeMmsEngine(StorageEngineContext* context, MmsContentAgent* agent) {
         engine_debug_printf("storage engine: no memory for the MMS engine\n");
         return;
     }
+    g_received.Use(context);
+    engine->SetReceivedObserver(&g_received);
     context->set_mms_engine(engine);
     agent->SetReceivedSaver(engine);
 }

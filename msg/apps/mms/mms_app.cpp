@@ -80,7 +80,7 @@ void Free(ucs2_char*& t) {
 
 // ---- Indicators, soft notifications, notes, the tone ----
 
-const PANEL_DEFINITION* Soft(std::uint8_t priority) { return soft_notif_descriptor(priority); }
+const PANEL_DEFINITION* Soft(std::uint8_t priority) { return mms_app_soft_descriptor(priority); }
 
 void IndicatorOn(App* a, bool pending) {
     ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(indicator_descriptor(MMSAPP_INDICATOR_NEW)),
@@ -92,7 +92,7 @@ void Transfer(App* a, bool on) {
              ooc_ptr(indicator_descriptor(MMSAPP_INDICATOR_TRANSFER)), 0, 0);
 }
 void SoftShow(App* a, std::uint8_t priority, const OocWord* record) {
-    ooc_send(a, PANELAPP_SOFT_NOTIF_1, ooc_ptr(Soft(priority)), ooc_ptr(record), 0);
+    ooc_send(a, PANELAPP_SOFT_NOTIF_1, ooc_ptr(Soft(priority)), ooc_ptr(record), priority);
 }
 void SoftRemove(App* a, std::uint8_t priority) { ooc_send(a, PANELAPP_SOFT_NOTIF_3, ooc_ptr(Soft(priority)), 0, 0); }
 void NewShow(App* a) {

@@ -181,6 +181,8 @@ enum : std::uint16_t {
 constexpr OocWord MMSAPP_WAIT_MODE = 0x800000AA;
 // The application's own panel while a soft notification of its own is up.
 extern const PANEL_DEFINITION mms_app_own_panel;
+// Its soft notification of a priority (MMSAPP_SOFT_*), null for others.
+const PANEL_DEFINITION* mms_app_soft_descriptor(std::uint8_t priority);
 
 // Panel notifications acted on.
 enum : std::uint16_t {

@@ -1,5 +1,9 @@
-// The MMS application's panels: the wait panel of a retrieval and its own
-// panel while one of its soft notifications is up.
+// The MMS application's panels: the wait panel of a retrieval, its own
+// panel while one of its soft notifications is up, and its three soft
+// notifications (new messages, a notification, a send failure), whose
+// label shows the text handed with the request (command 153), select (the
+// navigation key's press or the PC keyboard's select key) reporting 0x3D,
+// the left and right soft keys 0x3C and 0x3E.
 #include "mms_app.h"
 
 #include "text.h"
@@ -43,7 +47,43 @@ const PANEL_CHILD_ENTRY kWaitChildren[] = {
     {kChildCancel, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kCancelAttrs, nullptr, 0},
 };
 
+constexpr std::uint16_t kKeyLeft = 0xE003, kKeyRight = 0xE004, kKeySelect = 0xE009, kKeyPcSelect = 0xE00C;
+constexpr std::uint16_t kSoftText = 1, kSoftZone = 111;
+const PanelActionWord kSoftSetText[] = {pa_head(kSoftText, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PanelActionWord kSoftNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
+const PanelActionWord kSoftOpen[] = {pa_head(PA_NOTIFY, MMSAPP_NTF_SOFT_OPEN, PA_LAST | PA_NONE)};
+const PanelActionWord kSoftLeft[] = {pa_head(PA_NOTIFY, MMSAPP_NTF_SOFT_LEFT, PA_LAST | PA_NONE)};
+const PanelActionWord kSoftRight[] = {pa_head(PA_NOTIFY, MMSAPP_NTF_SOFT_RIGHT, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kSoftMap[] = {
+    {153, UI_KIND_COMMAND, kSoftSetText},
+    {157, UI_KIND_COMMAND, kSoftNothing},
+    {158, UI_KIND_COMMAND, kSoftNothing},
+    {kKeySelect | UI_KEY_PRESS, UI_KIND_EVENT, kSoftOpen},
+    {kKeyPcSelect | UI_KEY_PRESS, UI_KIND_EVENT, kSoftOpen},
+    {kKeyLeft | UI_KEY_PRESS, UI_KIND_EVENT, kSoftLeft},
+    {kKeyRight | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kSoftRight},
+    {0, 0, nullptr},
+};
+const AttrWord kSoftAttrs[] = {6, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, 4),
+                               attr_short(ATTR_TEXT_BOTTOM_ALIGN, 1), attr_short(ATTR_TRANSPARENT, 0)};
+const PANEL_CHILD_ENTRY kSoftChildren[] = {
+    {kSoftText, 0, &LabelWidget_Class.base, kSoftZone | PANEL_ZONE_LAST, 0, kSoftAttrs, nullptr, 0},
+};
+constexpr std::uint16_t kSoftLayout = 0x180;
+const PANEL_DEFINITION kSoftPanels[3] = {{kSoftChildren, kSoftMap, kSoftLayout},
+                                         {kSoftChildren, kSoftMap, kSoftLayout},
+                                         {kSoftChildren, kSoftMap, kSoftLayout}};
+
 }  // namespace
+
+const PANEL_DEFINITION* mms_app_soft_descriptor(std::uint8_t priority) {
+    switch (priority) {
+    case MMSAPP_SOFT_NEW: return &kSoftPanels[0];
+    case MMSAPP_SOFT_NOTIFICATION: return &kSoftPanels[1];
+    case MMSAPP_SOFT_SEND_FAILED: return &kSoftPanels[2];
+    default: return nullptr;
+    }
+}
 
 const PANEL_DEFINITION mms_app_wait_panel = {kWaitChildren, kWaitMap, kLayout};
 // No widgets, no commands and no layout (as the end key's panel): nothing

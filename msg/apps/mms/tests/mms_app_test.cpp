@@ -225,7 +225,7 @@ void ToApp(std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) 
 void Notify(std::uint16_t code, const void* value, OocWord second = 0) {
     ToApp(PANELAPP_NOTIFIED, code, ooc_ptr(value), second);
 }
-const void* SoftOf(std::uint8_t priority) { return soft_notif_descriptor(priority); }
+const void* SoftOf(std::uint8_t priority) { return mms_app_soft_descriptor(priority); }
 
 // The retrieval's timer, fired once it runs.
 void FireTimer() {
