@@ -15,7 +15,9 @@
 //     it to the same inbox, and the phone's delivery report accepts it.
 //   - An MMS posted with its type text as header reaches the MMS client in
 //     the messaging task, which saves it into the message inbox, and not
-//     the service inbox; a push with an empty header and one whose header
+//     the service inbox (checked last: the MMS application's notification
+//     of the new message then takes the idle screen's soft notification
+//     from the inbox's); a push with an empty header and one whose header
 //     is longer than a push indication carries (65,536 bytes) give the host
 //     the warning, and their blocks are freed: the kernel's count of live
 //     blocks comes back.
@@ -642,6 +644,6 @@ int main(int argc, char** argv) {
     rip_app_flags_set({19, 20, 24, 27});
     UiStartUse();
     JvmBootTestRun(argc, argv, "r740-pushtest", "",
-                   {CheckServiceIndication, CheckServiceIndicationFile, CheckMms, CheckWarned, CheckServiceLoadings,
-                    CheckProvisioning, CheckServiceIndicationBySms});
+                   {CheckServiceIndication, CheckServiceIndicationFile, CheckWarned, CheckServiceLoadings,
+                    CheckProvisioning, CheckServiceIndicationBySms, CheckMms});
 }

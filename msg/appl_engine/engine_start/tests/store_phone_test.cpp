@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -298,6 +299,10 @@ void UiEnd() {
 }
 
 // The UI observer of indication 3: the reference it hears of is its own.
+// Once the driver no longer waits for it (received messages the MMS engine
+// saved), it only counts what it hears.
+std::atomic<bool> g_driver_hears{true};
+std::atomic<int> g_heard_received{0};
 struct UiObserver3 : StorageObserver3 {
     int event1() override { return 0; }
     int event2(ReferenceBinding* binding) override {
@@ -305,7 +310,8 @@ struct UiObserver3 : StorageObserver3 {
         auto* reference = dynamic_cast<MessageReference*>(binding);
         EXPECT_NE(reference, nullptr);
         if (reference) g_ui->references.push_back(reference);
-        os_msg_send_no_wait(kDriverTask, kHeard);
+        if (g_driver_hears) os_msg_send_no_wait(kDriverTask, kHeard);
+        else ++g_heard_received;
         return 1;
     }
     int event3(OocWord, OocWord) override { return 0; }
@@ -542,6 +548,8 @@ std::uint64_t StartServices(std::uint8_t target_state) {
 }
 
 void Driver() {
+    g_driver_hears = true;
+    g_heard_received = 0;
     const std::uint64_t heap_before = StartServices(ENGINE_NORMAL_TARGET_STATE);
 
     const Groups groups = StartGroups();
@@ -743,13 +751,18 @@ void Driver() {
     RunIn(kUiRoutines, PeerEnd);
 
     // A retrieve confirmation received by the transport engine's content
-    // agent is stored in the inbox by the MMS engine's job engine.
+    // agent is stored in the inbox by the MMS engine's job engine, which
+    // tells the UI side's observer of indication 3.
+    g_driver_hears = false;
     {
         std::unique_ptr<MmsMessage> conf(mms_samples::RetrieveConf(true, 2, 300));
         g_agent_pdu = mms_samples::Encode(*conf, false).octets;
         ASSERT_FALSE(g_agent_pdu.empty());
         RunIn(kMessagingRoutines, AgentReceive);
         EXPECT_EQ(Files::Children(FS_INBOX), 3u);
+        // The indication runs in the UI task behind the routine's end.
+        RunIn(kUiRoutines, NoRoutine);
+        EXPECT_EQ(g_heard_received.load(), 1) << "the UI side heard of the received message";
         bool found = false;
         std::uint32_t n = 0;
         fs_id* inbox = nullptr;
@@ -780,6 +793,8 @@ void Driver() {
         EXPECT_EQ(g_in_task_saver.calls[0].task, kMessagingTask);
         EXPECT_EQ(g_in_task_saver.calls[0].type, MMS_M_RETRIEVE_CONF);
         EXPECT_EQ(Files::Children(FS_INBOX), 4u);
+        RunIn(kUiRoutines, NoRoutine);
+        EXPECT_EQ(g_heard_received.load(), 2);
         bool found = false;
         std::uint32_t n = 0;
         fs_id* inbox = nullptr;
