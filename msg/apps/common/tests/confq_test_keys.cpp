@@ -60,15 +60,22 @@ const void* Top(Shown* shown) {
     return top;
 }
 
+// The query `q` (started as start number `starts`) is no longer the one
+// waiting: another is on top, or a later query was started (a query the
+// answer's handler starts may take the freed one's memory).
+bool Gone(const void* q, unsigned starts) {
+    bool gone = true;
+    dialog_test::InUi([&] { gone = confq_deleg_top() != q || confq_deleg_starts() != starts; });
+    return gone;
+}
+
 bool Press(std::uint16_t key, Shown* shown) {
     const void* q = nullptr;
     if (!dialog_test::SettleUntil([&] { return (q = Top(shown)) != nullptr; })) return false;
+    unsigned starts = 0;
+    dialog_test::InUi([&] { starts = confq_deleg_starts(); });
     dialog_test::Key(key);
-    return dialog_test::SettleUntil([q] {
-        bool gone = true;
-        dialog_test::InUi([&] { gone = confq_deleg_top() != q; });
-        return gone;
-    });
+    return dialog_test::SettleUntil([q, starts] { return Gone(q, starts); });
 }
 
 }  // namespace
@@ -88,12 +95,10 @@ bool AnswerEnd(Shown* shown) { return Press(0xE002, shown); }
 bool Send(std::uint16_t event, OocWord a1, Shown* shown) {
     const void* q = nullptr;
     if (!dialog_test::SettleUntil([&] { return (q = Top(shown)) != nullptr; })) return false;
+    unsigned starts = 0;
+    dialog_test::InUi([&] { starts = confq_deleg_starts(); });
     dialog_test::InUi([q, event, a1] { ooc_send1(const_cast<void*>(q), event, a1); });
-    return dialog_test::SettleUntil([q] {
-        bool gone = true;
-        dialog_test::InUi([&] { gone = confq_deleg_top() != q; });
-        return gone;
-    });
+    return dialog_test::SettleUntil([q, starts] { return Gone(q, starts); });
 }
 
 bool AnswerResult(unsigned long result, Shown* shown) {
