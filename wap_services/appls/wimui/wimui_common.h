@@ -1,0 +1,54 @@
+// Helpers every screen of the WIM's user side shares (the sign-text flow,
+// the WIM manager and the PIN unblock application): UCS-2 / UTF-8 texts,
+// the WIM indicator, certificate fingerprints, release helpers, and the
+// 0x71 message and length-record helpers.
+#pragma once
+
+#include <cstdint>
+
+#include "rz_types.h"
+
+struct WimData;
+struct WimListNode;
+
+// Writes the first `count` characters of `text` as UTF-8 (1, 2 or 3 bytes
+// each) and a NUL into `out`; returns the bytes written plus one. Size `out`
+// with RZ_Ucs2_Utf8Length(text) + 1.
+std::uint32_t wimui_ucs2_to_utf8(std::uint32_t count, const RZ_Ucs2* text, std::uint8_t* out);
+// Decodes `count` bytes of UTF-8 (sequences of one to three bytes) into
+// `out`, ended with a NUL; `out` has room for `count` characters and a NUL.
+void wimui_utf8_to_ucs2(std::uint32_t count, const std::uint8_t* bytes, RZ_Ucs2* out);
+
+// Kind 1: the WIM indicator on; kind 2: on with its second block; other
+// kinds nothing. Off takes it away. `app` is a PanelApp.
+void wimui_indicator_on(void* app, int kind);
+void wimui_indicator_off(void* app);
+
+// SHA-1 of `length` bytes into `out` (20 bytes).
+void wimui_cert_fingerprint(const std::uint8_t* data, std::uint32_t length, std::uint8_t* out);
+
+// A zeroed block; null when none can be had.
+void* wimui_calloc(std::uint32_t size);
+// Releases the block `*holder` points to, if any, and clears the holder
+// (the address of any object pointer).
+void wimui_free_ptr(void* holder);
+// Releases a WIM node list (labels, references, nodes) and clears the holder.
+void wimui_free_node_list(WimListNode** holder);
+
+// An entry of a text list: a text and a value; the list ends with the first
+// entry whose text and value are both zero.
+struct WimuiTextEntry {
+    RZ_Ucs2* text;
+    std::uint32_t value;
+};
+// Releases every text up to and including the closing entry, then the
+// array, and clears the holder.
+void wimui_free_text_list(WimuiTextEntry** holder);
+
+// A KMF message of `length` payload bytes, cleared, byte 1 (the message id)
+// set to `id`; returns the payload (null when none can be had).
+std::uint8_t* wim_msg_new(std::uint8_t id, std::uint32_t length);
+// A zeroed length record; null when none can be had.
+WimData* wim_data_new();
+// Wipes and releases the record's bytes, then the record; null is accepted.
+void wim_data_free(WimData* record);
