@@ -38,6 +38,10 @@ const std::vector<unsigned> kEveryScreen = {20};
 const std::vector<unsigned> kEditorScreen = {2u + INDICATOR_EDITOR_LAYOUT, 20};
 const std::vector<unsigned> kIdleScreen = {19, 20, 24, 40};
 const std::vector<unsigned> kToolkitScreen = {20, 40};
+// The idle screen while it takes soft notifications (byte 27): the idle
+// screen in front, or a soft notification over it.
+const std::vector<unsigned> kIdleNotifyingScreen = {19, 20, 24, 27, 40};
+bool g_idle_notifies = false;
 std::vector<unsigned> g_flags;  // the indication's bytes a test set to 1
 bool g_flags_set = false;       // whether a test set them
 
@@ -54,6 +58,9 @@ struct LogEntry {
 // SIM toolkit application's.
 constexpr std::uint16_t kIdleEditorObject = 0x72;
 constexpr std::uint16_t kToolkitObject = 0xC9;
+// The soft notification service, whose notifications lie over the idle
+// screen.
+constexpr std::uint16_t kSoftNotifObject = 0x6E;
 
 // Whether the application of object number `object` is in front: the first
 // widget the log holds of an application (the screen's own panels, which the
@@ -90,6 +97,8 @@ bool EditorInFront(const LogEntry* log) {
 }
 
 const std::vector<unsigned>& FlagsOf(const LogEntry* log) {
+    if (g_idle_notifies && (InFront(log, kIdleEditorObject) || InFront(log, kSoftNotifObject)))
+        return kIdleNotifyingScreen;
     if (InFront(log, kIdleEditorObject)) return kIdleScreen;
     if (InFront(log, kToolkitObject)) return kToolkitScreen;
     if (EditorInFront(log)) return kEditorScreen;
@@ -154,8 +163,13 @@ void rip_app_flags_set(const std::vector<unsigned>& bytes) {
     g_flags = bytes;
     g_flags_set = true;
 }
+void rip_app_idle_notifies_set(bool notifies) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_idle_notifies = notifies;
+}
 void rip_app_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_idle_notifies = false;
     g_logs.clear();
     g_flags.clear();
     g_flags_set = false;

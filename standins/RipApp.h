@@ -32,5 +32,10 @@ void rip_app_refresh_set(int wanted);
 // The screen area flags the next indications carry: bytes n (2 to 51 of the
 // indication) listed are 1, the others 0 (an empty list: all 0).
 void rip_app_flags_set(const std::vector<unsigned>& bytes);
-// Back to the start: no logs, no refresh wish, the flags from the logs.
+// Whether the idle screen takes soft notifications: while it is in front,
+// or a soft notification lies over it, the indications carry byte 27 too;
+// other screens are reported as the logs show them.
+void rip_app_idle_notifies_set(bool notifies);
+// Back to the start: no logs, no refresh wish, the flags from the logs, the
+// idle screen without soft notifications.
 void rip_app_reset();

@@ -1,0 +1,269 @@
+// The MMS application on the booted phone: one boot through the Java host
+// in a Java VM of its own, the phone's keys pressed from the host
+// (deviceSetKeyState), MMS messages made at test time by the phone's own
+// codec put into the PC's inbox folder (the "inbox" property of the boot;
+// the poller's pauses shortened), the display against golden pictures.
+//
+// In order:
+//   - an m-retrieve-conf from a number the phonebook names, with a Subject,
+//     a UTF-8 text part with "é" and a PNG made by libpng, put into the
+//     inbox folder: the message engine stores it, and the MMS application
+//     shows the new-MMS indicator and the soft notification 872 on the idle
+//     screen;
+//   - select on the notification opens the viewer on the message: its
+//     header screen with the details dialog's lines (the subject, the
+//     sender's name from the phonebook and number); its right soft key
+//     leaves it, and nothing is unread.
+
+#include <jni.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PhonebookServer.h"
+#include "RipApp.h"
+#include "soft_notif_appl.h"
+#include "SimMms.h"
+#include "host_probe.h"
+#include "jvm_driver.h"
+#include "jvm_mms_support.h"
+#include "indicator_app.h"
+#include "jvm_sms_support.h"
+#include "messaging_task_runner.h"
+#include "mms_app.h"
+#include "mms_message.h"
+#include "mms_message_interface.h"
+#include "mms_view_deleg.h"
+#include "msg_engine_interface.h"
+#include "ui_task_runner.h"
+
+namespace jvm_mms_app_test {
+
+namespace {
+
+using namespace jvm_sms;
+namespace hp = host_probe;
+namespace fsys = std::filesystem;
+
+constexpr char kSender[] = "+447700900123";
+constexpr char16_t kSenderName[] = u"Anna Berg";
+constexpr char kSubject[] = "Holiday";
+// "Café at noon" as UCS-2.
+constexpr char16_t kText[] = u"Caf\u00e9 at noon";
+
+std::string g_inbox, g_outbox;
+Bytes g_png;
+
+bool Shows(std::ostringstream& problems, const char* name) {
+    return jvm_sms::Shows(problems, "R740_MMSAPP_GOLDEN_DIR", name);
+}
+
+// A PNG of `w` x `h` pixels of a fixed pattern, by libpng.
+Bytes MakePng(std::uint32_t w, std::uint32_t h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(w * h * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+    Bytes out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    out.resize(size);
+    return out;
+}
+
+// An m-retrieve-conf from kSender: the subject when given, the text as a
+// UTF-8 text part and the picture.
+Bytes RetrieveConf(const char* transaction, const char* subject, const char16_t* text, const Bytes& png) {
+    Bytes pdu;
+    jvm_mms::OnMessaging([&] {
+        MmsMessage* m = jvm_mms::Bare(MMS_M_RETRIEVE_CONF, transaction);
+        bool ok = m && m->SetMessageId((std::string(transaction) + "@127.0.0.1").c_str()) &&
+                  jvm_mms::SetFrom(m, (std::string(kSender) + "/TYPE=PLMN").c_str()) &&
+                  jvm_mms::SetTo(m, "+447700900999/TYPE=PLMN") && m->SetDate(0x40000000u);
+        if (ok && subject) ok = m->SetSubject(subject, nullptr);
+        const std::size_t n = std::char_traits<char16_t>::length(text);
+        ok = ok && mms_msg_text_set(m, reinterpret_cast<const ucs2_char*>(text), static_cast<std::uint32_t>(4 * n + 2)) != 0;
+        auto* data = ok ? static_cast<std::uint8_t*>(msgeng_zalloc(png.size())) : nullptr;
+        if (data) std::memcpy(data, png.data(), png.size());
+        ok = data && mms_msg_image_set(m, "png", reinterpret_cast<const ucs2_char*>(u"picture.png"), data,
+                                       static_cast<std::uint32_t>(png.size())) != 0;
+        pdu = ok ? jvm_mms::Encode(m) : (delete m, Bytes());
+    });
+    return pdu;
+}
+
+// The file written whole into the PC's inbox folder (the poller takes
+// only complete files).
+void PutIntoInbox(const std::string& name, const Bytes& pdu) {
+    const std::string path = g_inbox + "/" + name;
+    {
+        std::ofstream out(path + ".part", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pdu.data()), static_cast<std::streamsize>(pdu.size()));
+    }
+    fsys::rename(path + ".part", path);
+}
+
+struct App {
+    std::uint32_t unread = 0;
+    bool single = false;
+    std::uint8_t state = 0;
+};
+
+App AppNow() {
+    App a;
+    OnUi([&] {
+        if (MmsAppModule* m = mms_app_module()) {
+            a.unread = m->unread;
+            a.single = m->single_new != nullptr;
+        }
+        if (mms_appApplication* app = mms_app_instance()) a.state = app->g.state;
+    });
+    return a;
+}
+
+// The soft notifications show on the idle screen: the screen context
+// reporter tells so while the idle screen, or a notification over it, is in
+// front, and reports the other screens as it sees them.
+void IdleTakesNotifications(bool takes) {
+    rip_app_reset();
+    rip_app_idle_notifies_set(takes);
+}
+
+unsigned IndicatorEntries() {
+    unsigned entries = 0;
+    OnUi([&] { entries = IndicatorApp_entries(MMSAPP_INDICATOR_NEW); });
+    return entries;
+}
+
+// ---- The checks ----
+
+void CheckStart(std::ostringstream& problems) {
+    StartOnPhone(problems, "R740_MMSAPP_REGISTERED");
+    OnUi([] { phonebook_server_standin_names({{u"+447700900123", kSenderName}}); });
+    g_png = MakePng(40, 30);
+    if (g_png.empty()) problems << "no PNG could be made\n";
+}
+
+// The message put into the inbox folder: stored, counted as the single new
+// message, the indicator and the soft notification 872 on the idle screen.
+void CheckNewMessage(std::ostringstream& problems) {
+    const Bytes pdu = RetrieveConf("A1-holiday", kSubject, kText, g_png);
+    if (pdu.empty()) {
+        problems << "the m-retrieve-conf could not be encoded: " << jvm_mms::EncodeResult() << "\n";
+        return;
+    }
+    IdleTakesNotifications(true);
+    PutIntoInbox("holiday.mms", pdu);
+    if (!WaitFor([] { return !fsys::exists(g_inbox + "/holiday.mms"); }))
+        problems << "the inbox file stayed in the PC's folder\n";
+    if (!WaitFor([] {
+            const App a = AppNow();
+            return a.unread == 1 && a.single && a.state == MMSAPP_NEWMSG_SHOWN && IndicatorEntries() > 0;
+        })) {
+        const App a = AppNow();
+        problems << "the MMS application did not announce the message (unread " << a.unread << ", single "
+                 << a.single << ", state " << int(a.state) << ", indicator entries " << IndicatorEntries() << ")\n";
+        IdleTakesNotifications(false);
+        return;
+    }
+    if (!Shows(problems, "mmsapp_new.png")) {
+        unsigned entries = 0;
+        OocWord top = 0;
+        OnUi([&] {
+            entries = IndicatorApp_entries(MMSAPP_INDICATOR_NEW);
+            top = IndicatorApp_top_value(MMSAPP_INDICATOR_NEW);
+        });
+        const App a = AppNow();
+        problems << "indicator entries " << entries << " top 0x" << std::hex << top << std::dec << ", state "
+                 << int(a.state) << ", unread " << a.unread << "\n";
+    }
+}
+
+struct Viewer {
+    unsigned live = 0;
+    std::uint8_t state = 0;
+};
+
+Viewer ViewerNow() {
+    Viewer v;
+    OnUi([&] { v.live = mms_view_live(); });
+    return v;
+}
+
+// Select on the notification opens the viewer on its header screen.
+void CheckViewer(std::ostringstream& problems) {
+    hp::Press(hp::kKeySelect);
+    if (!WaitFor([] { return ViewerNow().live == 1; })) {
+        const App a = AppNow();
+        problems << "select on the notification opened no viewer (application state " << int(a.state) << ", unread "
+                 << a.unread << ")\n";
+        OnUi([&] {
+            if (mms_appApplication* app = mms_app_instance())
+                problems << "panel state " << int(app->g.panel_state) << " owner " << int(app->g.panel_owner) << "\n";
+            for (const std::string& l : SoftNotifAppl_log()) problems << "softnotif: " << l << "\n";
+        });
+        return;
+    }
+    // The header screen's first page: the subject, the sender's name and
+    // number.
+    Shows(problems, "mmsapp_header.png");
+    // Its right soft key leaves the message: the viewer ends, the
+    // application is idle again with nothing unread.
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return ViewerNow().live == 0; })) problems << "the right soft key did not end the viewer\n";
+    if (!WaitFor([] {
+            const App a = AppNow();
+            return a.state == MMSAPP_IDLE && a.unread == 0;
+        })) {
+        const App a = AppNow();
+        problems << "after the viewer the application is in state " << int(a.state) << " with " << a.unread
+                 << " unread\n";
+    }
+}
+
+void CheckAll(std::ostringstream& problems) {
+    JvmTold<CheckStart>(problems);
+    if (!problems.str().empty()) return;
+    JvmToldCheck(problems, CheckNewMessage, "new message");
+    JvmToldCheck(problems, CheckViewer, "viewer");
+}
+
+bool PrepareBoot(const std::string& scratch) {
+    g_inbox = scratch + "/pc-inbox";
+    g_outbox = scratch + "/pc-outbox";
+    std::error_code ec;
+    fsys::create_directories(g_inbox, ec);
+    fsys::create_directories(g_outbox, ec);
+    if (ec) return false;
+    ::setenv("R740_BOOT_PROPERTIES", ("inbox=" + g_inbox + "\noutbox=" + g_outbox).c_str(), 1);
+    return true;
+}
+
+// The inbox poller's pauses between scans and before a delete, shortened.
+void ShortPause(std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+}  // namespace
+
+}  // namespace jvm_mms_app_test
+
+int main(int argc, char** argv) {
+    jvm_ui_runner::Use("MmsAppTestRunner", 0x1E78);
+    jvm_messaging_runner::Use(0x1E76);
+    SimMmsWaitHookSet(jvm_mms_app_test::ShortPause);
+    JvmBootTestPrepare(jvm_mms_app_test::PrepareBoot);
+    JvmBootTestRun(argc, argv, "r740-mmsapptest", "", {jvm_mms_app_test::CheckAll});
+}
