@@ -11,9 +11,11 @@
 //     shows the new-MMS indicator and the soft notification 872 on the idle
 //     screen;
 //   - select on the notification opens the viewer on the message: its
-//     header screen with the details dialog's lines (the subject, the
-//     sender's name from the phonebook and number); its right soft key
-//     leaves it, and nothing is unread.
+//     picture goes to the media player (a stand-in showing nothing) with
+//     the PNG's bytes and the subject as title; the player's next page is
+//     the text page; right shows the header screen with the details
+//     dialog's lines (the subject, the sender's name from the phonebook
+//     and number); its right soft key leaves it, and nothing is unread.
 
 #include <jni.h>
 #include <png.h>
@@ -46,6 +48,7 @@
 #include "mms_view_deleg.h"
 #include "msg_engine_interface.h"
 #include "ui_task_runner.h"
+#include "MediaPlayerDialog.h"
 
 namespace jvm_mms_app_test {
 
@@ -94,6 +97,9 @@ Bytes RetrieveConf(const char* transaction, const char* subject, const char16_t*
         bool ok = m && m->SetMessageId((std::string(transaction) + "@127.0.0.1").c_str()) &&
                   jvm_mms::SetFrom(m, (std::string(kSender) + "/TYPE=PLMN").c_str()) &&
                   jvm_mms::SetTo(m, "+447700900999/TYPE=PLMN") && m->SetDate(0x40000000u);
+        // A body of several parts: the text and the picture.
+        MmsContentTypeField* mixed = ok ? jvm_mms::Type("multipart", "mixed") : nullptr;
+        ok = mixed && m->SetContentType(mixed);
         if (ok && subject) ok = m->SetSubject(subject, nullptr);
         const std::size_t n = std::char_traits<char16_t>::length(text);
         ok = ok && mms_msg_text_set(m, reinterpret_cast<const ucs2_char*>(text), static_cast<std::uint32_t>(4 * n + 2)) != 0;
@@ -218,8 +224,27 @@ void CheckViewer(std::ostringstream& problems) {
         });
         return;
     }
-    // The header screen's first page: the subject, the sender's name and
-    // number.
+    // The message's first page is its picture (the store keeps the parts
+    // in its own order): the media player gets the PNG's bytes from its
+    // source, the subject as its title, and no sound.
+    if (!WaitFor([] { return mm_player_standin_blocks().size() == 1; })) {
+        problems << "the viewer gave the player no picture\n";
+        return;
+    }
+    const MmPlayerBlockSeen picture = mm_player_standin_blocks()[0];
+    if (!picture.content_taken || picture.bytes != std::string(g_png.begin(), g_png.end()))
+        problems << "the player's picture is not the PNG put into the message (" << picture.bytes.size() << " bytes)\n";
+    if (!picture.title_given || picture.title != u"Holiday") problems << "the player's title is not the subject\n";
+    if (picture.sound != 0) problems << "the picture was given as a sound\n";
+    // The player's next page: the text page, "Café at noon".
+    bool told = false;
+    OnUi([&] { told = mm_player_standin_command(MM_PLAYER_CMD_NEXT); });
+    if (!told) problems << "no player to tell the next page\n";
+    Shows(problems, "mmsapp_text.png");
+    // Right: the header screen's first page, the sender's name from the
+    // phonebook and number (its second page shows the arrival time by the
+    // PC's clock and is not compared).
+    hp::Press(hp::kKeyRight);
     Shows(problems, "mmsapp_header.png");
     // Its right soft key leaves the message: the viewer ends, the
     // application is idle again with nothing unread.

@@ -1,5 +1,7 @@
 #include "jvm_mms_support.h"
 
+#include "mms_message_interface.h"
+
 #include <cstring>
 #include <utility>
 
@@ -98,6 +100,10 @@ Read Decode(const Bytes& pdu) {
             r.status = m->Status();
             r.report_allowed = m->ReportAllowed();
             r.subject = m->Subject() ? m->Subject() : "";
+            if (MmsPart* root = mms_msg_root_part(m)) {
+                MmsPartList* list = mms_part_multipart(root);
+                r.parts = list ? mms_multipart_count(list) : 1;
+            }
         }
         delete m;
     });

@@ -42,6 +42,8 @@ struct Read {
     std::uint8_t status = 0;
     std::uint8_t report_allowed = 0;
     std::string subject;
+    // The parts of the body (a single body counts as one).
+    std::uint32_t parts = 0;
 };
 Read Decode(const Bytes& pdu);
 
