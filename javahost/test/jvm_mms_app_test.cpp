@@ -15,7 +15,13 @@
 //     the PNG's bytes and the subject as title; the player's next page is
 //     the text page; right shows the header screen with the details
 //     dialog's lines (the subject, the sender's name from the phonebook
-//     and number); its right soft key leaves it, and nothing is unread.
+//     and number); its right soft key leaves it, and nothing is unread;
+//   - a second message without a subject; from the menu (Messages, MMS,
+//     Inbox) the inbox lists it by the sender's name from the phonebook
+//     as unread, and the first by its subject as read;
+//   - Delete messages from the MMS menu: the inbox chosen, the question,
+//     the note after the removal; back in the menu nothing is unread and
+//     the indicator is gone; End shows the idle screen as after start-up.
 
 #include <jni.h>
 #include <png.h>
@@ -45,6 +51,7 @@
 #include "mms_app.h"
 #include "mms_message.h"
 #include "mms_message_interface.h"
+#include "mms_delete_deleg.h"
 #include "mms_view_deleg.h"
 #include "msg_engine_interface.h"
 #include "ui_task_runner.h"
@@ -260,11 +267,115 @@ void CheckViewer(std::ostringstream& problems) {
     }
 }
 
+constexpr std::uint16_t kMessagesEntry = 0x0890;
+
+// From the idle screen by keys: the main menu, Messages, MMS, then `row`.
+bool OpenMmsMenuRow(std::ostringstream& problems, std::uint16_t row) {
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return false;
+    }
+    for (std::uint16_t entry : {kMessagesEntry, MMS_MENU}) {
+        if (!MenuChoose(entry) || !WaitFor([entry] { return MenuRow() != entry && MenuRow() != 0; })) {
+            problems << "row " << entry << " did not open (row " << MenuRow() << ")\n";
+            return false;
+        }
+    }
+    if (!MenuChoose(row)) {
+        problems << "no row " << row << " in the MMS menu (row " << MenuRow() << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// A second message, without a subject, while the idle screen takes no
+// soft notifications: counted as unread. From the menu the MMS inbox then
+// lists both.
+void CheckInbox(std::ostringstream& problems) {
+    IdleTakesNotifications(false);
+    const Bytes pdu = RetrieveConf("A2-plain", nullptr, u"Second words", g_png);
+    if (pdu.empty()) {
+        problems << "the second m-retrieve-conf could not be encoded\n";
+        return;
+    }
+    PutIntoInbox("plain.mms", pdu);
+    if (!WaitFor([] {
+            const App a = AppNow();
+            return a.unread == 1 && (a.state == MMSAPP_IDLE || a.state == MMSAPP_NEWMSG_SHOWN) && IndicatorEntries() > 0;
+        })) {
+        const App a = AppNow();
+        problems << "the second message was not counted (unread " << a.unread << ", state " << int(a.state)
+                 << ", indicator entries " << IndicatorEntries() << ")\n";
+        return;
+    }
+    if (!OpenMmsMenuRow(problems, MMS_MENU_INBOX)) return;
+    if (!WaitFor([] { return AppNow().state == MMSAPP_FOLDER; })) {
+        problems << "the inbox row opened no folder (state " << int(AppNow().state) << ")\n";
+        return;
+    }
+    Shows(problems, "mmsapp_inbox.png");
+    hp::Press(hp::kKeyEnd);
+    if (!WaitFor([] { return AppNow().state == MMSAPP_IDLE; }))
+        problems << "the end key did not leave the folder (state " << int(AppNow().state) << ")\n";
+}
+
+// The delete dialog's folder list is up and takes keys.
+bool DeleteListUp() {
+    bool up = false;
+    OnUi([&] {
+        mms_appApplication* app = mms_app_instance();
+        auto* d = app ? static_cast<mms_delete_delegApplication*>(app->remove) : nullptr;
+        auto* list = d && d->g.state == MMS_DELETE_LIST ? static_cast<opt_delegApplication*>(d->options) : nullptr;
+        up = list && list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && list->work;
+    });
+    return up;
+}
+
+// From the MMS menu: Delete messages, the inbox chosen and its emptying
+// confirmed. Nothing is unread afterwards, the indicator is gone, and the
+// idle screen shows as after start-up.
+void CheckDelete(std::ostringstream& problems) {
+    if (!MenuChoose(MMS_MENU_DELETE) || !WaitFor(DeleteListUp)) {
+        problems << "Delete messages opened no delete dialog (state " << int(AppNow().state) << ")\n";
+        return;
+    }
+    // The folder list opens on the inbox; select asks.
+    hp::Press(hp::kKeyLeftSoft);
+    Shows(problems, "mmsapp_delete_question.png");
+    hp::Press(hp::kKeyRightSoft);
+    // The note; then the folder list again.
+    if (HoldNote()) {
+        Shows(problems, "mmsapp_deleted_note.png");
+        ReleaseNote();
+    } else {
+        problems << "no note after the removal\n";
+    }
+    if (!WaitFor(DeleteListUp)) problems << "the folder list did not show again after the note\n";
+    // Back from the folder list: the application counts again, finds
+    // nothing unread and takes the indicator away.
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] {
+            const App a = AppNow();
+            return a.state == MMSAPP_IDLE && a.unread == 0 && IndicatorEntries() == 0;
+        })) {
+        const App a = AppNow();
+        problems << "after emptying the inbox: state " << int(a.state) << ", " << a.unread
+                 << " unread, indicator entries " << IndicatorEntries() << "\n";
+    }
+    // End from the menu: the idle screen.
+    hp::Press(hp::kKeyEnd);
+    const fsys::path idle = std::getenv("R740_MMSAPP_REGISTERED");
+    hp::DisplayShows(problems, idle.parent_path().string(), idle.filename().string().c_str());
+}
+
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
     if (!problems.str().empty()) return;
     JvmToldCheck(problems, CheckNewMessage, "new message");
     JvmToldCheck(problems, CheckViewer, "viewer");
+    JvmToldCheck(problems, CheckInbox, "inbox");
+    JvmToldCheck(problems, CheckDelete, "delete");
 }
 
 bool PrepareBoot(const std::string& scratch) {
