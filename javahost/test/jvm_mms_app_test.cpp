@@ -24,7 +24,6 @@
 //     the indicator is gone; End shows the idle screen as after start-up.
 
 #include <jni.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdint>
@@ -56,6 +55,7 @@
 #include "msg_engine_interface.h"
 #include "ui_task_runner.h"
 #include "MediaPlayerDialog.h"
+#include "test_png.h"
 
 namespace jvm_mms_app_test {
 
@@ -78,22 +78,7 @@ bool Shows(std::ostringstream& problems, const char* name) {
     return jvm_sms::Shows(problems, "R740_MMSAPP_GOLDEN_DIR", name);
 }
 
-// A PNG of `w` x `h` pixels of a fixed pattern, by libpng.
-Bytes MakePng(std::uint32_t w, std::uint32_t h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(w * h * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
-    Bytes out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-    out.resize(size);
-    return out;
-}
+Bytes MakePng(std::uint32_t w, std::uint32_t h) { return test_png::Rgb(w, h); }
 
 // An m-retrieve-conf from kSender: the subject when given, the text as a
 // UTF-8 text part and the picture.

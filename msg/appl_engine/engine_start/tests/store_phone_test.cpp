@@ -17,7 +17,6 @@
 // phone's, from a clock the driver sets.
 // (The kernel, the two tasks and the driver: engine_phone_support.h.)
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <atomic>
 #include <cstring>
@@ -60,6 +59,7 @@
 #include "storage_view_bundle.h"
 #include "store_phone_services.h"
 #include "transaction_manager.h"
+#include "test_png.h"
 
 namespace store_phone_test {
 namespace {
@@ -92,19 +92,9 @@ const char* const kRecipient = "+358401234567/TYPE=PLMN";
 
 // A 12 x 8 RGB image with a gradient, written by libpng.
 Bytes MakePng() {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 12;
-    image.height = 8;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(12 * 8 * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
-    Bytes out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
-    out.resize(size);
-    return out;
+    Bytes png = test_png::Rgb(12, 8);
+    EXPECT_FALSE(png.empty());
+    return png;
 }
 
 Bytes g_png;

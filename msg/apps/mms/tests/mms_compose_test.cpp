@@ -8,7 +8,6 @@
 // through the keyboard server; the one-tick wait of an option is ended by
 // its timer event sent once the timer has started.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -63,6 +62,7 @@
 #include "text.h"
 #include "ui_services.h"
 #include "zn.h"
+#include "test_png.h"
 
 namespace {
 
@@ -170,23 +170,9 @@ std::u16string Shown(std::uint16_t id) { return U(text_get(TEXT_ID(id), text_cur
 
 // An RGB picture of w x h written by libpng, hardly compressible.
 std::vector<std::uint8_t> MakePng(std::uint32_t w, std::uint32_t h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(w * h * 3);
-    std::uint32_t x = 12345;
-    for (auto& p : pixels) {
-        x = x * 1103515245u + 12345u;
-        p = static_cast<std::uint8_t>(x >> 16);
-    }
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
-    std::vector<std::uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
-    out.resize(size);
-    return out;
+    std::vector<std::uint8_t> png = test_png::Rgb(w, h, test_png::Fill::Noise);
+    EXPECT_FALSE(png.empty());
+    return png;
 }
 
 // A file of the phone's gallery holding the picture, of media type PNG.

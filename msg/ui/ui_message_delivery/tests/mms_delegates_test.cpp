@@ -8,7 +8,6 @@
 // sees is compared with golden pictures. The delegates' minimum display
 // time is cut short by restarting their timer from the UI task.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <atomic>
 #include <cctype>
@@ -57,6 +56,7 @@
 #include "storage_view_bundle.h"
 #include "ui_services.h"
 #include "zn.h"
+#include "test_png.h"
 
 namespace {
 
@@ -159,23 +159,9 @@ void RunWithEngine(void (*scenario)()) {
 // An RGB picture of w x h written by libpng; `noise` makes it hardly
 // compressible.
 std::vector<std::uint8_t> MakePng(std::uint32_t w, std::uint32_t h, bool noise) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(w * h * 3);
-    std::uint32_t x = 12345;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        pixels[i] = noise ? static_cast<std::uint8_t>(x >> 16) : static_cast<std::uint8_t>(i * 7);
-    }
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
-    std::vector<std::uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
-    out.resize(size);
-    return out;
+    std::vector<std::uint8_t> png = test_png::Rgb(w, h, noise ? test_png::Fill::Noise : test_png::Fill::Gradient);
+    EXPECT_FALSE(png.empty());
+    return png;
 }
 
 const ucs2_char* W(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
