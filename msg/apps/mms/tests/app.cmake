@@ -7,7 +7,7 @@
 # recorder stands in the menu server's place, the tone server's stand-in
 # in the tone server's.
 r740_test(NAME msg_mms_app_tests
-  SOURCES tests/mms_app_test.cpp
+  SOURCES tests/mms_app_test.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp

@@ -6,7 +6,7 @@
 # file selection is the stand-in, the pictures PNGs made by libpng.
 find_package(PNG REQUIRED)
 r740_test(NAME msg_mms_compose_tests
-  SOURCES tests/mms_compose_test.cpp
+  SOURCES tests/mms_compose_test.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp

@@ -5,7 +5,7 @@
 # a fresh data folder; the phonebook's, the calendar server's and the time
 # server's stand-ins answer in the UI task.
 r740_test(NAME msg_mms_deldet_tests
-  SOURCES tests/mms_delete_test.cpp tests/mms_details_test.cpp tests/mms_deldet_phone.cpp
+  SOURCES tests/mms_delete_test.cpp tests/mms_details_test.cpp tests/mms_deldet_phone.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp
     tests/mms_details_fuzz_replay_test.cpp fuzz/mms_details_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp

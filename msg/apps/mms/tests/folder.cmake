@@ -7,7 +7,7 @@
 # What the user sees is compared with golden pictures (tests/golden).
 find_package(PNG REQUIRED)
 r740_test(NAME msg_mms_folder_tests
-  SOURCES tests/mms_folder_test.cpp tests/mms_folder_answer_test.cpp fuzz/mms_folder_fuzz_entry.cpp
+  SOURCES tests/mms_folder_test.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp tests/mms_folder_answer_test.cpp fuzz/mms_folder_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp

@@ -27,6 +27,7 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "dialog_harness.h"
+#include "engine_dialog_phone.h"
 #include "engine_contexts.h"
 #include "engine_event_adapters.h"
 #include "engine_phone_support.h"
@@ -71,65 +72,7 @@ namespace rec = object_recorder;
 
 // ---- The phone ----
 
-// The routines of MESSAGING_TASK: an object there runs the routine a
-// message names.
-constexpr std::uint16_t kMessagingRoutines = 0x13E;
-std::atomic<int> g_routines_run{0};
-
-struct RoutineObject {
-    ConnLayer cl;
-};
-RoutineObject g_routines;
-
-OocWord RunRoutine(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* payload = ooc_as<std::uint8_t>(a2);
-    void (*routine)() = nullptr;
-    if (kmf_payload_available(payload) >= 2 + sizeof routine) std::memcpy(&routine, payload + 2, sizeof routine);
-    CM_KMFMes_Free(payload);
-    if (routine) routine();
-    ++g_routines_run;
-    return 0;
-}
-const OocEvent kRoutineEvents[] = {{CL_MESSAGE_IN, RunRoutine}, {0, nullptr}};
-const OocClass kRoutineClass = {&kRoutineClass, &ConnLayer_Class, kRoutineEvents, 1, sizeof(RoutineObject),
-                                "MessagingRoutines"};
-
-void Trace(const char*, const char* text) {
-    if (std::strcmp(text, "EngineServer 0x4B: created\n") != 0) return;
-    g_routines = RoutineObject{};
-    g_routines.cl.cls = &kRoutineClass;
-    g_routines.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    EXPECT_EQ(CM_ComMgr_Register(&g_routines, kMessagingRoutines, 0), kMessagingRoutines);
-    CM_ComMgr_SetReady(&g_routines);
-}
-
-// Runs `routine` in MESSAGING_TASK and waits until it has run.
-void InMessaging(void (*routine)()) {
-    const int target = g_routines_run + 1;
-    std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + 2 + sizeof routine, true, 0);
-    ASSERT_NE(h, nullptr);
-    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, kMessagingRoutines));
-    zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0));
-    std::memcpy(h + KMF_HEADER_SIZE + 2, &routine, sizeof routine);
-    ASSERT_EQ(zn_send(h), ZN_OK);
-    ASSERT_TRUE(SettleUntil([&] { return g_routines_run >= target; }));
-}
-
-constexpr std::uint16_t kMessagingCommgr = 20;
-
-// The engine's UI server, then the MMS application, in the UI task's
-// group 29, as the phone starts them.
-const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT, MMS_APP_OBJECT};
-const CM_GroupCm kUiCms[] = {{17, kUiMembers, 2}};
-const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
-
-void StartServices() {
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    fs_start();
-}
-
-void MessagingTask(kt::Tables& t) { boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK"); }
+using engine_dialog_phone::InMessaging;
 
 // ---- The recorded dialogs ----
 
@@ -1019,25 +962,14 @@ TEST(MmsAppPhone, CountsAnnouncesRetrievesAndRunsTheMenusFlows) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     mms_app_dialogs_use(&kFakes);
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    dialog_test::PhoneExtras extras;
-    extras.ui_start = {engine_ui_start_entry(), {MMS_APP_OBJECT, 0, mms_appApplication_create}};
-    extras.routes = {{kMessagingCommgr, kMessagingTask},
-                     {ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_TRANSPORT_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_STORAGE_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_UI_SERVER_OBJECT, kUiTask},
-                     {MMS_APP_OBJECT, kUiTask},
-                     {MENU_SERVER_OBJECT, kUiTask},
-                     {kMessagingRoutines, kMessagingTask}};
-    extras.groups = {{32, cm_group_arr[32]}, {29, &kUiGroup}};
-    extras.resume = {kMessagingTask};
-    extras.target_state = ENGINE_NORMAL_TARGET_STATE;
-    extras.before_groups = StartServices;
-    dialog_test::UsePhoneExtras(extras);
-    engine_trace_hook_set(Trace);
-    dialog_test::Run(Scenario, MessagingTask);
-    engine_trace_hook_set(nullptr);
+    // The engine's UI server, then the MMS application, in the UI task's
+    // group 29, as the phone starts them.
+    engine_dialog_phone::Options options;
+    options.notes = false;
+    options.ui_start = {{MMS_APP_OBJECT, 0, mms_appApplication_create}};
+    options.ui_objects = {MMS_APP_OBJECT, MENU_SERVER_OBJECT};
+    options.ui_group_more = {MMS_APP_OBJECT};
+    options.messaging_routines = true;
+    engine_dialog_phone::Run(Scenario, options);
     mms_app_dialogs_use(nullptr);
 }

@@ -30,6 +30,7 @@
 #include "dialog_harness.h"
 #include "edit_app.h"
 #include "engine_contexts.h"
+#include "engine_dialog_phone.h"
 #include "engine_phone_support.h"
 #include "engine_runner.h"
 #include "engine_tasks.h"
@@ -74,86 +75,17 @@ using engine_phone::kUiTask;
 
 // ---- The phone ----
 
-// The routines of MESSAGING_TASK: an object there runs the routine a
-// message names.
-constexpr std::uint16_t kMessagingRoutines = 0x13E;
-std::atomic<int> g_routines_run{0};
-
-struct RoutineObject {
-    ConnLayer cl;
-};
-RoutineObject g_routines;
-
-OocWord RunRoutine(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* payload = ooc_as<std::uint8_t>(a2);
-    void (*routine)() = nullptr;
-    if (kmf_payload_available(payload) >= 2 + sizeof routine) std::memcpy(&routine, payload + 2, sizeof routine);
-    CM_KMFMes_Free(payload);
-    if (routine) routine();
-    ++g_routines_run;
-    return 0;
-}
-const OocEvent kRoutineEvents[] = {{CL_MESSAGE_IN, RunRoutine}, {0, nullptr}};
-const OocClass kRoutineClass = {&kRoutineClass, &ConnLayer_Class, kRoutineEvents, 1, sizeof(RoutineObject),
-                                "ComposeTestRoutines"};
-
-void Trace(const char*, const char* text) {
-    if (std::strcmp(text, "EngineServer 0x4B: created\n") != 0) return;
-    g_routines = RoutineObject{};
-    g_routines.cl.cls = &kRoutineClass;
-    g_routines.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    EXPECT_EQ(CM_ComMgr_Register(&g_routines, kMessagingRoutines, 0), kMessagingRoutines);
-    CM_ComMgr_SetReady(&g_routines);
-}
-
-void InMessaging(void (*routine)()) {
-    const int target = g_routines_run + 1;
-    std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + 2 + sizeof routine, true, 0);
-    ASSERT_NE(h, nullptr);
-    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, kMessagingRoutines));
-    zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0));
-    std::memcpy(h + KMF_HEADER_SIZE + 2, &routine, sizeof routine);
-    ASSERT_EQ(zn_send(h), ZN_OK);
-    ASSERT_TRUE(SettleUntil([&] { return g_routines_run >= target; }));
-}
-
-constexpr std::uint16_t kMessagingCommgr = 20;
-const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
-const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
-const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
-
-void StartServices() {
-    mms_deleg_dialogs_set(nullptr, mms_compose_delegApplication_create);
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    fs_start();
-}
-
-void MessagingTask(kt::Tables& t) { boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK"); }
+using engine_dialog_phone::InMessaging;
 
 void ResetRequests();
 
 void RunWithEngine(void (*scenario)()) {
     ResetRequests();
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    dialog_test::PhoneExtras extras;
-    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}, engine_ui_start_entry()};
-    extras.routes = {{kMessagingCommgr, kMessagingTask},
-                     {ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_TRANSPORT_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_STORAGE_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_UI_SERVER_OBJECT, kUiTask},
-                     {kMessagingRoutines, kMessagingTask}};
-    extras.groups = {{32, cm_group_arr[32]}, {29, &kUiGroup}};
-    extras.resume = {kMessagingTask};
-    extras.target_state = ENGINE_NORMAL_TARGET_STATE;
-    extras.before_groups = StartServices;
-    dialog_test::UsePhoneExtras(extras);
-    engine_trace_hook_set(Trace);
+    engine_dialog_phone::Options options;
+    options.before_groups = [] { mms_deleg_dialogs_set(nullptr, mms_compose_delegApplication_create); };
+    options.messaging_routines = true;
     file_dialogs_standin_reset();
-    dialog_test::Run(scenario, MessagingTask);
-    engine_trace_hook_set(nullptr);
+    engine_dialog_phone::Run(scenario, options);
 }
 
 // ---- Texts and pictures ----

@@ -14,6 +14,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "engine_dialog_phone.h"
 #include "engine_heap.h"
 #include "engine_phone_support.h"
 #include "engine_runner.h"
@@ -38,20 +39,6 @@ using engine_phone::kUiTask;
 
 constexpr std::uint16_t kCalendarObject = 0x44;
 constexpr std::uint8_t kTimeResource = 0x19;
-
-// The engine's UI server alone of the UI task's group 29.
-const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
-const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
-const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
-constexpr std::uint16_t kMessagingCommgr = 20;
-
-void StartServices() {
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    fs_start();
-}
-
-void MessagingTask(kt::Tables& t) { boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK"); }
 
 // ---- The time server's stand-in: the settings request 0x1F ----
 StandinServer g_time;
@@ -86,23 +73,9 @@ std::atomic<int> g_filled{0};
 }  // namespace
 
 void RunWithEngine(void (*scenario)()) {
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    dialog_test::PhoneExtras extras;
-    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}, engine_ui_start_entry()};
-    extras.routes = {{kMessagingCommgr, kMessagingTask},
-                     {ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_TRANSPORT_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_STORAGE_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_UI_SERVER_OBJECT, kUiTask},
-                     {kCalendarObject, kUiTask},
-                     {TIME_SERVER_OBJECT, kUiTask}};
-    extras.groups = {{32, cm_group_arr[32]}, {29, &kUiGroup}};
-    extras.resume = {kMessagingTask};
-    extras.target_state = ENGINE_NORMAL_TARGET_STATE;
-    extras.before_groups = StartServices;
-    dialog_test::UsePhoneExtras(extras);
-    dialog_test::Run(scenario, MessagingTask);
+    engine_dialog_phone::Options options;
+    options.ui_objects = {kCalendarObject, TIME_SERVER_OBJECT};
+    engine_dialog_phone::Run(scenario, options);
 }
 
 void StandinsUp() {

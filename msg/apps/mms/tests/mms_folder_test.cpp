@@ -19,6 +19,7 @@
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
+#include "engine_dialog_phone.h"
 #include "engine_phone_support.h"
 #include "engine_runner.h"
 #include "engine_tasks.h"
@@ -49,38 +50,12 @@ using engine_phone::kUiTask;
 
 // ---- The phone ----
 
-constexpr std::uint16_t kMessagingCommgr = 20;
-const std::uint16_t kUiMembers[] = {ENGINE_UI_SERVER_OBJECT};
-const CM_GroupCm kUiCms[] = {{17, kUiMembers, 1}};
-const CM_GroupInfo kUiGroup = {29, kUiCms, 1, "UI_AFTER_SELKA"};
-
-void StartServices() {
-    pmm_init();
-    EXPECT_TRUE(pmm_started());
-    fs_start();
-}
-
-void MessagingTask(kt::Tables& t) { boot_test::builtin_task_rows(t, kMessagingTask, "MESSAGING_TASK"); }
-
 void* g_viewer_fake_create(OocWord, void* owner);
 
 void RunWithEngine(void (*scenario)()) {
-    const char* home = std::getenv("R740_HOME");
-    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-    dialog_test::PhoneExtras extras;
-    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}, engine_ui_start_entry()};
-    extras.routes = {{kMessagingCommgr, kMessagingTask},
-                     {ENGINE_DELIVERY_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_TRANSPORT_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_STORAGE_SERVER_OBJECT, kMessagingTask},
-                     {ENGINE_UI_SERVER_OBJECT, kUiTask},
-                     {PHONEBOOK_SERVER_OBJECT, kUiTask}};
-    extras.groups = {{32, cm_group_arr[32]}, {29, &kUiGroup}};
-    extras.resume = {kMessagingTask};
-    extras.target_state = ENGINE_NORMAL_TARGET_STATE;
-    extras.before_groups = StartServices;
-    dialog_test::UsePhoneExtras(extras);
-    dialog_test::Run(scenario, MessagingTask);
+    engine_dialog_phone::Options options;
+    options.ui_objects = {PHONEBOOK_SERVER_OBJECT};
+    engine_dialog_phone::Run(scenario, options);
 }
 
 // The phonebook's stand-in in the UI task, with a clean table.

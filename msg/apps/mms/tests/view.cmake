@@ -9,7 +9,7 @@
 # store (MESSAGING_TASK with the engine's servers over a fresh data
 # folder) by its reference and deletes it through the delete dialog.
 r740_test(NAME msg_mms_view_tests
-  SOURCES tests/mms_view_test.cpp tests/mms_view_store_test.cpp
+  SOURCES tests/mms_view_test.cpp tests/mms_view_store_test.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
