@@ -1,0 +1,15 @@
+# Certificate chains and the store's certificate read (wim_cert_chain): the
+# chain read from a verification request, the validity and issued-by tests,
+# the statuses of the chain and of the candidate roots, over the
+# certificate library and the phone store.
+add_library(wim_cert_chain STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wim_cert_chain.cpp)
+target_include_directories(wim_cert_chain PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(wim_cert_chain PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+target_link_libraries(wim_cert_chain PUBLIC ssl_cert wim_cert_store wim_pemba)
+
+# The access layer reads certificates through it; the server's handlers of
+# the certificate read, the chain verification and the multi-part
+# transfers join the server.
+target_link_libraries(wim_access PUBLIC wim_cert_chain)
+target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_cert.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/wim_cert_parts.cpp)
