@@ -13,3 +13,19 @@ target_link_libraries(wim_cert_chain PUBLIC ssl_cert wim_cert_store wim_pemba)
 target_link_libraries(wim_access PUBLIC wim_cert_chain)
 target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_cert.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_cert_parts.cpp)
+
+# Chain verification and certificate read through the server outside any
+# task, on phone memory and a fresh permanent-memory folder, with
+# certificates made at test time (tests/make_chain_certs.py).
+r740_test(NAME wim_cert_chain_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_chain_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_chain_fixture.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_sim_deleg_double.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wim_server wim_access phone_start r740_standins)
+if(TARGET wim_cert_chain_tests)
+  target_include_directories(wim_cert_chain_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(wim_cert_chain_tests PRIVATE
+    WIM_CHAIN_CERT_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_chain_certs.py")
+endif()

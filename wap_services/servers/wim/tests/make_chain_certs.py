@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Certificate chains for the chain verification's tests, made by
+python3-cryptography in the folder given, with fixed validity times around
+the tests' phone time (2027-01-01 12:00:00). Every signature is RSA with
+SHA-1, 1024-bit keys.
+
+Writes (DER):
+  root      a self-signed CA, 2020 to 2040
+  inter     a CA issued by root, 2021 to 2039
+  leaf      an end-entity certificate issued by inter, 2026 to 2030
+  expired   an end-entity certificate issued by inter, ended 2026-12-31 12:00
+  other     a self-signed CA that issued nothing here
+  oldca     a self-signed CA, 2010 to 2015
+  eemid     an end-entity certificate issued by root
+  under     an end-entity certificate signed with eemid's key, named by it
+  self      a self-signed CA, 2020 to 2040
+  big       a 1500-byte certificate issued by root
+"""
+import datetime
+import warnings
+import sys
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+
+out = sys.argv[1]
+warnings.simplefilter("ignore")
+
+
+def key(bits=1024):
+    return rsa.generate_private_key(public_exponent=65537, key_size=bits)
+
+
+def name(cn):
+    return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, cn), x509.NameAttribute(NameOID.ORGANIZATION_NAME, "Chain Test")])
+
+
+def when(y, m=1, d=1, h=0):
+    return datetime.datetime(y, m, d, h, tzinfo=datetime.timezone.utc)
+
+
+serial = [100]
+
+
+def cert(subject, subject_key, issuer, issuer_key, start, end, ca, extra=None):
+    serial[0] += 1
+    b = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer).public_key(subject_key.public_key())
+         .serial_number(serial[0]).not_valid_before(start).not_valid_after(end)
+         .add_extension(x509.BasicConstraints(ca=ca, path_length=None), critical=True))
+    if ca:
+        b = b.add_extension(x509.KeyUsage(digital_signature=False, content_commitment=False, key_encipherment=False,
+                                          data_encipherment=False, key_agreement=False, key_cert_sign=True,
+                                          crl_sign=True, encipher_only=False, decipher_only=False), critical=True)
+    if extra:
+        b = b.add_extension(extra, critical=False)
+    return b.sign(issuer_key, hashes.SHA1()).public_bytes(serialization.Encoding.DER)
+
+
+def write(file, data):
+    with open(out + "/" + file, "wb") as f:
+        f.write(data)
+
+
+k_root, k_inter, k_leaf, k_other, k_old, k_mid, k_under, k_self, k_big = (key() for _ in range(9))
+n_root, n_inter, n_mid = name("Chain Root"), name("Chain Intermediate"), name("mid.example")
+write("root", cert(n_root, k_root, n_root, k_root, when(2020), when(2040), True))
+write("inter", cert(n_inter, k_inter, n_root, k_root, when(2021), when(2039), True))
+write("leaf", cert(name("leaf.example"), k_leaf, n_inter, k_inter, when(2026), when(2030), False))
+write("expired", cert(name("old.example"), k_leaf, n_inter, k_inter, when(2025), when(2026, 12, 31, 12), False))
+write("other", cert(name("Other CA"), k_other, name("Other CA"), k_other, when(2020), when(2040), True))
+write("oldca", cert(name("Old CA"), k_old, name("Old CA"), k_old, when(2010), when(2015), True))
+write("eemid", cert(n_mid, k_mid, n_root, k_root, when(2021), when(2039), False))
+write("under", cert(name("under.example"), k_under, n_mid, k_mid, when(2026), when(2030), False))
+write("self", cert(name("Self Signed"), k_self, name("Self Signed"), k_self, when(2020), when(2040), True))
+
+# Padded by a subject alternative name to exactly 1500 bytes.
+pad = 1500 - len(cert(name("big.example"), k_big, n_root, k_root, when(2026), when(2030), False,
+                      x509.SubjectAlternativeName([x509.DNSName("a")])))
+for _ in range(8):
+    big = cert(name("big.example"), k_big, n_root, k_root, when(2026), when(2030), False,
+               x509.SubjectAlternativeName([x509.DNSName("a" * (1 + pad))]))
+    if len(big) == 1500:
+        break
+    pad += 1500 - len(big)
+assert len(big) == 1500, len(big)
+write("big", big)
