@@ -29,3 +29,18 @@ if(TARGET wim_cert_chain_tests)
   target_compile_definitions(wim_cert_chain_tests PRIVATE
     WIM_CHAIN_CERT_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_chain_certs.py")
 endif()
+
+# The multi-part transfers through the server in a running task beside the
+# real card reader (tests/wim_card_phone.cpp), on a fresh permanent-memory
+# folder; their timers are stepped inside the task.
+r740_test(NAME wim_cert_parts_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_parts_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_phone.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS wim_server wim_access cardread_server phone_start r740_standins)
+if(TARGET wim_cert_parts_tests)
+  target_include_directories(wim_cert_parts_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(wim_cert_parts_tests PRIVATE
+    WIM_CHAIN_CERT_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_chain_certs.py")
+endif()
