@@ -20,12 +20,14 @@ target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_cert.
 r740_test(NAME wim_cert_chain_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_chain_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_chain_fixture.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_chain_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_chain_fuzz_entry.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_sim_deleg_double.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS wim_server wim_access phone_start r740_standins)
 if(TARGET wim_cert_chain_tests)
   target_include_directories(wim_cert_chain_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   target_compile_definitions(wim_cert_chain_tests PRIVATE
     WIM_CHAIN_CERT_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_chain_certs.py")
 endif()
@@ -44,3 +46,16 @@ if(TARGET wim_cert_parts_tests)
   target_compile_definitions(wim_cert_parts_tests PRIVATE
     WIM_CHAIN_CERT_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_chain_certs.py")
 endif()
+
+# Fuzzing the chain intake of 0x20 (formats, entry lengths, format 5's short
+# last entry) over arbitrary bytes (fuzz/wim_chain_fuzz_entry.cpp, replayed
+# by wim_cert_chain_tests):
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target wim_chain_fuzz
+#   build/fuzz/wap_services/servers/wim/wim_chain_fuzz corpus -max_total_time=600 -max_len=4096
+r740_fuzz_target(NAME wim_chain_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_chain_fuzz.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_chain_fuzz_entry.cpp
+  LIBS wim_cert_chain r740_standins
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  COVERAGE wim_cert_chain)
