@@ -105,12 +105,14 @@ void AnswerVerify(WIMRequest* request, std::uint8_t stepStatus) {
     wim_request_send_reply(request, reply);
 }
 
-void AnswerVerifyRemote(WIMRequest* request, std::uint8_t operationId) {
+// The head alone with the status in [3]: a requester on another device
+// (255), or no memory for the check (12).
+void AnswerVerifyHead(WIMRequest* request, std::uint8_t operationId, std::uint8_t status) {
     std::uint8_t* reply = wim_reply_new(WIM_CERT_VERIFY_RESP, WIM_CERT_VERIFY_HEAD_BYTES);
     if (!reply) return NoAnswer(request);
     auto* head = reinterpret_cast<WimCertVerifyResp*>(reply);
     head->operationId = operationId;
-    head->status = WIM_STATUS_NOT_SERVED;
+    head->status = status;
     wim_request_send_reply(request, reply);
 }
 
@@ -200,7 +202,7 @@ void wim_req_cert_verify(WIMRequest* request) {
     auto* req = reinterpret_cast<WimCertVerifyReq*>(wim_request_payload(request));
     wim_request_operation_id_set(request, req->operationId);
     // A requester on another device: its pointers are not ours to touch.
-    if (!wim_request_is_local(request)) return AnswerVerifyRemote(request, req->operationId);
+    if (!wim_request_is_local(request)) return AnswerVerifyHead(request, req->operationId, WIM_STATUS_NOT_SERVED);
     std::uint8_t* chain = req->chain;
     std::uint8_t* trusted = req->trusted;
     req->chain = nullptr;
@@ -212,7 +214,7 @@ void wim_req_cert_verify(WIMRequest* request) {
     if (!s) {
         wim_pemba_free(chain);
         wim_pemba_free(trusted);
-        return AnswerVerifyRemote(request, req->operationId), void();
+        return AnswerVerifyHead(request, req->operationId, WIM_STATUS_NO_MEMORY);
     }
     const std::uint8_t status = wim_chain_read(s);
     wim_pemba_free(chain);

@@ -15,8 +15,12 @@ Writes (DER):
   under     an end-entity certificate signed with eemid's key, named by it
   self      a self-signed CA, 2020 to 2040
   big       a 1500-byte certificate issued by root
+  v1root    a self-signed version-1 X.509 root by openssl, from now for 10 years
+  v1leaf    a version-1 certificate issued by v1root, from now for a year
 """
 import datetime
+import os
+import subprocess
 import warnings
 import sys
 
@@ -86,3 +90,20 @@ for _ in range(8):
     pad += 1500 - len(big)
 assert len(big) == 1500, len(big)
 write("big", big)
+
+
+# Version 1 (no extensions) by openssl x509 -req.
+def openssl(*args):
+    subprocess.run(("openssl",) + args, check=True, capture_output=True, cwd=out)
+
+
+for name in ("v1", "v1leaf"):
+    openssl("genrsa", "-out", name + ".key", "1024")
+openssl("req", "-new", "-key", "v1.key", "-subj", "/CN=Version One Root/O=Chain Test", "-out", "v1.csr")
+openssl("x509", "-req", "-in", "v1.csr", "-signkey", "v1.key", "-sha1", "-days", "3650", "-out", "v1root.pem")
+openssl("x509", "-in", "v1root.pem", "-outform", "DER", "-out", "v1root")
+openssl("req", "-new", "-key", "v1leaf.key", "-subj", "/CN=v1.example/O=Chain Test", "-out", "v1leaf.csr")
+openssl("x509", "-req", "-in", "v1leaf.csr", "-CA", "v1root.pem", "-CAkey", "v1.key", "-sha1", "-set_serial", "77",
+        "-days", "365", "-outform", "DER", "-out", "v1leaf")
+for name in ("v1.key", "v1leaf.key", "v1.csr", "v1leaf.csr", "v1root.pem"):
+    os.remove(os.path.join(out, name))

@@ -3,7 +3,12 @@
 // checked by the real certificate library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+
 #include "cert.h"
+#include "time_msg.h"
+#include "time_srv.h"
 #include "wim_cert_chain.h"
 #include "wim_chain_fixture.h"
 #include "wim_pemba.h"
@@ -93,6 +98,25 @@ TEST_F(WimChain, AGivenTrustedCertificate) {
     Verify(&w, List({Cert("leaf"), Cert("inter")}), WIM_CHAIN_FORMAT_LIST, 0, &other);
     EXPECT_EQ(w.head.result, 21);
     EXPECT_EQ(w.head.index, 2);
+}
+
+// A version-1 root (it has no extensions to declare itself an authority)
+// is taken as the issuer of the certificates it signed; a certificate that
+// did not sign the one below it breaks the chain there.
+TEST_F(WimChain, AVersion1RootIssues) {
+    // openssl made them from the host's time on: the phone's clock an hour
+    // later.
+    time_srv_clock_record.date =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(std::time(nullptr)) + 3600 - WIM_PEMBA_EPOCH_OFFSET);
+    ASSERT_EQ(SaveRoot(Cert("v1root")), 0);
+    Verified v;
+    Verify(&v, List({Cert("v1leaf"), Cert("v1root")}));
+    EXPECT_EQ(v.head.result, 0);
+    EXPECT_EQ(v.head.index, 0);
+    Verified w;
+    Verify(&w, List({Cert("v1leaf"), Cert("v1leaf")}));
+    EXPECT_EQ(w.head.result, 21) << "the leaf did not issue itself";
+    EXPECT_EQ(w.head.index, 1);
 }
 
 // Sixteen certificates are read; the seventeenth stops the chain with 15 at
@@ -240,6 +264,60 @@ TEST_F(WimChain, CertificateRead) {
         f.reference = Block(reference);
         Send(local, f);
         EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_CERT_READ_RESP, static_cast<std::uint8_t>(status), 0}));
+    }
+}
+
+// The rules that keep a status: the chain's by rank (28 and 29 lowest,
+// then 8, 15 and 30, 32, 21), a ranked status giving way only to a higher
+// one; the roots' by their order; the answer's choice between the two.
+TEST(WimChainRules, TheStatusesKeptAndReported) {
+    struct ReportCase {
+        std::uint8_t first, then;
+        std::uint8_t kept, index;
+    } const reports[] = {
+        {28, 21, 21, 1}, {21, 28, 21, 0}, {8, 15, 15, 1}, {15, 30, 15, 0}, {32, 21, 21, 1},
+        {21, 32, 21, 0}, {29, 8, 8, 1},   {8, 29, 8, 0},   {12, 28, 28, 1}, {28, 12, 28, 0},
+    };
+    for (const ReportCase& c : reports) {
+        WimChainState* s = wim_chain_state_new(WIM_CHAIN_FORMAT_LIST, 0, nullptr, 0);
+        ASSERT_NE(s, nullptr);
+        wim_chain_report(s, c.first, 0);
+        wim_chain_report(s, 0, 5);  // 0 never replaces
+        wim_chain_report(s, c.then, 1);
+        EXPECT_EQ(s->chainStatus, c.kept) << int(c.first) << " then " << int(c.then);
+        EXPECT_EQ(s->index, c.index) << int(c.first) << " then " << int(c.then);
+        wim_chain_state_free(s);
+    }
+    struct RootCase {
+        std::uint8_t from;
+        std::vector<std::uint8_t> replacedBy;
+    } const roots[] = {
+        {8, {0, 8, 12, 15, 21, 28, 29, 32}}, {15, {21, 32, 28, 29, 0}}, {21, {32, 28, 29, 0}},
+        {32, {28, 29, 0}}, {28, {0}}, {29, {0}}, {0, {}}, {12, {0, 8, 12, 15, 21, 28, 29, 30, 32}},
+    };
+    for (const RootCase& c : roots)
+        for (std::uint8_t s : {0, 8, 12, 15, 21, 28, 29, 30, 32}) {
+            const bool expected = std::find(c.replacedBy.begin(), c.replacedBy.end(), s) != c.replacedBy.end();
+            EXPECT_EQ(wim_chain_root_replaces(c.from, s), expected) << int(c.from) << " by " << int(s);
+        }
+    struct ResultCase {
+        std::uint8_t root, chain;
+        std::uint8_t result, index;
+    } const results[] = {
+        {8, 0, 8, 3},   {15, 28, 15, 3}, {21, 29, 21, 3}, {32, 0, 32, 3}, {28, 0, 28, 3},
+        {29, 28, 28, 1}, {0, 28, 28, 1}, {8, 21, 21, 1},  {0, 0, 0, 1},
+    };
+    for (const ResultCase& c : results) {
+        WimChainState* s = wim_chain_state_new(WIM_CHAIN_FORMAT_LIST, 0, nullptr, 0);
+        s->count = 6;
+        s->rootStatus = c.root;
+        s->chainStatus = c.chain;
+        s->index = 1;
+        std::uint8_t result = 255, index = 255;
+        wim_chain_result(s, &result, &index);
+        EXPECT_EQ(result, c.result) << int(c.root) << "/" << int(c.chain);
+        EXPECT_EQ(index, c.index) << int(c.root) << "/" << int(c.chain);
+        wim_chain_state_free(s);
     }
 }
 

@@ -74,7 +74,7 @@ const Bytes& Cert(const std::string& name) {
         const std::string command = std::string("/usr/bin/python3 ") + WIM_CHAIN_CERT_SCRIPT + " " + folder;
         if (std::system(command.c_str()) == 0) {
             for (const char* file :
-                 {"root", "inter", "leaf", "expired", "other", "oldca", "eemid", "under", "self", "big"}) {
+                 {"root", "inter", "leaf", "expired", "other", "oldca", "eemid", "under", "self", "big", "v1root", "v1leaf"}) {
                 std::ifstream in(std::string(folder) + "/" + file, std::ios::binary);
                 out[file] = Bytes(std::istreambuf_iterator<char>(in), {});
             }
