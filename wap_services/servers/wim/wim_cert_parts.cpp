@@ -250,11 +250,12 @@ void wim_req_part_save(WIMRequest* request) {
     if (s->done != s->total) return SaveAnswer(request, WIM_STATUS_NO_MEMORY, request->operationId);
     WimCertSaveRecord* record = SaveRecord(s);
     if (!record) return SaveAnswer(request, WIM_STATUS_NO_MEMORY, request->operationId);
-    status = wim_access_cert_save(record, [&] {
-        const std::uint8_t handle = wim_access_handle_new();
-        wim_request_handle_set(request, handle);
-        return handle;
-    }());
+    // The store's answer finds the transfer by this handle (the flag lets
+    // it look in the pending list).
+    const std::uint8_t handle = wim_access_handle_new();
+    wim_request_handle_set(request, handle);
+    wim_request_flag_set(request, 1);
+    status = wim_access_cert_save(record, handle);
     // 0: the store's answer ran the hook (the request is gone); 1: it comes.
     if (status == WIM_STATUS_OK || status == WIM_STATUS_PENDING) return;
     SaveAnswer(request, status, request->operationId);

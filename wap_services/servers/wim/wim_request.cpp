@@ -315,14 +315,15 @@ std::size_t wim_request_queue_count() {
 
 // ---- The calls of wim_request.h ----
 
-// The queue first; then the transfers, whose last piece waits for the
-// store's answer in the pending list.
+// The queue first; then the transfers whose last piece took a handle (its
+// flag set) and waits for the store's answer in the pending list.
 WIMRequest* wim_request_find(std::uint8_t handle) {
     for (WIMList* list : {g_state.queue, reinterpret_cast<WIMList*>(g_state.pending)}) {
         if (!list) continue;
+        const bool pending = list != g_state.queue;
         for (WIMNode* at = list->node.next; at; at = at->next) {
             WIMRequest* request = AsRequest(at);
-            if (request && request->handle == handle) return request;
+            if (request && request->handle == handle && (!pending || request->flag)) return request;
         }
     }
     return nullptr;

@@ -16,6 +16,7 @@
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "wim_card_phone.h"
+#include "wim_cb.h"
 #include "wim_cert_parts.h"
 #include "wim_msg.h"
 #include "wim_pemba.h"
@@ -231,6 +232,12 @@ void SaveRefusals() {
     ASSERT_EQ(Last().size(), 4u);
     EXPECT_EQ(Last()[2], 0);
     const std::uint8_t transfer = Last()[3];
+    // A callback of a handle no request holds (0, which the save in flight
+    // has not taken) does not reach the transfer.
+    const std::size_t answers = g_got.size();
+    wim_wimi_cb.hook_status(0, 0, 0);
+    EXPECT_EQ(Pending(), 1u);
+    EXPECT_EQ(g_got.size(), answers);
     Send(SavePiece(transfer, true, 4, 100, sixty));
     EXPECT_EQ(Last(), (Bytes{0x5A, WIM_CERT_PART_SAVE_RESP, 12, transfer}));
     EXPECT_EQ(Pending(), 0u);
