@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 #include "cert.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "wim_card_phone.h"
@@ -273,6 +275,9 @@ TEST(WimCertParts, PiecesThatDoNotAddUpGive12) { EXPECT_EQ(wcp::run(SaveRefusals
 void IdleAndBeyond() {
     Start();
     ASSERT_EQ(SaveInPieces(g_big, CERT_TYPE_X509, 1500, "Big"), 0);
+    // The phone's clock stands from the piece to the timer's reading.
+    std::optional<kt::ClockHold> hold;
+    hold.emplace();
     Send(ReadPiece(0, 1));
     const ReadPieceSeen first = Seen(Last());
     EXPECT_EQ(first.last, 0);
@@ -283,10 +288,8 @@ void IdleAndBeyond() {
     ASSERT_TRUE(wim_cert_parts_timer(transfer, &timer));
     const std::uint32_t handle = wim_pemba_timer_handle_get(timer);
     ASSERT_NE(handle, 0u);
-    const std::uint32_t left = CM_Timer_Remaining(handle);
-    EXPECT_GT(left, 0u);
-    EXPECT_LE(left, WIM_PART_IDLE_MS / 5);
-    EXPECT_EQ(CM_Timer_Started(handle), WIM_PART_IDLE_MS / 5) << "5 s in 5-ms ticks";
+    EXPECT_EQ(CM_Timer_Remaining(handle), WIM_PART_IDLE_MS / 5) << "5 s in 5-ms ticks";
+    hold.reset();
     const std::size_t answers = g_got.size();
     CM_Timer_Stop(handle);
     ooc_send(g_server, CM_TIMER_EXPIRY, handle, 0, 0);
