@@ -1,8 +1,8 @@
 // The WIM server's access layer over the stand-ins of the WIM interface
-// core, the certificate store and the card side: the availability gate,
-// start and stop, the handle counter, sign text's refused options, the
-// store's groups, and the card delegate between a recording owner and the
-// card side.
+// core and the card side, with the phone's certificate store: the
+// availability gate, start and stop, the handle counter, sign text's
+// refused options, the store's groups, and the card delegate between a
+// recording owner and the card side.
 #include <gtest/gtest.h>
 
 #include <cstring>

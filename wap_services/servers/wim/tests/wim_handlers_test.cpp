@@ -1,8 +1,8 @@
 // The WIM server's PIN, WIM, certificate and signing handlers and the
 // callback table, on the real server and access layer over the stand-ins
-// of the core, the store and the card side: requesters on this device and
-// on another record what reaches them; phone memory blocks are counted, so
-// what a handler or a callback frees is seen.
+// of the core and the card side, with the phone store: requesters on this
+// device and on another record what reaches them; phone memory blocks are
+// counted, so what a handler or a callback frees is seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
