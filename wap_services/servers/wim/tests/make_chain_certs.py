@@ -17,16 +17,19 @@ Writes (DER):
   big       a 1500-byte certificate issued by root
   v1root    a self-signed version-1 X.509 root by openssl, from now for 10 years
   v1leaf    a version-1 certificate issued by v1root, from now for a year
+  wtlsroot  a self-signed WTLS certificate, 2020 to 2040
+  wtlsleaf  a WTLS certificate issued by wtlsroot, 2026 to 2030
 """
 import datetime
 import os
+import struct
 import subprocess
 import warnings
 import sys
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.hazmat.primitives.asymmetric import padding, rsa
 from cryptography.x509.oid import NameOID
 
 out = sys.argv[1]
@@ -91,6 +94,27 @@ for _ in range(8):
 assert len(big) == 1500, len(big)
 write("big", big)
 
+
+# WTLS: version 1, rsa_sha, issuer (text identifier, charset 4), validity
+# (seconds since 1970), subject, RSA key (parameter index 0), signature.
+def identifier(text):
+    return b"\x01" + struct.pack(">HB", 4, len(text)) + text
+
+
+def wtls(subject, subject_key, issuer, issuer_key, start, end):
+    numbers = subject_key.public_key().public_numbers()
+    modulus = numbers.n.to_bytes((numbers.n.bit_length() + 7) // 8, "big")
+    exponent = numbers.e.to_bytes((numbers.e.bit_length() + 7) // 8, "big")
+    signed = (b"\x01\x02" + identifier(issuer) + struct.pack(">II", int(start.timestamp()), int(end.timestamp())) +
+              identifier(subject) + b"\x02\x00" + struct.pack(">H", len(exponent)) + exponent +
+              struct.pack(">H", len(modulus)) + modulus)
+    signature = issuer_key.sign(signed, padding.PKCS1v15(), hashes.SHA1())
+    return signed + struct.pack(">H", len(signature)) + signature
+
+
+k_wroot, k_wleaf = key(), key()
+write("wtlsroot", wtls(b"WTLS Chain Root", k_wroot, b"WTLS Chain Root", k_wroot, when(2020), when(2040)))
+write("wtlsleaf", wtls(b"wtls.example", k_wleaf, b"WTLS Chain Root", k_wroot, when(2026), when(2030)))
 
 # Version 1 (no extensions) by openssl x509 -req.
 def openssl(*args):

@@ -119,6 +119,28 @@ TEST_F(WimChain, AVersion1RootIssues) {
     EXPECT_EQ(w.head.index, 1);
 }
 
+// WTLS chains: one of two certificates (format 2 reads the first issuer
+// too), and a tagged list whose format byte 1 reads WTLS, against the
+// stored WTLS root.
+TEST_F(WimChain, WtlsChains) {
+    ASSERT_EQ(SaveRoot(Cert("wtlsroot"), CERT_TYPE_WTLS), 0);
+    const Bytes leaf = Cert("wtlsleaf"), root = Cert("wtlsroot");
+    Bytes two = leaf;
+    two.insert(two.end(), root.begin(), root.end());
+    Bytes tagged{1};
+    tagged.insert(tagged.end(), leaf.begin(), leaf.end());
+    for (const auto& [format, data] : {std::pair{std::uint8_t{WIM_CHAIN_FORMAT_WTLS}, two},
+                                       std::pair{std::uint8_t{WIM_CHAIN_FORMAT_TAGGED}, tagged}}) {
+        SCOPED_TRACE(int(format));
+        Verified v;
+        Verify(&v, data, format, WIM_CHAIN_FLAG_OBJECTS);
+        EXPECT_EQ(v.head.result, 0);
+        EXPECT_EQ(v.head.index, 0);
+        EXPECT_EQ(v.objects.size(), format == WIM_CHAIN_FORMAT_WTLS ? 2u : 1u);
+        EXPECT_EQ(static_cast<std::int32_t>(wim_be32(v.head.notAfter)), Rel2050(2030));
+    }
+}
+
 // Sixteen certificates are read; the seventeenth stops the chain with 15 at
 // index 16.
 TEST_F(WimChain, SeventeenCertificatesStopAtIndex16) {

@@ -74,7 +74,7 @@ const Bytes& Cert(const std::string& name) {
         const std::string command = std::string("/usr/bin/python3 ") + WIM_CHAIN_CERT_SCRIPT + " " + folder;
         if (std::system(command.c_str()) == 0) {
             for (const char* file :
-                 {"root", "inter", "leaf", "expired", "other", "oldca", "eemid", "under", "self", "big", "v1root", "v1leaf"}) {
+                 {"root", "inter", "leaf", "expired", "other", "oldca", "eemid", "under", "self", "big", "v1root", "v1leaf", "wtlsroot", "wtlsleaf"}) {
                 std::ifstream in(std::string(folder) + "/" + file, std::ios::binary);
                 out[file] = Bytes(std::istreambuf_iterator<char>(in), {});
             }
@@ -153,10 +153,10 @@ void WimChain::SendBytes(Party& from, const Bytes& bytes) {
     ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&from), ooc_ptr(m), 0x7100u | m[1]);
 }
 
-int WimChain::SaveRoot(const Bytes& certificate) {
+int WimChain::SaveRoot(const Bytes& certificate, std::uint8_t type) {
     auto save = Message<WimCertSaveReq>(WIM_CERT_SAVE_REQ);
     save.operationId = 3;
-    save.type = CERT_TYPE_X509;
+    save.type = type;
     wim_be16_set(save.length, static_cast<std::uint16_t>(certificate.size()));
     save.labelLength = 4;
     save.label = Block({'R', 'o', 'o', 't'});

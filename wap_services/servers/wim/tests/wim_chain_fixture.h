@@ -78,8 +78,9 @@ protected:
     }
     static Bytes Last(const Party& p) { return p.got.empty() ? Bytes{} : p.got.back(); }
 
-    // Saves an X.509 CA (flags 0) through 0x18; the 0x19 status.
-    int SaveRoot(const Bytes& certificate);
+    // Saves a CA (flags 0; X.509 unless the type says WTLS) through 0x18;
+    // the 0x19 status.
+    int SaveRoot(const Bytes& certificate, std::uint8_t type = 1);
     // The kind-1 references of the store's list (0x14), in order.
     std::vector<Bytes> Stored();
     // Sends a 0x20 and takes its answer apart into `out`.
