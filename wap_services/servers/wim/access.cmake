@@ -1,9 +1,8 @@
 # The WIM server's access layer to the WIM interface core (wim_access): the
 # start and stop of the core, the handle counter, the gated and ungated
 # access functions, the callback table handed to the core (ujx/) and the
-# card delegate. The WIM interface core, the certificate store and the
-# card-side delegate are named, not linked: the programs that use the
-# library bring them (standins/ until their issues build them).
+# card delegate. The WIM interface core is named, not linked: the programs
+# that use the library bring it (standins/ until its issue builds it).
 add_library(wim_access STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_access.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_simdir_deleg.cpp
@@ -14,7 +13,7 @@ target_include_directories(wim_access PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 # objects.
 target_link_libraries(wim_access PUBLIC wim_request wim_tls_ops wimi_ds ssl_cert wim_pemba framework r740_host)
 
-# The stand-ins of the core, the store and the card side answer through the
+# The stand-ins of the core and the card side answer through the
 # access layer's callback table and free through the service layer.
 target_include_directories(r740_standins PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba)
 
@@ -29,8 +28,8 @@ endif()
 # of the access layer and the service layer comes with them.
 target_link_libraries(r740_standins PUBLIC wim_access wim_pemba)
 
-# The access layer over the stand-ins of the core, the store and the card
-# side, on phone memory and a fresh permanent-memory folder.
+# The access layer over the stand-ins of the core and the card side, with
+# the phone store, on phone memory and a fresh permanent-memory folder.
 # The handlers and the callback table on the real server.
 r740_test(NAME wim_access_tests
   SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp

@@ -3,8 +3,10 @@
 // operations and the TLS operations.
 #include "wim_access.h"
 
-#include "WimCertStore.h"
 #include "WimInterfaceCore.h"
+#include "wim_cert_chain.h"
+#include "wim_cert_store.h"
+#include "wim_cert_struct.h"
 #include "wim_card_ops.h"
 #include "cryptolib.h"
 #include "wim_pemba.h"
@@ -228,8 +230,8 @@ std::uint8_t wim_access_cert_details(std::uint8_t* reference, std::uint8_t handl
 
 std::uint8_t wim_access_store_clear() { return wim_ds_clear_all(); }
 
-std::uint8_t wim_access_stored_record_read(std::uint8_t index, WimCertReadRecord** record) {
-    return wim_ds_cert_record_read(index, record);
+std::uint8_t wim_access_stored_record_read(std::uint8_t position, WimDsCertInfo* info) {
+    return wim_ds_cert_info_get(position, info);
 }
 
 std::uint8_t wim_access_sign_text(std::uint8_t handle, WimiSignContent* record, std::uint8_t firstOption,

@@ -28,6 +28,7 @@ struct WimPinListRecord;
 struct WimCertFilter;
 struct WimCertSaveRecord;
 struct WimCertReadRecord;
+struct WimDsCertInfo;
 struct WimiSignContent;
 // A capability list element (wim_tls_ops.h).
 struct WimTlsCapEntry;
@@ -76,7 +77,9 @@ std::uint8_t wim_access_cert_parse(std::uint8_t handle, std::uint16_t value, std
                                    std::uint16_t length, std::uint8_t* data, WimParseCheck check);
 std::uint8_t wim_access_cert_details(std::uint8_t* reference, std::uint8_t handle);
 std::uint8_t wim_access_store_clear();
-std::uint8_t wim_access_stored_record_read(std::uint8_t index, WimCertReadRecord** record);
+// The stored certificate at a 1-based position of the store's index (the
+// multi-part read).
+std::uint8_t wim_access_stored_record_read(std::uint8_t position, WimDsCertInfo* info);
 std::uint8_t wim_access_sign_text(std::uint8_t handle, WimiSignContent* record, std::uint8_t firstOption,
                                   std::uint8_t secondOption, std::uint16_t options);
 // Card events of the server.

@@ -53,6 +53,20 @@ void wim_req_cert_delete(WIMRequest* request);     // 0x16
 void wim_req_cert_save(WIMRequest* request);       // 0x18 (WIMCertSaveRequest)
 // The completion hook of 0x18: answers 0x19 with the status and the value.
 void wim_req_cert_save_hook(WIMRequest* request, std::uint8_t status, std::uint8_t value);
+// ---- Certificate read, chain verification (wim_cert_chain.cpp) and the
+// multi-part transfers (wim_cert_parts.cpp) ----
+void wim_req_cert_read(WIMRequest* request);       // 0x1E (WIMCertReadRequest)
+void wim_req_cert_verify(WIMRequest* request);     // 0x20 (WIMCertVerifyRequest)
+// The completion hook of 0x1E and 0x20: a certificate read through the
+// callback table (the data passes to it).
+void wim_req_cert_data_hook(WIMRequest* request, std::uint8_t status, std::uint8_t type, std::uint16_t length,
+                            std::uint8_t* data);
+void wim_req_part_save(WIMRequest* request);       // 0x1A (WIMCertChunkSaveRequest)
+void wim_req_part_read(WIMRequest* request);       // 0x1C (WIMCertChunkReadRequest)
+// The completion hook of 0x1A: the final 0x1B with the status and value.
+void wim_req_part_save_hook(WIMRequest* request, std::uint8_t status, std::uint8_t value);
+// Frees what these classes add to a request (its state).
+void wim_req_state_free(WIMRequest* request);
 void wim_req_cert_parse(WIMRequest* request);      // 0x22
 void wim_req_cert_details(WIMRequest* request);    // 0x24
 void wim_req_store_clear(WIMRequest* request);     // 0x26

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "WimCertStore.h"
+#include "wim_cert_store.h"
+#include "wim_cert_struct.h"
 #include "cryptolib.h"
 #include "wim_access.h"
 #include "wim_handlers.h"

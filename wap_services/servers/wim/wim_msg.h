@@ -398,6 +398,59 @@ struct WimCertReadResp {
 };
 constexpr std::size_t WIM_CERT_READ_FAILURE_BYTES = 4;
 
+// Chain verification (0x20): the chain data holds the certificates first
+// certificate first, each followed by its issuer; formats and flags below.
+constexpr std::uint8_t WIM_CHAIN_FORMAT_X509 = 1;    // one certificate of library type 1
+constexpr std::uint8_t WIM_CHAIN_FORMAT_WTLS = 2;    // one of type 2
+constexpr std::uint8_t WIM_CHAIN_FORMAT_TYPE3 = 3;   // one of type 3 (its length read as 0)
+constexpr std::uint8_t WIM_CHAIN_FORMAT_TAGGED = 4;  // each certificate after a format byte
+constexpr std::uint8_t WIM_CHAIN_FORMAT_LIST = 5;    // each certificate after three skipped bytes
+constexpr std::uint8_t WIM_CHAIN_FLAG_POSITIONS = 0x01;
+constexpr std::uint8_t WIM_CHAIN_FLAG_OBJECTS = 0x02;
+constexpr std::uint8_t WIM_CHAIN_FLAG_ROOT = 0x04;
+constexpr std::uint8_t WIM_CHAIN_FLAG_KEY = 0x08;
+
+struct WimCertVerifyReq {
+    std::uint8_t transaction;
+    std::uint8_t id;
+    std::uint8_t operationId;
+    std::uint8_t format;
+    std::uint8_t trustedType;     // library type of the given trusted certificate
+    std::uint8_t flags;           // WIM_CHAIN_FLAG_*
+    std::uint8_t chainLength[2];  // BE
+    std::uint8_t trustedLength[2];  // BE
+    std::uint8_t unused[2];
+    std::uint8_t* chain;    // [12..15]
+    std::uint8_t* trusted;  // [16..19], or null: the store's roots
+};
+
+// Chain verification answer (0x21): this head, then its sub-blocks packed
+// byte after byte from WIM_CERT_VERIFY_HEAD_BYTES (BE id, BE length from the
+// id on, data). A sub-block's pointer is pointer-sized and unaligned (read
+// it with memcpy): 0x0004 the first certificate's key object; 0xFF05 the
+// positions (BE 2n, then BE start and end of each certificate, 2 zero
+// bytes); 0xFF06 a certificate object (host u16 index, 2 zero bytes, the
+// pointer). Every pointer passes to the receiver with one use.
+struct WimCertVerifyResp {
+    std::uint8_t transaction;
+    std::uint8_t id;
+    std::uint8_t operationId;
+    std::uint8_t status;        // of the step that ended the check
+    std::uint8_t notBefore[4];  // BE, latest of all checked
+    std::uint8_t notAfter[4];   // BE, earliest of all checked
+    std::uint8_t* rootReference;  // [12..15], the root's 22 bytes, or null
+    std::uint8_t result;
+    std::uint8_t index;   // the certificate the result refers to
+    std::uint8_t zero;
+    std::uint8_t blocks;  // number of sub-blocks
+};
+constexpr std::size_t WIM_CERT_VERIFY_HEAD_BYTES = offsetof(WimCertVerifyResp, blocks) + 1;
+constexpr std::uint16_t WIM_CHAIN_BLOCK_KEY = 0x0004;
+constexpr std::uint16_t WIM_CHAIN_BLOCK_POSITIONS = 0xFF05;
+constexpr std::uint16_t WIM_CHAIN_BLOCK_OBJECT = 0xFF06;
+constexpr std::size_t WIM_CHAIN_KEY_BLOCK_BYTES = 4 + sizeof(void*);
+constexpr std::size_t WIM_CHAIN_OBJECT_BLOCK_BYTES = 8 + sizeof(void*);
+
 struct WimCertParseReq {
     std::uint8_t transaction;
     std::uint8_t id;
@@ -683,6 +736,10 @@ static_assert(offsetof(WimCertPartSaveReq, type) == 10 && offsetof(WimCertPartSa
 static_assert(offsetof(WimCertPartReadResp, labelLength) == 74 && offsetof(WimCertPartReadResp, status) == 75 &&
               offsetof(WimCertPartReadResp, bytes) == WIM_CERT_PART_READ_HEAD_BYTES);
 static_assert(offsetof(WimCertReadResp, blockId) == 4 && offsetof(WimCertReadResp, zero) == 8);
+static_assert(offsetof(WimCertVerifyReq, chainLength) == 6 && offsetof(WimCertVerifyReq, trustedLength) == 8 &&
+              offsetof(WimCertVerifyReq, chain) == 2 * kWimPtr && offsetof(WimCertVerifyReq, trusted) == 3 * kWimPtr);
+static_assert(offsetof(WimCertVerifyResp, notAfter) == 8 && offsetof(WimCertVerifyResp, rootReference) == 2 * kWimPtr &&
+              WIM_CERT_VERIFY_HEAD_BYTES == 3 * kWimPtr + 4);
 static_assert(offsetof(WimCertParseReq, length) == 6 && offsetof(WimCertParseReq, data) == kWimPtr);
 static_assert(offsetof(WimCertParseResp, length) == 4 && offsetof(WimCertParseResp, record) == 2 * kWimPtr);
 static_assert(offsetof(WimSignedContentReq, options) == 4 && offsetof(WimSignedContentReq, text) == 3 * kWimPtr);

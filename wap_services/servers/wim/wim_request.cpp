@@ -70,6 +70,7 @@ const WIMListOps kListOps = {ListAppend};
 
 void RequestDestroy(WIMNode* node) {
     auto* request = reinterpret_cast<WIMRequest*>(node);
+    if (request->state && g_state.handlers && g_state.handlers->state_free) g_state.handlers->state_free(request);
     if (request->proxy) ooc_send0(request->proxy, CL_RELEASE);
     request->proxy = nullptr;
     if (request->payload) CM_KMFMes_Free(request->payload);
@@ -108,6 +109,28 @@ void ProcessRelease(WIMRequest* request) {
         NotIdentified(request);
 }
 
+// The classes of the certificate read, the chain verification and the
+// transfers: their handler, or the service-not-identified answer without
+// one.
+void ProcessBy(WIMRequest* request, void (*handler)(WIMRequest*)) {
+    if (handler)
+        handler(request);
+    else
+        NotIdentified(request);
+}
+void ProcessCertRead(WIMRequest* request) {
+    ProcessBy(request, g_state.handlers ? g_state.handlers->cert_read : nullptr);
+}
+void ProcessCertVerify(WIMRequest* request) {
+    ProcessBy(request, g_state.handlers ? g_state.handlers->cert_verify : nullptr);
+}
+void ProcessPartSave(WIMRequest* request) {
+    ProcessBy(request, g_state.handlers ? g_state.handlers->part_save : nullptr);
+}
+void ProcessPartRead(WIMRequest* request) {
+    ProcessBy(request, g_state.handlers ? g_state.handlers->part_read : nullptr);
+}
+
 void SendReply(WIMRequest* request, std::uint8_t* reply) {
     if (reply) {
         reply[KMF_TRANSACTION_ID] = request->transaction;
@@ -136,17 +159,20 @@ void ReleaseComplete(WIMRequest* request, std::uint8_t id) {
 const WIMRequestOps kGenericOps = {ProcessDispatch, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
 const WIMRequestOps kContextOps = {ProcessDispatch, SendReply, Abort, MatchesContext, ReleaseCompleteNone};
 const WIMRequestOps kCertSaveOps = {ProcessCertSave, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
-// Certificate read and chain verification are not built yet: they answer
-// service-not-identified.
-const WIMRequestOps kNotBuiltOps = {NotIdentified, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
+const WIMRequestOps kCertReadOps = {ProcessCertRead, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
+const WIMRequestOps kCertVerifyOps = {ProcessCertVerify, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
+const WIMRequestOps kPartSaveOps = {ProcessPartSave, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
+const WIMRequestOps kPartReadOps = {ProcessPartRead, SendReply, Abort, MatchesNever, ReleaseCompleteNone};
 const WIMRequestOps kReleaseOps = {ProcessRelease, SendReply, Abort, MatchesNever, ReleaseComplete};
 
 const WIMRequestOps* OpsFor(WimRequestKind kind) {
     switch (kind) {
         case WimRequestKind::Context: return &kContextOps;
         case WimRequestKind::CertSave: return &kCertSaveOps;
-        case WimRequestKind::CertRead:
-        case WimRequestKind::CertVerify: return &kNotBuiltOps;
+        case WimRequestKind::CertRead: return &kCertReadOps;
+        case WimRequestKind::CertVerify: return &kCertVerifyOps;
+        case WimRequestKind::PartSave: return &kPartSaveOps;
+        case WimRequestKind::PartRead: return &kPartReadOps;
         case WimRequestKind::ContextRelease: return &kReleaseOps;
         case WimRequestKind::Generic: break;
     }
@@ -198,6 +224,16 @@ WIMRequest* wim_pending_find(WIMPendingList* list, std::uint8_t operationId, std
         if (request && request->operationId == operationId && request->messageId == messageId) return request;
     }
     return nullptr;
+}
+
+WIMRequest* wim_pending_transfer_new(WIMPendingList* list, WimRequestKind kind, std::uint8_t* payload,
+                                     std::size_t length, void* server, void* proxy) {
+    if (!list) return nullptr;
+    WIMRequest* request = wim_request_new(kind, payload, length, server, proxy);
+    if (!request) return nullptr;
+    request->operationId = wim_pending_transfer_id_next(list);
+    wim_list_append(&list->list, &request->node);
+    return request;
 }
 
 // ---- Requests ----
@@ -279,11 +315,16 @@ std::size_t wim_request_queue_count() {
 
 // ---- The calls of wim_request.h ----
 
+// The queue first; then the transfers whose last piece took a handle (its
+// flag set) and waits for the store's answer in the pending list.
 WIMRequest* wim_request_find(std::uint8_t handle) {
-    if (!g_state.queue) return nullptr;
-    for (WIMNode* at = g_state.queue->node.next; at; at = at->next) {
-        WIMRequest* request = AsRequest(at);
-        if (request && request->handle == handle) return request;
+    for (WIMList* list : {g_state.queue, reinterpret_cast<WIMList*>(g_state.pending)}) {
+        if (!list) continue;
+        const bool pending = list != g_state.queue;
+        for (WIMNode* at = list->node.next; at; at = at->next) {
+            WIMRequest* request = AsRequest(at);
+            if (request && request->handle == handle && (!pending || request->flag)) return request;
+        }
     }
     return nullptr;
 }
@@ -310,13 +351,23 @@ void wim_request_send_reply(WIMRequest* request, std::uint8_t* reply) {
 }
 
 void wim_request_hook_status(WIMRequest* request, std::uint8_t status, std::uint8_t value) {
-    if (request && request->kind == WimRequestKind::CertSave && g_state.handlers && g_state.handlers->cert_save_hook)
+    if (!request || !g_state.handlers) return;
+    if (request->kind == WimRequestKind::CertSave && g_state.handlers->cert_save_hook)
         g_state.handlers->cert_save_hook(request, status, value);
+    else if (request->kind == WimRequestKind::PartSave && g_state.handlers->part_save_hook)
+        g_state.handlers->part_save_hook(request, status, value);
 }
 
-void wim_request_hook_data(WIMRequest*, std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t*) {
-    // Only the certificate read and chain verification classes take data;
-    // they are not built yet.
+// Only the certificate read and chain verification classes take data; for
+// any other the data goes.
+void wim_request_hook_data(WIMRequest* request, std::uint8_t status, std::uint8_t type, std::uint16_t length,
+                           std::uint8_t* data) {
+    if (request && (request->kind == WimRequestKind::CertRead || request->kind == WimRequestKind::CertVerify) &&
+        g_state.handlers && g_state.handlers->cert_data_hook) {
+        g_state.handlers->cert_data_hook(request, status, type, length, data);
+        return;
+    }
+    wim_pemba_free(data);
 }
 
 std::uint8_t wim_request_message_id(const WIMRequest* request) { return request->messageId; }

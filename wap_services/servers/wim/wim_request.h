@@ -9,7 +9,8 @@
 
 struct WIMRequest;  // the request framework's classes (wim_request.cpp)
 
-// The queued request with that handle (the first from the front), or null.
+// The queued request with that handle (the first from the front), else a
+// multi-part save waiting with it for the store's answer; null when none.
 WIMRequest* wim_request_find(std::uint8_t handle);
 
 // A new reply of `length` payload bytes, zeroed, with the message id in

@@ -62,6 +62,8 @@ enum class WimRequestKind : std::uint8_t {
     CertRead,        // 0x1E
     CertVerify,      // 0x20
     ContextRelease,  // 0x45
+    PartSave,        // 0x1A, a multi-part transfer of the pending list
+    PartRead,        // 0x1C, a multi-part transfer of the pending list
 };
 
 struct WIMRequest {
@@ -80,6 +82,9 @@ struct WIMRequest {
     // release's make-not-resumable flag.
     std::uint8_t flag;
     WimRequestKind kind;
+    // What the certificate read, chain verification and transfer classes
+    // add (theirs to free, through the handlers' state_free).
+    void* state;
 };
 
 // What the server's handlers give the request classes (wim_server sets it;
@@ -90,6 +95,16 @@ struct WimRequestHandlers {
     void (*cert_save_hook)(WIMRequest* request, std::uint8_t status, std::uint8_t value);
     void (*context_release)(WIMRequest* request);  // 0x45
     void (*not_identified)(WIMRequest* request);   // classes whose work is not built
+    void (*cert_read)(WIMRequest* request);        // 0x1E
+    void (*cert_verify)(WIMRequest* request);      // 0x20
+    // The completion hook of 0x1E and 0x20 (the data passes to it).
+    void (*cert_data_hook)(WIMRequest* request, std::uint8_t status, std::uint8_t type, std::uint16_t length,
+                           std::uint8_t* data);
+    void (*part_save)(WIMRequest* request);        // 0x1A
+    void (*part_read)(WIMRequest* request);        // 0x1C
+    void (*part_save_hook)(WIMRequest* request, std::uint8_t status, std::uint8_t value);
+    // Frees what a class added (`state`), before the common destroy.
+    void (*state_free)(WIMRequest* request);
 };
 void wim_request_handlers_set(const WimRequestHandlers* handlers);
 
@@ -104,6 +119,11 @@ WIMNode* wim_list_first(WIMList* list);
 std::uint8_t wim_pending_transfer_id_next(WIMPendingList* list);
 // The pending entry with that operation id and message id, or null.
 WIMRequest* wim_pending_find(WIMPendingList* list, std::uint8_t operationId, std::uint8_t messageId);
+// A new transfer (PartSave for 0x1A, PartRead for 0x1C) for the message,
+// with the list's next transfer id as its operation id, appended to the
+// list; null when no memory is left (the caller still owns the payload).
+WIMRequest* wim_pending_transfer_new(WIMPendingList* list, WimRequestKind kind, std::uint8_t* payload,
+                                     std::size_t length, void* server, void* proxy);
 
 // ---- Requests ----
 // The request class for a message key (0x71 << 8 | message id).

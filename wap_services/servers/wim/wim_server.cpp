@@ -30,8 +30,10 @@ WIMServer g_server;
 const std::uint16_t kIndications[] = {0xFFFF, 0x3001, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
 
-const WimRequestHandlers kHandlers = {wim_handlers_dispatch, wim_req_cert_save, wim_req_cert_save_hook,
-                                      wim_req_tls_context_release, wim_req_not_identified};
+const WimRequestHandlers kHandlers = {wim_handlers_dispatch,   wim_req_cert_save,     wim_req_cert_save_hook,
+                                      wim_req_tls_context_release, wim_req_not_identified, wim_req_cert_read,
+                                      wim_req_cert_verify,     wim_req_cert_data_hook, wim_req_part_save,
+                                      wim_req_part_read,       wim_req_part_save_hook, wim_req_state_free};
 
 WIMServer* Self(void* o) { return static_cast<WIMServer*>(o); }
 
@@ -142,8 +144,16 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
             wim_request_process(entry);
             return 0;
         }
-        // Multi-part transfers are not served yet: 0x1A and 0x1C go on as
-        // generic requests and are answered service-not-identified.
+        // A piece of no transfer in flight starts a new one.
+        const std::uint8_t id = payload[KMF_MESSAGE_ID];
+        if (id == WIM_CERT_PART_SAVE_REQ || id == WIM_CERT_PART_READ_REQ) {
+            const WimRequestKind transfer =
+                id == WIM_CERT_PART_SAVE_REQ ? WimRequestKind::PartSave : WimRequestKind::PartRead;
+            if (WIMRequest* entry = wim_pending_transfer_new(s->pending, transfer, payload, length, s, proxy)) {
+                wim_request_process(entry);
+                return 0;
+            }
+        }
     }
     WIMRequest* request = wim_request_new(kind, payload, length, s, proxy);
     if (!request) {

@@ -1,15 +1,14 @@
 // The WIM server's access layer over the stand-ins of the WIM interface
-// core, the certificate store and the card side: the availability gate,
-// start and stop, the handle counter, sign text's refused options, the
-// store's groups, and the card delegate between a recording owner and the
-// card side.
+// core and the card side, with the phone's certificate store: the
+// availability gate, start and stop, the handle counter, sign text's
+// refused options, the store's groups, and the card delegate between a
+// recording owner and the card side.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "WimCertStore.h"
 #include "WimInterfaceCore.h"
 #include "wim_sim_deleg_double.h"
 #include "ooc.h"
@@ -69,7 +68,6 @@ protected:
     void SetUp() override {
         wim_access_stop(0);
         wimi_core_standin_reset();
-        wim_cert_store_standin_reset();
         wim_sim_deleg_standin_reset();
         g_seen = Seen{};
     }
@@ -217,12 +215,11 @@ TEST_F(WimAccess, UngatedCertificateCallsReachTheStoreWhateverTheCore) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(wim_access_cert_delete(Reference(), 3), 7);
     EXPECT_EQ(wim_access_cert_details(Reference(), 3), 7);
-    wim_cert_store_standin_status_set(7);
     std::uint8_t type = 0;
     std::uint8_t* data = nullptr;
     std::uint16_t length = 0;
     EXPECT_EQ(wim_access_cert_read(3, Reference(), &type, &data, &length), 7);
-    EXPECT_EQ(wim_cert_store_standin_calls(), (Strings{"read"}));
+    EXPECT_EQ(data, nullptr);
     EXPECT_TRUE(wimi_core_standin_calls().empty());
 }
 

@@ -165,3 +165,13 @@ WST_NOT_BUILT(wim_req_unsupported)
 void wim_req_cert_save_hook(WIMRequest* request, std::uint8_t, std::uint8_t) {
     wim_request_destroy(request);
 }
+WST_NOT_BUILT(wim_req_cert_read)
+WST_NOT_BUILT(wim_req_cert_verify)
+WST_NOT_BUILT(wim_req_part_save)
+WST_NOT_BUILT(wim_req_part_read)
+void wim_req_cert_data_hook(WIMRequest* request, std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t* data) {
+    wim_pemba_free(data);
+    wim_request_destroy(request);
+}
+void wim_req_part_save_hook(WIMRequest* request, std::uint8_t, std::uint8_t) { wim_request_destroy(request); }
+void wim_req_state_free(WIMRequest*) {}

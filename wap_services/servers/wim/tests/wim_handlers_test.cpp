@@ -1,8 +1,8 @@
 // The WIM server's PIN, WIM, certificate and signing handlers and the
 // callback table, on the real server and access layer over the stand-ins
-// of the core, the store and the card side: requesters on this device and
-// on another record what reaches them; phone memory blocks are counted, so
-// what a handler or a callback frees is seen.
+// of the core and the card side, with the phone store: requesters on this
+// device and on another record what reaches them; phone memory blocks are
+// counted, so what a handler or a callback frees is seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "WimCertStore.h"
 #include "WimInterfaceCore.h"
 #include "wim_sim_deleg_double.h"
 #include "cm_connlayer.h"
@@ -23,6 +22,8 @@
 #include "pmm_test_folder.h"
 #include "wim_access.h"
 #include "wim_cb.h"
+#include "wim_cert_store.h"
+#include "wim_cert_struct.h"
 #include "wim_msg.h"
 #include "wim_pemba.h"
 #include "wim_request.h"
@@ -100,7 +101,6 @@ class WimHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
         wimi_core_standin_reset();
-        wim_cert_store_standin_reset();
         wim_sim_deleg_standin_reset();
         pmm_test_folder_anew();
         ASSERT_TRUE(pmm_test_start());
@@ -110,7 +110,6 @@ protected:
         server = wim_server_construct(0x3E);
         ASSERT_NE(server, nullptr);
         ooc_send0(server, CL_START);
-        wim_cert_store_standin_reset();  // the start's clearing of its waiting list
     }
     void TearDown() override {
         ooc_send0(server, CL_DEACTIVATE);
@@ -353,7 +352,11 @@ TEST_F(WimHandlers, RemoteRequestersAreNotServed) {
     Send(remote, save);
     EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 255, 0}));
     EXPECT_EQ(wimi_core_standin_calls(), coreBefore);
-    EXPECT_TRUE(wim_cert_store_standin_calls().empty());
+    // Nothing reached the store's groups.
+    for (std::uint8_t group : {83, 205, 206}) {
+        std::uint32_t size = 0;
+        EXPECT_NE(wim_pemba_pmm_record_size_get(group, 0, &size), WIM_STATUS_OK) << int(group);
+    }
 }
 
 // Clearing the store changes the store: only a requester on this device
@@ -368,7 +371,6 @@ TEST_F(WimHandlers, StoreClearOnlyForALocalRequester) {
     Send(remote, Message<WimStatusResp>(WIM_STORE_CLEAR_REQ));
     EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_STORE_CLEAR_RESP, 255}));
     for (std::uint8_t group : {83, 205, 206}) EXPECT_TRUE(holds(group)) << int(group);
-    EXPECT_TRUE(wim_cert_store_standin_calls().empty());
 
     Send(local, Message<WimStatusResp>(WIM_STORE_CLEAR_REQ));
     EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_STORE_CLEAR_RESP, 0}));
