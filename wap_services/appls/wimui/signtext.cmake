@@ -23,3 +23,35 @@ if(TARGET wimui_unblk_tests)
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
   add_dependencies(wimui_unblk_tests language_pack)
 endif()
+
+# Crypto.signText's entry from the script engine and its answer back to the
+# engine's task: the engine calls it by name, so it links it.
+add_library(wimui_scrcrpt STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wimui_scrcrpt_if.cpp)
+target_include_directories(wimui_scrcrpt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(wimui_scrcrpt PUBLIC browser_base framework)
+target_link_libraries(browser_wmlscript PUBLIC wimui_scrcrpt)
+
+# The sign-text flow and the WAP security interface (object 0x6A of the UI
+# task's start table).
+add_library(wimui_signtext STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wap_sec_if.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/wimui_cryptomgr.cpp)
+target_link_libraries(wimui_signtext PUBLIC wimui_scrcrpt wimui_unblk wimui_common ui_core framework)
+target_link_libraries(phone_start PUBLIC wimui_signtext)
+
+# The sign-text flow on a running UI task (the common dialogs' harness):
+# the real text viewer, options list, query, wait panel and notes, and the
+# real PIN unblock application; a recorded WIM server in the UI task.
+r740_test(NAME wimui_signtext_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimui_signtext_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_peer.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS wimui_signtext msg_sms_query_driver phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET wimui_signtext_tests)
+  target_include_directories(wimui_signtext_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+  add_dependencies(wimui_signtext_tests language_pack)
+endif()

@@ -1,5 +1,4 @@
-#include "WimUi.h"
-
+#include "sign_text_double.h"
 
 #include "rzx_mem_ujx.h"
 #include "scr_api.h"
