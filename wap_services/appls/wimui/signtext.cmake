@@ -55,3 +55,18 @@ if(TARGET wimui_signtext_tests)
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
   add_dependencies(wimui_signtext_tests language_pack)
 endif()
+
+# The request's and the answer's way between QN_WAE1_TASK and the UI task
+# on running phone tasks (the browser's runtime harness).
+r740_test(NAME wimui_scrcrpt_task_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimui_scrcrpt_task_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+    ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests/browser_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests/runtime_harness.cpp
+    ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests/msg_recorder.cpp
+  LIBS wimui_scrcrpt browser_base phone_start group_starter wap_conn_script r740_standins)
+if(TARGET wimui_scrcrpt_task_tests)
+  target_include_directories(wimui_scrcrpt_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests)
+  add_dependencies(wimui_scrcrpt_task_tests language_pack)
+endif()
