@@ -70,3 +70,26 @@ if(TARGET wimui_scrcrpt_task_tests)
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests)
   add_dependencies(wimui_scrcrpt_task_tests language_pack)
 endif()
+
+# The shared helpers without a phone: the conversions, the release helpers,
+# and the label decoding's fuzz entry replayed.
+r740_test(NAME wimui_common_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimui_common_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimui_label_fuzz_entry.cpp
+  LIBS wimui_common r740_standins)
+if(TARGET wimui_common_tests)
+  target_include_directories(wimui_common_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Fuzzing the label decoding (wimui_label_fuzz_entry.cpp, replayed by
+# wimui_common_tests):
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target wimui_label_fuzz
+#   build/fuzz/wap_services/appls/wimui/wimui_label_fuzz -max_total_time=600 -max_len=512
+r740_fuzz_target(NAME wimui_label_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimui_label_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimui_label_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS wimui_common r740_standins COVERAGE wimui_common)
+if(TARGET wimui_label_fuzz)
+  target_compile_options(wimui_label_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()

@@ -285,6 +285,15 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     WimUnblk* u = U(o);
+    // A query still open would answer a freed owner: it is cancelled first,
+    // with nothing left to report to.
+    u->owner = nullptr;
+    u->step = kIdle;
+    if (void* query = u->query) {
+        u->query = nullptr;
+        ooc_send0(query, QUERY_DELEG_CLOSE);
+    }
+    if (u->app.handle != 0) ooc_send0(u, PANELAPP_CLOSE);
     Unregister(u);
     ReleaseAll(u);
     return ooc_send_super(&WimUnblk_Class, o, id, a1, a2, a3);
