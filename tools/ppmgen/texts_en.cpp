@@ -1216,6 +1216,28 @@ void AddWmlTexts(std::vector<std::u16string>& texts) {
     put(3080, "Bad request");
     put(3081, "Page not found");
 }
+// The WIM's sign-text flow and PIN unblocking: the text and certificate
+// screens, the PIN, PUK and new-PIN prompts, their waits and notes.
+void AddWimSignTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(1227, "Sign text");
+    put(1250, "Sign");
+    put(1225, "Certificates");
+    put(1244, "%U PIN:");
+    put(1258, "Signing");
+    put(1202, "Text signed");
+    put(1216, "PIN blocked");
+    put(1243, "%U PUK:");
+    put(1241, "New PIN:");
+    put(1254, "Confirm new PIN:");
+    put(1214, "PIN too short");
+    put(1213, "PINs do not match");
+    put(1256, "Unblocking");
+    put(1257, "Unblocking");
+    put(1206, "PIN unblocked");
+    put(1217, "Wrong PUK");
+    put(1221, "Unblocking failed");
+}
 // Provisioned settings: the default names of a received browsing set and
 // MMS set.
 void AddProvisioningTexts(std::vector<std::u16string>& texts) {
@@ -1461,6 +1483,7 @@ std::vector<std::u16string> english_texts() {
     add_mms_deldet_texts(texts);
     add_mms_app_texts(texts);
     add_mms_folder_texts(texts);
+    AddWimSignTexts(texts);
     return texts;
 }
 

@@ -52,3 +52,26 @@ std::uint8_t* wim_msg_new(std::uint8_t id, std::uint32_t length);
 WimData* wim_data_new();
 // Wipes and releases the record's bytes, then the record; null is accepted.
 void wim_data_free(WimData* record);
+
+// ---- Screens ----
+struct PANEL_DEFINITION;
+
+// The wait panel of a WIM operation: command 282 sets its text (a text id
+// or a string); 301, 257 and 304 are taken without effect. The end key
+// notifies WIMUI_WAIT_ENDED (the user ended the wait).
+extern const PANEL_DEFINITION wimui_wait_panel;
+constexpr std::uint16_t WIMUI_WAIT_ENDED = 244;
+// The panel notification of a note that has ended.
+constexpr std::uint16_t WIMUI_NOTE_ENDED = 65;
+// Opens the wait panel on `app` (a PanelApp without an open panel) and,
+// once it has opened (0x7226), fills it with `textId`.
+void wimui_wait_open(void* app);
+void wimui_wait_fill(void* app, std::uint16_t textId);
+// A note of `textId` on `app`: the error note when `error`, else the
+// information note. Its end reaches `app` as panel notification 65.
+void wimui_note(void* app, bool error, std::uint16_t textId);
+// Asks the browser application's menu interface to close its menu.
+void wimui_close_browser_menu();
+// Sends a request made by wim_msg_new to the WIM server (resource 0x71)
+// from `sender`; the message is the framework's from then on.
+void wimui_send(void* sender, std::uint8_t* payload);

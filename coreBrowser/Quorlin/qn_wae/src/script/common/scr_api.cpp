@@ -1,6 +1,6 @@
 #include "scr_api.h"
 
-#include "WimUi.h"
+#include "wimui_scrcrpt_if.h"
 #include "http_list.h"
 #include "rz_hed_header.h"
 #include "rz_hed_loaderclient.h"
@@ -221,6 +221,8 @@ void RZ_Script_RegisterHandlers() {
     RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_PROMPT, RZ_Script_promptResp);
     RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_CONFIRM, RZ_Script_confirmResp);
     RZ_ScriptHandler_RegisterHandlers();
+    // The WIM user side's signText answer: a reserved reply row of ours.
+    RZ_MsgDsp_Register(RZ_MSG_KEY_WAE, WIMUI_SIGN_TEXT_ANSWER, RZ_Script_signTextAnswer);
     WapSett_InstallProtectOps();
 }
 
@@ -551,6 +553,17 @@ void RZ_Script_signTextResp(RZ_Status_t status, const RZ_Uint8* data, RZ_Uint32 
     ScriptVar value = StringOf(out);
     RZ_Mem_Free(out);
     Continue(value);
+}
+
+RZ_Status_t RZ_Script_signTextAnswer(RZ_Msg_t* msg) {
+    if (!msg) return RZ_STAT_NULL_PARAM;
+    auto* answer = static_cast<WimSignTextAnswer*>(msg->data);
+    RZ_Msg_Delete(msg);
+    if (!answer) return RZ_STAT_SUCCESS;
+    RZ_Script_signTextResp(answer->status, answer->data, answer->length);
+    RZ_Mem_Free(answer->data);
+    RZ_Mem_Free(answer);
+    return RZ_STAT_SUCCESS;
 }
 
 // ---- Requests ----

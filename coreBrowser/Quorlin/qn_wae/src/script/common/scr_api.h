@@ -53,6 +53,10 @@ constexpr RZ_Uint32 RZ_SCRIPT_RESULT_INVALID = 4;
 RZ_Status_t RZ_Script_libCallResp(RZ_Script_LibResult_t* result);
 // Status 1 with the signed bytes, 151 user cancel, 152 no certificate.
 void RZ_Script_signTextResp(RZ_Status_t status, const RZ_Uint8* data, RZ_Uint32 length);
+// The WIM user side's answer as it reaches the engine's task (rzx message
+// WIMUI_SIGN_TEXT_ANSWER, its record in the data): the answer above, then
+// the record and its bytes freed.
+RZ_Status_t RZ_Script_signTextAnswer(RZ_Msg_t* msg);
 
 // ---- Requests (true when the request went out) ----
 bool RZ_Script_RequestGetVar(const RZ_Ucs2* name);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script_handler_view.h"
-#include "WimUi.h"
+#include "sign_text_double.h"
 #include "rz_reader.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_math.h"

@@ -3,7 +3,7 @@
 // signed text) and the requests with their checks.
 #include <gtest/gtest.h>
 
-#include "WimUi.h"
+#include "sign_text_double.h"
 #include "engine_test_support.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"

@@ -3,7 +3,7 @@
 // of a script and the answers the engine takes.
 #include <gtest/gtest.h>
 
-#include "WimUi.h"
+#include "sign_text_double.h"
 #include "engine_test_support.h"
 #include "rzx_mem_ujx.h"
 #include "scr_api.h"

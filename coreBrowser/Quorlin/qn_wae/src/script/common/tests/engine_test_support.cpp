@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Tessaly.h"
-#include "WimUi.h"
+#include "sign_text_double.h"
 #include "rz_hed_loaderclient.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script_handler_view.h"
-#include "WimUi.h"
+#include "sign_text_double.h"
 #include "rz_wae.h"
 #include "rzx_ctx_ujx.h"
 #include "lib_call_support.h"

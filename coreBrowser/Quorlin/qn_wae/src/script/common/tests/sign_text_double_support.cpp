@@ -1,5 +1,4 @@
-#include "WimUi.h"
-
+#include "sign_text_double.h"
 
 #include "rzx_mem_ujx.h"
 #include "scr_api.h"
@@ -48,9 +47,19 @@ void wimui_sign_text_answer_set(RZ_Status_t status, const std::vector<RZ_Uint8>&
 bool wimui_sign_text_deliver() {
     if (g_unanswered == 0) return false;
     --g_unanswered;
-    const Answer answer = g_answer;
-    RZ_Script_signTextResp(answer.status, answer.bytes.empty() ? nullptr : answer.bytes.data(),
-                           static_cast<RZ_Uint32>(answer.bytes.size()));
+    // As the WIM user side's answer reaches the engine's task: an rzx
+    // message whose record and bytes the engine frees.
+    auto* answer = static_cast<WimSignTextAnswer*>(RZ_Mem_Malloc(sizeof(WimSignTextAnswer)));
+    answer->status = g_answer.status;
+    answer->length = static_cast<RZ_Uint32>(g_answer.bytes.size());
+    answer->data = nullptr;
+    if (answer->length > 0) {
+        answer->data = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(answer->length));
+        RZ_Mem_Memcpy(answer->data, g_answer.bytes.data(), answer->length);
+    }
+    RZ_Msg_t* msg = RZ_Msg_New(0, 0, 0, WIMUI_SIGN_TEXT_ANSWER);
+    msg->data = answer;
+    RZ_Script_signTextAnswer(msg);
     return true;
 }
 
