@@ -21,7 +21,12 @@
 //     as unread, and the first by its subject as read;
 //   - Delete messages from the MMS menu: the inbox chosen, the question,
 //     the note after the removal; back in the menu nothing is unread and
-//     the indicator is gone; End shows the idle screen as after start-up.
+//     the indicator is gone; End shows the idle screen as after start-up;
+//   - Write MMS from the MMS menu: "Hey" typed by keys; a gallery picture
+//     that would take the message over its limit refused with the excess
+//     in kB; a small one inserted through the file selection (a stand-in);
+//     sent to a number typed into the send delegate's query: the send
+//     request reaches the message engine's store.
 
 #include <jni.h>
 
@@ -50,9 +55,23 @@
 #include "mms_app.h"
 #include "mms_message.h"
 #include "mms_message_interface.h"
+#include "FileDialogs.h"
+#include "edit_app.h"
+#include "fs.h"
+#include "im_editor_panel.h"
+#include "mms_compose_deleg.h"
 #include "mms_delete_deleg.h"
+#include "mms_media_types.h"
+#include "note_app.h"
+#include "text.h"
+#include "opt_app.h"
+#include "panel_server.h"
+#include "wgt_editor.h"
 #include "mms_view_deleg.h"
 #include "msg_engine_interface.h"
+#include "engine_contexts.h"
+#include "engine_runner.h"
+#include "storage_view_bundle.h"
 #include "ui_task_runner.h"
 #include "MediaPlayerDialog.h"
 #include "test_png.h"
@@ -354,6 +373,171 @@ void CheckDelete(std::ostringstream& problems) {
     hp::DisplayShows(problems, idle.parent_path().string(), idle.filename().string().c_str());
 }
 
+// ---- Writing a message ----
+
+edit_delegApplication* ComposeEditor() {
+    mms_compose_delegApplication* c = mms_compose_instance();
+    return c ? static_cast<edit_delegApplication*>(c->dialogs[MMS_COMPOSE_D_EDITOR]) : nullptr;
+}
+
+// The compose dialog's editor shown, waiting for the user.
+bool ComposeEditing() {
+    return WaitFor([] {
+        bool ready = false;
+        OnUi([&] {
+            mms_compose_delegApplication* c = mms_compose_instance();
+            edit_delegApplication* e = c ? ComposeEditor() : nullptr;
+            ready = e && c->g.state == MMS_COMPOSE_S_EDITING && e->frame.state == EDIT_STATE_EDITING &&
+                    e->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        });
+        return ready;
+    });
+}
+
+// The editor's text editor panel, the child 5 of its dialog's panel, and
+// its mode panel's children (UI task).
+Panel* ComposeTextPanel() {
+    const auto* d = reinterpret_cast<const PanelApp*>(ComposeEditor());
+    auto* dialog = d && d->handle ? static_cast<Panel*>(PanelServer_look_up(d->handle)) : nullptr;
+    void* child = dialog ? panel_child_by_id(dialog, 5) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+void* ComposeModeChild(std::uint16_t id) {
+    Panel* p = ComposeTextPanel();
+    auto* mode = p ? static_cast<Panel*>(panel_child_by_id(p, EDP_MODE_PANEL_ID)) : nullptr;
+    return mode ? panel_child_by_id(mode, id) : nullptr;
+}
+std::u16string ComposeText() {
+    std::u16string s;
+    OnUi([&] {
+        Panel* p = ComposeTextPanel();
+        void* editor = p ? panel_child_by_id(p, EDP_EDITOR_ID) : nullptr;
+        const auto* t = editor ? reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT)) : nullptr;
+        if (t) s = t;
+    });
+    return s;
+}
+
+// The option `code` chosen from the editor's options by keys: the list
+// opens where the last option was chosen.
+bool ChooseOption(std::ostringstream& problems, std::uint16_t code) {
+    int index = -1;
+    OnUi([&] {
+        unsigned n = 0;
+        const std::uint16_t* codes = mms_compose_option_codes(&n);
+        for (unsigned i = 0; i < n; ++i)
+            if (codes[i] == code) index = static_cast<int>(i);
+    });
+    if (index < 0 || !ComposeEditing()) {
+        problems << "option " << code << " cannot be chosen (index " << index << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    int focused = -1;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                edit_delegApplication* e = ComposeEditor();
+                auto* l = e ? static_cast<opt_delegApplication*>(e->options) : nullptr;
+                if (l && e->frame.state == EDIT_STATE_OPTIONS && l->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE)
+                    focused = l->selected;
+            });
+            return focused >= 0;
+        })) {
+        problems << "the editor's options did not open\n";
+        return false;
+    }
+    for (int i = focused; i < index; ++i) hp::Press(hp::kKeyDown);
+    for (int i = focused; i > index; --i) hp::Press(hp::kKeyUp);
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+// The compose dialog's note shown, its text that of `text` (a text made
+// from it when it is `formatted`).
+bool ComposeNote(std::uint16_t text, bool formatted) {
+    return WaitFor([text, formatted] {
+        bool shown = false;
+        OnUi([&] {
+            mms_compose_delegApplication* c = mms_compose_instance();
+            const auto* n = c ? static_cast<const text_param*>(c->blocks[MMS_COMPOSE_B_NOTE]) : nullptr;
+            shown = c && c->g.state == MMS_COMPOSE_S_NOTE && NoteApp_state() == 2 && n &&
+                    (formatted || reinterpret_cast<const ucs2_char*>(n->text) == TEXT_ID(text));
+        });
+        return shown;
+    });
+}
+
+// A picture of the phone's gallery, of media type PNG.
+fs_id GalleryPicture(const std::u16string& name, const Bytes& png) {
+    fs_id id = FS_NO_FILE;
+    OnUi([&] {
+        fs_entry e{};
+        for (std::size_t k = 0; k < name.size() && k < FS_NAME_UNITS; ++k) e.name[k] = name[k];
+        e.type = MMS_MEDIA_PNG;
+        if (fs_file_create(&id, FS_GALLERY, &e, static_cast<std::uint32_t>(png.size()), const_cast<std::uint8_t*>(png.data())) != FS_OK)
+            id = FS_NO_FILE;
+    });
+    return id;
+}
+
+// How many send requests the storage engine's MMS module took.
+std::uint32_t SendRequests() {
+    std::uint32_t n = 0;
+    jvm_mms::OnMessaging([&] {
+        StorageEngineContext* c = engine_globals().storage_context;
+        MmsSecondModule* m = c && c->view_bundle() ? c->view_bundle()->second_module() : nullptr;
+        n = m ? m->requests() : 0;
+    });
+    return n;
+}
+
+// The picture chosen through the file selection, and the note that
+// answers: held while the display is compared with `golden`.
+void InsertPicture(std::ostringstream& problems, fs_id file, std::uint16_t note, const char* golden) {
+    const bool formatted = note == MMS_COMPOSE_TXT_TOO_LARGE;
+    OnUi([file] { file_select_standin_queue(FILE_SELECT_CHOSEN, file); });
+    if (!ChooseOption(problems, MMS_COMPOSE_OPT_INSERT_IMAGE)) return;
+    if (ComposeNote(note, formatted) && HoldNote()) {
+        Shows(problems, golden);
+        ReleaseNote();
+    } else {
+        problems << "no note " << note << " after the picture was chosen\n";
+    }
+}
+
+// From the MMS menu: Write MMS; "Hey" typed; a picture of the gallery that
+// would take the message over its limit refused with the excess in kB; a
+// small one inserted through the file selection; sent to a typed number:
+// the send request reaches the message engine's store.
+void CheckCompose(std::ostringstream& problems) {
+    const fs_id small = GalleryPicture(u"holiday.png", MakePng(24, 16));
+    const fs_id large = GalleryPicture(u"large.png", test_png::Rgb(140, 120, test_png::Fill::Noise));
+    if (small == FS_NO_FILE || large == FS_NO_FILE) {
+        problems << "the gallery pictures could not be made\n";
+        return;
+    }
+    const std::uint32_t before = SendRequests();
+    if (!OpenMmsMenuRow(problems, MMS_MENU_COMPOSE)) return;
+    if (!ComposeEditing()) {
+        problems << "Write MMS opened no editor\n";
+        return;
+    }
+    Keys("4433999");
+    if (!WaitFor([] { return ComposeText() == u"Hey"; })) problems << "44 33 999 did not write \"Hey\"\n";
+    if (!jvm_sms::KeyTimeout(ComposeModeChild)) problems << "the key time-out did not run out\n";
+    Shows(problems, "mmsapp_compose_text.png");
+    InsertPicture(problems, large, MMS_COMPOSE_TXT_TOO_LARGE, "mmsapp_compose_too_large.png");
+    InsertPicture(problems, small, MMS_COMPOSE_TXT_ADDED, "mmsapp_compose_added.png");
+    if (!ChooseOption(problems, MMS_COMPOSE_OPT_SEND_NUMBER)) return;
+    // The send delegate's number query, shown before the digits are typed.
+    Shows(problems, "mmsapp_compose_query.png");
+    Keys("447700900999");
+    Shows(problems, "mmsapp_compose_number.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([before] { return SendRequests() == before + 1; }))
+        problems << "the send request did not reach the message engine (" << SendRequests() - before << " requests)\n";
+}
+
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckStart>(problems);
     if (!problems.str().empty()) return;
@@ -361,6 +545,7 @@ void CheckAll(std::ostringstream& problems) {
     JvmToldCheck(problems, CheckViewer, "viewer");
     JvmToldCheck(problems, CheckInbox, "inbox");
     JvmToldCheck(problems, CheckDelete, "delete");
+    JvmToldCheck(problems, CheckCompose, "compose");
 }
 
 bool PrepareBoot(const std::string& scratch) {
