@@ -480,6 +480,22 @@ fs_id GalleryPicture(const std::u16string& name, const Bytes& png) {
     return id;
 }
 
+// The ".mms" files of the PC's outbox folder.
+std::vector<std::string> OutboxFiles() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : fsys::directory_iterator(g_outbox, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.ends_with(".mms")) files.push_back(e.path().string());
+    }
+    return files;
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // How many send requests the storage engine's MMS module took.
 std::uint32_t SendRequests() {
     std::uint32_t n = 0;
@@ -508,9 +524,11 @@ void InsertPicture(std::ostringstream& problems, fs_id file, std::uint16_t note,
 // From the MMS menu: Write MMS; "Hey" typed; a picture of the gallery that
 // would take the message over its limit refused with the excess in kB; a
 // small one inserted through the file selection; sent to a typed number:
-// the send request reaches the message engine's store.
+// one message in the PC's outbox folder, its parts the UTF-8 text and the
+// picture as the gallery held it.
 void CheckCompose(std::ostringstream& problems) {
-    const fs_id small = GalleryPicture(u"holiday.png", MakePng(24, 16));
+    const Bytes picture = MakePng(24, 16);
+    const fs_id small = GalleryPicture(u"holiday.png", picture);
     const fs_id large = GalleryPicture(u"large.png", test_png::Rgb(140, 120, test_png::Fill::Noise));
     if (small == FS_NO_FILE || large == FS_NO_FILE) {
         problems << "the gallery pictures could not be made\n";
@@ -536,6 +554,29 @@ void CheckCompose(std::ostringstream& problems) {
     hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([before] { return SendRequests() == before + 1; }))
         problems << "the send request did not reach the message engine (" << SendRequests() - before << " requests)\n";
+    std::vector<std::string> files;
+    if (!WaitFor([&] { return !(files = OutboxFiles()).empty(); })) {
+        problems << "nothing was written into the outbox folder\n";
+        return;
+    }
+    if (files.size() != 1) problems << "the outbox folder holds " << files.size() << " messages\n";
+    const jvm_mms::Read sent = jvm_mms::Decode(ReadFile(files[0]));
+    if (sent.type != MMS_M_SEND_REQ) problems << "the outbox file is not an m-send-req (type " << int(sent.type) << ")\n";
+    bool text = false, image = false;
+    for (const jvm_mms::Read::Part& p : sent.bodies) {
+        if (p.type == "text/plain") {
+            text = true;
+            if (p.body != Bytes{'H', 'e', 'y'}) problems << "the text part holds " << p.body.size() << " other bytes\n";
+            if (p.charset != "utf-8" && p.charset != "UTF-8") problems << "the text part's charset is " << p.charset << "\n";
+        } else if (p.type == "image/png") {
+            image = true;
+            if (p.body != picture) problems << "the picture part is not the gallery's picture\n";
+        }
+    }
+    if (sent.parts != 2 || !text || !image)
+        problems << "the sent message has " << sent.parts << " parts (text " << text << ", picture " << image << ")\n";
+    // Sent without the close flag: the editor again, with the same text.
+    Shows(problems, "mmsapp_compose_after_send.png");
 }
 
 void CheckAll(std::ostringstream& problems) {

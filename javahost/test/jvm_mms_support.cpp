@@ -103,6 +103,19 @@ Read Decode(const Bytes& pdu) {
             if (MmsPart* root = mms_msg_root_part(m)) {
                 MmsPartList* list = mms_part_multipart(root);
                 r.parts = list ? mms_multipart_count(list) : 1;
+                for (std::uint32_t i = 0; list && i < r.parts; ++i) {
+                    MmsPart* p = mms_multipart_part(list, i);
+                    MmsContentTypeField* t = mms_part_content_type_get(p);
+                    const char* type = mms_content_type_type(t);
+                    const char* sub = mms_content_type_subtype(t);
+                    const char* charset = mms_content_type_param(t, "Charset");
+                    Read::Part part;
+                    part.type = std::string(type ? type : "") + "/" + (sub ? sub : "");
+                    part.charset = charset ? charset : "";
+                    const std::uint8_t* body = mms_part_body_get(p);
+                    if (body) part.body.assign(body, body + mms_part_body_length_get(p));
+                    r.bodies.push_back(std::move(part));
+                }
             }
         }
         delete m;

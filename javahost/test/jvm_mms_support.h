@@ -42,8 +42,14 @@ struct Read {
     std::uint8_t status = 0;
     std::uint8_t report_allowed = 0;
     std::string subject;
-    // The parts of the body (a single body counts as one).
+    // The parts of the body (a single body counts as one), and of each
+    // part of several its type ("text/plain"), charset and body.
     std::uint32_t parts = 0;
+    struct Part {
+        std::string type, charset;
+        Bytes body;
+    };
+    std::vector<Part> bodies;
 };
 Read Decode(const Bytes& pdu);
 

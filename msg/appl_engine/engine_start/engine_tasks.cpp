@@ -14,6 +14,9 @@
 #include "messaging_environment.h"
 #include "mms_content_agent.h"
 #include "mms_engine.h"
+#include "mms_pdu.h"
+#include "os_mem.h"
+#include "storage_view_bundle.h"
 #include "mms_inject_link.h"
 #include "mms_push_receiver.h"
 #include "mms_received_observer.h"
@@ -104,6 +107,77 @@ private:
 
 ReceivedToListeners g_received;
 
+// One message of the UI side sent as a new one: the MMS engine's answer
+// turned into the request observer's events, the UI's message named by the
+// request's value.
+class SendAnswer final : public MmsSendRequestListener {
+public:
+    SendAnswer(StorageRequestObserver* observer, OocWord value) : observer_(observer), value_(value) {}
+    void OnQueued(MessageReference* reference, MmsMessage* message) override {
+        delete message;
+        observer_->event1(reference, value_);
+        delete this;
+    }
+    void OnGone() override {
+        observer_->event2();
+        delete this;
+    }
+    void OnNoRoom(MmsMessage* message, std::uint8_t, std::uint32_t missing) override {
+        delete message;
+        observer_->event3(value_, missing);
+        delete this;
+    }
+    void OnRefused(std::uint8_t) override {
+        observer_->event4(value_);
+        delete this;
+    }
+
+private:
+    StorageRequestObserver* observer_;
+    OocWord value_;
+};
+
+// Request D's sender: the UI keeps its message, so the engine sends a copy
+// of its own (the message's encoding read back).
+class NewMessageSender final : public MmsNewMessageSender {
+public:
+    void Use(StorageEngineContext* context) { context_ = context; }
+    void send_new(OocWord value, StorageRequestObserver* observer) override {
+        MmsEngine* engine = context_ ? context_->mms_engine() : nullptr;
+        MmsMessage* copy = engine ? Copy(*reinterpret_cast<MmsMessage*>(value)) : nullptr;
+        if (!copy) {
+            engine_debug_printf("storage engine: the message to send cannot be had\n");
+            observer->event4(value);
+            return;
+        }
+        engine->SendNew(copy, new SendAnswer(observer, value));
+    }
+
+private:
+    static MmsMessage* Copy(MmsMessage& message) {
+        std::uint32_t length = 0;
+        if (mms_pdu_measure(message, false, length) != MMS_OK || length == 0) return nullptr;
+        auto* pdu = static_cast<std::uint8_t*>(os_block_alloc(length));
+        if (!pdu) return nullptr;
+        std::uint32_t written = 0;
+        if (mms_pdu_encode(message, pdu, length, false, written) != MMS_OK || written != length) {
+            os_block_dealloc(pdu);
+            return nullptr;
+        }
+        MmsMessage* copy = nullptr;
+        if (mms_pdu_decode(pdu, length, copy) != MMS_OK) {
+            delete copy;
+            return nullptr;
+        }
+        return copy;
+    }
+
+    StorageEngineContext* context_ = nullptr;
+};
+
+NewMessageSender g_sender;
+bool g_sends = true;
+
 // The MMS engine over the storage engine's message storage, settings
 // record, network status and notification store, and the content agent as
 // its MMS client; kept in the context, activated with the server. The
@@ -127,10 +201,15 @@ void MakeMmsEngine(StorageEngineContext* context, MmsContentAgent* agent) {
     g_received.Use(context);
     engine->SetReceivedObserver(&g_received);
     context->set_mms_engine(engine);
+    g_sender.Use(context);
+    if (StorageViewBundle* bundle = g_sends ? context->view_bundle() : nullptr)
+        if (MmsSecondModule* module = bundle->second_module()) module->set_sender(&g_sender);
     agent->SetReceivedSaver(engine);
 }
 
 }  // namespace
+
+void engine_new_message_sends_set(bool on) { g_sends = on; }
 
 // ---- Create functions ----
 

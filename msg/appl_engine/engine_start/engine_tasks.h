@@ -30,6 +30,11 @@ EngineStarter* engine_transport_build();
 EngineStarter* engine_storage_build();
 EngineStarter* engine_ui_build();
 
+// Whether the storage engine hands the messages of request D to the MMS
+// engine to send (so by default); tests that answer the requests
+// themselves turn it off before the engine starts.
+void engine_new_message_sends_set(bool on);
+
 // The storage engine as the delivery engine finds it: the message storage
 // and view bundle of the engine globals' storage context, when there is one.
 const DeliveryStorageLookup& engine_delivery_storage_lookup();

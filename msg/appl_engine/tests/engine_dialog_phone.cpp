@@ -105,7 +105,9 @@ void Run(void (*scenario)(), const Options& options) {
     extras.before_groups = StartServices;
     dialog_test::UsePhoneExtras(extras);
     if (options.messaging_routines) engine_trace_hook_set(Trace);
+    engine_new_message_sends_set(!options.scripted_sends);
     dialog_test::Run(scenario, MessagingTask);
+    engine_new_message_sends_set(true);
     engine_trace_hook_set(nullptr);
     g_before_groups = nullptr;
 }

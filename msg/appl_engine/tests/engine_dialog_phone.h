@@ -27,6 +27,9 @@ struct Options {
     void (*before_groups)() = nullptr;
     // The routine object in MESSAGING_TASK (InMessaging).
     bool messaging_routines = false;
+    // The test answers the send requests (request D) itself: the storage
+    // engine keeps them without handing them to the MMS engine.
+    bool scripted_sends = false;
 };
 
 // Runs `scenario` (in the harness's driving task) on that phone.

@@ -407,7 +407,10 @@ void Driver() {
 TEST(MessageEngineUiPhone, CompletionsOfTheFunctionInterfaceArriveAsEventsInTheUiTask) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
+    // The test answers request D itself.
+    engine_new_message_sends_set(false);
     EXPECT_EQ(RunPhone(Driver), 0);
+    engine_new_message_sends_set(true);
 }
 
 }  // namespace msg_ui_phone_test

@@ -49,6 +49,9 @@ void MmsSecondModule::request(OocWord value, StorageRequestObserver* observer) {
     request_observer_ = observer;
     ++requests_;
 }
+void MmsSecondModule::send_new(OocWord value, StorageRequestObserver* observer) {
+    if (sender_ && value && observer) sender_->send_new(value, observer);
+}
 
 // ---- StorageViewBundle ----
 
@@ -114,7 +117,9 @@ void StorageViewBundle::request_c() {
     if (Present(first_, "request C")) first_->second_request(this);
 }
 void StorageViewBundle::request_d(StorageRequestObserver* observer, OocWord value) {
-    if (Present(second_, "request D")) second_->request(value, observer);
+    if (!Present(second_, "request D")) return;
+    second_->request(value, observer);
+    second_->send_new(value, observer);
 }
 void StorageViewBundle::request_e(StorageRequestObserver* observer, ReferenceBinding* reference) {
     if (Present(second_, "request E")) second_->request(reinterpret_cast<OocWord>(reference), observer);

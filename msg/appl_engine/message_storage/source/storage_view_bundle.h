@@ -102,11 +102,26 @@ private:
     std::uint32_t requests_ = 0;
 };
 
+// Sends what request D hands over: a message of the UI side (the request's
+// value, which stays the UI's) to be sent as a new one; the answer comes as
+// the observer's events: 1 queued (the reference in the outbox, the value),
+// 2 gone, 3 no room (the value, the bytes missing), 4 refused (the value).
+// The MMS engine's side sets one.
+class MmsNewMessageSender {
+public:
+    virtual ~MmsNewMessageSender() = default;
+    virtual void send_new(OocWord message, StorageRequestObserver* observer) = 0;
+};
+
 // The second module: the observer of indication 6; requests D and E.
 class MmsSecondModule final : public MmsEngineModule {
 public:
     void set_observer(StorageObserver6* observer) { observer_ = observer; }
     void request(OocWord value, StorageRequestObserver* observer);
+    // Request D's message handed to the sender, when one is set (none: the
+    // request is only kept).
+    void send_new(OocWord value, StorageRequestObserver* observer);
+    void set_sender(MmsNewMessageSender* sender) { sender_ = sender; }
 
     StorageObserver6* observer() const { return observer_; }
     StorageRequestObserver* request_observer() const { return request_observer_; }
@@ -116,6 +131,7 @@ public:
 private:
     StorageObserver6* observer_ = nullptr;
     StorageRequestObserver* request_observer_ = nullptr;
+    MmsNewMessageSender* sender_ = nullptr;
     OocWord request_value_ = 0;
     std::uint32_t requests_ = 0;
 };

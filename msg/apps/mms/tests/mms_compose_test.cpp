@@ -84,6 +84,7 @@ void RunWithEngine(void (*scenario)()) {
     engine_dialog_phone::Options options;
     options.before_groups = [] { mms_deleg_dialogs_set(nullptr, mms_compose_delegApplication_create); };
     options.messaging_routines = true;
+    options.scripted_sends = true;
     file_dialogs_standin_reset();
     engine_dialog_phone::Run(scenario, options);
 }

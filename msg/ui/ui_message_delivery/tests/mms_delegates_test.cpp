@@ -76,6 +76,7 @@ void RunWithEngine(void (*scenario)()) {
     engine_dialog_phone::Options options;
     options.before_groups = [] { mms_deleg_dialogs_set(mms_folder_fake_create, mms_compose_fake_create); };
     options.messaging_routines = true;
+    options.scripted_sends = true;
     engine_dialog_phone::Run(scenario, options);
 }
 

@@ -246,7 +246,10 @@ void Driver() {
 }  // namespace
 
 TEST(StoragePortsPhone, CommandsAndEventsCrossTheTasksThroughThePorts) {
+    // Request D carries a number here, not a message to send.
+    engine_new_message_sends_set(false);
     EXPECT_EQ(RunPhone(Driver), 0);
+    engine_new_message_sends_set(true);
 }
 
 }  // namespace ports_phone_test
