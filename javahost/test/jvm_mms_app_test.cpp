@@ -554,6 +554,9 @@ void CheckCompose(std::ostringstream& problems) {
     hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([before] { return SendRequests() == before + 1; }))
         problems << "the send request did not reach the message engine (" << SendRequests() - before << " requests)\n";
+    // The engine's bearer scheduler settles a minute after the retrievals:
+    // its timer run out from inside the phone.
+    if (!WaitFor(jvm_mms::SchedulerSettled)) problems << "the MMS engine's scheduler never came past its settling\n";
     std::vector<std::string> files;
     if (!WaitFor([&] { return !(files = OutboxFiles()).empty(); })) {
         problems << "nothing was written into the outbox folder\n";

@@ -1,8 +1,12 @@
 #include "jvm_mms_support.h"
 
+#include "mms_bearer_scheduler.h"
+#include "mms_engine.h"
 #include "mms_message_interface.h"
+#include "mms_received_observer.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "messaging_task_runner.h"
@@ -121,6 +125,20 @@ Read Decode(const Bytes& pdu) {
         delete m;
     });
     return r;
+}
+
+bool SchedulerSettled() {
+    // Written by the call, which may come after a wait that ended.
+    auto settled = std::make_shared<bool>(false);
+    OnMessaging([settled] {
+        MmsEngine* engine = mms_engine_current();
+        MmsBearerScheduler* scheduler = engine ? engine->scheduler() : nullptr;
+        if (!scheduler) return;
+        if (scheduler->state() == MmsBearerScheduler::kSettling) scheduler->OnTimer();
+        *settled = scheduler->state() != MmsBearerScheduler::kCreated &&
+                   scheduler->state() != MmsBearerScheduler::kSettling;
+    });
+    return *settled;
 }
 
 }  // namespace jvm_mms

@@ -53,4 +53,9 @@ struct Read {
 };
 Read Decode(const Bytes& pdu);
 
+// The settling of the MMS engine's bearer scheduler cut short: its timer,
+// when it runs, expires now (the scheduler's own expiry); true once the
+// scheduler is past it.
+bool SchedulerSettled();
+
 }  // namespace jvm_mms

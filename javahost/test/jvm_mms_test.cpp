@@ -509,22 +509,6 @@ bool SetItem(int which, std::uint8_t value) {
 
 // ---- The MMS engine, on MESSAGING_TASK ----
 
-// The settling of the engine's bearer scheduler cut short: its timer, when
-// it runs, expires now (the scheduler's own expiry); true once the
-// scheduler is past it.
-bool SchedulerSettled() {
-    auto settled = std::make_shared<bool>(false);
-    OnMessaging([settled] {
-        MmsEngine* engine = mms_engine_current();
-        MmsBearerScheduler* scheduler = engine ? engine->scheduler() : nullptr;
-        if (!scheduler) return;
-        if (scheduler->state() == MmsBearerScheduler::kSettling) scheduler->OnTimer();
-        *settled = scheduler->state() != MmsBearerScheduler::kCreated &&
-                   scheduler->state() != MmsBearerScheduler::kSettling;
-    });
-    return *settled;
-}
-
 bool Settle(std::ostringstream& problems) {
     if (WaitFor(SchedulerSettled)) return true;
     problems << "the MMS engine's scheduler never came past its settling\n";
