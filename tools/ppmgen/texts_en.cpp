@@ -1461,6 +1461,7 @@ std::vector<std::u16string> english_texts() {
     add_mms_deldet_texts(texts);
     add_mms_app_texts(texts);
     add_mms_folder_texts(texts);
+    add_wim_manager_texts(texts);
     return texts;
 }
 

@@ -27,6 +27,30 @@ if(TARGET wimui_code_tests)
   target_include_directories(wimui_code_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 endif()
 
+# The manager on a running UI task (the common dialogs' harness) with the
+# real dialogs, beside the real WIM server with the phone's certificate
+# store on a fresh permanent memory and the real card reader server;
+# certificates made at test time (the store's own script).
+r740_test(NAME wimui_manager_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_manager_test.cpp
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS wimui_manager wim_server cardread_server msg_sms_query_driver phone_start group_starter ppmgen_lib
+    r740_standins)
+if(TARGET wimui_manager_tests)
+  target_include_directories(wimui_manager_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/msg/sms/query/tests
+    ${PROJECT_SOURCE_DIR}/wap_services/servers/wim/tests)
+  target_compile_definitions(wimui_manager_tests PRIVATE
+    WIM_STORE_CERT_SCRIPT="${PROJECT_SOURCE_DIR}/wap_services/servers/wim/tests/make_store_certs.py")
+  add_dependencies(wimui_manager_tests language_pack)
+endif()
+
 # Fuzzing the verification-code check (replayed by wimui_code_tests):
 #   cmake --preset fuzz
 #   cmake --build --preset fuzz --target wim_code_fuzz

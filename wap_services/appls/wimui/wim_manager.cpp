@@ -193,7 +193,8 @@ void ShowOptions(const ucs2_char* title, const std::vector<std::u16string>& item
     g.optBlock.title = title && !text_is_id(title) ? W(g.optTitle) : title;
     g.optBlock.texts[0] = left ? TEXT_ID(left) : nullptr;
     g.optBlock.texts[1] = right ? TEXT_ID(right) : nullptr;
-    g.optBlock.flags = flags;
+    // The end and clear keys end every list of ours (they end the flow).
+    g.optBlock.flags = flags | OPT_FLAG_KEYS_END;
     g.optBlock.selected = static_cast<std::uint8_t>(highlight < n ? highlight : 0);
     g.optBlock.count = static_cast<std::uint8_t>(n);
     g.optList = opt_delegApplication_create(0, &g_app);
@@ -254,7 +255,13 @@ void View(const ucs2_char* title, std::uint16_t command, const std::u16string& b
     ooc_send1(g.viewer, TEXT_VIEWER_HELP_REQ, ooc_ptr(&g.viewerBlock));
 }
 
-void Note(std::uint16_t id, int kind) { NoteText(TEXT_ID(id), kind); }
+std::vector<std::uint16_t> g_notes;
+unsigned g_noteEnds = 0;
+
+void Note(std::uint16_t id, int kind) {
+    g_notes.push_back(id);
+    NoteText(TEXT_ID(id), kind);
+}
 
 void NoteText(const ucs2_char* text, int kind) {
     g.noteMode = static_cast<std::uint8_t>(kind);
@@ -602,6 +609,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 
 OocWord SettListAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     g.settList = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     const auto* block = ooc_as<const SettListBlock>(a3);
     if (g.state == WIMMGR_MAIN_MENU) return WimMenuResult(a2, block), 0;
     CertSettingsResult(a2, block);
@@ -610,17 +618,24 @@ OocWord SettListAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 
 OocWord OptChosen(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     g.optList = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     OptionsResult(static_cast<unsigned>(a1), a2);
     return 0;
 }
 OocWord OptKey(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.optList = nullptr;
-    if (a1 == OPT_DELEG_SOFTKEY_A) return 0;  // a choice follows
-    End(0);
+    if (g.state == WIMMGR_IDLE) return 0;
+    if (a1 == OPT_DELEG_SOFTKEY_A || a1 == OPT_DELEG_SEND_KEY) return 0;  // a choice follows
+    if (a1 == OPT_DELEG_END_KEY || a1 == OPT_DELEG_CLEAR_KEY) return End(0), 0;
+    // Another key (a digit): the same list again.
+    g.optList = opt_delegApplication_create(0, &g_app);
+    if (!g.optList) return End(0), 0;
+    ooc_send1(g.optList, OPT_DELEG_START, ooc_ptr(&g.optBlock));
     return 0;
 }
 OocWord OptBack(void*, std::uint16_t, OocWord, OocWord, OocWord) {
     g.optList = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     OptionsBack();
     return 0;
 }
@@ -628,6 +643,7 @@ OocWord OptGone(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 OocWord QueryWord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.query = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     wimui_indicator_off(&g_app);
     TakeQueryEntry();
     QueryResult(a1);
@@ -635,6 +651,7 @@ OocWord QueryWord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 OocWord QueryNoWord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.query = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     wimui_indicator_off(&g_app);
     TakeQueryEntry();
     if (a1 == QUERY_LEFT) return End(0), 0;
@@ -644,6 +661,7 @@ OocWord QueryNoWord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ConfqAnswer(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.confq = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     if (a1 == CONFQ_END_KEY) return End(0), 0;
     ConfirmResult(a1);
     return 0;
@@ -651,6 +669,7 @@ OocWord ConfqAnswer(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ViewerResult(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.viewer = nullptr;
+    if (g.state == WIMMGR_IDLE) return 0;
     wimui_indicator_off(&g_app);
     if (g.state == WIMMGR_WIM_DETAILS) return WimViewerResult(a1), 0;
     CertViewerResult(a1);
@@ -676,6 +695,7 @@ OocWord PanelNotified(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
         return 1;  // closes the panel
     }
     if (code == WIMMGR_NTF_NOTE_END) {
+        ++g_noteEnds;
         if (g.state == WIMMGR_IDLE) return 0;
         if (g.mode == WIMMGR_MODE_WIM) return WimNoteEnded(), 0;
         CertNoteEnded();
@@ -745,7 +765,7 @@ const OocClass WimManager_Class = {&WimManager_Class, &PanelApp_Class, wimmgr::k
 
 void WimManager_create(std::uint16_t object) {
     using namespace wimmgr;
-    if (g_made) return;
+    // One instance per boot of the phone.
     g_made = true;
     std::memset(static_cast<void*>(&g_app), 0, sizeof g_app);
     g_app.app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
@@ -756,3 +776,6 @@ void WimManager_create(std::uint16_t object) {
 const WimManagerContentType* WimManager_ContentTypes() { return wimmgr::kTypes; }
 std::uint32_t WimManager_StateForTest() { return wimmgr::g.state; }
 std::uint32_t WimManager_ModeForTest() { return wimmgr::g.mode; }
+std::vector<std::uint16_t>& WimManager_NotesForTest() { return wimmgr::g_notes; }
+unsigned WimManager_NoteEndsForTest() { return wimmgr::g_noteEnds; }
+std::u16string WimManager_ViewerTextForTest() { return wimmgr::g.viewer ? wimmgr::g.viewerBody : std::u16string(); }

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ooc.h"
 #include "wim_manager_if.h"
@@ -71,3 +73,9 @@ enum WimManagerState : std::uint32_t {
 // settings, 2 download).
 std::uint32_t WimManager_StateForTest();
 std::uint32_t WimManager_ModeForTest();
+// Tests: the text ids of the notes shown (0 for a note of a literal text).
+std::vector<std::uint16_t>& WimManager_NotesForTest();
+// Tests: the notes ended so far.
+unsigned WimManager_NoteEndsForTest();
+// Tests: the text the open text viewer shows (empty when none is open).
+std::u16string WimManager_ViewerTextForTest();

@@ -330,6 +330,7 @@ void ParseAnswer(const WimCertParseResp* r) {
         case 8: return Note(1290, WIMMGR_NOTE_INFO);
         case 13: {
             static const char16_t kMissing[] = u"Missing text";
+            WimManager_NotesForTest().push_back(0);
             return NoteText(reinterpret_cast<const ucs2_char*>(kMissing), WIMMGR_NOTE_INFO);
         }
         case 21: return Note(1300, WIMMGR_NOTE_INFO);
@@ -535,7 +536,8 @@ void OptionsBack() {
 }
 
 void QueryResult(OocWord code) {
-    if (code == QUERY_CANCELLED) return End(0);
+    // A query withdrawn by the manager itself answers as cancelled.
+    if (code == QUERY_CANCELLED) return;
     if (g.state == WIMMGR_VERIFY_CODE) {
         if (code != QUERY_ACCEPTED) return Wipe(g.code), DownloadMenu();
         const int result = wimui_verification_code_check(reinterpret_cast<const std::uint16_t*>(g.code.c_str()),

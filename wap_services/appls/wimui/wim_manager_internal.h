@@ -123,6 +123,7 @@ struct Data {
 extern Manager g_app;
 extern Data g;
 extern std::uint8_t g_pendingUnsubscriptions;
+extern unsigned g_noteEnds;
 
 void Log(const char* what);
 const ucs2_char* W(const std::u16string& s);
