@@ -3,6 +3,7 @@
 // details and deletion, and the storing of downloaded certificates with the
 // verification code of hashed ones.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cm_commgr.h"
@@ -227,6 +228,7 @@ std::uint8_t ParsedKind() { return g.certKind ? 1 : 0; }
 void SaveQuestion() {
     g.state = WIMMGR_SAVE_QUESTION;
     const bool trusted = g.downloadType == 240 || g.downloadType == 241;
+
     Confirm(Formatted(trusted ? 1325 : 1331, g.label), 2768, 1148);
 }
 

@@ -168,6 +168,7 @@ void RunPhone(void (*scenario)()) {
 // ---- The certificate settings ----
 
 void CertificateListScenario() {
+    ASSERT_EQ(TextOf(3112), u"(empty)") << "the language pack with our texts";
     FreshStore();
     const Bytes& root = File("ca.der");
     StoreRoot(root, "Test Root");
@@ -264,7 +265,7 @@ void DownloadScenario() {
     // The save question, then the download menu's save: the code asked.
     confq_test::Shown q;
     ASSERT_TRUE(confq_test::WaitShowing(&q));
-    EXPECT_NE(q.prompt.find(u"Download CA"), std::u16string::npos);
+    EXPECT_NE(q.prompt.find(u"Download CA"), std::u16string::npos) << std::string(q.prompt.begin(), q.prompt.end());
     ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_TRUE(OptionsShow({TextOf(3133), TextOf(3135), TextOf(1305)}));
     Key(kLeftKey);
