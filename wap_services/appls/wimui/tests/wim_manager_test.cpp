@@ -313,4 +313,62 @@ void DownloadScenario() {
 
 TEST(WimManager, HashedCertificateStoredByItsVerificationCode) { RunPhone(DownloadScenario); }
 
+// ---- The WIM settings and other downloads ----
+
+// The WIM settings on this phone, whose card reader refuses the WIM's
+// application: the WIM list answers the card failure, a note says so and
+// the flow ends with report 1.
+void WimSettingsScenario() {
+    FreshStore();
+    dialog_test::ClearResults();
+    InUi([] { ooc_send1(WimManager_Get(), WIM_MANAGER_WIM_SETTINGS, ooc_ptr(dialog_test::Caller())); });
+    ASSERT_TRUE(SettleUntil([] { return !Notes().empty(); }));
+    // The refused open leaves the core's availability at 6 (a card
+    // failure), which the WIM list answers: the error note 1221.
+    EXPECT_EQ(Notes().back(), 1221);
+    EndNote(1221);
+    ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
+    EXPECT_EQ(Reports(), std::vector<OocWord>{1});
+    EXPECT_EQ(State(), WIMMGR_IDLE);
+}
+
+TEST(WimManager, WimSettingsEndWithTheCardFailure) { RunPhone(WimSettingsScenario); }
+
+// A WTLS CA certificate (download type 0) is refused with note 1211; the
+// WIM choice of the CA kind offers the phone memory only (no WIM), whose
+// choice is kept and noted.
+void WtlsDownloadAndWimChoiceScenario() {
+    FreshStore();
+    const Bytes& wtls = File("wtls_ca.bin");
+    InUi([&] {
+        auto* copy = static_cast<std::uint8_t*>(wim_pemba_memdup(wtls.data(), wtls.size()));
+        ooc_send(WimManager_Get(), WIM_MANAGER_DOWNLOAD, 0, ooc_ptr(copy), wtls.size());
+    });
+    EndNote(1211);
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_IDLE; }));
+
+    dialog_test::ClearResults();
+    InUi([] { ooc_send2(WimManager_Get(), WIM_MANAGER_CERT_SETTINGS, ooc_ptr(dialog_test::Caller()), 1); });
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_CERT_SETTINGS_1; }));
+    InUi([] { EXPECT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_CHOSEN, 1)); });
+    ASSERT_TRUE(OptionsShow({TextOf(1311)}));
+    std::u16string title;
+    OptionItems(&title);
+    EXPECT_EQ(title, TextOf(1283));
+    Key(kLeftKey);
+    EndNote(1268);
+    // Back on the settings screen, the second item highlighted.
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_CERT_SETTINGS_1; }));
+    InUi([] {
+        const SettListBlock& b = SettListDeleg_Shown().back().block;
+        EXPECT_EQ(b.selected, 1);
+        EXPECT_EQ(b.items[1].second, TEXT_ID(1311));
+        EXPECT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_BACK));
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
+    EXPECT_EQ(Reports(), std::vector<OocWord>{1});
+}
+
+TEST(WimManager, WtlsDownloadRefusedAndWimChoiceOfThePhone) { RunPhone(WtlsDownloadAndWimChoiceScenario); }
+
 }  // namespace
