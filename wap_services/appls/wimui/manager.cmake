@@ -34,6 +34,7 @@ endif()
 r740_test(NAME wimui_manager_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_manager_test.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
+    ${PROJECT_SOURCE_DIR}/wap_services/servers/content_disp/tests/cont_disp_test_support.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -45,7 +46,7 @@ if(TARGET wimui_manager_tests)
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/msg/sms/query/tests
-    ${PROJECT_SOURCE_DIR}/wap_services/servers/wim/tests)
+    ${PROJECT_SOURCE_DIR}/wap_services/servers/wim/tests ${PROJECT_SOURCE_DIR}/wap_services/servers/content_disp/tests)
   target_compile_definitions(wimui_manager_tests PRIVATE
     WIM_STORE_CERT_SCRIPT="${PROJECT_SOURCE_DIR}/wap_services/servers/wim/tests/make_store_certs.py")
   add_dependencies(wimui_manager_tests language_pack)

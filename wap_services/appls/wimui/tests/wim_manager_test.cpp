@@ -15,6 +15,7 @@
 
 #include "cardread_server.h"
 #include "confq_test_keys.h"
+#include "cont_disp_test_support.h"
 #include "cryptolib.h"
 #include "dialog_harness.h"
 #include "note_app.h"
@@ -152,6 +153,10 @@ std::u16string HexColons(const Bytes& b) {
 
 void RunPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
+    // The content dispatcher and a producer of the test's live in the UI
+    // task too.
+    x.routes.push_back({cdt::ServerObject(), ui_scenario::kUi});
+    x.routes.push_back({cdt::kTestProducer, ui_scenario::kUi});
     // Made on demand (flag 1) on this phone, whose UI task starts only the
     // harness's own group.
     // The real notes service in the recorder's place.
@@ -159,8 +164,9 @@ void RunPhone(void (*scenario)()) {
                   {0x3E, 1, wim_server_create},
                   {CARDREAD_SERVER_OBJECT, 1, cardread_create},
                   {WIM_MANAGER_OBJECT, 1, WimManager_create}};
-    x.routes = {{0x3E, ui_scenario::kUi}, {CARDREAD_SERVER_OBJECT, ui_scenario::kUi},
-                {WIM_MANAGER_OBJECT, ui_scenario::kUi}};
+    x.routes.push_back({0x3E, ui_scenario::kUi});
+    x.routes.push_back({CARDREAD_SERVER_OBJECT, ui_scenario::kUi});
+    x.routes.push_back({WIM_MANAGER_OBJECT, ui_scenario::kUi});
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -370,5 +376,45 @@ void WtlsDownloadAndWimChoiceScenario() {
 }
 
 TEST(WimManager, WtlsDownloadRefusedAndWimChoiceOfThePhone) { RunPhone(WtlsDownloadAndWimChoiceScenario); }
+
+// A hashed certificate offered by the content dispatcher with its URL as
+// the content's name starts the download (its first note); one without a
+// name, and a type of none of ours, start nothing.
+void DispatchedScenario() {
+    FreshStore();
+    wim_cert_test::Hashed hashed;
+    hashed.certificate = File("other.der");
+    const Bytes bytes = hashed.Build();
+    cdt::Content offer;
+    offer.mimeType = "application/vnd.wap.hashed-certificate";
+    offer.data.assign(bytes.begin(), bytes.end());
+    cdt::Client* producer = nullptr;
+    InUi([&] {
+        cdt::StartServer();
+        producer = new cdt::Client(cdt::kTestProducer);
+    });
+    cdt::Content unnamed = offer;
+    cdt::Content other = offer;
+    other.mimeType = "application/x-other";
+    other.name = "http://127.0.0.1:8000/other";
+    for (const cdt::Content* c : {&unnamed, &other}) {
+        InUi([&] { EXPECT_TRUE(producer->OfferTo(WIM_MANAGER_OBJECT, *c)); });
+        dialog_test::Settle();
+        EXPECT_EQ(State(), WIMMGR_IDLE) << c->mimeType << " " << c->name;
+        EXPECT_TRUE(Notes().empty());
+    }
+    offer.name = "http://127.0.0.1:8000/ca.hsh";
+    InUi([&] { EXPECT_TRUE(producer->OfferTo(WIM_MANAGER_OBJECT, offer)); });
+    EndNote(3016);
+    InUi([] { EXPECT_EQ(WimManager_ModeForTest(), 2u); });
+    ASSERT_TRUE(confq_test::AnswerEnd());
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_IDLE; }));
+    InUi([&] {
+        delete producer;
+        cdt::StopServer();
+    });
+}
+
+TEST(WimManager, DispatchedCertificateWithAName) { RunPhone(DispatchedScenario); }
 
 }  // namespace
