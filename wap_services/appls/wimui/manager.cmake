@@ -12,7 +12,7 @@ target_include_directories(wimui_code PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The manager itself (the start table's object 0x6B).
 add_library(wimui_manager STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wim_manager.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/wim_manager_certs.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/wim_manager_certs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/wim_manager_pins.cpp)
 target_include_directories(wimui_manager PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wimui_manager PUBLIC wimui_manager_if wimui_code wimui_unblk wimui_common wap_settings
   msg_apps_confq wap_content_disp wim_cert_store wim_pemba ui_services ui_core pmm framework)

@@ -296,8 +296,12 @@ void ReleaseData() {
     if (g.stashRecord) wim_pemba_free_record(g.stashRecord);
     wim_pemba_free(g.content);
     if (g.waitRequest) CM_KMFMes_Free(g.waitRequest);
+    wimui_free_node_list(&g.pinNodes);
     Wipe(g.pin);
     Wipe(g.code);
+    Wipe(g.oldPin);
+    Wipe(g.newPin);
+    Wipe(g.confirmPin);
     volatile std::uint8_t* r = g.pinRef;
     for (unsigned i = 0; i < WIMMGR_REF_BYTES; ++i) r[i] = 0;
     const auto owner = g.owner;
@@ -337,162 +341,9 @@ void End(int report) {
     if (mode != WIMMGR_MODE_DOWNLOAD && owner) ooc_send1(owner, WIM_MANAGER_ANSWER, static_cast<OocWord>(report));
 }
 
-// ---- WIM settings ----
-
-namespace {
-
-void WimStatusNote(std::uint8_t status) {
-    if (status == 5) return Note(1232, WIMMGR_NOTE_INFO);
-    if (status == 14 || status == 33) return Note(1238, WIMMGR_NOTE_INFO);
-    Note(1221, WIMMGR_NOTE_ERROR);
-}
-
-void MainMenu() {
-    g.state = WIMMGR_MAIN_MENU;
-    unsigned n = 0;
-    g.settItems[n++] = SettListItem{TEXT_ID(1224), nullptr, 0};
-    if (g.pinFlags & 0x10) g.settItems[n++] = SettListItem{TEXT_ID(1249), TEXT_ID(g.pinFlags & 0x80 ? 1240 : 1239), 1};
-    if (g.hasPinRef) g.settItems[n++] = SettListItem{TEXT_ID(1223), nullptr, 2};
-    if (g.pinCount) g.settItems[n++] = SettListItem{TEXT_ID(1222), nullptr, 5};
-    g.settItems[n] = SettListItem{nullptr, nullptr, 0};
-    ShowSettingsList(1231, static_cast<std::uint16_t>(g.mainHighlight));
-}
-
-void WimFlowStart(std::uint32_t highlight) {
-    g.mainHighlight = highlight;
-    g.state = WIMMGR_WIM_QUERY;
-    SendWimList();
-}
-
-void WimDetailsText(const WimDetailsResp* r) {
-    auto text = [](const WimData* d) { return d ? FromUtf8(d->data, d->length) : std::u16string(); };
-    std::u16string body = Text(1208) + u"\n" + text(r->text[0]) + u"\n" + Text(1210) + u"\n" +
-                          Text(r->detail[0] == 1 ? 1252 : 1251) + u"\n" + Text(1209) + u"\n" + text(r->text[1]) +
-                          u"\n" + Text(1247) + u"\n";
-    static const char kHex[] = "0123456789ABCDEF";
-    if (const WimData* bytes = r->text[2]) {
-        for (std::uint16_t i = 0; bytes->data && i < bytes->length; ++i) {
-            body.push_back(static_cast<char16_t>(kHex[bytes->data[i] >> 4]));
-            body.push_back(static_cast<char16_t>(kHex[bytes->data[i] & 15]));
-            body.push_back(u' ');
-        }
-    }
-    View(TEXT_ID(1230), 0, body);
-}
-
-}  // namespace
-
-// The WIM flow's answers; true when the answer was the flow's.
-bool WimAnswer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
-    switch (id) {
-        case WIM_LIST_RESP: {
-            if (n < sizeof(WimListResp)) return Log("a short WIM list answer dropped"), true;
-            auto* r = reinterpret_cast<const WimListResp*>(p);
-            WimWimListNode* list = r->list;
-            if (g.state != WIMMGR_WIM_QUERY) {
-                CertWimList(r->status, list, r->count);
-                return true;
-            }
-            if (r->status != 0) {
-                wim_pemba_free_wim_list(list);
-                return WimStatusNote(r->status), true;
-            }
-            g.wims = list;
-            g.wimCount = r->count;
-            if (!list) return WimStatusNote(7), true;
-            SendRefRequest(WIM_PIN_LIST_REQ, list->reference);
-            return true;
-        }
-        case WIM_PIN_LIST_RESP: {
-            if (n < sizeof(WimPinListResp)) return Log("a short PIN list answer dropped"), true;
-            auto* r = reinterpret_cast<const WimPinListResp*>(p);
-            WimPinListRecord* record = r->list;
-            if (g.state != WIMMGR_WIM_QUERY) {
-                wim_pemba_free_pin_list_record(record);
-                return true;
-            }
-            if (r->status != 0) {
-                wim_pemba_free_pin_list_record(record);
-                return WimStatusNote(r->status), true;
-            }
-            g.pinCount = record && record->pins ? 1 : 0;
-            if (record) g.wimLabel = FromUtf8(record->label, record->labelLength);
-            wim_pemba_free_pin_list_record(record);
-            SendRefRequest(WIM_DETAILS_REQ, g.wims ? g.wims->reference : nullptr);
-            return true;
-        }
-        case WIM_DETAILS_RESP: {
-            if (n < sizeof(WimDetailsResp)) return Log("a short WIM details answer dropped"), true;
-            auto* r = reinterpret_cast<const WimDetailsResp*>(p);
-            if (g.state == WIMMGR_WIM_QUERY && r->status == 0 && r->buffer) {
-                std::memcpy(g.pinRef, r->buffer, WIMMGR_REF_BYTES);
-                g.hasPinRef = 1;
-                SendPinStatus(g.pinRef);
-            } else if (g.state == WIMMGR_WIM_QUERY) {
-                WimStatusNote(r->status ? r->status : 16);
-            } else if (g.state == WIMMGR_WIM_DETAILS) {
-                if (r->status == 5) Note(1232, WIMMGR_NOTE_INFO);
-                else if (r->status != 0) Note(1221, WIMMGR_NOTE_ERROR);
-                else WimDetailsText(r);
-            }
-            wim_pemba_free(r->buffer);
-            for (WimData* t : r->text) wim_data_free(t);
-            return true;
-        }
-        default: return false;
-    }
-}
-
-bool WimPinStatus(const WimPinStatusResp* r) {
-    if (g.state != WIMMGR_WIM_QUERY) return false;
-    if (r->status == 0 || r->status == 3) {
-        g.minPinLength = 4;
-        g.pinFlags = r->state;
-        MainMenu();
-    } else if (r->status == 2) {
-        Note(1217, WIMMGR_NOTE_ERROR);
-    } else {
-        Note(1221, WIMMGR_NOTE_ERROR);
-    }
-    return true;
-}
-
-// The settings list's result in the WIM flow.
-void WimMenuResult(OocWord code, const SettListBlock* block) {
-    if (code == SETTLIST_EXIT) return End(0);
-    if (code == SETTLIST_BACK) return End(1);
-    if (code != SETTLIST_CHOSEN || !block) return End(0);
-    switch (block->selected) {
-        case 0:
-            g.state = WIMMGR_WIM_DETAILS;
-            SendRefRequest(WIM_DETAILS_REQ, g.wims ? g.wims->reference : nullptr);
-            break;
-        default:
-            // The PIN operations need the card, which this phone's reader
-            // never opens: they answer as the card failure does.
-            Note(1221, WIMMGR_NOTE_ERROR);
-            g.state = WIMMGR_WIM_QUERY;
-            break;
-    }
-}
-
-void WimViewerResult(OocWord code) {
-    if (code == TV_RESULT_LEFT) return End(0);
-    if (code == TV_RESULT_CLOSED) return;
-    MainMenu();
-}
-
-// A note ended in the WIM flow.
-void WimNoteEnded() {
-    if (g.state == WIMMGR_WIM_QUERY || g.state == WIMMGR_WIM_DETAILS) return End(1);
-    End(1);
-}
-
 // ---- Handlers ----
 
 namespace {
-
-Manager* Self(void* o) { return static_cast<Manager*>(o); }
 
 OocWord WimSettings(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.owner = ooc_as<void>(a1);
@@ -523,6 +374,7 @@ OocWord Download(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord UnblockDone(void*, std::uint16_t, OocWord, OocWord, OocWord) {
     if (g.unblock) ooc_send0(g.unblock, OOC_DELETE);
     g.unblock = nullptr;
+    if (g.mode == WIMMGR_MODE_WIM) return WimUnblockDone(), 0;
     CertUnblockDone();
     return 0;
 }
@@ -611,7 +463,7 @@ OocWord SettListAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     g.settList = nullptr;
     if (g.state == WIMMGR_IDLE) return 0;
     const auto* block = ooc_as<const SettListBlock>(a3);
-    if (g.state == WIMMGR_MAIN_MENU) return WimMenuResult(a2, block), 0;
+    if (g.mode == WIMMGR_MODE_WIM) return WimMenuResult(a2, block), 0;
     CertSettingsResult(a2, block);
     return 0;
 }
@@ -619,6 +471,7 @@ OocWord SettListAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 OocWord OptChosen(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     g.optList = nullptr;
     if (g.state == WIMMGR_IDLE) return 0;
+    if (g.mode == WIMMGR_MODE_WIM) return WimOptionsResult(static_cast<unsigned>(a1), a2), 0;
     OptionsResult(static_cast<unsigned>(a1), a2);
     return 0;
 }
@@ -636,6 +489,7 @@ OocWord OptKey(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord OptBack(void*, std::uint16_t, OocWord, OocWord, OocWord) {
     g.optList = nullptr;
     if (g.state == WIMMGR_IDLE) return 0;
+    if (g.mode == WIMMGR_MODE_WIM) return WimOptionsBack(), 0;
     OptionsBack();
     return 0;
 }
@@ -646,6 +500,7 @@ OocWord QueryWord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (g.state == WIMMGR_IDLE) return 0;
     wimui_indicator_off(&g_app);
     TakeQueryEntry();
+    if (g.mode == WIMMGR_MODE_WIM) return WimQueryResult(a1), 0;
     QueryResult(a1);
     return 0;
 }
@@ -655,6 +510,7 @@ OocWord QueryNoWord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     wimui_indicator_off(&g_app);
     TakeQueryEntry();
     if (a1 == QUERY_LEFT) return End(0), 0;
+    if (g.mode == WIMMGR_MODE_WIM) return WimQueryResult(a1), 0;
     QueryResult(a1);
     return 0;
 }
@@ -671,7 +527,7 @@ OocWord ViewerResult(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     g.viewer = nullptr;
     if (g.state == WIMMGR_IDLE) return 0;
     wimui_indicator_off(&g_app);
-    if (g.state == WIMMGR_WIM_DETAILS) return WimViewerResult(a1), 0;
+    if (g.mode == WIMMGR_MODE_WIM) return WimViewerResult(a1), 0;
     CertViewerResult(a1);
     return 0;
 }
@@ -707,6 +563,7 @@ OocWord PanelClosed(void*, std::uint16_t, OocWord, OocWord, OocWord) {
     if (!g.waitOpen) return 0;
     g.waitOpen = 0;
     if (g.endedByUser) return End(0), 0;
+    if (g.mode == WIMMGR_MODE_WIM) return WimWaitEnded(), 0;
     CertWaitEnded();
     return 0;
 }

@@ -67,6 +67,11 @@ enum WimManagerState : std::uint32_t {
     WIMMGR_SAVING,
     WIMMGR_PIN_FOR_SAVE,
     WIMMGR_STORE_FULL,
+    WIMMGR_PIN_CHANGE,
+    WIMMGR_OTHER_PIN_CHANGE,
+    WIMMGR_PIN_BLOCKED,
+    WIMMGR_OTHER_PIN_BLOCKED,
+    WIMMGR_OTHER_PINS,
 };
 
 // Tests: the manager's state and mode (0 certificate settings, 1 WIM

@@ -96,6 +96,14 @@ struct Data {
     std::u16string wimLabel;
     std::uint8_t pinRef[WIMMGR_REF_BYTES] = {};
     std::u16string pin;
+    // The PIN settings: the PIN list's nodes and labels, the PIN being
+    // changed, the entry step and the three entries.
+    WimListNode* pinNodes = nullptr;
+    std::vector<std::u16string> pinLabels;
+    std::uint8_t otherPinRef[WIMMGR_REF_BYTES] = {};
+    std::u16string otherPinLabel;
+    std::uint32_t pinStep = 0;
+    std::u16string oldPin, newPin, confirmPin;
     // The certificate side.
     std::uint8_t kind = 0;           // of the settings screen
     WimListNode* certs = nullptr;
@@ -158,8 +166,18 @@ void ReleaseData();
 void Start(std::uint32_t mode);
 void End(int report);
 
+// The WIM settings (wim_manager_pins.cpp).
 bool WimAnswer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n);
 bool WimPinStatus(const WimPinStatusResp* r);
+void WimFlowStart(std::uint32_t highlight);
+void WimMenuResult(OocWord code, const SettListBlock* block);
+void WimOptionsResult(unsigned index, OocWord code);
+void WimOptionsBack();
+void WimQueryResult(OocWord code);
+void WimViewerResult(OocWord code);
+void WimNoteEnded();
+void WimWaitEnded();
+void WimUnblockDone();
 
 // The certificate side (wim_manager_certs.cpp).
 void CertSettingsStart(std::uint8_t kind, std::uint16_t highlight);

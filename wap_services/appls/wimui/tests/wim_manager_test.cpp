@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "wim_manager.h"
 #include "wim_manager_code.h"
 #include "wim_pemba.h"
+#include "wim_msg.h"
 #include "wim_server.h"
 #include "wimui_common.h"
 #include "kmf_msg.h"
@@ -54,6 +56,10 @@ std::u16string Shown(const ucs2_char* t) {
     return s ? std::u16string(reinterpret_cast<const char16_t*>(s)) : std::u16string();
 }
 std::u16string TextOf(std::uint16_t id) { return Shown(TEXT_ID(id)); }
+std::u16string Formatted(std::uint16_t id, const std::u16string& arg) {
+    const ucs2_char* t = text_format(TEXT_ID(id), reinterpret_cast<const ucs2_char*>(arg.c_str()));
+    return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : std::u16string();
+}
 
 // The options list that shows (null when none), read in the UI task.
 opt_delegApplication* Options() {
@@ -110,13 +116,14 @@ std::vector<OocWord> Reports() {
 
 // A fresh permanent memory with `certificate` stored as a trusted root
 // under `label`.
+bool g_withServer = true;
 void FreshStore() {
     InUi([] {
         pmm_test_folder_anew();
         pmm_init();
         // The servers made (on demand) and the manager.
         for (std::uint16_t o : {std::uint16_t{0x3E}, CARDREAD_SERVER_OBJECT, WIM_MANAGER_OBJECT})
-            ASSERT_NE(CM_ComMgr_Record(CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o))), nullptr) << o;
+            if (g_withServer || o == WIM_MANAGER_OBJECT) ASSERT_NE(CM_ComMgr_Record(CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o))), nullptr) << o;
         WimManager_NotesForTest().clear();
     });
 }
@@ -151,7 +158,7 @@ std::u16string HexColons(const Bytes& b) {
     return s;
 }
 
-void RunPhone(void (*scenario)()) {
+void RunPhone(void (*scenario)(), bool withServer = true) {
     dialog_test::PhoneExtras x;
     // The content dispatcher and a producer of the test's live in the UI
     // task too.
@@ -160,13 +167,15 @@ void RunPhone(void (*scenario)()) {
     // Made on demand (flag 1) on this phone, whose UI task starts only the
     // harness's own group.
     // The real notes service in the recorder's place.
-    x.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create},
-                  {0x3E, 1, wim_server_create},
-                  {CARDREAD_SERVER_OBJECT, 1, cardread_create},
-                  {WIM_MANAGER_OBJECT, 1, WimManager_create}};
+    x.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}, {WIM_MANAGER_OBJECT, 1, WimManager_create}};
+    if (withServer) {
+        x.ui_start.push_back({0x3E, 1, wim_server_create});
+        x.ui_start.push_back({CARDREAD_SERVER_OBJECT, 1, cardread_create});
+    }
     x.routes.push_back({0x3E, ui_scenario::kUi});
     x.routes.push_back({CARDREAD_SERVER_OBJECT, ui_scenario::kUi});
     x.routes.push_back({WIM_MANAGER_OBJECT, ui_scenario::kUi});
+    g_withServer = withServer;
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -416,5 +425,127 @@ void DispatchedScenario() {
 }
 
 TEST(WimManager, DispatchedCertificateWithAName) { RunPhone(DispatchedScenario); }
+
+// ---- The PIN settings, with the card's answers played by the test ----
+
+// A WIM answer as the WIM server gives it, delivered to the manager.
+template <class T>
+void Answer(std::uint8_t id, const std::function<void(T&)>& fill) {
+    auto* m = CM_KMFMes_Alloc(sizeof(T));
+    std::memset(m, 0, sizeof(T));
+    T* t = reinterpret_cast<T*>(m);
+    m[1] = id;
+    fill(*t);
+    ooc_send(WimManager_Get(), CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<std::uint16_t>(WIM_RESOURCE << 8 | id));
+}
+std::uint8_t* Dup(const std::string& s) {
+    return static_cast<std::uint8_t*>(wim_pemba_memdup(s.data(), static_cast<std::uint32_t>(s.size())));
+}
+std::uint8_t* Ref(std::uint8_t tag) {
+    auto* r = static_cast<std::uint8_t*>(wim_pemba_calloc(22));
+    r[0] = 2, r[1] = 2, r[2] = tag;
+    return r;
+}
+bool QueryOpen() {
+    return SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = query_driver::Open() != nullptr; });
+        return open;
+    });
+}
+std::u16string QueryPrompt() {
+    std::u16string p;
+    InUi([&] { p = query_driver::Params() ? Shown(query_driver::Params()->prompt) : u""; });
+    return p;
+}
+void Enter(const std::u16string& pin) {
+    ASSERT_TRUE(QueryOpen());
+    InUi([&] { EXPECT_TRUE(query_driver::Accept(pin)); });
+}
+
+// The WIM's answers up to its main menu: one WIM, its PIN list with one
+// PIN, its general PIN's reference and a PIN status whose request can be
+// switched (on).
+void PinChangeScenario() {
+    FreshStore();
+    dialog_test::ClearResults();
+    InUi([] {
+        SettListDeleg_Shown().clear();
+        ooc_send1(WimManager_Get(), WIM_MANAGER_WIM_SETTINGS, ooc_ptr(dialog_test::Caller()));
+        Answer<WimListResp>(WIM_LIST_RESP, [](WimListResp& r) {
+            auto* node = static_cast<WimWimListNode*>(wim_pemba_calloc(sizeof(WimWimListNode)));
+            node->labelLength = 4;
+            node->label = Dup("Card");
+            node->reference = Ref(1);
+            r.count = 1;
+            r.list = node;
+        });
+        Answer<WimPinListResp>(WIM_PIN_LIST_RESP, [](WimPinListResp& r) {
+            auto* record = static_cast<WimPinListRecord*>(wim_pemba_calloc(sizeof(WimPinListRecord)));
+            record->labelLength = 6;
+            record->label = Dup("My WIM");
+            auto* pin = static_cast<WimListNode*>(wim_pemba_calloc(sizeof(WimListNode)));
+            pin->labelLength = 8;
+            pin->label = Dup("Sign PIN");
+            pin->reference = Ref(2);
+            record->pins = pin;
+            r.count = 1;
+            r.list = record;
+        });
+        Answer<WimDetailsResp>(WIM_DETAILS_RESP, [](WimDetailsResp& r) { r.buffer = Ref(3); });
+        Answer<WimPinStatusResp>(WIM_PIN_STATUS_RESP, [](WimPinStatusResp& r) { r.state = 0x90; });
+        ASSERT_FALSE(SettListDeleg_Shown().empty());
+        const SettListBlock& b = SettListDeleg_Shown().back().block;
+        EXPECT_EQ(b.title, TEXT_ID(1231));
+        const std::uint32_t ids[] = {0, 1, 2, 5};
+        const std::uint16_t titles[] = {1224, 1249, 1223, 1222};
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_EQ(b.items[i].value, ids[i]);
+            EXPECT_EQ(b.items[i].text, TEXT_ID(titles[i]));
+        }
+        EXPECT_EQ(b.items[1].second, TEXT_ID(1240)) << "bit 7: on";
+        EXPECT_EQ(b.items[4].text, nullptr);
+    });
+    dialog_test::Settle();
+    InUi([] { EXPECT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_CHOSEN, 2)); });
+    EXPECT_TRUE(SettleUntil([] { return State() == WIMMGR_PIN_CHANGE; })) << State();
+    // A new PIN of 3 characters: 1214, and the old PIN asked again.
+    ASSERT_TRUE(QueryOpen());
+    EXPECT_NE(QueryPrompt().find(u"My WIM"), std::u16string::npos);
+    InUi([] { EXPECT_EQ(query_driver::Params()->editor_kind, QUERY_EDITOR_PASSWORD) << "a PIN shows masked"; });
+    Enter(u"1234");
+    Enter(u"123");
+    Enter(u"123");
+    EndNote(1214);
+    ASSERT_TRUE(QueryOpen());
+    EXPECT_EQ(QueryPrompt(), Formatted(1244, u"My WIM"));
+    // A confirmation that differs: 1213.
+    Enter(u"1234");
+    Enter(u"12345");
+    Enter(u"12346");
+    EndNote(1213);
+    // Back from the old PIN's query: the main menu, the third item
+    // highlighted; its end reports 0.
+    ASSERT_TRUE(QueryOpen());
+    const std::size_t menus = [] {
+        std::size_t n = 0;
+        InUi([&] { n = SettListDeleg_Shown().size(); });
+        return n;
+    }();
+    InUi([] { EXPECT_TRUE(query_driver::Cancel(QUERY_BACK)); });
+    ASSERT_TRUE(SettleUntil([&] {
+        std::size_t n = 0;
+        InUi([&] { n = SettListDeleg_Shown().size(); });
+        return n > menus;
+    }));
+    InUi([] {
+        EXPECT_EQ(SettListDeleg_Shown().back().block.selected, 2);
+        EXPECT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_EXIT));
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
+    EXPECT_EQ(Reports(), std::vector<OocWord>{0});
+}
+
+TEST(WimManager, PinChangeRefusesAShortOrUnconfirmedNewPin) { RunPhone(PinChangeScenario, false); }
 
 }  // namespace
