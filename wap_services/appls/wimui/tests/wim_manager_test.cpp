@@ -548,4 +548,32 @@ void PinChangeScenario() {
 
 TEST(WimManager, PinChangeRefusesAShortOrUnconfirmedNewPin) { RunPhone(PinChangeScenario, false); }
 
+// An answer shorter than its record is dropped (its pointer is never
+// read); the full answer that follows is taken.
+void ShortAnswerScenario() {
+    FreshStore();
+    InUi([] { ooc_send2(WimManager_Get(), WIM_MANAGER_CERT_SETTINGS, ooc_ptr(dialog_test::Caller()), 0); });
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_CERT_SETTINGS_0; }));
+    InUi([] { EXPECT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_CHOSEN, 0)); });
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_LIST_0; }));
+    InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(4);
+        std::memset(m, 0, 4);
+        m[1] = WIM_CERT_LIST_RESP;
+        ooc_send(WimManager_Get(), CL_MESSAGE_IN, 0, ooc_ptr(m), WIM_RESOURCE << 8 | WIM_CERT_LIST_RESP);
+    });
+    dialog_test::Settle();
+    EXPECT_EQ(State(), WIMMGR_LIST_0);
+    EXPECT_TRUE(OptionItems().empty());
+    InUi([] { Answer<WimCertListResp>(WIM_CERT_LIST_RESP, [](WimCertListResp&) {}); });
+    EXPECT_TRUE(OptionsShow({TextOf(3112)}));
+    std::u16string title;
+    OptionItems(&title);
+    EXPECT_EQ(title, TextOf(1229));
+    Key(kEndKey);
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_IDLE; }));
+}
+
+TEST(WimManager, ShortAnswerDropped) { RunPhone(ShortAnswerScenario, false); }
+
 }  // namespace
