@@ -345,7 +345,18 @@ void End(int report) {
 
 namespace {
 
+// A start while a settings flow runs: the flow's owner hears that it has
+// been left (report 0) before the new flow takes the manager, as it would
+// otherwise wait for a report that never comes.
+void Interrupt() {
+    if (g.state == WIMMGR_IDLE || g.mode == WIMMGR_MODE_DOWNLOAD || !g.owner) return;
+    void* owner = g.owner;
+    g.owner = nullptr;
+    ooc_send1(owner, WIM_MANAGER_ANSWER, 0);
+}
+
 OocWord WimSettings(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    Interrupt();
     g.owner = ooc_as<void>(a1);
     Start(WIMMGR_MODE_WIM);
     WimFlowStart(0);
@@ -353,6 +364,7 @@ OocWord WimSettings(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 OocWord CertSettings(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    Interrupt();
     g.owner = ooc_as<void>(a1);
     Start(WIMMGR_MODE_CERTS);
     CertSettingsStart(a2 == 1 ? 1 : 0, 0);
@@ -361,10 +373,8 @@ OocWord CertSettings(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord Download(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     auto* content = ooc_as<std::uint8_t>(a2);
-    if (g.state != WIMMGR_IDLE && g.mode == WIMMGR_MODE_DOWNLOAD) {
-        // A flow runs: the new download takes its place.
-        Log("a download replaces the running flow");
-    }
+    if (g.state != WIMMGR_IDLE) Log("a download replaces the running flow");
+    Interrupt();
     g.owner = nullptr;
     Start(WIMMGR_MODE_DOWNLOAD);
     DownloadStart(static_cast<std::uint8_t>(a1), content, static_cast<std::uint16_t>(a3));

@@ -570,8 +570,16 @@ void ShortAnswerScenario() {
     std::u16string title;
     OptionItems(&title);
     EXPECT_EQ(title, TextOf(1229));
-    Key(kEndKey);
-    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_IDLE; }));
+    // A download arriving meanwhile takes the manager: the settings' caller
+    // hears report 0 first.
+    InUi([] {
+        dialog_test::ClearResults();
+        auto* content = static_cast<std::uint8_t*>(wim_pemba_calloc(8));
+        ooc_send(WimManager_Get(), WIM_MANAGER_DOWNLOAD, 240, ooc_ptr(content), 8);
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
+    EXPECT_EQ(Reports(), std::vector<OocWord>{0});
+    EXPECT_EQ(State(), WIMMGR_DOWNLOAD_CHECK);
 }
 
 TEST(WimManager, ShortAnswerDropped) { RunPhone(ShortAnswerScenario, false); }
