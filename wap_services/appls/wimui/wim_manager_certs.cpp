@@ -275,7 +275,10 @@ void Save() {
     wim_be16_set(r->flags, g.certKind);
     wim_be16_set(r->length, length);
     r->labelLength = static_cast<std::uint8_t>(labelBytes > 255 ? 255 : labelBytes);
-    if (g.parsed && g.parsed->publicKeyHash) r->keyHash = RefCopy(g.parsed->publicKeyHash) ;
+    // The key hash (20 bytes) of a user certificate, which the store needs
+    // to file it under its key.
+    if (g.parsed && g.parsed->publicKeyHash)
+        r->keyHash = static_cast<std::uint8_t*>(wim_pemba_memdup(g.parsed->publicKeyHash, 20));
     r->reference = RefCopy(g.hasSaveTarget ? g.saveTarget : kNoWim);
     r->label = label;
     r->data = data;
