@@ -1484,6 +1484,7 @@ std::vector<std::u16string> english_texts() {
     add_mms_app_texts(texts);
     add_mms_folder_texts(texts);
     AddWimSignTexts(texts);
+    add_wim_manager_texts(texts);
     return texts;
 }
 

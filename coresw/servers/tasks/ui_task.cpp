@@ -102,6 +102,7 @@
 #include "sim_start.h"
 #include "wim_seed.h"
 #include "wap_sec_if.h"
+#include "wim_manager.h"
 #include "wimui_scrcrpt_if.h"
 #include "sms_class0.h"
 #include "sms_mt.h"
@@ -180,7 +181,8 @@ const CM_StartEntry kUiStart[] = {
     {DRM_APP_OBJECT, 0, DrmApp_Create},
     {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create},
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
-    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, {WAPSECIF_OBJECT, 0, WAPSecIf_create}, M(107),
+    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, {WAPSECIF_OBJECT, 0, WAPSecIf_create},
+    {WIM_MANAGER_OBJECT, 0, WimManager_create},
     {WTA_MANAGER_APP_OBJECT, 0, WTA_Manager_Application_create},
     {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115),
     // The in-call end key proxy (0x74), which the panel server hands its

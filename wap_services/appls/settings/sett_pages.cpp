@@ -4,7 +4,7 @@
 // items to the WIM manager or opens the download page.
 #include <cstring>
 
-#include "WimManager.h"
+#include "wim_manager_if.h"
 #include "brsett.h"
 #include "host/fatal.h"
 #include "opt_app.h"
@@ -272,9 +272,9 @@ void SeRun(Security* s) {
             ooc_send2(list, SETTLIST_SHOW, ooc_ptr(s), ooc_ptr(&s->request));
             break;
         }
-        case kSeModule: ooc_send2(WimManager_Get(), WIM_MANAGER_MODULE, ooc_ptr(s), 1); break;
-        case kSeModuleOff: ooc_send2(WimManager_Get(), WIM_MANAGER_MODULE, ooc_ptr(s), 0); break;
-        case kSeCertificates: ooc_send1(WimManager_Get(), WIM_MANAGER_CERTIFICATES, ooc_ptr(s)); break;
+        case kSeModule: ooc_send2(WimManager_Get(), WIM_MANAGER_CERT_SETTINGS, ooc_ptr(s), 1); break;
+        case kSeModuleOff: ooc_send2(WimManager_Get(), WIM_MANAGER_CERT_SETTINGS, ooc_ptr(s), 0); break;
+        case kSeCertificates: ooc_send1(WimManager_Get(), WIM_MANAGER_WIM_SETTINGS, ooc_ptr(s)); break;
         case kSeDownload: BrowserSett_DownloadSettings_Start(s, SeDownloadDone); break;
         case kSeDone:
         case kSeLeave: {

@@ -10,7 +10,6 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "SimConfig.h"
-#include "WimManager.h"
 #include "brsett.h"
 #include "dialog_harness.h"
 #include "dialogs_fixture.h"
@@ -24,6 +23,9 @@
 #include "wapsett_records.h"
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
+#include "wim_manager_if.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
 
 namespace dialogs_pages_test {
 
@@ -33,6 +35,50 @@ using namespace dialog_test;
 namespace st = settings_test;
 
 constexpr std::uint16_t kDown = 0xE008, kLeftKey = 0xE003, kBackKey = 0xE004;
+
+// The WIM manager's place (object 0x6B) taken by a double: it records the
+// requests {event, caller, argument} and answers the caller at once with
+// the value set (1 unless set), or holds the request (-1) until answered.
+struct WimManagerRequest {
+    std::uint16_t event;
+    void* caller;
+    OocWord argument;
+};
+std::vector<WimManagerRequest> g_wim_requests;
+int g_wim_answer = 1;
+void* g_wim_held = nullptr;
+OocWord WimRequest(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    void* caller = ooc_as<void>(a1);
+    g_wim_requests.push_back({id, caller, id == WIM_MANAGER_CERT_SETTINGS ? a2 : 0});
+    if (!caller) return 0;
+    if (g_wim_answer < 0) {
+        g_wim_held = caller;
+        return 1;
+    }
+    ooc_send1(caller, WIM_MANAGER_ANSWER, static_cast<OocWord>(g_wim_answer));
+    return 1;
+}
+const OocEvent kWimEvents[] = {{WIM_MANAGER_WIM_SETTINGS, WimRequest}, {WIM_MANAGER_CERT_SETTINGS, WimRequest}, {0, nullptr}};
+const OocClass kWimClass = {&kWimClass, &Object_Class, kWimEvents, 2, sizeof(ConnLayer), "WimManagerDouble"};
+ConnLayer g_wim_double{&kWimClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+// In the UI task: the double registered in the manager's place, its record
+// cleared.
+void WimManager_ResetForTest() {
+    if (void* m = WimManager_Get(); m && m != &g_wim_double && CM_ComMgr_Record(m)) CM_ComMgr_Unregister(m);
+    if (!CM_ComMgr_Record(&g_wim_double)) CM_ComMgr_Register(&g_wim_double, WIM_MANAGER_OBJECT, 0);
+    g_wim_requests.clear();
+    g_wim_answer = 1;
+    g_wim_held = nullptr;
+}
+std::vector<WimManagerRequest>& WimManager_Requests() { return g_wim_requests; }
+void WimManager_AnswerWithForTest(int value) { g_wim_answer = value; }
+bool WimManager_AnswerForTest(OocWord value) {
+    void* caller = g_wim_held;
+    if (!caller) return false;
+    g_wim_held = nullptr;
+    ooc_send1(caller, WIM_MANAGER_ANSWER, value);
+    return true;
+}
 
 void Start() {
     dialogs_test::Start([] {
@@ -180,12 +226,12 @@ void SecurityItems() {
     Choose(SETT_ITEM_WIM_SETTINGS);
     InUi([] {
         ASSERT_EQ(WimManager_Requests().size(), 1u);
-        EXPECT_EQ(WimManager_Requests()[0].event, WIM_MANAGER_MODULE);
+        EXPECT_EQ(WimManager_Requests()[0].event, WIM_MANAGER_CERT_SETTINGS);
         EXPECT_EQ(WimManager_Requests()[0].argument, 1u);
         EXPECT_EQ(SettListDeleg_Shown().back().block.selected, SETT_ITEM_WIM_SETTINGS);
     });
     Choose(SETT_ITEM_CERTIFICATES);
-    InUi([] { EXPECT_EQ(WimManager_Requests().back().event, WIM_MANAGER_CERTIFICATES); });
+    InUi([] { EXPECT_EQ(WimManager_Requests().back().event, WIM_MANAGER_WIM_SETTINGS); });
     Choose(SETT_ITEM_DOWNLOAD);
     Settle();
     Key(kBackKey);
