@@ -12,19 +12,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_x509.h"
 #include "cert.h"
 
 namespace {
 
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!extension) std::abort();
-    X509_add_ext(cert, extension, -1);
-    X509_EXTENSION_free(extension);
-}
 
 std::vector<unsigned char> MakeLeaf() {
     EVP_PKEY* key = EVP_RSA_gen(2048);
@@ -41,11 +33,11 @@ std::vector<unsigned char> MakeLeaf() {
                                    -1, 0);
     }
     X509_set_issuer_name(cert, name);
-    AddExtension(cert, cert, NID_basic_constraints, "critical,CA:FALSE");
-    AddExtension(cert, cert, NID_key_usage, "critical,digitalSignature,keyEncipherment");
-    AddExtension(cert, cert, NID_ext_key_usage, "serverAuth,clientAuth");
-    AddExtension(cert, cert, NID_subject_alt_name, "DNS:shop.example.com,DNS:www.example.com,IP:127.0.0.1");
-    AddExtension(cert, cert, NID_subject_key_identifier, "hash");
+    BenchAddExtension(cert, cert, NID_basic_constraints, "critical,CA:FALSE");
+    BenchAddExtension(cert, cert, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    BenchAddExtension(cert, cert, NID_ext_key_usage, "serverAuth,clientAuth");
+    BenchAddExtension(cert, cert, NID_subject_alt_name, "DNS:shop.example.com,DNS:www.example.com,IP:127.0.0.1");
+    BenchAddExtension(cert, cert, NID_subject_key_identifier, "hash");
     if (!X509_sign(cert, key, EVP_sha1())) std::abort();
     unsigned char* der = nullptr;
     const int length = i2d_X509(cert, &der);

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_x509.h"
 #include "cert.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
@@ -38,15 +39,6 @@ struct Made {
     X509* cert;
 };
 
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!extension) std::abort();
-    X509_add_ext(cert, extension, -1);
-    X509_EXTENSION_free(extension);
-}
 
 Made Make(const char* cn, const Made* issuer, bool ca, long serial) {
     Made m{EVP_RSA_gen(2048), X509_new()};
@@ -60,8 +52,8 @@ Made Make(const char* cn, const Made* issuer, bool ca, long serial) {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
     X509_set_issuer_name(m.cert, issuer ? X509_get_subject_name(issuer->cert) : name);
     X509* signer = issuer ? issuer->cert : m.cert;
-    AddExtension(m.cert, signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "critical,CA:FALSE");
-    AddExtension(m.cert, signer, NID_key_usage, ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+    BenchAddExtension(m.cert, signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    BenchAddExtension(m.cert, signer, NID_key_usage, ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     if (!X509_sign(m.cert, issuer ? issuer->key : m.key, EVP_sha1())) std::abort();
     return m;
 }

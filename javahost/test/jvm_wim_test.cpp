@@ -67,29 +67,14 @@ const char kSignUnit[] =
 
 std::string g_base;  // "http://127.0.0.1:PORT/", empty when the site did not start
 
-// The deck and the unit in a fresh folder, the unit compiled by Kannel's
-// wmlsc (it writes the unit beside the source), served by the page server.
+// The deck and the unit, the unit compiled by Kannel's wmlsc, served by
+// the page server.
 std::string SiteStart(std::ostringstream& problems) {
-    const std::string script = Env("R740_PAGE_SERVER"), wmlsc = Env("R740_KANNEL_WMLSC");
-    std::string folder = "/tmp/r740-wim-pages-XXXXXX";
-    if (script.empty() || wmlsc.empty() || !::mkdtemp(folder.data())) {
-        problems << "no page server or no wmlsc\n";
-        return {};
-    }
-    std::ofstream(folder + "/sign.wml") << kSignDeck;
-    std::ofstream(folder + "/sign.wmls") << kSignUnit;
-    const std::string compile = wmlsc + " " + folder + "/sign.wmls > /dev/null 2>&1";
-    if (std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(folder + "/sign.wmlsc")) {
-        problems << "wmlsc refused sign.wmls\n";
-        return {};
-    }
-    pid_t pid = -1;
-    const std::string port = PythonServerStart({script, folder, folder + ".log"}, &pid);
-    if (port.empty()) {
-        problems << "the page server did not start\n";
-        return {};
-    }
-    return "http://127.0.0.1:" + port + "/";
+    std::string problem;
+    const std::string base = PageSiteOfFiles("r740-wim-pages", {{"sign.wml", kSignDeck}, {"sign.wmls", kSignUnit}},
+                                             Env("R740_PAGE_SERVER"), Env("R740_KANNEL_WMLSC"), &problem);
+    if (base.empty()) problems << problem << "\n";
+    return base;
 }
 
 // ---- The host side, through JNI ----

@@ -119,30 +119,15 @@ const char kWtaUnit[] =
 
 std::string g_base;  // "http://127.0.0.1:PORT/", empty when the site did not start
 
-// The decks and the unit in a fresh folder, the unit compiled by Kannel's
-// wmlsc (it writes the unit beside the source), served by the page server.
+// The decks and the unit, the unit compiled by Kannel's wmlsc, served by
+// the page server.
 std::string SiteStart(std::ostringstream& problems) {
-    const std::string script = Env("R740_PAGE_SERVER"), wmlsc = Env("R740_KANNEL_WMLSC");
-    std::string folder = "/tmp/r740-wta-pages-XXXXXX";
-    if (script.empty() || wmlsc.empty() || !::mkdtemp(folder.data())) {
-        problems << "no page server or no wmlsc\n";
-        return {};
-    }
-    std::ofstream(folder + "/call.wml") << kCallDeck;
-    std::ofstream(folder + "/script.wml") << kScriptDeck;
-    std::ofstream(folder + "/wta.wmls") << kWtaUnit;
-    const std::string compile = wmlsc + " " + folder + "/wta.wmls > /dev/null 2>&1";
-    if (std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(folder + "/wta.wmlsc")) {
-        problems << "wmlsc refused wta.wmls\n";
-        return {};
-    }
-    pid_t pid = -1;
-    const std::string port = PythonServerStart({script, folder, folder + ".log"}, &pid);
-    if (port.empty()) {
-        problems << "the page server did not start\n";
-        return {};
-    }
-    return "http://127.0.0.1:" + port + "/";
+    std::string problem;
+    const std::string base =
+        PageSiteOfFiles("r740-wta-pages", {{"call.wml", kCallDeck}, {"script.wml", kScriptDeck}, {"wta.wmls", kWtaUnit}},
+                        Env("R740_PAGE_SERVER"), Env("R740_KANNEL_WMLSC"), &problem);
+    if (base.empty()) problems << problem << "\n";
+    return base;
 }
 
 // ---- The host side, through JNI ----

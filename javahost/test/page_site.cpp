@@ -379,3 +379,28 @@ bool PageSiteAddScripts(const PageSite& site, const char* wmlscR740, const char*
                return Run(kannel + " " + in);
            });
 }
+
+std::string PageSiteOfFiles(const char* prefix, const std::vector<std::pair<std::string, std::string>>& files,
+                            const std::string& script, const std::string& wmlsc, std::string* problem) {
+    std::string folder = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (script.empty() || wmlsc.empty() || !::mkdtemp(folder.data())) {
+        *problem = "no page server or no wmlsc";
+        return {};
+    }
+    for (const auto& [name, text] : files) {
+        std::ofstream(folder + "/" + name) << text;
+        if (!name.ends_with(".wmls")) continue;
+        const std::string compile = wmlsc + " " + folder + "/" + name + " > /dev/null 2>&1";
+        if (std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(folder + "/" + name + "c")) {
+            *problem = "wmlsc refused " + name;
+            return {};
+        }
+    }
+    pid_t pid = -1;
+    const std::string port = PythonServerStart({script, folder, folder + ".log"}, &pid);
+    if (port.empty()) {
+        *problem = "the page server did not start";
+        return {};
+    }
+    return "http://127.0.0.1:" + port + "/";
+}

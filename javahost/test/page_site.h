@@ -58,6 +58,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PageSite {
@@ -80,6 +81,14 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp);
 // wmlsc/, the units compiled by the two tools (paths of wmlsc-r740 and of
 // Kannel's wmlsc); false when either is missing or refuses a unit.
 bool PageSiteAddScripts(const PageSite& site, const char* wmlscR740, const char* kannelWmlsc);
+
+// A site of a test's own: `files` (name, text) written to a fresh folder
+// named after `prefix` under /tmp, each WMLScript unit among them (".wmls")
+// compiled by Kannel's wmlsc (`wmlsc`) beside its source, served by the
+// page server `script` on 127.0.0.1. The base URL, empty on failure, when
+// `problem` says what failed.
+std::string PageSiteOfFiles(const char* prefix, const std::vector<std::pair<std::string, std::string>>& files,
+                            const std::string& script, const std::string& wmlsc, std::string* problem);
 
 // The pages' texts, for tests that check what the phone shows of them.
 extern const char kPageSitePage[];
