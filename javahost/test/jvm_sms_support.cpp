@@ -18,6 +18,7 @@ extern "C" {
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "host_probe.h"
+#include "jvm_notes.h"
 #include "im_modes.h"
 #include "im_multitap.h"
 #include "im_roman.h"
@@ -289,12 +290,7 @@ std::string SubmitProblems(const Bytes& t, const char* number, const char* text,
 
 // ---- Notes and menus ----
 
-TimerWidget* NoteTimer() {
-    const auto* app = static_cast<const PanelApp*>(NoteApp_object());
-    auto* panel = app && app->handle ? static_cast<Panel*>(PanelServer_look_up(app->handle)) : nullptr;
-    void* timer = panel ? panel_child_by_id(panel, 2) : nullptr;
-    return timer && widget_class_of(timer) == &TimerWidget_Class ? static_cast<TimerWidget*>(timer) : nullptr;
-}
+TimerWidget* NoteTimer() { return jvm_notes::NoteTimer(); }
 
 std::uint16_t MenuRow() {
     std::uint16_t id = 0;
@@ -323,25 +319,9 @@ bool MenuChoose(std::uint16_t row) {
     return true;
 }
 
-bool HoldNote(const std::function<bool()>& shown) {
-    return WaitFor([&shown] {
-        bool held = false;
-        OnUi([&] {
-            if (shown && !shown()) return;
-            TimerWidget* timer = NoteTimer();
-            if (!timer || CM_Timer_Remaining(timer->timer) == 0) return;
-            ooc_send0(timer, TIMER_STOP);
-            held = true;
-        });
-        return held;
-    });
-}
+bool HoldNote(const std::function<bool()>& shown) { return jvm_notes::Hold(kWaitMs, shown); }
 
-void ReleaseNote() {
-    OnUi([] {
-        if (TimerWidget* t = NoteTimer()) ooc_send0(t, TIMER_START);
-    });
-}
+void ReleaseNote() { jvm_notes::Release(kWaitMs); }
 
 // ---- The UI task's sends ----
 

@@ -50,6 +50,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".wmls": "text/vnd.wap.wmlscript",
         ".wmlsc": "application/vnd.wap.wmlscriptc",
         ".txt": "text/plain",
+        ".hsh": "application/vnd.wap.hashed-certificate",
     }
 
     def __init__(self, *args, **kwargs):
