@@ -33,6 +33,7 @@
 #include "host_probe.h"
 #include "jvm_driver.h"
 #include "jvm_notes.h"
+#include "jvm_wim_support.h"
 #include "page_site.h"
 #include "ui_task_runner.h"
 #include "wap_sec_if.h"
@@ -40,14 +41,21 @@
 #include "wim_manager_code.h"
 #include "cryptolib.h"
 
-namespace {
-
-constexpr int kWaitMs = 60000;
+namespace wim_test {
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+std::string g_base;
+std::string g_hashed;
+
+}  // namespace wim_test
+
+namespace {
+
+using namespace wim_test;
 
 // ---- The site on 127.0.0.1 ----
 
@@ -76,9 +84,6 @@ const char kSignUnit[] =
     "    }\n"
     "    WMLBrowser.go(\"#done\");\n"
     "}\n";
-
-std::string g_base;  // "http://127.0.0.1:PORT/", empty when the site did not start
-std::string g_hashed;  // the hashed CA certificate the site serves as ca.hsh
 
 // A CA certificate made by openssl now, as DER; empty on failure.
 std::string MakeCa() {
@@ -124,12 +129,11 @@ std::string SiteStart(std::ostringstream& problems) {
     return base;
 }
 
-// ---- The host side, through JNI ----
+}  // namespace
 
-using host_probe::HeardSince;
-using host_probe::Listen;
-using host_probe::Mark;
-using host_probe::Press;
+namespace wim_test {
+
+// ---- The host side, through JNI ----
 
 bool Heard(std::ostringstream& problems, int mark, const std::string& what) {
     return host_probe::Heard(problems, mark, what, kWaitMs);
@@ -144,6 +148,48 @@ bool Open(std::ostringstream& problems, const std::string& name) {
 }
 
 bool OnUiTask(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
+
+std::uint32_t ManagerState() {
+    auto state = std::make_shared<std::uint32_t>(0xFFFF);
+    OnUiTask([state] { *state = WimManager_StateForTest(); });
+    return *state;
+}
+std::size_t ManagerNotes() {
+    auto n = std::make_shared<std::size_t>(0);
+    OnUiTask([n] { *n = WimManager_NotesForTest().size(); });
+    return *n;
+}
+std::uint16_t LastNote() {
+    auto id = std::make_shared<std::uint16_t>(0);
+    OnUiTask([id] {
+        const auto& notes = WimManager_NotesForTest();
+        *id = notes.empty() ? 0 : notes.back();
+    });
+    return *id;
+}
+
+bool NoteShown(std::ostringstream& problems, std::uint16_t note, const char* golden) {
+    if (LastNote() != note) {
+        problems << "note " << LastNote() << " where " << note << " was due\n";
+        return false;
+    }
+    if (!jvm_notes::Hold(kWaitMs)) {
+        problems << "note " << note << " could not be held\n";
+        return false;
+    }
+    DisplayShows(problems, golden);
+    if (!jvm_notes::RunOut(kWaitMs)) problems << "note " << note << " could not be ended\n";
+    return true;
+}
+
+}  // namespace wim_test
+
+namespace {
+
+using host_probe::HeardSince;
+using host_probe::Listen;
+using host_probe::Mark;
+using host_probe::Press;
 
 // ---- The checks ----
 
@@ -171,46 +217,6 @@ void CheckSignNoCert(std::ostringstream& problems) {
     if (!Heard(problems, mark, "pushed " + g_base + "sign.wml#done"))
         problems << "the script did not go to #done (" << HeardSince(mark) << ")\n";
     DisplayShows(problems, "wim_sign_nocert.png");
-}
-
-std::uint32_t ManagerState() {
-    auto state = std::make_shared<std::uint32_t>(0xFFFF);
-    OnUiTask([state] { *state = WimManager_StateForTest(); });
-    return *state;
-}
-std::size_t ManagerNotes() {
-    auto n = std::make_shared<std::size_t>(0);
-    OnUiTask([n] { *n = WimManager_NotesForTest().size(); });
-    return *n;
-}
-std::uint16_t LastNote() {
-    auto id = std::make_shared<std::uint16_t>(0);
-    OnUiTask([id] {
-        const auto& notes = WimManager_NotesForTest();
-        *id = notes.empty() ? 0 : notes.back();
-    });
-    return *id;
-}
-
-template <class Pred>
-bool WaitFor(Pred done) {
-    return JvmWaitFor(done, kWaitMs);
-}
-
-// The manager's last note is `note`: held on the display while it is
-// compared with `golden`, then its time run out from inside the phone.
-bool NoteShown(std::ostringstream& problems, std::uint16_t note, const char* golden) {
-    if (LastNote() != note) {
-        problems << "note " << LastNote() << " where " << note << " was due\n";
-        return false;
-    }
-    if (!jvm_notes::Hold(kWaitMs)) {
-        problems << "note " << note << " could not be held\n";
-        return false;
-    }
-    DisplayShows(problems, golden);
-    if (!jvm_notes::RunOut(kWaitMs)) problems << "note " << note << " could not be ended\n";
-    return true;
 }
 
 // A code typed into the verification code query and accepted: the note
@@ -281,5 +287,8 @@ void CheckDownload(std::ostringstream& problems) {
 
 int main(int argc, char** argv) {
     jvm_ui_runner::Use("WimTestRunner", 0x1E75);
-    JvmBootTestRun(argc, argv, "r740-wimtest", "", {JvmTold<CheckPhone>, JvmTold<CheckSignNoCert>, JvmTold<CheckDownload>});
+    wim_test::SecuritySettingsPrepare();
+    JvmBootTestRun(argc, argv, "r740-wimtest", "",
+                   {JvmTold<CheckPhone>, JvmTold<CheckSignNoCert>, JvmTold<wim_test::CheckSignCard>,
+                    JvmTold<CheckDownload>, JvmTold<wim_test::CheckSecuritySettings>});
 }
