@@ -33,6 +33,7 @@ enum After : std::uint8_t {
     kAfterResume,
     kAfterUnblock,
     kAfterMenu,
+    kAfterStoreList,
 };
 After g_after = kAfterEnd;
 
@@ -139,30 +140,44 @@ void CertList() {
 
 std::uint16_t ListTitle() { return g.kind == 1 ? 3103 : 1229; }
 
-void ShowList(std::uint8_t status, WimListNode* list, std::uint8_t count) {
+// The answer's labels as entries, each remembering its position, sorted
+// ascending (exchange sort: each entry against every later one); the
+// answer's list is kept.
+std::vector<std::u16string> TakeList(std::uint8_t status, WimListNode* list, std::uint8_t count) {
     wimui_free_node_list(&g.certs);
     g.certs = list;
     g.entries.clear();
     unsigned position = 0;
     for (WimListNode* n = list; n && status == 0 && position < count; n = n->next, ++position)
         g.entries.push_back(Entry{FromUtf8(n->label, n->labelLength), position});
-    if (g.entries.empty()) {
-        ShowOptions(TEXT_ID(ListTitle()), {Text(3112)}, 0, 2731, 0xC581, 0, OPT_ITEM_STYLE);
-        return;
-    }
-    // Exchange sort: each entry against every later one.
     for (std::size_t i = 0; i < g.entries.size(); ++i)
         for (std::size_t j = i + 1; j < g.entries.size(); ++j)
             if (g.entries[i].label > g.entries[j].label) std::swap(g.entries[i], g.entries[j]);
     std::vector<std::u16string> labels;
     for (const Entry& e : g.entries) labels.push_back(e.label);
+    return labels;
+}
+
+void ShowList(std::uint8_t status, WimListNode* list, std::uint8_t count) {
+    const std::vector<std::u16string> labels = TakeList(status, list, count);
+    if (labels.empty()) {
+        ShowOptions(TEXT_ID(ListTitle()), {Text(3112)}, 0, 2731, 0xC581, 0, OPT_ITEM_STYLE);
+        return;
+    }
     ShowOptions(TEXT_ID(ListTitle()), labels, 2768, 2731, 0x1C400, g.listIndex);
 }
 
-WimListNode* NodeAt(unsigned position) {
-    WimListNode* n = g.certs;
-    for (unsigned i = 0; n && i < position; ++i) n = n->next;
-    return n;
+// The chosen entry of the list shown: its reference and label; false when
+// the entry or its node is gone.
+bool Choose(unsigned index) {
+    if (index >= g.entries.size()) return false;
+    WimListNode* node = nullptr;
+    unsigned i = 0;
+    for (node = g.certs; node && i < g.entries[index].position; node = node->next) ++i;
+    if (!node || !node->reference) return false;
+    std::memcpy(g.chosenRef, node->reference, WIMMGR_REF_BYTES);
+    g.chosenLabel = g.entries[index].label;
+    return true;
 }
 
 void CertOptions() {
@@ -349,6 +364,8 @@ void ParseAnswer(const WimCertParseResp* r) {
     }
 }
 
+void StoreFull();
+
 void SaveAnswer(std::uint8_t status) {
     if (g.state != WIMMGR_SAVING) return;
     switch (status) {
@@ -373,9 +390,7 @@ void SaveAnswer(std::uint8_t status) {
             g.closeNeeded = 1;
             return SendPinStatus(g.hasSaveTarget ? g.saveTarget : nullptr);
         case 5: return NoteThen(1232, WIMMGR_NOTE_INFO, kAfterEnd);
-        case 10:
-            g.state = WIMMGR_STORE_FULL;
-            return Confirm(Text(3023), 2795, 2763);
+        case 10: return StoreFull();
         default:
             SendClose(nullptr);
             return NoteThen(ParsedKind() ? 1212 : 3049, WIMMGR_NOTE_ERROR, kAfterMenu);
@@ -421,6 +436,55 @@ void StartUnblock() {
     g.unblock = ooc_new(&WimUnblk_Class, nullptr, 0, 0);
     if (!g.unblock) return Log("no PIN unblock application"), End(0);
     ooc_send(g.unblock, WIMUNBLK_START, ooc_ptr(&g_app), ooc_ptr(g.pinRef), 1);
+}
+
+// ---- A full store ----
+
+// The store list shows the certificates of the other kind than the parsed
+// one: the room a deleted one leaves takes the download.
+std::uint16_t StoreListTitle() { return ParsedKind() == 1 ? 1229 : 3103; }
+
+void StoreListRequest(std::uint16_t filter, const std::uint8_t* reference) {
+    g.state = WIMMGR_STORE_LIST;
+    wimui_free_node_list(&g.certs);
+    g.entries.clear();
+    SendCertList(filter, reference);
+}
+
+void StoreListAgain() {
+    TargetFromRecord(ParsedKind() == 0 ? 1 : 0);
+    StoreListRequest(ParsedKind() == 1 ? 0xFFFF : 0, g.saveTarget);
+}
+
+void StoreList(std::uint8_t status, WimListNode* list, std::uint8_t count) {
+    const std::vector<std::u16string> labels = TakeList(status, list, count);
+    if (labels.empty()) return View(TEXT_ID(StoreListTitle()), 0, Text(3112));
+    ShowOptions(TEXT_ID(StoreListTitle()), labels, 2768, 2731, 0xC400, 0);
+}
+
+void StoreOptions() {
+    g.state = WIMMGR_STORE_OPTIONS;
+    ShowOptions(W(g.chosenLabel), {Text(3135), Text(3123)}, 2776, 2731, 0x8400, 0);
+}
+
+// The save answered that the store is full. With one WIM the first time
+// the other store is offered (the WIM, or the phone when the save named
+// the WIM); else, or later, deleting a stored certificate. With several
+// WIMs nothing is offered.
+void StoreFull() {
+    const bool first = g.storeFullCount++ == 0;
+    if (!g.wims || g.wimCount == 0) {
+        g.state = WIMMGR_STORE_FULL;
+        return Confirm(Text(3023), 2795, 2763);
+    }
+    if (g.wimCount > 1) return Log("a full store with several WIMs: nothing offered");
+    if (!first) {
+        g.state = WIMMGR_STORE_FULL;
+        return Confirm(Text(3023), 2795, 2763);
+    }
+    const bool namesWim = g.hasSaveTarget && g.saveTarget[1] != 1;
+    g.state = namesWim ? WIMMGR_STORE_OTHER : WIMMGR_STORE_WIM;
+    Confirm(Text(namesWim ? 1329 : 1330), 2795, 2763);
 }
 
 // The suspended operation after a verified PIN.
@@ -501,12 +565,8 @@ void OptionsResult(unsigned index, OocWord code) {
     }
     if (Is(WIMMGR_LIST_0, WIMMGR_LIST_1)) {
         if (g.entries.empty()) return End(1);
-        if (code != OPT_DELEG_SOFTKEY_A || index >= g.entries.size()) return CertList();
+        if (code != OPT_DELEG_SOFTKEY_A || !Choose(index)) return CertList();
         g.listIndex = index;
-        WimListNode* node = NodeAt(g.entries[index].position);
-        if (!node || !node->reference) return CertList();
-        std::memcpy(g.chosenRef, node->reference, WIMMGR_REF_BYTES);
-        g.chosenLabel = g.entries[index].label;
         return CertOptions();
     }
     if (Is(WIMMGR_OPTIONS_0, WIMMGR_OPTIONS_1)) {
@@ -519,6 +579,23 @@ void OptionsResult(unsigned index, OocWord code) {
             return Wait(1255, m);
         }
         g.state = ByKind(WIMMGR_DELETE_0);
+        return Confirm(Text(3021), 2765, 2731);
+    }
+    if (g.state == WIMMGR_STORE_LIST) {
+        if (code != OPT_DELEG_SOFTKEY_A) return DownloadMenu();
+        if (!Choose(index)) return StoreListAgain();
+        return StoreOptions();
+    }
+    if (g.state == WIMMGR_STORE_OPTIONS) {
+        if (code != OPT_DELEG_SOFTKEY_A) return StoreListAgain();
+        if (index == 0) {
+            g.state = WIMMGR_STORE_DETAILS;
+            std::uint8_t* m = wim_msg_new(WIM_CERT_DETAILS_REQ, sizeof(WimCertDetailsReq));
+            if (!m) return Log("no memory for the details request"), End(0);
+            reinterpret_cast<WimCertDetailsReq*>(m)->reference = RefCopy(g.chosenRef);
+            return Wait(1255, m);
+        }
+        g.state = WIMMGR_STORE_DELETE;
         return Confirm(Text(3021), 2765, 2731);
     }
     if (g.state == WIMMGR_DOWNLOAD_MENU) {
@@ -537,6 +614,8 @@ void OptionsBack() {
     if (Is(WIMMGR_LIST_0, WIMMGR_LIST_1)) return CertSettingsStart(g.kind, 0);
     if (Is(WIMMGR_OPTIONS_0, WIMMGR_OPTIONS_1)) return CertList();
     if (g.state == WIMMGR_DOWNLOAD_MENU) return SaveQuestion();
+    if (g.state == WIMMGR_STORE_LIST) return DownloadMenu();
+    if (g.state == WIMMGR_STORE_OPTIONS) return StoreListAgain();
     End(0);
 }
 
@@ -579,7 +658,33 @@ void ConfirmResult(OocWord code) {
             }
             if (g.discardOrigin == 22) return DownloadMenu();
             return SaveQuestion();
-        case WIMMGR_STORE_FULL: return DownloadMenu();
+        case WIMMGR_STORE_OTHER:
+        case WIMMGR_STORE_WIM:
+            if (code == 1) {
+                if (g.state == WIMMGR_STORE_OTHER) {
+                    std::memcpy(g.saveTarget, kNoWim, WIMMGR_REF_BYTES);
+                } else if (g.wims && g.wims->reference) {
+                    std::memcpy(g.saveTarget, g.wims->reference, WIMMGR_REF_BYTES);
+                } else {
+                    return DownloadMenu();
+                }
+                g.hasSaveTarget = 1;
+                g.saveOrigin = '.';
+                return Save();
+            }
+            g.state = WIMMGR_STORE_FULL;
+            return Confirm(Text(1327), 2765, 2731);
+        case WIMMGR_STORE_FULL:
+            if (code == 1) return StoreListAgain();
+            return DownloadMenu();
+        case WIMMGR_STORE_DELETE:
+            if (code == 1) {
+                std::uint8_t* m = wim_msg_new(WIM_CERT_DELETE_REQ, sizeof(WimCertDeleteReq));
+                if (!m) return Log("no memory for the delete request"), End(0);
+                reinterpret_cast<WimCertDeleteReq*>(m)->reference = RefCopy(g.chosenRef);
+                return Send(m);
+            }
+            return StoreListRequest(0, nullptr);
         default: return;
     }
 }
@@ -588,6 +693,8 @@ void CertViewerResult(OocWord code) {
     if (code == TV_RESULT_LEFT) return End(0);
     if (code == TV_RESULT_CLOSED) return;
     if (Is(WIMMGR_DETAILS_0, WIMMGR_DETAILS_1)) return CertOptions();
+    if (g.state == WIMMGR_STORE_DETAILS) return StoreOptions();
+    if (g.state == WIMMGR_STORE_LIST) return DownloadMenu();
     if (g.state == WIMMGR_DOWNLOAD_DETAILS) {
         if (code == TV_RESULT_ACCEPTED) {
             if (g.downloadType == 240) return AskCode();
@@ -611,6 +718,7 @@ void CertNoteEnded() {
         case kAfterResume: return Resume();
         case kAfterUnblock: return StartUnblock();
         case kAfterMenu: return DownloadMenu();
+        case kAfterStoreList: return StoreListAgain();
         case kAfterEnd: return End(1);
     }
 }
@@ -618,7 +726,8 @@ void CertNoteEnded() {
 void CertWaitEnded() {
     WimiCertInfo* record = g.stashRecord;
     g.stashRecord = nullptr;
-    if (!Is(WIMMGR_DETAILS_0, WIMMGR_DETAILS_1)) {
+    const bool store = g.state == WIMMGR_STORE_DETAILS;
+    if (!store && !Is(WIMMGR_DETAILS_0, WIMMGR_DETAILS_1)) {
         if (record) wim_pemba_free_record(record);
         return;
     }
@@ -626,6 +735,11 @@ void CertWaitEnded() {
     if (g.stashStatus == 0 && record && KnownCharset(record->subjectCharset) && KnownCharset(record->issuerCharset))
         text = DetailsText(record);
     if (record) wim_pemba_free_record(record);
+    if (store) {
+        // The store list holds the other kind's certificates.
+        if (text.empty()) return NoteThen(ParsedKind() == 0 ? 3049 : 1212, WIMMGR_NOTE_ERROR, kAfterStoreList);
+        return View(TEXT_ID(1229), 0, text);
+    }
     if (text.empty()) return NoteThen(g.kind == 1 ? 3049 : 1212, WIMMGR_NOTE_ERROR, kAfterList);
     View(W(g.chosenLabel), 0, text);
 }
@@ -655,6 +769,7 @@ bool CertAnswer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
             if (n < sizeof(WimCertListResp)) return Log("a short certificate list answer dropped"), true;
             auto* r = reinterpret_cast<const WimCertListResp*>(p);
             WimListNode* list = r->list;
+            if (g.state == WIMMGR_STORE_LIST) return StoreList(r->status, list, r->count), true;
             if (!Is(WIMMGR_LIST_0, WIMMGR_LIST_1)) {
                 wim_pemba_free_node_list(list);
                 return true;
@@ -663,6 +778,13 @@ bool CertAnswer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
             return true;
         }
         case WIM_CERT_DELETE_RESP: {
+            if (g.state == WIMMGR_STORE_DELETE) {
+                // Room made: the download is saved again.
+                if (p[2] != 0) return NoteThen(1303, WIMMGR_NOTE_ERROR, kAfterStoreList), true;
+                CloseIfNeeded();
+                g.saveOrigin = '*';
+                return Save(), true;
+            }
             if (!Is(WIMMGR_DELETE_0, WIMMGR_DELETE_1)) return true;
             if (p[2] == 0) {
                 CloseIfNeeded();
@@ -723,7 +845,7 @@ bool CertAnswer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
         case WIM_CERT_DETAILS_RESP: {
             if (n < sizeof(WimCertDetailsResp)) return Log("a short details answer dropped"), true;
             auto* r = reinterpret_cast<const WimCertDetailsResp*>(p);
-            if (!Is(WIMMGR_DETAILS_0, WIMMGR_DETAILS_1) || !g.waitOpen) {
+            if ((!Is(WIMMGR_DETAILS_0, WIMMGR_DETAILS_1) && g.state != WIMMGR_STORE_DETAILS) || !g.waitOpen) {
                 if (r->record) wim_pemba_free_record(r->record);
                 return true;
             }

@@ -126,6 +126,8 @@ struct Data {
     std::uint8_t hasSaveTarget = 0;
     std::uint32_t discardOrigin = 0;
     std::uint32_t saveOrigin = 0;
+    // Full store answers of this download so far.
+    std::uint8_t storeFullCount = 0;
 };
 
 extern Manager g_app;

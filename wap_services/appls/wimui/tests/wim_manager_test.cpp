@@ -584,4 +584,176 @@ void ShortAnswerScenario() {
 
 TEST(WimManager, ShortAnswerDropped) { RunPhone(ShortAnswerScenario, false); }
 
+// ---- A full store ----
+
+// Fills the CA group (83) to `room` free bytes with records outside the
+// store's index, which its lists never meet.
+void FillCaGroup(std::uint32_t room) {
+    InUi([&] {
+        std::uint32_t free = 0;
+        ASSERT_EQ(pmm_group_free_get(WIM_DS_GROUP_CERTS, &free), PMM_OK);
+        std::vector<std::uint8_t> filler(65535, 0xEE);
+        while (free > room + PMM_HEADER_SIZE) {
+            const std::uint32_t n = std::min<std::uint32_t>(65535, free - room - PMM_HEADER_SIZE);
+            std::uint16_t index = 0;
+            ASSERT_EQ(pmm_record_create(WIM_DS_GROUP_CERTS, filler.data(), static_cast<std::int32_t>(n), &index),
+                      PMM_OK);
+            ASSERT_EQ(pmm_group_free_get(WIM_DS_GROUP_CERTS, &free), PMM_OK);
+        }
+    });
+}
+std::uint32_t CaGroupFree() {
+    std::uint32_t free = 0;
+    InUi([&] { EXPECT_EQ(pmm_group_free_get(WIM_DS_GROUP_CERTS, &free), PMM_OK); });
+    return free;
+}
+
+// The stored root "Test Root" and a CA group too full for the download
+// "Download CA" but not once the root has gone; the download started, up
+// to its code query. Returns the good code.
+std::u16string FullStoreDownload(std::uint32_t* room) {
+    FreshStore();
+    const std::uint32_t before = CaGroupFree();
+    StoreRoot(File("ca.der"), "Test Root");
+    const std::uint32_t rootCost = before - CaGroupFree();
+    wim_cert_test::Hashed hashed;
+    hashed.name = wim_cert_test::Text("Download CA");
+    hashed.certificate = File("other.der");
+    const Bytes content = hashed.Build();
+    // The download's record takes the root's bytes, the longer certificate
+    // and label; 40 bytes short of it are left.
+    const std::uint32_t cost = rootCost + static_cast<std::uint32_t>(File("other.der").size()) -
+                               static_cast<std::uint32_t>(File("ca.der").size()) + 2;
+    *room = cost - 40;
+    FillCaGroup(*room);
+    InUi([&] {
+        dialog_test::ClearResults();
+        auto* copy = static_cast<std::uint8_t*>(wim_pemba_memdup(content.data(), content.size()));
+        ooc_send(WimManager_Get(), WIM_MANAGER_DOWNLOAD, 240, ooc_ptr(copy), content.size());
+    });
+    char code[WIMUI_CODE_LENGTH + 1];
+    const Bytes print = Sha1(content);
+    wimui_verification_code_make(print.data(), code);
+    return U(code);
+}
+
+// The save question's options, the download menu's save, the code.
+void SaveByCode(const std::u16string& code, bool fromQuestion) {
+    if (fromQuestion) {
+        EndNote(3016);
+        ASSERT_TRUE(confq_test::AnswerKeyB());
+    }
+    ASSERT_TRUE(OptionsShow({TextOf(3133), TextOf(3135), TextOf(1305)}));
+    Key(kLeftKey);
+    Enter(code);
+}
+
+// Without a WIM the full store offers deleting a stored certificate, each
+// time: declined, the download menu; accepted, the CA list, where the
+// root's details show and its deletion makes room: the download is stored
+// in its place.
+void StoreFullScenario() {
+    std::uint32_t room = 0;
+    const std::u16string code = FullStoreDownload(&room);
+    for (bool decline : {true, false}) {
+        SaveByCode(code, decline);
+        confq_test::Shown q;
+        ASSERT_TRUE(confq_test::WaitShowing(&q));
+        EXPECT_EQ(q.prompt, TextOf(3023));
+        EXPECT_EQ(State(), WIMMGR_STORE_FULL);
+        EXPECT_EQ(CaGroupFree(), room) << "nothing stored";
+        ASSERT_TRUE(decline ? confq_test::AnswerKeyA() : confq_test::AnswerKeyB());
+    }
+    // The CA list, the root's options.
+    ASSERT_TRUE(OptionsShow({u"Test Root"}));
+    std::u16string title;
+    OptionItems(&title);
+    EXPECT_EQ(title, TextOf(3103));
+    EXPECT_EQ(State(), WIMMGR_STORE_LIST);
+    Key(kLeftKey);
+    ASSERT_TRUE(OptionsShow({TextOf(3135), TextOf(3123)}));
+    OptionItems(&title);
+    EXPECT_EQ(title, u"Test Root");
+    // Its details, then back to the options.
+    Key(kLeftKey);
+    std::u16string body;
+    ASSERT_TRUE(SettleUntil([&] {
+        InUi([&] {
+            auto* v = dialog_test::DialogOfClass(&text_viewer_delegApplication_Class);
+            body = v ? WimManager_ViewerTextForTest() : std::u16string();
+        });
+        return !body.empty();
+    }));
+    EXPECT_NE(body.find(u"Store Test CA"), std::u16string::npos) << "subject";
+    EXPECT_EQ(State(), WIMMGR_STORE_DETAILS);
+    Key(kRightKey);
+    ASSERT_TRUE(OptionsShow({TextOf(3135), TextOf(3123)}));
+    EXPECT_EQ(State(), WIMMGR_STORE_OPTIONS);
+    // Delete: declined, the list again; confirmed, the root goes and the
+    // download is stored.
+    for (bool confirm : {false, true}) {
+        Key(kDownKey);
+        Key(kLeftKey);
+        confq_test::Shown q;
+        ASSERT_TRUE(confq_test::WaitShowing(&q));
+        EXPECT_EQ(q.prompt, TextOf(3021));
+        EXPECT_EQ(State(), WIMMGR_STORE_DELETE);
+        ASSERT_TRUE(confirm ? confq_test::AnswerKeyB() : confq_test::AnswerKeyA());
+        if (confirm) break;
+        ASSERT_TRUE(OptionsShow({u"Test Root"}));
+        Key(kLeftKey);
+        ASSERT_TRUE(OptionsShow({TextOf(3135), TextOf(3123)}));
+    }
+    EndNote(1266);
+    EXPECT_EQ(State(), WIMMGR_IDLE);
+    InUi([] { ooc_send2(WimManager_Get(), WIM_MANAGER_CERT_SETTINGS, ooc_ptr(dialog_test::Caller()), 1); });
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_CERT_SETTINGS_1; }));
+    InUi([] { EXPECT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_CHOSEN, 0)); });
+    EXPECT_TRUE(OptionsShow({u"Download CA"}));
+    Key(kEndKey);
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_IDLE; }));
+}
+
+TEST(WimManager, FullStoreMakesRoomByDeletingAStoredCertificate) { RunPhone(StoreFullScenario); }
+
+// With one WIM the first full store offers the WIM (the download's target
+// names none); declined, deleting a stored certificate is asked, whose No
+// gives the download menu; the next full store asks 3023 at once.
+void StoreFullOneWimScenario() {
+    std::uint32_t room = 0;
+    const std::u16string code = FullStoreDownload(&room);
+    EndNote(3016);
+    ASSERT_TRUE(confq_test::WaitShowing());
+    // The WIM list as a phone with one WIM answers it.
+    InUi([] {
+        Answer<WimListResp>(WIM_LIST_RESP, [](WimListResp& r) {
+            auto* node = static_cast<WimWimListNode*>(wim_pemba_calloc(sizeof(WimWimListNode)));
+            node->labelLength = 4;
+            node->label = Dup("Card");
+            node->reference = Ref(1);
+            r.count = 1;
+            r.list = node;
+        });
+    });
+    ASSERT_TRUE(confq_test::AnswerKeyB());
+    SaveByCode(code, false);
+    confq_test::Shown q;
+    ASSERT_TRUE(confq_test::WaitShowing(&q));
+    EXPECT_EQ(q.prompt, TextOf(1330));
+    EXPECT_EQ(State(), WIMMGR_STORE_WIM);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    ASSERT_TRUE(confq_test::WaitShowing(&q));
+    EXPECT_EQ(q.prompt, TextOf(1327));
+    EXPECT_EQ(State(), WIMMGR_STORE_FULL);
+    ASSERT_TRUE(confq_test::AnswerKeyA());
+    SaveByCode(code, false);
+    ASSERT_TRUE(confq_test::WaitShowing(&q));
+    EXPECT_EQ(q.prompt, TextOf(3023));
+    EXPECT_EQ(CaGroupFree(), room) << "nothing stored";
+    ASSERT_TRUE(confq_test::AnswerEnd());
+    ASSERT_TRUE(SettleUntil([] { return State() == WIMMGR_IDLE; }));
+}
+
+TEST(WimManager, FullStoreWithOneWimOffersItFirst) { RunPhone(StoreFullOneWimScenario); }
+
 }  // namespace
