@@ -18,6 +18,14 @@ struct SSL_SubBlockCertificate {
     CertObject* certificate;
 };
 static_assert(offsetof(SSL_SubBlockCertificate, certificate) == 8);
+// The certificate of a 0xFF06 sub-block whose length holds the reference,
+// or null.
+inline CertObject* SSL_SubBlockCertificate_Get(const std::uint8_t* block) {
+    if (!block || static_cast<std::size_t>(block[2] << 8 | block[3]) < sizeof(SSL_SubBlockCertificate)) return nullptr;
+    CertObject* cert = nullptr;
+    __builtin_memcpy(&cert, block + offsetof(SSL_SubBlockCertificate, certificate), sizeof cert);
+    return cert;
+}
 
 // 0xFE01, the connection: big-endian fields at these offsets.
 constexpr std::size_t SSL_SUBBLOCK_KEY_BYTES = 8;       // 16-bit: the key size in bytes

@@ -30,11 +30,7 @@ const std::uint8_t* Connection(const HTTP_Delegate_Security* s) {
 }
 
 CertObject* Certificate(const HTTP_Delegate_Security* s) {
-    const std::uint8_t* block = s ? SubBlock(s->subBlockFF06, sizeof(SSL_SubBlockCertificate)) : nullptr;
-    if (!block) return nullptr;
-    CertObject* cert = nullptr;
-    std::memcpy(&cert, block + offsetof(SSL_SubBlockCertificate, certificate), sizeof cert);
-    return cert;
+    return s ? SSL_SubBlockCertificate_Get(s->subBlockFF06) : nullptr;
 }
 
 // One entry of a text list in the phone's language.

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "SimDevice.h"
+#include "SslServer.h"
 #include "http_auth.h"
+#include "http_cert_host.h"
+#include "http_nif.h"
 #include "http_cache_mgr.h"
 #include "http_cookie_mgr.h"
 #include "http_core.h"
@@ -507,22 +510,33 @@ std::uint32_t AddHost(HTTP_List* list, const char* url, std::uint32_t scheme) {
     return s;
 }
 
+std::uint32_t ConnectionHeaders(HttpFilterNode* node, HttpCoreTrans* t);
+
 std::uint32_t ConnectionRequest(HttpFilterNode* node, HttpCoreTrans* t, int* out) {
     auto* p = Private<ConnectionPrivate>(node);
     if (t->head.security && !p->certificateChecked) {
         p->certificateChecked = 1;
-        // The TLS layer's certificate names are compared with the host;
-        // without a server certificate the user is asked as for a
-        // mismatch (empty name).
+        // The TLS layer's certificate names are compared with the host: a
+        // match passes; a mismatch asks the user with the certificate's
+        // first name, and so does a handshake without a server certificate
+        // (empty name).
         char* host = nullptr;
         HTTP_Url_GetHost(HTTP_Core_Trans_GetUrl(t), &host);
+        CertObject* cert = SSL_SubBlockCertificate_Get(t->head.security->certificate);
+        char* name = nullptr;
+        if (cert && host && HTTP_Core_CertificateNamesHost(cert, host, &name)) {
+            HTTP_Str_Free(&host);
+            HTTP_Str_Free(&name);
+            return ConnectionHeaders(node, t);
+        }
         auto* q = static_cast<HttpCertificateQuestion*>(HTTP_Mem_Alloc(sizeof(HttpCertificateQuestion)));
         if (!q) {
             HTTP_Str_Free(&host);
+            HTTP_Str_Free(&name);
             return HTTP_STATUS_NO_MEMORY;
         }
         q->host = host;
-        q->name = HTTP_Str_Dup("");
+        q->name = name ? name : HTTP_Str_Dup("");
         HTTP_Core_InteractionRecord_Free(t->interactionKind, t->interactionAnswer, &t->interactionRecord);
         t->interactionRecord = q;
         t->interactionKind = 2;
@@ -534,6 +548,12 @@ std::uint32_t ConnectionRequest(HttpFilterNode* node, HttpCoreTrans* t, int* out
         *out = HTTP_DISP_ASK_USER;
         return HTTP_STATUS_OK;
     }
+    return ConnectionHeaders(node, t);
+}
+
+// The connection filter's request headers (or the tunnel's), once.
+std::uint32_t ConnectionHeaders(HttpFilterNode* node, HttpCoreTrans* t) {
+    auto* p = Private<ConnectionPrivate>(node);
     if (p->headersBuilt) return HTTP_STATUS_OK;
     const char* url = HTTP_Core_Trans_GetUrl(t);
     if (!t->secure && t->scheme == HTTP_SCHEME_HTTPS && t->proxyUse != HTTP_PROXY_NONE) {
