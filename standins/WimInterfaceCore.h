@@ -221,5 +221,24 @@ struct WimiCardSeen {
 };
 std::vector<WimiCardSeen> wimi_core_standin_card_responses();
 // Power-on state: availability 14, nothing held, nothing recorded, answers
-// 0 at once.
+// 0 at once, no WIM, PIN record or signature.
 void wimi_core_standin_reset();
+
+// The answer set by wimi_core_standin_answer (to put it back later).
+struct WimiCoreAnswer {
+    std::uint8_t status;
+    bool inside;
+    std::uint8_t value;
+};
+WimiCoreAnswer wimi_core_standin_answer_get();
+// The WIMs the WIM list answers when its status is 0 (one node each: the
+// label and a card reference of its position); none at power-on.
+void wimi_core_standin_wims(const std::vector<std::string>& labels);
+// PIN status answers through the table carry a record with this label and
+// PIN reference (22 bytes; shorter is padded with zeros), states 0; with
+// `present` false (power-on) they carry none.
+void wimi_core_standin_pin_record(bool present, const std::string& label = {},
+                                  const std::vector<std::uint8_t>& reference = {});
+// Sign-text and data-sign answers of status 0 through the table carry a
+// copy of these bytes; empty (power-on): no data.
+void wimi_core_standin_signature(const std::vector<std::uint8_t>& bytes);
