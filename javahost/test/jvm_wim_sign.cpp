@@ -122,11 +122,24 @@ std::string MakeUserCert() {
     return der;
 }
 
-// What the stand-in and the core answered before the check.
+// What the stand-in and the core answered before the check, and how many
+// calls the core had seen.
 struct Before {
     std::uint8_t availability = 0;
     WimiCoreAnswer answer{};
+    std::size_t calls = 0;
 };
+
+// The PIN and signing calls the card saw after the first `from` calls, with
+// the lengths of what they carried.
+std::vector<std::string> CardCalls(std::size_t from) {
+    auto calls = std::make_shared<std::vector<std::string>>();
+    OnWimTask([calls] { *calls = wimi_core_standin_calls(); });
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < calls->size(); ++i)
+        if ((*calls)[i].rfind("pin_", 0) == 0 || (*calls)[i].rfind("sign_text", 0) == 0) out.push_back((*calls)[i]);
+    return out;
+}
 
 std::uint8_t* Copy(const void* data, std::size_t length) {
     return static_cast<std::uint8_t*>(wim_pemba_memdup(data, static_cast<std::uint32_t>(length)));
@@ -204,6 +217,16 @@ bool Reached(std::ostringstream& problems, const char* what, Pred pred) {
     const FlowState s = Flow();
     problems << "the sign flow did not reach " << what << " (step " << s.step << ", dialog " << s.dialog
              << ", unblock step " << s.unblk << ")\n";
+    return false;
+}
+
+// Whether the script has been answered since `mark`: sig set to anything
+// but the start card's "none".
+bool Answered(int mark) {
+    const std::string heard = " | " + HeardSince(mark) + " | ";
+    const std::string item = " | sig=";
+    for (std::size_t at = heard.find(item); at != std::string::npos; at = heard.find(item, at + 1))
+        if (heard.compare(at + item.size(), 7, "none | ") != 0) return true;
     return false;
 }
 
@@ -333,8 +356,7 @@ void Scenario(std::ostringstream& problems) {
     if (!TextShown(problems) || !ToPinQuery(problems)) return;
     CoreAnswers(WIM_STATUS_PENDING, false);
     if (!PinSent(problems, "4321") || !CardAnswers(problems, "a signature", 0)) return;
-    if (HeardSince(mark).find("sig=") != std::string::npos)
-        problems << "the script was answered before the signing ended (" << HeardSince(mark) << ")\n";
+    if (Answered(mark)) problems << "the script was answered before the signing ended (" << HeardSince(mark) << ")\n";
     // The note held: no answer while it shows.
     if (!Reached(problems, "the signed note",
                  [](const FlowState& s) { return s.step == kStepSigned && s.dialog == kDialogNote; }) ||
@@ -343,8 +365,7 @@ void Scenario(std::ostringstream& problems) {
         return;
     }
     DisplayShows(problems, "wim_sign_signed.png");
-    if (HeardSince(mark).find("sig=") != std::string::npos)
-        problems << "the script was answered while the note showed (" << HeardSince(mark) << ")\n";
+    if (Answered(mark)) problems << "the script was answered while the note showed (" << HeardSince(mark) << ")\n";
     if (!jvm_notes::RunOut(kWaitMs)) problems << "the signed note could not be ended\n";
     const std::string expected = "sig=" + Base64(kSignature);
     if (!Heard(problems, mark, expected))
@@ -368,6 +389,7 @@ void CheckSignCard(std::ostringstream& problems) {
     if (!OnWimTask([before, saved, der] {
             before->availability = wimi_wm_availability;
             before->answer = wimi_core_standin_answer_get();
+            before->calls = wimi_core_standin_calls().size();
             // The card's WIM application open: the core ready.
             wimi_wm_availability = WIM_STATUS_OK;
             wimi_core_standin_wims({"Card"});
@@ -380,7 +402,20 @@ void CheckSignCard(std::ostringstream& problems) {
         return;
     }
     if (*saved != WIM_STATUS_OK) problems << "the user's certificate was not stored (" << *saved << ")\n";
-    if (*saved == WIM_STATUS_OK) Scenario(problems);
+    if (*saved == WIM_STATUS_OK) {
+        Scenario(problems);
+        // The card got the text and each PIN as typed (first option 1,
+        // the flow's object 0x6A, options 0, 10 bytes of text, 4 of PIN),
+        // the PUK of 8 digits with the new PIN of 4.
+        const std::string sign = "sign_text 1 106 0 10 4", status = "pin_status 2 0";
+        const std::vector<std::string> expected = {status, sign, sign, status, "pin_unblock 8 4", status, sign};
+        const std::vector<std::string> seen = CardCalls(before->calls);
+        if (seen != expected) {
+            problems << "the card saw:";
+            for (const std::string& call : seen) problems << " [" << call << "]";
+            problems << "\n";
+        }
+    }
 
     // The phone as the later checks expect it.
     auto deleted = std::make_shared<int>(-1);
