@@ -127,13 +127,15 @@ std::uint8_t Later(Held kind, std::uint8_t handle, WimiResultCallback callback =
         answer = g_state.answer;
         inside = g_state.inside;
         value = g_state.value;
-        if (answer == WIM_STATUS_PENDING && !inside) {
+        if (answer == WIM_STATUS_PENDING && (!inside || kind == Held::DataSign || kind == Held::SignText)) {
             g_state.held = kind;
             g_state.heldHandle = handle;
             g_state.heldCallback = callback;
         }
     }
-    if (inside) {
+    // The signing requests answer a returned status themselves, whatever
+    // it is: answered inside as well, they would be answered twice.
+    if (inside && kind != Held::DataSign && kind != Held::SignText) {
         Answer(kind, handle, callback, answer, value);
         return WIM_STATUS_OK;
     }

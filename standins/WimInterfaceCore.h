@@ -8,7 +8,9 @@
 // operations answer as a test sets: at
 // once, through the callback table inside the call, or held pending until
 // the test completes them through the table. Sign text refuses the option
-// bytes the core refuses. The lists of waiting operations are real lists.
+// bytes the core refuses. A test may give the card WIMs, a signing PIN's
+// label and reference and a signature for the answers to carry. The lists
+// of waiting operations are real lists.
 //
 // Everything runs in the WIM server's task; the test view reads and sets
 // from the test's thread while that task is held.
@@ -205,7 +207,9 @@ std::uint8_t wimi_wm_sign_text(std::uint8_t handle, WimiSignContent* record, Wim
 // ---- Test view ----
 // How the gated operations answer: with `status` at once, or (`status` 1)
 // held pending, or with `inside` true through the callback table inside the
-// call (then the call returns 0). `value` is what a callback reports.
+// call (then the call returns 0). `value` is what a callback reports. The
+// signing operations (data sign, sign text) never answer inside: their
+// requests answer the returned status themselves.
 void wimi_core_standin_answer(std::uint8_t status, bool inside = false, std::uint8_t value = 0);
 // Answers the held operation through the server's callback table with
 // `status` (and the operation's value); false when none is held.

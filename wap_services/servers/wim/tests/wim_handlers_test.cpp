@@ -682,6 +682,22 @@ TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
         std::uint8_t status;
         Bytes result;
     } const cases[] = {{2, {}}, {3, {}}, {0, {0x30, 0x03, 0x02, 0x01, 0x07}}};
+    // Set to answer inside the call, a sign text is still answered once,
+    // at once (its handler answers the returned status).
+    auto once = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
+    once.firstOption = 1;
+    once.reference = Reference();
+    once.pin = Data("1234");
+    once.text = Data("Pay 10 EUR");
+    const std::size_t answers = local.got.size();
+    Send(local, once);
+    ASSERT_EQ(local.got.size(), answers + 1);
+    WimSignResp at;
+    ASSERT_EQ(Last(local).size(), sizeof at);
+    std::memcpy(&at, Last(local).data(), sizeof at);
+    EXPECT_EQ(at.status, 0);
+    EXPECT_EQ(at.result, nullptr);
+
     wimi_core_standin_answer(1);
     for (const Case& c : cases) {
         auto sign = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
