@@ -23,6 +23,11 @@ struct CoreState {
     WimiResultCallback heldCallback = nullptr;
     std::vector<std::string> calls;
     std::vector<WimiCardSeen> responses;
+    std::vector<std::string> wims;
+    bool pinRecord = false;
+    std::string pinLabel;
+    std::vector<std::uint8_t> pinReference;
+    std::vector<std::uint8_t> signature;
 };
 
 std::mutex g_lock;
@@ -50,6 +55,27 @@ void FreeSignRecord(WimiSignContent* record) {
     wim_pemba_free_sub_record(&holder);
 }
 
+// A copy of the bytes in a new block (null for none or without memory).
+std::uint8_t* Copy(const std::vector<std::uint8_t>& bytes, std::size_t room) {
+    if (bytes.empty() && room == 0) return nullptr;
+    auto* block = static_cast<std::uint8_t*>(wim_pemba_calloc(static_cast<std::uint32_t>(room ? room : bytes.size())));
+    if (block && !bytes.empty()) std::memcpy(block, bytes.data(), room && bytes.size() > room ? room : bytes.size());
+    return block;
+}
+
+// The PIN status record a test set, or null.
+WimPinStatusRecord* PinRecord() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_state.pinRecord) return nullptr;
+    auto* record = static_cast<WimPinStatusRecord*>(wim_pemba_calloc(sizeof(WimPinStatusRecord)));
+    if (!record) return nullptr;
+    record->buffer = Copy(g_state.pinReference, WIM_REFERENCE_SIZE);
+    const std::vector<std::uint8_t> label(g_state.pinLabel.begin(), g_state.pinLabel.end());
+    record->label = Copy(label, 0);
+    record->labelLength = record->label ? static_cast<std::uint16_t>(label.size()) : 0;
+    return record;
+}
+
 // Answers the operation through the server's table (the entry that the
 // operation's request waits for).
 void Answer(Held kind, std::uint8_t handle, WimiResultCallback callback, std::uint8_t status, std::uint8_t value) {
@@ -57,7 +83,7 @@ void Answer(Held kind, std::uint8_t handle, WimiResultCallback callback, std::ui
     if (!table) return;
     switch (kind) {
         case Held::PinStatus:
-            table->pin_status(handle, value, status, nullptr);
+            table->pin_status(handle, value, status, PinRecord());
             break;
         case Held::Verify:
             table->verify_pin(handle, value, status);
@@ -75,9 +101,18 @@ void Answer(Held kind, std::uint8_t handle, WimiResultCallback callback, std::ui
             table->pin_disable(handle, status);
             break;
         case Held::DataSign:
-        case Held::SignText:
-            if (callback) callback(handle, status, 0, nullptr);
+        case Held::SignText: {
+            if (!callback) break;
+            std::uint8_t* data = nullptr;
+            std::uint16_t length = 0;
+            if (status == WIM_STATUS_OK) {
+                std::lock_guard<std::mutex> lock(g_lock);
+                data = Copy(g_state.signature, 0);
+                length = data ? static_cast<std::uint16_t>(g_state.signature.size()) : 0;
+            }
+            callback(handle, status, length, data);
             break;
+        }
         case Held::None:
             break;
     }
@@ -92,13 +127,15 @@ std::uint8_t Later(Held kind, std::uint8_t handle, WimiResultCallback callback =
         answer = g_state.answer;
         inside = g_state.inside;
         value = g_state.value;
-        if (answer == WIM_STATUS_PENDING && !inside) {
+        if (answer == WIM_STATUS_PENDING && (!inside || kind == Held::DataSign || kind == Held::SignText)) {
             g_state.held = kind;
             g_state.heldHandle = handle;
             g_state.heldCallback = callback;
         }
     }
-    if (inside) {
+    // The signing requests answer a returned status themselves, whatever
+    // it is: answered inside as well, they would be answered twice.
+    if (inside && kind != Held::DataSign && kind != Held::SignText) {
         Answer(kind, handle, callback, answer, value);
         return WIM_STATUS_OK;
     }
@@ -202,7 +239,35 @@ std::uint8_t wimi_wm_wim_list_get(std::uint8_t selector, WimWimListNode** list, 
     Record("wim_list " + std::to_string(selector));
     if (list) *list = nullptr;
     if (count) *count = 0;
-    return Now();
+    const std::uint8_t status = Now();
+    std::vector<std::string> wims;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        wims = g_state.wims;
+    }
+    if (status != WIM_STATUS_OK || !list || !count) return status;
+    WimWimListNode** tail = list;
+    for (std::size_t i = 0; i < wims.size() && i < 255; ++i) {
+        auto* node = static_cast<WimWimListNode*>(wim_pemba_calloc(sizeof(WimWimListNode)));
+        const std::vector<std::uint8_t> label(wims[i].begin(), wims[i].end());
+        const std::vector<std::uint8_t> reference{1, 6, static_cast<std::uint8_t>(i)};
+        if (node) {
+            node->label = Copy(label, 0);
+            node->labelLength = node->label ? static_cast<std::uint8_t>(label.size() > 255 ? 255 : label.size()) : 0;
+            node->reference = Copy(reference, WIM_REFERENCE_SIZE);
+        }
+        if (!node || !node->reference) {
+            if (node) wim_pemba_free_wim_list(node);
+            wim_pemba_free_wim_list(*list);
+            *list = nullptr;
+            *count = 0;
+            return WIM_STATUS_NO_MEMORY;
+        }
+        *tail = node;
+        tail = &node->next;
+        ++*count;
+    }
+    return status;
 }
 
 std::uint8_t wimi_wm_wim_details_get(std::uint8_t* reference, WimDetailsRecord** details) {
@@ -334,6 +399,28 @@ std::vector<std::string> wimi_core_standin_calls() {
 std::vector<WimiCardSeen> wimi_core_standin_card_responses() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_state.responses;
+}
+
+WimiCoreAnswer wimi_core_standin_answer_get() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return {g_state.answer, g_state.inside, g_state.value};
+}
+
+void wimi_core_standin_wims(const std::vector<std::string>& labels) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_state.wims = labels;
+}
+
+void wimi_core_standin_pin_record(bool present, const std::string& label, const std::vector<std::uint8_t>& reference) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_state.pinRecord = present;
+    g_state.pinLabel = present ? label : std::string();
+    g_state.pinReference = present ? reference : std::vector<std::uint8_t>();
+}
+
+void wimi_core_standin_signature(const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_state.signature = bytes;
 }
 
 void wimi_core_standin_reset() {

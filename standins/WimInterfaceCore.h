@@ -8,7 +8,9 @@
 // operations answer as a test sets: at
 // once, through the callback table inside the call, or held pending until
 // the test completes them through the table. Sign text refuses the option
-// bytes the core refuses. The lists of waiting operations are real lists.
+// bytes the core refuses. A test may give the card WIMs, a signing PIN's
+// label and reference and a signature for the answers to carry. The lists
+// of waiting operations are real lists.
 //
 // Everything runs in the WIM server's task; the test view reads and sets
 // from the test's thread while that task is held.
@@ -205,7 +207,9 @@ std::uint8_t wimi_wm_sign_text(std::uint8_t handle, WimiSignContent* record, Wim
 // ---- Test view ----
 // How the gated operations answer: with `status` at once, or (`status` 1)
 // held pending, or with `inside` true through the callback table inside the
-// call (then the call returns 0). `value` is what a callback reports.
+// call (then the call returns 0). `value` is what a callback reports. The
+// signing operations (data sign, sign text) never answer inside: their
+// requests answer the returned status themselves.
 void wimi_core_standin_answer(std::uint8_t status, bool inside = false, std::uint8_t value = 0);
 // Answers the held operation through the server's callback table with
 // `status` (and the operation's value); false when none is held.
@@ -221,5 +225,24 @@ struct WimiCardSeen {
 };
 std::vector<WimiCardSeen> wimi_core_standin_card_responses();
 // Power-on state: availability 14, nothing held, nothing recorded, answers
-// 0 at once.
+// 0 at once, no WIM, PIN record or signature.
 void wimi_core_standin_reset();
+
+// The answer set by wimi_core_standin_answer (to put it back later).
+struct WimiCoreAnswer {
+    std::uint8_t status;
+    bool inside;
+    std::uint8_t value;
+};
+WimiCoreAnswer wimi_core_standin_answer_get();
+// The WIMs the WIM list answers when its status is 0 (one node each: the
+// label and a card reference of its position); none at power-on.
+void wimi_core_standin_wims(const std::vector<std::string>& labels);
+// PIN status answers through the table carry a record with this label and
+// PIN reference (22 bytes; shorter is padded with zeros), states 0; with
+// `present` false (power-on) they carry none.
+void wimi_core_standin_pin_record(bool present, const std::string& label = {},
+                                  const std::vector<std::uint8_t>& reference = {});
+// Sign-text and data-sign answers of status 0 through the table carry a
+// copy of these bytes; empty (power-on): no data.
+void wimi_core_standin_signature(const std::vector<std::uint8_t>& bytes);

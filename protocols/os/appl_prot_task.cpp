@@ -1,4 +1,6 @@
 // The application-protocol task: the servers of the WAP stack.
+#include <atomic>
+
 #include "ProtocolServers.h"
 #include "cardread_server.h"
 #include "host/fatal.h"
@@ -26,6 +28,14 @@ namespace {
 // One OS timer carries all three framework timer lists of the task.
 const CM_TimerPair kApplProtTimers[] = {{134, CM_TIMER_KIND_SHORT}};  // APPL_PROT_CM_TIMER_1
 
+// A test's taker of the task's simple events (none: the loop frees them).
+std::atomic<int (*)(CM_SimpleEvent*)> g_test_events{nullptr};
+
+int TestEvents(CM_SimpleEvent* block) {
+    int (*events)(CM_SimpleEvent*) = g_test_events.load();
+    return events ? events(block) : 0;
+}
+
 // Any other timer of the task is an internal error.
 int OtherTimer(std::uint16_t os_timer) {
     if (os_timer == 134) return 0;
@@ -35,8 +45,10 @@ int OtherTimer(std::uint16_t os_timer) {
 
 }  // namespace
 
+void tasks::appl_prot_task_events_use(int (*events)(CM_SimpleEvent* block)) { g_test_events.store(events); }
+
 void APPL_PROT_TASK_entry() {
-    static const CM_TaskLoopConfig config = {&g_appl_prot_commgr, kApplProtTimers, 1, OtherTimer, nullptr,
+    static const CM_TaskLoopConfig config = {&g_appl_prot_commgr, kApplProtTimers, 1, OtherTimer, TestEvents,
                                              tasks::commgr_trace};
     CM_TaskLoop_Run(config);
 }

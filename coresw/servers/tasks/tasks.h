@@ -51,6 +51,9 @@ int ui_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord 
 // The same to MESSAGING_TASK, whose loop frees simple events unless a test
 // takes them (tasks::messaging_task_events_use).
 int messaging_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3);
+// The same to APPL_PROT_TASK, whose loop frees simple events unless a test
+// takes them (tasks::appl_prot_task_events_use).
+int appl_prot_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3);
 // Phone memory for the arguments of such posts, from a host thread; null
 // when none is left.
 void* ui_event_block_alloc(std::size_t length);
@@ -74,6 +77,9 @@ const CM_StartEntry* ui_task_start_table();
 // over; 0: the loop frees the block), in the loop of the task's runner;
 // set before the task starts.
 void messaging_task_events_use(int (*events)(CM_SimpleEvent* block));
+// Test seam: a taker of APPL_PROT_TASK's simple events, as for
+// MESSAGING_TASK; it may be set or cleared while the task runs.
+void appl_prot_task_events_use(int (*events)(CM_SimpleEvent* block));
 }  // namespace tasks
 
 // Simple event ids the UI task acts on itself.

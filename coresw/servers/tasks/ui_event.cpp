@@ -1,4 +1,5 @@
-// Simple events to the UI task (and from the host to MESSAGING_TASK), and
+// Simple events to the UI task (and from the host to MESSAGING_TASK and
+// APPL_PROT_TASK), and
 // dialling numbers as address bytes.
 #include <cstring>
 
@@ -12,6 +13,7 @@
 namespace {
 constexpr os_task_id kUiTask = 28;
 constexpr os_task_id kMessagingTask = 42;
+constexpr os_task_id kApplProtTask = 37;
 constexpr unsigned kMaxDigits = 20;
 constexpr unsigned kMaxLooked = 21;
 
@@ -65,6 +67,10 @@ int ui_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord 
 
 int messaging_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
     return PostFromHost(kMessagingTask, word, a1, a2, a3);
+}
+
+int appl_prot_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+    return PostFromHost(kApplProtTask, word, a1, a2, a3);
 }
 
 void* ui_event_block_alloc(std::size_t length) {

@@ -426,3 +426,5 @@ const OocEvent kEvents[] = {
 }  // namespace
 
 const OocClass WimUnblk_Class = {&WimUnblk_Class, &PanelApp_Class, kEvents, 10, sizeof(WimUnblk), "WimUnblk"};
+
+std::uint32_t WimUnblk_StepForTest(const void* unblk) { return unblk ? static_cast<const WimUnblk*>(unblk)->step : 0; }

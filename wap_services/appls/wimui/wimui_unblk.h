@@ -17,3 +17,8 @@ constexpr std::uint16_t WIMUNBLK_START = 0x43C3;
 constexpr std::uint16_t WIMUNBLK_DONE = 0x43C4;
 
 extern const OocClass WimUnblk_Class;
+
+// For tests: the instance's step (0 idle, 1 PUK asked, 2 new PIN asked, 3
+// the too-short note, 4 confirmation asked, 5 the differing note, 6 the
+// request out, 7 the result shown); 0 for null.
+std::uint32_t WimUnblk_StepForTest(const void* unblk);

@@ -632,6 +632,116 @@ TEST_F(WimHandlers, APendingPinStatusIsAnsweredByEntry2) {
     wim_pemba_free(reply.item);
 }
 
+// The core stand-in playing a card with a key of the user's: the WIM list
+// names its WIMs, PIN statuses carry the PIN's label and reference, a held
+// sign text completed with status 0 carries the signature and one
+// completed with another status none;
+// everything the answers carry is the requester's (counted blocks).
+TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
+    Ready();
+    Bytes pinReference(WIM_REFERENCE_SIZE, 0);
+    pinReference[0] = 2;
+    pinReference[2] = 0x51;
+    wimi_core_standin_wims({"Card"});
+    wimi_core_standin_pin_record(true, "Signing", {2, 0, 0x51});
+    wimi_core_standin_signature({0x30, 0x03, 0x02, 0x01, 0x07});
+    wimi_core_standin_answer(0, true);
+
+    Send(local, Message<WimListReq>(WIM_LIST_REQ));
+    WimListResp wims;
+    ASSERT_EQ(Last(local).size(), sizeof wims);
+    std::memcpy(&wims, Last(local).data(), sizeof wims);
+    EXPECT_EQ(wims.status, 0);
+    ASSERT_EQ(wims.count, 1);
+    ASSERT_NE(wims.list, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(wims.list->label), wims.list->labelLength), "Card");
+    EXPECT_EQ(wims.list->next, nullptr);
+    wim_pemba_free_wim_list(wims.list);
+
+    auto status = Message<WimPinStatusReq>(WIM_PIN_STATUS_REQ);
+    status.kind = 2;
+    status.reference = Reference();
+    Send(local, status);
+    WimPinStatusResp pin;
+    ASSERT_EQ(Last(local).size(), sizeof pin);
+    std::memcpy(&pin, Last(local).data(), sizeof pin);
+    EXPECT_EQ(pin.status, 0);
+    ASSERT_NE(pin.label, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pin.label->data), pin.label->length), "Signing");
+    ASSERT_NE(pin.buffer, nullptr);
+    EXPECT_EQ(Bytes(pin.buffer, pin.buffer + WIM_REFERENCE_SIZE), pinReference) << "padded to 22 bytes";
+    wim_pemba_free(pin.buffer);
+    wim_pemba_free(pin.label->data);
+    wim_pemba_free(pin.label);
+    if (pin.item) {
+        wim_pemba_free(pin.item->data);
+        wim_pemba_free(pin.item);
+    }
+
+    struct Case {
+        std::uint8_t status;
+        Bytes result;
+    } const cases[] = {{2, {}}, {3, {}}, {0, {0x30, 0x03, 0x02, 0x01, 0x07}}};
+    // Set to answer inside the call, a sign text is still answered once,
+    // at once (its handler answers the returned status).
+    auto once = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
+    once.firstOption = 1;
+    once.reference = Reference();
+    once.pin = Data("1234");
+    once.text = Data("Pay 10 EUR");
+    const std::size_t answers = local.got.size();
+    Send(local, once);
+    ASSERT_EQ(local.got.size(), answers + 1);
+    WimSignResp at;
+    ASSERT_EQ(Last(local).size(), sizeof at);
+    std::memcpy(&at, Last(local).data(), sizeof at);
+    EXPECT_EQ(at.status, 0);
+    EXPECT_EQ(at.result, nullptr);
+
+    wimi_core_standin_answer(1);
+    for (const Case& c : cases) {
+        auto sign = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
+        sign.firstOption = 1;
+        sign.secondOption = 0x6A;
+        sign.reference = Reference();
+        sign.pin = Data("1234");
+        sign.text = Data("Pay 10 EUR");
+        Send(local, sign);
+        ASSERT_TRUE(wimi_core_standin_complete(c.status));
+        WimSignResp reply;
+        ASSERT_EQ(Last(local).size(), sizeof reply);
+        std::memcpy(&reply, Last(local).data(), sizeof reply);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.result.empty()) {
+            EXPECT_EQ(reply.result, nullptr) << int(c.status);
+            continue;
+        }
+        ASSERT_NE(reply.result, nullptr);
+        EXPECT_EQ(Bytes(reply.result->data, reply.result->data + reply.result->length), c.result);
+        wim_pemba_free(reply.result->data);
+        wim_pemba_free(reply.result);
+    }
+
+    const WimiCoreAnswer held = wimi_core_standin_answer_get();
+    EXPECT_EQ(held.status, 1);
+    EXPECT_FALSE(held.inside);
+
+    // Back to power-on: no WIM, no record, no signature.
+    wimi_core_standin_answer(0, true);
+    wimi_core_standin_wims({});
+    wimi_core_standin_pin_record(false);
+    wimi_core_standin_signature({});
+    Send(local, Message<WimListReq>(WIM_LIST_REQ));
+    std::memcpy(&wims, Last(local).data(), sizeof wims);
+    EXPECT_EQ(wims.count, 0);
+    EXPECT_EQ(wims.list, nullptr);
+    status.reference = Reference();
+    Send(local, status);
+    std::memcpy(&pin, Last(local).data(), sizeof pin);
+    EXPECT_EQ(pin.label, nullptr);
+    EXPECT_EQ(pin.buffer, nullptr);
+}
+
 // Card data of length 0 from the card side reaches the core as a card
 // response without data, the reason mapped by the server.
 TEST_F(WimHandlers, EmptyCardDataReachesTheCoreWithTheMappedReason) {
