@@ -279,6 +279,10 @@ void CheckSecuritySettings(std::ostringstream& problems) {
                  << ")\n";
         return;
     }
+    // Started by 0x43C1: the certificate settings' mode, the page its owner.
+    auto mode = std::make_shared<std::uint32_t>(0xFFFF);
+    OnUiTask([mode] { *mode = WimManager_ModeForTest(); });
+    if (*mode != 0) problems << "the WIM manager runs in mode " << *mode << ", not the certificate settings (0)\n";
     DisplayShows(problems, "wim_settings_certs.png");
     const std::size_t answersBefore = SecurityAnswers().size();
 
@@ -304,6 +308,7 @@ void CheckSecuritySettings(std::ostringstream& problems) {
     DisplayShows(problems, "wim_settings_details.png");
     Press(host_probe::kKeyRightSoft);
     if (!ManagerOptions(problems, WIMMGR_OPTIONS_1, {TextOf(3135), TextOf(3123)}, "back from the details")) return;
+    DisplayShows(problems, "wim_settings_options.png");
 
     // Delete it, and confirm.
     Press(host_probe::kKeyDown);
@@ -312,6 +317,7 @@ void CheckSecuritySettings(std::ostringstream& problems) {
         problems << "no delete question (state " << ManagerState() << ")\n";
         return;
     }
+    if (Question() != TextOf(3021)) problems << "the delete question asks " << Utf8(Question()) << "\n";
     DisplayShows(problems, "wim_settings_delete.png");
     const std::size_t notes = ManagerNotes();
     Press(host_probe::kKeyRightSoft);
