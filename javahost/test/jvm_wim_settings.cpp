@@ -5,13 +5,14 @@
 //   idle, the soft key's menu, "Browser settings", the security page, its
 //   second row: the authority certificates' settings (0x43C1 with kind 1),
 //   their list shows the CA the download stored ("Download CA"), its
-//   details the validity and the fingerprint (the text against what
-//   openssl reads of the same certificate, the screen's steady part against
-//   a golden); deleting it and confirming leaves the list with its single
-//   dimmed item; the end key ends the flow: the security page hears 0x43CB
-//   with 0, and the phone goes back to the idle screen.
+//   details the validity, the fingerprint and the serial number (the text
+//   against what openssl reads of the same certificate, made anew in each
+//   run; the first screen, which shows the names, against a golden);
+//   deleting it and confirming leaves the list with its single dimmed
+//   item; the end key ends the flow: the security page hears 0x43CB with
+//   0, the browser's settings close the menu, and the phone is back at the
+//   idle screen.
 
-#include <jni.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -279,7 +280,7 @@ void CheckSecuritySettings(std::ostringstream& problems) {
                  << ")\n";
         return;
     }
-    // Started by 0x43C1: the certificate settings' mode, the page its owner.
+    // Started by 0x43C1: the certificate settings' mode.
     auto mode = std::make_shared<std::uint32_t>(0xFFFF);
     OnUiTask([mode] { *mode = WimManager_ModeForTest(); });
     if (*mode != 0) problems << "the WIM manager runs in mode " << *mode << ", not the certificate settings (0)\n";
@@ -319,6 +320,7 @@ void CheckSecuritySettings(std::ostringstream& problems) {
     }
     if (Question() != TextOf(3021)) problems << "the delete question asks " << Utf8(Question()) << "\n";
     DisplayShows(problems, "wim_settings_delete.png");
+    // The question's first answer (OK) is the right soft key's.
     const std::size_t notes = ManagerNotes();
     Press(host_probe::kKeyRightSoft);
     if (!WaitFor([notes] { return ManagerNotes() > notes; })) {
