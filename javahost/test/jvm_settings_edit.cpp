@@ -162,23 +162,6 @@ void UiStartUse() { jvm_ui_runner::Use("SettingsEditRunner", 0x1E74); }
 // the caller).
 bool OnUiTask(std::function<void()> call, int ms) { return jvm_ui_runner::OnUiTask(std::move(call), ms); }
 
-// Whether the menu server shows menu `item` with its entry at `position`
-// (from 1) focused, asked on the UI task until it does or `ms` passed.
-bool MenuShows(std::uint16_t item, std::uint8_t position, int ms) {
-    const auto shows = [item, position] {
-        auto yes = std::make_shared<bool>(false);
-        OnUiTask(
-            [yes, item, position] {
-                const MENU_ELEMENT* current = MenuServer_current();
-                *yes = MenuServer_open() && current && menu_id(current) == item &&
-                       MenuServer_focused_index() == position;
-            },
-            kWaitMs);
-        return *yes;
-    };
-    return JvmWaitFor(shows, ms);
-}
-
 // The settings' strings: group 39, 744 records after the first start.
 constexpr std::uint8_t kStringGroup = 39;
 constexpr std::uint16_t kStrings = 744;
@@ -236,7 +219,8 @@ jboolean JNICALL AnswerQuery(JNIEnv* env, jclass, jstring text, jint ms) {
 }
 
 jboolean JNICALL MenuShowsNative(JNIEnv*, jclass, jint item, jint position, jint ms) {
-    return MenuShows(static_cast<std::uint16_t>(item), static_cast<std::uint8_t>(position), ms) ? JNI_TRUE : JNI_FALSE;
+    const bool shows = SettingsEditMenuShows(static_cast<std::uint16_t>(item), static_cast<std::uint8_t>(position), ms);
+    return shows ? JNI_TRUE : JNI_FALSE;
 }
 
 const JNINativeMethod kNatives[] = {
@@ -254,8 +238,25 @@ bool SettingsEditIsChildPhase(const char* phase) {
     return phase && (std::strcmp(phase, "edit") == 0 || std::strcmp(phase, "edited") == 0);
 }
 
+void SettingsEditMenuTreeUse() { MenuServer_tree_use(g_tree.list, nullptr); }
+
+bool SettingsEditMenuShows(std::uint16_t item, std::uint8_t position, int ms) {
+    const auto shows = [item, position] {
+        auto yes = std::make_shared<bool>(false);
+        OnUiTask(
+            [yes, item, position] {
+                const MENU_ELEMENT* current = MenuServer_current();
+                *yes = MenuServer_open() && current && menu_id(current) == item &&
+                       MenuServer_focused_index() == position;
+            },
+            kWaitMs);
+        return *yes;
+    };
+    return JvmWaitFor(shows, ms);
+}
+
 void SettingsEditChild(int argc, char** argv) {
-    MenuServer_tree_use(g_tree.list, nullptr);
+    SettingsEditMenuTreeUse();
     UiStartUse();
     const JvmDriverRun result = JvmRunDriver(argc, argv, "com/velto/vrx/test/SettingsEditTest", kNatives,
                                              static_cast<int>(std::size(kNatives)),

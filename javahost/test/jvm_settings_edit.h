@@ -5,6 +5,7 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -37,3 +38,16 @@ bool SettingsEditIsChildPhase(const char* phase);
 // null).
 jstring JNICALL StoragePhase(JNIEnv* env, jclass);
 std::string StorageJavaText(JNIEnv* env, jstring text);
+
+// The runs' menu tree: the phone's own entries and, third in the idle soft
+// key's menu, "Browser settings", whose left soft key reports to the
+// browser settings application. Given to the menu server before the phone
+// starts (the booted WIM test reaches the browser's settings by it too).
+void SettingsEditMenuTreeUse();
+// The idle soft key's menu, and the position (from 1) of its entry for the
+// browser's settings.
+constexpr std::uint16_t SETTINGS_EDIT_SOFT_KEY_MENU = 0x0886;
+constexpr std::uint8_t SETTINGS_EDIT_BROWSER_SETTINGS_ENTRY = 3;
+// Whether the menu server shows menu `item` with its entry at `position`
+// (from 1) focused, asked on the UI task until it does or `ms` passed.
+bool SettingsEditMenuShows(std::uint16_t item, std::uint8_t position, int ms);

@@ -42,10 +42,10 @@ void add_wim_manager_texts(std::vector<std::u16string>& texts) {
         {3039, "Issuer:"}, {3043, "Certificate saved"}, {3049, "Certificate error"}, {3050, "Valid from:"},
         {3051, "Valid until:"}, {3103, "Authority certificates"}, {3112, "(empty)"}, {3123, "Delete"},
         {3133, "Save"}, {3135, "Details"},
-        {3031, "%1N January %2N"}, {3030, "%1N February %2N"}, {3034, "%1N March %2N"},
-        {3027, "%1N April %2N"}, {3035, "%1N May %2N"}, {3033, "%1N June %2N"}, {3032, "%1N July %2N"},
-        {3028, "%1N August %2N"}, {3038, "%1N September %2N"}, {3037, "%1N October %2N"},
-        {3036, "%1N November %2N"}, {3029, "%1N December %2N"},
+        {3031, "%0N January %1N"}, {3030, "%0N February %1N"}, {3034, "%0N March %1N"},
+        {3027, "%0N April %1N"}, {3035, "%0N May %1N"}, {3033, "%0N June %1N"}, {3032, "%0N July %1N"},
+        {3028, "%0N August %1N"}, {3038, "%0N September %1N"}, {3037, "%0N October %1N"},
+        {3036, "%0N November %1N"}, {3029, "%0N December %1N"},
     };
     for (const auto& t : kTexts) put_if_untold(texts, t.id, t.text);
 }

@@ -3,12 +3,14 @@
 // readers expect, in their order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "font_format.h"
 #include "pack_file.h"
+#include "texts_en.h"
 #include "t9_engine.h"
 #include "wordlist.h"
 
@@ -100,6 +102,38 @@ TEST(PackGenerator, AmericanEnglishDatabase) {
     ASSERT_GT(ranked.size(), words);
     EXPECT_LE(ranked[words - 1].size(), ranked[words].size());
     for (const std::string& w : ranked) ASSERT_TRUE(w.size() >= 2 && w.size() <= 10) << w;
+}
+
+// The formatter gives the arguments to the positions in order, counting
+// from 0: a text whose numbered conversions skip a position (a date "%1N
+// January %2N" for day and year) loses an argument. Each part of a text
+// (parts are split at '|') numbers its conversions 0, 1, ... without a gap.
+TEST(PackGenerator, EnglishTextsNumberTheirConversionsFromZero) {
+    const std::vector<std::u16string> texts = ppmgen::english_texts();
+    for (std::size_t id = 0; id < texts.size(); ++id) {
+        const std::u16string& text = texts[id];
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find(u'|', start);
+            if (end == std::u16string::npos) end = text.size();
+            bool used[10] = {};
+            int highest = -1;
+            for (std::size_t i = start; i + 1 < end; ++i) {
+                if (text[i] != u'%') continue;
+                if (text[i + 1] == u'%') {
+                    ++i;
+                    continue;
+                }
+                const char16_t digit = text[i + 1];
+                if (digit < u'0' || digit > u'9' || i + 2 >= end) continue;
+                const char16_t letter = text[i + 2];
+                if (letter != u'N' && letter != u'D' && letter != u'S' && letter != u'U') continue;
+                used[digit - u'0'] = true;
+                highest = std::max(highest, digit - u'0');
+            }
+            for (int p = 0; p <= highest; ++p) EXPECT_TRUE(used[p]) << "text " << id << " skips position " << p;
+            start = end + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct BrowserSettPageStarted {
     std::uint32_t argument;
 };
 std::vector<BrowserSettPageStarted>& BrowserSett_PagesStarted();
+// Tests: the reports the security page heard from the WIM manager (0 left
+// with back or the end key, 1 done), in order.
+std::vector<std::uint32_t>& BrowserSett_SecurityAnswersForTest();
 
 // The environment settings the pages change (read id = write id + 1).
 constexpr std::uint8_t SETT_ENV_APPEARANCE_1 = 0;

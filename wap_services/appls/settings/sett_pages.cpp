@@ -314,6 +314,7 @@ OocWord SeList(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 
 OocWord SeWim(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Security* s = SE(o);
+    BrowserSett_SecurityAnswersForTest().push_back(static_cast<std::uint32_t>(a1));
     std::uint32_t focus = 0;
     switch (s->state) {
         case kSeModule: focus = SETT_ITEM_WIM_SETTINGS; break;
@@ -340,6 +341,11 @@ std::vector<BrowserSettPageStarted>& BrowserSett_PagesStarted() {
     // The tests' record keeps the latest starts only.
     if (started.size() >= 64) started.erase(started.begin());
     return started;
+}
+
+std::vector<std::uint32_t>& BrowserSett_SecurityAnswersForTest() {
+    static std::vector<std::uint32_t> answers;
+    return answers;
 }
 
 void BrowserSett_DownloadSettings_Start(void* owner, BrowserSettPageDone done) {

@@ -646,3 +646,12 @@ std::uint32_t WimManager_ModeForTest() { return wimmgr::g.mode; }
 std::vector<std::uint16_t>& WimManager_NotesForTest() { return wimmgr::g_notes; }
 unsigned WimManager_NoteEndsForTest() { return wimmgr::g_noteEnds; }
 std::u16string WimManager_ViewerTextForTest() { return wimmgr::g.viewer ? wimmgr::g.viewerBody : std::u16string(); }
+std::vector<std::u16string> WimManager_OptionsForTest() {
+    return wimmgr::g.optList ? wimmgr::g.optTexts : std::vector<std::u16string>();
+}
+std::vector<std::uint8_t> WimManager_OptionFlagsForTest() {
+    using wimmgr::g;
+    if (!g.optList) return {};
+    return std::vector<std::uint8_t>(g.optBlock.item_flags, g.optBlock.item_flags + g.optBlock.count);
+}
+std::u16string WimManager_QuestionForTest() { return wimmgr::g.confq ? wimmgr::g.confqText : std::u16string(); }

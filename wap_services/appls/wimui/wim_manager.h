@@ -90,3 +90,9 @@ std::vector<std::uint16_t>& WimManager_NotesForTest();
 unsigned WimManager_NoteEndsForTest();
 // Tests: the text the open text viewer shows (empty when none is open).
 std::u16string WimManager_ViewerTextForTest();
+// Tests: the items of the open options list and their item flags (empty
+// when none is open), and the question of the open confirmation query
+// (empty when none is open).
+std::vector<std::u16string> WimManager_OptionsForTest();
+std::vector<std::uint8_t> WimManager_OptionFlagsForTest();
+std::u16string WimManager_QuestionForTest();
