@@ -1256,9 +1256,11 @@ void AddSettingsDialogTexts(std::vector<std::u16string>& texts) {
     put(3207, "Appearance settings");
     put(2507, "Security settings");
     put(3151, "Service inbox settings");
-    put(1253, "Security module");
-    put(3120, "Signing PIN");
-    put(1248, "Certificates");
+    // The security page's rows open the user certificates, the authority
+    // certificates and the security module's settings.
+    put(1253, "User certificates");
+    put(3120, "CA certificates");
+    put(1248, "Security module");
     put(3223, "Downloads");
     // The per-kind texts: browsing, then messaging.
     put(3177, "Connection");

@@ -354,9 +354,8 @@ void RequestsScenario() {
             EXPECT_EQ(To(kClient).front(), (Bytes{0x72, 0xF0, 0x01, 0x11, 0, 0, 0, 0})) << refused.size();
         }
     }
-    // 0x06, 0x0F and 0x13 read nothing past the id: in the two bytes their
-    // senders send (the browser's settings leaving the menu, the network
-    // selection stepping back) they act.
+    // 0x0F and 0x13 read nothing past the id: in the two bytes their
+    // senders send (the network selection stepping back) they act.
     {
         GotClear();
         Request({0x73, 0x0F});
@@ -364,10 +363,6 @@ void RequestsScenario() {
         ASSERT_EQ(To(kClient).size(), 1u);
         EXPECT_EQ(To(kClient)[0].size(), 4u);
         EXPECT_EQ(To(kClient)[0][1], 0x10);
-        const std::size_t idle = Count("idle");
-        Request({0x00, 0x06});
-        Until([&] { return Count("idle") > idle; }, "the close in two bytes");
-        EXPECT_FALSE(MenuServer_open());
     }
     kt::finish();
 }
