@@ -5,7 +5,8 @@
 # framework's messages to the socket server.
 set(SSL_REC_DIR ${CMAKE_CURRENT_SOURCE_DIR}/record)
 add_library(ssl_record_layer STATIC ${SSL_REC_DIR}/ssl_events.cpp ${SSL_REC_DIR}/ssl_rec_process.cpp
-  ${SSL_REC_DIR}/ssl_hs_msg.cpp ${SSL_REC_DIR}/ssl_flowctrl.cpp ${SSL_REC_DIR}/ssl_rec_send.cpp)
+  ${SSL_REC_DIR}/ssl_hs_msg.cpp ${SSL_REC_DIR}/ssl_flowctrl.cpp ${SSL_REC_DIR}/ssl_rec_send.cpp
+  ${SSL_REC_DIR}/ssl_rec_keys.cpp)
 target_include_directories(ssl_record_layer PUBLIC ${SSL_REC_DIR})
 target_link_libraries(ssl_record_layer PUBLIC ssl_cipher wap_common wim_crypto framework phone_os)
 
@@ -16,7 +17,8 @@ r740_test(NAME ssl_record_layer_tests
   SOURCES ${SSL_REC_DIR}/tests/rec_harness.cpp ${SSL_REC_DIR}/tests/record_oracle.cpp
     ${SSL_REC_DIR}/tests/rec_process_test.cpp ${SSL_REC_DIR}/tests/hs_msg_test.cpp
     ${SSL_REC_DIR}/tests/rec_send_test.cpp ${SSL_REC_DIR}/tests/flowctrl_test.cpp
-    ${SSL_REC_DIR}/tests/rec_fuzz_replay_test.cpp ${SSL_REC_DIR}/fuzz/rec_fuzz_entry.cpp
+    ${SSL_REC_DIR}/tests/rec_keys_test.cpp ${SSL_REC_DIR}/tests/rec_fuzz_replay_test.cpp
+    ${SSL_REC_DIR}/fuzz/rec_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS ssl_record_layer OpenSSL::Crypto phone_start r740_standins)
 if(TARGET ssl_record_layer_tests)

@@ -54,6 +54,7 @@ SslEventTarget ssl_event_target(std::uint16_t id) {
 namespace {
 
 constexpr std::uint8_t kScktByReference = 0x20;
+constexpr std::uint8_t kScktReturnUnsent = 0x40;
 
 void FreeBlock(std::uint8_t** p) {
     if (*p) os_block_dealloc(*p);
@@ -77,7 +78,8 @@ void ReleaseMessage(std::uint16_t id, std::uint8_t* m) {
     const std::uint32_t n = kmf_payload_available(m);
     if (id == SSL_EV_SCKT_RECV_RESP && n >= 8 && (m[4] & kScktByReference) && Be16(m + 6) != 0) {
         FreeMessageReference(m, 8);
-    } else if (id == SSL_EV_SCKT_SEND_RESP && n >= 12 && (m[3] & kScktByReference) && Be16(m + 10) != 0) {
+    } else if (id == SSL_EV_SCKT_SEND_RESP && n >= 12 && (m[3] & kScktByReference) && (m[3] & kScktReturnUnsent) &&
+               Be16(m + 10) != 0) {
         FreeMessageReference(m, 12);
     }
 }

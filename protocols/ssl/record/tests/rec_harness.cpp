@@ -9,6 +9,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "ssl_cipher.h"
+#include "ssl_rec_keys.h"
 
 namespace rh {
 
@@ -48,27 +49,12 @@ T* Record() {
     return static_cast<T*>(ssl_record_alloc(sizeof(T)));
 }
 
-CryptolibCipher* Cipher(std::uint16_t suite, std::uint8_t direction, const Bytes& key, const Bytes& iv) {
-    switch (ssl_suite_bulk_cipher(suite)) {
-        case SSL_BULK_RC4_128:
-            return cryptolib_cipher_ctx_new(CRYPTOLIB_RC4, direction, key.data(), static_cast<std::uint16_t>(key.size()),
-                                            nullptr, 0, 0);
-        case SSL_BULK_AES_128_CBC:
-        case SSL_BULK_AES_256_CBC:
-            return cryptolib_cipher_ctx_new(CRYPTOLIB_AES_CBC, direction, key.data(),
-                                            static_cast<std::uint16_t>(key.size()), iv.data(),
-                                            static_cast<std::uint16_t>(iv.size()), 0);
-        default: return nullptr;
-    }
-}
-
-WapEvent* Keys(std::uint16_t id, std::uint16_t suite, std::uint8_t direction, const Bytes& key, const Bytes& iv,
+WapEvent* Keys(std::uint16_t id, std::uint16_t suite, bool encrypt, const Bytes& key, const Bytes& iv,
                const Bytes& mac) {
-    auto* k = Record<SslPendingKeys>();
-    k->cipher = Cipher(suite, direction, key, iv);
-    k->mac_secret = Block(mac);
-    k->secret_length = static_cast<std::uint32_t>(mac.size());
-    k->suite = suite;
+    SslPendingKeys* k = ssl_pending_keys_new(suite, encrypt, mac.data(), static_cast<std::uint32_t>(mac.size()),
+                                             key.data(), static_cast<std::uint16_t>(key.size()), iv.data(),
+                                             static_cast<std::uint16_t>(iv.size()));
+    if (!k) std::abort();
     return ssl_event_new(id, k);
 }
 
@@ -179,11 +165,11 @@ void Harness::hs_ind(std::uint16_t id, const Bytes& content) {
 }
 
 void Harness::rp_keys(std::uint16_t suite, const Bytes& key, const Bytes& iv, const Bytes& mac) {
-    post(Keys(SSL_RP_PENDING_KEYS, suite, CRYPTOLIB_DECRYPT, key, iv, mac));
+    post(Keys(SSL_RP_PENDING_KEYS, suite, false, key, iv, mac));
 }
 
 void Harness::rs_keys(std::uint16_t suite, const Bytes& key, const Bytes& iv, const Bytes& mac) {
-    post(Keys(SSL_RS_PENDING_KEYS, suite, CRYPTOLIB_ENCRYPT, key, iv, mac));
+    post(Keys(SSL_RS_PENDING_KEYS, suite, true, key, iv, mac));
 }
 
 void Harness::rs_send(std::uint8_t type, const Bytes& data, std::uint16_t version) {

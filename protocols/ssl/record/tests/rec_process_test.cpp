@@ -350,5 +350,29 @@ TEST_F(RecordProcessTest, PendingKeysAfterAFailureAreDroppedWithTheEvent) {
     EXPECT_EQ(h.rp.pending_mac_secret, nullptr);
 }
 
+TEST_F(RecordProcessTest, Ssl30RecordsCarryTheSsl30Mac) {
+    // RC4 with SHA-1 is offered for SSL 3.0 too: the version in force picks the MAC.
+    const Suite& s = kSuites[0];
+    Keys k(s);
+    h.rp_keys(s.code, k.key, k.iv, k.mac);
+    oracle::Direction server(s.code, k.key, k.iv, k.mac, true);
+    h.feed_bytes(rh::concat({record(20, 0x0300, {1}), server.seal(23, 0x0300, Text("three")),
+                             server.seal(23, 0x0300, Text("zero"))}));
+    EXPECT_EQ(Request(h).at(0).id, SSL_RP_CCSP_IND);
+    EXPECT_EQ(Request(h).at(0).data, Text("three"));
+    EXPECT_EQ(Request(h).at(0).data, Text("zero"));
+    // A record MACed as TLS 1.0 under 3.0 fails.
+    Harness x;
+    x.hs_to_connection = true;
+    x.rp_keys(s.code, k.key, k.iv, k.mac);
+    oracle::Direction tls(s.code, k.key, k.iv, k.mac, true);
+    x.rp_set_version(0x0300);
+    Bytes r = tls.seal(23, 0x0301, Text("tls"));
+    r[2] = 0;  // the header says 3.0
+    x.feed_bytes(rh::concat({record(20, 0x0300, {1}), r}));
+    EXPECT_EQ(Request(x).at(0).id, SSL_RP_CCSP_IND);
+    EXPECT_EQ(Request(x).at(0).status, 32);
+}
+
 }  // namespace
 }  // namespace rec_process_test

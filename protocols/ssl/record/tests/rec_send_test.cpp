@@ -221,5 +221,22 @@ TEST(RecordSend, ASecondRequestWaitsForTheFirstsAnswer) {
     EXPECT_EQ(got[1].type, 23);
 }
 
+TEST(RecordSend, Ssl30RecordsCarryTheSsl30Mac) {
+    Harness h;
+    const Suite& s = kSuites[0];
+    Keys k(s);
+    h.rs_keys(s.code, k.key, k.iv, k.mac);
+    h.rs_send(20, {1}, 0x0300);
+    h.rs_send(23, Filled(100, 3), 0x0300);
+    h.run();
+    const auto sent = h.records_sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1][1] << 8 | sent[1][2], 0x0300);
+    oracle::Direction phone(s.code, k.key, k.iv, k.mac, false);
+    Bytes content;
+    ASSERT_TRUE(phone.open(sent[1], &content));
+    EXPECT_EQ(content, Filled(100, 3));
+}
+
 }  // namespace
 }  // namespace rec_send_test

@@ -52,6 +52,20 @@ Bytes Direction::Mac(std::uint8_t type, std::uint16_t version, const Bytes& cont
     in.insert(in.end(), content.begin(), content.end());
     Bytes out(20);
     unsigned n = 0;
+    if (version == 0x0300) {
+        // SSL 3.0: SHA-1 over the secret, 40 pad bytes, sequence, type, length, content; then again outside.
+        Bytes inner = mac_secret_;
+        inner.insert(inner.end(), 40, 0x36);
+        inner.insert(inner.end(), in.begin(), in.begin() + 9);
+        inner.insert(inner.end(), in.begin() + 11, in.end());
+        Bytes digest(20);
+        EVP_Digest(inner.data(), inner.size(), digest.data(), &n, EVP_sha1(), nullptr);
+        Bytes outer = mac_secret_;
+        outer.insert(outer.end(), 40, 0x5C);
+        outer.insert(outer.end(), digest.begin(), digest.end());
+        EVP_Digest(outer.data(), outer.size(), out.data(), &n, EVP_sha1(), nullptr);
+        return out;
+    }
     HMAC(EVP_sha1(), mac_secret_.data(), static_cast<int>(mac_secret_.size()), in.data(), in.size(), out.data(), &n);
     return out;
 }

@@ -1,6 +1,7 @@
-// TLS 1.0 records made and opened with libcrypto itself (EVP AES-CBC, RC4,
+// TLS 1.0 and SSL 3.0 records made and opened with libcrypto itself (EVP AES-CBC, RC4,
 // HMAC-SHA-1), apart from the crypto layer the record layer goes through:
-// MAC over sequence number, type, version, length and content, then
+// MAC over sequence number, type, version, length and content (the SSL 3.0
+// MAC for records of version 3.0), then
 // padding, then encryption; the CBC state chained from record to record.
 #pragma once
 
