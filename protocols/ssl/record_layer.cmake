@@ -26,14 +26,16 @@ if(TARGET ssl_record_layer_tests)
 endif()
 
 # Server bytes into the record receiver and the reassembly, awaiting the
-# ServerHello and in the session (null and AES keys):
+# ServerHello and in the session (null, AES and RC4 keys; records sealed for
+# the AES keys from the input, so that deliveries past the MAC are reached):
 #   cmake --preset fuzz && cmake --build --preset fuzz --target ssl_record_fuzz
 #   mkdir -p ssl-record-corpus
 #   build/fuzz/protocols/ssl/ssl_record_fuzz ssl-record-corpus -max_total_time=600
 r740_fuzz_target(NAME ssl_record_fuzz
   SOURCES ${SSL_REC_DIR}/fuzz/rec_fuzz.cpp ${SSL_REC_DIR}/fuzz/rec_fuzz_entry.cpp ${SSL_REC_DIR}/tests/rec_harness.cpp
+    ${SSL_REC_DIR}/tests/record_oracle.cpp
   INCLUDES ${SSL_REC_DIR}/fuzz ${SSL_REC_DIR}/tests
-  LIBS ssl_record_layer phone_start r740_standins COVERAGE ssl_record_layer)
+  LIBS ssl_record_layer OpenSSL::Crypto phone_start r740_standins COVERAGE ssl_record_layer)
 if(TARGET ssl_record_fuzz)
   target_compile_options(ssl_record_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()

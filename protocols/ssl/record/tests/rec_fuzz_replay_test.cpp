@@ -42,7 +42,10 @@ TEST(RecordFuzzReplay, RealBytesCutShortChangedAndPseudoRandomRunClean) {
                                      rh::record(22, 0x0301, rh::hs_message(14, {})), rh::record(20, 0x0301, {1}),
                                      rh::record(22, 0x0301, rh::hs_message(20, Filled(12, 3)))});
     const std::vector<Bytes> inputs = {Input(0, 0, flight), Input(1, 0, rh::record(23, 0x0301, Filled(30, 4))),
-                                       Input(2, 0, Session(0x2F)), Input(3, 0, Session(0x05))};
+                                       Input(2, 0, Session(0x2F)), Input(3, 0, Session(0x05)),
+                                       // Sealed for the entry: type, options, length, content.
+                                       Input(4, 0, {23, 0, 3, 'a', 'b', 'c', 23, 0, 0, 21, 4, 2, 1, 0, 22, 0, 4, 0, 0,
+                                                    0, 0, 20, 0, 1, 1, 20, 0, 2, 1, 1, 23, 2, 1, 'x', 23, 1, 1, 'y'})};
     for (const Bytes& input : inputs) {
         ASSERT_EQ(ssl_record_fuzz_one(input.data(), input.size()), 0);
         for (std::size_t n = 0; n < input.size(); n += 1 + n / 32) ASSERT_EQ(ssl_record_fuzz_one(input.data(), n), 0);
