@@ -27,9 +27,8 @@ Bytes Input(std::uint8_t phase, std::uint8_t chunk, const Bytes& bytes) {
     return in;
 }
 
-// The session records the entry's keys open (its fixed keys, sequence 1
-// after the ChangeCipherSpec it sends first... which the server's sequence
-// restarts: number 0).
+// Session records that the entry's fixed keys open: the first is number 0,
+// after the ChangeCipherSpec the entry delivers first.
 Bytes Session(std::uint16_t suite) {
     oracle::Direction server(suite, Filled(16, 1), suite == 0x2F ? Filled(16, 2) : Bytes{}, Filled(20, 3), true);
     return rh::concat({server.seal(23, 0x0301, Filled(40, 7)), server.seal(23, 0x0301, {}),

@@ -5,6 +5,8 @@
 // libcrypto itself, with the padding and MAC failures all reported alike.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "rec_harness.h"
@@ -372,6 +374,63 @@ TEST_F(RecordProcessTest, Ssl30RecordsCarryTheSsl30Mac) {
     x.feed_bytes(rh::concat({record(20, 0x0300, {1}), r}));
     EXPECT_EQ(Request(x).at(0).id, SSL_RP_CCSP_IND);
     EXPECT_EQ(Request(x).at(0).status, 32);
+}
+
+std::string g_trace;
+int Capture(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_trace += line;
+    return n;
+}
+
+std::string Hex(const Bytes& b) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t x : b) {
+        s += kDigits[x >> 4];
+        s += kDigits[x & 15];
+    }
+    return s;
+}
+
+TEST_F(RecordProcessTest, TracesNameTheStepsAndShowNoKeyOrContent) {
+    const WapTracePrint saved = wap_trace_print;
+    wap_trace_print = Capture;
+    g_trace.clear();
+    {
+        const Suite& s = kSuites[1];
+        Keys k(s);
+        Harness x;
+        x.hs_to_connection = true;
+        Install(x, s, k);
+        oracle::Direction server(s.code, k.key, k.iv, k.mac, true);
+        oracle::Direction::Options bad;
+        bad.bad_mac = true;
+        const Bytes secret_text = Text("a secret page");
+        x.feed_bytes(rh::concat({server.seal(23, 0x0301, secret_text), server.seal(23, 0x0301, Text("x"), bad)}));
+        EXPECT_EQ(Request(x).at(0).data, secret_text);
+        EXPECT_EQ(Request(x).at(0).status, 32);
+        x.rs_keys(s.code, k.key, k.iv, k.mac);
+        x.rs_send(20, {1});
+        x.rs_send(23, secret_text);
+        x.run();
+        // The key material and the content in none of the usual renderings.
+        for (const Bytes& b : {k.key, k.iv, k.mac, secret_text}) {
+            EXPECT_EQ(g_trace.find(Hex(b)), std::string::npos);
+            EXPECT_EQ(g_trace.find(std::string(b.begin(), b.end())), std::string::npos);
+        }
+    }
+    wap_trace_print = saved;
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 record Complete record received"), std::string::npos);
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 record Changing Receiving CipherSpec"), std::string::npos);
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 record MAC Failed"), std::string::npos);
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 record Sending Record"), std::string::npos);
+    EXPECT_NE(g_trace.find("IDLE () --> Wait for data ()"), std::string::npos);
+    EXPECT_NE(g_trace.find("} /* SSLServer_rec_process_verify_mac */"), std::string::npos);
 }
 
 }  // namespace
