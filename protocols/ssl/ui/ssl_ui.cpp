@@ -140,7 +140,9 @@ void AskPin(ssl_uiApplication* a) {
     SM_StatePush(a->stack.stack(), SSL_UI_RP_PIN_QUERY);
     FreePin(a);
     a->pin = static_cast<ucs2_char*>(SM_ZeroedAlloc(SSL_UI_PIN_UNITS * sizeof(ucs2_char)));
-    if (!a->pinPrompt) {
+    // The prompt in the phone's language of now.
+    SM_Free(a->pinPrompt);
+    {
         // The module's name copied first: text_get's results share one buffer.
         ucs2_char module[48] = {};
         const ucs2_char* name = text_get(TEXT_ID(SSL_UI_TXT_PIN_OF), text_current_language);
@@ -158,6 +160,7 @@ void AskPin(ssl_uiApplication* a) {
     if (!a->queryDeleg) {
         Trace("no PIN query: the PIN is not given", SSL_UI_KEY_NEEDED, 0);
         SM_Free(a->query);
+        SM_Free(a->pinPrompt);
         a->stack = SM_StateStackN<2>{};
         return Answer(a, SSL_UI_DIALOG_REJECT);
     }
@@ -503,6 +506,7 @@ OocWord QueryNo(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     a->queryDeleg = nullptr;
     a->dialogResult = static_cast<std::uint8_t>(a1);
     SM_Free(a->query);
+    SM_Free(a->pinPrompt);
     a->stack = SM_StateStackN<2>{};
     Answer(a, SSL_UI_DIALOG_REJECT);
     return 0;
@@ -513,6 +517,7 @@ OocWord QueryYes(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (a->waitState != SSL_UI_PIN_QUERY) return 0;
     a->queryDeleg = nullptr;
     SM_Free(a->query);
+    SM_Free(a->pinPrompt);
     a->stack = SM_StateStackN<2>{};
     Answer(a, SSL_UI_DIALOG_PIN);
     return 0;

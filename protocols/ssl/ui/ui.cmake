@@ -46,4 +46,6 @@ r740_fuzz_target(NAME ssl_ui_ntf_fuzz
   SOURCES ${SSL_UI_DIR}/fuzz/ssl_ui_fuzz_main.cpp ${SSL_UI_DIR}/fuzz/ssl_ui_fuzz_entry.cpp
     ${SSL_UI_DIR}/ssl_ui_texts.cpp
   INCLUDES ${SSL_UI_DIR} ${SSL_UI_DIR}/fuzz ${SSL_UI_DIR}/../ssl_srv ${PROJECT_SOURCE_DIR}/standins
-  LIBS ssl_cert ui_services ui_core corelibs framework phone_os)
+    $<TARGET_PROPERTY:ui_core,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:ui_services,INTERFACE_INCLUDE_DIRECTORIES>
+  LIBS ssl_cert corelibs framework phone_os COVERAGE ssl_cert)

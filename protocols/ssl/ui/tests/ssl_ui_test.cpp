@@ -288,6 +288,7 @@ void ExpectNothingLeft() {
     EXPECT_EQ(App()->viewer, nullptr);
     EXPECT_EQ(App()->options, nullptr);
     EXPECT_EQ(App()->query, nullptr);
+    EXPECT_EQ(App()->pinPrompt, nullptr);
     EXPECT_EQ(App()->note, nullptr);
 }
 
