@@ -44,6 +44,7 @@ void Trace(const char* what, std::uint16_t key, std::uint32_t length) {
 }
 
 void NextQuestion(ssl_uiApplication* a);
+void Done(ssl_uiApplication* a);
 void Answer(ssl_uiApplication* a, std::uint16_t kind);
 
 // ---- Blocks ----
@@ -261,6 +262,13 @@ void Answer(ssl_uiApplication* a, std::uint16_t kind) {
     a->answer = m;
     Trace("answer", SSL_UI_KEY_ANSWER, static_cast<std::uint32_t>(n));
     CM_ComMgr_SendToResource(SSL_RESOURCE, a, m);
+    if (a->kind == SSL_UI_KIND_PIN && kind == SSL_UI_DIALOG_REJECT) {
+        // The SSL server gives up the handshake on a PIN not given and
+        // reports nothing on it: the question is over.
+        a->stack = SM_StateStackN<2>{};
+        a->answer = nullptr;
+        Done(a);
+    }
 }
 
 // The user left the question without an answer: it is rejected, and so is
@@ -295,6 +303,7 @@ void NextQuestion(ssl_uiApplication* a) {
             continue;
         }
         a->socket = n.socket;
+        a->kind = n.kind;
         if (a->rejectRest) return Answer(a, SSL_UI_DIALOG_REJECT);
         if (n.kind == SSL_UI_KIND_CERTIFICATE) return AskCertificate(a, n);
         return AskPin(a);

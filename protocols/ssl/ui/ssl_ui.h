@@ -187,6 +187,7 @@ struct ssl_uiApplication {
     std::uint8_t selectedItem;
     std::uint8_t dialogResult;
     std::uint8_t socket;
+    std::uint8_t kind;          // the current question's kind
     std::uint8_t certStatus;
     std::uint8_t waitState;
     std::uint8_t rejectRest;    // the user left every question: the rest are rejected unasked

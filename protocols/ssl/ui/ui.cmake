@@ -44,8 +44,11 @@ endif()
 #   build/fuzz/protocols/ssl/ssl_ui_ntf_fuzz sslui-corpus -max_len=512 -max_total_time=600
 r740_fuzz_target(NAME ssl_ui_ntf_fuzz
   SOURCES ${SSL_UI_DIR}/fuzz/ssl_ui_fuzz_main.cpp ${SSL_UI_DIR}/fuzz/ssl_ui_fuzz_entry.cpp
-    ${SSL_UI_DIR}/ssl_ui_texts.cpp
+    ${SSL_UI_DIR}/ssl_ui_texts.cpp ${PROJECT_SOURCE_DIR}/coresw/libraries/text.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/ucs2.cpp ${PROJECT_SOURCE_DIR}/coresw/libraries/time_lib.cpp
+    ${SSL_UI_DIR}/fuzz/ssl_ui_fuzz_clock.cpp
   INCLUDES ${SSL_UI_DIR} ${SSL_UI_DIR}/fuzz ${SSL_UI_DIR}/../ssl_srv ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/servers/time ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo
     $<TARGET_PROPERTY:ui_core,INTERFACE_INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:ui_services,INTERFACE_INCLUDE_DIRECTORIES>
-  LIBS ssl_cert corelibs framework phone_os COVERAGE ssl_cert)
+  LIBS ssl_cert ui_langpack simlib phone_os COVERAGE ssl_cert)

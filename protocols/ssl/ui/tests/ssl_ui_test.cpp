@@ -123,11 +123,19 @@ void SendResult(std::uint8_t socket, std::uint8_t status) {
     SendToApp({0, SSL_USER_INTERACTION_RESULT_RESP, socket, status});
 }
 
+// The sockets whose question was a PIN question: a PIN not given ends the
+// handshake without a result, as the SSL server does.
+std::vector<std::uint8_t> g_pinSockets;
+bool PinSocket(std::uint8_t socket) {
+    return std::find(g_pinSockets.begin(), g_pinSockets.end(), socket) != g_pinSockets.end();
+}
+
 OocWord ServerIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     auto* p = ooc_as<std::uint8_t>(a2);
     if (p && static_cast<std::uint16_t>(a3) == SSL_UI_KEY_ANSWER) {
         g_answers.emplace_back(p, p + kmf_payload_available(p));
-        if (g_result >= 0) SendResult(p[2], static_cast<std::uint8_t>(g_result));
+        const bool noResult = PinSocket(p[2]) && p[3] != 0;
+        if (g_result >= 0 && !noResult) SendResult(p[2], static_cast<std::uint8_t>(g_result));
     }
     CM_KMFMes_Free(p);
     return 0;
@@ -140,6 +148,7 @@ const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1
 void Start() {
     g_answers.clear();
     g_notes.clear();
+    g_pinSockets.clear();
     g_result = 0;
     InUi([] { service_recorder::reset(); });
     InUi([] {
@@ -166,6 +175,7 @@ void Start() {
 }
 
 void Send(const Bytes& question) {
+    if (question.size() > 3 && question[3] == SSL_UI_KIND_PIN) g_pinSockets.push_back(question[2]);
     InUi([&question] { SendToApp(question); });
 }
 
@@ -341,8 +351,7 @@ void Dialogues() {
           {Do::PinType, u"2222", SSL_UI_PIN_QUERY}, {Do::Result, u"", 0xFF, 0}, {Do::NoteTimeOut}},
          {PinGiven(9, "1111"), PinGiven(9, "2222")}, {SSL_UI_TXT_NOTE_WRONG_PIN, SSL_UI_TXT_NOTE_PIN_ACCEPTED}, -1},
         {"wrong PIN, its note ended by the end key: the PIN is not given", {pin},
-         {{Do::PinType, u"1111"}, {Do::Result, u"", 0xFF, SSL_UI_STATUS_WRONG_PIN}, {Do::NoteEndKey},
-          {Do::Result, u"", SSL_UI_ANSWERED, 0}},
+         {{Do::PinType, u"1111"}, {Do::Result, u"", 0xFF, SSL_UI_STATUS_WRONG_PIN}, {Do::NoteEndKey}},
          {PinGiven(9, "1111"), Rejected(9)}, {SSL_UI_TXT_NOTE_WRONG_PIN}, -1},
         {"PIN blocked: its note, then the next question", {pin, cert},
          {{Do::PinType, u"1111"}, {Do::Result, u"", 0xFF, SSL_UI_STATUS_PIN_BLOCKED}, {Do::NoteTimeOut},
