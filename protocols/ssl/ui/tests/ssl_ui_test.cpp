@@ -463,7 +463,8 @@ void DialogsAsAsked() {
 }
 TEST(SslUi, DialogsAsAsked) { dialog_test::Run(DialogsAsAsked); }
 
-// The question on the display.
+// The question, the options list, the details and the PIN query on the
+// display.
 void QuestionOnTheDisplay() {
     Start();
     Send(CertQuestion(1, SecInfo{}, nullptr));
@@ -474,10 +475,23 @@ void QuestionOnTheDisplay() {
     ASSERT_TRUE(ListShown());
     Settle();
     EXPECT_TRUE(golden::MatchesGolden("ssl_ui_options", gdi_lcd_disp));
-    Key(kBack);
+    Key(kDown);
+    Key(kSoftKeyA);
     ASSERT_TRUE(ViewerShown());
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("ssl_ui_details", gdi_lcd_disp)) << "the details' first page";
     Key(kBack);
     ASSERT_TRUE(Idle());
+    // The PIN query: the digits typed show masked.
+    Send(PinQuestion(2));
+    ASSERT_TRUE(QueryShown());
+    Settle();
+    Key('1');
+    Key('2');
+    EXPECT_TRUE(golden::MatchesGolden("ssl_ui_pin_query", gdi_lcd_disp));
+    Perform({Do::PinBack});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(g_answers, (std::vector<Bytes>{Rejected(1), Rejected(2)}));
 }
 TEST(SslUi, QuestionOnTheDisplay) { dialog_test::Run(QuestionOnTheDisplay); }
 
