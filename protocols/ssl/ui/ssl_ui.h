@@ -111,8 +111,9 @@ enum : std::uint16_t {
     SSL_UI_TXT_DETAILS_END = 3025,
 };
 
-// The characters of the PIN, and its buffer with the terminator.
-constexpr std::uint32_t SSL_UI_PIN_MAX = 4;
+// The characters of the PIN, and its buffer with the terminator: as many
+// as the WIM manager lets a user set.
+constexpr std::uint32_t SSL_UI_PIN_MAX = 8;
 constexpr std::uint32_t SSL_UI_PIN_UNITS = SSL_UI_PIN_MAX + 1;
 // The query's editor for the PIN (shown masked) and its input of digits.
 constexpr std::uint8_t SSL_UI_PIN_EDITOR = QUERY_EDITOR_PASSWORD;

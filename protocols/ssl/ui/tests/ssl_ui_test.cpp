@@ -343,8 +343,10 @@ void Dialogues() {
          {PinGiven(9, "1234")}, {SSL_UI_TXT_NOTE_PIN_ACCEPTED}, -1},
         {"PIN of one digit", {pin}, {{Do::PinType, u"7"}, {Do::Result, u"", 0xFF, 0}, {Do::NoteTimeOut}},
          {PinGiven(9, "7")}, {SSL_UI_TXT_NOTE_PIN_ACCEPTED}, -1},
-        {"PIN cut to four digits", {pin}, {{Do::PinType, u"123456"}, {Do::Result, u"", 0xFF, 0}, {Do::NoteTimeOut}},
-         {PinGiven(9, "1234")}, {SSL_UI_TXT_NOTE_PIN_ACCEPTED}, -1},
+        {"PIN of eight digits", {pin}, {{Do::PinType, u"12345678"}, {Do::Result, u"", 0xFF, 0}, {Do::NoteTimeOut}},
+         {PinGiven(9, "12345678")}, {SSL_UI_TXT_NOTE_PIN_ACCEPTED}, -1},
+        {"PIN cut to eight digits", {pin}, {{Do::PinType, u"123456789"}, {Do::Result, u"", 0xFF, 0}, {Do::NoteTimeOut}},
+         {PinGiven(9, "12345678")}, {SSL_UI_TXT_NOTE_PIN_ACCEPTED}, -1},
         {"PIN query left: not given", {pin}, {{Do::PinBack, u"", SSL_UI_PIN_QUERY}}, {Rejected(9)}, {}},
         {"wrong PIN: the note, the PIN asked again", {pin},
          {{Do::PinType, u"1111"}, {Do::Result, u"", 0xFF, SSL_UI_STATUS_WRONG_PIN}, {Do::NoteTimeOut},
@@ -444,7 +446,7 @@ void DialogsAsAsked() {
     EXPECT_EQ(App()->viewer->text, App()->details);
     Key(kBack);
     ASSERT_TRUE(Idle());
-    // The query: the PIN masked, digits, at most four.
+    // The query: the PIN masked, digits, at most eight.
     Send(PinQuestion(2));
     ASSERT_TRUE(QueryShown());
     const QueryParams* q = query_driver::ShownParams();
@@ -454,7 +456,7 @@ void DialogsAsAsked() {
     EXPECT_EQ(Str(q->prompt), prompt) << "the PIN of the security module";
     EXPECT_EQ(q->header, TEXT_ID(2991));
     EXPECT_EQ(q->second_label, TEXT_ID(2731));
-    EXPECT_EQ(q->max_length, 4);
+    EXPECT_EQ(q->max_length, 8) << "as many digits as a WIM PIN may have";
     EXPECT_EQ(q->editor_kind, QUERY_EDITOR_PASSWORD);
     EXPECT_EQ(q->input_mode, QUERY_INPUT_NUMBER);
     EXPECT_EQ(query_driver::ShownText(), u"") << "an empty PIN buffer";
