@@ -355,7 +355,12 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     const OocWord r = ooc_send_super(&ssl_uiApplication_Class, o, id, a1, a2, a3);
     const auto address = static_cast<std::uint16_t>(ooc_send0(o, CL_ADDRESS));
     zn_name_add(SSL_USER_INTERACTION_NAME, ZN_DEV_OWN, address, 0);
-    if (A(o)->waitState == SSL_UI_CONSTRUCTED) A(o)->waitState = SSL_UI_IDLE;
+    ssl_uiApplication* a = A(o);
+    if (a->waitState == SSL_UI_CONSTRUCTED) {
+        // Questions that came before the start are asked now.
+        a->waitState = SSL_UI_IDLE;
+        if (a->pending) NextQuestion(a);
+    }
     return r;
 }
 

@@ -300,6 +300,7 @@ void ExpectNothingLeft() {
     EXPECT_EQ(App()->query, nullptr);
     EXPECT_EQ(App()->pinPrompt, nullptr);
     EXPECT_EQ(App()->note, nullptr);
+    EXPECT_EQ(App()->certificate, nullptr);
 }
 
 // ---- The dialogues ----
@@ -661,6 +662,28 @@ void BadQuestionsDropped() {
     }
 }
 TEST(SslUi, BadQuestionsDropped) { dialog_test::Run(BadQuestionsDropped); }
+
+// A question that comes before the application's start waits and is asked
+// once it has started.
+void QuestionBeforeTheStart() {
+    Start();
+    InUi([] {
+        CM_ComMgr_Unregister(App());
+        ssl_uiApplication_create(SSL_UI_OBJECT);
+        CM_ComMgr_SetReady(App());
+    });
+    EXPECT_EQ(+App()->waitState, +SSL_UI_CONSTRUCTED);
+    Send(PinQuestion(8));
+    Settle();
+    EXPECT_FALSE(query_driver::Shown());
+    ASSERT_NE(App()->pending, nullptr);
+    InUi([] { ooc_send0(App(), CL_START); });
+    ASSERT_TRUE(QueryShown());
+    Perform({Do::PinBack});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(g_answers, (std::vector<Bytes>{Rejected(8)}));
+}
+TEST(SslUi, QuestionBeforeTheStart) { dialog_test::Run(QuestionBeforeTheStart); }
 
 // Questions come only from this phone: one that a proxy of another device
 // brings is dropped unread.
