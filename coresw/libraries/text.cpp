@@ -475,7 +475,6 @@ const ucs2_char* text_format_args(const ucs2_char* format_in, const text_arg* ar
 
     // First pass: the letter of every position.
     ucs2_char letters[kPositions] = {};
-    int conversions = 0;
     int counter = 0;
     for (const ucs2_char* p = format; *p != 0; ++p) {
         if (*p != '%') continue;
@@ -487,14 +486,13 @@ const ucs2_char* text_format_args(const ucs2_char* format_in, const text_arg* ar
         if (!ReadConversion(p, counter, position)) break;
         if (position < kPositions && IsConversionLetter(*p)) letters[position] = *p;
         counter = position + 1;
-        ++conversions;
     }
 
     // Second pass: one argument per position that has a letter.
     text_arg values[kPositions] = {};
     bool present[kPositions] = {};
     std::size_t next = 0;
-    for (int position = 0; position < conversions && position < kPositions; ++position) {
+    for (int position = 0; position < kPositions; ++position) {
         if (letters[position] == 0 || next >= count) continue;
         values[position] = args[next++];
         present[position] = true;

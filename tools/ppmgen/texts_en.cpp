@@ -1455,6 +1455,30 @@ void AddSimToolkitTexts(std::vector<std::u16string>& texts) {
     put(2776, "Select");
 }
 
+// The SSL server's certificate and PIN questions: the reasons a server
+// certificate does not verify, the lines of its details (the key-exchange
+// key by its strength, %N its bits; the encryption, %N the key's bits) and
+// the details' closing question.
+void AddSslUiTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(1264, "The certificate is damaged.");
+    put(1265, "The certificate is not valid.");
+    put(1335, "The certificate's format is not supported.");
+    put(3182, "The certificate has expired.");
+    put(3170, "The certificate's issuer is not trusted.");
+    put(3183, "The certificate is not valid yet.");
+    put(1274, "The certificate could not be verified.");
+    put(3047, "Server certificate");
+    put(3042, "Key exchange:");
+    put(3099, "RSA %N bits, weak");
+    put(3100, "RSA %N bits");
+    put(3098, "RSA %N bits, strong");
+    put(3040, "Encryption:");
+    put(1332, "RC4 %N bits");
+    put(1262, "AES %N bits");
+    put(3025, "Accept the certificate?");
+}
+
 std::vector<std::u16string> english_texts() {
     std::vector<std::u16string> texts(kTextIds);
     for (unsigned id = 0; id < kTextIds; ++id) texts[id] = placeholder_text(id);
@@ -1487,6 +1511,7 @@ std::vector<std::u16string> english_texts() {
     add_mms_folder_texts(texts);
     AddWimSignTexts(texts);
     add_wim_manager_texts(texts);
+    AddSslUiTexts(texts);
     return texts;
 }
 

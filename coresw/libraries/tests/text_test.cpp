@@ -281,6 +281,8 @@ TEST_F(TextTest, FormatWithPositionsWidthsAndDigitScripts) {
         {"positions in another order", u"%1U has %0N", {3, str}, 35, u"Anna has 3"},
         {"position used twice", u"%0N+%0N=%1N", {2, 4}, 35, u"2+2=4"},
         {"counter follows the last position", u"%1N %N %0N", {5, 6, 7}, 35, u"6 7 5"},
+        {"positions from 1: a position without a letter takes no argument", u"%1N April %2N", {15, 2050}, 35,
+         u"15 April 2050"},
         {"width", u"%N5", {42}, 35, u"   42"},
         {"width smaller than the number", u"%N1", {4242}, 35, u"4242"},
         {"grouped", u"%D", {1000}, 35, u"1\u00A0000"},

@@ -68,6 +68,7 @@
 #include "indicator_app.h"
 #include "help_app.h"
 #include "http_ui_app.h"
+#include "ssl_ui.h"
 #include "menu_server.h"
 #include "netselect_app.h"
 #include "note_app.h"
@@ -194,7 +195,7 @@ const CM_StartEntry kUiStart[] = {
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
-    M(148), M(149), {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
+    M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179),
     // The alternate line service (0xB4).
