@@ -26,3 +26,27 @@ if(TARGET wimi_wm_sl_tests)
   target_include_directories(wimi_wm_sl_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
 endif()
+
+# The fuzz entry (fuzz/wimi_sl_fuzz_entry.cpp) replayed, outside any task, on
+# phone memory.
+r740_test(NAME wimi_wm_sl_fuzz_replay_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_sl_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_sl_fuzz_entry.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wimi_sim_card corelibs phone_os r740_standins)
+if(TARGET wimi_wm_sl_fuzz_replay_tests)
+  target_include_directories(wimi_wm_sl_fuzz_replay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Fuzzing the card's answers into the command layer:
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target wimi_sl_fuzz
+#   build/fuzz/wap_services/servers/wim/wimi/wimi_sl_fuzz corpus -max_total_time=600 -max_len=2048
+r740_fuzz_target(NAME wimi_sl_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_sl_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_sl_fuzz_entry.cpp
+  LIBS wimi_sim_card corelibs phone_os r740_standins
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  COVERAGE wimi_wm_sl)
+if(TARGET wimi_sl_fuzz)
+  target_compile_options(wimi_sl_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()
