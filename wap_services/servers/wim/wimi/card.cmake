@@ -50,3 +50,14 @@ r740_fuzz_target(NAME wimi_sl_fuzz
 if(TARGET wimi_sl_fuzz)
   target_compile_options(wimi_sl_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The simulated card itself, on the content that tests/make_wim_card.py
+# makes at test time with Debian's python3-cryptography.
+r740_test(NAME wimi_sim_card_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_sim_card_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wimi_sim_card wimi_der corelibs phone_os r740_standins)
+if(TARGET wimi_sim_card_tests)
+  target_compile_definitions(wimi_sim_card_tests PRIVATE
+    WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_wim_card.py")
+endif()

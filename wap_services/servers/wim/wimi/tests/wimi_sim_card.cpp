@@ -4,7 +4,11 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -279,20 +283,20 @@ Bytes Card::mse(Channel& ch, const Bytes& c) {
     if (c[2] != 0x41 || c[3] != 0xB6) return sw(0x6A86);
     Bytes data;
     if (!DataOf(c, data)) return sw(0x6700);
-    // The key reference (84 01 ref), else a key file path (81 len path)
-    // naming the key whose reference is its last byte.
+    // The key reference (84 01 ref); else a key file path (81 len path)
+    // naming the key whose reference is the path's last byte.
+    int ref = -1;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2u + data[i + 1]) {
         const std::uint8_t tag = data[i];
         const std::uint8_t len = data[i + 1];
-        if (i + 2 + len > data.size()) return sw(0x6A80);
-        if ((tag == 0x84 || tag == 0x83 || tag == 0x81) && len >= 1) {
-            const std::uint8_t ref = data[i + 1 + len];
-            if (!keys_.count(ref)) return sw(0x6A88);
-            ch.seKey = ref;
-            return sw(0x9000);
-        }
+        if (i + 2 + len > data.size() || len == 0) return sw(0x6A80);
+        if (tag == 0x84) ref = data[i + 2 + len - 1];
+        if ((tag == 0x81 || tag == 0x83) && ref < 0) ref = data[i + 2 + len - 1];
     }
-    return sw(0x6A80);
+    if (ref < 0) return sw(0x6A80);
+    if (!keys_.count(static_cast<std::uint8_t>(ref))) return sw(0x6A88);
+    ch.seKey = static_cast<std::uint8_t>(ref);
+    return sw(0x9000);
 }
 
 Bytes Card::sign(Channel& ch, const Bytes& c) {
@@ -323,6 +327,83 @@ Bytes Card::sign(Channel& ch, const Bytes& c) {
     EVP_PKEY_free(pkey);
     if (out.empty()) return sw(0x6A80);
     return Cat(out, sw(0x9000));
+}
+
+// ---- The fixture ----
+
+namespace {
+
+bool FromHex(const std::string& hex, Bytes& out) {
+    out.clear();
+    if (hex == "-") return true;
+    if (hex.size() % 2) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = hex.substr(i, 2);
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (*end) return false;
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool load(Card& card, const std::string& folder) {
+    std::ifstream in(folder + "/card.txt");
+    if (!in) return false;
+    std::string line;
+    int items = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "df" || kind == "ef") {
+            std::string path, content;
+            words >> path >> content;
+            Bytes p, c;
+            if (!FromHex(path, p) || !FromHex(content, c) || p.empty()) return false;
+            if (kind == "df") card.add_df(p, c);
+            else card.add_ef(p, c);
+            if (kind == "ef" && !card.file(p)) return false;
+        } else if (kind == "pin") {
+            unsigned ref = 0, stored = 0, pad = 0, tries = 0, puk = 0;
+            std::string value;
+            words >> ref >> stored >> pad >> value >> tries >> puk;
+            Pin pin;
+            pin.reference = static_cast<std::uint8_t>(ref);
+            pin.storedLength = static_cast<std::uint8_t>(stored);
+            pin.pad = static_cast<std::uint8_t>(pad);
+            pin.tries = pin.maxTries = static_cast<int>(tries);
+            pin.pukReference = static_cast<std::uint8_t>(puk);
+            if (!FromHex(value, pin.value) || pin.value.size() != stored) return false;
+            card.add_pin(pin);
+        } else if (kind == "key") {
+            unsigned ref = 0, pinRef = 0;
+            std::string file;
+            words >> ref >> pinRef >> file;
+            std::ifstream pem(folder + "/" + file);
+            if (!pem) return false;
+            Key key;
+            key.reference = static_cast<std::uint8_t>(ref);
+            key.pinReference = static_cast<std::uint8_t>(pinRef);
+            key.privatePem.assign(std::istreambuf_iterator<char>(pem), std::istreambuf_iterator<char>());
+            card.add_key(key);
+        } else if (!kind.empty()) {
+            return false;
+        }
+        ++items;
+    }
+    return items > 0;
+}
+
+std::string make_fixture(const std::string& script) {
+    char folder[] = "/tmp/wimi_card_XXXXXX";
+    if (!mkdtemp(folder)) return {};
+    const std::string dir = folder;
+    const std::string command = "/usr/bin/python3 " + script + " " + dir + " >" + dir + "/log.txt 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return dir;
 }
 
 // ---- The reader object ----

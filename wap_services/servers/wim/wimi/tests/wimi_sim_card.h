@@ -127,6 +127,13 @@ private:
 // Status words.
 Bytes sw(std::uint16_t word);
 
+// Fills `card` from the folder that make_wim_card.py wrote (card.txt and the
+// key files it names); false when something is missing or malformed.
+bool load(Card& card, const std::string& folder);
+// Runs make_wim_card.py into a new folder under /tmp; its path, or empty on
+// failure.
+std::string make_fixture(const std::string& script);
+
 // The reader object (object 0x51, resource 0x4C) in the calling task,
 // serving `card`; the previous card's reader goes first.
 void reader_create(Card* card);
