@@ -25,6 +25,8 @@ r740_test(NAME wimi_wm_sl_tests
 if(TARGET wimi_wm_sl_tests)
   target_include_directories(wimi_wm_sl_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+  target_compile_definitions(wimi_wm_sl_tests PRIVATE
+    WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_wim_card.py")
 endif()
 
 # The fuzz entry (fuzz/wimi_sl_fuzz_entry.cpp) replayed, outside any task, on

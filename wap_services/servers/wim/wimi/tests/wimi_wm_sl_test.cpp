@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "wim_pemba.h"
@@ -599,7 +603,99 @@ TEST(WimiCardCommands, ClosingEverythingWithTheChannelClosedSendsNoManageChannel
     EXPECT_EQ(wcd::run(Closing), 0);
 }
 
-// ---- Status words and contexts without the card ----
+// ---- The fixture's card ----
+
+std::string g_fixture;
+
+Bytes ReadFile(Session& s, const Bytes& path) {
+    WimiSlBuffer p{const_cast<std::uint8_t*>(path.data()), static_cast<std::uint16_t>(path.size())};
+    std::uint16_t size = 0;
+    if (wimi_sl_select_path(s.root, &p, &size) != 0) return {};
+    wcd::settle();
+    if (LastAction() != WIMI_SL_ACT_SELECTED || size == 0) return {};
+    Bytes into(size);
+    WimiSlBuffer buffer{into.data(), size};
+    if (wimi_sl_read_binary(s.root, 0, &buffer) != 0) return {};
+    wcd::settle();
+    return LastAction() == WIMI_SL_ACT_READ ? into : Bytes{};
+}
+
+void FixtureFiles() {
+    Session s;
+    ASSERT_TRUE(simwim::load(s.card, g_fixture));
+    ASSERT_TRUE(s.Start(false));
+    ASSERT_TRUE(wcd::open_app(s.root));
+    EXPECT_EQ(s.root->dirFileSize, s.card.file({0x50, 0x15, 0x50, 0x32})->size());
+    EXPECT_EQ(ReadFile(s, {0x3F, 0x00, 0x50, 0x15, 0x50, 0x31}), *s.card.file({0x50, 0x15, 0x50, 0x31}));
+    std::ifstream in(g_fixture + "/auth.der", std::ios::binary);
+    const Bytes der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(der.size(), 256u);
+    EXPECT_EQ(ReadFile(s, {0x3F, 0x00, 0x50, 0x15, 0x43, 0x41}), der);
+    s.End();
+}
+TEST(WimiCardCommands, TheFixturesDirectoryAndCertificateFilesReadBackWhole) {
+    g_fixture = simwim::make_fixture(WIMI_CARD_SCRIPT);
+    ASSERT_FALSE(g_fixture.empty());
+    EXPECT_EQ(wcd::run(FixtureFiles), 0);
+    std::filesystem::remove_all(g_fixture);
+}
+
+// ---- Contexts ----
+
+void Contexts() {
+    const std::uint32_t blocks = wcd::live_blocks();
+    WimiSlContext* root = wimi_sl_ctx_new(nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->se, WIMI_SL_SE_NONE);
+    EXPECT_EQ(root->appIndex, WIMI_SL_NO_APP_INDEX);
+    EXPECT_EQ(root->apps->channel, WIMI_SL_NO_CHANNEL);
+    EXPECT_EQ(root->apps->selectClass, WIMI_SL_CLASS_PROPRIETARY);
+    WimiSlContext* other = wimi_sl_ctx_new(root);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->apps, root->apps);
+    EXPECT_EQ(other->command, root->command);
+    EXPECT_EQ(other->certs, root->certs);
+    // None while the initialisation runs.
+    *root->initFlag = 1;
+    EXPECT_EQ(wimi_sl_ctx_new(root), nullptr);
+    // Ending: the initialisation clears its flag; it and the operations 41,
+    // 48 and 49 release the data buffer, the others keep it.
+    struct Case {
+        std::uint8_t operation;
+        bool released;
+    };
+    for (const Case& k : {Case{16, true}, Case{41, true}, Case{48, true}, Case{49, true}, Case{17, false},
+                          Case{36, false}}) {
+        other->data.data = static_cast<std::uint8_t*>(wim_pemba_malloc(8));
+        other->data.size = 8;
+        other->operation = k.operation;
+        other->phase = WIMI_SL_PHASE_READ;
+        wimi_sl_op_end(other);
+        EXPECT_EQ(other->data.data == nullptr, k.released) << int(k.operation);
+        EXPECT_EQ(other->operation, 0);
+        EXPECT_EQ(other->phase, 0);
+        wim_pemba_free_clear(&other->data.data);
+    }
+    other->operation = WIMI_SL_OP_INIT;
+    wimi_sl_op_end(other);
+    EXPECT_EQ(*root->initFlag, 0);
+    EXPECT_EQ(wimi_sl_ctx_free(nullptr), WIMI_SL_NO_CONTEXT);
+    EXPECT_EQ(wimi_sl_result_get(nullptr), 0);
+    root->result = 31;
+    EXPECT_EQ(wimi_sl_result_get(root), 31);
+    // Opening needs the application slot.
+    EXPECT_EQ(wimi_sl_app_open(root, 0), WIMI_SL_NO_APPLICATION);
+    EXPECT_EQ(wimi_sl_app_open(nullptr, 0), WIMI_SL_NO_CONTEXT);
+    EXPECT_EQ(wimi_sl_ctx_free(other), 0);
+    EXPECT_EQ(wimi_sl_close_all(root), 0);
+    EXPECT_EQ(wimi_sl_ctx_free(root), 0);
+    EXPECT_EQ(wcd::live_blocks(), blocks);
+}
+TEST(WimiCardCommands, ContextsShareTheirBlocksAndEndingReleasesByOperation) {
+    EXPECT_EQ(wcd::run(Contexts), 0);
+}
+
+// ---- Status words ----
 
 TEST(WimiCardCommands, StatusWordsMapToResults) {
     struct Case {
