@@ -88,7 +88,7 @@ enum : std::uint16_t {
     SSL_UI_TXT_ITEM_DETAILS = 3110,
     SSL_UI_TXT_ITEM_REJECT = 3212,
     SSL_UI_TXT_PIN_PROMPT = 1244,     // "%U": the security module's name
-    SSL_UI_TXT_PIN_OF = 1253,         // the security module's name
+    SSL_UI_TXT_PIN_OF = 1248,         // the security module's name
     SSL_UI_TXT_KEY_OK = 2765,
     SSL_UI_TXT_PIN_TITLE = 2991,
     SSL_UI_TXT_NOTE_WRONG_PIN = 1217,

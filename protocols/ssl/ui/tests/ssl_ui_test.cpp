@@ -453,7 +453,7 @@ void DialogsAsAsked() {
     const QueryParams* q = query_driver::ShownParams();
     std::u16string prompt = TextOf(1244);
     ASSERT_NE(prompt.find(u"%U"), std::u16string::npos);
-    prompt.replace(prompt.find(u"%U"), 2, TextOf(1253));
+    prompt.replace(prompt.find(u"%U"), 2, TextOf(SSL_UI_TXT_PIN_OF));
     EXPECT_EQ(Str(q->prompt), prompt) << "the PIN of the security module";
     EXPECT_EQ(q->header, TEXT_ID(2991));
     EXPECT_EQ(q->second_label, TEXT_ID(2731));

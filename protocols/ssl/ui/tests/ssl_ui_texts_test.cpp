@@ -121,7 +121,7 @@ void KeyAndEncryptionLines() {
         }
         // The texts are ours, not placeholders.
         for (std::uint16_t id : {3047, 3042, 3098, 3099, 3100, 3040, 1332, 1262, 3025, 1336, 3104, 2759, 2767, 2731,
-                                 2727, 2772, 1284, 2776, 2592, 3110, 1244, 1253, 2991, 1217, 1780, 1216}) {
+                                 2727, 2772, 1284, 2776, 2592, 3110, 1244, 1248, 2991, 1217, 1780, 1216}) {
             EXPECT_FALSE(T(id).empty()) << id;
             EXPECT_EQ(T(id).find(u"Text "), std::u16string::npos) << id << ": " << std::string(T(id).begin(), T(id).end());
         }
