@@ -12,6 +12,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -913,6 +914,64 @@ TEST(PendingKeys, OtherBulkCiphersAndMissingObjectsInstallNothing) {
         EXPECT_EQ(SSLServer_conn_set_pending_keys(&t.c, a.get()), 1);
         EXPECT_TRUE(t.routed.empty());
     }
+}
+
+// ==================== Traces ====================
+
+std::string g_trace;
+
+int Capture(const char* format, ...) {
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_trace += line;
+    return n;
+}
+
+std::string Hex(const Bytes& b, const char* between) {
+    std::string s;
+    char two[4];
+    for (std::uint8_t x : b) {
+        std::snprintf(two, sizeof two, "%02x", x);
+        s += two;
+        s += between;
+    }
+    return s;
+}
+
+TEST(Traces, NameTheMessagesAndShowNoKeysOrVerifyData) {
+    const WapTracePrint savedPrint = wap_trace_print;
+    const std::uint8_t savedLevel = wap_trace_level;
+    wap_trace_print = Capture;
+    wap_trace_level = 8;
+    g_trace.clear();
+    const KeyBlock k = {Fill(20, 0x61), Fill(20, 0x62), Fill(16, 0x63), Fill(16, 0x64), Fill(16, 0x65), Fill(16, 0x66)};
+    const Bytes verify = Fill(12, 0x91), premaster = Fill(130, 0x93);
+    {
+        TestConn t;
+        t.c.suite = 0x002F;
+        ASSERT_EQ(SSLServer_conn_make_client_hello_msg(&t.c), 0);
+        auto keys = KeysResp(k);
+        ASSERT_EQ(SSLServer_conn_set_pending_keys(&t.c, keys.get()), 0);
+        auto fin = FinishedResp(verify);
+        ASSERT_EQ(SSLServer_conn_make_finished_msg(&t.c, fin.get()), 0);
+        WimAnswer<WimTlsClientKeyExchGetResp> cke(wim_tls_clientkeyexch_resp_bytes(premaster.size()));
+        wim_be16_set(cke.get()->length, static_cast<std::uint16_t>(premaster.size()));
+        std::memcpy(cke.get()->bytes, premaster.data(), premaster.size());
+        ASSERT_EQ(SSLServer_conn_make_client_key_exchange_msg(&t.c, cke.get()), 0);
+    }
+    wap_trace_print = savedPrint;
+    wap_trace_level = savedLevel;
+    for (const Bytes& b : {k.clientMac, k.serverMac, k.clientKey, k.serverKey, k.clientIv, k.serverIv, verify, premaster}) {
+        const Bytes head(b.begin(), b.begin() + 4);
+        EXPECT_EQ(g_trace.find(Hex(head, "")), std::string::npos);
+        EXPECT_EQ(g_trace.find(Hex(head, " ")), std::string::npos);
+    }
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 Connection Sending Client hello"), std::string::npos);
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 Connection Sending Finished"), std::string::npos);
+    EXPECT_NE(g_trace.find("SSL_Srv: 7 Connection Sending ClientKeyExchange"), std::string::npos);
 }
 
 }  // namespace
