@@ -23,7 +23,7 @@ std::uint16_t ModulusBytes(const WimiSlKey& key) { return static_cast<std::uint1
 // the key straight away; else the restore first.
 std::uint8_t Run(WimiSlContext* c) {
     const WimiSlApp* app = wimi_sl_app_of(c);
-    if (!app) return WIMI_SL_NO_APPLICATION;
+    if (!app || app->channel == WIMI_SL_NO_CHANNEL) return WIMI_SL_NO_APPLICATION;
     return app->currentSe == c->se ? wimi_sl_sign_set_key(c) : wimi_sl_se_restore(c);
 }
 
@@ -49,7 +49,8 @@ std::uint8_t wimi_sl_sign(WimiSlContext* context, std::uint8_t keyIndex, const W
     }
     if (context->operation != WIMI_SL_OP_NONE) return WIMI_SL_BUSY;
     const WimiSlApp* app = wimi_sl_app_of(context);
-    if (!app || !app->open || !context->keys) return WIMI_SL_NO_APPLICATION;
+    // The commands go on the channel a PIN verification opened.
+    if (!app || !app->open || app->channel == WIMI_SL_NO_CHANNEL || !context->keys) return WIMI_SL_NO_APPLICATION;
     if (context->se >= WIMI_SL_SE_NONE) return WIMI_SL_NO_SE;
     if (keyIndex >= app->keyCount || keyIndex >= WIMI_SL_KEYS || !data || !data->data || !output || !output->data)
         return WIMI_SL_BAD_ARGUMENT;

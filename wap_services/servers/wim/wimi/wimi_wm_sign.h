@@ -18,7 +18,7 @@ constexpr std::uint16_t WIMI_SW_BAD_DATA = 0x6A80;
 constexpr std::uint16_t WIMI_SW_REF_NOT_FOUND = 0x6A88;
 
 // 0 when started or waiting its turn; 161 no context; 163 another
-// operation runs; 165 no open application; 166 no security environment
+// operation runs; 165 no open application or no channel open on it; 166 no security environment
 // chosen; 164 a key index not below the key count, data or output (or
 // their bytes) missing, no data or more than 255 bytes, an output shorter
 // than the key's modulus. Nothing is sent on a refusal. On success the

@@ -618,6 +618,13 @@ void SignRefusals() {
     s.root->operation = WIMI_SL_OP_READ;
     EXPECT_EQ(wimi_sl_sign(s.root, 1, &d, &o), WIMI_SL_BUSY);
     s.root->operation = WIMI_SL_OP_NONE;
+    // No channel open (the session closed): the commands would carry no
+    // channel the card knows.
+    const std::uint8_t channel = s.root->apps->channel;
+    s.root->apps->channel = WIMI_SL_NO_CHANNEL;
+    EXPECT_EQ(wimi_sl_sign(s.root, 1, &d, &o), WIMI_SL_NO_APPLICATION);
+    s.root->apps->channel = channel;
+    EXPECT_EQ(s.card.log.size(), before);
 
     // 255 bytes: sent whole in one command (too long for the key: the card
     // answers 6A80, 18).
