@@ -283,6 +283,17 @@ struct WimiSlContext {
     std::uint8_t* certList;      // 20 bytes: (application, certificate) pairs
     std::uint8_t* certListCount;
     std::uint8_t* command;       // WIMI_SL_COMMAND_MAX bytes: the APDU being built
+
+    // The PIN and signing operations' arguments, kept while the context
+    // waits its turn (wimi_wm_pin.h, wimi_wm_sign.h). The descriptors point
+    // at the caller's bytes.
+    std::uint8_t pinHeader[3];   // CLA INS P1 of the PIN command
+    std::uint8_t pinHeaderLength;
+    WimiSlBuffer pinValues[2];   // first and second value; wiped once the command is built
+    WimiSlBuffer pinPath;        // the PIN entry's path
+    std::uint8_t keyIndex;       // the key a signature is made with
+    WimiSlBuffer signData;       // the data to sign
+    WimiSlBuffer* signOutput;    // receives the signature and its length
 };
 
 // ---- The WIM server's card-access entries ----
