@@ -283,6 +283,11 @@ struct WimiSlContext {
     std::uint8_t* certList;      // 20 bytes: (application, certificate) pairs
     std::uint8_t* certListCount;
     std::uint8_t* command;       // WIMI_SL_COMMAND_MAX bytes: the APDU being built
+
+    // The initialisation's place in the object directory.
+    std::uint8_t dirPosition;    // next object directory entry to look at for a certificate directory
+    std::uint8_t dirType;        // type of the certificate directory being read (4, 5 or 6)
+    std::uint8_t wapWimTried;    // 1 once the "WAP-WIM" application was selected on this reader
 };
 
 // ---- The WIM server's card-access entries ----
