@@ -23,3 +23,27 @@ if(TARGET wimi_wm_tab_tests)
     WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_wim_card.py")
 endif()
 
+
+# The fuzz entry (fuzz/wimi_tab_fuzz_entry.cpp) replayed, outside any task,
+# on phone memory.
+r740_test(NAME wimi_wm_tab_fuzz_replay_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_tab_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_tab_fuzz_entry.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wimi_wm_tab corelibs phone_os r740_standins)
+if(TARGET wimi_wm_tab_fuzz_replay_tests)
+  target_include_directories(wimi_wm_tab_fuzz_replay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Fuzzing card answers and PKCS#15 directory files into the initialisation:
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target wimi_tab_fuzz
+#   build/fuzz/wap_services/servers/wim/wimi/wimi_tab_fuzz corpus -max_total_time=600 -max_len=4096
+r740_fuzz_target(NAME wimi_tab_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_tab_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_tab_fuzz_entry.cpp
+  LIBS wimi_wm_tab corelibs phone_os r740_standins
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  COVERAGE wimi_wm_tab)
+if(TARGET wimi_tab_fuzz)
+  target_compile_options(wimi_tab_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()

@@ -335,7 +335,16 @@ std::uint8_t PrivateKeys(WimiSlContext* c) {
     }
     app->keyCount = n;
     app->certCount = 0;
-    if (c->appCount) ++*c->appCount;
+    // The reading may have started over (a class-byte fallback restarts it
+    // at the token information): the certificate directories' statistics
+    // and the application are counted once.
+    for (int t = 0; t < 2; ++t) {
+        app->freeOffset[t] = app->freeSize[t] = app->freeCount[t] = app->freeBytes[t] = 0;
+        app->freeDirIndex[t] = 0;
+        app->freeDirPathLength[t] = 0;
+    }
+    c->dirCounter = 0;
+    if (c->appCount && *c->appCount <= c->appIndex) *c->appCount = static_cast<std::uint8_t>(c->appIndex + 1);
     c->dirPosition = 0;
     return CertDirNext(c);
 }
