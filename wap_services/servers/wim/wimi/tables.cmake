@@ -4,7 +4,8 @@
 # application's PKCS#15 token, over the command layer and the DER reader.
 add_library(wimi_wm_tab STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_disp.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_init.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_init.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_keyid.cpp)
 target_include_directories(wimi_wm_tab PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wimi_wm_tab PUBLIC wimi_wm_sl wimi_der wim_pemba simlib r740_host)
 

@@ -128,3 +128,29 @@ std::uint8_t wimi_sl_init_step(WimiSlContext* context);
 std::uint8_t wimi_sl_init_probe(WimiSlContext* context);
 // Frees the object directory arrays the initialisation holds.
 void wimi_sl_dir_arrays_free(WimiSlApp* app);
+
+// ---- Key identifier cache ----
+// One slot: a key identifier (1 to 20 bytes) with a WIM timer, whose expiry
+// hands the identifier to the WIM interface's expiry handling.
+//
+// The WIM interface's handling of an expired identifier: `identifier` is 22
+// bytes {length, type 2, identifier bytes}, or null for the second call made
+// when the first failed (non-zero).
+using WimiKeyIdExpiry = int (*)(const std::uint8_t* identifier);
+void wimi_keyid_cache_expiry_set(WimiKeyIdExpiry expiry);
+// Empties the slot (its entry, if any, with its timer goes).
+void wimi_keyid_cache_init();
+// Caches `identifier`: the cached one again restarts its timer with
+// `milliseconds`; with an empty slot a copy is kept and a timer made (not
+// started: the caller starts it). The timer's id in *timerId. 0; 7 when the
+// slot holds another identifier; 11 for no identifier, one of 0 or more than
+// 20 bytes, or no output; 12 when memory or timers are short.
+std::uint8_t wimi_keyid_cache_add(const std::uint8_t* identifier, std::uint8_t length, std::uint32_t milliseconds,
+                                  std::uint8_t* timerId);
+// 0 when `identifier` is the cached one (its timer is stopped), 16 otherwise.
+std::uint8_t wimi_keyid_cache_hold(const std::uint8_t* identifier, std::uint8_t length);
+// Deletes the timer of the entry in `slot` (only 0 exists), frees the entry
+// and empties the slot.
+void wimi_keyid_cache_drop(std::uint8_t slot);
+// The timer's expiry (the argument is the timer's id).
+void wimi_keyid_cache_expired(void* argument);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cm_timer.h"
 #include "host/fatal.h"
+#include "ooc.h"
 #include "wim_pemba.h"
 #include "wimi_card_phone.h"
 #include "wimi_sim_card.h"
@@ -714,6 +716,75 @@ void Limits() {
 }
 TEST(WimiCardTables, EntriesBeyondTheTablesOrLongerThanTheirFieldsAreNotRead) {
     EXPECT_EQ(wcd::run(Limits), 0);
+}
+
+// ---- The key identifier cache ----
+
+OocWord TimerExpiry(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+const OocEvent kTimerClientEvents[] = {{CM_TIMER_EXPIRY, TimerExpiry}, {0, nullptr}};
+const OocClass kTimerClientClass = {&kTimerClientClass, &Object_Class, kTimerClientEvents, 0, sizeof(OocObject),
+                                    "WimiTabTimerClient"};
+OocObject g_timerClient{&kTimerClientClass};
+
+void Record(void*) {}
+std::vector<Bytes> g_expired;
+int g_expiryResult = 0;
+int Expired(const std::uint8_t* identifier) {
+    g_expired.push_back(identifier ? Bytes(identifier, identifier + 22) : Bytes{});
+    return g_expiryResult;
+}
+
+void KeyIdCache() {
+    wim_pemba_timer_client_set(&g_timerClient);
+    // The timer service's own blocks come with its first timer.
+    std::uint8_t first = 0;
+    ASSERT_NE(wim_pemba_timer_create_plain(&first, Record), nullptr);
+    wim_pemba_timer_delete(first);
+    const std::uint32_t blocks = wcd::live_blocks();
+    wimi_keyid_cache_expiry_set(Expired);
+    wimi_keyid_cache_init();
+    const Bytes a(20, 0xA1), b(20, 0xB2), longer(21, 0xC3);
+    std::uint8_t timer = 0xEE, again = 0xEE;
+    ASSERT_EQ(wimi_keyid_cache_add(a.data(), 20, 300000, &timer), 0);
+    EXPECT_EQ(wimi_keyid_cache_add(b.data(), 20, 300000, &again), 7) << "another identifier is cached";
+    EXPECT_EQ(again, 0xEE);
+    EXPECT_EQ(wimi_keyid_cache_add(a.data(), 19, 300000, &again), 7) << "a shorter one is another";
+    EXPECT_EQ(wimi_keyid_cache_add(a.data(), 20, 1000, &again), 0) << "the cached one restarts";
+    EXPECT_EQ(again, timer);
+    EXPECT_NE(wim_pemba_timer_handle_get(timer), 0u);
+    EXPECT_EQ(wimi_keyid_cache_hold(a.data(), 20), 0);
+    EXPECT_EQ(wimi_keyid_cache_hold(b.data(), 20), 16);
+    EXPECT_EQ(wimi_keyid_cache_add(longer.data(), 21, 1000, &again), 11);
+    EXPECT_EQ(wimi_keyid_cache_add(nullptr, 20, 1000, &again), 11);
+
+    // The expiry, ended here: the identifier as {length, type 2, bytes}; a
+    // failed handling is called again with none.
+    wim_pemba_timer_start(timer, 300000);
+    g_expiryResult = 1;
+    EXPECT_TRUE(wim_pemba_timer_expired(wim_pemba_timer_handle_get(timer), timer));
+    ASSERT_EQ(g_expired.size(), 2u);
+    Bytes expected = {20, 2};
+    expected.insert(expected.end(), a.begin(), a.end());
+    EXPECT_EQ(g_expired[0], expected);
+    EXPECT_TRUE(g_expired[1].empty());
+    g_expired.clear();
+    g_expiryResult = 0;
+    EXPECT_TRUE(wim_pemba_timer_expired(wim_pemba_timer_handle_get(timer), timer));
+    EXPECT_EQ(g_expired.size(), 1u);
+
+    // Dropped: the timer goes, another identifier may come.
+    wimi_keyid_cache_drop(0);
+    EXPECT_EQ(wim_pemba_timer_handle_get(timer), 0u);
+    EXPECT_EQ(wimi_keyid_cache_hold(a.data(), 20), 16);
+    ASSERT_EQ(wimi_keyid_cache_add(b.data(), 20, 300000, &again), 0);
+    wimi_keyid_cache_init();
+    EXPECT_EQ(wimi_keyid_cache_hold(b.data(), 20), 16);
+    wimi_keyid_cache_expiry_set(nullptr);
+    wim_pemba_timer_client_set(nullptr);
+    EXPECT_EQ(wcd::live_blocks(), blocks);
+}
+TEST(WimiCardTables, TheKeyIdentifierCacheHoldsOneAndRefusesASecondWith7) {
+    EXPECT_EQ(wcd::run(KeyIdCache), 0);
 }
 
 // ---- Status translation ----
