@@ -154,3 +154,12 @@ std::uint8_t wimi_keyid_cache_hold(const std::uint8_t* identifier, std::uint8_t 
 void wimi_keyid_cache_drop(std::uint8_t slot);
 // The timer's expiry (the argument is the timer's id).
 void wimi_keyid_cache_expired(void* argument);
+
+// ---- Owned byte buffers ----
+// Frees the descriptor's data and the descriptor, and clears the holder;
+// null (or an empty holder) is accepted.
+void wimi_buffer_free(WimiSlBuffer** descriptor);
+// A new descriptor with a copy of `value`, given as {length byte, bytes}:
+// null when the value is missing or memory is short; a descriptor without
+// data for a length of 0.
+WimiSlBuffer* wimi_buffer_dup(const std::uint8_t* value);

@@ -1,4 +1,5 @@
-// The one-slot cache of a key identifier with its expiry timer.
+// The one-slot cache of a key identifier with its expiry timer, and the
+// owned byte buffers of the WIM interface's requests.
 #include <cstring>
 
 #include "wim_pemba.h"
@@ -74,4 +75,28 @@ void wimi_keyid_cache_expired(void* argument) {
     identifier[1] = kKeyIdType;
     std::memcpy(identifier + 2, g_slot->identifier, g_slot->length);
     if (g_expiry && g_expiry(identifier) != 0) g_expiry(nullptr);
+}
+
+// ---- Owned byte buffers ----
+
+void wimi_buffer_free(WimiSlBuffer** descriptor) {
+    if (!descriptor || !*descriptor) return;
+    wim_pemba_free((*descriptor)->data);
+    wim_pemba_free_clear(descriptor);
+}
+
+WimiSlBuffer* wimi_buffer_dup(const std::uint8_t* value) {
+    if (!value) return nullptr;
+    auto* d = static_cast<WimiSlBuffer*>(wim_pemba_calloc(sizeof(WimiSlBuffer)));
+    if (!d) return nullptr;
+    const std::uint8_t length = value[0];
+    if (length == 0) return d;
+    d->data = static_cast<std::uint8_t*>(wim_pemba_malloc(length));
+    if (!d->data) {
+        wim_pemba_free(d);
+        return nullptr;
+    }
+    std::memcpy(d->data, value + 1, length);
+    d->size = length;
+    return d;
 }

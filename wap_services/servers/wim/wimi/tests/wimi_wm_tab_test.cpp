@@ -781,6 +781,22 @@ void KeyIdCache() {
     EXPECT_EQ(wimi_keyid_cache_hold(b.data(), 20), 16);
     wimi_keyid_cache_expiry_set(nullptr);
     wim_pemba_timer_client_set(nullptr);
+
+    // Owned buffers from {length, bytes}.
+    const std::uint8_t value[] = {3, 'a', 'b', 'c'};
+    const std::uint8_t empty[] = {0};
+    WimiSlBuffer* copy = wimi_buffer_dup(value);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Bytes(copy->data, copy->data + copy->size), (Bytes{'a', 'b', 'c'}));
+    wimi_buffer_free(&copy);
+    EXPECT_EQ(copy, nullptr);
+    copy = wimi_buffer_dup(empty);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->data, nullptr);
+    EXPECT_EQ(copy->size, 0);
+    wimi_buffer_free(&copy);
+    EXPECT_EQ(wimi_buffer_dup(nullptr), nullptr);
+    wimi_buffer_free(nullptr);
     EXPECT_EQ(wcd::live_blocks(), blocks);
 }
 TEST(WimiCardTables, TheKeyIdentifierCacheHoldsOneAndRefusesASecondWith7) {
