@@ -718,6 +718,119 @@ TEST(WimiCardTables, EntriesBeyondTheTablesOrLongerThanTheirFieldsAreNotRead) {
     EXPECT_EQ(wcd::run(Limits), 0);
 }
 
+// ---- PIN and signing answers outside the initialisation ----
+
+std::uint8_t g_setKey = 0;
+int g_setKeyCalls = 0;
+std::uint8_t PinAnswerD(WimiSlContext* c, std::uint16_t word) {
+    if (word == WIMI_SW_OK) return c->operation;
+    c->result = WIMI_SL_RES_WRONG_PIN;
+    return static_cast<std::uint8_t>(c->operation + WIMI_SL_ACT_FAILED);
+}
+std::uint8_t SetKeyD(WimiSlContext* c) {
+    ++g_setKeyCalls;
+    if (g_setKey == 0) c->phase = WIMI_SL_PHASE_SIGN_1;
+    return g_setKey;
+}
+std::uint8_t SignAnswerD(WimiSlContext* c, const std::uint8_t*, std::uint16_t, std::uint16_t word) {
+    if (word == WIMI_SW_OK) return c->operation;
+    c->result = WIMI_SL_RES_SECURITY;
+    return static_cast<std::uint8_t>(c->operation + WIMI_SL_ACT_FAILED);
+}
+const WimiSlPinSign kDoubles = {ProbeVerify, ProbeSend, PinAnswerD, SetKeyD, SignAnswerD};
+
+void PinAndSignAnswers() {
+    Session s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_EQ(s.Open(), WIMI_SL_OP_OPEN);
+    WimiSlContext* c = s.root;
+    WimiSlApp* app = c->apps;
+    wimi_sl_pinsign_set(&kDoubles);
+    struct PinCase {
+        const char* what;
+        std::uint8_t op, index, flags;
+        std::uint16_t word;
+        std::uint8_t action, flagsAfter, state;
+    };
+    const PinCase pins[] = {
+        {"verify of the first PIN", 20, 0, 0x90, 0x9000, 20, 0x90, 1},
+        {"verify of the second PIN", 20, 1, 0x80, 0x9000, 20, 0x80, 0},
+        {"wrong first PIN", 20, 0, 0x90, 0x63C2, 68, 0x90, 0},
+        {"change of the first PIN", 21, 0, 0x90, 0x9000, 21, 0x90, 0},
+        {"unblock of the first PIN", 22, 0, 0x90, 0x9000, 22, 0x90, 1},
+        {"disable of the first PIN", 23, 0, 0x90, 0x9000, 23, 0x10, 1},
+        {"enable of the second PIN", 24, 1, 0x10, 0x9000, 24, 0x90, 0},
+        {"enable refused", 24, 1, 0x10, 0x63C1, 72, 0x10, 0},
+    };
+    for (const PinCase& k : pins) {
+        SCOPED_TRACE(k.what);
+        app->generalPinState = 0;
+        c->pins[k.index].flags = k.flags;
+        c->operation = k.op;
+        c->phase = WIMI_SL_PHASE_PIN;
+        c->pinIndex = k.index;
+        EXPECT_EQ(wimi_sl_response(c, 0, nullptr, 0, k.word), k.action);
+        EXPECT_EQ(c->pins[k.index].flags, k.flagsAfter);
+        EXPECT_EQ(app->generalPinState, k.state);
+        EXPECT_EQ(c->operation, WIMI_SL_OP_NONE);
+    }
+
+    // The restored security environment, then the set-key command.
+    struct SeCase {
+        const char* what;
+        std::uint16_t word;
+        std::uint8_t setKey;
+        std::uint8_t action, result;
+        std::uint32_t current;
+    };
+    const SeCase environments[] = {
+        {"restored", 0x9000, 0, WIMI_SL_ACT_WAIT, 0, 1},
+        {"the set-key command fails", 0x9000, WIMI_SL_FAILED, 82, WIMI_SL_RES_UNEXPECTED, 1},
+        {"6982", 0x6982, 0, 82, WIMI_SL_RES_SECURITY, 5},
+        {"6600", 0x6600, 0, 82, WIMI_SL_RES_SE, 5},
+        {"6F00", 0x6F00, 0, 82, WIMI_SL_RES_NO_DIAGNOSIS, 5},
+    };
+    for (const SeCase& k : environments) {
+        SCOPED_TRACE(k.what);
+        app->currentSe = WIMI_SL_SE_NONE;
+        g_setKey = k.setKey;
+        g_setKeyCalls = 0;
+        c->operation = WIMI_SL_OP_SIGN;
+        c->phase = WIMI_SL_PHASE_SE_RESTORE;
+        c->result = 0;
+        c->se = 1;
+        EXPECT_EQ(wimi_sl_response(c, 0, nullptr, 0, k.word), k.action);
+        EXPECT_EQ(c->result, k.result);
+        EXPECT_EQ(app->currentSe, k.current);
+        EXPECT_EQ(g_setKeyCalls, k.word == 0x9000 ? 1 : 0);
+        if (k.action == WIMI_SL_ACT_WAIT) {
+            // The signing answers end the operation.
+            EXPECT_EQ(c->phase, WIMI_SL_PHASE_SIGN_1);
+            const std::uint8_t signature[] = {1, 2, 3};
+            EXPECT_EQ(wimi_sl_response(c, 0, signature, 3, 0x9000), WIMI_SL_OP_SIGN);
+        }
+        EXPECT_EQ(c->operation, WIMI_SL_OP_NONE);
+    }
+    c->operation = WIMI_SL_OP_SIGN;
+    c->phase = WIMI_SL_PHASE_SIGN_2;
+    EXPECT_EQ(wimi_sl_response(c, 0, nullptr, 0, 0x6982), 82);
+    EXPECT_EQ(c->result, WIMI_SL_RES_SECURITY);
+
+    // Without the PIN and signing layer their answers end with 15.
+    wimi_sl_pinsign_set(nullptr);
+    c->operation = WIMI_SL_OP_PIN_VERIFY;
+    c->phase = WIMI_SL_PHASE_PIN;
+    EXPECT_EQ(wimi_sl_response(c, 0, nullptr, 0, 0x9000), 68);
+    EXPECT_EQ(c->result, WIMI_SL_RES_UNEXPECTED);
+    c->operation = WIMI_SL_OP_SIGN;
+    c->phase = WIMI_SL_PHASE_SIGN_1;
+    EXPECT_EQ(wimi_sl_response(c, 0, nullptr, 0, 0x9000), 82);
+    s.End();
+}
+TEST(WimiCardTables, PinAnswersSetTheFirstPinsStateAndFlagsAndTheRestoredEnvironmentLeadsToTheKey) {
+    EXPECT_EQ(wcd::run(PinAndSignAnswers), 0);
+}
+
 // ---- The key identifier cache ----
 
 OocWord TimerExpiry(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
