@@ -5,9 +5,10 @@
 add_library(wimi_wm_tab STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_disp.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_init.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_keyid.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_keyid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/wimi_wm_holder.cpp)
 target_include_directories(wimi_wm_tab PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(wimi_wm_tab PUBLIC wimi_wm_sl wimi_der wim_pemba simlib r740_host)
+target_link_libraries(wimi_wm_tab PUBLIC wimi_wm_sl wimi_ds wimi_der wim_pemba simlib r740_host)
 
 # The dispatcher and the tables against the simulated WIM card, in
 # APPL_PROT_TASK with the real card delegate; the card's content from

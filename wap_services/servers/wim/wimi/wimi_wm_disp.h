@@ -163,3 +163,33 @@ void wimi_buffer_free(WimiSlBuffer** descriptor);
 // null when the value is missing or memory is short; a descriptor without
 // data for a length of 0.
 WimiSlBuffer* wimi_buffer_dup(const std::uint8_t* value);
+
+// ---- Operation holders ----
+// What the WIM interface keeps for a request on the card: its kind, the
+// request's context and six fields owned by kind (released by
+// wimi_op_holder_free).
+struct WimiReqNode;
+struct WimiOpHolder {
+    std::uint8_t kind;
+    std::uint8_t active;      // 1 from its creation
+    std::uint8_t timerOwned;  // a key identifier timer belongs to the request
+    std::uint8_t timerId;
+    WimiSlContext* context;
+    void* fields[6];
+};
+// A zero-filled holder with its flag set, or null.
+WimiOpHolder* wimi_op_holder_new();
+// Releases what the holder's kind owns, then the holder (null accepted):
+// kinds 0 to 4 the buffers (WimiSlBuffer) of fields 0 and 1; 9 that of
+// field 1; 5 the blocks of fields 2 and 4, the buffer of field 0 and the
+// signing record of field 1; 6 and 7 the block of field 4; 8 the buffer of
+// field 1 and the WimiCertInfo of field 2; 10 the node lists of fields 2
+// and 3; 22 and 24 the record of field 0 (six owned pointers, the last two
+// optional) with its blocks.
+void wimi_op_holder_free(WimiOpHolder* holder);
+// The card operations the WIM interface waits for (nodes whose data is
+// their WimiOpHolder).
+WimiReqNode** wimi_card_op_list();
+// Frees the context of the node's holder and the holder, takes the node out
+// of the card operation list and frees it; *node is cleared.
+void wimi_op_finish(WimiReqNode** node);

@@ -16,6 +16,7 @@
 #include "ooc.h"
 #include "wim_pemba.h"
 #include "wimi_card_phone.h"
+#include "wimi_ds.h"
 #include "wimi_sim_card.h"
 #include "wimi_wm_disp.h"
 #include "wimi_wm_sl.h"
@@ -829,6 +830,83 @@ void PinAndSignAnswers() {
 }
 TEST(WimiCardTables, PinAnswersSetTheFirstPinsStateAndFlagsAndTheRestoredEnvironmentLeadsToTheKey) {
     EXPECT_EQ(wcd::run(PinAndSignAnswers), 0);
+}
+
+// ---- Operation holders ----
+
+void* Block(std::size_t n = 8) { return wim_pemba_calloc(static_cast<std::uint32_t>(n)); }
+void* Chain(int nodes) {
+    void* head = nullptr;
+    for (int i = 0; i < nodes; ++i) {
+        auto** node = static_cast<void**>(Block(16));
+        *node = head;
+        head = node;
+    }
+    return head;
+}
+
+void Holders() {
+    Session s;
+    ASSERT_TRUE(s.Start());
+    const std::uint8_t value[] = {2, 7, 8};
+    const std::uint32_t before = wcd::live_blocks();
+    for (std::uint8_t kind : {0, 4, 5, 6, 8, 9, 10, 22, 24, 11}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        WimiOpHolder* h = wimi_op_holder_new();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->active, 1);
+        h->kind = kind;
+        switch (kind) {
+            case 0:
+            case 4:
+                h->fields[0] = wimi_buffer_dup(value);
+                h->fields[1] = wimi_buffer_dup(value);
+                break;
+            case 9: h->fields[1] = wimi_buffer_dup(value); break;
+            case 5:
+                h->fields[0] = wimi_buffer_dup(value);
+                h->fields[2] = Block();
+                h->fields[4] = Block();
+                break;
+            case 6: h->fields[4] = Block(); break;
+            case 8:
+                h->fields[1] = wimi_buffer_dup(value);
+                h->fields[2] = Block(sizeof(WimiCertInfo));
+                break;
+            case 10:
+                h->fields[2] = Chain(3);
+                h->fields[3] = Chain(1);
+                break;
+            case 22:
+            case 24: {
+                auto** record = static_cast<void**>(Block(6 * sizeof(void*)));
+                for (int i = 0; i < 4; ++i) record[i] = Block();
+                h->fields[0] = record;
+                break;
+            }
+            default: break;
+        }
+        wimi_op_holder_free(h);
+        EXPECT_EQ(wcd::live_blocks(), before);
+    }
+    wimi_op_holder_free(nullptr);
+
+    // Finishing: the context, the holder and the node go.
+    WimiOpHolder* h = wimi_op_holder_new();
+    h->kind = 9;
+    h->fields[1] = wimi_buffer_dup(value);
+    h->context = wimi_sl_ctx_new(s.root);
+    ASSERT_NE(h->context, nullptr);
+    WimiReqNode* node = wimi_req_add(wimi_card_op_list(), 7, h, nullptr);
+    ASSERT_NE(node, nullptr);
+    wimi_op_finish(&node);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(*wimi_card_op_list(), nullptr);
+    EXPECT_EQ(wcd::live_blocks(), before);
+    s.End();
+}
+TEST(WimiCardTables, HoldersReleaseWhatTheirKindOwnsAndFinishingFreesContextHolderAndNode) {
+    EXPECT_EQ(wcd::run(Holders), 0);
 }
 
 // ---- The key identifier cache ----
