@@ -193,3 +193,21 @@ WimiReqNode** wimi_card_op_list();
 // Frees the context of the node's holder and the holder, takes the node out
 // of the card operation list and frees it; *node is cleared.
 void wimi_op_finish(WimiReqNode** node);
+
+// ---- Certificate answers ----
+// A certificate read from the card: the record the read prepared (its
+// format 1 X.509, 2 WTLS or 4 raw value, the certificate tag, key bits and
+// key kind) and the certificate's bytes.
+struct WimiCertInfo;
+struct WimiCertAnswer {
+    const WimiCertInfo* source;
+    const std::uint8_t* value;
+    std::uint16_t length;
+};
+// Decodes the answer into a new record (*record; the caller frees it with
+// wim_pemba_free_record): formats 1 and 2 without key or digests, format 4
+// an empty record with both charsets 3; the source's format, and for
+// formats 1 and 2 its tag, key bits and key kind, are copied. 0; 11 for
+// another format or a missing argument; 12 without memory; 16 when the
+// certificate does not decode (*record null then).
+std::uint8_t wimi_cert_answer_decode(const WimiCertAnswer* answer, WimiCertInfo** record);

@@ -1,4 +1,5 @@
-// The WIM interface's operation holders and the list of card operations.
+// The WIM interface's operation holders, the list of card operations, and
+// the decoding of certificates read from the card.
 #include "wim_pemba.h"
 #include "wimi_ds.h"
 #include "wimi_wm_disp.h"
@@ -81,4 +82,48 @@ void wimi_op_finish(WimiReqNode** node) {
     }
     wimi_req_remove(&g_cardOps, *node);
     *node = nullptr;
+}
+
+// ---- Certificate answers ----
+
+std::uint8_t wimi_cert_answer_decode(const WimiCertAnswer* answer, WimiCertInfo** record) {
+    if (!record) return 11;
+    *record = nullptr;
+    if (!answer || !answer->source) return 11;
+    const WimiCertInfo* source = answer->source;
+    std::uint16_t status = 0;
+    switch (source->format) {
+        case WIMI_CERT_X509:
+            if (!answer->value || answer->length == 0 ||
+                wimi_ds_x509_cert_decode(answer->value, answer->length, record, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, &status) == 0) {
+                wim_pemba_free_record(*record);
+                *record = nullptr;
+                return status == WIMI_DS_NO_MEMORY ? 12 : 16;
+            }
+            break;
+        case WIMI_CERT_WTLS:
+            if (!answer->value || answer->length == 0 ||
+                wimi_ds_wtls_cert_decode(answer->value, answer->length, record, nullptr, nullptr, nullptr, &status) ==
+                    0) {
+                *record = nullptr;
+                return status == WIMI_DS_NO_MEMORY ? 12 : 16;
+            }
+            break;
+        case 4:
+            *record = static_cast<WimiCertInfo*>(wim_pemba_calloc(sizeof(WimiCertInfo)));
+            if (!*record) return 12;
+            (*record)->issuerCharset = WIMI_CHARSET_DEFAULT;
+            (*record)->subjectCharset = WIMI_CHARSET_DEFAULT;
+            break;
+        default: return 11;
+    }
+    WimiCertInfo* r = *record;
+    r->format = source->format;
+    if (source->format != 4) {
+        r->certificateTag = source->certificateTag;
+        r->keyBits = source->keyBits;
+        r->keyKind = source->keyKind;
+    }
+    return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -907,6 +909,63 @@ void Holders() {
 }
 TEST(WimiCardTables, HoldersReleaseWhatTheirKindOwnsAndFinishingFreesContextHolderAndNode) {
     EXPECT_EQ(wcd::run(Holders), 0);
+}
+
+// ---- Certificate answers ----
+
+void CertAnswers() {
+    std::ifstream in(g_fixture + "/auth.der", std::ios::binary);
+    const Bytes der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(der.size(), 100u);
+    const std::uint32_t before = wcd::live_blocks();
+    WimiCertInfo source{};
+    source.certificateTag = 0x1234;
+    source.keyBits = 1024;
+    source.keyKind = 2;
+    struct Case {
+        const char* what;
+        std::uint8_t format;
+        Bytes value;
+        std::uint8_t status;
+    };
+    const Case cases[] = {
+        {"X.509", 1, der, 0},
+        {"X.509 that does not decode", 1, Bytes(der.begin(), der.begin() + 40), 16},
+        {"WTLS that does not decode", 2, Bytes(30, 0x01), 16},
+        {"raw value", 4, der, 0},
+        {"another format", 3, der, 11},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        source.format = k.format;
+        const WimiCertAnswer answer{&source, k.value.data(), static_cast<std::uint16_t>(k.value.size())};
+        WimiCertInfo* record = reinterpret_cast<WimiCertInfo*>(&source);
+        EXPECT_EQ(wimi_cert_answer_decode(&answer, &record), k.status);
+        if (k.status != 0) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->format, k.format);
+        if (k.format == 1) {
+            EXPECT_EQ(record->certificateTag, 0x1234);
+            EXPECT_EQ(record->keyBits, 1024);
+            EXPECT_EQ(record->keyKind, 2);
+            ASSERT_NE(record->subject, nullptr);
+            EXPECT_NE(std::string(reinterpret_cast<const char*>(record->subject)).find("WIM Auth"), std::string::npos);
+        } else {
+            EXPECT_EQ(record->certificateTag, 0);
+            EXPECT_EQ(record->issuerCharset, 3);
+            EXPECT_EQ(record->subjectCharset, 3);
+        }
+        wim_pemba_free_record(record);
+    }
+    WimiCertInfo* record = nullptr;
+    EXPECT_EQ(wimi_cert_answer_decode(nullptr, &record), 11);
+    EXPECT_EQ(wcd::live_blocks(), before);
+}
+TEST(WimiCardTables, CertificateAnswersDecodeByTheirSourcesFormat) {
+    EXPECT_EQ(wcd::run(CertAnswers), 0);
 }
 
 // ---- The key identifier cache ----
