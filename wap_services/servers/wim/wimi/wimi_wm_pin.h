@@ -73,3 +73,7 @@ std::uint8_t wimi_sl_pin_answer(WimiSlContext* context, std::uint16_t sw);
 // PIN sets the general PIN state to 1, an enable sets the PIN's flag 0x80,
 // a disable clears it.
 void wimi_sl_pin_answered(WimiSlContext* context, std::uint8_t action);
+
+// The dispatcher's entries of this layer (wimi_sl_pinsign_set).
+struct WimiSlPinSign;
+const WimiSlPinSign* wimi_sl_pinsign_entries();

@@ -87,19 +87,6 @@ std::uint8_t wimi_sl_se_restore(WimiSlContext* context) {
     return 0;
 }
 
-std::uint8_t wimi_sl_se_restore_answer(WimiSlContext* context, std::uint16_t sw) {
-    WimiSlApp* app = wimi_sl_app_of(context);
-    if (!app) return WIMI_SL_ACT_NONE;
-    if (sw == WIMI_SW_OK) {
-        app->currentSe = context->se;
-        const std::uint8_t r = wimi_sl_sign_set_key(context);
-        return r == 0 ? WIMI_SL_ACT_WAIT : Failed(context, WIMI_SL_RES_UNEXPECTED);
-    }
-    if (sw == WIMI_SW_SECURITY) return Failed(context, WIMI_SL_RES_SECURITY);
-    if (sw == WIMI_SW_SE_FAILED) return Failed(context, WIMI_SL_RES_SE);
-    return Failed(context, wimi_sl_sw_to_result(sw));
-}
-
 std::uint8_t wimi_sl_sign_set_key(WimiSlContext* context) {
     const WimiSlApp* app = wimi_sl_app_of(context);
     if (!app) return WIMI_SL_NO_APPLICATION;

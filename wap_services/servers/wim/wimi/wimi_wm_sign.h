@@ -28,11 +28,6 @@ std::uint8_t wimi_sl_sign(WimiSlContext* context, std::uint8_t keyIndex, const W
 // MANAGE SECURITY ENVIRONMENT RESTORE of the context's security environment
 // (phase 140); 0 when sent.
 std::uint8_t wimi_sl_se_restore(WimiSlContext* context);
-// The answer to the restore: 9000 makes the context's security environment
-// the application's current one and sends the set-key command (1: the next
-// answer awaited); 6982 gives 35, 6600 37, others the general mapping, with
-// the action 82.
-std::uint8_t wimi_sl_se_restore_answer(WimiSlContext* context, std::uint16_t sw);
 // MSE SET of the key in the digital signature template (phase 146); 0 when
 // sent.
 std::uint8_t wimi_sl_sign_set_key(WimiSlContext* context);

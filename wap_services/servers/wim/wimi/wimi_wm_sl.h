@@ -294,6 +294,10 @@ struct WimiSlContext {
     std::uint8_t keyIndex;       // the key a signature is made with
     WimiSlBuffer signData;       // the data to sign
     WimiSlBuffer* signOutput;    // receives the signature and its length
+    // The initialisation's place in the object directory.
+    std::uint8_t dirPosition;    // next object directory entry to look at for a certificate directory
+    std::uint8_t dirType;        // type of the certificate directory being read (4, 5 or 6)
+    std::uint8_t wapWimTried;    // 1 once the "WAP-WIM" application was selected on this reader
 };
 
 // ---- The WIM server's card-access entries ----

@@ -37,6 +37,7 @@ std::vector<WimiSlContext*> g_contexts;
 std::vector<Action> g_actions;
 int g_powerOn = 0;
 int g_powerOff = 0;
+Router g_router = wsd::answer;
 
 void routes() {
     static const std::array<std::uint8_t, 128> table = [] {
@@ -87,10 +88,10 @@ OocWord Data(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     std::uint8_t action = 0;
     if (length) {
         auto* data = reinterpret_cast<std::uint8_t*>(a3);
-        action = wsd::answer(c, 0, data, length);
+        action = g_router(c, 0, data, length);
         wim_pemba_free(data);
     } else {
-        action = wsd::answer(c, static_cast<std::uint8_t>(a3 ? a3 : 15), nullptr, 0);
+        action = g_router(c, static_cast<std::uint8_t>(a3 ? a3 : 15), nullptr, 0);
     }
     g_actions.push_back({tag, action});
     return 0;
@@ -168,6 +169,7 @@ void release(WimiSlContext* c) {
 
 std::vector<Action>& actions() { return g_actions; }
 int power_ons() { return g_powerOn; }
+void route(Router router) { g_router = router ? router : wsd::answer; }
 int power_offs() { return g_powerOff; }
 
 bool open_app(WimiSlContext* c) {

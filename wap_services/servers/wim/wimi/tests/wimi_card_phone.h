@@ -48,4 +48,10 @@ int power_offs();
 // channel is open and the application selected.
 bool open_app(WimiSlContext* context);
 
+// Where the contexts' answers go (error, response data with the status
+// word): wimi_sl_drive's routing unless another is set; null restores it.
+using Router = std::uint8_t (*)(WimiSlContext* context, std::uint8_t error, const std::uint8_t* response,
+                                std::uint16_t length);
+void route(Router router);
+
 }  // namespace wcd

@@ -1,8 +1,7 @@
-// The answers of the PIN and signing commands routed the way the card-access
-// dispatcher routes them: the PIN entry's path selected (step 204) leads to
-// the PIN command, its answer to the PIN handler and the table changes,
-// the security environment's restore and the signing commands to theirs.
-// An operation ends with its last answer. For wsd::route_set.
+// The answers of the PIN and signing commands handed to the card-access
+// dispatcher with this layer's entries: the PIN entry's path selected
+// (step 204), the PIN command's answer, the security environment's restore
+// and the signing commands. For wsd::route_set.
 #pragma once
 
 #include <cstdint>

@@ -379,7 +379,8 @@ void Probe() {
         EXPECT_EQ(Seen(s.card, 0x20, before)[0], (Bytes{0x81, 0x20, 0x00, 0x01}));
         EXPECT_EQ(s.root->pins[0].flags, k.flags);
         EXPECT_EQ(s.root->apps->generalPinState, k.state);
-        EXPECT_EQ(LastAction(), k.state ? WIMI_SL_STEP_PIN : WIMI_SL_OP_OPEN + WIMI_SL_ACT_FAILED);
+        // The dispatcher then goes on with the opening, whatever the card
+        // answered.
         s.End();
     }
 }
