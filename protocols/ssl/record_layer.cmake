@@ -22,7 +22,7 @@ r740_test(NAME ssl_record_layer_tests
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS ssl_record_layer OpenSSL::Crypto phone_start r740_standins)
 if(TARGET ssl_record_layer_tests)
-  target_include_directories(ssl_record_layer_tests PRIVATE ${SSL_REC_DIR}/tests ${SSL_REC_DIR}/fuzz)
+  target_include_directories(ssl_record_layer_tests PRIVATE ${SSL_REC_DIR}/tests ${SSL_REC_DIR}/fuzz ${PROJECT_SOURCE_DIR}/protocols/ssl/wapcommon/tests)
 endif()
 
 # Server bytes into the record receiver and the reassembly, awaiting the

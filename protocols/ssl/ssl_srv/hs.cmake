@@ -20,7 +20,7 @@ r740_test(NAME ssl_hs_msgs_tests
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS ssl_hs_msgs OpenSSL::Crypto phone_start r740_standins)
 if(TARGET ssl_hs_msgs_tests)
-  target_include_directories(ssl_hs_msgs_tests PRIVATE ${SSL_HS_DIR}/tests ${SSL_HS_DIR}/fuzz
+  target_include_directories(ssl_hs_msgs_tests PRIVATE ${SSL_HS_DIR}/tests ${SSL_HS_DIR}/fuzz ${PROJECT_SOURCE_DIR}/protocols/ssl/wapcommon/tests
     ${PROJECT_SOURCE_DIR}/wap_services/servers/wim)
 endif()
 

@@ -107,6 +107,15 @@ struct Harness {
     void on_request(std::uint8_t* message);
 };
 
+// The suites whose keys the tests install, with their key and IV lengths.
+struct Suite {
+    const char* name;
+    std::uint16_t code;
+    std::size_t key, iv;
+};
+inline const Suite kSuites[] = {
+    {"RC4_128_SHA", 0x05, 16, 0}, {"AES_128_CBC_SHA", 0x2F, 16, 16}, {"AES_256_CBC_SHA", 0x35, 32, 16}};
+
 // The payload bytes of a record.
 Bytes record(std::uint8_t type, std::uint16_t version, const Bytes& body);
 Bytes concat(std::initializer_list<Bytes> parts);

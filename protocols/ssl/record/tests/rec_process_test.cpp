@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "wap_trace_capture.h"
 #include "rec_harness.h"
 #include "record_oracle.h"
 #include "ssl_cipher.h"
@@ -163,12 +164,8 @@ TEST_F(RecordProcessTest, EventsWaitingForTheirStateAreTakenLater) {
 
 // ---- Keys ----
 
-struct Suite {
-    const char* name;
-    std::uint16_t code;
-    std::size_t key, iv;
-};
-const Suite kSuites[] = {{"RC4_128_SHA", 0x05, 16, 0}, {"AES_128_CBC_SHA", 0x2F, 16, 16}, {"AES_256_CBC_SHA", 0x35, 32, 16}};
+using rh::kSuites;
+using rh::Suite;
 
 struct Keys {
     Bytes key, iv, mac;
@@ -376,16 +373,8 @@ TEST_F(RecordProcessTest, Ssl30RecordsCarryTheSsl30Mac) {
     EXPECT_EQ(Request(x).at(0).status, 32);
 }
 
-std::string g_trace;
-int Capture(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    g_trace += line;
-    return n;
-}
+using wap_trace_test::Capture;
+using wap_trace_test::g_trace;
 
 std::string Hex(const Bytes& b) {
     static const char kDigits[] = "0123456789abcdef";

@@ -70,12 +70,8 @@ TEST(RecordSend, RecordCountsAtTheFragmentLimit) {
     }
 }
 
-struct Suite {
-    const char* name;
-    std::uint16_t code;
-    std::size_t key, iv;
-};
-const Suite kSuites[] = {{"RC4_128_SHA", 0x05, 16, 0}, {"AES_128_CBC_SHA", 0x2F, 16, 16}, {"AES_256_CBC_SHA", 0x35, 32, 16}};
+using rh::kSuites;
+using rh::Suite;
 
 struct Keys {
     Bytes key, iv, mac;

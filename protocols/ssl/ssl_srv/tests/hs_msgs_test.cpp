@@ -22,6 +22,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "wap_trace_capture.h"
 #include "cert.h"
 #include "cryptolib.h"
 #include "hs_support.h"
@@ -918,17 +919,8 @@ TEST(PendingKeys, OtherBulkCiphersAndMissingObjectsInstallNothing) {
 
 // ==================== Traces ====================
 
-std::string g_trace;
-
-int Capture(const char* format, ...) {
-    char line[2048];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    g_trace += line;
-    return n;
-}
+using wap_trace_test::Capture;
+using wap_trace_test::g_trace;
 
 std::string Hex(const Bytes& b, const char* between) {
     std::string s;

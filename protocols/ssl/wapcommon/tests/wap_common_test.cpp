@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "wap_trace_capture.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
@@ -351,16 +352,8 @@ TEST_F(WapCommon, TimersAreNumberedFromOneCounterThatWraps) {
 
 // ---- Trace ----
 
-std::string g_trace;
-int Capture(const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    g_trace += line;
-    return n;
-}
+using wap_trace_test::Capture;
+using wap_trace_test::g_trace;
 
 class WapTrace : public WapCommon {
 protected:
