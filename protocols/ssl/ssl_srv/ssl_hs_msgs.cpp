@@ -153,34 +153,37 @@ std::uint8_t SSLServer_conn_make_certificate_msg(SslConnection* conn) {
     return Pass(conn);
 }
 
+namespace {
+
+// A message of `type` whose n-byte body the WIM made, as the outgoing one;
+// only its header is traced (the body is secret).
+std::uint8_t MessageOfWim(SslConnection* conn, std::uint8_t type, std::uint16_t n, const std::uint8_t* body,
+                          const char* trace) {
+    std::uint8_t* m = NewOutgoing(conn, 4u + n);
+    if (!m) return Fail(conn, SSL_ERR_NO_MEMORY);
+    m[0] = type;
+    m[1] = 0;
+    Put16(m + 2, n);
+    if (n) std::memcpy(m + 4, body, n);
+    TraceMessage(trace, m, 4);
+    return Pass(conn);
+}
+
+}  // namespace
+
 std::uint8_t SSLServer_conn_make_client_key_exchange_msg(SslConnection* conn, const WimTlsClientKeyExchGetResp* resp) {
     WapTraceScope scope(kModuleTrace, "SSLServer_conn_make_client_key_exchange_msg");
     Trace(conn, "SSL_Srv: %d Connection Sending ClientKeyExchange");
     if (!resp) return Fail(conn, SSL_ERR_INTERNAL);
-    const std::uint16_t n = wim_be16(resp->length);
-    std::uint8_t* m = NewOutgoing(conn, 4u + n);
-    if (!m) return Fail(conn, SSL_ERR_NO_MEMORY);
-    m[0] = SSL_HS_CLIENT_KEY_EXCHANGE;
-    m[1] = 0;
-    Put16(m + 2, n);
-    if (n) std::memcpy(m + 4, resp->bytes, n);
-    TraceMessage("client_key_exchange header", m, 4);
-    return Pass(conn);
+    return MessageOfWim(conn, SSL_HS_CLIENT_KEY_EXCHANGE, wim_be16(resp->length), resp->bytes,
+                        "client_key_exchange header");
 }
 
 std::uint8_t SSLServer_conn_make_finished_msg(SslConnection* conn, const WimTlsDataResp* resp) {
     WapTraceScope scope(kModuleTrace, "SSLServer_conn_make_finished_msg");
     Trace(conn, "SSL_Srv: %d Connection Sending Finished");
     if (!resp) return Fail(conn, SSL_ERR_INTERNAL);
-    const std::uint16_t n = wim_be16(resp->length);
-    std::uint8_t* m = NewOutgoing(conn, 4u + n);
-    if (!m) return Fail(conn, SSL_ERR_NO_MEMORY);
-    m[0] = SSL_HS_FINISHED;
-    m[1] = 0;
-    Put16(m + 2, n);
-    if (n) std::memcpy(m + 4, resp->bytes, n);
-    TraceMessage("finished header", m, 4);
-    return Pass(conn);
+    return MessageOfWim(conn, SSL_HS_FINISHED, wim_be16(resp->length), resp->bytes, "finished header");
 }
 
 // ---- Messages of the server ----
