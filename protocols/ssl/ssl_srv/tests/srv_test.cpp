@@ -350,5 +350,48 @@ TEST(SslServer, EventsAreQueuedWhereTheirIdBelongs) {
     EXPECT_EQ(ssl_srv_links()->socket_server->object, &h.socket);
 }
 
+// Answers nobody waits for, and requests that find no connection, still
+// give back the blocks they reference.
+TEST(SslServer, DroppedAnswersReleaseTheirBlocks) {
+    sh::Harness h;
+    Bytes keys(offsetof(WimTlsKeysGetResp, bytes) + 1, 0);
+    keys[0] = 77;
+    keys[1] = WIM_TLS_KEYS_GET_RESP;
+    void* block = os_block_alloc(48);
+    Bytes ref = sh::ptr_bytes(block);
+    std::copy(ref.begin(), ref.end(), keys.begin() + offsetof(WimTlsKeysGetResp, pointer));
+    h.from_wim(keys);
+    EXPECT_FALSE(os_block_known(block));
+    Bytes send = {3, SSL_SEND_REQ, 9, 0x20, 0, 0, 0, 5};
+    block = os_block_alloc(5);
+    ref = sh::ptr_bytes(block);
+    send.insert(send.end(), ref.begin(), ref.end());
+    h.from_client(send);  // no connection, no 0x40: the block is freed here
+    EXPECT_FALSE(os_block_known(block));
+    Bytes recv = {0, 0x16, 9, 0, 0x20, 0, 0, 4};
+    block = os_block_alloc(4);
+    ref = sh::ptr_bytes(block);
+    recv.insert(recv.end(), ref.begin(), ref.end());
+    h.from_socket(recv);
+    EXPECT_FALSE(os_block_known(block));
+    EXPECT_TRUE(h.seen.empty());
+}
+
+TEST(SslServer, ReceiveAnswerInlineOrByReference) {
+    sh::Harness h;
+    auto* a = static_cast<std::uint8_t*>(os_block_alloc(3));
+    std::memcpy(a, "abc", 3);
+    ssl_msg_send_ssl_recv_resp(&h.client, 5, 4, 0, 0, 3, a);  // copied inline, the block freed
+    auto* b = static_cast<std::uint8_t*>(os_block_alloc(3));
+    std::memcpy(b, "xyz", 3);
+    ssl_msg_send_ssl_recv_resp(&h.client, 6, 4, 0, 0x20, 3, b);  // the block passes on
+    auto got = h.client.take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].payload, (Bytes{5, SSL_RECV_RESP, 4, 0, 0, 0, 0, 3, 'a', 'b', 'c'}));
+    EXPECT_EQ(got[1].payload.size(), 8 + sizeof(void*));
+    EXPECT_EQ(Bytes(got[1].payload.begin(), got[1].payload.begin() + 8), (Bytes{6, SSL_RECV_RESP, 4, 0, 0x20, 0, 0, 3}));
+    EXPECT_EQ(got[1].data, (Bytes{'x', 'y', 'z'}));
+}
+
 }  // namespace
 }  // namespace srv_test
