@@ -20,7 +20,6 @@ namespace {
 std::uint8_t g_transaction = 0;
 
 constexpr std::uint8_t kWim = 0x71;
-constexpr std::uint8_t kSckt = 0x2B;
 constexpr std::uint8_t kScktRecvReq = 0x15;
 
 std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
@@ -141,12 +140,13 @@ bool SSLServer_conn_wim_verify_pin_req(SslConnection* conn, std::uint8_t* result
     if (count) std::memcpy(copy, digits, count);
     record->length = count;
     record->data = copy;
-    // The answer's PIN reference (a 4-byte value), cleared in the message.
-    std::uint32_t reference = 0;
+    // The answer's PIN reference field is cleared: it is a 4-byte value of
+    // another object, never a pointer, and the WIM frees the reference it is
+    // given. The request carries none (the WIM's own PIN reference went to
+    // the user-interaction object with the notification).
     if (block) {
         auto* b = const_cast<std::uint8_t*>(block);
-        std::memcpy(&reference, b + (SSL_UI_PIN_REFERENCE_AT - SSL_UI_ANSWER_BYTES), sizeof reference);
-        std::memset(b + (SSL_UI_PIN_REFERENCE_AT - SSL_UI_ANSWER_BYTES), 0, sizeof reference);
+        std::memset(b + (SSL_UI_PIN_REFERENCE_AT - SSL_UI_ANSWER_BYTES), 0, 4);
     }
     if (result) ssl_ui_result_req_release(result);
     std::uint8_t* m = Request(conn, WIM_VERIFY_PIN_REQ, sizeof(WimPinReq));
@@ -162,7 +162,7 @@ bool SSLServer_conn_wim_verify_pin_req(SslConnection* conn, std::uint8_t* result
         return false;
     }
     m[2] = conn->wimContext;
-    PutPtr(m + offsetof(WimPinReq, reference), reinterpret_cast<void*>(static_cast<std::uintptr_t>(reference)));
+    PutPtr(m + offsetof(WimPinReq, reference), nullptr);
     PutPtr(m + offsetof(WimPinReq, pin), record);
     if (!Send(conn, m)) {
         drop();

@@ -340,8 +340,10 @@ TEST(SslWimRequests, PinAnswerGoesToTheWimAndIsWiped) {
     Fixture f;
     SslConnection* c = f.c;
     // 0xFF09: 12 + 4 bytes, count at 13, the reference at 16, digits at 20.
+    // A value in the reference field never becomes a pointer for the WIM
+    // (which frees the reference it gets).
     Bytes answer = {3, SSL_USER_INTERACTION_RESULT_REQ, 4, 0, 0, 0, 0, 1, 0xFF, 0x09, 0, 16, 0, 4, 0, 0,
-                    0, 0, 0, 0, '1', '2', '3', '4'};
+                    0xDE, 0xAD, 0xBE, 0xEF, '1', '2', '3', '4'};
     std::uint8_t* m = Msg(answer);
     EXPECT_TRUE(ssl_ui_result_req_check(m, static_cast<std::uint32_t>(answer.size())));
     EXPECT_EQ(ssl_ui_result_req_answer(m), 0);
@@ -353,6 +355,8 @@ TEST(SslWimRequests, PinAnswerGoesToTheWimAndIsWiped) {
     EXPECT_EQ(got[0].payload.size(), sizeof(WimPinReq));
     EXPECT_EQ(Bytes(got[0].payload.begin(), got[0].payload.begin() + 3), (Bytes{1, WIM_VERIFY_PIN_REQ, 9}));
     EXPECT_EQ(got[0].data, (Bytes{'1', '2', '3', '4'}));
+    const std::size_t at = offsetof(WimPinReq, reference);
+    EXPECT_EQ(Bytes(got[0].payload.begin() + at, got[0].payload.begin() + at + sizeof(void*)), Bytes(sizeof(void*), 0));
 }
 
 TEST(SslWimRequests, PinNotificationTakesTheReferenceOver) {
