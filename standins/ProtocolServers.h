@@ -6,3 +6,5 @@
 #include <cstdint>
 
 void ssl_server_create(std::uint16_t object);
+// Test view of the SSL stand-in: the revocation requests answered so far.
+int ssl_server_revokes_for_test();

@@ -1,7 +1,7 @@
 // Stand-in for the SSL server until TLS exists: sockets are registered and
 // terminated at once, the bytes of sockets without a secure session pass on
 // to the socket server and back unchanged, and every handshake is refused.
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,11 +95,11 @@ std::uint16_t Handle(StandinServer*, void* sender, std::uint8_t* p, std::uint16_
         }
         case SSL_RESOURCE << 8 | SSL_REVOKE_SESSION_REQ: {
             // No secure session is ever made here: there is nothing to drop.
-            if (n < sizeof(SSL_RevokeSessionReq)) return 0;
+            if (n < 3) return 0;
             ++g_revokes;
             auto* m = reinterpret_cast<SSL_RevokeSessionResp*>(CM_KMFMes_Alloc(sizeof(SSL_RevokeSessionResp)));
             if (!m) return 0;
-            *m = SSL_RevokeSessionResp{p[0], SSL_REVOKE_SESSION_RESP, p[2], 0};
+            *m = SSL_RevokeSessionResp{p[0], SSL_REVOKE_SESSION_RESP, 0, 0};
             Reply(sender, reinterpret_cast<std::uint8_t*>(m));
             return 0;
         }

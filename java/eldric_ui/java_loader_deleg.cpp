@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "fs.h"
@@ -374,7 +374,7 @@ OocWord Close(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         void* ssl = CM_ComMgr_FindServer(SSL_RESOURCE);
         std::uint8_t* m = ssl ? CM_KMFMes_Alloc(sizeof(SSL_RevokeSessionReq)) : nullptr;
         if (m) {
-            *reinterpret_cast<SSL_RevokeSessionReq*>(m) = SSL_RevokeSessionReq{1, SSL_REVOKE_SESSION_REQ, 4};
+            *reinterpret_cast<SSL_RevokeSessionReq*>(m) = SSL_RevokeSessionReq{1, SSL_REVOKE_SESSION_REQ, 4, 0};
             ConnLayer_SendWithResource(ssl, l, SSL_RESOURCE, m);
         } else {
             l->secure = 0;  // nobody to answer

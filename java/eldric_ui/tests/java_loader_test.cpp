@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ProtocolServers.h"
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "http_delegate.h"
@@ -333,12 +333,12 @@ void Revocation() {
         }
         ASSERT_EQ(sent.size(), 1u) << c.url;
         EXPECT_EQ(sent[0].key, SSL_RESOURCE << 8 | SSL_REVOKE_SESSION_REQ);
-        EXPECT_EQ(sent[0].payload, (std::vector<std::uint8_t>{1, SSL_REVOKE_SESSION_REQ, 4}));
+        EXPECT_EQ(sent[0].payload, (std::vector<std::uint8_t>{1, SSL_REVOKE_SESSION_REQ, 4, 0}));
         // Shut down, but the SSL server has not answered: the loader stays,
         // and no other can be made.
         EXPECT_TRUE(java_loader_delegate_exists());
         InUi([] { EXPECT_EQ(java_loader_delegate_Create(nullptr), nullptr); });
-        InUi([&] { rec::SendFrom(rec::Object(kSsl), SSL_RESOURCE, object, {1, SSL_REVOKE_SESSION_RESP, 4, 0}); });
+        InUi([&] { rec::SendFrom(rec::Object(kSsl), SSL_RESOURCE, object, {1, SSL_REVOKE_SESSION_RESP, 0, 0}); });
         Settle();
         EXPECT_FALSE(java_loader_delegate_exists());
     }

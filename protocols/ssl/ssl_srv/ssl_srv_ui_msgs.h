@@ -4,7 +4,7 @@
 // answers (SSL_USER_INTERACTION_RESULT_REQ) and the server reports how the
 // answer went (SSL_USER_INTERACTION_RESULT_RESP); and the sub-blocks they
 // carry. The resource, the certificate sub-block and the security-info
-// offsets are the server header's (SslServer.h).
+// offsets are the server header's (ssl_srv_msgs.h).
 //
 // Byte 0 of every payload is the transaction id, byte 1 the message id;
 // 16-bit fields are big-endian. A sub-block is {16-bit id, 16-bit length of
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 
 // ---- Message ids ----
 constexpr std::uint8_t SSL_USER_INTERACTION_NEEDED_NTF = 0x11;
@@ -34,7 +34,7 @@ constexpr std::uint16_t SSL_SB_PIN_INFO = 0xFF08;       // SSL_SubBlockPinInfo
 constexpr std::uint16_t SSL_SB_PIN = 0xFF09;            // 12 bytes + the PIN
 
 // ---- 0xFE01 security info, 20 bytes ----
-// Beside SslServer.h's key length (8-9), key-exchange key size (12-13),
+// Beside ssl_srv_msgs.h's key length (8-9), key-exchange key size (12-13),
 // cipher suite (16-17) and certificate status (18): the suite table's
 // values at 4 to 7, the MAC length and the certificate flag.
 constexpr std::size_t SSL_SECINFO_BULK_CIPHER = 4;

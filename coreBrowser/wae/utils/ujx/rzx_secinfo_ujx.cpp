@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "cert.h"
 #include "http_mem.h"
 #include "rzx_mem_ujx.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "SimDevice.h"
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "http_auth.h"
 #include "http_cert_host.h"
 #include "http_nif.h"

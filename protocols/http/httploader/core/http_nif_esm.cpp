@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "cm_commgr.h"
 #include "http_list.h"
 #include "http_mem.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "browser_fuzz_support.h"
 #include "cert.h"
 #include "http_mem.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "SimConfig.h"
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "browser_test_support.h"
 #include "cert.h"
 #include "http_mem.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "fuzz_support.h"
 #include "http_cm.h"
 #include "http_mem.h"

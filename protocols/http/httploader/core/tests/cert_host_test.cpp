@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "cert.h"
 #include "http_cert_host.h"
 #include "http_core_ctx.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "SslServer.h"
+#include "ssl_srv_msgs.h"
 #include "http_mem.h"
 #include "http_nif_internal.h"
 #include "kmf_msg.h"
