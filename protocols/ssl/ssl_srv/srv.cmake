@@ -1,14 +1,15 @@
 # The SSL server: the header of its messages (resource 0x6C) for every
 # client, and the server object with its connections, sessions and WIM
 # requests over the record layer, the certificate library and the crypto
-# layer. The connection's state machine is linked in from its own library.
+# layer, with the handshake messages. The connection's state machine is
+# linked in from its own library.
 set(SSL_SRV_DIR ${CMAKE_CURRENT_SOURCE_DIR}/ssl_srv)
 add_library(ssl_srv_if INTERFACE)
 target_include_directories(ssl_srv_if INTERFACE ${SSL_SRV_DIR})
 
 add_library(ssl_srv STATIC ${SSL_SRV_DIR}/ssl_srv.cpp ${SSL_SRV_DIR}/ssl_conn.cpp ${SSL_SRV_DIR}/ssl_wim_req.cpp)
 target_include_directories(ssl_srv PUBLIC ${SSL_SRV_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/wap_services/servers/wim)
-target_link_libraries(ssl_srv PUBLIC ssl_srv_if ssl_record_layer ssl_cert ssl_cipher wim_crypto wim_pemba wap_common
+target_link_libraries(ssl_srv PUBLIC ssl_srv_if ssl_hs_msgs ssl_record_layer ssl_cert ssl_cipher wim_crypto wim_pemba wap_common
   framework phone_os)
 
 # The server on an event harness: a socket-server stub, a scripted WIM peer,

@@ -11,6 +11,7 @@
 #include "ssl_hs_msg.h"
 #include "ssl_rec_process.h"
 #include "ssl_rec_send.h"
+#include "ssl_hs_msgs.h"
 #include "ssl_srv.h"
 #include "ssl_wim_req.h"
 

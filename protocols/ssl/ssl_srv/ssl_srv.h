@@ -105,9 +105,6 @@ bool SSLServer_conn_init_handshake_params(SslConnection* conn, const WapEvent* e
 bool SSLServer_conn_ProcessEvents(SslConnection* conn);
 std::uint8_t SSLServer_conn_get_status_code(const SslConnection* conn);
 std::uint8_t SSLServer_conn_map_sckt_status_to_ssl(std::uint8_t socket_status);
-// The alert-to-status map of the handshake messages (built with them): the
-// status reported for close reasons of classes 0x02 and 0x03.
-std::uint8_t SSLServer_conn_map_alert_to_ssl_status(std::uint8_t alert);
 
 // ---- Sessions ----
 SslSession* SSLServer_sess_construct();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ssl_hs_msgs.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "srv_harness.h"
@@ -101,7 +102,9 @@ TEST(SslConnection, StatusCodeByCloseReasonClass) {
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0},          {0, 37, 0, 0, 37},         {0x0101, 2, 0, 0, 7},     {0x0103, 0, 0, 0, 7},
-        {0x020A, 0, 0, 0, 110},   {0x022A, 0, 0, 0, 142},    {0x0328, 0, 0, 0, 140},   {0x0400, 0, 3, 0, 81},
+        {0x020A, 0, 0, 0, SSLServer_conn_map_alert_to_ssl_status(10)},
+        {0x022A, 0, 0, 0, SSLServer_conn_map_alert_to_ssl_status(42)},
+        {0x0328, 0, 0, 0, SSLServer_conn_map_alert_to_ssl_status(40)},   {0x0400, 0, 3, 0, 81},
         {0x0403, 0, 12, 0, 2},    {0x0500, 0, 0, 19, 9},     {0x0500, 0, 0, 99, 1},    {0x0620, 5, 0, 0, 0x20},
         {0x0604, 0, 0, 0, 4},     {0x0700, 9, 0, 0, 1},      {0xFF01, 0, 0, 0, 1},
     };

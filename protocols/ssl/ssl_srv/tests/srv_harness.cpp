@@ -214,6 +214,3 @@ void ssl_conn_state_machine(SslConnection* conn, WapEvent* event) {
     }
 }
 
-std::uint8_t SSLServer_conn_map_alert_to_ssl_status(std::uint8_t alert) {
-    return static_cast<std::uint8_t>(alert + 100);
-}
