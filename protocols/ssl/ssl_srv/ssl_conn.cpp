@@ -251,19 +251,10 @@ std::uint8_t SSLServer_conn_get_status_code(const SslConnection* conn) {
 }
 
 std::uint8_t SSLServer_conn_map_sckt_status_to_ssl(std::uint8_t s) {
-    switch (s) {
-        case 0: return 0;
-        case 6: return 11;
-        case 7: return 10;
-        case 10:
-        case 11: return 8;
-        case 12: return 2;
-        case 14: return 13;
-        case 18: return 12;
-        case 19: return 9;
-        case 20: return 5;
-        default: return 1;
-    }
+    // The flow control's map, but for the two flow-control answers, which
+    // are failures here.
+    if (s == 26 || s == 49) return 1;
+    return SSLServer_fc_map_sckt_status(s);
 }
 
 // ---- Sessions ----

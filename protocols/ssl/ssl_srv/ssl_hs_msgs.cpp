@@ -4,6 +4,7 @@
 
 #include "cryptolib.h"
 #include "os_mem.h"
+#include "ssl_bytes.h"
 #include "ssl_cipher.h"
 #include "ssl_events.h"
 #include "ssl_rec_keys.h"
@@ -27,22 +28,10 @@ std::uint8_t Pass(SslConnection* conn) {
 
 void Trace(SslConnection* conn, const char* format) { ssl_trace_line(format, conn->socket); }
 
-std::uint32_t Be24(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-}
-
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-
-void Put24(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 16);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v);
-}
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
+using ssl_bytes::Be16;
+using ssl_bytes::Be24;
+using ssl_bytes::Put16;
+using ssl_bytes::Put24;
 
 std::uint8_t* Alloc(std::uint32_t length) {
     if (length == 0) return nullptr;

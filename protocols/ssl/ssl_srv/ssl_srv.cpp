@@ -12,6 +12,7 @@
 #include "cryptolib.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ssl_bytes.h"
 #include "ssl_flowctrl.h"
 #include "ssl_hs_msg.h"
 #include "ssl_rec_process.h"
@@ -28,18 +29,10 @@ void Route(void*, std::uint8_t socket, WapEvent* event) { ssl_srv_msg_send(socke
 
 SslServerLinks g_links = {&g_server, &g_server.socketServer, Route};
 
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-void PutPtr(std::uint8_t* p, const void* v) { std::memcpy(p, &v, sizeof v); }
-template <class T>
-T* GetPtr(const std::uint8_t* p) {
-    T* v = nullptr;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using ssl_bytes::Be16;
+using ssl_bytes::GetPtr;
+using ssl_bytes::Put16;
+using ssl_bytes::PutPtr;
 
 void Trace(const char* line, int socket = 0) { ssl_trace_line(line, socket); }
 

@@ -10,6 +10,7 @@
 #include "cryptolib.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ssl_bytes.h"
 #include "ssl_cipher.h"
 #include "ssl_srv.h"
 #include "wim_msg.h"
@@ -22,26 +23,12 @@ std::uint8_t g_transaction = 0;
 constexpr std::uint8_t kWim = 0x71;
 constexpr std::uint8_t kScktRecvReq = 0x15;
 
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-std::uint32_t Be32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
-void PutPtr(std::uint8_t* p, const void* v) { std::memcpy(p, &v, sizeof v); }
-template <class T>
-T* GetPtr(const std::uint8_t* p) {
-    T* v = nullptr;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using ssl_bytes::Be16;
+using ssl_bytes::Be32;
+using ssl_bytes::GetPtr;
+using ssl_bytes::Put16;
+using ssl_bytes::Put32;
+using ssl_bytes::PutPtr;
 
 SSLServer* Server() { return ssl_event_owner.server; }
 
