@@ -625,5 +625,37 @@ TEST(SslStateMachine, APinAnswerOf2WaitsAgain) {
     EXPECT_EQ(got[0].payload.size(), SSL_HANDSHAKE_RESP_OK_BYTES);
 }
 
+TEST(SslStateMachine, TheClientTerminatingTheHandshake) {
+    // Orderly: a fatal user_canceled, the WIM context released, the
+    // handshake answered with 7 and the terminate with 0.
+    Machine m;
+    m.start();
+    m.h.from_client({12, SSL_TERMINATE_REQ, 4, 0});
+    m.pump();
+    ASSERT_EQ(m.wire.size(), 2u);
+    EXPECT_EQ(m.wire[1], (Bytes{21, 3, 1, 0, 2, 2, 90}));
+    EXPECT_EQ(m.wimIds().back(), WIM_TLS_CONTEXT_RELEASE_REQ);
+    auto got = m.clientGot();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].payload, (Bytes{6, SSL_HANDSHAKE_RESP, 4, 7, 0, 0, 0, 0}));
+    EXPECT_EQ(got[1].payload, (Bytes{12, SSL_TERMINATE_RESP, 4, 0}));
+    EXPECT_EQ(ssl_route_find_conn_by_sckt_descriptor(4), nullptr);
+}
+
+TEST(SslStateMachine, AHelloRequestInTheHandshakeIsIgnored) {
+    Machine m;
+    m.start();
+    Bytes flight = Hs(0, {});
+    Append(flight, ServerHello(Bytes(32, 0x33)));
+    Append(flight, CertificateMsg(m.script.der));
+    Append(flight, Hs(14, {}));
+    m.peer(4, m.server.record(22, flight));
+    m.serverFinished();
+    auto got = m.clientGot();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload.size(), SSL_HANDSHAKE_RESP_OK_BYTES);
+    EXPECT_EQ(got[0].payload[3], 0);
+}
+
 }  // namespace
 }  // namespace sm_test
