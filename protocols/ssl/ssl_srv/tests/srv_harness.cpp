@@ -195,9 +195,20 @@ SslConnection* Harness::init(std::uint8_t s, std::uint8_t mode, std::uint16_t ad
 
 }  // namespace sh
 
-// ---- Doubles of what is built elsewhere ----
+// ---- The connection's state machine: a recording double or the real one ----
+// The test programs link with --wrap for the machine: the server's calls
+// come here, and reach the real machine when the harness asks for it.
 
-void ssl_conn_state_machine(SslConnection* conn, WapEvent* event) {
+#define SSL_SM_REAL _Z22ssl_conn_state_machineP13SslConnectionP8WapEvent
+#define SSL_SM_CAT(a, b) a##b
+#define SSL_SM_NAME(prefix, name) SSL_SM_CAT(prefix, name)
+extern "C" void SSL_SM_NAME(__real_, SSL_SM_REAL)(SslConnection* conn, WapEvent* event);
+
+extern "C" void SSL_SM_NAME(__wrap_, SSL_SM_REAL)(SslConnection* conn, WapEvent* event) {
+    if (sh::current && sh::current->real_machine) {
+        SSL_SM_NAME(__real_, SSL_SM_REAL)(conn, event);
+        return;
+    }
     while (event) {
         if (sh::current) {
             sh::Seen s{conn, event->id, {}};
@@ -213,4 +224,3 @@ void ssl_conn_state_machine(SslConnection* conn, WapEvent* event) {
         event = wap_event_queue_get(&conn->queue, 1);
     }
 }
-

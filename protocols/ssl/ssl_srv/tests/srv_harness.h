@@ -2,7 +2,7 @@
 // task, a recording client, a scripted WIM peer and a socket-server stub
 // (each keeps what it is sent, references taken out and freed), a recording
 // user-interaction object, and a recording double of the connection's state
-// machine, which a test may script. Used by the tests and the fuzz target
+// machine, which a test may script, or (real_machine) the real machine. Used by the tests and the fuzz target
 // (no gtest here).
 #pragma once
 
@@ -62,6 +62,8 @@ struct Harness {
     // When set, the state machine double hands each event here (which then
     // owns it) instead of releasing it.
     std::function<void(SslConnection*, WapEvent*)> machine;
+    // When set, the server's events go to the real state machine.
+    bool real_machine = false;
     SSLServer* server;
 };
 
