@@ -321,8 +321,9 @@ std::uint8_t Enter(WimiSlContext* c, std::uint8_t operation) {
     c->result = WIMI_SL_RES_OK;
     c->step = 0;
     if (!wimi_sl_queue_enter(c)) return 0;
-    Begin(c);
-    return 0;
+    // Ended before any command (the space check of a URL, a failed
+    // selection start): the caller learns it now, with the context's result.
+    return Begin(c) == 0 ? 0 : WIMI_SL_FAILED;
 }
 
 bool Given(const WimiSlBuffer* b) { return b && b->data && b->size; }

@@ -26,6 +26,9 @@ constexpr std::uint16_t WIMI_SL_FREE_UNKNOWN = 0xFFFF;
 void wimi_sl_store_install();
 
 // ---- Operations (0 started or queued, or an immediate return code) ----
+// 162: the operation ended before any card command was sent (a value kept
+// in the directory that does not fit: results 39 and 40); the context's
+// result tells why and no answer follows.
 std::uint8_t wimi_sl_cert_read(WimiSlContext* context, std::uint8_t index, WimiSlBuffer* output);
 // Label, value and output are needed; a user certificate (authority 0)
 // needs a 20-byte key identifier of a key of the table and a 20-byte issuer

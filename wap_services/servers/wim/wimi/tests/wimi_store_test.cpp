@@ -381,6 +381,89 @@ void StoreReadDelete() {
 }
 TEST(WimiCertStorage, OnTheCardAUrlAndAValueAreStoredReadBackAndDeleted) { EXPECT_EQ(wcd::run(StoreReadDelete), 0); }
 
+// No single free area large enough: 40 when the room exists but is
+// fragmented, 39 when it does not; a card refusal midway leaves the table
+// as it was.
+void StoreRefusals() {
+    struct Case {
+        const char* name;
+        Bytes unused;           // content of the unused-space file; empty: no such file
+        std::size_t cdfPadding;  // 0xFF bytes added to the directory's 60
+        bool url;
+        std::uint8_t result;
+    };
+    const Bytes a = Fid(0x43, 0x50), b = Fid(0x43, 0x51);
+    const Case cases[] = {
+        {"two of 200 in one file", Cat({Unused(a, 0, 200), Unused(a, 400, 200)}), 100, false, 40},
+        {"two of 200 in two files", Cat({Unused(a, 0, 200), Unused(b, 0, 200)}), 100, false, 39},
+        {"room for the value, not for its entry", Unused(a, 0, 1000), 0, false, 39},
+        {"the unused-space file of size 0", Bytes{}, 100, false, 41},
+        {"a broken unused-space file", Bytes{0x30, 0x40, 0x30}, 100, false, 41},
+        {"a URL entry larger than the largest free area, the bytes there: 40", Bytes{0x00}, 0, true, 40},
+        {"a URL entry larger than all free bytes: 39", Bytes{0x00}, 0, true, 39},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Session s;
+        ASSERT_TRUE(s.Start());
+        Bytes* cdf = s.File(0x44, 0x03);
+        cdf->insert(cdf->end(), k.cdfPadding, 0xFF);
+        if (k.url && k.result == 40) {
+            // Two free places of 60 and 40 after an erased element: 100
+            // bytes, none large enough for 91.
+            cdf->insert(cdf->end(), {0x00, 0x26});
+            cdf->insert(cdf->end(), 38, 0x00);
+        }
+        s.card.add_ef({0x50, 0x15, 0x43, 0x50}, Bytes(1200, 0));
+        s.card.add_ef({0x50, 0x15, 0x43, 0x51}, Bytes(1200, 0));
+        s.card.add_ef({0x50, 0x15, 0x50, 0x33}, k.unused);
+        ASSERT_EQ(s.Init(), WIMI_SL_OP_INIT);
+        WimiSlContext* c = s.root;
+        Bytes label = Str("Link"), keyId(c->keys[0].id, c->keys[0].id + 20), hash(20, 0x22);
+        WimiSlBuffer labelBuf = Buf(label), keyBuf = Buf(keyId), hashBuf = Buf(hash);
+        Bytes value = k.url ? Str(kUrl) : Bytes(300, 0x5A);
+        WimiSlBuffer valueBuf = Buf(value);
+        const Bytes before = *s.File(0x44, 0x03);
+        WimiSlCertStore request{&labelBuf, &keyBuf, &hashBuf, nullptr, nullptr, k.url ? std::uint8_t(1) : std::uint8_t(0), 0, 1};
+        std::uint8_t index = 0;
+        const std::size_t sent = s.card.log.size();
+        const std::uint8_t r = wimi_sl_cert_store_ext(c, &request, &valueBuf, &index);
+        if (k.url) {
+            // Known statistics: decided before any command.
+            EXPECT_EQ(r, WIMI_SL_FAILED);
+            EXPECT_EQ(s.card.log.size(), sent);
+        } else {
+            EXPECT_EQ(r, 0);
+            wcd::settle();
+            EXPECT_EQ(LastAction(), 41 + 48);
+        }
+        EXPECT_EQ(c->result, k.result);
+        EXPECT_EQ(c->operation, WIMI_SL_OP_NONE);
+        EXPECT_EQ(c->apps->certCount, 3);
+        EXPECT_EQ(*s.File(0x44, 0x03), before) << "the directory is not written";
+        EXPECT_EQ(c->data.data, nullptr) << "the working buffer is released";
+        s.End();
+    }
+    {
+        SCOPED_TRACE("no unused-space file: 6A82 gives 29, the table unchanged");
+        Session s;
+        ASSERT_TRUE(s.Start());
+        ASSERT_EQ(s.Init(), WIMI_SL_OP_INIT);
+        WimiSlContext* c = s.root;
+        Bytes label = Str("Link"), keyId(c->keys[0].id, c->keys[0].id + 20), hash(20, 0x22), value(10, 1);
+        WimiSlBuffer labelBuf = Buf(label), keyBuf = Buf(keyId), hashBuf = Buf(hash), valueBuf = Buf(value);
+        WimiSlCertStore request{&labelBuf, &keyBuf, &hashBuf, nullptr, nullptr, 0, 0, 1};
+        std::uint8_t index = 0;
+        ASSERT_EQ(wimi_sl_cert_store_ext(c, &request, &valueBuf, &index), 0);
+        wcd::settle();
+        EXPECT_EQ(LastAction(), 41 + 48);
+        EXPECT_EQ(c->result, WIMI_SL_RES_NO_FILE);
+        EXPECT_EQ(c->apps->certCount, 3);
+        s.End();
+    }
+}
+TEST(WimiCertStorage, OnTheCardFragmentedSpaceGives40AndNoRoom39) { EXPECT_EQ(wcd::run(StoreRefusals), 0); }
+
 // ---- Lookups on the tables the card filled ----
 
 void Lookups() {
