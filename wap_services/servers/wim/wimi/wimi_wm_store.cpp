@@ -314,7 +314,12 @@ std::uint8_t Begin(WimiSlContext* c) {
     return action == WIMI_SL_ACT_WAIT ? 0 : WIMI_SL_FAILED;
 }
 
-std::uint8_t Restart(WimiSlContext* c) { return Begin(c); }
+// The operation's own arguments are in the context; its first command is
+// built afresh (not resumed as a plain selection).
+std::uint8_t Restart(WimiSlContext* c) {
+    c->resumed = 0;
+    return Begin(c);
+}
 
 std::uint8_t Enter(WimiSlContext* c, std::uint8_t operation) {
     c->operation = operation;

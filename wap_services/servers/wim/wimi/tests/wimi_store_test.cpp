@@ -298,6 +298,28 @@ void StoreReadDelete() {
         EXPECT_EQ(LastAction(), 36);
         EXPECT_EQ(back, url);
     }
+    {
+        SCOPED_TRACE("a second read waits its turn and starts by itself");
+        WimiSlContext* other = wcd::context(c);
+        ASSERT_NE(other, nullptr);
+        Bytes first(20, 0), second(exact, 0);
+        WimiSlBuffer out1 = Buf(first), out2 = Buf(second);
+        wcd::actions().clear();
+        ASSERT_EQ(wimi_sl_cert_read(c, 3, &out1), 0);
+        ASSERT_EQ(wimi_sl_cert_read(other, 0, &out2), 0);
+        EXPECT_EQ(other->operation, WIMI_SL_OP_CERT_WRITE);
+        wcd::settle();
+        std::vector<wcd::Action> ends;
+        for (const wcd::Action& a : wcd::actions())
+            if (a.action != WIMI_SL_ACT_WAIT) ends.push_back(a);
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_EQ(ends[0].action, 36);
+        EXPECT_EQ(ends[1].action, 36);
+        EXPECT_NE(ends[0].tag, ends[1].tag) << "each context's answer comes back to it";
+        EXPECT_EQ(first, url);
+        EXPECT_EQ(second, cert) << "the fixture's authentication certificate";
+        wcd::release(other);
+    }
     WimiSlBuffer certValue{const_cast<std::uint8_t*>(cert.data()), exact};
     {
         SCOPED_TRACE("by value: the exact fit erases its unused-space entry with one 0x00");
