@@ -430,7 +430,12 @@ std::uint8_t wimi_sl_cert_delete(WimiSlContext* context, std::uint8_t index) {
     if (index >= app->certCount || index >= WIMI_SL_CERTS) return WIMI_SL_BAD_ARGUMENT;
     WimiSlCert* e = &context->certs[index];
     if (!e->modifiable) return WIMI_SL_NOT_MODIFIABLE;
-    if (app->freeDirPathLength[TypeIndex(e)] == 0) return WIMI_SL_BAD_ARGUMENT;
+    // The erasure goes to the directory file recorded with the largest free
+    // area; an entry of another directory file of its type (its identifier
+    // names the file) is refused rather than a byte of that file erased.
+    const int t = TypeIndex(e);
+    if (app->freeDirPathLength[t] == 0 || e->idLength != 20 || e->id[11] != app->freeDirIndex[t])
+        return WIMI_SL_BAD_ARGUMENT;
     context->entry = e;
     return Enter(context, WIMI_SL_OP_CERT_49);
 }

@@ -269,6 +269,10 @@ void StoreReadDelete() {
         EXPECT_EQ(wimi_sl_cert_store_ext(c, &bad, &urlValue, &index), 164) << "a user certificate needs the hash";
         EXPECT_EQ(wimi_sl_cert_delete(c, 2), 168) << "the CA certificate is not modifiable";
         EXPECT_EQ(wimi_sl_cert_delete(c, 3), 164);
+        // An entry of another directory file than the recorded one.
+        c->certs[0].id[11] ^= 0x40;
+        EXPECT_EQ(wimi_sl_cert_delete(c, 0), 164);
+        c->certs[0].id[11] ^= 0x40;
         EXPECT_EQ(s.card.log.size(), sent);
         EXPECT_EQ(app->certCount, 3);
     }
