@@ -394,8 +394,9 @@ std::uint8_t wimi_sl_cert_store_ext(WimiSlContext* context, const WimiSlCertStor
         keyPin = context->keys[found].pinIndex;
     }
     const int t = r.authority ? 1 : 0;
-    // A value kept in the directory lies in the directory file.
-    if (r.url && app->freeDirPathLength[t] == 0) return WIMI_SL_BAD_ARGUMENT;
+    // The directory file is the one recorded with the largest free area;
+    // without one there is nowhere to write the entry.
+    if (app->freeDirPathLength[t] == 0) return WIMI_SL_BAD_ARGUMENT;
     WimiSlCert* e = &context->certs[app->certCount];
     std::memset(e, 0, sizeof *e);
     CopyField(e->keyId, &e->keyIdLength, r.keyId, kIdMax);
