@@ -11,6 +11,7 @@
 namespace {
 
 const WimiSlPinSign* g_pinsign = nullptr;
+WimiSlStoreStep g_store_step = nullptr;
 
 constexpr std::uint8_t kStepTokenInfo = 192;
 constexpr std::uint8_t kStepPinSelected = 204;
@@ -82,6 +83,9 @@ std::uint8_t StepFailed(WimiSlContext* c) {
 
 // What follows a successful file step inside a longer operation.
 std::uint8_t StepNext(WimiSlContext* c) {
+    if (g_store_step && (c->operation == WIMI_SL_OP_CERT_WRITE || c->operation == WIMI_SL_OP_CERT_41 ||
+                         c->operation == WIMI_SL_OP_CERT_49))
+        return g_store_step(c);
     std::uint8_t r = WIMI_SL_FAILED;
     if (c->step == kStepPinSelected) {
         r = g_pinsign && g_pinsign->pin_command_send ? g_pinsign->pin_command_send(c) : WIMI_SL_FAILED;
@@ -184,6 +188,7 @@ void ResetReaderState(WimiSlContext* c) {
 }  // namespace
 
 void wimi_sl_pinsign_set(const WimiSlPinSign* entries) { g_pinsign = entries; }
+void wimi_sl_store_step_set(WimiSlStoreStep step) { g_store_step = step; }
 
 std::uint8_t wimi_sl_init_probe(WimiSlContext* context) {
     if (!g_pinsign || !g_pinsign->pin_verify) return WIMI_SL_FAILED;

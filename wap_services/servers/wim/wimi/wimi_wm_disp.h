@@ -37,6 +37,12 @@ struct WimiSlPinSign {
 // operation with result 15, and the initialisation makes no PIN probe).
 void wimi_sl_pinsign_set(const WimiSlPinSign* entries);
 
+// The certificate operations' (36, 41, 49) next step after a successful
+// file step: the action code (1 when a command was sent; otherwise the
+// step has ended the operation). Null: those operations end with result 15.
+using WimiSlStoreStep = std::uint8_t (*)(WimiSlContext* context);
+void wimi_sl_store_step_set(WimiSlStoreStep step);
+
 // ---- Answers ----
 // One card answer for `context`: the transport error of the WIM server (0:
 // the card answered), the response data without the status word, and the

@@ -298,6 +298,17 @@ struct WimiSlContext {
     std::uint8_t dirPosition;    // next object directory entry to look at for a certificate directory
     std::uint8_t dirType;        // type of the certificate directory being read (4, 5 or 6)
     std::uint8_t wapWimTried;    // 1 once the "WAP-WIM" application was selected on this reader
+    // The certificate storage's place (wimi_wm_store.h): the bytes being
+    // written, the chosen unused-space entry (its offset in the file, its
+    // length value's offset in the entry and size, the length left), the
+    // directory entry's size and a read's value offset.
+    WimiSlBuffer storeWrite;
+    std::uint16_t storeUsOffset;
+    std::uint16_t storeLengthOffset;
+    std::uint16_t storeRemaining;
+    std::uint16_t storeEntrySize;
+    std::uint16_t storeValueOffset;
+    std::uint8_t storeLengthBytes;
 };
 
 // ---- The WIM server's card-access entries ----
