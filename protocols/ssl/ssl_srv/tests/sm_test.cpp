@@ -35,27 +35,6 @@ Bytes SentBytes(const sh::Sent& s) {
     return Bytes(s.payload.begin() + 8, s.payload.begin() + 8 + Be16(&s.payload[6]));
 }
 
-// A self-signed certificate (DER) and its object.
-Bytes MakeCertDer() {
-    EVP_PKEY* key = EVP_RSA_gen(1024);
-    X509* x = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), 0);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, key);
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    X509_sign(x, key, EVP_sha256());
-    unsigned char* der = nullptr;
-    const int n = i2d_X509(x, &der);
-    Bytes out(der, der + n);
-    OPENSSL_free(der);
-    X509_free(x);
-    EVP_PKEY_free(key);
-    return out;
-}
-
 // The server's side of the records: plain until its ChangeCipherSpec, then
 // AES-128-CBC with HMAC-SHA1 (TLS 1.0, the IV chained).
 struct ServerRecords {
@@ -239,7 +218,7 @@ struct Machine {
     bool answerWim = true;
     Machine() {
         h.real_machine = true;
-        script.der = MakeCertDer();
+        script.der = sh::self_signed_der();
         script.server = &server;
     }
     // Answers what the socket server and the WIM were sent until nothing

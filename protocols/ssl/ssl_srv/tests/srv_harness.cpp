@@ -1,5 +1,8 @@
 #include "srv_harness.h"
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <cstring>
 
 #include "cert.h"
@@ -144,6 +147,27 @@ Bytes ptr_bytes(const void* p) {
     Bytes b(sizeof p);
     std::memcpy(b.data(), &p, sizeof p);
     return b;
+}
+
+Bytes self_signed_der() {
+    EVP_PKEY* key = EVP_RSA_gen(1024);
+    X509* x = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x), 0);
+    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+    X509_set_pubkey(x, key);
+    X509_NAME* name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(x, name);
+    X509_sign(x, key, EVP_sha256());
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(x, &der);
+    Bytes out;
+    if (n > 0) out.assign(der, der + n);
+    OPENSSL_free(der);
+    X509_free(x);
+    EVP_PKEY_free(key);
+    return out;
 }
 
 Harness::Harness() {

@@ -75,5 +75,8 @@ inline void put16(Bytes& b, std::size_t at, std::uint16_t v) {
     b[at + 1] = static_cast<std::uint8_t>(v);
 }
 Bytes ptr_bytes(const void* p);
+// A self-signed RSA-1024 certificate of CN=localhost, valid for the hour
+// from now, as DER (made by libcrypto).
+Bytes self_signed_der();
 
 }  // namespace sh

@@ -27,23 +27,9 @@ std::uint8_t* Block(const Bytes& b) {
 
 // A self-signed certificate as a certificate object (one holder).
 CertObject* MakeCert() {
-    EVP_PKEY* key = EVP_RSA_gen(1024);
-    X509* x = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), 0);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, key);
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    X509_sign(x, key, EVP_sha256());
-    unsigned char* der = nullptr;
-    const int n = i2d_X509(x, &der);
+    const Bytes der = sh::self_signed_der();
     CertObject* cert = nullptr;
-    cert_create(CERT_TYPE_X509, static_cast<std::uint16_t>(n), der, &cert);
-    OPENSSL_free(der);
-    X509_free(x);
-    EVP_PKEY_free(key);
+    cert_create(CERT_TYPE_X509, static_cast<std::uint16_t>(der.size()), der.data(), &cert);
     return cert;
 }
 
