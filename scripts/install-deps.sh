@@ -24,7 +24,7 @@ PACKAGES=(
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
-ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography)
+ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin)
 ORACLE_SERVICES=(kannel)
 
 missing=()
