@@ -87,7 +87,7 @@ void Server::fail_clear() { failures_.clear(); }
 
 void Server::answer_next(const Bytes& raw) { next_ = raw; }
 
-void Server::hold(bool on) { hold_ = on; }
+void Server::answer_at_once(bool on) { at_once_ = on; }
 
 bool Server::release() {
     if (waiting_.empty()) return false;
@@ -136,8 +136,8 @@ Bytes Server::answer(const std::uint8_t* request, std::size_t length) {
 
 void Server::submit(const std::uint8_t* request, std::size_t length, Route route) {
     Bytes a = answer(request, length);
-    if (hold_) waiting_.emplace_back(std::move(a), route);
-    else deliver(a, route);
+    if (at_once_) deliver(a, route);
+    else waiting_.emplace_back(std::move(a), route);
 }
 
 void Server::deliver(const Bytes& answer, Route route) {

@@ -12,12 +12,15 @@
 // as the server base hands an answer on, (null proxy, payload, key
 // 0x09 << 8 | answer id), and freed after it.
 //
+// As on the phone, where the SIM server's answer arrives after the send has
+// returned, answers wait until the test releases them (in the order of the
+// requests); answer_at_once(true) delivers each within its send instead.
+//
 //   fakesim::Server sim;
 //   fakesim::Sender sender;
 //   fakesim::sender_make(&sender, &sim);
 //   sim.set(7, 0, u"Ann", u"123");
-//   sim.hold(true);
-//   ... the code under test sends its read to &sender ...
+//   ... the code under test sends its read to &sender (and answers 1) ...
 //   ASSERT_EQ(sim.held(), 1u);
 //   sim.release();           // the answer function runs now
 //
@@ -92,8 +95,8 @@ public:
     // The next request, whatever it asks, is answered with these bytes (its
     // transaction id put at byte 0) and changes nothing.
     void answer_next(const Bytes& raw);
-    // While held, answers wait in order until released.
-    void hold(bool on);
+    // Answers delivered within the send (default: off, they wait).
+    void answer_at_once(bool on);
     std::size_t held() const { return waiting_.size(); }
     // Delivers the oldest waiting answer; false when none waits.
     bool release();
@@ -112,8 +115,8 @@ public:
     struct Route {
         SbcFunction function;
     };
-    // Takes the request in: answers now (or keeps the answer while held)
-    // through `route`.
+    // Takes the request in: its answer waits for `route` (or goes there at
+    // once).
     void submit(const std::uint8_t* request, std::size_t length, Route route);
 
 private:
@@ -122,7 +125,7 @@ private:
     std::map<std::uint8_t, std::vector<Entry>> lists_;
     std::map<std::pair<std::uint8_t, std::uint16_t>, std::uint8_t> failures_;
     std::optional<Bytes> next_;
-    bool hold_ = false;
+    bool at_once_ = false;
     std::deque<std::pair<Bytes, Route>> waiting_;
     std::vector<Bytes> requests_;
 };

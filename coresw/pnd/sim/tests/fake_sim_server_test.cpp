@@ -34,6 +34,7 @@ protected:
     void SetUp() override {
         g_answers.clear();
         fakesim::sender_make(&sender, &sim, &others);
+        sim.answer_at_once(true);
         blocks = kt_live();
     }
     void TearDown() override { EXPECT_EQ(kt_live(), blocks); }
@@ -80,7 +81,7 @@ TEST_F(FakeSim, RecordsAreWrittenAndReadBackWithTheRequestsTransactionIds) {
 TEST_F(FakeSim, HeldAnswersWaitAndAreDeliveredInOrder) {
     sim.set(fakesim::kFdn, 0, u"A", u"1");
     sim.set(fakesim::kFdn, 1, u"B", u"2");
-    sim.hold(true);
+    sim.answer_at_once(false);
     Send(fakesim::ReadRequest(0, fakesim::kFdn, 0));
     Send(fakesim::ReadRequest(0, fakesim::kFdn, 1));
     EXPECT_TRUE(g_answers.empty());
