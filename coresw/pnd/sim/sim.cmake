@@ -14,17 +14,24 @@ add_library(pnd_sim_fake STATIC ${PND_SIM_DIR}/tests/fake_sim_server.cpp)
 target_include_directories(pnd_sim_fake PUBLIC ${PND_SIM_DIR}/tests)
 target_link_libraries(pnd_sim_fake PUBLIC sbc framework phone_os)
 
-# The helpers' and the cache's cases, the tests' SIM server, the
-# phonebook's permanent-memory groups, and the replay of the read answer's
-# fuzz entry (fuzz/).
+# The helpers' and the cache's cases, the tests' SIM server (also on
+# resource 9 of a phone task beside a real request-handler server, each such
+# scenario a process of its own), the phonebook's permanent-memory groups,
+# and the replay of the read answer's fuzz entry (fuzz/).
 r740_test(NAME pnd_sim_tests
   SOURCES ${PND_SIM_DIR}/tests/simpb_test.cpp ${PND_SIM_DIR}/tests/pb_sim_cache_test.cpp
     ${PND_SIM_DIR}/tests/fake_sim_server_test.cpp ${PND_SIM_DIR}/tests/pb_pmm_groups_test.cpp
     ${PND_SIM_DIR}/tests/simpb_fuzz_replay_test.cpp ${PND_SIM_DIR}/fuzz/simpb_fuzz_entry.cpp
+    ${PND_SIM_DIR}/tests/fake_sim_server_task_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/servers/tests/server_scenario.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS pnd_sim pnd_sim_fake pmm r740_standins)
+  LIBS pnd_sim pnd_sim_fake pmm phone_start r740_standins)
 if(TARGET pnd_sim_tests)
-  target_include_directories(pnd_sim_tests PRIVATE ${PND_SIM_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+  target_include_directories(pnd_sim_tests PRIVATE ${PND_SIM_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/servers/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests)
 endif()
 
 # The helpers against the SIM server's real dialling-number services on the

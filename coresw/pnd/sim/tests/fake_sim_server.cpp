@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cm_commgr.h"
 #include "kmf_msg.h"
 
 namespace fakesim {
@@ -102,7 +103,13 @@ void Server::release_all() {
     }
 }
 
-void Server::drop_held() { waiting_.clear(); }
+void Server::drop_held() {
+    for (auto& w : waiting_)
+        if (w.second.proxy) ooc_send0(w.second.proxy, CL_RELEASE);
+    waiting_.clear();
+}
+
+Server::~Server() { drop_held(); }
 
 Bytes Server::answer(const std::uint8_t* request, std::size_t length) {
     requests_.emplace_back(request, request + length);
@@ -141,12 +148,18 @@ void Server::submit(const std::uint8_t* request, std::size_t length, Route route
 }
 
 void Server::deliver(const Bytes& answer, Route route) {
-    if (!route.function || route.function == SBC_NO_ANSWER) return;
+    const bool to_function = route.function && route.function != SBC_NO_ANSWER;
+    if (!to_function && !route.proxy) return;
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
     if (!answer.empty()) std::memcpy(m, answer.data(), answer.size());
-    const std::uint8_t id = answer.size() > 1 ? answer[1] : 0;
-    route.function(nullptr, m, static_cast<std::uint16_t>(kResource << 8 | id));
-    CM_KMFMes_Free(m);
+    if (to_function) {
+        const std::uint8_t id = answer.size() > 1 ? answer[1] : 0;
+        route.function(nullptr, m, static_cast<std::uint16_t>(kResource << 8 | id));
+        CM_KMFMes_Free(m);
+        return;
+    }
+    ConnLayer_SendResponse(route.proxy, route.from, m);
+    ooc_send0(route.proxy, CL_RELEASE);
 }
 
 // ---- The send-request stand-in ----
@@ -161,7 +174,7 @@ OocWord SenderRequest(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3
     s->next_tid = static_cast<std::uint8_t>(s->next_tid % 255 + 1);
     const std::size_t payload = kmf_payload_available(m);
     if (static_cast<std::uint8_t>(a1) == kResource && s->sim) {
-        s->sim->submit(m, payload, Server::Route{reinterpret_cast<SbcFunction>(a3)});
+        s->sim->submit(m, payload, Server::Route{reinterpret_cast<SbcFunction>(a3), nullptr, nullptr});
     } else if (s->others) {
         s->others->emplace_back(m, m + payload);
     }
@@ -185,6 +198,48 @@ Sender* sender_make(Sender* memory, Server* sim, std::vector<Bytes>* others) {
     memory->next_tid = 1;
     memory->others = others;
     return memory;
+}
+
+// ---- The server object ----
+
+namespace {
+
+OocWord ObjectMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* self = static_cast<ServerObject*>(o);
+    auto* m = ooc_as<std::uint8_t>(a2);
+    if (!m) return 0;
+    void* proxy = ooc_as<void>(a1);
+    // The framework's proxy lives only while the message is delivered.
+    void* kept = proxy ? ooc_as<void>(ooc_send0(proxy, CL_DUPLICATE)) : nullptr;
+    if (kept && self->sim) self->sim->submit(m, kmf_payload_available(m), Server::Route{nullptr, kept, self});
+    else if (kept) ooc_send0(kept, CL_RELEASE);
+    CM_KMFMes_Free(m);
+    return 0;
+}
+
+OocWord ObjectConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&ServerObject_Class, o, id, a1, a2, a3);
+    auto* self = static_cast<ServerObject*>(o);
+    self->sim = ooc_as<Server>(a3);
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), kResource);
+    return ooc_ptr(o);
+}
+
+const OocEvent kObjectEvents[] = {
+    {OOC_CONSTRUCT, ObjectConstruct},
+    {CL_MESSAGE_IN, ObjectMessageIn},
+    {0, nullptr},
+};
+
+}  // namespace
+
+const OocClass ServerObject_Class = {&ServerObject_Class, &ConnLayer_Class, kObjectEvents, 2, sizeof(ServerObject),
+                                     "FakeSimServer"};
+
+ServerObject* server_object_make(ServerObject* memory, Server* sim, std::uint16_t object) {
+    auto* o = static_cast<ServerObject*>(ooc_new(&ServerObject_Class, memory, object, ooc_ptr(sim)));
+    CM_ComMgr_SetReady(o);
+    return o;
 }
 
 }  // namespace fakesim

@@ -10,7 +10,9 @@
 // take the request as the server base does: stamp a transaction id, keep
 // the answer function, send): the answer is handed to the answer function
 // as the server base hands an answer on, (null proxy, payload, key
-// 0x09 << 8 | answer id), and freed after it.
+// 0x09 << 8 | answer id), and freed after it. Or they reach it as
+// messages: `ServerObject` is the same server registered on resource 9 in a
+// phone task, answering as the framework's answer to the sender.
 //
 // As on the phone, where the SIM server's answer arrives after the send has
 // returned, answers wait until the test releases them (in the order of the
@@ -36,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "cm_connlayer.h"
 #include "isbc.h"
 
 namespace fakesim {
@@ -103,6 +106,7 @@ public:
     void release_all();
     // Drops the waiting answers unanswered.
     void drop_held();
+    ~Server();
 
     // ---- What came ----
     const std::vector<Bytes>& requests() const { return requests_; }
@@ -111,9 +115,13 @@ public:
     // ---- For the adapters ----
     // The answer of a request payload of `length` bytes (not kept).
     Bytes answer(const std::uint8_t* request, std::size_t length);
-    // Where an answer goes: a KMF payload the receiver takes over.
+    // Where an answer goes: to an answer function (the send-request
+    // stand-in), or as the framework's answer to a requester's proxy (a
+    // kept reference, released once used) from the server object.
     struct Route {
-        SbcFunction function;
+        SbcFunction function = nullptr;
+        void* proxy = nullptr;
+        void* from = nullptr;
     };
     // Takes the request in: its answer waits for `route` (or goes there at
     // once).
@@ -140,5 +148,19 @@ struct Sender {
 extern const OocClass Sender_Class;
 // Makes `memory` a Sender on `sim`.
 Sender* sender_make(Sender* memory, Server* sim, std::vector<Bytes>* others = nullptr);
+
+// The same server as a framework object registered on resource 9 in the
+// task that makes it (for scenarios that run a real server base in a phone
+// task): each request that reaches it is answered as the framework's
+// answer to its sender, at once with answer_at_once(true), else when
+// released (from that task).
+struct ServerObject {
+    ConnLayer cl;
+    Server* sim;
+};
+extern const OocClass ServerObject_Class;
+// Constructs in `memory`, registers object number `object` on resource 9
+// and makes it ready.
+ServerObject* server_object_make(ServerObject* memory, Server* sim, std::uint16_t object);
 
 }  // namespace fakesim
