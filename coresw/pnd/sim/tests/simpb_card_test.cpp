@@ -33,6 +33,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace simclient;
 
+// The helpers' record is the SIM server's.
+static_assert(SIMPB_RECORD_SIZE == SIM_DN_ROOM && SIMPB_HEAD_SIZE == SIM_DN_HEAD);
+
 constexpr std::uint8_t kAlphaLength = 16;  // the test card's ADN and MSISDN records of 30 bytes
 const std::u16string kName = u"Ann Example";
 const std::u16string kNumber = u"+4412345";
