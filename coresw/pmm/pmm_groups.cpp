@@ -9,6 +9,8 @@ namespace {
 constexpr std::uint32_t kSmall = 4096;
 constexpr std::uint32_t kSettings = 16384;
 constexpr std::uint32_t kStore = 65536;
+// A phonebook record at its largest, with its header.
+constexpr std::uint32_t kPhonebookRecord = 897 + 12;
 
 constexpr pmm_group_def S(std::uint8_t id, std::uint8_t cat, std::uint16_t max, std::uint32_t bytes) {
     return {id, cat, max, 0, max, max, bytes};
@@ -49,8 +51,18 @@ constexpr pmm_group_def kGroups[] = {
     S(53, 1, 2, 64),
     S(54, 0, 4, 256),             // energy management
     S(56, 1, 4, kSmall),          // calendar settings
-    S(58, 2, 512, kStore),        // phonebook
-    S(66, 2, 512, kStore),        // phonebook
+    // The phonebook: one record per location of each memory, room for all
+    // of them at the largest record (897 bytes); 0x42 keeps the small data
+    // records of the memories and the server.
+    S(58, 2, 300, 300 * kPhonebookRecord),  // phone memory
+    S(59, 2, 20, 20 * kPhonebookRecord),    // call log 1
+    S(60, 2, 10, 10 * kPhonebookRecord),    // call log 2
+    S(61, 2, 10, 10 * kPhonebookRecord),    // call log 3
+    S(62, 2, 9, 9 * kPhonebookRecord),      // speed dial
+    S(63, 2, 4, 4 * kPhonebookRecord),      // voice mailbox
+    S(64, 2, 1, 1 * kPhonebookRecord),      // (no memory uses it)
+    S(65, 2, 5, 5 * kPhonebookRecord),      // caller groups
+    S(66, 2, 512, kStore),        // phonebook data records
     // The service inbox's SI list: record 0 the list head (2 bytes), SIs
     // created from 1, room for 10 of the longest (26 bytes and 670
     // characters).

@@ -4,12 +4,14 @@
 
 #include "gsm_lib.h"
 #include "kmf_msg.h"
+#include "os_hw.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "sim_cache.h"
 #include "sim_msg.h"
 #include "sim_server.h"
 #include "ucs2.h"
+#include "upl_number.h"
 
 namespace {
 
@@ -547,4 +549,17 @@ void srv_card_data_upl_set(const SrvCardDataUpl* senders) {
     g_upl.number = senders && senders->number ? senders->number : kDefaultUpl.number;
     g_upl.msisdn_read = senders && senders->msisdn_read ? senders->msisdn_read : kDefaultUpl.msisdn_read;
     g_upl.network_value = senders && senders->network_value ? senders->network_value : kDefaultUpl.network_value;
+}
+
+// ---- The own number list's information ----
+
+int sim_list109_info_get(std::uint8_t* out) {
+    std::memset(out, 0, SIM_LIST109_INFO_SIZE);
+    // Set by the upper layer's task while it reads the card.
+    os_irq_disable();
+    const UplGeometry geometry = upl_msisdn_geometry();
+    os_irq_enable();
+    out[3] = geometry.count;
+    out[4] = geometry.record_length >= 14 ? static_cast<std::uint8_t>(geometry.record_length - 14) : 0;
+    return 1;
 }

@@ -17,6 +17,7 @@
 // lacks a field its service reads is answered 0xFA unread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ooc.h"
@@ -58,3 +59,12 @@ void srv_card_data_upl_set(const SrvCardDataUpl* senders);
 // most 241 bytes and two terminator bytes).
 constexpr std::uint16_t SIM_SRV_OWN_NUMBER_ROOM = 49;
 constexpr std::uint16_t SIM_SRV_OWN_ALPHA_ROOM = 243;
+
+// The information of the own number list (service type 0x6D, the list the
+// phonebook calls 109), in the layout of the phonebook's list information:
+// 20 bytes, byte 3 the record count of the card's own number file and byte
+// 4 the size of its alpha identifier (the record length less the 14 bytes
+// of the number part), the other bytes 0; both 0 while the file is not
+// known. Answers 1 always.
+int sim_list109_info_get(std::uint8_t* out);
+constexpr std::size_t SIM_LIST109_INFO_SIZE = 20;

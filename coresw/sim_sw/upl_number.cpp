@@ -581,6 +581,7 @@ bool upl_ext_chain_read(UplExtKind kind, std::uint8_t first, char* text, std::si
 // ---- Geometries ----
 
 void upl_msisdn_geometry_set(UplGeometry geometry) { g_msisdn = geometry; }
+UplGeometry upl_msisdn_geometry() { return g_msisdn; }
 void upl_mailbox_geometry_set(UplGeometry geometry) { g_mailbox = geometry; }
 
 void upl_number_files_reset() {

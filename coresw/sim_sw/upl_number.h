@@ -123,6 +123,9 @@ struct UplGeometry {
     std::uint8_t record_length;
 };
 void upl_msisdn_geometry_set(UplGeometry geometry);
+// The own number file's geometry as last set ({0, 0} until its file is
+// known): its record count and record length.
+UplGeometry upl_msisdn_geometry();
 void upl_mailbox_geometry_set(UplGeometry geometry);
 // The FDN and SDN geometries are known; the information numbers' level
 // table is freed (card start-up, re-initialisation).

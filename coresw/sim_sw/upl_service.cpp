@@ -239,8 +239,9 @@ bool MsisdnGeometryRead() {
     const std::uint8_t length = EfRecordLength(ef);
     if (length != 0) {
         const unsigned count = std::min<unsigned>(ef.file_size / length, 255);
-        upl_msisdn_geometry_set({static_cast<std::uint8_t>(count),
-                                 static_cast<std::uint8_t>(length >= 14 ? length - 14 : 0)});
+        // The record length: the own number's reads and writes take the
+        // alpha identifier's size from it.
+        upl_msisdn_geometry_set({static_cast<std::uint8_t>(count), length});
     }
     return true;
 }
