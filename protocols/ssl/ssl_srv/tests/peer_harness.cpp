@@ -114,6 +114,20 @@ void Clock() {
         static_cast<std::uint32_t>(static_cast<std::int64_t>(std::time(nullptr)) + 3600 - WIM_PEMBA_EPOCH_OFFSET);
 }
 
+// The ids of the requests the WIM server took, in order: its record's
+// message handler is replaced by one that notes each message and hands it
+// on.
+std::vector<std::uint8_t> g_wim_ids;
+OocHandler g_wim_in = nullptr;
+OocWord WimTapIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if ((a3 >> 8 & 0xFF) == WIM_RESOURCE) g_wim_ids.push_back(static_cast<std::uint8_t>(a3));
+    return g_wim_in(o, id, a1, a2, a3);
+}
+void TapWim(CM_ComMgrRecord& r) {
+    g_wim_in = r.msg_in;
+    r.msg_in = WimTapIn;
+}
+
 void Start(void* server) {
     CM_ComMgr_SetReady(server);
     ooc_send0(server, CL_START);
@@ -138,8 +152,11 @@ void ApplProtTask() {
     wim_server_create(kWimObject);
     ssl_srv_create(kSslObject);
     for (std::uint16_t object : {kWimObject, kSslObject}) {
-        for (const CM_ComMgrRecord& r : g_list)
-            if (r.appl && r.object == object) Start(r.appl);
+        for (CM_ComMgrRecord& r : g_list) {
+            if (!r.appl || r.object != object) continue;
+            if (object == kWimObject) TapWim(r);
+            Start(r.appl);
+        }
     }
     CM_ComMgr_UpdateSubscriptions();
     g_socket = CM_ComMgr_FindServer(SCKT_RESOURCE);
@@ -174,13 +191,13 @@ std::uint8_t* Alloc(std::size_t n) {
     return m;
 }
 
-void Send(void* to, std::uint8_t resource, std::uint8_t* m) {
+void Send(void* to, std::uint8_t resource, std::uint8_t* m, Client* from = &c1) {
     if (!to || !m) {
         ADD_FAILURE() << "no server or no message";
         if (m) CM_KMFMes_Free(m);
         return;
     }
-    ConnLayer_SendWithResource(to, &c1, resource, m);
+    ConnLayer_SendWithResource(to, from, resource, m);
 }
 
 std::uint8_t* Ssl(std::initializer_list<std::uint8_t> bytes, std::size_t size = 0) {
@@ -236,6 +253,8 @@ Bytes next(Client* c, std::uint16_t key, std::uint32_t ticks) {
     }
     return {};
 }
+
+std::vector<std::uint8_t>& wim_requests() { return g_wim_ids; }
 
 std::uint16_t address_of(const Client* c) { return static_cast<std::uint16_t>(zn_address_make(ZN_DEV_OWN, c->number)); }
 
@@ -355,6 +374,11 @@ int ssl_terminate(std::uint8_t socket, std::uint8_t mode) {
 int ssl_revoke(std::uint8_t client) {
     Send(g_ssl, SSL_RESOURCE, Ssl({SSL_REVOKE_SESSION_REQ, client, 0}));
     return Status(next(&c1, ssl_key(SSL_REVOKE_SESSION_RESP)), 2);
+}
+
+int ssl_ui_answer(std::uint8_t socket, std::uint8_t answer) {
+    Send(g_ssl, SSL_RESOURCE, Ssl({SSL_USER_INTERACTION_RESULT_REQ, socket, answer, 0, 0, 0, 0}), &ui);
+    return Status(next(&ui, ssl_key(SSL_USER_INTERACTION_RESULT_RESP)), 3);
 }
 
 std::uint16_t suite_of(const Bytes& a) {

@@ -72,8 +72,14 @@ int ssl_send(std::uint8_t socket, const std::string& text);
 Bytes ssl_recv(std::uint8_t socket, bool (*until)(const Bytes&), int* status);
 // SSL_TERMINATE_REQ; the answer's status (-1 none).
 int ssl_terminate(std::uint8_t socket, std::uint8_t mode);
+// The user-interaction object's SSL_USER_INTERACTION_RESULT_REQ; the
+// status of the SSL_USER_INTERACTION_RESULT_RESP.
+int ssl_ui_answer(std::uint8_t socket, std::uint8_t answer);
 // SSL_REVOKE_SESSION_REQ; the answer's status.
 int ssl_revoke(std::uint8_t client);
+
+// The ids of the requests the WIM server took, in order.
+std::vector<std::uint8_t>& wim_requests();
 
 // The link address (device << 8 | object) of a client object.
 std::uint16_t address_of(const Client* c);

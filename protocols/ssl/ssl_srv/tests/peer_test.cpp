@@ -3,11 +3,14 @@
 // gnutls-serv and a scripted SSL 3.0 server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "peer_harness.h"
 #include "peer_support.h"
 #include "ssl_srv_msgs.h"
+#include "wim_msg.h"
 
 namespace {
 
@@ -79,6 +82,158 @@ TEST(SslPeers, OpensslServerGivesAes128ShaAndServesAFile) {
                                     std::chrono::seconds(5))
                     .size())
         << server.p->all();
+}
+
+// ---- A Python ssl server: resumption, revocation, close_notify ----
+
+struct PyServer {
+    std::unique_ptr<peer::Process> p;
+    std::uint16_t port = 0;
+    PyServer(const std::string& cert, const std::string& key, bool tamper = false) {
+        std::vector<std::string> argv = {"python3", std::string(SSL_PEER_SCRIPTS) + "/peer_tls_server.py", "--cert",
+                                         cert, "--key", key};
+        if (tamper) argv.push_back("--tamper");
+        p = std::make_unique<peer::Process>(argv);
+        port = PortOf(p->wait_prefix("PORT "));
+    }
+    std::string line(const std::string& prefix) { return p->wait_prefix(prefix, std::chrono::seconds(30)); }
+};
+
+bool Has(const std::vector<std::uint8_t>& ids, std::uint8_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// One connection of client identity 1: handshake, GET, orderly close; the
+// WIM requests it made.
+std::vector<std::uint8_t> PyConnection(int n) {
+    SCOPED_TRACE("connection " + std::to_string(n));
+    ph::wim_requests().clear();
+    const std::uint8_t s = ph::tcp_connect(g_port);
+    EXPECT_NE(s, 0);
+    if (!s) return {};
+    EXPECT_EQ(ph::ssl_init(s, SSL_UI_MODE_NONE), 0);
+    const Bytes a = ph::ssl_handshake(s, 1, g_port, "localhost");
+    EXPECT_EQ(a.size(), SSL_HANDSHAKE_RESP_OK_BYTES) << "status " << int{ph::status_of(a)};
+    EXPECT_EQ(ph::suite_of(a), 0x002F);
+    EXPECT_EQ(ph::cert_status_of(a), 0);
+    const std::vector<std::uint8_t> ids = ph::wim_requests();
+    EXPECT_EQ(ph::ssl_send(s, "GET /python HTTP/1.0\r\n\r\n"), 0);
+    g_page = "<html>python page " + std::to_string(n) + "</html>";
+    int status = 0;
+    const Bytes page = ph::ssl_recv(s, HasPage, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(HasPage(page)) << Text(page);
+    EXPECT_EQ(ph::ssl_terminate(s, 0), 0);
+    ph::tcp_close(s);
+    return ids;
+}
+
+void ResumeAndRevoke() {
+    // The first connection makes a session: a full handshake (the
+    // pre-master encrypted by the WIM).
+    const auto first = PyConnection(1);
+    EXPECT_TRUE(Has(first, WIM_TLS_CLIENTKEYEXCH_GET_REQ));
+    EXPECT_TRUE(Has(first, WIM_TLS_KEYS_GET_REQ));
+    // The second resumes it: keys without a key exchange.
+    const auto second = PyConnection(2);
+    EXPECT_FALSE(Has(second, WIM_TLS_CLIENTKEYEXCH_GET_REQ));
+    EXPECT_FALSE(Has(second, WIM_TLS_KEYEXCHKEY_SET_REQ));
+    EXPECT_TRUE(Has(second, WIM_TLS_KEYS_GET_REQ));
+    // Revoked for identity 1: the next one is full again.
+    EXPECT_EQ(ph::ssl_revoke(1), 0);
+    const auto third = PyConnection(3);
+    EXPECT_TRUE(Has(third, WIM_TLS_CLIENTKEYEXCH_GET_REQ));
+}
+
+TEST(SslPeers, PythonServerResumesASessionUntilItIsRevoked) {
+    const peer::Certs& c = peer::certs();
+    ASSERT_TRUE(c.ok);
+    PyServer server(c.serverPem, c.serverKey);
+    ASSERT_NE(server.port, 0) << server.p->all();
+    g_port = server.port;
+    EXPECT_EQ(ph::run(ResumeAndRevoke, c.caDer), 0) << server.p->all();
+    EXPECT_NE(server.line("HANDSHAKE 1 ").find("reused=0 cipher=AES128-SHA version=TLSv1"), std::string::npos)
+        << server.p->all();
+    EXPECT_NE(server.line("HANDSHAKE 2 ").find("reused=1"), std::string::npos) << server.p->all();
+    EXPECT_NE(server.line("HANDSHAKE 3 ").find("reused=0"), std::string::npos) << server.p->all();
+    // Termination mode 0 sent close_notify each time.
+    for (const char* n : {"1", "2", "3"})
+        EXPECT_EQ(server.line(std::string("CLOSE_NOTIFY ") + n), std::string("CLOSE_NOTIFY ") + n) << server.p->all();
+}
+
+// ---- A certificate of another CA ----
+
+void OtherCa() {
+    {
+        SCOPED_TRACE("with a user-interaction object");
+        const std::uint8_t s = ph::tcp_connect(g_port);
+        ASSERT_NE(s, 0);
+        ASSERT_EQ(ph::ssl_init(s, 1, ph::address_of(&ph::ui)), 0);
+        ph::ssl_handshake_req(s, 1, g_port, "localhost");
+        const Bytes ntf = ph::next(&ph::ui, ph::ssl_key(SSL_USER_INTERACTION_NEEDED_NTF));
+        ASSERT_EQ(ntf.size(), SSL_UI_NTF_CERTIFICATE_BYTES);
+        EXPECT_EQ(ntf[3], SSL_UI_KIND_CERTIFICATE);
+        EXPECT_EQ(ntf[SSL_UI_HEADER_BYTES + SSL_SUBBLOCK_LEVEL], SSL_CERT_STATUS_UNTRUSTED);
+        EXPECT_EQ(ntf[SSL_UI_HEADER_BYTES + SSL_SECINFO_CERT_FLAG], 1);
+        ph::ssl_ui_answer(s, SSL_UI_ANSWER_REJECT);
+        const Bytes a = ph::next(&c1, ph::ssl_key(SSL_HANDSHAKE_RESP));
+        EXPECT_EQ(a.size(), SSL_HANDSHAKE_RESP_FAIL_BYTES);
+        EXPECT_NE(ph::status_of(a), 0);
+        ph::ssl_terminate(s, 1);
+        ph::tcp_close(s);
+    }
+    {
+        SCOPED_TRACE("without one (mode 2)");
+        const std::uint8_t s = ph::tcp_connect(g_port);
+        ASSERT_NE(s, 0);
+        ASSERT_EQ(ph::ssl_init(s, SSL_UI_MODE_NONE), 0);
+        const Bytes a = ph::ssl_handshake(s, 1, g_port, "localhost");
+        EXPECT_EQ(a.size(), SSL_HANDSHAKE_RESP_FAIL_BYTES);
+        EXPECT_EQ(ph::status_of(a), 38);
+        EXPECT_FALSE(ph::has(&ph::ui, ph::ssl_key(SSL_USER_INTERACTION_NEEDED_NTF)));
+        ph::ssl_terminate(s, 1);
+        ph::tcp_close(s);
+    }
+}
+
+TEST(SslPeers, ACertificateOfAnotherCaIsUntrusted) {
+    const peer::Certs& c = peer::certs();
+    ASSERT_TRUE(c.ok);
+    SServer server(c.otherServerPem, c.otherServerKey, "never served");
+    ASSERT_NE(server.port, 0) << server.p->all();
+    g_port = server.port;
+    EXPECT_EQ(ph::run(OtherCa, c.caDer), 0) << server.p->all();
+    EXPECT_FALSE(server.p->has_line("FILE:"));
+}
+
+// ---- A tampered record ----
+
+void Tampered() {
+    const std::uint8_t s = ph::tcp_connect(g_port);
+    ASSERT_NE(s, 0);
+    ASSERT_EQ(ph::ssl_init(s, SSL_UI_MODE_NONE), 0);
+    const Bytes a = ph::ssl_handshake(s, 1, g_port, "localhost");
+    ASSERT_EQ(a.size(), SSL_HANDSHAKE_RESP_OK_BYTES) << "status " << int{ph::status_of(a)};
+    EXPECT_EQ(ph::ssl_send(s, "GET /tampered HTTP/1.0\r\n\r\n"), 0);
+    g_page = "never";
+    int status = 0;
+    const Bytes page = ph::ssl_recv(s, HasPage, &status);
+    EXPECT_EQ(status, 32);
+    EXPECT_EQ(Text(page).find("python page"), std::string::npos);
+    ph::ssl_terminate(s, 1);
+    ph::tcp_close(s);
+}
+
+TEST(SslPeers, ATamperedRecordEndsWithBadRecordMac) {
+    const peer::Certs& c = peer::certs();
+    ASSERT_TRUE(c.ok);
+    PyServer server(c.serverPem, c.serverKey, true);
+    ASSERT_NE(server.port, 0) << server.p->all();
+    g_port = server.port;
+    EXPECT_EQ(ph::run(Tampered, c.caDer), 0) << server.p->all();
+    EXPECT_FALSE(server.line("TAMPERED 1").empty()) << server.p->all();
+    // The phone's fatal alert 20, as the peer read it.
+    EXPECT_NE(server.line("ALERT 1").find("BAD_RECORD_MAC"), std::string::npos) << server.p->all();
 }
 
 }  // namespace
