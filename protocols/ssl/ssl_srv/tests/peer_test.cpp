@@ -236,4 +236,59 @@ TEST(SslPeers, ATamperedRecordEndsWithBadRecordMac) {
     EXPECT_NE(server.line("ALERT 1").find("BAD_RECORD_MAC"), std::string::npos) << server.p->all();
 }
 
+// ---- gnutls-serv: RC4_128_SHA ----
+
+// gnutls-serv --http on a port free a moment before (it reports no port of
+// its own choosing): another port when that one was taken meanwhile.
+struct GnutlsServer {
+    std::unique_ptr<peer::Process> p;
+    std::uint16_t port = 0;
+    GnutlsServer(const std::string& cert, const std::string& key) {
+        for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+            const std::uint16_t candidate = peer::free_port();
+            p = std::make_unique<peer::Process>(std::vector<std::string>{
+                "gnutls-serv", "--http", "-p", std::to_string(candidate), "--x509certfile", cert, "--x509keyfile",
+                key, "--priority", "NORMAL:-VERS-ALL:+VERS-TLS1.0:+ARCFOUR-128:+RSA:+SHA1"});
+            const std::string line = p->wait_line([](const std::string& l) {
+                return l.find("listening on IPv4") != std::string::npos || l.find("rror") != std::string::npos;
+            });
+            if (line.find("listening on IPv4") != std::string::npos && line.find("done") != std::string::npos)
+                port = candidate;
+        }
+    }
+};
+
+bool HasHtmlEnd(const Bytes& b) {
+    const std::string t = Text(b);
+    return t.find("</HTML>") != std::string::npos || t.find("</html>") != std::string::npos;
+}
+
+void GnutlsGet() {
+    const std::uint8_t s = ph::tcp_connect(g_port);
+    ASSERT_NE(s, 0);
+    ASSERT_EQ(ph::ssl_init(s, SSL_UI_MODE_NONE), 0);
+    const Bytes a = ph::ssl_handshake(s, 1, g_port, "localhost");
+    ASSERT_EQ(a.size(), SSL_HANDSHAKE_RESP_OK_BYTES) << "status " << int{ph::status_of(a)};
+    EXPECT_EQ(ph::suite_of(a), 0x0005);
+    EXPECT_EQ(ph::cert_status_of(a), 0);
+    EXPECT_EQ(ph::ssl_send(s, "GET / HTTP/1.0\r\n\r\n"), 0);
+    int status = 0;
+    const Bytes page = ph::ssl_recv(s, HasHtmlEnd, &status);
+    EXPECT_EQ(Text(page).rfind("HTTP/1.0 200 OK", 0), 0u) << Text(page);
+    EXPECT_TRUE(HasHtmlEnd(page)) << Text(page);
+    // The page names what was negotiated.
+    EXPECT_NE(Text(page).find("ARCFOUR-128"), std::string::npos) << Text(page);
+    ph::ssl_terminate(s, 0);
+    ph::tcp_close(s);
+}
+
+TEST(SslPeers, GnutlsServerGivesRc4128ShaAndCarriesARequest) {
+    const peer::Certs& c = peer::certs();
+    ASSERT_TRUE(c.ok);
+    GnutlsServer server(c.serverPem, c.serverKey);
+    ASSERT_NE(server.port, 0) << server.p->all();
+    g_port = server.port;
+    EXPECT_EQ(ph::run(GnutlsGet, c.caDer), 0) << server.p->all();
+}
+
 }  // namespace
