@@ -291,4 +291,43 @@ TEST(SslPeers, GnutlsServerGivesRc4128ShaAndCarriesARequest) {
     EXPECT_EQ(ph::run(GnutlsGet, c.caDer), 0) << server.p->all();
 }
 
+// ---- A scripted SSL 3.0 server: RC4_128_SHA ----
+
+void Ssl3Get() {
+    const std::uint8_t s = ph::tcp_connect(g_port);
+    ASSERT_NE(s, 0);
+    ASSERT_EQ(ph::ssl_init(s, SSL_UI_MODE_NONE), 0);
+    const Bytes a = ph::ssl_handshake(s, 1, g_port, "localhost");
+    ASSERT_EQ(a.size(), SSL_HANDSHAKE_RESP_OK_BYTES) << "status " << int{ph::status_of(a)};
+    EXPECT_EQ(ph::suite_of(a), 0x0005);
+    EXPECT_EQ(ph::cert_status_of(a), 0);
+    EXPECT_EQ(ph::ssl_send(s, "GET /ssl3 HTTP/1.0\r\n\r\n"), 0);
+    g_page = "<html>an SSL 3.0 page</html>";
+    int status = 0;
+    const Bytes page = ph::ssl_recv(s, HasPage, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(HasPage(page)) << Text(page);
+    EXPECT_EQ(ph::ssl_terminate(s, 0), 0);
+    ph::tcp_close(s);
+}
+
+TEST(SslPeers, ScriptedSsl3ServerAgreesOnKeysMacsAndFinished) {
+    const peer::Certs& c = peer::certs();
+    ASSERT_TRUE(c.ok);
+    peer::Process server({"python3", std::string(SSL_PEER_SCRIPTS) + "/peer_ssl3_server.py", "--cert", c.serverPem,
+                          "--key", c.serverKey});
+    g_port = PortOf(server.wait_prefix("PORT "));
+    ASSERT_NE(g_port, 0) << server.all();
+    EXPECT_EQ(ph::run(Ssl3Get, c.caDer), 0) << server.all();
+    // The phone offered both suites in a TLS 1.0 hello, took the 3.0 answer,
+    // and its pre-master names the version it offered.
+    EXPECT_EQ(server.wait_prefix("HELLO"), "HELLO version=3.1 suites=0005,002f") << server.all();
+    EXPECT_EQ(server.wait_prefix("PREMASTER"), "PREMASTER version=0301 length=48") << server.all();
+    // Its Finished (with the "CLNT" pads) and MACs are the ones computed here;
+    // ours it took (the page was read).
+    EXPECT_EQ(server.wait_prefix("CLIENT_FINISHED"), "CLIENT_FINISHED ok") << server.all();
+    EXPECT_EQ(server.wait_prefix("REQUEST"), "REQUEST GET /ssl3 HTTP/1.0") << server.all();
+    EXPECT_EQ(server.wait_prefix("CLOSE_NOTIFY"), "CLOSE_NOTIFY") << server.all();
+}
+
 }  // namespace
