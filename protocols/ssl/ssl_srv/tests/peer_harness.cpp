@@ -391,7 +391,7 @@ int cert_status_of(const Bytes& a) {
     return a.size() > at ? a[at] : -1;
 }
 
-int run(void (*scenario)(), const Bytes& trusted_ca_der) {
+int run(void (*scenario)(), const Bytes& trusted_ca_der, std::uint32_t timeout_ms) {
     g_scenario = scenario;
     g_trusted = trusted_ca_der;
     group_starter_configure({kGroups, 1, GroupsDone, NoOther});
@@ -404,7 +404,7 @@ int run(void (*scenario)(), const Bytes& trusted_ca_der) {
     t.timer(kGuardTimer, "GUARD", kApplProt);
     t.timer(kPollTimer, "POLL", kApplProt);
     kt::resume_order({kApplProt, kUi, CM_MTC_TASK});
-    return kt::run_phone(t, 240000);
+    return kt::run_phone(t, timeout_ms);
 }
 
 }  // namespace ph

@@ -91,6 +91,7 @@ int cert_status_of(const Bytes& a);
 
 // Runs `scenario` in APPL_PROT_TASK once the servers are up and the test CA
 // (if given) is trusted; the exit code of the phone (0: every check passed).
-int run(void (*scenario)(), const Bytes& trusted_ca_der);
+// The phone gets `timeout_ms` of wall-clock time in all.
+int run(void (*scenario)(), const Bytes& trusted_ca_der, std::uint32_t timeout_ms = 240000);
 
 }  // namespace ph
