@@ -143,5 +143,7 @@ int main(int argc, char** argv) {
     g_port = static_cast<std::uint16_t>(std::stoul(accept.substr(colon + 1)));
     const int code = ph::run(Benchmarks, c.caDer, 3600000);
     benchmark::Shutdown();
+    server.stop();
+    peer::remove_dir(g_dir);
     return code;
 }

@@ -6,7 +6,7 @@
 add_library(ssl_peer_harness STATIC ${SSL_SRV_DIR}/tests/peer_harness.cpp ${SSL_SRV_DIR}/tests/peer_support.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
 target_include_directories(ssl_peer_harness PUBLIC ${SSL_SRV_DIR}/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-  ${PROJECT_SOURCE_DIR}/wap_services/servers/wim)
+  ${PROJECT_SOURCE_DIR}/wap_services/servers/wim PRIVATE ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
 target_link_libraries(ssl_peer_harness PUBLIC ssl_srv phone_start group_starter r740_standins GTest::gtest)
 
 r740_test(NAME ssl_peer_tests

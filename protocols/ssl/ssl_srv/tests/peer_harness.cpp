@@ -18,6 +18,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "pmm_test_folder.h"
 #include "sckt_messages.h"
 #include "simulation_ext_if.h"
 #include "ssl_srv.h"
@@ -96,6 +97,7 @@ void* g_wim = nullptr;
 // started one, else one of this run (a folder the next run's sweep removes).
 void PermanentMemory() {
     if (pmm_started()) return;
+    pmm_test_folder_sweep();
     std::string pattern =
         (std::filesystem::temp_directory_path() / ("r740-pmm-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -149,6 +149,12 @@ std::string temp_dir(const std::string& tag) {
     return pattern;
 }
 
+void remove_dir(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
 std::uint16_t free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -189,8 +195,15 @@ bool MakePair(const std::string& dir, const std::string& tag, const std::string&
 
 }  // namespace
 
+// Removes the certificates' folder at the end of the program (the phone's
+// processes end without running destructors).
+struct CertsKeeper {
+    Certs certs;
+    ~CertsKeeper() { remove_dir(certs.dir); }
+};
+
 const Certs& certs() {
-    static const Certs made = [] {
+    static const CertsKeeper made{[] {
         Certs c;
         c.dir = temp_dir("ssl-peers");
         if (c.dir.empty()) return c;
@@ -206,8 +219,8 @@ const Certs& certs() {
         c.caDer.assign(der.begin(), der.end());
         c.ok = c.ok && !c.caDer.empty();
         return c;
-    }();
-    return made;
+    }()};
+    return made.certs;
 }
 
 }  // namespace peer

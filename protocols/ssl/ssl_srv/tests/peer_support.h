@@ -53,7 +53,8 @@ private:
     bool eof_ = false;
 };
 
-// The certificates of a run, made once per program in a temporary folder:
+// The certificates of a run, made once per program in a temporary folder
+// (removed when the program ends):
 // a test CA and a SHA-1-signed 2048-bit server certificate (CN=localhost,
 // SAN DNS:localhost, IP:127.0.0.1) it signs, and the same for another CA.
 struct Certs {
@@ -71,7 +72,8 @@ std::uint16_t free_port();
 // The text of a file.
 std::string file_text(const std::string& path);
 void file_write(const std::string& path, const std::string& text);
-// A fresh temporary folder.
+// A fresh temporary folder, and its removal.
 std::string temp_dir(const std::string& tag);
+void remove_dir(const std::string& path);
 
 }  // namespace peer

@@ -68,6 +68,10 @@ struct SServer {
         p = std::make_unique<peer::Process>(argv, dir);
         port = PortOf(p->wait_prefix("ACCEPT"));
     }
+    ~SServer() {
+        p.reset();
+        peer::remove_dir(dir);
+    }
 };
 
 TEST(SslPeers, OpensslServerGivesAes128ShaAndServesAFile) {
