@@ -25,8 +25,8 @@ std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 // The answer holds the page.
 bool HasPage(const Bytes& b) { return !g_page.empty() && Text(b).find(g_page) != std::string::npos; }
 
-// A peer's port from its first line starting with `prefix` and ending in
-// the number.
+// The port at the end of a peer's line ("ACCEPT 127.0.0.1:n", "PORT n"),
+// 0 without one.
 std::uint16_t PortOf(const std::string& line) {
     const std::size_t at = line.find_last_not_of("0123456789");
     if (line.empty() || at == line.size() - 1) return 0;
@@ -59,13 +59,13 @@ struct SServer {
     std::string dir = peer::temp_dir("s-server");
     std::unique_ptr<peer::Process> p;
     std::uint16_t port = 0;
-    SServer(const std::string& cert, const std::string& key, const std::string& page,
-            const std::vector<std::string>& more = {}) {
+    // Serves page.html (and any file of its folder) with the certificate.
+    SServer(const std::string& cert, const std::string& key, const std::string& page) {
         peer::file_write(dir + "/page.html", page);
-        std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-tls1", "-cipher",
-                                         "AES128-SHA:@SECLEVEL=0", "-cert", cert, "-key", key, "-WWW"};
-        argv.insert(argv.end(), more.begin(), more.end());
-        p = std::make_unique<peer::Process>(argv, dir);
+        p = std::make_unique<peer::Process>(
+            std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:0", "-tls1", "-cipher",
+                                     "AES128-SHA:@SECLEVEL=0", "-cert", cert, "-key", key, "-WWW"},
+            dir);
         port = PortOf(p->wait_prefix("ACCEPT"));
     }
     ~SServer() {
@@ -82,9 +82,9 @@ TEST(SslPeers, OpensslServerGivesAes128ShaAndServesAFile) {
     ASSERT_NE(server.port, 0) << server.p->all();
     g_port = server.port;
     EXPECT_EQ(ph::run(OpensslGet, c.caDer), 0) << server.p->all();
-    EXPECT_TRUE(server.p->wait_line([](const std::string& l) { return l.find("FILE:page.html") != std::string::npos; },
-                                    std::chrono::seconds(5))
-                    .size())
+    // The GET reached the server as the file's request.
+    EXPECT_FALSE(
+        server.p->wait_line([](const std::string& l) { return l.find("FILE:page.html") != std::string::npos; }).empty())
         << server.p->all();
 }
 

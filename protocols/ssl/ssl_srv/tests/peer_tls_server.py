@@ -8,6 +8,7 @@ of the answer's application record is flipped on the wire."""
 import argparse
 import socket
 import ssl
+import warnings
 
 
 def out(*words):
@@ -109,6 +110,8 @@ def serve(ctx, sock, n, tamper):
 
 
 def main():
+    # TLS 1.0 is what the phone speaks: no warning about it.
+    warnings.simplefilter('ignore', DeprecationWarning)
     parser = argparse.ArgumentParser()
     parser.add_argument('--cert', required=True)
     parser.add_argument('--key', required=True)
