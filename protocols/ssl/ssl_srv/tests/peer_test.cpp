@@ -179,10 +179,11 @@ void OtherCa() {
         EXPECT_EQ(ntf[3], SSL_UI_KIND_CERTIFICATE);
         EXPECT_EQ(ntf[SSL_UI_HEADER_BYTES + SSL_SUBBLOCK_LEVEL], SSL_CERT_STATUS_UNTRUSTED);
         EXPECT_EQ(ntf[SSL_UI_HEADER_BYTES + SSL_SECINFO_CERT_FLAG], 1);
-        ph::ssl_ui_answer(s, SSL_UI_ANSWER_REJECT);
+        // The user rejects it: the handshake fails as rejected (0x022A).
+        EXPECT_EQ(ph::ssl_ui_answer(s, SSL_UI_ANSWER_REJECT), 0);
         const Bytes a = ph::next(&c1, ph::ssl_key(SSL_HANDSHAKE_RESP));
         EXPECT_EQ(a.size(), SSL_HANDSHAKE_RESP_FAIL_BYTES);
-        EXPECT_NE(ph::status_of(a), 0);
+        EXPECT_EQ(ph::status_of(a), 38);
         ph::ssl_terminate(s, 1);
         ph::tcp_close(s);
     }
