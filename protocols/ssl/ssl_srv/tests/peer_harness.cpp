@@ -281,6 +281,11 @@ int wim_trust(const Bytes& der) {
     return Status(next(&c1, static_cast<std::uint16_t>(WIM_RESOURCE << 8 | WIM_CERT_SAVE_RESP)), 2);
 }
 
+Bytes wim_request(std::initializer_list<std::uint8_t> bytes, std::uint8_t answer) {
+    Send(g_wim, WIM_RESOURCE, Ssl(bytes));
+    return next(&c1, static_cast<std::uint16_t>(WIM_RESOURCE << 8 | answer));
+}
+
 std::uint8_t tcp_connect(std::uint16_t port) {
     ScktSocketReq s{++g_tid, SCKT_AF_INET, 1, 0, 0};
     Send(g_socket, SCKT_RESOURCE, sckt_socket_req_pack(SCKT_SOCKET_REQ, &s));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ constexpr std::uint16_t ssl_key(std::uint8_t id) { return static_cast<std::uint1
 // ---- Requests (each answered or failed within the bound) ----
 // The trusted CA record in the WIM's store; the save status (0 stored).
 int wim_trust(const Bytes& der);
+// A request {tid, bytes...} to the WIM server from c1; the answer of id
+// `answer` (empty when none came).
+Bytes wim_request(std::initializer_list<std::uint8_t> bytes, std::uint8_t answer);
 // A stream socket connected to 127.0.0.1:port; its id, 0 on failure.
 std::uint8_t tcp_connect(std::uint16_t port);
 void tcp_close(std::uint8_t socket);

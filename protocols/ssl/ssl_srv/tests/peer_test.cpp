@@ -147,6 +147,17 @@ void ResumeAndRevoke() {
     EXPECT_EQ(ph::ssl_revoke(1), 0);
     const auto third = PyConnection(3);
     EXPECT_TRUE(Has(third, WIM_TLS_CLIENTKEYEXCH_GET_REQ));
+    // The WIM's capability answer names the session it keeps (the third
+    // connection's) in its row, before the rows of the suites to negotiate
+    // anew, which name none.
+    const Bytes caps = ph::wim_request({WIM_TLS_CAPABILITY_REQ, 0, 3}, WIM_TLS_CAPABILITY_RESP);
+    ASSERT_GE(caps.size(), 4u);
+    ASSERT_EQ(caps[2], 0);
+    ASSERT_EQ(caps.size(), 4u + 12u * caps[3]);
+    ASSERT_EQ(caps[3], 3) << "one kept session and the two suites";
+    EXPECT_EQ(wim_be16(&caps[4 + 4]), 0x002F);
+    EXPECT_NE(wim_be32(&caps[4 + 8]), 0u);
+    for (int row = 1; row < 3; ++row) EXPECT_EQ(wim_be32(&caps[4 + 12 * row + 8]), 0u) << "row " << row;
 }
 
 TEST(SslPeers, PythonServerResumesASessionUntilItIsRevoked) {
