@@ -285,6 +285,9 @@ void wim_req_tls_capability(WIMRequest* request) {
         row->suite[0] = node->suite[0];
         row->suite[1] = node->suite[1];
         row->versions = node->protocol;
+        // The WIM session a resumable row stands for (0 for a suite to
+        // negotiate anew): the SSL server keeps only the sessions named here.
+        wim_be32_set(row->rest, node->session);
         node->next = nullptr;
         wim_tls_capability_list_free(&node);
     }
