@@ -559,7 +559,163 @@ void pb_collate_chinese_free() {
     g.cn_failed = false;
 }
 
+namespace {
+
+// The kit's letter codes and their Bopomofo symbols (traditional Chinese).
+struct Bopomofo {
+    std::uint8_t letter;
+    char16_t symbol;
+};
+constexpr Bopomofo kBopomofo[] = {
+    {0x61, 0x311A}, {0x62, 0x3105}, {0x63, 0x3118}, {0x64, 0x3109}, {0x65, 0x311C}, {0x66, 0x3108}, {0x67, 0x310D},
+    {0x68, 0x310F}, {0x69, 0x3127}, {0x6A, 0x3110}, {0x6B, 0x310E}, {0x6C, 0x310C}, {0x6D, 0x3107}, {0x6E, 0x310B},
+    {0x6F, 0x311B}, {0x70, 0x3106}, {0x71, 0x3111}, {0x72, 0x3116}, {0x73, 0x3119}, {0x74, 0x310A}, {0x75, 0x3128},
+    {0x78, 0x3112}, {0x7A, 0x3117}, {0x9A, 0x3115}, {0xDF, 0x3113}, {0xE2, 0x3124}, {0xE3, 0x3122}, {0xE4, 0x311E},
+    {0xE5, 0x3120}, {0xE7, 0x3114}, {0xE9, 0x311D}, {0xF4, 0x3125}, {0xF5, 0x3123}, {0xF6, 0x311F}, {0xF8, 0x3126},
+    {0xFC, 0x3129}, {0xFD, 0x3121},
+};
+
+char16_t BopomofoOf(std::uint8_t letter) {
+    for (const Bopomofo& b : kBopomofo)
+        if (b.letter == letter) return b.symbol;
+    return letter;
+}
+
+// The stroke codes of the five stroke characters.
+std::uint16_t StrokeOf(std::uint16_t element) {
+    switch (element) {
+    case 0x4E00: return 1;
+    case 0x4E28: return 2;
+    case 0x4E3F: return 3;
+    case 0x4E36: return 4;
+    case 0x4E5B: return 5;
+    default: return element;
+    }
+}
+
+constexpr std::size_t kKeyPlaces = T9CN_MAX_STROKES > T9CN_MAX_SPELLING + 1 ? T9CN_MAX_STROKES : T9CN_MAX_SPELLING + 1;
+
+// One text of a Chinese comparison: its cursor and the key being used.
+struct Side {
+    const char16_t* cursor;
+    std::uint16_t key[kKeyPlaces] = {};
+    std::size_t length = 0;
+    std::size_t index = 0;
+    bool took = false;  // took its key in this round
+    bool UsedUp() const { return index >= length; }
+    std::uint16_t Current() const { return key[index]; }
+};
+
+// The key of character `c`: its spelling or strokes, or itself.
+void TakeKey(Side& side, char16_t c, std::uint8_t mode, bool typed_strokes) {
+    side.index = 0;
+    side.length = 1;
+    side.key[0] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    if (IsChinese(c) && t9_cn_query(g.cn, mode, c) == T9_OK) {
+        if (mode == PB_COLL_MODE_STROKES) {
+            std::size_t n = g.cn->stroke_count;
+            if (n > T9CN_MAX_STROKES) n = T9CN_MAX_STROKES;
+            for (std::size_t i = 0; i < n; ++i) side.key[i] = g.cn->strokes[i];
+            side.length = n;
+        } else {
+            const char* spelling = std::strcmp(g.cn->spelling, "di") == 0 ? "zhai" : g.cn->spelling;
+            std::size_t n = 0;
+            for (; spelling[n] != 0 && n < T9CN_MAX_SPELLING; ++n) {
+                const auto letter = static_cast<std::uint8_t>(spelling[n]);
+                side.key[n] = g.cn->language == PB_COLL_LANG_CHINESE_TRADITIONAL ? BopomofoOf(letter) : letter;
+            }
+            side.length = n;
+        }
+        if (side.length == 0) {  // an empty answer: the character itself
+            side.key[0] = c;
+            side.length = 1;
+        }
+    }
+    if (typed_strokes && IsChinese(c)) {
+        side.length = 1;
+        side.key[0] = StrokeOf(side.key[0]);
+    }
+}
+
+std::uint8_t CompareChinese(const char16_t* first, const char16_t* second, std::uint8_t mode, bool strict) {
+    const bool pinyin = mode == PB_COLL_MODE_PINYIN;
+    Side a{SkipSpaces(first)}, b{SkipSpaces(second)};
+    if (*a.cursor == 0) return *b.cursor == 0 ? PB_COLL_EQUAL : PB_COLL_BEFORE;
+    if (*b.cursor == 0) return PB_COLL_AFTER;
+    std::uint8_t result = PB_COLL_EQUAL;
+    for (;;) {
+        if (a.UsedUp() && b.UsedUp() && (pinyin || strict))
+            while (*a.cursor != 0 && *a.cursor == *b.cursor) {
+                ++a.cursor;
+                ++b.cursor;
+            }
+        a.took = b.took = false;
+        if (a.UsedUp() && *a.cursor != 0) {
+            TakeKey(a, *a.cursor, mode, !pinyin && !strict);
+            a.took = true;
+        }
+        if (b.UsedUp() && *b.cursor != 0) {
+            TakeKey(b, *b.cursor, mode, false);
+            b.took = true;
+        }
+        if (a.UsedUp() && b.UsedUp()) break;
+        if (a.UsedUp() || b.UsedUp() || a.Current() != b.Current()) {
+            if (a.UsedUp())
+                result = PB_COLL_PREFIX;
+            else if (b.UsedUp())
+                result = PB_COLL_LONGER;
+            else
+                result = a.Current() < b.Current() ? PB_COLL_BEFORE : PB_COLL_AFTER;
+            break;
+        }
+        // Equal elements. In pinyin order two Chinese characters under the
+        // cursors are ordered by the tables.
+        if (pinyin && IsChinese(*a.cursor) && IsChinese(*b.cursor)) {
+            const char16_t x[2] = {*a.cursor, 0}, y[2] = {*b.cursor, 0};
+            const std::uint8_t r = strict ? CompareStrict(x, y) : CompareOrdinary(x, y);
+            if (r != PB_COLL_EQUAL) {
+                result = r;
+                break;
+            }
+        }
+        ++a.index;
+        ++b.index;
+        if (a.took) ++a.cursor;
+        if (b.took) ++b.cursor;
+        if (!pinyin) {
+            if (b.UsedUp()) {
+                if (!strict) {
+                    result = *a.cursor != 0 ? PB_COLL_AFTER : (*b.cursor != 0 ? PB_COLL_PREFIX : PB_COLL_EQUAL);
+                    break;
+                }
+                if (!a.UsedUp()) {
+                    result = PB_COLL_AFTER;
+                    break;
+                }
+            } else if (a.UsedUp()) {
+                if (strict) {
+                    result = PB_COLL_BEFORE;
+                    break;
+                }
+                if (*a.cursor == 0) {
+                    result = PB_COLL_PREFIX;
+                    break;
+                }
+            }
+        }
+    }
+    if (strict) {
+        if (result == PB_COLL_PREFIX) result = PB_COLL_BEFORE;
+        if (result == PB_COLL_LONGER) result = PB_COLL_AFTER;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::uint8_t pb_collate_compare_chinese(const char16_t* first, const char16_t* second, std::uint8_t mode,
                                         bool strict) {
-    return strict ? pb_collate_compare_strict(first, second) : pb_collate_compare(first, second);
+    if (!g.cn || !first || !second || (mode != PB_COLL_MODE_PINYIN && mode != PB_COLL_MODE_STROKES))
+        return strict ? pb_collate_compare_strict(first, second) : pb_collate_compare(first, second);
+    return CompareChinese(first, second, mode, strict);
 }

@@ -445,6 +445,169 @@ TEST_F(Collate, RandomNamesSortLikeTheFixtureWeights) {
                 << i << " " << j;
 }
 
+// ---- The Chinese orders ----
+
+// The pack's Chinese database and tables of the generator.
+class Chinese : public Collate {
+protected:
+    void UseChinese(std::uint16_t language, std::uint32_t table_language) {
+        db_ = ppmgen::pack_chinese_database(language);
+        for (auto& [id, table] : ppmgen::pack_collation_tables())
+            if (id == table_language) Use(table);
+        ASSERT_TRUE(pb_collate_chinese_use(db_.data(), db_.size()));
+        EXPECT_EQ(pb_collate_chinese_available(), language);
+    }
+    Bytes db_;
+};
+
+constexpr char16_t kWang[] = u"\u738B";    // wang, strokes 1 1 2 1
+constexpr char16_t kWang2[] = u"\u6C6A";   // wang, strokes 4 4 1 1 1 2 1
+constexpr char16_t kLi[] = u"\u674E";      // li, 1 2 3 4 5 2 1
+constexpr char16_t kLiu[] = u"\u5218";     // liu, 4 1 3 4 2 2
+constexpr char16_t kZhai[] = u"\u7FDF";    // di (taken as zhai), 5 4 1 ...
+constexpr char16_t kZhang[] = u"\u5F20";   // zhang, 5 1 5 3 1 5 4
+constexpr char16_t kZhong[] = u"\u4E2D";   // zhong, 2 5 1 2
+constexpr char16_t kRen[] = u"\u4EBA";     // ren, 3 4
+
+struct ChinesePair {
+    std::u16string a;
+    std::u16string b;
+    std::uint8_t ordinary;
+    std::uint8_t strict;
+};
+
+void ExpectChinese(std::uint8_t mode, const std::vector<ChinesePair>& pairs) {
+    for (const ChinesePair& p : pairs) {
+        EXPECT_EQ(int(pb_collate_compare_chinese(p.a.c_str(), p.b.c_str(), mode, false)), int(p.ordinary))
+            << Hex(p.a.c_str()) << "/ " << Hex(p.b.c_str());
+        EXPECT_EQ(int(pb_collate_compare_chinese(p.a.c_str(), p.b.c_str(), mode, true)), int(p.strict))
+            << Hex(p.a.c_str()) << "/ " << Hex(p.b.c_str());
+    }
+}
+
+// Pinyin: the spelling decides, two characters of the same spelling (or of
+// the same first letters) are ordered by the table; a "di" spelling is taken
+// as "zhai"; typed letters match a character's spelling.
+TEST_F(Chinese, PinyinOrder) {
+    UseChinese(22, 22);
+    const std::u16string wang = kWang, wang2 = kWang2, li = kLi, liu = kLiu, zhai = kZhai, zhang = kZhang;
+    ExpectChinese(PB_COLL_MODE_PINYIN, {
+        {wang, wang2, PB_COLL_BEFORE, PB_COLL_BEFORE},  // the same spelling: the table's order
+        {wang2, wang, PB_COLL_AFTER, PB_COLL_AFTER},
+        {wang, wang, PB_COLL_EQUAL, PB_COLL_EQUAL},
+        {li, wang, PB_COLL_BEFORE, PB_COLL_BEFORE},
+        {zhai, li, PB_COLL_AFTER, PB_COLL_AFTER},      // zhai, not di
+        {zhai, zhang, PB_COLL_BEFORE, PB_COLL_BEFORE},
+        {u"wang", wang, PB_COLL_EQUAL, PB_COLL_EQUAL},  // typed spelling
+        {u"Li", li, PB_COLL_EQUAL, PB_COLL_EQUAL},
+        {u"li", liu, PB_COLL_PREFIX, PB_COLL_BEFORE},
+        {liu, u"li", PB_COLL_LONGER, PB_COLL_AFTER},
+        {u"  " + li + wang, li + wang2, PB_COLL_BEFORE, PB_COLL_BEFORE},
+        {li + wang, li, PB_COLL_LONGER, PB_COLL_AFTER},
+        {u"", li, PB_COLL_BEFORE, PB_COLL_BEFORE},
+        {li, u" ", PB_COLL_AFTER, PB_COLL_AFTER},
+        {u" ", u"", PB_COLL_EQUAL, PB_COLL_EQUAL},
+    });
+    // Through the Chinese table of another sort language: the same.
+    for (auto& [id, table] : ppmgen::pack_collation_tables()) {
+        if (id == 35) language_ = table;
+        if (id == 22) chinese_ = table;
+    }
+    pb_collate_use_tables(language_.data(), language_.size(), chinese_.data(), chinese_.size(), nullptr, 0);
+    EXPECT_EQ(pb_collate_compare_chinese(kWang, kWang2, PB_COLL_MODE_PINYIN, false), PB_COLL_BEFORE);
+    EXPECT_EQ(pb_collate_compare_chinese(kWang2, kWang, PB_COLL_MODE_PINYIN, true), PB_COLL_AFTER);
+    // Without any table the code points order them (U+6C6A before U+738B).
+    pb_collate_use_tables(nullptr, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(pb_collate_compare_chinese(kWang, kWang2, PB_COLL_MODE_PINYIN, false), PB_COLL_AFTER);
+}
+
+// Traditional Chinese spells with Bopomofo symbols: l (U+310C) comes after
+// w, which has no symbol.
+TEST_F(Chinese, TraditionalSpellsWithBopomofo) {
+    UseChinese(23, 23);
+    EXPECT_EQ(pb_collate_compare_chinese(kLi, kWang, PB_COLL_MODE_PINYIN, false), PB_COLL_AFTER);
+    EXPECT_EQ(pb_collate_compare_chinese(u"\u310C\u3127", kLi, PB_COLL_MODE_PINYIN, false), PB_COLL_EQUAL);
+    EXPECT_EQ(pb_collate_compare_chinese(u"li", kLi, PB_COLL_MODE_PINYIN, false), PB_COLL_BEFORE);
+}
+
+// Strokes: the five stroke characters typed as the first text stand for
+// the codes 1 to 5 and match the first strokes of the second text's first
+// character.
+TEST_F(Chinese, StrokesOneToFive) {
+    UseChinese(22, 22);
+    const char16_t strokes[] = {0x4E00, 0x4E28, 0x4E3F, 0x4E36, 0x4E5B};
+    // Characters whose first strokes are 1 to 5.
+    const char16_t* const first_stroke[] = {kWang, kZhong, kRen, kLiu, kZhang};
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const char16_t typed[2] = {strokes[i], 0};
+            const std::uint8_t want = i == j ? PB_COLL_PREFIX : (i < j ? PB_COLL_BEFORE : PB_COLL_AFTER);
+            EXPECT_EQ(pb_collate_compare_chinese(typed, first_stroke[j], PB_COLL_MODE_STROKES, false), want)
+                << i << " " << j;
+        }
+    }
+    const std::u16string wang = kWang, wang2 = kWang2, li = kLi;
+    const std::u16string h = u"\u4E00", v = u"\u4E28";
+    ExpectChinese(PB_COLL_MODE_STROKES, {
+        {h + h, wang, PB_COLL_PREFIX, PB_COLL_BEFORE},            // 1 1 of 1 1 2 1
+        {h + v, wang, PB_COLL_AFTER, PB_COLL_BEFORE},             // 1 2 after 1 1
+        // All four strokes; strict: the first characters' strokes, 1 a prefix
+        // of 1 1 2 1.
+        {h + h + v + h, wang, PB_COLL_EQUAL, PB_COLL_BEFORE},
+        {h + h + v + h + h, wang, PB_COLL_AFTER, PB_COLL_BEFORE},  // one stroke more
+        {h, wang + li, PB_COLL_PREFIX, PB_COLL_BEFORE},
+        {wang, wang2, PB_COLL_BEFORE, PB_COLL_BEFORE},            // 1 before 4
+        {wang, wang, PB_COLL_PREFIX, PB_COLL_EQUAL},              // typed: the first stroke only
+        {wang2, wang, PB_COLL_AFTER, PB_COLL_AFTER},
+        {wang, h, PB_COLL_EQUAL, PB_COLL_AFTER},                  // strict: 1 1 2 1 after 1
+    });
+}
+
+// The set-up from the language pack: Chinese is offered when the pack has a
+// database chunk and its engine opens it; a damaged chunk leaves Chinese
+// unavailable and a later set-up tries again after the release.
+TEST_F(Chinese, SetUpFromThePack) {
+    pack_test::PackFile file;
+    auto pack_with = [](std::uint16_t language, const Bytes& db, bool tables) {
+        ppmgen::PackWriter w("collation test", "US");
+        if (tables) {
+            w.begin_section(PB_COLL_SECTION, "COLLATE");
+            for (const auto& [id, table] : ppmgen::pack_collation_tables()) w.add_chunk(id, table);
+        }
+        w.begin_section(PB_COLL_CN_SECTION, "LANGDB");
+        if (!db.empty()) w.add_chunk(language, db);
+        return w.finish();
+    };
+    file.Use(pack_with(23, {}, true));
+    EXPECT_EQ(pb_collate_chinese_available(), 0);
+    EXPECT_FALSE(pb_collate_chinese_setup());
+    EXPECT_EQ(pb_collate_compare_chinese(kWang, kWang2, PB_COLL_MODE_PINYIN, false),
+              pb_collate_compare(kWang, kWang2));
+
+    file.Use(pack_with(23, ppmgen::pack_chinese_database(23), true));
+    EXPECT_EQ(pb_collate_chinese_available(), 23);
+    EXPECT_EQ(pb_collate_load(35), 35);
+    // The Chinese table of 23 is loaded: its first character in pinyin
+    // order (chen).
+    EXPECT_EQ(pb_collate_first_letter(100), 0x9648);
+    ASSERT_TRUE(pb_collate_chinese_setup());
+    EXPECT_EQ(pb_collate_chinese_available(), 23);
+    EXPECT_EQ(pb_collate_compare_chinese(kLi, kWang, PB_COLL_MODE_PINYIN, false), PB_COLL_AFTER);
+    // The Chinese language's own table: no second Chinese table.
+    EXPECT_EQ(pb_collate_load(23), 23);
+    EXPECT_EQ(pb_collate_first_letter(100), 0xFFFF);  // the table reaches above 680
+    pb_collate_chinese_free();
+
+    Bytes damaged = ppmgen::pack_chinese_database(23);
+    damaged[0] ^= 1;  // the magic
+    file.Use(pack_with(23, damaged, true));
+    EXPECT_EQ(pb_collate_chinese_available(), 23);  // not tried yet
+    EXPECT_FALSE(pb_collate_chinese_setup());
+    EXPECT_EQ(pb_collate_chinese_available(), 0);
+    pb_collate_chinese_free();
+    EXPECT_EQ(pb_collate_chinese_available(), 23);
+}
+
 // ---- The tables of the pack ----
 
 TEST_F(Collate, PackTables) {
@@ -460,6 +623,12 @@ TEST_F(Collate, PackTables) {
     EXPECT_EQ(pb_collate_load(25), 25);
     EXPECT_EQ(pb_collate_compare(u"\u05DA", u"\u05DB"), PB_COLL_EQUAL);  // final kaf with kaf
     EXPECT_EQ(pb_collate_compare(u"\u05D0", u"b"), PB_COLL_AFTER);
+    // The run directory's Chinese database.
+    EXPECT_EQ(pb_collate_chinese_available(), 22);
+    ASSERT_TRUE(pb_collate_chinese_setup());
+    EXPECT_EQ(pb_collate_load(35), 35);
+    EXPECT_EQ(pb_collate_compare_chinese(u"\u738B", u"\u6C6A", PB_COLL_MODE_PINYIN, false), PB_COLL_BEFORE);
+    EXPECT_EQ(pb_collate_compare_chinese(u"\u4E36", u"\u6C6A", PB_COLL_MODE_STROKES, false), PB_COLL_PREFIX);
     // A language without a table: none.
     EXPECT_EQ(pb_collate_load(99), 0);
     EXPECT_EQ(pb_collate_language(), 0);
