@@ -90,6 +90,16 @@ std::vector<CollationRange> latin_ranges() {
     return {direct_range(u'0', u'9', 0x100, digits), direct_range(u'A', u'z', 0x200, letters)};
 }
 
+// Spanish: ñ a letter of its own after n (the letters' weights leave room).
+std::vector<CollationRange> spanish_ranges() {
+    std::vector<CollationRange> ranges = latin_ranges();
+    for (std::uint8_t& w : ranges[1].data)
+        if (w) w = static_cast<std::uint8_t>(2 * w);
+    const std::uint16_t enye = static_cast<std::uint16_t>(0x200 + 2 * (u'n' - u'a' + 1) + 1);
+    ranges.push_back(list_range(0x00D1, 0x00F1, {{u'\u00D1', enye}, {u'\u00F1', enye}}));
+    return ranges;
+}
+
 // The default table: accented Latin letters onto their base letters.
 CollationRange latin_accents() {
     const char16_t* const from =
@@ -155,6 +165,7 @@ std::vector<CollationRange> with_latin(std::vector<CollationRange> ranges, bool 
 std::vector<std::pair<std::uint32_t, Bytes>> pack_collation_tables() {
     return {
         {35, collation_table(35, latin_ranges())},
+        {36, collation_table(36, spanish_ranges())},
         {22, collation_table(22, with_latin({chinese_characters()}, false))},
         {23, collation_table(23, with_latin({chinese_characters()}, false))},
         {25, collation_table(25, with_latin({hebrew_letters()}, true))},

@@ -618,6 +618,10 @@ TEST_F(Collate, PackTables) {
     EXPECT_EQ(pb_collate_compare(u"anna", u"ANNA"), PB_COLL_EQUAL);
     EXPECT_EQ(pb_collate_compare_strict(u"anna", u"ANNA"), PB_COLL_AFTER);
     EXPECT_EQ(pb_collate_compare(u"9", u"10"), PB_COLL_AFTER);
+    EXPECT_EQ(pb_collate_load(36), 36);  // Spanish: ñ between n and o
+    EXPECT_EQ(pb_collate_compare(u"\u00F1u", u"nz"), PB_COLL_AFTER);
+    EXPECT_EQ(pb_collate_compare(u"\u00D1u", u"o"), PB_COLL_BEFORE);
+    EXPECT_EQ(pb_collate_compare(u"\u00E9mile", u"Emma"), PB_COLL_BEFORE);
     EXPECT_EQ(pb_collate_load(33), 33);
     EXPECT_EQ(pb_collate_compare(u"\u0E40\u0E01", u"\u0E02"), PB_COLL_BEFORE);
     EXPECT_EQ(pb_collate_load(25), 25);

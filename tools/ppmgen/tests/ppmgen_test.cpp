@@ -105,14 +105,14 @@ TEST(PackGenerator, AmericanEnglishDatabase) {
     for (const std::string& w : ranked) ASSERT_TRUE(w.size() >= 2 && w.size() <= 10) << w;
 }
 
-// The collation tables (English, the Chinese, Hebrew and Thai languages
-// and the default table of language 53) and the Chinese databases: the
-// predictive input's request 1 refuses a Chinese chunk (its magic is not
-// the word database's), the Chinese engine opens it.
+// The collation tables (English, Spanish, the Chinese, Hebrew and Thai
+// languages and the default table of language 53) and the Chinese
+// databases: the predictive input's request 1 refuses a Chinese chunk (its
+// magic is not the word database's), the Chinese engine opens it.
 TEST(PackGenerator, CollationTablesAndChineseDatabases) {
     PackFile file;
     file.Use(RunDirectoryPack());
-    EXPECT_EQ(Tags(ppm_fourcc('A', 'O', 'R', 'D')), (std::vector<std::uint32_t>{35, 22, 23, 25, 33, 53, 0}));
+    EXPECT_EQ(Tags(ppm_fourcc('A', 'O', 'R', 'D')), (std::vector<std::uint32_t>{35, 36, 22, 23, 25, 33, 53, 0}));
     for (const std::uint32_t language : {22u, 23u}) {
         PPM_CURSOR cursor{};
         const std::uint8_t* section = nullptr;
