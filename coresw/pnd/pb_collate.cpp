@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SimTrace.h"
 #include "language_pack.h"
 #include "os_mem.h"
 #include "t9.h"
@@ -385,10 +386,24 @@ const std::uint8_t* FindChunk(std::uint32_t section_id, std::uint8_t language, s
     return chunk + PPM_CHUNK_HEADER_SIZE;
 }
 
+// A table of the pack is used as far as it is sound; the rest is reported
+// once, when it is loaded.
 Table LoadTable(std::uint8_t language) {
     Table t;
     t.data = FindChunk(PB_COLL_SECTION, language, &t.size);
-    if (t.data && t.size < kTableHead) t = Table{};  // too short to be a table
+    if (!t.data) return t;
+    if (t.size < kTableHead) {
+        SimWarning("phonebook: collation table of language %u too short (%zu bytes), not used", language, t.size);
+        return Table{};
+    }
+    unsigned sound = 0;
+    ForRanges(t, [&](const Range&) {
+        ++sound;
+        return false;
+    });
+    if (sound < t.data[12])
+        SimWarning("phonebook: collation table of language %u: range %u of %u does not fit, the rest unused",
+                   language, sound, static_cast<unsigned>(t.data[12]));
     return t;
 }
 
@@ -544,6 +559,7 @@ bool pb_collate_chinese_setup() {
     const std::uint8_t* data = FindChunk(PB_COLL_CN_SECTION, language, &size);
     g.cn_tried = true;
     g.cn_failed = !OpenChinese(data, size);
+    if (g.cn_failed) SimWarning("phonebook: Chinese database of language %u refused", language);
     return !g.cn_failed;
 }
 

@@ -608,6 +608,30 @@ TEST_F(Chinese, SetUpFromThePack) {
     EXPECT_EQ(pb_collate_chinese_available(), 23);
 }
 
+// A table of the pack whose second range passes the chunk: the first range
+// is used, the second not (and the load reports it).
+TEST_F(Collate, DamagedPackTableUsedAsFarAsSound) {
+    pack_test::PackFile file;
+    Bytes reversed(26);
+    for (int i = 0; i < 26; ++i) reversed[i] = static_cast<std::uint8_t>(26 - i);
+    Bytes table = ppmgen::collation_table(35, {ppmgen::direct_range(u'a', u'z', 0x100, reversed),
+                                               ppmgen::direct_range(u'A', u'Z', 0x100, reversed)});
+    table.resize(table.size() - 1);
+    ppmgen::PackWriter w("collation test", "US");
+    w.begin_section(PB_COLL_SECTION, "COLLATE");
+    w.add_chunk(35, table);
+    file.Use(w.finish());
+    EXPECT_EQ(pb_collate_load(35), 35);
+    EXPECT_EQ(pb_collate_compare(u"a", u"b"), PB_COLL_AFTER);  // the first range
+    EXPECT_EQ(pb_collate_compare(u"A", u"B"), PB_COLL_BEFORE); // by code point
+    // Too short to be a table: none.
+    ppmgen::PackWriter w2("collation test", "US");
+    w2.begin_section(PB_COLL_SECTION, "COLLATE");
+    w2.add_chunk(35, Bytes(table.begin(), table.begin() + 15));
+    file.Use(w2.finish());
+    EXPECT_EQ(pb_collate_load(35), 0);
+}
+
 // ---- The tables of the pack ----
 
 TEST_F(Collate, PackTables) {
