@@ -7,8 +7,10 @@
 // ours in Spanish), the 8-bit code table, the GSM alphabet table between the
 // 8-bit code table and the GSM default alphabet, the operator name tables,
 // the fonts (an empty kerning section beside them), the colour schemes with
-// their pixmap palettes, the animations and pictures, and the predictive
-// engine's database of American English made from the system's word list.
+// their pixmap palettes, the animations and pictures, the phonebook's name
+// collation tables, and the predictive engine's databases: American English
+// made from the system's word list, and the Chinese characters' spellings
+// and strokes for the two Chinese languages.
 // It prints the size of each section and of the database.
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "collation_tables.h"
 #include "font_gen.h"
 #include "gsm_alphabet.h"
 #include "ppm_writer.h"
@@ -158,12 +161,16 @@ ppmgen::Bytes build_pack() {
     add_palettes(pack);
     add_animations(pack);
 
+    pack.begin_section(fourcc('A', 'O', 'R', 'D'), "COLLATE");
+    for (const auto& [language, table] : pack_collation_tables()) pack.add_chunk(language, table);
+
     pack.begin_section(fourcc('L', 'D', 'B', 0), "LANGDB");
     {
         const Bytes db = language_db_chunk_data(ranked_words(R740_WORD_LIST, R740_COMMON_WORDS), kAmericanEnglishEngine);
         std::printf("ppmgen: language database %u: %u words, %zu bytes\n", kAmericanEnglish, get_u32(&db[4]),
                     db.size() + 8);
         pack.add_chunk(kAmericanEnglish, db);
+        for (const std::uint16_t chinese : {22, 23}) pack.add_chunk(chinese, pack_chinese_database(chinese));
     }
 
     return pack.finish();

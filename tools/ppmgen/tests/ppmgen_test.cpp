@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "collation_tables.h"
 #include "font_format.h"
 #include "pack_file.h"
 #include "texts_en.h"
@@ -56,7 +57,7 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
                                                  ppm_fourcc('G', 'S', 'M', 'C'), ppm_fourcc('P', 'L', 'M', 'N'),
                                                  ppm_fourcc('F', 'O', 'N', 'T'), ppm_fourcc('K', 'E', 'R', 'N'),
                                                  ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'),
-                                                 ppm_fourcc('L', 'D', 'B', 0), 0};
+                                                 ppm_fourcc('A', 'O', 'R', 'D'), ppm_fourcc('L', 'D', 'B', 0), 0};
     EXPECT_EQ(sections, expected);
 
     // Fonts: header, glyphs, code ranges, fourteen times; no kerning.
@@ -82,7 +83,7 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
 TEST(PackGenerator, AmericanEnglishDatabase) {
     PackFile file;
     file.Use(RunDirectoryPack());
-    EXPECT_EQ(Tags(ppm_fourcc('L', 'D', 'B', 0)), (std::vector<std::uint32_t>{35, 0}));
+    EXPECT_EQ(Tags(ppm_fourcc('L', 'D', 'B', 0)), (std::vector<std::uint32_t>{35, 22, 23, 0}));
     PPM_CURSOR cursor{};
     const std::uint8_t* section = nullptr;
     const std::uint8_t* chunk = ppm_find_chunk(&cursor, &section, ppm_fourcc('L', 'D', 'B', 0), nullptr, 35, 0);
@@ -102,6 +103,29 @@ TEST(PackGenerator, AmericanEnglishDatabase) {
     ASSERT_GT(ranked.size(), words);
     EXPECT_LE(ranked[words - 1].size(), ranked[words].size());
     for (const std::string& w : ranked) ASSERT_TRUE(w.size() >= 2 && w.size() <= 10) << w;
+}
+
+// The collation tables (English, Spanish, the Chinese, Hebrew and Thai
+// languages and the default table of language 53) and the Chinese
+// databases: the predictive input's request 1 refuses a Chinese chunk (its
+// magic is not the word database's), the Chinese engine opens it.
+TEST(PackGenerator, CollationTablesAndChineseDatabases) {
+    PackFile file;
+    file.Use(RunDirectoryPack());
+    EXPECT_EQ(Tags(ppm_fourcc('A', 'O', 'R', 'D')), (std::vector<std::uint32_t>{35, 36, 22, 23, 25, 33, 53, 0}));
+    for (const std::uint32_t language : {22u, 23u}) {
+        PPM_CURSOR cursor{};
+        const std::uint8_t* section = nullptr;
+        const std::uint8_t* chunk = ppm_find_chunk(&cursor, &section, ppm_fourcc('L', 'D', 'B', 0), nullptr, language, 0);
+        ASSERT_NE(chunk, nullptr);
+        const std::uint32_t length = ppm_chunk_length(chunk);
+        ASSERT_GT(length, 16u + T9CN_HEADER_SIZE);
+        EXPECT_EQ(ppm_u32(chunk + 8), T9CN_MAGIC);
+        t9_test::Engine e{std::vector<std::uint8_t>(chunk + 16, chunk + length), 9};
+        EXPECT_EQ(e.Request(T9_REQ_INIT), T9_FAILED);
+        const std::vector<std::uint8_t> db(chunk + 8, chunk + length);
+        EXPECT_EQ(db, ppmgen::pack_chinese_database(static_cast<std::uint16_t>(language)));
+    }
 }
 
 // The formatter gives the arguments to the positions in order, counting
