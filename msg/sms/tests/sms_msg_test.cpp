@@ -285,12 +285,12 @@ TEST(SmsMsgCoding, TextLimitsByCodingAndConcatenation) {
 }
 
 TEST(SmsMsgLanguage, CodesOfTheThreeTests) {
-    // The pack holds a language database (LDB) for language 35 only, so 22
-    // and 23 do not need UCS-2 here.
+    // The pack holds a language database (LDB) for 35 and the Chinese
+    // databases of 22 and 23, so those two need UCS-2 as well.
     for (unsigned code = 0; code < 60; ++code) {
         Language language(static_cast<std::uint8_t>(code));
-        const bool listed = code == 15 || code == 16 || code == 19 || code == 25 || code == 33 || code == 34 ||
-                            code == 39 || code == 40 || code == 41 || code == 43;
+        const bool listed = code == 15 || code == 16 || code == 19 || code == 22 || code == 23 || code == 25 ||
+                            code == 33 || code == 34 || code == 39 || code == 40 || code == 41 || code == 43;
         EXPECT_EQ(sms_language_needs_ucs2(), listed) << code;
         EXPECT_EQ(sms_language_is_unicode(), listed || code == 22 || code == 23) << code;
         EXPECT_EQ(sms_language_special(), code == 22 || code == 23 || code == 33 || code == 39 || code == 43) << code;
