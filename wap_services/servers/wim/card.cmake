@@ -1,15 +1,19 @@
 # The WIM server's card path (wim_card): the card reader delegate
-# WIMSimDeleg, the card operations over the WIM interface core, and the
-# operation tables without work in this system. The WIM interface core is
-# named, not linked: the programs that use the library bring it (standins/
-# until its issue builds it).
-add_library(wim_card STATIC
+# WIMSimDeleg, the card operations, and the operation tables without work
+# in this system (wim_card_base), over the WIM interface's card path
+# (wimi_wm_card). The core's start and gated operations are named, not
+# linked: the programs bring them (standins/ until they are built). Tests
+# that script the card path with a double of wimi_wm_card link
+# wim_card_base and the double, never wim_card.
+add_library(wim_card_base STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_simdeleg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_card_ops.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_unsupported.cpp)
-target_include_directories(wim_card PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba
-  ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(wim_card PUBLIC wim_pemba framework mon_trace r740_host)
+target_include_directories(wim_card_base PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba
+  ${CMAKE_CURRENT_SOURCE_DIR}/wimi ${PROJECT_SOURCE_DIR}/standins)
+target_link_libraries(wim_card_base PUBLIC wim_pemba framework mon_trace r740_host)
+add_library(wim_card INTERFACE)
+target_link_libraries(wim_card INTERFACE wim_card_base wimi_wm_card)
 
 # The crypto layer's random seed keeper CryptolibAppl (wim_seed) of the UI
 # task's start table: the seed in permanent-memory group 217.
