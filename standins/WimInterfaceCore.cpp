@@ -191,9 +191,6 @@ void wimi_wm_operations_release() {
 
 WimiOpEntry* wimi_wm_operations() { return g_operations; }
 
-    wim_pemba_free(data);
-}
-
 std::uint8_t wimi_wm_wim_close(std::uint8_t* reference) {
     Record("wim_close");
     wim_pemba_free(reference);

@@ -21,21 +21,26 @@ add_library(wim_seed STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wim_seed.cpp)
 target_include_directories(wim_seed PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wim_seed PUBLIC wim_crypto framework pmm)
 
-# The card operations and the tables without work, over the core's
-# stand-in, on phone memory.
+# The card operations and the tables without work, over the scripted double
+# of the card path (tests/wim_card_double.h: a busy WIM context, memory
+# running out, chosen core statuses), on phone memory.
 r740_test(NAME wim_card_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_ops_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_double.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS wim_card phone_start r740_standins)
+  LIBS wim_card_base phone_start r740_standins)
 
-# The delegate's fuzz entry replayed (fuzz/wim_simdeleg_fuzz_entry.cpp).
+# The delegate's fuzz entry replayed (fuzz/wim_simdeleg_fuzz_entry.cpp); the
+# entry runs the delegate out of event records, through the double.
 r740_test(NAME wim_card_fuzz_replay_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_simdeleg_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_simdeleg_fuzz_entry.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_double.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS wim_card phone_start r740_standins)
+  LIBS wim_card_base phone_start r740_standins)
 if(TARGET wim_card_fuzz_replay_tests)
-  target_include_directories(wim_card_fuzz_replay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_include_directories(wim_card_fuzz_replay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
 
 # Fuzzing the delegate's intake of its client's requests and the card
@@ -46,18 +51,21 @@ endif()
 r740_fuzz_target(NAME wim_simdeleg_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_simdeleg_fuzz.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_simdeleg_fuzz_entry.cpp
-  LIBS wim_card phone_start r740_standins
-  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  COVERAGE wim_card)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_double.cpp
+  LIBS wim_card_base phone_start r740_standins
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_SOURCE_DIR}/tests
+  COVERAGE wim_card_base)
 
 # The delegate against the real card reader server, and the seed keeper over
-# the permanent memory, in a running task (wim_card_phone). wim_card comes
-# first: its delegate is the one the program uses.
+# the permanent memory, in a running task (wim_card_phone). wim_card_base
+# comes first: its delegate is the one the program uses. The delegate runs
+# out of event records through the card path's double.
 r740_test(NAME wim_card_task_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_task_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_phone.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_double.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS wim_card wim_seed cardread_server phone_start r740_standins)
+  LIBS wim_card_base wim_seed cardread_server phone_start r740_standins)
 if(TARGET wim_card_task_tests)
   target_include_directories(wim_card_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
