@@ -221,15 +221,18 @@ std::uint8_t KeyFind(const std::uint8_t* keyIdHash, std::uint16_t* flags, std::u
     if ((status = wimi_card_key_info_get(index, &identifier, &idLength)) != 0) return wim_card_start_status(status);
     std::uint16_t keyFlags = 0;
     if ((status = wimi_card_key_flags_get(index, &keyFlags)) != 0) return wim_card_start_status(status);
-    // Byte 0 counts the index and the identifier: 19 identifier bytes fill
-    // the reference.
-    if (idLength > kReferenceSize - 3 || (idLength && !identifier)) return WIM_STATUS_MALFORMED;
+    // Byte 0 counts the index and the identifier. A card key's identifier
+    // has up to 20 bytes, the reference room for 19 after the index: the
+    // key is named by its index, and its identifier's first 19 bytes go in
+    // (a 20-byte identifier, the usual SHA-1 one, is not refused).
+    if (idLength > kReferenceSize - 2 || (idLength && !identifier)) return WIM_STATUS_MALFORMED;
     auto* out = static_cast<std::uint8_t*>(wim_pemba_calloc(kReferenceSize));
     if (!out) return WIM_STATUS_NO_MEMORY;
     out[0] = static_cast<std::uint8_t>(idLength + 1);
     out[1] = kCardKey;
     out[2] = index;
-    if (idLength) std::memcpy(out + 3, identifier, idLength);
+    const std::uint8_t room = kReferenceSize - 3;
+    if (idLength) std::memcpy(out + 3, identifier, idLength < room ? idLength : room);
     *reference = out;
     *flags = keyFlags;
     return WIM_STATUS_OK;

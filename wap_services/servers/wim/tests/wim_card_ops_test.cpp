@@ -180,7 +180,8 @@ TEST_F(WimCardOpsTest, KeyLookupBuildsTheCardKeyReference) {
     a.keyFind = 165;
     Set(a);
     EXPECT_EQ(wim_card_ops.key_find(hash.data(), &flags, &ref), 7);
-    // An identifier of 19 bytes fills the reference; one of 20 is refused.
+    // An identifier of 19 bytes fills the reference; of one of 20 (a card
+    // key's SHA-1 identifier) the first 19 go in; one above 20 is refused.
     a = {};
     a.keyId = Bytes(19, 0x55);
     Set(a);
@@ -189,7 +190,16 @@ TEST_F(WimCardOpsTest, KeyLookupBuildsTheCardKeyReference) {
     EXPECT_EQ(ref[21], 0x55);
     wim_pemba_free(ref);
     ref = nullptr;
-    a.keyId = Bytes(20, 0x55);
+    a.keyId = Bytes(19, 0x55);
+    a.keyId.push_back(0x66);
+    Set(a);
+    ASSERT_EQ(wim_card_ops.key_find(hash.data(), &flags, &ref), 0);
+    EXPECT_EQ(ref[0], 21);
+    EXPECT_EQ(ref[2], 2);
+    EXPECT_EQ(ref[21], 0x55) << "the 20th byte has no room";
+    wim_pemba_free(ref);
+    ref = nullptr;
+    a.keyId = Bytes(21, 0x55);
     Set(a);
     EXPECT_EQ(wim_card_ops.key_find(hash.data(), &flags, &ref), 15);
     EXPECT_EQ(ref, nullptr);
