@@ -379,6 +379,39 @@ void StoreRefused() {
 }
 TEST(WimiCardPath, AStoreForNoCardKeyIsRefusedWithoutACommand) { EXPECT_EQ(wcd::run(StoreRefused), 0); }
 
+// ---- The operations' timers ----
+
+// Keyed by the card object path: the same path restarts its timer, no path
+// restarts the timer of the id given; an expired timer goes.
+void OpTimers() {
+    Session s;
+    ASSERT_TRUE(s.Start());
+    const Bytes path = Fid(0x43, 0x41);
+    std::uint8_t id = 0xEE;
+    ASSERT_EQ(wimi_card_op_timer_set(path.data(), 6, 600000, &id), 0);
+    EXPECT_NE(wim_pemba_timer_handle_get(id), 0u);
+    std::uint8_t again = 0xEE;
+    EXPECT_EQ(wimi_card_op_timer_set(path.data(), 6, 1000, &again), 0);
+    EXPECT_EQ(again, id) << "the same path restarts its timer";
+    const Bytes other = Fid(0x43, 0x42);
+    std::uint8_t second = 0xEE;
+    EXPECT_EQ(wimi_card_op_timer_set(other.data(), 6, 1000, &second), 0);
+    EXPECT_NE(second, id);
+    std::uint8_t byId = id;
+    EXPECT_EQ(wimi_card_op_timer_set(nullptr, 0, 300000, &byId), 0);
+    std::uint8_t unknown = 200;
+    EXPECT_EQ(wimi_card_op_timer_set(nullptr, 0, 300000, &unknown), 7);
+    EXPECT_EQ(wimi_card_op_timer_set(path.data(), 6, 1000, nullptr), 7);
+    // The expiry, ended here.
+    EXPECT_TRUE(wim_pemba_timer_expired(wim_pemba_timer_handle_get(id), id));
+    EXPECT_EQ(wim_pemba_timer_handle_get(id), 0u) << "an expired timer goes";
+    EXPECT_EQ(wimi_card_op_timer_set(nullptr, 0, 1000, &byId), 7);
+    EXPECT_NE(wim_pemba_timer_handle_get(second), 0u);
+    s.End();
+    EXPECT_EQ(wim_pemba_timer_handle_get(second), 0u) << "the WIM context's end takes its timers";
+}
+TEST(WimiCardPath, OperationTimersAreKeyedByTheirPath) { EXPECT_EQ(wcd::run(OpTimers), 0); }
+
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override { g_fixture = simwim::make_fixture(WIMI_CARD_SCRIPT); }
