@@ -379,6 +379,46 @@ void StoreRefused() {
 }
 TEST(WimiCardPath, AStoreForNoCardKeyIsRefusedWithoutACommand) { EXPECT_EQ(wcd::run(StoreRefused), 0); }
 
+// A card gone from the slot closes the open application there (no card
+// command); a second close finds none (171).
+void SlotClose() {
+    Session s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_EQ(s.Open(), 0);
+    const std::size_t sent = s.card.log.size();
+    EXPECT_EQ(wim_card_ops.channel_result(8, 0, 1), 0);
+    EXPECT_EQ(s.Core()->apps->open, 0);
+    EXPECT_EQ(wim_card_ops.channel_result(8, 0, 1), 171);
+    EXPECT_EQ(s.card.log.size(), sent);
+    s.End();
+}
+TEST(WimiCardPath, ACardGoneClosesTheApplicationOnItsSlot) { EXPECT_EQ(wcd::run(SlotClose), 0); }
+
+// A resume with the hold flag ends a running store at once: no callback,
+// the card's answer to the command in flight is dropped, nothing is left.
+void ResumeHold() {
+    Session s;
+    ASSERT_TRUE(s.Start());
+    Prepare(s);
+    ASSERT_EQ(s.Open(), 0);
+    WimiSlContext* core = s.Core();
+    const Bytes keyId(core->keys[0].id, core->keys[0].id + 20);
+    WimCertSaveRecord* request = SaveRequest(Str("http://ca.test/h.der"), "Held", keyId);
+    ASSERT_EQ(wim_card_ops.cert_save(27, request, Callback), 1);
+    WimiOpEntry* entry = *wimi_card_operations();
+    ASSERT_NE(entry, nullptr);
+    static_cast<WimiCardOp*>(entry->record)->active = 0;
+    EXPECT_EQ(wim_card_ops.op_resume(entry, 1), 0);
+    EXPECT_EQ(*wimi_card_operations(), nullptr);
+    EXPECT_EQ(wimi_card_sessions_alive(), 0);
+    wcd::settle();
+    EXPECT_TRUE(g_heard.empty());
+    EXPECT_EQ(core->apps->certCount, 3);
+    FreeSaveRequest(request);
+    s.End();
+}
+TEST(WimiCardPath, AResumeWithTheHoldFlagEndsTheRunningStore) { EXPECT_EQ(wcd::run(ResumeHold), 0); }
+
 // ---- The operations' timers ----
 
 // Keyed by the card object path: the same path restarts its timer, no path
