@@ -419,6 +419,62 @@ void ResumeHold() {
 }
 TEST(WimiCardPath, AResumeWithTheHoldFlagEndsTheRunningStore) { EXPECT_EQ(wcd::run(ResumeHold), 0); }
 
+// Card answers from outside: one without its status word ends the waiting
+// work as a failed answer (15), a transport failure with its code, the
+// status word alone as the card's answer; answers of tags no session waits
+// on are dropped, their blocks freed. One phone for each.
+struct BadCase {
+    const char* name;
+    Bytes answer;
+    std::uint8_t status;
+    std::uint8_t result;
+};
+const BadCase kBadCases[] = {
+    {"one byte", {0x90}, 0, 15},
+    {"no bytes", {}, 0, 15},
+    {"a transport failure", {0x90, 0x00}, 4, 4},
+    {"the status word alone", {0x90, 0x00}, 0, 0},
+};
+const BadCase* g_badCase = nullptr;
+
+void BadAnswer() {
+    const BadCase& k = *g_badCase;
+    Session s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_EQ(s.Open(), 0);
+    const Bytes path = Fid(0x50, 0x32);
+    std::uint8_t bytes[6];
+    std::memcpy(bytes, path.data(), 6);
+    WimiSlBuffer file{bytes, 6};
+    WimiCardSession* session = wimi_card_session_new();
+    ASSERT_NE(session, nullptr);
+    // The card does not answer this selection: the case's answer does.
+    wimi_card_sender_set(nullptr);
+    ASSERT_EQ(wimi_sl_select_path(session->context, &file, nullptr), 0);
+    ASSERT_EQ(session->context->operation, WIMI_SL_OP_SELECT);
+    wimi_wm_card_response(session->tag, k.status, static_cast<std::uint16_t>(k.answer.size()),
+                          k.answer.empty() ? nullptr : Block(k.answer));
+    wimi_card_sender_set(wcd::send);
+    if (k.result == 0) {
+        EXPECT_EQ(session->context->operation, WIMI_SL_OP_SELECT) << "the next file of the path is selected";
+    } else {
+        EXPECT_EQ(session->context->operation, 0);
+        EXPECT_EQ(session->context->result, k.result);
+    }
+    wimi_card_session_free(session);
+    for (std::uint8_t tag : {0, 1, 33, 255}) wimi_wm_card_response(tag, 0, 2, Block({0x90, 0x00}));
+    wimi_wm_card_response(2, 0, 0, nullptr);
+    wcd::settle();
+    s.End();
+}
+TEST(WimiCardPath, BadCardAnswersEndTheWaitingWorkOrAreDropped) {
+    for (const BadCase& k : kBadCases) {
+        SCOPED_TRACE(k.name);
+        g_badCase = &k;
+        EXPECT_EQ(wcd::run(BadAnswer), 0);
+    }
+}
+
 // ---- The operations' timers ----
 
 // Keyed by the card object path: the same path restarts its timer, no path
