@@ -4,7 +4,8 @@
 # (wimi_wm_card). The core's start and gated operations are named, not
 # linked: the programs bring them (standins/ until they are built). Tests
 # that script the card path with a double of wimi_wm_card link
-# wim_card_base and the double, never wim_card.
+# wim_card_base and the double, not wim_card: the double defines every
+# symbol of the card path, so its real object is never taken in.
 add_library(wim_card_base STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_simdeleg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_card_ops.cpp

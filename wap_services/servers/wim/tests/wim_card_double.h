@@ -3,8 +3,10 @@
 // context, memory running out for sessions or event records, a core status
 // chosen by the case. Operation records, their list and event records are
 // real blocks; the card work answers as the test sets and notes its calls
-// in the stand-in core's call record. A program that compiles it links
-// wim_card_base, never wim_card or wimi_wm_card.
+// in the stand-in core's call record. A program that compiles it names
+// wim_card_base, not wim_card; it defines every symbol of the real card
+// path, so the real card path's object is never taken into the program
+// (phone_start still brings its library to the link line).
 #pragma once
 
 #include <cstdint>
