@@ -31,11 +31,15 @@ target_link_libraries(r740_standins PUBLIC wim_access wim_pemba)
 # The access layer over the stand-ins of the core and the card side, with
 # the phone store, on phone memory and a fresh permanent-memory folder.
 # The handlers and the callback table on the real server.
+# The card path is the real one, the simulated WIM card answering it
+# (tests/wim_sim_card_pump.h).
 r740_test(NAME wim_access_tests
-  SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp
+  SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp tests/wim_sim_card_pump.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS wim_server wim_access phone_start r740_standins)
+  LIBS wim_server wim_access wimi_sim_card phone_start r740_standins)
 if(TARGET wim_access_tests)
   target_include_directories(wim_access_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+  target_compile_definitions(wim_access_tests PRIVATE
+    WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/make_wim_card.py")
 endif()

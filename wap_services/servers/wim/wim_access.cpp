@@ -53,6 +53,14 @@ void ParseChecked(std::uint8_t handle, std::uint8_t status, std::uint16_t length
 
 // ---- Start, stop, handles ----
 
+namespace {
+// The card path's commands leave through entry 16 of the table, their
+// request tag as the slot the card's answer comes back on.
+void CardSend(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command) {
+    if (g_table && g_table->card_send) g_table->card_send(0, tag, 0, length, command);
+}
+}  // namespace
+
 std::uint8_t wim_access_start(const WimCallbacks* table, std::uint8_t handle) {
     if (g_started) {
         if (const WimCallbacks* kept = g_table ? g_table : table; kept && kept->card_open)
@@ -65,6 +73,7 @@ std::uint8_t wim_access_start(const WimCallbacks* table, std::uint8_t handle) {
     wim_tls_ops_callbacks_set(table);
     wim_ds_waiting_clear();
     wimi_wm_operations_init();
+    wimi_card_sender_set(CardSend);
     return wimi_wm_start(table ? table->card_open : nullptr, handle);
 }
 

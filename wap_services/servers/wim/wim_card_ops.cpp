@@ -17,6 +17,14 @@ constexpr std::uint8_t kCardDenied = 4;
 
 WimiOpEntry** List() { return wimi_card_operations(); }
 
+std::uint8_t Event(std::uint8_t code, WimiOpEntry* entry);
+void OpenResult(std::uint8_t handle, std::uint8_t status, std::uint16_t length, std::uint8_t* data);
+
+// The card path reports the open's answers and the ends of writes and
+// deletes here.
+const WimiCardOwner kOwner = {OpenResult, Event};
+void Own() { wimi_card_owner_set(&kOwner); }
+
 WimiCardOp* OpOf(const WimiOpEntry* entry) { return entry ? static_cast<WimiCardOp*>(entry->record) : nullptr; }
 
 void Answer(const WimiOpEntry* entry, std::uint8_t status) {
@@ -69,6 +77,7 @@ std::uint8_t Event(std::uint8_t code, WimiOpEntry* entry) {
 std::uint8_t ChannelResult(std::uint8_t handle, std::uint8_t slot, std::uint8_t result) {
     if (result == 1) return wimi_card_slot_close(slot);
     if (result != 0) return result;
+    Own();
     WimiCardSession* session = wimi_card_session_new();
     if (!session) return WIM_STATUS_NO_MEMORY;
     WimiCardOp* op = wimi_card_op_new();
@@ -101,6 +110,7 @@ std::uint8_t* Take(std::uint8_t** field) {
 
 std::uint8_t CertSave(std::uint8_t handle, WimCertSaveRecord* request, WimCardCallback callback) {
     if (!request || !request->data || !request->reference || !request->label) return WIM_STATUS_BAD_ARGUMENT;
+    Own();
     std::uint8_t* path = nullptr;
     std::uint16_t pathLength = 0;
     std::uint8_t status = wimi_ref_to_path(request->reference, &path, &pathLength);
@@ -154,6 +164,7 @@ std::uint8_t CertSave(std::uint8_t handle, WimCertSaveRecord* request, WimCardCa
 
 std::uint8_t CertDelete(std::uint8_t handle, std::uint8_t* reference, WimCardCallback callback) {
     if (!reference) return WIM_STATUS_BAD_ARGUMENT;
+    Own();
     std::uint8_t* path = nullptr;
     std::uint16_t pathLength = 0;
     std::uint8_t status = wimi_ref_to_path(reference, &path, &pathLength);
@@ -210,15 +221,18 @@ std::uint8_t KeyFind(const std::uint8_t* keyIdHash, std::uint16_t* flags, std::u
     if ((status = wimi_card_key_info_get(index, &identifier, &idLength)) != 0) return wim_card_start_status(status);
     std::uint16_t keyFlags = 0;
     if ((status = wimi_card_key_flags_get(index, &keyFlags)) != 0) return wim_card_start_status(status);
-    // Byte 0 counts the index and the identifier: 19 identifier bytes fill
-    // the reference.
-    if (idLength > kReferenceSize - 3 || (idLength && !identifier)) return WIM_STATUS_MALFORMED;
+    // Byte 0 counts the index and the identifier. A card key's identifier
+    // has up to 20 bytes, the reference room for 19 after the index: the
+    // key is named by its index, and its identifier's first 19 bytes go in
+    // (a 20-byte identifier, the usual SHA-1 one, is not refused).
+    if (idLength > kReferenceSize - 2 || (idLength && !identifier)) return WIM_STATUS_MALFORMED;
     auto* out = static_cast<std::uint8_t*>(wim_pemba_calloc(kReferenceSize));
     if (!out) return WIM_STATUS_NO_MEMORY;
     out[0] = static_cast<std::uint8_t>(idLength + 1);
     out[1] = kCardKey;
     out[2] = index;
-    if (idLength) std::memcpy(out + 3, identifier, idLength);
+    const std::uint8_t room = kReferenceSize - 3;
+    if (idLength) std::memcpy(out + 3, identifier, idLength < room ? idLength : room);
     *reference = out;
     *flags = keyFlags;
     return WIM_STATUS_OK;

@@ -1,3 +1,4 @@
+#include "wim_card_double.h"
 #include "wim_simdeleg_fuzz_entry.h"
 
 #include <cstring>
@@ -58,6 +59,7 @@ void Message(std::uint16_t key, const std::uint8_t* bytes, std::size_t n) {
 
 int wim_simdeleg_fuzz_one(const std::uint8_t* data, std::size_t size) {
     wimi_core_standin_reset();
+    wimi_card_double_reset();
     g_bad = 0;
     const std::uint32_t before = LiveBlocks();
     g_deleg = wim_sim_deleg_create(&g_client, 0);
@@ -85,12 +87,12 @@ int wim_simdeleg_fuzz_one(const std::uint8_t* data, std::size_t size) {
             default: {
                 WimiCardAnswers a;
                 a.eventsLeft = op >> 3;
-                wimi_core_standin_card_set(a);
+                wimi_card_double_set(a);
                 break;
             }
         }
     }
-    wimi_core_standin_card_set(WimiCardAnswers{});
+    wimi_card_double_set(WimiCardAnswers{});
     // The end: a close, and the reader's answer that a close in flight waits
     // for.
     static const std::uint8_t kAnswer[] = {0, 0xBF, 0x4F, 0x41};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WimInterfaceCore.h"
+#include "wim_sim_card_pump.h"
 #include "wim_sim_deleg_double.h"
 #include "ooc.h"
 #include "os_mem.h"
@@ -121,33 +122,32 @@ TEST_F(WimAccess, GatedCallsAnswerTheAvailabilityWithoutTheCore) {
     EXPECT_EQ(wimi_wm_availability, 255);
     EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
 
-    // The channel opened but the WIM application did not: 6 from then on.
-    WimiCardAnswers failed;
-    failed.cont = 7;
-    wimi_core_standin_card_set(failed);
+    // The channel opened but the card has no WIM application: 6 from then
+    // on.
+    ASSERT_TRUE(wscp::attach(false));
     std::uint8_t handle = wim_access_handle_new();
     wim_access_card_channel_result(handle, 0, 0);
-    wim_access_card_open_result(handle, 0, 0, nullptr);
+    wscp::pump();
+    EXPECT_FALSE(wscp::card().log.empty()) << "the open went to the card";
     EXPECT_EQ(wimi_wm_availability, 6);
     EXPECT_EQ(GatedStatuses(), All(6));
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "card_session_new", "card_app_open 0",
-                                                  "card_continue 0 0", "card_context_drop"}));
+    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
+    wscp::detach();
 
-    // Opened: ready; each reaches the core once, in order, with lengths only.
-    WimiCardAnswers opened;
-    opened.cont = 16;
-    wimi_core_standin_card_set(opened);
+    // Opened on the fixture's card: ready; each reaches the core once, in
+    // order, with lengths only.
+    ASSERT_TRUE(wscp::attach());
     handle = wim_access_handle_new();
     wim_access_card_channel_result(handle, 0, 0);
-    wim_access_card_open_result(handle, 0, 0, nullptr);
+    wscp::pump();
     EXPECT_EQ(wimi_wm_availability, 0);
     wimi_core_standin_answer(5);
     EXPECT_EQ(GatedStatuses(), (std::vector<int>{0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}));
     EXPECT_EQ(wimi_core_standin_calls(),
-              (Strings{"start", "card_session_new", "card_app_open 0", "card_continue 0 0", "card_context_drop",
-                       "card_session_new", "card_app_open 0", "card_continue 0 0", "wim_close", "wim_list 0",
-                       "wim_details", "pin_list", "pin_status 1 2", "pin_verify 4 2", "pin_change 4 4",
-                       "pin_unblock 8 4", "pin_disable 4", "pin_enable 4", "data_sign 4 4"}));
+              (Strings{"start", "wim_close", "wim_list 0", "wim_details", "pin_list", "pin_status 1 2",
+                       "pin_verify 4 2", "pin_change 4 4", "pin_unblock 8 4", "pin_disable 4", "pin_enable 4",
+                       "data_sign 4 4"}));
+    wscp::detach();
 }
 
 TEST_F(WimAccess, StartingTwiceAnswers16AndAsksForTheCardOnceMore) {

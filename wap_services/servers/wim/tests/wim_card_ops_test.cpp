@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "wim_card_double.h"
 #include "WimInterfaceCore.h"
 #include "host/fatal.h"
 #include "os_mem.h"
@@ -70,22 +71,24 @@ class WimCardOpsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wimi_core_standin_reset();
+        wimi_card_double_reset();
         g_answers.clear();
         blocks = Live();
     }
     void TearDown() override {
         wimi_op_list_clear(wimi_card_operations());
-        EXPECT_EQ(wimi_core_standin_card_sessions(), 0);
-        EXPECT_EQ(wimi_core_standin_card_ops(), 0);
+        EXPECT_EQ(wimi_card_sessions_alive(), 0);
+        EXPECT_EQ(wimi_card_ops_alive(), 0);
         EXPECT_EQ(Live(), blocks) << "phone memory blocks left";
         wimi_core_standin_reset();
+        wimi_card_double_reset();
     }
     static std::uint32_t Live() {
         std::uint32_t n = 0;
         for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
         return n + os_heap_statistics_get().allocations;
     }
-    static void Set(const WimiCardAnswers& a) { wimi_core_standin_card_set(a); }
+    static void Set(const WimiCardAnswers& a) { wimi_card_double_set(a); }
     static WimiOpEntry* Running() { return *wimi_card_operations(); }
     std::uint32_t blocks = 0;
 };
@@ -177,7 +180,8 @@ TEST_F(WimCardOpsTest, KeyLookupBuildsTheCardKeyReference) {
     a.keyFind = 165;
     Set(a);
     EXPECT_EQ(wim_card_ops.key_find(hash.data(), &flags, &ref), 7);
-    // An identifier of 19 bytes fills the reference; one of 20 is refused.
+    // An identifier of 19 bytes fills the reference; of one of 20 (a card
+    // key's SHA-1 identifier) the first 19 go in; one above 20 is refused.
     a = {};
     a.keyId = Bytes(19, 0x55);
     Set(a);
@@ -186,7 +190,16 @@ TEST_F(WimCardOpsTest, KeyLookupBuildsTheCardKeyReference) {
     EXPECT_EQ(ref[21], 0x55);
     wim_pemba_free(ref);
     ref = nullptr;
-    a.keyId = Bytes(20, 0x55);
+    a.keyId = Bytes(19, 0x55);
+    a.keyId.push_back(0x66);
+    Set(a);
+    ASSERT_EQ(wim_card_ops.key_find(hash.data(), &flags, &ref), 0);
+    EXPECT_EQ(ref[0], 21);
+    EXPECT_EQ(ref[2], 2);
+    EXPECT_EQ(ref[21], 0x55) << "the 20th byte has no room";
+    wim_pemba_free(ref);
+    ref = nullptr;
+    a.keyId = Bytes(21, 0x55);
     Set(a);
     EXPECT_EQ(wim_card_ops.key_find(hash.data(), &flags, &ref), 15);
     EXPECT_EQ(ref, nullptr);

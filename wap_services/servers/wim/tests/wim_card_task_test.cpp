@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "wim_card_double.h"
 #include "WimInterfaceCore.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -94,6 +95,7 @@ std::uint32_t g_blocks = 0;
 
 void Start() {
     wimi_core_standin_reset();
+    wimi_card_double_reset();
     g_heard.clear();
     g_sendOnAnswer = 0;
     g_blocks = wcp::live_blocks();
@@ -233,12 +235,12 @@ void NoEventRecords() {
     Start();
     WimiCardAnswers none;
     none.eventsLeft = 0;
-    wimi_core_standin_card_set(none);
+    wimi_card_double_set(none);
     ooc_send0(g_deleg, WIM_SIM_DELEG_OPEN);
     SendApdu(4);
     EXPECT_EQ(g_heard, (std::vector<Heard>{Lost(), Code(4, 1)}));
     End();
-    wimi_core_standin_card_set(WimiCardAnswers{});
+    wimi_card_double_set(WimiCardAnswers{});
 }
 TEST(WimSimDeleg, WithoutEventRecordsEveryEventIsAnsweredOrClosed) { EXPECT_EQ(wcp::run(NoEventRecords), 0); }
 
@@ -297,6 +299,7 @@ const OocClass kOwnerClass = {&kOwnerClass, &Object_Class, kOwnerEvents, 4, size
 
 void ThroughTheServersDelegate() {
     wimi_core_standin_reset();
+    wimi_card_double_reset();
     const std::uint32_t blocks = wcp::live_blocks();
     OocObject owner{&kOwnerClass};
     void* dir = wim_simdir_deleg_create(&owner);

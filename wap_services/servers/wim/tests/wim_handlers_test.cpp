@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "WimInterfaceCore.h"
+#include "wim_sim_card_pump.h"
 #include "wim_sim_deleg_double.h"
+#include "wimi_wm_sl.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -112,6 +114,7 @@ protected:
         ooc_send0(server, CL_START);
     }
     void TearDown() override {
+        wscp::detach();
         ooc_send0(server, CL_DEACTIVATE);
         ooc_send0(server, OOC_FINALIZE);
         wim_server_object_set(nullptr);
@@ -124,14 +127,14 @@ protected:
     }
     // The card side reports the channel usable and the WIM application
     // opens: the core is ready.
+    // The simulated card with the fixture answers the card path.
     void Ready() {
-        WimiCardAnswers opened;
-        opened.cont = 16;
-        wimi_core_standin_card_set(opened);
+        ASSERT_TRUE(wscp::attach());
         ooc_send2(server, WIM_EV_CARD_CHANNEL, 0, 4);
         WimiOpEntry* opening = *wimi_card_operations();
         ASSERT_NE(opening, nullptr);
-        wim_access_card_open_result(opening->handle, 0, 0, nullptr);
+        wscp::pump();
+        EXPECT_EQ(*wimi_card_operations(), nullptr);
         ASSERT_EQ(wimi_wm_availability, 0);
     }
     // A request laid out as T, sent with the key 0x71 << 8 | id.
@@ -742,25 +745,38 @@ TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
     EXPECT_EQ(pin.buffer, nullptr);
 }
 
-// Card data of length 0 from the card side reaches the core as a card
-// response without data, the reason mapped by the server.
-TEST_F(WimHandlers, EmptyCardDataReachesTheCoreWithTheMappedReason) {
+// Card data of length 0 from the card side reaches the card path as an
+// answer without data, the reason mapped by the server: the waiting
+// operation ends with it as its result (reason 0, no data at all, with 15).
+// With data, the answer and its status
+// word reach it (a selection answered 9000 ends well), and the card path
+// frees the block. Answers no session waits for are dropped.
+TEST_F(WimHandlers, EmptyCardDataReachesTheCardPathAsAFailedAnswer) {
+    Ready();
     void* deleg = wim_server_card_deleg();
     ASSERT_NE(deleg, nullptr);
-    for (OocWord reason : {0, 1, 2, 3, 4, 200}) ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, 5 << 16, reason);
-    const auto seen = wimi_core_standin_card_responses();
-    ASSERT_EQ(seen.size(), 6u);
-    const std::uint8_t expected[] = {0, 1, 2, 9, 4, 4};
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].slot, 5);
-        EXPECT_EQ(seen[i].status, expected[i]) << i;
-        EXPECT_EQ(seen[i].length, 0);
+    std::uint8_t path[] = {0x3F, 0x00};
+    WimiSlBuffer file{path, 2};
+    const std::pair<OocWord, int> cases[] = {{0, 15}, {1, 1}, {2, 2}, {3, 9}, {4, 4}, {200, 4}};
+    for (const auto& [reason, result] : cases) {
+        SCOPED_TRACE(static_cast<int>(reason));
+        WimiCardSession* session = wimi_card_session_new();
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(wimi_sl_select_path(session->context, &file, nullptr), 0);
+        ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(session->tag) << 16, reason);
+        EXPECT_EQ(session->context->operation, 0);
+        EXPECT_EQ(session->context->result, result);
+        wimi_card_session_free(session);
     }
-    // With data: status 0 and the data, which the core frees.
-    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, 5 << 16 | 2, ooc_ptr(Block({0x90, 0x00})));
-    const auto last = wimi_core_standin_card_responses().back();
-    EXPECT_EQ(last.status, 0);
-    EXPECT_EQ(last.length, 2);
+    WimiCardSession* session = wimi_card_session_new();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(wimi_sl_select_path(session->context, &file, nullptr), 0);
+    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(session->tag) << 16 | 2, ooc_ptr(Block({0x90, 0x00})));
+    EXPECT_EQ(session->context->operation, 0);
+    EXPECT_EQ(session->context->result, 0);
+    // No session waits on this tag now: dropped, the block freed.
+    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(session->tag) << 16 | 2, ooc_ptr(Block({0x90, 0x00})));
+    wimi_card_session_free(session);
 }
 
 // Card data the core sends goes to the card side as a copy (the caller's

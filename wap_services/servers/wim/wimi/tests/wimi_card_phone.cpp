@@ -38,6 +38,7 @@ std::vector<Action> g_actions;
 int g_powerOn = 0;
 int g_powerOff = 0;
 Router g_router = wsd::answer;
+TagRouter g_tagRouter = nullptr;
 
 void routes() {
     static const std::array<std::uint8_t, 128> table = [] {
@@ -84,6 +85,13 @@ OocWord Lost(void*, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Data(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     const auto tag = static_cast<std::uint8_t>(a2 >> 16);
     const auto length = static_cast<std::uint16_t>(a2);
+    if (g_tagRouter) {
+        if (length)
+            g_tagRouter(tag, 0, reinterpret_cast<std::uint8_t*>(a3), length);
+        else
+            g_tagRouter(tag, static_cast<std::uint8_t>(a3 ? a3 : 15), nullptr, 0);
+        return 0;
+    }
     WimiSlContext* c = ByTag(tag);
     std::uint8_t action = 0;
     if (length) {
@@ -170,6 +178,8 @@ void release(WimiSlContext* c) {
 std::vector<Action>& actions() { return g_actions; }
 int power_ons() { return g_powerOn; }
 void route(Router router) { g_router = router ? router : wsd::answer; }
+void route_tags(TagRouter router) { g_tagRouter = router; }
+void send(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command) { ApduSend(tag, 0, length, command); }
 int power_offs() { return g_powerOff; }
 
 bool open_app(WimiSlContext* c) {

@@ -54,4 +54,14 @@ using Router = std::uint8_t (*)(WimiSlContext* context, std::uint8_t error, cons
                                 std::uint16_t length);
 void route(Router router);
 
+// Answers routed by request tag alone, in place of the contexts' routing
+// (for a card path that keeps its own tags): the transport code (0 when the
+// card answered) and the response with its status word, whose block passes
+// to the router. Null restores the contexts' routing.
+using TagRouter = void (*)(std::uint8_t tag, std::uint8_t error, std::uint8_t* response, std::uint16_t length);
+void route_tags(TagRouter router);
+// A command to the card through the delegate, its answer coming back with
+// `tag` (the bytes stay the caller's).
+void send(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command);
+
 }  // namespace wcd
