@@ -29,3 +29,27 @@ if(TARGET wimi_wm_tests)
   target_compile_definitions(wimi_wm_tests PRIVATE
     WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_wim_card.py")
 endif()
+
+# The fuzz entry (fuzz/wimi_wm_fuzz_entry.cpp) replayed, outside any task,
+# on phone memory.
+r740_test(NAME wimi_wm_fuzz_replay_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_wm_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_wm_fuzz_entry.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS wimi_wm corelibs phone_os r740_standins)
+if(TARGET wimi_wm_fuzz_replay_tests)
+  target_include_directories(wimi_wm_fuzz_replay_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Fuzzing card answers into the interface's operations:
+#   cmake --preset fuzz
+#   cmake --build --preset fuzz --target wimi_wm_fuzz
+#   build/fuzz/wap_services/servers/wim/wimi/wimi_wm_fuzz corpus -max_total_time=600 -max_len=2048
+r740_fuzz_target(NAME wimi_wm_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_wm_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wimi_wm_fuzz_entry.cpp
+  LIBS wimi_wm corelibs phone_os r740_standins
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  COVERAGE wimi_wm)
+if(TARGET wimi_wm_fuzz)
+  target_compile_options(wimi_wm_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()

@@ -300,6 +300,56 @@ TEST_F(WimiInterfaceOps, TheGeneralPinsKeyIdentifierIsCachedAndItsExpiryClosesTh
     EXPECT_EQ(wwp::run(KeyIdCache), 0);
 }
 
+// ---- TLS-side requests waiting for a PIN request ----
+
+std::vector<std::pair<int, int>> g_resumed;  // (continuation, status)
+WimiReqNode* Waiter(std::uint8_t pinRequest) {
+    WimiOpHolder* h = wimi_op_holder_new();
+    h->active = 0;
+    h->timerOwned = pinRequest;
+    h->kind = 20;
+    return wimi_req_add(wimi_card_op_list(), 200, h, nullptr);
+}
+void Resume0(WimiReqNode* node, std::uint8_t status) {
+    if (node->requestId == 200) g_resumed.push_back({0, status});
+}
+void Resume1(WimiReqNode* node, std::uint8_t status) {
+    if (node->requestId == 200) g_resumed.push_back({1, status});
+}
+void Resume2(WimiReqNode* node, std::uint8_t status) {
+    g_resumed.push_back({2, status});
+    wimi_op_finish(&node);
+}
+
+void Waiters() {
+    Session s;
+    ASSERT_TRUE(s.Up());
+    WimiCallbacks table = kTable;
+    table.tls_resume[0] = Resume0;
+    table.tls_resume[1] = Resume1;
+    table.tls_resume[2] = Resume2;
+    wimi_callbacks_set(&table);
+    ASSERT_EQ(s.Start(), 0);
+    // The general PIN verified: the waiter of request 120 resumes with 0,
+    // through the three continuations in turn; another one stays.
+    ASSERT_NE(Waiter(120), nullptr);
+    WimiReqNode* other = Waiter(121);
+    ASSERT_EQ(wimi_pin_verify(PinId(0), Value("1234"), 120), WIMI_STARTED);
+    wwp::settle();
+    EXPECT_EQ(g_resumed, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(wimi_req_find(wimi_card_op_list(), 200), other);
+    wimi_op_finish(&other);
+    // A failed verification: resumed with 16.
+    g_resumed.clear();
+    ASSERT_NE(Waiter(122), nullptr);
+    ASSERT_EQ(wimi_pin_verify(PinId(0), Value("0000"), 122), WIMI_STARTED);
+    wwp::settle();
+    EXPECT_EQ(g_resumed, (std::vector<std::pair<int, int>>{{0, 16}, {1, 16}, {2, 16}}));
+    EXPECT_EQ(last("pin_verify")->value, WIMI_WRONG_PIN);
+    s.End();
+}
+TEST_F(WimiInterfaceOps, WaitingTlsRequestsResumeWhenTheirPinRequestEnds) { EXPECT_EQ(wwp::run(Waiters), 0); }
+
 // ---- PIN status ----
 
 void PinStatus() {
