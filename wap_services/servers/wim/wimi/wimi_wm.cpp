@@ -280,12 +280,19 @@ void Act(WimiReqNode* node, std::uint8_t action, std::uint16_t sw) {
             return;
         }
         case WIMI_SL_OP_SIGN:
-            if (kind == kTlsSign && OfferTls(node, action)) return;
-            SignDone(node);
-            return;
         case WIMI_SL_OP_SIGN + WIMI_SL_ACT_FAILED:
-            if (kind == kTlsSign && OfferTls(node, action)) return;
-            SignFailed(node, wimi_iface::mapped_result(h->context));
+            // The TLS side's signatures (their holders are its own) go back
+            // to it.
+            if (kind == kTlsSign) {
+                if (OfferTls(node, action)) return;
+                host::assert_report("a TLS-side signature no handler takes", __FILE__, __LINE__);
+                wimi_iface::release(node);
+                return;
+            }
+            if (action == WIMI_SL_OP_SIGN)
+                SignDone(node);
+            else
+                SignFailed(node, wimi_iface::mapped_result(h->context));
             return;
         case WIMI_SL_OP_CERT_WRITE:
         case WIMI_SL_OP_CERT_WRITE + WIMI_SL_ACT_FAILED: wimi_iface::cert_read_ended(node, action); return;

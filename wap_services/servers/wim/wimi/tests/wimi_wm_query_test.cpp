@@ -85,6 +85,13 @@ void Tokens() {
     wwp::settle();
     ASSERT_EQ(last("pin_verify")->value, 0);
     EXPECT_EQ(wimi_pin_satisfied_get(TokenId()), 1);
+    // The general PIN by index once its state is 1: answered at once.
+    const std::size_t verifies = s.Count(0x20);
+    EXPECT_EQ(wimi_pin_status(3, PinId(0), 6), WIMI_OK);
+    ASSERT_NE(last("pin_status"), nullptr);
+    EXPECT_EQ(last("pin_status")->id, 6u);
+    EXPECT_EQ(last("pin_status")->state, 0);
+    EXPECT_EQ(s.Count(0x20), verifies);
     ASSERT_EQ(wimi_token_info(token, &info), 0);
     EXPECT_EQ(info->detail[0], 1) << "the general PIN state is 1 now";
     wim_pemba_free_details_record(info);
