@@ -694,13 +694,13 @@ std::uint8_t wimi_pin_status(std::uint8_t purpose, std::uint8_t* identifier, std
     std::uint8_t* label2 = pin.labelLength ? static_cast<std::uint8_t*>(wim_pemba_memdup(pin.label, pin.labelLength))
                                            : nullptr;
     const bool labelsOk = pin.labelLength == 0 || (label && label2);
-    if (!holder || !record || !pinId || !labelsOk || value.size + 1 > kIdSize - 1) {
+    if (!holder || !record || !pinId || !labelsOk || value.size > kIdSize - 3) {
         wim_pemba_free(holder);
         wim_pemba_free(record);
         wim_pemba_free(pinId);
         wim_pemba_free(label);
         wim_pemba_free(label2);
-        return end(value.size + 1 > kIdSize - 1 ? WIMI_BAD_ARGUMENT : WIMI_NO_MEMORY, c);
+        return end(value.size > kIdSize - 3 ? WIMI_BAD_ARGUMENT : WIMI_NO_MEMORY, c);
     }
     // The identifier as the PIN's: {value length + 1, 7, PIN index, value}.
     pinId[0] = static_cast<std::uint8_t>(value.size + 1);
