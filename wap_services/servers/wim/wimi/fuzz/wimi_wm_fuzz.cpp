@@ -1,0 +1,17 @@
+// libFuzzer target: card answers of every kind into the WIM interface's
+// operations and their completion (wimi_wm_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "os_mem.h"
+#include "wimi_wm_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool init = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        return true;
+    }();
+    (void)init;
+    return wimi_wm_fuzz_one(data, size);
+}
