@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kmf_msg.h"
+#include "kmf_name.h"
 #include "kmf_params.h"
 #include "pb_field.h"
 #include "pb_protocol.h"
@@ -276,6 +277,53 @@ TEST(PbProtocolFraming, FailureAnswerHoldsExactlyOneStatus) {
     kmf_msg_node_free(fine);
     // The internal requests have no answer to carry a status.
     EXPECT_EQ(pb_status_answer_new(1, PB_CONTINUE_REQ, PB_STATUS_END), nullptr);
+}
+
+// The clients' name lookup of the message parameters speaks this protocol:
+// its request is a PB_READ_REQ with one number field, and it reads the name
+// of a PB_READ_RESP built from records and fields.
+TEST(PbProtocolFraming, NameLookupSpeaksTheProtocol) {
+    const ucs2_char number[] = {'+', '4', '4', '1', 0};
+    std::uint8_t* request = kmf_name_msg_build(number);
+    ASSERT_NE(request, nullptr);
+    kmf_msg_node* msg = nullptr;
+    ASSERT_EQ(kmf_msg_parse(request, &msg), 1);
+    CM_KMFMes_Free(request);
+    EXPECT_EQ(msg->header[PB_HDR_MESSAGE_ID], PB_READ_REQ);
+    EXPECT_EQ(msg->header[PB_READ_HDR_WALK_MODE], 1);
+    EXPECT_EQ(msg->header[PB_READ_HDR_ORDER_KIND], 3);
+    EXPECT_EQ(msg->header[PB_READ_HDR_OPTIONS], 1);
+    EXPECT_EQ(msg->header[PB_READ_HDR_WANTED], 3);
+    EXPECT_EQ(msg->header[PB_READ_HDR_MEMORY], PB_MEM_DEFAULT);
+    EXPECT_EQ(pb_get16(msg->header + PB_READ_HDR_LOCATION), PB_LOCATION_ANY);
+    EXPECT_EQ(kmf_msg_sb_count_get(msg), 1);
+    ASSERT_NE(msg->first, nullptr);
+    auto* f = reinterpret_cast<Field*>(
+        ooc_send1(const_cast<OocClass*>(&Field_Class), FIELD_FROM_SB, ooc_ptr(msg->first)));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->type, PB_FT_NUMBER);
+    EXPECT_EQ(ucs2_strcmp(pb_field_text(f), number), 0);
+    pb_field_delete(f);
+    kmf_msg_node_free(msg);
+
+    const ucs2_char name[] = {'J', 'o', 0};
+    kmf_msg_node* answer = kmf_msg_node_new(PB_READ_RESP);
+    kmf_sb_node* record = kmf_sb_seq_new();
+    Field* n = pb_field_text_new(PB_FT_NAME, 1, name);
+    Field* m = pb_field_text_new(PB_FT_NUMBER, 2, number);
+    kmf_sb_seq_append(record, reinterpret_cast<kmf_sb_node*>(ooc_send0(n, FIELD_TO_SB)));
+    kmf_sb_seq_append(record, reinterpret_cast<kmf_sb_node*>(ooc_send0(m, FIELD_TO_SB)));
+    kmf_sb_append(answer, record);
+    std::uint8_t* payload = nullptr;
+    ASSERT_EQ(kmf_msg_build(answer, &payload), 1);
+    kmf_name_record* found = kmf_name_msg_parse(payload, false, false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(ucs2_strcmp(found->name, name), 0);
+    kmf_name_record_free(found);
+    CM_KMFMes_Free(payload);
+    kmf_msg_node_free(answer);
+    pb_field_delete(n);
+    pb_field_delete(m);
 }
 
 // A message shorter than its header is malformed: one byte short fails,
