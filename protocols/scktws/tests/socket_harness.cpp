@@ -11,6 +11,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "simulation_ext_if.h"
+#include "task_pump.h"
 #include "tasks.h"
 #include "zn.h"
 
@@ -84,24 +85,7 @@ std::uint8_t* Msg(std::uint8_t* m) {
 Client c1, c2;
 
 bool pump_until(bool (*done)(void*), void* context, std::uint32_t limit_ticks, bool poll) {
-    os_timer_start(kGuardTimer, static_cast<std::uint16_t>(limit_ticks));
-    if (poll) os_timer_start(kPollTimer, 10);
-    bool ok = true;
-    for (CM_ComMgr_DrainLocalQueue(); !done(context); CM_ComMgr_DrainLocalQueue()) {
-        const SimWord w = os_msg_receive();
-        if (w == OS_TIMER_MSG_BASE + kGuardTimer) {
-            ok = false;
-            break;
-        }
-        if (w == OS_TIMER_MSG_BASE + kPollTimer) {
-            os_timer_start(kPollTimer, 10);
-        } else {
-            CM_TaskLoop_Handle(kLoop, w);
-        }
-    }
-    os_timer_stop(kPollTimer);
-    os_timer_stop(kGuardTimer);
-    return ok;
+    return task_pump_until(kLoop, kGuardTimer, kPollTimer, done, context, limit_ticks, poll);
 }
 
 void send(Client* from, std::uint8_t* m) {

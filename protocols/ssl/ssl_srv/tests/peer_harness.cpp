@@ -24,6 +24,7 @@
 #include "simulation_ext_if.h"
 #include "ssl_srv.h"
 #include "ssl_srv_msgs.h"
+#include "task_pump.h"
 #include "tasks.h"
 #include "time_srv.h"
 #include "wim_msg.h"
@@ -216,24 +217,7 @@ int Status(const Bytes& a, std::size_t at) { return a.size() > at ? a[at] : -1; 
 Client c1, ui;
 
 bool pump_until(bool (*done)(void*), void* context, std::uint32_t ticks, bool poll) {
-    os_timer_start(kGuardTimer, static_cast<std::uint16_t>(ticks));
-    if (poll) os_timer_start(kPollTimer, 10);
-    bool ok = true;
-    for (CM_ComMgr_DrainLocalQueue(); !done(context); CM_ComMgr_DrainLocalQueue()) {
-        const SimWord w = os_msg_receive();
-        if (w == OS_TIMER_MSG_BASE + kGuardTimer) {
-            ok = false;
-            break;
-        }
-        if (w == OS_TIMER_MSG_BASE + kPollTimer) {
-            os_timer_start(kPollTimer, 10);
-        } else {
-            CM_TaskLoop_Handle(kLoop, w);
-        }
-    }
-    os_timer_stop(kPollTimer);
-    os_timer_stop(kGuardTimer);
-    return ok;
+    return task_pump_until(kLoop, kGuardTimer, kPollTimer, done, context, ticks, poll);
 }
 
 bool has(const Client* c, std::uint16_t key) {
