@@ -348,6 +348,7 @@ void CheckOtherHost(std::ostringstream& problems) {
 
 // The peers stopped, the folder removed.
 void CheckEnd(std::ostringstream&) {
+    tasks::appl_prot_task_events_use(nullptr);
     for (Peer* p : {&g_trusted, &g_unknown, &g_otherHost}) StopServer(*p);
     if (!g_dir.empty()) std::filesystem::remove_all(g_dir);
 }
