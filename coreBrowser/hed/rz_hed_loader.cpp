@@ -301,7 +301,9 @@ RZ_Status_t RZ_HED_Loader_StartRequest(RZ_HED_Loader_t* loader, RZ_HED_UrlReques
                 !RZ_HED_UrlRequest_IsHistoryLoad(request) && !loader->filePage)
                 return RZ_STAT_UNSUPPORTED_SCHEME;
             break;
-        case RZ_URL_SCHEME_HTTP: break;
+        // https goes the way of http: the HTTP loader secures the connection.
+        case RZ_URL_SCHEME_HTTP:
+        case RZ_URL_SCHEME_HTTPS: break;
         default: return RZ_STAT_UNSUPPORTED_SCHEME;
     }
 

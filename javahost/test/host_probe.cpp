@@ -43,6 +43,18 @@ bool Listen(std::ostringstream& problems) {
     return !JvmCallThrew(env, problems, "HostProbe.listen");
 }
 
+bool ListenContent(std::ostringstream& problems) {
+    JNIEnv* env = JvmCurrentEnv();
+    jclass probe = Probe(env);
+    if (!probe) {
+        if (env) Clear(env);
+        problems << "no HostProbe class\n";
+        return false;
+    }
+    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "listenContent", "()V"));
+    return !JvmCallThrew(env, problems, "HostProbe.listenContent");
+}
+
 int Mark() {
     JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);

@@ -19,6 +19,9 @@ constexpr int KeyDigit(int digit) { return digit == 0 ? 10 : digit; }
 // Becomes the WML context and the history listener; false (with the reason
 // in `problems`) when the host's side is missing.
 bool Listen(std::ostringstream& problems);
+// After Listen: the content listener too, heard as "sent URL" and
+// "received STATUS TYPE BODY".
+bool ListenContent(std::ostringstream& problems);
 // How many listener calls the host heard so far: a mark for Heard.
 int Mark();
 // Whether the host hears `what` ("name=value", "cleared", "pushed URL",

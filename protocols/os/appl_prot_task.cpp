@@ -1,10 +1,10 @@
 // The application-protocol task: the servers of the WAP stack.
 #include <atomic>
 
-#include "ProtocolServers.h"
 #include "cardread_server.h"
 #include "host/fatal.h"
 #include "http_server.h"
+#include "ssl_srv.h"
 #include "task_support.h"
 #include "tasks.h"
 #include "wdp_server.h"
@@ -14,7 +14,7 @@
 namespace {
 
 const CM_StartEntry kApplProtStart[] = {{0x34, 0, WDPServer_Create},    {0x35, 0, WSPServer_Initialize},
-                                        {0x36, 0, ssl_server_create},   {0x37, 0, http_create},
+                                        {0x36, 0, ssl_srv_create},      {0x37, 0, http_create},
                                         {0x3E, 0, wim_server_create},   {CARDREAD_SERVER_OBJECT, 0, cardread_create},
                                         {0, 0, nullptr}};
 

@@ -632,8 +632,8 @@ TEST_F(HedRoot, ResponsesWithoutAPageHandler) {
 }
 
 TEST_F(HedRoot, RefusedRequestsStayWithTheCaller) {
-    EXPECT_EQ(Load("https://h.test/"), RZ_STAT_UNEXPECTED_ERROR);  // 27 from the loader
-    RZ_Text_Abstract_t* text = ht::NewText("https://h.test/");
+    EXPECT_EQ(Load("ftp://h.test/"), RZ_STAT_UNEXPECTED_ERROR);  // 27 from the loader
+    RZ_Text_Abstract_t* text = ht::NewText("ftp://h.test/");
     RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0);
     RZ_Object_Delete(text);
     EXPECT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &root_->super, request, 0), RZ_STAT_UNSUPPORTED_SCHEME);

@@ -182,7 +182,8 @@ TEST_F(HedLoader, SchemesAreRoutedOrRefused) {
         {"mailto:a@b.c", RZ_STAT_NOT_DISPATCHED},
         {"mailto:a?b?c", RZ_STAT_FAILURE},
         {"wtai://wp/mc;123", RZ_STAT_LOAD_CANCELLED},
-        {"https://h/p", RZ_STAT_UNSUPPORTED_SCHEME},
+        // https goes to the loader client as http does.
+        {"https://h/p", RZ_STAT_SUCCESS},
         {"ftp://h/p", RZ_STAT_UNSUPPORTED_SCHEME},
         {"tel:123", RZ_STAT_UNSUPPORTED_SCHEME},
         {"x-unknown:thing", RZ_STAT_UNSUPPORTED_SCHEME},
@@ -190,8 +191,10 @@ TEST_F(HedLoader, SchemesAreRoutedOrRefused) {
         {"http://h/\u00e9\u4e2d", RZ_STAT_SUCCESS},  // characters above 0x7F are no fault
     };
     for (const Case& c : cases) EXPECT_EQ(Start(c.url, RZ_HED_REASON_USER), c.status) << c.url;
-    ASSERT_EQ(client->loads->size(), 1u);
+    ASSERT_EQ(client->loads->size(), 2u);
+    EXPECT_EQ((*client->loads)[0].url, "https://h/p");
     Reply(1);
+    Reply(2);
     EXPECT_EQ(RZ_HED_Loader_GetRequestCount(loader), 0);
     EXPECT_EQ(states, (std::vector<int>{1, 0}));
     // Through StartLoad every refusal is 11.

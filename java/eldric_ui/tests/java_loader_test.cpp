@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ProtocolServers.h"
+#include "ssl_srv.h"
 #include "ssl_srv_msgs.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -344,25 +344,41 @@ void Revocation() {
     }
 }
 
-// The SSL server of the phone answers the revocation: the loader goes.
+// The SSL server of the phone answers the revocation: the loader goes, the
+// Java client's session is no longer resumable and the browser's still is.
 void RevocationAnswered() {
-    InUi([] {
+    SslSession* java = nullptr;
+    SslSession* browser = nullptr;
+    InUi([&] {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
         routes[kSslObject] = here;
         routes[kWapConnObject] = here;
         rec::UseRoutes();
-        ssl_server_create(kSslObject);
+        ssl_srv_create(kSslObject);
         CM_ComMgr_SetReady(CM_ComMgr_FindServer(SSL_RESOURCE));  // as its group's start makes it
         rec::Register(kWapConn, kWapConnObject, WAP_CONN_RESOURCE);
+        // A session of each client, as earlier handshakes left them.
+        java = SSLServer_sess_construct();
+        browser = SSLServer_sess_construct();
+        ASSERT_TRUE(java && browser);
+        java->clientIdentity = 4;
+        browser->clientIdentity = 1;
+        wap_list_add_head(&ssl_srv_instance()->sessions, &java->node);
+        wap_list_add_head(&ssl_srv_instance()->sessions, &browser->node);
     });
-    const int before = ssl_server_revokes_for_test();
+    ASSERT_TRUE(java && browser);
     Make(Caller());
     EXPECT_EQ(Send(JAVA_LOADER_OPEN, ooc_ptr(Url("https://h/x"))), 1u);
     CloseAndShutDown();
     Settle();
-    EXPECT_EQ(ssl_server_revokes_for_test(), before + 1);
     ASSERT_TRUE(SettleUntil([] { return !java_loader_delegate_exists(); }, 5));
+    InUi([&] {
+        EXPECT_EQ(java->resumable, 0);
+        EXPECT_EQ(browser->resumable, 1);
+        SSLServer_sess_destruct(java);
+        SSLServer_sess_destruct(browser);
+    });
 }
 
 // ---- The natives' consent query ----

@@ -102,6 +102,8 @@ void SSLServer_conn_destruct(SslConnection* conn) {
     }
     wap_event_dispose(conn->savedApplicationData);
     conn->savedApplicationData = nullptr;
+    wap_event_dispose(conn->heldClose);
+    conn->heldClose = nullptr;
     SSLServer_conn_release_handshake_params(conn);
     if (conn->session) {
         // A session still held keeps what it was.

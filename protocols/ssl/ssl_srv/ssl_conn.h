@@ -88,6 +88,8 @@ struct SslConnection {
     CryptolibHash* sha1;
     CryptolibRsaKey* keyExchangeKey;
     WapEvent* savedApplicationData;  // arrived with no receive request waiting
+    WapEvent* heldClose;             // the peer's orderly close, held until the client has read what came before it
+    std::uint8_t dataSinceSend;      // application data came after the client's last send
     std::uint8_t* clientRandom;      // 32 bytes
     std::uint8_t* serverRandom;      // 32 bytes
     SslBuffer serverCertificates;    // the Certificate message's list as received

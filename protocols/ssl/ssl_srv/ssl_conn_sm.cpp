@@ -1046,6 +1046,22 @@ Taken Handshake(SslConnection* conn, WapEvent* e) {
     }
 }
 
+// The peer's orderly close (its close_notify, or the end of the socket)
+// in the session: application data that came before it is the client's
+// first. While some waits for the client, or the client is reading an
+// answer (data came since its last send) with no receive request waiting,
+// the close is held (the first one; a later one is dropped) and taken once
+// a receive request finds nothing more to read, which it then answers as
+// the end of the data. A close at any other time ends the session at once.
+Taken HoldClose(SslConnection* conn, WapEvent* e) {
+    const bool reading = conn->dataSinceSend && !(conn->flags & SSL_CONN_RECV_PENDING);
+    if (!conn->savedApplicationData && !reading) return Taken::no;
+    if (conn->heldClose) return Taken::yes;
+    Step("Peer closed: held for the client's next receive");
+    conn->heldClose = e;
+    return Taken::kept;
+}
+
 Taken Secure(SslConnection* conn, WapEvent* e) {
     std::uint8_t* m = Msg(e);
     switch (e->id) {
@@ -1057,6 +1073,7 @@ Taken Secure(SslConnection* conn, WapEvent* e) {
         }
         case SSL_EV_SEND_REQ: {
             Step("check status");
+            conn->dataSinceSend = 0;
             conn->sendTransaction = m[0];
             conn->sendFlags = m[3];
             conn->flags |= SSL_CONN_SEND_PENDING;
@@ -1093,10 +1110,20 @@ Taken Secure(SslConnection* conn, WapEvent* e) {
                 return Taken::yes;
             }
             conn->flags |= SSL_CONN_RECV_PENDING;
+            if (WapEvent* held = conn->heldClose) {
+                conn->heldClose = nullptr;
+                wap_list_add_tail(&conn->queue.active, &held->node);
+            }
             return Taken::yes;
+        case SSL_RP_ALERT_IND: {
+            auto* r = Rec<SslRpContentInd>(e);
+            if (r && r->data && r->length == 2 && r->data[1] == SSL_ALERT_CLOSE_NOTIFY) return HoldClose(conn, e);
+            return Taken::no;
+        }
         case SSL_RP_APPL_DATA_IND: {
             auto* r = Rec<SslRpContentInd>(e);
             if (!r) return Taken::no;
+            conn->dataSinceSend = 1;
             if (!(conn->flags & SSL_CONN_RECV_PENDING)) {
                 wap_event_dispose(conn->savedApplicationData);
                 conn->savedApplicationData = e;
@@ -1122,6 +1149,10 @@ Taken Secure(SslConnection* conn, WapEvent* e) {
                     CloseConnection(conn);
                 }
                 return Taken::yes;
+            }
+            if (m[3] == 0) {
+                const Taken held = HoldClose(conn, e);
+                if (held != Taken::no) return held;
             }
             Step("Socket error");
             Fail(conn, static_cast<std::uint16_t>(SSL_CLOSE_SOCKET + m[3]));

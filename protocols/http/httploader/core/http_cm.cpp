@@ -598,8 +598,11 @@ void ScktReceiveCb(CM_Sckt* s, std::uint8_t* data, std::uint32_t len, std::uint3
         return;
     }
     HTTP_Mem_Free(&data);
-    if (status == 1 || status == 45) {
-        // Closed or reset before any answer.
+    // Closed or reset before any answer. A reset reaches us as 45 (a dead
+    // socket) or, through the SSL server's socket status map, as 40 (the
+    // peer reset the connection): a kept socket the server dropped meanwhile
+    // gets the request once more either way.
+    if (status == 1 || status == 45 || status == 40) {
         if (MayResend(t)) {
             TransDetach(t);
             ScktDelete(s, 24);

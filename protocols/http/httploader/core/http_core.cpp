@@ -75,10 +75,11 @@ std::uint32_t Load(const HTTP_Core_LoadArgs* args, std::uint8_t parts) {
     t->completeRequest = parts == 3 ? 1 : 0;
     *args->transOut = t;
 
-    // Only plain http is loaded; https waits for the TLS layer.
+    // http and https are loaded (https over a connection the SSL server
+    // secures); every other scheme is not.
     std::uint32_t scheme = HTTP_SCHEME_NONE;
     std::uint32_t status = HTTP_Url_IsValid(t->url) == 1 ? HTTP_Url_GetSchemeCode(t->url, &scheme) : 0;
-    if (status != HTTP_STATUS_OK || scheme != HTTP_SCHEME_HTTP) {
+    if (status != HTTP_STATUS_OK || (scheme != HTTP_SCHEME_HTTP && scheme != HTTP_SCHEME_HTTPS)) {
         HTTP_Core_Trans_Fail(t, HTTP_STATUS_NOT_LOADABLE, __LINE__);
         return HTTP_STATUS_NOT_LOADABLE;
     }

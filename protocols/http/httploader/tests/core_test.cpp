@@ -81,11 +81,16 @@ TEST_F(Core, NextHopPathAndScheme) {
         const char* host;
         std::uint16_t port;
         const char* sent;
+        std::uint32_t secure;
     } cases[] = {
-        {"http://example.org", 1, "example.org", 80, "http://example.org/"},
-        {"http://example.org:8081/a?b", 1, "example.org", 8081, "http://example.org:8081/a?b"},
-        {"https://example.org/", 7, nullptr, 0, nullptr},
-        {"mailto:someone", 7, nullptr, 0, nullptr},
+        {"http://example.org", 1, "example.org", 80, "http://example.org/", 0},
+        {"http://example.org:8081/a?b", 1, "example.org", 8081, "http://example.org:8081/a?b", 0},
+        // https asks for a secured connection, to 443 unless a port is given.
+        {"https://example.org", 1, "example.org", 443, "https://example.org/", 1},
+        {"https://example.org:8443/a", 1, "example.org", 8443, "https://example.org:8443/a", 1},
+        // Every other scheme is still refused.
+        {"mailto:someone", 7, nullptr, 0, nullptr, 0},
+        {"ftp://example.org/f", 7, nullptr, 0, nullptr, 0},
     };
     for (const auto& c : cases) {
         http_cm_fake_calls().clear();
@@ -100,9 +105,11 @@ TEST_F(Core, NextHopPathAndScheme) {
             continue;
         }
         ASSERT_EQ(http_cm_fake_calls().size(), 1u);
-        EXPECT_EQ(http_cm_fake_calls()[0].kind, 'g');
+        // A secure connection is always a new one.
+        EXPECT_EQ(http_cm_fake_calls()[0].kind, c.secure ? 'n' : 'g') << c.url;
         EXPECT_EQ(http_cm_fake_calls()[0].host, c.host);
         EXPECT_EQ(http_cm_fake_calls()[0].port, c.port);
+        EXPECT_EQ(http_cm_fake_calls()[0].value, c.secure) << c.url;
         EXPECT_STREQ(t->url, c.sent);
         HTTP_Core_Api_Cancel(t);
     }

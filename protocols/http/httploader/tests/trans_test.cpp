@@ -362,14 +362,24 @@ TEST_F(Trans, RedirectAnswersByMethodAndStatus) {
 }
 
 TEST_F(Trans, HttpsOnlyBehindTls) {
-    // A direct https load is refused with 7 before any connection.
-    HttpCoreLoadParams req{HTTP_Str_Dup("https://s.example/"), HTTP_CORE_METHOD_GET, nullptr, 0, nullptr};
-    auto* options = static_cast<HttpCoreLoadOptions*>(HTTP_Mem_Alloc(sizeof(HttpCoreLoadOptions)));
-    *options = HttpCoreLoadOptions{};
-    HttpCoreTrans* direct = nullptr;
-    HTTP_Core_LoadArgs args{ctx, &direct, &req, options};
-    EXPECT_EQ(HTTP_Core_Api_LoadReq(&args), 7u);
-    EXPECT_TRUE(http_cm_fake_calls().empty());
+    // A direct https load asks for a new secured connection to port 443 (a
+    // secure one is never reused) and sends nothing before the handshake; a
+    // refused handshake fails its request once, with its status.
+    HttpCoreTrans* direct = Load("https://s.example/d");
+    ASSERT_NE(direct, nullptr);
+    ASSERT_FALSE(http_cm_fake_calls().empty());
+    EXPECT_EQ(http_cm_fake_calls()[0].kind, 'n');
+    EXPECT_EQ(http_cm_fake_calls()[0].host, "s.example");
+    EXPECT_EQ(http_cm_fake_calls()[0].port, 443);
+    EXPECT_EQ(http_cm_fake_calls()[0].value, 1u);  // secure
+    EXPECT_EQ(Connect(direct, Conn(5)), "");
+    EXPECT_EQ(direct->state, HTTP_TS_SECURE);
+    HTTP_Core_ConnMgrCB_secure(Conn(5), direct, nullptr, 0);
+    ASSERT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(g_heard[0].events, (std::vector<std::string>{"req:0"}));
+    EXPECT_EQ(Count('r'), 0u);
+    g_heard.clear();
+    http_cm_fake_calls().clear();
 
     // A redirect to https asks for a secured connection to port 443; its
     // refused handshake ends the load once, with its status.

@@ -539,6 +539,56 @@ TEST(SslStateMachine, ThePeerClosingTheSessionNotifies) {
     EXPECT_EQ(ssl_route_find_conn_by_sckt_descriptor(4), nullptr);
 }
 
+// The peer answers and closes at once (a close_notify, the socket's end,
+// or both, in one delivery with the answer or after it): the client reads
+// the answer first, then the end of the data, then the session ends.
+TEST(SslStateMachine, ThePeersCloseAfterAnAnswerWaitsUntilTheAnswerIsRead) {
+    struct Case {
+        const char* what;
+        bool alert, end;
+        bool receiveFirst;  // the client's receive request waits when the answer comes
+    };
+    for (const Case k : {Case{"close_notify", true, false, false}, Case{"socket end", false, true, false},
+                         Case{"both", true, true, false}, Case{"both, after a waiting receive", true, true, true}}) {
+        SCOPED_TRACE(k.what);
+        Machine m;
+        FullHandshake(m);
+        m.h.from_client({7, SSL_SEND_REQ, 4, 0, 0, 0, 0, 3, 'G', 'E', 'T'});
+        m.pump();
+        ASSERT_EQ(m.clientGot().size(), 1u);  // the send's answer
+        if (k.receiveFirst) {
+            m.h.from_client({8, SSL_RECV_REQ, 4, 0, 0, 0, 0, 0});
+            m.pump();
+        }
+        Bytes bytes = m.server.record(23, {'p', 'a', 'g', 'e'});
+        if (k.alert) {
+            const Bytes alert = m.server.record(21, {1, 0});
+            bytes.insert(bytes.end(), alert.begin(), alert.end());
+        }
+        m.peer(4, bytes);
+        if (k.end) m.peer(4, {});
+        auto got = m.clientGot();
+        if (!k.receiveFirst) {
+            EXPECT_TRUE(got.empty());
+            m.h.from_client({8, SSL_RECV_REQ, 4, 0, 0, 0, 0, 0});
+            m.pump();
+            got = m.clientGot();
+        }
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(Id(got[0]), SSL_RECV_RESP);
+        EXPECT_EQ(Bytes(got[0].payload.begin() + 6, got[0].payload.end()), (Bytes{0, 4, 'p', 'a', 'g', 'e'}));
+        ASSERT_NE(ssl_route_find_conn_by_sckt_descriptor(4), nullptr) << "ended before the answer was read";
+        // The next receive: the end of the data, then the session's end.
+        m.h.from_client({9, SSL_RECV_REQ, 4, 0, 0, 0, 0, 0});
+        m.pump();
+        got = m.clientGot();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].payload, (Bytes{9, SSL_RECV_RESP, 4, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(got[1].payload, (Bytes{0, SSL_TERMINATE_NTF, 4, 0}));
+        EXPECT_EQ(ssl_route_find_conn_by_sckt_descriptor(4), nullptr);
+    }
+}
+
 TEST(SslStateMachine, AnAcceptedCertificateGoesOnAsNotFullySecure) {
     for (const std::uint8_t answer : {0, 1}) {
         Machine m;

@@ -30,6 +30,11 @@ final class HostProbe {
     }
 
     static final class Browser extends EmulatorBrowser {
+        @Override public void browserRequestSent(com.velto.vrx.data.BrowserRequest r) { add("sent " + r.getUrl()); }
+        @Override public void browserResponseReceived(com.velto.vrx.data.BrowserResponse r) {
+            add("received " + r.getStatus() + " " + r.getContentType() + " " +
+                new String(r.getBody(), java.nio.charset.StandardCharsets.UTF_8));
+        }
         @Override public void historyPushed(String url) { add("pushed " + url); }
         @Override public void historyBack() { add("back"); }
         @Override public void historyTrimmed() { add("trimmed"); }
@@ -50,6 +55,10 @@ final class HostProbe {
         browser = new Browser();
         browser.registerHistoryListener();
     }
+
+    /** Also the content listener: "sent URL" of each request, "received
+     *  STATUS TYPE BODY" of each response. */
+    static void listenContent() { browser.registerContentListener(); }
 
     /** How many calls were heard so far: a mark for waitHeard. */
     static int mark() {

@@ -666,7 +666,7 @@ TEST_F(CM, RefusedLinkOpenFailsItsConnections) {
     EXPECT_EQ(HTTP_CM_GetCensus().links, 0u);
 }
 
-TEST_F(CM, HandshakeThroughATunnelIsRefusedByTheStandIn) {
+TEST_F(CM, HandshakeThroughATunnelRefusedByTheServer) {
     HTTP_CM_Conn* c = Open(Id(1), "h1");
     EXPECT_EQ(HTTP_CM_Secure(c, "h2", 443, Id(9)), 1u);
     fake_net::Pump();
@@ -676,6 +676,74 @@ TEST_F(CM, HandshakeThroughATunnelIsRefusedByTheStandIn) {
     EXPECT_TRUE(net().sockets[1].handshake);
     EXPECT_EQ(HTTP_CM_GetCensus().connections, 0u);
     EXPECT_EQ(HTTP_CM_Secure(c, "h2", 443, Id(9)), 5u);
+}
+
+// What a secured connection tells the SSL server, from the context's
+// settings: the user-interaction mode and address at registration; the
+// client identity, the WIM context selector, byte 5, the address and the
+// access point identity with its length in the handshake request.
+TEST_F(CM, SecureConnectionNamesClientWimSelectorAndUserInteraction) {
+    const struct {
+        std::uint8_t securityMode;
+        std::uint16_t securityParam;
+        std::uint8_t options;
+        std::uint16_t appId;
+        std::vector<std::uint8_t> init;  // bytes 3-5
+        std::uint8_t byte4, byte5;
+    } cases[] = {
+        // The browser's settings: the registered certificate UI.
+        {1, 0, 0, 1, {0, 0, 0}, 1, 1},
+        // Mode 0: the object at the address the settings give.
+        {0, 0x0195, 1, 4, {1, 0x01, 0x95}, 0, 1},
+        // Mode 2: no user interaction.
+        {2, 0, 2, 4, {2, 0, 0}, 1, 0},
+        {3, 0x1234, 3, 0x0105, {0, 0x12, 0x34}, 0, 0},
+    };
+    const std::string apn = "apn.test";
+    std::vector<std::uint8_t> packet(5, 0);
+    packet[4] = static_cast<std::uint8_t>(apn.size());
+    packet.insert(packet.end(), apn.begin(), apn.end());
+    ASSERT_EQ(HttpConnSettings_SetSub(settings, HTTP_CONNSUB_PACKET, packet.data(),
+                                      static_cast<std::uint16_t>(packet.size())),
+              1u);
+    std::uintptr_t ctx = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.securityMode));
+        settings->securityMode = c.securityMode;
+        settings->securityParam = c.securityParam;
+        settings->securityOptions = c.options;
+        settings->appId = c.appId;
+        fake_net::Reset();
+        g_events.clear();
+        net().hosts["s1"] = 0x7F000009u;
+        ASSERT_EQ(HTTP_CM_NewConnection(Id(ctx), kApp, "s1", 443, 1, settings), 1u);
+        fake_net::Pump();
+        ASSERT_EQ(net().sockets.size(), 1u);
+        const fake_net::Socket& s = net().sockets.begin()->second;
+        ASSERT_EQ(s.sslInit.size(), 8u);
+        EXPECT_EQ(s.sslInit[1], 0x00);
+        EXPECT_EQ(s.sslInit[2], s.id);
+        EXPECT_EQ(std::vector<std::uint8_t>(s.sslInit.begin() + 3, s.sslInit.begin() + 6), c.init);
+        ASSERT_TRUE(s.handshake);
+        const std::vector<std::uint8_t>& h = s.sslHandshake;
+        ASSERT_EQ(h.size(), 11u + 4u + apn.size());
+        EXPECT_EQ(h[1], 0x02);
+        EXPECT_EQ(h[2], s.id);
+        EXPECT_EQ(h[3], static_cast<std::uint8_t>(c.appId));
+        EXPECT_EQ(h[4], c.byte4);
+        EXPECT_EQ(h[5], c.byte5);
+        EXPECT_EQ(h[6], 0);
+        EXPECT_EQ(h[7], 6);
+        EXPECT_EQ(h[8], apn.size());
+        EXPECT_EQ((std::vector<std::uint8_t>(h.begin() + 9, h.begin() + 15)),
+                  (std::vector<std::uint8_t>{0x01, 0xBB, 127, 0, 0, 9}));
+        EXPECT_EQ(std::string(h.begin() + 15, h.end()), apn);
+        HTTP_CM_Destroy();
+        fake_net::Pump();
+        ASSERT_EQ(HTTP_CM_Init(0, &kCallbacks), 1u);
+        ++ctx;
+    }
+    HttpConnSettings_SetSub(settings, HTTP_CONNSUB_PACKET, nullptr, 0);
 }
 
 TEST_F(CM, DestroyDropsEverythingWithoutNetworkTraffic) {

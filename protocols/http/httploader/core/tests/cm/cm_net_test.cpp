@@ -44,6 +44,7 @@ struct TestServer {
     std::thread thread;
     std::mutex lock;
     std::vector<std::string> seen;
+    std::vector<std::string> tlsRecords;
 
     static std::atomic<int> s_open, s_maxOpen;
 
@@ -73,6 +74,13 @@ struct TestServer {
                 }
             },
             [this](int s, std::string& bytes) {
+                // A TLS record (a ClientHello) is no request of this plain
+                // server: it is kept and the connection closed.
+                if (!bytes.empty() && bytes[0] == '\x16') {
+                    std::lock_guard<std::mutex> g(lock);
+                    tlsRecords.push_back(bytes);
+                    return false;
+                }
                 std::size_t end;
                 while ((end = bytes.find("\r\n\r\n")) != std::string::npos) {
                     {
@@ -282,8 +290,9 @@ void KeepAliveScenario() {
         std::lock_guard<std::mutex> g(g_one.lock);
         EXPECT_EQ(g_one.seen, (std::vector<std::string>{Get(g_one, "/a"), Get(g_one, "/b")}));
     }
-    // Until TLS exists the SSL server refuses every handshake: a tunnel's
-    // connection reports the failure and goes.
+    // Securing the connection sends the SSL server's ClientHello (a TLS 1.0
+    // handshake record) to this plain server, which closes: the failed
+    // handshake is reported and the connection goes.
     HTTP_CM_Conn* conn = Of("newConn")[0].conn;
     ASSERT_TRUE(OnServer([conn] { Record({"secure", nullptr, nullptr, HTTP_CM_Secure(conn, "127.0.0.1", 443, Tr(9)), ""}); }));
     EXPECT_EQ(Of("secure")[0].status, 1u);
@@ -291,6 +300,14 @@ void KeepAliveScenario() {
     EXPECT_EQ(Of("secured")[0].status, 0u);
     EXPECT_EQ(Of("secured")[0].who, Tr(9));
     ASSERT_TRUE(Poll([] { return g_one.open.load() == 0; }));  // and its socket is closed
+    {
+        std::lock_guard<std::mutex> g(g_one.lock);
+        ASSERT_EQ(g_one.tlsRecords.size(), 1u);
+        const std::string& hello = g_one.tlsRecords[0];
+        ASSERT_GE(hello.size(), 6u);
+        EXPECT_EQ(hello.substr(0, 3), std::string("\x16\x03\x01", 3));
+        EXPECT_EQ(hello[5], '\x01');  // ClientHello
+    }
 }
 
 TEST(CMNet, KeepAliveConnectionCarriesTwoLoads) {

@@ -129,10 +129,14 @@ void Hook(std::uint8_t resource, std::uint8_t* p) {
             g_net.sockets[p[2]].closed = true;
             StatusAnswer(SCKT_CLOSE_RESP, 0, 0, p[2]);
             break;
-        case SSL_RESOURCE << 8 | SSL_INIT_REQ: SslStatus(SSL_INIT_RESP, p[2], 0); break;
+        case SSL_RESOURCE << 8 | SSL_INIT_REQ:
+            g_net.sockets[p[2]].sslInit.assign(p, p + n);
+            SslStatus(SSL_INIT_RESP, p[2], 0);
+            break;
         case SSL_RESOURCE << 8 | SSL_TERMINATE_REQ: SslStatus(SSL_TERMINATE_RESP, p[2], 0); break;
         case SSL_RESOURCE << 8 | SSL_HANDSHAKE_REQ: {
             g_net.sockets[p[2]].handshake = true;
+            g_net.sockets[p[2]].sslHandshake.assign(p, p + n);
             std::uint8_t* m = CM_KMFMes_Alloc(sizeof(SSL_HandshakeResp));
             std::memset(m, 0, sizeof(SSL_HandshakeResp));
             m[1] = SSL_HANDSHAKE_RESP;

@@ -25,6 +25,8 @@ struct Socket {
     bool peerClosed = false;   // the server closed its end
     bool peerReset = false;    // the server reset the connection
     bool handshake = false;
+    std::vector<std::uint8_t> sslInit;       // the SSL_INIT_REQ payload
+    std::vector<std::uint8_t> sslHandshake;  // the SSL_HANDSHAKE_REQ payload
 };
 
 struct Net {

@@ -205,22 +205,27 @@ void PlainGets() {
         EXPECT_EQ(host.lines, expected);
     }
 
-    // An https page ends with 7 before any connection: TLS is not there, and
-    // no byte may reach the server in plain text.
+    // An https page opens a connection of its own whose first bytes are the
+    // SSL server's ClientHello; this plain server closes it, the load fails
+    // and no byte of the request reaches the server in plain text.
     {
         const int acceptedBefore = g_server->accepted.load();
         const std::vector<Event> ev = Fetch("https://127.0.0.1:" + std::to_string(g_server->port) + "/secure");
         ASSERT_FALSE(ev.empty());
         EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
-        EXPECT_EQ(ev.back().a3, 7u);
-        EXPECT_EQ(g_server->accepted.load(), acceptedBefore);
+        EXPECT_EQ(ev.back().a3, 0u);
+        EXPECT_EQ(g_server->accepted.load(), acceptedBefore + 1);
+        std::lock_guard<std::mutex> g(g_server->lock);
+        ASSERT_EQ(g_server->tlsRecords.size(), 1u);
+        EXPECT_EQ(g_server->tlsRecords[0].substr(0, 3), std::string("\x16\x03\x01", 3));
     }
 
-    // All loads went over one kept connection (also the one after 64 KiB);
-    // each request named the server's port, the phone and kept the connection.
+    // All other loads went over one kept connection (also the one after
+    // 64 KiB); each request named the server's port, the phone and kept the
+    // connection.
     std::lock_guard<std::mutex> g(g_server->lock);
     ASSERT_EQ(g_server->heads.size(), std::size(cases));
-    EXPECT_EQ(g_server->accepted.load(), 1);
+    EXPECT_EQ(g_server->accepted.load(), 2);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string& head = g_server->heads[i];
         EXPECT_EQ(g_server->connectionOf[i], 1) << cases[i].path;
@@ -440,25 +445,37 @@ void RedirectAfterPost() {
 
 TEST_F(PageFetch, RedirectAfterPostAsksTheUser) { Run(RedirectAfterPost); }
 
-// An https target reached by a redirect ends at the refused handshake: the
-// listener behind it gets no byte in plain text.
+// An https target reached by a redirect gets the SSL server's ClientHello
+// first and no byte in plain text; this listener is no TLS server and
+// closes, and the load fails.
 void RedirectToHttps() {
     std::uint16_t port = 0;
     const int secure = netphone::listen_on_loopback(&port);
+    std::string first;
+    std::thread peer([secure, &first] {
+        pollfd p{secure, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0) return;
+        const int s = ::accept(secure, nullptr, nullptr);
+        if (s < 0) return;
+        pollfd q{s, POLLIN, 0};
+        if (::poll(&q, 1, 60000) > 0) {
+            char buf[4096];
+            const ssize_t got = ::recv(s, buf, sizeof buf, 0);
+            if (got > 0) first.assign(buf, static_cast<std::size_t>(got));
+        }
+        ::close(s);
+    });
     g_server->Answer("/to-secure", Redirect(302, "https://127.0.0.1:" + std::to_string(port) + "/"));
     const std::vector<Event> ev = Fetch(Base() + "/to-secure");
+    peer.join();
+    ::close(secure);
     ASSERT_FALSE(ev.empty());
     EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
     EXPECT_EQ(ev.back().a3, 0u);
-    // Whatever connected got nothing.
-    pollfd p{secure, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) {
-        const int s = ::accept(secure, nullptr, nullptr);
-        char byte;
-        EXPECT_LE(::recv(s, &byte, 1, MSG_DONTWAIT), 0);
-        ::close(s);
-    }
-    ::close(secure);
+    ASSERT_GE(first.size(), 6u);
+    EXPECT_EQ(first.substr(0, 3), std::string("\x16\x03\x01", 3));
+    EXPECT_EQ(first[5], '\x01');  // ClientHello
+    EXPECT_EQ(first.find("GET "), std::string::npos);
 }
 
 TEST_F(PageFetch, RedirectToHttpsSendsNoPlainByte) { Run(RedirectToHttps); }
@@ -478,8 +495,9 @@ void ThroughAProxy() {
         EXPECT_EQ(ev.back().a3, 1u);
         EXPECT_EQ(ev.back().body, "proxied");
     }
-    // An https target through a redirect asks the proxy for a tunnel; one the
-    // proxy opens ends at the refused handshake, a plain 200 OK is no tunnel.
+    // An https target through a redirect asks the proxy for a tunnel; through
+    // one the proxy opens goes the ClientHello, which this proxy answers by
+    // closing; a plain 200 OK is no tunnel.
     g_server->Answer("/to-tunnel", Redirect(302, "https://" + target + "/"));
     const char* const tunnelAnswers[] = {"HTTP/1.1 200 Connection established\r\n\r\n",
                                          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};

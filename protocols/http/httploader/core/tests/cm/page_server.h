@@ -41,6 +41,7 @@ struct PageServer {
     std::vector<std::string> heads;   // the request heads, in order
     std::vector<std::string> bodies;  // of each head: its body (by its Content-Length)
     std::vector<int> connectionOf;    // of each head: its connection's number (1 the first accepted)
+    std::vector<std::string> tlsRecords;  // the first bytes of each connection that began a TLS handshake
     // Set: the server closes every connection it holds (then clears it).
     std::atomic<bool> dropAll{false};
     // The connection (by number) whose answers wait until two requests have
@@ -125,6 +126,13 @@ struct PageServer {
                 const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
                 if (got > 0) c.second.pending.append(buf, static_cast<std::size_t>(got));
                 bool close = got <= 0;
+                // A TLS record (a ClientHello) is no request of this plain
+                // server: it is kept and the connection closed.
+                if (!close && c.second.pending[0] == '\x16') {
+                    std::lock_guard<std::mutex> g(lock);
+                    tlsRecords.push_back(c.second.pending);
+                    close = true;
+                }
                 // Every whole request in one write: pipelined ones are answered together.
                 std::string& out = c.second.out;
                 std::size_t end;
