@@ -150,7 +150,8 @@ TEST_F(PbFreeLocations, LocationsAtTheLimits) {
         OocWord location;
         bool valid;
     };
-    const Row rows[] = {{0, false}, {1, true}, {299, true}, {300, true}, {301, false}, {0xFFFF, false}, {0x10001, false}};
+    const Row rows[] = {{0, false},   {1, true},       {299, true},      {300, true},
+                        {301, false}, {0xFFFF, false}, {0x10001, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.location);
         Ev(PB_ELM_RESET);
@@ -461,7 +462,8 @@ TEST_F(PbManagerTables, KeysOfTheConfiguredMemories) {
     EXPECT_EQ(pb_aux_key_recovery(5), 83);
     const std::uint16_t lists[] = {pb_aux_key_order_list(5, 2), pb_aux_key_order_list(5, 3),
                                    pb_aux_key_order_list(5, 7), pb_aux_key_order_list(5, 8)};
-    EXPECT_EQ(std::vector<std::uint16_t>(std::begin(lists), std::end(lists)), (std::vector<std::uint16_t>{74, 75, 79, 80}));
+    EXPECT_EQ(std::vector<std::uint16_t>(std::begin(lists), std::end(lists)),
+              (std::vector<std::uint16_t>{74, 75, 79, 80}));
     for (std::uint8_t log : {1, 2, 3}) EXPECT_GE(KeyIndex(pb_aux_key_recovery(log)), 0);
     EXPECT_EQ(pb_aux_key_recovery(1), 31);
     EXPECT_EQ(pb_aux_key_free_bitmap(8), 121);
@@ -678,7 +680,8 @@ TEST_F(PbOrderListMgr, SupportedOrders) {
         Chinese(chinese);
         for (const Row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.kind << " chinese " << chinese);
-            EXPECT_EQ(ooc_send1(&phone_, PB_OLM_IS_SUPPORTED, r.kind), (chinese ? r.with_chinese : r.without_chinese) ? 1u : 0u);
+            const bool supported = chinese ? r.with_chinese : r.without_chinese;
+            EXPECT_EQ(ooc_send1(&phone_, PB_OLM_IS_SUPPORTED, r.kind), supported ? 1u : 0u);
         }
         pb_collate_reset();
     }
