@@ -257,8 +257,8 @@ OocWord Olm_Select(void* obj, std::uint16_t, OocWord kind, OocWord out, OocWord)
     CPbOrderListMgr* m = Olm(obj);
     auto* list_out = reinterpret_cast<void**>(out);
     const auto k = static_cast<std::uint8_t>(kind);
-    if (k == PB_ORDER_BY_LOCATION) {
-        m->current_kind = PB_ORDER_BY_LOCATION;
+    if (k == PB_OLM_KIND_LOCATION) {
+        m->current_kind = PB_OLM_KIND_LOCATION;
         m->position = PB_OLM_POSITION_NONE;
         if (list_out) *list_out = nullptr;
         return 0;

@@ -35,11 +35,9 @@ constexpr std::uint16_t pb_aux_key_recovery(std::uint8_t memory) {
 constexpr std::uint16_t pb_aux_key_caller_groups(std::uint8_t memory) {
     return static_cast<std::uint16_t>(memory * 13 + 19);
 }
-// The call logs keep their index tables and counters under these fixed keys
-// instead, and the server its default-memory setting (one byte) under key 6.
-constexpr std::uint16_t PB_AUX_KEY_CALL_LOG_FIRST = 1;
-constexpr std::uint16_t PB_AUX_KEY_CALL_LOG_LAST = 5;
-constexpr std::uint16_t PB_AUX_KEY_DEFAULT_MEMORY = 6;
+// (The call logs keep their index tables and counters under the fixed keys
+// 1 to 5 instead, and the server its default-memory setting under key 6;
+// their owners define those.)
 
 // ---- Free-location manager ----
 
@@ -115,7 +113,7 @@ constexpr std::uint16_t PB_CLI_LOAD = 0x4436;
 
 // ---- Order-list manager ----
 
-constexpr std::uint8_t PB_ORDER_BY_LOCATION = 1;
+constexpr std::uint8_t PB_OLM_KIND_LOCATION = 1;
 constexpr std::uint8_t PB_OLM_POSITION_NONE = 0xFF;  // the order is by location
 
 struct CPbOrderListMgr {
