@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "SimTrace.h"
 #include "collation_tables.h"
 #include "pb_collate.h"
 #include "pb_managers.h"
@@ -301,9 +302,15 @@ TEST_F(PbCallerGroups, LocationsAtTheLimits) {
 // A caller-group field may hold any byte: a value that does not fit four
 // bits is refused and leaves the neighbour alone; 15 is the largest kept.
 TEST_F(PbCallerGroups, ValueMustFitFourBits) {
+    PmmTestFolder folder;  // a scratch folder with the log in it
+    SimTraceResetForTest();
+    SimLogSetFilePath(folder.log());
+    SimLogEnable(true);
     Make(4);
     ASSERT_EQ(Ev(PB_CLI_SET, 2, 5), 0u);
     EXPECT_EQ(Ev(PB_CLI_SET, 1, 0x1F), 2u);
+    EXPECT_NE(folder.log_text().find("caller group 31 for location 1 dropped"), std::string::npos);
+    SimTraceResetForTest();
     EXPECT_EQ(Ev(PB_CLI_SET, 1, 16), 2u);
     EXPECT_EQ(table_[0], 0x50);
     EXPECT_EQ(m_.count, 1);
