@@ -22,3 +22,30 @@ if(TARGET pnd_physmem_tests)
   target_include_directories(pnd_physmem_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
 endif()
+
+# The SIM physical memory against the SIM server's real dialling-number
+# services on the simulated test card (one run of the card's phone); the
+# saved card's number decoded with libosmocore where installed.
+set(PND_PHYS_CARD_LIBS pnd_physmem phone_start r740_standins)
+if(OSMOGSM_FOUND)
+  list(APPEND PND_PHYS_CARD_LIBS PkgConfig::OSMOGSM)
+endif()
+r740_test(NAME pnd_physmem_card_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_physmem_card_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_client.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS ${PND_PHYS_CARD_LIBS})
+if(TARGET pnd_physmem_card_tests)
+  target_include_directories(pnd_physmem_card_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/host/tests/shared ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/cs_simulation/gsm/sim)
+  if(OSMOGSM_FOUND)
+    target_compile_definitions(pnd_physmem_card_tests PRIVATE PND_PHYS_HAVE_OSMOGSM=1)
+  endif()
+endif()
