@@ -16,12 +16,23 @@ r740_test(NAME pnd_physmem_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_physmem_pmm_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_physmem_sim_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_physmem_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/pb_physmem_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS pnd_physmem pnd_sim_fake r740_standins)
 if(TARGET pnd_physmem_tests)
   target_include_directories(pnd_physmem_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
 endif()
+
+# The SIM answer function over arbitrary answers under libFuzzer (the entry
+# is replayed by pnd_physmem_tests):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target pb_physmem_fuzz
+#   mkdir -p corpus && build/fuzz/coresw/pnd/pb_physmem_fuzz corpus -max_total_time=600
+r740_fuzz_target(NAME pb_physmem_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/pb_physmem_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/pb_physmem_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS pnd_physmem r740_standins COVERAGE pnd_physmem)
 
 # The SIM physical memory against the SIM server's real dialling-number
 # services on the simulated test card (one run of the card's phone); the
