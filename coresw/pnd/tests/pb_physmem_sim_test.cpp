@@ -255,6 +255,55 @@ TEST_F(SimPhys, TheCachedReadAnswers2UntilTheIndexIsWrittenOrDeleted) {
     EXPECT_EQ(Take()->count, 0);
 }
 
+// A caller's step as the logical memories run theirs: answer 1 gives up
+// control; the step is called again with the same arguments once the SIM's
+// answer has been processed and then answers 2 with the outcome in the
+// result pair. A read called again is served by the cache; a write or
+// delete step takes the result of the answer without sending again.
+struct Step {
+    PbPhysMem* mem;
+    std::uint16_t event;
+    bool sent = false;
+    int calls = 0;
+    OocWord operator()(Record* r) {
+        ++calls;
+        if (event == PB_PHYS_READ || !sent) {
+            const OocWord a = ooc_send1(mem, event, ooc_ptr(r));
+            if (a == PB_PHYS_PENDING && !sent) {
+                sent = true;
+                return PB_PHYS_PENDING;
+            }
+        }
+        return PB_PHYS_DONE;
+    }
+};
+
+TEST_F(SimPhys, PendingStepsAreCalledAgainWithTheSameArgumentsAndThenDone) {
+    sim.set(7, 6, u"Ann", u"123");
+    Record* at = New(PB_MEM_SIM, 7);
+    Step read{mem, PB_PHYS_READ};
+    EXPECT_EQ(read(at), PB_PHYS_PENDING);
+    EXPECT_EQ(Result().record, nullptr);
+    ASSERT_TRUE(sim.release());
+    Record* answered = Take();
+    ASSERT_NE(answered, nullptr);
+    sim.requests_clear();
+    EXPECT_EQ(read(at), PB_PHYS_DONE);
+    EXPECT_TRUE(sim.requests().empty());
+    ASSERT_EQ(Result().status, PB_STATUS_OK);
+    EXPECT_EQ(Name(Take()), u"Ann");
+
+    const std::u16string name = u"Bea", number = u"9";
+    Record* w = Entry(PB_MEM_SIM, 7, &name, &number);
+    Step write{mem, PB_PHYS_WRITE};
+    EXPECT_EQ(write(w), PB_PHYS_PENDING);
+    ASSERT_TRUE(sim.release());
+    EXPECT_EQ(write(w), PB_PHYS_DONE);
+    EXPECT_EQ(Result().status, PB_STATUS_OK);
+    EXPECT_EQ(sim.requests().size(), 1u);
+    EXPECT_EQ(sim.entry(7, 6), (fakesim::Entry{u"Bea", u"9"}));
+}
+
 TEST_F(SimPhys, ADeleteWritesAnEmptyNameAndNumber) {
     sim.set(9, 4, u"Ann", u"123");
     sim.requests_clear();
