@@ -304,6 +304,17 @@ TEST_F(SimPhys, PendingStepsAreCalledAgainWithTheSameArgumentsAndThenDone) {
     EXPECT_EQ(sim.entry(7, 6), (fakesim::Entry{u"Bea", u"9"}));
 }
 
+// The service-number list is read only on the SIM server: a write is sent
+// and its refusal comes back as a failure.
+TEST_F(SimPhys, AWriteOfTheReadOnlyListFailsWithTheServersStatus) {
+    const std::u16string name = u"Ann", number = u"1";
+    const PbPhysResult res = Run(PB_PHYS_WRITE, Entry(PB_MEM_SIM_LIST_0C, 1, &name, &number));
+    EXPECT_EQ(res.record, nullptr);
+    EXPECT_EQ(res.status, 0x23);
+    EXPECT_EQ(sim.requests().at(0).at(2), 73);
+    EXPECT_EQ(sim.entry(73, 0), (fakesim::Entry{u"", u""}));
+}
+
 TEST_F(SimPhys, ADeleteWritesAnEmptyNameAndNumber) {
     sim.set(9, 4, u"Ann", u"123");
     sim.requests_clear();
