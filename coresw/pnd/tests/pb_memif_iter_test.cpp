@@ -546,6 +546,18 @@ TEST_F(PbIterKeySearch, UnkeyedSearchStartsInTheMiddle) {
     Window(1, 3, 5);
 }
 
+TEST_F(PbIter, FreshIteratorSearchesWithoutAnIndex) {
+    // A new iterator has no index (0xFFFF): that is no current position,
+    // not one outside the window.
+    Names({u"Adam", u"Anna", u"Bob"});
+    PbIterator* it = New(&mem_, PB_ORDER_NAME);
+    ASSERT_EQ(it->index, PB_ITER_NO_INDEX);
+    Ev(it, PB_ITER_SET_MODE, PB_WALK_SEARCH_FORWARD);
+    EXPECT_EQ(StartWith(it, u"B"), 1u);
+    EXPECT_EQ(it->index, 3);
+    EXPECT_EQ(it->location, 3);
+}
+
 TEST_F(PbIterKeySearch, EmptyListHasNoWindow) {
     names_.items.clear();
     Ev(it_, PB_ITER_SET_MODE, PB_WALK_NEXT_WRAP);

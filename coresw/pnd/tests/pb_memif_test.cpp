@@ -252,6 +252,59 @@ TEST_F(PbMemBase, SmallEvents) {
     ooc_send0(it, OOC_DELETE);
 }
 
+// A memory class derived from the base, as the stores are: its own fields
+// behind the base's, its own initialisation on top of the base's, and an
+// access override that the base's lock goes through.
+struct DerivedMemory {
+    PbLogicalMemory base;
+    void* physical;
+    std::uint8_t list_cursor;
+    int accesses;
+};
+
+extern const OocClass DerivedMemory_Class;
+
+OocWord Derived_Init(void* obj, std::uint16_t id, OocWord status, OocWord, OocWord) {
+    auto* m = static_cast<DerivedMemory*>(obj);
+    ooc_send_super(&DerivedMemory_Class, obj, id, 0, 0, 0);
+    m->list_cursor = 0;
+    *reinterpret_cast<std::uint8_t*>(status) = 1;
+    return 2;
+}
+
+OocWord Derived_Access(void* obj, std::uint16_t id, OocWord kind, OocWord, OocWord) {
+    ++static_cast<DerivedMemory*>(obj)->accesses;
+    return ooc_send_super(&DerivedMemory_Class, obj, id, kind, 0, 0);
+}
+
+const OocEvent kDerivedEvents[] = {{PB_MEM_INIT, Derived_Init}, {PB_MEM_ACCESS, Derived_Access}, {0, nullptr}};
+const OocClass DerivedMemory_Class = {&DerivedMemory_Class, &AbstractMemoryClass, kDerivedEvents, 2,
+                                      sizeof(DerivedMemory), "DerivedMemory"};
+
+TEST_F(PbMemBase, DerivedMemoryKeepsTheBaseBehaviour) {
+    DerivedMemory m{pb_logical_memory_image(&DerivedMemory_Class, &loc_, &olm_, &cmp_, 10, PB_MEM_PHONE,
+                                            PB_MEM_OPT_SWITCHABLE),
+                    nullptr, 3, 0};
+    loc_mgr_use(&loc_, {4});
+    std::uint8_t status = 0;
+    EXPECT_EQ(ooc_send1(&m, PB_MEM_INIT, ooc_ptr(&status)), 2u);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(m.list_cursor, 0);
+    EXPECT_EQ(m.base.id, PB_MEM_PHONE);  // kept by the base
+    EXPECT_EQ(m.base.location_mgr, &loc_);
+    EXPECT_EQ(loc_.resets, 1);
+    EXPECT_TRUE(loc_.free[3]);
+    m.base.access = PB_ACCESS_READY;
+    EXPECT_EQ(ooc_send1(&m, PB_MEM_SET_LOCK, 1), PB_STATUS_SWITCHED_OFF);
+    EXPECT_EQ(ooc_send2(&m, PB_MEM_SET_OPTION, PB_MEM_OPTION_ON, 1), 1u);
+    EXPECT_EQ(ooc_send1(&m, PB_MEM_SET_LOCK, 1), PB_ACCESS_GRANTED);
+    EXPECT_EQ(ooc_send1(&m, PB_MEM_SET_LOCK, 0), PB_ACCESS_GRANTED);
+    EXPECT_EQ(m.accesses, 3);
+    auto* it = reinterpret_cast<PbIterator*>(ooc_send0(&m, PB_MEM_NEW_ITERATOR));
+    EXPECT_EQ(it->memory, &m.base);
+    ooc_send0(it, OOC_DELETE);
+}
+
 // ---- Comparison ----
 
 struct Rec {
