@@ -37,9 +37,10 @@ OocWord SelectOrder(PbIterator* it, std::uint8_t kind) {
     if (!manager) return 3;
     void* list = it->list;
     if (const OocWord r = Send(manager, PB_OLM_SELECT, kind, ooc_ptr(&list)); r != 0) return r;
+    if (kind != PB_ORDER_LOCATION && !list) return 4;  // a list order needs its list
     it->order_kind = kind;
     std::fill(std::begin(it->key), std::end(it->key), 0);
-    if (kind == PB_ORDER_LOCATION || !list) {
+    if (kind == PB_ORDER_LOCATION) {
         it->list = nullptr;
         it->entry_reader = nullptr;
         it->keyed = 0;
@@ -187,6 +188,7 @@ OocWord CompareEntry(PbIterator* it, const ucs2_char* key, std::uint16_t index) 
     if (!ReadEntryInto(it, index, &entry)) entry = EntryBuffer{};
     entry.key[std::min<unsigned>(KeyLength(it), kEntryKeyChars - 1)] = 0;
     const auto kind = static_cast<std::uint8_t>(Send(it->list, PB_OL_GET_ID));
+    if (!it->memory->compare_mgr) return 5;
     return Send(it->memory->compare_mgr, PB_CMP_COMPARE, ooc_ptr(key), ooc_ptr(entry.key), kind);
 }
 

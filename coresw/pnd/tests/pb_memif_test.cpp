@@ -172,6 +172,58 @@ TEST(PbMemAccess, UnavailableRefusesEveryAcquisition) {
     EXPECT_EQ(m.access, 254);
 }
 
+// Two request handlers that each run in several steps with a wait between
+// them: the access state keeps a writer's steps apart from readers and
+// another writer until the writer's single release, and lets readers share.
+TEST(PbMemAccess, HoldsSpanTheStepsOfARequest) {
+    PbLogicalMemory m = pb_logical_memory_image(&AbstractMemoryClass, nullptr, nullptr, nullptr, 250, PB_MEM_SIM);
+    m.access = PB_ACCESS_READY;
+    struct Handler {
+        std::uint8_t kind;  // the hold it takes
+        int step = 0;       // 0 not started, 1 holding and waiting, 2 done
+        int refusals = 0;
+    };
+    // Each call runs one step: take the hold (or be refused and retry on the
+    // next call), wait for an answer, then finish and release once.
+    auto run = [&](Handler& h) {
+        if (h.step == 0) {
+            const OocWord r = Access(&m, h.kind);
+            if (r != PB_ACCESS_GRANTED) {
+                EXPECT_EQ(r, PB_STATUS_RESERVED);
+                ++h.refusals;
+                return;
+            }
+            h.step = 1;
+        } else if (h.step == 1) {
+            EXPECT_EQ(Access(&m, PB_ACCESS_RELEASE), PB_ACCESS_GRANTED);
+            h.step = 2;
+        }
+    };
+    Handler writer{PB_ACCESS_ACQUIRE_EXCLUSIVE}, reader1{PB_ACCESS_ACQUIRE_SHARED}, reader2{PB_ACCESS_ACQUIRE_SHARED},
+        writer2{PB_ACCESS_ACQUIRE_EXCLUSIVE};
+    run(writer);   // holds; its answer is awaited
+    run(reader1);  // refused while the writer waits
+    run(writer2);  // refused too
+    EXPECT_EQ(m.access, PB_ACCESS_EXCLUSIVE);
+    run(writer);   // finishes and releases
+    EXPECT_EQ(m.access, PB_ACCESS_READY);
+    run(reader1);
+    run(reader2);  // readers share
+    EXPECT_EQ(m.access, 2);
+    run(writer2);  // refused while they read
+    run(reader1);
+    run(reader2);
+    EXPECT_EQ(m.access, PB_ACCESS_READY);
+    run(writer2);
+    run(writer2);
+    EXPECT_EQ(m.access, PB_ACCESS_READY);
+    EXPECT_EQ(writer.refusals, 0);
+    EXPECT_EQ(reader1.refusals, 1);
+    EXPECT_EQ(reader2.refusals, 0);
+    EXPECT_EQ(writer2.refusals, 2);
+    EXPECT_EQ(writer2.step, 2);
+}
+
 TEST(PbMemAccess, StartUpPaths) {
     // Not initialised -> being initialised -> initialised -> ready; a change
     // during initialisation and a change outside.
