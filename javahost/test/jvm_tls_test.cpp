@@ -12,7 +12,8 @@
 //   - a certificate of a CA the phone does not know: the certificate
 //     question; its options soft key opens the options list, whose accept
 //     loads the page; asked again (the server keeps no sessions), its
-//     reject soft key: the browser's error note;
+//     reject soft key: the browser's error note, then the idle screen
+//     (the host's load was the first of the browser's visit);
 //   - the trusted CA's certificate for another host only: the HTTP
 //     loader's host question before any GET; refused, the load fails.
 
@@ -306,7 +307,7 @@ void CheckTrustedPage(std::ostringstream& problems) {
 }
 
 // A CA the phone does not know: the question; options, accept: the page.
-// Asked again: reject, the error note.
+// Asked again: reject, the error note, then the idle screen.
 void CheckUnknownCa(std::ostringstream& problems) {
     if (g_unknown.port == 0) return;
     const std::string url = Url(g_unknown, "page.html");
@@ -326,6 +327,10 @@ void CheckUnknownCa(std::ostringstream& problems) {
     host_probe::Load(problems, again);
     DisplayShows(problems, "tls_question.png");
     Press(host_probe::kKeyRightSoft);  // reject
+    // The load fails: the browser's error note. The host's load began a
+    // visit of its own (the page before was closed), so once the note's
+    // soft key ends it the failed first load has closed the browser.
+    if (DisplayShows(problems, "tls_rejected_note.png")) Press(host_probe::kKeyRightSoft);
     DisplayShows(problems, "tls_rejected_idle.png");
     if (Count(g_unknown, "FILE:again.html") != 0) problems << "the rejected server saw a GET\n";
     if (HeardSince(mark).find("pushed " + again) != std::string::npos) problems << "a rejected page was pushed\n";
