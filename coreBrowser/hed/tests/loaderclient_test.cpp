@@ -72,7 +72,8 @@ TEST_F(HedLoaderClient, TheLoadStatusOfADelegatesAnswer) {
         EXPECT_EQ(status, c.loadStatus) << c.delegateStatus << " " << c.httpStatus;
         EXPECT_EQ(RZ_HED_UrlResponse_GetCompletion(response), static_cast<RZ_Uint32>(RZ_HED_COMPLETION_FAILED));
         if (c.loadStatus != 39 && (c.loadStatus & ~RZ_HED_LOAD_FAILED_BIT) < 300)
-            EXPECT_NE(RZ_Wae_GetErrorTextId(static_cast<RZ_Int32>(status)), 0) << c.delegateStatus << " " << c.httpStatus;
+            EXPECT_NE(RZ_Wae_GetErrorTextId(static_cast<RZ_Int32>(status)), 0)
+                << c.delegateStatus << " " << c.httpStatus;
         RZ_Object_Delete(response);
     }
 }
