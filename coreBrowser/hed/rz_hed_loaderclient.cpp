@@ -419,6 +419,10 @@ RZ_HED_UrlResponse_t* NewResponseOver(const char* url) {
     return response;
 }
 
+// The HTTP-like status of a load that could not be made (as for a file
+// that cannot be read).
+constexpr RZ_Uint32 kNotLoaded = 9;
+
 RZ_Uint32 LoadStatusOf(RZ_Uint32 httpStatus) {
     return httpStatus >= 200 && httpStatus <= 299 ? RZ_STAT_SUCCESS : (httpStatus | RZ_HED_LOAD_FAILED_BIT);
 }
@@ -520,8 +524,13 @@ RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_MakeResponse(RZ_Uint32 delegateStat
             break;
         }
         case 0:
+            // A failure before any response head (a connection or secure
+            // handshake that failed) has no HTTP status: the failed bit
+            // alone would read as "no error" and the load would end without
+            // its error note. It fails as a load that could not be made.
             RZ_HED_UrlResponse_SetCompletion(response, RZ_HED_COMPLETION_FAILED);
-            RZ_HED_UrlResponse_SetLoadStatus(response, record->httpStatus | RZ_HED_LOAD_FAILED_BIT);
+            RZ_HED_UrlResponse_SetLoadStatus(
+                response, (record->httpStatus != 0 ? record->httpStatus : kNotLoaded) | RZ_HED_LOAD_FAILED_BIT);
             break;
         case 8:
             RZ_HED_UrlResponse_SetCompletion(response, RZ_HED_COMPLETION_FAILED);

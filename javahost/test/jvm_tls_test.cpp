@@ -11,10 +11,15 @@
 //     in that order, the GET in the server's output, the page shown;
 //   - a certificate of a CA the phone does not know: the certificate
 //     question; its options soft key opens the options list, whose accept
-//     loads the page; asked again (the server keeps no sessions), its
-//     reject soft key: the browser's error note;
+//     loads the page; asked again by the page's link (the server keeps no
+//     sessions), its reject soft key: the browser's error note, then the
+//     page again; asked again by a load of the host's, the error note,
+//     then the idle screen (the host's load was the first of the
+//     browser's visit);
 //   - the trusted CA's certificate for another host only: the HTTP
-//     loader's host question before any GET; refused, the load fails.
+//     loader's host question before any GET; refused, the load fails
+//     without a note: from a page's link that page shows again, opened by
+//     the host the idle screen follows.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -103,6 +108,12 @@ using host_probe::Press;
 
 // The page every server serves: one line, as the host hears the body.
 const char kPage[] = "<html><head><title>Secure</title></head><body><p>A page over TLS</p></body></html>";
+
+// A page with one link, to `href`.
+std::string LinkedPage(const std::string& href) {
+    return "<html><head><title>Secure</title></head><body><p>A page over TLS</p><p><a href=\"" + href +
+           "\">Next</a></p></body></html>";
+}
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -266,6 +277,7 @@ void CheckSetUp(std::ostringstream& problems) {
     }
     { std::ofstream(g_dir + "/page.html") << kPage; }
     { std::ofstream(g_dir + "/again.html") << kPage; }
+    { std::ofstream(g_dir + "/linked.html") << LinkedPage("again.html"); }
 
     // The test's CA as a trusted record of the phone's store.
     const std::string der = ReadFile(g_dir + "/ca.der");
@@ -289,6 +301,8 @@ void CheckSetUp(std::ostringstream& problems) {
     g_otherHost = StartServer("other", "");
     for (const Peer* p : {&g_trusted, &g_unknown, &g_otherHost})
         if (p->port == 0) problems << "an s_server did not start (" << ReadFile(p->output) << ")\n";
+    // The trusted server's page that leads to the other host.
+    { std::ofstream(g_dir + "/tohost.html") << LinkedPage(Url(g_otherHost, "page.html")); }
     host_probe::Listen(problems);
     host_probe::ListenContent(problems);
 }
@@ -306,10 +320,11 @@ void CheckTrustedPage(std::ostringstream& problems) {
 }
 
 // A CA the phone does not know: the question; options, accept: the page.
-// Asked again: reject, the error note.
+// Its link asks again: reject, the error note, then the page again. Opened
+// by the host, asked again: reject, the error note, then the idle screen.
 void CheckUnknownCa(std::ostringstream& problems) {
     if (g_unknown.port == 0) return;
-    const std::string url = Url(g_unknown, "page.html");
+    const std::string url = Url(g_unknown, "linked.html");
     int mark = Mark();
     host_probe::Load(problems, url);
     DisplayShows(problems, "tls_question.png");
@@ -318,25 +333,56 @@ void CheckUnknownCa(std::ostringstream& problems) {
     DisplayShows(problems, "tls_options.png");
     Press(host_probe::kKeyLeftSoft);  // the first item: accept
     if (!HeardInOrder(problems, mark, {"sent " + url, "pushed " + url})) return;
-    if (!ServerSaw(g_unknown, "FILE:page.html")) problems << "the accepted server saw no GET\n";
-    DisplayShows(problems, "tls_accepted.png");
+    if (!ServerSaw(g_unknown, "FILE:linked.html")) problems << "the accepted server saw no GET\n";
+    if (!DisplayShows(problems, "tls_accepted.png")) return;
 
+    // The page's link, to the same server (which keeps no sessions): asked
+    // again; rejected, the load fails while a page is shown: the error
+    // note, and once its soft key ends it the page again.
     const std::string again = Url(g_unknown, "again.html");
+    mark = Mark();
+    Press(host_probe::kKeySend);  // the link
+    DisplayShows(problems, "tls_question.png");
+    Press(host_probe::kKeyRightSoft);  // reject
+    if (DisplayShows(problems, "tls_rejected_note.png")) Press(host_probe::kKeyRightSoft);
+    DisplayShows(problems, "tls_accepted.png");
+    if (Count(g_unknown, "FILE:again.html") != 0) problems << "the rejected server saw a GET\n";
+    if (HeardSince(mark).find("pushed " + again) != std::string::npos) problems << "a rejected page was pushed\n";
+
+    // Opened by the host: a visit of its own (the page before is closed),
+    // so once the note's soft key ends it the failed first load has closed
+    // the browser.
     mark = Mark();
     host_probe::Load(problems, again);
     DisplayShows(problems, "tls_question.png");
     Press(host_probe::kKeyRightSoft);  // reject
+    if (DisplayShows(problems, "tls_rejected_note.png")) Press(host_probe::kKeyRightSoft);
     DisplayShows(problems, "tls_rejected_idle.png");
     if (Count(g_unknown, "FILE:again.html") != 0) problems << "the rejected server saw a GET\n";
     if (HeardSince(mark).find("pushed " + again) != std::string::npos) problems << "a rejected page was pushed\n";
 }
 
 // The trusted CA's certificate for another host: the host question before
-// any GET; refused, no page.
+// any GET; refused, the load fails as the user's own cancel does, without
+// an error note. From a page's link the page shows again; opened by the
+// host (the browser's first load) the browser closes.
 void CheckOtherHost(std::ostringstream& problems) {
-    if (g_otherHost.port == 0) return;
+    if (g_otherHost.port == 0 || g_trusted.port == 0) return;
     const std::string url = Url(g_otherHost, "page.html");
-    const int mark = Mark();
+    int mark = Mark();
+    if (host_probe::Open(problems, Url(g_trusted, "tohost.html"), kWaitMs) &&
+        DisplayShows(problems, "tls_to_host.png")) {
+        mark = Mark();
+        Press(host_probe::kKeySend);  // the link
+        DisplayShows(problems, "tls_host_question.png");
+        if (Count(g_otherHost, "FILE:") != 0) problems << "a GET before the host was confirmed\n";
+        Press(host_probe::kKeyRightSoft);  // refuse
+        DisplayShows(problems, "tls_to_host.png");
+        if (Count(g_otherHost, "FILE:") != 0) problems << "a GET after the host was refused\n";
+        if (HeardSince(mark).find("pushed " + url) != std::string::npos) problems << "the refused page was pushed\n";
+    }
+
+    mark = Mark();
     host_probe::Load(problems, url);
     DisplayShows(problems, "tls_host_question.png");
     if (Count(g_otherHost, "FILE:") != 0) problems << "a GET before the host was confirmed\n";
