@@ -1,11 +1,12 @@
 # The memory interface: the logical-memory base class (access control,
 # options, record comparison and sort keys) and the iterator with its walks
-# and key searches, on the records and fields and the object framework.
+# and key searches, on the records and fields, the order lists (the
+# fixed-dialling compare manager's class) and the object framework.
 add_library(pnd_memif STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pb_memif.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pb_memif_iter.cpp)
 target_include_directories(pnd_memif PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(pnd_memif PUBLIC pnd_records framework phone_os)
+target_link_libraries(pnd_memif PUBLIC pnd_records pnd_order framework phone_os)
 
 # The base's access table, options, comparisons and sort keys, and the
 # iterator's walks and key searches, against doubles of the managers, order
