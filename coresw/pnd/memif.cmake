@@ -21,3 +21,18 @@ r740_test(NAME pnd_memif_tests
 if(TARGET pnd_memif_tests)
   target_include_directories(pnd_memif_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
+
+# The memories' parts together on the real permanent memory: order lists and
+# the managers' tables through the permanent-memory physical memory, and the
+# iterator along a real name list with the real managers and compare manager
+# over records stored there; a walk over the SIM physical memory against the
+# tests' SIM server.
+r740_test(NAME pnd_integ_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_integ_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS pnd_memif pnd_managers pnd_order pnd_physmem pnd_sim_fake ppmgen_collate r740_standins)
+if(TARGET pnd_integ_tests)
+  target_include_directories(pnd_integ_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+endif()
