@@ -3,7 +3,8 @@
 // 1,500 entries among them), the free-location bitmap and the caller-group
 // table saved and loaded there, and an iterator walking a real name list
 // with the real managers and compare manager over records stored there (by
-// name order, and a key search).
+// name order, and a key search); the same along a SIM list's name list over
+// the SIM physical memory, whose reads the tests' SIM server answers later.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "collation_tables.h"
+#include "fake_sim_server.h"
 #include "os_mem.h"
 #include "pb_collate.h"
 #include "pb_managers.h"
@@ -20,6 +22,7 @@
 #include "pb_physmem.h"
 #include "pb_protocol.h"
 #include "pb_records_test_support.h"
+#include "pb_sim_cache.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 
@@ -324,6 +327,161 @@ TEST_F(PbIntegWalk, KeySearchFindsTheWindowOfTheKey) {
         ASSERT_EQ(Ev(it, PB_ITER_START, ooc_ptr(key.data())), 1u);
         EXPECT_EQ(NameAt(it->location), c.window.back());
     }
+}
+
+
+// ---- The same over the SIM physical memory ----
+
+int SimDial(std::uint8_t out[4]) {
+    const std::uint8_t dial[4] = {10, 14, 20, 0};  // alpha identifiers of 14 bytes, numbers of 20 digits
+    std::copy(dial, dial + 4, out);
+    return 1;
+}
+int SimOwn(std::uint8_t out[20]) {
+    std::fill(out, out + 20, 0);
+    out[3] = 2;
+    out[4] = 14;
+    return 1;
+}
+const PbPhysSimInfo kSimInfo = {SimDial, SimDial, SimDial, SimOwn};
+
+class PbIntegSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& [id, t] : ppmgen::pack_collation_tables())
+            if (table.empty() || id == 1) table = t;
+        ASSERT_FALSE(table.empty());
+        pb_collate_use_tables(table.data(), table.size(), nullptr, 0, nullptr, 0);
+        pb_phys_sim_info_set(&kSimInfo);
+        fakesim::sender_make(&sender, &sim);
+        pb_phys_sim_server_set(&sender);
+        pb_sim_cache_clear();
+        phys = pb_physmem_sim();
+        phys->result = {nullptr, PB_STATUS_OK};
+        Ev(&elm, PB_ELM_RESET);
+        ASSERT_EQ(Ev(&names, PB_OL_INIT, PB_ORDER_NAME, ooc_ptr(entries), kCapacity), 0u);
+        names.keys = keys;
+        names.key_width = PB_OL_SIM_NAME_KEY;
+        for (std::uint16_t l = 1; l <= kCapacity; ++l) Ev(&names, PB_OL_KEY_DELETE, 0, l);  // every slot empty
+        live = os_live_blocks_for_test().size();
+    }
+    void TearDown() override {
+        for (PbIterator* it : its) pb_iterator_delete(it);
+        sim.drop_held();
+        EXPECT_EQ(os_live_blocks_for_test().size(), live) << "memory blocks left";
+        pb_phys_sim_server_set(nullptr);
+        pb_phys_sim_info_set(nullptr);
+        pb_sim_cache_clear();
+        pb_collate_reset();
+    }
+    // A read as a memory runs it: the SIM answers later; the caller comes
+    // back once the answer is in and takes the record.
+    Record* Read(std::uint16_t location) {
+        Record* r = pb_record_new(15, PB_MEM_SIM);
+        r->location = location;
+        const OocWord answer = Ev(phys, PB_PHYS_READ, ooc_ptr(r));
+        pb_record_delete(r);
+        if (answer == PB_PHYS_PENDING) {
+            EXPECT_EQ(sim.held(), 1u);
+            EXPECT_TRUE(sim.release());
+            ++pending;
+        }
+        auto* result = ooc_as<PbPhysResult>(Ev(phys, PB_PHYS_RESULT_GET));
+        EXPECT_EQ(result->status, PB_STATUS_OK);
+        Record* out = result->record;
+        result->record = nullptr;
+        return out;
+    }
+    std::u16string NameAt(std::uint16_t location) {
+        Record* r = Read(location);
+        if (!r) return u"<none>";
+        std::u16string name;
+        if (auto* f = reinterpret_cast<Field*>(ooc_send(r, RECORD_FIELD_FIND, PB_FT_NAME, 0, 0)))
+            name = S(pb_field_text(f));
+        pb_record_delete(r);
+        return name;
+    }
+    // The SIM's records, read back and placed in the name list.
+    void Fill(const std::vector<std::u16string>& on_sim) {
+        for (std::size_t i = 0; i < on_sim.size(); ++i) {
+            const auto location = static_cast<std::uint16_t>(i + 1);
+            sim.set(fakesim::kAdn, static_cast<std::uint16_t>(i), on_sim[i], u"+4412345");
+            Record* r = Read(location);
+            ASSERT_NE(r, nullptr);
+            PbOlEntryBuffer b{};
+            b.location = location;
+            PbSortKeySelector sel{PB_ORDER_NAME, 0};
+            PbSortKeyBuffer key{b.key, static_cast<std::uint8_t>(PB_OL_SIM_NAME_KEY * sizeof(ucs2_char))};
+            ASSERT_EQ(Ev(&memory, PB_MEM_GET_SORT_KEY, ooc_ptr(r), ooc_ptr(&sel), ooc_ptr(&key)), 1u);
+            pb_record_delete(r);
+            Ev(&cmp, PB_CMP_STRICT_ON, 0);
+            std::uint16_t index = 1;
+            for (; index <= Ev(&names, PB_OL_COUNT); ++index) {
+                PbOlEntryBuffer e{};
+                ASSERT_EQ(Ev(&names, PB_OL_READ, index, ooc_ptr(&e)), 0u);
+                if (Ev(&cmp, PB_CMP_COMPARE, ooc_ptr(b.key), ooc_ptr(e.key), PB_ORDER_NAME) == PB_CMP_BEFORE) break;
+            }
+            Ev(&cmp, PB_CMP_STRICT_OFF, 0);
+            ASSERT_EQ(Ev(&names, PB_OL_INSERT, ooc_ptr(&b), ooc_ptr(&index), 0), 0u);
+            ASSERT_EQ(Ev(&elm, PB_ELM_SET_USED, location), 0u);
+            ++memory.used;
+        }
+    }
+    PbIterator* New(std::uint8_t kind) {
+        its.push_back(pb_iterator_new(&memory, kind));
+        return its.back();
+    }
+    static OocWord Ev(void* obj, std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
+        return ooc_send(obj, id, a1, a2, a3);
+    }
+
+    ppmgen::Bytes table;
+    fakesim::Server sim;
+    fakesim::Sender sender{};
+    PbPhysMem* phys = nullptr;
+    std::size_t live = 0;
+    int pending = 0;
+    static constexpr std::uint16_t kCapacity = 20;
+    std::uint8_t bitmap[pb_elm_bitmap_size(kCapacity)] = {};
+    EmptyLocMgr elm{&EmptyLocMgrClass, bitmap, kCapacity, 0, 0, PB_MEM_SIM};
+    std::uint16_t entries[kCapacity + 1] = {};
+    std::uint8_t keys[kCapacity * PB_OL_SIM_NAME_SLOT] = {};
+    OrderList names{&PbSimOrderList_Class, nullptr, nullptr, 0, 0, 0, 0, 0};
+    void* lists[1] = {&names};
+    CPbOrderListMgr olm{&CPbOrderListMgrClass, lists, PB_OLM_KIND_LOCATION, 1, PB_OLM_POSITION_NONE};
+    CompareMgr cmp{&CompareMgr_Class, 0, 0};
+    PbLogicalMemory memory = pb_logical_memory_image(&AbstractMemoryClass, &elm, &olm, &cmp, kCapacity, PB_MEM_SIM);
+    std::vector<PbIterator*> its;
+};
+
+TEST_F(PbIntegSim, WalkAndKeySearchAlongASimNameList) {
+    const std::vector<std::u16string> on_sim = {u"Mum", u"Anna", u"Zack", u"Annika", u"Bob", u"Dad"};
+    ASSERT_NO_FATAL_FAILURE(Fill(on_sim));
+    pb_sim_cache_clear();  // the walk's reads go to the SIM again
+    pending = 0;
+    PbIterator* it = New(PB_ORDER_NAME);
+    ASSERT_EQ(it->list, &names);
+    EXPECT_EQ(it->keyed, 1);
+    std::vector<std::u16string> walked;
+    for (OocWord r = Ev(it, PB_ITER_FIRST); r == 1; r = Ev(it, PB_ITER_NEXT, 0)) walked.push_back(NameAt(it->location));
+    EXPECT_EQ(walked, (std::vector<std::u16string>{u"Anna", u"Annika", u"Bob", u"Dad", u"Mum", u"Zack"}));
+    EXPECT_GE(pending, 1) << "no read waited for the SIM's answer";
+
+    Ev(it, PB_ITER_SET_MODE, PB_WALK_SEARCH_FORWARD);
+    Ev(it, PB_ITER_SET_POSITION, PB_ITER_NO_LOCATION, 0);
+    const std::u16string key = u"Ann";
+    const std::vector<ucs2_char> k(key.begin(), key.end() + 1);
+    ASSERT_EQ(Ev(it, PB_ITER_START, ooc_ptr(k.data())), 1u);
+    EXPECT_EQ(it->range_low, 1);
+    EXPECT_EQ(it->range_high, 2);
+    EXPECT_EQ(NameAt(it->location), u"Anna");
+    // By location the walk reads the SIM's order.
+    ASSERT_EQ(Ev(it, PB_ITER_SET_ORDER, PB_ORDER_LOCATION), 0u);
+    Ev(it, PB_ITER_SET_MODE, PB_WALK_FORWARD);
+    std::vector<std::u16string> by_location;
+    for (OocWord r = Ev(it, PB_ITER_FIRST); r == 1; r = Ev(it, PB_ITER_NEXT, 0))
+        by_location.push_back(NameAt(it->location));
+    EXPECT_EQ(by_location, on_sim);
 }
 
 }  // namespace
