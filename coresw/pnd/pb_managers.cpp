@@ -4,24 +4,14 @@
 
 #include "SimTrace.h"
 #include "pb_collate.h"
+#include "pb_order.h"
+#include "pb_physmem.h"
+#include "pb_protocol.h"
 #include "pb_record.h"
 
 namespace {
 
-// ---- The physical memory (PbPhysMemIfPMM, PbPhysMemIfSim) ----
-constexpr std::uint16_t kPhysResultGet = 0x85A4;  // () -> the result pair
-constexpr std::uint16_t kPhysDataRead = 0x85A9;   // (key, maximum length, buffer)
-constexpr std::uint16_t kPhysDataWrite = 0x85AA;  // (key, length, data)
-constexpr std::uint8_t kPhysSuccess = 0x01;
-struct PhysResult {
-    Record* record;  // the caller's to delete
-    std::uint8_t status;
-};
-
-// ---- The order lists (OrderListClass) ----
-constexpr std::uint16_t kOrderListGetId = 0x4415;  // () -> order kind
-
-constexpr std::uint8_t kSupportedOrders[] = {2, 7, 8, 0xFF};
+constexpr std::uint8_t kSupportedOrders[] = {PB_ORDER_NAME, PB_ORDER_NAME_CN_PINYIN, PB_ORDER_NAME_CN_STROKES, 0xFF};
 
 // Sends the start of a data write or read, or collects its result: answers
 // the physical memory's answer on start, 2 on collect; *loaded is true when
@@ -29,10 +19,10 @@ constexpr std::uint8_t kSupportedOrders[] = {2, 7, 8, 0xFF};
 OocWord DataTransfer(OocWord phys, std::uint16_t key, std::uint16_t length, std::uint8_t* data, bool store,
                      OocWord start, bool* loaded) {
     void* memory = reinterpret_cast<void*>(phys);
-    if (start) return ooc_send(memory, store ? kPhysDataWrite : kPhysDataRead, key, length, ooc_ptr(data));
-    auto* result = reinterpret_cast<PhysResult*>(ooc_send0(memory, kPhysResultGet));
+    if (start) return ooc_send(memory, store ? PB_PHYS_DATA_WRITE : PB_PHYS_DATA_READ, key, length, ooc_ptr(data));
+    auto* result = reinterpret_cast<PbPhysResult*>(ooc_send0(memory, PB_PHYS_RESULT_GET));
     if (result) {
-        if (!store && result->status == kPhysSuccess) *loaded = true;
+        if (!store && result->status == PB_STATUS_OK) *loaded = true;
         pb_record_delete(result->record);
     }
     return 2;
@@ -247,7 +237,7 @@ const OocEvent kCliEvents[] = {
 
 CPbOrderListMgr* Olm(void* obj) { return static_cast<CPbOrderListMgr*>(obj); }
 
-std::uint8_t KindOf(void* list) { return static_cast<std::uint8_t>(ooc_send0(list, kOrderListGetId)); }
+std::uint8_t KindOf(void* list) { return static_cast<std::uint8_t>(ooc_send0(list, PB_OL_GET_ID)); }
 
 void* Current(const CPbOrderListMgr* m) {
     return m->position == PB_OLM_POSITION_NONE || m->position >= m->list_count ? nullptr : m->lists[m->position];

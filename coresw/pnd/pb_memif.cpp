@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pb_memif_private.h"
+#include "pb_managers.h"
+#include "pb_order.h"
 #include "pb_protocol.h"
 
 namespace {
 
-using namespace pb_memif_private;
 
 PbLogicalMemory* Self(void* obj) { return static_cast<PbLogicalMemory*>(obj); }
 
@@ -79,7 +79,7 @@ std::uint8_t ComparedType(std::uint8_t kind, Record* a) {
         Field* first = reinterpret_cast<Field*>(ooc_send1(a, RECORD_FIELD_FIRST, 0));
         return first ? first->type : 0;
     }
-    case PB_ORDER_NAME: case PB_ORDER_NAME_CN_7: case PB_ORDER_NAME_CN_8: return PB_FT_NAME;
+    case PB_ORDER_NAME: case PB_ORDER_NAME_CN_PINYIN: case PB_ORDER_NAME_CN_STROKES: return PB_FT_NAME;
     case PB_ORDER_NUMBER: case PB_ORDER_NUMBER_ATTR: return PB_FT_NUMBER;
     default: return 0;
     }
@@ -142,7 +142,7 @@ OocWord Compare(PbLogicalMemory* m, PbMemKey* key1, PbMemKey* key2, std::uint8_t
 
 bool IsFdnManager(const void* manager) {
     for (const OocClass* c = ooc_class_of(manager); c; c = c->super)
-        if (c->name && (std::strcmp(c->name, kFdnCompareMgrName) == 0)) return true;
+        if (c == &FDNCompareMgr_Class) return true;
     return false;
 }
 
@@ -157,7 +157,7 @@ OocWord SortKey(PbLogicalMemory* m, Record* r, const PbSortKeySelector* sel, PbS
     std::memset(out->buffer, 0, out->length);
     if (!r || !sel) return 0;
     switch (sel->order_kind) {
-    case PB_ORDER_NAME: case PB_ORDER_NAME_CN_7: case PB_ORDER_NAME_CN_8: {
+    case PB_ORDER_NAME: case PB_ORDER_NAME_CN_PINYIN: case PB_ORDER_NAME_CN_STROKES: {
         auto* name = reinterpret_cast<Field*>(ooc_send(r, RECORD_FIELD_FIND, PB_FT_NAME, sel->field_id, 0));
         if (name) {
             std::uint16_t length = out->length;
@@ -170,7 +170,7 @@ OocWord SortKey(PbLogicalMemory* m, Record* r, const PbSortKeySelector* sel, PbS
         auto* number = reinterpret_cast<Field*>(ooc_send(r, RECORD_FIELD_FIND, PB_FT_NUMBER, sel->field_id, 0));
         if (!number) return 0;
         const ucs2_char* text = pb_field_text(number);
-        ucs2_char work[kNumberKeyChars + 1] = {};
+        ucs2_char work[PB_CMP_NUMBER_KEY_SIZE] = {};
         if (m->compare_mgr && text &&
             ooc_send2(m->compare_mgr, PB_CMP_NUMBER_KEY, ooc_ptr(work), ooc_ptr(text)) != 0 && work[0] != 0)
             text = work;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "ooc.h"
+#include "pb_order.h"
 #include "pb_record.h"
 #include "ucs2.h"
 
@@ -147,13 +148,8 @@ constexpr std::uint16_t PB_ITER_NEW_LOCATION = 0xFFFE;  // a new record without 
 constexpr std::uint16_t PB_ITER_NO_INDEX = 0xFFFF;
 constexpr unsigned PB_ITER_KEY_CHARS = 14;              // 13 characters and a terminating 0
 
-// Order kinds.
-constexpr std::uint8_t PB_ORDER_LOCATION = 1;  // by location, no list
-constexpr std::uint8_t PB_ORDER_NAME = 2;
-constexpr std::uint8_t PB_ORDER_NUMBER = 3;
-constexpr std::uint8_t PB_ORDER_NUMBER_ATTR = 5;
-constexpr std::uint8_t PB_ORDER_NAME_CN_7 = 7;
-constexpr std::uint8_t PB_ORDER_NAME_CN_8 = 8;
+// Order kinds beside the lists' own (PB_ORDER_*, pb_order.h).
+constexpr std::uint8_t PB_ORDER_NUMBER_ATTR = 5;      // numbers whose attribute 2 is set
 constexpr std::uint8_t PB_ORDER_NAME_OR_NUMBER = 10;  // a comparison's kind once a number stands in for a name
 
 // Walk modes.

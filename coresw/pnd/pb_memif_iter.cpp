@@ -2,14 +2,19 @@
 // list, and the key search that halves a sorted list down to the window of
 // entries matching a key.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "pb_memif.h"
-#include "pb_memif_private.h"
+#include "pb_managers.h"
+#include "pb_order.h"
 
 namespace {
 
-using namespace pb_memif_private;
+
+// The lists' search events move the iterator's window fields as a PbOlWindow.
+static_assert(offsetof(PbIterator, range_probe) == offsetof(PbIterator, range_low) + offsetof(PbOlWindow, probe) &&
+              offsetof(PbIterator, range_high) == offsetof(PbIterator, range_low) + offsetof(PbOlWindow, high));
 
 PbIterator* Self(void* obj) { return static_cast<PbIterator*>(obj); }
 
@@ -21,7 +26,7 @@ std::uint16_t Count(const PbIterator* it) { return static_cast<std::uint16_t>(Se
 
 // The list's key length in characters, at most what the search key holds.
 unsigned KeyLength(const PbIterator* it) {
-    const auto* fields = static_cast<const OrderListFields*>(it->list);
+    const auto* fields = static_cast<const OrderList*>(it->list);
     return std::min<unsigned>(fields->key_width, PB_ITER_KEY_CHARS - 1);
 }
 
@@ -68,18 +73,18 @@ bool Used(const PbIterator* it, std::uint16_t location) {
 
 // Reads entry `index` through the cached reader into `entry`; on success the
 // location and field id follow the entry.
-bool ReadEntryInto(PbIterator* it, std::uint16_t index, EntryBuffer* entry) {
+bool ReadEntryInto(PbIterator* it, std::uint16_t index, PbOlEntryBuffer* entry) {
     if (!it->entry_reader || !it->list) return false;
-    *entry = EntryBuffer{};
+    *entry = PbOlEntryBuffer{};
     if (it->entry_reader(it->list, PB_OL_READ, index, ooc_ptr(entry), 0) != 0) return false;
     return true;
 }
 
 bool ReadEntry(PbIterator* it, std::uint16_t index) {
-    EntryBuffer entry;
+    PbOlEntryBuffer entry;
     if (!ReadEntryInto(it, index, &entry)) return false;
     it->location = entry.location;
-    it->field_id = entry.field_id;
+    it->field_id = entry.subfield;
     return true;
 }
 
@@ -184,9 +189,9 @@ bool Backward(std::uint8_t mode) { return mode == PB_WALK_PREV_WRAP || mode == P
 
 // K against the key of entry `index`, cut at the list's key length.
 OocWord CompareEntry(PbIterator* it, const ucs2_char* key, std::uint16_t index) {
-    EntryBuffer entry;
-    if (!ReadEntryInto(it, index, &entry)) entry = EntryBuffer{};
-    entry.key[std::min<unsigned>(KeyLength(it), kEntryKeyChars - 1)] = 0;
+    PbOlEntryBuffer entry;
+    if (!ReadEntryInto(it, index, &entry)) entry = PbOlEntryBuffer{};
+    entry.key[std::min<unsigned>(KeyLength(it), PB_OL_KEY_MAX)] = 0;
     const auto kind = static_cast<std::uint8_t>(Send(it->list, PB_OL_GET_ID));
     if (!it->memory->compare_mgr) return 5;
     return Send(it->memory->compare_mgr, PB_CMP_COMPARE, ooc_ptr(key), ooc_ptr(entry.key), kind);

@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pb_physmem.h"
+#include "pb_protocol.h"
 #include "pb_record.h"
 
 namespace {
-
-// ---- The permanent-memory physical memory (its owner defines these) ----
-constexpr std::uint16_t kPhysResultGet = 0x85A4;  // () -> result pair
-constexpr std::uint16_t kPhysDataRead = 0x85A9;   // (key, maximum length, buffer) -> 2
-constexpr std::uint16_t kPhysDataWrite = 0x85AA;  // (key, length, data) -> 2
-constexpr std::uint8_t kPhysSuccess = 1;
-struct PhysResult {
-    Record* record;
-    std::uint8_t status;
-};
-// ----
 
 OrderList* Self(void* obj) { return static_cast<OrderList*>(obj); }
 
@@ -226,7 +217,7 @@ std::uint16_t ListKey(OocWord memory, const OrderList* l) {
 // its record holds (0 without a record). The record is deleted.
 std::uint8_t TakeResult(void* phys, std::size_t* bytes) {
     *bytes = 0;
-    auto* result = reinterpret_cast<PhysResult*>(ooc_send0(phys, kPhysResultGet));
+    auto* result = reinterpret_cast<PbPhysResult*>(ooc_send0(phys, PB_PHYS_RESULT_GET));
     if (!result) return 0;
     const std::uint8_t status = result->status;
     if (result->record) {
@@ -243,7 +234,7 @@ OocWord Ol_Store(void* obj, std::uint16_t, OocWord phys, OocWord memory, OocWord
     if (start) {
         auto* state = reinterpret_cast<std::uint8_t*>(l->entries + l->count);
         state[0] = l->sort_state;
-        return ooc_send(reinterpret_cast<void*>(phys), kPhysDataWrite, ListKey(memory, l),
+        return ooc_send(reinterpret_cast<void*>(phys), PB_PHYS_DATA_WRITE, ListKey(memory, l),
                         (l->count + 1u) * sizeof(std::uint16_t), ooc_ptr(l->entries));
     }
     std::size_t bytes = 0;
@@ -255,9 +246,9 @@ OocWord Ol_Load(void* obj, std::uint16_t, OocWord phys, OocWord memory, OocWord 
     OrderList* l = Self(obj);
     if (!phys) return 2;
     const std::size_t room = (l->capacity + 1u) * sizeof(std::uint16_t);
-    if (start) return ooc_send(reinterpret_cast<void*>(phys), kPhysDataRead, ListKey(memory, l), room, ooc_ptr(l->entries));
+    if (start) return ooc_send(reinterpret_cast<void*>(phys), PB_PHYS_DATA_READ, ListKey(memory, l), room, ooc_ptr(l->entries));
     std::size_t bytes = 0;
-    if (TakeResult(reinterpret_cast<void*>(phys), &bytes) != kPhysSuccess) return 2;
+    if (TakeResult(reinterpret_cast<void*>(phys), &bytes) != PB_STATUS_OK) return 2;
     // A stored list has at least its sort-state entry and no more than the
     // room asked for; anything else is damaged and leaves the list as it was.
     if (bytes < sizeof(std::uint16_t) || bytes > room) return 2;

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "isbc.h"
 #include "ooc.h"
 #include "pb_record.h"
 

@@ -24,11 +24,6 @@ constexpr GroupRow kGroups[] = {{PB_MEM_CALL_LOG_1, 0x3B}, {PB_MEM_CALL_LOG_2, 0
 constexpr std::uint16_t kDataKeys[PB_PHYS_DATA_KEYS] = {1,   2,  3,  4,  5,  6,   74,  79,  80,  75,  82,  121,
                                                         134, 199, 225, 31, 44, 57, 83, 122, 135, 200, 226, 84};
 
-// Data up to this size (with the 12-byte record header) is copied before it
-// is written, so that the caller keeps its block.
-constexpr std::uint32_t kDataCopyLimit = 1100;
-constexpr std::uint32_t kRecordHeader = 12;
-
 PbPhysMem* Self(void* obj) { return static_cast<PbPhysMem*>(obj); }
 
 OocWord Done(void* obj, Record* record, std::uint8_t status) {
@@ -115,12 +110,14 @@ OocWord Pmm_DataWrite(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord 
     const int index = pb_phys_data_index(static_cast<std::uint16_t>(a1));
     if (index < 0) return Done(obj, nullptr, PB_STATUS_NO_PROPERTY);
     const std::uint32_t n = static_cast<std::uint16_t>(a2);
-    void* data = ooc_as<void>(a3);
-    if (n + kRecordHeader <= kDataCopyLimit && n > 0) {
-        void* copy = os_block_alloc(n);
-        if (!copy) return Done(obj, nullptr, PB_STATUS_NO_SPACE);
-        std::memcpy(copy, data, n);
-        data = copy;
+    // The permanent memory takes over the block it writes; the data is
+    // always copied first, whatever its length, so that the caller keeps its
+    // own (an order list's entry array, a manager's table).
+    void* data = nullptr;
+    if (n > 0) {
+        data = os_block_alloc(n);
+        if (!data) return Done(obj, nullptr, PB_STATUS_NO_SPACE);
+        std::memcpy(data, ooc_as<void>(a3), n);
     }
     const std::uint8_t status =
         pmm_record_write(PB_PHYS_DATA_GROUP, static_cast<std::uint16_t>(index), data, static_cast<std::int32_t>(n));

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gsm_lib.h"
+#include "isbc.h"
 #include "kmf_msg.h"
 #include "pb_physmem.h"
 #include "pb_protocol.h"

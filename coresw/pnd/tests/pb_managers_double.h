@@ -11,28 +11,21 @@
 #include <vector>
 
 #include "ooc.h"
+#include "pb_order.h"
+#include "pb_physmem.h"
+#include "pb_protocol.h"
 #include "pb_record.h"
 
 namespace pbmgr_double {
 
-// The physical memory's events and statuses.
-constexpr std::uint16_t PB_PHYS_RESULT_GET = 0x85A4;
-constexpr std::uint16_t PB_PHYS_DATA_READ = 0x85A9;
-constexpr std::uint16_t PB_PHYS_DATA_WRITE = 0x85AA;
-constexpr std::uint8_t PB_STATUS_SUCCESS = 0x01;
-constexpr std::uint8_t PB_STATUS_FAILED = 0x23;
-constexpr std::uint8_t PB_STATUS_NO_GROUP = 0x29;
-constexpr std::uint8_t PB_STATUS_NO_SPACE = 0x2F;
-constexpr std::uint8_t PB_STATUS_MISSING = 0x3B;
-constexpr std::uint8_t PMM_DATA_GROUP = 0x42;
+// The physical memory's statuses as the tests name them.
+constexpr std::uint8_t PB_STATUS_SUCCESS = ::PB_STATUS_OK;
+constexpr std::uint8_t PB_STATUS_FAILED = ::PB_STATUS_BAD_REQUEST;
+constexpr std::uint8_t PB_STATUS_NO_GROUP = ::PB_STATUS_NO_PROPERTY;
+constexpr std::uint8_t PB_STATUS_MISSING = ::PB_STATUS_NO_MORE;
+constexpr std::uint8_t PMM_DATA_GROUP = PB_PHYS_DATA_GROUP;
 
-// The order list's event.
-constexpr std::uint16_t PB_OL_GET_ID = 0x4415;
-
-struct PhysResult {
-    Record* record;
-    std::uint8_t status;
-};
+using PhysResult = PbPhysResult;
 
 // The 24 keys of the auxiliary data records; -1 for a key outside them.
 int KeyIndex(std::uint16_t key);

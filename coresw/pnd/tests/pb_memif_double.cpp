@@ -44,35 +44,29 @@ OocWord Loc_IsFree(void* obj, std::uint16_t, OocWord l, OocWord, OocWord) {
 }
 OocWord Loc_IsValid(void* obj, std::uint16_t, OocWord l, OocWord, OocWord) { return InRange(Loc(obj), l) ? 1 : 0; }
 
-const OocEvent kLocEvents[] = {{ELM_RESET, Loc_Reset},     {ELM_SET_FREE, Loc_SetFree}, {ELM_SET_USED, Loc_SetUsed},
-                               {ELM_IS_FREE, Loc_IsFree},  {ELM_IS_VALID, Loc_IsValid}, {0, nullptr}};
+const OocEvent kLocEvents[] = {{PB_ELM_RESET, Loc_Reset},     {PB_ELM_SET_FREE, Loc_SetFree}, {PB_ELM_SET_USED, Loc_SetUsed},
+                               {PB_ELM_IS_FREE, Loc_IsFree},  {PB_ELM_IS_VALID, Loc_IsValid}, {0, nullptr}};
 
 // ---- Order list ----
 
-OrderList* List(void* obj) { return static_cast<OrderList*>(obj); }
+OrderListDouble* List(void* obj) { return static_cast<OrderListDouble*>(obj); }
 
 struct Window {
     std::uint16_t low, probe, high;
 };
 
-struct EntryBuffer {
-    std::uint32_t word;
-    std::uint16_t location;
-    std::uint8_t field_id;
-    ucs2_char key[14];
-};
 
 OocWord List_Read(void* obj, std::uint16_t, OocWord index, OocWord out, OocWord) {
-    OrderList* l = List(obj);
+    OrderListDouble* l = List(obj);
     ++l->reads;
     if (index == 0 || index > l->items.size()) return 2;
     if (!out) return 3;
-    auto* b = reinterpret_cast<EntryBuffer*>(out);
+    auto* b = reinterpret_cast<PbOlEntryBuffer*>(out);
     const Entry& e = l->items[index - 1];
     b->location = e.location;
-    b->field_id = e.field_id;
+    b->subfield = e.field_id;
     if (l->keys) {
-        const std::size_t n = std::min<std::size_t>(e.key.size(), l->key_width);
+        const std::size_t n = std::min<std::size_t>({e.key.size(), l->key_width, PB_OL_KEY_MAX});
         for (std::size_t i = 0; i < n; ++i) b->key[i] = e.key[i];
         b->key[n] = 0;
     }
@@ -93,7 +87,7 @@ OocWord List_FindLocation(void* obj, std::uint16_t, OocWord location, OocWord, O
 std::uint16_t Ceil(unsigned a, unsigned b) { return static_cast<std::uint16_t>((a + b + 1) / 2); }
 
 OocWord List_SearchStart(void* obj, std::uint16_t, OocWord index, OocWord keyed, OocWord window) {
-    OrderList* l = List(obj);
+    OrderListDouble* l = List(obj);
     ++l->search_starts;
     const auto count = static_cast<std::uint16_t>(l->items.size());
     if (count == 0) return 2;
@@ -109,7 +103,7 @@ OocWord List_SearchStart(void* obj, std::uint16_t, OocWord index, OocWord keyed,
 }
 
 OocWord List_SearchStep(void* obj, std::uint16_t, OocWord direction, OocWord index, OocWord window) {
-    OrderList* l = List(obj);
+    OrderListDouble* l = List(obj);
     ++l->search_steps;
     const auto count = static_cast<std::uint16_t>(l->items.size());
     auto* w = reinterpret_cast<Window*>(window);
@@ -124,9 +118,9 @@ OocWord List_SearchStep(void* obj, std::uint16_t, OocWord direction, OocWord ind
 }
 
 const OocEvent kListEvents[] = {
-    {OL_READ, List_Read},       {OL_COUNT, List_Count},          {OL_GET_ID, List_GetId},
-    {OL_HAS_KEYS, List_HasKeys}, {OL_FIND_LOCATION, List_FindLocation}, {OL_SEARCH_START, List_SearchStart},
-    {OL_SEARCH_STEP, List_SearchStep}, {0, nullptr}};
+    {PB_OL_READ, List_Read},       {PB_OL_COUNT, List_Count},          {PB_OL_GET_ID, List_GetId},
+    {PB_OL_HAS_KEYS, List_HasKeys}, {PB_OL_FIND_LOCATION, List_FindLocation}, {PB_OL_SEARCH_START, List_SearchStart},
+    {PB_OL_SEARCH_STEP, List_SearchStep}, {0, nullptr}};
 
 // ---- Order-list manager ----
 
@@ -139,7 +133,7 @@ OocWord Olm_Select(void* obj, std::uint16_t, OocWord kind, OocWord out, OocWord)
         if (list) *list = nullptr;
         return 0;
     }
-    for (OrderList* l : m->lists)
+    for (OrderListDouble* l : m->lists)
         if (l && l->order_kind == kind) {
             m->current_kind = static_cast<std::uint8_t>(kind);
             if (list) *list = l;
@@ -148,11 +142,11 @@ OocWord Olm_Select(void* obj, std::uint16_t, OocWord kind, OocWord out, OocWord)
     return 4;
 }
 
-const OocEvent kOlmEvents[] = {{OLM_SELECT, Olm_Select}, {0, nullptr}};
+const OocEvent kOlmEvents[] = {{PB_OLM_SELECT, Olm_Select}, {0, nullptr}};
 
 // ---- Compare managers ----
 
-CompareMgr* Cmp(void* obj) { return static_cast<CompareMgr*>(obj); }
+CompareMgrDouble* Cmp(void* obj) { return static_cast<CompareMgrDouble*>(obj); }
 
 OocWord CompareTexts(const ucs2_char* a, const ucs2_char* b) {
     const bool ea = !a || !*a, eb = !b || !*b;
@@ -166,7 +160,7 @@ OocWord CompareTexts(const ucs2_char* a, const ucs2_char* b) {
 }
 
 OocWord Cmp_Compare(void* obj, std::uint16_t, OocWord a, OocWord b, OocWord) {
-    CompareMgr* m = Cmp(obj);
+    CompareMgrDouble* m = Cmp(obj);
     ++m->compares;
     m->strict_during_compare = m->strict;
     return CompareTexts(reinterpret_cast<const ucs2_char*>(a), reinterpret_cast<const ucs2_char*>(b));
@@ -204,22 +198,26 @@ OocWord Fdn_NumberKey(void*, std::uint16_t, OocWord out, OocWord dial, OocWord) 
     return n != 0 ? 1 : 0;
 }
 
-const OocEvent kCmpEvents[] = {{CMP_COMPARE, Cmp_Compare},   {CMP_STRICT_ON, Cmp_StrictOn},
-                               {CMP_STRICT_OFF, Cmp_StrictOff}, {CMP_NUMBER_KEY, Cmp_NumberKey},
+const OocEvent kCmpEvents[] = {{PB_CMP_COMPARE, Cmp_Compare},   {PB_CMP_STRICT_ON, Cmp_StrictOn},
+                               {PB_CMP_STRICT_OFF, Cmp_StrictOff}, {PB_CMP_NUMBER_KEY, Cmp_NumberKey},
                                {0, nullptr}};
-const OocEvent kFdnEvents[] = {{CMP_NUMBER_KEY, Fdn_NumberKey}, {0, nullptr}};
+// The fixed-dialling double derives from the real fixed-dialling class (the
+// memories recognise it by that class) and answers every event itself.
+const OocEvent kFdnEvents[] = {{PB_CMP_COMPARE, Cmp_Compare},   {PB_CMP_STRICT_ON, Cmp_StrictOn},
+                               {PB_CMP_STRICT_OFF, Cmp_StrictOff}, {PB_CMP_NUMBER_KEY, Fdn_NumberKey},
+                               {0, nullptr}};
 
 }  // namespace
 
 const OocClass LocMgr_Class = {&LocMgr_Class, &Object_Class, kLocEvents, 5, sizeof(LocMgr), "EmptyLocMgrClass"};
-const OocClass OrderList_Class = {&OrderList_Class, &Object_Class, kListEvents, 7, sizeof(OrderList),
+const OocClass OrderListDouble_Class = {&OrderListDouble_Class, &Object_Class, kListEvents, 7, sizeof(OrderListDouble),
                                   "LocIndexListClass"};
 const OocClass OrderListMgr_Class = {&OrderListMgr_Class, &Object_Class, kOlmEvents, 1, sizeof(OrderListMgr),
                                      "CPbOrderListMgrClass"};
-const OocClass CompareMgr_Class = {&CompareMgr_Class, &Object_Class, kCmpEvents, 4, sizeof(CompareMgr),
+const OocClass CompareMgrDouble_Class = {&CompareMgrDouble_Class, &Object_Class, kCmpEvents, 4, sizeof(CompareMgrDouble),
                                    "CompareMgrClass"};
-const OocClass FdnCompareMgr_Class = {&FdnCompareMgr_Class, &CompareMgr_Class, kFdnEvents, 1, sizeof(CompareMgr),
-                                      "FDNCompareMgrClass"};
+const OocClass FdnCompareMgrDouble_Class = {&FdnCompareMgrDouble_Class, &FDNCompareMgr_Class, kFdnEvents, 4, sizeof(CompareMgrDouble),
+                                      "FdnCompareMgrDouble"};
 
 void loc_mgr_init(LocMgr* m, std::uint16_t capacity) {
     m->cls = &LocMgr_Class;
@@ -231,9 +229,9 @@ void loc_mgr_use(LocMgr* m, std::initializer_list<int> used) {
     for (int l : used) m->free[l - 1] = false;
 }
 
-void order_list_init(OrderList* l, std::uint8_t kind, std::uint8_t key_width, const std::vector<Entry>& items) {
+void order_list_init(OrderListDouble* l, std::uint8_t kind, std::uint8_t key_width, const std::vector<Entry>& items) {
     static std::uint8_t key_table_mark;
-    l->cls = &OrderList_Class;
+    l->cls = &OrderListDouble_Class;
     l->keys = key_width ? &key_table_mark : nullptr;
     l->entries = nullptr;
     l->capacity = 300;

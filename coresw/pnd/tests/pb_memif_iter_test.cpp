@@ -23,8 +23,8 @@ protected:
         live_ = os_live_blocks_for_test().size();
         loc_mgr_init(&loc_, 10);
         olm_.cls = &OrderListMgr_Class;
-        cmp_.cls = &CompareMgr_Class;
-        fdn_.cls = &FdnCompareMgr_Class;
+        cmp_.cls = &CompareMgrDouble_Class;
+        fdn_.cls = &FdnCompareMgrDouble_Class;
     }
     void TearDown() override {
         for (PbIterator* it : its_) pb_iterator_delete(it);
@@ -56,10 +56,10 @@ protected:
 
     LocMgr loc_{};
     OrderListMgr olm_{};
-    OrderList names_{};
-    OrderList numbers_{};
-    CompareMgr cmp_{};
-    CompareMgr fdn_{};
+    OrderListDouble names_{};
+    OrderListDouble numbers_{};
+    CompareMgrDouble cmp_{};
+    CompareMgrDouble fdn_{};
     PbLogicalMemory mem_ = pb_logical_memory_image(&AbstractMemoryClass, &loc_, &olm_, &cmp_, 10, PB_MEM_PHONE);
     std::vector<ucs2_char> key_;
 
@@ -85,7 +85,7 @@ TEST_F(PbIter, Construction) {
     PbIterator* by_name = New(&mem_, PB_ORDER_NAME);
     EXPECT_EQ(by_name->list, &names_);
     EXPECT_EQ(by_name->order_kind, PB_ORDER_NAME);
-    EXPECT_EQ(by_name->entry_reader, ooc_method_find(&names_, OL_READ));
+    EXPECT_EQ(by_name->entry_reader, ooc_method_find(&names_, PB_OL_READ));
     EXPECT_EQ(by_name->keyed, 1);
     // The construct event answers the order's selection.
     PbIterator raw{};
@@ -106,7 +106,7 @@ TEST_F(PbIter, SetOrder) {
     EXPECT_EQ(Ev(it, PB_ITER_SET_ORDER, PB_ORDER_NAME), 0u);  // already selected
     EXPECT_EQ(olm_.selects, selects);
     // An unknown kind is refused and the previous order stays.
-    EXPECT_EQ(Ev(it, PB_ITER_SET_ORDER, PB_ORDER_NAME_CN_7), 4u);
+    EXPECT_EQ(Ev(it, PB_ITER_SET_ORDER, PB_ORDER_NAME_CN_PINYIN), 4u);
     EXPECT_EQ(it->list, &names_);
     EXPECT_EQ(it->order_kind, PB_ORDER_NAME);
     EXPECT_EQ(Ev(it, PB_ITER_SET_ORDER, PB_ORDER_LOCATION), 0u);

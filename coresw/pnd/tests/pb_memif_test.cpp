@@ -254,14 +254,14 @@ protected:
         LeakCheck::SetUp();
         loc_mgr_init(&loc_, 10);
         olm_.cls = &OrderListMgr_Class;
-        cmp_.cls = &CompareMgr_Class;
-        fdn_.cls = &FdnCompareMgr_Class;
+        cmp_.cls = &CompareMgrDouble_Class;
+        fdn_.cls = &FdnCompareMgrDouble_Class;
     }
     LocMgr loc_{};
     LocMgr other_loc_{};
     OrderListMgr olm_{};
-    CompareMgr cmp_{};
-    CompareMgr fdn_{};
+    CompareMgrDouble cmp_{};
+    CompareMgrDouble fdn_{};
 };
 
 TEST_F(PbMemBase, InitStoresWhatIsGivenAndResetsTheLocations) {
@@ -478,7 +478,7 @@ TEST_F(PbMemSortKey, NameKinds) {
     Rec r({{PB_FT_NUMBER, u"123"}, {PB_FT_NAME, u"Christopher Robin"}});
     std::u16string key;
     std::uint8_t length = 0;
-    for (std::uint8_t kind : {PB_ORDER_NAME, PB_ORDER_NAME_CN_7, PB_ORDER_NAME_CN_8}) {
+    for (std::uint8_t kind : {PB_ORDER_NAME, PB_ORDER_NAME_CN_PINYIN, PB_ORDER_NAME_CN_STROKES}) {
         EXPECT_EQ(Key(&m, r.r, kind, 0, 20, &key, &length), 1u);
         EXPECT_EQ(key, u"Christophe");
         EXPECT_EQ(length, 20);

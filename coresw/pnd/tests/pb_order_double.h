@@ -1,6 +1,6 @@
 // A stand-in for the permanent-memory physical memory in the order-list
-// tests: its auxiliary data records (events 0x85A9 read and 0x85AA write
-// under the 24-key table), its result pair (0x85A3 set, 0x85A4 get), and
+// tests: its auxiliary data records (data read and write under the 24-key
+// table), its result pair (result set and get), and
 // switches to answer a start with 1 (pending) or to fail the next result.
 #pragma once
 
@@ -9,24 +9,17 @@
 #include <vector>
 
 #include "ooc.h"
+#include "pb_physmem.h"
+#include "pb_protocol.h"
 #include "pb_record.h"
 
 namespace pb_order_double {
 
-constexpr std::uint16_t PB_PHYS_RESULT_SET = 0x85A3;
-constexpr std::uint16_t PB_PHYS_RESULT_GET = 0x85A4;
-constexpr std::uint16_t PB_PHYS_DATA_READ = 0x85A9;
-constexpr std::uint16_t PB_PHYS_DATA_WRITE = 0x85AA;
-
-constexpr std::uint8_t PB_PHYS_OK = 0x01;
-constexpr std::uint8_t PB_PHYS_NO_GROUP = 0x29;
-constexpr std::uint8_t PB_PHYS_EMPTY = 0x3B;
-constexpr std::uint8_t PB_PHYS_AUX_GROUP = 0x42;
-
-struct PbPhysResult {
-    Record* record;
-    std::uint8_t status;
-};
+// The physical memory's statuses as the tests name them.
+constexpr std::uint8_t PB_PHYS_OK = PB_STATUS_OK;
+constexpr std::uint8_t PB_PHYS_NO_GROUP = PB_STATUS_NO_PROPERTY;
+constexpr std::uint8_t PB_PHYS_EMPTY = PB_STATUS_NO_MORE;
+constexpr std::uint8_t PB_PHYS_AUX_GROUP = PB_PHYS_DATA_GROUP;
 
 // The record index of an auxiliary data key, -1 outside the table.
 int AuxIndex(std::uint16_t key);

@@ -89,6 +89,9 @@ struct Oracle {
                 ++i;
             }
         }
+        // Leading spaces are skipped after the exchange: a leading vowel
+        // before a space puts the space first.
+        s.erase(0, std::min(s.find_first_not_of(u" \u00A0"), s.size()));
         Elements e;
         e.characters = s.size();
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -153,9 +156,6 @@ std::vector<std::u16string> RandomNames(const Oracle& oracle) {
             if (w) name += std::u16string(1 + random() % 2, u' ');
             const int letters = 1 + static_cast<int>(random() % 6);
             for (int l = 0; l < letters; ++l) name += pool[random() % pool.size()];
-            // A leading vowel before a space would be exchanged with the
-            // space: not a name this test is about.
-            if (w + 1 < words && IsLeadingVowel(name.back())) name.back() = u'a';
         }
         names.push_back(name);
     }
@@ -167,6 +167,11 @@ std::vector<std::u16string> RandomNames(const Oracle& oracle) {
         names[299 - i] = n;
         names[250 - i] = names[40 + i].substr(0, 2) + names[60 + i];
     }
+    // A leading vowel before a space: the exchange puts the space first, and
+    // the comparison skips it as a leading space.
+    names[100] = u"\u0E40 \u0E01";
+    names[101] = u"\u0E41  ab";
+    names[102] = u"ab\u0E40 \u0E01";
     return names;
 }
 

@@ -273,21 +273,29 @@ TEST_F(PmmPhys, DataRecordsByKey) {
     EXPECT_EQ(Result().status, PB_STATUS_NO_MORE);
 }
 
-// Data of 1088 bytes (1100 with the record header) is copied; 1089 bytes
-// are written from the caller's block, which the permanent memory takes.
-TEST_F(PmmPhys, LongDataIsHandedOverAndShortDataCopied) {
-    Bytes data(1088, 0x11);
+// Data is copied before it is written, whatever its length: the caller keeps
+// its block both at 1088 bytes (1100 with the record header) and one byte
+// above, where the block was once handed to the permanent memory (and with
+// it an order list's entries).
+TEST_F(PmmPhys, DataIsCopiedAndTheCallerKeepsItsBlockAtAnyLength) {
+    for (const std::uint32_t n : {1088u, 1089u, 3002u}) {
+        SCOPED_TRACE(n);
+        auto* block = static_cast<std::uint8_t*>(os_block_alloc(n));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, static_cast<int>(n & 0xFF), n);
+        EXPECT_EQ(Ev(PB_PHYS_DATA_WRITE, 79, n, ooc_ptr(block)), PB_PHYS_DONE);
+        EXPECT_EQ(Result().status, PB_STATUS_OK);
+        EXPECT_EQ(Stored(0x42, 7), Bytes(n, static_cast<std::uint8_t>(n & 0xFF)));
+        ASSERT_EQ(os_block_pointer_valid(block), 1) << "the caller's block was taken";
+        block[0] = 0x5A;  // still the caller's to write and free
+        EXPECT_EQ(Stored(0x42, 7)[0], static_cast<std::uint8_t>(n & 0xFF));
+        os_block_dealloc(block);
+    }
+    // A buffer that is no memory block (static, stack) is copied as well.
+    Bytes data(1089, 0x11);
     EXPECT_EQ(Ev(PB_PHYS_DATA_WRITE, 74, data.size(), ooc_ptr(data.data())), PB_PHYS_DONE);
     EXPECT_EQ(Result().status, PB_STATUS_OK);
     EXPECT_EQ(Stored(0x42, 6), data);
-
-    auto* block = static_cast<std::uint8_t*>(os_block_alloc(1089));
-    std::memset(block, 0x22, 1089);
-    EXPECT_EQ(Ev(PB_PHYS_DATA_WRITE, 79, 1089, ooc_ptr(block)), PB_PHYS_DONE);
-    EXPECT_EQ(Result().status, PB_STATUS_OK);
-    EXPECT_EQ(Stored(0x42, 7), Bytes(1089, 0x22));
-    // (The block is the permanent memory's now: the fixture's count of live
-    // blocks shows it freed.)
 }
 
 TEST_F(PmmPhys, FreeReservedAndClearOfAMemorysGroup) {
