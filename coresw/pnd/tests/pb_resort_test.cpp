@@ -475,6 +475,52 @@ TEST_F(SimResort, RecordsAreReadOnlyWhenTheKeysDoNotDecide) {
     }
 }
 
+// The quick-sort pass settles equal keys shorter than the key width without
+// a read, and reads the records of keys equal at the full width.
+TEST_F(SimResort, QuickPassReadsOnlyForKeysEqualAtTheFullWidth) {
+    struct Row {
+        std::u16string stem;
+        bool reads;
+    } rows[] = {{u"anna", false}, {u"mmmmmmmmmm", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.stem.begin(), row.stem.end()));
+        names_.clear();
+        sim_.requests_clear();
+        pb_sim_cache_clear();
+        std::vector<std::u16string> names;
+        for (int i = 0; i < 12; ++i) {
+            std::u16string n = row.stem;
+            if (row.reads) n += static_cast<char16_t>(u'z' - i);
+            else if (i % 2) n[0] = u'A';
+            names.push_back(n);
+        }
+        TestList list = SimList(20);
+        FillSim(&list, names);
+        EXPECT_EQ(Quick(&list.list).status, PB_RESORT_OK);
+        EXPECT_GT(pb_resort_comparisons(), 0u);
+        EXPECT_EQ(SimReads() > 0, row.reads);
+        EXPECT_EQ(Insertion(&list.list).status, PB_RESORT_OK);
+        EXPECT_EQ(Names(&list), Collated(names));
+        pb_resort_counters_reset();
+    }
+}
+
+// The compare manager: strict for the Chinese kinds, not for names; the
+// collation mode is cleared after each comparison.
+TEST_F(SimResort, StrictFlagFollowsTheOrderKind) {
+    for (std::uint8_t kind : {PB_ORDER_NAME, PB_ORDER_NAME_CN_PINYIN, PB_ORDER_NAME_CN_STROKES}) {
+        SCOPED_TRACE(int(kind));
+        names_.clear();
+        cmp_.strict = kind == PB_ORDER_NAME;
+        TestList list(&PbSimOrderList_Class, kind, 10, 10 * PB_OL_SIM_NAME_SLOT, PB_OL_SIM_NAME_KEY);
+        FillSim(&list, {u"bob", u"amy"});
+        EXPECT_EQ(Insertion(&list.list).status, PB_RESORT_OK);
+        EXPECT_EQ(cmp_.strict, kind == PB_ORDER_NAME ? 0 : 1);
+        EXPECT_EQ(cmp_.mode, PB_CMP_MODE_NONE);
+        EXPECT_EQ(list.Locations(), (std::vector<std::uint16_t>{2, 1}));
+    }
+}
+
 // The property: 250 shuffled SIM entries (sharing beginnings longer than
 // the keys), every other SIM read held, end in the collation's order.
 TEST_F(SimResort, TwoHundredFiftyShuffledSimEntriesEndInCollationOrder) {
