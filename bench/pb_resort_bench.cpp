@@ -21,7 +21,7 @@ void* pb_resort_test_memory(std::uint8_t id, void* compare_mgr, std::uint16_t ca
 
 namespace {
 
-constexpr std::uint8_t kContacts = 0x02;
+constexpr std::uint8_t kContacts = PB_MEM_PHONE;
 constexpr std::uint16_t kMemCompare = 0x4462;  // the memory's record comparison
 struct MemKey {
     Record* record;

@@ -8,16 +8,17 @@ target_link_libraries(pnd_resort PUBLIC pnd_order pnd_physmem pnd_collate pnd_re
 
 # Both passes on real order lists, compare managers and the memory
 # interface's comparison: over a permanent-memory double of the tests' own
-# and over the SIM physical memory against the tests' SIM server.
+# (held answers, failures), the real permanent-memory physical memory, and
+# the SIM physical memory against the tests' SIM server.
 r740_test(NAME pnd_resort_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_resort_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_resort_memory.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS pnd_resort pnd_memif pnd_sim_fake ppmgen_collate r740_standins)
+  LIBS pnd_resort pnd_memif pnd_sim_fake pmm ppmgen_collate r740_standins)
 if(TARGET pnd_resort_tests)
   target_include_directories(pnd_resort_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-    ${CMAKE_CURRENT_SOURCE_DIR}/sim/tests)
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
 endif()
 # The memory interface's header and the order lists' do not share a unit.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_resort_memory.cpp

@@ -21,6 +21,8 @@
 #include "pb_records_test_support.h"
 #include "pb_resort.h"
 #include "pb_sim_cache.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 
 void* pb_resort_test_memory(std::uint8_t id, void* compare_mgr, std::uint16_t capacity);
 
@@ -31,7 +33,7 @@ using pb_order_test_support::TestList;
 using pb_records_test_support::Text;
 
 constexpr std::uint8_t kLatin = 35;
-constexpr std::uint8_t kContacts = 0x02;
+constexpr std::uint8_t kContacts = PB_MEM_PHONE;
 
 // ---- A permanent memory of the test's own ----
 
@@ -379,6 +381,59 @@ TEST_F(Resort, ReadFailuresEndThePasses) {
         EXPECT_EQ(list.list.count, row.quick ? 20 : 5);
         pmm_.base.result = {nullptr, PB_STATUS_OK};
     }
+}
+
+// ---- The permanent memory ----
+
+// Records written to the real permanent-memory physical memory, re-sorted
+// by name and the list stored: loaded back, it holds the same order with
+// the sort language as its sort state.
+class PmmResort : public Resort {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder_.path.empty());
+        pmm_init();
+        ASSERT_TRUE(pmm_started());
+        Resort::SetUp();
+        pb_physmem_pmm()->result = {nullptr, PB_STATUS_OK};
+        mem_.phys = pb_physmem_pmm();
+    }
+    void TearDown() override {
+        Resort::TearDown();
+        pmm_stop();
+    }
+    PmmTestFolder folder_;
+};
+
+TEST_F(PmmResort, RecordsReadFromThePermanentMemorySortAndTheListIsStored) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back(std::u16string(1, static_cast<char16_t>(u'a' + (i * 7) % 26)) +
+                        std::u16string(1, static_cast<char16_t>(u'a' + (i * 11) % 26)) + u"-" +
+                        std::u16string(1, static_cast<char16_t>(u'a' + i % 5)));
+    PbPhysMem* pmm = pb_physmem_pmm();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Record* r = pb_record_new(15, kContacts);
+        r->location = static_cast<std::uint16_t>(i + 1);
+        ooc_send(r, RECORD_FIELD_ADD, ooc_ptr(Text(PB_FT_NAME, 1, names[i])), 0, 0);
+        ASSERT_EQ(ooc_send1(pmm, PB_PHYS_WRITE, ooc_ptr(r)), PB_PHYS_DONE);
+        ASSERT_EQ(pmm->result.status, PB_STATUS_OK) << i;
+        if (pmm->result.record && pmm->result.record != r) pb_record_delete(pmm->result.record);
+        pmm->result = {nullptr, PB_STATUS_OK};
+        pb_record_delete(r);
+    }
+    TestList list(&LocationList_Class, PB_ORDER_NAME, 100);
+    Fill(&list, names);
+    EXPECT_EQ(Quick(&list.list).status, PB_RESORT_OK);
+    EXPECT_EQ(Insertion(&list.list).status, PB_RESORT_OK);
+    EXPECT_EQ(Names(&list), Collated(names));
+    EXPECT_GT(pb_resort_comparisons(), 59u);
+
+    TestList loaded(&LocationList_Class, PB_ORDER_NAME, 100);
+    ASSERT_EQ(ooc_send(&loaded.list, PB_OL_LOAD, ooc_ptr(pmm), kContacts, 1), PB_PHYS_DONE);
+    ooc_send(&loaded.list, PB_OL_LOAD, ooc_ptr(pmm), kContacts, 0);
+    EXPECT_EQ(loaded.Locations(), list.Locations());
+    EXPECT_EQ(loaded.list.sort_state, kLatin);
 }
 
 // ---- SIM lists ----
