@@ -14,6 +14,7 @@
 #include "collation_tables.h"
 #include "fake_sim_server.h"
 #include "kmf_msg.h"
+#include "mtc.h"
 #include "os_mem.h"
 #include "pb_collate.h"
 #include "pb_order_test_support.h"
@@ -33,6 +34,9 @@ using pb_order_test_support::TestList;
 using pb_records_test_support::Text;
 
 constexpr std::uint8_t kLatin = 35;
+
+int g_alive = 0;
+void Alive() { ++g_alive; }
 constexpr std::uint8_t kContacts = PB_MEM_PHONE;
 
 // ---- A permanent memory of the test's own ----
@@ -338,7 +342,7 @@ TEST_F(Resort, EveryTwentyFirstStepYieldsWithAContinueRequest) {
 }
 
 // The insertion pass on a sorted list of 50: 50 steps, one yield at the
-// 21st and one at the 42nd, each after that many comparisons less one.
+// 21st and one at the 42nd (the watchdog fed and a request sent each time).
 TEST_F(Resort, YieldsAtTheTwentyFirstAndFortySecondStep) {
     TestList list(&LocationList_Class, PB_ORDER_NAME, 60);
     std::vector<std::u16string> names;
@@ -346,7 +350,12 @@ TEST_F(Resort, YieldsAtTheTwentyFirstAndFortySecondStep) {
         names.push_back(std::u16string(1, static_cast<char16_t>(u'a' + i / 10)) +
                         std::u16string(1, static_cast<char16_t>(u'a' + i % 10)));
     Fill(&list, names);
+    g_alive = 0;
+    mtc_idle_alive_observer_set(Alive);
     const Outcome run = Insertion(&list.list);
+    mtc_idle_alive_observer_set(nullptr);
+    EXPECT_EQ(g_alive, 2);
+    EXPECT_EQ(server_.yields.size(), 2u);
     EXPECT_EQ(run.waits, 2);
     EXPECT_EQ(run.yield_steps, (std::vector<unsigned long>{21, 42}));
     EXPECT_EQ(pb_resort_steps(), 50u);
