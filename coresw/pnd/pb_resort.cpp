@@ -386,7 +386,7 @@ OocWord pb_resort_quick(PerMem_Resort_Context_Quick* q, const PbResortMemory* me
                 q->median_step = 0;
                 q->yielded = 0;
                 q->state = kQScanUp;
-                q->exchanged = 0;  // reused below: 1 while a scan step awaits its comparison
+                q->awaiting = 0;
                 break;
             }
             break;
@@ -407,8 +407,8 @@ OocWord pb_resort_quick(PerMem_Resort_Context_Quick* q, const PbResortMemory* me
             break;
         }
         case kQScanUp:
-            if (q->exchanged) {  // a comparison came back
-                q->exchanged = 0;
+            if (q->awaiting) {  // a comparison came back
+                q->awaiting = 0;
                 if (c->result < PB_CMP_EQUAL) {  // the entry lies after the pivot
                     q->state = kQScanDown;
                     break;
@@ -425,12 +425,12 @@ OocWord pb_resort_quick(PerMem_Resort_Context_Quick* q, const PbResortMemory* me
                 break;
             }
             ReadEntry(list, q->entry_reader, c->keyed, q->i, &q->entry_b);
-            q->exchanged = 1;
+            q->awaiting = 1;
             QStartCompare(q, kQScanUp);
             break;
         case kQScanDown:
-            if (q->exchanged) {
-                q->exchanged = 0;
+            if (q->awaiting) {
+                q->awaiting = 0;
                 if (c->result > PB_CMP_EQUAL) {  // the entry lies before the pivot
                     q->state = kQPlace;
                     break;
@@ -447,7 +447,7 @@ OocWord pb_resort_quick(PerMem_Resort_Context_Quick* q, const PbResortMemory* me
                 break;
             }
             ReadEntry(list, q->entry_reader, c->keyed, q->j, &q->entry_b);
-            q->exchanged = 1;
+            q->awaiting = 1;
             QStartCompare(q, kQScanDown);
             break;
         case kQPlace:

@@ -82,8 +82,8 @@ struct PerMem_Resort_Context_Quick {
     PbResortCompare cmp;
     std::uint8_t step_counter;
     std::uint8_t yielded;            // the step under way has yielded once
-    std::uint8_t exchanged;          // the median choice: its second comparison exchanged;
-                                     // the scans: a step awaits its comparison
+    std::uint8_t exchanged;          // the median choice's second comparison exchanged
+    std::uint8_t awaiting;           // the scan step under way awaits its comparison
     std::uint8_t status;
 };
 
