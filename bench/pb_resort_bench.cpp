@@ -14,6 +14,7 @@
 
 #include "collation_tables.h"
 #include "pb_collate.h"
+#include "pb_memif.h"
 #include "pb_protocol.h"
 #include "pb_resort.h"
 
@@ -22,11 +23,6 @@ void* pb_resort_test_memory(std::uint8_t id, void* compare_mgr, std::uint16_t ca
 namespace {
 
 constexpr std::uint8_t kContacts = PB_MEM_PHONE;
-constexpr std::uint16_t kMemCompare = 0x4462;  // the memory's record comparison
-struct MemKey {
-    Record* record;
-    std::uint8_t field_id;
-};
 
 std::vector<std::u16string> Contacts() {
     const std::u16string letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\u00E9\u00E8\u00F6\u00FC";
@@ -126,8 +122,8 @@ void BM_ResortBesideStableSort(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         std::vector<Record*> order = s.records;
         std::stable_sort(order.begin(), order.end(), [&](Record* a, Record* b) {
-            MemKey kb{b, 0}, ka{a, 0};
-            return ooc_send(s.mem.memory, kMemCompare, ooc_ptr(&kb), ooc_ptr(&ka), PB_ORDER_NAME) < 2;
+            PbMemKey kb{b, 0}, ka{a, 0};
+            return ooc_send(s.mem.memory, PB_MEM_COMPARE, ooc_ptr(&kb), ooc_ptr(&ka), PB_ORDER_NAME) < 2;
         });
         const auto t2 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(order.data());

@@ -9,18 +9,10 @@
 #include "kmf_params.h"
 #include "mtc.h"
 #include "pb_collate.h"
+#include "pb_memif.h"
 #include "pb_protocol.h"
 
 namespace {
-
-// The logical memory's comparison event and its operand, as the memory
-// interface declares them (its header and the order lists' cannot share a
-// unit: both name the order kinds).
-constexpr std::uint16_t kMemCompare = 0x4462;
-struct MemKey {
-    Record* record;
-    std::uint8_t field_id;
-};
 
 unsigned long g_comparisons = 0;
 unsigned long g_steps = 0;
@@ -204,10 +196,10 @@ Step RunCompare(PbResortCompare* c, const PbResortMemory* mem, OrderList* l, Rec
             c->state = kCmpRecords;
             break;
         case kCmpRecords: {
-            MemKey kb{Held(c, c->b->location), c->b->subfield};
-            MemKey ka{Held(c, c->a->location), c->a->subfield};
+            PbMemKey kb{Held(c, c->b->location), c->b->subfield};
+            PbMemKey ka{Held(c, c->a->location), c->a->subfield};
             ModeSet(mem->compare, l->kind);
-            c->result = static_cast<std::uint8_t>(ooc_send(mem->memory, kMemCompare, ooc_ptr(&kb), ooc_ptr(&ka), l->kind));
+            c->result = static_cast<std::uint8_t>(ooc_send(mem->memory, PB_MEM_COMPARE, ooc_ptr(&kb), ooc_ptr(&ka), l->kind));
             ModeClear(mem->compare);
             c->state = kCmpIdle;
             return Step::kDone;

@@ -1,6 +1,5 @@
-// The re-sort tests' logical memory: the memory interface's base class with
-// a compare manager, kept in its own unit (the memory interface's header
-// and the order lists' both name the order kinds).
+// The re-sort tests' and bench's logical memory: the memory interface's
+// base class with a compare manager.
 #include "pb_memif.h"
 
 void* pb_resort_test_memory(std::uint8_t id, void* compare_mgr, std::uint16_t capacity) {
