@@ -12,8 +12,9 @@
 
 namespace wscp {
 
-// The card (the fixture loaded, or no files) takes the card path's
-// commands from now on (the sender installed after the access layer's).
+// The card (the fixture loaded, or no files) takes the card path's and the
+// interface's commands from now on (the access layer's start keeps a
+// sender in place, and one installed after its start replaces its own).
 // False when the fixture could not be made.
 bool attach(bool fixture = true);
 // Answers every queued command, and those the answers lead to.
