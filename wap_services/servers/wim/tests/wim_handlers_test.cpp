@@ -5,10 +5,16 @@
 // device and on another record what reaches them; phone memory blocks are
 // counted, so what a handler or a callback frees is seen.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -888,6 +894,176 @@ TEST_F(WimHandlers, StoreRoundTripThroughTheServer) {
     EXPECT_EQ(status, 8);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(found, nullptr);
+}
+
+}  // namespace
+
+}  // namespace wim_handlers_test
+
+namespace wim_handlers_test {
+
+namespace {
+
+// ---- End to end on the simulated card ----
+
+// A PIN's requests through resource 0x71 on the fixture's card, each
+// answered once the card has: the signing PIN verified, a wrong PIN (2, the
+// card's counter down), the last try (3, blocked), unblocked with its PUK
+// and a new PIN, changed. (The general PIN's operations arm the key
+// identifier's WIM timer, which needs the task these tests run without.)
+class WimCardEndToEnd : public WimHandlers {
+protected:
+    // A one-PIN request answered after the card: the answer's status.
+    int OnePin(std::uint8_t id, const Bytes& pinId, const std::string& pin) {
+        auto m = Message<WimPinReq>(id, 0x31);
+        m.operationId = 9;
+        m.reference = Block(pinId);
+        m.pin = Data(pin);
+        Send(local, m);
+        wscp::pump();
+        const Bytes got = Last(local);
+        return got.size() >= 3 && got[1] == id + 1 ? got[2] : -1;
+    }
+    int TwoCodes(std::uint8_t id, const Bytes& pinId, const std::string& first, const std::string& second) {
+        auto m = Message<WimPinCodesReq>(id, 0x32);
+        m.reference = Block(pinId);
+        m.first = Data(first);
+        m.second = Data(second);
+        Send(local, m);
+        wscp::pump();
+        const Bytes got = Last(local);
+        return got.size() >= 3 && got[1] == id + 1 ? got[2] : -1;
+    }
+    int Tries(std::uint8_t reference) {
+        const simwim::Pin* pin = wscp::card().pin(reference);
+        return pin ? pin->tries : -1;
+    }
+};
+
+TEST_F(WimCardEndToEnd, PinsAreVerifiedBlockedUnblockedAndChangedOnTheCard) {
+    Ready();
+    const Bytes signing = PinIdOf(1);
+    ASSERT_FALSE(signing.empty());
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "5678"), 0);
+    EXPECT_EQ(Tries(2), 3);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "0000"), 2);
+    EXPECT_EQ(Tries(2), 2) << "the card's counter down";
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "0001"), 2);
+    EXPECT_EQ(Tries(2), 1);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "0002"), 3) << "the last try: blocked";
+    EXPECT_EQ(Tries(2), 0);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "5678"), 3) << "blocked, even with the right PIN";
+
+    // Unblocked with the signing PIN's PUK and a new PIN.
+    EXPECT_EQ(TwoCodes(WIM_PIN_UNBLOCK_REQ, signing, "87654321", "2468"), 0);
+    EXPECT_EQ(Tries(2), 3);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "2468"), 0);
+    // Changed: the old code, then the new one.
+    EXPECT_EQ(TwoCodes(WIM_PIN_CHANGE_REQ, signing, "2468", "1357"), 0);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "1357"), 0);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "2468"), 2) << "the old PIN no longer";
+}
+
+}  // namespace
+
+}  // namespace wim_handlers_test
+
+namespace wim_handlers_test {
+
+namespace {
+
+// The signature's DigestInfo checked with the public key of the fixture's
+// certificate, as `openssl pkeyutl -verify` does.
+bool Verifies(const std::string& certFile, const Bytes& data, const Bytes& signature) {
+    std::ifstream in(wscp::folder() + "/" + certFile, std::ios::binary);
+    const Bytes der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const unsigned char* p = der.data();
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!cert) return false;
+    EVP_PKEY* key = X509_get_pubkey(cert);
+    EVP_PKEY_CTX* ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    const bool ok = ctx && EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_PKEY_verify(ctx, signature.data(), signature.size(), data.data(), data.size()) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    X509_free(cert);
+    return ok;
+}
+
+// The DigestInfo signText signs with a nonce: SHA-1 over the DER
+// authenticated attributes (the nonce's prefix, the nonce, the message
+// digest's prefix, the content's SHA-1).
+Bytes NonceDigestInfo(const Bytes& content, const Bytes& nonce) {
+    const Bytes prefix = {0x31, 0x59, 0x30, 0x18, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09,
+                          0x03, 0x31, 0x0B, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01,
+                          0x30, 0x18, 0x06, 0x0A, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x19, 0x03,
+                          0x31, 0x0A, 0x04, 0x08};
+    const Bytes middle = {0x30, 0x23, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04, 0x31, 0x16, 0x04, 0x14};
+    std::uint8_t contentDigest[20];
+    SHA1(content.data(), content.size(), contentDigest);
+    Bytes hashed = prefix;
+    hashed.insert(hashed.end(), nonce.begin(), nonce.end());
+    hashed.insert(hashed.end(), middle.begin(), middle.end());
+    hashed.insert(hashed.end(), contentDigest, contentDigest + 20);
+    std::uint8_t digest[20];
+    SHA1(hashed.data(), hashed.size(), digest);
+    Bytes out = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+    out.insert(out.end(), digest, digest + 20);
+    return out;
+}
+
+// signText through 0x28 with the card's signing key (named by its index)
+// and the signing PIN: the answer 0x29 carries a SignedContent whose
+// signature verifies with the signing certificate's key over the digest of
+// the authenticated attributes with the nonce the server drew (found in
+// the SignedContent); a wrong PIN gives 2 and no result.
+TEST_F(WimCardEndToEnd, SignTextWithTheSigningKeyGivesASignedContentThatVerifies) {
+    Ready();
+    const std::string text = "Pay 10 EUR";
+    const Bytes content(text.begin(), text.end());
+    const Bytes signingKey = {6, 13, 1, 1, 2, 3, 4, 5};  // key index 1 of the token 0102030405
+    struct Case {
+        const char* pin;
+        std::uint8_t status;
+    } const cases[] = {{"5678", 0}, {"0000", 2}};
+    for (const Case& c : cases) {
+        auto m = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ, 0x44);
+        m.firstOption = 1;
+        m.secondOption = 0x6A;
+        Bytes key = signingKey;
+        key.resize(WIM_REFERENCE_SIZE, 0);
+        m.reference = Block(key);
+        m.pin = Data(c.pin);
+        m.text = Data(text);
+        Send(local, m);
+        wscp::pump();
+        WimSignResp reply;
+        ASSERT_EQ(Last(local).size(), sizeof reply) << c.pin;
+        std::memcpy(&reply, Last(local).data(), sizeof reply);
+        EXPECT_EQ(reply.id, WIM_SIGNED_CONTENT_RESP);
+        EXPECT_EQ(reply.status, c.status) << c.pin;
+        if (c.status != 0) {
+            EXPECT_EQ(reply.result, nullptr);
+            continue;
+        }
+        ASSERT_NE(reply.result, nullptr);
+        const Bytes signedContent(reply.result->data, reply.result->data + reply.result->length);
+        wim_pemba_free(reply.result->data);
+        wim_pemba_free(reply.result);
+        ASSERT_GE(signedContent.size(), 4u);
+        EXPECT_EQ(signedContent[0], 1) << "version";
+        const std::size_t length = signedContent[2] << 8 | signedContent[3];
+        ASSERT_EQ(length, 128u);
+        ASSERT_GE(signedContent.size(), 4 + length);
+        const Bytes signature(signedContent.begin() + 4, signedContent.begin() + 4 + 128);
+        bool verified = false;
+        for (std::size_t at = 4 + length; !verified && at + 8 <= signedContent.size(); ++at)
+            verified = Verifies("sign.der",
+                                NonceDigestInfo(content, Bytes(signedContent.begin() + static_cast<long>(at),
+                                                               signedContent.begin() + static_cast<long>(at) + 8)),
+                                signature);
+        EXPECT_TRUE(verified) << "the signature over the digest with the SignedContent's nonce";
+    }
 }
 
 }  // namespace

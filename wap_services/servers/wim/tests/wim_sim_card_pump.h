@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "wimi_sim_card.h"
 
@@ -23,5 +24,7 @@ void pump();
 // the card is forgotten.
 void detach();
 simwim::Card& card();
+// The fixture's folder (card.txt, the certificates and keys).
+const std::string& folder();
 
 }  // namespace wscp
