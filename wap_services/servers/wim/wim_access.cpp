@@ -69,6 +69,7 @@ constexpr std::uint8_t kReaderUsable = 0xD0;
 
 // The interface's reader list request waiting for the card channel.
 bool g_readersWaiting = false;
+std::uint8_t g_startResult = WIMI_STATE_STARTING;
 std::uint8_t g_readersTag = 0;
 // The operation id of each handle's verify (its answer carries it).
 std::uint8_t g_verifyIds[256] = {};
@@ -118,6 +119,7 @@ std::uint8_t HandleOf(std::uint32_t requestId) { return static_cast<std::uint8_t
 
 void StartDone(std::uint32_t requestId, std::uint8_t status) {
     SimDebugPrintf("WIM: interface start %u ended with %u", static_cast<unsigned>(requestId), status);
+    g_startResult = status;
     // The card path works on the tables the start read.
     if (wimi_interface_state() == WIMI_STATE_READY) wimi_card_wim_context_use(wimi_root_context());
 }
@@ -203,6 +205,7 @@ std::uint8_t wim_access_start(const WimCallbacks* table, std::uint8_t handle) {
     g_handle = 0;
     g_table = table;
     g_readersWaiting = false;
+    g_startResult = WIMI_STATE_STARTING;
     wim_tls_ops_callbacks_set(table);
     wim_ds_waiting_clear();
     // Entry 16 carries the commands, unless a sender is in place already
@@ -237,6 +240,8 @@ std::uint8_t wim_access_handle_new() {
 }
 
 const WimCallbacks* wim_access_callbacks() { return g_table; }
+
+std::uint8_t wim_access_start_result() { return g_startResult; }
 
 // ---- Gated on the core's availability ----
 

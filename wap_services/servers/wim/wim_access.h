@@ -45,6 +45,9 @@ void wim_access_stop(std::uint8_t handle);
 std::uint8_t wim_access_handle_new();
 // The callback table kept at start (null before).
 const WimCallbacks* wim_access_callbacks();
+// The status the interface's last start ended with (0 a WIM found, 5 no
+// WIM, 6 the card failed); 255 while it starts or before any start.
+std::uint8_t wim_access_start_result();
 
 // ---- Gated on the core's availability ----
 std::uint8_t wim_access_wim_close(std::uint8_t* reference);

@@ -152,6 +152,7 @@ TEST_F(WimAccess, ARefusedChannelEndsTheStartWithNoWim) {
     wscp::pump();
     EXPECT_TRUE(wscp::card().log.empty());
     EXPECT_EQ(wimi_interface_state(), 0);
+    EXPECT_EQ(wim_access_start_result(), 5);
     WimWimListNode* wims = nullptr;
     std::uint8_t count = 9;
     EXPECT_EQ(wim_access_wim_list(0, &wims, &count), 5);
@@ -165,9 +166,11 @@ TEST_F(WimAccess, ARefusedChannelEndsTheStartWithNoWim) {
 TEST_F(WimAccess, AnOpenChannelReadsTheCardAndOpensTheGate) {
     ASSERT_TRUE(wscp::attach());
     ASSERT_EQ(wim_access_start(&kTable, 9), 0);
+    EXPECT_EQ(wim_access_start_result(), 255);
     ChannelOpen();
     EXPECT_FALSE(wscp::card().log.empty()) << "the initialisation went to the card";
     ASSERT_EQ(wimi_interface_state(), 0);
+    EXPECT_EQ(wim_access_start_result(), 0) << "the card's WIM found";
     WimWimListNode* wims = nullptr;
     std::uint8_t count = 0;
     ASSERT_EQ(wim_access_wim_list(0, &wims, &count), 0);

@@ -101,6 +101,10 @@ std::uint8_t* Block(const Bytes& bytes) {
     return block;
 }
 std::uint8_t* Reference() { return Block(Bytes(WIM_REFERENCE_SIZE, 3)); }
+Bytes Id22(Bytes id) {
+    id.resize(WIM_REFERENCE_SIZE, 0);
+    return id;
+}
 WimData* Data(const std::string& text) {
     auto* record = static_cast<WimData*>(wim_pemba_calloc(sizeof(WimData)));
     record->length = static_cast<std::uint16_t>(text.size());
@@ -228,6 +232,25 @@ TEST_F(WimHandlersRefused, TheRefusedCardLeavesTheCoreStarting) {
     EXPECT_EQ(wims.status, WIMI_NO_WIM);
     EXPECT_EQ(wims.count, 0);
     EXPECT_EQ(wims.list, nullptr);
+    // What the booted phone's check of the refused card reads (its
+    // calls on the server's task): the start's 5; for a PIN identifier (a
+    // PIN of a token) a PIN status finds no WIM (5) and a verification no
+    // PIN (7); nothing left waiting.
+    EXPECT_EQ(wim_access_start_result(), WIMI_NO_WIM);
+    auto status = Message<WimPinStatusReq>(WIM_PIN_STATUS_REQ);
+    status.kind = 1;
+    status.operationId = 2;
+    status.reference = Block(Id22({6, 7, 0, 1, 2, 3, 4, 5}));
+    Send(local, status);
+    ASSERT_EQ(Last(local).size(), sizeof(WimPinStatusResp));
+    EXPECT_EQ(Last(local)[2], WIMI_NO_WIM);
+    auto verify = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
+    verify.operationId = 1;
+    verify.reference = Block(Id22({6, 7, 0, 1, 2, 3, 4, 5}));
+    verify.pin = Data("1234");
+    Send(local, verify);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, WIMI_NOT_FOUND, 1}));
+    EXPECT_EQ(local.liveDuplicates, 0) << "nothing waits";
 }
 
 // A verification goes to the card and is answered once the card has: with
