@@ -104,6 +104,9 @@ void Answer(Held kind, std::uint32_t id, void* callback, std::uint8_t status) {
 // The answer set for an operation that may complete later. The signing
 // operations never answer inside: their requests answer a returned status.
 std::uint8_t Later(Held kind, std::uint32_t id, void* callback = nullptr) {
+    // Without a WIM (the phone's refused card) the interface has nothing to
+    // ask: no WIM, at once.
+    if (g.wims.empty()) return WIMI_NO_WIM;
     const bool signing = kind == Held::Sign || kind == Held::SignText;
     if (g.answer == WIMI_STARTED && (!g.inside || signing)) {
         g.held = kind;
@@ -117,7 +120,10 @@ std::uint8_t Later(Held kind, std::uint32_t id, void* callback = nullptr) {
     return g.answer;
 }
 
-std::uint8_t Now() { return g.answer == WIMI_STARTED ? WIMI_REFUSED : g.answer; }
+std::uint8_t Now() {
+    if (g.wims.empty()) return WIMI_NO_WIM;
+    return g.answer == WIMI_STARTED ? WIMI_REFUSED : g.answer;
+}
 
 std::uint8_t* Text(const char* text, std::uint16_t* length) {
     *length = static_cast<std::uint16_t>(std::strlen(text));

@@ -8,7 +8,9 @@
 // list comes back, is ready with the WIMs set (none: the start ends with
 // no WIM, 5, as the interface's does on a refused card). The gated
 // operations answer as the check sets: with a status at once, through the
-// callback table inside the call, or held until the check completes them.
+// callback table inside the call, or held until the check completes them;
+// without WIMs they answer no WIM (5) at once, as the interface does on
+// the refused card.
 // Everything runs in the WIM server's task.
 #pragma once
 

@@ -457,6 +457,12 @@ void wim_access_card_channel_result(std::uint8_t handle, std::uint8_t slot, std:
     if (result == 1) wim_card_ops.channel_result(handle, slot, result);
 }
 
+void wim_access_card_reported() {
+    if (!g_readersWaiting) return;
+    g_readersWaiting = false;
+    wimi_readers_answer(g_readersTag, 0, 0, nullptr);
+}
+
 // ---- TLS ----
 
 std::uint8_t wim_access_tls_random(std::uint8_t handle, std::uint16_t length, std::uint8_t* buffer) {
