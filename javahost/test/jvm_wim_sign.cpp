@@ -1,11 +1,12 @@
 // Crypto.signText on the booted phone with a certificate of the user's on
-// the card. This phone's card reader refuses the card, so the WIM
-// interface core's stand-in plays it: the test makes the core ready, gives
-// it one WIM, the signing PIN's label and reference and the signature it
-// answers, and stores a user certificate (made by openssl in the run) in
+// the card. This phone's card reader refuses the card, so this program's
+// double of the WIM interface (jvm_wim_core_double.h) plays it: the test
+// makes the interface ready, gives it one WIM, the signing PIN's label and
+// reference and the signature it answers, and stores a user certificate
+// (made by openssl in the run) in
 // the phone's store with a reference to the card's key. Every setting runs
 // on the WIM server's task (APPL_PROT_TASK), as do the completions of the
-// operations the stand-in holds: the signing and the unblocking wait there
+// operations the double holds: the signing and the unblocking wait there
 // until the test answers them with the card's status.
 //   - decline: the text shown for signing, Cancel: "error:userCancel";
 //   - the text, the certificate list, the PIN query; a wrong PIN (1781),
@@ -13,8 +14,8 @@
 //     PUK, new PIN, a 3-digit one refused (1214), 4 digits, confirmation,
 //     unblocked (1206); the text again, the list, the PIN query, signed
 //     (1202): the script's answer only after that note ended.
-// At the end the certificate goes and the stand-in gets its earlier
-// answers back, as the later checks expect.
+// At the end the certificate goes and the double gets its earlier answers
+// back, as the later checks expect.
 
 #include <stdlib.h>
 
@@ -28,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "WimInterfaceCore.h"
+#include "jvm_wim_core_double.h"
 #include "cm_taskloop.h"
 #include "cryptolib.h"
 #include "host_probe.h"
@@ -41,6 +42,7 @@
 #include "wim_pemba.h"
 #include "wimui_cryptomgr.h"
 #include "wimui_unblk.h"
+#include "wimi_wm.h"
 
 namespace wim_test {
 
@@ -83,7 +85,7 @@ bool OnWimTask(std::function<void()> call) {
     return true;
 }
 
-// ---- The card the stand-in plays ----
+// ---- The card the double plays ----
 
 const std::string kCertLabel = "Card User";
 const std::vector<std::uint8_t> kKeyReference = {2, WIM_REF_KEY, 0x51, 0x01};
@@ -122,11 +124,11 @@ std::string MakeUserCert() {
     return der;
 }
 
-// What the stand-in and the core answered before the check, and how many
-// calls the core had seen.
+// What the double answered before the check, and how many calls it had
+// seen.
 struct Before {
     std::uint8_t availability = 0;
-    WimiCoreAnswer answer{};
+    WimCoreDoubleAnswer answer{};
     std::size_t calls = 0;
 };
 
@@ -134,7 +136,7 @@ struct Before {
 // the lengths of what they carried.
 std::vector<std::string> CardCalls(std::size_t from) {
     auto calls = std::make_shared<std::vector<std::string>>();
-    OnWimTask([calls] { *calls = wimi_core_standin_calls(); });
+    OnWimTask([calls] { *calls = wim_core_double_calls(); });
     std::vector<std::string> out;
     for (std::size_t i = from; i < calls->size(); ++i)
         if ((*calls)[i].rfind("pin_", 0) == 0 || (*calls)[i].rfind("sign_text", 0) == 0) out.push_back((*calls)[i]);
@@ -234,17 +236,17 @@ void Type(const std::string& digits) {
     for (char c : digits) Press(host_probe::KeyDigit(c - '0'));
 }
 
-// The stand-in's answer for every later gated call (on the WIM task).
+// The double's answer for every later gated call (on the WIM task).
 void CoreAnswers(std::uint8_t status, bool inside) {
-    OnWimTask([status, inside] { wimi_core_standin_answer(status, inside); });
+    OnWimTask([status, inside] { wim_core_double_answer(status, inside); });
 }
 
-// The operation the stand-in holds, answered with `status` on the WIM task
+// The operation the double holds, answered with `status` on the WIM task
 // once it is held.
 bool CardAnswers(std::ostringstream& problems, const char* what, std::uint8_t status) {
     const bool done = WaitFor([status] {
         auto answered = std::make_shared<bool>(false);
-        OnWimTask([answered, status] { *answered = wimi_core_standin_complete(status); });
+        OnWimTask([answered, status] { *answered = wim_core_double_complete(status); });
         return *answered;
     });
     if (!done) problems << "the card was never asked for " << what << "\n";
@@ -387,15 +389,15 @@ void CheckSignCard(std::ostringstream& problems) {
     auto before = std::make_shared<Before>();
     auto saved = std::make_shared<int>(-1);
     if (!OnWimTask([before, saved, der] {
-            before->availability = wimi_wm_availability;
-            before->answer = wimi_core_standin_answer_get();
-            before->calls = wimi_core_standin_calls().size();
-            // The card's WIM application open: the core ready.
-            wimi_wm_availability = WIM_STATUS_OK;
-            wimi_core_standin_wims({"Card"});
-            wimi_core_standin_pin_record(true, "Signing", kPinReference);
-            wimi_core_standin_signature(kSignature);
-            wimi_core_standin_answer(WIM_STATUS_OK, true);
+            before->availability = wimi_interface_state();
+            before->answer = wim_core_double_answer_get();
+            before->calls = wim_core_double_calls().size();
+            // The card's WIM application open: the interface ready.
+            wim_core_double_state_set(WIM_STATUS_OK);
+            wim_core_double_wims({"Card"});
+            wim_core_double_pin_record(true, "Signing", kPinReference);
+            wim_core_double_signature(kSignature);
+            wim_core_double_answer(WIM_STATUS_OK, true);
             *saved = SaveUserCert(der);
         })) {
         problems << "the WIM server's task did not run the card's setting\n";
@@ -404,10 +406,10 @@ void CheckSignCard(std::ostringstream& problems) {
     if (*saved != WIM_STATUS_OK) problems << "the user's certificate was not stored (" << *saved << ")\n";
     if (*saved == WIM_STATUS_OK) {
         Scenario(problems);
-        // The card got the text and each PIN as typed (first option 1,
-        // the flow's object 0x6A, options 0, 10 bytes of text, 4 of PIN),
-        // the PUK of 8 digits with the new PIN of 4.
-        const std::string sign = "sign_text 1 106 0 10 4", status = "pin_status 2 0";
+        // The card got the text and each PIN as typed (content type 1,
+        // options 0, 10 bytes of text, 4 of PIN), the PUK of 8 digits with
+        // the new PIN of 4.
+        const std::string sign = "sign_text 1 0 10 4", status = "pin_status 2";
         const std::vector<std::string> expected = {status, sign, sign, status, "pin_unblock 8 4", status, sign};
         const std::vector<std::string> seen = CardCalls(before->calls);
         if (seen != expected) {
@@ -421,11 +423,11 @@ void CheckSignCard(std::ostringstream& problems) {
     auto deleted = std::make_shared<int>(-1);
     if (!OnWimTask([before, deleted] {
             *deleted = DeleteUserCerts();
-            wimi_core_standin_wims({});
-            wimi_core_standin_pin_record(false);
-            wimi_core_standin_signature({});
-            wimi_core_standin_answer(before->answer.status, before->answer.inside, before->answer.value);
-            wimi_wm_availability = before->availability;
+            wim_core_double_wims({});
+            wim_core_double_pin_record(false);
+            wim_core_double_signature({});
+            wim_core_double_answer(before->answer.status, before->answer.inside);
+            wim_core_double_state_set(before->availability);
         }))
         problems << "the WIM server's task did not put the card back\n";
     else if (*saved == WIM_STATUS_OK && *deleted != 1)

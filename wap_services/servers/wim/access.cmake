@@ -11,7 +11,7 @@ target_include_directories(wim_access PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE
 target_include_directories(wim_access PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 # r740_host: the report of a failed assertion; framework: the card delegate's
 # objects.
-target_link_libraries(wim_access PUBLIC wim_request wim_tls_ops wimi_ds ssl_cert wim_pemba framework r740_host)
+target_link_libraries(wim_access PUBLIC wim_request wim_tls_ops wimi_wm wimi_ds ssl_cert wim_pemba framework r740_host)
 
 # The stand-ins of the core and the card side answer through the
 # access layer's callback table and free through the service layer.
@@ -34,7 +34,7 @@ target_link_libraries(r740_standins PUBLIC wim_access wim_pemba)
 # The card path is the real one, the simulated WIM card answering it
 # (tests/wim_sim_card_pump.h).
 r740_test(NAME wim_access_tests
-  SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp tests/wim_sim_card_pump.cpp
+  SOURCES tests/wim_access_test.cpp tests/wim_handlers_test.cpp tests/wim_sim_card_pump.cpp tests/wim_core_state.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS wim_server wim_access wimi_sim_card phone_start r740_standins)
 if(TARGET wim_access_tests)

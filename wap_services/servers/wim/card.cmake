@@ -1,8 +1,7 @@
 # The WIM server's card path (wim_card): the card reader delegate
 # WIMSimDeleg, the card operations, and the operation tables without work
 # in this system (wim_card_base), over the WIM interface's card path
-# (wimi_wm_card). The core's start and gated operations are named, not
-# linked: the programs bring them (standins/ until they are built). Tests
+# (wimi_wm_card), gated on the WIM interface's state (wimi_wm). Tests
 # that script the card path with a double of wimi_wm_card link
 # wim_card_base and the double, not wim_card: the double defines every
 # symbol of the card path, so its real object is never taken in.
@@ -12,7 +11,7 @@ add_library(wim_card_base STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/wim_unsupported.cpp)
 target_include_directories(wim_card_base PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/pemba
   ${CMAKE_CURRENT_SOURCE_DIR}/wimi ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(wim_card_base PUBLIC wim_pemba framework mon_trace r740_host)
+target_link_libraries(wim_card_base PUBLIC wimi_wm wim_pemba framework mon_trace r740_host)
 add_library(wim_card INTERFACE)
 target_link_libraries(wim_card INTERFACE wim_card_base wimi_wm_card)
 
@@ -28,6 +27,7 @@ target_link_libraries(wim_seed PUBLIC wim_crypto framework pmm)
 r740_test(NAME wim_card_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_ops_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_card_double.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_core_state.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS wim_card_base phone_start r740_standins)
 

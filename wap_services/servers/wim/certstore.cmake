@@ -20,6 +20,7 @@ target_link_libraries(wim_access PUBLIC wim_cert_store)
 # replayed as a case.
 r740_test(NAME wim_cert_store_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_store_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_core_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_struct_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_cert_struct_fuzz_entry.cpp

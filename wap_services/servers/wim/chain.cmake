@@ -19,6 +19,7 @@ target_sources(wim_server PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/wim_handlers_cert.
 # certificates made at test time (tests/make_chain_certs.py).
 r740_test(NAME wim_cert_chain_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_cert_chain_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_core_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_chain_fixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wim_chain_fuzz_replay_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/wim_chain_fuzz_entry.cpp

@@ -3,7 +3,13 @@
 // operations and the TLS operations.
 #include "wim_access.h"
 
-#include "WimInterfaceCore.h"
+#include <cstring>
+
+#include "SimTrace.h"
+#include "wimi_wm.h"
+#include "wimi_wm_card.h"
+#include "wimi_wm_lookup.h"
+#include "wimi_wm_sl.h"
 #include "wim_cert_chain.h"
 #include "wim_cert_store.h"
 #include "wim_cert_struct.h"
@@ -31,10 +37,10 @@ void FreeSignRecord(WimiSignContent* record) {
     wim_pemba_free_sub_record(&holder);
 }
 
-// The core is ready only at 0; otherwise its byte is the answer, and what
-// the call would have handed to the core is freed here.
+// The interface is ready only at 0; otherwise its state is the answer, and
+// what the call would have handed on is freed here.
 bool Gated(std::uint8_t* status) {
-    *status = wimi_wm_availability;
+    *status = wimi_interface_state();
     return *status != WIM_STATUS_OK;
 }
 
@@ -54,11 +60,139 @@ void ParseChecked(std::uint8_t handle, std::uint8_t status, std::uint16_t length
 // ---- Start, stop, handles ----
 
 namespace {
-// The card path's commands leave through entry 16 of the table, their
-// request tag as the slot the card's answer comes back on.
+
+// The card path's session tags (1 to 32) travel as 0xE0 to 0xFF, above the
+// handles the interface's requests are tagged with while they are young.
+constexpr std::uint8_t kSessionTagBase = 0xDF;
+// A reader that is present, with a card inserted and powered (reader 0).
+constexpr std::uint8_t kReaderUsable = 0xD0;
+
+// The interface's reader list request waiting for the card channel.
+bool g_readersWaiting = false;
+std::uint8_t g_startResult = WIMI_STATE_STARTING;
+std::uint8_t g_readersTag = 0;
+// The operation id of each handle's verify (its answer carries it).
+std::uint8_t g_verifyIds[256] = {};
+
+// Both the interface's commands and the card path's leave through the
+// card path's sender (entry 16 of the table unless a test put another).
 void CardSend(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command) {
     if (g_table && g_table->card_send) g_table->card_send(0, tag, 0, length, command);
 }
+
+std::uint8_t RequestTag(const WimiSlContext* context) {
+    if (const std::uint8_t session = wimi_card_tag_of(context))
+        return static_cast<std::uint8_t>(kSessionTagBase + session);
+    return static_cast<std::uint8_t>(wimi_request_id_of(context));
+}
+void ApduSend(std::uint8_t tag, std::uint8_t, std::uint16_t length, const std::uint8_t* command) {
+    wimi_card_send(tag, length, command);
+}
+// The reader list follows the card channel: asked for here, answered when
+// the card side reports the channel.
+void ReadersRequest(std::uint8_t tag) {
+    g_readersWaiting = true;
+    g_readersTag = tag;
+    if (g_table && g_table->card_open) g_table->card_open(tag, WIM_STATUS_OK);
+}
+void PowerOn(std::uint8_t) {}
+void PowerOff(std::uint8_t) {}
+const WimiSlCardAccess kAccess = {RequestTag, ApduSend, ReadersRequest, PowerOn, PowerOff};
+
+// A type-1 identifier names a certificate of the phone store: its card key
+// reference is the target.
+std::uint8_t Indirect(const std::uint8_t* identifier, std::uint8_t* target) {
+    if (!identifier || !target || identifier[0] > WIM_REFERENCE_SIZE - 2) return WIM_STATUS_NOT_FOUND;
+    auto* copy = static_cast<std::uint8_t*>(wim_pemba_calloc(WIM_REFERENCE_SIZE));
+    if (!copy) return WIM_STATUS_NO_MEMORY;
+    std::memcpy(copy, identifier, 2u + identifier[0]);
+    std::uint8_t* reference = wim_ds_keyref_get(copy);
+    if (!reference) return WIM_STATUS_NOT_FOUND;
+    std::memcpy(target, reference, WIM_REFERENCE_SIZE);
+    wim_pemba_free(reference);
+    return WIM_STATUS_OK;
+}
+
+// ---- The interface's answers, onto the server's table ----
+
+std::uint8_t HandleOf(std::uint32_t requestId) { return static_cast<std::uint8_t>(requestId); }
+
+void StartDone(std::uint32_t requestId, std::uint8_t status) {
+    SimDebugPrintf("WIM: interface start %u ended with %u", static_cast<unsigned>(requestId), status);
+    g_startResult = status;
+    // The card path works on the tables the start read.
+    if (wimi_interface_state() == WIMI_STATE_READY) wimi_card_wim_context_use(wimi_root_context());
+}
+void OnPinStatus(std::uint32_t requestId, std::uint8_t status, std::uint8_t zero, WimPinStatusRecord* record) {
+    if (g_table && g_table->pin_status)
+        g_table->pin_status(HandleOf(requestId), zero, status, record);
+    else
+        wim_pemba_free_pin_status_record(record);
+}
+void OnPinVerify(std::uint32_t requestId, std::uint8_t status, std::uint8_t result) {
+    const std::uint8_t handle = HandleOf(requestId);
+    if (g_table && g_table->verify_pin) g_table->verify_pin(handle, g_verifyIds[handle], result ? result : status);
+}
+void OnPinChange(std::uint32_t requestId, std::uint8_t status) {
+    if (g_table && g_table->pin_change) g_table->pin_change(HandleOf(requestId), status);
+}
+void OnPinUnblock(std::uint32_t requestId, std::uint8_t status) {
+    if (g_table && g_table->pin_unblock) g_table->pin_unblock(HandleOf(requestId), status);
+}
+void OnPinEnable(std::uint32_t requestId, std::uint8_t status) {
+    if (g_table && g_table->pin_enable) g_table->pin_enable(HandleOf(requestId), status);
+}
+void OnPinDisable(std::uint32_t requestId, std::uint8_t status) {
+    if (g_table && g_table->pin_disable) g_table->pin_disable(HandleOf(requestId), status);
+}
+void OnSignature(std::uint32_t requestId, std::uint16_t status, std::uint16_t length, std::uint8_t* signature) {
+    if (g_table && g_table->data_sign)
+        g_table->data_sign(HandleOf(requestId), static_cast<std::uint8_t>(status), length, signature);
+    else
+        wim_pemba_free(signature);
+}
+void OnSignedContent(std::uint32_t requestId, std::uint16_t status, std::uint32_t length, void* content) {
+    auto* data = static_cast<std::uint8_t*>(content);
+    if (length > 0xFFFF) {
+        SimDebugPrintf("WIM: signed content of %u bytes dropped", static_cast<unsigned>(length));
+        wim_pemba_free(data);
+        data = nullptr;
+        length = 0;
+        if (status == WIM_STATUS_OK) status = WIM_STATUS_NO_MEMORY;
+    }
+    if (g_table && g_table->signed_content)
+        g_table->signed_content(HandleOf(requestId), static_cast<std::uint8_t>(status),
+                                static_cast<std::uint16_t>(length), data);
+    else
+        wim_pemba_free(data);
+}
+// signText's authenticated attribute: the signer's nonce, 8 random bytes
+// through entry 15.
+std::uint8_t SignTextAttribute(std::uint32_t requestId, std::uint8_t* length, std::uint8_t** attribute) {
+    *length = 0;
+    *attribute = nullptr;
+    if (!g_table || !g_table->random8) return WIM_STATUS_NOT_SUPPORTED;
+    g_table->random8(HandleOf(requestId), length, attribute);
+    return *attribute ? WIM_STATUS_OK : WIM_STATUS_NO_MEMORY;
+}
+// The server keeps no PIN status records of its own.
+void OnPinStatusRecord(void*, WimPinStatusRecord* record) { wim_pemba_free_pin_status_record(record); }
+
+WimiCallbacks Callbacks() {
+    WimiCallbacks table{};
+    table.pin_status = OnPinStatus;
+    table.pin_verify = OnPinVerify;
+    table.pin_change = OnPinChange;
+    table.pin_unblock = OnPinUnblock;
+    table.pin_enable = OnPinEnable;
+    table.pin_disable = OnPinDisable;
+    table.signature = OnSignature;
+    table.signtext_attribute = SignTextAttribute;
+    table.pin_status_record = OnPinStatusRecord;
+    return table;
+}
+const WimiCallbacks kCallbacks = Callbacks();
+
 }  // namespace
 
 std::uint8_t wim_access_start(const WimCallbacks* table, std::uint8_t handle) {
@@ -70,19 +204,34 @@ std::uint8_t wim_access_start(const WimCallbacks* table, std::uint8_t handle) {
     g_started = true;
     g_handle = 0;
     g_table = table;
+    g_readersWaiting = false;
+    g_startResult = WIMI_STATE_STARTING;
     wim_tls_ops_callbacks_set(table);
     wim_ds_waiting_clear();
-    wimi_wm_operations_init();
-    wimi_card_sender_set(CardSend);
-    return wimi_wm_start(table ? table->card_open : nullptr, handle);
+    // Entry 16 carries the commands, unless a sender is in place already
+    // (a test's simulated card).
+    if (!wimi_card_sender()) wimi_card_sender_set(CardSend);
+    wimi_card_resolver_set(Indirect);
+    wimi_callbacks_set(&kCallbacks);
+    wimi_sl_card_access_set(&kAccess);
+    wimi_card_access_shared(true);
+    wimi_sl_indirect_set(Indirect);
+    return wimi_start(StartDone, handle);
 }
 
 void wim_access_stop(std::uint8_t handle) {
     if (!g_started) return;
-    wimi_wm_operations_release();
     wim_ds_waiting_clear();
-    wimi_wm_stop(g_table ? g_table->stop_done : nullptr, handle);
+    wimi_card_wim_context_use(nullptr);
+    wimi_stop(nullptr, nullptr);
+    g_readersWaiting = false;
+    wimi_sl_card_access_set(nullptr);
+    wimi_card_access_shared(false);
+    wimi_card_resolver_set(nullptr);
+    wimi_sl_indirect_set(nullptr);
+    wimi_callbacks_set(nullptr);
     g_started = false;
+    if (g_table && g_table->stop_done) g_table->stop_done(handle);
 }
 
 std::uint8_t wim_access_handle_new() {
@@ -92,6 +241,8 @@ std::uint8_t wim_access_handle_new() {
 
 const WimCallbacks* wim_access_callbacks() { return g_table; }
 
+std::uint8_t wim_access_start_result() { return g_startResult; }
+
 // ---- Gated on the core's availability ----
 
 std::uint8_t wim_access_wim_close(std::uint8_t* reference) {
@@ -100,7 +251,7 @@ std::uint8_t wim_access_wim_close(std::uint8_t* reference) {
         wim_pemba_free(reference);
         return status;
     }
-    return wimi_wm_wim_close(reference);
+    return wimi_session_close(reference);
 }
 
 std::uint8_t wim_access_wim_list(std::uint8_t selector, WimWimListNode** list, std::uint8_t* count) {
@@ -110,7 +261,7 @@ std::uint8_t wim_access_wim_list(std::uint8_t selector, WimWimListNode** list, s
         if (count) *count = 0;
         return status;
     }
-    return wimi_wm_wim_list_get(selector, list, count);
+    return wimi_token_list(selector, count, list);
 }
 
 std::uint8_t wim_access_wim_details(std::uint8_t* reference, WimDetailsRecord** details) {
@@ -120,7 +271,9 @@ std::uint8_t wim_access_wim_details(std::uint8_t* reference, WimDetailsRecord** 
         if (details) *details = nullptr;
         return status;
     }
-    return wimi_wm_wim_details_get(reference, details);
+    const std::uint8_t answer = wimi_token_info(reference, details);
+    wim_pemba_free(reference);
+    return answer;
 }
 
 std::uint8_t wim_access_pin_list(std::uint8_t* reference, std::uint8_t* count, WimPinListRecord** list) {
@@ -131,7 +284,26 @@ std::uint8_t wim_access_pin_list(std::uint8_t* reference, std::uint8_t* count, W
         if (list) *list = nullptr;
         return status;
     }
-    return wimi_wm_pin_list_get(reference, count, list);
+    WimListNode* pins = nullptr;
+    std::uint8_t found = 0;
+    const std::uint8_t answer = wimi_pin_list(reference, &found, &pins);
+    wim_pemba_free(reference);
+    if (answer != WIM_STATUS_OK) {
+        wim_pemba_free_node_list(pins);
+        return answer;
+    }
+    auto* record = static_cast<WimPinListRecord*>(wim_pemba_calloc(sizeof(WimPinListRecord)));
+    if (!record) {
+        wim_pemba_free_node_list(pins);
+        return WIM_STATUS_NO_MEMORY;
+    }
+    record->pins = pins;
+    if (count) *count = found;
+    if (list)
+        *list = record;
+    else
+        wim_pemba_free_pin_list_record(record);
+    return WIM_STATUS_OK;
 }
 
 std::uint8_t wim_access_pin_status(std::uint8_t kind, std::uint8_t* reference, std::uint8_t handle,
@@ -141,7 +313,8 @@ std::uint8_t wim_access_pin_status(std::uint8_t kind, std::uint8_t* reference, s
         wim_pemba_free(reference);
         return status;
     }
-    return wimi_wm_pin_status_get(kind, reference, handle, operationId);
+    (void)operationId;  // the request keeps it
+    return wimi_pin_status(kind, reference, handle);
 }
 
 std::uint8_t wim_access_pin_verify(std::uint8_t* reference, std::uint8_t* countedPin, std::uint8_t handle,
@@ -152,7 +325,8 @@ std::uint8_t wim_access_pin_verify(std::uint8_t* reference, std::uint8_t* counte
         FreeCounted(countedPin);
         return status;
     }
-    return wimi_wm_pin_verify(reference, countedPin, handle, pinId);
+    g_verifyIds[handle] = pinId;
+    return wimi_pin_verify(reference, countedPin, handle);
 }
 
 std::uint8_t wim_access_pin_change(std::uint8_t* reference, std::uint8_t* firstCode, std::uint8_t* secondCode,
@@ -164,7 +338,7 @@ std::uint8_t wim_access_pin_change(std::uint8_t* reference, std::uint8_t* firstC
         FreeCounted(secondCode);
         return status;
     }
-    return wimi_wm_pin_change(reference, firstCode, secondCode, handle);
+    return wimi_pin_change(reference, firstCode, secondCode, handle);
 }
 
 std::uint8_t wim_access_pin_unblock(std::uint8_t* reference, std::uint8_t* firstCode, std::uint8_t* secondCode,
@@ -176,7 +350,7 @@ std::uint8_t wim_access_pin_unblock(std::uint8_t* reference, std::uint8_t* first
         FreeCounted(secondCode);
         return status;
     }
-    return wimi_wm_pin_unblock(reference, firstCode, secondCode, handle);
+    return wimi_pin_unblock(reference, firstCode, secondCode, handle);
 }
 
 std::uint8_t wim_access_pin_disable(std::uint8_t* reference, std::uint8_t* countedPin, std::uint8_t handle) {
@@ -186,7 +360,7 @@ std::uint8_t wim_access_pin_disable(std::uint8_t* reference, std::uint8_t* count
         FreeCounted(countedPin);
         return status;
     }
-    return wimi_wm_pin_disable(reference, countedPin, handle);
+    return wimi_pin_disable(reference, countedPin, handle);
 }
 
 std::uint8_t wim_access_pin_enable(std::uint8_t* reference, std::uint8_t* countedPin, std::uint8_t handle) {
@@ -196,7 +370,7 @@ std::uint8_t wim_access_pin_enable(std::uint8_t* reference, std::uint8_t* counte
         FreeCounted(countedPin);
         return status;
     }
-    return wimi_wm_pin_enable(reference, countedPin, handle);
+    return wimi_pin_enable(reference, countedPin, handle);
 }
 
 std::uint8_t wim_access_data_sign(WimiSignContent* record, std::uint8_t handle) {
@@ -205,7 +379,7 @@ std::uint8_t wim_access_data_sign(WimiSignContent* record, std::uint8_t handle) 
         FreeSignRecord(record);
         return status;
     }
-    return wimi_wm_data_sign(record, g_table ? g_table->data_sign : nullptr, handle);
+    return wimi_sign(record, OnSignature, handle);
 }
 
 // ---- Not gated ----
@@ -245,12 +419,19 @@ std::uint8_t wim_access_stored_record_read(std::uint8_t position, WimDsCertInfo*
 
 std::uint8_t wim_access_sign_text(std::uint8_t handle, WimiSignContent* record, std::uint8_t firstOption,
                                   std::uint8_t secondOption, std::uint16_t options) {
-    return wimi_wm_sign_text(handle, record, g_table ? g_table->signed_content : nullptr, firstOption,
-                             secondOption, options);
+    // The requester's object number (the second option byte) is not the
+    // interface's; options above a byte are refused as those above 7 are.
+    (void)secondOption;
+    const auto shortOptions = static_cast<std::uint8_t>(options > 0xFF ? 0xFF : options);
+    return wimi_signtext_start(handle, record, OnSignedContent, firstOption, 0, shortOptions);
 }
 
 void wim_access_card_response(std::uint8_t slot, std::uint8_t status, std::uint16_t length, std::uint8_t* data) {
-    wimi_wm_card_response(slot, status, length, data);
+    if (slot > kSessionTagBase && wimi_card_tag_waiting(static_cast<std::uint8_t>(slot - kSessionTagBase))) {
+        wimi_wm_card_response(static_cast<std::uint8_t>(slot - kSessionTagBase), status, length, data);
+        return;
+    }
+    wimi_card_answer(slot, status, length, data);
 }
 
 void wim_access_card_open_result(std::uint8_t slot, std::uint8_t status, std::uint16_t length,
@@ -259,7 +440,27 @@ void wim_access_card_open_result(std::uint8_t slot, std::uint8_t status, std::ui
 }
 
 void wim_access_card_channel_result(std::uint8_t handle, std::uint8_t slot, std::uint8_t result) {
-    wim_card_ops.channel_result(handle, slot, result);
+    if (g_readersWaiting) {
+        // The start's reader list: the channel's reader when it opened,
+        // none when the card side refused it (the start ends with no WIM).
+        g_readersWaiting = false;
+        if (result == 0) {
+            const std::uint8_t readers[1] = {static_cast<std::uint8_t>(kReaderUsable | (slot & 0x07))};
+            wimi_readers_answer(g_readersTag, 0, 1, readers);
+        } else {
+            wimi_readers_answer(g_readersTag, 0, 0, nullptr);
+        }
+        return;
+    }
+    // The interface opened the WIM application itself: only the card's
+    // going reaches the card operations.
+    if (result == 1) wim_card_ops.channel_result(handle, slot, result);
+}
+
+void wim_access_card_reported() {
+    if (!g_readersWaiting) return;
+    g_readersWaiting = false;
+    wimi_readers_answer(g_readersTag, 0, 0, nullptr);
 }
 
 // ---- TLS ----

@@ -45,6 +45,9 @@ void wim_access_stop(std::uint8_t handle);
 std::uint8_t wim_access_handle_new();
 // The callback table kept at start (null before).
 const WimCallbacks* wim_access_callbacks();
+// The status the interface's last start ended with (0 a WIM found, 5 no
+// WIM, 6 the card failed); 255 while it starts or before any start.
+std::uint8_t wim_access_start_result();
 
 // ---- Gated on the core's availability ----
 std::uint8_t wim_access_wim_close(std::uint8_t* reference);
@@ -87,6 +90,10 @@ void wim_access_card_response(std::uint8_t slot, std::uint8_t status, std::uint1
 void wim_access_card_open_result(std::uint8_t slot, std::uint8_t status, std::uint16_t length,
                                  std::uint8_t* data);
 void wim_access_card_channel_result(std::uint8_t handle, std::uint8_t slot, std::uint8_t result);
+// The card side has reported (event 0x6204): a reader list the start still
+// waits for, without a channel result, comes back empty (a refused or lost
+// channel: the start ends with no WIM).
+void wim_access_card_reported();
 
 // ---- TLS ----
 std::uint8_t wim_access_tls_random(std::uint8_t handle, std::uint16_t length, std::uint8_t* buffer);

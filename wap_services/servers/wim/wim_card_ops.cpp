@@ -5,6 +5,7 @@
 #include "SimTrace.h"
 #include "host/fatal.h"
 #include "wim_pemba.h"
+#include "wimi_wm.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::uint8_t Event(std::uint8_t code, WimiOpEntry* entry) {
             Answer(entry, WIM_STATUS_OK);
             break;
         case WIM_CARD_EV_READY:
-            wimi_wm_availability = WIM_STATUS_OK;
+            // The interface's state is its own: it became ready at its start.
             break;
         case WIM_CARD_EV_FAILED:
         case WIM_CARD_EV_FAILED2: {
@@ -209,7 +210,7 @@ std::uint8_t CertDelete(std::uint8_t handle, std::uint8_t* reference, WimCardCal
 }
 
 std::uint8_t KeyFind(const std::uint8_t* keyIdHash, std::uint16_t* flags, std::uint8_t** reference) {
-    if (wimi_wm_availability != WIM_STATUS_OK) return wimi_wm_availability;
+    if (const std::uint8_t state = wimi_interface_state(); state != WIM_STATUS_OK) return state;
     if (!keyIdHash || !flags || !reference) return WIM_STATUS_BAD_ARGUMENT;
     std::uint8_t count = 0, appSlot = 0, index = 0;
     std::uint8_t status = wimi_card_key_find_by_id(keyIdHash, &count, &appSlot, &index);
@@ -293,7 +294,6 @@ void OpenResult(std::uint8_t handle, std::uint8_t status, std::uint16_t length, 
     const std::uint8_t result = wimi_card_continue(op->session, status == 5 ? 0 : status, data, length);
     if (result == 1) return;
     if (result == 16) {
-        wimi_wm_availability = WIM_STATUS_OK;
         Answer(entry, kCardFailure);
         wimi_card_op_end(entry);
         return;
@@ -301,7 +301,6 @@ void OpenResult(std::uint8_t handle, std::uint8_t status, std::uint16_t length, 
     Answer(entry, kCardGone);
     wimi_card_wim_context_drop();
     wimi_card_op_end(entry);
-    wimi_wm_availability = kCardGone;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "WimInterfaceCore.h"
+#include "wimi_wm_card.h"
 
 struct WimCertSaveRecord;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "WimInterfaceCore.h"
+#include "wimi_wm.h"
 #include "cert.h"
 #include "cryptolib.h"
 #include "time_lib.h"
@@ -352,7 +352,7 @@ std::uint8_t wim_ds_cert_read(std::uint8_t, std::uint8_t* reference, WimDsDataCa
         switch (reference[1]) {
             case WIM_REF_PHONE: status = wim_ds_cert_data_get(reference, type, data, length); break;
             case WIM_REF_CARD:
-                status = wimi_wm_availability != WIM_STATUS_OK ? wimi_wm_availability : WIM_STATUS_NOT_SUPPORTED;
+                status = wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED;
                 break;
             default: status = WIM_STATUS_NOT_FOUND; break;
         }

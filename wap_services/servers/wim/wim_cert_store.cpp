@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "WimInterfaceCore.h"
+#include "wimi_wm.h"
 #include "pmm.h"
 #include "wim_cert_struct.h"
 #include "wim_pemba.h"
@@ -183,7 +183,7 @@ std::uint8_t PhoneList(const Criterion& criterion, WimListNode*** tail, std::uin
     if (userSearch && !anyWim) {
         WimWimListNode* wims = nullptr;
         std::uint8_t wimCount = 0;
-        const std::uint8_t status = wimi_wm_wim_list_get(0, &wims, &wimCount);
+        const std::uint8_t status = wimi_token_list(0, &wimCount, &wims);
         wim_pemba_free_wim_list(wims);
         if (status != WIM_STATUS_OK || wimCount == 0) return 8;
     }
@@ -236,7 +236,7 @@ std::uint8_t List(const Criterion& criterion, std::uint8_t kind, WimListNode** l
     WimListNode** tail = list;
     // The card's certificates are listed by the card operations; while the
     // core is not ready its availability byte is the card's answer.
-    const std::uint8_t cardStatus = wimi_wm_availability != WIM_STATUS_OK ? wimi_wm_availability : 8;
+    const std::uint8_t cardStatus = wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : 8;
     switch (kind) {
     case WIM_REF_NONE: {
         const std::uint8_t status = PhoneList(criterion, &tail, count);
@@ -587,7 +587,7 @@ std::uint8_t wim_ds_cert_save(WimCertSaveRecord* record, std::uint8_t handle, Wi
     // Saves on the card are the card operations'; without a ready core its
     // availability byte answers.
     status = kind == WIM_REF_CARD_SAVE || kind == WIM_REF_CARD
-                 ? (wimi_wm_availability != WIM_STATUS_OK ? wimi_wm_availability : WIM_STATUS_NOT_SUPPORTED)
+                 ? (wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED)
                  : WIM_STATUS_NOT_FOUND;
     wim_pemba_free_save_record(&record);
     return status;
@@ -613,7 +613,7 @@ std::uint8_t wim_ds_cert_delete(WimDsStatusCallback callback, std::uint8_t* refe
         return WIM_STATUS_OK;
     }
     status = reference[1] == WIM_REF_CARD
-                 ? (wimi_wm_availability != WIM_STATUS_OK ? wimi_wm_availability : WIM_STATUS_NOT_SUPPORTED)
+                 ? (wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED)
                  : WIM_STATUS_NOT_FOUND;
     wim_pemba_free(reference);
     return status;
@@ -624,7 +624,7 @@ std::uint8_t wim_ds_cert_details(std::uint8_t* reference, std::uint8_t handle, W
     if (!IsPhoneReference(reference)) {
         const std::uint8_t status =
             reference[1] == WIM_REF_CARD
-                ? (wimi_wm_availability != WIM_STATUS_OK ? wimi_wm_availability : WIM_STATUS_NOT_SUPPORTED)
+                ? (wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED)
                 : WIM_STATUS_NOT_FOUND;
         wim_pemba_free(reference);
         return status;

@@ -107,7 +107,12 @@ OocWord CardResponse(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return 0;
 }
 
-OocWord Ignore(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+// The card side has reported on the channel (after its result, or having
+// lost it without one).
+OocWord CardReported(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    wim_access_card_reported();
+    return 0;
+}
 
 OocWord TimerExpiry(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     if (!wim_pemba_timer_expired(static_cast<std::uint32_t>(a1), static_cast<std::uint8_t>(a2)))
@@ -173,7 +178,7 @@ const OocEvent kEvents[] = {
     {WIM_EV_DELEG_CLOSED, DelegClosed},
     {WIM_EV_CARD_CHANNEL, CardChannel},
     {WIM_EV_CARD_RESPONSE, CardResponse},
-    {WIM_EV_CARD_REPORTED, Ignore},
+    {WIM_EV_CARD_REPORTED, CardReported},
     {CM_TIMER_EXPIRY, TimerExpiry},
     {OOC_FINALIZE, Finalise},
     {CL_MESSAGE_IN, MessageIn},

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "WimInterfaceCore.h"
+#include "wimi_wm_card.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"

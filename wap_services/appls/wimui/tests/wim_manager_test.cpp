@@ -330,24 +330,24 @@ TEST(WimManager, HashedCertificateStoredByItsVerificationCode) { RunPhone(Downlo
 
 // ---- The WIM settings and other downloads ----
 
-// The WIM settings on this phone, whose card reader refuses the WIM's
-// application: the WIM list answers the card failure, a note says so and
-// the flow ends with report 1.
+// The WIM settings on this phone, whose card reader refuses the card: the
+// WIM interface's start ended with no WIM, the WIM list answers 5, the
+// note of no WIM says so and the flow ends with report 1.
 void WimSettingsScenario() {
     FreshStore();
     dialog_test::ClearResults();
     InUi([] { ooc_send1(WimManager_Get(), WIM_MANAGER_WIM_SETTINGS, ooc_ptr(dialog_test::Caller())); });
     ASSERT_TRUE(SettleUntil([] { return !Notes().empty(); }));
-    // The refused open leaves the core's availability at 6 (a card
-    // failure), which the WIM list answers: the error note 1221.
-    EXPECT_EQ(Notes().back(), 1221);
-    EndNote(1221);
+    // The refused card: the interface is ready without a WIM, which the
+    // WIM list answers (5): the note 1232.
+    EXPECT_EQ(Notes().back(), 1232);
+    EndNote(1232);
     ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
     EXPECT_EQ(Reports(), std::vector<OocWord>{1});
     EXPECT_EQ(State(), WIMMGR_IDLE);
 }
 
-TEST(WimManager, WimSettingsEndWithTheCardFailure) { RunPhone(WimSettingsScenario); }
+TEST(WimManager, WimSettingsEndWithNoWim) { RunPhone(WimSettingsScenario); }
 
 // A WTLS CA certificate (download type 0) is refused with note 1211; the
 // WIM choice of the CA kind offers the phone memory only (no WIM), whose

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "WimInterfaceCore.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -58,7 +57,6 @@ void Message(std::uint16_t key, const std::uint8_t* bytes, std::size_t n) {
 }  // namespace
 
 int wim_simdeleg_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    wimi_core_standin_reset();
     wimi_card_double_reset();
     g_bad = 0;
     const std::uint32_t before = LiveBlocks();

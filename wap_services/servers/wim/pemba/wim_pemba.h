@@ -265,8 +265,9 @@ std::uint8_t* wim_pemba_timer_create_plain(std::uint8_t* id, WimTimerExpiry expi
 // A new one-byte holder with its timer (wim_pemba_timer_create); null on
 // failure.
 std::uint8_t* wim_pemba_timer_holder_new(void* userData, WimTimerExpiry expiry);
-// Starts (or restarts) the timer for `milliseconds` / 5 ticks; an unknown id
-// does nothing.
+// Starts (or restarts) the timer for `milliseconds` / 5 ticks, the whole
+// time also above the framework's 0xFFFF ticks (armed in parts, the expiry
+// after the last); an unknown id does nothing.
 void wim_pemba_timer_start(std::uint8_t id, std::uint32_t milliseconds);
 void wim_pemba_timer_holder_start(const std::uint8_t* holder, std::uint32_t milliseconds);
 // Stops the timer; an unknown id is a failed assertion.

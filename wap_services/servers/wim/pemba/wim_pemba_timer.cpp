@@ -16,8 +16,19 @@ struct TimerElem {
     std::uint8_t withUserData;
     WimTimerExpiry expiry;
     void* userData;
+    // Ticks still to run after the armed part: a framework timer counts at
+    // most 0xFFFF ticks (327.675 s), longer times are armed in parts.
+    std::uint32_t remaining;
     TimerElem* next;
 };
+
+constexpr std::uint32_t kMaxArm = 0xFFFF;
+
+void Arm(TimerElem* e, std::uint32_t ticks) {
+    const std::uint32_t now = ticks > kMaxArm ? kMaxArm : ticks;
+    e->remaining = ticks - now;
+    CM_Timer_Start(e->handle, static_cast<std::uint16_t>(now));
+}
 
 TimerElem* g_timers = nullptr;  // sorted by id, ascending
 void* g_client = nullptr;       // the WIM server object
@@ -98,8 +109,7 @@ std::uint8_t* wim_pemba_timer_holder_new(void* userData, WimTimerExpiry expiry) 
 void wim_pemba_timer_start(std::uint8_t id, std::uint32_t milliseconds) {
     TimerElem* e = Find(id);
     if (!e) return;
-    const std::uint32_t ticks = milliseconds / 5;
-    CM_Timer_Start(e->handle, static_cast<std::uint16_t>(ticks > 0xFFFF ? 0xFFFF : ticks));
+    Arm(e, milliseconds / 5);
 }
 
 void wim_pemba_timer_holder_start(const std::uint8_t* holder, std::uint32_t milliseconds) {
@@ -112,6 +122,7 @@ void wim_pemba_timer_stop(std::uint8_t id) {
         host::assert_report("0", __FILE__, __LINE__);
         return;
     }
+    e->remaining = 0;
     CM_Timer_Stop(e->handle);
 }
 
@@ -139,6 +150,11 @@ void wim_pemba_timer_holder_free(std::uint8_t* holder) {
 bool wim_pemba_timer_expired(std::uint32_t handle, std::uint8_t /*user*/) {
     for (TimerElem* e = g_timers; e; e = e->next) {
         if (e->handle != handle) continue;
+        // A long time's next part: the expiry waits for the last one.
+        if (e->remaining) {
+            Arm(e, e->remaining);
+            return true;
+        }
         // The expiry may delete its own timer: nothing of the element is
         // used after it runs.
         const WimTimerExpiry expiry = e->expiry;

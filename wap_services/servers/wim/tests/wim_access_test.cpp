@@ -1,5 +1,5 @@
-// The WIM server's access layer over the stand-ins of the WIM interface
-// core and the card side, with the phone's certificate store: the
+// The WIM server's access layer over the WIM interface, the card side's
+// stand-in and the simulated WIM card, with the phone's certificate store: the
 // availability gate, start and stop, the handle counter, sign text's
 // refused options, the store's groups, and the card delegate between a
 // recording owner and the card side.
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "WimInterfaceCore.h"
 #include "wim_sim_card_pump.h"
 #include "wim_sim_deleg_double.h"
 #include "ooc.h"
@@ -19,6 +18,8 @@
 #include "wim_access.h"
 #include "wim_cb.h"
 #include "wim_pemba.h"
+#include "wim_core_state.h"
+#include "wimi_wm.h"
 
 namespace wim_access_test {
 
@@ -35,11 +36,16 @@ Seen g_seen;
 
 void RecCardOpen(std::uint8_t handle, std::uint8_t status) { g_seen.cardOpens.emplace_back(handle, status); }
 void RecStop(std::uint8_t handle) { g_seen.stops.push_back(handle); }
+void Random8(std::uint8_t, std::uint8_t* length, std::uint8_t** buffer) {
+    *buffer = static_cast<std::uint8_t*>(wim_pemba_calloc(8));
+    *length = *buffer ? 8 : 0;
+}
 
 WimCallbacks RecordingTable() {
     WimCallbacks table{};
     table.card_open = RecCardOpen;
     table.stop_done = RecStop;
+    table.random8 = Random8;
     return table;
 }
 const WimCallbacks kTable = RecordingTable();
@@ -68,13 +74,20 @@ class WimAccess : public ::testing::Test {
 protected:
     void SetUp() override {
         wim_access_stop(0);
-        wimi_core_standin_reset();
+        wcs::reset();
         wim_sim_deleg_standin_reset();
         g_seen = Seen{};
     }
     void TearDown() override {
         wim_access_stop(0);
-        wimi_core_standin_reset();
+        wscp::detach();
+        wcs::reset();
+    }
+    // The start's reader list answered with the channel: the card's
+    // initialisation runs to its end.
+    static void ChannelOpen() {
+        wim_access_card_channel_result(wim_access_handle_new(), 0, 0);
+        wscp::pump();
     }
     // Every gated access function once, with what it hands on; their
     // statuses in table order.
@@ -103,73 +116,104 @@ protected:
     static std::vector<int> All(int status) { return std::vector<int>(11, status); }
 };
 
-// Before the start, while the core starts and after the card refused the
-// WIM application, every gated call answers the availability byte and the
-// core sees none of them (what they carried is freed: ASan).
+// Before the start, while the interface starts and after it failed, every
+// gated call answers the interface's state and nothing reaches the card
+// (what they carried is freed: ASan).
 TEST_F(WimAccess, GatedCallsAnswerTheAvailabilityWithoutTheCore) {
-    EXPECT_EQ(wimi_wm_availability, 14);
+    ASSERT_TRUE(wscp::attach());
+    EXPECT_EQ(wimi_interface_state(), 14);
     EXPECT_EQ(GatedStatuses(), All(14));
-    EXPECT_TRUE(wimi_core_standin_calls().empty());
 
     EXPECT_EQ(wim_access_start(&kTable, 9), 0);
-    EXPECT_EQ(g_seen.cardOpens, (std::vector<std::pair<int, int>>{{9, 0}}));
-    EXPECT_EQ(wimi_wm_availability, 255);
+    EXPECT_EQ(g_seen.cardOpens, (std::vector<std::pair<int, int>>{{9, 0}})) << "the reader list asks for the channel";
+    EXPECT_EQ(wimi_interface_state(), 255);
     EXPECT_EQ(GatedStatuses(), All(255));
-
-    // The card side refused the channel (the server's conversion gives 2):
-    // passed back without card work, the core still starting.
-    wim_access_card_channel_result(wim_access_handle_new(), 0, 2);
-    EXPECT_EQ(wimi_wm_availability, 255);
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
-
-    // The channel opened but the card has no WIM application: 6 from then
-    // on.
-    ASSERT_TRUE(wscp::attach(false));
-    std::uint8_t handle = wim_access_handle_new();
-    wim_access_card_channel_result(handle, 0, 0);
     wscp::pump();
-    EXPECT_FALSE(wscp::card().log.empty()) << "the open went to the card";
-    EXPECT_EQ(wimi_wm_availability, 6);
+    EXPECT_TRUE(wscp::card().log.empty()) << "no command before the channel";
+
+    // The interface failed (a transport error on its reader list): 6.
+    wim_access_stop(0);
+    wcs::state_set(WIMI_STATE_FAILED);
+    EXPECT_EQ(wimi_interface_state(), 6);
     EXPECT_EQ(GatedStatuses(), All(6));
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
-    wscp::detach();
-
-    // Opened on the fixture's card: ready; each reaches the core once, in
-    // order, with lengths only.
-    ASSERT_TRUE(wscp::attach());
-    handle = wim_access_handle_new();
-    wim_access_card_channel_result(handle, 0, 0);
     wscp::pump();
-    EXPECT_EQ(wimi_wm_availability, 0);
-    wimi_core_standin_answer(5);
-    EXPECT_EQ(GatedStatuses(), (std::vector<int>{0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}));
-    EXPECT_EQ(wimi_core_standin_calls(),
-              (Strings{"start", "wim_close", "wim_list 0", "wim_details", "pin_list", "pin_status 1 2",
-                       "pin_verify 4 2", "pin_change 4 4", "pin_unblock 8 4", "pin_disable 4", "pin_enable 4",
-                       "data_sign 4 4"}));
-    wscp::detach();
+    EXPECT_TRUE(wscp::card().log.empty());
+    wcs::reset();
+}
+
+// The card side refused the channel (the server's conversion gives 2): the
+// reader list comes back empty, the start ends with no WIM without card
+// work, and the interface is ready with nothing on it: the token list
+// answers 5.
+TEST_F(WimAccess, ARefusedChannelEndsTheStartWithNoWim) {
+    ASSERT_TRUE(wscp::attach());
+    ASSERT_EQ(wim_access_start(&kTable, 9), 0);
+    wim_access_card_channel_result(wim_access_handle_new(), 0, 2);
+    wscp::pump();
+    EXPECT_TRUE(wscp::card().log.empty());
+    EXPECT_EQ(wimi_interface_state(), 0);
+    EXPECT_EQ(wim_access_start_result(), 5);
+    WimWimListNode* wims = nullptr;
+    std::uint8_t count = 9;
+    EXPECT_EQ(wim_access_wim_list(0, &wims, &count), 5);
+    EXPECT_EQ(wims, nullptr);
+}
+
+// The channel opened on the fixture's card: the initialisation reads it
+// through the access layer's card access, the interface is ready and the
+// gated calls reach it: the token list holds the card's one WIM, its PIN
+// list the fixture's two PINs.
+TEST_F(WimAccess, AnOpenChannelReadsTheCardAndOpensTheGate) {
+    ASSERT_TRUE(wscp::attach());
+    ASSERT_EQ(wim_access_start(&kTable, 9), 0);
+    EXPECT_EQ(wim_access_start_result(), 255);
+    ChannelOpen();
+    EXPECT_FALSE(wscp::card().log.empty()) << "the initialisation went to the card";
+    ASSERT_EQ(wimi_interface_state(), 0);
+    EXPECT_EQ(wim_access_start_result(), 0) << "the card's WIM found";
+    WimWimListNode* wims = nullptr;
+    std::uint8_t count = 0;
+    ASSERT_EQ(wim_access_wim_list(0, &wims, &count), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(wims, nullptr);
+    WimPinListRecord* pins = nullptr;
+    std::uint8_t pinCount = 0;
+    ASSERT_EQ(wim_access_pin_list(static_cast<std::uint8_t*>(wim_pemba_memdup(wims->reference, WIM_REFERENCE_SIZE)),
+                                  &pinCount, &pins),
+              0);
+    EXPECT_EQ(pinCount, 2);
+    ASSERT_NE(pins, nullptr);
+    int listed = 0;
+    for (WimListNode* n = pins->pins; n; n = n->next) ++listed;
+    EXPECT_EQ(listed, 2);
+    WimDetailsRecord* details = nullptr;
+    EXPECT_EQ(wim_access_wim_details(static_cast<std::uint8_t*>(wim_pemba_memdup(wims->reference, WIM_REFERENCE_SIZE)),
+                                     &details),
+              0);
+    EXPECT_NE(details, nullptr);
+    wim_pemba_free_details_record(details);
+    wim_pemba_free_pin_list_record(pins);
+    wim_pemba_free_wim_list(wims);
 }
 
 TEST_F(WimAccess, StartingTwiceAnswers16AndAsksForTheCardOnceMore) {
     EXPECT_EQ(wim_access_start(&kTable, 1), 0);
     EXPECT_EQ(wim_access_start(&kTable, 2), 16);
     EXPECT_EQ(g_seen.cardOpens, (std::vector<std::pair<int, int>>{{1, 0}, {2, 16}}));
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
+    EXPECT_EQ(wimi_interface_state(), 255) << "the first start goes on";
     EXPECT_EQ(wim_access_callbacks(), &kTable);
 }
 
 TEST_F(WimAccess, StopWithoutStartDoesNothing) {
     wim_access_stop(4);
-    EXPECT_TRUE(wimi_core_standin_calls().empty());
     EXPECT_TRUE(g_seen.stops.empty());
-    EXPECT_EQ(wimi_wm_availability, 14);
+    EXPECT_EQ(wimi_interface_state(), 14);
 
     ASSERT_EQ(wim_access_start(&kTable, 1), 0);
     wim_access_stop(4);
     wim_access_stop(5);
     EXPECT_EQ(g_seen.stops, (std::vector<int>{4}));
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "stop"}));
-    EXPECT_EQ(wimi_wm_availability, 14);
+    EXPECT_EQ(wimi_interface_state(), 14);
 }
 
 // Handles run 1 to 255, then 0; each start begins again at 1.
@@ -186,28 +230,36 @@ TEST_F(WimAccess, StartStopStartResetsTheHandleCounter) {
     ASSERT_EQ(wim_access_start(&kTable, 0), 0);
     EXPECT_EQ(wim_access_handle_new(), 1);
     EXPECT_EQ(wim_access_handle_new(), 2);
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start", "stop", "start"}));
+    EXPECT_EQ(wimi_interface_state(), 255);
 }
 
-// Sign text is not gated; the core refuses a first option byte other than
-// 1 or 2 and options above 7 with 11, one step either side.
+// Sign text is not gated; the interface refuses a first option byte (the
+// content type) other than 1 or 2 and options above 7 with 11, one step
+// either side; the others go on to the signature, which fails for the
+// unknown key (never 11).
 TEST_F(WimAccess, SignTextRefusesTheOptionsTheCoreRefuses) {
+    ASSERT_TRUE(wscp::attach());
     ASSERT_EQ(wim_access_start(&kTable, 0), 0);
-    wimi_core_standin_answer(5);
+    ChannelOpen();
+    ASSERT_EQ(wimi_interface_state(), 0);
     struct Case {
         std::uint8_t first;
         std::uint16_t options;
-        int status;
-    } const cases[] = {{0, 0, 11}, {1, 0, 5}, {2, 7, 5}, {3, 0, 11}, {1, 8, 11}, {2, 0xFFFF, 11}};
-    for (const Case& c : cases)
-        EXPECT_EQ(wim_access_sign_text(7, SignRecord("text", "1234"), c.first, 0x6A, c.options), c.status)
-            << int(c.first) << " " << c.options;
+        bool refused;
+    } const cases[] = {{0, 0, true}, {1, 0, false}, {2, 7, false}, {3, 0, true}, {1, 8, true}, {2, 0xFFFF, true}};
+    for (const Case& c : cases) {
+        const int status = wim_access_sign_text(7, SignRecord("text", "1234"), c.first, 0x6A, c.options);
+        if (c.refused)
+            EXPECT_EQ(status, 11) << int(c.first) << " " << c.options;
+        else
+            EXPECT_NE(status, 11) << int(c.first) << " " << c.options;
+    }
 }
 
 // The certificate calls are not gated: the store answers them whatever the
 // core's state (no filter 11; references of an unknown kind 7).
 TEST_F(WimAccess, UngatedCertificateCallsReachTheStoreWhateverTheCore) {
-    EXPECT_EQ(wimi_wm_availability, 14);
+    EXPECT_EQ(wimi_interface_state(), 14);
     WimListNode* list = nullptr;
     std::uint8_t count = 9;
     EXPECT_EQ(wim_access_cert_list(nullptr, &list, &count), 11);
@@ -220,7 +272,6 @@ TEST_F(WimAccess, UngatedCertificateCallsReachTheStoreWhateverTheCore) {
     std::uint16_t length = 0;
     EXPECT_EQ(wim_access_cert_read(3, Reference(), &type, &data, &length), 7);
     EXPECT_EQ(data, nullptr);
-    EXPECT_TRUE(wimi_core_standin_calls().empty());
 }
 
 // The hash-sign operation is not supported: both contexts go, 16.

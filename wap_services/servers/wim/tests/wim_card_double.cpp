@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "WimInterfaceCore.h"
 #include "wim_pemba.h"
 
 namespace {
@@ -12,6 +11,9 @@ WimiCardAnswers g_card;
 int g_sessions = 0;
 int g_ops = 0;
 std::vector<WimiCardSeen> g_responses;
+std::vector<std::string> g_calls;
+WimiCardSend g_send = nullptr;
+void Record(const std::string& call) { g_calls.push_back(call); }
 }  // namespace
 
 // ---- Lists ----
@@ -55,7 +57,15 @@ void wimi_wm_card_response(std::uint8_t slot, std::uint8_t status, std::uint16_t
     wim_pemba_free(data);
 }
 
-void wimi_card_sender_set(WimiCardSend) {}
+void wimi_card_sender_set(WimiCardSend send) { g_send = send; }
+WimiCardSend wimi_card_sender() { return g_send; }
+void wimi_card_send(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command) {
+    if (g_send) g_send(tag, length, command);
+}
+void wimi_card_wim_context_use(WimiSlContext*) {}
+void wimi_card_access_shared(bool) {}
+std::uint8_t wimi_card_tag_of(const WimiSlContext*) { return 0; }
+bool wimi_card_tag_waiting(std::uint8_t) { return false; }
 void wimi_card_owner_set(const WimiCardOwner*) {}
 void wimi_card_resolver_set(WimiCardResolve) {}
 WimiSlContext* wimi_card_wim_context() { return nullptr; }
@@ -77,7 +87,7 @@ WimiEvent* wimi_event_new(std::uint16_t id, std::uintptr_t a1, std::uintptr_t a2
 WimiOpEntry** wimi_card_operations() { return &g_cardOperations; }
 
 WimiCardSession* wimi_card_session_new() {
-    wimi_core_standin_record("card_session_new");
+    Record("card_session_new");
     if (!g_card.sessionFree) return nullptr;
     auto* s = static_cast<WimiCardSession*>(wim_pemba_calloc(sizeof(WimiCardSession)));
     if (!s) return nullptr;
@@ -128,24 +138,24 @@ void wimi_card_op_end(WimiOpEntry* entry) {
 }
 
 std::uint8_t wimi_card_app_open(WimiCardSession*, std::uint8_t slot) {
-    wimi_core_standin_record("card_app_open " + std::to_string(slot));
+    Record("card_app_open " + std::to_string(slot));
     return g_card.appOpen;
 }
 
 std::uint8_t wimi_card_slot_close(std::uint8_t slot) {
-    wimi_core_standin_record("card_slot_close " + std::to_string(slot));
+    Record("card_slot_close " + std::to_string(slot));
     return g_card.slotClose;
 }
 
 std::uint8_t wimi_card_continue(WimiCardSession*, std::uint8_t status, const std::uint8_t*, std::uint16_t length) {
-    wimi_core_standin_record("card_continue " + std::to_string(status) + " " + std::to_string(length));
+    Record("card_continue " + std::to_string(status) + " " + std::to_string(length));
     return g_card.cont;
 }
 
-void wimi_card_wim_context_drop() { wimi_core_standin_record("card_context_drop"); }
+void wimi_card_wim_context_drop() { Record("card_context_drop"); }
 
 std::uint8_t wimi_ref_to_path(const std::uint8_t* reference, std::uint8_t** path, std::uint16_t* length) {
-    wimi_core_standin_record("ref_to_path");
+    Record("ref_to_path");
     if (!reference || !path || !length) return WIM_STATUS_BAD_ARGUMENT;
     if (reference[0] > 20) return WIM_STATUS_BAD_ARGUMENT;
     if (g_card.refToPath != 0) return g_card.refToPath;
@@ -158,7 +168,7 @@ std::uint8_t wimi_ref_to_path(const std::uint8_t* reference, std::uint8_t** path
 }
 
 std::uint8_t wimi_card_object_select(WimiCardSession* session, const std::uint8_t*, std::uint16_t length) {
-    wimi_core_standin_record("card_object_select " + std::to_string(length));
+    Record("card_object_select " + std::to_string(length));
     if (!session) return 0xA1;
     if (g_card.select == 0) session->objectSlot = 1;
     return g_card.select;
@@ -172,26 +182,26 @@ std::uint8_t wimi_card_object_change_check(std::uint8_t, std::uint8_t* allowed) 
 }
 
 std::uint8_t wimi_card_cert_write_start(WimiCardSession*, const WimiCardStoreParams* params) {
-    wimi_core_standin_record("card_write " + std::to_string(params ? params->certLength : 0) + " " +
+    Record("card_write " + std::to_string(params ? params->certLength : 0) + " " +
            std::to_string(params ? params->certType : 0) + " " + std::to_string(params ? params->flagsZero : 0));
     return g_card.writeStart;
 }
 
 std::uint8_t wimi_card_object_delete_start(WimiCardSession*, std::uint8_t index) {
-    wimi_core_standin_record("card_delete " + std::to_string(index));
+    Record("card_delete " + std::to_string(index));
     return g_card.deleteStart;
 }
 
 std::uint8_t wimi_card_op_timer_set(const std::uint8_t*, std::uint16_t length, std::uint32_t milliseconds,
                                     std::uint8_t* timerId) {
-    wimi_core_standin_record("card_timer " + std::to_string(length) + " " + std::to_string(milliseconds));
+    Record("card_timer " + std::to_string(length) + " " + std::to_string(milliseconds));
     if (timerId) *timerId = 9;
     return g_card.timerSet;
 }
 
 std::uint8_t wimi_card_key_find_by_id(const std::uint8_t*, std::uint8_t* count, std::uint8_t* appSlot,
                                       std::uint8_t* keyIndex) {
-    wimi_core_standin_record("card_key_find");
+    Record("card_key_find");
     if (count) *count = g_card.keyCount;
     if (appSlot) *appSlot = 0;
     if (keyIndex) *keyIndex = g_card.keyIndex;
@@ -223,4 +233,7 @@ void wimi_card_double_reset() {
     g_sessions = 0;
     g_ops = 0;
     g_responses.clear();
+    g_calls.clear();
 }
+
+std::vector<std::string> wimi_card_double_calls() { return g_calls; }

@@ -3,13 +3,14 @@
 // context, memory running out for sessions or event records, a core status
 // chosen by the case. Operation records, their list and event records are
 // real blocks; the card work answers as the test sets and notes its calls
-// in the stand-in core's call record. A program that compiles it names
+// in its call record. A program that compiles it names
 // wim_card_base, not wim_card; it defines every symbol of the real card
 // path, so the real card path's object is never taken into the program
 // (phone_start still brings its library to the link line).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "wimi_wm_card.h"
@@ -45,5 +46,8 @@ struct WimiCardSeen {
     std::uint16_t length;
 };
 std::vector<WimiCardSeen> wimi_card_double_responses();
+// The card path's calls in order ("card_session_new", "card_app_open 0",
+// ...).
+std::vector<std::string> wimi_card_double_calls();
 // Power-on state: default answers, nothing recorded, no list.
 void wimi_card_double_reset();

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "wim_card_double.h"
-#include "WimInterfaceCore.h"
+#include "wim_core_state.h"
+#include "wimi_wm.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "wim_card_ops.h"
@@ -70,17 +71,18 @@ WimCertSaveRecord* SaveRequest(bool label = true) {
 class WimCardOpsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wimi_core_standin_reset();
+        wcs::reset();
         wimi_card_double_reset();
         g_answers.clear();
         blocks = Live();
     }
     void TearDown() override {
+        wcs::reset();  // the interface's root and lists go back first
         wimi_op_list_clear(wimi_card_operations());
         EXPECT_EQ(wimi_card_sessions_alive(), 0);
         EXPECT_EQ(wimi_card_ops_alive(), 0);
         EXPECT_EQ(Live(), blocks) << "phone memory blocks left";
-        wimi_core_standin_reset();
+        wcs::reset();
         wimi_card_double_reset();
     }
     static std::uint32_t Live() {
@@ -97,10 +99,10 @@ protected:
 // starts opening the WIM application as a running type-11 operation.
 TEST_F(WimCardOpsTest, ChannelResultsOpenCloseOrPassTheFailure) {
     EXPECT_EQ(wim_card_ops.channel_result(3, 1, 2), 2);
-    EXPECT_TRUE(wimi_core_standin_calls().empty());
+    EXPECT_TRUE(wimi_card_double_calls().empty());
 
     EXPECT_EQ(wim_card_ops.channel_result(3, 1, 1), 0);
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"card_slot_close 1"}));
+    EXPECT_EQ(wimi_card_double_calls(), (Strings{"card_slot_close 1"}));
 
     EXPECT_EQ(wim_card_ops.channel_result(4, 1, 0), 0);
     ASSERT_NE(Running(), nullptr);
@@ -116,9 +118,8 @@ TEST_F(WimCardOpsTest, ChannelResultsOpenCloseOrPassTheFailure) {
     Set(a);
     std::uint8_t answer[2] = {0x90, 0x00};
     wim_card_core_ops.open_result(4, 5, 2, answer);
-    EXPECT_EQ(wimi_wm_availability, 0);
     EXPECT_EQ(Running(), nullptr);
-    EXPECT_EQ(wimi_core_standin_calls().back(), "card_continue 0 2");  // byte 5 passed as 0
+    EXPECT_EQ(wimi_card_double_calls().back(), "card_continue 0 2");  // byte 5 passed as 0
 }
 
 // A failed open start frees what it made; a busy WIM context gives 12.
@@ -134,8 +135,8 @@ TEST_F(WimCardOpsTest, AFailedOpenStartLeavesNothing) {
     EXPECT_EQ(wim_card_ops.channel_result(4, 1, 0), 12);
 }
 
-// An open the core cannot continue answers 6 to the waiting requester, drops
-// the WIM context and leaves the availability byte at 6, which then answers
+// An open the core cannot continue answers 6 to the waiting requester and
+// drops the WIM context; the interface's failed state (6) then answers
 // every key lookup.
 TEST_F(WimCardOpsTest, AFailedOpenLeavesSixForEveryLaterCardOperation) {
     EXPECT_EQ(wim_card_ops.channel_result(9, 0, 0), 0);
@@ -145,8 +146,9 @@ TEST_F(WimCardOpsTest, AFailedOpenLeavesSixForEveryLaterCardOperation) {
     Set(a);
     wim_card_core_ops.open_result(9, 0, 0, nullptr);
     EXPECT_EQ(g_answers, (std::vector<Answered>{{9, 0, 6}}));
-    EXPECT_EQ(wimi_wm_availability, 6);
-    EXPECT_EQ(wimi_core_standin_calls().back(), "card_context_drop");
+    EXPECT_EQ(wimi_card_double_calls().back(), "card_context_drop");
+    wcs::state_set(WIMI_STATE_FAILED);
+    ASSERT_EQ(wimi_interface_state(), 6);
 
     std::uint16_t flags = 0;
     std::uint8_t* ref = nullptr;
@@ -160,7 +162,7 @@ TEST_F(WimCardOpsTest, AFailedOpenLeavesSixForEveryLaterCardOperation) {
 // Key lookup: a kind-13 reference {identifier length + 1, 13, index, id}
 // and the key's flags; no key 7; a core status converted.
 TEST_F(WimCardOpsTest, KeyLookupBuildsTheCardKeyReference) {
-    wimi_wm_availability = 0;
+    wcs::state_set(WIMI_STATE_READY);
     const Bytes hash(20, 1);
     std::uint16_t flags = 0;
     std::uint8_t* ref = nullptr;
@@ -211,7 +213,7 @@ TEST_F(WimCardOpsTest, KeyLookupBuildsTheCardKeyReference) {
 TEST_F(WimCardOpsTest, ACardSaveWithoutLabelGives11WithoutTouchingTheCard) {
     WimCertSaveRecord* request = SaveRequest(false);
     EXPECT_EQ(wim_card_ops.cert_save(5, request, Callback), 11);
-    EXPECT_TRUE(wimi_core_standin_calls().empty());
+    EXPECT_TRUE(wimi_card_double_calls().empty());
     EXPECT_EQ(wim_card_ops.cert_save(5, nullptr, Callback), 11);
     wim_pemba_free_save_record(&request);
 
@@ -221,7 +223,7 @@ TEST_F(WimCardOpsTest, ACardSaveWithoutLabelGives11WithoutTouchingTheCard) {
     EXPECT_EQ(request->label, nullptr);
     EXPECT_NE(request->reference, nullptr);  // the request's own
     wim_pemba_free_save_record(&request);
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"ref_to_path", "card_session_new", "card_object_select 4",
+    EXPECT_EQ(wimi_card_double_calls(), (Strings{"ref_to_path", "card_session_new", "card_object_select 4",
                                                   "card_write 3 1 1", "card_timer 4 600000"}));
     ASSERT_NE(Running(), nullptr);
     EXPECT_EQ(wim_card_ops.event(41, Running()), 1);
@@ -270,7 +272,7 @@ TEST_F(WimCardOpsTest, CardDeleteRunsUntilTheCoreEndsIt) {
     a.sessionError = 35;
     Set(a);
     ASSERT_EQ(wim_card_ops.cert_delete(6, CardRef(), Callback), 1);
-    EXPECT_EQ(wimi_core_standin_calls().back(), "card_timer 4 600000");
+    EXPECT_EQ(wimi_card_double_calls().back(), "card_timer 4 600000");
     EXPECT_EQ(wim_card_ops.event(50, Running()), 0);  // not the operation's
     EXPECT_NE(Running(), nullptr);
     EXPECT_EQ(wim_card_ops.event(89, Running()), 1);
@@ -287,11 +289,11 @@ TEST_F(WimCardOpsTest, AResumeWithTheHoldFlagEndsTheStore) {
     EXPECT_EQ(wim_card_ops.op_resume(Running(), 0), 0);  // active: left alone
     op->active = 0;
     EXPECT_EQ(wim_card_ops.op_resume(Running(), 0), 0);
-    EXPECT_EQ(wimi_core_standin_calls().back(), "card_write 3 1 1");
+    EXPECT_EQ(wimi_card_double_calls().back(), "card_write 3 1 1");
     op->active = 0;
-    const auto before = wimi_core_standin_calls().size();
+    const auto before = wimi_card_double_calls().size();
     EXPECT_EQ(wim_card_ops.op_resume(Running(), 1), 0);
-    EXPECT_EQ(wimi_core_standin_calls().size(), before);
+    EXPECT_EQ(wimi_card_double_calls().size(), before);
     EXPECT_EQ(Running(), nullptr);
     EXPECT_TRUE(g_answers.empty());
 }

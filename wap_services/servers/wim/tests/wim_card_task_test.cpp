@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "wim_card_double.h"
-#include "WimInterfaceCore.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cryptolib.h"
@@ -94,7 +93,6 @@ Heard Closed() { return {WIM_SIM_DELEG_CLOSED, 0, 0, {}}; }
 std::uint32_t g_blocks = 0;
 
 void Start() {
-    wimi_core_standin_reset();
     wimi_card_double_reset();
     g_heard.clear();
     g_sendOnAnswer = 0;
@@ -298,7 +296,6 @@ const OocEvent kOwnerEvents[] = {{0x6200, OwnerRecord}, {0x6201, OwnerRecord}, {
 const OocClass kOwnerClass = {&kOwnerClass, &Object_Class, kOwnerEvents, 4, sizeof(OocObject), "CardOwner"};
 
 void ThroughTheServersDelegate() {
-    wimi_core_standin_reset();
     wimi_card_double_reset();
     const std::uint32_t blocks = wcp::live_blocks();
     OocObject owner{&kOwnerClass};

@@ -24,6 +24,8 @@
 #include "wim_pemba.h"
 #include "wim_request_internal.h"
 #include "wim_server.h"
+#include "wim_access.h"
+#include "wimi_wm.h"
 
 namespace wim_cert_parts_test {
 
@@ -223,6 +225,23 @@ void SaveAndRead() {
     Stop();
 }
 TEST(WimCertParts, ACertificateSavedInPiecesReadsBackExactly) { EXPECT_EQ(wcp::run(SaveAndRead), 0); }
+
+// The server's start against the real card reader, which refuses the card
+// channel as on the phone: the reader list comes back empty, the start ends
+// with no WIM (5), the interface is ready with nothing on it and the WIM
+// list answers 5 without WIMs.
+void RefusedCard() {
+    Start();
+    EXPECT_EQ(wim_access_start_result(), WIMI_NO_WIM);
+    EXPECT_EQ(wimi_interface_state(), WIMI_STATE_READY);
+    WimWimListNode* wims = nullptr;
+    std::uint8_t count = 9;
+    EXPECT_EQ(wim_access_wim_list(0, &wims, &count), WIMI_NO_WIM);
+    EXPECT_EQ(wims, nullptr);
+    EXPECT_EQ(count, 0);
+    Stop();
+}
+TEST(WimCertParts, TheCardReadersRefusalEndsTheStartWithNoWim) { EXPECT_EQ(wcp::run(RefusedCard), 0); }
 
 // Pieces adding up to more than the total, a piece above its own total, a
 // last piece short of the total and a piece shorter than it announces: 12,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "WimInterfaceCore.h"
+#include "wim_core_state.h"
 #include "cert.h"
 #include "cryptolib.h"
 #include "pmm.h"
@@ -47,7 +47,7 @@ protected:
         ASSERT_FALSE(Files().empty());
         pmm_test_folder_anew();
         ASSERT_TRUE(pmm_test_start());
-        wimi_core_standin_reset();
+        wcs::reset();
         g_parsed = Parsed{};
     }
     void TearDown() override {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "WimInterfaceCore.h"
+#include "wim_core_state.h"
 #include "cert.h"
 #include "cryptolib.h"
 #include "os_mem.h"
@@ -116,7 +116,7 @@ Verified::~Verified() {
 }
 
 void WimChain::SetUp() {
-    wimi_core_standin_reset();
+    wcs::reset();
     wim_sim_deleg_standin_reset();
     pmm_test_folder_anew();
     ASSERT_TRUE(pmm_test_start());
@@ -144,7 +144,7 @@ void WimChain::TearDown() {
     time_srv_rtc_present_set(false);
     time_srv_time_flags = 0;
     time_srv_clock_record = TimeClockRecord{};
-    wimi_core_standin_reset();
+    wcs::reset();
 }
 
 void WimChain::SendBytes(Party& from, const Bytes& bytes) {

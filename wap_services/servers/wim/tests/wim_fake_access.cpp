@@ -60,6 +60,7 @@ const WimCallbacks* wim_access_callbacks() { return nullptr; }
 void wim_access_card_response(std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t*) { Call("card_response"); }
 void wim_access_card_open_result(std::uint8_t, std::uint8_t, std::uint16_t, std::uint8_t*) {}
 void wim_access_card_channel_result(std::uint8_t, std::uint8_t, std::uint8_t) { Call("card_channel"); }
+void wim_access_card_reported() { Call("card_reported"); }
 
 std::uint8_t wim_access_tls_random(std::uint8_t, std::uint16_t length, std::uint8_t* buffer) {
     Call("random");

@@ -1,18 +1,27 @@
 // The WIM server's PIN, WIM, certificate and signing handlers and the
-// callback table, on the real server and access layer over the stand-ins
-// of the core and the card side, with the phone store: requesters on this
+// callback table, on the real server, access layer and WIM interface over
+// the simulated WIM card (the fixture's) and the card side's stand-in, with
+// the phone store: requesters on this
 // device and on another record what reaches them; phone memory blocks are
 // counted, so what a handler or a callback frees is seen.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "WimInterfaceCore.h"
+#include "wim_core_state.h"
+#include "wimi_wm.h"
+#include "wimi_wm_card.h"
 #include "wim_sim_card_pump.h"
 #include "wim_sim_deleg_double.h"
 #include "wimi_wm_sl.h"
@@ -92,6 +101,10 @@ std::uint8_t* Block(const Bytes& bytes) {
     return block;
 }
 std::uint8_t* Reference() { return Block(Bytes(WIM_REFERENCE_SIZE, 3)); }
+Bytes Id22(Bytes id) {
+    id.resize(WIM_REFERENCE_SIZE, 0);
+    return id;
+}
 WimData* Data(const std::string& text) {
     auto* record = static_cast<WimData*>(wim_pemba_calloc(sizeof(WimData)));
     record->length = static_cast<std::uint16_t>(text.size());
@@ -102,12 +115,18 @@ WimData* Data(const std::string& text) {
 class WimHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
-        wimi_core_standin_reset();
+        wcs::reset();
         wim_sim_deleg_standin_reset();
         pmm_test_folder_anew();
         ASSERT_TRUE(pmm_test_start());
         local = Party{&kPartyClass, nullptr, true, 0, {}};
         remote = Party{&kPartyClass, nullptr, false, 0, {}};
+        // The card side opens the channel on the simulated card, or
+        // refuses it as the phone's card reader does.
+        if (!refusedCard) {
+            wim_sim_deleg_standin_channel(4);
+            ASSERT_TRUE(wscp::attach());
+        }
         blocksAtStart = LiveBlocks();
         server = wim_server_construct(0x3E);
         ASSERT_NE(server, nullptr);
@@ -123,19 +142,39 @@ protected:
         EXPECT_EQ(remote.liveDuplicates, 0);
         EXPECT_EQ(LiveBlocks(), blocksAtStart) << "phone memory blocks left";
         pmm_stop();
-        wimi_core_standin_reset();
+        wcs::reset();
     }
-    // The card side reports the channel usable and the WIM application
-    // opens: the core is ready.
-    // The simulated card with the fixture answers the card path.
+    // The card side reports the channel usable: the start's reader list
+    // names its reader and the interface reads the simulated card (the
+    // fixture): ready.
     void Ready() {
-        ASSERT_TRUE(wscp::attach());
-        ooc_send2(server, WIM_EV_CARD_CHANNEL, 0, 4);
-        WimiOpEntry* opening = *wimi_card_operations();
-        ASSERT_NE(opening, nullptr);
         wscp::pump();
         EXPECT_EQ(*wimi_card_operations(), nullptr);
-        ASSERT_EQ(wimi_wm_availability, 0);
+        ASSERT_EQ(wimi_interface_state(), 0);
+    }
+    // The card's one WIM (its token identifier) and the identifiers of its
+    // PINs, as the access layer lists them.
+    static Bytes TokenId() {
+        WimWimListNode* wims = nullptr;
+        std::uint8_t count = 0;
+        Bytes id;
+        if (wim_access_wim_list(0, &wims, &count) == 0 && wims) id.assign(wims->reference, wims->reference + WIM_REFERENCE_SIZE);
+        wim_pemba_free_wim_list(wims);
+        return id;
+    }
+    static Bytes PinIdOf(int index) {
+        const Bytes token = TokenId();
+        if (token.empty()) return {};
+        WimPinListRecord* pins = nullptr;
+        std::uint8_t count = 0;
+        Bytes id;
+        if (wim_access_pin_list(Block(token), &count, &pins) == 0 && pins) {
+            WimListNode* n = pins->pins;
+            for (int i = 0; n && i < index; ++i) n = n->next;
+            if (n) id.assign(n->reference, n->reference + WIM_REFERENCE_SIZE);
+        }
+        wim_pemba_free_pin_list_record(pins);
+        return id;
     }
     // A request laid out as T, sent with the key 0x71 << 8 | id.
     template <class T>
@@ -161,37 +200,80 @@ protected:
         return -1;
     }
 
+    bool refusedCard = false;
     void* server = nullptr;
     std::uint32_t blocksAtStart = 0;
     Party local{};
     Party remote{};
 };
 
-// The server's start asks for the card; the card side refuses the channel,
-// which is passed back without card work: the core stays starting and
-// answers 255 from then on, without being called.
-TEST_F(WimHandlers, TheRefusedCardLeavesTheCoreStarting) {
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
-    EXPECT_EQ(wimi_wm_availability, 255);
+// The card side refusing the channel, as the phone's card reader does.
+class WimHandlersRefused : public WimHandlers {
+protected:
+    WimHandlersRefused() { refusedCard = true; }
+};
+
+// The server's start asks for the card; the card side refuses the channel:
+// the reader list comes back empty and the start ends with no WIM. The
+// interface is ready with nothing on it: a verification names no PIN (7)
+// and the WIM list is 5 without WIMs.
+TEST_F(WimHandlersRefused, TheRefusedCardLeavesTheCoreStarting) {
+    EXPECT_EQ(wimi_interface_state(), 0);
     auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
     m.operationId = 4;
     m.reference = Reference();
     m.pin = Data("1234");
     Send(local, m);
-    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, 255, 4}));
-    EXPECT_EQ(wimi_core_standin_calls(), (Strings{"start"}));
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, WIMI_NOT_FOUND, 4}));
+    Send(local, Message<WimListReq>(WIM_LIST_REQ));
+    WimListResp wims;
+    ASSERT_EQ(Last(local).size(), sizeof wims);
+    std::memcpy(&wims, Last(local).data(), sizeof wims);
+    EXPECT_EQ(wims.status, WIMI_NO_WIM);
+    EXPECT_EQ(wims.count, 0);
+    EXPECT_EQ(wims.list, nullptr);
+    // What the booted phone's check of the refused card reads (its
+    // calls on the server's task): the start's 5; for a PIN identifier (a
+    // PIN of a token) a PIN status finds no WIM (5) and a verification no
+    // PIN (7); nothing left waiting.
+    EXPECT_EQ(wim_access_start_result(), WIMI_NO_WIM);
+    auto status = Message<WimPinStatusReq>(WIM_PIN_STATUS_REQ);
+    status.kind = 1;
+    status.operationId = 2;
+    status.reference = Block(Id22({6, 7, 0, 1, 2, 3, 4, 5}));
+    Send(local, status);
+    ASSERT_EQ(Last(local).size(), sizeof(WimPinStatusResp));
+    EXPECT_EQ(Last(local)[2], WIMI_NO_WIM);
+    auto verify = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
+    verify.operationId = 1;
+    verify.reference = Block(Id22({6, 7, 0, 1, 2, 3, 4, 5}));
+    verify.pin = Data("1234");
+    Send(local, verify);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, WIMI_NOT_FOUND, 1}));
+    EXPECT_EQ(local.liveDuplicates, 0) << "nothing waits";
 }
 
+// A verification goes to the card and is answered once the card has: with
+// the card's result as the status and the request's PIN id.
 TEST_F(WimHandlers, VerifyPinAnsweredAtOnceWithTheStatusAndThePinId) {
     Ready();
-    wimi_core_standin_answer(0);
-    auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x21);
-    m.operationId = 7;
-    m.reference = Reference();
-    m.pin = Data("9876");
-    Send(local, m);
-    EXPECT_EQ(Last(local), (Bytes{0x21, WIM_VERIFY_PIN_RESP, 0, 7}));
-    EXPECT_EQ(wimi_core_standin_calls().back(), "pin_verify 4 7");
+    const struct {
+        const char* pin;
+        std::uint8_t status;
+    } cases[] = {{"9876", 2}, {"5678", 0}};
+    // The signing PIN: the general PIN's verification arms the key
+    // identifier's WIM timer, which needs the task these tests run without.
+    for (const auto& c : cases) {
+        auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x21);
+        m.operationId = 7;
+        m.reference = Block(PinIdOf(1));
+        m.pin = Data(c.pin);
+        const std::size_t before = local.got.size();
+        Send(local, m);
+        EXPECT_EQ(local.got.size(), before) << "answered once the card has";
+        wscp::pump();
+        EXPECT_EQ(Last(local), (Bytes{0x21, WIM_VERIFY_PIN_RESP, c.status, 7})) << c.pin;
+    }
 }
 
 // Host memory behind the phone's blocks that looks, as each block goes
@@ -222,16 +304,15 @@ TEST_F(WimHandlers, PinRecordsAreWipedBeforeTheyAreFreed) {
     Ready();
     struct Case {
         std::uint8_t id;
-        std::uint8_t core;  // the core's answer
-    } const cases[] = {{WIM_VERIFY_PIN_REQ, 2},  {WIM_PIN_CHANGE_REQ, 2},     {WIM_PIN_UNBLOCK_REQ, 0},
-                       {WIM_PIN_ENABLE_REQ, 0},  {WIM_PIN_DISABLE_REQ, 3},    {WIM_SIGNED_CONTENT_REQ, 0},
-                       {WIM_DATA_SIGN_REQ, 0},   {WIM_VERIFY_PIN_REQ, 14}};
+        std::uint8_t core;  // the interface's answer: 7 for a reference naming no PIN or key of the card
+    } const cases[] = {{WIM_VERIFY_PIN_REQ, 7},  {WIM_PIN_CHANGE_REQ, 7},     {WIM_PIN_UNBLOCK_REQ, 7},
+                       {WIM_PIN_ENABLE_REQ, 7},  {WIM_PIN_DISABLE_REQ, 7},    {WIM_SIGNED_CONTENT_REQ, 7},
+                       {WIM_DATA_SIGN_REQ, 7},   {WIM_VERIFY_PIN_REQ, 14}};
     PinWatch::pin = "73915";
     os_mem_host_heap_set(&kPinWatchHeap);
     for (const Case& c : cases) {
         PinWatch::left = 0;
-        wimi_core_standin_answer(c.core);
-        if (c.core == 14) wimi_wm_availability = 14;  // gated: the access layer frees the copy
+        if (c.core == 14) wcs::state_set(WIMI_STATE_STOPPED);  // gated: the access layer frees the copy
         switch (c.id) {
             case WIM_PIN_CHANGE_REQ:
             case WIM_PIN_UNBLOCK_REQ: {
@@ -274,6 +355,26 @@ TEST_F(WimHandlers, PinRecordsAreWipedBeforeTheyAreFreed) {
     os_mem_host_heap_set(nullptr);
 }
 
+// A PIN that reaches the card: the command that carried it and every copy
+// are zeroed before they go.
+TEST_F(WimHandlers, APinSentToTheCardIsWipedFromEveryBlock) {
+    Ready();
+    const Bytes pinId = PinIdOf(1);
+    ASSERT_FALSE(pinId.empty());
+    PinWatch::pin = "73915";
+    os_mem_host_heap_set(&kPinWatchHeap);
+    PinWatch::left = 0;
+    auto m = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ);
+    m.operationId = 3;
+    m.reference = Block(pinId);
+    m.pin = Data(PinWatch::pin);
+    Send(local, m);
+    wscp::pump();
+    os_mem_host_heap_set(nullptr);
+    EXPECT_EQ(Last(local), (Bytes{0x5A, WIM_VERIFY_PIN_RESP, 2, 3})) << "a wrong PIN";
+    EXPECT_EQ(PinWatch::left, 0) << "a block went back with the PIN in it";
+}
+
 // Host memory that refuses every block once armed: armed as the server
 // takes the requester's proxy, after the request itself is made, so the
 // answer is the block that cannot be had.
@@ -306,7 +407,6 @@ TEST_F(WimHandlers, ARequestWhoseAnswerCannotBeMadeGoes) {
     Party starved{&kRefusingPartyClass, nullptr, true, 0, {}};
     for (const std::uint8_t id : {WIM_PIN_LIST_REQ, WIM_LIST_REQ, WIM_CLOSE_REQ, WIM_DETAILS_REQ,
                                   WIM_CERT_DETAILS_REQ, WIM_STORE_CLEAR_REQ, WIM_UNSUPPORTED_2D_REQ}) {
-        wimi_core_standin_answer(0);
         const std::uint32_t before = LiveBlocks();
         os_mem_host_heap_set(&kRefusingHeap);
         if (id == WIM_LIST_REQ) {
@@ -337,7 +437,7 @@ TEST_F(WimHandlers, CertDeleteErrorAnsweredWithTheStatusAndTheOperationId) {
 // or the store, their pointers are not touched.
 TEST_F(WimHandlers, RemoteRequestersAreNotServed) {
     Ready();
-    const Strings coreBefore = wimi_core_standin_calls();
+    const std::size_t cardBefore = wscp::card().log.size();
     auto close = Message<WimCloseReq>(WIM_CLOSE_REQ);
     close.reference = reinterpret_cast<std::uint8_t*>(0x1234);
     Send(remote, close);
@@ -354,7 +454,8 @@ TEST_F(WimHandlers, RemoteRequestersAreNotServed) {
     save.data = reinterpret_cast<std::uint8_t*>(0x9ABC);
     Send(remote, save);
     EXPECT_EQ(Last(remote), (Bytes{0x5A, WIM_CERT_SAVE_RESP, 255, 0}));
-    EXPECT_EQ(wimi_core_standin_calls(), coreBefore);
+    wscp::pump();
+    EXPECT_EQ(wscp::card().log.size(), cardBefore) << "nothing reached the card";
     // Nothing reached the store's groups.
     for (std::uint8_t group : {83, 205, 206}) {
         std::uint32_t size = 0;
@@ -380,14 +481,16 @@ TEST_F(WimHandlers, StoreClearOnlyForALocalRequester) {
     for (std::uint8_t group : {83, 205, 206}) EXPECT_FALSE(holds(group)) << int(group);
 }
 
-// The core refuses these option bytes; the signing record (PIN and text
-// copies) is freed all the same.
+// The interface refuses these option bytes; the signing record (PIN and
+// text copies) is freed all the same. Accepted ones go on to a signature
+// with the named key, which this card does not have: another status.
 TEST_F(WimHandlers, SignedContentWithRefusedOptionsGets11) {
+    Ready();
     struct Case {
         std::uint8_t first;
         std::uint16_t options;
-        std::uint8_t status;
-    } const cases[] = {{3, 0, 11}, {0, 1, 11}, {1, 8, 11}, {2, 7, 0}, {1, 0, 0}};
+        bool refused;
+    } const cases[] = {{3, 0, true}, {0, 1, true}, {1, 8, true}, {2, 7, false}, {1, 0, false}};
     for (const Case& c : cases) {
         auto m = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
         m.firstOption = c.first;
@@ -399,7 +502,10 @@ TEST_F(WimHandlers, SignedContentWithRefusedOptionsGets11) {
         Send(local, m);
         const Bytes got = Last(local);
         ASSERT_EQ(got.size(), sizeof(WimSignResp));
-        EXPECT_EQ(got[2], c.status) << int(c.first) << " " << c.options;
+        if (c.refused)
+            EXPECT_EQ(got[2], 11) << int(c.first) << " " << c.options;
+        else
+            EXPECT_NE(got[2], 11) << int(c.first) << " " << c.options;
         WimSignResp reply;
         std::memcpy(&reply, got.data(), sizeof reply);
         EXPECT_EQ(reply.result, nullptr);
@@ -501,17 +607,16 @@ TEST_F(WimHandlers, ParseAnswersPassTheStoredCheck) {
 // three new length records with its texts; the core's record goes.
 TEST_F(WimHandlers, WimDetailsMoveIntoTheAnswer) {
     Ready();
-    wimi_core_standin_answer(0);
     auto m = Message<WimDetailsReq>(WIM_DETAILS_REQ);
-    m.reference = Reference();
+    m.reference = Block(TokenId());
     Send(local, m);
     WimDetailsResp reply;
     ASSERT_EQ(Last(local).size(), sizeof reply);
     std::memcpy(&reply, Last(local).data(), sizeof reply);
     EXPECT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.detail[0], 1);
-    EXPECT_EQ(reply.detail[1], 2);
-    const char* const texts[3] = {"WIM", "Maker", "0001"};
+    EXPECT_EQ(reply.detail[0], 0) << "the general PIN needs its entry";
+    EXPECT_EQ(reply.detail[1], 0);
+    const std::string texts[3] = {"WIM-1", "R740 Test", std::string("\x01\x02\x03\x04\x05", 5)};
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(reply.text[i], nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(reply.text[i]->data), reply.text[i]->length), texts[i]);
@@ -520,8 +625,9 @@ TEST_F(WimHandlers, WimDetailsMoveIntoTheAnswer) {
     }
     wim_pemba_free(reply.buffer);
 
+    ASSERT_NE(reply.buffer, nullptr);
     // A core that is not ready: its byte, nothing moved.
-    wimi_wm_availability = 6;
+    wcs::state_set(WIMI_STATE_FAILED);
     m.reference = Reference();
     Send(local, m);
     std::memcpy(&reply, Last(local).data(), sizeof reply);
@@ -561,16 +667,15 @@ TEST_F(WimHandlers, ACallbackForAnUnknownHandleFreesItsDataAndSendsNothing) {
 // goes only to its own requester, in the order the core gives them.
 TEST_F(WimHandlers, TwoWaitingRequestsAreEachAnsweredByTheirOwnCallback) {
     Ready();
-    wimi_core_standin_answer(1);
     Party other{&kPartyClass, nullptr, true, 0, {}};
     auto first = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x11);
     first.operationId = 1;
-    first.reference = Reference();
+    first.reference = Block(PinIdOf(1));
     first.pin = Data("1111");
     Send(local, first);
     auto second = Message<WimVerifyPinReq>(WIM_VERIFY_PIN_REQ, 0x22);
     second.operationId = 2;
-    second.reference = Reference();
+    second.reference = Block(PinIdOf(1));
     second.pin = Data("2222");
     Send(other, second);
     EXPECT_TRUE(local.got.empty());
@@ -594,11 +699,10 @@ TEST_F(WimHandlers, TwoWaitingRequestsAreEachAnsweredByTheirOwnCallback) {
 // the core's record, whose label and item move into new records.
 TEST_F(WimHandlers, APendingPinStatusIsAnsweredByEntry2) {
     Ready();
-    wimi_core_standin_answer(1);
     auto m = Message<WimPinStatusReq>(WIM_PIN_STATUS_REQ);
     m.kind = 1;
     m.operationId = 6;
-    m.reference = Reference();
+    m.reference = Block(TokenId());
     Send(local, m);
     EXPECT_TRUE(local.got.empty());
     const int h = HandleOf(6);
@@ -635,21 +739,13 @@ TEST_F(WimHandlers, APendingPinStatusIsAnsweredByEntry2) {
     wim_pemba_free(reply.item);
 }
 
-// The core stand-in playing a card with a key of the user's: the WIM list
-// names its WIMs, PIN statuses carry the PIN's label and reference, a held
-// sign text completed with status 0 carries the signature and one
-// completed with another status none;
-// everything the answers carry is the requester's (counted blocks).
+// The fixture's card through the server: the WIM list names its WIM, a
+// PIN status asked of the card carries the general PIN's label and
+// identifier, and a sign text for a key the card does not have is answered
+// once, at once, without a result; everything the answers carry is the
+// requester's (counted blocks).
 TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
     Ready();
-    Bytes pinReference(WIM_REFERENCE_SIZE, 0);
-    pinReference[0] = 2;
-    pinReference[2] = 0x51;
-    wimi_core_standin_wims({"Card"});
-    wimi_core_standin_pin_record(true, "Signing", {2, 0, 0x51});
-    wimi_core_standin_signature({0x30, 0x03, 0x02, 0x01, 0x07});
-    wimi_core_standin_answer(0, true);
-
     Send(local, Message<WimListReq>(WIM_LIST_REQ));
     WimListResp wims;
     ASSERT_EQ(Last(local).size(), sizeof wims);
@@ -657,22 +753,23 @@ TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
     EXPECT_EQ(wims.status, 0);
     ASSERT_EQ(wims.count, 1);
     ASSERT_NE(wims.list, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(wims.list->label), wims.list->labelLength), "Card");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(wims.list->label), wims.list->labelLength), "WIM-1");
     EXPECT_EQ(wims.list->next, nullptr);
     wim_pemba_free_wim_list(wims.list);
 
     auto status = Message<WimPinStatusReq>(WIM_PIN_STATUS_REQ);
-    status.kind = 2;
-    status.reference = Reference();
+    status.kind = 1;
+    status.reference = Block(TokenId());
     Send(local, status);
+    wscp::pump();
     WimPinStatusResp pin;
     ASSERT_EQ(Last(local).size(), sizeof pin);
     std::memcpy(&pin, Last(local).data(), sizeof pin);
     EXPECT_EQ(pin.status, 0);
     ASSERT_NE(pin.label, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(pin.label->data), pin.label->length), "Signing");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pin.label->data), pin.label->length), "General PIN");
     ASSERT_NE(pin.buffer, nullptr);
-    EXPECT_EQ(Bytes(pin.buffer, pin.buffer + WIM_REFERENCE_SIZE), pinReference) << "padded to 22 bytes";
+    EXPECT_EQ(Bytes(pin.buffer, pin.buffer + WIM_REFERENCE_SIZE), PinIdOf(0));
     wim_pemba_free(pin.buffer);
     wim_pemba_free(pin.label->data);
     wim_pemba_free(pin.label);
@@ -681,68 +778,20 @@ TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
         wim_pemba_free(pin.item);
     }
 
-    struct Case {
-        std::uint8_t status;
-        Bytes result;
-    } const cases[] = {{2, {}}, {3, {}}, {0, {0x30, 0x03, 0x02, 0x01, 0x07}}};
-    // Set to answer inside the call, a sign text is still answered once,
-    // at once (its handler answers the returned status).
     auto once = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
     once.firstOption = 1;
     once.reference = Reference();
-    once.pin = Data("1234");
+    once.pin = Data("5678");
     once.text = Data("Pay 10 EUR");
     const std::size_t answers = local.got.size();
     Send(local, once);
+    wscp::pump();
     ASSERT_EQ(local.got.size(), answers + 1);
     WimSignResp at;
     ASSERT_EQ(Last(local).size(), sizeof at);
     std::memcpy(&at, Last(local).data(), sizeof at);
-    EXPECT_EQ(at.status, 0);
+    EXPECT_NE(at.status, 0);
     EXPECT_EQ(at.result, nullptr);
-
-    wimi_core_standin_answer(1);
-    for (const Case& c : cases) {
-        auto sign = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ);
-        sign.firstOption = 1;
-        sign.secondOption = 0x6A;
-        sign.reference = Reference();
-        sign.pin = Data("1234");
-        sign.text = Data("Pay 10 EUR");
-        Send(local, sign);
-        ASSERT_TRUE(wimi_core_standin_complete(c.status));
-        WimSignResp reply;
-        ASSERT_EQ(Last(local).size(), sizeof reply);
-        std::memcpy(&reply, Last(local).data(), sizeof reply);
-        EXPECT_EQ(reply.status, c.status);
-        if (c.result.empty()) {
-            EXPECT_EQ(reply.result, nullptr) << int(c.status);
-            continue;
-        }
-        ASSERT_NE(reply.result, nullptr);
-        EXPECT_EQ(Bytes(reply.result->data, reply.result->data + reply.result->length), c.result);
-        wim_pemba_free(reply.result->data);
-        wim_pemba_free(reply.result);
-    }
-
-    const WimiCoreAnswer held = wimi_core_standin_answer_get();
-    EXPECT_EQ(held.status, 1);
-    EXPECT_FALSE(held.inside);
-
-    // Back to power-on: no WIM, no record, no signature.
-    wimi_core_standin_answer(0, true);
-    wimi_core_standin_wims({});
-    wimi_core_standin_pin_record(false);
-    wimi_core_standin_signature({});
-    Send(local, Message<WimListReq>(WIM_LIST_REQ));
-    std::memcpy(&wims, Last(local).data(), sizeof wims);
-    EXPECT_EQ(wims.count, 0);
-    EXPECT_EQ(wims.list, nullptr);
-    status.reference = Reference();
-    Send(local, status);
-    std::memcpy(&pin, Last(local).data(), sizeof pin);
-    EXPECT_EQ(pin.label, nullptr);
-    EXPECT_EQ(pin.buffer, nullptr);
 }
 
 // Card data of length 0 from the card side reaches the card path as an
@@ -751,6 +800,8 @@ TEST_F(WimHandlers, TheCoreStandInPlaysACardWithAUsersKey) {
 // With data, the answer and its status
 // word reach it (a selection answered 9000 ends well), and the card path
 // frees the block. Answers no session waits for are dropped.
+// The card path's sessions travel to the card side under 0xE0 to 0xFF.
+constexpr OocWord kSessionTags = 0xDF;
 TEST_F(WimHandlers, EmptyCardDataReachesTheCardPathAsAFailedAnswer) {
     Ready();
     void* deleg = wim_server_card_deleg();
@@ -763,7 +814,7 @@ TEST_F(WimHandlers, EmptyCardDataReachesTheCardPathAsAFailedAnswer) {
         WimiCardSession* session = wimi_card_session_new();
         ASSERT_NE(session, nullptr);
         ASSERT_EQ(wimi_sl_select_path(session->context, &file, nullptr), 0);
-        ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(session->tag) << 16, reason);
+        ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(kSessionTags + session->tag) << 16, reason);
         EXPECT_EQ(session->context->operation, 0);
         EXPECT_EQ(session->context->result, result);
         wimi_card_session_free(session);
@@ -771,11 +822,13 @@ TEST_F(WimHandlers, EmptyCardDataReachesTheCardPathAsAFailedAnswer) {
     WimiCardSession* session = wimi_card_session_new();
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(wimi_sl_select_path(session->context, &file, nullptr), 0);
-    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(session->tag) << 16 | 2, ooc_ptr(Block({0x90, 0x00})));
+    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(kSessionTags + session->tag) << 16 | 2,
+             ooc_ptr(Block({0x90, 0x00})));
     EXPECT_EQ(session->context->operation, 0);
     EXPECT_EQ(session->context->result, 0);
     // No session waits on this tag now: dropped, the block freed.
-    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(session->tag) << 16 | 2, ooc_ptr(Block({0x90, 0x00})));
+    ooc_send(deleg, WIM_SIM_DELEG_DATA, 0, static_cast<OocWord>(kSessionTags + session->tag) << 16 | 2,
+             ooc_ptr(Block({0x90, 0x00})));
     wimi_card_session_free(session);
 }
 
@@ -788,7 +841,7 @@ TEST_F(WimHandlers, CardSendGoesToTheCardSideAsACopy) {
     // The core's card-open result for a handle without a running card
     // operation continues nothing.
     wim_wimi_cb.card_opened(0, 3);
-    for (const std::string& call : wimi_core_standin_calls()) EXPECT_NE(call.rfind("card_continue", 0), 0u) << call;
+    EXPECT_EQ(*wimi_card_operations(), nullptr);
 }
 
 }  // namespace
@@ -864,6 +917,176 @@ TEST_F(WimHandlers, StoreRoundTripThroughTheServer) {
     EXPECT_EQ(status, 8);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(found, nullptr);
+}
+
+}  // namespace
+
+}  // namespace wim_handlers_test
+
+namespace wim_handlers_test {
+
+namespace {
+
+// ---- End to end on the simulated card ----
+
+// A PIN's requests through resource 0x71 on the fixture's card, each
+// answered once the card has: the signing PIN verified, a wrong PIN (2, the
+// card's counter down), the last try (3, blocked), unblocked with its PUK
+// and a new PIN, changed. (The general PIN's operations arm the key
+// identifier's WIM timer, which needs the task these tests run without.)
+class WimCardEndToEnd : public WimHandlers {
+protected:
+    // A one-PIN request answered after the card: the answer's status.
+    int OnePin(std::uint8_t id, const Bytes& pinId, const std::string& pin) {
+        auto m = Message<WimPinReq>(id, 0x31);
+        m.operationId = 9;
+        m.reference = Block(pinId);
+        m.pin = Data(pin);
+        Send(local, m);
+        wscp::pump();
+        const Bytes got = Last(local);
+        return got.size() >= 3 && got[1] == id + 1 ? got[2] : -1;
+    }
+    int TwoCodes(std::uint8_t id, const Bytes& pinId, const std::string& first, const std::string& second) {
+        auto m = Message<WimPinCodesReq>(id, 0x32);
+        m.reference = Block(pinId);
+        m.first = Data(first);
+        m.second = Data(second);
+        Send(local, m);
+        wscp::pump();
+        const Bytes got = Last(local);
+        return got.size() >= 3 && got[1] == id + 1 ? got[2] : -1;
+    }
+    int Tries(std::uint8_t reference) {
+        const simwim::Pin* pin = wscp::card().pin(reference);
+        return pin ? pin->tries : -1;
+    }
+};
+
+TEST_F(WimCardEndToEnd, PinsAreVerifiedBlockedUnblockedAndChangedOnTheCard) {
+    Ready();
+    const Bytes signing = PinIdOf(1);
+    ASSERT_FALSE(signing.empty());
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "5678"), 0);
+    EXPECT_EQ(Tries(2), 3);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "0000"), 2);
+    EXPECT_EQ(Tries(2), 2) << "the card's counter down";
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "0001"), 2);
+    EXPECT_EQ(Tries(2), 1);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "0002"), 3) << "the last try: blocked";
+    EXPECT_EQ(Tries(2), 0);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "5678"), 3) << "blocked, even with the right PIN";
+
+    // Unblocked with the signing PIN's PUK and a new PIN.
+    EXPECT_EQ(TwoCodes(WIM_PIN_UNBLOCK_REQ, signing, "87654321", "2468"), 0);
+    EXPECT_EQ(Tries(2), 3);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "2468"), 0);
+    // Changed: the old code, then the new one.
+    EXPECT_EQ(TwoCodes(WIM_PIN_CHANGE_REQ, signing, "2468", "1357"), 0);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "1357"), 0);
+    EXPECT_EQ(OnePin(WIM_VERIFY_PIN_REQ, signing, "2468"), 2) << "the old PIN no longer";
+}
+
+}  // namespace
+
+}  // namespace wim_handlers_test
+
+namespace wim_handlers_test {
+
+namespace {
+
+// The signature's DigestInfo checked with the public key of the fixture's
+// certificate, as `openssl pkeyutl -verify` does.
+bool Verifies(const std::string& certFile, const Bytes& data, const Bytes& signature) {
+    std::ifstream in(wscp::folder() + "/" + certFile, std::ios::binary);
+    const Bytes der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const unsigned char* p = der.data();
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!cert) return false;
+    EVP_PKEY* key = X509_get_pubkey(cert);
+    EVP_PKEY_CTX* ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    const bool ok = ctx && EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_PKEY_verify(ctx, signature.data(), signature.size(), data.data(), data.size()) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    X509_free(cert);
+    return ok;
+}
+
+// The DigestInfo signText signs with a nonce: SHA-1 over the DER
+// authenticated attributes (the nonce's prefix, the nonce, the message
+// digest's prefix, the content's SHA-1).
+Bytes NonceDigestInfo(const Bytes& content, const Bytes& nonce) {
+    const Bytes prefix = {0x31, 0x59, 0x30, 0x18, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09,
+                          0x03, 0x31, 0x0B, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01,
+                          0x30, 0x18, 0x06, 0x0A, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x19, 0x03,
+                          0x31, 0x0A, 0x04, 0x08};
+    const Bytes middle = {0x30, 0x23, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04, 0x31, 0x16, 0x04, 0x14};
+    std::uint8_t contentDigest[20];
+    SHA1(content.data(), content.size(), contentDigest);
+    Bytes hashed = prefix;
+    hashed.insert(hashed.end(), nonce.begin(), nonce.end());
+    hashed.insert(hashed.end(), middle.begin(), middle.end());
+    hashed.insert(hashed.end(), contentDigest, contentDigest + 20);
+    std::uint8_t digest[20];
+    SHA1(hashed.data(), hashed.size(), digest);
+    Bytes out = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+    out.insert(out.end(), digest, digest + 20);
+    return out;
+}
+
+// signText through 0x28 with the card's signing key (named by its index)
+// and the signing PIN: the answer 0x29 carries a SignedContent whose
+// signature verifies with the signing certificate's key over the digest of
+// the authenticated attributes with the nonce the server drew (found in
+// the SignedContent); a wrong PIN gives 2 and no result.
+TEST_F(WimCardEndToEnd, SignTextWithTheSigningKeyGivesASignedContentThatVerifies) {
+    Ready();
+    const std::string text = "Pay 10 EUR";
+    const Bytes content(text.begin(), text.end());
+    const Bytes signingKey = {6, 13, 1, 1, 2, 3, 4, 5};  // key index 1 of the token 0102030405
+    struct Case {
+        const char* pin;
+        std::uint8_t status;
+    } const cases[] = {{"5678", 0}, {"0000", 2}};
+    for (const Case& c : cases) {
+        auto m = Message<WimSignedContentReq>(WIM_SIGNED_CONTENT_REQ, 0x44);
+        m.firstOption = 1;
+        m.secondOption = 0x6A;
+        Bytes key = signingKey;
+        key.resize(WIM_REFERENCE_SIZE, 0);
+        m.reference = Block(key);
+        m.pin = Data(c.pin);
+        m.text = Data(text);
+        Send(local, m);
+        wscp::pump();
+        WimSignResp reply;
+        ASSERT_EQ(Last(local).size(), sizeof reply) << c.pin;
+        std::memcpy(&reply, Last(local).data(), sizeof reply);
+        EXPECT_EQ(reply.id, WIM_SIGNED_CONTENT_RESP);
+        EXPECT_EQ(reply.status, c.status) << c.pin;
+        if (c.status != 0) {
+            EXPECT_EQ(reply.result, nullptr);
+            continue;
+        }
+        ASSERT_NE(reply.result, nullptr);
+        const Bytes signedContent(reply.result->data, reply.result->data + reply.result->length);
+        wim_pemba_free(reply.result->data);
+        wim_pemba_free(reply.result);
+        ASSERT_GE(signedContent.size(), 4u);
+        EXPECT_EQ(signedContent[0], 1) << "version";
+        const std::size_t length = signedContent[2] << 8 | signedContent[3];
+        ASSERT_EQ(length, 128u);
+        ASSERT_GE(signedContent.size(), 4 + length);
+        const Bytes signature(signedContent.begin() + 4, signedContent.begin() + 4 + 128);
+        bool verified = false;
+        for (std::size_t at = 4 + length; !verified && at + 8 <= signedContent.size(); ++at)
+            verified = Verifies("sign.der",
+                                NonceDigestInfo(content, Bytes(signedContent.begin() + static_cast<long>(at),
+                                                               signedContent.begin() + static_cast<long>(at) + 8)),
+                                signature);
+        EXPECT_TRUE(verified) << "the signature over the digest with the SignedContent's nonce";
+    }
 }
 
 }  // namespace

@@ -57,4 +57,6 @@ void detach() {
 
 simwim::Card& card() { return *g_card; }
 
+const std::string& folder() { return Fixture(); }
+
 }  // namespace wscp

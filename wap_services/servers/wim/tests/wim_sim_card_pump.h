@@ -7,13 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "wimi_sim_card.h"
 
 namespace wscp {
 
-// The card (the fixture loaded, or no files) takes the card path's
-// commands from now on (the sender installed after the access layer's).
+// The card (the fixture loaded, or no files) takes the card path's and the
+// interface's commands from now on (the access layer's start keeps a
+// sender in place, and one installed after its start replaces its own).
 // False when the fixture could not be made.
 bool attach(bool fixture = true);
 // Answers every queued command, and those the answers lead to.
@@ -22,5 +24,7 @@ void pump();
 // the card is forgotten.
 void detach();
 simwim::Card& card();
+// The fixture's folder (card.txt, the certificates and keys).
+const std::string& folder();
 
 }  // namespace wscp

@@ -14,6 +14,7 @@ struct WimSimDelegObject {
 
 std::atomic<int> g_alive{0};
 std::atomic<int> g_dropped{0};
+std::atomic<std::uint8_t> g_channel{WIM_SIM_DELEG_REFUSED};
 
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     auto* d = static_cast<WimSimDelegObject*>(o);
@@ -25,7 +26,7 @@ OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 
 OocWord Open(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* d = static_cast<WimSimDelegObject*>(o);
-    if (d->client) ooc_send2(d->client, WIM_SIM_DELEG_CHANNEL, ooc_ptr(d), WIM_SIM_DELEG_REFUSED);
+    if (d->client) ooc_send2(d->client, WIM_SIM_DELEG_CHANNEL, ooc_ptr(d), g_channel.load());
     return 0;
 }
 
@@ -66,4 +67,7 @@ int wim_sim_deleg_standin_dropped() { return g_dropped.load(); }
 void wim_sim_deleg_standin_reset() {
     g_alive = 0;
     g_dropped = 0;
+    g_channel = WIM_SIM_DELEG_REFUSED;
 }
+
+void wim_sim_deleg_standin_channel(std::uint8_t result) { g_channel = result; }

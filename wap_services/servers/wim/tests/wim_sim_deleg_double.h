@@ -20,3 +20,6 @@ constexpr std::uint8_t WIM_SIM_DELEG_REFUSED = 0x42;
 int wim_sim_deleg_standin_alive();
 int wim_sim_deleg_standin_dropped();
 void wim_sim_deleg_standin_reset();
+// The channel result an open is answered with from now on (the reset puts
+// back WIM_SIM_DELEG_REFUSED; 4 is "usable").
+void wim_sim_deleg_standin_channel(std::uint8_t result);

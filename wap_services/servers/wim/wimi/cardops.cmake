@@ -14,11 +14,13 @@ target_link_libraries(wimi_wm_card PUBLIC wimi_wm_store wimi_wm_tab wimi_wm_sl w
 # card's content from tests/make_wim_card.py.
 r740_test(NAME wimi_wm_card_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_wm_card_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../tests/wim_core_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wimi_card_phone.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS wim_card wimi_sim_card phone_start r740_standins)
 if(TARGET wimi_wm_card_tests)
-  target_include_directories(wimi_wm_card_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  target_include_directories(wimi_wm_card_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../tests
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
   target_compile_definitions(wimi_wm_card_tests PRIVATE
     WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/make_wim_card.py")

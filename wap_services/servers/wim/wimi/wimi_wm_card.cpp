@@ -26,6 +26,8 @@ constexpr std::uint8_t kPathMax = 20;
 
 WimiOpEntry* g_operations = nullptr;
 WimiSlContext* g_root = nullptr;
+bool g_rootLent = false;  // g_root is the interface's, not ours
+bool g_accessShared = false;
 std::vector<WimiSlContext*> g_dropped;  // contexts whose tables sessions still use
 std::array<WimiCardSession*, kTags> g_byTag{};
 std::size_t g_nextTag = 0;
@@ -72,6 +74,9 @@ std::uint8_t RequestTag(const WimiSlContext* context) {
     return s ? s->tag : 0;
 }
 void ApduSend(std::uint8_t tag, std::uint8_t, std::uint16_t length, const std::uint8_t* command) {
+    wimi_card_send(tag, length, command);
+}
+void Send(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command) {
     if (!g_send) {
         SimDebugPrintf("WIMI card: no sender, command of %u bytes for tag %u dropped", length, tag);
         return;
@@ -198,6 +203,7 @@ void wimi_op_list_clear(WimiOpEntry** list) {
 // ---- Installation ----
 
 void wimi_card_sender_set(WimiCardSend send) { g_send = send; }
+WimiCardSend wimi_card_sender() { return g_send; }
 void wimi_card_owner_set(const WimiCardOwner* owner) { g_owner = owner; }
 void wimi_card_resolver_set(WimiCardResolve resolve) { g_resolve = resolve; }
 
@@ -212,6 +218,25 @@ WimiSlContext* wimi_card_wim_context() {
         g_storeInstalled = true;
     }
     return g_root;
+}
+
+void wimi_card_wim_context_use(WimiSlContext* root) {
+    if (g_root && !g_rootLent) wimi_card_wim_context_drop();
+    g_root = root;
+    g_rootLent = root != nullptr;
+}
+
+void wimi_card_access_shared(bool shared) { g_accessShared = shared; }
+
+void wimi_card_send(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command) {
+    Send(tag, length, command);
+}
+
+std::uint8_t wimi_card_tag_of(const WimiSlContext* context) { return RequestTag(context); }
+
+bool wimi_card_tag_waiting(std::uint8_t tag) {
+    const WimiCardSession* s = ByTag(tag);
+    return s && s->context && s->context->operation != WIMI_SL_OP_NONE;
 }
 
 int wimi_card_sessions_alive() { return g_sessions; }
@@ -290,7 +315,9 @@ WimiCardSession* wimi_card_session_new() {
     s->objectSlot = WIMI_SL_NO_APP_INDEX;
     g_byTag[slot] = s;
     g_nextTag = (slot + 1) % kTags;
-    wimi_sl_card_access_set(&kAccess);
+    // A shared table (the WIM server's) routes the sessions' tags as well
+    // as the interface's; otherwise the sessions' own table goes in.
+    if (!g_accessShared) wimi_sl_card_access_set(&kAccess);
     ++g_sessions;
     return s;
 }
@@ -383,6 +410,12 @@ std::uint8_t wimi_card_continue(WimiCardSession* session, std::uint8_t status, c
 void wimi_card_wim_context_drop() {
     TimersRelease();
     if (!g_root) return;
+    if (g_rootLent) {
+        // The interface frees its own root at its stop.
+        g_root = nullptr;
+        g_rootLent = false;
+        return;
+    }
     wimi_sl_lookup_root_set(nullptr);
     g_dropped.push_back(g_root);
     g_root = nullptr;

@@ -164,6 +164,7 @@ std::uint8_t wimi_card_key_flags_get(std::uint8_t index, std::uint16_t* flags);
 // with, the command bytes (they stay the caller's).
 using WimiCardSend = void (*)(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command);
 void wimi_card_sender_set(WimiCardSend send);
+WimiCardSend wimi_card_sender();
 // The owner of the running card operations: the open's card answers (the
 // operation's request handle, transport status, response), and the end of
 // a write or delete (the command layer's action code: 41, 49 ended, 89, 97
@@ -177,8 +178,24 @@ void wimi_card_owner_set(const WimiCardOwner* owner);
 // its card object (22 bytes into `target`): 0 when it could.
 using WimiCardResolve = std::uint8_t (*)(const std::uint8_t* reference, std::uint8_t* target);
 void wimi_card_resolver_set(WimiCardResolve resolve);
-// The core's WIM context (made on first use; null without memory).
+// The core's WIM context (made on first use; null without memory), or
+// the one given to wimi_card_wim_context_use.
 WimiSlContext* wimi_card_wim_context();
+// The sessions work on `root` (the interface's root context, whose tables
+// the card initialisation filled) from now on; the card path does not own
+// it and never frees it. Null: the card path makes its own again.
+void wimi_card_wim_context_use(WimiSlContext* root);
+// True: the card-access table installed by the WIM server serves the
+// sessions too (it asks wimi_card_tag_of for their tags), and sessions no
+// longer install their own table when they are made.
+void wimi_card_access_shared(bool shared);
+// Sends through the installed sender (dropped with a trace without one).
+void wimi_card_send(std::uint8_t tag, std::uint16_t length, const std::uint8_t* command);
+// The request tag of the card session working on `context`, 0 when none
+// does.
+std::uint8_t wimi_card_tag_of(const WimiSlContext* context);
+// True while the session of `tag` waits for a card answer.
+bool wimi_card_tag_waiting(std::uint8_t tag);
 // Card sessions and operation records living now.
 int wimi_card_sessions_alive();
 int wimi_card_ops_alive();

@@ -76,14 +76,25 @@ const std::uint8_t* Resolve(const std::uint8_t* identifier, std::uint8_t* target
     return identifier;
 }
 
-// A certificate identifier's own bytes (type 6).
-bool CertIdOf(const std::uint8_t* id, const std::uint8_t** bytes, std::uint8_t* length) {
+// The value of a type-6 identifier: the bytes after its own length byte
+// (byte 2).
+bool CertValueOf(const std::uint8_t* id, const std::uint8_t** bytes, std::uint8_t* length) {
     const std::uint8_t l = id[0];
     if (l < 1 || l > kIdMax) return false;
     const std::uint8_t n = id[2] & 0x7F;
     if (n + 1 > l) return false;
     *bytes = id + 3;
     *length = n;
+    return true;
+}
+
+// A certificate identifier's own bytes (type 6): the L bytes after the
+// type, as the certificate lists build it ({L, 6, the certificate's iD}).
+bool CertIdOf(const std::uint8_t* id, const std::uint8_t** bytes, std::uint8_t* length) {
+    const std::uint8_t l = id[0];
+    if (l < 1 || l > kIdMax) return false;
+    *bytes = id + 2;
+    *length = l;
     return true;
 }
 
@@ -266,7 +277,7 @@ std::uint8_t wimi_sl_identifier_value(const std::uint8_t* identifier, WimiSlBuff
         case WIMI_ID_SERIAL: from = id + 2, n = l; break;
         case WIMI_ID_CERT: {
             std::uint8_t m = 0;
-            if (!CertIdOf(id, &from, &m)) return fail(7);
+            if (!CertValueOf(id, &from, &m)) return fail(7);
             n = m;
             break;
         }

@@ -85,6 +85,39 @@ void IdsAndTicks() {
         EXPECT_EQ(CM_Timer_Remaining(wim_pemba_timer_handle_get(id)), c.ticks) << c.ms << " ms";
         EXPECT_EQ(CM_Timer_Remaining(wim_pemba_timer_handle_get(*holder)), c.ticks) << c.ms << " ms, holder";
     }
+    // Longer than the framework counts: armed in parts of at most 0xFFFF
+    // ticks, the expiry only after the last part (the key-identifier
+    // cache's 600000 ms run their whole length). At the limit one part;
+    // one tick above, a second part of one tick.
+    struct LongCase {
+        std::uint32_t ms;
+        std::vector<std::uint32_t> parts;
+    } const longCases[] = {{327675, {0xFFFF}}, {327680, {0xFFFF, 1}}, {600000, {0xFFFF, 120000 - 0xFFFF}},
+                           {700000, {0xFFFF, 0xFFFF, 140000 - 2 * 0xFFFF}}};
+    for (const LongCase& c : longCases) {
+        expired.clear();
+        kt::ClockHold hold;
+        wim_pemba_timer_start(id, c.ms);
+        for (std::size_t part = 0; part < c.parts.size(); ++part) {
+            EXPECT_EQ(CM_Timer_Remaining(wim_pemba_timer_handle_get(id)), c.parts[part]) << c.ms << " ms, part " << part;
+            EXPECT_TRUE(expired.empty()) << c.ms << " ms: expired before part " << part;
+            EXPECT_TRUE(wim_pemba_timer_expired(wim_pemba_timer_handle_get(id), id));
+        }
+        EXPECT_EQ(expired.size(), 1u) << c.ms << " ms";
+    }
+    // A stop drops what is left of a long time: the next start's expiry
+    // comes after its own time.
+    expired.clear();
+    wim_pemba_timer_start(id, 600000);
+    wim_pemba_timer_stop(id);
+    {
+        kt::ClockHold hold;
+        wim_pemba_timer_start(id, 5000);
+        EXPECT_EQ(CM_Timer_Remaining(wim_pemba_timer_handle_get(id)), 1000u);
+    }
+    EXPECT_TRUE(wim_pemba_timer_expired(wim_pemba_timer_handle_get(id), id));
+    EXPECT_EQ(expired.size(), 1u);
+    expired.clear();
     wim_pemba_timer_stop(id);
     EXPECT_EQ(CM_Timer_Remaining(wim_pemba_timer_handle_get(id)), 0u);
     EXPECT_NE(CM_Timer_Remaining(wim_pemba_timer_handle_get(*holder)), 0u);
@@ -97,7 +130,9 @@ void IdsAndTicks() {
     wim_pemba_timer_delete(77);
     EXPECT_EQ(host::assert_report_count(), asserts + 2);
 
-    // Expiries by framework handle: the user data, or a plain timer's id.
+    // Expiries by framework handle: the user data, or a plain timer's id
+    // (the holder's timer restarted with a time of one part).
+    wim_pemba_timer_holder_start(holder, 5000);
     const std::uint32_t plainHandle = wim_pemba_timer_handle_get(id);
     const std::uint32_t holderHandle = wim_pemba_timer_handle_get(*holder);
     EXPECT_TRUE(wim_pemba_timer_expired(holderHandle, *holder));

@@ -5,8 +5,9 @@ of the WIM application, whose DER is written here.
 
 The application (DF 3F00/5015, AID "PKCS-15") holds:
   5032 TokenInfo: version 0, serial 0102030405, "R740 Test", label "WIM-1",
-       security environments 1 (owner arc 1) and 2 (owner arc 3), one
-       supported algorithm;
+       security environments 1 (owner arc 1), 2 (owner arc 3) and 3
+       (owner arc 2, the one signatures are made in), one supported
+       algorithm;
   5031 ODF: AODF 4401, PrKDF 4402, CDF 4403, trusted CDF 4404, DODF 4405;
   4401 AODF: "General PIN" (authId 1, reference 1, lengths 4..8, pad 0xFF,
        disable allowed) and "Signing PIN" (authId 2, reference 2);
@@ -152,7 +153,7 @@ def se(number, arc):
 
 
 token_info = e(0x30, integer(0), octets(bytes.fromhex("0102030405")), utf8("R740 Test"), utf8("WIM-1", 0x80),
-               bits(7, b"\x80"), e(0x30, se(1, 1), se(2, 3)),
+               bits(7, b"\x80"), e(0x30, se(1, 1), se(2, 3), se(3, 2)),
                # supportedAlgorithms: RSA PKCS#1 for signatures
                e(0xA2, e(0x30, integer(1), integer(0), e(0x05), bits(6, b"\x40"))))
 

@@ -578,12 +578,18 @@ void Lookups() {
         EXPECT_EQ(wimi_sl_identifier_cert_index(firstKey), 0);
         EXPECT_EQ(wimi_sl_identifier_pin(byIndex, &pin, 3), 0);
         EXPECT_EQ(pin, c->keys[1].pinIndex);
-        std::uint8_t cert[23] = {20, WIMI_ID_CERT, 20};
-        std::memcpy(cert + 3, c->certs[2].id, 20);
+        // A certificate identifier as the certificate lists build it: its
+        // 20-byte iD after the type; its key's index and its own.
+        std::uint8_t cert[23] = {20, WIMI_ID_CERT};
+        std::memcpy(cert + 2, c->certs[2].id, 20);
+        EXPECT_EQ(c->certs[2].idLength, 20);
+        EXPECT_EQ(wimi_sl_identifier_cert_index(cert), 2) << "20 bytes";
+        EXPECT_EQ(wimi_sl_identifier_key_index(cert), c->certs[2].keyIndex) << "20 bytes";
         cert[0] = 21;
         EXPECT_EQ(wimi_sl_identifier_cert_index(cert), WIMI_ID_NONE) << "21 bytes";
-        std::uint8_t cert19[22] = {20, WIMI_ID_CERT, 19};
-        std::memcpy(cert19 + 3, c->certs[2].id, 19);
+        EXPECT_EQ(wimi_sl_identifier_key_index(cert), WIMI_ID_NONE) << "21 bytes";
+        std::uint8_t cert19[22] = {19, WIMI_ID_CERT};
+        std::memcpy(cert19 + 2, c->certs[2].id, 19);
         EXPECT_EQ(wimi_sl_identifier_cert_index(cert19), WIMI_ID_NONE) << "19 bytes of a 20-byte identifier";
         const std::uint8_t pinIndex[] = {1, WIMI_ID_PIN_INDEX, 1};
         EXPECT_EQ(wimi_sl_identifier_pin(pinIndex, &pin, 1), 0);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "WimInterfaceCore.h"
+#include "wim_core_state.h"
+#include "wimi_wm.h"
 #include "cm_timer.h"
 #include "ooc.h"
 #include "wim_card_ops.h"
@@ -100,7 +101,9 @@ struct Session {
         g_heard.clear();
         wcd::route_tags(Answer);
         wimi_card_sender_set(wcd::send);
-        wimi_wm_availability = 255;
+        // The interface ready (without a WIM of its own): the card
+        // operations' gate is open.
+        wcs::state_set(WIMI_STATE_READY);
         return wcd::up(card);
     }
     // The channel is open: the WIM application opens on slot 0.
@@ -137,7 +140,7 @@ struct Session {
         wcd::route_tags(nullptr);
         wimi_card_sender_set(nullptr);
         wim_pemba_timer_client_set(nullptr);
-        wimi_wm_availability = 14;
+        wcs::reset();
         EXPECT_EQ(wcd::live_blocks(), blocks) << "phone memory blocks left";
     }
 };
@@ -178,7 +181,6 @@ void OpenFillsTheTables() {
     Session s;
     ASSERT_TRUE(s.Start());
     ASSERT_EQ(s.Open(), 0);
-    EXPECT_EQ(wimi_wm_availability, 0);
     WimiSlContext* core = s.Core();
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->apps->open, 1);
@@ -192,14 +194,15 @@ void OpenFillsTheTables() {
 }
 TEST(WimiCardPath, TheWimApplicationOpensAndItsTablesAreRead) { EXPECT_EQ(wcd::run(OpenFillsTheTables), 0); }
 
-// Without the WIM application (a card of no files) the open fails: 6 from
-// then on, the WIM context gone; a key lookup answers 6 at once.
+// Without the WIM application (a card of no files) the open fails and the
+// WIM context goes; with the interface failed (6) a key lookup answers 6 at
+// once.
 void NoApplication() {
     Session s;
     ASSERT_TRUE(s.Start(false));
     ASSERT_EQ(s.Open(), 0);
-    EXPECT_EQ(wimi_wm_availability, 6);
     EXPECT_EQ(*wimi_card_operations(), nullptr);
+    wcs::state_set(WIMI_STATE_FAILED);
     std::uint16_t flags = 0;
     std::uint8_t* ref = nullptr;
     const Bytes id(20, 0x11);
@@ -212,19 +215,19 @@ void NoApplication() {
 TEST(WimiCardPath, WithoutTheWimApplicationTheOpenLeavesSix) { EXPECT_EQ(wcd::run(NoApplication), 0); }
 
 // A refused open: the card side's failure is passed back without card
-// work; a card refusing the logical channel (6D00 to MANAGE CHANNEL)
-// leaves 6.
+// work; a card refusing the logical channel (6D00 to MANAGE CHANNEL) ends
+// the open.
 void RefusedOpen() {
     Session s;
     ASSERT_TRUE(s.Start());
     EXPECT_EQ(wim_card_ops.channel_result(7, 0, 2), 2);
     wcd::settle();
     EXPECT_TRUE(s.card.log.empty());
-    EXPECT_EQ(wimi_wm_availability, 255);
     EXPECT_EQ(wimi_card_sessions_alive(), 0);
     s.card.script(simwim::sw(0x6D00), 0x70);
     ASSERT_EQ(s.Open(), 0);
-    EXPECT_EQ(wimi_wm_availability, 6);
+    EXPECT_EQ(*wimi_card_operations(), nullptr) << "the failed open ended";
+    EXPECT_EQ(wimi_card_sessions_alive(), 0);
     ASSERT_FALSE(s.card.log.empty());
     EXPECT_EQ(s.card.log.front()[1], 0x70) << "MANAGE CHANNEL first";
     s.End();

@@ -222,7 +222,7 @@ void FixtureStart() {
     EXPECT_EQ(Bytes(info.serial, info.serial + info.serialLength), (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(info.se[0], 1) << "owner arc 1";
     EXPECT_EQ(info.se[1], 2) << "owner arc 3";
-    EXPECT_EQ(info.se[2], 0);
+    EXPECT_EQ(info.se[2], 3) << "owner arc 2";
 
     // PINs: the general PIN may be disabled (0x10), and the probe found it
     // enabled on the card (63C3): 0x80 added, general PIN state 0.
@@ -391,10 +391,12 @@ void Answers() {
     id = {const_cast<std::uint8_t*>(tooLong.data()), 6};
     EXPECT_EQ(wimi_sl_app_find(s.root, &id, &index), WIMI_SL_NO_APPLICATION);
     EXPECT_EQ(wimi_sl_app_find(s.root, nullptr, &index), WIMI_SL_BAD_ARGUMENT);
-    // Security environments 0 and 1 exist, 2 not.
+    // Security environments 0 to 2 exist (owner arcs 1, 3, 2), 3 not.
     EXPECT_EQ(wimi_sl_se_select(s.root, 1), 0);
     EXPECT_EQ(s.root->se, 1u);
-    EXPECT_EQ(wimi_sl_se_select(s.root, 2), WIMI_SL_NO_SE);
+    EXPECT_EQ(wimi_sl_se_select(s.root, 2), 0);
+    EXPECT_EQ(s.root->se, 2u);
+    EXPECT_EQ(wimi_sl_se_select(s.root, 3), WIMI_SL_NO_SE);
     EXPECT_EQ(wimi_sl_se_select(s.root, 5), WIMI_SL_BAD_ARGUMENT);
     EXPECT_EQ(wimi_sl_close(s.root, 1, &index), WIMI_SL_NOTHING_LEFT);
     EXPECT_EQ(wimi_sl_close(s.root, 0, &index), 0);

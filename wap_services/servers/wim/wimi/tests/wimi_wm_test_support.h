@@ -176,14 +176,6 @@ struct Session {
         calls().clear();
         attribute_now().clear();
         if (load && !simwim::load(card, fixture())) return false;
-        // The fixture's second security environment with owner arc 2 (in
-        // place of 3): the one the interface signs in.
-        if (Bytes* info = load ? card.file({0x50, 0x15, 0x50, 0x32}) : nullptr) {
-            const Bytes arc3 = {0x06, 0x05, 0x67, 0x2B, 0x01, 0x03, 0x03};
-            auto at = std::search(info->begin(), info->end(), arc3.begin(), arc3.end());
-            if (at == info->end()) return false;
-            at[6] = 0x02;
-        }
         // The timer service's own blocks come with its first timer.
         std::uint8_t first = 0;
         if (!wim_pemba_timer_create_plain(&first, [](void*) {})) return false;
