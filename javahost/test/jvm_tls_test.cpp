@@ -19,7 +19,10 @@
 //   - the trusted CA's certificate for another host only: the HTTP
 //     loader's host question before any GET; refused, the load fails
 //     without a note: from a page's link that page shows again, opened by
-//     the host the idle screen follows.
+//     the host the idle screen follows;
+//   - then the WIM card's side (jvm_tls_card.cpp): the card reader refused
+//     the WIM open, so the WIM start ended with no WIM and the WIM
+//     server's card requests fail at once.
 
 #include <fcntl.h>
 #include <signal.h>
