@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "SimConfig.h"
@@ -388,6 +389,23 @@ void Phone::add_to(kt::Tables& t) {
 }
 
 void start() { os_task_resume(SIMULATION_SIM_SIMULATOR_TASK); }
+
+std::vector<Bytes> saved_records(const std::string& data, const char* id, unsigned count) {
+    std::istringstream in(data);
+    std::string line;
+    std::vector<Bytes> records;
+    while (std::getline(in, line)) {
+        if (line.rfind(std::string(id) + ",", 0) != 0) continue;
+        for (unsigned i = 0; i < count && std::getline(in, line); ++i) {
+            Bytes b;
+            for (std::size_t k = 0; k + 1 < line.size(); k += 2)
+                b.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(k, 2), nullptr, 16)));
+            records.push_back(b);
+        }
+        break;
+    }
+    return records;
+}
 
 std::string Phone::card_data() const {
     std::string text;

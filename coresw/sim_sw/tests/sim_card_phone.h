@@ -86,6 +86,10 @@ Card test_card();
 
 // ---- The phone ----
 
+// The records of EF `id` (hex, e.g. "6F3A") in saved card data
+// (Phone::card_data()): the lines after its header line, at most `count`.
+std::vector<Bytes> saved_records(const std::string& data, const char* id, unsigned count);
+
 class Phone {
 public:
     // A fresh data folder, removed with the object, holding the card's files.

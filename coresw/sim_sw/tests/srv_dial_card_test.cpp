@@ -122,26 +122,6 @@ std::atomic<bool> g_save{false};
 // writes its files into the folder; then the run ends.
 void SaveCard() { SaveCardWhen(g_save); }
 
-Bytes FromHex(const std::string& hex) {
-    Bytes b;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-// The records of EF `id` in the saved card data: the lines after its
-// header line.
-std::vector<Bytes> SavedRecords(const std::string& data, const char* id, unsigned count) {
-    std::istringstream in(data);
-    std::string line;
-    std::vector<Bytes> records;
-    while (std::getline(in, line)) {
-        if (line.rfind(std::string(id) + ",", 0) != 0) continue;
-        for (unsigned i = 0; i < count && std::getline(in, line); ++i) records.push_back(FromHex(line));
-        break;
-    }
-    return records;
-}
-
 // ---- Records on the card ----
 
 SimDialSize AdnSize() {
@@ -208,8 +188,8 @@ TEST(DiallingNumbersWithTheCard, RecordsWrittenThroughTheServerAreTheCardsAfterA
     const std::string data = phone.card_data();
     SCOPED_TRACE(data);
 
-    const std::vector<Bytes> adn = SavedRecords(data, "6F3A", 10);
-    const std::vector<Bytes> ext1 = SavedRecords(data, "6F4A", kExt1Records);
+    const std::vector<Bytes> adn = simcard::saved_records(data, "6F3A", 10);
+    const std::vector<Bytes> ext1 = simcard::saved_records(data, "6F4A", kExt1Records);
     ASSERT_EQ(adn.size(), 10u);
     ASSERT_EQ(ext1.size(), kExt1Records);
     const Bytes& first = adn[0];
@@ -245,7 +225,7 @@ TEST(DiallingNumbersWithTheCard, RecordsWrittenThroughTheServerAreTheCardsAfterA
     ASSERT_EQ(gsm48_decode_bcd_number2(digits, sizeof digits, lv.data(), lv.size(), 1), 0);
     EXPECT_STREQ(digits, "123456789012345678901234567890");
     // The mailbox number: 11 bytes, international, twenty digits.
-    const std::vector<Bytes> mailbox = SavedRecords(data, "6F17", 2);
+    const std::vector<Bytes> mailbox = simcard::saved_records(data, "6F17", 2);
     ASSERT_EQ(mailbox.size(), 2u);
     ASSERT_EQ(mailbox[0].size(), 30u);
     EXPECT_EQ(Bytes(mailbox[0].begin(), mailbox[0].begin() + 5), (Bytes{'V', 'o', 'i', 'c', 'e'}));
@@ -257,7 +237,7 @@ TEST(DiallingNumbersWithTheCard, RecordsWrittenThroughTheServerAreTheCardsAfterA
     std::printf("libosmogsm not installed: the saved numbers are not decoded by it\n");
 #endif
     // FDN holds its record; EF ADN is invalidated (fixed dialling on).
-    const std::vector<Bytes> fdn = SavedRecords(data, "6F3B", 5);
+    const std::vector<Bytes> fdn = simcard::saved_records(data, "6F3B", 5);
     ASSERT_EQ(fdn.size(), 5u);
     EXPECT_EQ(Bytes(fdn[0].begin(), fdn[0].begin() + 4), (Bytes{'H', 'o', 'm', 'e'}));
     EXPECT_EQ(Bytes(fdn[0].begin() + kAlphaLength, fdn[0].begin() + kAlphaLength + 4),

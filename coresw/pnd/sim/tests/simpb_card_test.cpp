@@ -131,23 +131,10 @@ void RecordsScript() {
     Serve();
 }
 
-Bytes FromHex(const std::string& hex) {
-    Bytes b;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        b.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
 // The first record of EF `id` in the saved card data.
 Bytes SavedRecord(const std::string& data, const char* id) {
-    std::istringstream in(data);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(std::string(id) + ",", 0) != 0) continue;
-        if (std::getline(in, line)) return FromHex(line);
-        break;
-    }
-    return {};
+    const std::vector<Bytes> records = simcard::saved_records(data, id, 1);
+    return records.empty() ? Bytes{} : records[0];
 }
 
 TEST(SimRecordsWithTheCard, ARecordPackedAndUnpackedRoundTripsThroughTheCard) {
