@@ -1,0 +1,303 @@
+// The WIM server's PIN requests through resource 0x71 end to end in
+// APPL_PROT_TASK: the real server, its access layer, the real WIM interface
+// and card delegate WIMSimDeleg, the simulated WIM card's reader (object
+// 0x51) serving the fixture's card (make_wim_card.py). The general PIN's
+// operations arm the key identifier's WIM timer, whose client is the server;
+// the test ends the timer itself from the task. The script's checks run in
+// the phone's child process.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_taskloop.h"
+#include "cm_timer.h"
+#include "fw_test_support.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "wim_access.h"
+#include "wim_msg.h"
+#include "wim_pemba.h"
+#include "wim_request_internal.h"
+#include "wim_server.h"
+#include "wimi_sim_card.h"
+#include "wimi_wm.h"
+#include "zn.h"
+
+namespace wim_pin_task_test {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr os_task_id kApplProt = 37;
+constexpr std::uint8_t kCm = fwt::kCmX;
+constexpr os_timer_id kShort = 2;
+
+// ---- The task ----
+
+CM_ComMgrDyn dyn;
+CM_ComMgrRecord rec[12];
+std::uint16_t numbers[] = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0};
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+CM_ComMgrInstance inst = {&dyn, rec, kNoStart, numbers, "CM_APPL_PROT", 12, 0, kCm};
+const CM_TimerPair kTimers[] = {{kShort, 1}};
+CM_TaskLoopConfig loop = {&inst, kTimers, 1, nullptr, nullptr, nullptr};
+
+void (*g_script)() = nullptr;
+
+void Routes() {
+    static const std::array<std::uint8_t, 128> table = [] {
+        std::array<std::uint8_t, 128> t{};
+        t.fill(ZN_TASK_NONE);
+        t[kCm] = kApplProt;
+        for (int o = 0x20; o < 0x40; ++o) t[o] = kApplProt;
+        t[0x51] = kApplProt;
+        return t;
+    }();
+    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
+}
+
+void Settle() {
+    for (int round = 0; round < 1000; ++round) {
+        CM_ComMgr_UpdateSubscriptions();
+        if (CM_ComMgr_DrainLocalQueue() == 0) return;
+    }
+}
+
+void Task() {
+    Routes();
+    zn_init();
+    CM_TaskLoop_Init(loop);
+    Settle();
+    g_script();
+    Settle();
+    kt::finish();
+    for (;;) CM_TaskLoop_Handle(loop, os_msg_receive());
+}
+
+int RunPhone(void (*script)()) {
+    g_script = script;
+    kt::Tables t;
+    t.task(kApplProt, "APPL_PROT_TASK", Task, 100, 32, 4);
+    t.timer(kShort, "WIMI_T_SHORT", kApplProt);
+    kt::resume_order({kApplProt});
+    return kt::run_phone(t);
+}
+
+// ---- The requester: answers arrive through its proxy duplicate ----
+
+struct Party {
+    const OocClass* cls;
+    Party* original;
+    int liveDuplicates;
+    std::vector<Bytes> got;
+};
+Party* Orig(void* o) {
+    auto* p = static_cast<Party*>(o);
+    return p->original ? p->original : p;
+}
+const OocClass* PartyClass();
+OocWord Duplicate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    Party* party = Orig(o);
+    ++party->liveDuplicates;
+    return ooc_ptr(new Party{PartyClass(), party, 0, {}});
+}
+OocWord Release(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    auto* p = static_cast<Party*>(o);
+    if (p->original) {
+        --p->original->liveDuplicates;
+        delete p;
+    }
+    return 0;
+}
+OocWord IsLocal(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 1; }
+OocWord Answer(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
+    auto* m = ooc_as<std::uint8_t>(a3);
+    if (!m) return 0;
+    Orig(o)->got.emplace_back(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return 0;
+}
+const OocEvent kPartyEvents[] = {{CL_DUPLICATE, Duplicate},
+                                 {CL_RELEASE, Release},
+                                 {CL_IS_LOCAL, IsLocal},
+                                 {CL_SEND_WITH_RESOURCE, Answer},
+                                 {0, nullptr}};
+const OocClass kPartyClass = {&kPartyClass, &Object_Class, kPartyEvents, 4, sizeof(Party), "WimPinTaskRequester"};
+const OocClass* PartyClass() { return &kPartyClass; }
+
+std::uint8_t* Block(const Bytes& bytes) {
+    auto* block = static_cast<std::uint8_t*>(wim_pemba_malloc(static_cast<std::uint32_t>(bytes.size())));
+    std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+WimData* Data(const std::string& text) {
+    auto* record = static_cast<WimData*>(wim_pemba_calloc(sizeof(WimData)));
+    record->length = static_cast<std::uint16_t>(text.size());
+    record->data = Block(Bytes(text.begin(), text.end()));
+    return record;
+}
+
+// ---- The phone: the server started on the fixture's card ----
+
+struct Phone {
+    simwim::Card card;
+    void* server = nullptr;
+    Party local{&kPartyClass, nullptr, 0, {}};
+
+    bool Start() {
+        pmm_test_folder_anew();
+        if (!pmm_test_start()) return false;
+        if (!simwim::load(card, simwim::make_fixture(WIMI_CARD_SCRIPT))) return false;
+        simwim::reader_create(&card);
+        server = wim_server_construct(0x3E);
+        if (!server) return false;
+        ooc_send0(server, CL_START);
+        Settle();
+        return wimi_interface_state() == WIMI_STATE_READY;
+    }
+    void End() {
+        ooc_send0(server, CL_DEACTIVATE);
+        Settle();
+        ooc_send0(server, OOC_FINALIZE);
+        wim_server_object_set(nullptr);
+        Settle();
+        simwim::reader_delete();
+        EXPECT_EQ(local.liveDuplicates, 0) << "nothing waits";
+        pmm_stop();
+    }
+
+    // The identifier of the card's PIN `index`, as the access layer lists it.
+    static Bytes PinId(int index) {
+        WimWimListNode* wims = nullptr;
+        std::uint8_t count = 0;
+        Bytes token;
+        if (wim_access_wim_list(0, &wims, &count) == 0 && wims)
+            token.assign(wims->reference, wims->reference + WIM_REFERENCE_SIZE);
+        wim_pemba_free_wim_list(wims);
+        if (token.empty()) return {};
+        WimPinListRecord* pins = nullptr;
+        Bytes id;
+        if (wim_access_pin_list(Block(token), &count, &pins) == 0 && pins) {
+            WimListNode* n = pins->pins;
+            for (int i = 0; n && i < index; ++i) n = n->next;
+            if (n) id.assign(n->reference, n->reference + WIM_REFERENCE_SIZE);
+        }
+        wim_pemba_free_pin_list_record(pins);
+        return id;
+    }
+    // A one-PIN request through 0x71, answered once the card has: the
+    // answer's status, or -1 without the matching answer.
+    int OnePin(std::uint8_t id, const Bytes& pinId, const std::string& pin) {
+        WimPinReq m{};
+        m.transaction = 0x31;
+        m.id = id;
+        m.operationId = 9;
+        m.reference = Block(pinId);
+        m.pin = Data(pin);
+        std::uint8_t* message = CM_KMFMes_Alloc(sizeof m);
+        std::memcpy(message, &m, sizeof m);
+        local.got.clear();
+        ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&local), ooc_ptr(message), 0x7100u | id);
+        Settle();
+        if (local.got.size() != 1) return -1;
+        const Bytes& got = local.got.back();
+        return got.size() >= 3 && got[1] == id + 1 ? got[2] : -1;
+    }
+    bool Enabled(std::uint8_t reference) {
+        const simwim::Pin* pin = card.pin(reference);
+        return pin && pin->enabled;
+    }
+    // MANAGE CHANNEL close commands the card has had.
+    std::size_t Closes() const {
+        std::size_t n = 0;
+        for (const Bytes& c : card.log) n += c.size() >= 4 && c[1] == 0x70 && c[2] == 0x80;
+        return n;
+    }
+};
+
+// The WIM timer started now, or 0xFFFF.
+unsigned RunningTimer() {
+    for (unsigned id = 0; id < 256; ++id) {
+        const std::uint32_t handle = wim_pemba_timer_handle_get(static_cast<std::uint8_t>(id));
+        if (handle && CM_Timer_Started(handle)) return id;
+    }
+    return 0xFFFF;
+}
+
+// The key identifier's timer ends now (as its expiry would reach the
+// server): the cached session closes.
+void EndTimer(unsigned timer) {
+    const std::uint32_t handle = wim_pemba_timer_handle_get(static_cast<std::uint8_t>(timer));
+    EXPECT_TRUE(wim_pemba_timer_expired(handle, static_cast<std::uint8_t>(timer)));
+    Settle();
+}
+
+// Disable and enable of the general PIN (disabling allowed on the fixture's
+// card): the card's verification requirement off and on again, each
+// success arming the key identifier's timer, which the test ends (the
+// cached session's channel is closed on the card). Disabling twice finds
+// the verification not enabled (27), enabling twice finds it enabled (27);
+// a wrong PIN counts down on the card (2); the signing PIN may not be
+// disabled (9). Verification of the disabled PIN still checks the value.
+void DisableAndEnable() {
+    Phone p;
+    ASSERT_TRUE(p.Start());
+    const Bytes general = Phone::PinId(0);
+    const Bytes signing = Phone::PinId(1);
+    ASSERT_FALSE(general.empty());
+    ASSERT_FALSE(signing.empty());
+    ASSERT_TRUE(p.Enabled(1));
+    EXPECT_EQ(RunningTimer(), 0xFFFFu);
+
+    EXPECT_EQ(p.OnePin(WIM_PIN_DISABLE_REQ, general, "0000"), 2) << "wrong PIN";
+    EXPECT_EQ(p.card.pin(1)->tries, 2) << "the card's counter down";
+    EXPECT_TRUE(p.Enabled(1));
+    EXPECT_EQ(RunningTimer(), 0xFFFFu) << "a failure lets the cached identifier expire at once";
+
+    EXPECT_EQ(p.OnePin(WIM_PIN_DISABLE_REQ, general, "1234"), 0);
+    EXPECT_FALSE(p.Enabled(1)) << "DISABLE VERIFICATION on the card";
+    EXPECT_EQ(p.card.pin(1)->tries, 3) << "the counter reset by the right PIN";
+    unsigned timer = RunningTimer();
+    ASSERT_NE(timer, 0xFFFFu) << "the general PIN's key identifier is cached with a timer";
+    std::size_t closes = p.Closes();
+    EndTimer(timer);
+    EXPECT_EQ(p.Closes(), closes + 1) << "the timer's end closes the cached session";
+    EXPECT_EQ(RunningTimer(), 0xFFFFu);
+
+    EXPECT_EQ(p.OnePin(WIM_PIN_DISABLE_REQ, general, "1234"), 27) << "verification not enabled";
+    EXPECT_EQ(p.OnePin(WIM_VERIFY_PIN_REQ, general, "1234"), 0) << "the value is still checked";
+    if (unsigned t = RunningTimer(); t != 0xFFFFu) EndTimer(t);
+    EXPECT_EQ(p.OnePin(WIM_PIN_DISABLE_REQ, signing, "5678"), 9) << "disabling not allowed";
+    EXPECT_TRUE(p.Enabled(2));
+
+    EXPECT_EQ(p.OnePin(WIM_PIN_ENABLE_REQ, general, "1234"), 0);
+    EXPECT_TRUE(p.Enabled(1)) << "ENABLE VERIFICATION on the card";
+    timer = RunningTimer();
+    ASSERT_NE(timer, 0xFFFFu);
+    closes = p.Closes();
+    EndTimer(timer);
+    EXPECT_EQ(p.Closes(), closes + 1);
+
+    EXPECT_EQ(p.OnePin(WIM_PIN_ENABLE_REQ, general, "1234"), 27) << "verification already enabled";
+    EXPECT_EQ(p.OnePin(WIM_VERIFY_PIN_REQ, general, "1234"), 0);
+    if (unsigned t = RunningTimer(); t != 0xFFFFu) EndTimer(t);
+    EXPECT_EQ(p.OnePin(WIM_VERIFY_PIN_REQ, general, "4321"), 2);
+    EXPECT_EQ(RunningTimer(), 0xFFFFu);
+    p.End();
+}
+
+}  // namespace
+
+TEST(WimPinTask, TheGeneralPinIsDisabledAndEnabledOnTheCardThroughTheServer) { EXPECT_EQ(RunPhone(DisableAndEnable), 0); }
+
+}  // namespace wim_pin_task_test
