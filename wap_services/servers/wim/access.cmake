@@ -48,14 +48,14 @@ endif()
 # access layer, WIM interface and card delegate WIMSimDeleg over the
 # simulated WIM card's reader, the WIM timers' client the server; the test
 # ends the timers itself.
-r740_test(NAME wim_pin_task_tests
-  SOURCES tests/wim_pin_task_test.cpp
+r740_test(NAME wim_card_e2e_task_tests
+  SOURCES tests/wim_card_e2e_task_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS wim_server wim_access wimi_sim_card phone_start r740_standins)
-if(TARGET wim_pin_task_tests)
-  target_include_directories(wim_pin_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+if(TARGET wim_card_e2e_task_tests)
+  target_include_directories(wim_card_e2e_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests)
-  target_compile_definitions(wim_pin_task_tests PRIVATE
+  target_compile_definitions(wim_card_e2e_task_tests PRIVATE
     WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/make_wim_card.py")
 endif()

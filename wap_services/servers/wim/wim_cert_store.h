@@ -126,6 +126,13 @@ std::uint8_t wim_ds_clear_all();
 std::uint8_t wim_ds_cert_stored(std::uint16_t flags, const std::uint8_t* data, std::uint16_t length);
 // Empties the store's list of waiting operations (the core's start, stop).
 void wim_ds_waiting_clear();
+// The list's entries: a read of a card certificate waiting for the card
+// under the request handle, and its answer's callback. take() removes the
+// handle's entry: false when there is none (the list was emptied).
+using WimDsDataCallback = void (*)(std::uint8_t handle, std::uint8_t status, std::uint8_t type, std::uint16_t length,
+                                   std::uint8_t* data);
+void wim_ds_waiting_add(std::uint8_t handle, WimDsDataCallback callback);
+bool wim_ds_waiting_take(std::uint8_t handle, WimDsDataCallback* callback);
 // The stored certificate (of either store) whose issuer name hash is this
 // subject name hash: its type and a copy of its bytes. 0, or 8.
 std::uint8_t wim_ds_signer_find(const std::uint8_t* subjectHash, std::uint8_t* type, std::uint8_t** data,

@@ -1,4 +1,5 @@
-// The WIM server's PIN requests through resource 0x71 end to end in
+// The WIM server's PIN and certificate requests through resource 0x71 end
+// to end in
 // APPL_PROT_TASK: the real server, its access layer, the real WIM interface
 // and card delegate WIMSimDeleg, the simulated WIM card's reader (object
 // 0x51) serving the fixture's card (make_wim_card.py). The general PIN's
@@ -7,7 +8,11 @@
 // the phone's child process.
 #include <gtest/gtest.h>
 
+#include <openssl/sha.h>
+
 #include <array>
+#include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +21,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"
+#include "cert.h"
 #include "cm_timer.h"
 #include "fw_test_support.h"
 #include "kernel_harness.h"
@@ -24,6 +30,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "wim_access.h"
+#include "wim_cert_store.h"
 #include "wim_msg.h"
 #include "wim_pemba.h"
 #include "wim_request_internal.h"
@@ -32,7 +39,7 @@
 #include "wimi_wm.h"
 #include "zn.h"
 
-namespace wim_pin_task_test {
+namespace wim_card_e2e_task_test {
 
 namespace {
 
@@ -151,13 +158,15 @@ WimData* Data(const std::string& text) {
 
 struct Phone {
     simwim::Card card;
+    std::string folder;
     void* server = nullptr;
     Party local{&kPartyClass, nullptr, 0, {}};
 
     bool Start() {
         pmm_test_folder_anew();
         if (!pmm_test_start()) return false;
-        if (!simwim::load(card, simwim::make_fixture(WIMI_CARD_SCRIPT))) return false;
+        folder = simwim::make_fixture(WIMI_CARD_SCRIPT);
+        if (!simwim::load(card, folder)) return false;
         simwim::reader_create(&card);
         server = wim_server_construct(0x3E);
         if (!server) return false;
@@ -197,6 +206,18 @@ struct Phone {
     }
     // A one-PIN request through 0x71, answered once the card has: the
     // answer's status, or -1 without the matching answer.
+    // A request laid out as T through 0x71, the task settled after: the
+    // answers it got.
+    template <class T>
+    const std::vector<Bytes>& Send(T m) {
+        m.transaction = 0x31;
+        std::uint8_t* message = CM_KMFMes_Alloc(sizeof m);
+        std::memcpy(message, &m, sizeof m);
+        local.got.clear();
+        ooc_send(server, CL_MESSAGE_IN, ooc_ptr(&local), ooc_ptr(message), 0x7100u | m.id);
+        Settle();
+        return local.got;
+    }
     int OnePin(std::uint8_t id, const Bytes& pinId, const std::string& pin) {
         WimPinReq m{};
         m.transaction = 0x31;
@@ -296,8 +317,136 @@ void DisableAndEnable() {
     p.End();
 }
 
+// ---- The card's certificates ----
+
+struct Listed {
+    std::string label;
+    Bytes reference;
+};
+
+// A certificate list request (0x14) for the card (a kind-6 reference as
+// the location) with the filter's search type and flags: its status and
+// entries.
+int ListCard(Phone& p, std::uint8_t location, std::uint16_t flags, std::vector<Listed>* out) {
+    WimCertListReq m{};
+    m.id = WIM_CERT_LIST_REQ;
+    m.selector = 255;
+    auto* filter = static_cast<WimCertFilter*>(wim_pemba_calloc(sizeof(WimCertFilter)));
+    Bytes reference(WIM_REFERENCE_SIZE, 0);
+    reference[0] = 1;
+    reference[1] = location;
+    filter->reference = Block(reference);
+    filter->keyIdType = 0;
+    filter->value = flags;
+    m.filter = filter;
+    const std::vector<Bytes>& got = p.Send(m);
+    if (got.size() != 1 || got[0].size() != sizeof(WimCertListResp)) return -1;
+    WimCertListResp reply{};
+    std::memcpy(&reply, got[0].data(), sizeof reply);
+    int n = 0;
+    for (WimListNode* node = reply.list; node; node = node->next, ++n)
+        out->push_back({std::string(node->label, node->label + node->labelLength),
+                        Bytes(node->reference, node->reference + WIM_REFERENCE_SIZE)});
+    wim_pemba_free_store_list(reply.list);
+    EXPECT_EQ(n, reply.count);
+    return reply.status;
+}
+
+// A certificate read request (0x1E) for the reference: the status, and the
+// certificate's bytes on success.
+int ReadCert(Phone& p, const Bytes& reference, Bytes* der) {
+    WimCertReadReq m{};
+    m.id = WIM_CERT_READ_REQ;
+    m.reference = Block(reference);
+    const std::vector<Bytes>& got = p.Send(m);
+    if (got.size() != 1 || got[0].size() < 3) return -1;
+    const int status = got[0][2];
+    if (got[0].size() == sizeof(WimCertReadResp)) {
+        WimCertReadResp reply{};
+        std::memcpy(&reply, got[0].data(), sizeof reply);
+        auto* object = static_cast<CertObject*>(reply.certificate);
+        if (object) der->assign(object->encoding, object->encoding + cert_length_get(object));
+        cert_release(&object);
+    }
+    return status;
+}
+
+std::string Sha1Hex(const Bytes& data) {
+    std::uint8_t digest[20];
+    SHA1(data.data(), data.size(), digest);
+    std::string out;
+    char hex[4];
+    for (std::uint8_t b : digest) {
+        std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : ":%02X", b);
+        out += hex;
+    }
+    return out;
+}
+
+// What `openssl x509 -fingerprint -sha1` prints for the fixture's file.
+std::string OpensslFingerprint(const std::string& file) {
+    const std::string command = "openssl x509 -inform DER -noout -fingerprint -sha1 -in '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    if (!read) return {};
+    std::string text(line);
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos) return {};
+    text = text.substr(eq + 1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// The card's certificates listed through 0x14 (the certification
+// authority's without the user flag, the two user certificates with it)
+// and read through 0x1E: each read gives the fixture's certificate, its
+// SHA-1 fingerprint equal to openssl's of the fixture's file.
+void CardCertificates() {
+    Phone p;
+    ASSERT_TRUE(p.Start());
+    const std::map<std::string, std::string> files = {
+        {"R740 Test CA", "ca.der"}, {"WIM Auth", "auth.der"}, {"WIM Sign", "sign.der"}};
+    std::vector<Listed> listed;
+    EXPECT_EQ(ListCard(p, WIM_REF_CARD, 0x0000, &listed), 0) << "authority certificates";
+    const std::size_t authorities = listed.size();
+    EXPECT_EQ(ListCard(p, WIM_REF_CARD, 0xFFFF, &listed), 0) << "user certificates: the keys of every usage";
+    std::map<std::string, int> seen;
+    for (const Listed& l : listed) ++seen[l.label];
+    EXPECT_EQ(authorities, 1u);
+    EXPECT_EQ(seen, (std::map<std::string, int>{{"R740 Test CA", 1}, {"WIM Auth", 1}, {"WIM Sign", 1}}));
+    for (const Listed& l : listed) {
+        EXPECT_EQ(l.reference[1], WIM_REF_CARD) << l.label;
+        Bytes der;
+        EXPECT_EQ(ReadCert(p, l.reference, &der), 0) << l.label;
+        ASSERT_FALSE(der.empty()) << l.label;
+        const auto file = files.find(l.label);
+        ASSERT_NE(file, files.end()) << l.label;
+        const std::string expected = OpensslFingerprint(p.folder + "/" + file->second);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Sha1Hex(der), expected) << l.label;
+    }
+    // Both stores: the card's certificates first; the phone store is empty.
+    std::vector<Listed> both;
+    EXPECT_EQ(ListCard(p, WIM_REF_NONE, 0x0000, &both), 0);
+    ASSERT_EQ(both.size(), authorities);
+    EXPECT_EQ(both[0].reference, listed[0].reference);
+    // An unknown card reference: the interface finds no certificate.
+    Bytes unknown = listed[0].reference;
+    unknown[WIM_REFERENCE_SIZE - 1] ^= 0x5A;
+    unknown[2] ^= 0x5A;
+    Bytes none;
+    EXPECT_NE(ReadCert(p, unknown, &none), 0);
+    EXPECT_TRUE(none.empty());
+    p.End();
+}
+
 }  // namespace
+
+TEST(WimCardE2E, TheCardsCertificatesAreListedAndReadThroughTheServer) { EXPECT_EQ(RunPhone(CardCertificates), 0); }
 
 TEST(WimPinTask, TheGeneralPinIsDisabledAndEnabledOnTheCardThroughTheServer) { EXPECT_EQ(RunPhone(DisableAndEnable), 0); }
 
-}  // namespace wim_pin_task_test
+}  // namespace wim_card_e2e_task_test
