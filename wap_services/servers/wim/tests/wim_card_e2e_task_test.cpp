@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -30,6 +32,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "wim_access.h"
+#include "wim_cert_chain.h"
 #include "wim_cert_store.h"
 #include "wim_msg.h"
 #include "wim_pemba.h"
@@ -37,6 +40,8 @@
 #include "wim_server.h"
 #include "wimi_sim_card.h"
 #include "wimi_wm.h"
+#include "wimi_wm_card.h"
+#include "wimi_wm_sl.h"
 #include "zn.h"
 
 namespace wim_card_e2e_task_test {
@@ -162,11 +167,15 @@ struct Phone {
     void* server = nullptr;
     Party local{&kPartyClass, nullptr, 0, {}};
 
+    // Called on the card before the server starts (files added or grown).
+    void (*prepare)(simwim::Card&) = nullptr;
+
     bool Start() {
         pmm_test_folder_anew();
         if (!pmm_test_start()) return false;
         folder = simwim::make_fixture(WIMI_CARD_SCRIPT);
         if (!simwim::load(card, folder)) return false;
+        if (prepare) prepare(card);
         simwim::reader_create(&card);
         server = wim_server_construct(0x3E);
         if (!server) return false;
@@ -443,7 +452,160 @@ void CardCertificates() {
     p.End();
 }
 
+
+// ---- Certificates stored on the card and deleted ----
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+const Bytes kApp = {0x3F, 0x00, 0x50, 0x15};
+Bytes Fid(std::uint8_t hi, std::uint8_t lo) { return Cat({kApp, {hi, lo}}); }
+// An unused-space entry: path, index and a two-byte length.
+Bytes Unused(const Bytes& path, unsigned index, unsigned length) {
+    Bytes inner = Cat({{0x04, static_cast<std::uint8_t>(path.size())}, path,
+                       {0x02, 0x02, static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)},
+                       {0x80, 0x02, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}});
+    Bytes seq = Cat({{0x30, static_cast<std::uint8_t>(inner.size())}, inner});
+    return Cat({{0x30, static_cast<std::uint8_t>(seq.size())}, seq});
+}
+// Room on the card: 340 free bytes in the user certificate directory and
+// a free area of 1000 bytes at 200 in file 4350.
+void Room(simwim::Card& card) {
+    // The card's files are named from the application's directory.
+    Bytes* cdf = card.file({0x50, 0x15, 0x44, 0x03});
+    if (cdf) cdf->insert(cdf->end(), 340, 0xFF);
+    card.add_ef({0x50, 0x15, 0x43, 0x50}, Bytes(1200, 0));
+    card.add_ef({0x50, 0x15, 0x50, 0x33}, Cat({Unused(Fid(0x43, 0x50), 200, 1000), Bytes(40, 0xFF)}));
+}
+// A reference of `kind` holding a card object path.
+Bytes PathReference(std::uint8_t kind, const Bytes& path) {
+    Bytes r(WIM_REFERENCE_SIZE, 0);
+    r[0] = static_cast<std::uint8_t>(path.size());
+    r[1] = kind;
+    std::copy(path.begin(), path.end(), r.begin() + 2);
+    return r;
+}
+
+// A certificate save request (0x18) for a user certificate of the card key
+// `keyId`, stored on the card (a kind-2 reference): the answer's status.
+int SaveOnCard(Phone& p, const Bytes& value, const std::string& label, const Bytes& keyId) {
+    WimCertSaveReq m{};
+    m.id = WIM_CERT_SAVE_REQ;
+    m.operationId = 6;
+    m.type = 1;
+    wim_be16_set(m.flags, 1);
+    wim_be16_set(m.length, static_cast<std::uint16_t>(value.size()));
+    m.labelLength = static_cast<std::uint8_t>(label.size());
+    m.keyIdHashLength = 20;
+    std::memcpy(m.keyIdHash, keyId.data(), 20);
+    m.keyHash = Block(Bytes(20, 0x22));
+    m.reference = Block(PathReference(2, {0x3F, 0x00}));
+    m.label = Block(Bytes(label.begin(), label.end()));
+    m.data = Block(value);
+    const std::vector<Bytes>& got = p.Send(m);
+    if (got.size() != 1 || got[0].size() < 3 || got[0][1] != WIM_CERT_SAVE_RESP) return -1;
+    return got[0][2];
+}
+int DeleteOnCard(Phone& p, const Bytes& reference) {
+    WimCertDeleteReq m{};
+    m.id = WIM_CERT_DELETE_REQ;
+    m.operationId = 7;
+    m.reference = Block(reference);
+    const std::vector<Bytes>& got = p.Send(m);
+    if (got.size() != 1 || got[0].size() < 3 || got[0][1] != WIM_CERT_DELETE_RESP) return -1;
+    return got[0][2];
+}
+const WimiSlCert* CardEntry(const std::string& label) {
+    const WimiSlContext* core = wimi_card_wim_context();
+    if (!core || !core->apps) return nullptr;
+    for (std::uint8_t i = 0; i < core->apps->certCount && i < WIMI_SL_CERTS; ++i)
+        if (std::string(core->certs[i].label, core->certs[i].label + core->certs[i].labelLength) == label)
+            return &core->certs[i];
+    return nullptr;
+}
+
+// The store's read of a card certificate's value, as the server's 0x1E
+// handler calls it; the answer comes later to the callback.
+struct ValueRead {
+    bool heard = false;
+    std::uint8_t status = 255;
+    Bytes value;
+} g_valueRead;
+void HeardValue(std::uint8_t, std::uint8_t status, std::uint8_t, std::uint16_t length, std::uint8_t* data) {
+    g_valueRead.heard = true;
+    g_valueRead.status = status;
+    if (data) g_valueRead.value.assign(data, data + length);
+    wim_pemba_free(data);
+}
+
+// A certificate saved on the card by URL and one by value through 0x18,
+// each answered once the card has; both are then listed among the user
+// certificates through 0x14. The one by value reads back through 0x1E
+// equal to what was saved (openssl's fingerprint of the fixture's file);
+// the one by URL reads back its URL through the store's read (the server's
+// 0x1E answer carries a parsed certificate, which a URL is not). The one
+// by value is deleted through 0x16 by its card object path, and no longer
+// listed.
+void StoredAndDeleted() {
+    Phone p;
+    p.prepare = Room;
+    ASSERT_TRUE(p.Start());
+    const WimiSlContext* core = wimi_card_wim_context();
+    ASSERT_NE(core, nullptr);
+    const Bytes key0(core->keys[0].id, core->keys[0].id + 20);
+    const Bytes key1(core->keys[1].id, core->keys[1].id + 20);
+    const std::string url = "https://ca.test/user.der";
+    EXPECT_EQ(SaveOnCard(p, Bytes(url.begin(), url.end()), "Link", key0), 0) << "by URL";
+    std::ifstream in(p.folder + "/auth.der", std::ios::binary);
+    const Bytes authDer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(authDer.empty());
+    EXPECT_EQ(SaveOnCard(p, authDer, "Copy", key1), 0) << "by value";
+    const WimiSlCert* link = CardEntry("Link");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->valueInDirectory, 1) << "the URL kept in the directory entry";
+    const WimiSlCert* copy = CardEntry("Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->valueInDirectory, 0);
+    const Bytes copyPath(copy->path, copy->path + copy->pathLength);
+    EXPECT_EQ(copyPath, Fid(0x43, 0x50)) << "in the free area";
+
+    std::vector<Listed> users;
+    EXPECT_EQ(ListCard(p, WIM_REF_CARD, 0xFFFF, &users), 0);
+    std::map<std::string, Bytes> byLabel;
+    for (const Listed& l : users) byLabel[l.label] = l.reference;
+    ASSERT_EQ(byLabel.count("Link"), 1u);
+    ASSERT_EQ(byLabel.count("Copy"), 1u);
+    Bytes der;
+    EXPECT_EQ(ReadCert(p, byLabel["Copy"], &der), 0);
+    EXPECT_EQ(der, authDer) << "read back equal";
+    EXPECT_EQ(Sha1Hex(der), OpensslFingerprint(p.folder + "/auth.der"));
+
+    g_valueRead = {};
+    std::uint8_t type = 0;
+    std::uint8_t* data = nullptr;
+    std::uint16_t length = 0;
+    EXPECT_EQ(wim_ds_cert_read(40, Block(byLabel["Link"]), HeardValue, &type, &data, &length), WIM_STATUS_PENDING);
+    Settle();
+    EXPECT_TRUE(g_valueRead.heard);
+    EXPECT_EQ(g_valueRead.status, 0);
+    EXPECT_EQ(g_valueRead.value, Bytes(url.begin(), url.end())) << "the URL read back";
+
+    EXPECT_EQ(DeleteOnCard(p, PathReference(WIM_REF_CARD, copyPath)), 0);
+    EXPECT_EQ(CardEntry("Copy"), nullptr);
+    users.clear();
+    EXPECT_EQ(ListCard(p, WIM_REF_CARD, 0xFFFF, &users), 0);
+    for (const Listed& l : users) EXPECT_NE(l.label, "Copy");
+    EXPECT_EQ(DeleteOnCard(p, PathReference(WIM_REF_CARD, copyPath)), WIM_STATUS_NOT_FOUND) << "gone";
+    p.End();
+}
+
 }  // namespace
+
+TEST(WimCardE2E, CertificatesStoredOnTheCardByUrlAndByValueReadBackAndAreDeleted) {
+    EXPECT_EQ(RunPhone(StoredAndDeleted), 0);
+}
 
 TEST(WimCardE2E, TheCardsCertificatesAreListedAndReadThroughTheServer) { EXPECT_EQ(RunPhone(CardCertificates), 0); }
 
