@@ -274,8 +274,14 @@ std::uint8_t List(const Criterion& criterion, std::uint8_t kind, WimListNode** l
         const std::uint8_t cardStatus = CardList(criterion, &tail, count);
         const std::uint8_t cardCount = *count;
         std::uint8_t status = PhoneList(criterion, &tail, count);
-        if (status == 8 && cardCount) status = WIM_STATUS_OK;
-        if (cardStatus != 8 && (status == WIM_STATUS_OK || status == 8)) status = cardStatus;
+        // A card that listed entries: the phone's "nothing found" becomes
+        // success, and the card's own status other than "nothing found"
+        // stands for the listing. A card that listed nothing (not ready,
+        // nothing found) leaves the phone's status.
+        if (cardCount) {
+            if (status == 8) status = WIM_STATUS_OK;
+            if (cardStatus != 8 && status == WIM_STATUS_OK) status = cardStatus;
+        }
         return status;
     }
     case WIM_REF_PHONE: return PhoneList(criterion, &tail, count);
