@@ -409,6 +409,20 @@ std::string OpensslFingerprint(const std::string& file) {
     return text;
 }
 
+// The store's read of a card certificate's value, as the server's 0x1E
+// handler calls it; the answer comes later to the callback.
+struct ValueRead {
+    bool heard = false;
+    std::uint8_t status = 255;
+    Bytes value;
+} g_valueRead;
+void HeardValue(std::uint8_t, std::uint8_t status, std::uint8_t, std::uint16_t length, std::uint8_t* data) {
+    g_valueRead.heard = true;
+    g_valueRead.status = status;
+    if (data) g_valueRead.value.assign(data, data + length);
+    wim_pemba_free(data);
+}
+
 // The card's certificates listed through 0x14 (the certification
 // authority's without the user flag, the two user certificates with it)
 // and read through 0x1E: each read gives the fixture's certificate, its
@@ -442,6 +456,17 @@ void CardCertificates() {
     EXPECT_EQ(ListCard(p, WIM_REF_NONE, 0x0000, &both), 0);
     ASSERT_EQ(both.size(), authorities);
     EXPECT_EQ(both[0].reference, listed[0].reference);
+    // A read whose answer comes after the store's waiting reads were
+    // emptied (the interface's stop or start): the value is dropped.
+    g_valueRead = {};
+    std::uint8_t type = 0;
+    std::uint8_t* data = nullptr;
+    std::uint16_t length = 0;
+    EXPECT_EQ(wim_ds_cert_read(41, Block(listed[0].reference), HeardValue, &type, &data, &length),
+              WIM_STATUS_PENDING);
+    wim_ds_waiting_clear();
+    Settle();
+    EXPECT_FALSE(g_valueRead.heard);
     // An unknown card reference: the interface finds no certificate.
     Bytes unknown = listed[0].reference;
     unknown[WIM_REFERENCE_SIZE - 1] ^= 0x5A;
@@ -526,19 +551,6 @@ const WimiSlCert* CardEntry(const std::string& label) {
     return nullptr;
 }
 
-// The store's read of a card certificate's value, as the server's 0x1E
-// handler calls it; the answer comes later to the callback.
-struct ValueRead {
-    bool heard = false;
-    std::uint8_t status = 255;
-    Bytes value;
-} g_valueRead;
-void HeardValue(std::uint8_t, std::uint8_t status, std::uint8_t, std::uint16_t length, std::uint8_t* data) {
-    g_valueRead.heard = true;
-    g_valueRead.status = status;
-    if (data) g_valueRead.value.assign(data, data + length);
-    wim_pemba_free(data);
-}
 
 // A certificate saved on the card by URL and one by value through 0x18,
 // each answered once the card has; both are then listed among the user
