@@ -43,3 +43,19 @@ if(TARGET wim_access_tests)
   target_compile_definitions(wim_access_tests PRIVATE
     WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/make_wim_card.py")
 endif()
+
+# The PIN requests through resource 0x71 in APPL_PROT_TASK: the real server,
+# access layer, WIM interface and card delegate WIMSimDeleg over the
+# simulated WIM card's reader, the WIM timers' client the server; the test
+# ends the timers itself.
+r740_test(NAME wim_card_e2e_task_tests
+  SOURCES tests/wim_card_e2e_task_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS wim_server wim_access wimi_sim_card phone_start r740_standins)
+if(TARGET wim_card_e2e_task_tests)
+  target_include_directories(wim_card_e2e_task_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests)
+  target_compile_definitions(wim_card_e2e_task_tests PRIVATE
+    WIMI_CARD_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/wimi/tests/make_wim_card.py")
+endif()

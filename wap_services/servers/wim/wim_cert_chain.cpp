@@ -342,7 +342,27 @@ std::uint8_t wim_chain_validity(WimChainState* s, const CertObject* cert) {
 
 // ---- The store's certificate read ----
 
-std::uint8_t wim_ds_cert_read(std::uint8_t, std::uint8_t* reference, WimDsDataCallback, std::uint8_t* type,
+namespace {
+// A card certificate's value read: to the waiting read's callback; without
+// one (the list was emptied) the value is dropped.
+void CardValue(std::uint32_t requestId, std::uint8_t status, std::uint8_t format, std::uint16_t length,
+               std::uint8_t* value) {
+    const auto handle = static_cast<std::uint8_t>(requestId);
+    WimDsDataCallback callback = nullptr;
+    if (!wim_ds_waiting_take(handle, &callback) || !callback) {
+        wim_pemba_free(value);
+        return;
+    }
+    if (status != WIM_STATUS_OK) {
+        wim_pemba_free(value);
+        value = nullptr;
+        length = 0;
+    }
+    callback(handle, status, format, length, value);
+}
+}  // namespace
+
+std::uint8_t wim_ds_cert_read(std::uint8_t handle, std::uint8_t* reference, WimDsDataCallback callback, std::uint8_t* type,
                               std::uint8_t** data, std::uint16_t* length) {
     if (type) *type = 0;
     if (data) *data = nullptr;
@@ -352,7 +372,16 @@ std::uint8_t wim_ds_cert_read(std::uint8_t, std::uint8_t* reference, WimDsDataCa
         switch (reference[1]) {
             case WIM_REF_PHONE: status = wim_ds_cert_data_get(reference, type, data, length); break;
             case WIM_REF_CARD:
-                status = wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED;
+                if (wimi_interface_state() != WIM_STATUS_OK) {
+                    status = wimi_interface_state();
+                    break;
+                }
+                // The interface reads the value from the card; the answer
+                // comes through the callback.
+                wim_ds_waiting_add(handle, callback);
+                status = wimi_cert_read_by_index(handle, reference, CardValue);
+                reference = nullptr;
+                if (status != WIM_STATUS_PENDING) wim_ds_waiting_take(handle, nullptr);
                 break;
             default: status = WIM_STATUS_NOT_FOUND; break;
         }

@@ -99,7 +99,8 @@ using WimDsDataCallback = void (*)(std::uint8_t handle, std::uint8_t status, std
 // The type and a copy of the bytes of a stored certificate; the reference
 // is taken over. Kind 1 (the phone store): 0 with the bytes, or the store's
 // status; kind 6 (the card): the core's availability byte while it is not
-// ready, else 16 (the card path reads no certificates here); any other
-// kind 7, no reference 11.
+// ready, else the interface reads the value and 1 (the answer comes through
+// the callback) or the interface's status; any other kind 7, no reference
+// 11.
 std::uint8_t wim_ds_cert_read(std::uint8_t handle, std::uint8_t* reference, WimDsDataCallback callback,
                               std::uint8_t* type, std::uint8_t** data, std::uint16_t* length);

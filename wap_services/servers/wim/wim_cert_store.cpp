@@ -8,6 +8,7 @@
 
 #include "wimi_wm.h"
 #include "pmm.h"
+#include "wim_card_ops.h"
 #include "wim_cert_struct.h"
 #include "wim_pemba.h"
 #include "wim_unsupported.h"
@@ -230,21 +231,62 @@ std::uint8_t PhoneList(const Criterion& criterion, WimListNode*** tail, std::uin
     return found ? WIM_STATUS_OK : 8;
 }
 
+// The card's part of a listing: the interface lists the card's
+// certificates for the filter's search (its type, flags as the key usage
+// mask, and key identifier hashes); results appended at `*tail`. While the
+// core is not ready its availability byte is the card's answer.
+std::uint8_t CardList(const Criterion& criterion, WimListNode*** tail, std::uint8_t* count) {
+    if (wimi_interface_state() != WIM_STATUS_OK) return wimi_interface_state();
+    WimiCertQuery query{};
+    query.kind = criterion.type;
+    query.usage = criterion.flags;
+    query.hashLength = criterion.length;
+    query.application = nullptr;
+    query.hashes = const_cast<std::uint8_t*>(criterion.data);
+    std::uint8_t found = 0;
+    WimListNode* entries = nullptr;
+    const std::uint8_t status = wimi_cert_list(&query, &found, &entries);
+    std::uint8_t added = 0;
+    for (WimListNode* n = entries; n;) {
+        WimListNode* next = n->next;
+        if (*count + added == 255) {
+            // The count is a byte: what does not fit is not listed.
+            wim_pemba_free_store_list(n);
+            break;
+        }
+        n->next = nullptr;
+        **tail = n;
+        *tail = &n->next;
+        ++added;
+        n = next;
+    }
+    *count = static_cast<std::uint8_t>(*count + added);
+    return status;
+}
+
 std::uint8_t List(const Criterion& criterion, std::uint8_t kind, WimListNode** list, std::uint8_t* count) {
     *list = nullptr;
     *count = 0;
     WimListNode** tail = list;
-    // The card's certificates are listed by the card operations; while the
-    // core is not ready its availability byte is the card's answer.
-    const std::uint8_t cardStatus = wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : 8;
     switch (kind) {
     case WIM_REF_NONE: {
-        const std::uint8_t status = PhoneList(criterion, &tail, count);
-        return status;  // the card contributed nothing
+        // Both stores: the card first, then the phone.
+        const std::uint8_t cardStatus = CardList(criterion, &tail, count);
+        const std::uint8_t cardCount = *count;
+        std::uint8_t status = PhoneList(criterion, &tail, count);
+        // A card that listed entries: the phone's "nothing found" becomes
+        // success, and the card's own status other than "nothing found"
+        // stands for the listing. A card that listed nothing (not ready,
+        // nothing found) leaves the phone's status.
+        if (cardCount) {
+            if (status == 8) status = WIM_STATUS_OK;
+            if (cardStatus != 8 && status == WIM_STATUS_OK) status = cardStatus;
+        }
+        return status;
     }
     case WIM_REF_PHONE: return PhoneList(criterion, &tail, count);
     case WIM_REF_CARD_SAVE:
-    case WIM_REF_CARD: return cardStatus;
+    case WIM_REF_CARD: return CardList(criterion, &tail, count);
     default: return WIM_STATUS_NOT_FOUND;
     }
 }
@@ -584,11 +626,15 @@ std::uint8_t wim_ds_cert_save(WimCertSaveRecord* record, std::uint8_t handle, Wi
         callback(handle, 0, status);
         return WIM_STATUS_OK;
     }
-    // Saves on the card are the card operations'; without a ready core its
-    // availability byte answers.
-    status = kind == WIM_REF_CARD_SAVE || kind == WIM_REF_CARD
-                 ? (wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED)
-                 : WIM_STATUS_NOT_FOUND;
+    // Saves on the card are the card operations' (their answer comes
+    // through the callback); without a ready core its availability byte
+    // answers.
+    if (kind != WIM_REF_CARD_SAVE && kind != WIM_REF_CARD)
+        status = WIM_STATUS_NOT_FOUND;
+    else if (wimi_interface_state() != WIM_STATUS_OK)
+        status = wimi_interface_state();
+    else
+        status = wim_card_ops.cert_save(handle, record, callback);
     wim_pemba_free_save_record(&record);
     return status;
 }
@@ -612,9 +658,14 @@ std::uint8_t wim_ds_cert_delete(WimDsStatusCallback callback, std::uint8_t* refe
         callback(handle, 0, status);
         return WIM_STATUS_OK;
     }
-    status = reference[1] == WIM_REF_CARD
-                 ? (wimi_interface_state() != WIM_STATUS_OK ? wimi_interface_state() : WIM_STATUS_NOT_SUPPORTED)
-                 : WIM_STATUS_NOT_FOUND;
+    if (reference[1] != WIM_REF_CARD) {
+        status = WIM_STATUS_NOT_FOUND;
+    } else if (wimi_interface_state() != WIM_STATUS_OK) {
+        status = wimi_interface_state();
+    } else {
+        // The card operation takes the reference over.
+        return wim_card_ops.cert_delete(handle, reference, callback);
+    }
     wim_pemba_free(reference);
     return status;
 }
@@ -763,6 +814,25 @@ std::uint8_t wim_ds_cert_stored(std::uint16_t flags, const std::uint8_t* data, s
     return WIM_STATUS_NOT_SUPPORTED;
 }
 
-void wim_ds_waiting_clear() {
-    // Only the card's later answers wait; none is taken in this store.
+namespace {
+// Reads of card certificates whose answer comes later.
+struct Waiting {
+    std::uint8_t handle;
+    WimDsDataCallback callback;
+};
+std::vector<Waiting> g_waiting;
+}  // namespace
+
+void wim_ds_waiting_clear() { g_waiting.clear(); }
+
+void wim_ds_waiting_add(std::uint8_t handle, WimDsDataCallback callback) { g_waiting.push_back({handle, callback}); }
+
+bool wim_ds_waiting_take(std::uint8_t handle, WimDsDataCallback* callback) {
+    for (auto it = g_waiting.begin(); it != g_waiting.end(); ++it) {
+        if (it->handle != handle) continue;
+        if (callback) *callback = it->callback;
+        g_waiting.erase(it);
+        return true;
+    }
+    return false;
 }

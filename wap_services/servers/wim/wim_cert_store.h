@@ -96,17 +96,24 @@ struct WimDsCertInfo {
 // Lists the certificates the filter selects (the filter is taken over).
 // The filter's reference chooses the store (kind 0 both, 1 the phone, 2 and
 // 6 the card; no reference: both), its key-id type the criterion (0 to 8),
-// its key id the criterion's data, its 16-bit value the search flags.
+// its key id the criterion's data, its 16-bit value the search flags. The
+// card's certificates come from the WIM interface (the same type, value as
+// its key usage mask, and data as its hashes), the card's first when both
+// are listed; while the interface is not ready its state is the card's
+// answer.
 std::uint8_t wim_ds_cert_list(WimCertFilter* filter, WimListNode** list, std::uint8_t* count);
 // The certificate's type and a copy of its bytes (kind 1; the reference is
 // the caller's).
 std::uint8_t wim_ds_cert_data_get(const std::uint8_t* reference, std::uint8_t* type, std::uint8_t** data,
                                   std::uint16_t* length);
 // The record is taken over (freed with its buffers). The phone store
-// answers through the callback (and returns 0); other kinds return 7.
+// answers through the callback (and returns 0); the card (kinds 2 and 6)
+// through the card operations, which answer later through the callback
+// (1), or the interface's state while it is not ready; other kinds 7.
 std::uint8_t wim_ds_cert_save(WimCertSaveRecord* record, std::uint8_t handle, WimDsStatusCallback callback);
 // The reference is taken over. Kind 1 answers through the callback (and
-// returns 0).
+// returns 0); kind 6 (the card object's path) is deleted by the card
+// operations, which answer later through the callback (1); other kinds 7.
 std::uint8_t wim_ds_cert_delete(WimDsStatusCallback callback, std::uint8_t* reference, std::uint8_t handle);
 // The parsed certificate of a kind-1 reference (taken over) to the callback
 // (returns 0); a failure is returned without calling it.
@@ -126,6 +133,13 @@ std::uint8_t wim_ds_clear_all();
 std::uint8_t wim_ds_cert_stored(std::uint16_t flags, const std::uint8_t* data, std::uint16_t length);
 // Empties the store's list of waiting operations (the core's start, stop).
 void wim_ds_waiting_clear();
+// The list's entries: a read of a card certificate waiting for the card
+// under the request handle, and its answer's callback. take() removes the
+// handle's entry: false when there is none (the list was emptied).
+using WimDsDataCallback = void (*)(std::uint8_t handle, std::uint8_t status, std::uint8_t type, std::uint16_t length,
+                                   std::uint8_t* data);
+void wim_ds_waiting_add(std::uint8_t handle, WimDsDataCallback callback);
+bool wim_ds_waiting_take(std::uint8_t handle, WimDsDataCallback* callback);
 // The stored certificate (of either store) whose issuer name hash is this
 // subject name hash: its type and a copy of its bytes. 0, or 8.
 std::uint8_t wim_ds_signer_find(const std::uint8_t* subjectHash, std::uint8_t* type, std::uint8_t** data,
