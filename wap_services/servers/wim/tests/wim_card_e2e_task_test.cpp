@@ -558,8 +558,8 @@ const WimiSlCert* CardEntry(const std::string& label) {
 // equal to what was saved (openssl's fingerprint of the fixture's file);
 // the one by URL reads back its URL through the store's read (the server's
 // 0x1E answer carries a parsed certificate, which a URL is not). The one
-// by value is deleted through 0x16 by its card object path, and no longer
-// listed.
+// by value is deleted through 0x16 by its card object path, the one by URL
+// by the reference its listing gave; neither is listed after.
 void StoredAndDeleted() {
     Phone p;
     p.prepare = Room;
@@ -610,6 +610,13 @@ void StoredAndDeleted() {
     EXPECT_EQ(ListCard(p, WIM_REF_CARD, 0xFFFF, &users), 0);
     for (const Listed& l : users) EXPECT_NE(l.label, "Copy");
     EXPECT_EQ(DeleteOnCard(p, PathReference(WIM_REF_CARD, copyPath)), WIM_STATUS_NOT_FOUND) << "gone";
+
+    // The one by URL is deleted by the reference its listing gave.
+    EXPECT_EQ(DeleteOnCard(p, byLabel["Link"]), 0) << "deleted by its listed reference";
+    EXPECT_EQ(CardEntry("Link"), nullptr);
+    users.clear();
+    EXPECT_EQ(ListCard(p, WIM_REF_CARD, 0xFFFF, &users), 0);
+    for (const Listed& l : users) EXPECT_NE(l.label, "Link");
     p.End();
 }
 

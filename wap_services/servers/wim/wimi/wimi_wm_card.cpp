@@ -460,6 +460,15 @@ std::uint8_t wimi_card_object_select(WimiCardSession* session, const std::uint8_
             session->objectSlot = WIMI_CARD_SLOT_STORE;
             return 0;
         }
+        // The references of the interface's certificate lists carry the
+        // certificate's identifier where a path would be.
+        for (std::uint8_t i = 0; i < c->apps->certCount && i < WIMI_SL_CERTS; ++i) {
+            const WimiSlCert& cert = c->certs[i];
+            if (cert.idLength == length && std::memcmp(cert.id, path, length) == 0) {
+                session->objectSlot = i;
+                return 0;
+            }
+        }
     }
     return 0xA5;
 }
