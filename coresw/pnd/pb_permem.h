@@ -153,3 +153,12 @@ struct PbFieldInfo {
     std::uint8_t attr_count;
     std::uint16_t max_size;   // in bytes
 };
+
+// ---- Field tables of the plain instances ----
+
+// The contacts (memory 5): name 1, numbers 5, caller group 1, postal
+// addresses, e-mail addresses, notes and web addresses 5 together, one
+// PB_FT_BYTES8_51.
+extern const PbFieldTableEntry PbFieldTablePhone[];
+// The voice mailbox numbers (memory 9): a name, a number and a short text.
+extern const PbFieldTableEntry PbFieldTableMailbox[];
