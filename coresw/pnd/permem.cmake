@@ -13,16 +13,18 @@ target_link_libraries(pnd_permem PUBLIC pnd_wiring pnd_memif pnd_managers pnd_or
 
 # The memory on the real permanent memory with the real managers, order
 # lists, compare manager and collation, its contexts held by a request
-# handler of a small test server.
+# handler of a small test server; a SIM memory over the SIM physical memory
+# against the tests' SIM server, whose answers come later.
 r740_test(NAME pnd_permem_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_permem_test_support.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_permem_write_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_permem_read_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_permem_field_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_permem_sim_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS pnd_permem pmm ppmgen_collate r740_standins)
+  LIBS pnd_permem pnd_sim_fake pmm ppmgen_collate r740_standins)
 if(TARGET pnd_permem_tests)
   target_include_directories(pnd_permem_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${CMAKE_CURRENT_SOURCE_DIR}/sim/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
 endif()

@@ -101,7 +101,8 @@ void PermemTest::TearDown() {
     pb_collate_reset();
 }
 
-void PermemTest::Configure(std::uint16_t capacity, std::uint8_t id, const PbFieldTableEntry* fields, bool lag) {
+void PermemTest::Configure(std::uint16_t capacity, std::uint8_t id, const PbFieldTableEntry* fields, bool lag,
+                           PbPhysMem* phys_override) {
     elm = EmptyLocMgr{&EmptyLocMgrClass, bitmap, capacity, 0, 0, id};
     cli = CliMgr{&CliMgrClass, groups, capacity, 0};
     Ev(&cli, PB_CLI_RESET);
@@ -110,7 +111,7 @@ void PermemTest::Configure(std::uint16_t capacity, std::uint8_t id, const PbFiel
     names.key_width = kKeyWidth;
     Ev(&numbers, PB_OL_INIT, PB_ORDER_NUMBER, ooc_ptr(number_entries), capacity * 5);
     lagging = LaggingPhys{{&LaggingPhys_Class, {nullptr, PB_STATUS_OK}}, 0, false, {}};
-    PbPhysMem* phys = lag ? &lagging.base : pb_physmem_pmm();
+    PbPhysMem* phys = phys_override ? phys_override : lag ? &lagging.base : pb_physmem_pmm();
     mem = PbPersistentMemory{pb_logical_memory_image(&PersistentMemoryClass, &elm, &olm, &cmp, capacity, id),
                              phys, nullptr, 0, 0, fields, &cli};
     std::uint8_t status = 0;
@@ -125,6 +126,7 @@ int PermemTest::Run(std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     int pendings = 0;
     while (Ev(&mem, id, a1, a2, a3) == PB_MEM_PENDING) {
         ++pendings;
+        if (on_pending) on_pending();
         if (pendings > 100000) {
             ADD_FAILURE() << "event 0x" << std::hex << id << " never finished";
             break;

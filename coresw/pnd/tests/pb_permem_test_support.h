@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ protected:
     // Sets the memory up afresh with a capacity, memory id, field table and
     // physical memory (after SetUp: the contacts of 300 locations).
     void Configure(std::uint16_t capacity, std::uint8_t id = PB_MEM_PHONE,
-                   const PbFieldTableEntry* fields = PbFieldTablePhone, bool lagging = false);
+                   const PbFieldTableEntry* fields = PbFieldTablePhone, bool lagging = false,
+                   PbPhysMem* phys = nullptr);
     // Calls the event until it answers done; the number of pending answers.
     int Run(std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0);
 
@@ -110,6 +112,8 @@ protected:
     PbPersistentMemory mem{};
     LaggingPhys lagging{};
 
+    // Called at each pending answer of Run (a SIM answer released, ...).
+    std::function<void()> on_pending;
     TestServer server{};
     void* handler = nullptr;
     std::vector<PbReferencedRecord> refs_seen;
