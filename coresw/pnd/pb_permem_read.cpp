@@ -287,7 +287,9 @@ bool PositionCheck(PbPersistentMemory* m, PbIterator* it, std::uint8_t* s) {
             read = true;
         }
     }
-    if (!read) {
+    // A scan of the fixed dialling numbers by number that found nothing
+    // ends on the last location: that it is free is no answer to the search.
+    if (!read && !FdnScan(m, it)) {
         if (it->location == PB_ITER_NO_LOCATION && (it->order_kind == PB_ORDER_LOCATION || it->mode == PB_WALK_ONE))
             it->location = PB_ITER_NEW_LOCATION;
         if (m->base.used == 0) *s = PB_STATUS_EMPTY;

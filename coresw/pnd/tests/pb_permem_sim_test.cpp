@@ -96,5 +96,58 @@ TEST_F(PermemSim, AFailedCardWriteChangesNothing) {
     EXPECT_EQ(Ev(&elm, PB_ELM_IS_FREE, 1), 1u);
 }
 
+// The fixed dialling numbers searched by number: every location from 1 up
+// is read (a free one just fails), each record compared with the key by the
+// fixed-dialling compare manager; nothing found is "no more", even when the
+// last location is free.
+TEST_F(PermemSim, FixedDiallingSearchByNumberReadsFromLocationOne) {
+    Configure(6, PB_MEM_FDN, kSimFields, false, pb_physmem_sim());
+    cmp.cls = &FDNCompareMgr_Class;
+    sim.size(fakesim::kFdn, 6);
+    sim.set(fakesim::kFdn, 0, u"Office", u"0409");
+    sim.set(fakesim::kFdn, 2, u"Home", u"0401");
+    sim.set(fakesim::kFdn, 4, u"Home too", u"0401");
+    for (std::uint16_t l : {1, 3, 5}) {
+        Ev(&elm, PB_ELM_SET_USED, l);
+        ++mem.base.used;
+    }
+    struct Case {
+        std::u16string number;
+        std::uint8_t status;
+        std::uint16_t location;
+        std::vector<std::uint16_t> reads;  // locations asked of the card
+    };
+    const Case cases[] = {
+        {u"0401", PB_STATUS_OK, 3, {1, 2, 3}},  // the record delivered comes from the cache
+        {u"0555", PB_STATUS_NO_MORE, 0, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number.begin(), c.number.end()));
+        pb_sim_cache_clear();
+        sim.requests_clear();
+        Record* key = pb_record_new(15, PB_MEM_FDN);
+        Ev(key, RECORD_FIELD_ADD, ooc_ptr(Text(PB_FT_NUMBER, 0, c.number)), 0, 0);
+        PbIterator* it = pb_iterator_new(&mem.base, PB_ORDER_NUMBER);
+        Ev(it, PB_ITER_SET_MODE, PB_WALK_ONE);
+        it->location = 0xFFFF;
+        std::uint8_t s[3] = {};
+        Run(PB_MEM_READ_RECORD, ooc_ptr(it), ooc_ptr(key), ooc_ptr(s));
+        EXPECT_EQ(s[1], c.status);
+        if (c.status == PB_STATUS_OK) {
+            EXPECT_EQ(key->location, c.location);
+            auto* name = ooc_as<Field>(Ev(key, RECORD_FIELD_FIND, PB_FT_NAME, 0, 0));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(S(pb_field_text(name)), u"Home");
+        }
+        std::vector<std::uint16_t> reads;
+        for (const auto& r : sim.requests())
+            if (r.size() >= 6 && r[1] == fakesim::kReadRequest)
+                reads.push_back(static_cast<std::uint16_t>((r[4] << 8 | r[5]) + 1));
+        EXPECT_EQ(reads, c.reads);
+        pb_iterator_delete(it);
+        pb_record_delete(key);
+    }
+}
+
 }  // namespace
 }  // namespace pb_permem_test
