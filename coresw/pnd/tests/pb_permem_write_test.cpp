@@ -248,6 +248,64 @@ TEST_F(PermemTest, StatusReportsTheLargerShareAndAtLeastOne) {
     }
 }
 
+// A physical memory that reports chosen byte counts of its group.
+struct BytesPhys {
+    PbPhysMem base;
+    std::uint32_t free_bytes, reserved;
+};
+OocWord BytesFree(void* o, std::uint16_t, OocWord, OocWord out, OocWord) {
+    *ooc_as<std::uint32_t>(out) = static_cast<BytesPhys*>(o)->free_bytes;
+    static_cast<BytesPhys*>(o)->base.result = {nullptr, PB_STATUS_OK};
+    return PB_PHYS_DONE;
+}
+OocWord BytesReserved(void* o, std::uint16_t, OocWord, OocWord out, OocWord) {
+    *ooc_as<std::uint32_t>(out) = static_cast<BytesPhys*>(o)->reserved;
+    static_cast<BytesPhys*>(o)->base.result = {nullptr, PB_STATUS_OK};
+    return PB_PHYS_DONE;
+}
+OocWord BytesResult(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    return ooc_ptr(&static_cast<BytesPhys*>(o)->base.result);
+}
+const OocEvent kBytesEvents[] = {{PB_PHYS_FREE_GET, BytesFree},
+                                 {PB_PHYS_RESERVED_GET, BytesReserved},
+                                 {PB_PHYS_RESULT_GET, BytesResult},
+                                 {0, nullptr}};
+const OocClass BytesPhys_Class = {&BytesPhys_Class, &Object_Class, kBytesEvents, 3, sizeof(BytesPhys), "BytesPhys"};
+
+TEST_F(PermemTest, ContactsPercentageRoundsTheLargerShare) {
+    struct Case {
+        std::uint32_t free_bytes, reserved;
+        std::uint16_t used;
+        std::uint8_t percent;
+    };
+    const Case cases[] = {
+        {100000, 10, 0, 1},   // a few bytes used: at least 1
+        {100000, 0, 0, 0},    // nothing used
+        {1000, 5, 1, 1},      // 0.5 % rounds up, 1 of 300 locations rounds to 0
+        {1000, 4, 0, 1},      // 0.4 % rounds down to 0: still 1
+        {50, 50, 0, 50},
+        {0, 0, 150, 50},      // no byte counts: the locations' share
+        {10, 990, 0, 99},
+        {1, 999, 0, 100},
+        {0, 1000, 300, 100},
+        {990, 10, 30, 10},    // locations 10 % beat bytes 1 %
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.free_bytes << " free, " << c.reserved << " used bytes, " << c.used);
+        BytesPhys phys{{&BytesPhys_Class, {nullptr, PB_STATUS_OK}}, c.free_bytes, c.reserved};
+        mem.phys = &phys.base;
+        mem.base.used = c.used;
+        std::uint8_t* sb = nullptr;
+        std::uint8_t s = 0;
+        Run(PB_MEM_GET_STATUS, ooc_ptr(&sb), ooc_ptr(&s));
+        ASSERT_NE(sb, nullptr);
+        EXPECT_EQ(sb[PB_MST_PERCENT], c.percent);
+        os_block_dealloc(sb);
+    }
+    mem.phys = pb_physmem_pmm();
+    mem.base.used = 0;
+}
+
 TEST_F(PermemTest, RecoveryRecordBracket) {
     PbRecoveryState st{1, 9};
     Run(PB_MEM_GET_RECOVERY_STATE, ooc_ptr(&st));
