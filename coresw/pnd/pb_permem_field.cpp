@@ -668,7 +668,7 @@ OocWord recover_all(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
         switch (c->step) {
         case 4:  // examine the location the counter names
             if (c->counter > capacity) {
-                c->step = 1;
+                c->step = c->paused && m->base.location_mgr ? 8 : 1;
                 break;
             }
             if (location_free(m, c->counter)) {
@@ -686,7 +686,9 @@ OocWord recover_all(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
                 c->work->location = c->counter;
                 AppendToLists(m, c->work);
             } else {
+                const std::uint16_t used = m->base.used;
                 bookkeep(m, c->counter, true);
+                if (m->base.used != used) c->paused = 1;  // the bitmap changed: stored at the end
             }
             if (got) pb_record_delete(got);
             c->step = 6;
@@ -699,6 +701,16 @@ OocWord recover_all(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
                 YieldToServer();
                 return PB_MEM_PENDING;
             }
+            break;
+        case 8:  // locations found without a record were freed: the bitmap is stored
+            c->step = 9;
+            if (Ev(m->base.location_mgr, PB_ELM_STORE, ooc_ptr(m->phys), Id(m), 1) == PB_PHYS_PENDING)
+                return PB_MEM_PENDING;
+            break;
+        case 9:
+            Ev(m->base.location_mgr, PB_ELM_STORE, ooc_ptr(m->phys), Id(m), 0);
+            phys_result_forget(m);
+            c->step = 1;
             break;
         default:
             c->step = -1;

@@ -138,7 +138,7 @@ struct RecoverMemoryErase : CtxHead {
 };
 struct RecoverAllContext : CtxHead {
     std::uint16_t counter;
-    std::uint8_t paused;
+    std::uint8_t paused;  // a location was freed: the bitmap is stored at the end
     std::uint8_t status;
 };
 struct Pbpermem_storeOrderLists_Context : CtxHead {

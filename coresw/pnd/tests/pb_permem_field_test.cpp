@@ -217,6 +217,9 @@ TEST_F(PermemField, RecoverAllYieldsEveryTwentyLocationsAndAppendsInLocationOrde
     // A location marked used without a record: it ends free.
     Ev(&elm, PB_ELM_SET_USED, 30);
     ++mem.base.used;
+    Ev(&elm, PB_ELM_STORE, ooc_ptr(pb_physmem_pmm()), PB_MEM_PHONE, 1);
+    Ev(&elm, PB_ELM_STORE, ooc_ptr(pb_physmem_pmm()), PB_MEM_PHONE, 0);
+    pb_physmem_pmm()->result.record = nullptr;
     lagging.reads.clear();
     g_yield_watch = &lagging;
     server.yields.clear();
@@ -243,6 +246,14 @@ TEST_F(PermemField, RecoverAllYieldsEveryTwentyLocationsAndAppendsInLocationOrde
     EXPECT_EQ(Entries(&numbers).size(), 7u);
     EXPECT_EQ(Ev(&elm, PB_ELM_IS_FREE, 30), 1u);
     EXPECT_EQ(mem.base.used, 7);
+    {
+        // The freed location is free in the store too.
+        Configure(45, PB_MEM_PHONE, PbFieldTablePhone, true);
+        lagging.at_once = true;
+        EXPECT_EQ(Ev(&elm, PB_ELM_IS_FREE, 30), 1u);
+        EXPECT_EQ(mem.base.used, 7);
+        Run(PB_MEM_RECOVER_ALL, ooc_ptr(&st));
+    }
 
     // The re-sort afterwards puts the names in order.
     Run(PB_MEM_RESORT_ALL, 10, ooc_ptr(&st), 0);
