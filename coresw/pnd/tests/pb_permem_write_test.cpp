@@ -336,6 +336,29 @@ TEST_F(PermemTest, RecoveryRecordBracket) {
     EXPECT_EQ(size, 4u) << "stored when the bracket closed";
 }
 
+TEST_F(PermemTest, ResortOneListOrAllOnlyWhereNeeded) {
+    for (auto n : {u"Carl", u"Anna", u"Bert", u"Dora"}) ASSERT_EQ(WriteNew(n, {u"1"}).first, PB_STATUS_OK);
+    const std::vector<std::u16string> sorted = {u"Anna", u"Bert", u"Carl", u"Dora"};
+    ASSERT_EQ(NamesInOrder(), sorted);
+    Ev(&names, PB_OL_SWAP, 1, 4);
+    std::uint8_t st = 0;
+    Run(PB_MEM_RESORT, ooc_ptr(&names), 10, ooc_ptr(&st));
+    EXPECT_EQ(st, PB_STATUS_OK);
+    EXPECT_EQ(NamesInOrder(), sorted);
+    EXPECT_EQ(cmp.strict, 0) << "strict comparison only during the passes";
+    const auto language = static_cast<OocWord>(Ev(&names, PB_OL_GET_SORT_STATE));
+
+    // Sorted in the current language: only-if-needed leaves it.
+    Ev(&names, PB_OL_SWAP, 1, 4);
+    Run(PB_MEM_RESORT_ALL, 10, ooc_ptr(&st), 1);
+    EXPECT_NE(NamesInOrder(), sorted);
+    EXPECT_EQ(Ev(&names, PB_OL_GET_SORT_STATE), language);
+    Ev(&names, PB_OL_SET_SORT_STATE, PB_OL_UNSORTED);
+    Run(PB_MEM_RESORT_ALL, 10, ooc_ptr(&st), 1);
+    EXPECT_EQ(st, PB_STATUS_OK);
+    EXPECT_EQ(NamesInOrder(), sorted);
+}
+
 TEST_F(PermemTest, NoRunningHandlerDoesNothing) {
     server.base.current = nullptr;
     std::uint8_t s[3] = {0, 0xEE, 0xEE};
