@@ -103,6 +103,74 @@ TEST_F(PermemField, WriteAndReadOneField) {
     pb_record_delete(back);
 }
 
+TEST_F(PermemField, CallerGroupFieldFollowsTheTable) {
+    ASSERT_EQ(WriteNew(u"Anna", {u"111"}).first, PB_STATUS_OK);
+    Record* r = pb_record_new(15, PB_MEM_PHONE);
+    r->location = 1;
+    r->fields[0] = pb_field_create(PB_FT_CALLER_GROUP, 0, 3, 0);
+    r->count = 1;
+    std::uint8_t s = 0;
+    Run(PB_MEM_WRITE_FIELD, ooc_ptr(r), ooc_ptr(&s));
+    EXPECT_EQ(s, PB_STATUS_OK);
+    std::uint8_t g = 0;
+    Ev(&cli, PB_CLI_GET, 1, ooc_ptr(&g));
+    EXPECT_EQ(g, 3);
+    // A second one is refused by the field table.
+    r->fields[0]->id = 0;
+    Run(PB_MEM_WRITE_FIELD, ooc_ptr(r), ooc_ptr(&s));
+    EXPECT_EQ(s, 0x3E);
+    pb_record_delete(r);
+    EXPECT_EQ(EraseField(1, PB_FT_CALLER_GROUP, 0).first, PB_STATUS_OK);
+    Ev(&cli, PB_CLI_GET, 1, ooc_ptr(&g));
+    EXPECT_EQ(g, 0);
+}
+
+TEST_F(PermemField, DefaultFieldsOfAType) {
+    ASSERT_EQ(WriteNew(u"Anna", {u"111", u"222"}).first, PB_STATUS_OK);
+    auto numbers_request = [&](std::uint8_t id) {
+        Record* r = pb_record_new(15, PB_MEM_PHONE);
+        r->location = 1;
+        r->fields[0] = pb_field_create(PB_FT_NUMBER, 0, 0, 0);
+        r->fields[0]->id = id;
+        r->count = 1;
+        return r;
+    };
+    PbIterator* it = pb_iterator_new(&mem.base, PB_ORDER_LOCATION);
+    it->location = 1;
+    Record* d = numbers_request(0);
+    std::uint8_t s = 0;
+    Run(PB_MEM_GET_DEFAULT_FIELD, ooc_ptr(it), ooc_ptr(d), ooc_ptr(&s));
+    EXPECT_EQ(s, PB_STATUS_OK);
+    EXPECT_EQ(d->fields[0]->id, 2) << "the name has id 1, the numbers 2 and 3";
+    pb_record_delete(d);
+
+    Record* set = numbers_request(3);
+    Run(PB_MEM_SET_DEFAULT_FIELD, ooc_ptr(set), ooc_ptr(&s));
+    EXPECT_EQ(s, PB_STATUS_OK);
+    pb_record_delete(set);
+    d = numbers_request(0);
+    Run(PB_MEM_GET_DEFAULT_FIELD, ooc_ptr(it), ooc_ptr(d), ooc_ptr(&s));
+    EXPECT_EQ(d->fields[0]->id, 3);
+    pb_record_delete(d);
+    Record* back = Stored(1);
+    ASSERT_NE(back, nullptr);
+    auto* first = ooc_as<Field>(Ev(back, RECORD_FIELD_FIRST, PB_FT_NUMBER));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(S(pb_field_text(first)), u"222");
+    pb_record_delete(back);
+
+    set = numbers_request(9);
+    Run(PB_MEM_SET_DEFAULT_FIELD, ooc_ptr(set), ooc_ptr(&s));
+    EXPECT_EQ(s, PB_STATUS_NO_PROPERTY) << "a field the record does not have";
+    pb_record_delete(set);
+    it->location = 2;
+    d = numbers_request(0);
+    Run(PB_MEM_GET_DEFAULT_FIELD, ooc_ptr(it), ooc_ptr(d), ooc_ptr(&s));
+    EXPECT_EQ(s, PB_STATUS_LOCATION_FREE);
+    pb_record_delete(d);
+    pb_iterator_delete(it);
+}
+
 TEST_F(PermemField, FindEmptyLocationWrapsRound) {
     Configure(10);
     for (int i = 0; i < 10; ++i) ASSERT_EQ(WriteNew(u"x", {u"1"}).first, PB_STATUS_OK);
