@@ -203,5 +203,31 @@ TEST_F(PermemRead, CallerGroupFilterFromALocation) {
     }
 }
 
+// A name search with a group filter passes over matching records of other
+// groups; when every match is of another group the search ends.
+TEST_F(PermemRead, NameSearchWithGroupFilterPassesOverOtherGroups) {
+    WriteAt(1, u"Anna");
+    WriteAt(2, u"Anna");
+    WriteAt(3, u"Bert");
+    auto key = [&](std::uint16_t group) {
+        Record* k = NameKey(u"Anna");
+        Ev(k, RECORD_FIELD_ADD, ooc_ptr(pb_field_create(PB_FT_CALLER_GROUP, 0, group, 0)), 0, 0);
+        return k;
+    };
+    Ev(&cli, PB_CLI_SET, 1, 1);
+    Ev(&cli, PB_CLI_SET, 2, 2);
+    Got g = Read(PB_ORDER_NAME, PB_WALK_SEARCH_FORWARD, 0xFFFF, key(2));
+    EXPECT_EQ(g.status, PB_STATUS_OK);
+    EXPECT_EQ(g.location, 2);
+    Ev(&cli, PB_CLI_SET, 2, 1);
+    g = Read(PB_ORDER_NAME, PB_WALK_SEARCH_FORWARD, 0xFFFF, key(2));
+    EXPECT_EQ(g.status, PB_STATUS_NO_MORE);
+    // Every record matches the name and none is of the group: the walk
+    // round the list ends after one round.
+    ASSERT_EQ(Erase(3), PB_STATUS_OK);
+    g = Read(PB_ORDER_NAME, PB_WALK_SEARCH_FORWARD, 0xFFFF, key(2));
+    EXPECT_EQ(g.status, PB_STATUS_NO_MORE);
+}
+
 }  // namespace
 }  // namespace pb_permem_test
