@@ -88,6 +88,10 @@ struct PbReferencedRecord {
 
 // ---- Events of PersistentMemoryClass ----
 //
+// The step machines keep their contexts in the request handler the server
+// is running (pb_wiring_current_handler()): without one an event that needs
+// a context does nothing and answers PB_MEM_DONE, writing no status.
+//
 // Arguments in the order of the event call. "status bytes" is a pointer to
 // at least three bytes, of which [1] receives the status and [2] the reply
 // code; "status" is a pointer to one status byte. Each answers PB_MEM_DONE
@@ -105,10 +109,15 @@ constexpr std::uint16_t PB_MEM_READ_FIELD = 0x85B3;    // (record, status)
 constexpr std::uint16_t PB_MEM_WRITE_FIELD = 0x85B4;   // (record, status)
 // (record, status bytes): [2] 3 record kept, 4 record erased.
 constexpr std::uint16_t PB_MEM_ERASE_FIELD = 0x85B5;
-// (std::uint8_t** sub-block out, status): a new memory-status sub-block
-// (the caller frees it).
+// (std::uint8_t** sub-block out, status): a new memory block (os_mem.h)
+// holding the memory-status sub-block, 12 bytes: id PB_SB_MEMORY_STATUS,
+// 0, length 12 (host order), then at PB_MST_* the capacity, used count,
+// percentage and memory kind (pb_protocol.h); the caller frees it with
+// os_block_dealloc.
 constexpr std::uint16_t PB_MEM_GET_STATUS = 0x85B6;
-// PB_MEM_INIT (0x85B7, pb_memif.h) on a persistent memory: (status[, reason]).
+// PB_MEM_INIT (0x85B7, pb_memif.h) on a persistent memory: (status[, reason]);
+// the id and managers are kept, the location manager reset (every location
+// free until PB_MEM_INIT_ORDER_LISTS loads the bitmap).
 constexpr std::uint16_t PB_MEM_ERASE_ALL = 0x85B8;             // (status, 8-bit force)
 constexpr std::uint16_t PB_MEM_FACTORY_SET = 0x85BB;           // (status, 8-bit force)
 // (16-bit cut-off request, status, 8-bit only-if-needed).
@@ -116,7 +125,10 @@ constexpr std::uint16_t PB_MEM_RESORT_ALL = 0x85BC;
 constexpr std::uint16_t PB_MEM_RESET_COUNTERS = 0x85BE;        // call logs: (status, 8-bit which)
 constexpr std::uint16_t PB_MEM_INIT_ORDER_LISTS = 0x85BF;      // (8-bit reason)
 constexpr std::uint16_t PB_MEM_GET_RECOVERY_STATE = 0x85C1;    // (PbRecoveryState* out)
-// (16-bit location, 8-bit operation, 8-bit recovery flag).
+// (16-bit location, 8-bit operation, 8-bit recovery flag). A write of a
+// new record (location 0xFFFF) writes {its location, PB_RECOVERY_WRITE}
+// itself once the location is chosen (unless a bracket with the recovery
+// flag is open); the caller clears the record afterwards.
 constexpr std::uint16_t PB_MEM_SET_RECOVERY_STATE = 0x85C2;
 // (16-bit location, status, std::uint32_t* record key out).
 constexpr std::uint16_t PB_MEM_RECOVER_WRITE = 0x85C3;
@@ -136,7 +148,8 @@ constexpr std::uint16_t PB_MEM_SET_DEFAULT_FIELD = 0x85D6;     // (record, statu
 // (order list, 16-bit cut-off request, status).
 constexpr std::uint16_t PB_MEM_RESORT = 0x4481;
 // (std::uint8_t* count out) -> a new memory block of count field
-// descriptions (PbFieldInfo), or null; synchronous; the caller frees it.
+// descriptions (PbFieldInfo), or null; synchronous; the caller frees it
+// with os_block_dealloc.
 constexpr std::uint16_t PB_MEM_GET_FIELD_INFO = 0x4485;
 
 // Reasons of PB_MEM_INIT and PB_MEM_INIT_ORDER_LISTS.
@@ -153,3 +166,12 @@ struct PbFieldInfo {
     std::uint8_t attr_count;
     std::uint16_t max_size;   // in bytes
 };
+
+// ---- Field tables of the plain instances ----
+
+// The contacts (memory 5): name 1, numbers 5, caller group 1, postal
+// addresses, e-mail addresses, notes and web addresses 5 together, one
+// PB_FT_BYTES8_51.
+extern const PbFieldTableEntry PbFieldTablePhone[];
+// The voice mailbox numbers (memory 9): a name, a number and a short text.
+extern const PbFieldTableEntry PbFieldTableMailbox[];
