@@ -5,6 +5,7 @@
 
 #include "kmf_msg.h"
 #include "kmf_params.h"
+#include "os_mem.h"
 #include "pb_lmem_private.h"
 #include "pb_memif.h"
 
@@ -406,24 +407,29 @@ OocWord Log_WriteField(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocW
     return r;
 }
 
-// (sub-block out, status)
+// (std::uint8_t** sub-block out, status): a new sub-block image in a memory
+// block (os_block_alloc, the caller frees it), as the persistent memory
+// hands out its memory-status sub-block.
 OocWord Log_GetStatus(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     PbLogMemory* m = L(obj);
-    kmf_sb_node* node = kmf_sb_new(PB_SB_CALL_LOG_INFO);
-    if (!node) {
+    const std::uint16_t length = pb_sb_length(PB_SB_CALL_LOG_INFO);
+    auto* b = static_cast<std::uint8_t*>(os_block_alloc(length));
+    if (!b) {
         SetStatus(a2, PB_STATUS_BAD_REQUEST);
         return PB_MEM_DONE;
     }
-    std::uint8_t* b = kmf_sb_bytes(node);
+    std::memset(b, 0, length);
+    b[0] = PB_SB_CALL_LOG_INFO;
+    pb_put16(b + 2, length);
     b[PB_CLI_MEMORY] = Id(m);
     b[PB_CLI_NEW_ENTRIES] = m->new_entries;
     b[PB_CLI_NEW_CALLS] = m->new_calls;
     b[PB_CLI_USED] = static_cast<std::uint8_t>(Used(m));
     b[PB_CLI_CAPACITY] = static_cast<std::uint8_t>(Cap(m));
-    if (auto** out = ooc_as<kmf_sb_node*>(a1))
-        *out = node;
+    if (auto** out = ooc_as<std::uint8_t*>(a1))
+        *out = b;
     else
-        kmf_sb_free(node);
+        os_block_dealloc(b);
     SetStatus(a2, PB_STATUS_OK);
     return PB_MEM_DONE;
 }

@@ -409,15 +409,14 @@ TEST_F(CallLog, StatusFieldsEraseAllAndTheEventsALogDoesNotSupport) {
     PbLogMemory* log = &PbMemCallLog2;
     ASSERT_EQ(Write(log, {u"Anna", u"+491701", 1}).first, PB_STATUS_OK);
     ASSERT_EQ(Write(log, {u"Bert", u"+491702", 2}).first, PB_STATUS_OK);
-    kmf_sb_node* sb = nullptr;
+    std::uint8_t* b = nullptr;
     std::uint8_t status = 0;
-    ASSERT_EQ(Ev(log, PB_MEM_GET_STATUS, ooc_ptr(&sb), ooc_ptr(&status)), PB_MEM_DONE);
-    ASSERT_NE(sb, nullptr);
+    ASSERT_EQ(Ev(log, PB_MEM_GET_STATUS, ooc_ptr(&b), ooc_ptr(&status)), PB_MEM_DONE);
+    ASSERT_NE(b, nullptr);
     EXPECT_EQ(status, PB_STATUS_OK);
-    const std::uint8_t* b = kmf_sb_bytes(sb);
-    EXPECT_EQ(b[0], PB_SB_CALL_LOG_INFO);
-    EXPECT_EQ((std::vector<std::uint8_t>(b + 4, b + 9)), (std::vector<std::uint8_t>{2, 2, 2, 2, 10}));
-    kmf_sb_free(sb);
+    EXPECT_EQ((std::vector<std::uint8_t>(b, b + 12)),
+              (std::vector<std::uint8_t>{PB_SB_CALL_LOG_INFO, 0, 12, 0, 2, 2, 2, 2, 10, 0, 0, 0}));
+    os_block_dealloc(b);
 
     // A field added at log position 2 lands in Anna's record (slot 1).
     Record* add = pb_record_new(PB_RECORD_SLOTS, PB_MEM_CALL_LOG_2);

@@ -33,8 +33,9 @@ std::uint16_t g_erase_waiting = 0;
 void* g_erase_memory = nullptr;
 
 // (status[, reason]): the location manager emptied, status 1.
-OocWord Init(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+OocWord Init(void* obj, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     ++calls().init;
+    ooc_send_super(&PersistentMemoryClass, obj, id, 0, 0, 0);
     SetStatus(a1, PB_STATUS_OK);
     return PB_MEM_DONE;
 }
