@@ -285,6 +285,40 @@ TEST_F(CallLog, AWithheldCallerIsAcceptedByTwoAndThreeAndRefusedByOne) {
     EXPECT_EQ(At(&PbMemCallLog3, 1).numbers, std::vector<std::u16string>{u""});
 }
 
+// The match rules side by side: by name (0x01, the configured logs) and by
+// number with the names ignored (0x02), on memory 1's storage.
+TEST_F(CallLog, MatchingByNameOrByNumber) {
+    struct Case {
+        const char* what;
+        std::uint8_t flags;
+        Call first, second;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"same name, other number", 0x01, {u"Anna", u"+491", 0}, {u"Anna", u"+492", 1}, true},
+        {"other name, same number", 0x01, {u"Anna", u"+491", 0}, {u"Bert", u"+491", 1}, false},
+        {"no names, same number", 0x01, {u"", u"+491", 0}, {u"", u"+491", 1}, true},
+        {"no names, other numbers", 0x01, {u"", u"+491", 0}, {u"", u"+492", 1}, false},
+        {"a name and none", 0x01, {u"Anna", u"+491", 0}, {u"", u"+491", 1}, false},
+        {"by number: other name, same number", 0x02, {u"Anna", u"+491", 0}, {u"Bert", u"+491", 1}, true},
+        {"by number: same name, other number", 0x02, {u"Anna", u"+491", 0}, {u"Anna", u"+492", 1}, false},
+        {"by number: neither has one", 0x06, {u"Anna", u"", 0}, {u"Bert", u"", 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pb_lmem_config_reset();
+        PbLogMemory* log = &PbMemCallLog1;
+        log->flags = c.flags;
+        std::uint8_t status = 0;
+        ASSERT_EQ(Ev(log, PB_MEM_ERASE_ALL, ooc_ptr(&status), 0), PB_MEM_DONE);
+        ASSERT_EQ(Write(log, c.first).first, PB_STATUS_OK);
+        ASSERT_EQ(Write(log, c.second).first, PB_STATUS_OK);
+        EXPECT_EQ(log->base.base.used, c.merged ? 1 : 2);
+        EXPECT_EQ(At(log, 1).seconds.size(), c.merged ? 2u : 1u);
+    }
+    pb_lmem_config_reset();
+}
+
 TEST_F(CallLog, ErasingPositionOneOfThreeMovesTheOthersUp) {
     PbLogMemory* log = &PbMemCallLog3;
     for (const char16_t* n : {u"Anna", u"Bert", u"Carl"}) ASSERT_EQ(Write(log, {n, u"+4930", 0}).first, 1);

@@ -406,6 +406,22 @@ TEST_F(LmemSim, AReloadAfterTheCacheIsEmptiedReadsTheCardAgain) {
     EXPECT_EQ(Ev(List(m, PB_ORDER_NAME), PB_OL_COUNT), 2u) << "the lists were emptied first";
 }
 
+// A failed record of a SIM phonebook is left out and the load goes on.
+TEST_F(LmemSim, APhonebookRecordThatFailsIsLeftOut) {
+    g_info.adn = 5;
+    sim.size(fakesim::kAdn, 5);
+    for (std::uint16_t i = 0; i < 5; ++i) sim.set(fakesim::kAdn, i, u"Name", u"123");
+    sim.fail(fakesim::kAdn, 1, 16);
+    PbPersistentMemory* m = &PbMemSim;
+    EXPECT_EQ(Load(m), 5);
+    EXPECT_EQ(m->base.capacity, 5);
+    EXPECT_EQ(m->base.used, 4);
+    EXPECT_EQ(Ev(m->base.location_mgr, PB_ELM_IS_FREE, 2), 1u);
+    std::vector<std::uint16_t> in = Locations(List(m, PB_ORDER_NAME));
+    std::sort(in.begin(), in.end());
+    EXPECT_EQ(in, (std::vector<std::uint16_t>{1, 3, 4, 5}));
+}
+
 TEST_F(LmemSim, FileWithoutListsStopsOnFailures) {
     struct Case {
         const char* what;
