@@ -481,6 +481,32 @@ TEST_F(LmemSim, FileWithoutListsStopsOnFailures) {
     }
 }
 
+// Every SIM status at location 4 of a file without lists: success and the
+// empty location go on, 36 (the SIM's 0) stops at once and leaves the
+// memory not initialised, any other cuts the file to the three read.
+TEST_F(LmemSim, FileWithoutListsUnderEachSimStatus) {
+    for (const fakesim::StatusRow& row : fakesim::kStatuses) {
+        SCOPED_TRACE(testing::Message() << "SIM status " << int(row.sim) << ", phonebook " << int(row.phonebook));
+        pb_lmem_config_reset();
+        pb_sim_cache_clear();
+        sim.fail_clear();
+        sim.requests_clear();
+        g_info.own = 6;
+        sim.size(fakesim::kOwnNumber, 6);
+        for (std::uint16_t i = 0; i < 6; ++i) sim.set(fakesim::kOwnNumber, i, u"Me", u"0171");
+        sim.fail(fakesim::kOwnNumber, 3, row.sim);
+        PbPersistentMemory* m = &PbMemSimList17;
+        m->base.access = PB_ACCESS_INITIALISING;
+        Run(m, PB_MEM_INIT_ORDER_LISTS, PB_INIT_REASON_SIM_READY);
+        const bool goes_on = row.phonebook == PB_STATUS_OK || row.phonebook == PB_STATUS_LOCATION_FREE;
+        const bool stops = row.phonebook == 0x24;
+        EXPECT_EQ(sim.requests().size(), goes_on ? 6u : 4u);
+        EXPECT_EQ(m->base.capacity, goes_on || stops ? 6 : 3);
+        EXPECT_EQ(m->base.access, stops ? PB_ACCESS_NOT_INITIALISED : PB_ACCESS_INITIALISING);
+        if (!stops) EXPECT_EQ(m->base.used, row.phonebook == PB_STATUS_OK ? 6 : goes_on ? 5 : 3);
+    }
+}
+
 TEST_F(LmemSim, EraseAllErasesEveryUsedLocation) {
     g_info.adn = 6;
     sim.size(fakesim::kAdn, 6);
