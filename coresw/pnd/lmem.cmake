@@ -12,17 +12,7 @@ add_library(pnd_lmem STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pb_lmem_config.cpp)
 target_include_directories(pnd_lmem PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(pnd_lmem PUBLIC pnd_wiring pnd_memif pnd_managers pnd_order pnd_physmem pnd_sim pnd_records
-  sim_sw sbc framework phone_os)
-# The base class PersistentMemoryClass comes from pnd_permem. Until that
-# library is part of the tree, the tests link a double of the base
-# (tests/pb_permem_double.cpp) in its place; with pnd_permem present the
-# library links it and the tests run on the real base.
-if(TARGET pnd_permem)
-  target_link_libraries(pnd_lmem PUBLIC pnd_permem)
-  set(PND_LMEM_BASE_DOUBLE "")
-else()
-  set(PND_LMEM_BASE_DOUBLE ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_permem_double.cpp)
-endif()
+  sim_sw sbc framework phone_os pnd_permem)
 
 # The call logs and the caller-group and reference memories on the real
 # permanent memory; the SIM memories over the SIM physical memory against
@@ -32,7 +22,6 @@ r740_test(NAME pnd_lmem_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_calllog_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_lmem_test.cpp
-    ${PND_LMEM_BASE_DOUBLE}
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS pnd_lmem pnd_sim_fake pmm ppmgen_collate r740_standins)
 if(TARGET pnd_lmem_tests)

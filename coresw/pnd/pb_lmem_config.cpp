@@ -40,17 +40,6 @@ void elm_store(PbPersistentMemory* m) {
 
 // ---- Field tables ----
 
-namespace {
-// The plain persistent memories' own tables (contacts and voice mailbox).
-const PbFieldTableEntry kFieldsPhone[] = {
-    {PB_FT_NAME, 1, 1, 0},  {PB_FT_NUMBER, 1, 5, 0}, {PB_FT_CALLER_GROUP, 1, 1, 0}, {PB_FT_POSTAL_ADDRESS, 0, 5, 0},
-    {PB_FT_EMAIL, 0, 5, 0}, {PB_FT_NOTE, 0, 5, 0},   {PB_FT_URL, 0, 5, 0},          {PB_FT_BYTES8_51, 0, 1, 0},
-    {0, 0, 0, 0},
-};
-const PbFieldTableEntry kFieldsMailbox[] = {
-    {PB_FT_NAME, 1, 1, 0}, {PB_FT_NUMBER, 1, 1, 0}, {PB_FT_SHORT_TEXT, 1, 1, 0}, {0, 0, 0, 0}};
-}  // namespace
-
 const PbFieldTableEntry PbFieldTableCallLog[] = {
     {PB_FT_NAME, 1, 1, 0}, {PB_FT_NUMBER, 1, 5, 0}, {PB_FT_CALL_TIME, 1, 5, 0}, {0, 0, 0, 0}};
 const PbFieldTableEntry PbFieldTableSpeedDial[] = {{PB_FT_FIELD_REF, 1, 1, 0}, {0, 0, 0, 0}};
@@ -172,7 +161,7 @@ PbLogMemory LogImage(std::uint16_t capacity, std::uint8_t id, std::uint8_t* inde
 
 PbPersistentMemory PhoneImage() {
     return Image(&PersistentMemoryClass, &g_elm_phone.mgr, &g_olm_phone, &g_compare, 300, PB_MEM_PHONE,
-                 pb_physmem_pmm(), kFieldsPhone, &g_cli_phone.mgr, PB_MEM_OPT_SWITCHABLE);
+                 pb_physmem_pmm(), PbFieldTablePhone, &g_cli_phone.mgr, PB_MEM_OPT_SWITCHABLE);
 }
 PbPersistentMemory SpeedImage() {
     return Image(&PbLmRefClass, &g_elm_speed.mgr, &g_olm_none[3], &g_compare, 9, PB_MEM_SPEED_DIAL, pb_physmem_pmm(),
@@ -180,7 +169,7 @@ PbPersistentMemory SpeedImage() {
 }
 PbPersistentMemory MailboxImage() {
     return Image(&PersistentMemoryClass, &g_elm_mailbox.mgr, &g_olm_none[4], &g_compare, 4, PB_MEM_VOICE_MAILBOX,
-                 pb_physmem_pmm(), kFieldsMailbox, nullptr);
+                 pb_physmem_pmm(), PbFieldTableMailbox, nullptr);
 }
 PbPersistentMemory GroupsImage() {
     return Image(&PbLmCliClass, &g_elm_groups.mgr, &g_olm_none[5], &g_compare, 5, PB_MEM_CALLER_GROUPS,

@@ -23,7 +23,10 @@ OocWord DataTransfer(OocWord phys, std::uint16_t key, std::uint16_t length, std:
     auto* result = reinterpret_cast<PbPhysResult*>(ooc_send0(memory, PB_PHYS_RESULT_GET));
     if (result) {
         if (!store && result->status == PB_STATUS_OK) *loaded = true;
+        // The result is the physical memory's: leave no pointer to the
+        // deleted record for its next reader.
         pb_record_delete(result->record);
+        result->record = nullptr;
     }
     return 2;
 }

@@ -96,10 +96,6 @@ std::uint8_t result_take(PbPersistentMemory* m, Record** keep) {
     return res->status;
 }
 
-void phys_result_forget(PbPersistentMemory* m) {
-    if (auto* res = ooc_as<PbPhysResult>(Ev(m->phys, PB_PHYS_RESULT_GET))) res->record = nullptr;
-}
-
 bool location_check(PbPersistentMemory* m, Record* r, bool allow_empty, std::uint8_t* status) {
     *status = PB_STATUS_OK;
     if (r->count == 0 && !allow_empty) {
@@ -230,7 +226,6 @@ OocWord cli_update(PbPersistentMemory* m, std::uint16_t location, std::uint8_t g
 
 void cli_collect(PbPersistentMemory* m) {
     if (m->cli_table) Ev(m->cli_table, PB_CLI_STORE, ooc_ptr(m->phys), Id(m), 0);
-    phys_result_forget(m);
 }
 
 std::uint8_t record_group(Record* r) {
@@ -455,7 +450,6 @@ bool finish_steps(PbPersistentMemory* m, CtxHead* c, Record* r, ListWalk* walk, 
             break;
         case 161:
             if (m->base.location_mgr) Ev(m->base.location_mgr, PB_ELM_STORE, ooc_ptr(m->phys), Id(m), 0);
-            phys_result_forget(m);
             c->step = 162;
             break;
         case 162:
@@ -740,7 +734,6 @@ OocWord EraseAll(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             break;
         case 6:
             Ev(m->base.location_mgr, PB_ELM_STORE, ooc_ptr(m->phys), Id(m), 0);
-            phys_result_forget(m);
             c->step = 7;
             break;
         case 7:
@@ -888,7 +881,6 @@ OocWord InitOrderLists(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
             break;
         case 7: {
             Ev(m->base.location_mgr, PB_ELM_LOAD, ooc_ptr(m->phys), Id(m), 0);
-            phys_result_forget(m);
             const auto* elm = static_cast<EmptyLocMgr*>(m->base.location_mgr);
             m->base.used = static_cast<std::uint16_t>(m->base.capacity - elm->free_count);
             c->step = 8;
@@ -904,7 +896,6 @@ OocWord InitOrderLists(void* obj, std::uint16_t, OocWord, OocWord, OocWord) {
             break;
         case 9:
             Ev(m->cli_table, PB_CLI_LOAD, ooc_ptr(m->phys), Id(m), 0);
-            phys_result_forget(m);
             c->step = 1;
             break;
         default:

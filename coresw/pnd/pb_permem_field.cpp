@@ -296,7 +296,6 @@ OocWord erase_field(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             break;
         case 10:
             if (m->base.location_mgr) Ev(m->base.location_mgr, PB_ELM_STORE, ooc_ptr(m->phys), Id(m), 0);
-            phys_result_forget(m);
             c->step = 11;
             break;
         case 11: {
@@ -709,7 +708,6 @@ OocWord recover_all(void* obj, std::uint16_t, OocWord a1, OocWord, OocWord) {
             break;
         case 9:
             Ev(m->base.location_mgr, PB_ELM_STORE, ooc_ptr(m->phys), Id(m), 0);
-            phys_result_forget(m);
             c->step = 1;
             break;
         default:

@@ -190,9 +190,6 @@ bool location_free(PbPersistentMemory* m, std::uint16_t location);
 // pair); its record is deleted unless `keep` takes it.
 std::uint8_t result_take(PbPersistentMemory* m, Record** keep = nullptr);
 
-// After a manager's collect: the result's record was deleted by the
-// manager, so the pointer left behind is dropped.
-void phys_result_forget(PbPersistentMemory* m);
 // Location check before a write or erase; true when accepted, *status the
 // informative or refusing status.
 bool location_check(PbPersistentMemory* m, Record* r, bool allow_empty, std::uint8_t* status);

@@ -414,7 +414,8 @@ TEST_F(PbManagerTables, BitmapSurvivesARestart) {
     EXPECT_EQ(ooc_send1(&loaded, PB_ELM_FIRST_FREE, ooc_ptr(&l)), 0u);
     EXPECT_EQ(l, 3);
     // The result's record was deleted by the collect (the fixture counts
-    // the blocks left).
+    // the blocks left) and the result no longer points at it.
+    EXPECT_EQ(phys_.result.record, nullptr);
 }
 
 TEST_F(PbManagerTables, CallerGroupTableSurvivesARestart) {

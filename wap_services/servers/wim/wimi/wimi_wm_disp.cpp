@@ -16,7 +16,6 @@ WimiSlStoreStep g_store_step = nullptr;
 constexpr std::uint8_t kStepTokenInfo = 192;
 constexpr std::uint8_t kStepPinSelected = 204;
 constexpr std::uint8_t kReaderUsable = 0xD0;  // reader present, card present, card powered
-constexpr std::uint8_t kPinEnabled = 0x80;
 
 bool InitOperation(const WimiSlContext* c) {
     return c->operation == WIMI_SL_OP_INIT || c->operation == WIMI_SL_OP_OPEN;
