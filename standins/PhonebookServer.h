@@ -11,7 +11,8 @@
 //    The status query 0x21 for the memory in use (header byte 2 0x15) is
 //    answered with 0x22 holding sub-block 0x15 (byte 4 the memory in use,
 //    as a test sets it).
-// With them the phonebook entry packing the applications use (PbEntry_*).
+// The phonebook entry packing the applications use (PbEntry_*) and the
+// names of the message values are pb_entry.h's.
 //
 // Phonebook messages are built and read with the KMF message parameters
 // (kmf_params.h): byte 0 transaction id, byte 1 message id, the header of
@@ -24,146 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "kmf_params.h"
-#include "ucs2.h"
-
-constexpr std::uint16_t PND_SERVER_MEMORY_RELEASE = 0xC019;
+#include "pb_entry.h"
 
 // The phonebook server object (first word its class).
 void* pnd_server_object_get();
-
-// ---- Resource 0x03 ----
-
-constexpr std::uint8_t PHONEBOOK_RESOURCE = 0x03;
-// The object the name service gives for the resource.
-constexpr std::uint16_t PHONEBOOK_SERVER_OBJECT = 0x45;
-
-// Message ids; a message's key is 0x03 << 8 | id.
-constexpr std::uint8_t PB_READ_REQ = 0x07;
-constexpr std::uint8_t PB_READ_RESP = 0x08;
-constexpr std::uint8_t PB_WRITE_REQ = 0x0B;
-constexpr std::uint8_t PB_WRITE_RESP = 0x0C;
-constexpr std::uint16_t PB_KEY_READ_RESP = 0x0308;
-constexpr std::uint16_t PB_KEY_WRITE_RESP = 0x030C;
-constexpr std::uint8_t PB_STATUS_REQ = 0x21;
-constexpr std::uint8_t PB_STATUS_RESP = 0x22;
-constexpr std::uint16_t PB_KEY_STATUS_RESP = 0x0322;
-// Header byte 2 of the status query, and the answer's sub-block: byte 4
-// the memory in use.
-constexpr std::uint8_t PB_QUERY_MEMORY_IN_USE = 0x15;
-constexpr std::uint8_t PB_SB_MEMORY_IN_USE = 0x15;
-
-// Sub-block ids. A record travels as a sequence (PB_SB_RECORD: byte 5 the
-// memory, bytes 6-7 the location) whose elements are field sub-blocks with
-// the field type as id.
-constexpr std::uint8_t PB_SB_RECORD = 0x01;
-constexpr std::uint8_t PB_SB_RECORD_REF = 0x04;  // bytes 6-7 the location
-constexpr std::uint8_t PB_SB_STATUS = 0x0F;      // byte 4 the status
-constexpr std::uint8_t PB_SB_WRITE_FAILED = 0x11;
-
-// Field types.
-constexpr std::uint8_t PB_FT_NAME = 7;
-constexpr std::uint8_t PB_FT_EMAIL = 8;
-constexpr std::uint8_t PB_FT_POSTAL_ADDRESS = 9;
-constexpr std::uint8_t PB_FT_NOTE = 10;
-constexpr std::uint8_t PB_FT_NUMBER = 11;
-constexpr std::uint8_t PB_FT_URL = 44;
-
-constexpr std::uint8_t PB_MEM_DEFAULT = 0xFE;
-constexpr std::uint8_t PB_MEM_FDN = 0x07;  // header byte 7 of a fixed-dialling search
-constexpr std::uint8_t PB_MEM_CONTACTS = 0x05;
-constexpr std::uint16_t PB_LOCATION_NEW = 0xFFFF;  // write: the first free location
-constexpr std::uint8_t PB_STATUS_END = 0x31;
-constexpr std::uint8_t PB_STATUS_NOT_FOUND = 0x3B;
-
-// ---- Phonebook entry packing ----
-
-constexpr int PB_ENTRY_NUMBERS_MAX = 5;
-constexpr int PB_ENTRY_TEXTS_MAX = 5;
-
-// One field of an entry: a UCS-2 text of its own (phone memory, or null),
-// its length in characters and its type. The type of a number is its number
-// type; the type of a text is 2 e-mail, 3 postal address, 4 note, any other
-// a web address.
-struct PbEntryField {
-    ucs2_char* text;
-    std::uint16_t length;
-    std::uint8_t type;
-};
-
-// A phonebook entry: the name, the number fields and the text fields.
-struct PbEntry {
-    PbEntryField name;
-    std::uint8_t numberCount;
-    PbEntryField numbers[PB_ENTRY_NUMBERS_MAX];
-    std::uint8_t textCount;
-    PbEntryField texts[PB_ENTRY_TEXTS_MAX];
-};
-
-// A parsed card: one node of the chain the versit server hands over (phone
-// memory; the chain and its texts pass to the receiver).
-struct PbCardNode {
-    PbCardNode* next;
-    PbEntry card;
-};
-
-// Phonebook entry data of the parsed kind: a status (0 parsed), the number
-// of cards and their chain.
-struct PbEntryData {
-    std::uint8_t status;
-    std::uint8_t count;
-    PbCardNode* cards;
-};
-
-// Kinds of phonebook entry data.
-constexpr std::uint8_t PB_ENTRY_DATA_VCARD = 6;     // a vCard to parse
-constexpr std::uint8_t PB_ENTRY_DATA_PARSED = 7;    // PbEntryData
-
-// Phonebook entry data of raw bytes: {transaction 0, id (the kind or a
-// message id), 2 bytes 0, u32 length, the bytes}.
-struct PbEntryRawHeader {
-    std::uint8_t tid;
-    std::uint8_t id;
-    std::uint8_t zero[2];
-    std::uint32_t length;
-};
-
-// A new KMF payload {0, id, 0, 0, length, bytes}; null when memory is short.
-std::uint8_t* PbEntry_PackRaw(std::uint8_t id, const std::uint8_t* data, std::uint32_t length);
-// The bytes of such a payload that lie inside the message: false when the
-// header or the bytes it counts run past the payload.
-bool PbEntry_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std::uint8_t** data,
-                       std::uint32_t* length);
-
-PbEntry* PbEntry_New();  // zeroed, null when memory is short
-void PbEntry_Clear(PbEntry* entry);  // frees the texts, zeroes the entry
-void PbEntry_Free(PbEntry* entry);
-// Sets a field to a copy of `text` (null: no text); false when memory is
-// short (the field is then empty).
-bool PbEntry_FieldSet(PbEntryField* field, const ucs2_char* text, std::uint8_t type);
-// The entry refilled with copies of a card's name and fields; false when
-// memory is short (the entry is then cleared).
-bool PbEntry_FromCard(PbEntry* entry, const PbCardNode* card);
-// A new card node (zeroed) and the freeing of a chain with its texts.
-PbCardNode* PbEntry_CardNew();
-void PbEntry_CardsFree(PbCardNode* cards);
-// The phonebook field type of a text field's type.
-std::uint8_t PbEntry_TextFieldType(std::uint8_t type);
-
-// The write request: PB_WRITE_REQ with one record (memory PB_MEM_DEFAULT,
-// `location`, PB_LOCATION_NEW for a new entry) holding the name, the
-// numbers and the texts. Null when memory is short.
-std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::uint16_t location);
-// The find request of an entry by name: PB_READ_REQ with the header bytes
-// {walk 5, order 1, options 1, records 2, memory PB_MEM_DEFAULT, location
-// 0xFFFF} and a name sub-block. Null when memory is short.
-std::uint8_t* PbEntry_FindReqPack(std::uint8_t tid, const ucs2_char* name);
-
-// Reading an answer: whether it holds a sub-block of `id` at its top level,
-// and the location of its first record (or record reference). False for an
-// answer that does not parse.
-bool PbAnswer_Has(const std::uint8_t* payload, std::uint8_t id);
-bool PbAnswer_Location(const std::uint8_t* payload, std::uint16_t* location);
 
 // ---- The server on resource 0x03 ----
 
@@ -174,7 +39,6 @@ void phonebook_server_standin_delete();
 // The indication 0x3C (key 0x033C) to every subscriber: the phonebook has
 // read the card again after a refresh. From the server's task; false when
 // the server is not registered.
-constexpr std::uint8_t PB_REREAD_IND = 0x3C;
 bool phonebook_server_standin_reread_indicate();
 
 // ---- Test view ----
@@ -232,11 +96,6 @@ void phonebook_server_standin_fdn_list(const std::vector<std::u16string>& number
 // height and the 1-bit rows, most significant bit first, without padding
 // between rows). Keys not in the table get the status answer
 // PB_STATUS_NOT_FOUND. Default: empty.
-constexpr std::uint8_t PB_SB_TONE_ID = 12;
-constexpr std::uint8_t PB_SB_PICTURE = 27;
-constexpr std::uint8_t PB_SB_PICTURE_FLAG = 28;
-constexpr std::uint8_t PB_SB_PERSONAL_TONE = 55;
-constexpr std::uint8_t PB_LOOKUP_CALLER = 2;  // byte 9 of the name sub-block
 struct PbCallerEntry {
     std::uint8_t keys[3] = {0, 0, 0};
     std::u16string name;
@@ -249,7 +108,7 @@ struct PbCallerEntry {
 };
 void phonebook_server_standin_callers(const std::vector<PbCallerEntry>& entries);
 
-// The listed entries: the speed-dial locations (memory PB_MEM_SPEED_DIAL,
+// The listed entries: the speed-dial locations (memory PB_LISTED_SPEED_DIAL,
 // list PB_LIST_SPEED_DIAL, location the key) and the entries they refer to.
 // A read request whose header names an entry's memory, list and location
 // (header bytes 6, 7 and 12-13) is answered with one record (the
@@ -260,17 +119,13 @@ void phonebook_server_standin_callers(const std::vector<PbCallerEntry>& entries)
 // with a status answers only the status sub-block PB_SB_STATUS with it. A
 // speed-dial location that is not listed is answered with the status
 // PB_STATUS_EMPTY. Default: none listed.
-constexpr std::uint8_t PB_MEM_SPEED_DIAL = 0xFF;
-constexpr std::uint8_t PB_LIST_SPEED_DIAL = 14;
-constexpr std::uint8_t PB_SB_SPEED_DIAL_REF = 26;
-constexpr std::uint8_t PB_STATUS_EMPTY = 0x30;
 struct PbListNumber {
     std::uint8_t id = 1;
     std::uint8_t type = 0;
     std::u16string text;
 };
 struct PbListEntry {
-    std::uint8_t memory = PB_MEM_SPEED_DIAL;
+    std::uint8_t memory = PB_LISTED_SPEED_DIAL;
     std::uint8_t list = PB_LIST_SPEED_DIAL;
     std::uint16_t location = 0;
     std::u16string name;
@@ -298,11 +153,8 @@ void phonebook_server_standin_list_entry_set(const PbListEntry& entry);
 // that answer says written, stores the number element's text in the table.
 // With `not_served` every mailbox request is answered with the indication
 // 0x29 instead. Default: empty, served.
-constexpr std::uint8_t PB_NOT_SERVED_IND = 0x29;
-constexpr std::uint8_t PB_MEM_SIM = 1, PB_MEM_PHONE = 2;
-constexpr std::uint8_t PB_FIELD_SIM_MAILBOX = 19, PB_FIELD_PHONE_MAILBOX = 9;
 struct PbMailboxEntry {
-    std::uint8_t memory = PB_MEM_PHONE;
+    std::uint8_t memory = PB_MAILBOX_PHONE;
     std::uint16_t location = 1;
     std::u16string number;
     std::uint8_t status = 0;  // non-zero: the status answer

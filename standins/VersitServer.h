@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_entry.h"
 
 constexpr std::uint8_t VERSIT_SERVER_RESOURCE = 0x5D;
 // The object the name service gives for the resource.

@@ -5,7 +5,7 @@
 
 #include "dial_gsm.h"
 #include "MemSaveApplication.h"
-#include "PhonebookServer.h"
+#include "pb_entry.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"

@@ -4,13 +4,13 @@
 // (sim_card_client.h) sends SIM_SAT_REQ on resource 9 as the toolkit server
 // does. The card has call control (service 28) and a stored reply, which
 // the card simulator gives to the next CALL CONTROL envelope. The FDN check
-// asks the phonebook's stand-in on the client's task. Each scenario is a
+// asks the tests' phonebook on the client's task. Each scenario is a
 // process of its own; every wait is bounded (a minute at most).
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "os.h"
 #include "sim_apdu_capture.h"
 #include "sim_card_client.h"
@@ -109,15 +109,15 @@ simcard::Card FdnCard() {
 
 void FdnScript() {
     // The phonebook on the client's task, resource 3.
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-    phonebook_server_standin_fdn_list({u"0123"});
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    pb_test_responder_fdn_list({u"0123"});
     StartUpComplete();
     os_msg_send_wait(SIM_SERVER_TASK, kGo);
     ASSERT_TRUE(AwaitIndHead({0, 0xEF, 5, 0x2B, 8, 1}));
     ASSERT_TRUE(AwaitIndHead({0, 0xEF, 9, 0x0B, 8}));
     // Fixed dialling off: no phonebook query.
     EXPECT_EQ(Ask(FdnCheck(1, {u"0123"})), (Bytes{1, SIM_FDN_CHECK_RESP, 0xFA, SIM_FDN_CHECK_OFF, 0, 0, 0, 0}));
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(pb_test_responder_requests().empty());
     EXPECT_EQ(Ask(Pin2(2, "5678")), (Bytes{2, 0x02, 0x02, 0x01}));
     EXPECT_EQ(Ask({3, 0x0B, 9, 0, 1}), (Bytes{3, 0x0C, 9, 0x1E}));
     // A listed and an unlisted number: the listed one comes back passed.
@@ -127,7 +127,7 @@ void FdnScript() {
     EXPECT_EQ(Ask(FdnCheck(4, {u"0123", u"0456"})), passed);
     // The phonebook was asked for the fixed dialling numbers, last number
     // first.
-    const std::vector<PbRequestSeen> seen = phonebook_server_standin_requests();
+    const std::vector<PbTestRequestSeen> seen = pb_test_responder_requests();
     ASSERT_EQ(seen.size(), 2u);
     const char16_t* expected[] = {u"0456", u"0123"};
     for (std::size_t i = 0; i < seen.size(); ++i) {

@@ -1,8 +1,8 @@
 // The GSM call server on a kernel of the test's own, in a process of its
 // own, against the simulated call network: a task in UI_TASK's place hosts
 // the server (object 0x46, resource 0x01), a test client that sends CALL
-// requests and records every reply and indication, the phonebook's
-// stand-in (resource 3) and small servers of the test's own in the places
+// requests and records every reply and indication, the tests'
+// phonebook (resource 3) and small servers of the test's own in the places
 // of the SIM server (resource 9: fixed-dialling state, emergency codes and
 // its status indication), the security server (resource 8) and the
 // terminal state server (resource 7). The runtime's remote-call task runs
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "call_msg.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
@@ -159,7 +159,7 @@ void UiTask() {
     Make(&g_security, &kServerClass, kSecurityObject, 8);
     Make(&g_terminal, &kServerClass, kTerminalObject, 7);
     Make(&g_network, &kServerClass, kNetworkObject, 0x0A);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
     ASSERT_NE(server, nullptr);
     ooc_send0(server, CL_START);
@@ -335,24 +335,24 @@ void CheckFixedDialling() {
         InUi([&on] { on = gsm_call_server()->fixed_dialling == 1; });
         return on;
     }, kWaitMs));
-    phonebook_server_standin_reset();
-    phonebook_server_standin_read_answer(false, 0, u"");
+    pb_test_responder_reset();
+    pb_test_responder_read_answer(false, 0, u"");
     std::size_t from = Client().size();
     Send(Create(17, "0123", 5));
     auto got = Until(from, 0x0104, 17);
     EXPECT_EQ(Find(got, 0x0104, 17)->bytes[4], 0xA0);
     // A listed number is set up; presentation 4 puts "*31#" before it.
-    phonebook_server_standin_fdn_list({u"*31#0456"});
+    pb_test_responder_fdn_list({u"*31#0456"});
     from = Client().size();
     Send(Create(18, "0456", 5, CALL_PRESENTATION_SHOWN_CALL));
     got = Until(from, 0x0153);
     EXPECT_EQ(NumberOf(Find(got, 0x0153)->bytes, 4), "0456");
-    const auto requests = phonebook_server_standin_requests();
+    const auto requests = pb_test_responder_requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].tid, GSM_CALL_PB_FDN_CHECK);
     EXPECT_EQ(requests[1].header[0], 1);
     bool prefixed = false;
-    for (const PbField& f : requests[1].fields) prefixed = prefixed || f.text == u"*31#0456";
+    for (const PbTestField& f : requests[1].fields) prefixed = prefixed || f.text == u"*31#0456";
     EXPECT_TRUE(prefixed);
     from = Client().size();
     Press(15);
@@ -361,8 +361,8 @@ void CheckFixedDialling() {
 }
 
 void CheckIncomingCallsAndAnswer() {
-    phonebook_server_standin_reset();
-    phonebook_server_standin_read_answer(false, 0, u"");
+    pb_test_responder_reset();
+    pb_test_responder_read_answer(false, 0, u"");
     std::size_t from = Client().size();
     Press(10);
     auto got = Until(from, 0x0105);
@@ -376,7 +376,7 @@ void CheckIncomingCallsAndAnswer() {
     InUi([&state, first] { state = gsm_call_server()->base.calls[first]->state; });
     EXPECT_EQ(state, 4);
     // The phonebook was asked for the caller's name.
-    const auto asked = phonebook_server_standin_requests();
+    const auto asked = pb_test_responder_requests();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().tid, GSM_CALL_PB_CALLER_NAME);
     // Answered: the network connects it at once.

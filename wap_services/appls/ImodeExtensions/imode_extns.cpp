@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "PhonebookServer.h"
+#include "pb_entry.h"
 #include "wap_companions.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"

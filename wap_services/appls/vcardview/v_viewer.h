@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "confq_deleg.h"
-#include "PhonebookServer.h"
+#include "pb_entry.h"
 #include "opt_app.h"
 #include "panel_app.h"
 

@@ -2,8 +2,8 @@
 // task: a test server in the place of the WTA manager server (it sends the
 // controllers' requests and offers what it receives to them, as the
 // dispatcher does), a requester that records the completions it gets, a UI
-// client that records what the server sends it, and the call server,
-// phonebook, dial and save stand-ins.
+// client that records what the server sends it, the tests' phonebook
+// and the call server, dial and save stand-ins.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "dial_common_double.h"
 #include "dial_gsm.h"
 #include "MemSaveApplication.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -160,7 +160,7 @@ void ClearSeen() {
 void Make(bool client = true) {
     ClearSeen();
     call_test_server_reset();
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
     dial_double::Reset();
     dial_gsm_common_requests_clear();
     mem_save_standin_reset();
@@ -179,7 +179,7 @@ void Make(bool client = true) {
         ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
         CM_ComMgr_SetReady(&g_client);
         ASSERT_NE(call_test_server_create(kCallObject), nullptr);
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         // The dialler itself, over the test's call server.
         dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
         g_tel = static_cast<WTA_Telephony_Controller*>(
@@ -203,7 +203,7 @@ void Unmake() {
         CM_ComMgr_Unregister(&g_server);
         CM_ComMgr_Unregister(&g_client);
         call_test_server_delete();
-        phonebook_server_standin_delete();
+        pb_test_responder_delete();
         if (void* dialler = dial_gsm_common_find()) {
             if (dialler == dial_double::Object())
                 dial_double::Delete();
@@ -590,7 +590,7 @@ void NameLookup() {
     const unsigned blocks = LiveBlocks();
     for (const Case& c : cases) {
         ClearSeen();
-        phonebook_server_standin_read_entries(c.entries);
+        pb_test_responder_read_entries(c.entries);
         TelRequest(WTA_TEL_LOOKUP_NAME, &block);
         ASSERT_TRUE(DoneCount(1));
         const Done d = DoneList()[0];
@@ -599,7 +599,7 @@ void NameLookup() {
         EXPECT_EQ(d.value, c.name.empty() ? 0u : 1u);
     }
     EXPECT_EQ(LiveBlocks(), blocks) << "requests, answers and names freed";
-    const auto sent = phonebook_server_standin_requests();
+    const auto sent = pb_test_responder_requests();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].tid, 0);
     EXPECT_EQ(sent[0].id, PB_READ_REQ);
@@ -616,7 +616,7 @@ void NameLookup() {
     EXPECT_EQ(sent[0].fields[0].text, u"+491");
     // No phonebook: no name, posted.
     ClearSeen();
-    InUi([] { phonebook_server_standin_delete(); });
+    InUi([] { pb_test_responder_delete(); });
     TelRequest(WTA_TEL_LOOKUP_NAME, &block);
     ASSERT_TRUE(DoneCount(1));
     EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_LOOKUP_NAME, 0)}));

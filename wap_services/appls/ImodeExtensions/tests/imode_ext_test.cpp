@@ -1,6 +1,6 @@
 // The call, mail and phonebook link extensions on a running UI task with
-// the panel server: the call server, phonebook server and settings
-// stand-ins answer as a case sets; the dialler, the DTMF delegate, the
+// the panel server: the call server and settings stand-ins and
+// the tests' phonebook answer as a case sets; the dialler, the DTMF delegate, the
 // e-mail editor, the save dialog and the confirmation query record what
 // they are given; a recorder stands in the place of the browser
 // application. One phone per case.
@@ -15,7 +15,7 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "MsaveDlg.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "query_deleg.h"
 #include "sms_email_writer.h"
 #include "sms_ui_params.h"
@@ -108,7 +108,7 @@ int Asked() { return static_cast<int>(confq_test::Started()) - g_confqBase; }
 void Start() {
     g_browser.clear();
     call_test_server_reset();
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
     dial_double::Reset();
     msave_dlg_standin_reset();
     InUi([] { sms_shared_text()[0] = 0; });
@@ -128,7 +128,7 @@ void Start() {
         CM_ComMgr_SetReady(&g_browserObject);
         ASSERT_NE(call_test_server_create(kCallServerObject), nullptr);
         ASSERT_TRUE(dial_double::Create());
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         EditorApp_create(EDITOR_APP_OBJECT);
         // The text service's result buffers are made at their first use and
         // kept: made here, they stay out of the block counts.
@@ -194,14 +194,14 @@ void ServiceCodeDialsNothing() {
     Settle();
     EXPECT_EQ(App()->state, IMODE_IDLE);
     EXPECT_TRUE(CallRequests().empty()) << "no call list asked for";
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(pb_test_responder_requests().empty());
     EXPECT_EQ(Asked(), 0) << "nothing asked";
     EXPECT_TRUE(dial_double::Requests().empty());
     EXPECT_EQ(LiveBlocks(), blocks) << "the texts freed";
     // A link without a number does nothing either.
     Link(u"w123");
     Settle();
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(pb_test_responder_requests().empty());
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
@@ -213,7 +213,7 @@ void WaitsDialThenOfferEachSegment() {
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
     EXPECT_EQ(confq_test::Last().key_a, confq_test::Text(IMODE_TXT_YES));
     EXPECT_EQ(confq_test::Last().key_b, confq_test::Text(IMODE_TXT_BACK));
-    const auto lookups = phonebook_server_standin_requests();
+    const auto lookups = pb_test_responder_requests();
     ASSERT_EQ(lookups.size(), 1u);
     EXPECT_EQ(lookups[0].id, PB_READ_REQ);
     ASSERT_FALSE(lookups[0].fields.empty());
@@ -284,7 +284,7 @@ void DataCallReleasedBeforeTheQuestion() {
     CallRecord data = call_test_server_record(5);
     data[7] = 1;
     call_test_server_calls_set({call_test_server_record(2), data});
-    phonebook_server_standin_read_answer(true, 3, u"Ann");
+    pb_test_responder_read_answer(true, 3, u"Ann");
     Link(u"0123");
     ASSERT_TRUE(SettleUntil([] { return CallRequests().size() == 2; }));
     auto requests = CallRequests();
@@ -292,7 +292,7 @@ void DataCallReleasedBeforeTheQuestion() {
     EXPECT_EQ(requests[1], (std::vector<std::uint8_t>{0, 0x08, 124, 133})) << "the data call released";
     EXPECT_EQ(App()->state, IMODE_RELEASE_DATA);
     EXPECT_EQ(Asked(), 0) << "no question before the release";
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(pb_test_responder_requests().empty());
     Indicate(0x04);
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NAME, u"Ann"));
     Answer(CONFQ_ANSWER_YES);
@@ -402,7 +402,7 @@ void OneCallLinkAtATime() {
     Link(u"222");
     Settle();
     EXPECT_EQ(Asked(), 1);
-    EXPECT_EQ(phonebook_server_standin_requests().size(), 1u);
+    EXPECT_EQ(pb_test_responder_requests().size(), 1u);
     Answer(CONFQ_ANSWER_YES);
     EXPECT_EQ(dial_double::Requests().at(0).number, u"111");
     // The dialler fails: idle, and a new link is taken.

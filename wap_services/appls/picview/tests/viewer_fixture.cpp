@@ -7,7 +7,7 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "VersitServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -56,7 +56,7 @@ void Start() {
         g_browser.clear();
     }
     versit_server_standin_reset();
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
     confq_test::Mark();
     service_recorder::reset();
     std::uint8_t* routes = object_recorder::Routes();
@@ -70,7 +70,7 @@ void Start() {
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_browserObject, kBrowserObject, 0), 0);
         CM_ComMgr_SetReady(&g_browserObject);
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
         // The text service's result buffers are made at their first use and
         // kept: made here, they stay out of the tests' block counts.

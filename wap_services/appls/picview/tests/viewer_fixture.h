@@ -1,6 +1,6 @@
 // The viewers on a running UI task with the panel server (the common
-// dialogs' harness): the versit, phonebook and confirmation query
-// stand-ins, a recorder in the place of the browser application (0x56).
+// dialogs' harness): the versit and confirmation query stand-ins,
+// the tests' phonebook, a recorder in the place of the browser application (0x56).
 // The test body runs in the driving task; InUi runs in the UI task.
 #pragma once
 

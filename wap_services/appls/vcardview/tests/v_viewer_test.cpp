@@ -1,5 +1,5 @@
-// The vCard and vCalendar viewer on a running UI task with the versit,
-// phonebook and confirmation query stand-ins: the cards of a vCard shown
+// The vCard and vCalendar viewer on a running UI task with the versit and
+// confirmation query stand-ins and the tests' phonebook: the cards of a vCard shown
 // one at a time with their options, saving (new, replacing after the
 // question, failing), vCalendar objects, parse failures and parsed cards
 // from another device. One phone per case.
@@ -11,7 +11,7 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "VersitServer.h"
 #include "cm_connlayer.h"
 #include "cont_disp_test_support.h"
@@ -150,8 +150,8 @@ struct SaveCase {
 
 void Save(const SaveCase& c) {
     versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
-    phonebook_server_standin_read_answer(c.exists, 7, u"Anna");
-    phonebook_server_standin_write_answer(c.writeFailure);
+    pb_test_responder_read_answer(c.exists, 7, u"Anna");
+    pb_test_responder_write_answer(c.writeFailure);
     Show(kVcard, VVIEWER_BINARY_VCARD);
     const OptListDelegStart* r = Shown();
     ASSERT_NE(r, nullptr);
@@ -172,7 +172,7 @@ void Save(const SaveCase& c) {
         EXPECT_EQ(q.key_b, confq_test::Text(VVIEWER_TXT_NO));
     }
     ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_SAVED_NOTE; }));
-    const std::vector<PbRequestSeen> sent = phonebook_server_standin_requests();
+    const std::vector<PbTestRequestSeen> sent = pb_test_responder_requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].id, PB_READ_REQ);
     ASSERT_GE(sent[0].header.size(), 16u);
@@ -211,7 +211,7 @@ void Saves() {
     for (const SaveCase& c : kSaves) {
         SCOPED_TRACE(c.name);
         versit_server_standin_reset();
-        phonebook_server_standin_reset();
+        pb_test_responder_reset();
         confq_test::Mark();
         ClearNotes();
         Save(c);
@@ -222,7 +222,7 @@ void Saves() {
 // The answer back to the question returns to the card without a write.
 void ReplaceAnsweredBack() {
     versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
-    phonebook_server_standin_read_answer(true, 7, u"Anna");
+    pb_test_responder_read_answer(true, 7, u"Anna");
     Show(kVcard, VVIEWER_BINARY_VCARD);
     ASSERT_NE(Shown(), nullptr);
     Key(kSoftKeyA);
@@ -232,7 +232,7 @@ void ReplaceAnsweredBack() {
     ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_NE(Shown(), nullptr);
     EXPECT_EQ(App()->state, VVIEWER_CARD);
-    EXPECT_EQ(phonebook_server_standin_requests().size(), 1u) << "nothing written";
+    EXPECT_EQ(pb_test_responder_requests().size(), 1u) << "nothing written";
     EXPECT_EQ(App()->confirm, nullptr);
     Key(kBack);
     ASSERT_TRUE(Idle());

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "aoc_server.h"
 #include "sec_server_double.h"
 #include "call_server_phone_support.h"
@@ -108,7 +108,7 @@ void UiTask() {
     const EndUnlessReady guard{g_ui_ready};
     if (!Step(g_extras.ui_first)) return;
     CM_TaskLoop_Init(kLoop);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(sec_double::Create(kSecurityObject));
     ASSERT_NE(AocServer_create(kChargeObject), nullptr);
     class_serv_simatk* server = simatk_server_create(SIMATK_SRV_OBJECT);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "call_server_phone_support.h"
 #include "cm_commgr.h"
 #include "cs_main_task.h"
@@ -149,7 +149,7 @@ std::uint32_t PhonebookReady() {
     std::uint32_t at = 0;
     csp::InUi([&at] {
         at = Tick();
-        EXPECT_TRUE(phonebook_server_standin_reread_indicate());
+        EXPECT_TRUE(pb_test_responder_sim_loaded_indicate());
     });
     return at;
 }

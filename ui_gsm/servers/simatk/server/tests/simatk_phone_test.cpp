@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SimConfig.h"
 #include "ss_server.h"
 #include "call_msg.h"
@@ -448,7 +448,7 @@ Bytes UssdRequest(std::uint8_t tid) {
 
 void FixedDiallingPc() {
     PhoneUp();
-    csp::InUi([] { phonebook_server_standin_fdn_list({u"0123"}); });
+    csp::InUi([] { pb_test_responder_fdn_list({u"0123"}); });
     ASSERT_TRUE(CallControlOn());
     ASSERT_TRUE(kt::wait_until(
         [] {
@@ -476,7 +476,7 @@ void FixedDiallingPc() {
     EXPECT_EQ(Envelopes(), 0u);
     bool fdn_asked = false;
     csp::InUi([&fdn_asked] {
-        for (const PbRequestSeen& r : phonebook_server_standin_requests())
+        for (const PbTestRequestSeen& r : pb_test_responder_requests())
             fdn_asked = fdn_asked || r.header.at(7) == PB_MEM_FDN;
     });
     EXPECT_TRUE(fdn_asked);

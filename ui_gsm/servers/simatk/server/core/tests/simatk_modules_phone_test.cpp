@@ -5,7 +5,7 @@
 // test's own on resource 0x5A that reports call control in service and
 // answers each SIMATK_CALL_CONTROL_REQ with the answer the PC side scripted,
 // a test client of CALL and SS requests that records every reply and
-// indication, the phonebook's stand-in and small servers in the places of
+// indication, the tests' phonebook and small servers in the places of
 // the SIM server, the security server, the terminal state server and the
 // network server. Every wait is for an event, bounded.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "ss_server.h"
 #include "call_msg.h"
 #include "call_server_phone_support.h"
@@ -152,7 +152,7 @@ void UiTask() {
     Make(&g_terminal, kTerminalObject, 7);
     Make(&g_network, kNetworkObject, 0x0A);
     Make(&g_toolkit, kToolkitObject, ZN_SIM_ATK);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     g_net = call_server_network();
     g_net.select = Select;
     call_server_network_set(&g_net);
