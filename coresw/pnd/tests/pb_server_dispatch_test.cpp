@@ -295,3 +295,69 @@ TEST(PbServer, OnePersistentHandlerServesTwoReservesInArrivalOrder) {
 
 }  // namespace
 }  // namespace pb_server_dispatch_test
+
+namespace pb_server_dispatch_test {
+namespace {
+
+// Every message id of the protocol with arbitrary bytes behind it, from a
+// client: whatever is routed answers or drops it, nothing stays held or
+// reserved, no phone memory stays taken, and the server serves a request
+// afterwards.
+TEST(PbServer, EveryMessageIdWithArbitraryBytesLeavesNothingHeld) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      // Settle the start-up's own messages first.
+                      pbt::wait_ticks(20);
+                      const std::uint32_t before = pbt::live_blocks();
+                      std::uint32_t seed = 0x5EED;
+                      auto next = [&seed] {
+                          seed = seed * 1103515245u + 12345u;
+                          return static_cast<std::uint8_t>(seed >> 16);
+                      };
+                      for (int round = 0; round < 4; ++round) {
+                          for (std::uint8_t id : PB_MESSAGE_IDS) {
+                              // Internal requests and indications are the server's own business.
+                              if (id == PB_INIT_REQ || id == PB_PROPERTY_SET_REQ) continue;
+                              pbt::Bytes b = {static_cast<std::uint8_t>(0x80 + round), id};
+                              const std::size_t n = next() % 40;
+                              for (std::size_t i = 0; i < n; ++i) b.push_back(next());
+                              // A plausible sub-block header now and then.
+                              if (b.size() > 8 && round % 2) {
+                                  b[b.size() > 12 ? 8 : 4] = PB_SB_RESERVATION_KEY;
+                              }
+                              pbt::send(pbt::kClientB, b);
+                          }
+                          pbt::wait_ticks(20);
+                      }
+                      pbt::drain(pbt::kClientB);
+                      pbt::drain(pbt::kSubscriber);
+                      pbt::in_server([] {
+                          for (std::uint8_t id : PB_MEMORY_IDS) {
+                              const PbLogicalMemory& m = pbd::memory(id)->base;
+                              EXPECT_EQ(m.access, PB_ACCESS_READY) << "memory " << +id;
+                              // A reserve among the bytes may have reserved a memory for B:
+                              // give it back.
+                              if (m.reserver != 0) EXPECT_EQ(m.reserver, pbt::kClientB) << "memory " << +id;
+                          }
+                      });
+                      for (std::uint8_t id : PB_MEMORY_IDS) pbt::send(pbt::kClientB, pbt::release(0x70, id));
+                      for (std::size_t i = 0; i < std::size(PB_MEMORY_IDS); ++i)
+                          EXPECT_EQ(pbt::next_key(pbt::kClientB, Key(PB_MEMORY_RELEASE_RESP)).status(), PB_STATUS_OK);
+                      pbt::wait_ticks(20);
+                      pbt::drain(pbt::kSubscriber);
+                      pbt::in_server([] {
+                          EXPECT_EQ(pb_server_data()->timer_owner, 0);
+                          auto* s = static_cast<ISBC*>(pb_wiring_server());
+                          EXPECT_EQ(s->pending, nullptr) << "a handler still waits";
+                      });
+                      EXPECT_EQ(pbt::live_blocks(), before);
+                      pbt::send(pbt::kClientA, pbt::reserve(0x41, PB_MEM_PHONE));
+                      EXPECT_EQ(pbt::next_to(pbt::kClientA).status(), PB_STATUS_OK);
+                  },
+                  Opts()),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_dispatch_test

@@ -215,7 +215,7 @@ TEST(PbServerReserve, AnExpiryWithoutTimerOwnerReleasesNothing) {
                       WaitStarted();
                       EXPECT_EQ(Reserve(pbt::kClientA, pbt::reserve(1, PB_MEM_PHONE)), PB_STATUS_OK);
                       pbt::in_server([] { pb_server_data()->timer_owner = 0; });
-                      pbt::send(pbt::kClientA, {0, PB_RESERVE_TIMER_REQ});
+                      pbt::self_request({0, PB_RESERVE_TIMER_REQ});
                       pbt::wait_ticks(20);
                       EXPECT_EQ(pbt::count(pbt::kSubscriber, Key(PB_MEMORY_RELEASED_IND)), 0u);
                       EXPECT_TRUE(pbt::drain(pbt::kClientA).empty()) << "the time-out is not answered";

@@ -326,7 +326,7 @@ TEST(PbServerStartup, RecoveryOperationsRunTheirEventsThenClearTheRecordAndMakeT
                               pbd::memory(PB_MEM_PHONE)->recovery = PbRecoveryState{r.location, r.operation};
                               pbd::location_mgr()->free_first = r.first_free;
                           });
-                          pbt::send(pbt::kClientA, pbt::recover_memory(PB_MEM_PHONE));
+                          pbt::self_request(pbt::recover_memory(PB_MEM_PHONE));
                           ASSERT_TRUE(WaitInServer([] { return pbd::calls(PB_MEM_PHONE, PB_MEM_SET_RECOVERY_STATE) > 0 &&
                                                               Mem(PB_MEM_PHONE).access == PB_ACCESS_READY; }))
                               << "operation " << +r.operation;
@@ -340,7 +340,6 @@ TEST(PbServerStartup, RecoveryOperationsRunTheirEventsThenClearTheRecordAndMakeT
                               EXPECT_EQ(pbd::memory(PB_MEM_PHONE)->recovery.operation, PB_RECOVERY_NONE);
                               EXPECT_EQ(pbd::memory(PB_MEM_PHONE)->recovery.location, PB_LOCATION_ANY);
                           });
-                          EXPECT_TRUE(pbt::drain(pbt::kClientA).empty()) << "a recovery is not answered";
                       }
                       // Without a location manager, erase-all and reservation recover nothing
                       // but still clear the record.
@@ -348,12 +347,47 @@ TEST(PbServerStartup, RecoveryOperationsRunTheirEventsThenClearTheRecordAndMakeT
                           pbd::calls_clear();
                           pbd::memory(PB_MEM_VOICE_MAILBOX)->recovery = PbRecoveryState{0xFFFF, PB_RECOVERY_ERASE_ALL};
                       });
-                      pbt::send(pbt::kClientA, pbt::recover_memory(PB_MEM_VOICE_MAILBOX));
+                      pbt::self_request(pbt::recover_memory(PB_MEM_VOICE_MAILBOX));
                       ASSERT_TRUE(WaitInServer(
                           [] { return pbd::calls(PB_MEM_VOICE_MAILBOX, PB_MEM_SET_RECOVERY_STATE) == 1; }));
                       pbt::in_server([] {
                           EXPECT_EQ(pbd::calls(PB_MEM_VOICE_MAILBOX, PB_MEM_RECOVER_ALL), 0u);
                           EXPECT_EQ(pbd::memory(PB_MEM_VOICE_MAILBOX)->recovery.operation, PB_RECOVERY_NONE);
+                      });
+                  },
+                  Opts()),
+              0);
+}
+
+// The server's own requests from a client are dropped: no recovery, no
+// second start-up, no time-out.
+TEST(PbServerStartup, InternalRequestsOnlyFromTheServerItself) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      pbt::send(pbt::kClientA, pbt::reserve(1, PB_MEM_PHONE));
+                      EXPECT_EQ(pbt::next_to(pbt::kClientA).status(), PB_STATUS_OK);
+                      pbt::in_server([] {
+                          pbd::calls_clear();
+                          pbd::memory(PB_MEM_VOICE_MAILBOX)->recovery = PbRecoveryState{3, PB_RECOVERY_WRITE};
+                      });
+                      pbt::send(pbt::kClientB, pbt::recover_memory(PB_MEM_VOICE_MAILBOX));
+                      pbt::send(pbt::kClientB, {0, PB_INIT_REQ, 0xFF, 0});
+                      pbt::send(pbt::kClientB, {0, PB_RESERVE_TIMER_REQ});
+                      pbt::wait_ticks(20);
+                      pbt::in_server([] {
+                          EXPECT_EQ(pbd::calls(PB_MEM_VOICE_MAILBOX, PB_MEM_GET_RECOVERY_STATE), 0u);
+                          EXPECT_EQ(pbd::calls(PB_MEM_PHONE, PB_MEM_INIT), 0u);
+                          EXPECT_EQ(pbd::memory(PB_MEM_PHONE)->base.reserver, pbt::kClientA);
+                      });
+                      EXPECT_EQ(pbt::count(pbt::kSubscriber, Key(PB_MEMORY_RELEASED_IND)), 0u);
+                      // The same from the server itself.
+                      pbt::self_request(pbt::recover_memory(PB_MEM_VOICE_MAILBOX));
+                      pbt::self_request({0, PB_RESERVE_TIMER_REQ});
+                      EXPECT_EQ(pbt::next_key(pbt::kSubscriber, Key(PB_MEMORY_RELEASED_IND)).bytes.at(2), PB_MEM_PHONE);
+                      pbt::in_server([] {
+                          EXPECT_EQ(pbd::calls(PB_MEM_VOICE_MAILBOX, PB_MEM_RECOVER_WRITE), 1u);
+                          EXPECT_EQ(pbd::memory(PB_MEM_PHONE)->base.reserver, 0);
                       });
                   },
                   Opts()),
@@ -371,9 +405,9 @@ TEST(PbServerStartup, ASecondRecoverRequestDuringARecoveryIsTakenByTheRunningHan
                           pbd::memory(PB_MEM_PHONE)->hold_count = 1;
                           pbd::memory(PB_MEM_VOICE_MAILBOX)->recovery = PbRecoveryState{3, PB_RECOVERY_WRITE};
                       });
-                      pbt::send(pbt::kClientA, pbt::recover_memory(PB_MEM_PHONE));
+                      pbt::self_request(pbt::recover_memory(PB_MEM_PHONE));
                       ASSERT_TRUE(pbt::store_wait(1));
-                      pbt::send(pbt::kClientA, pbt::recover_memory(PB_MEM_VOICE_MAILBOX));
+                      pbt::self_request(pbt::recover_memory(PB_MEM_VOICE_MAILBOX));
                       pbt::wait_ticks(20);
                       pbt::in_server([] {
                           EXPECT_EQ(Mem(PB_MEM_PHONE).access, PB_ACCESS_EXCLUSIVE);
