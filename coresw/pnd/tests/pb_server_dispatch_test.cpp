@@ -361,3 +361,31 @@ TEST(PbServer, EveryMessageIdWithArbitraryBytesLeavesNothingHeld) {
 
 }  // namespace
 }  // namespace pb_server_dispatch_test
+
+namespace pb_server_dispatch_test {
+namespace {
+
+TEST(PbServer, TheRecordChangedAndReleasedIndicationsReachTheSubscribers) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      pbt::drain(pbt::kSubscriber);
+                      pbt::in_server([] {
+                          EXPECT_TRUE(pb_record_changed_send(0x02, PB_MEM_PHONE, 0x12345678u, 7, PB_WRITE_REQ));
+                          EXPECT_TRUE(pb_memory_released_send(PB_MEM_SIM));
+                      });
+                      const pbt::Got c = pbt::next_to(pbt::kSubscriber);
+                      EXPECT_EQ(c.key, Key(PB_RECORD_CHANGED_IND));
+                      EXPECT_EQ(c.bytes, (pbt::Bytes{0, PB_RECORD_CHANGED_IND, 0x02, PB_MEM_PHONE, 0x78, 0x56, 0x34,
+                                                     0x12, 7, 0, PB_WRITE_REQ, 0}));
+                      const pbt::Got r = pbt::next_to(pbt::kSubscriber);
+                      EXPECT_EQ(r.key, Key(PB_MEMORY_RELEASED_IND));
+                      ASSERT_GE(r.bytes.size(), 3u);
+                      EXPECT_EQ(r.bytes[2], PB_MEM_SIM);
+                  },
+                  Opts()),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_dispatch_test

@@ -428,3 +428,57 @@ TEST(PbServerStartup, ASecondRecoverRequestDuringARecoveryIsTakenByTheRunningHan
 
 }  // namespace
 }  // namespace pb_server_startup_test
+
+namespace pb_server_startup_test {
+namespace {
+
+// The security state indication's bytes: which switch the lockable
+// memories on and which set the default memory.
+TEST(PbServerStartup, SecurityStateIndicationTable) {
+    pbt::Options o;
+    o.prepare = [] {
+        pbd::reset_and_register();
+        Mem(PB_MEM_PHONE).options = PB_MEM_OPT_SWITCHABLE;
+    };
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      struct Row {
+                          pbt::Bytes ind;
+                          bool on;
+                          std::uint8_t default_memory;  // 0: unchanged (0x09 set before)
+                      } rows[] = {
+                          {{0, 0x10, 2, 0, 0, 0, 0}, true, 0},
+                          {{0, 0x10, 2, 0, 0, 0, 1}, false, 0},
+                          {{0, 0x10, 3, 1, 0, 0, 5}, true, 0},
+                          {{0, 0x10, 3, 0, 0, 0, 0}, false, 0},
+                          {{0, 0x10, 5, 0, 0, 0x12, 3}, true, 0},
+                          {{0, 0x10, 5, 0, 0, 0, 0}, true, PB_MEM_PHONE_AND_SIM},
+                          {{0, 0x10, 5, 0, 0, 0, 3}, false, PB_MEM_SIM},
+                          {{0, 0x10, 5, 0, 0, 0, 2}, false, PB_MEM_PHONE_AND_SIM},
+                          {{0, 0x10, 5, 0, 0, 0, 1}, false, 0},
+                          {{0, 0x10, 4, 0, 0, 0, 0}, false, 0},
+                      };
+                      int i = 0;
+                      for (const Row& r : rows) {
+                          pbt::in_server([] {
+                              Mem(PB_MEM_PHONE).options = PB_MEM_OPT_SWITCHABLE;
+                              pb_default_memory_set(PB_MEM_VOICE_MAILBOX);
+                          });
+                          pbt::indicate(pbt::kSecurity, r.ind);
+                          // The server's task takes the indication before the control
+                          // message sent behind it from the same task.
+                          pbt::in_server([&] {
+                              EXPECT_EQ((Mem(PB_MEM_PHONE).options & PB_MEM_OPT_ON) != 0, r.on) << "row " << i;
+                              EXPECT_EQ(pb_default_memory_get(), r.default_memory ? r.default_memory : PB_MEM_VOICE_MAILBOX)
+                                  << "row " << i;
+                          });
+                          ++i;
+                      }
+                  },
+                  o),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_startup_test
