@@ -389,3 +389,54 @@ TEST(PbServer, TheRecordChangedAndReleasedIndicationsReachTheSubscribers) {
 
 }  // namespace
 }  // namespace pb_server_dispatch_test
+
+namespace pb_server_dispatch_test {
+namespace {
+
+// The tests' memory keeps records by location for the request handlers'
+// tests.
+TEST(PbServer, TheTestMemoryStoresRecordsByLocation) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      pbt::in_server([] {
+                          PbLogicalMemory* m = &pbd::memory(PB_MEM_VOICE_MAILBOX)->base;
+                          std::uint8_t st[3] = {};
+                          Record* r = pb_record_new(PB_RECORD_SLOTS, PB_MEM_VOICE_MAILBOX);
+                          r->location = PB_LOCATION_ANY;
+                          EXPECT_EQ(ooc_send2(m, PB_MEM_WRITE_RECORD, ooc_ptr(r), ooc_ptr(st)), PB_MEM_DONE);
+                          EXPECT_EQ(st[1], PB_STATUS_OK);
+                          EXPECT_EQ(st[2], 2);
+                          EXPECT_EQ(r->location, 1);
+                          ooc_send2(m, PB_MEM_WRITE_RECORD, ooc_ptr(r), ooc_ptr(st));
+                          EXPECT_EQ(st[2], 3);
+                          EXPECT_EQ(m->used, 1);
+                          EXPECT_NE(pbd::stored(PB_MEM_VOICE_MAILBOX, 1), nullptr);
+                          PbIterator* it = pb_iterator_new(m, 1);
+                          it->location = 1;
+                          Record* out = pb_record_new(PB_RECORD_SLOTS, 0);
+                          ooc_send(m, PB_MEM_READ_RECORD, ooc_ptr(it), ooc_ptr(out), ooc_ptr(st));
+                          EXPECT_EQ(st[1], PB_STATUS_OK);
+                          EXPECT_EQ(out->location, 1);
+                          it->location = 2;
+                          ooc_send(m, PB_MEM_READ_RECORD, ooc_ptr(it), ooc_ptr(out), ooc_ptr(st));
+                          EXPECT_EQ(st[1], PB_STATUS_LOCATION_FREE);
+                          std::uint8_t status = 0;
+                          ooc_send(m, PB_MEM_ERASE_RECORD, 1, ooc_ptr(&status), 0);
+                          EXPECT_EQ(status, PB_STATUS_OK);
+                          ooc_send(m, PB_MEM_ERASE_RECORD, 1, ooc_ptr(&status), 0);
+                          EXPECT_EQ(status, PB_STATUS_LOCATION_FREE);
+                          ooc_send2(m, PB_MEM_ERASE_ALL, ooc_ptr(&status), 0);
+                          EXPECT_EQ(status, PB_STATUS_EMPTY);
+                          EXPECT_EQ(m->used, 0);
+                          pb_iterator_delete(it);
+                          pb_record_delete(out);
+                          pb_record_delete(r);
+                      });
+                  },
+                  Opts()),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_dispatch_test
