@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cm_connlayer.h"
 #include "pb_permem.h"
 #include "pb_server.h"
 #include "pb_server_double.h"
@@ -216,6 +217,20 @@ TEST(PbServerStartup, SecurityStateOnlyFromTheSecurityServer) {
                       ASSERT_TRUE(WaitInServer([] { return pb_default_memory_get() == PB_MEM_SIM; }));
                       pbt::indicate(pbt::kSecurity, {0, 0x10, 5, 0, 0, 0, 2});
                       ASSERT_TRUE(WaitInServer([] { return pb_default_memory_get() == PB_MEM_PHONE_AND_SIM; }));
+                      // The sender's device counts: the security server's object number on
+                      // another device is not this device's security server.
+                      pbt::in_server([] {
+                          CLProxy p;
+                          CLProxy_Init(&p, &CLProxy_Class, pbt::kSecurity, 0, 0, 0);
+                          EXPECT_TRUE(pb_sender_is_server_of(&p, PB_SECURITY_RESOURCE));
+                          CLProxy_Init(&p, &CLProxy_Class, pbt::kSecurity, 0, 0, 0x04);
+                          EXPECT_FALSE(pb_sender_is_server_of(&p, PB_SECURITY_RESOURCE));
+                          CLProxy_Init(&p, &CLProxy_Class, pbt::kOther, 0, 0, 0);
+                          EXPECT_FALSE(pb_sender_is_server_of(&p, PB_SECURITY_RESOURCE));
+                          CLProxy_Init(&p, &CLProxy_Class, pbt::kSim, 0, 0, 0);
+                          EXPECT_TRUE(pb_sender_is_server_of(&p, PB_SIM_RESOURCE));
+                          EXPECT_FALSE(pb_sender_is_server_of(nullptr, PB_SIM_RESOURCE));
+                      });
                       // Too short: nothing.
                       pbt::indicate(pbt::kSecurity, {0, 0x10, 5, 0, 0, 0});
                       pbt::wait_ticks(10);
