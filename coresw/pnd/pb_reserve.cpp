@@ -75,8 +75,6 @@ bool Next(ReserveHandler* h) {
     return h->current != nullptr;
 }
 
-const std::uint8_t* KeySb(const Request* r) { return r->has_key ? r->key_sb : nullptr; }
-
 bool KeyPasses(const PbLogicalMemory* m, const Request* r) {
     return r->has_key && m->reservation_key != 0 && pb_get16(r->key_sb + PB_RKEY_KEY) == m->reservation_key;
 }
