@@ -177,11 +177,13 @@ void TaskY() {
                 {&store, kStore, kStoreResource, StoreHook},
                 {&control_client, kControlClient, 0, Keep}};
     for (const auto& m : made) {
+        if (m.mem == &sim && !g_options.sim_object) continue;
         fwt::TestObj* o = fwt::make_obj(m.mem, m.number, m.resource, nullptr);
         o->hook = m.hook;
         CM_ComMgr_SetReady(o);
     }
     CM_ComMgr_SetSubscriptions(&subscriber, kSubscriberLists);
+    if (g_options.peers) g_options.peers();
     g_script();
     kt::finish();
     for (;;) CM_TaskLoop_Handle(kLoopY, os_msg_receive());

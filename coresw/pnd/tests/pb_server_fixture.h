@@ -62,6 +62,13 @@ struct Options {
     // The security server's answer byte 4 to the status query.
     std::uint8_t security_setting = 1;
     std::uint32_t timeout_ms = 120000;
+    // The script's task puts its own SIM server object (kSim) on resource 9;
+    // false leaves the resource to the test's peers.
+    bool sim_object = true;
+    // Runs in the script's task once its objects are made, before the
+    // script: peers of the test's own (a SIM server on resource 9 among
+    // them when sim_object is false).
+    void (*peers)() = nullptr;
 };
 
 int run(void (*script)(), const Options& options = {});

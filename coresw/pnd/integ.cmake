@@ -1,0 +1,22 @@
+# The server on the real memories as the phonebook task runs it: the
+# configured memories and tables, the permanent memory on a data folder of
+# the test, the tests' SIM server on resource 9 holding a card, the
+# fixture's security server; start-up, power cuts in the middle of a change
+# and the recovery at the next boot, the reservation timer.
+r740_test(NAME pnd_server_integ_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_fixture.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_support.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_startup_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_recovery_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS pnd_server pnd_lmem pnd_sim_fake pmm ppmgen_collate phone_start r740_standins)
+if(TARGET pnd_server_integ_tests)
+  target_include_directories(pnd_server_integ_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+  # The old phonebook stand-in among the stand-ins also defines the server's
+  # instance getter (see server.cmake).
+  target_link_options(pnd_server_integ_tests PRIVATE -Wl,--allow-multiple-definition)
+endif()
