@@ -1,9 +1,8 @@
 // The phonebook server's routing table and subscriptions.
 //
 // Every key of resource 0x03 the server takes, with the handler class
-// (kinds 0 and 1) or plain function (kind 2) that serves it. The entries
-// whose handlers are not part of the program yet stay commented out; a key
-// without an entry is answered by the server base's default handling.
+// (kinds 0 and 1) or plain function (kind 2) that serves it; a key without
+// an entry is answered by the server base's default handling.
 #include "pb_requests.h"
 #include "pb_server.h"
 
@@ -15,7 +14,7 @@ constexpr const void* Class(const OocClass& cls) { return &cls; }
 
 const PbReqRoute kRoutes[] = {
     {Class(PbHandlerInit_Class), Key(PB_INIT_REQ), SBC_ROUTE_PER_REQUEST, 0},
-    // {Class(PbHandlerRead_Class), Key(PB_READ_REQ), SBC_ROUTE_PER_REQUEST, 0},
+    {Class(PbHandlerRead_Class), Key(PB_READ_REQ), SBC_ROUTE_PER_REQUEST, 0},
     {Class(PbHandlerWrite_Class), Key(PB_WRITE_REQ), SBC_ROUTE_PER_REQUEST, 0},
     {Class(PbHandlerErase_Class), Key(PB_ERASE_REQ), SBC_ROUTE_PER_REQUEST, 0},
     {Class(PbHandlerMemStat_Class), Key(PB_MEMORY_STATUS_REQ), SBC_ROUTE_PER_REQUEST, 0},

@@ -2,7 +2,8 @@
 # administration requests, in the server's library.
 target_sources(pnd_server PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/pb_records_req.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pb_admin.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/pb_admin.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pb_read.cpp)
 
 # The request handlers in the server's task of the tests (the server
 # fixture) over record-keeping memories of the tests' own
@@ -14,7 +15,7 @@ set(PND_REQUEST_TEST_SUPPORT
   ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
 
-foreach(test records_req admin)
+foreach(test records_req admin read)
   r740_test(NAME pnd_${test}_tests
     SOURCES ${PND_REQUEST_TEST_SUPPORT} ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_${test}_test.cpp
     LIBS pnd_server pnd_order phone_start r740_standins)
