@@ -2,6 +2,7 @@
 // reservation timer's PB_RESERVE_TIMER_REQ. The three handlers are
 // persistent: while one waits for its memory, further requests of its key
 // reach the same object, which queues them and serves them in order.
+#include <cstdio>
 #include <cstring>
 
 #include "kmf_msg.h"
@@ -73,8 +74,6 @@ bool Next(ReserveHandler* h) {
     h->status = PB_STATUS_OK;
     return h->current != nullptr;
 }
-
-const std::uint8_t* KeySb(const Request* r) { return r->has_key ? r->key_sb : nullptr; }
 
 bool KeyPasses(const PbLogicalMemory* m, const Request* r) {
     return r->has_key && m->reservation_key != 0 && pb_get16(r->key_sb + PB_RKEY_KEY) == m->reservation_key;
@@ -249,6 +248,13 @@ OocWord TimerRun(void* o, std::uint16_t, OocWord key, OocWord, OocWord) {
     if (key == kTimerKey && ih->step >= kWalk) return ih->step;
     std::int16_t step = ih->step;
     if (step == 0) {
+        // The expiry comes from the phonebook task's loop through the server
+        // itself; the same message from anybody else is dropped.
+        if (pb_requester_get(ih->sender) != PB_SERVER_OBJECT || pb_requester_device(ih->sender) != 0) {
+            std::fprintf(stderr, "phonebook: reservation time-out from object 0x%X dropped\n",
+                         pb_requester_get(ih->sender));
+            return SBC_STEP_DONE;
+        }
         h->index = 0;
         h->next_owner = 0;
         h->released = 0;

@@ -30,6 +30,24 @@
 //   const OocClass MyHandler_Class = {&MyHandler_Class, &PbHandler_Class,
 //                                     kMyEvents, 1, sizeof(MyHandler), "MyHandler"};
 //
+// What the base does around a run (isbc.cpp): a result of 0 or 1 ends the
+// handler (it is deleted with its step contexts and, through PbHandler, the
+// memories it still holds); 2 or more keeps it waiting, and the request
+// message is freed then, so state 0 parses what it needs into the handler.
+// Whatever a memory operation is called with again after a wait (status
+// bytes, out records, PbRecoveryState) must live in the handler's fields.
+// The memories keep their step contexts in the handler being run
+// (pb_wiring_current_handler, ihandler_context_get/set).
+//
+// The server sends itself PB_PROPERTY_SET_REQ (the re-sort trigger,
+// transaction 1) and PB_RECOVER_MEMORY_REQ; a handler answers only a
+// requester other than 0 and the server itself (PB_SERVER_OBJECT), as the
+// reservation handlers do, so that the server never answers itself.
+//
+// Routing: a handler's key goes into pb_server_routes.cpp (the entries of
+// the handlers not built yet stand there commented out), its class beside
+// the others at the end of this header.
+//
 // Kind-1 handlers (SBC_ROUTE_PER_REQUEST) answer pb_handler_requester_proxy
 // (IHandler::requester, kept by the base while the handler waits). Kind-0
 // handlers (SBC_ROUTE_PERSISTENT) get every further message of their key

@@ -33,6 +33,14 @@ void MarkChanged(PbLogicalMemory* m) {
     pb_mem_access(m, InInit(m->access) ? PB_ACCESS_CHANGED_DURING_INIT : PB_ACCESS_MARK_CHANGED);
 }
 
+// The start-up and recovery requests are the server's to itself; the same
+// messages from anybody else are dropped.
+bool FromServer(IHandler* ih) {
+    if (pb_requester_get(ih->sender) == PB_SERVER_OBJECT && pb_requester_device(ih->sender) == 0) return true;
+    Trace("internal request", ih->sender);
+    return false;
+}
+
 OocWord Call(PbLogicalMemory* m, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
     return ooc_send(m, event, a1, a2, a3);
 }
@@ -55,6 +63,7 @@ OocWord InitRun(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         switch (step) {
         case 0: {
             const std::uint8_t* m = ih->message;
+            if (!FromServer(ih)) return SBC_STEP_DONE;
             if (Length(m) < 3) return SBC_STEP_DONE;
             if (m[PB_HDR_SORT_LANGUAGE] != 0xFF) pb_collate_load(m[PB_HDR_SORT_LANGUAGE]);
             pb_default_memory_load();
@@ -155,6 +164,7 @@ OocWord RecoverRun(void* o, std::uint16_t, OocWord key, OocWord, OocWord) {
         switch (step) {
         case 0: {
             const std::uint8_t* m = ih->message;
+            if (!FromServer(ih)) return SBC_STEP_DONE;
             if (Length(m) < 4) return SBC_STEP_DONE;
             PbLogicalMemory* mem = nullptr;
             pb_mem_by_id(m[PB_HDR_MEMORY], 0, false, &mem);

@@ -23,6 +23,8 @@ r740_test(NAME pnd_server_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_fixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_double.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_dispatch_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_reserve_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_startup_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS pnd_server phone_start r740_standins)

@@ -295,3 +295,148 @@ TEST(PbServer, OnePersistentHandlerServesTwoReservesInArrivalOrder) {
 
 }  // namespace
 }  // namespace pb_server_dispatch_test
+
+namespace pb_server_dispatch_test {
+namespace {
+
+// Every message id of the protocol with arbitrary bytes behind it, from a
+// client: whatever is routed answers or drops it, nothing stays held or
+// reserved, no phone memory stays taken, and the server serves a request
+// afterwards.
+TEST(PbServer, EveryMessageIdWithArbitraryBytesLeavesNothingHeld) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      // Settle the start-up's own messages first.
+                      pbt::wait_ticks(20);
+                      const std::uint32_t before = pbt::live_blocks();
+                      std::uint32_t seed = 0x5EED;
+                      auto next = [&seed] {
+                          seed = seed * 1103515245u + 12345u;
+                          return static_cast<std::uint8_t>(seed >> 16);
+                      };
+                      for (int round = 0; round < 4; ++round) {
+                          for (std::uint8_t id : PB_MESSAGE_IDS) {
+                              // Internal requests and indications are the server's own business.
+                              if (id == PB_INIT_REQ || id == PB_PROPERTY_SET_REQ) continue;
+                              pbt::Bytes b = {static_cast<std::uint8_t>(0x80 + round), id};
+                              const std::size_t n = next() % 40;
+                              for (std::size_t i = 0; i < n; ++i) b.push_back(next());
+                              // A plausible sub-block header now and then.
+                              if (b.size() > 8 && round % 2) {
+                                  b[b.size() > 12 ? 8 : 4] = PB_SB_RESERVATION_KEY;
+                              }
+                              pbt::send(pbt::kClientB, b);
+                          }
+                          pbt::wait_ticks(20);
+                      }
+                      pbt::drain(pbt::kClientB);
+                      pbt::drain(pbt::kSubscriber);
+                      pbt::in_server([] {
+                          for (std::uint8_t id : PB_MEMORY_IDS) {
+                              const PbLogicalMemory& m = pbd::memory(id)->base;
+                              EXPECT_EQ(m.access, PB_ACCESS_READY) << "memory " << +id;
+                              // A reserve among the bytes may have reserved a memory for B:
+                              // give it back.
+                              if (m.reserver != 0) EXPECT_EQ(m.reserver, pbt::kClientB) << "memory " << +id;
+                          }
+                      });
+                      for (std::uint8_t id : PB_MEMORY_IDS) pbt::send(pbt::kClientB, pbt::release(0x70, id));
+                      for (std::size_t i = 0; i < std::size(PB_MEMORY_IDS); ++i)
+                          EXPECT_EQ(pbt::next_key(pbt::kClientB, Key(PB_MEMORY_RELEASE_RESP)).status(), PB_STATUS_OK);
+                      pbt::wait_ticks(20);
+                      pbt::drain(pbt::kSubscriber);
+                      pbt::in_server([] {
+                          EXPECT_EQ(pb_server_data()->timer_owner, 0);
+                          auto* s = static_cast<ISBC*>(pb_wiring_server());
+                          EXPECT_EQ(s->pending, nullptr) << "a handler still waits";
+                      });
+                      EXPECT_EQ(pbt::live_blocks(), before);
+                      pbt::send(pbt::kClientA, pbt::reserve(0x41, PB_MEM_PHONE));
+                      EXPECT_EQ(pbt::next_to(pbt::kClientA).status(), PB_STATUS_OK);
+                  },
+                  Opts()),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_dispatch_test
+
+namespace pb_server_dispatch_test {
+namespace {
+
+TEST(PbServer, TheRecordChangedAndReleasedIndicationsReachTheSubscribers) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      pbt::drain(pbt::kSubscriber);
+                      pbt::in_server([] {
+                          EXPECT_TRUE(pb_record_changed_send(0x02, PB_MEM_PHONE, 0x12345678u, 7, PB_WRITE_REQ));
+                          EXPECT_TRUE(pb_memory_released_send(PB_MEM_SIM));
+                      });
+                      const pbt::Got c = pbt::next_to(pbt::kSubscriber);
+                      EXPECT_EQ(c.key, Key(PB_RECORD_CHANGED_IND));
+                      EXPECT_EQ(c.bytes, (pbt::Bytes{0, PB_RECORD_CHANGED_IND, 0x02, PB_MEM_PHONE, 0x78, 0x56, 0x34,
+                                                     0x12, 7, 0, PB_WRITE_REQ, 0}));
+                      const pbt::Got r = pbt::next_to(pbt::kSubscriber);
+                      EXPECT_EQ(r.key, Key(PB_MEMORY_RELEASED_IND));
+                      ASSERT_GE(r.bytes.size(), 3u);
+                      EXPECT_EQ(r.bytes[2], PB_MEM_SIM);
+                  },
+                  Opts()),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_dispatch_test
+
+namespace pb_server_dispatch_test {
+namespace {
+
+// The tests' memory keeps records by location for the request handlers'
+// tests.
+TEST(PbServer, TheTestMemoryStoresRecordsByLocation) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      pbt::in_server([] {
+                          PbLogicalMemory* m = &pbd::memory(PB_MEM_VOICE_MAILBOX)->base;
+                          std::uint8_t st[3] = {};
+                          Record* r = pb_record_new(PB_RECORD_SLOTS, PB_MEM_VOICE_MAILBOX);
+                          r->location = PB_LOCATION_ANY;
+                          EXPECT_EQ(ooc_send2(m, PB_MEM_WRITE_RECORD, ooc_ptr(r), ooc_ptr(st)), PB_MEM_DONE);
+                          EXPECT_EQ(st[1], PB_STATUS_OK);
+                          EXPECT_EQ(st[2], 2);
+                          EXPECT_EQ(r->location, 1);
+                          ooc_send2(m, PB_MEM_WRITE_RECORD, ooc_ptr(r), ooc_ptr(st));
+                          EXPECT_EQ(st[2], 3);
+                          EXPECT_EQ(m->used, 1);
+                          EXPECT_NE(pbd::stored(PB_MEM_VOICE_MAILBOX, 1), nullptr);
+                          PbIterator* it = pb_iterator_new(m, 1);
+                          it->location = 1;
+                          Record* out = pb_record_new(PB_RECORD_SLOTS, 0);
+                          ooc_send(m, PB_MEM_READ_RECORD, ooc_ptr(it), ooc_ptr(out), ooc_ptr(st));
+                          EXPECT_EQ(st[1], PB_STATUS_OK);
+                          EXPECT_EQ(out->location, 1);
+                          it->location = 2;
+                          ooc_send(m, PB_MEM_READ_RECORD, ooc_ptr(it), ooc_ptr(out), ooc_ptr(st));
+                          EXPECT_EQ(st[1], PB_STATUS_LOCATION_FREE);
+                          std::uint8_t status = 0;
+                          ooc_send(m, PB_MEM_ERASE_RECORD, 1, ooc_ptr(&status), 0);
+                          EXPECT_EQ(status, PB_STATUS_OK);
+                          ooc_send(m, PB_MEM_ERASE_RECORD, 1, ooc_ptr(&status), 0);
+                          EXPECT_EQ(status, PB_STATUS_LOCATION_FREE);
+                          ooc_send2(m, PB_MEM_ERASE_ALL, ooc_ptr(&status), 0);
+                          EXPECT_EQ(status, PB_STATUS_EMPTY);
+                          EXPECT_EQ(m->used, 0);
+                          pb_iterator_delete(it);
+                          pb_record_delete(out);
+                          pb_record_delete(r);
+                      });
+                  },
+                  Opts()),
+              0);
+}
+
+}  // namespace
+}  // namespace pb_server_dispatch_test

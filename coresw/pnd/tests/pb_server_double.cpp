@@ -1,5 +1,6 @@
 #include "pb_server_double.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "isbc.h"
@@ -19,6 +20,30 @@ TestLocationMgr g_location_mgr;
 TestPhys g_pmm, g_sim_phys;
 std::map<std::uint16_t, std::vector<std::uint8_t>> g_pmm_data;
 std::map<std::pair<std::uint8_t, std::uint16_t>, unsigned> g_calls;
+std::map<std::pair<std::uint8_t, std::uint16_t>, Record*> g_store;
+
+void StoreClear(std::uint8_t id) {
+    for (auto it = g_store.begin(); it != g_store.end();) {
+        if (id != 0 && it->first.first != id) {
+            ++it;
+            continue;
+        }
+        pb_record_delete(it->second);
+        it = g_store.erase(it);
+    }
+}
+
+std::uint16_t Used(std::uint8_t id) {
+    std::uint16_t n = 0;
+    for (const auto& [key, record] : g_store) n += key.first == id ? 1 : 0;
+    return n;
+}
+
+std::uint16_t FirstFree(const PbLogicalMemory& m) {
+    for (std::uint16_t l = 1; l <= m.capacity; ++l)
+        if (!g_store.count({m.id, l})) return l;
+    return 0;
+}
 
 PbMemTableEntry g_logical[13];
 PbMemTableEntry g_phone_sim[3];
@@ -111,6 +136,104 @@ OocWord SetRecovery(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
     return PB_MEM_DONE;
 }
 
+// ---- The record store ----
+
+OocWord WriteRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    TestMemory* m = M(o);
+    if (Held(m, id)) return PB_MEM_PENDING;
+    Count(m, id);
+    auto* record = ooc_as<Record>(a1);
+    std::uint8_t* st = StatusAt(a2);
+    std::uint16_t location = record ? record->location : 0;
+    if (location == PB_LOCATION_ANY) location = FirstFree(m->base);
+    if (!record || location == 0 || location > m->base.capacity) {
+        if (st) st[1] = location == 0 ? PB_STATUS_NO_SPACE : PB_STATUS_LOCATION_INVALID;
+        return PB_MEM_DONE;
+    }
+    record->location = location;
+    auto* copy = ooc_as<Record>(ooc_send0(record, RECORD_CLONE));
+    const auto key = std::make_pair(m->base.id, location);
+    const bool replaced = g_store.count(key) != 0;
+    if (replaced) pb_record_delete(g_store[key]);
+    g_store[key] = copy;
+    m->base.used = Used(m->base.id);
+    if (st) {
+        st[1] = PB_STATUS_OK;
+        st[2] = replaced ? 3 : 2;
+    }
+    return PB_MEM_DONE;
+}
+
+OocWord ReadRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    TestMemory* m = M(o);
+    if (Held(m, id)) return PB_MEM_PENDING;
+    Count(m, id);
+    auto* it = ooc_as<PbIterator>(a1);
+    auto* out = ooc_as<Record>(a2);
+    std::uint8_t* st = StatusAt(a3);
+    Record* r = it ? stored(m->base.id, it->location) : nullptr;
+    if (r && out) {
+        ooc_send0(out, RECORD_CLEAR);
+        ooc_send1(r, RECORD_COPY_TO, ooc_ptr(out));
+        out->location = r->location;
+        out->memory = m->base.id;
+    }
+    if (st) st[1] = r ? PB_STATUS_OK : PB_STATUS_LOCATION_FREE;
+    return PB_MEM_DONE;
+}
+
+OocWord EraseRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    TestMemory* m = M(o);
+    if (Held(m, id)) return PB_MEM_PENDING;
+    Count(m, id);
+    const auto location = static_cast<std::uint16_t>(a1);
+    std::uint8_t* st = StatusAt(a2);
+    std::uint8_t status = PB_STATUS_OK;
+    if (location == 0 || location > m->base.capacity) {
+        status = PB_STATUS_LOCATION_INVALID;
+    } else if (Record* r = stored(m->base.id, location)) {
+        pb_record_delete(r);
+        g_store.erase({m->base.id, location});
+    } else {
+        status = PB_STATUS_LOCATION_FREE;
+    }
+    m->base.used = Used(m->base.id);
+    if (st) *st = status;
+    return PB_MEM_DONE;
+}
+
+OocWord CheckLocation(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    TestMemory* m = M(o);
+    Count(m, id);
+    auto* record = ooc_as<Record>(a1);
+    const std::uint16_t location = record ? record->location : 0;
+    const bool valid = location >= 1 && location <= m->base.capacity;
+    if (auto* result = ooc_as<std::uint8_t>(a2)) *result = valid && stored(m->base.id, location) ? 2 : 1;
+    if (std::uint8_t* st = StatusAt(a3)) *st = valid ? PB_STATUS_OK : PB_STATUS_LOCATION_INVALID;
+    return PB_MEM_DONE;
+}
+
+OocWord FindEmpty(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord a3) {
+    TestMemory* m = M(o);
+    Count(m, id);
+    auto* record = ooc_as<Record>(a1);
+    const std::uint16_t location = FirstFree(m->base);
+    if (record && location) record->location = location;
+    if (std::uint8_t* st = StatusAt(a3)) *st = location ? PB_STATUS_OK : PB_STATUS_NO_SPACE;
+    return PB_MEM_DONE;
+}
+
+OocWord EraseAll(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    TestMemory* m = M(o);
+    if (Held(m, id)) return PB_MEM_PENDING;
+    Count(m, id);
+    const bool empty = Used(m->base.id) == 0;
+    StoreClear(m->base.id);
+    m->base.used = 0;
+    if (std::uint8_t* st = StatusAt(a1)) *st = empty ? PB_STATUS_EMPTY : PB_STATUS_OK;
+    return PB_MEM_DONE;
+}
+
 OocWord SetOption(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Count(M(o), id);
     return ooc_send_super(&TestMemory_Class, o, id, a1, a2, a3);
@@ -128,6 +251,12 @@ const OocEvent kMemoryEvents[] = {
     {PB_MEM_RESORT_ALL, WithStatus2},
     {PB_MEM_FACTORY_SET, WithStatus1},
     {PB_MEM_SET_OPTION, SetOption},
+    {PB_MEM_WRITE_RECORD, WriteRecord},
+    {PB_MEM_READ_RECORD, ReadRecord},
+    {PB_MEM_ERASE_RECORD, EraseRecord},
+    {PB_MEM_CHECK_LOCATION, CheckLocation},
+    {PB_MEM_FIND_EMPTY_LOCATION, FindEmpty},
+    {PB_MEM_ERASE_ALL, EraseAll},
     {0, nullptr},
 };
 
@@ -167,7 +296,7 @@ const OocEvent kPhysEvents[] = {
 
 }  // namespace
 
-const OocClass TestMemory_Class = {&TestMemory_Class, &AbstractMemoryClass, kMemoryEvents, 11, sizeof(TestMemory),
+const OocClass TestMemory_Class = {&TestMemory_Class, &AbstractMemoryClass, kMemoryEvents, 17, sizeof(TestMemory),
                                    "TestMemory"};
 const OocClass TestLocationMgr_Class = {&TestLocationMgr_Class, &Object_Class, kLocationEvents, 1,
                                         sizeof(TestLocationMgr), "TestLocationMgr"};
@@ -198,6 +327,7 @@ void reset_and_register() {
     g_physical[2] = PbPhysTableEntry{nullptr, 0};
     g_tables = PbMemoryTables{g_logical, g_phone_sim, g_references, g_physical};
     g_calls.clear();
+    StoreClear(0);
     pb_wiring_tables_set(&g_tables);
 }
 
@@ -205,6 +335,11 @@ TestMemory* memory(std::uint8_t id) {
     for (TestMemory& m : g_memories)
         if (m.base.id == id) return &m;
     return nullptr;
+}
+
+Record* stored(std::uint8_t id, std::uint16_t location) {
+    const auto found = g_store.find({id, location});
+    return found == g_store.end() ? nullptr : found->second;
 }
 
 TestLocationMgr* location_mgr() { return &g_location_mgr; }

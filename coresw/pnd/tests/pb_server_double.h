@@ -62,6 +62,9 @@ extern const OocClass TestPhys_Class;
 // hold), the permanent memory (no data) and registers the standard table.
 void reset_and_register();
 TestMemory* memory(std::uint8_t id);
+// The stored record of a memory's location, null when free (owned by the
+// store).
+Record* stored(std::uint8_t id, std::uint16_t location);
 TestLocationMgr* location_mgr();  // the phone memory's
 TestPhys* pmm();
 // Calls of an event on a memory since the reset.

@@ -240,6 +240,14 @@ void send(std::uint16_t from, const Bytes& payload, std::uint8_t key_resource) {
     CM_ComMgr_SendToAddress(to, ObjectOf(from), key_resource ? key_resource : PB_RESOURCE, m);
 }
 
+void self_request(const Bytes& payload) {
+    in_server([&payload] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+        std::memcpy(m, payload.data(), payload.size());
+        CM_ComMgr_SendToResource(PB_RESOURCE, pb_wiring_server(), m);
+    });
+}
+
 void send(std::uint16_t from, kmf_msg_node* node) {
     std::uint8_t* m = nullptr;
     ASSERT_TRUE(kmf_msg_build(node, &m));

@@ -73,6 +73,9 @@ int run(void (*script)(), const Options& options = {});
 void send(std::uint16_t from, const Bytes& payload, std::uint8_t key_resource = 0);
 // Builds the node (and frees it) and sends it as above.
 void send(std::uint16_t from, kmf_msg_node* node);
+// Sends a payload to resource 0x03 from the server itself (its internal
+// requests: PB_INIT_REQ, PB_RECOVER_MEMORY_REQ, PB_RESERVE_TIMER_REQ).
+void self_request(const Bytes& payload);
 // Sends an indication from `from` (its own resource, or `resource`).
 void indicate(std::uint16_t from, const Bytes& payload, std::uint8_t resource = 0);
 
