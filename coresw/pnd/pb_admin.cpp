@@ -207,7 +207,8 @@ bool PropertyPrepare(PropertyHandler* h, std::uint16_t key) {
         return true;
     }
     if (key != static_cast<std::uint16_t>(PB_RESOURCE << 8 | PB_PROPERTY_SET_REQ)) return false;
-    h->answer_wanted = h->requester != PB_SERVER_OBJECT;
+    // The server's own re-sort trigger gets no answer.
+    h->answer_wanted = h->requester != 0 && h->requester != PB_SERVER_OBJECT;
     h->request = pb_request_parse(ih->message);
     if (!h->request) {
         h->status = PB_STATUS_BAD_REQUEST;

@@ -31,6 +31,8 @@ struct RecordHandler {
     std::uint8_t mode;      // the empty-location search mode
     std::uint8_t change_tag;
     std::uint8_t memory_id; // the memory the request names (0xFE resolved once looked up)
+    std::uint8_t field_type; // the field of the field read and erase
+    std::uint8_t field_id;
 };
 
 std::uint8_t& Status(RecordHandler* h) { return h->op[1]; }
@@ -266,6 +268,8 @@ bool PrepareFieldRequest(RecordHandler* h, std::uint8_t kind) {
     if (!Parse(h)) return false;
     h->location = pb_get16(m + PB_HDR_LOCATION);
     h->change_tag = m[PB_HDR_CHANGE_TAG];
+    h->field_type = m[PB_HDR_FIELD_TYPE];
+    h->field_id = m[PB_HDR_FIELD_ID];
     if (!Prepare(h, m[PB_HDR_MEMORY], kind)) return false;
     if (pb_get32(m + 4) != 0) {
         Status(h) = PB_STATUS_UNSUPPORTED;
@@ -294,8 +298,7 @@ OocWord FieldReadRun(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
             Status(h) = PB_STATUS_OK;
             step = kAnswer;
             if (!PrepareFieldRequest(h, PB_ACCESS_ACQUIRE_SHARED)) break;
-            const std::uint8_t* m = ih->message;
-            if (!AddBareField(h, m[PB_HDR_FIELD_TYPE], m[PB_HDR_FIELD_ID], false)) break;
+            if (!AddBareField(h, h->field_type, h->field_id, false)) break;
             step = kOperate;
             break;
         }
@@ -410,8 +413,7 @@ OocWord FieldEraseRun(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
             Status(h) = PB_STATUS_OK;
             step = kAnswer;
             if (!PrepareFieldRequest(h, PB_ACCESS_ACQUIRE_EXCLUSIVE)) break;
-            const std::uint8_t* m = ih->message;
-            if (!AddBareField(h, m[PB_HDR_FIELD_TYPE], m[PB_HDR_FIELD_ID], true)) break;
+            if (!AddBareField(h, h->field_type, h->field_id, true)) break;
             step = kSetRecovery;
             break;
         }
@@ -432,8 +434,8 @@ OocWord FieldEraseRun(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
             break;
         case kAnswer: {
             if (Status(h) == PB_STATUS_OK && !Quiet(h)) {
-                const std::uint8_t* m = ih->message;
-                Field* erased = pb_field_create(m[PB_HDR_FIELD_TYPE], m[PB_HDR_FIELD_ID], 0, 0);
+                // The request message is gone after a wait: the handler's copy.
+                Field* erased = pb_field_create(h->field_type, h->field_id, 0, 0);
                 pb_record_changed_send(h->change_tag, h->memory_id, 0, h->location, PB_FIELD_ERASE_REQ, erased);
                 if (erased) pb_field_delete(erased);
             }

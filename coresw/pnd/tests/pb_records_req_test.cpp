@@ -355,9 +355,16 @@ TEST(PbFields, FieldRequestsReadEraseAndRefuseAsTheirMemoryAnswers) {
                       }
                       EXPECT_EQ(Ask(FieldReq(0x62, PB_FIELD_READ_REQ, PB_MEM_PHONE, 1, PB_FT_EMAIL, 4)).status(),
                                 PB_STATUS_NO_FIELD);
-                      // Erase the second number: indicated with the field, no value.
-                      EXPECT_EQ(Ask(FieldReq(0x63, PB_FIELD_ERASE_REQ, PB_MEM_PHONE, 1, PB_FT_NUMBER, 3, 4)).status(),
-                                PB_STATUS_OK);
+                      // Erase the second number, waiting for the memory on the way: indicated
+                      // with the field, no value.
+                      pbt::in_server([] {
+                          pbd::memory(PB_MEM_PHONE)->hold_event = PB_MEM_SET_RECOVERY_STATE;
+                          pbd::memory(PB_MEM_PHONE)->hold_count = 1;
+                      });
+                      pbt::send(pbt::kClientA, FieldReq(0x63, PB_FIELD_ERASE_REQ, PB_MEM_PHONE, 1, PB_FT_NUMBER, 3, 4));
+                      ASSERT_TRUE(pbt::store_wait(1));
+                      ASSERT_TRUE(pbt::store_release());
+                      EXPECT_EQ(pbt::next_key(pbt::kClientA, Key(PB_FIELD_ERASE_RESP)).status(), PB_STATUS_OK);
                       const pbt::Got ind = pbt::next_key(pbt::kSubscriber, Key(PB_RECORD_CHANGED_IND));
                       EXPECT_EQ(ind.bytes[PB_HDR_IND_REQUEST], PB_FIELD_ERASE_REQ);
                       EXPECT_EQ(ind.bytes[PB_HDR_CHANGE_TAG], 4);
