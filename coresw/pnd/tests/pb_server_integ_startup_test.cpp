@@ -35,10 +35,19 @@ unsigned Reads(std::uint8_t list) {
     return n;
 }
 
+// The subscriber's ready and SIM-loaded indications so far, in order (the
+// re-sort's order-changed indications left out).
+std::vector<pbt::Got> Announcements() {
+    std::vector<pbt::Got> out;
+    for (pbt::Got& g : pbt::drain(pbt::kSubscriber))
+        if (g.key != Key(PB_ORDER_CHANGED_IND)) out.push_back(std::move(g));
+    return out;
+}
+
 TEST(PbServerIntegStartup, EveryMemoryReadyThenTheCardsListsLoadedOnTheSimServersWord) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    EXPECT_EQ(pbt::run(
+    const int rc = pbt::run(
                   [] {
                       pbi::wait_started();
                       pbt::in_server([] {
@@ -58,11 +67,13 @@ TEST(PbServerIntegStartup, EveryMemoryReadyThenTheCardsListsLoadedOnTheSimServer
                       // The SIM server reports the contacts' list: loaded from the card, then
                       // ready and loaded announced.
                       pbi::sim_indicate(pbi::sim_event(fakesim::kAdn, PB_SIM_EVENT_CHANGED));
-                      EXPECT_EQ(pbt::next_to(pbt::kSubscriber, 20000).key, Key(PB_READY_IND));
-                      EXPECT_EQ(pbt::next_to(pbt::kSubscriber, 20000).key, Key(PB_SIM_LOADED_IND));
+                      EXPECT_EQ(pbt::next_key(pbt::kSubscriber, Key(PB_READY_IND), 20000).key, Key(PB_READY_IND));
+                      EXPECT_EQ(pbt::next_key(pbt::kSubscriber, Key(PB_SIM_LOADED_IND), 20000).key,
+                                Key(PB_SIM_LOADED_IND));
                       EXPECT_EQ(Reads(fakesim::kAdn), 10u);
+                      // The re-sort after the load holds the memory for a while.
+                      EXPECT_TRUE(pbi::wait_in_server([] { return PbMemSim.base.access == PB_ACCESS_READY; }));
                       pbt::in_server([] {
-                          EXPECT_EQ(PbMemSim.base.access, PB_ACCESS_READY);
                           EXPECT_EQ(PbMemSim.base.capacity, 10);
                           EXPECT_EQ(PbMemSim.base.used, 10);
                           EXPECT_EQ(NameCount(PbMemSim), 10u);
@@ -71,9 +82,11 @@ TEST(PbServerIntegStartup, EveryMemoryReadyThenTheCardsListsLoadedOnTheSimServer
 
                       // The fixed dialling numbers on their own word; ready is not sent again.
                       pbi::sim_indicate(pbi::sim_event(fakesim::kFdn, PB_SIM_EVENT_CHANGED));
-                      EXPECT_EQ(pbt::next_to(pbt::kSubscriber, 20000).key, Key(PB_SIM_LOADED_IND));
+                      EXPECT_EQ(pbt::next_key(pbt::kSubscriber, Key(PB_SIM_LOADED_IND), 20000).key,
+                                Key(PB_SIM_LOADED_IND));
+                      EXPECT_EQ(pbt::count(pbt::kSubscriber, Key(PB_READY_IND)), 0u) << "ready once";
+                      EXPECT_TRUE(pbi::wait_in_server([] { return PbMemFdn.base.access == PB_ACCESS_READY; }));
                       pbt::in_server([] {
-                          EXPECT_EQ(PbMemFdn.base.access, PB_ACCESS_READY);
                           EXPECT_EQ(PbMemFdn.base.used, 2);
                       });
 
@@ -86,14 +99,14 @@ TEST(PbServerIntegStartup, EveryMemoryReadyThenTheCardsListsLoadedOnTheSimServer
                       EXPECT_EQ(pbi::acquire_status(PB_MEM_FDN), PB_ACCESS_GRANTED);
                       EXPECT_EQ(pbi::acquire_status(PB_MEM_PHONE), PB_ACCESS_GRANTED);
                   },
-                  pbi::real()),
-              0);
+                  pbi::real());
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(PbServerIntegStartup, ASimChangeDuringTheContactsLoadLoadsThemTwiceBeforeTheAnnouncement) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    EXPECT_EQ(pbt::run(
+    const int rc = pbt::run(
                   [] {
                       pbi::wait_started();
                       pbi::sim().answer_at_once(false);
@@ -113,21 +126,21 @@ TEST(PbServerIntegStartup, ASimChangeDuringTheContactsLoadLoadsThemTwiceBeforeTh
                       // Every read answered from now on, one at a time, until the announcement.
                       for (int i = 0; i < 2000 && pbt::count(pbt::kSubscriber, Key(PB_SIM_LOADED_IND)) == 0; ++i)
                           if (!pbi::sim().release()) pbt::wait_ticks(2);
-                      const std::vector<pbt::Got> got = pbt::drain(pbt::kSubscriber);
+                      const std::vector<pbt::Got> got = Announcements();
                       ASSERT_EQ(got.size(), 2u);
                       EXPECT_EQ(got[0].key, Key(PB_READY_IND));
                       EXPECT_EQ(got[1].key, Key(PB_SIM_LOADED_IND));
                       EXPECT_EQ(Reads(fakesim::kAdn), 2u + 10u) << "two reads of the first load, then all ten";
                       pbt::wait_ticks(20);
                       EXPECT_EQ(pbt::count(pbt::kSubscriber, Key(PB_SIM_LOADED_IND)), 0u) << "announced once";
+                      EXPECT_TRUE(pbi::wait_in_server([] { return PbMemSim.base.access == PB_ACCESS_READY; }));
                       pbt::in_server([] {
-                          EXPECT_EQ(PbMemSim.base.access, PB_ACCESS_READY);
                           EXPECT_EQ(PbMemSim.base.used, 10);
                           EXPECT_EQ(NameCount(PbMemSim), 10u) << "each card record once";
                       });
                   },
-                  pbi::real()),
-              0);
+                  pbi::real());
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace
