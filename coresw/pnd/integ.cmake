@@ -10,6 +10,7 @@ r740_test(NAME pnd_server_integ_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_startup_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_recovery_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_reserve_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_server_integ_contacts_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS pnd_server pnd_lmem pnd_sim_fake pmm ppmgen_collate phone_start r740_standins)

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "pb_permem.h"
+#include "pb_request_test_support.h"
 #include "pb_server.h"
 #include "pb_server_integ_support.h"
 #include "pmm_test_folder.h"
@@ -26,7 +27,7 @@ struct Cut {
     const char* what;
     std::uint8_t step;       // where the phone is killed
     std::uint8_t operation;  // the recovery operation stored then
-    void (*operation_run)();  // in the server's task, with the three contacts stored at 1, 2, 3
+    void (*operation_run)();  // with the three contacts stored at 1, 2, 3
     PbRecoveryState stored;  // the recovery record the second boot finds
     std::vector<std::u16string> names;  // the contacts after the recovery, at 1, 2, 3, 4
 };
@@ -41,13 +42,19 @@ void KillHere(std::uint8_t memory, std::uint8_t step, std::uint16_t location, st
     ::kill(::getpid(), SIGKILL);
 }
 
-void WriteDora() { pbi::write_contact(u"Dora", u"+4930444"); }
+// The cut operations, from the script's task: a client's write and erase
+// requests; the rebuild's recovery record set in the server's task as an
+// erase of everything sets it before it starts.
+void WriteDora() { pbt::send(pbt::kClientA, pbq::WriteReq(0x44, PB_MEM_PHONE, PB_LOCATION_ANY, u"Dora", {u"+4930444"})); }
 void EraseBert() {
-    pbi::run_mem(&PbMemPhone, PB_MEM_SET_RECOVERY_STATE, 2, PB_RECOVERY_ERASE, 0);
-    std::uint8_t status = 0;
-    pbi::run_mem(&PbMemPhone, PB_MEM_ERASE_RECORD, 2, ooc_ptr(&status), 0);
+    kmf_msg_node* n = pbq::Node(0x45, PB_ERASE_REQ);
+    kmf_sb_append(n, pbq::RecordRef(PB_MEM_PHONE, 2));
+    pbt::send(pbt::kClientA, n);
 }
-void Rebuild() { pbi::run_mem(&PbMemPhone, PB_MEM_SET_RECOVERY_STATE, PB_LOCATION_ANY, PB_RECOVERY_ERASE_ALL, 0); }
+void Rebuild() {
+    pbt::in_server(
+        [] { pbi::run_mem(&PbMemPhone, PB_MEM_SET_RECOVERY_STATE, PB_LOCATION_ANY, PB_RECOVERY_ERASE_ALL, 0); });
+}
 
 const Cut kCuts[] = {
     {"a write with its image stored", PB_PERMEM_STEP_IMAGE_WRITTEN, PB_RECOVERY_WRITE, WriteDora,
@@ -62,16 +69,18 @@ const Cut kCuts[] = {
 
 void FirstBoot() {
     pbi::wait_started();
+    const std::pair<const char16_t*, const char16_t*> contacts[] = {
+        {u"Anna", u"+4930111"}, {u"Bert", u"+4930222"}, {u"Carla", u"+4930333"}};
+    std::uint8_t tid = 0x40;
+    for (const auto& [name, number] : contacts)
+        ASSERT_EQ(pbq::Ask(pbq::WriteReq(tid++, PB_MEM_PHONE, PB_LOCATION_ANY, name, {number})).status(), PB_STATUS_OK);
     pbt::in_server([] {
-        EXPECT_EQ(pbi::write_contact(u"Anna", u"+4930111"), 1);
-        EXPECT_EQ(pbi::write_contact(u"Bert", u"+4930222"), 2);
-        EXPECT_EQ(pbi::write_contact(u"Carla", u"+4930333"), 3);
+        EXPECT_EQ(pbi::stored_name(3), u"Carla");
         EXPECT_EQ(pbi::stored_recovery(PB_MEM_PHONE).operation, PB_RECOVERY_NONE);
-    });
-    pbt::in_server([] {
         pb_permem_step_hook = KillHere;
-        g_cut->operation_run();
     });
+    g_cut->operation_run();
+    pbt::wait_ticks(4000);
     ADD_FAILURE() << "the phone was not stopped";
 }
 
