@@ -221,17 +221,29 @@ std::uint8_t Got::status() const {
     return s;
 }
 
-int run(void (*script)(), const Options& options) {
+namespace {
+void MakeTables(kt::Tables& t, void (*script)(), const Options& options) {
     g_options = options;
     g_script = script;
     g_security_setting = options.security_setting;
-    kt::Tables t;
     t.task(kTaskX, "PB_TASK_X", TaskX, 5, 32, 4);
     t.task(kTaskY, "PB_TASK_Y", TaskY, 10, 32, 4);
     t.timer(PB_RESERVE_TIMER, "PND_MEM_RELEASE_TIMER", kTaskX);
     t.timer(kClientTimer, "PB_T_CLIENT", kTaskY);
     kt::resume_order({kTaskX, kTaskY});
+}
+}  // namespace
+
+int run(void (*script)(), const Options& options) {
+    kt::Tables t;
+    MakeTables(t, script, options);
     return kt::run_phone(t, options.timeout_ms);
+}
+
+void boot(void (*script)(), const Options& options) {
+    static kt::Tables t;
+    MakeTables(t, script, options);
+    kt::boot(t);
 }
 
 void send(std::uint16_t from, const Bytes& payload, std::uint8_t key_resource) {

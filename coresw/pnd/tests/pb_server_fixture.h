@@ -72,6 +72,10 @@ struct Options {
 };
 
 int run(void (*script)(), const Options& options = {});
+// The same phone started in this process, which goes on running it on its
+// own threads (a fuzz target's harness; once per process; the script's
+// checks report as the process's own).
+void boot(void (*script)(), const Options& options = {});
 
 // ---- For the script ----
 
