@@ -21,7 +21,6 @@
 namespace pbi {
 
 using pb_records_test_support::S;
-using pb_records_test_support::Text;
 
 const std::vector<std::u16string> kAdnNames = {u"Mum",   u"Anna",  u"Zack", u"Annika", u"Bob",
                                                u"Dad",   u"Carla", u"Emil", u"Berta",  u"Xaver"};
@@ -143,21 +142,6 @@ OocWord run_mem(void* memory, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
     ooc_send0(handler, OOC_DELETE);
     EXPECT_EQ(r, PB_MEM_DONE);
     return r;
-}
-
-std::uint16_t write_contact(const std::u16string& name, const std::u16string& number) {
-    Record* r = pb_record_new(PB_RECORD_SLOTS, PB_MEM_PHONE);
-    r->location = PB_LOCATION_ANY;
-    ooc_send(r, RECORD_FIELD_ADD, ooc_ptr(Text(PB_FT_NAME, 0, name)), 0, 0);
-    ooc_send(r, RECORD_FIELD_ADD, ooc_ptr(Text(PB_FT_NUMBER, 0, number)), 0, 0);
-    std::uint8_t op[3] = {};
-    run_mem(&PbMemPhone, PB_MEM_SET_RECOVERY_STATE, PB_LOCATION_ANY, PB_RECOVERY_WRITE, 0);
-    run_mem(&PbMemPhone, PB_MEM_WRITE_RECORD, ooc_ptr(r), ooc_ptr(op));
-    run_mem(&PbMemPhone, PB_MEM_SET_RECOVERY_STATE, PB_LOCATION_ANY, PB_RECOVERY_NONE, 0);
-    const std::uint16_t location = op[1] == PB_STATUS_OK ? r->location : 0;
-    EXPECT_EQ(op[1], PB_STATUS_OK) << "write of a contact";
-    pb_record_delete(r);
-    return location;
 }
 
 std::u16string stored_name(std::uint16_t location, unsigned* fields) {

@@ -41,9 +41,6 @@ std::uint8_t acquire_status(std::uint8_t id);
 // Runs a memory event to its end as a request handler does: a handler made
 // current for the call, the event called again while it answers pending.
 OocWord run_mem(void* memory, std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0);
-// A new contact in memory 5 written as the write request does (recovery
-// record, write, recovery record cleared); its location, 0 on failure.
-std::uint16_t write_contact(const std::u16string& name, const std::u16string& number);
 // The name of the stored record of memory 5 at `location`, read straight
 // from the physical memory ("<none>" without one), and its field count.
 std::u16string stored_name(std::uint16_t location, unsigned* fields = nullptr);
