@@ -116,12 +116,15 @@ void StoreHook(fwt::TestObj*, void* sender, std::uint8_t* p, std::uint16_t) {
     CM_KMFMes_Free(p);
 }
 
-// In the server's task: payload {0, 1, std::function pointer}.
+// In the server's task: payload {0, 1, std::function pointer}; {0, 3, ...}
+// (queued by the server's task itself) runs it without an answer.
 void ControlHook(fwt::TestObj* self, void* sender, std::uint8_t* p, std::uint16_t) {
     const std::function<void()>* fn = nullptr;
     if (kmf_payload_available(p) >= 2 + sizeof fn) std::memcpy(&fn, p + 2, sizeof fn);
+    const bool quiet = p[1] == 3;
     CM_KMFMes_Free(p);
     if (fn) (*fn)();
+    if (quiet) return;
     std::uint8_t* a = CM_KMFMes_Alloc(2);
     a[0] = 0;
     a[1] = 2;
@@ -351,6 +354,14 @@ void in_server(const std::function<void()>& fn) {
     CM_ComMgr_SendToAddress(zn_address_make(0, kControl), &control_client, kControlResource, m);
     const Got g = next_to(kControlClient, 20000);
     EXPECT_EQ(g.key, kControlResource << 8 | 2) << "the server's task did not run the function";
+}
+
+void in_server_queued(const std::function<void()>* fn) {
+    std::uint8_t* m = CM_KMFMes_Alloc(2 + sizeof fn);
+    m[0] = 0;
+    m[1] = 3;
+    std::memcpy(m + 2, &fn, sizeof fn);
+    CM_ComMgr_SendToAddress(zn_address_make(0, kControl), &control_mem, kControlResource, m);
 }
 
 void create_server() {

@@ -105,6 +105,11 @@ unsigned count(std::uint16_t to, std::uint16_t key);
 // Runs `fn` in the server's task and waits until it has run.
 void in_server(const std::function<void()>& fn);
 
+// From the server's task (inside in_server): `fn` runs in that task once
+// the messages queued for it so far are handled, without an answer; it
+// must outlive that.
+void in_server_queued(const std::function<void()>* fn);
+
 // Creation and start as the phonebook task's start table and group do.
 void create_server();
 void start_server();

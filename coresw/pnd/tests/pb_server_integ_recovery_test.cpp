@@ -91,11 +91,23 @@ void SecondBoot() {
         EXPECT_EQ(st.location, g_cut->stored.location);
         EXPECT_EQ(st.operation, g_cut->stored.operation);
     });
+    // A look queued right behind the start-up's PB_INIT_REQ, ahead of the
+    // recovery request that start-up sends itself: the contacts are left not
+    // initialised, the voice mailbox beside them ready.
+    static std::uint8_t seen_phone = 0, seen_mailbox = 0;
+    static const std::function<void()> look = [] {
+        seen_phone = PbMemPhone.base.access;
+        seen_mailbox = PbMemVoiceMailbox.base.access;
+    };
+    seen_phone = seen_mailbox = 0xEE;
     pbt::in_server([] {
         pbt::create_server();
         pbt::start_server();
+        pbt::in_server_queued(&look);
     });
     pbi::wait_started();
+    EXPECT_EQ(seen_phone, PB_ACCESS_NOT_INITIALISED) << "the contacts before their recovery";
+    EXPECT_EQ(seen_mailbox, PB_ACCESS_READY);
     pbt::in_server([] {
         EXPECT_EQ(pbi::stored_recovery(PB_MEM_PHONE).operation, PB_RECOVERY_NONE) << "cleared";
         EXPECT_EQ(PbMemPhone.base.access, PB_ACCESS_READY);
