@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/sync.h"
+#include "pb_protocol.h"
+#include "pb_server.h"
 #include "pb_server_fixture.h"
 #include "pb_server_fuzz_entry.h"
 #include "pb_server_integ_support.h"
