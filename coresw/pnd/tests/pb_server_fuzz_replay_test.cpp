@@ -1,8 +1,9 @@
 // The server fuzz entry replayed over a fixed corpus: every message id of
 // resource 0x03 up to 0x3F and 0xFF, each with no header, a header of
 // zeros naming the contacts, a real write's header and record, a keyed
-// reserve's header and key, and bytes of a fixed generator, on the phone
-// with the real memories and the card loaded.
+// reserve's header and key, and bytes of a fixed generator; then 6000
+// inputs made from those by a fixed generator's byte changes, insertions
+// and removals; on the phone with the real memories and the card loaded.
 #include <gtest/gtest.h>
 
 #include "pb_request_test_support.h"
@@ -66,7 +67,26 @@ TEST(PbServerFuzzReplay, EveryRequestIdWithSubBlocksGetsAnswersOnlyAndLeavesNoth
             ASSERT_EQ(pbt::next_key(pbt::kSubscriber, pbt::Key(PB_SIM_LOADED_IND), 20000).key,
                       pbt::Key(PB_SIM_LOADED_IND));
             const std::uint32_t blocks = pbt::live_blocks();
-            for (const pbt::Bytes& in : Corpus()) {
+            std::vector<pbt::Bytes> corpus = Corpus();
+            std::uint32_t y = 12345;
+            const std::vector<pbt::Bytes> base = corpus;
+            for (int k = 0; k < 6000; ++k) {
+                pbt::Bytes in = base[k % base.size()];
+                y = y * 1664525u + 1013904223u;
+                const int edits = 1 + (y >> 28);
+                for (int e = 0; e < edits; ++e) {
+                    y = y * 1664525u + 1013904223u;
+                    const unsigned op = (y >> 8) % 3;
+                    const unsigned pos = in.empty() ? 0 : (y >> 12) % in.size();
+                    if (op == 0 && !in.empty()) in[pos] = static_cast<std::uint8_t>(y >> 20);
+                    else if (op == 1) in.insert(in.begin() + pos, static_cast<std::uint8_t>(y >> 20));
+                    else if (!in.empty() && in.size() > 1) in.erase(in.begin() + pos);
+                }
+                if (in.empty()) continue;
+                in[0] = static_cast<std::uint8_t>(in[0] % 0x40);
+                corpus.push_back(in);
+            }
+            for (const pbt::Bytes& in : corpus) {
                 SCOPED_TRACE(testing::Message() << "id 0x" << std::hex << +in[0] << " size " << std::dec << in.size());
                 EXPECT_EQ(pb_server_fuzz_one(in.data(), in.size()), 0);
             }
