@@ -274,5 +274,46 @@ TEST(PbRead, RefusalsAnswerTheirStatus) {
               0);
 }
 
+// A start in a memory that is not read is no start: the walk runs as
+// without one (it would otherwise run on in a memory whose iterator never
+// got the request's order).
+TEST(PbRead, AStartInAMemoryThatIsNotReadIsNoStart) {
+    pbt::Options o = Opts(AnnaAndBert);
+    o.timeout_ms = 30000;
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      EXPECT_EQ(ReadOf(From(ReadReq(0x70, PB_WALK_FORWARD, PB_ORDER_NUMBER, 6, PB_MEM_SIM), PB_MEM_FDN, 1)),
+                                (std::vector<Rec>{{6, 1, u"Bert"}, {6, 2, u"Anna"}}));
+                      EXPECT_EQ(ReadOf(From(ReadReq(0x71, PB_WALK_FORWARD, PB_ORDER_NAME, 6, PB_MEM_PHONE_AND_SIM),
+                                            PB_MEM_FDN, 1)),
+                                (std::vector<Rec>{{5, 3, u"Anna"}, {6, 2, u"Anna"}, {6, 1, u"Bert"}}));
+                  },
+                  o),
+              0);
+}
+
+// A walk whose first record was read in another order than the rest (the
+// start searched by key, location 0xFFFF) never meets it again: it ends
+// after a bounded number of reads with what it found.
+TEST(PbRead, AWalkThatNeverComesBackToItsFirstRecordEndsAfterBoundedReads) {
+    pbt::Options o = Opts([] {
+        Prepare();
+        pbr::put(PB_MEM_FDN, 1, u"Cleo", {u"112", u"113"});
+    });
+    o.timeout_ms = 30000;
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      const std::vector<Rec> r = ReadOf(
+                          From(ReadReq(0x72, PB_WALK_SEARCH_FORWARD, PB_ORDER_NUMBER, 6, PB_MEM_FDN, 1), PB_MEM_FDN,
+                               PB_LOCATION_ANY));
+                      EXPECT_EQ(r, (std::vector<Rec>{{7, 1, u"Cleo"}}));
+                      pbt::in_server([] { EXPECT_EQ(pbd::memory(PB_MEM_FDN)->base.access, PB_ACCESS_READY); });
+                  },
+                  o),
+              0);
+}
+
 }  // namespace
 }  // namespace pb_read_test

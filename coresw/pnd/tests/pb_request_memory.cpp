@@ -196,6 +196,11 @@ OocWord ReadRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
     const int n = static_cast<int>(order.size());
     int at = IndexOf(order, it);
     int found = -1;
+    if (n == 0 && it->mode != PB_WALK_ONE) {
+        // Records, but none in this order (no record has a number).
+        status[1] = PB_STATUS_NO_MORE;
+        return PB_MEM_DONE;
+    }
     switch (it->mode) {
     case PB_WALK_ONE:
         if (it->location != PB_ITER_NO_LOCATION) {
@@ -253,7 +258,7 @@ OocWord ReadRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
         break;
     default: break;
     }
-    if (found < 0) {
+    if (found < 0 || found >= n) {
         status[1] = PB_STATUS_NO_MORE;
         return PB_MEM_DONE;
     }
