@@ -330,8 +330,10 @@ std::int16_t Prepare(ReadHandler* h) {
     if (h->memory_byte == PB_MEM_PHONE_AND_SIM) {
         for (std::uint8_t i = 0; i < 2; ++i) {
             Slot& s = h->slot[i];
-            PbLogicalMemory* m = nullptr;
-            pb_mem_phone_sim_by_index(i, PB_MEM_QUERY, &m);
+            const PbMemoryTables* t = pb_wiring_tables();
+            const PbMemTableEntry* e = t ? t->phone_sim : nullptr;
+            if (e && i == 1 && (e[0].memory || e[0].id)) ++e;
+            PbLogicalMemory* m = e ? e->memory : nullptr;
             if (!m) {
                 Status(s) = PB_STATUS_END;
                 continue;
