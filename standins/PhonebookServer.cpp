@@ -526,7 +526,7 @@ std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, st
 
 }  // namespace
 
-void* pnd_server_object_get() { return &g_server; }
+void* phonebook_server_standin_object_get() { return &g_server; }
 
 PndReleaseSeen pnd_release_seen() {
     std::lock_guard<std::mutex> lock(g_lock);

@@ -28,7 +28,7 @@
 #include "pb_entry.h"
 
 // The phonebook server object (first word its class).
-void* pnd_server_object_get();
+void* phonebook_server_standin_object_get();
 
 // ---- The server on resource 0x03 ----
 

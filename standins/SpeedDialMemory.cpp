@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "PhonebookServer.h"
-
 namespace {
 
 struct SpdmemApp {
@@ -25,24 +23,22 @@ Script g_script;
 std::vector<SpdmemStarted> g_started;
 int g_alive = 0;
 SpdmemApp* g_waiting = nullptr;
+SpdmemStoreHook g_store = nullptr;
 
-// Stores the scripted number for the key and answers the owner; nothing of
-// the application is touched after the send (the owner ends it there).
+// Hands the scripted number for the key to the store hook and answers the
+// owner; nothing of the application is touched after the send (the owner
+// ends it there).
 void Answer(SpdmemApp* d, OocWord value) {
     Script s;
+    SpdmemStoreHook store;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         s = g_script;
+        store = g_store;
         if (g_waiting == d) g_waiting = nullptr;
     }
     d->waiting = false;
-    if (value == SPDMEM_STANDIN_STORED && !s.number.empty()) {
-        PbListEntry e;
-        e.location = d->digit;
-        e.name = s.name;
-        e.numbers.push_back(PbListNumber{1, s.type, s.number});
-        phonebook_server_standin_list_entry_set(e);
-    }
+    if (value == SPDMEM_STANDIN_STORED && !s.number.empty() && store) store(d->digit, s.number, s.type, s.name);
     if (void* owner = d->owner) ooc_send1(owner, SPDMEM_STANDIN_ANSWER, value);
 }
 
@@ -108,6 +104,11 @@ bool spdmem_standin_answer(OocWord value) {
     return true;
 }
 
+void spdmem_standin_store_hook(SpdmemStoreHook hook) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_store = hook;
+}
+
 std::vector<SpdmemStarted> spdmem_standin_started() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_started;
@@ -123,4 +124,5 @@ void spdmem_standin_reset() {
     g_script = Script{};
     g_started.clear();
     g_waiting = nullptr;
+    g_store = nullptr;
 }

@@ -4,8 +4,9 @@
 // owner)) and starts it with 0x9A60 and a 48-byte record {4, the key's
 // digit, ...} (the caller's, kept while it lives); it answers 0x9A61 with
 // the value a test sets (1: a number was stored) and is freed by 0x8460.
-// A stored number goes into the phonebook stand-in's speed-dial location of
-// the key, so that reading the location again finds it. Unless a test
+// A stored number is handed to the store hook a test sets (its phonebook
+// keeps it in the key's speed-dial location, so that reading the location
+// again finds it); without a hook it is not kept. Unless a test
 // scripts otherwise it answers 0 (nothing stored) at once, so that the
 // phone's speed dialling goes on; nothing is answered while a test holds
 // the answer.
@@ -26,10 +27,16 @@ void* spdmemApplication_create(OocWord unused, void* owner);
 
 // With `hold`, a started application waits for spdmem_standin_answer;
 // without, it answers `value` at once. A value of SPDMEM_STANDIN_STORED
-// with a `number` stores it (and `name`) in the key's speed-dial location
-// (number id 1, `type`) before the answer. Default: no hold, value 0.
+// with a `number` stores it (and `name`, `type`) for the key through the
+// store hook before the answer. Default: no hold, value 0.
 void spdmem_standin_script(bool hold, OocWord value = SPDMEM_STANDIN_STORED, const std::u16string& number = u"",
                            const std::u16string& name = u"", std::uint8_t type = 0);
+// Where a stored number goes: called, in the answering task, with the key's
+// digit and the scripted number, its type and name before the owner is
+// answered. Default (and after spdmem_standin_reset): none.
+using SpdmemStoreHook = void (*)(std::uint8_t digit, const std::u16string& number, std::uint8_t type,
+                                 const std::u16string& name);
+void spdmem_standin_store_hook(SpdmemStoreHook hook);
 // Answers the waiting application as the script says, with `value`; false
 // when none waits. The UI task's.
 bool spdmem_standin_answer(OocWord value);

@@ -8,8 +8,6 @@
 
 namespace {
 
-// Where the text of a field sub-block starts.
-std::uint32_t TextAt(std::uint8_t type) { return type == PB_FT_NUMBER ? 10 : 6; }
 
 void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
 std::uint16_t Get16(const std::uint8_t* p) {
@@ -18,21 +16,6 @@ std::uint16_t Get16(const std::uint8_t* p) {
     return v;
 }
 
-// A text field sub-block; a text longer than the sub-block holds is cut.
-kmf_sb_node* FieldSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
-                     std::uint8_t numberType) {
-    kmf_sb_node* sb = kmf_sb_new(type);
-    if (!sb) return nullptr;
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    const std::uint32_t at = TextAt(type);
-    const std::uint32_t room = std::min<std::uint32_t>((kmf_sb_table_size(type) - at) / 2 - 1, 126);
-    const std::uint32_t n = std::min(length, room);
-    b[4] = id;
-    if (type == PB_FT_NUMBER) b[5] = numberType;
-    if (n) std::memcpy(b + at, text, n * sizeof(ucs2_char));
-    b[at - 1] = static_cast<std::uint8_t>(2 * n + 2);
-    return sb;
-}
 
 std::uint8_t* Build(kmf_msg_node* msg) {
     std::uint8_t* payload = nullptr;
@@ -47,6 +30,23 @@ void FieldFree(PbEntryField& f) {
 }
 
 }  // namespace
+
+std::uint32_t PbEntry_TextAt(std::uint8_t type) { return type == PB_FT_NUMBER ? 10 : 6; }
+
+kmf_sb_node* PbEntry_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
+                     std::uint8_t numberType) {
+    kmf_sb_node* sb = kmf_sb_new(type);
+    if (!sb) return nullptr;
+    std::uint8_t* b = kmf_sb_bytes(sb);
+    const std::uint32_t at = PbEntry_TextAt(type);
+    const std::uint32_t room = std::min<std::uint32_t>((kmf_sb_table_size(type) - at) / 2 - 1, 126);
+    const std::uint32_t n = std::min(length, room);
+    b[4] = id;
+    if (type == PB_FT_NUMBER) b[5] = numberType;
+    if (n) std::memcpy(b + at, text, n * sizeof(ucs2_char));
+    b[at - 1] = static_cast<std::uint8_t>(2 * n + 2);
+    return sb;
+}
 
 // ---- Phonebook entry packing ----
 
@@ -160,7 +160,7 @@ std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::
     std::uint8_t id = 1;
     const auto add = [&](std::uint8_t type, const PbEntryField& f, std::uint8_t numberType) {
         if (!ok || !f.text) return;
-        kmf_sb_node* sb = FieldSb(type, id++, f.text, f.length, numberType);
+        kmf_sb_node* sb = PbEntry_TextSb(type, id++, f.text, f.length, numberType);
         if (sb)
             kmf_sb_seq_append(seq, sb);
         else
@@ -190,7 +190,7 @@ std::uint8_t* PbEntry_FindReqPack(std::uint8_t tid, const ucs2_char* name) {
     msg->header[7] = PB_MEM_DEFAULT;
     Put16(msg->header + 12, 0xFFFF);
     const std::uint32_t n = name ? ucs2_strlen(name) : 0;
-    kmf_sb_node* sb = FieldSb(PB_FT_NAME, 0, name, n, 0);
+    kmf_sb_node* sb = PbEntry_TextSb(PB_FT_NAME, 0, name, n, 0);
     if (!sb) {
         kmf_msg_node_free(msg);
         return nullptr;

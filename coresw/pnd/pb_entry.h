@@ -160,6 +160,13 @@ PbCardNode* PbEntry_CardNew();
 void PbEntry_CardsFree(PbCardNode* cards);
 // The phonebook field type of a text field's type.
 std::uint8_t PbEntry_TextFieldType(std::uint8_t type);
+// Where the text of a text field sub-block starts.
+std::uint32_t PbEntry_TextAt(std::uint8_t type);
+// A text field sub-block of `type` with field id `id` (and the number type
+// for a number); a text longer than the sub-block holds is cut. Null when
+// memory is short.
+kmf_sb_node* PbEntry_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
+                            std::uint8_t numberType);
 
 // The write request: PB_WRITE_REQ with one record (memory PB_MEM_DEFAULT,
 // `location`, PB_LOCATION_NEW for a new entry) holding the name, the

@@ -233,6 +233,15 @@ OocWord cli_update(PbPersistentMemory* m, std::uint16_t location, std::uint8_t g
     return Ev(m->cli_table, PB_CLI_STORE, ooc_ptr(m->phys), Id(m), 1);
 }
 
+bool cli_update_step(PbPersistentMemory* m, std::uint16_t location, std::uint8_t group, std::int16_t* step,
+                     std::int16_t next, std::uint8_t* started) {
+    const OocWord s = cli_update(m, location, group);
+    if (s == kCliWait) return true;
+    *started = s != 0;
+    *step = next;
+    return s == PB_PHYS_PENDING;
+}
+
 void cli_collect(PbPersistentMemory* m) {
     if (m->cli_table) Ev(m->cli_table, PB_CLI_STORE, ooc_ptr(m->phys), Id(m), 0);
 }
@@ -566,11 +575,8 @@ OocWord WriteRecord(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             c->step = c->status == PB_STATUS_OK ? 8 : -1;
             break;
         case 8: {
-            const OocWord s = cli_update(m, r->location, record_group(r));
-            if (s == kCliWait) return PB_MEM_PENDING;
-            c->cli_started = s != 0;
-            c->step = 9;
-            if (s == PB_PHYS_PENDING) return PB_MEM_PENDING;
+            if (cli_update_step(m, r->location, record_group(r), &c->step, 9, &c->cli_started))
+                return PB_MEM_PENDING;
             break;
         }
         case 9:
@@ -638,11 +644,8 @@ OocWord EraseRecord(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord a3
             c->step = 8;
             break;
         case 8: {
-            const OocWord s = cli_update(m, e->location, 0);
-            if (s == kCliWait) return PB_MEM_PENDING;
-            c->cli_started = s != 0;
-            c->step = 9;
-            if (s == PB_PHYS_PENDING) return PB_MEM_PENDING;
+            if (cli_update_step(m, e->location, 0, &c->step, 9, &c->cli_started))
+                return PB_MEM_PENDING;
             break;
         }
         case 9:

@@ -174,14 +174,9 @@ OocWord write_field(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         case 7: {
             c->step = 1;
             if (m->cli_table && f && f->type == PB_FT_CALLER_GROUP) {
-                const OocWord st = cli_update(m, s->location, static_cast<std::uint8_t>(f->value));
-                if (st == kCliWait) {
-                    c->step = 7;
+                c->step = 7;  // stays while the recovery record's read waits
+                if (cli_update_step(m, s->location, static_cast<std::uint8_t>(f->value), &c->step, 8, &c->cli_started))
                     return PB_MEM_PENDING;
-                }
-                c->cli_started = st != 0;
-                c->step = 8;
-                if (st == PB_PHYS_PENDING) return PB_MEM_PENDING;
             }
             break;
         }
@@ -301,14 +296,9 @@ OocWord erase_field(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         case 11: {
             c->step = 1;
             if (m->cli_table && c->field_type == PB_FT_CALLER_GROUP) {
-                const OocWord st = cli_update(m, s->location, 0);
-                if (st == kCliWait) {
-                    c->step = 11;
+                c->step = 11;  // stays while the recovery record's read waits
+                if (cli_update_step(m, s->location, 0, &c->step, 12, &c->cli_started))
                     return PB_MEM_PENDING;
-                }
-                c->cli_started = st != 0;
-                c->step = 12;
-                if (st == PB_PHYS_PENDING) return PB_MEM_PENDING;
             }
             break;
         }
@@ -505,11 +495,8 @@ OocWord recover_write(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord 
             break;
         }
         case 5: {
-            const OocWord st = cli_update(m, location, record_group(b));
-            if (st == kCliWait) return PB_MEM_PENDING;
-            c->cli_started = st != 0;
-            c->step = 6;
-            if (st == PB_PHYS_PENDING) return PB_MEM_PENDING;
+            if (cli_update_step(m, location, record_group(b), &c->step, 6, &c->cli_started))
+                return PB_MEM_PENDING;
             break;
         }
         case 6:
@@ -569,11 +556,8 @@ OocWord recover_erase(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord 
             c->step = 7;
             break;
         case 7: {
-            const OocWord st = cli_update(m, location, 0);
-            if (st == kCliWait) return PB_MEM_PENDING;
-            c->cli_started = st != 0;
-            c->step = 5;
-            if (st == PB_PHYS_PENDING) return PB_MEM_PENDING;
+            if (cli_update_step(m, location, 0, &c->step, 5, &c->cli_started))
+                return PB_MEM_PENDING;
             break;
         }
         case 5:

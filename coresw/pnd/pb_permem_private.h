@@ -209,6 +209,12 @@ bool recovery_op(PbPersistentMemory* m, std::uint8_t* op);
 constexpr OocWord kCliWait = 3;
 OocWord cli_update(PbPersistentMemory* m, std::uint16_t location, std::uint8_t group);
 void cli_collect(PbPersistentMemory* m);
+// The caller-group update's start as one step of a step machine: while the
+// recovery record's read waits the step stays; otherwise *started tells
+// whether a store was started and the step becomes `next` (which collects
+// with cli_collect). True when the machine answers PB_MEM_PENDING now.
+bool cli_update_step(PbPersistentMemory* m, std::uint16_t location, std::uint8_t group, std::int16_t* step,
+                     std::int16_t next, std::uint8_t* started);
 // The group of a record's caller-group field, 0 without.
 std::uint8_t record_group(Record* r);
 // All order lists updated for R (one list at a time through the list

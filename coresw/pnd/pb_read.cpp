@@ -46,7 +46,19 @@ struct ReadHandler {
     std::uint8_t memory_byte;
     std::uint16_t location;
     std::uint16_t position_index;  // the request's PB_SB_POSITION index (kept, unused)
+    std::uint32_t reads;           // further reads made
 };
+
+// The most further reads of one request: every entry of every order of the
+// memories read, twice. A walk whose first record was read in another
+// order than the rest (a start by key, or from location 0xFFFF) never
+// meets that record again; it ends here instead of going round for ever.
+std::uint32_t ReadLimit(const ReadHandler* h) {
+    std::uint32_t entries = 0;
+    for (const Slot& s : h->slot)
+        if (s.memory) entries += static_cast<std::uint32_t>(s.memory->capacity) * PB_RECORD_SLOTS;
+    return 2 * entries + 16;
+}
 
 constexpr std::int16_t kKey = 4, kSetUp = 5, kFirstRead = 6, kSelect = 7, kRead = 8, kChoose = 9, kSend = 10,
                        kAnswer = 11;
@@ -284,6 +296,12 @@ OocWord ReadFinalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
     return ooc_send_super(&PbHandler_Class, o, id, a1, a2, a3);
 }
 
+int SlotOf(const ReadHandler* h, std::uint8_t memory_id) {
+    for (int i = 0; i < 2; ++i)
+        if (h->slot[i].memory && h->slot[i].memory->id == memory_id) return i;
+    return -1;
+}
+
 // State 0. The next state.
 std::int16_t Prepare(ReadHandler* h) {
     IHandler* ih = &h->base.base;
@@ -312,8 +330,10 @@ std::int16_t Prepare(ReadHandler* h) {
     if (h->memory_byte == PB_MEM_PHONE_AND_SIM) {
         for (std::uint8_t i = 0; i < 2; ++i) {
             Slot& s = h->slot[i];
-            PbLogicalMemory* m = nullptr;
-            pb_mem_phone_sim_by_index(i, PB_MEM_QUERY, &m);
+            const PbMemoryTables* t = pb_wiring_tables();
+            const PbMemTableEntry* e = t ? t->phone_sim : nullptr;
+            if (e && i == 1 && (e[0].memory || e[0].id)) ++e;
+            PbLogicalMemory* m = e ? e->memory : nullptr;
             if (!m) {
                 Status(s) = PB_STATUS_END;
                 continue;
@@ -349,6 +369,10 @@ std::int16_t Prepare(ReadHandler* h) {
     KeySbRemove(h->request);
     // The start sub-block may have been the removed key's neighbour: look again.
     if (h->start) h->start = kmf_sb_find(h->request, PB_SB_RECORD_REF, nullptr);
+    // A start in a memory that is not read would leave the slots without
+    // their order and the walk without the record that ends it: the read
+    // goes on as one without start.
+    if (h->start && SlotOf(h, StartMemory(h)) < 0) h->start = nullptr;
     return h->used ? kKey : kAnswer;
 }
 
@@ -436,12 +460,6 @@ void Select(ReadHandler* h) {
     }
 }
 
-int SlotOf(const ReadHandler* h, std::uint8_t memory_id) {
-    for (int i = 0; i < 2; ++i)
-        if (h->slot[i].memory && h->slot[i].memory->id == memory_id) return i;
-    return -1;
-}
-
 // After a further read (state 8). The next state.
 std::int16_t AfterRead(ReadHandler* h) {
     const int ci = h->current;
@@ -456,6 +474,7 @@ std::int16_t AfterRead(ReadHandler* h) {
             if (r == 2) {
                 if ((s.memory->id == PB_MEM_PHONE && Forward(h)) || (s.memory->id == PB_MEM_SIM && !Forward(h))) {
                     Advance(h, s);
+                    ++h->reads;
                     return kRead;
                 }
             } else if ((Forward(h) && (r == 3 || r == 4)) || (!Forward(h) && (r == 0 || r == 1))) {
@@ -595,6 +614,11 @@ OocWord ReadRun(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
                 step = kAnswer;
                 break;
             }
+            if (step == kRead && h->reads > ReadLimit(h)) {
+                Status(s) = PB_STATUS_NO_MORE;
+                step = kChoose;
+                break;
+            }
             if (ooc_send(s.memory, PB_MEM_READ_RECORD, ooc_ptr(s.iterator), ooc_ptr(s.record), ooc_ptr(s.pair)) ==
                 PB_MEM_PENDING)
                 return step;
@@ -603,6 +627,7 @@ OocWord ReadRun(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         }
         case kSelect:
             Select(h);
+            ++h->reads;
             step = kRead;
             break;
         case kChoose: step = Choose(h); break;

@@ -15,7 +15,7 @@ set(PND_REQUEST_TEST_SUPPORT
   ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
 
-foreach(test records_req admin read)
+foreach(test records_req admin read requests_robust)
   r740_test(NAME pnd_${test}_tests
     SOURCES ${PND_REQUEST_TEST_SUPPORT} ${CMAKE_CURRENT_SOURCE_DIR}/tests/pb_${test}_test.cpp
     LIBS pnd_server pnd_order phone_start r740_standins)

@@ -31,9 +31,4 @@ r740_test(NAME pnd_server_tests
 if(TARGET pnd_server_tests)
   target_include_directories(pnd_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests)
-  # The phone's stand-ins still carry the old phonebook stand-in, whose
-  # pnd_server_object_get is this server's instance getter; the server and
-  # the fixture reach the instance through pb_wiring_server, so either
-  # definition serves the link until the stand-in goes.
-  target_link_options(pnd_server_tests PRIVATE -Wl,--allow-multiple-definition)
 endif()

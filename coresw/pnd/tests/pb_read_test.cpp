@@ -274,5 +274,99 @@ TEST(PbRead, RefusalsAnswerTheirStatus) {
               0);
 }
 
+// A start in a memory that is not read is no start: the walk runs as
+// without one (it would otherwise run on in a memory whose iterator never
+// got the request's order).
+TEST(PbRead, AStartInAMemoryThatIsNotReadIsNoStart) {
+    pbt::Options o = Opts(AnnaAndBert);
+    o.timeout_ms = 30000;
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      EXPECT_EQ(ReadOf(From(ReadReq(0x70, PB_WALK_FORWARD, PB_ORDER_NUMBER, 6, PB_MEM_SIM), PB_MEM_FDN, 1)),
+                                (std::vector<Rec>{{6, 1, u"Bert"}, {6, 2, u"Anna"}}));
+                      EXPECT_EQ(ReadOf(From(ReadReq(0x71, PB_WALK_FORWARD, PB_ORDER_NAME, 6, PB_MEM_PHONE_AND_SIM),
+                                            PB_MEM_FDN, 1)),
+                                (std::vector<Rec>{{5, 3, u"Anna"}, {6, 2, u"Anna"}, {6, 1, u"Bert"}}));
+                  },
+                  o),
+              0);
+}
+
+// A walk whose first record was read in another order than the rest (the
+// start searched by key, location 0xFFFF) never meets it again: it ends
+// after a bounded number of reads with what it found.
+TEST(PbRead, AWalkThatNeverComesBackToItsFirstRecordEndsAfterBoundedReads) {
+    pbt::Options o = Opts([] {
+        Prepare();
+        pbr::put(PB_MEM_FDN, 1, u"Cleo", {u"112", u"113"});
+    });
+    o.timeout_ms = 30000;
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      const std::vector<Rec> r = ReadOf(
+                          From(ReadReq(0x72, PB_WALK_SEARCH_FORWARD, PB_ORDER_NUMBER, 6, PB_MEM_FDN, 1), PB_MEM_FDN,
+                               PB_LOCATION_ANY));
+                      EXPECT_EQ(r, (std::vector<Rec>{{7, 1, u"Cleo"}}));
+                      pbt::in_server([] { EXPECT_EQ(pbd::memory(PB_MEM_FDN)->base.access, PB_ACCESS_READY); });
+                  },
+                  o),
+              0);
+}
+
+// The SIM's reads wait for their answers (as they wait for the SIM server):
+// the merge goes on where it stopped, the answer comes once, and the
+// memories are held shared meanwhile.
+TEST(PbRead, AMergeWaitsForTheSimsReadsAndGoesOnWhereItStopped) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      pbt::in_server([] { pbr::hold_reads(PB_MEM_SIM, 3); });
+                      pbt::send(pbt::kClientA, ReadReq(0x80, PB_WALK_FORWARD, PB_ORDER_NAME, 6, PB_MEM_PHONE_AND_SIM));
+                      for (int i = 0; i < 3; ++i) {
+                          ASSERT_TRUE(pbt::store_wait(1)) << i;
+                          pbt::in_server([] {
+                              EXPECT_EQ(pbd::memory(PB_MEM_PHONE)->base.access, 1);
+                              EXPECT_EQ(pbd::memory(PB_MEM_SIM)->base.access, 1);
+                          });
+                          // Another reader meanwhile is served.
+                          pbt::send(pbt::kClientB, ReadReq(0x81, PB_WALK_ONE, PB_ORDER_LOCATION, 1, PB_MEM_PHONE, 3));
+                          Answer b(pbt::next_key(pbt::kClientB, Key(PB_READ_RESP)));
+                          EXPECT_EQ(Records(b), (std::vector<Rec>{{5, 3, u"Anna"}}));
+                          EXPECT_EQ(pbt::count(pbt::kClientA, Key(PB_READ_RESP)), 0u);
+                          ASSERT_TRUE(pbt::store_release());
+                      }
+                      Answer a(pbt::next_key(pbt::kClientA, Key(PB_READ_RESP)));
+                      EXPECT_EQ(Records(a), (std::vector<Rec>{{5, 3, u"Anna"}, {6, 2, u"Anna"}, {6, 1, u"Bert"}}));
+                      pbt::wait_ticks(10);
+                      EXPECT_EQ(pbt::count(pbt::kClientA, Key(PB_READ_RESP)), 0u);
+                      pbt::in_server([] {
+                          EXPECT_EQ(pbd::memory(PB_MEM_PHONE)->base.access, PB_ACCESS_READY);
+                          EXPECT_EQ(pbd::memory(PB_MEM_SIM)->base.access, PB_ACCESS_READY);
+                      });
+                  },
+                  Opts(AnnaAndBert)),
+              0);
+}
+
+// "Last" in the merge: the last record of both, then on from the other
+// memory's last going round.
+TEST(PbRead, TheLastOfThePhoneAndTheSimAndOnFromThere) {
+    EXPECT_EQ(pbt::run(
+                  [] {
+                      WaitStarted();
+                      const std::vector<Rec> r =
+                          ReadOf(ReadReq(0x82, PB_WALK_BACKWARD, PB_ORDER_NAME, 6, PB_MEM_PHONE_AND_SIM));
+                      ASSERT_FALSE(r.empty());
+                      EXPECT_EQ(r[0], (Rec{6, 1, u"Bert"}));
+                      EXPECT_EQ(r.size(), 3u);
+                      EXPECT_EQ(ReadOf(ReadReq(0x83, PB_WALK_BACKWARD, PB_ORDER_NAME, 1, PB_MEM_PHONE_AND_SIM)),
+                                (std::vector<Rec>{{6, 1, u"Bert"}}));
+                  },
+                  Opts(AnnaAndBert)),
+              0);
+}
+
 }  // namespace
 }  // namespace pb_read_test

@@ -4,12 +4,16 @@
 #include <cstring>
 #include <map>
 
+#include "isbc.h"
+#include "kmf_msg.h"
 #include "os_mem.h"
 #include "pb_field.h"
 #include "pb_memif.h"
 #include "pb_order.h"
 #include "pb_permem.h"
 #include "pb_protocol.h"
+#include "pb_server_fixture.h"
+#include "pb_wiring.h"
 
 namespace pbr {
 
@@ -23,6 +27,7 @@ struct Store {
     std::uint8_t resort_only_if_needed = 0;
     unsigned default_calls = 0;
     unsigned preserve_calls = 0;
+    unsigned held_reads = 0;  // reads that wait for the fixture's store first
 };
 
 std::map<std::uint8_t, Store> g_stores;
@@ -177,7 +182,36 @@ void Deliver(void* o, PbIterator* it, Record* k, const std::vector<Entry>& order
     k->location = order[i].location;
 }
 
+// A held read waits for the fixture's store as a SIM read waits for the SIM
+// server: its step lives in a context of the running handler.
+struct HoldContext {
+    SBCContext base;
+};
+const OocEvent kHoldEvents[] = {{0, nullptr}};
+const OocClass kHold_Class = {&kHold_Class, &SBCContext_Class, kHoldEvents, 0, sizeof(HoldContext), "TestReadHold"};
+
+bool ReadHeld(void* o) {
+    Store& s = S(o);
+    if (s.held_reads == 0) return false;
+    void* handler = pb_wiring_current_handler();
+    void* server = pb_wiring_server();
+    auto* c = handler && server ? static_cast<HoldContext*>(ihandler_context_get(handler, &kHold_Class)) : nullptr;
+    if (!c) return false;
+    if (c->base.step == 0) {
+        std::uint8_t* r = CM_KMFMes_Alloc(2);
+        r[0] = 0;
+        r[1] = 0x01;
+        sbc_request_send(server, pbt::kStoreResource, r, nullptr);
+        c->base.step = 1;
+        return true;
+    }
+    ihandler_context_set(handler, &kHold_Class, nullptr);
+    --s.held_reads;
+    return false;
+}
+
 OocWord ReadRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (ReadHeld(o)) return PB_MEM_PENDING;
     auto* it = ooc_as<PbIterator>(a1);
     auto* k = ooc_as<Record>(a2);
     auto* status = ooc_as<std::uint8_t>(a3);
@@ -196,6 +230,11 @@ OocWord ReadRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
     const int n = static_cast<int>(order.size());
     int at = IndexOf(order, it);
     int found = -1;
+    if (n == 0 && it->mode != PB_WALK_ONE) {
+        // Records, but none in this order (no record has a number).
+        status[1] = PB_STATUS_NO_MORE;
+        return PB_MEM_DONE;
+    }
     switch (it->mode) {
     case PB_WALK_ONE:
         if (it->location != PB_ITER_NO_LOCATION) {
@@ -253,7 +292,7 @@ OocWord ReadRecord(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
         break;
     default: break;
     }
-    if (found < 0) {
+    if (found < 0 || found >= n) {
         status[1] = PB_STATUS_NO_MORE;
         return PB_MEM_DONE;
     }
@@ -614,5 +653,6 @@ std::uint8_t last_reset_which(std::uint8_t memory) { return g_stores[memory].res
 std::uint8_t last_resort_only_if_needed(std::uint8_t memory) { return g_stores[memory].resort_only_if_needed; }
 unsigned default_field_calls(std::uint8_t memory) { return g_stores[memory].default_calls; }
 unsigned preserve_calls(std::uint8_t memory) { return g_stores[memory].preserve_calls; }
+void hold_reads(std::uint8_t memory, unsigned count) { g_stores[memory].held_reads = count; }
 
 }  // namespace pbr

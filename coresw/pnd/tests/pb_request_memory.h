@@ -43,5 +43,7 @@ std::uint8_t last_reset_which(std::uint8_t memory);
 std::uint8_t last_resort_only_if_needed(std::uint8_t memory);
 unsigned default_field_calls(std::uint8_t memory);
 unsigned preserve_calls(std::uint8_t memory);
+// The next `count` reads of the memory wait for the fixture's store first.
+void hold_reads(std::uint8_t memory, unsigned count);
 
 }  // namespace pbr

@@ -27,7 +27,7 @@ void MemoryRelease() {
     const int built = kmf_msg_build(node, &msg);
     kmf_msg_node_free(node);
     if (!built || !msg) return;
-    ooc_send(pnd_server_object_get(), PND_SERVER_MEMORY_RELEASE, 3, ooc_ptr(msg), static_cast<OocWord>(-1));
+    ooc_send(phonebook_server_standin_object_get(), PND_SERVER_MEMORY_RELEASE, 3, ooc_ptr(msg), static_cast<OocWord>(-1));
 }
 
 int PndTimer(std::uint16_t os_timer) {

@@ -19,14 +19,15 @@ target_link_libraries(gsm_dial_request INTERFACE framework corelibs)
 target_link_libraries(phone_start PUBLIC gsm_dial_apps)
 
 # On a running UI task (the dialog harness) with test servers of the call,
-# SS and phonebook resources and the security and settings stand-ins.
+# SS and phonebook resources (the tests' phonebook on resource 3) and the
+# security and settings stand-ins.
 r740_test(NAME gsm_dial_apps_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dial_apps_test.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_dial_apps phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_dial_apps phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
 if(TARGET gsm_dial_apps_tests)
   target_include_directories(gsm_dial_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests

@@ -13,7 +13,8 @@ target_include_directories(gsm_incoming_app PRIVATE ${PROJECT_SOURCE_DIR}/standi
 target_link_libraries(phone_start PUBLIC gsm_incoming_app)
 
 # On a running UI task (the dialog harness) with servers of the test's own
-# for the call, phonebook, tone, accessory, time, light and menu resources.
+# for the call, phonebook (the tests' phonebook), tone, accessory, time,
+# light and menu resources.
 r740_test(NAME gsm_incoming_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/incoming_app_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/incoming_fuzz_replay_test.cpp
@@ -22,7 +23,7 @@ r740_test(NAME gsm_incoming_app_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_incoming_app phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_incoming_app phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
 if(TARGET gsm_incoming_app_tests)
   target_include_directories(gsm_incoming_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests

@@ -10,7 +10,7 @@ target_link_libraries(gsm_outgoing_app PUBLIC gsm_pb_notes ui_services ui_core c
 target_link_libraries(phone_start PUBLIC gsm_outgoing_app)
 
 # On a running UI task (the dialog harness) with the tests' call server, a
-# time server of the test's own and the phonebook stand-in.
+# time server of the test's own and the tests' phonebook (resource 3).
 r740_test(NAME gsm_outgoing_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/outgoing_call_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/outgoing_call_fuzz_replay_test.cpp
@@ -19,7 +19,8 @@ r740_test(NAME gsm_outgoing_app_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_outgoing_app call_test_server time_server phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_outgoing_app call_test_server time_server phone_start group_starter ppmgen_lib
+    pnd_test_responder r740_standins)
 if(TARGET gsm_outgoing_app_tests)
   target_include_directories(gsm_outgoing_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests

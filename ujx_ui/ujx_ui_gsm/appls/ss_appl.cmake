@@ -24,8 +24,9 @@ target_link_libraries(phone_start PUBLIC gsm_ss_appl)
 
 # On a running UI task (the common dialogs' harness): recorders in the
 # places of the menu server, the SIM server and the settings store, the
-# real SS server on resource 6 over the network simulation, and the
-# application started from its start-table function.
+# real SS server on resource 6 over the network simulation, the tests'
+# phonebook on resource 3, and the application started from its
+# start-table function.
 r740_test(NAME gsm_ss_appl_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_appl_requests_test.cpp
@@ -36,7 +37,8 @@ r740_test(NAME gsm_ss_appl_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_sms_query_driver gsm_ss_appl gsm_ss_server phone_start group_starter ppmgen_lib r740_standins)
+  LIBS msg_sms_query_driver gsm_ss_appl gsm_ss_server phone_start group_starter ppmgen_lib
+    pnd_test_responder r740_standins)
 if(TARGET gsm_ss_appl_tests)
   target_include_directories(gsm_ss_appl_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared

@@ -2,7 +2,7 @@
 # task with the panel server, the note service and the real options list;
 # the message engine's store in MESSAGING_TASK over the file services of a
 # fresh data folder), messages stored into the folders as message files,
-# the phonebook's names from the stand-in's table, the viewer stood in for
+# the phonebook's names from the tests' phonebook's table, the viewer stood in for
 # by a test object.
 # What the user sees is compared with golden pictures (tests/golden).
 find_package(PNG REQUIRED)
@@ -14,7 +14,7 @@ r740_test(NAME msg_mms_folder_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
-  LIBS msg_mms_dialogs msg_engine_start phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
+  LIBS msg_mms_dialogs msg_engine_start phone_start group_starter ppmgen_lib PNG::PNG pnd_test_responder r740_standins)
 if(TARGET msg_mms_folder_tests)
   target_include_directories(msg_mms_folder_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "CalendarServer.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "StandinServer.h"
@@ -84,7 +84,7 @@ void StandinsUp() {
     g_time_requests = 0;
     calendar_standin_date_format_set(0, 0);
     dialog_test::InUi([] {
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         calendar_server_standin_create(kCalendarObject);
         std::memset(&g_time, 0, sizeof g_time);
         standin_server_create(&g_time, TIME_SERVER_OBJECT, kTimeResource, TimeHandle);

@@ -2,8 +2,8 @@
 // UI task with the panel server, the note service and the common dialogs
 // (the dialogs' harness) and the message engine's UI server, beside
 // MESSAGING_TASK with the engine's store, over the file services of a
-// fresh data folder. In the UI task beside the dialogs: the phonebook's,
-// the calendar server's and the time server's stand-ins.
+// fresh data folder. In the UI task beside the dialogs: the tests'
+// phonebook and the calendar server's and the time server's stand-ins.
 #pragma once
 
 #include <cstdint>

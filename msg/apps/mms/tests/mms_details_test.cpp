@@ -1,15 +1,15 @@
 // The MMS details dialog on the running phone with the message engine's
-// store: the header lines with the phonebook's names, the time server's
-// clock format and the calendar server's date format (their stand-ins),
-// the text viewer with its options list and the delete dialog, and the
-// header lines handed back.
+// store: the header lines with the phonebook's names (the tests'
+// phonebook), the time server's clock format and the calendar server's
+// date format (their stand-ins), the text viewer with its options list
+// and the delete dialog, and the header lines handed back.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "CalendarServer.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "confq_test_keys.h"
 #include "dialog_frame.h"
 #include "mms_deldet_phone.h"
@@ -170,8 +170,8 @@ std::u16string SizeLine(MmsMessage* m) {
 
 void LinesAndLookups() {
     deldet::StandinsUp();
-    phonebook_server_standin_reset();
-    phonebook_server_standin_names({{u"+4912345678", u"Alice"}, {u"+4933333333", u"Carol"}});
+    pb_test_responder_reset();
+    pb_test_responder_names({{u"+4912345678", u"Alice"}, {u"+4933333333", u"Carol"}});
     // Year-month-day with "/".
     calendar_standin_date_format_set(0, 2 | 1 << 2);
     const std::uint32_t t = deldet::Seconds(2004, 3, 7, 0, 5, 9);
@@ -211,7 +211,7 @@ void LinesAndLookups() {
         std::u16string text;
     };
     std::vector<Seen> seen;
-    for (const PbRequestSeen& r : phonebook_server_standin_requests()) {
+    for (const PbTestRequestSeen& r : pb_test_responder_requests()) {
         if (r.id != PB_READ_REQ) continue;
         ASSERT_GE(r.header.size(), 14u);
         EXPECT_EQ(r.header[2], 1);
@@ -256,13 +256,13 @@ void LinesAndLookups() {
     g_message = Message(u"+4912345678/TYPE=PLMN", {u"+4933333333/TYPE=PLMN"}, {e60}, u"Report", nullptr);
     for (std::uint16_t mode : {12, 13}) {
         SCOPED_TRACE(mode);
-        const std::size_t before = phonebook_server_standin_requests().size();
+        const std::size_t before = pb_test_responder_requests().size();
         Start(mode, ref, g_message);
         ViewerShown();
         EXPECT_EQ(g_d->viewer_block->prompt, nullptr);
         EXPECT_EQ(g_d->viewer_block->text, nullptr);
         EXPECT_EQ(U(g_d->details->date_line), u"Report time:\n00:05:09\n2004/03/07");
-        EXPECT_EQ(phonebook_server_standin_requests().size(), before + 2) << "the sender and the To, no Cc";
+        EXPECT_EQ(pb_test_responder_requests().size(), before + 2) << "the sender and the To, no Cc";
         dialog_test::Key(0xE004);
         Ended(mode == 12 ? MMS_DETAILS_BACK : MMS_DETAILS_EXIT);
     }
@@ -341,7 +341,7 @@ void ClockAndDate() {
     // The header lines of modes 6, 9 and 7: the subject from the first
     // text part (1108 for mode 9 when empty, 863 for mode 6), or the
     // sender; mode 11 and no reference: no time (911).
-    phonebook_server_standin_names({{u"+4912345678", u"Alice"}});
+    pb_test_responder_names({{u"+4912345678", u"Alice"}});
     const std::uint32_t t = deldet::Seconds(2005, 1, 2, 3, 4, 5);
     deldet::PutMessageAt(FS_INBOX, number++, t, 5);
     MessageReference* ref = At(t);

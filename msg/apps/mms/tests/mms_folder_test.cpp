@@ -2,7 +2,7 @@
 // server, the note service and the real options list, the message engine's
 // store in MESSAGING_TASK over the file services of a fresh data folder.
 // Messages are message files put straight into the folders (their names
-// carry status, subject and address); the phonebook's stand-in answers the
+// carry status, subject and address); the tests' phonebook answers the
 // name lookups from its table; a test object stands in for the viewer. The
 // dialog's wait before it reads the folder is ended by its timer's expiry
 // sent once the timer runs.
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "cm_commgr.h"
@@ -58,15 +58,15 @@ void RunWithEngine(void (*scenario)()) {
     engine_dialog_phone::Run(scenario, options);
 }
 
-// The phonebook's stand-in in the UI task, with a clean table.
+// The tests' phonebook in the UI task, with a clean table.
 void PhonebookUp() {
     InUi([] {
-        phonebook_server_standin_reset();
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        pb_test_responder_reset();
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     });
 }
 void PhonebookDown() {
-    InUi([] { phonebook_server_standin_delete(); });
+    InUi([] { pb_test_responder_delete(); });
 }
 
 // ---- Messages ----
@@ -279,7 +279,7 @@ std::u16string Text(std::uint16_t id) { return U(text_get(TEXT_ID(id), text_curr
 // without subject and address. The list panel's requests; Back gives 7.
 void InboxRows() {
     PhonebookUp();
-    InUi([] { phonebook_server_standin_names({{u"+4912345678", u"Anna Berg"}}); });
+    InUi([] { pb_test_responder_names({{u"+4912345678", u"Anna Berg"}}); });
     InUi([] {
         PutAll(FS_INBOX,
                {{4, u"Lunch", u"+4911111/TYPE=PLMN"},
@@ -317,7 +317,7 @@ void InboxRows() {
                                                    MMS_FOLDER_ICON_3, MMS_FOLDER_ICON_1}));
     // One lookup per row without subject, in the rows' order: the numbers
     // by order kind 3 and field 11, the e-mail address by 9 and field 8.
-    const std::vector<PbRequestSeen> q = phonebook_server_standin_requests();
+    const std::vector<PbTestRequestSeen> q = pb_test_responder_requests();
     ASSERT_EQ(q.size(), 3u);
     const struct {
         std::uint8_t order, field;

@@ -2,7 +2,7 @@
 // harness). Recorders stand in the places of the SMS server (resource 0x02)
 // and the menu server (0x18) and keep what the application sends them; the
 // test gives their answers and the SMS server's indications as those
-// servers send them. The phonebook server's stand-in answers the name
+// servers send them. The tests' phonebook (resource 3) answers the name
 // requests of delivery reports; the notifier, message list and reader
 // stand-ins record their starts and answer as the tests script them. The
 // notes' ends are given as the note service reports them.
@@ -15,7 +15,7 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SmsFolderList.h"
 #include "SmsNotifier.h"
 #include "SmsReader.h"
@@ -120,7 +120,7 @@ void Register(Recorder& r, std::uint16_t object) {
     CM_ComMgr_SetReady(&r);
 }
 
-// The phone with the recorders, the phonebook's stand-in and the
+// The phone with the recorders, the tests' phonebook and the
 // application made and started; `with_memory` gives it a permanent memory
 // of its own (the message settings can then be written).
 void Up(bool with_memory) {
@@ -140,7 +140,7 @@ void Up(bool with_memory) {
         Register(g_sms_server, kSmsServerObject);
         Register(g_menu, kMenuObject);
         Register(g_memory, kMemoryObject);
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         sms_email_gateway_state_set(0);
         smsmt_forget_for_test(false);
         sms_mtApplication_start_entry(SMSMT_OBJECT);
@@ -152,7 +152,7 @@ void Up(bool with_memory) {
 
 void Down() {
     InUi([] {
-        phonebook_server_standin_delete();
+        pb_test_responder_delete();
         if (pmm_started()) pmm_stop();
     });
 }
@@ -409,7 +409,7 @@ TEST(SmsMt, NewMessagesToTheNotifier) { OnPhone(NewMessagesToTheNotifier); }
 // while one is shown is dropped until the note has ended.
 void DeliveryReports() {
     Up(false);
-    phonebook_server_standin_names({{u"+447700900111", u"Alice Smith"}});
+    pb_test_responder_names({{u"+447700900111", u"Alice Smith"}});
     smssn_standin_reset();
     Inject(0x02, smsmt_test::Indication(0x04, 1, smsmt_test::ReportSubblock(0x21, "+447700900111")));
     EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);

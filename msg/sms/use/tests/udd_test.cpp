@@ -1,6 +1,6 @@
 // Use details on a running UI task (the common dialogs' harness): the real
-// options lists open as the application shows them, the phonebook server's
-// stand-in answers the memory-in-use query, the save and number-type
+// options lists open as the application shows them, the tests' phonebook
+// (resource 3) answers the memory-in-use query, the save and number-type
 // stand-ins take the requests, a test object in Dial GSM Common's place, a
 // recorder of the menu server, and recorded peers in the places of the SMS
 // editor, the browser's start and the bookmarks application. The test
@@ -15,7 +15,7 @@
 
 #include "MemSaveApplication.h"
 #include "NumberTypeDeleg.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "cm_commgr.h"
 #include "dial_common_double.h"
 #include "dial_gsm.h"
@@ -72,7 +72,7 @@ void Servers() {
     rec::UseRoutes();
     rec::SetHooks(nullptr, nullptr);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(dial_double::Create());
     ASSERT_TRUE(peers::apps_create());
 }
@@ -83,8 +83,8 @@ UddStart g_start{};
 // The peers reset, the phonebook's memory in use `memory`.
 void Prepare(std::uint8_t memory = 1) {
     dialog_test::ClearResults();
-    phonebook_server_standin_reset();
-    phonebook_server_standin_memory_in_use(memory);
+    pb_test_responder_reset();
+    pb_test_responder_memory_in_use(memory);
     mem_save_standin_reset();
     number_type_standin_reset();
     dial_double::Reset();
@@ -269,7 +269,7 @@ void MemoryInUse() {
     };
     for (const Case& c : cases) {
         ToNumberOps(c.memory);
-        const auto q = phonebook_server_standin_requests();
+        const auto q = pb_test_responder_requests();
         ASSERT_EQ(q.size(), 1u);
         EXPECT_EQ(q[0].id, PB_STATUS_REQ);
         ASSERT_GE(q[0].header.size(), 3u);
@@ -306,7 +306,7 @@ void OneAtATimeAndCancel() {
         ooc_send0(g_udd, UDD_CANCEL);
     });
     ASSERT_TRUE(Ends(UDD_ENDED));
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(pb_test_responder_requests().empty());
 
     struct Case {
         std::uint8_t byte;

@@ -1,5 +1,5 @@
 // The voice mailbox number delegate on a running UI task (the common
-// dialogs' harness): the phonebook server's stand-in with its mailbox
+// dialogs' harness): the tests' phonebook (resource 3) with its mailbox
 // table, the settings store's stand-in with the current line, the real
 // number query (answered as its panel would), recorders in the places of
 // the SIM server and the menu server, and a recorder in the call server's
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SettingsChanged.h"
 #include "call_repeat.h"
 #include "cm_commgr.h"
@@ -91,7 +91,7 @@ void Servers() {
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
     ASSERT_NE(rec::Register(kSim, kSimObject, SMSVMBX_RES_SIM), 0);
     ASSERT_NE(rec::Register(kCall, kCallObject, SMSVMBX_RES_CALL), 0);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     // The language's shared text buffers, made by their first use.
     text_get(TEXT_ID(SMSVMBX_TXT_NO_NUMBER), text_current_language);
     text_format(TEXT_ID(SMSVMBX_TXT_TOO_LONG), 20);
@@ -122,7 +122,7 @@ std::size_t g_notes_taken = 0;
 struct Setup {
     std::uint8_t line = 0;
     bool sim_mailboxes = false;
-    std::vector<PbMailboxEntry> stored;
+    std::vector<PbTestMailboxEntry> stored;
     bool not_served = false;
     std::uint8_t write_failure = 0;
 };
@@ -136,9 +136,9 @@ void Prepare(const Setup& s = {}) {
     g_sim_mailboxes = s.sim_mailboxes;
     settings_store_standin_reset();
     settings_store_standin_item_set(SMSVMBX_STORE_ITEM_LINE, {s.line});
-    phonebook_server_standin_reset();
-    phonebook_server_standin_mailboxes(s.stored, s.not_served);
-    phonebook_server_standin_write_answer(s.write_failure);
+    pb_test_responder_reset();
+    pb_test_responder_mailboxes(s.stored, s.not_served);
+    pb_test_responder_write_answer(s.write_failure);
     dialog_test::OnResult([](const dialog_test::Result& r) {
         if (r.event < SMSVMBX_START || r.event > SMSVMBX_SAVED) return;
         Answer a{r.event, r.a1, false, {}};
@@ -229,14 +229,14 @@ void Accept(const std::u16string& text) {
 }
 
 // The phonebook's requests of one id.
-std::vector<PbRequestSeen> PbRequests(std::uint8_t id) {
-    std::vector<PbRequestSeen> out;
-    for (const PbRequestSeen& r : phonebook_server_standin_requests())
+std::vector<PbTestRequestSeen> PbRequests(std::uint8_t id) {
+    std::vector<PbTestRequestSeen> out;
+    for (const PbTestRequestSeen& r : pb_test_responder_requests())
         if (r.id == id) out.push_back(r);
     return out;
 }
 std::u16string Stored(std::uint8_t memory, std::uint16_t location) {
-    for (const PbMailboxEntry& e : phonebook_server_standin_mailboxes_get())
+    for (const PbTestMailboxEntry& e : pb_test_responder_mailboxes_get())
         if (e.memory == memory && e.location == location) return e.number;
     return u"<none>";
 }
@@ -302,7 +302,7 @@ void Getting() {
         EXPECT_EQ(got[0].number, c.answer);
         EXPECT_TRUE(Notes().empty());
         EXPECT_FALSE(query_driver::Shown());
-        const std::vector<PbRequestSeen> reads = PbRequests(SMSVMBX_PB_READ);
+        const std::vector<PbTestRequestSeen> reads = PbRequests(SMSVMBX_PB_READ);
         ASSERT_EQ(reads.size(), 1u);
         ASSERT_GE(reads[0].header.size(), 14u);
         EXPECT_EQ(reads[0].header[6], c.memory);
@@ -440,7 +440,7 @@ void TypedNumbers() {
         EXPECT_EQ(Notes(), c.notes);
         EXPECT_EQ(Got(kCall, SMSVMBX_CALL_CHECK).size(), c.checks);
         EXPECT_EQ(Stored(2, c.index), c.typed.back());
-        const std::vector<PbRequestSeen> writes = PbRequests(SMSVMBX_PB_WRITE);
+        const std::vector<PbTestRequestSeen> writes = PbRequests(SMSVMBX_PB_WRITE);
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(writes[0].memory, 2);
         EXPECT_EQ(writes[0].location, c.index);
@@ -461,11 +461,11 @@ void Editing() {
     StartGet(0, false, SMSVMBX_MODE_EDIT);
     ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }, 40));
     EXPECT_EQ(query_driver::ShownText(), u"+35840");
-    phonebook_server_standin_write_answer(PB_SB_WRITE_FAILED);
+    pb_test_responder_write_answer(PB_SB_WRITE_FAILED);
     Accept(u"+35841");
     ASSERT_TRUE(WaitsIn(SMSVMBX_NUMBER_W_NOTE));
     EXPECT_EQ(Notes(), std::vector<std::uint16_t>{0x086D});
-    phonebook_server_standin_write_answer(0);
+    pb_test_responder_write_answer(0);
     NoteEnds();
     Accept(u"+35842");
     NoteEnds();
@@ -555,7 +555,7 @@ void NotServedAndOneAtATime() {
     void* second = &second;
     InUi([&] { second = smsvmbx_numberApplication_create(0, dialog_test::Caller()); });
     EXPECT_EQ(second, nullptr);
-    phonebook_server_standin_mailboxes({}, true);
+    pb_test_responder_mailboxes({}, true);
     Accept(u"+4412345");
     ASSERT_TRUE(Answered());
     EXPECT_EQ(Answers()[0].event, SMSVMBX_CANCELLED);
@@ -623,14 +623,14 @@ void InThePhonesMenu() {
     std::u16string none;
     InUi([&] { none = S(text_get(TEXT_ID(SMSVMBX_TXT_NO_NUMBER), text_current_language)).substr(0, 21); });
     struct Case {
-        std::vector<PbMailboxEntry> stored;
+        std::vector<PbTestMailboxEntry> stored;
         std::u16string shown;
     };
     const Case cases[] = {{{{2, 1, u"+358401234"}}, u"+358401234"}, {{}, none}, {{{2, 1, u"0401"}}, u"0401"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shown.begin(), c.shown.end()));
-        phonebook_server_standin_reset();
-        phonebook_server_standin_mailboxes(c.stored, false);
+        pb_test_responder_reset();
+        pb_test_responder_mailboxes(c.stored, false);
         {
             std::lock_guard<std::mutex> hold(g_lock);
             g_answers.clear();

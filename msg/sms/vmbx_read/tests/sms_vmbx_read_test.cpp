@@ -1,6 +1,6 @@
 // The voice mail reader on a running UI task (the common dialogs' harness):
-// the real voice mailbox number delegate over the phonebook server's
-// stand-in (its mailbox table), the settings store's stand-in, the real
+// the real voice mailbox number delegate over the tests' phonebook
+// (resource 3, its mailbox table), the settings store's stand-in, the real
 // number query and options list, recorders in the places of the SIM server
 // and the menu server, one in the call server's place that answers the
 // number check with the call server's own emergency number search, the
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SettingsChanged.h"
 #include "SmsReader.h"
 #include "call_repeat.h"
@@ -142,7 +142,7 @@ void Servers() {
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
     ASSERT_NE(rec::Register(kSim, kSimObject, SMSVMBX_RES_SIM), 0);
     ASSERT_NE(rec::Register(kCall, kCallObject, SMSVMBX_RES_CALL), 0);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(dial_double::Create());
     text_get(TEXT_ID(SMSVMBX_TXT_NO_NUMBER), text_current_language);
     text_format(TEXT_ID(SMSVMBX_TXT_TOO_LONG), 20);
@@ -151,11 +151,11 @@ void Servers() {
 std::vector<std::uint16_t> g_notes;
 std::size_t g_notes_taken = 0;
 
-void Prepare(const std::vector<PbMailboxEntry>& stored = {}) {
+void Prepare(const std::vector<PbTestMailboxEntry>& stored = {}) {
     dialog_test::ClearResults();
     settings_store_standin_reset();
-    phonebook_server_standin_reset();
-    phonebook_server_standin_mailboxes(stored);
+    pb_test_responder_reset();
+    pb_test_responder_mailboxes(stored);
     smsread_standin_reset();
     dial_double::Reset();
     {
@@ -257,7 +257,7 @@ void NumberNoteEnds() {
 }
 
 std::u16string Stored(std::uint16_t location) {
-    for (const PbMailboxEntry& e : phonebook_server_standin_mailboxes_get())
+    for (const PbTestMailboxEntry& e : pb_test_responder_mailboxes_get())
         if (e.memory == 2 && e.location == location) return e.number;
     return u"<none>";
 }

@@ -3,8 +3,8 @@
 // idle editor, and servers of the test's own in the UI task for the call
 // server (resource 0x01: every request kept, the call request answered as
 // the case says, the status request with the number of calls the case
-// sets) and the SS server (resource 6: requests kept); the phonebook and
-// security stand-ins. The test caller object is the requester: it records
+// sets) and the SS server (resource 6: requests kept); the tests' phonebook
+// (resource 3) and the security stand-in. The test caller object is the requester: it records
 // every DialCommonDone.
 #include "kbd_server.h"
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "sec_server_double.h"
 #include "call_msg.h"
 #include "call_server_double.h"
@@ -139,7 +139,7 @@ void StartPhone(const sec_double::State& security = sec_double::kStartupComplete
     call_double::SetHandler(CallRequest);
     sec_double::Reset();
     sec_double::SetState(security);
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
     service_recorder::reset();
     dial_gsm_common_requests_clear();
     InUi([app] {
@@ -150,7 +150,7 @@ void StartPhone(const sec_double::State& security = sec_double::kStartupComplete
         g_incall = ConnLayer{&kInCallClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_incall, INCALL_APP_OBJECT, 0), 0);
         CM_ComMgr_SetReady(&g_incall);
-        ASSERT_NE(phonebook_server_standin_create(kPhonebookObject), nullptr);
+        ASSERT_NE(pb_test_responder_create(kPhonebookObject), nullptr);
         ASSERT_TRUE(sec_double::Create(kSecurityObject));
         EditorApp_create(EDITOR_APP_OBJECT);
         ooc_send0(EditorApp_object(), CL_START);
@@ -607,7 +607,7 @@ TEST(DialGsmCommon, PhoneCausesNotesAndTheEditorRefill) { dialog_test::Run(Phone
 // name otherwise.
 void NameLookup() {
     StartPhone();
-    phonebook_server_standin_names({{u"0123", u"Ann"}});
+    pb_test_responder_names({{u"0123", u"Ann"}});
     Dial(u"0123", 5, 1);
     std::vector<Bytes> sent = TakeCalls();
     ASSERT_EQ(sent.size(), 1u);

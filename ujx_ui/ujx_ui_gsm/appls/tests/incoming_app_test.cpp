@@ -3,7 +3,7 @@
 // the UI task for the call server (it keeps every request, answers the call
 // list with the calls a case sets and an answer request with 0x07), the
 // accessory, time, light and menu servers (they keep every request); the
-// phonebook, tone and profile stand-ins; a test object on 0xC2 in the place
+// tests' phonebook (resource 3); the tone and profile stand-ins; a test object on 0xC2 in the place
 // of the in-call application. The settings store's stand-in runs in the
 // driving task. Times are the phone's (its clock, in ms).
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SettingsChanged.h"
 #include "StandinServer.h"
 #include "ToneServer.h"
@@ -297,7 +297,7 @@ void Start(const Profile& profile, bool any_key = false) {
         g_profile_settings[9] = profile.automatic;
     }
     tone_server_standin_reset();
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
     // The servers' fixed object numbers (their resources' names) in the UI
     // task too.
     static std::uint8_t table[0x140];
@@ -317,7 +317,7 @@ void Start(const Profile& profile, bool any_key = false) {
             CM_ComMgr_SetReady(x);
         }
         ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         g_incall = ConnLayer{&kInCallClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_incall, INCALL_APP_OBJECT, 0), 0);
         CM_ComMgr_SetReady(&g_incall);
@@ -345,7 +345,7 @@ void SetProfile(const Profile& p) {
 void Forget() {
     ClearRequests();
     tone_server_standin_reset();
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
 }
 
 // An incoming call that is alone: the call list answers one call in
@@ -379,17 +379,17 @@ const std::vector<std::uint8_t> kPictureRows = {0xA5, 0x3C};
 
 void ScenarioPhonebook() {
     Start({});
-    PbCallerEntry entry;
+    PbTestCallerEntry entry;
     entry.keys[0] = 7, entry.keys[1] = 0, entry.keys[2] = 2;
     entry.tone_file = 0x1234;
     entry.tone_type = 7;  // no file check
     entry.picture_flag = true;
     entry.width = 8, entry.height = 2;
     entry.bits = kPictureRows;
-    PbCallerEntry group;
+    PbTestCallerEntry group;
     group.keys[0] = 255, group.keys[1] = 16, group.keys[2] = 2;
     group.tone_id = 21;
-    phonebook_server_standin_callers({entry, group});
+    pb_test_responder_callers({entry, group});
     Caller c;
     c.name = u"Anna";
     c.keys[0] = 7, c.keys[2] = 2;
@@ -397,7 +397,7 @@ void ScenarioPhonebook() {
     Ring(c);
     // Two lookups: the caller's by its keys (transaction 1), the group's
     // (transaction 0).
-    const auto pb = phonebook_server_standin_requests();
+    const auto pb = pb_test_responder_requests();
     ASSERT_EQ(pb.size(), 2u);
     EXPECT_EQ(pb[0].tid, 1);
     EXPECT_EQ(pb[1].tid, 0);
@@ -483,10 +483,10 @@ void ScenarioAlertGroups() {
         SCOPED_TRACE(testing::Message() << "alert " << int(k.alert) << " group " << int(k.group));
         SetProfile({k.alert});
         Forget();
-        PbCallerEntry group;
+        PbTestCallerEntry group;
         group.keys[0] = 255, group.keys[1] = 16, group.keys[2] = 3;
         group.tone_id = 33;
-        phonebook_server_standin_callers({group});
+        pb_test_responder_callers({group});
         Caller c;
         c.group = k.group;
         Ring(c);
@@ -523,7 +523,7 @@ void ScenarioAnyKey() {
     // The answer closes the panel; the call goes to the register as
     // received.
     ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
-    const auto entries = phonebook_server_standin_register_entries();
+    const auto entries = pb_test_responder_register_entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, 3);
     EXPECT_EQ(entries[0].number, u"0123");
@@ -656,7 +656,7 @@ void ScenarioReject() {
         SetCalls({});
         Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x98, 0, 0});
         ASSERT_TRUE(SettleUntil([] { return State() == INCOMING_IDLE && !PanelOpen(); }));
-        const auto entries = phonebook_server_standin_register_entries();
+        const auto entries = pb_test_responder_register_entries();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].kind, 2);
         EXPECT_EQ(entries[0].number, u"0123");
@@ -1045,7 +1045,7 @@ void ScenarioStateControlEnd() {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Forget();
-        phonebook_server_standin_reset();
+        pb_test_responder_reset();
         if (c.waiting) {
             SetCalls({Call(1, 5), Call(2, 1)});
             Caller w;
@@ -1065,7 +1065,7 @@ void ScenarioStateControlEnd() {
             EXPECT_EQ(audio_off, !c.waiting);
             EXPECT_EQ(Read([](IncomingCallApp* a) { return a->call_ended; }), 1);
             EXPECT_EQ(Read([](IncomingCallApp* a) { return a->waiting_timer; }), 0u);
-            const auto entries = phonebook_server_standin_register_entries();
+            const auto entries = pb_test_responder_register_entries();
             ASSERT_EQ(entries.size(), 1u);
             EXPECT_EQ(entries[0].kind, 2) << "missed";
             EXPECT_FALSE(Requests(0x19).empty()) << "the time asked";

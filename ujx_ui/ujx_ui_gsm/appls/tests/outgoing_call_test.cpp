@@ -1,5 +1,5 @@
 // "Outgoing call" on a running UI task (the dialog harness) with the tests'
-// call server on resource 0x01, the phonebook stand-in on resource 0x03, a
+// call server on resource 0x01, the tests' phonebook on resource 0x03, a
 // time server of the test's own on 0x19 answering as the phone's does,
 // recorders on the tone (0x1F) and accessory (0x1C) resources and a dialler
 // of the test's own on 0xB7 that gives the call's caller-identity prefix.
@@ -21,7 +21,7 @@
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "outgoing_call.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "service_recorder.h"
 #include "text.h"
 #include "time_msg.h"
@@ -120,7 +120,7 @@ void Start() {
     InUi([] {
         g_call_server = call_test_server_create(kCallServerObject);
         ASSERT_NE(g_call_server, nullptr);
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         // The servers' own object numbers, which the harness routes to the
         // UI task.
         Register(g_tone, 0x4A, 0x1F);
@@ -131,7 +131,7 @@ void Start() {
         ASSERT_NE(outgoing_call_instance(), nullptr);
     });
     call_test_server_reset();
-    phonebook_server_standin_reset();
+    pb_test_responder_reset();
     service_recorder::reset();
     SetPrefix(u"");
     std::lock_guard<std::mutex> lock(g_lock);
@@ -293,7 +293,7 @@ void NamedCall() {
     InUi([] { IndicateBytes({0, CALL_ALERTING_IND, kCall, 5}); });
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Heard(0x19), (std::vector<Bytes>{{0, 0x0A, 0, 0}}));
-    const auto entries = phonebook_server_standin_register_entries();
+    const auto entries = pb_test_responder_register_entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, 1);
     EXPECT_EQ(entries[0].field, 0xFFFF);
@@ -345,8 +345,8 @@ void EmergencyCall() {
     EXPECT_EQ(Shown(OUTGOING_ITEM_NUMBER), u"(none)");
     InUi([] { IndicateBytes({0, CALL_CONNECTED_IND, kCall, 11, 0, 0}); });
     ASSERT_TRUE(Idle());
-    ASSERT_EQ(phonebook_server_standin_register_entries().size(), 1u);
-    EXPECT_FALSE(phonebook_server_standin_register_entries()[0].named);
+    ASSERT_EQ(pb_test_responder_register_entries().size(), 1u);
+    EXPECT_FALSE(pb_test_responder_register_entries()[0].named);
 }
 TEST(OutgoingCall, AnEmergencyCallShowsItsOwnPanelAndNoName) { dialog_test::Run(EmergencyCall); }
 
@@ -379,8 +379,8 @@ void EndKeyAndDtmf() {
     EXPECT_EQ(Shown(OUTGOING_ITEM_NUMBER), u"0789");
     InUi([] { IndicateBytes({0, CALL_RELEASE_RESP, kCall, 0}); });
     ASSERT_TRUE(Idle());
-    ASSERT_EQ(phonebook_server_standin_register_entries().size(), 1u);
-    EXPECT_EQ(phonebook_server_standin_register_entries()[0].number, u"0789");
+    ASSERT_EQ(pb_test_responder_register_entries().size(), 1u);
+    EXPECT_EQ(pb_test_responder_register_entries()[0].number, u"0789");
 }
 TEST(OutgoingCall, TheEndKeyReleasesTheCallAndDtmfKeysGoToTheCallServer) { dialog_test::Run(EndKeyAndDtmf); }
 
@@ -398,7 +398,7 @@ void ConnectedBeforeThePanelOpened() {
     ASSERT_TRUE(Idle());
     Settle();
     EXPECT_FALSE(PanelOpen());
-    EXPECT_EQ(phonebook_server_standin_register_entries().size(), 1u);
+    EXPECT_EQ(pb_test_responder_register_entries().size(), 1u);
     InUi([] { Indicate(Initiated(kCall + 1, 5, u"0456", u"", nullptr, 0)); });
     EXPECT_TRUE(NumberShown(u"0456"));
 }
@@ -474,13 +474,13 @@ void RegisterNumbers() {
     Start();
     for (const RegisterCase& c : kRegister) {
         SCOPED_TRACE(std::string(c.registered.begin(), c.registered.end()));
-        phonebook_server_standin_reset();
+        pb_test_responder_reset();
         SetPrefix(c.prefix);
         InUi([&] { Indicate(Initiated(kCall, c.kind, c.number, c.post_dial, nullptr, 0)); });
         ASSERT_TRUE(SettleUntil([] { return State() == OUTGOING_NUMBER_SHOWN && PanelOpen(); }));
         InUi([] { IndicateBytes({0, CALL_CONNECTED_IND, kCall, 5, 0, 0}); });
         ASSERT_TRUE(Idle());
-        const auto entries = phonebook_server_standin_register_entries();
+        const auto entries = pb_test_responder_register_entries();
         ASSERT_EQ(entries.size(), c.written ? 1u : 0u);
         if (!c.written) continue;
         EXPECT_EQ(entries[0].number, c.registered);

@@ -1,6 +1,7 @@
 // Speed dialling on a running UI task (the common dialogs' harness): the
-// idle editor, the phonebook's stand-in with the speed-dial locations of a
-// case, the confirmation query's and the speed-dial memory's stand-ins, a
+// idle editor, the tests' phonebook with the speed-dial locations of a
+// case (and the number the speed-dial memory's stand-in stores), the
+// confirmation query's and the speed-dial memory's stand-ins, a
 // test object in Dial GSM Common's place and recorders of the menu server,
 // the call server and the accessory server. The panels' notifications are
 // sent to the application as its panels send them; its framework timer is
@@ -13,7 +14,7 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "SettingsChanged.h"
 #include "SpeedDialMemory.h"
 #include "cm_commgr.h"
@@ -62,7 +63,7 @@ void Servers() {
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SPD_RES_MENU), 0);
     ASSERT_NE(rec::Register(kCall, kCallObject, SPD_RES_CALL), 0);
     ASSERT_NE(rec::Register(kAccessory, kAccessoryObject, SPD_RES_ACCESSORY), 0);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(dial_double::Create());
     EditorApp_create(EDITOR_APP_OBJECT);
     ooc_send0(EditorApp_object(), CL_START);
@@ -70,13 +71,22 @@ void Servers() {
 
 // The phone with speed dialling `on` (record 4) and the `listed`
 // locations; the application made, started and resting.
-void Phone(bool on, const std::vector<PbListEntry>& listed = {}) {
+void Phone(bool on, const std::vector<PbTestListEntry>& listed = {}) {
     settings_store_standin_reset();
     settings_store_standin_item_set(SPD_RECORD_SETTING, {static_cast<std::uint8_t>(on ? 1 : 0)});
-    phonebook_server_standin_reset();
-    phonebook_server_standin_list_entries(listed);
+    pb_test_responder_reset();
+    pb_test_responder_list_entries(listed);
     confq_test::Mark();
     spdmem_standin_reset();
+    // A number the memory application stores goes into the key's location.
+    spdmem_standin_store_hook([](std::uint8_t digit, const std::u16string& number, std::uint8_t type,
+                                 const std::u16string& name) {
+        PbTestListEntry e;
+        e.location = digit;
+        e.name = name;
+        e.numbers.push_back(PbTestListNumber{1, type, number});
+        pb_test_responder_list_entry_set(e);
+    });
     dial_double::Reset();
     dial_double::AnswerWith(0);
     InUi([] {
@@ -134,7 +144,7 @@ std::ostream& operator<<(std::ostream& o, const Read& r) {
 }
 std::vector<Read> Reads() {
     std::vector<Read> out;
-    for (const PbRequestSeen& s : phonebook_server_standin_requests()) {
+    for (const PbTestRequestSeen& s : pb_test_responder_requests()) {
         if (s.id != PB_READ_REQ || s.header.size() < 14) continue;
         std::uint16_t location;
         std::memcpy(&location, s.header.data() + 12, sizeof location);
@@ -145,9 +155,9 @@ std::vector<Read> Reads() {
 }
 constexpr Read Location(std::uint16_t key) { return {SPD_PB_MEMORY, SPD_PB_LIST, key}; }
 
-PbListEntry Direct(std::uint16_t key, const std::u16string& number, const std::u16string& name = u"",
-                   std::uint8_t type = 0) {
-    PbListEntry e;
+PbTestListEntry Direct(std::uint16_t key, const std::u16string& number, const std::u16string& name = u"",
+                       std::uint8_t type = 0) {
+    PbTestListEntry e;
     e.location = key;
     e.name = name;
     e.numbers.push_back({1, type, number});
@@ -306,14 +316,14 @@ void ReleasedBeforeTheHold() {
 // ticks: a number of its own (read twice), a reference to a phonebook
 // entry (that entry's number of the referred id, with its name and type).
 void TheDialRequest() {
-    PbListEntry referring;
+    PbTestListEntry referring;
     referring.location = 5;
     referring.refers = true;
     referring.ref_memory = 2;
     referring.ref_list = 3;
     referring.ref_location = 17;
     referring.ref_number_id = 2;
-    PbListEntry entry;
+    PbTestListEntry entry;
     entry.memory = 2;
     entry.list = 3;
     entry.location = 17;
@@ -321,7 +331,7 @@ void TheDialRequest() {
     entry.numbers = {{1, 2, u"0111"}, {2, 3, u"0401234567"}};
     struct Case {
         const char* name;
-        std::vector<PbListEntry> listed;
+        std::vector<PbTestListEntry> listed;
         std::vector<Read> reads;
         std::u16string number, name_shown;
         std::uint8_t type;
@@ -368,13 +378,13 @@ void TheDialRequest() {
 // the editor is cleared, nothing is dialled. An empty location (status
 // 0x30, 0x33, 0x3B) asks instead.
 void UnusableLocations() {
-    PbListEntry empty_number = Direct(5, u"");
-    PbListEntry busy;
+    PbTestListEntry empty_number = Direct(5, u"");
+    PbTestListEntry busy;
     busy.location = 5;
     busy.status = 0x26;
     struct Case {
         const char* name;
-        std::vector<PbListEntry> listed;
+        std::vector<PbTestListEntry> listed;
         std::uint16_t note;
     };
     for (const Case& c : {Case{"empty number", {empty_number}, SPD_TXT_NO_NUMBER},
@@ -395,7 +405,7 @@ void UnusableLocations() {
     }
     for (const std::uint8_t status : {0x30, 0x33, 0x3B}) {
         SCOPED_TRACE(int(status));
-        PbListEntry e;
+        PbTestListEntry e;
         e.location = 5;
         e.status = status;
         Phone(false, {e});

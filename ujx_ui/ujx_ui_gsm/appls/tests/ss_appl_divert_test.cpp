@@ -1,8 +1,9 @@
 // Call divert of the supplementary services application on a running UI
 // task: recorders in the places of the menu server, the SIM server, the
 // settings store, the SS server (resource 6, whose requests are read back
-// field for field); the phonebook and the query dialog are the stand-ins,
-// the voice mailbox number delegate and the delay list the real ones. Menu selections come as the menu server sends them.
+// field for field); the tests' phonebook (resource 3) and the query
+// dialog's stand-in, the voice mailbox number delegate and the delay list
+// the real ones. Menu selections come as the menu server sends them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "gsm_dial_string.h"
@@ -38,20 +39,20 @@ namespace {
 
 using namespace ss_appl_fixture;
 
-// The frame's recorders and the SS server's place, the phonebook's
-// stand-in, the application started.
+// The frame's recorders and the SS server's place, the tests' phonebook,
+// the application started.
 void Make() {
     InUi([] {
         Recorders();
         RouteHere(SS_SERVER_OBJECT);
         RouteHere(PHONEBOOK_SERVER_OBJECT);
         if (!CM_ComMgr_Record(rec::Object(kSs))) ASSERT_NE(rec::Register(kSs, SS_SERVER_OBJECT, SS_APPL_RES_SS), 0);
-        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-        phonebook_server_standin_names({});
-        phonebook_server_standin_read_answer(false, 0, u"");
+        ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        pb_test_responder_names({});
+        pb_test_responder_read_answer(false, 0, u"");
         pmm_record_delete(SS_SETTINGS_GROUP, SS_SETTINGS_RECORD);
-        phonebook_server_standin_mailboxes({});
-        phonebook_server_standin_write_answer(0);
+        pb_test_responder_mailboxes({});
+        pb_test_responder_write_answer(0);
         Start();
     });
 }
@@ -61,7 +62,7 @@ void Finish() {
         ss_appl_destroy();
         // Resource 6 free again for the frame's tests with the real server.
         if (CM_ComMgr_Record(rec::Object(kSs))) CM_ComMgr_Unregister(rec::Object(kSs));
-        phonebook_server_standin_delete();
+        pb_test_responder_delete();
     });
 }
 
@@ -533,7 +534,7 @@ void MailboxFallbacks() {
         }
         if (c.note == 2314) {
             // The phonebook asked for the mailbox number of line 2 (selected).
-            const std::vector<PbRequestSeen> pb = phonebook_server_standin_requests();
+            const std::vector<PbTestRequestSeen> pb = pb_test_responder_requests();
             ASSERT_FALSE(pb.empty());
             EXPECT_EQ(pb.front().id, 0x07);
             ASSERT_GE(pb.front().header.size(), 14u);
@@ -556,7 +557,7 @@ void MailboxFallbacks() {
             MailboxReadsLine(1);
             ASSERT_TRUE(SettleUntil([] { return query_driver::Shown(); }, 40));
             EXPECT_EQ(query_driver::ShownText(), u"");
-            const std::vector<PbRequestSeen> pb = phonebook_server_standin_requests();
+            const std::vector<PbTestRequestSeen> pb = pb_test_responder_requests();
             ASSERT_GE(pb.size(), 2u);
             ASSERT_GE(pb.back().header.size(), 14u);
             std::uint16_t location = 0;
@@ -570,7 +571,7 @@ void MailboxFallbacks() {
                 EXPECT_EQ(rec::NoteTextIds().back(), 0x09BD);
                 InUi([] { ooc_send(smsvmbx_number_live(), PANELAPP_NOTIFIED, 0x41, 2, 2); });
                 bool stored = false;
-                for (const PbMailboxEntry& e : phonebook_server_standin_mailboxes_get())
+                for (const PbTestMailboxEntry& e : pb_test_responder_mailboxes_get())
                     stored = stored || (e.memory == 2 && e.location == 2 && e.number == u"+35840999");
                 EXPECT_TRUE(stored);
             } else {
@@ -657,7 +658,7 @@ void RecentNumbersNamedInTheMenu() {
     Make();
     RecordWrite({u"0401234567", u"0201"}, 30, {u"777777"});
     StartUp();
-    InUi([] { phonebook_server_standin_names({{u"0401234567", u"Anna"}}); });
+    InUi([] { pb_test_responder_names({{u"0401234567", u"Anna"}}); });
     FromMenu({0, MENU_OWNER_REQUEST, 0, 189, 0, 1});  // on no reply: group 68
     std::map<std::uint16_t, std::uint8_t> v = Visibility();
     EXPECT_EQ(v.at(270), 0);
@@ -672,7 +673,7 @@ void RecentNumbersNamedInTheMenu() {
     EXPECT_EQ(l.at(270), u"Anna");
     EXPECT_EQ(l.at(271), u"0201");
     EXPECT_EQ(l.at(272), u"");
-    EXPECT_EQ(phonebook_server_standin_requests().size(), 2u) << "one name request per recent number";
+    EXPECT_EQ(pb_test_responder_requests().size(), 2u) << "one name request per recent number";
     FromMenu({0, MENU_OWNER_CLOSED, 0x01, 0x0E, 0, 6});
     EXPECT_EQ(App()->names[0], nullptr);
     EXPECT_EQ(Labels().at(270), u"Anna") << "the label after the name buffers went";

@@ -12,7 +12,8 @@ target_link_libraries(phone_start PUBLIC gsm_aoc_server)
 
 # The server's answers on a server of the test's own with its sends caught,
 # the server against the real SIM server on the simulated card with the
-# call server beside it, and the replay of the fuzz entry (fuzz/).
+# call server and the tests' phonebook (resource 3) beside it, and the
+# replay of the fuzz entry (fuzz/).
 r740_test(NAME gsm_aoc_server_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/aoc_server_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/aoc_server_card_test.cpp
@@ -28,7 +29,7 @@ r740_test(NAME gsm_aoc_server_tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_aoc_server call_server sim_sw phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_aoc_server call_server sim_sw phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
 if(TARGET gsm_aoc_server_tests)
   target_include_directories(gsm_aoc_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests

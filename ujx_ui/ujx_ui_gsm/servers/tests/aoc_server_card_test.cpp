@@ -4,8 +4,8 @@
 // scenarios (sim_card_client.h); the SIM server's client task plays
 // terminal control and gives the card the PIN2 when the PC side has seen
 // the writes refused. A task in UI_TASK's place hosts the charge server
-// (resource 7), the call server (0x46, resource 1), the phonebook's
-// stand-in, a test object in the security server's place (resource 8: the
+// (resource 7), the call server (0x46, resource 1), the tests' phonebook
+// (resource 3), a test object in the security server's place (resource 8: the
 // call server's start query answered, the PIN2 query answered as the PC
 // side sets) and a test client that sends the requests and keeps every
 // answer and indication with the phone's tick. A host thread (the PC side)
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
+#include "pb_test_responder.h"
 #include "aoc_server.h"
 #include "call_msg.h"
 #include "call_server_phone_support.h"
@@ -142,7 +142,7 @@ void UiTask() {
     g_security.cl = ConnLayer{&kSecurityClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     ASSERT_NE(CM_ComMgr_Register(&g_security, kSecurityObject, ZN_SECURITY), 0);
     CM_ComMgr_SetReady(&g_security);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_NE(AocServer_create(kChargeObject), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
     ASSERT_NE(server, nullptr);
