@@ -21,9 +21,6 @@ if(TARGET pnd_server_integ_tests)
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
-  # The old phonebook stand-in among the stand-ins also defines the server's
-  # instance getter (see server.cmake).
-  target_link_options(pnd_server_integ_tests PRIVATE -Wl,--allow-multiple-definition)
 endif()
 
 # Every request id of resource 0x03 with arbitrary header and sub-blocks to
@@ -42,6 +39,3 @@ r740_fuzz_target(NAME pb_server_fuzz
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
   COVERAGE pnd_server pnd_lmem pnd_permem)
-if(TARGET pb_server_fuzz)
-  target_link_options(pb_server_fuzz PRIVATE -Wl,--allow-multiple-definition)
-endif()
