@@ -239,9 +239,10 @@ OocWord Sim_InitOrderLists(void* obj, std::uint16_t, OocWord a1, OocWord, OocWor
             break;
         case 8: {
             std::uint8_t status = 0;
-            const OocWord r = ooc_send(obj, PB_MEM_RESORT_ALL, PB_LMEM_SIM_RESORT_CUTOFF, ooc_ptr(&status), 0);
+            // The re-sort goes on from its own context when called again.
+            if (ooc_send(obj, PB_MEM_RESORT_ALL, PB_LMEM_SIM_RESORT_CUTOFF, ooc_ptr(&status), 0) == PB_MEM_PENDING)
+                return PB_MEM_PENDING;
             state = 9;
-            if (r == PB_MEM_PENDING) return PB_MEM_PENDING;
             break;
         }
         case 9:

@@ -25,7 +25,16 @@ const PbFieldTableEntry PbFieldTableMailbox[] = {
     {0, 0, 0, 0},
 };
 
+PbPermemStepHook pb_permem_step_hook = nullptr;
+
 namespace pb_permem {
+
+namespace {
+// A test's stop point (pb_permem_step_hook); nothing in the product.
+void StepReached(PbPersistentMemory* m, std::uint8_t step, std::uint16_t location, std::uint8_t operation) {
+    if (pb_permem_step_hook) pb_permem_step_hook(m->base.id, step, location, operation);
+}
+}  // namespace
 
 // ---- Contexts ----
 
@@ -561,6 +570,7 @@ OocWord WriteRecord(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             break;
         case 7:
             c->status = result_take(m);
+            if (c->status == PB_STATUS_OK) StepReached(m, PB_PERMEM_STEP_IMAGE_WRITTEN, r->location, 0);
             list_walk_reset(m, &c->walk);
             c->step = c->status == PB_STATUS_OK ? 8 : -1;
             break;
@@ -620,6 +630,7 @@ OocWord EraseRecord(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord a3
         case 5: {
             const std::uint8_t st = result_take(m);
             if (st == PB_STATUS_OK) {
+                StepReached(m, PB_PERMEM_STEP_IMAGE_DELETED, e->location, 0);
                 list_walk_reset(m, &c->walk);
                 c->step = (Id(m) == PB_MEM_PHONE || Id(m) == PB_MEM_SIM) ? 6 : 8;
             } else {
@@ -1067,7 +1078,8 @@ OocWord SetRecovery(void* obj, std::uint16_t, OocWord a1, OocWord a2, OocWord a3
                 return PB_MEM_PENDING;
             break;
         case 6:
-            result_take(m);
+            if (result_take(m) == PB_STATUS_OK && op != PB_RECOVERY_NONE)
+                StepReached(m, PB_PERMEM_STEP_RECOVERY_SET, location, op);
             c->step = 1;
             break;
         default:

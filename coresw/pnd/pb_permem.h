@@ -175,3 +175,16 @@ struct PbFieldInfo {
 extern const PbFieldTableEntry PbFieldTablePhone[];
 // The voice mailbox numbers (memory 9): a name, a number and a short text.
 extern const PbFieldTableEntry PbFieldTableMailbox[];
+
+// ---- Stop points of a test ----
+
+// A test that cuts the power in the middle of a change stops the phone at
+// one of these steps; the hook is called in the phonebook task with the
+// memory, the step, the location and (at PB_PERMEM_STEP_RECOVERY_SET) the
+// recovery operation just stored. Null in the product: nothing is called.
+constexpr std::uint8_t PB_PERMEM_STEP_RECOVERY_SET = 1;    // a recovery record other than 0 is stored
+constexpr std::uint8_t PB_PERMEM_STEP_IMAGE_WRITTEN = 2;   // a record's image is stored, its lists not yet
+constexpr std::uint8_t PB_PERMEM_STEP_IMAGE_DELETED = 3;   // a record's image is gone, its lists not yet
+using PbPermemStepHook = void (*)(std::uint8_t memory_id, std::uint8_t step, std::uint16_t location,
+                                  std::uint8_t operation);
+extern PbPermemStepHook pb_permem_step_hook;

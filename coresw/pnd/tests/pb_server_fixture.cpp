@@ -116,12 +116,15 @@ void StoreHook(fwt::TestObj*, void* sender, std::uint8_t* p, std::uint16_t) {
     CM_KMFMes_Free(p);
 }
 
-// In the server's task: payload {0, 1, std::function pointer}.
+// In the server's task: payload {0, 1, std::function pointer}; {0, 3, ...}
+// (queued by the server's task itself) runs it without an answer.
 void ControlHook(fwt::TestObj* self, void* sender, std::uint8_t* p, std::uint16_t) {
     const std::function<void()>* fn = nullptr;
     if (kmf_payload_available(p) >= 2 + sizeof fn) std::memcpy(&fn, p + 2, sizeof fn);
+    const bool quiet = p[1] == 3;
     CM_KMFMes_Free(p);
     if (fn) (*fn)();
+    if (quiet) return;
     std::uint8_t* a = CM_KMFMes_Alloc(2);
     a[0] = 0;
     a[1] = 2;
@@ -177,11 +180,13 @@ void TaskY() {
                 {&store, kStore, kStoreResource, StoreHook},
                 {&control_client, kControlClient, 0, Keep}};
     for (const auto& m : made) {
+        if (m.mem == &sim && !g_options.sim_object) continue;
         fwt::TestObj* o = fwt::make_obj(m.mem, m.number, m.resource, nullptr);
         o->hook = m.hook;
         CM_ComMgr_SetReady(o);
     }
     CM_ComMgr_SetSubscriptions(&subscriber, kSubscriberLists);
+    if (g_options.peers) g_options.peers();
     g_script();
     kt::finish();
     for (;;) CM_TaskLoop_Handle(kLoopY, os_msg_receive());
@@ -219,17 +224,29 @@ std::uint8_t Got::status() const {
     return s;
 }
 
-int run(void (*script)(), const Options& options) {
+namespace {
+void MakeTables(kt::Tables& t, void (*script)(), const Options& options) {
     g_options = options;
     g_script = script;
     g_security_setting = options.security_setting;
-    kt::Tables t;
     t.task(kTaskX, "PB_TASK_X", TaskX, 5, 32, 4);
     t.task(kTaskY, "PB_TASK_Y", TaskY, 10, 32, 4);
     t.timer(PB_RESERVE_TIMER, "PND_MEM_RELEASE_TIMER", kTaskX);
     t.timer(kClientTimer, "PB_T_CLIENT", kTaskY);
     kt::resume_order({kTaskX, kTaskY});
+}
+}  // namespace
+
+int run(void (*script)(), const Options& options) {
+    kt::Tables t;
+    MakeTables(t, script, options);
     return kt::run_phone(t, options.timeout_ms);
+}
+
+void boot(void (*script)(), const Options& options) {
+    static kt::Tables t;
+    MakeTables(t, script, options);
+    kt::boot(t);
 }
 
 void send(std::uint16_t from, const Bytes& payload, std::uint8_t key_resource) {
@@ -337,6 +354,14 @@ void in_server(const std::function<void()>& fn) {
     CM_ComMgr_SendToAddress(zn_address_make(0, kControl), &control_client, kControlResource, m);
     const Got g = next_to(kControlClient, 20000);
     EXPECT_EQ(g.key, kControlResource << 8 | 2) << "the server's task did not run the function";
+}
+
+void in_server_queued(const std::function<void()>* fn) {
+    std::uint8_t* m = CM_KMFMes_Alloc(2 + sizeof fn);
+    m[0] = 0;
+    m[1] = 3;
+    std::memcpy(m + 2, &fn, sizeof fn);
+    CM_ComMgr_SendToAddress(zn_address_make(0, kControl), &control_mem, kControlResource, m);
 }
 
 void create_server() {

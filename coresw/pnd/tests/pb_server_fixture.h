@@ -62,9 +62,20 @@ struct Options {
     // The security server's answer byte 4 to the status query.
     std::uint8_t security_setting = 1;
     std::uint32_t timeout_ms = 120000;
+    // The script's task puts its own SIM server object (kSim) on resource 9;
+    // false leaves the resource to the test's peers.
+    bool sim_object = true;
+    // Runs in the script's task once its objects are made, before the
+    // script: peers of the test's own (a SIM server on resource 9 among
+    // them when sim_object is false).
+    void (*peers)() = nullptr;
 };
 
 int run(void (*script)(), const Options& options = {});
+// The same phone started in this process, which goes on running it on its
+// own threads (a fuzz target's harness; once per process; the script's
+// checks report as the process's own).
+void boot(void (*script)(), const Options& options = {});
 
 // ---- For the script ----
 
@@ -93,6 +104,11 @@ unsigned count(std::uint16_t to, std::uint16_t key);
 
 // Runs `fn` in the server's task and waits until it has run.
 void in_server(const std::function<void()>& fn);
+
+// From the server's task (inside in_server): `fn` runs in that task once
+// the messages queued for it so far are handled, without an answer; it
+// must outlive that.
+void in_server_queued(const std::function<void()>* fn);
 
 // Creation and start as the phonebook task's start table and group do.
 void create_server();
