@@ -1,6 +1,8 @@
 // The caller groups (memory 16): the factory setting rewrites every group
 // record with only its picture-shown flag 1 and its group number, keeping
 // the picture in the preserving variant.
+#include <utility>
+
 #include "pb_lmem.h"
 #include "pb_lmem_private.h"
 
