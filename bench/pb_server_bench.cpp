@@ -10,8 +10,8 @@
 //     list), beside writing the same image with pmm_record_write; the erase
 //     that makes room again is timed on its own.
 // The figures are taken in the script's and the server's tasks themselves,
-// so the hand-over from the benchmark's thread is not in them; the ratios
-// come from the same run.
+// so the hand-over from the benchmark's thread is not in them (the time of
+// an iteration is the server's part); the ratios come from the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -310,13 +310,14 @@ void BM_ReadByNameBesidePmmRead(benchmark::State& state) {
             state.SkipWithError(f.error.c_str());
             return;
         }
+        state.SetIterationTime(f.server / 1e9);
         sum.server += f.server;
         sum.bare += f.bare;
     }
     Report(state, sum, "server_read_ns", "pmm_read_ns", "server_over_pmm_read");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kContacts));
 }
-BENCHMARK(BM_ReadByNameBesidePmmRead)->UseRealTime();
+BENCHMARK(BM_ReadByNameBesidePmmRead)->UseManualTime();
 
 void BM_WriteOneBesidePmmWrite(benchmark::State& state) {
     if (const std::string e = Booted(); !e.empty()) {
@@ -330,6 +331,7 @@ void BM_WriteOneBesidePmmWrite(benchmark::State& state) {
             state.SkipWithError(f.error.c_str());
             return;
         }
+        state.SetIterationTime(f.server / 1e9);
         sum.server += f.server;
         sum.bare += f.bare;
         sum.erase += f.erase;
@@ -338,6 +340,6 @@ void BM_WriteOneBesidePmmWrite(benchmark::State& state) {
     state.counters["server_erase_ns"] = sum.erase / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WriteOneBesidePmmWrite)->UseRealTime();
+BENCHMARK(BM_WriteOneBesidePmmWrite)->UseManualTime();
 
 }  // namespace
