@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "collation_tables.h"
 #include "isbc.h"
