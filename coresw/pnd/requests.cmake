@@ -22,8 +22,5 @@ foreach(test records_req admin read requests_robust)
   if(TARGET pnd_${test}_tests)
     target_include_directories(pnd_${test}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
       ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests)
-    # The phone's stand-ins still define pnd_server_object_get (see
-    # server.cmake).
-    target_link_options(pnd_${test}_tests PRIVATE -Wl,--allow-multiple-definition)
   endif()
 endforeach()
