@@ -2,6 +2,7 @@
 // object with its physical memory, compare manager, order lists and
 // managers, and the tables the server finds them in.
 #include <cstring>
+#include <initializer_list>
 
 #include "pb_calllog.h"
 #include "pb_lmem.h"
