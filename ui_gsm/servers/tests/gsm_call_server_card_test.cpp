@@ -369,7 +369,9 @@ void CheckFixedDiallingOn() {
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_FDN_UNKNOWN, 0);
 
     // The card's fixed dialling numbers in the phonebook (0789 and
-    // *31#0456); each set-up is checked with the number the phonebook gets
+    // *31#0456). The SIM's change of the fixed dialling state has the
+    // phonebook load its FDN list again; until it is ready a check is
+    // answered PB_STATUS_NOT_INITIALISED, which refuses the call. Each set-up is checked with the number the phonebook gets
     // (the presentation's prefix before it), but an emergency number, which
     // is not checked.
     struct Case {
@@ -386,6 +388,11 @@ void CheckFixedDiallingOn() {
         {"112", -1, nullptr, true},
         {"911", -1, nullptr, true},  // the card's
     };
+    EXPECT_TRUE(kt::wait_until([] {
+        bool ready = false;
+        InUi([&ready] { ready = PbMemFdn.base.access == PB_ACCESS_READY && PbMemFdn.base.used == 2; });
+        return ready;
+    }, kSimWaitMs)) << "the phonebook's FDN list was not loaded again";
     std::uint8_t tid = 20;
     std::uint32_t last_tick = kept[on].tick;
     for (const Case& c : cases) {
