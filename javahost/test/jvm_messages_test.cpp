@@ -57,7 +57,6 @@ extern "C" {
 #include "SmsReader.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
-#include "PhonebookServer.h"
 #include "cm_commgr.h"
 #include "menu_server.h"
 #include "sms_mt.h"
@@ -81,6 +80,7 @@ extern "C" {
 #include "host_probe.h"
 #include "im_editor_panel.h"
 #include "jvm_driver.h"
+#include "jvm_phonebook.h"
 #include "jvm_sms_support.h"
 #include "ooc.h"
 #include "panel.h"
@@ -510,10 +510,12 @@ std::uint8_t MtWait() {
 }
 
 // An SMS-STATUS-REPORT with TP-ST 0x00 (delivered) for a message to
-// +441234567890, whom the phonebook knows as "Alice": the messages
-// application shows the delivered note with her name.
+// +441234567890, whom the phonebook knows as "Alice" (a contact written
+// for the check and erased after it): the messages application shows the
+// delivered note with her name.
 void CheckDeliveryReport(std::ostringstream& problems) {
-    OnUi([] { phonebook_server_standin_names({{u"+441234567890", u"Alice"}}); });
+    const std::uint16_t alice = jvm_pb::Write(problems, u"Alice", u"+441234567890");
+    if (alice == 0) return;
     std::uint8_t ra[12] = {};
     const int n = gsm340_gen_oa(ra, sizeof ra, 1, 1, "441234567890");
     // TP-MTI 2 (a status report), TP-MMS; TP-MR; TP-RA; TP-SCTS and TP-DT
@@ -547,7 +549,7 @@ void CheckDeliveryReport(std::ostringstream& problems) {
     } else {
         problems << "the delivery report note could not be held\n";
     }
-    OnUi([] { phonebook_server_standin_names({}); });
+    jvm_pb::Erase(problems, jvm_pb::kContacts, alice);
 }
 
 // ---- A new message ----

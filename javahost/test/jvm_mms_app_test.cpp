@@ -42,12 +42,12 @@
 #include <thread>
 #include <vector>
 
-#include "PhonebookServer.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
 #include "SimMms.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
+#include "jvm_phonebook.h"
 #include "jvm_mms_support.h"
 #include "indicator_app.h"
 #include "jvm_sms_support.h"
@@ -170,7 +170,8 @@ unsigned IndicatorEntries() {
 
 void CheckStart(std::ostringstream& problems) {
     StartOnPhone(problems, "R740_MMSAPP_REGISTERED");
-    OnUi([] { phonebook_server_standin_names({{u"+447700900123", kSenderName}}); });
+    // The sender is a contact of the phone's phonebook.
+    jvm_pb::Write(problems, kSenderName, u"+447700900123");
     g_png = MakePng(40, 30);
     if (g_png.empty()) problems << "no PNG could be made\n";
 }

@@ -1,7 +1,6 @@
-// The server the call server asks for names and fixed dialling, the
-// phonebook (resource 3), and those the call applications keep
-// their settings in and play their tunes with: the settings store (resource
-// 0x7A) and the tone server (resource 0x1F); on a running UI task with a
+// The servers the call applications keep their settings in and play their
+// tunes with: the settings store (resource 0x7A) and the tone server
+// (resource 0x1F); on a running UI task with a
 // client of the test's own that sends the requests, subscribes to their
 // indications and keeps everything that reaches it.
 #include <gtest/gtest.h>
@@ -12,13 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "PhonebookServer.h"
 #include "SettingsChanged.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
-#include "kmf_name.h"
 #include "kmf_params.h"
 #include "os_mem.h"
 #include "server_messages.h"
@@ -28,7 +25,6 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kPhonebookObject = 0x45;
 
 // ---- The test's client ----
 
@@ -87,215 +83,6 @@ std::vector<Got> Ask(std::uint8_t resource, const Bytes& b) {
     InUi([&] { m = Message(b); });
     return Ask(resource, m);
 }
-
-// ---- The phonebook's names and fixed-dialling check ----
-
-// The fixed-dialling search as the call server builds it: header bytes 1, 3,
-// 0, 1, 0, 7 after the message id, four zeros and 0xFFFF, and one number
-// sub-block (size byte 0).
-std::uint8_t* FdnSearch(std::uint8_t tid, const std::u16string* number) {
-    kmf_msg_node* msg = kmf_msg_node_new(PB_READ_REQ);
-    const std::uint8_t header[] = {tid, PB_READ_REQ, 1, 3, 0, 1, 0, PB_MEM_FDN, 0, 0, 0, 0, 0xFF, 0xFF};
-    std::memcpy(msg->header, header, sizeof header);
-    if (number) {
-        kmf_sb_node* sb = kmf_sb_new(PB_FT_NUMBER);
-        std::memcpy(kmf_sb_bytes(sb) + 10, number->data(), number->size() * 2);
-        kmf_sb_append(msg, sb);
-    }
-    std::uint8_t* payload = nullptr;
-    EXPECT_TRUE(kmf_msg_build(msg, &payload));
-    kmf_msg_node_free(msg);
-    return payload;
-}
-
-std::uint8_t* NameRequest(std::uint8_t tid, const std::u16string& number) {
-    std::uint8_t* m = kmf_name_msg_build(reinterpret_cast<const ucs2_char*>(number.c_str()));
-    m[0] = tid;
-    return m;
-}
-
-// What an answer holds: the name of its record (kmf_name_msg_parse), the
-// record's memory, location and caller data, its status sub-block.
-struct Read {
-    std::uint8_t tid = 0xFF;
-    bool parsed = false;
-    std::u16string name;
-    bool record = false;
-    std::uint8_t memory = 0;
-    std::uint16_t location = 0;
-    Bytes data;  // record bytes 8 to 11
-    std::u16string number;
-    int status = -1;
-};
-Read ReadOf(const Got& g) {
-    Read r;
-    std::uint8_t* m = Message(g.payload);
-    r.tid = m[0];
-    if (kmf_name_record* n = kmf_name_msg_parse(m, false, false)) {
-        for (const ucs2_char* t = n->name; t && *t; ++t) r.name += static_cast<char16_t>(*t);
-        kmf_name_record_free(n);
-    }
-    kmf_msg_node* tree = nullptr;
-    r.parsed = kmf_msg_parse(m, &tree);
-    if (r.parsed) {
-        if (kmf_sb_node* seq = kmf_sb_find(tree, PB_SB_RECORD, nullptr)) {
-            const std::uint8_t* b = kmf_sb_bytes(seq);
-            r.record = true;
-            r.memory = b[5];
-            std::memcpy(&r.location, b + 6, 2);
-            r.data.assign(b + 8, b + 12);
-            if (kmf_sb_node* f = kmf_sb_seq_find(seq, PB_FT_NUMBER))
-                for (const std::uint8_t* t = kmf_sb_bytes(f) + 10; t[0] | t[1]; t += 2)
-                    r.number += static_cast<char16_t>(t[0] | t[1] << 8);
-        }
-        if (kmf_sb_node* st = kmf_sb_find(tree, PB_SB_STATUS, nullptr)) r.status = kmf_sb_bytes(st)[4];
-    }
-    kmf_msg_node_free(tree);
-    CM_KMFMes_Free(m);
-    return r;
-}
-
-void NamesAndFixedDialling() {
-    StartClient();
-    phonebook_server_standin_reset();
-    InUi([] {
-        EXPECT_FALSE(phonebook_server_standin_reread_indicate()) << "nothing to send from before the start";
-        ASSERT_NE(phonebook_server_standin_create(kPhonebookObject), nullptr);
-    });
-    phonebook_server_standin_names({{u"0123", u"Ann", 4, 0x11, 0x22, 0x3344}, {u"+4420", u"Bo", 9, 0, 0, 0}});
-    phonebook_server_standin_fdn_list({u"0123", u"*31#0456"});
-    const unsigned blocks = LiveBlocks();
-
-    // Name requests: the table's entry, or the answer set for the rest (not
-    // found by default; a number that is only a fixed dialling number is
-    // no name).
-    const struct {
-        const char* what;
-        std::u16string number;
-        std::u16string name;
-        std::uint16_t location;
-        Bytes data;
-    } names[] = {
-        {"known", u"0123", u"Ann", 4, {0x11, 0x22, 0x44, 0x33}},
-        {"known with +", u"+4420", u"Bo", 9, {0, 0, 0, 0}},
-        {"a prefix of a known one", u"012", u"", 0, {}},
-        {"longer than a known one", u"01234", u"", 0, {}},
-        {"a fixed dialling number only", u"*31#0456", u"", 0, {}},
-    };
-    std::uint8_t tid = 2;
-    for (const auto& c : names) {
-        std::uint8_t* m = nullptr;
-        InUi([&] { m = NameRequest(tid, c.number); });
-        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
-        ASSERT_EQ(got.size(), 1u) << c.what;
-        EXPECT_EQ(got[0].key, PB_KEY_READ_RESP) << c.what;
-        Read r;
-        InUi([&] { r = ReadOf(got[0]); });
-        EXPECT_EQ(r.tid, tid) << c.what;
-        ASSERT_TRUE(r.parsed) << c.what;
-        EXPECT_EQ(r.name, c.name) << c.what;
-        EXPECT_EQ(r.record, !c.name.empty()) << c.what;
-        if (!c.name.empty()) {
-            EXPECT_EQ(r.memory, PB_MEM_CONTACTS) << c.what;
-            EXPECT_EQ(r.location, c.location) << c.what;
-            EXPECT_EQ(r.data, c.data) << c.what << ": the caller data";
-            EXPECT_EQ(r.status, -1) << c.what;
-        } else {
-            EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND) << c.what;
-        }
-        ++tid;
-    }
-    // The answer a test set still serves the numbers the table lacks.
-    phonebook_server_standin_read_answer(true, 7, u"Cy");
-    {
-        std::uint8_t* m = nullptr;
-        InUi([&] { m = NameRequest(3, u"0999"); });
-        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
-        ASSERT_EQ(got.size(), 1u);
-        Read r;
-        InUi([&] { r = ReadOf(got[0]); });
-        EXPECT_EQ(r.name, u"Cy");
-        EXPECT_EQ(r.location, 7);
-    }
-
-    // The fixed-dialling search: a record for a listed number, exactly as
-    // sent; else the status 0x3B.
-    const struct {
-        const char* what;
-        const char16_t* number;  // null: no number sub-block
-        bool allowed;
-        std::uint16_t location;
-    } fdn[] = {
-        {"listed", u"0123", true, 1},
-        {"listed with its prefix", u"*31#0456", true, 2},
-        {"the listed number without its prefix", u"0456", false, 0},
-        {"a prefix of a listed one", u"012", false, 0},
-        {"one digit more", u"01234", false, 0},
-        {"a name but no fixed dialling number", u"+4420", false, 0},
-        {"no number", nullptr, false, 0},
-    };
-    for (const auto& c : fdn) {
-        std::uint8_t* m = nullptr;
-        InUi([&] {
-            const std::u16string number = c.number ? c.number : u"";
-            m = FdnSearch(1, c.number ? &number : nullptr);
-        });
-        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
-        ASSERT_EQ(got.size(), 1u) << c.what;
-        Read r;
-        InUi([&] { r = ReadOf(got[0]); });
-        EXPECT_EQ(r.tid, 1) << c.what;
-        ASSERT_TRUE(r.parsed) << c.what;
-        EXPECT_EQ(r.record, c.allowed) << c.what;
-        EXPECT_EQ(r.status, c.allowed ? -1 : PB_STATUS_NOT_FOUND) << c.what;
-        if (c.allowed) {
-            EXPECT_EQ(r.memory, PB_MEM_FDN) << c.what;
-            EXPECT_EQ(r.location, c.location) << c.what;
-            EXPECT_EQ(r.number, c.number) << c.what;
-        }
-    }
-    const auto requests = phonebook_server_standin_requests();
-    ASSERT_EQ(requests.size(), std::size(names) + 1 + std::size(fdn));
-    const PbRequestSeen& last = requests.back();
-    EXPECT_EQ(last.header, (Bytes{1, PB_READ_REQ, 1, 3, 0, 1, 0, 7, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0})) << "as it came";
-    EXPECT_EQ(LiveBlocks(), blocks);
-
-    // Without a list every number is refused; reset forgets table and list.
-    phonebook_server_standin_reset();
-    {
-        std::uint8_t* m = nullptr;
-        InUi([&] {
-            const std::u16string number = u"0123";
-            m = FdnSearch(1, &number);
-        });
-        const std::vector<Got> got = Ask(PHONEBOOK_RESOURCE, m);
-        ASSERT_EQ(got.size(), 1u);
-        Read r;
-        InUi([&] { r = ReadOf(got[0]); });
-        EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND);
-        InUi([&] { m = NameRequest(2, u"0123"); });
-        const std::vector<Got> named = Ask(PHONEBOOK_RESOURCE, m);
-        ASSERT_EQ(named.size(), 1u);
-        InUi([&] { r = ReadOf(named[0]); });
-        EXPECT_EQ(r.name, u"");
-        EXPECT_EQ(r.status, PB_STATUS_NOT_FOUND);
-    }
-
-    // The card read again after a refresh, on demand: 0x3C to the
-    // subscribers; gone, the server sends nothing more.
-    InUi([] { EXPECT_TRUE(phonebook_server_standin_reread_indicate()); });
-    Settle();
-    const std::vector<Got> reread = Take();
-    ASSERT_EQ(reread.size(), 1u);
-    EXPECT_EQ(reread[0].key, 0x033C);
-    EXPECT_EQ(reread[0].payload, (Bytes{0, PB_REREAD_IND}));
-    InUi([] {
-        phonebook_server_standin_delete();
-        EXPECT_FALSE(phonebook_server_standin_reread_indicate());
-    });
-}
-
-TEST(CallStandins, PhonebookAnswersNamesAndTheFixedDiallingCheck) { dialog_test::Run(NamesAndFixedDialling); }
 
 // ---- Settings store ----
 

@@ -7,8 +7,9 @@
 // second code, fixed dialling). A task in UI_TASK's place hosts the call
 // server (object 0x46, resource 0x01), a test client that sends CALL
 // requests and keeps every reply and indication (the SIM server's status
-// indications too, as the call server gets them), the phonebook's stand-in
-// (resource 3), a test object in the security server's place (resource 8,
+// indications too, as the call server gets them), the phonebook server
+// (resource 3) over its configured memories, its fixed dialling numbers
+// loaded from the card's EF FDN through the SIM server, a test object in the security server's place (resource 8,
 // answering the start query) and the charge server (resource 7, over the
 // real SIM server). A host thread (the PC side) drives the call server through
 // the runtime's remote-call task and the network's function keys; the two
@@ -19,11 +20,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
 #include "aoc_server.h"
 #include "sec_server_double.h"
 #include "call_msg.h"
@@ -36,6 +37,14 @@
 #include "kmf_msg.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "collation_tables.h"
+#include "pb_collate.h"
+#include "pmm.h"
+#include "pb_entry.h"
+#include "pb_field.h"
+#include "pb_lmem.h"
+#include "pb_server.h"
+#include "pb_wiring.h"
 #include "sim_card_client.h"
 #include "sim_card_phone.h"
 #include "sim_msg.h"
@@ -85,6 +94,79 @@ std::uint32_t Tick() { return os_hw_time_ms_get() / OS_TICK_MS; }
 
 bool HasHead(const Bytes& b, const Bytes& head) {
     return b.size() >= head.size() && std::equal(head.begin(), head.end(), b.begin());
+}
+
+// ---- The card's fixed dialling numbers ----
+
+// EF FDN records (30 bytes: a 16-byte alpha identifier, then the number's
+// length, its type and ten bytes of semi-octets, '*' 0xA and '#' 0xB, the
+// capability and extension identifiers).
+Bytes FdnRecord(const char* name, const char* digits) {
+    Bytes r(30, 0xFF);
+    for (std::size_t i = 0; name[i] && i < 16; ++i) r[i] = static_cast<std::uint8_t>(name[i]);
+    Bytes bcd;
+    for (std::size_t i = 0; digits[i]; i += 2) {
+        auto nibble = [](char c) -> std::uint8_t { return c == '*' ? 0xA : c == '#' ? 0xB : c - '0'; };
+        const std::uint8_t lo = nibble(digits[i]);
+        const std::uint8_t hi = digits[i + 1] ? nibble(digits[i + 1]) : 0xF;
+        bcd.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+        if (!digits[i + 1]) break;
+    }
+    r[16] = static_cast<std::uint8_t>(bcd.size() + 1);
+    r[17] = 0x81;
+    std::copy(bcd.begin(), bcd.end(), r.begin() + 18);
+    return r;
+}
+
+// The test card with two fixed dialling numbers in EF FDN.
+simcard::Card FdnCard() {
+    simcard::Card c = simcard::test_card();
+    simcard::Ef fdn = *c.ef(0x6F3B);
+    fdn.data = FdnRecord("Home", "0789");
+    const Bytes second = FdnRecord("Clip", "*31#0456");
+    fdn.data.insert(fdn.data.end(), second.begin(), second.end());
+    c.put(fdn);
+    return c;
+}
+
+// ---- The phonebook's requests as UI_TASK's place sends them ----
+
+struct PbAsked {
+    std::uint8_t tid;
+    Bytes header;
+    std::vector<std::u16string> numbers;  // the number sub-blocks' texts
+};
+std::mutex g_pb_lock;
+std::vector<PbAsked> g_pb_asked;
+
+std::u16string NumberText(const kmf_sb_node* sb) {
+    Field* f = ooc_as<Field>(ooc_send1(const_cast<OocClass*>(&Field_Class), FIELD_FROM_SB, ooc_ptr(sb)));
+    std::u16string s;
+    for (const ucs2_char* t = f ? pb_field_text(f) : nullptr; t && *t; ++t) s.push_back(static_cast<char16_t>(*t));
+    if (f) pb_field_delete(f);
+    return s;
+}
+
+// The comm manager's send trace (codes 0x15 and 0x19): every request to
+// resource 3 but the phonebook's own.
+void PbSent(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payload) {
+    if ((code != 0x15 && code != 0x19) || !h || !payload || zn_resource(h) != PB_RESOURCE) return;
+    if (kmf_payload_available(payload) < 2 || payload[PB_HDR_MESSAGE_ID] != PB_READ_REQ) return;
+    kmf_msg_node* tree = nullptr;
+    PbAsked a{payload[PB_HDR_TRANSACTION], {}, {}};
+    if (kmf_msg_parse(payload, &tree) && tree) {
+        a.header.assign(tree->header, tree->header + kmf_msg_header_size(PB_READ_REQ));
+        for (kmf_sb_node* n = tree->first; n; n = n->next)
+            if (kmf_sb_id(n) == PB_FT_NUMBER) a.numbers.push_back(NumberText(n));
+    }
+    kmf_msg_node_free(tree);
+    std::lock_guard<std::mutex> lock(g_pb_lock);
+    g_pb_asked.push_back(std::move(a));
+}
+
+std::vector<PbAsked> PbRequests() {
+    std::lock_guard<std::mutex> lock(g_pb_lock);
+    return g_pb_asked;
 }
 
 // ---- The SIM server's client (its task) ----
@@ -152,7 +234,23 @@ void UiTask() {
     ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
     CM_ComMgr_SetReady(&g_client);
     CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
-    ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+    // The phonebook server as PND_TASK makes it, on the phone's collation
+    // tables; its start (PB_INIT_REQ to itself) initialises the memories,
+    // the SIM's once the SIM server reports its lists.
+    if (!pmm_started()) pmm_init();
+    ASSERT_TRUE(pmm_started());
+    static std::vector<std::uint8_t> collation;
+    for (auto& [id, t] : ppmgen::pack_collation_tables())
+        if (collation.empty() || id == 1) collation = t;
+    pb_collate_use_tables(collation.data(), collation.size(), nullptr, 0, nullptr, 0);
+    pb_lmem_config_reset();
+    pb_wiring_tables_set(&PbMemoryTablesConfig);
+    void* phonebook = Phonebook_create(PHONEBOOK_SERVER_OBJECT);
+    ASSERT_NE(phonebook, nullptr);
+    CM_ComMgr_SetReady(phonebook);
+    ooc_send0(phonebook, CL_START);
+    g_dyn.trace = PbSent;
+    g_dyn.trace_mask |= 0x15 | 0x19;
     ASSERT_TRUE(sec_double::Create(kSecurityObject));
     ASSERT_NE(AocServer_create(kChargeObject), nullptr);
     GSMCallServer* server = gsm_call_server_create(kCallServerObject);
@@ -222,7 +320,7 @@ void CheckBeforeTheSimReports() {
     // asked.
     const auto kept = csp::Kept();
     EXPECT_EQ(SimStatusAt(kept, {0, 0xEF}), kept.size());
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(PbRequests().empty());
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_FDN_UNKNOWN, GSM_CALL_RESTRICT_FDN_UNKNOWN);
 }
 
@@ -246,7 +344,7 @@ void CheckFixedDiallingStateFromTheSim() {
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(NumberOf(i->bytes, 4), "0124");
     EXPECT_GE(got.front().tick, kept[fdn].tick);
-    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_TRUE(PbRequests().empty());
     NetworkReleases();
     // The card's emergency codes (EF ECC: 112, 911), asked at the status
     // 0x0B of detail 0x0D.
@@ -270,12 +368,12 @@ void CheckFixedDiallingOn() {
     EXPECT_GE(kept[on].tick, g_fdn_on_tick.load());
     EXPECT_EQ(Restriction() & GSM_CALL_RESTRICT_FDN_UNKNOWN, 0);
 
-    // The phonebook's fixed dialling numbers; each set-up is checked with
-    // the number the phonebook gets (the presentation's prefix before it),
-    // but an emergency number, which is not checked.
-    phonebook_server_standin_reset();
-    phonebook_server_standin_read_answer(false, 0, u"");
-    phonebook_server_standin_fdn_list({u"0789", u"*31#0456"});
+    // The card's fixed dialling numbers in the phonebook (0789 and
+    // *31#0456). The SIM's change of the fixed dialling state has the
+    // phonebook load its FDN list again; until it is ready a check is
+    // answered PB_STATUS_NOT_INITIALISED, which refuses the call. Each set-up is checked with the number the phonebook gets
+    // (the presentation's prefix before it), but an emergency number, which
+    // is not checked.
     struct Case {
         const char* number;
         int presentation;
@@ -290,12 +388,17 @@ void CheckFixedDiallingOn() {
         {"112", -1, nullptr, true},
         {"911", -1, nullptr, true},  // the card's
     };
+    EXPECT_TRUE(kt::wait_until([] {
+        bool ready = false;
+        InUi([&ready] { ready = PbMemFdn.base.access == PB_ACCESS_READY && PbMemFdn.base.used == 2; });
+        return ready;
+    }, kSimWaitMs)) << "the phonebook's FDN list was not loaded again";
     std::uint8_t tid = 20;
     std::uint32_t last_tick = kept[on].tick;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.number << " presentation " << c.presentation);
         ++tid;
-        const std::size_t before = phonebook_server_standin_requests().size();
+        const std::size_t before = PbRequests().size();
         const std::size_t from = csp::Kept().size();
         Send(Create(tid, c.number, 5, c.presentation));
         const auto got = Until(from, c.set_up ? 0x0153 : 0x0104, c.set_up ? -1 : tid);
@@ -314,16 +417,16 @@ void CheckFixedDiallingOn() {
         }
         EXPECT_GE(got.back().tick, last_tick);
         last_tick = got.back().tick;
-        const auto asked = phonebook_server_standin_requests();
+        const auto asked = PbRequests();
         if (!c.checked) {
             EXPECT_EQ(asked.size(), before);
         } else {
             ASSERT_EQ(asked.size(), before + 1);
-            const PbRequestSeen& check = asked.back();
+            const PbAsked& check = asked.back();
             EXPECT_EQ(check.tid, GSM_CALL_PB_FDN_CHECK);
             EXPECT_EQ(check.header.at(7), PB_MEM_FDN) << ::testing::PrintToString(check.header);
             bool number = false;
-            for (const PbField& f : check.fields) number = number || f.text == c.checked;
+            for (const std::u16string& n : check.numbers) number = number || n == c.checked;
             EXPECT_TRUE(number);
         }
         if (c.set_up) NetworkReleases();
@@ -340,7 +443,7 @@ void PcSide() {
 }
 
 TEST(GsmCallServerWithTheSimCard, SetUpBeforeTheFixedDiallingStateAndWithFixedDiallingOn) {
-    simcard::Phone phone(simcard::test_card());
+    simcard::Phone phone(FdnCard());
     phone.permanent_memory(true);
     simclient::Prepare(phone, SimScript);
     simclient::RouteToTask(kUi, {kUiManager, kCallServerObject, kClientObject, kChargeObject, kSecurityObject,

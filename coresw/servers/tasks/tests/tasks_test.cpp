@@ -1,6 +1,6 @@
 // The task entries in small phone scenarios: UI events and timers, the posting
-// of UI events, the audio and accessory routing, the phonebook timer and a
-// stand-in entry; and the dialling-number conversion.
+// of UI events, the audio and accessory routing, the phonebook server's start and
+// timer, a stand-in entry; and the dialling-number conversion.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "SimConfig.h"
-#include "PhonebookServer.h"
 #include "TaskEntries.h"
 #include "TunePlayer.h"
 #include "acc_server.h"
@@ -22,6 +21,9 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "panel_server.h"
+#include "pb_entry.h"
+#include "pb_lmem.h"
+#include "pb_server.h"
 #include "srvtone_entry.h"
 #include "tasks.h"
 #include "zn.h"
@@ -462,18 +464,51 @@ TEST(DeviceTasks, TheAudioTasksGroupStartCreatesTheTunePlayer) {
 
 // ---- Phonebook task and a stand-in entry ----
 
-constexpr os_task_id kPnd = 27, kStandin = 3;
+// The SIM group's start makes the phonebook server (object 0x45) in
+// PND_TASK; group answers come to the driver's task.
+constexpr os_task_id kPnd = 27, kStandin = 3, kPndDriver = kMtcPlace;
+const std::uint16_t kPndMembers[] = {PHONEBOOK_SERVER_OBJECT};
+const CM_GroupCm kPndGroupCms[] = {{18, kPndMembers, 1}};
+const CM_GroupInfo kPndGroup = {4, kPndGroupCms, 1, "SIM"};
+const CM_GroupInfo* kPndGroups[CM_GROUP_COUNT] = {nullptr, nullptr, nullptr, nullptr, &kPndGroup};
+
+// No memory reserved or held by anyone.
+bool NoMemoryReserved() {
+    for (std::uint8_t i = 0;; ++i) {
+        PbLogicalMemory* m = nullptr;
+        const PbMemTableEntry& e = PbMemoryTablesConfig.logical[i];
+        if (!e.memory) return true;
+        m = e.memory;
+        if (m->reserver != 0 || m->reservation_key != 0) return false;
+    }
+}
 
 void OtherDriver() {
-    const std::uint32_t base = live_blocks();
-    // PND_MEM_RELEASE_TIMER: a message of type 55 to the phonebook server.
+    // Before the group starts there is no server: the timer sends nothing.
+    EXPECT_EQ(pnd_server_object_get(), nullptr);
     os_timer_start(111, 1);
     settle();
-    const PndReleaseSeen seen = pnd_release_seen();
-    EXPECT_EQ(seen.count, 1u);
-    EXPECT_EQ(seen.last_message_id, 55);
-    EXPECT_EQ(seen.last_a1, 3);
-    EXPECT_EQ(seen.last_a3, -1);
+
+    CM_Group* g = CM_Group_Create(nullptr, 4);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(CM_Group_Activate(g), 0);
+    settle(20);
+    const auto* server = static_cast<const OocObject*>(pnd_server_object_get());
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->cls, &Phonebook_Class);
+    EXPECT_EQ(pb_wiring_tables(), &PbMemoryTablesConfig);
+
+    // PND_MEM_RELEASE_TIMER: PB_RESERVE_TIMER_REQ through the server's
+    // request event. The timer runs for a client (0x60) that holds no
+    // reservation: the handler walks every memory, finds none of the
+    // client's, stops the timer and holds nothing afterwards.
+    const std::uint32_t base = live_blocks();
+    pb_server_data()->timer_owner = 0x60;
+    os_timer_start(111, 1);
+    settle(20);
+    EXPECT_EQ(pb_server_data()->timer_owner, 0);
+    EXPECT_EQ(static_cast<const Phonebook*>(pnd_server_object_get())->base.current, nullptr);
+    EXPECT_TRUE(NoMemoryReserved());
     EXPECT_EQ(live_blocks(), base);
 
     // The stand-in took the start message; a timer word, a stray number and
@@ -486,15 +521,17 @@ void OtherDriver() {
     kt::finish();
 }
 
-TEST(OtherTasks, PhonebookReleaseTimerAndStandinEntry) {
+TEST(OtherTasks, PhonebookServerStartAndReleaseTimerAndStandinEntry) {
     kt::Tables t;
     t.task(kPnd, "PND_TASK", PND_TASK_entry, 40, 8, 4);
     t.task(kStandin, "TERMINAL_ADAPTER_TASK", TERMINAL_ADAPTER_TASK_entry, 45, 8, 4, 1);
-    t.task(kDriver, "DRIVER", OtherDriver, 100, 8, 4);
-    t.timer(kDriverTimer, "DRIVER_TIMER", kDriver);
+    t.task(kPndDriver, "DRIVER", OtherDriver, 100, 8, 4);
+    t.timer(kDriverTimer, "DRIVER_TIMER", kPndDriver);
     t.timer(111, "PND_MEM_RELEASE_TIMER", kPnd);
-    kt::resume_order({kPnd, kStandin, kDriver});
+    kt::resume_order({kPnd, kStandin, kPndDriver});
+    CM_Group_TableUse(kPndGroups, CM_GROUP_COUNT);
     EXPECT_EQ(kt::run_phone(t), 0);
+    CM_Group_TableUse(nullptr, 0);
 }
 
 // ---- Dialling numbers ----
