@@ -1,6 +1,8 @@
 // The phonebook client of the booted-phone tests (jvm_phonebook.h).
 #include "jvm_phonebook.h"
 
+#include <array>
+#include <atomic>
 #include <mutex>
 
 #include "cm_connlayer.h"
@@ -13,6 +15,7 @@
 #include "pb_order.h"
 #include "pb_protocol.h"
 #include "ui_task_runner.h"
+#include "zn.h"
 
 namespace jvm_pb {
 namespace {
@@ -227,5 +230,42 @@ std::vector<Record> ReadAt(std::uint8_t memory, std::uint16_t location, std::uin
     });
     return out;
 }
+
+namespace {
+CM_TraceCallback g_trace_before = nullptr;
+std::uint8_t g_mask_before = 0;
+std::array<std::atomic<std::size_t>, 256> g_sent{};
+constexpr std::uint8_t kSendCodes = 0x15 | 0x19;  // the comm manager's send codes
+
+void RequestTrace(std::uint8_t code, const std::uint8_t* h, const std::uint8_t* payload) {
+    if (g_trace_before && (g_mask_before & code)) g_trace_before(code, h, payload);
+    if ((code != 0x15 && code != 0x19) || !h || !payload || zn_resource(h) != PB_RESOURCE) return;
+    if (kmf_payload_available(payload) < 2) return;
+    ++g_sent[payload[PB_HDR_MESSAGE_ID]];
+}
+}  // namespace
+
+void WatchRequests() {
+    for (auto& n : g_sent) n = 0;
+    OnUi([] {
+        CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+        if (d->trace == RequestTrace) return;
+        g_trace_before = d->trace;
+        g_mask_before = d->trace_mask;
+        d->trace = RequestTrace;
+        d->trace_mask |= kSendCodes;
+    });
+}
+
+void UnwatchRequests() {
+    OnUi([] {
+        CM_ComMgrDyn* d = CM_ComMgr_Instance()->dyn;
+        if (d->trace != RequestTrace) return;
+        d->trace = g_trace_before;
+        d->trace_mask = g_mask_before;
+    });
+}
+
+std::size_t RequestsSent(std::uint8_t message_id) { return g_sent[message_id]; }
 
 }  // namespace jvm_pb

@@ -3,6 +3,7 @@
 // server's requests on resource 0x03 and waits (bounded) for each answer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -36,5 +37,14 @@ bool Erase(std::ostringstream& problems, std::uint8_t memory, std::uint16_t loca
 // its record, or none when the memory has none there (`status` then the
 // answer's status; 0 when no answer came).
 std::vector<Record> ReadAt(std::uint8_t memory, std::uint16_t location, std::uint8_t* status = nullptr);
+
+// The phonebook requests the UI task sends to resource 0x03 (its comm
+// manager's send trace, chained before whatever trace it had): counting
+// starts at WatchRequests and ends at UnwatchRequests.
+void WatchRequests();
+void UnwatchRequests();
+// How many requests of the message id were sent meanwhile, the client's
+// own included.
+std::size_t RequestsSent(std::uint8_t message_id);
 
 }  // namespace jvm_pb

@@ -40,7 +40,6 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookServer.h"
 #include "RipApp.h"
 #include "call_server.h"
 #include "dial_gsm.h"
@@ -54,6 +53,8 @@
 #include "indicator_app.h"
 #include "jvm_calls.h"
 #include "jvm_driver.h"
+#include "jvm_phonebook.h"
+#include "pb_protocol.h"
 #include "jvm_sms_support.h"
 #include "jvm_voicemail_checks.h"
 #include "kmf_msg.h"
@@ -445,13 +446,31 @@ void CheckIndication(std::ostringstream& problems) {
     problems << FlagsProblems(0x05, 0x05);
 }
 
+// The phone's voice mailbox numbers are memory 0x09 of the phonebook, one
+// per mailbox index at the location of the index.
+constexpr std::uint8_t kMailboxMemory = 0x09;
+
+// No mailbox number stored: every index erased (an empty one refuses the
+// erase, which changes nothing).
+void MailboxesCleared() {
+    std::ostringstream ignored;
+    for (std::uint16_t index = 1; index <= 4; ++index) jvm_pb::Erase(ignored, kMailboxMemory, index);
+}
+
+// The numbers the phonebook holds for a mailbox index (read back through
+// the server).
+std::vector<std::u16string> MailboxNumbers(std::uint16_t index) {
+    const std::vector<jvm_pb::Record> records = jvm_pb::ReadAt(kMailboxMemory, index);
+    return records.size() == 1 && records[0].location == index ? records[0].numbers : std::vector<std::u16string>{};
+}
+
 // The reader for a message without a number, none stored: the number
 // delegate shows the note 0x090A, then the query 0x0B96; "+4412345" typed
 // by keys is checked at the call server, written to the phonebook, noted
 // 0x09BD and dialled; the end key ends the call.
 void CheckReaderAsks(std::ostringstream& problems) {
+    MailboxesCleared();
     OnUi([] {
-        phonebook_server_standin_mailboxes({});
         dial_gsm_common_requests_clear();
         SendTraceOn(Sent);
     });
@@ -485,9 +504,10 @@ void CheckReaderAsks(std::ostringstream& problems) {
     const std::vector<PhonebookWrite> writes = Copy(g_pb_writes);
     if (writes.size() != 1 || writes[0].reader_wait != SMSVMBX_R_NUMBER || writes[0].started_to_get != 1)
         problems << writes.size() << " phonebook writes, not one asked for by the number delegate's 0x9920\n";
-    const std::vector<PbMailboxEntry> stored = phonebook_server_standin_mailboxes_get();
-    if (stored.size() != 1 || stored[0].location != SMSVMBX_INDEX_LINE1 || stored[0].number != u"+4412345")
-        problems << "the phonebook does not hold +4412345 for line 1 (" << stored.size() << " numbers)\n";
+    const std::vector<std::u16string> stored = MailboxNumbers(SMSVMBX_INDEX_LINE1);
+    if (stored.size() != 1 || stored[0] != u"+4412345")
+        problems << "the phonebook does not hold +4412345 for line 1 (" << stored.size() << " numbers"
+                 << (stored.empty() ? std::string() : ", " + Narrow(stored[0])) << ")\n";
     ReleaseNote();
     DialledAndEnded(problems, u"+4412345");
 }
@@ -495,10 +515,8 @@ void CheckReaderAsks(std::ostringstream& problems) {
 // The reader for a message whose text holds "+4499887", none stored: the
 // number is saved (0x9921) and dialled, with no question and no note.
 void CheckReaderSaves(std::ostringstream& problems) {
-    OnUi([] {
-        phonebook_server_standin_mailboxes({});
-        dial_gsm_common_requests_clear();
-    });
+    MailboxesCleared();
+    OnUi([] { dial_gsm_common_requests_clear(); });
     SendsForget();
     if (!StartReader(problems, u"Call +4499887 for your voice mail")) return;
     if (!WaitFor([] { return !Copy(g_pb_writes).empty(); })) {
@@ -513,9 +531,10 @@ void CheckReaderSaves(std::ostringstream& problems) {
     const std::vector<Bytes> checks = Copy(g_checks);
     if (checks.size() != 1 || CheckedNumber(checks[0]) != u"+4499887")
         problems << checks.size() << " number checks at the call server, not one of +4499887\n";
-    const std::vector<PbMailboxEntry> stored = phonebook_server_standin_mailboxes_get();
-    if (stored.size() != 1 || stored[0].location != SMSVMBX_INDEX_LINE1 || stored[0].number != u"+4499887")
-        problems << "the phonebook does not hold +4499887 for line 1 (" << stored.size() << " numbers)\n";
+    const std::vector<std::u16string> stored = MailboxNumbers(SMSVMBX_INDEX_LINE1);
+    if (stored.size() != 1 || stored[0] != u"+4499887")
+        problems << "the phonebook does not hold +4499887 for line 1 (" << stored.size() << " numbers"
+                 << (stored.empty() ? std::string() : ", " + Narrow(stored[0])) << ")\n";
     if (Copy(g_pb_writes).size() != 1) problems << Copy(g_pb_writes).size() << " phonebook writes\n";
     OnUi([] { SendTraceOff(); });
     ShowsIdle(problems);
@@ -600,7 +619,7 @@ void CheckVoiceShown(std::ostringstream& problems) {
         problems << "a note over the notification did not end\n";
     Shows(problems, "voicemail_waiting.png");
     IdleTakesNotifications(false);
-    OnUi([] { phonebook_server_standin_mailboxes({}); });
+    MailboxesCleared();
     hp::Press(hp::kKeySelect);
     if (!HoldNumberNote(SMSVMBX_TXT_NO_NUMBER_VOICE)) {
         problems << "select on the notification gave no note 0x090A (note 0x" << std::hex << NumberNote() << std::dec

@@ -40,7 +40,6 @@
 #include "confq_deleg.h"
 #include "dial_gsm.h"
 #include "incall_app.h"
-#include "PhonebookServer.h"
 #include "brsett.h"
 #include "call_msg.h"
 #include "simatk_call_module.h"
@@ -52,6 +51,8 @@
 #include "host_probe.h"
 #include "jvm_calls.h"
 #include "jvm_driver.h"
+#include "jvm_phonebook.h"
+#include "pb_entry.h"
 #include "kbd_server.h"
 #include "page_site.h"
 #include "tasks.h"
@@ -238,11 +239,8 @@ void NetworkKey(unsigned key) {
     kavo_input_port_set(FunctionKeyHandles[key], 1);
     kavo_input_port_set(FunctionKeyHandles[key], 0);
 }
-std::size_t Lookups() {
-    std::size_t n = 0;
-    for (const PbRequestSeen& r : phonebook_server_standin_requests()) n += r.id == PB_READ_REQ;
-    return n;
-}
+// The phonebook's read requests the UI task has sent since CheckPhone.
+std::size_t Lookups() { return jvm_pb::RequestsSent(PB_READ_REQ); }
 
 // The objects the road goes through: the WTA manager server under its
 // object and resource, the WTA manager application registered with it as
@@ -276,8 +274,9 @@ void CheckPhone(std::ostringstream& problems) {
     g_base = SiteStart(problems);
     // The questions are shown and wait for the user's keys.
     g_questions = Started();
-    // The phonebook has no entry for the number: the question names it.
-    phonebook_server_standin_read_entries({});
+    // The phonebook (empty on the boot's fresh data folder) has no entry for
+    // the number: the question names it.
+    jvm_pb::WatchRequests();
     Listen(problems);
 }
 
