@@ -9,8 +9,8 @@
 //    with the phone's through selector 0x15 in name order;
 //  - second boot: PB_READY_IND again; the 300 contacts in the same order;
 //    the stored lists loaded as they were kept: every record of the
-//    phonebook's data group (the order lists, the free-location bitmap, the
-//    recovery record) has the bytes the first boot left.
+//    phonebook's data group (among them the order lists, the free-location
+//    bitmaps and the recovery record) has the bytes the first boot left.
 #include <jni.h>
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -263,6 +262,7 @@ std::vector<Rec> ReadAllByName(std::ostringstream& problems, std::uint8_t memory
                 break;
             }
     }
+    std::printf("memory 0x%02x: %zu records in %zu pages by name\n", memory, all.size(), pages);
     // After the last record the walk comes round to the first.
     if (!all.empty() && ReadPage(memory, &all.back(), page, status) && (page.empty() || !(page.front() == all.front())))
         problems << "the page after the last record of memory 0x" << std::hex << +memory << std::dec
@@ -321,7 +321,7 @@ void CompareNames(std::ostringstream& problems, const char* what, const std::vec
     }
 }
 
-std::vector<Rec> g_phone_order;  // the first boot's read, kept for the snapshot file's neighbour
+std::vector<Rec> g_phone_order;  // the first boot's read by name, kept for the second boot
 
 void CheckWriteAndRead(std::ostringstream& problems) {
     if (!jvm_pb::Start(problems)) return;
@@ -423,6 +423,9 @@ bool Load(std::map<std::uint16_t, Bytes>& group, std::vector<Rec>& order) {
 void CheckKeep(std::ostringstream& problems) {
     const auto group = DataGroup(problems);
     if (group.empty()) problems << "the phonebook's data group holds no record after the writes\n";
+    std::size_t bytes = 0;
+    for (const auto& [index, b] : group) bytes += b.size();
+    std::printf("the phonebook's data group: %zu records, %zu bytes\n", group.size(), bytes);
     Save(group, g_phone_order, problems);
 }
 
