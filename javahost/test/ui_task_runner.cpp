@@ -20,6 +20,7 @@ struct UiCall {
 namespace {
 
 std::uint16_t g_runEvent = 0;
+void (*g_alsoAtStart)() = nullptr;
 
 OocWord RunCall(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* c = reinterpret_cast<UiCall*>(a1);
@@ -40,6 +41,7 @@ void SettingsAndRunner(std::uint16_t object) {
     BrowserSett_Create(object);
     g_runner = ConnLayer{&g_runnerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_runner, 0, 0) != 0) CM_ComMgr_SetSubscriptions(&g_runner, kRunSubscriptions);
+    if (g_alsoAtStart) g_alsoAtStart();
 }
 
 std::vector<CM_StartEntry> g_ui_start;
@@ -56,6 +58,8 @@ void Use(const char* className, std::uint16_t event) {
     g_ui_start.push_back({0, 0, nullptr});
     tasks::ui_task_start_table_use(g_ui_start.data());
 }
+
+void AlsoAtStart(void (*made)()) { g_alsoAtStart = made; }
 
 UiCall* Post(std::function<void()> call) {
     auto* c = new UiCall;

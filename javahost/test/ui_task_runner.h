@@ -12,6 +12,10 @@ namespace jvm_ui_runner {
 // `event`) into a copy of the UI task's start table, beside the browser
 // settings application; before the phone boots.
 void Use(const char* className, std::uint16_t event);
+// Has `made` run on the UI task right after the runner is made (at the
+// task's start, so before the host can post a call); set before the phone
+// boots, with Use.
+void AlsoAtStart(void (*made)());
 
 // A call posted to the UI task.
 struct UiCall;
