@@ -78,10 +78,11 @@ constexpr std::uint8_t PB_LIST_SPEED_DIAL = 14;  // PB_MEM_SPEED_DIAL
 constexpr std::uint8_t PB_SB_SPEED_DIAL_REF = PB_FT_FIELD_REF;  // 26
 
 // The voice mailbox numbers as the mailbox applications read and write
-// them: header byte 6 (a write: the record's byte 5) PB_MAILBOX_SIM with
-// byte 7 (a write: the record's byte 12) PB_FIELD_SIM_MAILBOX for the SIM's
-// numbers, PB_MAILBOX_PHONE with PB_FIELD_PHONE_MAILBOX for the phone's,
-// bytes 12-13 (a write: the record's 6-7) the location. A phonebook that
+// them: a read's header byte 6 PB_MAILBOX_SIM with byte 7 (the memory read)
+// PB_FIELD_SIM_MAILBOX for the SIM's numbers, PB_MAILBOX_PHONE with
+// PB_FIELD_PHONE_MAILBOX for the phone's, bytes 12-13 the location; a
+// write's record names PB_FIELD_SIM_MAILBOX or PB_FIELD_PHONE_MAILBOX as
+// its memory (byte 5), the location in bytes 6-7. A phonebook that
 // does not serve them answers the indication PB_NOT_SERVED_IND.
 constexpr std::uint8_t PB_NOT_SERVED_IND = 0x29;
 constexpr std::uint8_t PB_MAILBOX_SIM = 1, PB_MAILBOX_PHONE = 2;

@@ -401,8 +401,11 @@ bool MailboxRead(const PbTestRequestSeen& seen, std::uint8_t* memory, std::uint1
 // A write of a mailbox number: its memory, location and number.
 bool MailboxWrite(kmf_msg_node* tree, std::uint8_t* memory, std::uint16_t* location, std::u16string* number) {
     kmf_sb_node* seq = tree && tree->header[1] == PB_WRITE_REQ ? kmf_sb_find(tree, PB_SB_RECORD, nullptr) : nullptr;
-    if (!seq || !MailboxPlace(kmf_sb_bytes(seq)[5], kmf_sb_bytes(seq)[12])) return false;
-    *memory = kmf_sb_bytes(seq)[5];
+    // The record names the logical memory of the mailbox numbers.
+    const std::uint8_t logical = seq ? kmf_sb_bytes(seq)[5] : 0;
+    if (logical == PB_FIELD_SIM_MAILBOX) *memory = PB_MAILBOX_SIM;
+    else if (logical == PB_FIELD_PHONE_MAILBOX) *memory = PB_MAILBOX_PHONE;
+    else return false;
     *location = Get16(kmf_sb_bytes(seq) + 6);
     kmf_sb_node* n = kmf_sb_seq_find(seq, PB_FT_NUMBER);
     *number = n ? FieldText(n) : std::u16string();

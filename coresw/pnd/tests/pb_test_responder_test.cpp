@@ -263,14 +263,13 @@ void ListedEntries() {
 
 TEST(PbTestResponder, SpeedDialAndListedEntries) { EXPECT_EQ(srvt::run(kStart, ListedEntries, Prepare), 0); }
 
-Bytes WriteMailbox(std::uint8_t tid, std::uint8_t memory, std::uint8_t field, std::uint16_t location,
-                   const std::u16string& number) {
+// A mailbox write: the record names the mailbox numbers' logical memory.
+Bytes WriteMailbox(std::uint8_t tid, std::uint8_t memory, std::uint16_t location, const std::u16string& number) {
     kmf_msg_node* m = kmf_msg_node_new(PB_WRITE_REQ);
     m->header[0] = tid;
     kmf_sb_node* seq = kmf_sb_seq_new();
     kmf_sb_bytes(seq)[5] = memory;
     Put16(kmf_sb_bytes(seq) + 6, location);
-    kmf_sb_bytes(seq)[12] = field;
     kmf_sb_seq_append(seq, Text(PB_FT_NUMBER, number));
     kmf_sb_append(m, seq);
     return Built(m);
@@ -296,7 +295,7 @@ void Mailboxes() {
     EXPECT_EQ(Status(Ask(ReadAt(0x34, PB_MAILBOX_SIM, PB_FIELD_PHONE_MAILBOX, 1))), PB_STATUS_NOT_FOUND);
 
     // Written: the record reference, and the number kept.
-    a = Ask(WriteMailbox(0x35, PB_MAILBOX_SIM, PB_FIELD_SIM_MAILBOX, 1, u"777"));
+    a = Ask(WriteMailbox(0x35, PB_FIELD_SIM_MAILBOX, 1, u"777"));
     EXPECT_EQ(a[1], PB_WRITE_RESP);
     ASSERT_GE(a.size(), 20u);
     EXPECT_EQ(a[4], PB_SB_RECORD_REF);
@@ -307,14 +306,14 @@ void Mailboxes() {
     EXPECT_EQ(kept[2].number, u"777");
     // A failing write keeps nothing.
     pb_test_responder_write_answer(PB_SB_WRITE_FAILED);
-    a = Ask(WriteMailbox(0x36, PB_MAILBOX_PHONE, PB_FIELD_PHONE_MAILBOX, 1, u"888"));
+    a = Ask(WriteMailbox(0x36, PB_FIELD_PHONE_MAILBOX, 1, u"888"));
     EXPECT_EQ(a.at(4), PB_SB_WRITE_FAILED);
     EXPECT_EQ(pb_test_responder_mailboxes_get()[0].number, u"+358401");
 
     // Not served: the indication in place of every mailbox answer.
     pb_test_responder_mailboxes({phone}, true);
     EXPECT_EQ(Ask(ReadAt(0x37, PB_MAILBOX_PHONE, PB_FIELD_PHONE_MAILBOX, 1)), (Bytes{0x37, PB_NOT_SERVED_IND}));
-    EXPECT_EQ(Ask(WriteMailbox(0x38, PB_MAILBOX_PHONE, PB_FIELD_PHONE_MAILBOX, 1, u"9")),
+    EXPECT_EQ(Ask(WriteMailbox(0x38, PB_FIELD_PHONE_MAILBOX, 1, u"9")),
               (Bytes{0x38, PB_NOT_SERVED_IND}));
     EXPECT_EQ(pb_test_responder_requests().size(), 8u);
 }

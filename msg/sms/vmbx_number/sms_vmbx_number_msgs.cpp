@@ -71,9 +71,12 @@ std::uint8_t* smsvmbx_pb_write_build(std::uint8_t memory, std::uint8_t field, st
         return nullptr;
     }
     std::uint8_t* s = kmf_sb_bytes(seq);
-    s[5] = memory;
+    // The phonebook stores the number in the logical memory the record
+    // names: the mailbox field's memory (the SIM's or the phone's mailbox
+    // numbers). `memory` only chose that field.
+    (void)memory;
+    s[5] = field;
     std::memcpy(s + 6, &location, sizeof location);
-    s[12] = field;
     std::uint8_t* b = kmf_sb_bytes(element);
     std::uint32_t n = 0;
     while (number && n < kNumberMax && number[n]) ++n;

@@ -57,7 +57,8 @@ std::uint8_t* smsvmbx_store_read_build(std::uint8_t item);
 std::uint8_t* smsvmbx_sim_req_build(std::uint8_t id, std::uint8_t selector);
 // The phonebook's read of the number at `location` of memory and field.
 std::uint8_t* smsvmbx_pb_read_build(std::uint8_t memory, std::uint8_t field, std::uint16_t location);
-// The phonebook's write of `number` (at most 21 characters taken) there.
+// The phonebook's write of `number` (at most 21 characters taken) there: a
+// record of the field's logical memory at `location`.
 std::uint8_t* smsvmbx_pb_write_build(std::uint8_t memory, std::uint8_t field, std::uint16_t location,
                                      const ucs2_char* number);
 // The call server's check {0, 0x61, length, the number big-endian, 0}.

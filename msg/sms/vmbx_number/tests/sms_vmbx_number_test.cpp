@@ -442,7 +442,7 @@ void TypedNumbers() {
         EXPECT_EQ(Stored(2, c.index), c.typed.back());
         const std::vector<PbTestRequestSeen> writes = PbRequests(SMSVMBX_PB_WRITE);
         ASSERT_EQ(writes.size(), 1u);
-        EXPECT_EQ(writes[0].memory, 2);
+        EXPECT_EQ(writes[0].memory, PB_MEM_VOICE_MAILBOX);  // the phone's mailbox numbers
         EXPECT_EQ(writes[0].location, c.index);
         EXPECT_EQ(MenuText(), c.typed.back());
     }
