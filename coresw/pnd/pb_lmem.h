@@ -46,14 +46,11 @@ constexpr std::uint16_t PB_LMEM_SIM_RESORT_CUTOFF = 10;
 // Status of PB_MEM_INIT of a SIM memory at phone start-up (PB_STATUS_NOT_PRESENT).
 constexpr std::uint8_t PB_LMEM_SIM_NOT_YET = 0x26;
 
-// The SIM server's file information the SIM memories take their capacity
-// from (the same getters the SIM physical memory reads its limits from; null
-// restores the SIM server's own).
-void pb_lmem_sim_info_set(const PbPhysSimInfo* info);
-// The capacity a SIM memory gets from the file information: memory 6 the
-// ADN record count byte, 7 the FDN one, 12 the 16-bit SDN record count, 23
-// byte 3 of the own-number list information, 19 always 250; never above
-// 250, 0 when the getter does not answer 1.
+// The capacity a SIM memory gets from the SIM server's file information
+// (pb_phys_sim_info(), the source the SIM physical memory reads its limits
+// from): memory 6 the ADN record count byte, 7 the FDN one, 12 the 16-bit
+// SDN record count, 23 byte 3 of the own-number list information, 19
+// always 250; never above 250, 0 when the getter does not answer 1.
 std::uint16_t pb_lmem_sim_capacity(std::uint8_t memory_id);
 
 // ---- The configured memories ----

@@ -15,30 +15,6 @@ using namespace pb_lmem;
 
 namespace {
 
-// ---- The SIM's file information ----
-
-int AdnInfo(std::uint8_t out[4]) {
-    SimDialSize s{};
-    const int held = sim_cache_adn_size_get(&s);
-    std::memcpy(out, &s, sizeof s);
-    return held;
-}
-int FdnInfo(std::uint8_t out[4]) {
-    SimDialSize s{};
-    const int held = sim_cache_fdn_size_get(&s);
-    std::memcpy(out, &s, sizeof s);
-    return held;
-}
-int SdnInfo(std::uint8_t out[4]) {
-    SimSdnSize s{};
-    const int held = sim_cache_sdn_size_get(&s);
-    std::memcpy(out, &s, sizeof s);
-    return held;
-}
-int OwnInfo(std::uint8_t out[20]) { return sim_list109_info_get(out); }
-
-const PbPhysSimInfo kServerInfo = {AdnInfo, FdnInfo, SdnInfo, OwnInfo};
-const PbPhysSimInfo* g_info = &kServerInfo;
 
 PbPersistentMemory* M(void* obj) { return static_cast<PbPersistentMemory*>(obj); }
 EmptyLocMgr* Elm(PbPersistentMemory* m) { return static_cast<EmptyLocMgr*>(m->base.location_mgr); }
@@ -395,23 +371,22 @@ const OocClass InitOrderListsContext = {&InitOrderListsContext, &SBCContext_Clas
 const OocClass EraseAllAdnContext = {&EraseAllAdnContext, &SBCContext_Class, kNoEvents, 0, sizeof(EraseAllCtx),
                                      "EraseAllAdnContext"};
 
-void pb_lmem_sim_info_set(const PbPhysSimInfo* info) { g_info = info ? info : &kServerInfo; }
 
 std::uint16_t pb_lmem_sim_capacity(std::uint8_t memory_id) {
     std::uint8_t info[20] = {};
     std::uint16_t n = 0;
     switch (memory_id) {
     case PB_MEM_SIM:
-        if (g_info->adn(info) == 1) n = info[0];
+        if (pb_phys_sim_info()->adn(info) == 1) n = info[0];
         break;
     case PB_MEM_FDN:
-        if (g_info->fdn(info) == 1) n = info[0];
+        if (pb_phys_sim_info()->fdn(info) == 1) n = info[0];
         break;
     case PB_MEM_SIM_LIST_0C:
-        if (g_info->sdn(info) == 1) std::memcpy(&n, info, 2);
+        if (pb_phys_sim_info()->sdn(info) == 1) std::memcpy(&n, info, 2);
         break;
     case PB_MEM_SIM_LIST_17:
-        if (g_info->own_number(info) == 1) n = info[3];
+        if (pb_phys_sim_info()->own_number(info) == 1) n = info[3];
         break;
     case PB_MEM_SIM_LIST_13: n = PB_LMEM_SIM_MAX; break;
     default: break;

@@ -87,6 +87,8 @@ struct PbPhysSimInfo {
 };
 // Replaces the source of the list information (null: the SIM server's).
 void pb_phys_sim_info_set(const PbPhysSimInfo* info);
+// The source in use.
+const PbPhysSimInfo* pb_phys_sim_info();
 // The name and number limits of a memory's list in characters (capped at
 // 50 and 48; both 0 when the information is not held or for a memory
 // without a list).

@@ -349,6 +349,7 @@ std::uint8_t pb_phys_sim_status(std::uint8_t sim_status) {
 }
 
 void pb_phys_sim_info_set(const PbPhysSimInfo* info) { g_info = info ? info : &kServerInfo; }
+const PbPhysSimInfo* pb_phys_sim_info() { return g_info; }
 
 void pb_phys_sim_limits(std::uint8_t memory_id, std::uint16_t* name, std::uint16_t* number) {
     std::uint16_t n = 0, d = 0;

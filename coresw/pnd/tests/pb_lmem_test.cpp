@@ -193,7 +193,6 @@ protected:
         pb_collate_use_tables(table.data(), table.size(), nullptr, 0, nullptr, 0);
         g_info = Info{};
         pb_phys_sim_info_set(&kInfo);
-        pb_lmem_sim_info_set(&kInfo);
         fakesim::sender_make(&sender, &sim);
         pb_phys_sim_server_set(&sender);
         pb_sim_cache_clear();
@@ -208,7 +207,6 @@ protected:
         EXPECT_EQ(os_live_blocks_for_test().size(), live) << "memory blocks left";
         pb_phys_sim_server_set(nullptr);
         pb_phys_sim_info_set(nullptr);
-        pb_lmem_sim_info_set(nullptr);
         pb_collate_reset();
     }
     // Runs an operation to its end: after each pending answer the SIM's

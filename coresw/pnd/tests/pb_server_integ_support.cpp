@@ -61,7 +61,6 @@ void Prepare() {
         if (g_collation.empty() || id == 1) g_collation = t;
     pb_collate_use_tables(g_collation.data(), g_collation.size(), nullptr, 0, nullptr, 0);
     pb_phys_sim_info_set(&kCardInfo);
-    pb_lmem_sim_info_set(&kCardInfo);
     pb_sim_cache_clear();
     pb_lmem_config_reset();
     pb_wiring_tables_set(&PbMemoryTablesConfig);
