@@ -1509,6 +1509,15 @@ std::vector<std::u16string> english_texts() {
     add_mms_deldet_texts(texts);
     add_mms_app_texts(texts);
     add_mms_folder_texts(texts);
+    add_smsread_texts(texts);
+    add_sms_fcd_texts(texts);
+    add_smssn_texts(texts);
+    add_mslist_texts(texts);
+    add_cldr_copyto_texts(texts);
+    add_smshist_texts(texts);
+    add_cb_app_texts(texts);
+    add_cb_read_texts(texts);
+    add_cb_dlg_texts(texts);
     AddWimSignTexts(texts);
     add_wim_manager_texts(texts);
     AddSslUiTexts(texts);

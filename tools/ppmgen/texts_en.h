@@ -42,6 +42,33 @@ void add_mms_app_texts(std::vector<std::u16string>& texts);
 // The MMS folder dialog's texts (part of english_texts; ids with a text
 // already keep it).
 void add_mms_folder_texts(std::vector<std::u16string>& texts);
+// The texts of the SMS reader (part of english_texts; ids with a text already
+// keep it).
+void add_smsread_texts(std::vector<std::u16string>& texts);
+// The texts of the SMS folder and message list (part of english_texts; ids with a text already
+// keep it).
+void add_sms_fcd_texts(std::vector<std::u16string>& texts);
+// The texts of the new-message notification (part of english_texts; ids with a text already
+// keep it).
+void add_smssn_texts(std::vector<std::u16string>& texts);
+// The texts of the multiple-selection list (part of english_texts; ids with a text already
+// keep it).
+void add_mslist_texts(std::vector<std::u16string>& texts);
+// The texts of the copy to calendar (part of english_texts; ids with a text already
+// keep it).
+void add_cldr_copyto_texts(std::vector<std::u16string>& texts);
+// The texts of the chat history view (part of english_texts; ids with a text already
+// keep it).
+void add_smshist_texts(std::vector<std::u16string>& texts);
+// The texts of the cell broadcast application (part of english_texts; ids with a text already
+// keep it).
+void add_cb_app_texts(std::vector<std::u16string>& texts);
+// The texts of the cell broadcast reading and topic index (part of english_texts; ids with a text already
+// keep it).
+void add_cb_read_texts(std::vector<std::u16string>& texts);
+// The texts of the cell broadcast routing dialog (part of english_texts; ids with a text already
+// keep it).
+void add_cb_dlg_texts(std::vector<std::u16string>& texts);
 // The WIM manager's texts (part of english_texts; ids with a text already
 // keep it).
 void add_wim_manager_texts(std::vector<std::u16string>& texts);
