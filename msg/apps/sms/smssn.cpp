@@ -188,10 +188,17 @@ void StopTone(Q* q) {
     if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, q, m);
 }
 
+void Request(Q* q, std::uint16_t request);
+
+// The alert; a request remembered meanwhile is handled as if it came now.
 void Alert(Q* q) {
     PlayTone(q, q->kind == SMSSN_SHOWN_B, true);
     q->g.state = SMSSN_S_ALERTING;
     GenApp_RequestPanel(&q->g, SM_REQUEST_OPEN, SMSSN_S_ALERTING, &smssn_alert_panel, 0);
+    const auto pending = static_cast<std::uint16_t>(q->pending);
+    q->pending = SMSSN_PENDING_NONE;
+    q->g.answer = 0;
+    if (pending != SMSSN_PENDING_NONE) Request(q, pending);
 }
 
 // Every event in the alerting state first ends the alert.

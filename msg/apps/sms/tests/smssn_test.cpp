@@ -49,6 +49,12 @@ std::u16string S(const ucs2_char* s) {
     for (; s && *s; ++s) out.push_back(static_cast<char16_t>(*s));
     return out;
 }
+// ASCII texts as 8-bit strings (what a failed check prints).
+std::string A(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
 std::u16string TextOf(std::uint16_t id) {
     std::u16string s;
     InUi([&] { s = S(text_get(TEXT_ID(id), text_current_language)); });
@@ -355,8 +361,8 @@ void NewMessagesCounted() {
     ASSERT_EQ(shown.size(), 1u) << c.stored;
     const std::u16string expected = c.text == SMSSN_TXT_NEW_MESSAGE ? TextOf(c.text) : Formatted(c.text, c.stored);
     EXPECT_EQ(RecordText(shown[0]), expected) << c.stored;
-    if (c.stored == 5) EXPECT_EQ(RecordText(shown[0]), u"5 new messages");
-    if (c.stored == 1) EXPECT_EQ(RecordText(shown[0]), u"New message");
+    if (c.stored == 5) EXPECT_EQ(A(RecordText(shown[0])), "5 new messages");
+    if (c.stored == 1) EXPECT_EQ(A(RecordText(shown[0])), "New message");
     // The indicator in its plain form, the alert with the message tone.
     const auto on = IndicatorRequests(kOn);
     ASSERT_EQ(on.size(), 1u);
@@ -540,8 +546,10 @@ void RequestWhileCounting() {
         EXPECT_EQ(Notifications(kShow, smssn_notification_b()).size(), 1u) << "the memory full after the count";
         EXPECT_EQ(Plays(SMSSN_TONE_MEMORY_FULL), 1u);
     } else {
-        EXPECT_EQ(Notifications(kShow, smssn_notification_a()).size(), 1u) << "the new message after the read";
-        EXPECT_EQ(Plays(SMSSN_TONE_MESSAGE), 1u);
+        // The read reply's flag asks for a count (A and the alert); the
+        // remembered request counts and alerts once more after it.
+        EXPECT_EQ(Notifications(kShow, smssn_notification_a()).size(), 2u) << "the new messages after the read";
+        EXPECT_EQ(Plays(SMSSN_TONE_MESSAGE), 2u);
     }
     Down();
 }
@@ -561,9 +569,9 @@ void IndicatorOwnOnly() {
     Store(1);
     Event(SMSSN_STORED);
     ASSERT_EQ(IndicatorRequests(kOn).size(), 1u);
-    EraseAll();
     ForgetSeen();
-    Event(SMSSN_CHANGED);
+    EraseAll();  // the memory server tells it with its indication 0x0B
+    ASSERT_TRUE(Settled());
     EXPECT_FALSE(IndicatorRequests(kOff).empty());
     EXPECT_EQ(Notifications(kRemove, smssn_notification_a()).size(), 1u);
     ForgetSeen();
