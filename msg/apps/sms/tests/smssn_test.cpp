@@ -461,6 +461,27 @@ void MemoryFullThenNew() {
 }
 TEST(Smssn, MemoryFullThenNew) { OnPhone(MemoryFullThenNew); }
 
+// B's key while alerting: B goes, the alert ends, the tone stops; a new
+// message then shows A with nothing of B left to take down.
+void MemoryFullKey() {
+    Up();
+    Event(SMSSN_MEMORY_FULL);
+    ASSERT_EQ(State(), SMSSN_S_ALERTING);
+    NotificationKey(SMSSN_NTF_OPEN, smssn_notification_b());
+    EXPECT_EQ(State(), SMSSN_S_IDLE);
+    EXPECT_EQ(Notifications(kRemove, smssn_notification_b()).size(), 1u);
+    EXPECT_EQ(Stops(), 1u);
+    EXPECT_TRUE(g_told.empty()) << "B is not reported";
+    InUi([] { EXPECT_EQ(smssn_instance()->kind, SMSSN_SHOWN_NONE); });
+    ForgetSeen();
+    Store(1);
+    Event(SMSSN_STORED);
+    EXPECT_TRUE(Notifications(kRemove, smssn_notification_b()).empty());
+    EXPECT_EQ(Notifications(kShow, smssn_notification_a()).size(), 1u);
+    Down();
+}
+TEST(Smssn, MemoryFullKey) { OnPhone(MemoryFullKey); }
+
 // ---- Requests during the start-up status check: only the last counts ----
 
 void LastRequestAfterStatusCheck() {
