@@ -70,6 +70,10 @@ void StoredMessageWithItsPhonebookName() {
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].bytes, (Bytes{0, 0x0E, kMemory, 255, 0x01, 0x03, 0, 0}));
     EXPECT_EQ(Header(), u"Anna");
+    EXPECT_EQ(g_reader->wait_block.text, ooc_ptr(TEXT_ID(SMSREAD_TXT_OPENING)));
+    EXPECT_EQ(g_reader->wait_block.value, SMSREAD_WAIT_ICON);
+    EXPECT_EQ(g_reader->wait_block.delay_ms, 0);
+    EXPECT_EQ(g_reader->wait_block.may_cancel, 1);
     // Layout 2 starts with the message text; the sender line follows.
     EXPECT_EQ(ItemText(), u"Hello");
     std::u16string sender;
@@ -171,6 +175,8 @@ void SecondPartReread() {
     InUi([&] { IndicateArrived(smsmt_test::Indication(0x04, 9, second)); });
     ASSERT_TRUE(InState(SMSREAD_ST_WAIT_NOTE));
     EXPECT_TRUE(WaitNoteAlive());
+    EXPECT_EQ(g_reader->wait_block.text, ooc_ptr(TEXT_ID(SMSREAD_TXT_RECEIVING)));
+    EXPECT_EQ(g_reader->wait_block.delay_ms, SMSREAD_REREAD_WAIT_VALUE);
     EXPECT_TRUE(Requests(0x14, 0x22).empty());
     ASSERT_TRUE(Expire(SMSREAD_TIMER_WAIT_NOTE));
     ASSERT_TRUE(Shown());
