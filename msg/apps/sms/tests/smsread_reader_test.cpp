@@ -313,6 +313,51 @@ void SubblockAndMessageStarts() {
     EXPECT_EQ(Outcomes()[0].answer, SMSREAD_EXIT_B);
 }
 
+// A message of the reserved originator: its sender line from the SIM's
+// string, asked with service 0x3E; no phonebook lookup. The SIM server
+// answers the service as unknown: the sender stays as the message has it.
+void FlaggedMessageTakesTheSimString() {
+    struct Case {
+        const char* what;
+        Bytes sim_reply;
+        bool header_is_sim;
+    } cases[] = {
+        {"unknown service", Bytes{0, 0x34, 0, 0}, false},
+        {"a string", Bytes{0, 0x34, 0, 1, 0, 'O', 0, 'p', 0, 'e', 0, 'r'}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        pb_test_responder_read_entries({u"Anna"});
+        SimReply(c.sim_reply);
+        ReadReply(ReadAnswer(kMemory, kLocation, {FlaggedSubblock(u"Call us")}));
+        static SmsreadStoredParams p;
+        p = Stored();
+        Start(SMSREAD_START_STORED, &p);
+        ASSERT_TRUE(Shown());
+        EXPECT_EQ(g_reader->message->special_originator, 1);
+        const auto sims = Requests(0x09, 0x33);
+        ASSERT_EQ(sims.size(), 1u);
+        EXPECT_EQ(sims[0].bytes, (Bytes{0, 0x33, 0x3E, 0}));
+        EXPECT_TRUE(Requests(0x03, 0x07).empty());
+        if (c.header_is_sim) {
+            EXPECT_EQ(Header(), u"Oper");
+            std::u16string sender, expected;
+            InUi([&] {
+                const UddItemHead* h = udd_item_list_find(g_reader->list, SMS_DETAIL_ADDRESS);
+                if (h) sender = U(reinterpret_cast<const UddTextItem*>(h)->text);
+                const ucs2_char oper[] = {'O', 'p', 'e', 'r', 0};
+                expected = U(text_format(TEXT_ID(SMSREAD_TXT_FROM), oper));
+            });
+            EXPECT_EQ(sender, expected);
+        } else {
+            EXPECT_NE(Header(), u"Anna");
+        }
+        Key(kClearKey);
+        ASSERT_TRUE(Gone());
+    }
+}
+
 void Scenario() {
     smsmt_test::UseGsmTable();
     ServersUp();
@@ -324,6 +369,7 @@ void Scenario() {
     ReadRepliesNotTheReaders();
     EndedWithItsWaitNoteUp();
     SubblockAndMessageStarts();
+    FlaggedMessageTakesTheSimString();
 }
 
 TEST(SmsReader, StartsRequestsHeadersAndTheirEdgeCases) {

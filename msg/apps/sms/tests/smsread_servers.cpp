@@ -8,6 +8,7 @@
 #include "StandinServer.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "SimConfig.h"
 #include "pb_test_responder.h"
 #include "sms_msg.h"
 #include "sms_alphabet.h"
@@ -192,6 +193,34 @@ Bytes PartSubblock(const std::u16string& text, std::uint8_t parts, std::uint8_t 
     const std::uint8_t udh[] = {5, 0, 3, 0x42, parts, part};
     std::memcpy(r.u.deliver.user_data, udh, sizeof udh);
     std::size_t n = sizeof udh;
+    for (char16_t c : text) {
+        r.u.deliver.user_data[n++] = static_cast<std::uint8_t>(c >> 8);
+        r.u.deliver.user_data[n++] = static_cast<std::uint8_t>(c);
+    }
+    r.u.deliver.udl = static_cast<std::uint8_t>(n);
+    std::uint8_t* sb = sms_tpdu_to_subblock(&r);
+    Bytes b;
+    if (sb) {
+        b.assign(sb, sb + sb[1]);
+        sms_buf_free(sb);
+    }
+    return b;
+}
+
+Bytes FlaggedSubblock(const std::u16string& text) {
+    SmsTpduRecord r{};
+    r.kind = SMS_TPDU_DELIVER;
+    r.first_octet = 0x04;
+    r.u.deliver.dcs = 0x08;
+    std::uint8_t data[SIM_SMS_RESERVED_ORIGINATOR_SIZE] = {};
+    SimSmsReservedOriginatorGet(data);
+    r.u.deliver.originator[0] = 11;
+    r.u.deliver.originator[1] = 0xD0;
+    std::memcpy(r.u.deliver.originator + 2, data, sizeof data);
+    r.u.deliver.scts[0] = 0x72;
+    r.u.deliver.scts[1] = 0x10;
+    r.u.deliver.scts[2] = 0x10;
+    std::size_t n = 0;
     for (char16_t c : text) {
         r.u.deliver.user_data[n++] = static_cast<std::uint8_t>(c >> 8);
         r.u.deliver.user_data[n++] = static_cast<std::uint8_t>(c);

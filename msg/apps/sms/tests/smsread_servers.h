@@ -54,6 +54,9 @@ Bytes ReadAnswer(std::uint8_t memory, std::uint16_t location, const std::vector<
 // A received part `part` of `parts` (reference 0x42) in UCS-2 from the
 // default originator of the tests' delivers.
 Bytes PartSubblock(const std::u16string& text, std::uint8_t parts, std::uint8_t part);
+// A received message in UCS-2 whose originator is the reserved one (the
+// sender line from the SIM's string).
+Bytes FlaggedSubblock(const std::u16string& text);
 // A header reply with a stored name of `kind`.
 Bytes HeaderAnswer(std::uint8_t kind, const std::u16string& name);
 
