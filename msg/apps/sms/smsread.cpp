@@ -378,6 +378,8 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord, OocWord, OocWord) {
         return;
     case kEvFinishTimer: Finished(r); return;
     case kEvWaitNoteTimer:
+        // The exit point of the message shown gives way to the new read's.
+        GenApp_Pop(&r->g);
         GenApp_Push(&r->g, kRpStoredShow);
         Read(r);
         return;
@@ -570,7 +572,6 @@ void Arrived(R* r, const std::uint8_t* ind, std::uint32_t length) {
     sms_msg_free(m);
     if (!part) return;
     r->item_index = 0;
-    GenApp_Pop(&r->g);  // the exit point: pushed again once shown
     smsread_panel_blank(r);
     WaitBlock(r, SMSREAD_TXT_RECEIVING, SMSREAD_REREAD_WAIT_VALUE);
     FreeShown(r, false);

@@ -199,6 +199,29 @@ void SecondPartReread() {
     ASSERT_EQ(Outcomes().size(), 1u);
 }
 
+// The user ends the wait note before the re-read: answer 3, the re-read
+// never asked.
+void WaitNoteEndedBeforeTheReread() {
+    Begin();
+    const Bytes first = PartSubblock(u"Hello ", 2, 1), second = PartSubblock(u"world", 2, 2);
+    ReadReply(ReadAnswer(kMemory, kLocation, {first}));
+    static SmsreadStoredParams p;
+    p = Stored();
+    Start(SMSREAD_START_STORED, &p);
+    ASSERT_TRUE(Shown());
+    ClearRequests();
+    InUi([&] { IndicateArrived(smsmt_test::Indication(0x04, 9, second)); });
+    ASSERT_TRUE(InState(SMSREAD_ST_WAIT_NOTE));
+    ASSERT_TRUE(SettleUntil(WaitNoteAlive));
+    Key('1');
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(Requests(0x14, 0x22).empty());
+    ASSERT_EQ(Outcomes().size(), 1u);
+    EXPECT_EQ(Outcomes()[0].event, SMSREAD_ANSWER_STORED);
+    EXPECT_EQ(Outcomes()[0].answer, SMSREAD_EXIT_BACK);
+    EXPECT_FALSE(Outcomes()[0].with_message);
+}
+
 // The user ends the wait note while the read is due: answer 3 at once, and
 // the reader frees itself only once the read reply has come.
 void WaitNoteEndedDuringTheRead() {
@@ -366,6 +389,7 @@ void Scenario() {
     CloseWhileLoading();
     SecondPartReread();
     WaitNoteEndedDuringTheRead();
+    WaitNoteEndedBeforeTheReread();
     ReadRepliesNotTheReaders();
     EndedWithItsWaitNoteUp();
     SubblockAndMessageStarts();
