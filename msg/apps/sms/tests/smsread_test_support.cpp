@@ -8,6 +8,7 @@
 namespace smsread_test {
 
 smsreadApplication* g_reader = nullptr;
+bool g_end_in_handler = false;
 
 namespace {
 std::mutex g_support_lock;
@@ -37,6 +38,7 @@ void Begin() {
         g_commands.clear();
     }
     g_reader = nullptr;
+    g_end_in_handler = false;
     dialog_test::ClearResults();
     dialog_test::OnResult([](const dialog_test::Result& r) {
         Outcome o;
@@ -65,8 +67,11 @@ void Begin() {
         } else {
             return;
         }
-        std::lock_guard<std::mutex> lock(g_support_lock);
-        g_outcomes.push_back(o);
+        {
+            std::lock_guard<std::mutex> lock(g_support_lock);
+            g_outcomes.push_back(o);
+        }
+        if (g_end_in_handler && g_reader) ooc_send0(g_reader, SMSREAD_END);
     });
     dialog_test::InUi([] { smsread_observe_commands(Observe); });
 }

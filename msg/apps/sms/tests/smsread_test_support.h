@@ -29,6 +29,8 @@ struct Command {
 };
 
 extern smsreadApplication* g_reader;
+// Set: the owner ends the reader from inside its result handler.
+extern bool g_end_in_handler;
 
 // Servers reset, results and commands cleared, the results' handler set.
 void Begin();
