@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CalendarServer.h"
+#include "golden.h"
 #include "pb_test_responder.h"
 #include "sms_msg.h"
 #include "sms_ui_params.h"
@@ -89,6 +90,8 @@ void StoredMessageWithItsPhonebookName() {
     EXPECT_EQ(sender, expected);
     EXPECT_NE(sender.find(u"Anna"), std::u16string::npos);
     EXPECT_TRUE(SettleUntil([] { return !WaitNoteAlive(); }));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("smsread_stored_anna", gdi_lcd_disp));
     Key(kClearKey);
     ASSERT_TRUE(Gone());
     const auto out = Outcomes();
