@@ -32,3 +32,22 @@ r740_fuzz_target(NAME sms_fcd_fuzz
 if(TARGET sms_fcd_fuzz)
   target_compile_options(sms_fcd_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The list on a running UI task (the common dialogs' harness) with the real
+# wait note and list panel, recorders answering in the places of the SMS
+# memory server, the SIM server and the phonebook, driven by keys.
+r740_test(NAME msg_apps_sms_fcd_tests
+  SOURCES tests/sms_fcd_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS msg_apps_sms_fcd phone_start group_starter ppmgen_lib ${sms_fcd_standins})
+if(TARGET msg_apps_sms_fcd_tests)
+  target_include_directories(msg_apps_sms_fcd_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+  add_dependencies(msg_apps_sms_fcd_tests language_pack)
+endif()
