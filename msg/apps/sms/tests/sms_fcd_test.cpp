@@ -25,6 +25,8 @@
 #include "sms_fcd_app.h"
 #include "sms_fcd_lines.h"
 #include "sms_mem_msg.h"
+#include "sms_msg.h"
+#include "sms_tpdu.h"
 #include "text.h"
 #include "ui_scenario.h"
 #include "wait_deleg.h"
@@ -208,6 +210,15 @@ void Up() {
         Register(g_simsrv, kSimObject, 0x09);
         Register(g_phonebook, kPhonebookObject, 0x03);
     });
+}
+
+// A second list in the same run: the servers stay, the tables too.
+void Up2() {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_seen.clear();
+    }
+    g_out = Outcome{};
 }
 
 void Start(const FCD_REQUEST& q) {
@@ -449,6 +460,98 @@ TEST(SmsFcdList, ReadFailedNoteOtherEnd) {
     g_note_value = 2;
     OnPhone(ReadFailedNote);
 }
+
+// The 0x23 answer of one received message from `from` with a UCS-2 text.
+Bytes TextAnswer(const char* from, std::uint8_t pid, const char* text) {
+    SmsTpduRecord r{};
+    r.kind = SMS_TPDU_DELIVER;
+    r.first_octet = 0x04;
+    r.u.deliver.pid = pid;
+    r.u.deliver.dcs = 0x08;
+    std::u16string n(from, from + std::strlen(from));
+    n.push_back(0);
+    sms_address_pack(r.u.deliver.originator, reinterpret_cast<const ucs2_char*>(n.c_str()), SMS_ADDRESS_TP);
+    r.u.deliver.scts[0] = 0x72;
+    r.u.deliver.scts[1] = 0x10;
+    r.u.deliver.scts[2] = 0x10;
+    const std::size_t len = std::strlen(text);
+    for (std::size_t k = 0; k < len; ++k) r.u.deliver.user_data[2 * k + 1] = static_cast<std::uint8_t>(text[k]);
+    r.u.deliver.udl = static_cast<std::uint8_t>(2 * len);
+    std::uint8_t* sb = sms_tpdu_to_subblock(&r);
+    Bytes out = {0, 0x23, 0, 1, 2, 4, 0, 0, 0, 0, 0, 1};
+    if (sb) {
+        out.insert(out.end(), sb, sb + sb[1]);
+        sms_buf_free(sb);
+    }
+    return out;
+}
+
+// E-mails (PID 0x32): the subject is the line's text; without a subject
+// the line keeps the sender's text.
+void EmailLines() {
+    Up();
+    g_numbers = Numbers({1, 2});
+    g_headers[1] = Header().Sender("555").b;
+    g_headers[1][4 + 9] = 0x32;
+    g_headers[2] = g_headers[1];
+    InUi([] {
+        g_texts[1] = TextAnswer("555", 0x32, "ann@example.com hello there");
+        g_texts[2] = TextAnswer("555", 0x32, "ann@example.com (Lunch) at noon");
+    });
+    Start(Request(4, 0, 0));
+    ASSERT_TRUE(SettleUntil(ListShown));
+    EXPECT_EQ(Requests(kMemoryObject, 0x22).size(), 2u);
+    EXPECT_EQ(Requests(kMemoryObject, 0x22)[0], (Bytes{0, 0x22, 0, 4, 0, 1, 0, 0}));
+    EXPECT_TRUE(Requests(kPhonebookObject, 0x07).empty());
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    EXPECT_EQ(Str(g_out.r.text), u"555");
+    Ended();
+    // The second line.
+    Up2();
+    g_numbers = Numbers({1, 2});
+    Start(Request(4, 0, 1));
+    ASSERT_TRUE(SettleUntil(ListShown));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    EXPECT_EQ(Str(g_out.r.text), u"Lunch");
+    EXPECT_EQ(g_out.r.focus, 1);
+    Ended();
+}
+TEST(SmsFcdList, EmailLines) { OnPhone(EmailLines); }
+
+// Blocks the list gives back that it was not given are ignored; the
+// texts of the language pack are there.
+void GiveBacksNotRecognisedAndTexts() {
+    Up();
+    g_numbers = Numbers({});
+    Start(Request(3));
+    ASSERT_TRUE(SettleUntil(ListShown));
+    unsigned before = 0, after = 0;
+    static std::uint8_t stranger[64];
+    InUi([&] {
+        before = dialog_test::LiveBlocks();
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_TEXT, 0, ooc_ptr(stranger));
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_BLOCK, SMS_FCD_GIVE_ITEM_BLOCK, ooc_ptr(stranger));
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_BLOCK, SMS_FCD_GIVE_TEXT_BLOCK, ooc_ptr(stranger));
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_BLOCK, 0x1234, ooc_ptr(stranger));
+        after = dialog_test::LiveBlocks();
+    });
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(State(), FCD_ST_LIST);
+    for (std::uint16_t id : {SMS_FCD_TXT_EMPTY, SMS_FCD_TXT_KEY_B, SMS_FCD_TXT_WAIT, SMS_FCD_TXT_READ_FAILED,
+                             SMS_FCD_TXT_REPORT, SMS_FCD_TXT_MESSAGE, SMS_FCD_TXT_PICTURE, SMS_FCD_TXT_NO_SENDER,
+                             SMS_FCD_TXT_EMAIL}) {
+        std::u16string t;
+        InUi([&] { t = Str(text_get(TEXT_ID(id), text_current_language)); });
+        EXPECT_FALSE(t.empty()) << id;
+        EXPECT_EQ(t.find(u"[text "), std::u16string::npos) << id;
+    }
+    dialog_test::Key(0xE006);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    Ended();
+}
+TEST(SmsFcdList, GiveBacksNotRecognisedAndTexts) { OnPhone(GiveBacksNotRecognisedAndTexts); }
 
 // A second list while one runs is refused; the owner's end gives no result.
 void SecondRefusedAndOwnersEnd() {
