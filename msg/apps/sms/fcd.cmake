@@ -34,8 +34,10 @@ if(TARGET sms_fcd_fuzz)
 endif()
 
 # The list on a running UI task (the common dialogs' harness) with the real
-# wait note and list panel, recorders answering in the places of the SMS
+# wait note and list panel (what it shows compared with golden pictures in
+# tests/golden), recorders answering in the places of the SMS
 # memory server, the SIM server and the phonebook, driven by keys.
+find_package(PNG REQUIRED)
 r740_test(NAME msg_apps_sms_fcd_tests
   SOURCES tests/sms_fcd_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
@@ -43,11 +45,13 @@ r740_test(NAME msg_apps_sms_fcd_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_apps_sms_fcd phone_start group_starter ppmgen_lib ${sms_fcd_standins})
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
+  LIBS msg_apps_sms_fcd phone_start group_starter ppmgen_lib PNG::PNG ${sms_fcd_standins})
 if(TARGET msg_apps_sms_fcd_tests)
   target_include_directories(msg_apps_sms_fcd_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests)
+  target_compile_definitions(msg_apps_sms_fcd_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(msg_apps_sms_fcd_tests language_pack)
 endif()

@@ -15,7 +15,9 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "gdi.h"
 #include "gen_app.h"
+#include "golden.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "os_mem.h"
@@ -176,8 +178,10 @@ FCD_REQUEST Request(std::uint16_t kind, std::uint32_t filter = 0, std::uint16_t 
     FCD_REQUEST q{};
     q.kind = kind;
     q.filter = filter;
-    q.key_a_text = ooc_ptr(TEXT_ID(SMS_FCD_TXT_EMPTY));
-    q.title[0] = 'T';
+    static const char16_t kOpen[] = u"Open";
+    q.key_a_text = ooc_ptr(kOpen);
+    const char16_t title[] = u"Messages";
+    std::memcpy(q.title, title, sizeof title);
     q.focus = focus;
     q.top = top;
     return q;
@@ -304,6 +308,8 @@ void FolderChoiceFocusBeyond() {
     g_folders = Folders({{1, "Inbox"}, {2, "Outbox"}, {3, "Sent"}, {4, "Archive"}, {5, "Templates"}, {7, "Mine"}});
     Start(Request(SMS_FCD_VIEW_CHOICE_WIDE, 0, 0xFFFF, 0xFFFF));
     ASSERT_TRUE(SettleUntil(ListShown));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("sms_fcd_folder_choice", gdi_lcd_disp));
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
     EXPECT_EQ(g_out.r.code, SMS_FCD_OPENED);
@@ -326,6 +332,8 @@ void FilterThreeAndOtherKey() {
     g_headers[22] = Header().Type(SMS_TYPE_DELIVER).Memory(2).Location(22).Sender("333").b;
     Start(Request(4, SMS_FCD_FILTER_PHONE_PICTURES));
     ASSERT_TRUE(SettleUntil(ListShown));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("sms_fcd_picture_list", gdi_lcd_disp));
     // Three filter reads, then the one line.
     EXPECT_EQ(HeaderLocations(), (std::vector<std::uint16_t>{20, 21, 22, 21}));
     EXPECT_EQ(Requests(kMemoryObject, 0x0E)[0], (Bytes{0, 0x0E, 0, 4, 0, 20, 0, 0}));
