@@ -55,3 +55,24 @@ if(TARGET msg_apps_sms_fcd_tests)
   target_compile_definitions(msg_apps_sms_fcd_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(msg_apps_sms_fcd_tests language_pack)
 endif()
+
+# The list on the real SMS memory server in the UI task (messages written
+# through the server into a fresh data folder), the real list panel by keys,
+# the inbox compared with a golden picture.
+r740_test(NAME msg_apps_sms_fcd_store_tests
+  SOURCES tests/sms_fcd_store_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
+  LIBS msg_apps_sms_fcd msg_sms_memory phone_start group_starter ppmgen_lib PNG::PNG ${sms_fcd_standins})
+if(TARGET msg_apps_sms_fcd_store_tests)
+  target_include_directories(msg_apps_sms_fcd_store_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests)
+  target_compile_definitions(msg_apps_sms_fcd_store_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
+  add_dependencies(msg_apps_sms_fcd_store_tests language_pack)
+endif()
