@@ -92,8 +92,10 @@ bool SendNameLookup(D* d, const ucs2_char* number) {
 
 // ---- The wait dialog ----
 
-void CloseWait(D* d) {
-    if (d->wait_shown && d->wait) ooc_send(d->wait, WAIT_DELEG_DONE, 0, 0, 0);
+// Done once the lines are there; abandoned (ended at once) when the list
+// ends, so that it never outlives its owner.
+void CloseWait(D* d, bool abandon = true) {
+    if (d->wait_shown && d->wait) ooc_send(d->wait, abandon ? WAIT_DELEG_ABANDON : WAIT_DELEG_DONE, 0, 0, 0);
     d->wait_shown = 0;
     d->wait = nullptr;
 }
@@ -377,7 +379,7 @@ void NextLine(D* d) {
         PrepareLine(d, d->range_first);
         return;
     }
-    CloseWait(d);
+    CloseWait(d, false);
     RequestList(d);
 }
 
@@ -520,6 +522,7 @@ void NextFiltered(D* d) {
         ++d->filter_index;
     }
     d->folder_list = 0;
+    d->filtering = 0;
     SetUp(d);
 }
 
