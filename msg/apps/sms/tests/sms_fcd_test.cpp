@@ -561,6 +561,56 @@ void GiveBacksNotRecognisedAndTexts() {
 }
 TEST(SmsFcdList, GiveBacksNotRecognisedAndTexts) { OnPhone(GiveBacksNotRecognisedAndTexts); }
 
+// A list that keeps a line's block and text copy gives each back once:
+// the block goes without the copy the list still holds, the copy then;
+// a second give-back is ignored, and only copies count as held texts.
+// (The answers are the test's, given before the panel's own, which come
+// in the list state and are dropped.)
+void HeldTextFreedOnce() {
+    Up();
+    g_numbers = Numbers({1});
+    g_headers[1] = Header().Sender("5").Name(2, "77").b;  // no lookup
+    g_held = {1};
+    Start(Request(1));
+    ASSERT_TRUE(SettleUntil([] { return HeaderLocations().size() == 1 && State() == FCD_ST_READ_HEADER; }));
+    g_held.clear();
+    ucs2_char* copy = nullptr;
+    SmsFcdItem* block = nullptr;
+    std::uint16_t held = 0xFFFF;
+    InUi([&] {
+        auto* d = static_cast<sms_fcdApplication*>(g_app);
+        Deliver(0x14, g_headers[1]);
+        ASSERT_EQ(d->g.state, FCD_ST_ITEM_BLOCK);
+        block = d->item_block;
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_ANSWER, 0, 0);  // the block kept
+        ASSERT_EQ(d->g.state, FCD_ST_ITEM_TEXT);
+        copy = d->item_copy;
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_ANSWER, 0, ooc_ptr(copy));  // the copy kept
+        held = d->outstanding;
+    });
+    EXPECT_EQ(held, 1);
+    ASSERT_TRUE(SettleUntil(ListShown));
+    InUi([&] {
+        auto* d = static_cast<sms_fcdApplication*>(g_app);
+        const unsigned before = dialog_test::LiveBlocks();
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_BLOCK, SMS_FCD_GIVE_ITEM_BLOCK, ooc_ptr(block));
+        EXPECT_EQ(d->outstanding, 1);
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_TEXT, 0, ooc_ptr(copy));
+        EXPECT_EQ(d->outstanding, 0);
+        EXPECT_LT(dialog_test::LiveBlocks(), before);
+        // Again: ignored (ASan would see a second free).
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_TEXT, 0, ooc_ptr(copy));
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_BLOCK, SMS_FCD_GIVE_TEXT_BLOCK, ooc_ptr(copy));
+        ooc_send(g_app, PANELAPP_NOTIFIED, SMS_FCD_NTF_GIVE_BLOCK, SMS_FCD_GIVE_ITEM_BLOCK, ooc_ptr(block));
+        EXPECT_EQ(d->outstanding, 0);
+    });
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    EXPECT_EQ(Str(g_out.r.text), u"77");
+    Ended();
+}
+TEST(SmsFcdList, HeldTextFreedOnce) { OnPhone(HeldTextFreedOnce); }
+
 // A second list while one runs is refused; the owner's end gives no result.
 void SecondRefusedAndOwnersEnd() {
     Up();
