@@ -39,10 +39,7 @@ constexpr std::uint8_t kPbRead = 0x07, kPbFieldNumber = 11, kPbOrderNumber = 1;
 
 enum : std::uint16_t { kEvReady = 1 };
 
-const text_param kReadFailedNote = {3, attr_long(ATTR_TEXT), 0};
-
 OocWord Ref(const void* p) { return reinterpret_cast<OocWord>(p); }
-const ucs2_char* TextOf(OocWord ref) { return reinterpret_cast<const ucs2_char*>(ref); }
 
 // ---- Requests ----
 
@@ -210,9 +207,8 @@ void Close(D* d) {
 
 void Cancel(D* d) {
     FreeRanges(d);
-    const std::uint32_t code = SMS_FCD_CANCELLED;
     std::memset(&d->result, 0, sizeof d->result);
-    d->result.code = code;
+    d->result.code = SMS_FCD_CANCELLED;
     Close(d);
 }
 
@@ -598,6 +594,8 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord, OocWord, OocWord) {
     if (event == kEvReady) a->state = FCD_ST_WAIT_START;
 }
 
+// The list's notifications are taken in PanelNotified, in every state: the
+// closing panel's give-backs come when no panel is wanted any more.
 void Notified(GenApp*, std::uint16_t, OocWord, OocWord) {}
 
 OocWord PanelNotified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
