@@ -443,6 +443,33 @@ void WaitEndedDuringTheRead() {
 }
 TEST(SmsFcdList, WaitEndedDuringTheRead) { OnPhone(WaitEndedDuringTheRead); }
 
+// The wait ended by the user while the lines are read: the list goes on
+// and never addresses the ended wait dialog again.
+void WaitEndedWhileLinesAreRead() {
+    Up();
+    g_numbers = Numbers({1, 2});
+    g_headers[1] = Header().Sender("5").Name(2, "one").b;
+    g_headers[2] = Header().Sender("5").Name(2, "two").b;
+    g_held = {2};
+    Start(Request(1));
+    ASSERT_TRUE(SettleUntil([] { return HeaderLocations().size() == 2 && State() == FCD_ST_READ_HEADER; }));
+    ASSERT_TRUE(SettleUntil(WaitShown));
+    dialog_test::Key(0xE006);
+    ASSERT_TRUE(SettleUntil([] { return !WaitShown(); }));
+    std::uint8_t shown = 1;
+    InUi([&] { shown = static_cast<sms_fcdApplication*>(g_app)->wait_shown; });
+    EXPECT_EQ(shown, 0);
+    g_held.clear();
+    InUi([] { Deliver(0x14, g_headers[2]); });
+    ASSERT_TRUE(SettleUntil(ListShown));
+    dialog_test::Key(0xE008);
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    EXPECT_EQ(Str(g_out.r.text), u"two");
+    Ended();
+}
+TEST(SmsFcdList, WaitEndedWhileLinesAreRead) { OnPhone(WaitEndedWhileLinesAreRead); }
+
 // A failed read of the numbers: the wait dialog goes, the note shows; its
 // end decides the code.
 OocWord g_note_value = 1;
