@@ -1,14 +1,17 @@
 // The folder and message list's panel: the row panel with the list's own
 // lines widget, which speaks the list's protocol: the filling commands, a
 // line's block and text (answered with 0x98), the top line (answered with
-// 0xA7), the rows' requests for their lines (0xAA) and focus moves (0xA6);
-// when the panel goes it sends 0xA8 once, so the list's result always
-// comes. The panel never keeps the list's blocks or text copies: the rows
-// keep copies of their own.
+// 0xA7), focus moves (0xA6) and the requests for lines (0xAA): the pages
+// of eight lines within seven lines of the focus, each asked once, so only
+// the lines that can be shown cost the list its reads. When the panel goes
+// it sends 0xA8 once, so the list's result always comes. The panel never
+// keeps the list's blocks or text copies: the rows keep copies of their own.
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "ooc.h"
+#include "os_mem.h"
 #include "panel.h"
 #include "pnl_list.h"
 #include "row_panel.h"
@@ -27,9 +30,13 @@ namespace {
 constexpr std::uint16_t kChildLines = 7;
 constexpr std::uint32_t kAB = PA_FROM_A | PA_FROM_B;
 
+constexpr std::uint32_t kPage = 8, kReach = 7;
+
 struct Lines {
     CoreWidget core;
-    OocWord answer;  // the notification 0x98's value for the next 0x98 command
+    OocWord answer;        // the notification 0x98's value for the next 0x98 command
+    std::uint32_t count;   // lines
+    std::uint8_t* asked;   // per page: 1 once asked for
 };
 
 Panel* Parent(void* o) { return static_cast<Panel*>(static_cast<Lines*>(o)->core.parent); }
@@ -57,17 +64,38 @@ std::uint8_t MarkOf(std::uint32_t icon) {
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
     ooc_send_super(&SmsFcdLines_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id, 0);
-    static_cast<Lines*>(o)->answer = 0;
+    auto* l = static_cast<Lines*>(o);
+    l->answer = 0;
+    l->count = 0;
+    l->asked = nullptr;
     return ooc_ptr(o);
 }
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    auto* l = static_cast<Lines*>(o);
+    if (l->asked) os_block_dealloc(l->asked);
+    l->asked = nullptr;
     if (Panel* p = Parent(o)) panel_notify_owner(p, SMS_FCD_NTF_GIVE_TEXT, 0, 0, 0);
     return ooc_send_super(&SmsFcdLines_Class.base, o, id, a1, a2, a3);
 }
 
 void KeyText(void* o, std::uint16_t child, OocWord text) {
     if (void* key = Child(o, child)) ooc_send2(key, WGT_SET_ATTRIBUTE, ATTR_TEXT, text ? text : ooc_ptr(kEmpty));
+}
+
+// Asks for the pages within reach of `focus` not asked before, in order.
+void AskAround(void* o, std::uint32_t focus) {
+    auto* l = static_cast<Lines*>(o);
+    if (!l->asked || l->count == 0) return;
+    const std::uint32_t first = focus > kReach ? (focus - kReach) / kPage : 0;
+    const std::uint32_t last = (focus + kReach < l->count ? focus + kReach : l->count - 1) / kPage;
+    for (std::uint32_t page = first; page <= last; ++page) {
+        if (l->asked[page]) continue;
+        l->asked[page] = 1;
+        const std::uint32_t start = page * kPage;
+        const std::uint32_t n = start + kPage <= l->count ? kPage : l->count - start;
+        panel_notify_owner(Parent(o), SMS_FCD_NTF_LINES, start, n, 0);
+    }
 }
 
 OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
@@ -80,10 +108,26 @@ OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
         case SMS_FCD_CMD_TITLE:
             if (void* title = Child(o, ROW_PANEL_CHILD_TITLE); title && a1) ooc_send1(title, WGT_SET_ATTRIBUTES, a1);
             break;
-        case SMS_FCD_CMD_RANGE:
-            ooc_send2(rows, ROW_PANEL_ROWS_COUNT, 0, a1 + 1);
+        case SMS_FCD_CMD_RANGE: {
+            if (l->count != 0) break;  // once per panel
+            std::uint32_t count = static_cast<std::uint32_t>(a1) + 1;
+            if (count > SMS_FCD_MAX_MESSAGES) count = SMS_FCD_MAX_MESSAGES;
+            l->asked = static_cast<std::uint8_t*>(os_block_alloc((count + kPage - 1) / kPage));
+            if (!l->asked) break;
+            std::memset(l->asked, 0, (count + kPage - 1) / kPage);
+            l->count = count;
+            ooc_send2(rows, ROW_PANEL_ROWS_COUNT, 0, count);
             ooc_send2(rows, ROW_PANEL_ROWS_FOCUS, 0, a2);
+            AskAround(o, static_cast<std::uint32_t>(a2) < count ? static_cast<std::uint32_t>(a2) : count - 1);
             break;
+        }
+        case LIST_CODE_FOCUS: {
+            const auto focus = static_cast<std::int32_t>(static_cast<std::intptr_t>(a2));
+            if (focus < 0 || static_cast<std::uint32_t>(focus) >= l->count) break;
+            panel_notify_owner(Parent(o), SMS_FCD_NTF_FOCUS, 0, static_cast<OocWord>(focus), 0);
+            AskAround(o, static_cast<std::uint32_t>(focus));
+            break;
+        }
         case SMS_FCD_CMD_BLOCK: {
             const auto* item = ooc_as<const SmsFcdItem>(a2);
             if (item) {
@@ -117,7 +161,7 @@ const OocEvent kLinesEvents[] = {
     {OOC_CONSTRUCT, Construct},   {OOC_FINALIZE, Finalize},       {SMS_FCD_CMD_KEY_A, Command},
     {SMS_FCD_CMD_KEY_B, Command}, {SMS_FCD_CMD_TITLE, Command},    {SMS_FCD_CMD_RANGE, Command},
     {SMS_FCD_CMD_BLOCK, Command}, {SMS_FCD_CMD_TEXT, Command},     {SMS_FCD_CMD_ANSWER, Command},
-    {SMS_FCD_CMD_TOP, Command},   {0, nullptr},
+    {SMS_FCD_CMD_TOP, Command},   {LIST_CODE_FOCUS, Command},     {0, nullptr},
 };
 
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
@@ -135,7 +179,7 @@ TO_LINES(kText, SMS_FCD_CMD_TEXT)
 TO_LINES(kAnswer, SMS_FCD_CMD_ANSWER)
 TO_LINES(kTop, SMS_FCD_CMD_TOP)
 #undef TO_LINES
-const PanelActionWord kRowsFocus[] = {pa_head(ROW_PANEL_CHILD_ROWS, LIST_CODE_FOCUS, PA_LAST | PA_TWO | kAB), 0, 0};
+const PanelActionWord kLinesFocus[] = {pa_head(kChildLines, LIST_CODE_FOCUS, PA_LAST | PA_TWO | kAB), 0, 0};
 
 const PANEL_MAP_ENTRY kListMap[] = {
     {SMS_FCD_CMD_EMPTY, UI_KIND_COMMAND, kNothing},
@@ -153,7 +197,7 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {SMS_FCD_CMD_ANSWER, UI_KIND_COMMAND, kAnswer},
     {SMS_FCD_CMD_TEXT, UI_KIND_COMMAND, kText},
     {SMS_FCD_CMD_TOP, UI_KIND_COMMAND, kTop},
-    {LIST_CODE_FOCUS, ROW_PANEL_CHILD_LIST, kRowsFocus},
+    {LIST_CODE_FOCUS, ROW_PANEL_CHILD_LIST, kLinesFocus},
     {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, row_panel_up},
     {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, row_panel_down},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
@@ -165,10 +209,8 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {0, 0, nullptr},
 };
 
-const AttrWord kRowsAttrs[] = {5, attr_short(ROW_PANEL_ATTR_ROWS_NTF, SMS_FCD_NTF_LINES),
-                               attr_short(ROW_PANEL_ATTR_FOCUS_NTF, SMS_FCD_NTF_FOCUS),
-                               attr_short(ROW_PANEL_ATTR_FOCUS_SECOND, 1),
-                               attr_short(ROW_PANEL_ATTR_MAX_ROWS, SMS_FCD_MAX_MESSAGES)};
+// The rows tell nothing themselves: the lines widget asks and reports.
+const AttrWord kRowsAttrs[] = {2, attr_short(ROW_PANEL_ATTR_MAX_ROWS, SMS_FCD_MAX_MESSAGES)};
 
 const PANEL_CHILD_ENTRY kListChildren[] = {
     ROW_PANEL_TITLE_CHILD,

@@ -394,6 +394,31 @@ void LinesAskedDuringPreparation() {
 }
 TEST(SmsFcdList, LinesAskedDuringPreparation) { OnPhone(LinesAskedDuringPreparation); }
 
+// A long folder opens with the lines near the focus read; moving the
+// focus reads the next page once.
+void OnlyLinesNearTheFocusAreRead() {
+    Up();
+    g_numbers = Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    for (std::uint16_t l = 1; l <= 20; ++l) g_headers[l] = Header().Sender("5").Name(2, "x").b;
+    Start(Request(1));
+    ASSERT_TRUE(SettleUntil(ListShown));
+    EXPECT_EQ(HeaderLocations(), (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(WaitShown());
+    dialog_test::Key(0xE008);  // line 1: line 8 within reach
+    ASSERT_TRUE(SettleUntil([] { return HeaderLocations().size() == 16 && State() == FCD_ST_LIST; }));
+    dialog_test::Key(0xE007);  // back to line 0: nothing new
+    dialog_test::Settle();
+    EXPECT_EQ(HeaderLocations().size(), 16u);
+    EXPECT_EQ(HeaderLocations().back(), 16);
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    EXPECT_EQ(g_out.r.count, 20);
+    EXPECT_EQ(g_out.r.focus, 0);
+    EXPECT_EQ(g_out.r.location, 1);
+    Ended();
+}
+TEST(SmsFcdList, OnlyLinesNearTheFocusAreRead) { OnPhone(OnlyLinesNearTheFocusAreRead); }
+
 // The marked sender with an empty SIM string: the SIM is asked, then the
 // phonebook; the line keeps the sender text.
 void MarkedSenderEmptySimString() {
