@@ -9,6 +9,7 @@ namespace smsread_test {
 
 smsreadApplication* g_reader = nullptr;
 bool g_end_in_handler = false;
+bool g_free_as_stored = false;
 
 namespace {
 std::mutex g_support_lock;
@@ -39,6 +40,7 @@ void Begin() {
     }
     g_reader = nullptr;
     g_end_in_handler = false;
+    g_free_as_stored = false;
     dialog_test::ClearResults();
     dialog_test::OnResult([](const dialog_test::Result& r) {
         Outcome o;
@@ -52,7 +54,8 @@ void Begin() {
             auto* res = ooc_as<SmsreadSubblockResult>(r.a1);
             o.answer = res->answer;
             o.header = U(res->header);
-            smsread_subblock_result_free(res);
+            if (g_free_as_stored) smsread_result_free(reinterpret_cast<SmsreadResult*>(res));
+            else smsread_subblock_result_free(res);
         } else if (r.event == SMSREAD_ANSWER_STORED) {
             auto* res = ooc_as<SmsreadResult>(r.a1);
             o.answer = res->answer;
@@ -63,7 +66,8 @@ void Begin() {
         } else if (r.event == SMSREAD_ANSWER_LIST || r.event == SMSREAD_ANSWER_MESSAGE) {
             auto* res = ooc_as<SmsreadOutcome>(r.a1);
             o.answer = res->answer;
-            smsread_outcome_free(res);
+            if (g_free_as_stored) smsread_result_free(reinterpret_cast<SmsreadResult*>(res));
+            else smsread_outcome_free(res);
         } else {
             return;
         }
