@@ -117,14 +117,14 @@ void FreeNote() {
 }
 std::u16string TextOf(const CldrRecordedNote& n) { return std::u16string(n.text.begin(), n.text.end()); }
 
-// A long note of the caller's own type, without the date editor: the first
+// A note one character too long, of the caller's own type, without the date editor: the first
 // 160 characters written as type 8 with the default icon, the caller's
 // dates kept, the cleared fields cleared, the server's id; the success
 // note; result 0 with the caller's length back during the result.
 void LongNoteWithoutEditor() {
     Setup();
     calendar_standin_note_id_set(0, 77);
-    Start(MakeNote(200, 0x40, 0x8000005B), CLDR_COPY_NO_DATE_EDITOR);
+    Start(MakeNote(161, 0x40, 0x8000005B), CLDR_COPY_NO_DATE_EDITOR);
     ASSERT_TRUE(NotesShown(1));
     EXPECT_EQ(Notes()[0], &NOTE_WAIT);
     ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
@@ -150,7 +150,7 @@ void LongNoteWithoutEditor() {
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].event, CLDR_COPY_RESULT);
     EXPECT_EQ(g_seen[0].result, CLDR_COPY_DONE);
-    EXPECT_EQ(g_seen[0].length_then, 200) << "the caller's length back before the result";
+    EXPECT_EQ(g_seen[0].length_then, 161) << "the caller's length back before the result";
     FreeNote();
 
     // 160 characters are written whole; an empty text takes its type's
