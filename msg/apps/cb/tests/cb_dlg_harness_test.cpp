@@ -18,6 +18,7 @@
 #include "note_panels.h"
 #include "object_recorder.h"
 #include "os.h"
+#include "os_mem.h"
 #include "panel_server.h"
 #include "service_recorder.h"
 #include "sms_msg.h"
@@ -285,7 +286,7 @@ void RoutingAndEnd() {
     EXPECT_TRUE(Ended());
     EXPECT_TRUE(SettleUntil([&] { return LiveBlocks() <= before; }));
 }
-TEST(CbDlg, RoutingAndEnd) { Run(RoutingAndEnd); }
+TEST(CbDlg, RoutingAndEnd) { dialog_test::Run(RoutingAndEnd); }
 
 // ---- Pages ----
 
@@ -346,7 +347,7 @@ void Pages() {
     InUi([] { ooc_send0(g_dialog, GEN_APP_TERMINATE); });
     EXPECT_TRUE(Ended());
 }
-TEST(CbDlg, PagesBecomePageRecords) { Run(Pages); }
+TEST(CbDlg, PagesBecomePageRecords) { dialog_test::Run(Pages); }
 
 // ---- The note ----
 
@@ -374,7 +375,7 @@ void ServiceOffWithTheNoteUp() {
     EXPECT_EQ(NoteCodes(), std::vector<std::uint16_t>{1});
     EXPECT_TRUE(SettleUntil([&] { return LiveBlocks() <= before; }));
 }
-TEST(CbDlg, ServiceOffWithTheNoteUpEndsAfterTheNote) { Run(ServiceOffWithTheNoteUp); }
+TEST(CbDlg, ServiceOffWithTheNoteUpEndsAfterTheNote) { dialog_test::Run(ServiceOffWithTheNoteUp); }
 
 // A note that closes frees the way for the next one.
 void NoteAfterNote() {
@@ -391,7 +392,7 @@ void NoteAfterNote() {
     NoteCloses();
     EXPECT_TRUE(Ended());
 }
-TEST(CbDlg, ANoteAfterTheFirstHasClosed) { Run(NoteAfterNote); }
+TEST(CbDlg, ANoteAfterTheFirstHasClosed) { dialog_test::Run(NoteAfterNote); }
 
 // A routing reply with a failure status, or too short to hold one, shows
 // note 2317 (a note already up wins); after a failed final routing the end
@@ -449,7 +450,7 @@ void FailedRoutingReplies() {
         EXPECT_EQ(EndedCount(), 1u);
     }
 }
-TEST(CbDlg, FailedRoutingRepliesShowTheNote) { Run(FailedRoutingReplies); }
+TEST(CbDlg, FailedRoutingRepliesShowTheNote) { dialog_test::Run(FailedRoutingReplies); }
 
 // The owner ends the dialog with its note up: the note is withdrawn, the
 // text freed, 0x6015 sent, and a late close of the note reaches nothing.
@@ -468,7 +469,7 @@ void OwnerEndsWithTheNoteUp() {
     EXPECT_EQ(Events(), std::vector<std::uint16_t>{CB_DLG_ENDED});
     EXPECT_TRUE(SettleUntil([&] { return LiveBlocks() <= before; }));
 }
-TEST(CbDlg, OwnerEndsItWithTheNoteUp) { Run(OwnerEndsWithTheNoteUp); }
+TEST(CbDlg, OwnerEndsItWithTheNoteUp) { dialog_test::Run(OwnerEndsWithTheNoteUp); }
 
 }  // namespace
 
