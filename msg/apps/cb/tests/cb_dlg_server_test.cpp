@@ -1,8 +1,9 @@
 // The routing dialog in the UI task's place beside the real SMS server (its
 // tests' fixture: CS_MAIN_TASK with the server, the network simulation, the
 // SIM card): the owner's routing lands in the server's topic routings under
-// the dialog's address with byte 3 as the dialog sends it, a page of the
-// network for that topic reaches the owner as a page record, and the final
+// the dialog's address with byte 3 as the dialog sends it (type 0: the
+// class-0 pages), a class-0 page of the network for that topic reaches the
+// owner as a page record (a page of another class does not), and the final
 // routing removes the dialog's routing before 0x6015.
 #include <gtest/gtest.h>
 
@@ -100,15 +101,25 @@ void Body() {
             sms_fx::InUi([&] { s = g_dialog ? cb_dlg_state(g_dialog) : 0; });
             return s == CB_DLG_ST_READY && !RoutingsOf(object).empty();
         },
-        sms_fx::kWaitMs));
+        sms_fx::kWaitMs))
+        << "state " << int([] {
+               std::uint8_t s = 0xFF;
+               sms_fx::InUi([&] { s = g_dialog ? cb_dlg_state(g_dialog) : 0xEE; });
+               return s;
+           }())
+        << " routings " << RoutingsOf(object).size() << " object " << object;
     const std::vector<Routing> routings = RoutingsOf(object);
     ASSERT_EQ(routings.size(), 1u);
     EXPECT_EQ(routings[0].type, 0);  // byte 3 as the dialog clears it
     EXPECT_EQ(routings[0].ids, (std::vector<std::uint16_t>{7, 0x1234}));
     EXPECT_EQ(routings[0].languages, std::vector<std::uint8_t>{1});
 
-    // A page of topic 7 in English (coding scheme 0x01) from the network.
-    Bytes page = {0x40, 0x23, 0x00, 0x07, 0x01, 0x11};
+    // A page of topic 7 from the network; the routing of type 0 takes the
+    // class-0 pages (coding scheme 0x50), not the others (0x01, English).
+    Bytes other = {0x40, 0x13, 0x00, 0x07, 0x01, 0x11};
+    for (int i = 0; i < 82; ++i) other.push_back(0x20);
+    sms_fx::CbPage(other);
+    Bytes page = {0x40, 0x23, 0x00, 0x07, 0x50, 0x11};
     for (int i = 0; i < 82; ++i) page.push_back(static_cast<std::uint8_t>(0x41 + i % 20));
     sms_fx::CbPage(page);
     ASSERT_TRUE(kt::wait_until([] { return Pages() >= 1; }, sms_fx::kWaitMs));
@@ -117,7 +128,7 @@ void Body() {
         const CbPage& p = g_pages.at(0);
         EXPECT_EQ(p.serial, 0x4023);
         EXPECT_EQ(p.message_id, 7);
-        EXPECT_EQ(p.dcs, 0x01);
+        EXPECT_EQ(p.dcs, 0x50);
         EXPECT_EQ(p.page, 0x11);
         EXPECT_EQ(Bytes(p.content, p.content + 82), Bytes(page.begin() + 6, page.end()));
     }
