@@ -13,15 +13,16 @@ target_link_libraries(msg_apps_smsread PUBLIC msg_apps_gen_app msg_sms msg_sms_w
 r740_standins_without(smsread_standins SmsReader)
 r740_test(NAME msg_apps_smsread_tests
   SOURCES tests/smsread_reader_test.cpp tests/smsread_panel_test.cpp tests/smsread_detail_test.cpp
-    tests/smsread_servers.cpp tests/smsread_fuzz_replay_test.cpp fuzz/smsread_fuzz_entry.cpp
+    tests/smsread_servers.cpp tests/smsread_test_support.cpp tests/smsread_fuzz_replay_test.cpp fuzz/smsread_fuzz_entry.cpp
+    ${PROJECT_SOURCE_DIR}/msg/sms/mt/tests/sms_mt_tpdu.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_apps_smsread phone_start group_starter ppmgen_lib ${smsread_standins})
+  LIBS msg_apps_smsread phone_start group_starter ppmgen_lib pnd_test_responder ${smsread_standins})
 if(TARGET msg_apps_smsread_tests)
   target_include_directories(msg_apps_smsread_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pnd
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pnd ${PROJECT_SOURCE_DIR}/msg/sms/mt/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins)

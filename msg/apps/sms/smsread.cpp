@@ -94,13 +94,15 @@ bool Loading(std::uint8_t s) {
 
 // ---- The wait note ----
 
-void WaitBlock(R* r, std::uint16_t text, OocWord value) {
+// The wait note's block: the text, the icon, the 16-bit value (the delay
+// before the note shows, 0 the default) and the user allowed to cancel.
+void WaitBlock(R* r, std::uint16_t text, std::uint16_t value) {
     std::memset(&r->wait_block, 0, sizeof r->wait_block);
     r->wait_block.show = 1;
     r->wait_block.text = ooc_ptr(TEXT_ID(text));
-    r->wait_block.value = value;
+    r->wait_block.value = SMSREAD_WAIT_ICON;
+    r->wait_block.delay_ms = value;
     r->wait_block.may_cancel = 1;
-    (void)SMSREAD_WAIT_ICON;
 }
 
 bool StartWait(R* r) {
@@ -376,6 +378,8 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord, OocWord, OocWord) {
         return;
     case kEvFinishTimer: Finished(r); return;
     case kEvWaitNoteTimer:
+        // The exit point of the message shown gives way to the new read's.
+        GenApp_Pop(&r->g);
         GenApp_Push(&r->g, kRpStoredShow);
         Read(r);
         return;
@@ -568,7 +572,6 @@ void Arrived(R* r, const std::uint8_t* ind, std::uint32_t length) {
     sms_msg_free(m);
     if (!part) return;
     r->item_index = 0;
-    GenApp_Pop(&r->g);  // the exit point: pushed again once shown
     smsread_panel_blank(r);
     WaitBlock(r, SMSREAD_TXT_RECEIVING, SMSREAD_REREAD_WAIT_VALUE);
     FreeShown(r, false);
@@ -671,6 +674,9 @@ unsigned smsread_live() { return g_live.load(); }
 
 void smsread_exit(smsreadApplication* r, std::uint8_t answer) {
     GenApp_CancelPanel(&r->g);
+    // The panel stays up until the reader ends: it lets go of the texts
+    // freed here.
+    smsread_panel_blank(r);
     CloseWait(r, WAIT_DELEG_ABANDON);
     const std::uint16_t point = GenApp_Pop(&r->g);
     const bool report = answer != SMSREAD_EXIT_CLOSED;

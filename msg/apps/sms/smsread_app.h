@@ -63,7 +63,7 @@ constexpr std::uint8_t SMSREAD_SIM_STRING_SERVICE = 0x3E;
 
 // The wait note's start block values.
 constexpr OocWord SMSREAD_WAIT_ICON = 0x80000067;
-constexpr OocWord SMSREAD_REREAD_WAIT_VALUE = 50;
+constexpr std::uint16_t SMSREAD_REREAD_WAIT_VALUE = 50;
 
 // Panel commands (to the message panel) and notifications (from it).
 enum : std::uint16_t {
