@@ -13,7 +13,11 @@
 #include "cb_app.h"
 #include "cb_read_internal.h"
 #include "cb_test_pages.h"
+#include "cm_commgr.h"
 #include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "object_recorder.h"
+#include "os.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel_server.h"
@@ -127,6 +131,31 @@ const CbAppDelegates kDelegates = {nullptr, nullptr, nullptr, MakeOptions, MakeR
 
 cbApplication* g_app = nullptr;
 
+// ---- A recording SMS server (object 0x50, resource 0x02) ----
+
+namespace rec = object_recorder;
+constexpr int kSms = 0;
+
+// Each routing request answered at once with success.
+void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
+    if (slot != kSms || n < 2 || p[1] != 0x0B) return;
+    rec::Reply(self, sender, p, {0, 0x0C, 0, 0});
+}
+void Servers() {
+    if (CM_ComMgr_Record(rec::Object(kSms))) return;
+    std::uint8_t* routes = rec::Routes();
+    routes[0x50] = static_cast<std::uint8_t>(os_running_task_get());
+    rec::UseRoutes();
+    rec::SetHooks(Hook, nullptr);
+    ASSERT_NE(rec::Register(kSms, 0x50, 0x02), 0);
+}
+std::vector<std::vector<std::uint8_t>> RoutingRequests() {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const rec::Message& m : rec::Messages(kSms))
+        if (m.payload.size() > 1 && m.payload[1] == 0x0B) out.push_back(m.payload);
+    return out;
+}
+
 void Prepare() {
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -145,6 +174,8 @@ void Prepare() {
         cb_app_delegates_use(&kDelegates);
         g_app = static_cast<cbApplication*>(cbApplication_create(0, nullptr));
         cb_app_idle(g_app);
+        Servers();
+        rec::Clear();
         service_recorder::reset();
     });
 }
@@ -429,6 +460,54 @@ void ReaderOptions() {
     Finish();
 }
 TEST(CbRead, ReaderOptions) { dialog_test::Run(ReaderOptions); }
+
+// Stopping a topic while the service is on and it was the only active
+// topic (no SIM topic): its record inactive, the routing falls back to the
+// routing without topics (service off), note 1725, the reader's options
+// again without "stop receiving".
+void StopTheOnlyTopic() {
+    Prepare();
+    InUi([] {
+        CbTopicRecord r{};
+        r.topic = 70;
+        const char* name = "Weather";
+        for (int i = 0; name[i]; ++i) r.name[i] = static_cast<ucs2_char>(name[i]);
+        r.selected = 1;
+        ASSERT_EQ(cb_topic_create(&r), 1);
+        g_app->mode = CB_MODE_ON;
+        g_app->varek_loaded = 1;
+    });
+    Store(70, 1, {"Seventy"});
+    Begin(cb_read_list_start);
+    ASSERT_EQ(Options().size(), 1u);
+    EXPECT_EQ(Options()[0].items, std::vector<std::u16string>{u"Weather"});
+    Choose(0);
+    ReaderAnswers(SMSREAD_EXIT_A);
+    ASSERT_EQ(Options().size(), 2u);
+    EXPECT_EQ(Options()[1].items, (std::vector<std::u16string>{u"#1034", u"#1729"}));
+    Choose(1);
+    ASSERT_TRUE(SettleUntil([] { return Options().size() == 3; }));
+    std::vector<std::uint8_t> off(CB_ROUTING_OFF_LENGTH, 0);
+    off[1] = 0x0B;
+    off[3] = CB_ROUTING_TYPE_TOPICS;
+    EXPECT_EQ(RoutingRequests(), std::vector<std::vector<std::uint8_t>>{off});
+    EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{1725});
+    InUi([] {
+        EXPECT_EQ(cb_app_mode(g_app), CB_MODE_OFF);
+        CbTopicRecord r{};
+        std::uint16_t index = 0;
+        ASSERT_EQ(cb_record_find(70, &r, &index), 1);
+        EXPECT_EQ(r.selected, 0);
+    });
+    EXPECT_EQ(Options()[2].items, std::vector<std::u16string>{u"#1034"});
+    InUi([] {
+        ooc_send(g_app, OPT_DELEG_KEY, 0, 0, 0);
+        ooc_send0(g_app, OPT_DELEG_GONE);
+    });
+    EXPECT_EQ(AppState(), CB_ST_IDLE);
+    Finish();
+}
+TEST(CbRead, StopTheOnlyActiveTopicFallsBackToOff) { dialog_test::Run(StopTheOnlyTopic); }
 
 // The class-0 opening reads the unread class-0 messages, each under its own
 // topic; without any the reading ends at once.
