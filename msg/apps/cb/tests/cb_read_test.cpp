@@ -24,6 +24,7 @@
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
 #include "smsread.h"
+#include "smsread_app.h"
 #include "sms_ui_params.h"
 #include "text.h"
 #include "ucs2.h"
@@ -532,6 +533,64 @@ void ClassZero() {
     Finish();
 }
 TEST(CbRead, ClassZeroOpening) { dialog_test::Run(ClassZero); }
+
+// The real reader, by keys: the next item reported and read; label A gives
+// the options and the reader is dismissed in its result; back from the
+// options starts a new reader at once at the item shown; Clear leaves.
+const CbAppDelegates kRealReader = {nullptr, nullptr, nullptr, MakeOptions, nullptr, MakeUdd, nullptr};
+constexpr std::uint16_t kLeftKey = 0xE003, kClearKey = 0xE006;
+
+void* LiveReader() {
+    void* r = nullptr;
+    InUi([&] { r = DialogOfClass(&smsreadApplication_Class); });
+    return r;
+}
+bool ReaderShown() {
+    bool shown = false;
+    InUi([&] {
+        void* r = DialogOfClass(&smsreadApplication_Class);
+        shown = r && PanelOf(r) && static_cast<smsreadApplication*>(r)->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+    return shown;
+}
+std::uint8_t ShownItem() {
+    std::uint8_t i = 0xFF;
+    InUi([&] {
+        if (auto* r = static_cast<smsreadApplication*>(DialogOfClass(&smsreadApplication_Class))) i = r->item_index;
+    });
+    return i;
+}
+
+void RealReader() {
+    Prepare();
+    InUi([] { cb_app_delegates_use(&kRealReader); });
+    Store(70, 1, {"First"});
+    Store(70, 2, {"Second"});
+    Begin(cb_read_list_start);
+    Choose(0);
+    ASSERT_TRUE(SettleUntil([] { return LiveReader() != nullptr; }));
+    ASSERT_TRUE(SettleUntil(ReaderShown));
+    EXPECT_EQ(ShownItem(), 0);
+    Key('#');
+    ASSERT_TRUE(SettleUntil([] { return ShownItem() == 1; }));
+    Key(kLeftKey);
+    ASSERT_TRUE(SettleUntil([] { return Options().size() == 2; }));
+    EXPECT_EQ(Options()[1].items[0], u"#1034");
+    ASSERT_TRUE(SettleUntil([] { return LiveReader() == nullptr; }));
+    OptionsBack();
+    EXPECT_EQ(AppState(), CB_ST_READER);
+    ASSERT_TRUE(SettleUntil(ReaderShown));
+    EXPECT_EQ(ShownItem(), 1);
+    Key(kClearKey);
+    ASSERT_TRUE(SettleUntil([] { return LiveReader() == nullptr && AppState() == CB_ST_IDLE; }));
+    InUi([] {
+        CbTopicList unread{};
+        cbmm_topics_list(1, &unread);
+        EXPECT_EQ(unread.count, 0);  // both messages shown, both read
+    });
+    Finish();
+}
+TEST(CbRead, RealReaderByKeys) { dialog_test::Run(RealReader); }
 
 }  // namespace
 
