@@ -597,6 +597,8 @@ void FlowEvent(App* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3) 
 
 void OnSimReply(App* a, std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t s = State(a);
+    // Whatever answers the read of the topic ids is taken as its reply.
+    if (s == CB_ST_SIM_TOPICS) return SimTopicsRead(a, p, n);
     switch (id) {
     case 0x30:
         if (s != CB_ST_SIM_SERVICES) return;
