@@ -560,7 +560,6 @@ void ClassZeroPageReplacesTheNewNotification() {
     });
     // No routing dialog: the class-0 note is the application's own.
     const std::vector<std::u16string> texts = NoteTexts();
-    InUi([] { fprintf(stderr, "T2577 [%d] T1716 [%d]\n", (int)ucs2_strlen(text_get(TEXT_ID(2577), text_current_language)), (int)ucs2_strlen(text_get(TEXT_ID(1716), text_current_language))); });
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], u"Flash");
     // A page of a topic not listened to is dropped.

@@ -3,6 +3,7 @@
 # in the permanent memory of a fresh data folder, recorders in the SMS,
 # SIM, network, menu server's and GPDS stub's places answering as a test
 # sets, the delegates recorded peers; and the replay of the fuzz entry.
+r740_standins_without(cb_app_standins SmsReader)
 r740_test(NAME msg_cb_app_tests
   SOURCES tests/cb_app_test.cpp tests/cb_app_fuzz_replay_test.cpp fuzz/cb_app_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -10,7 +11,7 @@ r740_test(NAME msg_cb_app_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_cb_app phone_start group_starter ppmgen_lib r740_standins)
+  LIBS msg_cb_app phone_start group_starter ppmgen_lib ${cb_app_standins})
 if(TARGET msg_cb_app_tests)
   target_include_directories(msg_cb_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
