@@ -57,6 +57,8 @@ struct Script {
     std::uint8_t routing_status = 0; // byte 2 of 0x0C
     std::uint8_t gpds = 0;           // byte 2 of 0x1A
     std::uint8_t imsi_status = 2;    // the varek keys' first reply (not 1: none)
+    std::uint8_t varek_count = 0;    // entries of the varek list
+    std::uint8_t key_status = 1;     // of the replies to the keys' reads
     Bytes net_status = {0, 0x01, 0, 0};
 };
 Script g_script;
@@ -78,7 +80,19 @@ Bytes SimAnswer(const std::uint8_t* p, std::uint32_t n) {
         std::memcpy(r.data() + 24, &s.pcn_data, 4);
         return r;
     }
-    case 0x23: return {0, 0x24, p[2], 1, static_cast<std::uint8_t>(p[2] == 0x25 ? s.capacity : 0)};
+    case 0x23: return {0, 0x24, p[2], 1, static_cast<std::uint8_t>(p[2] == 0x25 ? s.capacity : s.varek_count)};
+    case 0x27:
+        if (p[2] == 0x6A) {
+            Bytes r = {0, 0x28, 0x6A, 1, s.varek_count, 0};
+            for (std::uint8_t i = 0; i < s.varek_count; ++i) r.insert(r.end(), {0x10, static_cast<std::uint8_t>(i + 1)});
+            return r;
+        }
+        if (n >= 6) {
+            std::uint16_t index = 0;
+            std::memcpy(&index, p + 4, 2);
+            return {0, 0x28, 0x34, s.key_status, 0, 0, static_cast<std::uint8_t>(0xA0 + index), 0x0B};
+        }
+        return {};
     case 0x3F:
         if (p[2] == 0x48) {
             if (!s.sim_topics_reply.empty()) return s.sim_topics_reply;
@@ -91,7 +105,7 @@ Bytes SimAnswer(const std::uint8_t* p, std::uint32_t n) {
             return r;
         }
         return {0, 0x40, p[2], s.write_status};
-    case 0x1D: return {0, 0x1E, 0x2D, s.imsi_status, 0};
+    case 0x1D: return {0, 0x1E, 0x2D, s.imsi_status, 4, 0x21, 0x43, 0x65, 0x87};
     default: return {};
     }
 }
@@ -718,6 +732,99 @@ void SimTopicsReadAndItsWrongReplies() {
     }
 }
 
+void VarekKeysReadOncePerStart() {
+    struct Case {
+        const char* what;
+        std::uint8_t imsi_status, count, key_status;
+        std::size_t size_requests, key_requests;
+        std::vector<std::uint16_t> keys;
+    } cases[] = {
+        {"two keys", 1, 2, 1, 1, 2, {0x0BA0, 0x0BA1}},
+        {"the IMSI refused", 2, 2, 1, 0, 0, {}},
+        {"an empty list", 1, 0, 1, 1, 0, {}},
+        {"a key refused", 1, 2, 2, 1, 1, {}},
+    };
+    Topic(7, "Seven", true);
+    Settings(CB_MODE_ON);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_script.imsi_status = c.imsi_status;
+        g_script.varek_count = c.count;
+        g_script.key_status = c.key_status;
+        Boot();
+        std::size_t sizes = 0, keys = 0;
+        for (const Bytes& m : Sent(kSim, 0x23)) sizes += m[2] == 0x28;
+        for (const Bytes& m : Sent(kSim, 0x27)) keys += m[2] == 0x34;
+        EXPECT_EQ(sizes, c.size_requests);
+        EXPECT_EQ(keys, c.key_requests);
+        InUi([&] {
+            const CbVarek* v = cb_app_varek();
+            EXPECT_TRUE(v->loaded);
+            EXPECT_EQ(std::vector<std::uint16_t>(v->keys, v->keys + v->key_count), c.keys);
+            if (c.imsi_status == 1) EXPECT_EQ((Bytes{v->imsi_tail[0], v->imsi_tail[1]}), (Bytes{0x65, 0x87}));
+            if (c.count && c.imsi_status == 1) EXPECT_EQ(v->ids[1], 0x1002);
+        });
+        EXPECT_EQ(LastRouting().topics, (std::vector<std::uint16_t>{7}));
+        // Not asked again until the next start.
+        Forget();
+        Select(CB_ITEM_ON);
+        ASSERT_TRUE(WaitState(CB_ST_IDLE));
+        EXPECT_TRUE(Sent(kSim, 0x1D).empty());
+        Shutdown();
+    }
+}
+
+void RoutingDialogWhileTheServiceIsOn() {
+    Topic(7, "Seven", true);
+    Topic(9, "Nine", false);
+    g_script.sim_ids = {30, 7};
+    Settings(CB_MODE_ON);
+    Boot();
+    InUi([] { EXPECT_TRUE(App()->dialog_exists); });
+    // The dialog's request and the application's own: the active topic,
+    // then the SIM topics not listed.
+    const std::vector<Bytes> on = Sent(kSms, 0x0B);
+    ASSERT_EQ(on.size(), 2u);
+    for (const Bytes& m : on) EXPECT_EQ(Parse(m).topics, (std::vector<std::uint16_t>{7, 30}));
+    // An immediate page's text, then the service off: the dialog ends
+    // before the application's own routing; the text is removed.
+    From(kSms, PageInd(7, Serial(0, 3), 0x01, 0x11, "Idle"));
+    EXPECT_EQ(Indications(), (std::vector<int>{1}));
+    Forget();
+    Select(CB_ITEM_OFF);
+    ASSERT_TRUE(WaitState(CB_ST_IDLE));
+    const std::vector<Bytes> off = Sent(kSms, 0x0B);
+    ASSERT_EQ(off.size(), 2u);
+    for (const Bytes& m : off) EXPECT_FALSE(Parse(m).on);
+    InUi([] { EXPECT_FALSE(App()->dialog_exists); });
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{CB_TXT_OFF_DONE}));
+    EXPECT_EQ(Indications(), (std::vector<int>{-1}));
+    EXPECT_EQ(MenuNotified(), (std::vector<int>{CB_ITEM_SERVICE}));
+    // Pages are not taken while off.
+    From(kSms, PageInd(7, Serial(1, 4), 0x01, 0x11, "Later"));
+    EXPECT_EQ(StoredPages(), 1u);
+    Shutdown();
+}
+
+void NewNotificationKeys() {
+    Topic(7, "Seven", true);
+    Settings(CB_MODE_ON);
+    Boot();
+    From(kSms, PageInd(7, Serial(1, 5), 0x01, 0x11, "One"));
+    From(kSms, PageInd(7, Serial(1, 6), 0x01, 0x11, "Two"));
+    EXPECT_EQ(Soft(cb_app_new_panel()), (std::vector<int>{1})) << "shown once";
+    ToApp(PANELAPP_NOTIFIED, 0x3C, ooc_ptr(cb_app_new_panel()));
+    InUi([] {
+        EXPECT_FALSE(cb_app_new_shown(App()));
+        EXPECT_EQ(cbmm_unread_count(false), 0u);
+    });
+    // A code of another panel changes nothing.
+    From(kSms, PageInd(7, Serial(1, 7), 0x01, 0x11, "Three"));
+    ToApp(PANELAPP_NOTIFIED, 0x3C, ooc_ptr(cb_app_class0_panel()));
+    InUi([] { EXPECT_TRUE(cb_app_new_shown(App())); });
+    Shutdown();
+}
+
 // ==== 33.102 ====
 
 void LanguagesAtMostFour() {
@@ -981,6 +1088,9 @@ TEST(CbApp, OtherNetworkDeletesThePages) { Phone p(OtherNetworkDeletesThePages);
 TEST(CbApp, FactoryResetKeepsTopicsUnlessFull) { Phone p(FactoryResetKeepsTopicsUnlessFull); }
 TEST(CbApp, SimWithoutCellBroadcastDisablesEverything) { Phone p(SimWithoutCellBroadcastDisablesEverything); }
 TEST(CbApp, SimTopicsReadAndItsWrongReplies) { Phone p(SimTopicsReadAndItsWrongReplies); }
+TEST(CbApp, VarekKeysReadOncePerStart) { Phone p(VarekKeysReadOncePerStart); }
+TEST(CbApp, RoutingDialogWhileTheServiceIsOn) { Phone p(RoutingDialogWhileTheServiceIsOn); }
+TEST(CbApp, NewNotificationKeys) { Phone p(NewNotificationKeys); }
 TEST(CbTopics, LanguagesAtMostFour) { Phone p(LanguagesAtMostFour); }
 TEST(CbTopics, AddTopics) { Phone p(AddTopics); }
 TEST(CbTopics, TwentyTopicsHideAddAndRefuseTheNext) { Phone p(TwentyTopicsHideAddAndRefuseTheNext); }
