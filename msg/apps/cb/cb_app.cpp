@@ -10,6 +10,7 @@
 #include "cb_app_internal.h"
 #include "cb_app_panels.h"
 #include "cb_app_readers.h"
+#include "cb_dlg.h"
 #include "cb_read.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -26,7 +27,7 @@ using App = cbApplication;
 App g_app;
 bool g_made = false;
 // The routing dialog's create function.
-CbAppCreate DialogCreate() { return nullptr; }
+CbAppCreate DialogCreate() { return cb_dlgApplication_create; }
 CbVarek g_varek;
 CbAppDelegates g_delegates = {};
 const ucs2_char kEmpty[] = {0};
@@ -42,12 +43,12 @@ constexpr std::uint8_t kGpdsStub = 0x31;
 constexpr std::uint16_t Key(std::uint8_t resource, std::uint8_t id) { return static_cast<std::uint16_t>(resource << 8 | id); }
 
 // The routing dialog's events.
-constexpr std::uint16_t kDlgStart = 0x6010;
-constexpr std::uint16_t kDlgRouting = 0x6011;
-constexpr std::uint16_t kDlgEnd = 0x6012;
-constexpr std::uint16_t kDlgClass0Note = 0x6013;
-constexpr std::uint16_t kDlgPage = 0x6014;
-constexpr std::uint16_t kDlgGone = 0x6015;
+constexpr std::uint16_t kDlgStart = CB_DLG_START;
+constexpr std::uint16_t kDlgRouting = CB_DLG_ROUTING;
+constexpr std::uint16_t kDlgEnd = CB_DLG_ROUTING_FINAL;
+constexpr std::uint16_t kDlgClass0Note = CB_DLG_NOTE;
+constexpr std::uint16_t kDlgPage = CB_DLG_PAGE;
+constexpr std::uint16_t kDlgGone = CB_DLG_ENDED;
 
 // Results of the delegates.
 constexpr std::uint16_t kMsListAnswer = MSLIST_DELEG_ANSWER;  // 0x9AB1
@@ -450,8 +451,9 @@ void ClassZeroPage(App* a, const CbPage* page) {
     cb_app_text_free(a->class0_note_text);
     a->class0_note_text = Cut(text_format(TEXT_ID(CB_TXT_CLASS0_NOTE), body), CB_APP_CLASS0_CHARS);
     if (text) sms_buf_free(text);
+    // The dialog frees the text it is given.
     if (a->dialog_exists && a->dialog && a->class0_note_text)
-        ooc_send1(a->dialog, kDlgClass0Note, ooc_ptr(a->class0_note_text));
+        ooc_send1(a->dialog, kDlgClass0Note, ooc_ptr(cb_app_text_copy(a->class0_note_text)));
     else if (a->class0_note_text)
         cb_app_note_text(a, CB_NOTE_INFORMATION, a->class0_note_text);
     a->class0_block = static_cast<OocWord*>(os_block_alloc(3 * sizeof(OocWord)));
@@ -597,6 +599,8 @@ void FlowEvent(App* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3) 
 
 void OnSimReply(App* a, std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t s = State(a);
+    // Whatever answers the read of the topic ids is taken as its reply.
+    if (s == CB_ST_SIM_TOPICS) return SimTopicsRead(a, p, n);
     switch (id) {
     case 0x30:
         if (s != CB_ST_SIM_SERVICES) return;
