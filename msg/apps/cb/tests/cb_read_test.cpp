@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "cb_app.h"
+#include "cb_app_panels.h"
+#include "cb_dlg.h"
+#include "sms_server_msg.h"
 #include "cb_read_internal.h"
 #include "cb_test_pages.h"
 #include "cm_commgr.h"
@@ -591,6 +594,102 @@ void RealReader() {
     Finish();
 }
 TEST(CbRead, RealReaderByKeys) { dialog_test::Run(RealReader); }
+
+// The whole application through the real routing dialog and the real
+// reader: the service on routes topic 7 through the dialog (byte 3 0) and
+// the application's own routing; a class-0 page of topic 7 handed by the
+// SMS server to the dialog reaches the application as a page record and
+// shows the class-0 notification; its open key reads the page in the
+// reader; Clear leaves; the service off sends the dialog's routing without
+// topics, the dialog ends once the class-0 note has closed (0x6015), and
+// the application's own routing without topics follows.
+void WholeApplication() {
+    Prepare();
+    InUi([] {
+        cb_app_delegates_use(&kRealReader);
+        CbTopicRecord r{};
+        r.topic = 7;
+        r.name[0] = 'S';
+        r.selected = 1;
+        ASSERT_EQ(cb_topic_create(&r), 1);
+        g_app->varek_loaded = 1;
+        g_app->flow = CB_FLOW_NONE;
+        cb_app_routing_update(g_app, CB_MODE_ON, CB_CTX_STORED);
+    });
+    void* dialog = nullptr;
+    ASSERT_TRUE(SettleUntil([&] {
+        InUi([&] { dialog = DialogOfClass(&CbDlg_Class); });
+        std::uint8_t st = 0;
+        InUi([&] { st = dialog ? cb_dlg_state(dialog) : 0; });
+        return st == CB_DLG_ST_READY && RoutingRequests().size() == 2;
+    })) << "dialog " << dialog << " state " << int(AppState()) << " requests " << RoutingRequests().size();
+    // The update's end goes to the flow that ran it; this one had none.
+    Settle();
+    InUi([] { cb_app_idle(g_app); });
+    const auto routings = RoutingRequests();
+    // The dialog's copy first (byte 3 cleared), then the application's own.
+    ASSERT_GE(routings[0].size(), 10u);
+    EXPECT_EQ(routings[0][3], 0);
+    EXPECT_EQ(routings[1][3], CB_ROUTING_TYPE_TOPICS);
+    EXPECT_EQ(std::vector<std::uint8_t>(routings[0].begin() + 4, routings[0].end()),
+              std::vector<std::uint8_t>(routings[1].begin() + 4, routings[1].end()));
+
+    cbt::PageFields f{7, 9, 0, 0, 0x50, 1, 1, "Flood warning"};
+    std::vector<std::uint8_t> ind = {0x41, 0x0D, 0, 1, SMS_SB_CB_PAGE, SMS_CB_PAGE_SB_LENGTH};
+    const std::vector<std::uint8_t> page = cbt::Gsm0341(f);
+    ind.insert(ind.end(), page.begin(), page.end());
+    ind.resize(SMS_CB_PAGE_MSG_LENGTH, 0);
+    InUi([&] {
+        rec::SendFrom(rec::Object(kSms), 0x02, static_cast<ConnLayer*>(dialog)->object, ind);
+    });
+    bool shown = false;
+    ASSERT_TRUE(SettleUntil([&] {
+        InUi([&] { shown = cb_app_class0_shown(g_app); });
+        return shown;
+    }));
+    InUi([] { ooc_send(g_app, PANELAPP_NOTIFIED, 0x3D, ooc_ptr(cb_app_class0_panel()), 0); });
+    ASSERT_TRUE(SettleUntil(ReaderShown));
+    std::u16string text;
+    InUi([&] {
+        auto* r = static_cast<smsreadApplication*>(DialogOfClass(&smsreadApplication_Class));
+        const auto* item = reinterpret_cast<const UddTextItem*>(r->list->items[0]);
+        text = S(static_cast<const ucs2_char*>(item->text));
+    });
+    EXPECT_EQ(text.substr(0, 13), u"Flood warning");
+    Key(kClearKey);
+    ASSERT_TRUE(SettleUntil([] { return LiveReader() == nullptr && AppState() == CB_ST_IDLE; }));
+
+    ClearResults();
+    InUi([] {
+        g_app->flow = CB_FLOW_NONE;
+        cb_app_routing_update(g_app, CB_MODE_OFF, CB_CTX_STORED);
+    });
+    // The class-0 note the application gave the dialog is still up: the
+    // dialog's routing without topics goes out and its end waits for the
+    // note.
+    ASSERT_TRUE(SettleUntil([&] {
+        std::uint8_t st = 0;
+        InUi([&] { st = DialogOfClass(&CbDlg_Class) ? cb_dlg_state(dialog) : 0; });
+        return st == CB_DLG_ST_NOTE_END && RoutingRequests().size() == 3;
+    }));
+    InUi([&] {
+        EXPECT_TRUE(cb_dlg_note_shown(dialog));
+        ooc_send(dialog, PANELAPP_NOTIFIED, 0x41, 2, 2);
+    });
+    ASSERT_TRUE(SettleUntil([&] {
+        void* d = nullptr;
+        InUi([&] { d = DialogOfClass(&CbDlg_Class); });
+        return d == nullptr && RoutingRequests().size() == 4;
+    }));
+    const auto after = RoutingRequests();
+    ASSERT_EQ(after.size(), 4u);
+    std::vector<std::uint8_t> off(CB_ROUTING_OFF_LENGTH, 0);
+    off[1] = 0x0B;
+    EXPECT_EQ(after[2], off);  // the dialog's, byte 3 cleared
+    InUi([] { EXPECT_EQ(cb_app_mode(g_app), CB_MODE_OFF); });
+    Finish();
+}
+TEST(CbRead, WholeApplicationThroughTheRoutingDialog) { dialog_test::Run(WholeApplication); }
 
 }  // namespace
 
