@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -825,6 +826,37 @@ void NewNotificationKeys() {
     Shutdown();
 }
 
+void BadInputIsDropped() {
+    Topic(7, "Seven", true);
+    Settings(CB_MODE_ON);
+    Boot();
+    Forget();
+    Bytes cut = PageInd(7, Serial(1, 5), 0x01, 0x11, "Cut");
+    cut.resize(40);
+    const Bytes inputs[] = {
+        cut,                                   // a page cut short
+        {0, 0x0D, 0, 2, 0x0E, 90},             // two sub-blocks claimed
+        {0, 0x0D},                             // no sub-block at all
+        {0, 0x02, 0, 3, 0x09, 200, 1, 2},      // a cell sub-block longer than the message
+        {0, 0x35, 0, 1, 0x2C, 1},              // a status sub-block too short
+        {0, 0x00, 0x02},                       // a menu selection too short
+        {0, 0x0C, 0},                          // a routing reply nobody waits for
+    };
+    const int slots[] = {kSms, kSms, kSms, kNet, kNet, kMenu, kSms};
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        SCOPED_TRACE(i);
+        From(slots[i], inputs[i]);
+        EXPECT_EQ(State(), CB_ST_IDLE);
+    }
+    EXPECT_EQ(StoredPages(), 0u);
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(Soft(cb_app_new_panel()).empty());
+    // The application still takes a good page.
+    From(kSms, PageInd(7, Serial(1, 5), 0x01, 0x11, "Good"));
+    EXPECT_EQ(StoredPages(), 1u);
+    Shutdown();
+}
+
 // ==== 33.102 ====
 
 void LanguagesAtMostFour() {
@@ -1091,6 +1123,7 @@ TEST(CbApp, SimTopicsReadAndItsWrongReplies) { Phone p(SimTopicsReadAndItsWrongR
 TEST(CbApp, VarekKeysReadOncePerStart) { Phone p(VarekKeysReadOncePerStart); }
 TEST(CbApp, RoutingDialogWhileTheServiceIsOn) { Phone p(RoutingDialogWhileTheServiceIsOn); }
 TEST(CbApp, NewNotificationKeys) { Phone p(NewNotificationKeys); }
+TEST(CbApp, BadInputIsDropped) { Phone p(BadInputIsDropped); }
 TEST(CbTopics, LanguagesAtMostFour) { Phone p(LanguagesAtMostFour); }
 TEST(CbTopics, AddTopics) { Phone p(AddTopics); }
 TEST(CbTopics, TwentyTopicsHideAddAndRefuseTheNext) { Phone p(TwentyTopicsHideAddAndRefuseTheNext); }
