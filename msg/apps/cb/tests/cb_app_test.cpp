@@ -631,13 +631,17 @@ void OtherNetworkDeletesThePages() {
         From(kNet, NetMessage(0x02, 0, 2, 0x1234, 0x10, 0x22));
         EXPECT_EQ(StoredPages(), c.deleted ? 0u : 1u);
         EXPECT_TRUE(Notes().empty());
+        // A normal page and an immediate one (its idle-screen text).
         InUi([] { App()->mode = CB_MODE_ON; });
         From(kSms, PageInd(7, Serial(1, 6), 0x01, 0x11, "Again"));
+        From(kSms, PageInd(7, Serial(0, 8), 0x01, 0x11, "Idle"));
         InUi([=] { App()->mode = c.mode; });
+        ASSERT_EQ(Indications(), (std::vector<int>{1}));
         Forget();
         From(kNet, NetMessage(0x02, 0, 2, 0x1234, 0x10, 0x23));
-        EXPECT_EQ(StoredPages(), c.deleted ? 0u : 2u);
+        EXPECT_EQ(StoredPages(), c.deleted ? 0u : 3u);
         EXPECT_EQ(Notes(), c.deleted ? std::vector<std::uint16_t>{CB_TXT_OTHER_NETWORK} : std::vector<std::uint16_t>{});
+        EXPECT_EQ(Indications(), (std::vector<int>{-1})) << "the idle-screen text goes in both modes";
         // Out of service: nothing deleted.
         if (c.deleted) {
             InUi([] { App()->mode = CB_MODE_ON; });
