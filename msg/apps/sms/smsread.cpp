@@ -350,6 +350,18 @@ void FreeShown(R* r, bool hand_over) {
     r->object = nullptr;
 }
 
+// Every result record takes the size of the largest, zeroed: a caller
+// that frees the record of another start with smsread_result_free (as the
+// callers written for the records' earlier single form do) reads zeros
+// past its end, never another block.
+template <typename T>
+T* NewResult() {
+    static_assert(sizeof(T) <= sizeof(SmsreadResult));
+    void* p = os_block_alloc(sizeof(SmsreadResult));
+    if (p) std::memset(p, 0, sizeof(SmsreadResult));
+    return static_cast<T*>(p);
+}
+
 // Sends the result; false when the owner ended the reader from inside its
 // handler.
 bool Report(R* r, std::uint16_t event, void* record) {
@@ -686,8 +698,7 @@ void smsread_exit(smsreadApplication* r, std::uint8_t answer) {
     case kRpSubblockExit: {
         finish = kRpFinishSubblock;
         SmsreadSubblockResult* res = nullptr;
-        if (report && (res = static_cast<SmsreadSubblockResult*>(os_block_alloc(sizeof *res)))) {
-            std::memset(res, 0, sizeof *res);
+        if (report && (res = NewResult<SmsreadSubblockResult>())) {
             res->answer = answer;
             res->header = HeaderCopy(r);
         }
@@ -699,8 +710,7 @@ void smsread_exit(smsreadApplication* r, std::uint8_t answer) {
         finish = kRpFinishStored;
         const bool hand = (r->options & SMSREAD_OPT_HAND_OVER) && report;
         SmsreadResult* res = nullptr;
-        if (report && (res = static_cast<SmsreadResult*>(os_block_alloc(sizeof *res)))) {
-            std::memset(res, 0, sizeof *res);
+        if (report && (res = NewResult<SmsreadResult>())) {
             res->answer = answer;
             res->header = HeaderCopy(r);
             res->message = hand ? r->message : nullptr;
@@ -713,7 +723,7 @@ void smsread_exit(smsreadApplication* r, std::uint8_t answer) {
     case kRpMessageExit: {
         finish = point == kRpListExit ? kRpFinishList : kRpFinishMessage;
         SmsreadOutcome* res = nullptr;
-        if (report && (res = static_cast<SmsreadOutcome*>(os_block_alloc(sizeof *res)))) res->answer = answer;
+        if (report && (res = NewResult<SmsreadOutcome>())) res->answer = answer;
         if (point == kRpListExit) r->list = nullptr;
         FreeShown(r, false);
         if (res) alive = Report(r, point == kRpListExit ? SMSREAD_ANSWER_LIST : SMSREAD_ANSWER_MESSAGE, res);

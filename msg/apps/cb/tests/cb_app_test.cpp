@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -630,13 +631,17 @@ void OtherNetworkDeletesThePages() {
         From(kNet, NetMessage(0x02, 0, 2, 0x1234, 0x10, 0x22));
         EXPECT_EQ(StoredPages(), c.deleted ? 0u : 1u);
         EXPECT_TRUE(Notes().empty());
+        // A normal page and an immediate one (its idle-screen text).
         InUi([] { App()->mode = CB_MODE_ON; });
         From(kSms, PageInd(7, Serial(1, 6), 0x01, 0x11, "Again"));
+        From(kSms, PageInd(7, Serial(0, 8), 0x01, 0x11, "Idle"));
         InUi([=] { App()->mode = c.mode; });
+        ASSERT_EQ(Indications(), (std::vector<int>{1}));
         Forget();
         From(kNet, NetMessage(0x02, 0, 2, 0x1234, 0x10, 0x23));
-        EXPECT_EQ(StoredPages(), c.deleted ? 0u : 2u);
+        EXPECT_EQ(StoredPages(), c.deleted ? 0u : 3u);
         EXPECT_EQ(Notes(), c.deleted ? std::vector<std::uint16_t>{CB_TXT_OTHER_NETWORK} : std::vector<std::uint16_t>{});
+        EXPECT_EQ(Indications(), (std::vector<int>{-1})) << "the idle-screen text goes in both modes";
         // Out of service: nothing deleted.
         if (c.deleted) {
             InUi([] { App()->mode = CB_MODE_ON; });
@@ -822,6 +827,37 @@ void NewNotificationKeys() {
     From(kSms, PageInd(7, Serial(1, 7), 0x01, 0x11, "Three"));
     ToApp(PANELAPP_NOTIFIED, 0x3C, ooc_ptr(cb_app_class0_panel()));
     InUi([] { EXPECT_TRUE(cb_app_new_shown(App())); });
+    Shutdown();
+}
+
+void BadInputIsDropped() {
+    Topic(7, "Seven", true);
+    Settings(CB_MODE_ON);
+    Boot();
+    Forget();
+    Bytes cut = PageInd(7, Serial(1, 5), 0x01, 0x11, "Cut");
+    cut.resize(40);
+    const Bytes inputs[] = {
+        cut,                                   // a page cut short
+        {0, 0x0D, 0, 2, 0x0E, 90},             // two sub-blocks claimed
+        {0, 0x0D},                             // no sub-block at all
+        {0, 0x02, 0, 3, 0x09, 200, 1, 2},      // a cell sub-block longer than the message
+        {0, 0x35, 0, 1, 0x2C, 1},              // a status sub-block too short
+        {0, 0x00, 0x02},                       // a menu selection too short
+        {0, 0x0C, 0},                          // a routing reply nobody waits for
+    };
+    const int slots[] = {kSms, kSms, kSms, kNet, kNet, kMenu, kSms};
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        SCOPED_TRACE(i);
+        From(slots[i], inputs[i]);
+        EXPECT_EQ(State(), CB_ST_IDLE);
+    }
+    EXPECT_EQ(StoredPages(), 0u);
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(Soft(cb_app_new_panel()).empty());
+    // The application still takes a good page.
+    From(kSms, PageInd(7, Serial(1, 5), 0x01, 0x11, "Good"));
+    EXPECT_EQ(StoredPages(), 1u);
     Shutdown();
 }
 
@@ -1091,6 +1127,7 @@ TEST(CbApp, SimTopicsReadAndItsWrongReplies) { Phone p(SimTopicsReadAndItsWrongR
 TEST(CbApp, VarekKeysReadOncePerStart) { Phone p(VarekKeysReadOncePerStart); }
 TEST(CbApp, RoutingDialogWhileTheServiceIsOn) { Phone p(RoutingDialogWhileTheServiceIsOn); }
 TEST(CbApp, NewNotificationKeys) { Phone p(NewNotificationKeys); }
+TEST(CbApp, BadInputIsDropped) { Phone p(BadInputIsDropped); }
 TEST(CbTopics, LanguagesAtMostFour) { Phone p(LanguagesAtMostFour); }
 TEST(CbTopics, AddTopics) { Phone p(AddTopics); }
 TEST(CbTopics, TwentyTopicsHideAddAndRefuseTheNext) { Phone p(TwentyTopicsHideAddAndRefuseTheNext); }

@@ -220,6 +220,32 @@ TEST_F(SmsReaderDetail, HeaderByPriority) {
     sms_msg_free(m);
 }
 
+// An e-mail: its subject first, else its address (never the text); the
+// number is the address.
+TEST_F(SmsReaderDetail, EmailHeader) {
+    struct Case {
+        const char16_t* text;
+        std::u16string header;
+        std::uint8_t priority;
+    } cases[] = {
+        {u"anna@example.com (Lunch) See you", u"Lunch", SMSREAD_PRIO_SUBJECT},
+        {u"anna@example.com See you", u"anna@example.com", SMSREAD_PRIO_NUMBER},
+    };
+    for (const Case& c : cases) {
+        SmsMessage* m = Message(u"+4412", c.text);
+        m->pid = 0x32;
+        SmsreadDetail d;
+        smsread_detail_build(m, SmsreadDetailInput{}, &d);
+        ASSERT_NE(d.email, nullptr);
+        EXPECT_EQ(d.number_source, 2);
+        EXPECT_EQ(U(d.number), u"anna@example.com");
+        EXPECT_EQ(U(d.header), c.header);
+        EXPECT_EQ(d.priority, c.priority);
+        smsread_detail_free(&d);
+        sms_msg_free(m);
+    }
+}
+
 TEST_F(SmsReaderDetail, StoredNameOfKindTwoOnly) {
     auto reply = [](std::uint8_t kind, const std::u16string& name) {
         Bytes b = {0, 0x0F, 0, 1};

@@ -174,12 +174,42 @@ void PositionCount() {
     FreeList();
 }
 
+// Scrolling: within the message text the panel scrolls (0xBB, then 0xAA
+// at its end); on another text item the scroll goes on to the next item.
+// Label C leaves with 5; the owner ending the reader inside its result
+// handler ends it at once, with its one result.
+void ScrollAndLabelC() {
+    Begin();
+    MakeList({2, 1});
+    g_params = SmsreadListParams{0, 0, 0, 0, 0, g_list, 0, 0, ooc_ptr(TEXT_ID(SMSREAD_TXT_OPTIONS)), 0};
+    Start(SMSREAD_START_LIST, &g_params);
+    ASSERT_TRUE(Shown());
+    ClearCommands();
+    Key(0xE008);
+    EXPECT_EQ(g_reader->item_index, 1);
+    ASSERT_FALSE(Commands().empty());
+    EXPECT_EQ(Commands()[0].code, SMSREAD_CMD_SCROLL_DOWN);
+    ClearCommands();
+    Key(0xE008);
+    EXPECT_EQ(g_reader->item_index, 1);
+    std::vector<std::uint16_t> codes;
+    for (const Command& c : Commands()) codes.push_back(c.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{SMSREAD_CMD_SCROLL_DOWN, SMSREAD_CMD_SCROLL_DOWN_END}));
+    g_end_in_handler = true;
+    Key(0xE005);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(Outcomes().size(), 1u);
+    EXPECT_EQ(Outcomes()[0].answer, SMSREAD_EXIT_C);
+    FreeList();
+}
+
 void Scenario() {
     ServersUp();
     OneItemWrapsToItself();
     NoWrapAndReports();
     UnsetLabelsDoNothing();
     PositionCount();
+    ScrollAndLabelC();
 }
 
 TEST(SmsReaderPanel, ItemsPositionsAndLabels) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CalendarServer.h"
+#include "golden.h"
 #include "pb_test_responder.h"
 #include "sms_msg.h"
 #include "sms_ui_params.h"
@@ -89,6 +90,8 @@ void StoredMessageWithItsPhonebookName() {
     EXPECT_EQ(sender, expected);
     EXPECT_NE(sender.find(u"Anna"), std::u16string::npos);
     EXPECT_TRUE(SettleUntil([] { return !WaitNoteAlive(); }));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("smsread_stored_anna", gdi_lcd_disp));
     Key(kClearKey);
     ASSERT_TRUE(Gone());
     const auto out = Outcomes();
@@ -285,7 +288,8 @@ void EndedWithItsWaitNoteUp() {
 
 // 0x8841: the message of a sub-block, labels A and B of its own; the End
 // key leaves with 4. 0x8844: the starter's message copied; label B leaves
-// with 2; a second reader is refused while one lives.
+// with 2; a second reader is refused while one lives. Both results freed
+// as the callers written for the single result record free them.
 void SubblockAndMessageStarts() {
     Begin();
     pb_test_responder_read_entries({u"Anna", u"Anna"});
@@ -295,6 +299,7 @@ void SubblockAndMessageStarts() {
     s = SmsreadSubblockParams{sb.data(), static_cast<std::uint16_t>(sb.size()), 0, 0};
     Start(SMSREAD_START_SUBBLOCK, &s);
     ASSERT_TRUE(Shown());
+    g_free_as_stored = true;  // as the class-0 application frees it
     void* second = reinterpret_cast<void*>(1);
     InUi([&] { second = smsreadApplication_create(0, dialog_test::Caller()); });
     EXPECT_EQ(second, nullptr);
@@ -322,6 +327,7 @@ void SubblockAndMessageStarts() {
     static SmsreadMessageParams mp;
     mp = SmsreadMessageParams{2, 0, 1, 0, 0, 0, m, 0};
     Start(SMSREAD_START_MESSAGE, &mp);
+    g_free_as_stored = true;  // as the SMS editor frees it
     InUi([] { sms_msg_free(m); });  // copied at the start
     ASSERT_TRUE(Shown());
     EXPECT_EQ(Header(), u"+15550100");  // two different names: none

@@ -8,6 +8,8 @@
 namespace smsread_test {
 
 smsreadApplication* g_reader = nullptr;
+bool g_end_in_handler = false;
+bool g_free_as_stored = false;
 
 namespace {
 std::mutex g_support_lock;
@@ -37,6 +39,8 @@ void Begin() {
         g_commands.clear();
     }
     g_reader = nullptr;
+    g_end_in_handler = false;
+    g_free_as_stored = false;
     dialog_test::ClearResults();
     dialog_test::OnResult([](const dialog_test::Result& r) {
         Outcome o;
@@ -50,7 +54,8 @@ void Begin() {
             auto* res = ooc_as<SmsreadSubblockResult>(r.a1);
             o.answer = res->answer;
             o.header = U(res->header);
-            smsread_subblock_result_free(res);
+            if (g_free_as_stored) smsread_result_free(reinterpret_cast<SmsreadResult*>(res));
+            else smsread_subblock_result_free(res);
         } else if (r.event == SMSREAD_ANSWER_STORED) {
             auto* res = ooc_as<SmsreadResult>(r.a1);
             o.answer = res->answer;
@@ -61,12 +66,16 @@ void Begin() {
         } else if (r.event == SMSREAD_ANSWER_LIST || r.event == SMSREAD_ANSWER_MESSAGE) {
             auto* res = ooc_as<SmsreadOutcome>(r.a1);
             o.answer = res->answer;
-            smsread_outcome_free(res);
+            if (g_free_as_stored) smsread_result_free(reinterpret_cast<SmsreadResult*>(res));
+            else smsread_outcome_free(res);
         } else {
             return;
         }
-        std::lock_guard<std::mutex> lock(g_support_lock);
-        g_outcomes.push_back(o);
+        {
+            std::lock_guard<std::mutex> lock(g_support_lock);
+            g_outcomes.push_back(o);
+        }
+        if (g_end_in_handler && g_reader) ooc_send0(g_reader, SMSREAD_END);
     });
     dialog_test::InUi([] { smsread_observe_commands(Observe); });
 }

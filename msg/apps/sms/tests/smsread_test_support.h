@@ -29,6 +29,11 @@ struct Command {
 };
 
 extern smsreadApplication* g_reader;
+// Set: the owner ends the reader from inside its result handler.
+extern bool g_end_in_handler;
+// Set: every result is freed with smsread_result_free, as the callers
+// written for the single result record do.
+extern bool g_free_as_stored;
 
 // Servers reset, results and commands cleared, the results' handler set.
 void Begin();
