@@ -17,6 +17,7 @@
 #include "cb_read_internal.h"
 #include "cb_test_pages.h"
 #include "cm_commgr.h"
+#include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "object_recorder.h"
@@ -594,6 +595,62 @@ void RealReader() {
     Finish();
 }
 TEST(CbRead, RealReaderByKeys) { dialog_test::Run(RealReader); }
+
+// The real options lists and reader by keys: the read list's first topic
+// chosen, label A gives the reader's options, use details from them (the
+// text of the message shown), back to the options, back to the reader,
+// Clear leaves the reading.
+const CbAppDelegates kRealLists = {nullptr, nullptr, nullptr, nullptr, nullptr, MakeUdd, nullptr};
+
+bool OptionsOpen() {
+    bool open = false;
+    InUi([&] {
+        open = cb_app_state(g_app) == CB_ST_OPTIONS && g_app->options &&
+               DialogFrame_Of(g_app->options)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+    return open;
+}
+
+void RealLists() {
+    Prepare();
+    InUi([] { cb_app_delegates_use(&kRealLists); });
+    Store(70, 1, {"First"});
+    Store(70, 2, {"Second"});
+    Begin(cb_read_list_start);
+    ASSERT_TRUE(SettleUntil(OptionsOpen));
+    InUi([] {
+        EXPECT_EQ(S(g_app->options_request.title), u"#2031");
+        EXPECT_EQ(g_app->options_request.count, 1);
+    });
+    Key(kLeftKey);
+    ASSERT_TRUE(SettleUntil(ReaderShown));
+    Key('#');
+    ASSERT_TRUE(SettleUntil([] { return ShownItem() == 1; }));
+    Key(kLeftKey);
+    ASSERT_TRUE(SettleUntil(OptionsOpen));
+    InUi([] {
+        EXPECT_EQ(g_app->options_request.count, 1);  // no record: no stop receiving
+        EXPECT_EQ(g_app->options_request.items[0], TEXT_ID(1034));
+    });
+    Key(kLeftKey);
+    ASSERT_TRUE(SettleUntil([] { return AppState() == CB_ST_USE_DETAILS; }));
+    InUi([] { ooc_send0(g_app, 0x6125); });
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        ASSERT_EQ(g_udd_texts.size(), 1u);
+        EXPECT_EQ(g_udd_texts[0].substr(0, 6), u"Second");  // the message shown
+    }
+    InUi([] { ooc_send0(g_app, 0x6126); });
+    ASSERT_TRUE(SettleUntil(OptionsOpen));
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil(ReaderShown));
+    EXPECT_EQ(ShownItem(), 1);
+    Key(kClearKey);
+    ASSERT_TRUE(SettleUntil([] { return LiveReader() == nullptr && AppState() == CB_ST_IDLE; }));
+    InUi([] { EXPECT_EQ(g_app->browse, nullptr); });
+    Finish();
+}
+TEST(CbRead, RealOptionsListsAndReaderByKeys) { dialog_test::Run(RealLists); }
 
 // The whole application through the real routing dialog and the real
 // reader: the service on routes topic 7 through the dialog (byte 3 0) and
