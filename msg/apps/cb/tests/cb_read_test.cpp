@@ -343,6 +343,64 @@ void IndexDepth() {
 }
 TEST(CbRead, IndexDepthThreePushesNoNode) { dialog_test::Run(IndexDepth); }
 
+// A topic line of the index saves the topic (its name cut to 10
+// characters, active), note 1724, a routing update, and the same level
+// again; with 20 topic records the first soft key is withdrawn and a save
+// fails with 2317.
+void IndexSavesTopics() {
+    Prepare();
+    InUi([] {
+        g_app->mode = CB_MODE_INDEX;  // item 691's mode
+        g_app->varek_loaded = 1;
+    });
+    Store(0, CB_INDEX_CODE, {"EI1\r\nA Heading\r\nA12 Weather forecasts\r\nA13 Sport\r\n"});
+    Begin(cb_read_index_start);
+    Choose(0);
+    ASSERT_EQ(Options().size(), 2u);
+    EXPECT_EQ(Options()[1].items, (std::vector<std::u16string>{u"Weather forecasts", u"Sport"}));
+    EXPECT_EQ(Options()[1].key1, u"#2776");
+    Choose(0);
+    ASSERT_TRUE(SettleUntil([] { return Options().size() == 3; }));
+    EXPECT_EQ(Options()[2].items, (std::vector<std::u16string>{u"Weather forecasts", u"Sport"}));
+    EXPECT_EQ(RoutingRequests().size(), 1u);
+    EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{1724});
+    InUi([] {
+        CbTopicRecord r{};
+        std::uint16_t index = 0;
+        ASSERT_EQ(cb_record_find(12, &r, &index), 1);
+        EXPECT_EQ(S(r.name), u"Weather fo");
+        EXPECT_EQ(r.selected, 1);
+        // Up to 20 records.
+        for (std::uint16_t t = 100; t < 119; ++t) {
+            CbTopicRecord more{};
+            more.topic = t;
+            more.name[0] = 'T';
+            ASSERT_EQ(cb_topic_create(&more), 1);
+        }
+    });
+    OptionsBack();
+    Choose(0);
+    ASSERT_EQ(Options().size(), 5u);
+    EXPECT_EQ(Options()[4].key1, u"");
+    EXPECT_EQ(Options()[4].flags & 128u, 128u);
+    Choose(1);  // 13: a 21st record
+    ASSERT_EQ(Options().size(), 6u);
+    EXPECT_EQ(NoteTexts(), (std::vector<std::uint16_t>{1724, 2317}));
+    EXPECT_EQ(RoutingRequests().size(), 1u);
+    InUi([] {
+        CbTopicRecord r{};
+        std::uint16_t index = 0;
+        EXPECT_EQ(cb_record_find(13, &r, &index), 0);
+    });
+    InUi([] {
+        ooc_send(g_app, OPT_DELEG_KEY, 0, 0, 0);
+        ooc_send0(g_app, OPT_DELEG_GONE);
+    });
+    EXPECT_EQ(AppState(), CB_ST_IDLE);
+    Finish();
+}
+TEST(CbRead, IndexSavesTopics) { dialog_test::Run(IndexSavesTopics); }
+
 // A missing index: the first level cannot be shown (2317); a child level
 // without items: 2317 and the parent again.
 void IndexFailures() {
