@@ -6,7 +6,8 @@
 namespace ppmgen {
 
 void add_cb_dlg_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // A routing the SMS server refused.
+    put_if_untold(texts, 2317, "Not done");
 }
 
 }  // namespace ppmgen
